@@ -30,6 +30,8 @@ struct Node {
   std::vector<Action> actions{};
   /// The widget whose label names this one.
   std::optional<WidgetId> labelled_by{};
+  /// Said after the label and state ("Not assigned").
+  std::optional<std::string> description{};
   friend bool operator==(const Node&, const Node&) = default;
 };
 

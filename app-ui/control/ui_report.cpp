@@ -59,8 +59,8 @@ Json inspect(VellumtroveApp& app, ui::Context& ctx) {
   // The shortcuts dialog's tagged controls as the last pass drew them.
   Json tagged = Json::array();
   if (app.shortcuts_dialog)
-    for (const auto& [tag, r] : app.shortcuts_dialog->shown)
-      tagged.push_back(Json{{"id", tag}, {"rect", Json::array({r.min.x, r.min.y, r.width(), r.height()})}});
+    for (const auto& [tag, r, label] : app.shortcuts_dialog->shown)
+      tagged.push_back(Json{{"id", tag}, {"label", label}, {"rect", Json::array({r.min.x, r.min.y, r.width(), r.height()})}});
   out["dialogFields"] = std::move(tagged);
   out["docking"] = panel_docking::inspect(app, ctx);
   // The document tabs and the start screen's cards where the last pass drew them ([x, y, w, h]).

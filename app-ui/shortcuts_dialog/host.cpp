@@ -122,7 +122,9 @@ kui::Options options() {
 
 Host::Host() : options(shortcuts_dialog::options()) {
   // The host is held by pointer for its whole life, so `this` stays valid.
-  options.tag_hook = [this](std::string_view tag, ui::Rect rect, std::string_view) { shown.emplace_back(tag, rect); };
+  options.tag_hook = [this](std::string_view tag, ui::Rect rect, std::string_view label) {
+    shown.push_back({std::string(tag), rect, std::string(label)});
+  };
 }
 
 ui::Vec2 body_size(ui::Vec2 content) noexcept {

@@ -69,8 +69,13 @@ class Host {
   std::deque<keymap::ui::Outcome> scripted;
   /// The modifiers held after the last frame's events, for the recording's clipboard events.
   ui::Modifiers held{};
-  /// Where the last pass drew the dialog's tagged controls, for scripts that click them.
-  std::vector<std::pair<std::string, ui::Rect>> shown;
+  /// Where the last pass drew the dialog's tagged controls, and their labels, for scripts that click them.
+  struct Shown {
+    std::string tag;
+    ui::Rect rect;
+    std::string label;
+  };
+  std::vector<Shown> shown;
 };
 
 /// The options the application gives the dialog: the keyboard view offered, the one foreign

@@ -1,6 +1,5 @@
 #pragma once
-// The keymap's importer of foreign sets behind the dialog's review: the review sees a foreign set,
-// its plan and the plan's report only through the dialog's small interfaces, and plans with the
+// The keymap's importer of foreign sets behind the dialog's review, planning with the
 // application's import options, its remembered choices replaced by the review's.
 
 #include <memory>

@@ -188,9 +188,17 @@ TEST(ShortcutsHost, DeliveredBytesGoToTheOpenDialogsReview) {
   EXPECT_EQ(o.stored(), before);
   ASSERT_TRUE(app.run("app.keyboardShortcuts", Json::object()));
   // The "Show Set" text goes to the review; nothing is imported yet.
-  app.open_delivered({.name = "s.txt", .bytes = bytes_of("Shortcut Set: Team\nRulers --- Default: Cmd+F9"), .kind = "shortcuts", .document = std::nullopt});
+  app.open_delivered({.name = "s.txt",
+                      .bytes = bytes_of("Shortcut Set: Team\nProduct area: View Menu\nRulers --- Default: Cmd+F9"),
+                      .kind = "shortcuts",
+                      .document = std::nullopt});
   ASSERT_TRUE(o.host().state.review);
   EXPECT_EQ(o.host().state.review->name, "Team");
+  // The review reads the plan itself: the rulers' command will change.
+  const keymap::import::ImportPlan* plan = o.host().state.review->plan->details();
+  ASSERT_TRUE(plan);
+  ASSERT_EQ(plan->planned.size(), 1u);
+  EXPECT_EQ(plan->planned[0].command.id(), "view.rulers");
   EXPECT_EQ(app.state.shortcut_sets.sets().size(), 0u);
   // Accepting it makes the set.
   with_env(app, o.host(), [&](kui::Env& env) { o.host().state.import_reviewed(env); });

@@ -1,6 +1,6 @@
 // One frame of the Keyboard Shortcuts dialog in a headless toolkit over a catalogue of 2,000
-// commands (rows clipped to the view, table beside the detail pane, keyboard map on): CPU time per
-// frame and its 99th percentile, a frame whose bars change height (measured, then run again),
+// commands (rows clipped to the view, table beside the detail pane, keyboard map on, and off): CPU
+// time per frame and its 99th percentile, a frame whose bars change height (measured, then run again),
 // and, beside them, a plain clipped table of the same 2,000 rows drawn with the toolkit's text.
 #include <benchmark/benchmark.h>
 #include <imgui.h>
@@ -79,6 +79,12 @@ void BM_DialogFrame(benchmark::State& state) {
   frames(state, [](Dialog&) {});
 }
 BENCHMARK(BM_DialogFrame)->Unit(benchmark::kMillisecond);
+
+/// The same frame with the keyboard map hidden: what its 83 caps and cached index cost.
+void BM_DialogFrameKeyboardHidden(benchmark::State& state) {
+  frames(state, [](Dialog& d) { d.state.keyboard_hidden = true; });
+}
+BENCHMARK(BM_DialogFrameKeyboardHidden)->Unit(benchmark::kMillisecond);
 
 /// Every frame a message comes or goes, so the bars change height and the frame runs twice.
 void BM_DialogFrameWithRerun(benchmark::State& state) {

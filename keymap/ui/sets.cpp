@@ -283,7 +283,7 @@ void DialogState::import_reviewed(Env& env) {
 
 void DialogState::pick_suggestion(Env& env, std::size_t entry, std::size_t suggestion) {
   if (!review || !review->plan || !review->foreign) return;
-  const std::span<const UnmatchedEntry> unmatched = review->plan->unmatched();
+  const std::span<const UnmatchedEntry> unmatched = review->plan->suggestions();
   if (entry >= unmatched.size() || suggestion >= unmatched[entry].suggestions.size()) return;
   const CommandRef command = unmatched[entry].suggestions[suggestion];
   const std::optional<std::string> key = review->foreign->remember_key(unmatched[entry].item, unmatched[entry].qualifier);
@@ -367,6 +367,70 @@ void DialogState::close(Outcome closing) {
   prompt.reset();
   changed = false;
   outcome = std::move(closing);
+}
+
+// [SECTION] The keymap's importer behind the review
+
+namespace {
+
+namespace im = import;
+
+class PlannedReport final : public ImportReport {
+ public:
+  explicit PlannedReport(im::ImportReport r) : report_(std::move(r)) {}
+  [[nodiscard]] std::size_t changed_count() const override { return report_.changed.size(); }
+  [[nodiscard]] const im::ImportReport* details() const override { return &report_; }
+
+ private:
+  im::ImportReport report_;
+};
+
+class Planned final : public ImportPlan {
+ public:
+  explicit Planned(im::ImportPlan plan) : plan_(std::move(plan)) {
+    for (const im::Suggestion& s : plan_.report.suggestions)
+      suggestions_.push_back({s.item.str(), s.line ? std::optional(std::to_string(*s.line)) : std::nullopt, s.candidates});
+  }
+  [[nodiscard]] std::optional<std::string> set_name() const override { return plan_.report.set; }
+  [[nodiscard]] std::span<const UnmatchedEntry> suggestions() const override { return suggestions_; }
+  [[nodiscard]] std::shared_ptr<const ImportReport> apply(Keymap& keymap) const override {
+    return std::make_shared<PlannedReport>(plan_.apply(keymap));
+  }
+  [[nodiscard]] const im::ImportPlan* details() const override { return &plan_; }
+
+ private:
+  im::ImportPlan plan_;
+  std::vector<UnmatchedEntry> suggestions_;
+};
+
+class Foreign final : public ForeignSet {
+ public:
+  Foreign(im::ForeignSet set, im::ImportOptions base) : set_(std::move(set)), base_(std::move(base)) {}
+  // A suggestion is found again by its item and line: the line is its qualifier.
+  [[nodiscard]] std::optional<std::string> remember_key(std::string_view item,
+                                                        const std::optional<std::string>& qualifier) const override {
+    for (const im::ForeignEntry& e : set_.entries) {
+      if (e.item() != item) continue;
+      if (qualifier && (!e.line || std::to_string(*e.line) != *qualifier)) continue;
+      return e.remember_key();
+    }
+    return std::nullopt;
+  }
+  [[nodiscard]] std::shared_ptr<const ImportPlan> plan(const Keymap& keymap, const ImportOptions& options) const override {
+    im::ImportOptions o = base_;
+    for (const auto& [key, command] : options.remembered) o.remembered.insert_or_assign(key, command);
+    return std::make_shared<Planned>(im::plan(set_, keymap, o));
+  }
+
+ private:
+  im::ForeignSet set_;
+  im::ImportOptions base_;
+};
+
+}  // namespace
+
+std::shared_ptr<const ForeignSet> foreign_for_review(import::ForeignSet set, import::ImportOptions base) {
+  return std::make_shared<Foreign>(std::move(set), std::move(base));
 }
 
 }  // namespace vt::keymap::ui

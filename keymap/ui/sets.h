@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "keymap/import/plan.h"
 #include "keymap/keymap.h"
 #include "keymap/profiles.h"
 
@@ -70,7 +71,7 @@ struct ImportOptions {
   std::map<std::string, CommandRef> remembered;
 };
 
-/// A foreign entry that no command matched, with the commands it may mean.
+/// A foreign entry the plan suggests commands for, in the plan's order of suggestions.
 struct UnmatchedEntry {
   std::string item;
   std::optional<std::string> qualifier;
@@ -83,6 +84,8 @@ class ImportReport {
   virtual ~ImportReport() = default;
   /// Commands whose shortcuts the import changed.
   [[nodiscard]] virtual std::size_t changed_count() const = 0;
+  /// What the review lists; none from a host that keeps no report.
+  [[nodiscard]] virtual const import::ImportReport* details() const { return nullptr; }
 };
 
 class ImportPlan {
@@ -90,9 +93,12 @@ class ImportPlan {
   virtual ~ImportPlan() = default;
   /// The foreign set's own name, as read.
   [[nodiscard]] virtual std::optional<std::string> set_name() const = 0;
-  [[nodiscard]] virtual std::span<const UnmatchedEntry> unmatched() const = 0;
+  /// The entries with suggestions, in the order of the plan's suggestions.
+  [[nodiscard]] virtual std::span<const UnmatchedEntry> suggestions() const = 0;
   /// Applies the planned changes to the keymap.
   [[nodiscard]] virtual std::shared_ptr<const ImportReport> apply(Keymap& keymap) const = 0;
+  /// What the review lists; none from a host that keeps no plan.
+  [[nodiscard]] virtual const import::ImportPlan* details() const { return nullptr; }
 };
 
 /// Another application's shortcut set as read.
@@ -105,6 +111,10 @@ class ForeignSet {
                                                                 const std::optional<std::string>& qualifier) const = 0;
   [[nodiscard]] virtual std::shared_ptr<const ImportPlan> plan(const Keymap& keymap, const ImportOptions& options) const = 0;
 };
+
+/// The keymap's importer behind the review: plans with `base`, its remembered matches overridden
+/// by the review's.
+[[nodiscard]] std::shared_ptr<const ForeignSet> foreign_for_review(import::ForeignSet set, import::ImportOptions base);
 
 /// The open import review.
 struct Review {

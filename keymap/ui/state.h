@@ -249,7 +249,7 @@ struct DialogState {
   void review_import(Env& env, std::shared_ptr<const ForeignSet> foreign, ImportOptions options);
   void import_reviewed(Env& env);
   void close_review() { review.reset(); }
-  /// Positions in the plan's unmatched entries and in that entry's suggestions.
+  /// Positions in the plan's suggestions and among that suggestion's candidates.
   void pick_suggestion(Env& env, std::size_t entry, std::size_t suggestion);
   void export_set(Env& env);
   void export_as(Env& env, const std::string& format);

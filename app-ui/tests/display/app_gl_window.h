@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app-ui/tests/app_kit.h"
 #include "app-ui/tests/pinned_fonts.h"
@@ -35,10 +36,13 @@ struct AppGlWindow : shell::testing::GlWindow {
     f.app->state.language = language == "en" ? "" : std::string(language);
     return true;
   }
-  /// One frame of `layout`, every pass of it; the window's pixels.
-  ui::Image frame(const std::function<void()>& layout) {
+  /// One frame of `layout`, every pass of it, with `extra` after the window's own events; the
+  /// window's pixels.
+  ui::Image frame(const std::function<void()>& layout, std::vector<ui::InputEvent> extra = {}) {
     using namespace std::chrono_literals;
-    tk->begin_frame(window->gather(0ms), window->record().facts());
+    ui::RawInput raw = window->gather(0ms);
+    for (ui::InputEvent& e : extra) raw.events.push_back(std::move(e));
+    tk->begin_frame(std::move(raw), window->record().facts());
     do {
       tk->begin_pass(1.0f / 60.0f);
       layout();

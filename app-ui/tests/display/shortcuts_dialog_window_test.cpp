@@ -2,8 +2,9 @@
 // over the dimmed window at three window sizes, its Cancel clicked with xdotool closes it, a row
 // clicked, Enter and a chord record a shortcut that Cancel takes back, a printed shortcut list
 // imported over the control channel gives the rulers a new shortcut that xdotool then presses,
-// typing in the search field narrows the table, and a shortcut recorded in the
-// detail pane, assigned and kept with OK runs its command on the canvas.
+// typing in the search field narrows the table, an area picked from the Show menu narrows it at
+// three window sizes, and a shortcut recorded in the detail pane, assigned and kept with OK runs
+// its command on the canvas.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <fmt/ranges.h>
 
 #include "app-ui/tests/display/program_kit.h"
 
@@ -64,12 +67,20 @@ std::optional<std::pair<int, int>> centre_of(Program& p, const std::string& tag)
   return std::nullopt;
 }
 
-TEST(ShortcutsDialogWindow, TheMenuEntryOpensTheDialogAndItsCancelClosesIt) {
-  Program p;
-  ASSERT_NE(p.window, 0u) << p.process.err();
+/// `body` at each of the window sizes, the program's window resized first.
+template <class Body>
+void at_each_size(Program& p, Body body) {
   for (const Size size : k_sizes) {
     SCOPED_TRACE(fmt::format("{}x{}", size.width, size.height));
     ASSERT_TRUE(p.resize(size.width, size.height));
+    body(size);
+  }
+}
+
+TEST(ShortcutsDialogWindow, TheMenuEntryOpensTheDialogAndItsCancelClosesIt) {
+  Program p;
+  ASSERT_NE(p.window, 0u) << p.process.err();
+  at_each_size(p, [&](const Size size) {
     const fs::path before = p.screenshot(fmt::format("shortcuts-before-{}.png", size.width));
     EXPECT_EQ(p.result("ui.menu.invoke", Json{{"command", "app.keyboardShortcuts"}}),
               (Json{{"dialog", "keyboardShortcuts"}}));
@@ -102,7 +113,7 @@ TEST(ShortcutsDialogWindow, TheMenuEntryOpensTheDialogAndItsCancelClosesIt) {
         p.window, cx, cy));
     const Json after = p.settled([](const Json& s) { return s["dialog"].is_null(); });
     EXPECT_TRUE(after["dialog"].is_null()) << "Cancel did not close the dialog: " << after.dump();
-  }
+  });
 }
 
 TEST(ShortcutsDialogWindow, ARowClickedEnterAndAChordRecordAShortcutThatCancelTakesBack) {
@@ -206,6 +217,81 @@ TEST(ShortcutsDialogWindow, AShortcutRecordedInTheDetailPaneAndKeptWithOkRunsIts
   (void)run_text(fmt::format("xdotool windowfocus --sync {0}; sleep 0.3; xdotool key ctrl+shift+F9; sleep 0.3", p.window));
   EXPECT_EQ(p.settled([&](const Json& s) { return s["ui"]["rulers"] == !rulers; })["ui"]["rulers"], !rulers)
       << "the recorded shortcut did not reach the rulers";
+}
+
+TEST(ShortcutsDialogWindow, AnAreaPickedFromTheShowMenuNarrowsTheTable) {
+  Program p;
+  ASSERT_NE(p.window, 0u) << p.process.err();
+  at_each_size(p, [&](Size) {
+    ASSERT_EQ(p.result("ui.menu.invoke", Json{{"command", "app.keyboardShortcuts"}}), (Json{{"dialog", "keyboardShortcuts"}}));
+    const Json before = p.settled([](const Json& i) { return tagged(i).contains("shortcuts.row.app.save"); });
+    ASSERT_TRUE(tagged(before).contains("shortcuts.row.app.save")) << before["dialogFields"].dump();
+    // Each pick closes the list and shows only that area's rows; "All" brings the others back.
+    const auto pick = [&](const std::string& area) {
+      const auto show = centre_of(p, "shortcuts.area");
+      ASSERT_TRUE(show);
+      click_at(p, show->first, show->second);
+      const auto entry = centre_of(p, "shortcuts.area." + area);
+      ASSERT_TRUE(entry) << area;
+      click_at(p, entry->first, entry->second);
+    };
+    pick("menu.View");
+    const Json view = p.settled([](const Json& i) {
+      return !tagged(i).contains("shortcuts.row.app.save") && !tagged(i).contains("shortcuts.area.menu.View");
+    });
+    EXPECT_FALSE(tagged(view).contains("shortcuts.area.menu.View")) << "the list stays open";
+    const std::vector<std::string> shown = rows(view);
+    EXPECT_TRUE(std::ranges::find(shown, "view.zoomIn") != shown.end()) << fmt::format("{}", fmt::join(shown, " "));
+    EXPECT_TRUE(std::ranges::none_of(shown, [](const std::string& id) { return id.starts_with("app.save"); }))
+        << fmt::format("{}", fmt::join(shown, " "));
+    pick("all");
+    const Json all = p.settled([](const Json& i) { return tagged(i).contains("shortcuts.row.app.save"); });
+    EXPECT_TRUE(tagged(all).contains("shortcuts.row.app.save")) << "All did not bring the File rows back";
+    const auto cancel = centre_of(p, "shortcuts.cancel");
+    ASSERT_TRUE(cancel);
+    click_at(p, cancel->first, cancel->second);
+    ASSERT_TRUE(p.settled([](const Json& s) { return s["dialog"].is_null(); })["dialog"].is_null());
+  });
+}
+
+TEST(ShortcutsDialogWindow, TheKeyboardMapColoursUsedCapsAndAClickedCapListsItsCommands) {
+  Program p;
+  ASSERT_NE(p.window, 0u) << p.process.err();
+  ASSERT_TRUE(p.resize(1100, 760));
+  ASSERT_EQ(p.result("ui.menu.invoke", Json{{"command", "app.keyboardShortcuts"}}), (Json{{"dialog", "keyboardShortcuts"}}));
+  const Json shown = p.settled([](const Json& i) { return tagged(i).contains("shortcuts.key.Z"); });
+  ASSERT_TRUE(tagged(shown).contains("shortcuts.key.Z")) << shown["dialogFields"].dump();
+  ASSERT_TRUE(centre_of(p, "shortcuts.key.Z"));
+  // A cap's label names its commands after a colon; the letters without one are free.
+  std::optional<std::string> used, free;
+  const Json fields = p.result("ui.inspect")["dialogFields"];
+  for (const Json& f : fields) {
+    const std::string id = f["id"].get<std::string>();
+    if (!id.starts_with("shortcuts.key.") || id.size() != 15 || id.back() < 'A' || id.back() > 'Z') continue;
+    const bool has_users = f["label"].get<std::string>().find(": ") != std::string::npos;
+    (has_users ? used : free) = id;
+  }
+  ASSERT_TRUE(used && free) << "the map shows no used and free letter caps";
+  const auto shot = read_png(p.screenshot("keyboard.png"));
+  ASSERT_TRUE(shot);
+  const auto all = tagged(p.result("ui.inspect"));
+  // The fill, at the cap's right edge halfway down, where no text is drawn.
+  const auto fill = [&](const std::string& tag) {
+    const auto& [x, y, w, h] = all.at(tag);
+    const std::uint8_t* c = &shot->data[(std::size_t(y + h / 2) * shot->width + std::size_t(x + w - 4)) * 4];
+    return std::array<int, 3>{c[0], c[1], c[2]};
+  };
+  // Flat fills: the theme's selection background against its idle widget fill, about 40 apart.
+  const auto a = fill(*used), b = fill(*free);
+  EXPECT_GT(std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]), 24)
+      << *used << " and " << *free << " are drawn alike";
+  // Clicked, the cap's commands are listed beside the keyboard.
+  const auto cap = centre_of(p, *used);
+  ASSERT_TRUE(cap);
+  click_at(p, cap->first, cap->second);
+  const Json listed = p.settled([](const Json& i) { return tagged(i).contains("shortcuts.keylist.0"); });
+  ASSERT_TRUE(tagged(listed).contains("shortcuts.keylist.0")) << listed["dialogFields"].dump();
+  EXPECT_TRUE(tagged(listed).contains("shortcuts.assignKey"));
 }
 
 }  // namespace

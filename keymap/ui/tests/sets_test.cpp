@@ -317,7 +317,7 @@ class FakePlan : public ImportPlan {
            std::vector<UnmatchedEntry> unmatched)
       : name_(std::move(name)), planned_(std::move(planned)), unmatched_(std::move(unmatched)) {}
   [[nodiscard]] std::optional<std::string> set_name() const override { return name_; }
-  [[nodiscard]] std::span<const UnmatchedEntry> unmatched() const override { return unmatched_; }
+  [[nodiscard]] std::span<const UnmatchedEntry> suggestions() const override { return unmatched_; }
   [[nodiscard]] std::shared_ptr<const ImportReport> apply(Keymap& km) const override {
     for (const auto& [c, chord] : planned_) (void)km.set_bindings(c, std::vector<Binding>{binding(chord)}, OnClash::Take);
     return std::make_shared<FakeReport>(planned_.size());
@@ -365,7 +365,7 @@ TEST(DialogReview, PickedSuggestionsArePlannedAndRemembered) {
   ASSERT_TRUE(s.state.review);
   EXPECT_FALSE(s.state.recording);
   EXPECT_EQ(s.state.review->name, "Their Set");
-  ASSERT_EQ(s.state.review->plan->unmatched().size(), 2u);
+  ASSERT_EQ(s.state.review->plan->suggestions().size(), 2u);
   // Out of range, or an entry no foreign entry answers for: nothing.
   s.state.pick_suggestion(s.env, 0, 2);
   s.state.pick_suggestion(s.env, 1, 0);
@@ -374,7 +374,7 @@ TEST(DialogReview, PickedSuggestionsArePlannedAndRemembered) {
   ASSERT_TRUE(s.state.outcome);
   const auto& remembered = std::get<outcome::RememberMatches>(*s.state.outcome).matches;
   EXPECT_EQ(remembered, (std::map<std::string, CommandRef>{{"Edit/Duplicate", cmd("edit.copy")}}));
-  EXPECT_EQ(s.state.review->plan->unmatched().size(), 1u);  // planned afresh
+  EXPECT_EQ(s.state.review->plan->suggestions().size(), 1u);  // planned afresh
   // Applying: a new active set holding the planned shortcuts, the review left open with the report.
   s.state.import_reviewed(s.env);
   ASSERT_TRUE(s.state.review && s.state.review->done);

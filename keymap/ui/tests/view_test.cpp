@@ -14,13 +14,13 @@
 #include "keymap/tests/profiles_kit.h"
 #include "keymap/ui/dialog.h"
 #include "keymap/ui/tests/catalogue.h"
+#include "keymap/ui/tests/dialog_run.h"
 #include "keymap/ui/view/draw.h"
 #include "ui/tests/harness.h"
 
 namespace vt::keymap::ui {
 namespace {
 
-namespace t = vt::ui::testing;
 using vt::ui::Rect;
 using vt::ui::Vec2;
 
@@ -40,77 +40,6 @@ bool on_defaults(const Keymap& km, const char* id) {
   return km.bindings(CommandRef(id)) == km.default_bindings(CommandRef(id));
 }
 
-struct DialogRun {
-  t::Harness h;
-  Keymap km;
-  Options options;
-  testing::FakeText text;
-  DialogState state;
-  Profiles* profiles = nullptr;
-  Vec2 size{780.0f, 580.0f};
-  /// Where the last pass placed the dialog.
-  Vec2 origin;
-  /// The last pass's tags, and how many rows were drawn in it.
-  std::map<std::string, Rect> tags;
-  std::map<std::string, std::string> labels;
-  std::size_t rows_drawn = 0;
-  int passes = 0;
-  /// Something of the test's own drawn before the dialog, inside the host's modal.
-  std::function<void()> before;
-  bool modal = false;
-  std::vector<Outcome> outcomes;
-
-  explicit DialogRun(Keymap k, testing::FakeText t = {}) : km(std::move(k)), text(std::move(t)) {
-    options.tag_hook = [this](std::string_view id, Rect r, std::string_view label) {
-      tags[std::string(id)] = r;
-      labels[std::string(id)] = std::string(label);
-      if (id.starts_with("shortcuts.row.")) ++rows_drawn;
-    };
-  }
-
-  void frame(std::vector<vt::ui::InputEvent> events = {}) {
-    passes = 0;
-    h.frame(std::move(events), [&] {
-      tags.clear();
-      labels.clear();
-      rows_drawn = 0;
-      ++passes;
-      const auto draw = [&] {
-        if (before) before();
-        Env env{km, options, text, profiles, keymap::testing::default_only()};
-        const ImVec2 at = ImGui::GetCursorScreenPos();
-        origin = {at.x, at.y};
-        vt::ui::Area area{h.tk, Rect{{at.x, at.y}, {at.x + size.x, at.y + size.y}}};
-        if (auto o = ui::frame(area, env, state)) outcomes.push_back(std::move(*o));
-      };
-      if (!modal) return draw();
-      ImGui::OpenPopup("host");
-      ImGui::SetNextWindowPos({0, 0});
-      ImGui::SetNextWindowSize({800, 600});
-      if (ImGui::BeginPopupModal("host", nullptr, ImGuiWindowFlags_NoTitleBar)) {
-        draw();
-        ImGui::EndPopup();
-      }
-    });
-  }
-  [[nodiscard]] Vec2 centre(const std::string& tag) const {
-    const Rect r = tags.at(tag);
-    return {(r.min.x + r.max.x) / 2.0f, (r.min.y + r.max.y) / 2.0f};
-  }
-  void click(const std::string& tag) {
-    ASSERT_TRUE(tags.contains(tag)) << tag;
-    const Vec2 p = centre(tag);
-    frame({t::move_to(p)});
-    frame({t::press(p)});
-    frame({t::release(p)});
-    frame();
-  }
-  void key(const char* name, vt::ui::Modifiers m = {}) {
-    frame({t::key(name, m)});
-    frame({t::key_up(name, m)});
-  }
-  [[nodiscard]] std::string selected() const { return state.selected ? state.selected->id() : std::string(); }
-};
 
 // [SECTION] The table
 
@@ -720,6 +649,43 @@ TEST(ShortcutsSetsBar, ItemsThatDoNotFitGoUnderMore) {
   EXPECT_FALSE(run.tags.contains("shortcuts.summarize"));
   run.click("shortcuts.set.more");
   EXPECT_TRUE(run.tags.contains("shortcuts.summarize")) << "listed in the menu";
+}
+
+TEST(ShortcutsSetsBar, TheSetsBarAndTheHeaderReadFromTheRightInARightToLeftDialog) {
+  for (const bool rtl : {false, true}) {
+    SCOPED_TRACE(rtl ? "right to left" : "left to right");
+    SetsRun run(k_sets);
+    if (rtl) run.text = testing::FakeText::arabic();
+    run.options.keyboard_map = true;
+    run.frame();
+    run.frame();
+    // Each row in reading order: every control starts after the one before it on the reading side.
+    ASSERT_GT(run.tags.at("shortcuts.search").min.y, run.tags.at("shortcuts.filter").max.y);
+    const std::vector<std::vector<std::string>> rows{
+        {"shortcuts.set", "shortcuts.set.new", "shortcuts.set.rename", "shortcuts.set.delete", "shortcuts.summarize"},
+        {"shortcuts.area", "shortcuts.filter"},
+        // The search row: on a second row at this width.
+        {"shortcuts.search", "shortcuts.searchKey", "shortcuts.keyboard"}};
+    for (const auto& order : rows) {
+      for (std::size_t i = 0; i + 1 < order.size(); ++i) {
+        SCOPED_TRACE(order[i]);
+        ASSERT_TRUE(run.tags.contains(order[i]) && run.tags.contains(order[i + 1]));
+        const Rect a = run.tags.at(order[i]), b = run.tags.at(order[i + 1]);
+        if (rtl) EXPECT_LE(b.max.x, a.min.x);
+        else EXPECT_GE(b.min.x, a.max.x);
+      }
+      // The first control (after its label) stands near the reading side's edge.
+      const Rect first = run.tags.at(order.front());
+      const float from_start = rtl ? run.origin.x + run.size.x - first.max.x : first.min.x - run.origin.x;
+      EXPECT_LT(from_start, 100.0f);
+    }
+    // The new-set form's row too.
+    run.click("shortcuts.set.new");
+    ASSERT_TRUE(run.tags.contains("shortcuts.setForm.name") && run.tags.contains("shortcuts.setForm.ok"));
+    const Rect name = run.tags.at("shortcuts.setForm.name"), ok = run.tags.at("shortcuts.setForm.ok");
+    if (rtl) EXPECT_LE(ok.max.x, name.min.x);
+    else EXPECT_GE(ok.min.x, name.max.x);
+  }
 }
 
 // [SECTION] The dialog's keys and closing

@@ -27,15 +27,6 @@ void line(const std::string& text, vui::Premul color) {
   ImGui::PopStyleColor();
 }
 
-/// A clickable text; `salt` keeps user text out of the identity.
-bool link(const std::string& text, std::string_view salt, vui::Premul color) {
-  ImGui::PushStyleColor(ImGuiCol_Text, ImGui::ColorConvertU32ToFloat4(col(color)));
-  ImGui::PushStyleColor(ImGuiCol_Button, IM_COL32(0, 0, 0, 0));
-  const bool clicked = ImGui::SmallButton((text + "##" + std::string(salt)).c_str());
-  ImGui::PopStyleColor(2);
-  return clicked;
-}
-
 void gap(float h) { ImGui::Dummy({0.0f, h}); }
 
 bool is_field_target(const DialogState& state, const CommandRef& command) {

@@ -267,6 +267,42 @@ vui::Response Draw::icon_button(vui::WidgetId button_id, vui::Rect rect, const s
   return r;
 }
 
+// [SECTION] Rows of items
+
+Flow::Flow(const Draw& draw, vui::Rect over, bool wraps)
+    : d(draw), area(over), wrap(wraps), x(over.min.x), y(ImGui::GetCursorScreenPos().y), h(ImGui::GetFrameHeight()) {}
+
+vui::Rect Flow::place(float w) {
+  const float gap = ImGui::GetStyle().ItemSpacing.x;
+  if (wrap && x > area.min.x && x + w > area.max.x) new_line();
+  const float start = d.lead(area, x, w);
+  x += w + gap;
+  ImGui::SetCursorScreenPos({start, y});
+  return {{start, y}, {start + w, y + h}};
+}
+
+void Flow::new_line() {
+  x = area.min.x;
+  y += h + ImGui::GetStyle().ItemSpacing.y;
+}
+
+bool Flow::button(bool enabled, const std::string& label, std::string_view tag) {
+  (void)place(d.button_width(label));
+  return d.button(enabled, label, tag);
+}
+
+void Flow::text(const std::string& shown, std::optional<vui::Premul> color) {
+  const vui::Rect r = place(text_width(shown));
+  const float top = r.min.y + (r.height() - ImGui::GetTextLineHeight()) / 2.0f;
+  const vui::Premul c = color ? *color : d.text_color();
+  ImGui::GetWindowDrawList()->AddText({r.min.x, top}, col(c), shown.data(), shown.data() + shown.size());
+}
+
+void Flow::end() const {
+  ImGui::SetCursorScreenPos({area.min.x, y + h});
+  ImGui::Dummy({0.0f, 0.0f});
+}
+
 // [SECTION] Icons
 
 void paint_plus(ImDrawList& list, vui::Rect rect, vui::Premul color) {

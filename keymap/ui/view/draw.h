@@ -6,6 +6,7 @@
 // that asked for it was drawn.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "keymap/ui/state.h"
+#include "keymap/ui/view/import_review.h"
 #include "ui/buttons.h"
 #include "ui/response.h"
 #include "ui/toolkit.h"
@@ -102,6 +104,20 @@ using IconPainter = std::function<void(ImDrawList&, vt::ui::Rect, vt::ui::Premul
 /// The toolkit's current look, read from its style each frame.
 [[nodiscard]] vt::ui::Visuals current_visuals();
 
+struct Flow;
+namespace keyboard {
+struct Cap;
+enum class Modifier : std::uint8_t;
+}  // namespace keyboard
+
+/// What the keyboard map's parts report in one frame, applied after the map is drawn.
+struct KeyResults {
+  std::optional<CommandRef> go_to;
+  bool assign = false;
+  std::optional<keyboard::Modifier> modifier;
+  std::optional<Key> key;
+};
+
 struct Draw {
   vt::ui::buttons::IconButtonStyle icons;
   Env& env;
@@ -133,7 +149,7 @@ struct Draw {
 
   // The sets bar (sets_bar.cpp).
   void sets_row() const;
-  [[nodiscard]] std::optional<SetAction> set_toolbar(const std::vector<SetItem>& items) const;
+  [[nodiscard]] std::optional<SetAction> set_toolbar(Flow& row, const std::vector<SetItem>& items) const;
   [[nodiscard]] std::optional<SetAction> set_item(const SetItem& item, bool in_menu) const;
   void set_form() const;
 
@@ -141,12 +157,16 @@ struct Draw {
   void header() const;
   /// The area chosen in the tab strip or under its "More".
   [[nodiscard]] std::optional<AreaId> area_tabs() const;
-  [[nodiscard]] std::optional<AreaId> area_combo(const std::string& label) const;
-  [[nodiscard]] std::optional<Filter> filter_combo(const std::string& label) const;
+  [[nodiscard]] std::optional<AreaId> area_combo(Flow& row, const std::string& label) const;
+  [[nodiscard]] std::optional<Filter> filter_combo(Flow& row, const std::string& label) const;
+  /// A menu button at the toolkit's cursor, `combo_width` wide.
   void combo(std::string_view name, const std::string& label, const std::string& selected,
              const std::function<void()>& contents) const;
+  /// What a menu button needs to show `selected` whole, and the width it takes (capped).
+  [[nodiscard]] float combo_needs(const std::string& selected) const;
+  [[nodiscard]] float combo_width(const std::string& selected) const;
   /// The search field, the key-search button and the Keyboard toggle; `kw` is kept for the toggle.
-  void search(float kw) const;
+  void search(Flow& row, float kw) const;
 
   // The detail pane and the bars it adds under the table (detail.cpp).
   void detail(vt::ui::Rect rect) const;
@@ -160,6 +180,34 @@ struct Draw {
   [[nodiscard]] int conflict_bar() const;
   void info() const;
   [[nodiscard]] std::string problem_text(const Problem& problem) const;
+
+  // The keyboard map (keyboard.cpp).
+  void keyboard_pane(vt::ui::Rect rect) const;
+  void cap(vt::ui::Rect rect, const keyboard::Cap& cap, Mods effective, const KeyIndex& index, KeyResults& results,
+           float key_size) const;
+  void key_list(Mods effective, KeyResults& results) const;
+  [[nodiscard]] std::string holder_text(const KeyHolder& holder) const;
+  [[nodiscard]] std::string mod_word(keyboard::Modifier m) const;
+  /// The host's name for the key, else its canonical name.
+  [[nodiscard]] std::string key_name(Key key) const;
+
+  // The import review (import_review.cpp).
+  /// Draws the open review over `rect` and runs what it asks for; false with no review open.
+  bool review(vt::ui::Rect rect) const;
+  [[nodiscard]] std::optional<view::review::Act> plan_view(const ImportPlan& plan, std::string& name) const;
+  [[nodiscard]] std::optional<view::review::Act> after_report(const std::string& set, const ImportReport& report) const;
+  /// Nothing for no entries; else its title with the count, then the entries. `key` names the tags.
+  void review_section(std::string_view key, const std::string& title, const std::vector<view::review::Entry>& entries) const;
+  void review_entry(const std::string& key, const view::review::Entry& entry) const;
+  [[nodiscard]] std::vector<view::review::Section> plan_sections(const import::ImportPlan& plan) const;
+  [[nodiscard]] std::vector<view::review::Section> report_sections(const import::ImportReport& report) const;
+  /// The plan's counted phrases joined by " · ".
+  [[nodiscard]] std::string plan_counts(const ImportPlan& plan) const;
+  [[nodiscard]] std::string line_text(std::size_t line) const;
+  [[nodiscard]] std::string unmatched_reason(import::UnmatchedReason reason) const;
+  [[nodiscard]] std::string foreign_error(const import::ForeignError& error) const;
+  [[nodiscard]] std::string skip_note(const import::Skipped& skipped) const;
+  [[nodiscard]] std::string failed_note(import::FailedChange change) const;
 
   // The command table (table.cpp).
   void table(vt::ui::Rect rect) const;
@@ -194,6 +242,29 @@ struct Draw {
   OneLine label(vt::ui::Rect rect, float x, const std::string& text, vt::ui::Premul color, float max_width) const;
   /// `x` mirrored across `rect` in a right-to-left dialog; `width` is what starts there.
   [[nodiscard]] float lead(vt::ui::Rect rect, float x, float width) const;
+};
+
+/// Items of known widths placed one after another from the dialog's start side of `area` (only its
+/// horizontal extent counts), mirrored right to left, from the toolkit's cursor down; wrapping when
+/// asked. Each place moves the toolkit's cursor to the item's start.
+struct Flow {
+  Flow(const Draw& draw, vt::ui::Rect over, bool wraps = true);
+  const Draw& d;
+  vt::ui::Rect area;
+  bool wrap = true;
+  float x = 0.0f;
+  float y = 0.0f;
+  float h = 0.0f;
+
+  vt::ui::Rect place(float w);
+  /// The width left on this line after the items so far.
+  [[nodiscard]] float left() const noexcept { return area.max.x - x; }
+  void new_line();
+  bool button(bool enabled, const std::string& label, std::string_view tag);
+  /// A text vertically centred on the line, in the toolkit's text colour unless given one.
+  void text(const std::string& shown, std::optional<vt::ui::Premul> color = std::nullopt);
+  /// Moves the toolkit's cursor under the row.
+  void end() const;
 };
 
 /// Draws the whole dialog into the area's remaining rectangle.

@@ -26,6 +26,7 @@ void Draw::header() const {
   if (env.options.area_tabs) chosen = area_tabs();
   const ImGuiStyle& s = ImGui::GetStyle();
   const float sx = s.ItemSpacing.x, px = s.FramePadding.x;
+  const float x0 = ImGui::GetCursorScreenPos().x;
   const float avail = ImGui::GetContentRegionAvail().x;
   const float menu = 2.0f * sx - 2.0f * px + 200.0f;
   const float filter_w = button_width(ui("Filter:")) + menu;
@@ -34,23 +35,22 @@ void Draw::header() const {
   const float search_w = kw + button_width(ui("Search:")) - 2.0f * px + 120.0f + 20.0f + 3.0f * sx;
   const bool one_row = filter_w + show_w + search_w <= avail;
 
+  // Laid out from the start side, so that a right-to-left dialog reads its header from the right.
+  Flow row{*this, {{x0, 0.0f}, {x0 + avail, 0.0f}}, false};
   std::optional<Filter> filter;
-  ImGui::AlignTextToFramePadding();
   if (!env.options.area_tabs) {
     const std::string label = vis(ui("Show:"));
-    ImGui::TextUnformatted(label.c_str());
-    ImGui::SameLine();
-    if (auto a = area_combo(label)) chosen = std::move(a);
-    ImGui::SameLine();
+    row.text(label);
+    if (auto a = area_combo(row, label)) chosen = std::move(a);
   }
   {
     const std::string label = vis(ui("Filter:"));
-    ImGui::TextUnformatted(label.c_str());
-    ImGui::SameLine();
-    filter = filter_combo(label);
+    row.text(label);
+    filter = filter_combo(row, label);
   }
-  if (one_row) ImGui::SameLine();
-  search(kw);
+  if (!one_row) row.new_line();
+  search(row, kw);
+  row.end();
   if (filter) state.filter = *filter;
   if (chosen) state.set_area(std::move(*chosen));
 }
@@ -121,10 +121,11 @@ std::optional<AreaId> Draw::area_tabs() const {
   return chosen;
 }
 
-std::optional<AreaId> Draw::area_combo(const std::string& label) const {
+std::optional<AreaId> Draw::area_combo(Flow& row, const std::string& label) const {
   const auto current = std::ranges::find_if(state.areas, [&](const AreaEntry& a) { return a.id == state.area; });
   const std::string shown = current == state.areas.end() ? std::string() : vis(current->label);
   std::optional<AreaId> chosen;
+  (void)row.place(combo_width(shown));
   combo("area", label, shown, [&] {
     for (std::size_t i = 0; i < state.areas.size(); ++i) {
       const AreaEntry& a = state.areas[i];
@@ -135,9 +136,11 @@ std::optional<AreaId> Draw::area_combo(const std::string& label) const {
   return chosen;
 }
 
-std::optional<Filter> Draw::filter_combo(const std::string& label) const {
+std::optional<Filter> Draw::filter_combo(Flow& row, const std::string& label) const {
   std::optional<Filter> chosen;
-  combo("filter", label, vis(filter_label(state.filter, env.text)), [&] {
+  const std::string shown = vis(filter_label(state.filter, env.text));
+  (void)row.place(combo_width(shown));
+  combo("filter", label, shown, [&] {
     for (const Filter f : {Filter::All, Filter::WithShortcut, Filter::Changed, Filter::Conflicts}) {
       const auto index = static_cast<std::size_t>(f);
       if (entry(index, vis(filter_label(f, env.text)), f == state.filter)) chosen = f;
@@ -147,10 +150,18 @@ std::optional<Filter> Draw::filter_combo(const std::string& label) const {
   return chosen;
 }
 
+float Draw::combo_needs(const std::string& selected) const {
+  return button_width(selected) + ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x;
+}
+
+float Draw::combo_width(const std::string& selected) const {
+  return std::fmin(std::fmax(combo_needs(selected), k_combo_width), k_max_combo);
+}
+
 void Draw::combo(std::string_view name, const std::string& label, const std::string& selected,
                  const std::function<void()>& contents) const {
-  const float needed = button_width(selected) + ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x;
-  const float width = std::fmin(std::fmax(needed, k_combo_width), k_max_combo);
+  const float needed = combo_needs(selected);
+  const float width = combo_width(selected);
   ImGui::SetNextItemWidth(width);
   const std::string identity = "##" + std::string(name);
   if (ImGui::BeginCombo(identity.c_str(), selected.c_str())) {
@@ -161,34 +172,32 @@ void Draw::combo(std::string_view name, const std::string& label, const std::str
   tagged("shortcuts." + std::string(name), item_rect(), label);
 }
 
-void Draw::search(float kw) const {
+void Draw::search(Flow& row, float kw) const {
   const ImGuiStyle& s = ImGui::GetStyle();
   const std::string label = vis(ui("Search:"));
-  ImGui::AlignTextToFramePadding();
-  ImGui::TextUnformatted(label.c_str());
-  ImGui::SameLine();
-  const float avail = ImGui::GetContentRegionAvail().x;
-  ImGui::SetNextItemWidth(std::clamp(avail - 20.0f - kw - 2.0f * s.ItemSpacing.x, std::fmin(avail, 120.0f), 240.0f));
+  row.text(label);
+  const float avail = row.left();
+  const float field_w = std::clamp(avail - 20.0f - kw - 2.0f * s.ItemSpacing.x, std::fmin(avail, 120.0f), 240.0f);
+  (void)row.place(field_w);
+  ImGui::SetNextItemWidth(field_w);
   std::string text = state.query;
   const bool edited = vui::text_field(ctx, "##search", text);
   if (ImGui::IsItemActive() || ImGui::IsItemFocused()) state.skip_keys = true;
   tagged("shortcuts.search", item_rect(), label);
   if (edited) state.set_query(std::move(text));
   // The key-search button.
-  ImGui::SameLine();
-  const ImVec2 at = ImGui::GetCursorScreenPos();
-  const float h = ImGui::GetFrameHeight();
-  const vui::Rect box{{at.x, at.y + (h - 20.0f) / 2.0f}, {at.x + 20.0f, at.y + (h + 20.0f) / 2.0f}};
+  const vui::Rect at = row.place(20.0f);
+  const float h = at.height();
+  const vui::Rect box{{at.min.x, at.min.y + (h - 20.0f) / 2.0f}, {at.max.x, at.min.y + (h + 20.0f) / 2.0f}};
   const bool searching = state.recording && std::holds_alternative<target::Search>(state.recording->target);
   const std::string key_label = ui("Search by key");
   const vui::WidgetId key_id = vui::dock_id(id, "searchKey");
   const vui::Response r = icon_button(key_id, box, key_label, searching, true, paint_keyboard);
   const bool left = vui::focus::turned_false(ctx, vui::MemoryId::of("shortcuts.searchKey"), vui::focus::has(ctx, key_id));
   tagged("shortcuts.searchKey", box, key_label);
-  ImGui::Dummy({20.0f, h});
   if (env.options.keyboard_map) {
-    ImGui::SameLine();
     const std::string keyboard = ui("Keyboard");
+    (void)row.place(button_width(keyboard));
     const bool shown = !state.keyboard_hidden;
     if (shown) ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetStyleColorVec4(ImGuiCol_Header));
     const bool toggled = ImGui::Button((vis(keyboard) + "##keyboard").c_str());

@@ -52,37 +52,6 @@ vui::buttons::IconButtonStyle icon_style(const vui::Visuals& v) {
   return s;
 }
 
-/// Buttons placed one after another from the start side of `area`, wrapping when asked.
-struct Flow {
-  const Draw& d;
-  vui::Rect area;
-  bool wrap = true;
-  float x = area.min.x;
-  float y = ImGui::GetCursorScreenPos().y;
-  float h = ImGui::GetFrameHeight();
-
-  vui::Rect place(float w) {
-    const float gap = ImGui::GetStyle().ItemSpacing.x;
-    if (wrap && x > area.min.x && x + w > area.max.x) {
-      x = area.min.x;
-      y += h + ImGui::GetStyle().ItemSpacing.y;
-    }
-    const float left = d.lead(area, x, w);
-    x += w + gap;
-    return {{left, y}, {left + w, y + h}};
-  }
-  bool button(bool enabled, const std::string& label, std::string_view tag) {
-    const vui::Rect r = place(d.button_width(label));
-    ImGui::SetCursorScreenPos({r.min.x, r.min.y});
-    return d.button(enabled, label, tag);
-  }
-  /// Moves the toolkit's cursor under the row.
-  void end() const {
-    ImGui::SetCursorScreenPos({area.min.x, y + h});
-    ImGui::Dummy({0.0f, 0.0f});
-  }
-};
-
 /// A text over the bars' width: one line from the start side when it fits, else wrapped.
 void bar_text(const Draw& d, vui::Rect area, const std::string& text, vui::Premul color) {
   const float width = ImGui::CalcTextSize(text.c_str()).x;
@@ -163,10 +132,13 @@ void Draw::layout(vui::Rect rect) const {
   const float h = std::fmax(avail.height(), 0.0f);
   const float gap = ImGui::GetStyle().ItemSpacing.y;
   const float split_y = std::fmax(avail.max.y - std::clamp(state.bars_height, 0.0f, h) - gap, avail.min.y);
-  // 4.
-  ImGui::BeginDisabled(state.prompt.has_value());
-  middle({avail.min, {avail.max.x, split_y}});
-  ImGui::EndDisabled();
+  // 4. An open import review takes the middle area.
+  const vui::Rect middle_rect{avail.min, {avail.max.x, split_y}};
+  if (!review(middle_rect)) {
+    ImGui::BeginDisabled(state.prompt.has_value());
+    middle(middle_rect);
+    ImGui::EndDisabled();
+  }
   // 5. A bars rectangle of no height still measures what the bars need: it keeps one point inside
   // the dialog, as the toolkit skips a child drawn wholly outside its parent's clip.
   const float top = std::fmax(std::fmin(split_y + gap, avail.max.y - 1.0f), avail.min.y);
@@ -186,8 +158,8 @@ void Draw::middle(vui::Rect rect) const {
   const float k = keyboard_height(h);
   const float gap = ImGui::GetStyle().ItemSpacing.y;
   if (env.options.keyboard_map && !state.keyboard_hidden && k >= k_min_keyboard_map) {
-    // The keyboard map's pane is drawn below the split by its own Part.
     table_and_detail({rect.min, {rect.max.x, rect.max.y - k - gap}});
+    (void)child("keyboard", {{rect.min.x, rect.max.y - k}, rect.max}, [&](vui::Rect r) { keyboard_pane(r); });
     return;
   }
   table_and_detail(rect);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "ui/painter.h"
 
@@ -31,6 +32,15 @@ inline bool entry(std::size_t index, const std::string& text, bool selected) {
   const bool clicked = ImGui::Selectable("##entry", selected, 0, {std::max(width, ImGui::GetContentRegionAvail().x), 0.0f});
   ImGui::GetWindowDrawList()->AddText(at, ImGui::GetColorU32(ImGuiCol_Text), text.c_str());
   ImGui::PopID();
+  return clicked;
+}
+
+/// A clickable text; the identity is `salt` alone, so user text never takes part in it.
+inline bool link(const std::string& text, std::string_view salt, vt::ui::Premul color) {
+  ImGui::PushStyleColor(ImGuiCol_Text, ImGui::ColorConvertU32ToFloat4(col(color)));
+  ImGui::PushStyleColor(ImGuiCol_Button, IM_COL32(0, 0, 0, 0));
+  const bool clicked = ImGui::SmallButton((text + "###" + std::string(salt)).c_str());
+  ImGui::PopStyleColor(2);
   return clicked;
 }
 

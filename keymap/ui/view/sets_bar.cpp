@@ -32,12 +32,14 @@ void Draw::sets_row() const {
     items.push_back({ui("Summarize\u2026"), "shortcuts.summarize", SetAction{set_action::Summarize{}}, true});
   std::optional<SetAction> act;
   ImGui::BeginDisabled(state.prompt.has_value() || state.review.has_value());
-  ImGui::AlignTextToFramePadding();
+  const float x0 = ImGui::GetCursorScreenPos().x;
+  Flow row{*this, {{x0, 0.0f}, {x0 + ImGui::GetContentRegionAvail().x, 0.0f}}, false};
   const std::string label = vis(ui("Set:"));
-  ImGui::TextUnformatted(label.c_str());
-  ImGui::SameLine();
+  row.text(label);
   std::optional<std::string> picked;
-  combo("set", label, vis(active), [&] {
+  const std::string shown = vis(active);
+  (void)row.place(combo_width(shown));
+  combo("set", label, shown, [&] {
     for (std::size_t i = 0; i < names.size(); ++i)
       if (entry(i, vis(names[i]), names[i] == active)) picked = names[i];
   });
@@ -45,14 +47,9 @@ void Draw::sets_row() const {
     state.set_form.reset();
     state.switch_set(env, *picked);
   }
-  if (modified) {
-    ImGui::SameLine();
-    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::ColorConvertU32ToFloat4(col(weak_color())));
-    ImGui::TextUnformatted(vis(ui("(modified)")).c_str());
-    ImGui::PopStyleColor();
-  }
-  ImGui::SameLine();
-  act = set_toolbar(items);
+  if (modified) row.text(vis(ui("(modified)")), weak_color());
+  act = set_toolbar(row, items);
+  row.end();
   set_form();
   ImGui::EndDisabled();
   if (!act) return;
@@ -72,13 +69,13 @@ void Draw::sets_row() const {
       *act);
 }
 
-std::optional<SetAction> Draw::set_toolbar(const std::vector<SetItem>& items) const {
+std::optional<SetAction> Draw::set_toolbar(Flow& row, const std::vector<SetItem>& items) const {
   const ImGuiStyle& s = ImGui::GetStyle();
   std::vector<float> widths;
   for (const SetItem& item : items) widths.push_back(button_width(item.label));
   const std::string more = ui("More");
   const float more_w = button_width(more);
-  const auto fit = vui::layout::fit_toolbar(widths, ImGui::GetContentRegionAvail().x, s.ItemSpacing.x, more_w);
+  const auto fit = vui::layout::fit_toolbar(widths, std::fmax(row.left(), 0.0f), s.ItemSpacing.x, more_w);
   std::vector<std::size_t> shown, overflow;
   if (fit) {
     for (const auto& [i, w] : fit->shown) shown.push_back(i);
@@ -87,12 +84,12 @@ std::optional<SetAction> Draw::set_toolbar(const std::vector<SetItem>& items) co
     for (std::size_t i = 0; i < items.size(); ++i) overflow.push_back(i);
   }
   std::optional<SetAction> act;
-  for (std::size_t n = 0; n < shown.size(); ++n) {
-    if (n > 0) ImGui::SameLine();
-    if (auto a = set_item(items[shown[n]], false); a && !act) act = std::move(a);
+  for (const std::size_t i : shown) {
+    (void)row.place(widths[i]);
+    if (auto a = set_item(items[i], false); a && !act) act = std::move(a);
   }
   if (!overflow.empty()) {
-    if (!shown.empty()) ImGui::SameLine();
+    (void)row.place(more_w);
     if (ImGui::Button((vis(more) + "##setMore").c_str())) ImGui::OpenPopup("setMore");
     tagged("shortcuts.set.more", item_rect(), more);
     if (ImGui::BeginPopup("setMore")) {
@@ -138,9 +135,10 @@ void Draw::set_form() const {
   if (!state.set_form) return;
   SetForm form = *state.set_form;
   const std::vector<std::string> names = env.profiles ? env.profiles->names(env.builtins) : std::vector<std::string>{};
-  ImGui::AlignTextToFramePadding();
-  ImGui::TextUnformatted(vis(ui("Name:")).c_str());
-  ImGui::SameLine();
+  const float x0 = ImGui::GetCursorScreenPos().x;
+  Flow row{*this, {{x0, 0.0f}, {x0 + ImGui::GetContentRegionAvail().x, 0.0f}}};
+  row.text(vis(ui("Name:")));
+  (void)row.place(160.0f);
   if (form.focus) {
     ImGui::SetKeyboardFocusHere();
     form.focus = false;
@@ -154,22 +152,20 @@ void Draw::set_form() const {
   bool ok = left && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter));
   bool cancel = left && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape));
   if (!form.rename) {
-    ImGui::SameLine();
-    const std::string based = vis(ui("Based on:"));
-    ImGui::TextUnformatted(based.c_str());
-    ImGui::SameLine();
+    row.text(vis(ui("Based on:")));
     const std::string current = ui("Current shortcuts");
-    combo("setForm.basedOn", ui("Based on:"), vis(form.base ? *form.base : current), [&] {
+    const std::string based = vis(form.base ? *form.base : current);
+    (void)row.place(combo_width(based));
+    combo("setForm.basedOn", ui("Based on:"), based, [&] {
       if (entry(0, vis(current), !form.base)) form.base.reset();
       for (std::size_t i = 0; i < names.size(); ++i)
         if (entry(i + 1, vis(names[i]), form.base == names[i])) form.base = names[i];
     });
   }
   const bool valid = vt::keymap::set_name(form.name).has_value();
-  ImGui::SameLine();
-  ok = button(valid, ui(form.rename ? "Rename" : "Create"), "shortcuts.setForm.ok") || ok;
-  ImGui::SameLine();
-  cancel = button(true, ui("Cancel"), "shortcuts.setForm.cancel") || cancel;
+  ok = row.button(valid, ui(form.rename ? "Rename" : "Create"), "shortcuts.setForm.ok") || ok;
+  cancel = row.button(true, ui("Cancel"), "shortcuts.setForm.cancel") || cancel;
+  row.end();
   if (cancel) {
     state.set_form.reset();
   } else if (ok && valid) {
