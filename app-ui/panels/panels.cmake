@@ -42,3 +42,13 @@ endif()
 # The swatch list of 1,000 to 10,000 swatches in 50 groups, clipped and drawing every row, and the
 # query memo's hit rate over six panels.
 vt_benchmark(app-ui-swatches SOURCES bench/swatches_bench.cpp DEPS vt_app_ui_panels vt_engine_families)
+# The font menu: its data, the classification worker, the menu and the font pickers.
+target_sources(vt_app_ui_panels PRIVATE panels/font_menu/data.cpp panels/font_menu/kinds.cpp)
+target_sources(vt_app_ui_panels PRIVATE panels/font_menu/rows.cpp panels/font_menu/menu.cpp panels/font_menu/pickers.cpp)
+target_link_libraries(vt_app_ui_panels PRIVATE vt_render)
+if(TARGET vt_app_ui_panels_tests)
+  target_sources(vt_app_ui_panels_tests PRIVATE panels/font_menu/tests/rows_test.cpp panels/font_menu/tests/kinds_test.cpp)
+  target_sources(vt_app_ui_panels_tests PRIVATE panels/font_menu/tests/pickers_test.cpp)
+endif()
+# The font menu's order, a frame of the open menu, a preview and the classification.
+vt_benchmark(app-ui-font-menu SOURCES bench/font_menu_bench.cpp DEPS vt_app_ui_panels vt_engine_families vt_render)
