@@ -49,6 +49,7 @@ target_link_libraries(vt_app_ui_panels PRIVATE vt_render)
 if(TARGET vt_app_ui_panels_tests)
   target_sources(vt_app_ui_panels_tests PRIVATE panels/font_menu/tests/rows_test.cpp panels/font_menu/tests/kinds_test.cpp)
   target_sources(vt_app_ui_panels_tests PRIVATE panels/font_menu/tests/pickers_test.cpp)
+  target_sources(vt_app_ui_panels_tests PRIVATE panels/font_menu/tests/kinds_reference_test.cpp)
 endif()
 # The font menu's order, a frame of the open menu, a preview and the classification.
 vt_benchmark(app-ui-font-menu SOURCES bench/font_menu_bench.cpp DEPS vt_app_ui_panels vt_engine_families vt_render)

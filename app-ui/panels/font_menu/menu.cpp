@@ -569,8 +569,14 @@ std::optional<FontPick> font_popup(VellumtroveApp& app, ui::Context& ctx, const 
                                    const FamilyList& families, std::string_view current) {
   if (!ui::in_pass(ctx)) return std::nullopt;
   ui::access::publish(ctx, {.id = field.id, .role = ui::access::Role::combo_box, .label = app.tr("Font Family")});
-  ui::combo::Menu m = ui::combo::Menu::with_popup(ctx, ui::combo::popup_id(field.id), field);
-  m.width(std::max(field.rect.width(), k_min_menu_width))
+  // 2. At least 560 wide, moved left as far as needed to stay inside the window (a field in a
+  // panel docked on the right would push it past the edge).
+  const float width = std::max(field.rect.width(), k_min_menu_width);
+  ui::Response anchor = field;
+  const float room = ctx.viewport().inner_size.x;
+  if (room > 0.0f && anchor.rect.min.x + width > room) anchor.rect.min.x = std::max(0.0f, room - width);
+  ui::combo::Menu m = ui::combo::Menu::with_popup(ctx, ui::combo::popup_id(field.id), anchor);
+  m.width(width)
       .max_height(k_menu_max_height)
       .close_behavior(ui::combo::CloseBehavior::close_on_click_outside);
   if (field.clicked && !m.is_open(ctx)) m.open(ctx);

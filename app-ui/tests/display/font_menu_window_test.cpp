@@ -1,5 +1,5 @@
-// The program on Xvfb with text selected in a frame: at each window size of a table, the Character
-// panel's family field clicked with xdotool opens the font menu, part of a family's name typed into
+// The program on Xvfb with text selected in a frame: at each window size of a table, the family
+// field of the Properties panel's Character section clicked with xdotool opens the font menu, part of a family's name typed into
 // its search highlights the first family that matches, a preview is painted on that row, and
 // Return puts the family on the selected text, as the selection's attributes report.
 
@@ -8,6 +8,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "app-ui/tests/display/program_kit.h"
 
@@ -67,11 +68,18 @@ TEST(FontMenuWindow, PartOfAFamilyTypedInTheSearchHighlightsItAndReturnAppliesIt
   for (const Step& s : k_steps) {
     SCOPED_TRACE(fmt::format("{}×{} '{}'", s.width, s.height, s.typed));
     ASSERT_TRUE(p.resize(s.width, s.height));
-    if (p.result("ui.docking")["flyout"] != "character") p.command("window.panel", Json{{"panel", "character"}});
-    const Json shown = p.settled([](const Json& i) { return field(i, "font_family").has_value(); });
+    // The field where two inspections in a row find it: the panel lays itself out again after a
+    // resize.
+    std::optional<std::array<double, 4>> last;
+    const Json shown = p.settled([&](const Json& i) {
+      const std::optional<std::array<double, 4>> now = field(i, "font_family");
+      return now && std::exchange(last, now) == now;
+    });
     const std::optional<std::array<double, 4>> family_field = field(shown, "font_family");
     ASSERT_TRUE(family_field) << shown["panelFields"].dump();
     click_centre(p, *family_field);
+    // The field is asked about only once the click's frames are drawn.
+    std::this_thread::sleep_for(1s);
     ASSERT_TRUE(field(p.settled([](const Json& i) { return field(i, "font_search").has_value(); }), "font_search"))
         << "the menu did not open";
     run_text(fmt::format("sleep 0.2; xdotool type --window {0} '{1}'; sleep 0.3", p.window, s.typed));
@@ -85,8 +93,12 @@ TEST(FontMenuWindow, PartOfAFamilyTypedInTheSearchHighlightsItAndReturnAppliesIt
     // The row shows its label and, right of the middle, a rendered preview.
     p.settled([](const Json&) { return true; });
     const std::optional<images::codec::Image> shot = read_png(p.screenshot(fmt::format("menu-{}.png", s.width)));
+
     ASSERT_TRUE(shot);
     const auto [x, y, w, hh] = h->second;
+    // The menu stays inside the window though the field stands near its right edge.
+    EXPECT_GE(x, 0.0);
+    EXPECT_LE(x + w, s.width);
     const int preview_x = int(x + std::max(0.42 * w, 190.0));
     EXPECT_GT(inked(*shot, preview_x, int(y + 2), int(x + w - 58) - preview_x, int(hh - 4)), 20) << "no preview";
     EXPECT_GT(inked(*shot, int(x + 40), int(y + 2), 100, int(hh - 4)), 20) << "no label";
