@@ -49,11 +49,30 @@ using properties::paint_here;
 ui::MemoryId state_id() noexcept { return ui::MemoryId::of("font_menu_state"); }
 ui::MemoryId previews_id() noexcept { return ui::MemoryId::of("font_previews"); }
 ui::MemoryId keys_id() noexcept { return ui::MemoryId::of("font_menu_keys"); }
+ui::MemoryId rows_id() noexcept { return ui::MemoryId::of("font_menu_rows"); }
 ui::MemoryId drawn_id() noexcept { return ui::MemoryId::of("font_menu_drawn"); }
 ui::MemoryId phase_id() noexcept { return ui::MemoryId::of("font_menu_phase"); }
 constexpr std::string_view k_phase = "font-menu-keys";
 
 std::uint64_t pass_now(ui::Context& ctx) { return ui::pass_number(ctx, ui::k_main_viewport); }
+
+/// What the rows are made from; `classified` and `done` stand for the classification's map.
+struct RowsKey {
+  const void* families = nullptr;
+  std::uint32_t scope = 0;
+  Filters filters;
+  std::vector<std::string> recent;
+  std::set<std::string, std::less<>> expanded;
+  std::size_t classified = 0;
+  bool done = false;
+  friend bool operator==(const RowsKey&, const RowsKey&) = default;
+};
+struct RowsMemo {
+  std::optional<RowsKey> key;
+  // Held so that the list `key.families` points at cannot be freed and its address reused.
+  FamilyList families;
+  std::shared_ptr<const std::vector<Row>> rows;
+};
 
 /// The keys the input phase took, with the pass they belong to.
 struct Taken {
@@ -335,49 +354,65 @@ FontMenu font_menu_header(VellumtroveApp& app, ui::Context& ctx, const FamilyLis
                   state.font_class, state.recent_only, state.similar_to};
   const fonts::ScopedFonts scoped = fonts(app);
   const std::uint32_t scope = font_scope(app);
-  std::vector<const fonts::FamilyInfo*> chosen;
+  // The rows are remembered under everything they are made from, so that an open menu whose
+  // search, filters and classification stay the same does no work per family.
+  RowsKey key{families.get(), scope, filters, app.session.prefs.recent_fonts, state.expanded, 0, false};
+  std::shared_ptr<KindsCell> cell;
+  KindSource source;
   if (filters.needs_kinds()) {
-    KindsOwner& owner = kinds_owner(ctx);
-    const KindSource source = source_of(scoped);
-    const std::shared_ptr<KindsCell> cell =
-        owner.ensure(scope, source, [r = ctx.repainter()] { r.request_repaint(); });
-    // Faces are opened outside the cell's lock: the target's facts and the stragglers (families
-    // that came after the worker listed the scope) first, then the filters read the map under it.
-    const std::optional<FamilyMeta> target =
-        filters.similar_to ? std::optional(meta(ctx, scoped, scope, *filters.similar_to)) : std::nullopt;
-    std::vector<std::string> missing;
-    {
-      const std::lock_guard hold(cell->mutex);
-      menu.loading = !cell->kinds.done;
-      if (cell->kinds.done)
+    source = source_of(scoped);
+    cell = kinds_owner(ctx).ensure(scope, source, [r = ctx.repainter()] { r.request_repaint(); });
+    const std::lock_guard hold(cell->mutex);
+    menu.loading = !cell->kinds.done;
+    key.classified = cell->kinds.map.size();
+    key.done = cell->kinds.done;
+  }
+  RowsMemo& memo = ctx.memory().temporary_or(rows_id(), RowsMemo{});
+  if (!memo.key || !(*memo.key == key)) {
+    std::vector<const fonts::FamilyInfo*> chosen;
+    if (cell) {
+      // Faces are opened outside the cell's lock: the target's facts and the stragglers (families
+      // that came after the worker listed the scope) first, then the filters read the map under it.
+      const std::optional<FamilyMeta> target =
+          filters.similar_to ? std::optional(meta(ctx, scoped, scope, *filters.similar_to)) : std::nullopt;
+      std::vector<std::string> missing;
+      if (key.done) {
+        const std::lock_guard hold(cell->mutex);
         for (const fonts::FamilyInfo& f : *families)
           if (!cell->kinds.map.contains(f.name) && f.matches(filters.filter)) missing.push_back(f.name);
+      }
+      std::vector<std::pair<std::string, Kind>> late;
+      for (std::string& name : missing) {
+        const Kind k = family_kind(source, name, kinds_owner(ctx).now());
+        late.emplace_back(std::move(name), k);
+      }
+      const std::lock_guard hold(cell->mutex);
+      if (cell->kinds.scope == scope)
+        for (auto& [name, k] : late) cell->kinds.map.insert_or_assign(std::move(name), k);
+      // The stragglers are in: the key holds the map as the rows saw it.
+      key.classified = cell->kinds.map.size();
+      chosen = choose(*families, filters, &cell->kinds.map);
+      if (target) chosen = similar(chosen, *filters.similar_to, target->kind, cell->kinds.map);
+    } else {
+      chosen = choose(*families, filters, nullptr);
     }
-    std::vector<std::pair<std::string, Kind>> late;
-    for (std::string& name : missing) {
-      const Kind k = family_kind(source, name, owner.now());
-      late.emplace_back(std::move(name), k);
-    }
-    const std::lock_guard hold(cell->mutex);
-    if (cell->kinds.scope == scope)
-      for (auto& [name, k] : late) cell->kinds.map.insert_or_assign(std::move(name), k);
-    chosen = choose(*families, filters, &cell->kinds.map);
-    if (target) chosen = similar(chosen, *filters.similar_to, target->kind, cell->kinds.map);
-  } else {
-    chosen = choose(*families, filters, nullptr);
+    // Building the rows.
+    memo.rows = std::make_shared<const std::vector<Row>>(
+        build_rows(chosen, *families, filters, app.session.prefs.recent_fonts, state.expanded,
+                   [&](std::string_view family) { return meta(ctx, scoped, scope, family).styles; }));
+    memo.key = std::move(key);
+    memo.families = families;
   }
-  // Building the rows.
-  menu.rows = build_rows(chosen, *families, filters, app.session.prefs.recent_fonts, state.expanded,
-                         [&](std::string_view family) { return meta(ctx, scoped, scope, family).styles; });
+  menu.rows = memo.rows;
   // Keyboard.
   std::size_t n = 0;
-  for (const Row& r : menu.rows) n += r.kind != Row::Kind::separator;
+  for (const Row& r : *menu.rows) n += r.kind != Row::Kind::separator;
   const Highlight h = move_highlight({state.highlight_on, state.highlight}, n, menu.search_edited,
                                      state.filter.empty(), menu.keys);
   state.highlight_on = h.on;
   state.highlight = h.index;
-  if (h.on) menu.highlighted_row = row_of(menu.rows, h.index);
-  if (menu.keys.enter && menu.highlighted_row) menu.enter_pick = pick_of(menu.rows[*menu.highlighted_row]);
+  if (h.on) menu.highlighted_row = row_of(*menu.rows, h.index);
+  if (menu.keys.enter && menu.highlighted_row) menu.enter_pick = pick_of((*menu.rows)[*menu.highlighted_row]);
   menu.state = std::move(state);
   return menu;
 }
@@ -386,7 +421,7 @@ std::optional<FontPick> font_menu_list(ui::Context& ctx, FontMenu& menu) {
   VellumtroveApp& app = *menu.app;
   const theme::Tokens t = theme::Tokens::get(ctx);
   if (menu.loading) ImGui::TextUnformatted(app.tr("Loading fonts\u2026").c_str());
-  if (!menu.loading && menu.rows.empty()) ImGui::TextUnformatted(app.tr("No fonts match").c_str());
+  if (!menu.loading && menu.rows->empty()) ImGui::TextUnformatted(app.tr("No fonts match").c_str());
   const fonts::ScopedFonts scoped = fonts(app);
   const std::uint32_t scope = font_scope(app);
   const bool english = english_names(app);
@@ -406,8 +441,8 @@ std::optional<FontPick> font_menu_list(ui::Context& ctx, FontMenu& menu) {
   const ui::WidgetId owner = ImGui::GetID("font_rows");
   const ui::scope::StyleVar tight(ImGuiStyleVar_ItemSpacing, ImVec2{0.0f, 0.0f});
   const float width = std::max(1.0f, ImGui::GetContentRegionAvail().x);
-  for (std::size_t i = 0; i < menu.rows.size(); ++i) {
-    const Row& row = menu.rows[i];
+  for (std::size_t i = 0; i < menu.rows->size(); ++i) {
+    const Row& row = (*menu.rows)[i];
     if (row.kind == Row::Kind::separator) {
       ImGui::Separator();
       continue;

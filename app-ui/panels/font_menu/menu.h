@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <memory>
 #include <map>
 #include <optional>
 #include <set>
@@ -97,6 +98,7 @@ struct Filters {
   std::optional<std::string> similar_to;
   /// The class filter, recently added or similar fonts is set: the classification is needed.
   [[nodiscard]] bool needs_kinds() const noexcept { return font_class || recent_only || similar_to; }
+  friend bool operator==(const Filters&, const Filters&) = default;
 };
 
 /// Steps 1 and 2 of choosing: the families kept by the search and favourites and, when `kinds` is
@@ -203,7 +205,7 @@ inline constexpr std::size_t k_previews_per_frame = 6;
 struct FontMenu {
   MenuState state;
   std::optional<std::size_t> highlighted_row;
-  std::vector<Row> rows;
+  std::shared_ptr<const std::vector<Row>> rows = std::make_shared<const std::vector<Row>>();
   std::string preview_text;
   std::optional<FontPick> enter_pick;
   VellumtroveApp* app = nullptr;

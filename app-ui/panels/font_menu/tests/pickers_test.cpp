@@ -2,17 +2,23 @@
 // typing filters it and Enter (or Down then Enter) applies the highlighted family with its style
 // and records it first among the recent fonts; Escape closes without a pick; the star sends the
 // whole favourites list; the style combo sends the style alone; the paragraph style combo keeps
-// overrides and never offers "[No Paragraph Style]".
+// overrides and never offers "[No Paragraph Style]". And the rows an open menu remembers against
+// the rows worked out afresh.
 
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
+#include <rapidcheck.h>
+#include <rapidcheck/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "app-ui/panels/font_menu/menu.h"
 #include "app-ui/panels/font_menu/pickers.h"
 #include "app-ui/tests/panel_kit.h"
 #include "engine/session.h"
+#include "fonts/names.h"
 
 namespace vt::app_ui::panels::font_menu {
 namespace {
@@ -143,6 +149,72 @@ TEST_F(FontPickers, TheParagraphStyleComboKeepsOverridesAndHidesNoParagraphStyle
   const std::vector<kit::Ran> applied = runs_of("style.paragraph.apply");
   ASSERT_EQ(applied.size(), 1u);
   EXPECT_EQ(applied[0].params, (Json{{"name", "[Basic Paragraph]"}, {"clearOverrides", false}}));
+}
+
+}  // namespace
+}  // namespace vt::app_ui::panels::font_menu
+
+namespace vt::app_ui::panels::font_menu {
+namespace {
+
+/// The rows the header hands the list, frame after frame, equal the rows worked out afresh from
+/// the same search, favourites, recent fonts, expanded families and naming.
+RC_GTEST_PROP(FontMenuRows, RememberedRowsEqualAFreshComputation, ()) {
+  kit::PanelKit k;
+  std::shared_ptr<const std::vector<Row>> shown;
+  bool set_filter = false;
+  k.body([&](ui::Area& area) {
+    // A filter set from outside the field stands for the clear and similar buttons, whose press
+    // takes the keyboard from the field.
+    if (std::exchange(set_filter, false)) ImGui::ClearActiveID();
+    ImGui::BeginChild("menu", {600, 500});
+    FontMenu menu = font_menu_header(k.app, area.context, font_menu(k.app), "", 200.0f);
+    shown = menu.rows;
+    ImGui::BeginChild("list", {0, 0});
+    (void)font_menu_list(area.context, menu);
+    ImGui::EndChild();
+    ImGui::EndChild();
+  });
+  k.step();
+  const std::vector<std::string> names = {"DejaVu Sans", "DejaVu Serif", "DejaVu Sans Mono", "Inter", "Gone"};
+  const std::vector<std::string> filters = {"", "d", "dej", "dejavu s", "mono", "zz"};
+  const auto some = [&] {
+    std::vector<std::string> out;
+    for (const std::string& n : names)
+      if (*rc::gen::arbitrary<bool>()) out.push_back(n);
+    return out;
+  };
+  const int steps = *rc::gen::inRange(1, 12);
+  for (int i = 0; i < steps; ++i) {
+    MenuState& state = menu_state(k.harness.tk);
+    switch (*rc::gen::inRange(0, 6)) {
+      case 0:
+        state.filter = *rc::gen::elementOf(filters);
+        set_filter = true;
+        break;
+      case 1: state.favourites_only = !state.favourites_only; break;
+      case 2: k.app.session.prefs.favorite_fonts = some(); break;
+      case 3: k.app.session.prefs.recent_fonts = some(); break;
+      case 4: {
+        const std::string& n = *rc::gen::elementOf(names);
+        if (!state.expanded.erase(n)) state.expanded.insert(n);
+        break;
+      }
+      default: k.app.session.prefs.show_font_names_in_english = !k.app.session.prefs.show_font_names_in_english;
+    }
+    const MenuState before = menu_state(k.harness.tk);
+    k.step();
+    RC_ASSERT(shown != nullptr);
+    const FamilyList families = font_menu(k.app);
+    Filters f;
+    f.filter = fonts::names::lower(before.filter);
+    f.favourites_only = before.favourites_only;
+    f.favourites = k.app.session.prefs.favorite_fonts;
+    const std::vector<Row> fresh =
+        build_rows(choose(*families, f, nullptr), *families, f, k.app.session.prefs.recent_fonts, before.expanded,
+                   [&](std::string_view family) { return fonts(k.app).styles(family); });
+    RC_ASSERT(*shown == fresh);
+  }
 }
 
 }  // namespace
