@@ -219,3 +219,23 @@ RC_GTEST_PROP(FontMenuRows, RememberedRowsEqualAFreshComputation, ()) {
 
 }  // namespace
 }  // namespace vt::app_ui::panels::font_menu
+
+namespace vt::app_ui::panels::font_menu {
+namespace {
+
+TEST_F(FontPickers, TextTypedInTheFrameRightAfterTheOpeningClickReachesTheSearch) {
+  const std::vector<std::string> dej = matching("dej");
+  ASSERT_FALSE(dej.empty());
+  ASSERT_TRUE(k.click("Font Family"));
+  // No frame in between: the field asked for the focus in the click's frame and must hold it now.
+  k.type("dej");
+  k.step();
+  k.key("Enter");
+  k.step();
+  const std::vector<kit::Ran> chars = runs_of("type.char");
+  ASSERT_EQ(chars.size(), 1u);
+  EXPECT_EQ(chars[0].params["attrs"]["fontFamily"], dej[0]);
+}
+
+}  // namespace
+}  // namespace vt::app_ui::panels::font_menu
