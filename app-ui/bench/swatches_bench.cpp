@@ -14,6 +14,7 @@
 #include <imgui.h>
 
 #include "app-ui/app/app.h"
+#include "app-ui/bench/frame_times.h"
 #include "app-ui/panels/query.h"
 #include "app-ui/panels/swatches/swatch_rows.h"
 #include "color/swatch.h"
@@ -75,16 +76,7 @@ void run_frames(benchmark::State& state, bool every_row) {
     });
   };
   draw();
-  std::vector<double> ms;
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    draw();
-    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-  }
-  std::ranges::sort(ms);
-  const auto at = [&](double q) { return ms.empty() ? 0.0 : ms[std::min(ms.size() - 1, std::size_t(q * double(ms.size())))]; };
-  state.counters["p50_ms"] = at(0.50);
-  state.counters["p99_ms"] = at(0.99);
+  bench::frame_times(state, draw);
   state.SetComplexityN(state.range(0));
 }
 

@@ -13,6 +13,7 @@
 #include "app-ui/chrome/draw_kit.h"
 #include "app-ui/i18n/i18n.h"
 #include "app-ui/icons/icons.h"
+#include "app-ui/panels/font_menu/pickers.h"
 #include "app-ui/panels/properties/host.h"
 #include "app-ui/panels/properties/text/character.h"
 #include "app-ui/panels/properties/text/controls.h"
@@ -310,10 +311,10 @@ std::optional<PendingEdit> field_pair(VellumtroveApp& app, ui::Context& ui, cons
 void character_groups(VellumtroveApp& app, ui::Context& ui, const TextShown& shown) {
   const theme::Tokens t = theme::Tokens::get(ui);
   const geom::Unit unit = panels::properties::units(app);
-  // 1. The pickers, through the functions the Character panel shows them with.
+  // 1. The pickers the Character panel shows too.
   ImGui::BeginGroup();
-  text::family_combo(app, ui, shown.family, 170.0f);
-  text::style_combo(app, ui, shown.family, shown.style, 170.0f);
+  panels::font_menu::font_family_picker(app, ui, shown.family, 170.0f);
+  panels::font_menu::font_style_picker(app, ui, shown.family, shown.style, 170.0f);
   ImGui::EndGroup();
   next_group(ui);
   // 2.
@@ -377,26 +378,6 @@ void character_groups(VellumtroveApp& app, ui::Context& ui, const TextShown& sho
                               .show_ui(ui, [&] { text::language_menu(app, ui, shown.language); });
     widgets::name_combo(ui, language.response, app.tr("Language"));
   });
-}
-
-/// The paragraph style stand-in until the shared picker lands: the document's paragraph styles,
-/// a "+" after the name while the paragraph has overrides; a pick applies the style.
-void para_style_combo(VellumtroveApp& app, ui::Context& ui, std::string_view current, bool overrides, float width) {
-  const std::string_view lang = app.state.language;
-  const base::Shared<doc::Document> held = std::as_const(app.session).active()->doc;
-  std::optional<std::string> picked;
-  const auto shown = ui::combo::ComboBox::from_id_salt("ctl_para_style")
-                         .selected_text(std::string(i18n::style_name(lang, current)) + (overrides ? "+" : ""))
-                         .width(width)
-                         .show_ui(ui, [&] {
-                           for (const doc::ParagraphStyle& s : held->styles->paragraph) {
-                             const ui::scope::Id scoped{s.name.c_str()};
-                             const std::string name(i18n::style_name(lang, s.name));
-                             if (ImGui::Selectable(name.c_str(), s.name == current)) picked = s.name;
-                           }
-                         });
-  widgets::name_combo(ui, shown.response, app.tr("Paragraph Style"));
-  if (picked) (void)app.run("style.paragraph.apply", Json{{"name", *picked}});
 }
 
 void paragraph_groups(VellumtroveApp& app, ui::Context& ui, const TextShown& shown) {
@@ -473,7 +454,7 @@ void paragraph_groups(VellumtroveApp& app, ui::Context& ui, const TextShown& sho
   next_group(ui);
   // 8.
   block([&] {
-    para_style_combo(app, ui, shown.paragraph_style, shown.overrides, 170.0f);
+    panels::font_menu::para_style_picker(app, ui, shown.paragraph_style, shown.overrides, 170.0f);
     bool hyphenate = shown.hyphenate;
     if (widgets::checkbox(ui, app.tr("Hyphenate"), hyphenate).changed)
       (void)app.run("type.para", Json{{"attrs", Json{{"hyphenate", hyphenate}}}});

@@ -61,3 +61,14 @@ if(TARGET vt_app_ui_panels_tests)
 endif()
 # The bar's frame in text mode over a one-million-character story: whole story and caret.
 vt_benchmark(app-ui-control-bar SOURCES bench/control_bar_bench.cpp DEPS vt_app_ui_panels vt_engine_families)
+# The font menu: its data, the classification worker, the menu and the font pickers.
+target_sources(vt_app_ui_panels PRIVATE panels/font_menu/data.cpp panels/font_menu/kinds.cpp)
+target_sources(vt_app_ui_panels PRIVATE panels/font_menu/rows.cpp panels/font_menu/menu.cpp panels/font_menu/pickers.cpp)
+target_link_libraries(vt_app_ui_panels PRIVATE vt_render)
+if(TARGET vt_app_ui_panels_tests)
+  target_sources(vt_app_ui_panels_tests PRIVATE panels/font_menu/tests/rows_test.cpp panels/font_menu/tests/kinds_test.cpp)
+  target_sources(vt_app_ui_panels_tests PRIVATE panels/font_menu/tests/pickers_test.cpp)
+  target_sources(vt_app_ui_panels_tests PRIVATE panels/font_menu/tests/kinds_reference_test.cpp)
+endif()
+# The font menu's order, a frame of the open menu, a preview and the classification.
+vt_benchmark(app-ui-font-menu SOURCES bench/font_menu_bench.cpp DEPS vt_app_ui_panels vt_engine_families vt_render)

@@ -295,12 +295,13 @@ TEST(FontDbReload, ChangedFilesLeaveWithTheirInstancesAndOutlines) {
 }
 
 // fontconfig's own scanner opens every face whole; our catalogue reads four tables per face. Over all
-// of Debian's Noto fonts both must list the same faces, and each family we read is one of the
-// family names fontconfig reads.
+// of Debian's Noto fonts both must list the same faces with outlines (bitmap-only faces, such as the
+// colour emoji, are not catalogued), and each family we read is one of the family names fontconfig
+// reads.
 TEST(FontDbCatalog, AgreesWithFcScanOverTheNotoFonts) {
   const std::vector<fs::path> dirs = {"/usr/share/fonts/truetype/noto", "/usr/share/fonts/opentype/noto"};
   std::map<std::string, std::vector<std::string>> fc;  // file -> family lists, one per face
-  std::string command = "fc-scan --format '%{file}|%{family}\\n'";
+  std::string command = "fc-scan --format '%{file}|%{outline}|%{family}\\n'";
   for (const auto& d : dirs) {
     command += ' ';
     command += d.string();
@@ -309,8 +310,10 @@ TEST(FontDbCatalog, AgreesWithFcScanOverTheNotoFonts) {
   ASSERT_EQ(run.status, 0);
   for (const auto& text : test_tools::lines_of(run.out)) {
     const auto bar = text.find('|');
-    ASSERT_NE(bar, std::string::npos) << text;
-    fc[text.substr(0, bar)].push_back("," + text.substr(bar + 1) + ",");
+    const auto second = bar == std::string::npos ? bar : text.find('|', bar + 1);
+    ASSERT_NE(second, std::string::npos) << text;
+    if (text.substr(bar + 1, second - bar - 1) != "True") continue;
+    fc[text.substr(0, bar)].push_back("," + text.substr(second + 1) + ",");
   }
   ASSERT_GT(fc.size(), 100u) << "fonts-noto-core and fonts-noto-cjk are installed by the test set-up";
 

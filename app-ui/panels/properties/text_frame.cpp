@@ -13,12 +13,15 @@
 #include "app-ui/dialogs/open.h"
 #include "app-ui/panels/properties/place.h"
 #include "app-ui/panels/properties/sections.h"
+#include "app-ui/panels/properties/swatch_menu.h"
 #include "app-ui/theme/tokens.h"
 #include "app-ui/widgets/num_field.h"
 #include "app-ui/widgets/widgets.h"
 #include "base/translatable.h"
 #include "doc/document.h"
 #include "engine/session.h"
+#include "ui/access.h"
+#include "ui/interact.h"
 #include "ui/scopes.h"
 
 namespace vt::app_ui::panels::properties::text {
@@ -44,17 +47,18 @@ std::string text_member(const Json& chars, std::string_view key) {
   return it != chars.end() && it->is_string() ? it->get<std::string>() : std::string("[None]");
 }
 
-/// One chip 17 × 17 at `r`: the fill with its "T", or the stroke over a dark ground.
-void chip(VellumtroveApp& app, ui::Context& ui, ui::Rect r, const widgets::Paint& paint, bool fill,
-          std::string_view label, const std::string& swatch) {
-  const ImVec2 keep = ImGui::GetCursorScreenPos();
-  ImGui::SetCursorScreenPos({r.min.x, r.min.y});
-  ImGui::InvisibleButton(fill ? "text-fill-chip" : "text-stroke-chip", {r.width(), r.height()});
-  if (ImGui::IsItemHovered()) {
+/// One chip 17 × 17 at `r`: the fill with its "T", or the stroke over a dark ground. A click opens
+/// the text's swatch menu under it.
+void chip(VellumtroveApp& app, ui::Context& ui, const doc::Document& doc, ui::Rect r, const widgets::Paint& paint,
+          bool fill, std::string_view label, const std::string& swatch) {
+  const std::string_view name = fill ? "text-fill-chip" : "text-stroke-chip";
+  const ui::Response resp = ui::interact(ui, ImGui::GetID(name.data(), name.data() + name.size()), r, ui::Sense::clicks());
+  ui::access::publish(ui, {.id = resp.id, .role = ui::access::Role::button, .label = std::string(name)});
+  if (resp.hovered) {
     const std::string tip = fmt::format(fmt::runtime(app.tr("{}: {}")), app.tr(label), swatch);
     ImGui::SetTooltip("%s", tip.c_str());
   }
-  ImGui::SetCursorScreenPos(keep);
+  object::swatch_menu(app, ui, resp, doc, swatch, !fill, true, true);
   const theme::Tokens tokens = theme::Tokens::get(ui);
   paint_here(ui, [&](ui::Painter& p) {
     if (fill) {
@@ -121,7 +125,7 @@ void text_appearance_section(VellumtroveApp& app, ui::Context& ui) {
     const widgets::Paint paint = widgets::swatch_colors(*held, swatch, 1.0f);
     const std::string_view label = fill ? TR_NOOP("Fill") : TR_NOOP("Stroke");
     const ui::Vec2 o = block(ui, 21).min;
-    chip(app, ui, sub(o, 4, 2, 17, 17), paint, fill, label, swatch);
+    chip(app, ui, *held, sub(o, 4, 2, 17, 17), paint, fill, label, swatch);
     if (fill) {
       const std::string text = app.tr(label);
       paint_here(ui, [&](ui::Painter& p) { p.text({o.x + 34.0f, o.y + 10.5f - 7.0f}, 11.5f, tokens.text, text); });

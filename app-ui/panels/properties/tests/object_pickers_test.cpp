@@ -10,6 +10,7 @@
 
 #include "app-ui/icons/record.h"
 #include "app-ui/panels/properties/pickers.h"
+#include "app-ui/panels/properties/sections.h"
 #include "app-ui/panels/properties/swatch_menu.h"
 #include "app-ui/panels/properties/tests/object_kit.h"
 #include "doc/document.h"
@@ -327,6 +328,28 @@ TEST_F(SwatchMenus, TheApplyToChoiceIsSharedByTheFillMenusAndKeptApartForTheStro
   ASSERT_EQ(again.size(), 1u);
   EXPECT_EQ(again[0].id, "object.fill");
   EXPECT_EQ(again[0].params, (Json{{"swatch", "Brand Red"}}));
+}
+
+TEST_F(SwatchMenus, TheTextAppearanceChipsOpenTheTextsSwatchMenus) {
+  (void)k.text_frame({100, 100, 300, 200}, "Words");
+  k.body([this](ui::Area& area) { text::text_appearance_section(k.app, area.context); });
+  k.step(2);
+  (void)k.take_runs();
+  struct Case {
+    const char* chip;
+    const char* swatch;
+    const char* key;
+  };
+  for (const Case c : {Case{"text-fill-chip", "[Paper]", "fill"}, Case{"text-stroke-chip", "Brand Red", "stroke"}}) {
+    SCOPED_TRACE(c.chip);
+    ASSERT_TRUE(k.click(c.chip));
+    ASSERT_TRUE(k.click(c.swatch));
+    const std::vector<kit::Ran> runs = k.take_runs();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].id, "type.char") << "the text's colour, whatever the frame menus remember";
+    EXPECT_EQ(runs[0].params, (Json{{"attrs", {{c.key, c.swatch}}}}));
+    close();
+  }
 }
 
 TEST_F(SwatchMenus, ATintTypedInTheStrokeMenuIsOneFractionCommandAndOneUndoStep) {

@@ -31,10 +31,8 @@ namespace vt::app_ui::panels::properties::text {
 
 /// The fonts the active document sees.
 [[nodiscard]] fonts::ScopedFonts document_fonts(const VellumtroveApp& app);
-/// The font family, font style and swatch choosers: each the one place where the shared pickers
-/// replace these combo boxes. A family choice takes its Regular style, else its first.
-void family_combo(VellumtroveApp& app, ui::Context& ui, std::string_view family, float width);
-void style_combo(VellumtroveApp& app, ui::Context& ui, std::string_view family, std::string_view style, float width);
+/// The swatch chooser: the one place where the shared swatch picker replaces this combo box. The
+/// family and style choosers are the font menu's pickers (font_menu/pickers.h).
 void swatch_combo(VellumtroveApp& app, ui::Context& ui, std::string_view id, std::optional<std::string_view> current,
                   const std::function<void(const std::string&)>& chosen);
 

@@ -11,6 +11,7 @@
 #include "app-ui/dock/bodies.h"
 #include "app-ui/i18n/i18n.h"
 #include "app-ui/menus/state.h"
+#include "app-ui/panels/font_menu/pickers.h"
 #include "app-ui/panels/properties/host.h"
 #include "app-ui/panels/properties/place.h"
 #include "app-ui/panels/properties/sections.h"
@@ -91,45 +92,11 @@ void paint_caption(VellumtroveApp& app, ui::Context& ui, ui::Rect cell, std::str
 
 }  // namespace
 
-// [SECTION] The font and swatch choosers, until the shared pickers replace them
+// [SECTION] The fonts and the swatch chooser
 
 fonts::ScopedFonts document_fonts(const VellumtroveApp& app) {
   const engine::DocState* state = app.session.active();
   return fonts::FontDb::global().scoped(state ? state->doc->font_scope : 0);
-}
-
-void apply_family(VellumtroveApp& app, const std::string& family) {
-  const std::vector<std::string> styles = document_fonts(app).styles(family);
-  const auto regular = std::ranges::find(styles, "Regular");
-  const std::string style = regular != styles.end() ? *regular : styles.empty() ? std::string("Regular") : styles.front();
-  send(app, "type.char", Json{{"attrs", Json{{"fontFamily", family}, {"fontStyle", style}}}});
-}
-
-void family_combo(VellumtroveApp& app, ui::Context& ui, std::string_view family, float width) {
-  const auto shown = ui::combo::ComboBox::from_id_salt("font_family")
-                         .selected_text(family.empty() ? std::string("\u2014") : std::string(family))
-                         .width(width)
-                         .show_ui(ui, [&] {
-                           // Listed only while open: the family list is long.
-                           for (const std::string& name : document_fonts(app).families()) {
-                             const ui::scope::Id scoped{name.c_str()};
-                             if (ImGui::Selectable(name.c_str(), name == family)) apply_family(app, name);
-                           }
-                         });
-  widgets::name_combo(ui, shown.response, app.tr("Font Family"));
-}
-
-void style_combo(VellumtroveApp& app, ui::Context& ui, std::string_view family, std::string_view style, float width) {
-  const auto shown = ui::combo::ComboBox::from_id_salt("font_style")
-                         .selected_text(std::string(style))
-                         .width(width)
-                         .show_ui(ui, [&] {
-                           for (const std::string& name : document_fonts(app).styles(family)) {
-                             const ui::scope::Id scoped{name.c_str()};
-                             if (ImGui::Selectable(name.c_str(), name == style)) char_attr(app, "fontStyle", name);
-                           }
-                         });
-  widgets::name_combo(ui, shown.response, app.tr("Font Style"));
 }
 
 void swatch_combo(VellumtroveApp& app, ui::Context& ui, std::string_view id, std::optional<std::string_view> current,
@@ -402,8 +369,8 @@ void character_panel(VellumtroveApp& app, ui::Area& area) {
   // 2.
   const std::string family = text_of(chars, "fontFamily");
   const std::string style = text_of(chars, "fontStyle");
-  family_combo(app, ui, family, 220.0f);
-  style_combo(app, ui, family, style, 220.0f);
+  font_menu::font_family_picker(app, ui, family, 220.0f);
+  font_menu::font_style_picker(app, ui, family, style, 220.0f);
   // 3.
   if (!family.empty()) variable_font_axes(app, ui, family, style);
   // 4.

@@ -11,6 +11,7 @@
 #include "app-ui/app/app.h"
 #include "app-ui/i18n/i18n.h"
 #include "app-ui/icons/icons.h"
+#include "app-ui/panels/font_menu/pickers.h"
 #include "app-ui/panels/properties/host.h"
 #include "app-ui/panels/properties/place.h"
 #include "app-ui/panels/properties/sections.h"
@@ -190,7 +191,7 @@ void character_section(VellumtroveApp& app, ui::Context& ui) {
   // 2, 3.
   const std::string family = text_in(chars, "fontFamily");
   const std::string style = text_in(chars, "fontStyle");
-  family_combo(app, ui, family, W);
+  font_menu::font_family_picker(app, ui, family, W);
   space(1);
   {
     const std::vector<std::string> styles = document_fonts(app).styles(family);
