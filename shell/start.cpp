@@ -26,7 +26,7 @@
 #include "app-ui/panel_docking/show.h"
 #include "app-ui/panels/layers/panel.h"
 #include "app-ui/panels/properties/host.h"
-#include "app-ui/panels/swatches/swatch_rows.h"
+#include "app-ui/panels/swatches/panel.h"
 #include "app-ui/state/read.h"
 #include "app-ui/theme/fonts.h"
 #include "base/log.h"

@@ -9,6 +9,7 @@
 #include "app-ui/dialogs/output_dialogs.h"
 #include "app-ui/dialogs/preferences.h"
 #include "app-ui/dialogs/layout_dialogs.h"
+#include "app-ui/dialogs/options.h"
 #include "app-ui/new_document/draw.h"
 #include "app-ui/rtl/rtl.h"
 #include "app-ui/section_options/section_options.h"
@@ -20,11 +21,11 @@ namespace {
 /// Kinds with a title whose body lands with their own module.
 constexpr auto k_pending = std::to_array<std::string_view>({
     "cellOptions", "characterStyleOptions", "cmd:object.cornerOptions",
-    "cmd:toc.generate", "colorGroupOptions", "colorPicker", "colorTheme", "deleteCharacterStyle",
+    "cmd:toc.generate", "colorPicker", "colorTheme", "deleteCharacterStyle",
     "deleteParagraphStyle", "effects", "fileInfo", "findFont", "footnoteOptions",
-    "insertXref", "justification", "layerSettings", "loadStyles",
+    "insertXref", "justification", "loadStyles",
     "paragraphLocal", "paragraphRules", "paragraphStyleOptions",
-    "ruby", "swatchOptions", "textFrameOptions", "userDictionary", "findChange",
+    "ruby", "textFrameOptions", "userDictionary", "findChange",
     "newWorkspace", "menus", "pagesPanelOptions", "pdfImport", "importOptions", "layerOptions", "frameSize",
     "polygonSettings", "fittingOptions", "qrCode", "insertTable", "goToPage", "colorSettings", "hyphenation",
 });
@@ -46,6 +47,7 @@ BodyTable build() {
   new_document::add_body(table);
   section_options::add_body(table);
   add_preferences_body(table);
+  options::add_bodies(table);
   for (const std::string_view id : k_pending) table.try_emplace(std::string(id), stand_in);
   return table;
 }

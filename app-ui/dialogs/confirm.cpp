@@ -9,6 +9,7 @@
 #include "app-ui/dialogs/document_dialogs.h"
 #include "app-ui/dialogs/layout_dialogs.h"
 #include "app-ui/dialogs/open.h"
+#include "app-ui/dialogs/options.h"
 #include "app-ui/dialogs/output_dialogs.h"
 #include "app-ui/dialogs/preferences.h"
 #include "app-ui/new_document/preview.h"
@@ -23,8 +24,8 @@ using Json = base::json::Value;
 /// Kinds that have a title and a body but whose confirm lands with their own module.
 constexpr auto k_pending = std::to_array<std::string_view>({
     "characterStyleOptions", "deleteCharacterStyle", "deleteParagraphStyle", "hyphenation", "justification",
-    "paragraphLocal", "paragraphRules", "paragraphStyleOptions", "ruby", "userDictionary", "colorGroupOptions",
-    "colorPicker", "colorSettings", "colorTheme", "layerOptions", "layerSettings", "swatchOptions",
+    "paragraphLocal", "paragraphRules", "paragraphStyleOptions", "ruby", "userDictionary",
+    "colorPicker", "colorSettings", "colorTheme", "layerOptions",
     "findFont", "pagesPanelOptions", "updateLink",
     "menus", "cmd:object.cornerOptions", "cmd:toc.generate", "effects", "findChange",
     "footnoteOptions", "insertXref",
@@ -54,6 +55,7 @@ ConfirmTable build() {
   add_unsaved_confirms(table);
   section_options::add_confirm(table);
   add_preferences_confirm(table);
+  options::add_confirms(table);
   for (const std::string_view id : k_pending) table.try_emplace(std::string(id), not_built);
   return table;
 }

@@ -1,12 +1,14 @@
 // The view and display commands the dispatcher carries out itself: the display switches, zoom and
 // fit, the screen modes with the view kept across Presentation, spread rotation, display quality,
-// hiding the panels and switching documents. The colour quick-apply and option-dialog ids stay with
-// the dispatcher's "not built yet" until the tools panel and the option dialogs land.
+// hiding the panels and switching documents, and the openers of the swatch, colour group and layer
+// option dialogs. The colour quick-apply ids stay with the dispatcher's "not built yet" until the
+// tools panel lands.
 
 #include <algorithm>
 #include <utility>
 
 #include "app-ui/app/app.h"
+#include "app-ui/dialogs/options.h"
 #include "app-ui/menus/run.h"
 #include "tools/layout.h"
 
@@ -18,6 +20,17 @@ using state::ScreenMode;
 using state::UiState;
 
 Outcome done(Json value = nullptr) { return Outcome(std::move(value)); }
+
+Outcome opened(const std::expected<void, std::string>& r) {
+  if (!r) return Outcome(std::unexpected(r.error()));
+  return done();
+}
+
+/// The parameter "name" when it is a text, else the empty text.
+std::string name_param(const Json& params) {
+  if (!params.is_object() || !params.contains("name") || !params["name"].is_string()) return {};
+  return params["name"].get<std::string>();
+}
 
 void drop_canvas_picture(VellumtroveApp& app) { app.canvas_cache.shown.reset(); }
 
@@ -224,6 +237,15 @@ Handled run_ui_view(VellumtroveApp& app, std::string_view id, Json& params) {
     st.hidden_panels = st.hidden_panels == 2 ? 0 : 2;
     return done(st.hidden_panels);
   }
+  if (id == "app.layerOptionsDialog") {
+    std::optional<std::uint64_t> layer;
+    if (params.is_object() && params.contains("id") && params["id"].is_number_unsigned())
+      layer = params["id"].get<std::uint64_t>();
+    return opened(dialogs::options::open_layer_options(app, layer));
+  }
+  if (id == "app.swatchOptionsDialog") return opened(dialogs::options::open_swatch_options(app, name_param(params)));
+  if (id == "app.colorGroupOptionsDialog")
+    return opened(dialogs::options::open_color_group_options(app, name_param(params)));
   if (id == "window.nextDocument") return step_document(app, true);
   if (id == "window.previousDocument") return step_document(app, false);
   return std::nullopt;

@@ -30,6 +30,8 @@ vt_benchmark(app-ui-layers SOURCES panels/layers/bench/layers_bench.cpp DEPS vt_
 target_sources(vt_app_ui_panels PRIVATE panels/swatches/color_target.cpp)
 target_sources(vt_app_ui_panels PRIVATE panels/swatch_list.cpp)
 target_sources(vt_app_ui_panels PRIVATE panels/swatches/swatch_rows.cpp)
+# The Swatches panel: header, list and footer.
+target_sources(vt_app_ui_panels PRIVATE panels/swatches/panel.cpp)
 # The per-pass memo of the queries panels repeat.
 target_sources(vt_app_ui_panels PRIVATE panels/query.cpp)
 if(TARGET vt_app_ui_panels_tests)
@@ -38,6 +40,11 @@ if(TARGET vt_app_ui_panels_tests)
   target_sources(vt_app_ui_panels_tests PRIVATE panels/swatches/tests/swatch_list_test.cpp)
   target_sources(vt_app_ui_panels_tests PRIVATE panels/swatches/tests/swatch_rows_test.cpp)
   target_sources(vt_app_ui_panels_tests PRIVATE panels/swatches/tests/query_test.cpp)
+endif()
+# The swatch, colour group and layer option dialogs over the panel kit's document.
+if(TARGET vt_app_ui_panels_tests)
+  target_sources(vt_app_ui_panels_tests PRIVATE tests/dialog_options_test.cpp)
+  target_sources(vt_app_ui_panels_tests PRIVATE panels/swatches/tests/panel_test.cpp)
 endif()
 # The swatch list of 1,000 to 10,000 swatches in 50 groups, clipped and drawing every row, and the
 # query memo's hit rate over six panels.

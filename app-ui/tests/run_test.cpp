@@ -373,11 +373,10 @@ TEST(Runner, InterfaceIdsNeverReachTheEngine) {
   RunnerFixture f(true, [](AppSeams& s) { panel_docking::connect(s, std::make_shared<const dock::BodyTable>()); });
   f.app->custom_window_controls = true;
   f.app->status("kept");
-  // Of the built handlers, only the colour quick-apply and option-dialog rows wait.
+  // Of the built handlers, only the colour quick-apply rows and the placed-PDF layer dialog wait.
   const std::set<std::string_view> waiting = {
-      "color.applyNone",     "color.applyColor",       "color.applyGradient",    "color.swapFillStroke",
-      "color.toggleFillStroke", "color.defaultFillStroke", "app.layerOptions",   "app.layerOptionsDialog",
-      "app.swatchOptionsDialog", "app.colorGroupOptionsDialog"};
+      "color.applyNone",        "color.applyColor",        "color.applyGradient", "color.swapFillStroke",
+      "color.toggleFillStroke", "color.defaultFillStroke", "app.layerOptions"};
   using menus::ui_commands::Handler;
   for (const auto& c : menus::ui_commands::all()) {
     // The window, file, dialog and navigation rows run engine commands of their own

@@ -7,10 +7,13 @@
 #include <imgui_internal.h>
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "app-ui/panels/properties/sections.h"
 #include "app-ui/rtl/rtl.h"
+#include "ui/access.h"
+#include "ui/interact.h"
 #include "ui/painter.h"
 #include "ui/response.h"
 #include "ui/toolkit.h"
@@ -41,6 +44,15 @@ inline ui::Rect take(float w, float h) {
   const ImVec2 p = ImGui::GetCursorScreenPos();
   ImGui::Dummy({w, h});
   return {{p.x, p.y}, {p.x + w, p.y + h}};
+}
+
+/// The toolkit's last item, recorded and published under `name` so scripts and tests find it.
+inline void publish_last(ui::Context& ctx, std::string name) {
+  // A window that skips its items this frame added none: the last item is someone else's.
+  if (ImGui::GetCurrentWindow()->SkipItems) return;
+  const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+  ui::rects::record(ctx, ImGui::GetItemID(), {{a.x, a.y}, {b.x, b.y}});
+  ui::access::publish(ctx, {.id = ImGui::GetItemID(), .role = ui::access::Role::button, .label = std::move(name)});
 }
 
 }  // namespace vt::app_ui::panels::swatches::detail

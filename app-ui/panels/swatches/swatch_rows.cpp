@@ -111,16 +111,9 @@ void model_glyph(ui::Painter& p, ui::Rect a, const color::SwatchValue& value, ui
 
 bool locked_mark(const color::Swatch& s) { return s.locked && !std::holds_alternative<color::SwatchPaper>(s.value); }
 
-/// A menu entry with a translated label; true when chosen (which closes the menu).
-/// The toolkit's last item, recorded and published under `name` so scripts and tests find it.
-void publish_last(ui::Context& ctx, std::string name) {
-  // A window that skips its items this frame added none: the last item is someone else's.
-  if (ImGui::GetCurrentWindow()->SkipItems) return;
-  const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
-  ui::rects::record(ctx, ImGui::GetItemID(), {{a.x, a.y}, {b.x, b.y}});
-  ui::access::publish(ctx, {.id = ImGui::GetItemID(), .role = ui::access::Role::button, .label = std::move(name)});
-}
+using detail::publish_last;
 
+/// A menu entry with a translated label; true when chosen (which closes the menu).
 bool entry(VellumtroveApp& app, ui::Context& ctx, std::string_view english) {
   const std::string label = app.tr(english);
   const bool chosen = ImGui::Selectable(label.c_str());
@@ -397,33 +390,5 @@ std::optional<GradientDrag> list_body(VellumtroveApp& app, ui::Context& ctx, con
   if (!ImGui::IsMouseHoveringRect(at, {at.x + width, at.y + height}, false)) return std::nullopt;
   return ui::dnd::take_released<GradientDrag>(ctx);
 }
-
-}  // namespace vt::app_ui::panels::swatches
-
-#include "app-ui/control/shown_fields.h"
-#include "app-ui/dock/bodies.h"
-#include "engine/session.h"
-
-namespace vt::app_ui::panels::swatches {
-
-void show(VellumtroveApp& app, ui::Area& area) {
-  ui::Context& ctx = area.context;
-  if (!ui::in_pass(ctx)) return;
-  const engine::DocState* state = std::as_const(app.session).active();
-  if (!state) return;
-  // Held by value: a row's command installs a new document while the list still draws this one.
-  const base::Shared<doc::Document> doc = state->doc;
-  const std::optional<ColorTarget> target = color_target_or_defaults(app);
-  std::optional<std::string_view> current;
-  if (target) current = app.state.stroke_in_front ? target->stroke : target->fill;
-  // As high as its rows: the panel's own scroll area scrolls it, and a floating panel sized from
-  // its content fits it. Rows outside the visible part are still skipped.
-  const ImVec2 at = ImGui::GetCursorScreenPos();
-  const float height = std::max(k_row_height, k_row_height * float(shown_order(ctx, doc)->size()));
-  control::add_shown_field(ctx, "swatchList", {{at.x, at.y}, {area.remaining.max.x, at.y + height}});
-  (void)list_body(app, ctx, doc, current, height);
-}
-
-void add_body(dock::BodyTable& bodies) { bodies.set("swatches", show); }
 
 }  // namespace vt::app_ui::panels::swatches

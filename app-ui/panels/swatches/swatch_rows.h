@@ -88,16 +88,3 @@ std::optional<GradientDrag> list_body(VellumtroveApp& app, ui::Context& ctx, con
                                       std::optional<std::string_view> current, float height);
 
 }  // namespace vt::app_ui::panels::swatches
-
-namespace vt::app_ui::dock {
-class BodyTable;
-}
-
-namespace vt::app_ui::panels::swatches {
-
-/// The list as the body of the panel "swatches": the rows over the panel's height, the row of the
-/// paint in front (of the selection, or of new shapes) highlighted. Nothing without a document.
-void show(VellumtroveApp& app, ui::Area& area);
-void add_body(dock::BodyTable& bodies);
-
-}  // namespace vt::app_ui::panels::swatches

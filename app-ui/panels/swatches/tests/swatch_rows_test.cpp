@@ -10,6 +10,7 @@
 
 #include "app-ui/control/shown_fields.h"
 #include "app-ui/panels/properties/host.h"
+#include "app-ui/panels/swatches/panel.h"
 #include "app-ui/panels/swatches/swatch_rows.h"
 #include "app-ui/tests/panel_kit.h"
 #include "color/swatch.h"
