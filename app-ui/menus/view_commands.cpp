@@ -1,7 +1,7 @@
 // The view and display commands the dispatcher carries out itself: the display switches, zoom and
 // fit, the screen modes with the view kept across Presentation, spread rotation, display quality,
-// hiding the panels and switching documents. The colour quick-apply and option-dialog ids stay with
-// the dispatcher's "not built yet" until the tools panel and the option dialogs land.
+// hiding the panels and switching documents. The colour commands go to the tools panel's seam; the
+// option-dialog ids stay with the dispatcher's "not built yet" until the option dialogs land.
 
 #include <algorithm>
 #include <utility>
@@ -166,6 +166,7 @@ void toggle_tabs_panel(VellumtroveApp& app) {
 }
 
 Handled run_ui_view(VellumtroveApp& app, std::string_view id, Json& params) {
+  if (id.starts_with("color.")) return app.seams.color_command ? app.seams.color_command(app, id) : std::nullopt;
   UiState& st = app.state;
   for (const Switch& s : k_switches) {
     if (s.id != id) continue;
