@@ -28,10 +28,13 @@ TEST(ToolsPanelWindow, AToolIsChosenByItsButtonAHeldPressOpensAFlyoutAndNoneEmpt
   struct Size {
     int width, height;
   };
-  for (const Size size : {Size{1400, 950}, Size{1000, 640}, Size{900, 480}}) {
+  for (const Size size : {Size{1400, 950}, Size{1000, 640}, Size{900, 560}}) {
     SCOPED_TRACE(fmt::format("{}x{}", size.width, size.height));
     ASSERT_TRUE(p.resize(size.width, size.height));
     p.command("tool.select", Json{{"tool", "selection"}});
+    // One column where it fits; two where it does not, the placer then with a button of its own.
+    const Json laid = p.settled([](const Json& s) { return field(s, "tool:selection").has_value(); });
+    EXPECT_EQ(field(laid, "tool:contentPlacer").has_value(), size.height < 700) << "the wrong number of columns";
 
     // A click on the Rectangle Tool's button.
     const auto rect_button = shown_field(p, "tool:rectangle");
