@@ -2,7 +2,8 @@
 // open and a frame selected: steady frames at a height one column fits (and at one where two are
 // forced), and frames that switch the column count every frame by changing the height. Reported:
 // p50 and p99 of the panel's time per frame in milliseconds and the passes thrown away: none in
-// steady frames, one per switch to two columns. The toolkit's own frame is outside the figure.
+// steady frames and, the first measurement made, none when the column count switches. The figure
+// is the frame's passes, the toolkit's new frame and render included. Run in Release.
 
 #include <algorithm>
 #include <chrono>
