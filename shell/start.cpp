@@ -29,6 +29,7 @@
 #include "app-ui/panels/swatches/panel.h"
 #include "app-ui/state/read.h"
 #include "app-ui/theme/fonts.h"
+#include "app-ui/toolbar/proxy.h"
 #include "base/log.h"
 #include "engine/families.h"
 #include "engine/prefs_file.h"
@@ -328,6 +329,7 @@ std::unique_ptr<host_null::WindowApp> create_window(ui::Context& tk, StartValues
   app_ui::menus::connect(seams);
   app_ui::chrome::connect(seams, [](app_ui::VellumtroveApp& a) { return app_ui::panels::preflight_errors(a); });
   app_ui::chrome::connect_control_bar(seams);
+  app_ui::toolbar::connect(seams);
   auto bodies = std::make_shared<app_ui::dock::BodyTable>();
   app_ui::panels::properties::add_body(*bodies);
   app_ui::panels::layers::add_body(*bodies);

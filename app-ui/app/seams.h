@@ -201,6 +201,11 @@ struct AppSeams {
   std::function<std::optional<std::expected<base::json::Value, std::string>>(VellumtroveApp&, std::string_view id,
                                                                              base::json::Value& params)>
       panel_docking;
+  /// The fill and stroke proxy's colour commands ("color.applyNone" and the others): none when it
+  /// does not handle the id; until the tools panel fills it the dispatcher answers them with "not
+  /// built yet".
+  std::function<std::optional<std::expected<base::json::Value, std::string>>(VellumtroveApp&, std::string_view id)>
+      color_command;
   /// Clears the docking's remembered panel ids without touching the layout (panel docking).
   std::function<void(VellumtroveApp&)> forget_panels;
   /// The panel a workspace opens on top (menus).

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
+#include "app-ui/chrome/draw_kit.h"
 #include "app-ui/chrome/search.h"
 #include "app-ui/chrome/start_screen.h"
 #include "app-ui/i18n/i18n.h"
@@ -257,11 +258,7 @@ void app_bar(VellumtroveApp& app, ui::Area& area, Arrangement arrangement) {
   const ui::scope::StyleVar border(ImGuiStyleVar_WindowBorderSize, 0.0f);
   const ui::scope::StyleVar rounding(ImGuiStyleVar_WindowRounding, 0.0f);
   const ui::scope::StyleColor fill(ImGuiCol_WindowBg, im(tokens.chrome_bg));
-  constexpr ImGuiWindowFlags k_flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                                       ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
-                                       ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoScrollWithMouse |
-                                       ImGuiWindowFlags_NoBringToFrontOnFocus;
-  const ui::scope::Window window("app_bar", nullptr, k_flags);
+  const ui::scope::Window window("app_bar", nullptr, draw::k_fixed_window);
   if (!window) return;
   ImDrawList& list = *ImGui::GetWindowDrawList();
   list.AddRectFilled({panel.min.x, panel.max.y - k_band}, {panel.max.x, panel.max.y}, im(tokens.workspace_bg));

@@ -27,6 +27,13 @@ inline rtl::TextFormat text_format(float size, ui::Premul color, std::string_vie
   return f;
 }
 
+/// A bar or panel fixed in the window's frame: no decoration, never moved, focused or saved, and
+/// never brought in front of what opens over it.
+inline constexpr ImGuiWindowFlags k_fixed_window = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                                 ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
+                                                 ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoScrollWithMouse |
+                                                 ImGuiWindowFlags_NoBringToFrontOnFocus;
+
 /// A painter over the current window's draw list, clipped to it.
 struct Paint {
   explicit Paint(ui::Context& ctx)

@@ -185,11 +185,7 @@ void status_bar(VellumtroveApp& app, ui::Area& area, const PreflightCount& prefl
   const ui::scope::StyleVar rounding(ImGuiStyleVar_WindowRounding, 0.0f);
   const ui::scope::StyleVar spacing(ImGuiStyleVar_ItemSpacing, ImVec2(k_status_spacing, 0.0f));
   const ui::scope::StyleColor fill(ImGuiCol_WindowBg, im(tokens.panel_bg));
-  constexpr ImGuiWindowFlags k_flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                                       ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
-                                       ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoScrollWithMouse |
-                                       ImGuiWindowFlags_NoBringToFrontOnFocus;
-  const ui::scope::Window window("status_bar", nullptr, k_flags);
+  const ui::scope::Window window("status_bar", nullptr, draw::k_fixed_window);
   if (!window) return;
   ImGui::GetWindowDrawList()->AddLine({panel.min.x, panel.min.y + 0.5f}, {panel.max.x, panel.min.y + 0.5f},
                                       im(tokens.divider_strong), 1.0f);

@@ -1,8 +1,7 @@
 // The view and display commands the dispatcher carries out itself: the display switches, zoom and
 // fit, the screen modes with the view kept across Presentation, spread rotation, display quality,
 // hiding the panels and switching documents, and the openers of the swatch, colour group and layer
-// option dialogs. The colour quick-apply ids stay with the dispatcher's "not built yet" until the
-// tools panel lands.
+// option dialogs. The colour commands go to the tools panel's seam.
 
 #include <algorithm>
 #include <utility>
@@ -179,6 +178,7 @@ void toggle_tabs_panel(VellumtroveApp& app) {
 }
 
 Handled run_ui_view(VellumtroveApp& app, std::string_view id, Json& params) {
+  if (id.starts_with("color.")) return app.seams.color_command ? app.seams.color_command(app, id) : std::nullopt;
   UiState& st = app.state;
   for (const Switch& s : k_switches) {
     if (s.id != id) continue;

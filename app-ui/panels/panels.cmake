@@ -27,7 +27,7 @@ endif()
 vt_benchmark(app-ui-layers SOURCES panels/layers/bench/layers_bench.cpp DEPS vt_app_ui_panels vt_engine_families)
 
 # The colour target, swatch lists, pickers and rows shared by every colour control.
-target_sources(vt_app_ui_panels PRIVATE panels/swatches/color_target.cpp)
+target_sources(vt_app_ui_panels PRIVATE panels/swatches/color_target.cpp panels/swatches/picker_fields.cpp)
 target_sources(vt_app_ui_panels PRIVATE panels/swatch_list.cpp)
 target_sources(vt_app_ui_panels PRIVATE panels/swatches/swatch_rows.cpp)
 # The Swatches panel: header, list and footer.

@@ -373,7 +373,8 @@ TEST(Runner, InterfaceIdsNeverReachTheEngine) {
   RunnerFixture f(true, [](AppSeams& s) { panel_docking::connect(s, std::make_shared<const dock::BodyTable>()); });
   f.app->custom_window_controls = true;
   f.app->status("kept");
-  // Of the built handlers, only the colour quick-apply rows and the placed-PDF layer dialog wait.
+  // Of the built handlers, only the colour rows (their seam is the tools panel's, unset here) and the
+  // placed-PDF layer dialog wait.
   const std::set<std::string_view> waiting = {
       "color.applyNone",        "color.applyColor",        "color.applyGradient", "color.swapFillStroke",
       "color.toggleFillStroke", "color.defaultFillStroke", "app.layerOptions"};

@@ -1,0 +1,28 @@
+#include "app-ui/panels/swatches/picker_fields.h"
+
+#include <variant>
+
+namespace vt::app_ui::panels::swatches {
+
+using Json = base::json::Value;
+
+Json picker_fields(const std::optional<color::Color>& colour, bool stroke) {
+  const color::Color c = colour.value_or(color::Color::rgb(0.0f, 0.0f, 0.0f));
+  Json out = Json::object();
+  out["target"] = stroke ? "stroke" : "fill";
+  out["hex"] = c.to_hex();
+  if (const auto* rgb = std::get_if<color::Color::Rgb>(&c.value)) {
+    out["model"] = "rgb";
+    out["rgb"] = Json::array({double(rgb->r) * 255.0, double(rgb->g) * 255.0, double(rgb->b) * 255.0});
+  } else if (const auto* cmyk = std::get_if<color::Color::Cmyk>(&c.value)) {
+    out["model"] = "cmyk";
+    out["cmyk"] = Json::array({double(cmyk->c) * 100.0, double(cmyk->m) * 100.0, double(cmyk->y) * 100.0,
+                               double(cmyk->k) * 100.0});
+  } else {
+    // The dialog takes a grey from its hex.
+    out["model"] = "rgb";
+  }
+  return out;
+}
+
+}  // namespace vt::app_ui::panels::swatches
