@@ -11,6 +11,7 @@
 #include "app-ui/dialogs/layout_dialogs.h"
 #include "app-ui/new_document/draw.h"
 #include "app-ui/rtl/rtl.h"
+#include "app-ui/panels/pages/options.h"
 #include "app-ui/section_options/section_options.h"
 #include "app-ui/theme/tokens.h"
 
@@ -25,7 +26,7 @@ constexpr auto k_pending = std::to_array<std::string_view>({
     "insertXref", "justification", "layerSettings", "loadStyles",
     "paragraphLocal", "paragraphRules", "paragraphStyleOptions",
     "ruby", "swatchOptions", "textFrameOptions", "userDictionary", "findChange",
-    "newWorkspace", "menus", "pagesPanelOptions", "pdfImport", "importOptions", "layerOptions", "frameSize",
+    "newWorkspace", "menus", "pdfImport", "importOptions", "layerOptions", "frameSize",
     "polygonSettings", "fittingOptions", "qrCode", "insertTable", "goToPage", "colorSettings", "hyphenation",
 });
 
@@ -45,6 +46,7 @@ BodyTable build() {
   add_layout_bodies(table);
   new_document::add_body(table);
   section_options::add_body(table);
+  panels::pages::add_body(table);
   add_preferences_body(table);
   for (const std::string_view id : k_pending) table.try_emplace(std::string(id), stand_in);
   return table;

@@ -42,3 +42,12 @@ endif()
 # The swatch list of 1,000 to 10,000 swatches in 50 groups, clipped and drawing every row, and the
 # query memo's hit rate over six panels.
 vt_benchmark(app-ui-swatches SOURCES bench/swatches_bench.cpp DEPS vt_app_ui_panels vt_engine_families)
+
+# The Pages panel, its thumbnails and menus.
+target_sources(vt_app_ui_panels PRIVATE panels/pages/panel.cpp panels/pages/thumbs.cpp panels/pages/menus.cpp)
+if(TARGET vt_app_ui_panels_tests)
+  target_sources(vt_app_ui_panels_tests PRIVATE panels/pages/tests/pages_test.cpp panels/pages/tests/thumbs_test.cpp)
+endif()
+# Panel frames over 1,000 pages at two sizes and two densities, one thumbnail, and ten documents
+# opened and closed.
+vt_benchmark(app-ui-pages SOURCES panels/pages/bench/pages_bench.cpp DEPS vt_app_ui_panels vt_engine_families)
