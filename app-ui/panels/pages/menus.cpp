@@ -12,6 +12,7 @@
 #include "app-ui/dialogs/open.h"
 #include "app-ui/menus/invoke.h"
 #include "doc/document.h"
+#include "engine/session.h"
 
 namespace vt::app_ui::panels::pages {
 namespace {
@@ -126,6 +127,18 @@ void page_menu(VellumtroveApp& app, const doc::Document& doc, std::size_t p, std
   }
   ImGui::Separator();
   if (entry(app, "Panel Options\u2026")) open_panel_options(app);
+}
+
+void panel_menu(VellumtroveApp& app) {
+  const engine::DocState* state = std::as_const(app.session).active();
+  if (!state) return;
+  const base::Shared<doc::Document> held = state->doc;
+  state = nullptr;
+  const std::size_t current = app.seams.current_page ? app.seams.current_page(app).value_or(0) : 0;
+  const std::optional<doc::PageLoc> loc = held->page_loc(current);
+  if (!loc) return;
+  page_menu(app, *held, current, loc->spread);
+  ImGui::Separator();
 }
 
 void empty_menu(VellumtroveApp& app, std::size_t c) {

@@ -39,6 +39,9 @@ inline constexpr std::string_view k_not_built_tip = TR_NOOP("not built yet");
 
 /// The page menu's entries for 0-based page `page` of spread `spread`, into the open popup.
 void page_menu(VellumtroveApp& app, const doc::Document& doc, std::size_t page, std::size_t spread);
+/// The three-line menu's own entries: the page menu of the current page and a separator; nothing
+/// without an active document or when the current page is not in it.
+void panel_menu(VellumtroveApp& app);
 /// The empty area's entries, for the current page `current`.
 void empty_menu(VellumtroveApp& app, std::size_t current);
 /// The parent's entries.

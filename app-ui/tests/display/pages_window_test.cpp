@@ -29,6 +29,23 @@ std::optional<Rect> field_when(Program& p, std::string_view id, int w, int h) {
   return out;
 }
 
+/// `field_when` once the rectangle stands still over two looks (an auto-sized menu takes its size and
+/// place from the pass before) and `fits` holds of it.
+template <class Fits>
+std::optional<Rect> still_field(Program& p, std::string_view id, int w, int h, Fits fits) {
+  std::optional<Rect> last;
+  for (int i = 0; i < 60; ++i) {
+    std::optional<Rect> now = field_when(p, id, w, h);
+    if (now && last && *now == *last && fits(*now)) return now;
+    last = now;
+    std::this_thread::sleep_for(100ms);
+  }
+  return last;
+}
+std::optional<Rect> still_field(Program& p, std::string_view id, int w, int h) {
+  return still_field(p, id, w, h, [](const Rect&) { return true; });
+}
+
 Json page_of(Program& p, std::size_t index) {
   const Json d = p.command("document.inspect");
   for (const Json& spread : d["spreads"])
@@ -116,7 +133,7 @@ TEST(PagesWindow, ThumbnailsDragAndPageSizeAtEveryWindowSize) {
     const auto button = field_when(p, "button:pageSize", w, h);
     ASSERT_TRUE(button);
     click_centre(p, *button);
-    const auto a5 = field_when(p, "menu:A5", w, h);
+    const auto a5 = still_field(p, "menu:A5", w, h);
     ASSERT_TRUE(a5) << "the Edit Page Size menu opened";
     click_centre(p, *a5);
     p.settled([&](const Json&) { return std::abs(width_of(page_of(p, now)) - 595.276) < 0.01; });
@@ -127,13 +144,14 @@ TEST(PagesWindow, ThumbnailsDragAndPageSizeAtEveryWindowSize) {
     p.command("edit.undo");
     // 4. The page menu's Numbering & Section Options opens the dialog; its OK renumbers the labels
     // the panel shows under the pages.
-    const auto page = field_when(p, fmt::format("page:{}", now), w, h);
+    // Upright again after the undo: 120 points high.
+    const auto page = still_field(p, fmt::format("page:{}", now), w, h, [](const Rect& r) { return r[3] > 119; });
     ASSERT_TRUE(page);
     const Rect labels{(*page)[0] - 40, (*page)[1] + (*page)[3] + 2, (*page)[2] + 80, 18};
     const auto before = read_png(p.screenshot(fmt::format("labels-before-{}.png", w)));
     xdo(p, fmt::format("xdotool mousemove --window {} {} {}; sleep 0.3; xdotool click 3; sleep 0.3", p.window,
                        int((*page)[0] + (*page)[2] / 2), int((*page)[1] + (*page)[3] / 2)));
-    const auto numbering = field_when(p, "menu:Numbering & Section Options\u2026", w, h);
+    const auto numbering = still_field(p, "menu:Numbering & Section Options\u2026", w, h);
     ASSERT_TRUE(numbering) << "the page menu opened";
     click_centre(p, *numbering);
     const Json opened = p.settled([](const Json& s) { return s["dialog"].is_object(); });
@@ -143,16 +161,45 @@ TEST(PagesWindow, ThumbnailsDragAndPageSizeAtEveryWindowSize) {
     p.result("ui.dialog.confirm");
     p.settled([](const Json& s) { return s["dialog"].is_null(); });
     EXPECT_EQ(page_of(p, now)["name"], "30");
-    p.settled([](const Json&) { return true; });
-    const auto after = read_png(p.screenshot(fmt::format("labels-after-{}.png", w)));
-    ASSERT_TRUE(before && after);
+    // The panel shows the new labels once it drew a frame of the new revision.
     int changed_px = 0;
-    for (int y = int(labels[1]); y < int(labels[1] + labels[3]); ++y)
-      for (int x = std::max(0, int(labels[0])); x < int(labels[0] + labels[2]) && x < int(after->width); ++x) {
-        const std::size_t at = (std::size_t(y) * after->width + std::size_t(x)) * 4;
-        if (std::abs(before->data[at] - after->data[at]) > 16) ++changed_px;
-      }
+    for (int attempt = 0; attempt < 20 && changed_px <= 5; ++attempt) {
+      std::this_thread::sleep_for(250ms);
+      const auto after = read_png(p.screenshot(fmt::format("labels-after-{}-{}.png", w, attempt)));
+      ASSERT_TRUE(before && after);
+      changed_px = 0;
+      for (int y = int(labels[1]); y < int(labels[1] + labels[3]); ++y)
+        for (int x = std::max(0, int(labels[0])); x < int(labels[0] + labels[2]) && x < int(after->width); ++x) {
+          const std::size_t at = (std::size_t(y) * after->width + std::size_t(x)) * 4;
+          if (std::abs(before->data[at] - after->data[at]) > 16) ++changed_px;
+        }
+    }
     EXPECT_GT(changed_px, 5) << "the label under the page changed";
+    p.command("edit.undo");
+    // 5. The tab group's three-line menu starts with the page menu of the page in view.
+    if (w != k_sizes[0][0]) continue;
+    std::optional<std::array<int, 2>> three;
+    Json docking;
+    for (int i = 0; i < 100 && !three; ++i) {
+      docking = p.result("ui.docking");
+      // The drag bar of the group whose tabs hold the Pages tab: the button stands at its end.
+      std::optional<double> tab_y;
+      for (const Json& r : docking["hitRects"])
+        if (r["hit"] == Json{{"Tab", "pages"}}) tab_y = r["rect"][1].get<double>();
+      for (const Json& r : docking["hitRects"])
+        if (tab_y && !three && r["hit"].contains("DragBar") && r["rect"][1].get<double>() == *tab_y)
+          three = std::array{int(r["rect"][0].get<double>() + r["rect"][2].get<double>() + 12),
+                             int(r["rect"][1].get<double>() + 13)};
+      if (!three) std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_TRUE(three) << "the Pages group's header: " << docking["hitRects"].dump();
+    click_at(p, (*three)[0], (*three)[1]);
+    const auto duplicate = still_field(p, "menu:Duplicate Spread", w, h);
+    ASSERT_TRUE(duplicate) << "the three-line menu shows the page menu";
+    const std::size_t spreads = p.command("document.inspect")["spreads"].size();
+    click_centre(p, *duplicate);
+    p.settled([&](const Json&) { return p.command("document.inspect")["spreads"].size() == spreads + 1; });
+    EXPECT_EQ(p.command("document.inspect")["spreads"].size(), spreads + 1) << "Duplicate Spread ran";
     p.command("edit.undo");
   }
 }

@@ -15,6 +15,7 @@
 #include "app-ui/app/app.h"
 #include "app-ui/control/shown_fields.h"
 #include "app-ui/dialogs/confirm.h"
+#include "app-ui/dock/bodies.h"
 #include "app-ui/panels/pages/menus.h"
 #include "app-ui/panels/pages/options.h"
 #include "app-ui/panels/pages/panel.h"
@@ -371,6 +372,17 @@ TEST(PagesPanel, ParentDropClickAndNewPage) {
   p.click(Panel::middle(*p.shown("button:newPage")));
   EXPECT_EQ(p.doc().page_count(), pages + 1);
   EXPECT_EQ(p.app.session.command_log.back().id, "layout.pages.insert");
+}
+
+TEST(PagesPanel, RegistersItsBodyAndItsThreeLineMenuEntries) {
+  dock::BodyTable table;
+  EXPECT_FALSE(table.built("pages"));
+  EXPECT_EQ(table.menu_of("pages"), nullptr);
+  add_body(table);
+  EXPECT_TRUE(table.built("pages"));
+  EXPECT_NE(table.menu_of("pages"), nullptr);
+  EXPECT_EQ(table.menu_of("layers"), nullptr) << "only the Pages panel has entries of its own";
+  EXPECT_FALSE(table.set_menu("no such panel", [](VellumtroveApp&, ui::Area&) {}));
 }
 
 TEST(PagesPanel, PanelOptionsConfirmWritesTheState) {
