@@ -25,6 +25,7 @@
 #include "app-ui/panel_docking/layouts.h"
 #include "app-ui/panel_docking/show.h"
 #include "app-ui/panels/layers/panel.h"
+#include "app-ui/panels/pages/panel.h"
 #include "app-ui/panels/properties/host.h"
 #include "app-ui/panels/swatches/panel.h"
 #include "app-ui/state/read.h"
@@ -333,6 +334,7 @@ std::unique_ptr<host_null::WindowApp> create_window(ui::Context& tk, StartValues
   auto bodies = std::make_shared<app_ui::dock::BodyTable>();
   app_ui::panels::properties::add_body(*bodies);
   app_ui::panels::layers::add_body(*bodies);
+  app_ui::panels::pages::add_body(*bodies);
   app_ui::panels::swatches::add_body(*bodies);
   app_ui::panel_docking::connect(seams, std::move(bodies));
   auto app = std::make_unique<app_ui::VellumtroveApp>(engine::command_registry(), engine::program_seams(),

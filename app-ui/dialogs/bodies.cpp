@@ -12,6 +12,7 @@
 #include "app-ui/dialogs/options.h"
 #include "app-ui/new_document/draw.h"
 #include "app-ui/rtl/rtl.h"
+#include "app-ui/panels/pages/options.h"
 #include "app-ui/section_options/section_options.h"
 #include "app-ui/theme/tokens.h"
 
@@ -26,7 +27,7 @@ constexpr auto k_pending = std::to_array<std::string_view>({
     "insertXref", "justification", "loadStyles",
     "paragraphLocal", "paragraphRules", "paragraphStyleOptions",
     "ruby", "textFrameOptions", "userDictionary", "findChange",
-    "newWorkspace", "menus", "pagesPanelOptions", "pdfImport", "importOptions", "layerOptions", "frameSize",
+    "newWorkspace", "menus", "pdfImport", "importOptions", "layerOptions", "frameSize",
     "polygonSettings", "fittingOptions", "qrCode", "insertTable", "goToPage", "colorSettings", "hyphenation",
 });
 
@@ -46,6 +47,7 @@ BodyTable build() {
   add_layout_bodies(table);
   new_document::add_body(table);
   section_options::add_body(table);
+  panels::pages::add_body(table);
   add_preferences_body(table);
   options::add_bodies(table);
   for (const std::string_view id : k_pending) table.try_emplace(std::string(id), stand_in);

@@ -13,6 +13,7 @@
 #include "app-ui/dialogs/output_dialogs.h"
 #include "app-ui/dialogs/preferences.h"
 #include "app-ui/new_document/preview.h"
+#include "app-ui/panels/pages/options.h"
 #include "app-ui/section_options/section_options.h"
 #include "base/json.h"
 
@@ -26,7 +27,7 @@ constexpr auto k_pending = std::to_array<std::string_view>({
     "characterStyleOptions", "deleteCharacterStyle", "deleteParagraphStyle", "hyphenation", "justification",
     "paragraphLocal", "paragraphRules", "paragraphStyleOptions", "ruby", "userDictionary",
     "colorPicker", "colorSettings", "colorTheme", "layerOptions",
-    "findFont", "pagesPanelOptions", "updateLink",
+    "findFont", "updateLink",
     "menus", "cmd:object.cornerOptions", "cmd:toc.generate", "effects", "findChange",
     "footnoteOptions", "insertXref",
 });
@@ -54,6 +55,7 @@ ConfirmTable build() {
   add_output_dialog_confirms(table);
   add_unsaved_confirms(table);
   section_options::add_confirm(table);
+  panels::pages::add_confirm(table);
   add_preferences_confirm(table);
   options::add_confirms(table);
   for (const std::string_view id : k_pending) table.try_emplace(std::string(id), not_built);

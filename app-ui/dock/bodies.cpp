@@ -48,8 +48,8 @@ Body stand_in(std::string_view panel) {
 
 BodyTable::BodyTable() {
   std::size_t k = 0;
-  for (const panel_docking::Panel& p : panel_docking::registry()) rows_[k++] = {p.id, stand_in(p.id), false};
-  rows_[k] = {panel_docking::k_float_only.id, stand_in(panel_docking::k_float_only.id), false};
+  for (const panel_docking::Panel& p : panel_docking::registry()) rows_[k++] = {p.id, stand_in(p.id), false, {}};
+  rows_[k] = {panel_docking::k_float_only.id, stand_in(panel_docking::k_float_only.id), false, {}};
 }
 
 std::optional<std::size_t> BodyTable::row_of(std::string_view id) const noexcept {
@@ -74,6 +74,18 @@ const Body& BodyTable::of(std::string_view id) const {
 bool BodyTable::built(std::string_view id) const {
   const auto k = row_of(id);
   return k && rows_[*k].built;
+}
+
+bool BodyTable::set_menu(std::string_view id, Body menu) {
+  const auto k = row_of(id);
+  if (!k || !menu) return false;
+  rows_[*k].menu = std::move(menu);
+  return true;
+}
+
+const Body* BodyTable::menu_of(std::string_view id) const {
+  const auto k = row_of(id);
+  return k && rows_[*k].menu ? &rows_[*k].menu : nullptr;
 }
 
 void panel_body(const BodyTable& bodies, VellumtroveApp& app, ui::Area& area, std::string_view panel) {

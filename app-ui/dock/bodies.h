@@ -42,12 +42,18 @@ class BodyTable {
   [[nodiscard]] const Body& of(std::string_view id) const;
   /// The row of `id` holds a registered body, not the stand-in.
   [[nodiscard]] bool built(std::string_view id) const;
+  /// Registers what the panel's three-line menu shows before the docking's own entries; false
+  /// (nothing changed) for an id in no row.
+  bool set_menu(std::string_view id, Body menu);
+  /// The row's own menu entries; null when it has none.
+  [[nodiscard]] const Body* menu_of(std::string_view id) const;
 
  private:
   struct Row {
     std::string_view id;
     Body body;
     bool built = false;
+    Body menu;
   };
   [[nodiscard]] std::optional<std::size_t> row_of(std::string_view id) const noexcept;
   std::array<Row, k_rows> rows_;

@@ -149,7 +149,7 @@ void PanelContent::group_header(ui::Area& area, std::span<const dk::PanelId> pan
     if (r.hovered) p.fill_rect(button, tokens.hover_bg);
     icons::paint(p, button, "menu", tokens.icon);
   });
-  if (ui::in_pass(ctx)) three_line_button(app_, ctx, *id, button, r.clicked);
+  if (ui::in_pass(ctx)) three_line_button(app_, ctx, *id, button, r.clicked, bodies_.menu_of(*id));
 }
 
 }  // namespace vt::app_ui::panel_docking

@@ -96,7 +96,7 @@ bool open_stack_entry(const dk::Layout& layout, std::string_view panel) {
 }
 
 void three_line_menu(VellumtroveApp& app, MenuBody& menu, std::string_view panel) {
-  // 1. The Pages panel's own entries (and their separator) come first once that panel has any.
+  // 1. A panel's own entries (the Pages panel's) are drawn first, by `three_line_button`.
   // 2.
   const std::optional<std::string_view> known = normalize(panel);
   if (!known) return;
@@ -150,7 +150,8 @@ void panel_menu(VellumtroveApp& app, MenuBody& menu, std::string_view panel) {
   menu.close();
 }
 
-void three_line_button(VellumtroveApp& app, ui::Context& ctx, std::string_view panel, ui::Rect button, bool clicked) {
+void three_line_button(VellumtroveApp& app, ui::Context& ctx, std::string_view panel, ui::Rect button, bool clicked,
+                       const std::function<void(VellumtroveApp&, ui::Area&)>* own) {
   const std::string popup = popup_name(panel);
   if (clicked) ImGui::OpenPopup(popup.c_str());
   if (!ImGui::IsPopupOpen(popup.c_str())) return;
@@ -169,6 +170,10 @@ void three_line_button(VellumtroveApp& app, ui::Context& ctx, std::string_view p
   const ui::scope::StyleVar padding(ImGuiStyleVar_WindowPadding, ImGuiStyle().WindowPadding);
   if (!ImGui::BeginPopup(popup.c_str(), ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings)) return;
   ToolkitMenu menu(app, ctx);
+  if (own && *own) {
+    ui::Area area{ctx, button};
+    (*own)(app, area);
+  }
   three_line_menu(app, menu, panel);
   ImGui::EndPopup();
 }

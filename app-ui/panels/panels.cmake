@@ -79,3 +79,11 @@ if(TARGET vt_app_ui_panels_tests)
 endif()
 # The font menu's order, a frame of the open menu, a preview and the classification.
 vt_benchmark(app-ui-font-menu SOURCES bench/font_menu_bench.cpp DEPS vt_app_ui_panels vt_engine_families vt_render)
+# The Pages panel, its thumbnails and menus.
+target_sources(vt_app_ui_panels PRIVATE panels/pages/panel.cpp panels/pages/thumbs.cpp panels/pages/menus.cpp)
+if(TARGET vt_app_ui_panels_tests)
+  target_sources(vt_app_ui_panels_tests PRIVATE panels/pages/tests/pages_test.cpp panels/pages/tests/thumbs_test.cpp)
+endif()
+# Panel frames over 1,000 pages at two sizes and two densities, one thumbnail, and ten documents
+# opened and closed.
+vt_benchmark(app-ui-pages SOURCES panels/pages/bench/pages_bench.cpp DEPS vt_app_ui_panels vt_engine_families)
