@@ -8,6 +8,7 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/app/seams.h"
+#include "app-ui/chrome/control_page.h"
 #include "app-ui/chrome/control_text.h"
 #include "app-ui/chrome/draw_kit.h"
 #include "app-ui/icons/icons.h"
@@ -24,7 +25,7 @@ namespace {
 using draw::im;
 
 ModeDraw& page_mode() {
-  static ModeDraw draw;
+  static ModeDraw draw = control_page;
   return draw;
 }
 ModeDraw& object_mode() {

@@ -14,8 +14,11 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/chrome/control_bar.h"
+#include "app-ui/chrome/control_page.h"
 #include "app-ui/chrome/control_text.h"
 #include "app-ui/control/shown_fields.h"
+#include "app-ui/panels/interactive/liquid_rule.h"
+#include "app-ui/panels/properties/sections.h"
 #include "app-ui/panels/properties/text/controls.h"
 #include "app-ui/tests/app_kit.h"
 #include "app-ui/tests/typing_kit.h"
@@ -564,6 +567,132 @@ TEST(ControlBarFrame, TheModeFollowsTheToolAndTheSelection) {
   b.frame();
   b.frame();
   EXPECT_TRUE(b.field("csize"));
+}
+
+// [SECTION] Page mode
+
+TEST(ControlPageModel, XAndYOfTheReferencePointFromTheSpineAndTheTop) {
+  // A4 portrait: a left page ending at the spine and a right page starting there.
+  constexpr double w = 595.276, h = 841.89, spine = 595.276;
+  const struct {
+    double page_x;
+    std::uint8_t ref;
+    PagePoint want;
+  } cases[] = {
+      {0.0, 0, {-w, 0.0}},          {0.0, 4, {-w / 2, h / 2}},   {0.0, 8, {0.0, h}},
+      {spine, 0, {0.0, 0.0}},       {spine, 4, {w / 2, h / 2}},  {spine, 8, {w, h}},
+      {spine, 2, {w, 0.0}},         {spine, 6, {0.0, h}},        {spine, 200, {w, h}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(fmt::format("x {} ref {}", c.page_x, int(c.ref)));
+    const PagePoint got = page_point(c.page_x, spine, w, h, c.ref);
+    EXPECT_DOUBLE_EQ(got.x, c.want.x);
+    EXPECT_DOUBLE_EQ(got.y, c.want.y);
+  }
+  EXPECT_EQ(ref_point(8), 8);
+  EXPECT_EQ(ref_point(9), 8);
+  EXPECT_EQ(ref_point(200), 8);
+  EXPECT_EQ(ref_point(0), 0);
+}
+
+TEST(ControlPageModel, EachControlSendsItsCommandTextInKeyOrder) {
+  const auto page = [](std::size_t index, double w, double h, doc::LiquidRule rule = doc::LiquidRule::off) {
+    return PageShown{.index = index, .width = w, .height = h, .at = {}, .rule = rule, .overlay = false};
+  };
+  const PageShown letter_wide = page(0, 792.0, 612.0), square = page(2, 500.0, 500.0);
+  const PageShown by_parent = page(1, 612.0, 792.0, doc::LiquidRule::controlled_by_parent);
+  const PageShown scaled = page(1, 612.0, 792.0, doc::LiquidRule::scale);
+  const auto text = [](const std::optional<Command>& c) { return c ? c->id + " " + c->params.dump() : "none"; };
+  const struct {
+    std::optional<Command> got;
+    const char* want;
+  } cases[] = {
+      {page_size_command(0, 8, 300.0, std::nullopt), R"(layout.pageSize {"anchor":8,"pages":[1],"width":300.0})"},
+      {page_size_command(4, 200, std::nullopt, 410.5), R"(layout.pageSize {"anchor":8,"height":410.5,"pages":[5]})"},
+      // A4 chosen on a Letter landscape page keeps the landscape orientation.
+      {preset_command(letter_wide, 4, 9), R"(layout.pageSize {"anchor":4,"height":595.276,"pages":[1],"width":841.89})"},
+      {preset_command(by_parent, 0, 0), R"(layout.pageSize {"anchor":0,"height":792.0,"pages":[2],"width":612.0})"},
+      {preset_command(by_parent, 0, 13), R"(layout.pageSize {"anchor":0,"height":252.0,"pages":[2],"width":144.0})"},
+      {orientation_command(letter_wide, 0, true), "none"},
+      {orientation_command(letter_wide, 3, false), R"(layout.pageSize {"anchor":3,"height":792.0,"pages":[1],"width":612.0})"},
+      // A square page is portrait: only the landscape toggle sends, its sides unchanged.
+      {orientation_command(square, 0, false), "none"},
+      {orientation_command(square, 0, true), R"(layout.pageSize {"anchor":0,"height":500.0,"pages":[3],"width":500.0})"},
+      {rule_command(by_parent, 0), R"(liquid.pageRule {"pages":[2],"rule":"off"})"},
+      {rule_command(scaled, 1), "none"},
+      {rule_command(scaled, 3), R"(liquid.pageRule {"pages":[2],"rule":"objectBased"})"},
+      {rule_command(scaled, 4), R"(liquid.pageRule {"pages":[2],"rule":"guideBased"})"},
+      {rule_command(scaled, 5), "none"},
+      {overlay_command(6, true), R"(layout.pageOptions {"pages":[7],"showParentOverlay":true})"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(text(c.got), c.want);
+  EXPECT_EQ(panels::properties::document::preset_name(792.0, 612.0), "Letter");
+}
+
+TEST(ControlPageModel, RuleRowsAndLabels) {
+  const auto rows = rule_rows();
+  ASSERT_EQ(rows.size(), 5u);
+  const char* labels[] = {"Off", "Scale", "Re-center", "Object-based", "Guide-based"};
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    EXPECT_EQ(rows[k].label, labels[k]);
+    EXPECT_EQ(panels::interactive::liquid_rule_label(rows[k].rule), labels[k]);
+  }
+  EXPECT_EQ(panels::interactive::liquid_rule_label(doc::LiquidRule::controlled_by_parent), "Off");
+}
+
+struct PageBar : Bar {
+  PageBar() {
+    EXPECT_TRUE(app.run("file.new", Json{{"preset", "A4"}, {"units", "points"}, {"pages", 3}, {"facingPages", true}}));
+    EXPECT_TRUE(app.run("tool.select", Json{{"tool", "page"}}));
+  }
+  Json page(std::size_t spread, std::size_t n) {
+    const auto d = app.session.execute("document.inspect", Json::object());
+    return d ? (*d)["spreads"][spread]["pages"][n] : Json();
+  }
+  /// Whether this frame published a control of that accessible name.
+  bool named(std::string_view label) {
+    for (const ui::access::Node& n : ui::access::nodes(h.tk))
+      if (n.label == label) return true;
+    return false;
+  }
+};
+
+TEST(ControlPageBar, AWidthTypedIntoWResizesTheToolsPageAtTheReferencePointAndUndoesInOneStep) {
+  PageBar b;
+  b.app.state.ref_point = 200;
+  // Page 3 (the right page of the second spread) while the view shows the first page.
+  ASSERT_TRUE(b.app.run("layout.selectPage", Json{{"page", 3}}));
+  b.frame();
+  b.frame();
+  ASSERT_TRUE(b.field("cpw"));
+  const std::size_t undo = b.undo_steps();
+  ASSERT_TRUE(b.enter("cpw", "400\n"));
+  EXPECT_EQ(b.last().id + " " + b.last().params.get().dump(), R"(layout.pageSize {"anchor":8,"pages":[3],"width":400.0})");
+  const Json bounds = b.page(1, 1)["bounds"];
+  ASSERT_TRUE(bounds.is_array()) << b.page(1, 1).dump();
+  EXPECT_DOUBLE_EQ(bounds[2].get<double>() - bounds[0].get<double>(), 400.0);
+  EXPECT_NEAR(b.page(0, 0)["bounds"][2].get<double>() - b.page(0, 0)["bounds"][0].get<double>(), 595.276, 1e-3);
+  EXPECT_EQ(b.undo_steps(), undo + 1);
+  ASSERT_TRUE(b.app.run("edit.undo", Json::object()));
+  const Json back = b.page(1, 1)["bounds"];
+  EXPECT_NEAR(back[2].get<double>() - back[0].get<double>(), 595.276, 1e-3);
+}
+
+TEST(ControlPageBar, TheModeDrawsOnlyForThePageToolAndAPage) {
+  PageBar b;
+  // Headless, the view was never fitted: no page at its centre.
+  b.frame();
+  b.frame();
+  EXPECT_FALSE(b.named("Liquid Page Rule"));
+  ASSERT_TRUE(b.app.run("layout.selectPage", Json{{"page", 1}}));
+  b.frame();
+  b.frame();
+  EXPECT_TRUE(b.named("Liquid Page Rule"));
+  EXPECT_TRUE(b.named("Page Size"));
+  ASSERT_TRUE(b.app.run("tool.select", Json{{"tool", "selection"}}));
+  b.frame();
+  b.frame();
+  EXPECT_FALSE(b.named("Liquid Page Rule"));
 }
 
 }  // namespace
