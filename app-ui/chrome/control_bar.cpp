@@ -12,6 +12,7 @@
 #include "app-ui/chrome/control_text.h"
 #include "app-ui/chrome/draw_kit.h"
 #include "app-ui/icons/icons.h"
+#include "app-ui/object_control/object_control.h"
 #include "app-ui/panels/swatch_list.h"
 #include "app-ui/theme/tokens.h"
 #include "app-ui/widgets/widgets.h"
@@ -29,7 +30,7 @@ ModeDraw& page_mode() {
   return draw;
 }
 ModeDraw& object_mode() {
-  static ModeDraw draw;
+  static ModeDraw draw = object_control::show;
   return draw;
 }
 
