@@ -45,6 +45,23 @@ constexpr Button k_buttons[] = {
     {"flip-vertical", TR_NOOP("Flip Vertical"), true, "vertical"},
 };
 
+constexpr GridButton k_wrap[] = {
+    {"wrap-none", "none", TR_NOOP("No Text Wrap")},
+    {"wrap-bbox", "boundingBox", TR_NOOP("Wrap Around Bounding Box")},
+    {"wrap-contour", "contour", TR_NOOP("Wrap Around Object Shape")},
+    {"wrap-jump", "jumpObject", TR_NOOP("Jump Object")},
+    {"wrap-next", "jumpToNextColumn", TR_NOOP("Jump to Next Column")},
+};
+constexpr GridButton k_align[] = {
+    {"objalign-left", "left", TR_NOOP("Align left edges")},
+    {"objalign-hcenter", "hcenter", TR_NOOP("Align horizontal centers")},
+    {"objalign-right", "right", TR_NOOP("Align right edges")},
+    {"objalign-top", "top", TR_NOOP("Align top edges")},
+    {"objalign-vcenter", "vcenter", TR_NOOP("Align vertical centers")},
+    {"objalign-bottom", "bottom", TR_NOOP("Align bottom edges")},
+};
+constexpr double k_max_columns = 100.0;
+
 /// A finite number or none: outside values must not carry NaN or infinity into a command.
 std::optional<double> finite(double v) { return std::isfinite(v) ? std::optional(v) : std::nullopt; }
 
@@ -118,7 +135,54 @@ void rotate_flip_group(VellumtroveApp& app, ui::Context& ui, const Inputs& in, u
   }
 }
 
+/// Three columns of 20 × 21 buttons, 24 apart; the one clicked in this frame.
+std::optional<std::size_t> button_grid(VellumtroveApp& app, ui::Context& ui, const Inputs& in, ui::Rect r,
+                                       std::span<const GridButton> buttons, std::string_view selected) {
+  std::optional<std::size_t> clicked;
+  const ui::scope::Disabled off(!in.selected());
+  for (std::size_t k = 0; k < buttons.size(); ++k) {
+    const GridButton& b = buttons[k];
+    const bool on = in.selected() && b.value == selected;
+    if (place(ui, sub(r.min, float(k % 3) * 24.0f, float(k / 3) * k_row_step, 20, 21),
+              [&](ui::Context& c) { return icons::button(c, b.icon, on, app.tr(b.tooltip), 20.0f).clicked; }))
+      clicked = k;
+  }
+  return clicked;
+}
+
+void wrap_group(VellumtroveApp& app, ui::Context& ui, const Inputs& in, ui::Rect r) {
+  const auto buttons = wrap_buttons();
+  if (const auto k = button_grid(app, ui, in, r, buttons, in.info ? in.info->wrap_mode : std::string_view{}))
+    run(app, wrap_command(buttons[*k]));
+}
+
+void align_group(VellumtroveApp& app, ui::Context& ui, const Inputs& in, ui::Rect r) {
+  const auto buttons = align_buttons();
+  if (const auto k = button_grid(app, ui, in, r, buttons, {})) run(app, align_command(buttons[*k]));
+}
+
+void columns_group(VellumtroveApp& app, ui::Context& ui, const Inputs& in, ui::Rect r) {
+  place(ui, sub(r.min, 0, 0, r.width(), 21), [&](ui::Context& c) { return widgets::caption(c, app.tr("Columns")); });
+  const std::optional<double> count = in.info && in.info->columns ? std::optional(double(*in.info->columns)) : std::nullopt;
+  const std::optional<double> v = panels::properties::place_field(
+      ui, sub(r.min, 0, k_row_step, 48, 21), "bar:ccols",
+      widgets::NumField::number("ccols", count, "", 0).width(48.0f).range(1.0, k_max_columns).spinner());
+  if (v)
+    if (const auto c = columns_command(*v)) run(app, *c);
+}
+
 }  // namespace
+
+std::span<const GridButton> wrap_buttons() noexcept { return k_wrap; }
+std::span<const GridButton> align_buttons() noexcept { return k_align; }
+Command wrap_command(const GridButton& b) { return {"object.textWrap", Json{{"mode", b.value}}}; }
+Command align_command(const GridButton& b) { return {"object.align", Json{{"edge", b.value}}}; }
+
+std::optional<Command> columns_command(double entered) {
+  if (!std::isfinite(entered)) return std::nullopt;
+  const auto n = static_cast<std::uint32_t>(std::clamp(std::trunc(entered), 1.0, k_max_columns));
+  return Command{"object.textFrameOptions", Json{{"columns", n}}};
+}
 
 std::vector<Slot> slots(bool columns, float width) {
   std::vector<Slot> out(std::begin(k_slots), std::end(k_slots));
@@ -245,13 +309,16 @@ void show(VellumtroveApp& app, ui::Context& ui) {
     if (g == "dimensions") return dimensions_group;
     if (g == "transform") return transform_group;
     if (g == "rotate_flip") return rotate_flip_group;
+    if (g == "wrap") return wrap_group;
+    if (g == "align") return align_group;
+    if (g == "columns") return columns_group;
     return nullptr;
   };
   const bool columns = in.info && in.info->is_text_frame && in.info->columns.has_value();
   const float title = ImGui::CalcTextSize(app.tr("Columns").c_str()).x;
   bool first = true;
   for (const Slot& s : slots(columns, columns_width(title))) {
-    // The appearance, wrap, corners, fitting, align and columns groups are not drawn yet.
+    // The appearance, corners and fitting groups are not drawn yet.
     const Draw draw = drawer(s.group);
     if (draw == nullptr) continue;
     if (!first) ImGui::SameLine(0.0f, 0.0f);

@@ -75,6 +75,16 @@ struct Button {
 };
 [[nodiscard]] std::span<const Button> rotate_flip_buttons() noexcept;
 [[nodiscard]] Command button_command(const Button& b, std::uint8_t ref);
+/// A button of the wrap or align grid: its icon, the value it sends and its tooltip.
+struct GridButton {
+  std::string_view icon, value, tooltip;
+};
+[[nodiscard]] std::span<const GridButton> wrap_buttons() noexcept;
+[[nodiscard]] std::span<const GridButton> align_buttons() noexcept;
+[[nodiscard]] Command wrap_command(const GridButton& b);
+[[nodiscard]] Command align_command(const GridButton& b);
+/// The column count entered, its fraction dropped, kept to 1 to 100; none for a value that is no number.
+[[nodiscard]] std::optional<Command> columns_command(double entered);
 
 // [SECTION] Drawing
 

@@ -744,6 +744,16 @@ TEST(ObjectControlModel, FieldValuesAtTheReferencePointAndTheCommandsOfFieldsAnd
       {oc::transform_command(tiny, "scaleX", 100, true), R"(transform.set {"ref":3,"scaleX":100.0})"},
       {oc::transform_command(in, "rotation", 30, true), R"(transform.set {"ref":3,"rotation":30.0})"},
       {oc::button_command(oc::rotate_flip_buttons()[0], 200), R"(transform.rotate {"angle":90,"ref":8})"},
+      {oc::wrap_command(oc::wrap_buttons()[1]), R"(object.textWrap {"mode":"boundingBox"})"},
+      {oc::wrap_command(oc::wrap_buttons()[4]), R"(object.textWrap {"mode":"jumpToNextColumn"})"},
+      {oc::align_command(oc::align_buttons()[0]), R"(object.align {"edge":"left"})"},
+      {oc::align_command(oc::align_buttons()[5]), R"(object.align {"edge":"bottom"})"},
+      {oc::columns_command(3.9), R"(object.textFrameOptions {"columns":3})"},
+      {oc::columns_command(0.0), R"(object.textFrameOptions {"columns":1})"},
+      {oc::columns_command(100.0), R"(object.textFrameOptions {"columns":100})"},
+      {oc::columns_command(101.0), R"(object.textFrameOptions {"columns":100})"},
+      {oc::columns_command(1e300), R"(object.textFrameOptions {"columns":100})"},
+      {oc::columns_command(std::nan("")), "none"},
       {oc::button_command(oc::rotate_flip_buttons()[1], 4), R"(transform.rotate {"angle":-90,"ref":4})"},
       {oc::button_command(oc::rotate_flip_buttons()[2], 4), R"(transform.flip {"axis":"horizontal","ref":4})"},
       {oc::button_command(oc::rotate_flip_buttons()[3], 0), R"(transform.flip {"axis":"vertical","ref":0})"},
@@ -778,6 +788,8 @@ TEST(ObjectControlModel, GroupOrderSeparatorsAndTheColumnsWidth) {
   EXPECT_EQ(names, "reference:26 dimensions:236 |transform:214 |rotate_flip:44 |appearance:224 |wrap:68 |corners:102 "
                    "|fitting:116 |align:68 |columns:60 ");
   EXPECT_EQ(without.size() + 1, with.size());
+  EXPECT_EQ(oc::wrap_buttons().size(), 5u);
+  EXPECT_EQ(oc::align_buttons().size(), 6u);
   EXPECT_EQ(oc::columns_width(40.0f), 48.0f);
   EXPECT_EQ(oc::columns_width(46.0f), 48.0f);
   EXPECT_EQ(oc::columns_width(46.2f), 49.0f);
@@ -827,6 +839,29 @@ TEST(ObjectControlBar, AWidthTypedIntoWResizesTheFrameAndConstrainBringsTheHeigh
   r = b.bounds();
   EXPECT_NEAR(r[2].get<double>() - r[0].get<double>(), 100.0, 1e-6) << "one undo reverts one commit";
   EXPECT_NEAR(r[3].get<double>() - r[1].get<double>(), 100.0, 1e-6);
+}
+
+TEST(ObjectControlBar, ATextFrameAloneShowsTheColumnsGroupAndItsCountChangesTheFrame) {
+  ObjectBar b;
+  const auto made = b.app.session.execute("frame.create", Json{{"spread", 0}, {"rect", {100, 300, 300, 400}}, {"content", "text"}});
+  ASSERT_TRUE(made && made->contains("id"));
+  const std::uint64_t text_frame = (*made)["id"].get<std::uint64_t>();
+  b.app.session.active()->selection = doc::Selection::of_items({doc::ItemId{text_frame}});
+  b.frame();
+  b.frame();
+  ASSERT_TRUE(b.field("ccols"));
+  ASSERT_TRUE(b.field("cw"));
+  EXPECT_GT(b.field("ccols")->min.x, b.field("rotation")->max.x);
+  ASSERT_TRUE(b.enter("ccols", "2\n"));
+  EXPECT_EQ(b.last().id + " " + b.last().params.get().dump(), R"(object.textFrameOptions {"columns":2})");
+  const auto d = b.app.session.execute("document.inspect", Json::object());
+  ASSERT_TRUE(d);
+  EXPECT_EQ((*d)["spreads"][0]["items"][1]["columns"], 2);
+  b.app.session.active()->selection = doc::Selection::of_items({doc::ItemId{b.id}});
+  b.frame();
+  b.frame();
+  EXPECT_TRUE(b.field("cw"));
+  EXPECT_FALSE(b.field("ccols")) << "a rectangle has no columns group";
 }
 
 TEST(ObjectControlBar, TheTransformReportIsAskedOnceAFrameAndNotWithoutASelection) {
