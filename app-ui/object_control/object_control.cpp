@@ -20,6 +20,8 @@
 #include "app-ui/widgets/num_field.h"
 #include "app-ui/widgets/widgets.h"
 #include "base/translatable.h"
+#include "doc/document.h"
+#include "engine/session.h"
 #include "ui/access.h"
 #include "ui/interact.h"
 #include "ui/scopes.h"
@@ -59,6 +61,13 @@ constexpr GridButton k_align[] = {
     {"objalign-top", "top", TR_NOOP("Align top edges")},
     {"objalign-vcenter", "vcenter", TR_NOOP("Align vertical centers")},
     {"objalign-bottom", "bottom", TR_NOOP("Align bottom edges")},
+};
+constexpr GridButton k_fit[] = {
+    {"fit-fill", "fillProportionally", TR_NOOP("Fill Frame Proportionally")},
+    {"fit-prop", "fitProportionally", TR_NOOP("Fit Content Proportionally")},
+    {"fit-content", "fitContentToFrame", TR_NOOP("Fit Content to Frame")},
+    {"fit-frame", "fitFrameToContent", TR_NOOP("Fit Frame to Content")},
+    {"fit-center", "centerContent", TR_NOOP("Center Content")},
 };
 constexpr double k_max_columns = 100.0;
 
@@ -161,6 +170,22 @@ void align_group(VellumtroveApp& app, ui::Context& ui, const Inputs& in, ui::Rec
   if (const auto k = button_grid(app, ui, in, r, buttons, {})) run(app, align_command(buttons[*k]));
 }
 
+void fitting_group(VellumtroveApp& app, ui::Context& ui, const Inputs& in, ui::Rect r) {
+  const bool graphic = in.info && in.info->is_graphic;
+  const ui::scope::Disabled off(!graphic);
+  const auto buttons = fit_buttons();
+  for (std::size_t k = 0; k < buttons.size(); ++k) {
+    const GridButton& b = buttons[k];
+    if (place(ui, sub(r.min, float(k) * 24.0f, 0, 20, 21),
+              [&](ui::Context& c) { return icons::button(c, b.icon, false, app.tr(b.tooltip), 20.0f).clicked; }))
+      run(app, fit_command(b));
+  }
+  bool on = in.auto_fit;
+  if (place(ui, sub(r.min, 0, k_row_step, r.width(), 21),
+            [&](ui::Context& c) { return widgets::checkbox(c, app.tr("Auto-Fit"), on).clicked; }))
+    run(app, auto_fit_command(on));
+}
+
 void columns_group(VellumtroveApp& app, ui::Context& ui, const Inputs& in, ui::Rect r) {
   place(ui, sub(r.min, 0, 0, r.width(), 21), [&](ui::Context& c) { return widgets::caption(c, app.tr("Columns")); });
   const std::optional<double> count = in.info && in.info->columns ? std::optional(double(*in.info->columns)) : std::nullopt;
@@ -175,6 +200,9 @@ void columns_group(VellumtroveApp& app, ui::Context& ui, const Inputs& in, ui::R
 
 std::span<const GridButton> wrap_buttons() noexcept { return k_wrap; }
 std::span<const GridButton> align_buttons() noexcept { return k_align; }
+std::span<const GridButton> fit_buttons() noexcept { return k_fit; }
+Command fit_command(const GridButton& b) { return {"object.fit", Json{{"mode", b.value}}}; }
+Command auto_fit_command(bool on) { return {"object.fittingOptions", Json{{"autoFit", on}}}; }
 Command wrap_command(const GridButton& b) { return {"object.textWrap", Json{{"mode", b.value}}}; }
 Command align_command(const GridButton& b) { return {"object.align", Json{{"edge", b.value}}}; }
 
@@ -297,6 +325,9 @@ Inputs gather(VellumtroveApp& app, ui::Context& ui) {
   in.guide = panels::guide_field(app);
   in.ref = chrome::ref_point(app.state.ref_point);
   if (in.info) in.report = panels::query(app, ui, "transform.info", Json::object());
+  if (const engine::DocState* state = std::as_const(app.session).active(); state && !state->selection.items.empty())
+    if (const doc::Item* first = state->doc->item(state->selection.items.front()))
+      if (const doc::Graphic* g = first->graphic()) in.auto_fit = g->auto_fit != doc::Fitting::none;
   return in;
 }
 
@@ -311,6 +342,7 @@ void show(VellumtroveApp& app, ui::Context& ui) {
     if (g == "rotate_flip") return rotate_flip_group;
     if (g == "wrap") return wrap_group;
     if (g == "align") return align_group;
+    if (g == "fitting") return fitting_group;
     if (g == "columns") return columns_group;
     return nullptr;
   };
@@ -318,7 +350,7 @@ void show(VellumtroveApp& app, ui::Context& ui) {
   const float title = ImGui::CalcTextSize(app.tr("Columns").c_str()).x;
   bool first = true;
   for (const Slot& s : slots(columns, columns_width(title))) {
-    // The appearance, corners and fitting groups are not drawn yet.
+    // The appearance and corners groups are not drawn yet.
     const Draw draw = drawer(s.group);
     if (draw == nullptr) continue;
     if (!first) ImGui::SameLine(0.0f, 0.0f);

@@ -51,6 +51,8 @@ struct Inputs {
   std::optional<panels::GuideField> guide;
   std::optional<base::json::Value> report;
   std::uint8_t ref = 0;
+  /// The first selected object's placed graphic refits when its frame is resized.
+  bool auto_fit = false;
   [[nodiscard]] bool selected() const noexcept { return info.has_value(); }
 };
 
@@ -81,6 +83,9 @@ struct GridButton {
 };
 [[nodiscard]] std::span<const GridButton> wrap_buttons() noexcept;
 [[nodiscard]] std::span<const GridButton> align_buttons() noexcept;
+[[nodiscard]] std::span<const GridButton> fit_buttons() noexcept;
+[[nodiscard]] Command fit_command(const GridButton& b);
+[[nodiscard]] Command auto_fit_command(bool on);
 [[nodiscard]] Command wrap_command(const GridButton& b);
 [[nodiscard]] Command align_command(const GridButton& b);
 /// The column count entered, its fraction dropped, kept to 1 to 100; none for a value that is no number.

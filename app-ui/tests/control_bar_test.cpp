@@ -747,6 +747,9 @@ TEST(ObjectControlModel, FieldValuesAtTheReferencePointAndTheCommandsOfFieldsAnd
       {oc::wrap_command(oc::wrap_buttons()[1]), R"(object.textWrap {"mode":"boundingBox"})"},
       {oc::wrap_command(oc::wrap_buttons()[4]), R"(object.textWrap {"mode":"jumpToNextColumn"})"},
       {oc::align_command(oc::align_buttons()[0]), R"(object.align {"edge":"left"})"},
+      {oc::fit_command(oc::fit_buttons()[0]), R"(object.fit {"mode":"fillProportionally"})"},
+      {oc::fit_command(oc::fit_buttons()[3]), R"(object.fit {"mode":"fitFrameToContent"})"},
+      {oc::auto_fit_command(true), R"(object.fittingOptions {"autoFit":true})"},
       {oc::align_command(oc::align_buttons()[5]), R"(object.align {"edge":"bottom"})"},
       {oc::columns_command(3.9), R"(object.textFrameOptions {"columns":3})"},
       {oc::columns_command(0.0), R"(object.textFrameOptions {"columns":1})"},
@@ -790,6 +793,7 @@ TEST(ObjectControlModel, GroupOrderSeparatorsAndTheColumnsWidth) {
   EXPECT_EQ(without.size() + 1, with.size());
   EXPECT_EQ(oc::wrap_buttons().size(), 5u);
   EXPECT_EQ(oc::align_buttons().size(), 6u);
+  EXPECT_EQ(oc::fit_buttons().size(), 5u);
   EXPECT_EQ(oc::columns_width(40.0f), 48.0f);
   EXPECT_EQ(oc::columns_width(46.0f), 48.0f);
   EXPECT_EQ(oc::columns_width(46.2f), 49.0f);
