@@ -8,9 +8,11 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/app/seams.h"
+#include "app-ui/chrome/control_page.h"
 #include "app-ui/chrome/control_text.h"
 #include "app-ui/chrome/draw_kit.h"
 #include "app-ui/icons/icons.h"
+#include "app-ui/object_control/object_control.h"
 #include "app-ui/panels/swatch_list.h"
 #include "app-ui/theme/tokens.h"
 #include "app-ui/widgets/widgets.h"
@@ -24,11 +26,11 @@ namespace {
 using draw::im;
 
 ModeDraw& page_mode() {
-  static ModeDraw draw;
+  static ModeDraw draw = control_page;
   return draw;
 }
 ModeDraw& object_mode() {
-  static ModeDraw draw;
+  static ModeDraw draw = object_control::show;
   return draw;
 }
 

@@ -62,7 +62,8 @@ if(TARGET vt_app_ui_panels_tests)
   target_sources(vt_app_ui_panels_tests PRIVATE panels/properties/tests/transform_test.cpp)
 endif()
 # The control bar: its frame and text mode draw the shared text controls, so they build here.
-target_sources(vt_app_ui_panels PRIVATE chrome/control_bar.cpp chrome/control_text.cpp)
+target_sources(vt_app_ui_panels PRIVATE chrome/control_bar.cpp chrome/control_text.cpp chrome/control_page.cpp
+                                         panels/interactive/liquid_rule.cpp object_control/object_control.cpp)
 if(TARGET vt_app_ui_panels_tests)
   target_sources(vt_app_ui_panels_tests PRIVATE tests/control_bar_test.cpp)
 endif()

@@ -11,11 +11,17 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <span>
 
 #include "app-ui/app/app.h"
 #include "app-ui/chrome/control_bar.h"
+#include "app-ui/chrome/control_page.h"
 #include "app-ui/chrome/control_text.h"
 #include "app-ui/control/shown_fields.h"
+#include "app-ui/object_control/object_control.h"
+#include "app-ui/panels/interactive/liquid_rule.h"
+#include "app-ui/panels/properties/sections.h"
+#include "app-ui/panels/query.h"
 #include "app-ui/panels/properties/text/controls.h"
 #include "app-ui/tests/app_kit.h"
 #include "app-ui/tests/typing_kit.h"
@@ -564,6 +570,314 @@ TEST(ControlBarFrame, TheModeFollowsTheToolAndTheSelection) {
   b.frame();
   b.frame();
   EXPECT_TRUE(b.field("csize"));
+}
+
+// [SECTION] Page mode
+
+/// A command built by the model and its text ("none" when none is built).
+struct CommandCase {
+  std::optional<Command> got;
+  const char* want;
+};
+void expect_commands(std::span<const CommandCase> cases) {
+  for (const CommandCase& c : cases) EXPECT_EQ(c.got ? c.got->id + " " + c.got->params.dump() : "none", c.want);
+}
+
+TEST(ControlPageModel, XAndYOfTheReferencePointFromTheSpineAndTheTop) {
+  // A4 portrait: a left page ending at the spine and a right page starting there.
+  constexpr double w = 595.276, h = 841.89, spine = 595.276;
+  const struct {
+    double page_x;
+    std::uint8_t ref;
+    PagePoint want;
+  } cases[] = {
+      {0.0, 0, {-w, 0.0}},          {0.0, 4, {-w / 2, h / 2}},   {0.0, 8, {0.0, h}},
+      {spine, 0, {0.0, 0.0}},       {spine, 4, {w / 2, h / 2}},  {spine, 8, {w, h}},
+      {spine, 2, {w, 0.0}},         {spine, 6, {0.0, h}},        {spine, 200, {w, h}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(fmt::format("x {} ref {}", c.page_x, int(c.ref)));
+    const PagePoint got = page_point(c.page_x, spine, w, h, c.ref);
+    EXPECT_DOUBLE_EQ(got.x, c.want.x);
+    EXPECT_DOUBLE_EQ(got.y, c.want.y);
+  }
+  EXPECT_EQ(ref_point(8), 8);
+  EXPECT_EQ(ref_point(9), 8);
+  EXPECT_EQ(ref_point(200), 8);
+  EXPECT_EQ(ref_point(0), 0);
+}
+
+TEST(ControlPageModel, EachControlSendsItsCommandTextInKeyOrder) {
+  const auto page = [](std::size_t index, double w, double h, doc::LiquidRule rule = doc::LiquidRule::off) {
+    return PageShown{.index = index, .width = w, .height = h, .at = {}, .rule = rule, .overlay = false};
+  };
+  const PageShown letter_wide = page(0, 792.0, 612.0), square = page(2, 500.0, 500.0);
+  const PageShown by_parent = page(1, 612.0, 792.0, doc::LiquidRule::controlled_by_parent);
+  const PageShown scaled = page(1, 612.0, 792.0, doc::LiquidRule::scale);
+  const CommandCase cases[] = {
+      {page_size_command(0, 8, 300.0, std::nullopt), R"(layout.pageSize {"anchor":8,"pages":[1],"width":300.0})"},
+      {page_size_command(4, 200, std::nullopt, 410.5), R"(layout.pageSize {"anchor":8,"height":410.5,"pages":[5]})"},
+      // A4 chosen on a Letter landscape page keeps the landscape orientation.
+      {preset_command(letter_wide, 4, 9), R"(layout.pageSize {"anchor":4,"height":595.276,"pages":[1],"width":841.89})"},
+      {preset_command(by_parent, 0, 0), R"(layout.pageSize {"anchor":0,"height":792.0,"pages":[2],"width":612.0})"},
+      {preset_command(by_parent, 0, 13), R"(layout.pageSize {"anchor":0,"height":252.0,"pages":[2],"width":144.0})"},
+      {orientation_command(letter_wide, 0, true), "none"},
+      {orientation_command(letter_wide, 3, false), R"(layout.pageSize {"anchor":3,"height":792.0,"pages":[1],"width":612.0})"},
+      // A square page is portrait: only the landscape toggle sends, its sides unchanged.
+      {orientation_command(square, 0, false), "none"},
+      {orientation_command(square, 0, true), R"(layout.pageSize {"anchor":0,"height":500.0,"pages":[3],"width":500.0})"},
+      {rule_command(by_parent, 0), R"(liquid.pageRule {"pages":[2],"rule":"off"})"},
+      {rule_command(scaled, 1), "none"},
+      {rule_command(scaled, 3), R"(liquid.pageRule {"pages":[2],"rule":"objectBased"})"},
+      {rule_command(scaled, 4), R"(liquid.pageRule {"pages":[2],"rule":"guideBased"})"},
+      {rule_command(scaled, 5), "none"},
+      {overlay_command(6, true), R"(layout.pageOptions {"pages":[7],"showParentOverlay":true})"},
+  };
+  expect_commands(cases);
+  EXPECT_EQ(panels::properties::document::preset_name(792.0, 612.0), "Letter");
+}
+
+TEST(ControlPageModel, RuleRowsAndLabels) {
+  const auto rows = rule_rows();
+  ASSERT_EQ(rows.size(), 5u);
+  const char* labels[] = {"Off", "Scale", "Re-center", "Object-based", "Guide-based"};
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    EXPECT_EQ(rows[k].label, labels[k]);
+    EXPECT_EQ(panels::interactive::liquid_rule_label(rows[k].rule), labels[k]);
+  }
+  EXPECT_EQ(panels::interactive::liquid_rule_label(doc::LiquidRule::controlled_by_parent), "Off");
+}
+
+struct PageBar : Bar {
+  PageBar() {
+    EXPECT_TRUE(app.run("file.new", Json{{"preset", "A4"}, {"units", "points"}, {"pages", 3}, {"facingPages", true}}));
+    EXPECT_TRUE(app.run("tool.select", Json{{"tool", "page"}}));
+  }
+  Json page(std::size_t spread, std::size_t n) {
+    const auto d = app.session.execute("document.inspect", Json::object());
+    return d ? (*d)["spreads"][spread]["pages"][n] : Json();
+  }
+  /// Whether this frame published a control of that accessible name.
+  bool named(std::string_view label) {
+    for (const ui::access::Node& n : ui::access::nodes(h.tk))
+      if (n.label == label) return true;
+    return false;
+  }
+};
+
+TEST(ControlPageBar, AWidthTypedIntoWResizesTheToolsPageAtTheReferencePointAndUndoesInOneStep) {
+  PageBar b;
+  b.app.state.ref_point = 200;
+  // Page 3 (the right page of the second spread) while the view shows the first page.
+  ASSERT_TRUE(b.app.run("layout.selectPage", Json{{"page", 3}}));
+  b.frame();
+  b.frame();
+  ASSERT_TRUE(b.field("cpw"));
+  const std::size_t undo = b.undo_steps();
+  ASSERT_TRUE(b.enter("cpw", "400\n"));
+  EXPECT_EQ(b.last().id + " " + b.last().params.get().dump(), R"(layout.pageSize {"anchor":8,"pages":[3],"width":400.0})");
+  const Json bounds = b.page(1, 1)["bounds"];
+  ASSERT_TRUE(bounds.is_array()) << b.page(1, 1).dump();
+  EXPECT_DOUBLE_EQ(bounds[2].get<double>() - bounds[0].get<double>(), 400.0);
+  EXPECT_NEAR(b.page(0, 0)["bounds"][2].get<double>() - b.page(0, 0)["bounds"][0].get<double>(), 595.276, 1e-3);
+  EXPECT_EQ(b.undo_steps(), undo + 1);
+  ASSERT_TRUE(b.app.run("edit.undo", Json::object()));
+  const Json back = b.page(1, 1)["bounds"];
+  EXPECT_NEAR(back[2].get<double>() - back[0].get<double>(), 595.276, 1e-3);
+}
+
+TEST(ControlPageBar, TheModeDrawsOnlyForThePageToolAndAPage) {
+  PageBar b;
+  // Headless, the view was never fitted: no page at its centre.
+  b.frame();
+  b.frame();
+  EXPECT_FALSE(b.named("Liquid Page Rule"));
+  ASSERT_TRUE(b.app.run("layout.selectPage", Json{{"page", 1}}));
+  b.frame();
+  b.frame();
+  EXPECT_TRUE(b.named("Liquid Page Rule"));
+  EXPECT_TRUE(b.named("Page Size"));
+  ASSERT_TRUE(b.app.run("tool.select", Json{{"tool", "selection"}}));
+  b.frame();
+  b.frame();
+  EXPECT_FALSE(b.named("Liquid Page Rule"));
+}
+
+// [SECTION] Object mode
+
+namespace oc = object_control;
+
+oc::Inputs boxed(std::array<double, 4> bounds, std::uint8_t ref) {
+  oc::Inputs in;
+  in.info = panels::SelInfo{};
+  in.info->bounds = bounds;
+  in.ref = ref;
+  return in;
+}
+
+TEST(ObjectControlModel, FieldValuesAtTheReferencePointAndTheCommandsOfFieldsAndButtons) {
+  const oc::Inputs centre = boxed({10, 20, 110, 70}, 4), corner = boxed({10, 20, 110, 70}, 200);
+  EXPECT_EQ(oc::dimension_value(centre, "x"), 60.0);
+  EXPECT_EQ(oc::dimension_value(centre, "y"), 45.0);
+  EXPECT_EQ(oc::dimension_value(corner, "x"), 110.0) << "a stored 200 reads as 8";
+  EXPECT_EQ(oc::dimension_value(corner, "y"), 70.0);
+  EXPECT_EQ(oc::dimension_value(corner, "width"), 100.0);
+  EXPECT_EQ(oc::dimension_value(corner, "height"), 50.0);
+  EXPECT_EQ(oc::dimension_value(oc::Inputs{}, "width"), std::nullopt);
+  const oc::Inputs flat = boxed({10, 20, 10, 70}, 0);
+  oc::Inputs in = boxed({0, 0, 10, 10}, 3);
+  in.report = Json{{"scaleX", 50}, {"scaleY", 200.0}, {"rotation", 0}, {"shear", "x"}};
+  oc::Inputs tiny = in;
+  tiny.report = Json{{"scaleX", 0.005}, {"scaleY", 100.0}};
+  const CommandCase cases[] = {
+      {oc::dimension_command(centre, "width", 80, true), R"(transform.set {"height":40.0,"ref":4,"width":80.0})"},
+      {oc::dimension_command(centre, "height", 25, true), R"(transform.set {"height":25.0,"ref":4,"width":50.0})"},
+      {oc::dimension_command(centre, "width", 80, false), R"(transform.set {"ref":4,"width":80.0})"},
+      {oc::dimension_command(corner, "x", 5, true), R"(transform.set {"ref":8,"x":5.0})"},
+      // A width of 0 has no ratio: only the entered side goes out.
+      {oc::dimension_command(flat, "width", 30, true), R"(transform.set {"ref":0,"width":30.0})"},
+      {oc::dimension_command(flat, "height", 30, true), R"(transform.set {"height":30.0,"ref":0,"width":0.0})"},
+      // A current scale of 0.005 has no usable ratio either.
+      {oc::transform_command(in, "scaleX", 100, true), R"(transform.set {"ref":3,"scaleX":100.0,"scaleY":400.0})"},
+      {oc::transform_command(in, "scaleY", 100, true), R"(transform.set {"ref":3,"scaleX":25.0,"scaleY":100.0})"},
+      {oc::transform_command(in, "scaleX", 100, false), R"(transform.set {"ref":3,"scaleX":100.0})"},
+      {oc::transform_command(tiny, "scaleX", 100, true), R"(transform.set {"ref":3,"scaleX":100.0})"},
+      {oc::transform_command(in, "rotation", 30, true), R"(transform.set {"ref":3,"rotation":30.0})"},
+      {oc::button_command(oc::rotate_flip_buttons()[0], 200), R"(transform.rotate {"angle":90,"ref":8})"},
+      {oc::wrap_command(oc::wrap_buttons()[1]), R"(object.textWrap {"mode":"boundingBox"})"},
+      {oc::wrap_command(oc::wrap_buttons()[4]), R"(object.textWrap {"mode":"jumpToNextColumn"})"},
+      {oc::align_command(oc::align_buttons()[0]), R"(object.align {"edge":"left"})"},
+      {oc::fit_command(oc::fit_buttons()[0]), R"(object.fit {"mode":"fillProportionally"})"},
+      {oc::fit_command(oc::fit_buttons()[3]), R"(object.fit {"mode":"fitFrameToContent"})"},
+      {oc::auto_fit_command(true), R"(object.fittingOptions {"autoFit":true})"},
+      {oc::align_command(oc::align_buttons()[5]), R"(object.align {"edge":"bottom"})"},
+      {oc::columns_command(3.9), R"(object.textFrameOptions {"columns":3})"},
+      {oc::columns_command(0.0), R"(object.textFrameOptions {"columns":1})"},
+      {oc::columns_command(100.0), R"(object.textFrameOptions {"columns":100})"},
+      {oc::columns_command(101.0), R"(object.textFrameOptions {"columns":100})"},
+      {oc::columns_command(1e300), R"(object.textFrameOptions {"columns":100})"},
+      {oc::columns_command(std::nan("")), "none"},
+      {oc::button_command(oc::rotate_flip_buttons()[1], 4), R"(transform.rotate {"angle":-90,"ref":4})"},
+      {oc::button_command(oc::rotate_flip_buttons()[2], 4), R"(transform.flip {"axis":"horizontal","ref":4})"},
+      {oc::button_command(oc::rotate_flip_buttons()[3], 0), R"(transform.flip {"axis":"vertical","ref":0})"},
+  };
+  expect_commands(cases);
+  EXPECT_EQ(oc::report_number(in, "shear"), std::nullopt) << "not a number";
+  EXPECT_EQ(oc::report_number(in, "scaleX"), 50.0);
+}
+
+TEST(ObjectControlModel, AGuideShowsInTheFieldOfItsAxisAndMovesThere) {
+  oc::Inputs in = boxed({0, 0, 50, 50}, 4);
+  in.guide = panels::GuideField{.spread = doc::SpreadRef::doc_spread(0), .page = 0, .index = 0,
+                                            .value = 72.0, .origin = 0.0, .vertical = true, .unit = geom::Unit::points};
+  EXPECT_EQ(oc::dimension_value(in, "x"), 72.0);
+  EXPECT_EQ(oc::dimension_value(in, "y"), std::nullopt);
+  EXPECT_EQ(oc::dimension_value(in, "width"), std::nullopt);
+  EXPECT_TRUE(oc::shows_guide(in, "x"));
+  EXPECT_FALSE(oc::shows_guide(in, "y"));
+  EXPECT_EQ(oc::dimension_command(in, "x", 100, true).id, "guide.move");
+  EXPECT_EQ(oc::dimension_command(in, "x", 100, true).params, in.guide->move_to(100));
+  in.guide->vertical = false;
+  EXPECT_TRUE(oc::shows_guide(in, "y"));
+  EXPECT_EQ(oc::dimension_value(in, "x"), std::nullopt);
+  EXPECT_EQ(oc::dimension_command(in, "y", 10, false).id, "guide.move");
+}
+
+TEST(ObjectControlModel, GroupOrderSeparatorsAndTheColumnsWidth) {
+  const auto without = oc::slots(false, 60.0f);
+  const auto with = oc::slots(true, 60.0f);
+  std::string names;
+  for (const oc::Slot& s : with) names += fmt::format("{}{}:{} ", s.separator_before ? "|" : "", s.group, s.width);
+  EXPECT_EQ(names, "reference:26 dimensions:236 |transform:214 |rotate_flip:44 |appearance:224 |wrap:68 |corners:102 "
+                   "|fitting:116 |align:68 |columns:60 ");
+  EXPECT_EQ(without.size() + 1, with.size());
+  EXPECT_EQ(oc::wrap_buttons().size(), 5u);
+  EXPECT_EQ(oc::align_buttons().size(), 6u);
+  EXPECT_EQ(oc::fit_buttons().size(), 5u);
+  EXPECT_EQ(oc::columns_width(40.0f), 48.0f);
+  EXPECT_EQ(oc::columns_width(46.0f), 48.0f);
+  EXPECT_EQ(oc::columns_width(46.2f), 49.0f);
+  EXPECT_EQ(oc::columns_width(60.0f), 62.0f);
+}
+
+struct ObjectBar : Bar {
+  ObjectBar() {
+    EXPECT_TRUE(app.run("file.new", Json{{"preset", "Letter"}, {"units", "points"}, {"facingPages", false}}));
+    const auto made = app.session.execute("frame.create", Json{{"spread", 0}, {"rect", {100, 100, 300, 200}}});
+    if (made && made->contains("id")) id = (*made)["id"].get<std::uint64_t>();
+    EXPECT_TRUE(app.run("tool.select", Json{{"tool", "selection"}}));
+    app.session.active()->selection = doc::Selection::of_items({doc::ItemId{id}});
+  }
+  std::uint64_t id = 0;
+  Json bounds() {
+    const auto d = app.session.execute("document.inspect", Json::object());
+    return d ? (*d)["spreads"][0]["items"][0]["bounds"] : Json();
+  }
+};
+
+TEST(ObjectControlBar, AWidthTypedIntoWResizesTheFrameAndConstrainBringsTheHeight) {
+  ObjectBar b;
+  b.app.state.ref_point = 0;
+  b.frame();
+  b.frame();
+  ASSERT_TRUE(b.field("cw")) << "the W field";
+  // The groups stand side by side on one line: each group's first row at the same height.
+  ASSERT_TRUE(b.field("scaleX") && b.field("rotation"));
+  EXPECT_EQ(b.field("scaleX")->min.y, b.field("cw")->min.y);
+  EXPECT_EQ(b.field("rotation")->min.y, b.field("cw")->min.y);
+  EXPECT_GT(b.field("scaleX")->min.x, b.field("cw")->max.x);
+  const std::size_t undo = b.undo_steps();
+  ASSERT_TRUE(b.enter("cw", "100\n"));
+  EXPECT_EQ(b.last().id + " " + b.last().params.get().dump(), R"(transform.set {"ref":0,"width":100.0})");
+  Json r = b.bounds();
+  ASSERT_TRUE(r.is_array()) << r.dump();
+  EXPECT_NEAR(r[2].get<double>() - r[0].get<double>(), 100.0, 1e-6);
+  EXPECT_NEAR(r[3].get<double>() - r[1].get<double>(), 100.0, 1e-6);
+  EXPECT_EQ(b.undo_steps(), undo + 1);
+  panels::properties::set_temp_bool(b.h.tk, "constrain_wh", true);
+  ASSERT_TRUE(b.enter("cw", "50\n"));
+  EXPECT_EQ(b.last().id + " " + b.last().params.get().dump(), R"(transform.set {"height":50.0,"ref":0,"width":50.0})");
+  r = b.bounds();
+  EXPECT_NEAR(r[3].get<double>() - r[1].get<double>(), 50.0, 1e-6);
+  ASSERT_TRUE(b.app.run("edit.undo", Json::object()));
+  r = b.bounds();
+  EXPECT_NEAR(r[2].get<double>() - r[0].get<double>(), 100.0, 1e-6) << "one undo reverts one commit";
+  EXPECT_NEAR(r[3].get<double>() - r[1].get<double>(), 100.0, 1e-6);
+}
+
+TEST(ObjectControlBar, ATextFrameAloneShowsTheColumnsGroupAndItsCountChangesTheFrame) {
+  ObjectBar b;
+  const auto made = b.app.session.execute("frame.create", Json{{"spread", 0}, {"rect", {100, 300, 300, 400}}, {"content", "text"}});
+  ASSERT_TRUE(made && made->contains("id"));
+  const std::uint64_t text_frame = (*made)["id"].get<std::uint64_t>();
+  b.app.session.active()->selection = doc::Selection::of_items({doc::ItemId{text_frame}});
+  b.frame();
+  b.frame();
+  ASSERT_TRUE(b.field("ccols"));
+  ASSERT_TRUE(b.field("cw"));
+  EXPECT_GT(b.field("ccols")->min.x, b.field("rotation")->max.x);
+  ASSERT_TRUE(b.enter("ccols", "2\n"));
+  EXPECT_EQ(b.last().id + " " + b.last().params.get().dump(), R"(object.textFrameOptions {"columns":2})");
+  const auto d = b.app.session.execute("document.inspect", Json::object());
+  ASSERT_TRUE(d);
+  EXPECT_EQ((*d)["spreads"][0]["items"][1]["columns"], 2);
+  b.app.session.active()->selection = doc::Selection::of_items({doc::ItemId{b.id}});
+  b.frame();
+  b.frame();
+  EXPECT_TRUE(b.field("cw"));
+  EXPECT_FALSE(b.field("ccols")) << "a rectangle has no columns group";
+}
+
+TEST(ObjectControlBar, TheTransformReportIsAskedOnceAFrameAndNotWithoutASelection) {
+  ObjectBar b;
+  const std::uint64_t before = panels::query_stats(b.h.tk).misses;
+  b.frame();
+  EXPECT_EQ(panels::query_stats(b.h.tk).misses, before + 1) << "transform.info once a frame";
+  ASSERT_TRUE(b.app.run("edit.deselectAll", Json::object()));
+  const std::uint64_t none = panels::query_stats(b.h.tk).misses;
+  b.frame();
+  b.frame();
+  EXPECT_EQ(panels::query_stats(b.h.tk).misses, none);
 }
 
 }  // namespace
