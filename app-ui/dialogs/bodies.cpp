@@ -19,8 +19,7 @@ namespace {
 
 /// Kinds with a title whose body lands with their own module.
 constexpr auto k_pending = std::to_array<std::string_view>({
-    "cellOptions", "characterStyleOptions", "cmd:object.cornerOptions",
-    "cmd:toc.generate", "colorGroupOptions", "colorPicker", "colorTheme", "deleteCharacterStyle",
+    "cellOptions", "characterStyleOptions", "cmd:toc.generate", "colorGroupOptions", "colorPicker", "colorTheme", "deleteCharacterStyle",
     "deleteParagraphStyle", "effects", "fileInfo", "findFont", "footnoteOptions",
     "insertXref", "justification", "layerSettings", "loadStyles",
     "paragraphLocal", "paragraphRules", "paragraphStyleOptions",

@@ -26,7 +26,7 @@ constexpr auto k_pending = std::to_array<std::string_view>({
     "paragraphLocal", "paragraphRules", "paragraphStyleOptions", "ruby", "userDictionary", "colorGroupOptions",
     "colorPicker", "colorSettings", "colorTheme", "layerOptions", "layerSettings", "swatchOptions",
     "findFont", "pagesPanelOptions", "updateLink",
-    "menus", "cmd:object.cornerOptions", "cmd:toc.generate", "effects", "findChange",
+    "menus", "cmd:toc.generate", "effects", "findChange",
     "footnoteOptions", "insertXref",
 });
 
