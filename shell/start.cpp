@@ -15,6 +15,7 @@
 #include "app-ui/app/app.h"
 #include "app-ui/canvas/frame.h"
 #include "app-ui/dialogs/frame.h"
+#include "app-ui/dialogs/layout_dialogs.h"
 #include "app-ui/story_editor/story_editor.h"
 #include "app-ui/dock/bodies.h"
 #include "app-ui/i18n/locale.h"
@@ -27,6 +28,7 @@
 #include "app-ui/panels/layers/panel.h"
 #include "app-ui/panels/pages/panel.h"
 #include "app-ui/panels/properties/host.h"
+#include "app-ui/panels/properties/pickers.h"
 #include "app-ui/panels/swatches/panel.h"
 #include "app-ui/state/read.h"
 #include "app-ui/theme/fonts.h"
@@ -331,6 +333,7 @@ std::unique_ptr<host_null::WindowApp> create_window(ui::Context& tk, StartValues
   app_ui::chrome::connect(seams, [](app_ui::VellumtroveApp& a) { return app_ui::panels::preflight_errors(a); });
   app_ui::chrome::connect_control_bar(seams);
   app_ui::toolbar::connect(seams);
+  app_ui::dialogs::set_corner_shape_face(&app_ui::panels::properties::object::corner_shape_button);
   auto bodies = std::make_shared<app_ui::dock::BodyTable>();
   app_ui::panels::properties::add_body(*bodies);
   app_ui::panels::layers::add_body(*bodies);

@@ -21,7 +21,7 @@ namespace {
 
 /// Kinds with a title whose body lands with their own module.
 constexpr auto k_pending = std::to_array<std::string_view>({
-    "cellOptions", "characterStyleOptions", "cmd:object.cornerOptions",
+    "cellOptions", "characterStyleOptions",
     "cmd:toc.generate", "colorPicker", "colorTheme", "deleteCharacterStyle",
     "deleteParagraphStyle", "effects", "fileInfo", "findFont", "footnoteOptions",
     "insertXref", "justification", "loadStyles",

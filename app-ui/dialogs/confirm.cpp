@@ -28,7 +28,7 @@ constexpr auto k_pending = std::to_array<std::string_view>({
     "paragraphLocal", "paragraphRules", "paragraphStyleOptions", "ruby", "userDictionary",
     "colorPicker", "colorSettings", "colorTheme", "layerOptions",
     "findFont", "updateLink",
-    "menus", "cmd:object.cornerOptions", "cmd:toc.generate", "effects", "findChange",
+    "menus", "cmd:toc.generate", "effects", "findChange",
     "footnoteOptions", "insertXref",
 });
 

@@ -8,6 +8,7 @@
 #include "app-ui/app/app.h"
 #include "app-ui/rtl/rtl.h"
 #include "app-ui/theme/tokens.h"
+#include "app-ui/widgets/widgets.h"
 
 namespace vt::app_ui::dialogs {
 namespace {
@@ -31,6 +32,18 @@ Outcome run_or_reopen(VellumtroveApp& app, Dialog d, std::string_view command,
   return kept_open_with_message(app, std::move(d), std::move(args.error()));
 }
 
+void link_toggle(VellumtroveApp& app, ui::Context& ctx, Dialog& d, float drop) {
+  constexpr float k_side = 20.0f;
+  const bool linked = d.b("link");
+  ImGui::BeginGroup();
+  ImGui::Dummy({0.0f, drop});
+  if (app_ui::widgets::icon_toggle_sized(ctx, linked ? "link" : "link-broken", linked, app.tr("Make all settings the same"),
+                                 k_side, k_side)
+          .clicked)
+    d.fields["link"] = !linked;
+  ImGui::EndGroup();
+}
+
 void status_line(VellumtroveApp& app, ui::Context& ctx, const Dialog& d) {
   const base::json::Value* status = d.field("status");
   if (!status || !status->is_string()) return;
@@ -45,12 +58,14 @@ void add_layout_bodies(BodyTable& table) {
   table.insert_or_assign("cmd:edit.stepAndRepeat", body<step_and_repeat_dialog>);
   table.insert_or_assign("marginsAndColumns", body<margins_and_columns_dialog>);
   table.insert_or_assign("createGuides", body<create_guides_dialog>);
+  table.insert_or_assign("cmd:object.cornerOptions", body<corner_options_dialog>);
 }
 
 void add_layout_confirms(ConfirmTable& table) {
   table.insert_or_assign("cmd:edit.stepAndRepeat", confirm_step_and_repeat);
   table.insert_or_assign("marginsAndColumns", confirm_layout_dialog);
   table.insert_or_assign("createGuides", confirm_layout_dialog);
+  table.insert_or_assign("cmd:object.cornerOptions", confirm_corner_options);
 }
 
 }  // namespace vt::app_ui::dialogs

@@ -3,16 +3,20 @@
 // its fields every frame, previews it while Preview is ticked (preview.h) and runs it on OK as one
 // undo step of its own.
 
+#include <array>
 #include <cstddef>
 #include <expected>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "app-ui/dialogs/bodies.h"
 #include "app-ui/dialogs/confirm.h"
 #include "app-ui/dialogs/dialog.h"
 #include "base/json.h"
 #include "doc/item_lookup.h"
+#include "geom/corners.h"
+#include "ui/response.h"
 #include "ui/toolkit.h"
 
 namespace vt::app_ui::dialogs {
@@ -55,11 +59,39 @@ void layout_dialog_preview(VellumtroveApp& app, Dialog& d, std::string_view comm
 /// put back without the preview mark and with the message as its "status".
 [[nodiscard]] Outcome confirm_layout_dialog(VellumtroveApp& app, Dialog d);
 
+// [SECTION] Corner Options ("cmd:object.cornerOptions")
+
+/// A corner's size text and shape text, as `Dialog::s` reads them.
+using CornerPair = std::pair<std::string, std::string>;
+/// The four corners' pairs, top left, top right, bottom right, bottom left.
+[[nodiscard]] std::array<CornerPair, 4> corner_fields(const Dialog& d);
+/// Sets the dialog unit from the active document and, once, seeds the corners from the first
+/// selected object the document still holds.
+void seed_corner_options(const VellumtroveApp& app, Dialog& d);
+/// Marks the corners changed since the last step as touched and, while linked, copies the first
+/// of them to all four.
+void link_corners(Dialog& d);
+/// {"corners": [...]} with null for each corner neither touched nor changed from its seed, or the
+/// first bad size's or shape's message.
+[[nodiscard]] std::expected<base::json::Value, std::string> corner_options_params(const Dialog& d);
+/// The 16 by 16 corner marker with a dot on corner `corner` of its square.
+void paint_corner_icon(ui::Context& ctx, std::size_t corner, std::string_view hover);
+/// One frame: seeded, linked, drawn, linked again and previewed.
+void corner_options_dialog(VellumtroveApp& app, ui::Context& ctx, Dialog& d);
+/// OK: the preview cancelled, then the changed corners sent; a failure puts the dialog back.
+[[nodiscard]] Outcome confirm_corner_options(VellumtroveApp& app, Dialog d);
+/// Draws a shape button's face `width` wide; the library of panels owns the real one.
+using CornerShapeFace = ui::Response (*)(ui::Context&, geom::CornerShape, float width);
+/// Connects the face the shape buttons draw; without one they show the shape's label.
+void set_corner_shape_face(CornerShapeFace face);
+
 // [SECTION] Shared by the previewed dialogs
 /// Runs `command` with `args` (its preview already cancelled): the result closes the dialog; an
 /// argument message or a refusal puts it back with that message as its "status".
 [[nodiscard]] Outcome run_or_reopen(VellumtroveApp& app, Dialog d, std::string_view command,
                                     std::expected<base::json::Value, std::string> args);
+/// The 20-pixel link button over "link", `drop` below the row's top, with its hover text.
+void link_toggle(VellumtroveApp& app, ui::Context& ctx, Dialog& d, float drop);
 /// The "status" text under the body in the muted colour, when there is one.
 void status_line(VellumtroveApp& app, ui::Context& ctx, const Dialog& d);
 

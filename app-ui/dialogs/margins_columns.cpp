@@ -161,14 +161,7 @@ void margins_group(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
   widgets::group_box(ctx, app.state.language, app.tr("Margins"), [&] {
     margin_grid(app, ctx, d, "mc_top", {{{app.tr("Top:"), k_margin_keys[0]}, {app.tr("Bottom:"), k_margin_keys[1]}}});
     ImGui::SameLine(0.0f, k_link_gap);
-    const bool linked = d.b("link");
-    ImGui::BeginGroup();
-    ImGui::Dummy({0.0f, k_link_side * 0.75f});
-    if (app_ui::widgets::icon_toggle_sized(ctx, linked ? "link" : "link-broken", linked,
-                                           app.tr("Make all settings the same"), k_link_side, k_link_side)
-            .clicked)
-      d.fields["link"] = !linked;
-    ImGui::EndGroup();
+    link_toggle(app, ctx, d, k_link_side * 0.75f);
     ImGui::SameLine(0.0f, k_link_gap);
     margin_grid(app, ctx, d, "mc_sides",
                 {{{facing ? app.tr("Inside:") : app.tr("Left:"), k_margin_keys[2]},

@@ -236,7 +236,6 @@ TEST(ConfirmChain, EndsEveryIdentifierWithAnAnswer) {
       {"nothing", "unknown dialog nothing"},
       {"footnoteOptions", "`footnoteOptions` is not built yet"},
       {"cmd:toc.generate", "`cmd:toc.generate` is not built yet"},
-      {"cmd:object.cornerOptions", "`cmd:object.cornerOptions` is not built yet"},
   };
   for (const Case& c : cases) {
     open_dialog(p.app(), c.id, Json{{"message", "m"}});
@@ -347,7 +346,7 @@ TEST(BodyTable, PicksTheBodyByExactIdThenTheFormThenNothing) {
   EXPECT_EQ(r.height("Alert", Json{{"message", "m"}}), 0.0f);
   EXPECT_EQ(r.height("alert ", Json{{"message", "m"}}), 0.0f);
   // The exact "cmd:" rows come before the form; other "cmd:edit." ids get the form.
-  EXPECT_EQ(r.height("cmd:object.cornerOptions"), line);
+  EXPECT_EQ(r.height("cmd:toc.generate"), line);
   const auto params = command_fields(engine::command_registry().find("layout.pages.insert")->params);
   ASSERT_EQ(params.size(), 4u);
   EXPECT_GT(r.height("cmd:layout.pages.insert"), 3.5f * line) << "one row per parameter";

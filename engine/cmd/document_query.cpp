@@ -148,6 +148,7 @@ Value item_json(const doc::Item& item) {
             {"stroke", Value{{"swatch", item.stroke->swatch}, {"weight", item.stroke->weight}}},
             {"locked", item.locked},
             {"hidden", item.hidden}};
+  if (!item.corners->is_none()) out["corners"] = base::json::to_value(*item.corners)["corners"];
   if (const auto* frame = item.content.text_frame()) {
     const doc::TextFrameOptions& o = frame->options;
     out["story"] = frame->story.value;

@@ -213,6 +213,14 @@ TEST_F(Inspect, ItemsByContent) {
   g.asset = doc::AssetId{77};
   graphic.content.kind = g;
   EXPECT_EQ(cmd::inspect::item_json(graphic)["asset"], 77);
+  // Corners show only when some corner is cut, in path order.
+  EXPECT_FALSE(cmd::inspect::item_json(graphic).contains("corners"));
+  auto& corners = graphic.corners.make_mut();
+  corners.corners[2] = {geom::CornerShape::bevel, 4.0};
+  const Value shown = cmd::inspect::item_json(graphic)["corners"];
+  ASSERT_EQ(shown.size(), 4u) << shown.dump();
+  EXPECT_EQ(shown[2], (Value{{"shape", "bevel"}, {"size", 4.0}}));
+  EXPECT_EQ(shown[0], (Value{{"shape", "none"}, {"size", 0.0}}));
 }
 
 TEST_F(InspectComposed, StoriesComeFromTheCompositionSeam) {

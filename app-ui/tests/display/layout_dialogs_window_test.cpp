@@ -172,6 +172,20 @@ const Previewed k_margins{"layout.marginsAndColumns",
 // "document.inspect" does not list guides: the canvas alone shows them.
 const Previewed k_guides{"layout.createGuides", "createGuides", {{"rows", "4"}, {"columns", "3"}}};
 
+Json corners(Program& p) {
+  Json out = Json::array();
+  const Json inspected = p.command("document.inspect");
+  for (const Json& item : inspected["spreads"][0]["items"])
+    out.push_back(item.value("corners", Json(nullptr)));
+  return out;
+}
+// Linked as seeded from plain frames, so the top left's size and shape go to all four corners.
+const Previewed k_corners{"object.cornerOptions",
+                          "cmd:object.cornerOptions",
+                          {{"size0", "24 pt"}, {"shape0", "bevel"}},
+                          corners,
+                          [](Program& p) { p.command("edit.selectAll"); }};
+
 TEST(StepAndRepeatWindow, PreviewShowsTheCopiesOnTheCanvasAndCancelTakesThemAway) { previews_and_cancels(k_step); }
 TEST(StepAndRepeatWindow, OkCommitsWhatThePreviewShowedAsOneUndoStep) { ok_commits_the_preview(k_step); }
 TEST(MarginsAndColumnsWindow, PreviewMovesTheMarginsOnTheCanvasAndCancelPutsThemBack) {
@@ -180,6 +194,23 @@ TEST(MarginsAndColumnsWindow, PreviewMovesTheMarginsOnTheCanvasAndCancelPutsThem
 TEST(MarginsAndColumnsWindow, OkCommitsWhatThePreviewShowedAsOneUndoStep) { ok_commits_the_preview(k_margins); }
 TEST(CreateGuidesWindow, PreviewDrawsTheGuidesOnTheCanvasAndCancelTakesThemAway) { previews_and_cancels(k_guides); }
 TEST(CreateGuidesWindow, OkCommitsWhatThePreviewShowedAsOneUndoStep) { ok_commits_the_preview(k_guides); }
+TEST(CornerOptionsWindow, PreviewCutsTheCornersOnTheCanvasAndCancelPutsThemBack) { previews_and_cancels(k_corners); }
+TEST(CornerOptionsWindow, OkKeepsThePreviewedCornersAsOneUndoStep) {
+  ok_commits_the_preview(k_corners);
+  Program p;
+  ASSERT_NE(p.window, 0u) << p.process.err();
+  k_corners.prepare(p);
+  (void)open_previewed(p, k_corners);
+  (void)previewed(p);
+  click_ok(p, dialog_rect(p));
+  ASSERT_TRUE(p.settled([](const Json& s) { return s["dialog"].is_null(); })["dialog"].is_null());
+  const Json kept = corners(p);
+  ASSERT_FALSE(kept.empty());
+  for (const Json& item : kept) {
+    ASSERT_TRUE(item.is_array()) << kept.dump();
+    for (const Json& c : item) EXPECT_EQ(c, (Json{{"shape", "bevel"}, {"size", 24.0}}));
+  }
+}
 
 }  // namespace
 }  // namespace vt::app_ui
