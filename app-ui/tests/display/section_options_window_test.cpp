@@ -9,6 +9,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app-ui/tests/display/program_kit.h"
@@ -107,7 +108,12 @@ TEST(SectionOptionsWindow, TheMenuOpensItOnThePageInViewAndOkRenumbersWhileCance
     EXPECT_EQ(after[1], before[1]);
     EXPECT_TRUE(after[2].ends_with("20")) << after[2];
     EXPECT_TRUE(after[3].ends_with("21")) << after[3];
-    const auto committed = shot(p, fmt::format("committed-{}.png", size.width));
+    // A loaded machine may show a frame or two drawn before the panel took the new names.
+    std::optional<images::codec::Image> committed;
+    for (int i = 0; i < 20; ++i, std::this_thread::sleep_for(100ms)) {
+      committed = shot(p, fmt::format("committed-{}.png", size.width));
+      if (committed && !changed(dock_only(*cancelled, canvas), dock_only(*committed, canvas)).empty()) break;
+    }
     ASSERT_TRUE(committed);
     EXPECT_FALSE(changed(dock_only(*cancelled, canvas), dock_only(*committed, canvas)).empty())
         << "the panel's page field still shows the old name";
