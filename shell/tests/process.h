@@ -112,7 +112,7 @@ class Process {
     return status_;
   }
 
- private:
+  /// Whether the child has exited (reaping it once it has).
   bool ended() {
     if (status_) return true;
     int s = 0;
@@ -120,6 +120,8 @@ class Process {
     status_ = WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
     return true;
   }
+
+ private:
 
   pid_t pid_ = -1;
   std::filesystem::path err_;

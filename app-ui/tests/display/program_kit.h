@@ -72,9 +72,15 @@ struct Program {
       : env(with_vars(with_sync_render(shell::testing::desktop_env(tmp.path(), port)), extra)),
         seeded(seed(ui_json)),
         process(VT_SHELL_EXE, args, env, tmp.path() / "out", tmp.path() / "err") {
-    const std::string found =
-        run_text(fmt::format("timeout 60 xdotool search --sync --onlyvisible --pid {} 2>/dev/null", process.pid()));
-    window = std::strtoul(found.c_str(), nullptr, 10);
+    // A search can end empty-handed when a window it walks vanishes under it (the program makes
+    // and drops windows as it starts), so it is asked again until the minute is up.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (window == 0 && !process.ended() && std::chrono::steady_clock::now() < until) {
+      const std::string found =
+          run_text(fmt::format("timeout 20 xdotool search --sync --onlyvisible --pid {} 2>/dev/null", process.pid()));
+      window = std::strtoul(found.c_str(), nullptr, 10);
+      if (window == 0) std::this_thread::sleep_for(200ms);
+    }
     for (int i = 0; i < 300 && !client; ++i) {
       auto c = std::make_unique<shell::testing::LineClient>(port);
       if (c->connected()) client = std::move(c);

@@ -33,15 +33,22 @@ namespace fs = std::filesystem;
 using testing::Process;
 
 /// The window of process `pid` named like the program once it is mapped, found by xdotool; none
-/// when it did not appear within a minute.
+/// when it did not appear within a minute. A search that ends empty-handed (a window it walked
+/// vanished under it) is asked again.
 std::optional<unsigned long> wait_for_window(pid_t pid) {
   const std::string command =
-      fmt::format("timeout 60 xdotool search --sync --onlyvisible --pid {} --name '^Pellam Layout$' 2>/dev/null", pid);
-  std::unique_ptr<FILE, int (*)(FILE*)> out(::popen(command.c_str(), "r"), ::pclose);
-  if (!out) return std::nullopt;
-  char line[64] = {};
-  if (std::fgets(line, sizeof line, out.get()) == nullptr) return std::nullopt;
-  return std::strtoul(line, nullptr, 10);
+      fmt::format("timeout 20 xdotool search --sync --onlyvisible --pid {} --name '^Pellam Layout$' 2>/dev/null", pid);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < until) {
+    std::unique_ptr<FILE, int (*)(FILE*)> out(::popen(command.c_str(), "r"), ::pclose);
+    if (!out) return std::nullopt;
+    char line[64] = {};
+    if (std::fgets(line, sizeof line, out.get()) != nullptr)
+      if (const unsigned long w = std::strtoul(line, nullptr, 10); w != 0) return w;
+    out.reset();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  return std::nullopt;
 }
 
 /// The renderer `glxinfo -B` names on this display; empty when it names none.
