@@ -14,6 +14,7 @@
 #include "app-ui/app/app.h"
 #include "app-ui/i18n/i18n.h"
 #include "app-ui/panels/font_menu/pickers.h"
+#include "app-ui/panels/named_field.h"
 #include "app-ui/panels/properties/sections.h"
 #include "app-ui/panels/swatch_list.h"
 #include "app-ui/theme/tokens.h"
@@ -71,17 +72,6 @@ std::optional<std::string> string_of(const Json& object, std::string_view key) {
   const Json* v = member(object, key);
   if (!v || !v->is_string()) return std::nullopt;
   return v->get<std::string>();
-}
-
-/// Shows the field and records where it stands under its accessible name, so scripts and tests
-/// find it: the value entered, if any.
-std::optional<double> field(ui::Context& ctx, const widgets::NumField& f, std::string_view name, float width) {
-  const ImVec2 at = ImGui::GetCursorScreenPos();
-  const std::optional<double> out = f.show(ctx);
-  for (const ui::access::Node& n : ui::access::nodes(ctx))
-    if (n.label == name && n.role == ui::access::Role::text_field)
-      ui::rects::record(ctx, n.id, {{at.x, at.y}, {at.x + width, at.y + widgets::k_field_height}});
-  return out;
 }
 
 std::string joined(std::string_view salt, std::string_view key) { return fmt::format("{}\x1f{}", salt, key); }
@@ -260,7 +250,7 @@ std::optional<StrokeChange> stroke_fields(VellumtroveApp& app, ui::Context& ctx,
   row(TR_NOOP("Weight:"));
   std::vector<double> presets(k_weight_presets.begin(), k_weight_presets.end());
   const std::string weight_name = app.tr(TR_NOOP("Weight"));
-  if (const auto w = field(ctx,
+  if (const auto w = named_field(ctx,
                            widgets::NumField::number(fmt::format("{}_weight", salt), number_of(stroke, "weight"), " pt", 3)
                                .width(86.0f)
                                .spinner()
@@ -303,7 +293,7 @@ std::optional<StrokeChange> stroke_fields(VellumtroveApp& app, ui::Context& ctx,
     if (!chosen.empty()) change = StrokeChange{std::string(colour_key), chosen};
     row(tint_caption);
     const std::string name = app.tr(tint_name);
-    if (const auto v = field(ctx,
+    if (const auto v = named_field(ctx,
                              widgets::NumField::number(fmt::format("{}_{}", salt, tint_key), tint_shown(stroke, tint_key),
                                                        "%", 0)
                                  .width(60.0f)

@@ -139,7 +139,7 @@ TEST(CellStrokeValues, TypeLabelsAndTints) {
 }
 
 /// The panel kit with a 5 × 4 table in a text frame, the caret in its first cell.
-struct Table : ::testing::Test {
+struct CellStrokeTable : ::testing::Test {
   kit::PanelKit k;
   void SetUp() override {
     k.open_swatch_document();
@@ -153,7 +153,7 @@ struct Table : ::testing::Test {
   }
 };
 
-TEST_F(Table, CellsAreTheTargetOnlyInATableCell) {
+TEST_F(CellStrokeTable, CellsAreTheTargetOnlyInATableCell) {
   ASSERT_TRUE(selection().text && selection().text->cell) << "the caret went into the first cell";
   EXPECT_TRUE(in_cells(k.app)) << "a caret in a cell";
   ASSERT_TRUE(k.app.run("table.selectRow", Json::object()));
@@ -170,7 +170,7 @@ TEST_F(Table, CellsAreTheTargetOnlyInATableCell) {
   EXPECT_FALSE(in_cells(k.app)) << "no document";
 }
 
-TEST_F(Table, CurrentReadsTheChosenEdgesAndNothingWithoutOne) {
+TEST_F(CellStrokeTable, CurrentReadsTheChosenEdgesAndNothingWithoutOne) {
   EXPECT_TRUE(current(k.app, Edges{}).is_null());
   const Json all = current(k.app, k_all_edges);
   ASSERT_TRUE(all.is_object());
@@ -179,22 +179,14 @@ TEST_F(Table, CurrentReadsTheChosenEdgesAndNothingWithoutOne) {
   EXPECT_TRUE(current(k.app, k_all_edges).is_null()) << "outside a table the query fails";
 }
 
-struct Editor : Table {
+struct CellStrokeEditor : CellStrokeTable {
   void SetUp() override {
-    Table::SetUp();
+    CellStrokeTable::SetUp();
     k.body([this](ui::Area& area) {
       ImGui::SetCursorScreenPos({10, 10});
       panel(k.app, area.context);
     });
     k.step(2);
-  }
-  void commit(const char* field, const char* text) {
-    ASSERT_TRUE(k.click(field));
-    k.frame({ui::testing::key("A", {.ctrl = true})});
-    k.frame({ui::testing::key_up("A")});
-    k.type(text);
-    k.key("Enter");
-    k.step(3);
   }
   std::vector<kit::Ran> set_cells() {
     std::vector<kit::Ran> out;
@@ -204,13 +196,13 @@ struct Editor : Table {
   }
 };
 
-TEST_F(Editor, AWeightOnTheChosenEdgesIsOneSetCell) {
+TEST_F(CellStrokeEditor, AWeightOnTheChosenEdgesIsOneSetCell) {
   // Top cleared on the proxy: the weight goes to the other five.
   const std::optional<ui::Rect> proxy = k.find("Cell edges");
   ASSERT_TRUE(proxy);
   k.click(ui::Vec2{proxy->min.x + 32, proxy->min.y + 8});
   EXPECT_TRUE(set_cells().empty()) << "a click on the proxy sends nothing";
-  commit("Weight", "2.5");
+  ASSERT_TRUE(k.enter("Weight", "2.5"));
   const std::vector<kit::Ran> runs = set_cells();
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(runs[0].params, parsed(R"({"stroke": {"weight": 2.5,
@@ -225,24 +217,24 @@ TEST_F(Editor, AWeightOnTheChosenEdgesIsOneSetCell) {
   EXPECT_NE(stroke(R"(["bottom"])")["weight"], 2.5) << "one undo step";
 }
 
-TEST_F(Editor, ATintTypedInPercentIsSentAsAFraction) {
-  commit("Tint", "35");
+TEST_F(CellStrokeEditor, ATintTypedInPercentIsSentAsAFraction) {
+  ASSERT_TRUE(k.enter("Tint", "35"));
   const std::vector<kit::Ran> runs = set_cells();
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(runs[0].params["stroke"]["tint"], 0.35);
 }
 
-TEST_F(Editor, AFailureReadsStrokeOnTheStatusLine) {
+TEST_F(CellStrokeEditor, AFailureReadsStrokeOnTheStatusLine) {
   selection() = doc::Selection::of_text(doc::TextSel::caret(selection().text->story, 0));
   k.step(2);
-  commit("Weight", "3");
+  ASSERT_TRUE(k.enter("Weight", "3"));
   const std::vector<kit::Ran> runs = set_cells();
   ASSERT_EQ(runs.size(), 1u);
   ASSERT_FALSE(runs[0].outcome);
   EXPECT_EQ(k.app.state.status, "Stroke: " + runs[0].outcome.error());
 }
 
-TEST_F(Editor, NoEdgeChosenDisablesTheFieldsAndRunsNoQuery) {
+TEST_F(CellStrokeEditor, NoEdgeChosenDisablesTheFieldsAndRunsNoQuery) {
   const std::optional<ui::Rect> proxy = k.find("Cell edges");
   ASSERT_TRUE(proxy);
   const ui::Vec2 at{proxy->min.x + 32, proxy->min.y + 8};
@@ -254,7 +246,7 @@ TEST_F(Editor, NoEdgeChosenDisablesTheFieldsAndRunsNoQuery) {
   k.step(2);
   EXPECT_EQ(*k.harness.tk.memory().temporary<Edges>(ui::MemoryId::of(k_panel_edges_key)), Edges{})
       << "a triple click from all six clears all";
-  commit("Weight", "4");
+  ASSERT_TRUE(k.enter("Weight", "4"));
   EXPECT_TRUE(set_cells().empty());
 }
 
