@@ -88,3 +88,13 @@ endif()
 # Panel frames over 1,000 pages at two sizes and two densities, one thumbnail, and ten documents
 # opened and closed.
 vt_benchmark(app-ui-pages SOURCES panels/pages/bench/pages_bench.cpp DEPS vt_app_ui_panels vt_engine_families)
+# The cell stroke editor's blocks: the edge proxy, the stroke fields and the Stroke panel's editor.
+target_sources(vt_app_ui_panels PRIVATE panels/cell_stroke.cpp panels/named_field.cpp)
+if(TARGET vt_app_ui_panels_tests)
+  target_sources(vt_app_ui_panels_tests PRIVATE panels/tests/cell_stroke_test.cpp)
+endif()
+# The Table panel over "table.get", kept across frames while the document and selection stay.
+target_sources(vt_app_ui_panels PRIVATE panels/table.cpp)
+if(TARGET vt_app_ui_panels_tests)
+  target_sources(vt_app_ui_panels_tests PRIVATE panels/tests/table_test.cpp)
+endif()
