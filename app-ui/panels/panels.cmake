@@ -88,3 +88,12 @@ endif()
 # Panel frames over 1,000 pages at two sizes and two densities, one thumbnail, and ten documents
 # opened and closed.
 vt_benchmark(app-ui-pages SOURCES panels/pages/bench/pages_bench.cpp DEPS vt_app_ui_panels vt_engine_families)
+# The Text Wrap section, and the docked Stroke and Text Wrap panels.
+target_sources(vt_app_ui_panels PRIVATE panels/properties/wrap.cpp)
+target_sources(vt_app_ui_panels PRIVATE panels/properties/object_panels/rows.cpp panels/properties/object_panels/panels.cpp)
+target_sources(vt_app_ui_panels PRIVATE panels/properties/object_panels/wrap.cpp)
+target_sources(vt_app_ui_panels PRIVATE panels/properties/object_panels/stroke.cpp)
+if(TARGET vt_app_ui_panels_tests)
+  target_sources(vt_app_ui_panels_tests PRIVATE panels/properties/object_panels/tests/wrap_test.cpp)
+  target_sources(vt_app_ui_panels_tests PRIVATE panels/properties/object_panels/tests/stroke_test.cpp)
+endif()
