@@ -20,6 +20,7 @@
 #include "app-ui/panels/properties/guide.h"
 #include "app-ui/panels/properties/sections.h"
 #include "app-ui/panels/properties/transform.h"
+#include "app-ui/panels/properties/wrap.h"
 #include "app-ui/panels/properties/text/character.h"
 #include "app-ui/widgets/widgets.h"
 #include "base/enum_names.h"
@@ -302,6 +303,11 @@ SectionFn built_in(Section s) {
         return false;
       };
     case Section::guide: return [](SectionCall& c) { object::guide_section(c.app, c.ui); return false; };
+    case Section::wrap:
+      return [](SectionCall& c) {
+        if (c.info) object::wrap_section(c.app, c.ui, *c.info);
+        return false;
+      };
     case Section::frame_fitting: return frame_fitting;
     case Section::character: return [](SectionCall& c) { text::character_section(c.app, c.ui); return false; };
     case Section::text_frame: return [](SectionCall& c) { text::text_frame_section(c.app, c.ui); return false; };

@@ -1,9 +1,14 @@
 #pragma once
 // What the object section tests share on the panel kit: a widget's accessibility node by name,
-// the place of a number field the last pass recorded, and typing a committed value into it.
+// the place of a number field the last pass recorded, typing a committed value into it, the one
+// command a gesture ran, and its undo.
 
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 #include "app-ui/control/shown_fields.h"
 #include "app-ui/tests/panel_kit.h"
@@ -37,6 +42,22 @@ inline void enter(PanelKit& k, std::string_view id, std::string_view text, const
   k.type(text);
   k.key(key);
   k.step(2);
+}
+
+/// The one command since the last call, checked to have run.
+inline Ran one_run(PanelKit& k) {
+  std::vector<Ran> runs = k.take_runs();
+  EXPECT_EQ(runs.size(), 1u);
+  if (runs.empty()) return {};
+  EXPECT_TRUE(runs[0].outcome) << runs[0].outcome.error();
+  return runs[0];
+}
+
+/// One "edit.undo" gives back the document `before` (compared whole, reported briefly).
+inline void undo_to(PanelKit& k, const std::string& before) {
+  ASSERT_TRUE(k.app.run("edit.undo", base::json::Value::object()));
+  EXPECT_TRUE(k.document_json() == before) << "one undo restores the document";
+  (void)k.take_runs();
 }
 
 }  // namespace vt::app_ui::kit

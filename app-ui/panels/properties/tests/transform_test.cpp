@@ -137,19 +137,8 @@ struct TransformPanel : ::testing::Test {
     return {b.x0, b.y0, b.x1, b.y1};
   }
   std::optional<double> shown(std::string_view id) { return node(k, id).value_or(ui::access::Node{}).value; }
-  /// The one command since the last call, checked to have run.
-  kit::Ran one_run() {
-    std::vector<kit::Ran> runs = k.take_runs();
-    EXPECT_EQ(runs.size(), 1u);
-    if (runs.empty()) return {};
-    EXPECT_TRUE(runs[0].outcome) << runs[0].outcome.error();
-    return runs[0];
-  }
-  void undo_to(const std::string& before) {
-    ASSERT_TRUE(k.app.run("edit.undo", Json::object()));
-    EXPECT_EQ(k.document_json(), before);
-    (void)k.take_runs();
-  }
+  kit::Ran one_run() { return kit::one_run(k); }
+  void undo_to(const std::string& before) { kit::undo_to(k, before); }
 };
 
 TEST_F(TransformPanel, TypingWThenTabSendsOneTransformSetAndOneUndoRestoresTheDocument) {
