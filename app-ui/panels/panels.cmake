@@ -69,6 +69,8 @@ if(TARGET vt_app_ui_panels_tests)
 endif()
 # The bar's frame in text mode over a one-million-character story: whole story and caret.
 vt_benchmark(app-ui-control-bar SOURCES bench/control_bar_bench.cpp DEPS vt_app_ui_panels vt_engine_families)
+# The object mode over 10,000 selected rectangles, steady and with the selection changing.
+vt_benchmark(app-ui-object-controls SOURCES bench/object_controls_bench.cpp DEPS vt_app_ui_panels vt_engine_families)
 # The font menu: its data, the classification worker, the menu and the font pickers.
 target_sources(vt_app_ui_panels PRIVATE panels/font_menu/data.cpp panels/font_menu/kinds.cpp)
 target_sources(vt_app_ui_panels PRIVATE panels/font_menu/rows.cpp panels/font_menu/menu.cpp panels/font_menu/pickers.cpp)
