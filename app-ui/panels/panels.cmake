@@ -88,3 +88,11 @@ endif()
 # Panel frames over 1,000 pages at two sizes and two densities, one thumbnail, and ten documents
 # opened and closed.
 vt_benchmark(app-ui-pages SOURCES panels/pages/bench/pages_bench.cpp DEPS vt_app_ui_panels vt_engine_families)
+# The Align row and quick actions, the Align and Pathfinder panels, and the flex-layout section and
+# panel, with the wrapping row their buttons flow along.
+target_sources(vt_app_ui_panels PRIVATE panels/flow.cpp panels/properties/align.cpp panels/properties/flex.cpp)
+target_sources(vt_app_ui_panels PRIVATE panels/properties/object_panels/align.cpp panels/properties/object_panels/pathfinder.cpp)
+target_sources(vt_app_ui_panels PRIVATE panels/properties/object_panels/bodies.cpp)
+if(TARGET vt_app_ui_panels_tests)
+  target_sources(vt_app_ui_panels_tests PRIVATE panels/properties/tests/align_test.cpp panels/properties/tests/flex_test.cpp)
+endif()
