@@ -217,8 +217,19 @@ void quick_actions_object(VellumtroveApp& app, ui::Context& ctx, const SelInfo& 
   const float w = widgets::full_width(ctx);
   const float half = (w - k_half_gap) / 2.0f;
   const ui::scope::StyleVar rows(ImGuiStyleVar_ItemSpacing, ImVec2{k_half_gap, 4.0f});
+  const std::vector<QuickButton> buttons = quick_buttons(info);
+  // Two half buttons share a row; right to left, the second of them comes first.
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    const bool pair = buttons[i].half && i + 1 < buttons.size() && buttons[i + 1].half;
+    if (pair && i18n::is_rtl(app.state.language)) order.insert(order.end(), {i + 1, i});
+    else if (pair) order.insert(order.end(), {i, i + 1});
+    else order.push_back(i);
+    if (pair) ++i;
+  }
   bool beside = false;
-  for (const QuickButton& b : quick_buttons(info)) {
+  for (const std::size_t i : order) {
+    const QuickButton& b = buttons[i];
     if (beside) ImGui::SameLine(0.0f, k_half_gap);
     const ui::Response r = listed(ctx, widgets::outline_button(ctx, app.tr(b.label), b.half ? half : w));
     beside = b.half && !beside;

@@ -178,6 +178,21 @@ TEST_F(Objects, AlignPanelButtonsMoveTheObjectsAsTheCommandAloneDoes) {
   }
 }
 
+TEST_F(Objects, RightToLeftMirrorsTheRowsButNotTheMeaningOfTheButtons) {
+  draw([this](ui::Area& area) {
+    object_panels::align_panel(k.app, area);
+    if (const std::optional<SelInfo> info = sel_info(k.app)) quick_actions_object(k.app, area.context, *info);
+  });
+  const auto x_of = [&](std::string_view name) { return k.find(name) ? k.find(name)->min.x : -1.0f; };
+  EXPECT_LT(x_of("Align left edges"), x_of("Align bottom edges"));
+  EXPECT_LT(x_of("Arrange"), x_of("Group"));
+  k.app.state.language = "ar";
+  k.step(2);
+  EXPECT_GT(x_of("Align left edges"), x_of("Align bottom edges"));
+  EXPECT_GT(x_of("Arrange"), x_of("Group"));
+  EXPECT_EQ(clicked({"Align left edges"}).params, (Json{{"edge", "left"}})) << "left stays left";
+}
+
 TEST_F(Objects, AlignRowSendsTheValueInForceAndDropsTheKeyBeforeAligningToThePage) {
   object_panels::add_sections();
   draw([this](ui::Area& area) { show(k.app, area); });
