@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app-ui/app/app.h"
+#include "app-ui/control/shown_fields.h"
 #include "app-ui/icons/icons.h"
 #include "app-ui/panels/flow.h"
 #include "app-ui/panels/properties/host.h"
@@ -233,7 +234,9 @@ void flex_section(VellumtroveApp& app, ui::Context& ui) {
   bool toggled = false;
   {
     const ui::scope::Disabled off(!selected);
-    toggled = listed(ui, widgets::checkbox(ui, app.tr("Create Zoze Vuzeda"), checked)).changed;
+    const ui::Response box = listed(ui, widgets::checkbox(ui, app.tr("Create Zoze Vuzeda"), checked));
+    control::add_shown_field(ui, "flex:create", box.rect);
+    toggled = box.changed;
   }
   if (toggled) {
     send(app, checked ? "flex.add" : "flex.remove", Json::object());

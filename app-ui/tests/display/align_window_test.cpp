@@ -1,7 +1,8 @@
 // The program on Xvfb at every window size of a table: three frames selected, the Properties
 // panel's "Align right edges" and the docked Align panel's "Align left edges", each clicked with
 // xdotool, line the frames' edges up in "document.inspect", the buttons painted where the panel
-// lists them; two frames selected, the docked Pathfinder panel's "Add" unites them into one.
+// lists them; two frames selected, the docked Pathfinder panel's "Add" unites them into one, and
+// the flex-layout section's "Create" check box puts two others into a container.
 
 #include <gtest/gtest.h>
 
@@ -129,6 +130,23 @@ TEST(AlignWindow, AlignButtonsLineFramesUpAndPathfinderUnitesThemAtEveryWindowSi
     }
     EXPECT_TRUE(united) << "two frames became one";
     EXPECT_TRUE(bounds_of(p, ids[2]).has_value()) << "the third frame stays";
+    // 4. The Properties panel's flex-layout section puts two new frames into a container.
+    const std::vector<std::uint64_t> members{frame(p, {300, 100, 340, 140}), frame(p, {400, 100, 460, 150})};
+    p.command("selection.set", Json{{"ids", members}});
+    const auto create = shown(p, "properties", "flex:create", w, h);
+    ASSERT_TRUE(create) << "the flex-layout section lists its check box";
+    click_at(p, int((*create)[0] + 7), int((*create)[1] + (*create)[3] / 2));
+    bool contained = false;
+    for (int i = 0; i < 100 && !contained; ++i) {
+      const Json d = p.command("document.inspect");
+      for (const Json& spread : d["spreads"])
+        for (const Json& item : spread["items"])
+          if (item.contains("children") && item["children"].size() == 2 && item["children"][0]["id"] == members[0] &&
+              item["children"][1]["id"] == members[1])
+            contained = true;
+      if (!contained) std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_TRUE(contained) << "the two frames sit in a new container";
   }
 }
 
