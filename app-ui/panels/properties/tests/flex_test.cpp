@@ -181,6 +181,31 @@ TEST_F(Section, APlainObjectThenAContainerShowsTheContainerAndSendsToTheSelectio
   EXPECT_EQ(one_run().params, (Json{{"direction", "column"}}));
 }
 
+TEST_F(Section, JustificationMenuWrapToggleAndSizingEachSendTheirOwnKey) {
+  const bool wraps = box().flex->wrap;
+  struct Case {
+    std::vector<std::string_view> clicks;
+    Json want;
+  };
+  const Case cases[] = {
+      {{"Justification", "Center"}, Json{{"justify", "center"}}},
+      {{"Justification", "Space Evenly"}, Json{{"justify", "spaceEvenly"}}},
+      {{"Wrap Content"}, Json{{"wrap", !wraps}}},
+  };
+  for (const Case& c : cases) {
+    (void)k.take_runs();
+    for (const std::string_view name : c.clicks) {
+      ASSERT_TRUE(k.click(name)) << name;
+      k.step(2);
+    }
+    const kit::Ran r = one_run();
+    EXPECT_EQ(r.params, c.want);
+    EXPECT_TRUE(r.outcome) << r.params.dump();
+  }
+  EXPECT_EQ(box().flex->justify, FlexJustify::space_evenly);
+  EXPECT_EQ(box().flex->wrap, !wraps);
+}
+
 TEST_F(Section, ConstrainedWidthAndLinkedPaddingSendOneChange) {
   const geom::Rect inner = box().inner_bounds();
   const double w = inner.x1 - inner.x0, h = inner.y1 - inner.y0;
