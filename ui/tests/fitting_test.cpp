@@ -8,6 +8,7 @@
 #include <numeric>
 #include <vector>
 
+#include "ui/layout/flow_row.h"
 #include "ui/layout/toolbar.h"
 #include "ui/tabs.h"
 
@@ -195,6 +196,48 @@ TEST(FitToolbar, RefusesWhatItCannotLayOut) {
   EXPECT_TRUE(layout::fit_toolbar(std::vector<float>{1'000'000}, 1'000'000, 1'000'000, 1'000'000));
   EXPECT_TRUE(layout::fit_toolbar(ok, 0, 0, 5) == std::nullopt) << "overflowing into less room than the button";
   EXPECT_TRUE(layout::fit_toolbar(ok, 5, 0, 5)) << "room for the button alone";
+}
+
+TEST(FlowRow, WrapsWhenTheNextItemDoesNotFitAndMirrorsTheLines) {
+  const std::vector<Vec2> sizes(4, Vec2{20, 10});
+  // 20 + 4 + 20 = 44 fits in 44, a third would need 68.
+  const auto f = layout::flow_row(sizes, 44, {4, 2}, false);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->lines, (std::vector<std::size_t>{0, 0, 1, 1}));
+  EXPECT_EQ(f->items[1], (Rect{{24, 0}, {44, 10}}));
+  EXPECT_EQ(f->items[2], (Rect{{0, 12}, {20, 22}}));
+  EXPECT_EQ(f->height, 22.0f);
+  EXPECT_EQ(layout::flow_row(sizes, 43.9f, {4, 2}, false)->lines, (std::vector<std::size_t>{0, 1, 2, 3}));
+  EXPECT_EQ(layout::flow_row(sizes, 68, {4, 2}, false)->lines, (std::vector<std::size_t>{0, 0, 0, 1}));
+  // Right to left: the same lines, filled from the right edge, the first item rightmost.
+  const auto m = layout::flow_row(sizes, 50, {4, 2}, true);
+  EXPECT_EQ(m->lines, f->lines);
+  EXPECT_EQ(m->items[0], (Rect{{30, 0}, {50, 10}}));
+  EXPECT_EQ(m->items[1], (Rect{{6, 0}, {26, 10}}));
+  // An item wider than the row takes a line of its own; a line is as high as its tallest item.
+  const std::vector<Vec2> mixed{{10, 5}, {100, 30}, {10, 8}};
+  const auto wide = layout::flow_row(mixed, 40, {4, 2}, false);
+  EXPECT_EQ(wide->lines, (std::vector<std::size_t>{0, 1, 2}));
+  EXPECT_EQ(wide->items[2].min.y, 5.0f + 2.0f + 30.0f + 2.0f);
+  EXPECT_EQ(layout::flow_row({}, 40, {4, 2}, false)->height, 0.0f);
+}
+
+TEST(FlowRow, RefusesWhatItCannotLayOut) {
+  const std::vector<Vec2> ok{{10, 10}};
+  EXPECT_TRUE(layout::flow_row(std::vector<Vec2>(4096, Vec2{1, 1}), 10, {0, 0}, false));
+  EXPECT_FALSE(layout::flow_row(std::vector<Vec2>(4097, Vec2{1, 1}), 10, {0, 0}, false));
+  EXPECT_TRUE(layout::flow_row(std::vector<Vec2>{{1'000'000, 1'000'000}}, 1'000'000, {1'000'000, 1'000'000}, false));
+  struct Case {
+    std::vector<Vec2> sizes;
+    float width;
+    Vec2 spacing;
+  };
+  const Case refused[] = {
+      {{{-1, 1}}, 100, {0, 0}}, {{{1, k_nan}}, 100, {0, 0}}, {{{1'000'001, 1}}, 100, {0, 0}},
+      {ok, -1, {0, 0}},         {ok, k_inf, {0, 0}},         {ok, 1'000'001, {0, 0}},
+      {ok, 100, {-1, 0}},       {ok, 100, {0, k_nan}},       {ok, 100, {1'000'001, 0}},
+  };
+  for (const Case& c : refused) EXPECT_FALSE(layout::flow_row(c.sizes, c.width, c.spacing, false)) << c.width;
 }
 
 }  // namespace

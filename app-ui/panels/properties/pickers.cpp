@@ -62,22 +62,7 @@ std::pair<ui::Response, std::optional<std::size_t>> picker(ui::Context& ctx, std
                                                            std::size_t n, const Row& row) {
   if (!ui::in_pass(ctx)) return {};
   const ui::Response face = preview_dropdown(ctx, name, face_drawing, width);
-  ui::combo::Menu menu = ui::combo::Menu::with_popup(ctx, ui::combo::popup_id(face.id), face);
-  menu.width(std::max(width, menu_width)).max_height(widgets::k_dropdown_list_height);
-  if (face.clicked && !menu.is_open(ctx)) menu.open(ctx);
-  std::optional<std::size_t> chosen;
-  (void)menu.show(
-      ctx, [] {},
-      [&] {
-        const ui::scope::StyleVar tight(ImGuiStyleVar_ItemSpacing, ImVec2{0.0f, 0.0f});
-        for (std::size_t i = 0; i < n; ++i) {
-          const ui::scope::Id scoped{int(i)};
-          if (row(i).clicked) chosen = i;
-        }
-        if (chosen) ImGui::CloseCurrentPopup();
-      },
-      nullptr);
-  return {face, chosen};
+  return {face, popup_rows(ctx, face, std::max(width, menu_width), n, row)};
 }
 
 }  // namespace
@@ -95,6 +80,27 @@ std::span<const CornerShape> corner_shape_choices() noexcept { return k_corner_s
 Json corner_param(CornerShape shape, double current_size) {
   return Json{{"shape", base::json::to_value(shape)},
               {"size", current_size > 0.0 ? current_size : k_picked_corner_size}};
+}
+
+std::optional<std::size_t> popup_rows(ui::Context& ctx, const ui::Response& anchor, float width, std::size_t n,
+                                      const std::function<ui::Response(std::size_t)>& row) {
+  if (!ui::in_pass(ctx)) return std::nullopt;
+  ui::combo::Menu menu = ui::combo::Menu::with_popup(ctx, ui::combo::popup_id(anchor.id), anchor);
+  menu.width(width).max_height(widgets::k_dropdown_list_height);
+  if (anchor.clicked && !menu.is_open(ctx)) menu.open(ctx);
+  std::optional<std::size_t> chosen;
+  (void)menu.show(
+      ctx, [] {},
+      [&] {
+        const ui::scope::StyleVar tight(ImGuiStyleVar_ItemSpacing, ImVec2{0.0f, 0.0f});
+        for (std::size_t i = 0; i < n; ++i) {
+          const ui::scope::Id scoped{int(i)};
+          if (row(i).clicked) chosen = i;
+        }
+        if (chosen) ImGui::CloseCurrentPopup();
+      },
+      nullptr);
+  return chosen;
 }
 
 ui::Response preview_dropdown(ui::Context& ctx, std::string_view name, const Drawing& drawing, float width) {

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -60,6 +61,10 @@ inline constexpr ui::Premul k_preview_ink{0, 0, 0, 255};
 /// grey, with a chevron at its right; `name` is its accessible name and identity (callers drawing
 /// several unnamed ones keep them apart with an id scope). The caller opens its own popup.
 ui::Response preview_dropdown(ui::Context& ctx, std::string_view name, const Drawing& drawing, float width);
+/// The popup menu of `anchor`, opened by its click and `width` wide, of `n` rows each drawn by `row`:
+/// the row clicked in this frame (which closes the menu), else none.
+std::optional<std::size_t> popup_rows(ui::Context& ctx, const ui::Response& anchor, float width, std::size_t n,
+                                      const std::function<ui::Response(std::size_t)>& row);
 /// One menu row 22 high: `drawing` in a `drawing_width` column, then `label` (given translated);
 /// filled when selected or hovered. Its response carries the label as accessible name.
 ui::Response preview_row(ui::Context& ctx, bool selected, std::string_view label, float drawing_width,
