@@ -7,6 +7,8 @@
 
 #include <imgui.h>
 
+#include <algorithm>
+
 #include "app-ui/app/app.h"
 #include "app-ui/bench/frame_times.h"
 #include "app-ui/panels/query.h"
@@ -24,11 +26,14 @@ constexpr std::size_t k_rows = 10000;
 
 void open_table(app_ui::VellumtroveApp& app) {
   (void)app.run("file.new", Json{{"preset", "Letter"}});
-  (void)app.run("frame.create", Json{{"spread", 0}, {"rect", {36, 36, 576, 756}}, {"content", "text"}, {"text", "Table"}});
-  (void)app.run("table.insert", Json{{"rows", 1000}, {"cols", 4}});
-  // The engine inserts at most 1,000 rows a call.
-  while (app.session.execute("table.get", Json::object())->at("rows").size() < k_rows)
-    (void)app.run("table.insertRow", Json{{"where", "below"}, {"count", 1000}});
+  const auto made =
+      app.run("frame.create", Json{{"spread", 0}, {"rect", {36, 36, 576, 756}}, {"content", "text"}, {"text", "Table"}});
+  if (!made || !made->contains("story")) return;
+  (void)app.run("text.select", Json{{"story", (*made)["story"]}, {"anchor", 5}, {"focus", 5}});
+  (void)app.run("table.insert", Json{{"rows", 500}, {"cols", 4}});
+  // The engine makes at most 500 rows with a table and inserts at most 1,000 a call.
+  for (std::size_t made_rows = 500; made_rows < k_rows; made_rows += 1000)
+    (void)app.run("table.insertRow", Json{{"where", "below"}, {"count", std::min<std::size_t>(1000, k_rows - made_rows)}});
 }
 
 void run_frames(benchmark::State& state, bool kept) {
@@ -49,7 +54,8 @@ void run_frames(benchmark::State& state, bool kept) {
   const app_ui::panels::QueryStats before = app_ui::panels::query_stats(h.tk);
   bench::frame_times(state, draw);
   const app_ui::panels::QueryStats after = app_ui::panels::query_stats(h.tk);
-  state.counters["rows"] = double(app.session.execute("table.get", Json::object())->at("rows").size());
+  const engine::CmdResult got = app.session.execute("table.get", Json::object());
+  state.counters["rows"] = got ? double((*got)["rows"].size()) : 0.0;
   state.counters["queries"] = double(after.misses - before.misses);
 }
 
