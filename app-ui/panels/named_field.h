@@ -1,6 +1,6 @@
 #pragma once
-// A number field that also leaves its rectangle under its accessible name, so scripts and the
-// panel tests find it by name as they find buttons.
+// A number field that also leaves its rectangle under its accessible name and, for scripts'
+// "ui.inspect", under its field id, so tests find it as they find buttons.
 
 #include <optional>
 #include <string_view>

@@ -117,3 +117,5 @@ target_sources(vt_app_ui_panels PRIVATE panels/properties/object_panels/bodies.c
 if(TARGET vt_app_ui_panels_tests)
   target_sources(vt_app_ui_panels_tests PRIVATE panels/properties/tests/align_test.cpp panels/properties/tests/flex_test.cpp)
 endif()
+# The Table panel over a 10,000-row table: "table.get" kept across frames against asked each frame.
+vt_benchmark(app-ui-table-panel SOURCES bench/table_panel_bench.cpp DEPS vt_app_ui_panels vt_engine_families)

@@ -56,10 +56,16 @@ struct KeptMemo {
 
 }  // namespace
 
+void forget_kept(ui::Context& ctx) { ctx.memory().remove(ui::MemoryId::of("panel-query-kept")); }
+
 std::shared_ptr<const base::json::Value> kept_query(VellumtroveApp& app, ui::Context& ctx, std::string_view id,
                                                     const base::json::Value& params) {
   const engine::DocState* state = std::as_const(app.session).active();
-  if (!state) return nullptr;
+  if (!state) {
+    // Nothing held for documents that are gone.
+    forget_kept(ctx);
+    return nullptr;
+  }
   Memo& stats = memo(ctx);
   std::vector<Kept>& kept = ctx.memory().temporary_or(ui::MemoryId::of("panel-query-kept"), KeptMemo{}).entries;
   std::string key = params.dump();
@@ -78,8 +84,10 @@ std::shared_ptr<const base::json::Value> kept_query(VellumtroveApp& app, ui::Con
   std::shared_ptr<const base::json::Value> answer = e.answer;
   const engine::DocState* after = std::as_const(app.session).active();
   if (!after || after->uid != e.uid || after->revision != e.revision || !after->doc.same_object(e.doc)) return answer;
-  // Entries of another value of the same document can never be asked again.
-  std::erase_if(kept, [&](const Kept& k) { return k.uid == e.uid && !k.doc.same_object(e.doc); });
+  // Entries of another value of the same document, or of a closed one, can never be asked again.
+  std::erase_if(kept, [&](const Kept& k) {
+    return (k.uid == e.uid && !k.doc.same_object(e.doc)) || !app.session.index_of_uid(k.uid);
+  });
   if (kept.size() >= k_kept_answers) kept.erase(kept.begin());
   kept.push_back(std::move(e));
   return answer;

@@ -30,6 +30,8 @@ namespace vt::app_ui::panels {
 [[nodiscard]] std::shared_ptr<const base::json::Value> kept_query(VellumtroveApp& app, ui::Context& ctx,
                                                                   std::string_view id,
                                                                   const base::json::Value& params);
+/// Drops every answer `kept_query` holds, so the next one asks again.
+void forget_kept(ui::Context& ctx);
 /// Answers `kept_query` holds at most, the least recently asked going first.
 inline constexpr std::size_t k_kept_answers = 4;
 

@@ -224,6 +224,17 @@ TEST_F(CellStrokeEditor, ATintTypedInPercentIsSentAsAFraction) {
   EXPECT_EQ(runs[0].params["stroke"]["tint"], 0.35);
 }
 
+TEST_F(CellStrokeEditor, ATypePickedFromTheListIsSentByKey) {
+  ASSERT_TRUE(k.click("Type"));
+  ASSERT_TRUE(k.click("Thick - Thin"));
+  const std::vector<kit::Ran> runs = set_cells();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].params["stroke"]["type"], "thickThin");
+  ASSERT_TRUE(runs[0].outcome) << runs[0].outcome.error();
+  k.step(2);
+  EXPECT_EQ(type_label("en", stroke(R"(["top"])")["type"]), "Thick - Thin") << "the engine's answer reads back";
+}
+
 TEST_F(CellStrokeEditor, AFailureReadsStrokeOnTheStatusLine) {
   selection() = doc::Selection::of_text(doc::TextSel::caret(selection().text->story, 0));
   k.step(2);

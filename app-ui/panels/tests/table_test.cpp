@@ -207,6 +207,21 @@ TEST_F(TablePanel, TheMovesStopAtTheTablesEnds) {
   EXPECT_EQ(runs[0].params, parsed(R"({"from": 3, "to": 2})"));
 }
 
+TEST_F(TablePanel, AReportedFailureReadsTableOnTheStatusLine) {
+  // Distributing rows refuses a cell spanning two of them.
+  ASSERT_TRUE(k.app.run("table.select", Json{{"rows", Json{0, 1}}, {"cols", Json{0, 0}}}));
+  ASSERT_TRUE(k.app.run("table.merge", Json::object()));
+  ASSERT_TRUE(k.app.run("table.select", Json{{"rows", Json{0, 2}}, {"cols", Json{0, 1}}}));
+  (void)k.take_runs();
+  k.step(2);
+  ASSERT_TRUE(k.click("Distribute Rows Evenly"));
+  const std::vector<kit::Ran> runs = edits();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].id, "table.distributeRows");
+  ASSERT_FALSE(runs[0].outcome);
+  EXPECT_EQ(k.app.state.status, "Table: " + runs[0].outcome.error());
+}
+
 TEST_F(TablePanel, CellTextAndOptionsSendTheirCommands) {
   ASSERT_TRUE(k.enter("Inset Left", "6"));
   std::vector<kit::Ran> runs = edits();

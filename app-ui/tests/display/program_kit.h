@@ -279,6 +279,22 @@ inline Box changed(const images::codec::Image& a, const images::codec::Image& b)
   return box;
 }
 
+/// Pixels of `r` ([x, y, w, h]) that differ between two screenshots of one size.
+inline int pixels_changed_in(const images::codec::Image& a, const images::codec::Image& b, const std::array<double, 4>& r) {
+  if (a.width != b.width || a.height != b.height) return -1;
+  int n = 0;
+  for (int y = std::max(0, int(r[1])); y < std::min(int(a.height), int(r[1] + r[3])); ++y)
+    for (int x = std::max(0, int(r[0])); x < std::min(int(a.width), int(r[0] + r[2])); ++x) {
+      const std::size_t at = (std::size_t(y) * a.width + std::size_t(x)) * 4;
+      for (int c = 0; c < 3; ++c)
+        if (std::abs(int(a.data[at + c]) - int(b.data[at + c])) > 6) {
+          ++n;
+          break;
+        }
+    }
+  return n;
+}
+
 /// A rectangle of screenshot pixels, [x0, x1) × [y0, y1).
 struct PixelRect {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;

@@ -107,22 +107,6 @@ TEST(PropertiesWindow, AClickedFrameShowsInThePanelAndAnXTypedThereMovesIt) {
   }
 }
 
-/// Pixels of `r` ([x, y, w, h]) that differ between two screenshots of one size.
-int pixels_changed_in(const images::codec::Image& a, const images::codec::Image& b, const std::array<double, 4>& r) {
-  if (a.width != b.width || a.height != b.height) return -1;
-  int n = 0;
-  for (int y = std::max(0, int(r[1])); y < std::min(int(a.height), int(r[1] + r[3])); ++y)
-    for (int x = std::max(0, int(r[0])); x < std::min(int(a.width), int(r[0] + r[2])); ++x) {
-      const std::size_t at = (std::size_t(y) * a.width + std::size_t(x)) * 4;
-      for (int c = 0; c < 3; ++c)
-        if (std::abs(int(a.data[at + c]) - int(b.data[at + c])) > 6) {
-          ++n;
-          break;
-        }
-    }
-  return n;
-}
-
 TEST(PropertiesWindow, AWidthTypedInTheTransformSectionResizesTheSamplesFrame) {
   Program p(R"({"language": ""})");
   ASSERT_TRUE(started(p));
