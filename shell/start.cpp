@@ -31,6 +31,7 @@
 #include "app-ui/panels/properties/object_panels/panels.h"
 #include "app-ui/panels/properties/pickers.h"
 #include "app-ui/panels/swatches/panel.h"
+#include "app-ui/panels/table.h"
 #include "app-ui/state/read.h"
 #include "app-ui/theme/fonts.h"
 #include "app-ui/toolbar/proxy.h"
@@ -340,6 +341,7 @@ std::unique_ptr<host_null::WindowApp> create_window(ui::Context& tk, StartValues
   app_ui::panels::layers::add_body(*bodies);
   app_ui::panels::pages::add_body(*bodies);
   app_ui::panels::swatches::add_body(*bodies);
+  app_ui::panels::table::add_body(*bodies);
   app_ui::panels::properties::object_panels::add_body(*bodies);
   app_ui::panel_docking::connect(seams, std::move(bodies));
   auto app = std::make_unique<app_ui::VellumtroveApp>(engine::command_registry(), engine::program_seams(),

@@ -6,10 +6,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <string>
 
 #include "app-ui/app/app.h"
+#include "app-ui/bench/counted_command.h"
 #include "app-ui/chrome/control_bar.h"
 #include "engine/command.h"
 #include "engine/families.h"
@@ -22,31 +22,10 @@ namespace {
 
 using Json = base::json::Value;
 
-std::atomic<std::uint64_t> g_queries{0};
-engine::CommandFn g_query = nullptr;
-
-engine::CmdResult counted_query(engine::Session& session, const Json& params) {
-  g_queries.fetch_add(1, std::memory_order_relaxed);
-  return g_query(session, params);
-}
-
-/// The program's registry with the selection query counted.
-const engine::Registry& counting_registry() {
-  static const engine::Registry registry = [] {
-    std::vector<engine::CommandSpec> specs(engine::command_registry().specs().begin(),
-                                           engine::command_registry().specs().end());
-    for (engine::CommandSpec& s : specs)
-      if (s.id == "type.selectionAttrs") {
-        g_query = s.run;
-        s.run = counted_query;
-      }
-    return engine::Registry(std::move(specs));
-  }();
-  return registry;
-}
+using Counter = bench::Counted<"type.selectionAttrs">;
 
 struct BarBench {
-  app_ui::VellumtroveApp app{counting_registry(), engine::program_seams(), app_ui::Services{}};
+  app_ui::VellumtroveApp app{Counter::registry(), engine::program_seams(), app_ui::Services{}};
   ui::testing::Harness h;
   bool ready = false;
   BarBench(bool paragraph) {
@@ -90,13 +69,13 @@ void bar_frame(benchmark::State& state, bool paragraph) {
   if (range == 0) b.text().anchor = b.text().focus = 10;
   const std::size_t end = b.text().focus;
   b.frame();
-  const std::uint64_t before = g_queries.load();
+  const std::uint64_t before = Counter::runs.load();
   std::size_t k = 0;
   for (auto _ : state) {
     if (range == 2) b.text().focus = end - (++k % 2);
     b.frame();
   }
-  state.counters["queries/frame"] = double(g_queries.load() - before) / double(state.iterations());
+  state.counters["queries/frame"] = double(Counter::runs.load() - before) / double(state.iterations());
   state.counters["chars"] = double(b.text().focus > b.text().anchor ? b.text().focus - b.text().anchor : 0);
 }
 void BM_ControlBarCharacters(benchmark::State& state) { bar_frame(state, false); }

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app-ui/app/app.h"
+#include "app-ui/bench/headless_frame.h"
 #include "app-ui/dock/bodies.h"
 #include "app-ui/panel_docking/show.h"
 #include "engine/command.h"
@@ -41,15 +42,10 @@ void idle_frame(benchmark::State& st) {
 }
 BENCHMARK(idle_frame)->Arg(0)->Arg(10)->Arg(100);
 
-struct NoPort final : ui::WindowPort {
-  void window_command(const ui::WindowCommand&) override {}
-  void output(const ui::OutputCommand&) override {}
-};
-
 // Argument: 1 with the default workspace, 0 with every panel hidden.
 void idle_frame_docking(benchmark::State& st) {
   static const engine::Registry registry;
-  NoPort port;
+  app_ui::bench::NoPort port;
   ui::ImGuiToolkit tk(std::make_shared<ui::Repaints>(), port);
   app_ui::AppSeams seams = app_ui::default_app_seams();
   app_ui::panel_docking::connect(seams, std::make_shared<app_ui::dock::BodyTable>());
@@ -59,17 +55,8 @@ void idle_frame_docking(benchmark::State& st) {
   app.session.add_document(engine::DocState{doc::Document()});
   app.session.set_active(0);
   const ui::ViewportInfo facts{{1920, 1080}, 1.0f, true, false, false, false, false};
-  const auto frame = [&] {
-    tk.begin_frame(ui::RawInput{}, facts);
-    app.raw_input_hook(tk, tk.raw());
-    app.logic(tk);
-    do {
-      tk.begin_pass(1.0f / 60.0f);
-      ui::Area root{tk, ui::Rect{{0.0f, 0.0f}, tk.viewport().inner_size}};
-      app.ui(root);
-    } while (tk.end_pass());
-    tk.end_frame();
-  };
+  const auto frame = [&] { app_ui::bench::headless_frame(app, tk, facts); };
+
   for (int i = 0; i < 5; ++i) frame();
   for (auto _ : st) frame();
   st.counters["docking"] = double(st.range(0));

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app-ui/app/app.h"
+#include "app-ui/bench/headless_frame.h"
 #include "app-ui/dialogs/frame.h"
 #include "app-ui/dialogs/open.h"
 #include "app-ui/dock/bodies.h"
@@ -36,11 +37,6 @@ using namespace vt;
 using Json = base::json::Value;
 using Clock = std::chrono::steady_clock;
 
-struct NoPort final : ui::WindowPort {
-  void window_command(const ui::WindowCommand&) override {}
-  void output(const ui::OutputCommand&) override {}
-};
-
 double percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0.0;
   std::ranges::sort(v);
@@ -52,7 +48,7 @@ constexpr const char* k_languages[] = {"de", "ja", "ar", "ka"};
 
 void preferences_language_switch(benchmark::State& st) {
   const std::string language = k_languages[st.range(0)];
-  NoPort port;
+  app_ui::bench::NoPort port;
   ui::ImGuiToolkit tk(std::make_shared<ui::Repaints>(), port);
   app_ui::AppSeams seams = app_ui::default_app_seams();
   app_ui::theme::connect(seams);
@@ -66,15 +62,7 @@ void preferences_language_switch(benchmark::State& st) {
   const ui::ViewportInfo facts{{1920, 1080}, 1.0f, true, false, false, false, false};
   const auto frame = [&] {
     const Clock::time_point start = Clock::now();
-    tk.begin_frame(ui::RawInput{}, facts);
-    app.raw_input_hook(tk, tk.raw());
-    app.logic(tk);
-    do {
-      tk.begin_pass(1.0f / 60.0f);
-      ui::Area root{tk, ui::Rect{{0.0f, 0.0f}, tk.viewport().inner_size}};
-      app.ui(root);
-    } while (tk.end_pass());
-    tk.end_frame();
+    app_ui::bench::headless_frame(app, tk, facts);
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   };
   // The system catalogue is read in the background, as at a start; the fonts go in once it is.

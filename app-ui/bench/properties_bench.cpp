@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app-ui/app/app.h"
+#include "app-ui/bench/selected_items.h"
 #include "app-ui/menus/invoke.h"
 #include "app-ui/panels/properties/host.h"
 #include "app-ui/panels/properties/text/character.h"
@@ -23,28 +24,11 @@ namespace {
 
 using Json = base::json::Value;
 
-/// A page of `n` stroked rectangles, all selected.
-void fill(engine::Session& session, std::size_t n) {
-  doc::NewDocument spec;
-  spec.facing_pages = false;
-  doc::Document d = doc::make_document(spec);
-  std::vector<doc::ItemId> ids;
-  ids.reserve(n);
-  for (std::size_t k = 0; k < n; ++k) {
-    const double x = 20.0 + double(k % 100) * 5.0, y = 20.0 + double(k / 100) * 0.07;
-    const geom::Point pts[4] = {{x, y}, {x + 4, y}, {x + 4, y + 3}, {x, y + 3}};
-    doc::Item item = doc::Item::make(doc::ItemId{d.alloc()}, d.default_layer(), doc::Shape::rectangle,
-                                     geom::PathData::single(geom::SubPath::polyline(pts, true)));
-    item.stroke.make_mut().weight = 0.5;
-    ids.push_back(*d.insert_item(doc::SpreadRef::doc_spread(0), std::move(item)));
-  }
-  session.add_document(engine::DocState{std::move(d)});
-  session.active()->selection = doc::Selection::of_items(std::move(ids));
-}
+using bench::fill_selected;
 
 void BM_SelInfoFresh(benchmark::State& state) {
   engine::Session session;
-  fill(session, static_cast<std::size_t>(state.range(0)));
+  fill_selected(session, static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(app_ui::panels::compute_sel_info(session));
   state.SetComplexityN(state.range(0));
 }
@@ -52,7 +36,7 @@ BENCHMARK(BM_SelInfoFresh)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)
 
 void BM_SelInfoMemoHit(benchmark::State& state) {
   engine::Session session;
-  fill(session, static_cast<std::size_t>(state.range(0)));
+  fill_selected(session, static_cast<std::size_t>(state.range(0)));
   (void)app_ui::panels::sel_info(session);
   for (auto _ : state) benchmark::DoNotOptimize(app_ui::panels::sel_info(session));
 }

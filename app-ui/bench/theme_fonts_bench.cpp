@@ -12,8 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "app-ui/tests/pinned_fonts.h"
+#include "app-ui/bench/headless_frame.h"
 #include "app-ui/i18n/i18n.h"
+#include "app-ui/tests/pinned_fonts.h"
 #include "app-ui/theme/fonts.h"
 #include "ui/font_atlas.h"
 #include "ui/imgui_toolkit.h"
@@ -119,17 +120,12 @@ void language_switch(benchmark::State& st) {
 }
 BENCHMARK(language_switch)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(6);
 
-struct NoPort final : ui::WindowPort {
-  void window_command(const ui::WindowCommand&) override {}
-  void output(const ui::OutputCommand&) override {}
-};
-
 // The switch as the program makes it: the installer's definitions and characters handed to the
 // toolkit, which bakes them at the start of the next frame. The toolkit keeps every character
 // asked for, so after the first switch the atlas holds both languages' characters.
 void language_switch_in_toolkit(benchmark::State& st) {
   const float scale = float(st.range(0));
-  NoPort port;
+  app_ui::bench::NoPort port;
   ui::ImGuiToolkit tk(nullptr, port);
   app_ui::theme::FontInstaller installer(app_ui::theme::pinned::db(), vt::fonts::k_plait_fonts, toolkit());
   const auto frame = [&] {

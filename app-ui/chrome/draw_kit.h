@@ -36,8 +36,10 @@ inline constexpr ImGuiWindowFlags k_fixed_window = ImGuiWindowFlags_NoDecoration
 
 /// A painter over the current window's draw list, clipped to it.
 struct Paint {
-  explicit Paint(ui::Context& ctx)
-      : list(*ImGui::GetWindowDrawList()),
+  explicit Paint(ui::Context& ctx) : Paint(ctx, *ImGui::GetWindowDrawList()) {}
+  /// Over `over`, clipped to its current clip rectangle.
+  Paint(ui::Context& ctx, ImDrawList& over)
+      : list(over),
         target(list, *ImGui::GetFont()),
         painter(target, ctx.viewport().pixels_per_point,
                 {{list.GetClipRectMin().x, list.GetClipRectMin().y}, {list.GetClipRectMax().x, list.GetClipRectMax().y}}) {}

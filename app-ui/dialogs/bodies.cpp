@@ -10,6 +10,7 @@
 #include "app-ui/dialogs/preferences.h"
 #include "app-ui/dialogs/layout_dialogs.h"
 #include "app-ui/dialogs/options.h"
+#include "app-ui/dialogs/style/options.h"
 #include "app-ui/new_document/draw.h"
 #include "app-ui/rtl/rtl.h"
 #include "app-ui/panels/pages/options.h"
@@ -21,11 +22,11 @@ namespace {
 
 /// Kinds with a title whose body lands with their own module.
 constexpr auto k_pending = std::to_array<std::string_view>({
-    "cellOptions", "characterStyleOptions",
+    "cellOptions",
     "cmd:toc.generate", "colorPicker", "colorTheme", "deleteCharacterStyle",
     "deleteParagraphStyle", "effects", "fileInfo", "findFont", "footnoteOptions",
     "insertXref", "justification", "loadStyles",
-    "paragraphLocal", "paragraphRules", "paragraphStyleOptions",
+    "paragraphLocal", "paragraphRules",
     "ruby", "textFrameOptions", "userDictionary", "findChange",
     "newWorkspace", "menus", "pdfImport", "importOptions", "layerOptions", "frameSize",
     "polygonSettings", "fittingOptions", "qrCode", "insertTable", "goToPage", "colorSettings", "hyphenation",
@@ -50,6 +51,7 @@ BodyTable build() {
   panels::pages::add_body(table);
   add_preferences_body(table);
   options::add_bodies(table);
+  style::add_bodies(table);
   for (const std::string_view id : k_pending) table.try_emplace(std::string(id), stand_in);
   return table;
 }

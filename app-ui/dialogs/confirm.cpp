@@ -10,6 +10,7 @@
 #include "app-ui/dialogs/layout_dialogs.h"
 #include "app-ui/dialogs/open.h"
 #include "app-ui/dialogs/options.h"
+#include "app-ui/dialogs/style/confirm.h"
 #include "app-ui/dialogs/output_dialogs.h"
 #include "app-ui/dialogs/preferences.h"
 #include "app-ui/new_document/preview.h"
@@ -24,8 +25,8 @@ using Json = base::json::Value;
 
 /// Kinds that have a title and a body but whose confirm lands with their own module.
 constexpr auto k_pending = std::to_array<std::string_view>({
-    "characterStyleOptions", "deleteCharacterStyle", "deleteParagraphStyle", "hyphenation", "justification",
-    "paragraphLocal", "paragraphRules", "paragraphStyleOptions", "ruby", "userDictionary",
+    "deleteCharacterStyle", "deleteParagraphStyle", "hyphenation", "justification",
+    "paragraphLocal", "paragraphRules", "ruby", "userDictionary",
     "colorPicker", "colorSettings", "colorTheme", "layerOptions",
     "findFont", "updateLink",
     "menus", "cmd:toc.generate", "effects", "findChange",
@@ -58,6 +59,7 @@ ConfirmTable build() {
   panels::pages::add_confirm(table);
   add_preferences_confirm(table);
   options::add_confirms(table);
+  style::add_confirms(table);
   for (const std::string_view id : k_pending) table.try_emplace(std::string(id), not_built);
   return table;
 }

@@ -10,6 +10,7 @@
 #include "app-ui/dialogs/layout_dialogs.h"
 #include "app-ui/dialogs/output_dialogs.h"
 #include "app-ui/dialogs/open.h"
+#include "app-ui/dialogs/style/open.h"
 #include "app-ui/menus/run.h"
 #include "app-ui/section_options/section_options.h"
 #include "app-ui/menus/state.h"
@@ -52,18 +53,8 @@ void open_file_info(VellumtroveApp& app) {
   open(app, "fileInfo", info.is_object() ? std::move(info) : Json::object());
 }
 
-/// The style options of the style at the selection; nothing for the "no style" entries.
-void open_style_options(VellumtroveApp& app, bool paragraph, const std::string& name) {
-  if (name == (paragraph ? "[No Paragraph Style]" : "[None]")) return;
-  open(app, paragraph ? "paragraphStyleOptions" : "characterStyleOptions",
-       Json{{"name", name}, {"preview", app.state.style_preview}});
-}
-
-void open_new_style(VellumtroveApp& app, bool paragraph) {
-  Json fields{{"preview", app.state.style_preview}};
-  if (std::optional<Json> attrs = text_attrs(app)) fields["from"] = std::move(*attrs);
-  open(app, paragraph ? "paragraphStyleOptions" : "characterStyleOptions", std::move(fields));
-}
+using dialogs::style::open_new_style;
+using dialogs::style::open_style_options;
 
 /// The style edit ids open their dialog only when the selection names a style of that kind.
 bool edit_style(VellumtroveApp& app, bool paragraph) {

@@ -12,10 +12,12 @@
 #include "app-ui/app/app.h"
 #include "app-ui/chrome/draw_kit.h"
 #include "app-ui/icons/icons.h"
+#include "app-ui/panels/properties/pickers.h"
 #include "app-ui/panels/properties/place.h"
 #include "app-ui/panels/properties/sections.h"
 #include "app-ui/panels/properties/transform.h"
 #include "app-ui/panels/query.h"
+#include "app-ui/panels/swatch_list.h"
 #include "app-ui/theme/tokens.h"
 #include "app-ui/widgets/num_field.h"
 #include "app-ui/widgets/widgets.h"
@@ -70,6 +72,13 @@ constexpr GridButton k_fit[] = {
     {"fit-center", "centerContent", TR_NOOP("Center Content")},
 };
 constexpr double k_max_columns = 100.0;
+constexpr double k_max_weight = 1000.0;
+constexpr double k_max_corner = 1000.0;
+
+/// A stored shape byte past the last shape reads as none.
+geom::CornerShape shape_of(std::uint8_t stored) noexcept {
+  return stored <= std::uint8_t(geom::CornerShape::fancy) ? geom::CornerShape(stored) : geom::CornerShape::none;
+}
 
 /// A finite number or none: outside values must not carry NaN or infinity into a command.
 std::optional<double> finite(double v) { return std::isfinite(v) ? std::optional(v) : std::nullopt; }
@@ -80,6 +89,13 @@ void separator(ui::Context& ui) {
   const ImVec2 lo = ImGui::GetItemRectMin();
   const float x = lo.x + k_separator_width * 0.5f;
   ImGui::GetWindowDrawList()->AddLine({x, lo.y}, {x, lo.y + k_group_height}, im(t.divider), 1.0f);
+}
+
+/// An icon button whose place scripts and tests can find and click.
+ui::Response icon_button(ui::Context& ui, std::string_view name, bool selected, const std::string& tooltip) {
+  const ui::Response r = icons::button(ui, name, selected, tooltip, 20.0f);
+  if (r.id != 0) ui::rects::record(ui, r.id, r.rect);
+  return r;
 }
 
 void run(VellumtroveApp& app, const Command& c) { (void)app.run(c.id, c.params); }
@@ -137,9 +153,8 @@ void rotate_flip_group(VellumtroveApp& app, ui::Context& ui, const Inputs& in, u
   const auto buttons = rotate_flip_buttons();
   for (std::size_t k = 0; k < buttons.size(); ++k) {
     const Button& b = buttons[k];
-    const ui::scope::Disabled off(!in.selected());
-    const bool clicked = place(ui, sub(r.min, float(k / 2) * 24.0f, float(k % 2) * k_row_step, 20, 21),
-                               [&](ui::Context& c) { return icons::button(c, b.icon, false, app.tr(b.tooltip), 20.0f).clicked; });
+    const bool clicked = cell(ui, sub(r.min, float(k / 2) * 24.0f, float(k % 2) * k_row_step, 20, 21), in.selected(),
+                              [&](ui::Context& c) { return icon_button(c, b.icon, false, app.tr(b.tooltip)).clicked; });
     if (clicked) run(app, button_command(b, in.ref));
   }
 }
@@ -153,7 +168,7 @@ std::optional<std::size_t> button_grid(VellumtroveApp& app, ui::Context& ui, con
     const GridButton& b = buttons[k];
     const bool on = in.selected() && b.value == selected;
     if (place(ui, sub(r.min, float(k % 3) * 24.0f, float(k / 3) * k_row_step, 20, 21),
-              [&](ui::Context& c) { return icons::button(c, b.icon, on, app.tr(b.tooltip), 20.0f).clicked; }))
+              [&](ui::Context& c) { return icon_button(c, b.icon, on, app.tr(b.tooltip)).clicked; }))
       clicked = k;
   }
   return clicked;
@@ -177,7 +192,7 @@ void fitting_group(VellumtroveApp& app, ui::Context& ui, const Inputs& in, ui::R
   for (std::size_t k = 0; k < buttons.size(); ++k) {
     const GridButton& b = buttons[k];
     if (place(ui, sub(r.min, float(k) * 24.0f, 0, 20, 21),
-              [&](ui::Context& c) { return icons::button(c, b.icon, false, app.tr(b.tooltip), 20.0f).clicked; }))
+              [&](ui::Context& c) { return icon_button(c, b.icon, false, app.tr(b.tooltip)).clicked; }))
       run(app, fit_command(b));
   }
   bool on = in.auto_fit;
@@ -196,6 +211,97 @@ void columns_group(VellumtroveApp& app, ui::Context& ui, const Inputs& in, ui::R
     if (const auto c = columns_command(*v)) run(app, *c);
 }
 
+
+/// A number field in its cell, recorded under "bar:" and its id for scripts.
+std::optional<double> field_cell(ui::Context& ui, ui::Rect r, bool enabled, widgets::NumField field) {
+  const ui::scope::Disabled off(!enabled);
+  return panels::properties::place_field(ui, r, "bar:" + field.id(), field.enabled(enabled));
+}
+
+/// A swatch chooser chip at (0, `row`) of the group; its tooltip once a document is open.
+void swatch_cell(VellumtroveApp& app, ui::Context& ui, const Inputs& in, ui::Rect r, int row, std::string_view id,
+                 std::string_view tip, const panels::SwatchAction& action) {
+  const std::optional<std::string_view> current =
+      in.info ? std::optional<std::string_view>(row == 0 ? in.info->fill_swatch : in.info->stroke_swatch) : std::nullopt;
+  const std::optional<ui::Response> chip =
+      cell(ui, sub(r.min, 0, float(row) * k_row_step, 30, 21), true,
+           [&](ui::Context& c) { return panels::swatch_picker(app, c, id, current, action); });
+  if (chip && chip->hovered) ImGui::SetTooltip("%s", app.tr(tip).c_str());
+}
+
+void appearance_group(VellumtroveApp& app, ui::Context& ui, const Inputs& in, ui::Rect r) {
+  swatch_cell(app, ui, in, r, 0, "ctlfill", "Fill", panels::fill_action());
+  swatch_cell(app, ui, in, r, 1, "ctlstroke", "Stroke", panels::stroke_action());
+  // The chooser shows a fill chip; the stroke reads as a ring over the chrome's ground.
+  if (const engine::DocState* state = std::as_const(app.session).active()) {
+    const StrokeChip look = stroke_chip(*state->doc, in);
+    const ui::Rect square = sub(r.min, 0, k_row_step + 1.5f, 18, 18);
+    const theme::Tokens t = theme::Tokens::get(ui);
+    panels::properties::paint_here(ui, [&](ui::Painter& p) {
+      if (look.look == StrokeChip::Look::ring) {
+        widgets::paint_chip(p, square, look.paint);
+        p.fill_rect({{square.min.x + k_ring_inset, square.min.y + k_ring_inset},
+                     {square.max.x - k_ring_inset, square.max.y - k_ring_inset}},
+                    t.panel_bg);
+      } else {
+        widgets::paint_stroke_chip(p, square, look.paint, t.panel_bg);
+      }
+    });
+  }
+  const bool on = in.selected();
+  icon(ui, r.min, 0, "panel-stroke", app.tr("Stroke Weight"), 36.0f);
+  const std::optional<double> weight = field_cell(
+      ui, sub(r.min, 56, 0, 74, 21), on,
+      widgets::NumField::number("csw", in.info ? std::optional(in.info->stroke_weight) : std::nullopt, " pt", 3)
+          .width(74.0f)
+          .range(0.0, k_max_weight)
+          .spinner());
+  if (weight) run(app, weight_command(*weight));
+  cell(ui, sub(r.min, 36, k_row_step, 94, 21), on, [&](ui::Context& c) {
+    return panels::properties::object::stroke_type_dropdown(app, c, in.info ? std::string_view(in.info->stroke_type) : "solid", 94.0f);
+  });
+  icon(ui, r.min, 0, "opacity", app.tr("Opacity"), 138.0f);
+  const std::optional<double> opacity = field_cell(
+      ui, sub(r.min, 158, 0, 66, 21), on,
+      widgets::NumField::number("cop", opacity_percent(in), "%", 0).width(66.0f).range(0.0, 100.0).spinner());
+  if (opacity) run(app, opacity_command(*opacity));
+  const bool shadow = in.info && in.info->shadow;
+  const ui::Response fx = cell(ui, sub(r.min, 138, k_row_step, 20, 21), on,
+                               [&](ui::Context& c) { return icon_button(c, "fx", shadow, app.tr("Effects")); });
+  const ImGuiID menu = ImGui::GetID("effects_menu");
+  if (fx.clicked) ImGui::OpenPopupEx(menu);
+  ImGui::SetNextWindowPos({fx.rect.min.x, fx.rect.max.y});
+  if (ImGui::BeginPopupEx(menu, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
+                                    ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove)) {
+    const std::string label = app.tr("Drop Shadow");
+    const bool chosen = ImGui::Selectable(label.c_str(), shadow);
+    ui::access::publish(ui, {.id = ImGui::GetItemID(), .role = ui::access::Role::button, .label = label});
+    const ImVec2 lo = ImGui::GetItemRectMin(), hi = ImGui::GetItemRectMax();
+    ui::rects::record(ui, ImGui::GetItemID(), {{lo.x, lo.y}, {hi.x, hi.y}});
+    if (chosen) {
+      run(app, {"object.dropShadow", Json::object()});
+      ImGui::CloseCurrentPopup();
+    }
+    ImGui::EndPopup();
+  }
+}
+
+void corners_group(VellumtroveApp& app, ui::Context& ui, const Inputs& in, ui::Rect r) {
+  const bool on = in.selected();
+  icon(ui, r.min, 0, "corner", app.tr("Corner Size"), 0.0f);
+  const std::optional<double> size = field_cell(
+      ui, sub(r.min, 22, 0, 80, 21), on,
+      widgets::NumField::measure("corner", in.info ? std::optional(in.info->corner_size) : std::nullopt, in.unit)
+          .width(80.0f)
+          .range(0.0, k_max_corner)
+          .spinner());
+  if (size) run(app, corner_size_command(in, *size));
+  const geom::CornerShape shape = in.info ? shape_of(in.info->corner_shape) : geom::CornerShape::none;
+  cell(ui, sub(r.min, 0, k_row_step, 102, 21), on, [&](ui::Context& c) {
+    return panels::properties::object::corner_type_dropdown(app, c, shape, in.info ? in.info->corner_size : 0.0, 102.0f);
+  });
+}
+
 }  // namespace
 
 std::span<const GridButton> wrap_buttons() noexcept { return k_wrap; }
@@ -205,6 +311,29 @@ Command fit_command(const GridButton& b) { return {"object.fit", Json{{"mode", b
 Command auto_fit_command(bool on) { return {"object.fittingOptions", Json{{"autoFit", on}}}; }
 Command wrap_command(const GridButton& b) { return {"object.textWrap", Json{{"mode", b.value}}}; }
 Command align_command(const GridButton& b) { return {"object.align", Json{{"edge", b.value}}}; }
+
+Command weight_command(double points) { return {"object.stroke", Json{{"weight", points}}}; }
+Command opacity_command(double percent) { return {"object.opacity", Json{{"opacity", percent / 100.0}}}; }
+
+std::optional<double> opacity_percent(const Inputs& in) {
+  return in.info ? finite(in.info->opacity * 100.0) : std::nullopt;
+}
+
+geom::CornerShape size_shape(const Inputs& in) noexcept {
+  const geom::CornerShape s = in.info ? shape_of(in.info->corner_shape) : geom::CornerShape::none;
+  return s == geom::CornerShape::none ? geom::CornerShape::rounded : s;
+}
+
+Command corner_size_command(const Inputs& in, double points) {
+  return {"object.cornerOptions", Json{{"shape", base::json::to_value(size_shape(in))}, {"size", points}}};
+}
+
+StrokeChip stroke_chip(const doc::Document& doc, const Inputs& in) {
+  if (!in.info) return {StrokeChip::Look::stroke, {.solid = k_unselected_stroke, .gradient = std::nullopt}};
+  widgets::Paint paint = widgets::swatch_colors(doc, in.info->stroke_swatch, 1.0f);
+  const bool ring = !paint.solid && paint.gradient;
+  return {ring ? StrokeChip::Look::ring : StrokeChip::Look::stroke, std::move(paint)};
+}
 
 std::optional<Command> columns_command(double entered) {
   if (!std::isfinite(entered)) return std::nullopt;
@@ -340,6 +469,8 @@ void show(VellumtroveApp& app, ui::Context& ui) {
     if (g == "dimensions") return dimensions_group;
     if (g == "transform") return transform_group;
     if (g == "rotate_flip") return rotate_flip_group;
+    if (g == "appearance") return appearance_group;
+    if (g == "corners") return corners_group;
     if (g == "wrap") return wrap_group;
     if (g == "align") return align_group;
     if (g == "fitting") return fitting_group;
@@ -350,7 +481,6 @@ void show(VellumtroveApp& app, ui::Context& ui) {
   const float title = ImGui::CalcTextSize(app.tr("Columns").c_str()).x;
   bool first = true;
   for (const Slot& s : slots(columns, columns_width(title))) {
-    // The appearance and corners groups are not drawn yet.
     const Draw draw = drawer(s.group);
     if (draw == nullptr) continue;
     if (!first) ImGui::SameLine(0.0f, 0.0f);

@@ -9,15 +9,24 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app-ui/chrome/control_page.h"
 #include "app-ui/chrome/control_text.h"
 #include "app-ui/panels/properties/guide.h"
 #include "app-ui/panels/properties/host.h"
+#include "app-ui/panels/properties/place.h"
+#include "app-ui/widgets/widgets.h"
 #include "base/json.h"
+#include "geom/corners.h"
 #include "geom/units.h"
+#include "ui/scopes.h"
 #include "ui/toolkit.h"
+
+namespace vt::doc {
+class Document;
+}
 
 namespace vt::app_ui {
 class VellumtroveApp;
@@ -88,6 +97,29 @@ struct GridButton {
 [[nodiscard]] Command auto_fit_command(bool on);
 [[nodiscard]] Command wrap_command(const GridButton& b);
 [[nodiscard]] Command align_command(const GridButton& b);
+/// "object.stroke" with the weight entered; "object.opacity" with the percentage entered as 0 to 1.
+[[nodiscard]] Command weight_command(double points);
+[[nodiscard]] Command opacity_command(double percent);
+/// The opacity field's value: the summary's opacity as a percentage.
+[[nodiscard]] std::optional<double> opacity_percent(const Inputs& in);
+/// The shape a corner size goes out with: a rounded corner unless the first object has another
+/// shape; then "object.cornerOptions" with that shape and the size.
+[[nodiscard]] geom::CornerShape size_shape(const Inputs& in) noexcept;
+[[nodiscard]] Command corner_size_command(const Inputs& in, double points);
+/// How the stroke chip is painted over the chooser's chip.
+struct StrokeChip {
+  enum class Look : std::uint8_t { stroke, ring };
+  Look look = Look::stroke;
+  widgets::Paint paint;
+  friend bool operator==(const StrokeChip&, const StrokeChip&) = default;
+};
+inline constexpr ui::Rgba8 k_unselected_stroke{160, 160, 160, 255};
+/// The gradient ring's inset on every side of the 18-point square.
+inline constexpr float k_ring_inset = 5.4f;
+/// The first object's stroke swatch in `doc`: a gradient ring for a gradient, else the stroke chip of
+/// its colour (none when the name does not resolve); grey without a selection.
+[[nodiscard]] StrokeChip stroke_chip(const doc::Document& doc, const Inputs& in);
+
 /// The column count entered, its fraction dropped, kept to 1 to 100; none for a value that is no number.
 [[nodiscard]] std::optional<Command> columns_command(double entered);
 
@@ -103,5 +135,12 @@ void icon(ui::Context& ui, ui::Vec2 origin, int row, std::string_view name, std:
 [[nodiscard]] Inputs gather(VellumtroveApp& app, ui::Context& ui);
 /// The object mode for one frame.
 void show(VellumtroveApp& app, ui::Context& ui);
+
+/// Places one control in `r`, disabled (greyed, not interactive) unless `enabled`; what it gives.
+template <class Body>
+decltype(auto) cell(ui::Context& ui, ui::Rect r, bool enabled, Body&& body) {
+  const ui::scope::Disabled off(!enabled);
+  return panels::properties::place(ui, r, std::forward<Body>(body));
+}
 
 }  // namespace vt::app_ui::object_control

@@ -69,6 +69,8 @@ if(TARGET vt_app_ui_panels_tests)
 endif()
 # The bar's frame in text mode over a one-million-character story: whole story and caret.
 vt_benchmark(app-ui-control-bar SOURCES bench/control_bar_bench.cpp DEPS vt_app_ui_panels vt_engine_families)
+# The object mode over 10,000 selected rectangles, steady and with the selection changing.
+vt_benchmark(app-ui-object-controls SOURCES bench/object_controls_bench.cpp DEPS vt_app_ui_panels vt_engine_families)
 # The font menu: its data, the classification worker, the menu and the font pickers.
 target_sources(vt_app_ui_panels PRIVATE panels/font_menu/data.cpp panels/font_menu/kinds.cpp)
 target_sources(vt_app_ui_panels PRIVATE panels/font_menu/rows.cpp panels/font_menu/menu.cpp panels/font_menu/pickers.cpp)
@@ -88,6 +90,16 @@ endif()
 # Panel frames over 1,000 pages at two sizes and two densities, one thumbnail, and ten documents
 # opened and closed.
 vt_benchmark(app-ui-pages SOURCES panels/pages/bench/pages_bench.cpp DEPS vt_app_ui_panels vt_engine_families)
+# The cell stroke editor's blocks: the edge proxy, the stroke fields and the Stroke panel's editor.
+target_sources(vt_app_ui_panels PRIVATE panels/cell_stroke.cpp panels/named_field.cpp)
+if(TARGET vt_app_ui_panels_tests)
+  target_sources(vt_app_ui_panels_tests PRIVATE panels/tests/cell_stroke_test.cpp)
+endif()
+# The Table panel over "table.get", kept across frames while the document and selection stay.
+target_sources(vt_app_ui_panels PRIVATE panels/table.cpp)
+if(TARGET vt_app_ui_panels_tests)
+  target_sources(vt_app_ui_panels_tests PRIVATE panels/tests/table_test.cpp)
+endif()
 # The Text Wrap section, and the docked Stroke and Text Wrap panels.
 target_sources(vt_app_ui_panels PRIVATE panels/properties/wrap.cpp)
 target_sources(vt_app_ui_panels PRIVATE panels/properties/object_panels/rows.cpp panels/properties/object_panels/panels.cpp)

@@ -6,6 +6,7 @@
 // is a miss; and the whole memo is dropped at the end of every pass, so nothing outlives the frame.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -21,6 +22,16 @@ namespace vt::app_ui::panels {
 /// The query's answer, or none when it failed or no document is open.
 [[nodiscard]] std::optional<base::json::Value> query(VellumtroveApp& app, ui::Context& ctx, std::string_view id,
                                                      const base::json::Value& params);
+
+/// As `query`, for a query whose answer is large and depends on the document and its selection
+/// alone ("table.get" of a long table): the answer is kept across passes, shared, and asked again
+/// only when the active document's value, uid, revision or selection differ from those it was
+/// asked under; null when it failed or no document is open.
+[[nodiscard]] std::shared_ptr<const base::json::Value> kept_query(VellumtroveApp& app, ui::Context& ctx,
+                                                                  std::string_view id,
+                                                                  const base::json::Value& params);
+/// Answers `kept_query` holds at most, the least recently asked going first.
+inline constexpr std::size_t k_kept_answers = 4;
 
 struct QueryStats {
   std::uint64_t hits = 0;

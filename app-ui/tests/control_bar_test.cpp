@@ -26,7 +26,9 @@
 #include "app-ui/tests/app_kit.h"
 #include "app-ui/tests/typing_kit.h"
 #include "base/json.h"
+#include "color/swatch.h"
 #include "doc/document.h"
+#include "doc/item.h"
 #include "engine/families.h"
 #include "engine/session.h"
 #include "ui/access.h"
@@ -800,6 +802,57 @@ TEST(ObjectControlModel, GroupOrderSeparatorsAndTheColumnsWidth) {
   EXPECT_EQ(oc::columns_width(60.0f), 62.0f);
 }
 
+TEST(ObjectControlModel, AppearanceAndCornerCommandsAndTheStrokeChip) {
+  oc::Inputs bevel = boxed({0, 0, 10, 10}, 0), plain = bevel, round = bevel, odd = bevel;
+  bevel.info->corner_shape = std::uint8_t(geom::CornerShape::bevel);
+  round.info->corner_shape = std::uint8_t(geom::CornerShape::rounded);
+  odd.info->corner_shape = 200;
+  const CommandCase cases[] = {
+      {oc::weight_command(4), R"(object.stroke {"weight":4.0})"},
+      {oc::opacity_command(37), R"(object.opacity {"opacity":0.37})"},
+      {oc::opacity_command(100), R"(object.opacity {"opacity":1.0})"},
+      {oc::corner_size_command(bevel, 6), R"(object.cornerOptions {"shape":"bevel","size":6.0})"},
+      {oc::corner_size_command(plain, 6), R"(object.cornerOptions {"shape":"rounded","size":6.0})"},
+      {oc::corner_size_command(round, 2), R"(object.cornerOptions {"shape":"rounded","size":2.0})"},
+      {oc::corner_size_command(oc::Inputs{}, 6), R"(object.cornerOptions {"shape":"rounded","size":6.0})"},
+      // A stored shape past the last one reads as none.
+      {oc::corner_size_command(odd, 6), R"(object.cornerOptions {"shape":"rounded","size":6.0})"},
+  };
+  expect_commands(cases);
+  plain.info->opacity = 0.375;
+  EXPECT_EQ(oc::opacity_percent(plain), 37.5);
+  EXPECT_EQ(oc::opacity_percent(oc::Inputs{}), std::nullopt);
+  plain.info->opacity = std::nan("");
+  EXPECT_EQ(oc::opacity_percent(plain), std::nullopt);
+
+  doc::Document d;
+  d.swatches_mut().push_back(color::Swatch::color("Red", color::Color::rgb8(255, 0, 0)));
+  color::Gradient g;
+  g.stops = {color::GradientStop::make(0.0f, color::Color::rgb8(0, 0, 255)),
+             color::GradientStop::make(1.0f, color::Color::rgb8(0, 255, 0))};
+  d.swatches_mut().push_back({"Ramp", color::SwatchGradient{g}});
+  using Look = oc::StrokeChip::Look;
+  const struct {
+    std::optional<std::string> swatch;
+    oc::StrokeChip want;
+  } chips[] = {
+      {std::nullopt, {Look::stroke, {.solid = ui::Rgba8{160, 160, 160, 255}, .gradient = std::nullopt}}},
+      {"Red", {Look::stroke, {.solid = ui::Rgba8{255, 0, 0, 255}, .gradient = std::nullopt}}},
+      {"Ramp", {Look::ring, {.solid = std::nullopt, .gradient = std::pair{ui::Rgba8{0, 0, 255, 255}, ui::Rgba8{0, 255, 0, 255}}}}},
+      {"Gone", {Look::stroke, {}}},
+  };
+  for (const auto& c : chips) {
+    SCOPED_TRACE(c.swatch.value_or("no selection"));
+    oc::Inputs in;
+    if (c.swatch) {
+      in.info = panels::SelInfo{};
+      in.info->stroke_swatch = *c.swatch;
+    }
+    EXPECT_EQ(oc::stroke_chip(d, in), c.want);
+  }
+  EXPECT_EQ(oc::k_ring_inset, 5.4f);
+}
+
 struct ObjectBar : Bar {
   ObjectBar() {
     EXPECT_TRUE(app.run("file.new", Json{{"preset", "Letter"}, {"units", "points"}, {"facingPages", false}}));
@@ -809,10 +862,27 @@ struct ObjectBar : Bar {
     app.session.active()->selection = doc::Selection::of_items({doc::ItemId{id}});
   }
   std::uint64_t id = 0;
-  Json bounds() {
+  Json bounds() { return item()["bounds"]; }
+  Json item() {
     const auto d = app.session.execute("document.inspect", Json::object());
-    return d ? (*d)["spreads"][0]["items"][0]["bounds"] : Json();
+    return d ? (*d)["spreads"][0]["items"][0] : Json();
   }
+  const doc::Item& frame_item() { return *app.session.active()->doc->item(doc::ItemId{id}); }
+  /// Clicks the widget published under `label`; false when none is drawn.
+  bool press(std::string_view label) {
+    frame();
+    frame();
+    std::optional<ui::WidgetId> found;
+    for (const ui::access::Node& n : ui::access::nodes(h.tk))
+      if (n.label == label) found = n.id;
+    if (!found) return false;
+    std::optional<ui::Rect> r = ui::rects::find(h.tk, *found);
+    if (!r) r = ui::rects::previous(h.tk, *found);
+    if (!r) return false;
+    click_at({(r->min.x + r->max.x) / 2, (r->min.y + r->max.y) / 2});
+    return true;
+  }
+  std::string sent() const { return last().id + " " + last().params.get().dump(); }
 };
 
 TEST(ObjectControlBar, AWidthTypedIntoWResizesTheFrameAndConstrainBringsTheHeight) {
@@ -866,6 +936,82 @@ TEST(ObjectControlBar, ATextFrameAloneShowsTheColumnsGroupAndItsCountChangesTheF
   b.frame();
   EXPECT_TRUE(b.field("cw"));
   EXPECT_FALSE(b.field("ccols")) << "a rectangle has no columns group";
+}
+
+// Each commit of the appearance, corners and wrap groups is its command text, changes the frame
+// and is one undo step.
+TEST(ObjectControlBar, AppearanceCornersAndWrapCommitsChangeTheFrame) {
+  ObjectBar b;
+  std::size_t undo = b.undo_steps();
+  ASSERT_TRUE(b.enter("csw", "4\n"));
+  EXPECT_EQ(b.sent(), R"(object.stroke {"weight":4.0})");
+  EXPECT_EQ(b.item()["stroke"]["weight"], 4.0);
+  EXPECT_EQ(b.undo_steps(), ++undo);
+  ASSERT_TRUE(b.enter("cop", "37\n"));
+  EXPECT_EQ(b.sent(), R"(object.opacity {"opacity":0.37})");
+  EXPECT_NEAR(b.frame_item().opacity, 0.37, 1e-6);
+  EXPECT_EQ(b.undo_steps(), ++undo);
+  ASSERT_TRUE(b.enter("corner", "6\n"));
+  EXPECT_EQ(b.sent(), R"(object.cornerOptions {"shape":"rounded","size":6.0})");
+  ASSERT_TRUE(b.item()["corners"].is_array()) << b.item().dump();
+  EXPECT_EQ(b.item()["corners"][0]["size"], 6.0);
+  EXPECT_EQ(b.undo_steps(), ++undo);
+  ASSERT_FALSE(b.frame_item().effects->drop_shadow.on);
+  ASSERT_TRUE(b.press("Effects"));
+  ASSERT_TRUE(b.press("Drop Shadow")) << "the effects menu is open";
+  EXPECT_EQ(b.sent(), "object.dropShadow {}");
+  EXPECT_TRUE(b.frame_item().effects->drop_shadow.on);
+  ASSERT_TRUE(b.press("Wrap Around Bounding Box"));
+  EXPECT_EQ(b.sent(), R"(object.textWrap {"mode":"boundingBox"})");
+  EXPECT_EQ(b.frame_item().wrap->mode, doc::WrapMode::bounding_box);
+  b.frame();
+  const auto wrap = b.node("Wrap Around Bounding Box");
+  ASSERT_TRUE(wrap);
+  EXPECT_EQ(wrap->selected, true) << "the frame's wrap shows selected";
+  ASSERT_TRUE(b.app.run("edit.undo", Json::object()));
+  EXPECT_EQ(b.frame_item().wrap->mode, doc::WrapMode::none) << "one undo reverts one commit";
+}
+
+// The groups stand in their order on one line; without a selection the fields are disabled and the
+// chips stay; a group with a text frame shows the common fields of the union and no columns group.
+TEST(ObjectControlBar, GroupsInOrderDisabledWithoutASelectionAndTheCommonFieldsOfAMixedSelection) {
+  ObjectBar b;
+  b.frame();
+  b.frame();
+  const char* order[] = {"cx", "scaleX", "csw", "cop", "corner"};
+  for (std::size_t k = 1; k < std::size(order); ++k) {
+    SCOPED_TRACE(order[k]);
+    ASSERT_TRUE(b.field(order[k - 1]) && b.field(order[k]));
+    EXPECT_GT(b.field(order[k])->min.x, b.field(order[k - 1])->min.x);
+  }
+  const auto enabled = [&b](std::string_view label) -> std::optional<bool> {
+    for (const ui::access::Node& n : ui::access::nodes(b.h.tk))
+      if (n.label == label) return n.enabled.value_or(true);
+    return std::nullopt;
+  };
+  EXPECT_EQ(enabled("Align left edges"), true);
+  ASSERT_TRUE(b.app.run("edit.deselectAll", Json::object()));
+  b.frame();
+  b.frame();
+  EXPECT_EQ(enabled("Align left edges"), false);
+  EXPECT_EQ(enabled("Effects"), false);
+  EXPECT_EQ(enabled("csw"), false);
+  EXPECT_EQ(enabled("ctlfill"), true) << "the fill chip sets the fill of new shapes";
+  EXPECT_EQ(enabled("ctlstroke"), true);
+
+  const auto text = b.app.session.execute("frame.create", Json{{"spread", 0}, {"rect", {100, 300, 400, 500}}, {"content", "text"}});
+  ASSERT_TRUE(text && text->contains("id"));
+  b.app.session.active()->selection =
+      doc::Selection::of_items({doc::ItemId{b.id}, doc::ItemId{(*text)["id"].get<std::uint64_t>()}});
+  ASSERT_TRUE(b.app.run("object.group", Json::object()));
+  b.frame();
+  b.frame();
+  ASSERT_TRUE(b.field("cw") && b.field("csw"));
+  EXPECT_FALSE(b.field("ccols")) << "a group is no text frame";
+  const auto info = panels::sel_info(b.app);
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->bounds[2] - info->bounds[0], 300.0) << "the union of both frames";
+  EXPECT_EQ(info->bounds[3] - info->bounds[1], 400.0);
 }
 
 TEST(ObjectControlBar, TheTransformReportIsAskedOnceAFrameAndNotWithoutASelection) {

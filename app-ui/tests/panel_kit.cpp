@@ -196,4 +196,14 @@ bool PanelKit::double_click(std::string_view name) {
   return true;
 }
 
+bool PanelKit::enter(std::string_view name, std::string_view text) {
+  if (!click(name)) return false;
+  frame({ui::testing::key("A", {.ctrl = true})});
+  frame({ui::testing::key_up("A")});
+  type(text);
+  key("Enter");
+  step(3);
+  return true;
+}
+
 }  // namespace vt::app_ui::kit

@@ -82,6 +82,9 @@ class PanelKit {
   /// Clicks the widget named `name`; fails the test when none is shown.
   bool click(std::string_view name, std::uint8_t button = 0);
   bool double_click(std::string_view name);
+  /// Clicks the field named `name`, selects its text, types `text` and presses Enter; false (and a
+  /// failed test) when no such field is shown.
+  bool enter(std::string_view name, std::string_view text);
 
   AppFixture fixture;
   VellumtroveApp& app;

@@ -26,9 +26,9 @@ namespace {
 
 using Json = base::json::Value;
 
-/// A full-width selectable line showing `text` as text (never as the toolkit's label, since style
-/// names are the user's), published under it for scripts.
-bool line(ui::Context& ctx, std::size_t index, std::string_view text, bool selected) {
+}  // namespace
+
+bool list_line(ui::Context& ctx, std::size_t index, std::string_view text, bool selected) {
   const ui::scope::Id scoped{int(index)};
   const bool clicked = ImGui::Selectable("##line", selected);
   const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
@@ -40,7 +40,6 @@ bool line(ui::Context& ctx, std::size_t index, std::string_view text, bool selec
   return clicked;
 }
 
-}  // namespace
 
 std::optional<FontPick> font_combo(VellumtroveApp& app, ui::Context& ctx, std::string_view salt,
                                    std::string_view family, float width) {
@@ -73,7 +72,7 @@ void font_style_picker(VellumtroveApp& app, ui::Context& ctx, std::string_view f
                            const std::vector<std::string> styles = fonts(app).styles(family);
                            // 3.
                            for (std::size_t i = 0; i < styles.size(); ++i)
-                             if (line(ctx, i, styles[i], styles[i] == style)) chosen = styles[i];
+                             if (list_line(ctx, i, styles[i], styles[i] == style)) chosen = styles[i];
                          });
   // 2.
   widgets::name_combo(ctx, shown.response, app.tr("Font Style"));
@@ -98,7 +97,7 @@ void para_style_picker(VellumtroveApp& app, ui::Context& ctx, std::string_view s
     // 4.
     for (std::size_t i = 0; i < names.size(); ++i) {
       if (names[i] == "[No Paragraph Style]") continue;
-      if (line(ctx, i, i18n::style_name(language, names[i]), names[i] == style)) chosen = names[i];
+      if (list_line(ctx, i, i18n::style_name(language, names[i]), names[i] == style)) chosen = names[i];
     }
   });
   widgets::name_combo(ctx, shown.response, app.tr("Paragraph Style"));

@@ -3,6 +3,7 @@
 // the font menu (returning its pick, or applying it to the text), the style combo of a family, and
 // the paragraph style combo. The callers give the values to show; the controls keep nothing.
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -15,6 +16,9 @@ namespace vt::app_ui::panels::font_menu {
 /// menu; the pick, not applied. Two fields in one window need two salts.
 [[nodiscard]] std::optional<FontPick> font_combo(VellumtroveApp& app, ui::Context& ctx, std::string_view salt,
                                                  std::string_view family, float width);
+/// A full-width selectable line of a combo's list showing `text` as text, never as the toolkit's
+/// label (style names are the user's), published under it: whether it was clicked.
+bool list_line(ui::Context& ctx, std::size_t index, std::string_view text, bool selected);
 /// `font_combo` under "font_family" whose pick goes to the text selection (`apply_font`).
 void font_family_picker(VellumtroveApp& app, ui::Context& ctx, std::string_view family, float width);
 /// The family's styles as shown by the database, untranslated; a choice sends "type.char" with

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
+#include "app-ui/chrome/draw_kit.h"
 #include "app-ui/control/shown_fields.h"
 #include "app-ui/dock/bodies.h"
 #include "app-ui/i18n/i18n.h"
@@ -48,16 +49,7 @@ void tooltip(std::string_view language, std::string_view english) {
   ImGui::EndTooltip();
 }
 
-/// Paints into the toolkit's current window.
-struct WindowPainter {
-  ui::DrawListTarget target;
-  ui::Painter painter;
-  explicit WindowPainter(ui::Context& ctx, ImDrawList& list)
-      : target(list, *ImGui::GetFont()),
-        painter(target, ctx.viewport().pixels_per_point,
-                ui::Rect{{list._ClipRectStack.back().x, list._ClipRectStack.back().y},
-                         {list._ClipRectStack.back().z, list._ClipRectStack.back().w}}) {}
-};
+using WindowPainter = chrome::draw::Paint;
 
 /// The rows of `kind` (and `group`, for members) on `layer`, in drawing order: the display order
 /// of those siblings, frontmost first.

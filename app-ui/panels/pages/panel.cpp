@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
+#include "app-ui/chrome/draw_kit.h"
 #include "app-ui/control/shown_fields.h"
 #include "app-ui/dialogs/document_dialogs.h"
 #include "app-ui/dock/bodies.h"
@@ -48,15 +49,7 @@ constexpr float k_least_pages = 29.0f;
 constexpr float k_pages_reserve = 58.0f;
 
 /// Paints into the toolkit's current window, clipped to it.
-struct WindowPainter {
-  ui::DrawListTarget target;
-  ui::Painter painter;
-  explicit WindowPainter(ui::Context& ctx, ImDrawList& list)
-      : target(list, *ImGui::GetFont()),
-        painter(target, ctx.viewport().pixels_per_point,
-                ui::Rect{{list._ClipRectStack.back().x, list._ClipRectStack.back().y},
-                         {list._ClipRectStack.back().z, list._ClipRectStack.back().w}}) {}
-};
+using WindowPainter = chrome::draw::Paint;
 
 bool meets(const ui::Rect& a, const ImRect& clip) {
   return a.max.x >= clip.Min.x && a.min.x <= clip.Max.x && a.max.y >= clip.Min.y && a.min.y <= clip.Max.y;

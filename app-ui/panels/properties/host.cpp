@@ -84,6 +84,7 @@ struct AttrsMemo {
 /// Interface thread only; a thread of its own (a test's) keeps its own memo.
 thread_local std::optional<SelMemo> sel_memo;
 thread_local std::optional<AttrsMemo> attrs_memo;
+thread_local std::uint64_t sel_computes = 0;
 
 struct PreflightMemo {
   bool valid = false;
@@ -166,9 +167,12 @@ std::optional<SelInfo> sel_info(const engine::Session& session) {
   if (sel_memo && sel_memo->revision == state->revision && sel_memo->include_stroke == stroke &&
       sel_memo->selection == state->selection)
     return sel_memo->value;
+  ++sel_computes;
   sel_memo = SelMemo{state->revision, state->selection, stroke, compute_sel_info(session)};
   return sel_memo->value;
 }
+
+std::uint64_t sel_info_runs() noexcept { return sel_computes; }
 
 std::optional<SelInfo> sel_info(const VellumtroveApp& app) { return sel_info(app.session); }
 

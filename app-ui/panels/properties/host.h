@@ -69,6 +69,8 @@ struct SelInfo {
 /// stroke preference.
 [[nodiscard]] std::optional<SelInfo> sel_info(const engine::Session& session);
 [[nodiscard]] std::optional<SelInfo> sel_info(const VellumtroveApp& app);
+/// How many times `sel_info` built the summary afresh on this thread (its memo missed).
+[[nodiscard]] std::uint64_t sel_info_runs() noexcept;
 /// The answer of the query "type.selectionAttrs" with {"mixed": true} when it succeeds and is not
 /// null, remembered as `sel_info` is.
 [[nodiscard]] std::optional<base::json::Value> text_attrs(VellumtroveApp& app);

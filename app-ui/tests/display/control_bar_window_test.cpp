@@ -23,12 +23,8 @@ double size_of(Program& p, std::uint64_t story, std::size_t from, std::size_t to
 
 TEST(ControlBarWindow, ASizeTypedIntoTheBarSizesTheSelectedWord) {
   Program p(R"({"language": "", "controlBar": true})");
-  ASSERT_NE(p.window, 0u) << "no window mapped";
-  ASSERT_TRUE(p.client) << "no control connection";
-  p.settled([](const Json& i) { return i["view"].is_object() && i["view"]["fitted"] == true; });
-  const Json made = p.command("frame.create", Json{{"spread", 0}, {"rect", Json::array({40.0, 40.0, 300.0, 200.0})},
-                                                   {"content", "text"}});
-  ASSERT_TRUE(made.is_object() && made.contains("id")) << made.dump();
+  ASSERT_TRUE(started(p));
+  ASSERT_TRUE(text_frame(p, Json::array({40.0, 40.0, 300.0, 200.0})));
   p.command("text.insert", Json{{"text", "The quick brown fox"}});
   p.command("tool.select", Json{{"tool", "type"}});
   const Json caret = p.command("type.selectionAttrs");

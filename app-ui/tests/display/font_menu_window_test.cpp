@@ -48,12 +48,8 @@ int inked(const images::codec::Image& shot, int x0, int y0, int w, int h) {
 
 TEST(FontMenuWindow, PartOfAFamilyTypedInTheSearchHighlightsItAndReturnAppliesIt) {
   Program p(R"({"language": ""})");
-  ASSERT_NE(p.window, 0u) << "no window mapped";
-  ASSERT_TRUE(p.client) << "no control connection";
-  p.settled([](const Json& i) { return i["view"].is_object() && i["view"]["fitted"] == true; });
-  const Json made = p.command("frame.create", Json{{"spread", 0}, {"rect", Json::array({40.0, 40.0, 300.0, 200.0})},
-                                                   {"content", "text"}});
-  ASSERT_TRUE(made.is_object() && made.contains("id")) << made.dump();
+  ASSERT_TRUE(started(p));
+  ASSERT_TRUE(text_frame(p, Json::array({40.0, 40.0, 300.0, 200.0})));
   p.command("tool.select", Json{{"tool", "type"}});
   p.command("text.insert", Json{{"text", "The quick brown fox"}});
   p.command("edit.selectAll");

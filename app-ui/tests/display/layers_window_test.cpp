@@ -172,7 +172,8 @@ TEST(LayersWindow, RowsEyeNewLayerDragAndRenameAtEveryWindowSize) {
                        p.window, name));
     ASSERT_TRUE(eventually([&] { return (*item_of(p, *object))["name"] == name; }))
         << (*item_of(p, *object)).dump() << p.result("ui.inspect")["status"].dump();
-    EXPECT_FALSE(rows_of(p.result("ui.inspect")).contains(field)) << "the field closed";
+    // The frame that ran the rename may have been inspected before the one that closed the field.
+    EXPECT_TRUE(eventually([&] { return !rows_of(p.result("ui.inspect")).contains(field); })) << "the field closed";
   }
 }
 

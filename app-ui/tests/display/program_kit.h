@@ -153,6 +153,23 @@ struct Program {
   int id = 0;
 };
 
+/// The program started with its window and control connection, the sample fitted in view.
+inline bool started(Program& p) {
+  EXPECT_NE(p.window, 0u) << "no window mapped";
+  EXPECT_TRUE(p.client) << "no control connection";
+  if (p.window == 0 || !p.client) return false;
+  p.settled([](const Json& i) { return i["view"].is_object() && i["view"]["fitted"] == true; });
+  return true;
+}
+
+/// A text frame made on the first spread at `rect` ([x0, y0, x1, y1] points); its id, or none.
+inline std::optional<std::uint64_t> text_frame(Program& p, const Json& rect) {
+  const Json made = p.command("frame.create", Json{{"spread", 0}, {"rect", rect}, {"content", "text"}});
+  EXPECT_TRUE(made.is_object() && made.contains("id")) << made.dump();
+  if (!made.is_object() || !made["id"].is_number_unsigned()) return std::nullopt;
+  return made["id"].get<std::uint64_t>();
+}
+
 /// The docking's state once `done` holds for it, or the last one seen.
 template <class Done>
 Json docking_when(Program& p, Done done) {

@@ -52,15 +52,6 @@ void type_points(Program& p, const std::array<double, 4>& f, double value, std::
                        p.window, value, key));
 }
 
-/// The program started with its window and control connection, the sample fitted in view.
-bool started(Program& p) {
-  EXPECT_NE(p.window, 0u) << "no window mapped";
-  EXPECT_TRUE(p.client) << "no control connection";
-  if (p.window == 0 || !p.client) return false;
-  p.settled([](const Json& i) { return i["view"].is_object() && i["view"]["fitted"] == true; });
-  return true;
-}
-
 TEST(PropertiesWindow, AClickedFrameShowsInThePanelAndAnXTypedThereMovesIt) {
   Program p(R"({"language": ""})");
   ASSERT_TRUE(started(p));

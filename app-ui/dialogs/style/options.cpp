@@ -1,0 +1,389 @@
+#include "app-ui/dialogs/style/options.h"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <array>
+
+#include <fmt/format.h>
+
+#include "app-ui/app/app.h"
+#include "app-ui/dialogs/style/open.h"
+#include "app-ui/dialogs/style/summary.h"
+#include "app-ui/dialogs/widgets.h"
+#include "app-ui/i18n/i18n.h"
+#include "app-ui/rtl/rtl.h"
+#include "app-ui/theme/tokens.h"
+#include "base/translatable.h"
+#include "doc/attr_enums.h"
+#include "doc/document.h"
+#include "engine/session.h"
+#include "ui/access.h"
+#include "ui/scopes.h"
+#include "ui/scroll_area.h"
+
+namespace vt::app_ui::dialogs::style {
+namespace {
+
+using Json = base::json::Value;
+
+constexpr std::string_view k_no_paragraph_style = "[No Paragraph Style]";
+constexpr std::string_view k_automatic = "[Automatic]";
+constexpr float k_gap = 8.0f;
+constexpr float k_row_gap = 6.0f;
+
+const std::array<widgets::Section, 20> k_paragraph_sections = {{
+    {"general", TR_NOOP("General")},
+    {"chars", TR_NOOP("Basic Character Formats")},
+    {"advanced", TR_NOOP("Advanced Character Formats")},
+    {"indents", TR_NOOP("Indents and Spacing")},
+    {"tabs", TR_NOOP("Tabs")},
+    {"rules", TR_NOOP("Paragraph Rules")},
+    {"border", TR_NOOP("Paragraph Border")},
+    {"shading", TR_NOOP("Paragraph Shading")},
+    {"keep", TR_NOOP("Keep Options")},
+    {"hyph", TR_NOOP("Hyphenation")},
+    {"justify", TR_NOOP("Justification")},
+    {"span", TR_NOOP("Span Columns")},
+    {"nested", TR_NOOP("Drop Caps and Nested Styles")},
+    {"grep", TR_NOOP("GREP Style")},
+    {"bullets", TR_NOOP("Bullets and Numbering")},
+    {"color", TR_NOOP("Character Color")},
+    {"openType", TR_NOOP("OpenType Features")},
+    {"underline", TR_NOOP("Underline Options")},
+    {"strikethrough", TR_NOOP("Strikethrough Options")},
+    {"export", TR_NOOP("Export Tagging")},
+}};
+const std::array<widgets::Section, 7> k_character_sections = {{
+    {"general", TR_NOOP("General")},
+    {"chars", TR_NOOP("Basic Character Formats")},
+    {"advanced", TR_NOOP("Advanced Character Formats")},
+    {"color", TR_NOOP("Character Color")},
+    {"openType", TR_NOOP("OpenType Features")},
+    {"underline", TR_NOOP("Underline Options")},
+    {"strikethrough", TR_NOOP("Strikethrough Options")},
+}};
+
+constexpr std::array<std::string_view, 14> k_export_tags = {
+    k_automatic, "p", "h1", "h2", "h3", "h4", "h5", "h6", "blockquote", "pre", "li", "figcaption", "aside", "div"};
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 3> k_grid_aligns = {{
+    {"none", TR_NOOP("None")},
+    {"allLines", TR_NOOP("All Lines")},
+    {"firstLineOnly", TR_NOOP("First Line Only")},
+}};
+
+void text(ui::Context& ctx, std::string_view language, std::string value, ui::Premul colour) {
+  rtl::label(rtl::WidgetArea{.context = ctx, .style = {.color = colour}, .language = std::string(language)},
+             std::move(value));
+}
+
+void caption(VellumtroveApp& app, ui::Context& ctx, std::string_view english) {
+  text(ctx, app.state.language, app.tr(english), theme::Tokens::get(ctx).text);
+}
+
+/// Draws the sections of `list`: the section list, a separator and the chosen section's body.
+void frame_row(VellumtroveApp& app, ui::Context& ctx, Dialog& d, std::span<const widgets::Section> list,
+               const std::function<void(std::string_view)>& section) {
+  ImGui::Dummy({k_min_body_width, 0.0f});
+  const bool cjk = app.seams.cjk_features ? app.seams.cjk_features(app) : false;
+  {
+    const ui::scope::Child side("style_sections", {k_section_list_width, k_body_height});
+    widgets::section_list(app.state.language, ctx, d, cjk, std::vector(list.begin(), list.end()));
+  }
+  ImGui::SameLine();
+  ImGui::SeparatorEx(ImGuiSeparatorFlags_Vertical);
+  ImGui::SameLine();
+  {
+    const ui::scope::Child body("style_section", {0.0f, k_body_height});
+    const std::string chosen = d.s("section");
+    section(chosen);
+  }
+}
+
+bool listed(std::span<const widgets::Section> list, std::string_view id) {
+  return std::ranges::any_of(list, [&](const widgets::Section& s) { return s.id == id; });
+}
+
+/// A combo of style names shown by their display names; the index picked, if any.
+std::optional<std::size_t> style_combo(VellumtroveApp& app, ui::Context& ctx, const char* id, std::string_view face,
+                                       std::span<const std::string> names,
+                                       const std::function<bool(std::size_t)>& selected, std::string_view name) {
+  std::vector<std::string> labels;
+  labels.reserve(names.size());
+  for (const std::string& n : names) labels.emplace_back(i18n::style_name(app.state.language, n));
+  const ui::scope::Id scoped{id};
+  const std::optional<std::size_t> picked =
+      user_combo(ctx, "##combo", std::string(face), labels, selected, k_general_control_width);
+  ui::access::publish(ctx, {.id = ImGui::GetItemID(), .role = ui::access::Role::combo_box,
+                            .label = std::string(name)});
+  return picked;
+}
+
+void general_section(VellumtroveApp& app, ui::Context& ctx, Dialog& d, const ParagraphFrame& f,
+                     const doc::Styles& styles) {
+  const std::string& lang = app.state.language;
+  if (!d.field("rename")) d.fields["rename"] = f.record.name;
+  if (ImGui::BeginTable("psg", 2, ImGuiTableFlags_SizingFixedFit)) {
+    ImGui::TableNextRow();
+    ImGui::TableNextColumn();
+    caption(app, ctx, TR_NOOP("Style Name:"));
+    ImGui::TableNextColumn();
+    (void)widgets::text_field_named(ctx, d, "rename", k_general_control_width, app.tr("Style Name"));
+
+    ImGui::TableNextRow();
+    ImGui::TableNextColumn();
+    caption(app, ctx, TR_NOOP("Based On:"));
+    ImGui::TableNextColumn();
+    const std::string shown_based = f.based_on.empty() ? std::string(k_no_paragraph_style) : f.based_on;
+    if (const auto picked = style_combo(
+            app, ctx, "psbased", i18n::style_name(lang, shown_based), f.candidates,
+            [&](std::size_t i) { return f.candidates[i] == shown_based; }, app.tr("Based On")))
+      d.fields["basedOn"] = f.candidates[*picked];
+
+    ImGui::TableNextRow();
+    ImGui::TableNextColumn();
+    caption(app, ctx, TR_NOOP("Next Style:"));
+    ImGui::TableNextColumn();
+    std::optional<std::string> next;
+    if (const Json* field = d.field("nextStyle")) {
+      if (field->is_string()) next = field->get<std::string>();
+    } else if (f.record.next_style && *f.record.next_style != f.record.name) {
+      next = f.record.next_style;
+    }
+    std::vector<std::string> names{app.tr("[Same style]")};
+    for (const std::string& c : f.candidates)
+      if (c != k_no_paragraph_style) names.push_back(c);
+    const std::string face = next ? std::string(i18n::style_name(lang, *next)) : names[0];
+    if (const auto picked = style_combo(
+            app, ctx, "psnext", face, names,
+            [&](std::size_t i) { return i == 0 ? !next : next && names[i] == *next; }, app.tr("Next Style")))
+      d.fields["nextStyle"] = *picked == 0 ? Json(nullptr) : Json(names[*picked]);
+    ImGui::EndTable();
+  }
+  if (!f.is_new) {
+    ImGui::BeginDisabled(f.based_on.empty() || f.based_on == k_no_paragraph_style);
+    if (ImGui::Button(app.tr("Reset To Base").c_str())) d.fields["resetToBase"] = true;
+    ImGui::EndDisabled();
+  }
+  ImGui::Dummy({0.0f, k_gap});
+  widgets::heading(ctx, lang, TR_NOOP("Style Settings:"));
+  {
+    const ui::ScrollArea scroll(ctx, "paragraph_style_settings", 0.0f, k_settings_height);
+    rtl::WidgetArea a{.context = ctx, .style = {.color = theme::Tokens::get(ctx).text_muted}, .language = lang};
+    a.wrap = rtl::WrapMode::wrap;
+    rtl::label(a, paragraph_style_summary(lang, d, f.record, styles));
+  }
+  if (f.is_new) {
+    ImGui::Dummy({0.0f, k_gap});
+    (void)widgets::check(ctx, d, "apply", app.tr("Apply Style to Selection"));
+  }
+}
+
+/// The nine alignments' stored names, in order.
+const std::array<std::string, 9>& align_names() {
+  static const std::array<std::string, 9> names = [] {
+    std::array<std::string, 9> out;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      doc::ParaProps p;
+      p.align = static_cast<doc::Align>(i);
+      out[i] = p.serialize()["align"].get<std::string>();
+    }
+    return out;
+  }();
+  return names;
+}
+
+void indents_section(VellumtroveApp& app, ui::Context& ctx, Dialog& d, const Json& base, geom::Unit unit) {
+  std::array<std::pair<std::string_view, std::string_view>, 9> aligns;
+  for (std::size_t i = 0; i < aligns.size(); ++i)
+    aligns[i] = {align_names()[i], doc::label(static_cast<doc::Align>(i))};
+  if (ImGui::BeginTable("psi", 2, ImGuiTableFlags_SizingFixedFit)) {
+    const auto row = [&](std::string_view label) {
+      ImGui::TableNextRow();
+      ImGui::TableNextColumn();
+      caption(app, ctx, label);
+      ImGui::TableNextColumn();
+    };
+    row(TR_NOOP("Alignment:"));
+    {
+      const ui::scope::Id scoped{"psalign"};
+      (void)para_choice(app.state.language, ctx, d, base, "align", aligns, k_indents_combo_width);
+    }
+    constexpr std::array<std::pair<std::string_view, std::string_view>, 5> k_measures = {{
+        {TR_NOOP("Left Indent:"), "leftIndent"},
+        {TR_NOOP("First Line Indent:"), "firstLineIndent"},
+        {TR_NOOP("Right Indent:"), "rightIndent"},
+        {TR_NOOP("Space Before:"), "spaceBefore"},
+        {TR_NOOP("Space After:"), "spaceAfter"},
+    }};
+    for (const auto& [label, key] : k_measures) {
+      row(label);
+      (void)para_measure(ctx, d, base, key, unit);
+    }
+    row(TR_NOOP("Align to Grid:"));
+    {
+      const ui::scope::Id scoped{"psgridalign"};
+      (void)para_choice(app.state.language, ctx, d, base, "gridAlign", k_grid_aligns, k_indents_combo_width);
+    }
+    ImGui::EndTable();
+  }
+  ImGui::Dummy({0.0f, k_row_gap});
+  (void)para_check(ctx, d, base, "ignoreOpticalMargin", app.tr("Ignore Optical Margin"));
+}
+
+void export_section(VellumtroveApp& app, ui::Context& ctx, Dialog& d, const doc::Styles& styles,
+                    std::string_view name) {
+  widgets::heading(ctx, app.state.language, TR_NOOP("EPUB and HTML"));
+  if (!d.field("x.tag")) {
+    const doc::ExportTag* tag = styles.export_tag(name, false);
+    d.fields["x.tag"] = tag && !tag->tag.empty() ? tag->tag : std::string(k_automatic);
+    d.fields["x.class"] = tag ? tag->class_name : std::string();
+    d.fields["x.split"] = tag && tag->split;
+  }
+  std::vector<widgets::Entry> entries;
+  for (const std::string_view t : k_export_tags) entries.push_back({std::string(t), std::string(t)});
+  caption(app, ctx, TR_NOOP("Tag:"));
+  ImGui::SameLine();
+  {
+    const ui::scope::Id scoped{"export_tag"};
+    (void)widgets::translated_combo(app.state.language, ctx, d, "x.tag", entries);
+  }
+  caption(app, ctx, TR_NOOP("Class:"));
+  ImGui::SameLine();
+  (void)widgets::text_field(ctx, d, "x.class", k_class_width);
+  (void)widgets::check(ctx, d, "x.split", app.tr("Split Document (EPUB only)"));
+}
+
+SectionTable build_paragraph_sections() { return {}; }
+SectionTable build_character_sections() { return {}; }
+
+std::vector<std::string> character_style_names(const doc::Styles& styles) {
+  std::vector<std::string> out;
+  for (const doc::CharacterStyle& s : styles.character) out.push_back(s.name);
+  return out;
+}
+
+}  // namespace
+
+std::span<const widgets::Section> paragraph_sections() { return k_paragraph_sections; }
+std::span<const widgets::Section> character_sections() { return k_character_sections; }
+
+const SectionTable& paragraph_section_table() {
+  static const SectionTable table = build_paragraph_sections();
+  return table;
+}
+const SectionTable& character_section_table() {
+  static const SectionTable table = build_character_sections();
+  return table;
+}
+
+std::vector<std::string> based_on_candidates(const doc::Styles& styles, std::string_view name, bool is_new) {
+  std::vector<std::string> out;
+  for (const doc::ParagraphStyle& s : styles.paragraph)
+    if (is_new || !styles.para_based_on_cycles(name, s.name)) out.push_back(s.name);
+  return out;
+}
+
+std::optional<ParagraphFrame> paragraph_frame(const doc::Styles& styles, const Dialog& d) {
+  ParagraphFrame f;
+  f.is_new = d.b("new");
+  const std::string name = d.s("name");
+  if (!f.is_new) {
+    const doc::ParagraphStyle* style = styles.para(name);
+    if (!style) return std::nullopt;
+    f.record = *style;
+    if (d.b("resetToBase")) {
+      f.record.para = {};
+      f.record.chars = {};
+    }
+  }
+  const Json* based = d.field("basedOn");
+  f.based_on = based && based->is_string() ? based->get<std::string>() : f.record.based_on.value_or("");
+  f.candidates = based_on_candidates(styles, name, f.is_new);
+  const auto [para, chars] = f.is_new || d.b("resetToBase")
+                                 ? styles.resolve_para_style(f.based_on)
+                                 : style_over(styles, f.based_on, f.record.para, f.record.chars);
+  f.para_base = para.serialize();
+  f.char_base = chars.serialize();
+  return f;
+}
+
+Json character_base(const doc::Styles& styles, const Dialog& d) {
+  const doc::CharacterStyle* style = d.b("new") ? nullptr : styles.char_style(d.s("name"));
+  const Json* based = d.field("basedOn");
+  const std::string based_on = based && based->is_string() ? based->get<std::string>()
+                               : style && style->based_on  ? *style->based_on
+                                                           : std::string("[None]");
+  doc::CharAttrs merged = styles.char_style_attrs(based_on);
+  if (style) merged.merge(style->chars);
+  return merged.to_value();
+}
+
+void paragraph_style_options(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
+  const engine::DocState* active = app.session.active();
+  if (!active) return;
+  const doc::Document& doc = *active->doc;
+  const doc::Styles& styles = *doc.styles;
+  if (d.b("new") && !d.field("rename")) d.fields["rename"] = free_style_name(styles, true);
+  const std::optional<ParagraphFrame> f = paragraph_frame(styles, d);
+  if (!f) {
+    text(ctx, app.state.language, fill_in(app.tr("No style named {}"), d.s("name")), theme::Tokens::get(ctx).text);
+    return;
+  }
+  const CharFields chars{f->char_base, false};
+  const std::vector<std::string> char_styles = character_style_names(styles);
+  frame_row(app, ctx, d, k_paragraph_sections, [&](std::string_view id) {
+    const SectionTable& table = paragraph_section_table();
+    if (const auto it = table.find(id); it != table.end()) {
+      it->second(SectionContext{app, ctx, d, doc, id, &f->para_base, chars, char_styles});
+      return;
+    }
+    if (id == "indents") return indents_section(app, ctx, d, f->para_base, doc.settings.horizontal_units);
+    if (id == "export") return export_section(app, ctx, d, styles, f->record.name);
+    // A listed section of a module not here yet shows empty; an unknown id shows General.
+    if (id != "general" && listed(k_paragraph_sections, id)) return;
+    general_section(app, ctx, d, *f, styles);
+  });
+  if (const std::string status = d.s("status"); !status.empty())
+    text(ctx, app.state.language, status, theme::Tokens::get(ctx).text_strong);
+}
+
+void character_style_options(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
+  const engine::DocState* active = app.session.active();
+  if (!active) return;
+  const doc::Document& doc = *active->doc;
+  const doc::Styles& styles = *doc.styles;
+  const bool is_new = d.b("new");
+  const std::string name = d.s("name");
+  if (!is_new && (name == "[None]" || !styles.char_style(name))) {
+    text(ctx, app.state.language, fill_in(app.tr("No style named {}"), name), theme::Tokens::get(ctx).text);
+    return;
+  }
+  if (!d.field("rename")) d.fields["rename"] = is_new ? free_style_name(styles, false) : name;
+  const Json base = character_base(styles, d);
+  const CharFields chars{base, true};
+  const std::vector<std::string> char_styles = character_style_names(styles);
+  frame_row(app, ctx, d, k_character_sections, [&](std::string_view id) {
+    const SectionTable& table = character_section_table();
+    const auto it = table.find(listed(k_character_sections, id) ? id : std::string_view("general"));
+    if (it != table.end()) it->second(SectionContext{app, ctx, d, doc, id, nullptr, chars, char_styles});
+    if ((id == "general" || !listed(k_character_sections, id)) && is_new) {
+      ImGui::Dummy({0.0f, k_gap});
+      (void)widgets::check(ctx, d, "apply", app.tr("Apply Style to Selection"));
+    }
+  });
+}
+
+void add_bodies(BodyTable& table) {
+  table.emplace(std::string(k_paragraph_dialog),
+                [](VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
+                  paragraph_style_options(app, ctx, d);
+                });
+  table.emplace(std::string(k_character_dialog),
+                [](VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
+                  character_style_options(app, ctx, d);
+                });
+}
+
+}  // namespace vt::app_ui::dialogs::style
