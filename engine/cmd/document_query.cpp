@@ -149,6 +149,7 @@ Value item_json(const doc::Item& item) {
             {"locked", item.locked},
             {"hidden", item.hidden}};
   if (!item.corners->is_none()) out["corners"] = base::json::to_value(*item.corners)["corners"];
+  if (!item.wrap->is_default()) out["wrap"] = base::json::to_value(*item.wrap);
   if (const auto* frame = item.content.text_frame()) {
     const doc::TextFrameOptions& o = frame->options;
     out["story"] = frame->story.value;

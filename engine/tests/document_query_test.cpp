@@ -221,6 +221,12 @@ TEST_F(Inspect, ItemsByContent) {
   ASSERT_EQ(shown.size(), 4u) << shown.dump();
   EXPECT_EQ(shown[2], (Value{{"shape", "bevel"}, {"size", 4.0}}));
   EXPECT_EQ(shown[0], (Value{{"shape", "none"}, {"size", 0.0}}));
+  // The wrap shows only when it differs from the default.
+  EXPECT_FALSE(cmd::inspect::item_json(graphic).contains("wrap"));
+  graphic.wrap.make_mut().offsets = {0, 3, 0, 0};
+  const Value wrap = cmd::inspect::item_json(graphic)["wrap"];
+  EXPECT_EQ(wrap["mode"], "none");
+  EXPECT_EQ(wrap["offsets"], (Value{0.0, 3.0, 0.0, 0.0}));
 }
 
 TEST_F(InspectComposed, StoriesComeFromTheCompositionSeam) {

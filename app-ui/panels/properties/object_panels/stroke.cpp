@@ -5,7 +5,10 @@
 #include <string>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "app-ui/app/app.h"
+#include "app-ui/control/shown_fields.h"
 #include "app-ui/panels/properties/host.h"
 #include "app-ui/panels/properties/object_panels/rows.h"
 #include "app-ui/panels/properties/pickers.h"
@@ -138,6 +141,10 @@ std::optional<doc::Arrowhead> arrow_combo(VellumtroveApp& app, ui::Context& ctx,
                          .show_ui(ctx, [&] {
                            for (std::size_t i = 0; i < std::size(k_arrow_menu); ++i) {
                              const doc::Arrowhead head = k_arrow_menu[i];
+                             const ImVec2 at = ImGui::GetCursorScreenPos();
+                             control::add_shown_field(
+                                 ctx, fmt::format("{}:{}", id, base::name_of(head)),
+                                 {{at.x, at.y}, {at.x + k_arrow_preview_w, at.y + k_arrow_preview_h}});
                              arrow_preview(ctx, head, start, ink);
                              ImGui::SameLine();
                              if (choice(ctx, int(i), app.tr(doc::label(head)), head == current)) chosen = head;
@@ -145,6 +152,7 @@ std::optional<doc::Arrowhead> arrow_combo(VellumtroveApp& app, ui::Context& ctx,
                          });
   widgets::name_combo(ctx, combo.response, app.tr(name));
   ui::rects::record(ctx, combo.response.id, combo.response.rect);
+  control::add_shown_field(ctx, id, combo.response.rect);
   return chosen;
 }
 

@@ -72,8 +72,11 @@ TEST(ArrowPreview, FilledHeadsCoverTheirOutlineExactlyAndConcaveOnesAreEarClippe
       }
       ASSERT_GT(head_points, 0u);
       const float centre = (r.min.x + r.max.x) / 2;
-      if (start) EXPECT_LT(head_x / float(head_points), centre) << "the start head points left";
-      else EXPECT_GT(head_x / float(head_points), centre) << "the end head points right";
+      if (start) {
+        EXPECT_LT(head_x / float(head_points), centre) << "the start head points left";
+      } else {
+        EXPECT_GT(head_x / float(head_points), centre) << "the end head points right";
+      }
 
       Recording rec;
       ui::Painter painter(rec, 1.0f, {{0, 0}, {800, 600}});
@@ -92,7 +95,9 @@ TEST(ArrowPreview, FilledHeadsCoverTheirOutlineExactlyAndConcaveOnesAreEarClippe
         EXPECT_GT(triangles, 0u) << "drawn through the ear-clipped fill";
         EXPECT_TRUE(rec.convex.empty());
       }
-      if (filled == 0) EXPECT_TRUE(rec.convex.empty() && rec.triangle_batches.empty());
+      if (filled == 0) {
+        EXPECT_TRUE(rec.convex.empty() && rec.triangle_batches.empty());
+      }
     }
   }
   // Nothing for a transparent colour.
@@ -226,7 +231,9 @@ TEST_F(StrokePanel, EveryRowSendsExactlyItsKeyAndOneUndoTakesItBack) {
     const kit::Ran ran = kit::one_run(k);
     EXPECT_EQ(ran.id, "object.stroke");
     EXPECT_EQ(ran.params, c.params);
-    if (c.params.contains("weight")) EXPECT_EQ(node(k, "sw")->value, 0.25) << "the field shows the new weight";
+    if (c.params.contains("weight")) {
+      EXPECT_EQ(node(k, "sw")->value, 0.25) << "the field shows the new weight";
+    }
     kit::undo_to(k, before);
     k.step(2);
   }
