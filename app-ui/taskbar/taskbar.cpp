@@ -85,7 +85,7 @@ ui::Response icon_toggle(ui::Context& ctx, std::string_view icon, std::string_vi
   return r;
 }
 
-void separator(ui::Context& ctx, const Colours& c) {
+void separator(const Colours& c) {
   next(24.0f);
   ImGui::Dummy({1.0f, 24.0f});
   const ImVec2 lo = ImGui::GetItemRectMin();
@@ -308,7 +308,7 @@ void text_controls(VellumtroveApp& app, ui::Context& ctx, bool editing) {
   const Colours c = colours(ctx);
   if (!editing) {
     fit_text(app, ctx, c);
-    separator(ctx, c);
+    separator(c);
   }
   const std::optional<Json> attrs = panels::text_attrs(app);
   if (!attrs) return;
@@ -338,7 +338,7 @@ void text_controls(VellumtroveApp& app, ui::Context& ctx, bool editing) {
                                           .show(ctx);
   panels::properties::text::record_shown(ctx, "tb_size", {{field_at.x, field_at.y}, {field_at.x + 70.0f, field_at.y + 21.0f}});
   if (typed && std::isfinite(*typed)) run(app, {"type.char", Json{{"attrs", {{"size", *typed}}}}});
-  separator(ctx, c);
+  separator(c);
   if (const engine::DocState* state = std::as_const(app.session).active()) {
     const std::string fill = member(chars, "fill", "[Black]");
     const std::string tip = fmt::format("{}: {}", app.tr("Fill"), fill);
@@ -362,7 +362,7 @@ void object_controls(VellumtroveApp& app, ui::Context& ctx) {
                                      TR_NOOP("Fit Frame to Content"), TR_NOOP("Center Content")};
     for (std::size_t k = 0; k < std::size(fits); ++k)
       if (icon_toggle(ctx, fits[k].label, app.tr(tips[k])).clicked) run(app, {"object.fit", Json{{"mode", fits[k].value}}});
-    separator(ctx, c);
+    separator(c);
   }
   const doc::Document& doc = *state->doc;
   if (const auto picked = swatch_chip(ctx, doc, "tb_fill", info->fill_swatch, false,
@@ -382,7 +382,7 @@ void object_controls(VellumtroveApp& app, ui::Context& ctx) {
   panels::properties::text::record_shown(ctx, "tb_sw", {{field_at.x, field_at.y}, {field_at.x + 64.0f, field_at.y + 21.0f}});
   if (weight)
     if (const auto cmd = weight_command(*weight)) run(app, *cmd);
-  separator(ctx, c);
+  separator(c);
   if (icon_toggle(ctx, "objalign-top", app.tr("Bring to Front")).clicked) run(app, {"object.bringToFront", Json::object()});
   if (icon_toggle(ctx, "objalign-bottom", app.tr("Send to Back")).clicked) run(app, {"object.sendToBack", Json::object()});
   if (info->count > 1) {
