@@ -33,6 +33,7 @@
 #include "app-ui/panels/swatches/panel.h"
 #include "app-ui/panels/table.h"
 #include "app-ui/state/read.h"
+#include "app-ui/taskbar/taskbar.h"
 #include "app-ui/theme/fonts.h"
 #include "app-ui/toolbar/proxy.h"
 #include "base/log.h"
@@ -334,6 +335,7 @@ std::unique_ptr<host_null::WindowApp> create_window(ui::Context& tk, StartValues
   app_ui::menus::connect(seams);
   app_ui::chrome::connect(seams, [](app_ui::VellumtroveApp& a) { return app_ui::panels::preflight_errors(a); });
   app_ui::chrome::connect_control_bar(seams);
+  app_ui::taskbar::connect(seams);
   app_ui::toolbar::connect(seams);
   app_ui::dialogs::set_corner_shape_face(&app_ui::panels::properties::object::corner_shape_button);
   auto bodies = std::make_shared<app_ui::dock::BodyTable>();

@@ -10,6 +10,7 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/bench/counted_command.h"
+#include "app-ui/bench/selected_items.h"
 #include "app-ui/chrome/control_bar.h"
 #include "engine/command.h"
 #include "engine/families.h"
@@ -30,23 +31,7 @@ struct BarBench {
   bool ready = false;
   BarBench(bool paragraph) {
     app.state.language = "";
-    std::string text;
-    text.reserve(1'000'064);
-    // Paragraphs of about 2,000 characters, so that the paragraph walks have work too.
-    for (std::size_t k = 0; text.size() < 1'000'000; ++k)
-      text += k % 44 == 43 ? "The quick brown fox jumps over the lazy dog.\n" : "The quick brown fox jumps over the lazy dog. ";
-    text.resize(1'000'000);
-    ready = app.run("file.new", Json{{"preset", "Letter"}, {"facingPages", false}}).has_value() &&
-            app.run("frame.create", Json{{"spread", 0}, {"rect", {36, 36, 576, 756}}, {"content", "text"}, {"text", text}})
-                .has_value() &&
-            app.run("tool.select", Json{{"tool", "type"}}).has_value();
-    app.session.finish_pending();
-    doc::Selection& sel = app.session.active()->selection;
-    if (!sel.items.empty()) {
-      const doc::Item* item = app.session.active()->doc->item(sel.items.front());
-      if (item && item->text_frame()) sel.text = doc::TextSel::caret(item->text_frame()->story, 0);
-    }
-    ready = ready && sel.text && app.run("edit.selectAll", Json::object()).has_value();
+    ready = bench::select_story(app);
     h.tk.memory().set_temporary(ui::MemoryId::of("ctl_text_para_mode"), paragraph);
   }
   void frame() {

@@ -69,6 +69,13 @@ if(TARGET vt_app_ui_panels_tests)
 endif()
 # The bar's frame in text mode over a one-million-character story: whole story and caret.
 vt_benchmark(app-ui-control-bar SOURCES bench/control_bar_bench.cpp DEPS vt_app_ui_panels vt_engine_families)
+# The contextual task bar over the canvas.
+target_sources(vt_app_ui_panels PRIVATE taskbar/taskbar.cpp)
+if(TARGET vt_app_ui_panels_tests)
+  target_sources(vt_app_ui_panels_tests PRIVATE taskbar/tests/taskbar_test.cpp)
+endif()
+# The canvas frame with and without the bar over a selected 1 MB story and 10,000 items.
+vt_benchmark(app-ui-taskbar SOURCES bench/taskbar_bench.cpp DEPS vt_app_ui_panels vt_engine_families)
 # The object mode over 10,000 selected rectangles, steady and with the selection changing.
 vt_benchmark(app-ui-object-controls SOURCES bench/object_controls_bench.cpp DEPS vt_app_ui_panels vt_engine_families)
 # The font menu: its data, the classification worker, the menu and the font pickers.

@@ -947,10 +947,21 @@ TEST(ObjectControlBar, AppearanceCornersAndWrapCommitsChangeTheFrame) {
   EXPECT_EQ(b.sent(), R"(object.stroke {"weight":4.0})");
   EXPECT_EQ(b.item()["stroke"]["weight"], 4.0);
   EXPECT_EQ(b.undo_steps(), ++undo);
+  // The fields keep to their ranges: weight 0 to 1000, opacity 0 to 100 %, corner 0 to 1000 points.
+  ASSERT_TRUE(b.enter("csw", "1500\n"));
+  EXPECT_EQ(b.sent(), R"(object.stroke {"weight":1000.0})");
+  ASSERT_TRUE(b.enter("csw", "999\n"));
+  EXPECT_EQ(b.sent(), R"(object.stroke {"weight":999.0})");
+  ASSERT_TRUE(b.enter("corner", "2000\n"));
+  EXPECT_EQ(b.sent(), R"(object.cornerOptions {"shape":"rounded","size":1000.0})");
+  undo = b.undo_steps();
   ASSERT_TRUE(b.enter("cop", "37\n"));
   EXPECT_EQ(b.sent(), R"(object.opacity {"opacity":0.37})");
   EXPECT_NEAR(b.frame_item().opacity, 0.37, 1e-6);
   EXPECT_EQ(b.undo_steps(), ++undo);
+  ASSERT_TRUE(b.enter("cop", "150\n"));
+  EXPECT_EQ(b.sent(), R"(object.opacity {"opacity":1.0})");
+  ++undo;
   ASSERT_TRUE(b.enter("corner", "6\n"));
   EXPECT_EQ(b.sent(), R"(object.cornerOptions {"shape":"rounded","size":6.0})");
   ASSERT_TRUE(b.item()["corners"].is_array()) << b.item().dump();

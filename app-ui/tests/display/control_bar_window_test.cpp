@@ -23,13 +23,9 @@ double size_of(Program& p, std::uint64_t story, std::size_t from, std::size_t to
 
 TEST(ControlBarWindow, ASizeTypedIntoTheBarSizesTheSelectedWord) {
   Program p(R"({"language": "", "controlBar": true})");
-  ASSERT_TRUE(started(p));
-  ASSERT_TRUE(text_frame(p, Json::array({40.0, 40.0, 300.0, 200.0})));
-  p.command("text.insert", Json{{"text", "The quick brown fox"}});
-  p.command("tool.select", Json{{"tool", "type"}});
-  const Json caret = p.command("type.selectionAttrs");
-  ASSERT_TRUE(caret.is_object() && caret["story"].is_number()) << caret.dump();
-  const std::uint64_t story = caret["story"].get<std::uint64_t>();
+  const std::optional<std::uint64_t> typed = typed_story(p, {40.0, 40.0, 300.0, 200.0}, "The quick brown fox");
+  ASSERT_TRUE(typed) << "no window, no frame or no caret";
+  const std::uint64_t story = *typed;
   const double others = size_of(p, story, 0, 3);
   ASSERT_GT(others, 0.0);
   constexpr std::array<std::array<int, 2>, 3> k_sizes{{{1280, 800}, {1000, 700}, {1600, 1000}}};

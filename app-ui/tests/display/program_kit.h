@@ -176,6 +176,21 @@ Json docking_when(Program& p, Done done) {
   return p.settled_on("ui.docking", done);
 }
 
+/// A text frame of `text` at `rect` on the first spread of the fitted sample, the Type tool in it:
+/// its story, or none when the frame or the caret did not come.
+inline std::optional<std::uint64_t> typed_story(Program& p, const std::array<double, 4>& rect, std::string_view text) {
+  if (p.window == 0 || !p.client) return std::nullopt;
+  p.settled([](const Json& i) { return i["view"].is_object() && i["view"]["fitted"] == true; });
+  const Json made = p.command("frame.create", Json{{"spread", 0}, {"rect", Json::array({rect[0], rect[1], rect[2], rect[3]})},
+                                                   {"content", "text"}});
+  if (!made.is_object() || !made.contains("id")) return std::nullopt;
+  p.command("text.insert", Json{{"text", text}});
+  p.command("tool.select", Json{{"tool", "type"}});
+  const Json caret = p.command("type.selectionAttrs");
+  if (!caret.is_object() || !caret["story"].is_number()) return std::nullopt;
+  return caret["story"].get<std::uint64_t>();
+}
+
 /// The docking's state once the dock has drawn its named regions.
 inline Json docking_drawn(Program& p) {
   return docking_when(p, [](const Json& d) { return !d["hitRects"].empty(); });
