@@ -25,11 +25,14 @@
 #include "app-ui/menus/keys.h"
 #include "app-ui/panel_docking/layouts.h"
 #include "app-ui/panel_docking/show.h"
+#include "app-ui/panels/glyphs.h"
 #include "app-ui/panels/layers/panel.h"
 #include "app-ui/panels/pages/panel.h"
 #include "app-ui/panels/properties/host.h"
 #include "app-ui/panels/properties/pickers.h"
+#include "app-ui/panels/styles.h"
 #include "app-ui/panels/swatches/panel.h"
+#include "app-ui/panels/typography.h"
 #include "app-ui/state/read.h"
 #include "app-ui/theme/fonts.h"
 #include "app-ui/toolbar/proxy.h"
@@ -339,6 +342,9 @@ std::unique_ptr<host_null::WindowApp> create_window(ui::Context& tk, StartValues
   app_ui::panels::layers::add_body(*bodies);
   app_ui::panels::pages::add_body(*bodies);
   app_ui::panels::swatches::add_body(*bodies);
+  app_ui::panels::styles::add_body(*bodies);
+  app_ui::panels::typography::add_body(*bodies);
+  app_ui::panels::glyphs::add_body(*bodies);
   app_ui::panel_docking::connect(seams, std::move(bodies));
   auto app = std::make_unique<app_ui::VellumtroveApp>(engine::command_registry(), engine::program_seams(),
                                                       host_services(), std::move(seams));
