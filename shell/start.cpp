@@ -14,25 +14,28 @@
 #include "app-ui/about/about.h"
 #include "app-ui/app/app.h"
 #include "app-ui/canvas/frame.h"
-#include "app-ui/dialogs/frame.h"
-#include "app-ui/dialogs/layout_dialogs.h"
-#include "app-ui/story_editor/story_editor.h"
-#include "app-ui/dock/bodies.h"
-#include "app-ui/i18n/locale.h"
 #include "app-ui/chrome/app_bar.h"
 #include "app-ui/chrome/control_bar.h"
+#include "app-ui/dialogs/frame.h"
+#include "app-ui/dialogs/layout_dialogs.h"
+#include "app-ui/dock/bodies.h"
+#include "app-ui/i18n/locale.h"
 #include "app-ui/menus/connect.h"
 #include "app-ui/menus/keys.h"
 #include "app-ui/panel_docking/layouts.h"
 #include "app-ui/panel_docking/show.h"
+#include "app-ui/panels/glyphs.h"
 #include "app-ui/panels/layers/panel.h"
 #include "app-ui/panels/pages/panel.h"
 #include "app-ui/panels/properties/host.h"
-#include "app-ui/panels/properties/pickers.h"
 #include "app-ui/panels/properties/object_panels/bodies.h"
+#include "app-ui/panels/properties/pickers.h"
+#include "app-ui/panels/styles.h"
 #include "app-ui/panels/swatches/panel.h"
 #include "app-ui/panels/table.h"
+#include "app-ui/panels/typography.h"
 #include "app-ui/state/read.h"
+#include "app-ui/story_editor/story_editor.h"
 #include "app-ui/taskbar/taskbar.h"
 #include "app-ui/theme/fonts.h"
 #include "app-ui/toolbar/proxy.h"
@@ -345,6 +348,9 @@ std::unique_ptr<host_null::WindowApp> create_window(ui::Context& tk, StartValues
   app_ui::panels::swatches::add_body(*bodies);
   app_ui::panels::table::add_body(*bodies);
   app_ui::panels::properties::object_panels::add_body(*bodies);
+  app_ui::panels::styles::add_body(*bodies);
+  app_ui::panels::typography::add_body(*bodies);
+  app_ui::panels::glyphs::add_body(*bodies);
   app_ui::panel_docking::connect(seams, std::move(bodies));
   auto app = std::make_unique<app_ui::VellumtroveApp>(engine::command_registry(), engine::program_seams(),
                                                       host_services(), std::move(seams));

@@ -126,3 +126,22 @@ if(TARGET vt_app_ui_panels_tests)
 endif()
 # The Table panel over a 10,000-row table: "table.get" kept across frames against asked each frame.
 vt_benchmark(app-ui-table-panel SOURCES bench/table_panel_bench.cpp DEPS vt_app_ui_panels vt_engine_families)
+# The Paragraph Styles and Character Styles panels.
+target_sources(vt_app_ui_panels PRIVATE panels/styles.cpp)
+if(TARGET vt_app_ui_panels_tests)
+  target_sources(vt_app_ui_panels_tests PRIVATE panels/tests/styles_test.cpp)
+endif()
+# The Typography panel.
+target_sources(vt_app_ui_panels PRIVATE panels/typography.cpp)
+if(TARGET vt_app_ui_panels_tests)
+  target_sources(vt_app_ui_panels_tests PRIVATE panels/tests/typography_test.cpp)
+endif()
+# A style row clicked in the program's window styles the caret's paragraph.
+if(TARGET vt_app_ui_display_tests)
+  target_sources(vt_app_ui_display_tests PRIVATE panels/tests/display/styles_window_test.cpp)
+endif()
+# The Glyphs panel and its grid.
+target_sources(vt_app_ui_panels PRIVATE panels/glyphs.cpp)
+if(TARGET vt_app_ui_panels_tests)
+  target_sources(vt_app_ui_panels_tests PRIVATE panels/tests/glyphs_test.cpp)
+endif()
