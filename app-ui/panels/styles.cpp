@@ -13,6 +13,7 @@
 #include "app-ui/control/shown_fields.h"
 #include "app-ui/dialogs/numbers.h"
 #include "app-ui/dialogs/open.h"
+#include "app-ui/dialogs/style/open.h"
 #include "app-ui/dock/bodies.h"
 #include "app-ui/i18n/i18n.h"
 #include "app-ui/icons/icons.h"
@@ -114,8 +115,7 @@ Apply apply_of(Kind kind, std::string_view name, bool alt) {
 
 void open_options(VellumtroveApp& app, Kind kind, const std::string& name) {
   if (name == none_style(kind)) return;
-  dialogs::open_dialog(app, kind == Kind::paragraph ? "paragraphStyleOptions" : "characterStyleOptions",
-                       Json{{"name", name}, {"preview", app.state.style_preview}});
+  dialogs::style::open_style_options(app, kind == Kind::paragraph, name);
 }
 
 namespace {

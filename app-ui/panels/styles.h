@@ -76,8 +76,7 @@ struct Apply {
 };
 [[nodiscard]] Apply apply_of(Kind kind, std::string_view name, bool alt);
 
-/// Opens the options dialog of an existing style; nothing for the none-style. The one place the
-/// style dialogs' own opener takes over once they land.
+/// Opens the options dialog of an existing style; nothing for the none-style.
 void open_options(VellumtroveApp& app, Kind kind, const std::string& name);
 
 /// The panel bodies "paragraphStyles" and "characterStyles"; nothing without a document.
