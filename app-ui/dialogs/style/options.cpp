@@ -8,9 +8,11 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
+#include "app-ui/control/shown_fields.h"
 #include "app-ui/dialogs/style/open.h"
 #include "app-ui/dialogs/style/summary.h"
 #include "app-ui/dialogs/widgets.h"
+#include "app-ui/widgets/num_field.h"
 #include "app-ui/i18n/i18n.h"
 #include "app-ui/rtl/rtl.h"
 #include "app-ui/theme/tokens.h"
@@ -78,6 +80,18 @@ void text(ui::Context& ctx, std::string_view language, std::string value, ui::Pr
              std::move(value));
 }
 
+/// "status" in the strongest text colour; nothing while it is empty.
+void status_line(VellumtroveApp& app, ui::Context& ctx, const Dialog& d) {
+  if (const std::string status = d.s("status"); !status.empty())
+    text(ctx, app.state.language, status, theme::Tokens::get(ctx).text_strong);
+}
+
+/// The last item's place under `id`, for scripts that click it.
+void shown_as(ui::Context& ctx, std::string_view id) {
+  const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+  control::add_shown_field(ctx, id, {{a.x, a.y}, {b.x, b.y}});
+}
+
 void caption(VellumtroveApp& app, ui::Context& ctx, std::string_view english) {
   text(ctx, app.state.language, app.tr(english), theme::Tokens::get(ctx).text);
 }
@@ -130,6 +144,7 @@ void general_section(VellumtroveApp& app, ui::Context& ctx, Dialog& d, const Par
     caption(app, ctx, TR_NOOP("Style Name:"));
     ImGui::TableNextColumn();
     (void)widgets::text_field_named(ctx, d, "rename", k_general_control_width, app.tr("Style Name"));
+    shown_as(ctx, "styleName");
 
     ImGui::TableNextRow();
     ImGui::TableNextColumn();
@@ -219,7 +234,10 @@ void indents_section(VellumtroveApp& app, ui::Context& ctx, Dialog& d, const Jso
     }};
     for (const auto& [label, key] : k_measures) {
       row(label);
+      const ImVec2 at = ImGui::GetCursorScreenPos();
       (void)para_measure(ctx, d, base, key, unit);
+      control::add_shown_field(ctx, fmt::format("ps{}", key),
+                               {{at.x, at.y}, {at.x + k_measure_width, at.y + app_ui::widgets::k_field_height}});
     }
     row(TR_NOOP("Align to Grid:"));
     {
@@ -345,8 +363,7 @@ void paragraph_style_options(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
     if (id != "general" && listed(k_paragraph_sections, id)) return;
     general_section(app, ctx, d, *f, styles);
   });
-  if (const std::string status = d.s("status"); !status.empty())
-    text(ctx, app.state.language, status, theme::Tokens::get(ctx).text_strong);
+  status_line(app, ctx, d);
 }
 
 void character_style_options(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
@@ -373,6 +390,9 @@ void character_style_options(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
       (void)widgets::check(ctx, d, "apply", app.tr("Apply Style to Selection"));
     }
   });
+  // The General section shows "status" once it lands; until then it stands under the body, so
+  // that a refused OK is never silent.
+  if (!character_section_table().contains("general")) status_line(app, ctx, d);
 }
 
 void add_bodies(BodyTable& table) {
