@@ -40,20 +40,27 @@ widgets::NumField with_base(widgets::NumField field, const widgets::NumKind& kin
 
 }  // namespace
 
-std::optional<std::size_t> user_combo(ui::Context&, const char* id, const std::string& face,
+std::optional<std::size_t> user_combo(ui::Context& ctx, const char* id, const std::string& face,
                                       std::span<const std::string> labels,
+                                      const std::function<bool(std::size_t)>& selected, float width) {
+  return user_combo(ctx, id, face, labels.size(), [&](std::size_t i) { return labels[i]; }, selected, width);
+}
+
+std::optional<std::size_t> user_combo(ui::Context&, const char* id, const std::string& face, std::size_t count,
+                                      const std::function<std::string(std::size_t)>& label,
                                       const std::function<bool(std::size_t)>& selected, float width) {
   ImGui::SetNextItemWidth(width);
   std::optional<std::size_t> picked;
   if (!ImGui::BeginCombo(id, face.c_str())) return picked;
-  for (std::size_t i = 0; i < labels.size(); ++i) {
+  for (std::size_t i = 0; i < count; ++i) {
     const ui::scope::Id row{static_cast<int>(i)};
     // The text is drawn apart from the id: a "##" in a user's name neither hides nor renames it.
+    const std::string text = label(i);
     const ImVec2 at = ImGui::GetCursorPos();
     if (ImGui::Selectable("##row", selected(i))) picked = i;
     const ImVec2 after = ImGui::GetCursorPos();
     ImGui::SetCursorPos(at);
-    ImGui::TextUnformatted(labels[i].data(), labels[i].data() + labels[i].size());
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
     ImGui::SetCursorPos(after);
   }
   ImGui::EndCombo();

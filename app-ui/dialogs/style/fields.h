@@ -91,6 +91,10 @@ using Sides = std::array<double, 4>;
 std::optional<std::size_t> user_combo(ui::Context& ctx, const char* id, const std::string& face,
                                       std::span<const std::string> labels,
                                       const std::function<bool(std::size_t)>& selected, float width);
+/// The same with `count` labels made only while the list is open.
+std::optional<std::size_t> user_combo(ui::Context& ctx, const char* id, const std::string& face, std::size_t count,
+                                      const std::function<std::string(std::size_t)>& label,
+                                      const std::function<bool(std::size_t)>& selected, float width);
 
 // [SECTION] Field widgets (labels come translated; each is laid out for the reading direction)
 using ParaChoices = std::span<const std::pair<std::string_view, std::string_view>>;

@@ -3,14 +3,18 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <array>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
+#include "app-ui/control/shown_fields.h"
 #include "app-ui/dialogs/style/open.h"
 #include "app-ui/dialogs/style/summary.h"
 #include "app-ui/dialogs/widgets.h"
+#include "app-ui/widgets/num_field.h"
 #include "app-ui/i18n/i18n.h"
 #include "app-ui/rtl/rtl.h"
 #include "app-ui/theme/tokens.h"
@@ -78,6 +82,18 @@ void text(ui::Context& ctx, std::string_view language, std::string value, ui::Pr
              std::move(value));
 }
 
+/// "status" in the strongest text colour; nothing while it is empty.
+void status_line(VellumtroveApp& app, ui::Context& ctx, const Dialog& d) {
+  if (const std::string status = d.s("status"); !status.empty())
+    text(ctx, app.state.language, status, theme::Tokens::get(ctx).text_strong);
+}
+
+/// The last item's place under `id`, for scripts that click it.
+void shown_as(ui::Context& ctx, std::string_view id) {
+  const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+  control::add_shown_field(ctx, id, {{a.x, a.y}, {b.x, b.y}});
+}
+
 void caption(VellumtroveApp& app, ui::Context& ctx, std::string_view english) {
   text(ctx, app.state.language, app.tr(english), theme::Tokens::get(ctx).text);
 }
@@ -105,18 +121,18 @@ bool listed(std::span<const widgets::Section> list, std::string_view id) {
   return std::ranges::any_of(list, [&](const widgets::Section& s) { return s.id == id; });
 }
 
-/// A combo of style names shown by their display names; the index picked, if any.
+/// A combo of style names shown by their display names; the index picked, if any. `name(i)` is
+/// the stored name of entry i; `first` a translated entry before them, if any.
 std::optional<std::size_t> style_combo(VellumtroveApp& app, ui::Context& ctx, const char* id, std::string_view face,
-                                       std::span<const std::string> names,
-                                       const std::function<bool(std::size_t)>& selected, std::string_view name) {
-  std::vector<std::string> labels;
-  labels.reserve(names.size());
-  for (const std::string& n : names) labels.emplace_back(i18n::style_name(app.state.language, n));
+                                       std::size_t count, const std::function<std::string_view(std::size_t)>& name,
+                                       const std::function<bool(std::size_t)>& selected, std::string_view accessible) {
   const ui::scope::Id scoped{id};
-  const std::optional<std::size_t> picked =
-      user_combo(ctx, "##combo", std::string(face), labels, selected, k_general_control_width);
+  const std::optional<std::size_t> picked = user_combo(
+      ctx, "##combo", std::string(face), count,
+      [&](std::size_t i) { return std::string(i18n::style_name(app.state.language, name(i))); }, selected,
+      k_general_control_width);
   ui::access::publish(ctx, {.id = ImGui::GetItemID(), .role = ui::access::Role::combo_box,
-                            .label = std::string(name)});
+                            .label = std::string(accessible)});
   return picked;
 }
 
@@ -130,6 +146,7 @@ void general_section(VellumtroveApp& app, ui::Context& ctx, Dialog& d, const Par
     caption(app, ctx, TR_NOOP("Style Name:"));
     ImGui::TableNextColumn();
     (void)widgets::text_field_named(ctx, d, "rename", k_general_control_width, app.tr("Style Name"));
+    shown_as(ctx, "styleName");
 
     ImGui::TableNextRow();
     ImGui::TableNextColumn();
@@ -137,7 +154,8 @@ void general_section(VellumtroveApp& app, ui::Context& ctx, Dialog& d, const Par
     ImGui::TableNextColumn();
     const std::string shown_based = f.based_on.empty() ? std::string(k_no_paragraph_style) : f.based_on;
     if (const auto picked = style_combo(
-            app, ctx, "psbased", i18n::style_name(lang, shown_based), f.candidates,
+            app, ctx, "psbased", i18n::style_name(lang, shown_based), f.candidates.size(),
+            [&](std::size_t i) { return std::string_view(f.candidates[i]); },
             [&](std::size_t i) { return f.candidates[i] == shown_based; }, app.tr("Based On")))
       d.fields["basedOn"] = f.candidates[*picked];
 
@@ -151,14 +169,17 @@ void general_section(VellumtroveApp& app, ui::Context& ctx, Dialog& d, const Par
     } else if (f.record.next_style && *f.record.next_style != f.record.name) {
       next = f.record.next_style;
     }
-    std::vector<std::string> names{app.tr("[Same style]")};
-    for (const std::string& c : f.candidates)
-      if (c != k_no_paragraph_style) names.push_back(c);
-    const std::string face = next ? std::string(i18n::style_name(lang, *next)) : names[0];
+    // Entry 0 is "[Same style]", then the candidates but "[No Paragraph Style]".
+    std::vector<std::size_t> offered;
+    for (std::size_t i = 0; i < f.candidates.size(); ++i)
+      if (f.candidates[i] != k_no_paragraph_style) offered.push_back(i);
+    const std::string same = app.tr("[Same style]");
+    const auto entry = [&](std::size_t i) -> std::string_view { return i == 0 ? same : f.candidates[offered[i - 1]]; };
+    const std::string face = next ? std::string(i18n::style_name(lang, *next)) : same;
     if (const auto picked = style_combo(
-            app, ctx, "psnext", face, names,
-            [&](std::size_t i) { return i == 0 ? !next : next && names[i] == *next; }, app.tr("Next Style")))
-      d.fields["nextStyle"] = *picked == 0 ? Json(nullptr) : Json(names[*picked]);
+            app, ctx, "psnext", face, offered.size() + 1, entry,
+            [&](std::size_t i) { return i == 0 ? !next : next && entry(i) == *next; }, app.tr("Next Style")))
+      d.fields["nextStyle"] = *picked == 0 ? Json(nullptr) : Json(std::string(entry(*picked)));
     ImGui::EndTable();
   }
   if (!f.is_new) {
@@ -219,7 +240,10 @@ void indents_section(VellumtroveApp& app, ui::Context& ctx, Dialog& d, const Jso
     }};
     for (const auto& [label, key] : k_measures) {
       row(label);
+      const ImVec2 at = ImGui::GetCursorScreenPos();
       (void)para_measure(ctx, d, base, key, unit);
+      control::add_shown_field(ctx, fmt::format("ps{}", key),
+                               {{at.x, at.y}, {at.x + k_measure_width, at.y + app_ui::widgets::k_field_height}});
     }
     row(TR_NOOP("Align to Grid:"));
     {
@@ -280,8 +304,32 @@ const SectionTable& character_section_table() {
 
 std::vector<std::string> based_on_candidates(const doc::Styles& styles, std::string_view name, bool is_new) {
   std::vector<std::string> out;
-  for (const doc::ParagraphStyle& s : styles.paragraph)
-    if (is_new || !styles.para_based_on_cycles(name, s.name)) out.push_back(s.name);
+  if (is_new) {
+    for (const doc::ParagraphStyle& s : styles.paragraph) out.push_back(s.name);
+    return out;
+  }
+  // `Styles::para_based_on_cycles` for every candidate, over one index of first styles by name:
+  // asked per candidate it looks each ancestor up in the whole list, which a thousand styles in
+  // deep chains cannot afford every frame.
+  std::unordered_map<std::string_view, const doc::ParagraphStyle*> first;
+  for (const doc::ParagraphStyle& s : styles.paragraph) first.emplace(s.name, &s);
+  const auto cycles = [&](const doc::ParagraphStyle& candidate) {
+    std::vector<std::string_view> chain;
+    for (const doc::ParagraphStyle* at = &candidate; at;) {
+      if (std::ranges::find(chain, std::string_view(at->name)) != chain.end()) break;
+      if (at->name == name) return true;
+      chain.push_back(at->name);
+      if (!at->based_on || chain.size() == doc::k_max_style_chain) break;
+      const auto next = first.find(*at->based_on);
+      at = next == first.end() ? nullptr : next->second;
+    }
+    return false;
+  };
+  for (const doc::ParagraphStyle& s : styles.paragraph) {
+    // A later style of a repeated name resolves as the first one.
+    const doc::ParagraphStyle& resolved = *first.at(s.name);
+    if (s.name != name && !cycles(resolved)) out.push_back(s.name);
+  }
   return out;
 }
 
@@ -345,8 +393,7 @@ void paragraph_style_options(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
     if (id != "general" && listed(k_paragraph_sections, id)) return;
     general_section(app, ctx, d, *f, styles);
   });
-  if (const std::string status = d.s("status"); !status.empty())
-    text(ctx, app.state.language, status, theme::Tokens::get(ctx).text_strong);
+  status_line(app, ctx, d);
 }
 
 void character_style_options(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
@@ -373,6 +420,9 @@ void character_style_options(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
       (void)widgets::check(ctx, d, "apply", app.tr("Apply Style to Selection"));
     }
   });
+  // The General section shows "status" once it lands; until then it stands under the body, so
+  // that a refused OK is never silent.
+  if (!character_section_table().contains("general")) status_line(app, ctx, d);
 }
 
 void add_bodies(BodyTable& table) {

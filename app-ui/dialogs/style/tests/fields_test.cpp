@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <cmath>
 #include <functional>
 #include <limits>
 
+#include <fmt/format.h>
+
 #include "app-ui/dialogs/style/fields.h"
+#include "doc/document.h"
 #include "doc/styles.h"
 #include "ui/tests/harness.h"
 
@@ -209,6 +213,54 @@ TEST(StyleWidgets, SidesEditAllFourWhileLinkedAndLinkingCopiesTop) {
   r.click(toggle);
   EXPECT_EQ(r.d.fields["_linked.borderWeights"], Json(true));
   EXPECT_EQ(r.d.fields["p.borderWeights"], Json::array({7.0, 7.0, 7.0, 7.0}));
+}
+
+/// Opens the combo drawn by `r.body` and picks its list row `row` (0 the first).
+void pick_row(WidgetRun& r, std::size_t row) {
+  r.frame();
+  r.click();
+  const ImGuiWindow* popup = nullptr;
+  r.h.frame({}, [&] {
+    for (const ImGuiPopupData& p : GImGui->OpenPopupStack) popup = p.Window;
+    r.body();
+  });
+  ASSERT_NE(popup, nullptr) << "the list did not open";
+  const ui::Vec2 at{popup->Pos.x + 30, popup->Pos.y + ImGui::GetStyle().WindowPadding.y +
+                                           ImGui::GetTextLineHeightWithSpacing() * (float(row) + 0.5f)};
+  r.frame({move_to(at)});
+  r.frame({press(at)});
+  r.frame({release(at)});
+}
+
+TEST(StyleWidgets, ChoicesStoreTheRowsValueAndOnlyTheTriStateListHasABlankRow) {
+  const std::vector<std::pair<Json, std::string>> choices{{Json("smallCaps"), "Small Caps"}, {Json("allCaps"), "All Caps"}};
+  const Json base{{"capitalization", "allCaps"}};
+  const struct {
+    bool tristate;
+    std::size_t row;
+    Json stored;
+  } cases[] = {{true, 0, nullptr}, {true, 1, "smallCaps"}, {false, 0, "smallCaps"}, {false, 1, "allCaps"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(fmt::format("tristate {} row {}", c.tristate, c.row));
+    WidgetRun r;
+    const CharFields chars{base, c.tristate};
+    r.body = [&] { (void)char_choice("en", r.h.tk, r.d, chars, "capitalization", choices); };
+    pick_row(r, c.row);
+    EXPECT_EQ(r.d.fields.value("c.capitalization", Json("absent")), c.stored) << "picking the current entry writes too";
+  }
+  // The no-swatch entry stores the empty text, never null.
+  doc::Document doc;
+  WidgetRun r;
+  const CharFields chars{base, false};
+  r.body = [&] { (void)char_swatch("en", r.h.tk, r.d, chars, "fillColor", doc, "[None]"); };
+  pick_row(r, 0);
+  EXPECT_EQ(r.d.fields.value("c.fillColor", Json("absent")), Json(""));
+  // A paragraph choice stores the value text.
+  const std::array<std::pair<std::string_view, std::string_view>, 2> aligns{{{"left", "Left"}, {"center", "Center"}}};
+  WidgetRun p;
+  p.body = [&] { (void)para_choice("en", p.h.tk, p.d, Json{{"align", "left"}}, "align", aligns); };
+  pick_row(p, 1);
+  EXPECT_EQ(p.d.fields.value("p.align", Json()), Json("center"));
 }
 
 TEST(StyleResolution, StyleOverLaysOwnOverridesOnTheBasedOnChain) {

@@ -7,6 +7,8 @@
 #include <rapidcheck/gtest.h>
 
 #include <set>
+
+#include <fmt/format.h>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,23 @@ TEST(StyleOptions, BasedOnOffersNeitherTheStyleNorItsDescendants) {
   EXPECT_EQ(based_on_candidates(styles, "C", false),
             (std::vector<std::string>{"[No Paragraph Style]", "[Basic Paragraph]", "A", "B", "D"}));
   EXPECT_EQ(based_on_candidates(styles, "Paragraph Style 1", true).size(), 6u) << "a new style may take any";
+}
+
+TEST(StyleOptions, BasedOnCandidatesAreThoseTheEngineTakes) {
+  // Chains, a loop, a repeated name, a missing parent and a chain past the longest followed.
+  doc::Styles styles = chain();
+  styles.paragraph.push_back(para_style("L1", "L2"));
+  styles.paragraph.push_back(para_style("L2", "L1"));
+  styles.paragraph.push_back(para_style("B", "D"));  // a second B: lookups take the first
+  styles.paragraph.push_back(para_style("E", "Missing"));
+  for (std::size_t i = 0; i < doc::k_max_style_chain + 3; ++i)
+    styles.paragraph.push_back(para_style(fmt::format("Deep {}", i), i ? std::optional(fmt::format("Deep {}", i - 1)) : std::nullopt));
+  for (const doc::ParagraphStyle& edited : styles.paragraph) {
+    std::vector<std::string> want;
+    for (const doc::ParagraphStyle& c : styles.paragraph)
+      if (!styles.para_based_on_cycles(edited.name, c.name)) want.push_back(c.name);
+    EXPECT_EQ(based_on_candidates(styles, edited.name, false), want) << edited.name;
+  }
 }
 
 TEST(StyleOptions, NewNamesTakeTheFirstFreeNumber) {
