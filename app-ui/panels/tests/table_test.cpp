@@ -266,6 +266,20 @@ TEST_F(TablePanel, TheTableIsAskedOncePerRevision) {
   EXPECT_EQ(k.find_all("Rows").size(), 1u);
 }
 
+TEST_F(TablePanel, TheKeptAnswersAreTheFourLastAsked) {
+  ui::Context& tk = k.harness.tk;
+  forget_kept(tk);
+  const auto ask = [&](int row) { return kept_query(k.app, tk, "table.get", Json{{"row", row}}); };
+  for (int row = 0; row < int(k_kept_answers); ++row) ASSERT_TRUE(ask(row));
+  const QueryStats filled = query_stats(tk);
+  for (int row = 0; row < int(k_kept_answers); ++row) (void)ask(row);
+  EXPECT_EQ(query_stats(tk).misses, filled.misses) << "four are kept";
+  (void)ask(int(k_kept_answers));
+  const QueryStats fifth = query_stats(tk);
+  (void)ask(0);
+  EXPECT_EQ(query_stats(tk).misses, fifth.misses + 1) << "a fifth pushed out the least recently asked";
+}
+
 TEST_F(TablePanel, OutsideATableOnlyTheHintAndCreateTable) {
   const doc::StoryId story{table()["story"].get<std::uint64_t>()};
   k.app.session.state(0)->selection = doc::Selection::of_text(doc::TextSel::caret(story, 0));
