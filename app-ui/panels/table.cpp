@@ -46,16 +46,19 @@ std::optional<double> number_of(const Json* object, std::string_view key) {
   return v->get<double>();
 }
 
-std::size_t index_of(const Json* object, std::string_view key) {
+/// A non-negative JSON integer, signed or not.
+std::optional<std::size_t> index_in(const Json* object, std::string_view key) {
   const Json* v = object ? member(*object, key) : nullptr;
-  return v && v->is_number_unsigned() ? v->get<std::size_t>() : 0;
+  if (!v || !v->is_number_integer()) return std::nullopt;
+  if (v->is_number_unsigned()) return v->get<std::size_t>();
+  const auto n = v->get<std::int64_t>();
+  return n < 0 ? std::nullopt : std::optional(std::size_t(n));
 }
 
+std::size_t index_of(const Json* object, std::string_view key) { return index_in(object, key).value_or(0); }
+
 bool at(const Json& cell, std::size_t r, std::size_t c) {
-  const Json* row = member(cell, "row");
-  const Json* col = member(cell, "col");
-  return row && col && row->is_number_unsigned() && col->is_number_unsigned() && row->get<std::size_t>() == r &&
-         col->get<std::size_t>() == c;
+  return index_in(&cell, "row") == r && index_in(&cell, "col") == c;
 }
 
 /// The cell at (r, c). The engine lists cells by row, then column, so a binary search finds it

@@ -125,6 +125,9 @@ TEST(TableRules, WhatThePanelReads) {
   EXPECT_FALSE(d.repeat_header);
   EXPECT_EQ(d.header_rows, 1.0);
   EXPECT_EQ(d.footer_rows, 0.0);
+  // Signed integers read as well; a negative one as missing.
+  EXPECT_EQ(describe(Json{{"range", Json{{"r0", 2}, {"c0", -1}}}}).r0, 2u);
+  EXPECT_EQ(describe(Json{{"range", Json{{"r0", 2}, {"c0", -1}}}}).c0, 0u);
   // A list out of order is still searched.
   Json shuffled = full;
   std::swap(shuffled["cells"][0], shuffled["cells"][3]);
@@ -234,6 +237,10 @@ TEST_F(TablePanel, CellTextAndOptionsSendTheirCommands) {
   runs = edits();
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(runs[0].params, parsed(R"({"vj": "center"})"));
+  k.step(2);
+  for (const ui::access::Node& n : ui::access::nodes(k.harness.tk))
+    if (n.label == "Center" || n.label == "Top")
+      EXPECT_EQ(n.selected, n.label == "Center") << n.label << ": the current cell read back from the engine";
   ASSERT_TRUE(k.click("Left to Right"));
   EXPECT_TRUE(edits().empty()) << "already left to right";
   ASSERT_TRUE(k.click("Alternating Row Fills"));
