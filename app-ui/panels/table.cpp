@@ -16,7 +16,9 @@
 #include "app-ui/panels/font_menu/pickers.h"
 #include "app-ui/panels/named_field.h"
 #include "app-ui/panels/properties/host.h"
+#include "app-ui/panels/properties/sections.h"
 #include "app-ui/panels/query.h"
+#include "app-ui/rtl/rtl.h"
 #include "app-ui/theme/tokens.h"
 #include "app-ui/widgets/num_field.h"
 #include "app-ui/widgets/widgets.h"
@@ -34,6 +36,10 @@ namespace {
 
 using Json = base::json::Value;
 
+// The Move row's caption and four buttons fit a docked column 260 points wide.
+constexpr float k_caption = 48.0f;
+constexpr float k_move_button = 40.0f;
+
 const Json* member(const Json& object, std::string_view key) {
   if (!object.is_object()) return nullptr;
   const auto it = object.find(key);
@@ -46,16 +52,19 @@ std::optional<double> number_of(const Json* object, std::string_view key) {
   return v->get<double>();
 }
 
-std::size_t index_of(const Json* object, std::string_view key) {
+/// A non-negative JSON integer, signed or not.
+std::optional<std::size_t> index_in(const Json* object, std::string_view key) {
   const Json* v = object ? member(*object, key) : nullptr;
-  return v && v->is_number_unsigned() ? v->get<std::size_t>() : 0;
+  if (!v || !v->is_number_integer()) return std::nullopt;
+  if (v->is_number_unsigned()) return v->get<std::size_t>();
+  const auto n = v->get<std::int64_t>();
+  return n < 0 ? std::nullopt : std::optional(std::size_t(n));
 }
 
+std::size_t index_of(const Json* object, std::string_view key) { return index_in(object, key).value_or(0); }
+
 bool at(const Json& cell, std::size_t r, std::size_t c) {
-  const Json* row = member(cell, "row");
-  const Json* col = member(cell, "col");
-  return row && col && row->is_number_unsigned() && col->is_number_unsigned() && row->get<std::size_t>() == r &&
-         col->get<std::size_t>() == c;
+  return index_in(&cell, "row") == r && index_in(&cell, "col") == c;
 }
 
 /// The cell at (r, c). The engine lists cells by row, then column, so a binary search finds it
@@ -86,16 +95,22 @@ std::string text_or(const Json* object, std::string_view key, std::string_view f
   return v->get<std::string>();
 }
 
-/// A selectable label `width` wide (0: as wide as its text), published under its text.
-bool choice(ui::Context& ctx, const std::string& label, bool selected, float width = 0.0f) {
+/// A selectable label as wide as its text, published under it; the text is laid out right to left
+/// when it needs it.
+bool choice(ui::Context& ctx, const std::string& label, bool selected) {
   const ui::scope::Id scoped{label.c_str()};
   const ImVec2 text = ImGui::CalcTextSize(label.c_str());
-  const bool clicked = ImGui::Selectable("##choice", selected, 0, {width > 0 ? width : text.x + 6.0f, 0.0f});
+  const bool clicked = ImGui::Selectable("##choice", selected, 0, {text.x + 6.0f, 0.0f});
   const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
   ui::rects::record(ctx, ImGui::GetItemID(), {{a.x, a.y}, {b.x, b.y}});
   ui::access::publish(ctx, {.id = ImGui::GetItemID(), .role = ui::access::Role::button, .label = label,
                             .selected = selected});
-  ImGui::GetWindowDrawList()->AddText({a.x + 3.0f, a.y}, ImGui::GetColorU32(ImGuiCol_Text), label.c_str());
+  rtl::TextFormat f;
+  f.size = ImGui::GetFontSize();
+  f.color = theme::Tokens::get(ctx).text;
+  properties::paint_here(ctx, [&](ui::Painter& p) {
+    (void)rtl::paint(ctx, p, rtl::Anchor{0, 1}, label, f, {a.x + 3.0f, (a.y + b.y) / 2.0f});
+  });
   return clicked;
 }
 
@@ -198,7 +213,6 @@ void sizing(VellumtroveApp& app, ui::Context& ctx, Pending& out, const Descripti
   ui::rects::record(ctx, combo.response.id, combo.response.rect);
   if (mode) out.set("table.setRowHeight", Json{{"mode", std::string(*mode)}});
   ImGui::TableNextColumn();
-  ImGui::TableNextColumn();
   if (const auto v = named_field(ctx, widgets::NumField::measure("tp_rowh", d.row_height, unit).width(64.0f).name(height_name),
                                  height_name, 64.0f))
     out.set("table.setRowHeight", Json{{"height", *v}});
@@ -207,7 +221,6 @@ void sizing(VellumtroveApp& app, ui::Context& ctx, Pending& out, const Descripti
   ImGui::TableNextColumn();
   const std::string width_name = app.tr(TR_NOOP("Column Width"));
   (void)widgets::caption(ctx, width_name);
-  ImGui::TableNextColumn();
   ImGui::TableNextColumn();
   ImGui::TableNextColumn();
   if (const auto v = named_field(ctx, widgets::NumField::measure("tp_colw", d.col_width, unit).width(64.0f).name(width_name),
@@ -420,14 +433,14 @@ void show(VellumtroveApp& app, ui::Area& area) {
   const Description d = describe(*got);
   const geom::Unit unit = properties::units(app);
   // 3.
-  (void)widgets::caption_w(ctx, app.tr(TR_NOOP("Cell Type")), 70.0f);
+  (void)widgets::caption_w(ctx, app.tr(TR_NOOP("Cell Type")), k_caption);
   ImGui::SameLine();
   if (button(ctx, app.tr(TR_NOOP("Graphic…")), 70.0f)) out.set("app.graphicCell", Json::object(), true);
   ImGui::SameLine();
   if (button(ctx, app.tr(TR_NOOP("Text")), 50.0f)) out.set("table.textCell", Json::object());
   // 4.
   const Moves can = moves(d);
-  (void)widgets::caption_w(ctx, app.tr(TR_NOOP("Move")), 70.0f);
+  (void)widgets::caption_w(ctx, app.tr(TR_NOOP("Move")), k_caption);
   struct Move {
     std::string_view label;
     bool enabled;
@@ -440,7 +453,7 @@ void show(VellumtroveApp& app, ui::Area& area) {
                                      {TR_NOOP("Col →"), can.right, false, 1}}};
   for (const Move& m : k_moves) {
     ImGui::SameLine();
-    if (!button(ctx, app.tr(m.label), 44.0f, m.enabled)) continue;
+    if (!button(ctx, app.tr(m.label), k_move_button, m.enabled)) continue;
     const std::size_t from = m.row ? d.r0 : d.c0;
     out.set(m.row ? "table.moveRow" : "table.moveColumn",
             Json{{"from", from}, {"to", m.by < 0 ? from - 1 : from + 1}}, true);

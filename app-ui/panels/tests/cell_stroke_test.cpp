@@ -217,6 +217,16 @@ TEST_F(CellStrokeEditor, AWeightOnTheChosenEdgesIsOneSetCell) {
   EXPECT_NE(stroke(R"(["bottom"])")["weight"], 2.5) << "one undo step";
 }
 
+TEST_F(CellStrokeEditor, TheWeightIsKeptWithinItsRange) {
+  ASSERT_TRUE(k.enter("Weight", "1000"));
+  ASSERT_TRUE(k.enter("Weight", "1000.5"));
+  ASSERT_TRUE(k.enter("Weight", "-1"));
+  std::vector<double> sent;
+  for (const kit::Ran& r : set_cells()) sent.push_back(r.params["stroke"]["weight"].get<double>());
+  // The second is the same as the first once kept within range, so the field sends nothing.
+  EXPECT_EQ(sent, (std::vector<double>{1000.0, 0.0}));
+}
+
 TEST_F(CellStrokeEditor, ATintTypedInPercentIsSentAsAFraction) {
   ASSERT_TRUE(k.enter("Tint", "35"));
   const std::vector<kit::Ran> runs = set_cells();

@@ -125,6 +125,9 @@ TEST(TableRules, WhatThePanelReads) {
   EXPECT_FALSE(d.repeat_header);
   EXPECT_EQ(d.header_rows, 1.0);
   EXPECT_EQ(d.footer_rows, 0.0);
+  // Signed integers read as well; a negative one as missing.
+  EXPECT_EQ(describe(Json{{"range", Json{{"r0", 2}, {"c0", -1}}}}).r0, 2u);
+  EXPECT_EQ(describe(Json{{"range", Json{{"r0", 2}, {"c0", -1}}}}).c0, 0u);
   // A list out of order is still searched.
   Json shuffled = full;
   std::swap(shuffled["cells"][0], shuffled["cells"][3]);
@@ -234,6 +237,10 @@ TEST_F(TablePanel, CellTextAndOptionsSendTheirCommands) {
   runs = edits();
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(runs[0].params, parsed(R"({"vj": "center"})"));
+  k.step(2);
+  for (const ui::access::Node& n : ui::access::nodes(k.harness.tk))
+    if (n.label == "Center" || n.label == "Top")
+      EXPECT_EQ(n.selected, n.label == "Center") << n.label << ": the current cell read back from the engine";
   ASSERT_TRUE(k.click("Left to Right"));
   EXPECT_TRUE(edits().empty()) << "already left to right";
   ASSERT_TRUE(k.click("Alternating Row Fills"));
@@ -264,6 +271,20 @@ TEST_F(TablePanel, TheTableIsAskedOncePerRevision) {
   EXPECT_EQ(query_stats(k.harness.tk).misses, idle.misses + 1) << "a new revision asks once";
   k.step(1);
   EXPECT_EQ(k.find_all("Rows").size(), 1u);
+}
+
+TEST_F(TablePanel, TheKeptAnswersAreTheFourLastAsked) {
+  ui::Context& tk = k.harness.tk;
+  forget_kept(tk);
+  const auto ask = [&](int row) { return kept_query(k.app, tk, "table.get", Json{{"row", row}}); };
+  for (int row = 0; row < int(k_kept_answers); ++row) ASSERT_TRUE(ask(row));
+  const QueryStats filled = query_stats(tk);
+  for (int row = 0; row < int(k_kept_answers); ++row) (void)ask(row);
+  EXPECT_EQ(query_stats(tk).misses, filled.misses) << "four are kept";
+  (void)ask(int(k_kept_answers));
+  const QueryStats fifth = query_stats(tk);
+  (void)ask(0);
+  EXPECT_EQ(query_stats(tk).misses, fifth.misses + 1) << "a fifth pushed out the least recently asked";
 }
 
 TEST_F(TablePanel, OutsideATableOnlyTheHintAndCreateTable) {
