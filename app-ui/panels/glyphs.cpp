@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
+#include "app-ui/control/shown_fields.h"
 #include "app-ui/dialogs/numbers.h"
 #include "app-ui/dock/bodies.h"
 #include "app-ui/panels/font_menu/data.h"
@@ -285,6 +286,8 @@ Picked grid(ui::Area& area, const fonts::ScopedFonts& fonts, std::uint32_t scope
     const ui::Response r = ui::interact(ctx, ImGui::GetID("glyph_cells"), cellsr, ui::Sense::clicks());
     ui::rects::record(ctx, r.id, cellsr);
     ui::access::publish(ctx, {.id = r.id, .role = ui::access::Role::button, .label = "glyph_grid"});
+    const ImRect clip = ImGui::GetCurrentWindow()->ClipRect;
+    control::add_shown_field(ctx, "glyphGrid", {cellsr.min, {std::min(cellsr.max.x, clip.Max.x), std::min(cellsr.max.y, clip.Max.y)}});
     const ImVec2 m = ImGui::GetMousePos();
     const std::optional<std::size_t> under = r.hovered ? hit({m.x, m.y}, cellsr.min, s) : std::nullopt;
     detail::paint_here(ctx, [&](ui::Painter& p) {

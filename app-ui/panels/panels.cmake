@@ -107,3 +107,8 @@ target_sources(vt_app_ui_panels PRIVATE panels/glyphs.cpp)
 if(TARGET vt_app_ui_panels_tests)
   target_sources(vt_app_ui_panels_tests PRIVATE panels/tests/glyphs_test.cpp)
 endif()
+# The Glyphs panel's grid in the program's window at two interface scales.
+if(TARGET vt_app_ui_display_tests)
+  target_sources(vt_app_ui_display_tests PRIVATE panels/tests/display/glyphs_window_test.cpp)
+  target_link_libraries(vt_app_ui_display_tests PRIVATE vt_render)
+endif()
