@@ -100,7 +100,13 @@ struct Search {
   [[nodiscard]] bool passes(char32_t c) const {
     if (code && std::uint32_t(c) == *code) return true;
     if (std::ranges::find(chars, c) != chars.end()) return true;
-    return fmt::format("{:04X}", std::uint32_t(c)).find(upper) != std::string::npos;
+    // The code point's upper-case hexadecimal, at least four digits, without an allocation: the
+    // search runs over every character of a large face on each keystroke.
+    char hex[8];
+    std::size_t n = 0;
+    for (auto v = std::uint32_t(c); v != 0 || n < 4; v >>= 4) hex[n++] = "0123456789ABCDEF"[v & 0xF];
+    std::reverse(hex, hex + n);
+    return std::string_view(hex, n).find(upper) != std::string_view::npos;
   }
 };
 
