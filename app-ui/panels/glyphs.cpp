@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
+#include "app-ui/control/shown_fields.h"
 #include "app-ui/dialogs/numbers.h"
 #include "app-ui/dock/bodies.h"
 #include "app-ui/panels/font_menu/data.h"
@@ -99,7 +100,13 @@ struct Search {
   [[nodiscard]] bool passes(char32_t c) const {
     if (code && std::uint32_t(c) == *code) return true;
     if (std::ranges::find(chars, c) != chars.end()) return true;
-    return fmt::format("{:04X}", std::uint32_t(c)).find(upper) != std::string::npos;
+    // The code point's upper-case hexadecimal, at least four digits, without an allocation: the
+    // search runs over every character of a large face on each keystroke.
+    char hex[8];
+    std::size_t n = 0;
+    for (auto v = std::uint32_t(c); v != 0 || n < 4; v >>= 4) hex[n++] = "0123456789ABCDEF"[v & 0xF];
+    std::reverse(hex, hex + n);
+    return std::string_view(hex, n).find(upper) != std::string_view::npos;
   }
 };
 
@@ -285,6 +292,8 @@ Picked grid(ui::Area& area, const fonts::ScopedFonts& fonts, std::uint32_t scope
     const ui::Response r = ui::interact(ctx, ImGui::GetID("glyph_cells"), cellsr, ui::Sense::clicks());
     ui::rects::record(ctx, r.id, cellsr);
     ui::access::publish(ctx, {.id = r.id, .role = ui::access::Role::button, .label = "glyph_grid"});
+    const ImRect clip = ImGui::GetCurrentWindow()->ClipRect;
+    control::add_shown_field(ctx, "glyphGrid", {cellsr.min, {std::min(cellsr.max.x, clip.Max.x), std::min(cellsr.max.y, clip.Max.y)}});
     const ImVec2 m = ImGui::GetMousePos();
     const std::optional<std::size_t> under = r.hovered ? hit({m.x, m.y}, cellsr.min, s) : std::nullopt;
     detail::paint_here(ctx, [&](ui::Painter& p) {

@@ -145,3 +145,15 @@ target_sources(vt_app_ui_panels PRIVATE panels/glyphs.cpp)
 if(TARGET vt_app_ui_panels_tests)
   target_sources(vt_app_ui_panels_tests PRIVATE panels/tests/glyphs_test.cpp)
 endif()
+# The Glyphs panel's grid in the program's window at two interface scales.
+if(TARGET vt_app_ui_display_tests)
+  target_sources(vt_app_ui_display_tests PRIVATE panels/tests/display/glyphs_window_test.cpp)
+  target_link_libraries(vt_app_ui_display_tests PRIVATE vt_render)
+endif()
+# The Paragraph Styles panel over 2,000 styles in 200 groups, and the
+# Glyphs panel's steady and keystroke frames on a CJK face.
+vt_benchmark(app-ui-styles-glyphs SOURCES panels/bench/styles_glyphs_bench.cpp DEPS vt_app_ui_panels vt_engine_families)
+# The Typography panel's Standard Ligatures box clicked in the program's window.
+if(TARGET vt_app_ui_display_tests)
+  target_sources(vt_app_ui_display_tests PRIVATE panels/tests/display/typography_window_test.cpp)
+endif()

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
+#include "app-ui/control/shown_fields.h"
 #include "app-ui/dock/bodies.h"
 #include "app-ui/panels/properties/host.h"
 #include "app-ui/panels/swatches/draw_internal.h"
@@ -113,6 +114,7 @@ std::optional<bool> tri_checkbox(ui::Context& ctx, std::string_view label, Cover
   const ImGuiID id = ImGui::GetItemID();
   const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
   ui::rects::record(ctx, id, {{a.x, a.y}, {b.x, b.y}});
+  control::add_shown_field(ctx, fmt::format("typography:{}", label), {{a.x, a.y}, {b.x, b.y}});
   ui::access::publish(ctx, {.id = id,
                             .role = ui::access::Role::check_box,
                             .label = std::string(label),
