@@ -38,13 +38,9 @@ Json item_when(Program& p, std::uint64_t id, Done done) {
   return now;
 }
 
-/// The program started with its window and control connection, the sample fitted in view; the
-/// sample's first frame.
-std::optional<std::uint64_t> started(Program& p) {
-  EXPECT_NE(p.window, 0u) << "no window mapped";
-  EXPECT_TRUE(p.client) << "no control connection";
-  if (p.window == 0 || !p.client) return std::nullopt;
-  p.settled([](const Json& i) { return i["view"].is_object() && i["view"]["fitted"] == true; });
+/// The sample's first frame once the program has started; none without one.
+std::optional<std::uint64_t> sample_frame(Program& p) {
+  if (!started(p)) return std::nullopt;
   const Json d = p.command("document.inspect");
   EXPECT_FALSE(d["spreads"][0]["items"].empty()) << "the sample has a frame on its first spread";
   if (d["spreads"][0]["items"].empty()) return std::nullopt;
@@ -70,7 +66,7 @@ void type_in(Program& p, const std::array<double, 4>& f, const std::string& text
 
 TEST(ObjectPanelsWindow, AnOffsetTypedInTheTextWrapSectionChangesTheFramesWrap) {
   Program p(R"({"language": ""})");
-  const std::optional<std::uint64_t> id = started(p);
+  const std::optional<std::uint64_t> id = sample_frame(p);
   ASSERT_TRUE(id);
   constexpr std::array<std::array<int, 2>, 2> k_sizes{{{1280, 1000}, {1600, 1060}}};
   for (std::size_t k = 0; k < k_sizes.size(); ++k) {
