@@ -244,6 +244,33 @@ TEST_F(StrokePanel, EveryRowSendsExactlyItsKeyAndOneUndoTakesItBack) {
   EXPECT_TRUE(stroke() == first);
 }
 
+TEST_F(StrokePanel, TheTextRowsSendTheirAttributeAndTheCheckBoxItsNewState) {
+  const doc::ItemId text = k.text_frame({100, 300, 300, 400}, "Body text");
+  const doc::StoryId story = std::as_const(k.app.session).active()->doc->item(text)->text_frame()->story;
+  k.app.session.active()->selection = doc::Selection::of_text(doc::TextSel{story, 0, 4, {}, {}});
+  k.step(2);
+  (void)k.take_runs();
+  ASSERT_EQ(stroke_mode(k.app), StrokeMode::text);
+  EXPECT_EQ(node(k, "Stroke Behind Fill")->selected, false);
+  std::string before = k.document_json();
+  ASSERT_TRUE(k.click("Stroke Behind Fill"));
+  kit::Ran ran = kit::one_run(k);
+  EXPECT_EQ(ran.id, "type.char");
+  EXPECT_EQ(ran.params, (Json{{"attrs", {{"strokeBehindFill", true}}}}));
+  k.step(2);
+  EXPECT_EQ(node(k, "Stroke Behind Fill")->selected, true) << "read back from the text";
+  kit::undo_to(k, before);
+  k.step(2);
+  ASSERT_TRUE(k.click("tspick"));
+  ASSERT_TRUE(k.click("Brand Red"));
+  k.step(2);
+  ran = kit::one_run(k);
+  EXPECT_EQ(ran.id, "type.char");
+  EXPECT_EQ(ran.params["attrs"]["stroke"], "Brand Red");
+  EXPECT_FALSE(ran.params["attrs"].contains("strokeTint")) << "no tint with the pick";
+  kit::undo_to(k, before);
+}
+
 TEST_F(StrokePanel, TheTypeMenuListsTheDocumentsStylesAfterTheKindsAndShowsAStyleByName) {
   ASSERT_TRUE(k.click("Type"));
   EXPECT_FALSE(k.find("Rough")) << "no styles, no style rows";
