@@ -139,7 +139,11 @@ void wrap_section(VellumtroveApp& app, ui::Context& ui, const SelInfo& info) {
   space(4);
   if (const std::optional<OffsetEdit> edit = wrap_offsets(app, ui, info, wraps))
     send_wrap(app, Json{{"mode", nullptr}, {"offset", offset_list(*edit)}});
-  if (widgets::more_options(ui, app.state.language).clicked) show_panel(app, ui, "textWrap");
+  // Apart from the Transform section's link of the same text.
+  const ui::scope::Id scope{"wrap_more"};
+  const ui::Response more = widgets::more_options(ui, app.state.language);
+  ui::rects::record(ui, more.id, more.rect);
+  if (more.clicked) show_panel(app, ui, "textWrap");
 }
 
 }  // namespace vt::app_ui::panels::properties::object

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app-ui/panels/properties/object_panels/stroke.h"
+#include "base/enum_names.h"
 #include "app-ui/tests/display/program_kit.h"
 
 namespace vt::app_ui {
@@ -38,7 +39,7 @@ Json item_when(Program& p, std::uint64_t id, Done done) {
   return now;
 }
 
-/// The sample's first frame, once the program has started with the sample fitted in view.
+/// The sample's first frame once the program has started; none without one.
 std::optional<std::uint64_t> sample_frame(Program& p) {
   if (!started(p)) return std::nullopt;
   const Json d = p.command("document.inspect");
@@ -123,7 +124,7 @@ int difference(const std::array<int, 3>& a, const std::array<int, 3>& b) {
 
 TEST(ObjectPanelsWindow, TheDockedStrokePanelTakesAWeightAndFillsTheBarbedHeadWithoutItsNotch) {
   Program p(R"({"language": ""})");
-  ASSERT_TRUE(sample_frame(p));
+  ASSERT_TRUE(started(p));
   const Json made = p.command("frame.create", Json{{"spread", 0}, {"rect", {100.0, 100.0, 300.0, 200.0}}, {"content", "unassigned"}});
   ASSERT_TRUE(made.is_object() && made.contains("id")) << made.dump();
   const std::uint64_t id = made["id"].get<std::uint64_t>();
@@ -147,43 +148,46 @@ TEST(ObjectPanelsWindow, TheDockedStrokePanelTakesAWeightAndFillsTheBarbedHeadWi
     type_in(p, *weight, fmt::format("{}", wanted));
     const Json item = item_when(p, id, [&](const Json& i) { return i["stroke"]["weight"] == wanted; });
     EXPECT_EQ(item["stroke"]["weight"], wanted) << p.result("ui.inspect")["status"].dump();
-    // The end menu: the barbed preview is filled, its notch is not.
+    // The end menu: the barbed and curved previews are filled, their notches are not.
     const std::optional<std::array<double, 4>> end = stable_field(p, "end", w, h);
     ASSERT_TRUE(end);
     click_centre(p, *end);
-    const Json open = p.settled([](const Json& i) { return field(i, "end:barbed").has_value(); });
-    const std::optional<std::array<double, 4>> barbed = field(open, "end:barbed");
-    ASSERT_TRUE(barbed) << open["panelFields"].dump();
-    EXPECT_LE((*barbed)[1] + (*barbed)[3], h) << "the menu row lies inside the window";
+    const Json open = p.settled([](const Json& i) { return field(i, "end:barbed") && field(i, "end:curved"); });
     std::this_thread::sleep_for(300ms);
     const std::optional<images::codec::Image> shot = read_png(p.screenshot(fmt::format("stroke-end-{}.png", w)));
     ASSERT_TRUE(shot);
-    const ui::Rect r{{float((*barbed)[0]), float((*barbed)[1])},
-                     {float((*barbed)[0] + (*barbed)[2]), float((*barbed)[1] + (*barbed)[3])}};
-    std::vector<ui::Vec2> head;
-    for (const auto& o : panels::properties::object_panels::arrow_outlines(r, doc::Arrowhead::barbed, false))
-      if (o.filled) head = o.points;
-    ASSERT_GE(head.size(), 3u);
-    // The background: the preview's top left corner, away from the line and the head.
-    const std::array<int, 3> bg = pixel(*shot, int(r.min.x) + 1, int(r.min.y) + 1);
-    float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
-    for (const ui::Vec2 v : head) x0 = std::min(x0, v.x), x1 = std::max(x1, v.x), y0 = std::min(y0, v.y), y1 = std::max(y1, v.y);
-    int filled = 0, notch = 0, notch_background = 0;
-    for (int y = int(y0); y <= int(y1); ++y)
-      for (int x = int(x0); x <= int(x1); ++x) {
-        const double cx = x + 0.5, cy = y + 0.5;
-        if (edge_distance(head, cx, cy) < 1.0) continue;
-        const bool in = inside(head, cx, cy);
-        if (in && difference(pixel(*shot, x, y), bg) > 60) ++filled;
-        // The line runs along the middle into the notch: probe away from it.
-        if (!in && std::abs(cy - (r.min.y + r.max.y) / 2.0) > 1.5) {
-          ++notch;
-          if (difference(pixel(*shot, x, y), bg) <= 12) ++notch_background;
+    for (const doc::Arrowhead kind : {doc::Arrowhead::barbed, doc::Arrowhead::curved}) {
+      const std::string name = fmt::format("end:{}", base::name_of(kind));
+      SCOPED_TRACE(name);
+      const std::optional<std::array<double, 4>> row = field(open, name);
+      ASSERT_TRUE(row) << open["panelFields"].dump();
+      EXPECT_LE((*row)[1] + (*row)[3], h) << "the menu row lies inside the window";
+      const ui::Rect r{{float((*row)[0]), float((*row)[1])}, {float((*row)[0] + (*row)[2]), float((*row)[1] + (*row)[3])}};
+      std::vector<ui::Vec2> head;
+      for (const auto& o : panels::properties::object_panels::arrow_outlines(r, kind, false))
+        if (o.filled) head = o.points;
+      ASSERT_GE(head.size(), 3u);
+      // The background: the preview's top left corner, away from the line and the head.
+      const std::array<int, 3> bg = pixel(*shot, int(r.min.x) + 1, int(r.min.y) + 1);
+      float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
+      for (const ui::Vec2 v : head) x0 = std::min(x0, v.x), x1 = std::max(x1, v.x), y0 = std::min(y0, v.y), y1 = std::max(y1, v.y);
+      int filled = 0, notch = 0, notch_background = 0;
+      for (int y = int(y0); y <= int(y1); ++y)
+        for (int x = int(x0); x <= int(x1); ++x) {
+          const double cx = x + 0.5, cy = y + 0.5;
+          if (edge_distance(head, cx, cy) < 1.0) continue;
+          const bool in = inside(head, cx, cy);
+          if (in && difference(pixel(*shot, x, y), bg) > 60) ++filled;
+          // The line runs along the middle into the notch: probe away from it.
+          if (!in && std::abs(cy - (r.min.y + r.max.y) / 2.0) > 1.5) {
+            ++notch;
+            if (difference(pixel(*shot, x, y), bg) <= 12) ++notch_background;
+          }
         }
-      }
-    EXPECT_GT(filled, 0) << "the head is filled";
-    EXPECT_GT(notch, 0) << "the barbed head has a notch inside its box";
-    EXPECT_EQ(notch_background, notch) << "the notch is background, as a convex fill would not leave it";
+      EXPECT_GT(filled, 0) << "the head is filled";
+      EXPECT_GT(notch, 0) << "the head has a notch inside its box";
+      EXPECT_EQ(notch_background, notch) << "the notch is background";
+    }
     run_text(fmt::format("xdotool key --window {} Escape; sleep 0.3", p.window));
   }
 }

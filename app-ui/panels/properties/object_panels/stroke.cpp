@@ -9,6 +9,7 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/control/shown_fields.h"
+#include "app-ui/panels/cell_stroke.h"
 #include "app-ui/panels/properties/host.h"
 #include "app-ui/panels/properties/object_panels/rows.h"
 #include "app-ui/panels/properties/pickers.h"
@@ -62,19 +63,6 @@ constexpr float k_field_w = 60.0f;
 constexpr float k_combo_w = 140.0f;
 /// Tall enough for the twelve arrowhead rows and the eleven kinds, so no row hides behind a scroll.
 constexpr float k_menu_h = 12.0f * (k_arrow_preview_h + 8.0f + k_row_gap) + 16.0f;
-
-/// Table cells are selected, or the text selection lies in a cell's text; a footnote's text is
-/// held the same way but is no cell.
-bool in_cells(const VellumtroveApp& app) {
-  const engine::DocState* state = app.session.active();
-  if (!state) return false;
-  const doc::Selection& s = state->selection;
-  return s.cells.has_value() || (s.text && s.text->cell && !s.text->cell->footnote_id());
-}
-
-/// The cells' editor, drawn in place of the whole panel. It draws nothing until the cell stroke
-/// editor is built.
-void cells_editor(VellumtroveApp& /*app*/, ui::Context& /*ctx*/) {}
 
 /// A grid row: its caption in the first column and the layout placed at the second.
 void row(ui::Context& ctx, const std::string& caption) {
@@ -230,7 +218,7 @@ std::vector<std::pair<std::vector<ui::Vec2>, bool>> flattened(const geom::BezPat
 }  // namespace
 
 StrokeMode stroke_mode(VellumtroveApp& app) {
-  if (in_cells(app)) return StrokeMode::cells;
+  if (cell_stroke::in_cells(app)) return StrokeMode::cells;
   if (colors_affect_text(app) && text_attrs(app)) return StrokeMode::text;
   return StrokeMode::objects;
 }
@@ -292,7 +280,7 @@ void stroke_panel(VellumtroveApp& app, ui::Area& area) {
   ui::Context& ctx = area.context;
   if (!ui::in_pass(ctx)) return;
   switch (stroke_mode(app)) {
-    case StrokeMode::cells: cells_editor(app, ctx); return;
+    case StrokeMode::cells: cell_stroke::panel(app, ctx); return;
     case StrokeMode::text:
       if (const std::optional<Json> attrs = text_attrs(app)) text_mode(app, ctx, *attrs);
       return;

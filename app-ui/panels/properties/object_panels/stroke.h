@@ -24,9 +24,9 @@ class VellumtroveApp;
 namespace vt::app_ui::panels::properties::object_panels {
 
 enum class StrokeMode : std::uint8_t { cells, text, objects };
-/// The mode of this frame: cells when table cells are selected or the text selection lies in a
-/// cell (never a footnote's text), else text when colours go to text and the selection's text
-/// attributes answer, else objects.
+/// The mode of this frame: cells when the cell stroke editor's `in_cells` holds (a footnote's
+/// caret is no cell), else text when colours go to text and the selection's text attributes
+/// answer, else objects.
 [[nodiscard]] StrokeMode stroke_mode(VellumtroveApp& app);
 
 struct StrokeChoice {

@@ -161,9 +161,9 @@ TEST_F(StrokePanel, TheModeFollowsTheSelectionCellsFirstAndAFootnotesCaretIsText
          k.app.session.active()->selection = doc::Selection::of_text(doc::TextSel::caret(story, 0));
          ASSERT_TRUE(k.app.run("table.insert", Json{{"rows", 2}, {"cols", 2}}));
        },
-       StrokeMode::cells, nullptr, nullptr},
+       StrokeMode::cells, "Weight", nullptr},
       {"cells", [&] { ASSERT_TRUE(k.app.run("table.select", Json{{"row", 0}, {"col", 0}})); }, StrokeMode::cells,
-       nullptr, nullptr},
+       "Weight", nullptr},
       {"nothing", [&] { k.select({}); }, StrokeMode::objects, nullptr, nullptr},
   };
   for (const Case& c : cases) {
@@ -172,17 +172,21 @@ TEST_F(StrokePanel, TheModeFollowsTheSelectionCellsFirstAndAFootnotesCaretIsText
     k.step(2);
     (void)k.take_runs();
     EXPECT_EQ(stroke_mode(k.app), c.mode);
-    for (const char* id : {"sw", "tsw_panel"})
+    // The cells' editor names its weight field "Weight"; its edits are its own.
+    for (const char* id : {"sw", "tsw_panel", "Weight"})
       EXPECT_EQ(node(k, id).has_value(), c.field && std::string_view(c.field) == id) << id;
-    for (const char* id : {"Butt", "Type", "Start/End", "spick", "sgap"})
+    for (const char* id : {"Butt", "Start/End", "End", "spick", "sgap"})
       EXPECT_EQ(node(k, id).has_value(), c.mode == StrokeMode::objects && c.field) << id;
-    if (!c.field) continue;
+    if (!c.command) continue;
     const std::string before = k.document_json();
     kit::enter(k, c.field, "2");
     const kit::Ran ran = kit::one_run(k);
     EXPECT_EQ(ran.id, c.command);
-    const Json want = c.mode == StrokeMode::text ? Json{{"attrs", {{"strokeWeight", 2.0}}}} : Json{{"weight", 2.0}};
-    EXPECT_EQ(ran.params, want);
+    if (c.mode == StrokeMode::text) {
+      EXPECT_EQ(ran.params, (Json{{"attrs", {{"strokeWeight", 2.0}}}}));
+    } else if (c.mode == StrokeMode::objects) {
+      EXPECT_EQ(ran.params, (Json{{"weight", 2.0}}));
+    }
     kit::undo_to(k, before);
   }
 }
@@ -238,6 +242,33 @@ TEST_F(StrokePanel, EveryRowSendsExactlyItsKeyAndOneUndoTakesItBack) {
     k.step(2);
   }
   EXPECT_TRUE(stroke() == first);
+}
+
+TEST_F(StrokePanel, TheTextRowsSendTheirAttributeAndTheCheckBoxItsNewState) {
+  const doc::ItemId text = k.text_frame({100, 300, 300, 400}, "Body text");
+  const doc::StoryId story = std::as_const(k.app.session).active()->doc->item(text)->text_frame()->story;
+  k.app.session.active()->selection = doc::Selection::of_text(doc::TextSel{story, 0, 4, {}, {}});
+  k.step(2);
+  (void)k.take_runs();
+  ASSERT_EQ(stroke_mode(k.app), StrokeMode::text);
+  EXPECT_EQ(node(k, "Stroke Behind Fill")->selected, false);
+  std::string before = k.document_json();
+  ASSERT_TRUE(k.click("Stroke Behind Fill"));
+  kit::Ran ran = kit::one_run(k);
+  EXPECT_EQ(ran.id, "type.char");
+  EXPECT_EQ(ran.params, (Json{{"attrs", {{"strokeBehindFill", true}}}}));
+  k.step(2);
+  EXPECT_EQ(node(k, "Stroke Behind Fill")->selected, true) << "read back from the text";
+  kit::undo_to(k, before);
+  k.step(2);
+  ASSERT_TRUE(k.click("tspick"));
+  ASSERT_TRUE(k.click("Brand Red"));
+  k.step(2);
+  ran = kit::one_run(k);
+  EXPECT_EQ(ran.id, "type.char");
+  EXPECT_EQ(ran.params["attrs"]["stroke"], "Brand Red");
+  EXPECT_FALSE(ran.params["attrs"].contains("strokeTint")) << "no tint with the pick";
+  kit::undo_to(k, before);
 }
 
 TEST_F(StrokePanel, TheTypeMenuListsTheDocumentsStylesAfterTheKindsAndShowsAStyleByName) {

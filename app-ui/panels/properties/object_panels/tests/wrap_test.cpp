@@ -149,6 +149,12 @@ TEST_F(Wrap, WithNoWrapOnlyTheModeButtonsTakeInput) {
   EXPECT_EQ(node(k, "No Text Wrap")->selected, true);
   ASSERT_TRUE(k.click("Invert"));
   EXPECT_TRUE(k.take_runs().empty());
+  // More Options opens the docked panel.
+  ASSERT_TRUE(k.click("More Options"));
+  const std::vector<kit::Ran> runs = k.take_runs();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].id, "window.panel");
+  EXPECT_EQ(runs[0].params, (Json{{"panel", "textWrap"}}));
 }
 
 TEST_F(Wrap, TheSectionRemembersItsLinkPerSelection) {
