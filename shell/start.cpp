@@ -29,6 +29,8 @@
 #include "app-ui/panels/pages/panel.h"
 #include "app-ui/panels/properties/host.h"
 #include "app-ui/panels/properties/pickers.h"
+#include "app-ui/panels/color_panel.h"
+#include "app-ui/panels/gradient_panel.h"
 #include "app-ui/panels/swatches/panel.h"
 #include "app-ui/state/read.h"
 #include "app-ui/theme/fonts.h"
@@ -339,6 +341,8 @@ std::unique_ptr<host_null::WindowApp> create_window(ui::Context& tk, StartValues
   app_ui::panels::layers::add_body(*bodies);
   app_ui::panels::pages::add_body(*bodies);
   app_ui::panels::swatches::add_body(*bodies);
+  app_ui::panels::swatches::add_color_body(*bodies);
+  app_ui::panels::swatches::add_gradient_body(*bodies);
   app_ui::panel_docking::connect(seams, std::move(bodies));
   auto app = std::make_unique<app_ui::VellumtroveApp>(engine::command_registry(), engine::program_seams(),
                                                       host_services(), std::move(seams));

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "app-ui/app/app.h"
+#include "app-ui/dialogs/color_picker.h"
 #include "app-ui/dialogs/command_form.h"
 #include "app-ui/dialogs/document_dialogs.h"
 #include "app-ui/dialogs/frame.h"
@@ -22,7 +23,7 @@ namespace {
 /// Kinds with a title whose body lands with their own module.
 constexpr auto k_pending = std::to_array<std::string_view>({
     "cellOptions", "characterStyleOptions",
-    "cmd:toc.generate", "colorPicker", "colorTheme", "deleteCharacterStyle",
+    "cmd:toc.generate", "colorTheme", "deleteCharacterStyle",
     "deleteParagraphStyle", "effects", "fileInfo", "findFont", "footnoteOptions",
     "insertXref", "justification", "loadStyles",
     "paragraphLocal", "paragraphRules", "paragraphStyleOptions",
@@ -50,6 +51,7 @@ BodyTable build() {
   panels::pages::add_body(table);
   add_preferences_body(table);
   options::add_bodies(table);
+  color_picker::add_body(table);
   for (const std::string_view id : k_pending) table.try_emplace(std::string(id), stand_in);
   return table;
 }
