@@ -214,6 +214,7 @@ bool channel(ui::Context& ctx, std::string_view letter, float& value, std::strin
   ImGui::Dummy({width, k_track_height});
   const ui::Response r = ui::interact(ctx, ImGui::GetID("track"), track, ui::Sense::clicks_and_drags());
   ui::rects::record(ctx, r.id, track);
+  control::add_shown_field(ctx, fmt::format("colorChannel:{}", letter), track);
   ui::access::publish(ctx, {.id = r.id, .role = ui::access::Role::button, .label = fmt::format("{} track", letter)});
   const theme::Tokens tokens = theme::Tokens::get(ctx);
   std::array<ui::Premul, k_track_strips> strips{};

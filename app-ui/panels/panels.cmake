@@ -104,5 +104,9 @@ vt_benchmark(app-ui-pages SOURCES panels/pages/bench/pages_bench.cpp DEPS vt_app
 if(TARGET vt_app_ui_panels_tests)
   target_sources(vt_app_ui_panels_tests PRIVATE panels/swatches/tests/color_primitives_test.cpp tests/color_picker_test.cpp)
 endif()
+# The Color picker, the Color panel and the Gradient ramp in the program on Xvfb.
+if(TARGET vt_app_ui_display_tests)
+  target_sources(vt_app_ui_display_tests PRIVATE tests/display/color_window_test.cpp)
+endif()
 # A Color panel frame in CMYK with the display memo on and off, and the ramp while a stop is dragged.
 vt_benchmark(app-ui-color-panels SOURCES bench/color_panels_bench.cpp DEPS vt_app_ui_panels vt_engine_families)
