@@ -24,7 +24,9 @@
 #include "app-ui/menus/keys.h"
 #include "app-ui/panel_docking/layouts.h"
 #include "app-ui/panel_docking/show.h"
+#include "app-ui/panels/color_panel.h"
 #include "app-ui/panels/glyphs.h"
+#include "app-ui/panels/gradient_panel.h"
 #include "app-ui/panels/layers/panel.h"
 #include "app-ui/panels/pages/panel.h"
 #include "app-ui/panels/properties/host.h"
@@ -351,6 +353,8 @@ std::unique_ptr<host_null::WindowApp> create_window(ui::Context& tk, StartValues
   app_ui::panels::styles::add_body(*bodies);
   app_ui::panels::typography::add_body(*bodies);
   app_ui::panels::glyphs::add_body(*bodies);
+  app_ui::panels::swatches::add_color_body(*bodies);
+  app_ui::panels::swatches::add_gradient_body(*bodies);
   app_ui::panel_docking::connect(seams, std::move(bodies));
   auto app = std::make_unique<app_ui::VellumtroveApp>(engine::command_registry(), engine::program_seams(),
                                                       host_services(), std::move(seams));

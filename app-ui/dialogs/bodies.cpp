@@ -3,6 +3,7 @@
 #include <array>
 
 #include "app-ui/app/app.h"
+#include "app-ui/dialogs/color_picker.h"
 #include "app-ui/dialogs/command_form.h"
 #include "app-ui/dialogs/document_dialogs.h"
 #include "app-ui/dialogs/frame.h"
@@ -23,7 +24,7 @@ namespace {
 /// Kinds with a title whose body lands with their own module.
 constexpr auto k_pending = std::to_array<std::string_view>({
     "cellOptions",
-    "cmd:toc.generate", "colorPicker", "colorTheme", "deleteCharacterStyle",
+    "cmd:toc.generate", "colorTheme", "deleteCharacterStyle",
     "deleteParagraphStyle", "effects", "fileInfo", "findFont", "footnoteOptions",
     "insertXref", "justification", "loadStyles",
     "paragraphLocal", "paragraphRules",
@@ -52,6 +53,7 @@ BodyTable build() {
   add_preferences_body(table);
   options::add_bodies(table);
   style::add_bodies(table);
+  color_picker::add_body(table);
   for (const std::string_view id : k_pending) table.try_emplace(std::string(id), stand_in);
   return table;
 }

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
+#include "app-ui/dialogs/color_picker.h"
 #include "app-ui/dialogs/document_dialogs.h"
 #include "app-ui/dialogs/layout_dialogs.h"
 #include "app-ui/dialogs/open.h"
@@ -27,7 +28,7 @@ using Json = base::json::Value;
 constexpr auto k_pending = std::to_array<std::string_view>({
     "deleteCharacterStyle", "deleteParagraphStyle", "hyphenation", "justification",
     "paragraphLocal", "paragraphRules", "ruby", "userDictionary",
-    "colorPicker", "colorSettings", "colorTheme", "layerOptions",
+    "colorSettings", "colorTheme", "layerOptions",
     "findFont", "updateLink",
     "menus", "cmd:toc.generate", "effects", "findChange",
     "footnoteOptions", "insertXref",
@@ -60,6 +61,7 @@ ConfirmTable build() {
   add_preferences_confirm(table);
   options::add_confirms(table);
   style::add_confirms(table);
+  color_picker::add_confirm(table);
   for (const std::string_view id : k_pending) table.try_emplace(std::string(id), not_built);
   return table;
 }

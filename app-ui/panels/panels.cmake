@@ -27,11 +27,23 @@ endif()
 vt_benchmark(app-ui-layers SOURCES panels/layers/bench/layers_bench.cpp DEPS vt_app_ui_panels vt_engine_families)
 
 # The colour target, swatch lists, pickers and rows shared by every colour control.
-target_sources(vt_app_ui_panels PRIVATE panels/swatches/color_target.cpp panels/swatches/picker_fields.cpp)
+target_sources(vt_app_ui_panels PRIVATE panels/swatches/color_target.cpp)
 target_sources(vt_app_ui_panels PRIVATE panels/swatch_list.cpp)
 target_sources(vt_app_ui_panels PRIVATE panels/swatches/swatch_rows.cpp)
 # The Swatches panel: header, list and footer.
 target_sources(vt_app_ui_panels PRIVATE panels/swatches/panel.cpp)
+# The colour display, gradient preview, channel and spectrum pieces of the Color and Gradient panels.
+target_sources(vt_app_ui_panels PRIVATE panels/color_primitives.cpp)
+# The Color panel.
+target_sources(vt_app_ui_panels PRIVATE panels/color_panel.cpp)
+if(TARGET vt_app_ui_panels_tests)
+  target_sources(vt_app_ui_panels_tests PRIVATE panels/swatches/tests/color_panel_test.cpp)
+endif()
+# The Gradient panel.
+target_sources(vt_app_ui_panels PRIVATE panels/gradient_panel.cpp)
+if(TARGET vt_app_ui_panels_tests)
+  target_sources(vt_app_ui_panels_tests PRIVATE panels/swatches/tests/gradient_panel_test.cpp)
+endif()
 # The per-pass memo of the queries panels repeat.
 target_sources(vt_app_ui_panels PRIVATE panels/query.cpp)
 if(TARGET vt_app_ui_panels_tests)
@@ -157,3 +169,13 @@ vt_benchmark(app-ui-styles-glyphs SOURCES panels/bench/styles_glyphs_bench.cpp D
 if(TARGET vt_app_ui_display_tests)
   target_sources(vt_app_ui_display_tests PRIVATE panels/tests/display/typography_window_test.cpp)
 endif()
+# The colour pieces, against colorsys and transicc, and the colour picker dialog.
+if(TARGET vt_app_ui_panels_tests)
+  target_sources(vt_app_ui_panels_tests PRIVATE panels/swatches/tests/color_primitives_test.cpp tests/color_picker_test.cpp)
+endif()
+# The Color picker, the Color panel and the Gradient ramp in the program on Xvfb.
+if(TARGET vt_app_ui_display_tests)
+  target_sources(vt_app_ui_display_tests PRIVATE tests/display/color_window_test.cpp)
+endif()
+# A Color panel frame in CMYK with the display memo on and off, and the ramp while a stop is dragged.
+vt_benchmark(app-ui-color-panels SOURCES bench/color_panels_bench.cpp DEPS vt_app_ui_panels vt_engine_families)

@@ -79,6 +79,15 @@ doc::ItemId PanelKit::rectangle(geom::Rect r) {
   return id;
 }
 
+void PanelKit::open_filled_rectangle(std::string_view swatch) {
+  open_swatch_document();
+  rectangle({100, 100, 200, 200});
+  const auto filled = app.run("object.fill", Json{{"swatch", swatch}});
+  EXPECT_TRUE(filled) << (filled ? "" : filled.error());
+  step(3);
+  (void)take_runs();
+}
+
 doc::ItemId PanelKit::text_frame(geom::Rect r, std::string_view text) {
   const auto made =
       app.run("frame.create", Json{{"spread", 0}, {"rect", {r.x0, r.y0, r.x1, r.y1}}, {"content", "text"}});

@@ -48,6 +48,9 @@ class PanelKit {
   void add_swatch(color::Swatch swatch);
   /// A rectangle frame at `r` on the first spread, selected.
   doc::ItemId rectangle(geom::Rect r);
+  /// `open_swatch_document`, then a selected rectangle filled with `swatch`, a few frames drawn
+  /// and the commands so far forgotten.
+  void open_filled_rectangle(std::string_view swatch);
   /// A text frame at `r` holding `text`, with the caret at its end.
   doc::ItemId text_frame(geom::Rect r, std::string_view text);
   void select(std::vector<doc::ItemId> ids);

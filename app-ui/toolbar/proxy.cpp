@@ -13,6 +13,7 @@
 #include "app-ui/icons/icons.h"
 #include "app-ui/menus/state.h"
 #include "app-ui/panels/swatches/color_target.h"
+#include "app-ui/dialogs/color_picker.h"
 #include "app-ui/panels/swatches/picker_fields.h"
 #include "app-ui/toolbar/draw_internal.h"
 #include "app-ui/toolbar/proxy_model.h"
@@ -151,11 +152,14 @@ void squares(VellumtroveApp& app, ui::Context& ctx, detail::WindowPainter& paint
   if (double_clicked) {
     if (const auto hit = square_at(origin, pointer, stroke_front)) {
       const bool stroke = *hit == Square::stroke;
-      std::optional<color::Color> colour;
-      if (doc) colour = doc->resolve_color(stroke ? names.stroke : names.fill, 1.0f);
-      Json fields = panels::swatches::picker_fields(colour, stroke);
-      fields["text"] = panels::colors_affect_text(app);
-      dialogs::open_dialog(app, "colorPicker", std::move(fields));
+      if (doc) {
+        dialogs::open_color_picker(app, *doc, stroke ? names.stroke : names.fill, stroke,
+                                   panels::colors_affect_text(app));
+      } else {
+        Json fields = panels::swatches::picker_fields(std::nullopt, stroke);
+        fields["text"] = panels::colors_affect_text(app);
+        dialogs::open_dialog(app, "colorPicker", std::move(fields));
+      }
     }
   }
 }

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "app-ui/app/app.h"
+#include "app-ui/dialogs/color_picker.h"
 #include "app-ui/dialogs/open.h"
 #include "app-ui/panels/properties/place.h"
 #include "app-ui/panels/properties/sections.h"
@@ -48,7 +49,7 @@ std::string text_member(const Json& chars, std::string_view key) {
 }
 
 /// One chip 17 × 17 at `r`: the fill with its "T", or the stroke over a dark ground. A click opens
-/// the text's swatch menu under it.
+/// the text's swatch menu under it, a double click the colour picker on the text's colour.
 void chip(VellumtroveApp& app, ui::Context& ui, const doc::Document& doc, ui::Rect r, const widgets::Paint& paint,
           bool fill, std::string_view label, const std::string& swatch) {
   const std::string_view name = fill ? "text-fill-chip" : "text-stroke-chip";
@@ -59,6 +60,14 @@ void chip(VellumtroveApp& app, ui::Context& ui, const doc::Document& doc, ui::Re
     ImGui::SetTooltip("%s", tip.c_str());
   }
   object::swatch_menu(app, ui, resp, doc, swatch, !fill, true, true);
+  // The first click's menu lies over the window by the second click: the chip counts it all the same.
+  const bool double_clicked =
+      resp.double_clicked || (ImGui::IsMouseDoubleClicked(0) && ImGui::IsMouseHoveringRect({r.min.x, r.min.y}, {r.max.x, r.max.y}) &&
+                              ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByPopup));
+  if (double_clicked) {
+    ImGui::ClosePopupsExceptModals();
+    dialogs::open_color_picker(app, doc, swatch, !fill, true);
+  }
   const theme::Tokens tokens = theme::Tokens::get(ui);
   paint_here(ui, [&](ui::Painter& p) {
     if (fill) {

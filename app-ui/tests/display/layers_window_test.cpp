@@ -49,9 +49,6 @@ std::optional<Json> item_of(Program& p, std::uint64_t id) {
   return std::nullopt;
 }
 
-void xdo(Program& p, const std::string& steps) {
-  run_text(fmt::format("xdotool windowfocus --sync {0}; {1}", p.window, steps));
-}
 void click(Program& p, double x, double y) {
   xdo(p, fmt::format("xdotool mousemove --window {} {} {}; sleep 0.3; xdotool click 1; sleep 0.3", p.window, int(x),
                      int(y)));

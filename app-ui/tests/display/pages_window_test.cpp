@@ -17,7 +17,6 @@ namespace {
 
 using Rect = std::array<double, 4>;
 
-void xdo(Program& p, const std::string& steps) { run_text(fmt::format("xdotool windowfocus --sync {0}; {1}", p.window, steps)); }
 
 /// Until the panel lists `id` inside a `w` × `h` window: its rectangle.
 std::optional<Rect> field_when(Program& p, std::string_view id, int w, int h) {

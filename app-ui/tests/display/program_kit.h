@@ -226,6 +226,20 @@ inline std::optional<std::array<double, 4>> rect_of(const Json& list, const char
   return std::nullopt;
 }
 
+/// xdotool `steps` with the program's window focused first.
+inline void xdo(Program& p, const std::string& steps) {
+  (void)run_text(fmt::format("xdotool windowfocus --sync {0}; {1}", p.window, steps));
+}
+
+/// The fill swatch of item `id` in "document.inspect"; empty when no item has the id.
+inline std::string fill_of(Program& p, std::uint64_t id) {
+  const Json d = p.command("document.inspect");
+  for (const Json& spread : d["spreads"])
+    for (const Json& item : spread["items"])
+      if (item["id"] == id) return item["fill"].get<std::string>();
+  return "";
+}
+
 /// A click with xdotool at (x, y) of the program's window.
 inline void click_at(Program& p, int x, int y) {
   (void)run_text(

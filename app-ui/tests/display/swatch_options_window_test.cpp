@@ -24,9 +24,6 @@ std::optional<Rect> shown_field(const Json& inspected, std::string_view id) {
   return std::nullopt;
 }
 
-void xdo(Program& p, const std::string& steps) {
-  (void)run_text(fmt::format("xdotool windowfocus --sync {0}; {1}", p.window, steps));
-}
 void double_click_at(Program& p, int x, int y) {
   xdo(p, fmt::format("xdotool mousemove --window {} {} {}; sleep 0.3; xdotool click --repeat 2 --delay 80 1; sleep 0.3",
                      p.window, x, y));

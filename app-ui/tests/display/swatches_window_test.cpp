@@ -23,14 +23,6 @@ std::optional<std::array<double, 4>> shown_field(const Json& inspected, std::str
   return std::nullopt;
 }
 
-std::string fill_of(Program& p, std::uint64_t id) {
-  const Json d = p.command("document.inspect");
-  for (const Json& spread : d["spreads"])
-    for (const Json& item : spread["items"])
-      if (item["id"] == id) return item["fill"].get<std::string>();
-  return "";
-}
-
 struct Rgb {
   int r, g, b;
 };
