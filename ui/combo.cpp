@@ -361,18 +361,20 @@ std::pair<Response, bool> ComboBox::show_impl(Context& ctx, const Draw& header, 
                               v.bg_stroke.width);
   const ImVec2 text_min{bb.Min.x + style.FramePadding.x, bb.Min.y + style.FramePadding.y};
   const ImVec2 text_max{bb.Max.x - icon_w, bb.Max.y - style.FramePadding.y};
-  if (wrap) {
-    window->DrawList->AddText(ImGui::GetFont(), ImGui::GetFontSize(), text_min, vertex_colour(v.fg_stroke.color),
-                              selected_.c_str(), nullptr, text_room);
-  } else {
-    ImGui::RenderTextEllipsis(window->DrawList, text_min, text_max, text_max.x, text_max.x, selected_.c_str(), nullptr,
-                              &text_size);
-  }
   Rect icon{{bb.Max.x - icon_w - v.expansion, bb.Min.y - v.expansion}, {bb.Max.x + v.expansion, bb.Max.y + v.expansion}};
   {
     DrawListTarget target(*window->DrawList, *ImGui::GetFont());
     const ImVec4 clip = window->DrawList->_ClipRectStack.back();
     Painter painter(target, ctx.viewport().pixels_per_point, {{clip.x, clip.y}, {clip.z, clip.w}});
+    if (wrap) {
+      window->DrawList->AddText(ImGui::GetFont(), ImGui::GetFontSize(), text_min, vertex_colour(v.fg_stroke.color),
+                                selected_.c_str(), nullptr, text_room);
+    } else if (text_) {
+      text_(painter, {{text_min.x, text_min.y}, {text_max.x, text_max.y}}, v.fg_stroke.color, ImGui::GetFontSize());
+    } else {
+      ImGui::RenderTextEllipsis(window->DrawList, text_min, text_max, text_max.x, text_max.x, selected_.c_str(),
+                                nullptr, &text_size);
+    }
     if (icon_)
       icon_(painter, icon, v, open);
     else

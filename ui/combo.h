@@ -139,6 +139,9 @@ struct Shown<void> {
 /// Paints the icon instead of the triangle: the icon rectangle, the button's visuals, whether
 /// the popup is open.
 using IconPainter = std::function<void(Painter&, Rect, const theme::WidgetVisual&, bool)>;
+/// Paints the closed box's shown text instead of the toolkit, which draws it left to right and
+/// unshaped: the room for the text, its colour and size.
+using TextPainter = std::function<void(Painter&, Rect, Premul, float)>;
 
 class ComboBox {
  public:
@@ -151,6 +154,8 @@ class ComboBox {
   ComboBox&& close_behavior(CloseBehavior c) && { close_ = c; return std::move(*this); }
   ComboBox&& wrap(bool on) && { wrap_ = on; return std::move(*this); }
   ComboBox&& icon(IconPainter p) && { icon_ = std::move(p); return std::move(*this); }
+  /// Used for a single-line box only; none keeps the toolkit's text.
+  ComboBox&& text_painter(TextPainter p) && { text_ = std::move(p); return std::move(*this); }
 
   template <class F>
   auto show_ui(Context& ctx, F&& list) {
@@ -183,6 +188,7 @@ class ComboBox {
   std::optional<CloseBehavior> close_;
   std::optional<bool> wrap_;
   IconPainter icon_;
+  TextPainter text_;
 };
 
 }  // namespace vt::ui::combo

@@ -315,6 +315,7 @@ void character_groups(VellumtroveApp& app, ui::Context& ui, const TextShown& sho
   ImGui::BeginGroup();
   panels::font_menu::font_family_picker(app, ui, shown.family, 170.0f);
   panels::font_menu::font_style_picker(app, ui, shown.family, shown.style, 170.0f);
+  shown_item(ui, "Font Style");
   ImGui::EndGroup();
   next_group(ui);
   // 2.
@@ -360,9 +361,12 @@ void character_groups(VellumtroveApp& app, ui::Context& ui, const TextShown& sho
   block([&] {
     std::optional<std::string> picked;
     const base::Shared<doc::Document> held = std::as_const(app.session).active()->doc;
+    const bool right_to_left = i18n::is_rtl(lang);
+    const std::string style_text(i18n::style_name(lang, shown.character_style));
     const auto styles = ui::combo::ComboBox::from_id_salt("ctl_char_style")
-                            .selected_text(std::string(i18n::style_name(lang, shown.character_style)))
+                            .selected_text(style_text)
                             .width(150.0f)
+                            .text_painter(rtl::combo_text(ui, style_text, right_to_left))
                             .show_ui(ui, [&] {
                               for (const doc::CharacterStyle& s : held->styles->character) {
                                 const ui::scope::Id scoped{s.name.c_str()};
@@ -371,12 +375,16 @@ void character_groups(VellumtroveApp& app, ui::Context& ui, const TextShown& sho
                               }
                             });
     widgets::name_combo(ui, styles.response, app.tr("Character Style"));
+    shown_item(ui, "Character Style");
     if (picked) (void)app.run("style.character.apply", Json{{"name", *picked}});
+    const std::string language_text = app.tr(shown.language);
     const auto language = ui::combo::ComboBox::from_id_salt("ctl_language")
-                              .selected_text(app.tr(shown.language))
+                              .selected_text(language_text)
                               .width(150.0f)
+                              .text_painter(rtl::combo_text(ui, language_text, right_to_left))
                               .show_ui(ui, [&] { text::language_menu(app, ui, shown.language); });
     widgets::name_combo(ui, language.response, app.tr("Language"));
+    shown_item(ui, "Language");
   });
 }
 

@@ -3,12 +3,13 @@
 // cleanly, and writing that gives the same text again. (The first write may normalise: blank
 // shortcut texts of a list-form "shortcuts" are read but never written.) The layout the frame
 // would draw is taken from what was read, and a stored layout the frame keeps is an application
-// layout.
+// layout. Stored Pages panel options, typed as the panel types them, write back to the same.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "app-ui/panel_docking/layouts.h"
+#include "app-ui/panels/pages/options.h"
 #include "app-ui/state/read.h"
 #include "app-ui/state/ui_state.h"
 #include "base/fault.h"
@@ -25,6 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   VT_CHECK(again.has_value() && again->clean, "the written text reads back cleanly");
   auto text_again = state::ui_json_text(again->state);
   VT_CHECK(text_again.has_value() && *text_again == *text, "writing is stable");
+  namespace pages = vt::app_ui::panels::pages;
+  if (const auto options = pages::read_options(read->state.pages_panel.json.value()))
+    VT_CHECK(pages::read_options(pages::options_json(*options)) == *options, "typed options write back as read");
   const auto shown = panel_docking::layout_of(read->state);
   if (panel_docking::stored_layout_valid(read->state))
     VT_CHECK(panel_docking::valid(*shown), "a layout the frame keeps is an application layout");

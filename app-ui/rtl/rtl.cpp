@@ -431,6 +431,19 @@ ui::Rect paint(ui::Context& ctx, ui::Painter& painter, Anchor anchor, std::strin
   return {top_left, {top_left.x + g->size.x, top_left.y + g->size.y}};
 }
 
+ui::combo::TextPainter combo_text(ui::Context& ctx, std::string text, bool right_to_left) {
+  if (!right_to_left && !may_have_rtl(text)) return nullptr;
+  return [&ctx, text = std::move(text), right_to_left](ui::Painter& painter, ui::Rect room, ui::Premul color,
+                                                       float size) {
+    TextFormat format;
+    format.size = size;
+    format.color = color;
+    const GalleyRef g = truncated(ctx, text, format, room.max.x - room.min.x);
+    const float x = right_to_left ? room.max.x - g->size.x : room.min.x;
+    draw(painter, *g, {x, (room.min.y + room.max.y - g->size.y) * 0.5f});
+  };
+}
+
 WidgetText widget(const WidgetArea& area, WidgetText text) {
   LayoutJob job;
   if (auto* s = std::get_if<std::string>(&text)) {

@@ -21,6 +21,7 @@
 #include <variant>
 #include <vector>
 
+#include "ui/combo.h"
 #include "ui/painter.h"
 #include "ui/response.h"
 #include "ui/toolkit.h"
@@ -205,5 +206,10 @@ using WidgetText = std::variant<std::string, LayoutJob, GalleyRef>;
 /// short and the label is enabled. Outside a toolkit pass it draws nothing and answers an empty
 /// response.
 ui::Response label(const WidgetArea& area, const WidgetText& text, bool enabled = true);
+
+/// The closed combo box's text as `truncated` lays it out, standing at the right of its room in a
+/// right-to-left interface; none (the toolkit's own text) for a text that cannot hold right-to-left
+/// script in a left-to-right interface. The painter is for the pass it was made in.
+[[nodiscard]] ui::combo::TextPainter combo_text(ui::Context& ctx, std::string text, bool right_to_left);
 
 }  // namespace vt::app_ui::rtl

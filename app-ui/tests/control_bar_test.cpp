@@ -1,8 +1,8 @@
 // The control bar: the mode table, the edit → command table, the read table of the selection's
 // attributes with every field's fallback and range, and over a real session each group's commit
 // as its command and the document's change, a mixed size, one undo step a commit, the bar's height,
-// its row scrolling in a narrow window, the remembered character/paragraph choice and the
-// alignment buttons.
+// its row scrolling in a narrow window, the remembered character/paragraph choice, the
+// alignment buttons and the closed combo boxes' texts laid out right to left in Arabic.
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -23,7 +23,9 @@
 #include "app-ui/panels/properties/sections.h"
 #include "app-ui/panels/query.h"
 #include "app-ui/panels/properties/text/controls.h"
+#include "app-ui/rtl/rtl.h"
 #include "app-ui/tests/app_kit.h"
+#include "app-ui/tests/text_target.h"
 #include "app-ui/tests/typing_kit.h"
 #include "base/json.h"
 #include "color/swatch.h"
@@ -32,6 +34,7 @@
 #include "engine/families.h"
 #include "engine/session.h"
 #include "ui/access.h"
+#include "ui/combo.h"
 #include "ui/interact.h"
 #include "ui/scopes.h"
 #include "ui/tests/harness.h"
@@ -552,6 +555,84 @@ TEST(ControlBarFrame, TheSubModeStaysUntilSwitchedBackAndAlignmentsShowTheCurren
   const auto a = b.node("Character Formatting Controls");
   ASSERT_TRUE(a);
   EXPECT_EQ(a->selected, true);
+}
+
+/// The left and right ends of the glyphs the toolkit drew inside `r` of the window, if any.
+std::optional<std::pair<float, float>> glyph_span(const ImGuiWindow& w, const ui::Rect& r) {
+  const ImVec2 white = ImGui::GetDrawListSharedData()->TexUvWhitePixel;
+  std::optional<std::pair<float, float>> span;
+  for (const ImDrawVert& v : w.DrawList->VtxBuffer) {
+    if ((v.uv.x == white.x && v.uv.y == white.y) || v.pos.x < r.min.x || v.pos.x > r.max.x || v.pos.y < r.min.y ||
+        v.pos.y > r.max.y)
+      continue;
+    span = span ? std::pair{std::min(span->first, v.pos.x), std::max(span->second, v.pos.x)} : std::pair{v.pos.x, v.pos.x};
+  }
+  return span;
+}
+
+TEST(ControlBarFrame, ClosedCombosLayTheirTextOutRightToLeftInArabic) {
+  // The painter the box is given: none for a left-to-right text in a left-to-right interface, else
+  // the shaped and reordered layout at the room's left, or at its right in a right-to-left one.
+  Harness h;
+  const std::string arabic = "\u0639\u0631\u0628\u064A";  // "Arabic", four joining letters
+  const struct {
+    std::string text;
+    bool right_to_left;
+    bool painted;
+  } cases[] = {{"Regular", false, false}, {arabic, false, true}, {"Regular", true, true}, {arabic, true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text + (c.right_to_left ? " rtl" : " ltr"));
+    h.frame({}, [&] {
+      const ui::combo::TextPainter paint = rtl::combo_text(h.tk, c.text, c.right_to_left);
+      ASSERT_EQ(bool(paint), c.painted);
+      if (!paint) return;
+      app_ui::testing::Texts target;
+      const ui::Rect room{{10, 10}, {110, 30}};
+      {
+        ui::Painter painter(target, 1.0f, {{0, 0}, {800, 600}});
+        paint(painter, room, {0, 0, 0, 255}, 13.0f);
+      }
+      rtl::TextFormat format;
+      format.size = 13.0f;
+      const rtl::GalleyRef g = rtl::truncated(h.tk, c.text, format, 100.0f);
+      ASSERT_EQ(target.drawn.size(), 1u);
+      EXPECT_EQ(target.drawn[0].second, g->visual_text());
+      EXPECT_FLOAT_EQ(target.drawn[0].first.x, c.right_to_left ? room.max.x - g->size.x : room.min.x);
+      if (c.text == arabic) {
+        EXPECT_NE(target.drawn[0].second, arabic) << "shaped into joined forms and reordered";
+      }
+    });
+  }
+
+  // In the bar, the character style and language boxes' glyphs start at the left of the text room
+  // in English and end at its right in Arabic.
+  for (const char* language : {"en", "ar"}) {
+    SCOPED_TRACE(language);
+    Bar b;
+    b.app.state.language = language;
+    b.frame();
+    b.frame();
+    const ImGuiWindow* bar = ImGui::FindWindowByName("control_bar");
+    ASSERT_NE(bar, nullptr);
+    ASSERT_FALSE(bar->DC.ChildWindows.empty());
+    const ImGuiWindow& row = *bar->DC.ChildWindows.front();
+    for (const char* combo : {"Character Style", "Language"}) {
+      SCOPED_TRACE(combo);
+      const std::optional<ui::Rect> r = b.field(combo);
+      ASSERT_TRUE(r);
+      const ImGuiStyle& style = ImGui::GetStyle();
+      const ui::Rect room{{r->min.x + style.FramePadding.x, r->min.y}, {r->max.x - ImGui::GetFrameHeight(), r->max.y}};
+      const auto span = glyph_span(row, room);
+      ASSERT_TRUE(span) << "the box shows its text";
+      if (std::string_view(language) == "ar") {
+        EXPECT_NEAR(span->second, room.max.x, 2.0f);
+        EXPECT_GT(span->first, room.min.x + 2.0f);
+      } else {
+        EXPECT_NEAR(span->first, room.min.x, 2.0f);
+        EXPECT_LT(span->second, room.max.x - 2.0f);
+      }
+    }
+  }
 }
 
 TEST(ControlBarFrame, TheModeFollowsTheToolAndTheSelection) {

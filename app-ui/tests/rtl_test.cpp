@@ -14,6 +14,7 @@
 #include <unicode/unistr.h>
 
 #include "app-ui/rtl/rtl.h"
+#include "app-ui/tests/text_target.h"
 #include "base/utf8.h"
 #include "ui/null_toolkit.h"
 #include "ui/tests/harness.h"
@@ -226,17 +227,7 @@ TEST(Paint, AnchorsAndEmptyText) {
   EXPECT_EQ(anchored({2, 2}, size, {100, 50}), (ui::Vec2{60, 40}));
   EXPECT_EQ(anchored({2, 0}, size, {100, 50}), (ui::Vec2{60, 50}));
 
-  struct Texts final : ui::PaintTarget {
-    void polyline(std::span<const ui::Vec2>, ui::Rgba8, float, bool) override {}
-    void convex_fill(std::span<const ui::Vec2>, ui::Rgba8) override {}
-    void triangles(std::span<const ui::Vec2>, ui::Rgba8) override {}
-    void image(ui::TextureId, ui::Rect, ui::Rect, ui::Rgba8, ui::Alpha) override {}
-    void push_clip(ui::Rect) override {}
-    void pop_clip() override {}
-    void text(ui::Vec2 pos, float, ui::Rgba8, std::string_view t) override { drawn.emplace_back(pos, std::string(t)); }
-    ui::Vec2 measure(float, std::string_view) override { return {}; }
-    std::vector<std::pair<ui::Vec2, std::string>> drawn;
-  } target;
+  app_ui::testing::Texts target;
   ui::NullToolkit tk;
   ui::Painter painter(target, 1.0f, {{0, 0}, {500, 500}});
   const ui::Rect r = paint(tk, painter, {2, 1}, "abc", format10(), {100, 50});

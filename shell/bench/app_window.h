@@ -55,6 +55,10 @@ struct AppWindow : GlWindow {
       ui::Area root{*tk, ui::Rect{{0.0f, 0.0f}, tk->viewport().inner_size}};
       app->ui(root);
     } while (tk->end_pass());
+    present();
+  }
+  /// The end of a frame whose passes are done: the GL draw, the swap and the wait for the GPU.
+  void present() {
     renderer->draw(tk->draw_data(), ui::theme::k_surface_clear, width, height);
     gl->swap();
     glFinish();

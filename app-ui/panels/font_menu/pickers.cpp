@@ -13,6 +13,7 @@
 #include "app-ui/control/shown_fields.h"
 #include "app-ui/i18n/i18n.h"
 #include "app-ui/panels/font_menu/menu.h"
+#include "app-ui/rtl/rtl.h"
 #include "app-ui/widgets/widgets.h"
 #include "doc/document.h"
 #include "engine/session.h"
@@ -64,15 +65,21 @@ void font_style_picker(VellumtroveApp& app, ui::Context& ctx, std::string_view f
                        float width) {
   if (!ui::in_pass(ctx)) return;
   std::optional<std::string> chosen;
+  const std::string text = style_shown(style);
   const auto shown = ui::combo::ComboBox::from_id_salt("font_style")
-                         .selected_text(style_shown(style))
+                         .selected_text(text)
                          .width(width)
+                         .text_painter(rtl::combo_text(ctx, text, i18n::is_rtl(app.state.language)))
                          .show_ui(ctx, [&] {
                            // 1. Listed only while open.
                            const std::vector<std::string> styles = fonts(app).styles(family);
                            // 3.
-                           for (std::size_t i = 0; i < styles.size(); ++i)
+                           for (std::size_t i = 0; i < styles.size(); ++i) {
                              if (list_line(ctx, i, styles[i], styles[i] == style)) chosen = styles[i];
+                             // Scripts find a style's line by its name.
+                             const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+                             control::add_shown_field(ctx, "font_style:" + styles[i], {{a.x, a.y}, {b.x, b.y}});
+                           }
                          });
   // 2.
   widgets::name_combo(ctx, shown.response, app.tr("Font Style"));
@@ -93,7 +100,11 @@ void para_style_picker(VellumtroveApp& app, ui::Context& ctx, std::string_view s
   if (overrides) text += "+";
   std::optional<std::string> chosen;
   // 3.
-  const auto shown = ui::combo::ComboBox::from_id_salt("para_style").selected_text(text).width(width).show_ui(ctx, [&] {
+  const auto shown = ui::combo::ComboBox::from_id_salt("para_style")
+                         .selected_text(text)
+                         .width(width)
+                         .text_painter(rtl::combo_text(ctx, text, i18n::is_rtl(language)))
+                         .show_ui(ctx, [&] {
     // 4.
     for (std::size_t i = 0; i < names.size(); ++i) {
       if (names[i] == "[No Paragraph Style]") continue;

@@ -160,12 +160,6 @@ std::expected<Options, std::string> read_options(const Json& value) {
   return std::unexpected(json::invalid_type(value, "struct PanelOptions").message);
 }
 
-std::expected<Options, std::string> read_options_text(std::string_view text) {
-  auto parsed = json::parse(text, {.strict_keys = true});
-  if (!parsed) return std::unexpected(parsed.error().message);
-  return read_options(*parsed);
-}
-
 Json options_json(const Options& o) {
   // Objects keep their keys sorted; the state's writer puts them in the declared order.
   return Json{{"pageSize", key(o.page_size)},

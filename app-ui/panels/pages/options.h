@@ -3,9 +3,9 @@
 // of the interface state, and the Panel Options dialog that edits them. The dialog's body and its
 // confirmation live here, beside the dialog host that calls them; the panel itself is in panel.h.
 //
-// Reading: each missing key takes its default on its own, unknown keys are ignored; a key given
-// twice (text only: a parsed value has lost the repeat), an enumeration text that is no key, a value
-// of the wrong type, or an array of more than seven values fails the whole value.
+// Reading: each missing key takes its default on its own, unknown keys are ignored; an enumeration
+// text that is no key, a value of the wrong type, or an array of more than seven values fails the
+// whole value. The value comes parsed from ui.json, whose reader keeps the later of a repeated key.
 
 #include <array>
 #include <cstdint>
@@ -60,8 +60,6 @@ struct Options {
 
 /// The stored value read; the error names what failed.
 [[nodiscard]] std::expected<Options, std::string> read_options(const base::json::Value& value);
-/// The same from JSON text, where a key given twice fails.
-[[nodiscard]] std::expected<Options, std::string> read_options_text(std::string_view text);
 /// The object form with all seven keys in their order.
 [[nodiscard]] base::json::Value options_json(const Options& options);
 

@@ -1,7 +1,8 @@
 // The program on Xvfb with the control bar on and the Type tool in a text frame: with one word
 // selected, a size typed with xdotool into the bar's size field sizes that word and no other, as
 // the selection query reports and the painter shows, at each window size of a table; the bar's
-// fields stand in its 59-point band below the app bar.
+// fields stand in its 59-point band below the app bar. Bold picked with real clicks in the bar's
+// font style box makes the selected word bold, and one undo takes it back.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,14 @@
 
 namespace vt::app_ui {
 namespace {
+
+/// The font style the selection shows, "" when mixed or missing.
+std::string style_of(Program& p, std::uint64_t story, std::size_t from, std::size_t to) {
+  p.command("text.select", Json{{"story", story}, {"anchor", from}, {"focus", to}});
+  const Json a = p.command("type.selectionAttrs", Json{{"mixed", true}});
+  if (!a.is_object() || !a["chars"]["fontStyle"].is_string() || a["charsMixed"] != Json::array()) return "";
+  return a["chars"]["fontStyle"].get<std::string>();
+}
 
 double size_of(Program& p, std::uint64_t story, std::size_t from, std::size_t to) {
   p.command("text.select", Json{{"story", story}, {"anchor", from}, {"focus", to}});
@@ -70,6 +79,36 @@ TEST(ControlBarWindow, ASizeTypedIntoTheBarSizesTheSelectedWord) {
     ASSERT_TRUE(after);
     EXPECT_FALSE(changed(*before, *after).empty());
   }
+}
+
+TEST(ControlBarWindow, BoldPickedInTheBarMakesTheSelectedWordBold) {
+  Program p(R"({"language": "", "controlBar": true})");
+  const std::optional<std::uint64_t> typed = typed_story(p, {40.0, 40.0, 300.0, 200.0}, "The quick brown fox");
+  ASSERT_TRUE(typed) << "no window, no frame or no caret";
+  const std::uint64_t story = *typed;
+  const std::string plain = style_of(p, story, 0, 3);
+  ASSERT_FALSE(plain.empty());
+  ASSERT_NE(plain, "Bold");
+  // "quick", then the bar's font style box opened and Bold clicked in its list, both with xdotool.
+  p.command("text.select", Json{{"story", story}, {"anchor", 4}, {"focus", 9}});
+  const Json bar = p.settled([](const Json& i) { return field(i, "bar:Font Style").has_value(); });
+  const std::optional<std::array<double, 4>> box = field(bar, "bar:Font Style");
+  ASSERT_TRUE(box) << "the bar's font style box is not in view";
+  click_centre(p, *box);
+  const Json open = p.settled([](const Json& i) { return field(i, "font_style:Bold").has_value(); });
+  const std::optional<std::array<double, 4>> bold = field(open, "font_style:Bold");
+  ASSERT_TRUE(bold) << "no Bold in the list: " << open["panelFields"].dump();
+  click_centre(p, *bold);
+  std::string now;
+  for (int i = 0; i < 100 && now != "Bold"; ++i) {
+    now = style_of(p, story, 4, 9);
+    if (now != "Bold") std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_EQ(now, "Bold") << p.result("ui.inspect")["status"].dump();
+  EXPECT_EQ(style_of(p, story, 0, 3), plain) << "the words around keep their style";
+  EXPECT_EQ(style_of(p, story, 10, 15), plain);
+  p.command("edit.undo");
+  EXPECT_EQ(style_of(p, story, 4, 9), plain) << "one undo takes the click back";
 }
 
 }  // namespace

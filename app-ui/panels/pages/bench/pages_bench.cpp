@@ -1,10 +1,12 @@
-// The Pages panel over a document of 1,000 Letter pages, headless, at medium and jumbo pictures and
-// 1 and 2 pixels per point: the first frame after opening (every visible thumbnail a miss, rendered
-// under the per-frame budget, then the frames until all are current), and a frame after one
-// character is typed on page 500 (a new revision: the visible thumbnails render again under the
-// budget), each with its p50 and p99 against the 16 ms goal; one thumbnail rendered directly
-// at the same size for the raw cost; and the texture bytes held after ten such documents were
-// opened and closed.
+// The Pages panel over a document of 1,000 Letter pages, the first 100 holding a text frame of a
+// paragraph, headless, at medium and jumbo pictures and 1 and 2 pixels per point: the first frame
+// after opening (every visible thumbnail a miss, rendered under the per-frame budget, then the
+// frames until all are current), and a frame after one character is typed on page 500 (a new
+// revision: the visible thumbnails render again under the budget), each with its p50 and p99
+// against the 16 ms goal; one thumbnail rendered directly at the same size for the raw cost,
+// beside `mutool draw` of the same 100 pages exported to PDF at the same pixel height (its own
+// per-page time, and the whole process's); and the texture bytes held after ten such documents
+// were opened and closed.
 
 #include <benchmark/benchmark.h>
 
@@ -12,7 +14,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
 #include <vector>
+
+#include <fmt/format.h>
+#include <unistd.h>
 
 #include "app-ui/app/app.h"
 #include "app-ui/panels/pages/options.h"
@@ -30,6 +39,11 @@ namespace {
 using Json = base::json::Value;
 namespace pages = app_ui::panels::pages;
 constexpr std::size_t k_pages = 1000;
+/// Pages holding text; the raw-cost benchmarks draw these.
+constexpr std::size_t k_text_pages = 100;
+constexpr const char* k_paragraph =
+    "The Pages panel shows every page of the document as a small picture, so a page's layout is seen "
+    "before it is opened. Each picture is rendered from the page itself and kept until the page changes.";
 
 struct Panel {
   app_ui::VellumtroveApp app{engine::command_registry(), engine::program_seams(), app_ui::Services{}};
@@ -50,6 +64,8 @@ struct Panel {
   ~Panel() { thumbs.release_all(); }
   void open() {
     (void)app.run("file.new", Json{{"preset", "Letter"}, {"pages", k_pages}, {"facingPages", false}});
+    for (std::size_t spread = 0; spread < k_text_pages; ++spread)
+      (void)app.run("frame.create", Json{{"spread", spread}, {"rect", {72, 72, 540, 400}}, {"content", "text"}, {"text", k_paragraph}});
     const auto made = app.run("frame.create", Json{{"spread", 500}, {"rect", {72, 72, 300, 300}}, {"content", "text"}, {"text", "Page"}});
     if (made && made->contains("story"))
       (void)app.run("text.select", Json{{"story", (*made)["story"]}, {"anchor", 0}, {"focus", 0}});
@@ -136,9 +152,56 @@ void BM_OneThumbnail(benchmark::State& state) {
   const float m = pages::page_size_points(size_of(state));
   const doc::Document& d = *p.app.session.active()->doc;
   std::size_t page = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(renderer->render(p.app, d, {pages::ThumbOf::Kind::page, page++ % 20}, m * float(state.range(1))));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(
+        renderer->render(p.app, d, {pages::ThumbOf::Kind::page, page++ % k_text_pages}, m * float(state.range(1))));
 }
 BENCHMARK(BM_OneThumbnail)->ArgsProduct({{0, 1}, {1, 2}})->Unit(benchmark::kMillisecond);
+
+/// `mutool draw` of the same text pages, exported to PDF, at the thumbnail's pixel height: the
+/// per-page time it reports itself (parsing and drawing) and the whole process's per page.
+void BM_MutoolDrawSamePages(benchmark::State& state) {
+  Panel p(size_of(state), float(state.range(1)));
+  const std::filesystem::path pdf = std::filesystem::temp_directory_path() / fmt::format("vt_pages_bench_{}.pdf", ::getpid());
+  const auto exported = p.app.run("file.exportPdf", Json{{"path", pdf.string()}, {"pages", fmt::format("1-{}", k_text_pages)}});
+  if (!exported) {
+    state.SkipWithError("the export failed");
+    return;
+  }
+  // The pages hold their text: the fonts and the drawn lines make the file.
+  state.counters["pdf_kb"] = double((*exported)["bytes"].get<std::uint64_t>()) / 1024.0;
+  const int pixels = int(std::lround(pages::page_size_points(size_of(state)) * float(state.range(1))));
+  const std::string command = fmt::format("mutool draw -q -st -h {} -F pnm -o /dev/null '{}' 1-{} 2>&1", pixels, pdf.string(), k_text_pages);
+  double own_ms = 0.0, wall_ms = 0.0;
+  std::size_t runs = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    std::FILE* out = ::popen(command.c_str(), "r");
+    if (!out) {
+      state.SkipWithError("mutool did not start");
+      break;
+    }
+    char line[512];
+    double total = -1.0;
+    while (std::fgets(line, sizeof line, out))
+      if (std::sscanf(line, "total %lfms", &total) == 1) break;
+    while (std::fgets(line, sizeof line, out)) {
+    }
+    if (::pclose(out) != 0 || total < 0.0) {
+      state.SkipWithError("mutool draw failed (is mutool installed?)");
+      break;
+    }
+    wall_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    own_ms += total;
+    ++runs;
+  }
+  std::filesystem::remove(pdf);
+  if (runs == 0) return;
+  state.counters["mutool_ms_per_page"] = own_ms / double(runs * k_text_pages);
+  state.counters["process_ms_per_page"] = wall_ms / double(runs * k_text_pages);
+  state.counters["pixels_high"] = pixels;
+}
+BENCHMARK(BM_MutoolDrawSamePages)->ArgsProduct({{0, 1}, {1, 2}})->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_TenDocumentsOpenedAndClosed(benchmark::State& state) {
   for (auto _ : state) {

@@ -20,6 +20,7 @@
 #include "app-ui/panels/pages/options.h"
 #include "app-ui/panels/pages/panel.h"
 #include "app-ui/panels/pages/thumbs.h"
+#include "app-ui/state/read.h"
 #include "app-ui/tests/app_kit.h"
 #include "doc/document.h"
 #include "engine/families.h"
@@ -47,6 +48,14 @@ TEST(PagesOptions, KeysLabelsAndReading) {
   Options small_no_thumbs;
   small_no_thumbs.page_size = IconSize::small;
   small_no_thumbs.page_thumbnails = false;
+  Options large;
+  large.page_size = IconSize::large;
+  // Read as the program does: ui.json's reader keeps the value, the panel types it.
+  const auto stored = [](const std::string& text) -> std::expected<Options, std::string> {
+    auto read = state::read_preferences(R"({"pagesPanel": )" + text + "}");
+    if (!read) return std::unexpected(read.error().message);
+    return read_options(read->state.pages_panel.json.value());
+  };
   struct Case {
     const char* text;
     std::optional<Options> read;
@@ -60,19 +69,23 @@ TEST(PagesOptions, KeysLabelsAndReading) {
       {R"({"pageSize": "huge"})", std::nullopt},
       {R"({"pageThumbnails": 1})", std::nullopt},
       {R"({"resize": "pagesfixed"})", std::nullopt},
-      {R"({"pageSize": "small", "pageSize": "large"})", std::nullopt},
+      {R"({"pageSize": "small", "pageSize": "large"})", large},
       {"5", std::nullopt},
-      {"null", std::nullopt},
   };
   for (const Case& c : cases) {
-    const auto read = read_options_text(c.text);
+    const auto read = stored(c.text);
     EXPECT_EQ(read.has_value(), c.read.has_value()) << c.text << (read ? "" : " " + read.error());
     if (read && c.read) {
       EXPECT_EQ(*read, *c.read) << c.text;
     }
   }
-  EXPECT_EQ(read_options_text("5").error(), "invalid type: integer `5`, expected struct PanelOptions");
-  EXPECT_NE(read_options_text(R"({"a": 1, "a": 2})").error().find("duplicate field"), std::string::npos);
+  EXPECT_NE(stored("5").error().find("invalid type: integer `5`, expected struct PanelOptions"), std::string::npos)
+      << stored("5").error();
+  EXPECT_EQ(read_options(Json(5)).error(), "invalid type: integer `5`, expected struct PanelOptions");
+  // A stored value the panel cannot type leaves the file as read and the panel on its defaults.
+  VellumtroveApp app(engine::command_registry(), engine::program_seams(), Services{});
+  app.state.pages_panel.json = state::StoredJson(Json{{"pageSize", "huge"}});
+  EXPECT_EQ(current_options(app), Options{});
   // The object form round-trips.
   Options all{IconSize::large, false, IconSize::jumbo, false, false, true, PanelResize::proportional};
   EXPECT_EQ(read_options(options_json(all)), all);

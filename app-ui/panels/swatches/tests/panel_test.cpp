@@ -1,7 +1,7 @@
 // The Swatches panel on the panel kit: nothing without a document, the Tint field and New Swatch
-// following the paint in front, Delete Swatch and Swatch Options… inert for a locked swatch, a
-// gradient dropped on the list named, the Ink Manager's rows from the document, and each button's
-// command taken back by one undo.
+// following the paint in front, a typed tint taken back by one undo, Delete Swatch and Swatch
+// Options… inert for a locked swatch, a gradient dropped on the list named, the Ink Manager's rows
+// from the document, and each button's command taken back by one undo.
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -108,6 +108,41 @@ TEST_F(Panel, TextTintsGoToTheCharacters) {
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(runs[0].id, "type.char");
   EXPECT_EQ(runs[0].params, (Json{{"attrs", {{"fillTint", 0.3}}}}));
+}
+
+TEST_F(Panel, ATypedTintIsOneUndoStep) {
+  open();
+  struct Case {
+    const char* target;
+    const char* command;
+  };
+  for (const Case c : {Case{"shape", "object.fill"}, Case{"text", "type.char"}}) {
+    SCOPED_TRACE(c.target);
+    if (std::string_view(c.target) == "shape") {
+      k.rectangle({100, 100, 200, 200});
+      ASSERT_TRUE(k.app.run("object.fill", Json{{"swatch", "Brand Blue"}, {"tint", 0.7}}));
+    } else {
+      k.text_frame({100, 300, 300, 400}, "Hello");
+      // A range, so the tint changes the characters rather than the caret's typing attributes.
+      ASSERT_TRUE(k.app.run("edit.selectAll", Json::object()));
+      ASSERT_TRUE(k.app.run("type.char", Json{{"attrs", {{"fillTint", 0.7}}}}));
+    }
+    k.step(2);
+    ASSERT_NEAR(tint_shown().value_or(0.0), 70.0, 1e-4);
+    (void)k.take_runs();
+    const std::string before = k.document_json();
+    commit_tint("25");
+    const std::vector<kit::Ran> runs = k.take_runs();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].id, c.command);
+    ASSERT_TRUE(runs[0].outcome) << runs[0].outcome.error();
+    EXPECT_NEAR(tint_shown().value_or(0.0), 25.0, 1e-4);
+    EXPECT_TRUE(k.document_json() != before) << "the tint is in the document";
+    ASSERT_TRUE(k.app.run("edit.undo", Json::object()));
+    k.step(2);
+    EXPECT_TRUE(k.document_json() == before) << "one undo takes the whole commit back";
+    EXPECT_NEAR(tint_shown().value_or(0.0), 70.0, 1e-4) << "the field shows the old tint again";
+  }
 }
 
 TEST_F(Panel, ALockedSwatchClickedLeavesDeleteAndOptionsInert) {
