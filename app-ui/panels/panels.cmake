@@ -72,6 +72,7 @@ target_sources(vt_app_ui_panels PRIVATE panels/properties/transform.cpp)
 target_sources(vt_app_ui_panels PRIVATE panels/properties/guide.cpp)
 if(TARGET vt_app_ui_panels_tests)
   target_sources(vt_app_ui_panels_tests PRIVATE panels/properties/tests/transform_test.cpp)
+  target_sources(vt_app_ui_panels_tests PRIVATE panels/properties/tests/document_page_test.cpp)
 endif()
 # The control bar: its frame and text mode draw the shared text controls, so they build here.
 target_sources(vt_app_ui_panels PRIVATE chrome/control_bar.cpp chrome/control_text.cpp chrome/control_page.cpp

@@ -1,6 +1,7 @@
 #include "app-ui/widgets/surface_internal.h"
 
 #include "ui/focus.h"
+#include "ui/interact.h"
 
 namespace vt::app_ui::widgets::detail {
 
@@ -55,6 +56,8 @@ ui::Response sense_click(ui::Context& ctx, ui::WidgetId id, ui::Rect rect, bool 
   r.id = id;
   r.rect = rect;
   r.layer = window->RootWindow ? window->RootWindow->ID : window->ID;
+  // Recorded as the facade's own widgets are, so scripts and tests find a panel's buttons by name.
+  if (id != 0) ui::rects::record(ctx, id, rect);
   const ImRect bb = im_rect(rect);
   if (!ImGui::ItemAdd(bb, id) || !enabled) return r;
   bool hovered = false, held = false;

@@ -149,8 +149,10 @@ TEST_F(Wrap, WithNoWrapOnlyTheModeButtonsTakeInput) {
   EXPECT_EQ(node(k, "No Text Wrap")->selected, true);
   ASSERT_TRUE(k.click("Invert"));
   EXPECT_TRUE(k.take_runs().empty());
-  // More Options opens the docked panel.
-  ASSERT_TRUE(k.click("More Options"));
+  // More Options opens the docked panel: the section's own, the last of the panel's.
+  const std::vector<ui::Rect> more = k.find_all("More Options");
+  ASSERT_FALSE(more.empty());
+  k.click(kit::centre(more.back()));
   const std::vector<kit::Ran> runs = k.take_runs();
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(runs[0].id, "window.panel");
