@@ -99,6 +99,17 @@ base::json::Value close_flyout(VellumtroveApp& app) {
 
 void cancel_gesture(ui::Context& ctx) { dk::cancel_drag(ctx, area_id()); }
 
+std::vector<std::string> native_viewports(const dk::Layout& layout, bool embedded) {
+  std::vector<std::string> ids;
+  if (embedded) return ids;
+  for (const dk::Floating& w : layout.floating) ids.push_back(dk::DockArea::window_viewport(area_id(), w.id));
+  return ids;
+}
+
+std::vector<std::string> native_viewports(const VellumtroveApp& app, ui::Context& /*ctx*/) {
+  return native_viewports(*layout_of(app.state), dk::render::k_toolkit_embeds_viewports);
+}
+
 std::vector<ui::Rect> blocked_rects(const VellumtroveApp& app, ui::Rect content, bool modal) {
   // Outside the toolkit's own windows nothing opens a popup or remembers a window.
   const bool imgui = ImGui::GetCurrentContext() != nullptr;

@@ -5,6 +5,7 @@
 // applied to the stored layout after it returns, so the next frame draws them.
 
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -36,6 +37,11 @@ void forget_panels(VellumtroveApp& app);
 [[nodiscard]] base::json::Value close_flyout(VellumtroveApp& app);
 /// Cancels any running docking drag of the main dock area.
 void cancel_gesture(ui::Context& ctx);
+/// The desktop viewports of `layout`'s floating windows, in layout order: none while the toolkit
+/// draws every viewport inside the main window.
+[[nodiscard]] std::vector<std::string> native_viewports(const ui::docking::Layout& layout, bool embedded);
+/// Those of the current layout, for the canvas's test of the pointer over a panel window.
+[[nodiscard]] std::vector<std::string> native_viewports(const VellumtroveApp& app, ui::Context& ctx);
 /// A dialog, the quick-apply palette or the About window is open: the surface takes no input.
 [[nodiscard]] bool input_modal(const VellumtroveApp& app);
 /// Where the surface may not take pointer input: all of `content` while `modal` or a popup menu is

@@ -9,6 +9,7 @@
 
 #include "ui/docking/edits.h"
 #include "ui/docking/hits.h"
+#include "ui/docking/render/draw.h"
 #include "ui/docking/render/renderer.h"
 #include "ui/focus.h"
 #include "ui/ids.h"
@@ -185,6 +186,10 @@ std::optional<PanelId> focused_tab(Context& ctx, WidgetId area) {
 
 std::vector<std::pair<hits::Hit, Rect>> DockArea::hit_rects(Context& ctx) const { return hits::hit_rects(ctx, area); }
 
+std::string DockArea::window_viewport(WidgetId area, WindowId window) {
+  return render::native_viewport(area, window);
+}
+
 DockOutput DockArea::show_content(Area& ui, const Layout& layout, const DockStyle& style, DockContent& content) const {
   Context& ctx = ui.context;
   Memory& memory = ctx.memory();
@@ -272,7 +277,14 @@ DockOutput DockArea::show_content(Area& ui, const Layout& layout, const DockStyl
   r.float_space.skip_narrowing = style.simple_drops;
 
   // 7. The main tree, the flyout and the floating windows; the ends of drags are steps of their
-  // own.
+  // own. Over a blocked rectangle the surface's own widgets take no pointer input; a drag already
+  // running goes on, as its end checks the rectangles itself.
+  const ImGuiContext* imgui = ctx.imgui_context();
+  const std::optional<Vec2> at = render::draw::pointer(ctx);
+  const bool pointer_blocked =
+      imgui && imgui->ActiveId == 0 && at &&
+      std::any_of(blocked.begin(), blocked.end(), [&](const Rect& b) { return vt::ui::contains(b, *at); });
+  if (pointer_blocked) ImGui::PushItemFlag(ImGuiItemFlags_Disabled, true);
   if (shown.root) {
     r.tree_root = &*shown.root;
     r.tree_rect = free;
@@ -283,6 +295,7 @@ DockOutput DockArea::show_content(Area& ui, const Layout& layout, const DockStyl
   r.flyout(ui);
   r.report_flyout(ctx);
   r.floating(ui, shown.floating);
+  if (pointer_blocked) ImGui::PopItemFlag();
   r.finish_group_drag(ctx);
   r.finish_drag(ctx);
   r.preview_layer.reset();

@@ -292,6 +292,8 @@ struct DockArea {
                                         DockContent& content) const;
   /// The named regions the last drawn frame recorded (none after a refused frame).
   [[nodiscard]] std::vector<std::pair<hits::Hit, Rect>> hit_rects(Context& ctx) const;
+  /// The viewport of the separate desktop window that shows floating window `window` of `area`.
+  [[nodiscard]] static std::string window_viewport(WidgetId area, WindowId window);
 };
 
 /// The running tab drag (memory key "drag").

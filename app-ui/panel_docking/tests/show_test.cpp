@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "base/json.h"
 
@@ -16,6 +17,7 @@
 #include "app-ui/panel_docking/layouts.h"
 #include "app-ui/panel_docking/show.h"
 #include "app-ui/tests/app_kit.h"
+#include "ui/docking/hits.h"
 #include "ui/docking/json.h"
 #include "ui/focus.h"
 #include "ui/ids.h"
@@ -41,6 +43,17 @@ struct Frames {
       ui::Area area{h.tk, {{0, 0}, {1000, 700}}};
       show(app(), *bodies, area);
     });
+  }
+  /// A frame as the main window runs it, with no window of the harness's in front of the dock.
+  void bare(std::vector<ui::InputEvent> events, const std::function<void()>& inside = {}) {
+    h.tk.begin_frame(ui::RawInput::of(std::move(events)), h.facts);
+    do {
+      h.tk.begin_pass(1.0f / 60.0f);
+      if (inside) inside();
+      ui::Area area{h.tk, {{0, 0}, h.tk.viewport().inner_size}};
+      show(app(), *bodies, area);
+    } while (h.tk.end_pass());
+    h.tk.end_frame();
   }
 };
 
@@ -177,6 +190,103 @@ TEST(PanelFrame, TheSurfacesReport) {
   files.window_files = {{"pages", {"/tmp/hovered.vellumtrove"}, {}}, {"layers", {"/tmp/a.vellumtrove"}, {"/tmp/a.vellumtrove", "/tmp/b.vellumtrove"}}};
   fr.frame([&] { take_output(app, fr.h.tk, std::move(files)); });
   EXPECT_EQ(kit::command_log().opened, (std::vector<std::string>{"/tmp/a.vellumtrove", "/tmp/b.vellumtrove"}));
+}
+
+// Presses through the surface itself: under a dialog, a popup or the story editor a press on a
+// tab or a panel's body reaches neither; a tab pressed takes the focus and becomes its group's
+// active one, and the canvas pressed takes the focus and leaves the current panel.
+TEST(PanelFrame, PressesOnTabsAndTheCanvas) {
+  Frames fr;
+  VellumtroveApp& app = fr.app();
+  state::UiState& st = app.state;
+  const state::Layout start =
+      stored(dk::read_layout(R"({"root": {"Split": {"axis": "Horizontal", "size": {"Ratio": 0.6},
+      "first": {"Tabs": {"panels": ["canvas"], "active": 0}},
+      "second": {"Tabs": {"panels": ["pages", "layers"], "active": 0}}}}, "floating": []})")
+                 .value());
+  st.docking = start;
+  ASSERT_TRUE(stored_layout_valid(st));
+  const auto active = [&] {
+    return base::json::to_value(*layout_of(st))["root"]["Split"]["second"]["Tabs"]["active"].get<int>();
+  };
+  fr.bare({});
+  dk::DockArea dock;
+  dock.area = area_id();
+  std::optional<ui::Rect> tab;
+  for (const auto& [hit, rect] : dock.hit_rects(fr.h.tk))
+    if (hit == dk::hits::Hit::on(dk::hits::Hit::Kind::tab, "layers")) tab = rect;
+  ASSERT_TRUE(tab);
+  const ui::Vec2 at{(tab->min.x + tab->max.x) / 2, (tab->min.y + tab->max.y) / 2};
+  const ui::Vec2 body{at.x, tab->max.y + 60};
+  const auto click = [&](ui::Vec2 p, const std::function<void()>& inside = {}) {
+    fr.bare({ui::testing::move_to(p)}, inside);
+    fr.bare({ui::testing::press(p)}, inside);
+    fr.bare({ui::testing::release(p)}, inside);
+    fr.bare({}, inside);
+  };
+
+  kit::add_document(app.session, false);
+  const struct {
+    const char* what;
+    std::function<void()> open, inside, close;
+  } blockers[] = {
+      {"dialog", [&] { app.dialog = Dialog{}; }, {}, [&] { app.dialog.reset(); }},
+      {"popup", [] {}, [] { ImGui::OpenPopup("menu"); },
+       [&] { fr.bare({}, [] { ImGui::ClosePopupToLevel(0, false); }); }},
+      {"story editor",
+       [&] {
+         app.story_editor.shown = true;
+         app.story_editor.document = app.session.active()->view_id;
+       },
+       [&] {
+         ImGui::SetNextWindowPos({tab->min.x - 20, tab->min.y - 20});
+         ImGui::SetNextWindowSize({tab->width() + 40, tab->height() + 120});
+         ImGui::Begin("Story Editor###story_editor");
+         ImGui::End();
+       },
+       [&] { app.story_editor.shown = false; }},
+  };
+  for (const auto& b : blockers) {
+    SCOPED_TRACE(b.what);
+    b.open();
+    click(at, b.inside);
+    click(body, b.inside);
+    b.close();
+    EXPECT_EQ(st.focused_panel, std::nullopt);
+    EXPECT_EQ(active(), 0);
+    st.docking = start;
+    st.focused_panel.reset();
+  }
+
+  click(at);
+  EXPECT_EQ(st.focused_panel, "layers");
+  EXPECT_EQ(st.current_panel, "layers");
+  EXPECT_EQ(active(), 1);
+  click({100, 300});
+  EXPECT_EQ(st.focused_panel, "canvas");
+  EXPECT_EQ(st.current_panel, "layers");
+}
+
+// Floating windows have desktop viewports only where the toolkit opens them; this one embeds.
+TEST(PanelFrame, NativeViewportsOfFloatingWindows) {
+  Frames fr;
+  VellumtroveApp& app = fr.app();
+  dk::Layout layout = dk::read_layout(R"({"root": {"Split": {"axis": "Horizontal", "size": {"Ratio": 0.7},
+      "first": {"Tabs": {"panels": ["canvas"], "active": 0}},
+      "second": {"Tabs": {"panels": ["pages"], "active": 0}}}}, "floating": []})")
+                          .value();
+  layout.floating.push_back(dk::Floating::single({"layers"}, 0, {40, 40, 200, 300}));
+  layout.floating.push_back(dk::Floating::single({"swatches"}, 0, {300, 40, 200, 300}));
+  const std::vector<std::string> ids = native_viewports(layout, false);
+  ASSERT_EQ(ids.size(), 2u);
+  EXPECT_EQ(ids[0], dk::DockArea::window_viewport(area_id(), layout.floating[0].id));
+  EXPECT_EQ(ids[1], dk::DockArea::window_viewport(area_id(), layout.floating[1].id));
+  EXPECT_NE(ids[0], ids[1]);
+  EXPECT_NE(ids[0], ui::k_main_viewport);
+  EXPECT_TRUE(native_viewports(layout, true).empty());
+  app.state.docking = stored(layout);
+  ASSERT_TRUE(stored_layout_valid(app.state));
+  EXPECT_TRUE(native_viewports(app, fr.h.tk).empty());
 }
 
 }  // namespace

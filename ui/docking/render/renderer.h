@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -226,6 +227,9 @@ inline constexpr float k_dragged_window_opacity = 0.75f;
 inline constexpr float k_window_handle_band = 4.0f;
 /// The toolkit this program is built with draws every viewport inside the main window.
 inline constexpr bool k_toolkit_embeds_viewports = true;
+/// The viewport of a floating window's desktop window: the first one with that window id, which
+/// takes no duplicate index.
+[[nodiscard]] std::string native_viewport(WidgetId area, WindowId window);
 
 struct FrameState {
   std::vector<PanelId> hidden;
