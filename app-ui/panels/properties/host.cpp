@@ -16,6 +16,7 @@
 #include "app-ui/i18n/i18n.h"
 #include "app-ui/menus/invoke.h"
 #include "app-ui/panel_docking/show.h"
+#include "app-ui/panels/properties/appearance.h"
 #include "app-ui/panels/properties/place.h"
 #include "app-ui/panels/properties/guide.h"
 #include "app-ui/panels/properties/sections.h"
@@ -304,6 +305,11 @@ SectionFn built_in(Section s) {
     case Section::transform:
       return [](SectionCall& c) {
         if (c.info) object::transform_section(c.app, c.ui, *c.info);
+        return false;
+      };
+    case Section::appearance:
+      return [](SectionCall& c) {
+        if (c.info) object::appearance_section(c.app, c.ui, *c.info);
         return false;
       };
     case Section::guide: return [](SectionCall& c) { object::guide_section(c.app, c.ui); return false; };

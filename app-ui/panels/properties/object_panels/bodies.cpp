@@ -5,6 +5,8 @@
 #include "app-ui/panels/properties/flex.h"
 #include "app-ui/panels/properties/host.h"
 #include "app-ui/panels/properties/object_panels/align.h"
+#include "app-ui/panels/properties/object_panels/attributes.h"
+#include "app-ui/panels/properties/object_panels/effects.h"
 #include "app-ui/panels/properties/object_panels/pathfinder.h"
 #include "app-ui/panels/properties/object_panels/stroke.h"
 #include "app-ui/panels/properties/object_panels/wrap.h"
@@ -36,6 +38,8 @@ void add_body(dock::BodyTable& bodies) {
   bodies.set("flexLayout", flex::flex_panel);
   bodies.set("stroke", stroke_panel);
   bodies.set("textWrap", wrap_panel);
+  bodies.set("effects", effects_panel);
+  bodies.set("attributes", attributes_panel);
   add_sections();
 }
 

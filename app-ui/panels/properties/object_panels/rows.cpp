@@ -34,6 +34,14 @@ void caption_cell(ui::Context& ctx, std::string_view text, float w) {
   ImGui::SameLine();
 }
 
+void notice(ui::Context& ctx, std::string_view text) {
+  if (!ui::in_pass(ctx)) return;
+  const ui::Response r = widgets::caption(ctx, text);
+  const ui::WidgetId id = r.id ? r.id : ImGui::GetID("notice");
+  ui::rects::record(ctx, id, r.rect);
+  ui::access::publish(ctx, {.id = id, .role = ui::access::Role::label, .label = std::string(text)});
+}
+
 std::optional<double> field(ui::Context& ctx, const widgets::NumField& f, float width) {
   if (!ui::in_pass(ctx)) return std::nullopt;
   const ImVec2 at = ImGui::GetCursorScreenPos();

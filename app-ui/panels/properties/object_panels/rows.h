@@ -18,6 +18,9 @@ bool choice(ui::Context& ctx, int index, std::string_view text, bool selected, f
 /// same line after it.
 void caption_cell(ui::Context& ctx, std::string_view text, float w);
 
+/// The one label a panel with nothing to show draws (given translated), published under its text.
+void notice(ui::Context& ctx, std::string_view text);
+
 /// Shows the field at the layout's cursor and records it where scripts find the panel's fields,
 /// under its id: the value committed, if any.
 std::optional<double> field(ui::Context& ctx, const widgets::NumField& f, float width);

@@ -33,9 +33,11 @@ inline ui::Vec2 field_text(PanelKit& k, std::string_view id) {
   return last ? ui::Vec2{last->min.x + 20.0f, (last->min.y + last->max.y) / 2.0f} : ui::Vec2{};
 }
 
-/// Clicks the field `id`, replaces its text with `text` and commits it with `key` (Enter or Tab).
-inline void enter(PanelKit& k, std::string_view id, std::string_view text, const char* key = "Enter") {
-  k.click(field_text(k, id));
+/// Clicks the field `id` (`dx` right of its usual point, past a spinner's column), replaces its text
+/// with `text` and commits it with `key` (Enter or Tab).
+inline void enter(PanelKit& k, std::string_view id, std::string_view text, const char* key = "Enter", float dx = 0.0f) {
+  const ui::Vec2 at = field_text(k, id);
+  k.click(ui::Vec2{at.x + dx, at.y});
   // The modifier is let go with the key, or the typed text would read as shortcuts.
   k.frame({ui::testing::key("A", {.ctrl = true})});
   k.frame({ui::testing::key_up("A")});
@@ -53,11 +55,28 @@ inline Ran one_run(PanelKit& k) {
   return runs[0];
 }
 
+/// The swatch document with two rectangles side by side, the left one made last and selected: the
+/// left one first, then the right.
+inline std::pair<doc::ItemId, doc::ItemId> two_rectangles(PanelKit& k) {
+  k.open_swatch_document();
+  const doc::ItemId right = k.rectangle({300, 100, 400, 150});
+  return {k.rectangle({100, 100, 200, 150}), right};
+}
+
 /// One "edit.undo" gives back the document `before` (compared whole, reported briefly).
 inline void undo_to(PanelKit& k, const std::string& before) {
   ASSERT_TRUE(k.app.run("edit.undo", base::json::Value::object()));
   EXPECT_TRUE(k.document_json() == before) << "one undo restores the document";
   (void)k.take_runs();
+}
+
+/// The one command since the last call is `id` with exactly `params`, and one undo gives back
+/// `before`.
+inline void sent_and_undone(PanelKit& k, const std::string& before, std::string_view id, const base::json::Value& params) {
+  const Ran ran = one_run(k);
+  EXPECT_EQ(ran.id, id);
+  EXPECT_EQ(ran.params, params);
+  undo_to(k, before);
 }
 
 }  // namespace vt::app_ui::kit

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "app-ui/panels/properties/host.h"
 #include "app-ui/panels/properties/object_panels/wrap.h"
 #include "app-ui/panels/properties/tests/object_kit.h"
@@ -17,17 +19,9 @@ namespace {
 using Json = base::json::Value;
 using kit::node;
 
-/// Types `text` into the field `id` and commits it with Enter, clicking the middle of its text
-/// part (the section's fields carry a spinner column at their left).
-void commit(kit::PanelKit& k, std::string_view id, std::string_view text) {
-  const ui::Vec2 at = kit::field_text(k, id);
-  k.click(ui::Vec2{at.x + 30.0f, at.y});
-  k.frame({ui::testing::key("A", {.ctrl = true})});
-  k.frame({ui::testing::key_up("A")});
-  k.type(text);
-  k.key("Enter");
-  k.step(2);
-}
+/// The section's fields carry a spinner column at their left: each is typed into the middle of its
+/// text part.
+void commit(kit::PanelKit& k, std::string_view id, std::string_view text) { kit::enter(k, id, text, "Enter", 30.0f); }
 
 // [SECTION] Pure rules
 
@@ -81,10 +75,11 @@ struct Wrap : ::testing::Test {
   kit::PanelKit k;
   doc::ItemId a, b;
   void SetUp() override {
-    k.open_swatch_document();
-    b = k.rectangle({300, 100, 400, 150});
-    a = k.rectangle({100, 100, 200, 150});
+    std::tie(a, b) = kit::two_rectangles(k);
+    // The Appearance section above would push this section past the kit's window.
+    set_section(Section::appearance, [](SectionCall&) { return false; });
   }
+  void TearDown() override { set_section(Section::appearance, nullptr); }
   void wrap(doc::ItemId id, Json params) {
     k.select({id});
     ASSERT_TRUE(k.app.run("object.textWrap", std::move(params)));
