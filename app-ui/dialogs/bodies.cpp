@@ -10,6 +10,7 @@
 #include "app-ui/dialogs/output_dialogs.h"
 #include "app-ui/dialogs/preferences.h"
 #include "app-ui/dialogs/layout_dialogs.h"
+#include "app-ui/dialogs/object_dialogs.h"
 #include "app-ui/dialogs/options.h"
 #include "app-ui/dialogs/style/options.h"
 #include "app-ui/new_document/draw.h"
@@ -23,12 +24,11 @@ namespace {
 
 /// Kinds with a title whose body lands with their own module.
 constexpr auto k_pending = std::to_array<std::string_view>({
-    "cellOptions",
     "cmd:toc.generate", "colorTheme", "deleteCharacterStyle",
     "deleteParagraphStyle", "effects", "fileInfo", "findFont", "footnoteOptions",
     "insertXref", "justification", "loadStyles",
     "paragraphLocal", "paragraphRules",
-    "ruby", "textFrameOptions", "userDictionary", "findChange",
+    "ruby", "userDictionary", "findChange",
     "newWorkspace", "menus", "pdfImport", "importOptions", "layerOptions", "frameSize",
     "polygonSettings", "fittingOptions", "qrCode", "insertTable", "goToPage", "colorSettings", "hyphenation",
 });
@@ -54,6 +54,7 @@ BodyTable build() {
   options::add_bodies(table);
   style::add_bodies(table);
   color_picker::add_body(table);
+  add_object_dialog_bodies(table);
   for (const std::string_view id : k_pending) table.try_emplace(std::string(id), stand_in);
   return table;
 }

@@ -10,6 +10,7 @@
 #include "app-ui/dialogs/document_dialogs.h"
 #include "app-ui/dialogs/layout_dialogs.h"
 #include "app-ui/dialogs/open.h"
+#include "app-ui/dialogs/object_dialogs.h"
 #include "app-ui/dialogs/options.h"
 #include "app-ui/dialogs/style/confirm.h"
 #include "app-ui/dialogs/output_dialogs.h"
@@ -62,6 +63,7 @@ ConfirmTable build() {
   options::add_confirms(table);
   style::add_confirms(table);
   color_picker::add_confirm(table);
+  add_object_dialog_confirms(table);
   for (const std::string_view id : k_pending) table.try_emplace(std::string(id), not_built);
   return table;
 }

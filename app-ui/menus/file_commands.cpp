@@ -12,6 +12,7 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/app/file_dialogs.h"
+#include "app-ui/dialogs/object_dialogs.h"
 #include "app-ui/dialogs/output_dialogs.h"
 #include "app-ui/menus/export.h"
 #include "app-ui/menus/run.h"
@@ -242,10 +243,8 @@ Outcome fitting_options(VellumtroveApp& app) {
 }
 
 Outcome cell_options_dialog(VellumtroveApp& app) {
-  // Seeded from the stroke of the target cells, as the engine reports it.
-  Outcome stroke = app.run("table.getCellStroke", Json::object());
-  if (!stroke) return stroke;
-  return open_dialog(app, "cellOptions", std::move(*stroke));
+  if (std::optional<std::string> failed = dialogs::open_cell_options(app)) return fail(std::move(*failed));
+  return Json(nullptr);
 }
 
 constexpr auto k_effects_pages = std::to_array<std::string_view>(

@@ -242,7 +242,7 @@ TEST(ConfirmPageLayout, EachRowSendsItsCommandAndEndsAsItsTableSays) {
   };
   for (const Row& row : rows) check(r, row);
   // Rows whose own confirm reports in the status line and keeps the user's entries.
-  for (const char* id : {"fileInfo", "cellOptions", "textFrameOptions"}) {
+  for (const char* id : {"fileInfo"}) {
     const std::string calls = fmt::format(R"([["owned {}", "x"]])", id);
     const std::string fail = fmt::format(R"({{"owned {}": "the gutter is not a measure"}})", id);
     check(r, {"own confirm succeeds", id, R"({"mark": "x"})", "{}", calls, nullptr, "closed", nullptr});
@@ -253,7 +253,7 @@ TEST(ConfirmPageLayout, EachRowSendsItsCommandAndEndsAsItsTableSays) {
 
 TEST(ConfirmPageLayout, AnOwnConfirmNotLandedAnswersNotBuiltYet) {
   kit::AppFixture f(recording_registry(), std::function<void(AppSeams&)>{});
-  for (const char* id : {"textFrameOptions"}) {
+  for (const char* id : {"fileInfo"}) {
     open_dialog(*f.app, id, Json::object());
     const auto r = confirm(*f.app);
     ASSERT_FALSE(r) << id;

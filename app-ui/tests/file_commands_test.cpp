@@ -391,13 +391,18 @@ TEST(Dialogs, OpenedWithTheirSeeds) {
     std::string_view dialog;
     Json fields;
   };
+  // The query's values under the eight keys, each also in "seed"; its edge count is not kept.
+  Json cell_fields{{"weight", 1.5}, {"type", nullptr}, {"color", nullptr}, {"tint", nullptr}, {"gapColor", nullptr},
+                   {"gapTint", nullptr}, {"fill", nullptr}, {"fillTint", nullptr}};
+  cell_fields["seed"] = cell_fields;
+  cell_fields["edges"] = Json::array({"top", "bottom", "left", "right", "innerHorizontal", "innerVertical"});
   const Case cases[] = {
       {"app.menus", Json::object(), "menus", {{"query", ""}}},
       {"app.qrCode", Json::object(), "qrCode", dialogs::defaults("qrCode")},
       {"app.userDictionary", Json::object(), "userDictionary", {{"word", ""}}},
       {"effects.dialog", Json::object(), "effects", {{"page", "transparency"}}},
       {"effects.dialog", {{"page", "bevel"}}, "effects", {{"page", "bevel"}}},
-      {"app.cellOptionsDialog", Json::object(), "cellOptions", {{"weight", 1.5}, {"edges", 4}}},
+      {"app.cellOptionsDialog", Json::object(), "cellOptions", cell_fields},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);

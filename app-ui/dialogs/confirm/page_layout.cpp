@@ -68,7 +68,7 @@ void add_page_layout_confirms(ConfirmTable& table) {
   table.emplace("goToPage", go_to_page);
   table.emplace("frameSize", frame_size);
   table.emplace("insertTable", insert_table);
-  for (const char* id : {"fileInfo", "cellOptions", "textFrameOptions"})
+  for (const char* id : {"fileInfo"})
     table.emplace(id, owned<OwnedFailure::status_line>);
 }
 
