@@ -7,6 +7,7 @@
 #include "doc/anchored_items_internal.h"
 #include "doc/document.h"
 #include "doc/mark_records.h"
+#include "doc/note_starts.h"
 #include "doc/notes_internal.h"
 
 namespace vt::doc {
@@ -33,6 +34,18 @@ std::uint32_t Document::endnote_start(StoryId id) const {
     n = add_count(n, s->endnotes.size());
   }
   return n;
+}
+
+NoteStarts endnote_starts(const Document& d) {
+  NoteStarts out;
+  std::uint32_t n = d.endnote_options->start_at;
+  for (const auto& [key, s] :
+       ordered_stories(d, [](const StoryOrderKey&, const Story& s) { return !s.endnotes.empty(); })) {
+    out.starts.emplace_back(key.story, n);
+    n = add_count(n, s->endnotes.size());
+  }
+  std::sort(out.starts.begin(), out.starts.end());
+  return out;
 }
 
 // [SECTION] The endnote story

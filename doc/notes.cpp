@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "doc/document.h"
+#include "doc/note_starts.h"
 #include "doc/notes.h"
 #include "doc/notes_internal.h"
 #include "doc/para_attrs.h"
@@ -54,6 +55,30 @@ std::uint32_t Document::footnote_start(StoryId id) const {
     if (!s->notes.empty() && story_order_key(sid) < key) n = add_count(n, s->notes.size());
   }
   return n;
+}
+
+std::optional<std::uint32_t> NoteStarts::of(StoryId id) const {
+  const auto it = std::lower_bound(starts.begin(), starts.end(), id, [](const auto& e, StoryId s) { return e.first < s; });
+  if (it == starts.end() || it->first != id) return std::nullopt;
+  return it->second;
+}
+
+NoteStarts footnote_starts(const Document& d) {
+  const FootnoteOptions& o = *d.footnote_options;
+  NoteStarts out;
+  if (o.restart != NoteRestart::never) {
+    // As `footnote_start`: every story counts from the start value, the composition restarts them.
+    for (const auto& [id, s] : *d.stories)
+      if (!s->notes.empty()) out.starts.emplace_back(id, o.start_at);
+    return out;
+  }
+  std::uint32_t n = o.start_at;
+  for (const auto& [key, s] : ordered_stories(d, [](const StoryOrderKey&, const Story& s) { return !s.notes.empty(); })) {
+    out.starts.emplace_back(key.story, n);
+    n = add_count(n, s->notes.size());
+  }
+  std::sort(out.starts.begin(), out.starts.end());
+  return out;
 }
 
 ListCounter Document::list_start(StoryId id, std::string_view list) const {

@@ -2,7 +2,8 @@
 // the start of the first story with 1,250 to 10,000 footnotes in one story and spread over 1,000
 // stories (each doubling should cost at most 2.2 times as much), beside numbering every story
 // through the per-story start (each start walks the stories before it: the quadratic way), and
-// "endnote.insert" among 1,000 endnotes, which rebuilds the endnote story.
+// "endnote.insert" among 1,000 endnotes, which rebuilds the endnote story; "endnote.list" at the
+// same sizes as the footnote list.
 
 #include "base/json.h"
 
@@ -87,6 +88,17 @@ void Sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_FootnoteList)->Apply(Sizes);
 BENCHMARK(BM_FootnoteInsertAndUndo)->Apply(Sizes);
 BENCHMARK(BM_PerStoryStarts)->Apply(Sizes);
+
+// The endnotes numbered from one ordered walk over the stories.
+void BM_EndnoteList(benchmark::State& state) {
+  auto b = book(static_cast<std::size_t>(state.range(0)), static_cast<std::size_t>(state.range(1)), true);
+  for (auto _ : state) {
+    auto r = b->session.execute("endnote.list", Value::object());
+    if (!r || r->size() != static_cast<std::size_t>(state.range(0))) state.SkipWithError("wrong list");
+    benchmark::DoNotOptimize(r);
+  }
+}
+BENCHMARK(BM_EndnoteList)->Apply(Sizes);
 
 void BM_EndnoteInsertAndUndo(benchmark::State& state) {
   auto b = book(1000, 10, true);

@@ -12,6 +12,7 @@
 #include "doc/document.h"
 #include "doc/endnote_options.h"
 #include "doc/mark_records.h"
+#include "doc/note_starts.h"
 #include "doc/pagination.h"
 #include "engine/cmd/notes/notes.h"
 #include "engine/cmd/readers.h"
@@ -139,9 +140,10 @@ CmdResult list(Session& session, const json::Value&) {
     json::Value value;
   };
   std::vector<Entry> entries;
+  const doc::NoteStarts starts = doc::endnote_starts(d);
   for (const auto& [id, story] : *d.stories) {
     if (story->endnotes.empty()) continue;
-    const std::uint64_t first = d.endnote_start(id);
+    const std::uint64_t first = starts.of(id).value_or(d.endnote_options->start_at);
     for (std::size_t k = 0; k < story->endnotes.size(); ++k) {
       const doc::Footnote& n = *story->endnotes[k];
       const std::uint64_t number = std::min<std::uint64_t>(first + k, std::numeric_limits<std::uint32_t>::max());

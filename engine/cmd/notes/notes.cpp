@@ -1,6 +1,7 @@
 #include "engine/cmd/notes/notes.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "doc/document.h"
 #include "doc/footnote_options.h"
 #include "doc/mark_records.h"
+#include "doc/note_starts.h"
 #include "engine/cmd/readers.h"
 #include "engine/cmd/rows.h"
 #include "engine/session.h"
@@ -52,6 +54,12 @@ std::optional<std::string> in_note(const Session& session) {
 
 json::Value options_json(const doc::FootnoteOptions& o) { return json::to_value(o); }
 
+// A note's number is derived, never stored: its story's first number plus its index.
+std::uint32_t number(std::uint32_t first, std::size_t index) {
+  constexpr std::uint64_t top = std::numeric_limits<std::uint32_t>::max();
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{first} + std::min<std::uint64_t>(index, top), top));
+}
+
 CmdResult insert(Session& session, const json::Value& params) {
   const std::string text = text_param(params, "text");
   auto r = session.edit([&](doc::Document& d, doc::Selection& sel) -> CmdResult {
@@ -69,11 +77,13 @@ CmdResult insert(Session& session, const json::Value& params) {
     format.style = d.footnote_options->para_style;
     const std::optional<std::uint64_t> id = story->insert_note(start, text, format);
     if (!id) return std::unexpected(bad(k_insert, "the story's footnotes don't match their references"));
+    const auto at = std::find_if(story->notes.begin(), story->notes.end(), [&](const auto& n) { return n->id == *id; });
+    const std::uint32_t n = number(d.footnote_start(t.story), static_cast<std::size_t>(at - story->notes.begin()));
     doc::TextSel caret = doc::TextSel::caret(t.story, text.size());
     caret.frame = t.frame;
     caret.cell = doc::CellAddr::footnote(*id);
     sel.text = caret;
-    return json::Value{{"story", t.story.value}, {"id", *id}};
+    return json::Value{{"story", t.story.value}, {"id", *id}, {"number", n}};
   });
   if (r) session.typing_format.reset();
   return r;
@@ -100,10 +110,12 @@ CmdResult list(Session& session, const json::Value& params) {
   if (!state) return std::unexpected(std::move(state.error()));
   const doc::Document& d = *(*state)->doc;
   const std::optional<std::uint64_t> only = id_param(params, "story");
+  const doc::NoteStarts starts = doc::footnote_starts(d);
   json::Value out = json::Value::array();
   for (const auto& [id, story] : *d.stories) {
     if (only && id.value != *only) continue;
     if (story->notes.empty()) continue;
+    const std::uint32_t first = starts.of(id).value_or(d.footnote_options->start_at);
     // The notes are kept in the order of their marks, so one pass over the text finds every
     // anchor: asking each note for its own would walk the marks again per note.
     const std::string text = story->text();
@@ -114,6 +126,7 @@ CmdResult list(Session& session, const json::Value& params) {
       out.push_back(json::Value{{"story", id.value},
                                 {"id", n.id},
                                 {"index", i},
+                                {"number", number(first, i)},
                                 {"anchor", at != std::string::npos ? json::Value(at) : json::Value(nullptr)},
                                 {"text", n.text.text()}});
       if (at != std::string::npos) at += k_mark_bytes;

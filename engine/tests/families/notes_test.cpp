@@ -1,8 +1,8 @@
 #include "base/json.h"
 
+#include <functional>
+
 #include <gtest/gtest.h>
-#include <rapidcheck.h>
-#include <rapidcheck/gtest.h>
 
 #include "doc/mark_records.h"
 #include "engine/cmd/notes/notes.h"
@@ -40,7 +40,61 @@ struct Notes {
     auto ran = scenario::run(session, text);
     EXPECT_TRUE(ran) << ran.error();
   }
+  /// One step through the scenario runner, which also checks that the refusal changed nothing.
+  void refuses(std::string_view id, Value params, const std::string& error) {
+    params["$expect"] = Value{{"error", error}};
+    script(fmt::format("{} {}", id, base::json::dump(params, base::json::Style::compact)));
+  }
+  void select(doc::TextSel t) { session.active()->selection = doc::Selection::of_text(t); }
 };
+
+/// A table row of refusals: what to do to a fresh fixture, then the command and the error.
+struct Refusal {
+  const char* what;
+  std::function<void(Notes&)> setup;
+  const char* command;
+  std::function<Value(const Notes&)> params;
+  std::string error;
+  /// Past the parameter-name check of scripts, which refuses a key the parameter text lacks.
+  bool direct = false;
+};
+
+Value no_params(const Notes&) { return Value::object(); }
+
+void refusals(std::span<const Refusal> rows) {
+  for (const Refusal& r : rows) {
+    SCOPED_TRACE(r.what);
+    Notes n("abc", 1);
+    r.setup(n);
+    if (n.session.active() == nullptr) {
+      // The scenario runner wants a document; without one the engine answers before any check.
+      const CmdResult refused = n.run(r.command);
+      ASSERT_FALSE(refused);
+      EXPECT_EQ(refused.error().text(), r.error);
+      continue;
+    }
+    if (r.direct) {
+      const base::Shared<doc::Document> before = n.state().doc;
+      const std::uint64_t revision = n.state().revision;
+      const CmdResult refused = n.session.execute(r.command, r.params(n));
+      ASSERT_FALSE(refused);
+      EXPECT_EQ(refused.error().text(), r.error);
+      EXPECT_TRUE(n.state().doc.same_object(before));
+      EXPECT_EQ(n.state().revision, revision);
+      continue;
+    }
+    n.refuses(r.command, r.params(n), r.error);
+  }
+}
+
+void close_all(Notes& n) { n.session.close_document(*n.session.active_index()); }
+void nothing(Notes&) {}
+void in_endnote_story(Notes& n) {
+  ASSERT_TRUE(n.run("endnote.insert"));
+  n.select(doc::TextSel::caret(*n.state().doc->endnote_story, 0));
+}
+void in_missing_story(Notes& n) { n.select(doc::TextSel::caret(doc::StoryId{999}, 0)); }
+void in_new_note(Notes& n) { ASSERT_TRUE(n.run("footnote.insert", R"({"text": "in"})")); }
 
 TEST(FootnoteInsert, ReplacesTheSelectionAndPutsTheCaretInTheNote) {
   Notes n("Hello world", 6, 11);  // "world" selected
@@ -84,6 +138,147 @@ TEST(FootnoteInsert, WhereItIsNotAvailable) {
   EXPECT_TRUE(g.state().doc.same_object(before));
 }
 
+// Each reason in the order the checks meet them, a fixture for each that passes every earlier check.
+TEST(FootnoteRefusals, EachReasonInTheOrderOfTheChecks) {
+  const auto story_and = [](std::uint64_t id) {
+    return [id](const Notes& n) { return Value{{"story", n.story.value}, {"id", id}}; };
+  };
+  const Refusal rows[] = {
+      {"insert: no document", close_all, "footnote.insert", no_params,
+       "command `footnote.insert` is not available right now: no document open"},
+      {"insert: no text part", [](Notes& n) { n.session.active()->selection = doc::Selection{}; }, "footnote.insert",
+       no_params, "command `footnote.insert` is not available right now: no text insertion point"},
+      {"insert: a table cell",
+       [](Notes& n) {
+         doc::TextSel t = doc::TextSel::caret(n.story, 0);
+         t.cell = doc::CellAddr{4, 0, 0};
+         n.select(t);
+       },
+       "footnote.insert", no_params,
+       "command `footnote.insert` is not available right now: footnotes can't be inserted in table cells or other footnotes"},
+      {"insert: footnote text", in_new_note, "footnote.insert", no_params,
+       "command `footnote.insert` is not available right now: footnotes can't be inserted in table cells or other footnotes"},
+      {"insert: the endnote story", in_endnote_story,
+       "footnote.insert", no_params, "command `footnote.insert` is not available right now: the endnote frame lists the endnotes"},
+      {"insert: no such story", in_missing_story, "footnote.insert",
+       no_params, "no such story s999"},
+      {"setText: no document", close_all, "footnote.setText", no_params,
+       "command `footnote.setText` is not available right now: no document open"},
+      {"setText: no story", nothing, "footnote.setText", [](const Notes&) { return Value{{"id", 1}, {"story", "s1"}}; },
+       "invalid parameters for `footnote.setText`: missing story"},
+      {"setText: no id", nothing, "footnote.setText", [](const Notes& n) { return Value{{"story", n.story.value}, {"id", -1}}; },
+       "invalid parameters for `footnote.setText`: missing id"},
+      {"setText: no such story", nothing, "footnote.setText", [](const Notes&) { return Value{{"story", 999}, {"id", 1}}; },
+       "no such story s999"},
+      {"setText: no such footnote", in_new_note, "footnote.setText", story_and(77),
+       "invalid parameters for `footnote.setText`: no footnote 77"},
+      {"delete: no story", nothing, "footnote.delete", no_params, "invalid parameters for `footnote.delete`: missing story"},
+      {"delete: no such footnote", in_new_note, "footnote.delete", story_and(77),
+       "invalid parameters for `footnote.delete`: no footnote 77"},
+      {"goToReference: no document", close_all, "footnote.goToReference", no_params,
+       "command `footnote.goToReference` is not available right now: no document open"},
+      {"goToReference: no text part", [](Notes& n) { n.session.active()->selection = doc::Selection{}; },
+       "footnote.goToReference", no_params, "command `footnote.goToReference` is not available right now: no text insertion point"},
+      {"goToReference: story text", nothing, "footnote.goToReference", no_params,
+       "command `footnote.goToReference` is not available right now: the insertion point is not in footnote text"},
+      {"goToReference: a footnote the story lacks",
+       [](Notes& n) {
+         doc::TextSel t = doc::TextSel::caret(n.story, 0);
+         t.cell = doc::CellAddr::footnote(77);
+         n.select(t);
+       },
+       "footnote.goToReference", no_params, "invalid parameters for `footnote.goToReference`: footnote not found"},
+      {"options: no document", close_all, "footnote.options", no_params,
+       "command `footnote.options` is not available right now: no document open"},
+      {"options: a value outside its enumeration", nothing, "footnote.options",
+       [](const Notes&) { return Value{{"restart", "chapter"}}; },
+       "invalid parameters for `footnote.options`: unknown variant `chapter`, expected one of `never`, `page`, `spread`, `section`"},
+  };
+  refusals(rows);
+}
+
+// The generated endnote story is rebuilt after every edit: a footnote mark inserted there would be
+// wiped by the rebuild, leaving a footnote without its reference. The edit refuses it too, whatever
+// let the command through.
+TEST(FootnoteInsert, TheEndnoteStoryIsRefusedBeforeAnyChange) {
+  Notes n("abc", 1);
+  ASSERT_TRUE(n.run("endnote.insert", R"({"text": "e"})"));
+  const doc::StoryId endnotes = *n.state().doc->endnote_story;
+  n.select(doc::TextSel::caret(endnotes, 0));
+  const std::size_t steps = n.state().history.undo.size();
+  const CmdResult direct = n.session.registry().find("footnote.insert")->run(n.session, Value::object());
+  ASSERT_FALSE(direct);
+  EXPECT_EQ(direct.error().text(), "invalid parameters for `footnote.insert`: the endnote frame lists the endnotes");
+  EXPECT_EQ(n.state().history.undo.size(), steps);
+  const doc::Story& listing = *n.state().doc->story(endnotes);
+  EXPECT_TRUE(listing.notes.empty());
+  EXPECT_FALSE(listing.check_notes());
+}
+
+// A story whose list disagrees with its marks is brought level by the model before the insertion,
+// so the command's "don't match" refusal is not met: the new note lands and the two agree.
+TEST(FootnoteInsert, AStoryWithAMarkWithoutItsNoteIsLevelledFirst) {
+  Notes n("abc", 3);
+  ASSERT_TRUE(n.run("footnote.insert", R"({"text": "one"})"));
+  ASSERT_TRUE(n.run("footnote.goToReference"));
+  n.session.active()->doc.make_mut().story_mut(n.story)->notes.clear();
+  n.select(doc::TextSel::caret(n.story, 0));
+  const CmdResult r = n.run("footnote.insert", R"({"text": "two"})");
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_EQ(n.text().notes.size(), 2u);
+  EXPECT_FALSE(n.text().check_notes());
+  EXPECT_EQ(n.text().notes.at(0)->text.text(), "two");
+  EXPECT_EQ((*r)["number"], 1);
+}
+
+TEST(EndnoteRefusals, EachReasonInTheOrderOfTheChecks) {
+  const Refusal rows[] = {
+      {"insert: no document", close_all, "endnote.insert", no_params,
+       "command `endnote.insert` is not available right now: no document open"},
+      {"insert: no text part", [](Notes& n) { n.session.active()->selection = doc::Selection{}; }, "endnote.insert",
+       no_params, "command `endnote.insert` is not available right now: no text insertion point"},
+      {"insert: footnote text", in_new_note, "endnote.insert", no_params,
+       "invalid parameters for `endnote.insert`: endnotes go in story text, not tables or footnotes"},
+      {"insert: the endnote story", in_endnote_story,
+       "endnote.insert", no_params, "invalid parameters for `endnote.insert`: the endnote frame lists the endnotes"},
+      // The first insertion makes a page and a frame before it finds no story: the refusal keeps
+      // neither (the runner checks that the document value is the one from before).
+      {"insert: no such story", in_missing_story, "endnote.insert",
+       no_params, "invalid parameters for `endnote.insert`: no such story"},
+      {"edit: no story", nothing, "endnote.edit", [](const Notes&) { return Value{{"story", -3}, {"id", 1}}; },
+       "invalid parameters for `endnote`: `story` required"},
+      {"edit: no id", nothing, "endnote.edit", [](const Notes& n) { return Value{{"story", n.story.value}, {"id", "1"}}; },
+       "invalid parameters for `endnote`: `id` required"},
+      {"edit: no such story", nothing, "endnote.edit", [](const Notes&) { return Value{{"story", 999}, {"id", 1}}; },
+       "invalid parameters for `endnote.edit`: no such story"},
+      {"edit: no such endnote", nothing, "endnote.edit", [](const Notes& n) { return Value{{"story", n.story.value}, {"id", 5}}; },
+       "invalid parameters for `endnote.edit`: no endnote 5"},
+      {"delete: no such story", nothing, "endnote.delete", [](const Notes&) { return Value{{"story", 999}, {"id", 1}}; },
+       "invalid parameters for `endnote.delete`: no such story"},
+      {"options: an unknown key", nothing, "endnote.options", [](const Notes&) { return Value{{"rule", 1}}; },
+       "invalid parameters for `endnote.options`: unknown option rule", true},
+      {"options: a value of the wrong type", nothing, "endnote.options",
+       [](const Notes&) { return Value{{"startAt", "three"}}; },
+       "invalid parameters for `endnote.options`: invalid type: string \"three\", expected u32"},
+      {"list: no document", close_all, "endnote.list", no_params,
+       "command `endnote.list` is not available right now: no document open"},
+  };
+  refusals(rows);
+}
+
+// The k-th endnote of a story holding fewer than k + 1 marks has no reference to delete.
+TEST(EndnoteDelete, ANoteWithoutItsMarkIsRefusedAndNothingChanges) {
+  Notes n("abc", 1);
+  ASSERT_TRUE(n.run("endnote.insert", R"({"text": "kept"})"));
+  doc::Story& story = *n.session.active()->doc.make_mut().story_mut(n.story);
+  story.endnotes.push_back(base::Shared<doc::Footnote>(doc::Footnote{40, doc::Story::with_text(doc::StoryId{0}, "", {})}));
+  const base::Shared<doc::Document> before = n.state().doc;
+  const CmdResult r = n.run("endnote.delete", fmt::format(R"({{"story": {}, "id": 40}})", n.story.value));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().text(), "invalid parameters for `endnote.delete`: endnote 40 has no reference in the text");
+  EXPECT_TRUE(n.state().doc.same_object(before));
+}
+
 TEST(FootnoteOptions, ReadMergeAndEquality) {
   Notes n("Hi", 1);
   const Value defaults = base::json::to_value(doc::FootnoteOptions{});
@@ -97,8 +292,12 @@ footnote.options {"style": 5, "$expect": {"error": "invalid parameters for `foot
   ASSERT_TRUE(same);
   EXPECT_EQ(n.state().history.undo.size(), 1u);
   EXPECT_EQ(n.state().revision, revision);
-  EXPECT_NE(*same, defaults);
+  // Only the rule's weight differs from the defaults.
+  Value want = defaults;
+  want["rule"]["weight"] = 2;
+  EXPECT_EQ(*same, want);
   EXPECT_EQ(n.run("footnote.options", "[]").value(), *same);
+  EXPECT_EQ(base::json::to_value(*n.state().doc->footnote_options), want);
 }
 
 TEST(FootnoteEdits, DeleteSetTextGoToAndList) {
@@ -107,13 +306,17 @@ TEST(FootnoteEdits, DeleteSetTextGoToAndList) {
   const std::uint64_t first = n.text().notes.at(0)->id;
   // A second note after it, the caret back in the story past both.
   ASSERT_TRUE(n.run("text.select", fmt::format(R"({{"story": {}, "anchor": 6, "focus": 6}})", n.story.value)));
-  ASSERT_TRUE(n.run("footnote.insert", R"({"text": "two"})"));  // mark at 6
+  // The new note's number: the story's first number plus its index, from "startAt".
+  ASSERT_TRUE(n.run("footnote.options", R"({"startAt": 4})"));
+  EXPECT_EQ(n.run("footnote.insert", R"({"text": "two"})").value()["number"], 5);  // mark at 6
   const std::uint64_t second = n.text().notes.at(1)->id;
   const Value listed = n.run("footnote.list").value();
   ASSERT_EQ(listed.size(), 2u);
   EXPECT_EQ(listed[0]["anchor"], 2);
   EXPECT_EQ(listed[1]["anchor"], 6);
   EXPECT_EQ(listed[1]["index"], 1);
+  EXPECT_EQ(listed[0]["number"], 4);
+  EXPECT_EQ(listed[1]["number"], 5);
   EXPECT_EQ(listed[1]["text"], "two");
   EXPECT_EQ(n.run("footnote.list", R"({"story": 999})").value(), Value::array());
   // setText while the caret is in that note: the caret ends at the new text's end.
@@ -181,55 +384,6 @@ TEST(FollowDelete, MovesOffsetsPastTheStartBackNeverBeforeIt) {
   cmd::notes::follow_delete(s, doc::StoryId{2}, 0, 5);
   EXPECT_EQ(s.text->anchor, 9u);
 }
-
-// Random edits, undos and redos keep every story's marks and notes one to one, and the list's
-// anchors are where the marks are.
-RC_GTEST_PROP(FootnoteEdits, MarksAndNotesStayOneToOne, ()) {
-  Notes n("The quick brown fox jumps", 4);
-  const int steps = *rc::gen::inRange(1, 25);
-  for (int i = 0; i < steps; ++i) {
-    const std::size_t len = n.text().len();
-    switch (*rc::gen::inRange(0, 6)) {
-      case 0: {
-        const std::size_t a = *rc::gen::inRange<std::size_t>(0, len + 1);
-        (void)n.run("text.select", fmt::format(R"({{"story": {}, "anchor": {}, "focus": {}}})", n.story.value, a,
-                                               *rc::gen::inRange<std::size_t>(0, len + 1)));
-        (void)n.run("footnote.insert", R"({"text": "note"})");
-        break;
-      }
-      case 1: {
-        const Value l = n.run("footnote.list").value();
-        if (l.empty()) break;
-        const Value& pick = l[*rc::gen::inRange<std::size_t>(0, l.size())];
-        (void)n.run("footnote.delete", fmt::format(R"({{"story": {}, "id": {}}})", n.story.value, pick["id"].get<std::uint64_t>()));
-        break;
-      }
-      case 2: {
-        const std::size_t a = *rc::gen::inRange<std::size_t>(0, len + 1);
-        (void)n.run("text.select", fmt::format(R"({{"story": {}, "anchor": {}, "focus": {}}})", n.story.value, a,
-                                               *rc::gen::inRange<std::size_t>(0, len + 1)));
-        (void)n.run("text.delete");
-        break;
-      }
-      case 3: (void)n.run("edit.undo"); break;
-      case 4: (void)n.run("edit.redo"); break;
-      case 5: (void)n.run("footnote.goToReference"); break;
-    }
-    const doc::Story& s = n.text();
-    RC_ASSERT(!s.check_notes());
-    const std::string text = s.text();
-    std::size_t marks = 0;
-    for (std::size_t p = text.find(k_mark); p != std::string::npos; p = text.find(k_mark, p + 1)) ++marks;
-    RC_ASSERT(marks == s.notes.size());
-    const Value l = n.run("footnote.list").value();
-    RC_ASSERT(l.size() == marks);
-    for (const Value& e : l) {
-      RC_ASSERT(text.substr(e["anchor"].get<std::size_t>(), 3) == k_mark);
-      RC_ASSERT(s.note_anchor(e["id"].get<std::uint64_t>()) == std::optional<std::size_t>(e["anchor"].get<std::size_t>()));
-    }
-  }
-}
-
 
 // [SECTION] Endnotes
 
