@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -67,6 +68,10 @@ ColorKey key_of(const color::Color& c) {
 
 struct DisplayMemo {
   std::uint64_t generation = std::numeric_limits<std::uint64_t>::max();
+  /// The state the entries were converted under. The same settings confirmed again after their
+  /// profile was registered anew resolve to a new state without a new generation; holding it keeps
+  /// its address from being reused by a later one.
+  std::shared_ptr<const color::Cms> cms;
   bool on = true;
   DisplayMemoStats stats;
   std::unordered_map<ColorKey, color::Float3, ColorKeyHash> entries;
@@ -114,9 +119,11 @@ color::Float3 display_rgb(ui::Context& ctx, const color::Color& colour) {
   ++m.stats.lookups;
   // Read before converting: a settings change during the conversion leaves an old generation behind.
   const std::uint64_t generation = color::generation();
-  if (generation != m.generation || m.entries.size() >= k_memo_entries) {
+  std::shared_ptr<const color::Cms> cms = color::active();
+  if (generation != m.generation || cms != m.cms || m.entries.size() >= k_memo_entries) {
     m.entries.clear();
     m.generation = generation;
+    m.cms = std::move(cms);
   }
   const ColorKey key = key_of(colour);
   if (m.on)

@@ -2,8 +2,8 @@
 // The small drawing and mixing pieces the Color and Gradient panels share: a colour with an
 // opacity as a premultiplied display colour, gradient previews and their drag, the ramp drag that
 // survives frames, the channel rows, the ink ramps and the HSV spectrum. Display conversions go
-// through one memo keyed by the colour-settings generation, so a frame converts each colour once
-// and a settings change can never be answered from before it.
+// through one memo keyed by the active colour state and its generation, so a frame converts each
+// colour once and a settings change can never be answered from before it.
 
 #include <array>
 #include <cstddef>
@@ -36,7 +36,7 @@ namespace vt::app_ui::panels::swatches {
 [[nodiscard]] ui::Premul color32(const color::Color& colour, float opacity);
 [[nodiscard]] ui::Premul color32(ui::Context& ctx, const color::Color& colour, float opacity);
 
-/// Display conversions remembered for the active colour settings' generation (at most
+/// Display conversions remembered for the active colour state and settings generation (at most
 /// `k_memo_entries`, then started afresh). `conversions` counts the ones actually made.
 struct DisplayMemoStats {
   std::uint64_t conversions = 0;

@@ -1,8 +1,11 @@
 // The colour pieces the Color and Gradient panels share: the premultiplying formula over every
 // channel and alpha, the ramp drag's saturating index, the spectrum against Python's colorsys, and
-// the panel's Lab line and managed CMYK against LittleCMS's transicc on the same profiles.
+// the panel's Lab line and managed CMYK against LittleCMS's transicc on the same profiles, and the
+// display memo against a fresh conversion over settings changes and re-registered profiles.
 
 #include <gtest/gtest.h>
+#include <rapidcheck.h>
+#include <rapidcheck/gtest.h>
 
 #include <cmath>
 #include <filesystem>
@@ -16,9 +19,11 @@
 #include "app-ui/panels/color_primitives.h"
 #include "base/tests/tool_run.h"
 #include "cms/builtin.h"
+#include "cms/write.h"
 #include "color/lab.h"
 #include "color/settings.h"
 #include "render/tests/transicc.h"
+#include "ui/tests/harness.h"
 
 namespace vt::app_ui::panels::swatches {
 namespace {
@@ -153,6 +158,64 @@ TEST_F(Managed, LabLineAndManagedCmykAgreeWithTransicc) {
   }
   EXPECT_LE(ours.size(), 10u) << "most inks agree within 1 %";
   std::filesystem::remove(press);
+}
+
+/// An RGB working space registered under one name from two different profiles in turn.
+constexpr std::string_view k_swapped_rgb = "Memo Swapped RGB";
+void register_swapped(cms::Builtin member) {
+  cms::Profile p = cms::builtin::profile(member);
+  p.description = std::string(k_swapped_rgb);
+  RC_ASSERT(color::register_icc(cms::write::encode(p), std::nullopt).has_value());
+}
+
+/// Every answer of the memo equals the colour converted afresh under the settings active at that
+/// moment, across settings changes, the memo switched off and on, and a working space whose name
+/// comes to stand for another profile (the settings then equal, their generation unchanged).
+RC_GTEST_PROP(DisplayMemo, EqualsAFreshConversionAcrossSettingsAndProfiles, ()) {
+  struct Restore {
+    color::ColorSettings before = color::active_settings();
+    ~Restore() { (void)color::set_active(before); }
+  } restore;
+  ui::testing::Harness h;
+  register_swapped(cms::Builtin::adobe_rgb);
+  const std::vector<std::string> rgbs = {std::string(color::k_srgb_space), std::string(color::k_adobe_rgb_space),
+                                         std::string(color::k_display_p3_space), std::string(k_swapped_rgb)};
+  const std::vector<std::string> cmyks = {std::string(color::k_fogra39_space), std::string(color::k_generic_cmyk_space),
+                                          std::string(color::k_device_cmyk_space)};
+  // A small pool, so that lookups come back to colours already remembered.
+  const auto component = rc::gen::map(rc::gen::inRange(-2, 13), [](int i) { return float(i) / 10.0f; });
+  const auto pool = *rc::gen::container<std::vector<color::Color>>(
+      *rc::gen::inRange(1, 4), rc::gen::oneOf(rc::gen::apply([](float r, float g, float b) { return color::Color::rgb(r, g, b); },
+                                                             component, component, component),
+                                              rc::gen::apply([](float c, float m, float y, float k) { return color::Color::cmyk(c, m, y, k); },
+                                                             component, component, component, component),
+                                              rc::gen::map(component, [](float k) { return color::Color::gray(k); })));
+  enum class Op { settings, again, reregister, memo, lookup };
+  const auto ops = *rc::gen::container<std::vector<Op>>(
+      *rc::gen::inRange(1, 60), rc::gen::weightedElement<Op>({{2, Op::settings}, {1, Op::again}, {1, Op::reregister},
+                                                             {1, Op::memo}, {8, Op::lookup}}));
+  for (const Op op : ops) {
+    switch (op) {
+      case Op::settings: {
+        const color::ColorSettings s{*rc::gen::elementOf(rgbs), *rc::gen::elementOf(cmyks), *rc::gen::arbitrary<bool>(),
+                                     *rc::gen::element(color::Intent::perceptual, color::Intent::relative_colorimetric,
+                                                       color::Intent::saturation, color::Intent::absolute_colorimetric)};
+        RC_ASSERT(color::set_active(s).has_value());
+        break;
+      }
+      // The same settings confirmed again: after a re-registration they resolve to the new profile.
+      case Op::again: RC_ASSERT(color::set_active(color::active_settings()).has_value()); break;
+      case Op::reregister:
+        register_swapped(*rc::gen::element(cms::Builtin::adobe_rgb, cms::Builtin::display_p3, cms::Builtin::rec2020));
+        break;
+      case Op::memo: set_display_memo(h.tk, *rc::gen::arbitrary<bool>()); break;
+      case Op::lookup: {
+        const color::Color& c = *rc::gen::elementOf(pool);
+        const color::Float3 fresh = c.to_rgb();
+        RC_ASSERT(display_rgb(h.tk, c) == fresh);
+      }
+    }
+  }
 }
 
 }  // namespace
