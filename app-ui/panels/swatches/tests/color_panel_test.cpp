@@ -13,6 +13,7 @@
 #include "doc/document.h"
 #include "engine/session.h"
 #include "ui/access.h"
+#include "ui/tests/harness.h"
 
 namespace vt::app_ui::panels::swatches {
 namespace {
@@ -185,6 +186,39 @@ TEST_F(ColorPanel, TheMemoConvertsEachColourOncePerSettingsGeneration) {
   k.step(1);
   EXPECT_GE(display_memo_stats(k.harness.tk).conversions - c.conversions, 96u);
   set_display_memo(k.harness.tk, true);
+}
+
+TEST_F(ColorPanel, ATypedChannelNumberSendsOneColourClampedToItsRange) {
+  k.open_filled_rectangle("Brand Red");
+  set_color_mode(k.harness.tk, ColorMode::rgb);
+  k.step(2);
+  const std::string before = k.document_json();
+  // A number dragged field takes typing after a double click; the value is clamped to 0–255.
+  const auto type_into = [&](std::string_view letter, std::string_view text) {
+    ASSERT_TRUE(k.double_click(letter));
+    k.frame({ui::testing::key("A", {.ctrl = true})});
+    k.frame({ui::testing::key_up("A")});
+    k.type(text);
+    k.key("Enter");
+    k.step(2);
+  };
+  struct Case {
+    const char* typed;
+    double sent;
+  };
+  for (const Case c : {Case{"200", 200.0 / 255.0}, Case{"300", 1.0}}) {
+    SCOPED_TRACE(c.typed);
+    type_into("G", c.typed);
+    const std::vector<kit::Ran> runs = k.take_runs();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].id, "object.color");
+    EXPECT_NEAR(runs[0].params["color"]["g"].get<double>(), c.sent, 1e-3);
+    EXPECT_NEAR(runs[0].params["color"]["r"].get<double>(), 0.9, 1e-5) << "the other channels as shown";
+  }
+  EXPECT_NEAR(value_of("G").value_or(-1), 255.0, 0.5);
+  ASSERT_TRUE(k.app.run("edit.undo", Json::object()));
+  ASSERT_TRUE(k.app.run("edit.undo", Json::object()));
+  EXPECT_EQ(k.document_json(), before) << "each typed number one undo step";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <cmath>
 #include <limits>
@@ -184,6 +185,41 @@ TEST_F(GradientPanel, ASwatchDroppedOnAStopReplacesItsColourAndBesideAddsOne) {
   EXPECT_EQ(beside[2]["swatch"], "Brand Red");
   EXPECT_NEAR(beside[2]["location"].get<double>(), 40.0, 1.0);
   EXPECT_EQ(grad_sel(k.harness.tk), (RampSel{K::stop, 1}));
+}
+
+TEST_F(GradientPanel, ARightClickOnAStopOpensItsColourAndAPickThereRecoloursOnlyThatStop) {
+  k.open_filled_rectangle("Sky");
+  const RampGeometry geo = ramp();
+  const color::Gradient* g = color::resolve_gradient(*doc().swatches, rect().fill->swatch);
+  ASSERT_TRUE(g && g->stops.size() == 2u);
+  // Below the bar between the stops is no stop: no menu.
+  k.click(ui::Vec2{geo.bar.min.x + geo.bar.width() * 0.5f, geo.bar.max.y + 10}, 1);
+  EXPECT_FALSE(k.find("Stop Color:"));
+  k.click(ui::Vec2{790, 590});
+  k.step(2);
+  (void)k.take_runs();
+  const Json old_first = stops_json(*g)[0];
+  k.click(ui::Vec2{geo.stop_x(*g, 1), geo.bar.max.y + 10}, 1);
+  ASSERT_TRUE(k.find("Stop Color:")) << "the stop's menu";
+  EXPECT_EQ(grad_sel(k.harness.tk), (RampSel{K::stop, 1}));
+  EXPECT_TRUE(k.take_runs().empty()) << "opening the menu changes nothing";
+  // The colour button opens the toolkit's picker; a click at the top left of its square is white.
+  ASSERT_TRUE(k.click("Stop Color:"));
+  const ImGuiWindow* picker = nullptr;
+  for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
+    if ((w->Flags & ImGuiWindowFlags_Popup) && w->WasActive) picker = w;
+  ASSERT_TRUE(picker);
+  k.click(ui::Vec2{picker->DC.CursorStartPos.x + 2, picker->DC.CursorStartPos.y + 2});
+  const std::vector<kit::Ran> runs = one_gradient();
+  ASSERT_FALSE(runs.empty());
+  const Json& stops = runs[0].params["stops"];
+  ASSERT_EQ(stops.size(), 2u);
+  EXPECT_EQ(stops[0], old_first) << "the other stop as it was";
+  ASSERT_TRUE(stops[1].contains("color"));
+  const std::optional<Color> picked = Color::from_hex(stops[1]["color"].get<std::string>());
+  ASSERT_TRUE(picked);
+  const color::Float3 rgb = picked->to_rgb();
+  for (const float c : rgb) EXPECT_GT(c, 0.9f) << stops[1]["color"].get<std::string>();
 }
 
 }  // namespace
