@@ -1,7 +1,8 @@
 // The program on Xvfb with the Color and Gradient panels: over a table of window sizes, a double
 // click on the Color panel's fill chip opens the picker, a hex typed there and confirmed changes
 // the selected frame's fill in "document.inspect", a click on the panel's C track changes it
-// again, and the Gradient panel's ramp shows the pixels `paint_ramp` paints for the gradient.
+// again, the Gradient panel's ramp shows the pixels `paint_ramp` paints for the gradient, and a
+// swatch dragged from the Swatches panel onto the floating Gradient panel's ramp adds its stop.
 
 #include <gtest/gtest.h>
 
@@ -122,6 +123,37 @@ void run_size(const Size& s) {
   g.stops = {color::GradientStop::make(0, color::Color::rgb8(255, 255, 255)),
              color::GradientStop::make(1, color::Color::rgb8(0x20, 0x50, 0xe0))};
   expect_ramp(p, *bar, g, fmt::format("ramp-{}.png", s.w));
+
+  // Sea dragged from the Swatches panel and let go below the middle of the ramp, away from both
+  // stops: a stop of Sea at 50 %. The Gradient panel floats so that both panels show at once.
+  p.command("window.panel.float", Json{{"panel", "gradient"}, {"x", 200}, {"y", 200}, {"width", 320}, {"height", 240}});
+  const std::optional<std::array<double, 4>> floated = placed_field(p, "gradientBar");
+  ASSERT_TRUE(floated) << p.result("ui.inspect")["panelFields"].dump();
+  p.command("window.panel.float", Json{{"panel", "swatches"}, {"x", 700}, {"y", 120}, {"width", 300}, {"height", 520}});
+  const std::optional<std::array<double, 4>> list = placed_field(p, "swatchList");
+  ASSERT_TRUE(list) << p.result("ui.inspect")["panelFields"].dump();
+  // Sea's row: where the chip column shows its colour.
+  const std::optional<images::codec::Image> rows = read_png(p.screenshot(fmt::format("swatch-rows-{}.png", s.w)));
+  ASSERT_TRUE(rows);
+  const int chip_x = int((*list)[0]) + 12;
+  int fy = -1;
+  for (int y = int((*list)[1]); fy < 0 && y < int((*list)[1] + (*list)[3]) && std::uint32_t(y) < rows->height; ++y) {
+    const std::size_t at = (std::size_t(y) * rows->width + std::size_t(chip_x)) * 4;
+    if (std::abs(rows->data[at] - 0x20) <= 3 && std::abs(rows->data[at + 1] - 0x50) <= 3 && std::abs(rows->data[at + 2] - 0xe0) <= 3)
+      fy = y + 4;
+  }
+  ASSERT_GE(fy, 0) << "Sea's chip is in the list";
+  const int fx = int((*list)[0]) + 60;
+  const int tx = int((*floated)[0] + (*floated)[2] / 2), ty = int((*floated)[1] + (*floated)[3] + 4);
+  xdo(p, fmt::format("xdotool mousemove --window {0} {1} {2}; sleep 0.3; xdotool mousedown 1; sleep 0.2; "
+                     "xdotool mousemove --window {0} {3} {4}; sleep 0.2; xdotool mousemove --window {0} {5} {6}; "
+                     "sleep 0.2; xdotool mousemove --window {0} {7} {8}; sleep 0.3; xdotool mouseup 1; sleep 0.5",
+                     p.window, fx, fy, fx + 10, fy + 10, (fx + tx) / 2, (fy + ty) / 2, tx, ty));
+  color::Gradient with_sea = g;
+  with_sea.stops.insert(with_sea.stops.begin() + 1, color::GradientStop::make(0.5f, color::Color::rgb8(0x20, 0x50, 0xe0)));
+  const std::optional<std::array<double, 4>> after = placed_field(p, "gradientBar");
+  ASSERT_TRUE(after);
+  expect_ramp(p, *after, with_sea, fmt::format("ramp-dropped-{}.png", s.w));
 }
 
 TEST(ColorWindow, ThePickerAndAChannelChangeTheFillAndTheRampShowsTheGradient) {
