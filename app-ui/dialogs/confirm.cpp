@@ -27,9 +27,7 @@ using Json = base::json::Value;
 
 /// Kinds that have a title and a body but whose confirm lands with their own module.
 constexpr auto k_pending = std::to_array<std::string_view>({
-    "deleteCharacterStyle", "deleteParagraphStyle", "hyphenation", "justification",
-    "paragraphLocal", "paragraphRules", "ruby", "userDictionary",
-    "colorSettings", "colorTheme", "layerOptions",
+    "hyphenation", "justification", "ruby", "userDictionary",
     "findFont", "updateLink",
     "menus", "cmd:toc.generate", "effects", "findChange",
     "footnoteOptions", "insertXref",
@@ -57,6 +55,8 @@ ConfirmTable build() {
   add_output_confirms(table);
   add_output_dialog_confirms(table);
   add_unsaved_confirms(table);
+  add_colour_confirms(table);
+  add_text_style_confirms(table);
   section_options::add_confirm(table);
   panels::pages::add_confirm(table);
   add_preferences_confirm(table);
@@ -84,6 +84,11 @@ Outcome kept_open_with_message(VellumtroveApp& app, Dialog dialog, std::string e
     for (auto it = extra.begin(); it != extra.end(); ++it) dialog.fields[it.key()] = std::move(*it);
   put_back(app, std::move(dialog));
   return std::unexpected(std::move(error));
+}
+
+Outcome run_if_built(VellumtroveApp& app, std::string_view id, Json params) {
+  if (!app.session.registry().find(id)) return std::unexpected(fmt::format("`{}` is not built yet", id));
+  return app.run(id, std::move(params));
 }
 
 Outcome owned_confirm(VellumtroveApp& app, Dialog dialog, OwnedFailure on_failure) {

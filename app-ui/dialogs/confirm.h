@@ -40,6 +40,9 @@ using ConfirmTable = std::unordered_map<std::string, ConfirmHandler, IdHash, std
 [[nodiscard]] Outcome kept_open_with_message(VellumtroveApp& app, Dialog dialog, std::string error,
                                              base::json::Value extra = base::json::Value::object());
 
+/// `id` through the runner, or "`{id}` is not built yet" while the engine has no such command.
+[[nodiscard]] Outcome run_if_built(VellumtroveApp& app, std::string_view id, base::json::Value params);
+
 // [SECTION] Links to a dialog's own confirm
 /// How a link to the confirm its dialog's own module specifies ends when that confirm fails.
 enum class OwnedFailure : std::uint8_t { closed, status_line };
@@ -59,6 +62,13 @@ void add_object_page_confirms(ConfirmTable& table);
 void add_output_confirms(ConfirmTable& table);
 /// The unsaved-changes question.
 void add_unsaved_confirms(ConfirmTable& table);
+/// Color theme, colour settings and the object layer options.
+void add_colour_confirms(ConfirmTable& table);
+/// The style deletions, paragraph borders and shading, and paragraph rules.
+void add_text_style_confirms(ConfirmTable& table);
+/// The fields of one paragraph rule: those whose key begins with `base`, `rule` and a point, keyed
+/// by the rest.
+[[nodiscard]] base::json::Value rule_edits(const Dialog& dialog, std::string_view base, std::string_view rule);
 /// Every handler registered, with a stand-in for each titled kind whose handler has not landed.
 [[nodiscard]] const ConfirmTable& confirm_table();
 /// The kinds whose confirm is still the stand-in.

@@ -11,6 +11,7 @@
 #include "app-ui/dialogs/dialog.h"
 #include "app-ui/dialogs/open.h"
 #include "app-ui/tests/commands_kit.h"
+#include "app-ui/tests/recording_kit.h"
 
 namespace vt::app_ui::dialogs {
 namespace {
@@ -18,24 +19,12 @@ namespace {
 using Json = base::json::Value;
 using commands_kit::seen;
 
-#define VT_RECORD(ID)                                                                                   \
-  engine::CommandSpec {                                                                                \
-    .id = ID, .label = ID, .params = "{}",                                                             \
-    .run = [](engine::Session&, const Json& p) { return commands_kit::recorder(ID, p, Json::object()); }, \
-    .acts = true                                                                                       \
-  }
-
 const engine::Registry& recording() {
-  static const engine::Registry r = [] {
-    std::vector<engine::CommandSpec> specs{VT_RECORD("object.qrCode"), VT_RECORD("object.fittingOptions"),
-                                           VT_RECORD("tool.polygonSettings"), VT_RECORD("style.load"),
-                                           VT_RECORD("file.place")};
-    for (const engine::CommandSpec& c : engine::command_registry().specs()) specs.push_back(c);
-    return engine::Registry(std::move(specs));
-  }();
+  static const engine::Registry r = commands_kit::ahead_of_program(
+      {VT_KIT_RECORDER("object.qrCode"), VT_KIT_RECORDER("object.fittingOptions"), VT_KIT_RECORDER("tool.polygonSettings"),
+       VT_KIT_RECORDER("style.load"), VT_KIT_RECORDER("file.place")});
   return r;
 }
-#undef VT_RECORD
 
 struct Confirms : commands_kit::Fixture {
   explicit Confirms(bool facing = false) : Fixture(commands_kit::Options{.commands = &recording()}) {

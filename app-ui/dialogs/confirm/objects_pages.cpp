@@ -3,7 +3,6 @@
 
 #include <cstdint>
 
-#include <fmt/format.h>
 
 #include "app-ui/app/app.h"
 #include "app-ui/app/seams.h"
@@ -39,12 +38,6 @@ Json checked_names(const Dialog& d, std::string_view key) {
     out.push_back(e["name"]);
   }
   return out;
-}
-
-/// A command of a module that has not landed answers as the rest of the program does.
-Outcome run_if_built(VellumtroveApp& app, std::string_view id, Json params) {
-  if (!app.session.registry().find(id)) return std::unexpected(fmt::format("`{}` is not built yet", id));
-  return app.run(id, std::move(params));
 }
 
 Outcome qr_code(VellumtroveApp& app, Dialog d) {
