@@ -311,6 +311,12 @@ TEST_F(TextFrameDialog, AnInsertionPointSendsItsFrameAsIds) {
   EXPECT_EQ(options(three).columns, 3u) << "not every frame of the story";
   k.select({three});
   EXPECT_EQ(sent(Json{{"columns", "2"}}), (Json{{"columns", 2}})) << "with items selected, no ids";
+  // A text selection a script made names no frame: the story's first frame holds it, and the
+  // command, which wants a selection or ids, gets the ids.
+  state().selection = doc::Selection::of_text(doc::TextSel::caret(state().doc->item(one)->text_frame()->story, 0));
+  EXPECT_EQ(seeded().fields["columnWidth"], "200 pt");
+  EXPECT_EQ(sent(Json{{"columns", "4"}}), (Json{{"columns", 4}, {"ids", {one.value}}}));
+  EXPECT_EQ(options(one).columns, 4u);
 }
 
 }  // namespace
