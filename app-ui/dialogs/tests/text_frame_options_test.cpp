@@ -166,6 +166,27 @@ TEST_F(TextFrameDialog, InsetsSeedTheLinkAndGridsComeFromTheFrameOrTheDocument) 
   EXPECT_EQ(seeded().fields["gridRelativeTo"], "margin");
 }
 
+TEST_F(TextFrameDialog, InsetsWithinABillionthOfAPointSeedTheLinkOn) {
+  for (const auto& [apart, linked] : {std::pair{0.5e-9, true}, std::pair{2e-9, false}}) {
+    SCOPED_TRACE(apart);
+    k.select({three});
+    ASSERT_TRUE(k.app.run("object.textFrameOptions", Json{{"inset", {10.0, 10.0, 10.0 + apart, 10.0}}}));
+    EXPECT_EQ(seeded().b("insetLinked"), linked);
+  }
+}
+
+TEST(TextFrameNoDocument, DefaultsInPicasWithTheDefaultGrid) {
+  kit::PanelKit k;
+  Dialog d = Dialog::make("textFrameOptions", Json::object(), k.app.seams.dialog_defaults);
+  seed_text_frame_options(k.app.session, d);
+  EXPECT_EQ(d.unit, geom::Unit::picas);
+  EXPECT_EQ(d.fields["gutter"], "1p0");
+  EXPECT_EQ(d.fields["gridStart"], "3p0");
+  EXPECT_EQ(d.fields["gridIncrement"], "1p0");
+  EXPECT_EQ(d.fields["columnRuleWeight"], "1 pt");
+  EXPECT_EQ(d.fields["columnRuleColor"], "[Black]");
+}
+
 TEST_F(TextFrameDialog, MillimetresForMeasuresButPointsForTheRuleWeight) {
   ASSERT_TRUE(k.app.run("document.preferences", Json{{"horizontalUnits", "millimeters"}}));
   k.select({three});
