@@ -16,6 +16,7 @@
 #include "app-ui/dialogs/confirm.h"
 #include "app-ui/dialogs/dialog.h"
 #include "base/json.h"
+#include "doc/ids.h"
 #include "ui/toolkit.h"
 
 namespace vt::doc {
@@ -50,6 +51,9 @@ inline constexpr double k_inset_link_within = 1e-9;
 inline constexpr double k_default_grid_start = 36.0;
 inline constexpr double k_default_grid_increment = 12.0;
 
+/// The frame the text selection lies in: the one it names, else its story's first; none without a
+/// text selection or a frame.
+[[nodiscard]] std::optional<doc::ItemId> text_selection_frame(const engine::DocState& state);
 /// The item the dialog reads and, with no item selected, writes: the first selected item, else the
 /// frame of the text selection; none without a document or when that item is gone.
 [[nodiscard]] const doc::Item* text_frame_target(const engine::DocState& state);

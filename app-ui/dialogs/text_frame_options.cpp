@@ -212,12 +212,22 @@ std::expected<Json, std::string> edited_options(const Dialog& d) {
 
 }  // namespace
 
+std::optional<doc::ItemId> text_selection_frame(const engine::DocState& state) {
+  const std::optional<doc::TextSel>& text = state.selection.text;
+  if (!text) return std::nullopt;
+  if (text->frame) return text->frame;
+  // A selection made by script names no frame: the story's first holds it, as leaving the text
+  // for its frame takes.
+  const doc::Story* story = state.doc->story(text->story);
+  if (!story || story->frames.empty()) return std::nullopt;
+  return story->frames.front();
+}
+
 const doc::Item* text_frame_target(const engine::DocState& state) {
-  const doc::Selection& sel = state.selection;
   std::optional<doc::ItemId> id;
   // 2, 3.
-  if (!sel.items.empty()) id = sel.items.front();
-  else if (sel.text) id = sel.text->frame;
+  if (!state.selection.items.empty()) id = state.selection.items.front();
+  else id = text_selection_frame(state);
   return id ? state.doc->item(*id) : nullptr;
 }
 
@@ -264,8 +274,8 @@ std::expected<Json, std::string> text_frame_options_params(const engine::Session
   if (!args || args->empty()) return args;
   // 18. Through an insertion point the command would act on every frame of the story.
   const engine::DocState* active = session.active();
-  if (active && active->selection.items.empty() && active->selection.text && active->selection.text->frame)
-    (*args)["ids"] = Json::array({active->selection.text->frame->value});
+  if (active && active->selection.items.empty())
+    if (const std::optional<doc::ItemId> frame = text_selection_frame(*active)) (*args)["ids"] = Json::array({frame->value});
   return args;
 }
 

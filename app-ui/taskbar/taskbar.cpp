@@ -346,8 +346,9 @@ void text_controls(VellumtroveApp& app, ui::Context& ctx, bool editing) {
       run(app, {"type.char", Json{{"attrs", {{"fill", *picked}}}}});
   }
   alignment(app, ctx, member(para, "align", "left"));
-  if (icon_toggle(ctx, "frame-options", app.tr("Text Frame Options")).clicked)
-    dialogs::open_dialog(app, "textFrameOptions", Json::object());
+  const ui::Response options = icon_toggle(ctx, "frame-options", app.tr("Text Frame Options"));
+  panels::properties::text::record_shown(ctx, "tb_frame_options", options.rect);
+  if (options.clicked) dialogs::open_dialog(app, "textFrameOptions", Json::object());
 }
 
 void object_controls(VellumtroveApp& app, ui::Context& ctx) {

@@ -166,6 +166,27 @@ TEST_F(TextFrameDialog, InsetsSeedTheLinkAndGridsComeFromTheFrameOrTheDocument) 
   EXPECT_EQ(seeded().fields["gridRelativeTo"], "margin");
 }
 
+TEST_F(TextFrameDialog, InsetsWithinABillionthOfAPointSeedTheLinkOn) {
+  for (const auto& [apart, linked] : {std::pair{0.5e-9, true}, std::pair{2e-9, false}}) {
+    SCOPED_TRACE(apart);
+    k.select({three});
+    ASSERT_TRUE(k.app.run("object.textFrameOptions", Json{{"inset", {10.0, 10.0, 10.0 + apart, 10.0}}}));
+    EXPECT_EQ(seeded().b("insetLinked"), linked);
+  }
+}
+
+TEST(TextFrameNoDocument, DefaultsInPicasWithTheDefaultGrid) {
+  kit::PanelKit k;
+  Dialog d = Dialog::make("textFrameOptions", Json::object(), k.app.seams.dialog_defaults);
+  seed_text_frame_options(k.app.session, d);
+  EXPECT_EQ(d.unit, geom::Unit::picas);
+  EXPECT_EQ(d.fields["gutter"], "1p0");
+  EXPECT_EQ(d.fields["gridStart"], "3p0");
+  EXPECT_EQ(d.fields["gridIncrement"], "1p0");
+  EXPECT_EQ(d.fields["columnRuleWeight"], "1 pt");
+  EXPECT_EQ(d.fields["columnRuleColor"], "[Black]");
+}
+
 TEST_F(TextFrameDialog, MillimetresForMeasuresButPointsForTheRuleWeight) {
   ASSERT_TRUE(k.app.run("document.preferences", Json{{"horizontalUnits", "millimeters"}}));
   k.select({three});
@@ -311,6 +332,12 @@ TEST_F(TextFrameDialog, AnInsertionPointSendsItsFrameAsIds) {
   EXPECT_EQ(options(three).columns, 3u) << "not every frame of the story";
   k.select({three});
   EXPECT_EQ(sent(Json{{"columns", "2"}}), (Json{{"columns", 2}})) << "with items selected, no ids";
+  // A text selection a script made names no frame: the story's first frame holds it, and the
+  // command, which wants a selection or ids, gets the ids.
+  state().selection = doc::Selection::of_text(doc::TextSel::caret(state().doc->item(one)->text_frame()->story, 0));
+  EXPECT_EQ(seeded().fields["columnWidth"], "200 pt");
+  EXPECT_EQ(sent(Json{{"columns", "4"}}), (Json{{"columns", 4}, {"ids", {one.value}}}));
+  EXPECT_EQ(options(one).columns, 4u);
 }
 
 }  // namespace
