@@ -2,7 +2,8 @@
 // click on the Color panel's fill chip opens the picker, a hex typed there and confirmed changes
 // the selected frame's fill in "document.inspect", a click on the panel's C track changes it
 // again, the Gradient panel's ramp shows the pixels `paint_ramp` paints for the gradient, and a
-// swatch dragged from the Swatches panel onto the floating Gradient panel's ramp adds its stop.
+// swatch dragged from the Swatches panel onto the floating Gradient panel's ramp adds its stop, and
+// a click on the floating Color panel's spectrum fills the frame with an unnamed colour.
 
 #include <gtest/gtest.h>
 
@@ -154,6 +155,18 @@ void run_size(const Size& s) {
   const std::optional<std::array<double, 4>> after = placed_field(p, "gradientBar");
   ASSERT_TRUE(after);
   expect_ramp(p, *after, with_sea, fmt::format("ramp-dropped-{}.png", s.w));
+
+  // The Color panel floating tall enough to show its spectrum: a click there fills the frame with
+  // the colour under the pointer.
+  p.command("window.panel.float", Json{{"panel", "color"}, {"x", 200}, {"y", 480}, {"width", 320}, {"height", 300}});
+  const std::optional<std::array<double, 4>> spectrum = placed_field(p, "colorSpectrum");
+  ASSERT_TRUE(spectrum) << p.result("ui.inspect")["panelFields"].dump();
+  // A solid fill again: on a gradient the panel edits the selected stop.
+  ASSERT_TRUE(p.command("object.fill", Json{{"swatch", "Sea"}}).is_object());
+  click_centre(p, *spectrum);
+  const std::string picked = fill_after(p, id, "Sea");
+  EXPECT_NE(picked, "Sea");
+  EXPECT_TRUE(picked.starts_with("R=") || picked.starts_with("C=") || picked.starts_with("L=")) << picked;
 }
 
 TEST(ColorWindow, ThePickerAndAChannelChangeTheFillAndTheRampShowsTheGradient) {
