@@ -2,6 +2,7 @@
 // The piece layer under Story: building pieces with their counts, cutting a run of whole
 // paragraphs into pieces, and the runs' normal form.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -44,10 +45,23 @@ void recount_piece(StoryPiece& piece);
 /// ids in use. Asking `next_local_id` afresh for each would copy the list each time.
 class FreshIds {
  public:
-  explicit FreshIds(std::vector<std::uint64_t> used)
-      : used_(used.begin(), used.end()), next_(next_local_id(std::move(used))) {}
+  explicit FreshIds(std::vector<std::uint64_t> used) : listed_(std::move(used)), next_(next_local_id(listed_)) {
+    above_ = std::all_of(listed_.begin(), listed_.end(), [&](std::uint64_t k) { return k < next_; });
+    if (!above_) used_.insert(listed_.begin(), listed_.end());
+  }
   std::uint64_t take() {
     const std::uint64_t id = next_;
+    // Above every id in use each number up to the top is free, so the set of ids in use is built
+    // only once the top is reached: building it for every insertion cost far more than the rest.
+    if (above_ && id < std::numeric_limits<std::uint64_t>::max()) {
+      listed_.push_back(id);
+      next_ = id + 1;
+      return id;
+    }
+    if (above_) {
+      used_.insert(listed_.begin(), listed_.end());
+      above_ = false;
+    }
     used_.insert(id);
     do {
       next_ = next_ == std::numeric_limits<std::uint64_t>::max() ? 1 : next_ + 1;
@@ -56,8 +70,10 @@ class FreshIds {
   }
 
  private:
-  std::unordered_set<std::uint64_t> used_;
+  std::vector<std::uint64_t> listed_;
   std::uint64_t next_;
+  bool above_ = false;
+  std::unordered_set<std::uint64_t> used_;
 };
 
 /// Why the reader would refuse a story holding the table, or a story's slice pasted into one: too

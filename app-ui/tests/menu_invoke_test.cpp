@@ -5,8 +5,11 @@
 #include <fmt/format.h>
 
 #include "app-ui/menus/invoke.h"
+#include "app-ui/menus/state.h"
+#include "app-ui/menus/tree.h"
 #include "app-ui/tests/commands_kit.h"
 #include "doc/document.h"
+#include "doc/mark_records.h"
 #include "engine/cmd/find/find.h"
 
 namespace vt::app_ui {
@@ -285,6 +288,74 @@ TEST(MenuInvoke, NativeEditCommandsGoToAFocusedTextField) {
   x.app().injected_events.clear();
   menus::invoke::activate_native(x.app(), tk, "edit.selectAll", nullptr);
   EXPECT_TRUE(x.app().injected_events.empty()) << "select all runs the command";
+}
+
+/// The Type menu's entry for the command, as the menus hold it.
+const menus::Item* type_menu_entry(std::string_view id) {
+  const std::function<const menus::Item*(const std::vector<menus::Item>&)> find =
+      [&](const std::vector<menus::Item>& items) -> const menus::Item* {
+    for (const menus::Item& i : items) {
+      if (i.is_command() && i.id == id) return &i;
+      if (const menus::Item* inner = i.is_submenu() ? find(i.items) : nullptr) return inner;
+    }
+    return nullptr;
+  };
+  for (const auto& [title, items] : menus::tree::menu_tree())
+    if (title == "Type") return find(items);
+  return nullptr;
+}
+
+// The Type menu's note rows run the note commands in the window: greyed without an insertion point,
+// and chosen at a caret they place a reference and move the caret as the commands do.
+TEST(MenuInvoke, TheTypeMenusNoteRowsRunTheNoteCommands) {
+  Fixture t;
+  t.letter(1);
+  const Json made =
+      t.ok("frame.create", {{"spread", 0}, {"rect", {100, 100, 300, 200}}, {"content", "text"}, {"text", "Notes"}});
+  engine::DocState& state = *t.app().session.active();
+  const doc::StoryId story = state.doc->item(doc::ItemId{made["id"].get<std::uint64_t>()})->text_frame()->story;
+  const menus::Item* footnote = type_menu_entry("footnote.insert");
+  const menus::Item* endnote = type_menu_entry("endnote.insert");
+  const menus::Item* back = type_menu_entry("footnote.goToReference");
+  ASSERT_TRUE(footnote && endnote && back);
+  EXPECT_EQ(footnote->label, "Insert Footnote");
+  EXPECT_EQ(endnote->label, "Insert Endnote");
+  // The frame alone selected: no insertion point.
+  t.app().session.active()->selection = doc::Selection::of_items({doc::ItemId{made["id"].get<std::uint64_t>()}});
+  EXPECT_FALSE(menus::entry_state::menu_enabled(t.app(), footnote->id));
+  EXPECT_FALSE(menus::entry_state::menu_enabled(t.app(), endnote->id));
+  (void)t.ok("text.select", {{"story", story.value}, {"anchor", 5}, {"focus", 5}});
+  EXPECT_TRUE(menus::entry_state::menu_enabled(t.app(), footnote->id));
+  EXPECT_TRUE(menus::entry_state::menu_enabled(t.app(), endnote->id));
+  EXPECT_FALSE(menus::entry_state::menu_enabled(t.app(), back->id));
+
+  // Each choice, then the frames that finish its step.
+  const auto choose = [&](const menus::Item& entry) {
+    menus::invoke::activate(t.app(), entry.id, entry.params);
+    t.f.frame();
+    t.f.frame();
+  };
+  choose(*footnote);
+  engine::DocState& after = *t.app().session.active();
+  EXPECT_EQ(after.doc->story(story)->text(), "Notes\xEE\x80\x8A");
+  ASSERT_EQ(after.doc->story(story)->notes.size(), 1u);
+  ASSERT_TRUE(after.selection.text && after.selection.text->cell);
+  EXPECT_EQ(after.selection.text->cell->footnote_id(), after.doc->story(story)->notes[0]->id);
+  EXPECT_EQ(after.history.undo.back().label, "Insert Footnote");
+  EXPECT_TRUE(t.app().state.status.empty()) << t.app().state.status;
+  // Back to the reference, then an endnote after it: the first makes the endnote page.
+  ASSERT_TRUE(menus::entry_state::menu_enabled(t.app(), back->id));
+  choose(*back);
+  EXPECT_EQ(t.app().session.active()->selection.text->focus, 8u);
+  const std::size_t pages = t.app().session.active()->doc->page_count();
+  choose(*endnote);
+  const engine::DocState& last = *t.app().session.active();
+  EXPECT_EQ(last.doc->story(story)->text(), "Notes\xEE\x80\x8A\xEE\x80\x8F");
+  EXPECT_EQ(last.doc->page_count(), pages + 1);
+  ASSERT_TRUE(last.doc->endnote_story);
+  EXPECT_EQ(last.history.undo.back().label, "Insert Endnote");
+  EXPECT_EQ(last.selection.text->focus, 11u);
+  EXPECT_TRUE(t.app().state.status.empty()) << t.app().state.status;
 }
 
 }  // namespace

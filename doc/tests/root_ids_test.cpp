@@ -5,6 +5,7 @@
 #include "doc/doc_error.h"
 #include "doc/id_map.h"
 #include "doc/ids.h"
+#include "doc/story_internal.h"
 
 namespace vt::doc {
 namespace {
@@ -28,6 +29,23 @@ TEST(RootIdsTest, NextLocalIdFillsTheFirstGapOnlyWhenTheTopIsTaken) {
       {{}, 1}, {{1, 2, 7}, 8}, {{1, 2, top}, 3}, {{top, 2, 1, 3}, 4}, {{top}, 1}, {{5, top}, 1},
   };
   for (const auto& c : cases) EXPECT_EQ(next_local_id(c.keys), c.expected);
+}
+
+// Each id taken is the one `next_local_id` gives over the ids in use and those taken before it,
+// below the top, at it and past it.
+TEST(RootIdsTest, FreshIdsTakeWhatNextLocalIdWouldGiveEachTime) {
+  constexpr std::uint64_t top = std::numeric_limits<std::uint64_t>::max();
+  const std::vector<std::vector<std::uint64_t>> used = {
+      {}, {1, 2, 7}, {top - 2, 1, 2}, {top - 1}, {top}, {1, 3, top}, {2, top - 1, top}};
+  for (const auto& u : used) {
+    story_detail::FreshIds fresh(u);
+    std::vector<std::uint64_t> all = u;
+    for (int k = 0; k < 5; ++k) {
+      const std::uint64_t want = next_local_id(all);
+      EXPECT_EQ(fresh.take(), want) << "after " << all.size() << " ids";
+      all.push_back(want);
+    }
+  }
 }
 
 TEST(RootIdsTest, ErrorMessagesUseTheTextForms) {

@@ -101,7 +101,7 @@ void BM_EndnoteList(benchmark::State& state) {
 BENCHMARK(BM_EndnoteList)->Apply(Sizes);
 
 void BM_EndnoteInsertAndUndo(benchmark::State& state) {
-  auto b = book(1000, 10, true);
+  auto b = book(static_cast<std::size_t>(state.range(0)), 10, true);
   // The first insert makes the endnote frame; time the ones after it.
   if (!b->session.execute("endnote.insert", Value::object())) state.SkipWithError("first insert failed");
   const doc::Selection at = b->session.active()->selection;
@@ -111,7 +111,7 @@ void BM_EndnoteInsertAndUndo(benchmark::State& state) {
     if (!b->session.execute("edit.undo", Value::object())) state.SkipWithError("undo failed");
   }
 }
-BENCHMARK(BM_EndnoteInsertAndUndo)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EndnoteInsertAndUndo)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vt::engine
