@@ -148,6 +148,7 @@ Value item_json(const doc::Item& item) {
             {"stroke", Value{{"swatch", item.stroke->swatch}, {"weight", item.stroke->weight}}},
             {"locked", item.locked},
             {"hidden", item.hidden}};
+  if (item.opacity != 1.0f) out["opacity"] = item.opacity;
   if (!item.corners->is_none()) out["corners"] = base::json::to_value(*item.corners)["corners"];
   if (!item.wrap->is_default()) out["wrap"] = base::json::to_value(*item.wrap);
   if (const auto* frame = item.content.text_frame()) {

@@ -227,6 +227,10 @@ TEST_F(Inspect, ItemsByContent) {
   const Value wrap = cmd::inspect::item_json(graphic)["wrap"];
   EXPECT_EQ(wrap["mode"], "none");
   EXPECT_EQ(wrap["offsets"], (Value{0.0, 3.0, 0.0, 0.0}));
+  // The opacity shows only below full.
+  EXPECT_FALSE(cmd::inspect::item_json(graphic).contains("opacity"));
+  graphic.opacity = 0.25f;
+  EXPECT_EQ(cmd::inspect::item_json(graphic)["opacity"], 0.25);
 }
 
 TEST_F(InspectComposed, StoriesComeFromTheCompositionSeam) {

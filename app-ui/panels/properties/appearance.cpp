@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
+#include "app-ui/control/shown_fields.h"
 #include "app-ui/dialogs/color_picker.h"
 #include "app-ui/icons/icons.h"
 #include "app-ui/menus/invoke.h"
@@ -193,6 +194,7 @@ void opacity_slider(VellumtroveApp& app, ui::Context& ctx, double percent, Opaci
   const float x0 = at.x + k_slider_knob;
   const ui::Rect r{{at.x, at.y}, {at.x + k_slider_length + 2.0f * k_slider_knob, at.y + h}};
   const ui::Response resp = ui::interact(ctx, ImGui::GetID("opacity_slider"), r, {true, true, true});
+  control::add_shown_field(ctx, "opacity_slider", r);
   const std::string name = app.tr("Opacity");
   ui::access::Node node{resp.id, ui::access::Role::splitter, name};
   node.orientation = ui::access::Orientation::horizontal;
@@ -303,7 +305,11 @@ void appearance_section(VellumtroveApp& app, ui::Context& ui, const SelInfo& inf
       exchange.pending_in_gesture = false;
     }
     const ui::Response op = popup_button(ui, sub(o, 147, 0, 18, 21));
-    ui::combo::Menu menu = ui::combo::Menu::with_popup(ui, ui::combo::popup_id(op.id), op);
+    // The popup hangs below the button with its right edge on the button's, so that in a panel at
+    // the window's right edge it stays inside the window.
+    ui::Response anchor = op;
+    anchor.rect.min.x = op.rect.max.x - k_popup_width;
+    ui::combo::Menu menu = ui::combo::Menu::with_popup(ui, ui::combo::popup_id(op.id), anchor);
     menu.width(k_popup_width).close_behavior(ui::combo::CloseBehavior::close_on_click_outside);
     if (op.clicked && !menu.is_open(ui)) menu.open(ui);
     OpacityExchange slid;

@@ -48,18 +48,6 @@ std::optional<std::uint64_t> sample_frame(Program& p) {
   return d["spreads"][0]["items"][0]["id"].get<std::uint64_t>();
 }
 
-/// The field `id` once it lies inside a `w` × `h` window and stands where it stood a moment before.
-std::optional<std::array<double, 4>> stable_field(Program& p, std::string_view id, int w, int h) {
-  std::optional<std::array<double, 4>> last;
-  for (int i = 0; i < 50; ++i) {
-    const std::optional<std::array<double, 4>> now = field(p.result("ui.inspect"), id);
-    if (now && now == last && (*now)[0] + (*now)[2] <= w && (*now)[1] + (*now)[3] <= h) return now;
-    last = now;
-    std::this_thread::sleep_for(100ms);
-  }
-  return last;
-}
-
 /// Clicks the middle of field `f` ([x, y, w, h]), replaces its text and presses Return.
 void type_in(Program& p, const std::array<double, 4>& f, const std::string& text) {
   type_into(p, int(f[0] + f[2] / 2), int(f[1] + f[3] / 2), text);
@@ -77,6 +65,11 @@ TEST(ObjectPanelsWindow, AnOffsetTypedInTheTextWrapSectionChangesTheFramesWrap) 
     p.command("selection.set", Json{{"ids", {*id}}});
     p.command("object.textWrap", Json{{"mode", "boundingBox"}, {"offset", 6}});
     p.settled([](const Json& i) { return field(i, "wrapLeft").has_value(); });
+    // The section lies below Transform and Appearance: the panel is scrolled to its end, as a
+    // person would with the wheel over it.
+    if (const auto x = stable_field(p, "x", w, h))
+      xdo(p, fmt::format("xdotool mousemove --window {0} {1} {2}; sleep 0.2; xdotool click --repeat 12 --delay 50 5; sleep 0.5",
+                         p.window, int((*x)[0] + (*x)[2] / 2), int((*x)[1] + 60)));
     const std::optional<std::array<double, 4>> left = stable_field(p, "wrapLeft", w, h);
     ASSERT_TRUE(left);
     EXPECT_LE((*left)[0] + (*left)[2], w);

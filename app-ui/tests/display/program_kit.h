@@ -205,6 +205,18 @@ inline std::optional<std::array<double, 4>> field(const Json& inspected, std::st
   return std::nullopt;
 }
 
+/// The field `id` once it lies inside a `w` × `h` window and stands where it stood a moment before.
+inline std::optional<std::array<double, 4>> stable_field(Program& p, std::string_view id, int w, int h) {
+  std::optional<std::array<double, 4>> last;
+  for (int i = 0; i < 50; ++i) {
+    const std::optional<std::array<double, 4>> now = field(p.result("ui.inspect"), id);
+    if (now && now == last && (*now)[0] + (*now)[2] <= w && (*now)[1] + (*now)[3] <= h) return now;
+    last = now;
+    std::this_thread::sleep_for(100ms);
+  }
+  return last;
+}
+
 inline Json dialog_rect(Program& p) {
   Json last;
   for (int i = 0; i < 100; ++i) {

@@ -166,7 +166,7 @@ std::optional<std::string_view> fx_menu(VellumtroveApp& app, ui::Context& ctx) {
 std::span<const BlendMode> blend_menu() noexcept { return k_blend_menu; }
 std::span<const EffectsEntry> effects_menu() noexcept { return k_effects; }
 
-std::string_view summary_heading(bool group) noexcept { return group ? "Group:" : "Object:"; }
+std::string_view summary_heading(bool group) noexcept { return group ? TR_NOOP("Group:") : TR_NOOP("Object:"); }
 
 std::string summary_text(std::string_view blend_label, double opacity) {
   return fmt::format("{} {}%", blend_label, properties::object::opacity_percent(opacity));

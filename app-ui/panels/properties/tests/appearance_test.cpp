@@ -254,6 +254,19 @@ TEST_F(Appearance, TheOpacityFieldShowsTheRoundedPercentAndSendsAFraction) {
   kit::sent_and_undone(k, before, "object.opacity", Json{{"opacity", 0.3}});
 }
 
+TEST_F(Appearance, ThePopupOpensAgainAfterAClickOutsideClosedIt) {
+  const auto shown = [&] {
+    return std::ranges::any_of(ui::access::nodes(k.harness.tk), [](const auto& n) { return n.role == ui::access::Role::splitter; });
+  };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(k.click("op"));
+    EXPECT_TRUE(shown());
+    k.click(ui::Vec2{790.0f, 590.0f});
+    EXPECT_FALSE(shown());
+  }
+}
+
 TEST_F(Appearance, WeightAndCornerFieldsSendTheirCommandsEachOneUndoStep) {
   const std::string before = k.document_json();
   enter("sw", "4");
