@@ -26,8 +26,8 @@ using Json = base::json::Value;
 
 /// Kinds that have a title and a body but whose confirm lands with their own module.
 constexpr auto k_pending = std::to_array<std::string_view>({
-    "deleteCharacterStyle", "deleteParagraphStyle", "hyphenation", "justification",
-    "paragraphLocal", "paragraphRules", "ruby", "userDictionary",
+    "deleteCharacterStyle", "deleteParagraphStyle",
+    "paragraphLocal", "paragraphRules", "ruby",
     "colorSettings", "colorTheme", "layerOptions",
     "findFont", "updateLink",
     "menus", "cmd:toc.generate", "effects", "findChange",
