@@ -36,16 +36,25 @@ constexpr float k_dimmed = 0.4f;
 constexpr float k_help_size = 10.5f;
 
 constexpr auto k_keys = std::to_array<std::string_view>({
-    "hyphenate", "hyphMinWord", "hyphAfterFirst", "hyphBeforeLast", "hyphLimit", "hyphZone", "hyphWeight",
-    "hyphCapitalized", "hyphLastWord", "hyphAcrossColumn",
+    "hyphenate",
+    "hyphMinWord",
+    "hyphAfterFirst",
+    "hyphBeforeLast",
+    "hyphLimit",
+    "hyphZone",
+    "hyphWeight",
+    "hyphCapitalized",
+    "hyphLastWord",
+    "hyphAcrossColumn",
 });
 
-void hyph_check(ui::Context& ctx, std::string_view language, Dialog& d, std::string_view prefix, const Json& base,
-                std::string_view key, std::string_view english) {
+void hyph_check(ui::Context& ctx, std::string_view language, Dialog& d, std::string_view prefix,
+                const Json& base, std::string_view key, std::string_view english) {
   (void)mixed_check(ctx, language, d, prefix, base, key, fmt::format("hy{}{}", prefix, key), false, english);
 }
 
-void weight_slider(ui::Context& ctx, std::string_view language, Dialog& d, std::string_view prefix, const Json& base) {
+void weight_slider(ui::Context& ctx, std::string_view language, Dialog& d, std::string_view prefix,
+                   const Json& base) {
   const Json weight = prefixed_value(d, prefix, base, "hyphWeight");
   int step = hyph_weight_step(weight);
   text_label(ctx, language, std::string(i18n::tr(language, TR_NOOP("Better Spacing"))));
@@ -58,17 +67,20 @@ void weight_slider(ui::Context& ctx, std::string_view language, Dialog& d, std::
   // The ticks lie behind the slider, one per step over the travel of its grab.
   const float grab = ImGui::GetStyle().GrabMinSize / 2.0f + ImGui::GetStyle().FramePadding.x / 2.0f;
   for (int i = 0; i <= k_hyph_weight_steps; ++i) {
-    const float x = at.x + grab + (k_hyph_slider_width - 2.0f * grab) * static_cast<float>(i) / k_hyph_weight_steps;
+    const float x =
+        at.x + grab + (k_hyph_slider_width - 2.0f * grab) * static_cast<float>(i) / k_hyph_weight_steps;
     draw->AddLine({x, line_y - k_hyph_tick_height / 2.0f}, {x, line_y + k_hyph_tick_height / 2.0f}, tick);
   }
   const bool unset = !weight.is_number();
   if (unset) ImGui::PushStyleVar(ImGuiStyleVar_Alpha, k_dimmed);
   ImGui::SetNextItemWidth(k_hyph_slider_width);
   const ui::scope::Id scoped{fmt::format("hy{}weight", prefix).c_str()};
-  const bool moved = ImGui::SliderInt("##weight", &step, 0, k_hyph_weight_steps, "", ImGuiSliderFlags_AlwaysClamp);
+  const bool moved =
+      ImGui::SliderInt("##weight", &step, 0, k_hyph_weight_steps, "", ImGuiSliderFlags_AlwaysClamp);
   const bool touched = ImGui::IsItemClicked() || ImGui::IsItemDeactivated();
   if (unset) ImGui::PopStyleVar();
-  if (moved || (unset && touched)) prefixed_set(d, prefix, "hyphWeight", Json(static_cast<double>(step) / k_hyph_weight_steps));
+  if (moved || (unset && touched))
+    prefixed_set(d, prefix, "hyphWeight", Json(static_cast<double>(step) / k_hyph_weight_steps));
   ImGui::SameLine();
   text_label(ctx, language, std::string(i18n::tr(language, TR_NOOP("Fewer Hyphens"))));
 }
@@ -105,9 +117,13 @@ void dictionary_body(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea,
 
 }  // namespace
 
-std::span<const std::string_view> hyphenation_keys() noexcept { return k_keys; }
+std::span<const std::string_view> hyphenation_keys() noexcept {
+  return k_keys;
+}
 
-std::uint64_t hyph_count_value(const HyphCount& row, double v) noexcept { return count_value(v, row.lowest, row.highest); }
+std::uint64_t hyph_count_value(const HyphCount& row, double v) noexcept {
+  return count_value(v, row.lowest, row.highest);
+}
 
 double hyph_zone_value(double points) noexcept {
   if (!std::isfinite(points)) return k_hyph_zone_fallback;
@@ -121,8 +137,8 @@ int hyph_weight_step(const Json& weight) noexcept {
   return static_cast<int>(std::clamp(std::round(v), 0.0, static_cast<double>(k_hyph_weight_steps)));
 }
 
-void hyphenation(std::string_view language, ui::Context& ctx, Dialog& d, std::string_view prefix, const Json& base,
-                 geom::Unit unit) {
+void hyphenation(std::string_view language, ui::Context& ctx, Dialog& d, std::string_view prefix,
+                 const Json& base, geom::Unit unit) {
   hyph_check(ctx, language, d, prefix, base, "hyphenate", TR_NOOP("Hyphenate"));
   ImGui::Dummy({0.0f, k_gap});
   ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, {k_column_gap / 2.0f, k_row_gap / 2.0f});
@@ -146,8 +162,8 @@ void hyphenation(std::string_view language, ui::Context& ctx, Dialog& d, std::st
     ImGui::TableNextColumn();
     const Json zone = prefixed_value(d, prefix, base, "hyphZone");
     const std::optional<double> shown = zone.is_number() ? std::optional(zone.get<double>()) : std::nullopt;
-    if (const std::optional<double> typed =
-            app_ui::widgets::spin_measure(ctx, fmt::format("hy{}zone", prefix), shown, unit, k_hyph_field_width))
+    if (const std::optional<double> typed = app_ui::widgets::spin_measure(
+            ctx, fmt::format("hy{}zone", prefix), shown, unit, k_hyph_field_width))
       prefixed_set(d, prefix, "hyphZone", Json(hyph_zone_value(*typed)));
     ImGui::EndTable();
   }
@@ -208,8 +224,10 @@ void hyphenation_preview(VellumtroveApp& app, Dialog& d) {
 void add_user_word(VellumtroveApp& app, Dialog& d) {
   const std::string word(trim_blanks(d.s("word")));
   if (word.empty()) return;
-  if (Outcome r = app.run("hyphenation.addException", Json{{"word", word}}); r) d.fields["word"] = "";
-  else app.status_error("User Dictionary", r.error());
+  if (Outcome r = app.run("hyphenation.addException", Json{{"word", word}}); r)
+    d.fields["word"] = "";
+  else
+    app.status_error("User Dictionary", r.error());
 }
 
 Json user_words(VellumtroveApp& app) {
@@ -221,14 +239,19 @@ void user_dictionary(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
   const std::string& language = app.state.language;
   widgets::heading(ctx, language, app.tr("Hyphenation Exceptions"));
   {
-    rtl::WidgetArea a{.context = ctx, .style = {.color = theme::Tokens::get(ctx).text_muted}, .language = language};
+    rtl::WidgetArea a{
+        .context = ctx, .style = {.color = theme::Tokens::get(ctx).text_muted}, .language = language};
     a.style.size = k_help_size;
     a.wrap = rtl::WrapMode::wrap;
-    rtl::label(a, app.tr("Type a word with ~ at each allowed break (ex~am~ple); without ~ the word is never hyphenated."));
+    rtl::label(
+        a,
+        app.tr(
+            "Type a word with ~ at each allowed break (ex~am~ple); without ~ the word is never hyphenated."));
   }
   (void)widgets::text_field_named(ctx, d, "word", k_user_word_width, app.tr("Word"));
   const std::string add = app.tr("Add");
-  if (ImGui::GetContentRegionAvail().x > ImGui::CalcTextSize(add.c_str()).x + 2.0f * ImGui::GetStyle().FramePadding.x)
+  if (ImGui::GetContentRegionAvail().x >
+      ImGui::CalcTextSize(add.c_str()).x + 2.0f * ImGui::GetStyle().FramePadding.x)
     ImGui::SameLine();
   if (ImGui::Button(add.c_str())) add_user_word(app, d);
   const Json words = user_words(app);
@@ -238,7 +261,8 @@ void user_dictionary(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
     const std::string word = words[i].is_string() ? words[i].get<std::string>() : std::string();
     text_label(ctx, language, word);
     ImGui::SameLine();
-    if (ImGui::SmallButton(app.tr("Remove").c_str())) (void)app.run("hyphenation.removeException", Json{{"word", word}});
+    if (ImGui::SmallButton(app.tr("Remove").c_str()))
+      (void)app.run("hyphenation.removeException", Json{{"word", word}});
   }
 }
 

@@ -30,9 +30,20 @@ constexpr float k_row_gap = 6.0f;
 constexpr double k_default_auto_leading = 1.2;
 
 constexpr auto k_keys = std::to_array<std::string_view>({
-    "wordSpaceMin", "wordSpaceDesired", "wordSpaceMax", "letterSpaceMin", "letterSpaceDesired", "letterSpaceMax",
-    "glyphScaleMin", "glyphScaleDesired", "glyphScaleMax", "autoLeading", "singleWordJustify", "composer",
-    "kashidas", "koreanCharBreaks",
+    "wordSpaceMin",
+    "wordSpaceDesired",
+    "wordSpaceMax",
+    "letterSpaceMin",
+    "letterSpaceDesired",
+    "letterSpaceMax",
+    "glyphScaleMin",
+    "glyphScaleDesired",
+    "glyphScaleMax",
+    "autoLeading",
+    "singleWordJustify",
+    "composer",
+    "kashidas",
+    "koreanCharBreaks",
 });
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 4> k_single_word{{
@@ -78,14 +89,17 @@ Outcome confirm_local(VellumtroveApp& app, Dialog d) {
 
 }  // namespace
 
-std::span<const std::string_view> justification_keys() noexcept { return k_keys; }
+std::span<const std::string_view> justification_keys() noexcept {
+  return k_keys;
+}
 
 double auto_leading_value(double percent) noexcept {
   if (!std::isfinite(percent)) return k_default_auto_leading;
   return std::clamp(percent, k_auto_leading_lowest, k_auto_leading_highest) / 100.0;
 }
 
-void justification(std::string_view language, ui::Context& ctx, Dialog& d, std::string_view prefix, const Json& base) {
+void justification(std::string_view language, ui::Context& ctx, Dialog& d, std::string_view prefix,
+                   const Json& base) {
   ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, {k_column_gap / 2.0f, k_row_gap / 2.0f});
   if (ImGui::BeginTable("psj", 4, ImGuiTableFlags_SizingFixedFit)) {
     ImGui::TableNextRow();
@@ -105,7 +119,8 @@ void justification(std::string_view language, ui::Context& ctx, Dialog& d, std::
     }
     row_caption(ctx, language, TR_NOOP("Auto Leading:"));
     ImGui::TableNextColumn();
-    if (const std::optional<double> v = percent_field(ctx, prefixed_value(d, prefix, base, "autoLeading"), "autoLeading"))
+    if (const std::optional<double> v =
+            percent_field(ctx, prefixed_value(d, prefix, base, "autoLeading"), "autoLeading"))
       prefixed_set(d, prefix, "autoLeading", Json(auto_leading_value(*v * 100.0)));
 
     row_caption(ctx, language, TR_NOOP("Single Word Justification:"));
@@ -174,7 +189,8 @@ std::optional<std::string> check_justification(const Dialog& d, std::string_view
         if (!std::isfinite(percent)) return fmt::format("Justification: {} is not a number", line.label);
         const double rounded = std::round(percent);
         if (rounded < line.lowest || rounded > line.highest)
-          return fmt::format("Justification: {} must be between {}% and {}%", line.label, line.lowest, line.highest);
+          return fmt::format("Justification: {} must be between {}% and {}%", line.label, line.lowest,
+                             line.highest);
         collected.push_back(percent);
       } else if (base.is_object()) {
         if (const auto it = base.find(key); it != base.end() && it->is_number())
@@ -209,11 +225,16 @@ std::optional<std::string> check_paragraph_style_justification(const Vellumtrove
 
 void add_justification_section(SectionTable& table) {
   table.emplace("justify", [](const SectionContext& s) {
-    justification(s.app.state.language, s.ctx, s.d, k_para_prefix, s.para_base ? *s.para_base : Json(nullptr));
+    justification(s.app.state.language, s.ctx, s.d, k_para_prefix,
+                  s.para_base ? *s.para_base : Json(nullptr));
   });
 }
 
-void add_justification_dialog(BodyTable& bodies) { bodies.emplace(std::string(k_dialog), local_body); }
-void add_justification_confirm(ConfirmTable& confirms) { confirms.emplace(std::string(k_dialog), confirm_local); }
+void add_justification_dialog(BodyTable& bodies) {
+  bodies.emplace(std::string(k_dialog), local_body);
+}
+void add_justification_confirm(ConfirmTable& confirms) {
+  confirms.emplace(std::string(k_dialog), confirm_local);
+}
 
 }  // namespace vt::app_ui::dialogs::style

@@ -59,7 +59,8 @@ void justification(std::string_view language, ui::Context& ctx, Dialog& d, std::
                                                              const base::json::Value& base);
 /// The base the paragraph style dialog's values inherit from, out of the active document's styles;
 /// null without a document.
-[[nodiscard]] base::json::Value paragraph_style_justification_base(const VellumtroveApp& app, const Dialog& d);
+[[nodiscard]] base::json::Value paragraph_style_justification_base(const VellumtroveApp& app,
+                                                                   const Dialog& d);
 /// `check_justification` of the paragraph style dialog over that base.
 [[nodiscard]] std::optional<std::string> check_paragraph_style_justification(const VellumtroveApp& app,
                                                                              const Dialog& d);

@@ -53,9 +53,12 @@ void style_options_preview(VellumtroveApp& app, Dialog& d) {
     mark_previewed_document(app, d, k_style_preview_label);
   }
   // 7., 8.
-  const std::string_view command = d.id == k_paragraph_dialog ? "style.paragraph.edit" : "style.character.edit";
-  if (engine::Outcome shown = app.session.preview(command, params); shown) d.fields.erase("status");
-  else d.fields["status"] = shown.error().text();
+  const std::string_view command =
+      d.id == k_paragraph_dialog ? "style.paragraph.edit" : "style.character.edit";
+  if (engine::Outcome shown = app.session.preview(command, params); shown)
+    d.fields.erase("status");
+  else
+    d.fields["status"] = shown.error().text();
   d.fields["_previewed"] = std::move(params);
 }
 

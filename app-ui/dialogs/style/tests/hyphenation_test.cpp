@@ -35,22 +35,24 @@ TEST(Hyphenation, EnteredNumbersAreClampedIntoTheirRows) {
   };
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const std::vector<Case> cases = {
-      {"hyphMinWord", 0, 1},   {"hyphMinWord", 1, 1},    {"hyphMinWord", 25, 25}, {"hyphMinWord", 30, 25},
-      {"hyphMinWord", 26, 25}, {"hyphMinWord", 2.5, 3},  {"hyphMinWord", 2.49, 2}, {"hyphMinWord", nan, 1},
-      {"hyphAfterFirst", 0, 1}, {"hyphAfterFirst", 15, 15}, {"hyphAfterFirst", 16, 15},
-      {"hyphBeforeLast", -3, 1}, {"hyphBeforeLast", 16, 15},
-      {"hyphLimit", 0, 0},     {"hyphLimit", -1, 0},     {"hyphLimit", 25, 25},   {"hyphLimit", 26, 25},
+      {"hyphMinWord", 0, 1},      {"hyphMinWord", 1, 1},      {"hyphMinWord", 25, 25},
+      {"hyphMinWord", 30, 25},    {"hyphMinWord", 26, 25},    {"hyphMinWord", 2.5, 3},
+      {"hyphMinWord", 2.49, 2},   {"hyphMinWord", nan, 1},    {"hyphAfterFirst", 0, 1},
+      {"hyphAfterFirst", 15, 15}, {"hyphAfterFirst", 16, 15}, {"hyphBeforeLast", -3, 1},
+      {"hyphBeforeLast", 16, 15}, {"hyphLimit", 0, 0},        {"hyphLimit", -1, 0},
+      {"hyphLimit", 25, 25},      {"hyphLimit", 26, 25},
   };
-  for (const Case& c : cases) EXPECT_EQ(hyph_count_value(row(c.key), c.typed), c.stored) << c.key << " " << c.typed;
+  for (const Case& c : cases)
+    EXPECT_EQ(hyph_count_value(row(c.key), c.typed), c.stored) << c.key << " " << c.typed;
 
   const std::vector<std::pair<double, double>> zones = {
-      {-5, 0}, {0, 0}, {100, 100}, {8640, 8640}, {8641, 8640}, {10000, 8640},
-      {nan, 36}, {std::numeric_limits<double>::infinity(), 36},
+      {-5, 0},      {0, 0},        {100, 100}, {8640, 8640},
+      {8641, 8640}, {10000, 8640}, {nan, 36},  {std::numeric_limits<double>::infinity(), 36},
   };
   for (const auto& [typed, stored] : zones) EXPECT_EQ(hyph_zone_value(typed), stored) << typed;
 
   const std::vector<std::pair<Json, int>> weights = {
-      {Json(nullptr), 5}, {Json("0.3"), 5}, {Json(0.5), 5}, {Json(0.04), 0}, {Json(0.06), 1},
+      {Json(nullptr), 5}, {Json("0.3"), 5}, {Json(0.5), 5},  {Json(0.04), 0}, {Json(0.06), 1},
       {Json(1.0), 10},    {Json(2.0), 10},  {Json(-1.0), 0}, {Json(0), 0},
   };
   for (const auto& [weight, step] : weights) EXPECT_EQ(hyph_weight_step(weight), step) << weight.dump();
@@ -58,9 +60,14 @@ TEST(Hyphenation, EnteredNumbersAreClampedIntoTheirRows) {
 
 TEST(Hyphenation, EditsAreTheTenBareFieldsOnly) {
   const Dialog d{.id = "hyphenation",
-                 .fields = Json{{"hyphMinWord", 4}, {"hyphZone", nullptr}, {"p.hyphLimit", 2}, {"current", {{"hyphenate", true}}},
-                                {"preview", true}, {"hyphAcrossColumn", false}}};
-  EXPECT_EQ(hyphenation_edits(d), (Json{{"hyphMinWord", 4}, {"hyphZone", nullptr}, {"hyphAcrossColumn", false}}));
+                 .fields = Json{{"hyphMinWord", 4},
+                                {"hyphZone", nullptr},
+                                {"p.hyphLimit", 2},
+                                {"current", {{"hyphenate", true}}},
+                                {"preview", true},
+                                {"hyphAcrossColumn", false}}};
+  EXPECT_EQ(hyphenation_edits(d),
+            (Json{{"hyphMinWord", 4}, {"hyphZone", nullptr}, {"hyphAcrossColumn", false}}));
   EXPECT_EQ(hyphenation_keys().size(), 10u);
 }
 
@@ -195,11 +202,14 @@ TEST(Hyphenation, UserDictionaryAddsTrimmedWordsAndListsWhatTheEngineHolds) {
 TEST(Hyphenation, DrawingEitherDialogWritesNoField) {
   Local p;
   const Json fields = p.d().fields;
-  p.h.frame({}, [&] { hyphenation(p.app.state.language, p.h.tk, p.d(), "", p.d().fields["current"], geom::Unit::points); });
+  p.h.frame({}, [&] {
+    hyphenation(p.app.state.language, p.h.tk, p.d(), "", p.d().fields["current"], geom::Unit::points);
+  });
   EXPECT_EQ(p.d().fields, fields);
   open_dialog(p.app, "paragraphStyleOptions", Json{{"name", "[Basic Paragraph]"}, {"section", "hyph"}});
   p.frame();
-  for (const std::string_view key : hyphenation_keys()) EXPECT_FALSE(p.d().fields.contains("p." + std::string(key)));
+  for (const std::string_view key : hyphenation_keys())
+    EXPECT_FALSE(p.d().fields.contains("p." + std::string(key)));
 }
 
 }  // namespace

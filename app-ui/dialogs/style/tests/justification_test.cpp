@@ -32,7 +32,10 @@ TEST(Justification, CheckTakesRangeThenOrderLineByLine) {
   const std::string letter_range = "Justification: Letter Spacing must be between -100% and 500%";
   const Json defaults{{"wordSpaceMin", 0.8}, {"wordSpaceDesired", 1.0}, {"wordSpaceMax", 1.33}};
   const std::vector<Case> cases = {
-      {"80/100/133", {{"wordSpaceMin", 0.8}, {"wordSpaceDesired", 1.0}, {"wordSpaceMax", 1.33}}, Json(nullptr), {}},
+      {"80/100/133",
+       {{"wordSpaceMin", 0.8}, {"wordSpaceDesired", 1.0}, {"wordSpaceMax", 1.33}},
+       Json(nullptr),
+       {}},
       {"Min 120 over an inherited Desired 100", {{"wordSpaceMin", 1.2}}, defaults, word_order},
       {"Max 250 glyph scaling", {{"glyphScaleMax", 2.5}}, Json(nullptr), glyph_range},
       {"a stored 2.004 rounds to 200", {{"glyphScaleMax", 2.004}}, Json(nullptr), {}},
@@ -49,8 +52,14 @@ TEST(Justification, CheckTakesRangeThenOrderLineByLine) {
        Json(nullptr),
        "Justification: Word Spacing must be between 0% and 1000%"},
       {"equal Min and Max", {{"wordSpaceMin", 1.0}, {"wordSpaceMax", 1.0}}, Json(nullptr), {}},
-      {"a text is not a number", {{"letterSpaceDesired", "5"}}, Json(nullptr), "Justification: Letter Spacing is not a number"},
-      {"null is not a number", {{"glyphScaleMin", nullptr}}, Json(nullptr), "Justification: Glyph Scaling is not a number"},
+      {"a text is not a number",
+       {{"letterSpaceDesired", "5"}},
+       Json(nullptr),
+       "Justification: Letter Spacing is not a number"},
+      {"null is not a number",
+       {{"glyphScaleMin", nullptr}},
+       Json(nullptr),
+       "Justification: Glyph Scaling is not a number"},
       {"inherited values are neither ranged nor ordered",
        Json::object(),
        Json{{"glyphScaleMax", 3.0}, {"wordSpaceMin", 2.0}, {"wordSpaceDesired", 1.0}},
@@ -60,15 +69,22 @@ TEST(Justification, CheckTakesRangeThenOrderLineByLine) {
        {{"wordSpaceMin", 1.2}, {"wordSpaceDesired", 1.0}, {"glyphScaleMax", 9.0}},
        Json(nullptr),
        word_order},
-      {"within the order slack", {{"wordSpaceMin", (100.0 + 0.5e-9) / 100.0}, {"wordSpaceDesired", 1.0}}, Json(nullptr), {}},
-      {"past the order slack", {{"wordSpaceMin", (100.0 + 4e-9) / 100.0}, {"wordSpaceDesired", 1.0}}, Json(nullptr), word_order},
+      {"within the order slack",
+       {{"wordSpaceMin", (100.0 + 0.5e-9) / 100.0}, {"wordSpaceDesired", 1.0}},
+       Json(nullptr),
+       {}},
+      {"past the order slack",
+       {{"wordSpaceMin", (100.0 + 4e-9) / 100.0}, {"wordSpaceDesired", 1.0}},
+       Json(nullptr),
+       word_order},
   };
   for (const Case& c : cases) {
     const Dialog d{.id = "justification", .fields = c.fields};
     EXPECT_EQ(check_justification(d, "", c.base), c.want) << c.what;
     Json prefixed = Json::object();
     for (auto it = c.fields.begin(); it != c.fields.end(); ++it) prefixed["p." + it.key()] = *it;
-    EXPECT_EQ(check_justification(Dialog{.id = "x", .fields = prefixed}, "p.", c.base), c.want) << c.what << " with p.";
+    EXPECT_EQ(check_justification(Dialog{.id = "x", .fields = prefixed}, "p.", c.base), c.want)
+        << c.what << " with p.";
   }
 }
 
@@ -85,7 +101,8 @@ TEST(Justification, AutoLeadingIsClampedIntoItsRange) {
 
 TEST(Justification, StyleDialogInheritsFromTheStyleAndItsBasedOnChain) {
   Program p;
-  ASSERT_TRUE(p.app.run("style.paragraph.create", Json{{"name", "A"}, {"para", {{"wordSpaceDesired", 1.5}}}}));
+  ASSERT_TRUE(
+      p.app.run("style.paragraph.create", Json{{"name", "A"}, {"para", {{"wordSpaceDesired", 1.5}}}}));
   ASSERT_TRUE(p.app.run("style.paragraph.create",
                         Json{{"name", "B"}, {"basedOn", "A"}, {"para", {{"wordSpaceMax", 2.0}}}}));
   open_style_options(p.app, true, "B");
@@ -101,8 +118,10 @@ TEST(Justification, StyleDialogInheritsFromTheStyleAndItsBasedOnChain) {
   EXPECT_EQ(check_paragraph_style_justification(p.app, p.d()),
             "Justification: Word Spacing needs Minimum \u2264 Desired \u2264 Maximum")
       << "after Reset To Base the Max 133 of the new based-on style counts";
-  Dialog fresh{.id = "paragraphStyleOptions", .fields = Json{{"new", true}, {"basedOn", "A"}, {"p.wordSpaceMax", 1.4}}};
-  EXPECT_TRUE(check_paragraph_style_justification(p.app, fresh)) << "a new style inherits from its based-on style";
+  Dialog fresh{.id = "paragraphStyleOptions",
+               .fields = Json{{"new", true}, {"basedOn", "A"}, {"p.wordSpaceMax", 1.4}}};
+  EXPECT_TRUE(check_paragraph_style_justification(p.app, fresh))
+      << "a new style inherits from its based-on style";
 
   // OK refuses it, shows the section and leaves the style as it was.
   p.d().fields.erase("resetToBase");
@@ -126,7 +145,8 @@ TEST(Justification, LocalDialogRefusesIntoItsFieldOrAppliesTheEditedKeys) {
   const auto refused = dialogs::confirm(p.app);
   ASSERT_FALSE(refused);
   ASSERT_TRUE(p.app.dialog);
-  EXPECT_EQ(p.d().s("justifyError"), "Justification: Word Spacing needs Minimum \u2264 Desired \u2264 Maximum");
+  EXPECT_EQ(p.d().s("justifyError"),
+            "Justification: Word Spacing needs Minimum \u2264 Desired \u2264 Maximum");
   EXPECT_NE(p.app.state.status.find(p.d().s("justifyError")), std::string::npos);
   EXPECT_EQ(p.app.session.active()->revision, revision) << "nothing ran";
 

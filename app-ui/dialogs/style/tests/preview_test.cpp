@@ -56,38 +56,74 @@ struct Edit {
 
 rc::Gen<Edit> paragraph_edit() {
   return rc::gen::oneOf(
-      rc::gen::map(rc::gen::inRange(0, 60), [](int v) { return Edit{"p.leftIndent", Json(v)}; }),
-      rc::gen::map(rc::gen::inRange(0, 30), [](int v) { return Edit{"p.spaceBefore", Json(v)}; }),
+      rc::gen::map(rc::gen::inRange(0, 60),
+                   [](int v) {
+                     return Edit{"p.leftIndent", Json(v)};
+                   }),
+      rc::gen::map(rc::gen::inRange(0, 30),
+                   [](int v) {
+                     return Edit{"p.spaceBefore", Json(v)};
+                   }),
       rc::gen::map(rc::gen::element<std::string>("left", "center", "right", "fullyJustified"),
-                   [](std::string v) { return Edit{"p.align", Json(v)}; }),
+                   [](std::string v) {
+                     return Edit{"p.align", Json(v)};
+                   }),
       // 120 % lies above the inherited Desired: the check refuses it.
-      rc::gen::map(rc::gen::element(0.5, 0.9, 1.2), [](double v) { return Edit{"p.wordSpaceMin", Json(v)}; }),
-      rc::gen::map(rc::gen::inRange(6, 40), [](int v) { return Edit{"c.size", Json(v)}; }),
-      rc::gen::map(rc::gen::inRange(-50, 50), [](int v) { return Edit{"c.tracking", Json(v)}; }),
+      rc::gen::map(rc::gen::element(0.5, 0.9, 1.2),
+                   [](double v) {
+                     return Edit{"p.wordSpaceMin", Json(v)};
+                   }),
+      rc::gen::map(rc::gen::inRange(6, 40),
+                   [](int v) {
+                     return Edit{"c.size", Json(v)};
+                   }),
+      rc::gen::map(rc::gen::inRange(-50, 50),
+                   [](int v) {
+                     return Edit{"c.tracking", Json(v)};
+                   }),
       rc::gen::map(rc::gen::element<std::string>("A", "[Basic Paragraph]", "[No Paragraph Style]"),
-                   [](std::string v) { return Edit{"basedOn", Json(v)}; }),
+                   [](std::string v) {
+                     return Edit{"basedOn", Json(v)};
+                   }),
       rc::gen::just(Edit{"resetToBase", Json(true)}));
 }
 
 rc::Gen<Edit> character_edit() {
-  return rc::gen::oneOf(
-      rc::gen::map(rc::gen::inRange(6, 40), [](int v) { return Edit{"c.size", Json(v)}; }),
-      rc::gen::map(rc::gen::inRange(-50, 50), [](int v) { return Edit{"c.tracking", Json(v)}; }),
-      rc::gen::just(Edit{"c.tracking", Json(nullptr)}),
-      rc::gen::map(rc::gen::element<std::string>("[None]"), [](std::string v) { return Edit{"basedOn", Json(v)}; }));
+  return rc::gen::oneOf(rc::gen::map(rc::gen::inRange(6, 40),
+                                     [](int v) {
+                                       return Edit{"c.size", Json(v)};
+                                     }),
+                        rc::gen::map(rc::gen::inRange(-50, 50),
+                                     [](int v) {
+                                       return Edit{"c.tracking", Json(v)};
+                                     }),
+                        rc::gen::just(Edit{"c.tracking", Json(nullptr)}),
+                        rc::gen::map(rc::gen::element<std::string>("[None]"), [](std::string v) {
+                          return Edit{"basedOn", Json(v)};
+                        }));
 }
 
 TEST(StylePreview, ParametersHoldTheAttributeFieldsAndNeitherNameNorTag) {
   Dialog d{.id = "paragraphStyleOptions",
-           .fields = Json{{"name", "B"}, {"rename", "C"}, {"nextStyle", "A"}, {"x.tag", "h1"}, {"p.leftIndent", 3},
-                          {"p.ruleAbove.weight", 2}, {"c.size", nullptr}, {"basedOn", "[No Paragraph Style]"},
-                          {"resetToBase", true}, {"section", "general"}}};
-  EXPECT_EQ(style_preview_params(d),
-            (Json{{"name", "B"}, {"chars", {{"size", nullptr}}}, {"para", {{"leftIndent", 3}, {"ruleAbove", {{"weight", 2}}}}},
-                  {"basedOn", nullptr}, {"resetToBase", true}}));
+           .fields = Json{{"name", "B"},
+                          {"rename", "C"},
+                          {"nextStyle", "A"},
+                          {"x.tag", "h1"},
+                          {"p.leftIndent", 3},
+                          {"p.ruleAbove.weight", 2},
+                          {"c.size", nullptr},
+                          {"basedOn", "[No Paragraph Style]"},
+                          {"resetToBase", true},
+                          {"section", "general"}}};
+  EXPECT_EQ(style_preview_params(d), (Json{{"name", "B"},
+                                           {"chars", {{"size", nullptr}}},
+                                           {"para", {{"leftIndent", 3}, {"ruleAbove", {{"weight", 2}}}}},
+                                           {"basedOn", nullptr},
+                                           {"resetToBase", true}}));
   d.id = "characterStyleOptions";
   d.fields["basedOn"] = "[None]";
-  EXPECT_EQ(style_preview_params(d), (Json{{"name", "B"}, {"chars", {{"size", nullptr}}}, {"basedOn", nullptr}}))
+  EXPECT_EQ(style_preview_params(d),
+            (Json{{"name", "B"}, {"chars", {{"size", nullptr}}}, {"basedOn", nullptr}}))
       << "the character dialog sends no paragraph part and no reset";
   EXPECT_EQ(style_preview_params(Dialog{.id = "characterStyleOptions", .fields = Json{{"name", "Em"}}}),
             (Json{{"name", "Em"}, {"chars", Json::object()}}));
@@ -104,12 +140,14 @@ TEST(StylePreview, RunsOncePerChangeAndRollsBackWhenUntickedOrRefused) {
   p.open(true, "B");
   p.preview();
   ASSERT_TRUE(p.active().interaction) << "previewed at once with nothing edited";
-  EXPECT_EQ(p.d().fields["_previewed"], (Json{{"name", "B"}, {"chars", Json::object()}, {"para", Json::object()}}));
+  EXPECT_EQ(p.d().fields["_previewed"],
+            (Json{{"name", "B"}, {"chars", Json::object()}, {"para", Json::object()}}));
   p.d().fields["p.leftIndent"] = 30;
   p.preview();
   const std::uint64_t shown = p.active().revision;
   EXPECT_NE(shown, revision);
-  EXPECT_EQ((*p.app.session.execute("type.selectionAttrs", Json::object()))["para"]["leftIndent"], Json(30.0));
+  EXPECT_EQ((*p.app.session.execute("type.selectionAttrs", Json::object()))["para"]["leftIndent"],
+            Json(30.0));
   p.preview();
   EXPECT_EQ(p.active().revision, shown) << "the same fields do not run again";
   p.d().fields["p.leftIndent"] = 31;
@@ -182,8 +220,10 @@ RC_GTEST_PROP(StylePreview, CancelRestoresTheOpening, ()) {
   const std::size_t undo = p.active().history.undo.size();
   p.open(paragraph, paragraph ? "B" : "Em");
   for (const auto& [toggle, e] : steps) {
-    if (toggle) p.d().fields["preview"] = !p.d().b("preview");
-    else p.d().fields[e.key] = e.value;
+    if (toggle)
+      p.d().fields["preview"] = !p.d().b("preview");
+    else
+      p.d().fields[e.key] = e.value;
     p.preview();
   }
   dialogs::cancel(p.app);
@@ -301,7 +341,8 @@ TEST(StylePreview, AnOutsideEditCommitsThePreviewAndTheDialogStopsClaimingIt) {
   p.open(true, "B");
   p.d().fields["p.leftIndent"] = 40;
   p.preview();
-  ASSERT_TRUE(p.f.control("command", Json{{"command", "style.paragraph.create"}, {"params", {{"name", "Y"}}}}).get()["ok"]);
+  ASSERT_TRUE(p.f.control("command", Json{{"command", "style.paragraph.create"}, {"params", {{"name", "Y"}}}})
+                  .get()["ok"]);
   p.preview();
   EXPECT_TRUE(p.active().interaction);
   dialogs::cancel(p.app);

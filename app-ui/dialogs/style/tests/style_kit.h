@@ -20,22 +20,26 @@ struct Program {
   VellumtroveApp& app = *f.app;
   ui::testing::Harness h;
 
-  Program() { EXPECT_TRUE(app.run("file.new", base::json::Value{{"preset", "Letter"}, {"units", "points"}})); }
+  Program() {
+    EXPECT_TRUE(app.run("file.new", base::json::Value{{"preset", "Letter"}, {"units", "points"}}));
+  }
   const doc::Styles& styles() { return *app.session.active()->doc->styles; }
   Dialog& d() { return *app.dialog; }
   void frame() {
     h.frame({}, [&] {
-      if (d().id == k_paragraph_dialog) paragraph_style_options(app, h.tk, d());
-      else character_style_options(app, h.tk, d());
+      if (d().id == k_paragraph_dialog)
+        paragraph_style_options(app, h.tk, d());
+      else
+        character_style_options(app, h.tk, d());
     });
   }
   void steps(std::string_view json) { f.steps(json); }
   /// A text frame on the first spread holding `text`, with all of it selected; its story.
   doc::StoryId selected_text(std::string_view text) {
-    const auto made = app.run("frame.create", base::json::Value{{"spread", 0},
-                                                                {"rect", {100, 100, 400, 400}},
-                                                                {"content", "text"},
-                                                                {"text", std::string(text)}});
+    const auto made = app.run(
+        "frame.create",
+        base::json::Value{
+            {"spread", 0}, {"rect", {100, 100, 400, 400}}, {"content", "text"}, {"text", std::string(text)}});
     EXPECT_TRUE(made);
     const doc::ItemId id{(*made)["id"].get<std::uint64_t>()};
     const doc::StoryId story = app.session.active()->doc->item(id)->text_frame()->story;
