@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
+#include "app-ui/control/shown_fields.h"
 #include "app-ui/dialogs/numbers.h"
 #include "app-ui/dialogs/preview.h"
 #include "app-ui/dialogs/widgets.h"
@@ -78,6 +79,9 @@ void weight_slider(ui::Context& ctx, std::string_view language, Dialog& d, std::
   const bool moved =
       ImGui::SliderInt("##weight", &step, 0, k_hyph_weight_steps, "", ImGuiSliderFlags_AlwaysClamp);
   const bool touched = ImGui::IsItemClicked() || ImGui::IsItemDeactivated();
+  control::add_shown_field(ctx, fmt::format("hy{}weight", prefix),
+                           {{ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y},
+                            {ImGui::GetItemRectMax().x, ImGui::GetItemRectMax().y}});
   if (unset) ImGui::PopStyleVar();
   if (moved || (unset && touched))
     prefixed_set(d, prefix, "hyphWeight", Json(static_cast<double>(step) / k_hyph_weight_steps));

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
+#include "app-ui/control/shown_fields.h"
 #include "app-ui/i18n/i18n.h"
 #include "app-ui/panels/properties/text/composer.h"
 #include "app-ui/rtl/rtl.h"
@@ -157,6 +158,9 @@ void justification(std::string_view language, ui::Context& ctx, Dialog& d, std::
       if (ImGui::Selectable(std::string(i18n::tr(language, TR_NOOP("Single-line Composer"))).c_str(),
                             !v.is_null() && single, 0, ImGui::CalcTextSize("Single-line Composer   ")))
         prefixed_set(d, prefix, "composer", Json(single_store));
+      control::add_shown_field(ctx, "pscomposerSingle",
+                               {{ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y},
+                                {ImGui::GetItemRectMax().x, ImGui::GetItemRectMax().y}});
     }
 
     row_caption(ctx, language, TR_NOOP("Insert Kashidas:"));

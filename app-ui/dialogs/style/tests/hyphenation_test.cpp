@@ -199,6 +199,16 @@ TEST(Hyphenation, UserDictionaryAddsTrimmedWordsAndListsWhatTheEngineHolds) {
   EXPECT_EQ(user_words(*empty.app), Json::array()) << "without a document the list is empty";
 }
 
+TEST(Hyphenation, AClickOnTheUnsetWeightStoresTheMiddleStep) {
+  Program p;
+  Dialog d{.id = "hyphenation", .fields = Json{{"current", {{"hyphWeight", nullptr}}}}};
+  const auto draw = [&] { hyphenation("", p.h.tk, d, "", d.fields["current"], geom::Unit::points); };
+  p.h.frame({}, draw);
+  EXPECT_FALSE(d.fields.contains("hyphWeight")) << "drawing stores nothing";
+  ASSERT_TRUE(p.click_shown("hyweight", draw));
+  EXPECT_EQ(d.fields["hyphWeight"], Json(0.5));
+}
+
 TEST(Hyphenation, DrawingEitherDialogWritesNoField) {
   Local p;
   const Json fields = p.d().fields;

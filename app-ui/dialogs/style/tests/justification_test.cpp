@@ -169,6 +169,18 @@ TEST(Justification, LocalDialogRefusesIntoItsFieldOrAppliesTheEditedKeys) {
   EXPECT_EQ(p.app.session.active()->revision, before);
 }
 
+TEST(Justification, SingleLineKeepsTheJapaneseFamilyOfTheComposer) {
+  Program p;
+  Dialog d{.id = "justification", .fields = Json{{"current", {{"composer", "japanese"}}}}};
+  ASSERT_TRUE(
+      p.click_shown("pscomposerSingle", [&] { justification("", p.h.tk, d, "", d.fields["current"]); }));
+  EXPECT_EQ(d.fields["composer"], Json("japaneseSingleLine"));
+  d.fields = Json{{"current", {{"composer", "paragraph"}}}};
+  ASSERT_TRUE(
+      p.click_shown("pscomposerSingle", [&] { justification("", p.h.tk, d, "", d.fields["current"]); }));
+  EXPECT_EQ(d.fields["composer"], Json("singleLine"));
+}
+
 TEST(Justification, DrawingTheSectionWritesNoField) {
   Program p;
   open_style_options(p.app, true, "[Basic Paragraph]");

@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "app-ui/control/shown_fields.h"
 #include "app-ui/dialogs/style/options.h"
 #include "app-ui/tests/app_kit.h"
 #include "base/json.h"
@@ -34,6 +35,25 @@ struct Program {
     });
   }
   void steps(std::string_view json) { f.steps(json); }
+  /// Draws `layout` until it settles, then clicks the centre of the field it recorded as `id`; false when it
+  /// recorded none.
+  template <class Layout>
+  bool click_shown(std::string_view id, Layout layout) {
+    std::optional<ui::Vec2> at;
+    // A table settles its columns in the frame after the first.
+    h.frame({}, layout);
+    h.frame({}, [&] {
+      layout();
+      for (const control::ShownField& s : control::shown_fields_of_pass(h.tk))
+        if (s.id == id) at = ui::Vec2{(s.rect.min.x + s.rect.max.x) / 2, (s.rect.min.y + s.rect.max.y) / 2};
+    });
+    if (!at) return false;
+    h.frame({ui::testing::move_to(*at)}, layout);
+    h.frame({ui::testing::press(*at)}, layout);
+    h.frame({ui::testing::release(*at)}, layout);
+    h.frame({}, layout);
+    return true;
+  }
   /// A text frame on the first spread holding `text`, with all of it selected; its story.
   doc::StoryId selected_text(std::string_view text) {
     const auto made = app.run(
