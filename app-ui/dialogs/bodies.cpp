@@ -26,11 +26,11 @@ namespace {
 constexpr auto k_pending = std::to_array<std::string_view>({
     "cmd:toc.generate", "colorTheme", "deleteCharacterStyle",
     "deleteParagraphStyle", "effects", "fileInfo", "findFont", "footnoteOptions",
-    "insertXref", "justification", "loadStyles",
+    "insertXref", "loadStyles",
     "paragraphLocal", "paragraphRules",
-    "ruby", "userDictionary", "findChange",
+    "ruby", "findChange",
     "newWorkspace", "menus", "pdfImport", "importOptions", "layerOptions", "frameSize",
-    "polygonSettings", "fittingOptions", "qrCode", "insertTable", "goToPage", "colorSettings", "hyphenation",
+    "polygonSettings", "fittingOptions", "qrCode", "insertTable", "goToPage", "colorSettings",
 });
 
 /// A line saying that this dialog is not built yet, under its title.

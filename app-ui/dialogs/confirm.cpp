@@ -27,7 +27,7 @@ using Json = base::json::Value;
 
 /// Kinds that have a title and a body but whose confirm lands with their own module.
 constexpr auto k_pending = std::to_array<std::string_view>({
-    "hyphenation", "justification", "ruby", "userDictionary",
+    "ruby",
     "findFont", "updateLink",
     "menus", "cmd:toc.generate", "effects", "findChange",
     "footnoteOptions", "insertXref",

@@ -10,6 +10,7 @@
 #include "app-ui/app/app.h"
 #include "app-ui/dialogs/confirm.h"
 #include "app-ui/dialogs/kit.h"
+#include "app-ui/dialogs/preview.h"
 #include "app-ui/new_document/model.h"
 #include "app-ui/new_document/preview.h"
 #include "app-ui/theme/tokens.h"
@@ -266,7 +267,7 @@ void cancel(VellumtroveApp& app) {
   std::optional<Dialog> gone = std::exchange(app.dialog, std::nullopt);
   // The Keyboard Shortcuts dialog drops its edits.
   if (gone && gone->id == "keyboardShortcuts") (void)shortcuts_dialog::close(app, false);
-  if (gone && gone->field("_previewed")) app.session.cancel_interaction();
+  if (gone) drop_preview(app, *gone);
   new_document::end_preview(app);
   app.cancel_pdf_import();
   if (!gone || gone->id != "preferences") return;
@@ -286,8 +287,12 @@ std::expected<Json, std::string> confirm(VellumtroveApp& app) {
     if (auto closed = shortcuts_dialog::close(app, true); !closed) return std::unexpected(std::move(closed.error()));
     return Json(nullptr);
   }
-  if ((taken->id == "paragraphStyleOptions" || taken->id == "characterStyleOptions") && taken->field("_previewed"))
-    app.session.cancel_interaction();
+  // Its names and text belong to a document no longer active: OK there would edit another one.
+  if (outlived_document(app, *taken)) {
+    drop_preview(app, *taken);
+    return std::unexpected(std::string("the dialog's document is no longer the active one"));
+  }
+  if (taken->id == "paragraphStyleOptions" || taken->id == "characterStyleOptions") drop_preview(app, *taken);
   if (!(taken->id == "pdfImport" && taken->b("async"))) app.cancel_pdf_import();
   return confirm_dialog(app, std::move(*taken));
 }

@@ -12,8 +12,11 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
+#include "app-ui/control/shown_fields.h"
 #include "app-ui/modal_drag.h"
 #include "app-ui/new_document/preview.h"
+#include "app-ui/dialogs/preview.h"
+#include "app-ui/dialogs/style/preview.h"
 #include "app-ui/i18n/i18n.h"
 #include "app-ui/rtl/rtl.h"
 #include "app-ui/section_options/section_options.h"
@@ -249,9 +252,13 @@ Action draw(VellumtroveApp& app, ui::Context& ctx, Dialog& d, const Busy& busy) 
   } else {
     ImGui::Dummy({0.0f, k_button_gap});
     const float row_y = ImGui::GetCursorPosY();
-    if (d.id == "paragraphStyleOptions" || d.id == "characterStyleOptions") {
+    if ((d.id == "paragraphStyleOptions" || d.id == "characterStyleOptions") && !d.b("new")) {
       check_field(d, "preview", app.tr("Preview"));
+      control::add_shown_field(ctx, "stylePreview", {{ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y},
+                                                     {ImGui::GetItemRectMax().x, ImGui::GetItemRectMax().y}});
       ImGui::SameLine();
+      app.state.style_preview = d.b("preview");
+      style::style_options_preview(app, d);
     }
     const Buttons b = buttons(app, d.id);
     float right = ImGui::GetWindowContentRegionMax().x;
@@ -402,6 +409,11 @@ void show(VellumtroveApp& app, ui::Context& ctx) {
   if (app.shortcuts_dialog) (void)shortcuts_dialog::close(app, false);
   // 2. Out for the frame; back after the window.
   std::optional<Dialog> taken = std::exchange(app.dialog, std::nullopt);
+  // A dialog of a document no longer active closes as Cancel would, its preview rolled back there.
+  if (taken && outlived_document(app, *taken)) {
+    drop_preview(app, *taken);
+    taken.reset();
+  }
   // The dialog the toolkit's modal was last shown for: one closed or replaced elsewhere leaves the
   // toolkit's popup stack too.
   std::string& shown = ctx.memory().temporary_or(ui::MemoryId::of("dialog.shown"), std::string());

@@ -34,7 +34,22 @@ using PreviewArgs = std::expected<base::json::Value, std::string>;
 void keep_preview(VellumtroveApp& app, Dialog& d, bool on, const PreviewArgs& args,
                   const PreviewOptions& options);
 /// Cancels the dialog's running preview, if any, and removes its mark; the document is as it was
-/// before the preview began.
+/// before the preview began. The interaction cancelled is the one of the document the preview
+/// began on, even when another document is active now.
 void drop_preview(VellumtroveApp& app, Dialog& d);
+
+// [SECTION] Which document a preview belongs to
+/// {"uid": the previewed document's recovery id, "label": the interaction's label}.
+inline constexpr std::string_view k_previewed_in = "_previewedIn";
+/// Records that the interaction just begun, labelled `label`, is on the active document.
+void mark_previewed_document(VellumtroveApp& app, Dialog& d, std::string_view label);
+/// Whether the dialog's preview still has its interaction open. When an edit from outside the
+/// dialog committed it (or its document closed) the marks are removed and the answer is false:
+/// there is nothing left to roll back.
+bool preview_alive(VellumtroveApp& app, Dialog& d);
+/// Whether `d` belongs to a document that is no longer the active one: a dialog that previews (by
+/// its preview's document) or one of the kinds whose fields name a document's styles and text (by
+/// the document it was first shown over, recorded in "_docUid" on the first call).
+bool outlived_document(VellumtroveApp& app, Dialog& d);
 
 }  // namespace vt::app_ui::dialogs

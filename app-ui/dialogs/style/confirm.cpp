@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
+#include "app-ui/dialogs/style/hyphenation.h"
+#include "app-ui/dialogs/style/justification.h"
 #include "app-ui/dialogs/style/options.h"
 #include "engine/session.h"
 
@@ -123,10 +125,6 @@ Json character_style_params(const Dialog& d) {
   return p;
 }
 
-std::optional<std::string> check_paragraph_style_justification(const VellumtroveApp&, const Dialog&) {
-  return std::nullopt;
-}
-
 std::expected<Json, std::string> confirm_paragraph_style_options(VellumtroveApp& app, Dialog& d) {
   if (std::optional<std::string> message = check_paragraph_style_justification(app, d)) {
     d.fields["section"] = "justify";
@@ -177,6 +175,8 @@ std::expected<Json, std::string> confirm_character_style_options(VellumtroveApp&
 void add_confirms(ConfirmTable& table) {
   table.emplace(std::string(k_paragraph_dialog), confirm_paragraph);
   table.emplace(std::string(k_character_dialog), confirm_character);
+  add_justification_confirm(table);
+  add_hyphenation_confirms(table);
 }
 
 }  // namespace vt::app_ui::dialogs::style

@@ -26,11 +26,6 @@ namespace vt::app_ui::dialogs::style {
 /// The parameters of "style.character.create" or "style.character.edit".
 [[nodiscard]] base::json::Value character_style_params(const Dialog& d);
 
-/// The justification check of the edited style: a message when its values would be refused.
-/// Passes until the Justification section's checks land with it.
-[[nodiscard]] std::optional<std::string> check_paragraph_style_justification(const VellumtroveApp& app,
-                                                                             const Dialog& d);
-
 /// Runs the chain; the result of the last command, or the error text. Writes "new", "name",
 /// "rename" after the create or edit, "section" on some errors.
 [[nodiscard]] std::expected<base::json::Value, std::string> confirm_paragraph_style_options(VellumtroveApp& app,

@@ -79,6 +79,17 @@ std::optional<Json> para_value(const Dialog& d, const Json& base, std::string_vi
   return std::nullopt;
 }
 
+Json prefixed_value(const Dialog& d, std::string_view prefix, const Json& base, std::string_view key) {
+  if (const Json* f = d.field(field_name(prefix, key))) return *f;
+  if (base.is_object())
+    if (const auto it = base.find(key); it != base.end()) return *it;
+  return Json(nullptr);
+}
+
+void prefixed_set(Dialog& d, std::string_view prefix, std::string_view key, Json value) {
+  d.fields[field_name(prefix, key)] = std::move(value);
+}
+
 void para_set(Dialog& d, std::string_view key, Json value) { d.fields[field_name(k_para_prefix, key)] = std::move(value); }
 
 Json CharFields::get(const Dialog& d, std::string_view key) const {
@@ -313,6 +324,28 @@ bool char_swatch(std::string_view language, ui::Context& ctx, Dialog& d, const C
   for (const color::Swatch& s : *doc.swatches) choices.emplace_back(Json(s.name), s.name);
   // The no-swatch label comes translated and swatch names are user text: neither is translated.
   return char_choice_in(language, ctx, d, fields, key, choices, 0);
+}
+
+bool mixed_check(ui::Context& ctx, std::string_view language, Dialog& d, std::string_view prefix, const Json& base,
+                 std::string_view key, const std::string& id, bool unset_ticked, std::string_view english) {
+  const Json v = prefixed_value(d, prefix, base, key);
+  bool on = v.is_boolean() ? v.get<bool>() : unset_ticked;
+  const ui::scope::Id scoped{id.c_str()};
+  if (v.is_null()) ImGui::PushItemFlag(ImGuiItemFlags_MixedValue, true);
+  const bool clicked = ImGui::Checkbox("##check", &on);
+  if (v.is_null()) ImGui::PopItemFlag();
+  if (clicked) prefixed_set(d, prefix, key, Json(on));
+  ImGui::SameLine();
+  text_label(ctx, language, std::string(i18n::tr(language, english)));
+  return clicked;
+}
+
+void text_label(ui::Context& ctx, std::string_view language, std::string text, std::optional<ui::Premul> colour,
+                std::optional<float> size) {
+  rtl::WidgetArea a{.context = ctx, .style = {.color = colour.value_or(theme::Tokens::get(ctx).text)},
+                    .language = std::string(language)};
+  if (size) a.style.size = *size;
+  rtl::label(a, std::move(text));
 }
 
 bool link_toggle(std::string_view language, ui::Context& ctx, Dialog& d, std::string_view key, bool linked) {

@@ -23,6 +23,7 @@
 #include "doc/char_attrs.h"
 #include "doc/para_attrs.h"
 #include "geom/units.h"
+#include "ui/painter.h"
 #include "ui/toolkit.h"
 
 namespace vt::doc {
@@ -63,6 +64,12 @@ struct CharFields {
   [[nodiscard]] base::json::Value get(const Dialog& d, std::string_view key) const;
   void set(Dialog& d, std::string_view key, base::json::Value value) const;
 };
+
+/// The field `prefix` + key, else `base`'s member, else null: the reading of the sections shared by
+/// the style dialog ("p.") and the local dialogs (no prefix).
+[[nodiscard]] base::json::Value prefixed_value(const Dialog& d, std::string_view prefix, const base::json::Value& base,
+                                               std::string_view key);
+void prefixed_set(Dialog& d, std::string_view prefix, std::string_view key, base::json::Value value);
 
 // [SECTION] What the widgets store, apart from drawing
 /// `para_count`'s stored value for a typed `v`: a value that is not finite gives `minimum`, else
@@ -122,6 +129,15 @@ bool char_choice(std::string_view language, ui::Context& ctx, Dialog& d, const C
 /// that label is given.
 bool char_swatch(std::string_view language, ui::Context& ctx, Dialog& d, const CharFields& fields,
                  std::string_view key, const doc::Document& doc, std::optional<std::string_view> none_label);
+/// A check box over a bool read by `prefixed_value` under the identity `id`: the indeterminate
+/// mark while the value is null, ticked for true (and, with `unset_ticked`, for anything not a
+/// bool); a click stores a bool. `english` is translated here.
+bool mixed_check(ui::Context& ctx, std::string_view language, Dialog& d, std::string_view prefix,
+                 const base::json::Value& base, std::string_view key, const std::string& id, bool unset_ticked,
+                 std::string_view english);
+/// A label in `colour` (the text colour by default) at `size` points (the interface's by default).
+void text_label(ui::Context& ctx, std::string_view language, std::string text, std::optional<ui::Premul> colour = {},
+                std::optional<float> size = {});
 /// The link button of a four-sided field; true only when the click switched linking on.
 bool link_toggle(std::string_view language, ui::Context& ctx, Dialog& d, std::string_view key, bool linked);
 

@@ -11,6 +11,8 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/control/shown_fields.h"
+#include "app-ui/dialogs/style/hyphenation.h"
+#include "app-ui/dialogs/style/justification.h"
 #include "app-ui/dialogs/style/open.h"
 #include "app-ui/dialogs/style/summary.h"
 #include "app-ui/dialogs/widgets.h"
@@ -279,7 +281,12 @@ void export_section(VellumtroveApp& app, ui::Context& ctx, Dialog& d, const doc:
   (void)widgets::check(ctx, d, "x.split", app.tr("Split Document (EPUB only)"));
 }
 
-SectionTable build_paragraph_sections() { return {}; }
+SectionTable build_paragraph_sections() {
+  SectionTable table;
+  add_justification_section(table);
+  add_hyphenation_section(table);
+  return table;
+}
 SectionTable build_character_sections() { return {}; }
 
 std::vector<std::string> character_style_names(const doc::Styles& styles) {
@@ -434,6 +441,8 @@ void add_bodies(BodyTable& table) {
                 [](VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
                   character_style_options(app, ctx, d);
                 });
+  add_justification_dialog(table);
+  add_hyphenation_dialogs(table);
 }
 
 }  // namespace vt::app_ui::dialogs::style

@@ -289,6 +289,14 @@ inline Json open_from_menu(Program& p, std::string_view menu, std::string_view l
   return dialog_rect(p);
 }
 
+/// The open dialog's field `key` in an inspection; null when there is no dialog or no such field.
+inline Json dialog_field(const Json& inspected, const std::string& key) {
+  const Json d = inspected.value("dialog", Json(nullptr));
+  if (!d.is_object()) return nullptr;
+  return d.value("fields", Json::object()).value(key, Json(nullptr));
+}
+inline bool dialog_open(const Json& inspected) { return inspected.value("dialog", Json(nullptr)).is_object(); }
+
 /// A click on OK, which stands at the bottom right of the dialog whose rectangle is `r`.
 inline void click_ok(Program& p, const Json& r) {
   click_at(p, int(double(r[0]) + double(r[2])) - 24, int(double(r[1]) + double(r[3])) - 18);

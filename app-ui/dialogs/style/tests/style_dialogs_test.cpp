@@ -18,6 +18,7 @@
 #include "app-ui/dialogs/style/open.h"
 #include "app-ui/dialogs/style/options.h"
 #include "app-ui/dialogs/style/summary.h"
+#include "app-ui/dialogs/style/tests/style_kit.h"
 #include "app-ui/tests/app_kit.h"
 #include "base/json.h"
 #include "doc/document.h"
@@ -204,22 +205,7 @@ RC_GTEST_PROP(StyleSummaryProperty, PartsAreTheFieldsThatDifferFromTheBase, ()) 
 
 // [SECTION] Over the program
 
-struct Program {
-  app_ui::kit::AppFixture f{engine::command_registry(), engine::program_seams(), Services{}};
-  VellumtroveApp& app = *f.app;
-  ui::testing::Harness h;
-
-  Program() { EXPECT_TRUE(app.run("file.new", Json{{"preset", "Letter"}, {"units", "points"}})); }
-  const doc::Styles& styles() { return *app.session.active()->doc->styles; }
-  Dialog& d() { return *app.dialog; }
-  void frame() {
-    h.frame({}, [&] {
-      if (d().id == k_paragraph_dialog) paragraph_style_options(app, h.tk, d());
-      else character_style_options(app, h.tk, d());
-    });
-  }
-  void steps(std::string_view json) { f.steps(json); }
-};
+using testing::Program;
 
 TEST(StyleOpen, OpenersSeedTheDialogAndTheNoStyleEntriesOpenNothing) {
   Program p;

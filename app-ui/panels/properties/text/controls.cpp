@@ -187,13 +187,6 @@ constexpr std::array<DigitChoice, 5> k_digits{{{"default", TR_NOOP("Default"), "
 
 }  // namespace
 
-std::tuple<bool, std::string_view, std::string_view> composer_choice(std::optional<std::string_view> name) noexcept {
-  if (!name) return {false, "paragraph", "singleLine"};
-  const bool single = *name == "singleLine" || *name == "japaneseSingleLine";
-  if (name->starts_with("japanese")) return {single, "japanese", "japaneseSingleLine"};
-  return {single, "paragraph", "singleLine"};
-}
-
 double para_field_min(std::string_view key) noexcept {
   return key == "firstLineIndent" || key == "lastLineIndent" ? k_para_indent_min : 0.0;
 }

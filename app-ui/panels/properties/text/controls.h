@@ -11,6 +11,7 @@
 #include <string_view>
 #include <tuple>
 
+#include "app-ui/panels/properties/text/composer.h"
 #include "app-ui/theme/fonts.h"
 #include "app-ui/widgets/num_field.h"
 #include "base/json.h"
@@ -88,9 +89,6 @@ widgets::NumOutcome show_or_clear(ui::Context& ui, ui::Rect r, std::string_view 
 
 namespace vt::app_ui::panels::properties::typography {
 
-/// (single line, the multi-line value, the single-line value) for a composer name.
-[[nodiscard]] std::tuple<bool, std::string_view, std::string_view> composer_choice(
-    std::optional<std::string_view> name) noexcept;
 
 /// The paragraph length fields' bounds: the lowest by key, the highest for every key.
 inline constexpr double k_para_field_max = 10000.0;
