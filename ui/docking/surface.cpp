@@ -278,11 +278,14 @@ DockOutput DockArea::show_content(Area& ui, const Layout& layout, const DockStyl
 
   // 7. The main tree, the flyout and the floating windows; the ends of drags are steps of their
   // own. Over a blocked rectangle the surface's own widgets take no pointer input; a drag already
-  // running goes on, as its end checks the rectangles itself.
+  // running goes on, as its end checks the rectangles itself, and so does a popup under the
+  // pointer, which the toolkit already keeps the windows behind it from.
   const ImGuiContext* imgui = ctx.imgui_context();
   const std::optional<Vec2> at = render::draw::pointer(ctx);
+  const ImGuiWindow* over = imgui ? imgui->HoveredWindow : nullptr;
+  const bool over_popup = over && over->RootWindow && (over->RootWindow->Flags & ImGuiWindowFlags_Popup);
   const bool pointer_blocked =
-      imgui && imgui->ActiveId == 0 && at &&
+      imgui && imgui->ActiveId == 0 && !over_popup && at &&
       std::any_of(blocked.begin(), blocked.end(), [&](const Rect& b) { return vt::ui::contains(b, *at); });
   if (pointer_blocked) ImGui::PushItemFlag(ImGuiItemFlags_Disabled, true);
   if (shown.root) {
