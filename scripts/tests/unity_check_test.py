@@ -61,6 +61,12 @@ CASES = [
     ("a macro left defined, which the later file uses as a name",
      {"a.cpp": "#define LIMIT 4\nnamespace vt::a { int one() { return LIMIT; } }\n",
       "b.cpp": "namespace vt::a { int LIMIT = 2; }\n"}, True),
+    ("macros set up for a header and left defined, which a header of the later file may read",
+     {"a.cpp": "#define STB_SIZE 4\n#include <stb.h>\nnamespace vt::a { int one(); }\n",
+      "b.cpp": "#include <other.h>\nnamespace vt::b { int two(); }\n"}, True),
+    ("macros set up for a header and undefined after it",
+     {"a.cpp": "#define STB_SIZE 4\n#include <stb.h>\n#undef STB_SIZE\nnamespace vt::a { int one(); }\n",
+      "b.cpp": "#include <other.h>\nnamespace vt::b { int two(); }\n"}, False),
     ("a namespace in a header only the earlier file includes, whose name the later one uses",
      {"t.h": "#pragma once\nnamespace vt::a::testing { int load(); }\n",
       "a.cpp": "#include \"t.h\"\nnamespace vt::a { int one() { return testing::load(); } }\n",
@@ -84,14 +90,20 @@ class Conflicts(unittest.TestCase):
 
 
 class Plan(unittest.TestCase):
-    def plan(self, files, budget):
+    def plan(self, files, budget, seconds=None, costs=None):
         tree = Tree(files)
         request = tree.path("request.txt")
         reply = tree.path("reply.txt")
         with open(request, "w", encoding="utf-8") as f:
             for name in files:
-                f.write(f"t\t{tree.path(name)}\t{budget}\n")
-        unity_check.plan(request, reply, tree.root)
+                f.write(f"t\t{tree.path(name)}\t{budget}\t{'' if seconds is None else seconds}\n")
+        costs_path = None
+        if costs is not None:
+            costs_path = tree.path("costs.txt")
+            with open(costs_path, "w", encoding="utf-8") as f:
+                f.write("# made-up times\n")
+                f.writelines(f"{t}\t{name}\n" for name, t in costs.items())
+        unity_check.plan(request, reply, tree.root, costs_path)
         with open(reply, encoding="utf-8") as f:
             return {os.path.basename(line.split("\t")[1]): line.rstrip("\n").split("\t")[2] for line in f}
 
@@ -102,6 +114,31 @@ class Plan(unittest.TestCase):
         self.assertEqual(together["a.cpp"], together["b.cpp"])
         apart = self.plan(files, 5)
         self.assertNotEqual(apart["a.cpp"], apart["b.cpp"])
+
+    def test_seconds_budget_both_sides(self):
+        # 12 s and 8 s alone: a budget of 20 s holds both, 19.9 s does not; lines never bind here.
+        files = {"a.cpp": "namespace vt::a {\nint one();\n}\n", "b.cpp": "namespace vt::b {\nint two();\n}\n"}
+        costs = {"a.cpp": 12.0, "b.cpp": 8.0}
+        together = self.plan(files, 100, 20, costs)
+        self.assertEqual(together["a.cpp"], together["b.cpp"])
+        apart = self.plan(files, 100, 19.9, costs)
+        self.assertNotEqual(apart["a.cpp"], apart["b.cpp"])
+        # Without a seconds budget the table is not read: lines alone decide.
+        self.assertEqual(self.plan(files, 100, None, costs)["a.cpp"], self.plan(files, 100, None, costs)["b.cpp"])
+
+    def test_unknown_file_costs_its_lines_at_the_tables_rate(self):
+        # a.cpp: 3 lines, 6 s, so 2 s a line; b.cpp (not in the table) has 3 lines, so 6 s.
+        files = {"a.cpp": "namespace vt::a {\nint one();\n}\n", "b.cpp": "namespace vt::b {\nint two();\n}\n"}
+        together = self.plan(files, 100, 12, {"a.cpp": 6.0})
+        self.assertEqual(together["a.cpp"], together["b.cpp"])
+        apart = self.plan(files, 100, 11.9, {"a.cpp": 6.0})
+        self.assertNotEqual(apart["a.cpp"], apart["b.cpp"])
+
+    def test_seconds_budget_needs_a_table_that_knows_the_tree(self):
+        files = {"a.cpp": "namespace vt::a {\nint one();\n}\n"}
+        for costs in (None, {}, {"gone.cpp": 5.0}):
+            with self.subTest(costs=costs), self.assertRaises(SystemExit):
+                self.plan(files, 100, 20, costs)
 
     def test_conflicting_files_are_kept_apart_and_later_ones_fill_gaps(self):
         files = {"a.cpp": "namespace vt::a { namespace { int helper() { return 1; } } }\n",
