@@ -10,6 +10,14 @@
 
 namespace vt::bench {
 
+/// The counters of frame times `ms` (sorted here).
+inline void frame_counters(benchmark::State& state, std::vector<double>& ms) {
+  std::ranges::sort(ms);
+  const auto at = [&](double q) { return ms.empty() ? 0.0 : ms[std::min(ms.size() - 1, std::size_t(q * double(ms.size())))]; };
+  state.counters["p50_ms"] = at(0.50);
+  state.counters["p99_ms"] = at(0.99);
+}
+
 template <class Frame>
 void frame_times(benchmark::State& state, Frame&& frame) {
   std::vector<double> ms;
@@ -18,10 +26,7 @@ void frame_times(benchmark::State& state, Frame&& frame) {
     frame();
     ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
   }
-  std::ranges::sort(ms);
-  const auto at = [&](double q) { return ms.empty() ? 0.0 : ms[std::min(ms.size() - 1, std::size_t(q * double(ms.size())))]; };
-  state.counters["p50_ms"] = at(0.50);
-  state.counters["p99_ms"] = at(0.99);
+  frame_counters(state, ms);
 }
 
 }  // namespace vt::bench

@@ -4,6 +4,7 @@
 // runs it, waiting for the GPU at the end.
 
 #include <epoxy/gl.h>
+#include <imgui.h>
 
 #include <chrono>
 #include <memory>
@@ -56,6 +57,16 @@ struct AppWindow : GlWindow {
       app->ui(root);
     } while (tk->end_pass());
     present();
+  }
+  /// A fixed untitled window `width` wide at `left`, `height` tall from the top, holding the panel a
+  /// benchmark measures: the caller draws into the area and calls `ImGui::End()`.
+  ui::Area begin_column(const char* name, float left, float width, float height) {
+    ImGui::SetNextWindowPos({left, 0.0f});
+    ImGui::SetNextWindowSize({width, height});
+    ImGui::Begin(name, nullptr,
+                 ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
+                     ImGuiWindowFlags_NoSavedSettings);
+    return ui::Area{*tk, {{left, 0.0f}, {left + width, height}}};
   }
   /// The end of a frame whose passes are done: the GL draw, the swap and the wait for the GPU.
   void present() {

@@ -38,6 +38,7 @@
 #include "engine/families.h"
 #include "engine/session.h"
 #include "shell/bench/app_window.h"
+#include "shell/bench/stats.h"
 #include "shell/gpu/gl_renderer.h"
 #include "tools/layout.h"
 #include "shell/platform/sdl_window.h"
@@ -96,11 +97,7 @@ void BM_CanvasScrollFrame(benchmark::State& state) {
     w.frame();
     ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t).count());
   }
-  std::sort(ms.begin(), ms.end());
-  if (!ms.empty()) {
-    state.counters["p50_ms"] = ms[ms.size() / 2];
-    state.counters["p99_ms"] = ms[std::min(ms.size() - 1, std::size_t(double(ms.size()) * 0.99))];
-  }
+  shell::bench::frame_counters(state, ms);
   state.counters["VmRSS_MB"] = status_mb("VmRSS");
   state.counters["VmHWM_MB"] = status_mb("VmHWM");
 }

@@ -19,6 +19,7 @@
 #include "app-ui/panels/gradient_panel.h"
 #include "engine/session.h"
 #include "shell/bench/app_window.h"
+#include "shell/bench/stats.h"
 #include "ui/access.h"
 #include "ui/interact.h"
 
@@ -52,12 +53,7 @@ struct Window : shell::bench::AppWindow {
     tk->begin_frame(ui::RawInput::of(std::move(events)), window->record().facts());
     do {
       tk->begin_pass(1.0f / 60.0f);
-      ImGui::SetNextWindowPos({float(k_width) - k_column, 0.0f});
-      ImGui::SetNextWindowSize({k_column, float(k_height)});
-      ImGui::Begin("gradient_column", nullptr,
-                   ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
-                       ImGuiWindowFlags_NoSavedSettings);
-      ui::Area area{*tk, {{float(k_width) - k_column, 0.0f}, {float(k_width), float(k_height)}}};
+      ui::Area area = begin_column("gradient_column", float(k_width) - k_column, k_column, float(k_height));
       swatches::gradient_panel(*app, area);
       ImGui::End();
       for (const ui::access::Node& n : ui::access::nodes(*tk))
@@ -68,13 +64,6 @@ struct Window : shell::bench::AppWindow {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
   }
 };
-
-void percentiles(benchmark::State& state, std::vector<double> ms) {
-  std::ranges::sort(ms);
-  if (ms.empty()) return;
-  state.counters["p50_ms"] = ms[ms.size() / 2];
-  state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
-}
 
 void BM_GradientRampDrag(benchmark::State& state) {
   Window w;
@@ -112,7 +101,7 @@ void BM_GradientRampDrag(benchmark::State& state) {
   }
   // One "object.gradient" on release shows the press took the middle stop.
   state.counters["commands_after_release"] = double(w.app->session.command_log.size() - commands_before);
-  percentiles(state, std::move(ms));
+  shell::bench::frame_counters(state, std::move(ms));
 }
 BENCHMARK(BM_GradientRampDrag)->ArgName("drag")->Arg(1)->Arg(0)->Iterations(600)->Unit(benchmark::kMillisecond);
 

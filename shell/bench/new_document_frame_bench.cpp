@@ -22,6 +22,7 @@
 #include "app-ui/dialogs/open.h"
 #include "app-ui/new_document/model.h"
 #include "shell/bench/app_window.h"
+#include "shell/bench/stats.h"
 
 namespace {
 
@@ -59,10 +60,7 @@ void timed(benchmark::State& state, Window& w, Step step) {
     w.frame();
     ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t).count());
   }
-  std::sort(ms.begin(), ms.end());
-  if (ms.empty()) return;
-  state.counters["p50_ms"] = ms[ms.size() / 2];
-  state.counters["p99_ms"] = ms[std::min(ms.size() - 1, std::size_t(double(ms.size()) * 0.99))];
+  shell::bench::frame_counters(state, std::move(ms));
 }
 
 void BM_DialogFrame(benchmark::State& state) {

@@ -21,6 +21,7 @@
 #include "base/json.h"
 #include "engine/session.h"
 #include "shell/bench/app_window.h"
+#include "shell/bench/stats.h"
 
 namespace {
 
@@ -46,12 +47,7 @@ struct Window : shell::bench::AppWindow {
   }
 
   void column() {
-    ImGui::SetNextWindowPos({float(k_width) - k_column, 0.0f});
-    ImGui::SetNextWindowSize({k_column, float(k_height)});
-    ImGui::Begin("properties_column", nullptr,
-                 ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
-                     ImGuiWindowFlags_NoSavedSettings);
-    ui::Area area{*tk, {{float(k_width) - k_column, 0.0f}, {float(k_width), float(k_height)}}};
+    ui::Area area = begin_column("properties_column", float(k_width) - k_column, k_column, float(k_height));
     app_ui::panels::properties::show(*app, area);
     ImGui::End();
   }
@@ -92,10 +88,7 @@ void BM_OpacityDragFrame(benchmark::State& state) {
   std::vector<double> ms;
   for (auto _ : state) ms.push_back(w.timed_frame());
   w.app->end_live_preview();
-  std::ranges::sort(ms);
-  if (ms.empty()) return;
-  state.counters["p50_ms"] = ms[ms.size() / 2];
-  state.counters["p99_ms"] = ms[std::min(ms.size() - 1, std::size_t(double(ms.size()) * 0.99))];
+  shell::bench::frame_counters(state, std::move(ms));
 }
 BENCHMARK(BM_OpacityDragFrame)->ArgName("preview")->Arg(0)->Arg(1)->Iterations(600)->Unit(benchmark::kMillisecond);
 

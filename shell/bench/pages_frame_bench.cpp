@@ -26,6 +26,7 @@
 #include "app-ui/panels/pages/thumbs.h"
 #include "engine/session.h"
 #include "shell/bench/app_window.h"
+#include "shell/bench/stats.h"
 
 namespace vt {
 namespace {
@@ -122,12 +123,7 @@ struct Window : shell::bench::AppWindow {
     do {
       tk->begin_pass(1.0f / 60.0f);
       const float left = facts.inner_size.x - k_column;
-      ImGui::SetNextWindowPos({left, 0.0f});
-      ImGui::SetNextWindowSize({k_column, facts.inner_size.y});
-      ImGui::Begin("pages_column", nullptr,
-                   ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
-                       ImGuiWindowFlags_NoSavedSettings);
-      ui::Area area{*tk, {{left, 0.0f}, {facts.inner_size.x, facts.inner_size.y}}};
+      ui::Area area = begin_column("pages_column", left, k_column, facts.inner_size.y);
       pages::show(*app, area, thumbs);
       ImGui::End();
     } while (tk->end_pass());
@@ -135,14 +131,6 @@ struct Window : shell::bench::AppWindow {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
   }
 };
-
-void percentiles(benchmark::State& state, std::vector<double> ms) {
-  std::ranges::sort(ms);
-  if (ms.empty()) return;
-  state.counters["p50_ms"] = ms[ms.size() / 2];
-  state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
-  state.counters["max_ms"] = ms.back();
-}
 
 pages::IconSize size_of(const benchmark::State& s) { return s.range(0) == 0 ? pages::IconSize::medium : pages::IconSize::jumbo; }
 
@@ -168,7 +156,7 @@ void BM_PagesWindowFirstFrames(benchmark::State& state) {
     until_current.push_back(total);
     renders = double(w.thumbs.renders());
   }
-  percentiles(state, first);
+  shell::bench::frame_counters(state, first, true);
   std::ranges::sort(until_current);
   state.counters["rest_ms_p50"] = until_current[until_current.size() / 2];
   state.counters["thumbs"] = renders;
@@ -191,7 +179,7 @@ void BM_PagesWindowFrameAfterTyping(benchmark::State& state) {
     // The other visible pictures catch up on the following frames, which are measured too.
     for (int i = 0; i < 4; ++i) ms.push_back(w.frame());
   }
-  percentiles(state, ms);
+  shell::bench::frame_counters(state, ms, true);
   state.counters["texture_mb"] = double(w.textures->bytes()) / 1e6;
 }
 BENCHMARK(BM_PagesWindowFrameAfterTyping)->ArgsProduct({{0, 1}, {1, 2}})->Iterations(20)->Unit(benchmark::kMillisecond);

@@ -24,6 +24,7 @@
 #include "doc/new_document.h"
 #include "engine/session.h"
 #include "shell/bench/app_window.h"
+#include "shell/bench/stats.h"
 
 namespace {
 
@@ -69,15 +70,10 @@ struct Window : shell::bench::AppWindow {
       for (std::size_t g = 0; g < k_groups; ++g) swatches::set_group_open(*tk, group_name(g), g % 2 == 0);
       folders_set = true;
     }
-    ImGui::SetNextWindowPos({float(k_width) - k_column, 0.0f});
-    ImGui::SetNextWindowSize({k_column, float(k_height)});
-    ImGui::Begin("swatches_column", nullptr,
-                 ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
-                     ImGuiWindowFlags_NoSavedSettings);
+    ui::Area area = begin_column("swatches_column", float(k_width) - k_column, k_column, float(k_height));
     // From the top again once the end is reached.
     if (scroll > ImGui::GetScrollMaxY() + k_scroll_step) scroll = 0.0f;
     ImGui::SetScrollY(scroll);
-    ui::Area area{*tk, {{float(k_width) - k_column, 0.0f}, {float(k_width), float(k_height)}}};
     if (content == Content::every_row) {
       for (const swatches::ListEntry& e : swatches::list_order(*d, [&](std::string_view g) {
              return swatches::group_open(*tk, g);
@@ -119,10 +115,7 @@ void BM_SwatchesPanelScrolling(benchmark::State& state) {
   for (int i = 0; i < 30; ++i) (void)w.timed_frame();
   std::vector<double> ms;
   for (auto _ : state) ms.push_back(w.timed_frame());
-  std::ranges::sort(ms);
-  if (ms.empty()) return;
-  state.counters["p50_ms"] = ms[ms.size() / 2];
-  state.counters["p99_ms"] = ms[std::min(ms.size() - 1, std::size_t(double(ms.size()) * 0.99))];
+  shell::bench::frame_counters(state, ms);
   const base::Shared<doc::Document> d = std::as_const(w.app->session).active()->doc;
   state.counters["rows"] =
       double(swatches::list_order(*d, [&](std::string_view g) { return swatches::group_open(*w.tk, g); }).size());

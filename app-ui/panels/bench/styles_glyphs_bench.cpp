@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app-ui/app/app.h"
+#include "app-ui/bench/frame_times.h"
 #include "app-ui/panels/font_menu/data.h"
 #include "app-ui/panels/glyphs.h"
 #include "app-ui/panels/styles.h"
@@ -25,13 +26,6 @@ namespace vt {
 namespace {
 
 using Json = base::json::Value;
-
-void percentiles(benchmark::State& state, std::vector<double>& ms) {
-  std::ranges::sort(ms);
-  const auto at = [&](std::size_t pct) { return ms.empty() ? 0.0 : ms[std::min(ms.size() - 1, ms.size() * pct / 100)]; };
-  state.counters["p50_ms"] = at(50);
-  state.counters["p99_ms"] = at(99);
-}
 
 void BM_StylesPanelFrame(benchmark::State& state) {
   app_ui::VellumtroveApp app(engine::command_registry(), engine::program_seams(), app_ui::Services{});
@@ -52,13 +46,7 @@ void BM_StylesPanelFrame(benchmark::State& state) {
     });
   };
   one();
-  std::vector<double> ms;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    one();
-    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-  }
-  percentiles(state, ms);
+  bench::frame_times(state, one);
   std::size_t drawn = 0;
   for (const ui::access::Node& n : ui::access::nodes(h.tk)) drawn += n.role == ui::access::Role::button ? 1 : 0;
   state.counters["rows_drawn"] = double(drawn);
@@ -98,7 +86,7 @@ void BM_GlyphsPanelFrame(benchmark::State& state) {
     one();
     ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
-  percentiles(state, ms);
+  bench::frame_counters(state, ms);
   state.counters["textures"] = double(store.count());
   const auto all = app_ui::panels::glyphs::face_chars(h.tk, app_ui::panels::font_menu::fonts(app), "Noto Sans CJK JP", "Regular");
   state.counters["face_chars"] = double(all->size());

@@ -67,13 +67,7 @@ struct Size {
 
 void run_size(const Size& s) {
   Program p(R"({"language": ""})");
-  ASSERT_NE(p.window, 0u) << "no window mapped";
-  ASSERT_TRUE(p.client) << "no control connection";
-  ASSERT_TRUE(p.resize(s.w, s.h));
-  ASSERT_TRUE(p.command("file.new", Json{{"preset", "Letter"}}).is_object());
-  const Json fresh = p.command("document.inspect");
-  for (const Json& n : fresh["swatches"])
-    if (!n.get<std::string>().starts_with("[")) p.command("swatch.delete", Json{{"name", n}});
+  ASSERT_TRUE(special_swatches_only(p, s.w, s.h)) << "no window, connection or new document";
   ASSERT_TRUE(p.command("swatch.create", Json{{"name", "Sea"}, {"color", "#2050e0"}}).is_object());
   const Json made = p.command("frame.create", Json{{"spread", 0}, {"rect", Json::array({100.0, 100.0, 300.0, 300.0})}});
   ASSERT_TRUE(made.is_object() && made.contains("id")) << made.dump();

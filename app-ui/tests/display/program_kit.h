@@ -162,6 +162,17 @@ inline bool started(Program& p) {
   return true;
 }
 
+/// A new Letter document in a program sized `w` × `h` with only the special swatches (those in
+/// brackets): nothing uses the others, so deleting them leaves no unnamed colours behind.
+inline bool special_swatches_only(Program& p, int w, int h) {
+  if (p.window == 0 || !p.client || !p.resize(w, h)) return false;
+  if (!p.command("file.new", Json{{"preset", "Letter"}}).is_object()) return false;
+  const Json inspected = p.command("document.inspect");
+  for (const Json& n : inspected["swatches"])
+    if (!n.get<std::string>().starts_with("[")) p.command("swatch.delete", Json{{"name", n}});
+  return true;
+}
+
 /// A text frame made on the first spread at `rect` ([x0, y0, x1, y1] points); its id, or none.
 inline std::optional<std::uint64_t> text_frame(Program& p, const Json& rect) {
   const Json made = p.command("frame.create", Json{{"spread", 0}, {"rect", rect}, {"content", "text"}});

@@ -37,16 +37,8 @@ struct Step {
 /// checked in a screenshot, then clicked.
 void run_step(const Step& s) {
   Program p(R"({"language": ""})");
-  ASSERT_NE(p.window, 0u) << "no window mapped";
-  ASSERT_TRUE(p.client) << "no control connection";
-  ASSERT_TRUE(p.resize(s.w, s.h));
-  // A new document with the four special swatches only (nothing uses the others, so deleting them
-  // leaves no unnamed colours behind), then two colours in a group named after neither and one
-  // outside it.
-  ASSERT_TRUE(p.command("file.new", Json{{"preset", "Letter"}}).is_object());
-  const Json before = p.command("document.inspect");
-  for (const Json& n : before["swatches"])
-    if (!n.get<std::string>().starts_with("[")) p.command("swatch.delete", Json{{"name", n}});
+  // Two colours in a group named after neither and one outside it.
+  ASSERT_TRUE(special_swatches_only(p, s.w, s.h)) << "no window, connection or new document";
   for (const auto& [name, hex] : {std::pair{"Sea", "#2050e0"}, std::pair{"Moss", "#30a040"}, std::pair{"Sun", "#f0c020"}})
     ASSERT_TRUE(p.command("swatch.create", Json{{"name", name}, {"color", hex}}).is_object()) << name;
   ASSERT_TRUE(p.command("swatch.newColorGroup", Json{{"name", "Coast"}, {"swatches", {"Sea", "Moss"}}}).is_object());

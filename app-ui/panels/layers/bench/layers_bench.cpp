@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app-ui/app/app.h"
+#include "app-ui/bench/frame_times.h"
 #include "app-ui/panels/layers/objects.h"
 #include "app-ui/panels/layers/panel.h"
 #include "app-ui/panels/layers/tests/excerpt_reference.h"
@@ -90,14 +91,7 @@ void BM_PanelFrame(benchmark::State& state) {
     });
   };
   one();
-  std::vector<double> ms;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    one();
-    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-  }
-  std::ranges::sort(ms);
-  state.counters["p99_ms"] = ms.empty() ? 0.0 : ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+  bench::frame_times(state, one);
   const auto* rows = h.tk.memory().temporary<std::vector<layers::Row>>(layers::rows_key());
   state.counters["rows_made"] = rows ? double(rows->size()) : 0.0;
   std::size_t drawn = 0;
