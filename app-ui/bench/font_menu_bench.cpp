@@ -3,7 +3,7 @@
 // 0.05 ms); a frame of the open menu over the installed families, first and while scrolling, p50
 // and p99 as counters (goal p99 under 16 ms); one preview rendered (a frame renders at most six);
 // and the classification of the installed families and of 3,000 from a source that answers at
-// once, which is the worker's own cost.
+// once, which is the worker's own cost, with its longest hold of the cell's lock.
 
 #include <benchmark/benchmark.h>
 
@@ -102,13 +102,16 @@ void BM_Classify(benchmark::State& state) {
               }};
   }
   std::size_t classified = 0;
+  std::chrono::nanoseconds longest{0};
+  const fm::WorkerLink link{[] { return false; }, [] {}, [&](std::chrono::nanoseconds d) { longest = std::max(longest, d); }};
   for (auto _ : state) {
     fm::KindsCell cell;
     cell.kinds.scope = 0;
-    fm::read_kinds(cell, source, 0, {[] { return false; }, [] {}}, [] { return fm::Clock::now(); });
+    fm::read_kinds(cell, source, 0, link, [] { return fm::Clock::now(); });
     classified = cell.kinds.map.size();
   }
   state.counters["families"] = double(classified);
+  state.counters["longest_hold_us"] = std::chrono::duration<double, std::micro>(longest).count();
 }
 BENCHMARK(BM_Classify)->Arg(0)->Arg(3000)->Unit(benchmark::kMillisecond);
 

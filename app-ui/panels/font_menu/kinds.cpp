@@ -16,6 +16,25 @@ Kind family_kind(const KindSource& source, std::string_view family, Clock::time_
   return {found->first, added <= now && now - added < k_recent};
 }
 
+namespace {
+/// Reports the lifetime of the lock declared after it, when the link asks.
+class Timed {
+ public:
+  explicit Timed(const WorkerLink& link) : link_(link) {
+    if (link_.held) start_ = std::chrono::steady_clock::now();
+  }
+  ~Timed() {
+    if (link_.held) link_.held(std::chrono::steady_clock::now() - start_);
+  }
+  Timed(const Timed&) = delete;
+  Timed& operator=(const Timed&) = delete;
+
+ private:
+  const WorkerLink& link_;
+  std::chrono::steady_clock::time_point start_;
+};
+}  // namespace
+
 void read_kinds(KindsCell& cell, const KindSource& source, std::uint32_t scope, const WorkerLink& link,
                 const std::function<Clock::time_point()>& now) {
   // 1.
@@ -31,6 +50,7 @@ void read_kinds(KindsCell& cell, const KindSource& source, std::uint32_t scope, 
     }
     // 3.
     {
+      const Timed timed(link);
       const std::lock_guard hold(cell.mutex);
       if (cell.kinds.scope != scope) return;
       for (auto& [name, kind] : batch) cell.kinds.map.insert_or_assign(std::move(name), kind);
@@ -39,6 +59,7 @@ void read_kinds(KindsCell& cell, const KindSource& source, std::uint32_t scope, 
   }
   // 5.
   {
+    const Timed timed(link);
     const std::lock_guard hold(cell.mutex);
     if (cell.kinds.scope != scope) return;
     cell.kinds.done = true;

@@ -71,6 +71,9 @@ inline constexpr std::chrono::seconds k_recent{2'592'000};
 struct WorkerLink {
   std::function<bool()> stopped;
   std::function<void()> repaint;
+  /// When set, told how long each hold of the cell's mutex lasted (the interface thread waits at most
+  /// that long for the cell).
+  std::function<void(std::chrono::nanoseconds)> held = {};
 };
 /// The worker's body: classifies the source's families for `scope` into the cell, batch by batch,
 /// writing a batch only while the cell's scope is still `scope`, and sets done at the end.

@@ -72,13 +72,16 @@ TEST(Kinds, SixtyFiveFamiliesArriveAsABatchOf64ThenOneThenTheDoneFlagEachWithARe
   KindsCell cell;
   cell.kinds.scope = 7;
   std::vector<Seen> seen;
+  int holds = 0;
   const WorkerLink link{[] { return false; },
                         [&] {
                           const std::lock_guard hold(cell.mutex);
                           seen.push_back({cell.kinds.map.size(), cell.kinds.done});
-                        }};
+                        },
+                        [&](std::chrono::nanoseconds) { ++holds; }};
   read_kinds(cell, fake.source(), 7, link, [] { return k_now; });
   EXPECT_EQ(seen, (std::vector<Seen>{{64, false}, {65, false}, {65, true}}));
+  EXPECT_EQ(holds, 3) << "one hold per batch and one for the done flag";
   EXPECT_EQ(cell.kinds.map.at("Family 1064").first.font_class, fonts::FontClass::serif);
 }
 
