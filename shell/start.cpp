@@ -19,6 +19,7 @@
 #include "app-ui/dialogs/cell_options_body.h"
 #include "app-ui/dialogs/frame.h"
 #include "app-ui/dialogs/layout_dialogs.h"
+#include "app-ui/dialogs/style/char_sections.h"
 #include "app-ui/dock/bodies.h"
 #include "app-ui/i18n/locale.h"
 #include "app-ui/menus/connect.h"
@@ -345,6 +346,7 @@ std::unique_ptr<host_null::WindowApp> create_window(ui::Context& tk, StartValues
   app_ui::toolbar::connect(seams);
   app_ui::dialogs::set_corner_shape_face(&app_ui::panels::properties::object::corner_shape_button);
   app_ui::dialogs::connect_cell_options();
+  app_ui::dialogs::style::connect_char_sections();
   auto bodies = std::make_shared<app_ui::dock::BodyTable>();
   app_ui::panels::properties::add_body(*bodies);
   app_ui::panels::layers::add_body(*bodies);

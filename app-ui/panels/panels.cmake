@@ -195,3 +195,9 @@ if(TARGET vt_app_ui_display_tests)
 endif()
 # A Color panel frame in CMYK with the display memo on and off, and the ramp while a stop is dragged.
 vt_benchmark(app-ui-color-panels SOURCES bench/color_panels_bench.cpp DEPS vt_app_ui_panels vt_engine_families)
+
+# The style dialogs' character sections, placing the font menu, swatch rows and digit labels.
+target_sources(vt_app_ui_panels PRIVATE dialogs/style/char_sections.cpp)
+vt_tests(app-ui-char-sections SOURCES dialogs/style/tests/char_sections_test.cpp tests/panel_kit.cpp
+                                      tests/app_kit.cpp ${PROJECT_SOURCE_DIR}/compose/tests/lsan_suppressions.cpp
+         DEPS vt_app_ui_panels vt_engine_families vt_images)

@@ -332,6 +332,9 @@ std::string_view interface_characters() noexcept {
     for (char32_t c = 0x2010; c <= 0x2027; ++c) base::utf8::encode(c, s);
     // The interface's own marks, and the quotes and arrows its texts use.
     s += "✓✔✗×→←↑↓⇧⌘⌥⌫⏎•·…¶°¬»«‹›“”‘’–—−±≤≥≠∞";
+    // The digit samples of the digits menus (Arabic-Indic, Persian) and the book's style-source
+    // marks, drawn as plain list text: DejaVu Sans, in every proportional chain, has them.
+    s += "٠١٢٣۰۱۲۳◆◇";
     return s;
   }();
   return characters;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <type_traits>
 #include <unordered_map>
 
 #include <fmt/format.h>
@@ -300,29 +301,37 @@ std::vector<std::string> character_style_names(const doc::Styles& styles) {
 std::span<const widgets::Section> paragraph_sections() { return k_paragraph_sections; }
 std::span<const widgets::Section> character_sections() { return k_character_sections; }
 
-const SectionTable& paragraph_section_table() {
-  static const SectionTable table = build_paragraph_sections();
-  return table;
+namespace {
+SectionTable& section_table(bool paragraph) {
+  static SectionTable para = build_paragraph_sections();
+  static SectionTable chars = build_character_sections();
+  return paragraph ? para : chars;
 }
-const SectionTable& character_section_table() {
-  static const SectionTable table = build_character_sections();
-  return table;
+}  // namespace
+
+const SectionTable& paragraph_section_table() { return section_table(true); }
+const SectionTable& character_section_table() { return section_table(false); }
+void add_section(bool paragraph, std::string id, SectionBody body) {
+  section_table(paragraph).insert_or_assign(std::move(id), body);
 }
 
-std::vector<std::string> based_on_candidates(const doc::Styles& styles, std::string_view name, bool is_new) {
+namespace {
+/// `Styles::para_based_on_cycles` (or its character twin) for every candidate, over one index of
+/// first styles by name: asked per candidate it looks each ancestor up in the whole list, which a
+/// thousand styles in deep chains cannot afford every frame.
+template <class List>
+std::vector<std::string> candidates_in(const List& list, std::string_view name, bool is_new) {
+  using Style = std::remove_cvref_t<decltype(*list.begin())>;
   std::vector<std::string> out;
   if (is_new) {
-    for (const doc::ParagraphStyle& s : styles.paragraph) out.push_back(s.name);
+    for (const Style& s : list) out.push_back(s.name);
     return out;
   }
-  // `Styles::para_based_on_cycles` for every candidate, over one index of first styles by name:
-  // asked per candidate it looks each ancestor up in the whole list, which a thousand styles in
-  // deep chains cannot afford every frame.
-  std::unordered_map<std::string_view, const doc::ParagraphStyle*> first;
-  for (const doc::ParagraphStyle& s : styles.paragraph) first.emplace(s.name, &s);
-  const auto cycles = [&](const doc::ParagraphStyle& candidate) {
+  std::unordered_map<std::string_view, const Style*> first;
+  for (const Style& s : list) first.emplace(s.name, &s);
+  const auto cycles = [&](const Style& candidate) {
     std::vector<std::string_view> chain;
-    for (const doc::ParagraphStyle* at = &candidate; at;) {
+    for (const Style* at = &candidate; at;) {
       if (std::ranges::find(chain, std::string_view(at->name)) != chain.end()) break;
       if (at->name == name) return true;
       chain.push_back(at->name);
@@ -332,12 +341,21 @@ std::vector<std::string> based_on_candidates(const doc::Styles& styles, std::str
     }
     return false;
   };
-  for (const doc::ParagraphStyle& s : styles.paragraph) {
+  for (const Style& s : list) {
     // A later style of a repeated name resolves as the first one.
-    const doc::ParagraphStyle& resolved = *first.at(s.name);
+    const Style& resolved = *first.at(s.name);
     if (s.name != name && !cycles(resolved)) out.push_back(s.name);
   }
   return out;
+}
+}  // namespace
+
+std::vector<std::string> based_on_candidates(const doc::Styles& styles, std::string_view name, bool is_new) {
+  return candidates_in(styles.paragraph, name, is_new);
+}
+
+std::vector<std::string> char_based_on_candidates(const doc::Styles& styles, std::string_view name, bool is_new) {
+  return candidates_in(styles.character, name, is_new);
 }
 
 std::optional<ParagraphFrame> paragraph_frame(const doc::Styles& styles, const Dialog& d) {

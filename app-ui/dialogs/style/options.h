@@ -60,6 +60,8 @@ using SectionTable = std::unordered_map<std::string, SectionBody, IdHash, std::e
 /// here shows empty.
 [[nodiscard]] const SectionTable& paragraph_section_table();
 [[nodiscard]] const SectionTable& character_section_table();
+/// Adds (or replaces) the body of section `id` in the paragraph or the character dialog.
+void add_section(bool paragraph, std::string id, SectionBody body);
 
 /// What a paragraph dialog body works out each frame.
 struct ParagraphFrame {
@@ -78,6 +80,9 @@ struct ParagraphFrame {
 /// style, else those that do not have the style in their own based-on chain (nor are it).
 [[nodiscard]] std::vector<std::string> based_on_candidates(const doc::Styles& styles, std::string_view name,
                                                            bool is_new);
+/// The same over the character styles.
+[[nodiscard]] std::vector<std::string> char_based_on_candidates(const doc::Styles& styles, std::string_view name,
+                                                                bool is_new);
 /// The character dialog's base: the based-on chain's overrides with the style's own over them.
 [[nodiscard]] base::json::Value character_base(const doc::Styles& styles, const Dialog& d);
 
