@@ -68,6 +68,24 @@ std::string one_line(std::string_view text) {
   return out;
 }
 
+// The parts of the endnote story built by appending, each part as an insertion at the end would
+// leave it: new paragraphs take the last paragraph's format and a line feed the last byte's format.
+// Built once and handed to the story whole, so the cost is linear in the endnotes' text.
+struct EndnoteParts {
+  std::string text;
+  std::vector<ParaFormat> paras;
+  std::vector<CharRun> runs;
+
+  void append(std::string_view bytes, const CharFormat& format) {
+    if (bytes.empty()) return;
+    const std::string clean = base::utf8::is_valid(bytes) ? std::string(bytes) : base::utf8::sanitize(bytes);
+    paras.insert(paras.end(), static_cast<std::size_t>(std::count(clean.begin(), clean.end(), '\n')), paras.back());
+    text += clean;
+    if (!runs.empty() && runs.back().format == format) runs.back().len += clean.size();
+    else runs.push_back(CharRun{clean.size(), format});
+  }
+};
+
 }  // namespace
 
 Story Document::endnote_text(StoryId id) const {
@@ -75,29 +93,34 @@ Story Document::endnote_text(StoryId id) const {
   // 1. The heading.
   ParaFormat heading;
   heading.style = o.heading_style;
-  Story out = Story::with_text(id, o.heading, heading);
+  EndnoteParts out;
+  out.paras.push_back(std::move(heading));
+  out.append(clean_outside_text(o.heading), no_format());
   ParaFormat para;
   para.style = o.para_style;
   // 2, 3. One paragraph per endnote.
   std::uint32_t n = o.start_at;
   for (const Story* s : endnote_order()) {
     for (const auto& note : s->endnotes) {
-      if (!out.is_empty() || !o.heading.empty()) out.insert(out.len(), "\n");
-      out.set_para_format(out.para_count() - 1, para);
-      out.insert_with(out.len(), o.label(n) + o.separator, no_format());
+      if (!out.text.empty() || !o.heading.empty()) out.append("\n", out.runs.back().format);
+      out.paras.back() = para;
+      out.append(clean_outside_text(o.label(n) + o.separator), no_format());
       // Each run of the note's text, read through the note's own story, which keeps its runs within
       // its text: nothing here indexes bytes the runs name.
       const Story& text = note->text;
       std::size_t at = 0;
       for (const CharRun& run : text.runs()) {
         const std::size_t end = at + run.len;
-        out.insert_with(out.len(), MarkedText{one_line(text.slice(at, end))}, run.format);
+        out.append(one_line(text.slice(at, end)), run.format);
         at = end;
       }
       n = add_count(n, 1);
     }
   }
-  return out;
+  if (out.runs.empty()) out.runs.push_back(CharRun{0, no_format()});
+  auto story = Story::from_parts(id, std::move(out.text), std::move(out.paras), std::move(out.runs));
+  VT_CHECK(story.has_value(), "the endnote story's parts disagree");
+  return std::move(*story);
 }
 
 void Document::sync_endnote_story() {

@@ -1,9 +1,9 @@
 // Footnote and endnote command costs as the notes grow: "footnote.list" and "footnote.insert" at
 // the start of the first story with 1,250 to 10,000 footnotes in one story and spread over 1,000
 // stories (each doubling should cost at most 2.2 times as much), beside numbering every story
-// through the per-story start (each start walks the stories before it: the quadratic way), and
-// "endnote.insert" among 1,000 endnotes, which rebuilds the endnote story; "endnote.list" at the
-// same sizes as the footnote list.
+// through the per-story start (each start walks the stories before it: the quadratic way),
+// "endnote.insert" among 250 to 2,000 endnotes, which rebuilds the endnote story (at most 2.2 times
+// as much per doubling too), and "endnote.list" at the same sizes as the footnote list.
 
 #include "base/json.h"
 
@@ -111,7 +111,7 @@ void BM_EndnoteInsertAndUndo(benchmark::State& state) {
     if (!b->session.execute("edit.undo", Value::object())) state.SkipWithError("undo failed");
   }
 }
-BENCHMARK(BM_EndnoteInsertAndUndo)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EndnoteInsertAndUndo)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace vt::engine

@@ -97,6 +97,35 @@ std::string one_line(const doc::Story& note) {
   return out;
 }
 
+/// The endnote story as insertions at its end build it, one part at a time: the listing must equal it
+/// run for run and paragraph for paragraph.
+doc::Story inserted_listing(const doc::Document& d, const std::vector<std::pair<doc::StoryId, std::size_t>>& order) {
+  const doc::EndnoteOptions& o = *d.endnote_options;
+  doc::ParaFormat heading;
+  heading.style = o.heading_style;
+  doc::Story out = doc::Story::with_text(*d.endnote_story, o.heading, heading);
+  doc::ParaFormat para;
+  para.style = o.para_style;
+  std::uint32_t n = o.start_at;
+  for (const auto& [story, count] : order) {
+    for (const auto& note : d.story(story)->endnotes) {
+      if (!out.is_empty() || !o.heading.empty()) out.insert(out.len(), "\n");
+      out.set_para_format(out.para_count() - 1, para);
+      out.insert_with(out.len(), o.label(n++) + o.separator, doc::no_format());
+      std::size_t at = 0;
+      for (const doc::CharRun& run : note->text.runs()) {
+        std::string part = note->text.slice(at, at + run.len);
+        at += run.len;
+        for (const std::string_view mark : {k_footnote_mark, k_endnote_mark})
+          for (std::size_t p = part.find(mark); p != std::string::npos; p = part.find(mark)) part.erase(p, mark.size());
+        std::replace(part.begin(), part.end(), '\n', ' ');
+        out.insert_with(out.len(), doc::MarkedText{part}, run.format);
+      }
+    }
+  }
+  return out;
+}
+
 void check(Book& b) {
   const doc::Document& d = b.doc();
   const auto checked = d.check();
@@ -146,6 +175,12 @@ void check(Book& b) {
   RC_ASSERT(listing.text() == fresh.text());
   RC_ASSERT(listing.para_formats() == fresh.para_formats());
   RC_ASSERT(listing.runs() == fresh.runs());
+  const doc::Story inserted = inserted_listing(d, e_order);
+  RC_ASSERT(listing.text() == inserted.text());
+  RC_ASSERT(listing.para_formats() == inserted.para_formats());
+  RC_ASSERT(listing.runs() == inserted.runs());
+  const doc::EndnoteOptions& o = *d.endnote_options;
+  if (o.heading != "Endnotes" || o.separator != "\t") return;
   RC_ASSERT(listing.para_count() == lines.size() + 1);
   RC_ASSERT(listing.para_text(0) == "Endnotes");
   for (std::size_t k = 0; k < lines.size(); ++k) RC_ASSERT(std::string(listing.para_text(k + 1)) == lines[k]);
@@ -226,10 +261,19 @@ RC_GTEST_PROP(NoteScripts, MarksNotesNumbersAndTheEndnoteStoryStayInStep, ()) {
       case 8: (void)b.run("edit.undo"); break;
       case 9: (void)b.run("edit.redo"); break;
       case 10: (void)b.run("footnote.goToReference"); break;
-      case 11:
-        (void)b.run(*rc::gen::arbitrary<bool>() ? "footnote.options" : "endnote.options",
-                    Value{{"startAt", *rc::gen::inRange(0, 4)}});
+      case 11: {
+        const bool endnote = *rc::gen::arbitrary<bool>();
+        Value params{{"startAt", *rc::gen::inRange(0, 4)}};
+        // The endnote story's heading, formats and separator, new paragraphs in them included.
+        if (endnote && *rc::gen::arbitrary<bool>()) {
+          params["heading"] = *rc::gen::elementOf(std::vector<std::string>{"", "Endnotes", "Notes\nof the book"});
+          params["headingStyle"] = *rc::gen::elementOf(std::vector<std::string>{"[Basic Paragraph]", "Heading"});
+          params["paraStyle"] = *rc::gen::elementOf(std::vector<std::string>{"[Basic Paragraph]", "Note"});
+          params["separator"] = *rc::gen::elementOf(std::vector<std::string>{"\t", "", " \n "});
+        }
+        (void)b.run(endnote ? "endnote.options" : "footnote.options", params);
         break;
+      }
     }
     check(b);
   }
