@@ -3,6 +3,7 @@
 #include <array>
 
 #include "app-ui/app/app.h"
+#include "app-ui/dialogs/bodies/register.h"
 #include "app-ui/dialogs/color_picker.h"
 #include "app-ui/dialogs/command_form.h"
 #include "app-ui/dialogs/document_dialogs.h"
@@ -29,8 +30,6 @@ constexpr auto k_pending = std::to_array<std::string_view>({
     "insertXref", "loadStyles",
     "paragraphLocal", "paragraphRules",
     "ruby", "findChange",
-    "newWorkspace", "menus", "pdfImport", "importOptions", "layerOptions", "frameSize",
-    "polygonSettings", "fittingOptions", "qrCode", "insertTable", "goToPage", "colorSettings",
 });
 
 /// A line saying that this dialog is not built yet, under its title.
@@ -55,6 +54,9 @@ BodyTable build() {
   style::add_bodies(table);
   color_picker::add_body(table);
   add_object_dialog_bodies(table);
+  add_settings_bodies(table);
+  add_place_import_bodies(table);
+  add_workspace_menu_bodies(table);
   for (const std::string_view id : k_pending) table.try_emplace(std::string(id), stand_in);
   return table;
 }

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
+#include "app-ui/dialogs/bodies/register.h"
 #include "app-ui/dialogs/color_picker.h"
 #include "app-ui/dialogs/document_dialogs.h"
 #include "app-ui/dialogs/layout_dialogs.h"
@@ -29,7 +30,7 @@ using Json = base::json::Value;
 constexpr auto k_pending = std::to_array<std::string_view>({
     "ruby",
     "findFont", "updateLink",
-    "menus", "cmd:toc.generate", "effects", "findChange",
+    "cmd:toc.generate", "effects", "findChange",
     "footnoteOptions", "insertXref",
 });
 
@@ -64,6 +65,7 @@ ConfirmTable build() {
   style::add_confirms(table);
   color_picker::add_confirm(table);
   add_object_dialog_confirms(table);
+  add_workspace_menu_confirms(table);
   for (const std::string_view id : k_pending) table.try_emplace(std::string(id), not_built);
   return table;
 }

@@ -340,13 +340,15 @@ struct BodyRun {
 
 TEST(BodyTable, PicksTheBodyByExactIdThenTheFormThenNothing) {
   BodyRun r;
-  const float line = r.height("goToPage");
-  ASSERT_GT(line, 0.0f) << "a stand-in draws its line";
+  const float line = r.height("alert", Json{{"message", "m"}});
+  ASSERT_GT(line, 0.0f);
+  // Every titled kind whose body has not landed draws the stand-in's one line.
+  for (const std::string_view id : pending_bodies()) EXPECT_EQ(r.height(std::string(id)), line) << id;
   EXPECT_EQ(r.height("nothing"), 0.0f);
   EXPECT_EQ(r.height("Alert", Json{{"message", "m"}}), 0.0f);
   EXPECT_EQ(r.height("alert ", Json{{"message", "m"}}), 0.0f);
   // The exact "cmd:" rows come before the form; other "cmd:edit." ids get the form.
-  EXPECT_EQ(r.height("cmd:toc.generate"), line);
+  EXPECT_NE(r.height("cmd:toc.generate"), r.height("cmd:toc.other")) << "the exact row, not the form";
   const auto params = command_fields(engine::command_registry().find("layout.pages.insert")->params);
   ASSERT_EQ(params.size(), 4u);
   EXPECT_GT(r.height("cmd:layout.pages.insert"), 3.5f * line) << "one row per parameter";
