@@ -1,9 +1,12 @@
 // Opening a dialog and drawing its first frame with its body, on a headless toolkit, for the
 // largest bodies built; and what one frame pays to take the open dialog out and put it back, by a
-// copy against a move, for a dialog holding a 2,000-entry list (the shape of Find Font's "_fonts").
+// copy against a move, for a dialog holding a 2,000-entry list (the shape of Find Font's "_fonts");
+// and a steady frame of Menu Customization over the whole menu tree, with no query and with one,
+// beside a frame of a dialog with an empty body.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -13,6 +16,7 @@
 #include "app-ui/dialogs/frame.h"
 #include "app-ui/dialogs/open.h"
 #include "engine/families.h"
+#include "ui/access.h"
 #include "ui/tests/harness.h"
 
 namespace {
@@ -47,6 +51,25 @@ void open_to_first_frame(benchmark::State& st, const char* id) {
 BENCHMARK_CAPTURE(open_to_first_frame, new_document, "newDocument")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(open_to_first_frame, file_new_form, "cmd:file.new")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(open_to_first_frame, go_to_page, "goToPage")->Unit(benchmark::kMillisecond);
+
+/// Frames of the open dialog `id` with `fields`, after the first few have laid it out.
+void steady_frame(benchmark::State& st, const char* id, const char* query) {
+  app_ui::VellumtroveApp app(engine::command_registry(), engine::program_seams(), app_ui::Services{});
+  (void)app.run("file.new", Json{{"preset", "Letter"}});
+  ui::testing::Harness h;
+  app_ui::dialogs::open_dialog(app, id, query ? Json{{"query", query}} : Json::object());
+  const auto frame = [&] { h.frame({}, [&] { app_ui::dialogs::show(app, h.tk); }); };
+  for (int i = 0; i < 5; ++i) frame();
+  for (auto _ : st) frame();
+  benchmark::DoNotOptimize(app.dialog);
+  // The boxes the last frame laid out: the rows in view, not the whole tree.
+  const auto nodes = ui::access::nodes(h.tk);
+  st.counters["boxes"] = double(std::ranges::count_if(
+      nodes, [](const ui::access::Node& n) { return n.role == ui::access::Role::check_box; }));
+}
+BENCHMARK_CAPTURE(steady_frame, empty_body, "noBody", nullptr)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(steady_frame, menus_all, "menus", "")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(steady_frame, menus_filtered, "menus", "sav")->Unit(benchmark::kMillisecond);
 
 app_ui::Dialog with_fonts(std::int64_t entries) {
   Json fonts = Json::array();
