@@ -198,6 +198,7 @@ vt_benchmark(app-ui-color-panels SOURCES bench/color_panels_bench.cpp DEPS vt_ap
 
 # The style dialogs' character sections, placing the font menu, swatch rows and digit labels.
 target_sources(vt_app_ui_panels PRIVATE dialogs/style/char_sections.cpp)
-vt_tests(app-ui-char-sections SOURCES dialogs/style/tests/char_sections_test.cpp tests/panel_kit.cpp
+vt_tests(app-ui-char-sections SOURCES dialogs/style/tests/char_sections_test.cpp dialogs/style/tests/char_shaping_test.cpp
+                                      tests/panel_kit.cpp
                                       tests/app_kit.cpp ${PROJECT_SOURCE_DIR}/compose/tests/lsan_suppressions.cpp
          DEPS vt_app_ui_panels vt_engine_families vt_images)

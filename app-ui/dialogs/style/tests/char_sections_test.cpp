@@ -20,6 +20,8 @@
 #include "app-ui/dialogs/style/options.h"
 #include "app-ui/dialogs/widgets.h"
 #include "app-ui/panels/font_menu/data.h"
+#include "app-ui/panels/properties/text/controls.h"
+#include "app-ui/theme/fonts.h"
 #include "app-ui/tests/panel_kit.h"
 #include "base/json.h"
 #include "doc/char_attrs.h"
@@ -303,6 +305,21 @@ TEST_F(CharSections, AdvancedShowsScalesAsPercentAndHoldsEveryRangeOnBothSides) 
   EXPECT_EQ(field("c.digits"), Json("hindi"));
   pick("csdigits", 0);
   EXPECT_EQ(field("c.digits"), Json(nullptr));
+}
+
+TEST(CharAdvanced, TheDigitSamplesAreInTheInterfaceFontsCharacters) {
+  const std::string_view baked = theme::interface_characters();
+  for (const auto& choice : panels::properties::typography::digit_choices()) {
+    std::size_t at = 0;
+    // Character by character: each UTF-8 sequence of the sample is baked.
+    while (at < choice.sample.size()) {
+      std::size_t len = 1;
+      while (at + len < choice.sample.size() && (static_cast<unsigned char>(choice.sample[at + len]) & 0xC0) == 0x80) ++len;
+      const std::string_view one = choice.sample.substr(at, len);
+      EXPECT_NE(baked.find(one), std::string_view::npos) << choice.value << " " << one;
+      at += len;
+    }
+  }
 }
 
 TEST_F(CharSections, TheParagraphDialogDrawsTheSameSectionsWithoutABlankEntry) {
