@@ -25,7 +25,7 @@ inline constexpr float k_start_width = 1.3f;
 /// The slash of "none", whatever the colour.
 inline constexpr ui::Premul k_none_red{230, 40, 40, 255};
 /// The names drawn, in byte order.
-inline constexpr std::size_t k_name_count = 230;
+inline constexpr std::size_t k_name_count = 231;
 /// The icon button insets its icon by this share of its side on every side.
 inline constexpr float k_button_inset = 0.16f;
 inline constexpr float k_button_radius = 3.0f;

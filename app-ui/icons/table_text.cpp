@@ -44,6 +44,8 @@ constexpr float numbering[] = {T, t1, 4, 5, 6, L, 2, 7.5, 5, 17, 5, T, t2, 4, 10
                                T, t3, 4, 15, 6, L, 2, 7.5, 15, 17, 15};
 constexpr float indent_left[] = {L, 2, 8, 4, 17, 4, L, 2, 8, 8, 17, 8, L, 2, 8, 12, 17, 12, L, 2, 8, 16, 17, 16,
                                  L, 2, 2, 10, 4.5, 10, F, 6, 10, 4, 8.2, 4, 11.8};
+constexpr float indent_right[] = {L, 2, 3, 4, 12, 4, L, 2, 3, 8, 12, 8, L, 2, 3, 12, 12, 12, L, 2, 3, 16, 12, 16,
+                                  L, 2, 18, 10, 15.5, 10, F, 14, 10, 16, 8.2, 16, 11.8};
 constexpr float indent_first[] = {L, 2, 9, 4, 17, 4, L, 2, 3, 8, 17, 8, L, 2, 3, 12, 17, 12, L, 2, 3, 16, 17, 16,
                                   L, 2, 2, 4, 5, 4, F, 7, 4, 5, 2.2, 5, 5.8};
 constexpr float indent_last[] = {L, 2, 3, 4, 17, 4, L, 2, 3, 8, 17, 8, L, 2, 3, 12, 17, 12, L, 2, 3, 16, 11, 16,
@@ -113,6 +115,7 @@ constexpr Drawing k_drawings[] = {
     {"indent-first", indent_first},
     {"indent-last", indent_last},
     {"indent-left", indent_left},
+    {"indent-right", indent_right},
     {"kerning", kerning},
     {"leading", leading},
     {"numbering", numbering},

@@ -5,6 +5,10 @@ add_library(vt_app_ui_panels STATIC panels/properties/host.cpp panels/properties
 # The Character panel, the Properties panel's Character section and the shared text controls.
 target_sources(vt_app_ui_panels PRIVATE panels/properties/text/controls.cpp panels/properties/text/character_panel.cpp)
 target_sources(vt_app_ui_panels PRIVATE panels/properties/text/character_section.cpp)
+# The Paragraph panel and menu, the paragraph and bullets sections, the text style and quick actions.
+target_sources(vt_app_ui_panels PRIVATE panels/properties/text/paragraph_panel.cpp)
+target_sources(vt_app_ui_panels PRIVATE panels/properties/text/paragraph_section.cpp)
+target_sources(vt_app_ui_panels PRIVATE panels/properties/text/text_style.cpp)
 target_include_directories(vt_app_ui_panels PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(vt_app_ui_panels PUBLIC vt_app_ui PRIVATE vt_engine_families vt_ui_docking_surface fmt::fmt)
 target_precompile_headers(vt_app_ui_panels PRIVATE ${PROJECT_SOURCE_DIR}/base/json.h)
@@ -17,6 +21,10 @@ vt_benchmark(app-ui-properties SOURCES bench/properties_bench.cpp DEPS vt_app_ui
 # The Character panel and section, and the shared text controls.
 if(TARGET vt_app_ui_panels_tests)
   target_sources(vt_app_ui_panels_tests PRIVATE panels/properties/tests/character_test.cpp)
+endif()
+# The Paragraph panel and menu, the paragraph, bullets and text style sections, the quick actions.
+if(TARGET vt_app_ui_panels_tests)
+  target_sources(vt_app_ui_panels_tests PRIVATE panels/properties/tests/paragraph_test.cpp)
 endif()
 # The Layers panel and its object rows.
 target_sources(vt_app_ui_panels PRIVATE panels/layers/panel.cpp panels/layers/objects.cpp)

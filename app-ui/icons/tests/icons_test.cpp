@@ -35,7 +35,7 @@ constexpr std::string_view k_names[] = {
     "flex-up", "flex-wrap", "flip-horizontal", "flip-vertical", "font-size", "format-container", "format-text",
     "frame-dashed", "frame-options", "fx", "gap-h", "gap-v", "grid-baseline", "grid-document", "grid-none", "grip",
     "guides-lock", "guides-show", "guides-smart", "home", "hscale", "indent-first", "indent-last", "indent-left",
-    "info", "kerning", "last", "leading", "link", "link-broken", "lock", "margin-bottom", "margin-inside",
+    "indent-right", "info", "kerning", "last", "leading", "link", "link-broken", "lock", "margin-bottom", "margin-inside",
     "margin-outside", "margin-top", "menu", "next", "none", "numbering", "objalign-bottom", "objalign-hcenter",
     "objalign-left", "objalign-right", "objalign-top", "objalign-vcenter", "objdistribute-h", "objdistribute-v",
     "opacity", "orient-landscape", "orient-portrait", "page-count", "palign-center", "palign-justify-all",
@@ -158,7 +158,7 @@ TEST(Icons, AliasGroupsDrawAlikeAndNoOtherTwoNamesDo) {
     }
     if (first_of_its_picture) ++distinct;
   }
-  EXPECT_EQ(distinct, 219u);
+  EXPECT_EQ(distinct, 220u);
 }
 
 TEST(Icons, UnknownNamesDrawTheOutlineSquareAndNamesAreNeverTrimmedOrFolded) {

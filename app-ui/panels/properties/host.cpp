@@ -23,6 +23,7 @@
 #include "app-ui/panels/properties/transform.h"
 #include "app-ui/panels/properties/wrap.h"
 #include "app-ui/panels/properties/text/character.h"
+#include "app-ui/panels/properties/text/paragraph.h"
 #include "app-ui/widgets/widgets.h"
 #include "base/enum_names.h"
 #include "base/translatable.h"
@@ -320,6 +321,11 @@ SectionFn built_in(Section s) {
       };
     case Section::frame_fitting: return frame_fitting;
     case Section::character: return [](SectionCall& c) { text::character_section(c.app, c.ui); return false; };
+    case Section::paragraph: return [](SectionCall& c) { text::paragraph_section(c.app, c.ui); return false; };
+    case Section::bullets: return [](SectionCall& c) { text::bullets_section(c.app, c.ui); return false; };
+    case Section::text_style: return [](SectionCall& c) { text::text_style_section(c.app, c.ui); return false; };
+    case Section::text_quick_actions:
+      return [](SectionCall& c) { text::quick_actions_text(c.app, c.ui); return false; };
     case Section::text_frame: return [](SectionCall& c) { text::text_frame_section(c.app, c.ui); return false; };
     case Section::text_appearance:
       return [](SectionCall& c) { text::text_appearance_section(c.app, c.ui); return false; };
@@ -467,6 +473,7 @@ void show(VellumtroveApp& app, ui::Area& area) {
 void add_body(dock::BodyTable& bodies) {
   bodies.set("properties", show);
   bodies.set("character", text::character_panel);
+  bodies.set("paragraph", text::paragraph_panel);
 }
 
 bool temp_bool(ui::Context& ui, std::string_view key, bool fallback) {

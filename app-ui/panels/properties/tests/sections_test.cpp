@@ -264,7 +264,7 @@ TEST(PropertiesPanel, TextFrameColumnsEditSendsTheWholeCount) {
   (void)t.create_rect({100, 100, 300, 300}, "text");
   t.frame();
   // The section is below the first 600 points of the panel.
-  t.scroll = 300.0f;
+  t.scroll = 450.0f;
   t.frame();
   t.frame();
   const auto& log = dispatch_log();
