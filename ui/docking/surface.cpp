@@ -9,6 +9,7 @@
 
 #include "ui/docking/edits.h"
 #include "ui/docking/hits.h"
+#include "ui/docking/render/draw.h"
 #include "ui/docking/render/renderer.h"
 #include "ui/focus.h"
 #include "ui/ids.h"
@@ -276,7 +277,17 @@ DockOutput DockArea::show_content(Area& ui, const Layout& layout, const DockStyl
   r.float_space.skip_narrowing = style.simple_drops;
 
   // 7. The main tree, the flyout and the floating windows; the ends of drags are steps of their
-  // own.
+  // own. Over a blocked rectangle the surface's own widgets take no pointer input; a drag already
+  // running goes on, as its end checks the rectangles itself, and so does a popup under the
+  // pointer, which the toolkit already keeps the windows behind it from.
+  const ImGuiContext* imgui = ctx.imgui_context();
+  const std::optional<Vec2> at = render::draw::pointer(ctx);
+  const ImGuiWindow* over = imgui ? imgui->HoveredWindow : nullptr;
+  const bool over_popup = over && over->RootWindow && (over->RootWindow->Flags & ImGuiWindowFlags_Popup);
+  const bool pointer_blocked =
+      imgui && imgui->ActiveId == 0 && !over_popup && at &&
+      std::any_of(blocked.begin(), blocked.end(), [&](const Rect& b) { return vt::ui::contains(b, *at); });
+  if (pointer_blocked) ImGui::PushItemFlag(ImGuiItemFlags_Disabled, true);
   if (shown.root) {
     r.tree_root = &*shown.root;
     r.tree_rect = free;
@@ -287,6 +298,7 @@ DockOutput DockArea::show_content(Area& ui, const Layout& layout, const DockStyl
   r.flyout(ui);
   r.report_flyout(ctx);
   r.floating(ui, shown.floating);
+  if (pointer_blocked) ImGui::PopItemFlag();
   r.finish_group_drag(ctx);
   r.finish_drag(ctx);
   r.preview_layer.reset();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "base/json.h"
 
@@ -44,10 +45,11 @@ struct Frames {
     });
   }
   /// A frame as the main window runs it, with no window of the harness's in front of the dock.
-  void bare(std::vector<ui::InputEvent> events) {
+  void bare(std::vector<ui::InputEvent> events, const std::function<void()>& inside = {}) {
     h.tk.begin_frame(ui::RawInput::of(std::move(events)), h.facts);
     do {
       h.tk.begin_pass(1.0f / 60.0f);
+      if (inside) inside();
       ui::Area area{h.tk, {{0, 0}, h.tk.viewport().inner_size}};
       show(app(), *bodies, area);
     } while (h.tk.end_pass());
@@ -190,16 +192,19 @@ TEST(PanelFrame, TheSurfacesReport) {
   EXPECT_EQ(kit::command_log().opened, (std::vector<std::string>{"/tmp/a.vellumtrove", "/tmp/b.vellumtrove"}));
 }
 
-// Presses through the surface itself: a tab pressed takes the focus and becomes its group's active
-// one, and the canvas pressed takes the focus and leaves the current panel.
+// Presses through the surface itself: under a dialog, a popup or the story editor a press on a
+// tab or a panel's body reaches neither; a tab pressed takes the focus and becomes its group's
+// active one, and the canvas pressed takes the focus and leaves the current panel.
 TEST(PanelFrame, PressesOnTabsAndTheCanvas) {
   Frames fr;
   VellumtroveApp& app = fr.app();
   state::UiState& st = app.state;
-  st.docking = stored(dk::read_layout(R"({"root": {"Split": {"axis": "Horizontal", "size": {"Ratio": 0.6},
+  const state::Layout start =
+      stored(dk::read_layout(R"({"root": {"Split": {"axis": "Horizontal", "size": {"Ratio": 0.6},
       "first": {"Tabs": {"panels": ["canvas"], "active": 0}},
       "second": {"Tabs": {"panels": ["pages", "layers"], "active": 0}}}}, "floating": []})")
-                          .value());
+                 .value());
+  st.docking = start;
   ASSERT_TRUE(stored_layout_valid(st));
   const auto active = [&] {
     return base::json::to_value(*layout_of(st))["root"]["Split"]["second"]["Tabs"]["active"].get<int>();
@@ -212,12 +217,46 @@ TEST(PanelFrame, PressesOnTabsAndTheCanvas) {
     if (hit == dk::hits::Hit::on(dk::hits::Hit::Kind::tab, "layers")) tab = rect;
   ASSERT_TRUE(tab);
   const ui::Vec2 at{(tab->min.x + tab->max.x) / 2, (tab->min.y + tab->max.y) / 2};
-  const auto click = [&](ui::Vec2 p) {
-    fr.bare({ui::testing::move_to(p)});
-    fr.bare({ui::testing::press(p)});
-    fr.bare({ui::testing::release(p)});
-    fr.bare({});
+  const ui::Vec2 body{at.x, tab->max.y + 60};
+  const auto click = [&](ui::Vec2 p, const std::function<void()>& inside = {}) {
+    fr.bare({ui::testing::move_to(p)}, inside);
+    fr.bare({ui::testing::press(p)}, inside);
+    fr.bare({ui::testing::release(p)}, inside);
+    fr.bare({}, inside);
   };
+
+  kit::add_document(app.session, false);
+  const struct {
+    const char* what;
+    std::function<void()> open, inside, close;
+  } blockers[] = {
+      {"dialog", [&] { app.dialog = Dialog{}; }, {}, [&] { app.dialog.reset(); }},
+      {"popup", [] {}, [] { ImGui::OpenPopup("menu"); },
+       [&] { fr.bare({}, [] { ImGui::ClosePopupToLevel(0, false); }); }},
+      {"story editor",
+       [&] {
+         app.story_editor.shown = true;
+         app.story_editor.document = app.session.active()->view_id;
+       },
+       [&] {
+         ImGui::SetNextWindowPos({tab->min.x - 20, tab->min.y - 20});
+         ImGui::SetNextWindowSize({tab->width() + 40, tab->height() + 120});
+         ImGui::Begin("Story Editor###story_editor");
+         ImGui::End();
+       },
+       [&] { app.story_editor.shown = false; }},
+  };
+  for (const auto& b : blockers) {
+    SCOPED_TRACE(b.what);
+    b.open();
+    click(at, b.inside);
+    click(body, b.inside);
+    b.close();
+    EXPECT_EQ(st.focused_panel, std::nullopt);
+    EXPECT_EQ(active(), 0);
+    st.docking = start;
+    st.focused_panel.reset();
+  }
 
   click(at);
   EXPECT_EQ(st.focused_panel, "layers");

@@ -31,7 +31,8 @@ float text_width(std::string_view text) {
 bool pressed_in(Context& ctx, Rect r) {
   const ImGuiContext* g = ctx.imgui_context();
   const auto p = pointer(ctx);
-  return g && p && vt::ui::contains(r, *p) && (g->IO.MouseClicked[0] || g->IO.MouseClicked[1] || g->IO.MouseClicked[2]);
+  return g && p && !(g->CurrentItemFlags & ImGuiItemFlags_Disabled) && vt::ui::contains(r, *p) &&
+         (g->IO.MouseClicked[0] || g->IO.MouseClicked[1] || g->IO.MouseClicked[2]);
 }
 
 float distance(Vec2 a, Vec2 b) { return std::hypot(a.x - b.x, a.y - b.y); }

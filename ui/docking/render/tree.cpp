@@ -348,16 +348,20 @@ void Renderer::contents(Area& ui, std::string_view panel, Rect body) {
   Context& ctx = ui.context;
   const Rect shown_rect = mirrored(body);
   fill(shown_rect, style->panel_fill);
+  // The bodies are the host's: its own windows keep input from them.
+  const ImGuiContext* g = ctx.imgui_context();
+  const bool blocked_here = g && (g->CurrentItemFlags & ImGuiItemFlags_Disabled);
+  if (blocked_here) ImGui::PushItemFlag(ImGuiItemFlags_Disabled, false);
   const std::optional<Rect> used = child_area(ctx, dock_id(area, "body", panel), shown_rect,
                                               [&](Area& inner) { content->body(panel, inner); });
+  if (blocked_here) ImGui::PopItemFlag();
   const float used_h = used ? used->height() : 0.0f;
   const PanelId key(panel);
   const auto it = content_sizes.find(key);
   const std::size_t index = float_space.record_content(it != content_sizes.end(), it != content_sizes.end() ? it->second : 0,
                                                        panel, used_h, body.height());
   content_sizes[key] = index;
-  const ImGuiContext* g = ctx.imgui_context();
-  if (!g) return;
+  if (!g || blocked_here) return;
   const Vec2 p{g->IO.MousePos.x, g->IO.MousePos.y};
   if (!vt::ui::contains(shown_rect, p)) return;
   const bool pressed = g->IO.MouseClicked[0] || g->IO.MouseClicked[1] || g->IO.MouseClicked[2];

@@ -81,6 +81,34 @@ std::optional<Rect> region(DockHarness& d, const Hit& hit) { return d.region(hit
 Vec2 centre(Rect r) { return middle(r); }
 std::vector<Action> click(DockHarness& d, Vec2 p, std::uint8_t button = 0) { return d.click(p, button); }
 
+// The host's blocked rectangles keep presses from the tabs and bodies under them; a press outside
+// them still acts.
+TEST(TabGroup, PressesInsideBlockedRectanglesReachNothing) {
+  DockHarness d(group_layout(R"("a", "b", "c")"));
+  d.frame();
+  const auto tab_b = region(d, Hit::on(Hit::Kind::tab, "b"));
+  ASSERT_TRUE(tab_b);
+  const Vec2 body{centre(*tab_b).x, tab_b->max.y + 80};
+  const Rect cover{{tab_b->min.x - 1, tab_b->min.y - 1}, {tab_b->max.x + 1, body.y + 10}};
+  // The panel a press focused, from the press's own frame.
+  const auto pressed = [&](Vec2 p) {
+    d.frame({move_to(p)});
+    const std::optional<PanelId> focused = d.frame({press(p)}).focused;
+    d.frame({release(p)});
+    return focused;
+  };
+  d.area.blocked = {cover};
+  EXPECT_TRUE(click(d, centre(*tab_b)).empty());
+  EXPECT_EQ(pressed(centre(*tab_b)), std::nullopt);
+  EXPECT_EQ(pressed(body), std::nullopt);
+  // Blocked elsewhere, the same presses act.
+  d.area.blocked = {Rect{{700, 500}, {790, 590}}};
+  EXPECT_EQ(click(d, centre(*tab_b)), std::vector<Action>{Action{Action::Activate{"b"}}});
+  d.apply();
+  d.frame();
+  EXPECT_EQ(pressed(body), PanelId("b"));
+}
+
 TEST(TabGroup, AClickOnATabActivatesItAndFocusesItsPanel) {
   DockHarness d(group_layout(R"("a", "b", "c")"));
   d.frame();

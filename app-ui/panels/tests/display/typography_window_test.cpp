@@ -38,9 +38,10 @@ TEST(TypographyWindow, StandardLigaturesClickedSwitchTheSelectionsLigatures) {
     SCOPED_TRACE(fmt::format("{}×{}", w, h));
     ASSERT_TRUE(p.resize(w, h));
     if (p.result("ui.docking")["flyout"] != "typography") p.command("window.panel", Json{{"panel", "typography"}});
-    const Json shown = p.settled([](const Json& i) { return field(i, "typography:Standard Ligatures").has_value(); });
-    const std::optional<std::array<double, 4>> box = field(shown, "typography:Standard Ligatures");
-    ASSERT_TRUE(box) << shown.dump();
+    // The flyout takes its height from the frame before, so a box read just after the resize can
+    // still move; it is clicked once it stands still.
+    const std::optional<std::array<double, 4>> box = stable_field(p, "typography:Standard Ligatures", w, h);
+    ASSERT_TRUE(box);
     EXPECT_LE((*box)[0] + (*box)[2], w);
     EXPECT_LE((*box)[1] + (*box)[3], h);
     (void)p.screenshot(fmt::format("typography-{}.png", w));
