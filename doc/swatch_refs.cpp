@@ -77,8 +77,9 @@ struct Names {
     PaintMemo<Block<Fill>> fills;
     PaintMemo<Block<Stroke, NoStroke>> strokes;
   };
-  /// Set for a rename; a walk that only counts needs none.
-  Memos* memos = nullptr;
+  /// Set for a rename; a walk that only counts needs none. Held here rather than pointed to, so the
+  /// walk carries no address of its caller's frame.
+  mutable std::optional<Memos> memos{};
 
   void s(std::string& name) const {
     if (name != old_name) return;
@@ -405,8 +406,7 @@ void Document::rename_swatch_refs(std::string_view old_name, std::string_view ne
 // do not name it stay shared with the document before, and their caches stay good.
 std::size_t rename_swatch_refs_counted(Document& d, std::string_view old_name, std::string_view new_name) {
   if (old_name == new_name) return 0;
-  Names::Memos memos;
-  const Names names{old_name, new_name, 0, &memos};
+  const Names names{old_name, new_name, 0, Names::Memos{}};
   if (names.names(*d.swatches))
     for (color::Swatch& sw : d.swatches_mut()) names.visit(sw);
   for (ColorGroup& group : d.color_groups)

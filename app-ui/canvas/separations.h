@@ -2,7 +2,7 @@
 // The separations preview's cache: per document spread, the ink separation last made for it, kept
 // while newer ones are computed on the thread "vellumtrove-separations". A separation is keyed on
 // everything it depends on (print settings, document uid and revision, spread, colour-settings
-// generation, resolution), and the resolution moves in powers of two so zooming within a step
+// generation and state, resolution), and the resolution moves in powers of two so zooming within a step
 // reuses it. An older separation of a spread stays in the cache, and is shown, until its successor
 // arrives; an engine failure is cached as its text and never passed off as a plate.
 //
@@ -32,6 +32,9 @@ struct Document;
 }
 namespace vt::compose::cache {
 class Cache;
+}
+namespace vt::color {
+class Cms;
 }
 namespace vt::engine {
 struct CanvasLayout;
@@ -82,6 +85,10 @@ struct Key {
   std::uint64_t revision = 0;
   std::size_t spread = 0;
   std::uint64_t color_generation = 0;
+  /// The colour state the separation is made under. The same settings confirmed again after their
+  /// profile was registered anew resolve to a new state without a new generation; holding it keeps
+  /// its address from being reused by a later one.
+  std::shared_ptr<const color::Cms> cms;
   float dpi = 72.0f;
   friend bool operator==(const Key&, const Key&) = default;
   /// Equal in everything but the resolution.

@@ -46,7 +46,7 @@ bool inside(const ui::Rect& r, ui::Vec2 p) noexcept {
 }
 
 Key key_of(const VellumtroveApp& app, const engine::DocState& active, std::size_t spread, float dpi) {
-  return Key{print_settings(app.state), active.uid, active.revision, spread, color::generation(), dpi};
+  return Key{print_settings(app.state), active.uid, active.revision, spread, color::generation(), color::active(), dpi};
 }
 
 /// Step 6.4: the entry's texture for the choice, made when it has none for it. A texture the store

@@ -23,6 +23,9 @@
 #include "app-ui/state/ui_state.h"
 #include "app-ui/tests/canvas_kit.h"
 #include "base/json.h"
+#include "cms/builtin.h"
+#include "cms/write.h"
+#include "color/settings.h"
 #include "engine/separations/separations.h"
 
 namespace vt::app_ui::canvas::separations {
@@ -152,7 +155,8 @@ TEST(Separations, CacheHitsPerKeyAndSeparatesAgainOnAnyChange) {
 
   auto changed = std::initializer_list<std::function<void(Key&)>>{
       [](Key& k) { k.revision = 2; },           [](Key& k) { k.document_uid = 8; },
-      [](Key& k) { k.color_generation = 1; },   [](Key& k) { k.dpi = 288.0f; },
+      [](Key& k) { k.color_generation = 1; },   [](Key& k) { k.cms = color::active(); },
+      [](Key& k) { k.dpi = 288.0f; },
       [](Key& k) { k.print.standard = 1; },     [](Key& k) { k.print.compress_images = true; },
       [](Key& k) { k.print.flatten = true; }};
   int calls = 1;
@@ -287,7 +291,8 @@ TEST(Separations, TheCanvasShowsOnlyEntriesOfItsDocument) {
 
 /// Equal keys are described alike: the flattener resolution only while flattening.
 std::string describe(const Key& k) {
-  return fmt::format("{}/{}/{}/{}/{}/{}{}{}", k.document_uid, k.revision, k.spread, k.color_generation, k.dpi,
+  return fmt::format("{}/{}/{}/{}/{}/{}/{}{}{}", k.document_uid, k.revision, k.spread, k.color_generation,
+                     fmt::ptr(k.cms.get()), k.dpi,
                      k.print.flatten ? fmt::format("flat {}", k.print.flatten_ppi) : "", k.print.compress_images,
                      k.print.standard);
 }
@@ -549,6 +554,42 @@ TEST(SeparationsCanvas, EachVisibleSpreadIsSeparatedOnceAndRedrawnOnlyForAnother
   EXPECT_TRUE(t.frame().empty());
   EXPECT_TRUE(t.preview().entries.empty());
   EXPECT_EQ(t.c.store.take(), (std::vector<std::string>{"destroy", "destroy"}));
+}
+
+/// Registers `member` as the RGB working space "Separations Swapped RGB".
+void register_swapped(cms::Builtin member) {
+  cms::Profile p = cms::builtin::profile(member);
+  p.description = "Separations Swapped RGB";
+  ASSERT_TRUE(color::register_icc(cms::write::encode(p), std::nullopt).has_value());
+}
+
+TEST(SeparationsCanvas, TheSameSettingsResolvingToAnotherProfileSeparateAgain) {
+  struct Restore {
+    color::ColorSettings before = color::active_settings();
+    ~Restore() { (void)color::set_active(before); }
+  } restore;
+  register_swapped(cms::Builtin::adobe_rgb);
+  color::ColorSettings swapped = color::active_settings();
+  swapped.rgb = "Separations Swapped RGB";
+  ASSERT_TRUE(color::set_active(swapped).has_value());
+  OnCanvas t(1);
+  Gate gate;
+  t.preview().separator = gate.separator();
+  (void)t.frame();
+  ASSERT_EQ(gate.calls, 1);
+  (void)t.frame();
+  ASSERT_EQ(gate.calls, 1) << "nothing changed";
+  // A registration is a new generation under the state still active.
+  register_swapped(cms::Builtin::display_p3);
+  (void)t.frame();
+  ASSERT_EQ(gate.calls, 2);
+  // The same settings again now resolve to Display P3 while the generation stays.
+  const std::uint64_t generation = color::generation();
+  ASSERT_TRUE(color::set_active(swapped).has_value());
+  ASSERT_EQ(color::generation(), generation);
+  (void)t.frame();
+  EXPECT_EQ(gate.calls, 3);
+  EXPECT_EQ(gate.seen.back().cms, color::active());
 }
 
 TEST(SeparationsCanvas, TheEnginesFailureDrawsNothingAndIsReported) {
