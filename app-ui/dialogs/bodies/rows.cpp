@@ -51,6 +51,11 @@ bool field(ui::Context& ctx, Dialog& d, std::string_view key, float width, std::
   const bool changed =
       kind == Text::measure ? widgets::measure_field(ctx, d, key, width) : widgets::text_field(ctx, d, key, width);
   publish_last(ctx, ui::access::Role::text_field, std::move(name));
+  // What the field holds is said after its name.
+  if (auto node = ui::access::node(ctx, ImGui::GetItemID())) {
+    node->description = d.s(key);
+    ui::access::publish(ctx, std::move(*node));
+  }
   const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
   control::add_shown_field(ctx, fmt::format("dialog:{}", key), {{a.x, a.y}, {b.x, b.y}});
   return changed;

@@ -46,7 +46,8 @@ void cell_label(ui::Context& ctx, std::string_view language, std::string text);
 /// A grid cell holding a text field bound to `key`, `width` points wide, named `name`.
 bool cell_field(ui::Context& ctx, Dialog& d, std::string_view key, float width, std::string name,
                 Text kind = Text::plain);
-/// A text field bound to `key` named `name`; scripts find it as the shown field "dialog:{key}".
+/// A text field bound to `key` named `name` and described by its text; scripts find it as the
+/// shown field "dialog:{key}".
 bool field(ui::Context& ctx, Dialog& d, std::string_view key, float width, std::string name, Text kind = Text::plain);
 /// A check box bound to `key` whose (translated) text is also its name.
 bool check(ui::Context& ctx, std::string_view language, Dialog& d, std::string_view key, std::string text);

@@ -83,19 +83,24 @@ TEST_F(Bodies, EachFieldShowsUnderItsLabelAndAnEditWritesOnlyIt) {
     std::string_view key;
     std::string_view shown = "17";
   };
+  // Distinct values, so a field bound to its neighbour's key shows.
+  const Json table{{"bodyRows", 5}, {"columns", "6"}, {"headerRows", 1}, {"footerRows", "2"}};
+  const Json crops{{"cropTop", "1 pt"}, {"cropLeft", "2 pt"}, {"cropBottom", "3 pt"}, {"cropRight", "4 pt"}};
   // A frame's sides are read as lengths in the dialog's unit: the field writes them back so.
   const Case cases[] = {
       {"frameSize", {{"width", "6p"}, {"height", "3p"}}, "Width", "width", "17p0"},
       {"frameSize", {{"width", "6p"}, {"height", "3p"}}, "Height", "height", "17p0"},
       {"polygonSettings", {{"sides", "6"}, {"starInset", "0"}}, "Number of Sides", "sides"},
       {"polygonSettings", {{"sides", "6"}, {"starInset", "0"}}, "Star Inset", "starInset"},
-      {"insertTable", Json::object(), "Body Rows", "bodyRows"},
-      {"insertTable", Json::object(), "Columns", "columns"},
-      {"insertTable", Json::object(), "Header Rows", "headerRows"},
-      {"insertTable", Json::object(), "Footer Rows", "footerRows"},
+      {"insertTable", table, "Body Rows", "bodyRows"},
+      {"insertTable", table, "Columns", "columns"},
+      {"insertTable", table, "Header Rows", "headerRows"},
+      {"insertTable", table, "Footer Rows", "footerRows"},
       {"goToPage", {{"page", "1"}}, "Page", "page"},
-      {"fittingOptions", {{"cropTop", "0 pt"}}, "Top", "cropTop"},
-      {"fittingOptions", {{"cropTop", "0 pt"}}, "Right", "cropRight"},
+      {"fittingOptions", crops, "Top", "cropTop"},
+      {"fittingOptions", crops, "Left", "cropLeft"},
+      {"fittingOptions", crops, "Bottom", "cropBottom"},
+      {"fittingOptions", crops, "Right", "cropRight"},
       {"qrCode", Json::object(), "URL", "content"},
       {"qrCode", Json::object(), "Color", "color"},
   };
@@ -103,6 +108,8 @@ TEST_F(Bodies, EachFieldShowsUnderItsLabelAndAnEditWritesOnlyIt) {
     SCOPED_TRACE(std::string(c.id) + " " + std::string(c.name));
     Dialog& d = open(c.id, c.fields);
     const Json before = d.fields;
+    ASSERT_TRUE(node(c.name));
+    EXPECT_EQ(node(c.name)->description, d.s(c.key)) << "the field shows the dialog's value";
     ASSERT_TRUE(k.enter(c.name, "17"));
     ASSERT_TRUE(k.app.dialog);
     EXPECT_EQ(k.app.dialog->fields[std::string(c.key)], Json(c.shown));
