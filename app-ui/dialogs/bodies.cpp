@@ -9,6 +9,7 @@
 #include "app-ui/dialogs/frame.h"
 #include "app-ui/dialogs/output_dialogs.h"
 #include "app-ui/dialogs/preferences.h"
+#include "app-ui/dialogs/references.h"
 #include "app-ui/dialogs/layout_dialogs.h"
 #include "app-ui/dialogs/object_dialogs.h"
 #include "app-ui/dialogs/options.h"
@@ -24,9 +25,9 @@ namespace {
 
 /// Kinds with a title whose body lands with their own module.
 constexpr auto k_pending = std::to_array<std::string_view>({
-    "cmd:toc.generate", "colorTheme", "deleteCharacterStyle",
-    "deleteParagraphStyle", "effects", "fileInfo", "findFont", "footnoteOptions",
-    "insertXref", "loadStyles",
+    "colorTheme", "deleteCharacterStyle",
+    "deleteParagraphStyle", "effects", "fileInfo", "findFont",
+    "loadStyles",
     "paragraphLocal", "paragraphRules",
     "ruby", "findChange",
     "newWorkspace", "menus", "pdfImport", "importOptions", "layerOptions", "frameSize",
@@ -55,6 +56,7 @@ BodyTable build() {
   style::add_bodies(table);
   color_picker::add_body(table);
   add_object_dialog_bodies(table);
+  add_reference_bodies(table);
   for (const std::string_view id : k_pending) table.try_emplace(std::string(id), stand_in);
   return table;
 }

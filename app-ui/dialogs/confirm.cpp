@@ -15,6 +15,7 @@
 #include "app-ui/dialogs/style/confirm.h"
 #include "app-ui/dialogs/output_dialogs.h"
 #include "app-ui/dialogs/preferences.h"
+#include "app-ui/dialogs/references.h"
 #include "app-ui/new_document/preview.h"
 #include "app-ui/panels/pages/options.h"
 #include "app-ui/section_options/section_options.h"
@@ -29,8 +30,7 @@ using Json = base::json::Value;
 constexpr auto k_pending = std::to_array<std::string_view>({
     "ruby",
     "findFont", "updateLink",
-    "menus", "cmd:toc.generate", "effects", "findChange",
-    "footnoteOptions", "insertXref",
+    "menus", "effects",
 });
 
 /// A number read from a text is finite, or the text stays text.
@@ -64,6 +64,7 @@ ConfirmTable build() {
   style::add_confirms(table);
   color_picker::add_confirm(table);
   add_object_dialog_confirms(table);
+  add_reference_confirms(table);
   for (const std::string_view id : k_pending) table.try_emplace(std::string(id), not_built);
   return table;
 }
