@@ -73,9 +73,21 @@ struct XrefParagraph {
 /// Every paragraph of every placed story whose style is `style` (all for the empty text) and
 /// whose cleaned text is not empty, in story and paragraph order: the walk afresh.
 [[nodiscard]] std::vector<XrefParagraph> xref_paragraphs(const engine::DocState& state, std::string_view style);
-/// The same kept in the context's memory for the document's revision and view and the filter.
-[[nodiscard]] std::shared_ptr<const std::vector<XrefParagraph>> cached_xref_paragraphs(
-    const engine::DocState& state, ui::Context& ctx, std::string_view style);
+/// The list as one run per story, so that an edit rebuilds the runs of the stories it changed.
+struct XrefParagraphList {
+  std::vector<std::shared_ptr<const std::vector<XrefParagraph>>> runs;
+  /// The index past each run's last entry.
+  std::vector<std::size_t> ends;
+  [[nodiscard]] std::size_t size() const noexcept { return ends.empty() ? 0 : ends.back(); }
+  [[nodiscard]] const XrefParagraph& operator[](std::size_t i) const;
+  [[nodiscard]] std::vector<XrefParagraph> flat() const;
+};
+/// `xref_paragraphs` kept in the context's memory: the same list while the document's revision,
+/// view and the filter stay; after a change only the stories that changed are walked again (a
+/// story is held while kept, so an edit of it always gives it a new address).
+[[nodiscard]] std::shared_ptr<const XrefParagraphList> cached_xref_paragraphs(const engine::DocState& state,
+                                                                              ui::Context& ctx,
+                                                                              std::string_view style);
 /// The first `count` characters of UTF-8 `text`, never cutting one apart.
 [[nodiscard]] std::string first_chars(std::string_view text, std::size_t count);
 /// The parameters of "xref.insert" from "target" and "format"; none when the target has no colon.

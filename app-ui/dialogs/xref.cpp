@@ -4,7 +4,9 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <charconv>
+#include <map>
 #include <limits>
 
 #include <fmt/format.h>
@@ -40,12 +42,43 @@ std::uint64_t number(std::string_view text) {
   return ec == std::errc() && end == text.data() + text.size() ? v : 0;
 }
 
+/// One story's paragraphs that have text, with their styles, and the run shown for a filter.
+struct KeptStory {
+  /// Held so that the story cannot change without being copied to a new address.
+  std::optional<base::Shared<doc::Story>> story;
+  std::shared_ptr<const std::vector<std::pair<std::string, XrefParagraph>>> all;
+  std::string style;
+  std::shared_ptr<const std::vector<XrefParagraph>> run;
+};
+
 struct KeptParagraphs {
   std::uint64_t revision = 0;
   std::uint64_t view = 0;
   std::string style;
-  std::shared_ptr<const std::vector<XrefParagraph>> list;
+  std::shared_ptr<const XrefParagraphList> list;
+  std::map<std::uint64_t, KeptStory> stories;
 };
+
+std::vector<std::pair<std::string, XrefParagraph>> story_paragraphs(std::uint64_t id, const doc::Story& story) {
+  std::vector<std::pair<std::string, XrefParagraph>> out;
+  if (story.frames.empty()) return out;
+  const std::size_t paras = story.para_count();
+  for (std::size_t k = 0; k < paras; ++k) {
+    const std::string cleaned = doc::xref::clean(story.para_text(k));
+    if (cleaned.empty()) continue;
+    out.emplace_back(story.para_format(k).style,
+                     XrefParagraph{fmt::format("{}:{}", id, k), first_chars(cleaned, k_xref_shown_chars)});
+  }
+  return out;
+}
+
+std::vector<XrefParagraph> filtered(const std::vector<std::pair<std::string, XrefParagraph>>& all,
+                                    std::string_view style) {
+  std::vector<XrefParagraph> out;
+  for (const auto& [s, p] : all)
+    if (style.empty() || s == style) out.push_back(p);
+  return out;
+}
 
 /// A scrolling list of `count` rows of which only the visible ones are laid out.
 template <class Row>
@@ -92,14 +125,49 @@ std::vector<XrefParagraph> xref_paragraphs(const engine::DocState& state, std::s
   return out;
 }
 
-std::shared_ptr<const std::vector<XrefParagraph>> cached_xref_paragraphs(const engine::DocState& state,
-                                                                         ui::Context& ctx, std::string_view style) {
+const XrefParagraph& XrefParagraphList::operator[](std::size_t i) const {
+  const std::size_t run = static_cast<std::size_t>(std::upper_bound(ends.begin(), ends.end(), i) - ends.begin());
+  return (*runs[run])[i - (run == 0 ? 0 : ends[run - 1])];
+}
+
+std::vector<XrefParagraph> XrefParagraphList::flat() const {
+  std::vector<XrefParagraph> out;
+  for (const auto& run : runs) out.insert(out.end(), run->begin(), run->end());
+  return out;
+}
+
+std::shared_ptr<const XrefParagraphList> cached_xref_paragraphs(const engine::DocState& state, ui::Context& ctx,
+                                                                std::string_view style) {
   KeptParagraphs& kept = ctx.memory().temporary_or(ui::MemoryId::of("xref_paragraphs"), KeptParagraphs{});
   // The revision rises with every change of the document, the view id tells documents apart.
   if (kept.list && kept.revision == state.revision && kept.view == state.view_id && kept.style == style)
     return kept.list;
-  kept = KeptParagraphs{state.revision, state.view_id, std::string(style),
-                        std::make_shared<const std::vector<XrefParagraph>>(xref_paragraphs(state, style))};
+  if (kept.view != state.view_id) kept.stories.clear();
+  std::map<std::uint64_t, KeptStory> stories;
+  auto list = std::make_shared<XrefParagraphList>();
+  for (const auto& [id, story] : *state.doc->stories) {
+    KeptStory one;
+    if (auto it = kept.stories.find(id.value); it != kept.stories.end() && it->second.story && &it->second.story->get() == &story.get())
+      one = std::move(it->second);
+    else
+      one = KeptStory{story, std::make_shared<const std::vector<std::pair<std::string, XrefParagraph>>>(
+                                 story_paragraphs(id.value, story.get())),
+                      {}, nullptr};
+    if (!one.run || one.style != style) {
+      one.style = std::string(style);
+      one.run = std::make_shared<const std::vector<XrefParagraph>>(filtered(*one.all, style));
+    }
+    if (!one.run->empty()) {
+      list->runs.push_back(one.run);
+      list->ends.push_back(list->size() + one.run->size());
+    }
+    stories.emplace(id.value, std::move(one));
+  }
+  kept.revision = state.revision;
+  kept.view = state.view_id;
+  kept.style = std::string(style);
+  kept.list = std::move(list);
+  kept.stories = std::move(stories);
   return kept.list;
 }
 
@@ -154,7 +222,7 @@ void insert_xref(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea) {
     ImGui::EndGroup();
     ImGui::SameLine(0.0f, 8.0f);
     ImGui::BeginGroup();
-    const std::shared_ptr<const std::vector<XrefParagraph>> paras = cached_xref_paragraphs(*active, ctx, style);
+    const std::shared_ptr<const XrefParagraphList> paras = cached_xref_paragraphs(*active, ctx, style);
     clipped_list("xr_paras", {330.0f, 240.0f}, paras->size(),
                  [&](std::size_t i) { pick(d, "target", (*paras)[i].shown, (*paras)[i].value); });
     ImGui::EndGroup();

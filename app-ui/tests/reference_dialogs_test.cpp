@@ -549,6 +549,26 @@ TEST(XrefList, OkSendsTheTargetToTheCommand) {
   EXPECT_EQ(recorded()["xref.insert"][0], (Json{{"story", a}, {"para", 1}, {"format", format}}));
 }
 
+TEST(XrefList, AnEditWalksOnlyTheStoryItChanged) {
+  Program p;
+  const std::uint64_t a = p.story("Alpha\nBeta");
+  p.story("Gamma", 320.0);
+  std::shared_ptr<const XrefParagraphList> before, after, again;
+  p.h.frame({}, [&] { before = cached_xref_paragraphs(p.state(), p.h.tk, ""); });
+  p.caret(a, 0);
+  ASSERT_TRUE(p.app.run("text.insert", Json{{"text", "An "}}));
+  p.h.frame({}, [&] { after = cached_xref_paragraphs(p.state(), p.h.tk, ""); });
+  p.h.frame({}, [&] { again = cached_xref_paragraphs(p.state(), p.h.tk, ""); });
+  ASSERT_EQ(before->runs.size(), 2u);
+  ASSERT_EQ(after->runs.size(), 2u);
+  EXPECT_NE(after->runs[0], before->runs[0]) << "the edited story walked again";
+  EXPECT_EQ(after->runs[1], before->runs[1]) << "the other kept";
+  EXPECT_EQ(again, after) << "a hit without a change";
+  EXPECT_EQ(after->flat(), xref_paragraphs(p.state(), ""));
+  EXPECT_EQ(after->size(), 3u);
+  EXPECT_EQ((*after)[2].shown, "Gamma");
+}
+
 /// One random edit of the document the list is built from.
 struct Edit {
   int kind = 0;  // 0 type, 1 new paragraph, 2 restyle, 3 new frame, 4 delete
@@ -567,7 +587,8 @@ RC_GTEST_PROP(XrefListCache, EqualsAFreshWalkAfterEveryEdit, ()) {
     for (const std::string style : {"", "Head", "[Basic Paragraph]"}) {
       p.h.frame({}, [&] {
         const auto kept = cached_xref_paragraphs(p.state(), p.h.tk, style);
-        RC_ASSERT(*kept == xref_paragraphs(p.state(), style));
+        RC_ASSERT(kept->flat() == xref_paragraphs(p.state(), style));
+        for (std::size_t i = 0; i < kept->size(); i += 7) RC_ASSERT((*kept)[i] == kept->flat()[i]);
       });
     }
     const std::uint64_t story = stories[e.at % stories.size()];
@@ -592,7 +613,7 @@ RC_GTEST_PROP(XrefListCache, EqualsAFreshWalkAfterEveryEdit, ()) {
     }
   }
   for (const std::string style : {"", "Head"})
-    p.h.frame({}, [&] { RC_ASSERT(*cached_xref_paragraphs(p.state(), p.h.tk, style) == xref_paragraphs(p.state(), style)); });
+    p.h.frame({}, [&] { RC_ASSERT(cached_xref_paragraphs(p.state(), p.h.tk, style)->flat() == xref_paragraphs(p.state(), style)); });
 }
 
 // [SECTION] Drawn
