@@ -204,6 +204,12 @@ TEST(FootnoteOptions, OkIsOneUndoStepAndAnUntouchedOkRecordsNothing) {
   ASSERT_TRUE(p.app.run("edit.undo", Json::object()));
   EXPECT_EQ(p.state().doc->footnote_options->style, doc::NumberStyle::arabic);
 
+  // A start past the largest number saturates rather than wrapping into a small one.
+  ASSERT_TRUE(p.app.run("app.footnoteOptionsDialog", Json::object()));
+  p.app.dialog->fields["startAt"] = "4294967297";
+  ASSERT_TRUE(confirm(p.app));
+  EXPECT_EQ(p.state().doc->footnote_options->start_at, 4294967295u);
+
   // A refusal closes the dialog and reaches the status line.
   ASSERT_TRUE(p.app.run("app.footnoteOptionsDialog", Json::object()));
   p.app.dialog->fields["style"] = "hieroglyphs";
