@@ -20,6 +20,7 @@
 #include "app-ui/tests/app_kit.h"
 #include "base/json.h"
 #include "doc/document.h"
+#include "engine/cmd/find/find.h"
 #include "engine/families.h"
 #include "engine/session.h"
 #include "ui/tests/harness.h"
@@ -310,6 +311,27 @@ TEST(FindChangeOk, RunsChangeInTextModeAndResetsTheFindContextEitherWay) {
     EXPECT_FALSE(p.app.session.find);
     EXPECT_EQ(p.state().doc->story(doc::StoryId{story})->text(), object_mode ? "ant bee" : "ant fly");
     EXPECT_EQ(*r, object_mode ? Json(nullptr) : (Json{{"count", 1}}));
+  }
+}
+
+TEST(FindChangeDomain, SetFromTheControlChannelClearsTheFindContextOnlyForANewDomain) {
+  Program p;
+  p.story("ant bee ant");
+  ASSERT_TRUE(p.app.run("app.findChange", Json::object()));
+  struct Case {
+    const char* field;
+    Json value;
+    bool cleared;
+  };
+  const std::vector<Case> cases = {
+      {"find", "bee", false}, {"scope", "document", false}, {"scope", "story", true}, {"objectMode", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    p.app.session.find = std::make_shared<engine::FindContext>();
+    const Json answer = p.f.control("ui.dialog.set", Json{{"field", c.field}, {"value", c.value}}).get();
+    EXPECT_EQ(answer.value("ok", false), true) << answer.dump();
+    EXPECT_EQ(p.app.session.find == nullptr, c.cleared);
+    EXPECT_EQ(p.app.dialog->fields[c.field], c.value);
   }
 }
 
