@@ -10,6 +10,7 @@
 #include "app-ui/dialogs/frame.h"
 #include "app-ui/dialogs/output_dialogs.h"
 #include "app-ui/dialogs/preferences.h"
+#include "app-ui/dialogs/references.h"
 #include "app-ui/dialogs/layout_dialogs.h"
 #include "app-ui/dialogs/object_dialogs.h"
 #include "app-ui/dialogs/options.h"
@@ -25,9 +26,9 @@ namespace {
 
 /// Kinds with a title whose body lands with their own module.
 constexpr auto k_pending = std::to_array<std::string_view>({
-    "cmd:toc.generate", "colorTheme", "deleteCharacterStyle",
-    "deleteParagraphStyle", "effects", "fileInfo", "findFont", "footnoteOptions",
-    "insertXref", "loadStyles",
+    "colorTheme", "deleteCharacterStyle",
+    "deleteParagraphStyle", "effects", "fileInfo", "findFont",
+    "loadStyles",
     "paragraphLocal", "paragraphRules",
     "ruby", "findChange",
 });
@@ -57,6 +58,7 @@ BodyTable build() {
   add_settings_bodies(table);
   add_place_import_bodies(table);
   add_workspace_menu_bodies(table);
+  add_reference_bodies(table);
   for (const std::string_view id : k_pending) table.try_emplace(std::string(id), stand_in);
   return table;
 }

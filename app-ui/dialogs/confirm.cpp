@@ -16,6 +16,7 @@
 #include "app-ui/dialogs/style/confirm.h"
 #include "app-ui/dialogs/output_dialogs.h"
 #include "app-ui/dialogs/preferences.h"
+#include "app-ui/dialogs/references.h"
 #include "app-ui/new_document/preview.h"
 #include "app-ui/panels/pages/options.h"
 #include "app-ui/section_options/section_options.h"
@@ -30,8 +31,7 @@ using Json = base::json::Value;
 constexpr auto k_pending = std::to_array<std::string_view>({
     "ruby",
     "findFont", "updateLink",
-    "cmd:toc.generate", "effects", "findChange",
-    "footnoteOptions", "insertXref",
+    "effects",
 });
 
 /// A number read from a text is finite, or the text stays text.
@@ -66,6 +66,7 @@ ConfirmTable build() {
   color_picker::add_confirm(table);
   add_object_dialog_confirms(table);
   add_workspace_menu_confirms(table);
+  add_reference_confirms(table);
   for (const std::string_view id : k_pending) table.try_emplace(std::string(id), not_built);
   return table;
 }

@@ -10,6 +10,7 @@
 #include "app-ui/dialogs/layout_dialogs.h"
 #include "app-ui/dialogs/output_dialogs.h"
 #include "app-ui/dialogs/open.h"
+#include "app-ui/dialogs/references.h"
 #include "app-ui/dialogs/style/open.h"
 #include "app-ui/menus/run.h"
 #include "app-ui/section_options/section_options.h"
@@ -73,7 +74,7 @@ bool open_dedicated(VellumtroveApp& app, std::string_view id) {
       {"file.info", open_file_info},
       {"file.close", [](VellumtroveApp& a) { close_document(a, std::nullopt); }},
       {"file.print", dialogs::open_print},
-      {"toc.generate", [](VellumtroveApp& a) { open(a, "cmd:toc.generate"); }},
+      {"toc.generate", dialogs::open_toc},
       {"layout.section", section_options::open},
       {"layout.pages.insert", [](VellumtroveApp& a) { dialogs::open_insert_pages(a, page_in_view(a)); }},
       {"layout.createGuides", dialogs::open_create_guides},

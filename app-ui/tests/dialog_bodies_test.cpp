@@ -229,14 +229,15 @@ TEST(ConfirmChain, EndsEveryIdentifierWithAnAnswer) {
     std::optional<std::string> error;
     bool reopened = false;
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {"alert", std::nullopt},
       {"Alert", "unknown dialog Alert"},
       {"alert ", "unknown dialog alert "},
       {"nothing", "unknown dialog nothing"},
-      {"footnoteOptions", "`footnoteOptions` is not built yet"},
-      {"cmd:toc.generate", "`cmd:toc.generate` is not built yet"},
   };
+  // Whichever kinds still wait for their module.
+  for (const std::string_view id : pending_confirms())
+    cases.push_back({std::string(id), fmt::format("`{}` is not built yet", id)});
   for (const Case& c : cases) {
     open_dialog(p.app(), c.id, Json{{"message", "m"}});
     const auto r = confirm(p.app());
@@ -348,7 +349,7 @@ TEST(BodyTable, PicksTheBodyByExactIdThenTheFormThenNothing) {
   EXPECT_EQ(r.height("Alert", Json{{"message", "m"}}), 0.0f);
   EXPECT_EQ(r.height("alert ", Json{{"message", "m"}}), 0.0f);
   // The exact "cmd:" rows come before the form; other "cmd:edit." ids get the form.
-  EXPECT_NE(r.height("cmd:toc.generate"), r.height("cmd:toc.other")) << "the exact row, not the form";
+  EXPECT_GT(r.height("cmd:toc.generate"), 3.0f * line) << "its own body, not the command's empty form";
   const auto params = command_fields(engine::command_registry().find("layout.pages.insert")->params);
   ASSERT_EQ(params.size(), 4u);
   EXPECT_GT(r.height("cmd:layout.pages.insert"), 3.5f * line) << "one row per parameter";

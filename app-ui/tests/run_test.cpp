@@ -429,8 +429,8 @@ TEST(Dialogs, GivenFieldsOverDefaultsAndConfirmNeedsADialog) {
   EXPECT_EQ(Dialog::make("goToPage", Json::array({1}), defaults).fields, (Json{{"page", 1}, {"unit", "pt"}}));
   RunnerFixture f;
   EXPECT_EQ(dialogs::confirm(*f.app).error(), "no dialog open");
-  f.app->dialog = Dialog::make("footnoteOptions", Json::object(), defaults);
-  EXPECT_EQ(dialogs::confirm(*f.app).error(), "`footnoteOptions` is not built yet");
+  f.app->dialog = Dialog::make("nothing", Json::object(), defaults);
+  EXPECT_EQ(dialogs::confirm(*f.app).error(), "unknown dialog nothing");
   f.app->dialog = d;
   dialogs::cancel(*f.app);
   EXPECT_FALSE(f.app->dialog);

@@ -1,0 +1,53 @@
+// What OK does in New Cross-Reference, Find/Change, Footnote Options and Table of Contents. Only
+// a failed table of contents stays open: its body shows the command's message under the options.
+
+#include "app-ui/app/app.h"
+#include "app-ui/dialogs/confirm.h"
+#include "app-ui/dialogs/references.h"
+#include "base/translatable.h"
+#include "engine/session.h"
+
+namespace vt::app_ui::dialogs {
+namespace {
+
+using Json = base::json::Value;
+
+constexpr std::string_view k_no_destination = TR_NOOP("Choose a destination paragraph or text anchor.");
+
+Outcome insert_xref_ok(VellumtroveApp& app, Dialog d) {
+  std::optional<Json> params = xref_params(d);
+  if (!params) {
+    std::string message = app.tr(k_no_destination);
+    (void)kept_open_with_message(app, std::move(d), std::move(message));
+    return std::unexpected(std::string("no destination chosen"));
+  }
+  return closed(app.run("xref.insert", std::move(*params)));
+}
+
+Outcome find_change_ok(VellumtroveApp& app, Dialog d) {
+  Outcome r = d.b("objectMode") ? Outcome(Json(nullptr)) : app.run("find.change", find_change_params(d));
+  // The next find starts afresh whatever the outcome.
+  app.session.reset_find_scope();
+  return closed(std::move(r));
+}
+
+Outcome footnote_options_ok(VellumtroveApp& app, Dialog d) {
+  return closed(app.run("footnote.options", footnote_params(d)));
+}
+
+Outcome toc_ok(VellumtroveApp& app, Dialog d) {
+  Outcome r = app.run("toc.generate", toc_params(app, d));
+  if (r) return closed(std::move(r));
+  return kept_open_with_message(app, std::move(d), std::move(r.error()));
+}
+
+}  // namespace
+
+void add_reference_confirms(ConfirmTable& table) {
+  table.emplace("insertXref", insert_xref_ok);
+  table.emplace("findChange", find_change_ok);
+  table.emplace("footnoteOptions", footnote_options_ok);
+  table.emplace("cmd:toc.generate", toc_ok);
+}
+
+}  // namespace vt::app_ui::dialogs
