@@ -89,6 +89,11 @@ std::function<std::optional<std::string>(std::string_view)> dock_style(std::stri
   };
 }
 
+// The canvas's body starts with the workspace fill over all of it.
+bool PanelContent::opaque_body(std::string_view panel) {
+  return panel == k_canvas && app_.toolkit && theme::Tokens::get(*app_.toolkit).workspace_bg.a == 255;
+}
+
 void PanelContent::body(std::string_view panel, ui::Area& area) {
   ui::Context& ctx = area.context;
   const theme::Tokens tokens = theme::Tokens::get(ctx);

@@ -54,6 +54,7 @@ class PanelContent final : public ui::docking::DockContent {
   }
   void group_header(ui::Area& area, std::span<const ui::docking::PanelId> panels, std::size_t active,
                     bool in_window, ui::Rect header) override;
+  [[nodiscard]] bool opaque_body(std::string_view panel) override;
 
  private:
   VellumtroveApp& app_;

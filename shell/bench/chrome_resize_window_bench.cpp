@@ -8,7 +8,9 @@
 // Beside them, the program's frame at one size without resizing; and its idle frame at 1920×1080
 // with the default workspace around the canvas beside every panel hidden (what the docking adds).
 //
-// Counters: the median and 99th percentile of a frame in milliseconds (per-iteration times of our own).
+// Counters: the median and 99th percentile of a frame in milliseconds (per-iteration times of our own);
+// for the idle frames, what the last frame's draw data asks of the GPU (draw lists and calls,
+// vertices, millions of pixels covered).
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -115,6 +117,11 @@ void BM_ProgramIdle(benchmark::State& state) {
     ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t).count());
   }
   report(state, ms);
+  const shell::bench::DrawCounts drawn = shell::bench::counted(p.tk->draw_data());
+  state.counters["draw_lists"] = double(drawn.lists);
+  state.counters["draw_calls"] = double(drawn.commands);
+  state.counters["vertices"] = double(drawn.vertices);
+  state.counters["covered_mpx"] = drawn.covered / 1e6;
 }
 BENCHMARK(BM_ProgramIdle)
     ->Args({k_sizes[0].width, k_sizes[0].height, 1})

@@ -215,6 +215,10 @@ class DockContent {
   /// 19.
   virtual void group_extra_tabs(Area& /*area*/, std::span<const PanelId> /*panels*/, std::size_t /*active*/,
                                 bool /*in_window*/, Rect /*rect*/) {}
+  /// Whether `body` first covers its whole rectangle in an opaque colour, leaving at most its
+  /// outermost point partly see-through (an anti-aliased edge): the surface's own fill under it
+  /// is then drawn along that edge alone, as the rest of it never shows.
+  [[nodiscard]] virtual bool opaque_body(std::string_view /*panel*/) { return false; }
 };
 
 struct DockEvent {

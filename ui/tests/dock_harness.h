@@ -6,6 +6,7 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -26,9 +27,14 @@ struct FakeContent : docking::DockContent {
   std::map<std::string, float, std::less<>> body_heights;
   /// The bodies drawn in the last frame, in order.
   std::vector<std::string> drawn;
+  /// The rectangles the bodies were given in the last frame.
+  std::map<std::string, Rect, std::less<>> body_rects;
+  /// The panels whose bodies say they cover themselves opaquely.
+  std::vector<std::string> opaque;
 
-  void body(std::string_view panel, Area&) override {
+  void body(std::string_view panel, Area& area) override {
     drawn.emplace_back(panel);
+    body_rects[std::string(panel)] = area.remaining;
     const auto it = body_heights.find(panel);
     ImGui::Dummy({10.0f, it == body_heights.end() ? 10.0f : it->second});
   }
@@ -39,6 +45,9 @@ struct FakeContent : docking::DockContent {
   docking::Limits limits(std::string_view panel) override {
     const auto it = limits_of.find(panel);
     return it == limits_of.end() ? docking::Limits{} : it->second;
+  }
+  bool opaque_body(std::string_view panel) override {
+    return std::find(opaque.begin(), opaque.end(), panel) != opaque.end();
   }
 };
 

@@ -13,6 +13,9 @@ namespace vt::ui::docking::render::draw {
 /// The toolkit's packed colour.
 [[nodiscard]] std::uint32_t colour(Premul c);
 void fill(Rect r, Premul c);
+/// The band `width` wide inside the rectangle's edges, as four strips that never overlap; the
+/// whole rectangle when it is narrower than the band.
+void fill_edge(Rect r, float width, Premul c);
 /// The rectangle's outline `width` wide, lying inside it.
 void stroke(Rect r, float width, Premul c);
 /// One line in `r`, clipped to it: centred, or `inset` points in from its start edge.

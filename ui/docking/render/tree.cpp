@@ -14,6 +14,7 @@
 namespace vt::ui::docking::render {
 
 using draw::fill;
+using draw::fill_edge;
 using draw::headerless;
 using draw::text_in;
 
@@ -21,6 +22,8 @@ namespace {
 
 constexpr float k_max = k_max_coordinate;
 constexpr float k_toggle_width = 18.0f;
+/// How far in from its edges an opaque body may still let the fill under it show.
+constexpr float k_opaque_edge = 1.0f;
 
 Extent cap(Extent e) { return {std::min(e.width, k_max), std::min(e.height, k_max)}; }
 
@@ -347,7 +350,8 @@ void Renderer::contents(Area& ui, std::string_view panel, Rect body) {
   if (!usable_rect(body)) return;
   Context& ctx = ui.context;
   const Rect shown_rect = mirrored(body);
-  fill(shown_rect, style->panel_fill);
+  if (content->opaque_body(panel)) fill_edge(shown_rect, k_opaque_edge, style->panel_fill);
+  else fill(shown_rect, style->panel_fill);
   // The bodies are the host's: its own windows keep input from them.
   const ImGuiContext* g = ctx.imgui_context();
   const bool blocked_here = g && (g->CurrentItemFlags & ImGuiItemFlags_Disabled);

@@ -4,7 +4,11 @@
 #include "ui/docking/surface.h"
 
 #include <gtest/gtest.h>
+#include <imgui.h>
 
+#include <algorithm>
+
+#include "ui/docking/render/draw.h"
 #include "ui/docking/render/renderer.h"
 #include "ui/focus.h"
 #include "ui/ids.h"
@@ -364,6 +368,97 @@ TEST(FloatSpace, RecordContentKeepsAFitThatOnlyTheRoomTookAway) {
   f.with_panel_size("a", 1, 2).with_panel_size("a", 3, 4);
   EXPECT_EQ(FloatSpace::find(f.panel_sizes, "a"), (Extent{1, 2}));
   EXPECT_FALSE(FloatSpace::find(f.panel_sizes, "z"));
+}
+
+// The area the triangles of colour `col` cover inside `r` in the last frame's draw data, each
+// vertex clamped to `r` (exact for the rectangles the surface fills).
+double covered(DockHarness& d, std::uint32_t col, Rect r) {
+  double area = 0;
+  const ImDrawData* data = d.h.tk.draw_data();
+  if (!data) return area;
+  for (int l = 0; l < data->CmdListsCount; ++l) {
+    const ImDrawList* list = data->CmdLists[l];
+    for (const ImDrawCmd& cmd : list->CmdBuffer)
+      for (unsigned i = 0; i + 2 < cmd.ElemCount; i += 3) {
+        ImVec2 p[3];
+        bool same = true;
+        for (unsigned k = 0; k < 3; ++k) {
+          const ImDrawVert& v = list->VtxBuffer[int(cmd.VtxOffset + list->IdxBuffer[int(cmd.IdxOffset + i + k)])];
+          same = same && v.col == col;
+          p[k] = {std::clamp(v.pos.x, r.min.x, r.max.x), std::clamp(v.pos.y, r.min.y, r.max.y)};
+        }
+        if (same) area += std::abs((p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[2].x - p[0].x) * (p[1].y - p[0].y)) / 2;
+      }
+  }
+  return area;
+}
+
+// Under a body that covers itself opaquely the surface fills the band one point wide along its
+// edges alone, where an anti-aliased edge still lets it show; under any other body, all of it.
+TEST(Surface, AnOpaqueBodyHasTheFillAlongItsEdgesAlone) {
+  DockHarness d(layout_json(split_json("Horizontal", tabs_json("a"), tabs_json("b"), 0.537f)));
+  d.style.panel_fill = {3, 5, 7, 255};
+  d.content.opaque = {"a"};
+  d.frame();
+  const std::uint32_t fill = render::draw::colour(d.style.panel_fill);
+  ASSERT_TRUE(d.content.body_rects.contains("a") && d.content.body_rects.contains("b"));
+  const Rect a = d.content.body_rects["a"], b = d.content.body_rects["b"];
+  EXPECT_NEAR(covered(d, fill, a), 2 * (a.width() + a.height()) - 4, 0.05);
+  EXPECT_EQ(covered(d, fill, {{a.min.x + 1, a.min.y + 1}, {a.max.x - 1, a.max.y - 1}}), 0.0);
+  EXPECT_NEAR(covered(d, fill, b), b.width() * b.height(), 0.05);
+  d.content.opaque.clear();
+  d.frame();
+  EXPECT_NEAR(covered(d, fill, a), a.width() * a.height(), 0.05);
+}
+
+// A line inside its rectangle is drawn with the very vertices a clipped one has, in the draw call
+// before it; a line crossing the rectangle's edge is clipped to the rectangle.
+TEST(Surface, ALineInsideItsRectangleTakesNoClipOfItsOwn) {
+  Harness h;
+  h.frame({}, [&] {
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    const Premul white{255, 255, 255, 255};
+    struct Drawn {
+      std::vector<ImDrawVert> vertices;
+      ImVec4 clip;
+    };
+    const auto drawn = [&](const auto& draw) {
+      const int vtx = list->VtxBuffer.Size;
+      const unsigned idx = unsigned(list->IdxBuffer.Size);
+      draw();
+      Drawn out{{list->VtxBuffer.begin() + vtx, list->VtxBuffer.end()}, {}};
+      for (const ImDrawCmd& c : list->CmdBuffer)
+        if (c.IdxOffset <= idx && idx < c.IdxOffset + c.ElemCount) out.clip = c.ClipRect;
+      return out;
+    };
+    const auto clipped_by_hand = [&](Rect r, std::string_view text) {
+      return drawn([&] {
+        const ImVec2 size = ImGui::CalcTextSize(text.data(), text.data() + text.size());
+        list->PushClipRect({r.min.x, r.min.y}, {r.max.x, r.max.y}, true);
+        list->AddText({(r.min.x + r.max.x - size.x) / 2, (r.min.y + r.max.y - size.y) / 2},
+                      render::draw::colour(white), text.data(), text.data() + text.size());
+        list->PopClipRect();
+      });
+    };
+    const ImVec4 window_clip = list->_ClipRectStack.back();
+    const Rect wide{{100.3f, 100.6f}, {300, 130}};
+    const Drawn plain = drawn([&] { render::draw::text_in(wide, "Layers", white, true); });
+    const Drawn by_hand = clipped_by_hand(wide, "Layers");
+    ASSERT_FALSE(plain.vertices.empty());
+    ASSERT_EQ(plain.vertices.size(), by_hand.vertices.size());
+    for (std::size_t i = 0; i < plain.vertices.size(); ++i) {
+      EXPECT_EQ(plain.vertices[i].pos.x, by_hand.vertices[i].pos.x);
+      EXPECT_EQ(plain.vertices[i].pos.y, by_hand.vertices[i].pos.y);
+      EXPECT_EQ(plain.vertices[i].uv.x, by_hand.vertices[i].uv.x);
+      EXPECT_EQ(plain.vertices[i].col, by_hand.vertices[i].col);
+    }
+    EXPECT_EQ(plain.clip.x, window_clip.x);
+    EXPECT_EQ(plain.clip.z, window_clip.z);
+    const Rect narrow{{100, 100}, {112, 130}};
+    const Drawn cut = drawn([&] { render::draw::text_in(narrow, "Layers", white, true); });
+    EXPECT_EQ(cut.clip.x, narrow.min.x);
+    EXPECT_EQ(cut.clip.z, narrow.max.x);
+  });
 }
 
 TEST(BeginDrag, RefusesUnusableRectanglesAndClampsTheOffset) {
