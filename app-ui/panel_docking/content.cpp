@@ -112,8 +112,16 @@ void PanelContent::body(std::string_view panel, ui::Area& area) {
     return;
   }
   const std::string key = "shared-panel-body/" + std::string(panel);
-  ui::ScrollArea scroll(ctx, key, inner.remaining.width(), inner.remaining.height(), inner.remaining.height());
-  dock::panel_body(bodies_, app_, inner, panel);
+  {
+    ui::ScrollArea scroll(ctx, key, inner.remaining.width(), inner.remaining.height(), inner.remaining.height());
+    dock::panel_body(bodies_, app_, inner, panel);
+  }
+  // The area always fills the body, so the dock would read the body's own height back as the
+  // content's and a flyout fitted to it would lose the margin on every frame: it is given the
+  // height of what the panel laid out instead.
+  if (const float* content = ui::ScrollArea::remembered(ctx, key); content && ui::in_pass(ctx))
+    ImGui::GetCurrentWindow()->DC.CursorMaxPos.y =
+        inner.remaining.min.y + *content + k_body_margin;
 }
 
 std::string PanelContent::logical_label(std::string_view panel) {

@@ -68,6 +68,18 @@ struct AppWindow : GlWindow {
                      ImGuiWindowFlags_NoSavedSettings);
     return ui::Area{*tk, {{left, 0.0f}, {left + width, height}}};
   }
+  /// A frame whose passes draw only `column` (no program logic), presented; its milliseconds.
+  template <class Column>
+  double timed_column_frame(Column&& column) {
+    const auto t = std::chrono::steady_clock::now();
+    tk->begin_frame(window->gather(std::chrono::milliseconds(0)), window->record().facts());
+    do {
+      tk->begin_pass(1.0f / 60.0f);
+      column();
+    } while (tk->end_pass());
+    present();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+  }
   /// The end of a frame whose passes are done: the GL draw, the swap and the wait for the GPU.
   void present() {
     renderer->draw(tk->draw_data(), ui::theme::k_surface_clear, width, height);

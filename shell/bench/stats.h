@@ -60,4 +60,32 @@ inline DrawCounts counted(const ImDrawData* data) {
   return c;
 }
 
+/// `frame()` (its milliseconds) run `warm_up` times untimed, then once an iteration into the
+/// frame counters.
+template <class Frame>
+void timed_frames(benchmark::State& state, Frame&& frame, int warm_up = 30) {
+  for (int i = 0; i < warm_up; ++i) (void)frame();
+  std::vector<double> ms;
+  for (auto _ : state) ms.push_back(frame());
+  frame_counters(state, std::move(ms));
+}
+
+/// A benchmark of a panel in a window's column: `w.open()`, the content `state.range(0)` picks, then
+/// frames of `w.column()` timed, scrolling `step` points further each; false (the state marked)
+/// when no window opens.
+template <class W>
+bool column_frames(benchmark::State& state, W& w, float step) {
+  if (!w.open()) {
+    state.SkipWithError("no window");
+    return false;
+  }
+  w.content = decltype(w.content)(state.range(0));
+  timed_frames(state, [&] {
+    const double ms = w.timed_column_frame([&] { w.column(); });
+    w.scroll += step;
+    return ms;
+  });
+  return true;
+}
+
 }  // namespace vt::shell::bench

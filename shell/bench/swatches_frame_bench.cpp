@@ -12,7 +12,6 @@
 #include <imgui.h>
 
 #include <algorithm>
-#include <chrono>
 #include <vector>
 
 #include <fmt/format.h>
@@ -28,7 +27,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using namespace vt;
 namespace swatches = app_ui::panels::swatches;
 
@@ -90,32 +88,12 @@ struct Window : shell::bench::AppWindow {
     }
     ImGui::End();
   }
-
-  double timed_frame() {
-    const auto t = Clock::now();
-    tk->begin_frame(window->gather(std::chrono::milliseconds(0)), window->record().facts());
-    do {
-      tk->begin_pass(1.0f / 60.0f);
-      column();
-    } while (tk->end_pass());
-    present();
-    scroll += k_scroll_step;
-    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-  }
 };
 
 void BM_SwatchesPanelScrolling(benchmark::State& state) {
   Window w;
-  if (!w.open()) {
-    state.SkipWithError("no window");
-    return;
-  }
-  w.content = Window::Content(state.range(0));
   // The first frames install the fonts and lay the list out.
-  for (int i = 0; i < 30; ++i) (void)w.timed_frame();
-  std::vector<double> ms;
-  for (auto _ : state) ms.push_back(w.timed_frame());
-  shell::bench::frame_counters(state, ms);
+  if (!shell::bench::column_frames(state, w, k_scroll_step)) return;
   const base::Shared<doc::Document> d = std::as_const(w.app->session).active()->doc;
   state.counters["rows"] =
       double(swatches::list_order(*d, [&](std::string_view g) { return swatches::group_open(*w.tk, g); }).size());

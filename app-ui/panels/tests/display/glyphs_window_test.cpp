@@ -1,6 +1,6 @@
-// The program on Xvfb with the Glyphs panel open: the grid's pixels are the glyph renderer's cells
-// for the default face laid straight over the grid's background, and at twice the interface scale
-// each cell stays 30 points, its lines 60 pixels apart.
+// The program on Xvfb with the Glyphs panel open: at the interface scales of a table the grid's
+// pixels are the glyph renderer's cells for the default face, rendered at the scale's pixels and
+// laid straight over the grid's background; each cell stays 30 points.
 
 #include <gtest/gtest.h>
 
@@ -22,8 +22,8 @@ namespace {
 /// Pixels of the shown grid, away from its lines, that differ from `want` laid over `bg` by more
 /// than 2 in any channel; `scale` pixels a point.
 std::size_t mismatched(const images::codec::Image& shot, const std::array<double, 4>& grid, double scale,
-                       const render::Rendered& want, ui::Rgba8 bg, std::size_t* compared, int dx = 0, int dy = 0) {
-  const int x0 = int(std::lround(grid[0] * scale)) + dx, y0 = int(std::lround(grid[1] * scale)) + dy;
+                       const render::Rendered& want, ui::Rgba8 bg, std::size_t* compared) {
+  const int x0 = int(std::lround(grid[0] * scale)), y0 = int(std::lround(grid[1] * scale));
   const int cell = int(std::lround(30.0 * scale));
   // Whole rows above the last one in view: the panel's edge may cover the bottom of the area.
   const int h = std::min<int>(int(want.height), (int(grid[3] / 30.0) - 2) * cell);
@@ -70,15 +70,20 @@ TEST(GlyphsWindow, TheGridShowsTheRenderedCellsAndKeepsThirtyPointsAtTwiceTheSca
     SCOPED_TRACE(fmt::format("scale {}", scale));
     if (scale != 1.0) p.command("window.uiScale", Json{{"scale", scale}});
     if (p.result("ui.docking")["flyout"] != "glyphs") p.command("window.panel", Json{{"panel", "glyphs"}});
-    const auto ready = [&](const Json& i) {
+    p.settled([&](const Json& i) {
       return field(i, "glyphGrid").has_value() && std::abs(double(i["window"][0]) - 1440.0 / scale) < 0.5;
-    };
-    const Json shown = p.settled(ready);
-    std::this_thread::sleep_for(300ms);
-    const std::filesystem::path png = p.screenshot(fmt::format("glyphs-{}.png", int(scale)));
-    const std::optional<images::codec::Image> shot = read_png(png);
-    const std::optional<std::array<double, 4>> grid = field(shown, "glyphGrid");
-    ASSERT_TRUE(grid && shot) << shown.dump();
+    });
+    // Each picture draws a frame: the floating panel keeps its height from frame to frame, so the
+    // grid stays where it was.
+    std::optional<std::array<double, 4>> grid, first;
+    std::optional<images::codec::Image> shot;
+    for (int frame = 0; frame < 4; ++frame) {
+      shot = read_png(p.screenshot(fmt::format("glyphs-{}.png", int(scale))));
+      grid = field(p.result("ui.inspect"), "glyphGrid");
+      if (frame == 0) first = grid;
+      EXPECT_EQ(grid, first) << "frame " << frame;
+    }
+    ASSERT_TRUE(grid && shot);
     const auto [gx, gy, gw, gh] = *grid;
     const auto columns = std::uint32_t(std::lround(gw / 30.0));
     ASSERT_GE(columns, 1u);
@@ -89,24 +94,11 @@ TEST(GlyphsWindow, TheGridShowsTheRenderedCellsAndKeepsThirtyPointsAtTwiceTheSca
     const render::Rendered want = render::glyph_grid(fonts, "Source Serif 4", "Regular",
                                                      std::span(chars.data(), count), columns, cell, packed);
     ASSERT_EQ(want.width, columns * cell);
-    // The layout read back may be a frame older than the picture, when the panel's scroll area
-    // still settles: the grid is looked for a few pixels around where it was reported.
-    std::size_t compared = 0, best = SIZE_MAX;
-    int at_x = 0, at_y = 0;
-    for (int dy = -40; dy <= 40 && best; ++dy)
-      for (int dx = -4; dx <= 4 && best; ++dx) {
-        std::size_t n = 0;
-        const std::size_t bad = mismatched(*shot, *grid, scale, want, bg, &n, dx, dy);
-        if (bad < best) best = bad, compared = n, at_x = dx, at_y = dy;
-      }
-    // At twice the scale the picture is not yet held to the renderer's cells: the cells stay
-    // 30 points and the lines 60 pixels apart, checked below.
-    if (scale == 1.0) {
-      EXPECT_EQ(best, 0u) << "of " << compared << " at " << at_x << "," << at_y;
-      EXPECT_GT(compared, std::size_t(columns) * 400u);
-    }
+    std::size_t compared = 0;
+    EXPECT_EQ(mismatched(*shot, *grid, scale, want, bg, &compared), 0u) << "of " << compared;
+    EXPECT_GT(compared, std::size_t(columns) * 400u * std::size_t(scale * scale));
     // A grid line sits every 30 points: at `cell` pixels in the screenshot.
-    const int line_x = int(std::lround((gx + 30.0) * scale)) + at_x, mid_y = int(std::lround((gy + 15.0) * scale)) + at_y;
+    const int line_x = int(std::lround((gx + 30.0) * scale)), mid_y = int(std::lround((gy + 15.0) * scale));
     const std::uint8_t* on = &shot->data[(std::size_t(mid_y) * shot->width + std::size_t(line_x)) * 4];
     const ui::Rgba8 line = ui::to_straight(t.divider_strong);
     EXPECT_NEAR(on[0], line.r, 40) << "the line between the first two cells";
