@@ -13,6 +13,7 @@
 #include "app-ui/dialogs/object_dialogs.h"
 #include "app-ui/dialogs/options.h"
 #include "app-ui/dialogs/style/options.h"
+#include "app-ui/effects_dialog/model.h"
 #include "app-ui/new_document/draw.h"
 #include "app-ui/rtl/rtl.h"
 #include "app-ui/panels/pages/options.h"
@@ -25,7 +26,7 @@ namespace {
 /// Kinds with a title whose body lands with their own module.
 constexpr auto k_pending = std::to_array<std::string_view>({
     "cmd:toc.generate", "colorTheme", "deleteCharacterStyle",
-    "deleteParagraphStyle", "effects", "fileInfo", "findFont", "footnoteOptions",
+    "deleteParagraphStyle", "fileInfo", "findFont", "footnoteOptions",
     "insertXref", "loadStyles",
     "paragraphLocal", "paragraphRules",
     "ruby", "findChange",
@@ -55,6 +56,7 @@ BodyTable build() {
   style::add_bodies(table);
   color_picker::add_body(table);
   add_object_dialog_bodies(table);
+  effects_dialog::add_body(table);
   for (const std::string_view id : k_pending) table.try_emplace(std::string(id), stand_in);
   return table;
 }

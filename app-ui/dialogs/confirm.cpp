@@ -13,6 +13,7 @@
 #include "app-ui/dialogs/object_dialogs.h"
 #include "app-ui/dialogs/options.h"
 #include "app-ui/dialogs/style/confirm.h"
+#include "app-ui/effects_dialog/model.h"
 #include "app-ui/dialogs/output_dialogs.h"
 #include "app-ui/dialogs/preferences.h"
 #include "app-ui/new_document/preview.h"
@@ -29,7 +30,7 @@ using Json = base::json::Value;
 constexpr auto k_pending = std::to_array<std::string_view>({
     "ruby",
     "findFont", "updateLink",
-    "menus", "cmd:toc.generate", "effects", "findChange",
+    "menus", "cmd:toc.generate", "findChange",
     "footnoteOptions", "insertXref",
 });
 
@@ -64,6 +65,7 @@ ConfirmTable build() {
   style::add_confirms(table);
   color_picker::add_confirm(table);
   add_object_dialog_confirms(table);
+  effects_dialog::add_confirm(table);
   for (const std::string_view id : k_pending) table.try_emplace(std::string(id), not_built);
   return table;
 }

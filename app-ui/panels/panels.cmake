@@ -195,3 +195,7 @@ if(TARGET vt_app_ui_display_tests)
 endif()
 # A Color panel frame in CMYK with the display memo on and off, and the ramp while a stop is dragged.
 vt_benchmark(app-ui-color-panels SOURCES bench/color_panels_bench.cpp DEPS vt_app_ui_panels vt_engine_families)
+# The Effects dialog's body, pages, field widgets and angle dial, with the panels' swatch combo.
+target_sources(vt_app_ui_panels PRIVATE effects_dialog/pages.cpp effects_dialog/widgets.cpp effects_dialog/dial.cpp)
+vt_tests(app-ui-effects-widgets SOURCES effects_dialog/tests/widgets_test.cpp tests/app_kit.cpp
+         ${PROJECT_SOURCE_DIR}/compose/tests/lsan_suppressions.cpp DEPS vt_app_ui_panels vt_engine_families vt_images)
