@@ -16,13 +16,6 @@
 namespace vt::app_ui {
 namespace {
 
-/// Pixels that differ between two screenshots outside the rectangle `r` ([x, y, w, h]).
-int changed_outside(const images::codec::Image& a, const images::codec::Image& b, const Json& r) {
-  const std::array<double, 4> whole{0.0, 0.0, double(a.width), double(a.height)};
-  const std::array<double, 4> inside{double(r[0]), double(r[1]), double(r[2]), double(r[3])};
-  return pixels_changed_in(a, b, whole) - pixels_changed_in(a, b, inside);
-}
-
 Json opened_on_drop_shadow(Program& p) {
   const Json opened = p.request("ui.menu.invoke", Json{{"id", "object.dropShadow"}});
   EXPECT_TRUE(opened.is_object() && opened.contains("result")) << opened.dump();
