@@ -9,6 +9,9 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/dialogs/widgets.h"
+#include "color/swatch.h"
+#include "doc/document.h"
+#include "ui/combo.h"
 #include "app-ui/effects_dialog/widgets.h"
 #include "app-ui/panels/swatch_list.h"
 #include "app-ui/widgets/num_field.h"
@@ -204,11 +207,29 @@ bool angle(ui::Context& ctx, Dialog& d, Path path, bool own, double global) {
 bool swatch(VellumtroveApp& app, ui::Context& ctx, Dialog& d, Path path) {
   const engine::DocState* active = app.session.active();
   if (!active || !ui::in_pass(ctx)) return false;
+  const doc::Document& doc = *active->doc;
+  // 1.
   const Json* v = at(d, path);
   const std::string current = v && v->is_string() ? v->get<std::string>() : std::string("[Black]");
-  const std::string salt = id_of(path);
-  const std::optional<std::string> chosen =
-      dialogs::swatch_menu(ctx, *active->doc, {"fx_swatch", salt}, current, k_swatch_width);
+  std::optional<std::string> chosen;
+  const auto shown = ui::combo::ComboBox::from_id_salt("fx_swatch\x1f" + id_of(path))
+      .selected_text(current)
+      .width(k_swatch_width)
+      .show_ui(ctx, [&] {
+        const doc::SwatchList& list = *doc.swatches;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+          const color::Swatch& s = list[i];
+          // A hidden swatch is listed only while it is the value, so the value can be seen chosen.
+          if (s.hidden && s.name != current) continue;
+          ImGui::PushID(int(i));
+          if (panels::swatch_menu_row(ctx, doc, s.name, current, k_swatch_width)) {
+            chosen = s.name;
+            ImGui::CloseCurrentPopup();
+          }
+          ImGui::PopID();
+        }
+      });
+  ui::rects::record(ctx, shown.response.id, shown.response.rect);
   if (!chosen) return false;
   set(d, path, Json(*chosen));
   return true;

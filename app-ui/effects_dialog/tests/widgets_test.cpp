@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -14,6 +15,8 @@
 #include "app-ui/effects_dialog/widgets.h"
 #include "app-ui/tests/app_kit.h"
 #include "base/json.h"
+#include "color/swatch.h"
+#include "doc/document.h"
 #include "engine/families.h"
 #include "engine/session.h"
 #include "ui/access.h"
@@ -288,6 +291,42 @@ TEST(EffectsPages, ATypedDirectionalWidthWritesAllFourEntries) {
   p.frame({key("Enter")});
   p.frame();
   EXPECT_EQ(p.d().fields["fx"]["directionalFeather"]["widths"], (Json{0.0, 4.0, 0.0, 0.0}));
+}
+
+TEST(SwatchField, AHiddenSwatchIsListedOnlyWhileItIsTheValue) {
+  Program p;
+  p.d().fields["page"] = "dropShadow";
+  {
+    doc::SwatchList& list = p.app.session.active()->doc.make_mut().swatches_mut();
+    ASSERT_GE(list.size(), 6u);
+    list[4].hidden = true;
+    list[5].hidden = true;
+  }
+  const doc::SwatchList& list = *p.app.session.active()->doc->swatches;
+  const std::string shown = list[4].name, other = list[5].name;
+  set(p.d(), P{"dropShadow", "color"}, Json(shown));
+  p.frame();
+  p.frame();
+  const std::optional<ui::Rect> combo = p.rect_of(shown);
+  ASSERT_TRUE(combo) << "the closed combo names the hidden value";
+  const ui::Vec2 at{combo->min.x + 10, (combo->min.y + combo->max.y) / 2};
+  p.frame({move_to(at)});
+  p.frame({press(at)});
+  p.frame({release(at)});
+  p.frame();
+  std::vector<std::string> listed;
+  for (const ui::access::Node& n : ui::access::nodes(p.h.tk))
+    if (n.role == ui::access::Role::button) listed.push_back(n.label);
+  EXPECT_NE(std::ranges::find(listed, shown), listed.end()) << "the hidden value is listed";
+  EXPECT_EQ(std::ranges::find(listed, other), listed.end()) << "another hidden swatch is not";
+  EXPECT_NE(std::ranges::find(listed, "[Paper]"), listed.end());
+  const std::optional<ui::Rect> paper = p.rect_of("[Paper]");
+  ASSERT_TRUE(paper);
+  const ui::Vec2 pick{(paper->min.x + paper->max.x) / 2, (paper->min.y + paper->max.y) / 2};
+  p.frame({move_to(pick)});
+  p.frame({press(pick)});
+  p.frame({release(pick)});
+  EXPECT_EQ(p.d().fields["fx"]["dropShadow"]["color"], "[Paper]");
 }
 
 TEST(PercentField, DepthIsHeldToItsRangeAndFractionsShowTimesAHundred) {
