@@ -17,6 +17,7 @@
 #include "app-ui/chrome/app_bar.h"
 #include "app-ui/chrome/control_bar.h"
 #include "app-ui/dialogs/cell_options_body.h"
+#include "app-ui/effects_dialog/widgets.h"
 #include "app-ui/dialogs/frame.h"
 #include "app-ui/dialogs/layout_dialogs.h"
 #include "app-ui/dialogs/style/char_sections.h"
@@ -347,6 +348,7 @@ std::unique_ptr<host_null::WindowApp> create_window(ui::Context& tk, StartValues
   app_ui::dialogs::set_corner_shape_face(&app_ui::panels::properties::object::corner_shape_button);
   app_ui::dialogs::connect_cell_options();
   app_ui::dialogs::style::connect_char_sections();
+  app_ui::effects_dialog::connect();
   auto bodies = std::make_shared<app_ui::dock::BodyTable>();
   app_ui::panels::properties::add_body(*bodies);
   app_ui::panels::layers::add_body(*bodies);

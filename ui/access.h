@@ -14,7 +14,7 @@
 
 namespace vt::ui::access {
 
-enum class Role : std::uint8_t { splitter, combo_box, button, text_field, check_box, link, label };
+enum class Role : std::uint8_t { splitter, combo_box, button, text_field, check_box, link, label, slider };
 enum class Orientation : std::uint8_t { horizontal, vertical };
 enum class Action : std::uint8_t { increment, decrement, set_value };
 

@@ -15,6 +15,7 @@
 #include "app-ui/dialogs/object_dialogs.h"
 #include "app-ui/dialogs/options.h"
 #include "app-ui/dialogs/style/options.h"
+#include "app-ui/effects_dialog/model.h"
 #include "app-ui/new_document/draw.h"
 #include "app-ui/rtl/rtl.h"
 #include "app-ui/panels/pages/options.h"
@@ -27,7 +28,7 @@ namespace {
 /// Kinds with a title whose body lands with their own module.
 constexpr auto k_pending = std::to_array<std::string_view>({
     "colorTheme", "deleteCharacterStyle",
-    "deleteParagraphStyle", "effects", "fileInfo", "findFont",
+    "deleteParagraphStyle", "fileInfo", "findFont",
     "loadStyles",
     "paragraphLocal", "paragraphRules",
     "ruby", "findChange",
@@ -59,6 +60,7 @@ BodyTable build() {
   add_place_import_bodies(table);
   add_workspace_menu_bodies(table);
   add_reference_bodies(table);
+  effects_dialog::add_body(table);
   for (const std::string_view id : k_pending) table.try_emplace(std::string(id), stand_in);
   return table;
 }

@@ -14,6 +14,7 @@
 #include "app-ui/dialogs/object_dialogs.h"
 #include "app-ui/dialogs/options.h"
 #include "app-ui/dialogs/style/confirm.h"
+#include "app-ui/effects_dialog/model.h"
 #include "app-ui/dialogs/output_dialogs.h"
 #include "app-ui/dialogs/preferences.h"
 #include "app-ui/dialogs/references.h"
@@ -31,7 +32,6 @@ using Json = base::json::Value;
 constexpr auto k_pending = std::to_array<std::string_view>({
     "ruby",
     "findFont", "updateLink",
-    "effects",
 });
 
 /// A number read from a text is finite, or the text stays text.
@@ -67,6 +67,7 @@ ConfirmTable build() {
   add_object_dialog_confirms(table);
   add_workspace_menu_confirms(table);
   add_reference_confirms(table);
+  effects_dialog::add_confirm(table);
   for (const std::string_view id : k_pending) table.try_emplace(std::string(id), not_built);
   return table;
 }

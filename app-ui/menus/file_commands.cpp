@@ -14,6 +14,7 @@
 #include "app-ui/app/file_dialogs.h"
 #include "app-ui/dialogs/object_dialogs.h"
 #include "app-ui/dialogs/output_dialogs.h"
+#include "app-ui/effects_dialog/model.h"
 #include "app-ui/menus/export.h"
 #include "app-ui/menus/run.h"
 #include "app-ui/new_document/model.h"
@@ -247,16 +248,12 @@ Outcome cell_options_dialog(VellumtroveApp& app) {
   return Json(nullptr);
 }
 
-constexpr auto k_effects_pages = std::to_array<std::string_view>(
-    {"transparency", "dropShadow", "innerShadow", "outerGlow", "innerGlow", "bevel", "satin", "feather",
-     "directionalFeather", "gradientFeather"});
-
 Outcome effects(VellumtroveApp& app, const Json& params) {
   const std::string* given = text_member(params, "page");
   const std::string page = given ? *given : std::string("transparency");
-  if (std::ranges::find(k_effects_pages, page) == k_effects_pages.end())
-    return fail(fmt::format("unknown effects page `{}`", page));
-  return open_dialog(app, "effects", Json{{"page", page}});
+  if (!effects_dialog::page(page)) return fail(fmt::format("unknown effects page `{}`", page));
+  effects_dialog::open(app, page);
+  return done();
 }
 
 Outcome epub_options(VellumtroveApp& app) {

@@ -12,6 +12,7 @@
 #include "app-ui/dialogs/open.h"
 #include "app-ui/dialogs/references.h"
 #include "app-ui/dialogs/style/open.h"
+#include "app-ui/effects_dialog/model.h"
 #include "app-ui/menus/run.h"
 #include "app-ui/section_options/section_options.h"
 #include "app-ui/menus/state.h"
@@ -39,15 +40,6 @@ void open(VellumtroveApp& app, std::string id, Json fields = Json::object()) {
 
 // [SECTION] Dialog openers. The dialogs' own subsystems seed them further once they land; until
 // then each opener builds the record with its id and what this side knows.
-
-void open_effects(VellumtroveApp& app, std::string_view page) {
-  const engine::DocState* active = app.session.active();
-  if (!active || active->selection.items.empty()) {
-    app.status(app.tr("Select an object."));
-    return;
-  }
-  open(app, "effects", Json{{"page", std::string(page)}, {"preview", app.state.style_preview}});
-}
 
 void open_file_info(VellumtroveApp& app) {
   Json info = query(app, "file.info.get");
@@ -112,8 +104,8 @@ bool needs_form(const VellumtroveApp& app, std::string_view id) {
 /// The activation of an entry without parameters that opens something or does nothing; false when
 /// the command should run with empty parameters.
 bool without_params(VellumtroveApp& app, std::string_view id) {
-  if (const std::optional<std::string_view> page = effects_page_of_command(id)) {
-    open_effects(app, *page);
+  if (const std::optional<std::string_view> page = effects_dialog::page_of_command(id)) {
+    effects_dialog::open(app, *page);
     return true;
   }
   if (open_dedicated(app, id)) return true;
@@ -170,23 +162,6 @@ void queue_chord(VellumtroveApp& app, std::string key, bool shift) {
 }
 
 }  // namespace
-
-std::optional<std::string_view> effects_page_of_command(std::string_view id) noexcept {
-  static constexpr std::pair<std::string_view, std::string_view> k_pages[] = {
-      {"object.dropShadow", "dropShadow"},
-      {"object.innerShadow", "innerShadow"},
-      {"object.outerGlow", "outerGlow"},
-      {"object.innerGlow", "innerGlow"},
-      {"object.bevel", "bevel"},
-      {"object.satin", "satin"},
-      {"object.feather", "feather"},
-      {"object.directionalFeather", "directionalFeather"},
-      {"object.gradientFeather", "gradientFeather"},
-  };
-  for (const auto& [command, page] : k_pages)
-    if (command == id) return page;
-  return std::nullopt;
-}
 
 void activate(VellumtroveApp& app, std::string_view id, Json params) {
   if (entry_state::waits_for_ime(app, id)) return;

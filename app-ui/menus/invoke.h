@@ -43,7 +43,4 @@ void close_document(VellumtroveApp& app, std::optional<std::size_t> index);
 [[nodiscard]] std::optional<base::json::Value> text_attrs(VellumtroveApp& app,
                                                           base::json::Value params = base::json::Value::object());
 
-/// The Effects dialog page a command opens; none for other ids.
-[[nodiscard]] std::optional<std::string_view> effects_page_of_command(std::string_view id) noexcept;
-
 }  // namespace vt::app_ui::menus::invoke

@@ -210,3 +210,7 @@ vt_tests(app-ui-char-sections SOURCES dialogs/style/tests/char_sections_test.cpp
                                       tests/panel_kit.cpp
                                       tests/app_kit.cpp ${PROJECT_SOURCE_DIR}/compose/tests/lsan_suppressions.cpp
          DEPS vt_app_ui_panels vt_engine_families vt_images)
+# The Effects dialog's body, pages, field widgets and angle dial, with the panels' swatch combo.
+target_sources(vt_app_ui_panels PRIVATE effects_dialog/pages.cpp effects_dialog/widgets.cpp effects_dialog/dial.cpp)
+vt_tests(app-ui-effects-widgets SOURCES effects_dialog/tests/widgets_test.cpp tests/app_kit.cpp
+         ${PROJECT_SOURCE_DIR}/compose/tests/lsan_suppressions.cpp DEPS vt_app_ui_panels vt_engine_families vt_images)

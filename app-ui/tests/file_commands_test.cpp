@@ -400,8 +400,6 @@ TEST(Dialogs, OpenedWithTheirSeeds) {
       {"app.menus", Json::object(), "menus", {{"query", ""}}},
       {"app.qrCode", Json::object(), "qrCode", dialogs::defaults("qrCode")},
       {"app.userDictionary", Json::object(), "userDictionary", {{"word", ""}}},
-      {"effects.dialog", Json::object(), "effects", {{"page", "transparency"}}},
-      {"effects.dialog", {{"page", "bevel"}}, "effects", {{"page", "bevel"}}},
       {"app.cellOptionsDialog", Json::object(), "cellOptions", cell_fields},
   };
   for (const Case& c : cases) {

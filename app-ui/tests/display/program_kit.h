@@ -355,6 +355,13 @@ inline int pixels_changed_in(const images::codec::Image& a, const images::codec:
   return n;
 }
 
+/// Pixels that differ between two screenshots outside the rectangle `r` ([x, y, w, h]).
+inline int changed_outside(const images::codec::Image& a, const images::codec::Image& b, const Json& r) {
+  const std::array<double, 4> whole{0.0, 0.0, double(a.width), double(a.height)};
+  const std::array<double, 4> inside{double(r[0]), double(r[1]), double(r[2]), double(r[3])};
+  return pixels_changed_in(a, b, whole) - pixels_changed_in(a, b, inside);
+}
+
 /// A rectangle of screenshot pixels, [x0, x1) × [y0, y1).
 struct PixelRect {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;

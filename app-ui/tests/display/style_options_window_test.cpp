@@ -82,13 +82,6 @@ void run_size(int w, int h) {
   EXPECT_EQ(at["para"]["leftIndent"], 24.0);
 }
 
-/// Pixels that differ between two screenshots outside the rectangle `r` ([x, y, w, h]).
-int changed_outside(const images::codec::Image& a, const images::codec::Image& b, const Json& r) {
-  const std::array<double, 4> whole{0.0, 0.0, double(a.width), double(a.height)};
-  const std::array<double, 4> inside{double(r[0]), double(r[1]), double(r[2]), double(r[3])};
-  return pixels_changed_in(a, b, whole) - pixels_changed_in(a, b, inside);
-}
-
 void run_preview(int w, int h) {
   Program p(R"({"language": ""})");
   ASSERT_TRUE(letter_at(p, w, h));

@@ -24,25 +24,6 @@
 #include "ui/interact.h"
 #include "ui/scopes.h"
 
-namespace vt::app_ui::effects_dialog {
-namespace {
-
-Opener& opener() {
-  static Opener installed;
-  return installed;
-}
-
-}  // namespace
-
-void set_opener(Opener o) { opener() = std::move(o); }
-
-void open(VellumtroveApp& app, std::string_view section) {
-  if (opener()) return opener()(app, section);
-  app.status_error(TR_NOOP("Effects"), std::string(TR_NOOP("not built yet")));
-}
-
-}  // namespace vt::app_ui::effects_dialog
-
 namespace vt::app_ui::panels::properties::object_panels {
 namespace {
 
@@ -60,17 +41,6 @@ constexpr BlendMode k_blend_menu[] = {
     TR_NOOP("Lighten"),    TR_NOOP("Screen"),     TR_NOOP("Color Dodge"), TR_NOOP("Overlay"),
     TR_NOOP("Soft Light"), TR_NOOP("Hard Light"), TR_NOOP("Difference"), TR_NOOP("Exclusion"),
     TR_NOOP("Hue"),        TR_NOOP("Saturation"), TR_NOOP("Color"),      TR_NOOP("Luminosity")};
-
-constexpr EffectsEntry k_effects[] = {{"transparency", TR_NOOP("Transparency")},
-                                      {"dropShadow", TR_NOOP("Drop Shadow")},
-                                      {"innerShadow", TR_NOOP("Inner Shadow")},
-                                      {"outerGlow", TR_NOOP("Outer Glow")},
-                                      {"innerGlow", TR_NOOP("Inner Glow")},
-                                      {"bevel", TR_NOOP("Bevel and Emboss")},
-                                      {"satin", TR_NOOP("Satin")},
-                                      {"feather", TR_NOOP("Basic Feather")},
-                                      {"directionalFeather", TR_NOOP("Directional Feather")},
-                                      {"gradientFeather", TR_NOOP("Gradient Feather")}};
 
 constexpr float k_blend_width = 130.0f;
 constexpr float k_column_gap = 6.0f;
@@ -145,15 +115,15 @@ std::optional<std::string_view> fx_menu(VellumtroveApp& app, ui::Context& ctx) {
   if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", app.tr("Add an object effect to the selected target").c_str());
   ui::combo::Menu menu = ui::combo::Menu::with_popup(ctx, ui::combo::popup_id(anchor.id), anchor);
   // Tall enough for every entry without a scroll bar.
-  menu.width(200.0f).max_height(float(std::size(k_effects)) * 26.0f + 16.0f);
+  menu.width(200.0f).max_height(float(effects_menu().size()) * 26.0f + 16.0f);
   if (clicked && !menu.is_open(ctx)) menu.open(ctx);
   std::optional<std::string_view> chosen;
   (void)menu.show(
       ctx, [] {},
       [&] {
-        for (std::size_t k = 0; k < std::size(k_effects); ++k) {
-          const std::string text = fmt::format("{}…", app.tr(k_effects[k].label));
-          if (choice(ctx, int(k), text, false, 180.0f)) chosen = k_effects[k].key;
+        for (std::size_t k = 0; k < effects_menu().size(); ++k) {
+          const std::string text = fmt::format("{}…", app.tr(effects_menu()[k].label));
+          if (choice(ctx, int(k), text, false, 180.0f)) chosen = effects_menu()[k].id;
         }
         if (chosen) ImGui::CloseCurrentPopup();
       },
@@ -164,7 +134,7 @@ std::optional<std::string_view> fx_menu(VellumtroveApp& app, ui::Context& ctx) {
 }  // namespace
 
 std::span<const BlendMode> blend_menu() noexcept { return k_blend_menu; }
-std::span<const EffectsEntry> effects_menu() noexcept { return k_effects; }
+std::span<const EffectsEntry> effects_menu() noexcept { return effects_dialog::pages(); }
 
 std::string_view summary_heading(bool group) noexcept { return group ? TR_NOOP("Group:") : TR_NOOP("Object:"); }
 

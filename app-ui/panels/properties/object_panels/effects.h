@@ -4,15 +4,12 @@
 // group only) and the fx menu opening the Effects dialog at one of its sections. Values are read
 // from the document each frame; one change a frame is sent after the last control, the last one
 // drawn winning.
-//
-// The Effects dialog is reached through `effects_dialog::open`, a seam its own module fills with
-// `set_opener`; until then the menu's entries put "Effects: not built yet" on the status line.
 
-#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "app-ui/effects_dialog/model.h"
 #include "color/blend.h"
 #include "ui/toolkit.h"
 
@@ -20,26 +17,13 @@ namespace vt::app_ui {
 class VellumtroveApp;
 }
 
-namespace vt::app_ui::effects_dialog {
-
-using Opener = std::function<void(VellumtroveApp&, std::string_view section)>;
-/// Installs the dialog's opener; an empty one puts the seam back.
-void set_opener(Opener opener);
-/// Opens the Effects dialog for the selected objects at `section` ("transparency", "dropShadow",
-/// …) through the installed opener.
-void open(VellumtroveApp& app, std::string_view section);
-
-}  // namespace vt::app_ui::effects_dialog
-
 namespace vt::app_ui::panels::properties::object_panels {
 
 /// The sixteen blend modes in menu order.
 [[nodiscard]] std::span<const color::BlendMode> blend_menu() noexcept;
 
-struct EffectsEntry {
-  std::string_view key, label;
-};
-/// The fx menu's entries in order: the Effects dialog's section key and the English label.
+/// The fx menu's entries are the Effects dialog's pages in order: identifier and English label.
+using EffectsEntry = effects_dialog::Page;
 [[nodiscard]] std::span<const EffectsEntry> effects_menu() noexcept;
 
 /// The summary's heading: "Group:" for a group, else "Object:".

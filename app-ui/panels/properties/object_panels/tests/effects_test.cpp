@@ -48,7 +48,7 @@ TEST(EffectsRules, TheSummaryAndTheClampedOpacity) {
   const std::pair<double, double> typed[] = {{150, 1.0}, {-5, 0.0}, {30, 0.3}, {100, 1.0}, {0, 0.0}};
   for (const auto& [percent, sent] : typed) EXPECT_EQ(entered_opacity(percent), sent) << percent;
   std::vector<std::string_view> keys;
-  for (const EffectsEntry& e : effects_menu()) keys.push_back(e.key);
+  for (const EffectsEntry& e : effects_menu()) keys.push_back(e.id);
   EXPECT_EQ(keys, (std::vector<std::string_view>{"transparency", "dropShadow", "innerShadow", "outerGlow", "innerGlow",
                                                  "bevel", "satin", "feather", "directionalFeather", "gradientFeather"}));
 }
@@ -61,7 +61,6 @@ struct Panels : ::testing::Test {
   void SetUp() override {
     std::tie(a, b) = kit::two_rectangles(k);
   }
-  void TearDown() override { effects_dialog::set_opener(nullptr); }
   void draw(void (*panel)(VellumtroveApp&, ui::Area&)) {
     k.body([this, panel](ui::Area& area) { panel(k.app, area); });
     k.step(3);
@@ -202,17 +201,21 @@ TEST_F(Panels, GroupSwitchesAreGreyedForAnObjectAndSendOneKeyForAGroup) {
   EXPECT_EQ(knockout.params, (Json{{"knockout", true}}));
 }
 
-TEST_F(Panels, TheFxMenuOpensTheDialogSeamAtTheEntrysSection) {
+TEST_F(Panels, TheFxMenuOpensTheDialogAtTheEntrysSection) {
   draw(effects_panel);
   ASSERT_TRUE(k.click("fx"));
   ASSERT_TRUE(k.click("Bevel and Emboss…"));
-  EXPECT_EQ(k.app.state.status, "Effects: not built yet") << "the seam until the dialog lands";
+  ASSERT_TRUE(k.app.dialog);
+  EXPECT_EQ(k.app.dialog->id, "effects");
+  EXPECT_EQ(k.app.dialog->fields["page"], "bevel");
+  EXPECT_EQ(k.app.dialog->fields["fx"]["bevel"]["on"], true) << "opening on an effect switches it on";
+  k.app.dialog.reset();
+  k.step(2);
   EXPECT_FALSE(k.find("Satin…")) << "the menu closed";
-  std::vector<std::string> opened;
-  effects_dialog::set_opener([&](VellumtroveApp&, std::string_view key) { opened.emplace_back(key); });
   ASSERT_TRUE(k.click("fx"));
   ASSERT_TRUE(k.click("Gradient Feather…"));
-  EXPECT_EQ(opened, std::vector<std::string>{"gradientFeather"});
+  ASSERT_TRUE(k.app.dialog);
+  EXPECT_EQ(k.app.dialog->fields["page"], "gradientFeather");
   EXPECT_TRUE(k.take_runs().empty()) << "the menu runs no command of its own";
 }
 
