@@ -210,3 +210,8 @@ vt_tests(app-ui-char-sections SOURCES dialogs/style/tests/char_sections_test.cpp
                                       tests/panel_kit.cpp
                                       tests/app_kit.cpp ${PROJECT_SOURCE_DIR}/compose/tests/lsan_suppressions.cpp
          DEPS vt_app_ui_panels vt_engine_families vt_images)
+# The Separations Preview panel.
+target_sources(vt_app_ui_panels PRIVATE panels/separations.cpp)
+if(TARGET vt_app_ui_panels_tests)
+  target_sources(vt_app_ui_panels_tests PRIVATE panels/tests/separations_test.cpp)
+endif()
