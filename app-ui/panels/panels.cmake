@@ -215,3 +215,7 @@ target_sources(vt_app_ui_panels PRIVATE panels/separations.cpp)
 if(TARGET vt_app_ui_panels_tests)
   target_sources(vt_app_ui_panels_tests PRIVATE panels/tests/separations_test.cpp)
 endif()
+# The Separations Preview panel opened from the menu bar and clicked in the program's window.
+if(TARGET vt_app_ui_display_tests)
+  target_sources(vt_app_ui_display_tests PRIVATE panels/tests/display/separations_window_test.cpp)
+endif()
