@@ -230,6 +230,11 @@ TEST_F(SeparationsPanel, SeparatingThenTheErrorUnchangedThenTheRows) {
   k.step(2);
   EXPECT_TRUE(k.find("Separating\u2026"));
   EXPECT_FALSE(k.find("All Inks"));
+  canvas::separations::Key other;
+  other.document_uid = k.app.session.active()->uid + 1;
+  preview().insert(other, fixture_sheet());
+  k.step(2);
+  EXPECT_TRUE(k.find("Separating\u2026")) << "another document's sheet of that spread is not this one's";
   put(std::unexpected(std::string("plates: not built yet")));
   k.step(2);
   EXPECT_TRUE(k.find("plates: not built yet"));
