@@ -35,6 +35,7 @@
 #include "app-ui/panels/properties/host.h"
 #include "app-ui/panels/properties/object_panels/bodies.h"
 #include "app-ui/panels/properties/pickers.h"
+#include "app-ui/panels/separations.h"
 #include "app-ui/panels/styles.h"
 #include "app-ui/panels/swatches/panel.h"
 #include "app-ui/panels/table.h"
@@ -361,6 +362,7 @@ std::unique_ptr<host_null::WindowApp> create_window(ui::Context& tk, StartValues
   app_ui::panels::glyphs::add_body(*bodies);
   app_ui::panels::swatches::add_color_body(*bodies);
   app_ui::panels::swatches::add_gradient_body(*bodies);
+  app_ui::panels::separations::add_body(*bodies);
   app_ui::panel_docking::connect(seams, std::move(bodies));
   auto app = std::make_unique<app_ui::VellumtroveApp>(engine::command_registry(), engine::program_seams(),
                                                       host_services(), std::move(seams));

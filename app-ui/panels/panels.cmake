@@ -214,3 +214,12 @@ vt_tests(app-ui-char-sections SOURCES dialogs/style/tests/char_sections_test.cpp
 target_sources(vt_app_ui_panels PRIVATE effects_dialog/pages.cpp effects_dialog/widgets.cpp effects_dialog/dial.cpp)
 vt_tests(app-ui-effects-widgets SOURCES effects_dialog/tests/widgets_test.cpp tests/app_kit.cpp
          ${PROJECT_SOURCE_DIR}/compose/tests/lsan_suppressions.cpp DEPS vt_app_ui_panels vt_engine_families vt_images)
+# The Separations Preview panel.
+target_sources(vt_app_ui_panels PRIVATE panels/separations.cpp)
+if(TARGET vt_app_ui_panels_tests)
+  target_sources(vt_app_ui_panels_tests PRIVATE panels/tests/separations_test.cpp)
+endif()
+# The Separations Preview panel opened from the menu bar and clicked in the program's window.
+if(TARGET vt_app_ui_display_tests)
+  target_sources(vt_app_ui_display_tests PRIVATE panels/tests/display/separations_window_test.cpp)
+endif()

@@ -542,6 +542,15 @@ TEST(SeparationsCanvas, EachVisibleSpreadIsSeparatedOnceAndRedrawnOnlyForAnother
   EXPECT_EQ(cyan.rgba, plates_for(key(0))->image(0, false, 0.0f)) << "the cyan plate, opaque";
   EXPECT_LT(cyan.rgba[0], cyan.rgba[12]) << "inked on the left";
 
+  // A limit dragged re-tints the cached sheets each step and never separates again.
+  for (const float limit : {250.0f, 251.0f, 0.0f, 400.0f}) {
+    t.c.app().separations.ink_limit = limit;
+    ASSERT_EQ(t.frame().size(), 2u);
+    EXPECT_EQ(gate.calls, 2) << limit;
+    EXPECT_EQ(t.c.store.take(), (std::vector<std::string>{"destroy", "create 4x2", "destroy", "create 4x2"})) << limit;
+  }
+  t.c.app().separations.ink_limit.reset();
+
   // Another flattener preset separates again, one spread a frame, the older sheet shown meanwhile.
   t.c.app().state.pdf_export.flatten = "high";
   EXPECT_EQ(t.frame().size(), 2u);

@@ -62,6 +62,12 @@ struct Stats {
   std::optional<std::array<std::uint32_t, 2>> max_total_at;
 };
 
+/// One pixel's coverage in percent: every ink in plate order, and the total of the chosen inks.
+struct Coverage {
+  std::vector<float> inks;
+  float total = 0;
+};
+
 /// The pixels whose total coverage exceeds a limit.
 struct Above {
   std::vector<bool> flags;
@@ -84,6 +90,11 @@ struct PlateSeams {
   /// 3 bytes per pixel.
   std::function<std::vector<std::uint8_t>(const Plates&)> composite;
   std::function<Stats(const Plates&)> stats;
+  /// A pixel (column, row) with the inks chosen by index (past the list: chosen; empty: all); none
+  /// outside the plates.
+  std::function<std::optional<Coverage>(const Plates&, std::uint32_t column, std::uint32_t row,
+                                        std::span<const bool> chosen)>
+      coverage_at;
   /// Limit in percent.
   std::function<Above(const Plates&, float limit)> above;
   /// Largest first.

@@ -1,0 +1,93 @@
+// The program on Xvfb: at two window sizes the Separations Preview panel opened through the menu
+// bar (Window, Output), its "Separations" clicked with xdotool turns the canvas's preview on as
+// "ui.inspect" reports, the panel then shows its sheet's state in place of the hint, and "Off"
+// turns it off again.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "app-ui/tests/display/program_kit.h"
+
+namespace vt::app_ui {
+namespace {
+
+/// Opens the panel as a person would: Window, then Output, then its entry.
+bool open_through_menu(Program& p) {
+  const Json bar = p.settled([&](const Json& s) { return rect_of(s["menuBar"], "title", "Window").has_value(); });
+  const auto window = rect_of(bar["menuBar"], "title", "Window");
+  if (!window) return false;
+  click_centre(p, *window);
+  const Json open = p.settled([&](const Json& s) { return rect_of(s["menuEntries"], "label", "Output").has_value(); });
+  const auto output = rect_of(open["menuEntries"], "label", "Output");
+  if (!output) return false;
+  xdo(p, fmt::format("xdotool mousemove --window {} {} {}; sleep 0.4", p.window, int((*output)[0] + (*output)[2] / 2),
+                     int((*output)[1] + (*output)[3] / 2)));
+  const Json sub =
+      p.settled([&](const Json& s) { return rect_of(s["menuEntries"], "label", "Separations Preview").has_value(); });
+  const auto entry = rect_of(sub["menuEntries"], "label", "Separations Preview");
+  if (!entry) return false;
+  // Along the Output row first, so the pointer does not cross another entry on its way.
+  xdo(p, fmt::format("xdotool mousemove --window {} {} {}; sleep 0.3", p.window, int((*entry)[0] + 4),
+                     int((*output)[1] + (*output)[3] / 2)));
+  click_centre(p, *entry);
+  return true;
+}
+
+std::optional<std::array<double, 4>> panel_field(Program& p, std::string_view id) {
+  for (int i = 0; i < 50; ++i) {
+    if (const auto f = field(p.result("ui.inspect"), id)) return f;
+    std::this_thread::sleep_for(100ms);
+  }
+  return std::nullopt;
+}
+
+TEST(SeparationsWindow, SeparationsClickedInThePanelTurnsTheCanvasPreviewOnAndOff) {
+  Program p(R"({"language": ""})");
+  ASSERT_NE(p.window, 0u) << "no window mapped";
+  ASSERT_TRUE(p.client) << "no control connection";
+  p.settled([](const Json& i) { return i["view"].is_object() && i["view"]["fitted"] == true; });
+  bool opened = false;
+  for (const auto& [w, h] : {std::pair{1280, 800}, std::pair{1600, 1000}}) {
+    SCOPED_TRACE(fmt::format("{}×{}", w, h));
+    ASSERT_TRUE(p.resize(w, h));
+    if (!opened) {
+      ASSERT_TRUE(open_through_menu(p)) << p.result("ui.inspect")["menuEntries"].dump();
+      opened = true;
+    } else if (!panel_field(p, "separations:Separations")) {
+      p.command("window.panel", Json{{"panel", "separations"}});
+    }
+    const std::optional<std::array<double, 4>> on = stable_field(p, "separations:Separations", w, h);
+    ASSERT_TRUE(on) << p.result("ui.docking").dump();
+    EXPECT_TRUE(p.result("ui.inspect")["separations"].is_null()) << "the preview starts off";
+    const std::optional<images::codec::Image> before = read_png(p.screenshot(fmt::format("separations-off-{}.png", w)));
+    click_centre(p, *on);
+    const Json now = p.settled([](const Json& i) { return i["separations"].is_object(); });
+    ASSERT_TRUE(now["separations"].is_object()) << now["status"].dump();
+    EXPECT_EQ(now["separations"]["plate"], "all");
+    EXPECT_TRUE(now["separations"]["inkLimit"].is_null());
+    // The worker's sheet comes back: its error text or its inks, which the panel shows.
+    const Json sheet = p.settled([](const Json& i) {
+      return i["separations"].is_object() && !i["separations"]["sheets"].empty();
+    });
+    ASSERT_FALSE(sheet["separations"]["sheets"].empty()) << sheet["separations"].dump();
+    const Json& first = sheet["separations"]["sheets"][0];
+    EXPECT_TRUE(first.contains("error") || first.contains("inks")) << first.dump();
+    std::this_thread::sleep_for(300ms);
+    const std::optional<images::codec::Image> after = read_png(p.screenshot(fmt::format("separations-on-{}.png", w)));
+    ASSERT_TRUE(before && after);
+    // Below the mode row the hint gave way to the sheet's line or rows.
+    const std::array<double, 4> below{(*on)[0] - 60.0, (*on)[1] + (*on)[3] + 2.0, 240.0, 60.0};
+    EXPECT_GT(pixels_changed_in(*before, *after, below), 20);
+    const std::optional<std::array<double, 4>> off = panel_field(p, "separations:Off");
+    ASSERT_TRUE(off);
+    click_centre(p, *off);
+    const Json gone = p.settled([](const Json& i) { return i["separations"].is_null(); });
+    EXPECT_TRUE(gone["separations"].is_null()) << gone["separations"].dump();
+  }
+}
+
+}  // namespace
+}  // namespace vt::app_ui
