@@ -21,6 +21,9 @@ struct TabsPanelState {
   std::uint8_t new_align = 0;
   std::optional<TabsPlacement> placement;
   std::optional<float> zoom_lock;
+  /// The window's height when the placement last looked, and how many frames it has kept changing.
+  std::optional<float> last_height;
+  std::uint8_t unsettled = 0;
 };
 
 [[nodiscard]] inline ui::MemoryId tabs_state_key() noexcept { return ui::MemoryId::of("tabs_panel_state"); }

@@ -36,6 +36,7 @@ constexpr float k_window_guess = 90.0f;
 constexpr float k_window_top_min = 30.0f;
 constexpr float k_window_min_width = 560.0f;
 constexpr std::uint8_t k_countdown = 2;
+constexpr std::uint8_t k_settle_frames = 8;
 
 double number_or_zero(const Json& v, const char* key) {
   if (!v.contains(key) || !v[key].is_number()) return 0.0;
@@ -165,12 +166,21 @@ void show(VellumtroveApp& app, ui::Area& area) {
   if (st.selected && *st.selected >= r.stops.size()) st.selected.reset();
   // 4.
   if (app.tabs_panel_countdown > 0) {
-    --app.tabs_panel_countdown;
-    if (view && column) {
-      st.placement = placement(*column, window_height());
-      st.zoom_lock = float(view->zoom);
-      ctx.request_repaint();
+    // A window that has just appeared reports sizes from before its first layout: the count only
+    // runs down once its height stands still, or after a few frames whatever it does.
+    const std::optional<float> height = window_height();
+    if (height == st.last_height || st.unsettled >= k_settle_frames) {
+      --app.tabs_panel_countdown;
+      st.unsettled = 0;
+    } else {
+      ++st.unsettled;
     }
+    st.last_height = height;
+    if (view && column) {
+      st.placement = placement(*column, height);
+      st.zoom_lock = float(view->zoom);
+    }
+    ctx.request_repaint();
   }
   // 5.
   if (!view || (st.zoom_lock && double(*st.zoom_lock) != double(float(view->zoom))))

@@ -235,6 +235,13 @@ TEST_F(Placed, TurnedSkewedMirroredOrVerticalFramesAreRefused) {
     ASSERT_TRUE(k.app.run("edit.undo", Json::object()));
     ASSERT_TRUE(at(2.0)) << "undone";
   }
+  // Level within half a point: a hair of a turn is still placed, a little more is not.
+  for (const auto& [angle, placed] : {std::pair{0.05, true}, std::pair{0.2, false}}) {
+    k.select({frame});
+    ASSERT_TRUE(k.app.run("transform.rotate", Json{{"angle", angle}}));
+    EXPECT_EQ(at(1.0).has_value(), placed) << angle;
+    ASSERT_TRUE(k.app.run("edit.undo", Json::object()));
+  }
 }
 
 }  // namespace

@@ -82,6 +82,9 @@ TEST(TabRuler, HitPicksTheNearestStopAndMarkersInOrder) {
       {{10 + 100, 20}, {H::marker, 0, Indent::first_line}}, {{10 + 100, 35}, {H::marker, 0, Indent::left}},
       {{10 + 350, 35}, {H::marker, 0, Indent::right}},      {{10 + 350, 20}, {}},
       {{10 + 250, 35}, {}},                {{10 + 38, 60}, {}},
+      // The markers reach 10 into the band from its top and from its bottom (15 to 40).
+      {{110, 25}, {H::marker, 0, Indent::first_line}}, {{110, 25.5f}, {}},
+      {{110, 30}, {H::marker, 0, Indent::left}},       {{110, 29.5f}, {}},
   };
   for (const Case& c : cases) EXPECT_EQ(hit(g, r, c.at), c.want) << c.at.x << "," << c.at.y;
 }

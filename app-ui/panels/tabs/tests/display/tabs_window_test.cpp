@@ -37,19 +37,22 @@ TEST(TabsWindow, OpensAboveTheFrameAndADraggedStopMovesTheTab) {
   ASSERT_NE(p.window, 0u) << "no window mapped";
   ASSERT_TRUE(p.client) << "no control connection";
   p.settled([](const Json& i) { return i["view"].is_object() && i["view"]["fitted"] == true; });
+  ASSERT_TRUE(p.resize(1280, 800));
   const Json made = p.command("frame.create", Json{{"spread", 0}, {"rect", Json::array({60.0, 80.0, 260.0, 200.0})},
                                                    {"content", "text"}});
   ASSERT_TRUE(made.is_object() && made.contains("id")) << made.dump();
+  p.command("text.select", Json{{"story", made["story"]}, {"anchor", 0}, {"focus", 0}});
   p.command("text.insert", Json{{"text", "one\ttwo"}});
   p.command("type.tabs.add", Json{{"position", 36.0}, {"align", "left"}});
-  p.command("select.container");
+  // The frame selected, in the middle of the canvas and drawn at twice its size; a larger window
+  // keeps it where it is.
+  p.command("selection.set", Json{{"ids", {made["id"]}}});
+  p.command("view.fitSelection");
   constexpr double k_zoom = 2.0;
+  p.result("ui.set", Json{{"zoom", k_zoom}});
   for (const auto& [w, h] : {std::pair{1280, 800}, std::pair{1600, 1000}}) {
     SCOPED_TRACE(fmt::format("{}×{}", w, h));
     ASSERT_TRUE(p.resize(w, h));
-    // The frame in the middle of the canvas, drawn at twice its size.
-    p.command("view.fitSelection");
-    p.result("ui.set", Json{{"zoom", k_zoom}});
     // The frame's place on screen, in the view the window shows now.
     const Json seen = p.settled([](const Json& i) { return i["view"].is_object(); });
     ASSERT_DOUBLE_EQ(seen["view"]["zoom"].get<double>(), k_zoom);
