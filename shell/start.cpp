@@ -39,6 +39,7 @@
 #include "app-ui/panels/styles.h"
 #include "app-ui/panels/swatches/panel.h"
 #include "app-ui/panels/table.h"
+#include "app-ui/panels/tabs/panel.h"
 #include "app-ui/panels/typography.h"
 #include "app-ui/state/read.h"
 #include "app-ui/story_editor/story_editor.h"
@@ -360,6 +361,7 @@ std::unique_ptr<host_null::WindowApp> create_window(ui::Context& tk, StartValues
   app_ui::panels::styles::add_body(*bodies);
   app_ui::panels::typography::add_body(*bodies);
   app_ui::panels::glyphs::add_body(*bodies);
+  app_ui::panels::tabs::add_body(*bodies);
   app_ui::panels::swatches::add_color_body(*bodies);
   app_ui::panels::swatches::add_gradient_body(*bodies);
   app_ui::panels::separations::add_body(*bodies);

@@ -1,4 +1,5 @@
 #include "app-ui/dock/bodies.h"
+#include "app-ui/dock/tabs_placement.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -133,6 +134,13 @@ void float_only_windows(const BodyTable& bodies, VellumtroveApp& app, ui::Area& 
       const std::string name = title + "###floating_panel/" + entry.panel;
       ImGui::SetNextWindowPos({entry.position[0], entry.position[1]}, ImGuiCond_Appearing);
       ImGui::SetNextWindowSize({k_float_window_width, 0.0f}, ImGuiCond_Appearing);
+      // Placed once per request, then left where the user moves it.
+      if (TabsPanelState* tabs = ctx.memory().persisted<TabsPanelState>(tabs_state_key());
+          tabs && tabs->placement && entry.panel == panel_docking::k_float_only.id) {
+        ImGui::SetNextWindowPos({tabs->placement->x, tabs->placement->y}, ImGuiCond_Always);
+        ImGui::SetNextWindowSize({tabs->placement->width, 0.0f}, ImGuiCond_Always);
+        tabs->placement.reset();
+      }
       {
         ui::scope::Window w(name.c_str(), nullptr, ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoSavedSettings);
         if (w) {

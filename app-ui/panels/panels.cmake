@@ -223,3 +223,14 @@ endif()
 if(TARGET vt_app_ui_display_tests)
   target_sources(vt_app_ui_display_tests PRIVATE panels/tests/display/separations_window_test.cpp)
 endif()
+# The tab ruler, its alignment buttons and commit-on-leave field, shared with the style dialogs.
+target_sources(vt_app_ui_panels PRIVATE panels/tabs/ruler.cpp)
+# The floating Tabs panel over the ruler, placing itself above the selected text frame.
+target_sources(vt_app_ui_panels PRIVATE panels/tabs/panel.cpp)
+if(TARGET vt_app_ui_panels_tests)
+  target_sources(vt_app_ui_panels_tests PRIVATE panels/tabs/tests/ruler_test.cpp panels/tabs/tests/panel_test.cpp)
+endif()
+# The Type menu's Tabs row in the program's window, and a stop dragged on the floating ruler.
+if(TARGET vt_app_ui_display_tests)
+  target_sources(vt_app_ui_display_tests PRIVATE panels/tabs/tests/display/tabs_window_test.cpp)
+endif()
