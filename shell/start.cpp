@@ -28,14 +28,18 @@
 #include "app-ui/panel_docking/layouts.h"
 #include "app-ui/panel_docking/show.h"
 #include "app-ui/panels/color_panel.h"
+#include "app-ui/panels/conditions.h"
 #include "app-ui/panels/glyphs.h"
 #include "app-ui/panels/gradient_panel.h"
+#include "app-ui/panels/interactive/track_changes.h"
 #include "app-ui/panels/layers/panel.h"
+#include "app-ui/panels/notes.h"
 #include "app-ui/panels/pages/panel.h"
 #include "app-ui/panels/properties/host.h"
 #include "app-ui/panels/properties/object_panels/bodies.h"
 #include "app-ui/panels/properties/pickers.h"
 #include "app-ui/panels/separations.h"
+#include "app-ui/panels/story.h"
 #include "app-ui/panels/styles.h"
 #include "app-ui/panels/swatches/panel.h"
 #include "app-ui/panels/table.h"
@@ -365,6 +369,10 @@ std::unique_ptr<host_null::WindowApp> create_window(ui::Context& tk, StartValues
   app_ui::panels::swatches::add_color_body(*bodies);
   app_ui::panels::swatches::add_gradient_body(*bodies);
   app_ui::panels::separations::add_body(*bodies);
+  app_ui::panels::story::add_body(*bodies);
+  app_ui::panels::notes::add_body(*bodies);
+  app_ui::panels::conditions::add_body(*bodies);
+  app_ui::panels::interactive::add_track_changes_body(*bodies);
   app_ui::panel_docking::connect(seams, std::move(bodies));
   auto app = std::make_unique<app_ui::VellumtroveApp>(engine::command_registry(), engine::program_seams(),
                                                       host_services(), std::move(seams));

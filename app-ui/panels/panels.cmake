@@ -234,3 +234,15 @@ endif()
 if(TARGET vt_app_ui_display_tests)
   target_sources(vt_app_ui_display_tests PRIVATE panels/tabs/tests/display/tabs_window_test.cpp)
 endif()
+# The Story, Notes, Conditional Text and Track Changes panels and the row pieces they share.
+target_sources(vt_app_ui_panels PRIVATE panels/story.cpp panels/notes.cpp panels/conditions.cpp panels/row_bits.cpp)
+target_sources(vt_app_ui_panels PRIVATE panels/interactive/track_changes.cpp)
+if(TARGET vt_app_ui_panels_tests)
+  target_sources(vt_app_ui_panels_tests PRIVATE panels/tests/text_panels_test.cpp panels/tests/fake_notes.cpp)
+endif()
+# The Story panel opened from the Window menu in the program's window at two sizes.
+if(TARGET vt_app_ui_display_tests)
+  target_sources(vt_app_ui_display_tests PRIVATE panels/tests/display/story_window_test.cpp)
+endif()
+# "changes.list" and a Track Changes panel frame over 5,000 tracked deletions.
+vt_benchmark(app-ui-track-changes SOURCES panels/bench/track_changes_bench.cpp DEPS vt_app_ui_panels vt_engine_families)

@@ -28,8 +28,10 @@ color::Swatch with_value(std::string name, color::SwatchValue value) {
 
 }  // namespace
 
-PanelKit::PanelKit()
-    : fixture(engine::command_registry(), engine::program_seams(), Services{},
+PanelKit::PanelKit() : PanelKit(engine::command_registry()) {}
+
+PanelKit::PanelKit(const engine::Registry& commands)
+    : fixture(commands, engine::program_seams(), Services{},
               [this](AppSeams& s) {
                 s.ran = [this](VellumtroveApp&, std::string_view id, const Json& params,
                                const std::expected<Json, std::string>& outcome) {

@@ -21,6 +21,9 @@
 namespace vt::color {
 struct Swatch;
 }
+namespace vt::engine {
+class Registry;
+}
 
 namespace vt::app_ui::kit {
 
@@ -35,6 +38,8 @@ class PanelKit {
  public:
   /// The object over the program's registry and seams, interface language English.
   PanelKit();
+  /// The same over another registry (the program's with stand-ins added), which must outlive it.
+  explicit PanelKit(const engine::Registry& commands);
   PanelKit(const PanelKit&) = delete;
   PanelKit& operator=(const PanelKit&) = delete;
 

@@ -1,0 +1,87 @@
+#include "app-ui/panels/row_bits.h"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+#include <imgui_stdlib.h>
+
+#include <vector>
+
+#include "app-ui/panels/flow.h"
+#include "app-ui/theme/tokens.h"
+#include "app-ui/widgets/widgets.h"
+#include "ui/access.h"
+#include "ui/caret_memory.h"
+#include "ui/field.h"
+#include "ui/interact.h"
+#include "ui/scopes.h"
+
+namespace vt::app_ui::panels::rows {
+namespace {
+
+constexpr float k_button_pad = 14.0f;
+
+void published(ui::Context& ctx, const std::string& name) {
+  const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+  ui::rects::record(ctx, ImGui::GetItemID(), {{a.x, a.y}, {b.x, b.y}});
+  ui::access::publish(ctx, {.id = ImGui::GetItemID(), .role = ui::access::Role::text_field, .label = name});
+}
+
+}  // namespace
+
+base::json::Value member_or_null(const base::json::Value& record, std::string_view key) {
+  const auto it = record.find(key);
+  return it == record.end() ? base::json::Value() : *it;
+}
+
+std::string text_of(const base::json::Value& record, std::string_view key) {
+  const auto it = record.find(key);
+  return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+void hint(ui::Context& ctx, std::string_view text, float size) {
+  const theme::Tokens t = theme::Tokens::get(ctx);
+  const ui::Premul m = t.text_muted;
+  ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(m.r / 255.0f, m.g / 255.0f, m.b / 255.0f, m.a / 255.0f));
+  // The window scale is 1 outside this label, so the current size is the interface font's.
+  ImGui::SetWindowFontScale(size / ImGui::GetFontSize());
+  ImGui::TextWrapped("%.*s", int(text.size()), text.data());
+  ImGui::SetWindowFontScale(1.0f);
+  ImGui::PopStyleColor();
+  const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+  const ui::WidgetId id = ImGui::GetID(text.data(), text.data() + text.size());
+  ui::rects::record(ctx, id, {{a.x, a.y}, {b.x, b.y}});
+  ui::access::publish(ctx, {.id = id, .role = ui::access::Role::label, .label = std::string(text)});
+}
+
+std::optional<std::size_t> buttons(ui::Context& ctx, std::span<const RowButton> row, bool mirrored) {
+  std::vector<ui::Vec2> sizes;
+  for (const RowButton& b : row) sizes.push_back({ImGui::CalcTextSize(b.label.c_str()).x + k_button_pad, 20.0f});
+  std::optional<std::size_t> clicked;
+  flow(ctx, sizes, {4.0f, 4.0f}, mirrored, [&](std::size_t i) {
+    const ui::scope::Disabled off(!row[i].enabled);
+    const ui::Response r = widgets::outline_button(ctx, row[i].label, sizes[i].x);
+    ui::rects::record(ctx, r.id, r.rect);
+    if (r.clicked && row[i].enabled) clicked = i;
+  });
+  return clicked;
+}
+
+bool named_text(ui::Context& ctx, const char* id, std::string& text, const std::string& hint, float width) {
+  ImGui::SetNextItemWidth(width < 0 ? -1.0f : width);
+  const bool changed = ui::text_field_hinted(ctx, id, text, hint.c_str());
+  published(ctx, hint);
+  return changed;
+}
+
+unsigned read_only_text(ui::Context& ctx, const char* id, const std::string& text, const std::string& name) {
+  ctx.want_glyphs(text);
+  std::string shown = text;
+  ImGui::SetNextItemWidth(-1.0f);
+  ImGui::InputText(id, &shown, ImGuiInputTextFlags_ReadOnly);
+  const unsigned field = ImGui::GetItemID();
+  ui::remember_caret(ctx, field);
+  published(ctx, name);
+  return field;
+}
+
+}  // namespace vt::app_ui::panels::rows
