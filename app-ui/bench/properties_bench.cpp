@@ -5,15 +5,18 @@
 // The Character panel: frames per second of a "wght" drag (a live preview of the weight and the
 // recomposition it causes, then a panel frame) over a 50-page story in a variable face, beside the
 // same change committed as "type.char"; and a panel frame over a 200,000-character story of mixed
-// runs, its attributes answered from the memo, beside the query run afresh.
+// runs, its attributes answered from the memo, beside the query run afresh; and the same frame with
+// the Paragraph panel and the Properties panel's Paragraph section drawn beside it.
 
 #include <benchmark/benchmark.h>
+#include <imgui.h>
 
 #include "app-ui/app/app.h"
 #include "app-ui/bench/selected_items.h"
 #include "app-ui/menus/invoke.h"
 #include "app-ui/panels/properties/host.h"
 #include "app-ui/panels/properties/text/character.h"
+#include "app-ui/panels/properties/text/paragraph.h"
 #include "doc/new_document.h"
 #include "engine/families.h"
 #include "engine/session.h"
@@ -100,10 +103,19 @@ void select_story(app_ui::VellumtroveApp& app) {
 struct CharacterBench {
   app_ui::VellumtroveApp app{engine::command_registry(), engine::program_seams(), app_ui::Services{}};
   ui::testing::Harness h;
-  void frame() {
+  /// With `paragraph`, the Paragraph panel and the Paragraph section too, each in its own area.
+  void frame(bool paragraph = false) {
     h.frame({}, [&] {
       ui::Area area{h.tk, {{0, 0}, {300, 700}}};
       app_ui::panels::properties::text::character_panel(app, area);
+      if (!paragraph) return;
+      ImGui::BeginChild("paragraph_panel", {300, 400});
+      ui::Area beside{h.tk, {{300, 0}, {600, 400}}};
+      app_ui::panels::properties::text::paragraph_panel(app, beside);
+      ImGui::EndChild();
+      ImGui::BeginChild("paragraph_section", {300, 300});
+      app_ui::panels::properties::text::paragraph_section(app, h.tk);
+      ImGui::EndChild();
     });
   }
 };
@@ -167,6 +179,15 @@ void BM_CharacterFrameMemoHit(benchmark::State& state) {
   for (auto _ : state) b.frame();
 }
 BENCHMARK(BM_CharacterFrameMemoHit)->Unit(benchmark::kMicrosecond);
+
+void BM_CharacterParagraphFrameMemoHit(benchmark::State& state) {
+  CharacterBench b;
+  b.app.state.language = "";
+  mixed_runs(b.app);
+  b.frame(true);
+  for (auto _ : state) b.frame(true);
+}
+BENCHMARK(BM_CharacterParagraphFrameMemoHit)->Unit(benchmark::kMicrosecond);
 
 void BM_TextAttrsMemoHit(benchmark::State& state) {
   CharacterBench b;
