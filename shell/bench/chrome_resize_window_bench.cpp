@@ -28,6 +28,7 @@
 #include "app-ui/panel_docking/show.h"
 #include "app-ui/panels/properties/host.h"
 #include "shell/bench/app_window.h"
+#include "shell/bench/draw_counts.h"
 #include "shell/bench/stats.h"
 
 namespace {
