@@ -194,8 +194,13 @@ CmdResult type_over(doc::Document& d, doc::Selection& selection, const Typing& t
     const std::size_t before = story->len();
     story->replace(lo, hi, doc::MarkedText{text});
     const std::size_t inserted = story->len() + replaced - before;
-    if (typing.format && inserted > 0)
-      story->format_chars(lo, lo + inserted, [&](doc::CharFormat& f) { apply_typing_format(f.over, *typing.format); });
+    // The new text takes its neighbour's format but never its change mark: text typed untracked
+    // beside a tracked change would otherwise join it, and rejecting the change would delete it.
+    if (inserted > 0)
+      story->format_chars(lo, lo + inserted, [&](doc::CharFormat& f) {
+        if (typing.format) apply_typing_format(f.over, *typing.format);
+        f.over.clear(doc::CharAttr::change);
+      });
     caret = lo + inserted - back;
   }
   // 9.

@@ -126,6 +126,30 @@ TEST(Changes, AcceptAndRejectOneTakeTheRunAtThePosition) {
   EXPECT_EQ(stage.state().revision, revision);
 }
 
+// Text typed with tracking off is not part of a change, wherever it lands: it takes the
+// neighbouring run's format but not its mark, so rejecting the changes keeps it.
+TEST(Changes, UntrackedTypingNextToAChangeIsNotMarked) {
+  // "ab[cd][ef]g h": at the insertion's start, inside it, between the two, inside the deletion,
+  // after it, and over a selection that ends inside the insertion.
+  const struct {
+    std::size_t anchor, focus;
+    const char* rejected;
+  } cases[] = {{2, 2, "abXefh"}, {3, 3, "abXefh"}, {4, 4, "abXefh"},
+               {5, 5, "abeXfh"}, {6, 6, "abefXh"}, {1, 3, "aXefh"}};
+  for (const auto& c : cases) {
+    StoryStage stage("abcdefgh");
+    three_changes(stage);
+    stage.select(c.anchor, c.focus);
+    ASSERT_TRUE(run(stage, "text.insert", json::Value::object({{"text", "X"}})));
+    const std::size_t x = stage.text().text().find('X');
+    ASSERT_NE(x, std::string::npos);
+    const doc::ChangeMark* m = stage.text().char_format_at(x + 1).over.change();
+    EXPECT_TRUE(m == nullptr || *m == doc::ChangeMark::none) << c.anchor;
+    ASSERT_TRUE(run(stage, "changes.rejectAll"));
+    EXPECT_EQ(stage.text().text(), c.rejected) << c.anchor;
+  }
+}
+
 TEST(Changes, TrackTogglesAndSets) {
   StoryStage stage("abc");
   EXPECT_EQ(*run(stage, "changes.track"), json::Value::parse(R"({"on": true})"));
