@@ -206,10 +206,16 @@ vt_benchmark(app-ui-color-panels SOURCES bench/color_panels_bench.cpp DEPS vt_ap
 
 # The style dialogs' character sections, placing the font menu, swatch rows and digit labels.
 target_sources(vt_app_ui_panels PRIVATE dialogs/style/char_sections.cpp)
+# The Bullets and Numbering section, placing the glyph grid and the font menu's families.
+target_sources(vt_app_ui_panels PRIVATE dialogs/style/bullets.cpp)
 vt_tests(app-ui-char-sections SOURCES dialogs/style/tests/char_sections_test.cpp dialogs/style/tests/char_shaping_test.cpp
                                       tests/panel_kit.cpp
                                       tests/app_kit.cpp ${PROJECT_SOURCE_DIR}/compose/tests/lsan_suppressions.cpp
          DEPS vt_app_ui_panels vt_engine_families vt_images)
+# The Bullets and Numbering section's rows and clamps, and a glyph picked from its grid.
+if(TARGET vt_app_ui_char_sections_tests)
+  target_sources(vt_app_ui_char_sections_tests PRIVATE dialogs/style/tests/bullets_test.cpp)
+endif()
 # The Effects dialog's body, pages, field widgets and angle dial, with the panels' swatch combo.
 target_sources(vt_app_ui_panels PRIVATE effects_dialog/pages.cpp effects_dialog/widgets.cpp effects_dialog/dial.cpp)
 vt_tests(app-ui-effects-widgets SOURCES effects_dialog/tests/widgets_test.cpp tests/app_kit.cpp

@@ -12,6 +12,8 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/control/shown_fields.h"
+#include "app-ui/dialogs/style/drop_caps.h"
+#include "app-ui/dialogs/style/grep.h"
 #include "app-ui/dialogs/style/hyphenation.h"
 #include "app-ui/dialogs/style/justification.h"
 #include "app-ui/dialogs/style/open.h"
@@ -286,6 +288,8 @@ SectionTable build_paragraph_sections() {
   SectionTable table;
   add_justification_section(table);
   add_hyphenation_section(table);
+  add_drop_caps_section(table);
+  add_grep_section(table);
   return table;
 }
 SectionTable build_character_sections() { return {}; }
