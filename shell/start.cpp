@@ -30,10 +30,12 @@
 #include "app-ui/panel_docking/show.h"
 #include "app-ui/panels/color_panel.h"
 #include "app-ui/panels/conditions.h"
+#include "app-ui/panels/datamerge.h"
 #include "app-ui/panels/glyphs.h"
 #include "app-ui/panels/gradient_panel.h"
 #include "app-ui/panels/interactive/track_changes.h"
 #include "app-ui/panels/layers/panel.h"
+#include "app-ui/panels/library.h"
 #include "app-ui/panels/notes.h"
 #include "app-ui/panels/pages/panel.h"
 #include "app-ui/panels/properties/host.h"
@@ -374,6 +376,8 @@ std::unique_ptr<host_null::WindowApp> create_window(ui::Context& tk, StartValues
   app_ui::panels::story::add_body(*bodies);
   app_ui::panels::notes::add_body(*bodies);
   app_ui::panels::conditions::add_body(*bodies);
+  app_ui::panels::library::add_body(*bodies);
+  app_ui::panels::datamerge::add_body(*bodies);
   app_ui::panels::interactive::add_track_changes_body(*bodies);
   app_ui::panel_docking::connect(seams, std::move(bodies));
   auto app = std::make_unique<app_ui::VellumtroveApp>(engine::command_registry(), engine::program_seams(),

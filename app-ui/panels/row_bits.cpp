@@ -4,8 +4,10 @@
 #include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
+#include <string>
 #include <vector>
 
+#include "app-ui/control/shown_fields.h"
 #include "app-ui/panels/flow.h"
 #include "app-ui/theme/tokens.h"
 #include "app-ui/widgets/widgets.h"
@@ -53,7 +55,8 @@ void hint(ui::Context& ctx, std::string_view text, float size) {
   ui::access::publish(ctx, {.id = id, .role = ui::access::Role::label, .label = std::string(text)});
 }
 
-std::optional<std::size_t> buttons(ui::Context& ctx, std::span<const RowButton> row, bool mirrored) {
+std::optional<std::size_t> buttons(ui::Context& ctx, std::span<const RowButton> row, bool mirrored,
+                                   std::string_view shown) {
   std::vector<ui::Vec2> sizes;
   for (const RowButton& b : row) sizes.push_back({ImGui::CalcTextSize(b.label.c_str()).x + k_button_pad, 20.0f});
   std::optional<std::size_t> clicked;
@@ -61,6 +64,7 @@ std::optional<std::size_t> buttons(ui::Context& ctx, std::span<const RowButton> 
     const ui::scope::Disabled off(!row[i].enabled);
     const ui::Response r = widgets::outline_button(ctx, row[i].label, sizes[i].x);
     ui::rects::record(ctx, r.id, r.rect);
+    if (!shown.empty()) control::add_shown_field(ctx, std::string(shown) + ":" + std::to_string(i), r.rect);
     if (r.clicked && row[i].enabled) clicked = i;
   });
   return clicked;

@@ -26,7 +26,9 @@ struct RowButton {
   bool enabled = true;
 };
 /// Small buttons along a wrapping row (mirrored when `mirrored`): the index of the one clicked.
-std::optional<std::size_t> buttons(ui::Context& ctx, std::span<const RowButton> row, bool mirrored);
+/// With `shown`, each is listed for scripts as "{shown}:{index}".
+std::optional<std::size_t> buttons(ui::Context& ctx, std::span<const RowButton> row, bool mirrored,
+                                   std::string_view shown = {});
 
 /// A one-line field over `text`, `width` wide (negative: to the right edge), with `hint` while
 /// empty, published as `name`: true in the frame the user changed it.

@@ -1,0 +1,29 @@
+#pragma once
+// Row pieces of the Library, Book and Scripts panels: a published label, a selectable text and
+// buttons laid out from the row's right edge leftwards.
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "app-ui/panels/row_bits.h"
+#include "ui/toolkit.h"
+
+namespace vt::app_ui::panels::library::bits {
+
+/// A label at `size` points, in the secondary text colour when `muted`, published for scripts.
+void label(ui::Context& ctx, std::string_view text, float size = 11.0f, bool muted = false);
+
+struct Picked {
+  bool clicked = false;
+  bool double_clicked = false;
+};
+/// A selectable text (as wide as `width`, or the text when 0) under `id`, with an optional tooltip.
+Picked selectable(ui::Context& ctx, std::string_view id, std::string_view text, bool selected,
+                  std::string_view tip = {}, float width = 0.0f);
+
+/// Small buttons on the current line, the first rightmost: the index of the one clicked.
+std::optional<std::size_t> right_buttons(ui::Context& ctx, std::span<const rows::RowButton> row);
+
+}  // namespace vt::app_ui::panels::library::bits
