@@ -246,3 +246,12 @@ if(TARGET vt_app_ui_display_tests)
 endif()
 # "changes.list" and a Track Changes panel frame over 5,000 tracked deletions.
 vt_benchmark(app-ui-track-changes SOURCES panels/bench/track_changes_bench.cpp DEPS vt_app_ui_panels vt_engine_families)
+# The Hyperlinks, Bookmarks, Buttons and Forms, Object States and Media panels and what the
+# interactive panels share.
+target_sources(vt_app_ui_panels PRIVATE panels/interactive/shared.cpp panels/interactive/rules.cpp)
+target_sources(vt_app_ui_panels PRIVATE panels/interactive/hyperlinks.cpp panels/interactive/bookmarks.cpp)
+target_sources(vt_app_ui_panels PRIVATE panels/interactive/buttons_forms.cpp panels/interactive/states.cpp)
+target_sources(vt_app_ui_panels PRIVATE panels/interactive/media.cpp)
+if(TARGET vt_app_ui_panels_tests)
+  target_sources(vt_app_ui_panels_tests PRIVATE panels/tests/interactive_test.cpp panels/tests/fake_interactive.cpp)
+endif()
