@@ -33,6 +33,7 @@
 #include "app-ui/panels/datamerge.h"
 #include "app-ui/panels/glyphs.h"
 #include "app-ui/panels/gradient_panel.h"
+#include "app-ui/panels/interactive/shared.h"
 #include "app-ui/panels/interactive/track_changes.h"
 #include "app-ui/panels/layers/panel.h"
 #include "app-ui/panels/library.h"
@@ -379,6 +380,7 @@ std::unique_ptr<host_null::WindowApp> create_window(ui::Context& tk, StartValues
   app_ui::panels::library::add_body(*bodies);
   app_ui::panels::datamerge::add_body(*bodies);
   app_ui::panels::interactive::add_track_changes_body(*bodies);
+  app_ui::panels::interactive::add_bodies(*bodies);
   app_ui::panel_docking::connect(seams, std::move(bodies));
   auto app = std::make_unique<app_ui::VellumtroveApp>(engine::command_registry(), engine::program_seams(),
                                                       host_services(), std::move(seams));

@@ -258,3 +258,12 @@ target_sources(vt_app_ui_panels PRIVATE panels/datamerge.cpp)
 if(TARGET vt_app_ui_panels_tests)
   target_sources(vt_app_ui_panels_tests PRIVATE panels/tests/library_panels_test.cpp panels/tests/fake_library.cpp)
 endif()
+# The Hyperlinks, Bookmarks, Buttons and Forms, Object States and Media panels and what the
+# interactive panels share.
+target_sources(vt_app_ui_panels PRIVATE panels/interactive/shared.cpp panels/interactive/rules.cpp)
+target_sources(vt_app_ui_panels PRIVATE panels/interactive/hyperlinks.cpp panels/interactive/bookmarks.cpp)
+target_sources(vt_app_ui_panels PRIVATE panels/interactive/buttons_forms.cpp panels/interactive/states.cpp)
+target_sources(vt_app_ui_panels PRIVATE panels/interactive/media.cpp)
+if(TARGET vt_app_ui_panels_tests)
+  target_sources(vt_app_ui_panels_tests PRIVATE panels/tests/interactive_test.cpp panels/tests/fake_interactive.cpp)
+endif()

@@ -1,0 +1,37 @@
+#pragma once
+// Stand-ins of the interactive commands ("hyperlink.*", "bookmark.*", "button.set", "form.*",
+// "states.*", "media.*") with the JSON shapes their declarations give, added to the program's
+// registry, for the interactive panels' tests until the engine answers them. Hyperlinks,
+// bookmarks, states and media live beside the session; "button.set", "form.set" and "form.clear"
+// change the selected items of the active document, without an undo step.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/json.h"
+
+namespace vt::engine {
+class Registry;
+}
+
+namespace vt::app_ui::kit::interactive {
+
+struct Held {
+  /// "hyperlink.list" and "bookmark.list" as answered.
+  std::vector<base::json::Value> links, bookmarks;
+  /// The selected multi-state object's state names and the one showing; none: no such object.
+  std::optional<std::vector<std::string>> states;
+  std::uint64_t active = 0;
+  /// "media.get"'s answer; none: no placed media selected (the query fails).
+  std::optional<base::json::Value> media;
+  /// When set, the next stand-in that changes something fails with this message (and clears it).
+  std::optional<std::string> refusal;
+};
+/// What the stand-ins hold; tests reset it with `held() = {}`.
+Held& held();
+/// The program's registry followed by the stand-ins (built once).
+const engine::Registry& registry();
+
+}  // namespace vt::app_ui::kit::interactive

@@ -1,0 +1,493 @@
+// The Hyperlinks, Bookmarks, Buttons and Forms, Object States and Media panels: their parameter
+// rules as tables, and each panel on the panel kit over a real session whose interactive commands
+// are the stand-ins of fake_interactive.h (the program's own registry has none of them).
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app-ui/app/app.h"
+#include "app-ui/app/native_dialogs.h"
+#include "app-ui/panel_docking/registry.h"
+#include "app-ui/panels/interactive/rules.h"
+#include "app-ui/panels/interactive/shared.h"
+#include "app-ui/panels/tests/fake_interactive.h"
+#include "app-ui/tests/panel_kit.h"
+#include "doc/document.h"
+#include "engine/session.h"
+#include "ui/access.h"
+
+namespace vt::app_ui::panels::interactive {
+namespace {
+
+using Json = base::json::Value;
+namespace fake = kit::interactive;
+
+Json parse(const char* text) { return *base::json::parse(text); }
+
+// [SECTION] Rules
+
+TEST(InteractiveRules, TheRegistryRowsAreTheDockingsOwn) {
+  for (const PanelRow& row : k_panel_rows) {
+    const panel_docking::Panel* p = panel_docking::find(row.id);
+    ASSERT_NE(p, nullptr) << row.id;
+    EXPECT_EQ(p->title, row.title) << row.id;
+    EXPECT_EQ(p->icon, row.icon) << row.id;
+  }
+}
+
+TEST(InteractiveRules, OnlyAnExactLowerCaseMailtoMakesAnEmailLink) {
+  struct Case {
+    const char* text;
+    const char* params;
+  };
+  for (const Case& c : {Case{"mailto:a@b", R"({"email": "a@b"})"}, Case{"MAILTO:a@b", R"({"url": "MAILTO:a@b"})"},
+                        Case{"Mailto:a@b", R"({"url": "Mailto:a@b"})"}, Case{" mailto:a@b", R"({"url": " mailto:a@b"})"},
+                        Case{"mailto:", R"({"email": ""})"}, Case{"mailto: a ", R"({"email": " a "})"},
+                        Case{"", R"({"url": ""})"}, Case{"https://x.org ", R"({"url": "https://x.org "})"}})
+    EXPECT_EQ(new_link(c.text), parse(c.params)) << c.text;
+}
+
+TEST(InteractiveRules, TheHoverTextOfEachDestination) {
+  struct Case {
+    const char* dest;
+    std::string hover;
+  };
+  for (const Case& c : {Case{R"({"url": "https://a", "email": "x@y"})", "https://a"}, Case{R"({"email": "x@y"})", "mailto:x@y"},
+                        Case{R"({"page": 0})", "Seite 1"}, Case{R"({"page": 9})", "Seite 10"},
+                        Case{R"({"page": -1})", R"({"page":-1})"}, Case{R"({"page": 1.0})", R"({"page":1.0})"},
+                        Case{R"({"url": 3})", R"({"url":3})"}, Case{"null", "null"}})
+    EXPECT_EQ(link_hover(parse(c.dest), "Seite"), c.hover) << c.dest;
+}
+
+TEST(InteractiveRules, IndexesAreWholeNumbersFromZero) {
+  struct Case {
+    const char* value;
+    std::optional<std::uint64_t> index;
+  };
+  for (const Case& c : {Case{"0", 0}, Case{"7", 7}, Case{"18446744073709551615", 18446744073709551615u},
+                        Case{"-1", std::nullopt}, Case{"2.0", std::nullopt}, Case{"0.5", std::nullopt},
+                        Case{R"("1")", std::nullopt}, Case{"true", std::nullopt}, Case{"null", std::nullopt}})
+    EXPECT_EQ(index_of(parse(c.value)), c.index) << c.value;
+  EXPECT_EQ(index_of(Json(std::int64_t{3})), 3u) << "a signed number ≥ 0";
+}
+
+TEST(InteractiveRules, BookmarkPagesCountFromOneWhenAddedAndFromZeroWhenListed) {
+  EXPECT_EQ(new_bookmark(std::nullopt), parse(R"({"page": 1})"));
+  EXPECT_EQ(new_bookmark(0), parse(R"({"page": 1})"));
+  EXPECT_EQ(new_bookmark(4), parse(R"({"page": 5})"));
+  struct Case {
+    const char* mark;
+    std::size_t page;
+  };
+  for (const Case& c : {Case{R"({"page": 3})", 3}, Case{R"({})", 0}, Case{R"({"page": -2})", 0},
+                        Case{R"({"page": 1.5})", 0}, Case{R"({"page": "2"})", 0}, Case{"[]", 0}})
+    EXPECT_EQ(bookmark_page(parse(c.mark)), c.page) << c.mark;
+}
+
+TEST(InteractiveRules, OnReleaseParameters) {
+  const ActionShown none = shown_action(std::nullopt);
+  EXPECT_EQ(none, (ActionShown{"none", 0, ""}));
+  EXPECT_EQ(picked_action(none, "url"), parse(R"({"action": "url", "page": 0, "url": "https://"})"));
+  const ActionShown page = shown_action(doc::ButtonAction{doc::button::GoToPage{4}});
+  EXPECT_EQ(page, (ActionShown{"page", 4, ""}));
+  EXPECT_EQ(picked_action(page, "nextPage"), parse(R"({"action": "nextPage", "page": 4, "url": "https://"})"));
+  const ActionShown url = shown_action(doc::ButtonAction{doc::button::GoToUrl{"https://v.t"}});
+  EXPECT_EQ(picked_action(url, "page"), parse(R"({"action": "page", "page": 0, "url": "https://v.t"})"));
+  EXPECT_EQ(page_action(1), parse(R"({"action": "page", "page": 0})"));
+  EXPECT_EQ(page_action(5), parse(R"({"action": "page", "page": 4})"));
+  EXPECT_TRUE(page_action(1)["page"].is_number_unsigned()) << "an index, not a signed number";
+  EXPECT_EQ(shown_action(doc::ButtonAction{doc::button::GoToPreviousPage{}}).value, "previousPage");
+  EXPECT_EQ(shown_action(doc::ButtonAction{doc::button::GoToLastPage{}}).value, "lastPage");
+}
+
+TEST(InteractiveRules, FormFieldTexts) {
+  EXPECT_EQ(parse_choices(" Red , Green,, Blue ,\t, "), (std::vector<std::string>{"Red", "Green", "Blue"}));
+  EXPECT_TRUE(parse_choices("").empty());
+  EXPECT_TRUE(parse_choices(" , ,").empty());
+  EXPECT_EQ(join_choices({"A", "B c"}), "A, B c");
+  for (const auto& [value, checked] : std::vector<std::pair<std::string, bool>>{{"Off", false}, {"", false}, {"On", true},
+                                                                                {"off", true}, {"Yes", true}})
+    EXPECT_EQ(checked_by_default(value), checked) << value;
+  for (const auto& n : doc::enum_names(doc::FieldKind{})) EXPECT_EQ(kind_value(n.value), n.name);
+}
+
+TEST(InteractiveRules, MediaFlagsAreOnOnlyWhenTrue) {
+  const Json m = parse(R"({"kind": "video", "name": "", "loop": true, "controls": 1, "playOnPageLoad": "true"})");
+  EXPECT_TRUE(flag_of(m, "loop"));
+  for (const char* off : {"controls", "playOnPageLoad", "missing"}) EXPECT_FALSE(flag_of(m, off)) << off;
+  EXPECT_FALSE(flag_of(parse("[true]"), "loop"));
+  EXPECT_EQ(media_heading(m), "video \u2014 ");
+  EXPECT_EQ(media_heading(parse(R"({"kind": 3, "name": "Intro"})")), " \u2014 Intro");
+}
+
+// [SECTION] Flows on the panel kit
+
+std::optional<ui::access::Node> node(kit::PanelKit& k, std::string_view label) {
+  for (const ui::access::Node& n : ui::access::nodes(k.harness.tk))
+    if (n.label == label) return n;
+  return std::nullopt;
+}
+
+struct Panel : ::testing::Test {
+  kit::PanelKit k{fake::registry()};
+  doc::ItemId rect{};
+  void SetUp() override { fake::held() = {}; }
+  void open(void (*show)(VellumtroveApp&, ui::Area&)) {
+    k.open_swatch_document();
+    rect = k.rectangle({36, 36, 136, 136});
+    k.body([this, show](ui::Area& area) {
+      ImGui::SetCursorScreenPos({10, 10});
+      show(k.app, area);
+    });
+    k.step(2);
+    (void)k.take_runs();
+  }
+  /// The commands run since the last call, the queries left out.
+  std::vector<kit::Ran> runs() {
+    std::vector<kit::Ran> out;
+    for (kit::Ran& r : k.take_runs())
+      if (!r.id.ends_with(".list") && r.id != "media.get" && r.id != "type.selectionAttrs") out.push_back(std::move(r));
+    return out;
+  }
+  /// Exactly one command ran, `id` with `params`.
+  void ran_once(const char* id, const char* params) {
+    const std::vector<kit::Ran> r = runs();
+    ASSERT_EQ(r.size(), 1u) << id;
+    EXPECT_EQ(r[0].id, id);
+    EXPECT_EQ(r[0].params, parse(params)) << id;
+    EXPECT_TRUE(r[0].outcome) << id << ": " << r[0].outcome.error();
+  }
+  void pick(std::string_view combo, std::string_view entry) {
+    ASSERT_TRUE(k.click(combo));
+    k.step(2);
+    ASSERT_TRUE(k.click(entry));
+    k.step(2);
+  }
+  /// Clicks the `i`-th of `n` rows' Delete: exactly `id` with `params` runs, and a row goes.
+  void delete_row(std::size_t i, std::size_t n, const char* id, const char* params) {
+    const std::vector<ui::Rect> deletes = k.find_all("Delete");
+    ASSERT_EQ(deletes.size(), n);
+    k.click(kit::centre(deletes[i]));
+    ran_once(id, params);
+    k.step(2);
+    EXPECT_EQ(k.find_all("Delete").size(), n - 1);
+  }
+  /// A click on empty space: the focused field loses the focus.
+  void click_away() {
+    k.click(ui::Vec2{790.0f, 590.0f});
+    k.step(2);
+  }
+};
+
+using HyperlinksPanel = Panel;
+
+TEST_F(HyperlinksPanel, NewNeedsARangeOrAnObjectAndSendsTheMailtoRule) {
+  open(hyperlinks);
+  ASSERT_NE(node(k, "No hyperlinks. Select text or a frame, type a URL and click New."), std::nullopt);
+  // A caret alone leaves New inert.
+  (void)k.text_frame({200, 36, 400, 136}, "Hello");
+  k.app.session.active()->selection.items.clear();
+  k.step(2);
+  (void)k.take_runs();
+  ASSERT_TRUE(k.click("New"));
+  EXPECT_TRUE(runs().empty()) << "a caret and no object";
+  const engine::DocState* state = k.app.session.active();
+  const std::uint64_t story = state->selection.text->story.value;
+  ASSERT_TRUE(k.app.run("text.select", Json{{"story", story}, {"anchor", 0}, {"focus", 5}}));
+  (void)k.take_runs();
+  k.step(2);
+  ASSERT_TRUE(k.click("New"));
+  ran_once("hyperlink.create", R"({"url": "https://"})");
+  // With an object selected: the field's text as typed, here an e-mail address.
+  k.select({rect});
+  ASSERT_TRUE(k.enter("Hyperlink URL", "mailto:ann@example.org"));
+  k.step(2);
+  EXPECT_TRUE(runs().empty()) << "typing sends nothing";
+  ASSERT_TRUE(k.click("New"));
+  ran_once("hyperlink.create", R"({"email": "ann@example.org"})");
+  k.step(2);
+  EXPECT_EQ(node(k, "No hyperlinks. Select text or a frame, type a URL and click New."), std::nullopt);
+  EXPECT_EQ(k.find_all("Hyperlink 1").size(), 1u);
+  EXPECT_EQ(k.find_all("Hyperlink 2").size(), 1u);
+  ASSERT_TRUE(k.click("New"));
+  ran_once("hyperlink.create", R"({"email": "ann@example.org"})");
+}
+
+TEST_F(HyperlinksPanel, RowsGoToTheirSourceAndDeleteByIdEvenWithEqualNames) {
+  fake::held().links = {parse(R"({"id": 7, "name": "Same", "dest": {"page": 0}})"),
+                        parse(R"({"id": "x9", "name": "Same", "dest": {"url": "https://v.t"}})"),
+                        parse(R"({"id": 3, "name": 12, "dest": null})")};
+  open(hyperlinks);
+  const std::vector<ui::Rect> same = k.find_all("Same");
+  ASSERT_EQ(same.size(), 2u);
+  EXPECT_GT(same[1].min.y, same[0].min.y) << "two rows of their own";
+  k.click(kit::centre(same[1]));
+  ran_once("hyperlink.goToSource", R"({"id": "x9"})");
+  std::size_t unnamed = 0;
+  for (const ui::access::Node& n : ui::access::nodes(k.harness.tk))
+    unnamed += n.label.empty() && n.role == ui::access::Role::link;
+  EXPECT_EQ(unnamed, 1u) << "a row without a name keeps an empty label";
+  delete_row(2, 3, "hyperlink.delete", R"({"id": 3})");
+}
+
+TEST_F(HyperlinksPanel, AFailedCreateSaysHyperlinks) {
+  open(hyperlinks);
+  k.select({rect});
+  k.step(2);
+  fake::held().refusal = "the frame is locked";
+  ASSERT_TRUE(k.click("New"));
+  const std::vector<kit::Ran> r = runs();
+  ASSERT_EQ(r.size(), 1u);
+  ASSERT_FALSE(r[0].outcome);
+  EXPECT_EQ(k.app.state.status, "Hyperlinks: " + r[0].outcome.error());
+}
+
+TEST(InteractiveEmpty, WithoutTheEngineCommandsEachListShowsItsHintAndSaysNothing) {
+  kit::PanelKit k;  // the program's registry: none of the interactive commands
+  k.open_swatch_document();
+  const struct {
+    void (*show)(VellumtroveApp&, ui::Area&);
+    const char* hint;
+  } cases[] = {{hyperlinks, "No hyperlinks. Select text or a frame, type a URL and click New."},
+               {bookmarks, "No bookmarks. They become the PDF outline."},
+               {states, "Select two or more objects (or a group) to make a multi-state object."},
+               {media, "Select a placed video or sound (File \u203a Place a .mp4, .mov, .mp3, .wav \u2026)."}};
+  for (const auto& c : cases) {
+    k.body([&](ui::Area& area) { c.show(k.app, area); });
+    k.step(2);
+    EXPECT_NE(node(k, c.hint), std::nullopt) << c.hint;
+    EXPECT_EQ(k.app.state.status, "") << c.hint;
+  }
+  // A button answers the engine's own refusal.
+  k.body([&](ui::Area& area) { bookmarks(k.app, area); });
+  k.step(2);
+  ASSERT_TRUE(k.click("New Bookmark for This Page"));
+  EXPECT_EQ(k.app.state.status, "unknown command `bookmark.add`");
+}
+
+using BookmarksPanel = Panel;
+
+TEST_F(BookmarksPanel, AddsThePageInViewFromOneAndDeletesByPosition) {
+  std::optional<std::size_t> in_view;
+  std::vector<std::size_t> visited;
+  k.app.seams.current_page = [&](const VellumtroveApp&) { return in_view; };
+  k.app.seams.go_to_page = [&](VellumtroveApp&, std::size_t page) { visited.push_back(page); };
+  open(bookmarks);
+  ASSERT_NE(node(k, "No bookmarks. They become the PDF outline."), std::nullopt);
+  ASSERT_TRUE(k.click("New Bookmark for This Page"));
+  ran_once("bookmark.add", R"({"page": 1})");
+  in_view = 0;
+  k.step(2);
+  ASSERT_TRUE(k.click("New Bookmark for This Page"));
+  ran_once("bookmark.add", R"({"page": 1})");
+  fake::held().bookmarks.push_back(parse(R"({"name": "Odd", "page": -3})"));
+  k.step(2);
+  // The name goes to its page without a command; a page that is no index goes to the first.
+  ASSERT_TRUE(k.click("Odd"));
+  EXPECT_TRUE(runs().empty());
+  EXPECT_EQ(visited, (std::vector<std::size_t>{0}));
+  delete_row(0, 3, "bookmark.delete", R"({"index": 0})");
+  EXPECT_EQ(fake::held().bookmarks[0]["name"], "Bookmark 2") << "the second is now at position 0";
+  k.click(kit::centre(k.find_all("Delete")[0]));
+  ran_once("bookmark.delete", R"({"index": 0})");
+}
+
+using ButtonsPanel = Panel;
+
+TEST_F(ButtonsPanel, WithoutASelectionOnlyTheHint) {
+  open(buttons);
+  k.select({});
+  k.step(2);
+  EXPECT_NE(node(k, "Select an object to make it a button."), std::nullopt);
+  EXPECT_FALSE(k.find("On Release Action"));
+}
+
+TEST_F(ButtonsPanel, GoToUrlThenAUrlCommittedOnlyWhenLeftChanged) {
+  open(buttons);
+  pick("On Release Action", "Go To URL");
+  ran_once("button.set", R"({"action": "url", "page": 0, "url": "https://"})");
+  ASSERT_TRUE(k.find("URL"));
+  ASSERT_TRUE(k.click("URL"));
+  k.key("End");
+  k.type("v.t");
+  k.step(3);
+  EXPECT_TRUE(runs().empty()) << "nothing while the field has the focus";
+  click_away();
+  ran_once("button.set", R"({"action": "url", "url": "https://v.t"})");
+  // Left again without a change: nothing.
+  ASSERT_TRUE(k.click("URL"));
+  k.step(2);
+  click_away();
+  EXPECT_TRUE(runs().empty()) << "a focus loss without a change";
+  // A refused commit keeps the typed text, reported under "Buttons".
+  ASSERT_TRUE(k.click("URL"));
+  k.key("End");
+  k.type("/x");
+  k.step(2);
+  fake::held().refusal = "no";
+  click_away();
+  std::vector<kit::Ran> r = runs();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(k.app.state.status, "Buttons: no");
+  ASSERT_TRUE(k.click("URL"));
+  k.step(1);
+  click_away();
+  ran_once("button.set", R"({"action": "url", "url": "https://v.t/x"})");
+}
+
+TEST_F(ButtonsPanel, ThePageShowsFromOneAndIsSentFromZero) {
+  open(buttons);
+  // Five pages: the field's range is 1 to the page count.
+  ASSERT_TRUE(k.app.run("layout.pages.insert", Json{{"count", 4}}));
+  k.select({rect});
+  ASSERT_TRUE(k.app.run("button.set", parse(R"({"action": "page", "page": 4})")));
+  (void)k.take_runs();
+  k.step(2);
+  const std::optional<ui::access::Node> field = node(k, "Page");
+  ASSERT_NE(field, std::nullopt) << testing::PrintToString(k.names());
+  EXPECT_EQ(field->value, 5.0);
+  ASSERT_TRUE(k.enter("Page", "1"));
+  k.step(2);
+  ran_once("button.set", R"({"action": "page", "page": 0})");
+  k.step(2);
+  EXPECT_EQ(node(k, "Page")->value, 1.0);
+}
+
+TEST_F(ButtonsPanel, FormFieldKindsBoxesAndTexts) {
+  open(buttons);
+  pick("Form Field Type", "Check Box");
+  ran_once("form.set", R"({"kind": "checkBox"})");
+  ASSERT_TRUE(k.find("Checked by default"));
+  EXPECT_FALSE(k.find("Default")) << "a check box has no default text";
+  ASSERT_TRUE(k.click("Checked by default"));
+  ran_once("form.set", R"({"kind": "checkBox", "value": "On"})");
+  k.step(2);
+  ASSERT_TRUE(k.click("Checked by default"));
+  ran_once("form.set", R"({"kind": "checkBox", "value": ""})");
+  pick("Form Field Type", "Combo Box");
+  ran_once("form.set", R"({"kind": "comboBox"})");
+  ASSERT_TRUE(k.find("Choices"));
+  EXPECT_FALSE(k.find("Multiline"));
+  // Leaving the Name field unchanged sends nothing; a changed Choices field sends all three texts.
+  ASSERT_TRUE(k.click("Name"));
+  k.step(2);
+  click_away();
+  EXPECT_TRUE(runs().empty());
+  ASSERT_TRUE(k.click("Choices"));
+  k.type(" Red ,, Blue ");
+  k.step(2);
+  EXPECT_TRUE(runs().empty()) << "nothing while focused";
+  click_away();
+  ran_once("form.set", R"({"kind": "comboBox", "name": "", "value": "", "options": ["Red", "Blue"]})");
+  k.step(2);
+  ASSERT_TRUE(k.click("Required"));
+  ran_once("form.set", R"({"kind": "comboBox", "required": true})");
+  pick("Form Field Type", "Text Field");
+  ran_once("form.set", R"({"kind": "textField"})");
+  ASSERT_TRUE(k.click("Multiline"));
+  ran_once("form.set", R"({"kind": "textField", "multiline": true})");
+  pick("Form Field Type", "Signature Field");
+  (void)runs();
+  EXPECT_TRUE(k.find("Name") && k.find("Required"));
+  EXPECT_FALSE(k.find("Default") || k.find("Choices") || k.find("Multiline") || k.find("Checked by default"));
+  pick("Form Field Type", "Not a form field");
+  ran_once("form.clear", "{}");
+  EXPECT_FALSE(k.find("Name"));
+}
+
+TEST_F(ButtonsPanel, ACheckBoxValuedOffShowsUnchecked) {
+  open(buttons);
+  ASSERT_TRUE(k.app.run("form.set", parse(R"({"kind": "checkBox", "value": "Off"})")));
+  (void)k.take_runs();
+  k.step(2);
+  ASSERT_TRUE(k.click("Checked by default"));
+  ran_once("form.set", R"({"kind": "checkBox", "value": "On"})");
+}
+
+using StatesPanel = Panel;
+
+TEST_F(StatesPanel, ConvertShowAndRelease) {
+  open(states);
+  k.select({});
+  k.step(2);
+  ASSERT_TRUE(k.click("Convert Selection to Multi-State Object"));
+  EXPECT_TRUE(runs().empty()) << "disabled with nothing selected";
+  // One object: the engine refuses, under "Object States".
+  k.select({rect});
+  k.step(2);
+  ASSERT_TRUE(k.click("Convert Selection to Multi-State Object"));
+  std::vector<kit::Ran> r = runs();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(k.app.state.status, "Object States: " + r[0].outcome.error());
+  const doc::ItemId other = k.rectangle({200, 36, 300, 136});
+  (void)k.take_runs();
+  k.select({rect, other});
+  k.step(2);
+  ASSERT_TRUE(k.click("Convert Selection to Multi-State Object"));
+  ran_once("states.create", "{}");
+  fake::held().states = {{"Closed", "Half", "Open"}};
+  fake::held().active = 2;
+  k.step(2);
+  EXPECT_EQ(node(k, "Open")->selected, true);
+  EXPECT_EQ(node(k, "Closed")->selected, false);
+  ASSERT_TRUE(k.click("Open"));
+  ran_once("states.show", R"({"index": 2})");
+  ASSERT_TRUE(k.click("Closed"));
+  ran_once("states.show", R"({"index": 0})");
+  ASSERT_TRUE(k.click("Release to Objects"));
+  ran_once("states.release", "{}");
+  k.step(2);
+  EXPECT_TRUE(k.find("Convert Selection to Multi-State Object"));
+}
+
+using MediaPanel = Panel;
+
+TEST_F(MediaPanel, FlagsPosterAndOneQuestionForTwoClicks) {
+  auto host = std::make_shared<native::ScriptedHost::Record>();
+  std::function<void()> wake = std::move(k.app.dialogs.wake);
+  k.app.dialogs = native::Dialogs(std::make_unique<native::ScriptedHost>(host));
+  k.app.dialogs.wake = std::move(wake);
+  fake::held().media = parse(R"({"kind": "video", "name": "Intro", "loop": 1, "controls": true, "poster": null})");
+  open(media);
+  EXPECT_NE(node(k, "video \u2014 Intro"), std::nullopt);
+  EXPECT_FALSE(k.find("None")) << "no poster";
+  ASSERT_TRUE(k.click("Loop"));
+  ran_once("media.options", R"({"loop": true})");
+  ASSERT_TRUE(k.click("Show Controls"));
+  ran_once("media.options", R"({"controls": false})");
+  // Asked twice while the first dialog is open: one question, raised.
+  ASSERT_TRUE(k.click("Choose Image\u2026"));
+  k.app.show_file_dialogs();
+  ASSERT_TRUE(k.click("Choose Image\u2026"));
+  EXPECT_EQ(k.app.asked.size(), 1u);
+  EXPECT_EQ(host->shown.size(), 1u);
+  EXPECT_EQ(host->raises, 1u);
+  native::ScriptedHost::answer(*host, native::answer::Paths{{"/art/poster.png"}});
+  for (int i = 0; i < 3; ++i) {
+    k.app.show_file_dialogs();
+    k.app.take_dialog_answers();
+    k.step(1);
+  }
+  ran_once("media.options", R"({"poster": {"path": "/art/poster.png"}})");
+  k.step(2);
+  ASSERT_TRUE(k.click("None"));
+  ran_once("media.options", R"({"poster": null})");
+  // A poster the engine refuses reads "Media: …".
+  ASSERT_TRUE(k.click("Choose Image\u2026"));
+  fake::held().refusal = "not an image";
+  native::ScriptedHost::answer(*host, native::answer::Paths{{"/art/clip.txt"}});
+  host->answers.push_back(native::answer::Paths{{"/art/clip.txt"}});
+  for (int i = 0; i < 3; ++i) {
+    k.app.show_file_dialogs();
+    k.app.take_dialog_answers();
+  }
+  EXPECT_EQ(k.app.state.status, "Media: not an image");
+}
+
+}  // namespace
+}  // namespace vt::app_ui::panels::interactive
