@@ -19,6 +19,7 @@
 #include "app-ui/dialogs/cell_options_body.h"
 #include "app-ui/effects_dialog/widgets.h"
 #include "app-ui/dialogs/frame.h"
+#include "app-ui/dialogs/info_theme_font.h"
 #include "app-ui/dialogs/layout_dialogs.h"
 #include "app-ui/dialogs/style/bullets.h"
 #include "app-ui/dialogs/style/char_sections.h"
@@ -357,6 +358,7 @@ std::unique_ptr<host_null::WindowApp> create_window(ui::Context& tk, StartValues
   app_ui::toolbar::connect(seams);
   app_ui::dialogs::set_corner_shape_face(&app_ui::panels::properties::object::corner_shape_button);
   app_ui::dialogs::connect_cell_options();
+  app_ui::dialogs::connect_find_font();
   app_ui::dialogs::style::connect_char_sections();
   app_ui::dialogs::style::connect_bullets_section();
   app_ui::effects_dialog::connect();

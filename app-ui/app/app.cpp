@@ -10,6 +10,7 @@
 #include "app-ui/clock.h"
 #include "app-ui/control/handle.h"
 #include "app-ui/dialogs/bodies.h"
+#include "app-ui/dialogs/info_theme_font.h"
 #include "app-ui/i18n/i18n.h"
 #include "app-ui/menus/tables.h"
 #include "app-ui/new_document/preview.h"
@@ -121,8 +122,11 @@ AppSeams default_app_seams() {
   s.cjk_features = [](const VellumtroveApp& app) {
     return i18n::cjk_features(app.session.prefs.cjk_features, app.state.language);
   };
-  s.open_color_theme = [](VellumtroveApp& app, const base::json::Value&) {
-    app.status("`colorTheme` is not built yet");
+  s.open_color_theme = dialogs::open_color_theme;
+  s.owned_confirm = [](VellumtroveApp& app, const Dialog& d)
+      -> std::optional<std::expected<base::json::Value, std::string>> {
+    if (d.id == "fileInfo") return dialogs::confirm_file_info(app, d);
+    return std::nullopt;
   };
   s.pick_and_open = [](VellumtroveApp& app, std::string_view kind) { (void)app.pick_file(kind); };
   s.is_svg_markup = [](std::string_view text) {

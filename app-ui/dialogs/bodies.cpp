@@ -8,6 +8,7 @@
 #include "app-ui/dialogs/command_form.h"
 #include "app-ui/dialogs/document_dialogs.h"
 #include "app-ui/dialogs/frame.h"
+#include "app-ui/dialogs/info_theme_font.h"
 #include "app-ui/dialogs/output_dialogs.h"
 #include "app-ui/dialogs/preferences.h"
 #include "app-ui/dialogs/references.h"
@@ -27,8 +28,8 @@ namespace {
 
 /// Kinds with a title whose body lands with their own module.
 constexpr auto k_pending = std::to_array<std::string_view>({
-    "colorTheme", "deleteCharacterStyle",
-    "deleteParagraphStyle", "fileInfo", "findFont",
+    "deleteCharacterStyle",
+    "deleteParagraphStyle",
     "loadStyles",
     "paragraphLocal", "paragraphRules",
     "ruby", "findChange",
@@ -56,6 +57,7 @@ BodyTable build() {
   style::add_bodies(table);
   color_picker::add_body(table);
   add_object_dialog_bodies(table);
+  add_info_theme_font_bodies(table);
   add_settings_bodies(table);
   add_place_import_bodies(table);
   add_workspace_menu_bodies(table);

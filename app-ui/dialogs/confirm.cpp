@@ -9,6 +9,7 @@
 #include "app-ui/dialogs/bodies/register.h"
 #include "app-ui/dialogs/color_picker.h"
 #include "app-ui/dialogs/document_dialogs.h"
+#include "app-ui/dialogs/info_theme_font.h"
 #include "app-ui/dialogs/layout_dialogs.h"
 #include "app-ui/dialogs/open.h"
 #include "app-ui/dialogs/object_dialogs.h"
@@ -31,7 +32,7 @@ using Json = base::json::Value;
 /// Kinds that have a title and a body but whose confirm lands with their own module.
 constexpr auto k_pending = std::to_array<std::string_view>({
     "ruby",
-    "findFont", "updateLink",
+    "updateLink",
 });
 
 /// A number read from a text is finite, or the text stays text.
@@ -59,6 +60,7 @@ ConfirmTable build() {
   add_colour_confirms(table);
   add_text_style_confirms(table);
   section_options::add_confirm(table);
+  add_find_font_confirm(table);
   panels::pages::add_confirm(table);
   add_preferences_confirm(table);
   options::add_confirms(table);

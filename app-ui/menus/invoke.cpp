@@ -7,6 +7,7 @@
 #include "app-ui/app/app.h"
 #include "app-ui/dialogs/command_form.h"
 #include "app-ui/dialogs/document_dialogs.h"
+#include "app-ui/dialogs/info_theme_font.h"
 #include "app-ui/dialogs/layout_dialogs.h"
 #include "app-ui/dialogs/output_dialogs.h"
 #include "app-ui/dialogs/open.h"
@@ -41,11 +42,6 @@ void open(VellumtroveApp& app, std::string id, Json fields = Json::object()) {
 // [SECTION] Dialog openers. The dialogs' own subsystems seed them further once they land; until
 // then each opener builds the record with its id and what this side knows.
 
-void open_file_info(VellumtroveApp& app) {
-  Json info = query(app, "file.info.get");
-  open(app, "fileInfo", info.is_object() ? std::move(info) : Json::object());
-}
-
 using dialogs::style::open_new_style;
 using dialogs::style::open_style_options;
 
@@ -63,7 +59,7 @@ bool edit_style(VellumtroveApp& app, bool paragraph) {
 bool open_dedicated(VellumtroveApp& app, std::string_view id) {
   using Opener = void (*)(VellumtroveApp&);
   static constexpr std::pair<std::string_view, Opener> k_openers[] = {
-      {"file.info", open_file_info},
+      {"file.info", dialogs::open_file_info},
       {"file.close", [](VellumtroveApp& a) { close_document(a, std::nullopt); }},
       {"file.print", dialogs::open_print},
       {"toc.generate", dialogs::open_toc},

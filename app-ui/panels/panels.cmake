@@ -125,6 +125,8 @@ endif()
 vt_benchmark(app-ui-pages SOURCES panels/pages/bench/pages_bench.cpp DEPS vt_app_ui_panels vt_engine_families)
 # The cell stroke editor's blocks: the edge proxy, the stroke fields and the Stroke panel's editor.
 target_sources(vt_app_ui_panels PRIVATE panels/cell_stroke.cpp panels/named_field.cpp)
+# Find/Replace Font's family drop-down from the font menu.
+target_sources(vt_app_ui_panels PRIVATE dialogs/find_font_family.cpp)
 # The Cell Options dialog's body, drawn from those blocks and the swatch picker.
 target_sources(vt_app_ui_panels PRIVATE dialogs/cell_options_body.cpp)
 if(TARGET vt_app_ui_panels_tests)

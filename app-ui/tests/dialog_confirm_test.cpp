@@ -252,7 +252,7 @@ TEST(ConfirmPageLayout, EachRowSendsItsCommandAndEndsAsItsTableSays) {
 }
 
 TEST(ConfirmPageLayout, AnOwnConfirmNotLandedAnswersNotBuiltYet) {
-  kit::AppFixture f(recording_registry(), std::function<void(AppSeams&)>{});
+  kit::AppFixture f(recording_registry(), [](AppSeams& s) { s.owned_confirm = {}; });
   for (const char* id : {"fileInfo"}) {
     open_dialog(*f.app, id, Json::object());
     const auto r = confirm(*f.app);
