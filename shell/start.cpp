@@ -34,6 +34,7 @@
 #include "app-ui/panels/interactive/track_changes.h"
 #include "app-ui/panels/layers/panel.h"
 #include "app-ui/panels/notes.h"
+#include "app-ui/panels/properties/links/links.h"
 #include "app-ui/panels/pages/panel.h"
 #include "app-ui/panels/properties/host.h"
 #include "app-ui/panels/properties/object_panels/bodies.h"
@@ -371,6 +372,7 @@ std::unique_ptr<host_null::WindowApp> create_window(ui::Context& tk, StartValues
   app_ui::panels::separations::add_body(*bodies);
   app_ui::panels::story::add_body(*bodies);
   app_ui::panels::notes::add_body(*bodies);
+  app_ui::panels::properties::links::add_body(*bodies);
   app_ui::panels::conditions::add_body(*bodies);
   app_ui::panels::interactive::add_track_changes_body(*bodies);
   app_ui::panel_docking::connect(seams, std::move(bodies));
