@@ -39,6 +39,7 @@
 #include "app-ui/panels/layers/panel.h"
 #include "app-ui/panels/library.h"
 #include "app-ui/panels/notes.h"
+#include "app-ui/panels/properties/links/links.h"
 #include "app-ui/panels/pages/panel.h"
 #include "app-ui/panels/properties/host.h"
 #include "app-ui/panels/properties/object_panels/bodies.h"
@@ -378,6 +379,7 @@ std::unique_ptr<host_null::WindowApp> create_window(ui::Context& tk, StartValues
   app_ui::panels::separations::add_body(*bodies);
   app_ui::panels::story::add_body(*bodies);
   app_ui::panels::notes::add_body(*bodies);
+  app_ui::panels::properties::links::add_body(*bodies);
   app_ui::panels::conditions::add_body(*bodies);
   app_ui::panels::library::add_body(*bodies);
   app_ui::panels::datamerge::add_body(*bodies);

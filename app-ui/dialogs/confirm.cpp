@@ -21,6 +21,7 @@
 #include "app-ui/dialogs/references.h"
 #include "app-ui/new_document/preview.h"
 #include "app-ui/panels/pages/options.h"
+#include "app-ui/panels/properties/links/update_links.h"
 #include "app-ui/section_options/section_options.h"
 #include "base/json.h"
 
@@ -32,7 +33,6 @@ using Json = base::json::Value;
 /// Kinds that have a title and a body but whose confirm lands with their own module.
 constexpr auto k_pending = std::to_array<std::string_view>({
     "ruby",
-    "updateLink",
 });
 
 /// A number read from a text is finite, or the text stays text.
@@ -62,6 +62,7 @@ ConfirmTable build() {
   section_options::add_confirm(table);
   add_find_font_confirm(table);
   panels::pages::add_confirm(table);
+  panels::properties::links::add_confirm(table);
   add_preferences_confirm(table);
   options::add_confirms(table);
   style::add_confirms(table);

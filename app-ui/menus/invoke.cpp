@@ -15,6 +15,7 @@
 #include "app-ui/dialogs/style/open.h"
 #include "app-ui/effects_dialog/model.h"
 #include "app-ui/menus/run.h"
+#include "app-ui/panels/properties/links/update_links.h"
 #include "app-ui/section_options/section_options.h"
 #include "app-ui/menus/state.h"
 #include "doc/document.h"
@@ -117,27 +118,6 @@ bool without_params(VellumtroveApp& app, std::string_view id) {
   return false;
 }
 
-/// The Links panel's update: asks first when an out-of-date link was also edited in the document.
-void update_links(VellumtroveApp& app, const Json& params) {
-  const Json listed = query(app, "links.list");
-  const std::optional<std::uint64_t> story =
-      run::member(params, "story") ? run::whole_number(*run::member(params, "story")) : std::nullopt;
-  const bool by_asset = !story && run::member(params, "asset");
-  std::string files;
-  if (listed.is_array() && !by_asset)
-    for (const Json& link : listed) {
-      const Json* s = run::member(link, "story");
-      if (story && (!s || run::whole_number(*s) != story)) continue;
-      const std::string* status = run::text_member(link, "status");
-      const Json* edited = run::member(link, "edited");
-      const std::string* name = run::text_member(link, "name");
-      if (!status || *status != "modified" || !edited || *edited != Json(true) || !name) continue;
-      files += (files.empty() ? "" : ", ") + *name;
-    }
-  if (!files.empty()) return open(app, "updateLink", Json{{"target", params}, {"files", files}});
-  (void)app.run("links.update", params);
-}
-
 bool find_change_open(const VellumtroveApp& app) {
   return app.dialog && app.dialog->id == "findChange";
 }
@@ -166,7 +146,7 @@ void activate(VellumtroveApp& app, std::string_view id, Json params) {
   if (!handled) {
     if (params.is_null()) params = Json::object();
     if (id == "links.update")
-      update_links(app, params);
+      panels::properties::links::update_links(app, params);
     else
       (void)app.run(id, std::move(params));
   }

@@ -269,3 +269,16 @@ target_sources(vt_app_ui_panels PRIVATE panels/interactive/media.cpp)
 if(TARGET vt_app_ui_panels_tests)
   target_sources(vt_app_ui_panels_tests PRIVATE panels/tests/interactive_test.cpp panels/tests/fake_interactive.cpp)
 endif()
+# The Links, Info and Preflight panels.
+target_sources(vt_app_ui_panels PRIVATE panels/properties/links/links_panel.cpp)
+target_sources(vt_app_ui_panels PRIVATE panels/properties/links/info_panel.cpp panels/properties/links/preflight_panel.cpp)
+if(TARGET vt_app_ui_panels_tests)
+  target_sources(vt_app_ui_panels_tests PRIVATE panels/properties/links/tests/links_test.cpp panels/properties/links/tests/fake_links.cpp)
+endif()
+# The Preflight panel opened from the Window menu, a finding clicked in the program's window.
+if(TARGET vt_app_ui_display_tests)
+  target_sources(vt_app_ui_display_tests PRIVATE panels/properties/links/tests/display/preflight_window_test.cpp)
+endif()
+# A Links panel frame over 2,000 links, kept and read again, and a Preflight panel frame over 100
+# pages with 500 placed images.
+vt_benchmark(app-ui-links-panels SOURCES bench/panels_bench.cpp DEPS vt_app_ui_panels vt_engine_families)

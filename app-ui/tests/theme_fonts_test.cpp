@@ -161,7 +161,7 @@ TEST(ThemeFonts, EachScriptGroupTakesItsFirstInstalledCandidate) {
       {"Orya", "Noto Sans Oriya"},    {"Sinh", "Noto Sans Sinhala"},  {"Thai", "Noto Sans Thai"},
       {"Khmr", "Noto Sans Khmer"},    {"Laoo", "Noto Sans Lao"},      {"Mymr", "Noto Sans Myanmar"},
       {"Hebr", "Noto Sans Hebrew"},   {"Armn", "Noto Sans Armenian"}, {"Geor", "Noto Sans Georgian"},
-      {"Ethi", "Noto Sans Ethiopic"}, {"Arab", "Noto Sans Arabic"},
+      {"Ethi", "Noto Sans Ethiopic"}, {"Arab", "Noto Sans Arabic"},   {"Zsym", "Noto Sans Symbols2"},
   };
   std::vector<std::pair<std::string, std::string>> got;
   for (const SystemFont& f : pinned_system()) got.emplace_back(f.script, f.family);

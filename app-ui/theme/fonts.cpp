@@ -60,8 +60,10 @@ constexpr std::array k_geor{"Segoe UI"sv, "Sylfaen"sv, "Noto Sans Georgian"sv, "
 constexpr std::array k_ethi{"Kefa"sv, "Ebrima"sv, "Nyala"sv, "Noto Sans Ethiopic"sv, "Abyssinica SIL"sv};
 // Arabic is one of the interface languages; without a group of its own its letters had no face.
 constexpr std::array k_arab{"Noto Sans Arabic UI"sv, "Noto Sans Arabic"sv, "DejaVu Sans"sv};
+// The Preflight panel's error marker, U+26D4, is in none of the faces above.
+constexpr std::array k_zsym{"Noto Sans Symbols2"sv, "Segoe UI Symbol"sv, "Apple Symbols"sv};
 
-constexpr std::array<ScriptGroup, 23> k_groups{{
+constexpr std::array<ScriptGroup, 24> k_groups{{
     {"Jpan", U'\u3042', k_jpan}, {"Hans", U'\u4E2D', k_hans}, {"Hant", U'\u4E2D', k_hant},
     {"Kore", U'\uD55C', k_kore}, {"Taml", U'\u0BA4', k_taml}, {"Deva", U'\u0915', k_deva},
     {"Beng", U'\u0995', k_beng}, {"Gujr", U'\u0A95', k_gujr}, {"Guru", U'\u0A15', k_guru},
@@ -69,7 +71,7 @@ constexpr std::array<ScriptGroup, 23> k_groups{{
     {"Orya", U'\u0B15', k_orya}, {"Sinh", U'\u0D9A', k_sinh}, {"Thai", U'\u0E01', k_thai},
     {"Khmr", U'\u1780', k_khmr}, {"Laoo", U'\u0E81', k_laoo}, {"Mymr", U'\u1000', k_mymr},
     {"Hebr", U'\u05D0', k_hebr}, {"Armn", U'\u0531', k_armn}, {"Geor", U'\u10D0', k_geor},
-    {"Ethi", U'\u12A0', k_ethi}, {"Arab", U'\u0627', k_arab},
+    {"Ethi", U'\u12A0', k_ethi}, {"Arab", U'\u0627', k_arab}, {"Zsym", U'\u26D4', k_zsym},
 }};
 
 constexpr std::array k_cjk_tags{"Jpan"sv, "Hans"sv, "Hant"sv, "Kore"sv};
