@@ -252,3 +252,7 @@ target_sources(vt_app_ui_panels PRIVATE panels/datamerge.cpp)
 if(TARGET vt_app_ui_panels_tests)
   target_sources(vt_app_ui_panels_tests PRIVATE panels/tests/library_panels_test.cpp panels/tests/fake_library.cpp)
 endif()
+# A script typed into the Scripts panel and run, in the program's window at two sizes.
+if(TARGET vt_app_ui_display_tests)
+  target_sources(vt_app_ui_display_tests PRIVATE panels/tests/display/scripts_window_test.cpp)
+endif()
