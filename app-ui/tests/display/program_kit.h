@@ -284,6 +284,26 @@ inline void click_centre(Program& p, const std::array<double, 4>& r) {
   click_at(p, int(r[0] + r[2] / 2), int(r[1] + r[3] / 2));
 }
 
+/// Clicks the entry `label` of the open menus once it is shown; false when it never is.
+inline bool click_menu_entry(Program& p, std::string_view label) {
+  const Json open = p.settled([&](const Json& s) { return rect_of(s["menuEntries"], "label", label).has_value(); });
+  const auto entry = rect_of(open["menuEntries"], "label", label);
+  EXPECT_TRUE(entry) << label << ": " << open["menuEntries"].dump();
+  if (!entry) return false;
+  click_centre(p, *entry);
+  return true;
+}
+
+/// Opens a panel as a person would: the menu bar's Window menu, its submenu `group`, the entry `label`.
+inline bool open_window_panel(Program& p, std::string_view group, std::string_view label) {
+  const Json bar = p.settled([](const Json& s) { return rect_of(s["menuBar"], "title", "Window").has_value(); });
+  const auto window = rect_of(bar["menuBar"], "title", "Window");
+  EXPECT_TRUE(window) << bar["menuBar"].dump();
+  if (!window) return false;
+  click_centre(p, *window);
+  return click_menu_entry(p, group) && click_menu_entry(p, label);
+}
+
 /// Opens a dialog as a person would, through the menu bar's `menu` and its entry `label`; the
 /// dialog's settled rectangle, or null.
 inline Json open_from_menu(Program& p, std::string_view menu, std::string_view label) {

@@ -20,15 +20,6 @@ std::size_t item_count(Program& p) {
   return n;
 }
 
-bool click_entry(Program& p, std::string_view label) {
-  const Json open = p.settled([&](const Json& s) { return rect_of(s["menuEntries"], "label", label).has_value(); });
-  const auto entry = rect_of(open["menuEntries"], "label", label);
-  EXPECT_TRUE(entry) << label << ": " << open["menuEntries"].dump();
-  if (!entry) return false;
-  click_centre(p, *entry);
-  return true;
-}
-
 TEST(ScriptsWindow, AScriptTypedInThePanelRunsOnTheDocument) {
   Program p(R"({"language": ""})");
   ASSERT_TRUE(started(p));
@@ -36,14 +27,7 @@ TEST(ScriptsWindow, AScriptTypedInThePanelRunsOnTheDocument) {
   for (const auto& [w, h] : {std::pair{1280, 800}, std::pair{1600, 1000}}) {
     SCOPED_TRACE(fmt::format("{}×{}", w, h));
     ASSERT_TRUE(p.resize(w, h));
-    if (!field(p.result("ui.inspect"), "scripts:1")) {
-      const Json bar = p.settled([](const Json& s) { return rect_of(s["menuBar"], "title", "Window").has_value(); });
-      const auto window = rect_of(bar["menuBar"], "title", "Window");
-      ASSERT_TRUE(window) << bar["menuBar"].dump();
-      click_centre(p, *window);
-      ASSERT_TRUE(click_entry(p, "Utilities"));
-      ASSERT_TRUE(click_entry(p, "Scripts"));
-    }
+    if (!field(p.result("ui.inspect"), "scripts:1")) ASSERT_TRUE(open_window_panel(p, "Utilities", "Scripts"));
     // New: "Script 3", then "Script 4", selected with its editor below.
     const std::optional<std::array<double, 4>> add = stable_field(p, "scripts:1", w, h);
     ASSERT_TRUE(add) << "the Scripts panel did not open";
