@@ -282,3 +282,7 @@ endif()
 # A Links panel frame over 2,000 links, kept and read again, and a Preflight panel frame over 100
 # pages with 500 placed images.
 vt_benchmark(app-ui-links-panels SOURCES bench/panels_bench.cpp DEPS vt_app_ui_panels vt_engine_families)
+# A script typed into the Scripts panel and run, in the program's window at two sizes.
+if(TARGET vt_app_ui_display_tests)
+  target_sources(vt_app_ui_display_tests PRIVATE panels/tests/display/scripts_window_test.cpp)
+endif()
