@@ -255,3 +255,7 @@ target_sources(vt_app_ui_panels PRIVATE panels/interactive/media.cpp)
 if(TARGET vt_app_ui_panels_tests)
   target_sources(vt_app_ui_panels_tests PRIVATE panels/tests/interactive_test.cpp panels/tests/fake_interactive.cpp)
 endif()
+# The Bookmarks panel opened from the Window menu in the program's window at two sizes.
+if(TARGET vt_app_ui_display_tests)
+  target_sources(vt_app_ui_display_tests PRIVATE panels/tests/display/interactive_window_test.cpp)
+endif()

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "app-ui/panels/tests/display/window_menu.h"
 #include "app-ui/tests/display/program_kit.h"
 
 namespace vt::app_ui {
@@ -21,16 +22,6 @@ std::optional<bool> optical(Program& p) {
   return a["storyOptions"]["opticalMargin"].get<bool>();
 }
 
-/// Clicks the menu entry `label` of the open menus once it is shown.
-bool click_entry(Program& p, std::string_view label) {
-  const Json open = p.settled([&](const Json& s) { return rect_of(s["menuEntries"], "label", label).has_value(); });
-  const auto entry = rect_of(open["menuEntries"], "label", label);
-  EXPECT_TRUE(entry) << label << ": " << open["menuEntries"].dump();
-  if (!entry) return false;
-  click_centre(p, *entry);
-  return true;
-}
-
 TEST(StoryWindow, TheOpticalMarginBoxFromTheWindowMenuSwitchesTheStory) {
   Program p(R"({"language": ""})");
   ASSERT_NE(p.window, 0u) << "no window mapped";
@@ -42,12 +33,7 @@ TEST(StoryWindow, TheOpticalMarginBoxFromTheWindowMenuSwitchesTheStory) {
     SCOPED_TRACE(fmt::format("{}×{}", w, h));
     ASSERT_TRUE(p.resize(w, h));
     if (!field(p.result("ui.inspect"), "story:opticalMargin")) {
-      const Json bar = p.settled([](const Json& s) { return rect_of(s["menuBar"], "title", "Window").has_value(); });
-      const auto window = rect_of(bar["menuBar"], "title", "Window");
-      ASSERT_TRUE(window) << bar["menuBar"].dump();
-      click_centre(p, *window);
-      ASSERT_TRUE(click_entry(p, "Type & Tables"));
-      ASSERT_TRUE(click_entry(p, "Story"));
+      ASSERT_TRUE(open_from_window_menu(p, {"Type & Tables", "Story"}));
     }
     const std::optional<std::array<double, 4>> box = stable_field(p, "story:opticalMargin", w, h);
     ASSERT_TRUE(box) << "the Story panel did not open";
