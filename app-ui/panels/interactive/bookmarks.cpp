@@ -63,7 +63,7 @@ void bookmarks(VellumtroveApp& app, ui::Area& area) {
       const Json& mark = list[std::size_t(i)];
       const std::size_t page = bookmark_page(mark);
       const std::string hover = fmt::format("{} {}", page_word, app.session.page_label(page));
-      const RowClick click = item_row(app, ctx, std::size_t(i), rows::text_of(mark, "name"), hover, row_buttons);
+      const RowClick click = item_row(ctx, std::size_t(i), rows::text_of(mark, "name"), hover, row_buttons);
       if (click.name) go_to = page;
       if (click.button) remove = std::size_t(i);
     }

@@ -66,7 +66,7 @@ void hyperlinks(VellumtroveApp& app, ui::Area& area) {
       for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
         const Json& link = list[std::size_t(i)];
         const std::string hover = link_hover(rows::member_or_null(link, "dest"), page_word);
-        const RowClick click = item_row(app, ctx, std::size_t(i), rows::text_of(link, "name"), hover, row_buttons);
+        const RowClick click = item_row(ctx, std::size_t(i), rows::text_of(link, "name"), hover, row_buttons);
         const Json id = rows::member_or_null(link, "id");
         if (click.name) run = {"hyperlink.goToSource", Json{{"id", id}}};
         if (click.button) run = {"hyperlink.delete", Json{{"id", id}}};

@@ -71,8 +71,8 @@ bool small_button(ui::Context& ctx, const std::string& caption, bool enabled) {
   return r.clicked && enabled;
 }
 
-RowClick item_row(VellumtroveApp&, ui::Context& ctx, std::size_t index, const std::string& name,
-                  const std::string& hover, std::span<const std::string> buttons) {
+RowClick item_row(ui::Context& ctx, std::size_t index, const std::string& name, const std::string& hover,
+                  std::span<const std::string> buttons) {
   // The row's ids come from its position: document names may repeat and never name a widget.
   const ui::scope::Id scoped{int(index)};
   RowClick out;
@@ -107,7 +107,8 @@ RowClick item_row(VellumtroveApp&, ui::Context& ctx, std::size_t index, const st
     if (small_button(ctx, buttons[i])) out.button = i;
     x -= k_gap;
   }
-  ImGui::SetCursorScreenPos({at.x, at.y + height + ImGui::GetStyle().ItemSpacing.y});
+  // The empty item after the row adds the spacing: a row steps exactly what the clippers expect.
+  ImGui::SetCursorScreenPos({at.x, at.y + height});
   ImGui::Dummy({0.0f, 0.0f});
   return out;
 }

@@ -68,9 +68,10 @@ struct RowClick {
 };
 /// One row: `name` (document text, shown as it is) as a selectable label never drawn selected,
 /// with `hover` as its hover text, then small buttons laid out from the row's right edge, the first
-/// outermost. `index` keeps two rows of equal names apart.
-RowClick item_row(VellumtroveApp& app, ui::Context& ctx, std::size_t index, const std::string& name,
-                  const std::string& hover, std::span<const std::string> buttons);
+/// outermost. `index` keeps two rows of equal names apart. A row steps down one frame height and
+/// the item spacing, so lists of rows can be clipped.
+RowClick item_row(ui::Context& ctx, std::size_t index, const std::string& name, const std::string& hover,
+                  std::span<const std::string> buttons);
 
 /// A small button published under its caption: clicked by the primary pointer button.
 bool small_button(ui::Context& ctx, const std::string& caption, bool enabled = true);

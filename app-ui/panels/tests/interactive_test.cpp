@@ -235,6 +235,18 @@ TEST_F(HyperlinksPanel, RowsGoToTheirSourceAndDeleteByIdEvenWithEqualNames) {
   delete_row(2, 3, "hyperlink.delete", R"({"id": 3})");
 }
 
+TEST_F(HyperlinksPanel, OnlyTheRowsInViewAreDrawn) {
+  for (int i = 0; i < 1000; ++i)
+    fake::held().links.push_back(Json{{"id", i}, {"name", "L" + std::to_string(i)}, {"dest", Json{{"page", i}}}});
+  open(hyperlinks);
+  std::size_t drawn = 0;
+  for (const ui::access::Node& n : ui::access::nodes(k.harness.tk)) drawn += n.role == ui::access::Role::link;
+  EXPECT_GT(drawn, 10u);
+  EXPECT_LT(drawn, 40u) << "a 600-point window holds a few dozen rows";
+  EXPECT_TRUE(k.find("L0"));
+  EXPECT_FALSE(k.find("L999"));
+}
+
 TEST_F(HyperlinksPanel, AFailedCreateSaysHyperlinks) {
   open(hyperlinks);
   k.select({rect});

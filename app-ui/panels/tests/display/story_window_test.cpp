@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app-ui/panels/tests/display/window_menu.h"
+#include "app-ui/tests/display/program_kit.h"
 
 namespace vt::app_ui {
 namespace {
@@ -32,7 +33,7 @@ TEST(StoryWindow, TheOpticalMarginBoxFromTheWindowMenuSwitchesTheStory) {
     SCOPED_TRACE(fmt::format("{}×{}", w, h));
     ASSERT_TRUE(p.resize(w, h));
     if (!field(p.result("ui.inspect"), "story:opticalMargin")) {
-      ASSERT_TRUE(open_panel(p, "Type & Tables", "Story"));
+      ASSERT_TRUE(open_from_window_menu(p, {"Type & Tables", "Story"}));
     }
     const std::optional<std::array<double, 4>> box = stable_field(p, "story:opticalMargin", w, h);
     ASSERT_TRUE(box) << "the Story panel did not open";

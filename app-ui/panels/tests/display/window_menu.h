@@ -1,6 +1,10 @@
 #pragma once
-// Walking the menu bar's Window menu as a person would, for the panels' window tests.
+// Opening a panel from the program's Window menu as a person would: the menu's title, then each
+// entry of `path` (submenus first) clicked once it is shown.
 
+#include <gtest/gtest.h>
+
+#include <initializer_list>
 #include <string_view>
 
 #include "app-ui/tests/display/program_kit.h"
@@ -17,14 +21,16 @@ inline bool click_entry(Program& p, std::string_view label) {
   return true;
 }
 
-/// Opens Window › `group` › `panel`; false (and a failed test) when an entry is not shown.
-inline bool open_panel(Program& p, std::string_view group, std::string_view panel) {
+/// Window, then each of `path`; false (and a failed test) when one is not shown.
+inline bool open_from_window_menu(Program& p, std::initializer_list<std::string_view> path) {
   const Json bar = p.settled([](const Json& s) { return rect_of(s["menuBar"], "title", "Window").has_value(); });
   const auto window = rect_of(bar["menuBar"], "title", "Window");
   EXPECT_TRUE(window) << bar["menuBar"].dump();
   if (!window) return false;
   click_centre(p, *window);
-  return click_entry(p, group) && click_entry(p, panel);
+  for (const std::string_view label : path)
+    if (!click_entry(p, label)) return false;
+  return true;
 }
 
 }  // namespace vt::app_ui

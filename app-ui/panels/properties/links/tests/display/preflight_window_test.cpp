@@ -37,7 +37,7 @@ TEST(PreflightWindow, AFindingClickedInTheWindowSelectsItsFrame) {
     ASSERT_TRUE(p.resize(w, h));
     p.command("selection.set", Json{{"ids", Json::array()}});
     if (!field(p.result("ui.inspect"), id)) {
-      ASSERT_TRUE(open_panel(p, "Output", "Preflight"));
+      ASSERT_TRUE(open_from_window_menu(p, {"Output", "Preflight"}));
     }
     const std::optional<std::array<double, 4>> row = stable_field(p, id, w, h);
     ASSERT_TRUE(row) << "the overset finding is not listed";
