@@ -30,7 +30,7 @@ constexpr auto k_pending = std::to_array<std::string_view>({
     "colorTheme", "deleteCharacterStyle",
     "deleteParagraphStyle", "fileInfo", "findFont",
     "loadStyles",
-    "paragraphLocal", "paragraphRules",
+    "paragraphLocal",
     "ruby", "findChange",
 });
 
