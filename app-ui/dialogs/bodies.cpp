@@ -31,7 +31,7 @@ constexpr auto k_pending = std::to_array<std::string_view>({
     "deleteCharacterStyle",
     "deleteParagraphStyle",
     "loadStyles",
-    "paragraphLocal", "paragraphRules",
+    "paragraphLocal",
     "ruby", "findChange",
 });
 

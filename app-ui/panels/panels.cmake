@@ -218,6 +218,10 @@ vt_tests(app-ui-char-sections SOURCES dialogs/style/tests/char_sections_test.cpp
 if(TARGET vt_app_ui_char_sections_tests)
   target_sources(vt_app_ui_char_sections_tests PRIVATE dialogs/style/tests/bullets_test.cpp)
 endif()
+# The style dialogs' paragraph sections, pure and edited over the program's registry.
+if(TARGET vt_app_ui_char_sections_tests)
+  target_sources(vt_app_ui_char_sections_tests PRIVATE dialogs/style/tests/para_sections_test.cpp)
+endif()
 # The Effects dialog's body, pages, field widgets and angle dial, with the panels' swatch combo.
 target_sources(vt_app_ui_panels PRIVATE effects_dialog/pages.cpp effects_dialog/widgets.cpp effects_dialog/dial.cpp)
 vt_tests(app-ui-effects-widgets SOURCES effects_dialog/tests/widgets_test.cpp tests/app_kit.cpp
@@ -233,6 +237,8 @@ if(TARGET vt_app_ui_display_tests)
 endif()
 # The tab ruler, its alignment buttons and commit-on-leave field, shared with the style dialogs.
 target_sources(vt_app_ui_panels PRIVATE panels/tabs/ruler.cpp)
+# The style dialogs' paragraph sections over the tab ruler and the swatch menus.
+target_sources(vt_app_ui_panels PRIVATE dialogs/style/para_sections.cpp)
 # The floating Tabs panel over the ruler, placing itself above the selected text frame.
 target_sources(vt_app_ui_panels PRIVATE panels/tabs/panel.cpp)
 if(TARGET vt_app_ui_panels_tests)

@@ -17,6 +17,7 @@
 #include "app-ui/dialogs/style/hyphenation.h"
 #include "app-ui/dialogs/style/justification.h"
 #include "app-ui/dialogs/style/open.h"
+#include "app-ui/dialogs/style/rules_host.h"
 #include "app-ui/dialogs/style/summary.h"
 #include "app-ui/dialogs/widgets.h"
 #include "app-ui/widgets/num_field.h"
@@ -465,6 +466,7 @@ void add_bodies(BodyTable& table) {
                 });
   add_justification_dialog(table);
   add_hyphenation_dialogs(table);
+  add_rules_dialog(table);
 }
 
 }  // namespace vt::app_ui::dialogs::style
