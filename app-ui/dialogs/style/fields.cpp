@@ -10,6 +10,7 @@
 
 #include "app-ui/i18n/i18n.h"
 #include "app-ui/rtl/rtl.h"
+#include "app-ui/theme/fonts.h"
 #include "app-ui/theme/tokens.h"
 #include "app-ui/widgets/num_field.h"
 #include "app-ui/widgets/widgets.h"
@@ -345,7 +346,15 @@ void text_label(ui::Context& ctx, std::string_view language, std::string text, s
   rtl::WidgetArea a{.context = ctx, .style = {.color = colour.value_or(theme::Tokens::get(ctx).text)},
                     .language = std::string(language)};
   if (size) a.style.size = *size;
+  // A left-to-right text is drawn by the toolkit in its current colour and font, which the area's
+  // style does not set.
+  const ui::Rgba8 c = ui::to_straight(a.style.color);
+  ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(c.r, c.g, c.b, c.a));
+  ImFont* font = size ? theme::font(ctx, {"proportional", *size}) : nullptr;
+  if (font) ImGui::PushFont(font);
   rtl::label(a, std::move(text));
+  if (font) ImGui::PopFont();
+  ImGui::PopStyleColor();
 }
 
 bool link_toggle(std::string_view language, ui::Context& ctx, Dialog& d, std::string_view key, bool linked) {

@@ -173,6 +173,15 @@ inline bool special_swatches_only(Program& p, int w, int h) {
   return true;
 }
 
+/// The program with its window and control connection sized `w` × `h`, holding a new Letter
+/// document in points.
+inline bool letter_in_points(Program& p, int w, int h) {
+  EXPECT_NE(p.window, 0u) << "no window mapped";
+  EXPECT_TRUE(p.client) << "no control connection";
+  return p.window != 0u && p.client && p.resize(w, h) &&
+         p.command("file.new", Json{{"preset", "Letter"}, {"units", "points"}}).is_object();
+}
+
 /// A text frame made on the first spread at `rect` ([x0, y0, x1, y1] points); its id, or none.
 inline std::optional<std::uint64_t> text_frame(Program& p, const Json& rect) {
   const Json made = p.command("frame.create", Json{{"spread", 0}, {"rect", rect}, {"content", "text"}});
