@@ -32,7 +32,7 @@ constexpr auto k_pending = std::to_array<std::string_view>({
     "deleteParagraphStyle",
     "loadStyles",
     "paragraphLocal",
-    "ruby", "findChange",
+    "ruby",
 });
 
 /// A line saying that this dialog is not built yet, under its title.
@@ -62,6 +62,8 @@ BodyTable build() {
   add_place_import_bodies(table);
   add_workspace_menu_bodies(table);
   add_reference_bodies(table);
+  add_find_change_body(table);
+  add_change_format_body(table);
   effects_dialog::add_body(table);
   for (const std::string_view id : k_pending) table.try_emplace(std::string(id), stand_in);
   return table;

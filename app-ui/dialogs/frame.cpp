@@ -138,7 +138,9 @@ void one_shot(VellumtroveApp& app, Dialog& d, const char* key, const char* comma
 
 /// The nested Change Format dialog of find/change, drawn inside the parent's window so that the
 /// parent stays open beneath it; its settings body lands with the style dialogs.
-void change_format(VellumtroveApp& app, ui::Context& ctx, Dialog& parent) {
+/// Enter and Escape act on it while it is open (the parent is busy meanwhile), unless a list of its
+/// own is open over it or closed on this frame's Escape (`list_closed`).
+void change_format(VellumtroveApp& app, ui::Context& ctx, Dialog& parent, bool list_closed) {
   const auto edit = parent.fields.find("formatEdit");
   const bool wanted = edit != parent.fields.end() && edit->is_object();
   const std::string name(k_change_format_window);
@@ -148,6 +150,8 @@ void change_format(VellumtroveApp& app, ui::Context& ctx, Dialog& parent) {
     return;
   }
   Action nested = Action::none;
+  // Asked from the parent's window, in whose id stack the nested window is named.
+  const bool keys = ui::modal_open(ctx, name) && ui::popups_above(ctx, name) == 0;
   Dialog d{.id = "changeFormat", .fields = wanted ? *edit : Json::object(), .unit = parent.unit};
   {
     const modal_drag::Modal placed = modal_drag::modal(ctx, name);
@@ -169,6 +173,10 @@ void change_format(VellumtroveApp& app, ui::Context& ctx, Dialog& parent) {
     if (ImGui::Button(app.tr("Cancel").c_str())) nested = Action::cancel;
     ImGui::SameLine();
     if (ImGui::Button(app.tr("  OK  ").c_str())) nested = Action::ok;
+    if (nested == Action::none && keys) {
+      if (!list_closed && key_pressed(ImGuiKey_Escape)) nested = Action::cancel;
+      else if (key_pressed(ImGuiKey_Enter) || key_pressed(ImGuiKey_KeyPadEnter)) nested = Action::ok;
+    }
   }
   if (nested == Action::none) {
     parent.fields["formatEdit"] = std::move(d.fields);
@@ -182,7 +190,7 @@ void change_format(VellumtroveApp& app, ui::Context& ctx, Dialog& parent) {
   Json chars = Json::object();
   for (auto it = d.fields.begin(); it != d.fields.end(); ++it)
     if (it.key().starts_with("c.") && !it->is_null()) chars[it.key().substr(2)] = *it;
-  if (!chars.empty()) change["char"] = std::move(chars);
+  if (!chars.empty()) change["chars"] = std::move(chars);
   if (change.empty())
     parent.fields.erase("changeFormat");
   else
@@ -236,7 +244,7 @@ Action draw(VellumtroveApp& app, ui::Context& ctx, Dialog& d, const Busy& busy) 
                               section ? std::min(k_section_body_height, body_max) : 0.0f);
     app.seams.dialog_body(app, ctx, d, {body_width, area.height()}, action);
   }
-  if (d.id == "findChange") change_format(app, ctx, d);
+  if (d.id == "findChange") change_format(app, ctx, d, list_closed);
 
   const bool enter = key_pressed(ImGuiKey_Enter) || key_pressed(ImGuiKey_KeyPadEnter);
   const bool escape = !list_closed && key_pressed(ImGuiKey_Escape);

@@ -40,6 +40,16 @@ void footnote_options(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea
 enum class FindButton : std::uint8_t { find_next, change_all, count };
 /// Runs the button's command with `find_change_params` and writes its outcome to "status".
 void press_find_button(VellumtroveApp& app, Dialog& d, FindButton button);
+/// The body of "findChange": text, GREP and object modes with their buttons.
+void add_find_change_body(BodyTable& table);
+/// The Change Format box under the text options: opens the nested dialog ("formatEdit") on the
+/// format now chosen.
+void change_format_box(std::string_view language, ui::Context& ctx, Dialog& d);
+/// The nested dialog's fields for the format now chosen: the style names as they are and each
+/// character attribute as a "c." field.
+[[nodiscard]] base::json::Value change_format_fields(const Dialog& d);
+/// The body of the nested dialog "changeFormat".
+void add_change_format_body(BodyTable& table);
 
 // [SECTION] Table of Contents
 
@@ -90,7 +100,8 @@ struct XrefParagraphList {
                                                                               std::string_view style);
 /// The first `count` characters of UTF-8 `text`, never cutting one apart.
 [[nodiscard]] std::string first_chars(std::string_view text, std::size_t count);
-/// The parameters of "xref.insert" from "target" and "format"; none when the target has no colon.
+/// The parameters of "xref.insert" from "target" and "format"; none when the target has no colon
+/// or a number of it does not read.
 [[nodiscard]] std::optional<base::json::Value> xref_params(const Dialog& d);
 /// The body of one frame.
 void insert_xref(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea area);

@@ -32,14 +32,15 @@ using Json = base::json::Value;
 
 constexpr std::string_view k_all = TR_NOOP("[All Paragraphs]");
 
-/// 37.118's N: an optional "+" and decimal digits only, at most the largest 64-bit number; any
-/// other text reads as 0 and the command looks that destination up.
-std::uint64_t number(std::string_view text) {
+/// A destination number: an optional "+" and decimal digits only, at most the largest 64-bit
+/// number; none for any other text, so a typo never becomes story or paragraph 0.
+std::optional<std::uint64_t> number(std::string_view text) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return 0;
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
   std::uint64_t v = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  return ec == std::errc() && end == text.data() + text.size() ? v : 0;
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return v;
 }
 
 /// One story's paragraphs that have text, with their styles, and the run shown for a filter.
@@ -176,9 +177,12 @@ std::optional<Json> xref_params(const Dialog& d) {
   const std::size_t colon = target.find(':');
   if (colon == std::string::npos) return std::nullopt;
   const std::string_view kind = std::string_view(target).substr(0, colon);
-  const std::string_view rest = std::string_view(target).substr(colon + 1);
-  if (kind == "a") return Json{{"anchor", number(rest)}, {"format", format}};
-  return Json{{"story", number(kind)}, {"para", number(rest)}, {"format", format}};
+  const std::optional<std::uint64_t> rest = number(std::string_view(target).substr(colon + 1));
+  if (!rest) return std::nullopt;
+  if (kind == "a") return Json{{"anchor", *rest}, {"format", format}};
+  const std::optional<std::uint64_t> story = number(kind);
+  if (!story) return std::nullopt;
+  return Json{{"story", *story}, {"para", *rest}, {"format", format}};
 }
 
 void insert_xref(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea) {

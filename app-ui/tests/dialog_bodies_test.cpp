@@ -306,7 +306,10 @@ TEST(DialogTables, EveryTitledKindHasABodyAndAConfirmAndNothingElseHas) {
       if (!kinds.contains(row.first)) out.insert(row.first);
     return out;
   };
-  EXPECT_EQ(extra(body_table()), own_forms);
+  // The body table also draws the nested Change Format dialog of Find/Change.
+  std::set<std::string, std::less<>> bodies = own_forms;
+  bodies.insert("changeFormat");
+  EXPECT_EQ(extra(body_table()), bodies);
   EXPECT_EQ(extra(confirm_table()), own_forms);
   // A stand-in is a stand-in in both tables or in the one whose module has not landed.
   for (const std::string_view id : pending_bodies()) EXPECT_TRUE(body_table().contains(id)) << id;

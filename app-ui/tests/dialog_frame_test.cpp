@@ -164,10 +164,24 @@ TEST(DialogFrame, TheNestedChangeFormatDialogKeepsItsParentOpen) {
   ASSERT_EQ(both.size(), 2u);
   EXPECT_EQ(both[0], window_name("findChange"));
   EXPECT_NE(both[1].find(k_change_format_window), std::string::npos) << both[1];
-  // Busy: the nested dialog takes Enter and Escape from the parent.
+  // Busy: the nested dialog takes Enter and Escape from the parent. Escape cancels it alone.
+  r.app().dialog->fields["formatEdit"] = Json{{"charStyle", "Em"}};
   r.key_press("Escape");
   ASSERT_TRUE(r.app().dialog);
-  EXPECT_TRUE(r.app().dialog->fields.contains("formatEdit"));
+  EXPECT_FALSE(r.app().dialog->fields.contains("formatEdit"));
+  EXPECT_FALSE(r.app().dialog->fields.contains("changeFormat")) << "cancelled, nothing chosen";
+  EXPECT_EQ(stack(), std::vector<std::string>{window_name("findChange")});
+  // Enter confirms it alone: its fields become the change format.
+  r.app().dialog->fields["formatEdit"] = Json{{"charStyle", "Em"}, {"c.size", 9}};
+  r.frame();
+  ASSERT_EQ(stack().size(), 2u);
+  r.key_press("Enter");
+  ASSERT_TRUE(r.app().dialog);
+  EXPECT_FALSE(r.app().dialog->fields.contains("formatEdit"));
+  EXPECT_EQ(r.app().dialog->fields["changeFormat"], (Json{{"charStyle", "Em"}, {"chars", {{"size", 9}}}}));
+  EXPECT_EQ(stack(), std::vector<std::string>{window_name("findChange")});
+  r.app().dialog->fields["formatEdit"] = Json::object();
+  r.frame();
   // Without a document the nested dialog goes away and the parent stays.
   r.app().session.close_document(0);
   r.frame();

@@ -30,6 +30,9 @@ namespace {
 
 using Json = base::json::Value;
 
+/// The error of a failed outcome, empty for a success.
+std::string error_of(const Outcome& r) { return r ? std::string() : r.error(); }
+
 /// What the stand-ins were given, per command id.
 std::map<std::string, std::vector<Json>, std::less<>>& recorded() {
   static std::map<std::string, std::vector<Json>, std::less<>> r;
@@ -463,8 +466,7 @@ TEST(TocDialog, RowsBecomeTheArgumentsAndARefusalKeepsTheDialogOpen) {
       ASSERT_TRUE(p.app.dialog) << "kept open";
       EXPECT_EQ(p.app.dialog->s("status"), r.error());
       EXPECT_EQ(p.app.dialog->s("title"), "Inhalt");
-      EXPECT_NE(r.error().find("toc.generate"), std::string::npos) << r.error();
-      EXPECT_EQ(p.app.state.status, r.error()) << "the runner shows the refusal";
+      EXPECT_EQ(r.error(), "`toc.generate` is not built yet") << "never the runner's unknown command";
       p.draw();
       EXPECT_FALSE(confirm(p.app)) << "confirming again runs the command again";
       EXPECT_TRUE(p.app.dialog);
@@ -474,31 +476,57 @@ TEST(TocDialog, RowsBecomeTheArgumentsAndARefusalKeepsTheDialogOpen) {
 
 // [SECTION] New Cross-Reference
 
-TEST(XrefTarget, ParsesAnchorsAndParagraphsAndReadsBadNumbersAsZero) {
+TEST(XrefTarget, ParsesAnchorsAndParagraphsAndRefusesNumbersThatDoNotRead) {
   struct Case {
     const char* target;
     Json want;  // null: no destination
   };
   const std::vector<Case> cases = {
       {"a:7", Json{{"anchor", 7}, {"format", "F"}}},
-      {"a:", Json{{"anchor", 0}, {"format", "F"}}},
       {"12:3", Json{{"story", 12}, {"para", 3}, {"format", "F"}}},
-      {":4", Json{{"story", 0}, {"para", 4}, {"format", "F"}}},
-      {"12:x", Json{{"story", 12}, {"para", 0}, {"format", "F"}}},
-      {"A:7", Json{{"story", 0}, {"para", 7}, {"format", "F"}}},
-      {"1:2:3", Json{{"story", 1}, {"para", 0}, {"format", "F"}}},
       {"+5:+6", Json{{"story", 5}, {"para", 6}, {"format", "F"}}},
-      {"-5:+", Json{{"story", 0}, {"para", 0}, {"format", "F"}}},
-      {"18446744073709551615:18446744073709551616",
-       Json{{"story", std::numeric_limits<std::uint64_t>::max()}, {"para", 0}, {"format", "F"}}},
+      {"0:0", Json{{"story", 0}, {"para", 0}, {"format", "F"}}},
+      {"18446744073709551615:1",
+       Json{{"story", std::numeric_limits<std::uint64_t>::max()}, {"para", 1}, {"format", "F"}}},
+      // No colon.
       {"", nullptr},
       {"12", nullptr},
+      // A number that does not read is no destination, never story or paragraph 0.
+      {"a:", nullptr},
+      {":4", nullptr},
+      {"12:x", nullptr},
+      {"A:7", nullptr},
+      {"1:2:3", nullptr},
+      {"-5:+", nullptr},
+      {"+:1", nullptr},
+      {"1:18446744073709551616", nullptr},
+      {"1: 2", nullptr},
   };
+  Program p(with_stand_ins());
+  const std::uint64_t story = p.story("One");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);
-    const std::optional<Json> got = xref_params(Dialog::make("insertXref", Json{{"target", c.target}, {"format", "F"}}, defaults));
+    const Json fields{{"target", c.target}, {"format", "F"}};
+    const std::optional<Json> got = xref_params(Dialog::make("insertXref", fields, defaults));
     if (c.want.is_null()) EXPECT_FALSE(got);
     else EXPECT_EQ(got.value_or(Json()), c.want);
+    // OK on the same target: either the command gets exactly those parameters, or the dialog is
+    // back with its message and nothing ran.
+    p.caret(story, 1);
+    recorded().clear();
+    open_dialog(p.app, "insertXref", fields);
+    const Outcome r = confirm(p.app);
+    if (c.want.is_null()) {
+      EXPECT_EQ(error_of(r), "no destination chosen");
+      ASSERT_TRUE(p.app.dialog);
+      EXPECT_EQ(p.app.dialog->s("status"), "Choose a destination paragraph or text anchor.");
+      EXPECT_EQ(p.app.dialog->s("target"), c.target);
+      EXPECT_TRUE(recorded()["xref.insert"].empty());
+    } else {
+      EXPECT_TRUE(r);
+      EXPECT_FALSE(p.app.dialog);
+      EXPECT_EQ(recorded()["xref.insert"], std::vector<Json>{c.want});
+    }
   }
 }
 
@@ -553,12 +581,15 @@ TEST(XrefList, PlacedStoriesByStyleWithoutEmptyParagraphs) {
   EXPECT_EQ(none.error(), "no destination chosen");
   ASSERT_TRUE(p.app.dialog);
   EXPECT_EQ(p.app.dialog->s("status"), "Choose a destination paragraph or text anchor.");
-  // The engine has no "xref.insert" yet: its refusal in the status line, the dialog closed.
+  // The engine has no "xref.insert" yet: the dialog stays open saying so, nothing ran.
   p.app.dialog->fields["target"] = want[1].value;
+  const std::size_t steps = p.undo_steps();
   const Outcome refused = confirm(p.app);
-  ASSERT_FALSE(refused);
-  EXPECT_FALSE(p.app.dialog);
-  EXPECT_EQ(p.app.state.status, refused.error());
+  EXPECT_EQ(error_of(refused), "`xref.insert` is not built yet");
+  ASSERT_TRUE(p.app.dialog);
+  EXPECT_EQ(p.app.dialog->s("status"), error_of(refused));
+  EXPECT_EQ(p.app.dialog->s("target"), want[1].value);
+  EXPECT_EQ(p.undo_steps(), steps);
 }
 
 TEST(XrefList, OkSendsTheTargetToTheCommand) {

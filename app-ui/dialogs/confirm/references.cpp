@@ -1,6 +1,8 @@
 // What OK does in New Cross-Reference, Find/Change, Footnote Options and Table of Contents. Only
 // a failed table of contents stays open: its body shows the command's message under the options.
 
+#include <fmt/format.h>
+
 #include "app-ui/app/app.h"
 #include "app-ui/dialogs/confirm.h"
 #include "app-ui/dialogs/references.h"
@@ -14,6 +16,13 @@ using Json = base::json::Value;
 
 constexpr std::string_view k_no_destination = TR_NOOP("Choose a destination paragraph or text anchor.");
 
+/// A command the engine does not have yet keeps the dialog open saying so, rather than closing it
+/// on the runner's "unknown command".
+std::optional<Outcome> unless_built(VellumtroveApp& app, Dialog& d, std::string_view id) {
+  if (app.session.registry().find(id)) return std::nullopt;
+  return kept_open_with_message(app, std::move(d), fmt::format("`{}` is not built yet", id));
+}
+
 Outcome insert_xref_ok(VellumtroveApp& app, Dialog d) {
   std::optional<Json> params = xref_params(d);
   if (!params) {
@@ -21,6 +30,7 @@ Outcome insert_xref_ok(VellumtroveApp& app, Dialog d) {
     (void)kept_open_with_message(app, std::move(d), std::move(message));
     return std::unexpected(std::string("no destination chosen"));
   }
+  if (std::optional<Outcome> missing = unless_built(app, d, "xref.insert")) return std::move(*missing);
   return closed(app.run("xref.insert", std::move(*params)));
 }
 
@@ -36,6 +46,7 @@ Outcome footnote_options_ok(VellumtroveApp& app, Dialog d) {
 }
 
 Outcome toc_ok(VellumtroveApp& app, Dialog d) {
+  if (std::optional<Outcome> missing = unless_built(app, d, "toc.generate")) return std::move(*missing);
   Outcome r = app.run("toc.generate", toc_params(app, d));
   if (r) return closed(std::move(r));
   return kept_open_with_message(app, std::move(d), std::move(r.error()));

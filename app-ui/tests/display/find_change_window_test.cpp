@@ -1,0 +1,92 @@
+// Find/Change in the program's window on Xvfb, at two window sizes: opened from its row in the
+// Edit menu, a search typed into "Find what:" with xdotool and drawn there, Find Next selecting
+// the first match, and Change All changing the story and saying how many in the dialog.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app-ui/tests/display/program_kit.h"
+
+namespace vt::app_ui {
+namespace {
+
+namespace fs = std::filesystem;
+
+/// The first story of the active document in "document.inspect".
+Json first_story(Program& p) {
+  const Json d = p.command("document.inspect");
+  return d.is_object() && !d["stories"].empty() ? d["stories"][0] : Json(nullptr);
+}
+
+TEST(FindChangeWindow, ASearchTypedInTheWindowSelectsTheFirstMatchAndChangeAllChangesTheStory) {
+  Program p;
+  ASSERT_NE(p.window, 0u) << p.process.err();
+  struct Case {
+    int width, height;
+  };
+  for (const Case& c : {Case{1280, 800}, Case{900, 620}}) {
+    SCOPED_TRACE(fmt::format("{}x{}", c.width, c.height));
+    ASSERT_TRUE(p.resize(c.width, c.height));
+    ASSERT_TRUE(p.command("file.new", Json{{"preset", "Letter"}}).is_object());
+    ASSERT_TRUE(text_frame(p, Json::array({72, 72, 400, 300})));
+    p.command("text.insert", Json{{"text", "yak zebu yak zebu"}});
+    const Json r = open_from_menu(p, "Edit", "Find/Change\u2026");
+    ASSERT_TRUE(r.is_array()) << p.result("ui.inspect").dump();
+    EXPECT_EQ(p.result("ui.inspect")["dialog"]["id"], "findChange");
+
+    const auto at = stable_field(p, "dialog:find", c.width, c.height);
+    ASSERT_TRUE(at) << p.result("ui.inspect")["panelFields"].dump();
+    EXPECT_GE((*at)[0], double(r[0]));
+    EXPECT_LE((*at)[1] + (*at)[3], double(r[1]) + double(r[3]));
+    xdo(p, fmt::format("xdotool mousemove --window {} {} {}; sleep 0.4", p.window,
+                       int((*at)[0] + (*at)[2] / 2), int((*at)[1] + (*at)[3] / 2)));
+    const fs::path empty = p.screenshot(fmt::format("fc-empty-{}.png", c.width));
+    click_centre(p, *at);
+    xdo(p,
+        fmt::format("xdotool key --window {0} ctrl+a; sleep 0.2; xdotool type --window {0} 'zebu'; sleep 0.4",
+                    p.window));
+    const Json typed = p.settled([&](const Json& s) { return dialog_field(s, "find") == "zebu"; });
+    ASSERT_EQ(dialog_field(typed, "find"), "zebu") << typed["dialog"].dump();
+    // What was typed is drawn in the field, through the real painter.
+    const auto a = read_png(empty), b = read_png(p.screenshot(fmt::format("fc-typed-{}.png", c.width)));
+    ASSERT_TRUE(a && b);
+    const Box box = changed(*a, *b);
+    ASSERT_FALSE(box.empty()) << "nothing drawn for the typed search";
+    EXPECT_GE(box.x0, int((*at)[0]) - 2);
+    EXPECT_LE(box.x1, int((*at)[0] + (*at)[2]) + 2);
+
+    // Find Next selects the first match.
+    const auto next = field(p.result("ui.inspect"), "fc:findNext");
+    ASSERT_TRUE(next);
+    click_centre(p, *next);
+    const Json found = p.settled([&](const Json& s) { return dialog_field(s, "status") == "Found"; });
+    EXPECT_EQ(dialog_field(found, "status"), "Found") << found["dialog"].dump();
+    const Json selection = p.command("document.inspect")["selection"];
+    ASSERT_TRUE(selection.contains("text")) << selection.dump();
+    EXPECT_EQ(std::minmax(selection["text"]["anchor"].get<int>(), selection["text"]["focus"].get<int>()),
+              std::minmax(4, 8))
+        << selection.dump();
+
+    // Change All changes the story; the count stands in the dialog, which stays open.
+    const auto change = field(p.result("ui.inspect"), "dialog:change");
+    ASSERT_TRUE(change);
+    click_centre(p, *change);
+    xdo(p, fmt::format("xdotool type --window {0} 'emu'; sleep 0.4", p.window));
+    p.settled([&](const Json& s) { return dialog_field(s, "change") == "emu"; });
+    const auto all = field(p.result("ui.inspect"), "fc:changeAll");
+    ASSERT_TRUE(all);
+    click_centre(p, *all);
+    const Json done =
+        p.settled([&](const Json& s) { return dialog_field(s, "status") == "2 replacement(s) made"; });
+    EXPECT_EQ(dialog_field(done, "status"), "2 replacement(s) made") << done["dialog"].dump();
+    EXPECT_TRUE(dialog_open(done));
+    EXPECT_EQ(first_story(p)["preview"], "yak emu yak emu");
+
+    p.result("ui.dialog.cancel");
+    p.settled([](const Json& s) { return !dialog_open(s); });
+  }
+}
+
+}  // namespace
+}  // namespace vt::app_ui
