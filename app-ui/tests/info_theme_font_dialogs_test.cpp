@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -468,6 +469,39 @@ TEST(FindFont, TheReplacementStyleFollowsTheFamily) {
     SCOPED_TRACE(std::string(c.current) + " / " + c.selected);
     EXPECT_EQ(kept_style(c.current, *c.styles), c.kept);
     EXPECT_EQ(settled_style(c.current, c.selected, *c.styles), c.settled);
+  }
+}
+
+// [SECTION] Opening
+
+TEST(InfoThemeFontOpening, EachOpenerReplacesPreferencesAndSwitchesItsLiveLanguageBack) {
+  Program p;
+  p.new_document("Doc");
+  shell::testing::TempDir tmp;
+  const std::string path = (tmp.path() / "doc.vellumtrove").string();
+  ASSERT_TRUE(p.app.run("file.save", Json{{"path", path}}));
+  fakes().fonts = Json::array({font("Gone Sans", "Regular", true)});
+  struct Case {
+    const char* what;
+    std::function<void()> open;
+    const char* id;
+  };
+  const Case cases[] = {
+      {"File Info", [&] { open_file_info(p.app); }, "fileInfo"},
+      {"Color Theme's refusal", [&] { p.app.seams.open_color_theme(p.app, Json::object()); }, "alert"},
+      {"Find/Replace Font", [&] { (void)p.app.run("app.findFontDialog", Json::object()); }, "findFont"},
+      {"Find/Replace Font after opening", [&] { (void)p.app.run("file.open", Json{{"path", path}}); }, "findFont"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    p.app.state.language = "de";
+    open_dialog(p.app, "preferences", Json{{"openedLanguage", "de"}});
+    ASSERT_TRUE(p.app.run("app.language", Json{{"lang", "fr"}}));
+    ASSERT_EQ(p.app.state.language, "fr");
+    c.open();
+    EXPECT_EQ(p.app.state.language, "de");
+    ASSERT_TRUE(p.app.dialog);
+    EXPECT_EQ(p.app.dialog->id, c.id);
   }
 }
 
