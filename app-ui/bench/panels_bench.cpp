@@ -1,6 +1,7 @@
 // The Links panel's frame over 2,000 links, with the rows kept (the clock still) and with them read
 // again each frame (the clock half a second on), and the Preflight panel's frame, which runs the
-// check every time it is drawn, over a 100-page document with 500 placed images and 100 stories.
+// check every time it is drawn, over a 100-page document with 500 placed images and 100 stories:
+// unchanged (the check answers from its own memo) and in the frame after an edit.
 // Headless toolkit; the goal is under 16 ms a frame. "links.list" is a stand-in answering 2,000
 // rows until the engine's link family lands, so the reread figure counts the panel's side only.
 
@@ -125,6 +126,21 @@ void BM_PreflightPanelFrame(benchmark::State& state) {
   state.counters["findings"] = double(engine::cmd::preflight::check(p.app->session, 150).size());
 }
 BENCHMARK(BM_PreflightPanelFrame)->Unit(benchmark::kMillisecond);
+
+// The frame after an edit: a new document value, so the check works everything out again.
+void BM_PreflightPanelFrameAfterEdit(benchmark::State& state) {
+  Panel p(true);
+  p.frame(app_ui::panels::properties::links::preflight_panel);
+  for (auto _ : state) {
+    state.PauseTiming();
+    engine::DocState& s = *p.app->session.active();
+    s.doc = base::Shared<doc::Document>(doc::Document(*s.doc));
+    s.bump_revision();
+    state.ResumeTiming();
+    p.frame(app_ui::panels::properties::links::preflight_panel);
+  }
+}
+BENCHMARK(BM_PreflightPanelFrameAfterEdit)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vt

@@ -23,11 +23,9 @@ namespace vt::app_ui::panels::properties::links {
 namespace {
 
 void line(VellumtroveApp& app, ui::Context& ctx, const std::string& text, ui::Premul colour) {
-  const ui::Response r = rtl::label(rtl::WidgetArea{.context = ctx,
-                                                    .available_width = ImGui::GetContentRegionAvail().x,
-                                                    .style = {.color = colour},
-                                                    .language = app.state.language},
-                                    text);
+  rtl::WidgetArea area{.context = ctx, .available_width = ImGui::GetContentRegionAvail().x, .language = app.state.language};
+  area.style.color = colour;
+  const ui::Response r = rtl::label(area, text);
   const ui::WidgetId id = ImGui::GetID(text.data(), text.data() + text.size());
   ui::rects::record(ctx, id, r.rect);
   ui::access::publish(ctx, {.id = id, .role = ui::access::Role::label, .label = text});

@@ -112,10 +112,9 @@ void preflight_panel(VellumtroveApp& app, ui::Area& area) {
   });
   ImGui::SameLine();
   const std::string text = summary(app, issues);
-  const ui::Response shown = rtl::label(rtl::WidgetArea{.context = ctx,
-                                                        .style = {.color = theme::Tokens::get(ctx).text},
-                                                        .language = app.state.language},
-                                        text);
+  rtl::WidgetArea area_of_text{.context = ctx, .language = app.state.language};
+  area_of_text.style.color = theme::Tokens::get(ctx).text;
+  const ui::Response shown = rtl::label(area_of_text, text);
   const ui::WidgetId summary_id = ImGui::GetID("preflight_summary");
   ui::rects::record(ctx, summary_id, shown.rect);
   ui::access::publish(ctx, {.id = summary_id, .role = ui::access::Role::label, .label = text});

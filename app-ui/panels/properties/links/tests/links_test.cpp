@@ -244,6 +244,21 @@ TEST_F(LinksPanel, TheGridAndTheActionsOnTheSelectedLink) {
   EXPECT_FALSE(k.app.dialog);
 }
 
+TEST_F(LinksPanel, OnlyTheRowsInViewAreLaidOut) {
+  Json many = Json::array();
+  for (int i = 0; i < 2000; ++i)
+    many.push_back(Json{{"asset", i + 1}, {"name", fmt::format("image-{}.png", i)}, {"status", "ok"}});
+  kit::links::listed() = std::move(many);
+  at(40.0);
+  k.step(2);
+  std::size_t names = 0;
+  for (const std::string& n : k.names()) names += n.starts_with("image-") ? 1 : 0;
+  EXPECT_TRUE(shown(k, "image-0.png"));
+  EXPECT_FALSE(shown(k, "image-1999.png"));
+  EXPECT_GT(names, 5u);
+  EXPECT_LT(names, 100u) << "an 800 × 600 window shows a few dozen rows of 2,000";
+}
+
 TEST_F(LinksPanel, AStatusWithoutWarningsStaysAsTheRunnerLeftIt) {
   k.app.status("before");
   kit::links::update_answer() = Json{{"warnings", Json::array()}};
