@@ -28,7 +28,8 @@ namespace vt::app_ui::panels::library {
 
 // [SECTION] Reporting
 /// Nothing on success; on failure the status line reads the translated `context`, ": " and the error.
-void report(VellumtroveApp& app, std::string_view context, const std::expected<base::json::Value, std::string>& result);
+void report(VellumtroveApp& app, std::string_view context,
+            const std::expected<base::json::Value, std::string>& result);
 void report_err(VellumtroveApp& app, std::string_view context, const std::string& error);
 
 // [SECTION] Library
