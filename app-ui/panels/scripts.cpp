@@ -17,7 +17,6 @@
 #include "app-ui/theme/fonts.h"
 #include "base/json.h"
 #include "base/translatable.h"
-#include "base/utf8.h"
 #include "ui/access.h"
 #include "ui/field.h"
 #include "ui/interact.h"
@@ -89,15 +88,6 @@ std::string new_script_name(std::size_t count) {
 
 std::size_t after_delete(std::size_t selected) noexcept {
   return selected == 0 ? 0 : selected - 1;
-}
-
-std::expected<std::string, std::string> script_text(std::span<const std::byte> bytes) {
-  if (bytes.size() > k_max_script_bytes) return std::unexpected("the file is larger than 1 MiB");
-  std::string text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  // A NUL ends the editor's text early and is no script's character: such a file is binary.
-  if (!base::utf8::is_valid(text) || text.find('\0') != std::string::npos)
-    return std::unexpected("the file is not UTF-8 text");
-  return text;
 }
 
 ui::MemoryId selected_key() {
