@@ -40,6 +40,7 @@ std::optional<std::size_t> index_of(const Json& p, std::size_t size) {
 
 CmdResult lib_list(Session&, const Json&) {
   if (!held().library) return fail("no library open");
+  if (held().listed) return *held().listed;
   Json out = Json::array();
   for (std::size_t i = 0; i < held().items.size(); ++i)
     out.push_back(Json{{"index", i}, {"name", held().items[i]}, {"description", ""}});

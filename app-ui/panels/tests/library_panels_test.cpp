@@ -381,6 +381,21 @@ TEST_F(LibraryPanel, AddPlaceAndDelete) {
   EXPECT_EQ(k.app.state.status, "Library: the item's objects are gone");
 }
 
+TEST_F(LibraryPanel, AnItemsIndexGoesBackAsItCame) {
+  kit::library::held().library = "/libs/Parts.vtlib";
+  kit::library::held().listed = *base::json::parse(R"([{"index": "a-7", "name": 5}, {"index": {"k": [1]}}, {}])");
+  draw(library::show);
+  const std::vector<ui::Rect> places = k.find_all("Place");
+  ASSERT_EQ(places.size(), 3u) << "rows without a name still have their buttons";
+  const std::vector<Json> sent{Json("a-7"), *base::json::parse(R"({"k": [1]})"), Json(nullptr)};
+  for (std::size_t i = 0; i < 3; ++i) {
+    k.click(kit::centre(places[i]));
+    const std::vector<kit::Ran> r = runs();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].params, (Json{{"index", sent[i]}}));
+  }
+}
+
 // [SECTION] Book
 
 using BookPanel = Panels;
