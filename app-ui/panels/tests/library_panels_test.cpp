@@ -383,7 +383,8 @@ TEST_F(LibraryPanel, AddPlaceAndDelete) {
 
 TEST_F(LibraryPanel, AnItemsIndexGoesBackAsItCame) {
   kit::library::held().library = "/libs/Parts.vtlib";
-  kit::library::held().listed = *base::json::parse(R"([{"index": "a-7", "name": 5}, {"index": {"k": [1]}}, {}])");
+  kit::library::held().listed =
+      *base::json::parse(R"([{"index": "a-7", "name": 5}, {"index": {"k": [1]}}, {}])");
   draw(library::show);
   const std::vector<ui::Rect> places = k.find_all("Place");
   ASSERT_EQ(places.size(), 3u) << "rows without a name still have their buttons";
