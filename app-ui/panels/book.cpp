@@ -85,11 +85,20 @@ void book_action_buttons(VellumtroveApp& app, ui::Context& ctx) {
                                             {app.tr(TR_NOOP("Synchronize"))},
                                             {app.tr(TR_NOOP("Export PDF…"))}}};
   switch (rows::buttons(ctx, row, i18n::is_rtl(app.state.language)).value_or(4)) {
-    case 0: app.ask_open("open", true, book_step("book.add")); break;
-    case 1: (void)app.run("book.paginate", Json::object()); break;
-    case 2: (void)app.run("book.syncStyles", Json::object()); break;
-    case 3: report(app, TR_NOOP("Book"), app.ask_save("Book.pdf", true, book_step("book.exportPdf"))); break;
-    default: break;
+    case 0:
+      app.ask_open("open", true, book_step("book.add"));
+      break;
+    case 1:
+      (void)app.run("book.paginate", Json::object());
+      break;
+    case 2:
+      (void)app.run("book.syncStyles", Json::object());
+      break;
+    case 3:
+      report(app, TR_NOOP("Book"), app.ask_save("Book.pdf", true, book_step("book.exportPdf")));
+      break;
+    default:
+      break;
   }
 }
 
@@ -101,7 +110,7 @@ void book(VellumtroveApp& app, ui::Area& area) {
   // 2. Asked every frame: the book is a file of its own, outside every document's revision.
   const engine::CmdResult listed = app.session.execute("book.list", Json::object());
   if (!listed) {
-    bits::label(ctx, app.tr(TR_NOOP("No book open.")), 11.0f, true);
+    bits::label(ctx, app.tr(TR_NOOP("No book open.")), 11.0f, bits::Tone::muted);
     return;
   }
   const BookView view = book_view(*listed);
@@ -120,9 +129,10 @@ void book(VellumtroveApp& app, ui::Area& area) {
     ImGui::SameLine();
     const std::string name = file_stem(d.path);
     const float name_w = std::max(ImGui::CalcTextSize(name.c_str()).x, 24.0f);
-    if (bits::selectable(ctx, "name", name, false, open_tip, name_w).clicked) run = {"file.open", Json{{"path", d.path}}};
+    if (bits::selectable(ctx, "name", name, false, open_tip, name_w).clicked)
+      run = {"file.open", Json{{"path", d.path}}};
     ImGui::SameLine();
-    bits::label(ctx, page_range(d), 10.5f, true);
+    bits::label(ctx, page_range(d), 10.5f, bits::Tone::muted);
     const std::array<rows::RowButton, 1> remove{{{app.tr(TR_NOOP("Remove"))}}};
     if (bits::right_buttons(ctx, remove)) run = {"book.remove", Json{{"index", i}}};
   }

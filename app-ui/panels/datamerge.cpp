@@ -33,15 +33,16 @@
 namespace vt::app_ui::panels::datamerge {
 
 using Json = base::json::Value;
+namespace bits = library::bits;
 
 namespace {
 
-constexpr std::array<Choice, 3> k_records{{{"all", TR_NOOP("All records")},
-                                           {"one", TR_NOOP("One record")},
-                                           {"range", TR_NOOP("Range")}}};
-constexpr std::array<Choice, 2> k_per_page{{{"single", TR_NOOP("Single record")},
-                                            {"multiple", TR_NOOP("Multiple records")}}};
-constexpr std::array<Choice, 2> k_arrange{{{"rows", TR_NOOP("Rows first")}, {"columns", TR_NOOP("Columns first")}}};
+constexpr std::array<Choice, 3> k_records{
+    {{"all", TR_NOOP("All records")}, {"one", TR_NOOP("One record")}, {"range", TR_NOOP("Range")}}};
+constexpr std::array<Choice, 2> k_per_page{
+    {{"single", TR_NOOP("Single record")}, {"multiple", TR_NOOP("Multiple records")}}};
+constexpr std::array<Choice, 2> k_arrange{
+    {{"rows", TR_NOOP("Rows first")}, {"columns", TR_NOOP("Columns first")}}};
 constexpr std::array<Choice, 4> k_fitting{{{"fitProportionally", TR_NOOP("Fit proportionally")},
                                            {"fillProportionally", TR_NOOP("Fill proportionally")},
                                            {"fitContentToFrame", TR_NOOP("Fit content to frame")},
@@ -54,7 +55,9 @@ struct FieldsMemo {
   bool filled = false;
   std::vector<Field> fields;
 };
-ui::MemoryId memo_key() { return ui::MemoryId::of("dm_fields"); }
+ui::MemoryId memo_key() {
+  return ui::MemoryId::of("dm_fields");
+}
 
 const std::vector<Field>& fields_for(VellumtroveApp& app, ui::Context& ctx, const engine::DocState& state) {
   FieldsMemo& memo = ctx.memory().temporary_or(memo_key(), FieldsMemo{});
@@ -78,7 +81,8 @@ void kind_icon(ui::Context& ctx, std::string_view kind) {
   ImDrawList& dl = *ImGui::GetWindowDrawList();
   const float x0 = o.x, y0 = o.y, x1 = o.x + 16.0f, y1 = o.y + 16.0f, cx = o.x + 8.0f, cy = o.y + 8.0f;
   if (kind == "qr") {
-    for (const auto& [dx, dy] : std::array<std::pair<float, float>, 5>{{{2, 2}, {10, 2}, {2, 10}, {10, 10}, {6, 6}}})
+    for (const auto& [dx, dy] :
+         std::array<std::pair<float, float>, 5>{{{2, 2}, {10, 2}, {2, 10}, {10, 10}, {6, 6}}})
       dl.AddRectFilled({x0 + dx, y0 + dy}, {x0 + dx + 3.0f, y0 + dy + 3.0f}, c);
   } else if (kind == "image") {
     dl.AddRect({x0 + 1.5f, y0 + 1.5f}, {x1 - 1.5f, y1 - 1.5f}, c, 1.0f, 0, 1.0f);
@@ -100,13 +104,15 @@ void field_row(VellumtroveApp& app, ui::Context& ctx, const Field& f, std::size_
   kind_icon(ctx, f.kind);
   ImGui::SameLine();
   ImGui::AlignTextToFramePadding();
-  library::bits::label(ctx, f.name);
+  bits::label(ctx, f.name);
   ImGui::SameLine();
-  library::bits::label(ctx, std::to_string(f.uses), 11.0f, true);
+  bits::label(ctx, std::to_string(f.uses), 11.0f, bits::Tone::muted);
   const bool bind = f.kind == "image" || f.kind == "qr";
-  const std::array<rows::RowButton, 1> b{{{app.tr(bind ? TR_NOOP("Bind to frame") : TR_NOOP("Insert field"))}}};
-  if (library::bits::right_buttons(ctx, b))
-    run = {"data.placeholder.add", bind ? Json{{"field", f.name}} : Json{{"field", f.name}, {"role", "text"}}};
+  const std::array<rows::RowButton, 1> b{
+      {{app.tr(bind ? TR_NOOP("Bind to frame") : TR_NOOP("Insert field"))}}};
+  if (bits::right_buttons(ctx, b))
+    run = {"data.placeholder.add",
+           bind ? Json{{"field", f.name}} : Json{{"field", f.name}, {"role", "text"}}};
 }
 
 /// A small button on the current line.
@@ -126,8 +132,8 @@ std::optional<double> shown(ui::Context& ctx, widgets::NumField f, const std::st
   return v;
 }
 
-std::optional<double> number(ui::Context& ctx, std::string id, double value, const std::string& name, double lo,
-                             double hi) {
+std::optional<double> number(ui::Context& ctx, std::string id, double value, const std::string& name,
+                             double lo, double hi) {
   return shown(ctx, widgets::NumField::number(std::move(id), value, "", 0).range(lo, hi), name, 72.0f);
 }
 
@@ -145,8 +151,8 @@ auto labelled(ui::Context& ctx, const std::string& label, F field) {
   return field();
 }
 
-void navigation(VellumtroveApp& app, ui::Context& ctx, std::optional<std::uint32_t> previewed, std::uint32_t count,
-                std::optional<std::pair<std::string, Json>>& run) {
+void navigation(VellumtroveApp& app, ui::Context& ctx, std::optional<std::uint32_t> previewed,
+                std::uint32_t count, std::optional<std::pair<std::string, Json>>& run) {
   const ui::scope::Disabled off(!previewed);
   const std::uint32_t current = current_record(previewed, count);
   std::optional<std::uint32_t> picked;
@@ -155,7 +161,8 @@ void navigation(VellumtroveApp& app, ui::Context& ctx, std::optional<std::uint32
   if (small(ctx, app.tr(TR_NOOP("Previous")))) picked = navigate(Nav::previous, current, count);
   ImGui::SameLine();
   const std::string record = app.tr(TR_NOOP("Record"));
-  if (const auto v = shown(ctx, widgets::NumField::number("dm_record", current, "", 0).range(1, count), record, 56.0f))
+  if (const auto v =
+          shown(ctx, widgets::NumField::number("dm_record", current, "", 0).range(1, count), record, 56.0f))
     picked = u32_of(*v);
   ImGui::SameLine();
   ImGui::AlignTextToFramePadding();
@@ -170,18 +177,23 @@ void navigation(VellumtroveApp& app, ui::Context& ctx, std::optional<std::uint32
 void options(VellumtroveApp& app, ui::Context& ctx, const doc::MergeOptions& o, std::uint32_t count,
              std::optional<std::pair<std::string, Json>>& run) {
   const std::string& lang = app.state.language;
-  const auto set = [&run](const char* key, Json value) { run = {"data.options", Json{{key, std::move(value)}}}; };
+  const auto set = [&run](const char* key, Json value) {
+    run = {"data.options", Json{{key, std::move(value)}}};
+  };
   // 8.
   {
     const ImFont* strong = theme::font(ctx, theme::semibold(11.0f));
     if (strong) ImGui::PushFont(const_cast<ImFont*>(strong));
-    library::bits::label(ctx, app.tr(TR_NOOP("Merge options")));
+    bits::label(ctx, app.tr(TR_NOOP("Merge options")), 11.0f, bits::Tone::strong);
     if (strong) ImGui::PopFont();
   }
-  if (auto v = choice(ctx, "dm_records", o.records, k_records, lang, app.tr(TR_NOOP("Merge options")))) set("records", *v);
+  if (auto v = choice(ctx, "dm_records", o.records, k_records, lang, app.tr(TR_NOOP("Merge options"))))
+    set("records", *v);
   const std::string record = app.tr(TR_NOOP("Record"));
   if (o.records == "one") {
-    if (auto v = labelled(ctx, record, [&] { return number(ctx, "dm_one", std::max<std::uint32_t>(o.one, 1), record, 1, count); }))
+    if (auto v = labelled(ctx, record, [&] {
+          return number(ctx, "dm_one", std::max<std::uint32_t>(o.one, 1), record, 1, count);
+        }))
       if (auto n = u32_of(*v)) set("one", *n);
   } else if (o.records == "range") {
     std::string range = o.range;
@@ -189,37 +201,44 @@ void options(VellumtroveApp& app, ui::Context& ctx, const doc::MergeOptions& o, 
   }
   // 9.
   const std::string per_page = app.tr(TR_NOOP("Records per page"));
-  library::bits::label(ctx, per_page);
+  bits::label(ctx, per_page);
   if (auto v = choice(ctx, "dm_per_page", o.per_page, k_per_page, lang, per_page)) set("perPage", *v);
   // 10.
   if (o.per_page == "multiple") {
-    if (auto v = choice(ctx, "dm_arrange", o.arrange, k_arrange, lang, app.tr(TR_NOOP("Arrangement")))) set("arrange", *v);
+    if (auto v = choice(ctx, "dm_arrange", o.arrange, k_arrange, lang, app.tr(TR_NOOP("Arrangement"))))
+      set("arrange", *v);
     std::array<double, 4> insets = o.insets;
     bool changed = false;
-    const std::array<std::string_view, 4> sides{TR_NOOP("Top"), TR_NOOP("Right"), TR_NOOP("Bottom"), TR_NOOP("Left")};
+    const std::array<std::string_view, 4> sides{TR_NOOP("Top"), TR_NOOP("Right"), TR_NOOP("Bottom"),
+                                                TR_NOOP("Left")};
     for (std::size_t i = 0; i < 4; ++i) {
       const std::string name = app.tr(sides[i]);
-      if (auto v = labelled(ctx, name, [&] { return free_number(ctx, fmt::format("dm_inset{}", i), insets[i], name); })) {
+      if (auto v = labelled(
+              ctx, name, [&] { return free_number(ctx, fmt::format("dm_inset{}", i), insets[i], name); })) {
         insets[i] = *v;
         changed = true;
       }
     }
     if (changed) set("insets", Json::array({insets[0], insets[1], insets[2], insets[3]}));
     const std::string cols = app.tr(TR_NOOP("Column spacing")), rows_ = app.tr(TR_NOOP("Row spacing"));
-    if (auto v = labelled(ctx, cols, [&] { return free_number(ctx, "dm_col_spacing", o.column_spacing, cols); }))
+    if (auto v =
+            labelled(ctx, cols, [&] { return free_number(ctx, "dm_col_spacing", o.column_spacing, cols); }))
       set("columnSpacing", *v);
-    if (auto v = labelled(ctx, rows_, [&] { return free_number(ctx, "dm_row_spacing", o.row_spacing, rows_); }))
+    if (auto v =
+            labelled(ctx, rows_, [&] { return free_number(ctx, "dm_row_spacing", o.row_spacing, rows_); }))
       set("rowSpacing", *v);
   }
   // 11.
-  if (auto v = choice(ctx, "dm_fitting", o.fitting, k_fitting, lang, app.tr(TR_NOOP("Image Fitting")))) set("fitting", *v);
+  if (auto v = choice(ctx, "dm_fitting", o.fitting, k_fitting, lang, app.tr(TR_NOOP("Image Fitting"))))
+    set("fitting", *v);
   // 12.
   bool center = o.center, link = o.link_images;
   if (widgets::checkbox(ctx, app.tr(TR_NOOP("Center in frame")), center).changed) set("center", center);
   if (widgets::checkbox(ctx, app.tr(TR_NOOP("Link images")), link).changed) set("linkImages", link);
   // 13.
   const std::string limit = app.tr(TR_NOOP("Limit"));
-  if (auto v = labelled(ctx, limit, [&] { return number(ctx, "dm_limit", o.limit.value_or(0), limit, 0, k_max_limit); }))
+  if (auto v = labelled(ctx, limit,
+                        [&] { return number(ctx, "dm_limit", o.limit.value_or(0), limit, 0, k_max_limit); }))
     if (auto n = u32_of(*v)) run = {"data.options", limit_params(*n)};
 }
 
@@ -233,8 +252,10 @@ std::vector<Field> fields_of(const Json& listed) {
     if (f.is_object()) {
       field.name = rows::text_of(f, "name");
       if (const auto k = f.find("kind"); k != f.end() && k->is_string()) field.kind = k->get<std::string>();
-      if (const auto u = f.find("uses"); u != f.end() && u->is_number_unsigned()) field.uses = u->get<std::uint64_t>();
-      else if (u != f.end() && u->is_number_integer() && u->get<std::int64_t>() >= 0) field.uses = u->get<std::uint64_t>();
+      if (const auto u = f.find("uses"); u != f.end() && u->is_number_unsigned())
+        field.uses = u->get<std::uint64_t>();
+      else if (u != f.end() && u->is_number_integer() && u->get<std::int64_t>() >= 0)
+        field.uses = u->get<std::uint64_t>();
     }
     out.push_back(std::move(field));
   }
@@ -254,17 +275,24 @@ std::uint32_t current_record(std::optional<std::uint32_t> previewed, std::uint32
 std::uint32_t navigate(Nav nav, std::uint32_t current, std::uint32_t count) noexcept {
   count = std::max<std::uint32_t>(count, 1);
   switch (nav) {
-    case Nav::first: return 1;
-    case Nav::previous: return current > 1 ? std::min(current - 1, count) : 1;
-    case Nav::next: return current < count ? current + 1 : count;
-    case Nav::last: return count;
+    case Nav::first:
+      return 1;
+    case Nav::previous:
+      return current > 1 ? std::min(current - 1, count) : 1;
+    case Nav::next:
+      return current < count ? current + 1 : count;
+    case Nav::last:
+      return count;
   }
   return 1;
 }
 
-Json limit_params(std::uint32_t value) { return value == 0 ? Json{{"limit", nullptr}} : Json{{"limit", value}}; }
+Json limit_params(std::uint32_t value) {
+  return value == 0 ? Json{{"limit", nullptr}} : Json{{"limit", value}};
+}
 
-std::string choice_text(std::string_view current, std::span<const Choice> options, std::string_view language) {
+std::string choice_text(std::string_view current, std::span<const Choice> options,
+                        std::string_view language) {
   for (const Choice& c : options)
     if (c.value == current) return std::string(i18n::tr(language, c.label));
   return std::string(current);
@@ -288,10 +316,12 @@ std::optional<std::string> choice(ui::Context& ctx, std::string_view id, std::st
   std::optional<std::string> picked;
   for (const Choice& c : options) {
     const std::string label = std::string(i18n::tr(language, c.label)) + "##" + std::string(c.value);
-    if (ImGui::Selectable(label.c_str(), c.value == current) && c.value != current) picked = std::string(c.value);
+    if (ImGui::Selectable(label.c_str(), c.value == current) && c.value != current)
+      picked = std::string(c.value);
     const ImVec2 lo = ImGui::GetItemRectMin(), hi = ImGui::GetItemRectMax();
     ui::rects::record(ctx, ImGui::GetItemID(), {{lo.x, lo.y}, {hi.x, hi.y}});
-    ui::access::publish(ctx, {.id = ImGui::GetItemID(), .role = ui::access::Role::button,
+    ui::access::publish(ctx, {.id = ImGui::GetItemID(),
+                              .role = ui::access::Role::button,
                               .label = std::string(i18n::tr(language, c.label))});
   }
   ImGui::EndCombo();
@@ -309,7 +339,7 @@ void show(VellumtroveApp& app, ui::Area& area) {
   // 1.
   const engine::DocState* state = std::as_const(app.session).active();
   if (!state) {
-    library::bits::label(ctx, app.tr(TR_NOOP("No data source")), 11.0f, true);
+    bits::label(ctx, app.tr(TR_NOOP("No data source")), 11.0f, bits::Tone::muted);
     return;
   }
   // 2. Copies: a command run below replaces the document.
@@ -322,9 +352,9 @@ void show(VellumtroveApp& app, ui::Area& area) {
   std::optional<std::pair<std::string, Json>> run;
   // 3.
   if (has_source)
-    library::bits::label(ctx, dm.sources.front().name);
+    bits::label(ctx, dm.sources.front().name, 11.0f, bits::Tone::strong);
   else
-    library::bits::label(ctx, app.tr(TR_NOOP("No data source")), 11.0f, true);
+    bits::label(ctx, app.tr(TR_NOOP("No data source")), 11.0f, bits::Tone::muted);
   // 4.
   const std::array<rows::RowButton, 3> source{{{app.tr(TR_NOOP("Select Data Source…"))},
                                                {app.tr(TR_NOOP("Update")), has_source},
@@ -341,13 +371,17 @@ void show(VellumtroveApp& app, ui::Area& area) {
       (void)ctx.memory().take<FieldsMemo>(memo_key());
       run = {"data.source.update", Json::object()};
       break;
-    case 2: run = {"data.source.remove", Json::object()}; break;
-    default: break;
+    case 2:
+      run = {"data.source.remove", Json::object()};
+      break;
+    default:
+      break;
   }
   // 5.
   ImGui::Separator();
   if (fields.empty())
-    library::bits::label(ctx, app.tr(TR_NOOP("Pass csv, rows, or bytes from the control channel.")), 11.0f, true);
+    bits::label(ctx, app.tr(TR_NOOP("Pass csv, rows, or bytes from the control channel.")), 11.0f,
+                bits::Tone::muted);
   for (std::size_t i = 0; i < fields.size(); ++i) field_row(app, ctx, fields[i], i, run);
   // 6.
   ImGui::Separator();
@@ -367,6 +401,8 @@ void show(VellumtroveApp& app, ui::Area& area) {
   if (run) (void)app.run(run->first, std::move(run->second));
 }
 
-void add_body(dock::BodyTable& bodies) { bodies.set("dataMerge", show); }
+void add_body(dock::BodyTable& bodies) {
+  bodies.set("dataMerge", show);
+}
 
 }  // namespace vt::app_ui::panels::datamerge

@@ -39,7 +39,8 @@ struct Field {
 /// The first source's records as an unsigned 32-bit number, at least 1; 1 without a source.
 [[nodiscard]] std::uint32_t record_count(const doc::Document& d);
 /// The navigation row's record: the previewed one limited to `count`, 1 when none is previewed.
-[[nodiscard]] std::uint32_t current_record(std::optional<std::uint32_t> previewed, std::uint32_t count) noexcept;
+[[nodiscard]] std::uint32_t current_record(std::optional<std::uint32_t> previewed,
+                                           std::uint32_t count) noexcept;
 enum class Nav : std::uint8_t { first, previous, next, last };
 /// The record a navigation button picks from `current`, kept within 1 ..= `count`.
 [[nodiscard]] std::uint32_t navigate(Nav nav, std::uint32_t current, std::uint32_t count) noexcept;
@@ -56,9 +57,9 @@ struct Choice {
                                       std::string_view language);
 /// An option combo at most 200 points wide: the value picked this frame when it differs from
 /// `current`.
-[[nodiscard]] std::optional<std::string> choice(ui::Context& ctx, std::string_view id, std::string_view current,
-                                                std::span<const Choice> options, std::string_view language,
-                                                std::string_view accessible);
+[[nodiscard]] std::optional<std::string> choice(ui::Context& ctx, std::string_view id,
+                                                std::string_view current, std::span<const Choice> options,
+                                                std::string_view language, std::string_view accessible);
 
 /// The field rows the panel's last frame drew.
 [[nodiscard]] std::vector<Field> shown_fields(ui::Context& ctx);

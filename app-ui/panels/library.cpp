@@ -30,27 +30,32 @@ using Json = base::json::Value;
 
 namespace bits {
 
-void label(ui::Context& ctx, std::string_view text, float size, bool muted) {
-  if (muted) {
+void label(ui::Context& ctx, std::string_view text, float size, Tone tone) {
+  if (tone == Tone::muted) {
     rows::hint(ctx, text, size);
     return;
   }
+  const theme::Tokens t = theme::Tokens::get(ctx);
+  const ui::Premul c = tone == Tone::strong ? t.text_strong : t.text;
+  ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f));
   ImGui::SetWindowFontScale(size / ImGui::GetFontSize());
   ImGui::TextUnformatted(text.data(), text.data() + text.size());
   ImGui::SetWindowFontScale(1.0f);
+  ImGui::PopStyleColor();
   const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
   const ui::WidgetId id = ImGui::GetID(text.data(), text.data() + text.size());
   ui::rects::record(ctx, id, {{a.x, a.y}, {b.x, b.y}});
   ui::access::publish(ctx, {.id = id, .role = ui::access::Role::label, .label = std::string(text)});
 }
 
-Picked selectable(ui::Context& ctx, std::string_view id, std::string_view text, bool selected, std::string_view tip,
-                  float width) {
+Picked selectable(ui::Context& ctx, std::string_view id, std::string_view text, bool selected,
+                  std::string_view tip, float width) {
   const ui::scope::Id scoped{std::string(id).c_str()};
   // The text's own id would repeat for two rows of one name; the scope tells them apart.
   const std::string shown = std::string(text) + "##sel";
   Picked out;
-  out.clicked = ImGui::Selectable(shown.c_str(), selected, ImGuiSelectableFlags_AllowDoubleClick, {width, 0.0f});
+  out.clicked =
+      ImGui::Selectable(shown.c_str(), selected, ImGuiSelectableFlags_AllowDoubleClick, {width, 0.0f});
   out.double_clicked = out.clicked && ImGui::IsItemHovered() && ImGui::IsMouseDoubleClicked(0);
   if (!tip.empty() && ImGui::IsItemHovered()) ImGui::SetTooltip("%.*s", int(tip.size()), tip.data());
   const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
@@ -106,15 +111,18 @@ void conveyor(VellumtroveApp& app, ui::Context& ctx) {
   const auto entries = app.session.conveyor;
   bits::label(ctx, fmt::format("{} ({})", app.tr(TR_NOOP("Conveyor")), entries.size()));
   if (entries.empty()) {
-    bits::label(ctx, app.tr(TR_NOOP("Collect objects with the Content Collector (B); place them with the Content Placer.")),
-                10.5f, true);
+    bits::label(ctx,
+                app.tr(TR_NOOP(
+                    "Collect objects with the Content Collector (B); place them with the Content Placer.")),
+                10.5f, bits::Tone::muted);
     return;
   }
   std::string names;
   for (const auto& [name, data] : entries) names += (names.empty() ? "" : ", ") + name;
   bits::label(ctx, names, 10.5f);
   const std::array<rows::RowButton, 1> clear{{{app.tr(TR_NOOP("Clear"))}}};
-  if (rows::buttons(ctx, clear, i18n::is_rtl(app.state.language))) (void)app.run("conveyor.clear", Json::object());
+  if (rows::buttons(ctx, clear, i18n::is_rtl(app.state.language)))
+    (void)app.run("conveyor.clear", Json::object());
 }
 
 void open_buttons(VellumtroveApp& app, ui::Context& ctx) {
@@ -122,13 +130,15 @@ void open_buttons(VellumtroveApp& app, ui::Context& ctx) {
   const std::optional<std::size_t> clicked = rows::buttons(ctx, row, i18n::is_rtl(app.state.language));
   if (clicked == 0) {
     // The runner puts "library.new"'s own error in the status line.
-    report(app, TR_NOOP("Library"), app.ask_save("Library.vtlib", true, [](VellumtroveApp& a, const std::string& path) {
-      (void)a.run("library.new", Json{{"path", path}});
-      return std::expected<Json, std::string>(Json(nullptr));
-    }));
+    report(app, TR_NOOP("Library"),
+           app.ask_save("Library.vtlib", true, [](VellumtroveApp& a, const std::string& path) {
+             (void)a.run("library.new", Json{{"path", path}});
+             return std::expected<Json, std::string>(Json(nullptr));
+           }));
   } else if (clicked == 1) {
     app.ask_open("library", true, [](VellumtroveApp& a, const std::string& path) {
-      if (auto ran = a.run("library.open", Json{{"path", path}}); !ran) report_err(a, TR_NOOP("Library"), ran.error());
+      if (auto ran = a.run("library.open", Json{{"path", path}}); !ran)
+        report_err(a, TR_NOOP("Library"), ran.error());
       return std::expected<Json, std::string>(Json(nullptr));
     });
   }
@@ -148,18 +158,20 @@ void show(VellumtroveApp& app, ui::Area& area) {
   // 5. Asked every frame: the library is a file, not part of any document's revision.
   const engine::CmdResult listed = app.session.execute("library.list", Json::object());
   if (!listed) {
-    bits::label(ctx, app.tr(TR_NOOP("No library open.")), 11.0f, true);
+    bits::label(ctx, app.tr(TR_NOOP("No library open.")), 11.0f, bits::Tone::muted);
     return;
   }
   // 6.
   const std::array<rows::RowButton, 1> add{{{app.tr(TR_NOOP("Add Selection")), has_selection(app)}}};
   if (rows::buttons(ctx, add, i18n::is_rtl(app.state.language)))
-    if (auto ran = app.run("library.add", Json::object()); !ran) app.status_error(TR_NOOP("Library"), ran.error());
+    if (auto ran = app.run("library.add", Json::object()); !ran)
+      app.status_error(TR_NOOP("Library"), ran.error());
   // 7.
   ImGui::Separator();
   // 8.
   if (!listed->is_array() || listed->empty()) {
-    bits::label(ctx, app.tr(TR_NOOP("The library is empty. Select objects and Add Selection.")), 11.0f, true);
+    bits::label(ctx, app.tr(TR_NOOP("The library is empty. Select objects and Add Selection.")), 11.0f,
+                bits::Tone::muted);
     return;
   }
   std::optional<std::pair<std::string, Json>> run;

@@ -8,11 +8,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app-ui/panels/script_file.h"
 #include "base/json_fwd.h"
 #include "ui/memory.h"
 #include "ui/toolkit.h"
@@ -28,7 +28,8 @@ namespace vt::app_ui::panels::library {
 
 // [SECTION] Reporting
 /// Nothing on success; on failure the status line reads the translated `context`, ": " and the error.
-void report(VellumtroveApp& app, std::string_view context, const std::expected<base::json::Value, std::string>& result);
+void report(VellumtroveApp& app, std::string_view context,
+            const std::expected<base::json::Value, std::string>& result);
 void report_err(VellumtroveApp& app, std::string_view context, const std::string& error);
 
 // [SECTION] Library
@@ -58,16 +59,11 @@ void book_action_buttons(VellumtroveApp& app, ui::Context& ctx);
 void book(VellumtroveApp& app, ui::Area& area);
 
 // [SECTION] Scripts
-/// A script file larger than this is refused before it reaches the interface state (and ui.json).
-inline constexpr std::uint64_t k_max_script_bytes = std::uint64_t{1} << 20;
 inline constexpr std::string_view k_new_script_text = "# command.id {json} per line\n";
 /// "Script {count + 1}".
 [[nodiscard]] std::string new_script_name(std::size_t count);
 /// The selected index after deleting at `selected` (0 stays 0).
 [[nodiscard]] std::size_t after_delete(std::size_t selected) noexcept;
-/// The bytes of a script file as its text, or the refusal ("the file is larger than 1 MiB", "the
-/// file is not UTF-8 text").
-[[nodiscard]] std::expected<std::string, std::string> script_text(std::span<const std::byte> bytes);
 /// The selected index's memory key.
 [[nodiscard]] ui::MemoryId selected_key();
 /// Reads the script at `path` through the host's file reader and appends it, selected under `key`;

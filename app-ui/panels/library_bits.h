@@ -3,6 +3,7 @@
 // buttons laid out from the row's right edge leftwards.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -12,8 +13,10 @@
 
 namespace vt::app_ui::panels::library::bits {
 
-/// A label at `size` points, in the secondary text colour when `muted`, published for scripts.
-void label(ui::Context& ctx, std::string_view text, float size = 11.0f, bool muted = false);
+enum class Tone : std::uint8_t { normal, muted, strong };
+/// A label at `size` points in the theme's primary, secondary or strongest text colour, published
+/// for scripts.
+void label(ui::Context& ctx, std::string_view text, float size = 11.0f, Tone tone = Tone::normal);
 
 struct Picked {
   bool clicked = false;

@@ -261,7 +261,7 @@ endif()
 # "changes.list" and a Track Changes panel frame over 5,000 tracked deletions.
 vt_benchmark(app-ui-track-changes SOURCES panels/bench/track_changes_bench.cpp DEPS vt_app_ui_panels vt_engine_families)
 # The Library, Book and Scripts panels, and the Data Merge panel.
-target_sources(vt_app_ui_panels PRIVATE panels/library.cpp panels/book.cpp panels/scripts.cpp)
+target_sources(vt_app_ui_panels PRIVATE panels/library.cpp panels/book.cpp panels/scripts.cpp panels/script_file.cpp)
 target_sources(vt_app_ui_panels PRIVATE panels/datamerge.cpp)
 if(TARGET vt_app_ui_panels_tests)
   target_sources(vt_app_ui_panels_tests PRIVATE panels/tests/library_panels_test.cpp panels/tests/fake_library.cpp)

@@ -17,7 +17,6 @@
 #include "app-ui/theme/fonts.h"
 #include "base/json.h"
 #include "base/translatable.h"
-#include "base/utf8.h"
 #include "ui/access.h"
 #include "ui/field.h"
 #include "ui/interact.h"
@@ -70,8 +69,8 @@ void editor(ui::Context& ctx, const std::string& name, std::string& text) {
       ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_AllowTabInput |
       (ui::field_can_edit(text) ? ImGuiInputTextFlags_None : ImGuiInputTextFlags_ReadOnly);
   std::string edited = text;
-  if (ImGui::InputTextMultiline("##script_text", edited.data(), edited.capacity() + 1, {-1.0f, h}, flags, resize,
-                                &edited))
+  if (ImGui::InputTextMultiline("##script_text", edited.data(), edited.capacity() + 1, {-1.0f, h}, flags,
+                                resize, &edited))
     text = std::move(edited);
   if (mono) ImGui::PopFont();
   const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
@@ -83,20 +82,17 @@ void editor(ui::Context& ctx, const std::string& name, std::string& text) {
 
 }  // namespace
 
-std::string new_script_name(std::size_t count) { return fmt::format("Script {}", count + 1); }
-
-std::size_t after_delete(std::size_t selected) noexcept { return selected == 0 ? 0 : selected - 1; }
-
-std::expected<std::string, std::string> script_text(std::span<const std::byte> bytes) {
-  if (bytes.size() > k_max_script_bytes) return std::unexpected("the file is larger than 1 MiB");
-  std::string text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  // A NUL ends the editor's text early and is no script's character: such a file is binary.
-  if (!base::utf8::is_valid(text) || text.find('\0') != std::string::npos)
-    return std::unexpected("the file is not UTF-8 text");
-  return text;
+std::string new_script_name(std::size_t count) {
+  return fmt::format("Script {}", count + 1);
 }
 
-ui::MemoryId selected_key() { return ui::MemoryId::of("scripts_sel"); }
+std::size_t after_delete(std::size_t selected) noexcept {
+  return selected == 0 ? 0 : selected - 1;
+}
+
+ui::MemoryId selected_key() {
+  return ui::MemoryId::of("scripts_sel");
+}
 
 void load_script(VellumtroveApp& app, const std::string& path, ui::MemoryId key) {
   // 1.
@@ -151,7 +147,9 @@ void scripts(VellumtroveApp& app, ui::Area& area) {
                                             {app.tr(TR_NOOP("Load…"))},
                                             {app.tr(TR_NOOP("Delete")), !list.empty()}}};
   switch (rows::buttons(ctx, row, i18n::is_rtl(app.state.language), "scripts").value_or(4)) {
-    case 0: run = selected; break;
+    case 0:
+      run = selected;
+      break;
     case 1:
       list.push_back({new_script_name(list.size()), std::string(k_new_script_text)});
       selected = list.size() - 1;
@@ -168,7 +166,8 @@ void scripts(VellumtroveApp& app, ui::Area& area) {
         selected = after_delete(selected);
       }
       break;
-    default: break;
+    default:
+      break;
   }
   // 4.
   if (selected < list.size()) {

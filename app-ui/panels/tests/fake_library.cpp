@@ -21,7 +21,9 @@ using engine::CmdResult;
 using engine::EngineError;
 using engine::Session;
 
-CmdResult fail(std::string text) { return std::unexpected(EngineError::message(text)); }
+CmdResult fail(std::string text) {
+  return std::unexpected(EngineError::message(text));
+}
 
 std::optional<std::string> path_of(const Json& p) {
   if (!p.is_object() || !p.contains("path") || !p["path"].is_string()) return std::nullopt;
@@ -38,8 +40,10 @@ std::optional<std::size_t> index_of(const Json& p, std::size_t size) {
 
 CmdResult lib_list(Session&, const Json&) {
   if (!held().library) return fail("no library open");
+  if (held().listed) return *held().listed;
   Json out = Json::array();
-  for (std::size_t i = 0; i < held().items.size(); ++i) out.push_back(Json{{"index", i}, {"name", held().items[i]}, {"description", ""}});
+  for (std::size_t i = 0; i < held().items.size(); ++i)
+    out.push_back(Json{{"index", i}, {"name", held().items[i]}, {"description", ""}});
   return out;
 }
 
@@ -140,7 +144,9 @@ CmdResult book_paginate(Session&, const Json&) {
   return Json{{"pages", next - 1}, {"chapters", held().documents.size()}};
 }
 
-CmdResult book_sync(Session&, const Json&) { return held().book ? engine::cmd::ok() : fail("no book open"); }
+CmdResult book_sync(Session&, const Json&) {
+  return held().book ? engine::cmd::ok() : fail("no book open");
+}
 
 CmdResult book_export(Session&, const Json& p) {
   if (!held().book) return fail("no book open");
@@ -190,7 +196,9 @@ CmdResult data_fields(Session& s, const Json&) {
   for (const doc::DataField& f : dm.sources.front().fields) {
     std::uint64_t uses = 0;
     for (const doc::Placeholder& ph : dm.placeholders) uses += ph.field == f.name;
-    const char* kind = f.kind == doc::DataFieldKind::image ? "image" : f.kind == doc::DataFieldKind::qr ? "qr" : "text";
+    const char* kind = f.kind == doc::DataFieldKind::image ? "image"
+                       : f.kind == doc::DataFieldKind::qr  ? "qr"
+                                                           : "text";
     out.push_back(Json{{"name", f.name}, {"kind", kind}, {"uses", uses}});
   }
   return out;
@@ -256,19 +264,32 @@ CmdResult data_options(Session& s, const Json& p) {
     doc::MergeOptions& o = d.data_merge.options;
     const std::string key = p.begin().key();
     const Json& v = p.begin().value();
-    if (key == "records") o.records = v.get<std::string>();
-    else if (key == "one") o.one = v.get<std::uint32_t>();
-    else if (key == "range") o.range = v.get<std::string>();
-    else if (key == "perPage") o.per_page = v.get<std::string>();
-    else if (key == "arrange") o.arrange = v.get<std::string>();
-    else if (key == "insets") for (std::size_t i = 0; i < 4; ++i) o.insets[i] = v[i].get<double>();
-    else if (key == "columnSpacing") o.column_spacing = v.get<double>();
-    else if (key == "rowSpacing") o.row_spacing = v.get<double>();
-    else if (key == "fitting") o.fitting = v.get<std::string>();
-    else if (key == "center") o.center = v.get<bool>();
-    else if (key == "linkImages") o.link_images = v.get<bool>();
-    else if (key == "limit") o.limit = v.is_null() ? std::nullopt : std::optional(v.get<std::uint32_t>());
-    else return fail("unknown option `" + key + "`");
+    if (key == "records")
+      o.records = v.get<std::string>();
+    else if (key == "one")
+      o.one = v.get<std::uint32_t>();
+    else if (key == "range")
+      o.range = v.get<std::string>();
+    else if (key == "perPage")
+      o.per_page = v.get<std::string>();
+    else if (key == "arrange")
+      o.arrange = v.get<std::string>();
+    else if (key == "insets")
+      for (std::size_t i = 0; i < 4; ++i) o.insets[i] = v[i].get<double>();
+    else if (key == "columnSpacing")
+      o.column_spacing = v.get<double>();
+    else if (key == "rowSpacing")
+      o.row_spacing = v.get<double>();
+    else if (key == "fitting")
+      o.fitting = v.get<std::string>();
+    else if (key == "center")
+      o.center = v.get<bool>();
+    else if (key == "linkImages")
+      o.link_images = v.get<bool>();
+    else if (key == "limit")
+      o.limit = v.is_null() ? std::nullopt : std::optional(v.get<std::uint32_t>());
+    else
+      return fail("unknown option `" + key + "`");
     return engine::cmd::ok();
   });
 }
@@ -277,7 +298,8 @@ CmdResult data_merge(Session& s, const Json&) {
   const engine::DocState* state = s.active();
   if (!state || state->doc->data_merge.sources.empty()) return fail("no data source");
   const std::size_t n = state->doc->data_merge.sources.front().rows.size();
-  return Json{{"records", n}, {"pages", n}, {"missingImages", 0}, {"oversetStories", 0}, {"warnings", Json::array()}};
+  return Json{
+      {"records", n}, {"pages", n}, {"missingImages", 0}, {"oversetStories", 0}, {"warnings", Json::array()}};
 }
 
 /// How a stand-in runs: a query, a command acting on the session, or an edit of the document.
@@ -305,10 +327,12 @@ constexpr Row k_rows[] = {
     {"book.syncStyles", "{}", book_sync, Kind::acts},
     {"book.exportPdf", "{path?} → {path, bytes, pages}", book_export, Kind::acts},
     {"data.fields", "{} → [{name, kind, uses}]", data_fields, Kind::query},
-    {"data.source.select", "{path, delimiter?, sheet?} → {fields, records, warnings}", data_select, Kind::edits},
+    {"data.source.select", "{path, delimiter?, sheet?} → {fields, records, warnings}", data_select,
+     Kind::edits},
     {"data.source.update", "{}", data_update, Kind::edits},
     {"data.source.remove", "{}", data_remove, Kind::edits},
-    {"data.placeholder.add", "{field, role?, story?, at?, end?, item?} → {id}", data_placeholder, Kind::edits},
+    {"data.placeholder.add", "{field, role?, story?, at?, end?, item?} → {id}", data_placeholder,
+     Kind::edits},
     {"data.preview", "{record?}", data_preview, Kind::acts},
     {"data.preview.stop", "{}", data_preview_stop, Kind::acts},
     {"data.options",
@@ -325,16 +349,22 @@ Held& held() {
   return h;
 }
 
-void reset() { held() = Held{}; }
+void reset() {
+  held() = Held{};
+}
 
 const engine::Registry& registry() {
   static const engine::Registry joined = [] {
     std::vector<engine::CommandSpec> specs(engine::command_registry().specs().begin(),
                                            engine::command_registry().specs().end());
     for (const Row& r : k_rows)
-      specs.push_back({.id = r.id, .label = r.id, .params = r.params,
-                       .available = r.kind == Kind::edits ? engine::cmd::has_doc : nullptr, .run = r.run,
-                       .acts = r.kind != Kind::query, .edits = r.kind == Kind::edits});
+      specs.push_back({.id = r.id,
+                       .label = r.id,
+                       .params = r.params,
+                       .available = r.kind == Kind::edits ? engine::cmd::has_doc : nullptr,
+                       .run = r.run,
+                       .acts = r.kind != Kind::query,
+                       .edits = r.kind == Kind::edits});
     return engine::Registry(std::move(specs));
   }();
   return joined;

@@ -22,6 +22,8 @@ struct Held {
   /// The open library's path and its items' names; none while no library is open.
   std::optional<std::string> library;
   std::vector<std::string> items;
+  /// When set, what "library.list" answers in place of the items.
+  std::optional<base::json::Value> listed;
   /// The open book's path, style source and documents; none while no book is open.
   std::optional<std::string> book;
   base::json::Value documents = base::json::Value::array();

@@ -43,15 +43,18 @@ TEST(BookRules, RangesNamesAndTheStyleSource) {
     std::size_t source;
     std::vector<std::string> ranges;
   };
-  for (const Case& c : {
-           Case{R"({"styleSource": 1, "documents": [{"path": "/b/One.vellumtrove", "firstPage": 25, "pages": 12}, {"path": "/b/Two.vellumtrove"}]})",
-                1, {"25\u201336", "1\u20131"}},
-           Case{R"({"styleSource": -1, "documents": [{"firstPage": 3, "pages": 0}]})", 0, {"3\u20133"}},
-           Case{R"({"styleSource": 1.5, "documents": [{"firstPage": -4, "pages": 1}]})", 0, {"1\u20131"}},
-           Case{R"({"documents": [{"firstPage": "7", "pages": 2}]})", 0, {"1\u20132"}},
-           Case{R"({"documents": {}})", 0, {}},
-           Case{R"([])", 0, {}},
-       }) {
+  for (
+      const Case& c : {
+          Case{
+              R"({"styleSource": 1, "documents": [{"path": "/b/One.vellumtrove", "firstPage": 25, "pages": 12}, {"path": "/b/Two.vellumtrove"}]})",
+              1,
+              {"25\u201336", "1\u20131"}},
+          Case{R"({"styleSource": -1, "documents": [{"firstPage": 3, "pages": 0}]})", 0, {"3\u20133"}},
+          Case{R"({"styleSource": 1.5, "documents": [{"firstPage": -4, "pages": 1}]})", 0, {"1\u20131"}},
+          Case{R"({"documents": [{"firstPage": "7", "pages": 2}]})", 0, {"1\u20132"}},
+          Case{R"({"documents": {}})", 0, {}},
+          Case{R"([])", 0, {}},
+      }) {
     const library::BookView v = library::book_view(*base::json::parse(c.listed));
     EXPECT_EQ(v.style_source, c.source) << c.listed;
     std::vector<std::string> ranges;
@@ -61,9 +64,9 @@ TEST(BookRules, RangesNamesAndTheStyleSource) {
   struct Stem {
     std::string path, stem;
   };
-  for (const Stem& s : {Stem{"/books/Chapter 1.vellumtrove", "Chapter 1"}, Stem{"page-numbers.txt", "page-numbers"},
-                        Stem{"/books/", ""}, Stem{"", ""}, Stem{"/a/b\xff.idml", "b\xEF\xBF\xBD"},
-                        Stem{"/a/archive.tar.gz", "archive.tar"}})
+  for (const Stem& s : {Stem{"/books/Chapter 1.vellumtrove", "Chapter 1"},
+                        Stem{"page-numbers.txt", "page-numbers"}, Stem{"/books/", ""}, Stem{"", ""},
+                        Stem{"/a/b\xff.idml", "b\xEF\xBF\xBD"}, Stem{"/a/archive.tar.gz", "archive.tar"}})
     EXPECT_EQ(library::file_stem(s.path), s.stem) << s.path;
 }
 
@@ -108,7 +111,8 @@ TEST(DataMergeRules, NavigationStaysWithinTheRecords) {
 TEST(DataMergeRules, FieldsAndChoicesReadLeniently) {
   const auto fields = datamerge::fields_of(*base::json::parse(
       R"([{"name": "a", "kind": "image", "uses": 2}, {"name": 3, "kind": null, "uses": -1}, 7, {"uses": 1.5}])"));
-  EXPECT_EQ(fields, (std::vector<datamerge::Field>{{"a", "image", 2}, {"", "text", 0}, {"", "text", 0}, {"", "text", 0}}));
+  EXPECT_EQ(fields, (std::vector<datamerge::Field>{
+                        {"a", "image", 2}, {"", "text", 0}, {"", "text", 0}, {"", "text", 0}}));
   EXPECT_TRUE(datamerge::fields_of(Json::object()).empty());
   const std::array<datamerge::Choice, 2> c{{{"single", "Single record"}, {"multiple", "Multiple records"}}};
   EXPECT_EQ(datamerge::choice_text("multiple", c, "en"), "Multiple records");
@@ -163,7 +167,9 @@ struct Panels : ::testing::Test {
     return runs();
   }
   void answer(std::string path) { host->answers.push_back(native::answer::Paths{{std::move(path)}}); }
-  const native::FileDialog& shown(std::size_t i) const { return std::get<native::FileDialog>(host->shown.at(i)); }
+  const native::FileDialog& shown(std::size_t i) const {
+    return std::get<native::FileDialog>(host->shown.at(i));
+  }
   /// Clicks `button` with `path` as the file dialog's answer; the one command it ran.
   std::optional<kit::Ran> asked(std::string_view button, std::string path) {
     answer(std::move(path));
@@ -228,8 +234,9 @@ TEST_F(ScriptsPanel, NewDeleteAndTheSelection) {
 
 TEST_F(ScriptsPanel, RunShowsTheStepCountAndMakesOneUndoStep) {
   k.open_swatch_document();
-  k.app.state.scripts = {{"Boxes", "# two frames\nframe.create {\"spread\": 0, \"rect\": [10, 10, 50, 50]}\n"
-                                   "frame.create {\"spread\": 0, \"rect\": [60, 10, 90, 50]}\n"},
+  k.app.state.scripts = {{"Boxes",
+                          "# two frames\nframe.create {\"spread\": 0, \"rect\": [10, 10, 50, 50]}\n"
+                          "frame.create {\"spread\": 0, \"rect\": [60, 10, 90, 50]}\n"},
                          {"Broken", "no.such.command {}\n"}};
   draw(library::scripts);
   const std::size_t depth = undo_depth();
@@ -252,7 +259,8 @@ TEST_F(ScriptsPanel, RunShowsTheStepCountAndMakesOneUndoStep) {
 }
 
 TEST_F(ScriptsPanel, LoadAppendsTheFileAndRefusesLargeOrBinaryFiles) {
-  k.app.services.read_file = [](const std::string& path) -> std::expected<std::vector<std::byte>, std::string> {
+  k.app.services.read_file =
+      [](const std::string& path) -> std::expected<std::vector<std::byte>, std::string> {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::unexpected(path + ": cannot be read");
     const std::string s((std::istreambuf_iterator<char>(in)), {});
@@ -270,7 +278,8 @@ TEST_F(ScriptsPanel, LoadAppendsTheFileAndRefusesLargeOrBinaryFiles) {
   struct Bad {
     std::string name, content, status;
   };
-  for (const Bad& b : {Bad{"big.txt", std::string(library::k_max_script_bytes + 1, '#'), "Scripts: the file is larger than 1 MiB"},
+  for (const Bad& b : {Bad{"big.txt", std::string(library::k_max_script_bytes + 1, '#'),
+                           "Scripts: the file is larger than 1 MiB"},
                        Bad{"bin.vtscript", "\x89PNG\r\n\x1a\n\xff", "Scripts: the file is not UTF-8 text"}}) {
     (void)answered("Load…", write(b.name, b.content).string());
     EXPECT_EQ(k.app.state.status, b.status);
@@ -372,6 +381,22 @@ TEST_F(LibraryPanel, AddPlaceAndDelete) {
   EXPECT_EQ(k.app.state.status, "Library: the item's objects are gone");
 }
 
+TEST_F(LibraryPanel, AnItemsIndexGoesBackAsItCame) {
+  kit::library::held().library = "/libs/Parts.vtlib";
+  kit::library::held().listed =
+      *base::json::parse(R"([{"index": "a-7", "name": 5}, {"index": {"k": [1]}}, {}])");
+  draw(library::show);
+  const std::vector<ui::Rect> places = k.find_all("Place");
+  ASSERT_EQ(places.size(), 3u) << "rows without a name still have their buttons";
+  const std::vector<Json> sent{Json("a-7"), *base::json::parse(R"({"k": [1]})"), Json(nullptr)};
+  for (std::size_t i = 0; i < 3; ++i) {
+    k.click(kit::centre(places[i]));
+    const std::vector<kit::Ran> r = runs();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].params, (Json{{"index", sent[i]}}));
+  }
+}
+
 // [SECTION] Book
 
 using BookPanel = Panels;
@@ -389,7 +414,8 @@ TEST_F(BookPanel, RowsMarksAndRanges) {
   EXPECT_TRUE(node(k, "1\u20131"));
   std::vector<bool> marks;
   for (const ui::access::Node& n : ui::access::nodes(k.harness.tk))
-    if (n.label == "\u25c6" || n.label == "\u25c7") marks.push_back(n.label == "\u25c6" && n.selected == true);
+    if (n.label == "\u25c6" || n.label == "\u25c7")
+      marks.push_back(n.label == "\u25c6" && n.selected == true);
   EXPECT_EQ(marks, (std::vector<bool>{false, true, false}));
   ASSERT_TRUE(k.click("\u25c7"));
   std::vector<kit::Ran> r = runs();
@@ -439,7 +465,8 @@ TEST_F(BookPanel, ButtonsAskOrRunAtOnce) {
     ASSERT_EQ(host->shown.size(), before + 1);
     if (!c.suggested.empty()) EXPECT_EQ(shown(before).file_name, c.suggested);
   }
-  EXPECT_EQ(shown(0).filters.front().name, "Pellam Layout, IDML or InDesign") << "Add Document asks for documents";
+  EXPECT_EQ(shown(0).filters.front().name, "Pellam Layout, IDML or InDesign")
+      << "Add Document asks for documents";
   EXPECT_EQ(shown(3).filters.front().name, "Book");
   // The failed add of the table above read "Book: …" until the later answers replaced it.
   (void)asked("Add Document…", "/b/missing2.vellumtrove");
@@ -520,8 +547,8 @@ TEST_F(DataMergePanel, PreviewRecordByRecord) {
     const char* button;
     std::optional<std::uint32_t> record;
   };
-  for (const Step& s : {Step{"Previous", std::nullopt}, Step{"Next", 2}, Step{"Next", 3}, Step{"Next", std::nullopt},
-                        Step{"First", 1}, Step{"Last", 3}}) {
+  for (const Step& s : {Step{"Previous", std::nullopt}, Step{"Next", 2}, Step{"Next", 3},
+                        Step{"Next", std::nullopt}, Step{"First", 1}, Step{"Last", 3}}) {
     r = clicked(s.button);
     if (!s.record) {
       EXPECT_TRUE(r.empty()) << s.button << ": the record previewed already";
@@ -595,13 +622,27 @@ RC_GTEST_PROP(DataMergeFields, TheShownRowsAreTheFreshAnswer, ()) {
   const auto ops = *rc::gen::container<std::vector<int>>(rc::gen::inRange(0, 7));
   for (const int op : ops) {
     switch (op) {
-      case 0: (void)k.app.run("data.source.select", Json{{"path", a.string()}}); break;
-      case 1: (void)k.app.run("data.source.select", Json{{"path", b.string()}}); break;
-      case 2: (void)k.app.run("data.source.remove", Json::object()); break;
-      case 3: (void)k.app.run("data.placeholder.add", Json{{"field", *rc::gen::element<std::string>("x", "q", "p")}}); break;
-      case 4: (void)k.app.run("edit.undo", Json::object()); break;
-      case 5: (void)k.app.run("data.preview", Json{{"record", 2}}); break;
-      default: break;
+      case 0:
+        (void)k.app.run("data.source.select", Json{{"path", a.string()}});
+        break;
+      case 1:
+        (void)k.app.run("data.source.select", Json{{"path", b.string()}});
+        break;
+      case 2:
+        (void)k.app.run("data.source.remove", Json::object());
+        break;
+      case 3:
+        (void)k.app.run("data.placeholder.add",
+                        Json{{"field", *rc::gen::element<std::string>("x", "q", "p")}});
+        break;
+      case 4:
+        (void)k.app.run("edit.undo", Json::object());
+        break;
+      case 5:
+        (void)k.app.run("data.preview", Json{{"record", 2}});
+        break;
+      default:
+        break;
     }
     k.frame();
     const auto fresh = k.app.session.execute("data.fields", Json::object());
