@@ -9,6 +9,7 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/dock/bodies.h"
+#include "app-ui/panels/query.h"
 #include "app-ui/panels/row_bits.h"
 #include "app-ui/widgets/widgets.h"
 #include "engine/session.h"
@@ -34,6 +35,12 @@ Json list_of(VellumtroveApp& app, std::string_view query) {
   engine::CmdResult got = app.session.execute(query, Json::object());
   if (!got || !got->is_array()) return Json::array();
   return std::move(*got);
+}
+
+std::shared_ptr<const Json> kept_list(VellumtroveApp& app, ui::Context& ctx, std::string_view query) {
+  static const auto empty = std::make_shared<const Json>(Json::array());
+  std::shared_ptr<const Json> got = panels::kept_query(app, ctx, query, Json::object());
+  return got && got->is_array() ? got : empty;
 }
 
 std::optional<Json> record_of(VellumtroveApp& app, std::string_view query) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <source_location>
 #include <span>
@@ -49,6 +50,11 @@ inline constexpr float k_note_size = 10.5f;
 
 /// The query's result when it is an array, else an empty array.
 [[nodiscard]] base::json::Value list_of(VellumtroveApp& app, std::string_view query);
+/// As `list_of` for a list that depends on the active document alone ("hyperlink.list",
+/// "bookmark.list"): kept across frames and asked again only once the document, its revision or
+/// the selection changed (`kept_query`), so a long list costs a frame only the rows in view.
+[[nodiscard]] std::shared_ptr<const base::json::Value> kept_list(VellumtroveApp& app, ui::Context& ctx,
+                                                                 std::string_view query);
 /// The query's result when it is an object, else none.
 [[nodiscard]] std::optional<base::json::Value> record_of(VellumtroveApp& app, std::string_view query);
 /// A position or page index from a query: an integer ≥ 0 (never a float), else none.

@@ -298,6 +298,7 @@ TEST_F(BookmarksPanel, AddsThePageInViewFromOneAndDeletesByPosition) {
   ASSERT_TRUE(k.click("New Bookmark for This Page"));
   ran_once("bookmark.add", R"({"page": 1})");
   fake::held().bookmarks.push_back(parse(R"({"name": "Odd", "page": -3})"));
+  fake::touch(k.app.session);
   k.step(2);
   // The name goes to its page without a command; a page that is no index goes to the first.
   ASSERT_TRUE(k.click("Odd"));
