@@ -9,8 +9,11 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/dock/bodies.h"
+#include "app-ui/panels/properties/sections.h"
 #include "app-ui/panels/query.h"
 #include "app-ui/panels/row_bits.h"
+#include "app-ui/rtl/rtl.h"
+#include "app-ui/theme/tokens.h"
 #include "app-ui/widgets/widgets.h"
 #include "engine/session.h"
 #include "ui/access.h"
@@ -68,6 +71,25 @@ bool flag_of(const Json& record, std::string_view key) noexcept {
   return it != record.end() && it->is_boolean() && it->get<bool>();
 }
 
+void paint_text(ui::Context& ctx, ui::Rect room, std::string_view text, bool strong) {
+  ctx.want_glyphs(text);
+  const theme::Tokens t = theme::Tokens::get(ctx);
+  const rtl::TextFormat format{.size = k_hint_size, .color = strong ? t.text_strong : t.text};
+  properties::paint_here(ctx, [&](ui::Painter& p) {
+    p.push_clip(room);
+    (void)rtl::paint(ctx, p, {0, 1}, text, format, {room.min.x, (room.min.y + room.max.y) / 2.0f});
+    p.pop_clip();
+  });
+}
+
+ui::Response label(ui::Context& ctx, std::string_view language, const std::string& text) {
+  ImGui::AlignTextToFramePadding();
+  rtl::WidgetArea area{ctx};
+  area.language = std::string(language);
+  area.style.color = theme::Tokens::get(ctx).text;
+  return rtl::label(area, text);
+}
+
 void hint(ui::Context& ctx, std::string_view text) { rows::hint(ctx, text, k_hint_size); }
 void note(ui::Context& ctx, std::string_view text) { rows::hint(ctx, text, k_note_size); }
 
@@ -98,13 +120,7 @@ RowClick item_row(ui::Context& ctx, std::size_t index, const std::string& name, 
   ui::access::publish(ctx, {.id = ImGui::GetItemID(), .role = ui::access::Role::link, .label = name});
   if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", hover.c_str());
   out.name = clicked;
-  ctx.want_glyphs(name);
-  ImDrawList* draw = ImGui::GetWindowDrawList();
-  draw->PushClipRect(lo, {lo.x + name_w, hi.y}, true);
-  const float text_y = lo.y + (height - ImGui::GetTextLineHeight()) / 2.0f;
-  draw->AddText({lo.x + 2.0f, text_y}, ImGui::GetColorU32(ImGuiCol_Text), name.data(),
-                name.data() + name.size());
-  draw->PopClipRect();
+  paint_text(ctx, {{lo.x + 2.0f, lo.y}, {lo.x + name_w, hi.y}}, name, false);
   // From the right edge leftwards: the first button is the outermost.
   float x = right;
   for (std::size_t i = 0; i < buttons.size(); ++i) {

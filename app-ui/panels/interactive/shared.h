@@ -16,6 +16,7 @@
 
 #include "base/json.h"
 #include "ui/memory.h"
+#include "ui/response.h"
 #include "ui/toolkit.h"
 
 namespace vt::app_ui {
@@ -63,6 +64,12 @@ inline constexpr float k_note_size = 10.5f;
 [[nodiscard]] std::optional<std::uint64_t> index_member(const base::json::Value& record, std::string_view key) noexcept;
 /// The member `key` is JSON true.
 [[nodiscard]] bool flag_of(const base::json::Value& record, std::string_view key) noexcept;
+
+/// A document text (a name, a heading) painted in `room`, vertically centred and clipped, laid out
+/// right to left where its script needs it; in the strong text colour when `strong`.
+void paint_text(ui::Context& ctx, ui::Rect room, std::string_view text, bool strong);
+/// An interface label before a field on the same row, laid out right to left where it needs it.
+ui::Response label(ui::Context& ctx, std::string_view language, const std::string& text);
 
 void hint(ui::Context& ctx, std::string_view text);
 void note(ui::Context& ctx, std::string_view text);

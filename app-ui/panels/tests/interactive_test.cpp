@@ -221,7 +221,8 @@ TEST_F(HyperlinksPanel, NewNeedsARangeOrAnObjectAndSendsTheMailtoRule) {
 TEST_F(HyperlinksPanel, RowsGoToTheirSourceAndDeleteByIdEvenWithEqualNames) {
   fake::held().links = {parse(R"({"id": 7, "name": "Same", "dest": {"page": 0}})"),
                         parse(R"({"id": "x9", "name": "Same", "dest": {"url": "https://v.t"}})"),
-                        parse(R"({"id": 3, "name": 12, "dest": null})")};
+                        parse(R"({"id": 3, "name": 12, "dest": null})"),
+                        parse(R"({"id": 4, "name": "50% ##off %s", "dest": {"email": "a@b"}})")};
   open(hyperlinks);
   const std::vector<ui::Rect> same = k.find_all("Same");
   ASSERT_EQ(same.size(), 2u);
@@ -232,7 +233,10 @@ TEST_F(HyperlinksPanel, RowsGoToTheirSourceAndDeleteByIdEvenWithEqualNames) {
   for (const ui::access::Node& n : ui::access::nodes(k.harness.tk))
     unnamed += n.label.empty() && n.role == ui::access::Role::link;
   EXPECT_EQ(unnamed, 1u) << "a row without a name keeps an empty label";
-  delete_row(2, 3, "hyperlink.delete", R"({"id": 3})");
+  // A name is text, never a widget label or a format.
+  ASSERT_TRUE(k.click("50% ##off %s"));
+  ran_once("hyperlink.goToSource", R"({"id": 4})");
+  delete_row(2, 4, "hyperlink.delete", R"({"id": 3})");
 }
 
 TEST_F(HyperlinksPanel, OnlyTheRowsInViewAreDrawn) {
