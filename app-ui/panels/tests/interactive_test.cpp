@@ -12,6 +12,7 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/app/native_dialogs.h"
+#include "app-ui/dock/bodies.h"
 #include "app-ui/panel_docking/registry.h"
 #include "app-ui/panels/interactive/rules.h"
 #include "app-ui/panels/interactive/shared.h"
@@ -38,6 +39,10 @@ TEST(InteractiveRules, TheRegistryRowsAreTheDockingsOwn) {
     EXPECT_EQ(p->title, row.title) << row.id;
     EXPECT_EQ(p->icon, row.icon) << row.id;
   }
+  dock::BodyTable bodies;
+  add_bodies(bodies);
+  for (const char* id : {"hyperlinks", "bookmarks", "buttons", "states", "media"}) EXPECT_TRUE(bodies.built(id)) << id;
+  for (const char* id : {"transitions", "articles", "tags", "liquid"}) EXPECT_FALSE(bodies.built(id)) << id;
 }
 
 TEST(InteractiveRules, OnlyAnExactLowerCaseMailtoMakesAnEmailLink) {
