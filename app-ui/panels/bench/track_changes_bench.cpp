@@ -2,18 +2,15 @@
 // call), and a panel frame (ms, p50 and p99) with the rows drawn counted (only those in view).
 
 #include <benchmark/benchmark.h>
-#include <imgui.h>
 
 #include <string>
 
 #include "app-ui/app/app.h"
-#include "app-ui/bench/frame_times.h"
+#include "app-ui/panels/bench/panel_frames.h"
 #include "app-ui/panels/interactive/track_changes.h"
 #include "doc/new_document.h"
 #include "engine/families.h"
 #include "engine/session.h"
-#include "ui/access.h"
-#include "ui/tests/harness.h"
 
 namespace vt {
 namespace {
@@ -54,20 +51,7 @@ void BM_TrackChangesPanelFrame(benchmark::State& state) {
   app_ui::VellumtroveApp app(engine::command_registry(), engine::program_seams(), app_ui::Services{});
   app.state.language = "";
   tracked(app);
-  ui::testing::Harness h;
-  const auto one = [&] {
-    h.frame({}, [&] {
-      ImGui::BeginChild("changes", {300, 560});
-      ui::Area area{h.tk, {{0, 0}, {300, 560}}};
-      app_ui::panels::interactive::track_changes(app, area);
-      ImGui::EndChild();
-    });
-  };
-  one();
-  bench::frame_times(state, one);
-  std::size_t drawn = 0;
-  for (const ui::access::Node& n : ui::access::nodes(h.tk)) drawn += n.role == ui::access::Role::link ? 1 : 0;
-  state.counters["rows_drawn"] = double(drawn);
+  bench::panel_frames(state, app, app_ui::panels::interactive::track_changes);
   state.counters["changes"] = double(app.session.execute("changes.list", Json::object())->size());
 }
 BENCHMARK(BM_TrackChangesPanelFrame)->Unit(benchmark::kMillisecond);

@@ -46,7 +46,8 @@ void bookmarks(VellumtroveApp& app, ui::Area& area) {
   // 2.
   ImGui::Separator();
   // 3.
-  const Json list = list_of(app, "bookmark.list");
+  const std::shared_ptr<const Json> kept = kept_list(app, ctx, "bookmark.list");
+  const Json& list = *kept;
   if (list.empty()) {
     hint(ctx, app.tr(TR_NOOP("No bookmarks. They become the PDF outline.")));
     publish_shown(ctx, "bookmarks:empty");

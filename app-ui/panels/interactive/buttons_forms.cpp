@@ -59,9 +59,8 @@ std::vector<std::string> translated(const VellumtroveApp& app, const std::array<
   return out;
 }
 
-void label(const std::string& text) {
-  ImGui::AlignTextToFramePadding();
-  ImGui::TextUnformatted(text.c_str());
+void label_before(const VellumtroveApp& app, ui::Context& ctx, const std::string& text) {
+  (void)label(ctx, app.state.language, text);
   ImGui::SameLine();
 }
 
@@ -70,7 +69,7 @@ void button_rows(VellumtroveApp& app, ui::Context& ctx, const Target& t) {
   const ActionShown now = shown_action(t.button);
   std::optional<Json> params;
   bool url_typed = false;
-  label(app.tr(TR_NOOP("On Release")));
+  label_before(app, ctx, app.tr(TR_NOOP("On Release")));
   std::optional<std::size_t> current;
   for (std::size_t i = 0; i < k_actions.size(); ++i)
     if (k_actions[i].value == now.value) current = i;
@@ -78,7 +77,7 @@ void button_rows(VellumtroveApp& app, ui::Context& ctx, const Target& t) {
                                 current, k_combo_width))
     params = picked_action(now, k_actions[*picked].value);
   if (now.value == "page") {
-    label(app.tr(TR_NOOP("Page")));
+    label_before(app, ctx, app.tr(TR_NOOP("Page")));
     const std::optional<double> shown =
         widgets::NumField::number("button_page/" + std::to_string(t.id), double(now.page + 1), "", 0)
             .range(1.0, double(t.pages))
@@ -118,7 +117,7 @@ std::optional<Json> field_rows(VellumtroveApp& app, ui::Context& ctx, const Targ
   const ui::MemoryId choices_key = ui::MemoryId::of("form_edit/choices").with(t.id);
   const std::string choices_now = join_choices(f.options);
   bool left = false;
-  label(app.tr(TR_NOOP("Name")));
+  label_before(app, ctx, app.tr(TR_NOOP("Name")));
   left |= commit_field(ctx, name_key, f.name, app.tr(TR_NOOP("Name")), -1.0f).has_value();
   std::optional<Json> run;
   if (f.kind == doc::FieldKind::check_box) {
@@ -128,11 +127,11 @@ std::optional<Json> field_rows(VellumtroveApp& app, ui::Context& ctx, const Targ
   }
   const bool lists = f.kind == doc::FieldKind::combo_box || f.kind == doc::FieldKind::list_box;
   if (lists || f.kind == doc::FieldKind::text_field) {
-    label(app.tr(TR_NOOP("Default")));
+    label_before(app, ctx, app.tr(TR_NOOP("Default")));
     left |= commit_field(ctx, value_key, f.value, app.tr(TR_NOOP("Default")), -1.0f).has_value();
   }
   if (lists) {
-    label(app.tr(TR_NOOP("Choices")));
+    label_before(app, ctx, app.tr(TR_NOOP("Choices")));
     left |= commit_field(ctx, choices_key, choices_now, app.tr(TR_NOOP("Choices")), -1.0f).has_value();
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", app.tr(TR_NOOP("Separated by commas")).c_str());
   }
@@ -175,7 +174,7 @@ void buttons(VellumtroveApp& app, ui::Area& area) {
   note(ctx, app.tr(TR_NOOP("Buttons act in interactive PDF export.")));
   ImGui::Separator();
   // 7.
-  label(app.tr(TR_NOOP("Form Field")));
+  label_before(app, ctx, app.tr(TR_NOOP("Form Field")));
   const std::optional<std::size_t> current =
       t->field ? std::optional<std::size_t>(std::size_t(t->field->kind) + 1) : std::optional<std::size_t>(0);
   if (const auto picked = combo(ctx, "form_kind", app.tr(TR_NOOP("Form Field Type")), translated(app, k_field_kinds),

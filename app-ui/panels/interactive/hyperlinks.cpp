@@ -53,7 +53,8 @@ void hyperlinks(VellumtroveApp& app, ui::Area& area) {
   // 2.
   ImGui::Separator();
   // 3.
-  const Json list = list_of(app, "hyperlink.list");
+  const std::shared_ptr<const Json> kept = kept_list(app, ctx, "hyperlink.list");
+  const Json& list = *kept;
   if (list.empty()) {
     hint(ctx, app.tr(TR_NOOP("No hyperlinks. Select text or a frame, type a URL and click New.")));
   } else {

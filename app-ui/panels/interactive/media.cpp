@@ -9,7 +9,6 @@
 #include "app-ui/app/app.h"
 #include "app-ui/panels/interactive/rules.h"
 #include "app-ui/panels/interactive/shared.h"
-#include "app-ui/theme/tokens.h"
 #include "app-ui/widgets/widgets.h"
 #include "base/json.h"
 #include "base/translatable.h"
@@ -32,14 +31,13 @@ void media(VellumtroveApp& app, ui::Area& area) {
   }
   // 2. Document text, so drawn unformatted.
   const std::string heading = media_heading(*got);
-  ctx.want_glyphs(heading);
-  const ui::Premul strong = theme::Tokens::get(ctx).text_strong;
-  ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(strong.r / 255.0f, strong.g / 255.0f, strong.b / 255.0f, strong.a / 255.0f));
-  ImGui::TextUnformatted(heading.data(), heading.data() + heading.size());
-  ImGui::PopStyleColor();
-  const ImVec2 lo = ImGui::GetItemRectMin(), hi = ImGui::GetItemRectMax();
+  const ImVec2 at = ImGui::GetCursorScreenPos();
+  const float height = ImGui::GetFrameHeight();
+  ImGui::Dummy({ImGui::GetContentRegionAvail().x, height});
   const ui::WidgetId heading_id = ImGui::GetID("media_heading");
-  ui::rects::record(ctx, heading_id, {{lo.x, lo.y}, {hi.x, hi.y}});
+  const ui::Rect room{{at.x, at.y}, {at.x + ImGui::GetItemRectSize().x, at.y + height}};
+  paint_text(ctx, room, heading, true);
+  ui::rects::record(ctx, heading_id, room);
   ui::access::publish(ctx, {.id = heading_id, .role = ui::access::Role::label, .label = heading});
   // 3.
   std::optional<Json> run;
@@ -50,8 +48,7 @@ void media(VellumtroveApp& app, ui::Area& area) {
     if (box.changed) run = Json{{o.key, on}};
   }
   // 4.
-  ImGui::AlignTextToFramePadding();
-  ImGui::TextUnformatted(app.tr(TR_NOOP("Poster")).c_str());
+  (void)label(ctx, app.state.language, app.tr(TR_NOOP("Poster")));
   ImGui::SameLine();
   if (small_button(ctx, app.tr(TR_NOOP("Choose Image\u2026"))))
     ask_then_run(app, "place", TR_NOOP("Media"), "media.options",

@@ -9,7 +9,11 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/dock/bodies.h"
+#include "app-ui/panels/properties/sections.h"
+#include "app-ui/panels/query.h"
 #include "app-ui/panels/row_bits.h"
+#include "app-ui/rtl/rtl.h"
+#include "app-ui/theme/tokens.h"
 #include "app-ui/widgets/widgets.h"
 #include "engine/session.h"
 #include "ui/access.h"
@@ -36,6 +40,12 @@ Json list_of(VellumtroveApp& app, std::string_view query) {
   return std::move(*got);
 }
 
+std::shared_ptr<const Json> kept_list(VellumtroveApp& app, ui::Context& ctx, std::string_view query) {
+  static const auto empty = std::make_shared<const Json>(Json::array());
+  std::shared_ptr<const Json> got = panels::kept_query(app, ctx, query, Json::object());
+  return got && got->is_array() ? got : empty;
+}
+
 std::optional<Json> record_of(VellumtroveApp& app, std::string_view query) {
   engine::CmdResult got = app.session.execute(query, Json::object());
   if (!got || !got->is_object()) return std::nullopt;
@@ -59,6 +69,25 @@ bool flag_of(const Json& record, std::string_view key) noexcept {
   if (!record.is_object()) return false;
   const auto it = record.find(key);
   return it != record.end() && it->is_boolean() && it->get<bool>();
+}
+
+void paint_text(ui::Context& ctx, ui::Rect room, std::string_view text, bool strong) {
+  ctx.want_glyphs(text);
+  const theme::Tokens t = theme::Tokens::get(ctx);
+  const rtl::TextFormat format{.size = k_hint_size, .color = strong ? t.text_strong : t.text};
+  properties::paint_here(ctx, [&](ui::Painter& p) {
+    p.push_clip(room);
+    (void)rtl::paint(ctx, p, {0, 1}, text, format, {room.min.x, (room.min.y + room.max.y) / 2.0f});
+    p.pop_clip();
+  });
+}
+
+ui::Response label(ui::Context& ctx, std::string_view language, const std::string& text) {
+  ImGui::AlignTextToFramePadding();
+  rtl::WidgetArea area{ctx};
+  area.language = std::string(language);
+  area.style.color = theme::Tokens::get(ctx).text;
+  return rtl::label(area, text);
 }
 
 void hint(ui::Context& ctx, std::string_view text) { rows::hint(ctx, text, k_hint_size); }
@@ -91,13 +120,7 @@ RowClick item_row(ui::Context& ctx, std::size_t index, const std::string& name, 
   ui::access::publish(ctx, {.id = ImGui::GetItemID(), .role = ui::access::Role::link, .label = name});
   if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", hover.c_str());
   out.name = clicked;
-  ctx.want_glyphs(name);
-  ImDrawList* draw = ImGui::GetWindowDrawList();
-  draw->PushClipRect(lo, {lo.x + name_w, hi.y}, true);
-  const float text_y = lo.y + (height - ImGui::GetTextLineHeight()) / 2.0f;
-  draw->AddText({lo.x + 2.0f, text_y}, ImGui::GetColorU32(ImGuiCol_Text), name.data(),
-                name.data() + name.size());
-  draw->PopClipRect();
+  paint_text(ctx, {{lo.x + 2.0f, lo.y}, {lo.x + name_w, hi.y}}, name, false);
   // From the right edge leftwards: the first button is the outermost.
   float x = right;
   for (std::size_t i = 0; i < buttons.size(); ++i) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <source_location>
 #include <span>
@@ -15,6 +16,7 @@
 
 #include "base/json.h"
 #include "ui/memory.h"
+#include "ui/response.h"
 #include "ui/toolkit.h"
 
 namespace vt::app_ui {
@@ -49,6 +51,11 @@ inline constexpr float k_note_size = 10.5f;
 
 /// The query's result when it is an array, else an empty array.
 [[nodiscard]] base::json::Value list_of(VellumtroveApp& app, std::string_view query);
+/// As `list_of` for a list that depends on the active document alone ("hyperlink.list",
+/// "bookmark.list"): kept across frames and asked again only once the document, its revision or
+/// the selection changed (`kept_query`), so a long list costs a frame only the rows in view.
+[[nodiscard]] std::shared_ptr<const base::json::Value> kept_list(VellumtroveApp& app, ui::Context& ctx,
+                                                                 std::string_view query);
 /// The query's result when it is an object, else none.
 [[nodiscard]] std::optional<base::json::Value> record_of(VellumtroveApp& app, std::string_view query);
 /// A position or page index from a query: an integer ≥ 0 (never a float), else none.
@@ -57,6 +64,12 @@ inline constexpr float k_note_size = 10.5f;
 [[nodiscard]] std::optional<std::uint64_t> index_member(const base::json::Value& record, std::string_view key) noexcept;
 /// The member `key` is JSON true.
 [[nodiscard]] bool flag_of(const base::json::Value& record, std::string_view key) noexcept;
+
+/// A document text (a name, a heading) painted in `room`, vertically centred and clipped, laid out
+/// right to left where its script needs it; in the strong text colour when `strong`.
+void paint_text(ui::Context& ctx, ui::Rect room, std::string_view text, bool strong);
+/// An interface label before a field on the same row, laid out right to left where it needs it.
+ui::Response label(ui::Context& ctx, std::string_view language, const std::string& text);
 
 void hint(ui::Context& ctx, std::string_view text);
 void note(ui::Context& ctx, std::string_view text);

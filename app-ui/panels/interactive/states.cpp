@@ -31,9 +31,7 @@ bool state_row(ui::Context& ctx, std::size_t index, const std::string& name, boo
   ui::rects::record(ctx, ImGui::GetItemID(), {{a.x, a.y}, {b.x, b.y}});
   ui::access::publish(ctx, {.id = ImGui::GetItemID(), .role = ui::access::Role::button, .label = name,
                             .selected = selected});
-  ctx.want_glyphs(name);
-  ImGui::GetWindowDrawList()->AddText({a.x + 2.0f, a.y}, ImGui::GetColorU32(ImGuiCol_Text), name.data(),
-                                      name.data() + name.size());
+  paint_text(ctx, {{a.x + 2.0f, a.y}, {b.x, b.y}}, name, false);
   return clicked;
 }
 

@@ -51,6 +51,7 @@ CmdResult link_create(Session& s, const Json& p) {
   else return std::unexpected(EngineError::invalid_params("hyperlink.create", "`url` or `email` required"));
   const std::uint64_t id = held().links.size() + 1;
   held().links.push_back(Json{{"id", id}, {"name", "Hyperlink " + std::to_string(id)}, {"dest", dest}});
+  touch(s);
   return Json{{"id", id}};
 }
 
@@ -64,11 +65,12 @@ CmdResult link_source(Session&, const Json& p) {
   return Json::object();
 }
 
-CmdResult link_delete(Session&, const Json& p) {
+CmdResult link_delete(Session& s, const Json& p) {
   if (auto e = refused()) return std::unexpected(*e);
   const auto it = link_of(p);
   if (it == held().links.end()) return std::unexpected(EngineError::message("no such hyperlink"));
   held().links.erase(it);
+  touch(s);
   return Json::object();
 }
 
@@ -81,14 +83,16 @@ CmdResult mark_add(Session& s, const Json& p) {
   if (!page || *page == 0 || *page > s.active()->doc->page_count())
     return std::unexpected(EngineError::invalid_params("bookmark.add", "`page` (1-based) out of range"));
   held().bookmarks.push_back(Json{{"name", "Bookmark " + std::to_string(held().bookmarks.size() + 1)}, {"page", *page - 1}});
+  touch(s);
   return Json::object();
 }
 
-CmdResult mark_delete(Session&, const Json& p) {
+CmdResult mark_delete(Session& s, const Json& p) {
   if (auto e = refused()) return std::unexpected(*e);
   const std::optional<std::uint64_t> index = whole(p, "index");
   if (!index || *index >= held().bookmarks.size()) return std::unexpected(EngineError::message("no such bookmark"));
   held().bookmarks.erase(held().bookmarks.begin() + std::ptrdiff_t(*index));
+  touch(s);
   return Json::object();
 }
 
@@ -186,6 +190,14 @@ CmdResult media_options(Session&, const Json& p) {
 }
 
 }  // namespace
+
+void touch(Session& s) {
+  // A copy that is then changed: a new value of the document, as after an edit.
+  if (engine::DocState* state = s.active()) {
+    base::Shared<doc::Document> fresh(doc::Document(*state->doc));
+    state->doc = std::move(fresh);
+  }
+}
 
 Held& held() {
   static Held h;

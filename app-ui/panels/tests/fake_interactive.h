@@ -14,6 +14,7 @@
 
 namespace vt::engine {
 class Registry;
+class Session;
 }
 
 namespace vt::app_ui::kit::interactive {
@@ -31,6 +32,10 @@ struct Held {
 };
 /// What the stand-ins hold; tests reset it with `held() = {}`.
 Held& held();
+/// Gives the active document a new value, as the engine's own edits do, so answers kept for the
+/// old one are asked again; the stand-ins that change the hyperlinks or bookmarks call it, and a
+/// test that changes `held()` directly after the panel drew.
+void touch(engine::Session& session);
 /// The program's registry followed by the stand-ins (built once).
 const engine::Registry& registry();
 

@@ -12,6 +12,7 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/app/native_dialogs.h"
+#include "app-ui/dock/bodies.h"
 #include "app-ui/panel_docking/registry.h"
 #include "app-ui/panels/interactive/rules.h"
 #include "app-ui/panels/interactive/shared.h"
@@ -38,6 +39,10 @@ TEST(InteractiveRules, TheRegistryRowsAreTheDockingsOwn) {
     EXPECT_EQ(p->title, row.title) << row.id;
     EXPECT_EQ(p->icon, row.icon) << row.id;
   }
+  dock::BodyTable bodies;
+  add_bodies(bodies);
+  for (const char* id : {"hyperlinks", "bookmarks", "buttons", "states", "media"}) EXPECT_TRUE(bodies.built(id)) << id;
+  for (const char* id : {"transitions", "articles", "tags", "liquid"}) EXPECT_FALSE(bodies.built(id)) << id;
 }
 
 TEST(InteractiveRules, OnlyAnExactLowerCaseMailtoMakesAnEmailLink) {
@@ -221,7 +226,8 @@ TEST_F(HyperlinksPanel, NewNeedsARangeOrAnObjectAndSendsTheMailtoRule) {
 TEST_F(HyperlinksPanel, RowsGoToTheirSourceAndDeleteByIdEvenWithEqualNames) {
   fake::held().links = {parse(R"({"id": 7, "name": "Same", "dest": {"page": 0}})"),
                         parse(R"({"id": "x9", "name": "Same", "dest": {"url": "https://v.t"}})"),
-                        parse(R"({"id": 3, "name": 12, "dest": null})")};
+                        parse(R"({"id": 3, "name": 12, "dest": null})"),
+                        parse(R"({"id": 4, "name": "50% ##off %s", "dest": {"email": "a@b"}})")};
   open(hyperlinks);
   const std::vector<ui::Rect> same = k.find_all("Same");
   ASSERT_EQ(same.size(), 2u);
@@ -232,7 +238,10 @@ TEST_F(HyperlinksPanel, RowsGoToTheirSourceAndDeleteByIdEvenWithEqualNames) {
   for (const ui::access::Node& n : ui::access::nodes(k.harness.tk))
     unnamed += n.label.empty() && n.role == ui::access::Role::link;
   EXPECT_EQ(unnamed, 1u) << "a row without a name keeps an empty label";
-  delete_row(2, 3, "hyperlink.delete", R"({"id": 3})");
+  // A name is text, never a widget label or a format.
+  ASSERT_TRUE(k.click("50% ##off %s"));
+  ran_once("hyperlink.goToSource", R"({"id": 4})");
+  delete_row(2, 4, "hyperlink.delete", R"({"id": 3})");
 }
 
 TEST_F(HyperlinksPanel, OnlyTheRowsInViewAreDrawn) {
@@ -298,6 +307,7 @@ TEST_F(BookmarksPanel, AddsThePageInViewFromOneAndDeletesByPosition) {
   ASSERT_TRUE(k.click("New Bookmark for This Page"));
   ran_once("bookmark.add", R"({"page": 1})");
   fake::held().bookmarks.push_back(parse(R"({"name": "Odd", "page": -3})"));
+  fake::touch(k.app.session);
   k.step(2);
   // The name goes to its page without a command; a page that is no index goes to the first.
   ASSERT_TRUE(k.click("Odd"));
