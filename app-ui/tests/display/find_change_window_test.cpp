@@ -31,6 +31,8 @@ TEST(FindChangeWindow, ASearchTypedInTheWindowSelectsTheFirstMatchAndChangeAllCh
     ASSERT_TRUE(p.command("file.new", Json{{"preset", "Letter"}}).is_object());
     ASSERT_TRUE(text_frame(p, Json::array({72, 72, 400, 300})));
     p.command("text.insert", Json{{"text", "yak zebu yak zebu"}});
+    // The walk starts at the caret: put it before the text.
+    p.command("text.select", Json{{"story", first_story(p)["id"]}, {"anchor", 0}, {"focus", 0}});
     const Json r = open_from_menu(p, "Edit", "Find/Change\u2026");
     ASSERT_TRUE(r.is_array()) << p.result("ui.inspect").dump();
     EXPECT_EQ(p.result("ui.inspect")["dialog"]["id"], "findChange");
@@ -51,10 +53,12 @@ TEST(FindChangeWindow, ASearchTypedInTheWindowSelectsTheFirstMatchAndChangeAllCh
     // What was typed is drawn in the field, through the real painter.
     const auto a = read_png(empty), b = read_png(p.screenshot(fmt::format("fc-typed-{}.png", c.width)));
     ASSERT_TRUE(a && b);
-    const Box box = changed(*a, *b);
-    ASSERT_FALSE(box.empty()) << "nothing drawn for the typed search";
-    EXPECT_GE(box.x0, int((*at)[0]) - 2);
-    EXPECT_LE(box.x1, int((*at)[0] + (*at)[2]) + 2);
+    // Within the dialog only the field changed (the canvas beside it may blink its caret).
+    const std::array<double, 4> dialog{double(r[0]), double(r[1]), double(r[2]), double(r[3])};
+    const std::array<double, 4> widened{(*at)[0] - 2, (*at)[1] - 2, (*at)[2] + 4, (*at)[3] + 4};
+    const int in_field = pixels_changed_in(*a, *b, widened);
+    EXPECT_GT(in_field, 0) << "nothing drawn for the typed search";
+    EXPECT_EQ(pixels_changed_in(*a, *b, dialog) - in_field, 0);
 
     // Find Next selects the first match.
     const auto next = field(p.result("ui.inspect"), "fc:findNext");
@@ -64,9 +68,9 @@ TEST(FindChangeWindow, ASearchTypedInTheWindowSelectsTheFirstMatchAndChangeAllCh
     EXPECT_EQ(dialog_field(found, "status"), "Found") << found["dialog"].dump();
     const Json selection = p.command("document.inspect")["selection"];
     ASSERT_TRUE(selection.contains("text")) << selection.dump();
-    EXPECT_EQ(std::minmax(selection["text"]["anchor"].get<int>(), selection["text"]["focus"].get<int>()),
-              std::minmax(4, 8))
-        << selection.dump();
+    const Json& text = selection["text"];
+    EXPECT_EQ(std::min(text["anchor"], text["focus"]), 4) << selection.dump();
+    EXPECT_EQ(std::max(text["anchor"], text["focus"]), 8) << selection.dump();
 
     // Change All changes the story; the count stands in the dialog, which stays open.
     const auto change = field(p.result("ui.inspect"), "dialog:change");
