@@ -126,6 +126,14 @@ struct Program {
       });
   }
   Json field(const char* key) { return app.dialog->field_or(key, Json("absent")); }
+  /// A new document saved in the test's folder; its path, for "file.open".
+  std::string saved_document() {
+    new_document("Saved");
+    const std::string path = (tmp.path() / "saved.vellumtrove").string();
+    EXPECT_TRUE(app.run("file.save", Json{{"path", path}}));
+    return path;
+  }
+  shell::testing::TempDir tmp;
 };
 
 // [SECTION] File Info
@@ -254,8 +262,7 @@ TEST(FileInfo, TheExportedPdfCarriesTheTitleAndAuthor) {
   p.app.dialog->fields["documentTitle"] = "Annual Review";
   p.app.dialog->fields["author"] = "Ann Lee";
   ASSERT_TRUE(confirm(p.app));
-  shell::testing::TempDir tmp;
-  const std::string path = (tmp.path() / "info.pdf").string();
+  const std::string path = (p.tmp.path() / "info.pdf").string();
   ASSERT_TRUE(p.app.run("file.exportPdf", Json{{"path", path}}));
   const std::string out = test_tools::command_output("pdfinfo '" + path + "'");
   EXPECT_NE(out.find("Title:           Annual Review\n"), std::string::npos) << out;
@@ -429,10 +436,7 @@ TEST(FindFont, WithoutTheFontFamilyTheListIsEmptyAndNothingElseHappens) {
 
 TEST(FindFont, OpeningADocumentWithAMissingFontOpensTheDialog) {
   Program p;
-  p.new_document("Saved");
-  shell::testing::TempDir tmp;
-  const std::string path = (tmp.path() / "saved.vellumtrove").string();
-  ASSERT_TRUE(p.app.run("file.save", Json{{"path", path}}));
+  const std::string path = p.saved_document();
   fakes().fonts = Json::array({font("Here", "Regular", false)});
   ASSERT_TRUE(p.app.run("file.open", Json{{"path", path}}));
   EXPECT_FALSE(p.app.dialog) << "every font is available";
@@ -476,10 +480,7 @@ TEST(FindFont, TheReplacementStyleFollowsTheFamily) {
 
 TEST(InfoThemeFontOpening, EachOpenerReplacesPreferencesAndSwitchesItsLiveLanguageBack) {
   Program p;
-  p.new_document("Doc");
-  shell::testing::TempDir tmp;
-  const std::string path = (tmp.path() / "doc.vellumtrove").string();
-  ASSERT_TRUE(p.app.run("file.save", Json{{"path", path}}));
+  const std::string path = p.saved_document();
   fakes().fonts = Json::array({font("Gone Sans", "Regular", true)});
   struct Case {
     const char* what;

@@ -5,16 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "app-ui/tests/display/program_kit.h"
 #include "base/base64.h"
 #include "images/png_write.h"
 
 namespace vt::app_ui {
 namespace {
-
-namespace fs = std::filesystem;
 
 TEST(InfoDialogsWindow, FileInfoFromTheFileMenuStoresTheTitleTyped) {
   Program p;
@@ -29,29 +25,7 @@ TEST(InfoDialogsWindow, FileInfoFromTheFileMenuStoresTheTitleTyped) {
     const Json r = open_from_menu(p, "File", "File Info\u2026");
     ASSERT_TRUE(r.is_array()) << p.result("ui.inspect").dump();
     EXPECT_EQ(p.result("ui.inspect")["dialog"]["id"], "fileInfo");
-    const auto at = stable_field(p, "dialog:documentTitle", c.width, c.height);
-    ASSERT_TRUE(at) << p.result("ui.inspect")["panelFields"].dump();
-    EXPECT_GE((*at)[0], double(r[0]));
-    EXPECT_LE((*at)[1] + (*at)[3], double(r[1]) + double(r[3]));
-    xdo(p, fmt::format("xdotool mousemove --window {} {} {}; sleep 0.4", p.window, int((*at)[0] + (*at)[2] / 2),
-                       int((*at)[1] + (*at)[3] / 2)));
-    const fs::path before = p.screenshot(fmt::format("before-{}.png", c.width));
-    click_centre(p, *at);
-    xdo(p, fmt::format("xdotool key --window {0} ctrl+a; sleep 0.2; xdotool type --window {0} '{1}'; sleep 0.4",
-                       p.window, c.title));
-    const Json typed = p.settled([&](const Json& s) { return dialog_field(s, "documentTitle") == c.title; });
-    ASSERT_EQ(dialog_field(typed, "documentTitle"), c.title) << typed["dialog"].dump();
-    // The title is drawn inside its field, through the real painter.
-    const fs::path after = p.screenshot(fmt::format("typed-{}.png", c.width));
-    const auto a = read_png(before), b = read_png(after);
-    ASSERT_TRUE(a && b);
-    const Box box = changed(*a, *b);
-    ASSERT_FALSE(box.empty()) << "nothing drawn for the typed title";
-    EXPECT_GE(box.x0, int((*at)[0]) - 2);
-    EXPECT_LE(box.x1, int((*at)[0] + (*at)[2]) + 2);
-    EXPECT_GE(box.y0, int((*at)[1]) - 2);
-    EXPECT_LE(box.y1, int((*at)[1] + (*at)[3]) + 2);
-
+    ASSERT_TRUE(type_in_dialog_field(p, r, "documentTitle", c.title, c.width, c.height));
     click_ok(p, r);
     const Json closed = p.settled([](const Json& s) { return s["dialog"].is_null(); });
     EXPECT_TRUE(closed["dialog"].is_null()) << closed["dialog"].dump();

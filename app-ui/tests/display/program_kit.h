@@ -348,6 +348,39 @@ inline Box changed(const images::codec::Image& a, const images::codec::Image& b)
   return box;
 }
 
+/// Types `text` into the open dialog's field `key` (laid out as "dialog:" and the key) as a person
+/// would: the pointer rests on the field before both pictures, so only the typing tells them apart.
+/// Expects the field to hold the text and the typing to be drawn inside the field; the field's
+/// rectangle, or none when it was never laid out. `dialog` is the dialog's rectangle.
+inline std::optional<std::array<double, 4>> type_in_dialog_field(Program& p, const Json& dialog, const std::string& key,
+                                                                 const std::string& text, int w, int h) {
+  const auto at = stable_field(p, "dialog:" + key, w, h);
+  EXPECT_TRUE(at) << p.result("ui.inspect")["panelFields"].dump();
+  if (!at) return at;
+  EXPECT_GE((*at)[0], double(dialog[0]));
+  EXPECT_LE((*at)[1] + (*at)[3], double(dialog[1]) + double(dialog[3]));
+  xdo(p, fmt::format("xdotool mousemove --window {} {} {}; sleep 0.4", p.window, int((*at)[0] + (*at)[2] / 2),
+                     int((*at)[1] + (*at)[3] / 2)));
+  const std::filesystem::path empty = p.screenshot(fmt::format("before-{}-{}.png", key, w));
+  click_centre(p, *at);
+  xdo(p, fmt::format("xdotool key --window {0} ctrl+a; sleep 0.2; xdotool type --window {0} '{1}'; sleep 0.4",
+                     p.window, text));
+  const Json typed = p.settled([&](const Json& s) { return dialog_field(s, key) == text; });
+  EXPECT_EQ(dialog_field(typed, key), text) << typed["dialog"].dump();
+  // Through the real painter.
+  const auto a = read_png(empty), b = read_png(p.screenshot(fmt::format("typed-{}-{}.png", key, w)));
+  EXPECT_TRUE(a && b);
+  if (!a || !b) return at;
+  const Box box = changed(*a, *b);
+  EXPECT_FALSE(box.empty()) << "nothing drawn for the text typed";
+  EXPECT_GE(box.x0, int((*at)[0]) - 2);
+  EXPECT_LE(box.x1, int((*at)[0] + (*at)[2]) + 2);
+  EXPECT_GE(box.y0, int((*at)[1]) - 2);
+  EXPECT_LE(box.y1, int((*at)[1] + (*at)[3]) + 2);
+  return at;
+}
+
+
 /// Pixels of `r` ([x, y, w, h]) that differ between two screenshots of one size.
 inline int pixels_changed_in(const images::codec::Image& a, const images::codec::Image& b, const std::array<double, 4>& r) {
   if (a.width != b.width || a.height != b.height) return -1;
