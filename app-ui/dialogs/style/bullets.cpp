@@ -107,8 +107,7 @@ void mode_row(std::string_view language, ui::Context& ctx, Dialog& d, const Json
     if (const std::optional<std::size_t> picked =
             user_combo(ctx, "##combo", labels[start ? 1 : 0], labels,
                        [&](std::size_t k) { return (k == 1) == start.has_value(); }, k_bullets_combo_width)) {
-      if (*picked == 0) para_set(d, "startAt", Json(nullptr));
-      else if (!start) para_set(d, "startAt", Json(std::uint64_t{1}));
+      if (std::optional<Json> v = mode_choice(start, *picked)) para_set(d, "startAt", std::move(*v));
     }
   }
   if (!start) return;
@@ -202,6 +201,12 @@ std::vector<std::uint32_t> restart_choices(std::uint32_t level) {
 std::uint64_t start_at_value(double typed) noexcept {
   if (!std::isfinite(typed)) return 1;
   return static_cast<std::uint64_t>(std::clamp(std::round(typed), 0.0, k_start_at_max));
+}
+
+std::optional<Json> mode_choice(std::optional<std::uint64_t> start, std::size_t picked) {
+  if (picked == 0) return Json(nullptr);
+  if (!start) return Json(std::uint64_t{1});
+  return std::nullopt;
 }
 
 std::optional<std::uint64_t> start_number(const std::optional<Json>& v) {

@@ -73,6 +73,10 @@ struct ListUi {
 [[nodiscard]] std::uint64_t start_at_value(double typed) noexcept;
 /// A non-negative whole number in "startAt", else none (continue from the previous number).
 [[nodiscard]] std::optional<std::uint64_t> start_number(const std::optional<base::json::Value>& v);
+/// What choosing mode entry `picked` stores in "startAt" (none: nothing changes): "Continue from
+/// Previous Number" (0) stores null, never 0; "Start At" (1) stores 1 without a start number and
+/// keeps the one there.
+[[nodiscard]] std::optional<base::json::Value> mode_choice(std::optional<std::uint64_t> start, std::size_t picked);
 /// The tab position ticked on over `left_indent`: the indent when finite and above 0, else 18.
 [[nodiscard]] double list_tab_on(std::optional<double> left_indent) noexcept;
 /// An entered tab position as stored: at least 0; not finite gives 0.

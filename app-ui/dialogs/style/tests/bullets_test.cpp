@@ -67,6 +67,11 @@ TEST(Bullets, StartNumbersAndTabPositionsAreClampedInDouble) {
   EXPECT_EQ(start_number(Json(2.5)), std::nullopt);
   EXPECT_EQ(start_number(Json(7)), std::optional<std::uint64_t>(7));
 
+  EXPECT_EQ(mode_choice(std::nullopt, 1), std::optional<Json>(Json(1)));
+  EXPECT_EQ(mode_choice(5, 1), std::nullopt) << "Start At again keeps the number entered";
+  EXPECT_EQ(mode_choice(5, 0), std::optional<Json>(Json(nullptr))) << "continue stores null, not 0";
+  EXPECT_EQ(mode_choice(std::nullopt, 0), std::optional<Json>(Json(nullptr)));
+
   EXPECT_EQ(list_tab_on(0.0), 18.0);
   EXPECT_EQ(list_tab_on(36.0), 36.0);
   EXPECT_EQ(list_tab_on(-5.0), 18.0);
