@@ -230,6 +230,12 @@ vt_tests(app-ui-style-cjk SOURCES dialogs/style_cjk/tests/style_cjk_test.cpp dia
                                   tests/panel_kit.cpp
                                   tests/app_kit.cpp ${PROJECT_SOURCE_DIR}/compose/tests/lsan_suppressions.cpp
          DEPS vt_app_ui_panels vt_engine_families vt_images)
+# The paragraph style dialog's frame with CJK on over 100,000 paragraphs, beside the kinsoku scan.
+vt_benchmark(app-ui-style-cjk SOURCES dialogs/style_cjk/bench/style_cjk_bench.cpp DEPS vt_app_ui_panels vt_engine_families)
+# Ruby set from the Type menu and the style dialog's CJK sections in the program's window, in Japanese.
+if(TARGET vt_app_ui_display_tests)
+  target_sources(vt_app_ui_display_tests PRIVATE dialogs/style_cjk/tests/style_cjk_window_test.cpp)
+endif()
 # The tab ruler, its alignment buttons and commit-on-leave field, shared with the style dialogs.
 target_sources(vt_app_ui_panels PRIVATE panels/tabs/ruler.cpp)
 # The floating Tabs panel over the ruler, placing itself above the selected text frame.
