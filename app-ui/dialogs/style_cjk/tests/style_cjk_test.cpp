@@ -463,6 +463,32 @@ TEST_F(CjkDialogs, KentenTypeDerivesFromTheCharacterAndCustomEnablesItsFields) {
   EXPECT_EQ(field("c.kentenCharacter"), Json(nullptr));
 }
 
+TEST_F(CjkDialogs, ParentsFontWritesTheEmptyTextToBothFontKeys) {
+  ASSERT_TRUE(k.app.run("style.character.create",
+                        Json{{"name", "R"}, {"chars", Json{{"rubyFont", "Source Serif 4"}, {"rubyFontStyle", "Bold"}}}}));
+  open(false, "R", "cjk.rubyFont");
+  ASSERT_TRUE(click_shown("cjkfamrubyFont"));
+  ASSERT_TRUE(click_shown("cjkfamrubyFont:parent"));
+  EXPECT_EQ(field("c.rubyFont"), "");
+  EXPECT_EQ(field("c.rubyFontStyle"), "");
+  // With no family the style box stays shut.
+  ASSERT_TRUE(click_shown("cjkstyrubyFontStyle"));
+  EXPECT_TRUE(GImGui->OpenPopupStack.empty()) << "the style list opened without a family";
+}
+
+TEST_F(CjkDialogs, TheCentreDownLeadingModelIsListedOnlyWhileItIsTheCurrentOne) {
+  open(true, "[Basic Paragraph]", "cjk.composition");
+  d().fields["c.leadingModel"] = "centerDown";
+  k.step(2);
+  pick("csleadingModel", 4);
+  EXPECT_EQ(field("c.leadingModel"), "centerDown");
+  pick("csleadingModel", 0);
+  EXPECT_EQ(field("c.leadingModel"), "akiBelow");
+  pick("csleadingModel", 4);
+  EXPECT_EQ(field("c.leadingModel"), "akiBelow") << "a fifth row is no longer there";
+  k.key("Escape");
+}
+
 TEST_F(CjkDialogs, TheColourTargetSwitchesTheSwatchAndTintKeys) {
   open(true, "[Basic Paragraph]", "cjk.kentenColor");
   ASSERT_TRUE(click_shown("cskentenFill:"));
