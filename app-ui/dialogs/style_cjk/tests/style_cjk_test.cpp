@@ -489,6 +489,18 @@ TEST_F(CjkDialogs, TheCentreDownLeadingModelIsListedOnlyWhileItIsTheCurrentOne) 
   k.key("Escape");
 }
 
+TEST_F(CjkDialogs, ShataiAngleKeepsFractionsAndStopsAtItsLimit) {
+  open(true, "[Basic Paragraph]", "cjk.shatai");
+  enter("csshataiAngle", "12.5");
+  EXPECT_EQ(field("c.shataiAngle"), 12.5);
+  enter("csshataiAngle", "200");
+  EXPECT_EQ(field("c.shataiAngle"), 180.0);
+  enter("csshataiAngle", "179.5");
+  EXPECT_EQ(field("c.shataiAngle"), 179.5);
+  enter("csshataiAngle", "");
+  EXPECT_EQ(field("c.shataiAngle"), 179.5) << "cleared only with the tri-state flag";
+}
+
 TEST_F(CjkDialogs, TheColourTargetSwitchesTheSwatchAndTintKeys) {
   open(true, "[Basic Paragraph]", "cjk.kentenColor");
   ASSERT_TRUE(click_shown("cskentenFill:"));
