@@ -76,11 +76,13 @@ void run_size(int w, int h) {
   // The paragraph style dialog lists the CJK sections with the interface in Japanese.
   const Json style = p.request("ui.menu.invoke", Json{{"id", "style.paragraph.create"}});
   ASSERT_TRUE(style.is_object() && style.contains("result")) << style.dump();
-  const std::array<std::pair<const char*, const char*>, 6> para_sections{{{"cjk.composition", "pskinsoku"},
+  const std::array<std::pair<const char*, const char*>, 8> para_sections{{{"cjk.composition", "pskinsoku"},
                                                                           {"cjk.grid", "psgridalign"},
                                                                           {"cjk.autoTcy", "psautoTcy"},
                                                                           {"cjk.tcy", "cstateChuYoko"},
                                                                           {"cjk.kenten", "cskentenType"},
+                                                                          {"cjk.kentenColor", "cskentenfilltarget"},
+                                                                          {"cjk.shatai", "csshataiAngle"},
                                                                           {"cjk.warichu", "cswarichuLines"}}};
   for (const auto& [section, drawn] : para_sections) {
     show_section(p, section, drawn);
