@@ -24,6 +24,7 @@
 #include "app-ui/dialogs/style/bullets.h"
 #include "app-ui/dialogs/style/char_sections.h"
 #include "app-ui/dialogs/style/para_sections.h"
+#include "app-ui/dialogs/style_cjk/fields.h"
 #include "app-ui/dock/bodies.h"
 #include "app-ui/i18n/locale.h"
 #include "app-ui/menus/connect.h"
@@ -364,6 +365,7 @@ std::unique_ptr<host_null::WindowApp> create_window(ui::Context& tk, StartValues
   app_ui::dialogs::style::connect_char_sections();
   app_ui::dialogs::style::connect_bullets_section();
   app_ui::dialogs::style::connect_para_sections();
+  app_ui::dialogs::style_cjk::connect();
   app_ui::effects_dialog::connect();
   auto bodies = std::make_shared<app_ui::dock::BodyTable>();
   app_ui::panels::properties::add_body(*bodies);

@@ -16,6 +16,7 @@
 #include "app-ui/dialogs/object_dialogs.h"
 #include "app-ui/dialogs/options.h"
 #include "app-ui/dialogs/style/options.h"
+#include "app-ui/dialogs/style_cjk/ruby.h"
 #include "app-ui/effects_dialog/model.h"
 #include "app-ui/new_document/draw.h"
 #include "app-ui/rtl/rtl.h"
@@ -32,7 +33,6 @@ constexpr auto k_pending = std::to_array<std::string_view>({
     "deleteParagraphStyle",
     "loadStyles",
     "paragraphLocal",
-    "ruby",
 });
 
 /// A line saying that this dialog is not built yet, under its title.
@@ -55,6 +55,7 @@ BodyTable build() {
   add_preferences_body(table);
   options::add_bodies(table);
   style::add_bodies(table);
+  style_cjk::add_ruby_body(table);
   color_picker::add_body(table);
   add_object_dialog_bodies(table);
   add_info_theme_font_bodies(table);

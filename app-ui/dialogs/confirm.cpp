@@ -15,6 +15,7 @@
 #include "app-ui/dialogs/object_dialogs.h"
 #include "app-ui/dialogs/options.h"
 #include "app-ui/dialogs/style/confirm.h"
+#include "app-ui/dialogs/style_cjk/ruby.h"
 #include "app-ui/effects_dialog/model.h"
 #include "app-ui/dialogs/output_dialogs.h"
 #include "app-ui/dialogs/preferences.h"
@@ -30,10 +31,8 @@ namespace {
 
 using Json = base::json::Value;
 
-/// Kinds that have a title and a body but whose confirm lands with their own module.
-constexpr auto k_pending = std::to_array<std::string_view>({
-    "ruby",
-});
+/// Kinds that have a title and a body but whose confirm lands with their own module: none now.
+constexpr std::array<std::string_view, 0> k_pending{};
 
 /// A number read from a text is finite, or the text stays text.
 bool finite_throughout(const Json& v) {
@@ -66,6 +65,7 @@ ConfirmTable build() {
   add_preferences_confirm(table);
   options::add_confirms(table);
   style::add_confirms(table);
+  style_cjk::add_ruby_confirm(table);
   color_picker::add_confirm(table);
   add_object_dialog_confirms(table);
   add_workspace_menu_confirms(table);

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "app-ui/dialogs/style_cjk/sections.h"
 #include "app-ui/i18n/i18n.h"
 #include "app-ui/icons/icons.h"
 #include "app-ui/rtl/rtl.h"
@@ -216,8 +217,9 @@ void group_box(ui::Context& ctx, std::string_view language, std::string_view cap
   ImGui::Dummy({end.x + k_group_margin - start.x, 0.0f});
 }
 
-bool section_list(std::string_view language, ui::Context& ctx, Dialog& d, bool /*cjk_features*/,
-                  const std::vector<Section>& sections) {
+bool section_list(std::string_view language, ui::Context& ctx, Dialog& d, bool cjk_features,
+                  const std::vector<Section>& base) {
+  const std::vector<Section> sections = style_cjk::sections(cjk_features, d.id == "paragraphStyleOptions", base);
   const std::string current = d.s("section");
   bool changed = false;
   const float line = ImGui::GetTextLineHeightWithSpacing();

@@ -235,6 +235,19 @@ endif()
 if(TARGET vt_app_ui_display_tests)
   target_sources(vt_app_ui_display_tests PRIVATE panels/tests/display/separations_window_test.cpp)
 endif()
+# The CJK sections of the style dialogs and the ruby dialog's body, placing the font menu and swatch rows.
+target_sources(vt_app_ui_panels PRIVATE dialogs/style_cjk/fields.cpp dialogs/style_cjk/composition.cpp
+                                        dialogs/style_cjk/kenten.cpp dialogs/style_cjk/tcy.cpp dialogs/style_cjk/ruby.cpp)
+vt_tests(app-ui-style-cjk SOURCES dialogs/style_cjk/tests/style_cjk_test.cpp dialogs/style_cjk/tests/ruby_test.cpp
+                                  tests/panel_kit.cpp
+                                  tests/app_kit.cpp ${PROJECT_SOURCE_DIR}/compose/tests/lsan_suppressions.cpp
+         DEPS vt_app_ui_panels vt_engine_families vt_images)
+# The paragraph style dialog's frame with CJK on over 100,000 paragraphs, beside the kinsoku scan.
+vt_benchmark(app-ui-style-cjk SOURCES dialogs/style_cjk/bench/style_cjk_bench.cpp DEPS vt_app_ui_panels vt_engine_families)
+# Ruby set from the Type menu and the style dialog's CJK sections in the program's window, in Japanese.
+if(TARGET vt_app_ui_display_tests)
+  target_sources(vt_app_ui_display_tests PRIVATE dialogs/style_cjk/tests/style_cjk_window_test.cpp)
+endif()
 # The tab ruler, its alignment buttons and commit-on-leave field, shared with the style dialogs.
 target_sources(vt_app_ui_panels PRIVATE panels/tabs/ruler.cpp)
 # The style dialogs' paragraph sections over the tab ruler and the swatch menus.

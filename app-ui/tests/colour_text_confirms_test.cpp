@@ -182,7 +182,7 @@ TEST(TextStyleConfirms, LocalParagraphDialogsSendOnlyTheAttributesTheyHold) {
 
 TEST(PendingConfirms, RowsWhoseDialogsAreNotBuiltSaySo) {
   ColourTextKit c;
-  for (const std::string_view id : {"ruby"}) {
+  for (const std::string_view id : {"findFont", "updateLink"}) {
     const Outcome r = c.ok_in(id, Json::object());
     ASSERT_FALSE(r) << id;
     EXPECT_EQ(r.error(), fmt::format("`{}` is not built yet", id));

@@ -19,6 +19,7 @@
 #include "app-ui/dialogs/style/open.h"
 #include "app-ui/dialogs/style/rules_host.h"
 #include "app-ui/dialogs/style/summary.h"
+#include "app-ui/dialogs/style_cjk/sections.h"
 #include "app-ui/dialogs/widgets.h"
 #include "app-ui/widgets/num_field.h"
 #include "app-ui/i18n/i18n.h"
@@ -125,6 +126,13 @@ void frame_row(VellumtroveApp& app, ui::Context& ctx, Dialog& d, std::span<const
 
 bool listed(std::span<const widgets::Section> list, std::string_view id) {
   return std::ranges::any_of(list, [&](const widgets::Section& s) { return s.id == id; });
+}
+
+/// The dialog's list as its section list shows it this frame, the CJK sections included.
+std::vector<widgets::Section> shown_sections(VellumtroveApp& app, bool paragraph) {
+  const bool cjk = app.seams.cjk_features ? app.seams.cjk_features(app) : false;
+  return style_cjk::sections(cjk, paragraph, paragraph ? std::span<const widgets::Section>(k_paragraph_sections)
+                                                       : std::span<const widgets::Section>(k_character_sections));
 }
 
 /// A combo of style names shown by their display names; the index picked, if any. `name(i)` is
@@ -411,7 +419,10 @@ void paragraph_style_options(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
   }
   const CharFields chars{f->char_base, false};
   const std::vector<std::string> char_styles = character_style_names(styles);
-  frame_row(app, ctx, d, k_paragraph_sections, [&](std::string_view id) {
+  const std::vector<widgets::Section> shown = shown_sections(app, true);
+  frame_row(app, ctx, d, k_paragraph_sections, [&](std::string_view chosen) {
+    // A section the list no longer shows (CJK features switched off) shows General.
+    const std::string_view id = listed(shown, chosen) ? chosen : std::string_view("general");
     const SectionTable& table = paragraph_section_table();
     if (const auto it = table.find(id); it != table.end()) {
       it->second(SectionContext{app, ctx, d, doc, id, &f->para_base, chars, char_styles});
@@ -441,11 +452,13 @@ void character_style_options(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
   const Json base = character_base(styles, d);
   const CharFields chars{base, true};
   const std::vector<std::string> char_styles = character_style_names(styles);
-  frame_row(app, ctx, d, k_character_sections, [&](std::string_view id) {
+  const std::vector<widgets::Section> shown = shown_sections(app, false);
+  frame_row(app, ctx, d, k_character_sections, [&](std::string_view chosen) {
+    const std::string_view id = listed(shown, chosen) ? chosen : std::string_view("general");
     const SectionTable& table = character_section_table();
-    const auto it = table.find(listed(k_character_sections, id) ? id : std::string_view("general"));
+    const auto it = table.find(id);
     if (it != table.end()) it->second(SectionContext{app, ctx, d, doc, id, nullptr, chars, char_styles});
-    if ((id == "general" || !listed(k_character_sections, id)) && is_new) {
+    if (id == "general" && is_new) {
       ImGui::Dummy({0.0f, k_gap});
       (void)widgets::check(ctx, d, "apply", app.tr("Apply Style to Selection"));
     }

@@ -18,6 +18,7 @@
 #include "app-ui/dialogs/style/char_sections.h"
 #include "app-ui/dialogs/style/open.h"
 #include "app-ui/dialogs/style/options.h"
+#include "app-ui/dialogs/style/tests/shown_driver.h"
 #include "app-ui/dialogs/widgets.h"
 #include "app-ui/panels/font_menu/data.h"
 #include "app-ui/panels/properties/text/controls.h"
@@ -68,49 +69,11 @@ struct CharSections : ::testing::Test {
     d().fields["section"] = std::string(section);
     k.step(3);
   }
-  std::optional<ui::Rect> shown(std::string_view id) {
-    const auto* fields = k.harness.tk.memory().temporary<control::ShownFields>(control::shown_fields_key());
-    if (fields)
-      for (const control::ShownField& f : *fields)
-        if (f.id == id) return f.rect;
-    return std::nullopt;
-  }
-  bool click_shown(std::string_view id) {
-    const std::optional<ui::Rect> r = shown(id);
-    EXPECT_TRUE(r) << "nothing shown as " << id << " among " << shown_ids();
-    if (!r) return false;
-    k.click(kit::centre(*r));
-    k.step(2);
-    return true;
-  }
-  /// Clicks the field shown as `id`, selects its text, types `text` and presses Enter.
-  bool enter(std::string_view id, std::string_view text) {
-    if (!click_shown(id)) return false;
-    k.frame({ui::testing::key("A", {.ctrl = true})});
-    k.frame({ui::testing::key_up("A")});
-    if (text.empty()) k.key("Backspace");
-    k.type(text);
-    k.key("Enter");
-    k.step(3);
-    return true;
-  }
-  std::string shown_ids() {
-    std::string out;
-    if (const auto* fields = k.harness.tk.memory().temporary<control::ShownFields>(control::shown_fields_key()))
-      for (const control::ShownField& f : *fields) out += f.id + " ";
-    return out;
-  }
-  /// Opens the combo shown as `id` and clicks its list row `row` (0 the first).
-  void pick(std::string_view id, std::size_t row) {
-    ASSERT_TRUE(click_shown(id));
-    const ImGuiWindow* popup = nullptr;
-    for (const ImGuiPopupData& p : GImGui->OpenPopupStack) popup = p.Window;
-    ASSERT_NE(popup, nullptr) << "the list of " << id << " did not open";
-    const ui::Vec2 at{popup->Pos.x + 30, popup->Pos.y + ImGui::GetStyle().WindowPadding.y +
-                                             ImGui::GetTextLineHeightWithSpacing() * (float(row) + 0.5f)};
-    k.click(at);
-    k.step(2);
-  }
+  std::optional<ui::Rect> shown(std::string_view id) { return testing::shown(k, id); }
+  bool click_shown(std::string_view id) { return testing::click_shown(k, id); }
+  bool enter(std::string_view id, std::string_view text) { return testing::enter(k, id, text); }
+  std::string shown_ids() { return testing::shown_ids(k); }
+  void pick(std::string_view id, std::size_t row) { testing::pick(k, id, row); }
   std::optional<ui::access::Node> node(std::string_view label) {
     for (const ui::access::Node& n : ui::access::nodes(k.harness.tk))
       if (n.label == label) return n;
