@@ -27,6 +27,8 @@
 #include "doc/styles.h"
 #include "engine/session.h"
 #include "ui/access.h"
+#include "compose/entry.h"
+#include "render/renderer.h"
 
 namespace vt::app_ui::dialogs::style {
 namespace {
@@ -513,6 +515,51 @@ TEST_F(ParaSections, KeepSpanAndLineOptionsClampWhenStoredAndReachTheStyle) {
   const std::optional<ParagraphFrame> reopened = paragraph_frame(styles(), d());
   ASSERT_TRUE(reopened);
   EXPECT_EQ(reopened->para_base["keepWithNext"], Json(3)) << "the base the reopened section shows";
+}
+
+// [SECTION] The confirmed rule on the page
+
+/// The dark rows of pixel column `x`: first row and count of each run.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> dark_runs(const render::Rendered& r, std::uint32_t x) {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;
+  for (std::uint32_t y = 0; y < r.height; ++y) {
+    const std::uint8_t* px = &r.pixels[(std::size_t(y) * r.width + x) * 4];
+    if (px[0] + px[1] + px[2] >= 3 * 128) continue;
+    if (!runs.empty() && runs.back().first + runs.back().second == y) ++runs.back().second;
+    else runs.emplace_back(y, 1);
+  }
+  return runs;
+}
+
+TEST_F(ParaSections, TheConfirmedRuleIsRenderedAtTheWeightAndOffsetAsked) {
+  // Two styles given a rule below through the dialog, each then applied to a frame's paragraph.
+  const auto ruled = [&](std::string_view name, double weight, double offset, double top) {
+    make_style(name);
+    open(name, "rules");
+    d().fields["rule"] = "ruleBelow";
+    k.step(2);
+    EXPECT_TRUE(press("rule_on"));
+    EXPECT_TRUE(enter("p.ruleBelow.weight", fmt::format("{}", weight)));
+    EXPECT_TRUE(enter("p.ruleBelow.offset", fmt::format("{}", offset)));
+    EXPECT_TRUE(confirm(k.app));
+    // The text stays at the frame's left; the rule spans the column to the right of it.
+    (void)k.text_frame({72, top, 372, top + 200}, "x");
+    EXPECT_TRUE(k.app.run("style.paragraph.apply", Json{{"name", std::string(name)}}));
+  };
+  ruled("Thin", 3.0, 12.0, 72.0);
+  ruled("Thick", 6.0, 36.0, 372.0);
+  constexpr double scale = 300.0 / 72.0;
+  render::Renderer renderer;
+  compose::cache::Cache cache(compose::cache_seams());
+  const std::optional<render::Rendered> r =
+      renderer.render_page(*k.app.session.active()->doc, cache, 0, false, render::RenderOptions{}, scale);
+  ASSERT_TRUE(r);
+  const auto runs = dark_runs(*r, std::uint32_t(300.0 * scale));
+  ASSERT_EQ(runs.size(), 2u) << "one rule per frame and nothing else down the column";
+  EXPECT_NEAR(double(runs[0].second), 3.0 * scale, 1.0);
+  EXPECT_NEAR(double(runs[1].second), 6.0 * scale, 1.0);
+  // The same baseline in both frames: the rules' tops differ by the frames' and the offsets' distance.
+  EXPECT_NEAR(double(runs[1].first) - double(runs[0].first), (300.0 + 36.0 - 12.0) * scale, 1.0);
 }
 
 }  // namespace
