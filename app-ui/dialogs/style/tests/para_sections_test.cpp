@@ -193,6 +193,13 @@ TEST(BorderEdits, KeyRowsCornersAndTypes) {
   const std::vector<BorderType> types = border_types(nullptr);
   ASSERT_EQ(types.size(), 11u);
   EXPECT_EQ(types[1].value, (Json{{"kind", "dashed"}, {"pattern", Json::array()}}));
+  // A document stroke style named like a built-in kind is its own entry after them.
+  doc::Document document;
+  document.stroke_styles.push_back({"Dashed", doc::StrokeType{doc::StrokeType::Dotted{}}});
+  const std::vector<BorderType> with_style = border_types(&document);
+  ASSERT_EQ(with_style.size(), 12u);
+  EXPECT_EQ(with_style.back().label, "Dashed");
+  EXPECT_EQ(with_style.back().value, (Json{{"kind", "style"}, {"name", "Dashed"}}));
 
   // Linked, a change goes to all four; unlinked to one; the link field wins over equality.
   Dialog d;
@@ -315,10 +322,26 @@ struct ParaSections : ::testing::Test {
   void make_style(std::string_view name) {
     ASSERT_TRUE(k.app.run("style.paragraph.create", Json{{"name", std::string(name)}}));
   }
-  std::optional<double> shown_value(std::string_view name) {
+  std::optional<ui::access::Node> node(std::string_view name) {
     for (const ui::access::Node& n : ui::access::nodes(k.harness.tk))
-      if (n.label == name) return n.value;
+      if (n.label == name) return n;
     return std::nullopt;
+  }
+  std::optional<double> shown_value(std::string_view name) {
+    const std::optional<ui::access::Node> n = node(name);
+    return n ? n->value : std::nullopt;
+  }
+  /// Whether typing into the field shown as `id` writes `key`: a disabled field takes no text.
+  bool takes_text(std::string_view id, std::string_view key) {
+    const std::string name(key);
+    const std::optional<Json> kept = d().field(key) ? std::optional(*d().field(key)) : std::nullopt;
+    d().fields.erase(name);
+    EXPECT_TRUE(enter(id, "5"));
+    const bool took = d().field(key) != nullptr;
+    if (kept) d().fields[name] = *kept;
+    else d().fields.erase(name);
+    k.step(2);
+    return took;
   }
 };
 
@@ -366,8 +389,11 @@ TEST_F(ParaSections, TabsConfirmedInTheDialogEqualTheTabCommandsOnAStyle) {
 TEST_F(ParaSections, RulesAreEditedMemberByMemberAndReadBackOnReopening) {
   make_style("Ruled");
   open("Ruled", "rules");
+  EXPECT_FALSE(takes_text("p.ruleAbove.weight", "p.ruleAbove.weight")) << "a rule that is off disables its settings";
   ASSERT_TRUE(press("rule_on"));
   EXPECT_EQ(field("p.ruleAbove.on"), Json(true));
+  EXPECT_TRUE(takes_text("p.ruleAbove.weight", "p.ruleAbove.weight"));
+  EXPECT_FALSE(takes_text("p.ruleAbove.gapTint", "p.ruleAbove.gapTint")) << "solid";
   ASSERT_TRUE(enter("p.ruleAbove.weight", "1500"));
   EXPECT_EQ(field("p.ruleAbove.weight"), Json(1000.0));
   ASSERT_TRUE(enter("p.ruleAbove.weight", "-3"));
@@ -381,6 +407,16 @@ TEST_F(ParaSections, RulesAreEditedMemberByMemberAndReadBackOnReopening) {
   // Dotted enables the gap colour.
   choose("p.ruleAbove.type", 7);
   EXPECT_EQ(field("p.ruleAbove.type"), (Json{{"kind", "dashed"}, {"pattern", {12, 4}}}));
+  EXPECT_FALSE(takes_text("p.ruleAbove.gapTint", "p.ruleAbove.gapTint")) << "dashed, but no gap colour";
+  d().fields["p.ruleAbove.gapColor"] = "Brand Red";
+  k.step(2);
+  EXPECT_TRUE(takes_text("p.ruleAbove.gapTint", "p.ruleAbove.gapTint"));
+  d().fields.erase("p.ruleAbove.gapColor");
+  // Off again, the settings are disabled and keep their values.
+  ASSERT_TRUE(press("rule_on"));
+  EXPECT_FALSE(takes_text("p.ruleAbove.offset", "p.ruleAbove.offset"));
+  EXPECT_EQ(shown_value("p.ruleAbove.weight"), 3.0);
+  ASSERT_TRUE(press("rule_on"));
   choose("rule_which", 1);
   EXPECT_EQ(field("rule"), Json("ruleBelow"));
   EXPECT_FALSE(place("rule_keep"));
@@ -479,7 +515,11 @@ TEST_F(ParaSections, KeepSpanAndLineOptionsClampWhenStoredAndReachTheStyle) {
   EXPECT_EQ(field("p.keepWithNext"), Json(5));
   ASSERT_TRUE(enter("pskeepWithNext", "2.6"));
   EXPECT_EQ(field("p.keepWithNext"), Json(3));
+  EXPECT_FALSE(takes_text("pskeepLast", "p.keepLast")) << "Keep Lines Together is off";
   ASSERT_TRUE(press("pskeepLinesTogether"));
+  ASSERT_TRUE(press("pskeepAll"));
+  EXPECT_EQ(field("p.keepAllLines"), Json(true));
+  EXPECT_FALSE(takes_text("pskeepLast", "p.keepLast")) << "all lines are kept";
   ASSERT_TRUE(press("pskeepEnds"));
   EXPECT_EQ(field("p.keepAllLines"), Json(false));
   ASSERT_TRUE(enter("pskeepLast", "80"));
