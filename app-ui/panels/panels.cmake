@@ -221,6 +221,8 @@ endif()
 # The style dialogs' paragraph sections, pure and edited over the program's registry.
 if(TARGET vt_app_ui_char_sections_tests)
   target_sources(vt_app_ui_char_sections_tests PRIVATE dialogs/style/tests/para_sections_test.cpp)
+  # The confirmed rule drawn by the page renderer.
+  target_link_libraries(vt_app_ui_char_sections_tests PRIVATE vt_render vt_compose)
 endif()
 # The Effects dialog's body, pages, field widgets and angle dial, with the panels' swatch combo.
 target_sources(vt_app_ui_panels PRIVATE effects_dialog/pages.cpp effects_dialog/widgets.cpp effects_dialog/dial.cpp)

@@ -85,6 +85,8 @@ ui::WidgetId combine(ui::WidgetId seed, std::string_view text) noexcept {
 }
 ui::WidgetId combine(ui::WidgetId seed, int n) noexcept { return ImHashData(&n, sizeof n, seed); }
 
-bool layout_enabled() noexcept { return (ImGui::GetItemFlags() & ImGuiItemFlags_Disabled) == 0; }
+// The flags the next item gets, not the last item's: inside a disabled group the last item may be
+// one drawn before the group began.
+bool layout_enabled() noexcept { return (GImGui->CurrentItemFlags & ImGuiItemFlags_Disabled) == 0; }
 
 }  // namespace vt::app_ui::widgets::detail

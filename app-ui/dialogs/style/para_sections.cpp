@@ -39,6 +39,7 @@ using app_ui::widgets::NumOutcome;
 constexpr float k_column_gap = 8.0f;
 constexpr float k_row_gap = 6.0f;
 constexpr float k_item_gap = 4.0f;
+constexpr std::string_view k_underline = "underline";
 
 std::string tr(std::string_view language, std::string_view english) { return std::string(i18n::tr(language, english)); }
 
@@ -957,8 +958,9 @@ void line_options(std::string_view language, ui::Context& ctx, Dialog& d, const 
   if (!ui::in_pass(ctx)) return;
   const std::string w(word);
   // 1.
+  const std::string_view on = word == k_underline ? TR_NOOP("Underline On") : TR_NOOP("Strikethrough On");
   box_at_cursor(ctx, fmt::format("cs{}", w));
-  (void)char_check(ctx, d, fields, w, tr(language, word == "underline" ? "Underline On" : "Strikethrough On"));
+  (void)char_check(ctx, d, fields, w, tr(language, on));
   // 2.
   ImGui::Dummy({0.0f, k_item_gap});
   const std::string id = fmt::format("csline{}", w);
@@ -1003,7 +1005,9 @@ void shading_body(const SectionContext& c) {
 }
 void keep_body(const SectionContext& c) { keep_options(c.app.state.language, c.ctx, c.d, *c.para_base); }
 void span_body(const SectionContext& c) { span_columns(c.app.state.language, c.ctx, c.d, *c.para_base, c.doc); }
-void underline_body(const SectionContext& c) { line_options(c.app.state.language, c.ctx, c.d, c.chars, c.doc, "underline"); }
+void underline_body(const SectionContext& c) {
+  line_options(c.app.state.language, c.ctx, c.d, c.chars, c.doc, k_underline);
+}
 void strikethrough_body(const SectionContext& c) {
   line_options(c.app.state.language, c.ctx, c.d, c.chars, c.doc, "strikethrough");
 }

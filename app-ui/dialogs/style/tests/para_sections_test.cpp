@@ -27,6 +27,8 @@
 #include "doc/styles.h"
 #include "engine/session.h"
 #include "ui/access.h"
+#include "compose/entry.h"
+#include "render/renderer.h"
 
 namespace vt::app_ui::dialogs::style {
 namespace {
@@ -191,6 +193,13 @@ TEST(BorderEdits, KeyRowsCornersAndTypes) {
   const std::vector<BorderType> types = border_types(nullptr);
   ASSERT_EQ(types.size(), 11u);
   EXPECT_EQ(types[1].value, (Json{{"kind", "dashed"}, {"pattern", Json::array()}}));
+  // A document stroke style named like a built-in kind is its own entry after them.
+  doc::Document document;
+  document.stroke_styles.push_back({"Dashed", doc::StrokeType{doc::StrokeType::Dotted{}}});
+  const std::vector<BorderType> with_style = border_types(&document);
+  ASSERT_EQ(with_style.size(), 12u);
+  EXPECT_EQ(with_style.back().label, "Dashed");
+  EXPECT_EQ(with_style.back().value, (Json{{"kind", "style"}, {"name", "Dashed"}}));
 
   // Linked, a change goes to all four; unlinked to one; the link field wins over equality.
   Dialog d;
@@ -313,10 +322,26 @@ struct ParaSections : ::testing::Test {
   void make_style(std::string_view name) {
     ASSERT_TRUE(k.app.run("style.paragraph.create", Json{{"name", std::string(name)}}));
   }
-  std::optional<double> shown_value(std::string_view name) {
+  std::optional<ui::access::Node> node(std::string_view name) {
     for (const ui::access::Node& n : ui::access::nodes(k.harness.tk))
-      if (n.label == name) return n.value;
+      if (n.label == name) return n;
     return std::nullopt;
+  }
+  std::optional<double> shown_value(std::string_view name) {
+    const std::optional<ui::access::Node> n = node(name);
+    return n ? n->value : std::nullopt;
+  }
+  /// Whether typing into the field shown as `id` writes `key`: a disabled field takes no text.
+  bool takes_text(std::string_view id, std::string_view key) {
+    const std::string name(key);
+    const std::optional<Json> kept = d().field(key) ? std::optional(*d().field(key)) : std::nullopt;
+    d().fields.erase(name);
+    EXPECT_TRUE(enter(id, "5"));
+    const bool took = d().field(key) != nullptr;
+    if (kept) d().fields[name] = *kept;
+    else d().fields.erase(name);
+    k.step(2);
+    return took;
   }
 };
 
@@ -364,8 +389,11 @@ TEST_F(ParaSections, TabsConfirmedInTheDialogEqualTheTabCommandsOnAStyle) {
 TEST_F(ParaSections, RulesAreEditedMemberByMemberAndReadBackOnReopening) {
   make_style("Ruled");
   open("Ruled", "rules");
+  EXPECT_FALSE(takes_text("p.ruleAbove.weight", "p.ruleAbove.weight")) << "a rule that is off disables its settings";
   ASSERT_TRUE(press("rule_on"));
   EXPECT_EQ(field("p.ruleAbove.on"), Json(true));
+  EXPECT_TRUE(takes_text("p.ruleAbove.weight", "p.ruleAbove.weight"));
+  EXPECT_FALSE(takes_text("p.ruleAbove.gapTint", "p.ruleAbove.gapTint")) << "solid";
   ASSERT_TRUE(enter("p.ruleAbove.weight", "1500"));
   EXPECT_EQ(field("p.ruleAbove.weight"), Json(1000.0));
   ASSERT_TRUE(enter("p.ruleAbove.weight", "-3"));
@@ -379,6 +407,16 @@ TEST_F(ParaSections, RulesAreEditedMemberByMemberAndReadBackOnReopening) {
   // Dotted enables the gap colour.
   choose("p.ruleAbove.type", 7);
   EXPECT_EQ(field("p.ruleAbove.type"), (Json{{"kind", "dashed"}, {"pattern", {12, 4}}}));
+  EXPECT_FALSE(takes_text("p.ruleAbove.gapTint", "p.ruleAbove.gapTint")) << "dashed, but no gap colour";
+  d().fields["p.ruleAbove.gapColor"] = "Brand Red";
+  k.step(2);
+  EXPECT_TRUE(takes_text("p.ruleAbove.gapTint", "p.ruleAbove.gapTint"));
+  d().fields.erase("p.ruleAbove.gapColor");
+  // Off again, the settings are disabled and keep their values.
+  ASSERT_TRUE(press("rule_on"));
+  EXPECT_FALSE(takes_text("p.ruleAbove.offset", "p.ruleAbove.offset"));
+  EXPECT_EQ(shown_value("p.ruleAbove.weight"), 3.0);
+  ASSERT_TRUE(press("rule_on"));
   choose("rule_which", 1);
   EXPECT_EQ(field("rule"), Json("ruleBelow"));
   EXPECT_FALSE(place("rule_keep"));
@@ -477,7 +515,11 @@ TEST_F(ParaSections, KeepSpanAndLineOptionsClampWhenStoredAndReachTheStyle) {
   EXPECT_EQ(field("p.keepWithNext"), Json(5));
   ASSERT_TRUE(enter("pskeepWithNext", "2.6"));
   EXPECT_EQ(field("p.keepWithNext"), Json(3));
+  EXPECT_FALSE(takes_text("pskeepLast", "p.keepLast")) << "Keep Lines Together is off";
   ASSERT_TRUE(press("pskeepLinesTogether"));
+  ASSERT_TRUE(press("pskeepAll"));
+  EXPECT_EQ(field("p.keepAllLines"), Json(true));
+  EXPECT_FALSE(takes_text("pskeepLast", "p.keepLast")) << "all lines are kept";
   ASSERT_TRUE(press("pskeepEnds"));
   EXPECT_EQ(field("p.keepAllLines"), Json(false));
   ASSERT_TRUE(enter("pskeepLast", "80"));
@@ -513,6 +555,51 @@ TEST_F(ParaSections, KeepSpanAndLineOptionsClampWhenStoredAndReachTheStyle) {
   const std::optional<ParagraphFrame> reopened = paragraph_frame(styles(), d());
   ASSERT_TRUE(reopened);
   EXPECT_EQ(reopened->para_base["keepWithNext"], Json(3)) << "the base the reopened section shows";
+}
+
+// [SECTION] The confirmed rule on the page
+
+/// The dark rows of pixel column `x`: first row and count of each run.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> dark_runs(const render::Rendered& r, std::uint32_t x) {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;
+  for (std::uint32_t y = 0; y < r.height; ++y) {
+    const std::uint8_t* px = &r.pixels[(std::size_t(y) * r.width + x) * 4];
+    if (px[0] + px[1] + px[2] >= 3 * 128) continue;
+    if (!runs.empty() && runs.back().first + runs.back().second == y) ++runs.back().second;
+    else runs.emplace_back(y, 1);
+  }
+  return runs;
+}
+
+TEST_F(ParaSections, TheConfirmedRuleIsRenderedAtTheWeightAndOffsetAsked) {
+  // Two styles given a rule below through the dialog, each then applied to a frame's paragraph.
+  const auto ruled = [&](std::string_view name, double weight, double offset, double top) {
+    make_style(name);
+    open(name, "rules");
+    d().fields["rule"] = "ruleBelow";
+    k.step(2);
+    EXPECT_TRUE(press("rule_on"));
+    EXPECT_TRUE(enter("p.ruleBelow.weight", fmt::format("{}", weight)));
+    EXPECT_TRUE(enter("p.ruleBelow.offset", fmt::format("{}", offset)));
+    EXPECT_TRUE(confirm(k.app));
+    // The text stays at the frame's left; the rule spans the column to the right of it.
+    (void)k.text_frame({72, top, 372, top + 200}, "x");
+    EXPECT_TRUE(k.app.run("style.paragraph.apply", Json{{"name", std::string(name)}}));
+  };
+  ruled("Thin", 3.0, 12.0, 72.0);
+  ruled("Thick", 6.0, 36.0, 372.0);
+  constexpr double scale = 300.0 / 72.0;
+  render::Renderer renderer;
+  compose::cache::Cache cache(compose::cache_seams());
+  const std::optional<render::Rendered> r =
+      renderer.render_page(*k.app.session.active()->doc, cache, 0, false, render::RenderOptions{}, scale);
+  ASSERT_TRUE(r);
+  const auto runs = dark_runs(*r, std::uint32_t(300.0 * scale));
+  ASSERT_EQ(runs.size(), 2u) << "one rule per frame and nothing else down the column";
+  EXPECT_NEAR(double(runs[0].second), 3.0 * scale, 1.0);
+  EXPECT_NEAR(double(runs[1].second), 6.0 * scale, 1.0);
+  // The same baseline in both frames: the rules' tops differ by the frames' and the offsets' distance.
+  EXPECT_NEAR(double(runs[1].first) - double(runs[0].first), (300.0 + 36.0 - 12.0) * scale, 1.0);
 }
 
 }  // namespace
