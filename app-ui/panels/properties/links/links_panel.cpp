@@ -101,16 +101,16 @@ void linked_stories(VellumtroveApp& app, ui::Context& ctx) {
 }
 
 /// 5. One link row: the name and path, the status, the page and resolution. True when clicked.
-bool link_row(VellumtroveApp& app, ui::Context& ctx, const Json& row, bool selected, float name_w) {
+bool link_row(VellumtroveApp& app, ui::Context& ctx, const Json& row, std::size_t index, bool selected, float name_w) {
   const LinkCells cells = link_cells(row);
   const ui::Premul muted = theme::Tokens::get(ctx).text_muted;
   bool clicked = false;
   ImGui::TableNextRow();
   ImGui::TableNextColumn();
-  const std::string id = "##link";
-  ImGui::PushID(int(row_key(row)));
+  // By place: rows without a usable key all have key 0.
+  ImGui::PushID(int(index));
   ImGui::SetWindowFontScale(k_cell_size / ImGui::GetFontSize());
-  clicked |= ImGui::Selectable((cells.name + id).c_str(), selected, 0, {name_w, 0.0f});
+  clicked |= ImGui::Selectable((cells.name + "##link").c_str(), selected, 0, {name_w, 0.0f});
   ImGui::SetWindowFontScale(1.0f);
   const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
   ui::rects::record(ctx, ImGui::GetItemID(), {{a.x, a.y}, {b.x, b.y}});
@@ -151,7 +151,7 @@ std::optional<std::uint64_t> link_grid(VellumtroveApp& app, ui::Context& ctx, co
     for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
       const Json& row = rows[std::size_t(i)];
       const std::uint64_t key = row_key(row);
-      if (link_row(app, ctx, row, selection == key, name_w)) clicked = key;
+      if (link_row(app, ctx, row, std::size_t(i), selection == key, name_w)) clicked = key;
     }
   clipper.End();
   ImGui::EndTable();
