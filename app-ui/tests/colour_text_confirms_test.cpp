@@ -180,12 +180,13 @@ TEST(TextStyleConfirms, LocalParagraphDialogsSendOnlyTheAttributesTheyHold) {
   EXPECT_EQ(rule_edits(d, "head.", "ruleAbove"), (Json{{"on", true}})) << "the base names the family";
 }
 
-TEST(PendingConfirms, RowsWhoseDialogsAreNotBuiltSaySo) {
+// The last rows that waited for their modules now reach them: none answers for its own id.
+TEST(PendingConfirms, TheLastWaitingRowsReachTheirModules) {
   ColourTextKit c;
-  for (const std::string_view id : {"findFont", "updateLink"}) {
+  EXPECT_TRUE(pending_confirms().empty());
+  for (const std::string_view id : {"findFont", "updateLink", "ruby"}) {
     const Outcome r = c.ok_in(id, Json::object());
-    ASSERT_FALSE(r) << id;
-    EXPECT_EQ(r.error(), fmt::format("`{}` is not built yet", id));
+    EXPECT_TRUE(r || r.error() != fmt::format("`{}` is not built yet", id)) << id;
   }
 }
 
