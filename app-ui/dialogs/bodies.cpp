@@ -16,6 +16,8 @@
 #include "app-ui/dialogs/object_dialogs.h"
 #include "app-ui/dialogs/options.h"
 #include "app-ui/dialogs/style/options.h"
+#include "app-ui/dialogs/style/load_styles.h"
+#include "app-ui/dialogs/style/delete_style.h"
 #include "app-ui/dialogs/style_cjk/ruby.h"
 #include "app-ui/effects_dialog/model.h"
 #include "app-ui/new_document/draw.h"
@@ -29,9 +31,6 @@ namespace {
 
 /// Kinds with a title whose body lands with their own module.
 constexpr auto k_pending = std::to_array<std::string_view>({
-    "deleteCharacterStyle",
-    "deleteParagraphStyle",
-    "loadStyles",
     "paragraphLocal",
 });
 
@@ -55,6 +54,8 @@ BodyTable build() {
   add_preferences_body(table);
   options::add_bodies(table);
   style::add_bodies(table);
+  style::add_load_styles_body(table);
+  style::add_delete_style_bodies(table);
   style_cjk::add_ruby_body(table);
   color_picker::add_body(table);
   add_object_dialog_bodies(table);

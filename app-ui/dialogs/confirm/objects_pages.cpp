@@ -7,6 +7,7 @@
 #include "app-ui/app/app.h"
 #include "app-ui/app/seams.h"
 #include "app-ui/dialogs/confirm.h"
+#include "app-ui/dialogs/style/load_styles.h"
 #include "engine/session.h"
 
 namespace vt::app_ui::dialogs {
@@ -25,19 +26,6 @@ double point_text(const Dialog& d, std::string_view key) {
 /// A whole number of at least 0, or `fallback` when the field does not read as a number.
 std::uint64_t whole(const Dialog& d, std::string_view key, std::uint64_t fallback) {
   return d.n_as<std::uint64_t>(key).value_or(fallback);
-}
-
-/// The names of a list's entries that are not switched off, in list order.
-Json checked_names(const Dialog& d, std::string_view key) {
-  Json out = Json::array();
-  const Json* list = d.field(key);
-  if (!list || !list->is_array()) return out;
-  for (const Json& e : *list) {
-    if (!e.is_object() || !e.contains("name") || !e["name"].is_string()) continue;
-    if (e.contains("on") && e["on"] == Json(false)) continue;
-    out.push_back(e["name"]);
-  }
-  return out;
 }
 
 Outcome qr_code(VellumtroveApp& app, Dialog d) {
@@ -84,8 +72,8 @@ Outcome import_options(VellumtroveApp& app, Dialog d) {
 
 Outcome load_styles(VellumtroveApp& app, Dialog d) {
   Json params{{"path", d.s("path")},
-              {"paragraph", checked_names(d, "paragraph")},
-              {"character", checked_names(d, "character")},
+              {"paragraph", style::load_chosen_names(d.field("paragraph"))},
+              {"character", style::load_chosen_names(d.field("character"))},
               {"conflicts", d.s("conflicts")}};
   return closed(app.run("style.load", std::move(params)));
 }
