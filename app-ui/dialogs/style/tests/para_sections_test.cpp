@@ -27,7 +27,9 @@
 #include "doc/styles.h"
 #include "engine/session.h"
 #include "ui/access.h"
+#include "compose/cache.h"
 #include "compose/entry.h"
+#include "engine/cmd/text/caret.h"
 #include "render/renderer.h"
 
 namespace vt::app_ui::dialogs::style {
@@ -572,9 +574,24 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> dark_runs(const render::Ren
 }
 
 TEST_F(ParaSections, TheConfirmedRuleIsRenderedAtTheWeightAndOffsetAsked) {
-  // Two styles given a rule below through the dialog, each then applied to a frame's paragraph.
-  const auto ruled = [&](std::string_view name, double weight, double offset, double top) {
+  // Two styles applied each to a frame's paragraph, and only then given a rule below through the
+  // dialog. The text stays at the frame's left; the rule spans the column to the right of it.
+  for (const auto& [name, top] : {std::pair{"Thin", 72.0}, {"Thick", 372.0}}) {
     make_style(name);
+    (void)k.text_frame({72, top, 372, top + 200}, "x");
+    EXPECT_TRUE(k.app.run("style.paragraph.apply", Json{{"name", name}}));
+  }
+  constexpr double scale = 300.0 / 72.0;
+  render::Renderer renderer;
+  compose::cache::Cache* kept = engine::cmd::text::composer_cache(k.app.session);
+  ASSERT_NE(kept, nullptr);
+  const auto column = [&](compose::cache::Cache& cache) {
+    const std::optional<render::Rendered> r =
+        renderer.render_page(*k.app.session.active()->doc, cache, 0, false, render::RenderOptions{}, scale);
+    return r ? dark_runs(*r, std::uint32_t(300.0 * scale)) : std::vector<std::pair<std::uint32_t, std::uint32_t>>{};
+  };
+  ASSERT_TRUE(column(*kept).empty()) << "no rule before the edits, composed into the session's cache";
+  const auto ruled = [&](std::string_view name, double weight, double offset) {
     open(name, "rules");
     d().fields["rule"] = "ruleBelow";
     k.step(2);
@@ -582,19 +599,12 @@ TEST_F(ParaSections, TheConfirmedRuleIsRenderedAtTheWeightAndOffsetAsked) {
     EXPECT_TRUE(enter("p.ruleBelow.weight", fmt::format("{}", weight)));
     EXPECT_TRUE(enter("p.ruleBelow.offset", fmt::format("{}", offset)));
     EXPECT_TRUE(confirm(k.app));
-    // The text stays at the frame's left; the rule spans the column to the right of it.
-    (void)k.text_frame({72, top, 372, top + 200}, "x");
-    EXPECT_TRUE(k.app.run("style.paragraph.apply", Json{{"name", std::string(name)}}));
   };
-  ruled("Thin", 3.0, 12.0, 72.0);
-  ruled("Thick", 6.0, 36.0, 372.0);
-  constexpr double scale = 300.0 / 72.0;
-  render::Renderer renderer;
-  compose::cache::Cache cache(compose::cache_seams());
-  const std::optional<render::Rendered> r =
-      renderer.render_page(*k.app.session.active()->doc, cache, 0, false, render::RenderOptions{}, scale);
-  ASSERT_TRUE(r);
-  const auto runs = dark_runs(*r, std::uint32_t(300.0 * scale));
+  ruled("Thin", 3.0, 12.0);
+  ruled("Thick", 6.0, 36.0);
+  compose::cache::Cache fresh(compose::cache_seams());
+  const auto runs = column(fresh);
+  EXPECT_EQ(column(*kept), runs) << "the session's cache draws what a fresh one does";
   ASSERT_EQ(runs.size(), 2u) << "one rule per frame and nothing else down the column";
   EXPECT_NEAR(double(runs[0].second), 3.0 * scale, 1.0);
   EXPECT_NEAR(double(runs[1].second), 6.0 * scale, 1.0);
