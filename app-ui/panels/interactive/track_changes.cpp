@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <optional>
 #include <utility>
 
 #include "app-ui/app/app.h"
 #include "app-ui/dock/bodies.h"
 #include "app-ui/i18n/i18n.h"
+#include "app-ui/panels/interactive/shared.h"
 #include "app-ui/panels/properties/sections.h"
 #include "app-ui/panels/row_bits.h"
 #include "app-ui/theme/tokens.h"
@@ -111,9 +113,9 @@ void track_changes(VellumtroveApp& app, ui::Area& area) {
     (void)app.run("changes.track", Json{{"on", tracking}});
     return;
   }
-  // 2. Asked every frame: every edit of a tracked story moves the changes.
-  const engine::CmdResult got = app.session.execute("changes.list", Json::object());
-  const bool any = got && got->is_array() && !got->empty();
+  // 2. Every edit of a tracked story moves the changes, and every edit raises the revision.
+  const std::shared_ptr<const Json> got = kept_list(app, ctx, "changes.list");
+  const bool any = !got->empty();
   // 3.
   ImGui::Separator();
   // 4.

@@ -14,6 +14,7 @@
 #include "app-ui/panels/conditions.h"
 #include "app-ui/panels/interactive/track_changes.h"
 #include "app-ui/panels/notes.h"
+#include "app-ui/panels/query.h"
 #include "app-ui/panels/story.h"
 #include "app-ui/panels/tests/fake_notes.h"
 #include "app-ui/tests/panel_kit.h"
@@ -489,6 +490,38 @@ TEST_F(TrackChangesPanel, TrackingListingAcceptingAndRejecting) {
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(runs[0].id, "changes.acceptAll");
   EXPECT_EQ(runs[0].params, Json::object());
+}
+
+// The list is kept across frames: an idle frame asks nothing, and an edit, its undo and a switch
+// to another document each ask once and show the new list; back on the first document, its list
+// is shown again.
+TEST_F(TrackChangesPanel, TheListIsAskedAgainOnlyWhenTheDocumentChanges) {
+  const auto asks = [&](int frames) {
+    const std::uint64_t before = query_stats(k.harness.tk).misses;
+    k.step(frames);
+    return query_stats(k.harness.tk).misses - before;
+  };
+  const std::string one = "Added \u201c1\u201d";
+  const std::string two = "Added \u201c12\u201d";
+  ASSERT_TRUE(k.app.run("changes.track", Json{{"on", true}}));
+  ASSERT_TRUE(k.app.run("text.insert", Json{{"text", "1"}}));
+  EXPECT_EQ(asks(1), 1u);
+  EXPECT_EQ(asks(4), 0u) << "idle frames keep the list";
+  ASSERT_NE(node(k, one), std::nullopt);
+  ASSERT_TRUE(k.app.run("text.insert", Json{{"text", "2"}}));
+  EXPECT_EQ(asks(3), 1u) << "an edit asks once";
+  EXPECT_NE(node(k, two), std::nullopt);
+  ASSERT_TRUE(k.app.run("edit.undo", Json::object()));
+  EXPECT_EQ(asks(3), 1u) << "an undo asks once";
+  EXPECT_NE(node(k, one), std::nullopt);
+  EXPECT_EQ(node(k, two), std::nullopt);
+  const std::size_t first = *k.app.session.active_index();
+  k.open_swatch_document();
+  EXPECT_EQ(asks(3), 1u) << "another document asks once";
+  EXPECT_NE(node(k, "No changes."), std::nullopt);
+  k.app.session.set_active(first);
+  EXPECT_EQ(asks(3), 0u) << "the first document's unchanged list is still kept";
+  EXPECT_NE(node(k, one), std::nullopt);
 }
 
 TEST_F(TrackChangesPanel, ADeletedParagraphEndIsAStruckPilcrow) {
