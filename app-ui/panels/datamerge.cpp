@@ -143,7 +143,7 @@ std::optional<double> free_number(ui::Context& ctx, std::string id, double value
 
 /// A label and a field after it on one row.
 template <class F>
-auto labelled(ui::Context& ctx, const std::string& label, F field) {
+auto labelled(ui::Context&, const std::string& label, F field) {
   // Not published: the field after it carries the name.
   ImGui::AlignTextToFramePadding();
   ImGui::TextUnformatted(label.c_str());

@@ -36,16 +36,7 @@ void label(ui::Context& ctx, std::string_view text, float size, Tone tone) {
     return;
   }
   const theme::Tokens t = theme::Tokens::get(ctx);
-  const ui::Premul c = tone == Tone::strong ? t.text_strong : t.text;
-  ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f));
-  ImGui::SetWindowFontScale(size / ImGui::GetFontSize());
-  ImGui::TextUnformatted(text.data(), text.data() + text.size());
-  ImGui::SetWindowFontScale(1.0f);
-  ImGui::PopStyleColor();
-  const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
-  const ui::WidgetId id = ImGui::GetID(text.data(), text.data() + text.size());
-  ui::rects::record(ctx, id, {{a.x, a.y}, {b.x, b.y}});
-  ui::access::publish(ctx, {.id = id, .role = ui::access::Role::label, .label = std::string(text)});
+  (void)rows::coloured_label(ctx, text, tone == Tone::strong ? t.text_strong : t.text, size);
 }
 
 Picked selectable(ui::Context& ctx, std::string_view id, std::string_view text, bool selected,

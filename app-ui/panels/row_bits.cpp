@@ -40,19 +40,30 @@ std::string text_of(const base::json::Value& record, std::string_view key) {
   return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-void hint(ui::Context& ctx, std::string_view text, float size) {
-  const theme::Tokens t = theme::Tokens::get(ctx);
-  const ui::Premul m = t.text_muted;
-  ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(m.r / 255.0f, m.g / 255.0f, m.b / 255.0f, m.a / 255.0f));
+ui::Response coloured_label(ui::Context& ctx, std::string_view text, ui::Premul c, float size, bool wrapped) {
+  ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f));
   // The window scale is 1 outside this label, so the current size is the interface font's.
   ImGui::SetWindowFontScale(size / ImGui::GetFontSize());
-  ImGui::TextWrapped("%.*s", int(text.size()), text.data());
+  if (wrapped) {
+    ImGui::TextWrapped("%.*s", int(text.size()), text.data());
+  } else {
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+  }
   ImGui::SetWindowFontScale(1.0f);
   ImGui::PopStyleColor();
   const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
-  const ui::WidgetId id = ImGui::GetID(text.data(), text.data() + text.size());
-  ui::rects::record(ctx, id, {{a.x, a.y}, {b.x, b.y}});
-  ui::access::publish(ctx, {.id = id, .role = ui::access::Role::label, .label = std::string(text)});
+  ui::Response r;
+  r.id = ImGui::GetID(text.data(), text.data() + text.size());
+  r.rect = {{a.x, a.y}, {b.x, b.y}};
+  r.hovered = ImGui::IsItemHovered();
+  r.clicked = ImGui::IsItemClicked();
+  ui::rects::record(ctx, r.id, r.rect);
+  ui::access::publish(ctx, {.id = r.id, .role = ui::access::Role::label, .label = std::string(text)});
+  return r;
+}
+
+void hint(ui::Context& ctx, std::string_view text, float size) {
+  (void)coloured_label(ctx, text, theme::Tokens::get(ctx).text_muted, size, true);
 }
 
 std::optional<std::size_t> buttons(ui::Context& ctx, std::span<const RowButton> row, bool mirrored,

@@ -9,6 +9,8 @@
 #include <string_view>
 
 #include "base/json.h"
+#include "ui/painter.h"
+#include "ui/response.h"
 #include "ui/toolkit.h"
 
 namespace vt::app_ui::panels::rows {
@@ -17,6 +19,10 @@ namespace vt::app_ui::panels::rows {
 /// missing or not a text).
 [[nodiscard]] base::json::Value member_or_null(const base::json::Value& record, std::string_view key);
 [[nodiscard]] std::string text_of(const base::json::Value& record, std::string_view key);
+
+/// One label in colour `c` at `size` points (wrapped at the row's end when `wrapped`), published
+/// under its text with its rectangle; the response tells a hover or a click on it.
+ui::Response coloured_label(ui::Context& ctx, std::string_view text, ui::Premul c, float size, bool wrapped = false);
 
 /// One wrapped label in the theme's secondary text colour at `size` points.
 void hint(ui::Context& ctx, std::string_view text, float size = 11.0f);

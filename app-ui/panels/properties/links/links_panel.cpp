@@ -46,22 +46,8 @@ ui::Premul colour_of(ui::Context& ctx, Tone tone) {
   return fixed_colour(tone).value_or(theme::Tokens::get(ctx).text_muted);
 }
 
-/// A label at `size` points in `colour`, published under its text.
 ui::Response toned(ui::Context& ctx, std::string_view text, ui::Premul c, float size) {
-  ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f));
-  ImGui::SetWindowFontScale(size / ImGui::GetFontSize());
-  ImGui::TextUnformatted(text.data(), text.data() + text.size());
-  ImGui::SetWindowFontScale(1.0f);
-  ImGui::PopStyleColor();
-  const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
-  ui::Response r;
-  r.id = ImGui::GetID(text.data(), text.data() + text.size());
-  r.rect = {{a.x, a.y}, {b.x, b.y}};
-  r.hovered = ImGui::IsItemHovered();
-  r.clicked = ImGui::IsItemClicked();
-  ui::rects::record(ctx, r.id, r.rect);
-  ui::access::publish(ctx, {.id = r.id, .role = ui::access::Role::label, .label = std::string(text)});
-  return r;
+  return rows::coloured_label(ctx, text, c, size);
 }
 
 ui::Response button(ui::Context& ctx, const std::string& caption) {
