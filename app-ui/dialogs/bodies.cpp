@@ -12,9 +12,11 @@
 #include "app-ui/dialogs/output_dialogs.h"
 #include "app-ui/dialogs/preferences.h"
 #include "app-ui/dialogs/references.h"
+#include "app-ui/dialogs/style/change_format.h"
 #include "app-ui/dialogs/layout_dialogs.h"
 #include "app-ui/dialogs/object_dialogs.h"
 #include "app-ui/dialogs/options.h"
+#include "app-ui/dialogs/style/local.h"
 #include "app-ui/dialogs/style/options.h"
 #include "app-ui/dialogs/style_cjk/ruby.h"
 #include "app-ui/effects_dialog/model.h"
@@ -32,7 +34,6 @@ constexpr auto k_pending = std::to_array<std::string_view>({
     "deleteCharacterStyle",
     "deleteParagraphStyle",
     "loadStyles",
-    "paragraphLocal",
 });
 
 /// A line saying that this dialog is not built yet, under its title.
@@ -55,6 +56,7 @@ BodyTable build() {
   add_preferences_body(table);
   options::add_bodies(table);
   style::add_bodies(table);
+  style::add_local_body(table);
   style_cjk::add_ruby_body(table);
   color_picker::add_body(table);
   add_object_dialog_bodies(table);
