@@ -12,9 +12,11 @@
 #include "app-ui/dialogs/output_dialogs.h"
 #include "app-ui/dialogs/preferences.h"
 #include "app-ui/dialogs/references.h"
+#include "app-ui/dialogs/style/change_format.h"
 #include "app-ui/dialogs/layout_dialogs.h"
 #include "app-ui/dialogs/object_dialogs.h"
 #include "app-ui/dialogs/options.h"
+#include "app-ui/dialogs/style/local.h"
 #include "app-ui/dialogs/style/options.h"
 #include "app-ui/dialogs/style/load_styles.h"
 #include "app-ui/dialogs/style/delete_style.h"
@@ -29,10 +31,8 @@
 namespace vt::app_ui::dialogs {
 namespace {
 
-/// Kinds with a title whose body lands with their own module.
-constexpr auto k_pending = std::to_array<std::string_view>({
-    "paragraphLocal",
-});
+/// Kinds with a title whose body lands with their own module: none now.
+constexpr std::array<std::string_view, 0> k_pending{};
 
 /// A line saying that this dialog is not built yet, under its title.
 void stand_in(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
@@ -56,6 +56,7 @@ BodyTable build() {
   style::add_bodies(table);
   style::add_load_styles_body(table);
   style::add_delete_style_bodies(table);
+  style::add_local_body(table);
   style_cjk::add_ruby_body(table);
   color_picker::add_body(table);
   add_object_dialog_bodies(table);

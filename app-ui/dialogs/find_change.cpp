@@ -16,6 +16,7 @@
 #include "app-ui/control/shown_fields.h"
 #include "app-ui/dialogs/bodies/rows.h"
 #include "app-ui/dialogs/references.h"
+#include "app-ui/dialogs/style/change_format.h"
 #include "app-ui/dialogs/widgets.h"
 #include "app-ui/rtl/rtl.h"
 #include "app-ui/theme/tokens.h"

@@ -16,6 +16,7 @@
 #include "app-ui/modal_drag.h"
 #include "app-ui/new_document/preview.h"
 #include "app-ui/dialogs/preview.h"
+#include "app-ui/dialogs/style/change_format.h"
 #include "app-ui/dialogs/style/preview.h"
 #include "app-ui/i18n/i18n.h"
 #include "app-ui/rtl/rtl.h"
@@ -178,23 +179,7 @@ void change_format(VellumtroveApp& app, ui::Context& ctx, Dialog& parent, bool l
       else if (key_pressed(ImGuiKey_Enter) || key_pressed(ImGuiKey_KeyPadEnter)) nested = Action::ok;
     }
   }
-  if (nested == Action::none) {
-    parent.fields["formatEdit"] = std::move(d.fields);
-    return;
-  }
-  parent.fields.erase("formatEdit");
-  if (nested == Action::cancel) return;
-  Json change = Json::object();
-  if (const Json* s = d.field("charStyle"); s && s->is_string()) change["charStyle"] = *s;
-  if (const Json* s = d.field("paraStyle"); s && s->is_string()) change["paraStyle"] = *s;
-  Json chars = Json::object();
-  for (auto it = d.fields.begin(); it != d.fields.end(); ++it)
-    if (it.key().starts_with("c.") && !it->is_null()) chars[it.key().substr(2)] = *it;
-  if (!chars.empty()) change["chars"] = std::move(chars);
-  if (change.empty())
-    parent.fields.erase("changeFormat");
-  else
-    parent.fields["changeFormat"] = std::move(change);
+  change_format_finished(parent, std::move(d), nested);
 }
 
 /// The window and its content; gives the action of the frame.

@@ -42,14 +42,7 @@ enum class FindButton : std::uint8_t { find_next, change_all, count };
 void press_find_button(VellumtroveApp& app, Dialog& d, FindButton button);
 /// The body of "findChange": text, GREP and object modes with their buttons.
 void add_find_change_body(BodyTable& table);
-/// The Change Format box under the text options: opens the nested dialog ("formatEdit") on the
-/// format now chosen.
-void change_format_box(std::string_view language, ui::Context& ctx, Dialog& d);
-/// The nested dialog's fields for the format now chosen: the style names as they are and each
-/// character attribute as a "c." field.
-[[nodiscard]] base::json::Value change_format_fields(const Dialog& d);
-/// The body of the nested dialog "changeFormat".
-void add_change_format_body(BodyTable& table);
+// The Change Format box and its editor: app-ui/dialogs/style/change_format.h.
 
 // [SECTION] Table of Contents
 

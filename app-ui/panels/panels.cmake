@@ -224,6 +224,10 @@ if(TARGET vt_app_ui_char_sections_tests)
   # The confirmed rule drawn by the page renderer.
   target_link_libraries(vt_app_ui_char_sections_tests PRIVATE vt_render vt_compose)
 endif()
+# The local paragraph dialog and the find/change format editor over the program's registry.
+if(TARGET vt_app_ui_char_sections_tests)
+  target_sources(vt_app_ui_char_sections_tests PRIVATE dialogs/style/tests/local_format_test.cpp)
+endif()
 # The Effects dialog's body, pages, field widgets and angle dial, with the panels' swatch combo.
 target_sources(vt_app_ui_panels PRIVATE effects_dialog/pages.cpp effects_dialog/widgets.cpp effects_dialog/dial.cpp)
 vt_tests(app-ui-effects-widgets SOURCES effects_dialog/tests/widgets_test.cpp tests/app_kit.cpp

@@ -242,9 +242,11 @@ TEST_F(FindChange, ChangeFormatOpensTheNestedDialogOnTheChosenFormat) {
       "With a Change Format and nothing in Change to, the found text stays and is only formatted";
   const auto noted = [&] { return std::ranges::count(k.names(), info) == 1; };
   EXPECT_TRUE(noted()) << "the note beside Change to: while a format is chosen";
-  ASSERT_TRUE(k.click("Change Format\u2026"));
-  EXPECT_EQ(d().fields["formatEdit"], (Json{{"charStyle", "Em"}, {"c.size", 9}}));
+  ASSERT_TRUE(k.click("Specify attributes to change"));
+  EXPECT_EQ(d().fields["formatEdit"], (Json{{"section", "style"}, {"charStyle", "Em"}, {"c.size", 9}}));
   d().fields.erase("formatEdit");
+  ASSERT_TRUE(k.click("Clear specified attributes"));
+  EXPECT_FALSE(d().fields.contains("changeFormat"));
   d().fields["changeFormat"] = Json::object();
   k.step(2);
   EXPECT_FALSE(noted()) << "an empty format is none";
