@@ -93,6 +93,23 @@ ui::Response label(ui::Context& ctx, std::string_view language, const std::strin
 void hint(ui::Context& ctx, std::string_view text) { rows::hint(ctx, text, k_hint_size); }
 void note(ui::Context& ctx, std::string_view text) { rows::hint(ctx, text, k_note_size); }
 
+bool check_box(ui::Context& ctx, std::string_view caption, bool& on) {
+  const ui::Response box = widgets::checkbox(ctx, caption, on);
+  ui::rects::record(ctx, box.id, box.rect);
+  return box.changed;
+}
+
+void heading(ui::Context& ctx, std::string_view salt, const std::string& text) {
+  const ImVec2 at = ImGui::GetCursorScreenPos();
+  const float height = ImGui::GetFrameHeight();
+  ImGui::Dummy({ImGui::GetContentRegionAvail().x, height});
+  const ui::WidgetId id = ImGui::GetID(salt.data(), salt.data() + salt.size());
+  const ui::Rect room{{at.x, at.y}, {at.x + ImGui::GetItemRectSize().x, at.y + height}};
+  paint_text(ctx, room, text, true);
+  ui::rects::record(ctx, id, room);
+  ui::access::publish(ctx, {.id = id, .role = ui::access::Role::label, .label = text});
+}
+
 bool small_button(ui::Context& ctx, const std::string& caption, bool enabled) {
   const ui::scope::Disabled off(!enabled);
   const ui::Response r = widgets::outline_button(ctx, caption, button_width(caption));
@@ -205,6 +222,10 @@ void add_bodies(dock::BodyTable& bodies) {
   bodies.set("buttons", buttons);
   bodies.set("states", states);
   bodies.set("media", media);
+  bodies.set("transitions", transitions);
+  bodies.set("articles", articles);
+  bodies.set("liquid", liquid);
+  bodies.set("tags", tags);
 }
 
 }  // namespace vt::app_ui::panels::interactive

@@ -86,6 +86,11 @@ struct RowClick {
 RowClick item_row(ui::Context& ctx, std::size_t index, const std::string& name, const std::string& hover,
                   std::span<const std::string> buttons);
 
+/// A check box on `on` that tests can find by its caption: true in the frame it flipped.
+bool check_box(ui::Context& ctx, std::string_view caption, bool& on);
+/// A heading in the strong text style across the row, published as a label.
+void heading(ui::Context& ctx, std::string_view salt, const std::string& text);
+
 /// A small button published under its caption: clicked by the primary pointer button.
 bool small_button(ui::Context& ctx, const std::string& caption, bool enabled = true);
 
@@ -113,7 +118,8 @@ void ask_then_run(VellumtroveApp& app, std::string_view kind, std::string_view c
                   std::function<base::json::Value(const std::string& path)> params,
                   std::source_location at = std::source_location::current());
 
-/// Registers the Hyperlinks, Bookmarks, Buttons and Forms, Object States and Media panels.
+/// Registers the Hyperlinks, Bookmarks, Buttons and Forms, Object States, Media, Page Transitions,
+/// Articles, Liquid Layout and Tags panels.
 void add_bodies(dock::BodyTable& bodies);
 
 void hyperlinks(VellumtroveApp& app, ui::Area& area);
@@ -121,5 +127,9 @@ void bookmarks(VellumtroveApp& app, ui::Area& area);
 void buttons(VellumtroveApp& app, ui::Area& area);
 void states(VellumtroveApp& app, ui::Area& area);
 void media(VellumtroveApp& app, ui::Area& area);
+void transitions(VellumtroveApp& app, ui::Area& area);
+void articles(VellumtroveApp& app, ui::Area& area);
+void liquid(VellumtroveApp& app, ui::Area& area);
+void tags(VellumtroveApp& app, ui::Area& area);
 
 }  // namespace vt::app_ui::panels::interactive

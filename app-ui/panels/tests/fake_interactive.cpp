@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "base/enum_names.h"
 #include "doc/document.h"
 #include "doc/item_options.h"
 #include "engine/command.h"
@@ -189,6 +190,132 @@ CmdResult media_options(Session&, const Json& p) {
   return Json::object();
 }
 
+CmdResult page_transition(Session& s, const Json& p) {
+  if (auto e = refused()) return std::unexpected(*e);
+  engine::DocState* state = s.active();
+  if (!state) return std::unexpected(EngineError::no_active_document());
+  doc::PageTransition t;
+  if (!p.is_object() || !p.contains("kind") || !p["kind"].is_string() || !p.contains("duration") ||
+      !p["duration"].is_number() || !p.contains("horizontal") || !p["horizontal"].is_boolean())
+    return std::unexpected(EngineError::invalid_params("page.transition", "`kind`, `duration`, `horizontal` required"));
+  const std::string kind = p["kind"].get<std::string>();
+  const auto named = base::enum_from_name<doc::TransitionKind>(kind);
+  if (!named && kind != "none") return std::unexpected(EngineError::invalid_params("page.transition", "unknown `kind`"));
+  t.kind = named.value_or(doc::TransitionKind::blinds);
+  t.duration = p["duration"].get<double>();
+  t.horizontal = p["horizontal"].get<bool>();
+  const std::optional<doc::PageTransition> set = named ? std::optional(t) : std::nullopt;
+  doc::Document& d = state->doc.make_mut();
+  const bool all = p.contains("all") && p["all"] == true;
+  const std::optional<std::uint64_t> spread = whole(p, "spread");
+  if (!all && (!spread || *spread >= d.spreads->size()))
+    return std::unexpected(EngineError::invalid_params("page.transition", "`spread` or `all` required"));
+  for (std::size_t i = 0; i < d.spreads->size(); ++i)
+    if (all || i == *spread) d.spread_mut(i).pages.front().transition = set;
+  return Json::object();
+}
+
+CmdResult article_list(Session& s, const Json&) { return listed(s, held().articles); }
+
+std::vector<Json>::iterator article_of(const Json& p) {
+  return std::find_if(held().articles.begin(), held().articles.end(),
+                      [&](const Json& a) { return p.is_object() && p.contains("name") && a["name"] == p["name"]; });
+}
+
+CmdResult article_new(Session& s, const Json&) {
+  if (auto e = refused()) return std::unexpected(*e);
+  const engine::DocState* state = s.active();
+  if (!state) return std::unexpected(EngineError::no_active_document());
+  Json items = Json::array();
+  for (const doc::ItemId id : state->selection.items) items.push_back(id.value);
+  // The engine names articles itself, and its names may repeat.
+  held().articles.push_back(Json{{"name", "Article"}, {"items", items}, {"export", true}});
+  touch(s);
+  return Json::object();
+}
+
+CmdResult article_change(Session& s, const Json& p, const std::function<void(std::vector<Json>::iterator)>& change) {
+  if (auto e = refused()) return std::unexpected(*e);
+  const auto it = article_of(p);
+  if (it == held().articles.end()) return std::unexpected(EngineError::message("no such article"));
+  change(it);
+  touch(s);
+  return Json::object();
+}
+
+CmdResult article_add(Session& s, const Json& p) {
+  const engine::DocState* state = s.active();
+  if (!state || state->selection.items.empty()) return std::unexpected(EngineError::message("nothing selected"));
+  return article_change(s, p, [&](auto it) {
+    for (const doc::ItemId id : state->selection.items) (*it)["items"].push_back(id.value);
+  });
+}
+
+CmdResult article_options(Session& s, const Json& p) {
+  if (!p.contains("export") || !p["export"].is_boolean())
+    return std::unexpected(EngineError::invalid_params("article.options", "`export` required"));
+  return article_change(s, p, [&](auto it) { (*it)["export"] = p["export"]; });
+}
+
+CmdResult article_delete(Session& s, const Json& p) {
+  return article_change(s, p, [](auto it) { held().articles.erase(it); });
+}
+
+CmdResult liquid_page_rule(Session& s, const Json& p) {
+  if (auto e = refused()) return std::unexpected(*e);
+  engine::DocState* state = s.active();
+  if (!state) return std::unexpected(EngineError::no_active_document());
+  const auto rule = p.contains("rule") && p["rule"].is_string()
+                        ? base::enum_from_name<doc::LiquidRule>(p["rule"].get<std::string>()) : std::nullopt;
+  if (!rule || !p.contains("pages") || !p["pages"].is_array())
+    return std::unexpected(EngineError::invalid_params("liquid.pageRule", "`rule` and `pages` required"));
+  doc::Document& d = state->doc.make_mut();
+  for (const Json& n : p["pages"]) {
+    if (!n.is_number_unsigned() || n.get<std::uint64_t>() == 0) return std::unexpected(EngineError::message("bad page"));
+    const std::optional<doc::PageLoc> loc = d.page_loc(n.get<std::size_t>() - 1);
+    if (!loc) return std::unexpected(EngineError::message("no such page"));
+    d.spread_mut(loc->spread).pages[loc->page].liquid = *rule;
+  }
+  return Json::object();
+}
+
+CmdResult liquid_object(Session& s, const Json& p) {
+  if (auto e = refused()) return std::unexpected(*e);
+  if (!p.is_object() || p.size() != 1 || !p.begin()->is_boolean())
+    return std::unexpected(EngineError::invalid_params("liquid.object", "one constraint"));
+  const std::string key = p.begin().key();
+  const bool on = p.begin()->get<bool>();
+  bool doc::ObjectLiquid::*flag = key == "resizeWidth" ? &doc::ObjectLiquid::resize_width
+                                  : key == "resizeHeight" ? &doc::ObjectLiquid::resize_height
+                                  : key == "pinTop"       ? &doc::ObjectLiquid::pin_top
+                                  : key == "pinBottom"    ? &doc::ObjectLiquid::pin_bottom
+                                  : key == "pinLeft"      ? &doc::ObjectLiquid::pin_left
+                                  : key == "pinRight"     ? &doc::ObjectLiquid::pin_right
+                                                          : nullptr;
+  if (!flag) return std::unexpected(EngineError::invalid_params("liquid.object", "unknown constraint"));
+  return on_selection(s, [&](doc::Item& item) {
+    doc::ObjectLiquid l = item.extras->liquid.value_or(doc::ObjectLiquid{true, true, false, false, false, false});
+    l.*flag = on;
+    item.extras.make_mut().liquid = l;
+  });
+}
+
+CmdResult guide_liquid(Session& s, const Json& p) {
+  if (auto e = refused()) return std::unexpected(*e);
+  engine::DocState* state = s.active();
+  if (!state) return std::unexpected(EngineError::no_active_document());
+  const auto spread = whole(p, "spread"), page = whole(p, "page"), index = whole(p, "index");
+  if (!spread || !page || !index || !p.contains("on") || !p["on"].is_boolean())
+    return std::unexpected(EngineError::invalid_params("guide.liquid", "`spread`, `page`, `index`, `on` required"));
+  doc::Document& d = state->doc.make_mut();
+  if (*spread >= d.spreads->size()) return std::unexpected(EngineError::message("no such spread"));
+  doc::Spread& sp = d.spread_mut(*spread);
+  if (*page >= sp.pages.size() || *index >= sp.pages[*page].guides.size())
+    return std::unexpected(EngineError::message("no such guide"));
+  sp.pages[*page].guides[*index].liquid = p["on"].get<bool>();
+  return Json::object();
+}
+
 }  // namespace
 
 void touch(Session& s) {
@@ -209,6 +336,8 @@ const engine::Registry& registry() {
     std::vector<engine::CommandSpec> specs(engine::command_registry().specs().begin(),
                                            engine::command_registry().specs().end());
     const auto add = [&](const char* id, const char* params, CmdResult (*run)(Session&, const Json&), bool acts) {
+      // A stand-in replaces the program's placeholder of the same name.
+      std::erase_if(specs, [&](const engine::CommandSpec& s) { return s.id == id; });
       specs.push_back({.id = id, .label = id, .params = params, .run = run, .acts = acts});
     };
     add("hyperlink.list", "{} → [{id, name, dest}]", link_list, false);
@@ -227,6 +356,15 @@ const engine::Registry& registry() {
     add("states.release", "{}", states_release, true);
     add("media.get", "{} → {kind, name, playOnPageLoad, loop, controls, poster}", media_get, false);
     add("media.options", "{playOnPageLoad?, loop?, controls?, poster?}", media_options, true);
+    add("page.transition", "{spread | all, kind, duration, horizontal}", page_transition, true);
+    add("article.list", "{} → [{name, items, export}]", article_list, false);
+    add("article.new", "{name?, ids?}", article_new, true);
+    add("article.add", "{name, ids?}", article_add, true);
+    add("article.options", "{name, export}", article_options, true);
+    add("article.delete", "{name}", article_delete, true);
+    add("liquid.pageRule", "{rule, pages (1-based)}", liquid_page_rule, true);
+    add("liquid.object", "{one constraint: bool}", liquid_object, true);
+    add("guide.liquid", "{spread, page, index, on}", guide_liquid, true);
     return engine::Registry(std::move(specs));
   }();
   return joined;

@@ -1,6 +1,7 @@
 #pragma once
 // Stand-ins of the interactive commands ("hyperlink.*", "bookmark.*", "button.set", "form.*",
-// "states.*", "media.*") with the JSON shapes their declarations give, added to the program's
+// "states.*", "media.*", "page.transition", "article.*", "liquid.pageRule",
+// "liquid.object", "guide.liquid") with the JSON shapes their declarations give, added to the program's
 // registry, for the interactive panels' tests until the engine answers them. Hyperlinks,
 // bookmarks, states and media live beside the session; "button.set", "form.set" and "form.clear"
 // change the selected items of the active document, without an undo step.
@@ -27,6 +28,8 @@ struct Held {
   std::uint64_t active = 0;
   /// "media.get"'s answer; none: no placed media selected (the query fails).
   std::optional<base::json::Value> media;
+  /// "article.list" as answered.
+  std::vector<base::json::Value> articles;
   /// When set, the next stand-in that changes something fails with this message (and clears it).
   std::optional<std::string> refusal;
 };

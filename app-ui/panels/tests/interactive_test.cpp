@@ -14,10 +14,13 @@
 #include "app-ui/app/native_dialogs.h"
 #include "app-ui/dock/bodies.h"
 #include "app-ui/panel_docking/registry.h"
+#include "app-ui/panels/interactive/layout_rules.h"
+#include "app-ui/panels/interactive/liquid_rule.h"
 #include "app-ui/panels/interactive/rules.h"
 #include "app-ui/panels/interactive/shared.h"
 #include "app-ui/panels/tests/fake_interactive.h"
 #include "app-ui/tests/panel_kit.h"
+#include "base/enum_names.h"
 #include "doc/document.h"
 #include "engine/session.h"
 #include "ui/access.h"
@@ -41,8 +44,8 @@ TEST(InteractiveRules, TheRegistryRowsAreTheDockingsOwn) {
   }
   dock::BodyTable bodies;
   add_bodies(bodies);
-  for (const char* id : {"hyperlinks", "bookmarks", "buttons", "states", "media"}) EXPECT_TRUE(bodies.built(id)) << id;
-  for (const char* id : {"transitions", "articles", "tags", "liquid"}) EXPECT_FALSE(bodies.built(id)) << id;
+  for (const char* id : {"hyperlinks", "bookmarks", "buttons", "states", "media", "transitions", "articles", "liquid", "tags"})
+    EXPECT_TRUE(bodies.built(id)) << id;
 }
 
 TEST(InteractiveRules, OnlyAnExactLowerCaseMailtoMakesAnEmailLink) {
@@ -128,6 +131,94 @@ TEST(InteractiveRules, MediaFlagsAreOnOnlyWhenTrue) {
   EXPECT_FALSE(flag_of(parse("[true]"), "loop"));
   EXPECT_EQ(media_heading(m), "video \u2014 ");
   EXPECT_EQ(media_heading(parse(R"({"kind": 3, "name": "Intro"})")), " \u2014 Intro");
+}
+
+TEST(InteractiveRules, TransitionKindsAreTheDocumentsInItsOrder) {
+  const auto names = doc::enum_names(doc::TransitionKind{});
+  ASSERT_EQ(names.size() + 1, k_transition_kinds.size());
+  EXPECT_EQ(k_transition_kinds[0].value, "none");
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(k_transition_kinds[i + 1].value, names[i].name);
+    EXPECT_EQ(k_transition_kinds[i + 1].label, doc::transition_label(names[i].value));
+  }
+  EXPECT_EQ(shown_transition(std::nullopt), (TransitionShown{0, 1.0, false}));
+  EXPECT_EQ(shown_transition(doc::PageTransition{doc::TransitionKind::zoom_out, 2.5, true}), (TransitionShown{12, 2.5, true}));
+  std::vector<std::string_view> captions;
+  for (std::size_t i = 0; i < k_transition_kinds.size() + 1; ++i) captions.push_back(direction_caption(i));
+  EXPECT_EQ(captions, (std::vector<std::string_view>{"", "Horizontal", "Inward", "", "", "", "", "", "Horizontal", "", "",
+                                                     "", "", ""}));
+}
+
+TEST(InteractiveRules, ATransitionIsSentOnlyWhenKindDurationOrFlagChanged) {
+  const TransitionShown none{}, box{2, 2.5, true};
+  struct Case {
+    TransitionShown stored, now;
+    const char* params;  // null: nothing sent
+  };
+  for (const Case& c : {Case{none, none, nullptr}, Case{box, box, nullptr},
+                        Case{none, {6, 1.0, false}, R"({"spread": 4, "kind": "fade", "duration": 1, "horizontal": false})"},
+                        Case{box, {0, 2.5, true}, R"({"spread": 4, "kind": "none", "duration": 2.5, "horizontal": true})"},
+                        Case{box, {1, 2.5, true}, R"({"spread": 4, "kind": "blinds", "duration": 2.5, "horizontal": true})"},
+                        Case{box, {2, 2.6, true}, R"({"spread": 4, "kind": "box", "duration": 2.6, "horizontal": true})"},
+                        Case{box, {2, 2.5, false}, R"({"spread": 4, "kind": "box", "duration": 2.5, "horizontal": false})"}}) {
+    const std::optional<Json> sent = transition_change(c.stored, c.now, 4);
+    if (!c.params) EXPECT_EQ(sent, std::nullopt);
+    else EXPECT_EQ(sent, parse(c.params));
+  }
+  EXPECT_EQ(transition_for_all(none), parse(R"({"all": true, "kind": "none", "duration": 1, "horizontal": false})"));
+  for (const auto& [typed, kept] : std::vector<std::pair<double, double>>{
+           {0.0, 0.1}, {0.09, 0.1}, {0.1, 0.1}, {0.11, 0.11}, {9.99, 9.99}, {10.0, 10.0}, {10.01, 10.0}, {-3.0, 0.1},
+           {std::numeric_limits<double>::quiet_NaN(), 0.1}, {std::numeric_limits<double>::infinity(), 0.1}})
+    EXPECT_EQ(clamp_duration(typed), kept) << typed;
+}
+
+TEST(InteractiveRules, ArticlesReadNameCountAndExport) {
+  struct Case {
+    const char* article;
+    ArticleShown shown;
+  };
+  for (const Case& c : {Case{R"({"name": "A", "items": [1, 2], "export": false})", {"A", 2, false}},
+                        Case{R"({"name": "A"})", {"A", 0, true}}, Case{R"({"name": 3, "items": {}, "export": 0})", {"", 0, true}},
+                        Case{R"({"export": "false", "items": [[]]})", {"", 1, true}}, Case{"[]", {"", 0, true}}})
+    EXPECT_EQ(shown_article(parse(c.article)), c.shown) << c.article;
+}
+
+TEST(InteractiveRules, TagButtonsNeedObjectsOrARangeAndTagTextFirst) {
+  EXPECT_EQ(tag_buttons(false, false), (TagButtons{false, "xml.tag"})) << "a caret alone";
+  EXPECT_EQ(tag_buttons(true, false), (TagButtons{true, "xml.tag"}));
+  EXPECT_EQ(tag_buttons(false, true), (TagButtons{true, "xml.tagText"}));
+  EXPECT_EQ(tag_buttons(true, true), (TagButtons{true, "xml.tagText"}));
+}
+
+TEST(InteractiveRules, TheStructureShowsFortyScalarValues) {
+  const std::string forty(40, 'a');
+  std::string accents;
+  for (int i = 0; i < 41; ++i) accents += "\u00e9";
+  std::string signs;
+  for (int i = 0; i < 41; ++i) signs += "\U0001F600";
+  struct Case {
+    std::string text;
+    std::size_t bytes;
+  };
+  for (const Case& c : {Case{"", 0}, Case{forty.substr(0, 39), 39}, Case{forty, 40}, Case{forty + "b", 40},
+                        Case{accents, 80}, Case{accents.substr(0, 78), 78}, Case{signs, 160},
+                        Case{"x" + std::string(45, '\x80'), 40}})
+    EXPECT_EQ(structure_cut(c.text), std::string_view(c.text).substr(0, c.bytes)) << c.text.size();
+  const std::string long_text = forty + "b";
+  EXPECT_EQ(structure_cut(long_text).data(), long_text.data()) << "a view into the element's text";
+}
+
+TEST(InteractiveRules, TheLiquidPageAndRule) {
+  struct Case {
+    std::optional<std::size_t> selection, view;
+    std::size_t pages, page;
+  };
+  for (const Case& c : {Case{2, 1, 5, 2}, Case{std::nullopt, 1, 5, 1}, Case{std::nullopt, std::nullopt, 5, 0},
+                        Case{7, 3, 5, 3}, Case{7, 9, 5, 0}, Case{0, 4, 5, 0}, Case{std::nullopt, 4, 5, 4}})
+    EXPECT_EQ(liquid_page(c.selection, c.view, c.pages), c.page);
+  EXPECT_EQ(liquid_rule_params(4, 2), parse(R"({"rule": "guideBased", "pages": [3]})"));
+  for (const RuleChoice& r : k_liquid_rules) EXPECT_EQ(r.value, base::name_of(r.rule));
+  EXPECT_EQ(liquid_rule_label(doc::LiquidRule::controlled_by_parent), "Off");
 }
 
 // [SECTION] Flows on the panel kit
@@ -509,6 +600,153 @@ TEST_F(MediaPanel, FlagsPosterAndOneQuestionForTwoClicks) {
     k.app.take_dialog_answers();
   }
   EXPECT_EQ(k.app.state.status, "Media: not an image");
+}
+
+struct TransitionsPanel : Panel {
+  std::optional<doc::PageTransition> first_page() { return k.app.session.active()->doc->page(0)->transition; }
+  /// The list scrolls to the kind shown in the frames after it opens.
+  void choose(std::string_view entry) {
+    ASSERT_TRUE(k.click("Transition"));
+    k.step(4);
+    ASSERT_TRUE(k.click(entry));
+    k.step(2);
+  }
+};
+
+TEST_F(TransitionsPanel, EachChangeSendsTheSpreadsWholeTransition) {
+  k.app.seams.current_page = [](const VellumtroveApp&) { return std::optional<std::size_t>(0); };
+  open(transitions);
+  EXPECT_NE(node(k, "Spread 1"), std::nullopt);
+  EXPECT_FALSE(k.find("Speed")) << "no transition: none, without a speed";
+  choose("Fade");
+  ran_once("page.transition", R"({"spread": 0, "kind": "fade", "duration": 1, "horizontal": false})");
+  EXPECT_EQ(first_page(), (doc::PageTransition{doc::TransitionKind::fade, 1.0, false}));
+  EXPECT_TRUE(k.find("Speed"));
+  EXPECT_FALSE(k.find("Horizontal"));
+  ASSERT_TRUE(k.enter("Speed", "25"));
+  click_away();
+  ran_once("page.transition", R"({"spread": 0, "kind": "fade", "duration": 10, "horizontal": false})");
+  // None keeps the duration and flag it had.
+  choose("None");
+  ran_once("page.transition", R"({"spread": 0, "kind": "none", "duration": 10, "horizontal": false})");
+  EXPECT_EQ(first_page(), std::nullopt);
+  EXPECT_FALSE(k.find("Speed"));
+  k.step(3);
+  EXPECT_TRUE(runs().empty()) << "nothing changed, nothing sent";
+  ASSERT_TRUE(k.click("Apply to All Spreads"));
+  ran_once("page.transition", R"({"all": true, "kind": "none", "duration": 1, "horizontal": false})");
+  ASSERT_TRUE(k.app.run("page.transition", parse(R"({"spread": 0, "kind": "box", "duration": 2.5, "horizontal": true})")));
+  (void)k.take_runs();
+  k.step(2);
+  EXPECT_EQ(node(k, "Inward").value_or(ui::access::Node{}).selected, true);
+  ASSERT_TRUE(k.click("Inward"));
+  k.step(2);
+  ran_once("page.transition", R"({"spread": 0, "kind": "box", "duration": 2.5, "horizontal": false})");
+}
+
+TEST_F(TransitionsPanel, WithoutAPageInViewNothingIsDrawn) {
+  open(transitions);
+  EXPECT_FALSE(k.find("Apply to All Spreads"));
+  EXPECT_FALSE(k.find("Transition"));
+}
+
+using ArticlesPanel = Panel;
+
+TEST_F(ArticlesPanel, NewAddOptionsAndDeleteByNameEvenWhenNamesRepeat) {
+  open(articles);
+  ASSERT_NE(node(k, "No articles: exports follow page order."), std::nullopt);
+  k.select({});
+  k.step(2);
+  ASSERT_TRUE(k.click("New Article from Selection"));
+  EXPECT_TRUE(runs().empty()) << "nothing selected";
+  k.select({rect});
+  k.step(2);
+  ASSERT_TRUE(k.click("New Article from Selection"));
+  ran_once("article.new", "{}");
+  fake::held().articles.push_back(parse(R"({"name": "Article", "export": 7})"));
+  fake::held().articles.push_back(parse(R"({"name": "50% ##x %s", "items": [1, 2, 3], "export": false})"));
+  fake::touch(k.app.session);
+  k.step(2);
+  EXPECT_NE(node(k, "1 object"), std::nullopt);
+  EXPECT_NE(node(k, "0 objects"), std::nullopt);
+  EXPECT_NE(node(k, "3 objects"), std::nullopt);
+  std::vector<ui::access::Node> boxes;
+  for (const ui::access::Node& n : ui::access::nodes(k.harness.tk))
+    if (n.role == ui::access::Role::check_box) boxes.push_back(n);
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(boxes[1].selected, true) << "an export that is not false reads as on";
+  EXPECT_EQ(boxes[2].selected, false);
+  const std::vector<ui::Rect> adds = k.find_all("Add");
+  ASSERT_EQ(adds.size(), 3u);
+  k.click(kit::centre(adds[2]));
+  ran_once("article.add", R"({"name": "50% ##x %s"})");
+  k.step(2);
+  EXPECT_NE(node(k, "4 objects"), std::nullopt);
+  k.select({});
+  k.step(2);
+  k.click(kit::centre(k.find_all("Add")[0]));
+  EXPECT_TRUE(runs().empty()) << "Add needs a selection";
+  delete_row(1, 3, "article.delete", R"({"name": "Article"})");
+  ASSERT_EQ(fake::held().articles.size(), 2u);
+  EXPECT_EQ(fake::held().articles[0]["export"], 7) << "the engine resolves the name: the first of the two went";
+}
+
+using LiquidPanel = Panel;
+
+TEST_F(LiquidPanel, RuleConstraintsAndGuidesOfTheSelectionsPage) {
+  open(liquid);
+  EXPECT_FALSE(k.find("Liquid guides")) << "a page without guides";
+  pick("Liquid Page Rule", "Guide-based");
+  ran_once("liquid.pageRule", R"({"rule": "guideBased", "pages": [1]})");
+  // Not object-based: the constraints show off and send nothing.
+  k.select({rect});
+  k.step(2);
+  const auto checked = [&](std::string_view name) { return node(k, name).value_or(ui::access::Node{}).selected; };
+  EXPECT_EQ(checked("Width"), false);
+  ASSERT_TRUE(k.click("Width"));
+  k.step(2);
+  EXPECT_TRUE(runs().empty());
+  pick("Liquid Page Rule", "Object-based");
+  ran_once("liquid.pageRule", R"({"rule": "objectBased", "pages": [1]})");
+  EXPECT_EQ(checked("Width"), true) << "no settings: both resizes on";
+  EXPECT_EQ(checked("Height"), true);
+  EXPECT_EQ(checked("Top"), false);
+  ASSERT_TRUE(k.click("Width"));
+  k.step(2);
+  ran_once("liquid.object", R"({"resizeWidth": false})");
+  EXPECT_EQ(checked("Width"), false);
+  ASSERT_TRUE(k.click("Right"));
+  k.step(2);
+  ran_once("liquid.object", R"({"pinRight": true})");
+  // Picking the rule shown runs it again.
+  pick("Liquid Page Rule", "Object-based");
+  ran_once("liquid.pageRule", R"({"rule": "objectBased", "pages": [1]})");
+  // A rectangle has no fitting options.
+  ASSERT_TRUE(k.click("Auto-Fit"));
+  k.step(2);
+  EXPECT_TRUE(runs().empty());
+  doc::Document& d = k.app.session.active()->doc.make_mut();
+  doc::Guide across, down;
+  across.position = 36.0;
+  down.orientation = doc::Orientation::vertical;
+  down.position = 12.5;
+  down.liquid = true;
+  d.spread_mut(0).pages[0].guides = {across, down};
+  fake::touch(k.app.session);
+  k.step(2);
+  EXPECT_TRUE(k.find("Liquid guides"));
+  EXPECT_EQ(checked("Vertical at 12.5"), true);
+  ASSERT_TRUE(k.click("Horizontal at 36.0"));
+  k.step(2);
+  ran_once("guide.liquid", R"({"spread": 0, "page": 0, "index": 0, "on": true})");
+}
+
+TEST(LiquidEmpty, WithoutADocumentOnlyTheHint) {
+  kit::PanelKit k;
+  k.body([&](ui::Area& area) { liquid(k.app, area); });
+  k.step(2);
+  EXPECT_NE(node(k, "No document."), std::nullopt);
+  EXPECT_FALSE(k.find("Liquid Page Rule"));
 }
 
 }  // namespace
