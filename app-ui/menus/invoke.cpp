@@ -26,12 +26,6 @@ namespace {
 
 using Json = base::json::Value;
 
-/// An engine query's answer; null when it fails. Queries never act, so composition goes on.
-Json query(VellumtroveApp& app, std::string_view id) {
-  engine::CmdResult r = app.session.execute(id, Json::object());
-  return r ? std::move(*r) : Json(nullptr);
-}
-
 std::size_t page_in_view(const VellumtroveApp& app) {
   return app.seams.current_page(app).value_or(0);
 }
