@@ -316,7 +316,7 @@ vt_benchmark(app-ui-links-panels SOURCES bench/panels_bench.cpp DEPS vt_app_ui_p
 if(TARGET vt_app_ui_display_tests)
   target_sources(vt_app_ui_display_tests PRIVATE panels/tests/display/scripts_window_test.cpp)
 endif()
-# The Bookmarks panel opened from the Window menu in the program's window at two sizes.
+# The Bookmarks and Articles panels opened from the Window menu in the program's window at two sizes.
 if(TARGET vt_app_ui_display_tests)
   target_sources(vt_app_ui_display_tests PRIVATE panels/tests/display/interactive_window_test.cpp)
 endif()

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app-ui/app/app.h"
+#include "app-ui/control/shown_fields.h"
 #include "app-ui/i18n/i18n.h"
 #include "app-ui/panels/interactive/layout_rules.h"
 #include "app-ui/panels/interactive/shared.h"
@@ -22,6 +23,11 @@ namespace vt::app_ui::panels::interactive {
 namespace {
 
 using Json = base::json::Value;
+
+void publish_shown(ui::Context& ctx, std::string_view id) {
+  const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+  control::add_shown_field(ctx, id, {{a.x, a.y}, {b.x, b.y}});
+}
 
 struct ArticleClick {
   std::optional<bool> exported;
@@ -67,7 +73,9 @@ void articles(VellumtroveApp& app, ui::Area& area) {
   const engine::DocState* state = app.session.active();
   const bool selected = state && !state->selection.items.empty();
   // 1.
-  if (small_button(ctx, app.tr(TR_NOOP("New Article from Selection")), selected)) (void)app.run("article.new", Json::object());
+  const bool add = small_button(ctx, app.tr(TR_NOOP("New Article from Selection")), selected);
+  publish_shown(ctx, "articles:new");
+  if (add) (void)app.run("article.new", Json::object());
   // 2.
   ImGui::Separator();
   // 3.
@@ -75,6 +83,7 @@ void articles(VellumtroveApp& app, ui::Area& area) {
   const Json& list = *kept;
   if (list.empty()) {
     hint(ctx, app.tr(TR_NOOP("No articles: exports follow page order.")));
+    publish_shown(ctx, "articles:empty");
     return;
   }
   // 4. The commands address articles by name, as the engine does.

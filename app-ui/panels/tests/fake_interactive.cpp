@@ -316,6 +316,55 @@ CmdResult guide_liquid(Session& s, const Json& p) {
   return Json::object();
 }
 
+CmdResult xml_tags(Session& s, const Json&) {
+  if (!s.active()) return std::unexpected(EngineError::no_active_document());
+  Json tags = Json::array();
+  for (const Json& t : held().tags) tags.push_back(t);
+  return Json{{"tags", tags}, {"dtd", held().dtd}};
+}
+
+CmdResult xml_new_tag(Session& s, const Json& p) {
+  if (auto e = refused()) return std::unexpected(*e);
+  if (!p.contains("name") || !p["name"].is_string()) return std::unexpected(EngineError::invalid_params("xml.newTag", "`name` required"));
+  held().tags.push_back(Json{{"name", p["name"]}, {"color", Json::array({200, 40, 40})}});
+  touch(s);
+  return Json::object();
+}
+
+CmdResult xml_delete_tag(Session& s, const Json& p) {
+  const auto it = std::find_if(held().tags.begin(), held().tags.end(),
+                               [&](const Json& t) { return p.contains("name") && t["name"] == p["name"]; });
+  if (it == held().tags.end()) return std::unexpected(EngineError::message("no such tag"));
+  held().tags.erase(it);
+  touch(s);
+  return Json::object();
+}
+
+CmdResult xml_accept(Session& s, const Json&) {
+  if (auto e = refused()) return std::unexpected(*e);
+  if (!s.active()) return std::unexpected(EngineError::no_active_document());
+  return Json::object();
+}
+
+CmdResult xml_structure(Session& s, const Json&) {
+  if (!s.active()) return std::unexpected(EngineError::no_active_document());
+  ++held().structure_asked;
+  return held().structure;
+}
+
+CmdResult xml_validate(Session&, const Json&) {
+  if (!held().dtd) return std::unexpected(EngineError::message("no DTD loaded"));
+  Json problems = Json::array();
+  for (const Json& p : held().problems) problems.push_back(p);
+  return Json{{"problems", problems}};
+}
+
+CmdResult xml_delete_dtd(Session& s, const Json&) {
+  held().dtd = false;
+  touch(s);
+  return Json::object();
+}
+
 }  // namespace
 
 void touch(Session& s) {
@@ -365,6 +414,14 @@ const engine::Registry& registry() {
     add("liquid.pageRule", "{rule, pages (1-based)}", liquid_page_rule, true);
     add("liquid.object", "{one constraint: bool}", liquid_object, true);
     add("guide.liquid", "{spread, page, index, on}", guide_liquid, true);
+    add("xml.tags", "{} → {tags, dtd}", xml_tags, false);
+    add("xml.newTag", "{name}", xml_new_tag, true);
+    add("xml.deleteTag", "{name}", xml_delete_tag, true);
+    add("xml.tag", "{tag | null}", xml_accept, true);
+    add("xml.tagText", "{tag | null}", xml_accept, true);
+    add("xml.structure", "{} → {root, elements}", xml_structure, false);
+    add("xml.validate", "{} → {problems}", xml_validate, false);
+    add("xml.deleteDtd", "{}", xml_delete_dtd, true);
     return engine::Registry(std::move(specs));
   }();
   return joined;

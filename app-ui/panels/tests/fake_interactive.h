@@ -1,7 +1,7 @@
 #pragma once
 // Stand-ins of the interactive commands ("hyperlink.*", "bookmark.*", "button.set", "form.*",
 // "states.*", "media.*", "page.transition", "article.*", "liquid.pageRule",
-// "liquid.object", "guide.liquid") with the JSON shapes their declarations give, added to the program's
+// "liquid.object", "guide.liquid", "xml.*") with the JSON shapes their declarations give, added to the program's
 // registry, for the interactive panels' tests until the engine answers them. Hyperlinks,
 // bookmarks, states and media live beside the session; "button.set", "form.set" and "form.clear"
 // change the selected items of the active document, without an undo step.
@@ -30,6 +30,13 @@ struct Held {
   std::optional<base::json::Value> media;
   /// "article.list" as answered.
   std::vector<base::json::Value> articles;
+  /// "xml.tags"' tags and DTD flag, "xml.structure"'s answer and "xml.validate"'s problems.
+  std::vector<base::json::Value> tags;
+  bool dtd = false;
+  base::json::Value structure = base::json::Value::object();
+  std::vector<base::json::Value> problems;
+  /// How often "xml.structure" was asked.
+  std::size_t structure_asked = 0;
   /// When set, the next stand-in that changes something fails with this message (and clears it).
   std::optional<std::string> refusal;
 };

@@ -247,7 +247,9 @@ struct Panel : ::testing::Test {
   std::vector<kit::Ran> runs() {
     std::vector<kit::Ran> out;
     for (kit::Ran& r : k.take_runs())
-      if (!r.id.ends_with(".list") && r.id != "media.get" && r.id != "type.selectionAttrs") out.push_back(std::move(r));
+      if (!r.id.ends_with(".list") && r.id != "media.get" && r.id != "type.selectionAttrs" && r.id != "xml.tags" &&
+          r.id != "xml.structure" && r.id != "xml.validate")
+        out.push_back(std::move(r));
     return out;
   }
   /// Exactly one command ran, `id` with `params`.
@@ -747,6 +749,104 @@ TEST(LiquidEmpty, WithoutADocumentOnlyTheHint) {
   k.step(2);
   EXPECT_NE(node(k, "No document."), std::nullopt);
   EXPECT_FALSE(k.find("Liquid Page Rule"));
+}
+
+using TagsPanel = Panel;
+
+TEST_F(TagsPanel, NewTagTagAndUntagTextBeforeObjects) {
+  fake::held().tags = {parse(R"({"name": "Head", "color": [255, 0, 0]})"), parse(R"({"name": "50% ##b", "color": "red"})")};
+  open(tags);
+  // Blanks do nothing and are kept.
+  ASSERT_TRUE(k.enter("New tag", "   "));
+  k.step(2);
+  ASSERT_TRUE(k.click("New"));
+  k.step(2);
+  EXPECT_TRUE(runs().empty());
+  ASSERT_TRUE(k.enter("New tag", "  Body "));
+  k.step(2);
+  ASSERT_TRUE(k.click("New"));
+  ran_once("xml.newTag", R"({"name": "Body"})");
+  k.step(2);
+  EXPECT_TRUE(k.find("Body"));
+  // A caret alone and no object: the tags are inert and there is no Untag.
+  (void)k.text_frame({200, 36, 400, 136}, "Hello world");
+  const std::uint64_t story = k.app.session.active()->selection.text->story.value;
+  k.app.session.active()->selection.items.clear();
+  k.step(2);
+  (void)runs();
+  EXPECT_EQ(node(k, "Head").value_or(ui::access::Node{}).enabled, false);
+  EXPECT_FALSE(k.find("Untag Selection"));
+  ASSERT_TRUE(k.click("Head"));
+  k.step(2);
+  EXPECT_TRUE(runs().empty());
+  k.select({rect});
+  k.step(2);
+  ASSERT_TRUE(k.click("50% ##b"));
+  k.step(2);
+  ran_once("xml.tag", R"({"tag": "50% ##b"})");
+  // A range with objects selected tags the text.
+  ASSERT_TRUE(k.app.run("text.select", Json{{"story", story}, {"anchor", 0}, {"focus", 5}}));
+  k.app.session.active()->selection.items = {rect};
+  (void)k.take_runs();
+  k.step(2);
+  ASSERT_TRUE(k.click("Head"));
+  k.step(2);
+  ran_once("xml.tagText", R"({"tag": "Head"})");
+  ASSERT_TRUE(k.click("Untag Selection"));
+  k.step(2);
+  ran_once("xml.tagText", R"({"tag": null})");
+  ASSERT_TRUE(k.click("Show Tag Markers"));
+  k.step(2);
+  ran_once("view.tagMarkers", R"({"on": true})");
+  EXPECT_TRUE(k.app.state.tag_markers);
+}
+
+TEST_F(TagsPanel, StructureRowsCutAndAskedOncePerRevisionAndTheDtdProblems) {
+  const std::string long_text = std::string(39, 'x') + "\u00e9tail beyond";
+  fake::held().structure = Json{{"root", "Story"},
+                                {"elements", Json::array({Json{{"id", 7}, {"tag", "Head"}, {"text", long_text}}})}};
+  open(tags);
+  const std::string shown = "  <Head> " + std::string(39, 'x') + "\u00e9";
+  EXPECT_NE(node(k, "Story"), std::nullopt);
+  EXPECT_NE(node(k, shown), std::nullopt);
+  const std::size_t asked = fake::held().structure_asked;
+  k.step(5);
+  EXPECT_EQ(fake::held().structure_asked, asked) << "kept while the document stays the same";
+  ASSERT_TRUE(k.click(shown));
+  k.step(2);
+  ran_once("selection.set", R"({"ids": [7]})");
+  EXPECT_EQ(node(k, "Validate").value_or(ui::access::Node{}).enabled, false) << "no DTD";
+  EXPECT_FALSE(k.find("Delete DTD"));
+  fake::held().dtd = true;
+  fake::held().problems = {parse(R"({"path": "/Story/Head", "message": "not allowed"})")};
+  fake::touch(k.app.session);
+  k.step(2);
+  ASSERT_TRUE(k.click("Validate"));
+  k.step(2);
+  EXPECT_NE(node(k, "\u26a0 /Story/Head: not allowed"), std::nullopt);
+  fake::held().problems.clear();
+  ASSERT_TRUE(k.click("Validate"));
+  k.step(2);
+  EXPECT_NE(node(k, "The structure is valid."), std::nullopt);
+  ASSERT_TRUE(k.click("Delete DTD"));
+  k.step(2);
+  EXPECT_EQ(node(k, "The structure is valid."), std::nullopt);
+  EXPECT_EQ(node(k, "Validate").value_or(ui::access::Node{}).enabled, false);
+  (void)runs();
+  ASSERT_TRUE(k.click("Export XML\u2026"));
+  k.step(2);
+  const std::vector<kit::Ran> r = runs();
+  ASSERT_FALSE(r.empty());
+  EXPECT_EQ(r[0].id, "app.exportXml");
+}
+
+TEST(TagsEmpty, WithoutTheEngineCommandsNothingIsDrawn) {
+  kit::PanelKit k;
+  k.open_swatch_document();
+  k.body([&](ui::Area& area) { tags(k.app, area); });
+  k.step(2);
+  EXPECT_FALSE(k.find("New"));
+  EXPECT_EQ(k.app.state.status, "");
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
-// The program on Xvfb: at two window sizes the Bookmarks panel opened from the Window menu
-// (Interactive, Bookmarks) shows its empty hint, painted in the screenshot, and its button clicked
-// with xdotool asks the engine for "bookmark.add", which it does not know yet.
+// The program on Xvfb: at two window sizes the Bookmarks and Articles panels opened from the Window
+// menu show their empty hints, painted in the screenshot; Bookmarks' button clicked
+// with xdotool asks the engine for "bookmark.add", and Articles' does nothing without a selection.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <thread>
@@ -52,6 +53,33 @@ TEST(InteractiveWindow, TheBookmarksPanelFromTheWindowMenuShowsItsHintAndAsksThe
     click_centre(p, *add);
     const Json after = p.settled([](const Json& s) { return s["status"] == "unknown command `bookmark.add`"; });
     EXPECT_EQ(after["status"], "unknown command `bookmark.add`");
+  }
+}
+
+TEST(InteractiveWindow, TheArticlesPanelShowsItsHintAndNeedsASelectionForANewArticle) {
+  Program p(R"({"language": ""})");
+  ASSERT_TRUE(started(p));
+  for (const auto& [w, h] : {std::pair{1280, 800}, std::pair{1600, 1000}}) {
+    SCOPED_TRACE(fmt::format("{}×{}", w, h));
+    ASSERT_TRUE(p.resize(w, h));
+    if (!field(p.result("ui.inspect"), "articles:new")) {
+      ASSERT_TRUE(open_from_window_menu(p, {"Articles"}));
+    }
+    const std::optional<std::array<double, 4>> hint = stable_field(p, "articles:empty", w, h);
+    ASSERT_TRUE(hint) << "the Articles panel did not open with its empty hint";
+    EXPECT_LE((*hint)[0] + (*hint)[2], w);
+    EXPECT_LE((*hint)[1] + (*hint)[3], h);
+    const std::optional<images::codec::Image> shot = read_png(p.screenshot(fmt::format("articles-{}.png", w)));
+    ASSERT_TRUE(shot);
+    EXPECT_GT(colours_in(*shot, *hint), 2u) << "the hint's text is painted";
+    const std::optional<std::array<double, 4>> add = stable_field(p, "articles:new", w, h);
+    ASSERT_TRUE(add);
+    (void)p.request("command", Json{{"id", "nothing.here"}, {"params", Json::object()}});
+    const Json before = p.settled([](const Json& s) { return s["status"] != ""; });
+    click_centre(p, *add);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const Json after = p.settled([&](const Json& s) { return s["status"] == before["status"]; });
+    EXPECT_EQ(after["status"], before["status"]) << "nothing selected: the button runs nothing";
   }
 }
 
