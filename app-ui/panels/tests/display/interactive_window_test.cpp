@@ -30,23 +30,31 @@ std::size_t colours_in(const images::codec::Image& shot, const std::array<double
   return seen.size();
 }
 
+/// Opens the panel `id` from the Window menu at `path` unless its button shows, then checks its
+/// empty hint lies in the window and is painted: the rectangle of its button `id`:new.
+std::optional<std::array<double, 4>> open_empty(Program& p, std::string_view id, std::initializer_list<std::string_view> path,
+                                                int w, int h) {
+  if (!field(p.result("ui.inspect"), fmt::format("{}:new", id))) {
+    EXPECT_TRUE(open_from_window_menu(p, path));
+  }
+  const std::optional<std::array<double, 4>> hint = stable_field(p, fmt::format("{}:empty", id), w, h);
+  EXPECT_TRUE(hint) << "the panel did not open with its empty hint";
+  if (!hint) return std::nullopt;
+  EXPECT_LE((*hint)[0] + (*hint)[2], w);
+  EXPECT_LE((*hint)[1] + (*hint)[3], h);
+  const std::optional<images::codec::Image> shot = read_png(p.screenshot(fmt::format("{}-{}.png", id, w)));
+  EXPECT_TRUE(shot);
+  if (shot) EXPECT_GT(colours_in(*shot, *hint), 2u) << "the hint's text is painted";
+  return stable_field(p, fmt::format("{}:new", id), w, h);
+}
+
 TEST(InteractiveWindow, TheBookmarksPanelFromTheWindowMenuShowsItsHintAndAsksTheEngine) {
   Program p(R"({"language": ""})");
   ASSERT_TRUE(started(p));
   for (const auto& [w, h] : {std::pair{1280, 800}, std::pair{1600, 1000}}) {
     SCOPED_TRACE(fmt::format("{}×{}", w, h));
     ASSERT_TRUE(p.resize(w, h));
-    if (!field(p.result("ui.inspect"), "bookmarks:new")) {
-      ASSERT_TRUE(open_from_window_menu(p, {"Interactive", "Bookmarks"}));
-    }
-    const std::optional<std::array<double, 4>> hint = stable_field(p, "bookmarks:empty", w, h);
-    ASSERT_TRUE(hint) << "the Bookmarks panel did not open with its empty hint";
-    EXPECT_LE((*hint)[0] + (*hint)[2], w);
-    EXPECT_LE((*hint)[1] + (*hint)[3], h);
-    const std::optional<images::codec::Image> shot = read_png(p.screenshot(fmt::format("bookmarks-{}.png", w)));
-    ASSERT_TRUE(shot);
-    EXPECT_GT(colours_in(*shot, *hint), 2u) << "the hint's text is painted";
-    const std::optional<std::array<double, 4>> add = stable_field(p, "bookmarks:new", w, h);
+    const std::optional<std::array<double, 4>> add = open_empty(p, "bookmarks", {"Interactive", "Bookmarks"}, w, h);
     ASSERT_TRUE(add);
     // Another status first, so the click's own shows.
     (void)p.request("command", Json{{"id", "nothing.here"}, {"params", Json::object()}});
@@ -62,17 +70,7 @@ TEST(InteractiveWindow, TheArticlesPanelShowsItsHintAndNeedsASelectionForANewArt
   for (const auto& [w, h] : {std::pair{1280, 800}, std::pair{1600, 1000}}) {
     SCOPED_TRACE(fmt::format("{}×{}", w, h));
     ASSERT_TRUE(p.resize(w, h));
-    if (!field(p.result("ui.inspect"), "articles:new")) {
-      ASSERT_TRUE(open_from_window_menu(p, {"Articles"}));
-    }
-    const std::optional<std::array<double, 4>> hint = stable_field(p, "articles:empty", w, h);
-    ASSERT_TRUE(hint) << "the Articles panel did not open with its empty hint";
-    EXPECT_LE((*hint)[0] + (*hint)[2], w);
-    EXPECT_LE((*hint)[1] + (*hint)[3], h);
-    const std::optional<images::codec::Image> shot = read_png(p.screenshot(fmt::format("articles-{}.png", w)));
-    ASSERT_TRUE(shot);
-    EXPECT_GT(colours_in(*shot, *hint), 2u) << "the hint's text is painted";
-    const std::optional<std::array<double, 4>> add = stable_field(p, "articles:new", w, h);
+    const std::optional<std::array<double, 4>> add = open_empty(p, "articles", {"Articles"}, w, h);
     ASSERT_TRUE(add);
     (void)p.request("command", Json{{"id", "nothing.here"}, {"params", Json::object()}});
     const Json before = p.settled([](const Json& s) { return s["status"] != ""; });
