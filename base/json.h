@@ -21,6 +21,17 @@
 #define JSON_ASSERT(x) VT_CHECK((x), "JSON value-tree invariant")
 #include <nlohmann/json.hpp>
 
+// The value tree's class templates are instantiated once, in base/json_instances.cpp, not again in
+// every unit that includes the kit: their inline code is still there to inline, but what is not
+// inlined is neither instantiated, optimised nor instrumented per unit.
+extern template class nlohmann::basic_json<>;
+extern template class std::vector<nlohmann::json>;
+extern template class std::map<std::string, nlohmann::json, nlohmann::json::default_object_comparator_t>;
+extern template class nlohmann::detail::iter_impl<nlohmann::json>;
+extern template class nlohmann::detail::iter_impl<const nlohmann::json>;
+extern template class nlohmann::detail::serializer<nlohmann::json>;
+extern template class nlohmann::json_pointer<std::string>;
+
 #include <array>
 #include <cmath>
 #include <concepts>
