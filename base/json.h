@@ -27,7 +27,6 @@
 extern template class nlohmann::basic_json<>;
 extern template class std::vector<nlohmann::json>;
 extern template class std::map<std::string, nlohmann::json, nlohmann::json::default_object_comparator_t>;
-extern template class nlohmann::detail::iter_impl<nlohmann::json>;
 extern template class nlohmann::detail::iter_impl<const nlohmann::json>;
 extern template class nlohmann::detail::serializer<nlohmann::json>;
 extern template class nlohmann::json_pointer<std::string>;

@@ -4,7 +4,6 @@
 template class nlohmann::basic_json<>;
 template class std::vector<nlohmann::json>;
 template class std::map<std::string, nlohmann::json, nlohmann::json::default_object_comparator_t>;
-template class nlohmann::detail::iter_impl<nlohmann::json>;
 template class nlohmann::detail::iter_impl<const nlohmann::json>;
 template class nlohmann::detail::serializer<nlohmann::json>;
 template class nlohmann::json_pointer<std::string>;
