@@ -613,17 +613,26 @@ TEST(ControlServerTest, AnotherUsersClientIsRefused) {
   Started s = start(0, [] {});
   ASSERT_TRUE(s.port);
   Consumer consumer(std::move(s.receiver));
-  // The client prints its own port and what it is told at once, then keeps its socket while `ss`
-  // looks. It sends nothing: unread bytes would turn the server's close into a reset, which takes
-  // the socket out of the table.
+  // The client prints its own port and what it is told at once, then keeps its socket until the
+  // hold file is gone, after `ss` has looked (a fixed wait ran out under load, and the closed
+  // socket's row names no user). It sends nothing: unread bytes would turn the server's close into
+  // a reset, which takes the socket out of the table.
+  struct Hold {
+    char path[32] = "/tmp/vt-control-hold-XXXXXX";
+    ~Hold() { ::unlink(path); }
+  } hold;
+  const int hold_fd = ::mkstemp(hold.path);
+  ASSERT_GE(hold_fd, 0);
+  ::close(hold_fd);
   const std::string command = fmt::format(
       "setpriv --reuid=65534 --regid=65534 --clear-groups /usr/bin/python3 -c '"
-      "import socket,sys,time\n"
+      "import os,socket,sys,time\n"
       "s=socket.create_connection((\"127.0.0.1\",{}))\n"
       "print(s.getsockname()[1]); sys.stdout.flush()\n"
       "print(s.makefile().readline(), end=\"\"); sys.stdout.flush()\n"
-      "time.sleep(1)'",
-      *s.port);
+      "end=time.monotonic()+60\n"
+      "while os.path.exists(\"{}\") and time.monotonic()<end: time.sleep(0.01)'",
+      *s.port, hold.path);
   FILE* pipe = ::popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   char port_line[64] = {};
@@ -635,6 +644,7 @@ TEST(ControlServerTest, AnotherUsersClientIsRefused) {
   std::string table;
   for (char line[1024]; std::fgets(line, sizeof line, ss) != nullptr;) table += line;
   ::pclose(ss);
+  ::unlink(hold.path);
   ::pclose(pipe);
   EXPECT_EQ(std::string(answer), std::string(k_refused) + "\n");
   // The row whose local end is the client's socket (the server's own row has it as its peer).
