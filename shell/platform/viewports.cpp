@@ -1,6 +1,11 @@
 // Desktop panel windows on SDL (viewports.h).
 #include "shell/platform/viewports.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "shell/platform/sdl_window.h"
+
 namespace vt::shell::platform {
 
 std::vector<AttributeChange> attribute_changes(const std::optional<ViewportAttributes>& last,
@@ -90,6 +95,192 @@ void PointerCapture::forget(std::string_view viewport) {
     told_gone_.clear();
   }
   told_gone_.erase(std::string(viewport));
+}
+
+namespace {
+
+int units(float points) {
+  if (!std::isfinite(points)) return 0;
+  return static_cast<int>(std::clamp(std::round(points), -32767.0f, 32767.0f));
+}
+int extent(float points) { return std::max(1, units(points)); }
+// SDL takes no "unlimited" maximum: the largest window it draws stands for one.
+constexpr int k_unlimited = 16384;
+
+}  // namespace
+
+std::uint32_t viewport_flags(bool on_top) noexcept {
+  std::uint32_t f = SDL_WINDOW_BORDERLESS | SDL_WINDOW_UTILITY | SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_HIDDEN;
+  if (on_top) f |= SDL_WINDOW_ALWAYS_ON_TOP;
+  return f;
+}
+
+struct ViewportWindows::Window {
+  SDL_Window* sdl = nullptr;
+  std::uint32_t sdl_id = 0;
+  std::optional<ViewportAttributes> applied;
+  EventTranslator translator{clipboard_text};
+  WindowRecord record;
+  ui::RawInput input;
+  bool shown = false;
+  ~Window() {
+    if (sdl) SDL_DestroyWindow(sdl);
+  }
+};
+
+ViewportWindows::ViewportWindows(SDL_Window* main, std::uint32_t extra_flags) : main_(main), extra_flags_(extra_flags) {
+  // A window that appears must not take the keyboard from the one being typed in.
+  SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, "1");
+}
+
+ViewportWindows::~ViewportWindows() = default;
+
+ViewportWindows::Window* ViewportWindows::find(std::string_view id) const {
+  const auto at = windows_.find(id);
+  return at == windows_.end() ? nullptr : at->second.get();
+}
+
+std::expected<void, std::string> ViewportWindows::show(const std::string& id, const ViewportAttributes& a,
+                                                       bool take_focus) {
+  Window* w = find(id);
+  const bool opening = !w;
+  if (opening) {
+    auto made = std::make_unique<Window>();
+    made->sdl = SDL_CreateWindow(a.title.c_str(), units(a.position.x), units(a.position.y), extent(a.size.x),
+                                 extent(a.size.y), viewport_flags(a.on_top) | extra_flags_);
+    if (!made->sdl) return std::unexpected(std::string("a panel window could not be opened: ") + SDL_GetError());
+    made->sdl_id = SDL_GetWindowID(made->sdl);
+    made->translator.set_keyboard(Keyboard::for_window(made->sdl));
+    w = windows_.emplace(id, std::move(made)).first->second.get();
+  }
+  for (const AttributeChange& change : attribute_changes(w->applied, a)) {
+    std::visit(
+        [&](const auto& c) {
+          using C = std::decay_t<decltype(c)>;
+          if constexpr (std::is_same_v<C, attribute::Title>) {
+            SDL_SetWindowTitle(w->sdl, c.title.c_str());
+          } else if constexpr (std::is_same_v<C, attribute::Position>) {
+            SDL_SetWindowPosition(w->sdl, units(c.at.x), units(c.at.y));
+          } else if constexpr (std::is_same_v<C, attribute::Size>) {
+            SDL_SetWindowSize(w->sdl, extent(c.size.x), extent(c.size.y));
+          } else if constexpr (std::is_same_v<C, attribute::MinSize>) {
+            SDL_SetWindowMinimumSize(w->sdl, extent(c.size.x), extent(c.size.y));
+          } else if constexpr (std::is_same_v<C, attribute::MaxSize>) {
+            const ui::Vec2 m = c.size.value_or(ui::Vec2{k_unlimited, k_unlimited});
+            SDL_SetWindowMaximumSize(w->sdl, std::min(extent(m.x), k_unlimited), std::min(extent(m.y), k_unlimited));
+          } else if constexpr (std::is_same_v<C, attribute::Resizable>) {
+            SDL_SetWindowResizable(w->sdl, c.on ? SDL_TRUE : SDL_FALSE);
+          } else if constexpr (std::is_same_v<C, attribute::OnTop>) {
+            SDL_SetWindowAlwaysOnTop(w->sdl, c.on ? SDL_TRUE : SDL_FALSE);
+          }
+        },
+        change);
+  }
+  w->applied = a;
+  if (opening) {
+    SDL_Window* had = SDL_GetKeyboardFocus();
+    SDL_ShowWindow(w->sdl);
+    w->record.shown = true;
+    // SDL gives a window it maps the focus itself when no window manager runs, and some window
+    // managers do whatever the window asks: the focus goes back.
+    if (!take_focus && had && had != w->sdl) SDL_SetWindowInputFocus(had);
+  }
+  if (take_focus) focus(id);
+  w->shown = true;
+  return {};
+}
+
+void ViewportWindows::focus(std::string_view id) {
+  if (Window* w = find(id)) {
+    SDL_RaiseWindow(w->sdl);
+    SDL_SetWindowInputFocus(w->sdl);
+  }
+}
+
+void ViewportWindows::move(std::string_view id, ui::Vec2 outer) {
+  if (Window* w = find(id); w && std::isfinite(outer.x) && std::isfinite(outer.y)) {
+    SDL_SetWindowPosition(w->sdl, units(outer.x), units(outer.y));
+    if (w->applied) w->applied->position = outer;
+  }
+}
+
+void ViewportWindows::end_frame() {
+  for (auto it = windows_.begin(); it != windows_.end();) {
+    if (it->second->shown) {
+      it->second->shown = false;
+      ++it;
+      continue;
+    }
+    capture_.forget(it->first);
+    it = windows_.erase(it);
+  }
+}
+
+std::optional<ui::Vec2> ViewportWindows::origin(std::string_view id) const {
+  SDL_Window* sdl = id == ui::k_main_viewport ? main_ : window(id);
+  if (!sdl) return std::nullopt;
+  int x = 0, y = 0;
+  SDL_GetWindowPosition(sdl, &x, &y);
+  return ui::Vec2{float(x), float(y)};
+}
+
+void ViewportWindows::deliver(const std::vector<Routed>& routed, ui::RawInput* main) {
+  for (const Routed& r : routed) {
+    if (r.viewport == ui::k_main_viewport) {
+      (main ? main->events : to_main_).push_back(r.event);
+    } else if (Window* w = find(r.viewport)) {
+      w->input.events.push_back(r.event);
+    }
+  }
+}
+
+bool ViewportWindows::offer(const SDL_Event& event) {
+  const std::optional<std::uint32_t> to = event_window(event);
+  if (!to) return false;
+  const auto at = std::find_if(windows_.begin(), windows_.end(), [&](const auto& w) { return w.second->sdl_id == *to; });
+  if (at == windows_.end()) return false;
+  Window& w = *at->second;
+  ui::RawInput fresh;
+  w.translator.translate(event, fresh, w.record);
+  std::move(fresh.dropped_files.begin(), fresh.dropped_files.end(), std::back_inserter(w.input.dropped_files));
+  const Origin where = [this](std::string_view v) { return origin(v); };
+  for (const ui::InputEvent& e : fresh.events) deliver(capture_.route(at->first, e, where), nullptr);
+  return true;
+}
+
+void ViewportWindows::route_main(ui::RawInput& main) {
+  std::vector<ui::InputEvent> own = std::move(main.events);
+  main.events.clear();
+  const Origin where = [this](std::string_view v) { return origin(v); };
+  for (const ui::InputEvent& e : own) deliver(capture_.route(ui::k_main_viewport, e, where), &main);
+  // What the other windows received while the press was the main window's comes after its own.
+  std::move(to_main_.begin(), to_main_.end(), std::back_inserter(main.events));
+  to_main_.clear();
+}
+
+ui::RawInput ViewportWindows::take_input(std::string_view id) {
+  Window* w = find(id);
+  if (!w) return {};
+  return std::exchange(w->input, {});
+}
+
+SDL_Window* ViewportWindows::window(std::string_view id) const {
+  const Window* w = find(id);
+  return w ? w->sdl : nullptr;
+}
+
+std::optional<ui::Rect> ViewportWindows::inner_rect(std::string_view id) const {
+  const Window* w = find(id);
+  if (!w) return std::nullopt;
+  int x = 0, y = 0, width = 0, height = 0;
+  SDL_GetWindowPosition(w->sdl, &x, &y);
+  SDL_GetWindowSize(w->sdl, &width, &height);
+  return ui::Rect{{float(x), float(y)}, {float(x + width), float(y + height)}};
+}
+
+const WindowRecord* ViewportWindows::record(std::string_view id) const {
+  const Window* w = find(id);
+  return w ? &w->record : nullptr;
 }
 
 }  // namespace vt::shell::platform

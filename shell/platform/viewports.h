@@ -13,6 +13,13 @@
 #include <variant>
 #include <vector>
 
+#include <SDL2/SDL.h>
+
+#include <expected>
+#include <map>
+#include <memory>
+
+#include "shell/platform/sdl_events.h"
 #include "ui/toolkit.h"
 
 namespace vt::shell::platform {
@@ -95,6 +102,58 @@ class PointerCapture {
   std::optional<std::string> owner_;
   std::uint8_t buttons_ = 0;
   std::set<std::string, std::less<>> told_gone_;
+};
+
+/// The SDL window flags of a desktop panel window: no frame of the system's (the surface draws its
+/// own title bar), a utility window kept off the task bar, above the others when asked.
+[[nodiscard]] std::uint32_t viewport_flags(bool on_top) noexcept;
+
+/// One borderless SDL window per desktop panel window beside the main window. Windows are opened
+/// by `show`, moved and resized by our own code, and closed by `end_frame` when a frame did not
+/// show them. Their events reach them through the main window's gather (`SdlWindow::set_foreign`).
+class ViewportWindows {
+ public:
+  /// `extra_flags`: the GPU layer's window flags, so that the windows draw with its context.
+  explicit ViewportWindows(SDL_Window* main, std::uint32_t extra_flags = 0);
+  ~ViewportWindows();
+  ViewportWindows(const ViewportWindows&) = delete;
+  ViewportWindows& operator=(const ViewportWindows&) = delete;
+
+  /// Opens or updates the window of `id`. Opening one does not take the keyboard focus from the
+  /// window that had it, unless `take_focus`.
+  [[nodiscard]] std::expected<void, std::string> show(const std::string& id, const ViewportAttributes& attributes,
+                                                      bool take_focus = false);
+  void focus(std::string_view id);
+  /// Moves the window's outer top-left, in points: how a window move follows the pointer.
+  void move(std::string_view id, ui::Vec2 outer);
+  /// Closes the windows no `show` named since the last call.
+  void end_frame();
+
+  /// Takes an event meant for one of the windows (false: not one of them).
+  bool offer(const SDL_Event& event);
+  /// Passes the main window's pointer events through the capture, which may send them on to the
+  /// window of a press.
+  void route_main(ui::RawInput& main);
+  /// The events gathered for `id` since the last call.
+  [[nodiscard]] ui::RawInput take_input(std::string_view id);
+
+  [[nodiscard]] SDL_Window* window(std::string_view id) const;
+  [[nodiscard]] std::optional<ui::Rect> inner_rect(std::string_view id) const;
+  [[nodiscard]] const WindowRecord* record(std::string_view id) const;
+  [[nodiscard]] std::size_t size() const noexcept { return windows_.size(); }
+
+ private:
+  struct Window;
+  Window* find(std::string_view id) const;
+  [[nodiscard]] std::optional<ui::Vec2> origin(std::string_view id) const;
+  void deliver(const std::vector<Routed>& routed, ui::RawInput* main);
+
+  SDL_Window* main_;
+  std::uint32_t extra_flags_;
+  std::map<std::string, std::unique_ptr<Window>, std::less<>> windows_;
+  PointerCapture capture_;
+  /// Events of other windows that the capture gave the main window, until `route_main`.
+  std::vector<ui::InputEvent> to_main_;
 };
 
 }  // namespace vt::shell::platform
