@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "ui/docking/placement.h"
+#include "ui/docking/places.h"
 #include "ui/docking/render/renderer.h"
 
 namespace vt::ui::docking::render {
@@ -18,9 +20,7 @@ std::vector<const Floating*> Renderer::native_windows(Context& /*ctx*/, std::vec
   return windows;
 }
 
-std::string native_viewport(WidgetId area, WindowId window) {
-  return fmt::format("dock-native-{:08x}", dock_id(area, "native", window));
-}
+std::string native_viewport(WidgetId area, WindowId window) { return native::viewport_id(area, window, 0); }
 
 namespace native {
 namespace {
@@ -48,6 +48,52 @@ Session session() {
     return std::string(v);
   });
   return s;
+}
+
+bool debug_close_value(const std::optional<std::string>& value) { return value && *value == "1"; }
+
+bool debug_close() {
+  static const bool on = [] {
+    const char* v = std::getenv("PLAIT_DOCK_DEBUG_CLOSE");
+    return debug_close_value(v ? std::optional<std::string>(v) : std::nullopt);
+  }();
+  return on;
+}
+
+bool normal_window(const Floating& window, DockContent& content) {
+  for (std::string_view panel : tree_panels(window.root))
+    if (content.window_kind(panel) != 0) return true;
+  return false;
+}
+
+std::string viewport_id(WidgetId area, WindowId window, std::size_t duplicate) {
+  const WidgetId id = duplicate == 0 ? dock_id(area, "native", window) : dock_id(area, "native", window, duplicate);
+  return fmt::format("dock-native-{:08x}", id);
+}
+
+WindowChoice choose_windows(std::span<const Floating* const> windows, bool native, DockContent& content,
+                            WidgetId area, std::optional<Vec2> main_inner) {
+  WindowChoice out;
+  std::vector<WindowId> seen;
+  for (const Floating* w : windows) {
+    const std::vector<std::string_view> panels = tree_panels(w->root);
+    const bool desktop = native && !panels.empty() && std::all_of(panels.begin(), panels.end(), [&](std::string_view p) {
+                           return content.allow_native(p) && content.permissions(p).floatable;
+                         });
+    if (!desktop) {
+      out.embedded.push_back(w);
+      continue;
+    }
+    DesktopChoice c{w, std::nullopt, viewport_id(area, w->id, static_cast<std::size_t>(std::count(seen.begin(), seen.end(), w->id)))};
+    seen.push_back(w->id);
+    if (w->native) {
+      c.rect = placement::sanitized(*w->native);
+    } else if (main_inner && std::isfinite(main_inner->x) && std::isfinite(main_inner->y)) {
+      c.rect = placement::sanitized({w->rect.x + main_inner->x, w->rect.y + main_inner->y, w->rect.width, w->rect.height});
+    }
+    out.desktop.push_back(std::move(c));
+  }
+  return out;
 }
 
 bool wayland(Session s, MainReport main, bool& positions_seen) {

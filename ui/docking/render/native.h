@@ -16,6 +16,7 @@
 
 #include "ui/docking/model.h"
 #include "ui/docking/surface.h"
+#include "ui/ids.h"
 #include "ui/toolkit.h"
 
 namespace vt::ui::docking::render::native {
@@ -41,6 +42,35 @@ struct MainReport {
 [[nodiscard]] bool wayland(Session session, MainReport main, bool& positions_seen);
 /// Whether this frame uses desktop windows.
 [[nodiscard]] bool native_mode(bool toolkit_embeds, NativeChoice choice, bool wayland);
+
+/// The debugging outlines of desktop windows: only the exact value "1" turns them on.
+[[nodiscard]] bool debug_close_value(const std::optional<std::string>& value);
+/// From `PLAIT_DOCK_DEBUG_CLOSE`, read once.
+[[nodiscard]] bool debug_close();
+
+// [SECTION] Which windows become desktop windows
+
+/// Some panel of the window has a window kind other than 0.
+[[nodiscard]] bool normal_window(const Floating& window, DockContent& content);
+
+/// The viewport of a window; the index counts earlier windows of the frame with the same id.
+[[nodiscard]] std::string viewport_id(WidgetId area, WindowId window, std::size_t duplicate);
+
+struct DesktopChoice {
+  const Floating* window = nullptr;
+  /// The stored desktop rectangle, else the in-window one moved onto the desktop; none when the
+  /// main window's place is unknown.
+  std::optional<Bounds> rect;
+  std::string viewport;
+};
+struct WindowChoice {
+  std::vector<DesktopChoice> desktop;
+  std::vector<const Floating*> embedded;
+};
+/// In native mode, a window holding panels that all allow a desktop window and may float becomes
+/// one; every other stays embedded. `main_inner` is the main window's inner top-left on the desktop.
+[[nodiscard]] WindowChoice choose_windows(std::span<const Floating* const> windows, bool native,
+                                          DockContent& content, WidgetId area, std::optional<Vec2> main_inner);
 
 // [SECTION] Application activity
 

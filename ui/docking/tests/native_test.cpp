@@ -7,9 +7,11 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <set>
 
 #include "ui/docking/render/input.h"
 #include "ui/docking/render/native.h"
+#include "ui/docking/render/renderer.h"
 
 namespace vt::ui::docking::render::native {
 namespace {
@@ -341,6 +343,70 @@ TEST(NativeInput, SystemResizePointerAtTheEdges) {
       {{399, 200}, true},  {{386, 286}, true}, {{200, 200}, false},    {{99, 200}, false},
   };
   for (const Case& c : cases) EXPECT_EQ(at_os_edge(w, c.p), c.want) << c.p.x << "," << c.p.y;
+}
+
+struct Content final : DockContent {
+  std::map<std::string, Permissions, std::less<>> permissions_of;
+  std::set<std::string, std::less<>> embedded_only;
+  std::map<std::string, std::uint32_t, std::less<>> kinds;
+  void body(std::string_view, Area&) override {}
+  Permissions permissions(std::string_view p) override {
+    const auto at = permissions_of.find(p);
+    return at == permissions_of.end() ? Permissions{} : at->second;
+  }
+  bool allow_native(std::string_view p) override { return !embedded_only.contains(p); }
+  std::uint32_t window_kind(std::string_view p) override {
+    const auto at = kinds.find(p);
+    return at == kinds.end() ? 0 : at->second;
+  }
+};
+
+Floating window_of(WindowId id, std::vector<PanelId> panels, Bounds rect) {
+  Floating f;
+  f.id = id;
+  f.rect = rect;
+  f.root = Node{Tabs{std::move(panels), 0}};
+  return f;
+}
+
+TEST(NativeChoice, WhichWindowsBecomeDesktopWindows) {
+  Content content;
+  content.permissions_of["pinned"] = Permissions{.floatable = false};
+  content.embedded_only.insert("guide");
+  content.kinds["story"] = 2;
+
+  const Floating plain = window_of(1, {"swatches", "colour"}, {10, 20, 300, 200});
+  Floating stored = window_of(2, {"story"}, {0, 0, 300, 200});
+  stored.native = Bounds{500, 400, std::numeric_limits<float>::infinity(), 250};
+  const Floating pinned = window_of(3, {"layers", "pinned"}, {0, 0, 300, 200});
+  const Floating guide = window_of(4, {"guide"}, {0, 0, 300, 200});
+  Floating empty = window_of(5, {}, {0, 0, 300, 200});
+  const Floating twin = window_of(1, {"pages"}, {30, 40, 300, 200});
+  const Floating* windows[] = {&plain, &stored, &pinned, &guide, &empty, &twin};
+
+  const WindowChoice off = choose_windows(windows, false, content, 0xD0C, Vec2{100, 50});
+  EXPECT_TRUE(off.desktop.empty());
+  EXPECT_EQ(off.embedded.size(), 6u);
+
+  const WindowChoice on = choose_windows(windows, true, content, 0xD0C, Vec2{100, 50});
+  EXPECT_EQ(on.embedded, (std::vector<const Floating*>{&pinned, &guide, &empty}));
+  ASSERT_EQ(on.desktop.size(), 3u);
+  EXPECT_EQ(on.desktop[0].rect, (Bounds{110, 70, 300, 200}));
+  EXPECT_EQ(on.desktop[1].rect, (Bounds{500, 400, 420, 250})) << "a stored rectangle is made safe";
+  EXPECT_EQ(on.desktop[0].viewport, render::native_viewport(0xD0C, 1));
+  EXPECT_EQ(on.desktop[0].viewport, viewport_id(0xD0C, 1, 0));
+  EXPECT_EQ(on.desktop[2].viewport, viewport_id(0xD0C, 1, 1));
+  EXPECT_NE(on.desktop[2].viewport, on.desktop[0].viewport);
+
+  EXPECT_FALSE(choose_windows(windows, true, content, 0xD0C, std::nullopt).desktop[0].rect);
+  EXPECT_FALSE(normal_window(plain, content));
+  EXPECT_TRUE(normal_window(stored, content));
+}
+
+TEST(NativeChoice, DebugOutlinesOnlyForExactlyOne) {
+  EXPECT_TRUE(debug_close_value("1"));
+  for (const char* v : {"true", "11", "", "0", " 1"}) EXPECT_FALSE(debug_close_value(std::string(v))) << v;
+  EXPECT_FALSE(debug_close_value(std::nullopt));
 }
 
 }  // namespace
