@@ -55,8 +55,9 @@ void GlRenderer::resize(std::uint32_t width, std::uint32_t height) {
   height_ = height;
 }
 
-void GlRenderer::draw(const ImDrawData* data, ui::Premul clear, std::uint32_t width, std::uint32_t height) {
-  context_.make_current();
+void GlRenderer::draw(const ImDrawData* data, ui::Premul clear, std::uint32_t width, std::uint32_t height,
+                      SDL_Window* target) {
+  context_.make_current_on(target);
   width = std::max<std::uint32_t>(width, 1);
   height = std::max<std::uint32_t>(height, 1);
   resize(width, height);

@@ -27,7 +27,9 @@ class GlRenderer {
 
   /// Clears to `clear`, draws `data` and blits the frame to the window; the caller presents it. The
   /// frame holds premultiplied colours (ImGui's blending keeps them so), hence the clear's form.
-  void draw(const ImDrawData* data, ui::Premul clear, std::uint32_t width, std::uint32_t height);
+  /// `target`: another window of the same context to draw into (none: the main window).
+  void draw(const ImDrawData* data, ui::Premul clear, std::uint32_t width, std::uint32_t height,
+            SDL_Window* target = nullptr);
   /// Uploads the toolkit's font atlas again, after it was rebuilt.
   void upload_fonts();
   /// The last frame drawn, rows top to bottom, every alpha 255.

@@ -264,6 +264,17 @@ ui::RawInput ViewportWindows::take_input(std::string_view id) {
   return std::exchange(w->input, {});
 }
 
+void ViewportWindows::present(std::string_view id, gpu::GlRenderer& renderer, gpu::GlContext& context,
+                              const ImDrawData* data, ui::Premul clear) {
+  Window* w = find(id);
+  if (!w) return;
+  int pw = 0, ph = 0;
+  SDL_GL_GetDrawableSize(w->sdl, &pw, &ph);
+  renderer.draw(data, clear, std::uint32_t(std::max(pw, 1)), std::uint32_t(std::max(ph, 1)), w->sdl);
+  SDL_GL_SwapWindow(w->sdl);
+  context.make_current();
+}
+
 SDL_Window* ViewportWindows::window(std::string_view id) const {
   const Window* w = find(id);
   return w ? w->sdl : nullptr;

@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 
+#include "shell/gpu/gl_renderer.h"
 #include "shell/platform/sdl_events.h"
 #include "ui/toolkit.h"
 
@@ -136,6 +137,11 @@ class ViewportWindows {
   void route_main(ui::RawInput& main);
   /// The events gathered for `id` since the last call.
   [[nodiscard]] ui::RawInput take_input(std::string_view id);
+
+  /// Draws `data` into the window of `id` with the main window's GL context and renderer and
+  /// presents it; the context is current on the main window again afterwards.
+  void present(std::string_view id, gpu::GlRenderer& renderer, gpu::GlContext& context, const ImDrawData* data,
+               ui::Premul clear);
 
   [[nodiscard]] SDL_Window* window(std::string_view id) const;
   [[nodiscard]] std::optional<ui::Rect> inner_rect(std::string_view id) const;

@@ -9,11 +9,19 @@
 #include <memory>
 #include <string>
 
+#include <imgui.h>
+
+#include <fstream>
+
+#include "gl_window.h"
+#include "images/png_write.h"
 #include "shell/platform/sdl_window.h"
+#include "xwd.h"
 #include "shell/platform/viewports.h"
 #include "shell/platform/window_system_x11.h"
 #include "ui/docking/render/native.h"
 #include "ui/null_toolkit.h"
+#include "ui/viewport_imgui.h"
 
 // Xlib's macros (Status, None) after every header of ours.
 #include <SDL2/SDL_syswm.h>
@@ -213,6 +221,64 @@ TEST(PanelWindows, WithTheButtonNeverHeldAMoveEndsInItsFirstFrame) {
   ASSERT_TRUE(w.main);
   NeverHeld never;
   EXPECT_EQ(drag_bar(w, never, nullptr), (std::array<int, 4>{700, 120, 300, 200}));
+}
+
+/// Keeps what the screen showed, to be looked at.
+void keep(const ui::Image& screen, const std::string& name) {
+  const auto png = images::codec::encode_png({screen.width, screen.height, screen.rgba}, images::codec::PngEffort::fast);
+  ASSERT_TRUE(png);
+  std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+}
+
+std::array<std::uint8_t, 3> pixel(const ui::Image& image, int x, int y) {
+  const std::size_t at = (std::size_t(y) * image.width + std::size_t(x)) * 4;
+  return {image.rgba[at], image.rgba[at + 1], image.rgba[at + 2]};
+}
+
+TEST(PanelWindows, APanelWindowDrawsItsOwnContextWithTheMainAtlasAndTakesItsOwnClicks) {
+  testing::GlWindow main("main window", {640, 400}, ui::Vec2{0, 0});
+  ASSERT_TRUE(main.ok());
+  ViewportWindows panels(main.window->handle(), SDL_WINDOW_OPENGL);
+  main.window->set_foreign([&](const SDL_Event& e) { return panels.offer(e); });
+  ASSERT_TRUE(panels.show("p", swatches()));
+  ui::ViewportImGui imgui(main.tk->imgui_context(), [](std::string) {});
+
+  int clicks = 0;
+  const auto frame = [&] {
+    ui::RawInput in = main.window->gather(5ms);
+    panels.route_main(in);
+    const ui::RawInput own = panels.take_input("p");
+    imgui.begin({300, 200}, 1.0f, own.events, 1.0f / 60.0f);
+    ImGui::SetNextWindowPos({0, 0});
+    ImGui::SetNextWindowSize({300, 200});
+    ImGui::Begin("body", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
+    ImGui::GetWindowDrawList()->AddRectFilled({0, 0}, {300, 18}, IM_COL32(200, 60, 30, 255));
+    ImGui::SetCursorScreenPos({20, 60});
+    if (ImGui::Button("Swatches", {140, 40})) ++clicks;
+    ImGui::End();
+    ImDrawData* data = imgui.end();
+    EXPECT_EQ(ImGui::GetCurrentContext(), main.tk->imgui_context()) << "the main context is current again";
+    panels.present("p", *main.renderer, *main.gl, data, {40, 40, 40, 255});
+  };
+  for (int i = 0; i < 10; ++i) frame();
+
+  const auto screen = testing::dump_screen();
+  ASSERT_TRUE(screen) << screen.error();
+  keep(*screen, "panel_window.png");
+  EXPECT_EQ(pixel(*screen, 705, 125), (std::array<std::uint8_t, 3>{200, 60, 30})) << "the bar";
+  EXPECT_EQ(pixel(*screen, 705, 300), (std::array<std::uint8_t, 3>{40, 40, 40})) << "the clear";
+  // The button's label comes from the shared atlas: its middle row holds light text pixels.
+  int light = 0;
+  for (int x = 720; x < 860; ++x) {
+    const auto p = pixel(*screen, x, 120 + 80);
+    if (p[0] > 180 && p[1] > 180 && p[2] > 180) ++light;
+  }
+  EXPECT_GT(light, 3) << "no label drawn";
+
+  // A click on the panel's button reaches the panel's context, not the main window's.
+  ASSERT_EQ(run("xdotool mousemove --sync 790 200 click 1"), 0);
+  for (int i = 0; i < 10; ++i) frame();
+  EXPECT_EQ(clicks, 1);
 }
 
 }  // namespace
