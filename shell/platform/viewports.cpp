@@ -133,7 +133,10 @@ ViewportWindows::ViewportWindows(SDL_Window* main, std::uint32_t extra_flags) : 
   SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, "1");
 }
 
-ViewportWindows::~ViewportWindows() = default;
+ViewportWindows::~ViewportWindows() {
+  if (renderer_)
+    for (const auto& [id, w] : windows_) renderer_->forget(w->sdl);
+}
 
 ViewportWindows::Window* ViewportWindows::find(std::string_view id) const {
   const auto at = windows_.find(id);
@@ -212,6 +215,7 @@ void ViewportWindows::end_frame() {
       continue;
     }
     capture_.forget(it->first);
+    if (renderer_) renderer_->forget(it->second->sdl);
     it = windows_.erase(it);
   }
 }
@@ -270,6 +274,7 @@ void ViewportWindows::present(std::string_view id, gpu::GlRenderer& renderer, gp
   if (!w) return;
   int pw = 0, ph = 0;
   SDL_GL_GetDrawableSize(w->sdl, &pw, &ph);
+  renderer_ = &renderer;
   renderer.draw(data, clear, std::uint32_t(std::max(pw, 1)), std::uint32_t(std::max(ph, 1)), w->sdl);
   SDL_GL_SwapWindow(w->sdl);
   context.make_current();

@@ -139,7 +139,8 @@ class ViewportWindows {
   [[nodiscard]] ui::RawInput take_input(std::string_view id);
 
   /// Draws `data` into the window of `id` with the main window's GL context and renderer and
-  /// presents it; the context is current on the main window again afterwards.
+  /// presents it; the context is current on the main window again afterwards. The renderer must
+  /// outlive this.
   void present(std::string_view id, gpu::GlRenderer& renderer, gpu::GlContext& context, const ImDrawData* data,
                ui::Premul clear);
 
@@ -158,6 +159,9 @@ class ViewportWindows {
   std::uint32_t extra_flags_;
   std::map<std::string, std::unique_ptr<Window>, std::less<>> windows_;
   PointerCapture capture_;
+  /// The renderer that drew into the windows, which keeps a framebuffer object for each; it must
+  /// outlive this.
+  gpu::GlRenderer* renderer_ = nullptr;
   /// Events of other windows that the capture gave the main window, until `route_main`.
   std::vector<ui::InputEvent> to_main_;
 };
