@@ -15,16 +15,16 @@ std::vector<AttributeChange> attribute_changes(const std::optional<ViewportAttri
   if (all || last->title != next.title) out.emplace_back(attribute::Title{next.title});
   if (all || last->resizable != next.resizable) out.emplace_back(attribute::Resizable{next.resizable});
   if (all || last->on_top != next.on_top) out.emplace_back(attribute::OnTop{next.on_top});
-  const bool min_changed = all || last->min_size != next.min_size;
-  const bool max_changed = all || last->max_size != next.max_size;
-  const bool min_falls =
-      !all && (next.min_size.x < last->min_size.x || next.min_size.y < last->min_size.y);
-  if (min_falls) {
+  // The minimum first falls to the lower of both on each side, which stays under the old maximum;
+  // then the new maximum, above that and above the new minimum; then the new minimum.
+  if (all) {
+    out.emplace_back(attribute::MaxSize{next.max_size});
     out.emplace_back(attribute::MinSize{next.min_size});
-    if (max_changed) out.emplace_back(attribute::MaxSize{next.max_size});
   } else {
-    if (max_changed) out.emplace_back(attribute::MaxSize{next.max_size});
-    if (min_changed) out.emplace_back(attribute::MinSize{next.min_size});
+    const ui::Vec2 lower{std::min(last->min_size.x, next.min_size.x), std::min(last->min_size.y, next.min_size.y)};
+    if (lower != last->min_size) out.emplace_back(attribute::MinSize{lower});
+    if (last->max_size != next.max_size) out.emplace_back(attribute::MaxSize{next.max_size});
+    if (lower != next.min_size) out.emplace_back(attribute::MinSize{next.min_size});
   }
   if (all || last->size != next.size) out.emplace_back(attribute::Size{next.size});
   if (all || last->position != next.position) out.emplace_back(attribute::Position{next.position});

@@ -71,10 +71,11 @@ struct OnTop {
 using AttributeChange = std::variant<attribute::Title, attribute::Position, attribute::Size, attribute::MinSize,
                                      attribute::MaxSize, attribute::Resizable, attribute::OnTop>;
 
-/// Only what changed, the limits before the size. A minimum that falls is sent before the maximum
-/// (collapsing: the old minimum would stand above the new maximum), else the maximum first
-/// (expanding: the old maximum would stand below the new minimum). A window seen for the first
-/// time gets everything.
+/// Only what changed, the limits before the size, in an order in which the minimum never stands
+/// above the maximum (SDL refuses either limit then): a minimum that falls is sent before the
+/// maximum (collapsing), a maximum that rises before the minimum (expanding), and a minimum that
+/// falls on one side and rises on the other is sent lowered first and whole after the maximum. A
+/// window seen for the first time gets everything.
 [[nodiscard]] std::vector<AttributeChange> attribute_changes(const std::optional<ViewportAttributes>& last,
                                                              const ViewportAttributes& next);
 

@@ -2,6 +2,7 @@
 // pointer capture emulated across windows, and the X server's pointer state read from a query.
 
 #include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
 
 #include <X11/X.h>
 
@@ -44,6 +45,16 @@ ViewportAttributes window() {
 }
 
 TEST(ViewportAttributes, OnlyChangesAndLimitsInAnOrderThatNeverCrosses) {
+  // A minimum that rises on one side and falls on the other: lowered first, whole after the maximum.
+  ViewportAttributes narrow = window();
+  narrow.max_size = ui::Vec2{200, 1000};
+  ViewportAttributes wide = narrow;
+  wide.min_size = {300, 50};
+  wide.max_size = ui::Vec2{400, 60};
+  EXPECT_EQ(attribute_changes(narrow, wide),
+            (std::vector<AttributeChange>{attribute::MinSize{{160, 50}}, attribute::MaxSize{ui::Vec2{400, 60}},
+                                          attribute::MinSize{{300, 50}}}));
+
   const ViewportAttributes open = window();
   EXPECT_EQ(attribute_changes(std::nullopt, open).size(), 7u);
   EXPECT_TRUE(attribute_changes(open, open).empty());
@@ -70,6 +81,61 @@ TEST(ViewportAttributes, OnlyChangesAndLimitsInAnOrderThatNeverCrosses) {
   EXPECT_EQ(attribute_changes(open, blocked),
             (std::vector<AttributeChange>{attribute::Title{"Colour"}, attribute::Resizable{false},
                                           attribute::OnTop{false}}));
+}
+
+/// The window as SDL keeps it: a limit that would cross the other is refused and left as it was.
+struct SdlModel {
+  ViewportAttributes a;
+  int refused = 0;
+  static ui::Vec2 max_of(const std::optional<ui::Vec2>& m) { return m.value_or(ui::Vec2{16384, 16384}); }
+  void apply(const AttributeChange& change) {
+    std::visit(
+        [&](const auto& c) {
+          using C = std::decay_t<decltype(c)>;
+          if constexpr (std::is_same_v<C, attribute::Title>) a.title = c.title;
+          if constexpr (std::is_same_v<C, attribute::Position>) a.position = c.at;
+          if constexpr (std::is_same_v<C, attribute::Size>) a.size = c.size;
+          if constexpr (std::is_same_v<C, attribute::Resizable>) a.resizable = c.on;
+          if constexpr (std::is_same_v<C, attribute::OnTop>) a.on_top = c.on;
+          if constexpr (std::is_same_v<C, attribute::MinSize>) {
+            const ui::Vec2 m = max_of(a.max_size);
+            if (c.size.x > m.x || c.size.y > m.y) ++refused;
+            else a.min_size = c.size;
+          }
+          if constexpr (std::is_same_v<C, attribute::MaxSize>) {
+            const ui::Vec2 m = max_of(c.size);
+            if (m.x < a.min_size.x || m.y < a.min_size.y) ++refused;
+            else a.max_size = c.size;
+          }
+        },
+        change);
+  }
+};
+
+ViewportAttributes arbitrary_attributes() {
+  const auto side = [] { return float(*rc::gen::inRange(20, 400)); };
+  ViewportAttributes a;
+  a.title = *rc::gen::element<std::string>("Swatches", "Colour");
+  a.position = {side(), side()};
+  a.size = {side(), side()};
+  a.min_size = {side(), side()};
+  if (*rc::gen::arbitrary<bool>()) a.max_size = ui::Vec2{a.min_size.x + side(), a.min_size.y + side()};
+  a.resizable = *rc::gen::arbitrary<bool>();
+  a.on_top = *rc::gen::arbitrary<bool>();
+  return a;
+}
+
+RC_GTEST_PROP(ViewportAttributes, ChangesBringAnySdlWindowToTheAskedStateWithoutARefusal, ()) {
+  SdlModel sdl;
+  std::optional<ViewportAttributes> last;
+  const int frames = *rc::gen::inRange(1, 8);
+  for (int i = 0; i < frames; ++i) {
+    const ViewportAttributes next = arbitrary_attributes();
+    for (const AttributeChange& c : attribute_changes(last, next)) sdl.apply(c);
+    RC_ASSERT(sdl.refused == 0);
+    RC_ASSERT(sdl.a == next);
+    last = next;
+  }
 }
 
 ui::event::PointerButton button(ui::Vec2 p, bool pressed, std::uint8_t b = 0) {
