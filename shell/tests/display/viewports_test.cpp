@@ -259,6 +259,8 @@ TEST(PanelWindows, APanelWindowDrawsItsOwnContextWithTheMainAtlasAndTakesItsOwnC
     ImDrawData* data = imgui.end();
     EXPECT_EQ(ImGui::GetCurrentContext(), main.tk->imgui_context()) << "the main context is current again";
     panels.present("p", *main.renderer, *main.gl, data, {40, 40, 40, 255});
+    main.renderer->draw(nullptr, {10, 90, 160, 255}, 640, 400);
+    main.gl->swap();
   };
   for (int i = 0; i < 10; ++i) frame();
 
@@ -274,6 +276,12 @@ TEST(PanelWindows, APanelWindowDrawsItsOwnContextWithTheMainAtlasAndTakesItsOwnC
     if (p[0] > 180 && p[1] > 180 && p[2] > 180) ++light;
   }
   EXPECT_GT(light, 3) << "no label drawn";
+  // Drawn in turn with the panel, the main window keeps its own frame.
+  EXPECT_EQ(pixel(*screen, 300, 300), (std::array<std::uint8_t, 3>{10, 90, 160}));
+  const ui::Image own = main.renderer->capture();
+  ASSERT_EQ(own.width, 640u);
+  ASSERT_EQ(own.height, 400u);
+  EXPECT_EQ(pixel(own, 300, 300), (std::array<std::uint8_t, 3>{10, 90, 160}));
 
   // A click on the panel's button reaches the panel's context, not the main window's.
   ASSERT_EQ(run("xdotool mousemove --sync 790 200 click 1"), 0);
