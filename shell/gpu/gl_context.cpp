@@ -66,6 +66,8 @@ void GlContext::make_current() const { SDL_GL_MakeCurrent(window_, context_); }
 
 void GlContext::swap() const { SDL_GL_SwapWindow(window_); }
 
+void GlContext::make_current_on(SDL_Window* window) const { SDL_GL_MakeCurrent(window ? window : window_, context_); }
+
 std::string GlContext::describe() const {
   const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   const int v = epoxy_gl_version();

@@ -26,6 +26,9 @@ class GlContext {
 
   void make_current() const;
   void swap() const;
+  /// The same context on another window made with the same GL attributes (a desktop panel window),
+  /// which then draws and presents into that window.
+  void make_current_on(SDL_Window* window) const;
   [[nodiscard]] SDL_Window* window() const noexcept { return window_; }
   /// "major.minor" and the renderer's name, for the log.
   [[nodiscard]] std::string describe() const;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -27,23 +28,34 @@ class GlRenderer {
 
   /// Clears to `clear`, draws `data` and blits the frame to the window; the caller presents it. The
   /// frame holds premultiplied colours (ImGui's blending keeps them so), hence the clear's form.
-  void draw(const ImDrawData* data, ui::Premul clear, std::uint32_t width, std::uint32_t height);
+  /// `target`: another window of the same context to draw into (none: the main window), through a
+  /// framebuffer object of its own.
+  void draw(const ImDrawData* data, ui::Premul clear, std::uint32_t width, std::uint32_t height,
+            SDL_Window* target = nullptr);
   /// Uploads the toolkit's font atlas again, after it was rebuilt.
   void upload_fonts();
-  /// The last frame drawn, rows top to bottom, every alpha 255.
+  /// Drops the framebuffer object of a window that closes.
+  void forget(SDL_Window* target);
+  /// The main window's last frame, rows top to bottom, every alpha 255.
   [[nodiscard]] ui::Image capture() const;
   [[nodiscard]] GlTextures& textures() noexcept { return textures_; }
 
  private:
   explicit GlRenderer(GlContext& context) : context_(context) {}
-  void resize(std::uint32_t width, std::uint32_t height);
+  struct Target {
+    unsigned framebuffer = 0;
+    unsigned colour = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+  };
+  static void resize(Target& t, std::uint32_t width, std::uint32_t height);
+  static void release(Target& t);
 
   GlContext& context_;
   GlTextures textures_;
-  unsigned framebuffer_ = 0;
-  unsigned colour_ = 0;
-  std::uint32_t width_ = 0;
-  std::uint32_t height_ = 0;
+  Target main_;
+  // One a desktop panel window: sharing the main one would reallocate it at every change of size.
+  std::map<SDL_Window*, Target> others_;
 };
 
 /// The premultiplied blending the painter's callback switches to.

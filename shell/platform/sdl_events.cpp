@@ -175,6 +175,26 @@ void EventTranslator::window(const SDL_WindowEvent& w, ui::RawInput& input, Wind
   }
 }
 
+std::optional<std::uint32_t> event_window(const SDL_Event& e) noexcept {
+  switch (e.type) {
+    case SDL_WINDOWEVENT: return e.window.windowID;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: return e.key.windowID;
+    case SDL_TEXTINPUT: return e.text.windowID;
+    case SDL_TEXTEDITING: return e.edit.windowID;
+    case SDL_TEXTEDITING_EXT: return e.editExt.windowID;
+    case SDL_MOUSEMOTION: return e.motion.windowID;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: return e.button.windowID;
+    case SDL_MOUSEWHEEL: return e.wheel.windowID;
+    case SDL_DROPFILE:
+    case SDL_DROPTEXT:
+    case SDL_DROPBEGIN:
+    case SDL_DROPCOMPLETE: return e.drop.windowID;
+    default: return std::nullopt;
+  }
+}
+
 void EventTranslator::translate(const SDL_Event& event, ui::RawInput& input, WindowRecord& record) {
   switch (event.type) {
     case SDL_QUIT: record.close_requested = true; break;

@@ -49,6 +49,8 @@ struct WindowRecord {
 /// The name of the key at this position on a US layout, or empty.
 [[nodiscard]] std::string physical_name(SDL_Scancode scan);
 [[nodiscard]] ui::Modifiers modifiers_of(std::uint16_t mod) noexcept;
+/// The window an event is meant for; none for events of the whole program.
+[[nodiscard]] std::optional<std::uint32_t> event_window(const SDL_Event& event) noexcept;
 
 class EventTranslator {
  public:

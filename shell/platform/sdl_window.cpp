@@ -101,7 +101,10 @@ ui::RawInput SdlWindow::gather(std::optional<std::chrono::milliseconds> timeout)
   }
   saw_events_ = false;
   while (got) {
-    if (event.type != wake_type_) {
+    const std::optional<std::uint32_t> to = event_window(event);
+    if (event.type != wake_type_ && foreign_ && to && *to != SDL_GetWindowID(window_) && foreign_(event)) {
+      saw_events_ = true;
+    } else if (event.type != wake_type_) {
       translator_.translate(event, input, record_);
       saw_events_ = true;
     }

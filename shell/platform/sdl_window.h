@@ -60,6 +60,9 @@ class SdlWindow final : public ui::WindowPort {
   /// Called by the host after the frame's commands: a close still requested closes the window.
   void end_frame();
 
+  /// Events of other windows are offered here first; those it takes are not the main window's.
+  void set_foreign(std::function<bool(const SDL_Event&)> take) { foreign_ = std::move(take); }
+
   void window_command(const ui::WindowCommand& command) override;
   void output(const ui::OutputCommand& command) override;
 
@@ -77,6 +80,7 @@ class SdlWindow final : public ui::WindowPort {
   bool paint_while_hidden_ = false;
   bool closed_ = false;
   bool saw_events_ = false;
+  std::function<bool(const SDL_Event&)> foreign_;
 };
 
 /// The system clipboard's text; empty when it holds none or cannot be read.

@@ -1,8 +1,17 @@
-// Which floating windows become separate desktop windows. The toolkit this program is built with
-// draws every viewport inside the main window, so each one is handed back to be drawn embedded.
-#include "ui/docking/render/renderer.h"
+// Which floating windows become separate desktop windows, and the decisions about them that need
+// no toolkit. Until a platform layer opens viewports every window is handed back to be drawn
+// embedded.
+#include "ui/docking/render/native.h"
 
 #include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "ui/docking/placement.h"
+#include "ui/docking/places.h"
+#include "ui/docking/render/renderer.h"
 
 namespace vt::ui::docking::render {
 
@@ -11,8 +20,238 @@ std::vector<const Floating*> Renderer::native_windows(Context& /*ctx*/, std::vec
   return windows;
 }
 
-std::string native_viewport(WidgetId area, WindowId window) {
-  return fmt::format("dock-native-{:08x}", dock_id(area, "native", window));
+std::string native_viewport(WidgetId area, WindowId window) { return native::viewport_id(area, window, 0); }
+
+namespace native {
+namespace {
+
+bool set(const Env& env, std::string_view name) {
+  const std::optional<std::string> v = env(name);
+  return v && !v->empty();
 }
 
+bool finite(const Bounds& r) {
+  return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height);
+}
+
+}  // namespace
+
+Session env_session(const Env& env) {
+  if (set(env, "WAYLAND_DISPLAY") || set(env, "WAYLAND_SOCKET")) return Session::wayland;
+  return set(env, "DISPLAY") ? Session::other : Session::unknown;
+}
+
+Session session() {
+  static const Session s = env_session([](std::string_view name) -> std::optional<std::string> {
+    const char* v = std::getenv(std::string(name).c_str());
+    if (!v) return std::nullopt;
+    return std::string(v);
+  });
+  return s;
+}
+
+bool debug_close_value(const std::optional<std::string>& value) { return value && *value == "1"; }
+
+bool debug_close() {
+  static const bool on = [] {
+    const char* v = std::getenv("PLAIT_DOCK_DEBUG_CLOSE");
+    return debug_close_value(v ? std::optional<std::string>(v) : std::nullopt);
+  }();
+  return on;
+}
+
+bool normal_window(const Floating& window, DockContent& content) {
+  for (std::string_view panel : tree_panels(window.root))
+    if (content.window_kind(panel) != 0) return true;
+  return false;
+}
+
+std::string viewport_id(WidgetId area, WindowId window, std::size_t duplicate) {
+  const WidgetId id = duplicate == 0 ? dock_id(area, "native", window) : dock_id(area, "native", window, duplicate);
+  return fmt::format("dock-native-{:08x}", id);
+}
+
+WindowChoice choose_windows(std::span<const Floating* const> windows, bool native, DockContent& content,
+                            WidgetId area, std::optional<Vec2> main_inner) {
+  WindowChoice out;
+  std::vector<WindowId> seen;
+  for (const Floating* w : windows) {
+    const std::vector<std::string_view> panels = tree_panels(w->root);
+    const bool desktop = native && !panels.empty() && std::all_of(panels.begin(), panels.end(), [&](std::string_view p) {
+                           return content.allow_native(p) && content.permissions(p).floatable;
+                         });
+    if (!desktop) {
+      out.embedded.push_back(w);
+      continue;
+    }
+    DesktopChoice c{w, std::nullopt, viewport_id(area, w->id, static_cast<std::size_t>(std::count(seen.begin(), seen.end(), w->id)))};
+    seen.push_back(w->id);
+    if (w->native) {
+      c.rect = placement::sanitized(*w->native);
+    } else if (main_inner && std::isfinite(main_inner->x) && std::isfinite(main_inner->y)) {
+      c.rect = placement::sanitized({w->rect.x + main_inner->x, w->rect.y + main_inner->y, w->rect.width, w->rect.height});
+    }
+    out.desktop.push_back(std::move(c));
+  }
+  return out;
+}
+
+bool wayland(Session s, MainReport main, bool& positions_seen) {
+  if (s == Session::other) return false;
+  // An unknown desktop that has not even described the main window is taken at its word.
+  if (s == Session::unknown && !main.pixel_density) return false;
+  if (positions_seen) return false;
+  if (main.outer_rect) {
+    positions_seen = true;
+    return false;
+  }
+  return true;
+}
+
+bool native_mode(bool toolkit_embeds, NativeChoice choice, bool wayland) {
+  if (toolkit_embeds) return false;
+  switch (choice) {
+    case NativeChoice::on: return true;
+    case NativeChoice::off: return false;
+    case NativeChoice::unset: break;
+  }
+  return !wayland;
+}
+
+bool app_focused(bool toolkit_focused, std::span<const std::optional<bool>> viewport_focus) {
+  if (toolkit_focused) return true;
+  bool reported = false;
+  for (const std::optional<bool>& f : viewport_focus) {
+    if (f && *f) return true;
+    reported = reported || f.has_value();
+  }
+  return !reported;
+}
+
+Activity activity(bool focused, std::optional<double> last_focused, double now) {
+  Activity a;
+  a.last_focused = focused ? now : last_focused.value_or(now);
+  const double since = now - a.last_focused;
+  a.recent = focused || since < k_recent_activity;
+  if (a.recent && !focused) a.repaint_after = std::max(0.0, k_recent_activity - since);
+  return a;
+}
+
+Stacking map_desktop(Order order, MainFocus main, std::span<const DesktopWindow> windows) {
+  const auto shown = [&](const std::optional<WindowId>& id) {
+    return !id || std::any_of(windows.begin(), windows.end(), [&](const DesktopWindow& w) { return w.id == *id; });
+  };
+  std::erase_if(order, [&](const std::optional<WindowId>& id) { return !shown(id); });
+  const auto main_at = std::find(order.begin(), order.end(), std::nullopt);
+  const bool had_main = main_at != order.end();
+  const bool newly_focused = main.focused && (!main.was_focused || main.pressed);
+  if (newly_focused || !had_main) {
+    if (had_main) order.erase(main_at);
+    if (had_main) order.insert(order.begin(), std::nullopt);
+    else order.push_back(std::nullopt);
+  }
+  for (const DesktopWindow& w : windows) {
+    const auto at = std::find(order.begin(), order.end(), std::optional<WindowId>(w.id));
+    if (at != order.end() && !w.focused) continue;
+    if (at != order.end()) order.erase(at);
+    order.insert(order.begin(), w.id);
+  }
+
+  const auto rank = [&](WindowId id) {
+    return static_cast<std::size_t>(std::find(order.begin(), order.end(), std::optional<WindowId>(id)) - order.begin());
+  };
+  std::vector<const DesktopWindow*> placed;
+  for (const DesktopWindow& w : windows)
+    if (w.rect && finite(*w.rect)) placed.push_back(&w);
+  std::stable_sort(placed.begin(), placed.end(),
+                   [&](const DesktopWindow* a, const DesktopWindow* b) { return rank(a->id) < rank(b->id); });
+
+  Stacking out;
+  const std::size_t main_rank =
+      static_cast<std::size_t>(std::find(order.begin(), order.end(), std::nullopt) - order.begin());
+  for (const DesktopWindow* w : placed) {
+    out.desktop.emplace_back(w->id, *w->rect);
+    if (!w->normal || rank(w->id) < main_rank) ++out.covering;
+  }
+  out.order = std::move(order);
+  return out;
+}
+
+bool differs(const Bounds& a, const Bounds& b) noexcept {
+  const auto far = [](float p, float q) { return !(std::abs(p - q) <= k_place_tolerance); };
+  return far(a.x, b.x) || far(a.y, b.y) || far(a.width, b.width) || far(a.height, b.height);
+}
+
+Place sent(Bounds rect, double now) {
+  Place p;
+  p.rect = rect;
+  p.pending = true;
+  p.deadline = now + k_place_wait;
+  return p;
+}
+
+std::optional<Vec2> track(Place& place, Bounds real, Vec2 offset, double now) {
+  if (place.minimized) real.height = place.rect.height;
+  std::optional<Vec2> resend;
+  if (!differs(real, place.rect)) {
+    place.pending = false;
+  } else if (!place.pending || now >= place.deadline) {
+    place.rect = real;
+    place.pending = false;
+  } else if (!place.corrected && std::hypot(offset.x, offset.y) > k_place_tolerance &&
+             std::abs(real.x - offset.x - place.rect.x) <= k_place_tolerance &&
+             std::abs(real.y - offset.y - place.rect.y) <= k_place_tolerance) {
+    // The window manager placed the frame, not the content, where the content was asked to go.
+    resend = Vec2{place.rect.x - offset.x, place.rect.y - offset.y};
+    place.corrected = true;
+  }
+  return resend;
+}
+
+std::optional<float> collapsed_height(bool minimized, bool tabs_root, float strip_height) {
+  if (!minimized) return std::nullopt;
+  return k_native_bar + (tabs_root ? strip_height : 0.0f);
+}
+
+std::optional<SizeLimits> limits_change(Place& place, std::optional<float> collapsed, double now) {
+  const bool change = collapsed ? (!place.minimized || place.minimized_height != *collapsed) : place.minimized;
+  if (!change) return std::nullopt;
+  SizeLimits l;
+  l.min = {k_native_min.x, collapsed.value_or(k_native_min.y)};
+  if (collapsed) l.max = Vec2{k_collapsed_max_width, *collapsed};
+  place.minimized = collapsed.has_value();
+  place.minimized_height = collapsed.value_or(0.0f);
+  place.pending = true;
+  place.deadline = now + k_place_wait;
+  return l;
+}
+
+CloseRects close_rects(Rect bar, bool right_to_left) {
+  const float top = bar.min.y;
+  if (right_to_left) {
+    const float s = bar.min.x;
+    return {{{s + 8.0f, top + 4.5f}, {s + 27.0f, top + 18.0f}}, {{s + 8.0f, top + 4.5f}, {s + 17.0f, top + 13.5f}}};
+  }
+  const float e = bar.max.x;
+  return {{{e - 27.0f, top + 4.5f}, {e - 8.0f, top + 18.0f}}, {{e - 17.0f, top + 4.5f}, {e - 8.0f, top + 13.5f}}};
+}
+
+float drag_opacity(bool moving, bool highlighted) noexcept {
+  return moving && highlighted ? k_dragged_window_opacity : 1.0f;
+}
+
+bool move_released(Held system, bool toolkit_released, bool toolkit_down) noexcept {
+  if (system == Held::released) return true;
+  return toolkit_released || !toolkit_down;
+}
+
+Vec2 follow(WindowDrag& drag, std::optional<Vec2> system_pointer, Vec2 inner_min, Vec2 pointer,
+            float click_distance) {
+  const Vec2 desktop = system_pointer.value_or(Vec2{inner_min.x + pointer.x, inner_min.y + pointer.y});
+  const Vec2 to{desktop.x - drag.grab.x, desktop.y - drag.grab.y};
+  if (std::hypot(to.x - drag.origin.x, to.y - drag.origin.y) > click_distance) drag.moved = true;
+  return to;
+}
+
+}  // namespace native
 }  // namespace vt::ui::docking::render
