@@ -320,6 +320,10 @@ endif()
 if(TARGET vt_app_ui_display_tests)
   target_sources(vt_app_ui_display_tests PRIVATE panels/tests/display/interactive_window_test.cpp)
 endif()
+# A style deleted from its row's menu in the Paragraph and Character Styles panels, in the window.
+if(TARGET vt_app_ui_display_tests)
+  target_sources(vt_app_ui_display_tests PRIVATE panels/tests/display/delete_style_window_test.cpp)
+endif()
 # A Hyperlinks panel frame over 5,000 hyperlinks.
 vt_benchmark(app-ui-hyperlinks SOURCES panels/bench/hyperlinks_bench.cpp panels/tests/fake_interactive.cpp
              DEPS vt_app_ui_panels vt_engine_families)
