@@ -196,7 +196,10 @@ std::optional<std::size_t> combo(ui::Context& ctx, std::string_view salt, const 
                                  std::span<const std::string> labels, std::optional<std::size_t> current, float width) {
   std::optional<std::size_t> picked;
   const std::string closed = current && *current < labels.size() ? labels[*current] : std::string();
-  const auto shown = ui::combo::ComboBox::from_id_salt(std::string(salt)).selected_text(closed).width(width).show_ui(ctx, [&] {
+  // The list is as wide as the box: a box sized to the shown label would cut the longer ones
+  // and leave their ends, though drawn in the record, outside the list's clip.
+  const float w = width < 0.0f ? std::max(1.0f, ImGui::GetContentRegionAvail().x) : width;
+  const auto shown = ui::combo::ComboBox::from_id_salt(std::string(salt)).selected_text(closed).width(w).show_ui(ctx, [&] {
     for (std::size_t i = 0; i < labels.size(); ++i) {
       if (ImGui::Selectable(labels[i].c_str(), current == i)) picked = i;
       if (ImGui::GetCurrentWindow()->SkipItems) continue;

@@ -111,7 +111,8 @@ void forget_edit(ui::Context& ctx, ui::MemoryId id);
 
 /// A combo box with the identity `salt` and the accessible name `name` showing `labels[current]`
 /// (an empty text without one), its list the labels, the current one drawn selected: the index
-/// picked this frame. Scripts find the box under `salt` and each entry under `salt`, ":" and its index.
+/// picked this frame; `width` negative: to the right edge. Scripts find the box under `salt` and
+/// each entry under `salt`, ":" and its index.
 std::optional<std::size_t> combo(ui::Context& ctx, std::string_view salt, const std::string& name,
                                  std::span<const std::string> labels, std::optional<std::size_t> current, float width);
 

@@ -648,6 +648,38 @@ TEST_F(TransitionsPanel, EachChangeSendsTheSpreadsWholeTransition) {
   ran_once("page.transition", R"({"spread": 0, "kind": "box", "duration": 2.5, "horizontal": false})");
 }
 
+TEST_F(TransitionsPanel, PicksAfterTheDirectionBoxShowsStillRegisterAndKeepTheFlag) {
+  k.app.seams.current_page = [](const VellumtroveApp&) { return std::optional<std::size_t>(0); };
+  open(transitions);
+  choose("Box");
+  ran_once("page.transition", R"({"spread": 0, "kind": "box", "duration": 1, "horizontal": false})");
+  ASSERT_TRUE(k.find("Inward"));
+  ASSERT_TRUE(k.click("Inward"));
+  k.step(2);
+  ran_once("page.transition", R"({"spread": 0, "kind": "box", "duration": 1, "horizontal": true})");
+  // The box was as wide as its label, "Box", and so was the list, which cut "Blinds" short.
+  choose("Blinds");
+  ran_once("page.transition", R"({"spread": 0, "kind": "blinds", "duration": 1, "horizontal": true})");
+  EXPECT_EQ(node(k, "Horizontal").value_or(ui::access::Node{}).selected, true) << "the flag kept, relabelled";
+  choose("Comb");
+  ran_once("page.transition", R"({"spread": 0, "kind": "comb", "duration": 1, "horizontal": true})");
+  choose("Box");
+  ran_once("page.transition", R"({"spread": 0, "kind": "box", "duration": 1, "horizontal": true})");
+  EXPECT_EQ(node(k, "Inward").value_or(ui::access::Node{}).selected, true);
+  EXPECT_EQ(first_page(), (doc::PageTransition{doc::TransitionKind::box, 1.0, true}));
+  // Every label fits the list: its whole row takes the click.
+  for (const char* kind : {"Dissolve", "Zoom Out"}) {
+    ASSERT_TRUE(k.click("Transition"));
+    k.step(4);
+    const std::optional<ui::Rect> row = k.find(kind);
+    const std::optional<ui::Rect> box = k.find("Transition");
+    ASSERT_TRUE(row && box);
+    EXPECT_GE(box->max.x - box->min.x, row->max.x - row->min.x) << kind;
+    k.click(ui::Vec2{790.0f, 590.0f});
+    k.step(2);
+  }
+}
+
 TEST_F(TransitionsPanel, WithoutAPageInViewNothingIsDrawn) {
   open(transitions);
   EXPECT_FALSE(k.find("Apply to All Spreads"));
