@@ -297,6 +297,9 @@ Menu::Shown Menu::show(Context& ctx, const Draw& header, const Draw& list, const
     if (w && body()) *open_ = false;
   } else {
     const scope::IfOpen<scope::end_popup> popup(ImGui::BeginPopupEx(popup_, k_flags));
+    // Layers are raised above every window each frame as they begin; a popup opened inside one
+    // goes back on top, or it stays open unseen behind the layer and its clicks reach the layer.
+    if (popup) ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
     if (popup && body()) ImGui::CloseCurrentPopup();
   }
   return out;

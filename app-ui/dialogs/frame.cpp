@@ -141,6 +141,12 @@ void one_shot(VellumtroveApp& app, Dialog& d, const char* key, const char* comma
 /// parent stays open beneath it; its settings body lands with the style dialogs.
 /// Enter and Escape act on it while it is open (the parent is busy meanwhile), unless a list of its
 /// own is open over it or closed on this frame's Escape (`list_closed`).
+/// The item just drawn, listed for scripts under `id`.
+void shown_item(ui::Context& ctx, std::string_view id) {
+  control::add_shown_field(ctx, id, {{ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y},
+                                     {ImGui::GetItemRectMax().x, ImGui::GetItemRectMax().y}});
+}
+
 void change_format(VellumtroveApp& app, ui::Context& ctx, Dialog& parent, bool list_closed) {
   const auto edit = parent.fields.find("formatEdit");
   const bool wanted = edit != parent.fields.end() && edit->is_object();
@@ -172,8 +178,10 @@ void change_format(VellumtroveApp& app, ui::Context& ctx, Dialog& parent, bool l
     app.seams.dialog_body(app, ctx, d, {k_min_width, 0.0f}, nested);
     ImGui::Dummy({0.0f, k_button_gap});
     if (ImGui::Button(app.tr("Cancel").c_str())) nested = Action::cancel;
+    shown_item(ctx, "changeFormat:cancel");
     ImGui::SameLine();
     if (ImGui::Button(app.tr("  OK  ").c_str())) nested = Action::ok;
+    shown_item(ctx, "changeFormat:ok");
     if (nested == Action::none && keys) {
       if (!list_closed && key_pressed(ImGuiKey_Escape)) nested = Action::cancel;
       else if (key_pressed(ImGuiKey_Enter) || key_pressed(ImGuiKey_KeyPadEnter)) nested = Action::ok;

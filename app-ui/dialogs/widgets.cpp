@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "app-ui/control/shown_fields.h"
 #include "app-ui/dialogs/style_cjk/sections.h"
 #include "app-ui/i18n/i18n.h"
 #include "app-ui/icons/icons.h"
@@ -230,6 +231,9 @@ bool section_list(std::string_view language, ui::Context& ctx, Dialog& d, bool c
       d.fields["section"] = s.id;
       changed = true;
     }
+    control::add_shown_field(ctx, fmt::format("section:{}", s.id),
+                             {{ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y},
+                              {ImGui::GetItemRectMax().x, ImGui::GetItemRectMax().y}});
   }
   return changed;
 }

@@ -296,8 +296,11 @@ target_sources(vt_app_ui_panels PRIVATE panels/interactive/transitions.cpp)
 target_sources(vt_app_ui_panels PRIVATE panels/interactive/articles.cpp)
 target_sources(vt_app_ui_panels PRIVATE panels/interactive/liquid.cpp)
 target_sources(vt_app_ui_panels PRIVATE panels/interactive/tags.cpp)
+# The stand-ins read a loaded DTD with the engine's reader and an imported XML file with libxml2.
+pkg_check_modules(PANELS_XML REQUIRED IMPORTED_TARGET libxml-2.0)
 if(TARGET vt_app_ui_panels_tests)
   target_sources(vt_app_ui_panels_tests PRIVATE panels/tests/interactive_test.cpp panels/tests/fake_interactive.cpp)
+  target_link_libraries(vt_app_ui_panels_tests PRIVATE vt_dtd PkgConfig::PANELS_XML)
 endif()
 # The Links, Info and Preflight panels.
 target_sources(vt_app_ui_panels PRIVATE panels/properties/links/links_panel.cpp)
@@ -320,6 +323,13 @@ endif()
 if(TARGET vt_app_ui_display_tests)
   target_sources(vt_app_ui_display_tests PRIVATE panels/tests/display/interactive_window_test.cpp)
 endif()
+# A style deleted from its row's menu in the Paragraph and Character Styles panels, in the window.
+if(TARGET vt_app_ui_display_tests)
+  target_sources(vt_app_ui_display_tests PRIVATE panels/tests/display/delete_style_window_test.cpp)
+endif()
 # A Hyperlinks panel frame over 5,000 hyperlinks.
 vt_benchmark(app-ui-hyperlinks SOURCES panels/bench/hyperlinks_bench.cpp panels/tests/fake_interactive.cpp
-             DEPS vt_app_ui_panels vt_engine_families)
+             DEPS vt_app_ui_panels vt_engine_families vt_dtd PkgConfig::PANELS_XML)
+# A Tags panel frame over 5,000 tagged elements holding 1 MB of text.
+vt_benchmark(app-ui-tags SOURCES panels/bench/tags_bench.cpp panels/tests/fake_interactive.cpp
+             DEPS vt_app_ui_panels vt_engine_families vt_dtd PkgConfig::PANELS_XML)

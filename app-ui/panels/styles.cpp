@@ -142,6 +142,9 @@ bool entry(ui::Context& ctx, const std::string& text) {
   const bool chosen = ImGui::Selectable("##entry", false, 0, {size.x, 0.0f});
   ImGui::GetWindowDrawList()->AddText(at, ImGui::GetColorU32(ImGuiCol_Text), text.data(), text.data() + text.size());
   detail::publish_last(ctx, text);
+  // Where scripts click the entry: the context menu is a toolkit popup no other report lists.
+  control::add_shown_field(ctx, "menu:" + text, {{ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y},
+                                                 {ImGui::GetItemRectMax().x, ImGui::GetItemRectMax().y}});
   return chosen;
 }
 
@@ -266,6 +269,9 @@ void style_row(VellumtroveApp& app, ui::Context& ctx, const Row& row, float inde
   }
   if (ImGui::BeginPopupEx(popup, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
                                      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove)) {
+    // A floating panel's layer is raised above every window each frame before its body draws: the
+    // menu goes back on top of it, or it stays open unseen behind the panel.
+    ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
     const std::size_t before = out.commands.size();
     const bool had_options = out.options.has_value(), had_remove = out.remove.has_value();
     row_menu(app, ctx, row, shown, out);

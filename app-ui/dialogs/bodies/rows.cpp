@@ -104,6 +104,7 @@ std::optional<std::size_t> menu(ui::Context& ctx, std::string_view id, const std
   const bool open = ImGui::BeginCombo(hidden.c_str(), closed.c_str());
   if (!skipped) {
     ui::rects::record(ctx, combo, box);
+    control::add_shown_field(ctx, fmt::format("dialog:{}", id), box);
     ui::access::publish(ctx, {.id = combo,
                               .role = ui::access::Role::combo_box,
                               .label = std::move(name),
@@ -116,6 +117,9 @@ std::optional<std::size_t> menu(ui::Context& ctx, std::string_view id, const std
     ImGui::PushID(static_cast<int>(i));
     if (ImGui::Selectable(choices[i].label.c_str(), choices[i].selected)) picked = i;
     publish_last(ctx, ui::access::Role::button, choices[i].label, choices[i].selected);
+    control::add_shown_field(ctx, fmt::format("dialog:{}:{}", id, choices[i].label),
+                             {{ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y},
+                              {ImGui::GetItemRectMax().x, ImGui::GetItemRectMax().y}});
     ImGui::PopID();
   }
   ImGui::EndCombo();

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
+#include "app-ui/control/shown_fields.h"
 #include "app-ui/dialogs/bodies/rows.h"
 #include "app-ui/dialogs/style/fields.h"
 #include "app-ui/dialogs/style/options.h"
@@ -64,6 +65,7 @@ void label(ui::Context& ctx, std::string_view language, std::string text) {
 bool icon(ui::Context& ctx, std::string_view name, std::string_view tooltip) {
   const ui::Response r = icons::button(ctx, name, false, tooltip, k_change_format_button);
   if (r.id != 0) ui::rects::record(ctx, r.id, r.rect);
+  control::add_shown_field(ctx, fmt::format("changeFormat:{}", name), r.rect);
   return r.clicked;
 }
 
@@ -201,6 +203,7 @@ void change_format_box(std::string_view language, ui::Context& ctx, Dialog& d) {
   ImGui::EndGroup();
   // The summary may wrap past 40 points; the box grows with it but never shrinks below.
   const float bottom = std::max(end.y, ImGui::GetItemRectMax().y + k_box_margin);
+  control::add_shown_field(ctx, "changeFormat:summary", {{start.x, start.y}, {end.x, bottom}});
   list->ChannelsSetCurrent(0);
   list->AddRectFilled(start, {end.x, bottom}, colour(tokens.field_bg));
   list->AddRect(start, {end.x, bottom}, colour(tokens.border), 0.0f, 0, 1.0f);

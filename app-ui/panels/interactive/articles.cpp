@@ -8,7 +8,6 @@
 #include <string>
 
 #include "app-ui/app/app.h"
-#include "app-ui/control/shown_fields.h"
 #include "app-ui/i18n/i18n.h"
 #include "app-ui/panels/interactive/layout_rules.h"
 #include "app-ui/panels/interactive/shared.h"
@@ -23,11 +22,6 @@ namespace vt::app_ui::panels::interactive {
 namespace {
 
 using Json = base::json::Value;
-
-void publish_shown(ui::Context& ctx, std::string_view id) {
-  const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
-  control::add_shown_field(ctx, id, {{a.x, a.y}, {b.x, b.y}});
-}
 
 struct ArticleClick {
   std::optional<bool> exported;

@@ -11,7 +11,6 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
-#include "app-ui/control/shown_fields.h"
 #include "app-ui/panels/interactive/rules.h"
 #include "app-ui/panels/interactive/shared.h"
 #include "app-ui/panels/row_bits.h"
@@ -25,11 +24,6 @@ namespace vt::app_ui::panels::interactive {
 namespace {
 
 using Json = base::json::Value;
-
-void publish_shown(ui::Context& ctx, std::string_view id) {
-  const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
-  control::add_shown_field(ctx, id, {{a.x, a.y}, {b.x, b.y}});
-}
 
 }  // namespace
 

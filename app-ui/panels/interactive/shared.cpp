@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "app-ui/app/app.h"
+#include "app-ui/control/shown_fields.h"
 #include "app-ui/dock/bodies.h"
 #include "app-ui/panels/properties/sections.h"
 #include "app-ui/panels/query.h"
@@ -65,6 +68,11 @@ std::optional<std::uint64_t> index_member(const Json& record, std::string_view k
   return it == record.end() ? std::nullopt : index_of(*it);
 }
 
+void publish_shown(ui::Context& ctx, std::string_view id) {
+  const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+  control::add_shown_field(ctx, id, {{a.x, a.y}, {b.x, b.y}});
+}
+
 bool flag_of(const Json& record, std::string_view key) noexcept {
   if (!record.is_object()) return false;
   const auto it = record.find(key);
@@ -96,6 +104,7 @@ void note(ui::Context& ctx, std::string_view text) { rows::hint(ctx, text, k_not
 bool check_box(ui::Context& ctx, std::string_view caption, bool& on) {
   const ui::Response box = widgets::checkbox(ctx, caption, on);
   ui::rects::record(ctx, box.id, box.rect);
+  control::add_shown_field(ctx, fmt::format("check:{}", caption), box.rect);
   return box.changed;
 }
 
@@ -187,16 +196,21 @@ std::optional<std::size_t> combo(ui::Context& ctx, std::string_view salt, const 
                                  std::span<const std::string> labels, std::optional<std::size_t> current, float width) {
   std::optional<std::size_t> picked;
   const std::string closed = current && *current < labels.size() ? labels[*current] : std::string();
-  const auto shown = ui::combo::ComboBox::from_id_salt(std::string(salt)).selected_text(closed).width(width).show_ui(ctx, [&] {
+  // The list is as wide as the box: a box sized to the shown label would cut the longer ones
+  // and leave their ends, though drawn in the record, outside the list's clip.
+  const float w = width < 0.0f ? std::max(1.0f, ImGui::GetContentRegionAvail().x) : width;
+  const auto shown = ui::combo::ComboBox::from_id_salt(std::string(salt)).selected_text(closed).width(w).show_ui(ctx, [&] {
     for (std::size_t i = 0; i < labels.size(); ++i) {
       if (ImGui::Selectable(labels[i].c_str(), current == i)) picked = i;
       if (ImGui::GetCurrentWindow()->SkipItems) continue;
       const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
       ui::rects::record(ctx, ImGui::GetItemID(), {{a.x, a.y}, {b.x, b.y}});
       ui::access::publish(ctx, {.id = ImGui::GetItemID(), .role = ui::access::Role::button, .label = labels[i]});
+      control::add_shown_field(ctx, fmt::format("{}:{}", salt, i), {{a.x, a.y}, {b.x, b.y}});
     }
   });
   ui::rects::record(ctx, shown.response.id, shown.response.rect);
+  control::add_shown_field(ctx, salt, shown.response.rect);
   widgets::name_combo(ctx, shown.response, name);
   return picked;
 }

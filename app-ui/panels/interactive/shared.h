@@ -65,6 +65,9 @@ inline constexpr float k_note_size = 10.5f;
 /// The member `key` is JSON true.
 [[nodiscard]] bool flag_of(const base::json::Value& record, std::string_view key) noexcept;
 
+/// Lists the item just drawn for scripts that click it ("ui.inspect"'s "panelFields") under `id`.
+void publish_shown(ui::Context& ctx, std::string_view id);
+
 /// A document text (a name, a heading) painted in `room`, vertically centred and clipped, laid out
 /// right to left where its script needs it; in the strong text colour when `strong`.
 void paint_text(ui::Context& ctx, ui::Rect room, std::string_view text, bool strong);
@@ -86,7 +89,8 @@ struct RowClick {
 RowClick item_row(ui::Context& ctx, std::size_t index, const std::string& name, const std::string& hover,
                   std::span<const std::string> buttons);
 
-/// A check box on `on` that tests can find by its caption: true in the frame it flipped.
+/// A check box on `on` that tests can find by its caption (scripts: "check:" and the caption):
+/// true in the frame it flipped.
 bool check_box(ui::Context& ctx, std::string_view caption, bool& on);
 /// A heading in the strong text style across the row, published as a label.
 void heading(ui::Context& ctx, std::string_view salt, const std::string& text);
@@ -107,7 +111,8 @@ void forget_edit(ui::Context& ctx, ui::MemoryId id);
 
 /// A combo box with the identity `salt` and the accessible name `name` showing `labels[current]`
 /// (an empty text without one), its list the labels, the current one drawn selected: the index
-/// picked this frame.
+/// picked this frame; `width` negative: to the right edge. Scripts find the box under `salt` and
+/// each entry under `salt`, ":" and its index.
 std::optional<std::size_t> combo(ui::Context& ctx, std::string_view salt, const std::string& name,
                                  std::span<const std::string> labels, std::optional<std::size_t> current, float width);
 

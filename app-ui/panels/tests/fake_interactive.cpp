@@ -1,13 +1,20 @@
 #include "app-ui/panels/tests/fake_interactive.h"
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <vector>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
 
 #include "base/enum_names.h"
 #include "doc/document.h"
 #include "doc/item_options.h"
 #include "engine/command.h"
+#include "engine/dtd/dtd.h"
 #include "engine/families.h"
 #include "engine/session.h"
 
@@ -352,15 +359,81 @@ CmdResult xml_structure(Session& s, const Json&) {
   return held().structure;
 }
 
+/// A chosen file's text; none when it cannot be read or is larger than the stand-ins take.
+std::optional<std::string> file_text(const Json& p) {
+  constexpr std::size_t k_most = 1 << 20;
+  if (!p.is_object() || !p.contains("path") || !p["path"].is_string()) return std::nullopt;
+  std::ifstream in(p["path"].get<std::string>(), std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string text(k_most + 1, '\0');
+  in.read(text.data(), std::streamsize(text.size()));
+  text.resize(std::size_t(in.gcount()));
+  if (text.size() > k_most) return std::nullopt;
+  return text;
+}
+
+/// The held DTD, parsed again from its text.
+std::optional<engine::dtd::Dtd> held_dtd() {
+  if (!held().dtd || !held().dtd_text) return std::nullopt;
+  auto parsed = engine::dtd::parse(*held().dtd_text);
+  return parsed ? std::optional(std::move(*parsed)) : std::nullopt;
+}
+
 CmdResult xml_validate(Session&, const Json&) {
   if (!held().dtd) return std::unexpected(EngineError::message("no DTD loaded"));
   Json problems = Json::array();
+  const std::optional<engine::dtd::Dtd> dtd = held_dtd();
+  if (dtd && held().xml) {
+    for (const engine::dtd::Problem& found : engine::dtd::validate(*dtd, *held().xml))
+      problems.push_back(Json{{"path", found.path}, {"message", found.message}});
+    return Json{{"problems", problems}};
+  }
   for (const Json& p : held().problems) problems.push_back(p);
   return Json{{"problems", problems}};
 }
 
+CmdResult xml_load_dtd(Session& s, const Json& p) {
+  if (!s.active()) return std::unexpected(EngineError::no_active_document());
+  const std::optional<std::string> text = file_text(p);
+  if (!text) return std::unexpected(EngineError::message("cannot read the DTD"));
+  auto parsed = engine::dtd::parse(*text);
+  if (!parsed) return std::unexpected(EngineError::message(parsed.error()));
+  held().dtd = true;
+  held().dtd_text = *text;
+  touch(s);
+  return Json::object();
+}
+
+/// The text inside `node`, its children's included.
+std::string text_in(xmlNode* node) {
+  const std::unique_ptr<xmlChar, void (*)(void*)> content(xmlNodeGetContent(node), xmlFree);
+  return content ? reinterpret_cast<const char*>(content.get()) : "";
+}
+
+CmdResult file_import_xml(Session& s, const Json& p) {
+  if (!s.active()) return std::unexpected(EngineError::no_active_document());
+  const std::optional<std::string> text = file_text(p);
+  if (!text) return std::unexpected(EngineError::message("cannot read the XML file"));
+  // Never fetched or expanded: only the elements and their text are taken.
+  const std::unique_ptr<xmlDoc, void (*)(xmlDoc*)> tree(
+      xmlReadMemory(text->data(), int(text->size()), nullptr, nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
+      xmlFreeDoc);
+  xmlNode* root = tree ? xmlDocGetRootElement(tree.get()) : nullptr;
+  if (!root) return std::unexpected(EngineError::message("not well-formed XML"));
+  Json elements = Json::array();
+  std::uint64_t id = 1000;
+  for (xmlNode* child = root->children; child; child = child->next)
+    if (child->type == XML_ELEMENT_NODE)
+      elements.push_back(Json{{"id", id++}, {"tag", reinterpret_cast<const char*>(child->name)}, {"text", text_in(child)}});
+  held().structure = Json{{"root", reinterpret_cast<const char*>(root->name)}, {"elements", std::move(elements)}};
+  held().xml = *text;
+  touch(s);
+  return Json::object();
+}
+
 CmdResult xml_delete_dtd(Session& s, const Json&) {
   held().dtd = false;
+  held().dtd_text.reset();
   touch(s);
   return Json::object();
 }
@@ -422,6 +495,8 @@ const engine::Registry& registry() {
     add("xml.structure", "{} → {root, elements}", xml_structure, false);
     add("xml.validate", "{} → {problems}", xml_validate, false);
     add("xml.deleteDtd", "{}", xml_delete_dtd, true);
+    add("xml.loadDtd", "{path}", xml_load_dtd, true);
+    add("file.importXml", "{path}", file_import_xml, true);
     return engine::Registry(std::move(specs));
   }();
   return joined;

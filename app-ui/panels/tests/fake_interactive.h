@@ -1,10 +1,10 @@
 #pragma once
 // Stand-ins of the interactive commands ("hyperlink.*", "bookmark.*", "button.set", "form.*",
-// "states.*", "media.*", "page.transition", "article.*", "liquid.pageRule",
-// "liquid.object", "guide.liquid", "xml.*") with the JSON shapes their declarations give, added to the program's
-// registry, for the interactive panels' tests until the engine answers them. Hyperlinks,
-// bookmarks, states and media live beside the session; "button.set", "form.set" and "form.clear"
-// change the selected items of the active document, without an undo step.
+// "states.*", "media.*", "page.transition", "article.*", "liquid.pageRule", "liquid.object",
+// "guide.liquid", "xml.*", "file.importXml") with the JSON shapes their declarations give, added to
+// the program's registry, for the interactive panels' tests until the engine answers them.
+// Hyperlinks, bookmarks, states and media live beside the session; "button.set", "form.set" and
+// "form.clear" change the selected items of the active document, without an undo step.
 
 #include <cstdint>
 #include <optional>
@@ -35,6 +35,9 @@ struct Held {
   bool dtd = false;
   base::json::Value structure = base::json::Value::object();
   std::vector<base::json::Value> problems;
+  /// The DTD "xml.loadDtd" read and the XML "file.importXml" read (its elements become
+  /// `structure`); while both are held, "xml.validate" checks the one against the other.
+  std::optional<std::string> dtd_text, xml;
   /// How often "xml.structure" was asked.
   std::size_t structure_asked = 0;
   /// When set, the next stand-in that changes something fails with this message (and clears it).

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -646,6 +648,38 @@ TEST_F(TransitionsPanel, EachChangeSendsTheSpreadsWholeTransition) {
   ran_once("page.transition", R"({"spread": 0, "kind": "box", "duration": 2.5, "horizontal": false})");
 }
 
+TEST_F(TransitionsPanel, PicksAfterTheDirectionBoxShowsStillRegisterAndKeepTheFlag) {
+  k.app.seams.current_page = [](const VellumtroveApp&) { return std::optional<std::size_t>(0); };
+  open(transitions);
+  choose("Box");
+  ran_once("page.transition", R"({"spread": 0, "kind": "box", "duration": 1, "horizontal": false})");
+  ASSERT_TRUE(k.find("Inward"));
+  ASSERT_TRUE(k.click("Inward"));
+  k.step(2);
+  ran_once("page.transition", R"({"spread": 0, "kind": "box", "duration": 1, "horizontal": true})");
+  // The box was as wide as its label, "Box", and so was the list, which cut "Blinds" short.
+  choose("Blinds");
+  ran_once("page.transition", R"({"spread": 0, "kind": "blinds", "duration": 1, "horizontal": true})");
+  EXPECT_EQ(node(k, "Horizontal").value_or(ui::access::Node{}).selected, true) << "the flag kept, relabelled";
+  choose("Comb");
+  ran_once("page.transition", R"({"spread": 0, "kind": "comb", "duration": 1, "horizontal": true})");
+  choose("Box");
+  ran_once("page.transition", R"({"spread": 0, "kind": "box", "duration": 1, "horizontal": true})");
+  EXPECT_EQ(node(k, "Inward").value_or(ui::access::Node{}).selected, true);
+  EXPECT_EQ(first_page(), (doc::PageTransition{doc::TransitionKind::box, 1.0, true}));
+  // Every label fits the list: its whole row takes the click.
+  for (const char* kind : {"Dissolve", "Zoom Out"}) {
+    ASSERT_TRUE(k.click("Transition"));
+    k.step(4);
+    const std::optional<ui::Rect> row = k.find(kind);
+    const std::optional<ui::Rect> box = k.find("Transition");
+    ASSERT_TRUE(row && box);
+    EXPECT_GE(box->max.x - box->min.x, row->max.x - row->min.x) << kind;
+    k.click(ui::Vec2{790.0f, 590.0f});
+    k.step(2);
+  }
+}
+
 TEST_F(TransitionsPanel, WithoutAPageInViewNothingIsDrawn) {
   open(transitions);
   EXPECT_FALSE(k.find("Apply to All Spreads"));
@@ -838,6 +872,76 @@ TEST_F(TagsPanel, StructureRowsCutAndAskedOncePerRevisionAndTheDtdProblems) {
   const std::vector<kit::Ran> r = runs();
   ASSERT_FALSE(r.empty());
   EXPECT_EQ(r[0].id, "app.exportXml");
+}
+
+/// The Tags panel with a scripted file question: each "Load DTD…" or "Import XML…" is answered
+/// with a file of the test's own folder holding `text`.
+struct TagsFiles : Panel {
+  std::shared_ptr<native::ScriptedHost::Record> host = std::make_shared<native::ScriptedHost::Record>();
+  void SetUp() override {
+    Panel::SetUp();
+    std::function<void()> wake = std::move(k.app.dialogs.wake);
+    k.app.dialogs = native::Dialogs(std::make_unique<native::ScriptedHost>(host));
+    k.app.dialogs.wake = std::move(wake);
+    open(tags);
+  }
+  /// Clicks `button` and answers its question with a file named `name` holding `text`.
+  void choose(std::string_view button, const std::string& name, std::string_view text) {
+    const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / name;
+    std::ofstream(path, std::ios::binary) << text;
+    host->answers.push_back(native::answer::Paths{{path.string()}});
+    ASSERT_TRUE(k.click(button));
+    for (int i = 0; i < 3; ++i) {
+      k.app.show_file_dialogs();
+      k.app.take_dialog_answers();
+      k.step(1);
+    }
+    k.step(2);
+  }
+  bool enabled(std::string_view name) {
+    const std::optional<ui::access::Node> n = node(k, name);
+    return n && n->enabled.value_or(true);
+  }
+};
+
+TEST_F(TagsFiles, ADtdAndAnXmlFileLoadAndValidateAndBadFilesSayWhyAndChangeNothing) {
+  constexpr std::string_view dtd = "<!ELEMENT Story (Head, Body*)>\n<!ELEMENT Head (#PCDATA)>\n<!ELEMENT Body (#PCDATA)>\n";
+  choose("Load DTD\u2026", "broken.dtd", "<!ELEMENT Story (Head,>");
+  EXPECT_TRUE(k.app.state.status.starts_with("Load DTD: ")) << k.app.state.status;
+  EXPECT_GT(k.app.state.status.size(), std::string_view("Load DTD: ").size()) << "the reader says why";
+  EXPECT_FALSE(fake::held().dtd);
+  EXPECT_FALSE(enabled("Validate")) << "no DTD loaded";
+  EXPECT_FALSE(k.find("Delete DTD"));
+  choose("Load DTD\u2026", "story.dtd", dtd);
+  EXPECT_TRUE(enabled("Validate"));
+  EXPECT_TRUE(k.find("Delete DTD"));
+
+  k.app.state.status.clear();
+  choose("Import XML\u2026", "broken.xml", "<Story><Head>Title</Story");
+  EXPECT_EQ(k.app.state.status, "Import XML: not well-formed XML");
+  EXPECT_NE(node(k, "Root"), std::nullopt) << "no structure yet";
+  choose("Import XML\u2026", "story.xml", "<Story><Head>Title</Head><Body>Words</Body></Story>");
+  EXPECT_NE(node(k, "Story"), std::nullopt);
+  EXPECT_NE(node(k, "  <Head> Title"), std::nullopt);
+  EXPECT_NE(node(k, "  <Body> Words"), std::nullopt);
+  ASSERT_TRUE(k.click("Validate"));
+  k.step(2);
+  EXPECT_NE(node(k, "The structure is valid."), std::nullopt);
+
+  // A valid file the DTD refuses lists the problem; a broken one afterwards leaves it all standing.
+  choose("Import XML\u2026", "headless.xml", "<Story><Body>Words</Body></Story>");
+  ASSERT_TRUE(k.click("Validate"));
+  k.step(2);
+  EXPECT_EQ(node(k, "The structure is valid."), std::nullopt);
+  bool warned = false;
+  for (const ui::access::Node& n : ui::access::nodes(k.harness.tk)) warned |= n.label.starts_with("\u26a0 Story");
+  EXPECT_TRUE(warned) << "the problem names the root's path";
+  const Json before = fake::held().structure;
+  choose("Load DTD\u2026", "broken.dtd", "<!ELEMENT Story (Head,>");
+  choose("Import XML\u2026", "broken.xml", "<Story><Head>Title</Story");
+  EXPECT_EQ(fake::held().structure, before);
+  EXPECT_EQ(fake::held().dtd_text, std::string(dtd)) << "the loaded DTD stays";
+  EXPECT_NE(node(k, "  <Body> Words"), std::nullopt);
 }
 
 TEST(TagsEmpty, WithoutTheEngineCommandsNothingIsDrawn) {

@@ -1,6 +1,9 @@
 // The program on Xvfb: at two window sizes the Bookmarks and Articles panels opened from the Window
 // menu show their empty hints, painted in the screenshot; Bookmarks' button clicked
 // with xdotool asks the engine for "bookmark.add", and Articles' does nothing without a selection.
+// Page Transitions' kind and Liquid Layout's rule picked from their lists reach the engine, Liquid
+// Layout's Auto-Fit changes the selected picture in one undo step, and Tags opens empty while the
+// engine answers no "xml.tags".
 
 #include <gtest/gtest.h>
 
@@ -79,6 +82,101 @@ TEST(InteractiveWindow, TheArticlesPanelShowsItsHintAndNeedsASelectionForANewArt
     const Json after = p.settled([&](const Json& s) { return s["status"] == before["status"]; });
     EXPECT_EQ(after["status"], before["status"]) << "nothing selected: the button runs nothing";
   }
+}
+
+/// The field `id` once shown and still inside a `w` × `h` window.
+std::optional<std::array<double, 4>> shown_in(Program& p, const std::string& id, int w, int h) {
+  const std::optional<std::array<double, 4>> at = stable_field(p, id, w, h);
+  EXPECT_TRUE(at) << id << ": " << p.result("ui.inspect")["panelFields"].dump();
+  return at;
+}
+
+/// Clicks the combo box `salt`, then its entry `index`; false when either is not shown.
+bool pick(Program& p, const std::string& salt, int index, int w, int h) {
+  const auto box = shown_in(p, salt, w, h);
+  if (!box) return false;
+  click_centre(p, *box);
+  const auto entry = shown_in(p, fmt::format("{}:{}", salt, index), w, h);
+  if (!entry) return false;
+  (void)p.screenshot(fmt::format("{}-open-{}.png", salt, w));
+  click_centre(p, *entry);
+  return true;
+}
+
+/// Waits for the status line to read `status` after a click made since a status of its own.
+Json status_becomes(Program& p, const std::string& status) {
+  return p.settled([&](const Json& s) { return s["status"] == status; });
+}
+
+// Until the engine has the transition commands the pick ends in the engine's refusal of
+// "page.transition", which names it: the pick reached the engine and nothing else ran.
+TEST(InteractiveWindow, TheTransitionsPanelSendsThePickedKindForTheSpreadInView) {
+  Program p(R"({"language": ""})");
+  ASSERT_TRUE(started(p));
+  for (const auto& [w, h] : {std::pair{1280, 800}, std::pair{1600, 1000}}) {
+    SCOPED_TRACE(fmt::format("{}×{}", w, h));
+    ASSERT_TRUE(p.resize(w, h));
+    if (!field(p.result("ui.inspect"), "transition_kind"))
+      ASSERT_TRUE(open_from_window_menu(p, {"Interactive", "Page Transitions"}));
+    const auto before = read_png(p.screenshot(fmt::format("transitions-{}.png", w)));
+    const auto box = shown_in(p, "transition_kind", w, h);
+    ASSERT_TRUE(box && before);
+    EXPECT_GT(colours_in(*before, *box), 2u) << "the closed box is painted";
+    (void)p.request("command", Json{{"id", "nothing.here"}, {"params", Json::object()}});
+    ASSERT_TRUE(pick(p, "transition_kind", 6, w, h));  // "Fade"
+    EXPECT_EQ(status_becomes(p, "unknown command `page.transition`")["status"], "unknown command `page.transition`");
+    EXPECT_FALSE(field(p.result("ui.inspect"), "transition_kind:6")) << "the list closed on the pick";
+  }
+}
+
+TEST(InteractiveWindow, TheLiquidPanelsAutoFitChangesTheSelectedPictureInOneStep) {
+  Program p(R"({"language": ""})");
+  ASSERT_TRUE(started(p));
+  std::optional<std::uint64_t> picture;
+  const Json inspected = p.command("document.inspect");
+  for (const Json& spread : inspected["spreads"])
+    for (const Json& item : spread["items"])
+      if (!picture && item["kind"] == "<image>") picture = item["id"].get<std::uint64_t>();
+  ASSERT_TRUE(picture) << "the sample has a picture";
+  p.command("selection.set", Json{{"ids", Json::array({*picture})}});
+  const int w = 1280, h = 800;
+  ASSERT_TRUE(p.resize(w, h));
+  ASSERT_TRUE(open_from_window_menu(p, {"Interactive", "Liquid Layout"}));
+  const auto fit = shown_in(p, "check:Auto-Fit", w, h);
+  ASSERT_TRUE(fit);
+  xdo(p, fmt::format("xdotool mousemove --window {} {} {}; sleep 0.4", p.window, int((*fit)[0] + (*fit)[2] / 2),
+                     int((*fit)[1] + (*fit)[3] / 2)));
+  const auto on = read_png(p.screenshot("liquid-autofit-on.png"));
+  const std::size_t steps = p.command("document.history")["undo"].size();
+  click_centre(p, *fit);
+  Json after;
+  for (int i = 0; i < 100 && (after = p.command("document.history"))["undo"].size() == steps; ++i)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(after["undo"].size(), steps + 1) << "one step: " << after.dump();
+  const auto off = read_png(p.screenshot("liquid-autofit-off.png"));
+  ASSERT_TRUE(on && off);
+  EXPECT_GT(pixels_changed_in(*on, *off, *fit), 10) << "the box repainted unchecked";
+  p.command("edit.undo");
+  // The rule combo reaches the engine, which has no liquid rules yet.
+  (void)p.request("command", Json{{"id", "nothing.here"}, {"params", Json::object()}});
+  ASSERT_TRUE(pick(p, "liquid_rule", 4, w, h));  // "Guide-based"
+  EXPECT_EQ(status_becomes(p, "unknown command `liquid.pageRule`")["status"], "unknown command `liquid.pageRule`");
+}
+
+// Without the engine's "xml.tags" the panel has nothing to show: it opens and draws none of its
+// controls, and says nothing.
+TEST(InteractiveWindow, TheTagsPanelOpensEmptyWhileTheEngineHasNoTags) {
+  Program p(R"({"language": ""})");
+  ASSERT_TRUE(started(p));
+  ASSERT_TRUE(p.resize(1280, 800));
+  const Json before = p.result("ui.inspect");
+  ASSERT_TRUE(open_from_window_menu(p, {"Utilities", "Tags"}));
+  const Json docking = docking_when(p, [](const Json& d) { return d["flyout"] == "tags" || d["focused"] == "tags"; });
+  EXPECT_TRUE(docking["flyout"] == "tags" || docking["focused"] == "tags") << docking.dump();
+  (void)p.screenshot("tags-empty.png");
+  const Json shown = p.result("ui.inspect");
+  EXPECT_FALSE(field(shown, "check:Show Tag Markers")) << "no controls without the engine's tags";
+  EXPECT_EQ(shown["status"], before["status"]);
 }
 
 }  // namespace
