@@ -41,16 +41,24 @@ std::vector<Known>::iterator find(Order& o, LayerId layer) {
 }
 
 /// Puts the toolkit's windows of the layers in drawing order: the background band beneath every
-/// other window, the bands above it over them, each band in its order.
+/// other window, the middle band over them, then the open popups (modal dialogs, menus, combo
+/// lists), then the foreground and tooltip bands, each band in its order. Popups go over the
+/// middle band's floating windows, which are raised every frame: a dialog under one would be
+/// open but hidden, its buttons out of reach.
 void restack(Order& o) {
   ImGuiContext& g = *ImGui::GetCurrentContext();
   for (auto it = o.layers.rbegin(); it != o.layers.rend(); ++it)
     if (it->layer.band == Band::background)
       if (ImGuiWindow* w = ImGui::FindWindowByID(it->window)) ImGui::BringWindowToDisplayBack(w);
-  for (const Known& k : o.layers)
-    if (k.layer.band != Band::background)
-      if (ImGuiWindow* w = ImGui::FindWindowByID(k.window); w && w->Active) ImGui::BringWindowToDisplayFront(w);
-  (void)g;
+  auto raise = [&](bool above_popups) {
+    for (const Known& k : o.layers)
+      if (k.layer.band != Band::background && (k.layer.band > Band::middle) == above_popups)
+        if (ImGuiWindow* w = ImGui::FindWindowByID(k.window); w && w->Active) ImGui::BringWindowToDisplayFront(w);
+  };
+  raise(false);
+  for (const ImGuiPopupData& popup : g.OpenPopupStack)
+    if (popup.Window && popup.Window->Active) ImGui::BringWindowToDisplayFront(popup.Window);
+  raise(true);
 }
 
 }  // namespace

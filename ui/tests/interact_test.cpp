@@ -178,6 +178,45 @@ TEST(Layers, KeepBandOrderAndMoveToTheTopWithinTheirBand) {
   });
 }
 
+TEST(Layers, OpenPopupsStayAboveTheMiddleBandAndBelowTheTooltipBand) {
+  Harness h;
+  const LayerId floating{Band::middle, 2}, preview{Band::tooltip, 4};
+  const Rect all{{0, 0}, {400, 400}};
+  auto index_of = [](ImGuiWindow* w) {
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    for (int i = 0; i < g.Windows.Size; ++i)
+      if (g.Windows[i] == w) return i;
+    return -1;
+  };
+  ImGuiWindow *dialog = nullptr, *panel = nullptr, *top = nullptr;
+  auto draw = [&](bool open) {
+    if (open) ImGui::OpenPopup("dialog");
+    ImGui::SetNextWindowPos({50, 50});
+    ImGui::SetNextWindowSize({200, 200});
+    if (ImGui::BeginPopupModal("dialog", nullptr, ImGuiWindowFlags_NoSavedSettings)) {
+      dialog = ImGui::GetCurrentWindow();
+      ImGui::EndPopup();
+    }
+    // The floating window is drawn after the dialog began, as the dock draws it, and raises itself.
+    {
+      LayerScope s(h.tk, floating, all);
+      panel = ImGui::GetCurrentWindow();
+    }
+    LayerScope t(h.tk, preview, all, false);
+    top = ImGui::GetCurrentWindow();
+  };
+  h.frame({}, [&] { draw(true); });
+  for (int i = 0; i < 3; ++i) h.frame({move_to({100, 100})}, [&] { draw(false); });
+  ASSERT_TRUE(dialog && panel && top);
+  EXPECT_GT(index_of(dialog), index_of(panel));
+  EXPECT_GT(index_of(top), index_of(dialog));
+  // The pointer over both finds the dialog, not the floating window beneath it.
+  h.frame({}, [&] {
+    EXPECT_FALSE(layer_under_pointer(h.tk));
+    draw(false);
+  });
+}
+
 TEST(ChildArea, ReportsTheRectangleItsBodyUsed) {
   Harness h;
   std::optional<Rect> used;
