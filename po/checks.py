@@ -5,6 +5,8 @@
     checks.py glyphs FACES CATALOGUE...            every character drawn has a face (FACES is the
                                                    list vt_ui_fonts writes)
     checks.py terms POT GLOSSARIES CATALOGUE...    glossary terms translated as the glossary says
+    checks.py fit FACES CATALOGUE...               translations wider than their fixed-width
+                                                   control, estimated (a report for review)
 
 Each prints what it finds and exits 1 when a check fails.
 """
@@ -241,6 +243,74 @@ def terms(pot, folder, catalogues):
                    "glossary terms agree in %d catalogues" % len(catalogues))
 
 
+# [SECTION] fit
+
+# Controls of a fixed width that cut a longer text with "…", and the texts they show: (control,
+# points the text has, its size in points, family, messages). A combo's text has its width less
+# the arrow button (as wide as the frame is high: the text and 3 points above and below) and the
+# frame's padding of 4 points each side.
+COMBO_TEXT = 170.0 - (11.0 + 6.0) - 8.0
+FIXED_CONTROLS = (
+    ("New Document cell", 124.0, 11.5, "proportional",
+     ("Width", "Height", "Orientation", "Units", "Pages", "Start #", "Facing Pages", "Primary Text Frame",
+      "Columns", "Column Gutter")),
+    ("Text Wrap combo", COMBO_TEXT, 11.0, "proportional",
+     ("Both Right & Left Sides", "Right Side", "Left Side", "Side Towards Spine", "Side Away from Spine",
+      "Largest Area", "Bounding Box", "Graphic Frame", "Same as Clipping", "Detect Edges", "Alpha Channel",
+      "Photoshop Path")),
+)
+
+
+def advances(listing, code, family):
+    """A measure of a text in points at a size: each character's advance in the first face of the
+    family's chain that draws it (no kerning or shaping: an estimate)."""
+    from fontTools.ttLib import TTCollection, TTFont
+
+    chain = []
+    with open(listing, encoding="utf-8") as f:
+        for line in f:
+            fields = line.rstrip("\n").split("\t")
+            if len(fields) == 6 and fields[0] == code and fields[1] == family:
+                path, index = fields[3], int(fields[4])
+                with open(path, "rb") as g:
+                    collection = g.read(4) == b"ttcf"
+                font = TTCollection(path, lazy=True).fonts[index] if collection else TTFont(path, lazy=True)
+                spans = [tuple(int(x, 16) for x in r.split("-")) for r in fields[5].split(",") if r]
+                chain.append((font.getBestCmap() or {}, font["hmtx"], font["head"].unitsPerEm, spans))
+
+    def measure(text, size):
+        width = 0.0
+        for ch in text:
+            for cmap, hmtx, upem, spans in chain:
+                c = ord(ch)
+                if c in cmap and (not spans or any(a <= c <= b for a, b in spans)):
+                    width += hmtx[cmap[c]][0] * size / upem
+                    break
+        return width
+
+    return measure
+
+
+def fit(listing, catalogues):
+    for path in catalogues:
+        language = language_of(path)
+        code = program_code(language)
+        rows = {forms(u.source)[0]: str(forms(u.target)[0]) for u in units(path)
+                if not u.getcontext() and translated(u)}
+        wide = []
+        for control, room, size, family, messages in FIXED_CONTROLS:
+            measure = advances(listing, code, family)
+            for english in messages:
+                text = rows.get(english)
+                if text and measure(text, size) > room:
+                    wide.append('%s: "%s" is %.0f of %.0f points: %s' % (
+                        control, english, measure(text, size), room, text))
+        print("%-6s %d labels wider than their control" % (language, len(wide)))
+        for w in wide:
+            print("  %s: %s" % (language, w))
+    return False
+
+
 def main(argv):
     mode, args = argv[1], argv[2:]
     if mode == "complete":
@@ -251,6 +321,8 @@ def main(argv):
         return glyphs(args[0], args[1:])
     if mode == "terms":
         return terms(args[0], args[1], args[2:])
+    if mode == "fit":
+        return fit(args[0], args[1:])
     print(__doc__, file=sys.stderr)
     return 2
 
