@@ -1,9 +1,11 @@
 // The translation look-ups against the catalogues in po/, the Czech forms against ICU's plural
 // rules, and the picker's autonyms against ICU's display names.
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <unicode/locid.h>
@@ -175,6 +177,27 @@ TEST(CountLabel, CzechFormsNounFirstAndGeneralRule) {
   EXPECT_EQ(count_label("", "pages", 1), "1 pages");
   EXPECT_EQ(count_label("de", "pages", 2), "2 pages");
   EXPECT_EQ(count_label("cs", "pages", 18446744073709551615ULL), "18446744073709551615 stránek");
+}
+
+TEST(KeyWatch, EachTextAskedForIsWrittenOnceWithItsContextUntilStopped) {
+  const std::filesystem::path file = std::filesystem::path(::testing::TempDir()) / "vt-key-watch.jsonl";
+  std::filesystem::remove(file);
+  EXPECT_FALSE(watch_keys("/nonexistent-folder/keys.jsonl"));
+  ASSERT_TRUE(watch_keys(file));
+  (void)tr("de", "File");
+  (void)tr("", "File");  // English too, and once
+  (void)tr("ja", "Say \"hi\"\nnow\\");
+  (void)tr_context("pl", "Group", "selection");  // the context row, not its plain fallback
+  (void)count_label("cs", "pages", 3);           // a Czech form: the counted row
+  (void)count_label("de", "pages", 2);           // the general rule: the plain noun
+  ASSERT_TRUE(watch_keys({}));
+  (void)tr("de", "Asked after the watch stopped");
+  std::ifstream in(file);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  EXPECT_EQ(lines, (std::vector<std::string>{R"(["", "File"])", R"(["", "Say \"hi\"\u000anow\\"])",
+                                             R"(["selection", "Group"])", R"(["count", "pages"])", R"(["", "pages"])"}));
+  std::filesystem::remove(file);
 }
 
 TEST(CountLabel, CzechFormsAgreeWithIcuPluralRulesUpTo200) {
