@@ -139,8 +139,10 @@ void open_every_menu(Program& p, const std::string& code, const std::vector<menu
         // A busy machine may take a second rest; a submenu that still stays shut is left (its
         // entries are the command tables', in the template through the table labels).
         for (int attempt = 0; attempt < 2 && next == shown; ++attempt) {
-          p.result("ui.move", Json{{"x", double(er[0]) + 2}, {"y", y}});
-          p.result("ui.move", Json{{"x", double(er[0]) + double(er[2]) / 2}, {"y", y}});
+          // An entry may reach past the window's edge (the mirrored menus do).
+          const double x0 = std::max(0.0, double(er[0]));
+          p.result("ui.move", Json{{"x", x0 + 2}, {"y", y}});
+          p.result("ui.move", Json{{"x", std::max(x0 + 4, double(er[0]) + double(er[2]) / 2)}, {"y", y}});
           next = entries_after(p, shown);
         }
         shown = next;
@@ -178,6 +180,8 @@ bool shown_dialog(Program& p) {
 /// Everything the walk shows, in `code`.
 void walk(Program& p, const std::string& code) {
   ASSERT_TRUE(started(p));
+  // Room for the widest dialog (New Document), and no more: every frame is painted in software.
+  ASSERT_TRUE(p.resize(1000, 720));
   // The menus as the channel lists them, read into the tree the menu bar draws.
   const Json listed_menus = p.result("ui.menu.list");
   ASSERT_TRUE(listed_menus.is_array() && !listed_menus.empty()) << listed_menus.dump();
