@@ -173,7 +173,7 @@ TEST(CountLabel, CzechFormsNounFirstAndGeneralRule) {
   EXPECT_EQ(count_label("ru", "pages", 3), "Страницы: 3");
   EXPECT_EQ(count_label("uk", "pages", 3), "pages: 3");
   EXPECT_EQ(count_label("pl", "pages", 1), "pages: 1");
-  EXPECT_EQ(count_label("ka", "pages", 0), "pages: 0");
+  EXPECT_EQ(count_label("ka", "pages", 0), "გვერდები: 0");
   EXPECT_EQ(count_label("", "pages", 1), "1 pages");
   EXPECT_EQ(count_label("de", "pages", 2), "2 pages");
   EXPECT_EQ(count_label("cs", "pages", 18446744073709551615ULL), "18446744073709551615 stránek");
@@ -292,6 +292,8 @@ TEST(CatalogueText, HoldsEveryTranslationOfTheLanguage) {
   const std::string ja = catalogue_text("ja");
   for (std::string_view t : {"ファイル", "フレーム内に保持", "段抜き", "数:"}) EXPECT_NE(ja.find(t), std::string::npos) << t;
   EXPECT_NE(catalogue_text("cs").find("stránek"), std::string::npos);
+  // Arabic writes six counted forms; the fifth is in no other row, so none was cut off.
+  EXPECT_NE(catalogue_text("ar").find("تحذيرًا"), std::string::npos);
   EXPECT_EQ(catalogue_text(""), "");
   EXPECT_EQ(catalogue_text("pt-BR"), "");
 }
