@@ -206,6 +206,7 @@ void models_ui(ui::Context& ctx, std::string_view language) {
   if (ImGui::BeginTable("credits_models", 6, ImGuiTableFlags_RowBg)) {
     for (const std::string_view head :
          {TR_NOOP("Company"), TR_NOOP("Model"), TR_NOOP("Version"), TR_NOOP("Commits"),
+          // xgettext:no-c-format (a share in per cent, not a printf format)
           TR_NOOP("% of all commits"), TR_NOOP("Lines +/\u2212")}) {
       ImGui::TableNextColumn();
       text(ctx, tr(language, head), theme::Tokens::get(ctx).text_strong);

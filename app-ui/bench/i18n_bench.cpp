@@ -2,9 +2,10 @@
 // from the same catalogue, in the same process; and right-to-left layouts from the cache against
 // layouts made afresh.
 //
-// A frame looks 2,000 texts up. The catalogues in po/ hold only a few rows yet, so besides the
-// program's own tables (`BM_tr_program`) a catalogue of the full size is made from the template's
-// texts (every one translated, `BM_tr_full`), compiled for both sides.
+// A frame looks 2,000 texts up: through `tr` over the program's own tables (`BM_tr_program`) beside
+// dgettext on the .mo msgfmt compiles from the same po/ catalogue (`BM_dgettext_program`); and in a
+// catalogue of the full size made from the template's texts (every one translated, `BM_tr_full`),
+// compiled for both sides.
 #include <libintl.h>
 
 #include <clocale>
@@ -84,12 +85,44 @@ Full& full(const std::string& lang) {
 void BM_tr_program(benchmark::State& state, const char* lang) {
   const std::vector<std::string> keys = full(lang).keys;
   (void)i18n::tr(lang, "File");
+  std::size_t translated = 0;
   for (auto _ : state)
-    for (const std::string& k : keys) benchmark::DoNotOptimize(i18n::tr(lang, k));
+    for (const std::string& k : keys) {
+      const std::string_view t = i18n::tr(lang, k);
+      translated += t.data() != k.data();
+      benchmark::DoNotOptimize(t);
+    }
+  state.counters["translated"] = double(translated) / double(state.iterations());
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * keys.size()));
 }
 BENCHMARK_CAPTURE(BM_tr_program, de, "de");
 BENCHMARK_CAPTURE(BM_tr_program, ja, "ja");
+
+// The frame's texts through dgettext on the .mo msgfmt compiles from the program's own catalogue.
+void BM_dgettext_program(benchmark::State& state, const char* lang) {
+  const std::vector<std::string> keys = full(lang).keys;
+  const std::string domain = std::string("vt-po-") + lang;
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vt-i18n-bench-" + std::string(lang));
+  const std::filesystem::path mo = dir / "C.UTF-8" / "LC_MESSAGES" / (domain + ".mo");
+  const std::string cmd = "msgfmt -o '" + mo.string() + "' '" VT_PO_DIR "/" + lang + ".po'";
+  if (std::system(cmd.c_str()) != 0) {
+    state.SkipWithError("msgfmt failed");
+    return;
+  }
+  bindtextdomain(domain.c_str(), dir.c_str());
+  bind_textdomain_codeset(domain.c_str(), "UTF-8");
+  std::size_t translated = 0;
+  for (auto _ : state)
+    for (const std::string& k : keys) {
+      const char* t = dgettext(domain.c_str(), k.c_str());
+      translated += t != k.c_str();
+      benchmark::DoNotOptimize(t);
+    }
+  state.counters["translated"] = double(translated) / double(state.iterations());
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * keys.size()));
+}
+BENCHMARK_CAPTURE(BM_dgettext_program, de, "de");
+BENCHMARK_CAPTURE(BM_dgettext_program, ja, "ja");
 
 void BM_tr_full(benchmark::State& state, const char* lang) {
   Full& f = full(lang);

@@ -18,6 +18,7 @@
 #include "app-ui/rtl/rtl.h"
 #include "app-ui/theme/fonts.h"
 #include "app-ui/theme/tokens.h"
+#include "base/translatable.h"
 #include "ui/access.h"
 #include "ui/imgui_toolkit.h"
 #include "ui/interact.h"
@@ -197,11 +198,11 @@ void status_bar(VellumtroveApp& app, ui::Area& area, const PreflightCount& prefl
     // 4-7.
     zoom_menu(app, ctx, x, centre_y);
     x += 8.0f;
-    nav_button(app, ctx, x, centre_y, NavButton::first, "first", "First Spread");
+    nav_button(app, ctx, x, centre_y, NavButton::first, "first", TR_NOOP("First Spread"));
     nav_button(app, ctx, x, centre_y, NavButton::previous, "prev", "Previous Spread");
     page_box(app, ctx, x, centre_y);
     nav_button(app, ctx, x, centre_y, NavButton::next, "next", "Next Spread");
-    nav_button(app, ctx, x, centre_y, NavButton::last, "last", "Last Spread");
+    nav_button(app, ctx, x, centre_y, NavButton::last, "last", TR_NOOP("Last Spread"));
     // 8.
     x += 12.0f;
     {

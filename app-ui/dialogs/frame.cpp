@@ -48,52 +48,52 @@ struct Title {
   std::string_view english;
 };
 constexpr std::array k_titles = std::to_array<Title>({
-    {"cellOptions", "Cell Options"},
-    {"closeDocument", "Unsaved Changes"},
-    {"colorGroupOptions", "Color Group Options"},
-    {"colorPicker", "Color Picker"},
-    {"colorSettings", "Color Settings"},
-    {"colorTheme", "Color Theme"},
-    {"createGuides", "Create Guides"},
-    {"deleteCharacterStyle", "Delete Character Style"},
-    {"deletePages", "Warning"},
-    {"deleteParagraphStyle", "Delete Paragraph Style"},
-    {"documentSetup", "Document Setup"},
-    {"effects", "Effects"},
-    {"epubExport", "EPUB Export Options"},
-    {"fileInfo", "File Info"},
-    {"findChange", "Find/Change"},
-    {"findFont", "Find/Replace Font"},
-    {"fittingOptions", "Frame Fitting Options"},
-    {"footnoteOptions", "Footnote Options"},
-    {"frameSize", "Rectangle"},
-    {"goToPage", "Go to Page"},
-    {"hyphenation", "Hyphenation Settings"},
-    {"importOptions", "Import Options"},
-    {"insertPages", "Insert Pages"},
-    {"insertTable", "Create Table"},
-    {"insertXref", "New Cross-Reference"},
-    {"justification", "Justification"},
-    {"layerOptions", "Object Layer Options"},
-    {"layerSettings", "Layer Options"},
-    {"loadStyles", "Load Styles"},
-    {"marginsAndColumns", "Margins and Columns"},
-    {"menus", "Menu Customization"},
-    {"newDocument", "New Document"},
-    {"newWorkspace", "New Workspace"},
-    {"pagesPanelOptions", "Panel Options"},
-    {"paragraphRules", "Paragraph Rules"},
-    {"pdfExport", "Export PDF"},
-    {"pdfImport", "Place PDF"},
-    {"polygonSettings", "Polygon Settings"},
-    {"preferences", "Preferences"},
-    {"print", "Print"},
-    {"qrCode", "Generate QR Code"},
-    {"ruby", "Ruby"},
-    {"swatchOptions", "Swatch Options"},
-    {"textFrameOptions", "Text Frame Options"},
-    {"updateLink", "Update Link"},
-    {"userDictionary", "User Dictionary"},
+    {"cellOptions", TR_NOOP("Cell Options")},
+    {"closeDocument", TR_NOOP("Unsaved Changes")},
+    {"colorGroupOptions", TR_NOOP("Color Group Options")},
+    {"colorPicker", TR_NOOP("Color Picker")},
+    {"colorSettings", TR_NOOP("Color Settings")},
+    {"colorTheme", TR_NOOP("Color Theme")},
+    {"createGuides", TR_NOOP("Create Guides")},
+    {"deleteCharacterStyle", TR_NOOP("Delete Character Style")},
+    {"deletePages", TR_NOOP("Warning")},
+    {"deleteParagraphStyle", TR_NOOP("Delete Paragraph Style")},
+    {"documentSetup", TR_NOOP("Document Setup")},
+    {"effects", TR_NOOP("Effects")},
+    {"epubExport", TR_NOOP("EPUB Export Options")},
+    {"fileInfo", TR_NOOP("File Info")},
+    {"findChange", TR_NOOP("Find/Change")},
+    {"findFont", TR_NOOP("Find/Replace Font")},
+    {"fittingOptions", TR_NOOP("Frame Fitting Options")},
+    {"footnoteOptions", TR_NOOP("Footnote Options")},
+    {"frameSize", TR_NOOP("Rectangle")},
+    {"goToPage", TR_NOOP("Go to Page")},
+    {"hyphenation", TR_NOOP("Hyphenation Settings")},
+    {"importOptions", TR_NOOP("Import Options")},
+    {"insertPages", TR_NOOP("Insert Pages")},
+    {"insertTable", TR_NOOP("Create Table")},
+    {"insertXref", TR_NOOP("New Cross-Reference")},
+    {"justification", TR_NOOP("Justification")},
+    {"layerOptions", TR_NOOP("Object Layer Options")},
+    {"layerSettings", TR_NOOP("Layer Options")},
+    {"loadStyles", TR_NOOP("Load Styles")},
+    {"marginsAndColumns", TR_NOOP("Margins and Columns")},
+    {"menus", TR_NOOP("Menu Customization")},
+    {"newDocument", TR_NOOP("New Document")},
+    {"newWorkspace", TR_NOOP("New Workspace")},
+    {"pagesPanelOptions", TR_NOOP("Panel Options")},
+    {"paragraphRules", TR_NOOP("Paragraph Rules")},
+    {"pdfExport", TR_NOOP("Export PDF")},
+    {"pdfImport", TR_NOOP("Place PDF")},
+    {"polygonSettings", TR_NOOP("Polygon Settings")},
+    {"preferences", TR_NOOP("Preferences")},
+    {"print", TR_NOOP("Print")},
+    {"qrCode", TR_NOOP("Generate QR Code")},
+    {"ruby", TR_NOOP("Ruby")},
+    {"swatchOptions", TR_NOOP("Swatch Options")},
+    {"textFrameOptions", TR_NOOP("Text Frame Options")},
+    {"updateLink", TR_NOOP("Update Link")},
+    {"userDictionary", TR_NOOP("User Dictionary")},
 });
 
 constexpr std::string_view k_ellipsis = "\u2026";
@@ -318,9 +318,9 @@ std::string title(const VellumtroveApp& app, const Dialog& d) {
   const std::string_view id = d.id;
   if (id == "alert") return app.tr(d.s("title"));
   if (id == "characterStyleOptions")
-    return app.tr(d.b("new") ? "New Character Style" : "Character Style Options");
+    return app.tr(d.b("new") ? TR_NOOP("New Character Style") : TR_NOOP("Character Style Options"));
   if (id == "paragraphStyleOptions")
-    return app.tr(d.b("new") ? "New Paragraph Style" : "Paragraph Style Options");
+    return app.tr(d.b("new") ? TR_NOOP("New Paragraph Style") : TR_NOOP("Paragraph Style Options"));
   if (id == "numberingSection")
     return d.b("newSection") ? app.tr("New Section") : strip_ellipses(app.tr("Numbering & Section Options\u2026"));
   if (id == "paragraphLocal") {
@@ -334,7 +334,8 @@ std::string title(const VellumtroveApp& app, const Dialog& d) {
   }
   if (id.starts_with("cmd:")) {
     const engine::CommandSpec* spec = app.session.registry().find(id.substr(4));
-    return spec ? app.tr(strip_ellipses(std::string(spec->label))) : app.tr("Dialog");
+    // Translated whole, as the menu shows it, then without its ellipsis.
+    return spec ? strip_ellipses(app.tr(spec->label)) : app.tr("Dialog");
   }
   for (const Title& t : k_titles)
     if (t.id == id) return app.tr(t.english);

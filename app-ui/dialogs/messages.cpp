@@ -10,6 +10,7 @@
 #include "app-ui/theme/fonts.h"
 #include "app-ui/theme/tokens.h"
 #include "base/json.h"
+#include "base/translatable.h"
 
 namespace vt::app_ui::dialogs {
 namespace {
@@ -55,8 +56,8 @@ void delete_pages(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea are
   const Json* pages = d.field("pages");
   const bool several = pages && pages->is_array() && pages->size() > 1;
   rtl::label(text_area(app, ctx, area),
-             app.tr(several ? "The affected pages contain objects. Delete the pages anyway?"
-                            : "The affected page contains objects. Delete the page anyway?"));
+             app.tr(several ? TR_NOOP("The affected pages contain objects. Delete the pages anyway?")
+                            : TR_NOOP("The affected page contains objects. Delete the page anyway?")));
   ImGui::Dummy({0.0f, k_check_gap});
   widgets::check(ctx, d, "dontShowAgain", app.tr("Don't show again"));
 }

@@ -169,7 +169,7 @@ void step_and_repeat_dialog(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
   (void)widgets::check(ctx, d, "preview", app.tr("Preview"));
 
   keep_preview(app, d, d.b("preview"), step_and_repeat_params(app, d),
-               {.command = "edit.stepAndRepeat", .label = "Step and Repeat"});
+               {.command = "edit.stepAndRepeat", .label = TR_NOOP("Step and Repeat")});
 
   status_line(app, ctx, d);
 }

@@ -36,14 +36,23 @@ endif()
 # The table labels for the catalogue template, and the catalogue checks (po/check) as tests.
 add_executable(vt_ui_labels i18n/labels_dump.cpp)
 target_link_libraries(vt_ui_labels PRIVATE vt_app_ui vt_engine_families vt_images vt_po_reader)
+# The faces the interface bakes for each language, for the glyph check.
+add_executable(vt_ui_fonts i18n/fonts_dump.cpp)
+target_link_libraries(vt_ui_fonts PRIVATE vt_app_ui fmt::fmt)
 if(VT_TESTS)
   set(vt_po_check ${PROJECT_SOURCE_DIR}/po/check)
   add_test(NAME app-ui.po.TemplateIsCurrent COMMAND ${vt_po_check} pot $<TARGET_FILE:vt_ui_labels>)
   add_test(NAME app-ui.po.MsgfmtCheck COMMAND ${vt_po_check} msgfmt)
   add_test(NAME app-ui.po.Pofilter COMMAND ${vt_po_check} pofilter)
-  add_test(NAME app-ui.po.ChecksCatchTheirFaults COMMAND ${vt_po_check} selftest $<TARGET_FILE:vt_ui_labels>)
+  add_test(NAME app-ui.po.ChecksCatchTheirFaults COMMAND ${vt_po_check} selftest $<TARGET_FILE:vt_ui_labels>
+           $<TARGET_FILE:vt_ui_fonts>)
+  add_test(NAME app-ui.po.complete COMMAND ${vt_po_check} complete)
+  add_test(NAME app-ui.po.placeholders COMMAND ${vt_po_check} placeholders)
+  add_test(NAME app-ui.po.glyphs COMMAND ${vt_po_check} glyphs $<TARGET_FILE:vt_ui_fonts>)
+  add_test(NAME app-ui.po.terms COMMAND ${vt_po_check} terms)
   set_tests_properties(app-ui.po.TemplateIsCurrent app-ui.po.MsgfmtCheck app-ui.po.Pofilter
-                       app-ui.po.ChecksCatchTheirFaults PROPERTIES SKIP_RETURN_CODE 77)
+                       app-ui.po.ChecksCatchTheirFaults app-ui.po.complete app-ui.po.placeholders
+                       app-ui.po.glyphs app-ui.po.terms PROPERTIES SKIP_RETURN_CODE 77)
 endif()
 
 # 2,000 look-ups a frame beside glibc's dgettext, and right-to-left layouts cached and afresh.

@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <fmt/format.h>
@@ -86,7 +91,66 @@ const Index* index_of(std::string_view code) noexcept {
 
 }  // namespace tables
 
-std::string_view tr(std::string_view code, std::string_view english) noexcept {
+namespace {
+
+// [SECTION] The key watch
+
+class KeyWatch {
+ public:
+  explicit KeyWatch(std::FILE* out) : out_(out) {}
+  void note(std::string_view context, std::string_view english) noexcept {
+    try {
+      std::string line = "[";
+      quote(context, line);
+      line += ", ";
+      quote(english, line);
+      line += "]\n";
+      const std::lock_guard<std::mutex> held(lock_);
+      if (!seen_.insert(line).second) return;
+      // Written at once, so a run that ends abruptly still leaves what it saw.
+      std::fputs(line.c_str(), out_);
+      std::fflush(out_);
+    } catch (...) {
+      // Out of memory: the watch misses a text, the interface goes on.
+    }
+  }
+
+ private:
+  static void quote(std::string_view text, std::string& out) {
+    out += '"';
+    for (const char c : base::utf8::sanitize(text)) {
+      if (c == '"' || c == '\\') {
+        out += '\\';
+        out += c;
+      } else if (static_cast<unsigned char>(c) < 0x20) {
+        out += fmt::format("\\u{:04x}", static_cast<unsigned>(c));
+      } else {
+        out += c;
+      }
+    }
+    out += '"';
+  }
+
+  std::FILE* out_;
+  std::mutex lock_;
+  std::unordered_set<std::string> seen_;
+};
+
+KeyWatch* open_watch(const char* path) {
+  if (!path || !*path) return nullptr;
+  std::FILE* out = std::fopen(path, "ae");
+  // Kept for the whole run: texts are noted until the process ends.
+  return out ? new KeyWatch(out) : nullptr;
+}
+
+std::atomic<KeyWatch*> g_watch{open_watch(std::getenv("VELLUMTROVE_KEY_WATCH"))};
+
+void note(std::string_view context, std::string_view english) noexcept {
+  if (KeyWatch* watch = g_watch.load(std::memory_order_acquire)) [[unlikely]]
+    watch->note(context, english);
+}
+
+std::string_view find(std::string_view code, std::string_view english) noexcept {
   if (code.empty()) return english;
   const tables::Index* index = tables::index_of(code);
   if (!index) return english;
@@ -94,10 +158,31 @@ std::string_view tr(std::string_view code, std::string_view english) noexcept {
   return found ? *found : english;
 }
 
+}  // namespace
+
+bool watch_keys(const std::filesystem::path& path) {
+  // A watch replaced may still be in use on another thread: each is kept until the process ends.
+  static std::mutex lock;
+  static std::vector<std::unique_ptr<KeyWatch>> kept;
+  KeyWatch* watch = path.empty() ? nullptr : open_watch(path.c_str());
+  if (!path.empty() && !watch) return false;
+  const std::lock_guard<std::mutex> held(lock);
+  if (watch) kept.emplace_back(watch);
+  g_watch.store(watch, std::memory_order_release);
+  return true;
+}
+
+std::string_view tr(std::string_view code, std::string_view english) noexcept {
+  note({}, english);
+  return find(code, english);
+}
+
 std::string_view tr_context(std::string_view code, std::string_view english, std::string_view context) noexcept {
+  // The context row is the text asked for; the plain row is only its fallback.
+  note(context, english);
   if (const tables::Index* index = code.empty() ? nullptr : tables::index_of(code))
     if (const std::string_view* found = index->find(context, english)) return *found;
-  return tr(code, english);
+  return find(code, english);
 }
 
 bool category_first(std::string_view code) noexcept {
@@ -111,7 +196,10 @@ std::string count_label(std::string_view code, std::string_view noun, std::uint6
       if (const tables::PluralRow* row = index->plural(noun)) {
         // Exactly as the Czech table is written: one, two to four, and every other count (0 too).
         const std::size_t form = count == 1 ? 0 : (count >= 2 && count <= 4) ? 1 : 2;
-        if (tables::usable(row->forms[form])) return fmt::format("{} {}", count, row->forms[form]);
+        if (tables::usable(row->forms[form])) {
+          note("count", noun);
+          return fmt::format("{} {}", count, row->forms[form]);
+        }
       }
   }
   return fmt::format("{} {}", count, tr(code, noun));

@@ -12,6 +12,7 @@
 // built-in names go through `style_name` and `workspace_name`.
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -68,5 +69,13 @@ struct PickerLanguage {
 /// Whether the interface offers CJK typography: the setting when on or off, else (automatic)
 /// whether the interface language is a CJK one.
 [[nodiscard]] bool cjk_features(std::optional<bool> setting, std::string_view language) noexcept;
+
+/// The tests' watch of the texts asked for: from now on each distinct text `tr`, `tr_context` and
+/// `count_label` are asked for is appended to `path` once, a line of JSON ["context", "text"] (the
+/// context empty for `tr`), for a comparison with the template. The program starts it when the
+/// environment variable VELLUMTROVE_KEY_WATCH names such a file; the empty path stops it. False
+/// when the file cannot be opened; the watch then stays as it was. Off, it costs a look-up one load
+/// and a branch.
+bool watch_keys(const std::filesystem::path& path);
 
 }  // namespace vt::app_ui::i18n

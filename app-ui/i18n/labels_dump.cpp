@@ -1,6 +1,7 @@
 // Writes the interface's table labels as a catalogue template on standard output, for po/check to
-// merge with what xgettext finds in the sources: the interface commands' labels, the tools'
-// names, the themes' names, and the nouns that take counted forms.
+// merge with what xgettext finds in the sources: the interface and engine commands' labels and
+// their forms' field names, the menus' titles, submenus and entry labels, the panels' titles, the page-size presets, the
+// rendering intents, the tools' names, the themes' names, and the nouns that take counted forms.
 
 #include <cstdio>
 #include <map>
@@ -8,9 +9,15 @@
 #include <string>
 #include <string_view>
 
+#include "app-ui/dialogs/command_form.h"
 #include "app-ui/i18n/po_reader.h"
+#include "app-ui/menus/tables.h"
 #include "app-ui/menus/ui_commands.h"
+#include "app-ui/panel_docking/registry.h"
 #include "app-ui/theme/tokens.h"
+#include "color/cms_types.h"
+#include "doc/new_document.h"
+#include "engine/families.h"
 #include "engine/tool_catalog.h"
 
 using vt::app_ui::i18n::po_quoted;
@@ -24,6 +31,38 @@ int main() {
     for (const auto& tool : group) labels[std::string(tool.label)].insert("tool catalogue");
   for (const auto b : vt::app_ui::theme::k_brightnesses)
     labels[std::string(vt::app_ui::theme::label(b))].insert("brightness themes");
+  for (const auto intent : {vt::cms::Intent::perceptual, vt::cms::Intent::relative_colorimetric,
+                            vt::cms::Intent::saturation, vt::cms::Intent::absolute_colorimetric})
+    labels[std::string(vt::color::label(intent))].insert("rendering intents");
+  for (const auto& preset : vt::doc::presets()) labels[std::string(preset.name)].insert("page-size presets");
+  // The engine commands the menus hold, whose entries open their form when they have no dialog of
+  // their own.
+  std::set<std::string_view> in_menus;
+  for (const auto& menu : vt::app_ui::menus::tables::all())
+    for (std::string_view line : menu.lines)
+      if (line.starts_with("cmd:")) in_menus.insert(line.substr(4, line.find('|') == std::string_view::npos ? line.npos : line.find('|') - 4));
+  for (const auto& spec : vt::engine::command_specs()) {
+    if (!spec.label.empty()) labels[std::string(spec.label)].insert("engine command table");
+    if (!in_menus.contains(spec.id)) continue;
+    // The form names its parameters and the words of their closed lists.
+    for (const auto& field : vt::app_ui::dialogs::command_fields(spec.params)) {
+      labels[vt::app_ui::dialogs::humanize(field.name)].insert("command forms");
+      for (const std::string& choice : field.choices) labels[vt::app_ui::dialogs::humanize(choice)].insert("command forms");
+    }
+  }
+  for (const auto& panel : vt::app_ui::panel_docking::registry()) labels[std::string(panel.title)].insert("panels");
+  labels[std::string(vt::app_ui::panel_docking::k_float_only.title)].insert("panels");
+  // A menu line is "-", "<", ">Submenu title", "ui:id" or "cmd:id", the latter two optionally
+  // "|label|{params}".
+  for (const auto& menu : vt::app_ui::menus::tables::all()) {
+    labels[std::string(menu.title)].insert("menus");
+    for (const std::string_view line : menu.lines) {
+      if (line.starts_with('>')) labels[std::string(line.substr(1))].insert("menus");
+      const std::size_t first = line.find('|');
+      const std::size_t second = first == std::string_view::npos ? first : line.find('|', first + 1);
+      if (second != std::string_view::npos) labels[std::string(line.substr(first + 1, second - first - 1))].insert("menus");
+    }
+  }
 
   std::printf("msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n");
   for (const auto& [label, sources] : labels) {

@@ -2,7 +2,7 @@
 //   vt_po_compile OUTPUT.cpp CATALOGUE.po...
 // A catalogue's language code is its file name in lower case with "_" as "-" (pt_BR.po is
 // "pt-br"). Fuzzy entries are left out, as msgfmt leaves them out; a plural entry gives a noun's
-// counted forms (at most three).
+// counted forms (the reader allows at most six).
 
 #include <cstdio>
 #include <filesystem>
@@ -76,12 +76,9 @@ int main(int argc, char** argv) {
     for (const i18n::PoEntry& e : cat->entries) {
       if (e.has_flag("fuzzy")) continue;
       if (e.plural_id) {
-        if (e.strs.size() > 3) {
-          std::cerr << path.string() << ":" << e.line << ": more than three counted forms\n";
-          return 1;
-        }
         std::string forms;
-        for (std::size_t i = 0; i < 3; ++i) forms += (i ? ", " : "") + literal(i < e.strs.size() ? e.strs[i] : "");
+        for (std::size_t i = 0; i < i18n::k_max_plural_forms; ++i)
+          forms += (i ? ", " : "") + literal(i < e.strs.size() ? e.strs[i] : "");
         plurals += fmt::format("    {{{}, {{{}}}}},\n", literal(e.id), forms);
       } else if (e.context) {
         context += fmt::format("    {{{}, {}, {}}},\n", literal(*e.context), literal(e.id), literal(e.strs.front()));

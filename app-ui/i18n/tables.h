@@ -8,6 +8,8 @@
 #include <span>
 #include <string_view>
 
+#include "app-ui/i18n/po_reader.h"
+
 namespace vt::app_ui::i18n::tables {
 
 struct Row {
@@ -19,10 +21,11 @@ struct ContextRow {
   std::string_view english;
   std::string_view translation;
 };
-/// A noun with its counted forms (Czech: one, two to four, other counts).
+/// A noun with its counted forms in the catalogue's order (Czech: one, two to four, other counts);
+/// as many as a catalogue may have (Arabic has six), the rest empty.
 struct PluralRow {
   std::string_view english;
-  std::array<std::string_view, 3> forms;
+  std::array<std::string_view, k_max_plural_forms> forms;
 };
 struct Catalogue {
   std::string_view code;

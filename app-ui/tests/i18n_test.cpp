@@ -1,9 +1,11 @@
 // The translation look-ups against the catalogues in po/, the Czech forms against ICU's plural
 // rules, and the picker's autonyms against ICU's display names.
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <unicode/locid.h>
@@ -171,10 +173,31 @@ TEST(CountLabel, CzechFormsNounFirstAndGeneralRule) {
   EXPECT_EQ(count_label("ru", "pages", 3), "Страницы: 3");
   EXPECT_EQ(count_label("uk", "pages", 3), "pages: 3");
   EXPECT_EQ(count_label("pl", "pages", 1), "pages: 1");
-  EXPECT_EQ(count_label("ka", "pages", 0), "pages: 0");
+  EXPECT_EQ(count_label("ka", "pages", 0), "გვერდები: 0");
   EXPECT_EQ(count_label("", "pages", 1), "1 pages");
   EXPECT_EQ(count_label("de", "pages", 2), "2 pages");
   EXPECT_EQ(count_label("cs", "pages", 18446744073709551615ULL), "18446744073709551615 stránek");
+}
+
+TEST(KeyWatch, EachTextAskedForIsWrittenOnceWithItsContextUntilStopped) {
+  const std::filesystem::path file = std::filesystem::path(::testing::TempDir()) / "vt-key-watch.jsonl";
+  std::filesystem::remove(file);
+  EXPECT_FALSE(watch_keys("/nonexistent-folder/keys.jsonl"));
+  ASSERT_TRUE(watch_keys(file));
+  (void)tr("de", "File");
+  (void)tr("", "File");  // English too, and once
+  (void)tr("ja", "Say \"hi\"\nnow\\");
+  (void)tr_context("pl", "Group", "selection");  // the context row, not its plain fallback
+  (void)count_label("cs", "pages", 3);           // a Czech form: the counted row
+  (void)count_label("de", "pages", 2);           // the general rule: the plain noun
+  ASSERT_TRUE(watch_keys({}));
+  (void)tr("de", "Asked after the watch stopped");
+  std::ifstream in(file);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  EXPECT_EQ(lines, (std::vector<std::string>{R"(["", "File"])", R"(["", "Say \"hi\"\u000anow\\"])",
+                                             R"(["selection", "Group"])", R"(["count", "pages"])", R"(["", "pages"])"}));
+  std::filesystem::remove(file);
 }
 
 TEST(CountLabel, CzechFormsAgreeWithIcuPluralRulesUpTo200) {
@@ -269,6 +292,8 @@ TEST(CatalogueText, HoldsEveryTranslationOfTheLanguage) {
   const std::string ja = catalogue_text("ja");
   for (std::string_view t : {"ファイル", "フレーム内に保持", "段抜き", "数:"}) EXPECT_NE(ja.find(t), std::string::npos) << t;
   EXPECT_NE(catalogue_text("cs").find("stránek"), std::string::npos);
+  // Arabic writes six counted forms; the fifth is in no other row, so none was cut off.
+  EXPECT_NE(catalogue_text("ar").find("تحذيرًا"), std::string::npos);
   EXPECT_EQ(catalogue_text(""), "");
   EXPECT_EQ(catalogue_text("pt-BR"), "");
 }

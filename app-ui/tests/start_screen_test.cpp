@@ -24,6 +24,7 @@
 #include "app-ui/chrome/app_bar.h"
 #include "app-ui/chrome/recent_checks.h"
 #include "app-ui/chrome/start_screen.h"
+#include "app-ui/i18n/i18n.h"
 #include "app-ui/tests/chrome_kit.h"
 #include "format/package.h"
 #include "shell/tests/temp_env.h"
@@ -453,7 +454,13 @@ TEST(StartScreen, WithoutRecentFilesThereIsNoHeadingAndRightToLeftTheColumnHugsT
   const ui::Rect canvas = *ltr.app().canvas_rect;
   EXPECT_NEAR(letter.rect.min.x - canvas.min.x, 48.0f, 1.0f) << "left-aligned 48 points in";
   EXPECT_GT(mirrored.rect.min.x, letter.rect.min.x + 200.0f) << "right to left, the first card is on the right";
-  EXPECT_EQ(rtl.card("New file")->rect.max.x > ltr.card("New file")->rect.max.x + 200.0f, true);
+  // The button shows its Arabic label, trimmed of the padding the English text carries.
+  std::string_view new_file = i18n::tr("ar", "  New file  ");
+  new_file = new_file.substr(new_file.find_first_not_of(' '));
+  new_file = new_file.substr(0, new_file.find_last_not_of(' ') + 1);
+  const std::optional<ShownCard> mirrored_button = rtl.card(new_file);
+  ASSERT_TRUE(mirrored_button) << new_file;
+  EXPECT_GT(mirrored_button->rect.max.x, ltr.card("New file")->rect.max.x + 200.0f);
 }
 
 }  // namespace

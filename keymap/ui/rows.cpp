@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "base/translatable.h"
 #include "keymap/text.h"
 #include "plait_i18n/fmt.h"
 
@@ -94,7 +95,7 @@ std::optional<std::size_t> Built::position(const CommandRef& command) const {
 }
 
 std::string panel_label(const Text& text, std::string_view scope) {
-  return ui(text, "{panel} Panel", {{"panel", text.segment(scope)}});
+  return ui(text, TR_NOOP("{panel} Panel"), {{"panel", text.segment(scope)}});
 }
 
 std::vector<AreaEntry> areas(const Keymap& keymap, const Options& options, const Text& text) {
@@ -108,7 +109,7 @@ std::vector<AreaEntry> areas(const Keymap& keymap, const Options& options, const
     if (p != nullptr && std::find(menus.begin(), menus.end(), p->front()) == menus.end()) menus.push_back(p->front());
   }
   for (std::string& m : menus) {
-    std::string label = ui(text, "{menu} Menu", {{"menu", text.segment(m)}});
+    std::string label = ui(text, TR_NOOP("{menu} Menu"), {{"menu", text.segment(m)}});
     out.push_back({AreaId::menu(std::move(m)), std::move(label)});
   }
   if (std::any_of(shown.begin(), shown.end(), [](const Bindable* e) { return is_tool(*e); }))
@@ -272,7 +273,7 @@ Built build(const Keymap& keymap, const Options& options, const Text& text, cons
       const Scope& scope = b.scope ? *b.scope : e.scope;
       std::string shown = scope == e.scope
                               ? chord
-                              : visual_around(text, ui(text, "{chord} ({scope})", {{"chord", chord}, {"scope", text.segment(scope.name())}}),
+                              : visual_around(text, ui(text, TR_NOOP("{chord} ({scope})"), {{"chord", chord}, {"scope", text.segment(scope.name())}}),
                                               chord);
       const bool added = std::find(defaults.begin(), defaults.end(), b) == defaults.end();
       row.chips.push_back({std::move(shown), b, added});

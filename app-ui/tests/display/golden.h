@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -36,6 +37,20 @@ inline std::optional<double> golden_difference(const ui::Image& picture, const s
         break;
       }
   return double(differing) / (double(picture.width) * picture.height);
+}
+
+/// The pixels [x0, x1) × [y0, y1) of a screenshot, the box clipped to it.
+inline ui::Image cut_out(const images::codec::Image& shot, int x0, int y0, int x1, int y1) {
+  x0 = std::max(0, x0);
+  y0 = std::max(0, y0);
+  x1 = std::min(int(shot.width), x1);
+  y1 = std::min(int(shot.height), y1);
+  ui::Image out{std::uint32_t(std::max(0, x1 - x0)), std::uint32_t(std::max(0, y1 - y0)), {}};
+  for (int y = y0; y < y0 + int(out.height); ++y) {
+    const auto* row = &shot.data[(std::size_t(y) * shot.width + std::size_t(x0)) * 4];
+    out.rgba.insert(out.rgba.end(), row, row + std::size_t(out.width) * 4);
+  }
+  return out;
 }
 
 inline void expect_golden(const ui::Image& picture, const std::filesystem::path& golden, int channel_tolerance,

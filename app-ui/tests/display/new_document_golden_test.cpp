@@ -69,15 +69,8 @@ ui::Image dialog_picture(const Look& look, bool moved) {
   if (!shot) return {};
   // The rectangle is in points, the screenshot in pixels.
   const auto edge = [&](const Json& v) { return int(std::lround(double(v) * zoom)); };
-  const int x0 = std::max(0, edge(shown[0])), y0 = std::max(0, edge(shown[1]));
-  const int x1 = std::min(int(shot->width), edge(double(shown[0]) + double(shown[2])));
-  const int y1 = std::min(int(shot->height), edge(double(shown[1]) + double(shown[3])));
-  ui::Image out{std::uint32_t(std::max(0, x1 - x0)), std::uint32_t(std::max(0, y1 - y0)), {}};
-  for (int y = y0; y < y0 + int(out.height); ++y) {
-    const auto* row = &shot->data[(std::size_t(y) * shot->width + std::size_t(x0)) * 4];
-    out.rgba.insert(out.rgba.end(), row, row + std::size_t(out.width) * 4);
-  }
-  return out;
+  return testing::cut_out(*shot, edge(shown[0]), edge(shown[1]), edge(double(shown[0]) + double(shown[2])),
+                          edge(double(shown[1]) + double(shown[3])));
 }
 
 class NewDocumentGolden : public ::testing::TestWithParam<Look> {};

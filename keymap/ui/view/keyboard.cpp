@@ -6,6 +6,7 @@
 #include <cmath>
 #include <set>
 
+#include "base/translatable.h"
 #include "keymap/ui/view/draw.h"
 #include "keymap/ui/view/paint.h"
 #include "plait_i18n/fmt.h"
@@ -99,12 +100,12 @@ std::string cap_name(Key k, bool mac) {
 
 std::string_view mod_word(Modifier m, bool mac) noexcept {
   switch (m) {
-    case Modifier::Command: return mac ? "Command" : "Ctrl";
-    case Modifier::Control: return mac ? "Control" : "Ctrl";
-    case Modifier::Alt: return mac ? "Option" : "Alt";
-    case Modifier::Shift: return "Shift";
+    case Modifier::Command: return mac ? TR_NOOP("Command") : TR_NOOP("Ctrl");
+    case Modifier::Control: return mac ? TR_NOOP("Control") : TR_NOOP("Ctrl");
+    case Modifier::Alt: return mac ? TR_NOOP("Option") : TR_NOOP("Alt");
+    case Modifier::Shift: return TR_NOOP("Shift");
   }
-  return "Shift";
+  return TR_NOOP("Shift");
 }
 
 std::string_view mod_symbol(Modifier m) noexcept {
@@ -323,7 +324,7 @@ void Draw::keyboard_pane(vui::Rect rect) const {
   // 2. The header row, wrapping.
   {
     Flow row{*this, {{rect.min.x, 0.0f}, rect.max}};
-    row.text(vis(ui(mac ? "Keyboard: US (macOS)" : "Keyboard: US")), weak_color());
+    row.text(vis(ui(mac ? TR_NOOP("Keyboard: US (macOS)") : TR_NOOP("Keyboard: US"))), weak_color());
     row.x += 8.0f;
     const std::vector<Modifier> mods = mac ? std::vector<Modifier>{Modifier::Command, Modifier::Control, Modifier::Alt, Modifier::Shift}
                                            : std::vector<Modifier>{Modifier::Command, Modifier::Alt, Modifier::Shift};
@@ -343,10 +344,10 @@ void Draw::keyboard_pane(vui::Rect rect) const {
       tagged("shortcuts.mod." + name, r, text);
     }
     row.x += 12.0f - ImGui::GetStyle().ItemSpacing.x;
-    const std::pair<const char*, vui::Premul> legend[] = {{"Application", style.selection_c},
-                                                          {"Panel or context", style.warning_b},
-                                                          {"Both", style.error},
-                                                          {"Modifier on", style.active_fill}};
+    const std::pair<const char*, vui::Premul> legend[] = {{TR_NOOP("Application"), style.selection_c},
+                                                          {TR_NOOP("Panel or context"), style.warning_b},
+                                                          {TR_NOOP("Both"), style.error},
+                                                          {TR_NOOP("Modifier on"), style.active_fill}};
     for (const auto& [label, color] : legend) {
       const vui::Rect s = row.place(12.0f);
       const float top = s.min.y + (s.height() - 12.0f) / 2.0f;
@@ -431,7 +432,8 @@ void Draw::cap(vui::Rect rect, const keyboard::Cap& c, Mods eff, const KeyIndex&
     case CapKind::CapsLock:
     case CapKind::System:
       fill = scaled(style.inactive_fill, 0.7f);
-      main = c.kind == CapKind::CapsLock ? ui("Caps Lock") : ui(platform == Platform::Windows ? "Win" : "Super");
+      main = c.kind == CapKind::CapsLock ? ui("Caps Lock")
+                                         : ui(platform == Platform::Windows ? TR_NOOP("Win") : TR_NOOP("Super"));
       break;
     case CapKind::Gap: return;
   }
@@ -468,7 +470,8 @@ void Draw::cap(vui::Rect rect, const keyboard::Cap& c, Mods eff, const KeyIndex&
   const std::string chord = eff.any() ? trigger_text(env.text, keyboard::chord_of(eff, k, platform), platform) : key_name(k);
   std::string joined_labels;
   for (const std::string& l : labels) joined_labels += (joined_labels.empty() ? "" : ", ") + l;
-  const char* classes[] = {"Not assigned", "Application", "Panel or context", "Both"};
+  const char* classes[] = {TR_NOOP("Not assigned"), TR_NOOP("Application"), TR_NOOP("Panel or context"),
+                           TR_NOOP("Both")};
   const std::string spoken = labels.empty() ? chord : chord + ": " + joined_labels;
   vui::access::publish(ctx, vui::access::Node{.id = cap_id,
                                               .role = vui::access::Role::button,

@@ -8,6 +8,7 @@
 
 #include <map>
 
+#include "app-ui/i18n/i18n.h"
 #include "app-ui/panels/properties/align.h"
 #include "app-ui/panels/properties/host.h"
 #include "app-ui/panels/properties/object_panels/align.h"
@@ -188,9 +189,11 @@ TEST_F(Objects, RightToLeftMirrorsTheRowsButNotTheMeaningOfTheButtons) {
   EXPECT_LT(x_of("Arrange"), x_of("Group"));
   k.app.state.language = "ar";
   k.step(2);
-  EXPECT_GT(x_of("Align left edges"), x_of("Align bottom edges"));
-  EXPECT_GT(x_of("Arrange"), x_of("Group"));
-  EXPECT_EQ(clicked({"Align left edges"}).params, (Json{{"edge", "left"}})) << "left stays left";
+  // The widgets now go by their Arabic names.
+  const auto ar = [](std::string_view english) { return i18n::tr("ar", english); };
+  EXPECT_GT(x_of(ar("Align left edges")), x_of(ar("Align bottom edges")));
+  EXPECT_GT(x_of(ar("Arrange")), x_of(ar("Group")));
+  EXPECT_EQ(clicked({ar("Align left edges")}).params, (Json{{"edge", "left"}})) << "left stays left";
 }
 
 TEST_F(Objects, AlignRowSendsTheValueInForceAndDropsTheKeyBeforeAligningToThePage) {
