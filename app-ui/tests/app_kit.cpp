@@ -93,6 +93,9 @@ AppFixture::AppFixture(const engine::Registry& commands, engine::Seams engine_se
   seams.now_ms = [n = now] { return *n; };
   if (adjust) adjust(seams);
   app = std::make_unique<VellumtroveApp>(commands, std::move(engine_seams), std::move(services), std::move(seams));
+  // The state's default language is German, whose catalogue is complete: the tests read the
+  // English texts unless they pick a language.
+  app->state.language = "";
 }
 
 std::future<base::json::Value> AppFixture::control(std::string method, base::json::Value params,

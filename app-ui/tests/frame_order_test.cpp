@@ -102,6 +102,7 @@ TEST(FrameOrder, FontsAreRetriedUntilCompleteAndReinstalledForANewLanguage) {
     };
     s.system_fonts_ready = [&] { return system_ready; };
   });
+  f.app->state.language = "de";
   f.frame();
   EXPECT_EQ(f.tk.scheduler().shortest_delay(), std::chrono::milliseconds(0));
   f.tk.scheduler().reset_counts();

@@ -139,6 +139,7 @@ TEST(StatusLine, ErrorIsTheTranslatedContextAColonAndTheText) {
       return language == "de" && english == "Color Settings" ? std::string("Farbeinstellungen") : std::string(english);
     };
   });
+  f.app->state.language = "de";
   f.app->status("earlier");
   f.app->status_error("Color Settings", std::string("boom"));
   EXPECT_EQ(f.app->state.status, "Farbeinstellungen: boom");

@@ -52,7 +52,7 @@ TEST(Translate, TellingRowsAndLookUpOrder) {
       {"en", "File", "File"},
       {"", "File", "File"},
       {"de-AT", "File", "File"},
-      {"it", "Keep In Frame", "Keep In Frame"},
+      {"it", "Keep In Frame", "Mantieni nella cornice"},  // Italian's own row
       {"es", "File", "File"},
       {"de", "No Such Text", "No Such Text"},
       {"de", "file", "file"},
@@ -135,10 +135,10 @@ TEST(Translate, ContextRows) {
       {"ja", "Number:", "count", "数:"},
       {"zh", "Number:", "count", "数量："},
       // Another context word, or none matching, falls back to the plain look-up.
-      {"pl", "Columns", "grid", "Columns"},
+      {"pl", "Columns", "grid", "Łamy"},
       {"cs", "File", "menu", "Soubor"},
       {"de", "Keep In Frame", "count", "Im Rahmen behalten"},
-      {"it", "Number:", "count", "Number:"},
+      {"it", "Number:", "count", "Numero:"},
       {"", "Number:", "count", "Number:"},
   };
   for (const ContextCase& c : k_cases) {
@@ -171,11 +171,11 @@ TEST(CountLabel, CzechFormsNounFirstAndGeneralRule) {
   EXPECT_EQ(count_label("cs", "File", 3), "3 Soubor");
   EXPECT_EQ(count_label("cs", "frames", 3), "3 frames");
   EXPECT_EQ(count_label("ru", "pages", 3), "Страницы: 3");
-  EXPECT_EQ(count_label("uk", "pages", 3), "pages: 3");
-  EXPECT_EQ(count_label("pl", "pages", 1), "pages: 1");
+  EXPECT_EQ(count_label("uk", "pages", 3), "Сторінки: 3");
+  EXPECT_EQ(count_label("pl", "pages", 1), "Strony: 1");
   EXPECT_EQ(count_label("ka", "pages", 0), "გვერდები: 0");
   EXPECT_EQ(count_label("", "pages", 1), "1 pages");
-  EXPECT_EQ(count_label("de", "pages", 2), "2 pages");
+  EXPECT_EQ(count_label("de", "pages", 2), "2 Seiten");
   EXPECT_EQ(count_label("cs", "pages", 18446744073709551615ULL), "18446744073709551615 stránek");
 }
 
@@ -221,7 +221,7 @@ TEST(BuiltInNames, OnlyTheBuiltInOnesAreTranslated) {
   EXPECT_EQ(style_name("de", "File"), "File");
   EXPECT_EQ(style_name("de", "Fast"), "Fast");
   EXPECT_EQ(workspace_name("de", "File"), "File");
-  EXPECT_EQ(workspace_name("de", "Typography"), "Typography");
+  EXPECT_EQ(workspace_name("de", "Typography"), "Typografie");
   EXPECT_EQ(workspace_name("de", "My Workspace"), "My Workspace");
 }
 
