@@ -53,7 +53,7 @@ TEST(Translate, TellingRowsAndLookUpOrder) {
       {"", "File", "File"},
       {"de-AT", "File", "File"},
       {"it", "Keep In Frame", "Mantieni nella cornice"},  // Italian's own row
-      {"es", "File", "File"},
+      {"es", "File", "Archivo"},
       {"de", "No Such Text", "No Such Text"},
       {"de", "file", "file"},
       {"de", "File ", "File "},

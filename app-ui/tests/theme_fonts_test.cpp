@@ -437,6 +437,7 @@ TEST(ThemeAtlas, NewCharactersAreBakedBeforeTheNextFrameOnly) {
   ui::ImGuiToolkit tk(std::make_shared<ui::Repaints>(), port);
   FontInstaller installer(pinned_db(), fonts::k_plait_fonts, pinned_toolkit());
   ASSERT_TRUE(installer.install(tk, "ja"));
+  // Characters no catalogue uses, so that the Japanese interface's own texts have not baked them.
   frame(tk, 1.0f);
   EXPECT_EQ(tk.atlas_builds(), 1u);
   ImFont* body = tk.font("proportional", 11.0f);
@@ -444,21 +445,21 @@ TEST(ThemeAtlas, NewCharactersAreBakedBeforeTheNextFrameOnly) {
   EXPECT_EQ(body->FontSize, 11.0f);
   EXPECT_NE(body->FindGlyphNoFallback(U'✓'), nullptr);
   EXPECT_NE(body->FindGlyphNoFallback(U'¶'), nullptr);
-  EXPECT_EQ(body->FindGlyphNoFallback(U'漢'), nullptr);
+  EXPECT_EQ(body->FindGlyphNoFallback(U'龘'), nullptr);
   const std::size_t glyphs_before = tk.atlas_figures().glyphs;
   // Asked for inside a frame: the atlas stays as it is until the frame has ended.
   frame(tk, 1.0f, [&] {
-    tk.want_glyphs("漢字");
+    tk.want_glyphs("龘麤");
     EXPECT_EQ(tk.atlas_builds(), 1u);
   });
   EXPECT_EQ(tk.atlas_builds(), 1u);
   frame(tk, 1.0f);
   EXPECT_EQ(tk.atlas_builds(), 2u);
   body = tk.font("proportional", 11.0f);
-  EXPECT_NE(body->FindGlyphNoFallback(U'漢'), nullptr);
+  EXPECT_NE(body->FindGlyphNoFallback(U'龘'), nullptr);
   EXPECT_GT(tk.atlas_figures().glyphs, glyphs_before);
   // Known characters and an unchanged density bake nothing.
-  tk.want_glyphs("漢字 abc");
+  tk.want_glyphs("龘麤 abc");
   frame(tk, 1.0f);
   EXPECT_EQ(tk.atlas_builds(), 2u);
   // A new density bakes again, at its pixel size.
