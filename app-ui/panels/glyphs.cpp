@@ -2,7 +2,6 @@
 
 #include <imgui.h>
 #include <imgui_internal.h>
-#include <imgui_stdlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +12,8 @@
 #include "app-ui/control/shown_fields.h"
 #include "app-ui/dialogs/numbers.h"
 #include "app-ui/dock/bodies.h"
+#include "app-ui/i18n/i18n.h"
+#include "app-ui/panels/flow.h"
 #include "app-ui/panels/font_menu/data.h"
 #include "app-ui/panels/font_menu/pickers.h"
 #include "app-ui/panels/properties/host.h"
@@ -26,6 +27,7 @@
 #include "render/glyphs.h"
 #include "ui/access.h"
 #include "ui/combo.h"
+#include "ui/field.h"
 #include "ui/interact.h"
 #include "ui/memory.h"
 #include "ui/painter.h"
@@ -324,6 +326,7 @@ Picked grid(ui::Area& area, const fonts::ScopedFonts& fonts, std::uint32_t scope
 namespace {
 
 constexpr float k_caption = 10.5f;
+constexpr float k_recent_side = 24.0f;
 
 ui::MemoryId state_id() { return ui::MemoryId::of("glyphs_panel"); }
 
@@ -332,7 +335,7 @@ ui::MemoryId state_id() { return ui::MemoryId::of("glyphs_panel"); }
 bool recent_button(ui::Context& ctx, const fonts::ScopedFonts& fonts, std::uint32_t scope, const State& state,
                    char32_t c, std::size_t index) {
   const ui::scope::Id id{int(index)};
-  const float side = 24.0f;
+  const float side = k_recent_side;
   const ui::Rect a = detail::take(side, side);
   const ui::Response r = ui::interact(ctx, ImGui::GetID("recent_glyph"), a, ui::Sense::clicks());
   const std::string label = code_label(c);
@@ -354,17 +357,32 @@ bool recent_button(ui::Context& ctx, const fonts::ScopedFonts& fonts, std::uint3
   return r.clicked;
 }
 
-void caption(VellumtroveApp& app, ui::Context& ctx, const std::string& text, std::string_view id) {
+/// A caption on a row of its own, standing at the row's right end right to left; published under
+/// `id` with the rectangle of its text.
+void caption(ui::Context& ctx, const std::string& text, std::string_view id, bool right_to_left) {
   const theme::Tokens t = theme::Tokens::get(ctx);
-  const ImVec2 size = ImGui::CalcTextSize(text.c_str());
-  const ui::Rect a = detail::take(std::max(1.0f, size.x * k_caption / std::max(1.0f, ImGui::GetFontSize())), 18.0f);
+  const ui::Rect row = detail::take(std::max(1.0f, ImGui::GetContentRegionAvail().x), 18.0f);
+  ui::Rect drawn = row;
   detail::paint_here(ctx, [&](ui::Painter& p) {
-    detail::text(ctx, p, text, k_caption, t.text_muted, {a.min.x, (a.min.y + a.max.y) / 2.0f});
+    drawn = detail::start_text(ctx, p, text, k_caption, t.text_muted, row, 0.0f, right_to_left);
   });
   const ImGuiID wid = ImGui::GetID(id.data(), id.data() + id.size());
   ui::access::publish(ctx, {.id = wid, .role = ui::access::Role::label, .label = text});
-  ui::rects::record(ctx, wid, a);
-  (void)app;
+  ui::rects::record(ctx, wid, drawn);
+}
+
+/// The search field. Its hint is painted by the right-to-left-aware painter, at the field's right
+/// end right to left, since the toolkit draws a hint unshaped and from the left.
+void search_field(ui::Context& ctx, const std::string& hint, std::string& search, bool right_to_left) {
+  ImGui::SetNextItemWidth(std::max(1.0f, ImGui::GetContentRegionAvail().x));
+  (void)ui::text_field(ctx, "##glyph_search", search);
+  detail::publish_last(ctx, hint);
+  if (!search.empty()) return;
+  const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+  detail::paint_here(ctx, [&](ui::Painter& p) {
+    (void)detail::start_text(ctx, p, hint, ImGui::GetFontSize(), theme::Tokens::get(ctx).text_muted,
+                             {{a.x, a.y}, {b.x, b.y}}, ImGui::GetStyle().FramePadding.x, right_to_left);
+  });
 }
 
 }  // namespace
@@ -415,22 +433,17 @@ void show(VellumtroveApp& app, ui::Area& area) {
   ui::rects::record(ctx, combo.response.id, combo.response.rect);
   if (chosen) state.style = *chosen;
   // 5.
-  {
-    const std::string hint = app.tr(TR_NOOP("Search: character or U+code"));
-    ImGui::SetNextItemWidth(std::max(1.0f, ImGui::GetContentRegionAvail().x));
-    (void)ImGui::InputTextWithHint("##glyph_search", hint.c_str(), &state.search);
-    detail::publish_last(ctx, hint);
-  }
+  const bool right_to_left = i18n::is_rtl(app.state.language);
+  search_field(ctx, app.tr(TR_NOOP("Search: character or U+code")), state.search, right_to_left);
   const std::string search(dialogs::trim_blanks(state.search));
   // 6.
   std::optional<char32_t> clicked;
   if (!state.recent.empty()) {
-    caption(app, ctx, app.tr(TR_NOOP("Recently Used")), "glyph_recent_label");
-    for (std::size_t i = 0; i < state.recent.size(); ++i) {
-      ImGui::SameLine();
-      if (ImGui::GetContentRegionAvail().x < 24.0f) ImGui::NewLine();
+    caption(ctx, app.tr(TR_NOOP("Recently Used")), "glyph_recent_label", right_to_left);
+    const std::vector<ui::Vec2> sizes(state.recent.size(), ui::Vec2{k_recent_side, k_recent_side});
+    flow(ctx, sizes, {4.0f, 4.0f}, right_to_left, [&](std::size_t i) {
       if (recent_button(ctx, scoped, scope, state, state.recent[i], i) && !clicked) clicked = state.recent[i];
-    }
+    });
   }
   // 7. A recent button wins over the grid in the same frame.
   const Picked picked = grid(area, scoped, scope, state.family, state.style, search, k_panel_height);
@@ -448,7 +461,7 @@ void show(VellumtroveApp& app, ui::Area& area) {
   const std::string n = std::to_string(picked.count);
   for (std::size_t at = count.find("{count}"); at != std::string::npos; at = count.find("{count}", at + n.size()))
     count.replace(at, 7, n);
-  caption(app, ctx, count, "glyph_count");
+  caption(ctx, count, "glyph_count", right_to_left);
   // 10.
   ctx.memory().set_temporary(state_id(), std::move(state));
 }

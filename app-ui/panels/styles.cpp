@@ -140,7 +140,10 @@ bool entry(ui::Context& ctx, const std::string& text) {
   const ImVec2 at = ImGui::GetCursorScreenPos();
   const ImVec2 size = ImGui::CalcTextSize(text.data(), text.data() + text.size());
   const bool chosen = ImGui::Selectable("##entry", false, 0, {size.x, 0.0f});
-  ImGui::GetWindowDrawList()->AddText(at, ImGui::GetColorU32(ImGuiCol_Text), text.data(), text.data() + text.size());
+  // Painted by the right-to-left-aware painter: a translated entry may be Arabic.
+  detail::paint_here(ctx, [&](ui::Painter& p) {
+    (void)detail::text(ctx, p, text, ImGui::GetFontSize(), theme::Tokens::get(ctx).text, {at.x, at.y + ImGui::GetTextLineHeight() / 2.0f});
+  });
   detail::publish_last(ctx, text);
   // Where scripts click the entry: the context menu is a toolkit popup no other report lists.
   control::add_shown_field(ctx, "menu:" + text, {{ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y},
@@ -245,7 +248,7 @@ void style_row(VellumtroveApp& app, ui::Context& ctx, const Row& row, float inde
     detail::fill_rounded(area, t.hover_bg, 0.0f);
   detail::paint_here(ctx, [&](ui::Painter& p) {
     p.push_clip(area);
-    detail::text(ctx, p, label, k_name_size, t.text, {area.min.x + indent + 8.0f, (area.min.y + area.max.y) / 2.0f});
+    (void)detail::start_text(ctx, p, label, k_name_size, t.text, area, indent + 8.0f, i18n::is_rtl(app.state.language));
     p.pop_clip();
   });
   // 3. The second press of a double-click opens the options; its release applies nothing.
@@ -282,7 +285,7 @@ void style_row(VellumtroveApp& app, ui::Context& ctx, const Row& row, float inde
   }
 }
 
-void header_row(ui::Context& ctx, Kind kind, std::string_view group) {
+void header_row(ui::Context& ctx, Kind kind, std::string_view group, bool right_to_left) {
   const float width = std::max(1.0f, ImGui::GetContentRegionAvail().x);
   const ui::Rect area = detail::take(width, k_row_height);
   const ui::Response r = ui::interact(ctx, ImGui::GetID("style_group"), area, ui::Sense::clicks());
@@ -293,11 +296,12 @@ void header_row(ui::Context& ctx, Kind kind, std::string_view group) {
   const theme::Tokens t = theme::Tokens::get(ctx);
   detail::fill_rounded(area, r.hovered ? t.hover_bg : t.faint_bg, 0.0f);
   detail::paint_here(ctx, [&](ui::Painter& p) {
-    const ui::Vec2 o = area.min;
-    icons::paint(p, {{o.x + 2.0f, o.y + 3.0f}, {o.x + 18.0f, o.y + 19.0f}}, open ? "chevron-down" : "chevron-right",
-                 t.text_muted);
+    // Right to left the chevron stands at the right end and a closed group's points left.
+    const float x = right_to_left ? area.max.x - 18.0f : area.min.x + 2.0f;
+    icons::paint(p, {{x, area.min.y + 3.0f}, {x + 16.0f, area.min.y + 19.0f}},
+                 open ? "chevron-down" : right_to_left ? "chevron-left" : "chevron-right", t.text_muted);
     p.push_clip(area);
-    detail::text(ctx, p, group, k_name_size, t.text, {o.x + 22.0f, (area.min.y + area.max.y) / 2.0f});
+    (void)detail::start_text(ctx, p, group, k_name_size, t.text, area, 22.0f, right_to_left);
     p.pop_clip();
   });
   if (r.clicked || r.activated) ctx.memory().set_temporary(group_key(kind, group), !open);
@@ -312,7 +316,7 @@ void footer(VellumtroveApp& app, ui::Context& ctx, Kind kind, Pending& out) {
                                     k_footer_button);
     detail::paint_here(ctx, [&](ui::Painter& p) {
       p.push_clip(a);
-      detail::text(ctx, p, hint, k_hint_size, t.text_muted, {a.min.x + 4.0f, (a.min.y + a.max.y) / 2.0f});
+      (void)detail::start_text(ctx, p, hint, k_hint_size, t.text_muted, a, 4.0f, i18n::is_rtl(app.state.language));
       p.pop_clip();
     });
     ui::access::publish(ctx, {.id = ImGui::GetID("style_hint"), .role = ui::access::Role::label, .label = hint});
@@ -358,6 +362,7 @@ void list(VellumtroveApp& app, ui::Area& area, Kind kind) {
     for (const auto& s : doc->styles->character.items()) names.emplace_back(s.name);
   }
   const Current current = current_of(text_attrs(app), kind);
+  const bool right_to_left = i18n::is_rtl(app.state.language);
   const theme::Tokens t = theme::Tokens::get(ctx);
   // 1.
   const std::string status =
@@ -365,13 +370,14 @@ void list(VellumtroveApp& app, ui::Area& area, Kind kind) {
                     : app.tr(TR_NOOP("No text selected"));
   {
     const ui::Rect a = detail::take(std::max(1.0f, ImGui::GetContentRegionAvail().x), 18.0f);
+    ui::Rect drawn = a;
     detail::paint_here(ctx, [&](ui::Painter& p) {
       p.push_clip(a);
-      detail::text(ctx, p, status, k_status_size, t.text_muted, {a.min.x + 4.0f, (a.min.y + a.max.y) / 2.0f});
+      drawn = detail::start_text(ctx, p, status, k_status_size, t.text_muted, a, 4.0f, right_to_left);
       p.pop_clip();
     });
     ui::access::publish(ctx, {.id = ImGui::GetID("style_status"), .role = ui::access::Role::label, .label = status});
-    ui::rects::record(ctx, ImGui::GetID("style_status"), a);
+    ui::rects::record(ctx, ImGui::GetID("style_status"), drawn);
   }
   // 2, 3.
   const Listing shown = listing(names, kind, [&](std::string_view g) { return group_open(ctx, kind, g); });
@@ -389,7 +395,7 @@ void list(VellumtroveApp& app, ui::Area& area, Kind kind) {
           const Line& line = shown.lines[std::size_t(i)];
           if (line.what == Line::What::header) {
             const ui::scope::Id id(int(ImHashStr("h")) ^ int(line.index));
-            header_row(ctx, kind, shown.groups[line.index]);
+            header_row(ctx, kind, shown.groups[line.index], right_to_left);
             continue;
           }
           const std::string_view name = names[line.index];

@@ -11,8 +11,10 @@
 #include "app-ui/app/app.h"
 #include "app-ui/control/shown_fields.h"
 #include "app-ui/dock/bodies.h"
+#include "app-ui/i18n/i18n.h"
 #include "app-ui/panels/properties/host.h"
 #include "app-ui/panels/swatches/draw_internal.h"
+#include "app-ui/rtl/rtl.h"
 #include "app-ui/theme/fonts.h"
 #include "app-ui/theme/tokens.h"
 #include "base/translatable.h"
@@ -20,6 +22,7 @@
 #include "ui/access.h"
 #include "ui/interact.h"
 #include "ui/scopes.h"
+#include "ui/scroll_area.h"
 
 namespace vt::app_ui::panels::typography {
 
@@ -35,6 +38,11 @@ Covered covered_of(const Json& v) noexcept {
 namespace {
 
 bool text_member(const Json& o, const char* key) { return o.contains(key) && o[key].is_string(); }
+
+constexpr float k_label_size = 11.0f;
+constexpr float k_heading_size = 11.0f;
+// The sections' own scroll area is never squeezed below this, however little the dock leaves.
+constexpr float k_least_sections_height = 60.0f;
 
 }  // namespace
 
@@ -104,9 +112,14 @@ std::vector<std::pair<std::string, Json>> commands(const Changes& c) {
   return out;
 }
 
-std::optional<bool> tri_checkbox(ui::Context& ctx, std::string_view label, Covered applied, Covered available) {
+std::optional<bool> tri_checkbox(ui::Context& ctx, std::string_view label, Covered applied, Covered available,
+                                 bool right_to_left) {
   if (!ui::in_pass(ctx)) return std::nullopt;
   const ui::scope::Id scope(int(ImHashStr(label.data(), label.size())));
+  // Right to left the box stands at the row's right end and its label left of it.
+  const ImVec2 start = ImGui::GetCursorScreenPos();
+  const float side = ImGui::GetFrameHeight();
+  if (right_to_left) ImGui::SetCursorScreenPos({start.x + std::max(0.0f, ImGui::GetContentRegionAvail().x - side), start.y});
   bool ticked = applied == Covered::all;
   ImGui::PushItemFlag(ImGuiItemFlags_MixedValue, applied == Covered::some);
   const bool clicked = ImGui::Checkbox("##tri", &ticked);
@@ -119,16 +132,17 @@ std::optional<bool> tri_checkbox(ui::Context& ctx, std::string_view label, Cover
                             .role = ui::access::Role::check_box,
                             .label = std::string(label),
                             .value = applied == Covered::all ? 1.0 : applied == Covered::some ? 0.5 : 0.0});
-  ImGui::SameLine();
-  ImDrawList& list = *ImGui::GetWindowDrawList();
-  const int first = list.VtxBuffer.Size;
-  ImGui::AlignTextToFramePadding();
-  ImGui::TextUnformatted(label.data(), label.data() + label.size());
-  if (available == Covered::some) {
-    // No italic face is baked: the label is slanted instead, about its baseline.
-    const float base = ImGui::GetItemRectMax().y;
-    for (int i = first; i < list.VtxBuffer.Size; ++i) list.VtxBuffer[i].pos.x += (base - list.VtxBuffer[i].pos.y) * 0.2f;
-  }
+  const theme::FontChoice face = available == Covered::some ? theme::italic(k_label_size)
+                                                            : theme::FontChoice{ui::k_proportional, k_label_size};
+  ImFont* font = theme::font(ctx, face);
+  if (font) ImGui::PushFont(font);
+  const float gap = ImGui::GetStyle().ItemInnerSpacing.x;
+  detail::paint_here(ctx, [&](ui::Painter& p) {
+    const rtl::TextFormat f{.family = std::string(face.family), .size = face.points, .color = theme::Tokens::get(ctx).text};
+    (void)rtl::paint(ctx, p, {std::uint8_t(right_to_left ? 2 : 0), 1}, label, f,
+                     {right_to_left ? a.x - gap : b.x + gap, (a.y + b.y) / 2.0f});
+  });
+  if (font) ImGui::PopFont();
   if (!clicked) return std::nullopt;
   return clicked_value(applied);
 }
@@ -226,59 +240,80 @@ struct Frame {
   ui::Context& ctx;
   const Offered& offered;
   Changes& changes;
+  bool right_to_left = false;
 };
 
 void switches(Frame& f, std::span<const Tag> rows) {
   for (const auto& [tag, label] : rows)
     if (const std::optional<Feature> s = f.offered.get(tag))
-      if (const std::optional<bool> v = tri_checkbox(f.ctx, f.app.tr(label), s->applied, s->available))
+      if (const std::optional<bool> v = tri_checkbox(f.ctx, f.app.tr(label), s->applied, s->available, f.right_to_left))
         f.changes.set(tag, *v);
 }
 
 void choices(Frame& f, std::span<const Choice> entries) {
   for (std::size_t i = 0; i < entries.size(); ++i)
     if (const std::optional<Feature> s = f.offered.choice(entries[i].tags))
-      if (const std::optional<bool> v = tri_checkbox(f.ctx, f.app.tr(entries[i].label), s->applied, s->available))
+      if (const std::optional<bool> v = tri_checkbox(f.ctx, f.app.tr(entries[i].label), s->applied, s->available, f.right_to_left))
         choose(entries, i, *v, f.changes);
 }
 
 void figures(Frame& f, std::span<const Choice> own, std::span<const Choice> partner, std::size_t fallback) {
   for (std::size_t i = 0; i < own.size(); ++i)
     if (const std::optional<Feature> s = f.offered.choice(own[i].tags))
-      if (const std::optional<bool> v = tri_checkbox(f.ctx, f.app.tr(own[i].label), s->applied, s->available))
+      if (const std::optional<bool> v = tri_checkbox(f.ctx, f.app.tr(own[i].label), s->applied, s->available, f.right_to_left))
         figure(own, partner, fallback, i, *v, f.offered, f.changes);
 }
 
 void stylistic_sets(Frame& f) {
   for (const Set& s : f.offered.sets)
     if (const std::optional<bool> v =
-            tri_checkbox(f.ctx, set_label(s, [&](std::string_view e) { return f.app.tr(e); }), s.applied, s.available))
+            tri_checkbox(f.ctx, set_label(s, [&](std::string_view e) { return f.app.tr(e); }), s.applied, s.available,
+                         f.right_to_left))
       f.changes.set(s.tag, *v);
 }
 
-/// A collapsing section keyed by its English title, open at first.
-void section(Frame& f, std::string_view english, const std::function<void()>& body) {
-  const ui::scope::Id scope(int(ImHashStr(english.data(), english.size())));
-  const std::string title = f.app.tr(english);
-  const bool open = ImGui::CollapsingHeader(fmt::format("{}###section", title).c_str(), ImGuiTreeNodeFlags_DefaultOpen);
-  const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
-  ui::rects::record(f.ctx, ImGui::GetItemID(), {{a.x, a.y}, {b.x, b.y}});
-  ui::access::publish(f.ctx, {.id = ImGui::GetItemID(), .role = ui::access::Role::button, .label = title, .expanded = open});
-  if (open) body();
-}
-
-/// The last text item, kept under `id` so that scripts and tests find it by `text`.
-void published(ui::Context& ctx, const char* id, const std::string& text) {
+/// A text wrapped to the width left, its rows standing at the right end right to left; kept under
+/// `id` so that scripts and tests find it by `text`.
+void text_block(ui::Context& ctx, const char* id, const std::string& text, const theme::FontChoice& face,
+                bool right_to_left) {
+  const float width = std::max(1.0f, ImGui::GetContentRegionAvail().x);
+  rtl::LayoutJob job = rtl::LayoutJob::single(text, {.family = std::string(face.family), .size = face.points,
+                                                     .color = theme::Tokens::get(ctx).text});
+  job.wrap.max_width = width;
+  job.halign = right_to_left ? rtl::Align::max : rtl::Align::min;
+  const rtl::GalleyRef g = rtl::layout(ctx, job);
+  const ui::Rect at = detail::take(width, std::max(1.0f, g->size.y));
+  ImFont* font = theme::font(ctx, face);
+  if (font) ImGui::PushFont(font);
+  detail::paint_here(ctx, [&](ui::Painter& p) { rtl::draw(p, *g, at.min); });
+  if (font) ImGui::PopFont();
   const ImGuiID wid = ImGui::GetID(id);
-  const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
-  ui::rects::record(ctx, wid, {{a.x, a.y}, {b.x, b.y}});
+  ui::rects::record(ctx, wid, at);
   ui::access::publish(ctx, {.id = wid, .role = ui::access::Role::label, .label = text});
 }
 
+/// A collapsing section keyed by its English title, open at first; the title painted by the
+/// right-to-left-aware painter, right to left at the header's right end.
+void section(Frame& f, std::string_view english, const std::function<void()>& body) {
+  const ui::scope::Id scope(int(ImHashStr(english.data(), english.size())));
+  const std::string title = f.app.tr(english);
+  const bool open = ImGui::CollapsingHeader("###section", ImGuiTreeNodeFlags_DefaultOpen);
+  const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+  ui::rects::record(f.ctx, ImGui::GetItemID(), {{a.x, a.y}, {b.x, b.y}});
+  ui::access::publish(f.ctx, {.id = ImGui::GetItemID(), .role = ui::access::Role::button, .label = title, .expanded = open});
+  // The toolkit's arrow takes a font size and both paddings at the left.
+  const float pad = ImGui::GetStyle().FramePadding.x;
+  const float inset = f.right_to_left ? pad : pad * 2.0f + ImGui::GetFontSize();
+  detail::paint_here(f.ctx, [&](ui::Painter& p) {
+    (void)detail::start_text(f.ctx, p, title, ImGui::GetFontSize(), theme::Tokens::get(f.ctx).text,
+                             {{a.x, a.y}, {b.x, b.y}}, inset, f.right_to_left);
+  });
+  if (open) body();
+}
+
 void message(VellumtroveApp& app, ui::Context& ctx, std::string_view english) {
-  const std::string text = app.tr(english);
-  ImGui::TextWrapped("%s", text.c_str());
-  published(ctx, "typography_message", text);
+  text_block(ctx, "typography_message", app.tr(english), {ui::k_proportional, k_label_size},
+             i18n::is_rtl(app.state.language));
 }
 
 }  // namespace
@@ -301,28 +336,26 @@ void show(VellumtroveApp& app, ui::Area& area) {
   // 4.
   if (offered.empty()) return message(app, ctx, TR_NOOP("The selected fonts have no OpenType features."));
   // 5.
-  {
-    const std::string heading = app.tr(TR_NOOP("Typography"));
-    ImFont* strong = theme::font(ctx, theme::semibold(11.0f));
-    if (strong) ImGui::PushFont(strong);
-    ImGui::TextUnformatted(heading.c_str());
-    if (strong) ImGui::PopFont();
-    published(ctx, "typography_heading", heading);
-  }
+  const bool right_to_left = i18n::is_rtl(app.state.language);
+  text_block(ctx, "typography_heading", app.tr(TR_NOOP("Typography")), theme::semibold(k_heading_size), right_to_left);
   Changes changes;
-  Frame f{app, ctx, offered, changes};
+  Frame f{app, ctx, offered, changes, right_to_left};
   const std::vector<Tag> other = other_toggles();
-  section(f, TR_NOOP("Ligatures"), [&] { switches(f, k_ligatures); });
-  section(f, TR_NOOP("Alternates"), [&] { switches(f, k_alternates); });
-  section(f, TR_NOOP("Stylistic Sets"), [&] { stylistic_sets(f); });
-  section(f, TR_NOOP("Figure Style"), [&] { figures(f, k_figure_style, k_figure_width, 1); });
-  section(f, TR_NOOP("Figure Width"), [&] { figures(f, k_figure_width, k_figure_style, 0); });
-  section(f, TR_NOOP("Figure Position"), [&] {
-    choices(f, k_positions);
-    switches(f, k_position_switches);
-  });
-  section(f, TR_NOOP("Capitals"), [&] { choices(f, k_capitals); });
-  section(f, TR_NOOP("Other Features"), [&] { switches(f, other); });
+  {
+    const ui::ScrollArea scroll(ctx, "typography_sections", 0.0f,
+                                std::max(k_least_sections_height, ImGui::GetContentRegionAvail().y));
+    section(f, TR_NOOP("Ligatures"), [&] { switches(f, k_ligatures); });
+    section(f, TR_NOOP("Alternates"), [&] { switches(f, k_alternates); });
+    section(f, TR_NOOP("Stylistic Sets"), [&] { stylistic_sets(f); });
+    section(f, TR_NOOP("Figure Style"), [&] { figures(f, k_figure_style, k_figure_width, 1); });
+    section(f, TR_NOOP("Figure Width"), [&] { figures(f, k_figure_width, k_figure_style, 0); });
+    section(f, TR_NOOP("Figure Position"), [&] {
+      choices(f, k_positions);
+      switches(f, k_position_switches);
+    });
+    section(f, TR_NOOP("Capitals"), [&] { choices(f, k_capitals); });
+    section(f, TR_NOOP("Other Features"), [&] { switches(f, other); });
+  }
   // 6.
   for (auto& [id, params] : commands(changes)) (void)app.run(id, std::move(params));
 }

@@ -70,10 +70,11 @@ struct Changes {
 
 /// A click's value: on unless everything was on, so a mixed box turns on.
 [[nodiscard]] constexpr bool clicked_value(Covered applied) noexcept { return applied != Covered::all; }
-/// A three-state box: ticked for all, the mixed mark for some; the label slanted when only part of
-/// the selection's fonts offer the feature. The new value when clicked.
+/// A three-state box: ticked for all, the mixed mark for some; the label in italics when only part
+/// of the selection's fonts offer the feature. Right to left, the box stands at the row's right end
+/// with its label left of it. The new value when clicked.
 [[nodiscard]] std::optional<bool> tri_checkbox(ui::Context& ctx, std::string_view label, Covered applied,
-                                               Covered available);
+                                               Covered available, bool right_to_left = false);
 
 /// One entry of a choice list: a label and the tags it stands for.
 struct Choice {

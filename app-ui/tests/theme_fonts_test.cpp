@@ -127,16 +127,19 @@ TEST(ThemeFonts, FamiliesPutTheLanguagesCjkScriptFirst) {
     EXPECT_EQ(d.families.at("proportional"), with({"ui", "dejavu-sans"}, *tail));
     EXPECT_EQ(d.families.at("monospace"), with({"mono", "dejavu-sans-mono"}, *tail));
     EXPECT_EQ(d.families.at("semibold"), with({"ui-semibold", "ui", "dejavu-sans"}, *tail));
+    EXPECT_EQ(d.families.at("italic"), with({"ui-italic", "ui", "dejavu-sans"}, *tail));
     EXPECT_EQ(d.families.at("arabic"), d.families.at("proportional"));
     EXPECT_EQ(d.families.at("arabic-semibold"), d.families.at("semibold"));
-    EXPECT_EQ(d.families.size(), 5u);
+    EXPECT_EQ(d.families.size(), 6u);
   }
   // Before the scan: the program's faces and the toolkit's alone.
   const ui::FontDefinitions early = font_definitions(toolkit, {}, "ja");
   EXPECT_EQ(early.families.at("proportional"), (std::vector<std::string>{"ui", "dejavu-sans"}));
-  EXPECT_EQ(early.data.size(), 5u);
+  EXPECT_EQ(early.data.size(), 6u);
   EXPECT_EQ(early.data.at("ui").bytes.size(), 431'196u);
   EXPECT_EQ(early.data.at("ui-semibold").bytes.size(), 425'904u);
+  EXPECT_EQ(early.data.at("ui-italic").bytes.data(), fonts::built_in_fonts()[3].data());
+  EXPECT_EQ(fonts::k_built_in_fonts[3].style, "Italic");
   // Debian's JetBrains Mono, which the program carries, is another build than 270,224 bytes.
   EXPECT_EQ(early.data.at("mono").bytes.data(), fonts::built_in_fonts()[12].data());
   EXPECT_EQ(fonts::k_built_in_fonts[12].family, "JetBrains Mono");

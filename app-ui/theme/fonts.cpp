@@ -122,6 +122,7 @@ fonts::SharedFace regular_face(fonts::FontDb& db, std::string_view family, ReadF
 
 const std::string k_ui = "ui";
 const std::string k_ui_semibold = "ui-semibold";
+const std::string k_ui_italic = "ui-italic";
 const std::string k_mono = "mono";
 
 // What a face has, so the atlas opens a face only for the characters no face before it has.
@@ -170,6 +171,7 @@ void push_unique(std::vector<std::string>& family, const std::string& name) {
 }  // namespace
 
 FontChoice semibold(float points) noexcept { return {k_semibold, points}; }
+FontChoice italic(float points) noexcept { return {k_italic, points}; }
 
 std::string_view font_family(std::string_view family) noexcept {
   // With extra program fonts the Arabic families would differ and be baked on their own.
@@ -281,6 +283,7 @@ ui::FontDefinitions font_definitions(const ToolkitFaces& toolkit, std::span<cons
   // 2.
   defs.data.insert_or_assign(k_ui, built_in(built_in_entry("Source Sans 3", "Regular")));
   defs.data.insert_or_assign(k_ui_semibold, built_in(built_in_entry("Source Sans 3", "Semibold")));
+  defs.data.insert_or_assign(k_ui_italic, built_in(built_in_entry("Source Sans 3", "Italic")));
   defs.data.insert_or_assign(k_mono, built_in(built_in_entry("JetBrains Mono", "Regular")));
   // 3–6; a name appears once, where it first came.
   const auto family = [](std::initializer_list<std::string> first, const std::vector<std::string>& rest) {
@@ -292,6 +295,7 @@ ui::FontDefinitions font_definitions(const ToolkitFaces& toolkit, std::span<cons
   defs.families[std::string(ui::k_proportional)] = family({k_ui}, default_proportional);
   defs.families[std::string(ui::k_monospace)] = family({k_mono}, default_monospace);
   defs.families[std::string(k_semibold)] = family({k_ui_semibold, k_ui}, default_proportional);
+  defs.families[std::string(k_italic)] = family({k_ui_italic, k_ui}, default_proportional);
   defs.families[std::string(k_arabic)] = family({k_ui}, default_proportional);
   defs.families[std::string(k_arabic_semibold)] = family({k_ui_semibold, k_ui}, default_proportional);
   // 8.

@@ -6,7 +6,7 @@
 // finished, and appended to every family: the CJK ones first, the interface language's CJK script
 // leading them.
 //
-// Families: "proportional", "monospace", "semibold", "arabic", "arabic-semibold". With no extra
+// Families: "proportional", "monospace", "semibold", "italic", "arabic", "arabic-semibold". With no extra
 // program fonts the two Arabic families would hold exactly the faces of "proportional" and
 // "semibold", so the toolkit bakes them once (`k_baked_sizes` lists no Arabic family) and
 // `font_family` answers the family they equal.
@@ -33,18 +33,20 @@ struct AppSeams;
 namespace vt::app_ui::theme {
 
 inline constexpr std::string_view k_semibold = "semibold";
+inline constexpr std::string_view k_italic = "italic";
 inline constexpr std::string_view k_arabic = "arabic";
 inline constexpr std::string_view k_arabic_semibold = "arabic-semibold";
 
 /// The text styles' sizes, each family baked at each of its sizes: body (the default font), small,
-/// the ruler's labels, the heading and monospace.
-inline constexpr std::array<std::pair<std::string_view, float>, 7> k_baked_sizes{{
+/// the ruler's labels, the heading, the body in italics and monospace.
+inline constexpr std::array<std::pair<std::string_view, float>, 8> k_baked_sizes{{
     {"proportional", 11.0f},
     {"proportional", 10.0f},
     {"proportional", 9.0f},
     {"proportional", 15.0f},
     {k_semibold, 11.0f},
     {k_semibold, 15.0f},
+    {k_italic, 11.0f},
     {"monospace", 11.5f},
 }};
 
@@ -56,6 +58,8 @@ struct FontChoice {
 };
 /// Headings, tab titles and emphasised labels.
 [[nodiscard]] FontChoice semibold(float points) noexcept;
+/// Labels of what holds for only part of a selection.
+[[nodiscard]] FontChoice italic(float points) noexcept;
 /// The family the toolkit baked for `family`: the Arabic families are the proportional and
 /// semibold ones while the program carries no extra fonts.
 [[nodiscard]] std::string_view font_family(std::string_view family) noexcept;

@@ -39,6 +39,15 @@ inline ui::Rect text(ui::Context& ctx, ui::Painter& p, std::string_view text, fl
   return rtl::paint(ctx, p, rtl::Anchor{horizontal, 1}, text, f, at);
 }
 
+/// `text` centred on `row`'s height, `inset` in from its start: the left edge, or right to left the
+/// right one, where the text then ends. The rectangle drawn.
+inline ui::Rect start_text(ui::Context& ctx, ui::Painter& p, std::string_view text, float size, ui::Premul colour,
+                           ui::Rect row, float inset, bool right_to_left) {
+  const float y = (row.min.y + row.max.y) / 2.0f;
+  return right_to_left ? detail::text(ctx, p, text, size, colour, {row.max.x - inset, y}, 2)
+                       : detail::text(ctx, p, text, size, colour, {row.min.x + inset, y}, 0);
+}
+
 /// Takes `w` × `h` from the current window's layout at its cursor: the rectangle.
 inline ui::Rect take(float w, float h) {
   const ImVec2 p = ImGui::GetCursorScreenPos();

@@ -2,16 +2,20 @@
 // test far off the grid, the recent list, the texture cache's bound, the list of a crafted
 // character map (control characters, surrogates and values past U+10FFFF dropped) and of two
 // installed fonts against fontTools; and on the panel kit, a click inserting its glyph and moving
-// it to the front, a failed insert keeping the recents, and one undo taking an insert back.
+// it to the front, a failed insert keeping the recents, one undo taking an insert back, and right
+// to left the captions, the recent row and the search hint standing at the right end.
 
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 #include "app-ui/panels/glyphs.h"
 #include "app-ui/tests/panel_kit.h"
@@ -203,9 +207,13 @@ struct GlyphsPanel : ::testing::Test {
       ImGui::SetCursorScreenPos({10, 10});
       ImGui::BeginChild("panel", {320, 560});
       show(k.app, area);
+      const ImDrawList& list = *ImGui::GetWindowDrawList();
+      drawn.assign(list.VtxBuffer.begin(), list.VtxBuffer.end());
       ImGui::EndChild();
     });
   }
+  /// The panel window's vertices of the last pass.
+  std::vector<ImDrawVert> drawn;
   void TearDown() override {
     k.harness.tk.memory().clear_temporary();
     k.harness.tk.set_textures(nullptr);
@@ -254,6 +262,50 @@ TEST_F(GlyphsPanel, AClickInsertsTheGlyphAndPutsItFirst) {
   ASSERT_TRUE(k.app.run("edit.undo", Json::object()));
   EXPECT_NE(k.document_json().find("Hi\xC3\xA9\xC3\x9F\""), std::string::npos) << "one undo takes one insert back";
   EXPECT_LE(store.count(), 3u + GridTextures::k_spare) << "two recents and the grid, and the spares";
+}
+
+TEST_F(GlyphsPanel, RightToLeftTheCaptionsAndTheSearchHintStandAtTheRightEnd) {
+  k.open_swatch_document();
+  for (const char* language : {"en", "ar"}) {
+    SCOPED_TRACE(language);
+    const bool arabic = std::string_view(language) == "ar";
+    k.app.state.language = language;
+    State s = state();
+    s.recent = {0xE9};
+    s.search.clear();
+    k.harness.tk.memory().set_temporary(ui::MemoryId::of("glyphs_panel"), s);
+    k.step(2);
+    // The panel's child spans x 10 to 330.
+    const std::optional<ui::Rect> recent = k.find(k.app.tr("Recently Used"));
+    ASSERT_TRUE(recent);
+    const std::optional<ui::Rect> button = k.find("U+00E9");
+    ASSERT_TRUE(button);
+    const std::optional<ui::Rect> field = k.find(k.app.tr("Search: character or U+code"));
+    ASSERT_TRUE(field);
+    // The hint's glyphs: what the empty field holds that is not its white frame.
+    const ImVec2 white = ImGui::GetIO().Fonts->TexUvWhitePixel;
+    float lo = FLT_MAX, hi = -FLT_MAX;
+    for (const ImDrawVert& v : drawn)
+      if ((v.uv.x != white.x || v.uv.y != white.y) && v.pos.x >= field->min.x && v.pos.x <= field->max.x &&
+          v.pos.y >= field->min.y && v.pos.y <= field->max.y) {
+        lo = std::min(lo, v.pos.x);
+        hi = std::max(hi, v.pos.x);
+      }
+    ASSERT_LT(lo, hi) << "no hint drawn";
+    if (arabic) {
+      EXPECT_NEAR(recent->max.x, 330.0f, 1.0f);
+      EXPECT_GT(recent->min.x, 170.0f);
+      EXPECT_NEAR(button->max.x, 330.0f, 1.0f) << "the recent row flows from the right";
+      EXPECT_GT(lo, field->min.x + 20.0f);
+      EXPECT_GT(hi, field->max.x - 20.0f);
+    } else {
+      EXPECT_NEAR(recent->min.x, 10.0f, 1.0f);
+      EXPECT_LT(recent->max.x, 170.0f);
+      EXPECT_NEAR(button->min.x, 10.0f, 1.0f);
+      EXPECT_LT(lo, field->min.x + 20.0f);
+      EXPECT_LT(hi, field->max.x - 20.0f);
+    }
+  }
 }
 
 TEST_F(GlyphsPanel, AFailedInsertKeepsTheRecentsAndSaysGlyphs) {

@@ -1,13 +1,19 @@
 // The style panels: the list's grouping by the last "/", the selection's style read with its
 // override counts, what a click sends on each panel; and on the panel kit, a row click applying
 // the style to the caret's paragraph, Alt-click, double-click, the context menu's entries per
-// style, the Move to Group field, the footer, and each edit taken back by one undo.
+// style, the Move to Group field, the footer, each edit taken back by one undo, and right to left
+// the labels standing at the right end.
 
 #include <algorithm>
+#include <cfloat>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
+#include "app-ui/i18n/i18n.h"
 #include "app-ui/panels/styles.h"
 #include "app-ui/tests/panel_kit.h"
 #include "doc/document.h"
@@ -102,6 +108,9 @@ struct StylesPanel : ::testing::Test {
       ImGui::BeginChild("panel", {260, 560});
       list(k.app, area, kind);
       ImGui::EndChild();
+      drawn.clear();
+      for (const ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
+        if (w->Active) drawn.insert(drawn.end(), w->DrawList->VtxBuffer.begin(), w->DrawList->VtxBuffer.end());
     });
     k.open_swatch_document();
     for (const char* name : {"Body", "Heads/Display", "Heads/Body", "A/B/C"})
@@ -110,6 +119,21 @@ struct StylesPanel : ::testing::Test {
     k.text_frame({100, 100, 300, 200}, "Hello");
     k.step(2);
     (void)k.take_runs();
+  }
+  /// Every window's vertices of the last pass.
+  std::vector<ImDrawVert> drawn;
+  /// The left and right ends of the glyphs drawn inside `r` (none for no text).
+  std::optional<std::pair<float, float>> glyphs_in(ui::Rect r) const {
+    const ImVec2 white = ImGui::GetIO().Fonts->TexUvWhitePixel;
+    float lo = FLT_MAX, hi = -FLT_MAX;
+    for (const ImDrawVert& v : drawn)
+      if ((v.uv.x != white.x || v.uv.y != white.y) && v.pos.x >= r.min.x && v.pos.x <= r.max.x && v.pos.y >= r.min.y &&
+          v.pos.y <= r.max.y) {
+        lo = std::min(lo, v.pos.x);
+        hi = std::max(hi, v.pos.x);
+      }
+    if (lo > hi) return std::nullopt;
+    return std::pair{lo, hi};
   }
   Json attrs() { return *k.app.session.execute("type.selectionAttrs", Json::object()); }
   std::vector<kit::Ran> only(const char* id) {
@@ -156,6 +180,40 @@ TEST_F(StylesPanel, AClickAppliesTheStyleToTheCaretsParagraph) {
   EXPECT_TRUE(k.find("Display"));
   EXPECT_FALSE(k.find("Display+"));
   EXPECT_TRUE(k.find("Alt-click clears overrides"));
+}
+
+TEST_F(StylesPanel, RightToLeftTheLabelsStandAtTheRightEnd) {
+  for (const char* language : {"en", "ar"}) {
+    SCOPED_TRACE(language);
+    const bool arabic = std::string_view(language) == "ar";
+    k.app.state.language = language;
+    k.step(2);
+    // The status label first, then the rows: a style, a grouped style and a group header. The
+    // panel's child spans x 10 to 270.
+    const std::string basic(i18n::style_name(language, "[Basic Paragraph]"));
+    const std::vector<ui::Rect> both = k.find_all(basic);
+    ASSERT_EQ(both.size(), 2u);
+    if (arabic)
+      EXPECT_NEAR(both[0].max.x, 266.0f, 1.0f);
+    else
+      EXPECT_NEAR(both[0].min.x, 14.0f, 1.0f);
+    const std::optional<ui::Rect> display = k.find("Display"), heads = k.find("Heads");
+    ASSERT_TRUE(display && heads);
+    for (const auto& [name, row] : {std::pair{basic, both[1]}, std::pair{std::string("Display"), *display},
+                                    std::pair{std::string("Heads"), *heads}}) {
+      SCOPED_TRACE(name);
+      const std::optional<std::pair<float, float>> glyphs = glyphs_in(row);
+      ASSERT_TRUE(glyphs);
+      const float middle = (row.min.x + row.max.x) / 2.0f;
+      if (arabic) {
+        EXPECT_GT(glyphs->first, middle);
+        EXPECT_GT(glyphs->second, row.max.x - 30.0f);
+      } else {
+        EXPECT_LT(glyphs->second, middle);
+        EXPECT_LT(glyphs->first, row.min.x + 30.0f);
+      }
+    }
+  }
 }
 
 TEST_F(StylesPanel, TheCharacterPanelSendsTheNameAloneAndPromisesNoAltClick) {

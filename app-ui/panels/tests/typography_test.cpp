@@ -1,4 +1,5 @@
-// The Typography panel: the query's answer read element by element, the combined state of an
+// The Typography panel: the box of a partly offered feature labelled in the italic face and the
+// box mirrored right to left, the query's answer read element by element, the combined state of an
 // entry of several tags, the liga rule, the exclusive choices and the figure partners, the set
 // labels and the Other Features rows; and on the panel kit, the box of a feature on part of the
 // selection shown mixed and turned on by a click, the changes of a frame sent as one
@@ -7,11 +8,18 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <algorithm>
+#include <cfloat>
+#include <vector>
+
 #include "app-ui/panels/typography.h"
 #include "app-ui/tests/panel_kit.h"
+#include "app-ui/tests/pinned_fonts.h"
+#include "app-ui/theme/fonts.h"
 #include "doc/document.h"
 #include "engine/session.h"
 #include "ui/access.h"
+#include "ui/tests/harness.h"
 
 namespace vt::app_ui::panels::typography {
 namespace {
@@ -139,6 +147,70 @@ TEST(Typography, OtherFeaturesLeaveOutWhatOtherSectionsShow) {
   for (const auto& [tag, label] : other_toggles()) labels.push_back(label);
   EXPECT_EQ(labels, (std::vector<std::string_view>{"Proportional Metrics", "Horizontal Kana", "Localized Forms",
                                                    "Mark Positioning", "Justification Alternates", "Roman Italics"}));
+}
+
+// What one box drew: its own rectangle and the rectangle and texture corners of its label's glyphs.
+struct Drawn {
+  ImVec2 box_min, box_max;
+  ImVec2 label_min{FLT_MAX, FLT_MAX}, label_max{-FLT_MAX, -FLT_MAX};
+  std::vector<ImVec2> uvs;
+};
+
+TEST(TypographyBox, APartlyOfferedFeatureIsLabelledInTheItalicFaceAndMirroredRightToLeft) {
+  ui::testing::Harness h;
+  theme::FontInstaller installer(theme::pinned::db(), fonts::k_plait_fonts, theme::pinned::toolkit());
+  ASSERT_TRUE(installer.install(h.tk, "en"));
+  h.frame({}, [] {});
+  ImFont* upright = h.tk.font("proportional", 11.0f);
+  ImFont* italic = h.tk.font("italic", 11.0f);
+  ASSERT_TRUE(upright && italic);
+  const ImFontGlyph* s_upright = upright->FindGlyphNoFallback(U'S');
+  const ImFontGlyph* s_italic = italic->FindGlyphNoFallback(U'S');
+  ASSERT_TRUE(s_upright && s_italic);
+  ASSERT_NE(s_upright->U0, s_italic->U0);
+  const auto draw = [&](Covered available, bool right_to_left) {
+    Drawn d;
+    h.frame({}, [&] {
+      ImGui::SetCursorScreenPos({20, 20});
+      ImGui::BeginChild("row", {300, 40});
+      ImDrawList& list = *ImGui::GetWindowDrawList();
+      const int first = list.VtxBuffer.Size;
+      (void)tri_checkbox(h.tk, "Swash", Covered::none, available, right_to_left);
+      d.box_min = ImGui::GetItemRectMin();
+      d.box_max = ImGui::GetItemRectMax();
+      const ImVec2 white = ImGui::GetIO().Fonts->TexUvWhitePixel;
+      for (int i = first; i < list.VtxBuffer.Size; ++i) {
+        const ImDrawVert& v = list.VtxBuffer[i];
+        if (v.uv.x == white.x && v.uv.y == white.y) continue;  // the box's own frame
+        d.label_min = {std::min(d.label_min.x, v.pos.x), std::min(d.label_min.y, v.pos.y)};
+        d.label_max = {std::max(d.label_max.x, v.pos.x), std::max(d.label_max.y, v.pos.y)};
+        d.uvs.push_back(v.uv);
+      }
+      ImGui::EndChild();
+    });
+    return d;
+  };
+  const auto has_uv = [](const Drawn& d, const ImFontGlyph* g) {
+    return std::ranges::any_of(d.uvs, [&](ImVec2 uv) { return uv.x == g->U0 && uv.y == g->V0; });
+  };
+  for (const bool right_to_left : {false, true}) {
+    SCOPED_TRACE(right_to_left ? "right to left" : "left to right");
+    const Drawn some = draw(Covered::some, right_to_left), all = draw(Covered::all, right_to_left);
+    ASSERT_FALSE(some.uvs.empty());
+    EXPECT_TRUE(has_uv(some, s_italic) && !has_uv(some, s_upright)) << "offered on part of the selection: italics";
+    EXPECT_TRUE(has_uv(all, s_upright) && !has_uv(all, s_italic)) << "offered on all of it: upright";
+    for (const Drawn* d : {&some, &all}) {
+      if (right_to_left) {
+        EXPECT_NEAR(d->box_max.x, 320.0f, 1.0f) << "the box at the row's right end";
+        EXPECT_LT(d->label_max.x, d->box_min.x) << "its label left of it";
+        EXPECT_GT(d->label_min.x, 200.0f) << "and next to it";
+      } else {
+        EXPECT_NEAR(d->box_min.x, 20.0f, 1.0f);
+        EXPECT_GT(d->label_min.x, d->box_max.x);
+        EXPECT_LT(d->label_max.x, 120.0f);
+      }
+    }
+  }
 }
 
 struct TypographyPanel : ::testing::Test {
