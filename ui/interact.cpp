@@ -127,11 +127,21 @@ Response interact(Context& ctx, WidgetId id, Rect rect, Sense sense) {
 
 namespace rects {
 
-void record(Context& ctx, WidgetId id, Rect rect) {
-  Registry& r = registry(ctx);
+namespace {
+
+void add(Registry& r, WidgetId id, Rect rect) {
   if (r.order.size() >= k_max_widgets || r.index.contains(id)) return;
   r.index.emplace(id, rect);
   r.order.emplace_back(id, rect);
+}
+
+}  // namespace
+
+void record(Context& ctx, WidgetId id, Rect rect) { add(registry(ctx), id, rect); }
+
+void record(Context& ctx, std::span<const std::pair<WidgetId, Rect>> widgets) {
+  Registry& r = registry(ctx);
+  for (const auto& [id, rect] : widgets) add(r, id, rect);
 }
 
 std::optional<Rect> find(Context& ctx, WidgetId id) {
@@ -139,6 +149,15 @@ std::optional<Rect> find(Context& ctx, WidgetId id) {
   const auto it = r.index.find(id);
   if (it == r.index.end()) return std::nullopt;
   return it->second;
+}
+
+std::vector<std::pair<WidgetId, Rect>> find(Context& ctx, std::span<const WidgetId> ids) {
+  const Registry& r = registry(ctx);
+  std::vector<std::pair<WidgetId, Rect>> out;
+  out.reserve(ids.size());
+  for (const WidgetId id : ids)
+    if (const auto it = r.index.find(id); it != r.index.end()) out.emplace_back(id, it->second);
+  return out;
 }
 
 std::optional<Rect> previous(Context& ctx, WidgetId id) {

@@ -13,6 +13,7 @@
 #include <optional>
 #include <span>
 #include <utility>
+#include <vector>
 
 #include "ui/response.h"
 #include "ui/toolkit.h"
@@ -53,8 +54,12 @@ inline constexpr std::size_t k_max_widgets = 32768;
 
 /// Records `id` at `rect` for this pass (the first record of an id in a pass wins).
 void record(Context& ctx, WidgetId id, Rect rect);
+/// The same for several widgets in turn, finding this pass's records once.
+void record(Context& ctx, std::span<const std::pair<WidgetId, Rect>> widgets);
 /// The rectangle `id` was shown at in this pass.
 [[nodiscard]] std::optional<Rect> find(Context& ctx, WidgetId id);
+/// Those of `ids` shown in this pass with their rectangles, in the order of `ids`.
+[[nodiscard]] std::vector<std::pair<WidgetId, Rect>> find(Context& ctx, std::span<const WidgetId> ids);
 /// The same for the pass before this one, for input that arrives before the widget is shown again.
 [[nodiscard]] std::optional<Rect> previous(Context& ctx, WidgetId id);
 /// This pass's widgets in the order they were shown.

@@ -4,7 +4,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
 #include <vector>
 
 #include "ui/interact.h"
@@ -24,6 +24,8 @@ struct Known {
 /// Every layer ever opened, in drawing order: band by band, bottom of each band first.
 struct Order {
   std::vector<Known> layers;
+  /// A layer opened or moved in this pass: the windows are put in order when it ends.
+  bool unsorted = false;
 };
 
 Order& order(Context& ctx) { return ctx.memory().temporary_or(MemoryId::of("layer-order"), Order{}); }
@@ -61,12 +63,32 @@ void restack(Order& o) {
   raise(true);
 }
 
+/// Restacks once, when the pass ends: the toolkit reads the windows' order only then, to draw
+/// them and to find the hovered one next frame, so a restack at every layer would only repeat
+/// itself, and cost the square of the layers a pass.
+void restack_at_pass_end(Context& ctx, Order& o) {
+  if (o.unsorted) return;
+  o.unsorted = true;
+  ctx.on_end_pass("layer-order", [](Context& c, const PassEnd&) {
+    Order& now = order(c);
+    if (!now.unsorted) return;
+    now.unsorted = false;
+    if (ImGui::GetCurrentContext()) restack(now);
+  });
+}
+
 }  // namespace
 
 LayerScope::LayerScope(Context& ctx, LayerId layer, Rect rect, bool interactive) {
   if (layer.id == 0 || !usable_rect(rect) || !in_pass(ctx)) return;
-  char name[32];
-  std::snprintf(name, sizeof name, "##layer-%u-%08x", unsigned(layer.band), unsigned(layer.id));
+  // "##layer-<band>-<id in 8 hex digits>", written out by hand: formatting it cost as much as
+  // opening the layer's window.
+  char name[32] = "##layer-";
+  char* at = name + 8;
+  at = std::to_chars(at, name + sizeof name, unsigned(layer.band)).ptr;
+  *at++ = '-';
+  for (int shift = 28; shift >= 0; shift -= 4) *at++ = "0123456789abcdef"[(unsigned(layer.id) >> shift) & 0xFu];
+  *at = '\0';
   ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings |
                            ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoFocusOnAppearing |
                            ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoNav |
@@ -88,7 +110,7 @@ LayerScope::LayerScope(Context& ctx, LayerId layer, Rect rect, bool interactive)
     const auto at = static_cast<std::ptrdiff_t>(band_end(o, layer.band));
     o.layers.insert(o.layers.begin() + at, Known{layer, window});
   }
-  restack(o);
+  restack_at_pass_end(ctx, o);
 }
 
 LayerScope::~LayerScope() {
@@ -104,7 +126,7 @@ void move_to_top(Context& ctx, LayerId layer) {
     o.layers.erase(it);
   }
   o.layers.insert(o.layers.begin() + static_cast<std::ptrdiff_t>(band_end(o, layer.band)), k);
-  if (in_pass(ctx)) restack(o);
+  if (in_pass(ctx)) restack_at_pass_end(ctx, o);
 }
 
 void rename_layer(Context& ctx, LayerId from, LayerId to) {

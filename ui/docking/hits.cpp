@@ -296,10 +296,8 @@ std::unordered_map<WidgetId, Hit> named(WidgetId area, const Layout& layout) {
 }
 
 void record(Context& ctx, WidgetId area, const Layout& layout, std::span<const WidgetId> ids) {
-  Record r{layout, {}};
-  for (const WidgetId id : ids)
-    if (auto rect = rects::find(ctx, id); rect && rect->min.x < rect->max.x && rect->min.y < rect->max.y)
-      r.rects.emplace_back(id, *rect);
+  Record r{layout, rects::find(ctx, ids)};
+  std::erase_if(r.rects, [](const auto& found) { return !(found.second.min.x < found.second.max.x && found.second.min.y < found.second.max.y); });
   ctx.memory().set_temporary(dock_key(area, keys::hit_rects), std::move(r));
 }
 

@@ -157,15 +157,19 @@ std::pair<std::optional<Rect>, std::vector<Response>> FloatingFrame::handles(Con
   const std::optional<focus::Holder> focused = focus::holder(ctx);
   const bool near = pointer && pointer->x >= frame.min.x - k_near && pointer->x <= frame.max.x + k_near &&
                     pointer->y >= frame.min.y - k_near && pointer->y <= frame.max.y + k_near;
-  for (const Handle& h : handles_of(frame)) {
+  const std::vector<Handle> all = handles_of(frame);
+  out.reserve(all.size());
+  std::vector<std::pair<WidgetId, Rect>> placed;
+  placed.reserve(all.size());
+  for (const Handle& h : all) {
     const WidgetId hid = dock_id(id, h.name);
     // A pointer resize keeps its handle held until it ends, when its anchor goes.
     if (!near && held_id != hid && !(focused && focused->id == hid)) {
-      rects::record(ctx, hid, h.rect);
-      Response placed;
-      placed.id = hid;
-      placed.rect = h.rect;
-      out.push_back(placed);
+      placed.emplace_back(hid, h.rect);
+      Response r;
+      r.id = hid;
+      r.rect = h.rect;
+      out.push_back(r);
       continue;
     }
     // In an area of its own made after the content, so it takes the pointer from the content's
@@ -209,6 +213,7 @@ std::pair<std::optional<Rect>, std::vector<Response>> FloatingFrame::handles(Con
         w->DrawList->AddLine({h.rect.min.x, h.rect.max.y}, {h.rect.max.x, h.rect.min.y}, render::draw::colour(style.focus), 2.0f);
     out.push_back(r);
   }
+  rects::record(ctx, placed);
   return {wanted, std::move(out)};
 }
 

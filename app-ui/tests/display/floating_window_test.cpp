@@ -1,7 +1,8 @@
 // The program on Xvfb with panels floated through the control channel: each floating panel window
 // is drawn inside the main window at its layout rectangle, moves by the distance its title bar is
 // dragged with the pointer and closes by its button, at every window size of a table; a window
-// near the corner stays on the main window as that shrinks.
+// near the corner stays on the main window as that shrinks; a window let go on a dock column's
+// inner edge becomes a column of that dock.
 
 #include <gtest/gtest.h>
 
@@ -190,6 +191,76 @@ TEST(FloatingPanelWindow, StaysOnTheMainWindowAsItShrinks) {
     EXPECT_GT(box.height(), (y1 - y0) / 2);
     p.command("window.panel.minimize", Json{{"panel", panel}, {"minimized", false}});
     (void)docking_when(p, [&](const Json& s) { return window_of(s, panel)["minimized"] != true; });
+  }
+}
+
+/// The canvas beside an end dock of one column: [properties, layers] over [swatches].
+constexpr std::string_view k_one_column = R"({"language": "", "docking": {"root": {"Split": {"axis": "Horizontal",
+  "size": {"FixedSecond": 260}, "first": {"Tabs": {"panels": ["canvas"], "active": 0}},
+  "second": {"Dock": {"side": "End", "columns": [{"groups": [{"panels": ["properties", "layers"], "active": 0},
+  {"panels": ["swatches"], "active": 0}], "width": 260, "iconic": false, "iconic_width": null}]}}}},
+  "floating": []}})";
+
+/// The end dock's columns from its outer edge in, each as the panels of its groups.
+std::vector<Json> end_columns(const Json& node) {
+  if (!node.is_object()) return {};
+  if (node.contains("Dock") && node["Dock"]["side"] == "End") {
+    std::vector<Json> out;
+    for (const Json& c : node["Dock"]["columns"]) {
+      Json groups = Json::array();
+      for (const Json& g : c["groups"]) groups.push_back(g["panels"]);
+      out.push_back(groups);
+    }
+    return out;
+  }
+  if (!node.contains("Split")) return {};
+  std::vector<Json> out = end_columns(node["Split"]["first"]);
+  for (Json& c : end_columns(node["Split"]["second"])) out.push_back(std::move(c));
+  return out;
+}
+
+TEST(FloatingPanelWindow, DraggedByItsTitleOntoADockColumnsEdgeItDocksThereAsANewColumn) {
+  constexpr std::array<std::array<int, 2>, 2> k_sizes{{{1280, 800}, {1024, 700}}};
+  for (const auto& [w, h] : k_sizes) {
+    SCOPED_TRACE(fmt::format("{}×{}", w, h));
+    Program p{std::string(k_one_column)};
+    ASSERT_NE(p.window, 0u) << "no window mapped";
+    ASSERT_TRUE(p.client) << "no control connection";
+    ASSERT_TRUE(p.resize(w, h));
+    const int x = 120, y = 160;
+    p.command("window.panel.float", Json{{"panel", "layers"}, {"x", x}, {"y", y}, {"width", 300}, {"height", 220}});
+    const Json title_hit{{"Title", "layers"}};
+    const Json shown = docking_when(p, [&](const Json& d) {
+      return region_of(d, title_hit).is_array() && region_of(d, Json{{"Tab", "swatches"}}).is_array();
+    });
+    const Json title = region_of(shown, title_hit);
+    const Json column = region_of(shown, Json{{"Tab", "swatches"}});
+    ASSERT_TRUE(title.is_array() && column.is_array()) << shown["hitRects"].dump();
+    ASSERT_EQ(end_columns(shown["layout"]["root"]).size(), 1u) << shown["layout"].dump();
+    const std::optional<images::codec::Image> before = read_png(p.screenshot(fmt::format("floating-{}x{}.png", w, h)));
+
+    // Its title bar taken to just inside the column's inner edge and let go there.
+    const int from_x = px(title[0]) + 40, from_y = px(title[1]) + px(title[3]) / 2;
+    drag_with_pointer(p, from_x, from_y, px(column[0]) + 1 - from_x, h / 2 - from_y);
+    // The regions come from the frame drawn after the layout changed.
+    const Json docked = docking_when(p, [&](const Json& d) {
+      return d["layout"]["floating"].empty() && !region_of(d, title_hit).is_array();
+    });
+    ASSERT_TRUE(docked["layout"]["floating"].empty()) << docked["layout"].dump();
+    // Columns run from the outer edge in.
+    EXPECT_EQ(end_columns(docked["layout"]["root"]),
+              (std::vector<Json>{Json::array({Json::array({"properties"}), Json::array({"swatches"})}),
+                                 Json::array({Json::array({"layers"})})}))
+        << docked["layout"].dump();
+    EXPECT_TRUE(region_of(docked, Json{{"Tab", "layers"}}).is_array()) << docked["hitRects"].dump();
+    EXPECT_FALSE(region_of(docked, title_hit).is_array()) << "no window title left";
+
+    // On screen the window is gone from where it floated: the canvas shows through there again.
+    const std::optional<images::codec::Image> after = read_png(p.screenshot(fmt::format("docked-{}x{}.png", w, h)));
+    ASSERT_TRUE(before && after);
+    const Box box = changed_within(*before, *after, {x + 20, y + 40, x + 280, y + 200});
+    ASSERT_FALSE(box.empty()) << "the floating window still shows";
+    EXPECT_GT(box.width(), 200);
   }
 }
 

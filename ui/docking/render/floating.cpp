@@ -6,6 +6,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 #include "ui/docking/chrome.h"
@@ -170,8 +171,11 @@ void Renderer::floating_window(Area& ui, const Floating& w) {
 
   const MemoryId resize_key = dock_key(area, keys::pointer_resize);
   bool resizing = false;
+  std::vector<WidgetId> handles;
+  handles.reserve(shown.handles.size());
+  for (const Response& r : shown.handles) handles.push_back(r.id);
+  register_interactions(ctx, handles);
   for (const Response& r : shown.handles) {
-    register_interaction(ctx, r.id);
     if (r.dragged) {
       ctx.memory().set_temporary(resize_key, r.id);
       resizing = true;
@@ -193,7 +197,7 @@ void Renderer::window_contents(Area& ui, const Floating& w, Rect inner, Rect out
 void Renderer::title_bar(Area& ui, const Floating& w, Rect bar, Rect outer, const chrome::ChromeStyle& cs) {
   if (!usable_rect(bar)) return;
   Context& ctx = ui.context;
-  const WindowFacts f = facts(w);
+  const WindowFacts& f = facts(w);
   const std::vector<std::string_view>& panels = f.panels;
   const PanelId first(panels.front());
   const bool movable = f.movable;
@@ -203,8 +207,8 @@ void Renderer::title_bar(Area& ui, const Floating& w, Rect bar, Rect outer, cons
   if (f.closable) tb.close = style->texts.close_panel_window;
   tb.movable = movable;
   const chrome::TitleResponse r = tb.show(ui, bar, cs);
-  register_interaction(ctx, r.drag.id);
-  if (r.close) register_interaction(ctx, r.close->id);
+  const std::array<WidgetId, 2> shown{r.drag.id, r.close ? r.close->id : WidgetId(0)};
+  register_interactions(ctx, std::span(shown).first(r.close ? 2 : 1));
 
   Memory& memory = ctx.memory();
   const MemoryId drag_key = dock_key(area, keys::group_drag);

@@ -10,7 +10,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "ui/docking/apply.h"
@@ -29,6 +28,19 @@ namespace vt::ui::docking::render {
 
 /// The per-frame bounds of the renderer's lists.
 inline constexpr std::size_t k_max_interactions = 32768;
+
+/// The widget ids a frame registered, by open addressing: a frame registers hundreds, and a
+/// node each cost more than placing the widget did.
+class IdSet {
+ public:
+  /// False when `id` was there already.
+  bool insert(WidgetId id);
+
+ private:
+  std::vector<WidgetId> slots_;
+  std::size_t count_ = 0;
+  bool zero_ = false;
+};
 inline constexpr std::size_t k_max_dividers = 8192;
 inline constexpr std::size_t k_max_named_paths = 8192;
 
@@ -359,7 +371,7 @@ struct Renderer {
   /// The root of the tree being drawn and its rectangle: split paths start there.
   const Node* tree_root = nullptr;
   Rect tree_rect;
-  std::unordered_set<WidgetId> interaction_set;
+  IdSet interaction_set;
   /// The stored owned-interactions list's ids, sorted at the first registration of the frame.
   std::optional<std::vector<WidgetId>> owned_before;
   /// Its memory key, made once a frame.
@@ -376,6 +388,8 @@ struct Renderer {
   [[nodiscard]] std::optional<Place> place(std::string_view panel) const;
   [[nodiscard]] Permissions permissions(std::string_view panel) const;
   void register_interaction(Context& ctx, WidgetId id);
+  /// The same for several, finding the stored list once.
+  void register_interactions(Context& ctx, std::span<const WidgetId> ids);
   void note_edge(const SplitPath& path, Rect rect);
   [[nodiscard]] const EdgeArea* edge_area(Zone zone) const;
   /// The path itself when the host's layout is shown (no copy: every divider asks).

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "ui/docking/render/draw.h"
 #include "ui/docking/render/renderer.h"
@@ -111,19 +112,46 @@ Permissions Renderer::permissions(std::string_view panel) const {
   return locked ? p.locked() : p;
 }
 
-void Renderer::register_interaction(Context& ctx, WidgetId id) {
-  if (interactions.empty()) interaction_set.reserve(1024);
-  if (interactions.size() >= k_max_interactions || !interaction_set.insert(id).second) return;
-  interactions.push_back(id);
-  if (!owned_key) owned_key = dock_key(area, keys::owned);
-  auto& owned = ctx.memory().temporary_or(*owned_key, std::vector<WidgetId>{});
-  // The stored list holds last frame's ids as well, sorted once a frame to be searched; this
-  // frame's ids each come here once.
-  if (!owned_before) {
-    owned_before.emplace(owned.begin(), owned.end());
-    std::sort(owned_before->begin(), owned_before->end());
+bool IdSet::insert(WidgetId id) {
+  // Zero marks an empty slot.
+  if (id == 0) return !std::exchange(zero_, true);
+  if ((count_ + 1) * 2 > slots_.size()) {
+    std::vector<WidgetId> old(std::max<std::size_t>(slots_.size() * 2, 1024), 0);
+    old.swap(slots_);
+    count_ = 0;
+    for (const WidgetId w : old)
+      if (w != 0) insert(w);
   }
-  if (!std::binary_search(owned_before->begin(), owned_before->end(), id)) owned.push_back(id);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = (std::size_t(id) * 0x9E3779B97F4A7C15ull >> 20) & mask;; i = (i + 1) & mask) {
+    if (slots_[i] == id) return false;
+    if (slots_[i] == 0) {
+      slots_[i] = id;
+      ++count_;
+      return true;
+    }
+  }
+}
+
+void Renderer::register_interaction(Context& ctx, WidgetId id) { register_interactions(ctx, {&id, 1}); }
+
+void Renderer::register_interactions(Context& ctx, std::span<const WidgetId> ids) {
+  std::vector<WidgetId>* owned = nullptr;
+  for (const WidgetId id : ids) {
+    if (interactions.size() >= k_max_interactions || !interaction_set.insert(id)) continue;
+    interactions.push_back(id);
+    if (!owned) {
+      if (!owned_key) owned_key = dock_key(area, keys::owned);
+      owned = &ctx.memory().temporary_or(*owned_key, std::vector<WidgetId>{});
+      // The stored list holds last frame's ids as well, sorted once a frame to be searched; this
+      // frame's ids each come here once.
+      if (!owned_before) {
+        owned_before.emplace(owned->begin(), owned->end());
+        std::sort(owned_before->begin(), owned_before->end());
+      }
+    }
+    if (!std::binary_search(owned_before->begin(), owned_before->end(), id)) owned->push_back(id);
+  }
 }
 
 Rect Renderer::mirrored(Rect r) const {

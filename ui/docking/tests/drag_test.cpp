@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <rapidcheck/gtest.h>
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "ui/docking/hits.h"
@@ -269,6 +271,73 @@ TEST(GroupDrag, AGroupDroppedOntoItselfIsUnchangedAndEscapeCancels) {
     d.apply();
     ASSERT_EQ(d.layout.floating.size(), 1u);
     EXPECT_EQ(d.layout.floating[0].panels(), (std::vector<std::string_view>{"a", "x"}));
+  }
+}
+
+TEST(WindowDrag, AWindowLetGoDocksWhereItsProposalSaysElseStaysWhereItWasMoved) {
+  struct Case {
+    const char* name;
+    std::string root;
+    std::function<Vec2(DockHarness&)> to;
+    /// The layout after the drop; none: the window stays floating, moved to the pointer.
+    std::optional<std::string> after;
+    Modifiers held{};
+    bool allow_native = true;
+  };
+  const std::string window = R"({"id": 7, "root": )" + tabs_json(R"("c", "d")") + R"(, "rect": [300, 200, 300, 200], "minimized": false})";
+  const std::string other = R"({"id": 8, "root": )" + tabs_json(R"("e")") + R"(, "rect": [20, 330, 250, 200], "minimized": false})";
+  const std::string pair = hsplit_json(tabs_json(R"("a", "x")"), tabs_json(R"("b")"));
+  const std::string docked = hsplit_json(tabs_json(R"("a")"), dock_json("End", R"("p")"));
+  const auto at = [](Vec2 p) { return [p](DockHarness&) { return p; }; };
+  const auto strip_past_b = [](DockHarness& d) {
+    const Rect t = region(d, Hit::on(Hit::Kind::tab, "b"));
+    return Vec2{t.max.x + 30, middle(t).y};
+  };
+  const auto column_edge = [](DockHarness& d) { return Vec2{region(d, Hit::on(Hit::Kind::tab, "p")).min.x + 1, 300}; };
+  const std::vector<Case> cases = {
+      {"onto b's strip past its last tab", pair, strip_past_b,
+       layout_json(hsplit_json(tabs_json(R"("a", "x")"), tabs_json(R"("b", "c", "d")", 1)), other)},
+      {"the top edge", pair, at({600, 1}), layout_json(vsplit_json(tabs_json(R"("c", "d")"), pair), other)},
+      // Columns run from the outer edge in; the window's width becomes the column's.
+      {"a dock column's inner edge", docked, column_edge,
+       layout_json(hsplit_json(tabs_json(R"("a")"),
+                               R"({"Dock": {"side": "End", "columns": [{"groups": [{"panels": ["p"], "active": 0}], "width": 200, "iconic": false, "iconic_width": null}, {"groups": [{"panels": ["c", "d"], "active": 0}], "width": 300, "iconic": false, "iconic_width": null}]}})"),
+                   other)},
+      {"into the other window's group", pair, at({145, 450}),
+       layout_json(pair, R"({"id": 8, "root": )" + tabs_json(R"("e", "c", "d")", 1) + R"(, "rect": [20, 330, 250, 200], "minimized": false})")},
+      // A whole window takes no split or centre drop on the main tree's groups.
+      {"a zone of a docked group", pair, at({700, 300}), std::nullopt},
+      {"a new dock, Ctrl held", pair, at({3, 300}), std::nullopt, Modifiers{.ctrl = true}},
+      {"a new dock, desktop windows off", pair, at({3, 300}), std::nullopt, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DockHarness d(layout_json(c.root, window + ", " + other));
+    d.style.allow_native = c.allow_native;
+    d.frame();
+    const Vec2 from = middle(region(d, Hit::on(Hit::Kind::title, "c")));
+    const Vec2 to = c.to(d);
+    const Layout before = d.layout;
+    std::vector<std::vector<InputEvent>> frames{{move_to(from)}, {press(from)}, {move_to({(from.x + to.x) / 2, (from.y + to.y) / 2})},
+                                                {move_to(to)}, {event::PointerButton{to, 0, false, c.held}}};
+    for (auto& events : frames) {
+      d.frame(std::move(events));
+      d.apply();
+    }
+    const Layout want = c.after ? read(*c.after) : before;
+    EXPECT_TRUE(same_arrangement(d.layout, want)) << kit::dump(d.layout) << "\nwanted\n" << kit::dump(want);
+    EXPECT_FALSE(d.h.tk.memory().temporary<GroupDrag>(dock_key(k_area, keys::group_drag))) << "the drag is over";
+    if (c.after) {
+      EXPECT_FALSE(d.last.window_dropped) << "docked, not let go as a window";
+      continue;
+    }
+    // Left floating where the move put it, kept on the main window, and the host hears where it
+    // was let go.
+    EXPECT_EQ(d.last.window_dropped, std::optional(std::pair(PanelId("c"), to)));
+    if (d.layout.floating.size() != 2) continue;
+    const Floating& moved = d.layout.floating.front();
+    EXPECT_FLOAT_EQ(moved.rect.x, std::clamp(300 + to.x - from.x, 0.0f, 800.0f - 300));
+    EXPECT_FLOAT_EQ(moved.rect.y, std::clamp(200 + to.y - from.y, 0.0f, 600.0f - 200));
   }
 }
 

@@ -294,6 +294,18 @@ TEST(Surface, TheFramesWidgetListStopsAtItsBound) {
   EXPECT_EQ(r.interactions.back(), WidgetId(render::k_max_interactions));
 }
 
+TEST(Surface, AWidgetRegisteredAgainInTheFrameIsListedOnce) {
+  DockHarness d(k_two);
+  render::Renderer r;
+  r.area = 0xD0C;
+  // Past the set's first growth, zero included, each id once more in the other order.
+  std::vector<WidgetId> ids;
+  for (WidgetId id = 0; id < 3000; ++id) ids.push_back(id * 7919u);
+  r.register_interactions(d.h.tk, ids);
+  for (auto it = ids.rbegin(); it != ids.rend(); ++it) r.register_interaction(d.h.tk, *it);
+  EXPECT_EQ(r.interactions, ids);
+}
+
 TEST(DockStyle, ValidityAtTheBounds) {
   struct Case {
     const char* name;
