@@ -136,6 +136,12 @@ int random_edits(std::uint32_t seed) {
                  {"params", {{"ids", {item.id.value}}, {"on", true}, {"distance", uniform(2.0, 20.0)},
                              {"size", uniform(0.0, 12.0)}}}},
             Json{{"command", "object.feather"}, {"params", {{"ids", {item.id.value}}, {"width", uniform(1.0, 15.0)}}}},
+            Json{{"command", "object.outerGlow"},
+                 {"params", {{"ids", {item.id.value}}, {"on", true}, {"size", uniform(0.0, 20.0)},
+                             {"spread", uniform(0.0, 100.0)}}}},
+            Json{{"command", "object.dropShadow"},
+                 {"params", {{"ids", {item.id.value}}, {"on", true}, {"angle", uniform(-180.0, 180.0)},
+                             {"distance", uniform(0.0, 30.0)}}}},
             Json{{"command", "object.opacity"}, {"params", {{"ids", {item.id.value}}, {"opacity", uniform(0.1, 0.9)}}}},
         };
         const Json& effect = effects[below(std::size(effects))];
@@ -189,6 +195,45 @@ TEST(CanvasTextureMetamorphic, APatchCuttingAFlatEdgeDrawsItAsTheFullRenderDoes)
       EXPECT_EQ(t.cache().patch_count, before + 1);
       EXPECT_EQ(worst_difference(t), 0) << x;
     }
+  }
+}
+
+TEST(CanvasTextureMetamorphic, EffectsReachingPastTheItemPatchAsAFreshRenderDrawsThem) {
+  // A filled frame whose shadow is moved, grown and turned, given a glow and a feather, then the
+  // steps undone and redone: each one after the first a patch, its pixels those of a fresh render.
+  Canvas t({.sync = true, .real = true});
+  show_sample(t);
+  const Json made = t.run("frame.create", {{"spread", 0}, {"rect", {140.3, 120.6, 201.1, 161.2}}});
+  t.run("object.fill", {{"ids", {made["id"]}}, {"swatch", "[Black]"}});
+  t.frame();
+  const Json ids = {made["id"]};
+  struct Step {
+    const char* command;
+    Json params;
+    bool patched = true;
+  };
+  const Step steps[] = {
+      // The spread's first transparency blends all of it in the document's blending space.
+      {"object.dropShadow", {{"ids", ids}, {"on", true}, {"distance", 6}, {"size", 4}}, false},
+      {"object.dropShadow", {{"ids", ids}, {"on", true}, {"distance", 21.5}}},
+      {"object.dropShadow", {{"ids", ids}, {"on", true}, {"size", 13.3}, {"angle", -37}, {"spread", 40}}},
+      {"object.outerGlow", {{"ids", ids}, {"on", true}, {"size", 17}, {"spread", 20}}},
+      {"object.feather", {{"ids", ids}, {"width", 9}}},
+      {"object.innerShadow", {{"ids", ids}, {"on", true}, {"distance", 5}, {"angle", 60}}},
+      {"edit.undo", Json::object()},
+      {"edit.undo", Json::object()},
+      {"edit.undo", Json::object()},
+      {"edit.redo", Json::object()},
+      {"edit.redo", Json::object()},
+      {"object.dropShadow", {{"ids", ids}, {"on", false}}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(fmt::format("{} {}", step.command, step.params.dump()));
+    t.run(step.command, step.params);
+    const std::uint64_t before = t.cache().patch_count;
+    t.frame();
+    EXPECT_EQ(t.cache().patch_count, before + (step.patched ? 1 : 0));
+    EXPECT_EQ(worst_difference(t), 0);
   }
 }
 
