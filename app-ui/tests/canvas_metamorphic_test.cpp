@@ -46,8 +46,10 @@ enum class Edit { move, type, undo, restyle, group_stroked, effect, stroke_weigh
 constexpr Edit k_edits[] = {Edit::move,          Edit::type,   Edit::undo,         Edit::restyle,
                             Edit::group_stroked, Edit::effect, Edit::stroke_weight};
 
-/// The sample on a 480 × 360 canvas at zoom 0.8, its texture rendered by the program's renderer.
+/// The sample on a 480 × 360 canvas at zoom 0.8, its texture rendered by the program's renderer at
+/// typical quality, which draws effects.
 void show_sample(Canvas& t) {
+  t.app().state.display_quality = state::DisplayQuality::typical;
   t.rect = ui::Rect{{0.0f, 0.0f}, {480.0f, 360.0f}};
   t.app().canvas_rect = t.rect;
   t.run("file.newSample", Json::object());
