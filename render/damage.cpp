@@ -11,6 +11,7 @@
 #include "base/numeric.h"
 #include "compose/wrap_among.h"
 #include "doc/condition_names.h"
+#include "render/blendspace.h"
 #include "render/renderer.h"
 
 namespace vt::render::damage {
@@ -117,12 +118,18 @@ std::optional<geom::Rect> reach_bounds(const doc::Document& doc, const doc::Item
 }  // namespace
 
 std::optional<geom::Rect> item_area(const doc::Document& doc, const doc::Item& item) {
-  bool unbounded = false;
-  item.walk([&](const doc::Item& i) { unbounded = unbounded || i.effects->any() || i.has_wrap(); });
-  if (unbounded) return std::nullopt;
+  // A wrap pushes other stories' text about; effects reach only as far as the renderer culls them
+  // by, and that reach is in spread units whatever the transforms above.
+  bool wraps = false;
+  double outset = 0;
+  item.walk([&](const doc::Item& i) {
+    wraps = wraps || i.has_wrap();
+    outset = base::max_num(outset, effect_outset(i));
+  });
+  if (wraps || !std::isfinite(outset)) return std::nullopt;
   const auto bounds = reach_bounds(doc, item);
   if (!bounds) return std::nullopt;
-  const double pad = 2 + (item.is_text_frame() ? kTextMargin : 0);
+  const double pad = 2 + (item.is_text_frame() ? kTextMargin : 0) + outset;
   const geom::Rect r = grown(*bounds, pad, pad);
   return finite(r) ? std::optional{r} : std::nullopt;
 }
@@ -391,6 +398,23 @@ void story_damage(const doc::Document& before, const doc::Document& after, compo
   if (s1) out.story_frames(after, &**s1);
 }
 
+// Transparency anywhere on a spread blends all of it in the document's blending space: a spread
+// whose pipeline changes (its first transparency given, its last taken away) changes everywhere.
+// Compared as the canvas shows it, in both screen modes.
+bool same_pipelines(const doc::Document& before, const doc::Document& after, const Areas& areas) {
+  RenderOptions o;
+  o.blend_space_view = true;
+  std::unordered_set<std::uint64_t> seen;
+  for (const auto& [ref, rect] : areas) {
+    if (!seen.insert(ref.index).second) continue;
+    for (const bool preview : {false, true}) {
+      o.preview = preview;
+      if (pipeline(before, ref, o) != pipeline(after, ref, o)) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<std::vector<Area>> damage_with(const doc::Document& before, const doc::Document& after,
@@ -483,6 +507,7 @@ std::optional<std::vector<Area>> damage_with(const doc::Document& before, const 
   if (std::any_of(out.areas.begin(), out.areas.end(), [](const Area& a) { return a.first.is_parent(); })) {
     return std::nullopt;
   }
+  if (!same_pipelines(before, after, out.areas)) return std::nullopt;
   return std::move(out.areas);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // What a new revision of a document repaints: the areas an item or a text frame paints, and which
 // parts of the document record a repaint must compare. Areas are generous (strokes and text get
-// margins); whatever cannot be bounded is none, which the caller takes as a full repaint.
+// margins, effects their reach); whatever cannot be bounded is none, which the caller takes as a
+// full repaint.
 
 #include <optional>
 #include <span>
@@ -22,8 +23,10 @@ namespace vt::render::damage {
 /// The painted bounds, each path of the item and of everything nested in it grown by how far its
 /// stroke reaches (mitre tips, outside alignment, bands and arrowheads: `drawn_reach`, with the
 /// stroke kinds of `doc`) through the transforms down to it, nested text frames by 24, then all
-/// by 2 (and 24 more for a text frame), in the parent's coordinates; none when the item or
-/// anything in it has an effect or a text wrap, or when the area is not finite.
+/// by 2 (and 24 more for a text frame) and by the farthest reach of its and its nested items'
+/// effects (`effect_outset`, in spread units: for a spread's item its parent's coordinates), in the
+/// parent's coordinates; none when the item or anything in it has a text wrap, or when the area is
+/// not finite.
 [[nodiscard]] std::optional<geom::Rect> item_area(const doc::Document& doc, const doc::Item& item);
 /// The spread holding the text frame and its area in spread coordinates, grown by a tenth of its
 /// larger side plus 24 horizontally and 24 vertically; none when the frame is not in the document
@@ -35,7 +38,8 @@ namespace vt::render::damage {
 using Area = std::pair<doc::SpreadRef, geom::Rect>;
 
 /// The areas that differ between two revisions, in the order found (overlaps and repeats kept): an
-/// empty list when nothing drawn changed, none when everything must be repainted. With a cache
+/// empty list when nothing drawn changed, none when everything must be repainted (a damaged
+/// spread whose blending pipeline, `render::pipeline`, changes among them). With a cache
 /// holding the old revision's compositions, only the frames whose drawing changed count; the new
 /// revision's compositions are made here, through the cache, for the render that follows.
 [[nodiscard]] std::optional<std::vector<Area>> damage_with(const doc::Document& before, const doc::Document& after,

@@ -1,9 +1,9 @@
 // A drag of the drop shadow's distance in the Effects dialog: 120 frames whose distance grows by a
 // quarter point each, on a selection of 1 and of 200 items. Per frame: the engine preview alone
 // (the parameters built and previewed) and the whole frame (that and the canvas texture brought up
-// to date on a 1920 × 1080 canvas with the render worker), p50 and p99, with the renders started
-// over the drag against its 120 frames. Goal: p99 of the whole frame under 16 ms for 1 item. Run
-// in Release.
+// to date on a 1920 × 1080 canvas at typical display quality with the render worker), p50 and p99,
+// with the renders started over the drag against its 120 frames. Goal: p99 of the whole frame
+// under 16 ms for 1 item. Run in Release.
 
 #include <benchmark/benchmark.h>
 
@@ -44,6 +44,8 @@ struct Bench {
     app.canvas_rect = k_canvas;
     app.view_mut()->origin = {-400.0, -36.0};
     app.view_mut()->zoom = 1.0;
+    // Fast display leaves effects out: the shadow is drawn at typical quality.
+    app.state.display_quality = app_ui::state::DisplayQuality::typical;
     for (std::int64_t i = 0; i < items; ++i) {
       const double x = 36.0 + double(i % 20) * 27.0, y = 36.0 + double(i / 20) * 70.0;
       (void)app.run("frame.create", Json{{"spread", 0}, {"rect", {x, y, x + 20, y + 50}}});

@@ -46,8 +46,10 @@ enum class Edit { move, type, undo, restyle, group_stroked, effect, stroke_weigh
 constexpr Edit k_edits[] = {Edit::move,          Edit::type,   Edit::undo,         Edit::restyle,
                             Edit::group_stroked, Edit::effect, Edit::stroke_weight};
 
-/// The sample on a 480 × 360 canvas at zoom 0.8, its texture rendered by the program's renderer.
+/// The sample on a 480 × 360 canvas at zoom 0.8, its texture rendered by the program's renderer at
+/// typical quality, which draws effects.
 void show_sample(Canvas& t) {
+  t.app().state.display_quality = state::DisplayQuality::typical;
   t.rect = ui::Rect{{0.0f, 0.0f}, {480.0f, 360.0f}};
   t.app().canvas_rect = t.rect;
   t.run("file.newSample", Json::object());
@@ -136,6 +138,12 @@ int random_edits(std::uint32_t seed) {
                  {"params", {{"ids", {item.id.value}}, {"on", true}, {"distance", uniform(2.0, 20.0)},
                              {"size", uniform(0.0, 12.0)}}}},
             Json{{"command", "object.feather"}, {"params", {{"ids", {item.id.value}}, {"width", uniform(1.0, 15.0)}}}},
+            Json{{"command", "object.outerGlow"},
+                 {"params", {{"ids", {item.id.value}}, {"on", true}, {"size", uniform(0.0, 20.0)},
+                             {"spread", uniform(0.0, 100.0)}}}},
+            Json{{"command", "object.dropShadow"},
+                 {"params", {{"ids", {item.id.value}}, {"on", true}, {"angle", uniform(-180.0, 180.0)},
+                             {"distance", uniform(0.0, 30.0)}}}},
             Json{{"command", "object.opacity"}, {"params", {{"ids", {item.id.value}}, {"opacity", uniform(0.1, 0.9)}}}},
         };
         const Json& effect = effects[below(std::size(effects))];
@@ -189,6 +197,45 @@ TEST(CanvasTextureMetamorphic, APatchCuttingAFlatEdgeDrawsItAsTheFullRenderDoes)
       EXPECT_EQ(t.cache().patch_count, before + 1);
       EXPECT_EQ(worst_difference(t), 0) << x;
     }
+  }
+}
+
+TEST(CanvasTextureMetamorphic, EffectsReachingPastTheItemPatchAsAFreshRenderDrawsThem) {
+  // A filled frame whose shadow is moved, grown and turned, given a glow and a feather, then the
+  // steps undone and redone: each one after the first a patch, its pixels those of a fresh render.
+  Canvas t({.sync = true, .real = true});
+  show_sample(t);
+  const Json made = t.run("frame.create", {{"spread", 0}, {"rect", {140.3, 120.6, 201.1, 161.2}}});
+  t.run("object.fill", {{"ids", {made["id"]}}, {"swatch", "[Black]"}});
+  t.frame();
+  const Json ids = {made["id"]};
+  struct Step {
+    const char* command;
+    Json params;
+    bool patched = true;
+  };
+  const Step steps[] = {
+      // The spread's first transparency blends all of it in the document's blending space.
+      {"object.dropShadow", {{"ids", ids}, {"on", true}, {"distance", 6}, {"size", 4}}, false},
+      {"object.dropShadow", {{"ids", ids}, {"on", true}, {"distance", 21.5}}},
+      {"object.dropShadow", {{"ids", ids}, {"on", true}, {"size", 13.3}, {"angle", -37}, {"spread", 40}}},
+      {"object.outerGlow", {{"ids", ids}, {"on", true}, {"size", 17}, {"spread", 20}}},
+      {"object.feather", {{"ids", ids}, {"width", 9}}},
+      {"object.innerShadow", {{"ids", ids}, {"on", true}, {"distance", 5}, {"angle", 60}}},
+      {"edit.undo", Json::object()},
+      {"edit.undo", Json::object()},
+      {"edit.undo", Json::object()},
+      {"edit.redo", Json::object()},
+      {"edit.redo", Json::object()},
+      {"object.dropShadow", {{"ids", ids}, {"on", false}}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(fmt::format("{} {}", step.command, step.params.dump()));
+    t.run(step.command, step.params);
+    const std::uint64_t before = t.cache().patch_count;
+    t.frame();
+    EXPECT_EQ(t.cache().patch_count, before + (step.patched ? 1 : 0));
+    EXPECT_EQ(worst_difference(t), 0);
   }
 }
 

@@ -64,7 +64,7 @@ TEST(DamageFields, PartsThatRecomposeOrRedrawWithoutASpreadOrStoryDiffer) {
   EXPECT_TRUE(damage::same_drawn_fields(before, conditioned)) << "conditions reach the stories carrying them";
 }
 
-TEST(DamageAreas, ItemsGrowByStrokeAndTextMarginsAndEffectsOrWrapsAreUnbounded) {
+TEST(DamageAreas, ItemsGrowByStrokeTextMarginsAndEffectReachAndWrapsAreUnbounded) {
   const doc::Document d = document({});
   doc::Item stroked = rect_item(1, {10, 10, 30, 20}, "Red");
   doc::Stroke& stroke = stroked.stroke.make_mut();
@@ -90,10 +90,29 @@ TEST(DamageAreas, ItemsGrowByStrokeAndTextMarginsAndEffectsOrWrapsAreUnbounded) 
   EXPECT_EQ(damage::painted_bounds(group), (geom::Rect{100, 0, 130, 10}));
   EXPECT_EQ(damage::text_stories(group), (std::vector<doc::StoryId>{doc::StoryId{8}, doc::StoryId{6}}));
 
+  // Effects grow the area by their reach in spread units: a shadow 7 away of size 5 by 7 + 1.6 × 5 + 1,
+  // through a group that halves its members too; an outer glow of 20 by 33; effects inside the
+  // outline by nothing more. A wrap cannot be bounded.
   doc::Item shadowed = rect_item(6, {0, 0, 10, 10}, "Red");
   shadowed.effects.make_mut().drop_shadow.on = true;
-  EXPECT_FALSE(damage::item_area(d, shadowed));
-  EXPECT_FALSE(damage::item_area(d, group_item(7, {shadowed})));  // nested
+  EXPECT_EQ(damage::item_area(d, shadowed), (geom::Rect{-18, -18, 28, 28}));
+  doc::Item halved = group_item(7, {shadowed});
+  halved.xf = geom::Affine::scale(0.5);
+  EXPECT_EQ(damage::item_area(d, halved), (geom::Rect{-18, -18, 23, 23}));
+  doc::Item glowing = shadowed;
+  glowing.effects.make_mut().outer_glow = {.on = true, .size = 20.0};
+  EXPECT_EQ(damage::item_area(d, glowing), (geom::Rect{-35, -35, 45, 45}));
+  doc::Item inner = rect_item(6, {0, 0, 10, 10}, "Red");
+  doc::Effects& inside = inner.effects.make_mut();
+  inside.inner_shadow.on = inside.bevel.on = inside.satin.on = inside.gradient_feather.on = true;
+  inside.feather = 6;
+  EXPECT_EQ(damage::item_area(d, inner), (geom::Rect{-2, -2, 12, 12}));
+  doc::Item far = shadowed;
+  far.effects.make_mut().drop_shadow.distance = std::numeric_limits<double>::infinity();
+  EXPECT_FALSE(damage::item_area(d, far));
+  doc::Item wrapped = rect_item(6, {0, 0, 10, 10}, "Red");
+  wrapped.wrap.make_mut().mode = doc::WrapMode::bounding_box;
+  EXPECT_FALSE(damage::item_area(d, group_item(7, {wrapped})));  // nested
   doc::Item wild = rect_item(8, {0, 0, 10, 10}, "Red");
   doc::Stroke& wild_stroke = wild.stroke.make_mut();
   wild_stroke.swatch = "Blue";
@@ -177,11 +196,30 @@ TEST(DamageWith, Cases) {
       {"an item added", none,
        [](doc::Document& d) { ASSERT_TRUE(d.insert_item(doc::SpreadRef::doc_spread(0), rect_item(5, {0, 70, 10, 80}, "Red"))); },
        true, Areas{on(0, {-2, 68, 12, 82})}},
-      {"the fill of an item with a drop shadow", [](doc::Document& d) {
+      {"the fill of an item with a drop shadow: old and new areas grown by its reach, 16",
+       [](doc::Document& d) {
          d.update_item(doc::ItemId{1}, [](doc::Item& i) { i.effects.make_mut().drop_shadow.on = true; });
        },
        [](doc::Document& d) { d.update_item(doc::ItemId{1}, [](doc::Item& i) { i.fill.make_mut().swatch = "Green"; }); }, true,
+       Areas{on(0, {-8, -8, 48, 38}), on(0, {-8, -8, 48, 38})}},
+      {"the spread's first transparency: all of it blends in another space", none,
+       [](doc::Document& d) { d.update_item(doc::ItemId{1}, [](doc::Item& i) { i.opacity = 0.5f; }); }, true,
        std::nullopt},
+      {"its last taken away", [](doc::Document& d) {
+         d.update_item(doc::ItemId{1}, [](doc::Item& i) { i.effects.make_mut().feather = 3; });
+       },
+       [](doc::Document& d) { d.update_item(doc::ItemId{1}, [](doc::Item& i) { i.effects.make_mut().feather = 0; }); },
+       true, std::nullopt},
+      {"transparency beside another: only the item", [](doc::Document& d) {
+         d.update_item(doc::ItemId{2}, [](doc::Item& i) { i.opacity = 0.5f; });
+       },
+       [](doc::Document& d) { d.update_item(doc::ItemId{1}, [](doc::Item& i) { i.opacity = 0.5f; }); }, true,
+       Areas{on(0, {8, 8, 32, 22}), on(0, {8, 8, 32, 22})}},
+      {"transparency blended in RGB: only the item", [](doc::Document& d) {
+         d.settings.blend_space = doc::BlendSpace::rgb;
+       },
+       [](doc::Document& d) { d.update_item(doc::ItemId{1}, [](doc::Item& i) { i.opacity = 0.5f; }); }, true,
+       Areas{on(0, {8, 8, 32, 22}), on(0, {8, 8, 32, 22})}},
       {"typing into the last frame: only it changed", none, [](doc::Document& d) { type_into(d, 100, 90); }, true,
        Areas{on(0, {178, 16, 322, 84}), on(0, {178, 16, 322, 84})}},
       {"typing without a cache: every frame of the story", none, [](doc::Document& d) { type_into(d, 100, 90); },

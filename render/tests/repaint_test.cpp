@@ -247,16 +247,27 @@ std::string apply_random_edit(doc::Document& d) {
       d.hyphenation_exceptions = {"aa~aa"};
       return "hyphenation exception";
     case Edit::effect: {
-      // A shadow, a feather or a lower opacity given or taken back: what the item paints reaches past it.
-      const auto id = *rc::gen::elementOf(kMovable);
-      const int what = *rc::gen::inRange(0, 3);
+      // What the item paints reaches past it by a shadow's distance, angle and size, a glow's size
+      // and spread; feathers, inner effects and opacity change it inside. Members of groups too.
+      const auto id = *rc::gen::element<std::uint64_t>(1, 2, 3, 4, 11, 40, 41, 42, 43, 44, 45, 46);
+      const int what = *rc::gen::inRange(0, 8);
+      const double a = *rc::gen::inRange(-180, 181), r = *rc::gen::inRange(0, 121) / 4.0, q = *rc::gen::inRange(0, 101);
       d.update_item(doc::ItemId{id}, [&](doc::Item& i) {
         doc::Effects& fx = i.effects.make_mut();
         if (what == 0) fx.drop_shadow.on = !fx.drop_shadow.on;
-        if (what == 1) fx.feather = fx.feather > 0 ? 0.0 : 4.5;
-        if (what == 2) i.opacity = i.opacity < 1 ? 1.0f : 0.55f;
+        if (what == 1) fx.drop_shadow = {.on = true, .angle = a, .distance = r, .size = q / 8, .spread = q};
+        if (what == 2) fx.outer_glow = {.on = !fx.outer_glow.on, .size = r, .spread = q};
+        if (what == 3) fx.feather = fx.feather > 0 ? 0.0 : r / 3 + 0.5;
+        if (what == 4) fx.inner_shadow = {.on = !fx.inner_shadow.on, .angle = a, .distance = r / 2, .size = q / 10};
+        if (what == 5) fx.bevel.on = fx.satin.on = fx.inner_glow.on = !fx.bevel.on;
+        if (what == 6) {
+          fx.directional_feather = {.on = true, .widths = {r, 0, q / 10, 3}};
+          fx.gradient_feather = {.on = !fx.gradient_feather.on, .radial = q > 50, .angle = a};
+        }
+        if (what == 7) i.opacity = i.opacity < 1 ? 1.0f : 0.55f;
       });
-      return "effect " + std::to_string(what) + " of " + std::to_string(id);
+      return "effect " + std::to_string(what) + " of " + std::to_string(id) + " at " + std::to_string(a) + ", " +
+             std::to_string(r) + ", " + std::to_string(q);
     }
     case Edit::stack: {
       // A copy of a stroked shape laid over it a fraction of a point away, on top of the spread.

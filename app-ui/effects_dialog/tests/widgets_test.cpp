@@ -2,7 +2,7 @@
 // accessibility requests with their normalisation, a measure field's drag and typed length, the
 // offset fields under and without global light, the angle row writing the global light, and the
 // pages drawn over the program's registry (directional widths, the depth range, the disabled
-// level combo).
+// level combo, which a click leaves closed).
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -327,6 +327,40 @@ TEST(SwatchField, AHiddenSwatchIsListedOnlyWhileItIsTheValue) {
   p.frame({press(pick)});
   p.frame({release(pick)});
   EXPECT_EQ(p.d().fields["fx"]["dropShadow"]["color"], "[Paper]");
+}
+
+TEST(EffectsPages, TheDisabledSettingsForComboIgnoresClicks) {
+  // Clicks along the first row, over its caption and the "Object" combo, open no list.
+  Program p;
+  p.d().fields["page"] = "dropShadow";
+  ui::Vec2 row{};
+  float height = 0;
+  bool popup = false;
+  const auto watched = [&](std::vector<ui::InputEvent> events) {
+    p.h.frame(std::move(events), [&] {
+      const ImVec2 at = ImGui::GetCursorScreenPos();
+      row = {at.x, at.y};
+      height = ImGui::GetFrameHeight();
+      show(p.app, p.h.tk, p.d());
+      popup = popup || ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
+    });
+  };
+  watched({});
+  watched({});
+  const std::vector<ui::access::Node> nodes = ui::access::nodes(p.h.tk);
+  ASSERT_TRUE(std::ranges::any_of(nodes, [](const ui::access::Node& n) {
+    return n.role == ui::access::Role::combo_box && n.label == "Object";
+  }));
+  const Json before = p.d().fields;
+  for (float x = 4; x < 400; x += 12) {
+    const ui::Vec2 at{row.x + x, row.y + height / 2};
+    watched({move_to(at)});
+    watched({press(at)});
+    watched({release(at)});
+    watched({});
+  }
+  EXPECT_FALSE(popup);
+  EXPECT_EQ(p.d().fields, before);
 }
 
 TEST(PercentField, DepthIsHeldToItsRangeAndFractionsShowTimesAHundred) {
