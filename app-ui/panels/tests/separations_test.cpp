@@ -15,6 +15,7 @@
 #include "app-ui/canvas/separations.h"
 #include "app-ui/canvas/view.h"
 #include "app-ui/panels/separations.h"
+#include "app-ui/rtl/rtl.h"
 #include "app-ui/tests/panel_kit.h"
 #include "engine/separations/separations.h"
 #include "engine/session.h"
@@ -254,7 +255,13 @@ TEST_F(SeparationsPanel, InArabicTheModeRowRunsFromTheRightAndTheInksKeepTheirNa
     else
       EXPECT_NEAR(modes[0].min.x, 10.0f - reach, 0.5f);
     EXPECT_FLOAT_EQ(modes[1].min.y, modes[0].min.y) << "one row";
-    EXPECT_TRUE(k.find(k.app.tr("Shows the plates the exported PDF prints.")));
+    const std::string hint = k.app.tr("Shows the plates the exported PDF prints.");
+    EXPECT_TRUE(k.find(hint));
+    // Arabic is drawn from a finished layout (shaped, in display order), never handed to the
+    // toolkit as it is stored.
+    const rtl::LayoutCache& laid_out = rtl::cache_of(k.harness.tk);
+    EXPECT_EQ(std::ranges::any_of(laid_out.entries, [&](const auto& e) { return e.second.galley->job.text == hint; }),
+              rtl);
     // The clicks follow the mirrored places.
     (void)k.take_runs();
     k.click(kit::centre(modes[1]));
@@ -332,6 +339,7 @@ TEST_F(SeparationsPanel, AnInkClickedShowsItAloneAndClickedAgainAllInks) {
   put(fixture_sheet());
   k.step(2);
   EXPECT_EQ(node("All Inks")->selected, true) << "with a limit and no plate, All Inks stays selected";
+  const std::size_t steps = history();
   (void)k.take_runs();
   ASSERT_TRUE(k.click("Cyan"));
   std::vector<kit::Ran> runs = k.take_runs();
@@ -346,6 +354,8 @@ TEST_F(SeparationsPanel, AnInkClickedShowsItAloneAndClickedAgainAllInks) {
   EXPECT_EQ(runs[0].params, (Json{{"plate", "all"}}));
   EXPECT_EQ(k.app.separations.plate, std::nullopt);
   EXPECT_EQ(k.app.separations.ink_limit, 280.0f) << "only the keys sent change";
+  k.step(2);
+  EXPECT_EQ(history(), steps) << "a view setting takes no undo step";
   // A spot's row is found by its name through the sheet.
   k.app.separations.plate = "Gold 871";
   k.step(2);
