@@ -194,12 +194,9 @@ void show(VellumtroveApp& app, ui::Area& area) {
     control::add_shown_field(ctx, fmt::format("separations:{}", english), {{a.x, a.y}, {b.x, b.y}});
     ui::access::publish(ctx, {.id = ImGui::GetItemID(), .role = ui::access::Role::button, .label = labels[i],
                               .selected = m == mode});
-    const float middle = (a.y + b.y) / 2.0f;
     detail::paint_here(ctx, [&](ui::Painter& p) {
-      if (mirrored)
-        (void)detail::text(ctx, p, labels[i], k_default_size, tokens.text, {b.x - k_label_pad, middle}, 2);
-      else
-        (void)detail::text(ctx, p, labels[i], k_default_size, tokens.text, {a.x + k_label_pad, middle});
+      (void)detail::start_text(ctx, p, labels[i], k_default_size, tokens.text, {{a.x, a.y}, {b.x, b.y}}, k_label_pad,
+                               mirrored);
     });
     ImGui::PopID();
     if (clicked && !pending) pending = mode_command(setting, m);
