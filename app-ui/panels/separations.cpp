@@ -15,7 +15,10 @@
 #include "app-ui/canvas/view.h"
 #include "app-ui/control/shown_fields.h"
 #include "app-ui/dock/bodies.h"
+#include "app-ui/i18n/i18n.h"
+#include "app-ui/panels/flow.h"
 #include "app-ui/panels/swatches/draw_internal.h"
+#include "app-ui/rtl/rtl.h"
 #include "app-ui/theme/tokens.h"
 #include "base/translatable.h"
 #include "color/color.h"
@@ -34,6 +37,8 @@ namespace detail = swatches::detail;
 constexpr float k_chip = 12.0f;
 constexpr float k_note_size = 11.0f;
 constexpr float k_default_size = 13.0f;
+/// Between a mode's selectable edge and its label.
+constexpr float k_label_pad = 3.0f;
 
 constexpr std::array<std::uint8_t, 4> k_process_chips[] = {
     {0, 174, 239, 255}, {236, 0, 140, 255}, {255, 242, 0, 255}, {35, 31, 32, 255}};
@@ -43,14 +48,24 @@ std::uint8_t channel(float v) {
   return static_cast<std::uint8_t>(std::lround(c * 255.0));
 }
 
+/// How wide `widget` lays a label out: the toolkit's measure for a text it draws unchanged.
+float label_width(const rtl::WidgetArea& area, const std::string& text) {
+  const rtl::WidgetText shown = rtl::widget(area, text);
+  if (const auto* g = std::get_if<rtl::GalleyRef>(&shown)) return (*g)->size.x;
+  const std::string& plain = std::holds_alternative<std::string>(shown) ? std::get<std::string>(shown)
+                                                                         : std::get<rtl::LayoutJob>(shown).text;
+  return ImGui::CalcTextSize(plain.data(), plain.data() + plain.size()).x;
+}
+
 ui::Premul premul(std::array<std::uint8_t, 4> c) { return ui::Premul{c[0], c[1], c[2], c[3]}; }
 
 /// An explanatory line: size 11 in the muted text colour.
 void note(ui::Context& ctx, std::string_view text) {
-  const ui::Rgba8 c = ui::to_straight(theme::Tokens::get(ctx).text_muted);
+  const ui::Premul muted = theme::Tokens::get(ctx).text_muted;
+  const ui::Rgba8 c = ui::to_straight(muted);
   ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(c.r, c.g, c.b, c.a));
   ImGui::SetWindowFontScale(k_note_size / k_default_size);
-  ImGui::TextUnformatted(text.data(), text.data() + text.size());
+  (void)rtl::label({.context = ctx, .style = {.size = k_note_size, .color = muted}}, std::string(text));
   ImGui::SetWindowFontScale(1.0f);
   ImGui::PopStyleColor();
   detail::publish_last(ctx, std::string(text));
@@ -156,33 +171,40 @@ void show(VellumtroveApp& app, ui::Area& area) {
   ui::Context& ctx = area.context;
   const SeparationsSetting& setting = app.separations;
   std::optional<Json> pending;
-  // 1. The mode row.
+  // 1. The mode row, mirrored for a right-to-left interface.
   const Mode mode = mode_of(setting);
   constexpr std::pair<Mode, std::string_view> k_modes[] = {
       {Mode::off, TR_NOOP("Off")}, {Mode::separations, TR_NOOP("Separations")}, {Mode::ink_limit, TR_NOOP("Ink Limit")}};
+  const theme::Tokens tokens = theme::Tokens::get(ctx);
+  const rtl::WidgetArea text_area{.context = ctx, .style = {.size = k_default_size, .color = tokens.text}};
+  std::array<std::string, std::size(k_modes)> labels;
+  std::array<ui::Vec2, std::size(k_modes)> sizes;
   for (std::size_t i = 0; i < std::size(k_modes); ++i) {
+    labels[i] = app.tr(k_modes[i].second);
+    sizes[i] = {label_width(text_area, labels[i]) + 2.0f * k_label_pad, ImGui::GetTextLineHeight()};
+  }
+  const bool mirrored = i18n::is_rtl(app.state.language);
+  const ImVec2 spacing = ImGui::GetStyle().ItemSpacing;
+  flow(ctx, sizes, {spacing.x, spacing.y}, mirrored, [&](std::size_t i) {
     const auto& [m, english] = k_modes[i];
-    if (i > 0) ImGui::SameLine();
-    const std::string label = app.tr(english);
     ImGui::PushID(int(i));
-    const ImVec2 size = ImGui::CalcTextSize(label.c_str());
-    const bool clicked = ImGui::Selectable("##mode", m == mode, ImGuiSelectableFlags_None, {size.x + 6.0f, 0.0f});
+    const bool clicked = ImGui::Selectable("##mode", m == mode, ImGuiSelectableFlags_None, {sizes[i].x, sizes[i].y});
     const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
     ui::rects::record(ctx, ImGui::GetItemID(), {{a.x, a.y}, {b.x, b.y}});
     control::add_shown_field(ctx, fmt::format("separations:{}", english), {{a.x, a.y}, {b.x, b.y}});
-    ui::access::publish(ctx, {.id = ImGui::GetItemID(), .role = ui::access::Role::button, .label = label,
+    ui::access::publish(ctx, {.id = ImGui::GetItemID(), .role = ui::access::Role::button, .label = labels[i],
                               .selected = m == mode});
-    const theme::Tokens tokens = theme::Tokens::get(ctx);
     detail::paint_here(ctx, [&](ui::Painter& p) {
-      (void)detail::text(ctx, p, label, k_default_size, tokens.text, {a.x + 3.0f, (a.y + b.y) / 2.0f});
+      (void)detail::start_text(ctx, p, labels[i], k_default_size, tokens.text, {{a.x, a.y}, {b.x, b.y}}, k_label_pad,
+                               mirrored);
     });
     ImGui::PopID();
     if (clicked && !pending) pending = mode_command(setting, m);
-  }
+  });
   // 2. The limit's drag field; every change is sent so the canvas follows the drag.
   if (setting.on && setting.ink_limit) {
     ImGui::AlignTextToFramePadding();
-    ImGui::TextUnformatted(app.tr(TR_NOOP("Ink Limit")).c_str());
+    (void)rtl::label(text_area, labels[2]);
     ImGui::SameLine();
     float limit = std::isfinite(*setting.ink_limit) ? std::clamp(*setting.ink_limit, 0.0f, k_max_ink_limit) : 0.0f;
     ImGui::SetNextItemWidth(std::max(60.0f, ImGui::GetContentRegionAvail().x));

@@ -1,7 +1,8 @@
 // The Separations Preview panel: the mode row's commands, the coverage text and the plate pixel
 // under the pointer, the ink chips; and on the panel kit with a fixture sheet, the rows in plate
 // order with the coverage under the pointer, a row clicked twice, "Separating…" and a failed sheet,
-// the limit's drag held to 0..400, failures on the status line, and no undo step for any of it.
+// the limit's drag held to 0..400, the mode row mirrored in Arabic, failures on the status line,
+// and no undo step for any of it.
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -14,6 +15,7 @@
 #include "app-ui/canvas/separations.h"
 #include "app-ui/canvas/view.h"
 #include "app-ui/panels/separations.h"
+#include "app-ui/rtl/rtl.h"
 #include "app-ui/tests/panel_kit.h"
 #include "engine/separations/separations.h"
 #include "engine/session.h"
@@ -224,6 +226,59 @@ TEST_F(SeparationsPanel, OffShowsTheHintAndEachModeIsOneCommandWithoutAnUndoStep
   EXPECT_EQ(k.app.session.active()->revision, revision);
 }
 
+TEST_F(SeparationsPanel, InArabicTheModeRowRunsFromTheRightAndTheInksKeepTheirNames) {
+  // The panel's child spans x 10 to 310.
+  for (const char* language : {"en", "ar"}) {
+    SCOPED_TRACE(language);
+    k.app.state.language = language;
+    const bool rtl = std::string_view(language) == "ar";
+    k.step(2);
+    std::vector<ui::Rect> modes;
+    for (const char* english : {"Off", "Separations", "Ink Limit"}) {
+      const std::string shown = k.app.tr(english);
+      EXPECT_EQ(shown == english, !rtl) << "the catalogue translates " << english;
+      const std::optional<ui::Rect> r = k.find(shown);
+      ASSERT_TRUE(r) << english;
+      EXPECT_GT(r->width(), 6.0f) << "the label's own width is taken";
+      modes.push_back(*r);
+    }
+    // A selectable reaches over half the item spacing on each side, so neighbours touch.
+    for (std::size_t i = 1; i < modes.size(); ++i) {
+      if (rtl)
+        EXPECT_LE(modes[i].max.x, modes[i - 1].min.x) << i;
+      else
+        EXPECT_GE(modes[i].min.x, modes[i - 1].max.x) << i;
+    }
+    const float reach = ImGui::GetStyle().ItemSpacing.x / 2.0f;
+    if (rtl)
+      EXPECT_NEAR(modes[0].max.x, 310.0f + reach, 0.5f);
+    else
+      EXPECT_NEAR(modes[0].min.x, 10.0f - reach, 0.5f);
+    EXPECT_FLOAT_EQ(modes[1].min.y, modes[0].min.y) << "one row";
+    const std::string hint = k.app.tr("Shows the plates the exported PDF prints.");
+    EXPECT_TRUE(k.find(hint));
+    // Arabic is drawn from a finished layout (shaped, in display order), never handed to the
+    // toolkit as it is stored.
+    const rtl::LayoutCache& laid_out = rtl::cache_of(k.harness.tk);
+    EXPECT_EQ(std::ranges::any_of(laid_out.entries, [&](const auto& e) { return e.second.galley->job.text == hint; }),
+              rtl);
+    // The clicks follow the mirrored places.
+    (void)k.take_runs();
+    k.click(kit::centre(modes[1]));
+    const std::vector<kit::Ran> runs = k.take_runs();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].params, (Json{{"plate", "all"}, {"inkLimit", nullptr}}));
+    k.app.separations = SeparationsSetting{};
+  }
+  // The rows keep the process inks' own names in any language.
+  k.app.separations = SeparationsSetting{true, std::nullopt, std::nullopt};
+  put(fixture_sheet());
+  k.step(2);
+  EXPECT_TRUE(k.find(k.app.tr("All Inks")));
+  EXPECT_FALSE(k.find("All Inks"));
+  for (const char* ink : {"Cyan", "Magenta", "Yellow", "Black", "Gold 871"}) EXPECT_TRUE(k.find(ink)) << ink;
+}
+
 TEST_F(SeparationsPanel, SeparatingThenTheErrorUnchangedThenTheRows) {
   ASSERT_TRUE(canvas::view::current_spread(k.app)) << "the fixture's view is on its spread";
   k.app.separations = SeparationsSetting{true, std::nullopt, std::nullopt};
@@ -284,6 +339,7 @@ TEST_F(SeparationsPanel, AnInkClickedShowsItAloneAndClickedAgainAllInks) {
   put(fixture_sheet());
   k.step(2);
   EXPECT_EQ(node("All Inks")->selected, true) << "with a limit and no plate, All Inks stays selected";
+  const std::size_t steps = history();
   (void)k.take_runs();
   ASSERT_TRUE(k.click("Cyan"));
   std::vector<kit::Ran> runs = k.take_runs();
@@ -298,6 +354,8 @@ TEST_F(SeparationsPanel, AnInkClickedShowsItAloneAndClickedAgainAllInks) {
   EXPECT_EQ(runs[0].params, (Json{{"plate", "all"}}));
   EXPECT_EQ(k.app.separations.plate, std::nullopt);
   EXPECT_EQ(k.app.separations.ink_limit, 280.0f) << "only the keys sent change";
+  k.step(2);
+  EXPECT_EQ(history(), steps) << "a view setting takes no undo step";
   // A spot's row is found by its name through the sheet.
   k.app.separations.plate = "Gold 871";
   k.step(2);

@@ -1,7 +1,8 @@
 // The program on Xvfb: at two window sizes the Separations Preview panel opened through the menu
 // bar (Window, Output), its "Separations" clicked with xdotool turns the canvas's preview on as
 // "ui.inspect" reports, the panel then shows its sheet's state in place of the hint, and "Off"
-// turns it off again.
+// turns it off again; in Arabic the mode row runs from the right, and a click on its middle entry
+// moves the selection there.
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,39 @@ TEST(SeparationsWindow, SeparationsClickedInThePanelTurnsTheCanvasPreviewOnAndOf
     const Json gone = p.settled([](const Json& i) { return i["separations"].is_null(); });
     EXPECT_TRUE(gone["separations"].is_null()) << gone["separations"].dump();
   }
+}
+
+TEST(SeparationsWindow, InArabicTheModeRowRunsFromTheRight) {
+  Program p(R"({"language": "ar"})");
+  ASSERT_NE(p.window, 0u) << "no window mapped";
+  ASSERT_TRUE(p.client) << "no control connection";
+  ASSERT_TRUE(p.resize(1280, 800));
+  p.command("window.panel", Json{{"panel", "separations"}});
+  std::array<std::array<double, 4>, 3> modes{};
+  const char* const ids[] = {"separations:Off", "separations:Separations", "separations:Ink Limit"};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const std::optional<std::array<double, 4>> f = stable_field(p, ids[i], 1280, 800);
+    ASSERT_TRUE(f) << ids[i];
+    modes[i] = *f;
+  }
+  // [x, y, width, height]: each entry ends where the one before it starts (a selectable reaches
+  // over half the spacing), on one row.
+  for (std::size_t i = 1; i < 3; ++i) {
+    EXPECT_LE(modes[i][0] + modes[i][2], modes[i - 1][0] + 0.01) << ids[i];
+    EXPECT_LT(modes[i][0], modes[i - 1][0]) << ids[i];
+    EXPECT_DOUBLE_EQ(modes[i][1], modes[0][1]) << ids[i];
+  }
+  const std::optional<images::codec::Image> before = read_png(p.screenshot("separations-ar-off.png"));
+  click_centre(p, modes[1]);
+  const Json now = p.settled([](const Json& i) { return i["separations"].is_object(); });
+  ASSERT_TRUE(now["separations"].is_object()) << now["status"].dump();
+  EXPECT_EQ(now["separations"]["plate"], "all");
+  std::this_thread::sleep_for(300ms);
+  const std::optional<images::codec::Image> after = read_png(p.screenshot("separations-ar-on.png"));
+  ASSERT_TRUE(before && after);
+  // The selection's fill left the rightmost entry for the middle one.
+  EXPECT_GT(pixels_changed_in(*before, *after, modes[0]), 20);
+  EXPECT_GT(pixels_changed_in(*before, *after, modes[1]), 20);
 }
 
 }  // namespace
