@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "ui/under_modal.h"
+
 namespace vt::ui {
 
 HeadlessContext::HeadlessContext(Vec2 display_size) {
@@ -65,8 +67,12 @@ void HeadlessContext::new_frame(float delta_seconds) {
 
 ImDrawData* HeadlessContext::render() {
   make_current();
+  ImGui::EndFrame();
+  under_modal::Cut cut;
   ImGui::Render();
-  return ImGui::GetDrawData();
+  ImDrawData* data = ImGui::GetDrawData();
+  if (data) cut.apply(*data);
+  return data;
 }
 
 void HeadlessContext::discard() {

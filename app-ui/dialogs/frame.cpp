@@ -20,6 +20,7 @@
 #include "app-ui/dialogs/style/preview.h"
 #include "app-ui/i18n/i18n.h"
 #include "app-ui/rtl/rtl.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/section_options/section_options.h"
 #include "app-ui/theme/fonts.h"
 #include "app-ui/theme/tokens.h"
@@ -177,10 +178,10 @@ void change_format(VellumtroveApp& app, ui::Context& ctx, Dialog& parent, bool l
     ImGui::Dummy({k_min_width, k_title_gap});
     app.seams.dialog_body(app, ctx, d, {k_min_width, 0.0f}, nested);
     ImGui::Dummy({0.0f, k_button_gap});
-    if (ImGui::Button(app.tr("Cancel").c_str())) nested = Action::cancel;
+    if (ImGui::Button(rtl::shown(ctx, app.tr("Cancel")).c_str())) nested = Action::cancel;
     shown_item(ctx, "changeFormat:cancel");
     ImGui::SameLine();
-    if (ImGui::Button(app.tr("  OK  ").c_str())) nested = Action::ok;
+    if (ImGui::Button(rtl::shown(ctx, app.tr("  OK  ")).c_str())) nested = Action::ok;
     shown_item(ctx, "changeFormat:ok");
     if (nested == Action::none && keys) {
       if (!list_closed && key_pressed(ImGuiKey_Escape)) nested = Action::cancel;
@@ -233,8 +234,12 @@ Action draw(VellumtroveApp& app, ui::Context& ctx, Dialog& d, const Busy& busy) 
   const bool mirrored = section && i18n::is_rtl(app.state.language);
   if (mirrored) ImGui::SetCursorPosX(ImGui::GetCursorPosX() + k_section_body_narrower);
   {
+    // The body shows the window's own background through: filled again, it would cost a software
+    // rasteriser the whole body's pixels for the same picture.
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, IM_COL32(0, 0, 0, 0));
     const ui::ScrollArea area(ctx, fmt::format("dialog_body{}", d.id), body_width, body_max,
                               section ? std::min(k_section_body_height, body_max) : 0.0f);
+    ImGui::PopStyleColor();
     app.seams.dialog_body(app, ctx, d, {body_width, area.height()}, action);
   }
   if (d.id == "findChange") change_format(app, ctx, d, list_closed);
@@ -254,14 +259,18 @@ Action draw(VellumtroveApp& app, ui::Context& ctx, Dialog& d, const Busy& busy) 
     ImGui::Dummy({0.0f, k_button_gap});
     const float row_y = ImGui::GetCursorPosY();
     if ((d.id == "paragraphStyleOptions" || d.id == "characterStyleOptions") && !d.b("new")) {
-      check_field(d, "preview", app.tr("Preview"));
+      check_field(d, "preview", rtl::shown(ctx, app.tr("Preview")));
       control::add_shown_field(ctx, "stylePreview", {{ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y},
                                                      {ImGui::GetItemRectMax().x, ImGui::GetItemRectMax().y}});
       ImGui::SameLine();
       app.state.style_preview = d.b("preview");
       style::style_options_preview(app, d);
     }
-    const Buttons b = buttons(app, d.id);
+    Buttons b = buttons(app, d.id);
+    // The toolkit's buttons draw their labels as given.
+    b.ok = rtl::shown(ctx, b.ok);
+    if (b.cancel) b.cancel = rtl::shown(ctx, *b.cancel);
+    if (b.third) b.third = rtl::shown(ctx, *b.third);
     float right = ImGui::GetWindowContentRegionMax().x;
     const auto at_right = [&](const std::string& label) {
       right -= button_width(label);
@@ -288,13 +297,13 @@ Action draw(VellumtroveApp& app, ui::Context& ctx, Dialog& d, const Busy& busy) 
       }
     }
     if (d.id == "newDocument") {
-      const std::string preview = app.tr("Preview");
+      const std::string preview = rtl::shown(ctx, app.tr("Preview"));
       right -= k_row_gap - style.ItemSpacing.x + ImGui::GetFrameHeight() + style.ItemInnerSpacing.x +
                ImGui::CalcTextSize(preview.c_str()).x;
       ImGui::SetCursorPos({right, row_y});
       check_field(d, "preview", preview);
       if (const Json* status = d.field("status"); status && status->is_string()) {
-        const std::string& text = status->get_ref<const std::string&>();
+        const std::string text = rtl::shown(ctx, status->get_ref<const std::string&>());
         right -= k_row_gap + ImGui::CalcTextSize(text.c_str()).x;
         ImGui::SetCursorPos({right, row_y + style.FramePadding.y});
         ImGui::PushStyleColor(ImGuiCol_Text, colour(tokens.text_muted));

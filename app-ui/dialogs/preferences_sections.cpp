@@ -14,6 +14,7 @@
 #include "app-ui/dialogs/preferences.h"
 #include "app-ui/dialogs/widgets.h"
 #include "app-ui/i18n/i18n.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/theme/tokens.h"
 #include "base/translatable.h"
 #include "geom/units.h"
@@ -171,12 +172,12 @@ std::string_view language_name(std::string_view code) {
 
 void general(const Rows& r) {
   r.heading(TR_NOOP("Interface Language"));
-  const std::string face(language_name(r.app.state.language));
+  const std::string face = rtl::shown(r.ctx, language_name(r.app.state.language));
   r.bound("applyLanguage", [&] {
     ImGui::SetNextItemWidth(k_language_width);
     if (!ImGui::BeginCombo("##language", face.c_str())) return;
     for (const i18n::PickerLanguage& l : i18n::picker_languages()) {
-      const std::string line = fmt::format("{}##lang_{}", l.name, l.code);
+      const std::string line = fmt::format("{}##lang_{}", rtl::shown(r.ctx, l.name), l.code);
       if (ImGui::Selectable(line.c_str(), l.code == r.app.state.language))
         r.d.fields["applyLanguage"] = std::string(l.code);
     }

@@ -14,6 +14,7 @@
 #include "app-ui/i18n/i18n.h"
 #include "app-ui/icons/icons.h"
 #include "app-ui/rtl/rtl.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/theme/fonts.h"
 #include "app-ui/theme/tokens.h"
 #include "ui/access.h"
@@ -122,7 +123,7 @@ bool measure_field(ui::Context& ctx, Dialog& d, std::string_view key, float widt
   return changed;
 }
 
-bool combo(ui::Context&, Dialog& d, std::string_view key, const std::vector<Entry>& entries, float width) {
+bool combo(ui::Context& ctx, Dialog& d, std::string_view key, const std::vector<Entry>& entries, float width) {
   const std::string current = d.s(key);
   const Entry* chosen = nullptr;
   for (const Entry& e : entries)
@@ -130,14 +131,14 @@ bool combo(ui::Context&, Dialog& d, std::string_view key, const std::vector<Entr
       chosen = &e;
       break;
     }
-  const std::string face = chosen ? chosen->label : current;
+  const std::string face = rtl::shown(ctx, chosen ? chosen->label : current);
   const std::string id = hidden_id(key);
   ImGui::SetNextItemWidth(width);
   bool changed = false;
   if (ImGui::BeginCombo(id.c_str(), face.c_str())) {
     for (std::size_t i = 0; i < entries.size(); ++i) {
       ImGui::PushID(static_cast<int>(i));
-      if (ImGui::Selectable(entries[i].label.c_str(), &entries[i] == chosen)) {
+      if (ImGui::Selectable(rtl::shown(ctx, entries[i].label).c_str(), &entries[i] == chosen)) {
         d.fields[std::string(key)] = entries[i].value;
         changed = true;
       }
@@ -226,7 +227,7 @@ bool section_list(std::string_view language, ui::Context& ctx, Dialog& d, bool c
   const float line = ImGui::GetTextLineHeightWithSpacing();
   const ui::ScrollArea scroll(ctx, fmt::format("sections{}", d.id), 0.0f, line * static_cast<float>(sections.size()));
   for (const Section& s : sections) {
-    const std::string label = fmt::format("{}##{}", i18n::tr(language, s.label), s.id);
+    const std::string label = fmt::format("{}##{}", rtl::shown(ctx, i18n::tr(language, s.label)), s.id);
     if (ImGui::Selectable(label.c_str(), s.id == current) && s.id != current) {
       d.fields["section"] = s.id;
       changed = true;

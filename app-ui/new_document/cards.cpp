@@ -13,6 +13,7 @@
 #include "app-ui/icons/icons.h"
 #include "app-ui/new_document/draw.h"
 #include "app-ui/new_document/paint.h"
+#include "app-ui/rtl/shown.h"
 #include "base/translatable.h"
 #include "ui/ids.h"
 #include "ui/interact.h"
@@ -137,7 +138,7 @@ bool presets(VellumtroveApp& app, ui::Context& ctx, Dialog& d, float width) {
         pen.painter.fill_rect(b, pen.tokens.hover_bg);
         const ui::scope::Tooltip tip;
         ImGui::TextUnformatted(
-            in_order(app.tr("{}: {}"), {app.tr("Delete Preset"), list[i].label}).c_str());
+            rtl::shown(ctx, in_order(app.tr("{}: {}"), {app.tr("Delete Preset"), list[i].label})).c_str());
       }
       icons::paint(pen.painter, {{b.min.x + 3.0f, b.min.y + 3.0f}, {b.max.x - 3.0f, b.max.y - 3.0f}}, "trash",
                    pen.tokens.icon);
@@ -147,7 +148,7 @@ bool presets(VellumtroveApp& app, ui::Context& ctx, Dialog& d, float width) {
       // The card's context menu, opened by a secondary click on it.
       if (r.clicked_by[1]) ImGui::OpenPopup("nd_card_menu");
       if (const ui::scope::Popup menu("nd_card_menu"); menu)
-        if (ImGui::Selectable(app.tr("Delete Preset").c_str())) {
+        if (ImGui::Selectable(rtl::shown(ctx, app.tr("Delete Preset")).c_str())) {
           delete_clicked = true;
           ImGui::CloseCurrentPopup();
         }

@@ -19,6 +19,7 @@
 #include "app-ui/i18n/i18n.h"
 #include "app-ui/new_document/draw.h"
 #include "app-ui/new_document/paint.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/widgets/widgets.h"
 #include "base/translatable.h"
 #include "ui/ids.h"
@@ -108,19 +109,19 @@ bool check_cell(ui::Context& ctx, Dialog& d, std::string_view key, const Row& ro
   return true;
 }
 
-void unit_menu(VellumtroveApp& app, Dialog& d) {
+void unit_menu(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
   static constexpr geom::Unit k_listed[] = {geom::Unit::points,      geom::Unit::picas,       geom::Unit::inches,
                                             geom::Unit::millimeters, geom::Unit::centimeters, geom::Unit::ciceros,
                                             geom::Unit::agates,      geom::Unit::pixels};
   const geom::Unit now = units(d);
   ImGui::SetNextItemWidth(k_spin_width);
-  const ui::scope::Combo combo("##nd_units", app.tr(geom::label(now)).c_str());
+  const ui::scope::Combo combo("##nd_units", rtl::shown(ctx, app.tr(geom::label(now))).c_str());
   if (!combo) return;
   std::vector<geom::Unit> entries(std::begin(k_listed), std::end(k_listed));
   if (std::ranges::find(entries, now) == entries.end()) entries.push_back(now);
   for (const geom::Unit u : entries) {
     const ui::scope::Id id{int(u)};
-    if (ImGui::Selectable(app.tr(geom::label(u)).c_str(), u == now) && u != now) {
+    if (ImGui::Selectable(rtl::shown(ctx, app.tr(geom::label(u))).c_str(), u == now) && u != now) {
       set_units(d, u);
       d.unit = u;
     }
@@ -183,14 +184,14 @@ void save_popup(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
   const ui::scope::Popup popup("nd_save_preset");
   if (!popup) return;
   ImGui::Dummy({220.0f - ImGui::GetStyle().WindowPadding.x * 2.0f, 0.0f});
-  ImGui::TextUnformatted(app.tr("Save Document Preset As:").c_str());
+  ImGui::TextUnformatted(rtl::shown(ctx, app.tr("Save Document Preset As:")).c_str());
   if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
   (void)dialogs::widgets::hinted_field(ctx, d, "presetName", 200.0f, app.tr("Custom"));
   ui::rects::record(ctx, save_name_id(), {{ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y},
                                           {ImGui::GetItemRectMax().x, ImGui::GetItemRectMax().y}});
   const bool entered = ImGui::IsItemDeactivated() && (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter)) ||
                                                       ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter)));
-  const bool clicked = ImGui::Button(app.tr("Save Preset").c_str());
+  const bool clicked = ImGui::Button(rtl::shown(ctx, app.tr("Save Preset")).c_str());
   if (!entered && !clicked) return;
   std::string name(dialogs::trim_blanks(d.s("presetName")));
   if (name.empty()) name = app.tr("Custom");
@@ -311,7 +312,7 @@ void details(VellumtroveApp& app, ui::Context& ctx, Dialog& d, float width) {
     (void)spin(ctx, d, key, kind, k_spin_width, minimum, rtl);
   };
   cells(ctx, row, app.tr("Width"), [&] { spin_at("width", Kind::measure, 1.0); }, app.tr("Units"),
-        [&] { unit_menu(app, d); });
+        [&] { unit_menu(app, ctx, d); });
   cells(ctx, row, app.tr("Height"), [&] { spin_at("height", Kind::measure, 1.0); }, app.tr("Orientation"),
         [&] { orientation(app, ctx, d, row); });
   cells(ctx, row, app.tr("Pages"), [&] { spin_at("pages", Kind::count, 1.0); }, app.tr("Facing Pages"),
@@ -323,11 +324,11 @@ void details(VellumtroveApp& app, ui::Context& ctx, Dialog& d, float width) {
         [&] { spin_at("gutter", Kind::measure, 0.0); });
   separator(ctx, row);
   ImGui::SetNextItemOpen(true, ImGuiCond_FirstUseEver);
-  if (ImGui::CollapsingHeader(fmt::format("{}###nd_margins", app.tr("Margins")).c_str()))
+  if (ImGui::CollapsingHeader(fmt::format("{}###nd_margins", rtl::shown(ctx, app.tr("Margins"))).c_str()))
     edges(app, ctx, d, "margin", row);
   separator(ctx, row);
   ImGui::SetNextItemOpen(true, ImGuiCond_FirstUseEver);
-  if (ImGui::CollapsingHeader(fmt::format("{}###nd_bleed_slug", app.tr("Bleed and Slug")).c_str())) {
+  if (ImGui::CollapsingHeader(fmt::format("{}###nd_bleed_slug", rtl::shown(ctx, app.tr("Bleed and Slug"))).c_str())) {
     caption(ctx, row, app.tr("Bleed"));
     edges(app, ctx, d, "bleed", row);
     caption(ctx, row, app.tr("Slug"));
@@ -390,12 +391,14 @@ bool body(VellumtroveApp& app, ui::Context& ctx, Dialog& d, float width, float h
   }
   ImGui::SetCursorScreenPos({frame.x + 4.0f, frame.y + 4.0f});
   {
-    const ui::scope::Child grid("nd_presets", {preset_w - 8.0f, std::max(1.0f, grid_h - 8.0f)});
+    // The columns show the dialog's background through rather than fill it again.
+    const ui::scope::Child grid("nd_presets", {preset_w - 8.0f, std::max(1.0f, grid_h - 8.0f)}, false,
+                                ImGuiWindowFlags_NoBackground);
     if (grid) confirm = presets(app, ctx, d, ImGui::GetContentRegionAvail().x);
   }
   ImGui::SetCursorScreenPos({detail_x, origin.y});
   {
-    const ui::scope::Child column("nd_details", {k_detail_width, column_h});
+    const ui::scope::Child column("nd_details", {k_detail_width, column_h}, false, ImGuiWindowFlags_NoBackground);
     if (column) details(app, ctx, d, ImGui::GetContentRegionAvail().x);
   }
   ImGui::SetCursorScreenPos(origin);

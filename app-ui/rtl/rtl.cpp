@@ -1,4 +1,5 @@
 #include "app-ui/rtl/rtl.h"
+#include "app-ui/rtl/shown.h"
 
 #include <algorithm>
 #include <cmath>
@@ -404,6 +405,15 @@ GalleyRef truncated(ui::Context& ctx, std::string_view text, const TextFormat& f
   job.wrap.max_rows = 1;
   job.wrap.break_anywhere = true;
   return layout(ctx, job);
+}
+
+std::string shown(ui::Context& ctx, std::string_view text) {
+  const std::size_t id = text.find("##");
+  const std::string_view visible = text.substr(0, id);
+  if (!may_have_rtl(visible)) return std::string(text);
+  std::string out = plain(ctx, visible, TextFormat{})->visual_text();
+  if (id != std::string_view::npos) out += text.substr(id);
+  return out;
 }
 
 ui::Vec2 anchored(Anchor anchor, ui::Vec2 size, ui::Vec2 at) noexcept {

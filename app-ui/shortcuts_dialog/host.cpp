@@ -17,6 +17,7 @@
 #include "app-ui/menus/safe_title.h"
 #include "app-ui/modal_drag.h"
 #include "app-ui/rtl/rtl.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/shortcut_import/import.h"
 #include "app-ui/shortcuts_dialog/review.h"
 #include "keymap/ui/dialog.h"
@@ -73,7 +74,7 @@ std::optional<kui::Outcome> dialog_frame(VellumtroveApp& app, Host& host, ui::Co
       return;
     }
     result = std::move(own);
-  });
+  }, &ctx);
   return result;
 }
 
@@ -110,6 +111,10 @@ std::string VtText::command(const keymap::Bindable& entry) const { return ui(ent
 
 bool VtText::rtl() const { return i18n::is_rtl(language_); }
 
+std::string VtText::visual(std::string_view text) const {
+  return ctx_ ? rtl::shown(*ctx_, text) : std::string(text);
+}
+
 // [SECTION] The host
 
 kui::Options options() {
@@ -145,8 +150,8 @@ std::string file_name(std::string_view name) {
   return menus::run::safe_title(out);
 }
 
-void with_env(VellumtroveApp& app, Host& host, const std::function<void(kui::Env&)>& fn) {
-  const VtText text(app.state.language, app.seams.tr);
+void with_env(VellumtroveApp& app, Host& host, const std::function<void(kui::Env&)>& fn, ui::Context* ctx) {
+  const VtText text(app.state.language, app.seams.tr, ctx);
   kui::Env env{app.keymap, host.options, text, &app.state.shortcut_sets, keys::builtins()};
   host.state.begin(env);
   fn(env);

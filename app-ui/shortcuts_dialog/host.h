@@ -41,17 +41,21 @@ namespace vt::app_ui::shortcuts_dialog {
 class VtText final : public keymap::ui::Text {
  public:
   using Translate = std::function<std::string(std::string_view language, std::string_view english)>;
-  VtText(std::string language, Translate tr) : language_(std::move(language)), tr_(std::move(tr)) {}
+  /// With a context, texts handed to the toolkit are put in display order and shaped there.
+  VtText(std::string language, Translate tr, ui::Context* ctx = nullptr)
+      : language_(std::move(language)), tr_(std::move(tr)), ctx_(ctx) {}
   [[nodiscard]] std::string ui(std::string_view english) const override;
   [[nodiscard]] std::string plural(std::uint64_t n, std::string_view one, std::string_view other) const override;
   [[nodiscard]] std::string command(const keymap::Bindable& entry) const override;
   [[nodiscard]] std::string segment(std::string_view english) const override { return ui(english); }
   [[nodiscard]] bool rtl() const override;
   [[nodiscard]] std::string language() const override { return language_; }
+  [[nodiscard]] std::string visual(std::string_view text) const override;
 
  private:
   std::string language_;
   Translate tr_;
+  ui::Context* ctx_ = nullptr;
 };
 
 class Host {
@@ -112,7 +116,9 @@ void request_import(VellumtroveApp& app);
 /// Carries out one request of the dialog.
 void carry_out(VellumtroveApp& app, const keymap::ui::Outcome& outcome);
 
-/// Runs `fn` with the dialog's environment over the application (the state begun first).
-void with_env(VellumtroveApp& app, Host& host, const std::function<void(keymap::ui::Env&)>& fn);
+/// Runs `fn` with the dialog's environment over the application (the state begun first); with the
+/// context of the pass that draws it, its texts reach the toolkit shaped.
+void with_env(VellumtroveApp& app, Host& host, const std::function<void(keymap::ui::Env&)>& fn,
+              ui::Context* ctx = nullptr);
 
 }  // namespace vt::app_ui::shortcuts_dialog

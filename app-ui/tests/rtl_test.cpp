@@ -14,6 +14,7 @@
 #include <unicode/unistr.h>
 
 #include "app-ui/rtl/rtl.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/tests/text_target.h"
 #include "base/utf8.h"
 #include "ui/null_toolkit.h"
@@ -351,6 +352,26 @@ TEST(Widget, PlainTextsPassAndOthersBecomeLayouts) {
   EXPECT_EQ(extended->job.language, "fa");
   // Outside a toolkit pass a label draws nothing.
   EXPECT_EQ(label(area, std::string("ملف")).rect, ui::Rect{});
+}
+
+TEST(Shown, ToolkitLabelsGetTheDisplayFormAndKeepTheirIdentity) {
+  ui::NullToolkit tk;
+  FixedMetrics m;
+  const std::string cancel = "إلغاء الأمر";
+  const std::string display = lay_out(LayoutJob::single(cancel, TextFormat{}), m, 1.0f).visual_text();
+  ASSERT_NE(display, cancel);
+  EXPECT_EQ(shown(tk, cancel), display);
+  // The identity after "##" is neither reordered nor shaped, even when it holds Arabic.
+  EXPECT_EQ(shown(tk, cancel + "##ملف"), display + "##ملف");
+  EXPECT_EQ(shown(tk, "##" + cancel), "##" + cancel);
+  // Texts without right-to-left script come back byte for byte, and never reach the cache.
+  for (const std::string plain_text : {"  OK  ", "Größe##units", "", "a##b##c"}) EXPECT_EQ(shown(tk, plain_text), plain_text);
+  const LayoutCache& cache = cache_of(tk);
+  EXPECT_EQ(cache.misses, 1u);
+  // Drawn each frame, a label is laid out once.
+  for (int i = 0; i < 3; ++i) (void)shown(tk, cancel);
+  EXPECT_EQ(cache.misses, 1u);
+  EXPECT_GE(cache.hits, 3u);
 }
 
 TEST(Label, ACutLabelShowsItsWholeTextOnHoverOnlyWhileEnabled) {

@@ -4,11 +4,13 @@
 // recent, print (the built-in cards) and saved tabs, thumbnails included; then the frame after a
 // field change with a 1-page preview open (the preview waits for the settings to settle, so each
 // frame is the body, the argument object and the bookkeeping over the preview's canvas); and the
-// idle frame without a dialog beside them. Run under xvfb-run with LP_NUM_THREADS=2 and again with
-// 8 (see README).
+// idle frame without a dialog beside them. Each dialog frame is timed with the window beneath cut
+// under the dialog (cut 1, as the program draws) and without (cut 0). Run under xvfb-run with
+// LP_NUM_THREADS=2 and again with 8 (see README).
 //
 // Counters: the median and 99th percentile of a frame in milliseconds (per-iteration times of our
-// own) and the cards of the tab.
+// own), the cards of the tab, and what the last frame handed the GPU: draw lists, draw calls,
+// vertices and the pixels its triangles cover (overlaps counted each time).
 
 #include <benchmark/benchmark.h>
 
@@ -22,7 +24,9 @@
 #include "app-ui/dialogs/open.h"
 #include "app-ui/new_document/model.h"
 #include "shell/bench/app_window.h"
+#include "shell/bench/draw_counts.h"
 #include "shell/bench/stats.h"
+#include "ui/under_modal.h"
 
 namespace {
 
@@ -50,9 +54,11 @@ struct Window : shell::bench::AppWindow {
   }
 };
 
-/// Times `step` then a frame over the benchmark's iterations; the median and p99 as counters.
+/// Times `step` then a frame over the benchmark's iterations; the median and p99 as counters. With
+/// `cut` false the window beneath the dialog is drawn under it too, as the toolkit alone would.
 template <class Step>
-void timed(benchmark::State& state, Window& w, Step step) {
+void timed(benchmark::State& state, Window& w, Step step, bool cut) {
+  ui::under_modal::set_enabled(cut);
   std::vector<double> ms;
   for (auto _ : state) {
     step();
@@ -60,7 +66,13 @@ void timed(benchmark::State& state, Window& w, Step step) {
     w.frame();
     ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t).count());
   }
+  ui::under_modal::set_enabled(true);
   shell::bench::frame_counters(state, std::move(ms));
+  const shell::bench::DrawCounts drawn = shell::bench::counted(w.tk->draw_data());
+  state.counters["draw_lists"] = double(drawn.lists);
+  state.counters["draw_calls"] = double(drawn.commands);
+  state.counters["vertices"] = double(drawn.vertices);
+  state.counters["covered_mpx"] = drawn.covered / 1e6;
 }
 
 void BM_DialogFrame(benchmark::State& state) {
@@ -82,10 +94,14 @@ void BM_DialogFrame(benchmark::State& state) {
     state.SkipWithError("the dialog closed");
     return;
   }
-  timed(state, w, [] {});
+  timed(state, w, [] {}, state.range(1) == 1);
   state.counters["cards"] = double(app_ui::new_document::cards(*w.app, tab).size());
 }
-BENCHMARK(BM_DialogFrame)->ArgName("tab")->Arg(0)->Arg(1)->Arg(2)->Iterations(600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DialogFrame)
+    ->ArgNames({"tab", "cut"})
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->Iterations(600)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_FieldChangeWithPreview(benchmark::State& state) {
   Window w;
@@ -100,9 +116,9 @@ void BM_FieldChangeWithPreview(benchmark::State& state) {
     return;
   }
   int i = 0;
-  timed(state, w, [&] { w.app->dialog->fields["width"] = (++i % 2) ? "40p" : "41p"; });
+  timed(state, w, [&] { w.app->dialog->fields["width"] = (++i % 2) ? "40p" : "41p"; }, state.range(0) == 1);
 }
-BENCHMARK(BM_FieldChangeWithPreview)->Iterations(600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FieldChangeWithPreview)->ArgName("cut")->Arg(0)->Arg(1)->Iterations(600)->Unit(benchmark::kMillisecond);
 
 void BM_IdleFrame(benchmark::State& state) {
   Window w;
@@ -111,7 +127,7 @@ void BM_IdleFrame(benchmark::State& state) {
     return;
   }
   for (int i = 0; i < 30; ++i) w.frame();
-  timed(state, w, [] {});
+  timed(state, w, [] {}, true);
 }
 BENCHMARK(BM_IdleFrame)->Iterations(600)->Unit(benchmark::kMillisecond);
 

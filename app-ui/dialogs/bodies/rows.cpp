@@ -7,6 +7,7 @@
 #include "app-ui/control/shown_fields.h"
 #include "app-ui/dialogs/widgets.h"
 #include "app-ui/rtl/rtl.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/theme/fonts.h"
 #include "app-ui/theme/tokens.h"
 #include "ui/interact.h"
@@ -101,7 +102,7 @@ std::optional<std::size_t> menu(ui::Context& ctx, std::string_view id, const std
   const ui::Rect box{{at.x, at.y}, {at.x + width, at.y + ImGui::GetFrameHeight()}};
   const bool skipped = ImGui::GetCurrentWindow()->SkipItems;
   ImGui::SetNextItemWidth(width);
-  const bool open = ImGui::BeginCombo(hidden.c_str(), closed.c_str());
+  const bool open = ImGui::BeginCombo(hidden.c_str(), rtl::shown(ctx, closed).c_str());
   if (!skipped) {
     ui::rects::record(ctx, combo, box);
     control::add_shown_field(ctx, fmt::format("dialog:{}", id), box);
@@ -115,7 +116,7 @@ std::optional<std::size_t> menu(ui::Context& ctx, std::string_view id, const std
   std::optional<std::size_t> picked;
   for (std::size_t i = 0; i < choices.size(); ++i) {
     ImGui::PushID(static_cast<int>(i));
-    if (ImGui::Selectable(choices[i].label.c_str(), choices[i].selected)) picked = i;
+    if (ImGui::Selectable(rtl::shown(ctx, choices[i].label).c_str(), choices[i].selected)) picked = i;
     publish_last(ctx, ui::access::Role::button, choices[i].label, choices[i].selected);
     control::add_shown_field(ctx, fmt::format("dialog:{}:{}", id, choices[i].label),
                              {{ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y},

@@ -1,7 +1,8 @@
 // The New Document dialog in the program's own window on Xvfb against goldens, in the wide form (a
 // window 1200 points wide) and the narrow one (690 points: 966 pixels at interface scale 1.4, the
-// window being at least 900 pixels wide), in English and in Arabic: at most 0.5 % of the dialog's
-// pixels may differ by more than 8 in a channel. Each golden fails once the breakpoint is moved
+// window being at least 900 pixels wide), in English and in Arabic: at most 0.1 % of the dialog's
+// pixels may differ by more than 8 in a channel (the section headings and buttons drawn with
+// Arabic letters unjoined and reversed differ in 0.14 to 0.22 %). Each golden fails once the breakpoint is moved
 // across the window's room (VELLUMTROVE_TEST_NEW_DOCUMENT_BREAKPOINT), so the goldens show the form
 // the breakpoint chooses. VT_UPDATE_GOLDENS=1 writes the goldens instead.
 
@@ -18,7 +19,7 @@ namespace vt::app_ui {
 namespace {
 
 constexpr int k_channel_tolerance = 8;
-constexpr double k_pixel_share = 0.005;
+constexpr double k_pixel_share = 0.001;
 /// A moved breakpoint changes far more than the tolerance lets through.
 constexpr double k_moved_share = 0.05;
 
