@@ -89,16 +89,28 @@ std::function<std::optional<std::string>(std::string_view)> dock_style(std::stri
   };
 }
 
-// The canvas's body starts with the workspace fill over all of it.
+namespace {
+/// Whether every colour the canvas area lays its picture on is opaque: the start screen, the
+/// document tabs, the workspace, the scroll bars, the rulers and the split panes' divider. Each of
+/// them is filled over its whole rectangle, and the rectangles tile the area.
+bool canvas_grounds_opaque(const theme::Tokens& t) noexcept {
+  for (const ui::Premul c : {t.faint_bg, t.tab_strip_bg, t.workspace_bg, t.ruler_bg, t.divider})
+    if (c.a != 255) return false;
+  return true;
+}
+}  // namespace
+
 bool PanelContent::opaque_body(std::string_view panel) {
-  return panel == k_canvas && app_.toolkit && theme::Tokens::get(*app_.toolkit).workspace_bg.a == 255;
+  return panel == k_canvas && app_.toolkit && canvas_grounds_opaque(theme::Tokens::get(*app_.toolkit));
 }
 
 void PanelContent::body(std::string_view panel, ui::Area& area) {
   ui::Context& ctx = area.context;
   const theme::Tokens tokens = theme::Tokens::get(ctx);
   if (panel == k_canvas) {
-    with_painter(ctx, [&](ui::Painter& p) { p.fill_rect(area.remaining, tokens.workspace_bg); });
+    // An opaque canvas covers its body itself; filling under it would only be painted over.
+    if (!opaque_body(panel))
+      with_painter(ctx, [&](ui::Painter& p) { p.fill_rect(area.remaining, tokens.workspace_bg); });
     app_.canvas_area(area, false);
     return;
   }
