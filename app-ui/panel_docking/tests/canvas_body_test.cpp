@@ -28,7 +28,7 @@
 namespace vt::app_ui::panel_docking {
 namespace {
 
-/// Where the vertex's colour reaches full opacity inside the triangle a, b, c at p.
+/// The colour's alpha (0..255) at p, interpolated over the triangle a, b, c; 0 outside it.
 float alpha_at(const ImDrawVert& a, const ImDrawVert& b, const ImDrawVert& c, ImVec2 p) {
   const float d = (b.pos.y - c.pos.y) * (a.pos.x - c.pos.x) + (c.pos.x - b.pos.x) * (a.pos.y - c.pos.y);
   if (d == 0.0f) return 0.0f;
@@ -109,10 +109,11 @@ struct Canvas {
     });
     return main;
   }
+  /// The body's uncovered pixels once the view is fitted and the chrome has settled (three frames).
   std::vector<ImVec2> holes(ui::Rect body) {
-    const ImDrawList* main = frame(body);
     frame(body);
-    main = frame(body);
+    frame(body);
+    const ImDrawList* main = frame(body);
     return uncovered(*h.tk.draw_data(), main, body, ImGui::GetIO().Fonts->TexUvWhitePixel);
   }
 };
