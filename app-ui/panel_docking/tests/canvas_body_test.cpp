@@ -165,17 +165,33 @@ const State k_states[] = {
 };
 
 TEST(CanvasBody, TheCanvasAreaCoversItsWholeBodyOpaquelyInEveryState) {
-  // An even width: the split panes then meet the divider on whole pixels.
-  const ui::Rect body{{40, 30}, {740, 560}};
-  for (const State& s : k_states) {
-    SCOPED_TRACE(s.name);
-    Canvas c;
-    s.set(c);
-    ASSERT_TRUE(PanelContent(c.app(), c.bodies).opaque_body("canvas"));
-    const std::vector<ImVec2> holes = c.holes(body);
-    if (!holes.empty())
-      ADD_FAILURE() << holes.size() << " pixels uncovered, the first at " << holes[0].x << ", " << holes[0].y;
-  }
+  // A body between pixels leaves its one-point edge to the docking's band; on 701 whole pixels the
+  // halves of the split lie between pixels.
+  const ui::Rect bodies[] = {{{40, 30}, {740, 560}}, {{40.4f, 30.3f}, {742.3f, 560.6f}}};
+  for (const ui::Rect& body : bodies)
+    for (const State& s : k_states) {
+      SCOPED_TRACE(s.name);
+      SCOPED_TRACE(body.min.x);
+      Canvas c;
+      s.set(c);
+      ASSERT_TRUE(PanelContent(c.app(), c.bodies).opaque_body("canvas"));
+      std::vector<ImVec2> holes = c.holes(body);
+      std::erase_if(holes, [&](ImVec2 p) {
+        return p.x < body.min.x + 1 || p.x > body.max.x - 1 || p.y < body.min.y + 1 || p.y > body.max.y - 1;
+      });
+      if (!holes.empty())
+        ADD_FAILURE() << holes.size() << " pixels uncovered, the first at " << holes[0].x << ", " << holes[0].y;
+    }
+}
+
+TEST(CanvasBody, TheCanvasLiesOnTheWholePixelsInsideItsBody) {
+  const std::pair<ui::Rect, ui::Rect> cases[] = {
+      {{{40, 30}, {740, 560}}, {{40, 30}, {740, 560}}},
+      {{{40.4f, 30.3f}, {741.3f, 560.6f}}, {{41, 31}, {741, 560}}},
+      {{{10.2f, 5.0f}, {10.8f, 9.0f}}, {{10.2f, 5.0f}, {10.8f, 9.0f}}},
+  };
+  for (const auto& [body, inside] : cases) EXPECT_EQ(whole_pixels_inside(body, 1.0f), inside);
+  EXPECT_EQ(whole_pixels_inside({{40.4f, 30.3f}, {741.3f, 560.6f}}, 2.0f), (ui::Rect{{40.5f, 30.5f}, {741.0f, 560.5f}}));
 }
 
 // The check itself finds a gap: a canvas that leaves its scroll bars' band unpainted.
