@@ -9,6 +9,8 @@
 // hands: the two caches are moved, never copied, so each pane keeps its texture and its partial
 // updates while the other pane is drawn.
 
+#include <cmath>
+
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
@@ -124,7 +126,16 @@ void VellumtroveApp::canvas_area(ui::Area& area, bool presentation) {
   const std::optional<ui::Vec2> press = last_press(ctx);
   // 3.
   if (split_view && !presentation) {
-    if (const std::optional<PaneSplit> split = seams.split_rect(area.remaining, k_split_fraction, k_split_divider)) {
+    if (std::optional<PaneSplit> split = seams.split_rect(area.remaining, k_split_fraction, k_split_divider)) {
+      // The panes meet the divider on whole device pixels, where their anti-aliased edges are opaque.
+      const float ppp = ctx.viewport().pixels_per_point;
+      if (ppp > 0.0f) {
+        const float shift = std::round(split->divider.min.x * ppp) / ppp - split->divider.min.x;
+        split->first.max.x += shift;
+        split->divider.min.x += shift;
+        split->divider.max.x += shift;
+        split->second.min.x += shift;
+      }
       // 3.1
       seams.fill_rect(*this, ctx, split->divider, tokens.divider);
       // 3.2 A press on the divider changes nothing.

@@ -30,6 +30,7 @@
 #include "doc/document.h"
 #include "tools/layout.h"
 #include "ui/area_window.h"
+#include "ui/response.h"
 #include "ui/scopes.h"
 
 namespace vt::app_ui::canvas {
@@ -213,7 +214,13 @@ void show_into(VellumtroveApp& app, ui::Context& ctx, const ui::Rect& available,
   if (rects.scrollbars) scroll::scrollbars(app, ctx, painter, available, rects.content, rects.canvas, tokens);
   // 7. The document is held here for the whole frame: commands run later replace the session's.
   const engine::DocState* active = app.session.active();
-  if (!active || !app.view()) return;
+  if (!active) return;
+  if (!app.view()) {
+    // A document with nothing to lay out has no view, nor bars; the area is still the canvas's to
+    // cover, as the docking paints nothing under it.
+    painter.fill_rect(available, presentation ? k_black : tokens.workspace_bg);
+    return;
+  }
   const base::Shared<doc::Document> document = active->doc;
   const bool parents = active->show_parents;
   const Xf xf = Xf::make(rects.canvas, *app.view());
@@ -339,6 +346,11 @@ void show(VellumtroveApp& app, ui::Area& area) {
 }
 
 void connect(AppSeams& seams) {
+  seams.fill_rect = [](VellumtroveApp&, ui::Context& ctx, ui::Rect r, ui::Premul colour) {
+    if (!ui::in_pass(ctx)) return;
+    ui::DrawListTarget target(*ImGui::GetWindowDrawList(), *ImGui::GetFont());
+    ui::Painter(target, ctx.viewport().pixels_per_point, r).fill_rect(r, colour);
+  };
   seams.canvas_begin_frame = [](VellumtroveApp& app, ui::Context& ctx) { input::begin_frame(app, ctx); };
   // The canvas area's own decisions (panes, split, tabs) call this once per pane.
   seams.canvas_show = [](VellumtroveApp& app, ui::Area& area) { show(app, area); };

@@ -4,6 +4,7 @@
 #include <imgui_internal.h>
 
 #include <array>
+#include <cmath>
 #include <utility>
 
 #include "app-ui/app/app.h"
@@ -89,17 +90,44 @@ std::function<std::optional<std::string>(std::string_view)> dock_style(std::stri
   };
 }
 
-// The canvas's body starts with the workspace fill over all of it.
+namespace {
+/// Whether every colour the canvas area lays its picture on is opaque: the start screen, the
+/// document tabs, the workspace, the scroll bars, the rulers and the split panes' divider. Each of
+/// them is filled over its whole rectangle, and the rectangles tile the area.
+bool canvas_grounds_opaque(const theme::Tokens& t) noexcept {
+  for (const ui::Premul c : {t.faint_bg, t.tab_strip_bg, t.workspace_bg, t.ruler_bg, t.divider})
+    if (c.a != 255) return false;
+  return true;
+}
+}  // namespace
+
+ui::Rect whole_pixels_inside(ui::Rect r, float pixels_per_point) noexcept {
+  if (!(pixels_per_point > 0.0f)) return r;
+  const float k = pixels_per_point;
+  const ui::Rect snapped{{std::ceil(r.min.x * k) / k, std::ceil(r.min.y * k) / k},
+                         {std::floor(r.max.x * k) / k, std::floor(r.max.y * k) / k}};
+  return snapped.max.x > snapped.min.x && snapped.max.y > snapped.min.y ? snapped : r;
+}
+
 bool PanelContent::opaque_body(std::string_view panel) {
-  return panel == k_canvas && app_.toolkit && theme::Tokens::get(*app_.toolkit).workspace_bg.a == 255;
+  return panel == k_canvas && app_.toolkit && canvas_grounds_opaque(theme::Tokens::get(*app_.toolkit));
 }
 
 void PanelContent::body(std::string_view panel, ui::Area& area) {
   ui::Context& ctx = area.context;
   const theme::Tokens tokens = theme::Tokens::get(ctx);
   if (panel == k_canvas) {
-    with_painter(ctx, [&](ui::Painter& p) { p.fill_rect(area.remaining, tokens.workspace_bg); });
-    app_.canvas_area(area, false);
+    if (!opaque_body(panel)) {
+      with_painter(ctx, [&](ui::Painter& p) { p.fill_rect(area.remaining, tokens.workspace_bg); });
+      app_.canvas_area(area, false);
+      return;
+    }
+    // An opaque canvas covers its body itself, with nothing under it. Its fills are anti-aliased,
+    // so a seam between two of them is opaque only on whole device pixels: it is laid there, the
+    // sliver left along the body's edge being the docking's own edge band.
+    ui::Area whole{ctx, whole_pixels_inside(area.remaining, ctx.viewport().pixels_per_point)};
+    app_.canvas_area(whole, false);
+    area.remaining = whole.remaining;
     return;
   }
   const ui::Rect r = area.remaining;

@@ -23,6 +23,8 @@ namespace vt::app_ui::panel_docking {
 [[nodiscard]] ui::docking::Extent floating_size(std::string_view panel) noexcept;
 /// Nothing for exactly "canvas", everything for every other id, known or not.
 [[nodiscard]] ui::docking::Permissions model_permissions(std::string_view panel) noexcept;
+/// The largest rectangle of whole device pixels inside `r`; `r` itself when none is.
+[[nodiscard]] ui::Rect whole_pixels_inside(ui::Rect r, float pixels_per_point) noexcept;
 /// The English text the host gives a style text key; none for a key it leaves to the surface.
 [[nodiscard]] std::optional<std::string_view> dock_style_text(std::string_view key) noexcept;
 /// The mapping `DockStyle::localized` takes: the host's texts translated into `language`.

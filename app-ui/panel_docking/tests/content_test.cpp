@@ -71,39 +71,6 @@ TEST(PanelContent, AnswersByExactId) {
   EXPECT_EQ(content.group_header_width({}, 0, false, 100.0f), 24.0f);
 }
 
-// The canvas's body says it covers itself opaquely, and its first drawing does: opaque triangles
-// over all of its rectangle but the outermost point. No other body says so.
-TEST(PanelContent, TheCanvasBodyCoversItselfOpaquelyFirst) {
-  Host host;
-  PanelContent content(host.app(), host.bodies);
-  host.frame({}, [&](ui::Area& area) {
-    host.app().toolkit = &area.context;
-    EXPECT_TRUE(content.opaque_body("canvas"));
-    EXPECT_FALSE(content.opaque_body("layers"));
-    const ImDrawList* list = ImGui::GetWindowDrawList();
-    const int first = list->VtxBuffer.Size;
-    const ui::Rect r{{40.5f, 30.25f}, {610, 455.5f}};
-    ui::Area body{area.context, r};
-    content.body("canvas", body);
-    ASSERT_GE(list->VtxBuffer.Size, first + 8);
-    ImVec2 lo{1e9f, 1e9f}, hi{-1e9f, -1e9f};
-    // A four-cornered fill: each corner opaque inside, see-through outside.
-    int opaque = 0;
-    for (int i = first; i < first + 8; ++i) {
-      if ((list->VtxBuffer[i].col >> IM_COL32_A_SHIFT) != 255) continue;
-      ++opaque;
-      lo = {std::min(lo.x, list->VtxBuffer[i].pos.x), std::min(lo.y, list->VtxBuffer[i].pos.y)};
-      hi = {std::max(hi.x, list->VtxBuffer[i].pos.x), std::max(hi.y, list->VtxBuffer[i].pos.y)};
-    }
-    EXPECT_EQ(opaque, 4);
-    EXPECT_LE(lo.x, r.min.x + 1);
-    EXPECT_LE(lo.y, r.min.y + 1);
-    EXPECT_GE(hi.x, r.max.x - 1);
-    EXPECT_GE(hi.y, r.max.y - 1);
-    host.app().toolkit = nullptr;
-  });
-}
-
 TEST(PanelContent, StyleTextsAreTheHostsTranslated) {
   const auto tr = dock_style("");
   std::size_t answered = 0;
