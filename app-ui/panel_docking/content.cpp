@@ -110,7 +110,11 @@ ui::Rect whole_pixels_inside(ui::Rect r, float pixels_per_point) noexcept {
 }
 
 bool PanelContent::opaque_body(std::string_view panel) {
-  return panel == k_canvas && app_.toolkit && canvas_grounds_opaque(theme::Tokens::get(*app_.toolkit));
+  // At a scale between whole pixels the canvas's rulers and scroll bars meet between pixels, where
+  // their anti-aliased seams let what lies under them show: the workspace fill must stay there.
+  if (panel != k_canvas || !app_.toolkit) return false;
+  const float k = app_.toolkit->viewport().pixels_per_point;
+  return k >= 1.0f && std::floor(k) == k && canvas_grounds_opaque(theme::Tokens::get(*app_.toolkit));
 }
 
 void PanelContent::body(std::string_view panel, ui::Area& area) {

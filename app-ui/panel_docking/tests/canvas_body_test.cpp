@@ -209,8 +209,8 @@ TEST(CanvasBody, ABandLeftUnpaintedIsFound) {
   EXPECT_TRUE(std::all_of(holes.begin(), holes.end(), [](ImVec2 p) { return p.x > 737 && p.y > 58; }));
 }
 
-// The docking's host paints nothing of its own under an opaque canvas, and the workspace fill
-// under one whose grounds show through.
+// The docking's host paints nothing of its own under an opaque canvas on whole pixels, and the
+// workspace fill under one whose grounds show through or whose seams fall between pixels.
 TEST(CanvasBody, TheHostFillsUnderTheCanvasOnlyWhenItIsSeeThrough) {
   Canvas c;
   c.open(1);
@@ -218,26 +218,37 @@ TEST(CanvasBody, TheHostFillsUnderTheCanvasOnlyWhenItIsSeeThrough) {
   c.app().seams.canvas_show = [&shown](VellumtroveApp&, ui::Area&) { ++shown; };
   c.app().seams.doc_tabs = [](VellumtroveApp&, ui::Area&) {};
   const ui::Rect body{{40, 30}, {740, 560}};
-  std::vector<int> drawn;
-  for (const std::uint8_t workspace_alpha : {255, 254}) {
+  struct Case {
+    std::uint8_t workspace_alpha;
+    float pixels_per_point;
+    bool host_fills;
+  };
+  const Case cases[] = {{255, 1.0f, false}, {254, 1.0f, true}, {255, 2.0f, false},
+                        {255, 1.25f, true}, {255, 1.5f, true}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.pixels_per_point);
+    SCOPED_TRACE(int(k.workspace_alpha));
+    c.h.facts.pixels_per_point = k.pixels_per_point;
+    int drawn = -1;
     c.h.frame({}, [&] {
       theme::Tokens tokens = theme::Tokens::get(c.h.tk);
-      tokens.workspace_bg.a = workspace_alpha;
+      tokens.workspace_bg.a = k.workspace_alpha;
       c.h.tk.memory().set_temporary(theme::tokens_key(), tokens);
       const ui::scope::AreaWindow window("##body", body);
       const int before = ImGui::GetWindowDrawList()->VtxBuffer.Size;
       ui::Area area{c.h.tk, body};
       PanelContent content(c.app(), c.bodies);
-      EXPECT_EQ(content.opaque_body("canvas"), workspace_alpha == 255);
+      EXPECT_EQ(content.opaque_body("canvas"), !k.host_fills);
       EXPECT_FALSE(content.opaque_body("layers"));
       content.body("canvas", area);
-      drawn.push_back(ImGui::GetWindowDrawList()->VtxBuffer.Size - before);
+      drawn = ImGui::GetWindowDrawList()->VtxBuffer.Size - before;
     });
+    if (k.host_fills)
+      EXPECT_GT(drawn, 0);
+    else
+      EXPECT_EQ(drawn, 0);
   }
-  EXPECT_EQ(shown, 2);
-  ASSERT_EQ(drawn.size(), 2u);
-  EXPECT_EQ(drawn[0], 0);
-  EXPECT_GT(drawn[1], 0);
+  EXPECT_EQ(shown, int(std::size(cases)));
 }
 
 // Each colour the canvas lays its picture on must be fully opaque for its body to count as covered.
