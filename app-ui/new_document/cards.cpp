@@ -16,6 +16,7 @@
 #include "app-ui/new_document/paint.h"
 #include "app-ui/rtl/shown.h"
 #include "base/translatable.h"
+#include "engine/prefs.h"
 #include "ui/ids.h"
 #include "ui/interact.h"
 #include "ui/layout/flow_row.h"
@@ -114,7 +115,8 @@ bool presets(VellumtroveApp& app, ui::Context& ctx, Dialog& d, float width) {
     pen.text(line, 11.5f, pen.tokens.text_muted, {rtl ? top.x + width : top.x, top.y + 8.0f}, rtl ? 2 : 0, true);
   }
   const float grid_top = top.y + 16.0f + 10.0f;
-  // The grid's layout caps the count; cards past it are not shown.
+  // A tab holds at most the saved presets' limit, far under the row's cap, so no card is left out.
+  static_assert(engine::k_max_saved_presets < ui::layout::k_max_flow_items / 2);
   const std::vector<ui::Vec2> sizes(std::min(list.size(), ui::layout::k_max_flow_items), {k_card_width, k_card_height});
   const std::optional<ui::layout::FlowRow> grid =
       ui::layout::flow_row(sizes, std::max(0.0f, width), {k_grid_gap, k_grid_gap}, rtl);
