@@ -12,6 +12,7 @@
 #include "app-ui/theme/tokens.h"
 #include "app-ui/widgets/widgets.h"
 #include "base/json.h"
+#include "ui/group.h"
 #include "ui/interact.h"
 #include "ui/painter.h"
 #include "ui/scopes.h"
@@ -121,25 +122,16 @@ void setup_caption(ui::Context& ctx, bool rtl, std::string_view text, float widt
 }
 
 void setup_group(ui::Context& ctx, const std::function<void(float)>& contents) {
-  const ImVec2 start = ImGui::GetCursorScreenPos();
   const float width = ImGui::GetContentRegionAvail().x;
-  ImDrawList* list = ImGui::GetWindowDrawList();
-  list->ChannelsSplit(2);
-  list->ChannelsSetCurrent(1);
-  ImGui::SetCursorScreenPos({start.x + k_group_x, start.y + k_group_y});
-  ImGui::BeginGroup();
-  {
+  const auto inside = [&] {
     const ui::scope::StyleVar spacing(ImGuiStyleVar_ItemSpacing,
                                       ImVec2(ImGui::GetStyle().ItemSpacing.x, k_group_spacing));
     if (contents) contents(std::max(0.0f, width - 2.0f * k_group_x));
-  }
-  ImGui::EndGroup();
-  const float bottom = ImGui::GetItemRectMax().y + k_group_y;
-  list->ChannelsSetCurrent(0);
-  list->AddRect(start, {start.x + width, bottom}, im_colour(theme::Tokens::get(ctx).border), 3.0f, 0, 1.0f);
-  list->ChannelsMerge();
-  ImGui::SetCursorScreenPos(start);
-  ImGui::Dummy({width, bottom - start.y});
+  };
+  (void)ui::group_frame({k_group_x, k_group_y}, width, inside, [&](ui::Rect r) {
+    ImGui::GetWindowDrawList()->AddRect({r.min.x, r.min.y}, {r.max.x, r.max.y},
+                                        im_colour(theme::Tokens::get(ctx).border), 3.0f, 0, 1.0f);
+  });
 }
 
 // [SECTION] The spin field

@@ -19,6 +19,7 @@
 #include "app-ui/theme/tokens.h"
 #include "ui/access.h"
 #include "ui/field.h"
+#include "ui/group.h"
 #include "ui/memory.h"
 #include "ui/painter.h"
 #include "ui/response.h"
@@ -202,21 +203,10 @@ void group_box(ui::Context& ctx, std::string_view language, std::string_view cap
   a.style.family = std::string(theme::k_semibold);
   a.style.size = k_group_caption;
   rtl::label(a, std::string(caption));
-  ImDrawList* list = ImGui::GetWindowDrawList();
-  list->ChannelsSplit(2);
-  list->ChannelsSetCurrent(1);
-  const ImVec2 start = ImGui::GetCursorScreenPos();
-  ImGui::SetCursorScreenPos({start.x + k_group_margin, start.y + k_group_margin});
-  ImGui::BeginGroup();
-  if (content) content();
-  ImGui::EndGroup();
-  const ImVec2 end = ImGui::GetItemRectMax();
-  list->ChannelsSetCurrent(0);
-  list->AddRect(start, {end.x + k_group_margin, end.y + k_group_margin}, colour(theme::Tokens::get(ctx).border), 0.0f,
-                0, 1.0f);
-  list->ChannelsMerge();
-  ImGui::SetCursorScreenPos({start.x, end.y + k_group_margin});
-  ImGui::Dummy({end.x + k_group_margin - start.x, 0.0f});
+  (void)ui::group_frame({k_group_margin, k_group_margin}, 0.0f, content, [&](ui::Rect r) {
+    ImGui::GetWindowDrawList()->AddRect({r.min.x, r.min.y}, {r.max.x, r.max.y}, colour(theme::Tokens::get(ctx).border),
+                                        0.0f, 0, 1.0f);
+  });
 }
 
 bool section_list(std::string_view language, ui::Context& ctx, Dialog& d, bool cjk_features,

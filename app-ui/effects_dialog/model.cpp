@@ -10,12 +10,12 @@
 #include "app-ui/app/app.h"
 #include "app-ui/dialogs/open.h"
 #include "app-ui/dialogs/preview.h"
-#include "app-ui/new_document/draw.h"
 #include "base/translatable.h"
 #include "color/blend.h"
 #include "doc/document.h"
 #include "doc/effects.h"
 #include "engine/session.h"
+#include "ui/group.h"
 
 namespace vt::app_ui::effects_dialog {
 namespace {
@@ -217,7 +217,7 @@ std::string summary(const VellumtroveApp& app, const Dialog& d) {
     on += app.tr(p.label);
   }
   if (on.empty()) on = app.tr(TR_NOOP("(no effects)"));
-  const std::string heading = new_document::upper_case(app.tr(TR_NOOP("OBJECT")), [](char32_t) { return true; });
+  const std::string heading = ui::upper_case(app.tr(TR_NOOP("OBJECT")), [](char32_t) { return true; });
   return fmt::format("{}: {} {:.0f}%; {}", heading, blend, opacity * 100.0, on);
 }
 

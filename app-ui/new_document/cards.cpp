@@ -4,6 +4,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <optional>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -15,8 +16,10 @@
 #include "app-ui/new_document/paint.h"
 #include "app-ui/rtl/shown.h"
 #include "base/translatable.h"
+#include "engine/prefs.h"
 #include "ui/ids.h"
 #include "ui/interact.h"
+#include "ui/layout/flow_row.h"
 #include "ui/scopes.h"
 
 namespace vt::app_ui::new_document {
@@ -112,14 +115,17 @@ bool presets(VellumtroveApp& app, ui::Context& ctx, Dialog& d, float width) {
     pen.text(line, 11.5f, pen.tokens.text_muted, {rtl ? top.x + width : top.x, top.y + 8.0f}, rtl ? 2 : 0, true);
   }
   const float grid_top = top.y + 16.0f + 10.0f;
-  const int per_row = std::max(1, int((width + k_grid_gap) / (k_card_width + k_grid_gap)));
+  // A tab holds at most the saved presets' limit, far under the row's cap, so no card is left out.
+  static_assert(engine::k_max_saved_presets < ui::layout::k_max_flow_items / 2);
+  const std::vector<ui::Vec2> sizes(std::min(list.size(), ui::layout::k_max_flow_items), {k_card_width, k_card_height});
+  const std::optional<ui::layout::FlowRow> grid =
+      ui::layout::flow_row(sizes, std::max(0.0f, width), {k_grid_gap, k_grid_gap}, rtl);
+  const std::size_t shown = grid ? grid->items.size() : 0;
   const std::string selected = d.s("preset");
   bool confirm = false;
   std::optional<std::size_t> chosen, deleted;
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    const int col = int(i) % per_row, row = int(i) / per_row;
-    const float x = place(top.x, width, float(col) * (k_card_width + k_grid_gap), k_card_width, rtl);
-    const ui::Vec2 at{x, grid_top + float(row) * (k_card_height + k_grid_gap)};
+  for (std::size_t i = 0; i < shown; ++i) {
+    const ui::Vec2 at{top.x + grid->items[i].min.x, grid_top + grid->items[i].min.y};
     // Only the cards in view are drawn: a frame costs by the rows shown, not by the presets saved.
     if (!ImGui::IsRectVisible({at.x, at.y}, {at.x + k_card_width, at.y + k_card_height})) continue;
     const ui::scope::Id id{int(i)};
@@ -160,7 +166,7 @@ bool presets(VellumtroveApp& app, ui::Context& ctx, Dialog& d, float width) {
       if (r.double_clicked) confirm = true;
     }
   }
-  const int rows = list.empty() ? 0 : (int(list.size()) + per_row - 1) / per_row;
+  const std::size_t rows = shown == 0 ? 0 : grid->lines.back() + 1;
   ImGui::SetCursorScreenPos({top.x, grid_top});
   ImGui::Dummy({width, float(rows) * (k_card_height + k_grid_gap)});
   if (chosen) select(d, list[*chosen]);

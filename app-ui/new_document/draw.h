@@ -6,7 +6,6 @@
 // the model. Tabs, cards and the two columns record their rectangles under the ids below, so a
 // test or a script can find them.
 
-#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -65,20 +64,11 @@ inline constexpr double k_max_ratio = 5.0;
 /// and ends both texts.
 [[nodiscard]] std::string size_text(double width, double height, geom::Unit unit);
 
-/// `text` in upper case by the root locale's rules; the text as it was when `has_glyph` lacks a
-/// character of the upper-cased one (a heading shows in lower case rather than as boxes).
-[[nodiscard]] std::string upper_case(std::string_view text, const std::function<bool(char32_t)>& has_glyph);
-/// `upper_case` against the glyphs of the semibold interface face.
+/// `ui::upper_case` against the glyphs of the semibold interface face.
 [[nodiscard]] std::string heading(ui::Context& ctx, std::string_view text);
 
 /// Whether landscape is marked: both sides read and the width is greater.
 [[nodiscard]] bool landscape(const Dialog& d);
-
-/// The x of an item `w` wide at offset `offset` from the leading edge of a row from `x0`, `span`
-/// wide: from the left, or from the right in a right-to-left language.
-[[nodiscard]] constexpr float place(float x0, float span, float offset, float w, bool rtl) noexcept {
-  return rtl ? x0 + span - offset - w : x0 + offset;
-}
 
 // [SECTION] Recorded rectangles
 

@@ -1,13 +1,11 @@
 // The New Document dialog's layout: the two forms around the 700-point breakpoint, the intent
 // tabs, the detail column with its cells, the edge groups and the save-preset popup. Rows run from
 // the right in a right-to-left interface language.
-#include <unicode/ustring.h>
-#include <unicode/utf8.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 #include <fmt/format.h>
@@ -22,6 +20,7 @@
 #include "app-ui/rtl/shown.h"
 #include "app-ui/widgets/widgets.h"
 #include "base/translatable.h"
+#include "ui/group.h"
 #include "ui/ids.h"
 #include "ui/interact.h"
 #include "ui/scopes.h"
@@ -35,6 +34,7 @@ constexpr float k_tab_gap = 4.0f;
 constexpr float k_cell_gap = 8.0f;
 constexpr float k_label_size = 11.5f;
 constexpr float k_label_gap = 3.0f;
+constexpr float k_label_band = 14.0f;
 /// What the host's title, buttons and margins take of the window's height.
 constexpr float k_host_rows = 200.0f;
 
@@ -51,15 +51,19 @@ constexpr std::array<Tab, 5> k_tabs{{{"recent", TR_NOOP("Recent")},
 struct Row {
   float x0, span;
   bool rtl;
-  [[nodiscard]] float x(float offset, float w) const noexcept { return place(x0, span, offset, w, rtl); }
+  [[nodiscard]] float x(float offset, float w) const noexcept { return ui::leading_x(x0, span, offset, w, rtl); }
 };
 
-/// A cell's label at its top; the cursor then stands where its widget goes.
-void cell_label(ui::Context& ctx, const Row& row, float offset, float w, std::string_view label, float top) {
-  Pen pen(ctx);
-  const float x = row.x(offset, w);
-  pen.text(label, k_label_size, pen.tokens.text_muted, {row.rtl ? x + w : x, top + 7.0f}, row.rtl ? 2 : 0);
-  ImGui::SetCursorScreenPos({x, top + 14.0f + k_label_gap});
+/// A cell `w` wide at `offset` along the row from `top`: its label at the top, then `widget`.
+void labelled(ui::Context& ctx, const Row& row, float offset, float w, std::string_view label, float top,
+              const std::function<void()>& widget) {
+  ui::cell({row.x(offset, w), top}, {w, k_cell_height}, k_label_band, k_label_gap,
+           [&](ui::Rect band) {
+             Pen pen(ctx);
+             pen.text(label, k_label_size, pen.tokens.text_muted, {row.rtl ? band.max.x : band.min.x, band.min.y + 7.0f},
+                      row.rtl ? 2 : 0);
+           },
+           widget);
 }
 
 /// A label on a line of its own at the row's leading edge.
@@ -84,10 +88,8 @@ template <class First, class Second>
 void cells(ui::Context& ctx, const Row& row, std::string_view a, const First& first, std::string_view b,
            const Second& second) {
   const float top = ImGui::GetCursorScreenPos().y;
-  cell_label(ctx, row, 0.0f, k_cell_width, a, top);
-  first();
-  cell_label(ctx, row, k_cell_width + k_cell_gap, k_cell_width, b, top);
-  second();
+  labelled(ctx, row, 0.0f, k_cell_width, a, top, first);
+  labelled(ctx, row, k_cell_width + k_cell_gap, k_cell_width, b, top, second);
   ImGui::SetCursorScreenPos({row.x0, top});
   ImGui::Dummy({row.span, k_cell_height});
 }
@@ -97,7 +99,7 @@ bool check_cell(ui::Context& ctx, Dialog& d, std::string_view key, const Row& ro
   bool on = d.b(key);
   const ImVec2 at = ImGui::GetCursorScreenPos();
   const float x = row.x(k_cell_width + k_cell_gap, k_cell_width);
-  const ui::Rect label{{x, at.y - 14.0f - k_label_gap}, {x + k_cell_width, at.y}};
+  const ui::Rect label{{x, at.y - k_label_band - k_label_gap}, {x + k_cell_width, at.y}};
   const bool label_clicked = ui::interact(ctx, ui::dock_id(0, "nd_check_label", key), label, ui::Sense::clicks()).clicked;
   ImGui::SetCursorScreenPos({row.rtl ? x + k_cell_width - 24.0f : x, at.y});
   const float pad = std::max(0.0f, (24.0f - ImGui::GetFontSize()) * 0.5f);
@@ -158,10 +160,11 @@ void edges(VellumtroveApp& app, ui::Context& ctx, Dialog& d, std::string_view pr
   for (std::size_t i = 0; i < 4; ++i) {
     const float y = top + float(i / 2) * (k_cell_height + k_cell_gap);
     const float offset = float(i % 2) * (w + spacing);
-    cell_label(ctx, row, offset, w, app.tr(labels[i]), y);
     const std::string key = p + std::string(k_sides[i]);
-    const ui::scope::Id id(key.c_str());
-    if (spin(ctx, d, key, Kind::measure, w - 8.0f, 0.0, row.rtl) && linked && !source) source = key;
+    labelled(ctx, row, offset, w, app.tr(labels[i]), y, [&] {
+      const ui::scope::Id id(key.c_str());
+      if (spin(ctx, d, key, Kind::measure, w - 8.0f, 0.0, row.rtl) && linked && !source) source = key;
+    });
   }
   const float link_x = row.x(2.0f * (w + spacing), 30.0f);
   ImGui::SetCursorScreenPos({link_x, top + 36.0f});
@@ -208,35 +211,13 @@ std::string heading(ui::Context& ctx, std::string_view text) {
   rtl::TextFormat format;
   format.family = std::string(theme::k_semibold);
   format.size = k_label_size;
-  return upper_case(text, [&](char32_t c) { return metrics->has_glyph(format, c); });
+  return ui::upper_case(text, [&](char32_t c) { return metrics->has_glyph(format, c); });
 }
 
 ui::WidgetId tab_id(std::string_view tab) noexcept { return ui::dock_id(0, "nd_tab", tab); }
 ui::WidgetId details_id() noexcept { return ui::dock_id(0, "nd_details"); }
 ui::WidgetId presets_id() noexcept { return ui::dock_id(0, "nd_presets"); }
 ui::WidgetId save_name_id() noexcept { return ui::dock_id(0, "nd_save_name"); }
-
-std::string upper_case(std::string_view text, const std::function<bool(char32_t)>& has_glyph) {
-  std::vector<UChar> wide(text.size() + 1);
-  UErrorCode status = U_ZERO_ERROR;
-  int32_t n = 0;
-  u_strFromUTF8(wide.data(), int32_t(wide.size()), &n, text.data(), int32_t(text.size()), &status);
-  if (U_FAILURE(status)) return std::string(text);
-  std::vector<UChar> up(std::size_t(n) * 3 + 1);
-  const int32_t m = u_strToUpper(up.data(), int32_t(up.size()), wide.data(), n, "", &status);
-  if (U_FAILURE(status)) return std::string(text);
-  std::string out(std::size_t(m) * 3 + 1, '\0');
-  int32_t bytes = 0;
-  u_strToUTF8(out.data(), int32_t(out.size()), &bytes, up.data(), m, &status);
-  if (U_FAILURE(status)) return std::string(text);
-  out.resize(std::size_t(bytes));
-  for (int32_t i = 0; i < bytes;) {
-    UChar32 c = 0;
-    U8_NEXT(reinterpret_cast<const std::uint8_t*>(out.data()), i, bytes, c);
-    if (c >= 0 && !has_glyph(char32_t(c))) return std::string(text);
-  }
-  return out;
-}
 
 bool landscape(const Dialog& d) {
   const std::optional<double> w = measure(d, "width"), h = measure(d, "height");
@@ -255,7 +236,7 @@ void tabs(VellumtroveApp& app, ui::Context& ctx, Dialog& d, float width) {
     const bool selected = t.value == current;
     const float icon = t.value == "recent" ? 20.0f : 0.0f;
     const float w = pen.measure(label, 13.0f, selected) + 20.0f + icon;
-    const float x = place(top.x, width, offset, w, rtl);
+    const float x = ui::leading_x(top.x, width, offset, w, rtl);
     const ui::Rect r{{x, top.y}, {x + w, top.y + k_tab_height}};
     const ui::Response resp = ui::interact(ctx, tab_id(t.value), r, ui::Sense::clicks());
     const ui::Premul colour = selected || resp.hovered ? pen.tokens.text_strong : pen.tokens.text_muted;
@@ -374,8 +355,8 @@ bool body(VellumtroveApp& app, ui::Context& ctx, Dialog& d, float width, float h
   }
   const float preset_w = std::max(k_min_preset_column, width - k_detail_width - k_column_gap);
   const float column_h = std::clamp(height, 24.0f, k_max_preset_height);
-  const float preset_x = place(origin.x, width, 0.0f, preset_w, rtl);
-  const float detail_x = place(origin.x, width, preset_w + k_column_gap, k_detail_width, rtl);
+  const float preset_x = ui::leading_x(origin.x, width, 0.0f, preset_w, rtl);
+  const float detail_x = ui::leading_x(origin.x, width, preset_w + k_column_gap, k_detail_width, rtl);
   ui::rects::record(ctx, presets_id(), {{preset_x, origin.y}, {preset_x + preset_w, origin.y + column_h}});
   ui::rects::record(ctx, details_id(), {{detail_x, origin.y}, {detail_x + k_detail_width, origin.y + column_h}});
 

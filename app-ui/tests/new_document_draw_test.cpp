@@ -2,7 +2,7 @@
 // the rectangles the body records, mirroring in Arabic, the arrowed fields by pointer and keys, the
 // linked edge copy, tabs, cards (double-click confirming once through the real host frame),
 // orientation and the save-preset popup; and the drawing's pure rules (thumbnail ratio, fold,
-// size line, upper-cased headings).
+// size line).
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -362,16 +362,6 @@ TEST(NewDocumentDraw, PlaceholdersAreFilledInOrderAndNeverFromAValue) {
   EXPECT_EQ(in_order("{}: {}", {"{}", "B"}), "{}: B");
   EXPECT_EQ(in_order("({})", {"a", "b"}), "(a)") << "values past the placeholders are left out";
   EXPECT_EQ(in_order("{} {}", {"a"}), "a {}");
-}
-
-TEST(NewDocumentDraw, HeadingsUpperCaseThroughTheRootLocaleUnlessAGlyphIsMissing) {
-  const auto all = [](char32_t) { return true; };
-  EXPECT_EQ(upper_case("Preset Details", all), "PRESET DETAILS");
-  EXPECT_EQ(upper_case("straße", all), "STRASSE");
-  // Georgian capitals are Mtavruli (U+1C90 on): kept lower-case where the fonts lack them.
-  EXPECT_EQ(upper_case("\u10d0\u10d1", all), "\u1c90\u1c91");
-  EXPECT_EQ(upper_case("\u10d0\u10d1", [](char32_t c) { return c < 0x1c90 || c > 0x1cbf; }), "\u10d0\u10d1");
-  EXPECT_EQ(upper_case("\xff", all), "\xff") << "bytes that are not UTF-8 stay as they are";
 }
 
 }  // namespace
