@@ -14,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -237,6 +238,22 @@ std::size_t inked(const images::codec::Image& page) {
   return n;
 }
 
+/// A screenshot taken once two in a row are the same and `ready` holds, so a resize or the modal's
+/// settling still under way under load is not caught half done (about 6 s at most).
+std::optional<images::codec::Image> still_shot(Program& p, const std::string& name,
+                                               const std::function<bool(const images::codec::Image&)>& ready) {
+  std::optional<images::codec::Image> last;
+  for (int i = 0; i < 60; ++i) {
+    std::optional<images::codec::Image> now = read_png(p.screenshot(name));
+    if (now && last && now->width == last->width && now->height == last->height && now->data == last->data &&
+        ready(*now))
+      return now;
+    last = std::move(now);
+    std::this_thread::sleep_for(100ms);
+  }
+  return last;
+}
+
 /// Presses a key chord in the program's window.
 void press(Program& p, std::string_view keys) {
   (void)run_text(fmt::format("xdotool windowfocus --sync {0}; sleep 0.2; xdotool key {1}; sleep 0.3", p.window, keys));
@@ -247,7 +264,14 @@ TEST(NewDocumentWindow, CtrlNOpensItAndThePreviewOnTheCanvasIsThePageRenderAndEn
   ASSERT_NE(p.window, 0u) << p.process.err();
   ASSERT_EQ(p.command("window.hidePanels"), 1) << "the panels stay shown";
   ASSERT_TRUE(p.resize(1900, 1060));
-  const Json before = p.settled([](const Json& s) { return s["view"].is_object() && s["view"]["fitted"] == true; });
+  // The view was fitted before the resize too: wait for the canvas to fill the resized window, or
+  // the sample's text falls outside the area the veil is learnt over.
+  const Json before = p.settled([](const Json& s) {
+    const Json& r = s["canvasRect"];
+    return s["view"].is_object() && s["view"]["fitted"] == true && r.is_array() && r.size() == 4 &&
+           double(r[0]) + double(r[2]) > 1800 && double(r[1]) + double(r[3]) > 1000;
+  });
+  ASSERT_GT(double(before["canvasRect"][0]) + double(before["canvasRect"][2]), 1800) << "the window was not resized";
   ASSERT_EQ(before["documents"].size(), 1u) << "the sample";
   ASSERT_TRUE(before["dialog"].is_null());
   // The screen shows 100 % black as the page renderer does (not as rich black), and in its
@@ -256,7 +280,7 @@ TEST(NewDocumentWindow, CtrlNOpensItAndThePreviewOnTheCanvasIsThePageRenderAndEn
   p.command("view.highQualityDisplay");
   p.settled([](const Json& s) { return s["ui"]["richBlack"] == false && s["ui"]["displayQuality"] == "high"; });
   std::this_thread::sleep_for(500ms);
-  const std::optional<images::codec::Image> clear = read_png(p.screenshot("clear.png"));
+  const std::optional<images::codec::Image> clear = still_shot(p, "clear.png", [](const auto&) { return true; });
   ASSERT_TRUE(clear);
   // Ctrl+N is the interface command's: the dialog opens and no document is made.
   press(p, "ctrl+n");
@@ -264,7 +288,12 @@ TEST(NewDocumentWindow, CtrlNOpensItAndThePreviewOnTheCanvasIsThePageRenderAndEn
   ASSERT_TRUE(opened["dialog"].is_object()) << "Ctrl+N opened no dialog";
   EXPECT_EQ(opened["dialog"]["id"], "newDocument");
   EXPECT_EQ(opened["documents"].size(), 1u) << "Ctrl+N ran \"file.new\"";
-  // The modal's veil over the sample, learnt where the dialog and its shadow do not reach.
+  // The modal's veil over the sample, learnt where the dialog and its shadow do not reach, once the
+  // dialog has come to rest.
+  const std::optional<images::codec::Image> veiled = still_shot(p, "veiled.png", [&](const images::codec::Image& shot) {
+    return shot.width == clear->width && shot.height == clear->height;
+  });
+  ASSERT_TRUE(veiled);
   const Json shown = dialog_rect(p);
   ASSERT_TRUE(shown.is_array());
   const PixelRect covered{int(shown[0]) - 30, int(shown[1]) - 30, int(double(shown[0]) + double(shown[2])) + 30,
@@ -272,8 +301,6 @@ TEST(NewDocumentWindow, CtrlNOpensItAndThePreviewOnTheCanvasIsThePageRenderAndEn
   const Json& area = before["canvasRect"];
   const PixelRect canvas{int(area[0]) + 1, int(area[1]) + 1, int(double(area[0]) + double(area[2])) - 1,
                          int(double(area[1]) + double(area[3])) - 1};
-  const std::optional<images::codec::Image> veiled = read_png(p.screenshot("veiled.png"));
-  ASSERT_TRUE(veiled);
   const std::optional<Veil> veil = learn_veil(*clear, *veiled, canvas, covered);
   ASSERT_TRUE(veil) << "the sample beside the dialog shows neither paper nor black";
   p.result("ui.dialog.set", Json{{"field", "units"}, {"value", "points"}});
