@@ -18,6 +18,7 @@
 #include "base/log.h"
 #include "shell/gpu/gl_renderer.h"
 #include "shell/gpu/startup.h"
+#include "shell/platform/desktop_panels.h"
 #include "ui/imgui_toolkit.h"
 
 // Last: Xlib's macros (None, Status, True) would clash with the headers above.
@@ -128,6 +129,12 @@ std::expected<void, std::string> run_window(const HostCreator& create, const Hos
   toolkit->on_atlas_built([r = renderer->get()] { r->upload_fonts(); });
   toolkit->set_textures(&(*renderer)->textures());
 
+  // Floating panel windows as desktop windows of their own, only when asked for; they go before
+  // the renderer that keeps their framebuffers.
+  std::unique_ptr<platform::DesktopPanels> panels;
+  if (platform::desktop_panels_wanted(SDL_getenv("VELLUMTROVE_EMBED_VIEWPORTS")))
+    panels = std::make_unique<platform::DesktopPanels>(w, *toolkit, SDL_WINDOW_OPENGL);
+
   // The pointer shapes go before the window that shows them.
   app_ui::cursors::SystemCursors cursors;
   // Declared last, so that a fault escaping a frame also destroys it before the toolkit and GL.
@@ -171,6 +178,7 @@ std::expected<void, std::string> run_window(const HostCreator& create, const Hos
         } while (tk.end_pass());
         cursors.apply(tk.cursor_icon());
         const ui::ViewportInfo shown = tk.viewport();
+        if (panels) panels->split(tk, tk.draw_data());
         (*renderer)->draw(tk.draw_data(), app->clear_color(), pixels(shown.inner_size.x, shown.pixels_per_point),
                           pixels(shown.inner_size.y, shown.pixels_per_point));
 #ifdef VT_TEST_HOOKS
@@ -179,6 +187,7 @@ std::expected<void, std::string> run_window(const HostCreator& create, const Hos
           while (true) std::this_thread::sleep_for(std::chrono::hours(1));
 #endif
         (*gl)->swap();
+        if (panels) panels->present(**renderer, **gl, app->clear_color(), shown.pixels_per_point);
         if (std::optional<std::string> why = (*gl)->lost()) throw gpu::GpuLayerError(*why);
         w.apply_ime(tk.ime());
         if (app->take_ime_discard()) w.clear_composition();
@@ -206,6 +215,7 @@ std::expected<void, std::string> run_window(const HostCreator& create, const Hos
   // The application's caches, then ImGui's renderer and context, go before the GL context and the
   // window.
   app.reset();
+  panels.reset();
   toolkit->on_atlas_built(nullptr);
   toolkit->set_textures(nullptr);
   renderer->reset();

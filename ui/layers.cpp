@@ -144,6 +144,12 @@ std::optional<std::size_t> display_index(Context& ctx, LayerId layer) {
   return static_cast<std::size_t>(it - o.layers.begin());
 }
 
+std::uint32_t layer_window(Context& ctx, LayerId layer) {
+  Order& o = order(ctx);
+  const auto it = find(o, layer);
+  return it == o.layers.end() ? 0 : it->window;
+}
+
 std::optional<LayerId> layer_under_pointer(Context& ctx) {
   const ImGuiContext* g = ctx.imgui_context();
   if (!g || !g->HoveredWindow) return std::nullopt;

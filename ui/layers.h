@@ -45,6 +45,8 @@ void rename_layer(Context& ctx, LayerId from, LayerId to);
 /// The layer's position in the drawing order of every known layer, bottom first; none for a layer
 /// never opened.
 [[nodiscard]] std::optional<std::size_t> display_index(Context& ctx, LayerId layer);
+/// The toolkit window that showed `layer` when it last opened; 0 for a layer never opened.
+[[nodiscard]] std::uint32_t layer_window(Context& ctx, LayerId layer);
 /// The layer whose window the pointer is over, none when it is over no layer.
 [[nodiscard]] std::optional<LayerId> layer_under_pointer(Context& ctx);
 

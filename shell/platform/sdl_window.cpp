@@ -101,7 +101,15 @@ ui::RawInput SdlWindow::gather(std::optional<std::chrono::milliseconds> timeout)
   }
   saw_events_ = false;
   while (got) {
-    const std::optional<std::uint32_t> to = event_window(event);
+    std::optional<std::uint32_t> to = event_window(event);
+    if (event.type != wake_type_ && redirect_ && to && *to != SDL_GetWindowID(window_)) {
+      if (redirect_(event)) {
+        saw_events_ = true;
+        got = SDL_PollEvent(&event) != 0;
+        continue;
+      }
+      to = event_window(event);
+    }
     if (event.type != wake_type_ && foreign_ && to && *to != SDL_GetWindowID(window_) && foreign_(event)) {
       saw_events_ = true;
     } else if (event.type != wake_type_) {

@@ -62,6 +62,9 @@ class SdlWindow final : public ui::WindowPort {
 
   /// Events of other windows are offered here first; those it takes are not the main window's.
   void set_foreign(std::function<bool(const SDL_Event&)> take) { foreign_ = std::move(take); }
+  /// Sees every event of another window before that: it may rewrite it as the main window's, or
+  /// drop it (true).
+  void set_redirect(std::function<bool(SDL_Event&)> redirect) { redirect_ = std::move(redirect); }
 
   void window_command(const ui::WindowCommand& command) override;
   void output(const ui::OutputCommand& command) override;
@@ -81,6 +84,7 @@ class SdlWindow final : public ui::WindowPort {
   bool closed_ = false;
   bool saw_events_ = false;
   std::function<bool(const SDL_Event&)> foreign_;
+  std::function<bool(SDL_Event&)> redirect_;
 };
 
 /// The system clipboard's text; empty when it holds none or cannot be read.

@@ -6,6 +6,10 @@
 
 #include "shell/platform/sdl_window.h"
 
+// Last: Xlib's macros (None, Status, True) would clash with the headers above.
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xlib.h>
+
 namespace vt::shell::platform {
 
 std::vector<AttributeChange> attribute_changes(const std::optional<ViewportAttributes>& last,
@@ -186,7 +190,10 @@ std::expected<void, std::string> ViewportWindows::show(const std::string& id, co
     w->record.shown = true;
     // SDL gives a window it maps the focus itself when no window manager runs, and some window
     // managers do whatever the window asks: the focus goes back.
-    if (!take_focus && had && had != w->sdl) SDL_SetWindowInputFocus(had);
+    if (!take_focus && had && had != w->sdl) {
+      SDL_SetWindowInputFocus(had);
+      raise_all();
+    }
   }
   if (take_focus) focus(id);
   w->shown = true;
@@ -197,6 +204,15 @@ void ViewportWindows::focus(std::string_view id) {
   if (Window* w = find(id)) {
     SDL_RaiseWindow(w->sdl);
     SDL_SetWindowInputFocus(w->sdl);
+  }
+}
+
+void ViewportWindows::raise_all() const {
+  for (const auto& [id, w] : windows_) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(w->sdl, &info) || info.subsystem != SDL_SYSWM_X11) continue;
+    XRaiseWindow(info.info.x11.display, info.info.x11.window);
   }
 }
 
@@ -283,6 +299,10 @@ void ViewportWindows::present(std::string_view id, gpu::GlRenderer& renderer, gp
 SDL_Window* ViewportWindows::window(std::string_view id) const {
   const Window* w = find(id);
   return w ? w->sdl : nullptr;
+}
+
+bool ViewportWindows::owns(std::uint32_t sdl_id) const {
+  return std::any_of(windows_.begin(), windows_.end(), [&](const auto& w) { return w.second->sdl_id == sdl_id; });
 }
 
 std::optional<ui::Rect> ViewportWindows::inner_rect(std::string_view id) const {

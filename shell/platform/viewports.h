@@ -128,6 +128,9 @@ class ViewportWindows {
   void focus(std::string_view id);
   /// Moves the window's outer top-left, in points: how a window move follows the pointer.
   void move(std::string_view id, ui::Vec2 outer);
+  /// Puts every window back above its siblings without the keyboard focus. Without a window
+  /// manager nothing keeps them above the main window, and giving the focus back to it raises it.
+  void raise_all() const;
   /// Closes the windows no `show` named since the last call.
   void end_frame();
 
@@ -146,6 +149,8 @@ class ViewportWindows {
                ui::Premul clear);
 
   [[nodiscard]] SDL_Window* window(std::string_view id) const;
+  /// Whether the SDL window of `sdl_id` is one of these.
+  [[nodiscard]] bool owns(std::uint32_t sdl_id) const;
   [[nodiscard]] std::optional<ui::Rect> inner_rect(std::string_view id) const;
   [[nodiscard]] const WindowRecord* record(std::string_view id) const;
   [[nodiscard]] std::size_t size() const noexcept { return windows_.size(); }

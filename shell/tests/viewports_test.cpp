@@ -1,5 +1,6 @@
 // Desktop panel windows on SDL without a display: the attributes sent when they change, the
-// pointer capture emulated across windows, and the X server's pointer state read from a query.
+// pointer capture emulated across windows, the X server's pointer state read from a query, and a
+// panel window's events handed to the main window.
 
 #include <gtest/gtest.h>
 #include <rapidcheck/gtest.h>
@@ -8,6 +9,7 @@
 
 #include <map>
 
+#include "shell/platform/desktop_panels.h"
 #include "shell/platform/viewports.h"
 #include "shell/platform/window_system_x11.h"
 
@@ -181,6 +183,84 @@ TEST(PointerCapture, TheWindowOfThePressKeepsThePointer) {
             (std::vector<Routed>{Routed{"gone", ui::event::PointerGone{}}}));
   c.forget("main");
   EXPECT_FALSE(c.owner());
+}
+
+TEST(DesktopPanels, OnlyZeroAsksForDesktopWindows) {
+  EXPECT_TRUE(desktop_panels_wanted("0"));
+  for (const char* v : {static_cast<const char*>(nullptr), "", "1", "00", "0 ", "false", "no"})
+    EXPECT_FALSE(desktop_panels_wanted(v)) << (v ? v : "unset");
+}
+
+// A panel window's events reach the main window with the main window's id and the system's pointer
+// in its coordinates; its own focus, size, exposure and close stay its own, and a crossing while a
+// button is held (the server's grab) is not the pointer leaving.
+TEST(DesktopPanels, APanelWindowsEventsBecomeTheMainWindowsOrAreDropped) {
+  constexpr std::uint32_t k_main = 7, k_panel = 9;
+  constexpr SDL_Point k_at{430, 215};
+  const auto window_event = [](std::uint8_t what) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = k_panel;
+    e.window.event = what;
+    return e;
+  };
+  struct Case {
+    const char* name;
+    SDL_Event event;
+    bool held;
+    bool dropped;
+  };
+  SDL_Event motion{};
+  motion.type = SDL_MOUSEMOTION;
+  motion.motion = {SDL_MOUSEMOTION, 0, k_panel, 0, 0, 12, 30, 1, 1};
+  SDL_Event press{};
+  press.type = SDL_MOUSEBUTTONDOWN;
+  press.button.windowID = k_panel;
+  press.button.button = SDL_BUTTON_LEFT;
+  press.button.x = 12;
+  press.button.y = 30;
+  SDL_Event release = press;
+  release.type = SDL_MOUSEBUTTONUP;
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.windowID = k_panel;
+  SDL_Event text{};
+  text.type = SDL_TEXTINPUT;
+  text.text.windowID = k_panel;
+  SDL_Event wheel{};
+  wheel.type = SDL_MOUSEWHEEL;
+  wheel.wheel.windowID = k_panel;
+  SDL_Event drop{};
+  drop.type = SDL_DROPBEGIN;
+  drop.drop.windowID = k_panel;
+  const Case cases[] = {
+      {"motion", motion, false, false},
+      {"motion held", motion, true, false},
+      {"press", press, false, false},
+      {"release", release, true, false},
+      {"key", key, false, false},
+      {"text", text, false, false},
+      {"wheel", wheel, false, false},
+      {"enter", window_event(SDL_WINDOWEVENT_ENTER), false, false},
+      {"leave", window_event(SDL_WINDOWEVENT_LEAVE), false, false},
+      {"leave held", window_event(SDL_WINDOWEVENT_LEAVE), true, true},
+      {"enter held", window_event(SDL_WINDOWEVENT_ENTER), true, true},
+      {"focus", window_event(SDL_WINDOWEVENT_FOCUS_GAINED), false, true},
+      {"close", window_event(SDL_WINDOWEVENT_CLOSE), false, true},
+      {"resized", window_event(SDL_WINDOWEVENT_SIZE_CHANGED), false, true},
+      {"exposed", window_event(SDL_WINDOWEVENT_EXPOSED), false, true},
+      {"drop", drop, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SDL_Event e = c.event;
+    EXPECT_EQ(redirect_to_main(e, k_main, k_at, c.held), c.dropped);
+    if (c.dropped) continue;
+    EXPECT_EQ(event_window(e), std::optional<std::uint32_t>(k_main));
+    if (e.type == SDL_MOUSEMOTION) EXPECT_EQ((std::pair{e.motion.x, e.motion.y}), (std::pair{k_at.x, k_at.y}));
+    if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP)
+      EXPECT_EQ((std::pair{e.button.x, e.button.y}), (std::pair{k_at.x, k_at.y}));
+  }
 }
 
 }  // namespace

@@ -19,11 +19,13 @@
 
 namespace vt::ui::docking::render {
 
+LayerId floating_layer(WidgetId area, std::string_view first) { return {Band::middle, dock_id(area, "floating", first)}; }
+
 namespace {
 
 Bounds bounds_of(Rect r) { return {r.min.x, r.min.y, r.width(), r.height()}; }
 
-LayerId layer_of(WidgetId area, std::string_view first) { return {Band::middle, dock_id(area, "floating", first)}; }
+LayerId layer_of(WidgetId area, std::string_view first) { return floating_layer(area, first); }
 
 bool pressed_now(Context& ctx) {
   const ImGuiContext* g = ctx.imgui_context();

@@ -15,14 +15,35 @@
 
 namespace vt::ui::docking::render {
 
-std::vector<const Floating*> Renderer::native_windows(Context& /*ctx*/, std::vector<const Floating*> windows) {
-  static_assert(k_toolkit_embeds_viewports, "desktop panel windows need a toolkit that opens viewports");
+std::vector<const Floating*> Renderer::native_windows(Context& ctx, std::vector<const Floating*> windows) {
+  using native::DesktopShown;
+  Memory& memory = ctx.memory();
+  auto& shown = memory.temporary_or(native::desktop_shown_key(), std::vector<DesktopShown>{});
+  std::erase_if(shown, [&](const DesktopShown& s) { return s.area == area; });
+  const bool* supported = memory.persisted<bool>(native::desktop_support_key());
+  if (!supported || !*supported || !content) return windows;
+  const bool on = native::native_mode(false, native_choice, native::session() == native::Session::wayland);
+  const native::WindowChoice choice = native::choose_windows(windows, on, *content, area, Vec2{0.0f, 0.0f});
+  for (const native::DesktopChoice& c : choice.desktop) {
+    const WindowFacts f = facts_of(*c.window);
+    if (f.panels.empty()) continue;
+    const auto* tabs = std::get_if<Tabs>(&c.window->root.kind);
+    const std::string_view first = tabs && tabs->active < tabs->panels.size() ? std::string_view(tabs->panels[tabs->active])
+                                                                              : f.panels.front();
+    shown.push_back({area, c.viewport, content->logical_label(first), floating_layer(area, f.panels.front()), f.rect});
+  }
+  // Every window is still drawn here: the host moves a desktop window's drawing out of the main
+  // window.
   return windows;
 }
 
 std::string native_viewport(WidgetId area, WindowId window) { return native::viewport_id(area, window, 0); }
 
 namespace native {
+
+MemoryId desktop_support_key() noexcept { return MemoryId::of("dock-desktop-windows-supported"); }
+MemoryId desktop_shown_key() noexcept { return MemoryId::of("dock-desktop-windows-shown"); }
+
 namespace {
 
 bool set(const Env& env, std::string_view name) {

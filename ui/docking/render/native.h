@@ -17,6 +17,7 @@
 #include "ui/docking/model.h"
 #include "ui/docking/surface.h"
 #include "ui/ids.h"
+#include "ui/layers.h"
 #include "ui/toolkit.h"
 
 namespace vt::ui::docking::render::native {
@@ -49,6 +50,22 @@ struct MainReport {
 [[nodiscard]] bool debug_close();
 
 // [SECTION] Which windows become desktop windows
+
+/// A floating window drawn this frame for a desktop window of its own. It is laid out and fed in
+/// the main window's coordinates like an embedded one; the host shows its layer's drawing in that
+/// window, over the same place of the desktop, and hands that window's input to the main one.
+struct DesktopShown {
+  WidgetId area = 0;
+  std::string viewport;
+  std::string title;
+  LayerId layer;
+  /// The window's outer rectangle in the main window.
+  Rect rect;
+};
+/// Persisted true by a host that opens desktop windows; without it every window stays embedded.
+[[nodiscard]] MemoryId desktop_support_key() noexcept;
+/// The frame's `DesktopShown` list of every dock area (temporary).
+[[nodiscard]] MemoryId desktop_shown_key() noexcept;
 
 /// Some panel of the window has a window kind other than 0.
 [[nodiscard]] bool normal_window(const Floating& window, DockContent& content);

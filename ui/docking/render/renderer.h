@@ -242,6 +242,8 @@ inline constexpr bool k_toolkit_embeds_viewports = true;
 /// The viewport of a floating window's desktop window: the first one with that window id, which
 /// takes no duplicate index.
 [[nodiscard]] std::string native_viewport(WidgetId area, WindowId window);
+/// The layer a floating window whose first panel is `first` is drawn in.
+[[nodiscard]] LayerId floating_layer(WidgetId area, std::string_view first);
 
 struct FrameState {
   std::vector<PanelId> hidden;

@@ -1,0 +1,138 @@
+// Desktop panel windows drawn and fed through the main window's context (desktop_panels.h).
+#include "shell/platform/desktop_panels.h"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <string_view>
+
+#include "shell/platform/sdl_window.h"
+#include "ui/docking/render/native.h"
+#include "ui/memory.h"
+
+namespace vt::shell::platform {
+
+namespace native = ui::docking::render::native;
+
+bool desktop_panels_wanted(const char* value) noexcept { return value != nullptr && std::string_view(value) == "0"; }
+
+bool redirect_to_main(SDL_Event& e, std::uint32_t main_id, SDL_Point pointer, bool held) noexcept {
+  switch (e.type) {
+    case SDL_MOUSEMOTION:
+      e.motion.windowID = main_id;
+      e.motion.x = pointer.x;
+      e.motion.y = pointer.y;
+      return false;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      e.button.windowID = main_id;
+      e.button.x = pointer.x;
+      e.button.y = pointer.y;
+      return false;
+    case SDL_MOUSEWHEEL: e.wheel.windowID = main_id; return false;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: e.key.windowID = main_id; return false;
+    case SDL_TEXTINPUT: e.text.windowID = main_id; return false;
+    case SDL_TEXTEDITING: e.edit.windowID = main_id; return false;
+    case SDL_TEXTEDITING_EXT: e.editExt.windowID = main_id; return false;
+    case SDL_WINDOWEVENT:
+      // The pointer's crossings keep their order among the main window's own: leaving a panel
+      // window for the desktop is the pointer gone. Not while a button is held: the window that
+      // took the press keeps the pointer, and the server reports its grab as a crossing.
+      if (e.window.event != SDL_WINDOWEVENT_ENTER && e.window.event != SDL_WINDOWEVENT_LEAVE) return true;
+      if (held) return true;
+      e.window.windowID = main_id;
+      return false;
+    default: return true;
+  }
+}
+
+DesktopPanels::DesktopPanels(SdlWindow& main, ui::Context& ctx, std::uint32_t extra_flags)
+    : main_(main), windows_(main.handle(), extra_flags) {
+  ctx.memory().set_persisted(native::desktop_support_key(), true);
+  main_.set_redirect([this](SDL_Event& e) { return redirect(e); });
+}
+
+DesktopPanels::~DesktopPanels() { main_.set_redirect(nullptr); }
+
+bool DesktopPanels::redirect(SDL_Event& e) {
+  const std::optional<std::uint32_t> to = event_window(e);
+  if (!to || !windows_.owns(*to)) return false;
+  // The system's pointer, not the event's window-relative one: the window may have moved since
+  // the event, and adding its new place would push a moved window on by its own move.
+  int gx = 0, gy = 0, mx = 0, my = 0;
+  const std::uint32_t buttons = SDL_GetGlobalMouseState(&gx, &gy);
+  SDL_GetWindowPosition(main_.handle(), &mx, &my);
+  return redirect_to_main(e, SDL_GetWindowID(main_.handle()), SDL_Point{gx - mx, gy - my}, buttons != 0);
+}
+
+void DesktopPanels::split(ui::Context& ctx, ImDrawData* main) {
+  frame_.clear();
+  const auto* shown = ctx.memory().temporary<std::vector<native::DesktopShown>>(native::desktop_shown_key());
+  const ImGuiContext* g = ctx.imgui_context();
+  if (!shown || !main || !g) return;
+  // Which window each draw list belongs to: a layer's own and its children's.
+  std::vector<std::pair<const ImDrawList*, std::size_t>> owner;
+  for (const native::DesktopShown& s : *shown) {
+    const ImGuiID id = ui::layer_window(ctx, s.layer);
+    const ImGuiWindow* root = id ? ImGui::FindWindowByID(id) : nullptr;
+    // A layer not drawn this frame (a refused frame) shows no window.
+    if (!root || !root->Active || root->Hidden) continue;
+    for (const ImGuiWindow* w : g->Windows)
+      if (w->Active && w->RootWindow == root) owner.emplace_back(w->DrawList, frame_.size());
+    frame_.push_back({s.viewport, s.title, s.rect, {}});
+  }
+  int kept = 0;
+  main->TotalVtxCount = main->TotalIdxCount = 0;
+  for (int i = 0; i < main->CmdListsCount; ++i) {
+    ImDrawList* list = main->CmdLists[i];
+    const auto at = std::find_if(owner.begin(), owner.end(), [&](const auto& o) { return o.first == list; });
+    if (at != owner.end()) {
+      frame_[at->second].lists.push_back(list);
+      continue;
+    }
+    main->CmdLists[kept++] = list;
+    main->TotalVtxCount += list->VtxBuffer.Size;
+    main->TotalIdxCount += list->IdxBuffer.Size;
+  }
+  main->CmdListsCount = kept;
+  // A gesture's edit (a window move) reaches the layout after the frame that drew it; the next
+  // frame must come without waiting for the pointer to move again, or the window lags a step.
+  if (!frame_.empty() && g->ActiveId != 0) ctx.request_repaint();
+}
+
+void DesktopPanels::present(gpu::GlRenderer& renderer, gpu::GlContext& context, ui::Premul clear,
+                            float pixels_per_point) {
+  int mx = 0, my = 0;
+  SDL_GetWindowPosition(main_.handle(), &mx, &my);
+  for (Shown& s : frame_) {
+    const ui::Vec2 size{s.rect.width(), s.rect.height()};
+    const ViewportAttributes a{.title = s.title,
+                               .position = {float(mx) + s.rect.min.x, float(my) + s.rect.min.y},
+                               .size = size,
+                               .min_size = {1.0f, 1.0f},
+                               .max_size = std::nullopt,
+                               // Moves and resizes are the surface's own, on its bar and edges.
+                               .resizable = false,
+                               .on_top = true};
+    if (!windows_.show(s.viewport, a)) continue;
+    ImDrawData data;
+    data.Valid = true;
+    data.CmdLists = s.lists.data();
+    data.CmdListsCount = int(s.lists.size());
+    for (const ImDrawList* l : s.lists) {
+      data.TotalVtxCount += l->VtxBuffer.Size;
+      data.TotalIdxCount += l->IdxBuffer.Size;
+    }
+    data.DisplayPos = {s.rect.min.x, s.rect.min.y};
+    data.DisplaySize = {size.x, size.y};
+    data.FramebufferScale = {pixels_per_point, pixels_per_point};
+    windows_.present(s.viewport, renderer, context, &data, clear);
+  }
+  windows_.end_frame();
+  // The main window raised itself (a focus command, a click) over panels meant to stay above it.
+  windows_.raise_all();
+}
+
+}  // namespace vt::shell::platform

@@ -1,0 +1,63 @@
+#pragma once
+// Floating panel windows shown as desktop windows of their own (VELLUMTROVE_EMBED_VIEWPORTS=0).
+// The docking surface lays them out and feeds them in the main window's coordinates as it does
+// embedded ones; here each one's drawing is moved out of the main window into a borderless window
+// over the same place of the desktop, and that window's input comes back to the main window as if
+// it had happened there. Stacking above the main window, moves and resizes stay the surface's.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <SDL2/SDL.h>
+
+#include "shell/platform/viewports.h"
+
+struct ImDrawList;
+struct ImDrawData;
+
+namespace vt::shell::platform {
+
+class SdlWindow;
+
+/// Whether the environment's VELLUMTROVE_EMBED_VIEWPORTS asks for desktop windows: only "0" does.
+[[nodiscard]] bool desktop_panels_wanted(const char* value) noexcept;
+
+/// What becomes of an event of a panel window: rewritten as the main window's (the pointer at
+/// `pointer`, in the main window's coordinates), or dropped (true). The window's own focus, size
+/// and close events are dropped: the main window's stand for the program's; so are its pointer
+/// crossings while a button is `held`.
+[[nodiscard]] bool redirect_to_main(SDL_Event& event, std::uint32_t main_id, SDL_Point pointer, bool held) noexcept;
+
+class DesktopPanels {
+ public:
+  /// Tells the docking surface of `ctx` that it may ask for desktop windows, and takes the panel
+  /// windows' events before `main` reads them. `extra_flags`: the GPU layer's window flags.
+  DesktopPanels(SdlWindow& main, ui::Context& ctx, std::uint32_t extra_flags);
+  ~DesktopPanels();
+  DesktopPanels(const DesktopPanels&) = delete;
+  DesktopPanels& operator=(const DesktopPanels&) = delete;
+
+  /// Takes the drawing of this frame's desktop windows out of `main` (the frame's draw data).
+  void split(ui::Context& ctx, ImDrawData* main);
+  /// Opens, places and draws the windows `split` took, closes the others; the context is current
+  /// on the main window afterwards.
+  void present(gpu::GlRenderer& renderer, gpu::GlContext& context, ui::Premul clear, float pixels_per_point);
+
+  [[nodiscard]] const ViewportWindows& windows() const noexcept { return windows_; }
+
+ private:
+  bool redirect(SDL_Event& event);
+
+  struct Shown {
+    std::string viewport;
+    std::string title;
+    ui::Rect rect;
+    std::vector<ImDrawList*> lists;
+  };
+  SdlWindow& main_;
+  ViewportWindows windows_;
+  std::vector<Shown> frame_;
+};
+
+}  // namespace vt::shell::platform

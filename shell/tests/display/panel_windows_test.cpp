@@ -1,0 +1,257 @@
+// The program on Xvfb with VELLUMTROVE_EMBED_VIEWPORTS=0: a floated panel gets a borderless window
+// of its own, titled like the panel, kept above the others and off the task bar, over the place
+// the layout gives it; the main window keeps the keyboard; a drag of its title bar moves it until
+// the button is let go. Without the switch the same float maps no window.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app-ui/tests/display/program_kit.h"
+#include "shell/tests/display/xwd.h"
+
+namespace vt::shell {
+namespace {
+
+using app_ui::docking_drawn;
+using app_ui::docking_when;
+using app_ui::Json;
+using app_ui::Program;
+using app_ui::run_text;
+using namespace std::chrono_literals;
+
+/// The embedded window's content starts this far below its top: its resize band.
+constexpr int k_handle_band = 4;
+
+struct Geometry {
+  int x = 0, y = 0, width = 0, height = 0;
+  friend bool operator==(const Geometry&, const Geometry&) = default;
+};
+std::ostream& operator<<(std::ostream& o, const Geometry& g) {
+  return o << g.x << "," << g.y << " " << g.width << "×" << g.height;
+}
+
+/// `xwininfo`'s absolute position and size of `window`.
+std::optional<Geometry> geometry(unsigned long window) {
+  const std::string text = run_text(fmt::format("xwininfo -id {} 2>/dev/null", window));
+  const auto value = [&](std::string_view key) -> std::optional<int> {
+    const std::size_t at = text.find(key);
+    if (at == std::string::npos) return std::nullopt;
+    return std::atoi(text.c_str() + at + key.size());
+  };
+  const auto x = value("Absolute upper-left X:"), y = value("Absolute upper-left Y:");
+  const auto w = value("Width:"), h = value("Height:");
+  if (!x || !y || !w || !h) return std::nullopt;
+  return Geometry{*x, *y, *w, *h};
+}
+
+/// The program's mapped windows other than its main one.
+std::vector<unsigned long> other_windows(const Program& p) {
+  std::istringstream in(run_text(fmt::format("xdotool search --onlyvisible --pid {} 2>/dev/null", p.process.pid())));
+  std::vector<unsigned long> out;
+  for (unsigned long w = 0; in >> w;)
+    if (w != p.window) out.push_back(w);
+  return out;
+}
+
+/// The one other window once it is mapped (within ten seconds), else none.
+std::optional<unsigned long> panel_window(const Program& p) {
+  for (int i = 0; i < 100; ++i) {
+    const std::vector<unsigned long> found = other_windows(p);
+    if (found.size() == 1) return found.front();
+    std::this_thread::sleep_for(100ms);
+  }
+  return std::nullopt;
+}
+
+/// The window's geometry once `done` holds for it (within ten seconds), else the last seen.
+template <class Done>
+std::optional<Geometry> geometry_when(unsigned long window, Done done) {
+  std::optional<Geometry> g;
+  for (int i = 0; i < 100; ++i) {
+    g = geometry(window);
+    if (g && done(*g)) break;
+    std::this_thread::sleep_for(100ms);
+  }
+  return g;
+}
+
+/// The share of the pixels of `region` (on the screen) that differ, by more than a small rounding,
+/// from the program's own frame `frame` at `at` (the region's top-left in the frame).
+double differing(const ui::Image& screen, const Geometry& region, const images::codec::Image& frame, int at_x,
+                 int at_y) {
+  std::size_t differ = 0, all = 0;
+  for (int y = 0; y < region.height; ++y)
+    for (int x = 0; x < region.width; ++x) {
+      const int sx = region.x + x, sy = region.y + y, fx = at_x + x, fy = at_y + y;
+      if (sx < 0 || sy < 0 || sx >= int(screen.width) || sy >= int(screen.height)) continue;
+      if (fx < 0 || fy < 0 || fx >= int(frame.width) || fy >= int(frame.height)) continue;
+      const std::size_t a = (std::size_t(sy) * screen.width + std::size_t(sx)) * 4;
+      const std::size_t b = (std::size_t(fy) * frame.width + std::size_t(fx)) * 4;
+      int d = 0;
+      for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(int(screen.rgba[a + c]) - int(frame.data[b + c])));
+      ++all;
+      if (d > 6) ++differ;
+    }
+  return all == 0 ? 1.0 : double(differ) / double(all);
+}
+
+/// The screen's pixels of `region`, row by row.
+std::vector<std::uint8_t> pixels_of(const ui::Image& screen, const Geometry& region) {
+  std::vector<std::uint8_t> out;
+  for (int y = region.y; y < region.y + region.height; ++y)
+    for (int x = region.x; x < region.x + region.width; ++x) {
+      if (x < 0 || y < 0 || x >= int(screen.width) || y >= int(screen.height)) continue;
+      const std::size_t a = (std::size_t(y) * screen.width + std::size_t(x)) * 4;
+      out.insert(out.end(), screen.rgba.begin() + std::ptrdiff_t(a), screen.rgba.begin() + std::ptrdiff_t(a + 3));
+    }
+  return out;
+}
+
+/// The Layers panel floated at `rect` ([x, y, width, height] points); its layout rectangle as
+/// shown, null when it did not float.
+Json float_layers(Program& p, const std::array<int, 4>& rect) {
+  (void)docking_drawn(p);
+  p.command("window.panel.float",
+            Json{{"panel", "layers"}, {"x", rect[0]}, {"y", rect[1]}, {"width", rect[2]}, {"height", rect[3]}});
+  const Json shown = docking_when(p, [](const Json& s) { return !s["layout"]["floating"].empty(); });
+  return shown["layout"]["floating"].empty() ? Json(nullptr) : shown["layout"]["floating"][0]["rect"];
+}
+
+testing::Process::Env desktop_windows() { return {{"VELLUMTROVE_EMBED_VIEWPORTS", "0"}}; }
+
+/// The layout rectangle `r` ([x, y, width, height] points) on the desktop of a main window at `main`.
+Geometry on_desktop(const Geometry& main, const Json& r, int dx = 0, int dy = 0) {
+  return Geometry{main.x + int(std::lround(r[0].get<double>())) + dx, main.y + int(std::lround(r[1].get<double>())) + dy,
+                  int(std::lround(r[2].get<double>())), int(std::lround(r[3].get<double>()))};
+}
+
+unsigned long focused_window() { return std::strtoul(run_text("xdotool getwindowfocus").c_str(), nullptr, 10); }
+
+constexpr std::array<int, 4> k_float{400, 200, 300, 240};
+
+TEST(ProgramPanelWindows, AFloatedPanelIsAWindowOfItsOwnAboveTheOthersOffTheTaskBarAtItsLayoutRectangle) {
+  Program p(R"({"language": ""})", desktop_windows());
+  ASSERT_NE(p.window, 0u) << "no window mapped";
+  ASSERT_TRUE(p.client) << "no control connection";
+  ASSERT_TRUE(p.resize(1280, 800));
+  ASSERT_TRUE(other_windows(p).empty());
+  const Json rect = float_layers(p, k_float);
+  ASSERT_TRUE(rect.is_array()) << "the panel did not float";
+  const std::optional<unsigned long> panel = panel_window(p);
+  ASSERT_TRUE(panel) << "the floated panel has no window of its own";
+
+  const std::string name = run_text(fmt::format("xprop -id {} WM_NAME", *panel));
+  const std::string state = run_text(fmt::format("xprop -id {} _NET_WM_STATE", *panel));
+  EXPECT_NE(name.find("= \"Layers\""), std::string::npos) << name;
+  EXPECT_NE(state.find("_NET_WM_STATE_ABOVE"), std::string::npos) << state;
+  EXPECT_NE(state.find("_NET_WM_STATE_SKIP_TASKBAR"), std::string::npos) << state;
+
+  const std::optional<Geometry> main = geometry(p.window);
+  ASSERT_TRUE(main);
+  const Geometry want = on_desktop(*main, rect);
+  EXPECT_EQ(geometry_when(*panel, [&](const Geometry& g) { return g == want; }), want);
+
+  // Docked again, its window goes.
+  p.command("window.panel.dock", Json{{"panel", "layers"}});
+  (void)docking_when(p, [](const Json& d) { return d["layout"]["floating"].empty(); });
+  for (int i = 0; i < 50 && !other_windows(p).empty(); ++i) std::this_thread::sleep_for(100ms);
+  EXPECT_TRUE(other_windows(p).empty());
+}
+
+// On screen the panel's window shows what the embedded window showed at the same place, and the
+// main window no longer draws it beneath; without the switch no window is mapped for it.
+TEST(ProgramPanelWindows, TheScreenShowsThePanelInItsWindowAsItShowedItEmbedded) {
+  std::vector<std::uint8_t> embedded;
+  for (const bool desktop : {false, true}) {
+    SCOPED_TRACE(desktop ? "desktop window" : "embedded");
+    Program p(R"({"language": ""})", desktop ? desktop_windows() : testing::Process::Env{});
+    ASSERT_NE(p.window, 0u) << "no window mapped";
+    ASSERT_TRUE(p.client) << "no control connection";
+    ASSERT_TRUE(p.resize(1280, 800));
+    // The pointer away from where the panel goes, so that nothing in it is hovered.
+    (void)run_text("xdotool mousemove 1200 780");
+    const Json rect = float_layers(p, k_float);
+    ASSERT_TRUE(rect.is_array()) << "the panel did not float";
+    const std::optional<Geometry> main = geometry(p.window);
+    ASSERT_TRUE(main);
+    const Geometry region = on_desktop(*main, rect);
+    if (desktop) {
+      const std::optional<unsigned long> panel = panel_window(p);
+      ASSERT_TRUE(panel) << "the floated panel has no window of its own";
+      ASSERT_EQ(geometry_when(*panel, [&](const Geometry& g) { return g == region; }), region);
+    } else {
+      std::this_thread::sleep_for(1s);
+      EXPECT_TRUE(other_windows(p).empty());
+    }
+    std::this_thread::sleep_for(500ms);
+    const std::optional<images::codec::Image> frame = app_ui::read_png(p.screenshot("frame.png"));
+    const auto screen = testing::dump_screen();
+    ASSERT_TRUE(frame && screen) << (screen ? "" : screen.error());
+    const int fx = int(std::lround(rect[0].get<double>())), fy = int(std::lround(rect[1].get<double>()));
+    const double off_frame = differing(*screen, region, *frame, fx, fy);
+    const std::vector<std::uint8_t> shown = pixels_of(*screen, region);
+    if (!desktop) {
+      EXPECT_LT(off_frame, 0.01) << "the screen should show the main window's frame";
+      embedded = shown;
+      continue;
+    }
+    EXPECT_GT(off_frame, 0.05) << "the main window still draws the panel beneath its window";
+    ASSERT_EQ(shown.size(), embedded.size());
+    std::size_t same = 0;
+    for (std::size_t i = 0; i + 2 < shown.size(); i += 3)
+      same += std::abs(int(shown[i]) - int(embedded[i])) <= 6 && std::abs(int(shown[i + 1]) - int(embedded[i + 1])) <= 6 &&
+              std::abs(int(shown[i + 2]) - int(embedded[i + 2])) <= 6;
+    EXPECT_GT(double(same) / double(shown.size() / 3), 0.95) << "the window does not show the panel as it was drawn";
+  }
+}
+
+TEST(ProgramPanelWindows, KeepsTheKeyboardWithTheMainWindowAndMovesByItsTitleBarUntilTheRelease) {
+  Program p(R"({"language": ""})", desktop_windows());
+  ASSERT_NE(p.window, 0u) << "no window mapped";
+  ASSERT_TRUE(p.client) << "no control connection";
+  ASSERT_TRUE(p.resize(1280, 800));
+  (void)run_text(fmt::format("xdotool windowfocus --sync {}", p.window));
+  ASSERT_EQ(focused_window(), p.window);
+  const Json rect = float_layers(p, k_float);
+  ASSERT_TRUE(rect.is_array()) << "the panel did not float";
+  const std::optional<unsigned long> panel = panel_window(p);
+  ASSERT_TRUE(panel) << "the floated panel has no window of its own";
+  const std::optional<Geometry> main = geometry(p.window);
+  ASSERT_TRUE(main);
+  const Geometry start = on_desktop(*main, rect);
+  ASSERT_EQ(geometry_when(*panel, [&](const Geometry& g) { return g == start; }), start);
+  // Showing it left the keyboard where it was.
+  EXPECT_EQ(focused_window(), p.window);
+
+  // Pressed on its title bar, below the resize band, and moved in two steps: it follows the
+  // pointer at both, the move not ended by its first frame.
+  const int x = start.x + 40, y = start.y + k_handle_band + 8;
+  (void)run_text(fmt::format("xdotool mousemove {} {}; sleep 0.3; xdotool mousedown 1; sleep 0.2", x, y));
+  for (const auto& [dx, dy] : {std::pair{30, 20}, std::pair{90, 60}}) {
+    SCOPED_TRACE(fmt::format("held, moved by {},{}", dx, dy));
+    (void)run_text(fmt::format("xdotool mousemove {} {}", x + dx, y + dy));
+    const Geometry want = on_desktop(*main, rect, dx, dy);
+    EXPECT_EQ(geometry_when(*panel, [&](const Geometry& g) { return g == want; }), want);
+  }
+  // Let go, the pointer moves on alone.
+  (void)run_text(fmt::format("sleep 0.2; xdotool mouseup 1; sleep 0.3; xdotool mousemove {} {}; sleep 0.8", x + 150,
+                             y + 100));
+  const Geometry moved = on_desktop(*main, rect, 90, 60);
+  EXPECT_EQ(geometry(*panel), moved);
+  const Json d = docking_when(p, [](const Json&) { return true; });
+  ASSERT_FALSE(d["layout"]["floating"].empty());
+  EXPECT_EQ(d["layout"]["floating"][0]["rect"],
+            Json::array({rect[0].get<double>() + 90, rect[1].get<double>() + 60, rect[2], rect[3]}));
+  EXPECT_EQ(focused_window(), p.window);
+}
+
+}  // namespace
+}  // namespace vt::shell
