@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -251,6 +252,65 @@ TEST(ProgramPanelWindows, KeepsTheKeyboardWithTheMainWindowAndMovesByItsTitleBar
   EXPECT_EQ(d["layout"]["floating"][0]["rect"],
             Json::array({rect[0].get<double>() + 90, rect[1].get<double>() + 60, rect[2], rect[3]}));
   EXPECT_EQ(focused_window(), p.window);
+}
+
+// The window has no frame of the system's: its corners and edges resize it by the surface's own
+// handles, within the window, and the window follows the layout's new rectangle.
+TEST(ProgramPanelWindows, ResizeByTheirOwnCornersAndEdges) {
+  struct Case {
+    const char* handle;
+    int dx, dy;
+    // The change of x, y, width and height.
+    std::array<int, 4> change;
+  };
+  const Case cases[] = {
+      {"BottomRight", 60, 40, {0, 0, 60, 40}},
+      {"Right", 50, 30, {0, 0, 50, 0}},
+      {"Bottom", 30, 50, {0, 0, 0, 50}},
+      {"TopLeft", -40, -30, {-40, -30, 40, 30}},
+      {"Left", -50, 20, {-50, 0, 50, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.handle);
+    Program p(R"({"language": ""})", desktop_windows());
+    ASSERT_NE(p.window, 0u) << "no window mapped";
+    ASSERT_TRUE(p.client) << "no control connection";
+    ASSERT_TRUE(p.resize(1280, 800));
+    const Json rect = float_layers(p, k_float);
+    ASSERT_TRUE(rect.is_array()) << "the panel did not float";
+    const std::optional<unsigned long> panel = panel_window(p);
+    ASSERT_TRUE(panel) << "the floated panel has no window of its own";
+    const std::optional<Geometry> main = geometry(p.window);
+    ASSERT_TRUE(main);
+    const Geometry start = on_desktop(*main, rect);
+    ASSERT_EQ(geometry_when(*panel, [&](const Geometry& g) { return g == start; }), start);
+
+    const Json hit{{"Resize", Json::array({"layers", c.handle})}};
+    Json handle;
+    const Json docking = p.result("ui.docking");
+    for (const Json& r : docking["hitRects"])
+      if (r["hit"] == hit) handle = r["rect"];
+    ASSERT_TRUE(handle.is_array()) << "no " << c.handle << " handle";
+    // The handle's part inside the window: the press lands on the panel's window, not the main one.
+    const auto clamp = [](double v, int lo, int hi) { return std::clamp(int(std::lround(v)), lo, hi); };
+    const int left = start.x - main->x, top = start.y - main->y;
+    const int x0 = clamp(handle[0].get<double>(), left, left + start.width - 1);
+    const int x1 = clamp(handle[0].get<double>() + handle[2].get<double>(), left, left + start.width - 1);
+    const int y0 = clamp(handle[1].get<double>(), top, top + start.height - 1);
+    const int y1 = clamp(handle[1].get<double>() + handle[3].get<double>(), top, top + start.height - 1);
+    const int hx = main->x + (x0 + x1) / 2, hy = main->y + (y0 + y1) / 2;
+    ASSERT_GE(hx, start.x);
+    ASSERT_LT(hx, start.x + start.width);
+    ASSERT_GE(hy, start.y);
+    ASSERT_LT(hy, start.y + start.height);
+    (void)run_text(fmt::format(
+        "xdotool mousemove {0} {1}; sleep 0.3; xdotool mousedown 1; sleep 0.2; xdotool mousemove {2} {3}; sleep 0.2; "
+        "xdotool mousemove {4} {5}; sleep 0.3; xdotool mouseup 1; sleep 0.3",
+        hx, hy, hx + c.dx / 2, hy + c.dy / 2, hx + c.dx, hy + c.dy));
+    const Geometry want{start.x + c.change[0], start.y + c.change[1], start.width + c.change[2],
+                        start.height + c.change[3]};
+    EXPECT_EQ(geometry_when(*panel, [&](const Geometry& g) { return g == want; }), want);
+  }
 }
 
 }  // namespace
