@@ -92,6 +92,17 @@ void DesktopPanels::split(ui::Context& ctx, ImDrawData* main) {
       frame_[at->second].lists.push_back(list);
       continue;
     }
+    // What the main window draws above a desktop window and over its place (a menu it opened, a
+    // tooltip, an embedded window raised over it) is drawn in that window too: the window would
+    // hide it otherwise.
+    const auto drawn = std::find_if(g->Windows.begin(), g->Windows.end(),
+                                    [&](const ImGuiWindow* w) { return w->Active && w->DrawList == list; });
+    if (drawn != g->Windows.end()) {
+      const ImRect over = (*drawn)->Rect();
+      for (Shown& s : frame_)
+        if (!s.lists.empty() && over.Overlaps(ImRect(s.rect.min.x, s.rect.min.y, s.rect.max.x, s.rect.max.y)))
+          s.lists.push_back(list);
+    }
     main->CmdLists[kept++] = list;
     main->TotalVtxCount += list->VtxBuffer.Size;
     main->TotalIdxCount += list->IdxBuffer.Size;

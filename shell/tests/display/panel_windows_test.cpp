@@ -1,7 +1,8 @@
 // The program on Xvfb with VELLUMTROVE_EMBED_VIEWPORTS=0: a floated panel gets a borderless window
 // of its own, titled like the panel, kept above the others and off the task bar, over the place
-// the layout gives it; the main window keeps the keyboard; a drag of its title bar moves it until
-// the button is let go. Without the switch the same float maps no window.
+// the layout gives it, showing what the embedded window showed and the menus opened over it; the
+// main window keeps the keyboard; a drag of its title bar moves it until the button is let go, and
+// its corners and edges resize it. Without the switch the same float maps no window.
 
 #include <gtest/gtest.h>
 
@@ -167,10 +168,21 @@ TEST(ProgramPanelWindows, AFloatedPanelIsAWindowOfItsOwnAboveTheOthersOffTheTask
   EXPECT_TRUE(other_windows(p).empty());
 }
 
+/// The share of equal pixels (within a small rounding) of two equally sized pixel runs.
+double same_share(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+  if (a.size() != b.size() || a.empty()) return 0.0;
+  std::size_t same = 0;
+  for (std::size_t i = 0; i + 2 < a.size(); i += 3)
+    same += std::abs(int(a[i]) - int(b[i])) <= 6 && std::abs(int(a[i + 1]) - int(b[i + 1])) <= 6 &&
+            std::abs(int(a[i + 2]) - int(b[i + 2])) <= 6;
+  return double(same) / double(a.size() / 3);
+}
+
 // On screen the panel's window shows what the embedded window showed at the same place, and the
-// main window no longer draws it beneath; without the switch no window is mapped for it.
+// main window no longer draws it beneath; the tab's menu opened in it shows over it as it did
+// embedded. Without the switch no window is mapped for it.
 TEST(ProgramPanelWindows, TheScreenShowsThePanelInItsWindowAsItShowedItEmbedded) {
-  std::vector<std::uint8_t> embedded;
+  std::vector<std::uint8_t> embedded, embedded_menu;
   for (const bool desktop : {false, true}) {
     SCOPED_TRACE(desktop ? "desktop window" : "embedded");
     Program p(R"({"language": ""})", desktop ? desktop_windows() : testing::Process::Env{});
@@ -199,18 +211,31 @@ TEST(ProgramPanelWindows, TheScreenShowsThePanelInItsWindowAsItShowedItEmbedded)
     const int fx = int(std::lround(rect[0].get<double>())), fy = int(std::lround(rect[1].get<double>()));
     const double off_frame = differing(*screen, region, *frame, fx, fy);
     const std::vector<std::uint8_t> shown = pixels_of(*screen, region);
+
+    // The tab's menu, opened by a right click on the tab.
+    Json tab;
+    const Json docking = p.result("ui.docking");
+    for (const Json& r : docking["hitRects"])
+      if (r["hit"] == Json{{"Tab", "layers"}}) tab = r["rect"];
+    ASSERT_TRUE(tab.is_array()) << "no tab in the window";
+    (void)run_text(fmt::format("xdotool mousemove {} {}; sleep 0.3; xdotool click 3; sleep 0.3; xdotool mousemove 1200 780",
+                               main->x + int(std::lround(tab[0].get<double>() + tab[2].get<double>() / 2)),
+                               main->y + int(std::lround(tab[1].get<double>() + tab[3].get<double>() / 2))));
+    std::this_thread::sleep_for(800ms);
+    const auto with_menu = testing::dump_screen();
+    ASSERT_TRUE(with_menu) << with_menu.error();
+    const std::vector<std::uint8_t> menu = pixels_of(*with_menu, region);
+    EXPECT_LT(same_share(shown, menu), 0.98) << "the menu did not show over the window";
+
     if (!desktop) {
       EXPECT_LT(off_frame, 0.01) << "the screen should show the main window's frame";
       embedded = shown;
+      embedded_menu = menu;
       continue;
     }
     EXPECT_GT(off_frame, 0.05) << "the main window still draws the panel beneath its window";
-    ASSERT_EQ(shown.size(), embedded.size());
-    std::size_t same = 0;
-    for (std::size_t i = 0; i + 2 < shown.size(); i += 3)
-      same += std::abs(int(shown[i]) - int(embedded[i])) <= 6 && std::abs(int(shown[i + 1]) - int(embedded[i + 1])) <= 6 &&
-              std::abs(int(shown[i + 2]) - int(embedded[i + 2])) <= 6;
-    EXPECT_GT(double(same) / double(shown.size() / 3), 0.95) << "the window does not show the panel as it was drawn";
+    EXPECT_GT(same_share(shown, embedded), 0.95) << "the window does not show the panel as it was drawn";
+    EXPECT_GT(same_share(menu, embedded_menu), 0.95) << "the window does not show the menu as it was drawn";
   }
 }
 
