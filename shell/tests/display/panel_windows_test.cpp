@@ -139,6 +139,32 @@ unsigned long focused_window() { return std::strtoul(run_text("xdotool getwindow
 
 constexpr std::array<int, 4> k_float{400, 200, 300, 240};
 
+/// A panel window the Layers panel floated into, at the place it was floated to.
+struct Floated {
+  Json rect;
+  unsigned long panel = 0;
+  Geometry main;
+  Geometry start;
+};
+/// Floats the Layers panel in `p` (sized 1280 × 800) and waits for its window at its place.
+void float_into_window(Program& p, Floated& out) {
+  ASSERT_NE(p.window, 0u) << "no window mapped";
+  ASSERT_TRUE(p.client) << "no control connection";
+  ASSERT_TRUE(p.resize(1280, 800));
+  (void)run_text(fmt::format("xdotool windowfocus --sync {}", p.window));
+  ASSERT_EQ(focused_window(), p.window);
+  out.rect = float_layers(p, k_float);
+  ASSERT_TRUE(out.rect.is_array()) << "the panel did not float";
+  const std::optional<unsigned long> panel = panel_window(p);
+  ASSERT_TRUE(panel) << "the floated panel has no window of its own";
+  out.panel = *panel;
+  const std::optional<Geometry> main = geometry(p.window);
+  ASSERT_TRUE(main);
+  out.main = *main;
+  out.start = on_desktop(*main, out.rect);
+  ASSERT_EQ(geometry_when(*panel, [&](const Geometry& g) { return g == out.start; }), out.start);
+}
+
 TEST(ProgramPanelWindows, AFloatedPanelIsAWindowOfItsOwnAboveTheOthersOffTheTaskBarAtItsLayoutRectangle) {
   Program p(R"({"language": ""})", desktop_windows());
   ASSERT_NE(p.window, 0u) << "no window mapped";
@@ -241,19 +267,12 @@ TEST(ProgramPanelWindows, TheScreenShowsThePanelInItsWindowAsItShowedItEmbedded)
 
 TEST(ProgramPanelWindows, KeepsTheKeyboardWithTheMainWindowAndMovesByItsTitleBarUntilTheRelease) {
   Program p(R"({"language": ""})", desktop_windows());
-  ASSERT_NE(p.window, 0u) << "no window mapped";
-  ASSERT_TRUE(p.client) << "no control connection";
-  ASSERT_TRUE(p.resize(1280, 800));
-  (void)run_text(fmt::format("xdotool windowfocus --sync {}", p.window));
-  ASSERT_EQ(focused_window(), p.window);
-  const Json rect = float_layers(p, k_float);
-  ASSERT_TRUE(rect.is_array()) << "the panel did not float";
-  const std::optional<unsigned long> panel = panel_window(p);
-  ASSERT_TRUE(panel) << "the floated panel has no window of its own";
-  const std::optional<Geometry> main = geometry(p.window);
-  ASSERT_TRUE(main);
-  const Geometry start = on_desktop(*main, rect);
-  ASSERT_EQ(geometry_when(*panel, [&](const Geometry& g) { return g == start; }), start);
+  Floated f;
+  ASSERT_NO_FATAL_FAILURE(float_into_window(p, f));
+  const Json& rect = f.rect;
+  const std::optional<unsigned long> panel = f.panel;
+  const std::optional<Geometry> main = f.main;
+  const Geometry start = f.start;
   // Showing it left the keyboard where it was.
   EXPECT_EQ(focused_window(), p.window);
 
@@ -298,17 +317,11 @@ TEST(ProgramPanelWindows, ResizeByTheirOwnCornersAndEdges) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.handle);
     Program p(R"({"language": ""})", desktop_windows());
-    ASSERT_NE(p.window, 0u) << "no window mapped";
-    ASSERT_TRUE(p.client) << "no control connection";
-    ASSERT_TRUE(p.resize(1280, 800));
-    const Json rect = float_layers(p, k_float);
-    ASSERT_TRUE(rect.is_array()) << "the panel did not float";
-    const std::optional<unsigned long> panel = panel_window(p);
-    ASSERT_TRUE(panel) << "the floated panel has no window of its own";
-    const std::optional<Geometry> main = geometry(p.window);
-    ASSERT_TRUE(main);
-    const Geometry start = on_desktop(*main, rect);
-    ASSERT_EQ(geometry_when(*panel, [&](const Geometry& g) { return g == start; }), start);
+    Floated f;
+    ASSERT_NO_FATAL_FAILURE(float_into_window(p, f));
+    const std::optional<unsigned long> panel = f.panel;
+    const std::optional<Geometry> main = f.main;
+    const Geometry start = f.start;
 
     const Json hit{{"Resize", Json::array({"layers", c.handle})}};
     Json handle;
