@@ -31,28 +31,9 @@
 #include "app-ui/menus/keys.h"
 #include "app-ui/panel_docking/layouts.h"
 #include "app-ui/panel_docking/show.h"
-#include "app-ui/panels/color_panel.h"
-#include "app-ui/panels/conditions.h"
-#include "app-ui/panels/datamerge.h"
-#include "app-ui/panels/glyphs.h"
-#include "app-ui/panels/gradient_panel.h"
-#include "app-ui/panels/interactive/shared.h"
-#include "app-ui/panels/interactive/track_changes.h"
-#include "app-ui/panels/layers/panel.h"
-#include "app-ui/panels/library.h"
-#include "app-ui/panels/notes.h"
-#include "app-ui/panels/properties/links/links.h"
-#include "app-ui/panels/pages/panel.h"
+#include "app-ui/panels/every_body.h"
 #include "app-ui/panels/properties/host.h"
-#include "app-ui/panels/properties/object_panels/bodies.h"
 #include "app-ui/panels/properties/pickers.h"
-#include "app-ui/panels/separations.h"
-#include "app-ui/panels/story.h"
-#include "app-ui/panels/styles.h"
-#include "app-ui/panels/swatches/panel.h"
-#include "app-ui/panels/table.h"
-#include "app-ui/panels/tabs/panel.h"
-#include "app-ui/panels/typography.h"
 #include "app-ui/state/read.h"
 #include "app-ui/story_editor/story_editor.h"
 #include "app-ui/taskbar/taskbar.h"
@@ -368,27 +349,7 @@ std::unique_ptr<host_null::WindowApp> create_window(ui::Context& tk, StartValues
   app_ui::dialogs::style_cjk::connect();
   app_ui::effects_dialog::connect();
   auto bodies = std::make_shared<app_ui::dock::BodyTable>();
-  app_ui::panels::properties::add_body(*bodies);
-  app_ui::panels::layers::add_body(*bodies);
-  app_ui::panels::pages::add_body(*bodies);
-  app_ui::panels::swatches::add_body(*bodies);
-  app_ui::panels::table::add_body(*bodies);
-  app_ui::panels::properties::object_panels::add_body(*bodies);
-  app_ui::panels::styles::add_body(*bodies);
-  app_ui::panels::typography::add_body(*bodies);
-  app_ui::panels::glyphs::add_body(*bodies);
-  app_ui::panels::tabs::add_body(*bodies);
-  app_ui::panels::swatches::add_color_body(*bodies);
-  app_ui::panels::swatches::add_gradient_body(*bodies);
-  app_ui::panels::separations::add_body(*bodies);
-  app_ui::panels::story::add_body(*bodies);
-  app_ui::panels::notes::add_body(*bodies);
-  app_ui::panels::properties::links::add_body(*bodies);
-  app_ui::panels::conditions::add_body(*bodies);
-  app_ui::panels::library::add_body(*bodies);
-  app_ui::panels::datamerge::add_body(*bodies);
-  app_ui::panels::interactive::add_track_changes_body(*bodies);
-  app_ui::panels::interactive::add_bodies(*bodies);
+  app_ui::panels::add_every_body(*bodies);
   app_ui::panel_docking::connect(seams, std::move(bodies));
   auto app = std::make_unique<app_ui::VellumtroveApp>(engine::command_registry(), engine::program_seams(),
                                                       host_services(), std::move(seams));

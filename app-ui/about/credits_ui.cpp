@@ -12,6 +12,7 @@
 #include "app-ui/about/credits_data.h"
 #include "app-ui/i18n/i18n.h"
 #include "app-ui/rtl/rtl.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/theme/tokens.h"
 #include "base/translatable.h"
 #include "engine/links.h"
@@ -42,7 +43,7 @@ void text(ui::Context& ctx, std::string_view s, std::optional<ui::Premul> colour
 void name_link(ui::Context& ctx, const Contributor& c, NameMode mode, std::vector<std::string>& pending_urls) {
   const std::string shown = name(c, mode);
   ImGui::PushID(c.handle.c_str());
-  if (ImGui::SmallButton(shown.c_str())) pending_urls.push_back(profile_address(c.handle));
+  if (ImGui::SmallButton(rtl::Shown(ctx, shown).c_str())) pending_urls.push_back(profile_address(c.handle));
   if (ImGui::IsItemHovered()) about::tooltip(ctx, c.summary());
   ImGui::PopID();
 }
@@ -79,22 +80,23 @@ void controls(ui::Context& ctx, std::string_view language, View& view) {
   ImGui::SameLine();
   text(ctx, tr(language, "Sort"));
   ImGui::SameLine();
-  const auto sort = ui::combo::ComboBox::from_id_salt("credits_sort")
-      .selected_text(tr(language, long_label(view.key)))
-      .width(160)
-      .show_ui(ctx, [&] {
-        for (std::uint8_t k = 0; k < k_sort_keys; ++k) {
-          const auto key = static_cast<SortKey>(k);
-          const bool chosen =
-              about::selectable(ctx, fmt::format("sort_key.{}", k), tr(language, long_label(key)), key == view.key);
-          const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
-          about::record(ctx, fmt::format("credits_sort.{}", k), {{a.x, a.y}, {b.x, b.y}});
-          if (chosen) {
-            view.key = key;
-            view.ascending = default_ascending(key);
-          }
-        }
-      });
+  const auto sort = rtl::with_face(ui::combo::ComboBox::from_id_salt("credits_sort"), ctx,
+                                   tr(language, long_label(view.key)), i18n::is_rtl(language))
+                        .width(160)
+                        .show_ui(ctx, [&] {
+                          for (std::uint8_t k = 0; k < k_sort_keys; ++k) {
+                            const auto key = static_cast<SortKey>(k);
+                            const bool chosen =
+                                about::selectable(ctx, fmt::format("sort_key.{}", k),
+                                                  tr(language, long_label(key)), key == view.key);
+                            const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+                            about::record(ctx, fmt::format("credits_sort.{}", k), {{a.x, a.y}, {b.x, b.y}});
+                            if (chosen) {
+                              view.key = key;
+                              view.ascending = default_ascending(key);
+                            }
+                          }
+                        });
   about::record(ctx, "credits_sort", sort.response.rect);
   ImGui::SameLine();
   // The direction as a drawn triangle: the interface fonts carry no arrow glyphs.
@@ -121,7 +123,8 @@ void table(ui::Context& ctx, const std::vector<const Contributor*>& entries, std
     const std::string_view head = i18n::tr_context(language, short_label(key), "contributors");
     // The current column's head ends in a triangle pointing up when ascending.
     const bool current = key == view.key;
-    if (ImGui::SmallButton(fmt::format("{}{}##head{}", head, current ? "    " : "", k).c_str()))
+    if (ImGui::SmallButton(
+            rtl::Shown(ctx, fmt::format("{}{}##head{}", head, current ? "    " : "", k)).c_str()))
       choose_key(view, key);
     if (current) {
       const float size = ImGui::GetFontSize();
@@ -147,7 +150,7 @@ void table(ui::Context& ctx, const std::vector<const Contributor*>& entries, std
                                  day(c->last)};
     for (const std::string& cell : cells) {
       ImGui::TableNextColumn();
-      ImGui::TextUnformatted(cell.c_str());
+      rtl::text(ctx, cell);
     }
   }
   ImGui::EndTable();
@@ -181,7 +184,7 @@ void contributors_ui(ui::Context& ctx, std::string_view language, std::vector<st
       area.wrap = rtl::WrapMode::wrap;
       (void)rtl::label(area, none);
     } else {
-      ImGui::TextWrapped("%s", none.c_str());
+      rtl::wrapped(ctx, none);
     }
   } else if (view.layout == 1) {
     table(ctx, entries, language, view, pending_urls);
@@ -221,7 +224,7 @@ void models_ui(ui::Context& ctx, std::string_view language) {
           fmt::format("+{} / \u2212{}", group(m.lines_added), group(m.lines_removed))};
       for (const std::string& cell : cells) {
         ImGui::TableNextColumn();
-        ImGui::TextUnformatted(cell.c_str());
+        rtl::text(ctx, cell);
       }
     }
     ImGui::EndTable();

@@ -17,6 +17,7 @@
 #include "app-ui/icons/icons.h"
 #include "app-ui/menus/bar.h"
 #include "app-ui/rtl/rtl.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/theme/tokens.h"
 #include "app-ui/widgets/widgets.h"
 #include "base/log.h"
@@ -101,7 +102,8 @@ void drag_area(VellumtroveApp& app, ui::Context& ctx, ui::Rect content, const Ba
 /// One selectable row of the workspace drop-down, published for assistive technology.
 bool menu_row(ui::Context& ctx, const std::string& label, bool selected) {
   const ui::scope::Id scope(label.c_str());
-  const bool clicked = ImGui::Selectable(label.c_str(), selected, ImGuiSelectableFlags_DontClosePopups);
+  const bool clicked =
+      ImGui::Selectable(rtl::Shown(ctx, label).c_str(), selected, ImGuiSelectableFlags_DontClosePopups);
   const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
   ui::rects::record(ctx, ImGui::GetItemID(), {{a.x, a.y}, {b.x, b.y}});
   ui::access::Node node{ImGui::GetItemID(), ui::access::Role::button, label};
@@ -294,7 +296,7 @@ void caption_buttons(VellumtroveApp& app, ui::Context& ctx, ui::Rect area) {
     const ui::Vec2 centre{(b.rect.min.x + b.rect.max.x) * 0.5f, (b.rect.min.y + b.rect.max.y) * 0.5f};
     for (const Stroke& s : caption_glyph(b.label, centre)) list.AddLine({s.a.x, s.a.y}, {s.b.x, s.b.y}, ink, 1.0f);
     ui::access::publish(ctx, {.id = id, .role = ui::access::Role::button, .label = std::string(b.label)});
-    if (r.hovered) ImGui::SetTooltip("%s", app.tr(b.label).c_str());
+    if (r.hovered) rtl::tooltip(ctx, app.tr(b.label));
     if (r.clicked) clicked = b;
   }
   if (clicked) window_command(app, ctx, clicked->command, caption_params(clicked->command, maximized));

@@ -14,6 +14,7 @@
 #include "app-ui/icons/icons.h"
 #include "app-ui/object_control/object_control.h"
 #include "app-ui/panels/swatch_list.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/theme/tokens.h"
 #include "app-ui/widgets/widgets.h"
 #include "engine/session.h"
@@ -147,7 +148,7 @@ bool text_toggle(ui::Context& ui, std::string_view label, bool strike, bool sele
   // 6.
   ui::access::publish(ui, {.id = ImGui::GetItemID(), .role = ui::access::Role::button, .label = std::string(tooltip),
                            .selected = selected});
-  if (hovered) ImGui::SetTooltip("%.*s", int(tooltip.size()), tooltip.data());
+  if (hovered) rtl::tooltip(ui, tooltip);
   // 7.
   return clicked;
 }
@@ -170,7 +171,7 @@ std::optional<double> icon_field(ui::Context& ui, std::string_view icon, std::st
   }
   // 2.
   ui::access::publish(ui, {.id = id, .role = ui::access::Role::label, .label = std::string(tooltip)});
-  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%.*s", int(tooltip.size()), tooltip.data());
+  if (ImGui::IsItemHovered()) rtl::tooltip(ui, tooltip);
   // 3.
   ImGui::SameLine(0.0f, 4.0f);
   return field.spinner().labelled_by(id).show(ui);
@@ -186,7 +187,7 @@ std::optional<std::string> swatch_field(ui::Context& ui, const doc::Document& do
   const bool hovered = ImGui::IsItemHovered();
   const ImGuiID id = ImGui::GetItemID();
   const ImVec2 lo = ImGui::GetItemRectMin(), hi = ImGui::GetItemRectMax();
-  if (hovered) ImGui::SetTooltip("%s", key.c_str());
+  if (hovered) rtl::tooltip(ui, key);
   ui::access::publish(ui, {.id = id, .role = ui::access::Role::combo_box, .label = key});
   {
     draw::Paint p(ui);

@@ -9,11 +9,14 @@
 #include "app-ui/app/app.h"
 #include "app-ui/canvas/view.h"
 #include "app-ui/chrome/control_bar.h"
+#include "app-ui/i18n/i18n.h"
 #include "app-ui/panels/interactive/liquid_rule.h"
 #include "app-ui/panels/properties/host.h"
 #include "app-ui/panels/properties/sections.h"
 #include "app-ui/panels/properties/text/controls.h"
 #include "app-ui/panels/properties/transform.h"
+#include "app-ui/rtl/rtl.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/widgets/num_field.h"
 #include "app-ui/widgets/widgets.h"
 #include "base/translatable.h"
@@ -125,16 +128,18 @@ void page_preset_and_orientation(VellumtroveApp& app, ui::Context& ui, const Pag
   const std::string_view name = document::preset_name(page.width, page.height);
   std::optional<std::size_t> picked;
   ImGui::BeginGroup();
-  const auto combo = ui::combo::ComboBox::from_id_salt("ctl_page_preset")
-                         .selected_text(app.tr(name))
-                         .width(130.0f)
-                         .show_ui(ui, [&] {
-                           const auto presets = document::presets();
-                           for (std::size_t k = 0; k < presets.size(); ++k) {
-                             const ui::scope::Id scoped{int(k)};
-                             if (ImGui::Selectable(app.tr(presets[k].name).c_str(), presets[k].name == name)) picked = k;
-                           }
-                         });
+  const auto combo =
+      rtl::with_face(ui::combo::ComboBox::from_id_salt("ctl_page_preset"), ui, app.tr(name),
+                     i18n::is_rtl(app.state.language))
+          .width(130.0f)
+          .show_ui(ui, [&] {
+            const auto presets = document::presets();
+            for (std::size_t k = 0; k < presets.size(); ++k) {
+              const ui::scope::Id scoped{int(k)};
+              if (ImGui::Selectable(rtl::Shown(ui, app.tr(presets[k].name)).c_str(), presets[k].name == name))
+                picked = k;
+            }
+          });
   widgets::name_combo(ui, combo.response, app.tr("Page Size"));
   if (picked) run(app, preset_command(page, ref, *picked));
   const bool portrait_clicked = widgets::icon_toggle(ui, "orient-portrait", !page.landscape(), app.tr("Portrait")).clicked;
@@ -186,12 +191,14 @@ void control_page(VellumtroveApp& app, ui::Context& ui) {
   ImGui::BeginGroup();
   (void)widgets::caption(ui, app.tr("Liquid Page Rule:"));
   std::optional<std::size_t> rule;
-  const auto combo = ui::combo::ComboBox::from_id_salt("ctl_page_rule")
-                         .selected_text(app.tr(panels::interactive::liquid_rule_label(page->rule)))
+  const auto combo = rtl::with_face(ui::combo::ComboBox::from_id_salt("ctl_page_rule"), ui,
+                                    app.tr(panels::interactive::liquid_rule_label(page->rule)),
+                                    i18n::is_rtl(app.state.language))
                          .width(150.0f)
                          .show_ui(ui, [&] {
                            for (std::size_t k = 0; k < k_rule_rows.size(); ++k)
-                             if (ImGui::Selectable(app.tr(k_rule_rows[k].label).c_str(), k_rule_rows[k].rule == page->rule))
+                             if (ImGui::Selectable(rtl::Shown(ui, app.tr(k_rule_rows[k].label)).c_str(),
+                                                   k_rule_rows[k].rule == page->rule))
                                rule = k;
                          });
   widgets::name_combo(ui, combo.response, app.tr("Liquid Page Rule"));
@@ -203,7 +210,7 @@ void control_page(VellumtroveApp& app, ui::Context& ui) {
   ImGui::SameLine(0.0f, 0.0f);
   ImGui::BeginGroup();
   bool overlay = page->overlay;
-  if (ImGui::Checkbox(app.tr("Show Parent Page Overlay").c_str(), &overlay))
+  if (ImGui::Checkbox(rtl::Shown(ui, app.tr("Show Parent Page Overlay")).c_str(), &overlay))
     run(app, overlay_command(page->index, overlay));
   ImGui::EndGroup();
 }

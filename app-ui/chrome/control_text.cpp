@@ -17,6 +17,7 @@
 #include "app-ui/panels/properties/host.h"
 #include "app-ui/panels/properties/text/character.h"
 #include "app-ui/panels/properties/text/controls.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/theme/fonts.h"
 #include "app-ui/theme/tokens.h"
 #include "app-ui/widgets/widgets.h"
@@ -280,7 +281,7 @@ void mode_button(VellumtroveApp& app, ui::Context& ui, std::string_view glyph, s
                    {(lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f});
   ui::access::publish(ui, {.id = ImGui::GetItemID(), .role = ui::access::Role::button, .label = tip, .selected = current});
   shown_item(ui, tooltip);
-  if (hovered) ImGui::SetTooltip("%s", tip.c_str());
+  if (hovered) rtl::tooltip(ui, tip);
   if (clicked) ui.memory().set_temporary(para_mode_key(), paragraph);
 }
 
@@ -341,7 +342,7 @@ void character_groups(VellumtroveApp& app, ui::Context& ui, const TextShown& sho
       const ImVec2 lo = ImGui::GetItemRectMin();
       draw::Paint p(ui);
       icons::paint(p.painter, {{lo.x, lo.y + 1.5f}, {lo.x + 18.0f, lo.y + 19.5f}}, "kerning", t.icon);
-      if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", app.tr("Kerning").c_str());
+      if (ImGui::IsItemHovered()) rtl::tooltip(ui, app.tr("Kerning"));
       ImGui::SameLine(0.0f, 4.0f);
       text::kerning_control(app, ui, "ckern", shown.kerning, 92.0f);
       return;
@@ -371,7 +372,9 @@ void character_groups(VellumtroveApp& app, ui::Context& ui, const TextShown& sho
                               for (const doc::CharacterStyle& s : held->styles->character) {
                                 const ui::scope::Id scoped{s.name.c_str()};
                                 const std::string shown_name(i18n::style_name(lang, s.name));
-                                if (ImGui::Selectable(shown_name.c_str(), s.name == shown.character_style)) picked = s.name;
+                                if (ImGui::Selectable(rtl::Shown(ui, shown_name).c_str(),
+                                                      s.name == shown.character_style))
+                                  picked = s.name;
                               }
                             });
     widgets::name_combo(ui, styles.response, app.tr("Character Style"));

@@ -15,6 +15,7 @@
 #include "app-ui/menus/quick_apply.h"
 #include "app-ui/menus/state.h"
 #include "app-ui/rtl/rtl.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/theme/tokens.h"
 #include "ui/access.h"
 #include "ui/field.h"
@@ -115,7 +116,7 @@ bool draw_field(VellumtroveApp& app, ui::Context& ctx, ui::Rect box, const theme
   ImGui::PushOverrideID(0);
   const bool changed = ui::text_field_hinted(ctx, k_field_label, query, hint.c_str());
   ImGui::PopID();
-  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", app.tr("Search commands").c_str());
+  if (ImGui::IsItemHovered()) rtl::tooltip(ctx, app.tr("Search commands"));
   ui::access::publish(ctx, {.id = search_id(), .role = ui::access::Role::text_field, .label = hint});
   if (font) ImGui::PopFont();
   return changed;

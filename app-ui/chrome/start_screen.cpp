@@ -16,6 +16,7 @@
 #include "app-ui/i18n/i18n.h"
 #include "app-ui/menus/tree.h"
 #include "app-ui/rtl/rtl.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/theme/fonts.h"
 #include "app-ui/theme/tokens.h"
 #include "ui/access.h"
@@ -92,7 +93,7 @@ void recent_card(VellumtroveApp& app, ui::Context& ctx, StartScreen& screen, con
   const ui::Response r = ui::interact(ctx, id, card, ui::Sense::clicks());
   const std::string name = card_name(menus::tree::recent_label(path));
   record(ctx, id, card, name);
-  if (r.hovered) ImGui::SetTooltip("%s", path.c_str());
+  if (r.hovered) rtl::tooltip(ctx, path);
   clicked = r.clicked;
   Paint p(ctx);
   p.list.AddRectFilled(iv(card.min), iv(card.max), im(r.hovered ? tokens.hover_bg : tokens.panel_bg), 6.0f);

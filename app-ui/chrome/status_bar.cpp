@@ -10,12 +10,13 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
-#include "app-ui/chrome/draw_kit.h"
 #include "app-ui/canvas/view.h"
+#include "app-ui/chrome/draw_kit.h"
 #include "app-ui/icons/icons.h"
 #include "app-ui/menus/bar.h"
 #include "app-ui/menus/invoke.h"
 #include "app-ui/rtl/rtl.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/theme/fonts.h"
 #include "app-ui/theme/tokens.h"
 #include "base/translatable.h"
@@ -53,7 +54,7 @@ void zoom_menu(VellumtroveApp& app, ui::Context& ctx, float& x, float centre_y) 
   (void)menus::bar::menu_button(app, ctx, "status_bar/zoom", label, [&] {
     for (const double f : k_zoom_presets) {
       const std::string entry = zoom_preset_label(f);
-      if (ImGui::Button(entry.c_str())) {
+      if (ImGui::Button(rtl::Shown(ctx, entry).c_str())) {
         ImGui::CloseCurrentPopup();
         (void)app.run("view.zoom", Json{{"zoom", f}});
       }
@@ -108,7 +109,7 @@ void page_box(VellumtroveApp& app, ui::Context& ctx, float& x, float centre_y) {
     for (std::size_t i = 0; i < box->names.size(); ++i) {
       if (i == box->page_count && i != 0) ImGui::Separator();
       const ui::scope::Id scope(static_cast<int>(i));
-      if (ImGui::Selectable(box->names[i].c_str(), i == box->current)) chosen = i;
+      if (ImGui::Selectable(rtl::Shown(ctx, box->names[i]).c_str(), i == box->current)) chosen = i;
       ui::access::Node node{ImGui::GetItemID(), ui::access::Role::button, box->names[i]};
       node.selected = i == box->current;
       ui::access::publish(ctx, std::move(node));
@@ -142,7 +143,7 @@ void preflight(VellumtroveApp& app, ui::Context& ctx, float& x, float centre_y, 
   const ui::Rect at{{x, centre_y - k_status_height * 0.5f}, {x + w, centre_y + k_status_height * 0.5f}};
   (void)menus::bar::menu_button(app, ctx, "status_bar/preflight", label, [&] {
     const std::string entry = app.tr("Preflight Panel…");
-    if (ImGui::Button(entry.c_str())) {
+    if (ImGui::Button(rtl::Shown(ctx, entry).c_str())) {
       ImGui::CloseCurrentPopup();
       open = true;
     }
@@ -266,7 +267,7 @@ void doc_tabs(VellumtroveApp& app, ui::Area& area) {
     const ui::WidgetId tab_id = ImGui::GetID("tab");
     const ui::Response r = ui::interact(ctx, tab_id, tab, ui::Sense::clicks());
     ui::access::publish(ctx, {.id = tab_id, .role = ui::access::Role::button, .label = title});
-    if (name->elided && r.hovered) ImGui::SetTooltip("%s", title.c_str());
+    if (name->elided && r.hovered) rtl::tooltip(area.context, title);
     p.painter.fill_rect(tab, is_active ? tokens.panel_bg : tokens.tab_strip_bg);
     const ui::Rect close{{tab.min.x + k_tab_close_x - k_tab_close_size * 0.5f, centre_y - k_tab_close_size * 0.5f},
                          {tab.min.x + k_tab_close_x + k_tab_close_size * 0.5f, centre_y + k_tab_close_size * 0.5f}};

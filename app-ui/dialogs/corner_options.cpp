@@ -17,6 +17,7 @@
 #include "app-ui/dialogs/preview.h"
 #include "app-ui/dialogs/widgets.h"
 #include "app-ui/rtl/rtl.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/theme/tokens.h"
 #include "base/translatable.h"
 #include "doc/document.h"
@@ -100,7 +101,7 @@ std::array<bool, 4> touched_of(const Dialog& d) {
 ui::Response shape_face(ui::Context& ctx, CornerShape shape, std::string_view label) {
   if (g_face) return g_face(ctx, shape, k_shape_width);
   ui::Response r;
-  r.clicked = ImGui::Button(fmt::format("{}##face", label).c_str(), {k_shape_width, 0.0f});
+  r.clicked = ImGui::Button(rtl::Shown(ctx, fmt::format("{}##face", label)).c_str(), {k_shape_width, 0.0f});
   r.id = ImGui::GetItemID();
   return r;
 }
@@ -118,7 +119,7 @@ void shape_button(VellumtroveApp& app, ui::Context& ctx, Dialog& d, std::size_t 
   ImGui::SetNextWindowSizeConstraints({k_menu_width, 0.0f}, {FLT_MAX, FLT_MAX});
   if (ImGui::BeginPopup("shapes")) {
     for (const ShapeName& s : k_shapes)
-      if (ImGui::Selectable(app.tr(geom::label(s.shape)).c_str(), s.shape == shape)) {
+      if (ImGui::Selectable(rtl::Shown(ctx, app.tr(geom::label(s.shape))).c_str(), s.shape == shape)) {
         d.fields[field] = std::string(s.name);
         ImGui::CloseCurrentPopup();
       }
@@ -251,7 +252,7 @@ void paint_corner_icon(ui::Context& ctx, std::size_t corner, std::string_view ho
     painter.fill_rect({{c.x - 2.0f, c.y - 2.0f}, {c.x + 2.0f, c.y + 2.0f}}, t.text);
   }
   const std::string text(hover);
-  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", text.c_str());
+  if (ImGui::IsItemHovered()) rtl::tooltip(ctx, text);
   ui::access::publish(ctx, {.id = ImGui::GetItemID(), .role = ui::access::Role::label, .label = text});
 }
 

@@ -17,6 +17,7 @@
 #include "app-ui/dialogs/widgets.h"
 #include "app-ui/i18n/i18n.h"
 #include "app-ui/rtl/rtl.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/theme/fonts.h"
 #include "app-ui/theme/tokens.h"
 #include "app-ui/widgets/widgets.h"
@@ -95,15 +96,15 @@ RowCell gap(float w) {
 }
 
 /// A combo box `width` wide showing `face`; the index of the entry chosen in this frame.
-std::optional<std::size_t> choice(const char* id, float width, const std::string& face,
+std::optional<std::size_t> choice(ui::Context& ctx, const char* id, float width, const std::string& face,
                                   const std::vector<std::string>& labels,
                                   const std::function<bool(std::size_t)>& selected) {
   std::optional<std::size_t> out;
   ImGui::SetNextItemWidth(width);
-  if (const ui::scope::Combo combo(id, face.c_str()); combo)
+  if (const ui::scope::Combo combo(id, rtl::Shown(ctx, face).c_str()); combo)
     for (std::size_t i = 0; i < labels.size(); ++i) {
       const ui::scope::Id line(static_cast<int>(i));
-      if (ImGui::Selectable(labels[i].c_str(), selected(i))) out = i;
+      if (ImGui::Selectable(rtl::Shown(ctx, labels[i]).c_str(), selected(i))) out = i;
     }
   return out;
 }
@@ -149,13 +150,14 @@ void top_rows(VellumtroveApp& app, ui::Context& ctx, Dialog& d, bool rtl, float 
   const auto combo = [&](const char* id, std::string_view key, const auto& entries, std::size_t face) {
     std::vector<std::string> labels;
     for (const auto& [value, label] : entries) labels.push_back(app.tr(label));
-    return RowCell{
-        .width = k_combo, .height = ImGui::GetFrameHeight(), .draw = [&d, id, key, labels, face, &entries] {
-          const std::string now = d.s(key);
-          const auto chosen = choice(id, k_combo, labels[face], labels,
-                                     [&](std::size_t i) { return entries[i].first == now; });
-          if (chosen) d.fields[std::string(key)] = std::string(entries[*chosen].first);
-        }};
+    return RowCell{.width = k_combo,
+                   .height = ImGui::GetFrameHeight(),
+                   .draw = [&ctx, &d, id, key, labels, face, &entries] {
+                     const std::string now = d.s(key);
+                     const auto chosen = choice(ctx, id, k_combo, labels[face], labels,
+                                                [&](std::size_t i) { return entries[i].first == now; });
+                     if (chosen) d.fields[std::string(key)] = std::string(entries[*chosen].first);
+                   }};
   };
   const auto field = [&](std::string_view key) {
     return RowCell{.width = k_count_field, .height = ImGui::GetFrameHeight(), .draw = [&ctx, &d, key] {
@@ -189,7 +191,7 @@ void page_size(VellumtroveApp& app, ui::Context& ctx, Dialog& d, bool rtl, float
   const RowCell preset_row[] = {label_cell(ctx, app.tr("Page Size:"), heading),
                                 {.width = k_preset_combo, .height = ImGui::GetFrameHeight(), .draw = [&] {
                                    const auto chosen =
-                                       choice("##ds_preset", k_preset_combo, name, names,
+                                       choice(ctx, "##ds_preset", k_preset_combo, name, names,
                                               [&](std::size_t i) { return names[i] == name; });
                                    if (!chosen) return;
                                    const doc::Preset& p = doc::presets()[*chosen];
@@ -272,7 +274,7 @@ void margins(VellumtroveApp& app, ui::Context& ctx, Dialog& d, bool rtl, float w
 }
 
 void bleed_and_slug(VellumtroveApp& app, ui::Context& ctx, Dialog& d, bool rtl, float width) {
-  if (!ImGui::CollapsingHeader((app.tr("Bleed and Slug") + "###ds_bleed_slug").c_str(),
+  if (!ImGui::CollapsingHeader(rtl::Shown(ctx, app.tr("Bleed and Slug") + "###ds_bleed_slug").c_str(),
                                ImGuiTreeNodeFlags_DefaultOpen))
     return;
   const ui::scope::Id grid("ds_bleed");
@@ -321,15 +323,14 @@ bool adjust_row(VellumtroveApp& app, ui::Context& ctx, Dialog& d, bool rtl, floa
        .height = 24.0f,
        .draw =
            [&] {
-             if (ImGui::Button((button + "##ds_adjust").c_str(), {bw, 24.0f})) {
+             if (ImGui::Button(rtl::Shown(ctx, button + "##ds_adjust").c_str(), {bw, 24.0f})) {
                d.fields["adjustLayout"] = true;
                pressed = true;
              }
              const ImVec2 lo = ImGui::GetItemRectMin(), hi = ImGui::GetItemRectMax();
              ui::rects::record(ctx, document_setup_adjust_id(), {{lo.x, lo.y}, {hi.x, hi.y}});
              if (ImGui::IsItemHovered())
-               ImGui::SetTooltip(
-                   "%s", app.tr("Apply the changes; objects follow the new page size and margins").c_str());
+               rtl::tooltip(ctx, app.tr("Apply the changes; objects follow the new page size and margins"));
            },
        .at_end = true}};
   setup_row(ctx, rtl, width, cells);

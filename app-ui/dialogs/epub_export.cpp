@@ -13,6 +13,7 @@
 #include "app-ui/dialogs/output_dialogs.h"
 #include "app-ui/dialogs/widgets.h"
 #include "app-ui/menus/export.h"
+#include "app-ui/rtl/shown.h"
 #include "base/translatable.h"
 #include "doc/document.h"
 #include "engine/session.h"
@@ -87,10 +88,10 @@ void epub_export(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea) {
   ImGui::SameLine();
   const std::string style = d.s("style");
   ImGui::SetNextItemWidth(k_style_combo);
-  if (const ui::scope::Combo combo("##epub_split_style", style.c_str()); combo) {
+  if (const ui::scope::Combo combo("##epub_split_style", rtl::Shown(ctx, style).c_str()); combo) {
     for (std::size_t i = 0; i < names->size(); ++i) {
       const ui::scope::Id line(static_cast<int>(i));
-      if (ImGui::Selectable((*names)[i].c_str(), (*names)[i] == style)) {
+      if (ImGui::Selectable(rtl::Shown(ctx, (*names)[i]).c_str(), (*names)[i] == style)) {
         d.fields["style"] = (*names)[i];
         d.fields["mode"] = "style";
       }

@@ -19,6 +19,7 @@
 #include "app-ui/dialogs/style/change_format.h"
 #include "app-ui/dialogs/widgets.h"
 #include "app-ui/rtl/rtl.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/theme/tokens.h"
 #include "base/translatable.h"
 #include "color/swatch.h"
@@ -90,7 +91,7 @@ void mode_row(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
     first = false;
     const ui::scope::Id line(static_cast<int>(mode));
     const bool selected = mode == current;
-    const bool clicked = ImGui::Selectable(text.c_str(), selected, 0, size);
+    const bool clicked = ImGui::Selectable(rtl::Shown(ctx, text).c_str(), selected, 0, size);
     rows::publish_last(ctx, ui::access::Role::button, text, selected);
     shown(ctx, id);
     if (!clicked) continue;

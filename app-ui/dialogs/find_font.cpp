@@ -13,6 +13,7 @@
 #include "app-ui/dialogs/open.h"
 #include "app-ui/dialogs/widgets.h"
 #include "app-ui/rtl/rtl.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/theme/tokens.h"
 #include "base/translatable.h"
 #include "engine/session.h"
@@ -64,16 +65,18 @@ std::string replaced(std::string text, std::string_view placeholder, std::string
 }
 
 /// The drop-down without the font menu: every family the document sees, by name.
-std::optional<FamilyChoice> plain_family_combo(VellumtroveApp& app, ui::Context&, std::string_view family, float width) {
+std::optional<FamilyChoice> plain_family_combo(VellumtroveApp& app, ui::Context& ctx, std::string_view family,
+                                               float width) {
   const engine::DocState* state = app.session.active();
   std::optional<FamilyChoice> chosen;
   const std::string face(family);
   ImGui::SetNextItemWidth(width);
-  if (!ImGui::BeginCombo("##toFamily", face.c_str())) return chosen;
+  if (!ImGui::BeginCombo("##toFamily", rtl::Shown(ctx, face).c_str())) return chosen;
   std::size_t i = 0;
   for (const std::string& name : fonts::FontDb::global().scoped(state ? state->doc->font_scope : 0).families()) {
     const std::string line = fmt::format("{}##family_{}", name, i++);
-    if (ImGui::Selectable(line.c_str(), name == family)) chosen = FamilyChoice{name, std::nullopt};
+    if (ImGui::Selectable(rtl::Shown(ctx, line).c_str(), name == family))
+      chosen = FamilyChoice{name, std::nullopt};
   }
   ImGui::EndCombo();
   return chosen;
@@ -98,7 +101,7 @@ void font_list(VellumtroveApp& app, ui::Context& ctx, Dialog& d, const Json& lis
       const ui::Premul c = tokens.danger;
       ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(c.r, c.g, c.b, c.a));
     }
-    if (ImGui::Selectable(line.c_str(), selected)) {
+    if (ImGui::Selectable(rtl::Shown(ctx, line).c_str(), selected)) {
       d.fields["family"] = f;
       d.fields["style"] = s;
     }

@@ -13,6 +13,7 @@
 #include "app-ui/dialogs/references.h"
 #include "app-ui/dialogs/widgets.h"
 #include "app-ui/i18n/i18n.h"
+#include "app-ui/rtl/shown.h"
 #include "base/translatable.h"
 #include "color/swatch.h"
 #include "doc/document.h"
@@ -246,7 +247,7 @@ void footnote_options(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea
                                      std::pair{"layout", TR_NOOP("Layout")}}) {
     const ui::scope::Id line(value);
     const std::string text = app.tr(label);
-    if (ImGui::Selectable(text.c_str(), (value == std::string_view("layout")) == layout, 0,
+    if (ImGui::Selectable(rtl::Shown(ctx, text).c_str(), (value == std::string_view("layout")) == layout, 0,
                           ImGui::CalcTextSize(text.c_str())))
       d.fields["tab"] = value;
     shown(ctx, std::string("fn:tab:") + value);

@@ -13,7 +13,9 @@
 #include "app-ui/control/shown_fields.h"
 #include "app-ui/dialogs/open.h"
 #include "app-ui/dialogs/widgets.h"
+#include "app-ui/i18n/i18n.h"
 #include "app-ui/rtl/rtl.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/theme/tokens.h"
 #include "app-ui/widgets/widgets.h"
 #include "base/translatable.h"
@@ -80,7 +82,7 @@ void name_combo(ui::Context& ctx, const ui::Response& combo, std::string name) {
 
 /// A list entry showing `shown`, found by `name`.
 bool entry(ui::Context& ctx, const std::string& shown, const std::string& name, bool selected) {
-  const bool chosen = ImGui::Selectable(shown.c_str(), selected);
+  const bool chosen = ImGui::Selectable(rtl::Shown(ctx, shown).c_str(), selected);
   name_last(ctx, ui::access::Role::button, name);
   return chosen;
 }
@@ -206,7 +208,7 @@ void channel(ui::Context& ctx, Dialog& d, const char* key, std::string_view lett
              float max) {
   ImGui::TableNextRow();
   next_cell();
-  ImGui::TextUnformatted(letter.data(), letter.data() + letter.size());
+  rtl::text(ctx, letter);
   next_cell();
   float v = float(d.n(key).value_or(0.0));
   const std::string id = fmt::format("##{}", key);
@@ -229,8 +231,9 @@ std::optional<std::string_view> choice_combo(VellumtroveApp& app, ui::Context& c
                                              std::span<const Choice> choices, std::string_view current,
                                              std::string_view name) {
   std::optional<std::string_view> chosen;
-  const auto shown = ui::combo::ComboBox::from_id_salt(id)
-                         .selected_text(app.tr(std::ranges::find(choices, current, &Choice::value)->label))
+  const auto shown = rtl::with_face(ui::combo::ComboBox::from_id_salt(id), ctx,
+                                    app.tr(std::ranges::find(choices, current, &Choice::value)->label),
+                                    i18n::is_rtl(app.state.language))
                          .width(widgets::k_combo_width)
                          .show_ui(ctx, [&] {
                            for (const Choice& c : choices)
@@ -315,7 +318,7 @@ void swatch_options(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea, 
       caption(app, ctx, TR_NOOP("Base Color:"));
       next_cell();
       const std::string base = d.s("base");
-      ImGui::TextUnformatted(base.data(), base.data() + base.size());
+      rtl::text(ctx, base);
       ImGui::TableNextRow();
       next_cell();
       caption(app, ctx, TR_NOOP("Tint:"));
@@ -475,8 +478,8 @@ void layer_options(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea, A
     caption(app, ctx, TR_NOOP("Color:"));
     next_cell();
     std::optional<std::array<std::uint8_t, 3>> chosen;
-    const auto shown = ui::combo::ComboBox::from_id_salt("layer_color")
-                           .selected_text(app.tr(current))
+    const auto shown = rtl::with_face(ui::combo::ComboBox::from_id_salt("layer_color"), ctx, app.tr(current),
+                                      i18n::is_rtl(app.state.language))
                            .width(k_layer_combo_width)
                            .show_ui(ctx, [&] {
                              for (const LayerColor& c : k_layer_colors) {

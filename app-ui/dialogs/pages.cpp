@@ -12,6 +12,7 @@
 #include "app-ui/dialogs/document_dialogs.h"
 #include "app-ui/dialogs/open.h"
 #include "app-ui/dialogs/widgets.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/widgets/num_field.h"
 #include "app-ui/widgets/widgets.h"
 #include "base/translatable.h"
@@ -83,14 +84,14 @@ void page_combo(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
   const std::string face = current < labels->size() ? (*labels)[current] : std::string();
   ImGui::BeginDisabled(!enabled);
   ImGui::SetNextItemWidth(k_page_combo);
-  if (const ui::scope::Combo combo("##insert_page", face.c_str()); combo) {
+  if (const ui::scope::Combo combo("##insert_page", rtl::Shown(ctx, face).c_str()); combo) {
     // Up to 9,999 pages: only the lines in view are laid out.
     ImGuiListClipper clipper;
     clipper.Begin(static_cast<int>(labels->size()));
     while (clipper.Step())
       for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
         const ui::scope::Id line(i);
-        if (ImGui::Selectable((*labels)[std::size_t(i)].c_str(), std::size_t(i) == current))
+        if (ImGui::Selectable(rtl::Shown(ctx, (*labels)[std::size_t(i)]).c_str(), std::size_t(i) == current))
           d.fields["page"] = i;
       }
   }

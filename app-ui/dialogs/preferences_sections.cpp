@@ -203,7 +203,7 @@ void swatches(const Rows& r) {
       r.d.fields["applyBrightness"] = id;
     }
     const bool hovered = ImGui::IsItemHovered();
-    if (hovered) ImGui::SetTooltip("%s", r.tr(theme::label(b)).c_str());
+    if (hovered) rtl::tooltip(r.ctx, r.tr(theme::label(b)));
     ImDrawList& list = *ImGui::GetWindowDrawList();
     const ImVec2 end{at.x + k_swatch, at.y + k_swatch};
     const auto colour = [](ui::Premul c) { return IM_COL32(c.r, c.g, c.b, c.a); };

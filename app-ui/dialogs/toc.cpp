@@ -17,6 +17,7 @@
 #include "app-ui/dialogs/references.h"
 #include "app-ui/dialogs/widgets.h"
 #include "app-ui/rtl/rtl.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/theme/fonts.h"
 #include "app-ui/theme/tokens.h"
 #include "base/enum_names.h"
@@ -83,21 +84,22 @@ void row(VellumtroveApp& app, ui::Context& ctx, std::string_view label) {
 
 /// The default label first (highlighted while `value` is empty), then the names; picking the
 /// default empties the value.
-bool style_combo(const char* salt, const std::vector<std::string>& names, const std::string& fallback,
-                 std::string& value) {
+bool style_combo(ui::Context& ctx, const char* salt, const std::vector<std::string>& names,
+                 const std::string& fallback, std::string& value) {
   const ui::scope::Id scope("toc_style");
   const ui::scope::Id id(salt);
   ImGui::SetNextItemWidth(k_combo_width);
   bool changed = false;
-  if (const ui::scope::Combo combo("##style", value.empty() ? fallback.c_str() : value.c_str()); combo) {
-    if (ImGui::Selectable(fallback.c_str(), value.empty())) {
+  if (const ui::scope::Combo combo("##style", rtl::Shown(ctx, value.empty() ? fallback : value).c_str());
+      combo) {
+    if (ImGui::Selectable(rtl::Shown(ctx, fallback).c_str(), value.empty())) {
       changed = !value.empty();
       value.clear();
     }
     for (std::size_t i = 0; i < names.size(); ++i) {
       if (names[i] == fallback) continue;
       const ui::scope::Id line(static_cast<int>(i));
-      if (ImGui::Selectable(names[i].c_str(), names[i] == value)) {
+      if (ImGui::Selectable(rtl::Shown(ctx, names[i]).c_str(), names[i] == value)) {
         changed = names[i] != value;
         value = names[i];
       }
@@ -108,13 +110,14 @@ bool style_combo(const char* salt, const std::vector<std::string>& names, const 
 
 /// A list framed and scrolling within its height; `pick` gets the index clicked.
 template <class Label>
-std::optional<std::size_t> framed_list(const char* id, std::size_t count, Label label, std::size_t highlighted) {
+std::optional<std::size_t> framed_list(ui::Context& ctx, const char* id, std::size_t count, Label label,
+                                       std::size_t highlighted) {
   std::optional<std::size_t> picked;
   const ui::scope::StyleVar pad(ImGuiStyleVar_WindowPadding, ImVec2(6.0f, 6.0f));
   if (const ui::scope::Child list(id, {k_list_width, k_list_height}, true); list) {
     for (std::size_t i = 0; i < count; ++i) {
       const ui::scope::Id line(static_cast<int>(i));
-      if (ImGui::Selectable(label(i).c_str(), i == highlighted)) picked = i;
+      if (ImGui::Selectable(rtl::Shown(ctx, label(i)).c_str(), i == highlighted)) picked = i;
     }
   }
   return picked;
@@ -131,7 +134,8 @@ void entry_settings(VellumtroveApp& app, ui::Context& ctx, Dialog& d, std::vecto
   const std::uint8_t level = std::clamp<std::uint8_t>(r.level, 1, k_deepest);
   const std::string none = app.tr(k_none);
   row(app, ctx, TR_NOOP("Entry Style:"));
-  (void)style_combo("entry", styles, fmt::format("{} {}", app.tr(TR_NOOP("TOC Level")), level), r.entry_style);
+  (void)style_combo(ctx, "entry", styles, fmt::format("{} {}", app.tr(TR_NOOP("TOC Level")), level),
+                    r.entry_style);
   if (more) {
     row(app, ctx, TR_NOOP("Page Number:"));
     static constexpr std::pair<const char*, const char*> k_positions[] = {
@@ -140,13 +144,16 @@ void entry_settings(VellumtroveApp& app, ui::Context& ctx, Dialog& d, std::vecto
     for (std::size_t i = 0; i < std::size(k_positions); ++i)
       if (r.page_number == k_positions[i].first) shown = i;
     ImGui::SetNextItemWidth(k_combo_width);
-    if (const ui::scope::Combo combo("##toc_page_number", app.tr(k_positions[shown].second).c_str()); combo)
+    if (const ui::scope::Combo combo("##toc_page_number",
+                                     rtl::Shown(ctx, app.tr(k_positions[shown].second)).c_str());
+        combo)
       for (const auto& [value, label] : k_positions)
-        if (ImGui::Selectable(app.tr(label).c_str(), r.page_number == value)) r.page_number = value;
+        if (ImGui::Selectable(rtl::Shown(ctx, app.tr(label)).c_str(), r.page_number == value))
+          r.page_number = value;
     ImGui::TableNextColumn();
     widgets::caption_right(ctx, app.state.language, app.tr(TR_NOOP("Style:")));
     ImGui::TableNextColumn();
-    (void)style_combo("page_number", chars, none, r.page_number_style);
+    (void)style_combo(ctx, "page_number", chars, none, r.page_number_style);
     row(app, ctx, TR_NOOP("Between Entry and Number:"));
     // The row's separator is no field of its own: edited through a one-field stand-in.
     Dialog one{.id = d.id, .fields = Json{{"tocSeparator", r.separator}}};
@@ -154,14 +161,15 @@ void entry_settings(VellumtroveApp& app, ui::Context& ctx, Dialog& d, std::vecto
     ImGui::TableNextColumn();
     widgets::caption_right(ctx, app.state.language, app.tr(TR_NOOP("Style:")));
     ImGui::TableNextColumn();
-    (void)style_combo("separator", chars, none, r.separator_style);
+    (void)style_combo(ctx, "separator", chars, none, r.separator_style);
     row(app, ctx, {});
-    (void)ImGui::Checkbox(app.tr(TR_NOOP("Sort Entries in Alphabetical Order")).c_str(), &r.sort);
+    (void)ImGui::Checkbox(rtl::Shown(ctx, app.tr(TR_NOOP("Sort Entries in Alphabetical Order"))).c_str(),
+                          &r.sort);
     row(app, ctx, TR_NOOP("Level:"));
     ImGui::SetNextItemWidth(60.0f);
     if (const ui::scope::Combo combo("##toc_level", std::to_string(r.level).c_str()); combo)
       for (std::uint8_t n = 1; n <= k_deepest; ++n)
-        if (ImGui::Selectable(std::to_string(n).c_str(), r.level == n)) r.level = n;
+        if (ImGui::Selectable(rtl::Shown(ctx, std::to_string(n)).c_str(), r.level == n)) r.level = n;
   }
   ImGui::EndTable();
 }
@@ -281,7 +289,7 @@ void toc_dialog(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea area)
       row(app, ctx, TR_NOOP("Title:"));
       (void)widgets::text_field(ctx, d, "title", w);
       row(app, ctx, TR_NOOP("Style:"));
-      (void)style_combo("title", styles, "TOC Title", title_style);
+      (void)style_combo(ctx, "title", styles, "TOC Title", title_style);
       ImGui::EndTable();
     }
   }
@@ -289,13 +297,17 @@ void toc_dialog(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea area)
   heading(app, ctx, app.tr(TR_NOOP("Styles in Table of Contents")));
   ImGui::SameLine();
   bool flip = false;
-  if (ImGui::Button(app.tr(more ? TR_NOOP("Fewer Options") : TR_NOOP("More Options")).c_str())) flip = true;
+  if (ImGui::Button(
+          rtl::Shown(ctx, app.tr(more ? TR_NOOP("Fewer Options") : TR_NOOP("More Options"))).c_str()))
+    flip = true;
 
   ImGui::BeginGroup();
   widgets::caption_right(ctx, app.state.language, app.tr(TR_NOOP("Include Paragraph Styles:")));
   if (const auto picked = framed_list(
-          "toc_included", rows.size(),
-          [&](std::size_t i) { return std::string(2 * (std::max<int>(rows[i].level, 1) - 1), ' ') + rows[i].style; },
+          ctx, "toc_included", rows.size(),
+          [&](std::size_t i) {
+            return std::string(2 * (std::max<int>(rows[i].level, 1) - 1), ' ') + rows[i].style;
+          },
           selected))
     selected = *picked;
   ImGui::EndGroup();
@@ -303,10 +315,10 @@ void toc_dialog(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea area)
   bool add = false, remove = false;
   ImGui::BeginGroup();
   ImGui::Dummy({0.0f, 40.0f});
-  add = ImGui::Button(app.tr(TR_NOOP("\u00ab Add")).c_str());
+  add = ImGui::Button(rtl::Shown(ctx, app.tr(TR_NOOP("\u00ab Add"))).c_str());
   control::add_shown_field(ctx, "toc:add", {{ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y},
                                             {ImGui::GetItemRectMax().x, ImGui::GetItemRectMax().y}});
-  remove = ImGui::Button(app.tr(TR_NOOP("Remove \u00bb")).c_str());
+  remove = ImGui::Button(rtl::Shown(ctx, app.tr(TR_NOOP("Remove \u00bb"))).c_str());
   ImGui::EndGroup();
   ImGui::SameLine();
   ImGui::BeginGroup();
@@ -314,9 +326,9 @@ void toc_dialog(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea area)
   const std::vector<std::string> others = other_styles(d, rows);
   const std::string other = d.s("other");
   const auto at_other = std::find(others.begin(), others.end(), other);
-  if (const auto picked =
-          framed_list("toc_other", others.size(), [&](std::size_t i) { return others[i]; },
-                      at_other == others.end() ? others.size() : std::size_t(at_other - others.begin())))
+  if (const auto picked = framed_list(
+          ctx, "toc_other", others.size(), [&](std::size_t i) { return others[i]; },
+          at_other == others.end() ? others.size() : std::size_t(at_other - others.begin())))
     d.fields["other"] = others[*picked];
   ImGui::EndGroup();
 

@@ -246,7 +246,7 @@ void info_icon(ui::Context& ctx, std::string_view explanation) {
     icons::paint(painter, rect, "info", theme::Tokens::get(ctx).icon);
   }
   const std::string text(explanation);
-  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", text.c_str());
+  if (ImGui::IsItemHovered()) rtl::tooltip(ctx, text);
   ui::access::publish(ctx, {.id = ImGui::GetItemID(), .role = ui::access::Role::label, .label = text});
 }
 

@@ -15,6 +15,7 @@
 #include "app-ui/dialogs/references.h"
 #include "app-ui/dialogs/widgets.h"
 #include "app-ui/rtl/rtl.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/theme/fonts.h"
 #include "app-ui/theme/tokens.h"
 #include "base/translatable.h"
@@ -95,8 +96,8 @@ void clipped_list(const char* id, ImVec2 size, std::size_t count, Row row) {
     }
 }
 
-void pick(Dialog& d, const char* key, const std::string& label, const std::string& value) {
-  if (ImGui::Selectable(label.c_str(), d.s(key) == value)) d.fields[key] = value;
+void pick(ui::Context& ctx, Dialog& d, const char* key, const std::string& label, const std::string& value) {
+  if (ImGui::Selectable(rtl::Shown(ctx, label).c_str(), d.s(key) == value)) d.fields[key] = value;
 }
 
 }  // namespace
@@ -206,7 +207,7 @@ void insert_xref(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea) {
                  app.tr(TR_NOOP("No text anchors in this document.")));
     } else {
       clipped_list("xr_anchors", {460.0f, 220.0f}, anchors.size(),
-                   [&](std::size_t i) { pick(d, "target", anchors[i].first, anchors[i].second); });
+                   [&](std::size_t i) { pick(ctx, d, "target", anchors[i].first, anchors[i].second); });
     }
   } else {
     const std::string style = d.s("style");
@@ -217,9 +218,9 @@ void insert_xref(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea) {
       const std::string all = app.tr(k_all);
       clipped_list("xr_styles", {180.0f, 240.0f}, names.size() + 1, [&](std::size_t i) {
         if (i == 0) {
-          if (ImGui::Selectable(all.c_str(), style.empty())) d.fields["style"] = "";
+          if (ImGui::Selectable(rtl::Shown(ctx, all).c_str(), style.empty())) d.fields["style"] = "";
         } else {
-          pick(d, "style", names[i - 1], names[i - 1]);
+          pick(ctx, d, "style", names[i - 1], names[i - 1]);
         }
       });
     }
@@ -228,7 +229,7 @@ void insert_xref(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea) {
     ImGui::BeginGroup();
     const std::shared_ptr<const XrefParagraphList> paras = cached_xref_paragraphs(*active, ctx, style);
     clipped_list("xr_paras", {330.0f, 240.0f}, paras->size(),
-                 [&](std::size_t i) { pick(d, "target", (*paras)[i].shown, (*paras)[i].value); });
+                 [&](std::size_t i) { pick(ctx, d, "target", (*paras)[i].shown, (*paras)[i].value); });
     ImGui::EndGroup();
   }
   ImGui::Dummy({0.0f, 8.0f});

@@ -12,6 +12,7 @@
 #include "app-ui/i18n/i18n.h"
 #include "app-ui/panel_docking/registry.h"
 #include "app-ui/panel_docking/show.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/theme/tokens.h"
 #include "base/fault.h"
 #include "ui/access.h"
@@ -40,8 +41,8 @@ Body stand_in(std::string_view panel) {
                                        .role = ui::access::Role::label,
                                        .label = title});
     if (!ui::in_pass(area.context)) return;
-    ImGui::TextUnformatted(title.c_str());
-    ImGui::TextDisabled("%s", app.tr("not built yet").c_str());
+    rtl::text(area.context, title);
+    ImGui::TextDisabled("%s", rtl::Shown(area.context, app.tr("not built yet")).c_str());
   };
 }
 
@@ -155,11 +156,12 @@ void float_only_windows(const BodyTable& bodies, VellumtroveApp& app, ui::Area& 
           const float width = std::max(200.0f, ImGui::GetContentRegionAvail().x);
           const ui::Rect row{{at.x, at.y}, {at.x + width, at.y + 24.0f}};
           painter.fill_rect(row, tokens.faint_bg);
-          painter.text({row.min.x + 10.0f, row.min.y + 12.0f - 6.0f}, 12.0f, tokens.text_strong, title);
+          painter.text({row.min.x + 10.0f, row.min.y + 12.0f - 6.0f}, 12.0f, tokens.text_strong,
+                       rtl::Shown(area.context, title).view());
           const ui::Rect close{{row.max.x - 22.0f, row.min.y + 3.0f}, {row.max.x - 4.0f, row.min.y + 21.0f}};
           const ui::Response r = ui::interact(ctx, ui::dock_id(panel_docking::area_id(), "fclose", entry.panel), close,
                                               ui::Sense::clicks());
-          if (r.hovered) ImGui::SetTooltip("%s", app.tr("Close").c_str());
+          if (r.hovered) rtl::tooltip(area.context, app.tr("Close"));
           painter.text({close.min.x + 4.0f, close.min.y}, 15.0f, tokens.text_muted, "\xC3\x97");
           if (r.clicked) open = false;
           ImGui::Dummy({width, 24.0f});

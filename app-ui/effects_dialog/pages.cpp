@@ -10,7 +10,9 @@
 #include "app-ui/app/app.h"
 #include "app-ui/dialogs/widgets.h"
 #include "app-ui/effects_dialog/widgets.h"
+#include "app-ui/i18n/i18n.h"
 #include "app-ui/rtl/rtl.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/theme/fonts.h"
 #include "app-ui/theme/tokens.h"
 #include "app-ui/widgets/num_field.h"
@@ -72,12 +74,13 @@ bool choice(VellumtroveApp& app, ui::Context& ctx, Dialog& d, Path path, SV salt
   for (const Choice& c : choices)
     if (v && *v == c.value) current = &c;
   bool changed = false;
-  (void)ui::combo::ComboBox::from_id_salt(std::string(salt))
-      .selected_text(app.tr((current ? *current : choices[fallback]).label))
+  (void)rtl::with_face(ui::combo::ComboBox::from_id_salt(std::string(salt)), ctx,
+                       app.tr((current ? *current : choices[fallback]).label),
+                       i18n::is_rtl(app.state.language))
       .width(width)
       .show_ui(ctx, [&] {
         for (const Choice& c : choices)
-          if (ImGui::Selectable(app.tr(c.label).c_str(), &c == current)) {
+          if (ImGui::Selectable(rtl::Shown(ctx, app.tr(c.label)).c_str(), &c == current)) {
             set(d, path, c.value);
             changed = true;
           }
@@ -122,12 +125,13 @@ void transparency(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
     cell(app, ctx, TR_NOOP("Mode:"));
     const Json* b = d.field("blend");
     const std::string current = b && b->is_string() ? b->get<std::string>() : std::string("Normal");
-    (void)ui::combo::ComboBox::from_id_salt("fx_blend")
-        .selected_text(app.tr(current))
+    (void)rtl::with_face(ui::combo::ComboBox::from_id_salt("fx_blend"), ctx, app.tr(current),
+                         i18n::is_rtl(app.state.language))
         .width(k_swatch_width)
         .show_ui(ctx, [&] {
           for (const color::BlendMode m : k_modes)
-            if (ImGui::Selectable(app.tr(color::label(m)).c_str(), color::label(m) == current))
+            if (ImGui::Selectable(rtl::Shown(ctx, app.tr(color::label(m))).c_str(),
+                                  color::label(m) == current))
               d.fields["blend"] = std::string(color::label(m));
         });
     cell(app, ctx, TR_NOOP("Opacity:"));
@@ -323,7 +327,8 @@ void page_list(VellumtroveApp& app, Dialog& d) {
       }
     }
     ImGui::SameLine();
-    if (ImGui::Selectable(app.tr(p.label).c_str(), p.id == shown, 0, {0.0f, ImGui::GetFrameHeight()}))
+    if (ImGui::Selectable(rtl::shown(app.toolkit, app.tr(p.label)).c_str(), p.id == shown, 0,
+                          {0.0f, ImGui::GetFrameHeight()}))
       d.fields["page"] = std::string(p.id);
     ImGui::PopID();
   }
@@ -353,8 +358,8 @@ void show(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
   dialogs::widgets::caption_right(ctx, app.state.language, app.tr(TR_NOOP("Settings for:")));
   ImGui::SameLine();
   ImGui::BeginDisabled();
-  (void)ui::combo::ComboBox::from_id_salt("fx_level")
-      .selected_text(app.tr(TR_NOOP("Object")))
+  (void)rtl::with_face(ui::combo::ComboBox::from_id_salt("fx_level"), ctx, app.tr(TR_NOOP("Object")),
+                       i18n::is_rtl(app.state.language))
       .width(k_level_width)
       .show_ui(ctx, [] {});
   ImGui::EndDisabled();
@@ -384,7 +389,8 @@ void show(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
   // 4.
   ImGui::Dummy({0.0f, 10.0f});
   bool preview = d.b("preview");
-  if (ImGui::Checkbox(app.tr(TR_NOOP("Preview")).c_str(), &preview)) d.fields["preview"] = preview;
+  if (ImGui::Checkbox(rtl::Shown(ctx, app.tr(TR_NOOP("Preview"))).c_str(), &preview))
+    d.fields["preview"] = preview;
   // 5.
   if (const Json* status = d.field("status"); status && status->is_string())
     dialogs::widgets::caption_right(ctx, app.state.language, status->get<std::string>());

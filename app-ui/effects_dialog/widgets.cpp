@@ -9,14 +9,17 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/dialogs/widgets.h"
+#include "app-ui/effects_dialog/widgets.h"
+#include "app-ui/i18n/i18n.h"
+#include "app-ui/panels/swatch_list.h"
+#include "app-ui/rtl/rtl.h"
+#include "app-ui/rtl/shown.h"
+#include "app-ui/widgets/num_field.h"
 #include "color/swatch.h"
 #include "doc/document.h"
-#include "ui/combo.h"
-#include "app-ui/effects_dialog/widgets.h"
-#include "app-ui/panels/swatch_list.h"
-#include "app-ui/widgets/num_field.h"
 #include "engine/session.h"
 #include "ui/access.h"
+#include "ui/combo.h"
 #include "ui/interact.h"
 
 namespace vt::app_ui::effects_dialog {
@@ -131,7 +134,7 @@ bool flag(VellumtroveApp& app, ui::Context& ctx, Dialog& d, Path path, std::stri
   const Json* v = at(d, path);
   bool on = v && v->is_boolean() && v->get<bool>();
   const std::string text = app.tr(label) + "##" + id_of(path);
-  if (!ImGui::Checkbox(text.c_str(), &on)) return false;
+  if (!ImGui::Checkbox(rtl::Shown(ctx, text).c_str(), &on)) return false;
   set(d, path, Json(on));
   return true;
 }
@@ -212,23 +215,24 @@ bool swatch(VellumtroveApp& app, ui::Context& ctx, Dialog& d, Path path) {
   const Json* v = at(d, path);
   const std::string current = v && v->is_string() ? v->get<std::string>() : std::string("[Black]");
   std::optional<std::string> chosen;
-  const auto shown = ui::combo::ComboBox::from_id_salt("fx_swatch\x1f" + id_of(path))
-      .selected_text(current)
-      .width(k_swatch_width)
-      .show_ui(ctx, [&] {
-        const doc::SwatchList& list = *doc.swatches;
-        for (std::size_t i = 0; i < list.size(); ++i) {
-          const color::Swatch& s = list[i];
-          // A hidden swatch is listed only while it is the value, so the value can be seen chosen.
-          if (s.hidden && s.name != current) continue;
-          ImGui::PushID(int(i));
-          if (panels::swatch_menu_row(ctx, doc, s.name, current, k_swatch_width)) {
-            chosen = s.name;
-            ImGui::CloseCurrentPopup();
-          }
-          ImGui::PopID();
-        }
-      });
+  const auto shown = rtl::with_face(ui::combo::ComboBox::from_id_salt("fx_swatch\x1f" + id_of(path)), ctx,
+                                    current, i18n::is_rtl(app.state.language))
+                         .width(k_swatch_width)
+                         .show_ui(ctx, [&] {
+                           const doc::SwatchList& list = *doc.swatches;
+                           for (std::size_t i = 0; i < list.size(); ++i) {
+                             const color::Swatch& s = list[i];
+                             // A hidden swatch is listed only while it is the value, so the value can be seen
+                             // chosen.
+                             if (s.hidden && s.name != current) continue;
+                             ImGui::PushID(int(i));
+                             if (panels::swatch_menu_row(ctx, doc, s.name, current, k_swatch_width)) {
+                               chosen = s.name;
+                               ImGui::CloseCurrentPopup();
+                             }
+                             ImGui::PopID();
+                           }
+                         });
   ui::rects::record(ctx, shown.response.id, shown.response.rect);
   if (!chosen) return false;
   set(d, path, Json(*chosen));

@@ -15,6 +15,7 @@
 #include "app-ui/menus/state.h"
 #include "app-ui/menus/ui_commands.h"
 #include "app-ui/rtl/rtl.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/theme/tokens.h"
 #include "ui/access.h"
 #include "ui/interact.h"
@@ -439,7 +440,7 @@ void recent_menu_items(VellumtroveApp& app, ui::Context& ctx) {
     ImDrawList* list = ImGui::GetWindowDrawList();
     ui::Rect row;
     const bool clicked = row_button(ctx, e.label, text->size.x, true, std::nullopt, row);
-    if (ImGui::IsItemHovered() && i < paths.size()) ImGui::SetTooltip("%s", paths[i].c_str());
+    if (ImGui::IsItemHovered() && i < paths.size()) rtl::tooltip(ctx, paths[i]);
     draw_row(ctx, *list, row, *text, nullptr, right_to_left);
     // 4.
     if (clicked) choose(app, e.id, e.params);

@@ -18,6 +18,7 @@
 #include "app-ui/panels/properties/transform.h"
 #include "app-ui/panels/query.h"
 #include "app-ui/panels/swatch_list.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/theme/tokens.h"
 #include "app-ui/widgets/num_field.h"
 #include "app-ui/widgets/widgets.h"
@@ -226,7 +227,7 @@ void swatch_cell(VellumtroveApp& app, ui::Context& ui, const Inputs& in, ui::Rec
   const std::optional<ui::Response> chip =
       cell(ui, sub(r.min, 0, float(row) * k_row_step, 30, 21), true,
            [&](ui::Context& c) { return panels::swatch_picker(app, c, id, current, action); });
-  if (chip && chip->hovered) ImGui::SetTooltip("%s", app.tr(tip).c_str());
+  if (chip && chip->hovered) rtl::tooltip(ui, app.tr(tip));
 }
 
 void appearance_group(VellumtroveApp& app, ui::Context& ui, const Inputs& in, ui::Rect r) {
@@ -274,7 +275,7 @@ void appearance_group(VellumtroveApp& app, ui::Context& ui, const Inputs& in, ui
   if (ImGui::BeginPopupEx(menu, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
                                     ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove)) {
     const std::string label = app.tr("Drop Shadow");
-    const bool chosen = ImGui::Selectable(label.c_str(), shadow);
+    const bool chosen = ImGui::Selectable(rtl::Shown(ui, label).c_str(), shadow);
     ui::access::publish(ui, {.id = ImGui::GetItemID(), .role = ui::access::Role::button, .label = label});
     const ImVec2 lo = ImGui::GetItemRectMin(), hi = ImGui::GetItemRectMax();
     ui::rects::record(ui, ImGui::GetItemID(), {{lo.x, lo.y}, {hi.x, hi.y}});
@@ -444,7 +445,8 @@ void icon(ui::Context& ui, ui::Vec2 origin, int row, std::string_view name, std:
   panels::properties::paint_here(ui, [&](ui::Painter& p) { icons::paint(p, r, name, t.icon); });
   const ImGuiID id = ImGui::GetID(fmt::format("caption/{}/{}", name, row).c_str());
   ui::access::publish(ui, {.id = id, .role = ui::access::Role::label, .label = std::string(tooltip)});
-  if (ImGui::IsMouseHoveringRect({r.min.x, r.min.y}, {r.max.x, r.max.y})) ImGui::SetTooltip("%s", std::string(tooltip).c_str());
+  if (ImGui::IsMouseHoveringRect({r.min.x, r.min.y}, {r.max.x, r.max.y}))
+    rtl::tooltip(ui, tooltip);
 }
 
 Inputs gather(VellumtroveApp& app, ui::Context& ui) {

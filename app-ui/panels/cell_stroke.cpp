@@ -17,6 +17,8 @@
 #include "app-ui/panels/named_field.h"
 #include "app-ui/panels/properties/sections.h"
 #include "app-ui/panels/swatch_list.h"
+#include "app-ui/rtl/rtl.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/theme/tokens.h"
 #include "app-ui/widgets/num_field.h"
 #include "app-ui/widgets/widgets.h"
@@ -159,10 +161,9 @@ bool edge_proxy(ui::Context& ctx, std::string_view salt, Edges& edges, std::stri
   ui::access::publish(ctx, {.id = id, .role = ui::access::Role::button,
                             .label = std::string(i18n::tr(language, TR_NOOP("Cell edges")))});
   if (r.hovered)
-    ImGui::SetTooltip("%s", std::string(i18n::tr(language, TR_NOOP("Click a line to include or exclude it. "
-                                                                    "Double-click selects all outer or all inner "
-                                                                    "lines; triple-click selects or clears all.")))
-                                .c_str());
+    rtl::tooltip(ctx, i18n::tr(language, TR_NOOP("Click a line to include or exclude it. "
+                                                 "Double-click selects all outer or all inner "
+                                                 "lines; triple-click selects or clears all.")));
   // 2, 3.
   const Segments lines = segments(area);
   std::optional<std::size_t> hot;
@@ -267,18 +268,22 @@ std::optional<StrokeChange> stroke_fields(VellumtroveApp& app, ui::Context& ctx,
   if (const engine::DocState* state = std::as_const(app.session).active())
     for (const auto& s : state->doc->stroke_styles) styles.push_back(s.name);
   std::optional<Json> picked;
-  const auto combo = ui::combo::ComboBox::from_id_salt(joined(salt, "type")).selected_text(shown).width(140.0f).show_ui(
-      ctx, [&] {
-        std::size_t i = 0;
-        for (const TypeChoice& c : k_types) {
-          const std::string label(i18n::tr(language, c.label));
-          if (font_menu::list_line(ctx, i++, label, label == shown)) picked = Json(std::string(c.key));
-        }
-        if (styles.empty()) return;
-        ImGui::Separator();
-        for (const std::string& name : styles)
-          if (font_menu::list_line(ctx, i++, name, name == shown)) picked = Json{{"kind", "style"}, {"name", name}};
-      });
+  const auto combo = rtl::with_face(ui::combo::ComboBox::from_id_salt(joined(salt, "type")), ctx, shown,
+                                    i18n::is_rtl(app.state.language))
+                         .width(140.0f)
+                         .show_ui(ctx, [&] {
+                           std::size_t i = 0;
+                           for (const TypeChoice& c : k_types) {
+                             const std::string label(i18n::tr(language, c.label));
+                             if (font_menu::list_line(ctx, i++, label, label == shown))
+                               picked = Json(std::string(c.key));
+                           }
+                           if (styles.empty()) return;
+                           ImGui::Separator();
+                           for (const std::string& name : styles)
+                             if (font_menu::list_line(ctx, i++, name, name == shown))
+                               picked = Json{{"kind", "style"}, {"name", name}};
+                         });
   widgets::name_combo(ctx, combo.response, app.tr(TR_NOOP("Type")));
   ui::rects::record(ctx, combo.response.id, combo.response.rect);
   if (picked) change = StrokeChange{"type", std::move(*picked)};

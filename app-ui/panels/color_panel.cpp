@@ -13,8 +13,11 @@
 #include "app-ui/control/shown_fields.h"
 #include "app-ui/dialogs/color_picker.h"
 #include "app-ui/dock/bodies.h"
+#include "app-ui/i18n/i18n.h"
 #include "app-ui/panels/swatches/color_target.h"
 #include "app-ui/panels/swatches/draw_internal.h"
+#include "app-ui/rtl/rtl.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/theme/tokens.h"
 #include "app-ui/widgets/num_field.h"
 #include "app-ui/widgets/widgets.h"
@@ -68,9 +71,9 @@ std::optional<std::array<float, 4>> channel_rows(ui::Context& ctx, ColorMode mod
   return v;
 }
 
-void small_text(std::string_view text) {
+void small_text(ui::Context& ctx, std::string_view text) {
   ImGui::SetWindowFontScale(11.0f / 13.0f);
-  ImGui::TextUnformatted(text.data(), text.data() + text.size());
+  rtl::text(ctx, text);
   ImGui::SetWindowFontScale(1.0f);
 }
 
@@ -96,7 +99,7 @@ ui::Response chip(VellumtroveApp& app, ui::Context& ctx, const doc::Document& do
     std::string tip = app.tr(TR_NOOP("{label}: {name} (double-click: Color Picker)"));
     if (const auto at = tip.find("{label}"); at != std::string::npos) tip.replace(at, 7, label);
     if (const auto at = tip.find("{name}"); at != std::string::npos) tip.replace(at, 6, name);
-    ImGui::SetTooltip("%s", tip.c_str());
+    rtl::tooltip(ctx, tip);
   }
   return resp;
 }
@@ -174,7 +177,7 @@ void color_panel(VellumtroveApp& app, ui::Area& area) {
   const std::optional<ColorTarget> target = color_target_or_defaults(app);
   if (!target) {
     const std::string prompt = app.tr(TR_NOOP("Select an object or text to color its fill or stroke."));
-    ImGui::TextWrapped("%s", prompt.c_str());
+    rtl::wrapped(area.context, prompt);
     return;
   }
   // 2.
@@ -197,18 +200,19 @@ void color_panel(VellumtroveApp& app, ui::Area& area) {
   const std::string word = stroke ? "stroke" : "fill";
   const std::string& name = stroke ? target->stroke : target->fill;
   ImGui::AlignTextToFramePadding();
-  small_text(name);
+  small_text(ctx, name);
   ImGui::SameLine();
-  const auto shown = ui::combo::ComboBox::from_id_salt("color_mode")
-                         .selected_text(std::string(k_mode_labels[std::size_t(mode)]))
-                         .width(k_mode_width)
-                         .show_ui(ctx, [&] {
-                           for (const ColorMode m : {ColorMode::lab, ColorMode::cmyk, ColorMode::rgb}) {
-                             const std::string label(k_mode_labels[std::size_t(m)]);
-                             if (ImGui::Selectable(label.c_str(), m == mode)) mode = m;
-                             detail::publish_last(ctx, label);
-                           }
-                         });
+  const auto shown =
+      rtl::with_face(ui::combo::ComboBox::from_id_salt("color_mode"), area.context,
+                     std::string(k_mode_labels[std::size_t(mode)]), i18n::is_rtl(app.state.language))
+          .width(k_mode_width)
+          .show_ui(ctx, [&] {
+            for (const ColorMode m : {ColorMode::lab, ColorMode::cmyk, ColorMode::rgb}) {
+              const std::string label(k_mode_labels[std::size_t(m)]);
+              if (ImGui::Selectable(rtl::Shown(area.context, label).c_str(), m == mode)) mode = m;
+              detail::publish_last(ctx, label);
+            }
+          });
   ui::rects::record(ctx, shown.response.id, shown.response.rect);
   widgets::name_combo(ctx, shown.response, app.tr(TR_NOOP("Color Mode")));
   app.state.stroke_in_front = stroke;
@@ -223,9 +227,10 @@ void color_panel(VellumtroveApp& app, ui::Area& area) {
     const std::optional<RampSel> sel = grad_sel(ctx);
     const std::size_t index = sel ? std::min(sel->index, g->stops.size() - 1) : 0;
     const color::Color& stop = g->stops[index].color;
-    small_text(stop_line(stop));
+    small_text(ctx, stop_line(stop));
     std::optional<color::Color> changed;
-    if (mode == ColorMode::lab) small_text(lab_line(stop));
+    if (mode == ColorMode::lab)
+      small_text(ctx, lab_line(stop));
     else if (const auto v = channel_rows(ctx, mode, stop))
       changed = mode == ColorMode::rgb ? color::Color::rgb((*v)[0], (*v)[1], (*v)[2])
                                        : color::Color::cmyk((*v)[0], (*v)[1], (*v)[2], (*v)[3]);
@@ -241,7 +246,7 @@ void color_panel(VellumtroveApp& app, ui::Area& area) {
   const color::Swatch* swatch = doc->swatch(name);
   const std::optional<color::Color> colour = doc->resolve_color(name, 1.0f);
   if (!colour) {
-    small_text(app.tr(TR_NOOP("[None] \u2014 choose a colour on the ramp.")));
+    small_text(ctx, app.tr(TR_NOOP("[None] \u2014 choose a colour on the ramp.")));
     spectrum(app, ctx, word);
     return;
   }
@@ -265,13 +270,15 @@ void color_panel(VellumtroveApp& app, ui::Area& area) {
       tint = *typed;
   }
   std::optional<Json> command;
-  if (mode == ColorMode::lab) small_text(lab_line(*colour));
+  if (mode == ColorMode::lab)
+    small_text(ctx, lab_line(*colour));
   else if (const auto v = channel_rows(ctx, mode, *colour))
     command = Json{{"color", model_form(mode, *v)}, {"target", word}, {"text", to_text}};
   spectrum(app, ctx, word);
   {
     const ui::scope::Disabled off(!(swatch && swatch->hidden));
-    if (ImGui::Button(app.tr(TR_NOOP("Add to Swatches")).c_str()) && swatch && swatch->hidden)
+    if (ImGui::Button(rtl::Shown(area.context, app.tr(TR_NOOP("Add to Swatches"))).c_str()) && swatch &&
+        swatch->hidden)
       (void)app.run("swatch.addToSwatches", Json{{"swatch", name}, {"target", word}});
     detail::publish_last(ctx, app.tr(TR_NOOP("Add to Swatches")));
   }

@@ -18,6 +18,7 @@
 #include "app-ui/panels/properties/sections.h"
 #include "app-ui/panels/swatches/color_target.h"
 #include "app-ui/panels/swatches/swatch_rows.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/theme/tokens.h"
 #include "base/json.h"
 #include "color/settings.h"
@@ -213,7 +214,7 @@ bool channel(ui::Context& ctx, std::string_view letter, float& value, std::strin
   const std::string id(letter);
   ImGui::PushID(id.c_str());
   ImGui::AlignTextToFramePadding();
-  ImGui::TextUnformatted(id.c_str());
+  rtl::text(ctx, id);
   ImGui::SameLine();
   const float width = std::max(k_track_min_width, ImGui::GetContentRegionAvail().x - 60.0f);
   const ImVec2 at = ImGui::GetCursorScreenPos();

@@ -15,6 +15,7 @@
 #include "app-ui/panels/properties/sections.h"
 #include "app-ui/panels/query.h"
 #include "app-ui/panels/row_bits.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/theme/tokens.h"
 #include "base/translatable.h"
 #include "doc/condition.h"
@@ -55,7 +56,7 @@ void condition_row(VellumtroveApp& app, ui::Context& ctx, const doc::Condition& 
   const ui::Response eye = ui::interact(ctx, ImGui::GetID("cond_eye"), eye_rect, ui::Sense{.click = true, .focusable = true});
   ui::access::publish(ctx, {.id = eye.id, .role = ui::access::Role::check_box, .label = eye_tip, .selected = c.visible,
                             .description = c.name});
-  if (eye.hovered) ImGui::SetTooltip("%s", eye_tip.c_str());
+  if (eye.hovered) rtl::tooltip(ctx, eye_tip);
   if (eye.clicked || eye.activated) run = {"condition.options", Json{{"name", c.name}, {"visible", !c.visible}}};
   // The name area.
   const ui::Rect name_rect{{x + 42, y}, {r - 24, y + k_row_height}};
@@ -79,8 +80,8 @@ void condition_row(VellumtroveApp& app, ui::Context& ctx, const doc::Condition& 
       p.polyline(tick, 1.5f, t.text_strong);
     }
     if (name.hovered) p.fill_rect(name_rect, t.hover_bg);
-    const ui::Vec2 size = p.measure_text(12.5f, c.name);
-    p.text({x + 46, y + (k_row_height - size.y) / 2}, 12.5f, t.text, c.name);
+    const ui::Vec2 size = p.measure_text(12.5f, rtl::Shown(ctx, c.name).view());
+    p.text({x + 46, y + (k_row_height - size.y) / 2}, 12.5f, t.text, rtl::Shown(ctx, c.name).view());
     p.fill_rect({{r - 20, y + 5}, {r - 6, y + 17}}, opaque(c.color));
   });
   // The context menu.
@@ -92,7 +93,7 @@ void condition_row(VellumtroveApp& app, ui::Context& ctx, const doc::Condition& 
   if (ImGui::BeginPopupEx(popup, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
                                      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove)) {
     const std::string label = app.tr(TR_NOOP("Delete Condition"));
-    const bool chosen = ImGui::Selectable(label.c_str());
+    const bool chosen = ImGui::Selectable(rtl::Shown(ctx, label).c_str());
     const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
     ui::rects::record(ctx, ImGui::GetItemID(), {{a.x, a.y}, {b.x, b.y}});
     ui::access::publish(ctx, {.id = ImGui::GetItemID(), .role = ui::access::Role::button, .label = label});

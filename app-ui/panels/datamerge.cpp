@@ -14,6 +14,7 @@
 #include "app-ui/i18n/i18n.h"
 #include "app-ui/panels/library_bits.h"
 #include "app-ui/panels/row_bits.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/theme/fonts.h"
 #include "app-ui/theme/tokens.h"
 #include "app-ui/widgets/num_field.h"
@@ -143,10 +144,10 @@ std::optional<double> free_number(ui::Context& ctx, std::string id, double value
 
 /// A label and a field after it on one row.
 template <class F>
-auto labelled(ui::Context&, const std::string& label, F field) {
+auto labelled(ui::Context& ctx, const std::string& label, F field) {
   // Not published: the field after it carries the name.
   ImGui::AlignTextToFramePadding();
-  ImGui::TextUnformatted(label.c_str());
+  rtl::text(ctx, label);
   ImGui::SameLine();
   return field();
 }
@@ -166,7 +167,7 @@ void navigation(VellumtroveApp& app, ui::Context& ctx, std::optional<std::uint32
     picked = u32_of(*v);
   ImGui::SameLine();
   ImGui::AlignTextToFramePadding();
-  ImGui::TextUnformatted(record.c_str());
+  rtl::text(ctx, record);
   ImGui::SameLine();
   if (small(ctx, app.tr(TR_NOOP("Next")))) picked = navigate(Nav::next, current, count);
   ImGui::SameLine();
@@ -304,7 +305,7 @@ std::optional<std::string> choice(ui::Context& ctx, std::string_view id, std::st
   const std::string shown = choice_text(current, options, language);
   ImGui::SetNextItemWidth(std::min(ImGui::GetContentRegionAvail().x, 200.0f));
   const std::string combo_id = "##" + std::string(id);
-  const bool open = ImGui::BeginCombo(combo_id.c_str(), shown.c_str());
+  const bool open = ImGui::BeginCombo(combo_id.c_str(), rtl::Shown(ctx, shown).c_str());
   const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
   const ui::WidgetId combo = ImGui::GetItemID();
   ui::rects::record(ctx, combo, {{a.x, a.y}, {b.x, b.y}});
@@ -316,7 +317,7 @@ std::optional<std::string> choice(ui::Context& ctx, std::string_view id, std::st
   std::optional<std::string> picked;
   for (const Choice& c : options) {
     const std::string label = std::string(i18n::tr(language, c.label)) + "##" + std::string(c.value);
-    if (ImGui::Selectable(label.c_str(), c.value == current) && c.value != current)
+    if (ImGui::Selectable(rtl::Shown(ctx, label).c_str(), c.value == current) && c.value != current)
       picked = std::string(c.value);
     const ImVec2 lo = ImGui::GetItemRectMin(), hi = ImGui::GetItemRectMax();
     ui::rects::record(ctx, ImGui::GetItemID(), {{lo.x, lo.y}, {hi.x, hi.y}});

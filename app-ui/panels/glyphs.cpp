@@ -18,6 +18,8 @@
 #include "app-ui/panels/font_menu/pickers.h"
 #include "app-ui/panels/properties/host.h"
 #include "app-ui/panels/swatches/draw_internal.h"
+#include "app-ui/rtl/rtl.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/theme/tokens.h"
 #include "app-ui/widgets/textures.h"
 #include "app-ui/widgets/widgets.h"
@@ -315,7 +317,7 @@ Picked grid(ui::Area& area, const fonts::ScopedFonts& fonts, std::uint32_t scope
         p.stroke_rect({{x, y}, {x + k_cell, y + k_cell}}, 1.5f, t.accent, ui::StrokeAlign::inside);
       }
     });
-    if (under) ImGui::SetTooltip("%s", code_label(cells[*under]).c_str());
+    if (under) rtl::tooltip(ctx, code_label(cells[*under]));
     if (r.clicked)
       if (const std::optional<std::size_t> at = hit({m.x, m.y}, cellsr.min, s)) out.clicked = cells[*at];
   }
@@ -353,7 +355,7 @@ bool recent_button(ui::Context& ctx, const fonts::ScopedFonts& fonts, std::uint3
     p.stroke_rect(a, 1.0f, t.control_border, ui::StrokeAlign::inside);
     if (texture) p.image(*texture, a, {{0, 0}, {1, 1}}, ui::Premul{255, 255, 255, 255}, ui::Alpha::premultiplied);
   });
-  if (r.hovered) ImGui::SetTooltip("%s", label.c_str());
+  if (r.hovered) rtl::tooltip(ctx, label);
   return r.clicked;
 }
 
@@ -419,16 +421,19 @@ void show(VellumtroveApp& app, ui::Area& area) {
   }
   ImGui::SameLine();
   std::optional<std::string> chosen;
-  const auto combo = ui::combo::ComboBox::from_id_salt("glyph_style").selected_text(state.style).width(80.0f).show_ui(ctx, [&] {
-    const std::vector<std::string> styles = scoped.styles(state.family);
-    for (std::size_t i = 0; i < styles.size(); ++i) {
-      const ui::scope::Id id{int(i)};
-      if (ImGui::Selectable("##style", styles[i] == state.style)) chosen = styles[i];
-      detail::publish_last(ctx, styles[i]);
-      ImGui::SameLine(ImGui::GetStyle().FramePadding.x);
-      ImGui::TextUnformatted(styles[i].c_str());
-    }
-  });
+  const auto combo = rtl::with_face(ui::combo::ComboBox::from_id_salt("glyph_style"), area.context,
+                                    state.style, i18n::is_rtl(app.state.language))
+                         .width(80.0f)
+                         .show_ui(ctx, [&] {
+                           const std::vector<std::string> styles = scoped.styles(state.family);
+                           for (std::size_t i = 0; i < styles.size(); ++i) {
+                             const ui::scope::Id id{int(i)};
+                             if (ImGui::Selectable("##style", styles[i] == state.style)) chosen = styles[i];
+                             detail::publish_last(ctx, styles[i]);
+                             ImGui::SameLine(ImGui::GetStyle().FramePadding.x);
+                             rtl::text(area.context, styles[i]);
+                           }
+                         });
   widgets::name_combo(ctx, combo.response, app.tr(TR_NOOP("Font Style")));
   ui::rects::record(ctx, combo.response.id, combo.response.rect);
   if (chosen) state.style = *chosen;

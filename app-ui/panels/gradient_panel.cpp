@@ -13,9 +13,12 @@
 #include "app-ui/app/app.h"
 #include "app-ui/control/shown_fields.h"
 #include "app-ui/dock/bodies.h"
+#include "app-ui/i18n/i18n.h"
 #include "app-ui/panels/color_panel.h"
 #include "app-ui/panels/swatches/draw_internal.h"
 #include "app-ui/panels/swatches/swatch_rows.h"
+#include "app-ui/rtl/rtl.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/theme/tokens.h"
 #include "app-ui/widgets/num_field.h"
 #include "app-ui/widgets/widgets.h"
@@ -70,8 +73,8 @@ RampSel selection_for(ui::Context& ctx, const color::Gradient& g) {
   return {RampSel::Kind::stop, std::min(s->index, last)};
 }
 
-void caption(VellumtroveApp& app, std::string_view english) {
-  const std::string text = app.tr(english);
+void caption(VellumtroveApp& app, ui::Context& ctx, std::string_view english) {
+  const rtl::Shown text(ctx, app.tr(english));
   const ImVec2 at = ImGui::GetCursorPos();
   ImGui::AlignTextToFramePadding();
   ImGui::TextUnformatted(text.c_str());
@@ -235,19 +238,24 @@ void gradient_panel(VellumtroveApp& app, ui::Area& area) {
   else if (thumb.clicked && edited.enabled) pending = Json::object();
   ImGui::SameLine();
   ImGui::BeginGroup();
-  caption(app, TR_NOOP("Type:"));
+  caption(app, ctx, TR_NOOP("Type:"));
   const std::string kind_label = is_gradient ? app.tr(color::label(g.kind)) : std::string();
-  const auto combo = ui::combo::ComboBox::from_id_salt("grad_type").selected_text(kind_label).width(110.0f).show_ui(ctx, [&] {
-    for (const auto [kind, english] : {std::pair{color::GradientKind::linear, "linear"},
-                                       std::pair{color::GradientKind::radial, "radial"}}) {
-      const std::string label = app.tr(color::label(kind));
-      if (ImGui::Selectable(label.c_str(), is_gradient && g.kind == kind)) pending = Json{{"kind", english}};
-      detail::publish_last(ctx, label);
-    }
-  });
+  const auto combo =
+      rtl::with_face(ui::combo::ComboBox::from_id_salt("grad_type"), area.context, kind_label,
+                     i18n::is_rtl(app.state.language))
+          .width(110.0f)
+          .show_ui(ctx, [&] {
+            for (const auto [kind, english] : {std::pair{color::GradientKind::linear, "linear"},
+                                               std::pair{color::GradientKind::radial, "radial"}}) {
+              const std::string label = app.tr(color::label(kind));
+              if (ImGui::Selectable(rtl::Shown(area.context, label).c_str(), is_gradient && g.kind == kind))
+                pending = Json{{"kind", english}};
+              detail::publish_last(ctx, label);
+            }
+          });
   ui::rects::record(ctx, combo.response.id, combo.response.rect);
   widgets::name_combo(ctx, combo.response, app.tr(TR_NOOP("Type")));
-  caption(app, TR_NOOP("Location:"));
+  caption(app, ctx, TR_NOOP("Location:"));
   const bool has_mark = is_gradient && !g.stops.empty();
   std::optional<double> location;
   if (has_mark)
@@ -268,7 +276,7 @@ void gradient_panel(VellumtroveApp& app, ui::Area& area) {
   ImGui::TextUnformatted("%");
   ImGui::SameLine(0.0f, 8.0f);
   const std::string angle_caption = app.tr(TR_NOOP("Angle:"));
-  ImGui::TextUnformatted(angle_caption.c_str());
+  rtl::text(area.context, angle_caption);
   ImGui::SameLine();
   const bool linear = is_gradient && g.kind == color::GradientKind::linear;
   if (const auto typed = widgets::NumField::number("grad_angle", angle_of(edited.paint), "\u00b0", 2)
@@ -277,7 +285,7 @@ void gradient_panel(VellumtroveApp& app, ui::Area& area) {
                              .show(ctx);
       typed && linear)
     pending = Json{{"angle", *typed}};
-  caption(app, TR_NOOP("Reverse"));
+  caption(app, ctx, TR_NOOP("Reverse"));
   const ui::Response reverse = widgets::icon_toggle_sized(ctx, "swap", false, app.tr(TR_NOOP("Reverse the gradient")),
                                                           20.0f, 20.0f);
   ui::rects::record(ctx, reverse.id, reverse.rect);
@@ -331,7 +339,7 @@ void gradient_panel(VellumtroveApp& app, ui::Area& area) {
   if (ImGui::BeginPopup("grad_stop_menu")) {
     if (is_gradient && sel.kind == RampSel::Kind::stop && sel.index < g.stops.size()) {
       const std::string text = app.tr(TR_NOOP("Stop Color:"));
-      ImGui::TextUnformatted(text.c_str());
+      rtl::text(area.context, text);
       ImGui::SameLine();
       const color::Float3 rgb = g.stops[sel.index].color.to_rgb();
       std::array<float, 3> c{};

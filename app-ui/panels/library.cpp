@@ -13,6 +13,7 @@
 #include "app-ui/i18n/i18n.h"
 #include "app-ui/panels/library_bits.h"
 #include "app-ui/panels/row_bits.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/theme/tokens.h"
 #include "app-ui/widgets/widgets.h"
 #include "base/json.h"
@@ -45,10 +46,10 @@ Picked selectable(ui::Context& ctx, std::string_view id, std::string_view text, 
   // The text's own id would repeat for two rows of one name; the scope tells them apart.
   const std::string shown = std::string(text) + "##sel";
   Picked out;
-  out.clicked =
-      ImGui::Selectable(shown.c_str(), selected, ImGuiSelectableFlags_AllowDoubleClick, {width, 0.0f});
+  out.clicked = ImGui::Selectable(rtl::Shown(ctx, shown).c_str(), selected,
+                                  ImGuiSelectableFlags_AllowDoubleClick, {width, 0.0f});
   out.double_clicked = out.clicked && ImGui::IsItemHovered() && ImGui::IsMouseDoubleClicked(0);
-  if (!tip.empty() && ImGui::IsItemHovered()) ImGui::SetTooltip("%.*s", int(tip.size()), tip.data());
+  if (!tip.empty() && ImGui::IsItemHovered()) rtl::tooltip(ctx, tip);
   const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
   ui::rects::record(ctx, ImGui::GetItemID(), {{a.x, a.y}, {b.x, b.y}});
   ui::access::Node node{ImGui::GetItemID(), ui::access::Role::button, std::string(text)};

@@ -333,3 +333,11 @@ vt_benchmark(app-ui-hyperlinks SOURCES panels/bench/hyperlinks_bench.cpp panels/
 # A Tags panel frame over 5,000 tagged elements holding 1 MB of text.
 vt_benchmark(app-ui-tags SOURCES panels/bench/tags_bench.cpp panels/tests/fake_interactive.cpp
              DEPS vt_app_ui_panels vt_engine_families vt_dtd PkgConfig::PANELS_XML)
+# Every panel's body as the program registers them.
+target_sources(vt_app_ui_panels PRIVATE panels/every_body.cpp)
+# Every panel in Arabic hands the toolkit's own widgets their texts joined and in display order. It
+# registers every panel as the program does, which fills the process's section tables, so it runs
+# in a binary of its own.
+vt_tests(app-ui-rtl-panels SOURCES panels/tests/rtl_panels_test.cpp tests/panel_kit.cpp tests/app_kit.cpp
+                                   ${PROJECT_SOURCE_DIR}/compose/tests/lsan_suppressions.cpp
+         DEPS vt_app_ui_panels vt_engine_families vt_images)

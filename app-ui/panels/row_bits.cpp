@@ -9,6 +9,7 @@
 
 #include "app-ui/control/shown_fields.h"
 #include "app-ui/panels/flow.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/theme/tokens.h"
 #include "app-ui/widgets/widgets.h"
 #include "ui/access.h"
@@ -45,9 +46,9 @@ ui::Response coloured_label(ui::Context& ctx, std::string_view text, ui::Premul 
   // The window scale is 1 outside this label, so the current size is the interface font's.
   ImGui::SetWindowFontScale(size / ImGui::GetFontSize());
   if (wrapped) {
-    ImGui::TextWrapped("%.*s", int(text.size()), text.data());
+    rtl::wrapped(ctx, text);
   } else {
-    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    rtl::text(ctx, text);
   }
   ImGui::SetWindowFontScale(1.0f);
   ImGui::PopStyleColor();
@@ -83,7 +84,7 @@ std::optional<std::size_t> buttons(ui::Context& ctx, std::span<const RowButton> 
 
 bool named_text(ui::Context& ctx, const char* id, std::string& text, const std::string& hint, float width) {
   ImGui::SetNextItemWidth(width < 0 ? -1.0f : width);
-  const bool changed = ui::text_field_hinted(ctx, id, text, hint.c_str());
+  const bool changed = ui::text_field_hinted(ctx, id, text, rtl::Shown(ctx, hint).c_str());
   published(ctx, hint);
   return changed;
 }

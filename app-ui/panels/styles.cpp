@@ -20,6 +20,7 @@
 #include "app-ui/menus/bar.h"
 #include "app-ui/panels/properties/host.h"
 #include "app-ui/panels/swatches/draw_internal.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/theme/tokens.h"
 #include "app-ui/widgets/widgets.h"
 #include "base/translatable.h"
@@ -189,7 +190,7 @@ void move_to_group(VellumtroveApp& app, ui::Context& ctx, const Row& row, Pendin
     ImGui::Separator();
     std::string& typed = ctx.memory().temporary_or(ui::MemoryId::of("new_style_group"), std::string());
     const std::string hint = app.tr(TR_NOOP("New group…"));
-    const bool entered = ImGui::InputTextWithHint("##new_group", hint.c_str(), &typed,
+    const bool entered = ImGui::InputTextWithHint("##new_group", rtl::Shown(ctx, hint).c_str(), &typed,
                                                   ImGuiInputTextFlags_EnterReturnsTrue);
     detail::publish_last(ctx, hint);
     if (entered) {

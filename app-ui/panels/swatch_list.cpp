@@ -7,6 +7,7 @@
 #include "app-ui/icons/icons.h"
 #include "app-ui/panels/swatches/color_target.h"
 #include "app-ui/panels/swatches/draw_internal.h"
+#include "app-ui/rtl/rtl.h"
 #include "app-ui/theme/tokens.h"
 #include "app-ui/widgets/widgets.h"
 #include "color/swatch.h"
@@ -214,8 +215,8 @@ std::optional<std::string> swatch_menu_with(ui::Context& ctx, const doc::Documen
   salt += id.second;
   // 2.
   std::optional<std::string> chosen;
-  (void)ui::combo::ComboBox::from_id_salt(std::move(salt))
-      .selected_text(shown)
+  // Shaped only: the box is not told the interface's reading direction.
+  (void)rtl::with_face(ui::combo::ComboBox::from_id_salt(std::move(salt)), ctx, shown, false)
       .width(width)
       .show_ui(ctx, [&] {
         if (alternative) {

@@ -19,6 +19,7 @@
 #include "app-ui/panels/properties/sections.h"
 #include "app-ui/panels/query.h"
 #include "app-ui/rtl/rtl.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/theme/tokens.h"
 #include "app-ui/widgets/num_field.h"
 #include "app-ui/widgets/widgets.h"
@@ -147,13 +148,14 @@ void style_row(VellumtroveApp& app, ui::Context& ctx, Pending& out, const Descri
   ImGui::SameLine();
   // b.
   std::optional<std::string> chosen;
-  const auto combo = ui::combo::ComboBox::from_id_salt(std::string("tp_style\x1f") + std::string(kind))
-                         .selected_text(current)
-                         .width(130.0f)
-                         .show_ui(ctx, [&] {
-                           for (std::size_t i = 0; i < names.size(); ++i)
-                             if (font_menu::list_line(ctx, i, names[i], names[i] == current)) chosen = names[i];
-                         });
+  const auto combo =
+      rtl::with_face(ui::combo::ComboBox::from_id_salt(std::string("tp_style\x1f") + std::string(kind)), ctx,
+                     current, i18n::is_rtl(app.state.language))
+          .width(130.0f)
+          .show_ui(ctx, [&] {
+            for (std::size_t i = 0; i < names.size(); ++i)
+              if (font_menu::list_line(ctx, i, names[i], names[i] == current)) chosen = names[i];
+          });
   widgets::name_combo(ctx, combo.response, label);
   ui::rects::record(ctx, combo.response.id, combo.response.rect);
   Json table = d.table ? *d.table : Json();
@@ -202,8 +204,8 @@ void sizing(VellumtroveApp& app, ui::Context& ctx, Pending& out, const Descripti
   ImGui::TableNextColumn();
   const std::string at_least = app.tr(TR_NOOP("At Least")), exactly = app.tr(TR_NOOP("Exactly"));
   std::optional<std::string_view> mode;
-  const auto combo = ui::combo::ComboBox::from_id_salt("tp_rowmode")
-                         .selected_text(d.exactly ? exactly : at_least)
+  const auto combo = rtl::with_face(ui::combo::ComboBox::from_id_salt("tp_rowmode"), ctx,
+                                    d.exactly ? exactly : at_least, i18n::is_rtl(app.state.language))
                          .width(70.0f)
                          .show_ui(ctx, [&] {
                            if (font_menu::list_line(ctx, 0, at_least, !d.exactly)) mode = "atLeast";
@@ -422,7 +424,7 @@ void show(VellumtroveApp& app, ui::Area& area) {
     const std::string hint = app.tr(TR_NOOP("Place the insertion point in a table, or create one."));
     ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetColorU32(ImVec4(t.text_muted.r / 255.0f, t.text_muted.g / 255.0f,
                                                                    t.text_muted.b / 255.0f, t.text_muted.a / 255.0f)));
-    ImGui::TextWrapped("%s", hint.c_str());
+    rtl::wrapped(area.context, hint);
     ImGui::PopStyleColor();
     ImGui::Dummy({0.0f, 6.0f});
     if (button(ctx, app.tr(TR_NOOP("Create Table…")), 120.0f))
@@ -468,8 +470,8 @@ void show(VellumtroveApp& app, ui::Area& area) {
       placed(ctx, widgets::outline_button(ctx, app.tr(TR_NOOP("Distribute Rows Evenly")), widgets::full_width(ctx)));
   if (distribute.clicked) out.set("table.distributeRows", Json::object(), true);
   if (distribute.hovered)
-    ImGui::SetTooltip("%s", app.tr(TR_NOOP("Equal fixed heights for the selected rows; cell text may become overset."))
-                                .c_str());
+    rtl::tooltip(area.context,
+                 app.tr(TR_NOOP("Equal fixed heights for the selected rows; cell text may become overset.")));
   // 8.
   cell_text(app, ctx, out, d, unit);
   editing(app, ctx, out);

@@ -416,6 +416,83 @@ std::string shown(ui::Context& ctx, std::string_view text) {
   return out;
 }
 
+std::string shown(ui::Context* ctx, std::string text) {
+  if (!ctx || !may_have_rtl(std::string_view(text).substr(0, text.find("##")))) return text;
+  return shown(*ctx, text);
+}
+
+Shown::Shown(ui::Context& ctx, const char* text) : text_(text ? text : ""), size_(std::strlen(text_)) {
+  settle(ctx);
+}
+
+Shown::Shown(ui::Context& ctx, const std::string& text) : text_(text.c_str()), size_(text.size()) {
+  settle(ctx);
+}
+
+Shown::Shown(ui::Context& ctx, std::string&& text) : owned_(std::move(text)) {
+  text_ = owned_.c_str();
+  size_ = owned_.size();
+  settle(ctx);
+}
+
+Shown::Shown(ui::Context& ctx, std::string_view text)
+    : text_(text.data()), size_(text.size()), terminated_(false) {
+  settle(ctx);
+}
+
+const char* Shown::c_str() const {
+  if (!terminated_) {
+    owned_.assign(view());
+    text_ = owned_.c_str();
+    terminated_ = true;
+  }
+  return text_;
+}
+
+void Shown::settle(ui::Context& ctx) {
+  const std::string_view all = view();
+  if (!may_have_rtl(all.substr(0, all.find("##")))) return;
+  owned_ = shown(ctx, all);
+  text_ = owned_.c_str();
+  size_ = owned_.size();
+  terminated_ = true;
+}
+
+void text(ui::Context& ctx, std::string_view text) {
+  if (!may_have_rtl(text)) {
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    return;
+  }
+  const std::string s = shown(ctx, text);
+  ImGui::TextUnformatted(s.data(), s.data() + s.size());
+}
+
+void tooltip(ui::Context& ctx, std::string_view text) {
+  if (!may_have_rtl(text)) {
+    ImGui::SetTooltip("%.*s", static_cast<int>(text.size()), text.data());
+    return;
+  }
+  const std::string s = shown(ctx, text);
+  ImGui::SetTooltip("%.*s", static_cast<int>(s.size()), s.data());
+}
+
+void wrapped(ui::Context& ctx, std::string_view text) {
+  if (!may_have_rtl(text)) {
+    ImGui::TextWrapped("%.*s", static_cast<int>(text.size()), text.data());
+    return;
+  }
+  WidgetArea area{ctx, ImGui::GetContentRegionAvail().x};
+  area.wrap = WrapMode::wrap;
+  area.style.size = ImGui::GetFontSize();
+  // The toolkit's text colour (disabled and faded included), premultiplied as the format takes it.
+  const ImVec4 c = ImGui::ColorConvertU32ToFloat4(ImGui::GetColorU32(ImGuiCol_Text));
+  const auto byte = [](float v) {
+    return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+  };
+  area.style.color = {byte(c.x * c.w), byte(c.y * c.w), byte(c.z * c.w), byte(c.w)};
+  (void)label(area, std::string(text));
+}
+
 ui::Vec2 anchored(Anchor anchor, ui::Vec2 size, ui::Vec2 at) noexcept {
   if (anchor.horizontal == 1) at.x -= size.x * 0.5f;
   if (anchor.horizontal == 2) at.x -= size.x;
@@ -452,6 +529,12 @@ ui::combo::TextPainter combo_text(ui::Context& ctx, std::string text, bool right
     const float x = right_to_left ? room.max.x - g->size.x : room.min.x;
     draw(painter, *g, {x, (room.min.y + room.max.y - g->size.y) * 0.5f});
   };
+}
+
+ui::combo::ComboBox with_face(ui::combo::ComboBox box, ui::Context& ctx, std::string text,
+                              bool right_to_left) {
+  ui::combo::TextPainter painter = combo_text(ctx, text, right_to_left);
+  return std::move(box).selected_text(std::move(text)).text_painter(std::move(painter));
 }
 
 WidgetText widget(const WidgetArea& area, WidgetText text) {

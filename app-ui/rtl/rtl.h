@@ -211,5 +211,8 @@ ui::Response label(const WidgetArea& area, const WidgetText& text, bool enabled 
 /// right-to-left interface; none (the toolkit's own text) for a text that cannot hold right-to-left
 /// script in a left-to-right interface. The painter is for the pass it was made in.
 [[nodiscard]] ui::combo::TextPainter combo_text(ui::Context& ctx, std::string text, bool right_to_left);
+/// `box` showing `text` on its closed face, drawn by `combo_text`.
+[[nodiscard]] ui::combo::ComboBox with_face(ui::combo::ComboBox box, ui::Context& ctx, std::string text,
+                                            bool right_to_left);
 
 }  // namespace vt::app_ui::rtl

@@ -15,6 +15,7 @@
 #include "app-ui/dialogs/widgets.h"
 #include "app-ui/i18n/i18n.h"
 #include "app-ui/rtl/rtl.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/section_options/section_options.h"
 #include "app-ui/theme/tokens.h"
 #include "base/enum_names.h"
@@ -210,14 +211,14 @@ bool style_menu(ui::Context& ctx, Dialog& d, std::string_view key) {
   const std::string face(style_label(value));
   ImGui::SetNextItemWidth(k_style_menu_width);
   bool chosen = false;
-  const bool open = ImGui::BeginCombo(id.c_str(), face.c_str());
+  const bool open = ImGui::BeginCombo(id.c_str(), rtl::Shown(ctx, face).c_str());
   record_item(ctx, widget_id(key));
   if (open) {
     for (const Style& s : styles()) {
       const ui::scope::Id entry(s.value.data());
       const bool current = value && value->is_string() && value->get_ref<const std::string&>() == s.value;
       const std::string label(s.label);
-      if (ImGui::Selectable(label.c_str(), current)) {
+      if (ImGui::Selectable(rtl::Shown(ctx, label).c_str(), current)) {
         d.fields[std::string(key)] = std::string(s.value);
         chosen = true;
       }
@@ -286,10 +287,12 @@ Pressed actions(VellumtroveApp& app, ui::Context& ctx) {
   {
     const ui::scope::StyleColor text(ImGuiCol_Text, im_colour(theme::Tokens::get(ctx).accent_strong));
     const ui::scope::StyleVar border(ImGuiStyleVar_FrameBorderSize, 1.0f);
-    if (ImGui::Button(app.tr("  OK  ").c_str(), {k_actions_width, 0.0f})) pressed = Pressed::ok;
+    if (ImGui::Button(rtl::Shown(ctx, app.tr("  OK  ")).c_str(), {k_actions_width, 0.0f}))
+      pressed = Pressed::ok;
   }
   record_item(ctx, ok_id());
-  if (ImGui::Button(app.tr("Cancel").c_str(), {k_actions_width, 0.0f})) pressed = Pressed::cancel;
+  if (ImGui::Button(rtl::Shown(ctx, app.tr("Cancel")).c_str(), {k_actions_width, 0.0f}))
+    pressed = Pressed::cancel;
   record_item(ctx, cancel_id());
   return pressed;
 }

@@ -14,10 +14,11 @@
 #include "app-ui/app/seams.h"
 #include "app-ui/canvas/rulers.h"
 #include "app-ui/i18n/i18n.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/theme/fonts.h"
 #include "base/json.h"
-#include "base/translatable.h"
 #include "base/shared.h"
+#include "base/translatable.h"
 #include "base/utf8.h"
 #include "compose/cache.h"
 #include "compose/composed.h"
@@ -303,12 +304,13 @@ void show(VellumtroveApp& app, ui::Context& ctx) {
     ImGui::Dummy(ImVec2(1, 1));
     if (comp && comp->overset) {
       ImGui::Dummy(ImVec2(1, 6));
-      ImGui::TextColored(ImGui::ColorConvertU32ToFloat4(rgb(k_overset_rgb)), "%s", std::string(i18n::tr(lang, TR_NOOP("OVERSET"))).c_str());
+      ImGui::TextColored(ImGui::ColorConvertU32ToFloat4(rgb(k_overset_rgb)), "%s",
+                         rtl::Shown(ctx, i18n::tr(lang, TR_NOOP("OVERSET"))).c_str());
       ImGui::SameLine();
       const std::size_t rest = held.edit->chars().size() - std::min(held.edit->chars().size(), ui::char_of_byte(held.text, std::size_t(*comp->overset)));
       const std::string note = with_count(i18n::tr(lang, TR_NOOP("{count} characters don't fit")), rest);
       ImGui::PushTextWrapPos(0);
-      ImGui::TextDisabled("%s", note.c_str());
+      ImGui::TextDisabled("%s", rtl::Shown(ctx, note).c_str());
       ImGui::PopTextWrapPos();
     }
     ImGui::EndChild();

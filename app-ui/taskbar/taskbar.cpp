@@ -19,6 +19,7 @@
 #include "app-ui/panels/properties/sections.h"
 #include "app-ui/panels/properties/text/controls.h"
 #include "app-ui/panels/swatch_list.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/theme/fonts.h"
 #include "app-ui/theme/tokens.h"
 #include "app-ui/widgets/num_field.h"
@@ -112,7 +113,7 @@ std::optional<std::string> swatch_chip(ui::Context& ctx, const doc::Document& do
       widgets::paint_chip(p, r, paint);
     p.stroke_rect(r, 1.0f, t.control_border, ui::StrokeAlign::inside);
   });
-  if (resp.hovered) ImGui::SetTooltip("%s", tip.c_str());
+  if (resp.hovered) rtl::tooltip(ctx, tip);
   const ImGuiID popup = ImGui::GetID("swatches");
   if (resp.clicked) ImGui::OpenPopupEx(popup);
   std::optional<std::string> picked;
@@ -154,7 +155,7 @@ void fit_text(VellumtroveApp& app, ui::Context& ctx, const Colours& c) {
   if (font) ImGui::PopFont();
   dl->AddRect({at.x, at.y}, {at.x + w, at.y + h}, im(c.button_border), 0.0f, 0, 1.0f);
   dl->AddLine({arrow.min.x, arrow.min.y}, {arrow.min.x, arrow.max.y}, im(c.button_border), 1.0f);
-  if (m.hovered) ImGui::SetTooltip("%s", app.tr("Fit frame height to text").c_str());
+  if (m.hovered) rtl::tooltip(ctx, app.tr("Fit frame height to text"));
   if (m.clicked) run(app, auto_size_command("heightOnly"));
   const ImGuiID popup = ImGui::GetID("fit_text_menu");
   if (a.clicked) ImGui::OpenPopupEx(popup);
@@ -162,7 +163,7 @@ void fit_text(VellumtroveApp& app, ui::Context& ctx, const Colours& c) {
   if (ImGui::BeginPopupEx(popup, k_popup_flags)) {
     for (const Choice& choice : k_auto_size) {
       const std::string text = app.tr(choice.label);
-      const bool chosen = ImGui::Button(text.c_str());
+      const bool chosen = ImGui::Button(rtl::Shown(ctx, text).c_str());
       publish(ctx, ui::last_item(ctx), ui::access::Role::button, text);
       if (chosen) {
         run(app, auto_size_command(choice.value));
@@ -182,7 +183,7 @@ void alignment(VellumtroveApp& app, ui::Context& ctx, std::string_view current) 
   if (ImGui::BeginPopupEx(popup, k_popup_flags)) {
     for (const Choice& choice : k_align) {
       const std::string text = app.tr(choice.label);
-      const bool chosen = ImGui::Selectable(text.c_str(), choice.value == current);
+      const bool chosen = ImGui::Selectable(rtl::Shown(ctx, text).c_str(), choice.value == current);
       publish(ctx, ui::last_item(ctx), ui::access::Role::button, text);
       if (chosen) {
         run(app, align_command(choice.value));
@@ -407,7 +408,7 @@ void more(VellumtroveApp& app, ui::Context& ctx, ui::Vec2 offset) {
   ImDrawList* dl = ImGui::GetWindowDrawList();
   if (b.hovered) {
     dl->AddRectFilled({r.min.x, r.min.y}, {r.max.x, r.max.y}, im(c.hover), 2.0f);
-    ImGui::SetTooltip("%s", tip.c_str());
+    rtl::tooltip(ctx, tip);
   }
   for (const float x : {4.0f, 11.0f, 18.0f}) dl->AddCircleFilled({r.min.x + x, (r.min.y + r.max.y) * 0.5f}, 1.8f, im(c.icon));
   const ImGuiID popup = ImGui::GetID("task_bar_more");
@@ -417,7 +418,7 @@ void more(VellumtroveApp& app, ui::Context& ctx, ui::Vec2 offset) {
   const bool pinned = app.state.task_bar_pin.has_value();
   const auto entry = [&](const std::string& shown, std::string_view label, bool enabled) {
     const ui::scope::Disabled off(!enabled);
-    const bool chosen = ImGui::Selectable(shown.c_str(), false);
+    const bool chosen = ImGui::Selectable(rtl::Shown(ctx, shown).c_str(), false);
     const ui::Response r = ui::last_item(ctx);
     ui::rects::record(ctx, r.id, r.rect);
     ui::access::publish(ctx, {.id = r.id, .role = ui::access::Role::button, .label = app.tr(label), .enabled = enabled});

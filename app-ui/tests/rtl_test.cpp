@@ -17,7 +17,10 @@
 #include "app-ui/rtl/shown.h"
 #include "app-ui/tests/text_target.h"
 #include "base/utf8.h"
+#include "ui/combo.h"
 #include "ui/null_toolkit.h"
+#include "ui/response.h"
+#include "ui/scopes.h"
 #include "ui/tests/harness.h"
 
 #include <imgui_internal.h>
@@ -372,6 +375,115 @@ TEST(Shown, ToolkitLabelsGetTheDisplayFormAndKeepTheirIdentity) {
   for (int i = 0; i < 3; ++i) (void)shown(tk, cancel);
   EXPECT_EQ(cache.misses, 1u);
   EXPECT_GE(cache.hits, 3u);
+}
+
+TEST(Shown, AsACStringItCopiesNothingUnlessTheTextChanges) {
+  ui::NullToolkit tk;
+  const std::string ascii = "Keep In Frame with a label past the short-string room";
+  EXPECT_EQ(Shown(tk, ascii).c_str(), ascii.c_str());
+  const char* literal = "Größe ändern";
+  EXPECT_EQ(Shown(tk, literal).c_str(), literal);
+  EXPECT_STREQ(Shown(tk, static_cast<const char*>(nullptr)).c_str(), "");
+  // A string moved in is kept, not copied: its buffer is the one shown.
+  std::string moved = ascii;
+  const char* buffer = moved.c_str();
+  const Shown kept(tk, std::move(moved));
+  EXPECT_EQ(kept.c_str(), buffer);
+  EXPECT_EQ(kept.view(), ascii);
+  // A view is shown where it lies, and copied only to end it for a C string.
+  const std::string_view part = std::string_view(ascii).substr(0, 4);
+  const Shown viewed(tk, part);
+  EXPECT_EQ(viewed.view().data(), part.data());
+  EXPECT_STREQ(viewed.c_str(), "Keep");
+  EXPECT_STREQ(Shown(tk, std::string_view()).c_str(), "");
+  // Right-to-left script: the form `shown` gives, whichever way it came in.
+  const std::string cancel = "إلغاء الأمر##cancel";
+  const std::string display = shown(tk, cancel);
+  ASSERT_NE(display, cancel);
+  EXPECT_EQ(Shown(tk, cancel).view(), display);
+  EXPECT_EQ(Shown(tk, cancel.c_str()).view(), display);
+  EXPECT_EQ(Shown(tk, std::string(cancel)).view(), display);
+  EXPECT_EQ(Shown(tk, std::string_view(cancel)).view(), display);
+  // Without a toolkit context (outside a frame) a text is left as it is.
+  EXPECT_EQ(shown(static_cast<ui::Context*>(nullptr), cancel), cancel);
+  EXPECT_EQ(shown(&tk, cancel), display);
+  EXPECT_EQ(shown(&tk, "  OK  "), "  OK  ");
+}
+
+// What the toolkit draws itself, as its text log records it.
+template <class Draw>
+std::string logged(ui::testing::Harness& h, Draw draw) {
+  std::string log;
+  h.frame({}, [&] {
+    ImGui::LogToBuffer();
+    draw();
+    log.assign(GImGui->LogBuffer.c_str(), static_cast<std::size_t>(GImGui->LogBuffer.size()));
+    ImGui::LogFinish();
+  });
+  return log;
+}
+
+TEST(ToolkitTexts, ReachTheToolkitInDisplayFormAndEnglishAsWritten) {
+  // "لا" becomes one letter when shaped, so the two forms differ in width as well.
+  const std::string arabic = "لا شيء في التقرير";
+  for (const std::string& text : {arabic, std::string("Keep In Frame")}) {
+    SCOPED_TRACE(text);
+    ui::testing::Harness h;
+    const std::string form = shown(h.tk, text);
+    EXPECT_EQ(text == arabic, form != text);
+    // The plain text, the tool tip and the wrapped text; the tool tip shows in the next frame.
+    EXPECT_EQ(logged(h, [&] { rtl::text(h.tk, text); }), form);
+    // The tool tip's window ends the log, so its content is measured instead: as wide as the form.
+    float tip_width = 0.0f, form_width = 0.0f, text_width = 0.0f;
+    for (int i = 0; i < 2; ++i)
+      h.frame({}, [&] {
+        tooltip(h.tk, text);
+        form_width = ImGui::CalcTextSize(form.c_str()).x;
+        text_width = ImGui::CalcTextSize(text.c_str()).x;
+        const ImGuiWindow* tip = ImGui::FindWindowByName("##Tooltip_00");
+        tip_width = tip ? tip->ContentSize.x : -1.0f;
+      });
+    EXPECT_EQ(tip_width, form_width);
+    EXPECT_EQ(text == arabic, form_width != text_width);
+    // A right-to-left text wraps as a laid-out label, which the toolkit does not draw itself.
+    EXPECT_EQ(logged(h, [&] { wrapped(h.tk, text); }), text == arabic ? "" : text);
+    // A widget's label, identity kept.
+    const std::string log = logged(h, [&] { (void)ImGui::Button(Shown(h.tk, text + "##b").c_str()); });
+    EXPECT_NE(log.find(form), std::string::npos) << log;
+  }
+}
+
+TEST(ToolkitTexts, WrappedRightToLeftTextIsLaidOutInRowsWithinTheRoom) {
+  ui::testing::Harness h;
+  ui::Response whole;
+  h.frame({}, [&] {
+    const ui::scope::Child narrow("narrow", {60.0f, 200.0f});
+    wrapped(h.tk, "تقرير السنة المالية الأولى");
+    whole = ui::last_item(h.tk);
+  });
+  // Several rows, none wider than the room.
+  EXPECT_GT(whole.rect.height(), 20.0f);
+  EXPECT_LE(whole.rect.width(), 60.0f);
+}
+
+TEST(ComboFace, ArabicOrAnyTextInARightToLeftInterfaceIsPainted) {
+  ui::testing::Harness h;
+  // English in a left-to-right interface keeps the toolkit's own text.
+  const auto painted = [&](const std::string& text, bool right_to_left) {
+    std::string log;
+    h.frame({}, [&] {
+      ImGui::LogToBuffer();
+      (void)with_face(ui::combo::ComboBox::from_id_salt("face"), h.tk, text, right_to_left)
+          .width(200.0f)
+          .show_ui(h.tk, [] {});
+      log.assign(GImGui->LogBuffer.c_str(), static_cast<std::size_t>(GImGui->LogBuffer.size()));
+      ImGui::LogFinish();
+    });
+    return log;
+  };
+  EXPECT_NE(painted("Left to Right", false).find("Left to Right"), std::string::npos);
+  EXPECT_EQ(painted("Left to Right", true).find("Left to Right"), std::string::npos);
+  EXPECT_EQ(painted("من اليمين إلى اليسار", false).find("اليسار"), std::string::npos);
 }
 
 TEST(Label, ACutLabelShowsItsWholeTextOnHoverOnlyWhileEnabled) {

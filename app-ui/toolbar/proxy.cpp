@@ -9,12 +9,13 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
+#include "app-ui/dialogs/color_picker.h"
 #include "app-ui/dialogs/open.h"
 #include "app-ui/icons/icons.h"
 #include "app-ui/menus/state.h"
 #include "app-ui/panels/swatches/color_target.h"
-#include "app-ui/dialogs/color_picker.h"
 #include "app-ui/panels/swatches/picker_fields.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/toolbar/draw_internal.h"
 #include "app-ui/toolbar/proxy_model.h"
 #include "app-ui/toolbar/tools_panel.h"
@@ -90,7 +91,7 @@ template <std::size_t N>
 void menu_rows(VellumtroveApp& app, ui::Context& ctx, const std::array<std::pair<std::string_view, std::pair<std::string_view, Json>>, N>& rows) {
   for (const auto& [label, command] : rows) {
     const std::string text = app.tr(label);
-    if (ImGui::Selectable(text.c_str())) {
+    if (ImGui::Selectable(rtl::Shown(ctx, text).c_str())) {
       ImGui::CloseCurrentPopup();
       run(app, command.first, command.second);
     }
@@ -242,7 +243,7 @@ void view_options(VellumtroveApp& app, ui::Context& ctx, float left, float width
     const bool on = menus::entry_state::checked(app, o.id, Json::object()).value_or(false);
     const std::string text = view_option_text(on, app.tr(o.label));
     const std::optional<std::string> key = menus::entry_state::shortcut_label(app, o.id, Json::object());
-    if (ImGui::MenuItem(text.c_str(), key ? key->c_str() : nullptr)) run(app, o.id);
+    if (ImGui::MenuItem(rtl::Shown(ctx, text).c_str(), key ? key->c_str() : nullptr)) run(app, o.id);
     const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
     control::add_shown_field(ctx, fmt::format("view:{}", o.id), {{a.x, a.y}, {b.x, b.y}});
     ui::access::publish(ctx, {.id = ImGui::GetItemID(), .role = ui::access::Role::button, .label = text});

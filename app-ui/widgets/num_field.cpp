@@ -10,6 +10,7 @@
 #include <utility>
 #include <cmath>
 
+#include "app-ui/rtl/shown.h"
 #include "app-ui/theme/fonts.h"
 #include "app-ui/widgets/surface_internal.h"
 #include "ui/access.h"
@@ -298,9 +299,8 @@ NumOutcome NumField::show_or_clear(ui::Context& ctx) const {
     ImGui::PushItemFlag(ImGuiItemFlags_Disabled, !enabled);
     Replacement r{replacement ? &*replacement : nullptr};
     const ImGuiInputTextFlags flags = ImGuiInputTextFlags_CallbackAlways | (can_edit ? 0 : ImGuiInputTextFlags_ReadOnly);
-    typed = ImGui::InputTextWithHint("##te", hint.c_str(), &buffer, flags, replace_text, &r);
-    if (!can_edit && ImGui::IsItemHovered())
-      ImGui::SetTooltip("%.*s", int(ui::k_read_only_text_tip.size()), ui::k_read_only_text_tip.data());
+    typed = ImGui::InputTextWithHint("##te", rtl::Shown(ctx, hint).c_str(), &buffer, flags, replace_text, &r);
+    if (!can_edit && ImGui::IsItemHovered()) rtl::tooltip(ctx, ui::k_read_only_text_tip);
     ImGui::PopItemFlag();
     ImGui::PopID();
   }
@@ -342,13 +342,16 @@ NumOutcome NumField::show_or_clear(ui::Context& ctx) const {
         ctx, [] {},
         [&] {
           if (empty_text_) ctx.want_glyphs(*empty_text_);
-          if (empty_text_ && ImGui::Selectable(empty_text_->c_str(), !value_) && value_) cleared = true;
+          if (empty_text_ && ImGui::Selectable(rtl::Shown(ctx, *empty_text_).c_str(), !value_) && value_)
+            cleared = true;
           for (std::size_t i = 0; i < presets_.size(); ++i) {
             const double p = presets_[i];
             const std::string label = kind_.format(p);
             ctx.want_glyphs(label);
             ui::scope::Id scoped{int(i)};
-            if (ImGui::Selectable(label.c_str(), value_ && std::abs(*value_ - p) <= k_same_value)) produced = p;
+            if (ImGui::Selectable(rtl::Shown(ctx, label).c_str(),
+                                  value_ && std::abs(*value_ - p) <= k_same_value))
+              produced = p;
           }
         },
         nullptr);

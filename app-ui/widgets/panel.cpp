@@ -6,6 +6,7 @@
 
 #include "app-ui/i18n/i18n.h"
 #include "app-ui/icons/icons.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/theme/fonts.h"
 #include "app-ui/widgets/surface_internal.h"
 #include "app-ui/widgets/widgets.h"
@@ -227,7 +228,7 @@ std::optional<std::size_t> dropdown_list(ui::Context& ctx, std::string_view id, 
         for (std::size_t i = 0; i < items.size(); ++i) {
           ui::scope::Id scoped{int(i)};
           ctx.want_glyphs(items[i]);
-          if (ImGui::Selectable(items[i].c_str(), current == i)) chosen = i;
+          if (ImGui::Selectable(rtl::Shown(ctx, items[i]).c_str(), current == i)) chosen = i;
         }
       },
       nullptr);

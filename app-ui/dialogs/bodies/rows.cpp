@@ -88,7 +88,7 @@ bool radio(ui::Context& ctx, std::string_view language, std::string_view id, std
 }
 
 bool button(ui::Context& ctx, std::string text) {
-  const bool clicked = ImGui::Button(text.c_str());
+  const bool clicked = ImGui::Button(rtl::Shown(ctx, text).c_str());
   publish_last(ctx, ui::access::Role::button, std::move(text));
   return clicked;
 }

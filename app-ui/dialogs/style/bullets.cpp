@@ -13,6 +13,7 @@
 #include "app-ui/dialogs/style/rows_internal.h"
 #include "app-ui/i18n/i18n.h"
 #include "app-ui/panels/glyphs.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/widgets/num_field.h"
 #include "base/translatable.h"
 #include "doc/document.h"
@@ -254,7 +255,8 @@ void bullet_char(std::string_view language, ui::Context& ctx, Dialog& d, const J
     const ui::scope::Id id{static_cast<int>(i)};
     if (i > 0) ImGui::SameLine();
     const std::string label = fmt::format("{}##preset", k_presets[i]);
-    if (ImGui::Selectable(label.c_str(), current == k_presets[i], 0, {k_preset_width, k_preset_height}))
+    if (ImGui::Selectable(rtl::Shown(ctx, label).c_str(), current == k_presets[i], 0,
+                          {k_preset_width, k_preset_height}))
       para_set(d, "bulletChar", Json(std::string(k_presets[i])));
   }
   ImGui::SameLine();
@@ -267,8 +269,9 @@ void bullet_char(std::string_view language, ui::Context& ctx, Dialog& d, const J
   }
   ImGui::SameLine();
   const bool open = d.b("bulletGlyphs");
-  if (ImGui::Selectable(fmt::format("{}##psglyphs", tr(language, TR_NOOP("Glyphs\u2026"))).c_str(), open, 0,
-                        ImGui::CalcTextSize(tr(language, TR_NOOP("Glyphs\u2026")).c_str())))
+  if (ImGui::Selectable(
+          rtl::Shown(ctx, fmt::format("{}##psglyphs", tr(language, TR_NOOP("Glyphs\u2026")))).c_str(), open,
+          0, ImGui::CalcTextSize(tr(language, TR_NOOP("Glyphs\u2026")).c_str())))
     d.fields["bulletGlyphs"] = !open;
   rows::mark(ctx, "psbulletGlyphs");
   if (!d.b("bulletGlyphs")) return;

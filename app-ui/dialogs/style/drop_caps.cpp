@@ -13,6 +13,7 @@
 #include "app-ui/dialogs/style/rows_internal.h"
 #include "app-ui/dialogs/widgets.h"
 #include "app-ui/i18n/i18n.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/widgets/num_field.h"
 #include "base/translatable.h"
 #include "ui/field.h"
@@ -95,7 +96,7 @@ void list_rows(std::string_view language, ui::Context& ctx, Dialog& d, const Jso
     list.erase(*removed);
     changed = true;
   }
-  if (ImGui::Button(tr(language, new_label).c_str())) {
+  if (ImGui::Button(rtl::Shown(ctx, tr(language, new_label)).c_str())) {
     list.push_back(std::move(fresh));
     changed = true;
   }

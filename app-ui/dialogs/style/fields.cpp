@@ -10,14 +10,15 @@
 
 #include "app-ui/i18n/i18n.h"
 #include "app-ui/rtl/rtl.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/theme/fonts.h"
 #include "app-ui/theme/tokens.h"
 #include "app-ui/widgets/num_field.h"
 #include "app-ui/widgets/widgets.h"
+#include "color/swatch.h"
 #include "doc/document.h"
 #include "doc/story.h"
 #include "doc/styles.h"
-#include "color/swatch.h"
 #include "ui/scopes.h"
 
 namespace vt::app_ui::dialogs::style {
@@ -47,12 +48,12 @@ std::optional<std::size_t> user_combo(ui::Context& ctx, const char* id, const st
   return user_combo(ctx, id, face, labels.size(), [&](std::size_t i) { return labels[i]; }, selected, width);
 }
 
-std::optional<std::size_t> user_combo(ui::Context&, const char* id, const std::string& face, std::size_t count,
-                                      const std::function<std::string(std::size_t)>& label,
+std::optional<std::size_t> user_combo(ui::Context& ctx, const char* id, const std::string& face,
+                                      std::size_t count, const std::function<std::string(std::size_t)>& label,
                                       const std::function<bool(std::size_t)>& selected, float width) {
   ImGui::SetNextItemWidth(width);
   std::optional<std::size_t> picked;
-  if (!ImGui::BeginCombo(id, face.c_str())) return picked;
+  if (!ImGui::BeginCombo(id, rtl::Shown(ctx, face).c_str())) return picked;
   for (std::size_t i = 0; i < count; ++i) {
     const ui::scope::Id row{static_cast<int>(i)};
     // The text is drawn apart from the id: a "##" in a user's name neither hides nor renames it.
@@ -61,7 +62,7 @@ std::optional<std::size_t> user_combo(ui::Context&, const char* id, const std::s
     if (ImGui::Selectable("##row", selected(i))) picked = i;
     const ImVec2 after = ImGui::GetCursorPos();
     ImGui::SetCursorPos(at);
-    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    rtl::text(ctx, text);
     ImGui::SetCursorPos(after);
   }
   ImGui::EndCombo();

@@ -15,6 +15,7 @@
 #include "app-ui/dialogs/style/rows_internal.h"
 #include "app-ui/dialogs/widgets.h"
 #include "app-ui/i18n/i18n.h"
+#include "app-ui/rtl/shown.h"
 #include "base/translatable.h"
 #include "compose/grep.h"
 #include "ui/field.h"
@@ -171,7 +172,7 @@ void grep_styles(std::string_view language, ui::Context& ctx, Dialog& d, const J
     list.erase(*removed);
     changed = true;
   }
-  if (ImGui::Button(std::string(i18n::tr(language, TR_NOOP("New GREP Style"))).c_str())) {
+  if (ImGui::Button(rtl::Shown(ctx, std::string(i18n::tr(language, TR_NOOP("New GREP Style")))).c_str())) {
     list.push_back(new_grep_row(char_styles));
     changed = true;
   }

@@ -15,6 +15,7 @@
 #include "app-ui/dialogs/widgets.h"
 #include "app-ui/i18n/i18n.h"
 #include "app-ui/rtl/rtl.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/theme/tokens.h"
 #include "app-ui/widgets/num_field.h"
 #include "doc/document.h"
@@ -257,7 +258,7 @@ void user_dictionary(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
   if (ImGui::GetContentRegionAvail().x >
       ImGui::CalcTextSize(add.c_str()).x + 2.0f * ImGui::GetStyle().FramePadding.x)
     ImGui::SameLine();
-  if (ImGui::Button(add.c_str())) add_user_word(app, d);
+  if (ImGui::Button(rtl::Shown(ctx, add).c_str())) add_user_word(app, d);
   const Json words = user_words(app);
   const ui::ScrollArea scroll(ctx, "user_dictionary_words", 0.0f, k_user_list_height);
   for (std::size_t i = 0; i < words.size(); ++i) {
@@ -265,7 +266,7 @@ void user_dictionary(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
     const std::string word = words[i].is_string() ? words[i].get<std::string>() : std::string();
     text_label(ctx, language, word);
     ImGui::SameLine();
-    if (ImGui::SmallButton(app.tr("Remove").c_str()))
+    if (ImGui::SmallButton(rtl::Shown(ctx, app.tr("Remove")).c_str()))
       (void)app.run("hyphenation.removeException", Json{{"word", word}});
   }
 }

@@ -12,6 +12,7 @@
 #include "app-ui/i18n/i18n.h"
 #include "app-ui/panels/properties/text/composer.h"
 #include "app-ui/rtl/rtl.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/theme/tokens.h"
 #include "app-ui/widgets/num_field.h"
 #include "base/translatable.h"
@@ -136,7 +137,8 @@ void justification(std::string_view language, ui::Context& ctx, Dialog& d, std::
       ImGui::SetNextItemWidth(3.0f * k_justify_field_width);
       if (ImGui::BeginCombo("##choice", face.c_str())) {
         for (const auto& [value, text] : k_single_word)
-          if (ImGui::Selectable(std::string(i18n::tr(language, text)).c_str(), value == current))
+          if (ImGui::Selectable(rtl::Shown(ctx, std::string(i18n::tr(language, text))).c_str(),
+                                value == current))
             prefixed_set(d, prefix, "singleWordJustify", Json(std::string(value)));
         ImGui::EndCombo();
       }
@@ -151,12 +153,14 @@ void justification(std::string_view language, ui::Context& ctx, Dialog& d, std::
       const auto [single, multi_name, single_name] = panels::properties::typography::composer_choice(name);
       const std::string multi_store(multi_name), single_store(single_name);
       const ui::scope::Id scoped{"pscomposer"};
-      if (ImGui::Selectable(std::string(i18n::tr(language, TR_NOOP("Paragraph Composer"))).c_str(),
-                            !v.is_null() && !single, 0, ImGui::CalcTextSize("Single-line Composer   ")))
+      if (ImGui::Selectable(
+              rtl::Shown(ctx, std::string(i18n::tr(language, TR_NOOP("Paragraph Composer")))).c_str(),
+              !v.is_null() && !single, 0, ImGui::CalcTextSize("Single-line Composer   ")))
         prefixed_set(d, prefix, "composer", Json(multi_store));
       ImGui::TableNextColumn();
-      if (ImGui::Selectable(std::string(i18n::tr(language, TR_NOOP("Single-line Composer"))).c_str(),
-                            !v.is_null() && single, 0, ImGui::CalcTextSize("Single-line Composer   ")))
+      if (ImGui::Selectable(
+              rtl::Shown(ctx, std::string(i18n::tr(language, TR_NOOP("Single-line Composer")))).c_str(),
+              !v.is_null() && single, 0, ImGui::CalcTextSize("Single-line Composer   ")))
         prefixed_set(d, prefix, "composer", Json(single_store));
       control::add_shown_field(ctx, "pscomposerSingle",
                                {{ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y},

@@ -11,6 +11,7 @@
 #include "app-ui/dialogs/style/fields.h"
 #include "app-ui/dialogs/style/options.h"
 #include "app-ui/i18n/i18n.h"
+#include "app-ui/rtl/shown.h"
 #include "base/translatable.h"
 #include "doc/document.h"
 #include "engine/session.h"
@@ -26,8 +27,8 @@ constexpr std::array<std::string_view, 5> k_plain = {"bullets", "span", "keep", 
 void switch_label(std::string_view language, ui::Context& ctx, Dialog& d, std::string_view english,
                   std::string_view value, bool selected) {
   const std::string text(i18n::tr(language, english));
-  const std::string id = text + "##local" + std::string(value);
-  if (ImGui::Selectable(id.c_str(), selected, 0, ImGui::CalcTextSize(text.c_str())))
+  const rtl::Shown id(ctx, text + "##local" + std::string(value));
+  if (ImGui::Selectable(id.c_str(), selected, 0, ImGui::CalcTextSize(id.c_str(), nullptr, true)))
     d.fields["section"] = std::string(value);
   const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
   control::add_shown_field(ctx, "local" + std::string(value), {{a.x, a.y}, {b.x, b.y}});

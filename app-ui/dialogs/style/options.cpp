@@ -21,10 +21,11 @@
 #include "app-ui/dialogs/style/summary.h"
 #include "app-ui/dialogs/style_cjk/sections.h"
 #include "app-ui/dialogs/widgets.h"
-#include "app-ui/widgets/num_field.h"
 #include "app-ui/i18n/i18n.h"
 #include "app-ui/rtl/rtl.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/theme/tokens.h"
+#include "app-ui/widgets/num_field.h"
 #include "base/translatable.h"
 #include "doc/attr_enums.h"
 #include "doc/document.h"
@@ -198,7 +199,7 @@ void general_section(VellumtroveApp& app, ui::Context& ctx, Dialog& d, const Par
   }
   if (!f.is_new) {
     ImGui::BeginDisabled(f.based_on.empty() || f.based_on == k_no_paragraph_style);
-    if (ImGui::Button(app.tr("Reset To Base").c_str())) d.fields["resetToBase"] = true;
+    if (ImGui::Button(rtl::Shown(ctx, app.tr("Reset To Base")).c_str())) d.fields["resetToBase"] = true;
     ImGui::EndDisabled();
   }
   ImGui::Dummy({0.0f, k_gap});

@@ -18,6 +18,7 @@
 #include "app-ui/dialogs/widgets.h"
 #include "app-ui/i18n/i18n.h"
 #include "app-ui/panels/swatch_list.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/theme/tokens.h"
 #include "app-ui/widgets/num_field.h"
 #include "base/enum_names.h"
@@ -234,7 +235,8 @@ void style_tabs(std::string_view language, ui::Context& ctx, Dialog& d, const Js
     outcome = tab_align_on_committed(f, *text);
   shown(ctx, "psalignon");
   ImGui::SameLine(0.0f, 6.0f);
-  if (ImGui::Button(tr(language, "Clear All").c_str()) && !outcome) outcome = tab_clear_all(f);
+  if (ImGui::Button(rtl::Shown(ctx, tr(language, "Clear All")).c_str()) && !outcome)
+    outcome = tab_clear_all(f);
   shown(ctx, "psclearall");
   ImGui::PopStyleVar();
   // 3.
@@ -843,9 +845,10 @@ void keep_options(std::string_view language, ui::Context& ctx, Dialog& d, const 
   ImGui::BeginDisabled(!en.radios);
   const std::optional<Json> all = para_value(d, base, "keepAllLines");
   const bool all_lines = all && all->is_boolean() && all->get<bool>();
-  if (ImGui::RadioButton(tr(language, "All Lines in Paragraph").c_str(), all_lines)) para_set(d, "keepAllLines", true);
+  if (ImGui::RadioButton(rtl::Shown(ctx, tr(language, "All Lines in Paragraph")).c_str(), all_lines))
+    para_set(d, "keepAllLines", true);
   shown(ctx, "pskeepAll");
-  if (ImGui::RadioButton(tr(language, "At Start/End of Paragraph").c_str(), !all_lines))
+  if (ImGui::RadioButton(rtl::Shown(ctx, tr(language, "At Start/End of Paragraph")).c_str(), !all_lines))
     para_set(d, "keepAllLines", false);
   shown(ctx, "pskeepEnds");
   ImGui::BeginDisabled(!en.ends);

@@ -20,6 +20,7 @@
 #include "app-ui/panels/properties/host.h"
 #include "app-ui/panels/properties/sections.h"
 #include "app-ui/rtl/rtl.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/theme/tokens.h"
 #include "app-ui/widgets/textures.h"
 #include "base/translatable.h"
@@ -143,7 +144,7 @@ ui::Response small_button(ui::Context& ctx, ui::WidgetId id, ui::Rect rect, std:
     if (on) p.stroke_rect(rect, 1.0f, t.text_muted, ui::StrokeAlign::inside);
     paint(p, r.hovered);
   });
-  if (r.hovered && !name.empty()) ImGui::SetTooltip("%s", std::string(name).c_str());
+  if (r.hovered && !name.empty()) rtl::tooltip(ctx, name);
   return r;
 }
 
@@ -239,12 +240,12 @@ FontMenu font_menu_header(VellumtroveApp& app, ui::Context& ctx, const FamilyLis
       state.filter.clear();
       menu.search_edited = true;
     }
-    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ImGui::SetTooltip("%s", app.tr("Clear").c_str());
+    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) rtl::tooltip(ctx, app.tr("Clear"));
   }
 
   // Filter row.
   ImGui::AlignTextToFramePadding();
-  ImGui::TextUnformatted(app.tr("Filters:").c_str());
+  rtl::text(ctx, app.tr("Filters:"));
   ImGui::SameLine();
   const std::string class_text =
       (state.font_class ? app.tr(fonts::label(*state.font_class)) : app.tr("All Classes")) + " \u25be";
@@ -329,10 +330,10 @@ FontMenu font_menu_header(VellumtroveApp& app, ui::Context& ctx, const FamilyLis
       if (at_brace != std::string::npos) s.replace(at_brace, 8, *state.similar_to);
       return s;
     }();
-    ImGui::TextUnformatted(similar_text.c_str());
+    rtl::text(ctx, similar_text);
     ImGui::SameLine();
     if (ImGui::SmallButton("\u00d7##similar_clear")) state.similar_to.reset();
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", app.tr("Clear").c_str());
+    if (ImGui::IsItemHovered()) rtl::tooltip(ctx, app.tr("Clear"));
   }
   ImGui::Separator();
 
@@ -420,8 +421,8 @@ FontMenu font_menu_header(VellumtroveApp& app, ui::Context& ctx, const FamilyLis
 std::optional<FontPick> font_menu_list(ui::Context& ctx, FontMenu& menu) {
   VellumtroveApp& app = *menu.app;
   const theme::Tokens t = theme::Tokens::get(ctx);
-  if (menu.loading) ImGui::TextUnformatted(app.tr("Loading fonts\u2026").c_str());
-  if (!menu.loading && menu.rows->empty()) ImGui::TextUnformatted(app.tr("No fonts match").c_str());
+  if (menu.loading) rtl::text(ctx, app.tr("Loading fonts\u2026"));
+  if (!menu.loading && menu.rows->empty()) rtl::text(ctx, app.tr("No fonts match"));
   const fonts::ScopedFonts scoped = fonts(app);
   const std::uint32_t scope = font_scope(app);
   const bool english = english_names(app);
@@ -543,7 +544,7 @@ std::optional<FontPick> font_menu_list(ui::Context& ctx, FontMenu& menu) {
       p.image(preview->texture, {{x0, cy - ph / 2}, {x0 + w, cy + ph / 2}}, {{0, 0}, {1, 1}}, {255, 255, 255, 255},
               ui::Alpha::premultiplied);
     });
-    if (family_row && label != row.family && resp.hovered) ImGui::SetTooltip("%s", row.family.c_str());
+    if (family_row && label != row.family && resp.hovered) rtl::tooltip(ctx, row.family);
     // 7.
     if (family_row && (resp.hovered || state.similar_to == row.family)) {
       const ui::Rect b = around({r.max.x - 40.0f, cy}, 18.0f, 18.0f);
@@ -562,7 +563,7 @@ std::optional<FontPick> font_menu_list(ui::Context& ctx, FontMenu& menu) {
                                                     TR_NOOP("Variable font"), TR_NOOP("Color font")};
       const auto format = std::size_t(m.kind.format);
       const ui::Response badge = ui::interact(ctx, ui::dock_id(owner, "format", row.family, recent), b, ui::Sense::hover());
-      if (badge.hovered) ImGui::SetTooltip("%s", app.tr(k_tips[format]).c_str());
+      if (badge.hovered) rtl::tooltip(ctx, app.tr(k_tips[format]));
       paint_here(ctx, [&](ui::Painter& p) {
         const ui::Vec2 c = centre(b);
         switch (m.kind.format) {

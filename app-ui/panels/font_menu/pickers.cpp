@@ -14,6 +14,7 @@
 #include "app-ui/i18n/i18n.h"
 #include "app-ui/panels/font_menu/menu.h"
 #include "app-ui/rtl/rtl.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/widgets/widgets.h"
 #include "doc/document.h"
 #include "engine/session.h"
@@ -37,7 +38,7 @@ bool list_line(ui::Context& ctx, std::size_t index, std::string_view text, bool 
   ui::access::publish(ctx, {.id = ImGui::GetItemID(), .role = ui::access::Role::button, .label = std::string(text),
                             .selected = selected});
   ImGui::SameLine(ImGui::GetStyle().FramePadding.x);
-  ImGui::TextUnformatted(text.data(), text.data() + text.size());
+  rtl::text(ctx, text);
   return clicked;
 }
 

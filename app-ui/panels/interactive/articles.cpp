@@ -11,6 +11,7 @@
 #include "app-ui/i18n/i18n.h"
 #include "app-ui/panels/interactive/layout_rules.h"
 #include "app-ui/panels/interactive/shared.h"
+#include "app-ui/rtl/shown.h"
 #include "base/json.h"
 #include "base/translatable.h"
 #include "engine/session.h"
@@ -36,7 +37,7 @@ ArticleClick article_row(VellumtroveApp& app, ui::Context& ctx, std::size_t inde
   const float avail = ImGui::GetContentRegionAvail().x, height = ImGui::GetFrameHeight();
   bool on = a.exported;
   if (check_box(ctx, "", on)) out.exported = on;
-  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", app.tr(TR_NOOP("Include when exporting")).c_str());
+  if (ImGui::IsItemHovered()) rtl::tooltip(ctx, app.tr(TR_NOOP("Include when exporting")));
   ImGui::SameLine();
   const std::string add = app.tr(TR_NOOP("Add")), del = app.tr(TR_NOOP("Delete"));
   const float right = at.x + avail;
@@ -51,7 +52,7 @@ ArticleClick article_row(VellumtroveApp& app, ui::Context& ctx, std::size_t inde
   // From the right edge leftwards: Delete outermost.
   ImGui::SetCursorScreenPos({right - buttons_w + 8.0f, at.y});
   out.add = small_button(ctx, add, selected);
-  if (selected && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", app.tr(TR_NOOP("Add the selection")).c_str());
+  if (selected && ImGui::IsItemHovered()) rtl::tooltip(ctx, app.tr(TR_NOOP("Add the selection")));
   ImGui::SameLine();
   out.remove = small_button(ctx, del);
   ImGui::SetCursorScreenPos({at.x, at.y + height});

@@ -14,6 +14,7 @@
 #include "app-ui/app/app.h"
 #include "app-ui/panels/interactive/rules.h"
 #include "app-ui/panels/interactive/shared.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/widgets/num_field.h"
 #include "app-ui/widgets/widgets.h"
 #include "base/json.h"
@@ -22,8 +23,8 @@
 #include "engine/session.h"
 #include "ui/access.h"
 #include "ui/interact.h"
-#include "ui/response.h"
 #include "ui/memory.h"
+#include "ui/response.h"
 
 namespace vt::app_ui::panels::interactive {
 namespace {
@@ -133,7 +134,7 @@ std::optional<Json> field_rows(VellumtroveApp& app, ui::Context& ctx, const Targ
   if (lists) {
     label_before(app, ctx, app.tr(TR_NOOP("Choices")));
     left |= commit_field(ctx, choices_key, choices_now, app.tr(TR_NOOP("Choices")), -1.0f).has_value();
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", app.tr(TR_NOOP("Separated by commas")).c_str());
+    if (ImGui::IsItemHovered()) rtl::tooltip(ctx, app.tr(TR_NOOP("Separated by commas")));
   }
   bool required = f.required;
   if (widgets::checkbox(ctx, app.tr(TR_NOOP("Required")), required).changed)

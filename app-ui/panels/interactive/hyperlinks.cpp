@@ -13,6 +13,7 @@
 #include "app-ui/panels/interactive/rules.h"
 #include "app-ui/panels/interactive/shared.h"
 #include "app-ui/panels/row_bits.h"
+#include "app-ui/rtl/shown.h"
 #include "base/json.h"
 #include "base/translatable.h"
 #include "engine/session.h"
@@ -49,7 +50,8 @@ void hyperlinks(VellumtroveApp& app, ui::Area& area) {
   const bool enabled = can_link(app);
   std::optional<std::pair<std::string, Json>> run;
   if (small_button(ctx, caption, enabled)) run = {"hyperlink.create", new_link(text)};
-  if (enabled && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", app.tr(TR_NOOP("Hyperlink from the selected text or frames")).c_str());
+  if (enabled && ImGui::IsItemHovered())
+    rtl::tooltip(area.context, app.tr(TR_NOOP("Hyperlink from the selected text or frames")));
   // 2.
   ImGui::Separator();
   // 3.

@@ -16,6 +16,7 @@
 #include "app-ui/panels/query.h"
 #include "app-ui/panels/row_bits.h"
 #include "app-ui/rtl/rtl.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/theme/tokens.h"
 #include "app-ui/widgets/widgets.h"
 #include "engine/session.h"
@@ -144,7 +145,7 @@ RowClick item_row(ui::Context& ctx, std::size_t index, const std::string& name, 
   const ImVec2 lo = ImGui::GetItemRectMin(), hi = ImGui::GetItemRectMax();
   ui::rects::record(ctx, ImGui::GetItemID(), {{lo.x, lo.y}, {hi.x, hi.y}});
   ui::access::publish(ctx, {.id = ImGui::GetItemID(), .role = ui::access::Role::link, .label = name});
-  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", hover.c_str());
+  if (ImGui::IsItemHovered()) rtl::tooltip(ctx, hover);
   out.name = clicked;
   paint_text(ctx, {{lo.x + 2.0f, lo.y}, {lo.x + name_w, hi.y}}, name, false);
   // From the right edge leftwards: the first button is the outermost.
@@ -199,16 +200,21 @@ std::optional<std::size_t> combo(ui::Context& ctx, std::string_view salt, const 
   // The list is as wide as the box: a box sized to the shown label would cut the longer ones
   // and leave their ends, though drawn in the record, outside the list's clip.
   const float w = width < 0.0f ? std::max(1.0f, ImGui::GetContentRegionAvail().x) : width;
-  const auto shown = ui::combo::ComboBox::from_id_salt(std::string(salt)).selected_text(closed).width(w).show_ui(ctx, [&] {
-    for (std::size_t i = 0; i < labels.size(); ++i) {
-      if (ImGui::Selectable(labels[i].c_str(), current == i)) picked = i;
-      if (ImGui::GetCurrentWindow()->SkipItems) continue;
-      const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
-      ui::rects::record(ctx, ImGui::GetItemID(), {{a.x, a.y}, {b.x, b.y}});
-      ui::access::publish(ctx, {.id = ImGui::GetItemID(), .role = ui::access::Role::button, .label = labels[i]});
-      control::add_shown_field(ctx, fmt::format("{}:{}", salt, i), {{a.x, a.y}, {b.x, b.y}});
-    }
-  });
+  // Shaped only: the box is not told the interface's reading direction.
+  const auto shown =
+      rtl::with_face(ui::combo::ComboBox::from_id_salt(std::string(salt)), ctx, closed, false)
+          .width(w)
+          .show_ui(ctx, [&] {
+            for (std::size_t i = 0; i < labels.size(); ++i) {
+              if (ImGui::Selectable(rtl::Shown(ctx, labels[i]).c_str(), current == i)) picked = i;
+              if (ImGui::GetCurrentWindow()->SkipItems) continue;
+              const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+              ui::rects::record(ctx, ImGui::GetItemID(), {{a.x, a.y}, {b.x, b.y}});
+              ui::access::publish(
+                  ctx, {.id = ImGui::GetItemID(), .role = ui::access::Role::button, .label = labels[i]});
+              control::add_shown_field(ctx, fmt::format("{}:{}", salt, i), {{a.x, a.y}, {b.x, b.y}});
+            }
+          });
   ui::rects::record(ctx, shown.response.id, shown.response.rect);
   control::add_shown_field(ctx, salt, shown.response.rect);
   widgets::name_combo(ctx, shown.response, name);

@@ -17,9 +17,10 @@
 #include "app-ui/panels/interactive/shared.h"
 #include "app-ui/panels/query.h"
 #include "app-ui/panels/row_bits.h"
+#include "app-ui/rtl/shown.h"
 #include "base/json.h"
-#include "doc/white_space.h"
 #include "base/translatable.h"
+#include "doc/white_space.h"
 #include "engine/session.h"
 #include "ui/access.h"
 #include "ui/interact.h"
@@ -69,7 +70,7 @@ RowClick tag_row(VellumtroveApp& app, ui::Context& ctx, std::size_t index, const
     const ImVec2 lo = ImGui::GetItemRectMin(), hi = ImGui::GetItemRectMax();
     ui::rects::record(ctx, ImGui::GetItemID(), {{lo.x, lo.y}, {hi.x, hi.y}});
     ui::access::publish(ctx, {.id = ImGui::GetItemID(), .role = ui::access::Role::button, .label = name, .enabled = enabled});
-    if (enabled && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", app.tr(TR_NOOP("Tag the selection")).c_str());
+    if (enabled && ImGui::IsItemHovered()) rtl::tooltip(ctx, app.tr(TR_NOOP("Tag the selection")));
     paint_text(ctx, {{lo.x + 2.0f, lo.y}, {hi.x, hi.y}}, name, false);
   }
   ImGui::SetCursorScreenPos({right - del_w, at.y});

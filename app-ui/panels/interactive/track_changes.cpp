@@ -14,6 +14,7 @@
 #include "app-ui/panels/interactive/shared.h"
 #include "app-ui/panels/properties/sections.h"
 #include "app-ui/panels/row_bits.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/theme/tokens.h"
 #include "app-ui/widgets/widgets.h"
 #include "base/json.h"
@@ -56,13 +57,13 @@ std::optional<std::pair<std::string, Json>> change_row(VellumtroveApp& app, ui::
   const ui::Response shown =
       ui::interact(ctx, ImGui::GetID("change_label"), label_rect, ui::Sense{.click = true, .focusable = true});
   ui::access::publish(ctx, {.id = shown.id, .role = ui::access::Role::link, .label = label});
-  if (shown.hovered) ImGui::SetTooltip("%s", app.tr(TR_NOOP("Show in the text")).c_str());
+  if (shown.hovered) rtl::tooltip(ctx, app.tr(TR_NOOP("Show in the text")));
   properties::paint_here(ctx, [&](ui::Painter& p) {
     p.push_clip(label_rect);
     if (shown.hovered) p.fill_rect(label_rect, t.hover_bg);
-    const ui::Vec2 size = p.measure_text(k_label_size, label);
+    const ui::Vec2 size = p.measure_text(k_label_size, rtl::Shown(ctx, label).view());
     const float y = at.y + (k_change_row - size.y) / 2;
-    p.text({at.x + 2, y}, k_label_size, t.text, label);
+    p.text({at.x + 2, y}, k_label_size, t.text, rtl::Shown(ctx, label).view());
     if (deleted) p.line({at.x + 2, y + size.y / 2}, {at.x + 2 + size.x, y + size.y / 2}, 1.0f, t.text);
     p.pop_clip();
   });

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "app-ui/rtl/shown.h"
 #include "app-ui/theme/tokens.h"
 #include "base/utf8.h"
 #include "doc/document.h"
@@ -180,8 +181,9 @@ bool object_row(ui::Context& ctx, Painting& p, RowsFrame& f, std::span<const doc
   if (!renaming) {
     const ui::Rect clip{{row.min.x, row.min.y}, {row.max.x - 26.0f, row.max.y}};
     const ui::ClipScope clipped(p.painter, clip);
-    p.painter.text({row.min.x + 74.0f + k_indent * d, centred_text_y(p.painter, row, k_label_size, label)}, k_label_size,
-                   item.hidden ? p.tokens.text_muted : p.tokens.text, label);
+    p.painter.text({row.min.x + 74.0f + k_indent * d, centred_text_y(p.painter, row, k_label_size, label)},
+                   k_label_size, item.hidden ? p.tokens.text_muted : p.tokens.text,
+                   rtl::Shown(ctx, label).view());
   }
   // 7.
   const ui::Response square =

@@ -17,6 +17,7 @@
 #include "app-ui/i18n/i18n.h"
 #include "app-ui/icons/icons.h"
 #include "app-ui/panels/layers/objects.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/theme/tokens.h"
 #include "doc/document.h"
 #include "doc/item.h"
@@ -42,10 +43,9 @@ ui::Rect centred_square(ui::Vec2 c, float side) {
 ui::Vec2 centre(const ui::Rect& r) { return {(r.min.x + r.max.x) / 2.0f, (r.min.y + r.max.y) / 2.0f}; }
 ui::Premul opaque(std::array<std::uint8_t, 3> c) { return {c[0], c[1], c[2], 255}; }
 
-void tooltip(std::string_view language, std::string_view english) {
-  const std::string_view text = i18n::tr(language, english);
+void tooltip(ui::Context& ctx, std::string_view language, std::string_view english) {
   ImGui::BeginTooltip();
-  ImGui::TextUnformatted(text.data(), text.data() + text.size());
+  rtl::text(ctx, i18n::tr(language, english));
   ImGui::EndTooltip();
 }
 
@@ -194,7 +194,7 @@ void layer_row(Frame& f, const doc::Layer& layer, std::size_t index, bool reveal
     const ui::ClipScope clipped(painter, {row.min, {row.max.x - 40.0f, row.max.y}});
     const float h = painter.measure_text(k_name_size, "X").y;
     painter.text({row.min.x + 72.0f, (row.min.y + row.max.y - h) / 2.0f}, k_name_size, f.tokens.text_strong,
-                 layer.name);
+                 rtl::Shown(f.ctx, layer.name).view());
   }
   // 7.
   if (is_active)
@@ -282,7 +282,8 @@ void bottom_bar(VellumtroveApp& app, ui::Context& ctx, ui::Painter& painter, con
   {
     const ui::ClipScope clipped(painter, {bar.min, {bar.max.x - 2.0f * k_bar_button - 8.0f, bar.max.y}});
     const float h = painter.measure_text(11.0f, "X").y;
-    painter.text({bar.min.x, (bar.min.y + bar.max.y - h) / 2.0f}, 11.0f, tokens.text_muted, text);
+    painter.text({bar.min.x, (bar.min.y + bar.max.y - h) / 2.0f}, 11.0f, tokens.text_muted,
+                 rtl::Shown(ctx, text).view());
   }
   // From the right edge leftwards; these run at once.
   ImGui::SetCursorScreenPos({bar.max.x - k_bar_button, bar.min.y});
@@ -397,8 +398,8 @@ EyeLockClicks eye_lock(ui::Context& ctx, ui::Painter& painter, std::string_view 
   if (locked) icons::paint(painter, centred_square(centre(lock), 13.0f), "lock", colour);
   const ui::Response e = ui::interact(ctx, part_id("eye", source), eye, ui::Sense::clicks());
   const ui::Response l = ui::interact(ctx, part_id("lock", source), lock, ui::Sense::clicks());
-  if (e.hovered) tooltip(language, visible ? TR_NOOP("Hide") : TR_NOOP("Show"));
-  if (l.hovered) tooltip(language, locked ? TR_NOOP("Unlock") : TR_NOOP("Lock"));
+  if (e.hovered) tooltip(ctx, language, visible ? TR_NOOP("Hide") : TR_NOOP("Show"));
+  if (l.hovered) tooltip(ctx, language, locked ? TR_NOOP("Unlock") : TR_NOOP("Lock"));
   return {e.clicked, l.clicked};
 }
 
@@ -412,10 +413,10 @@ ui::Response selection_square(ui::Context& ctx, ui::Painter& painter, std::strin
   const ui::Response r = ui::interact(ctx, part_id("selsq", source), sensed, sense);
   if (has_selection) {
     painter.fill_rect(square, opaque(colour));
-    if (r.hovered) tooltip(language, small ? k_square_small_tip : k_square_tip);
+    if (r.hovered) tooltip(ctx, language, small ? k_square_small_tip : k_square_tip);
   } else if (r.hovered) {
     painter.stroke_rect(square, 1.0f, opaque(colour), ui::StrokeAlign::inside);
-    tooltip(language, k_square_small_tip);
+    tooltip(ctx, language, k_square_small_tip);
   }
   return r;
 }
@@ -433,11 +434,12 @@ void drag_label(ui::Context& ctx, std::string_view text) {
   ImDrawList& list = *ImGui::GetForegroundDrawList();
   WindowPainter p(ctx, list);
   const ImVec2 mouse = ImGui::GetIO().MousePos;
-  const ui::Vec2 size = p.painter.measure_text(11.0f, text);
+  const ui::Vec2 size = p.painter.measure_text(11.0f, rtl::Shown(ctx, text).view());
   const ui::Rect box{{mouse.x + 10.0f, mouse.y + 8.0f}, {mouse.x + 20.0f + size.x, mouse.y + 14.0f + size.y}};
   list.AddRectFilled({box.min.x, box.min.y}, {box.max.x, box.max.y}, ImGui::GetColorU32(ImGuiCol_PopupBg), 2.0f);
   list.AddRect({box.min.x, box.min.y}, {box.max.x, box.max.y}, ImGui::GetColorU32(ImGuiCol_Border), 2.0f, 0, 1.0f);
-  p.painter.text({box.min.x + 5.0f, box.min.y + 3.0f}, 11.0f, tokens.text_strong, text);
+  p.painter.text({box.min.x + 5.0f, box.min.y + 3.0f}, 11.0f, tokens.text_strong,
+                 rtl::Shown(ctx, text).view());
 }
 
 ui::MemoryId layer_open_key(doc::LayerId layer) noexcept { return ui::MemoryId::of("layer_open").with(layer.value); }

@@ -11,6 +11,7 @@
 #include "app-ui/dialogs/document_dialogs.h"
 #include "app-ui/dialogs/open.h"
 #include "app-ui/menus/invoke.h"
+#include "app-ui/rtl/shown.h"
 #include "doc/document.h"
 #include "engine/session.h"
 
@@ -43,8 +44,17 @@ void listed(VellumtroveApp& app, std::string_view english) {
   control::add_shown_field(*app.toolkit, fmt::format("menu:{}", english), {{a.x, a.y}, {b.x, b.y}});
 }
 
+/// A translated text as the toolkit draws it.
+std::string label_of(const VellumtroveApp& app, std::string_view english) {
+  return rtl::shown(app.toolkit, app.tr(english));
+}
+
+void tooltip(const VellumtroveApp& app, std::string_view english) {
+  ImGui::SetTooltip("%s", label_of(app, english).c_str());
+}
+
 bool entry(VellumtroveApp& app, std::string_view english, bool enabled = true) {
-  const bool chosen = ImGui::MenuItem(app.tr(english).c_str(), nullptr, false, enabled);
+  const bool chosen = ImGui::MenuItem(label_of(app, english).c_str(), nullptr, false, enabled);
   listed(app, english);
   return chosen;
 }
@@ -52,11 +62,11 @@ bool entry(VellumtroveApp& app, std::string_view english, bool enabled = true) {
 void run(VellumtroveApp& app, std::string_view id, Json params) { (void)app.run(id, std::move(params)); }
 
 void apply_parent_menu(VellumtroveApp& app, const doc::Document& doc, std::size_t page) {
-  if (!ImGui::BeginMenu(app.tr("Apply Parent to Pages").c_str())) return;
+  if (!ImGui::BeginMenu(label_of(app, "Apply Parent to Pages").c_str())) return;
   if (entry(app, "[None]")) run(app, "layout.pages.applyParent", Json{{"pages", Json::array({page})}, {"parent", nullptr}});
   for (std::size_t i = 0; i < doc.parents->size(); ++i) {
     const doc::Spread& spread = *(*doc.parents)[i];
-    const std::string label = spread.parent ? spread.parent->label() : std::string();
+    const std::string label = rtl::shown(app.toolkit, spread.parent ? spread.parent->label() : std::string());
     ImGui::PushID(int(i));
     if (ImGui::MenuItem(label.empty() ? "##parent" : label.c_str()))
       run(app, "layout.pages.applyParent", Json{{"pages", Json::array({page})}, {"parent", spread.id.value}});
@@ -103,7 +113,7 @@ void page_menu(VellumtroveApp& app, const doc::Document& doc, std::size_t p, std
   if (entry(app, "New Parent\u2026")) menus::invoke::activate(app, "layout.parents.new", Json(nullptr));
   apply_parent_menu(app, doc, p);
   if (entry(app, "Override All Parent Page Items")) run(app, "layout.overrideParentItems", Json{{"page", p}});
-  if (ImGui::BeginMenu(app.tr("Parent Pages").c_str())) {
+  if (ImGui::BeginMenu(label_of(app, "Parent Pages").c_str())) {
     if (entry(app, "Remove All Local Overrides")) run(app, "layout.removeOverrides", Json{{"page", p}});
     if (entry(app, "Detach All Objects from Parent")) run(app, "layout.detachAll", Json{{"page", p}});
     ImGui::EndMenu();
@@ -111,15 +121,15 @@ void page_menu(VellumtroveApp& app, const doc::Document& doc, std::size_t p, std
   ImGui::Separator();
   // The command is not registered yet: shown, inert, saying so.
   (void)entry(app, "Create Alternate Layout\u2026", false);
-  if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ImGui::SetTooltip("%s", app.tr(k_not_built_tip).c_str());
+  if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) tooltip(app, k_not_built_tip);
   if (entry(app, "Numbering & Section Options\u2026")) menus::invoke::activate(app, "layout.section", Json(nullptr));
   ImGui::Separator();
   const bool shuffles = in_range ? (*doc.spreads)[s]->allow_shuffle : true;
-  if (ImGui::MenuItem(app.tr("Allow Selected Spread to Shuffle").c_str(), nullptr, shuffles))
+  if (ImGui::MenuItem(label_of(app, "Allow Selected Spread to Shuffle").c_str(), nullptr, shuffles))
     run(app, "layout.spreadShuffle", Json{{"spread", s}, {"allow", !shuffles}});
   if (shown.add_to_previous) {
     const bool chosen = entry(app, "Add to Previous Spread");
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", app.tr("Spreads of up to 10 pages").c_str());
+    if (ImGui::IsItemHovered()) tooltip(app, "Spreads of up to 10 pages");
     if (chosen) {
       const Command c = add_to_previous(p, s);
       run(app, c.id, c.params);
@@ -160,7 +170,7 @@ void page_size_menu(VellumtroveApp& app, const doc::Document& doc, std::size_t c
   if (!page) return;
   const std::string_view current = dialogs::setup_preset_name(page->width, page->height);
   for (const PageSizePreset& preset : k_presets) {
-    const bool chosen = ImGui::Selectable(app.tr(preset.name).c_str(), preset.name == current);
+    const bool chosen = ImGui::Selectable(label_of(app, preset.name).c_str(), preset.name == current);
     listed(app, preset.name);
     if (!chosen) continue;
     const Command cmd = page_size_command(preset, c, page->width, page->height);
@@ -168,7 +178,7 @@ void page_size_menu(VellumtroveApp& app, const doc::Document& doc, std::size_t c
     ImGui::CloseCurrentPopup();
   }
   ImGui::Separator();
-  if (ImGui::Selectable(app.tr("Custom Page Size\u2026").c_str())) {
+  if (ImGui::Selectable(label_of(app, "Custom Page Size\u2026").c_str())) {
     dialogs::open_dialog(app, "cmd:layout.pageSize",
                          Json{{"pages", Json::array({c + 1})}, {"width", page->width}, {"height", page->height}});
     ImGui::CloseCurrentPopup();

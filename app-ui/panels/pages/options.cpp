@@ -7,6 +7,7 @@
 #include "app-ui/app/app.h"
 #include "app-ui/dialogs/open.h"
 #include "app-ui/dialogs/widgets.h"
+#include "app-ui/rtl/shown.h"
 
 namespace vt::app_ui::panels::pages {
 namespace {
@@ -93,7 +94,7 @@ void body(VellumtroveApp& app, ui::Context& ctx, Dialog& d, dialogs::BodyArea, d
   for (const SizeRow& r : k_size_rows) sizes.push_back({std::string(r.key), std::string(r.label)});
   for (const ResizeRow& r : k_resize_rows) resizes.push_back({std::string(r.key), std::string(r.label)});
   const auto size_row = [&](std::string_view field, std::string_view thumbs_field) {
-    ImGui::TextUnformatted(app.tr("Size:").c_str());
+    rtl::text(ctx, app.tr("Size:"));
     ImGui::SameLine();
     w::translated_combo(lang, ctx, d, field, sizes);
     ImGui::BeginDisabled(d.s(field) == "extraSmall");
@@ -111,7 +112,7 @@ void body(VellumtroveApp& app, ui::Context& ctx, Dialog& d, dialogs::BodyArea, d
     d.fields["layout"] = "pagesOnTop";
   if (w::radio(ctx, lang, "pp_parents_on_top", app.tr("Parents on Top"), layout == "parentsOnTop"))
     d.fields["layout"] = "parentsOnTop";
-  ImGui::TextUnformatted(app.tr("Resize:").c_str());
+  rtl::text(ctx, app.tr("Resize:"));
   ImGui::SameLine();
   w::translated_combo(lang, ctx, d, "resize", resizes);
 }

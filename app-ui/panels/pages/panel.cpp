@@ -20,6 +20,7 @@
 #include "app-ui/panels/layers/panel.h"
 #include "app-ui/panels/pages/menus.h"
 #include "app-ui/panels/pages/thumbs.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/theme/tokens.h"
 #include "doc/document.h"
 #include "engine/session.h"
@@ -57,9 +58,9 @@ bool meets(const ui::Rect& a, const ImRect& clip) {
 bool inside(ui::Vec2 p, const ui::Rect& r) { return p.x >= r.min.x && p.x <= r.max.x && p.y >= r.min.y && p.y <= r.max.y; }
 ui::Rect grown(const ui::Rect& r, float by) { return {{r.min.x - by, r.min.y - by}, {r.max.x + by, r.max.y + by}}; }
 
-void tooltip(const std::string& text) {
+void tooltip(ui::Context& ctx, const std::string& text) {
   ImGui::BeginTooltip();
-  ImGui::TextUnformatted(text.c_str());
+  rtl::text(ctx, text);
   ImGui::EndTooltip();
 }
 
@@ -138,16 +139,18 @@ void parent_entry(Frame& f, ui::Painter& painter, const ParentRow& row, ui::Rect
   const bool thumbnails = f.options.parent_thumbnails && f.options.parent_size != IconSize::extra_small;
   const float h = painter.measure_text(11.5f, "X").y;
   if (!tiles) {
-    painter.text({rect.min.x + 3.0f, (rect.min.y + rect.max.y - h) / 2.0f}, 11.5f, f.tokens.text_strong, row.label);
+    painter.text({rect.min.x + 3.0f, (rect.min.y + rect.max.y - h) / 2.0f}, 11.5f, f.tokens.text_strong,
+                 rtl::Shown(f.ctx, row.label).view());
     parent_icon(f, painter, row, thumbnails, rect.max.x - 10.0f, (rect.min.y + rect.max.y) / 2.0f, R - 5.0f);
   } else {
     const float pic = R - 5.0f;
     const float cx = (rect.min.x + rect.max.x) / 2.0f;
     parent_icon(f, painter, row, thumbnails, cx + pic * float(row.width) / 2.0f, rect.min.y + 3.0f + pic / 2.0f, pic);
     const std::string& text = row.prefix ? *row.prefix : row.label;
-    const ui::Vec2 size = painter.measure_text(11.0f, text);
-    painter.text({cx - size.x / 2.0f, rect.max.y - 9.0f - size.y / 2.0f}, 11.0f, f.tokens.text_strong, text);
-    if (r.hovered) tooltip(row.label);
+    const ui::Vec2 size = painter.measure_text(11.0f, rtl::Shown(f.ctx, text).view());
+    painter.text({cx - size.x / 2.0f, rect.max.y - 9.0f - size.y / 2.0f}, 11.0f, f.tokens.text_strong,
+                 rtl::Shown(f.ctx, text).view());
+    if (r.hovered) tooltip(f.ctx, row.label);
   }
   start_drag(f, r, PageDrag{PageDrag::Kind::parent, 0, row.parent ? std::optional(row.parent->id) : std::nullopt});
   if (r.dragged && f.drag && f.drag->kind == PageDrag::Kind::parent) layers::drag_label(f.ctx, row.label);
@@ -375,7 +378,8 @@ void footer(Frame& f) {
     fill("{spreads}", f.doc.spreads->size());
     const ui::ClipScope clipped(wp.painter, {bar.min, {bar.max.x - 3.0f * k_button - 12.0f, bar.max.y}});
     const float h = wp.painter.measure_text(11.0f, "X").y;
-    wp.painter.text({bar.min.x, (bar.min.y + bar.max.y - h) / 2.0f}, 11.0f, f.tokens.text_muted, text);
+    wp.painter.text({bar.min.x, (bar.min.y + bar.max.y - h) / 2.0f}, 11.0f, f.tokens.text_muted,
+                    rtl::Shown(f.ctx, text).view());
   }
   const float y = bar.min.y + (height - k_button) / 2.0f;
   ImGui::SetCursorScreenPos({bar.max.x - k_button, y});

@@ -18,6 +18,7 @@
 #include "app-ui/panels/properties/place.h"
 #include "app-ui/panels/properties/sections.h"
 #include "app-ui/panels/properties/swatch_menu.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/theme/tokens.h"
 #include "app-ui/widgets/num_field.h"
 #include "app-ui/widgets/widgets.h"
@@ -68,7 +69,7 @@ void chip(VellumtroveApp& app, ui::Context& ui, const doc::Document& doc, ui::Re
   ui::access::publish(ui, {.id = resp.id, .role = ui::access::Role::button, .label = std::string(id)});
   if (resp.hovered) {
     const std::string tip = fmt::format("{}: {}", app.tr(stroke ? "Stroke" : "Fill"), swatch);
-    ImGui::SetTooltip("%s", tip.c_str());
+    rtl::tooltip(ui, tip);
   }
   swatch_menu(app, ui, resp, doc, swatch, stroke, text_capable, false);
   // The first click's menu lies over the chip by the second click: the chip counts it all the same.
@@ -258,7 +259,9 @@ void appearance_section(VellumtroveApp& app, ui::Context& ui, const SelInfo& inf
     const ui::Vec2 o = block(ui, 21).min;
     chip(app, ui, *held, sub(o, 4, 2, 17, 17), false, info.fill_swatch, text_capable);
     const std::string text = app.tr("Fill");
-    paint_here(ui, [&](ui::Painter& p) { p.text({o.x + 34.0f, o.y + 10.5f - 7.0f}, k_label_size, t.text, text); });
+    paint_here(ui, [&](ui::Painter& p) {
+      p.text({o.x + 34.0f, o.y + 10.5f - 7.0f}, k_label_size, t.text, rtl::Shown(ui, text).view());
+    });
   }
   space(4);
   // 2.

@@ -17,6 +17,7 @@
 #include "app-ui/menus/invoke.h"
 #include "app-ui/panels/properties/place.h"
 #include "app-ui/panels/properties/sections.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/theme/tokens.h"
 #include "app-ui/widgets/num_field.h"
 #include "app-ui/widgets/widgets.h"
@@ -44,7 +45,7 @@ void accent_icon(ui::Context& ui, ui::Rect r, std::string_view icon, std::string
   paint_here(ui, [&](ui::Painter& p) { icons::paint(p, r, icon, tokens.accent); });
   if (!hover.empty() && ImGui::IsMouseHoveringRect({r.min.x, r.min.y}, {r.max.x, r.max.y}) &&
       ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem))
-    ImGui::SetTooltip("%.*s", static_cast<int>(hover.size()), hover.data());
+    rtl::tooltip(ui, hover);
 }
 
 std::optional<double> place_field(ui::Context& ui, ui::Rect r, std::string_view id, const widgets::NumField& field) {
@@ -207,7 +208,8 @@ std::optional<std::pair<double, double>> page_preset_menu(VellumtroveApp& app, u
       [&] {
         for (std::size_t i = 0; i < std::size(k_presets); ++i) {
           const ui::scope::Id scoped{int(i)};
-          if (ImGui::Selectable(shown(k_presets[i].name).c_str(), k_presets[i].name == current))
+          if (ImGui::Selectable(rtl::Shown(ui, shown(k_presets[i].name)).c_str(),
+                                k_presets[i].name == current))
             chosen = std::pair{k_presets[i].width, k_presets[i].height};
         }
       },
@@ -400,7 +402,8 @@ bool page_sections(VellumtroveApp& app, ui::Context& ui, std::size_t p) {
     const theme::Tokens tokens = theme::Tokens::get(ui);
     const std::string title = app.tr("Page");
     paint_here(ui, [&](ui::Painter& painter) {
-      painter.text({band.min.x, (band.min.y + band.max.y) / 2.0f + 1.0f - 7.0f}, 11.5f, tokens.text_strong, title);
+      painter.text({band.min.x, (band.min.y + band.max.y) / 2.0f + 1.0f - 7.0f}, 11.5f, tokens.text_strong,
+                   rtl::Shown(ui, title).view());
     });
     const bool back = place(ui, {{band.max.x - 4.0f - 54.0f, band.min.y + 6.5f}, {band.max.x - 4.0f, band.min.y + 26.5f}},
                             [&](ui::Context& c) { return widgets::outline_button(c, app.tr("Back"), 54.0f).clicked; });

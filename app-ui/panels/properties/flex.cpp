@@ -16,6 +16,7 @@
 #include "app-ui/panels/properties/place.h"
 #include "app-ui/panels/properties/sections.h"
 #include "app-ui/rtl/rtl.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/theme/tokens.h"
 #include "app-ui/widgets/num_field.h"
 #include "app-ui/widgets/widgets.h"
@@ -97,7 +98,7 @@ void hover_icon(ui::Context& ui, ui::Rect r, std::string_view icon, ui::Premul i
   paint_here(ui, [&](ui::Painter& p) { icons::paint(p, r, icon, ink); });
   const ui::scope::Id scope{int(index)};
   const ImGuiID id = ImGui::GetID(hover_key.data(), hover_key.data() + hover_key.size());
-  if (ui::interact(ui, id, r, ui::Sense::hover()).hovered) ImGui::SetTooltip("%s", tip.c_str());
+  if (ui::interact(ui, id, r, ui::Sense::hover()).hovered) rtl::tooltip(ui, tip);
 }
 
 /// The link toggle at `r` for the flag `key` (now `on`); a click flips the flag and sends nothing.

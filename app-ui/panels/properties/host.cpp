@@ -17,13 +17,14 @@
 #include "app-ui/menus/invoke.h"
 #include "app-ui/panel_docking/show.h"
 #include "app-ui/panels/properties/appearance.h"
-#include "app-ui/panels/properties/place.h"
 #include "app-ui/panels/properties/guide.h"
+#include "app-ui/panels/properties/place.h"
 #include "app-ui/panels/properties/sections.h"
-#include "app-ui/panels/properties/transform.h"
-#include "app-ui/panels/properties/wrap.h"
 #include "app-ui/panels/properties/text/character.h"
 #include "app-ui/panels/properties/text/paragraph.h"
+#include "app-ui/panels/properties/transform.h"
+#include "app-ui/panels/properties/wrap.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/widgets/widgets.h"
 #include "base/enum_names.h"
 #include "base/translatable.h"
@@ -442,7 +443,7 @@ void show(VellumtroveApp& app, ui::Area& area) {
   // 1.
   const engine::DocState* state = std::as_const(app.session).active();
   if (!state) {
-    ImGui::TextDisabled("%s", app.tr("No document open").c_str());
+    ImGui::TextDisabled("%s", rtl::Shown(ctx, app.tr("No document open")).c_str());
     return;
   }
   // 2.

@@ -15,6 +15,7 @@
 #include "app-ui/panels/properties/place.h"
 #include "app-ui/panels/properties/sections.h"
 #include "app-ui/panels/properties/swatch_menu.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/theme/tokens.h"
 #include "app-ui/widgets/num_field.h"
 #include "app-ui/widgets/widgets.h"
@@ -57,7 +58,7 @@ void chip(VellumtroveApp& app, ui::Context& ui, const doc::Document& doc, ui::Re
   ui::access::publish(ui, {.id = resp.id, .role = ui::access::Role::button, .label = std::string(name)});
   if (resp.hovered) {
     const std::string tip = fmt::format(fmt::runtime(app.tr("{}: {}")), app.tr(label), swatch);
-    ImGui::SetTooltip("%s", tip.c_str());
+    rtl::tooltip(ui, tip);
   }
   object::swatch_menu(app, ui, resp, doc, swatch, !fill, true, true);
   // The first click's menu lies over the window by the second click: the chip counts it all the same.
@@ -137,7 +138,9 @@ void text_appearance_section(VellumtroveApp& app, ui::Context& ui) {
     chip(app, ui, *held, sub(o, 4, 2, 17, 17), paint, fill, label, swatch);
     if (fill) {
       const std::string text = app.tr(label);
-      paint_here(ui, [&](ui::Painter& p) { p.text({o.x + 34.0f, o.y + 10.5f - 7.0f}, 11.5f, tokens.text, text); });
+      paint_here(ui, [&](ui::Painter& p) {
+        p.text({o.x + 34.0f, o.y + 10.5f - 7.0f}, 11.5f, tokens.text, rtl::Shown(ui, text).view());
+      });
     } else {
       const bool link = place(ui, sub(o, 34, 0, 56, 21),
                               [&](ui::Context& c) { return widgets::link_label(c, app.tr(label), 56.0f).clicked; });

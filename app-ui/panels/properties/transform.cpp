@@ -10,6 +10,7 @@
 #include "app-ui/panels/properties/place.h"
 #include "app-ui/panels/properties/sections.h"
 #include "app-ui/panels/query.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/theme/tokens.h"
 #include "app-ui/widgets/num_field.h"
 #include "app-ui/widgets/widgets.h"
@@ -64,7 +65,7 @@ void tip_icon(VellumtroveApp& app, ui::Context& ui, ui::Rect r, std::string_view
   if (ImGui::IsMouseHoveringRect({r.min.x, r.min.y}, {r.max.x, r.max.y}) &&
       ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem)) {
     const std::string text = app.tr(tip);
-    ImGui::SetTooltip("%s", text.c_str());
+    rtl::tooltip(ui, text);
   }
 }
 

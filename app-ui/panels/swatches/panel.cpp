@@ -14,6 +14,7 @@
 #include "app-ui/panels/swatches/color_target.h"
 #include "app-ui/panels/swatches/draw_internal.h"
 #include "app-ui/panels/swatches/swatch_rows.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/theme/tokens.h"
 #include "app-ui/widgets/num_field.h"
 #include "base/translatable.h"
@@ -57,7 +58,7 @@ const color::Swatch* picked_swatch(ui::Context& ctx, const doc::Document& doc) {
 bool entry(VellumtroveApp& app, ui::Context& ctx, std::string_view english, bool enabled = true) {
   const ui::scope::Disabled off(!enabled);
   const std::string label = app.tr(english);
-  const bool chosen = ImGui::Selectable(label.c_str());
+  const bool chosen = ImGui::Selectable(rtl::Shown(ctx, label).c_str());
   detail::publish_last(ctx, label);
   return chosen && enabled;
 }
@@ -70,7 +71,7 @@ bool menu_check(ui::Context& ctx, std::string_view id, const std::string& label,
   const bool changed = ImGui::Checkbox("##check", &value);
   detail::publish_last(ctx, label);
   ImGui::SameLine();
-  ImGui::TextUnformatted(label.data(), label.data() + label.size());
+  rtl::text(ctx, label);
   return changed && enabled;
 }
 
@@ -91,7 +92,7 @@ void ink_manager(VellumtroveApp& app, ui::Context& ctx) {
   const Json* inks = list.contains("inks") && list["inks"].is_array() ? &list["inks"] : nullptr;
   if (!inks || inks->empty()) {
     const std::string none = app.tr(TR_NOOP("No spot inks"));
-    ImGui::TextUnformatted(none.c_str());
+    rtl::text(ctx, none);
     detail::publish_last(ctx, none);
     return;
   }
@@ -188,7 +189,7 @@ ui::Response folder_button(ui::Context& ctx, std::string_view tooltip) {
     p.polyline(outline, 1.2f, t.icon, true);
     p.line({box.min.x + 1.0f, box.min.y + 3.0f}, {box.max.x - 1.0f, box.min.y + 3.0f}, 1.0f, t.icon);
   });
-  if (r.hovered && !tooltip.empty()) ImGui::SetTooltip("%.*s", int(tooltip.size()), tooltip.data());
+  if (r.hovered && !tooltip.empty()) rtl::tooltip(ctx, tooltip);
   return r;
 }
 
@@ -214,7 +215,7 @@ void header(VellumtroveApp& app, ui::Context& ctx) {
                 widgets::swatch_colors(*doc, stroke, target ? target->stroke_tint : 1.0f), stroke_front, t.text_muted,
                 t.panel_bg);
   });
-  if (proxy.hovered) ImGui::SetTooltip("%s", proxy_name.c_str());
+  if (proxy.hovered) rtl::tooltip(ctx, proxy_name);
   // 2.
   ImGui::SameLine(0.0f, k_header_gap);
   std::optional<bool> affects;
@@ -230,7 +231,7 @@ void header(VellumtroveApp& app, ui::Context& ctx) {
   // 3.
   ImGui::SameLine(0.0f, k_tint_gap);
   const std::string tint_caption = app.tr(TR_NOOP("Tint:"));
-  ImGui::TextUnformatted(tint_caption.c_str());
+  rtl::text(ctx, tint_caption);
   ImGui::SameLine();
   const double shown = target ? double(stroke_front ? target->stroke_tint : target->fill_tint) * 100.0 : 100.0;
   const std::string tint_name = app.tr(TR_NOOP("Tint"));

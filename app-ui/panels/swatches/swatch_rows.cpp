@@ -12,6 +12,7 @@
 #include "app-ui/menus/bar.h"
 #include "app-ui/panels/swatches/color_target.h"
 #include "app-ui/panels/swatches/draw_internal.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/theme/tokens.h"
 #include "app-ui/widgets/widgets.h"
 #include "base/translatable.h"
@@ -116,7 +117,7 @@ using detail::publish_last;
 /// A menu entry with a translated label; true when chosen (which closes the menu).
 bool entry(VellumtroveApp& app, ui::Context& ctx, std::string_view english) {
   const std::string label = app.tr(english);
-  const bool chosen = ImGui::Selectable(label.c_str());
+  const bool chosen = ImGui::Selectable(rtl::Shown(ctx, label).c_str());
   publish_last(ctx, label);
   return chosen;
 }

@@ -15,6 +15,7 @@
 #include "app-ui/panels/named_field.h"
 #include "app-ui/panels/properties/host.h"
 #include "app-ui/panels/tabs/ruler.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/widgets/num_field.h"
 #include "base/translatable.h"
 #include "doc/document.h"
@@ -104,9 +105,9 @@ std::optional<float> window_height() {
   return std::nullopt;
 }
 
-void caption(const VellumtroveApp& app, std::string_view english) {
+void caption(const VellumtroveApp& app, ui::Context& ctx, std::string_view english) {
   ImGui::SameLine();
-  ImGui::TextUnformatted(app.tr(english).c_str());
+  rtl::text(ctx, app.tr(english));
   ImGui::SameLine();
 }
 
@@ -143,7 +144,7 @@ void show(VellumtroveApp& app, ui::Area& area) {
   const engine::CmdResult got = app.session.execute("type.tabs.get", Json::object());
   if (!got || !got->is_object()) {
     const std::string label = app.tr(TR_NOOP("Select text or a text frame."));
-    ImGui::TextUnformatted(label.c_str());
+    rtl::text(area.context, label);
     const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
     const ui::WidgetId id = ImGui::GetID("tabs_none");
     ui::rects::record(ctx, id, {{a.x, a.y}, {b.x, b.y}});
@@ -197,7 +198,7 @@ void show(VellumtroveApp& app, ui::Area& area) {
     if (sel) queued.push_back({"type.tabs.change", Json{{"index", *sel}, {"align", align_name(*chosen)}}});
   }
   ImGui::SameLine(0.0f, 6.0f);
-  caption(app, TR_NOOP("X:"));
+  caption(app, ctx, TR_NOOP("X:"));
   const std::string x_name = app.tr(TR_NOOP("X:"));
   if (const auto typed = named_field(
           ctx, widgets::NumField::measure("tabs_x", stop ? std::optional(stop->position) : std::nullopt, r.unit).width(72.0f).name(x_name),
@@ -205,12 +206,12 @@ void show(VellumtroveApp& app, ui::Area& area) {
     if (sel) queued.push_back({"type.tabs.move", Json{{"index", *sel}, {"position", *typed}}});
     else queued.push_back({"type.tabs.add", Json{{"position", *typed}, {"align", align_name(new_align)}}});
   }
-  caption(app, TR_NOOP("Leader:"));
+  caption(app, ctx, TR_NOOP("Leader:"));
   if (const auto text = text_commit(area, "leader", stop ? stop->leader : std::string(), sel.has_value(),
                                     app.tr(TR_NOOP("Leader:")), 36.0f);
       text && sel)
     queued.push_back({"type.tabs.change", Json{{"index", *sel}, {"leader", *text}}});
-  caption(app, TR_NOOP("Align On:"));
+  caption(app, ctx, TR_NOOP("Align On:"));
   const bool on_char = stop && stop->align == doc::TabAlign::character;
   if (const auto text = text_commit(area, "alignOn", stop ? stop->align_on : std::string(), on_char,
                                     app.tr(TR_NOOP("Align On:")), 18.0f);
@@ -229,7 +230,7 @@ void show(VellumtroveApp& app, ui::Area& area) {
     const auto entry = [&](std::string_view english, bool enabled, std::string id, Json params) {
       const std::string label = app.tr(english);
       const ui::scope::Disabled off(!enabled);
-      const bool hit = ImGui::Selectable(label.c_str());
+      const bool hit = ImGui::Selectable(rtl::Shown(area.context, label).c_str());
       const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
       ui::rects::record(ctx, ImGui::GetItemID(), {{a.x, a.y}, {b.x, b.y}});
       ui::access::publish(ctx, {.id = ImGui::GetItemID(), .role = ui::access::Role::button, .label = label,

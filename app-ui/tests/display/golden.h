@@ -53,6 +53,16 @@ inline ui::Image cut_out(const images::codec::Image& shot, int x0, int y0, int x
   return out;
 }
 
+/// The top-left `size` of a captured frame (at least that large).
+inline ui::Image top_left(const ui::Image& shot, ui::Vec2 size) {
+  ui::Image out{std::uint32_t(size.x), std::uint32_t(size.y), {}};
+  for (std::uint32_t y = 0; y < out.height; ++y) {
+    const auto* row = &shot.rgba[(std::size_t(y) * shot.width) * 4];
+    out.rgba.insert(out.rgba.end(), row, row + std::size_t(out.width) * 4);
+  }
+  return out;
+}
+
 inline void expect_golden(const ui::Image& picture, const std::filesystem::path& golden, int channel_tolerance,
                           double pixel_share) {
   if (std::getenv("VT_UPDATE_GOLDENS") != nullptr) {

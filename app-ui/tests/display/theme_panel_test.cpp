@@ -70,15 +70,6 @@ struct Window : shell::testing::GlWindow {
   }
 };
 
-ui::Image crop(const ui::Image& shot, ui::Vec2 size) {
-  ui::Image out{std::uint32_t(size.x), std::uint32_t(size.y), {}};
-  for (std::uint32_t y = 0; y < out.height; ++y) {
-    const auto* row = &shot.rgba[(std::size_t(y) * shot.width) * 4];
-    out.rgba.insert(out.rgba.end(), row, row + std::size_t(out.width) * 4);
-  }
-  return out;
-}
-
 TEST(ThemePanel, EachThemeDrawsItsGolden) {
   Window w;
   ASSERT_TRUE(w.ok());
@@ -92,7 +83,7 @@ TEST(ThemePanel, EachThemeDrawsItsGolden) {
     // The first frame lays the window out; the picture settles after it.
     for (int i = 0; i < 3; ++i) shot = w.frame();
     ASSERT_GE(shot.width, std::uint32_t(k_panel.x));
-    const ui::Image panel = crop(shot, k_panel);
+    const ui::Image panel = testing::top_left(shot, k_panel);
     testing::expect_golden(panel, k_goldens / (std::string(id(b)) + ".png"), k_channel_tolerance, k_pixel_share);
   }
 }

@@ -18,6 +18,7 @@
 #include "app-ui/panels/properties/links/update_links.h"
 #include "app-ui/panels/query.h"
 #include "app-ui/panels/row_bits.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/theme/tokens.h"
 #include "app-ui/widgets/widgets.h"
 #include "base/translatable.h"
@@ -96,19 +97,19 @@ bool link_row(VellumtroveApp& app, ui::Context& ctx, const Json& row, std::size_
   // By place: rows without a usable key all have key 0.
   ImGui::PushID(int(index));
   ImGui::SetWindowFontScale(k_cell_size / ImGui::GetFontSize());
-  clicked |= ImGui::Selectable((cells.name + "##link").c_str(), selected, 0, {name_w, 0.0f});
+  clicked |= ImGui::Selectable(rtl::Shown(ctx, cells.name + "##link").c_str(), selected, 0, {name_w, 0.0f});
   ImGui::SetWindowFontScale(1.0f);
   const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
   ui::rects::record(ctx, ImGui::GetItemID(), {{a.x, a.y}, {b.x, b.y}});
   ui::access::publish(ctx, {.id = ImGui::GetItemID(), .role = ui::access::Role::button, .label = cells.name});
   if (!cells.path.empty()) {
     const ui::Response path = toned(ctx, cells.path, muted, k_cell_size);
-    if (path.hovered) ImGui::SetTooltip("%s", cells.path.c_str());
+    if (path.hovered) rtl::tooltip(ctx, cells.path);
     clicked |= path.clicked;
   }
   ImGui::TableNextColumn();
   const ui::Response status = toned(ctx, app.tr(cells.status), colour_of(ctx, cells.status_tone), k_cell_size);
-  if (status.hovered && !cells.refused.empty()) ImGui::SetTooltip("%s", cells.refused.c_str());
+  if (status.hovered && !cells.refused.empty()) rtl::tooltip(ctx, cells.refused);
   ImGui::TableNextColumn();
   toned(ctx, cells.unused ? app.tr(cells.page) : cells.page, colour_of(ctx, cells.page_tone), k_cell_size);
   ImGui::PopID();
@@ -175,9 +176,9 @@ void action_row(VellumtroveApp& app, ui::Context& ctx, const Json& rows, std::ui
     const ui::Response r = widgets::outline_button(ctx, captions[i], sizes[i].x);
     ui::rects::record(ctx, r.id, r.rect);
     if (i == 2 && edited && r.hovered)
-      ImGui::SetTooltip("%s", app.tr(TR_NOOP("This story was edited in the layout: you'll be asked before those edits "
-                                             "are replaced"))
-                                  .c_str());
+      rtl::tooltip(ctx,
+                   app.tr(TR_NOOP("This story was edited in the layout: you'll be asked before those edits "
+                                  "are replaced")));
     if (r.clicked) pressed = i;
   });
   if (!pressed) return;
@@ -316,7 +317,8 @@ void links_panel(VellumtroveApp& app, ui::Area& area) {
     action_row(app, ctx, *rows, *selection);
   // 9.
   const ui::Response folder = button(ctx, app.tr(TR_NOOP("Relink to Folder\u2026")));
-  if (folder.hovered) ImGui::SetTooltip("%s", app.tr(TR_NOOP("Pick a file in the folder holding the moved graphics")).c_str());
+  if (folder.hovered)
+    rtl::tooltip(area.context, app.tr(TR_NOOP("Pick a file in the folder holding the moved graphics")));
   if (folder.clicked) app.ask_open("relink", false, relink_folder);
 }
 

@@ -12,6 +12,7 @@
 #include "app-ui/panels/properties/links/links.h"
 #include "app-ui/panels/properties/sections.h"
 #include "app-ui/rtl/rtl.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/theme/tokens.h"
 #include "app-ui/widgets/widgets.h"
 #include "base/translatable.h"
@@ -62,8 +63,9 @@ bool finding_row(VellumtroveApp& app, ui::Context& ctx, const Issue& issue, std:
   paint_here(ctx, [&](ui::Painter& p) {
     p.push_clip(rect);
     if (r.hovered) p.fill_rect(rect, t.hover_bg);
-    const ui::Vec2 size = p.measure_text(k_finding_size, label);
-    p.text({at.x + 2.0f, at.y + (k_row - size.y) / 2.0f}, k_finding_size, t.text, label);
+    const ui::Vec2 size = p.measure_text(k_finding_size, rtl::Shown(ctx, label).view());
+    p.text({at.x + 2.0f, at.y + (k_row - size.y) / 2.0f}, k_finding_size, t.text,
+           rtl::Shown(ctx, label).view());
     if (page) {
       const ui::Vec2 ps = p.measure_text(k_page_size, page_text);
       p.text({at.x + 2.0f + size.x, at.y + (k_row - ps.y) / 2.0f}, k_page_size, t.text_muted, page_text);

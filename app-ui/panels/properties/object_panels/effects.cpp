@@ -10,8 +10,11 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
+#include "app-ui/i18n/i18n.h"
 #include "app-ui/panels/properties/appearance.h"
 #include "app-ui/panels/properties/object_panels/rows.h"
+#include "app-ui/rtl/rtl.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/theme/fonts.h"
 #include "app-ui/widgets/num_field.h"
 #include "app-ui/widgets/widgets.h"
@@ -112,7 +115,7 @@ std::optional<std::string_view> fx_menu(VellumtroveApp& app, ui::Context& ctx) {
   const ui::Response anchor = ui::last_item(ctx);
   ui::rects::record(ctx, anchor.id, anchor.rect);
   ui::access::publish(ctx, {.id = anchor.id, .role = ui::access::Role::button, .label = label});
-  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", app.tr("Add an object effect to the selected target").c_str());
+  if (ImGui::IsItemHovered()) rtl::tooltip(ctx, app.tr("Add an object effect to the selected target"));
   ui::combo::Menu menu = ui::combo::Menu::with_popup(ctx, ui::combo::popup_id(anchor.id), anchor);
   // Tall enough for every entry without a scroll bar.
   menu.width(200.0f).max_height(float(effects_menu().size()) * 26.0f + 16.0f);
@@ -163,8 +166,8 @@ void effects_panel(VellumtroveApp& app, ui::Area& area) {
   const ui::scope::Id scope{"effects_panel"};
   // 2.
   {
-    const auto combo = ui::combo::ComboBox::from_id_salt("blend")
-                           .selected_text(app.tr(color::label(item.blend)))
+    const auto combo = rtl::with_face(ui::combo::ComboBox::from_id_salt("blend"), area.context,
+                                      app.tr(color::label(item.blend)), i18n::is_rtl(app.state.language))
                            .width(k_blend_width)
                            .show_ui(ctx, [&] {
                              for (std::size_t k = 0; k < std::size(k_blend_menu); ++k) {
@@ -189,11 +192,11 @@ void effects_panel(VellumtroveApp& app, ui::Area& area) {
     ImFont* strong = theme::font(ctx, theme::semibold(12.0f));
     if (strong) ImGui::PushFont(strong);
     ImGui::AlignTextToFramePadding();
-    ImGui::TextUnformatted(heading.c_str());
+    rtl::text(area.context, heading);
     if (strong) ImGui::PopFont();
     ImGui::SameLine();
     const std::string text = summary_text(app.tr(color::label(item.blend)), item.opacity);
-    ImGui::TextUnformatted(text.c_str());
+    rtl::text(area.context, text);
     // Published whole, where scripts read what the panel says.
     const ui::WidgetId id = ImGui::GetID("summary");
     const ImVec2 lo = ImGui::GetItemRectMin(), hi = ImGui::GetItemRectMax();

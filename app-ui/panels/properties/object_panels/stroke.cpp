@@ -9,6 +9,7 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/control/shown_fields.h"
+#include "app-ui/i18n/i18n.h"
 #include "app-ui/panels/cell_stroke.h"
 #include "app-ui/panels/properties/host.h"
 #include "app-ui/panels/properties/object_panels/rows.h"
@@ -16,6 +17,7 @@
 #include "app-ui/panels/properties/sections.h"
 #include "app-ui/panels/swatch_list.h"
 #include "app-ui/panels/swatches/color_target.h"
+#include "app-ui/rtl/rtl.h"
 #include "app-ui/theme/tokens.h"
 #include "app-ui/widgets/num_field.h"
 #include "app-ui/widgets/widgets.h"
@@ -92,8 +94,8 @@ std::optional<Json> type_combo(VellumtroveApp& app, ui::Context& ctx, const doc:
   const std::string current = type_text(type);
   const bool style = std::holds_alternative<doc::StrokeType::Style>(type.kind);
   std::optional<Json> chosen;
-  const auto combo = ui::combo::ComboBox::from_id_salt("stype")
-                         .selected_text(style ? current : app.tr(current))
+  const auto combo = rtl::with_face(ui::combo::ComboBox::from_id_salt("stype"), ctx,
+                                    style ? current : app.tr(current), i18n::is_rtl(app.state.language))
                          .width(k_combo_w)
                          .height(k_menu_h + 22.0f * float(d.stroke_styles.size()))
                          .show_ui(ctx, [&] {
@@ -102,7 +104,8 @@ std::optional<Json> type_combo(VellumtroveApp& app, ui::Context& ctx, const doc:
                              doc::StrokeType t;
                              const std::string label =
                                  read_json(param, t) ? std::string(t.label()) : std::string();
-                             if (choice(ctx, int(i), app.tr(label), label == current, k_combo_w)) chosen = param;
+                             if (choice(ctx, int(i), app.tr(label), label == current, k_combo_w))
+                               chosen = param;
                            }
                            if (d.stroke_styles.empty()) return;
                            ImGui::Separator();
@@ -122,8 +125,8 @@ std::optional<doc::Arrowhead> arrow_combo(VellumtroveApp& app, ui::Context& ctx,
                                           std::string_view name, doc::Arrowhead current, bool start) {
   const ui::Premul ink = theme::Tokens::get(ctx).text_strong;
   std::optional<doc::Arrowhead> chosen;
-  const auto combo = ui::combo::ComboBox::from_id_salt(std::string(id))
-                         .selected_text(app.tr(doc::label(current)))
+  const auto combo = rtl::with_face(ui::combo::ComboBox::from_id_salt(std::string(id)), ctx,
+                                    app.tr(doc::label(current)), i18n::is_rtl(app.state.language))
                          .width(k_combo_w)
                          .height(k_menu_h)
                          .show_ui(ctx, [&] {
@@ -135,7 +138,8 @@ std::optional<doc::Arrowhead> arrow_combo(VellumtroveApp& app, ui::Context& ctx,
                                  {{at.x, at.y}, {at.x + k_arrow_preview_w, at.y + k_arrow_preview_h}});
                              arrow_preview(ctx, head, start, ink);
                              ImGui::SameLine();
-                             if (choice(ctx, int(i), app.tr(doc::label(head)), head == current)) chosen = head;
+                             if (choice(ctx, int(i), app.tr(doc::label(head)), head == current))
+                               chosen = head;
                            }
                          });
   widgets::name_combo(ctx, combo.response, app.tr(name));

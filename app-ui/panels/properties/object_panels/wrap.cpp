@@ -7,10 +7,12 @@
 #include <utility>
 
 #include "app-ui/app/app.h"
+#include "app-ui/i18n/i18n.h"
 #include "app-ui/icons/icons.h"
 #include "app-ui/object_control/object_control.h"
 #include "app-ui/panels/properties/object_panels/rows.h"
 #include "app-ui/panels/properties/wrap.h"
+#include "app-ui/rtl/rtl.h"
 #include "app-ui/widgets/num_field.h"
 #include "app-ui/widgets/widgets.h"
 #include "base/translatable.h"
@@ -112,8 +114,9 @@ void wrap_combo(VellumtroveApp& app, ui::Context& ctx, std::string_view caption,
   const std::string title = app.tr(caption);
   caption_cell(ctx, title, k_first_caption + k_offset_width);
   std::optional<std::string_view> chosen;
-  const auto combo = ui::combo::ComboBox::from_id_salt(std::string(id))
-                         .selected_text(app.tr(shown_label(choosable, shown, current)))
+  const auto combo = rtl::with_face(ui::combo::ComboBox::from_id_salt(std::string(id)), ctx,
+                                    app.tr(shown_label(choosable, shown, current)),
+                                    i18n::is_rtl(app.state.language))
                          .width(k_combo_width)
                          .show_ui(ctx, [&] {
                            for (std::size_t i = 0; i < choosable.size(); ++i)

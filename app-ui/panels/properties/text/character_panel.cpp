@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "app-ui/app/app.h"
+#include "app-ui/control/shown_fields.h"
 #include "app-ui/dock/bodies.h"
 #include "app-ui/i18n/i18n.h"
 #include "app-ui/menus/state.h"
@@ -18,13 +19,13 @@
 #include "app-ui/panels/properties/text/character.h"
 #include "app-ui/panels/properties/text/controls.h"
 #include "app-ui/rtl/rtl.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/theme/tokens.h"
 #include "app-ui/widgets/widgets.h"
 #include "base/translatable.h"
 #include "doc/document.h"
 #include "engine/session.h"
 #include "fonts/names.h"
-#include "app-ui/control/shown_fields.h"
 #include "ui/access.h"
 #include "ui/combo.h"
 #include "ui/scopes.h"
@@ -104,13 +105,14 @@ void swatch_combo(VellumtroveApp& app, ui::Context& ui, std::string_view id, std
   const engine::DocState* state = std::as_const(app.session).active();
   if (!state) return;
   const base::Shared<doc::Document> held = state->doc;
-  const auto shown = ui::combo::ComboBox::from_id_salt(std::string(id))
-                         .selected_text(std::string(current.value_or("")))
+  const auto shown = rtl::with_face(ui::combo::ComboBox::from_id_salt(std::string(id)), ui,
+                                    std::string(current.value_or("")), i18n::is_rtl(app.state.language))
                          .width(120.0f)
                          .show_ui(ui, [&] {
                            for (const color::Swatch& s : *held->swatches) {
                              const ui::scope::Id scoped{s.name.c_str()};
-                             if (ImGui::Selectable(s.name.c_str(), current == s.name)) chosen(s.name);
+                             if (ImGui::Selectable(rtl::Shown(ui, s.name).c_str(), current == s.name))
+                               chosen(s.name);
                            }
                          });
   widgets::name_combo(ui, shown.response, app.tr("Color:"));
@@ -308,9 +310,10 @@ bool glyph_switch(ui::Context& ui, std::string_view id, std::string_view glyph, 
                   ImFont* font = nullptr) {
   const ui::scope::Id scoped{std::string(id).c_str()};
   if (font) ImGui::PushFont(font);
-  const bool clicked = ImGui::Selectable(std::string(glyph).c_str(), selected, 0, {22.0f, 21.0f});
+  const bool clicked =
+      ImGui::Selectable(rtl::Shown(ui, std::string(glyph)).c_str(), selected, 0, {22.0f, 21.0f});
   if (font) ImGui::PopFont();
-  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tip.c_str());
+  if (ImGui::IsItemHovered()) rtl::tooltip(ui, tip);
   ui::access::Node node{ImGui::GetItemID(), ui::access::Role::button, tip};
   node.selected = selected;
   ui::access::publish(ui, std::move(node));
@@ -340,7 +343,7 @@ void decoration_options(VellumtroveApp& app, ui::Context& ui, const Json& chars,
   swatch_combo(app, ui, k + "c", colour.empty() ? std::nullopt : std::optional<std::string_view>(colour),
                [&](const std::string& name) { char_attr(app, k + "Color", name); });
   ImGui::SameLine();
-  ImGui::TextUnformatted(colour.empty() ? app.tr("(Text Color)").c_str() : colour.c_str());
+  rtl::text(ui, colour.empty() ? app.tr("(Text Color)") : colour);
 }
 
 [[maybe_unused]] constexpr std::string_view k_panel_texts[] = {
@@ -376,8 +379,8 @@ void character_panel(VellumtroveApp& app, ui::Area& area) {
   // 4.
   const std::string language = language_of(chars);
   widgets::caption(ui, app.tr("Language"));
-  const auto lang_combo = ui::combo::ComboBox::from_id_salt("char_language")
-                              .selected_text(app.tr(language))
+  const auto lang_combo = rtl::with_face(ui::combo::ComboBox::from_id_salt("char_language"), ui,
+                                         app.tr(language), i18n::is_rtl(lang))
                               .width(170.0f)
                               .show_ui(ui, [&] { language_menu(app, ui, language); });
   widgets::name_combo(ui, lang_combo.response, app.tr("Language"));
@@ -386,17 +389,18 @@ void character_panel(VellumtroveApp& app, ui::Area& area) {
   const std::size_t current_digits = digits_index(chars);
   widgets::caption(ui, app.tr("Digits"));
   std::optional<std::size_t> digit_pick;
-  const auto digit_combo = ui::combo::ComboBox::from_id_salt("char_digits")
-                               .selected_text(typography::digit_label(lang, digits[current_digits]))
-                               .width(150.0f)
-                               .show_ui(ui, [&] {
-                                 for (std::size_t i = 0; i < digits.size(); ++i) {
-                                   const ui::scope::Id scoped{int(i)};
-                                   if (ImGui::Selectable(typography::digit_label(lang, digits[i]).c_str(),
-                                                         i == current_digits))
-                                     digit_pick = i;
-                                 }
-                               });
+  const auto digit_combo =
+      rtl::with_face(ui::combo::ComboBox::from_id_salt("char_digits"), ui,
+                     typography::digit_label(lang, digits[current_digits]), i18n::is_rtl(lang))
+          .width(150.0f)
+          .show_ui(ui, [&] {
+            for (std::size_t i = 0; i < digits.size(); ++i) {
+              const ui::scope::Id scoped{int(i)};
+              if (ImGui::Selectable(rtl::Shown(ui, typography::digit_label(lang, digits[i])).c_str(),
+                                    i == current_digits))
+                digit_pick = i;
+            }
+          });
   widgets::name_combo(ui, digit_combo.response, app.tr("Digits"));
   if (digit_pick) char_attr(app, "digits", digits[*digit_pick].value);
   // 6.
@@ -443,7 +447,7 @@ void character_panel(VellumtroveApp& app, ui::Area& area) {
   ImGui::SameLine();
   swatch_combo(app, ui, "tfill", fill_name, [&](const std::string& name) { char_attr(app, "fill", name); });
   ImGui::SameLine();
-  ImGui::TextUnformatted(fill_name ? std::string(*fill_name).c_str() : "");
+  rtl::text(ui, fill_name.value_or(""));
   // 9.
   const auto [weight, italic] = document_fonts(app).traits_of(family, style);
   const std::string caps = text_of(chars, "capitalization"), position = text_of(chars, "position");
@@ -468,11 +472,13 @@ void character_panel(VellumtroveApp& app, ui::Area& area) {
     char_attr(app, "position", sup ? "normal" : "superscript");
   ImGui::SameLine();
   if (widgets::outline_button(ui, app.tr("OpenType"), 70.0f).clicked) typography::show_typography_panel(app);
-  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", app.tr("Show the Typography panel").c_str());
+  if (ImGui::IsItemHovered()) rtl::tooltip(ui, app.tr("Show the Typography panel"));
   // 10.
-  if (underline && ImGui::CollapsingHeader((app.tr("Underline Options") + "###underline").c_str()))
+  if (underline &&
+      ImGui::CollapsingHeader(rtl::Shown(ui, app.tr("Underline Options") + "###underline").c_str()))
     decoration_options(app, ui, chars, "underline");
-  if (strike && ImGui::CollapsingHeader((app.tr("Strikethrough Options") + "###strikethrough").c_str()))
+  if (strike &&
+      ImGui::CollapsingHeader(rtl::Shown(ui, app.tr("Strikethrough Options") + "###strikethrough").c_str()))
     decoration_options(app, ui, chars, "strikethrough");
 }
 

@@ -17,6 +17,7 @@
 #include "app-ui/panels/properties/sections.h"
 #include "app-ui/panels/properties/text/character.h"
 #include "app-ui/panels/properties/text/controls.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/theme/tokens.h"
 #include "app-ui/widgets/widgets.h"
 #include "base/translatable.h"
@@ -121,7 +122,7 @@ void character_more(VellumtroveApp& app, ui::Context& ui, const Json& chars, flo
     place(ui, sub(o, 0, 0, c, 21), [&](ui::Context& cx) {
       const ui::Response r = widgets::dropdown(cx, "clang", app.tr(language), c);
       widgets::name_combo(cx, r, app.tr("Language"));
-      if (r.hovered) ImGui::SetTooltip("%s", app.tr("Language").c_str());
+      if (r.hovered) rtl::tooltip(ui, app.tr("Language"));
       ui::combo::Menu menu = ui::combo::Menu::with_popup(cx, ui::combo::popup_id(r.id), r);
       menu.width(c).max_height(k_language_list_height);
       if (r.clicked && !menu.is_open(cx)) menu.open(cx);
@@ -151,7 +152,7 @@ void character_more(VellumtroveApp& app, ui::Context& ui, const Json& chars, flo
       record_shown(ui, fmt::format("case{}", i), r);
       const bool hovered = ImGui::IsItemHovered();
       const std::string tip = app.tr(k_switches[i].tip);
-      if (hovered) ImGui::SetTooltip("%s", tip.c_str());
+      if (hovered) rtl::tooltip(ui, tip);
       ui::access::Node node{ImGui::GetItemID(), ui::access::Role::button, tip};
       node.selected = selected;
       ui::access::publish(ui, std::move(node));

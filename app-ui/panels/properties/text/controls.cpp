@@ -15,6 +15,7 @@
 #include "app-ui/panels/properties/host.h"
 #include "app-ui/panels/properties/place.h"
 #include "app-ui/panels/properties/sections.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/theme/tokens.h"
 #include "app-ui/widgets/widgets.h"
 #include "base/translatable.h"
@@ -84,7 +85,8 @@ void kerning_control(VellumtroveApp& app, ui::Context& ui, std::string_view id, 
       [&] {
         for (std::size_t i = 0; i < k_kerning_entries.size(); ++i) {
           const ui::scope::Id scoped{int(i)};
-          if (ImGui::Selectable(app.tr(k_kerning_entries[i].label).c_str(), shown.entry == i)) {
+          if (ImGui::Selectable(rtl::Shown(ui, app.tr(k_kerning_entries[i].label)).c_str(),
+                                shown.entry == i)) {
             chosen = Json{{"kind", k_kerning_entries[i].kind}};
             close = true;
           }
@@ -120,7 +122,7 @@ void language_menu(VellumtroveApp& app, ui::Context& ui, std::string_view curren
   const std::optional<std::size_t> selected = language_index(current);
   for (std::size_t i = 0; i < k_languages.size(); ++i) {
     const ui::scope::Id scoped{int(i)};
-    if (ImGui::Selectable(app.tr(k_languages[i]).c_str(), selected == i)) {
+    if (ImGui::Selectable(rtl::Shown(ui, app.tr(k_languages[i])).c_str(), selected == i)) {
       send(app, "type.char", Json{{"attrs", Json{{"language", k_languages[i]}}}});
       ImGui::CloseCurrentPopup();
     }
@@ -157,7 +159,7 @@ widgets::NumOutcome half_field_or_clear(ui::Context& ui, ui::Vec2 origin, bool r
     const ImVec2 keep = ImGui::GetCursorScreenPos();
     ImGui::SetCursorScreenPos({cell.icon.min.x, cell.icon.min.y});
     ImGui::InvisibleButton(std::string(icon).c_str(), {cell.icon.width(), cell.icon.height()});
-    if (ImGui::IsItemHovered() && !label.empty()) ImGui::SetTooltip("%.*s", int(label.size()), label.data());
+    if (ImGui::IsItemHovered() && !label.empty()) rtl::tooltip(ui, label);
     ImGui::SetCursorScreenPos(keep);
   }
   field.width(c - 24.0f);

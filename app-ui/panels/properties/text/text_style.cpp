@@ -16,6 +16,7 @@
 #include "app-ui/panels/properties/text/controls.h"
 #include "app-ui/panels/properties/text/paragraph.h"
 #include "app-ui/panels/properties/text/paragraph_fields.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/theme/fonts.h"
 #include "app-ui/theme/tokens.h"
 #include "app-ui/widgets/widgets.h"
@@ -134,7 +135,8 @@ void text_style_section(VellumtroveApp& app, ui::Context& ui) {
     (void)menu.show(ui, [] {}, [&] {
       for (std::size_t i = 0; i < names.size(); ++i) {
         const ui::scope::Id scoped{int(i)};
-        const bool picked = ImGui::Selectable(std::string(i18n::style_name(lang, names[i])).c_str(), names[i] == shown.current);
+        const bool picked = ImGui::Selectable(
+            rtl::Shown(ui, std::string(i18n::style_name(lang, names[i]))).c_str(), names[i] == shown.current);
         record_item(ui, fmt::format("tstyle_row{}", i));
         if (picked) {
           chosen = names[i];
@@ -184,7 +186,7 @@ void quick_actions_text(VellumtroveApp& app, ui::Context& ui) {
       static constexpr std::pair<std::string_view, std::string_view> k_cases[] = {
           {"UPPERCASE", "allCaps"}, {"Small Caps", "smallCaps"}, {"Normal", "normal"}};
       for (const auto& [label, value] : k_cases) {
-        const bool picked = ImGui::Button(app.tr(label).c_str(), {std::max(c, 80.0f), 0});
+        const bool picked = ImGui::Button(rtl::Shown(ui, app.tr(label)).c_str(), {std::max(c, 80.0f), 0});
         record_item(cx, fmt::format("qa_case_{}", value));
         if (picked) {
           capitalization = value;
