@@ -79,16 +79,70 @@ std::optional<ui::Rect> pages_on_screen(const doc::Document& document, const too
   return xf.rect(slot.xf.transform_rect_bbox(spread->bounds()));
 }
 
-/// Step 4 of the painting: the texture on a quad through the transform, so that while a new one is
+/// Where the texture's corners lie on the screen: through the transform, so that while a new one is
 /// rendered the old one shows at its own canvas position and zoom.
-void texture_quad(ui::Painter& painter, const CanvasCache& cache, const Xf& xf) {
+std::array<ui::Vec2, 4> texture_corners(const CanvasCache& cache, const Xf& xf) {
   const TextureState& s = *cache.shown;
   const double x0 = s.origin[0], y0 = s.origin[1];
   const double x1 = x0 + s.size[0] / s.zoom, y1 = y0 + s.size[1] / s.zoom;
-  const std::array<ui::Vec2, 4> corners{xf.to_screen(x0, y0), xf.to_screen(x1, y0), xf.to_screen(x1, y1),
-                                        xf.to_screen(x0, y1)};
+  return {xf.to_screen(x0, y0), xf.to_screen(x1, y0), xf.to_screen(x1, y1), xf.to_screen(x0, y1)};
+}
+
+/// Step 4 of the painting: the texture on a quad at its corners.
+void texture_quad(ui::Painter& painter, const CanvasCache& cache, const Xf& xf) {
   static constexpr std::array<ui::Vec2, 4> k_uv{ui::Vec2{0, 0}, ui::Vec2{1, 0}, ui::Vec2{1, 1}, ui::Vec2{0, 1}};
-  painter.image_quad(cache.texture->id(), corners, k_uv, k_white_tint, ui::Alpha::premultiplied);
+  painter.image_quad(cache.texture->id(), texture_corners(cache, xf), k_uv, k_white_tint, ui::Alpha::premultiplied);
+}
+
+bool on_whole_pixels(const ui::Rect& r, float ppp) noexcept {
+  const auto whole = [ppp](float v) { return std::floor(v * ppp) == v * ppp; };
+  return whole(r.min.x) && whole(r.min.y) && whole(r.max.x) && whole(r.max.y);
+}
+
+/// What the texture drawn in step 4 will hide of the fills beneath it (the pages it covers with
+/// opaque texels), and the part of the screen outside which it draws nothing. Empty when the
+/// texture is not drawn whole on the axes, the clip or the pixels per point are not whole.
+struct Hidden {
+  std::vector<ui::Rect> holes;
+  std::optional<ui::Rect> drawn;
+};
+
+Hidden hidden_by_texture(const ui::Painter& painter, const CanvasCache& cache, const Xf& xf,
+                         const doc::Document& document, const engine::CanvasLayout& layout) {
+  Hidden h;
+  const float ppp = painter.pixels_per_point();
+  if (!cover::enabled() || !cache.texture || !cache.shown || !on_whole_pixels(painter.clip(), ppp)) return h;
+  const cover::Cover& c = cache.cover;
+  if (c.width() != cache.texture->width() || c.height() != cache.texture->height()) return h;
+  const std::optional<cover::Placement> at = cover::Placement::of(texture_corners(cache, xf), c.width(), c.height());
+  if (!at) return h;
+  h.drawn = cover::drawn_within(c, *at, ppp);
+  // Nothing is drawn: nothing can be hidden, and the texture needs no quad.
+  if (!h.drawn) h.drawn = ui::Rect{};
+  for (const tools::SpreadSlot& slot : layout.slots)
+    if (const doc::Spread* spread = document.spread(slot.spread))
+      for (const doc::Page& page : spread->pages)
+        if (auto hole = cover::hidden_under(c, *at, xf.rect(slot.xf.transform_rect_bbox(page.bounds())), ppp))
+          h.holes.push_back(*hole);
+  return h;
+}
+
+/// `r` filled as `painter.fill_rect` would, but not over the holes: the same quad drawn under each
+/// piece of the clip around them, so every pixel outside them comes out as it did.
+void fill_around(ui::Painter& painter, const ui::Rect& r, ui::Premul colour, const std::vector<ui::Rect>& holes) {
+  if (holes.empty()) {
+    painter.fill_rect(r, colour);
+    return;
+  }
+  // The fill's anti-aliased edge reaches half a pixel past it.
+  const float edge = 1.0f / painter.pixels_per_point();
+  const ui::Rect reach{{r.min.x - edge, r.min.y - edge}, {r.max.x + edge, r.max.y + edge}};
+  for (const ui::Rect& piece : cover::without(painter.clip(), holes)) {
+    const ui::Rect part = intersect(piece, reach);
+    if (!(part.min.x < part.max.x && part.min.y < part.max.y)) continue;
+    const ui::ClipScope scope(painter, piece);
+    painter.fill_rect(r, colour);
+  }
 }
 
 /// Steps 6 and 7 of the cursor choice, and the zero-point gesture's crosshair.
@@ -235,37 +289,50 @@ void show_into(VellumtroveApp& app, ui::Context& ctx, const ui::Rect& available,
   // The rulers lie outside the content rectangle and draw under their own clip (step 12).
   std::optional<ui::ClipScope> clip;
   clip.emplace(painter, rects.content);
+  // The texture of step 4 is brought up to date first (it paints nothing), so that steps 1 to 3
+  // leave out what it will hide.
+  if (store) render::render_texture(app, ctx, *store, rects.canvas, xf, layout, mode != state::ScreenMode::normal);
+  const CanvasCache& cache = app.canvas_cache;
+  const bool textured = store && cache.texture && cache.shown;
+  const Hidden hidden = textured && mode == state::ScreenMode::normal
+                            ? hidden_by_texture(painter, cache, xf, *document, layout)
+                            : Hidden{};
   // 1.
-  painter.fill_rect(rects.content, presentation ? k_black : tokens.workspace_bg);
+  fill_around(painter, rects.content, presentation ? k_black : tokens.workspace_bg, hidden.holes);
   // 2.
   for (const tools::SpreadSlot& slot : layout.slots) {
     const ui::Rect r = xf.rect(slot.bounds);
-    painter.fill_rect({{r.min.x + k_shadow_offset, r.min.y + k_shadow_offset},
-                       {r.max.x + k_shadow_offset, r.max.y + k_shadow_offset}},
-                      k_black);
+    fill_around(painter,
+                {{r.min.x + k_shadow_offset, r.min.y + k_shadow_offset}, {r.max.x + k_shadow_offset, r.max.y + k_shadow_offset}},
+                k_black, hidden.holes);
   }
   // 3.
   const ui::Premul paper = paper_color(*document);
   for (const tools::SpreadSlot& slot : layout.slots) {
     const doc::Spread* spread = document->spread(slot.spread);
     if (!spread) continue;
-    for (const doc::Page& page : spread->pages) painter.fill_rect(xf.rect(slot.xf.transform_rect_bbox(page.bounds())), paper);
+    for (const doc::Page& page : spread->pages)
+      fill_around(painter, xf.rect(slot.xf.transform_rect_bbox(page.bounds())), paper, hidden.holes);
   }
   // 4.
-  if (store) {
-    render::render_texture(app, ctx, *store, rects.canvas, xf, layout, mode != state::ScreenMode::normal);
-    const CanvasCache& cache = app.canvas_cache;
-    if (cache.texture && cache.shown) {
-      if (mode == state::ScreenMode::normal) {
-        texture_quad(painter, cache, xf);
-      } else {
-        for (std::size_t i = 0; i < layout.slots.size(); ++i) {
-          const std::optional<ui::Rect> shown =
-              layers.shown_area ? layers.shown_area(paint, i) : pages_on_screen(*document, layout.slots[i], xf);
-          if (!shown) continue;
-          const ui::ClipScope slot_clip(painter, intersect(painter.clip(), *shown));
+  if (textured) {
+    if (mode == state::ScreenMode::normal) {
+      if (hidden.drawn) {
+        const ui::Rect drawn = intersect(painter.clip(), *hidden.drawn);
+        if (drawn.min.x < drawn.max.x && drawn.min.y < drawn.max.y) {
+          const ui::ClipScope within(painter, drawn);
           texture_quad(painter, cache, xf);
         }
+      } else {
+        texture_quad(painter, cache, xf);
+      }
+    } else {
+      for (std::size_t i = 0; i < layout.slots.size(); ++i) {
+        const std::optional<ui::Rect> shown =
+            layers.shown_area ? layers.shown_area(paint, i) : pages_on_screen(*document, layout.slots[i], xf);
+        if (!shown) continue;
+        const ui::ClipScope slot_clip(painter, intersect(painter.clip(), *shown));
+        texture_quad(painter, cache, xf);
       }
     }
   }

@@ -272,8 +272,10 @@ bool patch(VellumtroveApp& app, const engine::CanvasLayout& layout, bool preview
   ui::Image pixels{cw, ph, std::move(image->pixels)};
   if (auto written = c.texture->store().update_rect(c.texture->id(), cx, py, pixels); !written) {
     base::log(base::LogLevel::warn, k_target, fmt::format("canvas: {}", written.error()));
+    c.cover.clear();
     return false;
   }
+  c.cover.patch(pixels, cx, py);
   adopt(c, now, active.doc);
   ++c.patch_count;
   app.render_ms = app.seams.now_ms() - t0;
@@ -388,6 +390,7 @@ bool upload(VellumtroveApp& app, ui::TextureStore& store, Rendered image, bool p
   const std::uint32_t w = fitted.width, h = fitted.height;
   // A texture of another store (the pane moved to another window) cannot be replaced in this one.
   if (c.texture && &c.texture->store() != &store) c.texture.reset();
+  c.cover.scan(fitted);
   if (!c.texture) {
     auto made = widgets::load_texture(store, "canvas", std::move(fitted), ui::Alpha::premultiplied);
     if (!made) {
@@ -399,6 +402,7 @@ bool upload(VellumtroveApp& app, ui::TextureStore& store, Rendered image, bool p
   }
   if (auto replaced = store.replace(c.texture->id(), fitted); !replaced) {
     base::log(base::LogLevel::warn, k_target, fmt::format("canvas: {}", replaced.error()));
+    c.cover.clear();
     return false;
   }
   c.texture->resized(w, h);

@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 
+#include "app-ui/canvas/cover.h"
 #include "app-ui/canvas/separations.h"
 #include "app-ui/canvas/texture.h"
 #include "app-ui/canvas/transform.h"
@@ -120,6 +121,8 @@ struct CanvasCache {
   std::unique_ptr<render_worker::Renderer> renderer;
   /// Named "canvas".
   std::optional<Texture> texture;
+  /// What the texture hides and holds, read as it is written.
+  cover::Cover cover;
   /// Partial updates; made on first use.
   std::unique_ptr<render_worker::Renderer> patch_renderer;
   /// Absent until first needed, and for good in synchronous mode or once it could not start or

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <map>
 
+#include "app-ui/canvas/cover.h"
 #include "app-ui/canvas/view.h"
 #include "app-ui/theme/tokens.h"
 #include "app-ui/tests/canvas_frame_kit.h"
@@ -63,7 +64,15 @@ std::vector<std::string> layers_of(CanvasFrame& t) {
   return out;
 }
 
+/// The fills drawn whole, each once: with the cut on, those the texture partly hides come in
+/// pieces around it (canvas_cover_test.cpp and the window test check that picture).
+struct WholeFills {
+  WholeFills() { cover::set_enabled(false); }
+  ~WholeFills() { cover::set_enabled(true); }
+};
+
 TEST(CanvasFrame, PaintsItsLayersInOrderFromTheBackgroundToTheCursor) {
+  const WholeFills whole;
   CanvasFrame t;
   t.open(2);
   t.selection_bounds = ui::Rect{{100, 100}, {200, 200}};
@@ -104,6 +113,7 @@ TEST(CanvasFrame, WithoutDrawingLayersThePaintOnlyLayersAreLeftOut) {
 }
 
 TEST(CanvasFrame, ShadowsFallOneAndAHalfPointsAndThumbsLightUpUnderThePointer) {
+  const WholeFills whole;
   CanvasFrame t;
   t.open(4);
   t.frame({move(400, 300)});

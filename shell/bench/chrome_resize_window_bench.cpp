@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app-ui/about/about.h"
+#include "app-ui/canvas/cover.h"
 #include "app-ui/chrome/app_bar.h"
 #include "app-ui/dock/bodies.h"
 #include "app-ui/menus/connect.h"
@@ -102,7 +103,9 @@ void BM_ProgramResizing(benchmark::State& state) {
 BENCHMARK(BM_ProgramResizing)->Iterations(k_frames)->Unit(benchmark::kMillisecond);
 
 // The same program's frame unresized: at the first size, what the frame costs without the resize;
-// at 1920×1080 with the default workspace (third argument 1) and with every panel hidden (0).
+// at 1920×1080 with the default workspace (third argument 1) and with every panel hidden (0), each
+// with the canvas filling only what its texture leaves to be seen (fourth argument 1) and filling
+// everything beneath it (0).
 void BM_ProgramIdle(benchmark::State& state) {
   Program p;
   if (!p.open({int(state.range(0)), int(state.range(1))})) {
@@ -110,6 +113,7 @@ void BM_ProgramIdle(benchmark::State& state) {
     return;
   }
   p.app->state.hidden_panels = state.range(2) == 1 ? 0 : 1;
+  app_ui::canvas::cover::set_enabled(state.range(3) == 1);
   for (int i = 0; i < 30; ++i) p.frame();
   std::vector<double> ms;
   for (auto _ : state) {
@@ -118,6 +122,7 @@ void BM_ProgramIdle(benchmark::State& state) {
     ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t).count());
   }
   report(state, ms);
+  app_ui::canvas::cover::set_enabled(true);
   const shell::bench::DrawCounts drawn = shell::bench::counted(p.tk->draw_data());
   state.counters["draw_lists"] = double(drawn.lists);
   state.counters["draw_calls"] = double(drawn.commands);
@@ -125,10 +130,12 @@ void BM_ProgramIdle(benchmark::State& state) {
   state.counters["covered_mpx"] = drawn.covered / 1e6;
 }
 BENCHMARK(BM_ProgramIdle)
-    ->Args({k_sizes[0].width, k_sizes[0].height, 1})
-    ->Args({1920, 1080, 1})
-    ->Args({1920, 1080, 0})
-    ->ArgNames({"w", "h", "docking"})
+    ->Args({k_sizes[0].width, k_sizes[0].height, 1, 1})
+    ->Args({1920, 1080, 1, 0})
+    ->Args({1920, 1080, 1, 1})
+    ->Args({1920, 1080, 0, 0})
+    ->Args({1920, 1080, 0, 1})
+    ->ArgNames({"w", "h", "docking", "cut"})
     ->Iterations(k_frames)
     ->Unit(benchmark::kMillisecond);
 

@@ -5,15 +5,20 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app-ui/app/app.h"
 #include "app-ui/tests/app_kit.h"
 #include "app-ui/tests/pinned_fonts.h"
 #include "app-ui/theme/fonts.h"
+#include "shell/bench/draw_counts.h"
 #include "shell/gpu/gl_textures.h"
 #include "shell/tests/display/gl_window.h"
 #include "ui/theme.h"
@@ -52,7 +57,38 @@ struct AppGlWindow : shell::testing::GlWindow {
     tk->end_frame();
     return renderer->capture();
   }
+  /// One frame of the program as the desktop host runs it; the window's pixels and the pixels its
+  /// triangles covered.
+  std::pair<ui::Image, double> program_frame() {
+    using namespace std::chrono_literals;
+    tk->begin_frame(window->gather(0ms), window->record().facts());
+    f.app->raw_input_hook(*tk, tk->raw());
+    f.app->logic(*tk);
+    do {
+      tk->begin_pass(1.0f / 60.0f);
+      ui::Area root{*tk, ui::Rect{{0.0f, 0.0f}, tk->viewport().inner_size}};
+      f.app->ui(root);
+    } while (tk->end_pass());
+    const double covered = shell::bench::counted(tk->draw_data()).covered;
+    renderer->draw(tk->draw_data(), ui::theme::k_surface_clear, std::uint32_t(size.x), std::uint32_t(size.y));
+    gl->swap();
+    tk->end_frame();
+    return {renderer->capture(), covered};
+  }
 };
+
+/// Pixels whose colour differs between two pictures of one size (any size apart: all of them).
+inline std::size_t differing(const ui::Image& a, const ui::Image& b) {
+  if (a.width != b.width || a.height != b.height) return SIZE_MAX;
+  std::size_t n = 0;
+  for (std::size_t px = 0; px < std::size_t(a.width) * a.height; ++px)
+    for (int ch = 0; ch < 3; ++ch)
+      if (a.rgba[px * 4 + ch] != b.rgba[px * 4 + ch]) {
+        ++n;
+        break;
+      }
+  return n;
+}
 
 inline ui::Image crop(const ui::Image& shot, ui::Rect r) {
   const auto x0 = std::uint32_t(std::max(0.0f, std::floor(r.min.x)));

@@ -1,0 +1,89 @@
+// The sample in the program's window on Xvfb and Mesa's software renderer, through the shell's
+// window, GL and texture layers: with the canvas filling only what its texture leaves to be seen
+// and with every fill beneath it, the window's pixels are the same at two window sizes, fitted,
+// zoomed in with the pages cut by the window's edges and zoomed out over the pasteboard, and far
+// fewer of them are filled.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstddef>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "app-ui/app/app.h"
+#include "app-ui/app/seams.h"
+#include "app-ui/canvas/cover.h"
+#include "app-ui/canvas/frame.h"
+#include "app-ui/canvas/render.h"
+#include "app-ui/tests/display/app_gl_window.h"
+#include "engine/families.h"
+
+namespace vt::app_ui {
+namespace {
+
+using Json = base::json::Value;
+
+struct Window : testing::AppGlWindow {
+  explicit Window(ui::Vec2 size) : AppGlWindow("canvas-cover", size) {
+    // The program's commands and engine seams, which the sample needs.
+    AppSeams seams = default_app_seams();
+    theme::connect(seams);
+    canvas::connect(seams);
+    f.app = std::make_unique<VellumtroveApp>(engine::command_registry(), engine::program_seams(), Services{},
+                                             std::move(seams));
+    f.app->state.language = "";
+  }
+  // The canvas's texture goes back to the window's store before the store goes.
+  ~Window() { f.app.reset(); }
+  /// Frames until the canvas's texture shows the view and no render is in flight.
+  bool settle() {
+    using namespace std::chrono_literals;
+    for (int i = 0; i < 600; ++i) {
+      (void)program_frame();
+      const canvas::render::CanvasCache& c = f.app->canvas_cache;
+      if (i > 5 && c.shown && !c.pending) return true;
+      std::this_thread::sleep_for(5ms);
+    }
+    return false;
+  }
+};
+
+TEST(CanvasCoverWindow, TheCanvasLooksTheSameFillingOnlyWhatItsTextureLeavesToBeSeen) {
+  for (const ui::Vec2 size : {ui::Vec2{1920, 1080}, ui::Vec2{1280, 800}}) {
+    SCOPED_TRACE(fmt::format("{}×{}", size.x, size.y));
+    Window w(size);
+    ASSERT_TRUE(w.ok());
+    ASSERT_TRUE(w.use_language("en"));
+    const auto opened = w.f.app->run("file.newSample", Json::object());
+    ASSERT_TRUE(opened) << opened.error();
+    ASSERT_TRUE(w.settle());
+    struct View {
+      const char* name;
+      const char* command;
+      Json params;
+    };
+    const View views[] = {{"fitted", "view.fitSpread", Json::object()},
+                          {"zoomed in", "view.zoom", Json{{"zoom", 3.0}}},
+                          {"zoomed out", "view.entirePasteboard", Json::object()}};
+    for (const View& v : views) {
+      SCOPED_TRACE(v.name);
+      ASSERT_TRUE(w.f.app->run(v.command, v.params)) << v.command;
+      ASSERT_TRUE(w.settle());
+      const auto [cut, cut_covered] = w.program_frame();
+      canvas::cover::set_enabled(false);
+      const auto [whole, whole_covered] = w.program_frame();
+      canvas::cover::set_enabled(true);
+      const auto [again, again_covered] = w.program_frame();
+      EXPECT_EQ(testing::differing(cut, again), 0u) << "the picture did not settle";
+      EXPECT_EQ(testing::differing(cut, whole), 0u);
+      // At least a quarter of the window is no longer filled twice or more.
+      EXPECT_LT(cut_covered, whole_covered - 0.25 * size.x * size.y) << cut_covered << " of " << whole_covered;
+      EXPECT_EQ(cut_covered, again_covered);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vt::app_ui
