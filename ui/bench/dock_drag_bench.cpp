@@ -50,7 +50,7 @@ void BM_DragFrame(benchmark::State& state) {
   const bool idle = state.range(1) != 0;
   const Rect rect = state.range(0) == 2 ? Rect{{0, 0}, {200000, 200000}} : Rect{{0, 0}, {1600, 1000}};
   Harness h;
-  // Both pointer places inside the window: outside it a tab only floats and no drop is tried.
+  // Both pointer places inside the window: outside it a drag tries no dock drops and floats when let go.
   h.facts.inner_size = rect.max;
   Bodies content;
   DockArea area;
