@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "app-ui/app/app.h"
 #include "app-ui/app/seams.h"
@@ -24,12 +26,17 @@ struct AppWindow : GlWindow {
   std::unique_ptr<app_ui::VellumtroveApp> app;
   int width = 0, height = 0;
 
-  bool open(int w, int h) {
+  /// The window with the toolkit's fonts and textures on its renderer, no object yet.
+  bool open_window(int w, int h) {
     if (!GlWindow::open(w, h)) return false;
     width = w;
     height = h;
     tk->on_atlas_built([r = renderer.get()] { r->upload_fonts(); });
     tk->set_textures(&renderer->textures());
+    return true;
+  }
+  bool open(int w, int h) {
+    if (!open_window(w, h)) return false;
     app_ui::AppSeams seams = app_ui::default_app_seams();
     app_ui::theme::connect(seams);
     app_ui::canvas::connect(seams);
@@ -47,8 +54,10 @@ struct AppWindow : GlWindow {
     }
   }
 
-  void frame() {
-    tk->begin_frame(window->gather(std::chrono::milliseconds(0)), window->record().facts());
+  /// `events`, when given, stand for what the window would gather.
+  void frame(std::optional<std::vector<ui::InputEvent>> events = std::nullopt) {
+    tk->begin_frame(events ? ui::RawInput::of(std::move(*events)) : window->gather(std::chrono::milliseconds(0)),
+                    window->record().facts());
     app->raw_input_hook(*tk, tk->raw());
     app->logic(*tk);
     do {

@@ -20,15 +20,8 @@
 #include <memory>
 #include <vector>
 
-#include "app-ui/about/about.h"
 #include "app-ui/canvas/cover.h"
-#include "app-ui/chrome/app_bar.h"
-#include "app-ui/dock/bodies.h"
-#include "app-ui/menus/connect.h"
-#include "app-ui/menus/keys.h"
-#include "app-ui/panel_docking/show.h"
-#include "app-ui/panels/properties/host.h"
-#include "shell/bench/app_window.h"
+#include "shell/bench/desktop_program.h"
 #include "shell/bench/draw_counts.h"
 #include "shell/bench/stats.h"
 
@@ -51,29 +44,8 @@ void report(benchmark::State& state, const std::vector<double>& ms) {
   state.counters["p99_ms"] = shell::bench::percentile(ms, 0.99);
 }
 
-struct Program : shell::bench::AppWindow {
-  bool open(Size size = k_sizes[0]) {
-    if (!GlWindow::open(size.width, size.height)) return false;
-    width = size.width;
-    height = size.height;
-    tk->on_atlas_built([r = renderer.get()] { r->upload_fonts(); });
-    tk->set_textures(&renderer->textures());
-    app_ui::AppSeams seams = app_ui::default_app_seams();
-    app_ui::menus::keys::connect(seams);
-    app_ui::theme::connect(seams);
-    app_ui::canvas::connect(seams);
-    app_ui::about::connect(seams);
-    app_ui::dialogs::connect(seams);
-    app_ui::menus::connect(seams);
-    app_ui::chrome::connect(seams);
-    auto bodies = std::make_shared<app_ui::dock::BodyTable>();
-    app_ui::panels::properties::add_body(*bodies);
-    app_ui::panel_docking::connect(seams, std::move(bodies));
-    app = std::make_unique<app_ui::VellumtroveApp>(engine::command_registry(), engine::program_seams(),
-                                                   app_ui::Services{}, std::move(seams));
-    app->session.recovery_dir = "/nonexistent-recovery";
-    return bool(app->run("file.newSample", Json::object()));
-  }
+struct Program : shell::bench::DesktopProgram {
+  bool open(Size size = k_sizes[0]) { return open_sample(size.width, size.height); }
 
   void resize(Size s) {
     SDL_SetWindowSize(window->handle(), s.width, s.height);

@@ -43,16 +43,20 @@ Layout layout_of(std::int64_t which) {
   return bench::at_the_limits();
 }
 
-/// `idle` 1: the same frames with no drag.
+/// `idle` 1: the same frames with no drag; `plain` 1: plain drops, where the hovered group's five
+/// zones and its strip each find their own proposal to be drawn.
 void BM_DragFrame(benchmark::State& state) {
   const Layout layout = layout_of(state.range(0));
   const bool idle = state.range(1) != 0;
   const Rect rect = state.range(0) == 2 ? Rect{{0, 0}, {200000, 200000}} : Rect{{0, 0}, {1600, 1000}};
   Harness h;
+  // Both pointer places inside the window: outside it a drag tries no dock drops and floats when let go.
+  h.facts.inner_size = rect.max;
   Bodies content;
   DockArea area;
   area.area = 0xD0C;
-  const DockStyle style;
+  DockStyle style;
+  style.simple_drops = state.range(2) != 0;
   std::string panel;
   for (const std::string_view p : layout.panels())
     if (p != k_canvas_panel) {
@@ -78,7 +82,9 @@ void BM_DragFrame(benchmark::State& state) {
   if (!idle && !h.tk.memory().temporary<Drag>(dock_key(area.area, keys::drag))) bench::fail("the drag ended");
   state.counters["panels"] = double(layout.panels().size());
 }
-BENCHMARK(BM_DragFrame)->ArgNames({"layout", "idle"})->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DragFrame)
+    ->ArgNames({"layout", "idle", "plain"})
+    ->ArgsProduct({{0, 1, 2}, {0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace vt::ui::docking

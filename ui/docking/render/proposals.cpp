@@ -98,16 +98,23 @@ PermissionFn Renderer::permission_fn() const {
   return [this](std::string_view p) { return permissions(p); };
 }
 
-const std::expected<Layout, DockError>& Renderer::trial(const Action& action) {
-  for (const auto& [a, result] : trials)
-    if (a == action) return result;
-  return trials.emplace_back(action, trial_apply(*layout, action, permission_fn())).second;
+Renderer::Trial& Renderer::trial_entry(const Action& action) {
+  for (Trial& t : trials)
+    if (t.action == action) return t;
+  return trials.emplace_back(Trial{action, trial_apply(*layout, action, permission_fn()), std::nullopt, std::nullopt});
+}
+
+const std::expected<Layout, DockError>& Renderer::trial(const Action& action) { return trial_entry(action).result; }
+
+bool Renderer::unchanged_by(Trial& t) {
+  if (!t.unchanged) t.unchanged = t.result && same_arrangement(*t.result, *layout);
+  return *t.unchanged;
 }
 
 Checked Renderer::checked(const Action& action) {
-  const auto& r = trial(action);
-  if (!r) return {};
-  if (same_arrangement(*r, *layout)) return {Checked::Outcome::unchanged, std::nullopt};
+  Trial& t = trial_entry(action);
+  if (!t.result) return {};
+  if (unchanged_by(t)) return {Checked::Outcome::unchanged, std::nullopt};
   return {Checked::Outcome::changes, action};
 }
 
@@ -266,13 +273,17 @@ targets::Sides allowed_sides(const DockStyle& s) {
 targets::DropProposal Renderer::settled(targets::DropProposal q, const PanelId& panel, const GroupDrag* group) {
   if (q.unchanged) return q;
   const Target to = Target::At{q.anchor, q.placement};
-  const auto& r = trial(group ? dock::group_action(*group, to) : preview::tab_action(panel, to));
-  q.unchanged = r && same_arrangement(*r, *layout);
+  q.unchanged = unchanged_by(trial_entry(group ? dock::group_action(*group, to) : preview::tab_action(panel, to)));
   return q;
 }
 
 bool Renderer::leaves_room(const Action& action) {
-  const auto& after = trial(action);
+  Trial& t = trial_entry(action);
+  if (!t.room) t.room = room_after(t.result);
+  return *t.room;
+}
+
+bool Renderer::room_after(const std::expected<Layout, DockError>& after) {
   if (!after) return true;
   const auto key = [](const Node& n) -> std::optional<std::string> {
     if (const auto* t = std::get_if<Tabs>(&n.kind); t && !t->panels.empty()) return t->panels.front();

@@ -498,6 +498,7 @@ struct Renderer {
                                                                    std::span<const targets::DropTarget> list, Vec2 p);
   /// Fills in `unchanged`; `group` moves the whole unit instead of the panel alone.
   [[nodiscard]] targets::DropProposal settled(targets::DropProposal q, const PanelId& panel, const GroupDrag* group);
+  /// Asked once a frame for each action.
   [[nodiscard]] bool leaves_room(const Action& action);
   [[nodiscard]] std::optional<Placement> sized_split(const PanelId& moved, const GroupDrag* group,
                                                      const targets::DropProposal& q);
@@ -562,8 +563,19 @@ struct Renderer {
     Rect rect;
   };
   [[nodiscard]] WindowFacts facts_of(const Floating& window);
+  /// One trial edit of the frame, with what the frame asks of its result again and again.
+  struct Trial {
+    Action action;
+    std::expected<Layout, DockError> result;
+    /// The result arranges the panels as the frame's layout does.
+    std::optional<bool> unchanged;
+    std::optional<bool> room;
+  };
+  [[nodiscard]] Trial& trial_entry(const Action& action);
+  [[nodiscard]] bool unchanged_by(Trial& t);
+  [[nodiscard]] bool room_after(const std::expected<Layout, DockError>& after);
   /// This frame's trial edits and its own leaves' drawn sizes (by first panel).
-  std::deque<std::pair<Action, std::expected<Layout, DockError>>> trials;
+  std::deque<Trial> trials;
   std::optional<std::unordered_map<std::string, Extent>> drawn_before;
   std::optional<std::vector<DrawnLeaf>> drawn_now;
   /// The frame's own leaves as drawn, laid out once a frame.

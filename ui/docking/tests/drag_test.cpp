@@ -462,6 +462,54 @@ RC_GTEST_PROP(Proposals, AFramesRememberedTrialsAnswerAsATrialMadeAfresh, ()) {
   }
 }
 
+/// The frame's drop targets as the drawing records them: each drawn tab group with a 26-point strip.
+void target_drawn_groups(Frame& f) {
+  render::Sizer sizer(f.style, f.content);
+  for (const render::DrawnLeaf& l : f.r.drawn_groups(f.layout, sizer)) {
+    const auto* t = std::get_if<Tabs>(&l.node->kind);
+    if (!t || t->panels.empty()) continue;
+    std::vector<std::string> tabs(t->panels.begin(), t->panels.end());
+    f.target(t->panels[std::min(t->active, t->panels.size() - 1)], l.rect, tabs);
+  }
+}
+
+RC_GTEST_PROP(Proposals, AFramesRememberedAnswersEqualAFreshFramesAlongAPointerPath, ()) {
+  // One frame asked along a whole path, its memory filling with other places' trials, answers each
+  // place as a frame asked only there.
+  const Layout layout = *kit::valid_layout();
+  const std::vector<std::string_view> ids = layout.panels();
+  RC_PRE(!ids.empty());
+  const PanelId panel(ids[*rc::gen::inRange<std::size_t>(0, ids.size())]);
+  const bool simple = *rc::gen::arbitrary<bool>();
+  const bool locked = *rc::gen::arbitrary<bool>();
+  const auto path = *rc::gen::container<std::vector<std::pair<int, int>>>(
+      rc::gen::pair(rc::gen::inRange(0, 800), rc::gen::inRange(0, 600)));
+  const auto make = [&] {
+    auto f = std::make_unique<Frame>(k_pair);
+    f->layout = layout;
+    f->r.places = f->layout.places();
+    f->r.locked = locked;
+    f->style.simple_drops = simple;
+    target_drawn_groups(*f);
+    return f;
+  };
+  GroupDrag group;
+  group.panel = panel;
+  group.panels = layout.members(panel, Unit::group).value_or(std::vector<PanelId>{panel});
+  const auto same = [](const std::optional<render::DockProposal>& a, const std::optional<render::DockProposal>& b) {
+    return a.has_value() == b.has_value() && (!a || (a->action == b->action && a->drop == b->drop));
+  };
+  const auto remembering = make();
+  for (const auto& [x, y] : path) {
+    const Vec2 p{float(x), float(y)};
+    const auto fresh = make();
+    RC_ASSERT(remembering->r.tab_proposal(panel, p) == fresh->r.tab_proposal(panel, p));
+    RC_ASSERT(same(remembering->r.dock_tab_proposal(panel, p), fresh->r.dock_tab_proposal(panel, p)));
+    RC_ASSERT(remembering->r.group_proposal(group, p) == fresh->r.group_proposal(group, p));
+    RC_ASSERT(same(remembering->r.dock_group_proposal(group, p), fresh->r.dock_group_proposal(group, p)));
+  }
+}
+
 // [SECTION] Previews
 
 struct Op {
