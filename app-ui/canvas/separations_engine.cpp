@@ -68,8 +68,8 @@ std::array<std::uint8_t, 4> highlight_pixel() {
   return p;
 }
 
-/// The part `b` of the tinted picture: the grey picture with the pixels whose total reaches
-/// `first` highlighted.
+/// The part `b` of the tinted picture: the grey picture with the pixels whose total reaches the
+/// tint's threshold highlighted.
 ui::Image tinted(const Tint& tint, const eng::InkTotals::Bounds& b) {
   static const std::array<std::uint8_t, 4> k_highlight = highlight_pixel();
   const eng::InkTotals& totals = *tint.totals;
@@ -119,15 +119,14 @@ bool retint(Entry& entry, const Separations& choice, ui::TextureStore& store) {
   // A texture larger than the store takes was scaled down, and its pixels are not the sheet's.
   if (std::max(texture.width(), texture.height()) > store.max_side()) return false;
   Tint& tint = *entry.tint;
-  const std::uint64_t first = eng::first_over(*choice.ink_limit);
-  if (const auto crossed = tint.totals->between(std::min(first, tint.first_over), std::max(first, tint.first_over))) {
-    tint.first_over = first;
+  const std::uint64_t before = tint.first_over;
+  tint.first_over = eng::first_over(*choice.ink_limit);
+  if (const auto crossed = tint.totals->between(std::min(before, tint.first_over), std::max(before, tint.first_over))) {
     if (auto written = store.update_rect(texture.id(), crossed->x0, crossed->y0, tinted(tint, *crossed)); !written) {
       base::log(base::LogLevel::warn, k_log_target, fmt::format("separations: {}", written.error()));
       return false;
     }
   }
-  tint.first_over = first;
   entry.drawn->second = choice;
   return true;
 }
