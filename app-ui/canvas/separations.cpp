@@ -106,9 +106,10 @@ void Preview::insert(const Key& key, Result result) {
     same->key = key;
     same->result = std::move(result);
     same->drawn.reset();
+    same->tint.reset();
     same->used = stamp;
   } else {
-    entries.push_back(Entry{key, std::move(result), std::nullopt, stamp});
+    entries.push_back(Entry{key, std::move(result), std::nullopt, stamp, std::nullopt});
   }
   if (entries.size() <= capacity()) return;
   std::ranges::stable_sort(entries, [](const Entry& a, const Entry& b) { return a.used > b.used; });

@@ -41,6 +41,7 @@ struct CanvasLayout;
 }
 namespace vt::engine::separations {
 struct Sheet;
+struct InkTotals;
 }
 namespace vt::app_ui {
 class VellumtroveApp;
@@ -131,12 +132,26 @@ struct Separations {
   friend bool operator==(const Separations&, const Separations&) = default;
 };
 
+/// What a spread's texture is drawn from while an ink limit is shown, kept so that a change of the
+/// limit alone rewrites only the pixels that crossed it.
+struct Tint {
+  /// The plate the picture is of; none: the composite.
+  std::optional<std::size_t> plate;
+  /// The picture in grey, premultiplied RGBA.
+  std::vector<std::uint8_t> grey;
+  std::shared_ptr<const engine::separations::InkTotals> totals;
+  /// The smallest total the texture shows over the limit.
+  std::uint64_t first_over = 0;
+};
+
 struct Entry {
   Key key;
   Result result;
   /// The spread's texture and the choice it was drawn for; none until drawn.
   std::optional<std::pair<render::Texture, Separations>> drawn;
   std::uint64_t used = 0;
+  /// Held while the texture shows a finite ink limit.
+  std::optional<Tint> tint;
 };
 
 /// One canvas pane's separations cache.
@@ -190,6 +205,11 @@ struct Preview {
 /// the composite, with the areas over the limit marked; premultiplied. None when the sheet is empty
 /// or its pixels do not match its size.
 [[nodiscard]] std::optional<ui::Image> texture_image(const Sheet& sheet, const Separations& choice);
+
+/// The entry's texture for the choice in `store`, drawn when it has none for it; a change of a
+/// finite ink limit alone rewrites only the pixels that crossed it. A texture the store refused is
+/// kept as none for that choice, so it is not asked again every frame.
+[[nodiscard]] std::optional<ui::TextureId> texture_of(Entry& entry, const Separations& choice, ui::TextureStore& store);
 
 /// The control channel's description: null while the preview is off; `active` is the active
 /// document's (uid, revision).

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <span>
 
 #include <fmt/format.h>
 
@@ -49,22 +52,83 @@ Key key_of(const VellumtroveApp& app, const engine::DocState& active, std::size_
   return Key{print_settings(app.state), active.uid, active.revision, spread, color::generation(), color::active(), dpi};
 }
 
-/// Step 6.4: the entry's texture for the choice, made when it has none for it. A texture the store
-/// refused is kept as none for that choice, so it is not asked again every frame.
-std::optional<ui::TextureId> texture_of(Entry& entry, const Separations& choice, ui::TextureStore& store) {
-  if (!entry.result) return std::nullopt;
-  if (!entry.drawn || entry.drawn->second != choice) {
-    entry.drawn.reset();
-    std::optional<ui::Image> image = texture_image(**entry.result, choice);
-    if (!image) return std::nullopt;
-    const std::uint32_t w = image->width, h = image->height;
-    const std::string name = fmt::format("separations-{}", entry.key.spread);
-    const auto id = widgets::load_texture(store, name, std::move(*image), ui::Alpha::premultiplied);
-    if (!id) base::log(base::LogLevel::warn, k_log_target, id.error());
-    entry.drawn.emplace(render::Texture(store, id.value_or(0), w, h), choice);
+/// The sheet's alpha is straight; the quad blends premultiplied.
+void premultiply(std::span<std::uint8_t> rgba) {
+  for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
+    const unsigned a = rgba[i + 3];
+    for (std::size_t c = 0; c < 3; ++c) rgba[i + c] = std::uint8_t((rgba[i + c] * a + 127) / 255);
   }
-  if (entry.drawn->first.id() == 0) return std::nullopt;
-  return entry.drawn->first.id();
+}
+
+std::array<std::uint8_t, 4> highlight_pixel() {
+  std::array<std::uint8_t, 4> p{};
+  for (std::size_t c = 0; c < 3; ++c) p[c] = std::uint8_t(eng::k_limit_highlight >> (8 * c));
+  p[3] = 255;
+  premultiply(p);
+  return p;
+}
+
+/// The part `b` of the tinted picture: the grey picture with the pixels whose total reaches the
+/// tint's threshold highlighted.
+ui::Image tinted(const Tint& tint, const eng::InkTotals::Bounds& b) {
+  static const std::array<std::uint8_t, 4> k_highlight = highlight_pixel();
+  const eng::InkTotals& totals = *tint.totals;
+  const std::uint32_t w = b.x1 - b.x0, h = b.y1 - b.y0;
+  ui::Image out{w, h, std::vector<std::uint8_t>(std::size_t(w) * h * 4)};
+  for (std::uint32_t y = 0; y < h; ++y) {
+    const std::size_t from = std::size_t(b.y0 + y) * totals.width + b.x0;
+    std::uint8_t* row = out.rgba.data() + std::size_t(y) * w * 4;
+    std::memcpy(row, tint.grey.data() + from * 4, std::size_t(w) * 4);
+    const std::uint32_t* t = totals.totals.data() + from;
+    for (std::uint32_t x = 0; x < w; ++x)
+      if (t[x] >= tint.first_over) std::memcpy(row + std::size_t(x) * 4, k_highlight.data(), 4);
+  }
+  return out;
+}
+
+/// The whole texture for a finite ink limit, from the entry's tint, made or remade for the plate
+/// when it has none for it. None as for `texture_image`.
+std::optional<ui::Image> tinted_image(Entry& entry, const Separations& choice) {
+  const Sheet& sheet = **entry.result;
+  const std::uint32_t w = sheet.plates.width, h = sheet.plates.height;
+  if (w == 0 || h == 0) return std::nullopt;
+  const std::optional<std::size_t> plate = choice.ink ? sheet.ink(*choice.ink) : std::nullopt;
+  if (!entry.tint || entry.tint->plate != plate) {
+    std::shared_ptr<const eng::InkTotals> totals = entry.tint ? entry.tint->totals : nullptr;
+    if (!totals) totals = std::make_shared<const eng::InkTotals>(eng::InkTotals::of(sheet.plates));
+    entry.tint = Tint{plate, sheet.grey_image(plate), std::move(totals), 0};
+    premultiply(entry.tint->grey);
+  }
+  if (entry.tint->grey.size() != std::size_t(w) * h * 4) {
+    entry.tint.reset();
+    return std::nullopt;
+  }
+  entry.tint->first_over = eng::first_over(*choice.ink_limit);
+  return tinted(*entry.tint, {0, 0, w, h});
+}
+
+bool finite_limit(const Separations& choice) { return choice.ink_limit && std::isfinite(*choice.ink_limit); }
+
+/// A change of the finite limit alone on a texture drawn whole from the entry's tint: rewrites
+/// the bounds of the pixels whose side of the limit changed, when there are any. False when the
+/// texture has to be drawn again instead.
+bool retint(Entry& entry, const Separations& choice, ui::TextureStore& store) {
+  const auto& [texture, was] = *entry.drawn;
+  if (!entry.tint || texture.id() == 0 || !finite_limit(was) || !finite_limit(choice) || was.ink != choice.ink)
+    return false;
+  // A texture larger than the store takes was scaled down, and its pixels are not the sheet's.
+  if (std::max(texture.width(), texture.height()) > store.max_side()) return false;
+  Tint& tint = *entry.tint;
+  const std::uint64_t before = tint.first_over;
+  tint.first_over = eng::first_over(*choice.ink_limit);
+  if (const auto crossed = tint.totals->between(std::min(before, tint.first_over), std::max(before, tint.first_over))) {
+    if (auto written = store.update_rect(texture.id(), crossed->x0, crossed->y0, tinted(tint, *crossed)); !written) {
+      base::log(base::LogLevel::warn, k_log_target, fmt::format("separations: {}", written.error()));
+      return false;
+    }
+  }
+  entry.drawn->second = choice;
+  return true;
 }
 
 }  // namespace
@@ -88,15 +152,33 @@ std::optional<ui::Image> texture_image(const Sheet& sheet, const Separations& ch
   const std::optional<std::size_t> plate = choice.ink ? sheet.ink(*choice.ink) : std::nullopt;
   ui::Image image{w, h, sheet.image(plate, choice.ink_limit.has_value(), choice.ink_limit.value_or(0.0f))};
   if (image.rgba.size() != std::size_t(w) * h * 4) return std::nullopt;
-  // The sheet's alpha is straight; the quad blends premultiplied.
-  for (std::size_t i = 0; i < image.rgba.size(); i += 4) {
-    const unsigned a = image.rgba[i + 3];
-    for (std::size_t c = 0; c < 3; ++c) image.rgba[i + c] = std::uint8_t((image.rgba[i + c] * a + 127) / 255);
-  }
+  premultiply(image.rgba);
   return image;
 }
 
 // [SECTION] The canvas layer
+
+std::optional<ui::TextureId> texture_of(Entry& entry, const Separations& choice, ui::TextureStore& store) {
+  if (!entry.result) return std::nullopt;
+  if (!entry.drawn || (entry.drawn->second != choice && !retint(entry, choice, store))) {
+    entry.drawn.reset();
+    std::optional<ui::Image> image;
+    if (finite_limit(choice)) {
+      image = tinted_image(entry, choice);
+    } else {
+      entry.tint.reset();
+      image = texture_image(**entry.result, choice);
+    }
+    if (!image) return std::nullopt;
+    const std::uint32_t w = image->width, h = image->height;
+    const std::string name = fmt::format("separations-{}", entry.key.spread);
+    const auto id = widgets::load_texture(store, name, std::move(*image), ui::Alpha::premultiplied);
+    if (!id) base::log(base::LogLevel::warn, k_log_target, id.error());
+    entry.drawn.emplace(render::Texture(store, id.value_or(0), w, h), choice);
+  }
+  if (entry.drawn->first.id() == 0) return std::nullopt;
+  return entry.drawn->first.id();
+}
 
 void paint(VellumtroveApp& app, ui::Context& ctx, ui::Painter& painter, const Xf& xf,
            const engine::CanvasLayout& layout, const ui::Rect& content) {

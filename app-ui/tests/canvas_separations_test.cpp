@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
@@ -438,6 +439,140 @@ TEST(Separations, TextureImageTakesTheInksPlateOrTheComposite) {
   EXPECT_EQ(texture_image(sheet, Separations{std::nullopt, 150.0f})->rgba, sheet.image(std::nullopt, true, 150.0f));
 }
 
+// [SECTION] The ink limit's re-tint
+
+/// A sheet of `width` × `height` pixels over four plates and a spot, with a composite that is
+/// not grey, so the tint's grey and the plate choice both show.
+std::shared_ptr<Sheet> tint_sheet(std::uint32_t width, std::uint32_t height,
+                                  const std::vector<std::vector<std::uint8_t>>& rasters) {
+  auto sheet = std::make_shared<Sheet>();
+  sheet->plates.width = width;
+  sheet->plates.height = height;
+  sheet->plates.ppi = 72;
+  sheet->plates.rasters = rasters;
+  auto seams = std::make_shared<engine::separations::PlateSeams>();
+  seams->composite = [](const engine::separations::Plates& p) {
+    std::vector<std::uint8_t> rgb(std::size_t(p.width) * p.height * 3);
+    for (std::size_t i = 0; i < rgb.size() / 3; ++i)
+      for (std::size_t c = 0; c < 3; ++c) {
+        const auto& plate = p.rasters[c % p.rasters.size()];
+        rgb[3 * i + c] = std::uint8_t(255 - (i < plate.size() ? plate[i] : 0) / (c + 1));
+      }
+    return rgb;
+  };
+  sheet->seams = std::move(seams);
+  return sheet;
+}
+
+Entry tint_entry(std::shared_ptr<const Sheet> sheet) {
+  return Entry{key(0), std::move(sheet), std::nullopt, 0, std::nullopt};
+}
+
+/// The texture of the entry drawn for `choice` against the texture drawn afresh for it.
+void expect_fresh(Entry& entry, const Separations& choice, testing::LoggingTextures& store, const std::string& what) {
+  const std::optional<ui::TextureId> id = texture_of(entry, choice, store);
+  ASSERT_TRUE(id.has_value()) << what;
+  const auto fresh_image = texture_image(**entry.result, choice);
+  ASSERT_TRUE(fresh_image.has_value()) << what;
+  EXPECT_EQ(store.inner.image(*id)->rgba, fresh_image->rgba) << what;
+}
+
+TEST(SeparationsTint, ALimitChangeRewritesOnlyThePixelsThatCrossedIt) {
+  // One column per total: 0, 1, 305, 306 (120 %), 307, 765 (300 %), 766, 1020 (400 %); two rows.
+  const std::vector<std::uint32_t> totals{0, 1, 305, 306, 307, 765, 766, 1020};
+  std::vector<std::vector<std::uint8_t>> rasters(4, std::vector<std::uint8_t>(16, 0));
+  for (std::size_t x = 0; x < totals.size(); ++x)
+    for (std::uint32_t left = totals[x], ink = 0; left > 0; ++ink) {
+      const auto v = std::uint8_t(std::min<std::uint32_t>(left, 255));
+      rasters[ink][x] = rasters[ink][8 + x] = v;
+      left -= v;
+    }
+  testing::LoggingTextures store;  // outlives the entry's texture
+  Entry entry = tint_entry(tint_sheet(8, 2, rasters));
+  Separations choice{std::nullopt, 300.0f};
+  expect_fresh(entry, choice, store, "300");
+  EXPECT_EQ(store.take(), std::vector<std::string>{"create 8x2"});
+  // Each step: the limit, then the columns whose side of it changed, none when no total did.
+  struct Step {
+    float limit;
+    std::vector<std::string> calls;
+  };
+  const std::vector<Step> steps{
+      {300.2f, {}},                   // 766 stays the first total over it
+      {299.99f, {"update 5 0 1x2"}},  // 765 (300 %) now over
+      {300.0f, {"update 5 0 1x2"}},   // and not over 300 itself
+      {120.0f, {"update 4 0 2x2"}},   // 307 and 765
+      {119.99f, {"update 3 0 1x2"}},  // 306 (120 %)
+      {0.0f, {"update 1 0 2x2"}},     // everything with ink
+      {400.0f, {"update 1 0 7x2"}},   // none is over 400
+      {399.99f, {"update 7 0 1x2"}},
+      {0.0f, {"update 1 0 6x2"}},
+  };
+  for (const Step& step : steps) {
+    choice.ink_limit = step.limit;
+    expect_fresh(entry, choice, store, fmt::format("{}", step.limit));
+    EXPECT_EQ(store.take(), step.calls) << step.limit;
+  }
+  // Another plate with the limit draws the texture whole again, as does the limit's removal.
+  choice.ink = "Magenta";
+  expect_fresh(entry, choice, store, "magenta");
+  EXPECT_EQ(store.take(), (std::vector<std::string>{"destroy", "create 8x2"}));
+  choice.ink_limit = 300.0f;
+  expect_fresh(entry, choice, store, "magenta 300");
+  EXPECT_EQ(store.take(), std::vector<std::string>{"update 1 0 5x2"});
+  choice.ink_limit.reset();
+  expect_fresh(entry, choice, store, "magenta, no limit");
+  EXPECT_EQ(store.take(), (std::vector<std::string>{"destroy", "create 8x2"}));
+  EXPECT_FALSE(entry.tint.has_value()) << "the tint's pixels are let go with the limit";
+}
+
+TEST(SeparationsTint, ATextureScaledDownToTheStoresSizeIsDrawnWholeForEveryLimit) {
+  std::vector<std::vector<std::uint8_t>> rasters(4, std::vector<std::uint8_t>(16, 0));
+  for (std::size_t i = 0; i < 16; ++i) rasters[0][i] = rasters[1][i] = std::uint8_t(i * 16);
+  testing::LoggingTextures store(4);
+  Entry entry = tint_entry(tint_sheet(8, 2, rasters));
+  ASSERT_TRUE(texture_of(entry, Separations{std::nullopt, 100.0f}, store).has_value());
+  EXPECT_EQ(store.take(), std::vector<std::string>{"create 4x1"});
+  ASSERT_TRUE(texture_of(entry, Separations{std::nullopt, 50.0f}, store).has_value());
+  EXPECT_EQ(store.take(), (std::vector<std::string>{"destroy", "create 4x1"})) << "its pixels are not the sheet's";
+}
+
+// Generated plates (sizes, plate counts and short plates, values near the limits' boundaries)
+// under generated sequences of limits (boundary values, any value, none, not finite) and plates:
+// after every step the texture is the one drawn afresh for that choice.
+RC_GTEST_PROP(SeparationsTint, TheRetintedTextureIsTheFreshOne, ()) {
+  const auto width = *rc::gen::inRange<std::uint32_t>(1, 10);
+  const auto height = *rc::gen::inRange<std::uint32_t>(1, 6);
+  const auto count = *rc::gen::inRange<std::size_t>(1, 6);
+  const std::size_t n = std::size_t(width) * height;
+  const auto value = rc::gen::oneOf(rc::gen::element<std::uint8_t>(0, 1, 50, 51, 102, 153, 204, 254, 255),
+                                    rc::gen::arbitrary<std::uint8_t>());
+  std::vector<std::vector<std::uint8_t>> rasters;
+  for (std::size_t i = 0; i < count; ++i)
+    rasters.push_back(*rc::gen::container<std::vector<std::uint8_t>>(*rc::gen::inRange(n - n / 4, n + 1), value));
+  testing::LoggingTextures store;
+  Entry entry = tint_entry(tint_sheet(width, height, rasters));
+  const auto limit = rc::gen::oneOf(
+      rc::gen::element(0.0f, 20.0f, 40.0f, 100.0f, 120.0f, 119.99f, 120.01f, 200.0f, 300.0f, 299.99f, 300.01f, 400.0f,
+                       -1.0f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()),
+      rc::gen::map(rc::gen::inRange(0, 400'000), [](int v) { return float(v) / 1000.0f; }));
+  const auto choices = *rc::gen::nonEmpty(rc::gen::container<std::vector<Separations>>(rc::gen::oneOf(
+      rc::gen::construct<Separations>(rc::gen::just(std::optional<std::string>()), rc::gen::map(limit, [](float l) {
+                                        return std::optional(l);
+                                      })),
+      rc::gen::construct<Separations>(
+          rc::gen::map(rc::gen::element<std::string>("Cyan", "Black", "Pantone 185 C"),
+                       [](std::string s) { return std::optional(std::move(s)); }),
+          rc::gen::element(std::optional<float>(), std::optional(300.0f), std::optional(120.0f))))));
+  for (const Separations& choice : choices) {
+    const std::optional<ui::TextureId> id = texture_of(entry, choice, store);
+    RC_ASSERT(id.has_value());
+    const auto fresh_image = texture_image(**entry.result, choice);
+    RC_ASSERT(fresh_image.has_value());
+    RC_ASSERT(store.inner.image(*id)->rgba == fresh_image->rgba);
+  }
+}
+
 TEST(Separations, InspectDescribesTheCache) {
   Preview p;
   EXPECT_TRUE(inspect(p, SeparationsSetting{}, std::nullopt).is_null());
@@ -542,12 +677,19 @@ TEST(SeparationsCanvas, EachVisibleSpreadIsSeparatedOnceAndRedrawnOnlyForAnother
   EXPECT_EQ(cyan.rgba, plates_for(key(0))->image(0, false, 0.0f)) << "the cyan plate, opaque";
   EXPECT_LT(cyan.rgba[0], cyan.rgba[12]) << "inked on the left";
 
-  // A limit dragged re-tints the cached sheets each step and never separates again.
-  for (const float limit : {250.0f, 251.0f, 0.0f, 400.0f}) {
+  // A limit dragged re-tints the cached sheets each step and never separates again: drawn whole
+  // when it appears, then only the inked left half when it crosses its 100 % (none from 250 to 251).
+  const std::vector<std::string> whole{"destroy", "create 4x2", "destroy", "create 4x2"},
+      left{"update 0 0 2x2", "update 0 0 2x2"};
+  for (const auto& [limit, calls] : std::vector<std::pair<float, std::vector<std::string>>>{
+           {250.0f, whole}, {251.0f, {}}, {0.0f, left}, {400.0f, left}}) {
     t.c.app().separations.ink_limit = limit;
     ASSERT_EQ(t.frame().size(), 2u);
     EXPECT_EQ(gate.calls, 2) << limit;
-    EXPECT_EQ(t.c.store.take(), (std::vector<std::string>{"destroy", "create 4x2", "destroy", "create 4x2"})) << limit;
+    EXPECT_EQ(t.c.store.take(), calls) << limit;
+    EXPECT_EQ(t.c.store.inner.image(t.drawn.quads[0].texture)->rgba,
+              texture_image(*plates_for(key(0)), Separations{"Cyan", limit})->rgba)
+        << limit;
   }
   t.c.app().separations.ink_limit.reset();
 

@@ -108,7 +108,10 @@ std::vector<std::pair<std::string, bool>> Sheet::inks() const {
   return out;
 }
 
-std::vector<std::uint8_t> Sheet::image(std::optional<std::size_t> plate, bool show_limit, float limit) const {
+namespace {
+
+std::vector<std::uint8_t> sheet_rgb(const Sheet& sheet, std::optional<std::size_t> plate) {
+  const Plates& plates = sheet.plates;
   const std::size_t n = static_cast<std::size_t>(plates.width) * plates.height;
   std::vector<std::uint8_t> rgb;
   if (plate && *plate < plates.rasters.size()) {
@@ -117,22 +120,111 @@ std::vector<std::uint8_t> Sheet::image(std::optional<std::size_t> plate, bool sh
     for (std::size_t i = 0; i < n && i < raster.size(); ++i)
       rgb[3 * i] = rgb[3 * i + 1] = rgb[3 * i + 2] = static_cast<std::uint8_t>(255 - raster[i]);
   } else {
-    if (seams && seams->composite) rgb = seams->composite(plates);
+    if (sheet.seams && sheet.seams->composite) rgb = sheet.seams->composite(plates);
     rgb.resize(n * 3, 255);
   }
-  if (show_limit && std::isfinite(limit)) {
-    for (std::size_t i = 0; i < n; ++i) {
-      const unsigned grey = (77u * rgb[3 * i] + 150u * rgb[3 * i + 1] + 29u * rgb[3 * i + 2]) / 256u;
-      rgb[3 * i] = rgb[3 * i + 1] = rgb[3 * i + 2] = static_cast<std::uint8_t>(grey);
-    }
-    if (seams && seams->above && seams->paint) seams->paint(seams->above(plates, limit), rgb, k_limit_highlight);
+  return rgb;
+}
+
+void to_grey(std::vector<std::uint8_t>& rgb) {
+  for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
+    const unsigned grey = (77u * rgb[i] + 150u * rgb[i + 1] + 29u * rgb[i + 2]) / 256u;
+    rgb[i] = rgb[i + 1] = rgb[i + 2] = static_cast<std::uint8_t>(grey);
   }
+}
+
+std::vector<std::uint8_t> opaque(const std::vector<std::uint8_t>& rgb, std::size_t n) {
   std::vector<std::uint8_t> rgba(n * 4);
   for (std::size_t i = 0; i < n; ++i) {
     std::copy_n(rgb.begin() + static_cast<std::ptrdiff_t>(3 * i), 3, rgba.begin() + static_cast<std::ptrdiff_t>(4 * i));
     rgba[4 * i + 3] = 255;
   }
   return rgba;
+}
+
+std::vector<std::uint32_t> pixel_totals(const Plates& plates) {
+  const std::size_t n = static_cast<std::size_t>(plates.width) * plates.height;
+  std::vector<std::uint32_t> totals(n, 0);
+  // A shorter plate adds only where it has values. Sums stay far below 2^32: 255 per plate.
+  for (const auto& raster : plates.rasters) {
+    const std::size_t m = std::min(n, raster.size());
+    for (std::size_t i = 0; i < m; ++i) totals[i] += raster[i];
+  }
+  return totals;
+}
+
+}  // namespace
+
+InkTotals InkTotals::of(const Plates& plates) {
+  InkTotals out;
+  out.width = plates.width;
+  out.height = plates.height;
+  out.totals = pixel_totals(plates);
+  if (out.totals.empty()) return out;
+  out.where.assign(std::size_t{*std::ranges::max_element(out.totals)} + 1,
+                   Bounds{std::numeric_limits<std::uint32_t>::max(), std::numeric_limits<std::uint32_t>::max(), 0, 0});
+  for (std::uint32_t y = 0; y < out.height; ++y) {
+    const std::uint32_t* row = out.totals.data() + static_cast<std::size_t>(y) * out.width;
+    for (std::uint32_t x = 0; x < out.width; ++x) {
+      Bounds& b = out.where[row[x]];
+      b.x0 = std::min(b.x0, x);
+      b.x1 = std::max(b.x1, x + 1);
+      b.y0 = std::min(b.y0, y);
+      b.y1 = y + 1;
+    }
+  }
+  return out;
+}
+
+std::optional<InkTotals::Bounds> InkTotals::between(std::uint64_t from, std::uint64_t to) const {
+  std::optional<Bounds> out;
+  for (std::uint64_t t = from; t < std::min<std::uint64_t>(to, where.size()); ++t) {
+    const Bounds& b = where[t];
+    if (b.x0 >= b.x1) continue;
+    if (!out) {
+      out = b;
+      continue;
+    }
+    out->x0 = std::min(out->x0, b.x0);
+    out->y0 = std::min(out->y0, b.y0);
+    out->x1 = std::max(out->x1, b.x1);
+    out->y1 = std::max(out->y1, b.y1);
+  }
+  return out;
+}
+
+std::uint64_t first_over(float limit) {
+  constexpr std::uint64_t none = std::uint64_t{1} << 32;
+  if (!std::isfinite(limit)) return none;
+  const float l = std::max(limit, 0.0f);
+  const auto over = [l](std::uint64_t total) { return static_cast<float>(static_cast<double>(total) * 100.0 / 255.0) > l; };
+  // total × 100 / 255 > l near total = l × 2.55; the float rounding moves it by a step at most.
+  const double guess = std::floor(static_cast<double>(l) * 2.55);
+  if (guess >= static_cast<double>(none)) return none;
+  auto t = static_cast<std::uint64_t>(guess);
+  while (t > 0 && over(t - 1)) --t;
+  while (t < none && !over(t)) ++t;
+  return t;
+}
+
+std::vector<std::uint8_t> Sheet::image(std::optional<std::size_t> plate, bool show_limit, float limit) const {
+  const std::size_t n = static_cast<std::size_t>(plates.width) * plates.height;
+  std::vector<std::uint8_t> rgb = sheet_rgb(*this, plate);
+  if (show_limit && std::isfinite(limit)) {
+    to_grey(rgb);
+    const std::vector<std::uint32_t> totals = pixel_totals(plates);
+    const std::uint64_t first = first_over(limit);
+    for (std::size_t i = 0; i < n; ++i)
+      if (totals[i] >= first)
+        for (std::size_t c = 0; c < 3; ++c) rgb[3 * i + c] = static_cast<std::uint8_t>(k_limit_highlight >> (8 * c));
+  }
+  return opaque(rgb, n);
+}
+
+std::vector<std::uint8_t> Sheet::grey_image(std::optional<std::size_t> plate) const {
+  std::vector<std::uint8_t> rgb = sheet_rgb(*this, plate);
+  to_grey(rgb);
+  return opaque(rgb, static_cast<std::size_t>(plates.width) * plates.height);
 }
 
 std::array<double, 2> Sheet::to_spread(double column, double row) const {

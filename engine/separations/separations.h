@@ -74,6 +74,31 @@ struct Above {
   std::uint64_t count = 0;
 };
 
+/// Every pixel's total ink (all plates' values added) with, for each total, the bounds of the
+/// pixels holding it: made once per sheet, so that the pixels over any limit are those reaching
+/// `first_over(limit)`, and a new limit finds the pixels that crossed it without a pass over all.
+struct InkTotals {
+  /// Columns `x0` … `x1` − 1 and rows `y0` … `y1` − 1.
+  struct Bounds {
+    std::uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    friend bool operator==(const Bounds&, const Bounds&) = default;
+  };
+  std::uint32_t width = 0, height = 0;
+  /// `width` × `height` totals, row by row.
+  std::vector<std::uint32_t> totals;
+  /// Indexed by total, up to the largest; empty bounds (`x0` ≥ `x1`) where no pixel holds it.
+  std::vector<Bounds> where;
+
+  [[nodiscard]] static InkTotals of(const Plates& plates);
+  /// The bounds of the pixels whose total is at least `from` and below `to`; none when no pixel's is.
+  [[nodiscard]] std::optional<Bounds> between(std::uint64_t from, std::uint64_t to) const;
+};
+
+/// The smallest total whose percent (total × 100 / 255 in double, as a float) is strictly greater
+/// than the limit: a limit below 0 counts as 0; past every total (2^32) for a limit that is not
+/// finite.
+[[nodiscard]] std::uint64_t first_over(float limit);
+
 /// A connected area over the limit, in pixels.
 struct Region {
   std::uint32_t x = 0, y = 0, width = 0, height = 0;
@@ -127,8 +152,11 @@ struct Sheet {
   /// (name, is spot) in plate order.
   [[nodiscard]] std::vector<std::pair<std::string, bool>> inks() const;
   /// RGBA pixels, row by row from the top: a plate as grey (ink dark), or the composite for none or
-  /// a plate past the last; with the limit shown, grey with the pixels over it highlighted.
+  /// a plate past the last; with a finite limit shown, `grey_image` with the pixels whose total is
+  /// over it in `k_limit_highlight`.
   [[nodiscard]] std::vector<std::uint8_t> image(std::optional<std::size_t> plate, bool show_limit, float limit) const;
+  /// `image` of the plate turned grey ((77 R + 150 G + 29 B) / 256): what the limit is shown over.
+  [[nodiscard]] std::vector<std::uint8_t> grey_image(std::optional<std::size_t> plate) const;
   /// A pixel's (column, row) in spread points.
   [[nodiscard]] std::array<double, 2> to_spread(double column, double row) const;
 };

@@ -8,8 +8,9 @@
 //
 // The plates come from the engine's separation of each spread (its print PDF made as the export
 // makes it) with a stand-in plate renderer: four plates whose coverage runs from 0 to 400 % across
-// the sheet, so every limit re-tints a part of each texture. The engine's own renderer makes no
-// plates yet. Run under xvfb-run with LP_NUM_THREADS=2 and again with 8 (see README).
+// the sheet, so each step of the limit moves the highlight's edge over a band of columns; scattered,
+// over the whole of each texture. The engine's own renderer makes no plates yet. Run under xvfb-run
+// with LP_NUM_THREADS=2 and again with 8 (see README).
 //
 // Counters: the median and 99th percentile of a frame in milliseconds (per-iteration times of our
 // own); the separations started before the timed frames, and during them (the worker's and the
@@ -55,23 +56,26 @@ constexpr int k_limit_step = 4;
 constexpr int k_settle_frames = 1200;
 
 /// Plates `width` × `height` of cyan, magenta, yellow and black, each rising from 0 to 100 % across
-/// the sheet, one after the other, so the total runs from 0 to 400 %.
-std::shared_ptr<const eng::PlateSeams> stand_in_seams(std::uint32_t width, std::uint32_t height) {
+/// the sheet, one after the other, so the total runs from 0 to 400 %. Scattered, each row's ramp
+/// starts 37 columns further along: every total lies all over the sheet, so each step of the limit
+/// rewrites the whole texture.
+std::shared_ptr<const eng::PlateSeams> stand_in_seams(std::uint32_t width, std::uint32_t height, bool scattered) {
   auto s = std::make_shared<eng::PlateSeams>();
-  s->plates = [width, height](std::span<const std::uint8_t>, float ppi,
-                              const std::optional<color::OutputIntent>&) -> std::expected<eng::Plates, std::string> {
+  s->plates = [width, height, scattered](std::span<const std::uint8_t>, float ppi,
+                                         const std::optional<color::OutputIntent>&) -> std::expected<eng::Plates, std::string> {
     eng::Plates p;
     p.width = width;
     p.height = height;
     p.ppi = ppi;
     p.rasters.assign(4, std::vector<std::uint8_t>(std::size_t(width) * height));
-    for (std::uint32_t x = 0; x < width; ++x) {
-      const double total = 4.0 * x / std::max<std::uint32_t>(width - 1, 1);
-      for (std::size_t ink = 0; ink < 4; ++ink) {
-        const auto v = std::uint8_t(std::lround(255.0 * std::clamp(total - double(ink), 0.0, 1.0)));
-        for (std::uint32_t y = 0; y < height; ++y) p.rasters[ink][std::size_t(y) * width + x] = v;
+    for (std::uint32_t y = 0; y < height; ++y)
+      for (std::uint32_t x = 0; x < width; ++x) {
+        const std::uint32_t along = scattered ? (x + 37 * y) % width : x;
+        const double total = 4.0 * along / std::max<std::uint32_t>(width - 1, 1);
+        for (std::size_t ink = 0; ink < 4; ++ink)
+          p.rasters[ink][std::size_t(y) * width + x] =
+              std::uint8_t(std::lround(255.0 * std::clamp(total - double(ink), 0.0, 1.0)));
       }
-    }
     return p;
   };
   s->composite = [](const eng::Plates& p) {
@@ -82,28 +86,12 @@ std::shared_ptr<const eng::PlateSeams> stand_in_seams(std::uint32_t width, std::
     }
     return rgb;
   };
-  s->above = [](const eng::Plates& p, float limit) {
-    eng::Above a;
-    const std::size_t n = std::size_t(p.width) * p.height;
-    a.flags.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-      unsigned sum = 0;
-      for (const auto& r : p.rasters) sum += r[i];
-      a.flags[i] = sum * 100.0 / 255.0 > limit;
-      a.count += a.flags[i];
-    }
-    return a;
-  };
-  s->paint = [](const eng::Above& a, std::span<std::uint8_t> rgb, std::uint32_t colour) {
-    for (std::size_t i = 0; i < a.flags.size() && 3 * i + 2 < rgb.size(); ++i)
-      if (a.flags[i])
-        for (std::size_t c = 0; c < 3; ++c) rgb[3 * i + c] = std::uint8_t(colour >> (8 * c));
-  };
   return s;
 }
 
 struct Window : shell::bench::AppWindow {
   bool drag = false;
+  bool scattered = false;
   int step = 0;
   std::shared_ptr<std::atomic<int>> separations = std::make_shared<std::atomic<int>>(0);
   std::shared_ptr<std::atomic<int>> synchronous = std::make_shared<std::atomic<int>>(0);
@@ -111,6 +99,7 @@ struct Window : shell::bench::AppWindow {
   /// Why it did not open; empty when it did.
   std::string open() {
     if (!AppWindow::open(k_width, k_height)) return "no window";
+    app->state.language = "en";
     // The docking host around the canvas, with this panel's body alone.
     auto bodies = std::make_shared<app_ui::dock::BodyTable>();
     app_ui::panels::separations::add_body(*bodies);
@@ -120,8 +109,8 @@ struct Window : shell::bench::AppWindow {
     shape.paragraphs = 3000;
     app->session.add_document(engine::DocState(compose::bench::book(shape)));
     // The engine's separation with the stand-in renderer, counted, on whichever thread runs it.
-    app->canvas_cache.separations.separator = [n = separations, on_ui = synchronous,
-                                               ui = std::this_thread::get_id()](const preview::Job& job) -> preview::Result {
+    app->canvas_cache.separations.separator = [n = separations, on_ui = synchronous, ui = std::this_thread::get_id(),
+                                               scattered = scattered](const preview::Job& job) -> preview::Result {
       ++*n;
       if (std::this_thread::get_id() == ui) ++*on_ui;
       const geom::Rect area = eng::sheet_area(*job.document, job.key.spread);
@@ -131,7 +120,7 @@ struct Window : shell::bench::AppWindow {
       if (job.key.print.flatten) options.flatten_ppi = job.key.print.flatten_ppi;
       options.compress_images = job.key.print.compress_images;
       options.standard = pdf::Standard(pdf::Standard::Kind(job.key.print.standard));
-      auto sheet = eng::separate(*job.document, *job.cache, job.key.spread, options, job.key.dpi, stand_in_seams(w, h));
+      auto sheet = eng::separate(*job.document, *job.cache, job.key.spread, options, job.key.dpi, stand_in_seams(w, h, scattered));
       if (!sheet) return std::unexpected(sheet.error().text());
       return std::make_shared<const eng::Sheet>(std::move(*sheet));
     };
@@ -148,8 +137,7 @@ struct Window : shell::bench::AppWindow {
     return {};
   }
 
-  /// Whether the docking host draws the panel with its ink rows (process inks keep their names in
-  /// every language).
+  /// Whether the docking host draws the panel with its ink rows.
   [[nodiscard]] bool panel_shown() {
     const std::vector<ui::access::Node> nodes = ui::access::nodes(*tk);
     return std::ranges::any_of(nodes, [](const ui::access::Node& n) { return n.label == "Cyan"; });
@@ -178,6 +166,7 @@ struct Window : shell::bench::AppWindow {
 
 void BM_InkLimitDragFrame(benchmark::State& state) {
   Window w;
+  w.scattered = state.range(1) == 1;
   if (const std::string error = w.open(); !error.empty()) {
     state.SkipWithError(error.c_str());
     return;
@@ -212,6 +201,12 @@ void BM_InkLimitDragFrame(benchmark::State& state) {
   state.counters["sheet_mpx"] = pixels / 1e6;
   state.counters["limit"] = w.app->separations.ink_limit.value_or(-1.0f);
 }
-BENCHMARK(BM_InkLimitDragFrame)->ArgName("drag")->Arg(0)->Arg(1)->Iterations(600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InkLimitDragFrame)
+    ->ArgNames({"drag", "scattered"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Iterations(600)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -149,6 +149,47 @@ TEST(Separations, InksPositionsAndPixelsOfASheet) {
   // The limit shown: grey (77 r + 150 g + 29 b) / 256, the pixels over it red.
   EXPECT_EQ(sheet.image(std::nullopt, true, 200), (std::vector<std::uint8_t>{146, 146, 146, 255, 255, 255, 255, 255}));
   EXPECT_EQ(sheet.image(std::nullopt, true, 100), (std::vector<std::uint8_t>{230, 40, 40, 255, 255, 255, 255, 255}));
+  // The first pixel's total, 306, is 120 %: over a limit just below it, not over 120 itself.
+  EXPECT_EQ(sheet.image(std::nullopt, true, 119.99f), sheet.image(std::nullopt, true, 100));
+  EXPECT_EQ(sheet.image(std::nullopt, true, 120), sheet.image(std::nullopt, true, 200));
+  EXPECT_EQ(sheet.grey_image(std::nullopt), sheet.image(std::nullopt, true, 200));
+  // The highlight is the sheet's own rule on its plates, whatever renderer made them.
+  sep::Sheet bare = sheet;
+  bare.seams = nullptr;
+  EXPECT_EQ(bare.image(std::nullopt, true, 100), (std::vector<std::uint8_t>{230, 40, 40, 255, 255, 255, 255, 255}));
+}
+
+TEST(Separations, TheFirstTotalOverALimitIsStrictlyAboveItInPercent) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  constexpr std::uint64_t none = std::uint64_t{1} << 32;
+  // Totals 306, 765 and 1020 are 120, 300 and 400 % exactly; 1 is 0.39 %.
+  const std::vector<std::pair<float, std::uint64_t>> table{
+      {0, 1},      {-5, 1},       {0.39f, 1},   {0.4f, 2},    {119.99f, 306},    {120, 307},
+      {299.9f, 765}, {300, 766},  {300.2f, 766}, {300.5f, 767}, {400, 1021},   {nan, none},
+      {inf, none}, {-inf, none},  {std::numeric_limits<float>::max(), none}};
+  for (const auto& [limit, first] : table) EXPECT_EQ(sep::first_over(limit), first) << limit;
+}
+
+TEST(Separations, InkTotalsAddThePlatesAndBoundEachTotal) {
+  sep::Plates p;
+  p.width = 3;
+  p.height = 2;
+  // Totals 0 10 20 / 20 10 200; the second plate is one value short.
+  p.rasters = {{0, 10, 0, 20, 0, 200}, {0, 0, 20, 0, 10}};
+  const sep::InkTotals t = sep::InkTotals::of(p);
+  EXPECT_EQ(t.totals, (std::vector<std::uint32_t>{0, 10, 20, 20, 10, 200}));
+  ASSERT_EQ(t.where.size(), 201u);
+  using B = sep::InkTotals::Bounds;
+  EXPECT_EQ(t.where[10], (B{1, 0, 2, 2}));
+  EXPECT_EQ(t.where[20], (B{0, 0, 3, 2}));
+  EXPECT_EQ(t.where[200], (B{2, 1, 3, 2}));
+  EXPECT_GE(t.where[5].x0, t.where[5].x1) << "no pixel totals 5";
+  EXPECT_EQ(t.between(0, 1), (B{0, 0, 1, 1}));
+  EXPECT_EQ(t.between(1, 11), (B{1, 0, 2, 2}));
+  EXPECT_EQ(t.between(150, 1u << 20), (B{2, 1, 3, 2}));
+  EXPECT_EQ(t.between(11, 20), std::nullopt);
+  EXPECT_EQ(t.between(300, 400), std::nullopt);
+  EXPECT_EQ(sep::InkTotals::of(sep::Plates{}).between(0, 10), std::nullopt);
 }
 
 TEST(Separations, TheReportInPercentAndSpreadPoints) {

@@ -2,15 +2,23 @@
 // bar (Window, Output), its "Separations" clicked with xdotool turns the canvas's preview on as
 // "ui.inspect" reports, the panel then shows its sheet's state in place of the hint, and "Off"
 // turns it off again; in Arabic the mode row runs from the right, and a click on its middle entry
-// moves the selection there.
+// moves the selection there. In-process through the shell's GL textures and renderer, a sheet
+// re-tinted limit after limit shows on screen what the texture drawn afresh for each limit shows.
 
 #include <gtest/gtest.h>
+#include <imgui.h>
 
+#include <algorithm>
+#include <array>
 #include <optional>
 #include <string>
 #include <thread>
 
+#include "app-ui/canvas/separations.h"
+#include "app-ui/tests/display/app_gl_window.h"
 #include "app-ui/tests/display/program_kit.h"
+#include "engine/separations/separations.h"
+#include "ui/painter.h"
 
 namespace vt::app_ui {
 namespace {
@@ -121,6 +129,62 @@ TEST(SeparationsWindow, InArabicTheModeRowRunsFromTheRight) {
   // The selection's fill left the rightmost entry for the middle one.
   EXPECT_GT(pixels_changed_in(*before, *after, modes[0]), 20);
   EXPECT_GT(pixels_changed_in(*before, *after, modes[1]), 20);
+}
+
+TEST(SeparationsWindow, TheRetintedSheetOnScreenIsTheFreshOneForEachLimit) {
+  namespace preview = canvas::separations;
+  constexpr std::uint32_t w = 96, h = 40;
+  testing::AppGlWindow window("separations-tint", {320, 200});
+  ASSERT_TRUE(window.ok());
+  // Totals on both sides of each limit's boundary (306 is 120 %, 765 300 %, 1020 400 %), in
+  // diagonal stripes, over a composite that is not grey.
+  constexpr std::array<std::uint32_t, 12> k_totals{0, 1, 102, 103, 306, 307, 765, 766, 1020, 500, 200, 50};
+  auto sheet = std::make_shared<preview::Sheet>();
+  sheet->plates.width = w;
+  sheet->plates.height = h;
+  sheet->plates.ppi = 72;
+  sheet->plates.rasters.assign(4, std::vector<std::uint8_t>(std::size_t(w) * h));
+  for (std::uint32_t y = 0; y < h; ++y)
+    for (std::uint32_t x = 0; x < w; ++x) {
+      const std::uint32_t total = k_totals[(x + 7 * y) % k_totals.size()];
+      for (std::uint32_t ink = 0; ink < 4; ++ink)
+        sheet->plates.rasters[ink][y * w + x] = std::uint8_t(std::clamp<int>(int(total) - 255 * int(ink), 0, 255));
+    }
+  auto seams = std::make_shared<engine::separations::PlateSeams>();
+  seams->composite = [](const engine::separations::Plates& p) {
+    std::vector<std::uint8_t> rgb(std::size_t(p.width) * p.height * 3);
+    for (std::size_t i = 0; i < rgb.size() / 3; ++i)
+      for (std::size_t c = 0; c < 3; ++c) rgb[3 * i + c] = std::uint8_t(255 - p.rasters[c][i] / (c + 1));
+    return rgb;
+  };
+  sheet->seams = seams;
+  preview::Entry entry{preview::Key{}, std::shared_ptr<const preview::Sheet>(sheet), std::nullopt, 0, std::nullopt};
+  const ui::Rect retinted{{10, 10}, {10.0f + w, 10.0f + h}}, fresh{{10, 80}, {10.0f + w, 80.0f + h}};
+  for (const float limit : {300.0f, 299.99f, 0.0f, 120.0f, 400.0f, 300.0f, 40.0f}) {
+    SCOPED_TRACE(limit);
+    const preview::Separations choice{std::nullopt, limit};
+    const std::optional<ui::TextureId> id = preview::texture_of(entry, choice, *window.textures);
+    ASSERT_TRUE(id.has_value());
+    const std::optional<ui::Image> image = preview::texture_image(*sheet, choice);
+    ASSERT_TRUE(image.has_value());
+    const auto again = window.textures->create(*image, ui::Alpha::premultiplied);
+    ASSERT_TRUE(again.has_value()) << again.error();
+    const ui::Image shot = window.frame([&] {
+      ui::DrawListTarget target(*ImGui::GetBackgroundDrawList(), *ImGui::GetFont());
+      for (const auto& [texture, rect] : {std::pair{*id, retinted}, std::pair{*again, fresh}})
+        target.image(texture, rect, {{0, 0}, {1, 1}}, {255, 255, 255, 255}, ui::Alpha::premultiplied);
+    });
+    window.textures->destroy(*again);
+    const ui::Image on_screen = testing::crop(shot, retinted);
+    EXPECT_EQ(on_screen.rgba, testing::crop(shot, fresh).rgba);
+    // The picture is the sheet's: its highlighted pixels are red on screen.
+    std::size_t red = 0, expected = 0;
+    for (std::size_t i = 0; i < std::size_t(w) * h; ++i) {
+      expected += image->rgba[4 * i] == 230 && image->rgba[4 * i + 1] == 40;
+      red += on_screen.rgba[4 * i] == 230 && on_screen.rgba[4 * i + 1] == 40 && on_screen.rgba[4 * i + 2] == 40;
+    }
+    EXPECT_EQ(red, expected);
+  }
 }
 
 }  // namespace
