@@ -17,6 +17,13 @@ namespace native = ui::docking::render::native;
 
 bool desktop_panels_wanted(const char* value) noexcept { return value != nullptr && std::string_view(value) == "0"; }
 
+void choose_gl_surfaces(bool desktop_panels) {
+  if (desktop_panels)
+    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+  else
+    SDL_ResetHint(SDL_HINT_VIDEO_X11_FORCE_EGL);
+}
+
 bool redirect_to_main(SDL_Event& e, std::uint32_t main_id, SDL_Point pointer, bool held) noexcept {
   switch (e.type) {
     case SDL_MOUSEMOTION:
