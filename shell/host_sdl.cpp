@@ -175,6 +175,7 @@ std::expected<void, std::string> run_window(const HostCreator& create, const Hos
         last = now;
         do {
           tk.begin_pass(dt);
+          if (panels) panels->begin_pass(tk);
           ui::Area root{tk, ui::Rect{{0.0f, 0.0f}, tk.viewport().inner_size}};
           app->ui(root);
         } while (tk.end_pass());

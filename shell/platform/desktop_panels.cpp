@@ -74,6 +74,20 @@ bool DesktopPanels::redirect(SDL_Event& e) {
   return redirect_to_main(e, SDL_GetWindowID(main_.handle()), SDL_Point{gx - mx, gy - my}, buttons != 0);
 }
 
+void DesktopPanels::begin_pass(ui::Context& ctx) {
+  const int display = SDL_GetWindowDisplayIndex(main_.handle());
+  SDL_Rect screen{};
+  if (display < 0 || SDL_GetDisplayBounds(display, &screen) != 0 || screen.w <= 0 || screen.h <= 0) {
+    ctx.memory().remove(native::desktop_bounds_key());
+    return;
+  }
+  int mx = 0, my = 0;
+  SDL_GetWindowPosition(main_.handle(), &mx, &my);
+  const ui::Vec2 at{float(screen.x - mx), float(screen.y - my)};
+  ctx.memory().set_temporary(native::desktop_bounds_key(),
+                             ui::Rect{at, {at.x + float(screen.w), at.y + float(screen.h)}});
+}
+
 void DesktopPanels::split(ui::Context& ctx, ImDrawData* main) {
   frame_.clear();
   const auto* shown = ctx.memory().temporary<std::vector<native::DesktopShown>>(native::desktop_shown_key());

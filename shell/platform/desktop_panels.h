@@ -44,6 +44,10 @@ class DesktopPanels {
   DesktopPanels(const DesktopPanels&) = delete;
   DesktopPanels& operator=(const DesktopPanels&) = delete;
 
+  /// Before a pass lays the windows out: tells the docking surface of `ctx` where the desktop
+  /// lies around the main window, so that a desktop window may go anywhere on it.
+  void begin_pass(ui::Context& ctx);
+
   /// Takes the drawing of this frame's desktop windows out of `main` (the frame's draw data).
   void split(ui::Context& ctx, ImDrawData* main);
   /// Opens, places and draws the windows `split` took, closes the others; the context is current
