@@ -90,6 +90,8 @@ std::expected<void, std::string> run_window(const HostCreator& create, const Hos
   using Kind = HostFailure::Kind;
   if (!options.sdl_signal_handlers) SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   gpu::request_gl_attributes();
+  const bool desktop_panels = platform::desktop_panels_wanted(SDL_getenv("VELLUMTROVE_EMBED_VIEWPORTS"));
+  platform::choose_gl_surfaces(desktop_panels);
   platform::WindowOptions window_options = options.window;
   window_options.flags |= SDL_WINDOW_OPENGL;
   auto window = platform::SdlWindow::open(window_options);
@@ -132,7 +134,7 @@ std::expected<void, std::string> run_window(const HostCreator& create, const Hos
   // Floating panel windows as desktop windows of their own, only when asked for; they go before
   // the renderer that keeps their framebuffers.
   std::unique_ptr<platform::DesktopPanels> panels;
-  if (platform::desktop_panels_wanted(SDL_getenv("VELLUMTROVE_EMBED_VIEWPORTS")))
+  if (desktop_panels)
     panels = std::make_unique<platform::DesktopPanels>(w, *toolkit, SDL_WINDOW_OPENGL);
 
   // The pointer shapes go before the window that shows them.
@@ -173,6 +175,7 @@ std::expected<void, std::string> run_window(const HostCreator& create, const Hos
         last = now;
         do {
           tk.begin_pass(dt);
+          if (panels) panels->begin_pass(tk);
           ui::Area root{tk, ui::Rect{{0.0f, 0.0f}, tk.viewport().inner_size}};
           app->ui(root);
         } while (tk.end_pass());

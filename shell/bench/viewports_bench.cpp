@@ -3,8 +3,8 @@
 // GL context and renderer. Run under Xvfb (1920×1080, Mesa's software renderer) once with
 // LP_NUM_THREADS=2 and once with 8. A panel window's content stands in for a docked panel: its bar
 // and 30 rows of text (the docking surface does not draw into these windows yet). Each frame waits
-// for the GPU (glFinish), so a frame's time is its whole cost. Counters: mean and p99 of a frame in
-// milliseconds.
+// for the GPU (glFinish), so a frame's time is its whole cost. The GL surfaces are the program's
+// with desktop panel windows. Counters: mean and p99 of a frame in milliseconds.
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "shell/bench/gl_window.h"
+#include "shell/platform/desktop_panels.h"
 #include "shell/platform/viewports.h"
 #include "ui/scopes.h"
 #include "ui/theme.h"
@@ -43,6 +44,7 @@ struct Frame : vt::shell::bench::GlWindow {
   std::vector<Panel> shown;
 
   bool open(int count) {
+    platform::choose_gl_surfaces(true);
     if (!GlWindow::open(k_width, k_height)) return false;
     panels = std::make_unique<platform::ViewportWindows>(window->handle(), SDL_WINDOW_OPENGL);
     window->set_foreign([this](const SDL_Event& e) { return panels->offer(e); });

@@ -17,6 +17,13 @@ namespace native = ui::docking::render::native;
 
 bool desktop_panels_wanted(const char* value) noexcept { return value != nullptr && std::string_view(value) == "0"; }
 
+void choose_gl_surfaces(bool desktop_panels) {
+  if (desktop_panels)
+    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+  else
+    SDL_ResetHint(SDL_HINT_VIDEO_X11_FORCE_EGL);
+}
+
 bool redirect_to_main(SDL_Event& e, std::uint32_t main_id, SDL_Point pointer, bool held) noexcept {
   switch (e.type) {
     case SDL_MOUSEMOTION:
@@ -65,6 +72,20 @@ bool DesktopPanels::redirect(SDL_Event& e) {
   const std::uint32_t buttons = SDL_GetGlobalMouseState(&gx, &gy);
   SDL_GetWindowPosition(main_.handle(), &mx, &my);
   return redirect_to_main(e, SDL_GetWindowID(main_.handle()), SDL_Point{gx - mx, gy - my}, buttons != 0);
+}
+
+void DesktopPanels::begin_pass(ui::Context& ctx) {
+  const int display = SDL_GetWindowDisplayIndex(main_.handle());
+  SDL_Rect screen{};
+  if (display < 0 || SDL_GetDisplayBounds(display, &screen) != 0 || screen.w <= 0 || screen.h <= 0) {
+    ctx.memory().remove(native::desktop_bounds_key());
+    return;
+  }
+  int mx = 0, my = 0;
+  SDL_GetWindowPosition(main_.handle(), &mx, &my);
+  const ui::Vec2 at{float(screen.x - mx), float(screen.y - my)};
+  ctx.memory().set_temporary(native::desktop_bounds_key(),
+                             ui::Rect{at, {at.x + float(screen.w), at.y + float(screen.h)}});
 }
 
 void DesktopPanels::split(ui::Context& ctx, ImDrawData* main) {

@@ -23,6 +23,12 @@ class SdlWindow;
 /// Whether the environment's VELLUMTROVE_EMBED_VIEWPORTS asks for desktop windows: only "0" does.
 [[nodiscard]] bool desktop_panels_wanted(const char* value) noexcept;
 
+/// Before the first GL window opens: with desktop panel windows, EGL on X11. GLX frees a window's
+/// buffers whenever the context leaves it for another window and makes them anew on the way back,
+/// so that drawing the main and the panel windows in turn reallocated every one of them each
+/// frame; an EGL surface keeps its buffers until it goes. Without them, SDL's own choice.
+void choose_gl_surfaces(bool desktop_panels);
+
 /// What becomes of an event of a panel window: rewritten as the main window's (the pointer at
 /// `pointer`, in the main window's coordinates), or dropped (true). The window's own focus, size
 /// and close events are dropped: the main window's stand for the program's; so are its pointer
@@ -37,6 +43,10 @@ class DesktopPanels {
   ~DesktopPanels();
   DesktopPanels(const DesktopPanels&) = delete;
   DesktopPanels& operator=(const DesktopPanels&) = delete;
+
+  /// Before a pass lays the windows out: tells the docking surface of `ctx` where the desktop
+  /// lies around the main window, so that a desktop window may go anywhere on it.
+  void begin_pass(ui::Context& ctx);
 
   /// Takes the drawing of this frame's desktop windows out of `main` (the frame's draw data).
   void split(ui::Context& ctx, ImDrawData* main);

@@ -10,6 +10,7 @@
 #include "ui/docking/edits.h"
 #include "ui/docking/hits.h"
 #include "ui/docking/render/draw.h"
+#include "ui/docking/render/native.h"
 #include "ui/docking/render/renderer.h"
 #include "ui/focus.h"
 #include "ui/ids.h"
@@ -260,6 +261,8 @@ DockOutput DockArea::show_content(Area& ui, const Layout& layout, const DockStyl
     r.screen_rect = {{std::max(free.min.x, screen->min.x), std::max(free.min.y, screen->min.y)},
                      {std::min(free.max.x, screen->max.x), std::min(free.max.y, screen->max.y)}};
   }
+  if (const bool* desktop = memory.persisted<bool>(render::native::desktop_support_key()); desktop && *desktop)
+    if (const Rect* bounds = memory.temporary<Rect>(render::native::desktop_bounds_key())) r.desktop_rect = *bounds;
   r.locked = locked;
   r.input_blocked = input_blocked;
   r.native_choice = native_choice;

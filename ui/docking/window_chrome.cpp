@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "ui/docking/chrome.h"
 #include "ui/docking/render/draw.h"
@@ -228,8 +229,25 @@ FloatingFrame::Shown FloatingFrame::show(Context& ctx, const ChromeStyle& style,
   out.rect = clamp(rect, b);
   out.body = out.rect;
   if (resizable) out.body.min.y = std::min(out.rect.min.y + 4.0f, out.rect.max.y);
-  LayerScope layer(ctx, {Band::middle, id}, out.rect);
-  if (!layer) return out;
+  std::optional<LayerScope> layer;
+  {
+    // A window clips to the screen it opens on, which is the main window's: a desktop window's
+    // opens on the desktop.
+    ImGuiViewportP* v = desktop && in_pass(ctx) ? static_cast<ImGuiViewportP*>(ImGui::GetMainViewport()) : nullptr;
+    const ImVec2 pos = v ? v->Pos : ImVec2{}, size = v ? v->Size : ImVec2{};
+    if (v) {
+      const ImVec2 lo{std::min(pos.x, out.rect.min.x), std::min(pos.y, out.rect.min.y)};
+      const ImVec2 hi{std::max(pos.x + size.x, out.rect.max.x), std::max(pos.y + size.y, out.rect.max.y)};
+      v->Pos = lo;
+      v->Size = {hi.x - lo.x, hi.y - lo.y};
+    }
+    layer.emplace(ctx, LayerId{Band::middle, id}, out.rect);
+    if (v) {
+      v->Pos = pos;
+      v->Size = size;
+    }
+  }
+  if (!*layer) return out;
   out.open = true;
   ImGui::PushStyleVar(ImGuiStyleVar_Alpha, std::clamp(opacity, 0.0f, 1.0f));
   render::draw::fill(out.rect, style.window_fill);

@@ -77,6 +77,9 @@ struct FloatingFrame {
   /// What the frame stays in; none for the toolkit's content rectangle.
   std::optional<Rect> bounds;
   bool resizable = true;
+  /// Drawn into a desktop window of its own: what lies beyond the main window is drawn and
+  /// reached as well.
+  bool desktop = false;
 
   struct Handle {
     std::string_view name;

@@ -1,8 +1,9 @@
 // The program on Xvfb with VELLUMTROVE_EMBED_VIEWPORTS=0: a floated panel gets a borderless window
 // of its own, titled like the panel, kept above the others and off the task bar, over the place
 // the layout gives it, showing what the embedded window showed and the menus opened over it; the
-// main window keeps the keyboard; a drag of its title bar moves it until the button is let go, and
-// its corners and edges resize it. Without the switch the same float maps no window.
+// main window keeps the keyboard; a drag of its title bar moves it until the button is let go,
+// onto the desktop beside the main window too, and its corners and edges resize it. Without the
+// switch the same float maps no window.
 
 #include <gtest/gtest.h>
 
@@ -296,6 +297,37 @@ TEST(ProgramPanelWindows, KeepsTheKeyboardWithTheMainWindowAndMovesByItsTitleBar
   EXPECT_EQ(d["layout"]["floating"][0]["rect"],
             Json::array({rect[0].get<double>() + 90, rect[1].get<double>() + 60, rect[2], rect[3]}));
   EXPECT_EQ(focused_window(), p.window);
+}
+
+// The screen is wider than the main window: a desktop window goes onto the empty desktop beside
+// it by its title bar, and is drawn there whole.
+TEST(ProgramPanelWindows, GoesOntoTheDesktopBesideTheMainWindow) {
+  Program p(R"({"language": ""})", desktop_windows());
+  Floated f;
+  ASSERT_NO_FATAL_FAILURE(float_into_window(p, f));
+  const int right = f.main.x + f.main.width;
+  ASSERT_LE(right, 1920 - 400) << "no room for a window beside the main window";
+  // The window was shown inside the main window; its drawing there is what it should show.
+  std::this_thread::sleep_for(500ms);
+  const auto before = testing::dump_screen();
+  ASSERT_TRUE(before) << before.error();
+  const std::vector<std::uint8_t> inside = pixels_of(*before, f.start);
+
+  // Its title bar taken 900 points to the right, past the main window's right edge.
+  const int x = f.start.x + 40, y = f.start.y + k_handle_band + 8;
+  (void)run_text(fmt::format("xdotool mousemove {} {}; sleep 0.3; xdotool mousedown 1; sleep 0.2; xdotool mousemove {} "
+                             "{}; sleep 0.2; xdotool mousemove {} {}; sleep 0.3; xdotool mouseup 1; sleep 0.3",
+                             x, y, x + 300, y + 50, x + 900, y + 100));
+  const Geometry beside = on_desktop(f.main, f.rect, 900, 100);
+  EXPECT_EQ(geometry_when(f.panel, [&](const Geometry& g) { return g == beside; }), beside);
+  const Json d = docking_when(p, [](const Json&) { return true; });
+  ASSERT_FALSE(d["layout"]["floating"].empty());
+  EXPECT_EQ(d["layout"]["floating"][0]["rect"],
+            Json::array({f.rect[0].get<double>() + 900, f.rect[1].get<double>() + 100, f.rect[2], f.rect[3]}));
+  (void)run_text("xdotool mousemove 1200 780; sleep 0.8");
+  const auto after = testing::dump_screen();
+  ASSERT_TRUE(after) << after.error();
+  EXPECT_GT(same_share(pixels_of(*after, beside), inside), 0.95) << "the window is not drawn beyond the main window";
 }
 
 // The window has no frame of the system's: its corners and edges resize it by the surface's own

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/docking/chrome.h"
 #include "ui/docking/render/draw.h"
 #include "ui/docking/render/renderer.h"
 #include "ui/docking/window_chrome.h"
@@ -78,7 +79,7 @@ void Renderer::finish_drag(Context& ctx) {
     const Extent size = float_size(drag.panel, {drag.rect.width(), drag.rect.height()});
     const Vec2 grab{std::min(drag.offset.x, size.width), std::min(drag.offset.y, style->header_height)};
     const Vec2 corner{p.x - grab.x, p.y - grab.y};
-    float_rect = clamp_float({corner, {corner.x + size.width, corner.y + size.height}});
+    float_rect = chrome::clamp({corner, {corner.x + size.width, corner.y + size.height}}, float_bounds(drag.panel));
   }
 
   if (host_drop(ctx, ended)) {

@@ -67,7 +67,7 @@ Renderer::WindowFacts Renderer::facts_of(const Floating& w, Sizer& sizer) {
            std::min(std::max(f.chrome + high, f.min.height), k_max_coordinate)};
   const float width = std::min(std::max(w.rect.width, f.min.width), f.max.width);
   const float height = std::min(std::max(w.rect.height, f.min.height), f.max.height);
-  f.rect = chrome::clamp({{w.rect.x, w.rect.y}, {w.rect.x + width, w.rect.y + height}}, screen_rect);
+  f.rect = chrome::clamp({{w.rect.x, w.rect.y}, {w.rect.x + width, w.rect.y + height}}, window_bounds(w));
   return f;
 }
 
@@ -164,7 +164,8 @@ void Renderer::floating_window(Area& ui, const Floating& w) {
   frame.id = layer.id;
   frame.label = style->texts.resize_panel_window;
   frame.opacity = drag_opacity(ctx, first);
-  frame.bounds = screen_rect;
+  frame.bounds = window_bounds(w);
+  frame.desktop = on_desktop(w);
   frame.resizable = movable;
   const chrome::ChromeStyle cs = chrome::ChromeStyle::of(*style);
   const chrome::FloatingFrame::Shown shown =
@@ -227,7 +228,7 @@ void Renderer::title_bar(Area& ui, const Floating& w, Rect bar, Rect outer, cons
     const bool moving = d && d->kind == GroupDrag::Kind::window_move && d->panel == first;
     if (moving && p && !escape_pressed(ctx) && !focus::lost(ctx)) {
       const float x = d->source.x + (p->x - d->grab.x), y = d->source.y + (p->y - d->grab.y);
-      const Rect moved = chrome::clamp({{x, y}, {x + d->source.width, y + d->source.height}}, screen_rect);
+      const Rect moved = chrome::clamp({{x, y}, {x + d->source.width, y + d->source.height}}, window_bounds(w));
       if (moved != outer) output.actions.emplace_back(Action::MoveFloating{first, bounds_of(moved)});
     }
   }

@@ -37,12 +37,34 @@ std::vector<const Floating*> Renderer::native_windows(Context& ctx, std::vector<
   return windows;
 }
 
+namespace {
+
+bool desktop_windows_on(const std::optional<Rect>& desktop, const DockContent* content, NativeChoice choice) {
+  return desktop && content && native::native_mode(false, choice, native::session() == native::Session::wayland);
+}
+
+}  // namespace
+
+bool Renderer::on_desktop(const Floating& w) const {
+  if (!desktop_windows_on(desktop_rect, content, native_choice)) return false;
+  const Floating* one[] = {&w};
+  return !native::choose_windows(one, true, *content, area, std::nullopt).desktop.empty();
+}
+
+Rect Renderer::window_bounds(const Floating& w) const { return on_desktop(w) ? *desktop_rect : screen_rect; }
+
+Rect Renderer::float_bounds(std::string_view panel) const {
+  if (!desktop_windows_on(desktop_rect, content, native_choice)) return screen_rect;
+  return content->allow_native(panel) && content->permissions(panel).floatable ? *desktop_rect : screen_rect;
+}
+
 std::string native_viewport(WidgetId area, WindowId window) { return native::viewport_id(area, window, 0); }
 
 namespace native {
 
 MemoryId desktop_support_key() noexcept { return MemoryId::of("dock-desktop-windows-supported"); }
 MemoryId desktop_shown_key() noexcept { return MemoryId::of("dock-desktop-windows-shown"); }
+MemoryId desktop_bounds_key() noexcept { return MemoryId::of("dock-desktop-bounds"); }
 
 namespace {
 

@@ -66,6 +66,9 @@ struct DesktopShown {
 [[nodiscard]] MemoryId desktop_support_key() noexcept;
 /// The frame's `DesktopShown` list of every dock area (temporary).
 [[nodiscard]] MemoryId desktop_shown_key() noexcept;
+/// The desktop in the main window's points, set by a host that opens desktop windows (temporary):
+/// desktop windows stay in it instead of in the main window.
+[[nodiscard]] MemoryId desktop_bounds_key() noexcept;
 
 /// Some panel of the window has a window kind other than 0.
 [[nodiscard]] bool normal_window(const Floating& window, DockContent& content);

@@ -367,6 +367,8 @@ struct Renderer {
   std::unordered_map<PanelId, std::size_t> content_sizes;
   Rect area_rect;
   Rect screen_rect;
+  /// The desktop, when the host opens desktop windows: where those windows stay.
+  std::optional<Rect> desktop_rect;
   bool locked = false;
   bool input_blocked = false;
   NativeChoice native_choice = NativeChoice::unset;
@@ -453,6 +455,12 @@ struct Renderer {
   /// The windows that are not shown as desktop windows, in order: all of them while the toolkit
   /// embeds every viewport.
   [[nodiscard]] std::vector<const Floating*> native_windows(Context& ctx, std::vector<const Floating*> windows);
+  /// Whether `window` is shown as a desktop window of its own.
+  [[nodiscard]] bool on_desktop(const Floating& window) const;
+  /// What `window` stays in: the desktop for a desktop window, else the screen of the main window.
+  [[nodiscard]] Rect window_bounds(const Floating& window) const;
+  /// What a window that `panel` floats into stays in.
+  [[nodiscard]] Rect float_bounds(std::string_view panel) const;
   /// The window's (minimum, maximum) size, title bar included.
   [[nodiscard]] std::pair<Extent, Extent> window_limits(const Floating& window);
   /// The stored rectangle within the window's limits, kept inside the screen area.
