@@ -169,7 +169,9 @@ std::expected<void, std::string> run_window(const HostCreator& create, const Hos
       tk.begin_frame(std::move(input), facts);
       app->raw_input_hook(tk, tk.raw());
       app->logic(tk);
-      if (!hidden) {
+      // A capture asked while hidden, after frames drawn straight to the window, needs one drawn
+      // where it can be read; it is not presented.
+      if (!hidden || (tk.capture_queued() && !(*renderer)->kept())) {
         const Clock::time_point now = Clock::now();
         const float dt = std::chrono::duration<float>(now - last).count();
         last = now;
@@ -183,7 +185,9 @@ std::expected<void, std::string> run_window(const HostCreator& create, const Hos
         const ui::ViewportInfo shown = tk.viewport();
         if (panels) panels->split(tk, tk.draw_data());
         (*renderer)->draw(tk.draw_data(), app->clear_color(), pixels(shown.inner_size.x, shown.pixels_per_point),
-                          pixels(shown.inner_size.y, shown.pixels_per_point));
+                          pixels(shown.inner_size.y, shown.pixels_per_point), nullptr, tk.capture_queued());
+      }
+      if (!hidden) {
 #ifdef VT_TEST_HOOKS
         // A driver that never presents: stuck before the first swap, outside the application's code.
         if (SDL_getenv("VELLUMTROVE_TEST_NO_PRESENT") != nullptr)
@@ -205,7 +209,7 @@ std::expected<void, std::string> run_window(const HostCreator& create, const Hos
                                           !facts.focused);
       tk.end_frame();
       w.end_frame();
-      // The capture reads the frame object, which holds the last frame drawn even while hidden.
+      // The capture reads the frame object, which holds the frame drawn for it even while hidden.
       if (w.take_capture_request()) capture = (*renderer)->capture();
     }
     lost_display.reset();

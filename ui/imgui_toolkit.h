@@ -12,9 +12,11 @@
 //
 // Only the interface thread touches it, except the `Repainter` it hands out.
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "ui/feeder.h"
@@ -93,6 +95,12 @@ class ImGuiToolkit final : public Context {
   }
   [[nodiscard]] Repainter repainter() override { return Repainter(repaints_); }
   void send_window_command(WindowCommand command) override { queued_.push_back(std::move(command)); }
+  /// Whether this frame asked for a capture of the window, which then must be drawn where it can be read.
+  [[nodiscard]] bool capture_queued() const noexcept {
+    return std::ranges::any_of(queued_, [](const WindowCommand& c) {
+      return std::holds_alternative<window_command::Screenshot>(c);
+    });
+  }
   [[nodiscard]] ViewportInfo viewport() const override { return facts_; }
   [[nodiscard]] bool text_field_focused() const override;
   [[nodiscard]] std::vector<InputEvent>& input_events() override { return raw_.events; }

@@ -25,6 +25,8 @@ namespace vt::shell::bench {
 struct AppWindow : GlWindow {
   std::unique_ptr<app_ui::VellumtroveApp> app;
   int width = 0, height = 0;
+  // Every frame through the renderer's frame object and its blit, as if each were captured.
+  bool keep_every_frame = false;
 
   /// The window with the toolkit's fonts and textures on its renderer, no object yet.
   bool open_window(int w, int h) {
@@ -91,7 +93,8 @@ struct AppWindow : GlWindow {
   }
   /// The end of a frame whose passes are done: the GL draw, the swap and the wait for the GPU.
   void present() {
-    renderer->draw(tk->draw_data(), ui::theme::k_surface_clear, width, height);
+    renderer->draw(tk->draw_data(), ui::theme::k_surface_clear, width, height, nullptr,
+                   keep_every_frame || tk->capture_queued());
     gl->swap();
     glFinish();
     tk->end_frame();

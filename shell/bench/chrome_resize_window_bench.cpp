@@ -77,7 +77,8 @@ BENCHMARK(BM_ProgramResizing)->Iterations(k_frames)->Unit(benchmark::kMillisecon
 // The same program's frame unresized: at the first size, what the frame costs without the resize;
 // at 1920×1080 with the default workspace (third argument 1) and with every panel hidden (0), each
 // with the canvas filling only what its texture leaves to be seen (fourth argument 1) and filling
-// everything beneath it (0).
+// everything beneath it (0); the fifth argument 1 draws every frame through the renderer's frame
+// object and its blit to the window, as a captured frame is, 0 straight to the window.
 void BM_ProgramIdle(benchmark::State& state) {
   Program p;
   if (!p.open({int(state.range(0)), int(state.range(1))})) {
@@ -86,6 +87,7 @@ void BM_ProgramIdle(benchmark::State& state) {
   }
   p.app->state.hidden_panels = state.range(2) == 1 ? 0 : 1;
   app_ui::canvas::cover::set_enabled(state.range(3) == 1);
+  p.keep_every_frame = state.range(4) == 1;
   for (int i = 0; i < 30; ++i) p.frame();
   std::vector<double> ms;
   for (auto _ : state) {
@@ -102,12 +104,14 @@ void BM_ProgramIdle(benchmark::State& state) {
   state.counters["covered_mpx"] = drawn.covered / 1e6;
 }
 BENCHMARK(BM_ProgramIdle)
-    ->Args({k_sizes[0].width, k_sizes[0].height, 1, 1})
-    ->Args({1920, 1080, 1, 0})
-    ->Args({1920, 1080, 1, 1})
-    ->Args({1920, 1080, 0, 0})
-    ->Args({1920, 1080, 0, 1})
-    ->ArgNames({"w", "h", "docking", "cut"})
+    ->Args({k_sizes[0].width, k_sizes[0].height, 1, 1, 0})
+    ->Args({1920, 1080, 1, 0, 1})
+    ->Args({1920, 1080, 1, 1, 1})
+    ->Args({1920, 1080, 1, 1, 0})
+    ->Args({1920, 1080, 0, 0, 1})
+    ->Args({1920, 1080, 0, 1, 1})
+    ->Args({1920, 1080, 0, 1, 0})
+    ->ArgNames({"w", "h", "docking", "cut", "kept"})
     ->Iterations(k_frames)
     ->Unit(benchmark::kMillisecond);
 

@@ -70,18 +70,24 @@ void GlRenderer::resize(Target& t, std::uint32_t width, std::uint32_t height) {
 }
 
 void GlRenderer::draw(const ImDrawData* data, ui::Premul clear, std::uint32_t width, std::uint32_t height,
-                      SDL_Window* target) {
+                      SDL_Window* target, bool keep) {
   context_.make_current_on(target);
   width = std::max<std::uint32_t>(width, 1);
   height = std::max<std::uint32_t>(height, 1);
-  Target& t = target ? others_[target] : main_;
-  resize(t, width, height);
-  glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
+  const bool through = target != nullptr || keep;
+  if (!target) kept_ = keep;
+  Target* t = nullptr;
+  if (through) {
+    t = target ? &others_[target] : &main_;
+    resize(*t, width, height);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, t ? t->framebuffer : 0);
   glViewport(0, 0, GLsizei(width), GLsizei(height));
   glClearColor(clear.r / 255.0f, clear.g / 255.0f, clear.b / 255.0f, clear.a / 255.0f);
   glClear(GL_COLOR_BUFFER_BIT);
   if (data) ImGui_ImplOpenGL3_RenderDrawData(const_cast<ImDrawData*>(data));
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, t.framebuffer);
+  if (!t) return;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, t->framebuffer);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glBlitFramebuffer(0, 0, GLint(width), GLint(height), 0, 0, GLint(width), GLint(height), GL_COLOR_BUFFER_BIT,
                     GL_NEAREST);
@@ -91,7 +97,7 @@ void GlRenderer::draw(const ImDrawData* data, ui::Premul clear, std::uint32_t wi
 ui::Image GlRenderer::capture() const {
   context_.make_current();
   ui::Image image;
-  if (!main_.framebuffer) return image;
+  if (!main_.framebuffer || !kept_) return image;
   const std::uint32_t width = main_.width;
   const std::uint32_t height = main_.height;
   image.width = width;

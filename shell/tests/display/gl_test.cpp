@@ -1,5 +1,6 @@
 // The GL layer on Xvfb and Mesa's software renderer: premultiplied quads blend exactly, captures
-// are opaque and match what the X server shows, and textures patch in place.
+// are opaque and match what the X server shows, a frame drawn straight to the window shows what a
+// kept one does, and textures patch in place.
 
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
@@ -23,7 +24,7 @@ struct Window : testing::GlWindow {
 
   /// One frame painting with `paint`, drawn over `clear` and presented.
   template <class Paint>
-  ui::Image frame(ui::Premul clear, Paint paint) {
+  ui::Image frame(ui::Premul clear, Paint paint, bool keep = true) {
     tk->begin_frame(window->gather(0ms), window->record().facts());
     tk->begin_pass(1.0f / 60.0f);
     {
@@ -32,7 +33,7 @@ struct Window : testing::GlWindow {
       paint(painter);
     }
     tk->end_pass();
-    renderer->draw(tk->draw_data(), clear, std::uint32_t(k_size.x), std::uint32_t(k_size.y));
+    renderer->draw(tk->draw_data(), clear, std::uint32_t(k_size.x), std::uint32_t(k_size.y), nullptr, keep);
     gl->swap();
     glFinish();
     tk->end_frame();
@@ -110,6 +111,53 @@ TEST(GlLayer, CapturesAreOpaqueWhateverTheClearAlphaAndMatchTheScreen) {
     }
   }
   EXPECT_LE(worst, 1) << "the capture shows what the X server shows";
+}
+
+std::expected<ui::Image, std::string> window_on_screen() {
+  auto screen = testing::dump_screen();
+  if (!screen) return screen;
+  ui::Image own{std::uint32_t(k_size.x), std::uint32_t(k_size.y), {}};
+  const std::size_t row = std::size_t(own.width) * 4;
+  for (std::uint32_t y = 0; y < own.height; ++y) {
+    const auto* from = &screen->rgba[((std::size_t(y) + std::size_t(k_at.y)) * screen->width + std::size_t(k_at.x)) * 4];
+    own.rgba.insert(own.rgba.end(), from, from + row);
+  }
+  return own;
+}
+
+int worst_rgb(const ui::Image& a, const ui::Image& b) {
+  int worst = 0;
+  for (std::size_t i = 0; i < a.rgba.size(); ++i)
+    if (i % 4 != 3) worst = std::max(worst, std::abs(int(a.rgba[i]) - int(b.rgba[i])));
+  return worst;
+}
+
+TEST(GlLayer, AFrameDrawnStraightToTheWindowShowsWhatAKeptFrameShowsAndIsNotCaptured) {
+  Window w;
+  ASSERT_TRUE(w.ok());
+  const ui::Image half = flat(4, 4, {64, 32, 16, 128});
+  const ui::TextureId premul = *w.renderer->textures().create(half, ui::Alpha::premultiplied);
+  const auto paint = [&](ui::Painter& p) {
+    p.fill_rect({{20, 20}, {220, 120}}, {200, 100, 50, 255});
+    p.fill_rect({{100, 90}, {300, 250}}, {0, 60, 0, 128});
+    p.image(premul, {{150, 30}, {390, 290}}, {{0, 0}, {1, 1}}, {255, 255, 255, 255}, ui::Alpha::premultiplied);
+    p.text({30, 200}, 16.0f, ui::Premul{230, 230, 230, 255}, "Kept 0123");
+  };
+  const ui::Premul clear{40, 80, 120, 180};
+  const ui::Image direct_capture = w.frame(clear, paint, false);
+  EXPECT_FALSE(w.renderer->kept());
+  EXPECT_TRUE(direct_capture.rgba.empty()) << "no frame object holds a frame drawn straight to the window";
+  const auto direct = window_on_screen();
+  ASSERT_TRUE(direct) << direct.error();
+  EXPECT_GT(worst_rgb(*direct, flat(direct->width, direct->height, {40, 80, 120, 255})), 100) << "something drawn";
+
+  const ui::Image shot = w.frame(clear, paint, true);
+  EXPECT_TRUE(w.renderer->kept());
+  const auto kept = window_on_screen();
+  ASSERT_TRUE(kept) << kept.error();
+  ASSERT_EQ(shot.rgba.size(), direct->rgba.size());
+  EXPECT_EQ(worst_rgb(*kept, *direct), 0) << "the window shows the same picture either way";
+  EXPECT_EQ(worst_rgb(shot, *direct), 0) << "the capture is what the window showed when drawn straight";
 }
 
 TEST(GlLayer, TexturesPatchInPlaceAndRefuseWhatTheFakeStoreRefuses) {
