@@ -194,7 +194,7 @@ std::expected<void, std::string> run_window(const HostCreator& create, const Hos
           while (true) std::this_thread::sleep_for(std::chrono::hours(1));
 #endif
         (*gl)->swap();
-        if (panels) panels->present(**renderer, **gl, app->clear_color(), shown.pixels_per_point);
+        if (panels) panels->present(**renderer, **gl, app->clear_color(), tk.viewport().pixels_per_point);
         if (std::optional<std::string> why = (*gl)->lost()) throw gpu::GpuLayerError(*why);
         w.apply_ime(tk.ime());
         if (app->take_ime_discard()) w.clear_composition();
