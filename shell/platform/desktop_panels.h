@@ -3,7 +3,8 @@
 // The docking surface lays them out and feeds them in the main window's coordinates as it does
 // embedded ones; here each one's drawing is moved out of the main window into a borderless window
 // over the same place of the desktop, and that window's input comes back to the main window as if
-// it had happened there. Stacking above the main window, moves and resizes stay the surface's.
+// it had happened there. Moves and resizes stay the surface's; the windows are stacked as the
+// surface orders them, and restacked only when that order changes.
 
 #include <cstdint>
 #include <string>
@@ -12,6 +13,7 @@
 #include <SDL2/SDL.h>
 
 #include "shell/platform/viewports.h"
+#include "ui/docking/render/native.h"
 
 struct ImDrawList;
 struct ImDrawData;
@@ -45,7 +47,8 @@ class DesktopPanels {
   DesktopPanels& operator=(const DesktopPanels&) = delete;
 
   /// Before a pass lays the windows out: tells the docking surface of `ctx` where the desktop
-  /// lies around the main window, so that a desktop window may go anywhere on it.
+  /// lies around the main window, so that a desktop window may go anywhere on it, and where the
+  /// last frame's windows really are.
   void begin_pass(ui::Context& ctx);
 
   /// Takes the drawing of this frame's desktop windows out of `main` (the frame's draw data).
@@ -60,9 +63,7 @@ class DesktopPanels {
   bool redirect(SDL_Event& event);
 
   struct Shown {
-    std::string viewport;
-    std::string title;
-    ui::Rect rect;
+    ui::docking::render::native::DesktopShown at;
     std::vector<ImDrawList*> lists;
   };
   SdlWindow& main_;

@@ -330,6 +330,78 @@ TEST(ProgramPanelWindows, GoesOntoTheDesktopBesideTheMainWindow) {
   EXPECT_GT(same_share(pixels_of(*after, beside), inside), 0.95) << "the window is not drawn beyond the main window";
 }
 
+/// The program's windows in the server's stacking, topmost first, by their ids.
+std::vector<unsigned long> stacking() {
+  std::istringstream in(run_text("xwininfo -root -children"));
+  std::vector<unsigned long> out;
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t at = line.find("0x");
+    if (at != std::string::npos && line.find('"', at) != std::string::npos)
+      out.push_back(std::strtoul(line.c_str() + at, nullptr, 16));
+  }
+  return out;
+}
+
+/// Whether the server stacks `a` above `b` (and both above the main window).
+bool above(const Program& p, unsigned long a, unsigned long b) {
+  const std::vector<unsigned long> s = stacking();
+  const auto at = [&](unsigned long w) { return std::find(s.begin(), s.end(), w); };
+  return at(a) != s.end() && at(a) < at(b) && at(b) < at(p.window);
+}
+
+/// The program's window titled `title`, once mapped (within ten seconds).
+std::optional<unsigned long> window_titled(const Program& p, std::string_view title) {
+  for (int i = 0; i < 100; ++i) {
+    for (const unsigned long w : other_windows(p))
+      if (run_text(fmt::format("xprop -id {} WM_NAME", w)).find(fmt::format("= \"{}\"", title)) != std::string::npos)
+        return w;
+    std::this_thread::sleep_for(100ms);
+  }
+  return std::nullopt;
+}
+
+/// The layout rectangle `g` on the desktop as the layout stores it ([x, y, width, height]).
+Json bounds(const Geometry& g) { return Json::array({g.x, g.y, g.width, g.height}); }
+
+// The layout keeps the window's desktop rectangle: written back once the window is there, and a
+// desktop rectangle set by a command moves and sizes the window, whose place in the main window
+// follows.
+TEST(ProgramPanelWindows, TheLayoutsDesktopRectangleAndTheWindowFollowEachOther) {
+  Program p(R"({"language": ""})", desktop_windows());
+  Floated f;
+  ASSERT_NO_FATAL_FAILURE(float_into_window(p, f));
+  Json d = docking_when(p, [](const Json& s) { return !s["layout"]["floating"][0]["native"].is_null(); });
+  EXPECT_EQ(d["layout"]["floating"][0]["native"], bounds(f.start)) << "the window's place was not written back";
+
+  const Geometry set{f.main.x + 700, f.main.y + 100, 320, 260};
+  p.command("window.panel.layout", Json{{"action", {{"SetNative", {{"panel", "layers"}, {"rect", bounds(set)}}}}}});
+  EXPECT_EQ(geometry_when(f.panel, [&](const Geometry& g) { return g == set; }), set);
+  d = docking_when(p, [](const Json& s) { return s["layout"]["floating"][0]["rect"][0] == 700; });
+  EXPECT_EQ(d["layout"]["floating"][0]["rect"], Json::array({700, 100, 320, 260}));
+  EXPECT_EQ(d["layout"]["floating"][0]["native"], bounds(set));
+}
+
+// Two overlapping panel windows are stacked as the surface orders its windows: the one floated
+// last on top, and the other on top once it is clicked.
+TEST(ProgramPanelWindows, OverlappingWindowsAreStackedAsTheSurfaceOrdersThem) {
+  Program p(R"({"language": ""})", desktop_windows());
+  Floated f;
+  ASSERT_NO_FATAL_FAILURE(float_into_window(p, f));
+  p.command("window.panel.float", Json{{"panel", "swatches"}, {"x", 550}, {"y", 300}, {"width", 300}, {"height", 240}});
+  (void)docking_when(p, [](const Json& s) { return s["layout"]["floating"].size() == 2; });
+  const std::optional<unsigned long> swatches = window_titled(p, "Swatches");
+  ASSERT_TRUE(swatches) << "the second panel has no window of its own";
+  for (int i = 0; i < 50 && !above(p, *swatches, f.panel); ++i) std::this_thread::sleep_for(100ms);
+  EXPECT_TRUE(above(p, *swatches, f.panel)) << "the window floated last is not on top";
+
+  // A click on the lower window's title bar, where the other does not cover it.
+  const int x = f.start.x + 40, y = f.start.y + k_handle_band + 8;
+  (void)run_text(fmt::format("xdotool mousemove {} {}; sleep 0.3; xdotool click 1; sleep 0.3", x, y));
+  for (int i = 0; i < 50 && !above(p, f.panel, *swatches); ++i) std::this_thread::sleep_for(100ms);
+  EXPECT_TRUE(above(p, f.panel, *swatches)) << "the clicked window did not come on top";
+  EXPECT_EQ(focused_window(), p.window);
+}
+
 // The window has no frame of the system's: its corners and edges resize it by the surface's own
 // handles, within the window, and the window follows the layout's new rectangle.
 TEST(ProgramPanelWindows, ResizeByTheirOwnCornersAndEdges) {

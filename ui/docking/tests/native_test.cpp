@@ -202,6 +202,64 @@ TEST(NativePlace, CollapsedLimitsSentOnlyOnChange) {
   EXPECT_FALSE(p.minimized);
 }
 
+// Which change of the layout reaches the window: main window at (1000, 50) on the desktop, the
+// window's place (1100, 150, 300, 200), i.e. (100, 100) inside it.
+TEST(NativePlace, OnlyWhatTheLayoutChangedReachesTheWindow) {
+  const Vec2 main{1000, 50};
+  const Bounds place{1100, 150, 300, 200};
+  const LayoutSeen steady{{100, 100, 300, 200}, place};
+  struct Case {
+    const char* name;
+    std::optional<LayoutSeen> last;
+    LayoutSeen now;
+    std::optional<Bounds> sent;
+  };
+  const Case cases[] = {
+      {"nothing changed", steady, steady, std::nullopt},
+      {"first frame: nothing to compare", std::nullopt, {{0, 0, 300, 200}, std::nullopt}, std::nullopt},
+      {"moved in the main window", steady, {{150, 120, 300, 200}, place}, Bounds{1150, 170, 300, 200}},
+      {"moved by less than the tolerance", steady, {{100.4f, 100, 300, 200}, place}, std::nullopt},
+      {"a desktop rectangle set", steady, {{100, 100, 300, 200}, Bounds{10, 20, 320, 260}}, Bounds{10, 20, 320, 260}},
+      {"both changed: the desktop rectangle wins", steady, {{150, 120, 300, 200}, Bounds{10, 20, 320, 260}},
+       Bounds{10, 20, 320, 260}},
+      // The main window moved: the in-window rectangle did not change, the window stays.
+      {"the layout written back to the place", {{{90, 90, 300, 200}, place}}, steady, std::nullopt},
+      {"the desktop rectangle cleared", steady, {{100, 100, 300, 200}, std::nullopt}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    Place p = sent(place, 0.0);
+    p.pending = false;
+    p.corrected = true;
+    const bool moved = follow_layout(p, c.now, c.last, main, 2.0);
+    EXPECT_EQ(moved, c.sent.has_value()) << c.name;
+    EXPECT_EQ(p.rect, c.sent.value_or(place)) << c.name;
+    EXPECT_EQ(p.pending, moved) << c.name;
+    if (moved) EXPECT_DOUBLE_EQ(p.deadline, 2.5) << c.name;
+    EXPECT_TRUE(p.corrected) << c.name << ": a new place is not a new window";
+  }
+}
+
+TEST(NativePlace, TheLayoutIsWrittenBackWhereItLagsThePlace) {
+  const Vec2 main{1000, 50};
+  Place p = sent({1100, 150, 300, 200}, 0.0);
+  struct Case {
+    const char* name;
+    LayoutSeen seen;
+    bool movable;
+    WriteBack back;
+  };
+  const Case cases[] = {
+      {"in step", {{100, 100, 300, 200}, p.rect}, true, {}},
+      {"no desktop rectangle yet", {{100, 100, 300, 200}, std::nullopt}, true, {p.rect, std::nullopt}},
+      {"the window moved", {{100, 100, 300, 200}, Bounds{1000, 150, 300, 200}}, true,
+       {p.rect, std::nullopt}},
+      {"the main window moved", {{80, 60, 300, 200}, p.rect}, true, {std::nullopt, Bounds{100, 100, 300, 200}}},
+      {"within the tolerance", {{100.5f, 99.5f, 300, 200}, Bounds{1100.5f, 150, 300, 200}}, true, {}},
+      {"a window that may not move", {{80, 60, 300, 200}, std::nullopt}, false, {p.rect, std::nullopt}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(write_back(p, c.seen, main, c.movable), c.back) << c.name;
+}
+
 TEST(NativeBar, CloseButtonAtEitherEnd) {
   const Rect bar{{100, 50}, {400, 68}};
   const CloseRects ltr = close_rects(bar, false);
