@@ -379,6 +379,13 @@ TEST(ProgramPanelWindows, TheLayoutsDesktopRectangleAndTheWindowFollowEachOther)
   d = docking_when(p, [](const Json& s) { return s["layout"]["floating"][0]["rect"][0] == 700; });
   EXPECT_EQ(d["layout"]["floating"][0]["rect"], Json::array({700, 100, 320, 260}));
   EXPECT_EQ(d["layout"]["floating"][0]["native"], bounds(set));
+
+  // The main window moved: the window stays on the desktop, its place inside the main window follows.
+  (void)run_text(fmt::format("xdotool windowmove --sync {} {} {}", p.window, f.main.x + 100, f.main.y + 40));
+  d = docking_when(p, [](const Json& s) { return s["layout"]["floating"][0]["rect"][0] == 600; });
+  EXPECT_EQ(d["layout"]["floating"][0]["rect"], Json::array({600, 60, 320, 260}));
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(geometry(f.panel), set);
 }
 
 // Two overlapping panel windows are stacked as the surface orders its windows: the one floated
