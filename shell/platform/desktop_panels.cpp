@@ -55,6 +55,11 @@ bool redirect_to_main(SDL_Event& e, std::uint32_t main_id, SDL_Point pointer, bo
   }
 }
 
+bool drop_main_event(const SDL_Event& e, bool held) noexcept {
+  return held && e.type == SDL_WINDOWEVENT &&
+         (e.window.event == SDL_WINDOWEVENT_ENTER || e.window.event == SDL_WINDOWEVENT_LEAVE);
+}
+
 DesktopPanels::DesktopPanels(SdlWindow& main, ui::Context& ctx, std::uint32_t extra_flags)
     : main_(main), windows_(main.handle(), extra_flags) {
   ctx.memory().set_persisted(native::desktop_support_key(), true);
@@ -65,6 +70,17 @@ DesktopPanels::~DesktopPanels() { main_.set_redirect(nullptr); }
 
 bool DesktopPanels::redirect(SDL_Event& e) {
   const std::optional<std::uint32_t> to = event_window(e);
+  if (to && *to == SDL_GetWindowID(main_.handle())) {
+    if (e.type == SDL_MOUSEBUTTONUP) released_ = gathers_;
+    if (drop_main_event(e, SDL_GetGlobalMouseState(nullptr, nullptr) != 0)) return true;
+    // Let go outside the main window, the pointer leaves it as the capture ends: that frame must
+    // still see where the button came up (a drag ends there), so the leave waits for the next.
+    if (drop_main_event(e, released_ == gathers_)) {
+      later_.push_back(e);
+      return true;
+    }
+    return false;
+  }
   if (!to || !windows_.owns(*to)) return false;
   // The system's pointer, not the event's window-relative one: the window may have moved since
   // the event, and adding its new place would push a moved window on by its own move.
@@ -75,6 +91,9 @@ bool DesktopPanels::redirect(SDL_Event& e) {
 }
 
 void DesktopPanels::begin_pass(ui::Context& ctx) {
+  ++gathers_;
+  for (SDL_Event& e : later_) SDL_PushEvent(&e);
+  later_.clear();
   // Where the windows of the last frame really are, for the surface to follow a window manager's
   // moves and to write back.
   native::DesktopReport report;

@@ -37,6 +37,11 @@ void choose_gl_surfaces(bool desktop_panels);
 /// crossings while a button is `held`.
 [[nodiscard]] bool redirect_to_main(SDL_Event& event, std::uint32_t main_id, SDL_Point pointer, bool held) noexcept;
 
+/// Whether an event of the main window itself is dropped: its pointer crossings while a button is
+/// `held`. A drag that leaves the main window for the desktop keeps its pointer there (SDL captures
+/// it), and the server's crossing would end the drag as the pointer gone.
+[[nodiscard]] bool drop_main_event(const SDL_Event& event, bool held) noexcept;
+
 class DesktopPanels {
  public:
   /// Tells the docking surface of `ctx` that it may ask for desktop windows, and takes the panel
@@ -68,6 +73,11 @@ class DesktopPanels {
   };
   SdlWindow& main_;
   ViewportWindows windows_;
+  /// Passes begun, and the count when the main window last saw a button come up.
+  std::uint64_t gathers_ = 1;
+  std::uint64_t released_ = 0;
+  /// The main window's events held back to the next frame.
+  std::vector<SDL_Event> later_;
   std::vector<Shown> frame_;
 };
 

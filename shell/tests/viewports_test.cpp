@@ -282,6 +282,15 @@ TEST(DesktopPanels, APanelWindowsEventsBecomeTheMainWindowsOrAreDropped) {
     if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP)
       EXPECT_EQ((std::pair{e.button.x, e.button.y}), (std::pair{k_at.x, k_at.y}));
   }
+
+  // The main window's own events: only its crossings while a button is held are dropped.
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("main window: ") + c.name);
+    const bool crossing = c.event.type == SDL_WINDOWEVENT && (c.event.window.event == SDL_WINDOWEVENT_ENTER ||
+                                                               c.event.window.event == SDL_WINDOWEVENT_LEAVE);
+    EXPECT_EQ(drop_main_event(c.event, c.held), crossing && c.held);
+    EXPECT_FALSE(drop_main_event(c.event, false));
+  }
 }
 
 }  // namespace

@@ -409,6 +409,58 @@ TEST(ProgramPanelWindows, OverlappingWindowsAreStackedAsTheSurfaceOrdersThem) {
   EXPECT_EQ(focused_window(), p.window);
 }
 
+// A tab of the main window's dock, dragged past the main window's edge onto the empty desktop and
+// let go there, floats into a window of its own whose title bar lies under the pointer.
+TEST(ProgramPanelWindows, ATabFloatedOntoTheEmptyDesktopGetsAWindowWithItsTitleBarUnderThePointer) {
+  Program p(R"({"language": "", "docking": {"root": {"Split": {"axis": "Horizontal",
+  "size": {"FixedSecond": 260}, "first": {"Tabs": {"panels": ["canvas"], "active": 0}},
+  "second": {"Dock": {"side": "End", "columns": [{"groups": [{"panels": ["properties", "layers"], "active": 0},
+  {"panels": ["swatches"], "active": 0}], "width": 260, "iconic": false, "iconic_width": null}]}}}},
+  "floating": []}})", desktop_windows());
+  ASSERT_NE(p.window, 0u) << "no window mapped";
+  ASSERT_TRUE(p.client) << "no control connection";
+  ASSERT_TRUE(p.resize(1280, 800));
+  const Json before = docking_drawn(p);
+  Json tab;
+  for (const Json& r : before["hitRects"])
+    if (r["hit"] == Json{{"Tab", "layers"}}) tab = r["rect"];
+  ASSERT_TRUE(tab.is_array()) << before["hitRects"].dump();
+  const std::optional<Geometry> main = geometry(p.window);
+  ASSERT_TRUE(main);
+  ASSERT_LE(main->x + main->width, 1920 - 400) << "no room for a window beside the main window";
+  const int tx = main->x + int(std::lround(tab[0].get<double>() + tab[2].get<double>() / 2));
+  const int ty = main->y + int(std::lround(tab[1].get<double>() + tab[3].get<double>() / 2));
+  const int ex = main->x + main->width + 200, ey = main->y + 300;
+
+  // Pressed, moved in small steps over several frames, let go on the desktop.
+  std::string gesture = fmt::format("xdotool windowfocus --sync {}; xdotool mousemove {} {}; sleep 0.3; xdotool mousedown 1; sleep 0.2; ",
+                                    p.window, tx, ty);
+  for (int i = 1; i <= 8; ++i)
+    gesture += fmt::format("xdotool mousemove {} {}; sleep 0.1; ", tx + (ex - tx) * i / 8, ty + (ey - ty) * i / 8);
+  gesture += "sleep 0.3; xdotool mouseup 1; sleep 0.3";
+  (void)run_text(gesture);
+
+  const Json after = docking_when(p, [](const Json& d) { return !d["layout"]["floating"].empty(); });
+  ASSERT_FALSE(after["layout"]["floating"].empty()) << "the tab did not float: " << after["layout"].dump();
+  const std::optional<unsigned long> window = window_titled(p, "Layers");
+  ASSERT_TRUE(window) << "the floated tab has no window of its own";
+  const std::optional<Geometry> g =
+      geometry_when(*window, [&](const Geometry& g) { return g.x <= ex && ex < g.x + g.width && g.y <= ey; });
+  ASSERT_TRUE(g);
+  EXPECT_GE(g->x, main->x + main->width) << "the window did not go onto the desktop";
+  EXPECT_TRUE(g->x <= ex && ex < g->x + g->width && g->y <= ey && ey < g->y + g->height)
+      << *g << " for the pointer at " << ex << "," << ey;
+  // Under the pointer lies its title bar, where it can be taken on.
+  Json bar;
+  const Json drawn = docking_drawn(p);
+  for (const Json& r : drawn["hitRects"])
+    if (r["hit"] == Json{{"Title", "layers"}}) bar = r["rect"];
+  ASSERT_TRUE(bar.is_array()) << "the window has no title bar";
+  const double bx = main->x + bar[0].get<double>(), by = main->y + bar[1].get<double>();
+  EXPECT_TRUE(bx <= ex && ex < bx + bar[2].get<double>() && by <= ey && ey < by + bar[3].get<double>())
+      << "title bar " << bar.dump() << " in the main window at " << *main << ", the pointer at " << ex << "," << ey;
+}
+
 // The window has no frame of the system's: its corners and edges resize it by the surface's own
 // handles, within the window, and the window follows the layout's new rectangle.
 TEST(ProgramPanelWindows, ResizeByTheirOwnCornersAndEdges) {
