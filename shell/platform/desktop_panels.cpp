@@ -192,6 +192,7 @@ void DesktopPanels::present(gpu::GlRenderer& renderer, gpu::GlContext& context, 
     }
     if (at.resend) windows_.move(at.viewport, at.outer);
     if (!windows_.show(at.viewport, a)) continue;
+    windows_.set_opacity(at.viewport, at.opacity);
     ImDrawData data;
     data.Valid = true;
     data.CmdLists = s.lists.data();

@@ -127,6 +127,7 @@ struct ViewportWindows::Window {
   WindowRecord record;
   ui::RawInput input;
   bool shown = false;
+  float opacity = 1.0f;
   ~Window() {
     if (sdl) SDL_DestroyWindow(sdl);
   }
@@ -261,6 +262,12 @@ void ViewportWindows::stack(const std::vector<std::string>& bottom_to_top) {
   stacked_ = bottom_to_top;
   restack_ = false;
   ++restacks_;
+}
+
+void ViewportWindows::set_opacity(std::string_view id, float opacity) {
+  Window* w = find(id);
+  if (!w || !std::isfinite(opacity) || opacity == w->opacity) return;
+  if (SDL_SetWindowOpacity(w->sdl, std::clamp(opacity, 0.0f, 1.0f)) == 0) w->opacity = opacity;
 }
 
 void ViewportWindows::move(std::string_view id, ui::Vec2 outer) {

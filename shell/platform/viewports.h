@@ -133,6 +133,9 @@ class ViewportWindows {
   [[nodiscard]] std::expected<void, std::string> show(const std::string& id, const ViewportAttributes& attributes,
                                                       bool take_focus = false);
   void focus(std::string_view id);
+  /// Sets the window's opacity when it differs from the one last set (1 at first). Only a
+  /// compositing window manager shows it.
+  void set_opacity(std::string_view id, float opacity);
   /// Moves the window's outer top-left, in points: how a window move follows the pointer.
   void move(std::string_view id, ui::Vec2 outer);
   /// Stacks the windows named in `bottom_to_top` above the main window in that order, without

@@ -14,6 +14,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -388,6 +389,38 @@ TEST(ProgramPanelWindows, TheLayoutsDesktopRectangleAndTheWindowFollowEachOther)
   EXPECT_EQ(geometry(f.panel), set);
 }
 
+// Collapsed, the window is as low as its bar and strip and cannot be made taller; opened, its height
+// and its limits come back.
+TEST(ProgramPanelWindows, ACollapsedWindowIsHeldToItsBarAndStrip) {
+  Program p(R"({"language": ""})", desktop_windows());
+  Floated f;
+  ASSERT_NO_FATAL_FAILURE(float_into_window(p, f));
+  const auto minimized = [&](bool on) {
+    p.command("window.panel.layout",
+              Json{{"action", {{"SetMinimized", {{"panel", "layers"}, {"minimized", on}}}}}});
+  };
+  const auto hints = [&] { return run_text(fmt::format("xprop -id {} WM_NORMAL_HINTS", f.panel)); };
+  minimized(true);
+  const std::optional<Geometry> low = geometry_when(f.panel, [&](const Geometry& g) { return g.height < f.start.height; });
+  ASSERT_TRUE(low);
+  ASSERT_LT(low->height, f.start.height) << "the window did not collapse";
+  EXPECT_EQ((std::pair{low->x, low->y}), (std::pair{f.start.x, f.start.y}));
+  // Its window is resized by the surface alone: the server is told it cannot be made taller.
+  const std::string h = hints();
+  EXPECT_NE(h.find(fmt::format("maximum size: {} by {}", low->width, low->height)), std::string::npos) << h;
+  // The layout keeps the height it opens to.
+  Json d = docking_when(p, [](const Json&) { return true; });
+  EXPECT_EQ(d["layout"]["floating"][0]["rect"], f.rect);
+  EXPECT_EQ(d["layout"]["floating"][0]["native"], bounds(f.start));
+
+  minimized(false);
+  EXPECT_EQ(geometry_when(f.panel, [&](const Geometry& g) { return g == f.start; }), f.start);
+  std::this_thread::sleep_for(700ms);
+  EXPECT_EQ(geometry(f.panel), f.start) << "not held at its open height past the wait for the window";
+  d = docking_when(p, [](const Json&) { return true; });
+  EXPECT_EQ(d["layout"]["floating"][0]["rect"], f.rect);
+}
+
 // Two overlapping panel windows are stacked as the surface orders its windows: the one floated
 // last on top, and the other on top once it is clicked.
 TEST(ProgramPanelWindows, OverlappingWindowsAreStackedAsTheSurfaceOrdersThem) {
@@ -409,14 +442,70 @@ TEST(ProgramPanelWindows, OverlappingWindowsAreStackedAsTheSurfaceOrdersThem) {
   EXPECT_EQ(focused_window(), p.window);
 }
 
-// A tab of the main window's dock, dragged past the main window's edge onto the empty desktop and
-// let go there, floats into a window of its own whose title bar lies under the pointer.
-TEST(ProgramPanelWindows, ATabFloatedOntoTheEmptyDesktopGetsAWindowWithItsTitleBarUnderThePointer) {
-  Program p(R"({"language": "", "docking": {"root": {"Split": {"axis": "Horizontal",
+/// The canvas beside an end dock of one column: [properties, layers] over [swatches].
+constexpr std::string_view k_end_dock = R"({"language": "", "docking": {"root": {"Split": {"axis": "Horizontal",
   "size": {"FixedSecond": 260}, "first": {"Tabs": {"panels": ["canvas"], "active": 0}},
   "second": {"Dock": {"side": "End", "columns": [{"groups": [{"panels": ["properties", "layers"], "active": 0},
   {"panels": ["swatches"], "active": 0}], "width": 260, "iconic": false, "iconic_width": null}]}}}},
-  "floating": []}})", desktop_windows());
+  "floating": []}})";
+
+/// The `_NET_WM_WINDOW_OPACITY` of `window`, none when it is not set (opaque).
+std::optional<unsigned long> opacity_of(unsigned long window) {
+  const std::string text = run_text(fmt::format("xprop -id {} _NET_WM_WINDOW_OPACITY", window));
+  const std::size_t at = text.find(" = ");
+  if (at == std::string::npos) return std::nullopt;
+  return std::strtoul(text.c_str() + at + 3, nullptr, 10);
+}
+
+// A panel window moved by its title bar over a place it would dock turns translucent, it alone,
+// and opaque again once it leaves that place.
+TEST(ProgramPanelWindows, AWindowMovedOverADropTargetTurnsTranslucentItAlone) {
+  Program p(std::string(k_end_dock), desktop_windows());
+  ASSERT_NE(p.window, 0u) << "no window mapped";
+  ASSERT_TRUE(p.client) << "no control connection";
+  ASSERT_TRUE(p.resize(1280, 800));
+  (void)docking_drawn(p);
+  p.command("window.panel.float", Json{{"panel", "layers"}, {"x", 120}, {"y", 160}, {"width", 300}, {"height", 220}});
+  p.command("window.panel.float", Json{{"panel", "swatches"}, {"x", 500}, {"y", 400}, {"width", 300}, {"height", 220}});
+  const Json title_hit{{"Title", "layers"}};
+  Json shown = docking_when(p, [&](const Json& d) { return d["layout"]["floating"].size() == 2; });
+  Json title, column;
+  for (const Json& r : shown["hitRects"]) {
+    if (r["hit"] == title_hit) title = r["rect"];
+    if (r["hit"] == Json{{"Tab", "properties"}}) column = r["rect"];
+  }
+  ASSERT_TRUE(title.is_array() && column.is_array()) << shown["hitRects"].dump();
+  const std::optional<unsigned long> layers = window_titled(p, "Layers"), swatches = window_titled(p, "Swatches");
+  ASSERT_TRUE(layers && swatches);
+  const std::optional<Geometry> main = geometry(p.window);
+  ASSERT_TRUE(main);
+  EXPECT_FALSE(opacity_of(*layers));
+
+  // Held over the dock column's inner edge, where letting go would dock it.
+  const int fx = main->x + int(title[0].get<double>()) + 40, fy = main->y + int(title[1].get<double>() + title[3].get<double>() / 2);
+  const int ex = main->x + int(column[0].get<double>()) + 1, ey = main->y + 400;
+  std::string gesture = fmt::format("xdotool mousemove {} {}; sleep 0.3; xdotool mousedown 1; sleep 0.2; ", fx, fy);
+  for (int i = 1; i <= 6; ++i)
+    gesture += fmt::format("xdotool mousemove {} {}; sleep 0.1; ", fx + (ex - fx) * i / 6, fy + (ey - fy) * i / 6);
+  (void)run_text(gesture + "sleep 0.4");
+  std::optional<unsigned long> over;
+  for (int i = 0; i < 30 && !(over = opacity_of(*layers)); ++i) std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(over) << "the moved window stayed opaque over the drop target";
+  EXPECT_NEAR(double(*over) / 0xffffffffu, 0.75, 0.001);
+  EXPECT_FALSE(opacity_of(*swatches)) << "the other window turned translucent too";
+
+  // Away from any target (the empty desktop), opaque again; let go there.
+  (void)run_text(fmt::format("xdotool mousemove {} {}; sleep 0.2; xdotool mousemove {} {}; sleep 0.4", ex + 200, 200,
+                             main->x + main->width + 150, 200));
+  for (int i = 0; i < 30 && opacity_of(*layers); ++i) std::this_thread::sleep_for(100ms);
+  EXPECT_FALSE(opacity_of(*layers)) << "still translucent away from the target";
+  (void)run_text("xdotool mouseup 1; sleep 0.3");
+}
+
+// A tab of the main window's dock, dragged past the main window's edge onto the empty desktop and
+// let go there, floats into a window of its own whose title bar lies under the pointer.
+TEST(ProgramPanelWindows, ATabFloatedOntoTheEmptyDesktopGetsAWindowWithItsTitleBarUnderThePointer) {
+  Program p(std::string(k_end_dock), desktop_windows());
   ASSERT_NE(p.window, 0u) << "no window mapped";
   ASSERT_TRUE(p.client) << "no control connection";
   ASSERT_TRUE(p.resize(1280, 800));

@@ -45,7 +45,10 @@ std::vector<const Floating*> Renderer::native_windows(Context& ctx, std::vector<
                                                                              : f.panels.front();
     const MemoryId key = dock_key(area, "native-place", c.viewport);
     const MemoryId seen_key = dock_key(area, "native-layout", c.viewport);
-    const native::LayoutSeen seen{{f.rect.min.x, f.rect.min.y, f.rect.width(), f.rect.height()}, c.window->native};
+    // Collapsed, the window keeps its open height in the layout and in its place; only its window
+    // is as low as what is drawn.
+    const float open_height = c.window->minimized ? c.window->rect.height : f.rect.height();
+    const native::LayoutSeen seen{{f.rect.min.x, f.rect.min.y, f.rect.width(), open_height}, c.window->native};
     native::Place* place = memory.temporary<native::Place>(key);
     if (!place) place = &memory.set_temporary(key, native::sent(*c.rect, now));
     const native::LayoutSeen* last = memory.temporary<native::LayoutSeen>(seen_key);
@@ -55,6 +58,7 @@ std::vector<const Floating*> Renderer::native_windows(Context& ctx, std::vector<
 
     DesktopShown d{area, c.viewport, content->logical_label(lead), floating_layer(area, f.panels.front()), f.rect};
     d.window = c.window->id;
+    d.opacity = drag_opacity(ctx, PanelId(f.panels.front()));
     // Collapsed, the window is the surface's bar and strip high: its drawn height.
     d.limits = native::limits_change(*place, c.window->minimized ? std::optional(f.rect.height()) : std::nullopt, now);
     const native::ViewportReport* real = nullptr;
@@ -70,6 +74,7 @@ std::vector<const Floating*> Renderer::native_windows(Context& ctx, std::vector<
       }
     }
     d.place = place->rect;
+    if (c.window->minimized) d.place.height = f.rect.height();
     if (!d.resend) d.outer = {place->rect.x - offset.x, place->rect.y - offset.y};
     const native::WriteBack back = native::write_back(*place, seen, main_inner, f.movable);
     if (back.native) output.actions.emplace_back(Action::SetNative{PanelId(f.panels.front()), back.native});

@@ -79,6 +79,8 @@ struct DesktopShown {
   std::optional<SizeLimits> limits;
   /// Its place in the stacking order, 0 the topmost.
   std::size_t stack = 0;
+  /// The window's opacity: less while this window is moved over a drop target.
+  float opacity = 1.0f;
 };
 
 /// What the host saw of the desktop windows by the end of the last frame.
