@@ -82,6 +82,15 @@ bool DesktopPanels::redirect(SDL_Event& e) {
     return false;
   }
   if (!to || !windows_.owns(*to)) return false;
+  if (e.type == SDL_DROPFILE) {
+    // For the surface to report with the window's panel (`DesktopReport`).
+    if (e.drop.file) {
+      if (const std::optional<std::string> viewport = windows_.viewport_of(*to))
+        dropped_.emplace_back(*viewport, e.drop.file);
+      SDL_free(e.drop.file);
+    }
+    return true;
+  }
   // The system's pointer, not the event's window-relative one: the window may have moved since
   // the event, and adding its new place would push a moved window on by its own move.
   int gx = 0, gy = 0, mx = 0, my = 0;
@@ -100,15 +109,28 @@ void DesktopPanels::begin_pass(ui::Context& ctx) {
   int mx = 0, my = 0;
   SDL_GetWindowPosition(main_.handle(), &mx, &my);
   report.main_inner = ui::Vec2{float(mx), float(my)};
+  // X11 gives no scale of its own: points are pixels.
+  for (int i = 0, n = SDL_GetNumVideoDisplays(); i < n; ++i) {
+    SDL_Rect r{};
+    if (SDL_GetDisplayBounds(i, &r) != 0 || r.w <= 0 || r.h <= 0) continue;
+    const char* name = SDL_GetDisplayName(i);
+    report.monitors.push_back({name ? std::optional<std::string>(name) : std::nullopt,
+                               {float(r.x), float(r.y), float(r.w), float(r.h)}, 1.0f});
+  }
   for (const Shown& s : frame_) {
     const std::optional<ui::Rect> inner = windows_.inner_rect(s.at.viewport);
     SDL_Window* w = windows_.window(s.at.viewport);
     if (!inner || !w) continue;
     int top = 0, left = 0;
     if (SDL_GetWindowBordersSize(w, &top, &left, nullptr, nullptr) != 0) top = left = 0;
+    std::vector<std::string> dropped;
+    for (auto& [viewport, path] : dropped_)
+      if (viewport == s.at.viewport) dropped.push_back(std::move(path));
     report.windows.push_back({s.at.viewport, {inner->min.x, inner->min.y, inner->width(), inner->height()},
-                              {float(left), float(top)}});
+                              {float(left), float(top)}, std::move(dropped)});
   }
+  // Files dropped onto a window that is gone have no panel to go to.
+  dropped_.clear();
   ctx.memory().set_temporary(native::desktop_report_key(), std::move(report));
   const int display = SDL_GetWindowDisplayIndex(main_.handle());
   SDL_Rect screen{};

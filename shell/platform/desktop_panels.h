@@ -78,6 +78,8 @@ class DesktopPanels {
   std::uint64_t released_ = 0;
   /// The main window's events held back to the next frame.
   std::vector<SDL_Event> later_;
+  /// Files dropped onto the windows since the last pass: viewport and path.
+  std::vector<std::pair<std::string, std::string>> dropped_;
   std::vector<Shown> frame_;
 };
 

@@ -359,6 +359,12 @@ bool ViewportWindows::owns(std::uint32_t sdl_id) const {
   return std::any_of(windows_.begin(), windows_.end(), [&](const auto& w) { return w.second->sdl_id == sdl_id; });
 }
 
+std::optional<std::string> ViewportWindows::viewport_of(std::uint32_t sdl_id) const {
+  for (const auto& [id, w] : windows_)
+    if (w->sdl_id == sdl_id) return id;
+  return std::nullopt;
+}
+
 std::optional<ui::Rect> ViewportWindows::inner_rect(std::string_view id) const {
   const Window* w = find(id);
   if (!w) return std::nullopt;

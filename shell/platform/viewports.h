@@ -165,6 +165,8 @@ class ViewportWindows {
   [[nodiscard]] SDL_Window* window(std::string_view id) const;
   /// Whether the SDL window of `sdl_id` is one of these.
   [[nodiscard]] bool owns(std::uint32_t sdl_id) const;
+  /// The viewport id of the SDL window `sdl_id`, none when it is not one of these.
+  [[nodiscard]] std::optional<std::string> viewport_of(std::uint32_t sdl_id) const;
   [[nodiscard]] std::optional<ui::Rect> inner_rect(std::string_view id) const;
   /// What was last applied to the window of `id`; null before its first `show`.
   [[nodiscard]] const ViewportAttributes* attributes(std::string_view id) const;

@@ -373,6 +373,11 @@ TEST(ProgramPanelWindows, TheLayoutsDesktopRectangleAndTheWindowFollowEachOther)
   ASSERT_NO_FATAL_FAILURE(float_into_window(p, f));
   Json d = docking_when(p, [](const Json& s) { return !s["layout"]["floating"][0]["native"].is_null(); });
   EXPECT_EQ(d["layout"]["floating"][0]["native"], bounds(f.start)) << "the window's place was not written back";
+  // On the one screen, at scale 1.
+  d = docking_when(p, [](const Json& s) { return s["layout"]["floating"][0].contains("monitor"); });
+  const Json& monitor = d["layout"]["floating"][0]["monitor"];
+  EXPECT_EQ(monitor["rect"], Json::array({0, 0, 1920, 1080})) << monitor.dump();
+  EXPECT_EQ(monitor["scale"], 1.0) << monitor.dump();
 
   const Geometry set{f.main.x + 700, f.main.y + 100, 320, 260};
   p.command("window.panel.layout", Json{{"action", {{"SetNative", {{"panel", "layers"}, {"rect", bounds(set)}}}}}});

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "ui/docking/placement.h"
 #include "ui/docking/places.h"
@@ -24,12 +25,14 @@ std::vector<const Floating*> Renderer::native_windows(Context& ctx, std::vector<
   std::erase_if(shown, [&](const DesktopShown& s) { return s.area == area; });
   const bool* supported = memory.persisted<bool>(native::desktop_support_key());
   if (!supported || !*supported || !content) return windows;
-  const auto* report = memory.temporary<native::DesktopReport>(native::desktop_report_key());
+  auto* report = memory.temporary<native::DesktopReport>(native::desktop_report_key());
   const Vec2 main_inner = report && report->main_inner ? *report->main_inner : Vec2{0.0f, 0.0f};
   const bool on = native::native_mode(false, native_choice, native::session() == native::Session::wayland);
   const native::WindowChoice choice = native::choose_windows(windows, on, *content, area, main_inner);
   const ImGuiContext* g = ImGui::GetCurrentContext();
   const double now = g ? ImGui::GetTime() : 0.0;
+  const std::span<const Monitor> screens =
+      !monitors.empty() || !report ? std::span<const Monitor>(monitors) : std::span<const Monitor>(report->monitors);
   const ImGuiWindow* nav = g && g->NavWindow ? g->NavWindow->RootWindow : nullptr;
 
   using Keys = std::vector<std::uint64_t>;
@@ -53,7 +56,7 @@ std::vector<const Floating*> Renderer::native_windows(Context& ctx, std::vector<
     if (!place) place = &memory.set_temporary(key, native::sent(*c.rect, now));
     const native::LayoutSeen* last = memory.temporary<native::LayoutSeen>(seen_key);
     const std::optional<native::LayoutSeen> was = last ? std::optional(*last) : std::nullopt;
-    (void)native::follow_layout(*place, seen, was, main_inner, now);
+    (void)native::follow_layout(*place, seen, was, main_inner, now, screens);
     memory.set_temporary(seen_key, seen);
 
     DesktopShown d{area, c.viewport, content->logical_label(lead), floating_layer(area, f.panels.front()), f.rect};
@@ -61,10 +64,13 @@ std::vector<const Floating*> Renderer::native_windows(Context& ctx, std::vector<
     d.opacity = drag_opacity(ctx, PanelId(f.panels.front()));
     // Collapsed, the window is the surface's bar and strip high: its drawn height.
     d.limits = native::limits_change(*place, c.window->minimized ? std::optional(f.rect.height()) : std::nullopt, now);
-    const native::ViewportReport* real = nullptr;
+    native::ViewportReport* real = nullptr;
     if (report)
-      for (const native::ViewportReport& r : report->windows)
+      for (native::ViewportReport& r : report->windows)
         if (r.viewport == c.viewport) real = &r;
+    // Files dropped onto the window, for its shown panel; taken once, by the first pass.
+    if (real && !real->dropped.empty())
+      output.window_files.push_back({PanelId(lead), {}, std::exchange(real->dropped, {})});
     Vec2 offset{0.0f, 0.0f};
     if (real) {
       offset = real->offset;
@@ -79,6 +85,8 @@ std::vector<const Floating*> Renderer::native_windows(Context& ctx, std::vector<
     const native::WriteBack back = native::write_back(*place, seen, main_inner, f.movable);
     if (back.native) output.actions.emplace_back(Action::SetNative{PanelId(f.panels.front()), back.native});
     if (back.in_window) output.actions.emplace_back(Action::MoveFloating{PanelId(f.panels.front()), *back.in_window});
+    if (const auto m = native::monitor_change(screens, place->rect, c.window->monitor, c.window->monitor_size, std::nullopt))
+      output.actions.emplace_back(Action::SetMonitor{PanelId(f.panels.front()), m->monitor, m->size});
 
     const ImGuiID layer_id = layer_window(ctx, d.layer);
     stacking.push_back({c.window->id, nav && layer_id != 0 && nav->ID == layer_id,
@@ -352,11 +360,11 @@ std::optional<SizeLimits> limits_change(Place& place, std::optional<float> colla
 }
 
 bool follow_layout(Place& place, const LayoutSeen& seen, const std::optional<LayoutSeen>& last, Vec2 main_inner,
-                   double now) {
+                   double now, std::span<const Monitor> monitors) {
   if (!last) return false;
   std::optional<Bounds> to;
   if (seen.native && seen.native != last->native && differs(*seen.native, place.rect)) {
-    to = placement::sanitized(*seen.native);
+    to = placement::kept_reachable(*seen.native, monitors);
   } else if (differs(seen.in_window, last->in_window)) {
     const Bounds r = seen.in_window;
     const Bounds on_desktop{r.x + main_inner.x, r.y + main_inner.y, r.width, r.height};
@@ -379,6 +387,20 @@ WriteBack write_back(const Place& place, const LayoutSeen& seen, Vec2 main_inner
   const Bounds in_window{place.rect.x - main_inner.x, place.rect.y - main_inner.y, place.rect.width, place.rect.height};
   if (movable && differs(in_window, seen.in_window)) out.in_window = in_window;
   return out;
+}
+
+std::optional<MonitorChange> monitor_change(std::span<const Monitor> monitors, const Bounds& place,
+                                            const std::optional<Monitor>& stored,
+                                            const std::optional<Extent>& stored_size,
+                                            const std::optional<Extent>& reported_size) {
+  if (const std::optional<Monitor> m = placement::monitor_of(monitors, place)) {
+    if (stored && *stored == *m && !stored_size) return std::nullopt;
+    return MonitorChange{m, std::nullopt};
+  }
+  const bool usable = reported_size && std::isfinite(reported_size->width) && std::isfinite(reported_size->height) &&
+                      reported_size->width > 0 && reported_size->height > 0;
+  if (!usable || (!stored && stored_size == reported_size)) return std::nullopt;
+  return MonitorChange{std::nullopt, reported_size};
 }
 
 CloseRects close_rects(Rect bar, bool right_to_left) {

@@ -90,10 +90,14 @@ struct ViewportReport {
   Bounds inner;
   /// Its inner top-left minus its outer one.
   Vec2 offset;
+  /// Files dropped onto it since the last report; the surface takes them.
+  std::vector<std::string> dropped;
 };
 struct DesktopReport {
   /// The main window's inner top-left on the desktop.
   std::optional<Vec2> main_inner;
+  /// The desktop's monitors, when the dock area was given none.
+  std::vector<Monitor> monitors;
   std::vector<ViewportReport> windows;
 };
 /// The host's `DesktopReport` (temporary), set before each pass.
@@ -228,10 +232,11 @@ struct LayoutSeen {
 };
 /// Sends a change of the layout to the window (true when sent): a stored desktop rectangle set anew
 /// (by a command) wins over an in-window rectangle moved anew (by the surface's own move or
-/// resize), which goes onto the desktop by `main_inner`. What did not change since `last` is not
-/// sent: the window stays where it is when the main window moves.
+/// resize), which goes onto the desktop by `main_inner`; a desktop rectangle is kept reachable on
+/// `monitors`. What did not change since `last` is not sent: the window stays where it is when the
+/// main window moves.
 bool follow_layout(Place& place, const LayoutSeen& seen, const std::optional<LayoutSeen>& last, Vec2 main_inner,
-                   double now);
+                   double now, std::span<const Monitor> monitors = {});
 
 /// The layout's edits that bring it in step with where the window is.
 struct WriteBack {
@@ -243,6 +248,19 @@ struct WriteBack {
   friend bool operator==(const WriteBack&, const WriteBack&) = default;
 };
 [[nodiscard]] WriteBack write_back(const Place& place, const LayoutSeen& seen, Vec2 main_inner, bool movable);
+
+/// A `SetMonitor` to send: the monitor the place lies on, or without one the size the window
+/// reported of its monitor.
+struct MonitorChange {
+  std::optional<Monitor> monitor;
+  std::optional<Extent> size;
+  friend bool operator==(const MonitorChange&, const MonitorChange&) = default;
+};
+/// None when the window's stored monitor (or stored size) already says so.
+[[nodiscard]] std::optional<MonitorChange> monitor_change(std::span<const Monitor> monitors, const Bounds& place,
+                                                          const std::optional<Monitor>& stored,
+                                                          const std::optional<Extent>& stored_size,
+                                                          const std::optional<Extent>& reported_size);
 
 // [SECTION] The title bar and window moves
 
