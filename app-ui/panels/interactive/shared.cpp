@@ -166,7 +166,9 @@ RowClick item_row(ui::Context& ctx, std::size_t index, const std::string& name, 
 bool text_field(ui::Context& ctx, ui::MemoryId id, std::string& text, const std::string& name, float width) {
   ImGui::SetNextItemWidth(width < 0 ? -1.0f : width);
   const ui::scope::Id scoped{int(id.value & 0x7fffffff)};
+  rtl::FieldFace face(ctx, "##field", text);
   (void)ImGui::InputText("##field", &text);
+  face.paint();
   const bool left = ImGui::IsItemDeactivated();
   const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
   ui::rects::record(ctx, ImGui::GetItemID(), {{a.x, a.y}, {b.x, b.y}});
