@@ -276,7 +276,7 @@ void bullet_char(std::string_view language, ui::Context& ctx, Dialog& d, const J
   rows::mark(ctx, "psbulletGlyphs");
   if (!d.b("bulletGlyphs")) return;
 
-  row(ctx, language, "");
+  row(ctx, language, {});
   const float height = ImGui::GetFrameHeightWithSpacing() + k_glyph_grid_height + 2.0f * ImGui::GetStyle().WindowPadding.y;
   const ui::scope::Child block("psbnglyphs", {k_glyph_block_width, height});
   std::string query = d.s("bulletGlyphQuery");
@@ -397,7 +397,7 @@ void bullets_and_numbering(std::string_view language, ui::Context& ctx, Dialog& 
         row(ctx, language, TR_NOOP("Mode:"));
         mode_row(language, ctx, d, base);
       } else if (key == "restartNumbers") {
-        row(ctx, language, "");
+        row(ctx, language, {});
         restart_row(language, ctx, d, base);
       } else if (key == "bulletAlign" || key == "numberAlign") {
         row(ctx, language, TR_NOOP("Alignment:"));
