@@ -407,6 +407,12 @@ void DrawListTarget::pop_clip() { list_.PopClipRect(); }
 
 void DrawListTarget::text(Vec2 pos, float size, Rgba8 color, std::string_view text) {
   list_.AddText(&font_, size, im(pos), packed(color), text.data(), text.data() + text.size());
+  // The toolkit's text log holds what is painted as well as what its widgets draw.
+  const ImGuiContext* g = GImGui;
+  if (g && g->LogEnabled && g->CurrentWindow && !text.empty()) {
+    const ImVec2 at = im(pos);
+    ImGui::LogRenderedText(&at, text.data(), text.data() + text.size());
+  }
 }
 
 Vec2 DrawListTarget::measure(float size, std::string_view text) {

@@ -128,7 +128,8 @@ class ClipScope {
 /// distinct points.
 [[nodiscard]] std::vector<Vec2> ear_clip(std::span<const Vec2> points);
 
-/// The painter's target in the window: the toolkit's draw list and font.
+/// The painter's target in the window: the toolkit's draw list and font. While the toolkit's text log is
+/// on, the texts painted reach it too.
 class DrawListTarget final : public PaintTarget {
  public:
   DrawListTarget(ImDrawList& list, ImFont& font) : list_(list), font_(font) {}

@@ -9,6 +9,7 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/canvas/page_decor.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/theme/tokens.h"
 #include "app-ui/widgets/textures.h"
 #include "doc/document.h"
@@ -98,8 +99,12 @@ std::vector<std::string> wrap(ui::Painter& painter, float size, std::string_view
 }
 
 /// Text in a box from `corner`: the box is the text's size plus (10, 6), the text inset by (5, 3).
-void boxed(ui::Painter& painter, ui::Vec2 corner, std::span<const std::string> lines, float size, ui::Premul bg,
-           ui::Premul fg) {
+/// Each line is put in display order on its own, so rows read top to bottom.
+void boxed(ui::Context& ctx, ui::Painter& painter, ui::Vec2 corner, std::span<const std::string> logical, float size,
+           ui::Premul bg, ui::Premul fg) {
+  std::vector<std::string> lines;
+  lines.reserve(logical.size());
+  for (const std::string& l : logical) lines.push_back(rtl::shown(&ctx, l));
   float w = 0.0f, h = 0.0f;
   std::vector<float> heights;
   for (const std::string& l : lines) {
@@ -283,14 +288,14 @@ void draw_overlays(const OverlayContext& oc, ui::Painter& painter, const Xf& xf,
             segment(painter, xf.to_screen(o.from), xf.to_screen(o.to), opaque(o.color), o.dashed);
           } else if constexpr (std::is_same_v<T, ov::Label>) {
             const std::string lines[1] = {o.text};
-            boxed(painter, add(xf.to_screen(o.at), {14, 14}), lines, k_text_size, t.overlay_alt_bg, t.overlay_alt_text);
+            boxed(oc.ctx, painter, add(xf.to_screen(o.at), {14, 14}), lines, k_text_size, t.overlay_alt_bg, t.overlay_alt_text);
           } else if constexpr (std::is_same_v<T, ov::Guide>) {
             painter.line(xf.to_screen(o.from), xf.to_screen(o.to), 1.0f, t.overlay_guide);
           } else if constexpr (std::is_same_v<T, ov::Measure>) {
             const ui::Vec2 a = xf.to_screen(o.from), b = xf.to_screen(o.to);
             painter.line(a, b, 1.0f, t.overlay_guide);
             const std::string lines[1] = {o.text};
-            boxed(painter, {(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f}, lines, k_text_size, t.overlay_label_bg,
+            boxed(oc.ctx, painter, {(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f}, lines, k_text_size, t.overlay_label_bg,
                   t.overlay_label_text);
           } else if constexpr (std::is_same_v<T, ov::ContentGhost>) {
             content_ghost(oc, painter, xf, o.item);
@@ -310,7 +315,7 @@ void draw_overlays(const OverlayContext& oc, ui::Painter& painter, const Xf& xf,
               for (int col = 0; col < 3; ++col)
                 if (row != 1 || col != 1) frames::square(painter, {xs[col], ys[row]}, 3.5f, k_white, 1.0f, k_blue);
           } else if constexpr (std::is_same_v<T, ov::Hint>) {
-            const std::string text = oc.app.tr(o.text);
+            const std::string text = rtl::shown(&oc.ctx, oc.app.tr(o.text));
             const ui::Vec2 size = painter.measure_text(k_tag_text_size, text);
             const ui::Vec2 p = xf.to_screen(o.at);
             const ui::Rect box{{p.x, p.y - (size.y + 4.0f)}, {p.x + size.x + 8.0f, p.y}};
@@ -319,7 +324,7 @@ void draw_overlays(const OverlayContext& oc, ui::Painter& painter, const Xf& xf,
             if (!text.empty()) painter.text({p.x + 4.0f, box.min.y + 2.0f}, k_tag_text_size, t.overlay_label_text, text);
           } else if constexpr (std::is_same_v<T, ov::Tip>) {
             const std::vector<std::string> lines = wrap(painter, k_text_size, oc.app.tr(o.text), k_tip_wrap);
-            boxed(painter, add(xf.to_screen(o.at), {14, 14}), lines, k_text_size, t.overlay_label_bg,
+            boxed(oc.ctx, painter, add(xf.to_screen(o.at), {14, 14}), lines, k_text_size, t.overlay_label_bg,
                   t.overlay_label_text);
           } else if constexpr (std::is_same_v<T, ov::LiquidPins>) {
             liquid_pins(painter, xf, o);

@@ -254,9 +254,9 @@ std::optional<double> row_field(VellumtroveApp& app, ui::Context& ui, const Numb
 }
 
 /// Records the last item for scripts under "bar:" and its English name.
-void shown_item(ui::Context& ui, std::string_view english) {
+void shown_item(ui::Context& ui, std::string_view name) {
   const ImVec2 lo = ImGui::GetItemRectMin(), hi = ImGui::GetItemRectMax();
-  text::record_shown(ui, "bar:" + std::string(english), {{lo.x, lo.y}, {hi.x, hi.y}});
+  text::record_shown(ui, "bar:" + std::string(name), {{lo.x, lo.y}, {hi.x, hi.y}});
 }
 
 /// A block of items one above the other, 3 points apart.

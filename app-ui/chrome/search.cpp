@@ -114,7 +114,7 @@ bool draw_field(VellumtroveApp& app, ui::Context& ctx, ui::Rect box, const theme
   const std::string hint = app.tr("Search");
   // The field's id is the one `search_id` gives, whatever window it is drawn in.
   ImGui::PushOverrideID(0);
-  const bool changed = ui::text_field_hinted(ctx, k_field_label, query, hint.c_str());
+  const bool changed = rtl::text_field_hinted(ctx, k_field_label, query, hint.c_str());
   ImGui::PopID();
   if (ImGui::IsItemHovered()) rtl::tooltip(ctx, app.tr("Search commands"));
   ui::access::publish(ctx, {.id = search_id(), .role = ui::access::Role::text_field, .label = hint});

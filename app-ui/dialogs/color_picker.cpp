@@ -12,6 +12,7 @@
 #include "app-ui/control/shown_fields.h"
 #include "app-ui/dialogs/open.h"
 #include "app-ui/panels/swatches/picker_fields.h"
+#include "app-ui/rtl/shown.h"
 #include "color/color.h"
 #include "color/settings.h"
 #include "doc/document.h"
@@ -173,7 +174,7 @@ void body(VellumtroveApp&, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
   const bool focused = ImGui::GetActiveID() == hex_id;
   std::string text = focused ? d.s("hexEdit") : hex_digits(v.rgb);
   ImGui::SetNextItemWidth(k_hex_width);
-  const bool typed = ui::text_field(ctx, "##color_picker_hex", text);
+  const bool typed = rtl::text_field(ctx, "##color_picker_hex", text);
   name_last(ctx, ui::access::Role::text_field, "Hex");
   control::add_shown_field(ctx, "colorPickerHex", {{ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y},
                                                    {ImGui::GetItemRectMax().x, ImGui::GetItemRectMax().y}});

@@ -128,7 +128,7 @@ void entry_settings(VellumtroveApp& app, ui::Context& ctx, Dialog& d, std::vecto
   TocRow& r = rows[at];
   const std::vector<std::string> styles = names_of(d, "styles"), chars = names_of(d, "charStyles");
   ImGui::Dummy({0.0f, 8.0f});
-  heading(app, ctx, app.tr(TR_NOOP("Style:")) + " " + r.style);
+  heading(app, ctx, app.tr(TR_NOOP("Style:")) + ' ' + r.style);
   const ui::scope::StyleVar cell(ImGuiStyleVar_CellPadding, ImVec2(4.0f, 3.0f));
   if (!ImGui::BeginTable("toc_entry", 4, ImGuiTableFlags_SizingFixedFit)) return;
   const std::uint8_t level = std::clamp<std::uint8_t>(r.level, 1, k_deepest);

@@ -60,10 +60,10 @@ bool edit(ui::Context& ctx, Dialog& d, std::string_view key, float width, bool& 
   bool changed = false;
   if (hint) {
     ImGui::PushStyleColor(ImGuiCol_TextDisabled, colour(theme::Tokens::get(ctx).text_muted));
-    changed = ui::text_field_hinted(ctx, label.c_str(), text, hint);
+    changed = rtl::text_field_hinted(ctx, label.c_str(), text, hint);
     ImGui::PopStyleColor();
   } else {
-    changed = ui::text_field(ctx, label.c_str(), text);
+    changed = rtl::text_field(ctx, label.c_str(), text);
   }
   deactivated = ImGui::IsItemDeactivated();
   if (changed) d.fields[std::string(key)] = text;

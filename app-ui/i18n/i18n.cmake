@@ -50,6 +50,7 @@ if(VT_TESTS)
   add_test(NAME app-ui.po.placeholders COMMAND ${vt_po_check} placeholders)
   add_test(NAME app-ui.po.glyphs COMMAND ${vt_po_check} glyphs $<TARGET_FILE:vt_ui_fonts>)
   add_test(NAME app-ui.po.terms COMMAND ${vt_po_check} terms)
+  add_test(NAME app-ui.po.HelpersReachTheTemplate COMMAND ${VT_PYTHON} ${PROJECT_SOURCE_DIR}/scripts/tests/po_helpers_test.py)
   set_tests_properties(app-ui.po.TemplateIsCurrent app-ui.po.MsgfmtCheck app-ui.po.Pofilter
                        app-ui.po.ChecksCatchTheirFaults app-ui.po.complete app-ui.po.placeholders
                        app-ui.po.glyphs app-ui.po.terms PROPERTIES SKIP_RETURN_CODE 77)

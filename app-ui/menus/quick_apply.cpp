@@ -16,6 +16,7 @@
 #include "app-ui/menus/ui_commands.h"
 #include "app-ui/modal_drag.h"
 #include "app-ui/rtl/rtl.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/theme/tokens.h"
 #include "base/translatable.h"
 #include "engine/families.h"
@@ -238,7 +239,7 @@ void palette(VellumtroveApp& app, ui::Context& ctx) {
     }
     ImGui::SetNextItemWidth(k_body_width);
     const std::string hint = app.tr("Search styles and commands…");
-    (void)ui::text_field_hinted(ctx, "##palette_query", query, hint.c_str());
+    (void)rtl::text_field_hinted(ctx, "##palette_query", query, hint.c_str());
     ui::access::publish(ctx, {.id = ImGui::GetItemID(), .role = ui::access::Role::text_field, .label = hint});
     // 2.2.
     const std::vector<QuickItem> items = quick_apply_items(app, query, app.seams.cjk_features(app));

@@ -377,7 +377,7 @@ void caption(ui::Context& ctx, const std::string& text, std::string_view id, boo
 /// end right to left, since the toolkit draws a hint unshaped and from the left.
 void search_field(ui::Context& ctx, const std::string& hint, std::string& search, bool right_to_left) {
   ImGui::SetNextItemWidth(std::max(1.0f, ImGui::GetContentRegionAvail().x));
-  (void)ui::text_field(ctx, "##glyph_search", search);
+  (void)rtl::text_field(ctx, "##glyph_search", search);
   detail::publish_last(ctx, hint);
   if (!search.empty()) return;
   const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();

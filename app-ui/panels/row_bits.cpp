@@ -84,7 +84,7 @@ std::optional<std::size_t> buttons(ui::Context& ctx, std::span<const RowButton> 
 
 bool named_text(ui::Context& ctx, const char* id, std::string& text, const std::string& hint, float width) {
   ImGui::SetNextItemWidth(width < 0 ? -1.0f : width);
-  const bool changed = ui::text_field_hinted(ctx, id, text, rtl::Shown(ctx, hint).c_str());
+  const bool changed = rtl::text_field_hinted(ctx, id, text, hint);
   published(ctx, hint);
   return changed;
 }
@@ -93,7 +93,9 @@ unsigned read_only_text(ui::Context& ctx, const char* id, const std::string& tex
   ctx.want_glyphs(text);
   std::string shown = text;
   ImGui::SetNextItemWidth(-1.0f);
+  rtl::FieldFace face(ctx, id, shown);
   ImGui::InputText(id, &shown, ImGuiInputTextFlags_ReadOnly);
+  face.paint();
   const unsigned field = ImGui::GetItemID();
   ui::remember_caret(ctx, field);
   published(ctx, name);

@@ -190,8 +190,10 @@ void move_to_group(VellumtroveApp& app, ui::Context& ctx, const Row& row, Pendin
     ImGui::Separator();
     std::string& typed = ctx.memory().temporary_or(ui::MemoryId::of("new_style_group"), std::string());
     const std::string hint = app.tr(TR_NOOP("New group…"));
+    rtl::FieldFace face(ctx, "##new_group", typed);
     const bool entered = ImGui::InputTextWithHint("##new_group", rtl::Shown(ctx, hint).c_str(), &typed,
                                                   ImGuiInputTextFlags_EnterReturnsTrue);
+    face.paint();
     detail::publish_last(ctx, hint);
     if (entered) {
       const std::string trimmed(dialogs::trim_blanks(typed));

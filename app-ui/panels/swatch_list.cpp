@@ -8,6 +8,7 @@
 #include "app-ui/panels/swatches/color_target.h"
 #include "app-ui/panels/swatches/draw_internal.h"
 #include "app-ui/rtl/rtl.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/theme/tokens.h"
 #include "app-ui/widgets/widgets.h"
 #include "color/swatch.h"
@@ -205,7 +206,7 @@ void published(ui::Context& ctx, std::string_view name) {
 std::optional<std::string> swatch_menu_with(ui::Context& ctx, const doc::Document& doc,
                                             std::pair<std::string_view, std::string_view> id,
                                             std::string_view current, std::optional<std::string_view> alternative,
-                                            float width) {
+                                            float width, bool right_to_left) {
   if (!ui::in_pass(ctx)) return std::nullopt;
   // 1.
   const bool follows_text = current == k_text_color;
@@ -215,8 +216,7 @@ std::optional<std::string> swatch_menu_with(ui::Context& ctx, const doc::Documen
   salt += id.second;
   // 2.
   std::optional<std::string> chosen;
-  // Shaped only: the box is not told the interface's reading direction.
-  (void)rtl::with_face(ui::combo::ComboBox::from_id_salt(std::move(salt)), ctx, shown, false)
+  (void)rtl::with_face(ui::combo::ComboBox::from_id_salt(std::move(salt)), ctx, shown, right_to_left)
       .width(width)
       .show_ui(ctx, [&] {
         if (alternative) {
@@ -224,8 +224,9 @@ std::optional<std::string> swatch_menu_with(ui::Context& ctx, const doc::Documen
           const ImVec2 at = ImGui::GetCursorScreenPos();
           if (ImGui::Selectable("##alternative", follows_text)) chosen = std::string(k_text_color);
           published(ctx, *alternative);
-          ImGui::GetWindowDrawList()->AddText({at.x, at.y}, ImGui::GetColorU32(ImGuiCol_Text), alternative->data(),
-                                              alternative->data() + alternative->size());
+          const rtl::Shown text(ctx, *alternative);
+          ImGui::GetWindowDrawList()->AddText({at.x, at.y}, ImGui::GetColorU32(ImGuiCol_Text), text.view().data(),
+                                              text.view().data() + text.view().size());
           ImGui::PopID();
         }
         const doc::SwatchList& list = *doc.swatches;
@@ -241,8 +242,9 @@ std::optional<std::string> swatch_menu_with(ui::Context& ctx, const doc::Documen
           const ImVec2 at = ImGui::GetCursorScreenPos();
           const bool clicked = ImGui::Selectable("##swatch", s.name == current);
           published(ctx, s.name);
-          ImGui::GetWindowDrawList()->AddText({at.x, at.y}, ImGui::GetColorU32(ImGuiCol_Text), s.name.data(),
-                                              s.name.data() + s.name.size());
+          const rtl::Shown name(ctx, s.name);
+          ImGui::GetWindowDrawList()->AddText({at.x, at.y}, ImGui::GetColorU32(ImGuiCol_Text), name.view().data(),
+                                              name.view().data() + name.view().size());
           if (clicked) chosen = s.name;
           ImGui::PopID();
         }
@@ -254,8 +256,8 @@ std::optional<std::string> swatch_menu_with(ui::Context& ctx, const doc::Documen
 
 std::optional<std::string> swatch_menu(ui::Context& ctx, const doc::Document& doc,
                                        std::pair<std::string_view, std::string_view> id, std::string_view current,
-                                       float width) {
-  return swatch_menu_with(ctx, doc, id, current, std::nullopt, width);
+                                       float width, bool right_to_left) {
+  return swatch_menu_with(ctx, doc, id, current, std::nullopt, width, right_to_left);
 }
 
 }  // namespace vt::app_ui::dialogs

@@ -69,12 +69,13 @@ inline constexpr std::string_view k_text_color = "Text Color";
 
 /// A combo box for a dialog's swatch field: the visible swatches in document order, after an entry
 /// for "Text Color" under `alternative` when one is given. Answers the value chosen in this frame.
+/// The closed face's text stands at its right in a right-to-left interface.
 std::optional<std::string> swatch_menu_with(ui::Context& ctx, const doc::Document& doc,
                                             std::pair<std::string_view, std::string_view> id,
                                             std::string_view current, std::optional<std::string_view> alternative,
-                                            float width);
+                                            float width, bool right_to_left);
 std::optional<std::string> swatch_menu(ui::Context& ctx, const doc::Document& doc,
                                        std::pair<std::string_view, std::string_view> id, std::string_view current,
-                                       float width);
+                                       float width, bool right_to_left);
 
 }  // namespace vt::app_ui::dialogs

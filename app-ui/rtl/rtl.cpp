@@ -7,6 +7,7 @@
 #include <utility>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <unicode/ubidi.h>
 #include <unicode/uchar.h>
 #include <unicode/ushape.h>
@@ -14,6 +15,7 @@
 
 #include "base/hash_mix.h"
 #include "base/utf8.h"
+#include "ui/field.h"
 #include "ui/memory.h"
 
 namespace vt::app_ui::rtl {
@@ -491,6 +493,61 @@ void wrapped(ui::Context& ctx, std::string_view text) {
   };
   area.style.color = {byte(c.x * c.w), byte(c.y * c.w), byte(c.z * c.w), byte(c.w)};
   (void)label(area, std::string(text));
+}
+
+FieldFace::FieldFace(ui::Context& ctx, const char* label, std::string_view text) : ctx_(ctx) {
+  if (!ui::in_pass(ctx) || !may_have_rtl(text) || ImGui::GetActiveID() == ImGui::GetID(label)) return;
+  active_ = true;
+  text_.assign(text);
+  color_ = ImGui::GetColorU32(ImGuiCol_Text);
+  ImGui::PushStyleColor(ImGuiCol_Text, color_ & ~IM_COL32_A_MASK);
+  // The logical text drawn unseen is no part of what the log records.
+  logging_ = GImGui->LogEnabled;
+  GImGui->LogEnabled = false;
+}
+
+void FieldFace::paint() {
+  if (!active_) return;
+  active_ = false;
+  ImGui::PopStyleColor();
+  GImGui->LogEnabled = logging_;
+  const ImVec2 min = ImGui::GetItemRectMin();
+  const ImVec2 max = ImGui::GetItemRectMax();
+  const ImVec2 pad = ImGui::GetStyle().FramePadding;
+  TextFormat format;
+  format.size = ImGui::GetFontSize();
+  const GalleyRef g = truncated(ctx_, text_, format, max.x - min.x - 2.0f * pad.x);
+  const ImVec2 at{min.x + pad.x, min.y + pad.y};
+  ImDrawList* list = ImGui::GetWindowDrawList();
+  list->PushClipRect(min, max, true);
+  for (const Row& row : g->rows)
+    for (const Run& run : row.runs) {
+      const ImVec2 pos{at.x + run.x, at.y + row.y};
+      list->AddText(nullptr, format.size, pos, color_, run.text.data(), run.text.data() + run.text.size());
+      if (logging_) ImGui::LogSetNextTextDecoration("{", "}");
+      if (logging_) ImGui::LogRenderedText(&pos, run.text.data(), run.text.data() + run.text.size());
+    }
+  list->PopClipRect();
+}
+
+FieldFace::~FieldFace() {
+  if (!active_) return;
+  ImGui::PopStyleColor();
+  GImGui->LogEnabled = logging_;
+}
+
+bool text_field(ui::Context& ctx, const char* label, std::string& text) {
+  FieldFace face(ctx, label, text);
+  const bool changed = ui::text_field(ctx, label, text);
+  face.paint();
+  return changed;
+}
+
+bool text_field_hinted(ui::Context& ctx, const char* label, std::string& text, std::string_view hint) {
+  FieldFace face(ctx, label, text);
+  const bool changed = ui::text_field_hinted(ctx, label, text, Shown(ctx, hint).c_str());
+  face.paint();
+  return changed;
 }
 
 ui::Vec2 anchored(Anchor anchor, ui::Vec2 size, ui::Vec2 at) noexcept {

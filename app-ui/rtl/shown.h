@@ -2,6 +2,7 @@
 // The form a text is handed to the toolkit's own widgets in (buttons, headers, check boxes,
 // selectables, menu items, combo faces, tool tips), which draw their bytes left to right as given.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -49,5 +50,34 @@ void tooltip(ui::Context& ctx, std::string_view text);
 /// `text` wrapped at the window's edge: the toolkit's wrapped text, or, for right-to-left script,
 /// the label laid out in rows (the toolkit would break a display-order line from its logical end).
 void wrapped(ui::Context& ctx, std::string_view text);
+
+/// The face of a toolkit text field while it is not being edited. The toolkit draws a field's bytes
+/// left to right as given, and edits the logical text as typed; so, around the toolkit's field call,
+/// a text that may hold right-to-left script is drawn by the toolkit in a transparent colour and its
+/// shown form painted in its place, cut with "…" at the field's width. While the field is being
+/// edited (active before the call) the toolkit's own drawing is left alone. The toolkit's text log
+/// records the face painted, what a person sees.
+class FieldFace {
+ public:
+  /// Before the toolkit's field labelled `label` (its identity in the current scope) over `text`.
+  FieldFace(ui::Context& ctx, const char* label, std::string_view text);
+  FieldFace(const FieldFace&) = delete;
+  FieldFace& operator=(const FieldFace&) = delete;
+  /// After the field's call: paints the face over the field just drawn.
+  void paint();
+  ~FieldFace();
+
+ private:
+  ui::Context& ctx_;
+  std::string text_;
+  bool active_ = false;
+  bool logging_ = false;
+  std::uint32_t color_ = 0;
+};
+
+/// The facade's text fields (`ui::text_field`, `ui::text_field_hinted`) with their contents shown by
+/// `FieldFace` and their hint in its shown form.
+bool text_field(ui::Context& ctx, const char* label, std::string& text);
+bool text_field_hinted(ui::Context& ctx, const char* label, std::string& text, std::string_view hint);
 
 }  // namespace vt::app_ui::rtl

@@ -25,6 +25,7 @@
 #include "engine/compose_seams.h"
 #include "geom/units.h"
 #include "ui/memory.h"
+#include "ui/scopes.h"
 
 namespace vt::app_ui::story_editor {
 
@@ -267,7 +268,7 @@ void show(VellumtroveApp& app, ui::Context& ctx) {
       const float y = origin.y + rows[starts[i]].top;
       // Only the names in view are drawn.
       if (y + 14 < clip.Min.y || y > clip.Max.y) continue;
-      const std::string name(i18n::style_name(lang, story->para_format(i).style));
+      const std::string name = rtl::shown(ctx, i18n::style_name(lang, story->para_format(i).style));
       ctx.want_glyphs(name);
       dl->PushClipRect(ImVec2(origin.x, y), ImVec2(origin.x + k_style_column - 4, y + 14), true);
       dl->AddText(small, 11, ImVec2(origin.x + 2, y), ImGui::GetColorU32(ImGuiCol_TextDisabled), name.c_str());
@@ -309,9 +310,9 @@ void show(VellumtroveApp& app, ui::Context& ctx) {
       ImGui::SameLine();
       const std::size_t rest = held.edit->chars().size() - std::min(held.edit->chars().size(), ui::char_of_byte(held.text, std::size_t(*comp->overset)));
       const std::string note = with_count(i18n::tr(lang, TR_NOOP("{count} characters don't fit")), rest);
-      ImGui::PushTextWrapPos(0);
-      ImGui::TextDisabled("%s", rtl::Shown(ctx, note).c_str());
-      ImGui::PopTextWrapPos();
+      // Right-to-left rows are broken before they are put in display order, so they read in turn.
+      const ui::scope::StyleColor muted(ImGuiCol_Text, ImGui::GetColorU32(ImGuiCol_TextDisabled));
+      rtl::wrapped(ctx, note);
     }
     ImGui::EndChild();
     // 12. The widget was synced to the stored text before the edit, so the diff is against it.

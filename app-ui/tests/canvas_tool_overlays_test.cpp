@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app-ui/rtl/shown.h"
 #include "app-ui/tests/canvas_overlays_kit.h"
 #include "app-ui/theme/tokens.h"
 #include "images/codec.h"
@@ -88,6 +89,26 @@ TEST(CanvasToolOverlays, TextBoxesLabelsMeasuresTagsAndTips) {
   // Tip: wrapped at 260 points (5.5 a byte here): the long word alone, then "b c".
   EXPECT_EQ(texts[3].text, std::string(120, 'a'));
   EXPECT_EQ(texts[4].text, "b c");
+}
+
+TEST(CanvasToolOverlays, RightToLeftTextsArePaintedInDisplayFormLineByLine) {
+  ToolOverlays x;
+  const std::string label = "العرض: 12";
+  const std::string tip = "اسحب لتغيير الحجم";
+  const Shapes s = x.draw({ov::Label{{0, 0}, label}, ov::Measure{{0, 100}, {40, 100}, label},
+                           ov::Hint{{0, 0}, tip}, ov::Tip{{0, 300}, tip + "\n" + label}});
+  const std::vector<Prim> texts = s.of(Kind::text);
+  ASSERT_EQ(texts.size(), 5u);
+  const std::string label_form = rtl::shown(x.f.tk, label), tip_form = rtl::shown(x.f.tk, tip);
+  ASSERT_NE(label_form, label);
+  ASSERT_NE(tip_form, tip);
+  EXPECT_EQ(texts[0].text, label_form);
+  EXPECT_EQ(texts[1].text, label_form);
+  EXPECT_EQ(texts[2].text, tip_form);
+  // A tip's rows keep their order top to bottom, each in display order.
+  EXPECT_EQ(texts[3].text, tip_form);
+  EXPECT_EQ(texts[4].text, label_form);
+  EXPECT_LT(texts[3].points[0].y, texts[4].points[0].y);
 }
 
 TEST(CanvasToolOverlays, HandlesDiamondsAndHandleBoxes) {

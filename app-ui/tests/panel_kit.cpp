@@ -1,7 +1,9 @@
 #include "app-ui/tests/panel_kit.h"
 
 #include <gtest/gtest.h>
+#include <imgui.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "color/swatch.h"
@@ -215,6 +217,16 @@ bool PanelKit::enter(std::string_view name, std::string_view text) {
   key("Enter");
   step(3);
   return true;
+}
+
+std::pair<float, float> glyphs_of_last_item() {
+  const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+  const ImVec2 white = ImGui::GetFontTexUvWhitePixel();
+  std::pair<float, float> out{b.x, a.x};
+  for (const ImDrawVert& v : ImGui::GetWindowDrawList()->VtxBuffer)
+    if (v.pos.x >= a.x && v.pos.x <= b.x && v.pos.y >= a.y && v.pos.y <= b.y && (v.uv.x != white.x || v.uv.y != white.y))
+      out = {std::min(out.first, v.pos.x), std::max(out.second, v.pos.x)};
+  return out;
 }
 
 }  // namespace vt::app_ui::kit

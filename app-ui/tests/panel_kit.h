@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app-ui/tests/app_kit.h"
@@ -106,5 +107,10 @@ class PanelKit {
 [[nodiscard]] inline ui::Vec2 centre(ui::Rect r) noexcept {
   return {(r.min.x + r.max.x) / 2.0f, (r.min.y + r.max.y) / 2.0f};
 }
+
+/// The left and right ends of the glyphs drawn in the toolkit's last item (the textured vertices of
+/// the window's draw list inside its rectangle); {right, left} of the item for none. Called in a
+/// pass, right after the item.
+[[nodiscard]] std::pair<float, float> glyphs_of_last_item();
 
 }  // namespace vt::app_ui::kit

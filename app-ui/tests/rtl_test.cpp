@@ -466,6 +466,56 @@ TEST(ToolkitTexts, WrappedRightToLeftTextIsLaidOutInRowsWithinTheRoom) {
   EXPECT_LE(whole.rect.width(), 60.0f);
 }
 
+TEST(FieldFace, ShowsTheDisplayFormUntilTheFieldIsEditedAndTheLogicalTextWhileItIs) {
+  const std::string arabic = "لا شيء في التقرير";
+  for (const std::string& start : {arabic, std::string("Keep In Frame")}) {
+    SCOPED_TRACE(start);
+    ui::testing::Harness h;
+    const std::string form = shown(h.tk, start);
+    std::string text = start;
+    ui::Rect field;
+    bool editing = false;
+    const auto draw = [&] {
+      ImGui::SetNextItemWidth(300.0f);
+      (void)text_field(h.tk, "##name", text);
+      field = ui::last_item(h.tk).rect;
+      editing = ImGui::IsItemActive();
+    };
+    // The toolkit logs a field's text between braces.
+    const auto in_field = [](const std::string& t) { return "{ " + t + " }"; };
+    EXPECT_EQ(logged(h, draw), in_field(form));
+    // Clicked, the toolkit edits the text as stored: it never takes in the display form.
+    const ui::Vec2 inside{field.min.x + 5.0f, (field.min.y + field.max.y) * 0.5f};
+    h.frame({ui::testing::move_to(inside), ui::testing::press(inside)}, draw);
+    h.frame({ui::testing::release(inside)}, draw);
+    ASSERT_TRUE(editing);
+    EXPECT_EQ(logged(h, draw), in_field(start));
+    EXPECT_EQ(text, start);
+    // Typing (at the logical start, where the click put the caret) changes the logical text; once
+    // let go, the field shows the display form again.
+    h.frame({ui::event::Text{"x "}}, draw);
+    EXPECT_EQ(text, "x " + start);
+    h.frame({ui::testing::move_to({700, 500}), ui::testing::press({700, 500})}, draw);
+    h.frame({ui::testing::release({700, 500})}, draw);
+    EXPECT_FALSE(editing);
+    EXPECT_EQ(logged(h, draw), in_field(shown(h.tk, text)));
+  }
+  // The face is cut at the field's width, its logical start kept.
+  ui::testing::Harness h;
+  std::string text = "تقرير السنة المالية الأولى للشركة";
+  ui::Rect field;
+  const std::string log = logged(h, [&] {
+    ImGui::SetNextItemWidth(60.0f);
+    (void)text_field(h.tk, "##narrow", text);
+    field = ui::last_item(h.tk).rect;
+  });
+  ASSERT_GT(log.size(), 4u);
+  const std::string face = log.substr(2, log.size() - 4);
+  // In display order the cut (logical) end of a right-to-left text is at the left.
+  EXPECT_TRUE(face.starts_with("\u2026")) << log;
+  h.frame({}, [&] { EXPECT_LE(ImGui::CalcTextSize(face.c_str()).x, field.width()); });
+}
+
 TEST(ComboFace, ArabicOrAnyTextInARightToLeftInterfaceIsPainted) {
   ui::testing::Harness h;
   // English in a left-to-right interface keeps the toolkit's own text.
@@ -482,8 +532,24 @@ TEST(ComboFace, ArabicOrAnyTextInARightToLeftInterfaceIsPainted) {
     return log;
   };
   EXPECT_NE(painted("Left to Right", false).find("Left to Right"), std::string::npos);
-  EXPECT_EQ(painted("Left to Right", true).find("Left to Right"), std::string::npos);
   EXPECT_EQ(painted("من اليمين إلى اليسار", false).find("اليسار"), std::string::npos);
+  // The face's painter: none for English in a left-to-right interface; any text in a right-to-left
+  // one stands at the right of its room, and Arabic is shaped in either.
+  EXPECT_FALSE(combo_text(h.tk, "Left to Right", false));
+  const ui::Rect room{{10, 0}, {210, 20}};
+  for (const auto& [text, right_to_left] : {std::pair<std::string, bool>{"Left to Right", true},
+                                            {"من اليمين إلى اليسار", true}, {"من اليمين إلى اليسار", false}}) {
+    SCOPED_TRACE(text + (right_to_left ? " right to left" : " left to right"));
+    const ui::combo::TextPainter face = combo_text(h.tk, text, right_to_left);
+    ASSERT_TRUE(face);
+    testing::Texts target;
+    ui::Painter painter(target, 1.0f, {{0, 0}, {800, 600}});
+    face(painter, room, ui::Premul{0, 0, 0, 255}, 11.0f);
+    ASSERT_EQ(target.drawn.size(), 1u);
+    EXPECT_EQ(target.drawn[0].second, shown(h.tk, text));
+    const float width = truncated(h.tk, text, TextFormat{.size = 11.0f}, 200.0f)->size.x;
+    EXPECT_FLOAT_EQ(target.drawn[0].first.x, right_to_left ? room.max.x - width : room.min.x);
+  }
 }
 
 TEST(Label, ACutLabelShowsItsWholeTextOnHoverOnlyWhileEnabled) {

@@ -264,7 +264,7 @@ void bullet_char(std::string_view language, ui::Context& ctx, Dialog& d, const J
     const ui::scope::Id id{"psbulletchar"};
     ImGui::SetNextItemWidth(k_bullet_field_width);
     // A character past U+FFFF is shown read-only and so kept byte for byte.
-    if (ui::text_field(ctx, "##text", current)) para_set(d, "bulletChar", Json(current));
+    if (rtl::text_field(ctx, "##text", current)) para_set(d, "bulletChar", Json(current));
     rows::mark(ctx, "psbulletChar");
   }
   ImGui::SameLine();
@@ -276,13 +276,13 @@ void bullet_char(std::string_view language, ui::Context& ctx, Dialog& d, const J
   rows::mark(ctx, "psbulletGlyphs");
   if (!d.b("bulletGlyphs")) return;
 
-  row(ctx, language, "");
+  row(ctx, language, {});
   const float height = ImGui::GetFrameHeightWithSpacing() + k_glyph_grid_height + 2.0f * ImGui::GetStyle().WindowPadding.y;
   const ui::scope::Child block("psbnglyphs", {k_glyph_block_width, height});
   std::string query = d.s("bulletGlyphQuery");
   ImGui::SetNextItemWidth(k_glyph_block_width);
   const std::string hint = tr(language, TR_NOOP("Search: character or U+code"));
-  if (ui::text_field_hinted(ctx, "##psglyphquery", query, hint.c_str())) d.fields["bulletGlyphQuery"] = query;
+  if (rtl::text_field_hinted(ctx, "##psglyphquery", query, hint.c_str())) d.fields["bulletGlyphQuery"] = query;
   const GlyphFace face = glyph_face(d, base, ui);
   const std::string_view search = [&] {
     std::string_view s = query;
@@ -343,7 +343,7 @@ void list_text(std::string_view language, ui::Context& ctx, Dialog& d, const Jso
   const ui::scope::Id id{fmt::format("pslisttext{}", key).c_str()};
   ImGui::SetNextItemWidth(k_list_text_width);
   // Stored exactly as typed: "^t" stays two characters until the label is built.
-  if (ui::text_field(ctx, "##text", shown)) para_set(d, key, Json(shown));
+  if (rtl::text_field(ctx, "##text", shown)) para_set(d, key, Json(shown));
   rows::mark(ctx, fmt::format("ps{}", key));
 }
 
@@ -397,7 +397,7 @@ void bullets_and_numbering(std::string_view language, ui::Context& ctx, Dialog& 
         row(ctx, language, TR_NOOP("Mode:"));
         mode_row(language, ctx, d, base);
       } else if (key == "restartNumbers") {
-        row(ctx, language, "");
+        row(ctx, language, {});
         restart_row(language, ctx, d, base);
       } else if (key == "bulletAlign" || key == "numberAlign") {
         row(ctx, language, TR_NOOP("Alignment:"));

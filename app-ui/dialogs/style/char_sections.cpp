@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/control/shown_fields.h"
 #include "app-ui/dialogs/style/options.h"
 #include "app-ui/dialogs/widgets.h"
@@ -202,7 +203,10 @@ void font_style_field(VellumtroveApp& app, ui::Context& ctx, Dialog& d, const Ch
     const ui::scope::Id scoped{"psstytext"};
     std::string typed = style;
     ImGui::SetNextItemWidth(k_font_field_width);
-    if (ImGui::InputText("##style", &typed)) fields.set(d, "fontStyle", typed_font_style(typed));
+    rtl::FieldFace face(ctx, "##style", typed);
+    const bool changed = ImGui::InputText("##style", &typed);
+    face.paint();
+    if (changed) fields.set(d, "fontStyle", typed_font_style(typed));
     ui::access::publish(ctx, {.id = ImGui::GetItemID(), .role = ui::access::Role::text_field,
                               .label = app.tr("Font Style")});
     mark_item(ctx, "pssty");

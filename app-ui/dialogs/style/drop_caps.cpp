@@ -241,7 +241,7 @@ RowEdit nested_style_rows(std::string_view language, ui::Context& ctx, Json& row
     rows::flow(k_nested_chars_width);
     const ui::scope::Id id{"ns_chars"};
     ImGui::SetNextItemWidth(k_nested_chars_width);
-    if (ui::text_field(ctx, "##chars", text)) {
+    if (rtl::text_field(ctx, "##chars", text)) {
       set_member(u, "chars", Json(std::move(text)));
       out.changed = true;
     }

@@ -140,7 +140,7 @@ bool grep_row(std::string_view language, ui::Context& ctx, Json& row, std::size_
     const ui::Rgba8 red = ui::to_straight(k_grep_error_colour);
     if (error) ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(red.r, red.g, red.b, red.a));
     ImGui::SetNextItemWidth(k_grep_pattern_width);
-    const bool typed = ui::text_field(ctx, "##pattern", pattern);
+    const bool typed = rtl::text_field(ctx, "##pattern", pattern);
     if (error) ImGui::PopStyleColor();
     rows::mark(ctx, fmt::format("gsPattern{}", i));
     if (typed) {

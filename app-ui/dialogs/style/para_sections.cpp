@@ -422,7 +422,8 @@ void paragraph_rules(VellumtroveApp& app, ui::Context& ctx, Dialog& d, std::stri
   const auto swatch = [&](std::string_view id, std::string_view member, std::string_view current,
                           std::optional<std::string_view> alternative) {
     if (!doc) return;
-    if (const auto picked = swatch_menu_with(ctx, *doc, {id, rule}, current, alternative, k_rule_combo_width))
+    if (const auto picked = swatch_menu_with(ctx, *doc, {id, rule}, current, alternative, k_rule_combo_width,
+                                                 i18n::is_rtl(language)))
       set(member, *picked);
     shown(ctx, field(member));
   };
@@ -699,7 +700,8 @@ void para_color_tint(std::string_view language, ui::Context& ctx, Dialog& d, con
   text_label(ctx, language, std::string(color_label));
   ImGui::TableNextColumn();
   const std::optional<Json> colour = para_value(d, base, color_key);
-  if (const auto picked = swatch_menu(ctx, doc, {"pscolor", color_key}, colour ? text_of(*colour) : std::string(), 160.0f))
+  if (const auto picked = swatch_menu(ctx, doc, {"pscolor", color_key}, colour ? text_of(*colour) : std::string(), 160.0f,
+                                          i18n::is_rtl(language)))
     para_set(d, color_key, Json(*picked));
   shown(ctx, fmt::format("ps{}", color_key));
   ImGui::TableNextRow();
@@ -987,7 +989,8 @@ void line_options(std::string_view language, ui::Context& ctx, Dialog& d, const 
     const std::string text_color = tr(language, "(Text Color)");
     if (const auto picked = swatch_menu_with(ctx, doc, {"cslinecolor", key},
                                              colour.empty() ? std::string(k_text_color) : colour,
-                                             std::string_view(text_color), k_char_choice_width))
+                                             std::string_view(text_color), k_char_choice_width,
+                                             i18n::is_rtl(language)))
       fields.set(d, key, Json(*picked == k_text_color ? std::string() : *picked));
     shown(ctx, fmt::format("cs{}", key));
     number_row(TR_NOOP("Tint:"), k_line_tint);

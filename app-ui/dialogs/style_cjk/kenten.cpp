@@ -15,6 +15,7 @@
 #include "app-ui/dialogs/style/char_sections.h"
 #include "app-ui/dialogs/style_cjk/fields.h"
 #include "app-ui/panels/swatch_list.h"
+#include "app-ui/rtl/shown.h"
 #include "base/enum_names.h"
 #include "base/translatable.h"
 #include "base/utf8.h"
@@ -194,7 +195,7 @@ void kenten(VellumtroveApp& app, ui::Context& ctx, Dialog& d, const style::CharF
   std::string text = custom ? character : std::string();
   ImGui::SetNextItemWidth(k_kenten_character_width);
   const ui::scope::Id scoped{"cjkkentenchar"};
-  if (ui::text_field(ctx, "##character", text) && custom) fields.set(d, "kentenCharacter", Json(kenten_character_typed(text)));
+  if (rtl::text_field(ctx, "##character", text) && custom) fields.set(d, "kentenCharacter", Json(kenten_character_typed(text)));
   mark_item(ctx, "cskentenCharacter");
   ImGui::EndDisabled();
 }

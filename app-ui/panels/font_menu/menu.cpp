@@ -227,7 +227,7 @@ FontMenu font_menu_header(VellumtroveApp& app, ui::Context& ctx, const FamilyLis
   }
   ImGui::SetNextItemWidth(std::max(40.0f, ImGui::GetContentRegionAvail().x - 30.0f));
   const std::string hint = app.tr("Search fonts");
-  menu.search_edited = ui::text_field_hinted(ctx, "##font_search", state.filter, hint.c_str());
+  menu.search_edited = rtl::text_field_hinted(ctx, "##font_search", state.filter, hint.c_str());
   ui::access::publish(ctx, {.id = ImGui::GetItemID(), .role = ui::access::Role::text_field, .label = hint});
   const ui::Rect search{{ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y},
                         {ImGui::GetItemRectMax().x, ImGui::GetItemRectMax().y}};

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app-ui/app/app.h"
+#include "app-ui/i18n/i18n.h"
 #include "app-ui/panels/interactive/rules.h"
 #include "app-ui/panels/interactive/shared.h"
 #include "app-ui/rtl/shown.h"
@@ -75,7 +76,7 @@ void button_rows(VellumtroveApp& app, ui::Context& ctx, const Target& t) {
   for (std::size_t i = 0; i < k_actions.size(); ++i)
     if (k_actions[i].value == now.value) current = i;
   if (const auto picked = combo(ctx, "button_action", app.tr(TR_NOOP("On Release Action")), translated(app, k_actions),
-                                current, k_combo_width))
+                                current, k_combo_width, i18n::is_rtl(app.state.language)))
     params = picked_action(now, k_actions[*picked].value);
   if (now.value == "page") {
     label_before(app, ctx, app.tr(TR_NOOP("Page")));
@@ -179,7 +180,7 @@ void buttons(VellumtroveApp& app, ui::Area& area) {
   const std::optional<std::size_t> current =
       t->field ? std::optional<std::size_t>(std::size_t(t->field->kind) + 1) : std::optional<std::size_t>(0);
   if (const auto picked = combo(ctx, "form_kind", app.tr(TR_NOOP("Form Field Type")), translated(app, k_field_kinds),
-                                current, k_combo_width)) {
+                                current, k_combo_width, i18n::is_rtl(app.state.language))) {
     if (*picked == 0)
       (void)app.run("form.clear", Json::object());
     else

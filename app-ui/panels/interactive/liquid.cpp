@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
+#include "app-ui/i18n/i18n.h"
 #include "app-ui/panels/interactive/layout_rules.h"
 #include "app-ui/panels/interactive/liquid_rule.h"
 #include "app-ui/panels/interactive/shared.h"
@@ -108,7 +109,8 @@ void liquid(VellumtroveApp& app, ui::Area& area) {
     if (k_liquid_rules[i].rule == page->liquid) current = i;
   }
   if (!current) current = 0;  // controlled by the parent reads "Off"
-  if (const auto picked = combo(ctx, "liquid_rule", app.tr(TR_NOOP("Liquid Page Rule")), labels, current, k_rule_width))
+  if (const auto picked = combo(ctx, "liquid_rule", app.tr(TR_NOOP("Liquid Page Rule")), labels, current, k_rule_width,
+                                i18n::is_rtl(app.state.language)))
     runs.emplace_back("liquid.pageRule", liquid_rule_params(*picked, index));
   // 4.
   ImGui::Separator();

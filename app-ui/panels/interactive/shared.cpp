@@ -166,7 +166,9 @@ RowClick item_row(ui::Context& ctx, std::size_t index, const std::string& name, 
 bool text_field(ui::Context& ctx, ui::MemoryId id, std::string& text, const std::string& name, float width) {
   ImGui::SetNextItemWidth(width < 0 ? -1.0f : width);
   const ui::scope::Id scoped{int(id.value & 0x7fffffff)};
+  rtl::FieldFace face(ctx, "##field", text);
   (void)ImGui::InputText("##field", &text);
+  face.paint();
   const bool left = ImGui::IsItemDeactivated();
   const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
   ui::rects::record(ctx, ImGui::GetItemID(), {{a.x, a.y}, {b.x, b.y}});
@@ -194,15 +196,15 @@ std::optional<std::string> commit_field(ui::Context& ctx, ui::MemoryId id, const
 void forget_edit(ui::Context& ctx, ui::MemoryId id) { ctx.memory().remove(id); }
 
 std::optional<std::size_t> combo(ui::Context& ctx, std::string_view salt, const std::string& name,
-                                 std::span<const std::string> labels, std::optional<std::size_t> current, float width) {
+                                 std::span<const std::string> labels, std::optional<std::size_t> current, float width,
+                                 bool right_to_left) {
   std::optional<std::size_t> picked;
   const std::string closed = current && *current < labels.size() ? labels[*current] : std::string();
   // The list is as wide as the box: a box sized to the shown label would cut the longer ones
   // and leave their ends, though drawn in the record, outside the list's clip.
   const float w = width < 0.0f ? std::max(1.0f, ImGui::GetContentRegionAvail().x) : width;
-  // Shaped only: the box is not told the interface's reading direction.
   const auto shown =
-      rtl::with_face(ui::combo::ComboBox::from_id_salt(std::string(salt)), ctx, closed, false)
+      rtl::with_face(ui::combo::ComboBox::from_id_salt(std::string(salt)), ctx, closed, right_to_left)
           .width(w)
           .show_ui(ctx, [&] {
             for (std::size_t i = 0; i < labels.size(); ++i) {

@@ -111,10 +111,12 @@ void forget_edit(ui::Context& ctx, ui::MemoryId id);
 
 /// A combo box with the identity `salt` and the accessible name `name` showing `labels[current]`
 /// (an empty text without one), its list the labels, the current one drawn selected: the index
-/// picked this frame; `width` negative: to the right edge. Scripts find the box under `salt` and
-/// each entry under `salt`, ":" and its index.
+/// picked this frame; `width` negative: to the right edge; the closed face's text at its right in a
+/// right-to-left interface. Scripts find the box under `salt` and each entry under `salt`, ":" and
+/// its index.
 std::optional<std::size_t> combo(ui::Context& ctx, std::string_view salt, const std::string& name,
-                                 std::span<const std::string> labels, std::optional<std::size_t> current, float width);
+                                 std::span<const std::string> labels, std::optional<std::size_t> current, float width,
+                                 bool right_to_left);
 
 /// Asks for one file of `kind` tied to the active document; once one is chosen, runs `command`
 /// with what `params` makes of its path, a failure reading `context`, ": " and the error. Asking

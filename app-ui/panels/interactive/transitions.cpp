@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
+#include "app-ui/i18n/i18n.h"
 #include "app-ui/panels/interactive/layout_rules.h"
 #include "app-ui/panels/interactive/shared.h"
 #include "app-ui/widgets/num_field.h"
@@ -49,7 +50,8 @@ void transitions(VellumtroveApp& app, ui::Area& area) {
   // 2.
   std::vector<std::string> labels;
   for (const ActionChoice& k : k_transition_kinds) labels.push_back(app.tr(k.label));
-  if (const auto picked = combo(ctx, "transition_kind", app.tr(TR_NOOP("Transition")), labels, now.kind, -1.0f))
+  if (const auto picked = combo(ctx, "transition_kind", app.tr(TR_NOOP("Transition")), labels, now.kind, -1.0f,
+                                i18n::is_rtl(app.state.language)))
     now.kind = *picked;
   // 3.
   if (now.kind != 0) {

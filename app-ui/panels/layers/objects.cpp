@@ -298,7 +298,7 @@ RenameOutcome rename_field(ui::Context& ctx, ui::Rect rect) {
   ImGui::SetCursorScreenPos({rect.min.x, rect.min.y});
   ImGui::SetNextItemWidth(std::max(1.0f, rect.width()));
   if (!had_focus && !just_lost) ImGui::SetKeyboardFocusHere();
-  (void)ui::text_field(ctx, "##field", rename.edited);
+  (void)rtl::text_field(ctx, "##field", rename.edited);
   const bool lost = ImGui::IsItemDeactivated();
   ImGui::SetCursorScreenPos(cursor);
   ImGui::PopID();

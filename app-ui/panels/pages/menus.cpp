@@ -62,7 +62,7 @@ bool entry(VellumtroveApp& app, std::string_view english, bool enabled = true) {
 void run(VellumtroveApp& app, std::string_view id, Json params) { (void)app.run(id, std::move(params)); }
 
 void apply_parent_menu(VellumtroveApp& app, const doc::Document& doc, std::size_t page) {
-  if (!ImGui::BeginMenu(label_of(app, TR_NOOP("Apply Parent to Pages")).c_str())) return;
+  if (!ImGui::BeginMenu(label_of(app, "Apply Parent to Pages").c_str())) return;
   if (entry(app, "[None]")) run(app, "layout.pages.applyParent", Json{{"pages", Json::array({page})}, {"parent", nullptr}});
   for (std::size_t i = 0; i < doc.parents->size(); ++i) {
     const doc::Spread& spread = *(*doc.parents)[i];
@@ -113,7 +113,7 @@ void page_menu(VellumtroveApp& app, const doc::Document& doc, std::size_t p, std
   if (entry(app, "New Parent\u2026")) menus::invoke::activate(app, "layout.parents.new", Json(nullptr));
   apply_parent_menu(app, doc, p);
   if (entry(app, "Override All Parent Page Items")) run(app, "layout.overrideParentItems", Json{{"page", p}});
-  if (ImGui::BeginMenu(label_of(app, TR_NOOP("Parent Pages")).c_str())) {
+  if (ImGui::BeginMenu(label_of(app, "Parent Pages").c_str())) {
     if (entry(app, "Remove All Local Overrides")) run(app, "layout.removeOverrides", Json{{"page", p}});
     if (entry(app, "Detach All Objects from Parent")) run(app, "layout.detachAll", Json{{"page", p}});
     ImGui::EndMenu();
@@ -125,11 +125,11 @@ void page_menu(VellumtroveApp& app, const doc::Document& doc, std::size_t p, std
   if (entry(app, "Numbering & Section Options\u2026")) menus::invoke::activate(app, "layout.section", Json(nullptr));
   ImGui::Separator();
   const bool shuffles = in_range ? (*doc.spreads)[s]->allow_shuffle : true;
-  if (ImGui::MenuItem(label_of(app, TR_NOOP("Allow Selected Spread to Shuffle")).c_str(), nullptr, shuffles))
+  if (ImGui::MenuItem(label_of(app, "Allow Selected Spread to Shuffle").c_str(), nullptr, shuffles))
     run(app, "layout.spreadShuffle", Json{{"spread", s}, {"allow", !shuffles}});
   if (shown.add_to_previous) {
     const bool chosen = entry(app, "Add to Previous Spread");
-    if (ImGui::IsItemHovered()) tooltip(app, TR_NOOP("Spreads of up to 10 pages"));
+    if (ImGui::IsItemHovered()) tooltip(app, "Spreads of up to 10 pages");
     if (chosen) {
       const Command c = add_to_previous(p, s);
       run(app, c.id, c.params);
@@ -178,7 +178,7 @@ void page_size_menu(VellumtroveApp& app, const doc::Document& doc, std::size_t c
     ImGui::CloseCurrentPopup();
   }
   ImGui::Separator();
-  if (ImGui::Selectable(label_of(app, TR_NOOP("Custom Page Size\u2026")).c_str())) {
+  if (ImGui::Selectable(label_of(app, "Custom Page Size\u2026").c_str())) {
     dialogs::open_dialog(app, "cmd:layout.pageSize",
                          Json{{"pages", Json::array({c + 1})}, {"width", page->width}, {"height", page->height}});
     ImGui::CloseCurrentPopup();

@@ -226,7 +226,7 @@ void page_picture(Frame& f, ui::Painter& painter, const doc::Page& page, std::si
   if (page.parent)
     if (const auto pi = parent_index(f.doc, *page.parent)) {
       const doc::Spread& ps = *(*f.doc.parents)[*pi];
-      const std::string prefix = ps.parent ? ps.parent->prefix : std::string();
+      const std::string prefix = rtl::shown(f.ctx, ps.parent ? ps.parent->prefix : std::string());
       const ui::Vec2 size = painter.measure_text(9.5f, prefix);
       const bool left = page.side == doc::PageSide::left;
       const float x0 = left ? r.min.x : r.max.x - size.x - 2.0f;
@@ -258,7 +258,7 @@ void page_picture(Frame& f, ui::Painter& painter, const doc::Page& page, std::si
     ImGui::EndPopup();
   }
   if (!per_page_label) return;
-  const std::string text = label_of(f, i);
+  const std::string text = rtl::shown(f.ctx, label_of(f, i));
   const ui::Vec2 size = painter.measure_text(11.0f, text);
   const ui::Vec2 c{(r.min.x + r.max.x) / 2.0f, r.max.y + 11.0f};
   if (selected) {
@@ -304,13 +304,13 @@ void pages_pane(Frame& f) {
       const float left = cx + float((p.x - X) * s);
       rects.push_back({{left, row.min.y + 8.0f}, {left + float(p.width * s), row.min.y + 8.0f + float(p.height * s)}});
       widths.push_back(float(p.width * s));
-      label_widths.push_back(n >= 2 ? painter.measure_text(11.0f, label_of(f, L + k)).x : 0.0f);
+      label_widths.push_back(n >= 2 ? painter.measure_text(11.0f, rtl::Shown(f.ctx, label_of(f, L + k)).view()).x : 0.0f);
     }
     const bool one_label = n < 2 || combined_label(widths, label_widths);
     for (std::size_t k = 0; k < n; ++k) page_picture(f, painter, spread.pages[k], L + k, si, rects[k], !one_label);
     if (one_label && n > 0) {
       std::vector<std::string> ends{label_of(f, L), label_of(f, L + n - 1)};
-      const std::string text = n == 1 ? ends[0] : spread_label(ends);
+      const std::string text = rtl::shown(f.ctx, n == 1 ? ends[0] : spread_label(ends));
       const ui::Vec2 size = painter.measure_text(11.0f, text);
       const ui::Vec2 c{cx, row.min.y + 8.0f + G + 11.0f};
       if (holds_current)

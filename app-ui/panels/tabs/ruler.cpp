@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "app-ui/canvas/rulers.h"
+#include "app-ui/rtl/shown.h"
 #include "app-ui/icons/icons.h"
 #include "app-ui/panels/properties/sections.h"
 #include "app-ui/theme/tokens.h"
@@ -286,7 +287,10 @@ std::optional<std::string> text_commit(ui::Area& area, std::string_view salt, co
   std::string text = typing ? *typing : current;
   ImGui::SetNextItemWidth(width);
   const ui::scope::Disabled off(!enabled);
-  (void)ImGui::InputText(("##" + name).c_str(), &text);
+  const std::string label = "##" + name;
+  rtl::FieldFace face(ctx, label.c_str(), text);
+  (void)ImGui::InputText(label.c_str(), &text);
+  face.paint();
   const ImGuiID id = ImGui::GetItemID();
   const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
   ui::rects::record(ctx, id, {{a.x, a.y}, {b.x, b.y}});

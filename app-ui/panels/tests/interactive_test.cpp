@@ -363,6 +363,26 @@ TEST_F(HyperlinksPanel, AFailedCreateSaysHyperlinks) {
   EXPECT_EQ(k.app.state.status, "Hyperlinks: " + r[0].outcome.error());
 }
 
+TEST(InteractiveCombo, TheClosedFaceStandsAtTheRightInARightToLeftInterface) {
+  kit::PanelKit k;
+  const std::vector<std::string> labels{"Fade", "Push"};
+  std::pair<float, float> glyphs;
+  const auto face = [&](bool right_to_left) {
+    k.body([&, right_to_left](ui::Area& area) {
+      ImGui::SetCursorScreenPos({10, 10});
+      (void)combo(area.context, "kind", "Kind", labels, 0, 160.0f, right_to_left);
+      glyphs = kit::glyphs_of_last_item();
+    });
+    k.step(2);
+    return glyphs;
+  };
+  const auto left = face(false), right = face(true);
+  ASSERT_LT(left.first, left.second);
+  ASSERT_LT(right.first, right.second);
+  EXPECT_NEAR(right.second - right.first, left.second - left.first, 1.0f);
+  EXPECT_GT(right.first, left.first + 40.0f);
+}
+
 TEST(InteractiveEmpty, WithoutTheEngineCommandsEachListShowsItsHintAndSaysNothing) {
   kit::PanelKit k;  // the program's registry: none of the interactive commands
   k.open_swatch_document();

@@ -1,7 +1,8 @@
 // Every panel in Arabic: the texts it hands the toolkit's own widgets (buttons, check boxes, list
-// entries, menu items, headers, combo faces, plain texts) reach the toolkit joined and in display
-// order. The toolkit's text log records each text it draws itself, so a text drawn as given shows
-// there with the base Arabic letters, where a shaped one holds only presentation forms.
+// entries, menu items, headers, combo faces, fields, plain texts) and the texts it paints reach the
+// toolkit joined and in display order. The toolkit's text log records each text it draws itself
+// and each the painter draws, so a text drawn as given shows there with the base Arabic letters,
+// where a shaped one holds only presentation forms.
 #include <cstddef>
 #include <set>
 #include <string>
@@ -17,6 +18,7 @@
 #include "app-ui/panel_docking/registry.h"
 #include "app-ui/panels/every_body.h"
 #include "app-ui/tests/panel_kit.h"
+#include "base/json.h"
 #include "base/utf8.h"
 
 namespace vt::app_ui {
@@ -76,11 +78,21 @@ void with_selection(kit::PanelKit& k, bool text) {
     (void)k.rectangle({36, 36, 236, 236});
 }
 
+/// Page labels and a parent's prefix in Arabic, as the Pages panel's icons and badges show them.
+void with_arabic_names(kit::PanelKit& k) {
+  using Json = base::json::Value;
+  const auto section = k.app.run("layout.section", Json{{"page", 1}, {"prefix", "ص-"}, {"includePrefix", true}});
+  EXPECT_TRUE(section) << section.error();
+  const auto parent = k.app.run("layout.parents.new", Json{{"prefix", "ب"}});
+  EXPECT_TRUE(parent) << parent.error();
+}
+
 TEST(ArabicPanels, EveryTextReachesTheToolkitJoinedInDisplayOrder) {
   for (const bool text : {false, true}) {
     SCOPED_TRACE(text ? "text selected" : "rectangle selected");
     kit::PanelKit k;
     with_selection(k, text);
+    with_arabic_names(k);
     std::set<std::string> shaped;
     for (const auto& [panel, log] : logs(k, "ar")) {
       const Letters l = letters_of(log);

@@ -117,15 +117,23 @@ struct DialogCombo : ::testing::Test {
   kit::PanelKit k;
   std::optional<std::string> alternative;
   std::string value = "Brand Red";
+  bool right_to_left = false;
   std::vector<std::string> chosen;
+  /// The left and right ends of the closed face's glyphs.
+  std::pair<float, float> glyphs{0.0f, 0.0f};
   void SetUp() override { k.open_swatch_document(); }
-  void show() {
+  void draw() {
     k.body([this](ui::Area& area) {
       ImGui::SetCursorScreenPos({20, 20});
       const doc::Document& d = *std::as_const(k.app.session).active()->doc;
-      if (auto c = dialogs::swatch_menu_with(area.context, d, {"rule", "color"}, value, alternative, 130.0f))
+      if (auto c = dialogs::swatch_menu_with(area.context, d, {"rule", "color"}, value, alternative, 130.0f,
+                                             right_to_left))
         chosen.push_back(*c);
+      glyphs = kit::glyphs_of_last_item();
     });
+  }
+  void show() {
+    draw();
     k.step(2);
     k.click(ui::Vec2{60, 30});
   }
@@ -145,6 +153,21 @@ TEST_F(DialogCombo, ListsTheVisibleSwatchesOnly) {
   EXPECT_FALSE(k.find("Text Color"));
   ASSERT_TRUE(k.click("[Paper]"));
   EXPECT_EQ(chosen, std::vector<std::string>{"[Paper]"});
+}
+
+TEST_F(DialogCombo, TheClosedFaceStandsAtTheRightInARightToLeftInterface) {
+  draw();
+  k.step(2);
+  const auto left = glyphs;
+  right_to_left = true;
+  draw();
+  k.step(2);
+  const auto right = glyphs;
+  ASSERT_LT(left.first, left.second);
+  ASSERT_LT(right.first, right.second);
+  // The same text, as wide, moved towards the box's far end.
+  EXPECT_NEAR(right.second - right.first, left.second - left.first, 1.0f);
+  EXPECT_GT(right.first, left.first + 20.0f);
 }
 
 TEST_F(DialogCombo, TheAlternativeLabelStandsForTextColor) {
