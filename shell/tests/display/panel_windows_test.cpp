@@ -2,8 +2,9 @@
 // of its own, titled like the panel, kept above the others and off the task bar, over the place
 // the layout gives it, showing what the embedded window showed and the menus opened over it; the
 // main window keeps the keyboard; a drag of its title bar moves it until the button is let go,
-// onto the desktop beside the main window too, and its corners and edges resize it. Without the
-// switch the same float maps no window.
+// onto the desktop beside the main window too, and its corners and edges resize it. Tabs, windows
+// and swatches dragged from one window into another land there. Without the switch the same float
+// maps no window.
 
 #include <gtest/gtest.h>
 
@@ -381,6 +382,138 @@ TEST(ProgramPanelWindows, ResizeByTheirOwnCornersAndEdges) {
                         start.height + c.change[3]};
     EXPECT_EQ(geometry_when(*panel, [&](const Geometry& g) { return g == want; }), want);
   }
+}
+
+/// The rectangle [x, y, width, height] of the named hit region of the last frame, or null.
+Json region_of(const Json& docking, const Json& hit) {
+  for (const Json& r : docking["hitRects"])
+    if (r["hit"] == hit) return r["rect"];
+  return nullptr;
+}
+
+/// The centre of a region on the desktop of a main window at `main`.
+std::array<int, 2> centre_of(const Geometry& main, const Json& r) {
+  return {main.x + int(std::lround(r[0].get<double>() + r[2].get<double>() / 2)),
+          main.y + int(std::lround(r[1].get<double>() + r[3].get<double>() / 2))};
+}
+
+/// A person's drag on the desktop: pressed at `from`, moved to `to` in `steps` short steps that
+/// each give the program a few frames, let go there.
+void drag_on_desktop(std::array<int, 2> from, std::array<int, 2> to, int steps = 8) {
+  std::string script = fmt::format("xdotool mousemove {} {}; sleep 0.3; xdotool mousedown 1; sleep 0.2", from[0], from[1]);
+  for (int i = 1; i <= steps; ++i)
+    script += fmt::format("; xdotool mousemove {} {}; sleep 0.08", from[0] + (to[0] - from[0]) * i / steps,
+                          from[1] + (to[1] - from[1]) * i / steps);
+  script += "; sleep 0.3; xdotool mouseup 1; sleep 0.4";
+  (void)run_text(script);
+}
+
+/// The panels of the first floating window's tab group, or null.
+Json floating_tabs(Json layout) {
+  if (!layout.is_object() || !layout["floating"].is_array() || layout["floating"].empty()) return nullptr;
+  return layout["floating"][0]["panels"];
+}
+
+bool placed_in_main_tree(const Json& node, std::string_view panel) {
+  if (!node.is_object() && !node.is_array()) return false;
+  if (node.is_string()) return false;
+  for (const auto& [key, value] : node.items()) {
+    if (key == "panels" && value.is_array())
+      for (const Json& p : value)
+        if (p == panel) return true;
+    if ((value.is_object() || value.is_array()) && placed_in_main_tree(value, panel)) return true;
+  }
+  return false;
+}
+
+// Docking drags between the main window and a desktop panel window: a tab of the main window
+// dropped on the panel window's strip joins its group there; the panel window taken by its title
+// bar onto a dock of the main window docks there.
+TEST(ProgramPanelWindows, DragsBetweenTheMainWindowAndAPanelWindowGroupAndDock) {
+  Program p(R"({"language": ""})", desktop_windows());
+  Floated f;
+  ASSERT_NO_FATAL_FAILURE(float_into_window(p, f));
+  const Json shown = docking_drawn(p);
+  const Json properties = region_of(shown, Json{{"Tab", "properties"}});
+  const Json layers = region_of(shown, Json{{"Tab", "layers"}});
+  ASSERT_TRUE(properties.is_array() && layers.is_array()) << shown["hitRects"].dump();
+  // The strip past the Layers tab lies in the panel's window, above the main one.
+  const std::array<int, 2> on_strip{centre_of(f.main, layers)[0] + int(layers[2].get<double>()) / 2 + 30,
+                                    centre_of(f.main, layers)[1]};
+  ASSERT_GT(on_strip[0], f.start.x);
+  ASSERT_LT(on_strip[0], f.start.x + f.start.width);
+  drag_on_desktop(centre_of(f.main, properties), on_strip);
+  const Json grouped = docking_when(p, [](const Json& d) { return floating_tabs(d["layout"]).size() == 2; });
+  EXPECT_EQ(floating_tabs(grouped["layout"]), Json::array({"layers", "properties"})) << grouped["layout"].dump();
+  EXPECT_FALSE(placed_in_main_tree(grouped["layout"]["root"], "properties")) << grouped["layout"].dump();
+  // Still one window of its own, at its place.
+  EXPECT_EQ(other_windows(p).size(), 1u);
+
+  // Its title bar taken onto the Swatches tab of the main window's dock: both panels join that
+  // group and the window goes.
+  const Json now = docking_drawn(p);
+  const Json title = region_of(now, Json{{"Title", "layers"}});
+  const Json swatches = region_of(now, Json{{"Tab", "pages"}});
+  ASSERT_TRUE(title.is_array() && swatches.is_array()) << now["hitRects"].dump();
+  const std::array<int, 2> bar{f.main.x + int(std::lround(title[0].get<double>())) + 40, centre_of(f.main, title)[1]};
+  drag_on_desktop(bar, centre_of(f.main, swatches), 10);
+  const Json docked = docking_when(p, [](const Json& d) { return d["layout"]["floating"].empty(); });
+  ASSERT_TRUE(docked["layout"]["floating"].empty()) << docked["layout"].dump();
+  EXPECT_TRUE(placed_in_main_tree(docked["layout"]["root"], "layers")) << docked["layout"].dump();
+  EXPECT_TRUE(placed_in_main_tree(docked["layout"]["root"], "properties")) << docked["layout"].dump();
+  for (int i = 0; i < 50 && !other_windows(p).empty(); ++i) std::this_thread::sleep_for(100ms);
+  EXPECT_TRUE(other_windows(p).empty()) << "the panel window is gone";
+}
+
+/// The undo steps' labels of the document.
+Json undo_steps(Program& p) { return p.command("document.history").value("undo", Json::array()); }
+
+// An application drag that starts in a panel body: the Sea swatch dragged out of the Swatches
+// panel's window and let go below the middle of the Gradient panel's ramp, in another window,
+// gives the gradient a stop there, as it does with both panels embedded.
+TEST(ProgramPanelWindows, ASwatchDraggedOutOfAPanelWindowIsDroppedInAnother) {
+  Program p(R"({"language": ""})", desktop_windows());
+  ASSERT_TRUE(app_ui::special_swatches_only(p, 1280, 800)) << "no window, connection or new document";
+  ASSERT_TRUE(p.command("swatch.create", Json{{"name", "Sea"}, {"color", "#2050e0"}}).is_object());
+  const Json made = p.command("frame.create", Json{{"spread", 0}, {"rect", Json::array({100.0, 100.0, 300.0, 300.0})}});
+  ASSERT_TRUE(made.is_object() && made.contains("id")) << made.dump();
+  p.command("selection.set", Json{{"ids", {made["id"]}}});
+  ASSERT_TRUE(p.command("object.gradient", Json{{"stops", Json::array({Json{{"location", 0}, {"color", "#ffffff"}},
+                                                                       Json{{"location", 100}, {"color", "#ffffff"}}})}})
+                  .is_object());
+  p.command("window.panel.float", Json{{"panel", "gradient"}, {"x", 200}, {"y", 200}, {"width", 320}, {"height", 240}});
+  p.command("window.panel.float", Json{{"panel", "swatches"}, {"x", 700}, {"y", 120}, {"width", 300}, {"height", 520}});
+  const std::optional<std::array<double, 4>> bar = app_ui::stable_field(p, "gradientBar", 1280, 800);
+  const std::optional<std::array<double, 4>> list = app_ui::stable_field(p, "swatchList", 1280, 800);
+  ASSERT_TRUE(bar && list) << p.result("ui.inspect")["panelFields"].dump();
+  for (int i = 0; i < 50 && other_windows(p).size() < 2; ++i) std::this_thread::sleep_for(100ms);
+  ASSERT_EQ(other_windows(p).size(), 2u) << "both panels have windows of their own";
+  const std::optional<Geometry> main = geometry(p.window);
+  ASSERT_TRUE(main);
+
+  // Sea's row: where the chip column shows its colour on the screen.
+  std::this_thread::sleep_for(500ms);
+  const auto screen = testing::dump_screen();
+  ASSERT_TRUE(screen) << screen.error();
+  const int chip_x = main->x + int((*list)[0]) + 12;
+  int fy = -1;
+  for (int y = main->y + int((*list)[1]); fy < 0 && y < main->y + int((*list)[1] + (*list)[3]) &&
+                                          y < int(screen->height);
+       ++y) {
+    const std::size_t at = (std::size_t(y) * screen->width + std::size_t(chip_x)) * 4;
+    if (std::abs(screen->rgba[at] - 0x20) <= 3 && std::abs(screen->rgba[at + 1] - 0x50) <= 3 &&
+        std::abs(screen->rgba[at + 2] - 0xe0) <= 3)
+      fy = y + 4;
+  }
+  ASSERT_GE(fy, 0) << "Sea's chip shows in the Swatches panel's window";
+
+  const std::size_t steps = undo_steps(p).size();
+  const int tx = main->x + int((*bar)[0] + (*bar)[2] / 2), ty = main->y + int((*bar)[1] + (*bar)[3] + 4);
+  drag_on_desktop({chip_x + 48, fy}, {tx, ty}, 10);
+  Json undo;
+  for (int i = 0; i < 50 && (undo = undo_steps(p)).size() == steps; ++i) std::this_thread::sleep_for(100ms);
+  ASSERT_EQ(undo.size(), steps + 1) << undo.dump();
+  EXPECT_EQ(undo.back(), "Gradient") << undo.dump();
 }
 
 }  // namespace
