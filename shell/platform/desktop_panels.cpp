@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 #include "shell/platform/sdl_window.h"
+#include "ui/docking/render/input.h"
 #include "ui/docking/render/native.h"
 #include "ui/memory.h"
 
@@ -47,6 +49,12 @@ bool redirect_to_main(SDL_Event& e, std::uint32_t main_id, SDL_Point pointer, bo
       // The pointer's crossings keep their order among the main window's own: leaving a panel
       // window for the desktop is the pointer gone. Not while a button is held: the window that
       // took the press keeps the pointer, and the server reports its grab as a crossing.
+      // The keyboard going to a panel window stays with the program: the main window's loss of it
+      // just before is taken back, so that a field of the panel keeps its focus and gets the keys.
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        e.window.windowID = main_id;
+        return false;
+      }
       if (e.window.event != SDL_WINDOWEVENT_ENTER && e.window.event != SDL_WINDOWEVENT_LEAVE) return true;
       if (held) return true;
       e.window.windowID = main_id;
@@ -55,8 +63,17 @@ bool redirect_to_main(SDL_Event& e, std::uint32_t main_id, SDL_Point pointer, bo
   }
 }
 
+namespace {
+
+bool typing_event(const SDL_Event& e) {
+  return e.type == SDL_KEYDOWN || e.type == SDL_KEYUP || e.type == SDL_TEXTINPUT || e.type == SDL_TEXTEDITING ||
+         e.type == SDL_TEXTEDITING_EXT;
+}
+
+}  // namespace
+
 DesktopPanels::DesktopPanels(SdlWindow& main, ui::Context& ctx, std::uint32_t extra_flags)
-    : main_(main), windows_(main.handle(), extra_flags) {
+    : main_(main), windows_(main.handle(), extra_flags), keys_([] { return clipboard_text(); }) {
   ctx.memory().set_persisted(native::desktop_support_key(), true);
   main_.set_redirect([this](SDL_Event& e) { return redirect(e); });
 }
@@ -66,6 +83,10 @@ DesktopPanels::~DesktopPanels() { main_.set_redirect(nullptr); }
 bool DesktopPanels::redirect(SDL_Event& e) {
   const std::optional<std::uint32_t> to = event_window(e);
   if (!to || !windows_.owns(*to)) return false;
+  if (typing_event(e) && !field_focused_) {
+    keys_.translate(e, typed_, keys_record_);
+    return true;
+  }
   // The system's pointer, not the event's window-relative one: the window may have moved since
   // the event, and adding its new place would push a moved window on by its own move.
   int gx = 0, gy = 0, mx = 0, my = 0;
@@ -75,6 +96,9 @@ bool DesktopPanels::redirect(SDL_Event& e) {
 }
 
 void DesktopPanels::begin_pass(ui::Context& ctx) {
+  // Once a frame: the first pass takes them.
+  if (!typed_.events.empty())
+    ctx.memory().set_temporary(native::desktop_keys_key(), std::exchange(typed_.events, {}));
   const int display = SDL_GetWindowDisplayIndex(main_.handle());
   SDL_Rect screen{};
   if (display < 0 || SDL_GetDisplayBounds(display, &screen) != 0 || screen.w <= 0 || screen.h <= 0) {
@@ -90,6 +114,7 @@ void DesktopPanels::begin_pass(ui::Context& ctx) {
 
 void DesktopPanels::split(ui::Context& ctx, ImDrawData* main) {
   frame_.clear();
+  field_focused_ = false;
   const auto* shown = ctx.memory().temporary<std::vector<native::DesktopShown>>(native::desktop_shown_key());
   const ImGuiContext* g = ctx.imgui_context();
   if (!shown || !main || !g) return;
@@ -104,6 +129,10 @@ void DesktopPanels::split(ui::Context& ctx, ImDrawData* main) {
       if (w->Active && w->RootWindow == root) owner.emplace_back(w->DrawList, frame_.size());
     frame_.push_back({s.viewport, s.title, s.rect, {}});
   }
+  // The field's own window, or one it was opened from, belongs to a desktop window.
+  if (ctx.text_field_focused())
+    for (const ImGuiWindow* w = g->ActiveIdWindow; w && !field_focused_; w = w->ParentWindow)
+      field_focused_ = std::any_of(owner.begin(), owner.end(), [&](const auto& o) { return o.first == w->DrawList; });
   int kept = 0;
   main->TotalVtxCount = main->TotalIdxCount = 0;
   for (int i = 0; i < main->CmdListsCount; ++i) {

@@ -11,6 +11,7 @@
 
 #include <SDL2/SDL.h>
 
+#include "shell/platform/sdl_events.h"
 #include "shell/platform/viewports.h"
 
 struct ImDrawList;
@@ -30,7 +31,8 @@ class SdlWindow;
 void choose_gl_surfaces(bool desktop_panels);
 
 /// What becomes of an event of a panel window: rewritten as the main window's (the pointer at
-/// `pointer`, in the main window's coordinates), or dropped (true). The window's own focus, size
+/// `pointer`, in the main window's coordinates), or dropped (true). Its keyboard focus changes are
+/// the main window's: the program keeps the keyboard while one of its windows has it. Its own size
 /// and close events are dropped: the main window's stand for the program's; so are its pointer
 /// crossings while a button is `held`.
 [[nodiscard]] bool redirect_to_main(SDL_Event& event, std::uint32_t main_id, SDL_Point pointer, bool held) noexcept;
@@ -45,7 +47,8 @@ class DesktopPanels {
   DesktopPanels& operator=(const DesktopPanels&) = delete;
 
   /// Before a pass lays the windows out: tells the docking surface of `ctx` where the desktop
-  /// lies around the main window, so that a desktop window may go anywhere on it.
+  /// lies around the main window, so that a desktop window may go anywhere on it, and hands it
+  /// what the windows typed while none of their text fields had the keyboard.
   void begin_pass(ui::Context& ctx);
 
   /// Takes the drawing of this frame's desktop windows out of `main` (the frame's draw data).
@@ -68,6 +71,13 @@ class DesktopPanels {
   SdlWindow& main_;
   ViewportWindows windows_;
   std::vector<Shown> frame_;
+  /// A text field of a desktop window held the keyboard at the end of the last frame: the
+  /// windows' keys go to it as the main window's. Otherwise they are the host's shortcuts only,
+  /// kept apart so that they never type into the canvas.
+  bool field_focused_ = false;
+  EventTranslator keys_;
+  WindowRecord keys_record_;
+  ui::RawInput typed_;
 };
 
 }  // namespace vt::shell::platform

@@ -10,6 +10,7 @@
 #include "ui/docking/edits.h"
 #include "ui/docking/hits.h"
 #include "ui/docking/render/draw.h"
+#include "ui/docking/render/input.h"
 #include "ui/docking/render/native.h"
 #include "ui/docking/render/renderer.h"
 #include "ui/focus.h"
@@ -302,6 +303,7 @@ DockOutput DockArea::show_content(Area& ui, const Layout& layout, const DockStyl
   r.report_flyout(ctx);
   r.floating(ui, shown.floating);
   if (pointer_blocked) ImGui::PopItemFlag();
+  render::native::forward_desktop_keys(ctx, r.output);
   r.finish_group_drag(ctx);
   r.finish_drag(ctx);
   r.preview_layer.reset();

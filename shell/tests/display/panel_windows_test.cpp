@@ -516,5 +516,79 @@ TEST(ProgramPanelWindows, ASwatchDraggedOutOfAPanelWindowIsDroppedInAnother) {
   EXPECT_EQ(undo.back(), "Gradient") << undo.dump();
 }
 
+// A panel window holding the keyboard, none of its fields focused: what is typed there runs the
+// program's shortcuts as if typed in the main window, but never types into the story being edited
+// on the canvas.
+TEST(ProgramPanelWindows, KeysTypedInAPanelWindowRunTheShortcutsButTypeNothingIntoTheCanvas) {
+  Program p(R"({"language": ""})", desktop_windows());
+  Floated f;
+  ASSERT_NO_FATAL_FAILURE(float_into_window(p, f));
+  const std::optional<std::uint64_t> story = app_ui::typed_story(p, {40.0, 40.0, 300.0, 200.0}, "Fox");
+  ASSERT_TRUE(story) << "no caret in a story";
+  const Json before = p.command("story.get", Json{{"story", *story}});
+  ASSERT_TRUE(before.is_object()) << before.dump();
+  // The main window itself types into the story.
+  (void)run_text(fmt::format("xdotool windowfocus --sync {}; xdotool type --delay 60 q; sleep 0.5", p.window));
+  const Json typed = p.command("story.get", Json{{"story", *story}});
+  ASSERT_NE(typed, before) << "the main window's typing reached no story";
+
+  (void)run_text(fmt::format("xdotool windowfocus --sync {}; xdotool type --delay 60 zz; sleep 0.5", f.panel));
+  EXPECT_EQ(p.command("story.get", Json{{"story", *story}}), typed) << "the panel window's keys typed into the story";
+
+  // Without text to edit, a tool's key pressed there picks the tool.
+  ASSERT_TRUE(p.command("tool.select", Json{{"tool", "selection"}}).is_object());
+  (void)run_text(fmt::format("xdotool windowfocus --sync {}; xdotool key --delay 60 p; sleep 0.5", f.panel));
+  Json shown;
+  for (int i = 0; i < 30 && (shown = p.result("ui.inspect"))["tool"] != "pen"; ++i) std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(shown["tool"], "pen");
+}
+
+/// The stroke weight of item `id` in "document.inspect", or null.
+Json stroke_weight(Program& p, const Json& id) {
+  const Json d = p.command("document.inspect");
+  for (const Json& spread : d["spreads"])
+    for (const Json& item : spread["items"])
+      if (item["id"] == id) return item["stroke"]["weight"];
+  return nullptr;
+}
+
+// A field of a panel window holding the keyboard gets what is typed in that window.
+TEST(ProgramPanelWindows, KeysTypedInAPanelWindowGoIntoItsFocusedField) {
+  Program p(R"({"language": ""})", desktop_windows());
+  ASSERT_NE(p.window, 0u) << "no window mapped";
+  ASSERT_TRUE(p.client) << "no control connection";
+  ASSERT_TRUE(p.resize(1280, 800));
+  const Json made = p.command("frame.create", Json{{"spread", 0}, {"rect", Json::array({100.0, 100.0, 300.0, 300.0})}});
+  ASSERT_TRUE(made.is_object() && made.contains("id")) << made.dump();
+  p.command("selection.set", Json{{"ids", {made["id"]}}});
+  p.command("window.panel.float", Json{{"panel", "stroke"}, {"x", 400}, {"y", 200}, {"width", 300}, {"height", 300}});
+  // The Properties panel in the dock has a weight field of the same name: the one inside the
+  // floated window.
+  std::optional<std::array<double, 4>> weight;
+  for (int i = 0; i < 50 && !weight; ++i) {
+    const Json inspected = p.result("ui.inspect");
+    for (const Json& f : inspected["panelFields"])
+      if (f["id"] == "sw" && f["rect"][0].get<double>() >= 400 && f["rect"][0].get<double>() < 700)
+        weight = std::array<double, 4>{f["rect"][0], f["rect"][1], f["rect"][2], f["rect"][3]};
+    if (!weight) std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_TRUE(weight) << p.result("ui.inspect")["panelFields"].dump();
+  const std::optional<unsigned long> panel = panel_window(p);
+  ASSERT_TRUE(panel) << "the floated panel has no window of its own";
+  const std::optional<Geometry> main = geometry(p.window);
+  ASSERT_TRUE(main);
+  const Json was = stroke_weight(p, made["id"]);
+  ASSERT_NE(was, Json(7.0));
+
+  const int x = main->x + int((*weight)[0] + (*weight)[2] / 2), y = main->y + int((*weight)[1] + (*weight)[3] / 2);
+  (void)run_text(fmt::format("xdotool mousemove {} {}; sleep 0.3; xdotool click 1; sleep 0.3", x, y));
+  (void)run_text(fmt::format("xdotool windowfocus --sync {0}; xdotool key ctrl+a; sleep 0.2; xdotool type --delay 60 7; "
+                             "sleep 0.2; xdotool key Return; sleep 0.5",
+                             *panel));
+  Json now;
+  for (int i = 0; i < 30 && (now = stroke_weight(p, made["id"])) == was; ++i) std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(now, Json(7.0));
+}
+
 }  // namespace
 }  // namespace vt::shell

@@ -141,6 +141,23 @@ std::vector<InputEvent> forwardable(const std::vector<InputEvent>& events, bool 
   return out;
 }
 
+MemoryId desktop_keys_key() noexcept { return MemoryId::of("dock-desktop-window-keys"); }
+
+void forward_events(DockOutput& output, const std::vector<InputEvent>& events, bool widget_focused) {
+  std::vector<InputEvent> keys = forwardable(events, widget_focused);
+  if (keys.empty()) return;
+  Modifiers held = output.modifiers.value_or(Modifiers{});
+  for (const InputEvent& e : keys)
+    if (const auto* k = std::get_if<event::Key>(&e)) held = k->modifiers;
+  output.modifiers = held;
+  std::move(keys.begin(), keys.end(), std::back_inserter(output.forwarded));
+}
+
+void forward_desktop_keys(Context& ctx, DockOutput& output) {
+  if (std::optional<std::vector<InputEvent>> events = ctx.memory().take<std::vector<InputEvent>>(desktop_keys_key()))
+    forward_events(output, *events, false);
+}
+
 bool at_os_edge(Rect w, Vec2 p) {
   const bool inside = p.x >= w.min.x && p.x <= w.max.x && p.y >= w.min.y && p.y <= w.max.y;
   if (!inside) return false;

@@ -18,6 +18,8 @@
 #include "ui/docking/model.h"
 #include "ui/docking/render/body.h"
 #include "ui/docking/render/native.h"
+#include "ui/docking/surface.h"
+#include "ui/memory.h"
 #include "ui/ids.h"
 #include "ui/toolkit.h"
 
@@ -85,6 +87,15 @@ void input_hook(NativeBodyInput& shared, std::string_view viewport, bool main_wi
 [[nodiscard]] std::vector<InputEvent> block_input(RawInput& input);
 /// The keyboard events the main window gets when no widget of the window wants them.
 [[nodiscard]] std::vector<InputEvent> forwardable(const std::vector<InputEvent>& events, bool widget_focused);
+
+/// The keyboard events the desktop windows took since the last pass while none of their widgets
+/// held the keyboard (temporary, set by the host that opens them).
+[[nodiscard]] MemoryId desktop_keys_key() noexcept;
+/// Hands what a desktop window typed with no widget of its own wanting it to the host's shortcuts,
+/// with the modifier keys its last key event held: the output's `forwarded` and `modifiers`.
+void forward_events(DockOutput& output, const std::vector<InputEvent>& events, bool widget_focused);
+/// The same for the events the host left in `desktop_keys_key`, which are taken.
+void forward_desktop_keys(Context& ctx, DockOutput& output);
 
 /// The corner squares and edge bands where the system's own resize pointer shows.
 inline constexpr float k_os_corner = 15.0f;
