@@ -9,6 +9,7 @@
 
 #include "ui/docking/edits.h"
 #include "ui/docking/hits.h"
+#include "ui/docking/render/cross.h"
 #include "ui/docking/render/draw.h"
 #include "ui/docking/render/input.h"
 #include "ui/docking/render/native.h"
@@ -306,6 +307,7 @@ DockOutput DockArea::show_content(Area& ui, const Layout& layout, const DockStyl
   render::native::forward_desktop_keys(ctx, r.output);
   r.finish_group_drag(ctx);
   r.finish_drag(ctx);
+  render::cross::end_cross(ctx, area);
   r.preview_layer.reset();
 
   // 8. The hit regions: this frame's widgets with their rectangles, named from the host's layout.

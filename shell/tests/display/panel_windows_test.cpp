@@ -590,5 +590,34 @@ TEST(ProgramPanelWindows, KeysTypedInAPanelWindowGoIntoItsFocusedField) {
   EXPECT_EQ(now, Json(7.0));
 }
 
+// A tab let go over the bare desktop beside the main window floats there in a window of its own,
+// its title bar under the pointer.
+TEST(ProgramPanelWindows, ATabLetGoOnTheBareDesktopFloatsThereUnderThePointer) {
+  Program p(R"({"language": ""})", desktop_windows());
+  ASSERT_NE(p.window, 0u) << "no window mapped";
+  ASSERT_TRUE(p.client) << "no control connection";
+  ASSERT_TRUE(p.resize(1280, 800));
+  const std::optional<Geometry> main = geometry(p.window);
+  ASSERT_TRUE(main);
+  ASSERT_LE(main->x + main->width, 1920 - 400) << "no room beside the main window";
+  const Json shown = docking_drawn(p);
+  const Json properties = region_of(shown, Json{{"Tab", "properties"}});
+  ASSERT_TRUE(properties.is_array()) << shown["hitRects"].dump();
+  const std::array<int, 2> to{main->x + main->width + 200, main->y + 300};
+  drag_on_desktop(centre_of(*main, properties), to, 12);
+  const Json floated = docking_when(p, [](const Json& d) { return !d["layout"]["floating"].empty(); });
+  ASSERT_FALSE(floated["layout"]["floating"].empty()) << floated["layout"].dump();
+  EXPECT_EQ(floating_tabs(floated["layout"]), Json::array({"properties"}));
+  const std::optional<unsigned long> panel = panel_window(p);
+  ASSERT_TRUE(panel) << "the floated panel has no window of its own";
+  const std::optional<Geometry> g = geometry_when(*panel, [&](const Geometry& w) { return w.x < to[0] && w.x + w.width > to[0]; });
+  ASSERT_TRUE(g);
+  // The pointer lies inside the window, on its top band (the title bar).
+  EXPECT_LT(g->x, to[0]);
+  EXPECT_GT(g->x + g->width, to[0]);
+  EXPECT_LE(g->y, to[1]);
+  EXPECT_GT(g->y + 30, to[1]) << *g;
+}
+
 }  // namespace
 }  // namespace vt::shell

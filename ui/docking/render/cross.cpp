@@ -7,6 +7,7 @@
 
 #include "ui/docking/chrome.h"
 #include "ui/interact.h"
+#include "ui/memory.h"
 
 namespace vt::ui::docking::render::cross {
 namespace {
@@ -37,6 +38,25 @@ DragPointer make_pointer(const std::optional<DragPointer>& stored, bool escape_e
   d.escape = escape_elsewhere || f.escape;
   d.command = f.command;
   return d;
+}
+
+DragPointer record_pointer(Context& ctx, WidgetId area, const PointerFacts& facts) {
+  Memory& memory = ctx.memory();
+  const MemoryId key = dock_key(area, keys::drag_pointer);
+  std::optional<DragPointer> stored;
+  if (const DragPointer* d = memory.temporary<DragPointer>(key)) stored = *d;
+  const bool escape = memory.take<bool>(dock_key(area, keys::drag_escape)).value_or(false);
+  return memory.set_temporary(key, make_pointer(stored, escape, facts));
+}
+
+void end_cross(Context& ctx, WidgetId area) {
+  ctx.memory().with_lock([&](Memory& m) {
+    if (m.temporary<Drag>(dock_key(area, docking::keys::drag)) ||
+        m.temporary<GroupDrag>(dock_key(area, docking::keys::group_drag)) ||
+        m.temporary<native::WindowDrag>(dock_key(area, docking::keys::window_drag)))
+      return;
+    m.remove(dock_key(area, keys::drag_pointer));
+  });
 }
 
 bool escape_elsewhere(const std::optional<DragPointer>& stored, bool in_window, WindowId window) {

@@ -60,6 +60,12 @@ struct PointerFacts {
 [[nodiscard]] DragPointer make_pointer(const std::optional<DragPointer>& stored, bool escape_elsewhere,
                                        const PointerFacts& facts);
 
+/// Makes the pass's record of the drag of dock area `area` from `facts`, stores it under
+/// "drag-pointer" and gives it.
+DragPointer record_pointer(Context& ctx, WidgetId area, const PointerFacts& facts);
+/// At the end of the frame's drag steps: "drag-pointer" goes once no docking drag of the area runs.
+void end_cross(Context& ctx, WidgetId area);
+
 /// Whether a plain Escape of the window being drawn (`in_window`, `window`) must be consumed and
 /// passed on as "drag-escape": the stored drag holds the button down in another window.
 [[nodiscard]] bool escape_elsewhere(const std::optional<DragPointer>& stored, bool in_window, WindowId window);

@@ -13,6 +13,8 @@
 #include "ui/docking/render/body.h"
 #include "ui/docking/render/cross.h"
 #include "ui/docking/render/input.h"
+#include "ui/memory.h"
+#include "ui/null_toolkit.h"
 
 namespace vt::ui::docking::render {
 namespace {
@@ -340,6 +342,27 @@ TEST(CrossPointer, CarriedOverOnlyForTheSameWindowAndEscapeFromElsewhere) {
   EXPECT_FALSE(cross::escape_elsewhere(up, false, 0));
   EXPECT_FALSE(cross::escape_elsewhere(std::nullopt, false, 0));
   EXPECT_TRUE(cross::escape_elsewhere(DragPointer{.primary_down = true}, true, 5)) << "a main-window drag";
+}
+
+// The record lives while a docking drag of its area runs and keeps the last pointer seen through a
+// pass without one (a release past the main window's edge comes with the pointer gone).
+TEST(CrossPointer, RecordedWhileADragRunsAndDroppedAfter) {
+  NullToolkit tk;
+  constexpr WidgetId area = 0xD0C;
+  tk.memory().set_temporary(dock_key(area, docking::keys::drag), Drag{.panel = "a"});
+  EXPECT_EQ(cross::record_pointer(tk, area, {.pointer = Vec2{1480, 300}, .primary_down = true}).pointer, Vec2(1480, 300));
+  const DragPointer released = cross::record_pointer(tk, area, {.primary_released = true});
+  EXPECT_EQ(released.pointer, Vec2(1480, 300));
+  EXPECT_TRUE(released.primary_released);
+  cross::end_cross(tk, area);
+  EXPECT_NE(tk.memory().temporary<DragPointer>(dock_key(area, cross::keys::drag_pointer)), nullptr) << "still dragged";
+
+  tk.memory().remove(dock_key(area, docking::keys::drag));
+  tk.memory().set_temporary(dock_key(area, cross::keys::drag_escape), true);
+  EXPECT_TRUE(cross::record_pointer(tk, area, {}).escape) << "Escape from another window";
+  EXPECT_FALSE(cross::record_pointer(tk, area, {}).escape) << "taken once";
+  cross::end_cross(tk, area);
+  EXPECT_EQ(tk.memory().temporary<DragPointer>(dock_key(area, cross::keys::drag_pointer)), nullptr);
 }
 
 TEST(CrossFloat, ATabLetGoOnBareDesktopFloatsWithItsBarUnderThePointer) {
