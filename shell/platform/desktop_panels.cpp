@@ -5,6 +5,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string_view>
 #include <utility>
 
@@ -73,7 +74,10 @@ bool typing_event(const SDL_Event& e) {
 }  // namespace
 
 DesktopPanels::DesktopPanels(SdlWindow& main, ui::Context& ctx, std::uint32_t extra_flags)
-    : main_(main), windows_(main.handle(), extra_flags), keys_([] { return clipboard_text(); }) {
+    : main_(main),
+      windows_(main.handle(), extra_flags),
+      system_(X11WindowSystem::for_window(main.handle())),
+      keys_([] { return clipboard_text(); }) {
   ctx.memory().set_persisted(native::desktop_support_key(), true);
   main_.set_redirect([this](SDL_Event& e) { return redirect(e); });
 }
@@ -83,16 +87,24 @@ DesktopPanels::~DesktopPanels() { main_.set_redirect(nullptr); }
 bool DesktopPanels::redirect(SDL_Event& e) {
   const std::optional<std::uint32_t> to = event_window(e);
   if (!to || !windows_.owns(*to)) return false;
-  if (typing_event(e) && !field_focused_) {
+  if (typing_event(e) && !keys_to_main_) {
     keys_.translate(e, typed_, keys_record_);
     return true;
   }
   // The system's pointer, not the event's window-relative one: the window may have moved since
   // the event, and adding its new place would push a moved window on by its own move.
   int gx = 0, gy = 0, mx = 0, my = 0;
-  const std::uint32_t buttons = SDL_GetGlobalMouseState(&gx, &gy);
+  bool held = SDL_GetGlobalMouseState(&gx, &gy) != 0;
+  if (system_) {
+    const PointerState now = system_->pixels();
+    if (now.cursor) {
+      gx = int(std::lround(now.cursor->x));
+      gy = int(std::lround(now.cursor->y));
+      held = held || now.primary == native::Held::held;
+    }
+  }
   SDL_GetWindowPosition(main_.handle(), &mx, &my);
-  return redirect_to_main(e, SDL_GetWindowID(main_.handle()), SDL_Point{gx - mx, gy - my}, buttons != 0);
+  return redirect_to_main(e, SDL_GetWindowID(main_.handle()), SDL_Point{gx - mx, gy - my}, held);
 }
 
 void DesktopPanels::begin_pass(ui::Context& ctx) {
@@ -114,7 +126,7 @@ void DesktopPanels::begin_pass(ui::Context& ctx) {
 
 void DesktopPanels::split(ui::Context& ctx, ImDrawData* main) {
   frame_.clear();
-  field_focused_ = false;
+  keys_to_main_ = false;
   const auto* shown = ctx.memory().temporary<std::vector<native::DesktopShown>>(native::desktop_shown_key());
   const ImGuiContext* g = ctx.imgui_context();
   if (!shown || !main || !g) return;
@@ -131,8 +143,10 @@ void DesktopPanels::split(ui::Context& ctx, ImDrawData* main) {
   }
   // The field's own window, or one it was opened from, belongs to a desktop window.
   if (ctx.text_field_focused())
-    for (const ImGuiWindow* w = g->ActiveIdWindow; w && !field_focused_; w = w->ParentWindow)
-      field_focused_ = std::any_of(owner.begin(), owner.end(), [&](const auto& o) { return o.first == w->DrawList; });
+    for (const ImGuiWindow* w = g->ActiveIdWindow; w && !keys_to_main_; w = w->ParentWindow)
+      keys_to_main_ = std::any_of(owner.begin(), owner.end(), [&](const auto& o) { return o.first == w->DrawList; });
+  // A running gesture (a drag of a tab) takes its keys where it runs: Escape ends it.
+  keys_to_main_ = keys_to_main_ || (!frame_.empty() && g->ActiveId != 0);
   int kept = 0;
   main->TotalVtxCount = main->TotalIdxCount = 0;
   for (int i = 0; i < main->CmdListsCount; ++i) {

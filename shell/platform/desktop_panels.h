@@ -13,6 +13,7 @@
 
 #include "shell/platform/sdl_events.h"
 #include "shell/platform/viewports.h"
+#include "shell/platform/window_system_x11.h"
 
 struct ImDrawList;
 struct ImDrawData;
@@ -70,11 +71,13 @@ class DesktopPanels {
   };
   SdlWindow& main_;
   ViewportWindows windows_;
+  /// Asked for the pointer: SDL's own answer lags while a panel window holds the keyboard.
+  std::unique_ptr<X11WindowSystem> system_;
   std::vector<Shown> frame_;
   /// A text field of a desktop window held the keyboard at the end of the last frame: the
   /// windows' keys go to it as the main window's. Otherwise they are the host's shortcuts only,
   /// kept apart so that they never type into the canvas.
-  bool field_focused_ = false;
+  bool keys_to_main_ = false;
   EventTranslator keys_;
   WindowRecord keys_record_;
   ui::RawInput typed_;

@@ -619,5 +619,37 @@ TEST(ProgramPanelWindows, ATabLetGoOnTheBareDesktopFloatsThereUnderThePointer) {
   EXPECT_GT(g->y + 30, to[1]) << *g;
 }
 
+// A panel window holding the keyboard (as after a click in it under a window manager): its tab
+// dragged onto a tab of the main window's dock docks there, unless Escape is typed on the way,
+// which ends the drag.
+TEST(ProgramPanelWindows, ATabDraggedFromAPanelWindowHoldingTheKeyboardDocksUnlessEscapeEndsIt) {
+  Program p(R"({"language": ""})", desktop_windows());
+  Floated f;
+  ASSERT_NO_FATAL_FAILURE(float_into_window(p, f));
+  const Json shown = docking_drawn(p);
+  const Json layers = region_of(shown, Json{{"Tab", "layers"}});
+  const Json pages = region_of(shown, Json{{"Tab", "pages"}});
+  ASSERT_TRUE(layers.is_array() && pages.is_array()) << shown["hitRects"].dump();
+  const std::array<int, 2> from = centre_of(f.main, layers), to = centre_of(f.main, pages);
+  const auto drag = [&](bool escape) {
+    std::string script = fmt::format(
+        "xdotool windowfocus --sync {}; xdotool mousemove {} {}; sleep 0.3; xdotool mousedown 1", f.panel, from[0], from[1]);
+    for (int i = 1; i <= 10; ++i) {
+      script += fmt::format("; sleep 0.08; xdotool mousemove {} {}", from[0] + (to[0] - from[0]) * i / 10,
+                            from[1] + (to[1] - from[1]) * i / 10);
+      if (escape && i == 5) script += "; sleep 0.2; xdotool key Escape; sleep 0.2";
+    }
+    (void)run_text(script + "; sleep 0.3; xdotool mouseup 1; sleep 0.6");
+  };
+  drag(true);
+  const Json kept = docking_when(p, [](const Json&) { return true; });
+  EXPECT_EQ(floating_tabs(kept["layout"]), Json::array({"layers"})) << kept["layout"].dump();
+
+  drag(false);
+  const Json docked = docking_when(p, [](const Json& d) { return d["layout"]["floating"].empty(); });
+  EXPECT_TRUE(docked["layout"]["floating"].empty()) << docked["layout"].dump();
+  EXPECT_TRUE(placed_in_main_tree(docked["layout"]["root"], "layers")) << docked["layout"].dump();
+}
+
 }  // namespace
 }  // namespace vt::shell
