@@ -136,6 +136,22 @@ bool ImGuiToolkit::end_pass() {
     return passes_.next_pass();
   }
   draw_data_ = context_.render();
+  // A window the toolkit hid this frame to measure it (a menu or dialog just opened) shows only in
+  // the next one: ask for it rather than wait for more input. Twice in a row at most, so that a
+  // window kept hidden cannot keep an idle loop drawing.
+  if (measuring_a_window()) {
+    if (repaints_ && measuring_frames_ < k_max_measuring_frames) repaints_->repaint_after(std::chrono::milliseconds(0));
+    ++measuring_frames_;
+  } else {
+    measuring_frames_ = 0;
+  }
+  return false;
+}
+
+bool ImGuiToolkit::measuring_a_window() const {
+  // Child windows outside their parent's clip are hidden every frame: only the top-level ones count.
+  for (const ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
+    if (w->Active && w->Hidden && (w->Flags & ImGuiWindowFlags_ChildWindow) == 0) return true;
   return false;
 }
 

@@ -129,8 +129,12 @@ class ImGuiToolkit final : public Context {
   [[nodiscard]] const AtlasFigures& atlas_figures() const noexcept { return atlas_figures_; }
   [[nodiscard]] std::uint64_t atlas_builds() const noexcept { return atlas_builds_; }
   [[nodiscard]] const GlyphSet& glyphs() const noexcept { return glyphs_; }
+  /// Frames in a row that may ask for one more because a window was hidden while it was measured.
+  static constexpr int k_max_measuring_frames = 2;
 
  private:
+  /// A top-level window is open but hidden in this frame while the toolkit measures it.
+  [[nodiscard]] bool measuring_a_window() const;
   void keyboard_zoom();
   /// Bakes the atlas again when the fonts, the characters or the pixel density changed.
   void refresh_fonts();
@@ -148,6 +152,8 @@ class ImGuiToolkit final : public Context {
   std::vector<OutputCommand> output_;
   ImDrawData* draw_data_ = nullptr;
   bool in_pass_ = false;
+  // Frames in a row that ended with a top-level window hidden for measuring.
+  int measuring_frames_ = 0;
   TextureStore* textures_ = nullptr;
   float zoom_ = 1.0f;
   CursorIcon cursor_icon_ = CursorIcon::arrow;

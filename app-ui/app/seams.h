@@ -112,7 +112,7 @@ struct AppSeams {
   /// The window's current geometry for screenshots, none when unknown.
   std::function<std::optional<WindowGeometry>(VellumtroveApp&, ui::Context&)> screenshot_geometry;
   /// Handles one control request: the reply, or none when the handler kept the reply channel (a
-  /// deferred screenshot). Until the request handler lands every method answers "not built yet".
+  /// deferred screenshot).
   std::function<std::optional<base::json::Value>(VellumtroveApp&, ui::Context&, control::ControlRequest&)>
       control_request;
   /// A control connection closed.
@@ -196,8 +196,8 @@ struct AppSeams {
   /// Records the return from Presentation in a page history: leave `entry`, visit `now`, visit
   /// `entry` (page history).
   std::function<void(PageHistory&, const PageSpot& entry, const PageSpot& now)> record_presentation_return;
-  /// The panel docking's own commands: none when it does not handle the id; until it lands it
-  /// handles none, and the dispatcher answers its ids with "not built yet" (panel docking).
+  /// The panel docking's own commands: none when it does not handle the id. Until the panel docking
+  /// installs its own, none is handled and the dispatcher answers its ids with "not built yet".
   std::function<std::optional<std::expected<base::json::Value, std::string>>(VellumtroveApp&, std::string_view id,
                                                                              base::json::Value& params)>
       panel_docking;

@@ -80,6 +80,15 @@ void choose(VellumtroveApp& app, std::string_view id, const base::json::Value& p
 
 float line_height() { return ImGui::GetTextLineHeight() + 2.0f; }
 
+/// The window padding the style sets, whatever the bar or panel that opens a menu pushed for its
+/// own frame: a popup opened inside a window without padding would inherit none, and its rows,
+/// which reach half an item spacing past the content, would be cut at both ends.
+ImVec2 base_window_padding() {
+  for (const ImGuiStyleMod& m : GImGui->StyleVarStack)
+    if (m.VarIdx == ImGuiStyleVar_WindowPadding) return {m.BackupFloat[0], m.BackupFloat[1]};
+  return ImGui::GetStyle().WindowPadding;
+}
+
 bool rtl_of(const VellumtroveApp& app) { return i18n::is_rtl(app.state.language); }
 
 /// A clickable row of the current menu, `width` at least, stretched to the menu's width; never
@@ -228,6 +237,8 @@ void column_constraints(const VellumtroveApp& app, float max_height) {
 bool menu_button(VellumtroveApp& app, ui::Context& ctx, std::string_view id, std::string_view label,
                  const std::function<void()>& contents, std::optional<ui::Rect> at) {
   const bool right_to_left = rtl_of(app);
+  // Before the heights: they count the popup's padding.
+  const ui::scope::StyleVar padding(ImGuiStyleVar_WindowPadding, base_window_padding());
   const ui::scope::Id scope(fmt::format("menu:{}", id).c_str());
   const ui::WidgetId wid = ImGui::GetID("##button");
   // 1.
@@ -304,7 +315,19 @@ bool menu_button(VellumtroveApp& app, ui::Context& ctx, std::string_view id, std
   const float below = view->WorkPos.y + view->WorkSize.y - r.max.y;
   const float above = r.min.y - view->WorkPos.y;
   const bool drop_down = below >= above;
-  ImGui::SetNextWindowPos({right_to_left ? r.max.x : r.min.x, drop_down ? r.max.y : r.min.y}, ImGuiCond_Always,
+  // A menu from a button near the window's far edge is moved back inside it, by the width it had
+  // last frame (it is measured before it is first shown).
+  float x = right_to_left ? r.max.x : r.min.x;
+  char name[24];
+  ImFormatString(name, IM_ARRAYSIZE(name), "##Popup_%08x", popup_id);
+  if (const ImGuiWindow* last = ImGui::FindWindowByName(name)) {
+    const float left = view->WorkPos.x, right = view->WorkPos.x + view->WorkSize.x;
+    if (right_to_left)
+      x = std::min(std::max(x, left + last->Size.x), right);
+    else
+      x = std::max(std::min(x, right - last->Size.x), left);
+  }
+  ImGui::SetNextWindowPos({x, drop_down ? r.max.y : r.min.y}, ImGuiCond_Always,
                           {right_to_left ? 1.0f : 0.0f, drop_down ? 0.0f : 1.0f});
   column_constraints(app, max_height);
   if (!ImGui::BeginPopup(popup.c_str(), k_popup)) return false;

@@ -7,8 +7,8 @@
 //
 // The docking checks come in as `DockingSeams`: by default a layout and a location are what the
 // docking model's readers read, so the repair drops an unreadable "docking" value or hidden-panel
-// location and keeps the rest of the file. The panel docking is not built yet: until it is, no
-// layout is dock-only and the migration keeps layouts as they are.
+// location and keeps the rest of the file. The panel docking gives its own (`panel_docking::docking_seams`);
+// without it no layout is dock-only and the migration keeps layouts as they are.
 //
 // The writer refuses whatever the reader would refuse, so a file it wrote always reads back.
 

@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app-ui/chrome/app_bar.h"
@@ -351,6 +354,34 @@ TEST(AppBar, TheWorkspaceMenuListsAndRunsItsEntries) {
   ASSERT_TRUE(b.click("New Workspace…"));
   ASSERT_TRUE(b.app().dialog);
   EXPECT_EQ(b.app().dialog->id, "newWorkspace") << "given no name, the command asks for one";
+}
+
+TEST(AppBar, ItsMenusKeepTheirPaddingAndEveryRowInsideTheirWindow) {
+  // The bar draws without window padding; a menu it opens must not take that over, or its rows
+  // (which reach half an item spacing past the content) are cut at both ends.
+  Bar b;
+  const std::vector<std::pair<const char*, std::vector<const char*>>> menus{
+      {"Layout", {"Margins and Columns…", "First Page", "Go Forward"}},
+      {"Essentials ▾", {"Essentials", "Reset Essentials", "New Workspace…"}}};
+  for (const auto& [title, entries] : menus) {
+    SCOPED_TRACE(title);
+    ASSERT_TRUE(b.click(title));
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    ASSERT_FALSE(g.OpenPopupStack.empty());
+    const ImGuiWindow* menu = g.OpenPopupStack.back().Window;
+    ASSERT_TRUE(menu);
+    EXPECT_GT(menu->WindowPadding.x, 0.0f);
+    EXPECT_GT(menu->WindowPadding.y, 0.0f);
+    const ImRect clip = menu->InnerClipRect;
+    for (const char* entry : entries) {
+      const std::optional<ui::Rect> row = b.rect(entry);
+      ASSERT_TRUE(row) << entry;
+      EXPECT_GE(row->min.x, clip.Min.x) << entry;
+      EXPECT_LE(row->max.x, clip.Max.x) << entry;
+      EXPECT_GE(row->min.y, clip.Min.y) << entry;
+    }
+    ASSERT_TRUE(b.click(title));
+  }
 }
 
 TEST(AppBar, SavedWorkspacesAreListedAndDeletedFromTheirSubmenu) {

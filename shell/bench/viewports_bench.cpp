@@ -89,6 +89,10 @@ struct Frame : vt::shell::bench::GlWindow {
       panels->present(p.id, *renderer, *gl, p.imgui->end(), ui::theme::k_surface_clear);
     }
     panels->end_frame();
+    // Stacked as the program stacks them each frame: the order stands, so only the server's is read.
+    std::vector<std::string> order;
+    for (const Panel& p : shown) order.push_back(p.id);
+    panels->stack(order);
     glFinish();
     tk->end_frame();
   }

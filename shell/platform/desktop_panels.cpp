@@ -64,6 +64,11 @@ bool redirect_to_main(SDL_Event& e, std::uint32_t main_id, SDL_Point pointer, bo
   }
 }
 
+bool drop_main_event(const SDL_Event& e, bool held) noexcept {
+  return held && e.type == SDL_WINDOWEVENT &&
+         (e.window.event == SDL_WINDOWEVENT_ENTER || e.window.event == SDL_WINDOWEVENT_LEAVE);
+}
+
 namespace {
 
 bool typing_event(const SDL_Event& e) {
@@ -86,7 +91,27 @@ DesktopPanels::~DesktopPanels() { main_.set_redirect(nullptr); }
 
 bool DesktopPanels::redirect(SDL_Event& e) {
   const std::optional<std::uint32_t> to = event_window(e);
+  if (to && *to == SDL_GetWindowID(main_.handle())) {
+    if (e.type == SDL_MOUSEBUTTONUP) released_ = gathers_;
+    if (drop_main_event(e, SDL_GetGlobalMouseState(nullptr, nullptr) != 0)) return true;
+    // Let go outside the main window, the pointer leaves it as the capture ends: that frame must
+    // still see where the button came up (a drag ends there), so the leave waits for the next.
+    if (drop_main_event(e, released_ == gathers_)) {
+      later_.push_back(e);
+      return true;
+    }
+    return false;
+  }
   if (!to || !windows_.owns(*to)) return false;
+  if (e.type == SDL_DROPFILE) {
+    // For the surface to report with the window's panel (`DesktopReport`).
+    if (e.drop.file) {
+      if (const std::optional<std::string> viewport = windows_.viewport_of(*to))
+        dropped_.emplace_back(*viewport, e.drop.file);
+      SDL_free(e.drop.file);
+    }
+    return true;
+  }
   if (typing_event(e) && !keys_to_main_) {
     keys_.translate(e, typed_, keys_record_);
     return true;
@@ -111,14 +136,44 @@ void DesktopPanels::begin_pass(ui::Context& ctx) {
   // Once a frame: the first pass takes them.
   if (!typed_.events.empty())
     ctx.memory().set_temporary(native::desktop_keys_key(), std::exchange(typed_.events, {}));
+  ++gathers_;
+  for (SDL_Event& e : later_) SDL_PushEvent(&e);
+  later_.clear();
+  // Where the windows of the last frame really are, for the surface to follow a window manager's
+  // moves and to write back.
+  native::DesktopReport report;
+  int mx = 0, my = 0;
+  SDL_GetWindowPosition(main_.handle(), &mx, &my);
+  report.main_inner = ui::Vec2{float(mx), float(my)};
+  // X11 gives no scale of its own: points are pixels.
+  for (int i = 0, n = SDL_GetNumVideoDisplays(); i < n; ++i) {
+    SDL_Rect r{};
+    if (SDL_GetDisplayBounds(i, &r) != 0 || r.w <= 0 || r.h <= 0) continue;
+    const char* name = SDL_GetDisplayName(i);
+    report.monitors.push_back({name ? std::optional<std::string>(name) : std::nullopt,
+                               {float(r.x), float(r.y), float(r.w), float(r.h)}, 1.0f});
+  }
+  for (const Shown& s : frame_) {
+    const std::optional<ui::Rect> inner = windows_.inner_rect(s.at.viewport);
+    SDL_Window* w = windows_.window(s.at.viewport);
+    if (!inner || !w) continue;
+    int top = 0, left = 0;
+    if (SDL_GetWindowBordersSize(w, &top, &left, nullptr, nullptr) != 0) top = left = 0;
+    std::vector<std::string> dropped;
+    for (auto& [viewport, path] : dropped_)
+      if (viewport == s.at.viewport) dropped.push_back(std::move(path));
+    report.windows.push_back({s.at.viewport, {inner->min.x, inner->min.y, inner->width(), inner->height()},
+                              {float(left), float(top)}, std::move(dropped)});
+  }
+  // Files dropped onto a window that is gone have no panel to go to.
+  dropped_.clear();
+  ctx.memory().set_temporary(native::desktop_report_key(), std::move(report));
   const int display = SDL_GetWindowDisplayIndex(main_.handle());
   SDL_Rect screen{};
   if (display < 0 || SDL_GetDisplayBounds(display, &screen) != 0 || screen.w <= 0 || screen.h <= 0) {
     ctx.memory().remove(native::desktop_bounds_key());
     return;
   }
-  int mx = 0, my = 0;
-  SDL_GetWindowPosition(main_.handle(), &mx, &my);
   const ui::Vec2 at{float(screen.x - mx), float(screen.y - my)};
   ctx.memory().set_temporary(native::desktop_bounds_key(),
                              ui::Rect{at, {at.x + float(screen.w), at.y + float(screen.h)}});
@@ -139,7 +194,7 @@ void DesktopPanels::split(ui::Context& ctx, ImDrawData* main) {
     if (!root || !root->Active || root->Hidden) continue;
     for (const ImGuiWindow* w : g->Windows)
       if (w->Active && w->RootWindow == root) owner.emplace_back(w->DrawList, frame_.size());
-    frame_.push_back({s.viewport, s.title, s.rect, {}});
+    frame_.push_back({s, {}});
   }
   // The field's own window, or one it was opened from, belongs to a desktop window.
   if (ctx.text_field_focused())
@@ -164,7 +219,8 @@ void DesktopPanels::split(ui::Context& ctx, ImDrawData* main) {
     if (drawn != g->Windows.end()) {
       const ImRect over = (*drawn)->Rect();
       for (Shown& s : frame_)
-        if (!s.lists.empty() && over.Overlaps(ImRect(s.rect.min.x, s.rect.min.y, s.rect.max.x, s.rect.max.y)))
+        if (!s.lists.empty() &&
+            over.Overlaps(ImRect(s.at.rect.min.x, s.at.rect.min.y, s.at.rect.max.x, s.at.rect.max.y)))
           s.lists.push_back(list);
     }
     main->CmdLists[kept++] = list;
@@ -179,19 +235,29 @@ void DesktopPanels::split(ui::Context& ctx, ImDrawData* main) {
 
 void DesktopPanels::present(gpu::GlRenderer& renderer, gpu::GlContext& context, ui::Premul clear,
                             float pixels_per_point) {
-  int mx = 0, my = 0;
-  SDL_GetWindowPosition(main_.handle(), &mx, &my);
   for (Shown& s : frame_) {
-    const ui::Vec2 size{s.rect.width(), s.rect.height()};
-    const ViewportAttributes a{.title = s.title,
-                               .position = {float(mx) + s.rect.min.x, float(my) + s.rect.min.y},
-                               .size = size,
-                               .min_size = {1.0f, 1.0f},
-                               .max_size = std::nullopt,
-                               // Moves and resizes are the surface's own, on its bar and edges.
-                               .resizable = false,
-                               .on_top = true};
-    if (!windows_.show(s.viewport, a)) continue;
+    const native::DesktopShown& at = s.at;
+    const ui::Vec2 size{at.place.width, at.place.height};
+    ViewportAttributes a{.title = at.title,
+                         .position = at.outer,
+                         .size = size,
+                         .min_size = {1.0f, 1.0f},
+                         .max_size = std::nullopt,
+                         // Moves and resizes are the surface's own, on its bar and edges.
+                         .resizable = false,
+                         .on_top = true};
+    if (const ViewportAttributes* was = windows_.attributes(at.viewport)) {
+      a.min_size = was->min_size;
+      a.max_size = was->max_size;
+    }
+    if (at.limits) {
+      // Never above the size the layout gives it: SDL would hold the window larger than drawn.
+      a.min_size = {std::min(at.limits->min.x, size.x), std::min(at.limits->min.y, size.y)};
+      a.max_size = at.limits->max;
+    }
+    if (at.resend) windows_.move(at.viewport, at.outer);
+    if (!windows_.show(at.viewport, a)) continue;
+    windows_.set_opacity(at.viewport, at.opacity);
     ImDrawData data;
     data.Valid = true;
     data.CmdLists = s.lists.data();
@@ -200,14 +266,20 @@ void DesktopPanels::present(gpu::GlRenderer& renderer, gpu::GlContext& context, 
       data.TotalVtxCount += l->VtxBuffer.Size;
       data.TotalIdxCount += l->IdxBuffer.Size;
     }
-    data.DisplayPos = {s.rect.min.x, s.rect.min.y};
+    // Drawn where the surface laid it out, shown where its window is.
+    data.DisplayPos = {at.rect.min.x, at.rect.min.y};
     data.DisplaySize = {size.x, size.y};
     data.FramebufferScale = {pixels_per_point, pixels_per_point};
-    windows_.present(s.viewport, renderer, context, &data, clear);
+    windows_.present(at.viewport, renderer, context, &data, clear);
   }
   windows_.end_frame();
-  // The main window raised itself (a focus command, a click) over panels meant to stay above it.
-  windows_.raise_all();
+  std::vector<const Shown*> by_stack;
+  for (const Shown& s : frame_) by_stack.push_back(&s);
+  std::stable_sort(by_stack.begin(), by_stack.end(), [](const Shown* a, const Shown* b) { return a->at.stack > b->at.stack; });
+  std::vector<std::string> bottom_to_top;
+  for (const Shown* s : by_stack)
+    if (windows_.window(s->at.viewport)) bottom_to_top.push_back(s->at.viewport);
+  windows_.stack(bottom_to_top);
 }
 
 }  // namespace vt::shell::platform

@@ -3,7 +3,8 @@
 // The docking surface lays them out and feeds them in the main window's coordinates as it does
 // embedded ones; here each one's drawing is moved out of the main window into a borderless window
 // over the same place of the desktop, and that window's input comes back to the main window as if
-// it had happened there. Stacking above the main window, moves and resizes stay the surface's.
+// it had happened there. Moves and resizes stay the surface's; the windows are stacked as the
+// surface orders them, and restacked only when that order changes.
 
 #include <cstdint>
 #include <string>
@@ -14,6 +15,7 @@
 #include "shell/platform/sdl_events.h"
 #include "shell/platform/viewports.h"
 #include "shell/platform/window_system_x11.h"
+#include "ui/docking/render/native.h"
 
 struct ImDrawList;
 struct ImDrawData;
@@ -38,6 +40,11 @@ void choose_gl_surfaces(bool desktop_panels);
 /// crossings while a button is `held`.
 [[nodiscard]] bool redirect_to_main(SDL_Event& event, std::uint32_t main_id, SDL_Point pointer, bool held) noexcept;
 
+/// Whether an event of the main window itself is dropped: its pointer crossings while a button is
+/// `held`. A drag that leaves the main window for the desktop keeps its pointer there (SDL captures
+/// it), and the server's crossing would end the drag as the pointer gone.
+[[nodiscard]] bool drop_main_event(const SDL_Event& event, bool held) noexcept;
+
 class DesktopPanels {
  public:
   /// Tells the docking surface of `ctx` that it may ask for desktop windows, and takes the panel
@@ -48,8 +55,9 @@ class DesktopPanels {
   DesktopPanels& operator=(const DesktopPanels&) = delete;
 
   /// Before a pass lays the windows out: tells the docking surface of `ctx` where the desktop
-  /// lies around the main window, so that a desktop window may go anywhere on it, and hands it
-  /// what the windows typed while none of their text fields had the keyboard.
+  /// lies around the main window, so that a desktop window may go anywhere on it, where the last
+  /// frame's windows really are, and what the windows typed while none of their text fields had
+  /// the keyboard.
   void begin_pass(ui::Context& ctx);
 
   /// Takes the drawing of this frame's desktop windows out of `main` (the frame's draw data).
@@ -64,15 +72,20 @@ class DesktopPanels {
   bool redirect(SDL_Event& event);
 
   struct Shown {
-    std::string viewport;
-    std::string title;
-    ui::Rect rect;
+    ui::docking::render::native::DesktopShown at;
     std::vector<ImDrawList*> lists;
   };
   SdlWindow& main_;
   ViewportWindows windows_;
   /// Asked for the pointer: SDL's own answer lags while a panel window holds the keyboard.
   std::unique_ptr<X11WindowSystem> system_;
+  /// Passes begun, and the count when the main window last saw a button come up.
+  std::uint64_t gathers_ = 1;
+  std::uint64_t released_ = 0;
+  /// The main window's events held back to the next frame.
+  std::vector<SDL_Event> later_;
+  /// Files dropped onto the windows since the last pass: viewport and path.
+  std::vector<std::pair<std::string, std::string>> dropped_;
   std::vector<Shown> frame_;
   /// A text field of a desktop window held the keyboard at the end of the last frame: the
   /// windows' keys go to it as the main window's. Otherwise they are the host's shortcuts only,

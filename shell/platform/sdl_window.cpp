@@ -102,7 +102,7 @@ ui::RawInput SdlWindow::gather(std::optional<std::chrono::milliseconds> timeout)
   saw_events_ = false;
   while (got) {
     std::optional<std::uint32_t> to = event_window(event);
-    if (event.type != wake_type_ && redirect_ && to && *to != SDL_GetWindowID(window_)) {
+    if (event.type != wake_type_ && redirect_ && to) {
       if (redirect_(event)) {
         saw_events_ = true;
         got = SDL_PollEvent(&event) != 0;

@@ -62,8 +62,8 @@ class SdlWindow final : public ui::WindowPort {
 
   /// Events of other windows are offered here first; those it takes are not the main window's.
   void set_foreign(std::function<bool(const SDL_Event&)> take) { foreign_ = std::move(take); }
-  /// Sees every event of another window before that: it may rewrite it as the main window's, or
-  /// drop it (true).
+  /// Sees every event of a window, this one's too, before that: it may rewrite another window's
+  /// event as the main window's, or drop an event (true).
   void set_redirect(std::function<bool(SDL_Event&)> redirect) { redirect_ = std::move(redirect); }
 
   void window_command(const ui::WindowCommand& command) override;

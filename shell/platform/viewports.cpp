@@ -127,6 +127,7 @@ struct ViewportWindows::Window {
   WindowRecord record;
   ui::RawInput input;
   bool shown = false;
+  float opacity = 1.0f;
   ~Window() {
     if (sdl) SDL_DestroyWindow(sdl);
   }
@@ -190,9 +191,9 @@ std::expected<void, std::string> ViewportWindows::show(const std::string& id, co
     w->record.shown = true;
     // SDL gives a window it maps the focus itself when no window manager runs, and some window
     // managers do whatever the window asks: the focus goes back.
+    restack_ = true;
     if (!take_focus && had && had != w->sdl) {
       SDL_SetWindowInputFocus(had);
-      raise_all();
     }
   }
   if (take_focus) focus(id);
@@ -204,16 +205,69 @@ void ViewportWindows::focus(std::string_view id) {
   if (Window* w = find(id)) {
     SDL_RaiseWindow(w->sdl);
     SDL_SetWindowInputFocus(w->sdl);
+    restack_ = true;
   }
 }
 
-void ViewportWindows::raise_all() const {
-  for (const auto& [id, w] : windows_) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(w->sdl, &info) || info.subsystem != SDL_SYSWM_X11) continue;
-    XRaiseWindow(info.info.x11.display, info.info.x11.window);
+namespace {
+
+std::optional<std::pair<Display*, ::Window>> x11_of(SDL_Window* w) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!w || !SDL_GetWindowWMInfo(w, &info) || info.subsystem != SDL_SYSWM_X11) return std::nullopt;
+  return std::pair{info.info.x11.display, info.info.x11.window};
+}
+
+}  // namespace
+
+bool stacked_as(std::span<const unsigned long> server_bottom_to_top, unsigned long main,
+                std::span<const unsigned long> wanted_bottom_to_top) {
+  const auto at = [&](unsigned long w) -> std::optional<std::size_t> {
+    const auto it = std::find(server_bottom_to_top.begin(), server_bottom_to_top.end(), w);
+    if (it == server_bottom_to_top.end()) return std::nullopt;
+    return std::size_t(it - server_bottom_to_top.begin());
+  };
+  std::optional<std::size_t> below = at(main);
+  for (const unsigned long w : wanted_bottom_to_top) {
+    const std::optional<std::size_t> here = at(w);
+    // A window the server does not list among the root's children has a window manager's frame
+    // around it: the manager keeps it above, and its order is not ours to read.
+    if (!here || !below) return true;
+    if (*here < *below) return false;
+    below = here;
   }
+  return true;
+}
+
+void ViewportWindows::stack(const std::vector<std::string>& bottom_to_top) {
+  const auto main = x11_of(main_);
+  std::vector<::Window> wanted;
+  for (const std::string& id : bottom_to_top)
+    if (const Window* w = find(id))
+      if (const auto x = x11_of(w->sdl)) wanted.push_back(x->second);
+  if (!main || wanted.empty()) return;
+  if (!restack_ && bottom_to_top == stacked_) {
+    // The order stands; only something that raised the main window (a focus command, a click
+    // under some window managers) asks for the windows to be raised again.
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(main->first, DefaultRootWindow(main->first), &root, &parent, &children, &count)) return;
+    const std::vector<unsigned long> server(children, children + count);
+    if (children) XFree(children);
+    const std::vector<unsigned long> want(wanted.begin(), wanted.end());
+    if (stacked_as(server, main->second, want)) return;
+  }
+  for (const ::Window w : wanted) XRaiseWindow(main->first, w);
+  XFlush(main->first);
+  stacked_ = bottom_to_top;
+  restack_ = false;
+  ++restacks_;
+}
+
+void ViewportWindows::set_opacity(std::string_view id, float opacity) {
+  Window* w = find(id);
+  if (!w || !std::isfinite(opacity) || opacity == w->opacity) return;
+  if (SDL_SetWindowOpacity(w->sdl, std::clamp(opacity, 0.0f, 1.0f)) == 0) w->opacity = opacity;
 }
 
 void ViewportWindows::move(std::string_view id, ui::Vec2 outer) {
@@ -305,6 +359,12 @@ bool ViewportWindows::owns(std::uint32_t sdl_id) const {
   return std::any_of(windows_.begin(), windows_.end(), [&](const auto& w) { return w.second->sdl_id == sdl_id; });
 }
 
+std::optional<std::string> ViewportWindows::viewport_of(std::uint32_t sdl_id) const {
+  for (const auto& [id, w] : windows_)
+    if (w->sdl_id == sdl_id) return id;
+  return std::nullopt;
+}
+
 std::optional<ui::Rect> ViewportWindows::inner_rect(std::string_view id) const {
   const Window* w = find(id);
   if (!w) return std::nullopt;
@@ -312,6 +372,11 @@ std::optional<ui::Rect> ViewportWindows::inner_rect(std::string_view id) const {
   SDL_GetWindowPosition(w->sdl, &x, &y);
   SDL_GetWindowSize(w->sdl, &width, &height);
   return ui::Rect{{float(x), float(y)}, {float(x + width), float(y + height)}};
+}
+
+const ViewportAttributes* ViewportWindows::attributes(std::string_view id) const {
+  const Window* w = find(id);
+  return w && w->applied ? &*w->applied : nullptr;
 }
 
 const WindowRecord* ViewportWindows::record(std::string_view id) const {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -110,6 +111,12 @@ class PointerCapture {
 /// own title bar), a utility window kept off the task bar, above the others when asked.
 [[nodiscard]] std::uint32_t viewport_flags(bool on_top) noexcept;
 
+/// Whether the server's stacking of the root's children (`server_bottom_to_top`) has `main` below
+/// every window of `wanted_bottom_to_top` and those in that order; windows the server does not list
+/// (framed by a window manager) count as in order.
+[[nodiscard]] bool stacked_as(std::span<const unsigned long> server_bottom_to_top, unsigned long main,
+                              std::span<const unsigned long> wanted_bottom_to_top);
+
 /// One borderless SDL window per desktop panel window beside the main window. Windows are opened
 /// by `show`, moved and resized by our own code, and closed by `end_frame` when a frame did not
 /// show them. Their events reach them through the main window's gather (`SdlWindow::set_foreign`).
@@ -126,11 +133,18 @@ class ViewportWindows {
   [[nodiscard]] std::expected<void, std::string> show(const std::string& id, const ViewportAttributes& attributes,
                                                       bool take_focus = false);
   void focus(std::string_view id);
+  /// Sets the window's opacity when it differs from the one last set (1 at first). Only a
+  /// compositing window manager shows it.
+  void set_opacity(std::string_view id, float opacity);
   /// Moves the window's outer top-left, in points: how a window move follows the pointer.
   void move(std::string_view id, ui::Vec2 outer);
-  /// Puts every window back above its siblings without the keyboard focus. Without a window
-  /// manager nothing keeps them above the main window, and giving the focus back to it raises it.
-  void raise_all() const;
+  /// Stacks the windows named in `bottom_to_top` above the main window in that order, without
+  /// the keyboard focus, when the order differs from the one last stacked, a window opened or took
+  /// the focus since, or the server no longer stacks them so (the main window was raised). Without
+  /// a window manager nothing else keeps them above the main window.
+  void stack(const std::vector<std::string>& bottom_to_top);
+  /// How many times `stack` raised the windows.
+  [[nodiscard]] std::size_t restacks() const noexcept { return restacks_; }
   /// Closes the windows no `show` named since the last call.
   void end_frame();
 
@@ -151,7 +165,11 @@ class ViewportWindows {
   [[nodiscard]] SDL_Window* window(std::string_view id) const;
   /// Whether the SDL window of `sdl_id` is one of these.
   [[nodiscard]] bool owns(std::uint32_t sdl_id) const;
+  /// The viewport id of the SDL window `sdl_id`, none when it is not one of these.
+  [[nodiscard]] std::optional<std::string> viewport_of(std::uint32_t sdl_id) const;
   [[nodiscard]] std::optional<ui::Rect> inner_rect(std::string_view id) const;
+  /// What was last applied to the window of `id`; null before its first `show`.
+  [[nodiscard]] const ViewportAttributes* attributes(std::string_view id) const;
   [[nodiscard]] const WindowRecord* record(std::string_view id) const;
   [[nodiscard]] std::size_t size() const noexcept { return windows_.size(); }
 
@@ -170,6 +188,9 @@ class ViewportWindows {
   gpu::GlRenderer* renderer_ = nullptr;
   /// Events of other windows that the capture gave the main window, until `route_main`.
   std::vector<ui::InputEvent> to_main_;
+  std::vector<std::string> stacked_;
+  bool restack_ = false;
+  std::size_t restacks_ = 0;
 };
 
 }  // namespace vt::shell::platform

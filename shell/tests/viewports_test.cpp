@@ -185,6 +185,27 @@ TEST(PointerCapture, TheWindowOfThePressKeepsThePointer) {
   EXPECT_FALSE(c.owner());
 }
 
+// The server's order of the root's children, bottom first, against the wanted one: the main window
+// 1 under panels 2 and 3 in that order.
+TEST(ViewportStacking, TheServersOrderStandsOnlyWithTheMainWindowBelowAndThePanelsInOrder) {
+  struct Case {
+    const char* name;
+    std::vector<unsigned long> server;
+    bool stands;
+  };
+  const std::vector<unsigned long> wanted{2, 3};
+  const Case cases[] = {
+      {"in order", {1, 2, 3}, true},
+      {"other windows between", {9, 1, 8, 2, 7, 3, 6}, true},
+      {"panels swapped", {1, 3, 2}, false},
+      {"main raised over one", {2, 1, 3}, false},
+      {"main raised over all", {2, 3, 1}, false},
+      {"a panel framed by a window manager", {1, 2}, true},
+      {"the main window framed", {2, 3}, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(stacked_as(c.server, 1, wanted), c.stands) << c.name;
+}
+
 TEST(DesktopPanels, OnlyZeroAsksForDesktopWindows) {
   EXPECT_TRUE(desktop_panels_wanted("0"));
   for (const char* v : {static_cast<const char*>(nullptr), "", "1", "00", "0 ", "false", "no"})
@@ -261,6 +282,15 @@ TEST(DesktopPanels, APanelWindowsEventsBecomeTheMainWindowsOrAreDropped) {
     if (e.type == SDL_MOUSEMOTION) EXPECT_EQ((std::pair{e.motion.x, e.motion.y}), (std::pair{k_at.x, k_at.y}));
     if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP)
       EXPECT_EQ((std::pair{e.button.x, e.button.y}), (std::pair{k_at.x, k_at.y}));
+  }
+
+  // The main window's own events: only its crossings while a button is held are dropped.
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("main window: ") + c.name);
+    const bool crossing = c.event.type == SDL_WINDOWEVENT && (c.event.window.event == SDL_WINDOWEVENT_ENTER ||
+                                                               c.event.window.event == SDL_WINDOWEVENT_LEAVE);
+    EXPECT_EQ(drop_main_event(c.event, c.held), crossing && c.held);
+    EXPECT_FALSE(drop_main_event(c.event, false));
   }
 }
 

@@ -70,6 +70,50 @@ TEST(ImGuiToolkit, APressAndReleaseInOneFrameIsOneClick) {
   EXPECT_EQ(clicks, 1);
 }
 
+TEST(ImGuiToolkit, AMenuOpenedWithoutFurtherInputIsShownInAFrameOfItsOwn) {
+  // A popup is measured hidden in the frame it opens; the loop sleeps until asked, so the toolkit
+  // must ask for the frame that shows it.
+  Harness h;
+  bool open = false, shown = false;
+  const auto layout = [&] {
+    if (open && !ImGui::IsPopupOpen("menu")) ImGui::OpenPopup("menu");
+    if (ImGui::BeginPopup("menu", ImGuiWindowFlags_AlwaysAutoResize)) {
+      ImGui::TextUnformatted("Margins and Columns…");
+      shown = !ImGui::GetCurrentWindow()->Hidden;
+      ImGui::EndPopup();
+    }
+    // A child laid out past the window's bottom is hidden every frame and must not keep asking.
+    ImGui::SetCursorPos({10, 2000});
+    if (scope::Child c("below", {100, 100}); c) ImGui::TextUnformatted("below");
+  };
+  const auto asked = [&] { return h.repaints->take_due(Repaints::Clock::now() + std::chrono::hours(1)); };
+  run_frame(h, {}, layout);
+  run_frame(h, {}, layout);
+  (void)asked();
+  run_frame(h, {}, layout);
+  EXPECT_FALSE(asked()) << "an idle frame with a hidden child asked for another";
+  open = true;
+  run_frame(h, {}, layout);
+  EXPECT_FALSE(shown);
+  EXPECT_TRUE(asked()) << "the frame that opened the menu did not ask for the one that shows it";
+  run_frame(h, {}, layout);
+  EXPECT_TRUE(shown);
+  EXPECT_FALSE(asked()) << "once shown, the menu asks for nothing more";
+
+  // A window that stays hidden asks for the limit of frames in a row, and then the loop may sleep.
+  int requests = 0;
+  for (int i = 0; i < 6; ++i) {
+    run_frame(h, {}, [&] {
+      ImGui::SetNextWindowPos({10, 10});
+      const scope::Window w("kept hidden", nullptr, ImGuiWindowFlags_AlwaysAutoResize);
+      // Counted down at the next Begin before it decides: 2 hides that frame too.
+      ImGui::GetCurrentWindow()->HiddenFramesCannotSkipItems = 2;
+    });
+    if (asked()) ++requests;
+  }
+  EXPECT_EQ(requests, 2);
+}
+
 /// Focuses the field in frame order: locate, click in, then the given events.
 struct FieldRun {
   Harness h;

@@ -15,6 +15,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -331,6 +332,230 @@ TEST(ProgramPanelWindows, GoesOntoTheDesktopBesideTheMainWindow) {
   EXPECT_GT(same_share(pixels_of(*after, beside), inside), 0.95) << "the window is not drawn beyond the main window";
 }
 
+/// The program's windows in the server's stacking, topmost first, by their ids.
+std::vector<unsigned long> stacking() {
+  std::istringstream in(run_text("xwininfo -root -children"));
+  std::vector<unsigned long> out;
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t at = line.find("0x");
+    if (at != std::string::npos && line.find('"', at) != std::string::npos)
+      out.push_back(std::strtoul(line.c_str() + at, nullptr, 16));
+  }
+  return out;
+}
+
+/// Whether the server stacks `a` above `b` (and both above the main window).
+bool above(const Program& p, unsigned long a, unsigned long b) {
+  const std::vector<unsigned long> s = stacking();
+  const auto at = [&](unsigned long w) { return std::find(s.begin(), s.end(), w); };
+  return at(a) != s.end() && at(a) < at(b) && at(b) < at(p.window);
+}
+
+/// The program's window titled `title`, once mapped (within ten seconds).
+std::optional<unsigned long> window_titled(const Program& p, std::string_view title) {
+  for (int i = 0; i < 100; ++i) {
+    for (const unsigned long w : other_windows(p))
+      if (run_text(fmt::format("xprop -id {} WM_NAME", w)).find(fmt::format("= \"{}\"", title)) != std::string::npos)
+        return w;
+    std::this_thread::sleep_for(100ms);
+  }
+  return std::nullopt;
+}
+
+/// The layout rectangle `g` on the desktop as the layout stores it ([x, y, width, height]).
+Json bounds(const Geometry& g) { return Json::array({g.x, g.y, g.width, g.height}); }
+
+// The layout keeps the window's desktop rectangle: written back once the window is there, and a
+// desktop rectangle set by a command moves and sizes the window, whose place in the main window
+// follows.
+TEST(ProgramPanelWindows, TheLayoutsDesktopRectangleAndTheWindowFollowEachOther) {
+  Program p(R"({"language": ""})", desktop_windows());
+  Floated f;
+  ASSERT_NO_FATAL_FAILURE(float_into_window(p, f));
+  Json d = docking_when(p, [](const Json& s) { return !s["layout"]["floating"][0]["native"].is_null(); });
+  EXPECT_EQ(d["layout"]["floating"][0]["native"], bounds(f.start)) << "the window's place was not written back";
+  // On the one screen, at scale 1.
+  d = docking_when(p, [](const Json& s) { return s["layout"]["floating"][0].contains("monitor"); });
+  const Json& monitor = d["layout"]["floating"][0]["monitor"];
+  EXPECT_EQ(monitor["rect"], Json::array({0, 0, 1920, 1080})) << monitor.dump();
+  EXPECT_EQ(monitor["scale"], 1.0) << monitor.dump();
+
+  const Geometry set{f.main.x + 700, f.main.y + 100, 320, 260};
+  p.command("window.panel.layout", Json{{"action", {{"SetNative", {{"panel", "layers"}, {"rect", bounds(set)}}}}}});
+  EXPECT_EQ(geometry_when(f.panel, [&](const Geometry& g) { return g == set; }), set);
+  d = docking_when(p, [](const Json& s) { return s["layout"]["floating"][0]["rect"][0] == 700; });
+  EXPECT_EQ(d["layout"]["floating"][0]["rect"], Json::array({700, 100, 320, 260}));
+  EXPECT_EQ(d["layout"]["floating"][0]["native"], bounds(set));
+
+  // The main window moved: the window stays on the desktop, its place inside the main window follows.
+  (void)run_text(fmt::format("xdotool windowmove --sync {} {} {}", p.window, f.main.x + 100, f.main.y + 40));
+  d = docking_when(p, [](const Json& s) { return s["layout"]["floating"][0]["rect"][0] == 600; });
+  EXPECT_EQ(d["layout"]["floating"][0]["rect"], Json::array({600, 60, 320, 260}));
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(geometry(f.panel), set);
+}
+
+// Collapsed, the window is as low as its bar and strip and cannot be made taller; opened, its height
+// and its limits come back.
+TEST(ProgramPanelWindows, ACollapsedWindowIsHeldToItsBarAndStrip) {
+  Program p(R"({"language": ""})", desktop_windows());
+  Floated f;
+  ASSERT_NO_FATAL_FAILURE(float_into_window(p, f));
+  const auto minimized = [&](bool on) {
+    p.command("window.panel.layout",
+              Json{{"action", {{"SetMinimized", {{"panel", "layers"}, {"minimized", on}}}}}});
+  };
+  const auto hints = [&] { return run_text(fmt::format("xprop -id {} WM_NORMAL_HINTS", f.panel)); };
+  minimized(true);
+  const std::optional<Geometry> low = geometry_when(f.panel, [&](const Geometry& g) { return g.height < f.start.height; });
+  ASSERT_TRUE(low);
+  ASSERT_LT(low->height, f.start.height) << "the window did not collapse";
+  EXPECT_EQ((std::pair{low->x, low->y}), (std::pair{f.start.x, f.start.y}));
+  // Its window is resized by the surface alone: the server is told it cannot be made taller.
+  const std::string h = hints();
+  EXPECT_NE(h.find(fmt::format("maximum size: {} by {}", low->width, low->height)), std::string::npos) << h;
+  // The layout keeps the height it opens to.
+  Json d = docking_when(p, [](const Json&) { return true; });
+  EXPECT_EQ(d["layout"]["floating"][0]["rect"], f.rect);
+  EXPECT_EQ(d["layout"]["floating"][0]["native"], bounds(f.start));
+
+  minimized(false);
+  EXPECT_EQ(geometry_when(f.panel, [&](const Geometry& g) { return g == f.start; }), f.start);
+  std::this_thread::sleep_for(700ms);
+  EXPECT_EQ(geometry(f.panel), f.start) << "not held at its open height past the wait for the window";
+  d = docking_when(p, [](const Json&) { return true; });
+  EXPECT_EQ(d["layout"]["floating"][0]["rect"], f.rect);
+}
+
+// Two overlapping panel windows are stacked as the surface orders its windows: the one floated
+// last on top, and the other on top once it is clicked.
+TEST(ProgramPanelWindows, OverlappingWindowsAreStackedAsTheSurfaceOrdersThem) {
+  Program p(R"({"language": ""})", desktop_windows());
+  Floated f;
+  ASSERT_NO_FATAL_FAILURE(float_into_window(p, f));
+  p.command("window.panel.float", Json{{"panel", "swatches"}, {"x", 550}, {"y", 300}, {"width", 300}, {"height", 240}});
+  (void)docking_when(p, [](const Json& s) { return s["layout"]["floating"].size() == 2; });
+  const std::optional<unsigned long> swatches = window_titled(p, "Swatches");
+  ASSERT_TRUE(swatches) << "the second panel has no window of its own";
+  for (int i = 0; i < 50 && !above(p, *swatches, f.panel); ++i) std::this_thread::sleep_for(100ms);
+  EXPECT_TRUE(above(p, *swatches, f.panel)) << "the window floated last is not on top";
+
+  // A click on the lower window's title bar, where the other does not cover it.
+  const int x = f.start.x + 40, y = f.start.y + k_handle_band + 8;
+  (void)run_text(fmt::format("xdotool mousemove {} {}; sleep 0.3; xdotool click 1; sleep 0.3", x, y));
+  for (int i = 0; i < 50 && !above(p, f.panel, *swatches); ++i) std::this_thread::sleep_for(100ms);
+  EXPECT_TRUE(above(p, f.panel, *swatches)) << "the clicked window did not come on top";
+  EXPECT_EQ(focused_window(), p.window);
+}
+
+/// The canvas beside an end dock of one column: [properties, layers] over [swatches].
+constexpr std::string_view k_end_dock = R"({"language": "", "docking": {"root": {"Split": {"axis": "Horizontal",
+  "size": {"FixedSecond": 260}, "first": {"Tabs": {"panels": ["canvas"], "active": 0}},
+  "second": {"Dock": {"side": "End", "columns": [{"groups": [{"panels": ["properties", "layers"], "active": 0},
+  {"panels": ["swatches"], "active": 0}], "width": 260, "iconic": false, "iconic_width": null}]}}}},
+  "floating": []}})";
+
+/// The `_NET_WM_WINDOW_OPACITY` of `window`, none when it is not set (opaque).
+std::optional<unsigned long> opacity_of(unsigned long window) {
+  const std::string text = run_text(fmt::format("xprop -id {} _NET_WM_WINDOW_OPACITY", window));
+  const std::size_t at = text.find(" = ");
+  if (at == std::string::npos) return std::nullopt;
+  return std::strtoul(text.c_str() + at + 3, nullptr, 10);
+}
+
+// A panel window moved by its title bar over a place it would dock turns translucent, it alone,
+// and opaque again once it leaves that place.
+TEST(ProgramPanelWindows, AWindowMovedOverADropTargetTurnsTranslucentItAlone) {
+  Program p(std::string(k_end_dock), desktop_windows());
+  ASSERT_NE(p.window, 0u) << "no window mapped";
+  ASSERT_TRUE(p.client) << "no control connection";
+  ASSERT_TRUE(p.resize(1280, 800));
+  (void)docking_drawn(p);
+  p.command("window.panel.float", Json{{"panel", "layers"}, {"x", 120}, {"y", 160}, {"width", 300}, {"height", 220}});
+  p.command("window.panel.float", Json{{"panel", "swatches"}, {"x", 500}, {"y", 400}, {"width", 300}, {"height", 220}});
+  const Json title_hit{{"Title", "layers"}};
+  Json shown = docking_when(p, [&](const Json& d) { return d["layout"]["floating"].size() == 2; });
+  Json title, column;
+  for (const Json& r : shown["hitRects"]) {
+    if (r["hit"] == title_hit) title = r["rect"];
+    if (r["hit"] == Json{{"Tab", "properties"}}) column = r["rect"];
+  }
+  ASSERT_TRUE(title.is_array() && column.is_array()) << shown["hitRects"].dump();
+  const std::optional<unsigned long> layers = window_titled(p, "Layers"), swatches = window_titled(p, "Swatches");
+  ASSERT_TRUE(layers && swatches);
+  const std::optional<Geometry> main = geometry(p.window);
+  ASSERT_TRUE(main);
+  EXPECT_FALSE(opacity_of(*layers));
+
+  // Held over the dock column's inner edge, where letting go would dock it.
+  const int fx = main->x + int(title[0].get<double>()) + 40, fy = main->y + int(title[1].get<double>() + title[3].get<double>() / 2);
+  const int ex = main->x + int(column[0].get<double>()) + 1, ey = main->y + 400;
+  std::string gesture = fmt::format("xdotool mousemove {} {}; sleep 0.3; xdotool mousedown 1; sleep 0.2; ", fx, fy);
+  for (int i = 1; i <= 6; ++i)
+    gesture += fmt::format("xdotool mousemove {} {}; sleep 0.1; ", fx + (ex - fx) * i / 6, fy + (ey - fy) * i / 6);
+  (void)run_text(gesture + "sleep 0.4");
+  std::optional<unsigned long> over;
+  for (int i = 0; i < 30 && !(over = opacity_of(*layers)); ++i) std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(over) << "the moved window stayed opaque over the drop target";
+  EXPECT_NEAR(double(*over) / 0xffffffffu, 0.75, 0.001);
+  EXPECT_FALSE(opacity_of(*swatches)) << "the other window turned translucent too";
+
+  // Away from any target (the empty desktop), opaque again; let go there.
+  (void)run_text(fmt::format("xdotool mousemove {} {}; sleep 0.2; xdotool mousemove {} {}; sleep 0.4", ex + 200, 200,
+                             main->x + main->width + 150, 200));
+  for (int i = 0; i < 30 && opacity_of(*layers); ++i) std::this_thread::sleep_for(100ms);
+  EXPECT_FALSE(opacity_of(*layers)) << "still translucent away from the target";
+  (void)run_text("xdotool mouseup 1; sleep 0.3");
+}
+
+// A tab of the main window's dock, dragged past the main window's edge onto the empty desktop and
+// let go there, floats into a window of its own whose title bar lies under the pointer.
+TEST(ProgramPanelWindows, ATabFloatedOntoTheEmptyDesktopGetsAWindowWithItsTitleBarUnderThePointer) {
+  Program p(std::string(k_end_dock), desktop_windows());
+  ASSERT_NE(p.window, 0u) << "no window mapped";
+  ASSERT_TRUE(p.client) << "no control connection";
+  ASSERT_TRUE(p.resize(1280, 800));
+  const Json before = docking_drawn(p);
+  Json tab;
+  for (const Json& r : before["hitRects"])
+    if (r["hit"] == Json{{"Tab", "layers"}}) tab = r["rect"];
+  ASSERT_TRUE(tab.is_array()) << before["hitRects"].dump();
+  const std::optional<Geometry> main = geometry(p.window);
+  ASSERT_TRUE(main);
+  ASSERT_LE(main->x + main->width, 1920 - 400) << "no room for a window beside the main window";
+  const int tx = main->x + int(std::lround(tab[0].get<double>() + tab[2].get<double>() / 2));
+  const int ty = main->y + int(std::lround(tab[1].get<double>() + tab[3].get<double>() / 2));
+  const int ex = main->x + main->width + 200, ey = main->y + 300;
+
+  // Pressed, moved in small steps over several frames, let go on the desktop.
+  std::string gesture = fmt::format("xdotool windowfocus --sync {}; xdotool mousemove {} {}; sleep 0.3; xdotool mousedown 1; sleep 0.2; ",
+                                    p.window, tx, ty);
+  for (int i = 1; i <= 8; ++i)
+    gesture += fmt::format("xdotool mousemove {} {}; sleep 0.1; ", tx + (ex - tx) * i / 8, ty + (ey - ty) * i / 8);
+  gesture += "sleep 0.3; xdotool mouseup 1; sleep 0.3";
+  (void)run_text(gesture);
+
+  const Json after = docking_when(p, [](const Json& d) { return !d["layout"]["floating"].empty(); });
+  ASSERT_FALSE(after["layout"]["floating"].empty()) << "the tab did not float: " << after["layout"].dump();
+  const std::optional<unsigned long> window = window_titled(p, "Layers");
+  ASSERT_TRUE(window) << "the floated tab has no window of its own";
+  const std::optional<Geometry> g =
+      geometry_when(*window, [&](const Geometry& g) { return g.x <= ex && ex < g.x + g.width && g.y <= ey; });
+  ASSERT_TRUE(g);
+  EXPECT_GE(g->x, main->x + main->width) << "the window did not go onto the desktop";
+  EXPECT_TRUE(g->x <= ex && ex < g->x + g->width && g->y <= ey && ey < g->y + g->height)
+      << *g << " for the pointer at " << ex << "," << ey;
+  // Under the pointer lies its title bar, where it can be taken on.
+  Json bar;
+  const Json drawn = docking_drawn(p);
+  for (const Json& r : drawn["hitRects"])
+    if (r["hit"] == Json{{"Title", "layers"}}) bar = r["rect"];
+  ASSERT_TRUE(bar.is_array()) << "the window has no title bar";
+  const double bx = main->x + bar[0].get<double>(), by = main->y + bar[1].get<double>();
+  EXPECT_TRUE(bx <= ex && ex < bx + bar[2].get<double>() && by <= ey && ey < by + bar[3].get<double>())
+      << "title bar " << bar.dump() << " in the main window at " << *main << ", the pointer at " << ex << "," << ey;
+}
+
 // The window has no frame of the system's: its corners and edges resize it by the surface's own
 // handles, within the window, and the window follows the layout's new rectangle.
 TEST(ProgramPanelWindows, ResizeByTheirOwnCornersAndEdges) {
@@ -411,7 +636,10 @@ void drag_on_desktop(std::array<int, 2> from, std::array<int, 2> to, int steps =
 /// The panels of the first floating window's tab group, or null.
 Json floating_tabs(Json layout) {
   if (!layout.is_object() || !layout["floating"].is_array() || layout["floating"].empty()) return nullptr;
-  return layout["floating"][0]["panels"];
+  // The short form without a place of the window's own on the desktop.
+  Json& window = layout["floating"][0];
+  if (window.contains("panels")) return window["panels"];
+  return window["root"].is_object() && window["root"].contains("Tabs") ? window["root"]["Tabs"]["panels"] : Json(nullptr);
 }
 
 bool placed_in_main_tree(const Json& node, std::string_view panel) {
@@ -607,7 +835,7 @@ TEST(ProgramPanelWindows, ATabLetGoOnTheBareDesktopFloatsThereUnderThePointer) {
   drag_on_desktop(centre_of(*main, properties), to, 12);
   const Json floated = docking_when(p, [](const Json& d) { return !d["layout"]["floating"].empty(); });
   ASSERT_FALSE(floated["layout"]["floating"].empty()) << floated["layout"].dump();
-  EXPECT_EQ(floating_tabs(floated["layout"]), Json::array({"properties"}));
+  EXPECT_EQ(floating_tabs(floated["layout"]), Json::array({"properties"})) << floated["layout"]["floating"].dump();
   const std::optional<unsigned long> panel = panel_window(p);
   ASSERT_TRUE(panel) << "the floated panel has no window of its own";
   const std::optional<Geometry> g = geometry_when(*panel, [&](const Geometry& w) { return w.x < to[0] && w.x + w.width > to[0]; });

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -125,6 +126,67 @@ TEST(PanelWindows, TheServerSeesABorderlessUtilityWindowAboveTheRestAndTheFocusS
   w.panels->end_frame();
   w.panels->end_frame();
   EXPECT_EQ(w.panels->size(), 0u);
+}
+
+/// The server's stacking of the root's children, bottom first.
+std::vector<unsigned long> server_stacking() {
+  std::vector<unsigned long> out;
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return out;
+  ::Window root = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) out.assign(children, children + count);
+  if (children) XFree(children);
+  XCloseDisplay(d);
+  return out;
+}
+
+/// Whether `below` lies under `above` in the server's stacking.
+bool under(unsigned long below, unsigned long above) {
+  const std::vector<unsigned long> s = server_stacking();
+  const auto b = std::find(s.begin(), s.end(), below), a = std::find(s.begin(), s.end(), above);
+  return b != s.end() && a != s.end() && b < a;
+}
+
+// Two overlapping windows are stacked as asked, above the main window; asked for the same order
+// again they are not raised, and they are raised again when the order changes or when something
+// raised the main window over them.
+TEST(PanelWindows, StackAsAskedAndRaiseOnlyWhenTheOrderChangesOrTheMainWindowCameUp) {
+  Windows w = open_windows();
+  ASSERT_TRUE(w.main);
+  ViewportAttributes a = swatches(), b = swatches();
+  a.title = "A";
+  a.position = {100, 100};
+  b.title = "B";
+  b.position = {200, 150};
+  ASSERT_TRUE(w.panels->show("a", a));
+  ASSERT_TRUE(w.panels->show("b", b));
+  settle(w);
+  const unsigned long main_x = x_window(w.main->handle());
+  const unsigned long ax = x_window(w.panels->window("a")), bx = x_window(w.panels->window("b"));
+
+  w.panels->stack({"b", "a"});
+  const std::size_t first = w.panels->restacks();
+  EXPECT_TRUE(under(main_x, bx));
+  EXPECT_TRUE(under(bx, ax)) << "a should be on top";
+  for (int frame = 0; frame < 3; ++frame) w.panels->stack({"b", "a"});
+  EXPECT_EQ(w.panels->restacks(), first) << "raised in frames where nothing changed";
+
+  w.panels->stack({"a", "b"});
+  EXPECT_EQ(w.panels->restacks(), first + 1);
+  EXPECT_TRUE(under(ax, bx)) << "b should be on top";
+  EXPECT_TRUE(under(main_x, ax));
+
+  // The main window raised over them (its focus command does so): the next frame puts them back.
+  w.main->window_command(ui::window_command::Focus{});
+  settle(w);
+  ASSERT_TRUE(under(bx, main_x)) << "the main window was not raised";
+  w.panels->stack({"a", "b"});
+  EXPECT_EQ(w.panels->restacks(), first + 2);
+  EXPECT_TRUE(under(main_x, ax));
+  EXPECT_TRUE(under(ax, bx));
+  w.panels->stack({"a", "b"});
+  EXPECT_EQ(w.panels->restacks(), first + 2);
 }
 
 TEST(PanelWindows, CollapsingAndOpeningSendTheLimitsInAnOrderSdlTakes) {

@@ -89,7 +89,11 @@ void Renderer::finish_drag(Context& ctx) {
   std::optional<Rect> float_rect;
   if (!locked && content->permissions(drag.panel).floatable && show_float) {
     const Extent size = float_size(drag.panel, {drag.rect.width(), drag.rect.height()});
-    const Vec2 grab{std::min(drag.offset.x, size.width), std::min(drag.offset.y, style->header_height)};
+    // Let go on the desktop beside the main window, the new desktop window's title bar comes
+    // under the pointer, where it can be taken on; inside, the tab stays where it was held.
+    const bool on_desktop = outside && float_bounds(drag.panel) != screen_rect;
+    const Vec2 grab{std::min(drag.offset.x, size.width), on_desktop ? k_window_handle_band + style->title_height / 2
+                                                                    : std::min(drag.offset.y, style->header_height)};
     const Vec2 corner{p.x - grab.x, p.y - grab.y};
     float_rect = chrome::clamp({corner, {corner.x + size.width, corner.y + size.height}}, float_bounds(drag.panel));
   }

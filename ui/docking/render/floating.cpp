@@ -163,9 +163,10 @@ void Renderer::floating_window(Area& ui, const Floating& w) {
   frame.max_size = f.max;
   frame.id = layer.id;
   frame.label = style->texts.resize_panel_window;
-  frame.opacity = drag_opacity(ctx, first);
   frame.bounds = window_bounds(w);
   frame.desktop = on_desktop(w);
+  // A desktop window turns translucent as a whole, its window's own opacity (`DesktopShown`).
+  frame.opacity = frame.desktop ? 1.0f : drag_opacity(ctx, first);
   frame.resizable = movable;
   const chrome::ChromeStyle cs = chrome::ChromeStyle::of(*style);
   const chrome::FloatingFrame::Shown shown =

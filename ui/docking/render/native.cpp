@@ -4,10 +4,13 @@
 #include "ui/docking/render/native.h"
 
 #include <fmt/format.h>
+#include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "ui/docking/placement.h"
 #include "ui/docking/places.h"
@@ -22,16 +25,102 @@ std::vector<const Floating*> Renderer::native_windows(Context& ctx, std::vector<
   std::erase_if(shown, [&](const DesktopShown& s) { return s.area == area; });
   const bool* supported = memory.persisted<bool>(native::desktop_support_key());
   if (!supported || !*supported || !content) return windows;
+  auto* report = memory.temporary<native::DesktopReport>(native::desktop_report_key());
+  const Vec2 main_inner = report && report->main_inner ? *report->main_inner : Vec2{0.0f, 0.0f};
   const bool on = native::native_mode(false, native_choice, native::session() == native::Session::wayland);
-  const native::WindowChoice choice = native::choose_windows(windows, on, *content, area, Vec2{0.0f, 0.0f});
+  const native::WindowChoice choice = native::choose_windows(windows, on, *content, area, main_inner);
+  const ImGuiContext* g = ImGui::GetCurrentContext();
+  const double now = g ? ImGui::GetTime() : 0.0;
+  const std::span<const Monitor> screens =
+      !monitors.empty() || !report ? std::span<const Monitor>(monitors) : std::span<const Monitor>(report->monitors);
+  const ImGuiWindow* nav = g && g->NavWindow ? g->NavWindow->RootWindow : nullptr;
+
+  using Keys = std::vector<std::uint64_t>;
+  Keys& last_shown = memory.temporary_or(dock_key(area, "native-shown"), Keys{});
+  Keys shown_now;
+  std::vector<native::DesktopWindow> stacking;
+  const std::size_t first = shown.size();
   for (const native::DesktopChoice& c : choice.desktop) {
     const WindowFacts f = facts_of(*c.window);
-    if (f.panels.empty()) continue;
+    if (f.panels.empty() || !c.rect) continue;
     const auto* tabs = std::get_if<Tabs>(&c.window->root.kind);
-    const std::string_view first = tabs && tabs->active < tabs->panels.size() ? std::string_view(tabs->panels[tabs->active])
-                                                                              : f.panels.front();
-    shown.push_back({area, c.viewport, content->logical_label(first), floating_layer(area, f.panels.front()), f.rect});
+    const std::string_view lead = tabs && tabs->active < tabs->panels.size() ? std::string_view(tabs->panels[tabs->active])
+                                                                             : f.panels.front();
+    const MemoryId key = dock_key(area, "native-place", c.viewport);
+    const MemoryId seen_key = dock_key(area, "native-layout", c.viewport);
+    // Collapsed, the window keeps its open height in the layout and in its place; only its window
+    // is as low as what is drawn.
+    const float open_height = c.window->minimized ? c.window->rect.height : f.rect.height();
+    const native::LayoutSeen seen{{f.rect.min.x, f.rect.min.y, f.rect.width(), open_height}, c.window->native};
+    native::Place* place = memory.temporary<native::Place>(key);
+    if (!place) place = &memory.set_temporary(key, native::sent(*c.rect, now));
+    const native::LayoutSeen* last = memory.temporary<native::LayoutSeen>(seen_key);
+    const std::optional<native::LayoutSeen> was = last ? std::optional(*last) : std::nullopt;
+    (void)native::follow_layout(*place, seen, was, main_inner, now, screens);
+    memory.set_temporary(seen_key, seen);
+
+    DesktopShown d{area, c.viewport, content->logical_label(lead), floating_layer(area, f.panels.front()), f.rect};
+    d.window = c.window->id;
+    d.opacity = drag_opacity(ctx, PanelId(f.panels.front()));
+    // Collapsed, the window is the surface's bar and strip high: its drawn height.
+    d.limits = native::limits_change(*place, c.window->minimized ? std::optional(f.rect.height()) : std::nullopt, now);
+    native::ViewportReport* real = nullptr;
+    if (report)
+      for (native::ViewportReport& r : report->windows)
+        if (r.viewport == c.viewport) real = &r;
+    // Files dropped onto the window, for its shown panel; taken once, by the first pass.
+    if (real && !real->dropped.empty())
+      output.window_files.push_back({PanelId(lead), {}, std::exchange(real->dropped, {})});
+    Vec2 offset{0.0f, 0.0f};
+    if (real) {
+      offset = real->offset;
+      if (const std::optional<Vec2> again = native::track(*place, placement::sanitized(real->inner), offset, now)) {
+        d.resend = true;
+        d.outer = *again;
+      }
+    }
+    d.place = place->rect;
+    if (c.window->minimized) d.place.height = f.rect.height();
+    if (!d.resend) d.outer = {place->rect.x - offset.x, place->rect.y - offset.y};
+    const native::WriteBack back = native::write_back(*place, seen, main_inner, f.movable);
+    if (back.native) output.actions.emplace_back(Action::SetNative{PanelId(f.panels.front()), back.native});
+    if (back.in_window) output.actions.emplace_back(Action::MoveFloating{PanelId(f.panels.front()), *back.in_window});
+    if (const auto m = native::monitor_change(screens, place->rect, c.window->monitor, c.window->monitor_size, std::nullopt))
+      output.actions.emplace_back(Action::SetMonitor{PanelId(f.panels.front()), m->monitor, m->size});
+
+    const ImGuiID layer_id = layer_window(ctx, d.layer);
+    stacking.push_back({c.window->id, nav && layer_id != 0 && nav->ID == layer_id,
+                        real ? std::optional(real->inner) : std::optional(place->rect),
+                        native::normal_window(*c.window, *content)});
+    shown_now.push_back(key.value);
+    shown.push_back(std::move(d));
   }
+  for (const std::uint64_t k : last_shown)
+    if (std::find(shown_now.begin(), shown_now.end(), k) == shown_now.end()) memory.remove(MemoryId{k});
+  last_shown = std::move(shown_now);
+
+  // The stacking order: a window the user brought forward (the toolkit's focused window) goes
+  // first, the main window when it was clicked or came back into focus.
+  using native::Order;
+  const MemoryId order_key = dock_key(area, "native-order");
+  const MemoryId main_key = dock_key(area, "native-main-focused");
+  const Order* order = memory.temporary<Order>(order_key);
+  const bool* main_was = memory.temporary<bool>(main_key);
+  const bool main_focused = ctx.viewport().focused;
+  const bool pressed_main = g && ImGui::IsMouseClicked(ImGuiMouseButton_Left) && std::none_of(
+      shown.begin() + std::ptrdiff_t(first), shown.end(), [&](const DesktopShown& d) {
+        const std::optional<LayerId> under = layer_under_pointer(ctx);
+        return under && *under == d.layer;
+      });
+  const native::Stacking stack = native::map_desktop(order ? *order : Order{},
+                                                     {main_focused, main_was && *main_was, pressed_main}, stacking);
+  for (auto it = shown.begin() + std::ptrdiff_t(first); it != shown.end(); ++it) {
+    const auto at = std::find_if(stack.desktop.begin(), stack.desktop.end(),
+                                 [&](const auto& e) { return e.first == it->window; });
+    it->stack = static_cast<std::size_t>(at - stack.desktop.begin());
+  }
+  memory.set_temporary(order_key, stack.order);
+  memory.set_temporary(main_key, main_focused);
   // Every window is still drawn here: the host moves a desktop window's drawing out of the main
   // window.
   return windows;
@@ -65,6 +154,7 @@ namespace native {
 MemoryId desktop_support_key() noexcept { return MemoryId::of("dock-desktop-windows-supported"); }
 MemoryId desktop_shown_key() noexcept { return MemoryId::of("dock-desktop-windows-shown"); }
 MemoryId desktop_bounds_key() noexcept { return MemoryId::of("dock-desktop-bounds"); }
+MemoryId desktop_report_key() noexcept { return MemoryId::of("dock-desktop-report"); }
 
 namespace {
 
@@ -267,6 +357,50 @@ std::optional<SizeLimits> limits_change(Place& place, std::optional<float> colla
   place.pending = true;
   place.deadline = now + k_place_wait;
   return l;
+}
+
+bool follow_layout(Place& place, const LayoutSeen& seen, const std::optional<LayoutSeen>& last, Vec2 main_inner,
+                   double now, std::span<const Monitor> monitors) {
+  if (!last) return false;
+  std::optional<Bounds> to;
+  if (seen.native && seen.native != last->native && differs(*seen.native, place.rect)) {
+    to = placement::kept_reachable(*seen.native, monitors);
+  } else if (differs(seen.in_window, last->in_window)) {
+    const Bounds r = seen.in_window;
+    const Bounds on_desktop{r.x + main_inner.x, r.y + main_inner.y, r.width, r.height};
+    if (differs(on_desktop, place.rect)) to = placement::sanitized(on_desktop);
+  }
+  if (!to) return false;
+  const bool corrected = place.corrected;
+  const bool minimized = place.minimized;
+  const float minimized_height = place.minimized_height;
+  place = sent(*to, now);
+  place.corrected = corrected;
+  place.minimized = minimized;
+  place.minimized_height = minimized_height;
+  return true;
+}
+
+WriteBack write_back(const Place& place, const LayoutSeen& seen, Vec2 main_inner, bool movable) {
+  WriteBack out;
+  if (!seen.native || differs(*seen.native, place.rect)) out.native = place.rect;
+  const Bounds in_window{place.rect.x - main_inner.x, place.rect.y - main_inner.y, place.rect.width, place.rect.height};
+  if (movable && differs(in_window, seen.in_window)) out.in_window = in_window;
+  return out;
+}
+
+std::optional<MonitorChange> monitor_change(std::span<const Monitor> monitors, const Bounds& place,
+                                            const std::optional<Monitor>& stored,
+                                            const std::optional<Extent>& stored_size,
+                                            const std::optional<Extent>& reported_size) {
+  if (const std::optional<Monitor> m = placement::monitor_of(monitors, place)) {
+    if (stored && *stored == *m && !stored_size) return std::nullopt;
+    return MonitorChange{m, std::nullopt};
+  }
+  const bool usable = reported_size && std::isfinite(reported_size->width) && std::isfinite(reported_size->height) &&
+                      reported_size->width > 0 && reported_size->height > 0;
+  if (!usable || (!stored && stored_size == reported_size)) return std::nullopt;
+  return MonitorChange{std::nullopt, reported_size};
 }
 
 CloseRects close_rects(Rect bar, bool right_to_left) {

@@ -51,6 +51,13 @@ struct MainReport {
 
 // [SECTION] Which windows become desktop windows
 
+/// Inner size limits; the maximum unlimited when none.
+struct SizeLimits {
+  Vec2 min;
+  std::optional<Vec2> max;
+  friend bool operator==(const SizeLimits&, const SizeLimits&) = default;
+};
+
 /// A floating window drawn this frame for a desktop window of its own. It is laid out and fed in
 /// the main window's coordinates like an embedded one; the host shows its layer's drawing in that
 /// window, over the same place of the desktop, and hands that window's input to the main one.
@@ -59,9 +66,42 @@ struct DesktopShown {
   std::string viewport;
   std::string title;
   LayerId layer;
-  /// The window's outer rectangle in the main window.
+  /// The window's outer rectangle in the main window: where it is laid out and drawn.
   Rect rect;
+  WindowId window = 0;
+  /// Where its desktop window goes: the inner rectangle on the desktop, and the outer top-left
+  /// that puts it there.
+  Bounds place;
+  Vec2 outer;
+  /// The outer top-left must be sent again even when it was sent before (a decoration correction).
+  bool resend = false;
+  /// Inner size limits, none while they stand as last sent.
+  std::optional<SizeLimits> limits;
+  /// Its place in the stacking order, 0 the topmost.
+  std::size_t stack = 0;
+  /// The window's opacity: less while this window is moved over a drop target.
+  float opacity = 1.0f;
 };
+
+/// What the host saw of the desktop windows by the end of the last frame.
+struct ViewportReport {
+  std::string viewport;
+  /// The window's inner rectangle on the desktop.
+  Bounds inner;
+  /// Its inner top-left minus its outer one.
+  Vec2 offset;
+  /// Files dropped onto it since the last report; the surface takes them.
+  std::vector<std::string> dropped;
+};
+struct DesktopReport {
+  /// The main window's inner top-left on the desktop.
+  std::optional<Vec2> main_inner;
+  /// The desktop's monitors, when the dock area was given none.
+  std::vector<Monitor> monitors;
+  std::vector<ViewportReport> windows;
+};
+/// The host's `DesktopReport` (temporary), set before each pass.
+[[nodiscard]] MemoryId desktop_report_key() noexcept;
 /// Persisted true by a host that opens desktop windows; without it every window stays embedded.
 [[nodiscard]] MemoryId desktop_support_key() noexcept;
 /// The frame's `DesktopShown` list of every dock area (temporary).
@@ -179,15 +219,48 @@ struct Place {
 /// The height of a minimised window: its bar and, for a tab group, the strip. None when open.
 [[nodiscard]] std::optional<float> collapsed_height(bool minimized, bool tabs_root, float strip_height);
 
-/// Inner size limits; the maximum unlimited when none.
-struct SizeLimits {
-  Vec2 min;
-  std::optional<Vec2> max;
-  friend bool operator==(const SizeLimits&, const SizeLimits&) = default;
-};
 /// The limits to send when the window was collapsed or opened since they were last sent (the
 /// place then waits for the window again), none when they stand.
 [[nodiscard]] std::optional<SizeLimits> limits_change(Place& place, std::optional<float> collapsed, double now);
+
+/// What the layout held of a window in a frame: its rectangle in the main window and its stored
+/// desktop rectangle.
+struct LayoutSeen {
+  Bounds in_window;
+  std::optional<Bounds> native;
+  friend bool operator==(const LayoutSeen&, const LayoutSeen&) = default;
+};
+/// Sends a change of the layout to the window (true when sent): a stored desktop rectangle set anew
+/// (by a command) wins over an in-window rectangle moved anew (by the surface's own move or
+/// resize), which goes onto the desktop by `main_inner`; a desktop rectangle is kept reachable on
+/// `monitors`. What did not change since `last` is not sent: the window stays where it is when the
+/// main window moves.
+bool follow_layout(Place& place, const LayoutSeen& seen, const std::optional<LayoutSeen>& last, Vec2 main_inner,
+                   double now, std::span<const Monitor> monitors = {});
+
+/// The layout's edits that bring it in step with where the window is.
+struct WriteBack {
+  /// `SetNative`: the stored desktop rectangle was missing or differs.
+  std::optional<Bounds> native;
+  /// `MoveFloating`: the in-window rectangle differs from the place less `main_inner` (only for a
+  /// window that may move).
+  std::optional<Bounds> in_window;
+  friend bool operator==(const WriteBack&, const WriteBack&) = default;
+};
+[[nodiscard]] WriteBack write_back(const Place& place, const LayoutSeen& seen, Vec2 main_inner, bool movable);
+
+/// A `SetMonitor` to send: the monitor the place lies on, or without one the size the window
+/// reported of its monitor.
+struct MonitorChange {
+  std::optional<Monitor> monitor;
+  std::optional<Extent> size;
+  friend bool operator==(const MonitorChange&, const MonitorChange&) = default;
+};
+/// None when the window's stored monitor (or stored size) already says so.
+[[nodiscard]] std::optional<MonitorChange> monitor_change(std::span<const Monitor> monitors, const Bounds& place,
+                                                          const std::optional<Monitor>& stored,
+                                                          const std::optional<Extent>& stored_size,
+                                                          const std::optional<Extent>& reported_size);
 
 // [SECTION] The title bar and window moves
 

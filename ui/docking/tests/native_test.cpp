@@ -203,6 +203,120 @@ TEST(NativePlace, CollapsedLimitsSentOnlyOnChange) {
   EXPECT_FALSE(p.minimized);
 }
 
+// Which change of the layout reaches the window: main window at (1000, 50) on the desktop, the
+// window's place (1100, 150, 300, 200), i.e. (100, 100) inside it.
+TEST(NativePlace, OnlyWhatTheLayoutChangedReachesTheWindow) {
+  const Vec2 main{1000, 50};
+  const Bounds place{1100, 150, 300, 200};
+  const LayoutSeen steady{{100, 100, 300, 200}, place};
+  struct Case {
+    const char* name;
+    std::optional<LayoutSeen> last;
+    LayoutSeen now;
+    std::optional<Bounds> sent;
+  };
+  const Case cases[] = {
+      {"nothing changed", steady, steady, std::nullopt},
+      {"first frame: nothing to compare", std::nullopt, {{0, 0, 300, 200}, std::nullopt}, std::nullopt},
+      {"moved in the main window", steady, {{150, 120, 300, 200}, place}, Bounds{1150, 170, 300, 200}},
+      {"moved by less than the tolerance", steady, {{100.4f, 100, 300, 200}, place}, std::nullopt},
+      {"a desktop rectangle set", steady, {{100, 100, 300, 200}, Bounds{10, 20, 320, 260}}, Bounds{10, 20, 320, 260}},
+      {"both changed: the desktop rectangle wins", steady, {{150, 120, 300, 200}, Bounds{10, 20, 320, 260}},
+       Bounds{10, 20, 320, 260}},
+      // The main window moved: the in-window rectangle did not change, the window stays.
+      {"the layout written back to the place", {{{90, 90, 300, 200}, place}}, steady, std::nullopt},
+      {"the desktop rectangle cleared", steady, {{100, 100, 300, 200}, std::nullopt}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    Place p = sent(place, 0.0);
+    p.pending = false;
+    p.corrected = true;
+    const bool moved = follow_layout(p, c.now, c.last, main, 2.0);
+    EXPECT_EQ(moved, c.sent.has_value()) << c.name;
+    EXPECT_EQ(p.rect, c.sent.value_or(place)) << c.name;
+    EXPECT_EQ(p.pending, moved) << c.name;
+    if (moved) EXPECT_DOUBLE_EQ(p.deadline, 2.5) << c.name;
+    EXPECT_TRUE(p.corrected) << c.name << ": a new place is not a new window";
+  }
+}
+
+TEST(NativePlace, TheLayoutIsWrittenBackWhereItLagsThePlace) {
+  const Vec2 main{1000, 50};
+  Place p = sent({1100, 150, 300, 200}, 0.0);
+  struct Case {
+    const char* name;
+    LayoutSeen seen;
+    bool movable;
+    WriteBack back;
+  };
+  const Case cases[] = {
+      {"in step", {{100, 100, 300, 200}, p.rect}, true, {}},
+      {"no desktop rectangle yet", {{100, 100, 300, 200}, std::nullopt}, true, {p.rect, std::nullopt}},
+      {"the window moved", {{100, 100, 300, 200}, Bounds{1000, 150, 300, 200}}, true,
+       {p.rect, std::nullopt}},
+      {"the main window moved", {{80, 60, 300, 200}, p.rect}, true, {std::nullopt, Bounds{100, 100, 300, 200}}},
+      {"within the tolerance", {{100.5f, 99.5f, 300, 200}, Bounds{1100.5f, 150, 300, 200}}, true, {}},
+      {"a window that may not move", {{80, 60, 300, 200}, std::nullopt}, false, {p.rect, std::nullopt}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(write_back(p, c.seen, main, c.movable), c.back) << c.name;
+}
+
+TEST(NativePlace, TheMonitorIsStoredWhenItChanges) {
+  const Monitor left{"0", {0, 0, 1920, 1080}, 1.0f}, right{"1", {1920, 0, 1280, 1024}, 1.0f};
+  const std::vector<Monitor> both{left, right};
+  const Bounds on_right{2000, 100, 300, 200};
+  const Extent size{1920, 1080};
+  struct Case {
+    const char* name;
+    std::vector<Monitor> monitors;
+    std::optional<Monitor> stored;
+    std::optional<Extent> stored_size, reported;
+    std::optional<MonitorChange> change;
+  };
+  Monitor rescaled = right;
+  rescaled.scale = 2.0f;
+  const Case cases[] = {
+      {"none stored", both, std::nullopt, std::nullopt, std::nullopt, MonitorChange{right, std::nullopt}},
+      {"the same stored", both, right, std::nullopt, std::nullopt, std::nullopt},
+      {"another stored", both, left, std::nullopt, std::nullopt, MonitorChange{right, std::nullopt}},
+      {"its scale changed", both, rescaled, std::nullopt, std::nullopt, MonitorChange{right, std::nullopt}},
+      {"a size stored beside it", both, right, size, std::nullopt, MonitorChange{right, std::nullopt}},
+      {"no monitors: the reported size", {}, std::nullopt, std::nullopt, size, MonitorChange{std::nullopt, size}},
+      {"no monitors: that size stored", {}, std::nullopt, size, size, std::nullopt},
+      {"no monitors: a monitor stored", {}, left, size, size, MonitorChange{std::nullopt, size}},
+      {"no monitors: an empty size", {}, std::nullopt, std::nullopt, Extent{0, 1080}, std::nullopt},
+      {"no monitors, no size", {}, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(monitor_change(c.monitors, on_right, c.stored, c.stored_size, c.reported), c.change) << c.name;
+}
+
+// Files dropped onto a desktop window reach the frame's output once, as dropped files for the
+// window's shown panel; embedded windows and frames without a drop report none.
+TEST(NativeFiles, DroppedOntoAWindowReportedOnceForItsShownPanel) {
+  testing::DockHarness d(R"({"root": {"Tabs": {"panels": ["a"], "active": 0}}, "floating": [
+    {"id": 7, "root": {"Tabs": {"panels": ["c", "d"], "active": 1}}, "rect": [100, 100, 300, 200], "minimized": false}]})");
+  const auto drop = [&](std::vector<std::string> files) {
+    DesktopReport r;
+    r.main_inner = Vec2{0, 0};
+    r.windows.push_back({viewport_id(d.area.area, 7, 0), {100, 100, 300, 200}, {0, 0}, std::move(files)});
+    d.h.tk.memory().set_temporary(desktop_report_key(), std::move(r));
+  };
+  drop({"/tmp/one.vt"});
+  EXPECT_TRUE(d.frame().window_files.empty()) << "embedded: no desktop windows";
+
+  d.h.tk.memory().set_persisted(desktop_support_key(), true);
+  drop({"/tmp/one.vt", "/tmp/two.pdf"});
+  const std::vector<WindowFiles> files = d.frame().window_files;
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].panel, "d");
+  EXPECT_TRUE(files[0].hovered.empty());
+  EXPECT_EQ(files[0].dropped, (std::vector<std::string>{"/tmp/one.vt", "/tmp/two.pdf"}));
+  EXPECT_TRUE(d.frame().window_files.empty()) << "reported twice";
+  drop({});
+  EXPECT_TRUE(d.frame().window_files.empty());
+}
+
 TEST(NativeBar, CloseButtonAtEitherEnd) {
   const Rect bar{{100, 50}, {400, 68}};
   const CloseRects ltr = close_rects(bar, false);
