@@ -206,9 +206,15 @@ void BM_ProgramDockDragIntoPanelWindow(benchmark::State& state) {
   (void)p.frame({ui::event::PointerMoved{strip}});
   (void)p.frame({ui::event::PointerButton{strip, 0, false, {}}});
   for (int i = 0; i < 3; ++i) (void)p.frame({});
-  const Json after = p.docking()["layout"];
-  const bool grouped = after["floating"].size() == 1 &&
-                       after["floating"][0]["panels"] == Json::array({"layers", Json(moved)});
+  Json after = p.docking()["layout"];
+  // The short form of a window without a place of its own on the desktop, else its tree.
+  Json* panels = nullptr;
+  if (after["floating"].is_array() && after["floating"].size() == 1) {
+    Json& window = after["floating"][0];
+    if (window.contains("panels")) panels = &window["panels"];
+    else if (window["root"].is_object() && window["root"].contains("Tabs")) panels = &window["root"]["Tabs"]["panels"];
+  }
+  const bool grouped = panels && *panels == Json::array({"layers", Json(moved)});
   if (!grouped) state.SkipWithError("the dragged tab did not join the panel window's group");
 }
 BENCHMARK(BM_ProgramDockDragIntoPanelWindow)
