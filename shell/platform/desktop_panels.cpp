@@ -5,9 +5,12 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string_view>
+#include <utility>
 
 #include "shell/platform/sdl_window.h"
+#include "ui/docking/render/input.h"
 #include "ui/docking/render/native.h"
 #include "ui/memory.h"
 
@@ -47,6 +50,12 @@ bool redirect_to_main(SDL_Event& e, std::uint32_t main_id, SDL_Point pointer, bo
       // The pointer's crossings keep their order among the main window's own: leaving a panel
       // window for the desktop is the pointer gone. Not while a button is held: the window that
       // took the press keeps the pointer, and the server reports its grab as a crossing.
+      // The keyboard going to a panel window stays with the program: the main window's loss of it
+      // just before is taken back, so that a field of the panel keeps its focus and gets the keys.
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        e.window.windowID = main_id;
+        return false;
+      }
       if (e.window.event != SDL_WINDOWEVENT_ENTER && e.window.event != SDL_WINDOWEVENT_LEAVE) return true;
       if (held) return true;
       e.window.windowID = main_id;
@@ -60,8 +69,20 @@ bool drop_main_event(const SDL_Event& e, bool held) noexcept {
          (e.window.event == SDL_WINDOWEVENT_ENTER || e.window.event == SDL_WINDOWEVENT_LEAVE);
 }
 
+namespace {
+
+bool typing_event(const SDL_Event& e) {
+  return e.type == SDL_KEYDOWN || e.type == SDL_KEYUP || e.type == SDL_TEXTINPUT || e.type == SDL_TEXTEDITING ||
+         e.type == SDL_TEXTEDITING_EXT;
+}
+
+}  // namespace
+
 DesktopPanels::DesktopPanels(SdlWindow& main, ui::Context& ctx, std::uint32_t extra_flags)
-    : main_(main), windows_(main.handle(), extra_flags) {
+    : main_(main),
+      windows_(main.handle(), extra_flags),
+      system_(X11WindowSystem::for_window(main.handle())),
+      keys_([] { return clipboard_text(); }) {
   ctx.memory().set_persisted(native::desktop_support_key(), true);
   main_.set_redirect([this](SDL_Event& e) { return redirect(e); });
 }
@@ -91,15 +112,30 @@ bool DesktopPanels::redirect(SDL_Event& e) {
     }
     return true;
   }
+  if (typing_event(e) && !keys_to_main_) {
+    keys_.translate(e, typed_, keys_record_);
+    return true;
+  }
   // The system's pointer, not the event's window-relative one: the window may have moved since
   // the event, and adding its new place would push a moved window on by its own move.
   int gx = 0, gy = 0, mx = 0, my = 0;
-  const std::uint32_t buttons = SDL_GetGlobalMouseState(&gx, &gy);
+  bool held = SDL_GetGlobalMouseState(&gx, &gy) != 0;
+  if (system_) {
+    const PointerState now = system_->pixels();
+    if (now.cursor) {
+      gx = int(std::lround(now.cursor->x));
+      gy = int(std::lround(now.cursor->y));
+      held = held || now.primary == native::Held::held;
+    }
+  }
   SDL_GetWindowPosition(main_.handle(), &mx, &my);
-  return redirect_to_main(e, SDL_GetWindowID(main_.handle()), SDL_Point{gx - mx, gy - my}, buttons != 0);
+  return redirect_to_main(e, SDL_GetWindowID(main_.handle()), SDL_Point{gx - mx, gy - my}, held);
 }
 
 void DesktopPanels::begin_pass(ui::Context& ctx) {
+  // Once a frame: the first pass takes them.
+  if (!typed_.events.empty())
+    ctx.memory().set_temporary(native::desktop_keys_key(), std::exchange(typed_.events, {}));
   ++gathers_;
   for (SDL_Event& e : later_) SDL_PushEvent(&e);
   later_.clear();
@@ -145,6 +181,7 @@ void DesktopPanels::begin_pass(ui::Context& ctx) {
 
 void DesktopPanels::split(ui::Context& ctx, ImDrawData* main) {
   frame_.clear();
+  keys_to_main_ = false;
   const auto* shown = ctx.memory().temporary<std::vector<native::DesktopShown>>(native::desktop_shown_key());
   const ImGuiContext* g = ctx.imgui_context();
   if (!shown || !main || !g) return;
@@ -159,6 +196,12 @@ void DesktopPanels::split(ui::Context& ctx, ImDrawData* main) {
       if (w->Active && w->RootWindow == root) owner.emplace_back(w->DrawList, frame_.size());
     frame_.push_back({s, {}});
   }
+  // The field's own window, or one it was opened from, belongs to a desktop window.
+  if (ctx.text_field_focused())
+    for (const ImGuiWindow* w = g->ActiveIdWindow; w && !keys_to_main_; w = w->ParentWindow)
+      keys_to_main_ = std::any_of(owner.begin(), owner.end(), [&](const auto& o) { return o.first == w->DrawList; });
+  // A running gesture (a drag of a tab) takes its keys where it runs: Escape ends it.
+  keys_to_main_ = keys_to_main_ || (!frame_.empty() && g->ActiveId != 0);
   int kept = 0;
   main->TotalVtxCount = main->TotalIdxCount = 0;
   for (int i = 0; i < main->CmdListsCount; ++i) {

@@ -12,7 +12,9 @@
 
 #include <SDL2/SDL.h>
 
+#include "shell/platform/sdl_events.h"
 #include "shell/platform/viewports.h"
+#include "shell/platform/window_system_x11.h"
 #include "ui/docking/render/native.h"
 
 struct ImDrawList;
@@ -32,7 +34,8 @@ class SdlWindow;
 void choose_gl_surfaces(bool desktop_panels);
 
 /// What becomes of an event of a panel window: rewritten as the main window's (the pointer at
-/// `pointer`, in the main window's coordinates), or dropped (true). The window's own focus, size
+/// `pointer`, in the main window's coordinates), or dropped (true). Its keyboard focus changes are
+/// the main window's: the program keeps the keyboard while one of its windows has it. Its own size
 /// and close events are dropped: the main window's stand for the program's; so are its pointer
 /// crossings while a button is `held`.
 [[nodiscard]] bool redirect_to_main(SDL_Event& event, std::uint32_t main_id, SDL_Point pointer, bool held) noexcept;
@@ -52,8 +55,9 @@ class DesktopPanels {
   DesktopPanels& operator=(const DesktopPanels&) = delete;
 
   /// Before a pass lays the windows out: tells the docking surface of `ctx` where the desktop
-  /// lies around the main window, so that a desktop window may go anywhere on it, and where the
-  /// last frame's windows really are.
+  /// lies around the main window, so that a desktop window may go anywhere on it, where the last
+  /// frame's windows really are, and what the windows typed while none of their text fields had
+  /// the keyboard.
   void begin_pass(ui::Context& ctx);
 
   /// Takes the drawing of this frame's desktop windows out of `main` (the frame's draw data).
@@ -73,6 +77,8 @@ class DesktopPanels {
   };
   SdlWindow& main_;
   ViewportWindows windows_;
+  /// Asked for the pointer: SDL's own answer lags while a panel window holds the keyboard.
+  std::unique_ptr<X11WindowSystem> system_;
   /// Passes begun, and the count when the main window last saw a button come up.
   std::uint64_t gathers_ = 1;
   std::uint64_t released_ = 0;
@@ -81,6 +87,13 @@ class DesktopPanels {
   /// Files dropped onto the windows since the last pass: viewport and path.
   std::vector<std::pair<std::string, std::string>> dropped_;
   std::vector<Shown> frame_;
+  /// A text field of a desktop window held the keyboard at the end of the last frame: the
+  /// windows' keys go to it as the main window's. Otherwise they are the host's shortcuts only,
+  /// kept apart so that they never type into the canvas.
+  bool keys_to_main_ = false;
+  EventTranslator keys_;
+  WindowRecord keys_record_;
+  ui::RawInput typed_;
 };
 
 }  // namespace vt::shell::platform

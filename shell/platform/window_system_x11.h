@@ -40,6 +40,8 @@ class X11WindowSystem final : public ui::docking::render::native::WindowSystem {
   [[nodiscard]] std::optional<bool> command_held() override { return query(1.0f).command; }
   [[nodiscard]] ui::docking::render::native::Held primary_held() override { return query(1.0f).primary; }
   [[nodiscard]] std::optional<ui::Vec2> cursor(ui::Context& ctx) override;
+  /// The pointer in the server's pixels and its buttons, asked now.
+  [[nodiscard]] PointerState pixels() const { return query(1.0f); }
 
  private:
   [[nodiscard]] PointerState query(float zoom) const;

@@ -213,8 +213,8 @@ TEST(DesktopPanels, OnlyZeroAsksForDesktopWindows) {
 }
 
 // A panel window's events reach the main window with the main window's id and the system's pointer
-// in its coordinates; its own focus, size, exposure and close stay its own, and a crossing while a
-// button is held (the server's grab) is not the pointer leaving.
+// in its coordinates, its keyboard focus changes too; its own size, exposure and close stay its own,
+// and a crossing while a button is held (the server's grab) is not the pointer leaving.
 TEST(DesktopPanels, APanelWindowsEventsBecomeTheMainWindowsOrAreDropped) {
   constexpr std::uint32_t k_main = 7, k_panel = 9;
   constexpr SDL_Point k_at{430, 215};
@@ -266,7 +266,8 @@ TEST(DesktopPanels, APanelWindowsEventsBecomeTheMainWindowsOrAreDropped) {
       {"leave", window_event(SDL_WINDOWEVENT_LEAVE), false, false},
       {"leave held", window_event(SDL_WINDOWEVENT_LEAVE), true, true},
       {"enter held", window_event(SDL_WINDOWEVENT_ENTER), true, true},
-      {"focus", window_event(SDL_WINDOWEVENT_FOCUS_GAINED), false, true},
+      {"focus", window_event(SDL_WINDOWEVENT_FOCUS_GAINED), false, false},
+      {"focus lost", window_event(SDL_WINDOWEVENT_FOCUS_LOST), false, false},
       {"close", window_event(SDL_WINDOWEVENT_CLOSE), false, true},
       {"resized", window_event(SDL_WINDOWEVENT_SIZE_CHANGED), false, true},
       {"exposed", window_event(SDL_WINDOWEVENT_EXPOSED), false, true},

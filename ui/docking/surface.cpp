@@ -9,7 +9,9 @@
 
 #include "ui/docking/edits.h"
 #include "ui/docking/hits.h"
+#include "ui/docking/render/cross.h"
 #include "ui/docking/render/draw.h"
+#include "ui/docking/render/input.h"
 #include "ui/docking/render/native.h"
 #include "ui/docking/render/renderer.h"
 #include "ui/focus.h"
@@ -302,8 +304,10 @@ DockOutput DockArea::show_content(Area& ui, const Layout& layout, const DockStyl
   r.report_flyout(ctx);
   r.floating(ui, shown.floating);
   if (pointer_blocked) ImGui::PopItemFlag();
+  render::native::forward_desktop_keys(ctx, r.output);
   r.finish_group_drag(ctx);
   r.finish_drag(ctx);
+  render::cross::end_cross(ctx, area);
   r.preview_layer.reset();
 
   // 8. The hit regions: this frame's widgets with their rectangles, named from the host's layout.

@@ -2,8 +2,9 @@
 // of its own, titled like the panel, kept above the others and off the task bar, over the place
 // the layout gives it, showing what the embedded window showed and the menus opened over it; the
 // main window keeps the keyboard; a drag of its title bar moves it until the button is let go,
-// onto the desktop beside the main window too, and its corners and edges resize it. Without the
-// switch the same float maps no window.
+// onto the desktop beside the main window too, and its corners and edges resize it. Tabs, windows
+// and swatches dragged from one window into another land there. Without the switch the same float
+// maps no window.
 
 #include <gtest/gtest.h>
 
@@ -606,6 +607,276 @@ TEST(ProgramPanelWindows, ResizeByTheirOwnCornersAndEdges) {
                         start.height + c.change[3]};
     EXPECT_EQ(geometry_when(*panel, [&](const Geometry& g) { return g == want; }), want);
   }
+}
+
+/// The rectangle [x, y, width, height] of the named hit region of the last frame, or null.
+Json region_of(const Json& docking, const Json& hit) {
+  for (const Json& r : docking["hitRects"])
+    if (r["hit"] == hit) return r["rect"];
+  return nullptr;
+}
+
+/// The centre of a region on the desktop of a main window at `main`.
+std::array<int, 2> centre_of(const Geometry& main, const Json& r) {
+  return {main.x + int(std::lround(r[0].get<double>() + r[2].get<double>() / 2)),
+          main.y + int(std::lround(r[1].get<double>() + r[3].get<double>() / 2))};
+}
+
+/// A person's drag on the desktop: pressed at `from`, moved to `to` in `steps` short steps that
+/// each give the program a few frames, let go there.
+void drag_on_desktop(std::array<int, 2> from, std::array<int, 2> to, int steps = 8) {
+  std::string script = fmt::format("xdotool mousemove {} {}; sleep 0.3; xdotool mousedown 1; sleep 0.2", from[0], from[1]);
+  for (int i = 1; i <= steps; ++i)
+    script += fmt::format("; xdotool mousemove {} {}; sleep 0.08", from[0] + (to[0] - from[0]) * i / steps,
+                          from[1] + (to[1] - from[1]) * i / steps);
+  script += "; sleep 0.3; xdotool mouseup 1; sleep 0.4";
+  (void)run_text(script);
+}
+
+/// The panels of the first floating window's tab group, or null.
+Json floating_tabs(Json layout) {
+  if (!layout.is_object() || !layout["floating"].is_array() || layout["floating"].empty()) return nullptr;
+  // The short form without a place of the window's own on the desktop.
+  Json& window = layout["floating"][0];
+  if (window.contains("panels")) return window["panels"];
+  return window["root"].is_object() && window["root"].contains("Tabs") ? window["root"]["Tabs"]["panels"] : Json(nullptr);
+}
+
+bool placed_in_main_tree(const Json& node, std::string_view panel) {
+  if (!node.is_object() && !node.is_array()) return false;
+  if (node.is_string()) return false;
+  for (const auto& [key, value] : node.items()) {
+    if (key == "panels" && value.is_array())
+      for (const Json& p : value)
+        if (p == panel) return true;
+    if ((value.is_object() || value.is_array()) && placed_in_main_tree(value, panel)) return true;
+  }
+  return false;
+}
+
+// Docking drags between the main window and a desktop panel window: a tab of the main window
+// dropped on the panel window's strip joins its group there; the panel window taken by its title
+// bar onto a dock of the main window docks there.
+TEST(ProgramPanelWindows, DragsBetweenTheMainWindowAndAPanelWindowGroupAndDock) {
+  Program p(R"({"language": ""})", desktop_windows());
+  Floated f;
+  ASSERT_NO_FATAL_FAILURE(float_into_window(p, f));
+  const Json shown = docking_drawn(p);
+  const Json properties = region_of(shown, Json{{"Tab", "properties"}});
+  const Json layers = region_of(shown, Json{{"Tab", "layers"}});
+  ASSERT_TRUE(properties.is_array() && layers.is_array()) << shown["hitRects"].dump();
+  // The strip past the Layers tab lies in the panel's window, above the main one.
+  const std::array<int, 2> on_strip{centre_of(f.main, layers)[0] + int(layers[2].get<double>()) / 2 + 30,
+                                    centre_of(f.main, layers)[1]};
+  ASSERT_GT(on_strip[0], f.start.x);
+  ASSERT_LT(on_strip[0], f.start.x + f.start.width);
+  drag_on_desktop(centre_of(f.main, properties), on_strip);
+  const Json grouped = docking_when(p, [](const Json& d) { return floating_tabs(d["layout"]).size() == 2; });
+  EXPECT_EQ(floating_tabs(grouped["layout"]), Json::array({"layers", "properties"})) << grouped["layout"].dump();
+  EXPECT_FALSE(placed_in_main_tree(grouped["layout"]["root"], "properties")) << grouped["layout"].dump();
+  // Still one window of its own, at its place.
+  EXPECT_EQ(other_windows(p).size(), 1u);
+
+  // Its title bar taken onto the Swatches tab of the main window's dock: both panels join that
+  // group and the window goes.
+  const Json now = docking_drawn(p);
+  const Json title = region_of(now, Json{{"Title", "layers"}});
+  const Json swatches = region_of(now, Json{{"Tab", "pages"}});
+  ASSERT_TRUE(title.is_array() && swatches.is_array()) << now["hitRects"].dump();
+  const std::array<int, 2> bar{f.main.x + int(std::lround(title[0].get<double>())) + 40, centre_of(f.main, title)[1]};
+  drag_on_desktop(bar, centre_of(f.main, swatches), 10);
+  const Json docked = docking_when(p, [](const Json& d) { return d["layout"]["floating"].empty(); });
+  ASSERT_TRUE(docked["layout"]["floating"].empty()) << docked["layout"].dump();
+  EXPECT_TRUE(placed_in_main_tree(docked["layout"]["root"], "layers")) << docked["layout"].dump();
+  EXPECT_TRUE(placed_in_main_tree(docked["layout"]["root"], "properties")) << docked["layout"].dump();
+  for (int i = 0; i < 50 && !other_windows(p).empty(); ++i) std::this_thread::sleep_for(100ms);
+  EXPECT_TRUE(other_windows(p).empty()) << "the panel window is gone";
+}
+
+/// The undo steps' labels of the document.
+Json undo_steps(Program& p) { return p.command("document.history").value("undo", Json::array()); }
+
+// An application drag that starts in a panel body: the Sea swatch dragged out of the Swatches
+// panel's window and let go below the middle of the Gradient panel's ramp, in another window,
+// gives the gradient a stop there, as it does with both panels embedded.
+TEST(ProgramPanelWindows, ASwatchDraggedOutOfAPanelWindowIsDroppedInAnother) {
+  Program p(R"({"language": ""})", desktop_windows());
+  ASSERT_TRUE(app_ui::special_swatches_only(p, 1280, 800)) << "no window, connection or new document";
+  ASSERT_TRUE(p.command("swatch.create", Json{{"name", "Sea"}, {"color", "#2050e0"}}).is_object());
+  const Json made = p.command("frame.create", Json{{"spread", 0}, {"rect", Json::array({100.0, 100.0, 300.0, 300.0})}});
+  ASSERT_TRUE(made.is_object() && made.contains("id")) << made.dump();
+  p.command("selection.set", Json{{"ids", {made["id"]}}});
+  ASSERT_TRUE(p.command("object.gradient", Json{{"stops", Json::array({Json{{"location", 0}, {"color", "#ffffff"}},
+                                                                       Json{{"location", 100}, {"color", "#ffffff"}}})}})
+                  .is_object());
+  p.command("window.panel.float", Json{{"panel", "gradient"}, {"x", 200}, {"y", 200}, {"width", 320}, {"height", 240}});
+  p.command("window.panel.float", Json{{"panel", "swatches"}, {"x", 700}, {"y", 120}, {"width", 300}, {"height", 520}});
+  const std::optional<std::array<double, 4>> bar = app_ui::stable_field(p, "gradientBar", 1280, 800);
+  const std::optional<std::array<double, 4>> list = app_ui::stable_field(p, "swatchList", 1280, 800);
+  ASSERT_TRUE(bar && list) << p.result("ui.inspect")["panelFields"].dump();
+  for (int i = 0; i < 50 && other_windows(p).size() < 2; ++i) std::this_thread::sleep_for(100ms);
+  ASSERT_EQ(other_windows(p).size(), 2u) << "both panels have windows of their own";
+  const std::optional<Geometry> main = geometry(p.window);
+  ASSERT_TRUE(main);
+
+  // Sea's row: where the chip column shows its colour on the screen.
+  std::this_thread::sleep_for(500ms);
+  const auto screen = testing::dump_screen();
+  ASSERT_TRUE(screen) << screen.error();
+  const int chip_x = main->x + int((*list)[0]) + 12;
+  int fy = -1;
+  for (int y = main->y + int((*list)[1]); fy < 0 && y < main->y + int((*list)[1] + (*list)[3]) &&
+                                          y < int(screen->height);
+       ++y) {
+    const std::size_t at = (std::size_t(y) * screen->width + std::size_t(chip_x)) * 4;
+    if (std::abs(screen->rgba[at] - 0x20) <= 3 && std::abs(screen->rgba[at + 1] - 0x50) <= 3 &&
+        std::abs(screen->rgba[at + 2] - 0xe0) <= 3)
+      fy = y + 4;
+  }
+  ASSERT_GE(fy, 0) << "Sea's chip shows in the Swatches panel's window";
+
+  const std::size_t steps = undo_steps(p).size();
+  const int tx = main->x + int((*bar)[0] + (*bar)[2] / 2), ty = main->y + int((*bar)[1] + (*bar)[3] + 4);
+  drag_on_desktop({chip_x + 48, fy}, {tx, ty}, 10);
+  Json undo;
+  for (int i = 0; i < 50 && (undo = undo_steps(p)).size() == steps; ++i) std::this_thread::sleep_for(100ms);
+  ASSERT_EQ(undo.size(), steps + 1) << undo.dump();
+  EXPECT_EQ(undo.back(), "Gradient") << undo.dump();
+}
+
+// A panel window holding the keyboard, none of its fields focused: what is typed there runs the
+// program's shortcuts as if typed in the main window, but never types into the story being edited
+// on the canvas.
+TEST(ProgramPanelWindows, KeysTypedInAPanelWindowRunTheShortcutsButTypeNothingIntoTheCanvas) {
+  Program p(R"({"language": ""})", desktop_windows());
+  Floated f;
+  ASSERT_NO_FATAL_FAILURE(float_into_window(p, f));
+  const std::optional<std::uint64_t> story = app_ui::typed_story(p, {40.0, 40.0, 300.0, 200.0}, "Fox");
+  ASSERT_TRUE(story) << "no caret in a story";
+  const Json before = p.command("story.get", Json{{"story", *story}});
+  ASSERT_TRUE(before.is_object()) << before.dump();
+  // The main window itself types into the story.
+  (void)run_text(fmt::format("xdotool windowfocus --sync {}; xdotool type --delay 60 q; sleep 0.5", p.window));
+  const Json typed = p.command("story.get", Json{{"story", *story}});
+  ASSERT_NE(typed, before) << "the main window's typing reached no story";
+
+  (void)run_text(fmt::format("xdotool windowfocus --sync {}; xdotool type --delay 60 zz; sleep 0.5", f.panel));
+  EXPECT_EQ(p.command("story.get", Json{{"story", *story}}), typed) << "the panel window's keys typed into the story";
+
+  // Without text to edit, a tool's key pressed there picks the tool.
+  ASSERT_TRUE(p.command("tool.select", Json{{"tool", "selection"}}).is_object());
+  (void)run_text(fmt::format("xdotool windowfocus --sync {}; xdotool key --delay 60 p; sleep 0.5", f.panel));
+  Json shown;
+  for (int i = 0; i < 30 && (shown = p.result("ui.inspect"))["tool"] != "pen"; ++i) std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(shown["tool"], "pen");
+}
+
+/// The stroke weight of item `id` in "document.inspect", or null.
+Json stroke_weight(Program& p, const Json& id) {
+  const Json d = p.command("document.inspect");
+  for (const Json& spread : d["spreads"])
+    for (const Json& item : spread["items"])
+      if (item["id"] == id) return item["stroke"]["weight"];
+  return nullptr;
+}
+
+// A field of a panel window holding the keyboard gets what is typed in that window.
+TEST(ProgramPanelWindows, KeysTypedInAPanelWindowGoIntoItsFocusedField) {
+  Program p(R"({"language": ""})", desktop_windows());
+  ASSERT_NE(p.window, 0u) << "no window mapped";
+  ASSERT_TRUE(p.client) << "no control connection";
+  ASSERT_TRUE(p.resize(1280, 800));
+  const Json made = p.command("frame.create", Json{{"spread", 0}, {"rect", Json::array({100.0, 100.0, 300.0, 300.0})}});
+  ASSERT_TRUE(made.is_object() && made.contains("id")) << made.dump();
+  p.command("selection.set", Json{{"ids", {made["id"]}}});
+  p.command("window.panel.float", Json{{"panel", "stroke"}, {"x", 400}, {"y", 200}, {"width", 300}, {"height", 300}});
+  // The Properties panel in the dock has a weight field of the same name: the one inside the
+  // floated window.
+  std::optional<std::array<double, 4>> weight;
+  for (int i = 0; i < 50 && !weight; ++i) {
+    const Json inspected = p.result("ui.inspect");
+    for (const Json& f : inspected["panelFields"])
+      if (f["id"] == "sw" && f["rect"][0].get<double>() >= 400 && f["rect"][0].get<double>() < 700)
+        weight = std::array<double, 4>{f["rect"][0], f["rect"][1], f["rect"][2], f["rect"][3]};
+    if (!weight) std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_TRUE(weight) << p.result("ui.inspect")["panelFields"].dump();
+  const std::optional<unsigned long> panel = panel_window(p);
+  ASSERT_TRUE(panel) << "the floated panel has no window of its own";
+  const std::optional<Geometry> main = geometry(p.window);
+  ASSERT_TRUE(main);
+  const Json was = stroke_weight(p, made["id"]);
+  ASSERT_NE(was, Json(7.0));
+
+  const int x = main->x + int((*weight)[0] + (*weight)[2] / 2), y = main->y + int((*weight)[1] + (*weight)[3] / 2);
+  (void)run_text(fmt::format("xdotool mousemove {} {}; sleep 0.3; xdotool click 1; sleep 0.3", x, y));
+  (void)run_text(fmt::format("xdotool windowfocus --sync {0}; xdotool key ctrl+a; sleep 0.2; xdotool type --delay 60 7; "
+                             "sleep 0.2; xdotool key Return; sleep 0.5",
+                             *panel));
+  Json now;
+  for (int i = 0; i < 30 && (now = stroke_weight(p, made["id"])) == was; ++i) std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(now, Json(7.0));
+}
+
+// A tab let go over the bare desktop beside the main window floats there in a window of its own,
+// its title bar under the pointer.
+TEST(ProgramPanelWindows, ATabLetGoOnTheBareDesktopFloatsThereUnderThePointer) {
+  Program p(R"({"language": ""})", desktop_windows());
+  ASSERT_NE(p.window, 0u) << "no window mapped";
+  ASSERT_TRUE(p.client) << "no control connection";
+  ASSERT_TRUE(p.resize(1280, 800));
+  const std::optional<Geometry> main = geometry(p.window);
+  ASSERT_TRUE(main);
+  ASSERT_LE(main->x + main->width, 1920 - 400) << "no room beside the main window";
+  const Json shown = docking_drawn(p);
+  const Json properties = region_of(shown, Json{{"Tab", "properties"}});
+  ASSERT_TRUE(properties.is_array()) << shown["hitRects"].dump();
+  const std::array<int, 2> to{main->x + main->width + 200, main->y + 300};
+  drag_on_desktop(centre_of(*main, properties), to, 12);
+  const Json floated = docking_when(p, [](const Json& d) { return !d["layout"]["floating"].empty(); });
+  ASSERT_FALSE(floated["layout"]["floating"].empty()) << floated["layout"].dump();
+  EXPECT_EQ(floating_tabs(floated["layout"]), Json::array({"properties"})) << floated["layout"]["floating"].dump();
+  const std::optional<unsigned long> panel = panel_window(p);
+  ASSERT_TRUE(panel) << "the floated panel has no window of its own";
+  const std::optional<Geometry> g = geometry_when(*panel, [&](const Geometry& w) { return w.x < to[0] && w.x + w.width > to[0]; });
+  ASSERT_TRUE(g);
+  // The pointer lies inside the window, on its top band (the title bar).
+  EXPECT_LT(g->x, to[0]);
+  EXPECT_GT(g->x + g->width, to[0]);
+  EXPECT_LE(g->y, to[1]);
+  EXPECT_GT(g->y + 30, to[1]) << *g;
+}
+
+// A panel window holding the keyboard (as after a click in it under a window manager): its tab
+// dragged onto a tab of the main window's dock docks there, unless Escape is typed on the way,
+// which ends the drag.
+TEST(ProgramPanelWindows, ATabDraggedFromAPanelWindowHoldingTheKeyboardDocksUnlessEscapeEndsIt) {
+  Program p(R"({"language": ""})", desktop_windows());
+  Floated f;
+  ASSERT_NO_FATAL_FAILURE(float_into_window(p, f));
+  const Json shown = docking_drawn(p);
+  const Json layers = region_of(shown, Json{{"Tab", "layers"}});
+  const Json pages = region_of(shown, Json{{"Tab", "pages"}});
+  ASSERT_TRUE(layers.is_array() && pages.is_array()) << shown["hitRects"].dump();
+  const std::array<int, 2> from = centre_of(f.main, layers), to = centre_of(f.main, pages);
+  const auto drag = [&](bool escape) {
+    std::string script = fmt::format(
+        "xdotool windowfocus --sync {}; xdotool mousemove {} {}; sleep 0.3; xdotool mousedown 1", f.panel, from[0], from[1]);
+    for (int i = 1; i <= 10; ++i) {
+      script += fmt::format("; sleep 0.08; xdotool mousemove {} {}", from[0] + (to[0] - from[0]) * i / 10,
+                            from[1] + (to[1] - from[1]) * i / 10);
+      if (escape && i == 5) script += "; sleep 0.2; xdotool key Escape; sleep 0.2";
+    }
+    (void)run_text(script + "; sleep 0.3; xdotool mouseup 1; sleep 0.6");
+  };
+  drag(true);
+  const Json kept = docking_when(p, [](const Json&) { return true; });
+  EXPECT_EQ(floating_tabs(kept["layout"]), Json::array({"layers"})) << kept["layout"].dump();
+
+  drag(false);
+  const Json docked = docking_when(p, [](const Json& d) { return d["layout"]["floating"].empty(); });
+  EXPECT_TRUE(docked["layout"]["floating"].empty()) << docked["layout"].dump();
+  EXPECT_TRUE(placed_in_main_tree(docked["layout"]["root"], "layers")) << docked["layout"].dump();
 }
 
 }  // namespace

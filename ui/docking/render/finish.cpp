@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "ui/docking/chrome.h"
+#include "ui/docking/render/cross.h"
 #include "ui/docking/render/draw.h"
 #include "ui/docking/render/renderer.h"
 #include "ui/docking/window_chrome.h"
@@ -58,11 +59,22 @@ void Renderer::finish_drag(Context& ctx) {
     cancel_drag(ctx, area);
     return;
   }
-  if (!in.pointer) {
+  std::optional<Vec2> pointer = in.pointer;
+  // With desktop windows the drag goes on past the main window's edge, where its release comes
+  // with the pointer gone: it lands where the pointer was last seen.
+  if (desktop_rect)
+    pointer = cross::record_pointer(ctx, area,
+                                    {.pointer = in.pointer,
+                                     .primary_down = in.primary_down,
+                                     .primary_released = in.primary_released,
+                                     .escape = in.escape,
+                                     .command = in.float_only})
+                  .pointer;
+  if (!pointer) {
     if (ended) cancel_drag(ctx, area);
     return;
   }
-  const Vec2 p = *in.pointer;
+  const Vec2 p = *pointer;
   if (std::any_of(blocked.begin(), blocked.end(), [&](const Rect& r) { return vt::ui::contains(r, p); })) {
     if (ended) cancel_drag(ctx, area);
     return;

@@ -74,7 +74,8 @@ std::vector<InputEvent> text_clipboard_keys(std::vector<InputEvent> events, std:
 }
 
 void input_hook(NativeBodyInput& shared, std::string_view viewport, bool main_window,
-                const std::function<bool(std::string_view)>& focused, RawInput& input, HookRequests& requests) {
+                const std::function<bool(std::string_view)>& focused, RawInput& input, HookRequests& requests,
+                const body_drag::ViewportPlace& place) {
   const std::lock_guard lock(shared.mutex);
   if (main_window) {
     const std::uint64_t passes = ++shared.main_passes;
@@ -101,7 +102,12 @@ void input_hook(NativeBodyInput& shared, std::string_view viewport, bool main_wi
     front = std::move(at->second.events);
     shared.held.erase(at);
   }
-  if (std::optional<Stamped<std::pair<WidgetId, InputEvent>>> queued = take(shared.queued, viewport))
+  std::optional<Stamped<std::pair<WidgetId, InputEvent>>> queued = take(shared.queued, viewport);
+  bool sent = false;
+  for (auto& [area, route] : shared.routes)
+    sent = route.route(input, viewport, place, shared.queued, shared.held, shared.main_passes) || sent;
+  if (sent) requests.repaint.emplace_back(body_drag::k_main_viewport);
+  if (queued)
     for (auto& [area, e] : queued->events) front.push_back(std::move(e));
   if (std::optional<Stamped<InputEvent>> typed = take(shared.typing_events, viewport)) {
     std::vector<InputEvent> keys = text_clipboard_keys(std::move(typed->events), viewport, requests);
@@ -133,6 +139,23 @@ std::vector<InputEvent> forwardable(const std::vector<InputEvent>& events, bool 
         std::holds_alternative<event::Key>(e))
       out.push_back(e);
   return out;
+}
+
+MemoryId desktop_keys_key() noexcept { return MemoryId::of("dock-desktop-window-keys"); }
+
+void forward_events(DockOutput& output, const std::vector<InputEvent>& events, bool widget_focused) {
+  std::vector<InputEvent> keys = forwardable(events, widget_focused);
+  if (keys.empty()) return;
+  Modifiers held = output.modifiers.value_or(Modifiers{});
+  for (const InputEvent& e : keys)
+    if (const auto* k = std::get_if<event::Key>(&e)) held = k->modifiers;
+  output.modifiers = held;
+  std::move(keys.begin(), keys.end(), std::back_inserter(output.forwarded));
+}
+
+void forward_desktop_keys(Context& ctx, DockOutput& output) {
+  if (std::optional<std::vector<InputEvent>> events = ctx.memory().take<std::vector<InputEvent>>(desktop_keys_key()))
+    forward_events(output, *events, false);
 }
 
 bool at_os_edge(Rect w, Vec2 p) {

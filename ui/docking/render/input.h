@@ -16,7 +16,10 @@
 #include <vector>
 
 #include "ui/docking/model.h"
+#include "ui/docking/render/body.h"
 #include "ui/docking/render/native.h"
+#include "ui/docking/surface.h"
+#include "ui/memory.h"
 #include "ui/ids.h"
 #include "ui/toolkit.h"
 
@@ -35,29 +38,17 @@ class WindowSystem {
   [[nodiscard]] virtual std::optional<Vec2> cursor(Context& /*ctx*/) { return std::nullopt; }
 };
 
-/// What an area's desktop windows looked like in the last frame, for the next frame's input.
-struct DesktopSnapshot {
-  std::vector<std::pair<WindowId, Bounds>> desktop;
-  std::size_t covering = 0;
-  std::vector<std::pair<WindowId, std::string>> viewports;
-  std::optional<Bounds> main_rect;
-};
-
-/// Events waiting for a viewport, stamped with the main pass that last wrote them.
-template <typename Event>
-struct Stamped {
-  std::uint64_t stamp = 0;
-  std::vector<Event> events;
-};
+using body_drag::Stamped;
 
 /// Shared by the input plug-in and the renderer; `mutex` guards every field.
 struct NativeBodyInput {
   std::mutex mutex;
-  std::map<WidgetId, DesktopSnapshot> snapshots;
+  /// The body drag route of each dock area, with the desktop it was opened over.
+  std::map<WidgetId, body_drag::BodyRoute> routes;
   /// Queued for a viewport by an area's body route.
-  std::map<std::string, Stamped<std::pair<WidgetId, InputEvent>>, std::less<>> queued;
+  body_drag::Queued queued;
   /// Held back for a viewport until a later main pass has begun.
-  std::map<std::string, Stamped<InputEvent>, std::less<>> held;
+  body_drag::Held held;
   /// Viewports with a focused text field in the last main pass, and those of this one.
   std::set<std::string, std::less<>> typing;
   std::set<std::string, std::less<>> typing_next;
@@ -84,15 +75,27 @@ struct HookRequests {
                                                           HookRequests& requests);
 
 /// The plug-in's step before one viewport's pass: the main window's typing shortcuts moved to the
-/// typing window, and whatever waits for this viewport put at the front of its events.
+/// typing window, every area's body route run over the input, and whatever waits for this
+/// viewport put at the front of its events. A route that sent something asks the main window to
+/// repaint.
 void input_hook(NativeBodyInput& shared, std::string_view viewport, bool main_window,
-                const std::function<bool(std::string_view)>& focused, RawInput& input, HookRequests& requests);
+                const std::function<bool(std::string_view)>& focused, RawInput& input, HookRequests& requests,
+                const body_drag::ViewportPlace& place = {});
 
 /// Strips a blocked window's input down to focus changes and input-method resets; gives the key
 /// releases, which the main window must still see.
 [[nodiscard]] std::vector<InputEvent> block_input(RawInput& input);
 /// The keyboard events the main window gets when no widget of the window wants them.
 [[nodiscard]] std::vector<InputEvent> forwardable(const std::vector<InputEvent>& events, bool widget_focused);
+
+/// The keyboard events the desktop windows took since the last pass while none of their widgets
+/// held the keyboard (temporary, set by the host that opens them).
+[[nodiscard]] MemoryId desktop_keys_key() noexcept;
+/// Hands what a desktop window typed with no widget of its own wanting it to the host's shortcuts,
+/// with the modifier keys its last key event held: the output's `forwarded` and `modifiers`.
+void forward_events(DockOutput& output, const std::vector<InputEvent>& events, bool widget_focused);
+/// The same for the events the host left in `desktop_keys_key`, which are taken.
+void forward_desktop_keys(Context& ctx, DockOutput& output);
 
 /// The corner squares and edge bands where the system's own resize pointer shows.
 inline constexpr float k_os_corner = 15.0f;

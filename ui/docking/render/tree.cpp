@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "ui/docking/render/body.h"
 #include "ui/docking/render/draw.h"
 #include "ui/docking/render/renderer.h"
 #include "ui/ids.h"
@@ -399,7 +400,7 @@ void Renderer::contents(Area& ui, std::string_view panel, Rect body) {
   const bool pressed = g->IO.MouseClicked[0] || g->IO.MouseClicked[1] || g->IO.MouseClicked[2];
   if (pressed) {
     output.focused = key;
-    ctx.memory().set_temporary(dock_key(area, "body-press", std::uint64_t{0}), p);
+    ctx.memory().set_temporary(body_drag::body_press_key(area, body_drag::k_main_viewport), p);
   }
   cross.hovered_panel = key;
 }

@@ -447,6 +447,28 @@ TEST(NativeInput, BlockedWindowsKeepOnlyFocusAndResetsButForwardReleases) {
   EXPECT_TRUE(forwardable(typed, true).empty());
 }
 
+// What a desktop window typed reaches the host's shortcuts once, with the modifiers its last key
+// held; nothing reaches them while one of its widgets wants the keys.
+TEST(NativeInput, KeysForwardedToTheHostWithTheirModifiers) {
+  const std::vector<InputEvent> typed{event::PointerMoved{{1, 2}}, key("Z", true), key("Z", true, true, false, false)};
+  DockOutput out;
+  forward_events(out, typed, true);
+  EXPECT_TRUE(out.forwarded.empty());
+  EXPECT_FALSE(out.modifiers);
+  forward_events(out, typed, false);
+  EXPECT_EQ(out.forwarded, (std::vector<InputEvent>{key("Z", true), key("Z", true, true, false, false)}));
+  EXPECT_EQ(out.modifiers, (Modifiers{.shift = true, .ctrl = true, .command = true}));
+  forward_events(out, {event::Text{"t"}}, false);
+  EXPECT_EQ(out.forwarded.size(), 3u);
+  EXPECT_EQ(out.modifiers, (Modifiers{.shift = true, .ctrl = true, .command = true})) << "kept without a key";
+
+  // Through a frame of the surface: taken by the first pass.
+  testing::DockHarness d(R"({"root": {"Tabs": {"panels": ["a"], "active": 0}}, "floating": []})");
+  d.h.tk.memory().set_temporary(desktop_keys_key(), std::vector<InputEvent>{event::Copy{}});
+  EXPECT_EQ(d.frame().forwarded, std::vector<InputEvent>{event::Copy{}});
+  EXPECT_TRUE(d.frame().forwarded.empty());
+}
+
 TEST(NativeInput, SystemResizePointerAtTheEdges) {
   const Rect w{{100, 100}, {400, 300}};
   struct Case {
