@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app-ui/tests/display/program_kit.h"
+#include "shell/tests/display/window_geometry.h"
 #include "shell/tests/display/xwd.h"
 
 namespace vt::shell {
@@ -34,27 +35,8 @@ using namespace std::chrono_literals;
 /// The embedded window's content starts this far below its top: its resize band.
 constexpr int k_handle_band = 4;
 
-struct Geometry {
-  int x = 0, y = 0, width = 0, height = 0;
-  friend bool operator==(const Geometry&, const Geometry&) = default;
-};
-std::ostream& operator<<(std::ostream& o, const Geometry& g) {
-  return o << g.x << "," << g.y << " " << g.width << "×" << g.height;
-}
-
-/// `xwininfo`'s absolute position and size of `window`.
-std::optional<Geometry> geometry(unsigned long window) {
-  const std::string text = run_text(fmt::format("xwininfo -id {} 2>/dev/null", window));
-  const auto value = [&](std::string_view key) -> std::optional<int> {
-    const std::size_t at = text.find(key);
-    if (at == std::string::npos) return std::nullopt;
-    return std::atoi(text.c_str() + at + key.size());
-  };
-  const auto x = value("Absolute upper-left X:"), y = value("Absolute upper-left Y:");
-  const auto w = value("Width:"), h = value("Height:");
-  if (!x || !y || !w || !h) return std::nullopt;
-  return Geometry{*x, *y, *w, *h};
-}
+using testing::Geometry;
+using testing::geometry;
 
 /// The program's mapped windows other than its main one.
 std::vector<unsigned long> other_windows(const Program& p) {
