@@ -188,17 +188,23 @@ double same_share(const std::vector<std::uint8_t>& a, const std::vector<std::uin
   return double(same) / double(a.size() / 3);
 }
 
+struct MainSize {
+  int width, height;
+};
+class ProgramPanelWindowsAtSize : public ::testing::TestWithParam<MainSize> {};
+
 // On screen the panel's window shows what the embedded window showed at the same place, and the
 // main window no longer draws it beneath; the tab's menu opened in it shows over it as it did
 // embedded. Without the switch no window is mapped for it.
-TEST(ProgramPanelWindows, TheScreenShowsThePanelInItsWindowAsItShowedItEmbedded) {
+TEST_P(ProgramPanelWindowsAtSize, TheScreenShowsThePanelInItsWindowAsItShowedItEmbedded) {
+  const MainSize size = GetParam();
   std::vector<std::uint8_t> embedded, embedded_menu;
   for (const bool desktop : {false, true}) {
     SCOPED_TRACE(desktop ? "desktop window" : "embedded");
     Program p(R"({"language": ""})", desktop ? desktop_windows() : testing::Process::Env{});
     ASSERT_NE(p.window, 0u) << "no window mapped";
     ASSERT_TRUE(p.client) << "no control connection";
-    ASSERT_TRUE(p.resize(1280, 800));
+    ASSERT_TRUE(p.resize(size.width, size.height));
     // The pointer away from where the panel goes, so that nothing in it is hovered.
     (void)run_text("xdotool mousemove 1200 780");
     const Json rect = float_layers(p, k_float);
@@ -248,6 +254,12 @@ TEST(ProgramPanelWindows, TheScreenShowsThePanelInItsWindowAsItShowedItEmbedded)
     EXPECT_GT(same_share(menu, embedded_menu), 0.95) << "the window does not show the menu as it was drawn";
   }
 }
+// The panel lies at the same place in each; the smallest main window leaves little room around it.
+INSTANTIATE_TEST_SUITE_P(MainWindowSizes, ProgramPanelWindowsAtSize,
+                         ::testing::Values(MainSize{1280, 800}, MainSize{1600, 1000}, MainSize{960, 640}),
+                         [](const ::testing::TestParamInfo<MainSize>& i) {
+                           return std::to_string(i.param.width) + "x" + std::to_string(i.param.height);
+                         });
 
 TEST(ProgramPanelWindows, KeepsTheKeyboardWithTheMainWindowAndMovesByItsTitleBarUntilTheRelease) {
   Program p(R"({"language": ""})", desktop_windows());
