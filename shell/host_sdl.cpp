@@ -164,7 +164,9 @@ std::expected<void, std::string> run_window(const HostCreator& create, const Hos
         capture.reset();
       }
       const ui::ViewportInfo facts = w.record().facts();
-      const bool hidden = facts.minimized.value_or(false) && !w.paint_while_hidden();
+      // Desktop panel windows stay on screen with the main window minimised: their frames go on.
+      const bool hidden =
+          facts.minimized.value_or(false) && !w.paint_while_hidden() && !(panels && panels->showing());
       ui::ImGuiToolkit& tk = *toolkit;
       tk.begin_frame(std::move(input), facts);
       app->raw_input_hook(tk, tk.raw());

@@ -163,7 +163,8 @@ void DesktopPanels::begin_pass(ui::Context& ctx) {
     for (auto& [viewport, path] : dropped_)
       if (viewport == s.at.viewport) dropped.push_back(std::move(path));
     report.windows.push_back({s.at.viewport, {inner->min.x, inner->min.y, inner->width(), inner->height()},
-                              {float(left), float(top)}, std::move(dropped)});
+                              {float(left), float(top)}, std::move(dropped),
+                              (SDL_GetWindowFlags(w) & SDL_WINDOW_INPUT_FOCUS) != 0});
   }
   // Files dropped onto a window that is gone have no panel to go to.
   dropped_.clear();
@@ -245,7 +246,7 @@ void DesktopPanels::present(gpu::GlRenderer& renderer, gpu::GlContext& context, 
                          .max_size = std::nullopt,
                          // Moves and resizes are the surface's own, on its bar and edges.
                          .resizable = false,
-                         .on_top = true};
+                         .on_top = at.on_top};
     if (const ViewportAttributes* was = windows_.attributes(at.viewport)) {
       a.min_size = was->min_size;
       a.max_size = was->max_size;

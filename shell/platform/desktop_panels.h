@@ -67,6 +67,8 @@ class DesktopPanels {
   void present(gpu::GlRenderer& renderer, gpu::GlContext& context, ui::Premul clear, float pixels_per_point);
 
   [[nodiscard]] const ViewportWindows& windows() const noexcept { return windows_; }
+  /// Some desktop window was shown by the last frame.
+  [[nodiscard]] bool showing() const noexcept { return !frame_.empty(); }
 
  private:
   bool redirect(SDL_Event& event);

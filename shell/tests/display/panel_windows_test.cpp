@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app-ui/tests/display/program_kit.h"
+#include "shell/tests/display/window_geometry.h"
 #include "shell/tests/display/xwd.h"
 
 namespace vt::shell {
@@ -35,27 +36,8 @@ using namespace std::chrono_literals;
 /// The embedded window's content starts this far below its top: its resize band.
 constexpr int k_handle_band = 4;
 
-struct Geometry {
-  int x = 0, y = 0, width = 0, height = 0;
-  friend bool operator==(const Geometry&, const Geometry&) = default;
-};
-std::ostream& operator<<(std::ostream& o, const Geometry& g) {
-  return o << g.x << "," << g.y << " " << g.width << "×" << g.height;
-}
-
-/// `xwininfo`'s absolute position and size of `window`.
-std::optional<Geometry> geometry(unsigned long window) {
-  const std::string text = run_text(fmt::format("xwininfo -id {} 2>/dev/null", window));
-  const auto value = [&](std::string_view key) -> std::optional<int> {
-    const std::size_t at = text.find(key);
-    if (at == std::string::npos) return std::nullopt;
-    return std::atoi(text.c_str() + at + key.size());
-  };
-  const auto x = value("Absolute upper-left X:"), y = value("Absolute upper-left Y:");
-  const auto w = value("Width:"), h = value("Height:");
-  if (!x || !y || !w || !h) return std::nullopt;
-  return Geometry{*x, *y, *w, *h};
-}
+using testing::Geometry;
+using testing::geometry;
 
 /// The program's mapped windows other than its main one.
 std::vector<unsigned long> other_windows(const Program& p) {
@@ -207,17 +189,23 @@ double same_share(const std::vector<std::uint8_t>& a, const std::vector<std::uin
   return double(same) / double(a.size() / 3);
 }
 
+struct MainSize {
+  int width, height;
+};
+class ProgramPanelWindowsAtSize : public ::testing::TestWithParam<MainSize> {};
+
 // On screen the panel's window shows what the embedded window showed at the same place, and the
 // main window no longer draws it beneath; the tab's menu opened in it shows over it as it did
 // embedded. Without the switch no window is mapped for it.
-TEST(ProgramPanelWindows, TheScreenShowsThePanelInItsWindowAsItShowedItEmbedded) {
+TEST_P(ProgramPanelWindowsAtSize, TheScreenShowsThePanelInItsWindowAsItShowedItEmbedded) {
+  const MainSize size = GetParam();
   std::vector<std::uint8_t> embedded, embedded_menu;
   for (const bool desktop : {false, true}) {
     SCOPED_TRACE(desktop ? "desktop window" : "embedded");
     Program p(R"({"language": ""})", desktop ? desktop_windows() : testing::Process::Env{});
     ASSERT_NE(p.window, 0u) << "no window mapped";
     ASSERT_TRUE(p.client) << "no control connection";
-    ASSERT_TRUE(p.resize(1280, 800));
+    ASSERT_TRUE(p.resize(size.width, size.height));
     // The pointer away from where the panel goes, so that nothing in it is hovered.
     (void)run_text("xdotool mousemove 1200 780");
     const Json rect = float_layers(p, k_float);
@@ -267,6 +255,12 @@ TEST(ProgramPanelWindows, TheScreenShowsThePanelInItsWindowAsItShowedItEmbedded)
     EXPECT_GT(same_share(menu, embedded_menu), 0.95) << "the window does not show the menu as it was drawn";
   }
 }
+// The panel lies at the same place in each; the smallest main window leaves little room around it.
+INSTANTIATE_TEST_SUITE_P(MainWindowSizes, ProgramPanelWindowsAtSize,
+                         ::testing::Values(MainSize{1280, 800}, MainSize{1600, 1000}, MainSize{960, 640}),
+                         [](const ::testing::TestParamInfo<MainSize>& i) {
+                           return std::to_string(i.param.width) + "x" + std::to_string(i.param.height);
+                         });
 
 TEST(ProgramPanelWindows, KeepsTheKeyboardWithTheMainWindowAndMovesByItsTitleBarUntilTheRelease) {
   Program p(R"({"language": ""})", desktop_windows());

@@ -8,6 +8,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -89,6 +90,7 @@ std::vector<const Floating*> Renderer::native_windows(Context& ctx, std::vector<
       output.actions.emplace_back(Action::SetMonitor{PanelId(f.panels.front()), m->monitor, m->size});
 
     const ImGuiID layer_id = layer_window(ctx, d.layer);
+    d.on_top = !native::normal_window(*c.window, *content);
     stacking.push_back({c.window->id, nav && layer_id != 0 && nav->ID == layer_id,
                         real ? std::optional(real->inner) : std::optional(place->rect),
                         native::normal_window(*c.window, *content)});
@@ -121,6 +123,20 @@ std::vector<const Floating*> Renderer::native_windows(Context& ctx, std::vector<
   }
   memory.set_temporary(order_key, stack.order);
   memory.set_temporary(main_key, main_focused);
+
+  // Above other applications only while this one is active: minimised or left, its panel windows
+  // fall back among the others once the focus has not come back to one of its windows.
+  std::vector<std::optional<bool>> viewport_focus;
+  if (report)
+    for (const native::ViewportReport& r : report->windows) viewport_focus.push_back(r.focused);
+  const MemoryId last_focused_key = dock_key(area, "native-last-focused");
+  const double* last_focused = memory.temporary<double>(last_focused_key);
+  const native::Activity active = native::activity(native::app_focused(main_focused, viewport_focus),
+                                                   last_focused ? std::optional(*last_focused) : std::nullopt, now);
+  memory.set_temporary(last_focused_key, active.last_focused);
+  if (active.repaint_after)
+    ctx.request_repaint_after(std::chrono::milliseconds(std::int64_t(std::ceil(*active.repaint_after * 1000.0))));
+  for (auto it = shown.begin() + std::ptrdiff_t(first); it != shown.end(); ++it) it->on_top = it->on_top && active.recent;
   // Every window is still drawn here: the host moves a desktop window's drawing out of the main
   // window.
   return windows;

@@ -81,6 +81,8 @@ struct DesktopShown {
   std::size_t stack = 0;
   /// The window's opacity: less while this window is moved over a drop target.
   float opacity = 1.0f;
+  /// Kept above other applications' windows: only while this application is (recently) active.
+  bool on_top = true;
 };
 
 /// What the host saw of the desktop windows by the end of the last frame.
@@ -92,6 +94,8 @@ struct ViewportReport {
   Vec2 offset;
   /// Files dropped onto it since the last report; the surface takes them.
   std::vector<std::string> dropped;
+  /// Whether it holds the keyboard focus, when the host can tell.
+  std::optional<bool> focused;
 };
 struct DesktopReport {
   /// The main window's inner top-left on the desktop.
