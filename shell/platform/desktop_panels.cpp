@@ -229,9 +229,55 @@ void DesktopPanels::split(ui::Context& ctx, ImDrawData* main) {
     main->TotalIdxCount += list->IdxBuffer.Size;
   }
   main->CmdListsCount = kept;
+  cover_under_modal(*g);
   // A gesture's edit (a window move) reaches the layout after the frame that drew it; the next
   // frame must come without waiting for the pointer to move again, or the window lags a step.
   if (!frame_.empty() && g->ActiveId != 0) ctx.request_repaint();
+}
+
+namespace {
+
+/// The parts of `r` outside `hole`: none, `r` itself, or up to four bands.
+std::vector<ImRect> outside(const ImRect& r, const ImRect& hole) {
+  if (!r.Overlaps(hole)) return {r};
+  std::vector<ImRect> out;
+  if (r.Min.y < hole.Min.y) out.emplace_back(r.Min.x, r.Min.y, r.Max.x, hole.Min.y);
+  if (r.Max.y > hole.Max.y) out.emplace_back(r.Min.x, hole.Max.y, r.Max.x, r.Max.y);
+  const float top = std::max(r.Min.y, hole.Min.y), bottom = std::min(r.Max.y, hole.Max.y);
+  if (r.Min.x < hole.Min.x) out.emplace_back(r.Min.x, top, hole.Min.x, bottom);
+  if (r.Max.x > hole.Max.x) out.emplace_back(hole.Max.x, top, r.Max.x, bottom);
+  return out;
+}
+
+}  // namespace
+
+void DesktopPanels::cover_under_modal(const ImGuiContext& g) {
+  const ImGuiWindow* modal = ImGui::GetTopMostPopupModal();
+  if (!modal) return;
+  const ImU32 dim = ImGui::GetColorU32(ImGuiCol_ModalWindowDimBg, g.DimBgRatio);
+  if ((dim & IM_COL32_A_MASK) == 0) return;
+  const ImDrawList* modal_list = modal->RootWindow->DrawList;
+  const ImGuiViewport* view = ImGui::GetMainViewport();
+  const ImRect main_rect(view->Pos, {view->Pos.x + view->Size.x, view->Pos.y + view->Size.y});
+  while (covers_.size() < frame_.size()) covers_.push_back(std::make_unique<ImDrawList>(ImGui::GetDrawListSharedData()));
+  for (std::size_t i = 0; i < frame_.size(); ++i) {
+    Shown& s = frame_[i];
+    if (s.lists.empty()) continue;
+    const ImRect rect(s.at.rect.min.x, s.at.rect.min.y, s.at.rect.max.x, s.at.rect.max.y);
+    // Under the modal and whatever it opened, over the window and what lies below the modal.
+    const auto modal_at = std::find(s.lists.begin(), s.lists.end(), modal_list);
+    // Where the modal itself is drawn into the window, its own dimming already covers the part
+    // inside the main window.
+    const std::vector<ImRect> parts = modal_at == s.lists.end() ? std::vector<ImRect>{rect} : outside(rect, main_rect);
+    if (parts.empty()) continue;
+    ImDrawList& d = *covers_[i];
+    d._ResetForNewFrame();
+    d.PushTextureID(g.IO.Fonts->TexID);
+    d.PushClipRect(rect.Min, rect.Max, false);
+    for (const ImRect& part : parts) d.AddRectFilled(part.Min, part.Max, dim);
+    d.PopClipRect();
+    s.lists.insert(modal_at, &d);
+  }
 }
 
 void DesktopPanels::present(gpu::GlRenderer& renderer, gpu::GlContext& context, ui::Premul clear,

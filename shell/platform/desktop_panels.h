@@ -7,6 +7,7 @@
 // surface orders them, and restacked only when that order changes.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,8 @@ class DesktopPanels {
 
  private:
   bool redirect(SDL_Event& event);
+  /// While a modal dialog is open, dims every desktop window as the toolkit dims the main one.
+  void cover_under_modal(const ImGuiContext& g);
 
   struct Shown {
     ui::docking::render::native::DesktopShown at;
@@ -89,6 +92,8 @@ class DesktopPanels {
   /// Files dropped onto the windows since the last pass: viewport and path.
   std::vector<std::pair<std::string, std::string>> dropped_;
   std::vector<Shown> frame_;
+  /// Per shown window, the modal dialog's dimming over it: the toolkit dims only the main window.
+  std::vector<std::unique_ptr<ImDrawList>> covers_;
   /// A text field of a desktop window held the keyboard at the end of the last frame: the
   /// windows' keys go to it as the main window's. Otherwise they are the host's shortcuts only,
   /// kept apart so that they never type into the canvas.

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <map>
 #include <vector>
 
 #include "app-ui/tests/display/program_kit.h"
@@ -324,6 +325,79 @@ TEST(ProgramPanelWindows, GoesOntoTheDesktopBesideTheMainWindow) {
   const auto after = testing::dump_screen();
   ASSERT_TRUE(after) << after.error();
   EXPECT_GT(same_share(pixels_of(*after, beside), inside), 0.95) << "the window is not drawn beyond the main window";
+}
+
+// A modal dialog dims the desktop panel windows as it dims the main window, the part of a window
+// beyond the main window's edge as much as the part over it, and the dimming goes with the dialog.
+TEST(ProgramPanelWindows, AModalDialogDimsThePanelWindowsWhereverTheyLie) {
+  Program p(R"({"language": ""})", desktop_windows());
+  ASSERT_NE(p.window, 0u) << "no window mapped";
+  ASSERT_TRUE(p.client) << "no control connection";
+  ASSERT_TRUE(p.resize(1280, 800));
+  // Across the main window's right edge.
+  const Json rect = float_layers(p, {1100, 200, 300, 240});
+  ASSERT_TRUE(rect.is_array()) << "the panel did not float";
+  const std::optional<unsigned long> panel = panel_window(p);
+  ASSERT_TRUE(panel);
+  const std::optional<Geometry> main = geometry(p.window);
+  ASSERT_TRUE(main);
+  const Geometry at = on_desktop(*main, rect);
+  ASSERT_EQ(geometry_when(*panel, [&](const Geometry& g) { return g == at; }), at);
+  ASSERT_GT(at.x + at.width, main->x + main->width) << "the window does not reach past the main window";
+  ASSERT_LT(at.x, main->x + main->width);
+  (void)run_text("xdotool mousemove 100 700; sleep 0.8");
+  const auto screen = [] {
+    const auto s = testing::dump_screen();
+    EXPECT_TRUE(s) << s.error();
+    return s ? *s : ui::Image{};
+  };
+  const ui::Image before = screen();
+  p.command("app.newDocumentDialog");
+  ASSERT_FALSE(p.settled([](const Json& s) { return !s["dialog"].is_null(); })["dialog"].is_null());
+  std::this_thread::sleep_for(800ms);  // the dimming fades in
+  const ui::Image dimmed = screen();
+  // Each colour of the window as it was, over and beyond the main window, and what it became.
+  const int edge = main->x + main->width;
+  std::map<std::uint32_t, std::map<std::uint32_t, int>> over, beyond;
+  std::size_t changed = 0, all = 0;
+  for (int y = at.y + 10; y < at.y + at.height - 10; ++y)
+    for (int x = at.x + 10; x < at.x + at.width - 10; ++x) {
+      if (x < 0 || y < 0 || x >= int(before.width) || y >= int(before.height)) continue;
+      const std::size_t i = (std::size_t(y) * before.width + std::size_t(x)) * 4;
+      const auto rgb = [&](const ui::Image& img) {
+        return std::uint32_t(img.rgba[i]) << 16 | std::uint32_t(img.rgba[i + 1]) << 8 | img.rgba[i + 2];
+      };
+      const std::uint32_t a = rgb(before), b = rgb(dimmed);
+      ++all;
+      if (a != b) ++changed;
+      if (x < edge - 4) ++over[a][b];
+      if (x > edge + 4) ++beyond[a][b];
+    }
+  EXPECT_GT(double(changed), 0.9 * double(all)) << "the panel window is not dimmed under the dialog";
+  const auto commonest = [](const std::map<std::uint32_t, int>& to) {
+    return std::max_element(to.begin(), to.end(), [](auto& l, auto& r) { return l.second < r.second; })->first;
+  };
+  int compared = 0;
+  for (const auto& [colour, to] : over) {
+    const auto other = beyond.find(colour);
+    if (other == beyond.end()) continue;
+    int n = 0, m = 0;
+    for (const auto& [c, k] : to) n += k;
+    for (const auto& [c, k] : other->second) m += k;
+    if (n < 50 || m < 50) continue;
+    ++compared;
+    const std::uint32_t a = commonest(to), b = commonest(other->second);
+    for (int shift : {16, 8, 0})
+      EXPECT_NEAR(int(a >> shift & 0xff), int(b >> shift & 0xff), 3)
+          << std::hex << colour << " became " << a << " over the main window, " << b << " beyond it";
+  }
+  EXPECT_GT(compared, 0) << "no colour of the window lies both over and beyond the main window";
+
+  p.result("ui.dialog.cancel");
+  ASSERT_TRUE(p.settled([](const Json& s) { return s["dialog"].is_null(); })["dialog"].is_null());
+  std::this_thread::sleep_for(500ms);
+  const ui::Image after = screen();
+  EXPECT_GT(same_share(pixels_of(after, at), pixels_of(before, at)), 0.98) << "the dimming stayed after the dialog";
 }
 
 /// The program's windows in the server's stacking, topmost first, by their ids.
