@@ -91,6 +91,16 @@ ImVec2 base_window_padding() {
 
 bool rtl_of(const VellumtroveApp& app) { return i18n::is_rtl(app.state.language); }
 
+/// Whether the popup just begun has no submenu open: read before its contents draw, so that one
+/// Escape closes one level, not the whole chain.
+bool innermost_popup() { return GImGui->BeginPopupStack.Size == GImGui->OpenPopupStack.Size; }
+
+/// Ends the popup just begun and drawn: Escape closes it (and nothing around it).
+void close_on_escape(bool innermost) {
+  if (innermost && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false))
+    ImGui::ClosePopupToLevel(GImGui->BeginPopupStack.Size - 1, true);
+}
+
 /// A clickable row of the current menu, `width` at least, stretched to the menu's width; never
 /// closes the menu by itself. Publishes it for assistive technology.
 bool row_button(ui::Context& ctx, std::string_view label, float width, bool enabled, std::optional<bool> checked,
@@ -266,7 +276,9 @@ bool menu_button(VellumtroveApp& app, ui::Context& ctx, std::string_view id, std
     ui::access::publish(ctx, std::move(node));
     note_entry(ctx, label, row, true);
     if (!open) return false;
+    const bool innermost = innermost_popup();
     contents();
+    close_on_escape(innermost);
     ImGui::EndMenu();
     return true;
   }
@@ -332,7 +344,9 @@ bool menu_button(VellumtroveApp& app, ui::Context& ctx, std::string_view id, std
   column_constraints(app, max_height);
   if (!ImGui::BeginPopup(popup.c_str(), k_popup)) return false;
   if (raise) ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+  const bool innermost = innermost_popup();
   contents();
+  close_on_escape(innermost);
   ImGui::EndPopup();
   return true;
 }
