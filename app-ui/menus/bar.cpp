@@ -262,14 +262,30 @@ bool menu_button(VellumtroveApp& app, ui::Context& ctx, std::string_view id, std
     // label is ours.
     const ImVec2 p = ImGui::GetCursorScreenPos();
     const float avail = std::max(ImGui::GetContentRegionAvail().x, text->size.x + k_shortcut_gap);
-    const ui::Rect row{{p.x, p.y}, {p.x + avail, p.y + ImGui::GetTextLineHeight()}};
+    // The toolkit's title is one text line tall and reaches into half the item spacing around it:
+    // more spacing, and the title moved down by what that adds above, give it the row of an
+    // entry, so that its label starts and its highlight lies where theirs do.
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float text_height = ImGui::GetTextLineHeight();
+    const ImVec2 spacing{style.ItemSpacing.x, style.ItemSpacing.y + line_height() - text_height};
+    const ImVec2 before{IM_FLOOR(spacing.x * 0.5f), IM_FLOOR(spacing.y * 0.5f)};
+    const float down = before.y - IM_FLOOR(style.ItemSpacing.y * 0.5f);
+    const ui::Rect row{{p.x - before.x, p.y + down - before.y},
+                       {p.x + avail + spacing.x - before.x, p.y + down + text_height + spacing.y - before.y}};
     ImGuiWindow* self = ImGui::GetCurrentWindow();
     self->DC.CursorMaxPos.x = std::max(self->DC.CursorMaxPos.x, p.x + text->size.x + k_shortcut_gap);
     ui::rects::record(ctx, wid, row);
     // 4. No least width for a submenu: only its height is limited.
     ImGui::SetNextWindowSizeConstraints({0.0f, 0.0f},
                                         {FLT_MAX, max_height + ImGui::GetStyle().WindowPadding.y * 2.0f});
-    const bool open = ImGui::BeginMenu("##button");
+    bool open = false;
+    {
+      // Popped inside the child menu when it opens: its own entries keep the style's spacing.
+      const ui::scope::StyleVar taller(ImGuiStyleVar_ItemSpacing, spacing);
+      self->DC.CursorPos.y += down;
+      open = ImGui::BeginMenu("##button");
+      self->DC.CursorPos.y -= down;
+    }
     draw_row(ctx, *list, row, *text, nullptr, right_to_left);
     ui::access::Node node{wid, ui::access::Role::button, std::string(label)};
     node.expanded = open;

@@ -68,6 +68,18 @@ TEST(MenuBar, EscapeClosesTheInnermostOpenMenuOnly) {
   EXPECT_TRUE(ran().empty());
 }
 
+TEST(MenuBar, ASubmenuTitleRowLinesUpWithTheEntriesAroundIt) {
+  Bar b;
+  ASSERT_TRUE(b.click("Type"));
+  const std::optional<ui::Rect> above = b.rect("font.reload"), title = b.rect("Change Case");
+  ASSERT_TRUE(above && title);
+  // Same start (the labels are drawn at the row's start), same end, same height, no gap.
+  EXPECT_FLOAT_EQ(title->min.x, above->min.x);
+  EXPECT_FLOAT_EQ(title->max.x, above->max.x);
+  EXPECT_FLOAT_EQ(title->height(), above->height());
+  EXPECT_FLOAT_EQ(title->min.y, above->max.y);
+}
+
 TEST(MenuBar, DisabledEntriesAndSeparatorsLeaveTheMenuOpenAndAClickOutsideClosesIt) {
   Bar b;
   ASSERT_TRUE(b.click("Edit"));
