@@ -279,7 +279,9 @@ Action draw(VellumtroveApp& app, ui::Context& ctx, Dialog& d, const Busy& busy) 
     };
     at_right(b.ok);
     {
-      ImGui::PushStyleColor(ImGuiCol_Text, colour(tokens.accent_strong));
+      // The strongest text of the theme: the accent on a button's face is too faint to read in
+      // every theme; the frame marks the button out.
+      ImGui::PushStyleColor(ImGuiCol_Text, colour(tokens.text_strong));
       ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
       if (ImGui::Button(b.ok.c_str())) action = Action::ok;
       ImGui::PopStyleVar();
