@@ -207,6 +207,7 @@ Action draw(VellumtroveApp& app, ui::Context& ctx, Dialog& d, const Busy& busy) 
                         ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoMove |
                             ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollbar);
   if (!modal) return Action::none;
+  placed.settle(ctx);
   // A list open over the dialog takes Escape first.
   const bool list_closed = ui::close_top_popup_on_escape(ctx);
   Action action = Action::none;

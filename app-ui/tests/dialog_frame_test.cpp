@@ -18,6 +18,7 @@
 #include "base/json.h"
 #include "engine/families.h"
 #include "ui/modal.h"
+#include "ui/repaint.h"
 #include "ui/tests/harness.h"
 
 namespace vt::app_ui::dialogs {
@@ -147,6 +148,30 @@ TEST(DialogFrame, TheOkButtonsLabelIsReadableOnItsFaceInEveryTheme) {
       }
     EXPECT_GT(glyphs, 0) << "no label found on the button";
   }
+}
+
+TEST(DialogFrame, ADialogOpenedWithoutFurtherInputSettlesInTheFramesItAsksFor) {
+  // The loop sleeps until asked: the frames the dialog asks for must bring it to its size and
+  // place, which it takes from the frame before.
+  FrameRun r;
+  r.body = [](Dialog&, Action&) { ImGui::Dummy({200.0f, 300.0f}); };
+  const auto asked = [&] { return r.h.repaints->take_due(ui::Repaints::Clock::now() + std::chrono::hours(1)); };
+  r.frame();
+  (void)asked();
+  open_dialog(r.app(), "alert", Json{{"title", "Can't Open the File"}});
+  int frames = 0;
+  do {
+    r.frame();
+  } while (asked() && ++frames < 20);
+  EXPECT_LT(frames, 20) << "the dialog kept asking for frames";
+  const std::optional<ui::Rect> settled = window_rect(r.h.tk, "alert");
+  ASSERT_TRUE(settled);
+  for (int i = 0; i < 4; ++i) r.frame();
+  const std::optional<ui::Rect> later = window_rect(r.h.tk, "alert");
+  ASSERT_TRUE(later);
+  EXPECT_EQ(settled->min.y, later->min.y) << "the dialog was left out of place until more input";
+  EXPECT_EQ(settled->height(), later->height());
+  EXPECT_FALSE(asked()) << "a settled dialog asks for more frames";
 }
 
 TEST(DialogFrame, EnterWithAListOpenDoesNothingAndEscapeClosesTheListFirst) {
