@@ -63,6 +63,11 @@ bool Modal::begin(int flags) const {
   return ImGui::BeginPopupModal(id.c_str(), nullptr, flags | ImGuiWindowFlags_NoMove);
 }
 
+void Modal::settle(ui::Context& ctx) const {
+  const ImVec2 now = ImGui::GetWindowSize();
+  if (!size || size->x != now.x || size->y != now.y) ctx.request_repaint();
+}
+
 Modal modal(ui::Context& ctx, std::string_view id) {
   Modal out;
   out.id = std::string(id);

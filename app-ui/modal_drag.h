@@ -56,6 +56,10 @@ struct Modal {
   /// Places it and begins the toolkit's modal popup `id`, which its body cannot move, with
   /// `flags` (the toolkit's window flags) besides; the caller ends the popup when this is true.
   [[nodiscard]] bool begin(int flags = 0) const;
+  /// Called inside the begun modal: while its size differs from the one it was placed by (an
+  /// auto-sized window still fitting its content), asks for the frame that places it again,
+  /// rather than leaving it misplaced until the next input.
+  void settle(ui::Context& ctx) const;
 };
 
 /// The placement of modal `id` brought up to date (see the header comment) and where to show it.

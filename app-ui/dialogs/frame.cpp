@@ -207,6 +207,7 @@ Action draw(VellumtroveApp& app, ui::Context& ctx, Dialog& d, const Busy& busy) 
                         ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoMove |
                             ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollbar);
   if (!modal) return Action::none;
+  placed.settle(ctx);
   // A list open over the dialog takes Escape first.
   const bool list_closed = ui::close_top_popup_on_escape(ctx);
   Action action = Action::none;
@@ -279,7 +280,9 @@ Action draw(VellumtroveApp& app, ui::Context& ctx, Dialog& d, const Busy& busy) 
     };
     at_right(b.ok);
     {
-      ImGui::PushStyleColor(ImGuiCol_Text, colour(tokens.accent_strong));
+      // The strongest text of the theme: the accent on a button's face is too faint to read in
+      // every theme; the frame marks the button out.
+      ImGui::PushStyleColor(ImGuiCol_Text, colour(tokens.text_strong));
       ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
       if (ImGui::Button(b.ok.c_str())) action = Action::ok;
       ImGui::PopStyleVar();

@@ -91,6 +91,16 @@ ImVec2 base_window_padding() {
 
 bool rtl_of(const VellumtroveApp& app) { return i18n::is_rtl(app.state.language); }
 
+/// Whether the popup just begun has no submenu open: read before its contents draw, so that one
+/// Escape closes one level, not the whole chain.
+bool innermost_popup() { return GImGui->BeginPopupStack.Size == GImGui->OpenPopupStack.Size; }
+
+/// Ends the popup just begun and drawn: Escape closes it (and nothing around it).
+void close_on_escape(bool innermost) {
+  if (innermost && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false))
+    ImGui::ClosePopupToLevel(GImGui->BeginPopupStack.Size - 1, true);
+}
+
 /// A clickable row of the current menu, `width` at least, stretched to the menu's width; never
 /// closes the menu by itself. Publishes it for assistive technology.
 bool row_button(ui::Context& ctx, std::string_view label, float width, bool enabled, std::optional<bool> checked,
@@ -252,21 +262,39 @@ bool menu_button(VellumtroveApp& app, ui::Context& ctx, std::string_view id, std
     // label is ours.
     const ImVec2 p = ImGui::GetCursorScreenPos();
     const float avail = std::max(ImGui::GetContentRegionAvail().x, text->size.x + k_shortcut_gap);
-    const ui::Rect row{{p.x, p.y}, {p.x + avail, p.y + ImGui::GetTextLineHeight()}};
+    // The toolkit's title is one text line tall and reaches into half the item spacing around it:
+    // more spacing, and the title moved down by what that adds above, give it the row of an
+    // entry, so that its label starts and its highlight lies where theirs do.
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float text_height = ImGui::GetTextLineHeight();
+    const ImVec2 spacing{style.ItemSpacing.x, style.ItemSpacing.y + line_height() - text_height};
+    const ImVec2 before{IM_FLOOR(spacing.x * 0.5f), IM_FLOOR(spacing.y * 0.5f)};
+    const float down = before.y - IM_FLOOR(style.ItemSpacing.y * 0.5f);
+    const ui::Rect row{{p.x - before.x, p.y + down - before.y},
+                       {p.x + avail + spacing.x - before.x, p.y + down + text_height + spacing.y - before.y}};
     ImGuiWindow* self = ImGui::GetCurrentWindow();
     self->DC.CursorMaxPos.x = std::max(self->DC.CursorMaxPos.x, p.x + text->size.x + k_shortcut_gap);
     ui::rects::record(ctx, wid, row);
     // 4. No least width for a submenu: only its height is limited.
     ImGui::SetNextWindowSizeConstraints({0.0f, 0.0f},
                                         {FLT_MAX, max_height + ImGui::GetStyle().WindowPadding.y * 2.0f});
-    const bool open = ImGui::BeginMenu("##button");
+    bool open = false;
+    {
+      // Popped inside the child menu when it opens: its own entries keep the style's spacing.
+      const ui::scope::StyleVar taller(ImGuiStyleVar_ItemSpacing, spacing);
+      self->DC.CursorPos.y += down;
+      open = ImGui::BeginMenu("##button");
+      self->DC.CursorPos.y -= down;
+    }
     draw_row(ctx, *list, row, *text, nullptr, right_to_left);
     ui::access::Node node{wid, ui::access::Role::button, std::string(label)};
     node.expanded = open;
     ui::access::publish(ctx, std::move(node));
     note_entry(ctx, label, row, true);
     if (!open) return false;
+    const bool innermost = innermost_popup();
     contents();
+    close_on_escape(innermost);
     ImGui::EndMenu();
     return true;
   }
@@ -332,7 +360,9 @@ bool menu_button(VellumtroveApp& app, ui::Context& ctx, std::string_view id, std
   column_constraints(app, max_height);
   if (!ImGui::BeginPopup(popup.c_str(), k_popup)) return false;
   if (raise) ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+  const bool innermost = innermost_popup();
   contents();
+  close_on_escape(innermost);
   ImGui::EndPopup();
   return true;
 }

@@ -285,7 +285,8 @@ Pressed actions(VellumtroveApp& app, ui::Context& ctx) {
   Pressed pressed = Pressed::none;
   const ui::scope::StyleVar spacing(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, k_actions_gap));
   {
-    const ui::scope::StyleColor text(ImGuiCol_Text, im_colour(theme::Tokens::get(ctx).accent_strong));
+    // As the other dialogs' OK: the accent would be too faint on the button's face.
+    const ui::scope::StyleColor text(ImGuiCol_Text, im_colour(theme::Tokens::get(ctx).text_strong));
     const ui::scope::StyleVar border(ImGuiStyleVar_FrameBorderSize, 1.0f);
     if (ImGui::Button(rtl::Shown(ctx, app.tr("  OK  ")).c_str(), {k_actions_width, 0.0f}))
       pressed = Pressed::ok;

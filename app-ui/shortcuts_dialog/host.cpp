@@ -191,6 +191,7 @@ void show(VellumtroveApp& app, ui::Context& ctx) {
                           ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoMove |
                               ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollbar);
     if (modal) {
+      placed.settle(ctx);
       const ImVec2 top = ImGui::GetWindowPos();
       rtl::label(rtl::WidgetArea{.context = ctx,
                                  .style = {.family = std::string(theme::k_semibold), .size = k_title_size,

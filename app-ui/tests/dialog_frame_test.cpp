@@ -7,14 +7,18 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include "app-ui/dialogs/frame.h"
 #include "app-ui/dialogs/open.h"
 #include "app-ui/tests/app_kit.h"
+#include "app-ui/theme/tokens.h"
 #include "base/json.h"
 #include "engine/families.h"
 #include "ui/modal.h"
+#include "ui/repaint.h"
 #include "ui/tests/harness.h"
 
 namespace vt::app_ui::dialogs {
@@ -93,6 +97,82 @@ struct ComboBody {
     if (!list_open) face = {(a.x + b.x) / 2, (a.y + b.y) / 2};
   }
 };
+
+/// The contrast of two opaque colours as the accessibility guidelines define it (1 to 21).
+double contrast(ImU32 a, ImU32 b) {
+  const auto luminance = [](ImU32 c) {
+    const auto lin = [](unsigned v) {
+      const double s = v / 255.0;
+      return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin((c >> IM_COL32_R_SHIFT) & 0xFF) + 0.7152 * lin((c >> IM_COL32_G_SHIFT) & 0xFF) +
+           0.0722 * lin((c >> IM_COL32_B_SHIFT) & 0xFF);
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST(DialogFrame, TheOkButtonsLabelIsReadableOnItsFaceInEveryTheme) {
+  for (const theme::Brightness b : theme::k_brightnesses) {
+    SCOPED_TRACE(std::string(theme::id(b)));
+    FrameRun r;
+    theme::apply(r.h.tk, theme::Tokens::for_brightness(b));
+    // Lines drawn untextured, so that only glyphs sample the font's texture.
+    ImGui::SetCurrentContext(r.h.tk.imgui_context());
+    ImGui::GetStyle().AntiAliasedLinesUseTex = false;
+    // An alert's one button is its only text below the title bar; the body, a blank, keeps it in view.
+    r.body = [](Dialog&, Action&) { ImGui::Dummy({10.0f, 10.0f}); };
+    r.open("alert", Json{{"title", "Can't Open the File"}});
+    const ImGuiWindow* w = r.window("alert");
+    ASSERT_NE(w, nullptr);
+    // The button's fill over the window's, as the eye sees it.
+    const ImVec4 fill = ImGui::GetStyle().Colors[ImGuiCol_Button];
+    const ImVec4 under = ImGui::GetStyle().Colors[(w->Flags & ImGuiWindowFlags_Popup) ? ImGuiCol_PopupBg : ImGuiCol_WindowBg];
+    ASSERT_EQ(under.w, 1.0f);
+    const auto over = [&](float f, float u) { return f * fill.w + u * (1.0f - fill.w); };
+    const ImU32 face = ImGui::ColorConvertFloat4ToU32({over(fill.x, under.x), over(fill.y, under.y), over(fill.z, under.z), 1.0f});
+    const ImDrawData* dd = r.h.tk.draw_data();
+    ASSERT_NE(dd, nullptr);
+    const ImVec2 white = ImGui::GetIO().Fonts->TexUvWhitePixel;
+    const float below_title = w->TitleBarRect().Max.y;
+    int glyphs = 0;
+    for (int l = 0; l < dd->CmdListsCount; ++l)
+      for (const ImDrawVert& v : dd->CmdLists[l]->VtxBuffer) {
+        const bool glyph = v.uv.x != white.x || v.uv.y != white.y;
+        if (!glyph || v.pos.y <= below_title || v.pos.x < w->Pos.x || v.pos.x > w->Pos.x + w->Size.x ||
+            v.pos.y > w->Pos.y + w->Size.y)
+          continue;
+        ++glyphs;
+        EXPECT_GE(contrast(v.col | IM_COL32_A_MASK, face), 4.5) << std::hex << v.col;
+        if (HasFailure()) break;
+      }
+    EXPECT_GT(glyphs, 0) << "no label found on the button";
+  }
+}
+
+TEST(DialogFrame, ADialogOpenedWithoutFurtherInputSettlesInTheFramesItAsksFor) {
+  // The loop sleeps until asked: the frames the dialog asks for must bring it to its size and
+  // place, which it takes from the frame before.
+  FrameRun r;
+  r.body = [](Dialog&, Action&) { ImGui::Dummy({200.0f, 300.0f}); };
+  const auto asked = [&] { return r.h.repaints->take_due(ui::Repaints::Clock::now() + std::chrono::hours(1)); };
+  r.frame();
+  (void)asked();
+  open_dialog(r.app(), "alert", Json{{"title", "Can't Open the File"}});
+  int frames = 0;
+  do {
+    r.frame();
+  } while (asked() && ++frames < 20);
+  EXPECT_LT(frames, 20) << "the dialog kept asking for frames";
+  const std::optional<ui::Rect> settled = window_rect(r.h.tk, "alert");
+  ASSERT_TRUE(settled);
+  for (int i = 0; i < 4; ++i) r.frame();
+  const std::optional<ui::Rect> later = window_rect(r.h.tk, "alert");
+  ASSERT_TRUE(later);
+  EXPECT_EQ(settled->min.y, later->min.y) << "the dialog was left out of place until more input";
+  EXPECT_EQ(settled->height(), later->height());
+  EXPECT_FALSE(asked()) << "a settled dialog asks for more frames";
+}
 
 TEST(DialogFrame, EnterWithAListOpenDoesNothingAndEscapeClosesTheListFirst) {
   FrameRun r;

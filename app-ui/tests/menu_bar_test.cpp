@@ -48,6 +48,38 @@ TEST(MenuBar, AMenuOpensFromItsTitleAndAChoiceRunsAndClosesTheWholeChain) {
   EXPECT_FALSE(b.shown("Undo"));
 }
 
+TEST(MenuBar, EscapeClosesTheInnermostOpenMenuOnly) {
+  Bar b;
+  const auto escape = [&b] {
+    b.frame({ui::event::Key{"Escape", true, false, {}}});
+    b.frame({ui::event::Key{"Escape", false, false, {}}});
+  };
+  ASSERT_TRUE(b.click("Type"));
+  ASSERT_TRUE(b.hover("Change Case"));
+  ASSERT_TRUE(b.shown("UPPERCASE"));
+  // The pointer rests in the submenu, away from its title, as a person's would.
+  const ui::Rect upper = *b.rect("UPPERCASE");
+  b.frame({ui::testing::move_to({upper.max.x - 2, (upper.min.y + upper.max.y) / 2})});
+  escape();
+  EXPECT_FALSE(b.shown("UPPERCASE")) << "Escape left the submenu open";
+  EXPECT_TRUE(b.shown("Change Case")) << "Escape in a submenu closed its parent too";
+  escape();
+  EXPECT_FALSE(b.shown("Change Case")) << "Escape left the menu open";
+  EXPECT_TRUE(ran().empty());
+}
+
+TEST(MenuBar, ASubmenuTitleRowLinesUpWithTheEntriesAroundIt) {
+  Bar b;
+  ASSERT_TRUE(b.click("Type"));
+  const std::optional<ui::Rect> above = b.rect("font.reload"), title = b.rect("Change Case");
+  ASSERT_TRUE(above && title);
+  // Same start (the labels are drawn at the row's start), same end, same height, no gap.
+  EXPECT_FLOAT_EQ(title->min.x, above->min.x);
+  EXPECT_FLOAT_EQ(title->max.x, above->max.x);
+  EXPECT_FLOAT_EQ(title->height(), above->height());
+  EXPECT_FLOAT_EQ(title->min.y, above->max.y);
+}
+
 TEST(MenuBar, DisabledEntriesAndSeparatorsLeaveTheMenuOpenAndAClickOutsideClosesIt) {
   Bar b;
   ASSERT_TRUE(b.click("Edit"));
