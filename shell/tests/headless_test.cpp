@@ -101,8 +101,11 @@ TEST_F(HeadlessTest, TheSettingsFolderAndItsFiles) {
       EXPECT_TRUE(fs::exists(*c.folder / "logs" / "vellumtrove.log"));
       EXPECT_TRUE(app_ui::state::read_preferences(read_file(*c.folder / "ui.json")).has_value());
       EXPECT_TRUE(engine::read_prefs_text(read_file(*c.folder / "prefs.json")).has_value());
-      for (const fs::path& folder : {c.folder->parent_path(), *c.folder, *c.folder / "logs"})
-        if (folder != tmp.path() && folder != home()) EXPECT_EQ(mode_of(folder), fs::perms(0700)) << folder;
+      for (const fs::path& folder : {c.folder->parent_path(), *c.folder, *c.folder / "logs"}) {
+        if (folder != tmp.path() && folder != home()) {
+          EXPECT_EQ(mode_of(folder), fs::perms(0700)) << folder;
+        }
+      }
       for (const char* name : {"ui.json", "prefs.json", "logs/vellumtrove.log"})
         EXPECT_EQ(mode_of(*c.folder / name), fs::perms(0600)) << name;
     } else {

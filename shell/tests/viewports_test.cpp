@@ -218,10 +218,15 @@ TEST(DesktopPanels, OnlyZeroAsksForDesktopWindows) {
 TEST(DesktopPanels, APanelWindowsEventsBecomeTheMainWindowsOrAreDropped) {
   constexpr std::uint32_t k_main = 7, k_panel = 9;
   constexpr SDL_Point k_at{430, 215};
-  const auto window_event = [](std::uint8_t what) {
+  // An event of `type` in the panel window, through the member of the event that holds its window.
+  const auto in_panel = [](std::uint32_t type, auto SDL_Event::*part) {
     SDL_Event e{};
-    e.type = SDL_WINDOWEVENT;
-    e.window.windowID = k_panel;
+    e.type = type;
+    (e.*part).windowID = k_panel;
+    return e;
+  };
+  const auto window_event = [&](std::uint8_t what) {
+    SDL_Event e = in_panel(SDL_WINDOWEVENT, &SDL_Event::window);
     e.window.event = what;
     return e;
   };
@@ -234,34 +239,20 @@ TEST(DesktopPanels, APanelWindowsEventsBecomeTheMainWindowsOrAreDropped) {
   SDL_Event motion{};
   motion.type = SDL_MOUSEMOTION;
   motion.motion = {SDL_MOUSEMOTION, 0, k_panel, 0, 0, 12, 30, 1, 1};
-  SDL_Event press{};
-  press.type = SDL_MOUSEBUTTONDOWN;
-  press.button.windowID = k_panel;
+  SDL_Event press = in_panel(SDL_MOUSEBUTTONDOWN, &SDL_Event::button);
   press.button.button = SDL_BUTTON_LEFT;
   press.button.x = 12;
   press.button.y = 30;
   SDL_Event release = press;
   release.type = SDL_MOUSEBUTTONUP;
-  SDL_Event key{};
-  key.type = SDL_KEYDOWN;
-  key.key.windowID = k_panel;
-  SDL_Event text{};
-  text.type = SDL_TEXTINPUT;
-  text.text.windowID = k_panel;
-  SDL_Event wheel{};
-  wheel.type = SDL_MOUSEWHEEL;
-  wheel.wheel.windowID = k_panel;
-  SDL_Event drop{};
-  drop.type = SDL_DROPBEGIN;
-  drop.drop.windowID = k_panel;
   const Case cases[] = {
       {"motion", motion, false, false},
       {"motion held", motion, true, false},
       {"press", press, false, false},
       {"release", release, true, false},
-      {"key", key, false, false},
-      {"text", text, false, false},
-      {"wheel", wheel, false, false},
+      {"key", in_panel(SDL_KEYDOWN, &SDL_Event::key), false, false},
+      {"text", in_panel(SDL_TEXTINPUT, &SDL_Event::text), false, false},
+      {"wheel", in_panel(SDL_MOUSEWHEEL, &SDL_Event::wheel), false, false},
       {"enter", window_event(SDL_WINDOWEVENT_ENTER), false, false},
       {"leave", window_event(SDL_WINDOWEVENT_LEAVE), false, false},
       {"leave held", window_event(SDL_WINDOWEVENT_LEAVE), true, true},
@@ -271,7 +262,7 @@ TEST(DesktopPanels, APanelWindowsEventsBecomeTheMainWindowsOrAreDropped) {
       {"close", window_event(SDL_WINDOWEVENT_CLOSE), false, true},
       {"resized", window_event(SDL_WINDOWEVENT_SIZE_CHANGED), false, true},
       {"exposed", window_event(SDL_WINDOWEVENT_EXPOSED), false, true},
-      {"drop", drop, false, true},
+      {"drop", in_panel(SDL_DROPBEGIN, &SDL_Event::drop), false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -279,9 +270,12 @@ TEST(DesktopPanels, APanelWindowsEventsBecomeTheMainWindowsOrAreDropped) {
     EXPECT_EQ(redirect_to_main(e, k_main, k_at, c.held), c.dropped);
     if (c.dropped) continue;
     EXPECT_EQ(event_window(e), std::optional<std::uint32_t>(k_main));
-    if (e.type == SDL_MOUSEMOTION) EXPECT_EQ((std::pair{e.motion.x, e.motion.y}), (std::pair{k_at.x, k_at.y}));
-    if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP)
+    if (e.type == SDL_MOUSEMOTION) {
+      EXPECT_EQ((std::pair{e.motion.x, e.motion.y}), (std::pair{k_at.x, k_at.y}));
+    }
+    if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) {
       EXPECT_EQ((std::pair{e.button.x, e.button.y}), (std::pair{k_at.x, k_at.y}));
+    }
   }
 
   // The main window's own events: only its crossings while a button is held are dropped.

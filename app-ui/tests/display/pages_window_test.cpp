@@ -80,15 +80,18 @@ Share share(const images::codec::Image& img, const Rect& r) {
   return s;
 }
 
-TEST(PagesWindow, ThumbnailsDragAndPageSizeAtEveryWindowSize) {
+// One program per window size, so that the sizes run side by side.
+constexpr std::array<std::array<int, 2>, 2> k_sizes{{{1280, 800}, {1024, 700}}};
+struct PagesWindow : ::testing::TestWithParam<std::array<int, 2>> {};
+
+TEST_P(PagesWindow, ThumbnailsDragAndPageSize) {
   Program p(R"({"language": "", "pagesPanel": {"pageSize": "jumbo"}})");
   ASSERT_NE(p.window, 0u) << "no window mapped";
   ASSERT_TRUE(p.client) << "no control connection";
   p.settled([](const Json& i) { return i["view"].is_object() && i["view"]["fitted"] == true; });
   p.command("window.panel", Json{{"panel", "pages"}});
-  constexpr std::array<std::array<int, 2>, 2> k_sizes{{{1280, 800}, {1024, 700}}};
-  for (const auto& [w, h] : k_sizes) {
-    SCOPED_TRACE(fmt::format("{}×{}", w, h));
+  {
+    const auto [w, h] = GetParam();
     ASSERT_TRUE(p.resize(w, h));
     // 1. A click on the second page goes there: it is tinted light blue, the third stays white
     // paper, and both show their content.
@@ -176,7 +179,7 @@ TEST(PagesWindow, ThumbnailsDragAndPageSizeAtEveryWindowSize) {
     EXPECT_GT(changed_px, 5) << "the label under the page changed";
     p.command("edit.undo");
     // 5. The tab group's three-line menu starts with the page menu of the page in view.
-    if (w != k_sizes[0][0]) continue;
+    if (w != k_sizes[0][0]) return;
     std::optional<std::array<int, 2>> three;
     Json docking;
     for (int i = 0; i < 100 && !three; ++i) {
@@ -202,6 +205,9 @@ TEST(PagesWindow, ThumbnailsDragAndPageSizeAtEveryWindowSize) {
     p.command("edit.undo");
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryWindowSize, PagesWindow, ::testing::ValuesIn(k_sizes),
+                         [](const auto& info) { return fmt::format("{}x{}", info.param[0], info.param[1]); });
 
 }  // namespace
 }  // namespace vt::app_ui

@@ -124,6 +124,9 @@ struct TransformPanel : ::testing::Test {
   kit::PanelKit k;
   doc::ItemId frame;
   void SetUp() override {
+    // The section table is the process's: an earlier test may have left other panels' sections
+    // drawing in it, which move the fields these tests click.
+    reset_sections();
     k.open_swatch_document();
     k.app.session.prefs.dimensions_include_stroke = false;
     frame = k.rectangle({100, 100, 200, 150});
@@ -221,6 +224,7 @@ TEST_F(TransformPanel, SeveralObjectsShowTheCombinedBoxAndTheFirstTargetsAngles)
 }
 
 TEST(GuideSection, AGuideTypedIntoGxMovesItFromTheRulerOrigin) {
+  reset_sections();
   kit::PanelKit k;
   k.app.session.add_document(engine::DocState{guide_document()});
   k.app.after_engine();

@@ -1,0 +1,11 @@
+# The window tests' slot count per number of cores, on both sides of each bound.
+include(${CMAKE_CURRENT_LIST_DIR}/../display_slots.cmake)
+foreach(pair 1:2 4:2 5:2 6:3 7:3 8:4 15:7 16:8)
+  string(REPLACE ":" ";" pair "${pair}")
+  list(GET pair 0 cores)
+  list(GET pair 1 want)
+  vt_display_slots_for(${cores} got)
+  if(NOT got EQUAL want)
+    message(FATAL_ERROR "${cores} cores: ${got} window tests at once, not ${want}")
+  endif()
+endforeach()
