@@ -26,11 +26,9 @@ build-test: deps
 	rm -f build/test/ccache-stats.log
 	CCACHE_STATSLOG=$(CURDIR)/build/test/ccache-stats.log cmake --build build/test -j $(JOBS)
 
-# A window test mostly waits for frames and for xdotool's pauses, so the ones in the display slots
-# (one per two cores) run beside a full set of other tests rather than in their place.
 test: build-test
 	cd build/test && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 RC_PARAMS="$(RC_PARAMS)" \
-	  ctest --no-tests=error --output-on-failure -j $$(( $(JOBS) + $(JOBS) / 2 ))
+	  ctest --no-tests=error --output-on-failure -j $(JOBS)
 
 bench: deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVT_TESTS=OFF -DVT_BENCH=ON

@@ -1,6 +1,6 @@
 # The window tests' slot count per number of cores, on both sides of each bound.
 include(${CMAKE_CURRENT_LIST_DIR}/../display_slots.cmake)
-foreach(pair 1:2 4:2 5:2 6:3 7:3 8:4 15:7 16:8)
+foreach(pair 1:2 4:2 5:2 6:3 7:3 8:4 9:4 10:4 15:4)
   string(REPLACE ":" ";" pair "${pair}")
   list(GET pair 0 cores)
   list(GET pair 1 want)
