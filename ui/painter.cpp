@@ -13,6 +13,7 @@ namespace vt::ui {
 namespace {
 
 std::atomic<BlendHook> g_blend_hook{nullptr};
+std::atomic<BlendHook> g_unblended_hook{nullptr};
 
 Rgba8 as_is(Premul c) noexcept { return {c.r, c.g, c.b, c.a}; }
 
@@ -329,6 +330,27 @@ void PaintTarget::image_quad(TextureId texture, const std::array<Vec2, 4>& corne
   image(texture, box, Rect{uv[0], uv[2]}, tint, alpha);
 }
 
+void PaintTarget::opaque_quad(TextureId texture, const std::array<Vec2, 4>& corners, const std::array<Vec2, 4>& uv) {
+  image_quad(texture, corners, uv, Rgba8{255, 255, 255, 255}, Alpha::premultiplied);
+}
+
+void PaintTarget::opaque_fill(Rect r, Rgba8 color) {
+  const Vec2 corners[4] = {r.min, {r.max.x, r.min.y}, r.max, {r.min.x, r.max.y}};
+  convex_fill(corners, color);
+}
+
+void Painter::opaque_fill(Rect r, Premul color) {
+  if (color.a != 255) {
+    fill_rect(r, color);
+    return;
+  }
+  target_.opaque_fill(r, to_straight(color));
+}
+
+void Painter::opaque_quad(TextureId texture, const std::array<Vec2, 4>& corners, const std::array<Vec2, 4>& uv) {
+  target_.opaque_quad(texture, corners, uv);
+}
+
 void Painter::text(Vec2 pos, float size, Premul color, std::string_view text) {
   target_.text(pos, size, to_straight(color), text);
 }
@@ -402,6 +424,19 @@ void DrawListTarget::image_quad(TextureId texture, const std::array<Vec2, 4>& co
   if (premultiplied) list_.AddCallback(ImDrawCallback_ResetRenderState, nullptr);
 }
 
+void DrawListTarget::opaque_quad(TextureId texture, const std::array<Vec2, 4>& corners, const std::array<Vec2, 4>& uv) {
+  list_.AddCallback(unblended, nullptr);
+  list_.AddImageQuad(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture)), im(corners[0]), im(corners[1]),
+                     im(corners[2]), im(corners[3]), im(uv[0]), im(uv[1]), im(uv[2]), im(uv[3]), IM_COL32_WHITE);
+  list_.AddCallback(ImDrawCallback_ResetRenderState, nullptr);
+}
+
+void DrawListTarget::opaque_fill(Rect r, Rgba8 color) {
+  list_.AddCallback(unblended, nullptr);
+  list_.AddRectFilled(im(r.min), im(r.max), packed(color));
+  list_.AddCallback(ImDrawCallback_ResetRenderState, nullptr);
+}
+
 void DrawListTarget::push_clip(Rect clip) { list_.PushClipRect(im(clip.min), im(clip.max), false); }
 void DrawListTarget::pop_clip() { list_.PopClipRect(); }
 
@@ -425,5 +460,11 @@ void premultiplied_blend(const ImDrawList*, const ImDrawCmd*) {
 }
 
 void set_premultiplied_blend_hook(BlendHook hook) noexcept { g_blend_hook.store(hook); }
+
+void unblended(const ImDrawList*, const ImDrawCmd*) {
+  if (BlendHook hook = g_unblended_hook.load()) hook();
+}
+
+void set_unblended_hook(BlendHook hook) noexcept { g_unblended_hook.store(hook); }
 
 }  // namespace vt::ui

@@ -54,6 +54,13 @@ class PaintTarget {
   /// is not turned.
   virtual void image_quad(TextureId texture, const std::array<Vec2, 4>& corners, const std::array<Vec2, 4>& uv,
                           Rgba8 tint, Alpha alpha);
+  /// `image_quad` of a premultiplied texture, white, where every texel a sample reads has alpha
+  /// 255: a target may draw it without blending, which is the same picture and far cheaper to a
+  /// software rasteriser. By default blended as any premultiplied quad.
+  virtual void opaque_quad(TextureId texture, const std::array<Vec2, 4>& corners, const std::array<Vec2, 4>& uv);
+  /// `rect`, on whole pixels, filled with an opaque `color`: without blending where the target
+  /// can (the same picture). By default as a convex fill.
+  virtual void opaque_fill(Rect rect, Rgba8 color);
   /// The clip already intersected with the enclosing one.
   virtual void push_clip(Rect clip) = 0;
   virtual void pop_clip() = 0;
@@ -91,6 +98,11 @@ class Painter {
   void image(TextureId texture, Rect rect, Rect uv, Premul tint, Alpha alpha);
   void image_quad(TextureId texture, const std::array<Vec2, 4>& corners, const std::array<Vec2, 4>& uv, Premul tint,
                   Alpha alpha);
+  /// See `PaintTarget::opaque_quad`: only where every texel sampled is opaque.
+  void opaque_quad(TextureId texture, const std::array<Vec2, 4>& corners, const std::array<Vec2, 4>& uv);
+  /// `fill_rect` of a rectangle on whole device pixels; without blending where the target can when
+  /// `color` is opaque.
+  void opaque_fill(Rect rect, Premul color);
   void text(Vec2 pos, float size, Premul color, std::string_view text);
   [[nodiscard]] Vec2 measure_text(float size, std::string_view text);
 
@@ -139,6 +151,8 @@ class DrawListTarget final : public PaintTarget {
   void image(TextureId texture, Rect rect, Rect uv, Rgba8 tint, Alpha alpha) override;
   void image_quad(TextureId texture, const std::array<Vec2, 4>& corners, const std::array<Vec2, 4>& uv, Rgba8 tint,
                   Alpha alpha) override;
+  void opaque_quad(TextureId texture, const std::array<Vec2, 4>& corners, const std::array<Vec2, 4>& uv) override;
+  void opaque_fill(Rect rect, Rgba8 color) override;
   void push_clip(Rect clip) override;
   void pop_clip() override;
   void text(Vec2 pos, float size, Rgba8 color, std::string_view text) override;
@@ -154,5 +168,9 @@ class DrawListTarget final : public PaintTarget {
 void premultiplied_blend(const ImDrawList* list, const ImDrawCmd* command);
 using BlendHook = void (*)();
 void set_premultiplied_blend_hook(BlendHook hook) noexcept;
+/// The draw callback placed before an opaque quad, calling the hook the renderer installed (none
+/// headless: the quad is then blended, to the same picture).
+void unblended(const ImDrawList* list, const ImDrawCmd* command);
+void set_unblended_hook(BlendHook hook) noexcept;
 
 }  // namespace vt::ui

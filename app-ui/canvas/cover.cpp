@@ -11,7 +11,8 @@
 namespace vt::app_ui::canvas::cover {
 namespace {
 
-std::atomic<bool> g_enabled{true};
+// The cuts as bits (holes, unblended, bands): an atomic of three bools would not be lock-free.
+std::atomic<unsigned> g_cuts{7u};
 
 /// Folds the texels of `image` into the tiles, placed at texel (x, y) of the cover. A run of a row
 /// within one tile is taken whole: every alpha 255 when the texels' AND keeps the alpha byte full,
@@ -103,6 +104,18 @@ std::optional<std::array<std::uint32_t, 4>> Cover::inked() const {
                                       std::min(y1 * k_tile, height_)};
 }
 
+std::vector<std::optional<std::array<std::uint32_t, 2>>> Cover::inked_rows() const {
+  std::vector<std::optional<std::array<std::uint32_t, 2>>> rows(rows_);
+  for (std::uint32_t ty = 0; ty < rows_; ++ty) {
+    const std::uint8_t* row = &inked_[std::size_t(ty) * columns_];
+    std::uint32_t x0 = 0, x1 = columns_;
+    while (x0 < columns_ && !row[x0]) ++x0;
+    while (x1 > x0 && !row[x1 - 1]) --x1;
+    if (x0 < x1) rows[ty] = {x0 * k_tile, std::min(x1 * k_tile, width_)};
+  }
+  return rows;
+}
+
 std::optional<Placement> Placement::of(const std::array<ui::Vec2, 4>& c, std::uint32_t width, std::uint32_t height) {
   if (width == 0 || height == 0) return std::nullopt;
   const Placement p{c[0], {(c[1].x - c[0].x) / float(width), (c[1].y - c[0].y) / float(width)},
@@ -144,6 +157,59 @@ std::optional<ui::Rect> drawn_within(const Cover& cover, const Placement& at, fl
                   {std::ceil(r.max.x * ppp) / ppp, std::ceil(r.max.y * ppp) / ppp}};
 }
 
+std::vector<ui::Rect> drawn_bands(const Cover& cover, const Placement& at, float ppp) {
+  const std::optional<ui::Rect> box = drawn_within(cover, at, ppp);
+  if (!box) return {};
+  // Rows of tiles stay apart on the screen only while a texel is not far below a pixel (a tile
+  // row's height then outlasts the half pixel a shared edge is rounded by, and the gap of an empty
+  // row of tiles outlasts the outward rounding of the rows on each side).
+  const float texel = std::min(std::abs(at.across.x + at.across.y), std::abs(at.down.x + at.down.y)) * ppp;
+  if (!(texel >= k_band_texel) || !std::isfinite(texel)) return {*box};
+  const auto rows = cover.inked_rows();
+  const std::size_t n = rows.size();
+  // Each row as wide as the rows beside it too: a bilinear sample near its edge reads a texel of
+  // the next row.
+  std::vector<std::optional<std::array<std::uint32_t, 2>>> span(n);
+  for (std::size_t r = 0; r < n; ++r) {
+    if (!rows[r]) continue;
+    std::array<std::uint32_t, 2> s = *rows[r];
+    for (const std::size_t k : {r - 1, r + 1})
+      if (k < n && rows[k]) s = {std::min(s[0], (*rows[k])[0]), std::max(s[1], (*rows[k])[1])};
+    span[r] = s;
+  }
+  const auto snap = [ppp](float v) { return std::round(v * ppp) / ppp; };
+  std::vector<ui::Rect> out;
+  for (std::size_t r = 0; r < n;) {
+    if (!span[r]) {
+      ++r;
+      continue;
+    }
+    // Rows of one width in a run become one band.
+    std::size_t end = r + 1;
+    while (end < n && span[end] == span[r]) ++end;
+    const bool first = r == 0 || !span[r - 1], last = end == n || !span[end];
+    const float v0 = float(r * k_tile) - (first ? 1.0f : 0.0f);
+    const float v1 = float(std::min<std::size_t>(end * k_tile, cover.height())) + (last ? 1.0f : 0.0f);
+    const ui::Rect b = to_screen(at, float((*span[r])[0]) - 1.0f, v0, float((*span[r])[1]) + 1.0f, v1);
+    // The edges a band shares with the next are rounded alike (to the nearest pixel), so that
+    // bands never overlap; the outer ones outward.
+    const bool rows_down_y = at.across.y == 0.0f;
+    const auto outer_min = [&](float v) { return std::floor(v * ppp) / ppp; };
+    const auto outer_max = [&](float v) { return std::ceil(v * ppp) / ppp; };
+    ui::Rect e{{outer_min(b.min.x), outer_min(b.min.y)}, {outer_max(b.max.x), outer_max(b.max.y)}};
+    // Along the axis the rows follow on the screen, which end of the band is its first row.
+    const bool flipped = rows_down_y ? at.down.y < 0.0f : at.down.x < 0.0f;
+    const bool low_shared = flipped ? !last : !first, high_shared = flipped ? !first : !last;
+    float& lo = rows_down_y ? e.min.y : e.min.x;
+    float& hi = rows_down_y ? e.max.y : e.max.x;
+    if (low_shared) lo = snap(rows_down_y ? b.min.y : b.min.x);
+    if (high_shared) hi = snap(rows_down_y ? b.max.y : b.max.x);
+    if (lo < hi) out.push_back(e);
+    r = end;
+  }
+  return out;
+}
+
 std::vector<ui::Rect> without(ui::Rect area, const std::vector<ui::Rect>& holes, std::size_t max_pieces) {
   std::vector<ui::Rect> pieces{area}, next;
   for (const ui::Rect& hole : holes) {
@@ -156,7 +222,12 @@ std::vector<ui::Rect> without(ui::Rect area, const std::vector<ui::Rect>& holes,
   return pieces;
 }
 
-void set_enabled(bool on) noexcept { g_enabled = on; }
-bool enabled() noexcept { return g_enabled; }
+void set_cuts(Cuts cuts) noexcept { g_cuts = (cuts.holes ? 1u : 0u) | (cuts.unblended ? 2u : 0u) | (cuts.bands ? 4u : 0u); }
+Cuts cuts() noexcept {
+  const unsigned bits = g_cuts;
+  return {(bits & 1u) != 0, (bits & 2u) != 0, (bits & 4u) != 0};
+}
+void set_enabled(bool on) noexcept { g_cuts = on ? 7u : 0u; }
+bool enabled() noexcept { return cuts().holes; }
 
 }  // namespace vt::app_ui::canvas::cover

@@ -37,6 +37,8 @@ class Cover {
   [[nodiscard]] bool opaque(std::uint32_t x0, std::uint32_t y0, std::uint32_t x1, std::uint32_t y1) const;
   /// The texels, tile aligned, outside which every texel is all zero; none when all are.
   [[nodiscard]] std::optional<std::array<std::uint32_t, 4>> inked() const;
+  /// The inked tiles of each row of tiles, [first, last + 1) in texels; none for a row without ink.
+  [[nodiscard]] std::vector<std::optional<std::array<std::uint32_t, 2>>> inked_rows() const;
 
  private:
   std::uint32_t width_ = 0, height_ = 0, columns_ = 0, rows_ = 0;
@@ -63,12 +65,33 @@ struct Placement {
 /// when it draws nothing at all.
 [[nodiscard]] std::optional<ui::Rect> drawn_within(const Cover& cover, const Placement& at, float ppp);
 
+/// The fewest device pixels a texel may span for `drawn_bands` to draw in rows.
+inline constexpr float k_band_texel = 0.25f;
+
+/// Screen rectangles that do not overlap, on whole device pixels, outside which the texture draws
+/// nothing: rows of tiles, each as wide as its ink and its neighbours', so that the pasteboard
+/// between spreads is left out. Empty when it draws nothing; the one `drawn_within` rectangle when
+/// the texture is shrunk too far on the screen for rows to stay apart.
+[[nodiscard]] std::vector<ui::Rect> drawn_bands(const Cover& cover, const Placement& at, float ppp);
+
 /// `area` without `holes`, as rectangles that do not overlap; `area` alone when there are more
 /// pieces than `max_pieces`.
 [[nodiscard]] std::vector<ui::Rect> without(ui::Rect area, const std::vector<ui::Rect>& holes,
                                             std::size_t max_pieces = 64);
 
-/// On unless turned off: the picture test and the frame benchmark draw without it to compare.
+/// Each way of drawing less, on unless turned off: the picture tests and the frame benchmarks draw
+/// without them to compare.
+struct Cuts {
+  /// The fills beneath the opaque pages are left out.
+  bool holes = true;
+  /// The texture is drawn over them without blending.
+  bool unblended = true;
+  /// The texture is drawn in rows of tiles rather than one rectangle round all its ink.
+  bool bands = true;
+};
+void set_cuts(Cuts cuts) noexcept;
+[[nodiscard]] Cuts cuts() noexcept;
+/// Every cut on or off.
 void set_enabled(bool on) noexcept;
 [[nodiscard]] bool enabled() noexcept;
 

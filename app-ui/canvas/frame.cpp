@@ -88,10 +88,11 @@ std::array<ui::Vec2, 4> texture_corners(const CanvasCache& cache, const Xf& xf) 
   return {xf.to_screen(x0, y0), xf.to_screen(x1, y0), xf.to_screen(x1, y1), xf.to_screen(x0, y1)};
 }
 
+constexpr std::array<ui::Vec2, 4> k_texture_uv{ui::Vec2{0, 0}, ui::Vec2{1, 0}, ui::Vec2{1, 1}, ui::Vec2{0, 1}};
+
 /// Step 4 of the painting: the texture on a quad at its corners.
 void texture_quad(ui::Painter& painter, const CanvasCache& cache, const Xf& xf) {
-  static constexpr std::array<ui::Vec2, 4> k_uv{ui::Vec2{0, 0}, ui::Vec2{1, 0}, ui::Vec2{1, 1}, ui::Vec2{0, 1}};
-  painter.image_quad(cache.texture->id(), texture_corners(cache, xf), k_uv, k_white_tint, ui::Alpha::premultiplied);
+  painter.image_quad(cache.texture->id(), texture_corners(cache, xf), k_texture_uv, k_white_tint, ui::Alpha::premultiplied);
 }
 
 bool on_whole_pixels(const ui::Rect& r, float ppp) noexcept {
@@ -104,7 +105,8 @@ bool on_whole_pixels(const ui::Rect& r, float ppp) noexcept {
 /// texture is not drawn whole on the axes, the clip or the pixels per point are not whole.
 struct Hidden {
   std::vector<ui::Rect> holes;
-  std::optional<ui::Rect> drawn;
+  /// Where the texture is drawn, pieces that do not overlap; none: all of it.
+  std::optional<std::vector<ui::Rect>> drawn;
 };
 
 Hidden hidden_by_texture(const ui::Painter& painter, const CanvasCache& cache, const Xf& xf,
@@ -116,9 +118,15 @@ Hidden hidden_by_texture(const ui::Painter& painter, const CanvasCache& cache, c
   if (c.width() != cache.texture->width() || c.height() != cache.texture->height()) return h;
   const std::optional<cover::Placement> at = cover::Placement::of(texture_corners(cache, xf), c.width(), c.height());
   if (!at) return h;
-  h.drawn = cover::drawn_within(c, *at, ppp);
-  // Nothing is drawn: nothing can be hidden, and the texture needs no quad.
-  if (!h.drawn) h.drawn = ui::Rect{};
+  const cover::Cuts cuts = cover::cuts();
+  if (cuts.bands) {
+    h.drawn = cover::drawn_bands(c, *at, ppp);
+  } else {
+    h.drawn.emplace();
+    if (const auto box = cover::drawn_within(c, *at, ppp)) h.drawn->push_back(*box);
+  }
+  // Nothing is drawn: nothing can be hidden.
+  if (h.drawn->empty()) return h;
   for (const tools::SpreadSlot& slot : layout.slots)
     if (const doc::Spread* spread = document.spread(slot.spread))
       for (const doc::Page& page : spread->pages)
@@ -129,9 +137,17 @@ Hidden hidden_by_texture(const ui::Painter& painter, const CanvasCache& cache, c
 
 /// `r` filled as `painter.fill_rect` would, but not over the holes: the same quad drawn under each
 /// piece of the clip around them, so every pixel outside them comes out as it did.
-void fill_around(ui::Painter& painter, const ui::Rect& r, ui::Premul colour, const std::vector<ui::Rect>& holes) {
+void fill_around(ui::Painter& painter, const ui::Rect& r, ui::Premul colour, const std::vector<ui::Rect>& holes,
+                 bool unblended = false) {
   if (holes.empty()) {
     painter.fill_rect(r, colour);
+    return;
+  }
+  if (unblended && on_whole_pixels(r, painter.pixels_per_point())) {
+    for (const ui::Rect& piece : cover::without(painter.clip(), holes)) {
+      const ui::Rect part = intersect(piece, r);
+      if (part.min.x < part.max.x && part.min.y < part.max.y) painter.opaque_fill(part, colour);
+    }
     return;
   }
   // The fill's anti-aliased edge reaches half a pixel past it.
@@ -142,6 +158,30 @@ void fill_around(ui::Painter& painter, const ui::Rect& r, ui::Premul colour, con
     if (!(part.min.x < part.max.x && part.min.y < part.max.y)) continue;
     const ui::ClipScope scope(painter, piece);
     painter.fill_rect(r, colour);
+  }
+}
+
+/// Step 4 within what `hidden` says it draws: the holes without blending (every texel a sample
+/// there reads is opaque, so the picture is the same), the rest blended, each pixel once.
+void draw_texture_around(ui::Painter& painter, const CanvasCache& cache, const Xf& xf, const Hidden& hidden) {
+  const bool unblended = cover::cuts().unblended;
+  const auto nonempty = [](const ui::Rect& r) { return r.min.x < r.max.x && r.min.y < r.max.y; };
+  if (unblended)
+    for (const ui::Rect& hole : hidden.holes) {
+      const ui::Rect r = intersect(painter.clip(), hole);
+      if (!nonempty(r)) continue;
+      const ui::ClipScope within(painter, r);
+      painter.opaque_quad(cache.texture->id(), texture_corners(cache, xf), k_texture_uv);
+    }
+  static const std::vector<ui::Rect> k_none;
+  for (const ui::Rect& band : *hidden.drawn) {
+    const ui::Rect r = intersect(painter.clip(), band);
+    if (!nonempty(r)) continue;
+    // Blended again over a hole (too many pieces), an opaque texel gives the same pixel.
+    for (const ui::Rect& piece : cover::without(r, unblended ? hidden.holes : k_none)) {
+      const ui::ClipScope within(painter, piece);
+      texture_quad(painter, cache, xf);
+    }
   }
 }
 
@@ -298,7 +338,9 @@ void show_into(VellumtroveApp& app, ui::Context& ctx, const ui::Rect& available,
                             ? hidden_by_texture(painter, cache, xf, *document, layout)
                             : Hidden{};
   // 1.
-  fill_around(painter, rects.content, presentation ? k_black : tokens.workspace_bg, hidden.holes);
+  // The workspace lies on the clip, on whole pixels, wherever it has holes.
+  fill_around(painter, rects.content, presentation ? k_black : tokens.workspace_bg, hidden.holes,
+              cover::cuts().unblended);
   // 2.
   for (const tools::SpreadSlot& slot : layout.slots) {
     const ui::Rect r = xf.rect(slot.bounds);
@@ -318,11 +360,7 @@ void show_into(VellumtroveApp& app, ui::Context& ctx, const ui::Rect& available,
   if (textured) {
     if (mode == state::ScreenMode::normal) {
       if (hidden.drawn) {
-        const ui::Rect drawn = intersect(painter.clip(), *hidden.drawn);
-        if (drawn.min.x < drawn.max.x && drawn.min.y < drawn.max.y) {
-          const ui::ClipScope within(painter, drawn);
-          texture_quad(painter, cache, xf);
-        }
+        draw_texture_around(painter, cache, xf, hidden);
       } else {
         texture_quad(painter, cache, xf);
       }

@@ -149,6 +149,14 @@ TEST(CanvasFrame, TheTextureIsOneQuadThroughTheTransformWithAWhiteTint) {
   const ui::Vec2 b = xf.to_screen(c.shown->origin[0] + c.shown->size[0] / c.shown->zoom,
                                   c.shown->origin[1] + c.shown->size[1] / c.shown->zoom);
   const std::string quad = fmt::format("quad {} {} {} {} {} uv 1 0 #ffffffff", c.texture->id(), a.x, a.y, b.x, b.y);
+  // Drawn in pieces under clips, each piece is the same quad.
+  const std::string of_texture = fmt::format("quad {} ", c.texture->id());
+  const auto texture_quads = std::count_if(t.painted.lines.begin(), t.painted.lines.end(),
+                                           [&](const std::string& l) { return l.starts_with(of_texture); });
+  EXPECT_GE(texture_quads, 1);
+  EXPECT_EQ(std::count(t.painted.lines.begin(), t.painted.lines.end(), quad), texture_quads);
+  const WholeFills whole;
+  t.frame({});
   EXPECT_EQ(std::count(t.painted.lines.begin(), t.painted.lines.end(), quad), 1);
 }
 

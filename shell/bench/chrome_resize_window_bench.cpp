@@ -75,10 +75,11 @@ void BM_ProgramResizing(benchmark::State& state) {
 BENCHMARK(BM_ProgramResizing)->Iterations(k_frames)->Unit(benchmark::kMillisecond);
 
 // The same program's frame unresized: at the first size, what the frame costs without the resize;
-// at 1920×1080 with the default workspace (third argument 1) and with every panel hidden (0), each
-// with the canvas filling only what its texture leaves to be seen (fourth argument 1) and filling
-// everything beneath it (0); the fifth argument 1 draws every frame through the renderer's frame
-// object and its blit to the window, as a captured frame is, 0 straight to the window.
+// at 1920×1080 with the default workspace (third argument 1) and with every panel hidden (0); the
+// fourth argument, how much the canvas leaves out: 0 fills everything beneath its texture, 1 only
+// what the texture leaves to be seen, 2 also draws the texture's opaque pages without blending,
+// 3 also draws the texture in rows of tiles; the fifth argument 1 draws every frame through the
+// renderer's frame object and its blit to the window, as a captured frame is, 0 straight to it.
 void BM_ProgramIdle(benchmark::State& state) {
   Program p;
   if (!p.open({int(state.range(0)), int(state.range(1))})) {
@@ -86,7 +87,8 @@ void BM_ProgramIdle(benchmark::State& state) {
     return;
   }
   p.app->state.hidden_panels = state.range(2) == 1 ? 0 : 1;
-  app_ui::canvas::cover::set_enabled(state.range(3) == 1);
+  const std::int64_t cut = state.range(3);
+  app_ui::canvas::cover::set_cuts({.holes = cut >= 1, .unblended = cut >= 2, .bands = cut >= 3});
   p.keep_every_frame = state.range(4) == 1;
   for (int i = 0; i < 30; ++i) p.frame();
   std::vector<double> ms;
@@ -104,13 +106,15 @@ void BM_ProgramIdle(benchmark::State& state) {
   state.counters["covered_mpx"] = drawn.covered / 1e6;
 }
 BENCHMARK(BM_ProgramIdle)
-    ->Args({k_sizes[0].width, k_sizes[0].height, 1, 1, 0})
+    ->Args({k_sizes[0].width, k_sizes[0].height, 1, 3, 0})
     ->Args({1920, 1080, 1, 0, 1})
-    ->Args({1920, 1080, 1, 1, 1})
     ->Args({1920, 1080, 1, 1, 0})
+    ->Args({1920, 1080, 1, 2, 0})
+    ->Args({1920, 1080, 1, 3, 0})
     ->Args({1920, 1080, 0, 0, 1})
-    ->Args({1920, 1080, 0, 1, 1})
     ->Args({1920, 1080, 0, 1, 0})
+    ->Args({1920, 1080, 0, 2, 0})
+    ->Args({1920, 1080, 0, 3, 0})
     ->ArgNames({"w", "h", "docking", "cut", "kept"})
     ->Iterations(k_frames)
     ->Unit(benchmark::kMillisecond);

@@ -14,6 +14,13 @@ void premultiplied_blending() {
   glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 }
 
+namespace {
+
+// The reset after the quad turns blending back on.
+void unblended_drawing() { glDisable(GL_BLEND); }
+
+}  // namespace
+
 std::expected<std::unique_ptr<GlRenderer>, std::string> GlRenderer::create(GlContext& context) {
   context.make_current();
   if (!ImGui_ImplOpenGL3_Init("#version 330 core")) {
@@ -24,12 +31,14 @@ std::expected<std::unique_ptr<GlRenderer>, std::string> GlRenderer::create(GlCon
     return std::unexpected(std::string("the interface renderer's shaders did not build"));
   }
   ui::set_premultiplied_blend_hook(premultiplied_blending);
+  ui::set_unblended_hook(unblended_drawing);
   return std::unique_ptr<GlRenderer>(new GlRenderer(context));
 }
 
 GlRenderer::~GlRenderer() {
   context_.make_current();
   ui::set_premultiplied_blend_hook(nullptr);
+  ui::set_unblended_hook(nullptr);
   release(main_);
   for (auto& [window, target] : others_) release(target);
   ImGui_ImplOpenGL3_Shutdown();

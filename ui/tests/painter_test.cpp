@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <array>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "ui/headless.h"
 
@@ -300,31 +304,64 @@ TEST(Painter, AFortyThousandPointPolylineLeavesNoCommandPastSixteenBitIndices) {
   }
 }
 
-TEST(Painter, PremultipliedImagesAreBracketedByTheBlendCallbackAndTheReset) {
-  HeadlessContext ctx;
-  static int calls = 0;
-  set_premultiplied_blend_hook([] { ++calls; });
-  ctx.new_frame();
-  ImDrawList& list = *ImGui::GetForegroundDrawList();
-  DrawListTarget target(list, ctx.font());
-  Painter p(target, 1.0f, {{0, 0}, {100, 100}});
-  p.image(5, {{0, 0}, {10, 10}}, {{0, 0}, {1, 1}}, {255, 255, 255, 255}, Alpha::premultiplied);
-  const ImDrawData& data = *ctx.render();
-  std::vector<std::string> seq;
-  for (int c = 0; c < data.CmdLists[0]->CmdBuffer.Size; ++c) {
-    const ImDrawCmd& cmd = data.CmdLists[0]->CmdBuffer[c];
-    if (cmd.UserCallback == premultiplied_blend) {
-      seq.push_back("premultiplied");
-      cmd.UserCallback(data.CmdLists[0], &cmd);
-    } else if (cmd.UserCallback == ImDrawCallback_ResetRenderState) {
-      seq.push_back("reset");
-    } else if (cmd.ElemCount > 0) {
-      seq.push_back(cmd.TextureId == reinterpret_cast<ImTextureID>(std::uintptr_t{5}) ? "image" : "other");
+TEST(Painter, PremultipliedAndOpaqueDrawingIsBracketedByItsBlendCallbackAndTheReset) {
+  static int premultiplied_calls = 0, unblended_calls = 0;
+  set_premultiplied_blend_hook([] { ++premultiplied_calls; });
+  set_unblended_hook([] { ++unblended_calls; });
+  struct Case {
+    const char* name;
+    std::function<void(Painter&)> draw;
+    const char* callback;
+  };
+  const std::array<Vec2, 4> corners{Vec2{0, 0}, Vec2{10, 0}, Vec2{10, 10}, Vec2{0, 10}};
+  const std::array<Vec2, 4> uv{Vec2{0, 0}, Vec2{1, 0}, Vec2{1, 1}, Vec2{0, 1}};
+  const Case cases[] = {
+      {"image", [](Painter& p) { p.image(5, {{0, 0}, {10, 10}}, {{0, 0}, {1, 1}}, {255, 255, 255, 255}, Alpha::premultiplied); },
+       "premultiplied"},
+      {"quad", [&](Painter& p) { p.image_quad(5, corners, uv, {255, 255, 255, 255}, Alpha::premultiplied); }, "premultiplied"},
+      {"opaque quad", [&](Painter& p) { p.opaque_quad(5, corners, uv); }, "unblended"},
+      {"opaque fill", [](Painter& p) { p.opaque_fill({{0, 0}, {10, 10}}, {20, 30, 40, 255}); }, "unblended"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    HeadlessContext ctx;
+    premultiplied_calls = unblended_calls = 0;
+    ctx.new_frame();
+    ImDrawList& list = *ImGui::GetForegroundDrawList();
+    DrawListTarget target(list, ctx.font());
+    Painter p(target, 1.0f, {{0, 0}, {100, 100}});
+    k.draw(p);
+    const ImDrawData& data = *ctx.render();
+    std::vector<std::string> seq;
+    for (int c = 0; c < data.CmdLists[0]->CmdBuffer.Size; ++c) {
+      const ImDrawCmd& cmd = data.CmdLists[0]->CmdBuffer[c];
+      if (cmd.UserCallback == premultiplied_blend) {
+        seq.push_back("premultiplied");
+        cmd.UserCallback(data.CmdLists[0], &cmd);
+      } else if (cmd.UserCallback == unblended) {
+        seq.push_back("unblended");
+        cmd.UserCallback(data.CmdLists[0], &cmd);
+      } else if (cmd.UserCallback == ImDrawCallback_ResetRenderState) {
+        seq.push_back("reset");
+      } else if (cmd.ElemCount > 0) {
+        seq.push_back(cmd.TextureId == reinterpret_cast<ImTextureID>(std::uintptr_t{5}) ? "image" : "other");
+      }
     }
+    const bool fill = std::string_view(k.name) == "opaque fill";
+    EXPECT_EQ(seq, (std::vector<std::string>{k.callback, fill ? "other" : "image", "reset"}));
+    EXPECT_EQ(premultiplied_calls + unblended_calls, 1);
+    EXPECT_EQ(unblended_calls, std::string_view(k.callback) == "unblended" ? 1 : 0);
   }
+  // A colour that is not opaque is blended as any fill.
+  HeadlessContext ctx;
+  ctx.new_frame();
+  DrawListTarget target(*ImGui::GetForegroundDrawList(), ctx.font());
+  Painter p(target, 1.0f, {{0, 0}, {100, 100}});
+  p.opaque_fill({{0, 0}, {10, 10}}, {20, 30, 40, 200});
+  const ImDrawData& data = *ctx.render();
+  for (int c = 0; c < data.CmdLists[0]->CmdBuffer.Size; ++c) EXPECT_NE(data.CmdLists[0]->CmdBuffer[c].UserCallback, unblended);
   set_premultiplied_blend_hook(nullptr);
-  EXPECT_EQ(seq, (std::vector<std::string>{"premultiplied", "image", "reset"}));
-  EXPECT_EQ(calls, 1);
+  set_unblended_hook(nullptr);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The sample in the program's window on Xvfb and Mesa's software renderer, through the shell's
-// window, GL and texture layers: with the canvas filling only what its texture leaves to be seen
-// and with every fill beneath it, the window's pixels are the same at two window sizes, fitted,
-// zoomed in with the pages cut by the window's edges and zoomed out over the pasteboard, and far
-// fewer of them are filled.
+// window, GL and texture layers: with the canvas filling only what its texture leaves to be seen,
+// drawing its opaque pages without blending and its texture in rows of tiles, each cut after the
+// other, and with every fill beneath it, the window's pixels are the same at three window sizes,
+// fitted, zoomed in with the pages cut by the window's edges and zoomed out over the pasteboard,
+// and far fewer of them are filled.
 
 #include <gtest/gtest.h>
 
@@ -50,8 +51,16 @@ struct Window : testing::AppGlWindow {
   }
 };
 
-TEST(CanvasCoverWindow, TheCanvasLooksTheSameFillingOnlyWhatItsTextureLeavesToBeSeen) {
-  for (const ui::Vec2 size : {ui::Vec2{1920, 1080}, ui::Vec2{1280, 800}}) {
+TEST(CanvasCoverWindow, TheCanvasLooksTheSameWithEachCutOfWhatItDraws) {
+  struct Level {
+    const char* name;
+    canvas::cover::Cuts cuts;
+  };
+  const Level levels[] = {{"holes", {true, false, false}},
+                          {"holes, unblended pages", {true, true, false}},
+                          {"holes, unblended pages, rows of tiles", {true, true, true}}};
+  const canvas::cover::Cuts k_none{false, false, false};
+  for (const ui::Vec2 size : {ui::Vec2{1920, 1080}, ui::Vec2{1280, 800}, ui::Vec2{1366, 771}}) {
     SCOPED_TRACE(fmt::format("{}×{}", size.x, size.y));
     Window w(size);
     ASSERT_TRUE(w.ok());
@@ -71,16 +80,25 @@ TEST(CanvasCoverWindow, TheCanvasLooksTheSameFillingOnlyWhatItsTextureLeavesToBe
       SCOPED_TRACE(v.name);
       ASSERT_TRUE(w.f.app->run(v.command, v.params)) << v.command;
       ASSERT_TRUE(w.settle());
-      const auto [cut, cut_covered] = w.program_frame();
-      canvas::cover::set_enabled(false);
+      canvas::cover::set_cuts(k_none);
       const auto [whole, whole_covered] = w.program_frame();
-      canvas::cover::set_enabled(true);
-      const auto [again, again_covered] = w.program_frame();
-      EXPECT_EQ(testing::differing(cut, again), 0u) << "the picture did not settle";
-      EXPECT_EQ(testing::differing(cut, whole), 0u);
+      double covered_before = whole_covered;
+      for (const Level& l : levels) {
+        SCOPED_TRACE(l.name);
+        canvas::cover::set_cuts(l.cuts);
+        const auto [cut, cut_covered] = w.program_frame();
+        const auto [again, again_covered] = w.program_frame();
+        EXPECT_EQ(testing::differing(cut, again), 0u) << "the picture did not settle";
+        EXPECT_EQ(testing::differing(cut, whole), 0u);
+        EXPECT_EQ(cut_covered, again_covered);
+        // No cut covers more than the one before it (a plain fill in place of an anti-aliased
+        // one counts its edges a little differently).
+        EXPECT_LE(cut_covered, covered_before + 0.001 * size.x * size.y);
+        covered_before = cut_covered;
+      }
       // At least a quarter of the window is no longer filled twice or more.
-      EXPECT_LT(cut_covered, whole_covered - 0.25 * size.x * size.y) << cut_covered << " of " << whole_covered;
-      EXPECT_EQ(cut_covered, again_covered);
+      EXPECT_LT(covered_before, whole_covered - 0.25 * size.x * size.y) << covered_before << " of " << whole_covered;
+      canvas::cover::set_enabled(true);
     }
   }
 }
