@@ -82,7 +82,7 @@ std::optional<FamilyChoice> plain_family_combo(VellumtroveApp& app, ui::Context&
   return chosen;
 }
 
-void font_list(VellumtroveApp& app, ui::Context& ctx, Dialog& d, const Json& list) {
+void font_list(ui::Context& ctx, Dialog& d, const Json& list) {
   const theme::Tokens tokens = theme::Tokens::get(ctx);
   const float rows = static_cast<float>(list.size());
   const float height = std::min(k_list_height, rows * ImGui::GetTextLineHeightWithSpacing() + 8.0f);
@@ -141,7 +141,7 @@ void find_font_body(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea, 
                  "{missing}", std::to_string(missing_count)),
         tokens.text);
   // 6.
-  font_list(app, ctx, d, list);
+  font_list(ctx, d, list);
   // 7.
   if (selected) {
     const std::string key = member(*selected, "family") + "\n" + member(*selected, "style");
