@@ -27,7 +27,7 @@ struct PointCache {
   std::size_t misses = 0;
 };
 
-PointCache& cache() {
+PointCache& point_cache() {
   static PointCache c;
   return c;
 }
@@ -85,7 +85,7 @@ namespace detail {
 
 std::vector<std::size_t> cached_points(const hyphen::Limits& limits, std::uint8_t lang, std::string_view word,
                                        const std::function<std::vector<std::size_t>()>& compute) {
-  PointCache& c = cache();
+  PointCache& c = point_cache();
   const std::string key = cache_key(lang, word);
   {
     std::lock_guard lock(c.mutex);
@@ -103,7 +103,7 @@ std::vector<std::size_t> cached_points(const hyphen::Limits& limits, std::uint8_
 }
 
 PointCacheStats point_cache_stats(const hyphen::Limits& limits) {
-  PointCache& c = cache();
+  PointCache& c = point_cache();
   std::lock_guard lock(c.mutex);
   PointCacheStats s{c.entries.size(), 0, c.misses};
   for (const auto& [key, map] : c.entries)
@@ -112,14 +112,14 @@ PointCacheStats point_cache_stats(const hyphen::Limits& limits) {
 }
 
 bool point_cache_unlocked() {
-  PointCache& c = cache();
+  PointCache& c = point_cache();
   if (!c.mutex.try_lock()) return false;
   c.mutex.unlock();
   return true;
 }
 
 void clear_point_cache() {
-  PointCache& c = cache();
+  PointCache& c = point_cache();
   std::lock_guard lock(c.mutex);
   c.entries.clear();
   c.misses = 0;

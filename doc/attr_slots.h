@@ -26,6 +26,20 @@ constexpr void for_each_attr(F&& f) {
   }(std::make_index_sequence<Count>{});
 }
 
+/// Calls `f(std::integral_constant<Attr, A>{})` for the attribute `a` of a table of `Count`, through
+/// a table of one small function per attribute: a chain of all the calls in one body made each
+/// reader that visits the slowest function of its library to optimise. `a` must be in the table.
+template <class Attr, std::size_t Count, class F>
+decltype(auto) visit_attr(Attr a, F&& f) {
+  using Visitor = std::remove_reference_t<F>;
+  using Result = decltype(f(std::integral_constant<Attr, static_cast<Attr>(0)>{}));
+  static constexpr auto k_entries = []<std::size_t... I>(std::index_sequence<I...>) {
+    return std::array<Result (*)(Visitor&), Count>{
+        +[](Visitor& g) -> Result { return g(std::integral_constant<Attr, static_cast<Attr>(I)>{}); }...};
+  }(std::make_index_sequence<Count>{});
+  return k_entries[static_cast<std::size_t>(a)](f);
+}
+
 /// `Slot` is a variant with one alternative per value type of the table.
 template <class Attr, std::size_t Count, class Slot>
 class AttrSlots {

@@ -17,6 +17,26 @@ bool operator==(const CharProps&, const CharProps&) = default;
 static_assert(std::is_nothrow_move_constructible_v<CharProps> &&
               std::is_nothrow_move_assignable_v<CharProps>);
 
+CharAttrs::~CharAttrs() = default;
+CharAttrs::CharAttrs(const CharAttrs&) = default;
+CharAttrs::CharAttrs(CharAttrs&&) noexcept = default;
+CharAttrs& CharAttrs::operator=(const CharAttrs&) = default;
+CharAttrs& CharAttrs::operator=(CharAttrs&&) noexcept = default;
+bool operator==(const CharAttrs&, const CharAttrs&) = default;
+static_assert(std::is_nothrow_move_constructible_v<CharAttrs> &&
+              std::is_nothrow_move_assignable_v<CharAttrs>);
+
+template <CharAttr A>
+CharAttrs& CharAttrs::set(CharAttrType<A> value) {
+  slots_.put(A, Slot(std::in_place_type<CharAttrType<A>>, std::move(value)));
+  return *this;
+}
+#define VT_X(key, stored, Type, def) template CharAttrs& CharAttrs::set<CharAttr::key>(Type);
+VT_CHAR_ATTRS(VT_X)
+#undef VT_X
+
+void CharAttrs::clear(CharAttr a) { slots_.clear(a); }
+
 std::optional<CharAttr> char_attr_from_stored_key(std::string_view key) {
   // Sorted once for a binary search: every stored run of a document passes through here.
   static const auto sorted = [] {

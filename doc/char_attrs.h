@@ -157,16 +157,22 @@ class CharAttrs {
     return slots_.template get_if<CharAttrType<A>>(A);
   }
 
+  // Defined in the library for every attribute, as are the copies and the comparison: the
+  // variant of the slots is costly to instantiate, and each unit did it again.
   template <CharAttr A>
-  CharAttrs& set(CharAttrType<A> value) {
-    slots_.put(A, Slot(std::in_place_type<CharAttrType<A>>, std::move(value)));
-    return *this;
-  }
+  CharAttrs& set(CharAttrType<A> value);
+
+  CharAttrs() = default;
+  ~CharAttrs();
+  CharAttrs(const CharAttrs&);
+  CharAttrs(CharAttrs&&) noexcept;
+  CharAttrs& operator=(const CharAttrs&);
+  CharAttrs& operator=(CharAttrs&&) noexcept;
 
   [[nodiscard]] bool has(CharAttr a) const { return slots_.has(a); }
 
   /// Unsets the attribute.
-  void clear(CharAttr a) { slots_.clear(a); }
+  void clear(CharAttr a);
 
 #define VT_X(key, stored, Type, def)                                         \
   [[nodiscard]] const Type* key() const { return get<CharAttr::key>(); }     \
@@ -202,7 +208,7 @@ class CharAttrs {
   [[nodiscard]] static base::json::Result<CharAttrs> deserialize(const base::json::Value& value,
                                                                  CharAttrsSource source = CharAttrsSource::value_tree);
 
-  friend bool operator==(const CharAttrs&, const CharAttrs&) = default;
+  friend bool operator==(const CharAttrs&, const CharAttrs&);
 
  private:
   // One alternative per value type of the table; `get` fails to compile for a type missing here.

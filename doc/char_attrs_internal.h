@@ -36,11 +36,7 @@ template <class T>
 /// Calls `f(CharAttrTag<A>{})` for the attribute `a`, returning its status.
 template <class F>
 [[nodiscard]] json::Status visit_char_attr(CharAttr a, F&& f) {
-  json::Status r;
-  [&]<std::size_t... I>(std::index_sequence<I...>) {
-    (void)((static_cast<std::size_t>(a) == I && (r = f(CharAttrTag<static_cast<CharAttr>(I)>{}), true)) || ...);
-  }(std::make_index_sequence<k_char_attr_count>{});
-  return r;
+  return visit_attr<CharAttr, k_char_attr_count>(a, f);
 }
 
 }  // namespace vt::doc::char_attrs_internal

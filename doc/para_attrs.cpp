@@ -19,6 +19,26 @@ bool operator==(const ParaProps&, const ParaProps&) = default;
 static_assert(std::is_nothrow_move_constructible_v<ParaProps> &&
               std::is_nothrow_move_assignable_v<ParaProps>);
 
+ParaAttrs::~ParaAttrs() = default;
+ParaAttrs::ParaAttrs(const ParaAttrs&) = default;
+ParaAttrs::ParaAttrs(ParaAttrs&&) noexcept = default;
+ParaAttrs& ParaAttrs::operator=(const ParaAttrs&) = default;
+ParaAttrs& ParaAttrs::operator=(ParaAttrs&&) noexcept = default;
+bool operator==(const ParaAttrs&, const ParaAttrs&) = default;
+static_assert(std::is_nothrow_move_constructible_v<ParaAttrs> &&
+              std::is_nothrow_move_assignable_v<ParaAttrs>);
+
+template <ParaAttr A>
+ParaAttrs& ParaAttrs::set(ParaAttrType<A> value) {
+  slots_.put(A, Slot(std::in_place_type<ParaAttrType<A>>, std::move(value)));
+  return *this;
+}
+#define VT_X(key, stored, Type, def) template ParaAttrs& ParaAttrs::set<ParaAttr::key>(Type);
+VT_PARA_ATTRS(VT_X)
+#undef VT_X
+
+void ParaAttrs::clear(ParaAttr a) { slots_.clear(a); }
+
 namespace json = base::json;
 
 std::optional<ParaAttr> para_attr_from_stored_key(std::string_view key) {

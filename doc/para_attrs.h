@@ -171,16 +171,22 @@ class ParaAttrs {
     return slots_.template get_if<ParaAttrType<A>>(A);
   }
 
+  // Defined in the library for every attribute, as are the copies and the comparison: the
+  // variant of the slots is costly to instantiate, and each unit did it again.
   template <ParaAttr A>
-  ParaAttrs& set(ParaAttrType<A> value) {
-    slots_.put(A, Slot(std::in_place_type<ParaAttrType<A>>, std::move(value)));
-    return *this;
-  }
+  ParaAttrs& set(ParaAttrType<A> value);
+
+  ParaAttrs() = default;
+  ~ParaAttrs();
+  ParaAttrs(const ParaAttrs&);
+  ParaAttrs(ParaAttrs&&) noexcept;
+  ParaAttrs& operator=(const ParaAttrs&);
+  ParaAttrs& operator=(ParaAttrs&&) noexcept;
 
   [[nodiscard]] bool has(ParaAttr a) const { return slots_.has(a); }
 
   /// Unsets the attribute.
-  void clear(ParaAttr a) { slots_.clear(a); }
+  void clear(ParaAttr a);
 
 #define VT_X(key, stored, Type, def)                                     \
   [[nodiscard]] const Type* key() const { return get<ParaAttr::key>(); } \
@@ -221,7 +227,7 @@ class ParaAttrs {
   /// repaired. Errors name "struct ParaAttrs".
   [[nodiscard]] static base::json::Result<ParaAttrs> deserialize(const base::json::Value& value);
 
-  friend bool operator==(const ParaAttrs&, const ParaAttrs&) = default;
+  friend bool operator==(const ParaAttrs&, const ParaAttrs&);
 
  private:
   // One alternative per value type of the table; `get` fails to compile for a type missing here.

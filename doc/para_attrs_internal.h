@@ -17,11 +17,7 @@ inline constexpr bool is_three_state<std::optional<T>> = true;
 /// Calls `f(ParaAttrTag<A>{})` for the attribute `a`, returning its status.
 template <class F>
 [[nodiscard]] json::Status visit_para_attr(ParaAttr a, F&& f) {
-  json::Status r;
-  [&]<std::size_t... I>(std::index_sequence<I...>) {
-    (void)((static_cast<std::size_t>(a) == I && (r = f(ParaAttrTag<static_cast<ParaAttr>(I)>{}), true)) || ...);
-  }(std::make_index_sequence<k_para_attr_count>{});
-  return r;
+  return visit_attr<ParaAttr, k_para_attr_count>(a, f);
 }
 
 /// Fails on the first number in `v` (at any depth) that is not finite. Parsed text holds none, but
