@@ -8,6 +8,7 @@
 
 #include "base/log.h"
 #include "ui/ime.h"
+#include "ui/modal.h"
 #include "ui/pass.h"
 #include "ui/url_launch.h"
 
@@ -106,9 +107,12 @@ void ImGuiToolkit::keyboard_zoom() {
 
 void ImGuiToolkit::begin_pass(float delta_seconds) {
   context_.make_current();
+  bool escape_closes_popup = false;
   if (passes_.index() == 0) {
     // Before anything reads the events: what the phase takes out never reaches a widget.
     phases_.run(*this);
+    // After the phase: a field that takes Escape for its own list (the font menu) has it first.
+    escape_closes_popup = take_escape_for_popup(*this, raw_.events);
     // Typed, composed and pasted text lands in fields the toolkit draws itself: its characters are
     // asked for here, so the next frame has their glyphs.
     for (const InputEvent& e : raw_.events) {
@@ -123,6 +127,7 @@ void ImGuiToolkit::begin_pass(float delta_seconds) {
   context_.new_frame(delta_seconds);
   cursor_icon_ = CursorIcon::arrow;
   in_pass_ = true;
+  if (escape_closes_popup) close_top_popup(*this);
 }
 
 bool ImGuiToolkit::end_pass() {

@@ -8,6 +8,7 @@
 #include "app-ui/menus/bar.h"
 #include "app-ui/menus/context.h"
 #include "app-ui/menus/quick_apply.h"
+#include "ui/scopes.h"
 
 namespace vt::app_ui::menus {
 namespace {
@@ -21,6 +22,8 @@ bool canvas_context_menu(const canvas::Gesture& g, std::uint8_t target) {
   const canvas::input::MenuRequest* request =
       g.ctx.memory().temporary<canvas::input::MenuRequest>(canvas::input::context_menu_id(g.pane));
   if (request && request->pending) ImGui::OpenPopup(k_context_popup);
+  // Before the heights: they count the popup's padding.
+  const ui::scope::StyleVar padding(ImGuiStyleVar_WindowPadding, bar::menu_padding());
   bar::column_constraints(g.app, bar::menu_max_height(g.ctx, std::nullopt));
   if (!ImGui::BeginPopup(k_context_popup, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings))
     return false;
