@@ -165,6 +165,12 @@ TEST(ContextMenu, AnEntryHiddenInTheBarIsHiddenInTheTextMenuToo) {
 struct CanvasMenu : MenuRun {
   CanvasMenu() : MenuRun([](AppSeams& s) { connect(s); }) {
     draw = [this] {
+      if (late_window) {
+        // Over the menu, as the task bar of what the right-click selected appears there.
+        ImGui::SetNextWindowPos({310, 210});
+        ImGui::SetNextWindowSize({200, 40});
+        const ui::scope::Window late("##late", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoFocusOnAppearing);
+      }
       const ui::scope::StyleVar none(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
       auto* request = h.tk.memory().temporary<canvas::input::MenuRequest>(canvas::input::context_menu_id(0));
       if (!request) return;
@@ -182,7 +188,15 @@ struct CanvasMenu : MenuRun {
     frame({ui::testing::key("Escape")});
     frame({ui::testing::key_up("Escape")});
   }
+  /// Where `w` lies in the display order, back to front; -1 when it is not there.
+  static int display_index(const ImGuiWindow* w) {
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    for (int i = 0; i < g.Windows.Size; ++i)
+      if (g.Windows[i] == w) return i;
+    return -1;
+  }
   bool open = false;
+  bool late_window = false;
 };
 
 TEST(ContextMenu, TheCanvasMenuKeepsItsPaddingAndEscapeClosesItOneLevelAtATime) {
@@ -205,8 +219,18 @@ TEST(ContextMenu, TheCanvasMenuKeepsItsPaddingAndEscapeClosesItOneLevelAtATime) 
     EXPECT_LE(row->max.y, clip.Max.y) << entry;
   }
 
+  // A window that appears after the menu lies behind it.
+  m.late_window = true;
+  m.frame();
+  m.frame();
+  const ImGuiWindow* late = ImGui::FindWindowByName("##late");
+  ASSERT_TRUE(late);
+  EXPECT_GT(CanvasMenu::display_index(menu), CanvasMenu::display_index(late)) << "a window that appeared later covers the menu";
+
   ASSERT_TRUE(m.hover("Grids & Guides"));
   ASSERT_EQ(g.OpenPopupStack.Size, 2) << "the submenu did not open";
+  EXPECT_GT(CanvasMenu::display_index(g.OpenPopupStack[1].Window), CanvasMenu::display_index(menu))
+      << "the menu covers its own submenu";
   // The pointer rests in the submenu, away from its title (which opens it again on hover), as a
   // person's would.
   const ImRect sub = g.OpenPopupStack[1].Window->Rect();
