@@ -8,6 +8,7 @@
 
 #include "base/log.h"
 #include "ui/ime.h"
+#include "ui/modal.h"
 #include "ui/pass.h"
 #include "ui/url_launch.h"
 
@@ -106,9 +107,12 @@ void ImGuiToolkit::keyboard_zoom() {
 
 void ImGuiToolkit::begin_pass(float delta_seconds) {
   context_.make_current();
+  bool escape_closes_popup = false;
   if (passes_.index() == 0) {
     // Before anything reads the events: what the phase takes out never reaches a widget.
     phases_.run(*this);
+    // After the phase: a field that takes Escape for its own list (the font menu) has it first.
+    escape_closes_popup = take_escape_for_popup(*this, raw_.events);
     // Typed, composed and pasted text lands in fields the toolkit draws itself: its characters are
     // asked for here, so the next frame has their glyphs.
     for (const InputEvent& e : raw_.events) {
@@ -123,6 +127,7 @@ void ImGuiToolkit::begin_pass(float delta_seconds) {
   context_.new_frame(delta_seconds);
   cursor_icon_ = CursorIcon::arrow;
   in_pass_ = true;
+  if (escape_closes_popup) close_top_popup(*this);
 }
 
 bool ImGuiToolkit::end_pass() {
@@ -136,8 +141,9 @@ bool ImGuiToolkit::end_pass() {
     return passes_.next_pass();
   }
   draw_data_ = context_.render();
-  // A window the toolkit hid this frame to measure it (a menu or dialog just opened) shows only in
-  // the next one: ask for it rather than wait for more input. Twice in a row at most, so that a
+  // A window the toolkit hid this frame to measure it (a menu or dialog just opened), or a table
+  // fitting its new columns, shows right only in the next one: ask for it rather than wait for more
+  // input. Twice in a row at most, so that a
   // window kept hidden cannot keep an idle loop drawing.
   if (measuring_a_window()) {
     if (repaints_ && measuring_frames_ < k_max_measuring_frames) repaints_->repaint_after(std::chrono::milliseconds(0));
@@ -149,9 +155,18 @@ bool ImGuiToolkit::end_pass() {
 }
 
 bool ImGuiToolkit::measuring_a_window() const {
+  ImGuiContext& g = *ImGui::GetCurrentContext();
   // Child windows outside their parent's clip are hidden every frame: only the top-level ones count.
-  for (const ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
+  for (const ImGuiWindow* w : g.Windows)
     if (w->Active && w->Hidden && (w->Flags & ImGuiWindowFlags_ChildWindow) == 0) return true;
+  // A table drawn for the first time lays its columns out at the widths its content had the frame
+  // before, none: it is squeezed until it has fitted them in the frames after.
+  for (int n = 0; n < g.Tables.GetMapSize(); ++n) {
+    const ImGuiTable* t = g.Tables.TryGetMapData(n);
+    if (!t || t->LastFrameActive != g.FrameCount) continue;
+    for (const ImGuiTableColumn& c : t->Columns)
+      if (c.AutoFitQueue > 1) return true;
+  }
   return false;
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "ui/memory.h"
+#include "ui/modal.h"
 
 namespace vt::ui {
 namespace {
@@ -30,6 +31,7 @@ void record_pass_facts(Context& ctx) {
     const bool editing = g->ActiveId != 0 && g->InputTextState.ID == g->ActiveId;
     facts.text_field_focused = editing || g->WantTextInputNextFrame == 1;
     for (const ImGuiPopupData& popup : g->OpenPopupStack) facts.open_popups.push_back(popup.PopupId);
+    facts.plain_popup_on_top = top_popup_is_plain(ctx);
   } else {
     facts.text_field_focused = ctx.text_field_focused();
   }

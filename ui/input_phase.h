@@ -29,6 +29,9 @@ struct PassFacts {
   std::optional<focus::Holder> focused;
   /// The popups open, outermost first (the toolkit's popup ids).
   std::vector<WidgetId> open_popups;
+  /// The innermost open popup is a plain one (a menu or a list), not a modal: the next Escape press
+  /// is its own (see `ui::take_escape_for_popup`).
+  bool plain_popup_on_top = false;
   friend bool operator==(const PassFacts&, const PassFacts&) = default;
 };
 

@@ -5,6 +5,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "ui/input_phase.h"
 #include "ui/response.h"
 
 namespace vt::ui {
@@ -70,8 +71,24 @@ bool close_top_popup_on_escape(Context& ctx) {
   if (!in_pass(ctx) || !GImGui) return false;
   if (!ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) return false;
   if (!top_popup_is_plain(ctx)) return false;
-  ImGui::ClosePopupToLevel(GImGui->OpenPopupStack.Size - 1, true);
+  close_top_popup(ctx);
   return true;
+}
+
+bool take_escape_for_popup(Context& ctx, std::vector<InputEvent>& events) {
+  if (!last_pass_facts(ctx).plain_popup_on_top) return false;
+  const auto press = std::find_if(events.begin(), events.end(), [](const InputEvent& e) {
+    const auto* k = std::get_if<event::Key>(&e);
+    return k && k->key == "Escape" && k->pressed && !k->repeat;
+  });
+  if (press == events.end()) return false;
+  events.erase(press);
+  return true;
+}
+
+void close_top_popup(Context& ctx) {
+  if (!top_popup_is_plain(ctx)) return;
+  ImGui::ClosePopupToLevel(GImGui->OpenPopupStack.Size - 1, true);
 }
 
 }  // namespace vt::ui

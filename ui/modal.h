@@ -9,6 +9,7 @@
 // only a frame without one lets the modal's owner see Escape.
 
 #include <string>
+#include <vector>
 
 #include "ui/toolkit.h"
 
@@ -45,5 +46,14 @@ class Modal {
 /// When Escape was pressed in this frame and a plain popup is at the top of the stack, closes it
 /// and answers true: the key is spent.
 bool close_top_popup_on_escape(Context& ctx);
+
+/// Before the toolkit reads a frame's input: when the last pass left a plain popup at the top of the
+/// stack, takes the frame's first Escape press out of `events` and answers true; the caller then
+/// closes that popup with `close_top_popup` once the pass has begun. So one Escape closes one menu
+/// or list, and neither the shortcuts, the canvas nor a dialog beneath sees it.
+bool take_escape_for_popup(Context& ctx, std::vector<InputEvent>& events);
+/// Closes the innermost open popup when it is a plain one, giving the focus back to the window
+/// beneath it.
+void close_top_popup(Context& ctx);
 
 }  // namespace vt::ui

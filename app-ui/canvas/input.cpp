@@ -17,6 +17,7 @@
 #include "base/json.h"
 #include "doc/document.h"
 #include "tools/layout.h"
+#include "ui/input_phase.h"
 
 namespace vt::app_ui::canvas::input {
 namespace {
@@ -347,8 +348,8 @@ void handle_input(VellumtroveApp& app, ui::Context& ctx, const Response& respons
   // 12.
   const ui::MemoryId widget = canvas_widget_id(pane);
   if (response.clicked[primary] || response.drag_started) take_focus(ctx, widget);
-  // 13.
-  if (menu_open || modal_open(app) || !keyboard_pane(app)) return;
+  // 13. A menu or list open when the frame began has the keys, as the context menu does.
+  if (menu_open || ui::last_pass_facts(ctx).plain_popup_on_top || modal_open(app) || !keyboard_pane(app)) return;
   const std::uint64_t* focused = m.temporary<std::uint64_t>(focus_id());
   const bool canvas_focused = focused && *focused == widget.value;
   if ((flag(m, field_focused_id()) || ctx.text_field_focused()) && !canvas_focused) return;

@@ -80,26 +80,7 @@ void choose(VellumtroveApp& app, std::string_view id, const base::json::Value& p
 
 float line_height() { return ImGui::GetTextLineHeight() + 2.0f; }
 
-/// The window padding the style sets, whatever the bar or panel that opens a menu pushed for its
-/// own frame: a popup opened inside a window without padding would inherit none, and its rows,
-/// which reach half an item spacing past the content, would be cut at both ends.
-ImVec2 base_window_padding() {
-  for (const ImGuiStyleMod& m : GImGui->StyleVarStack)
-    if (m.VarIdx == ImGuiStyleVar_WindowPadding) return {m.BackupFloat[0], m.BackupFloat[1]};
-  return ImGui::GetStyle().WindowPadding;
-}
-
 bool rtl_of(const VellumtroveApp& app) { return i18n::is_rtl(app.state.language); }
-
-/// Whether the popup just begun has no submenu open: read before its contents draw, so that one
-/// Escape closes one level, not the whole chain.
-bool innermost_popup() { return GImGui->BeginPopupStack.Size == GImGui->OpenPopupStack.Size; }
-
-/// Ends the popup just begun and drawn: Escape closes it (and nothing around it).
-void close_on_escape(bool innermost) {
-  if (innermost && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false))
-    ImGui::ClosePopupToLevel(GImGui->BeginPopupStack.Size - 1, true);
-}
 
 /// A clickable row of the current menu, `width` at least, stretched to the menu's width; never
 /// closes the menu by itself. Publishes it for assistive technology.
@@ -237,6 +218,12 @@ float menu_max_height(ui::Context& ctx, std::optional<ui::Rect> button) {
   return menu_max_height(screen, button, submenu, {style.WindowPadding.y, style.WindowPadding.y, style.PopupBorderSize});
 }
 
+ImVec2 menu_padding() {
+  for (const ImGuiStyleMod& m : GImGui->StyleVarStack)
+    if (m.VarIdx == ImGuiStyleVar_WindowPadding) return {m.BackupFloat[0], m.BackupFloat[1]};
+  return ImGui::GetStyle().WindowPadding;
+}
+
 void column_constraints(const VellumtroveApp& app, float max_height) {
   const ImGuiStyle& style = ImGui::GetStyle();
   const float frame = style.WindowPadding.y * 2.0f + style.PopupBorderSize * 2.0f;
@@ -248,7 +235,7 @@ bool menu_button(VellumtroveApp& app, ui::Context& ctx, std::string_view id, std
                  const std::function<void()>& contents, std::optional<ui::Rect> at) {
   const bool right_to_left = rtl_of(app);
   // Before the heights: they count the popup's padding.
-  const ui::scope::StyleVar padding(ImGuiStyleVar_WindowPadding, base_window_padding());
+  const ui::scope::StyleVar padding(ImGuiStyleVar_WindowPadding, menu_padding());
   const ui::scope::Id scope(fmt::format("menu:{}", id).c_str());
   const ui::WidgetId wid = ImGui::GetID("##button");
   // 1.
@@ -292,9 +279,7 @@ bool menu_button(VellumtroveApp& app, ui::Context& ctx, std::string_view id, std
     ui::access::publish(ctx, std::move(node));
     note_entry(ctx, label, row, true);
     if (!open) return false;
-    const bool innermost = innermost_popup();
     contents();
-    close_on_escape(innermost);
     ImGui::EndMenu();
     return true;
   }
@@ -360,9 +345,7 @@ bool menu_button(VellumtroveApp& app, ui::Context& ctx, std::string_view id, std
   column_constraints(app, max_height);
   if (!ImGui::BeginPopup(popup.c_str(), k_popup)) return false;
   if (raise) ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
-  const bool innermost = innermost_popup();
   contents();
-  close_on_escape(innermost);
   ImGui::EndPopup();
   return true;
 }

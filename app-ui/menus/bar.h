@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include <imgui.h>
+
 #include "app-ui/menus/tree.h"
 #include "ui/toolkit.h"
 
@@ -99,6 +101,10 @@ bool menu_button(VellumtroveApp& app, ui::Context& ctx, std::string_view id, std
 void menu_column(VellumtroveApp& app, ui::Context& ctx, std::span<const Section> sections);
 /// The popup's size limits for a menu column of at most `max_height` points of content.
 void column_constraints(const VellumtroveApp& app, float max_height);
+/// The window padding a menu takes: the style's own, whatever the bar, panel or canvas that opens
+/// it pushed for its own frame. A popup opened inside a window without padding inherits none, and
+/// its rows, which reach half an item spacing past the content, are cut at both ends.
+[[nodiscard]] ImVec2 menu_padding();
 /// Draws the entries of one list with their path; answers how many were skipped as hidden, those of
 /// the submenus open in this pass included.
 std::size_t menu_items(VellumtroveApp& app, ui::Context& ctx, std::span<const Item> items, std::string_view path);

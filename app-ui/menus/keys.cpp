@@ -107,6 +107,12 @@ std::optional<std::string> next_tool(const VellumtroveApp& app, const std::vecto
   return **(at + 1);
 }
 
+/// An Escape press while a menu or list is open closes that (the toolkit takes it) and switches no
+/// tool.
+void leave_escape_to_popup(ui::Context& ctx, Keys& keys) {
+  if (ui::last_pass_facts(ctx).plain_popup_on_top) keys.escape = false;
+}
+
 }  // namespace
 
 // [SECTION] Quiet
@@ -139,6 +145,7 @@ void take_frame_keys(VellumtroveApp& app, ui::Context& ctx, ui::InputLock& lock)
   if (!quiet(app, ctx, ui::last_pass_facts(ctx).text_field_focused)) {
     taken.wants_text = app.session.wants_text();
     taken.keys = take_keys(app, events, held, now_s(app), taken.wants_text);
+    leave_escape_to_popup(ctx, *taken.keys);
   }
   ctx.memory().set_temporary(taken_id(), std::move(taken));
 }
@@ -159,6 +166,7 @@ void shortcuts(VellumtroveApp& app, ui::Context& ctx) {
     if (quiet(app, ctx, ctx.text_field_focused())) return;
     wants_text = app.session.wants_text();
     keys = take_keys(app, lock.events(), held, now_s(app), wants_text);
+    leave_escape_to_popup(ctx, keys);
   }
   run_keys(app, keys, wants_text);
 }
@@ -168,7 +176,8 @@ void forwarded_shortcuts(VellumtroveApp& app, ui::Context& ctx, std::vector<ui::
   if (events.empty() || quiet(app, ctx, false, false)) return;
   app.sync_keymap();
   const bool wants_text = app.session.wants_text();
-  const Keys keys = take_keys(app, events, modifiers, now_s(app), wants_text);
+  Keys keys = take_keys(app, events, modifiers, now_s(app), wants_text);
+  leave_escape_to_popup(ctx, keys);
   run_keys(app, keys, wants_text);
   canvas::input::forwarded_keys(app, events, modifiers);
 }

@@ -4,13 +4,18 @@
 
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
+#include "app-ui/canvas/frame.h"
+#include "app-ui/canvas/input.h"
+#include "app-ui/menus/connect.h"
 #include "app-ui/menus/context.h"
 #include "app-ui/menus/tables.h"
 #include "app-ui/tests/menus_kit.h"
 #include "doc/document.h"
 #include "doc/graphic.h"
 #include "engine/families.h"
+#include "ui/scopes.h"
 
 namespace vt::app_ui::menus::testing {
 namespace {
@@ -153,6 +158,90 @@ TEST(ContextMenu, AnEntryHiddenInTheBarIsHiddenInTheTextMenuToo) {
   EXPECT_TRUE(p.shown("lowercase"));
   EXPECT_FALSE(p.shown("UPPERCASE"));
   EXPECT_TRUE(p.shown("Show All Menu Items"));
+}
+
+/// The canvas's own menu through its seam, asked for from a window that draws without padding as
+/// the canvas does, in the first frame.
+struct CanvasMenu : MenuRun {
+  CanvasMenu() : MenuRun([](AppSeams& s) { connect(s); }) {
+    draw = [this] {
+      if (late_window) {
+        // Over the menu, as the task bar of what the right-click selected appears there.
+        ImGui::SetNextWindowPos({310, 210});
+        ImGui::SetNextWindowSize({200, 40});
+        const ui::scope::Window late("##late", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoFocusOnAppearing);
+      }
+      const ui::scope::StyleVar none(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
+      auto* request = h.tk.memory().temporary<canvas::input::MenuRequest>(canvas::input::context_menu_id(0));
+      if (!request) return;
+      const canvas::input::Response response;
+      const ui::Rect rect{{0, 0}, {800, 600}};
+      const canvas::Xf xf;
+      open = app().seams.canvas.context_menu(canvas::Gesture{app(), h.tk, response, rect, xf, 0}, 2);
+      request->pending = false;
+    };
+    h.tk.memory().set_temporary(canvas::input::context_menu_id(0), canvas::input::MenuRequest{true, 2});
+    frame({ui::testing::move_to({300, 200})});
+    frame();
+  }
+  void escape() {
+    frame({ui::testing::key("Escape")});
+    frame({ui::testing::key_up("Escape")});
+  }
+  /// Where `w` lies in the display order, back to front; -1 when it is not there.
+  static int display_index(const ImGuiWindow* w) {
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    for (int i = 0; i < g.Windows.Size; ++i)
+      if (g.Windows[i] == w) return i;
+    return -1;
+  }
+  bool open = false;
+  bool late_window = false;
+};
+
+TEST(ContextMenu, TheCanvasMenuKeepsItsPaddingAndEscapeClosesItOneLevelAtATime) {
+  CanvasMenu m;
+  ASSERT_TRUE(m.open);
+  const ImGuiContext& g = *ImGui::GetCurrentContext();
+  ASSERT_EQ(g.OpenPopupStack.Size, 1);
+  const ImGuiWindow* menu = g.OpenPopupStack.back().Window;
+  ASSERT_TRUE(menu);
+  EXPECT_GT(menu->WindowPadding.x, 0.0f);
+  EXPECT_GT(menu->WindowPadding.y, 0.0f);
+  // Rows reach half an item spacing past the content: without padding they are cut at both ends.
+  const ImRect clip = menu->InnerClipRect;
+  for (const char* entry : {"Undo", "Paste in Place", "Actual Size", "Select All"}) {
+    const std::optional<ui::Rect> row = m.rect(entry);
+    ASSERT_TRUE(row) << entry;
+    EXPECT_GE(row->min.x, clip.Min.x) << entry;
+    EXPECT_LE(row->max.x, clip.Max.x) << entry;
+    EXPECT_GE(row->min.y, clip.Min.y) << entry;
+    EXPECT_LE(row->max.y, clip.Max.y) << entry;
+  }
+
+  // A window that appears after the menu lies behind it.
+  m.late_window = true;
+  m.frame();
+  m.frame();
+  const ImGuiWindow* late = ImGui::FindWindowByName("##late");
+  ASSERT_TRUE(late);
+  EXPECT_GT(CanvasMenu::display_index(menu), CanvasMenu::display_index(late)) << "a window that appeared later covers the menu";
+
+  ASSERT_TRUE(m.hover("Grids & Guides"));
+  ASSERT_EQ(g.OpenPopupStack.Size, 2) << "the submenu did not open";
+  EXPECT_GT(CanvasMenu::display_index(g.OpenPopupStack[1].Window), CanvasMenu::display_index(menu))
+      << "the menu covers its own submenu";
+  // The pointer rests in the submenu, away from its title (which opens it again on hover), as a
+  // person's would.
+  const ImRect sub = g.OpenPopupStack[1].Window->Rect();
+  m.frame({ui::testing::move_to({sub.Max.x - 4.0f, sub.GetCenter().y})});
+  m.escape();
+  EXPECT_EQ(g.OpenPopupStack.Size, 1) << "Escape in the submenu closed more or less than the submenu";
+  EXPECT_TRUE(m.open);
+  m.escape();
+  EXPECT_FALSE(m.open) << "Escape left the canvas menu open";
+  EXPECT_EQ(g.OpenPopupStack.Size, 0);
+  EXPECT_TRUE(ran().empty());
 }
 
 TEST(ContextMenu, AWorkspaceOpensItsPanelByItsExactName) {

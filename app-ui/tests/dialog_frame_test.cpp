@@ -14,6 +14,7 @@
 #include "app-ui/dialogs/frame.h"
 #include "app-ui/dialogs/open.h"
 #include "app-ui/tests/app_kit.h"
+#include "app-ui/tests/contrast.h"
 #include "app-ui/theme/tokens.h"
 #include "base/json.h"
 #include "engine/families.h"
@@ -98,19 +99,7 @@ struct ComboBody {
   }
 };
 
-/// The contrast of two opaque colours as the accessibility guidelines define it (1 to 21).
-double contrast(ImU32 a, ImU32 b) {
-  const auto luminance = [](ImU32 c) {
-    const auto lin = [](unsigned v) {
-      const double s = v / 255.0;
-      return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * lin((c >> IM_COL32_R_SHIFT) & 0xFF) + 0.7152 * lin((c >> IM_COL32_G_SHIFT) & 0xFF) +
-           0.0722 * lin((c >> IM_COL32_B_SHIFT) & 0xFF);
-  };
-  const double la = luminance(a), lb = luminance(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
+using testing::contrast;
 
 TEST(DialogFrame, TheOkButtonsLabelIsReadableOnItsFaceInEveryTheme) {
   for (const theme::Brightness b : theme::k_brightnesses) {

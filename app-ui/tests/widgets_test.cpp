@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app-ui/icons/record.h"
+#include "app-ui/tests/contrast.h"
 #include "app-ui/theme/tokens.h"
 #include "color/swatch.h"
 #include "doc/document.h"
@@ -260,6 +261,40 @@ TEST(Widgets, SegmentedSplitsItsWidthAndReportsTheSegmentClicked) {
   EXPECT_EQ(*picked, 2u);
   frame({});
   EXPECT_FALSE(picked);
+}
+
+TEST(Widgets, TheSelectedSegmentsLabelIsReadableOnItsFillInEveryTheme) {
+  for (const theme::Brightness b : theme::k_brightnesses) {
+    SCOPED_TRACE(std::string(theme::id(b)));
+    Harness h;
+    const theme::Tokens& tokens = theme::Tokens::for_brightness(b);
+    theme::apply(h.tk, tokens);
+    // Lines drawn untextured, so that only glyphs sample the font's texture.
+    ImGui::SetCurrentContext(h.tk.imgui_context());
+    ImGui::GetStyle().AntiAliasedLinesUseTex = false;
+    const std::vector<std::string> labels{"Paragraph Styles", "Character Styles"};
+    const ui::Rgba8 f = ui::to_straight(tokens.toggled_bg);
+    const ImU32 fill = IM_COL32(f.r, f.g, f.b, 255);
+    int glyphs = 0;
+    for (int frame = 0; frame < 2; ++frame)
+      h.frame({}, [&] {
+        ImGui::SetCursorScreenPos({50, 50});
+        const ImDrawList& list = *ImGui::GetWindowDrawList();
+        const int first = list.VtxBuffer.Size;
+        (void)segmented(h.tk, labels, 0, 240);
+        if (frame == 0) return;
+        const ImVec2 white = ImGui::GetIO().Fonts->TexUvWhitePixel;
+        for (int i = first; i < list.VtxBuffer.Size; ++i) {
+          const ImDrawVert& v = list.VtxBuffer[i];
+          // The glyphs of the selected (left) segment.
+          if ((v.uv.x == white.x && v.uv.y == white.y) || v.pos.x >= 170.0f) continue;
+          ++glyphs;
+          EXPECT_GE(app_ui::testing::contrast(v.col | IM_COL32_A_MASK, fill), 4.5) << std::hex << v.col;
+          if (::testing::Test::HasFailure()) return;
+        }
+      });
+    EXPECT_GT(glyphs, 0) << "no label drawn in the selected segment";
+  }
 }
 
 TEST(Widgets, DropdownListOpensAScrollingListAndGivesTheChosenIndex) {

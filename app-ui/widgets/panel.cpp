@@ -335,7 +335,8 @@ std::optional<std::size_t> segmented(ui::Context& ctx, std::span<const std::stri
       s.painter.fill_rect(part, t.toggled_bg);
     else if (pr.hovered)
       s.painter.fill_rect(part, t.hover_bg);
-    s.text(labels[i], 11.0f, on ? t.accent : t.text, centre(part), 1);
+    // The fill marks the selected segment; the accent on it is unreadable in the light themes.
+    s.text(labels[i], 11.0f, on ? t.text_strong : t.text, centre(part), 1);
     // 4.
     if (i > 0) s.painter.line({part.min.x, part.min.y}, {part.min.x, part.max.y}, 1.0f, t.control_border);
     publish(ctx, pr, ui::access::Role::button, labels[i], on);

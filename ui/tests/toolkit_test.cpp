@@ -114,6 +114,45 @@ TEST(ImGuiToolkit, AMenuOpenedWithoutFurtherInputIsShownInAFrameOfItsOwn) {
   EXPECT_EQ(requests, 2);
 }
 
+TEST(ImGuiToolkit, ATableDrawnForTheFirstTimeAsksForTheFramesThatFitItsColumns) {
+  // A new table lays its columns out at no width and fits them to their content in the frames
+  // after: the loop sleeps until asked, so the toolkit must ask for them.
+  Harness h;
+  bool shown = false;
+  float width = 0.0f;
+  const auto layout = [&] {
+    if (!shown) return;
+    if (ImGui::BeginTable("fields", 2, ImGuiTableFlags_SizingFixedFit)) {
+      ImGui::TableNextColumn();
+      // The label column's room, which the label is clipped to.
+      width = ImGui::GetContentRegionAvail().x;
+      ImGui::TextUnformatted("Font Family:");
+      ImGui::TableNextColumn();
+      ImGui::Button("Source Serif");
+      ImGui::EndTable();
+    }
+  };
+  const auto asked = [&] { return h.repaints->take_due(Repaints::Clock::now() + std::chrono::hours(1)); };
+  run_frame(h, {}, layout);
+  (void)asked();
+  shown = true;
+  std::vector<float> widths;
+  int requests = 0;
+  for (int i = 0; i < 5; ++i) {
+    run_frame(h, {}, layout);
+    widths.push_back(width);
+    if (asked()) ++requests;
+    else break;
+  }
+  ASSERT_FALSE(widths.empty());
+  EXPECT_LT(widths.front(), ImGui::CalcTextSize("Font Family:").x) << "no longer squeezed in its first frame";
+  EXPECT_GE(widths.back(), ImGui::CalcTextSize("Font Family:").x) << "the table was left squeezed";
+  EXPECT_GE(requests, 1) << "the table's first frame asked for none after it";
+  EXPECT_LE(requests, 3) << "the table kept asking for frames";
+  run_frame(h, {}, layout);
+  EXPECT_FALSE(asked()) << "a settled table asks for frames";
+}
+
 /// Focuses the field in frame order: locate, click in, then the given events.
 struct FieldRun {
   Harness h;
