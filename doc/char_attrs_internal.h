@@ -36,6 +36,8 @@ template <class T>
 /// Calls `f(CharAttrTag<A>{})` for the attribute `a`, returning its status.
 template <class F>
 [[nodiscard]] json::Status visit_char_attr(CharAttr a, F&& f) {
+  // A number outside the table names no attribute: nothing to visit.
+  if (static_cast<std::size_t>(a) >= k_char_attr_count) return {};
   return visit_attr<CharAttr, k_char_attr_count>(a, f);
 }
 

@@ -17,6 +17,8 @@ inline constexpr bool is_three_state<std::optional<T>> = true;
 /// Calls `f(ParaAttrTag<A>{})` for the attribute `a`, returning its status.
 template <class F>
 [[nodiscard]] json::Status visit_para_attr(ParaAttr a, F&& f) {
+  // A number outside the table names no attribute: nothing to visit.
+  if (static_cast<std::size_t>(a) >= k_para_attr_count) return {};
   return visit_attr<ParaAttr, k_para_attr_count>(a, f);
 }
 
