@@ -76,7 +76,8 @@ TEST(TaskBarWindow, DraggingTheGripPinsTheBarWhereItIsDropped) {
     p.command("window.taskBarReset");
     const auto grip_shown = [](const Json& i) { return field(i, "task_bar_grip").has_value(); };
     const Json first = p.settled(grip_shown);
-    const std::optional<std::array<double, 4>> g0 = field(first, "task_bar_grip");
+    // Where the bar stands once the frames after the reset agree.
+    const std::optional<std::array<double, 4>> g0 = stable_field(p, "task_bar_grip", w, h);
     ASSERT_TRUE(g0) << "the bar shows under the selected frame";
     EXPECT_TRUE(field(first, "tb_sw")) << "the object controls";
     EXPECT_FALSE(pin_of(first)) << "it follows the selection";
