@@ -1,6 +1,6 @@
 # vt_display_slots_for(<cores> <out>): how many window tests run at once on <cores> cores: one per
-# two cores, as each test's software renderer has two threads, two at least and four at most: the
-# window tests pace their input with fixed pauses, which more of them at once begin to outrun.
+# two cores, as each test's software renderer has two threads, two at least and four at most, the
+# most that whole runs were checked with.
 function(vt_display_slots_for cores out)
   math(EXPR slots "${cores} / 2")
   if(slots LESS 2)

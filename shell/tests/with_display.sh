@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a test program on a virtual display of its own (Xvfb, 1920×1080 at 24 bits, Mesa's software
-# renderer on four threads unless LP_NUM_THREADS says otherwise) with a private runtime folder, so
-# that no desktop session of the user's is reached. Listing the tests needs no display.
+# renderer on two threads unless LP_NUM_THREADS says otherwise: the test tree runs one window test
+# per two cores) with a private runtime folder, so that no desktop session of the user's is
+# reached. Listing the tests needs no display.
 #
 # Leak checking is off here: LeakSanitizer's tracer faults on the thread storage of the software
 # renderer's worker threads at its check, and Mesa's driver, unloaded with the last context, leaves
@@ -14,4 +15,4 @@ done
 runtime=$(mktemp -d)
 trap 'rm -rf "$runtime"' EXIT
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-XDG_RUNTIME_DIR=$runtime LP_NUM_THREADS=${LP_NUM_THREADS:-4} xvfb-run -a -s "-screen 0 1920x1080x24" "$@"
+XDG_RUNTIME_DIR=$runtime LP_NUM_THREADS=${LP_NUM_THREADS:-2} xvfb-run -a -s "-screen 0 1920x1080x24" "$@"

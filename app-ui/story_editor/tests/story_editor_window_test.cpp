@@ -47,12 +47,12 @@ TEST(StoryEditorWindow, CmdYOpensItOnTheSelectedFrameAndTypingChangesTheStory) {
     ASSERT_TRUE(p.resize(size.width, size.height));
     if (!opened) {
       // The new frame is the selection; the shortcut opens the editor at the toolkit's first place.
-      (void)run_text(fmt::format("xdotool windowfocus --sync {0}; xdotool key --window {0} ctrl+y; sleep 0.5", p.window));
+      paced(p, fmt::format("xdotool windowfocus --sync {0}; xdotool key --window {0} ctrl+y", p.window));
       opened = true;
     }
     // A click at the right of the first row puts the caret after the text.
     click_at(p, 60 + 480, 60 + 36);
-    (void)run_text(fmt::format("xdotool type --window {} --delay 60 {}; sleep 0.3", p.window, size.typed));
+    paced(p, fmt::format("xdotool type --window {} --delay 60 {}", p.window, size.typed));
     want += size.typed;
     EXPECT_EQ(wait_for(want), want);
   }
@@ -86,7 +86,7 @@ TEST(StoryEditorWindow, AnOversetStoryShowsTheRedLineBelowTheRowsThatFit) {
                                                    {"content", "text"}, {"text", "First\nSecond\nThird"}});
   ASSERT_TRUE(made.is_object() && made.contains("id")) << made.dump();
   const auto before = read_png(p.screenshot("before.png"));
-  (void)run_text(fmt::format("xdotool windowfocus --sync {0}; xdotool key --window {0} ctrl+y; sleep 0.8", p.window));
+  paced(p, fmt::format("xdotool windowfocus --sync {0}; xdotool key --window {0} ctrl+y", p.window));
   const auto after = read_png(p.screenshot("after.png"));
   ASSERT_TRUE(before && after);
   const auto [row, length] = longest_red_run(*after);
@@ -134,7 +134,7 @@ TEST(StoryEditorWindow, AClickInsideItDoesNotReachTheDockUnderIt) {
     return now;
   };
 
-  (void)run_text(fmt::format("xdotool windowfocus --sync {0}; xdotool key --window {0} ctrl+y; sleep 0.5", p.window));
+  paced(p, fmt::format("xdotool windowfocus --sync {0}; xdotool key --window {0} ctrl+y", p.window));
   EXPECT_TRUE(flyout_after_click().is_null()) << "the click under the editor opened " << panel;
   p.command("app.storyEditor");
   (void)p.settled([](const Json&) { return true; });

@@ -60,10 +60,10 @@ std::optional<std::array<double, 4>> shown(Program& p, std::string_view panel, s
     if (inside(now) && now == last) return now;
     // Listed below the window's bottom: the panel's body scrolls, so the wheel brings it up.
     if (now && !inside(now) && (*now)[1] + (*now)[3] > h && i % 10 == 5)
-      run_text(fmt::format("xdotool mousemove --window {0} {1} {2}; sleep 0.2; xdotool click --repeat 4 5; sleep 0.3",
-                           p.window, int((*now)[0] + 10), h - 60));
+      paced(p, fmt::format("xdotool mousemove --window {0} {1} {2}; xdotool click --repeat 4 5", p.window,
+                           int((*now)[0] + 10), h - 60));
     last = now;
-    std::this_thread::sleep_for(100ms);
+    p.frames();
   }
   ADD_FAILURE() << id << " last listed at "
                 << (last ? fmt::format("{} {} {} {}", (*last)[0], (*last)[1], (*last)[2], (*last)[3]) : "nowhere")

@@ -38,10 +38,6 @@ std::array<int, 3> bar_colour(const std::string& brightness) {
 
 std::string tail(const std::string& text) { return text.substr(text.size() > 3000 ? text.size() - 3000 : 0); }
 
-void xdotool(Program& p, const std::string& what) {
-  (void)run_text(fmt::format("xdotool windowfocus --sync {0}; {1}; sleep 0.3", p.window, what));
-}
-
 TEST(AppBarWindow, TheBarLiesAtTheTopInItsColourAndTheSearchKeepsWhatIsTyped) {
   Program p({}, {{"VELLUMTROVE_DEBUG_LAYOUT", "1"}});
   ASSERT_NE(p.window, 0u) << p.process.err();
@@ -95,15 +91,15 @@ TEST(AppBarWindow, TheBarLiesAtTheTopInItsColourAndTheSearchKeepsWhatIsTyped) {
     const double sx = double(search[0]) + double(search[2]) - 20, sy = double(search[1]) + double(search[3]) / 2;
     ASSERT_LT(sx, size.width);
     const bool rulers = shown["ui"]["rulers"];
-    xdotool(p, fmt::format("xdotool mousemove --window {} {} {}; sleep 0.3; xdotool click 1", p.window, int(sx), int(sy)));
+    xdo(p, fmt::format("xdotool mousemove --window {} {} {}; xdotool click 1", p.window, int(sx), int(sy)));
     const Json focused = p.settled([](const Json& s) { return s["search"]["focused"] == true; });
     ASSERT_EQ(focused["search"]["focused"], true) << "a click on the field did not focus it";
-    xdotool(p, "xdotool type --delay 60 rulers");
+    xdo(p, "xdotool type --delay 60 rulers");
     const Json typed = p.settled([](const Json& s) { return s["search"]["query"] == "rulers"; });
     ASSERT_EQ(typed["search"]["query"], "rulers") << tail(p.process.err());
     EXPECT_EQ(typed["search"]["open"], true) << "the list did not open";
     EXPECT_EQ(typed["ui"]["rulers"], rulers) << "a letter typed into the field ran its shortcut";
-    xdotool(p, "xdotool key Escape");
+    xdo(p, "xdotool key Escape");
     const Json left = p.settled([](const Json& s) { return s["search"]["query"] == ""; });
     EXPECT_EQ(left["search"]["query"], "");
     EXPECT_EQ(left["search"]["open"], false);

@@ -57,10 +57,11 @@ TEST(AppearanceWindow, DraggingTheOpacitySliderFadesTheFrameAndTheReleaseCommits
     const int x0 = int((*slider)[0]) + 5;
     const int from = x0 + 130, to = x0 + 52;
     // One xdotool run: the press, then the pointer in steps to 40 %.
-    std::string drag = fmt::format("xdotool mousemove --window {0} {1} {2}; sleep 0.2; xdotool mousedown 1; sleep 0.2",
-                                   p.window, from, y);
+    std::string drag =
+        fmt::format("xdotool mousemove --window {0} {1} {2}; xdotool mousedown 1", p.window, from, y);
     for (int s = 1; s <= 6; ++s)
-      drag += fmt::format("; xdotool mousemove --window {0} {1} {2}; sleep 0.1", p.window, from + (to - from) * s / 6, y);
+      drag +=
+          fmt::format("; xdotool mousemove --window {0} {1} {2}", p.window, from + (to - from) * s / 6, y);
     xdo(p, drag);
     std::this_thread::sleep_for(300ms);
     const std::optional<images::codec::Image> held = read_png(p.screenshot(fmt::format("held-{}.png", w)));
@@ -70,8 +71,7 @@ TEST(AppearanceWindow, DraggingTheOpacitySliderFadesTheFrameAndTheReleaseCommits
               channel_mean(*before, int(area[0]), int(area[1]), int(area[2]), int(area[3])))
         << "lighter: the black frame lets the paper through";
     EXPECT_EQ(p.command("document.history")["undo"], undo_before) << "nothing is committed while dragging";
-    xdo(p, fmt::format("xdotool mouseup 1; sleep 0.3; xdotool mousemove --window {0} {1} {2}; sleep 0.3", p.window,
-                       to, y + 1));
+    xdo(p, fmt::format("xdotool mouseup 1; xdotool mousemove --window {0} {1} {2}", p.window, to, y + 1));
     std::optional<double> after;
     for (int i = 0; i < 50; ++i) {
       after = opacity_of(p, id);

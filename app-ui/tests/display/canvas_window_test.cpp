@@ -155,8 +155,8 @@ TEST(CanvasWindow, ShowsTheSamplesPageAsThePageRendererDrawsItAtEveryWindowSizeA
   }
 
   // Ctrl + one wheel notch up over the canvas: 50 points, 1 + 50 × 0.003.
-  run_text(fmt::format("xdotool windowfocus --sync {0}; xdotool mousemove --window {0} 700 400; sleep 0.2; "
-                       "xdotool keydown ctrl; sleep 0.2; xdotool click 4; sleep 0.2; xdotool keyup ctrl",
+  paced(p, fmt::format("xdotool windowfocus --sync {0}; xdotool mousemove --window {0} 700 400; "
+                       "xdotool keydown ctrl; xdotool click 4; xdotool keyup ctrl",
                        p.window));
   double zoom = 1.0;
   for (int i = 0; i < 100 && zoom == 1.0; ++i) {
@@ -303,13 +303,14 @@ TEST(CanvasWindow, ADragWithTheSelectionToolMovesAFrameByTheDistanceOverTheZoom)
 
   // From a point inside the frame, 120 pixels right and 60 down, in steps.
   const auto [sx, sy] = view->screen(layout.slots[at->spread.index].to_canvas({x0 + 20.0, y0 + 20.0}));
-  std::string script = fmt::format("xdotool windowfocus --sync {0}; xdotool mousemove --window {0} {1} {2}; sleep 0.3; "
-                                   "xdotool mousedown 1; sleep 0.3; ",
-                                   p.window, sx, sy);
+  std::string script = fmt::format(
+      "xdotool windowfocus --sync {0}; xdotool mousemove --window {0} {1} {2}; "
+      "xdotool mousedown 1; ",
+      p.window, sx, sy);
   for (int step = 1; step <= 6; ++step)
-    script += fmt::format("xdotool mousemove --window {} {} {}; sleep 0.1; ", p.window, sx + 20 * step, sy + 10 * step);
-  script += "sleep 0.3; xdotool mouseup 1";
-  run_text(script);
+    script += fmt::format("xdotool mousemove --window {} {} {}; ", p.window, sx + 20 * step, sy + 10 * step);
+  script += "xdotool mouseup 1";
+  paced(p, script);
 
   std::optional<std::array<double, 4>> after;
   for (int i = 0; i < 100; ++i) {
@@ -487,7 +488,7 @@ TEST(AboutWindow, OpensFromItsCommandAtEveryWindowSizeAndEscapeClosesIt) {
   // Escape closes the window, and the closed state is what the program saves.
   p.command("help.about");
   about_is(true);
-  run_text(fmt::format("xdotool windowfocus --sync {0}; sleep 0.2; xdotool key --window {0} Escape", p.window));
+  paced(p, fmt::format("xdotool windowfocus --sync {0}; xdotool key --window {0} Escape", p.window));
   EXPECT_EQ(about_is(false)["ui"]["about"], false);
   p.client.reset();
   p.process.signal(SIGTERM);

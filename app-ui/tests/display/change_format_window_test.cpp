@@ -24,7 +24,7 @@ Json edit_field(const Json& inspected, const char* key) {
 }
 
 std::optional<std::array<double, 4>> shown(Program& p, const std::string& id) {
-  return field(p.settled([&](const Json& i) { return field(i, id).has_value(); }), id);
+  return stable_field(p, id, 1280, 800);
 }
 
 TEST(ChangeFormatWindow, ASizeSetInTheEditorReachesTheChangeFormatAndTheFoundText) {
@@ -55,11 +55,11 @@ TEST(ChangeFormatWindow, ASizeSetInTheEditorReachesTheChangeFormatAndTheFoundTex
   click_centre(p, *chars);
   const Json basic = p.settled([](const Json& i) { return edit_field(i, "section") == "chars" && field(i, "cssize"); });
   ASSERT_EQ(edit_field(basic, "section"), "chars");
-  const std::optional<std::array<double, 4>> size = field(basic, "cssize");
+  const std::optional<std::array<double, 4>> size = shown(p, "cssize");
   ASSERT_TRUE(size) << basic["panelFields"].dump();
   click_at(p, int((*size)[0] + (*size)[2] - 8), int((*size)[1] + (*size)[3] / 2));
-  xdo(p, fmt::format("xdotool key --window {0} ctrl+a; sleep 0.2; xdotool type --window {0} '18'; sleep 0.3; "
-                     "xdotool key --window {0} Tab; sleep 0.3",
+  xdo(p, fmt::format("xdotool key --window {0} ctrl+a; xdotool type --window {0} '18'; "
+                     "xdotool key --window {0} Tab",
                      p.window));
   const Json typed = p.settled([](const Json& i) { return edit_field(i, "c.size") == 18.0; });
   ASSERT_EQ(edit_field(typed, "c.size"), 18.0) << typed["dialog"].dump();

@@ -35,7 +35,7 @@ void run_size(int w, int h, const std::string& brightness) {
   p.command("style.character.apply", Json{{"name", "Loud"}});
   p.command("selection.set", Json{{"ids", Json::array()}});
   const auto park = [&] {
-    xdo(p, fmt::format("xdotool mousemove --window {} {} {}; sleep 0.4", p.window, w - 60, h - 40));
+    xdo(p, fmt::format("xdotool mousemove --window {} {} {}", p.window, w - 60, h - 40));
   };
   const Json shown = p.settled([](const Json& i) { return i["canvasRect"].is_array(); });
   const Json canvas = shown["canvasRect"];
@@ -49,8 +49,8 @@ void run_size(int w, int h, const std::string& brightness) {
   const auto list = field(listed, "characterStyleList");
   ASSERT_TRUE(list) << listed["panelFields"].dump();
   // Row 0 is "[None]", row 1 "Loud"; rows are 22 points tall.
-  xdo(p, fmt::format("xdotool mousemove --window {} {} {}; sleep 0.3; xdotool click --repeat 2 --delay 80 1; sleep 0.5",
-                     p.window, int((*list)[0] + 60), int((*list)[1] + 22 + 11)));
+  xdo(p, fmt::format("xdotool mousemove --window {} {} {}; xdotool click --repeat 2 --delay 80 1", p.window,
+                     int((*list)[0] + 60), int((*list)[1] + 22 + 11)));
   const Json opened = p.settled([](const Json& i) { return dialog_field(i, "name") == "Loud"; });
   ASSERT_EQ(dialog_field(opened, "name"), "Loud") << opened.value("dialog", Json()).dump();
   // The panel and its group's other closed, so that it covers neither the dialog nor the canvas.
@@ -72,10 +72,9 @@ void run_size(int w, int h, const std::string& brightness) {
   const auto size = field(basic, "cssize");
   ASSERT_TRUE(size) << basic["panelFields"].dump();
   click_at(p, int((*size)[0] + (*size)[2] - 8), int((*size)[1] + (*size)[3] / 2));
-  run_text(fmt::format(
-      "xdotool key --window {0} ctrl+a; sleep 0.2; xdotool type --window {0} '48'; sleep 0.3; "
-      "xdotool key --window {0} Tab; sleep 0.3",
-      p.window));
+  paced(p, fmt::format("xdotool key --window {0} ctrl+a; xdotool type --window {0} '48'; "
+                       "xdotool key --window {0} Tab",
+                       p.window));
   const Json typed = p.settled([](const Json& i) { return dialog_field(i, "c.size") == 48.0; });
   ASSERT_EQ(dialog_field(typed, "c.size"), 48.0) << typed.value("dialog", Json()).dump();
 

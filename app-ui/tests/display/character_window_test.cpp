@@ -48,7 +48,7 @@ Json scrolled_to_size(Program& p) {
     const Json docking = p.result("ui.docking");
     for (const Json& r : docking["hitRects"])
       if (r["hit"] == Json{{"Tab", "character"}})
-        run_text(fmt::format("xdotool mousemove --window {0} {1} {2}; sleep 0.2; xdotool click 5; sleep 0.3", p.window,
+        paced(p, fmt::format("xdotool mousemove --window {0} {1} {2}; xdotool click 5", p.window,
                              int(r["rect"][0].get<double>() + 100), int(r["rect"][1].get<double>() + 70)));
   }
   return shown;
@@ -72,7 +72,8 @@ TEST(CharacterWindow, EighteenTypedIntoTheSizeFieldSizesTheSelectedText) {
     want += 2.0;
     // "window.panel" closes an open flyout: open it only when the resize closed it.
     if (p.result("ui.docking")["flyout"] != "character") p.command("window.panel", Json{{"panel", "character"}});
-    const std::optional<std::array<double, 4>> size_field = field(scrolled_to_size(p), "pcs");
+    ASSERT_TRUE(field(scrolled_to_size(p), "pcs")) << "the size field is not in view";
+    const std::optional<std::array<double, 4>> size_field = stable_field(p, "pcs", w, h);
     ASSERT_TRUE(size_field) << "the size field is not in view";
     const auto [x, y, fw, fh] = *size_field;
     EXPECT_LE(x + fw, w);

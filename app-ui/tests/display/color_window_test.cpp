@@ -27,7 +27,7 @@ std::string fill_after(Program& p, std::uint64_t id, const std::string& was) {
 }
 
 
-/// The field `id` once two inspections a tenth of a second apart show it in the same place (a
+/// The field `id` once two inspections with frames between them show it in the same place (a
 /// panel whose rows changed lays out again), or none.
 std::optional<std::array<double, 4>> placed_field(Program& p, std::string_view id) {
   std::optional<std::array<double, 4>> last;
@@ -35,7 +35,7 @@ std::optional<std::array<double, 4>> placed_field(Program& p, std::string_view i
     const std::optional<std::array<double, 4>> now = field(p.result("ui.inspect"), id);
     if (now && now == last) return now;
     last = now;
-    std::this_thread::sleep_for(100ms);
+    p.frames();
   }
   return std::nullopt;
 }
@@ -80,8 +80,8 @@ void run_size(const Size& s) {
   Json shown = p.settled([](const Json& i) { return field(i, "colorChip:fill").has_value(); });
   const std::optional<std::array<double, 4>> chip = field(shown, "colorChip:fill");
   ASSERT_TRUE(chip) << shown["panelFields"].dump();
-  xdo(p, fmt::format("xdotool mousemove --window {} {} {}; sleep 0.3; xdotool click --repeat 2 --delay 80 1; sleep 0.3",
-                     p.window, int((*chip)[0] + (*chip)[2] / 2), int((*chip)[1] + (*chip)[3] / 2)));
+  xdo(p, fmt::format("xdotool mousemove --window {} {} {}; xdotool click --repeat 2 --delay 80 1", p.window,
+                     int((*chip)[0] + (*chip)[2] / 2), int((*chip)[1] + (*chip)[3] / 2)));
   shown = p.settled([](const Json& i) { return i["dialog"].is_object() && field(i, "colorPickerHex").has_value(); });
   ASSERT_EQ(shown["dialog"]["id"], "colorPicker") << shown["dialog"].dump();
   // Measured before it is placed: the field where the placed dialog shows it.
@@ -140,9 +140,9 @@ void run_size(const Size& s) {
   ASSERT_GE(fy, 0) << "Sea's chip is in the list";
   const int fx = int((*list)[0]) + 60;
   const int tx = int((*floated)[0] + (*floated)[2] / 2), ty = int((*floated)[1] + (*floated)[3] + 4);
-  xdo(p, fmt::format("xdotool mousemove --window {0} {1} {2}; sleep 0.3; xdotool mousedown 1; sleep 0.2; "
-                     "xdotool mousemove --window {0} {3} {4}; sleep 0.2; xdotool mousemove --window {0} {5} {6}; "
-                     "sleep 0.2; xdotool mousemove --window {0} {7} {8}; sleep 0.3; xdotool mouseup 1; sleep 0.5",
+  xdo(p, fmt::format("xdotool mousemove --window {0} {1} {2}; xdotool mousedown 1; "
+                     "xdotool mousemove --window {0} {3} {4}; xdotool mousemove --window {0} {5} {6}; "
+                     "xdotool mousemove --window {0} {7} {8}; xdotool mouseup 1",
                      p.window, fx, fy, fx + 10, fy + 10, (fx + tx) / 2, (fy + ty) / 2, tx, ty));
   color::Gradient with_sea = g;
   with_sea.stops.insert(with_sea.stops.begin() + 1, color::GradientStop::make(0.5f, color::Color::rgb8(0x20, 0x50, 0xe0)));

@@ -66,13 +66,12 @@ TEST(DialogWindow, ATitleDragMovesItEscapeClosesItEnterConfirmsIt) {
   ASSERT_TRUE(r.is_array());
   const int gx = int(double(r[0])) + 40, gy = int(double(r[1])) + 12;
   std::string script = fmt::format(
-      "xdotool windowfocus --sync {0}; xdotool mousemove --window {0} {1} {2}; sleep 0.3; xdotool mousedown 1; "
-      "sleep 0.3; ",
+      "xdotool windowfocus --sync {0}; xdotool mousemove --window {0} {1} {2}; xdotool mousedown 1;",
       p.window, gx, gy);
   for (int step = 1; step <= 6; ++step)
-    script += fmt::format("xdotool mousemove --window {} {} {}; sleep 0.1; ", p.window, gx + 10 * step, gy + 5 * step);
-  script += "sleep 0.3; xdotool mouseup 1; sleep 0.3";
-  (void)run_text(script);
+    script += fmt::format("xdotool mousemove --window {} {} {}; ", p.window, gx + 10 * step, gy + 5 * step);
+  script += "xdotool mouseup 1";
+  paced(p, script);
   const Json moved = p.settled([&](const Json& s) {
     return s["dialogRect"].is_array() && std::abs(double(s["dialogRect"][0]) - double(r[0]) - 60) < 2;
   })["dialogRect"];
@@ -80,13 +79,13 @@ TEST(DialogWindow, ATitleDragMovesItEscapeClosesItEnterConfirmsIt) {
   EXPECT_NEAR(double(moved[0]) - double(r[0]), 60.0, 1.5);
   EXPECT_NEAR(double(moved[1]) - double(r[1]), 30.0, 1.5);
 
-  (void)run_text(fmt::format("xdotool windowfocus --sync {0}; xdotool key --window {0} Escape; sleep 0.3", p.window));
+  paced(p, fmt::format("xdotool windowfocus --sync {0}; xdotool key --window {0} Escape", p.window));
   EXPECT_TRUE(p.settled([](const Json& s) { return s["dialog"].is_null(); })["dialog"].is_null()) << "Escape";
 
   // A page that does not resolve: the handler's error, which nothing else shows, in the status line.
   p.result("ui.dialog.open", Json{{"id", "goToPage"}, {"fields", {{"page", "999"}}}});
   ASSERT_TRUE(dialog_rect(p).is_array());
-  (void)run_text(fmt::format("xdotool windowfocus --sync {0}; xdotool key --window {0} Return; sleep 0.3", p.window));
+  paced(p, fmt::format("xdotool windowfocus --sync {0}; xdotool key --window {0} Return", p.window));
   const Json after = p.settled([](const Json& s) { return s["dialog"].is_null(); });
   EXPECT_TRUE(after["dialog"].is_null()) << "Enter";
   EXPECT_EQ(after["status"], "no page \"999\"");
@@ -101,8 +100,7 @@ TEST(DialogWindow, GoToPageShowsThePageTyped) {
   p.result("ui.screenshot", Json{{"path", first.string()}});
   p.result("ui.dialog.open", Json{{"id", "goToPage"}, {"fields", {{"page", "+3"}}}});
   ASSERT_TRUE(dialog_rect(p).is_array());
-  (void)run_text(
-      fmt::format("xdotool windowfocus --sync {0}; xdotool key --window {0} Return; sleep 0.5", p.window));
+  paced(p, fmt::format("xdotool windowfocus --sync {0}; xdotool key --window {0} Return", p.window));
   const Json after = p.settled([](const Json& s) { return s["dialog"].is_null(); });
   ASSERT_TRUE(after["dialog"].is_null()) << after.dump();
   EXPECT_NE(after["status"], "no page \"+3\"");
@@ -155,10 +153,9 @@ TEST(DialogWindow, QuittingWithAChangedDocumentAsksAndSaveKeepsTheChangeOnDisk) 
     }
     // Save is the framed button at the bottom right.
     const int ox = int(double(r[0]) + double(r[2])) - 28, oy = int(double(r[1]) + double(r[3])) - 18;
-    (void)run_text(
-        fmt::format("xdotool windowfocus --sync {0}; xdotool mousemove --window {0} {1} {2}; sleep 0.3; "
-                    "xdotool click 1; sleep 0.3",
-                    p.window, ox, oy));
+    paced(p, fmt::format("xdotool windowfocus --sync {0}; xdotool mousemove --window {0} {1} {2}; "
+                         "xdotool click 1",
+                         p.window, ox, oy));
     // Saved, the sequence goes on by itself: the window closes and the program ends.
     EXPECT_TRUE(p.process.wait_exit(std::chrono::seconds(30)).has_value())
         << "the program did not quit after saving";
@@ -212,9 +209,9 @@ TEST(DialogWindow, TheGenericFormShowsItsFieldsAndItsOkRunsTheCommand) {
     EXPECT_GT(hi - lo, 4.0) << "nothing drawn in the form's body";
     // OK sits at the bottom right of the window.
     const int ox = int(double(r[0]) + double(r[2])) - 24, oy = int(double(r[1]) + double(r[3])) - 18;
-    (void)run_text(fmt::format(
-        "xdotool windowfocus --sync {0}; xdotool mousemove --window {0} {1} {2}; sleep 0.3; xdotool click 1; sleep 0.3",
-        p.window, ox, oy));
+    paced(p, fmt::format(
+                 "xdotool windowfocus --sync {0}; xdotool mousemove --window {0} {1} {2}; xdotool click 1",
+                 p.window, ox, oy));
     const Json after = p.settled([](const Json& s) { return s["dialog"].is_null(); });
     EXPECT_TRUE(after["dialog"].is_null()) << "OK did not close the form: " << after.dump();
     EXPECT_EQ(double(p.command("document.inspect")["pageCount"]), pages + 2);

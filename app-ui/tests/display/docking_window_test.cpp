@@ -187,11 +187,11 @@ TEST(DockingWindow, AClickedTabBecomesActiveAndADraggedDividerIsSaved) {
   const int cy = int(divider[1].get<double>() + divider[3].get<double>() / 2);
   const bool across_x = divider[2].get<double>() < divider[3].get<double>();
   const int dx = across_x ? -40 : 0, dy = across_x ? 0 : 40;
-  (void)run_text(fmt::format(
-      "xdotool windowfocus --sync {0}; xdotool mousemove --window {0} {1} {2}; sleep 0.3; xdotool mousedown 1; "
-      "sleep 0.2; xdotool mousemove --window {0} {3} {4}; sleep 0.2; xdotool mousemove --window {0} {5} {6}; "
-      "sleep 0.3; xdotool mouseup 1; sleep 0.3",
-      p.window, cx, cy, cx + dx / 4, cy + dy / 4, cx + dx, cy + dy));
+  paced(p, fmt::format(
+               "xdotool windowfocus --sync {0}; xdotool mousemove --window {0} {1} {2}; xdotool mousedown 1; "
+               "xdotool mousemove --window {0} {3} {4}; xdotool mousemove --window {0} {5} {6}; "
+               "xdotool mouseup 1",
+               p.window, cx, cy, cx + dx / 4, cy + dy / 4, cx + dx, cy + dy));
   Json dragged;
   for (int i = 0; i < 100; ++i) {
     dragged = p.result("ui.docking");

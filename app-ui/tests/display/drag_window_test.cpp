@@ -95,13 +95,14 @@ TEST(DragWindow, TabsDraggedOntoAStripAndToAColumnsEdgeRearrangeThePanels) {
     const int left = int((*column)[0]);
     const int ex = left + 1, ey = h / 2;
     const std::optional<images::codec::Image> shot0 = read_png(p.screenshot("before-drag.png"));
-    (void)run_text(fmt::format(
-        "xdotool windowfocus --sync {0}; xdotool mousemove --window {0} {1} {2}; sleep 0.3; xdotool mousedown 1; "
-        "sleep 0.2; xdotool mousemove --window {0} {3} {4}; sleep 0.2; xdotool mousemove --window {0} {5} {6}; sleep 0.2; "
-        "xdotool mousemove --window {0} {7} {8}; sleep 0.4",
-        p.window, px, py, px - 10, py + 10, (px + ex) / 2, (py + ey) / 2, ex, ey));
+    paced(p,
+          fmt::format(
+              "xdotool windowfocus --sync {0}; xdotool mousemove --window {0} {1} {2}; xdotool mousedown 1; "
+              "xdotool mousemove --window {0} {3} {4}; xdotool mousemove --window {0} {5} {6}; "
+              "xdotool mousemove --window {0} {7} {8}",
+              p.window, px, py, px - 10, py + 10, (px + ex) / 2, (py + ey) / 2, ex, ey));
     const std::optional<images::codec::Image> shot1 = read_png(p.screenshot(fmt::format("dragging-{}x{}.png", w, h)));
-    (void)run_text("xdotool mouseup 1; sleep 0.3");
+    paced(p, "xdotool mouseup 1");
     ASSERT_TRUE(shot0 && shot1);
     // The outline's edges run the height of the column: count the changed pixels of the band left
     // of it, row by row, away from the pointer's hint.

@@ -36,9 +36,7 @@ void run_size(int w, int h) {
   p.command("selection.set", Json{{"ids", {frame["id"]}}});
   p.command("object.fill", Json{{"swatch", "[Black]"}});
   const Json opening = p.command("document.inspect");
-  const auto park = [&] {
-    xdo(p, fmt::format("xdotool mousemove --window {} {} {}; sleep 0.4", p.window, w - 60, 60));
-  };
+  const auto park = [&] { xdo(p, fmt::format("xdotool mousemove --window {} {} {}", p.window, w - 60, 60)); };
   park();
   (void)p.settled([](const Json& i) { return !dialog_open(i); });
   const auto before = read_png(p.screenshot(fmt::format("effects-before-{}.png", w)));
@@ -53,7 +51,7 @@ void run_size(int w, int h) {
   EXPECT_GT(changed_outside(*before, *during, r), 200) << "the canvas did not show the previewed shadow";
   EXPECT_EQ(p.command("document.inspect")["canUndo"], opening["canUndo"]);
 
-  run_text(fmt::format("xdotool windowfocus --sync {0}; xdotool key --window {0} Escape; sleep 0.5", p.window));
+  paced(p, fmt::format("xdotool windowfocus --sync {0}; xdotool key --window {0} Escape", p.window));
   const Json closed = p.settled([](const Json& i) { return !dialog_open(i); });
   ASSERT_FALSE(dialog_open(closed)) << "Escape did not cancel";
   park();
@@ -80,7 +78,7 @@ void run_size(int w, int h) {
   const auto reopened = read_png(p.screenshot(fmt::format("effects-reopened-{}.png", w)));
   ASSERT_TRUE(reopened);
   EXPECT_EQ(changed_outside(*during, *reopened, r), 0) << "the committed shadow differs from its preview";
-  run_text(fmt::format("xdotool windowfocus --sync {0}; xdotool key --window {0} Escape; sleep 0.5", p.window));
+  paced(p, fmt::format("xdotool windowfocus --sync {0}; xdotool key --window {0} Escape", p.window));
   ASSERT_FALSE(dialog_open(p.settled([](const Json& i) { return !dialog_open(i); })));
   EXPECT_FALSE(shadow.empty());
   EXPECT_EQ(p.command("document.inspect")["canUndo"], true);

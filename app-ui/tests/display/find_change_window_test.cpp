@@ -41,13 +41,11 @@ TEST(FindChangeWindow, ASearchTypedInTheWindowSelectsTheFirstMatchAndChangeAllCh
     ASSERT_TRUE(at) << p.result("ui.inspect")["panelFields"].dump();
     EXPECT_GE((*at)[0], double(r[0]));
     EXPECT_LE((*at)[1] + (*at)[3], double(r[1]) + double(r[3]));
-    xdo(p, fmt::format("xdotool mousemove --window {} {} {}; sleep 0.4", p.window,
-                       int((*at)[0] + (*at)[2] / 2), int((*at)[1] + (*at)[3] / 2)));
+    xdo(p, fmt::format("xdotool mousemove --window {} {} {}", p.window, int((*at)[0] + (*at)[2] / 2),
+                       int((*at)[1] + (*at)[3] / 2)));
     const fs::path empty = p.screenshot(fmt::format("fc-empty-{}.png", c.width));
     click_centre(p, *at);
-    xdo(p,
-        fmt::format("xdotool key --window {0} ctrl+a; sleep 0.2; xdotool type --window {0} 'zebu'; sleep 0.4",
-                    p.window));
+    xdo(p, fmt::format("xdotool key --window {0} ctrl+a; xdotool type --window {0} 'zebu'", p.window));
     const Json typed = p.settled([&](const Json& s) { return dialog_field(s, "find") == "zebu"; });
     ASSERT_EQ(dialog_field(typed, "find"), "zebu") << typed["dialog"].dump();
     // What was typed is drawn in the field, through the real painter.
@@ -76,7 +74,7 @@ TEST(FindChangeWindow, ASearchTypedInTheWindowSelectsTheFirstMatchAndChangeAllCh
     const auto change = field(p.result("ui.inspect"), "dialog:change");
     ASSERT_TRUE(change);
     click_centre(p, *change);
-    xdo(p, fmt::format("xdotool type --window {0} 'emu'; sleep 0.4", p.window));
+    xdo(p, fmt::format("xdotool type --window {0} 'emu'", p.window));
     p.settled([&](const Json& s) { return dialog_field(s, "change") == "emu"; });
     const auto all = field(p.result("ui.inspect"), "fc:changeAll");
     ASSERT_TRUE(all);

@@ -51,11 +51,11 @@ Json window_of(const Json& docking, const std::string& panel) {
 }
 
 void drag_with_pointer(Program& p, int x, int y, int dx, int dy) {
-  (void)run_text(fmt::format(
-      "xdotool windowfocus --sync {0}; xdotool mousemove --window {0} {1} {2}; sleep 0.3; xdotool mousedown 1; "
-      "sleep 0.2; xdotool mousemove --window {0} {3} {4}; sleep 0.2; xdotool mousemove --window {0} {5} {6}; "
-      "sleep 0.3; xdotool mouseup 1; sleep 0.3",
-      p.window, x, y, x + dx / 4, y + dy / 4, x + dx, y + dy));
+  paced(p, fmt::format(
+               "xdotool windowfocus --sync {0}; xdotool mousemove --window {0} {1} {2}; xdotool mousedown 1; "
+               "xdotool mousemove --window {0} {3} {4}; xdotool mousemove --window {0} {5} {6}; "
+               "xdotool mouseup 1",
+               p.window, x, y, x + dx / 4, y + dy / 4, x + dx, y + dy));
 }
 
 int px(const Json& v) { return int(std::lround(v.get<double>())); }

@@ -69,7 +69,7 @@ std::optional<std::pair<std::string, std::array<double, 4>>> searched(Program& p
     ADD_FAILURE() << "the menu did not open";
     return std::nullopt;
   }
-  run_text(fmt::format("sleep 0.2; xdotool type --window {0} '{1}'; sleep 0.3", p.window, typed));
+  paced(p, fmt::format("xdotool type --window {0} '{1}'", p.window, typed));
   return highlighted(p.settled([&](const Json& i) {
     const auto h = highlighted(i);
     return h && h->first.starts_with(prefix);
@@ -109,7 +109,7 @@ TEST(FontMenuWindow, PartOfAFamilyTypedInTheSearchHighlightsItAndReturnAppliesIt
     const int preview_x = int(x + std::max(0.42 * w, 190.0));
     EXPECT_GT(inked(*shot, preview_x, int(y + 2), int(x + w - 58) - preview_x, int(hh - 4)), 20) << "no preview";
     EXPECT_GT(inked(*shot, int(x + 40), int(y + 2), 100, int(hh - 4)), 20) << "no label";
-    run_text(fmt::format("xdotool key --window {0} Return; sleep 0.3", p.window));
+    paced(p, fmt::format("xdotool key --window {0} Return", p.window));
     std::string now;
     for (int i = 0; i < 100 && now != h->first; ++i) {
       now = selected_family(p);

@@ -77,8 +77,8 @@ TEST(FootnoteOptionsWindow, TheTypeMenuOpensItAndOkRenumbersTheFootnoteOnTheCanv
     ASSERT_TRUE(start) << "the Numbering tab shows Start at";
     // Typed without Return, which would confirm at once: OK is clicked below.
     click_at(p, int((*start)[0] + 10), int((*start)[1] + (*start)[3] / 2));
-    run_text(fmt::format("xdotool key --window {0} ctrl+a; sleep 0.2; xdotool type --window {0} '{1}'; sleep 0.3",
-                         p.window, s.start));
+    paced(p,
+          fmt::format("xdotool key --window {0} ctrl+a; xdotool type --window {0} '{1}'", p.window, s.start));
     const auto typed = [&](const Json& i) { return dialog_field(i, "startAt") == s.start; };
     const Json seen = p.settled(typed);
     EXPECT_TRUE(typed(seen)) << "the start number typed into its field: " << seen["dialog"].dump();

@@ -50,8 +50,7 @@ std::optional<Json> item_of(Program& p, std::uint64_t id) {
 }
 
 void click(Program& p, double x, double y) {
-  xdo(p, fmt::format("xdotool mousemove --window {} {} {}; sleep 0.3; xdotool click 1; sleep 0.3", p.window, int(x),
-                     int(y)));
+  xdo(p, fmt::format("xdotool mousemove --window {} {} {}; xdotool click 1", p.window, int(x), int(y)));
 }
 /// Until `done` holds for the panel's rows (or about ten seconds pass): the rows last seen.
 template <class Done>
@@ -139,9 +138,9 @@ TEST(LayersWindow, RowsEyeNewLayerDragAndRenameAtEveryWindowSize) {
     const int x = int(from[0] + 120), y0 = int(from[1] + from[3] / 2), y1 = int(last[1] + last[3] - 3);
     std::string moves;
     for (int step = 1; step <= 10; ++step)
-      moves += fmt::format("xdotool mousemove --window {} {} {}; sleep 0.05; ", p.window, x, y0 + (y1 - y0) * step / 10);
-    xdo(p, fmt::format("xdotool mousemove --window {0} {1} {2}; sleep 0.3; xdotool mousedown 1; sleep 0.2; {3}"
-                       "sleep 0.3; xdotool mouseup 1; sleep 0.3",
+      moves += fmt::format("xdotool mousemove --window {} {} {}; ", p.window, x, y0 + (y1 - y0) * step / 10);
+    xdo(p, fmt::format("xdotool mousemove --window {0} {1} {2}; xdotool mousedown 1; {3}"
+                       "xdotool mouseup 1",
                        p.window, x, y0, moves));
     ASSERT_TRUE(eventually([&] { return layer_ids(p).back() == added; }))
         << "the dragged layer is the last one now: " << p.command("document.inspect")["layers"].dump();
@@ -164,8 +163,8 @@ TEST(LayersWindow, RowsEyeNewLayerDragAndRenameAtEveryWindowSize) {
     rows = rows_when(p, [&](const auto& r) { return r.contains(field); });
     ASSERT_TRUE(rows.contains(field)) << "the rename field opened";
     const std::string name = fmt::format("Renamed {}", ++renamed);
-    xdo(p, fmt::format("xdotool key --window {0} ctrl+a; sleep 0.2; xdotool type --window {0} '{1}'; sleep 0.2; "
-                       "xdotool key --window {0} Return; sleep 0.3",
+    xdo(p, fmt::format("xdotool key --window {0} ctrl+a; xdotool type --window {0} '{1}'; "
+                       "xdotool key --window {0} Return",
                        p.window, name));
     ASSERT_TRUE(eventually([&] { return (*item_of(p, *object))["name"] == name; }))
         << (*item_of(p, *object)).dump() << p.result("ui.inspect")["status"].dump();

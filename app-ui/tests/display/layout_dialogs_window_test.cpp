@@ -134,7 +134,7 @@ void ok_commits_the_preview(const Previewed& c) {
   if (c.probe) EXPECT_NE(shown_state, before);
   const auto shown = shot(p, "preview.png");
   click_ok(p, r);
-  (void)run_text(fmt::format("xdotool mousemove --window {} 2 2", p.window));
+  paced(p, fmt::format("xdotool mousemove --window {} 2 2", p.window));
   const Json gone = p.settled([](const Json& s) { return s["dialog"].is_null(); });
   ASSERT_TRUE(gone["dialog"].is_null()) << gone["dialog"].dump();
   EXPECT_EQ(probed(p, c), shown_state) << "OK commits what the preview showed";

@@ -55,9 +55,9 @@ TEST(MenuWindow, AChoiceOpensItsFormOverTheWindowAndItsOkRunsTheCommand) {
     // A script types the angle the command needs; OK at the bottom right of the form runs it.
     p.result("ui.dialog.set", Json{{"field", "angle"}, {"value", "45"}});
     const int ox = int(double(r[0]) + double(r[2])) - 24, oy = int(double(r[1]) + double(r[3])) - 18;
-    (void)run_text(fmt::format(
-        "xdotool windowfocus --sync {0}; xdotool mousemove --window {0} {1} {2}; sleep 0.3; xdotool click 1; sleep 0.3",
-        p.window, ox, oy));
+    paced(p, fmt::format(
+                 "xdotool windowfocus --sync {0}; xdotool mousemove --window {0} {1} {2}; xdotool click 1",
+                 p.window, ox, oy));
     const Json after = p.settled([](const Json& s) { return s["dialog"].is_null(); });
     EXPECT_TRUE(after["dialog"].is_null()) << "OK did not close the form: " << after.dump();
     EXPECT_EQ(after["status"].get<std::string>().find("invalid"), std::string::npos) << after["status"];

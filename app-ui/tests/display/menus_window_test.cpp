@@ -34,9 +34,9 @@ double changed(const fs::path& a_path, const fs::path& b_path, int x0, int y0, i
 }
 
 void click(Program& p, double x, double y, int button = 1) {
-  (void)run_text(fmt::format("xdotool windowfocus --sync {0}; xdotool mousemove --window {0} {1} {2}; sleep 0.3; "
-                             "xdotool click {3}; sleep 0.3",
-                             p.window, int(std::lround(x)), int(std::lround(y)), button));
+  paced(p, fmt::format("xdotool windowfocus --sync {0}; xdotool mousemove --window {0} {1} {2}; "
+                       "xdotool click {3}",
+                       p.window, int(std::lround(x)), int(std::lround(y)), button));
 }
 
 TEST(MenusWindow, AClickOnViewOpensItsMenuAndChoosingRulersTurnsThemOver) {
@@ -122,12 +122,13 @@ TEST(MenusWindow, ThePaletteFindsACommandAsItIsTypedAndEnterRunsIt) {
   const fs::path before = p.screenshot("palette-before.png");
   EXPECT_EQ(p.result("ui.menu.invoke", Json{{"id", "app.palette"}}), (Json{{"dialog", nullptr}}));
   EXPECT_EQ(p.settled([](const Json& s) { return s["palette"] == ""; })["palette"], "");
-  (void)run_text(fmt::format("xdotool windowfocus --sync {0}; sleep 0.6; xdotool type --delay 60 --window {0} 'show/hide rulers'; sleep 0.3",
-                             p.window));
+  paced(p,
+        fmt::format("xdotool windowfocus --sync {0}; xdotool type --delay 60 --window {0} 'show/hide rulers'",
+                    p.window));
   EXPECT_EQ(p.settled([](const Json& s) { return s["palette"] == "show/hide rulers"; })["palette"], "show/hide rulers");
   const fs::path open = p.screenshot("palette-open.png");
   EXPECT_GT(changed(before, open, 260, 200, 480, 200), 8.0) << "the palette is not drawn";
-  (void)run_text(fmt::format("xdotool windowfocus --sync {0}; xdotool key --window {0} Return; sleep 0.3", p.window));
+  paced(p, fmt::format("xdotool windowfocus --sync {0}; xdotool key --window {0} Return", p.window));
   const Json after = p.settled([&](const Json& s) { return s["palette"].is_null() && s["ui"]["rulers"] != rulers; });
   EXPECT_TRUE(after["palette"].is_null());
   EXPECT_NE(after["ui"]["rulers"], rulers) << "Enter did not run the first row";

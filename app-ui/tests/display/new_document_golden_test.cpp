@@ -60,7 +60,7 @@ ui::Image dialog_picture(const Look& look, bool moved) {
   EXPECT_TRUE(p.settled([](const Json& s) { return s["dialog"].is_object(); })["dialog"].is_object());
   p.result("ui.dialog.set", Json{{"field", "tab"}, {"value", "print"}});
   // The pointer off the dialog, over the ruler: no hover in the picture.
-  (void)run_text(fmt::format("xdotool mousemove --window {} 2 {}; sleep 0.3", p.window, look.height - 2));
+  paced(p, fmt::format("xdotool mousemove --window {} 2 {}", p.window, look.height - 2));
   const Json shown = dialog_rect(p);
   EXPECT_TRUE(shown.is_array());
   if (!shown.is_array()) return {};

@@ -96,10 +96,9 @@ TEST(NewDocumentWindow, CardsArePaintedWhereTheLayoutPutsThemAndAClickSelectsOne
       EXPECT_TRUE(find_card(1).empty()) << "in the narrow form the details fill the view above the cards";
     if (narrow)
       // The details come first: the host's scrolling brings the cards into view.
-      (void)run_text(fmt::format("xdotool mousemove --window {0} {1} {2}; sleep 0.2; for i in $(seq 40); do xdotool click 5; "
-                                 "sleep 0.02; done; sleep 0.8",
-                                 p.window, int((double(shown[0]) + double(shown[2]) / 2) * zoom),
-                                 int((double(shown[1]) + double(shown[3]) / 2) * zoom)));
+      paced(p, fmt::format("xdotool mousemove --window {0} {1} {2}; xdotool click --repeat 40 --delay 20 5",
+                           p.window, int((double(shown[0]) + double(shown[2]) / 2) * zoom),
+                           int((double(shown[1]) + double(shown[3]) / 2) * zoom)));
     const Box first = find_card(0), second = find_card(1);
     for (const Box& card : {first, second}) {
       ASSERT_FALSE(card.empty()) << "selecting a card painted nothing";
@@ -132,8 +131,7 @@ TEST(NewDocumentWindow, CardsArePaintedWhereTheLayoutPutsThemAndAClickSelectsOne
     // since the window's pointer events are not divided by the interface scale yet.
     const int x = (first.x0 + first.x1) / 2, y = (first.y0 + first.y1) / 2;
     if (c.zoom_steps == 0)
-      (void)run_text(fmt::format("xdotool mousemove --window {0} {1} {2}; sleep 0.3; xdotool click 1; sleep 0.3",
-                                 p.window, x, y));
+      paced(p, fmt::format("xdotool mousemove --window {0} {1} {2}; xdotool click 1", p.window, x, y));
     else
       p.result("ui.click", Json{{"x", x / zoom}, {"y", y / zoom}});
     const Json after =
@@ -256,7 +254,7 @@ std::optional<images::codec::Image> still_shot(Program& p, const std::string& na
 
 /// Presses a key chord in the program's window.
 void press(Program& p, std::string_view keys) {
-  (void)run_text(fmt::format("xdotool windowfocus --sync {0}; sleep 0.2; xdotool key {1}; sleep 0.3", p.window, keys));
+  paced(p, fmt::format("xdotool windowfocus --sync {0}; xdotool key {1}", p.window, keys));
 }
 
 TEST(NewDocumentWindow, CtrlNOpensItAndThePreviewOnTheCanvasIsThePageRenderAndEnterKeepsIt) {
@@ -439,7 +437,7 @@ TEST(NewDocumentWindow, CtrlNOpensItAndThePreviewOnTheCanvasIsThePageRenderAndEn
     return s["documents"].size() == 3 && s["documents"][2]["preview"] == true && s["activeDocument"] == 2;
   };
   ASSERT_TRUE(third(p.settled(third)));
-  (void)run_text(fmt::format("xdotool windowfocus --sync {0}; xdotool key --window {0} Return; sleep 0.3", p.window));
+  paced(p, fmt::format("xdotool windowfocus --sync {0}; xdotool key --window {0} Return", p.window));
   const Json after = p.settled([](const Json& s) { return s["dialog"].is_null(); });
   ASSERT_TRUE(after["dialog"].is_null()) << after["status"];
   ASSERT_EQ(after["documents"].size(), 3u);

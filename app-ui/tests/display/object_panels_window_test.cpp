@@ -68,7 +68,7 @@ TEST(ObjectPanelsWindow, AnOffsetTypedInTheTextWrapSectionChangesTheFramesWrap) 
     // The section lies below Transform and Appearance: the panel is scrolled to its end, as a
     // person would with the wheel over it.
     if (const auto x = stable_field(p, "x", w, h))
-      xdo(p, fmt::format("xdotool mousemove --window {0} {1} {2}; sleep 0.2; xdotool click --repeat 12 --delay 50 5; sleep 0.5",
+      xdo(p, fmt::format("xdotool mousemove --window {0} {1} {2}; xdotool click --repeat 12 --delay 50 5",
                          p.window, int((*x)[0] + (*x)[2] / 2), int((*x)[1] + 60)));
     const std::optional<std::array<double, 4>> left = stable_field(p, "wrapLeft", w, h);
     ASSERT_TRUE(left);
@@ -181,7 +181,7 @@ TEST(ObjectPanelsWindow, TheDockedStrokePanelTakesAWeightAndFillsTheBarbedHeadWi
       EXPECT_GT(notch, 0) << "the head has a notch inside its box";
       EXPECT_EQ(notch_background, notch) << "the notch is background";
     }
-    run_text(fmt::format("xdotool key --window {} Escape; sleep 0.3", p.window));
+    paced(p, fmt::format("xdotool key --window {} Escape", p.window));
   }
 }
 

@@ -121,10 +121,10 @@ TEST_P(PagesWindow, ThumbnailsDragAndPageSize) {
     const int x1 = int((*first)[0] + (*first)[2] / 2), y1 = int((*first)[1] + (*first)[3] / 2);
     std::string moves;
     for (int step = 1; step <= 10; ++step)
-      moves += fmt::format("xdotool mousemove --window {} {} {}; sleep 0.05; ", p.window, x0 + (x1 - x0) * step / 10,
+      moves += fmt::format("xdotool mousemove --window {} {} {}; ", p.window, x0 + (x1 - x0) * step / 10,
                            y0 + (y1 - y0) * step / 10);
-    xdo(p, fmt::format("xdotool mousemove --window {0} {1} {2}; sleep 0.3; xdotool mousedown 1; sleep 0.2; {3}"
-                       "sleep 0.3; xdotool mouseup 1; sleep 0.5",
+    xdo(p, fmt::format("xdotool mousemove --window {0} {1} {2}; xdotool mousedown 1; {3}"
+                       "xdotool mouseup 1",
                        p.window, x0, y0, moves));
     const Json moved = p.settled([&](const Json&) { return std::abs(width_of(page_of(p, 0)) - 600) < 0.01; });
     EXPECT_NEAR(width_of(page_of(p, 0)), 600, 0.01) << "the third page is first now";
@@ -151,7 +151,7 @@ TEST_P(PagesWindow, ThumbnailsDragAndPageSize) {
     ASSERT_TRUE(page);
     const Rect labels{(*page)[0] - 40, (*page)[1] + (*page)[3] + 2, (*page)[2] + 80, 18};
     const auto before = read_png(p.screenshot(fmt::format("labels-before-{}.png", w)));
-    xdo(p, fmt::format("xdotool mousemove --window {} {} {}; sleep 0.3; xdotool click 3; sleep 0.3", p.window,
+    xdo(p, fmt::format("xdotool mousemove --window {} {} {}; xdotool click 3", p.window,
                        int((*page)[0] + (*page)[2] / 2), int((*page)[1] + (*page)[3] / 2)));
     const auto numbering = still_field(p, "menu:Numbering & Section Options\u2026", w, h);
     ASSERT_TRUE(numbering) << "the page menu opened";

@@ -78,7 +78,7 @@ Json open_menu(Program& p, std::string_view label) {
     Json now = p.result("ui.inspect")["menuEntries"];
     if (entry(now, label) && now == last) return now;
     last = std::move(now);
-    std::this_thread::sleep_for(50ms);
+    p.frames();
   }
   return last;
 }
@@ -198,8 +198,9 @@ TEST(PanelMenuWindow, GroupWithMovesThePanelIntoTheChosenPanelsGroup) {
   const Json* group_with = entry(menu, "Group with");
   ASSERT_NE(group_with, nullptr) << menu.dump();
   const Json& g = (*group_with)["rect"];
-  (void)run_text(fmt::format("xdotool mousemove --window {} {} {}; sleep 0.4", p.window,
-                             int(g[0].get<double>() + g[2].get<double>() / 2), int(g[1].get<double>() + g[3].get<double>() / 2)));
+  paced(p, fmt::format("xdotool mousemove --window {} {} {}", p.window,
+                       int(g[0].get<double>() + g[2].get<double>() / 2),
+                       int(g[1].get<double>() + g[3].get<double>() / 2)));
   const Json list = open_menu(p, "Text Wrap");
   const Json* text_wrap = entry(list, "Text Wrap");
   ASSERT_NE(text_wrap, nullptr) << list.dump();

@@ -43,10 +43,9 @@ void run_size(int w, int h, const std::string& brightness) {
   ASSERT_TRUE(weight) << ticked["panelFields"].dump();
   // Left of the spinner, where the text is.
   click_at(p, int((*weight)[0] + 24), int((*weight)[1] + (*weight)[3] / 2));
-  run_text(fmt::format(
-      "xdotool key --window {0} ctrl+a; sleep 0.2; xdotool type --window {0} '4'; sleep 0.3; "
-      "xdotool key --window {0} Tab; sleep 0.3",
-      p.window));
+  paced(p, fmt::format("xdotool key --window {0} ctrl+a; xdotool type --window {0} '4'; "
+                       "xdotool key --window {0} Tab",
+                       p.window));
   const Json typed = p.settled([](const Json& i) { return dialog_field(i, "p.ruleAbove.weight") == 4.0; });
   ASSERT_EQ(dialog_field(typed, "p.ruleAbove.weight"), 4.0) << typed.value("dialog", Json()).dump();
 

@@ -30,8 +30,7 @@ int red_pixels(const images::codec::Image& shot, const std::array<double, 4>& r)
 /// Replaces the text of the field at `r` with `text` typed with xdotool, leaving the focus in it.
 void retype(Program& p, const std::array<double, 4>& r, const std::string& text) {
   click_at(p, int(r[0] + r[2] - 8), int(r[1] + r[3] / 2));
-  run_text(fmt::format("xdotool key --window {0} ctrl+a; sleep 0.2; xdotool type --window {0} '{1}'; sleep 0.4",
-                       p.window, text));
+  paced(p, fmt::format("xdotool key --window {0} ctrl+a; xdotool type --window {0} '{1}'", p.window, text));
 }
 
 Json pattern_of(const Json& inspected) {

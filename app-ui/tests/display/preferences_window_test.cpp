@@ -57,7 +57,7 @@ TEST(PreferencesWindow, ASectionClickAndOkHoldWhileArabicMirrorsTheListAndEscape
     ASSERT_TRUE(r.is_array());
     (void)p.screenshot(fmt::format("arabic-{}.png", size.width));
     EXPECT_TRUE(switch_section(p, r, -40)) << "the list is on the right in Arabic";
-    (void)run_text(fmt::format("xdotool windowfocus --sync {0}; xdotool key --window {0} Escape; sleep 0.3", p.window));
+    paced(p, fmt::format("xdotool windowfocus --sync {0}; xdotool key --window {0} Escape", p.window));
     const Json back = p.settled([](const Json& s) { return s["dialog"].is_null() && s["ui"]["language"] == ""; });
     EXPECT_TRUE(back["dialog"].is_null());
     EXPECT_EQ(back["ui"]["language"], "") << "Escape cancels and brings English back";

@@ -113,6 +113,34 @@ struct Program {
   Json command(std::string_view id, Json params = Json::object()) {
     return result("command", Json{{"id", id}, {"params", std::move(params)}});
   }
+  /// Returns once the program has drawn frames after this request: a screenshot into no file that
+  /// leaves the window's focus alone is answered only after the next frames. Input sent before it
+  /// has reached the toolkit by then, however slow the frames are.
+  void frames() {
+    for (int i = 0; i < 100; ++i) {
+      const Json answer = request("ui.screenshot", Json{{"focus", false}});
+      // Refused at once only before the first frame; refused later, it still waited for frames.
+      if (!answer.is_object() || answer.value("ok", false) || !answer.contains("error") ||
+          answer["error"].dump().find("not known yet") == std::string::npos)
+        return;
+      std::this_thread::sleep_for(50ms);
+    }
+  }
+  /// The last frame's state once `done` holds for it and the frames drawn after it show the same
+  /// (the frame times aside), so that nothing is read from a frame laid out before a resize or
+  /// from a window's measuring frame; the last state seen.
+  template <class Done>
+  Json steady(Done done) {
+    Json last;
+    for (int i = 0; i < 100; ++i) {
+      Json now = result("ui.inspect");
+      if (now.is_object()) now.erase("perf");
+      if (now.is_object() && done(now) && now == last) return now;
+      last = std::move(now);
+      frames();
+    }
+    return last;
+  }
   /// Waits until the answer of `method` satisfies `done`; the last answer seen.
   template <class Done>
   Json settled_on(std::string_view method, Done done) {
@@ -134,7 +162,7 @@ struct Program {
   bool resize(int width, int height) {
     result("ui.resize", Json{{"width", width}, {"height", height}});
     const Json want = Json::array({width, height});
-    return settled([&](const Json& s) { return s["window"] == want; })["window"] == want;
+    return steady([&](const Json& s) { return s["window"] == want; })["window"] == want;
   }
   /// A screenshot into the test's folder under `name`; its path.
   std::filesystem::path screenshot(const std::string& name) {
@@ -216,8 +244,6 @@ inline Json docking_drawn(Program& p) {
   return docking_when(p, [](const Json& d) { return !d["hitRects"].empty(); });
 }
 
-/// The dialog window's rectangle once it is shown and has settled (the same in two inspections a
-/// tenth of a second apart: an auto-sized window takes its size from the frame before), or null.
 /// The field the panel laid out under `id` in the last pass: x, y, width, height.
 inline std::optional<std::array<double, 4>> field(const Json& inspected, std::string_view id) {
   for (const Json& f : inspected["panelFields"])
@@ -225,25 +251,28 @@ inline std::optional<std::array<double, 4>> field(const Json& inspected, std::st
   return std::nullopt;
 }
 
-/// The field `id` once it lies inside a `w` × `h` window and stands where it stood a moment before.
+/// The field `id` once it lies inside a `w` × `h` window and stands where it stood in the frames
+/// before.
 inline std::optional<std::array<double, 4>> stable_field(Program& p, std::string_view id, int w, int h) {
   std::optional<std::array<double, 4>> last;
   for (int i = 0; i < 50; ++i) {
     const std::optional<std::array<double, 4>> now = field(p.result("ui.inspect"), id);
     if (now && now == last && (*now)[0] + (*now)[2] <= w && (*now)[1] + (*now)[3] <= h) return now;
     last = now;
-    std::this_thread::sleep_for(100ms);
+    p.frames();
   }
   return last;
 }
 
+/// The dialog window's rectangle once it is shown and has settled (the same in the frames before: an
+/// auto-sized window takes its size from the frame before), or null.
 inline Json dialog_rect(Program& p) {
   Json last;
   for (int i = 0; i < 100; ++i) {
     const Json now = p.result("ui.inspect")["dialogRect"];
     if (now.is_array() && now == last) return now;
     last = now;
-    std::this_thread::sleep_for(100ms);
+    p.frames();
   }
   return nullptr;
 }
@@ -258,9 +287,31 @@ inline std::optional<std::array<double, 4>> rect_of(const Json& list, const char
   return std::nullopt;
 }
 
-/// xdotool `steps` with the program's window focused first.
+/// Runs the commands of `steps` (separated by ";") one at a time, each followed by frames of the
+/// program's: what one sent has reached the toolkit before the next starts, however slow the frames.
+/// A `sleep` among them is a pause of its own, for behaviour that depends on time.
+inline void paced(Program& p, std::string_view steps) {
+  std::vector<std::string> commands(1);
+  bool quoted = false;
+  for (const char c : steps) {
+    if (c == '\'') quoted = !quoted;
+    if (c == ';' && !quoted)
+      commands.emplace_back();
+    else
+      commands.back() += c;
+  }
+  for (std::string& c : commands) {
+    c.erase(0, c.find_first_not_of(' '));
+    c.erase(c.find_last_not_of(' ') + 1);
+    if (c.empty()) continue;
+    (void)run_text(c);
+    if (!c.starts_with("sleep ")) p.frames();
+  }
+}
+
+/// xdotool `steps`, paced by the program's frames, with the program's window focused first.
 inline void xdo(Program& p, const std::string& steps) {
-  (void)run_text(fmt::format("xdotool windowfocus --sync {0}; {1}", p.window, steps));
+  paced(p, fmt::format("xdotool windowfocus --sync {0}; {1}", p.window, steps));
 }
 
 /// The fill swatch of item `id` in "document.inspect"; empty when no item has the id.
@@ -274,19 +325,18 @@ inline std::string fill_of(Program& p, std::uint64_t id) {
 
 /// A click with xdotool at (x, y) of the program's window.
 inline void click_at(Program& p, int x, int y) {
-  (void)run_text(
-      fmt::format("xdotool windowfocus --sync {0}; xdotool mousemove --window {0} {1} {2}; sleep 0.3; "
-                  "xdotool click 1; sleep 0.3",
-                  p.window, x, y));
+  xdo(p, fmt::format("xdotool mousemove --sync --window {0} {1} {2}; xdotool click 1", p.window, x, y));
 }
 
 /// A click at the centre of [x, y, w, h].
 /// Clicks a field at (x, y), replaces its text with `text` typed with xdotool and presses Return.
 inline void type_into(Program& p, int x, int y, const std::string& text) {
   click_at(p, x, y);
-  run_text(fmt::format("xdotool key --window {0} ctrl+a; sleep 0.2; xdotool type --window {0} '{1}'; sleep 0.2; "
-                       "xdotool key --window {0} Return; sleep 0.3",
-                       p.window, text));
+  paced(
+      p,
+      fmt::format(
+          "xdotool key --window {0} ctrl+a; xdotool type --window {0} '{1}'; xdotool key --window {0} Return",
+          p.window, text));
 }
 
 inline void click_centre(Program& p, const std::array<double, 4>& r) {
@@ -359,12 +409,11 @@ inline std::optional<std::array<double, 4>> type_in_dialog_field(Program& p, con
   if (!at) return at;
   EXPECT_GE((*at)[0], double(dialog[0]));
   EXPECT_LE((*at)[1] + (*at)[3], double(dialog[1]) + double(dialog[3]));
-  xdo(p, fmt::format("xdotool mousemove --window {} {} {}; sleep 0.4", p.window, int((*at)[0] + (*at)[2] / 2),
+  xdo(p, fmt::format("xdotool mousemove --sync --window {} {} {}", p.window, int((*at)[0] + (*at)[2] / 2),
                      int((*at)[1] + (*at)[3] / 2)));
   const std::filesystem::path empty = p.screenshot(fmt::format("before-{}-{}.png", key, w));
   click_centre(p, *at);
-  xdo(p, fmt::format("xdotool key --window {0} ctrl+a; sleep 0.2; xdotool type --window {0} '{1}'; sleep 0.4",
-                     p.window, text));
+  xdo(p, fmt::format("xdotool key --window {0} ctrl+a; xdotool type --window {0} '{1}'", p.window, text));
   const Json typed = p.settled([&](const Json& s) { return dialog_field(s, key) == text; });
   EXPECT_EQ(dialog_field(typed, key), text) << typed["dialog"].dump();
   // Through the real painter.

@@ -38,8 +38,8 @@ std::optional<std::array<double, 4>> bounds_after(Program& p, std::uint64_t id, 
 }
 
 void click(Program& p, int x, int y) {
-  run_text(fmt::format("xdotool windowfocus --sync {0}; xdotool mousemove --window {0} {1} {2}; sleep 0.3; "
-                       "xdotool click 1; sleep 0.3",
+  paced(p, fmt::format("xdotool windowfocus --sync {0}; xdotool mousemove --window {0} {1} {2}; "
+                       "xdotool click 1",
                        p.window, x, y));
 }
 
@@ -47,8 +47,8 @@ void click(Program& p, int x, int y) {
 /// presses `key` (Return or Tab).
 void type_points(Program& p, const std::array<double, 4>& f, double value, std::string_view key) {
   click(p, int(f[0] + 30), int(f[1] + f[3] / 2));
-  run_text(fmt::format("xdotool key --window {0} ctrl+a; sleep 0.2; xdotool type --window {0} '{1}pt'; sleep 0.2; "
-                       "xdotool key --window {0} {2}; sleep 0.3",
+  paced(p, fmt::format("xdotool key --window {0} ctrl+a; xdotool type --window {0} '{1}pt'; "
+                       "xdotool key --window {0} {2}",
                        p.window, value, key));
 }
 

@@ -36,8 +36,9 @@ void click_button(Program& p, const Json& r, int row) {
 
 /// The pointer over the canvas's centre, where no hover shows in the panels.
 void park(Program& p, const Json& canvas) {
-  (void)run_text(fmt::format("xdotool mousemove --window {} {} {}", p.window,
-                             int(double(canvas[0]) + double(canvas[2]) / 2), int(double(canvas[1]) + double(canvas[3]) / 2)));
+  paced(p, fmt::format("xdotool mousemove --window {} {} {}", p.window,
+                       int(double(canvas[0]) + double(canvas[2]) / 2),
+                       int(double(canvas[1]) + double(canvas[3]) / 2)));
 }
 
 /// The pixels right of the canvas, where the panels are docked: the panel's page field among them.

@@ -62,7 +62,7 @@ std::optional<std::pair<int, int>> centre_of(Program& p, const std::string& tag)
       return std::pair{int(x + w / 2), int(y + h / 2)};
     }
     last = now;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    p.frames();
   }
   return std::nullopt;
 }
@@ -108,9 +108,9 @@ TEST(ShortcutsDialogWindow, TheMenuEntryOpensTheDialogAndItsCancelClosesIt) {
     EXPECT_GT(lightest - darkest, 80) << "no text in the table";
     // Cancel is the next to last button of the footer, at the bottom right, before OK.
     const int cx = int(x + w) - 62, cy = int(y + h) - 15;
-    (void)run_text(fmt::format(
-        "xdotool windowfocus --sync {0}; xdotool mousemove --window {0} {1} {2}; sleep 0.3; xdotool click 1; sleep 0.3",
-        p.window, cx, cy));
+    paced(p, fmt::format(
+                 "xdotool windowfocus --sync {0}; xdotool mousemove --window {0} {1} {2}; xdotool click 1",
+                 p.window, cx, cy));
     const Json after = p.settled([](const Json& s) { return s["dialog"].is_null(); });
     EXPECT_TRUE(after["dialog"].is_null()) << "Cancel did not close the dialog: " << after.dump();
   });
@@ -129,16 +129,14 @@ TEST(ShortcutsDialogWindow, ARowClickedEnterAndAChordRecordAShortcutThatCancelTa
   ASSERT_FALSE(rows(shown).empty()) << shown["dialogFields"].dump();
   const auto row = centre_of(p, "shortcuts.row." + rows(shown).front());
   ASSERT_TRUE(row);
-  (void)run_text(fmt::format("xdotool windowfocus --sync {0}; xdotool mousemove --window {0} {1} {2}; sleep 0.3; "
-                             "xdotool click 1; sleep 0.3; xdotool key Return; sleep 0.3; xdotool key ctrl+shift+F9; "
-                             "sleep 0.3",
-                             p.window, x + 40, row->second));
+  paced(p, fmt::format("xdotool windowfocus --sync {0}; xdotool mousemove --window {0} {1} {2}; "
+                       "xdotool click 1; xdotool key Return; xdotool key ctrl+shift+F9;",
+                       p.window, x + 40, row->second));
   const Json recorded = p.settled([](const Json& s) { return s["ui"]["shortcuts"].dump().find("Shift+F9") != std::string::npos; });
   EXPECT_NE(recorded["ui"]["shortcuts"].dump().find("Shift+F9"), std::string::npos) << recorded["ui"]["shortcuts"].dump();
   EXPECT_FALSE(recorded["dialog"].is_null());
-  (void)run_text(fmt::format(
-      "xdotool mousemove --window {0} {1} {2}; sleep 0.3; xdotool click 1; sleep 0.3", p.window, int(x + w) - 62,
-      int(y + h) - 15));
+  paced(p, fmt::format("xdotool mousemove --window {0} {1} {2}; xdotool click 1", p.window, int(x + w) - 62,
+                       int(y + h) - 15));
   const Json after = p.settled([](const Json& s) { return s["dialog"].is_null(); });
   EXPECT_TRUE(after["dialog"].is_null());
   EXPECT_EQ(after["ui"]["shortcuts"], Json::object()) << "Cancel takes the recorded shortcut back";
@@ -153,7 +151,7 @@ TEST(ShortcutsDialogWindow, AnImportedShortcutRunsItsCommand) {
                                 Json{{"text", "Shortcut Set: On Screen\nProduct area: View Menu\n"
                                               "Rulers --- Default: Ctrl+Shift+F9\n"}});
   ASSERT_EQ(report["shortcutSet"], "On Screen") << report.dump();
-  (void)run_text(fmt::format("xdotool windowfocus --sync {0}; sleep 0.3; xdotool key ctrl+shift+F9; sleep 0.3", p.window));
+  paced(p, fmt::format("xdotool windowfocus --sync {0}; xdotool key ctrl+shift+F9", p.window));
   EXPECT_EQ(p.settled([&](const Json& s) { return s["ui"]["rulers"] == !rulers; })["ui"]["rulers"], !rulers)
       << "the imported shortcut did not reach the rulers";
 }
@@ -169,7 +167,7 @@ TEST(ShortcutsDialogWindow, TypingInTheSearchFieldNarrowsTheTable) {
   const auto search = centre_of(p, "shortcuts.search");
   ASSERT_TRUE(search);
   click_at(p, search->first, search->second);
-  (void)run_text(fmt::format("xdotool type --delay 60 --window {} rulers; sleep 0.3", p.window));
+  paced(p, fmt::format("xdotool type --delay 60 --window {} rulers", p.window));
   const Json found = p.settled([](const Json& i) {
     const auto r = rows(i);
     return !r.empty() && std::ranges::all_of(r, [](const std::string& id) { return id.find("ruler") != std::string::npos; });
@@ -179,7 +177,7 @@ TEST(ShortcutsDialogWindow, TypingInTheSearchFieldNarrowsTheTable) {
   EXPECT_LT(hits.size(), all);
   for (const std::string& id : hits) EXPECT_NE(id.find("ruler"), std::string::npos) << id;
   // Escape while typing leaves the dialog open.
-  (void)run_text("xdotool key Escape; sleep 0.3");
+  paced(p, "xdotool key Escape");
   EXPECT_FALSE(p.result("ui.inspect")["dialog"].is_null());
 }
 
@@ -192,7 +190,7 @@ TEST(ShortcutsDialogWindow, AShortcutRecordedInTheDetailPaneAndKeptWithOkRunsIts
   const auto search = centre_of(p, "shortcuts.search");
   ASSERT_TRUE(search);
   click_at(p, search->first, search->second);
-  (void)run_text(fmt::format("xdotool type --delay 60 --window {} rulers; sleep 0.3", p.window));
+  paced(p, fmt::format("xdotool type --delay 60 --window {} rulers", p.window));
   const Json found = p.settled([](const Json& i) { return tagged(i).contains("shortcuts.row.view.rulers"); });
   const auto row = centre_of(p, "shortcuts.row.view.rulers");
   ASSERT_TRUE(row) << found["dialogFields"].dump();
@@ -200,7 +198,7 @@ TEST(ShortcutsDialogWindow, AShortcutRecordedInTheDetailPaneAndKeptWithOkRunsIts
   const auto field = centre_of(p, "shortcuts.new");
   ASSERT_TRUE(field);
   click_at(p, field->first, field->second);
-  (void)run_text("xdotool key ctrl+shift+F9; sleep 1.0");
+  paced(p, "xdotool key ctrl+shift+F9");
   const auto assign = centre_of(p, "shortcuts.assign");
   ASSERT_TRUE(assign);
   click_at(p, assign->first, assign->second);
@@ -214,7 +212,7 @@ TEST(ShortcutsDialogWindow, AShortcutRecordedInTheDetailPaneAndKeptWithOkRunsIts
   ASSERT_TRUE(ok);
   click_at(p, ok->first, ok->second);
   ASSERT_TRUE(p.settled([](const Json& s) { return s["dialog"].is_null(); })["dialog"].is_null());
-  (void)run_text(fmt::format("xdotool windowfocus --sync {0}; sleep 0.3; xdotool key ctrl+shift+F9; sleep 0.3", p.window));
+  paced(p, fmt::format("xdotool windowfocus --sync {0}; xdotool key ctrl+shift+F9", p.window));
   EXPECT_EQ(p.settled([&](const Json& s) { return s["ui"]["rulers"] == !rulers; })["ui"]["rulers"], !rulers)
       << "the recorded shortcut did not reach the rulers";
 }

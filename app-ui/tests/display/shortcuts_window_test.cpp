@@ -25,8 +25,7 @@ bool within(Program& p, const std::function<bool(Json)>& done, int tries = 50) {
 }
 
 void keys(Program& p, const std::string& keys) {
-  (void)run_text(fmt::format("xdotool windowfocus --sync {0}; sleep 0.2; xdotool key {1}; sleep 0.2",
-                             p.window, keys));
+  paced(p, fmt::format("xdotool windowfocus --sync {0}; xdotool key {1}", p.window, keys));
 }
 
 TEST(ShortcutsWindow, PressedKeysRunTheirCommandsToolsAndDoublePresses) {

@@ -29,9 +29,8 @@ bool letter_at(Program& p, int w, int h) {
 /// confirm the dialog).
 void type_over(Program& p, const std::array<double, 4>& r, const std::string& text, bool select_all) {
   click_at(p, int(r[0] + r[2] - 8), int(r[1] + r[3] / 2));
-  if (select_all) run_text(fmt::format("xdotool key --window {0} ctrl+a; sleep 0.2", p.window));
-  run_text(fmt::format("xdotool type --window {0} '{1}'; sleep 0.3; xdotool key --window {0} Tab; sleep 0.3",
-                       p.window, text));
+  if (select_all) paced(p, fmt::format("xdotool key --window {0} ctrl+a", p.window));
+  paced(p, fmt::format("xdotool type --window {0} '{1}'; xdotool key --window {0} Tab", p.window, text));
 }
 
 void run_size(int w, int h) {
@@ -100,7 +99,7 @@ void run_preview(int w, int h) {
   // The pointer rests on the panel's empty foot for both pictures: the canvas marks the pointer on
   // the rulers.
   const auto park = [&] {
-    xdo(p, fmt::format("xdotool mousemove --window {} {} {}; sleep 0.4", p.window, w - 60, h - 120));
+    xdo(p, fmt::format("xdotool mousemove --window {} {} {}", p.window, w - 60, h - 120));
   };
   park();
   const auto before = read_png(p.screenshot(fmt::format("style-preview-before-{}.png", w)));
@@ -121,8 +120,7 @@ void run_preview(int w, int h) {
   const auto indent = field(ticked, "psleftIndent");
   ASSERT_TRUE(indent);
   click_at(p, int((*indent)[0] + (*indent)[2] - 8), int((*indent)[1] + (*indent)[3] / 2));
-  run_text(fmt::format("xdotool type --window {0} '72'; sleep 0.3; xdotool key --window {0} Tab; sleep 0.5",
-                       p.window));
+  paced(p, fmt::format("xdotool type --window {0} '72'; xdotool key --window {0} Tab", p.window));
   const Json typed = p.settled([](const Json& i) { return dialog_field(i, "p.leftIndent") == 72.0; });
   ASSERT_EQ(dialog_field(typed, "p.leftIndent"), 72.0) << typed.value("dialog", Json()).dump();
   const auto during = read_png(p.screenshot(fmt::format("style-preview-during-{}.png", w)));
@@ -130,8 +128,7 @@ void run_preview(int w, int h) {
   EXPECT_GT(changed_outside(*before, *during, r), 200) << "the canvas did not show the previewed indent";
   EXPECT_EQ(p.command("document.inspect")["canUndo"], opening["canUndo"]);
 
-  run_text(
-      fmt::format("xdotool windowfocus --sync {0}; xdotool key --window {0} Escape; sleep 0.5", p.window));
+  paced(p, fmt::format("xdotool windowfocus --sync {0}; xdotool key --window {0} Escape", p.window));
   const Json closed = p.settled([](const Json& i) { return !dialog_open(i); });
   ASSERT_FALSE(dialog_open(closed)) << "Escape did not cancel";
   park();

@@ -25,8 +25,8 @@ std::optional<Rect> shown_field(const Json& inspected, std::string_view id) {
 }
 
 void double_click_at(Program& p, int x, int y) {
-  xdo(p, fmt::format("xdotool mousemove --window {} {} {}; sleep 0.3; xdotool click --repeat 2 --delay 80 1; sleep 0.3",
-                     p.window, x, y));
+  xdo(p, fmt::format("xdotool mousemove --window {} {} {}; xdotool click --repeat 2 --delay 80 1", p.window,
+                     x, y));
 }
 
 /// The open dialog `id` once its window stands still (a dialog is measured before it is placed):
@@ -152,7 +152,7 @@ void run_size(int w, int h) {
   ASSERT_TRUE(field);
   // The name typed over the old one, then OK.
   click_centre(p, *field);
-  xdo(p, "xdotool key --clearmodifiers ctrl+a; sleep 0.2; xdotool type --delay 40 'Harbour'; sleep 0.3");
+  xdo(p, "xdotool key --clearmodifiers ctrl+a; xdotool type --delay 40 'Harbour'");
   const Json typed = p.settled([](const Json& i) {
     return i["dialog"].is_object() && i["dialog"]["fields"]["swatchName"] == "Harbour";
   });

@@ -30,7 +30,7 @@ Json caret_in_table(Program& p) {
   return nullptr;
 }
 
-/// The field's rectangle once two inspections a tenth of a second apart agree (the panel's grid
+/// The field's rectangle once two inspections with frames between them agree (the panel's grid
 /// takes its column widths from the frames before), or none.
 std::optional<std::array<double, 4>> settled_field(Program& p, std::string_view id) {
   std::optional<std::array<double, 4>> last;
@@ -38,7 +38,7 @@ std::optional<std::array<double, 4>> settled_field(Program& p, std::string_view 
     const std::optional<std::array<double, 4>> now = field(p.result("ui.inspect"), id);
     if (now && now == last) return now;
     last = now;
-    std::this_thread::sleep_for(100ms);
+    p.frames();
   }
   return std::nullopt;
 }
@@ -70,9 +70,9 @@ TEST(TableWindow, TheDockedPanelShowsTheSampleTableAndARowCountTypedChangesIt) {
     const std::optional<images::codec::Image> before = read_png(p.screenshot(fmt::format("before-{}.png", w)));
     ASSERT_TRUE(before);
     // Two rows more, typed into the Rows field.
-    run_text(fmt::format("xdotool windowfocus --sync {0}; xdotool mousemove --window {0} {1} {2}; sleep 0.3; "
-                         "xdotool click 1; sleep 0.3; xdotool key --window {0} ctrl+a; sleep 0.2; "
-                         "xdotool type --window {0} '{3}'; sleep 0.2; xdotool key --window {0} Return; sleep 0.3",
+    paced(p, fmt::format("xdotool windowfocus --sync {0}; xdotool mousemove --window {0} {1} {2}; "
+                         "xdotool click 1; xdotool key --window {0} ctrl+a; "
+                         "xdotool type --window {0} '{3}'; xdotool key --window {0} Return",
                          p.window, int((*f)[0] + (*f)[2] / 2), int((*f)[1] + (*f)[3] / 2), rows + 2));
     std::size_t now = rows;
     for (int i = 0; i < 100 && now == rows; ++i) {

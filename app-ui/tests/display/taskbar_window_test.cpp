@@ -19,11 +19,11 @@ namespace {
 
 /// Drags through the real pointer from (x, y) by (dx, dy) in three moves.
 void drag(Program& p, int x, int y, int dx, int dy) {
-  (void)run_text(fmt::format(
-      "xdotool windowfocus --sync {0}; xdotool mousemove --window {0} {1} {2}; sleep 0.3; xdotool mousedown 1; "
-      "sleep 0.2; xdotool mousemove --window {0} {3} {4}; sleep 0.2; xdotool mousemove --window {0} {5} {6}; sleep 0.2; "
-      "xdotool mousemove --window {0} {7} {8}; sleep 0.3; xdotool mouseup 1; sleep 0.3",
-      p.window, x, y, x + dx / 4, y + dy / 4, x + dx / 2, y + dy / 2, x + dx, y + dy));
+  paced(p, fmt::format(
+               "xdotool windowfocus --sync {0}; xdotool mousemove --window {0} {1} {2}; xdotool mousedown 1; "
+               "xdotool mousemove --window {0} {3} {4}; xdotool mousemove --window {0} {5} {6}; "
+               "xdotool mousemove --window {0} {7} {8}; xdotool mouseup 1",
+               p.window, x, y, x + dx / 4, y + dy / 4, x + dx / 2, y + dy / 2, x + dx, y + dy));
 }
 
 std::optional<std::array<float, 2>> pin_of(const Json& inspected) {
@@ -46,7 +46,7 @@ TEST(TaskBarWindow, ASizeTypedIntoTheBarSizesTheSelectedText) {
     want += 4.0;
     p.command("text.select", Json{{"story", story}, {"anchor", 4}, {"focus", 9}});
     const Json shown = p.settled([](const Json& i) { return field(i, "tb_size").has_value(); });
-    const std::optional<std::array<double, 4>> size = field(shown, "tb_size");
+    const std::optional<std::array<double, 4>> size = stable_field(p, "tb_size", w, h);
     const std::optional<std::array<double, 4>> grip = field(shown, "task_bar_grip");
     ASSERT_TRUE(size && grip) << "the text controls show";
     EXPECT_FALSE(field(shown, "tb_sw")) << "no object controls for text";
@@ -76,7 +76,8 @@ TEST(TaskBarWindow, DraggingTheGripPinsTheBarWhereItIsDropped) {
     p.command("window.taskBarReset");
     const auto grip_shown = [](const Json& i) { return field(i, "task_bar_grip").has_value(); };
     const Json first = p.settled(grip_shown);
-    const std::optional<std::array<double, 4>> g0 = field(first, "task_bar_grip");
+    // Where the bar stands once the frames after the reset agree.
+    const std::optional<std::array<double, 4>> g0 = stable_field(p, "task_bar_grip", w, h);
     ASSERT_TRUE(g0) << "the bar shows under the selected frame";
     EXPECT_TRUE(field(first, "tb_sw")) << "the object controls";
     EXPECT_FALSE(pin_of(first)) << "it follows the selection";

@@ -77,7 +77,7 @@ TEST(TextFrameOptionsWindow, TwoColumnsTypedInTheDialogShowOnThePage) {
     ASSERT_TRUE(columns);
     // Typed without Return, which would confirm at once: OK is clicked below.
     click_at(p, int((*columns)[0] + 20), int((*columns)[1] + (*columns)[3] / 2));
-    run_text(fmt::format("xdotool key --window {0} ctrl+a; sleep 0.2; xdotool type --window {0} '2'; sleep 0.3", p.window));
+    paced(p, fmt::format("xdotool key --window {0} ctrl+a; xdotool type --window {0} '2'", p.window));
     const auto typed_two = [](const Json& i) {
       return i["dialog"].is_object() && i["dialog"]["fields"].value("columns", Json()) == "2";
     };

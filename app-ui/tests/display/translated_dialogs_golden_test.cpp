@@ -25,7 +25,7 @@ const std::filesystem::path k_goldens = std::filesystem::path(VT_TESTDATA_DIR) /
 /// The open dialog cut out of a screenshot once it has settled; empty when it did not show.
 ui::Image dialog_picture(Program& p, const std::string& name) {
   // The pointer off the dialog, over the window's bottom edge: no hover in the picture.
-  (void)run_text(fmt::format("xdotool mousemove --window {} 2 {}; sleep 0.3", p.window, 798));
+  paced(p, fmt::format("xdotool mousemove --window {} 2 {}", p.window, 798));
   const Json shown = dialog_rect(p);
   EXPECT_TRUE(shown.is_array()) << name << " did not show";
   if (!shown.is_array()) return {};

@@ -18,10 +18,6 @@ std::optional<std::array<double, 4>> shown_field(Program& p, std::string_view id
   return field(s, id);
 }
 
-void xdotool(Program& p, const std::string& what) {
-  (void)run_text(fmt::format("xdotool windowfocus --sync {0}; {1}; sleep 0.3", p.window, what));
-}
-
 TEST(ToolsPanelWindow, AToolIsChosenByItsButtonAHeldPressOpensAFlyoutAndNoneEmptiesTheFill) {
   Program p;
   ASSERT_NE(p.window, 0u) << p.process.err();
@@ -49,9 +45,9 @@ TEST(ToolsPanelWindow, AToolIsChosenByItsButtonAHeldPressOpensAFlyoutAndNoneEmpt
     ASSERT_TRUE(pen);
     const auto before = read_png(p.screenshot(fmt::format("before-{}.png", size.width)));
     ASSERT_TRUE(before);
-    xdotool(p, fmt::format("xdotool mousemove --window {} {} {}; sleep 0.3; xdotool mousedown 1; sleep 0.5; "
-                           "xdotool mouseup 1",
-                           p.window, int((*pen)[0] + (*pen)[2] / 2), int((*pen)[1] + (*pen)[3] / 2)));
+    xdo(p, fmt::format("xdotool mousemove --window {} {} {}; xdotool mousedown 1; sleep 0.5; "
+                       "xdotool mouseup 1",
+                       p.window, int((*pen)[0] + (*pen)[2] / 2), int((*pen)[1] + (*pen)[3] / 2)));
     const auto row = shown_field(p, "flyout:deleteAnchor");
     ASSERT_TRUE(row) << "the held press opened no flyout";
     EXPECT_EQ(p.result("ui.inspect")["tool"], "rectangle") << "releasing the hold chose a tool";
@@ -63,7 +59,7 @@ TEST(ToolsPanelWindow, AToolIsChosenByItsButtonAHeldPressOpensAFlyoutAndNoneEmpt
     EXPECT_LE(box.x0, int((*row)[0]) + 30) << "the change does not reach the row";
     EXPECT_GE(box.x1, int((*row)[0] + (*row)[2]) - 30);
     EXPECT_GE(box.y1, int((*row)[1]));
-    xdotool(p, "xdotool key Escape");
+    xdo(p, "xdotool key Escape");
     p.settled([](const Json& s) { return !field(s, "flyout:deleteAnchor").has_value(); });
 
     // A frame selected and the None button of the proxy (two columns show the three buttons).

@@ -30,6 +30,7 @@ namespace {
 using app_ui::docking_drawn;
 using app_ui::docking_when;
 using app_ui::Json;
+using app_ui::paced;
 using app_ui::Program;
 using app_ui::run_text;
 using namespace std::chrono_literals;
@@ -137,7 +138,7 @@ void float_into_window(Program& p, Floated& out) {
   ASSERT_NE(p.window, 0u) << "no window mapped";
   ASSERT_TRUE(p.client) << "no control connection";
   ASSERT_TRUE(p.resize(1280, 800));
-  (void)run_text(fmt::format("xdotool windowfocus --sync {}", p.window));
+  paced(p, fmt::format("xdotool windowfocus --sync {}", p.window));
   ASSERT_EQ(focused_window(), p.window);
   out.rect = float_layers(p, k_float);
   ASSERT_TRUE(out.rect.is_array()) << "the panel did not float";
@@ -208,7 +209,7 @@ TEST_P(ProgramPanelWindowsAtSize, TheScreenShowsThePanelInItsWindowAsItShowedItE
     ASSERT_TRUE(p.client) << "no control connection";
     ASSERT_TRUE(p.resize(size.width, size.height));
     // The pointer away from where the panel goes, so that nothing in it is hovered.
-    (void)run_text("xdotool mousemove 1200 780");
+    paced(p, "xdotool mousemove 1200 780");
     const Json rect = float_layers(p, k_float);
     ASSERT_TRUE(rect.is_array()) << "the panel did not float";
     const std::optional<Geometry> main = geometry(p.window);
@@ -236,9 +237,9 @@ TEST_P(ProgramPanelWindowsAtSize, TheScreenShowsThePanelInItsWindowAsItShowedItE
     for (const Json& r : docking["hitRects"])
       if (r["hit"] == Json{{"Tab", "layers"}}) tab = r["rect"];
     ASSERT_TRUE(tab.is_array()) << "no tab in the window";
-    (void)run_text(fmt::format("xdotool mousemove {} {}; sleep 0.3; xdotool click 3; sleep 0.3; xdotool mousemove 1200 780",
-                               main->x + int(std::lround(tab[0].get<double>() + tab[2].get<double>() / 2)),
-                               main->y + int(std::lround(tab[1].get<double>() + tab[3].get<double>() / 2))));
+    paced(p, fmt::format("xdotool mousemove {} {}; xdotool click 3; xdotool mousemove 1200 780",
+                         main->x + int(std::lround(tab[0].get<double>() + tab[2].get<double>() / 2)),
+                         main->y + int(std::lround(tab[1].get<double>() + tab[3].get<double>() / 2))));
     std::this_thread::sleep_for(800ms);
     const auto with_menu = testing::dump_screen();
     ASSERT_TRUE(with_menu) << with_menu.error();
@@ -277,16 +278,15 @@ TEST(ProgramPanelWindows, KeepsTheKeyboardWithTheMainWindowAndMovesByItsTitleBar
   // Pressed on its title bar, below the resize band, and moved in two steps: it follows the
   // pointer at both, the move not ended by its first frame.
   const int x = start.x + 40, y = start.y + k_handle_band + 8;
-  (void)run_text(fmt::format("xdotool mousemove {} {}; sleep 0.3; xdotool mousedown 1; sleep 0.2", x, y));
+  paced(p, fmt::format("xdotool mousemove {} {}; xdotool mousedown 1", x, y));
   for (const auto& [dx, dy] : {std::pair{30, 20}, std::pair{90, 60}}) {
     SCOPED_TRACE(fmt::format("held, moved by {},{}", dx, dy));
-    (void)run_text(fmt::format("xdotool mousemove {} {}", x + dx, y + dy));
+    paced(p, fmt::format("xdotool mousemove {} {}", x + dx, y + dy));
     const Geometry want = on_desktop(*main, rect, dx, dy);
     EXPECT_EQ(geometry_when(*panel, [&](const Geometry& g) { return g == want; }), want);
   }
   // Let go, the pointer moves on alone.
-  (void)run_text(fmt::format("sleep 0.2; xdotool mouseup 1; sleep 0.3; xdotool mousemove {} {}; sleep 0.8", x + 150,
-                             y + 100));
+  paced(p, fmt::format("xdotool mouseup 1; xdotool mousemove {} {}", x + 150, y + 100));
   const Geometry moved = on_desktop(*main, rect, 90, 60);
   EXPECT_EQ(geometry(*panel), moved);
   const Json d = docking_when(p, [](const Json&) { return true; });
@@ -312,16 +312,16 @@ TEST(ProgramPanelWindows, GoesOntoTheDesktopBesideTheMainWindow) {
 
   // Its title bar taken 900 points to the right, past the main window's right edge.
   const int x = f.start.x + 40, y = f.start.y + k_handle_band + 8;
-  (void)run_text(fmt::format("xdotool mousemove {} {}; sleep 0.3; xdotool mousedown 1; sleep 0.2; xdotool mousemove {} "
-                             "{}; sleep 0.2; xdotool mousemove {} {}; sleep 0.3; xdotool mouseup 1; sleep 0.3",
-                             x, y, x + 300, y + 50, x + 900, y + 100));
+  paced(p, fmt::format("xdotool mousemove {} {}; xdotool mousedown 1; xdotool mousemove {} "
+                       "{}; xdotool mousemove {} {}; xdotool mouseup 1",
+                       x, y, x + 300, y + 50, x + 900, y + 100));
   const Geometry beside = on_desktop(f.main, f.rect, 900, 100);
   EXPECT_EQ(geometry_when(f.panel, [&](const Geometry& g) { return g == beside; }), beside);
   const Json d = docking_when(p, [](const Json&) { return true; });
   ASSERT_FALSE(d["layout"]["floating"].empty());
   EXPECT_EQ(d["layout"]["floating"][0]["rect"],
             Json::array({f.rect[0].get<double>() + 900, f.rect[1].get<double>() + 100, f.rect[2], f.rect[3]}));
-  (void)run_text("xdotool mousemove 1200 780; sleep 0.8");
+  paced(p, "xdotool mousemove 1200 780");
   const auto after = testing::dump_screen();
   ASSERT_TRUE(after) << after.error();
   EXPECT_GT(same_share(pixels_of(*after, beside), inside), 0.95) << "the window is not drawn beyond the main window";
@@ -345,7 +345,7 @@ TEST(ProgramPanelWindows, AModalDialogDimsThePanelWindowsWhereverTheyLie) {
   ASSERT_EQ(geometry_when(*panel, [&](const Geometry& g) { return g == at; }), at);
   ASSERT_GT(at.x + at.width, main->x + main->width) << "the window does not reach past the main window";
   ASSERT_LT(at.x, main->x + main->width);
-  (void)run_text("xdotool mousemove 100 700; sleep 0.8");
+  paced(p, "xdotool mousemove 100 700");
   const auto screen = [] {
     const auto s = testing::dump_screen();
     EXPECT_TRUE(s) << s.error();
@@ -456,7 +456,7 @@ TEST(ProgramPanelWindows, TheLayoutsDesktopRectangleAndTheWindowFollowEachOther)
   EXPECT_EQ(d["layout"]["floating"][0]["native"], bounds(set));
 
   // The main window moved: the window stays on the desktop, its place inside the main window follows.
-  (void)run_text(fmt::format("xdotool windowmove --sync {} {} {}", p.window, f.main.x + 100, f.main.y + 40));
+  paced(p, fmt::format("xdotool windowmove --sync {} {} {}", p.window, f.main.x + 100, f.main.y + 40));
   d = docking_when(p, [](const Json& s) { return s["layout"]["floating"][0]["rect"][0] == 600; });
   EXPECT_EQ(d["layout"]["floating"][0]["rect"], Json::array({600, 60, 320, 260}));
   std::this_thread::sleep_for(300ms);
@@ -510,7 +510,7 @@ TEST(ProgramPanelWindows, OverlappingWindowsAreStackedAsTheSurfaceOrdersThem) {
 
   // A click on the lower window's title bar, where the other does not cover it.
   const int x = f.start.x + 40, y = f.start.y + k_handle_band + 8;
-  (void)run_text(fmt::format("xdotool mousemove {} {}; sleep 0.3; xdotool click 1; sleep 0.3", x, y));
+  paced(p, fmt::format("xdotool mousemove {} {}; xdotool click 1", x, y));
   for (int i = 0; i < 50 && !above(p, f.panel, *swatches); ++i) std::this_thread::sleep_for(100ms);
   EXPECT_TRUE(above(p, f.panel, *swatches)) << "the clicked window did not come on top";
   EXPECT_EQ(focused_window(), p.window);
@@ -558,10 +558,10 @@ TEST(ProgramPanelWindows, AWindowMovedOverADropTargetTurnsTranslucentItAlone) {
   // Held over the dock column's inner edge, where letting go would dock it.
   const int fx = main->x + int(title[0].get<double>()) + 40, fy = main->y + int(title[1].get<double>() + title[3].get<double>() / 2);
   const int ex = main->x + int(column[0].get<double>()) + 1, ey = main->y + 400;
-  std::string gesture = fmt::format("xdotool mousemove {} {}; sleep 0.3; xdotool mousedown 1; sleep 0.2; ", fx, fy);
+  std::string gesture = fmt::format("xdotool mousemove {} {}; xdotool mousedown 1; ", fx, fy);
   for (int i = 1; i <= 6; ++i)
-    gesture += fmt::format("xdotool mousemove {} {}; sleep 0.1; ", fx + (ex - fx) * i / 6, fy + (ey - fy) * i / 6);
-  (void)run_text(gesture + "sleep 0.4");
+    gesture += fmt::format("xdotool mousemove {} {}; ", fx + (ex - fx) * i / 6, fy + (ey - fy) * i / 6);
+  paced(p, gesture);
   std::optional<unsigned long> over;
   for (int i = 0; i < 30 && !(over = opacity_of(*layers)); ++i) std::this_thread::sleep_for(100ms);
   ASSERT_TRUE(over) << "the moved window stayed opaque over the drop target";
@@ -569,11 +569,11 @@ TEST(ProgramPanelWindows, AWindowMovedOverADropTargetTurnsTranslucentItAlone) {
   EXPECT_FALSE(opacity_of(*swatches)) << "the other window turned translucent too";
 
   // Away from any target (the empty desktop), opaque again; let go there.
-  (void)run_text(fmt::format("xdotool mousemove {} {}; sleep 0.2; xdotool mousemove {} {}; sleep 0.4", ex + 200, 200,
-                             main->x + main->width + 150, 200));
+  paced(p, fmt::format("xdotool mousemove {} {}; xdotool mousemove {} {}", ex + 200, 200,
+                       main->x + main->width + 150, 200));
   for (int i = 0; i < 30 && opacity_of(*layers); ++i) std::this_thread::sleep_for(100ms);
   EXPECT_FALSE(opacity_of(*layers)) << "still translucent away from the target";
-  (void)run_text("xdotool mouseup 1; sleep 0.3");
+  paced(p, "xdotool mouseup 1");
 }
 
 // A tab of the main window's dock, dragged past the main window's edge onto the empty desktop and
@@ -596,12 +596,12 @@ TEST(ProgramPanelWindows, ATabFloatedOntoTheEmptyDesktopGetsAWindowWithItsTitleB
   const int ex = main->x + main->width + 200, ey = main->y + 300;
 
   // Pressed, moved in small steps over several frames, let go on the desktop.
-  std::string gesture = fmt::format("xdotool windowfocus --sync {}; xdotool mousemove {} {}; sleep 0.3; xdotool mousedown 1; sleep 0.2; ",
-                                    p.window, tx, ty);
+  std::string gesture = fmt::format(
+      "xdotool windowfocus --sync {}; xdotool mousemove {} {}; xdotool mousedown 1; ", p.window, tx, ty);
   for (int i = 1; i <= 8; ++i)
-    gesture += fmt::format("xdotool mousemove {} {}; sleep 0.1; ", tx + (ex - tx) * i / 8, ty + (ey - ty) * i / 8);
-  gesture += "sleep 0.3; xdotool mouseup 1; sleep 0.3";
-  (void)run_text(gesture);
+    gesture += fmt::format("xdotool mousemove {} {}; ", tx + (ex - tx) * i / 8, ty + (ey - ty) * i / 8);
+  gesture += "xdotool mouseup 1";
+  paced(p, gesture);
 
   const Json after = docking_when(p, [](const Json& d) { return !d["layout"]["floating"].empty(); });
   ASSERT_FALSE(after["layout"]["floating"].empty()) << "the tab did not float: " << after["layout"].dump();
@@ -667,10 +667,9 @@ TEST(ProgramPanelWindows, ResizeByTheirOwnCornersAndEdges) {
     ASSERT_LT(hx, start.x + start.width);
     ASSERT_GE(hy, start.y);
     ASSERT_LT(hy, start.y + start.height);
-    (void)run_text(fmt::format(
-        "xdotool mousemove {0} {1}; sleep 0.3; xdotool mousedown 1; sleep 0.2; xdotool mousemove {2} {3}; sleep 0.2; "
-        "xdotool mousemove {4} {5}; sleep 0.3; xdotool mouseup 1; sleep 0.3",
-        hx, hy, hx + c.dx / 2, hy + c.dy / 2, hx + c.dx, hy + c.dy));
+    paced(p, fmt::format("xdotool mousemove {0} {1}; xdotool mousedown 1; xdotool mousemove {2} {3}; "
+                         "xdotool mousemove {4} {5}; xdotool mouseup 1",
+                         hx, hy, hx + c.dx / 2, hy + c.dy / 2, hx + c.dx, hy + c.dy));
     const Geometry want{start.x + c.change[0], start.y + c.change[1], start.width + c.change[2],
                         start.height + c.change[3]};
     EXPECT_EQ(geometry_when(*panel, [&](const Geometry& g) { return g == want; }), want);
@@ -692,13 +691,13 @@ std::array<int, 2> centre_of(const Geometry& main, const Json& r) {
 
 /// A person's drag on the desktop: pressed at `from`, moved to `to` in `steps` short steps that
 /// each give the program a few frames, let go there.
-void drag_on_desktop(std::array<int, 2> from, std::array<int, 2> to, int steps = 8) {
-  std::string script = fmt::format("xdotool mousemove {} {}; sleep 0.3; xdotool mousedown 1; sleep 0.2", from[0], from[1]);
+void drag_on_desktop(Program& p, std::array<int, 2> from, std::array<int, 2> to, int steps = 8) {
+  std::string script = fmt::format("xdotool mousemove {} {}; xdotool mousedown 1", from[0], from[1]);
   for (int i = 1; i <= steps; ++i)
-    script += fmt::format("; xdotool mousemove {} {}; sleep 0.08", from[0] + (to[0] - from[0]) * i / steps,
+    script += fmt::format("; xdotool mousemove {} {}", from[0] + (to[0] - from[0]) * i / steps,
                           from[1] + (to[1] - from[1]) * i / steps);
-  script += "; sleep 0.3; xdotool mouseup 1; sleep 0.4";
-  (void)run_text(script);
+  script += "; xdotool mouseup 1";
+  paced(p, script);
 }
 
 /// The panels of the first floating window's tab group, or null.
@@ -738,7 +737,7 @@ TEST(ProgramPanelWindows, DragsBetweenTheMainWindowAndAPanelWindowGroupAndDock) 
                                     centre_of(f.main, layers)[1]};
   ASSERT_GT(on_strip[0], f.start.x);
   ASSERT_LT(on_strip[0], f.start.x + f.start.width);
-  drag_on_desktop(centre_of(f.main, properties), on_strip);
+  drag_on_desktop(p, centre_of(f.main, properties), on_strip);
   const Json grouped = docking_when(p, [](const Json& d) { return floating_tabs(d["layout"]).size() == 2; });
   EXPECT_EQ(floating_tabs(grouped["layout"]), Json::array({"layers", "properties"})) << grouped["layout"].dump();
   EXPECT_FALSE(placed_in_main_tree(grouped["layout"]["root"], "properties")) << grouped["layout"].dump();
@@ -752,7 +751,7 @@ TEST(ProgramPanelWindows, DragsBetweenTheMainWindowAndAPanelWindowGroupAndDock) 
   const Json swatches = region_of(now, Json{{"Tab", "pages"}});
   ASSERT_TRUE(title.is_array() && swatches.is_array()) << now["hitRects"].dump();
   const std::array<int, 2> bar{f.main.x + int(std::lround(title[0].get<double>())) + 40, centre_of(f.main, title)[1]};
-  drag_on_desktop(bar, centre_of(f.main, swatches), 10);
+  drag_on_desktop(p, bar, centre_of(f.main, swatches), 10);
   const Json docked = docking_when(p, [](const Json& d) { return d["layout"]["floating"].empty(); });
   ASSERT_TRUE(docked["layout"]["floating"].empty()) << docked["layout"].dump();
   EXPECT_TRUE(placed_in_main_tree(docked["layout"]["root"], "layers")) << docked["layout"].dump();
@@ -805,7 +804,7 @@ TEST(ProgramPanelWindows, ASwatchDraggedOutOfAPanelWindowIsDroppedInAnother) {
 
   const std::size_t steps = undo_steps(p).size();
   const int tx = main->x + int((*bar)[0] + (*bar)[2] / 2), ty = main->y + int((*bar)[1] + (*bar)[3] + 4);
-  drag_on_desktop({chip_x + 48, fy}, {tx, ty}, 10);
+  drag_on_desktop(p, {chip_x + 48, fy}, {tx, ty}, 10);
   Json undo;
   for (int i = 0; i < 50 && (undo = undo_steps(p)).size() == steps; ++i) std::this_thread::sleep_for(100ms);
   ASSERT_EQ(undo.size(), steps + 1) << undo.dump();
@@ -824,16 +823,16 @@ TEST(ProgramPanelWindows, KeysTypedInAPanelWindowRunTheShortcutsButTypeNothingIn
   const Json before = p.command("story.get", Json{{"story", *story}});
   ASSERT_TRUE(before.is_object()) << before.dump();
   // The main window itself types into the story.
-  (void)run_text(fmt::format("xdotool windowfocus --sync {}; xdotool type --delay 60 q; sleep 0.5", p.window));
+  paced(p, fmt::format("xdotool windowfocus --sync {}; xdotool type --delay 60 q", p.window));
   const Json typed = p.command("story.get", Json{{"story", *story}});
   ASSERT_NE(typed, before) << "the main window's typing reached no story";
 
-  (void)run_text(fmt::format("xdotool windowfocus --sync {}; xdotool type --delay 60 zz; sleep 0.5", f.panel));
+  paced(p, fmt::format("xdotool windowfocus --sync {}; xdotool type --delay 60 zz", f.panel));
   EXPECT_EQ(p.command("story.get", Json{{"story", *story}}), typed) << "the panel window's keys typed into the story";
 
   // Without text to edit, a tool's key pressed there picks the tool.
   ASSERT_TRUE(p.command("tool.select", Json{{"tool", "selection"}}).is_object());
-  (void)run_text(fmt::format("xdotool windowfocus --sync {}; xdotool key --delay 60 p; sleep 0.5", f.panel));
+  paced(p, fmt::format("xdotool windowfocus --sync {}; xdotool key --delay 60 p", f.panel));
   Json shown;
   for (int i = 0; i < 30 && (shown = p.result("ui.inspect"))["tool"] != "pen"; ++i) std::this_thread::sleep_for(100ms);
   EXPECT_EQ(shown["tool"], "pen");
@@ -877,10 +876,10 @@ TEST(ProgramPanelWindows, KeysTypedInAPanelWindowGoIntoItsFocusedField) {
   ASSERT_NE(was, Json(7.0));
 
   const int x = main->x + int((*weight)[0] + (*weight)[2] / 2), y = main->y + int((*weight)[1] + (*weight)[3] / 2);
-  (void)run_text(fmt::format("xdotool mousemove {} {}; sleep 0.3; xdotool click 1; sleep 0.3", x, y));
-  (void)run_text(fmt::format("xdotool windowfocus --sync {0}; xdotool key ctrl+a; sleep 0.2; xdotool type --delay 60 7; "
-                             "sleep 0.2; xdotool key Return; sleep 0.5",
-                             *panel));
+  paced(p, fmt::format("xdotool mousemove {} {}; xdotool click 1", x, y));
+  paced(p, fmt::format("xdotool windowfocus --sync {0}; xdotool key ctrl+a; xdotool type --delay 60 7; "
+                       "xdotool key Return",
+                       *panel));
   Json now;
   for (int i = 0; i < 30 && (now = stroke_weight(p, made["id"])) == was; ++i) std::this_thread::sleep_for(100ms);
   EXPECT_EQ(now, Json(7.0));
@@ -900,7 +899,7 @@ TEST(ProgramPanelWindows, ATabLetGoOnTheBareDesktopFloatsThereUnderThePointer) {
   const Json properties = region_of(shown, Json{{"Tab", "properties"}});
   ASSERT_TRUE(properties.is_array()) << shown["hitRects"].dump();
   const std::array<int, 2> to{main->x + main->width + 200, main->y + 300};
-  drag_on_desktop(centre_of(*main, properties), to, 12);
+  drag_on_desktop(p, centre_of(*main, properties), to, 12);
   const Json floated = docking_when(p, [](const Json& d) { return !d["layout"]["floating"].empty(); });
   ASSERT_FALSE(floated["layout"]["floating"].empty()) << floated["layout"].dump();
   EXPECT_EQ(floating_tabs(floated["layout"]), Json::array({"properties"})) << floated["layout"]["floating"].dump();
@@ -928,14 +927,15 @@ TEST(ProgramPanelWindows, ATabDraggedFromAPanelWindowHoldingTheKeyboardDocksUnle
   ASSERT_TRUE(layers.is_array() && pages.is_array()) << shown["hitRects"].dump();
   const std::array<int, 2> from = centre_of(f.main, layers), to = centre_of(f.main, pages);
   const auto drag = [&](bool escape) {
-    std::string script = fmt::format(
-        "xdotool windowfocus --sync {}; xdotool mousemove {} {}; sleep 0.3; xdotool mousedown 1", f.panel, from[0], from[1]);
+    std::string script =
+        fmt::format("xdotool windowfocus --sync {}; xdotool mousemove {} {}; xdotool mousedown 1", f.panel,
+                    from[0], from[1]);
     for (int i = 1; i <= 10; ++i) {
-      script += fmt::format("; sleep 0.08; xdotool mousemove {} {}", from[0] + (to[0] - from[0]) * i / 10,
+      script += fmt::format("; xdotool mousemove {} {}", from[0] + (to[0] - from[0]) * i / 10,
                             from[1] + (to[1] - from[1]) * i / 10);
-      if (escape && i == 5) script += "; sleep 0.2; xdotool key Escape; sleep 0.2";
+      if (escape && i == 5) script += "; xdotool key Escape";
     }
-    (void)run_text(script + "; sleep 0.3; xdotool mouseup 1; sleep 0.6");
+    paced(p, script + "; xdotool mouseup 1");
   };
   drag(true);
   const Json kept = docking_when(p, [](const Json&) { return true; });

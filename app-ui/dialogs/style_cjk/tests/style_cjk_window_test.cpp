@@ -61,10 +61,9 @@ void run_size(int w, int h) {
   const auto text = stable_field(p, "rubyText", w, h);
   ASSERT_TRUE(text);
   click_centre(p, *text);
-  run_text(fmt::format(
-      "xdotool key --window {0} ctrl+a; sleep 0.2; xdotool type --window {0} 'kanji'; sleep 0.3; "
-      "xdotool key --window {0} Tab; sleep 0.3",
-      p.window));
+  paced(p, fmt::format("xdotool key --window {0} ctrl+a; xdotool type --window {0} 'kanji'; "
+                       "xdotool key --window {0} Tab",
+                       p.window));
   const Json typed = p.settled([](const Json& i) { return dialog_field(i, "text") == "kanji"; });
   ASSERT_EQ(dialog_field(typed, "text"), "kanji") << typed.value("dialog", Json()).dump();
   click_ok(p, dialog_rect(p));

@@ -20,14 +20,14 @@ std::optional<double> first_stop(Program& p) {
   return t["tabs"][0]["position"].get<double>();
 }
 
-/// The field once it has stood still for two inspections.
+/// The field once it has stood still for two inspections with frames between them.
 std::optional<std::array<double, 4>> settled_field(Program& p, std::string_view id) {
   std::optional<std::array<double, 4>> last;
   for (int i = 0; i < 60; ++i) {
     const auto now = field(p.result("ui.inspect"), id);
     if (now && now == last) return now;
     last = now;
-    std::this_thread::sleep_for(100ms);
+    p.frames();
   }
   return last;
 }
