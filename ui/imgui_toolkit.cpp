@@ -143,8 +143,7 @@ bool ImGuiToolkit::end_pass() {
   draw_data_ = context_.render();
   // A window the toolkit hid this frame to measure it (a menu or dialog just opened), or a table
   // fitting its new columns, shows right only in the next one: ask for it rather than wait for more
-  // input. Twice in a row at most, so that a
-  // window kept hidden cannot keep an idle loop drawing.
+  // input. Twice in a row at most, so that a window kept hidden cannot keep an idle loop drawing.
   if (measuring_a_window()) {
     if (repaints_ && measuring_frames_ < k_max_measuring_frames) repaints_->repaint_after(std::chrono::milliseconds(0));
     ++measuring_frames_;
