@@ -1,0 +1,168 @@
+#include "idml/package_basics.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "base/base64.h"
+#include "format/eps.h"
+#include "images/eps.h"
+
+namespace vt::idml {
+
+namespace {
+
+using Bytes = std::span<const std::uint8_t>;
+
+std::uint32_t le16(Bytes b, std::size_t at) { return b[at] | std::uint32_t{b[at + 1]} << 8; }
+std::uint32_t le32(Bytes b, std::size_t at) { return le16(b, at) | le16(b, at + 2) << 16; }
+std::uint32_t be16(Bytes b, std::size_t at) { return std::uint32_t{b[at]} << 8 | b[at + 1]; }
+std::uint32_t be32(Bytes b, std::size_t at) { return be16(b, at) << 16 | be16(b, at + 2); }
+
+bool starts(Bytes b, std::string_view prefix, std::size_t at = 0) {
+  return b.size() >= at + prefix.size() && std::equal(prefix.begin(), prefix.end(), b.begin() + static_cast<std::ptrdiff_t>(at),
+                                                      [](char p, std::uint8_t c) { return static_cast<std::uint8_t>(p) == c; });
+}
+
+bool ends_with_idml(std::string_view name) {
+  if (name.size() < 5) return false;
+  std::string tail(name.substr(name.size() - 5));
+  for (char& c : tail)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return tail == ".idml";
+}
+
+// The Part rule: a stored `mimetype` first.
+bool mimetype_first(Bytes b) {
+  // 1.–2.
+  if (b.size() < 38 || !starts(b, "PK\x03\x04") || !starts(b, "mimetype", 30)) return false;
+  // 3.–4.
+  const std::size_t data = 38 + le16(b, 28);
+  return data <= b.size() && starts(b, k_media_type, data);
+}
+
+constexpr std::size_t k_end_record = 22;
+constexpr std::size_t k_central_header = 46;
+constexpr std::size_t k_local_header = 30;
+// As many directory records as a package may hold when it is opened.
+constexpr std::size_t k_max_entries = 100'000;
+
+// The fallback: the central directory names `designmap.xml` and a stored `mimetype` whose data is
+// the media type.
+bool listed_as_idml(Bytes b) {
+  if (b.size() < k_end_record) return false;
+  // The end record sits within the last 22 + 65,535 bytes (its comment).
+  const std::size_t lowest = b.size() > k_end_record + 0xFFFF ? b.size() - k_end_record - 0xFFFF : 0;
+  std::size_t end = b.size() - k_end_record + 1;
+  bool found = false;
+  while (end-- > lowest)
+    if (starts(b, "PK\x05\x06", end)) {
+      found = true;
+      break;
+    }
+  if (!found) return false;
+  const std::uint32_t count = le16(b, end + 10);
+  const std::uint32_t size = le32(b, end + 12);
+  const std::uint32_t offset = le32(b, end + 16);
+  if (count == 0xFFFF || size == 0xFFFFFFFF || offset == 0xFFFFFFFF) return false;
+  if (std::uint64_t{offset} + size > end) return false;
+  bool designmap = false, mimetype = false;
+  std::size_t at = offset;
+  const std::size_t stop = std::size_t{offset} + size;
+  for (std::size_t i = 0; i < std::min<std::size_t>(count, k_max_entries); ++i) {
+    if (at + k_central_header > stop || !starts(b, "PK\x01\x02", at)) return false;
+    const std::uint32_t method = le16(b, at + 10);
+    const std::size_t name_length = le16(b, at + 28);
+    const std::size_t record = k_central_header + name_length + le16(b, at + 30) + le16(b, at + 32);
+    if (at + record > stop) return false;
+    const auto name = b.subspan(at + k_central_header, name_length);
+    if (name_length == 13 && starts(name, "designmap.xml")) designmap = true;
+    if (name_length == 8 && starts(name, "mimetype") && method == 0) {
+      const std::size_t local = le32(b, at + 42);
+      if (local + k_local_header <= b.size() && starts(b, "PK\x03\x04", local)) {
+        const std::size_t data = local + k_local_header + le16(b, local + 26) + le16(b, local + 28);
+        if (data <= b.size() && starts(b, k_media_type, data)) mimetype = true;
+      }
+    }
+    if (designmap && mimetype) return true;
+    at += record;
+  }
+  return false;
+}
+
+bool is_jpeg_frame(std::uint8_t m) {
+  return (m >= 0xC0 && m <= 0xCF) && m != 0xC4 && m != 0xC8 && m != 0xCC;
+}
+
+std::optional<PixelSize> jpeg_size(Bytes b) {
+  // 1.
+  if (b.size() < 12) return std::nullopt;
+  // 2.
+  std::size_t p = 2;
+  while (p + 9 < b.size()) {
+    if (b[p] != 0xFF) {
+      ++p;
+      continue;
+    }
+    if (is_jpeg_frame(b[p + 1])) return PixelSize{be16(b, p + 7), be16(b, p + 5)};
+    p += 2 + be16(b, p + 2);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string IdmlError::text() const {
+  switch (kind) {
+    case Kind::not_idml: return fmt::format("not an IDML package: {}", reason);
+    case Kind::part_error: return fmt::format("IDML part {}: {}", part, reason);
+    case Kind::invalid_document: return fmt::format("invalid IDML document: {}", reason);
+  }
+  return reason;
+}
+
+bool is_idml(std::span<const std::uint8_t> bytes, std::string_view name) {
+  if (mimetype_first(bytes)) return true;
+  return ends_with_idml(name) && listed_as_idml(bytes);
+}
+
+std::optional<ImageKind> sniff_image(std::span<const std::uint8_t> b) {
+  if (format::is_eps(b)) {
+    std::optional<PixelSize> size;
+    if (const auto s = images::eps::eps_pixel_size(b)) size = PixelSize{s->width, s->height};
+    return ImageKind{"application/postscript", size};
+  }
+  if (starts(b, "\x89PNG\r\n\x1A\n")) {
+    std::optional<PixelSize> size;
+    if (b.size() >= 24) size = PixelSize{be32(b, 16), be32(b, 20)};
+    return ImageKind{"image/png", size};
+  }
+  if (starts(b, "\xFF\xD8")) return ImageKind{"image/jpeg", jpeg_size(b)};
+  if (b.size() >= 10 && starts(b, "GIF8")) return ImageKind{"image/gif", PixelSize{le16(b, 6), le16(b, 8)}};
+  if (b.size() >= 12 && starts(b, "RIFF") && starts(b, "WEBP", 8)) return ImageKind{"image/webp", std::nullopt};
+  if (starts(b, std::string_view("II*\0", 4)) || starts(b, std::string_view("MM\0*", 4)))
+    return ImageKind{"image/tiff", std::nullopt};
+  if (starts(b, "%PDF")) return ImageKind{"application/pdf", std::nullopt};
+  return std::nullopt;
+}
+
+std::vector<std::uint8_t> base64_decode(std::string_view text) { return base::base64_decode(text); }
+
+std::string base64_encode(std::span<const std::uint8_t> bytes) {
+  static constexpr char k_alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  const std::size_t n = bytes.size();
+  std::string out;
+  out.reserve((n + 2) / 3 * 4 + n / 57);
+  for (std::size_t group = 0, i = 0; i < n; ++group, i += 3) {
+    if (group != 0 && group % 19 == 0) out += '\n';
+    const std::uint32_t v = std::uint32_t{bytes[i]} << 16 | (i + 1 < n ? std::uint32_t{bytes[i + 1]} << 8 : 0) |
+                            (i + 2 < n ? std::uint32_t{bytes[i + 2]} : 0);
+    out += k_alphabet[v >> 18 & 63];
+    out += k_alphabet[v >> 12 & 63];
+    out += i + 1 < n ? k_alphabet[v >> 6 & 63] : '=';
+    out += i + 2 < n ? k_alphabet[v & 63] : '=';
+  }
+  return out;
+}
+
+}  // namespace vt::idml

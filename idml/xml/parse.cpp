@@ -1,0 +1,138 @@
+#include "idml/xml/parse.h"
+
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "base/utf8.h"
+#include "format/xml/tokens.h"
+
+namespace vt::idml::xml {
+
+namespace tokens = format::xml;
+
+namespace {
+
+El start_el(const tokens::Tokenizer& reader, std::string_view name) {
+  // 1.
+  El el(base::utf8::sanitize(name));
+  // 2.
+  const auto attributes = reader.attributes();
+  el.attrs.reserve(attributes.size());
+  for (const tokens::Attribute& a : attributes) {
+    auto value = tokens::normalize_attribute(a.raw);
+    el.attrs.emplace_back(base::utf8::sanitize(a.name), value ? std::move(*value) : base::utf8::sanitize(a.raw));
+  }
+  return el;
+}
+
+void push_text(El& el, std::string_view text) {
+  if (text.empty()) return;
+  if (!el.children.empty())
+    if (auto* last = std::get_if<Text>(&el.children.back().value)) {
+      last->text += text;
+      return;
+    }
+  el.children.push_back(Node{Text{std::string(text)}});
+}
+
+}  // namespace
+
+std::expected<El, std::string> parse(std::string_view bytes) {
+  NodeBudget budget;
+  return parse(bytes, budget);
+}
+
+std::expected<El, std::string> parse(std::string_view bytes, NodeBudget& budget) {
+  const std::uint64_t left = budget.used < budget.limit ? budget.limit - budget.used : 0;
+  tokens::Tokenizer reader(bytes, {k_max_depth, left});
+  // 1.
+  std::vector<El> stack;
+  stack.reserve(32);
+  stack.emplace_back("#document");
+  const auto done = [&] { budget.used += reader.nodes(); };
+  std::string scratch;
+  // 2.
+  for (;;) {
+    auto token = reader.next();
+    if (!token) {
+      done();
+      const tokens::Error& e = token.error();
+      switch (e.kind) {
+        case tokens::ErrorKind::too_deep:
+          return std::unexpected(fmt::format("XML elements nested deeper than {} levels at {}", k_max_depth, e.offset));
+        case tokens::ErrorKind::too_many_nodes:
+          return std::unexpected(fmt::format("more than {} XML nodes in the package", budget.limit));
+        case tokens::ErrorKind::attribute:
+          return std::unexpected(e.message);
+        default:
+          return std::unexpected(fmt::format("XML error at {}: {}", e.offset, e.message));
+      }
+    }
+    switch (token->kind) {
+      case tokens::TokenKind::start:
+        stack.push_back(start_el(reader, token->name));
+        break;
+      case tokens::TokenKind::empty:
+        stack.back().push(start_el(reader, token->name));
+        break;
+      case tokens::TokenKind::end: {
+        if (stack.size() < 2) {
+          done();
+          return std::unexpected(std::string("unbalanced end tag"));
+        }
+        El el = std::move(stack.back());
+        stack.pop_back();
+        stack.back().push(std::move(el));
+        break;
+      }
+      case tokens::TokenKind::text:
+        if (const auto bad = base::utf8::first_invalid(token->data)) {
+          done();
+          return std::unexpected(fmt::format("invalid UTF-8 at byte {}", token->offset + *bad));
+        }
+        push_text(stack.back(), token->data);
+        break;
+      case tokens::TokenKind::cdata:
+        push_text(stack.back(), base::utf8::sanitize(token->data));
+        break;
+      case tokens::TokenKind::pi:
+        stack.back().children.push_back(
+            Node{Pi{base::utf8::sanitize(token->name), base::utf8::sanitize(trim(token->data))}});
+        break;
+      case tokens::TokenKind::reference: {
+        const std::string_view body = token->name;
+        if (body.starts_with('#')) {
+          const auto c = tokens::character_reference(body);
+          if (!c) {
+            done();
+            return std::unexpected(c.error());
+          }
+          scratch.clear();
+          base::utf8::encode(*c, scratch);
+          push_text(stack.back(), scratch);
+        } else if (const auto bad = base::utf8::first_invalid(body)) {
+          done();
+          return std::unexpected(fmt::format("invalid UTF-8 at byte {}", token->offset + 1 + *bad));
+        } else if (const auto c = tokens::predefined_entity(body)) {
+          push_text(stack.back(), std::string_view(&*c, 1));
+        }
+        break;
+      }
+      case tokens::TokenKind::comment:
+      case tokens::TokenKind::declaration:
+      case tokens::TokenKind::doctype:
+        break;
+      case tokens::TokenKind::end_of_input: {
+        done();
+        // 3.
+        if (stack.size() != 1) return std::unexpected(std::string("unexpected end of document"));
+        for (Node& n : stack.front().children)
+          if (El* root = n.el()) return std::move(*root);
+        return std::unexpected(std::string("empty document"));
+      }
+    }
+  }
+}
+
+}  // namespace vt::idml::xml

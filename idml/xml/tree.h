@@ -1,0 +1,122 @@
+#pragma once
+// The XML tree every IDML part is read into and written from: elements with ordered attributes
+// (duplicates kept as read) and ordered children. Names are qualified names as written; no
+// namespace is resolved. Children are found by local name, attributes by their full name, both
+// exactly. A property is the attribute of its name, else the text of the element of that name
+// under the first `Properties` child; reading one never fails, a missing or malformed value is
+// none. Trees are plain values; destroying one takes no stack in proportion to its depth.
+
+#include <concepts>
+#include <cstdint>
+#include <optional>
+#include <ranges>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace vt::idml::xml {
+
+struct Node;
+
+struct El {
+  std::string name;
+  std::vector<std::pair<std::string, std::string>> attrs;
+  std::vector<Node> children;
+
+  El();
+  explicit El(std::string element_name);
+  El(const El&);
+  El(El&&) noexcept;
+  El& operator=(const El&);
+  El& operator=(El&&) noexcept;
+  ~El();
+
+  /// An element with that name and nothing else (the builders' starting point).
+  [[nodiscard]] static El make(std::string_view element_name) { return El(std::string(element_name)); }
+
+  /// The first attribute of exactly that name.
+  [[nodiscard]] std::optional<std::string_view> get(std::string_view attr_name) const noexcept;
+  /// The name after its last ":", or the whole name.
+  [[nodiscard]] std::string_view local() const noexcept;
+  /// The child elements, in order (lazy).
+  [[nodiscard]] auto elements() const;
+  [[nodiscard]] const El* find(std::string_view local_name) const noexcept;
+  /// The child elements of that local name, in order (lazy).
+  [[nodiscard]] auto find_all(std::string_view local_name) const;
+  /// The element of that local name in the first `Properties` child; later ones are not searched.
+  [[nodiscard]] const El* prop_el(std::string_view local_name) const noexcept;
+  /// Every text and CDATA payload of the subtree, in document order.
+  [[nodiscard]] std::string text_content() const;
+  [[nodiscard]] std::optional<std::string> prop(std::string_view property) const;
+  /// `prop` trimmed of Unicode white space read as a decimal number; none unless finite.
+  [[nodiscard]] std::optional<double> num(std::string_view property) const;
+  /// `prop` trimmed: exactly "true" or "false", else none.
+  [[nodiscard]] std::optional<bool> boolean(std::string_view property) const;
+
+  /// Replaces the value of the first attribute of that name in place, else appends the pair.
+  void set(std::string_view attr_name, std::string_view value);
+  void set(std::string_view attr_name, const char* value) { set(attr_name, std::string_view(value)); }
+  void set(std::string_view attr_name, const std::string& value) { set(attr_name, std::string_view(value)); }
+  void set(std::string_view attr_name, bool value) { set(attr_name, std::string_view(value ? "true" : "false")); }
+  template <std::integral Int>
+    requires(!std::same_as<Int, bool> && !std::same_as<Int, char>)
+  void set(std::string_view attr_name, Int value) {
+    set(attr_name, std::string_view(std::to_string(value)));
+  }
+  void push(El child);
+
+  template <typename Value>
+  [[nodiscard]] El attr(std::string_view attr_name, Value&& value) && {
+    set(attr_name, std::forward<Value>(value));
+    return std::move(*this);
+  }
+  [[nodiscard]] El child(El element) &&;
+  /// Appends a text node, an empty one too; never merged with a text node before it.
+  [[nodiscard]] El text(std::string value) &&;
+
+  friend bool operator==(const El&, const El&);
+};
+
+struct Text {
+  std::string text;
+  friend bool operator==(const Text&, const Text&) = default;
+};
+struct CData {
+  std::string text;
+  friend bool operator==(const CData&, const CData&) = default;
+};
+struct Pi {
+  std::string target;
+  std::string data;
+  friend bool operator==(const Pi&, const Pi&) = default;
+};
+
+struct Node {
+  std::variant<El, Text, CData, Pi> value;
+
+  [[nodiscard]] const El* el() const noexcept { return std::get_if<El>(&value); }
+  [[nodiscard]] El* el() noexcept { return std::get_if<El>(&value); }
+  friend bool operator==(const Node&, const Node&) = default;
+};
+
+inline auto El::elements() const {
+  return children | std::views::filter([](const Node& n) { return n.el() != nullptr; }) |
+         std::views::transform([](const Node& n) -> const El& { return *n.el(); });
+}
+
+inline auto El::find_all(std::string_view local_name) const {
+  return elements() | std::views::filter([local_name](const El& e) { return e.local() == local_name; });
+}
+
+/// `text` without the Unicode White_Space characters at either end.
+[[nodiscard]] std::string_view trim(std::string_view text) noexcept;
+/// Whether the code point has the Unicode White_Space property.
+[[nodiscard]] bool is_white_space(char32_t c) noexcept;
+/// The whole of `text` read as a decimal floating-point number (optional sign; "inf", "infinity"
+/// and "nan" in any case). A magnitude too large reads as an infinity, one too small as zero, both
+/// with their sign. None when any part of the text is not the number.
+[[nodiscard]] std::optional<double> read_number(std::string_view text) noexcept;
+
+}  // namespace vt::idml::xml

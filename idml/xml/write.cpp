@@ -1,0 +1,159 @@
+#include "idml/xml/write.h"
+
+#include <vector>
+
+#include "base/utf8.h"
+
+namespace vt::idml::xml {
+
+namespace {
+
+// Appends `text` with what XML cannot carry dropped and ill-formed UTF-8 as U+FFFD, calling
+// `special` for each ASCII byte it is asked about first.
+template <typename Special>
+void filtered(std::string& out, std::string_view text, Special special) {
+  std::size_t run = 0;  // start of the bytes not yet copied
+  std::size_t i = 0;
+  const auto flush = [&](std::size_t to) {
+    out.append(text.data() + run, to - run);
+  };
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      if (c < 0x20 || c == '&' || c == '<' || c == '>' || c == '"') {
+        flush(i);
+        if (c >= 0x20 || c == '\t' || c == '\n' || c == '\r') special(out, static_cast<char>(c));
+        run = ++i;
+        continue;
+      }
+      ++i;
+      continue;
+    }
+    const auto d = base::utf8::decode(text, i);
+    const bool ill_formed = d.code_point == 0xFFFD && std::string_view(text.data() + i, d.length) != "\xEF\xBF\xBD";
+    if (ill_formed || d.code_point == 0xFFFE || d.code_point == 0xFFFF) {
+      flush(i);
+      if (ill_formed) out += "\xEF\xBF\xBD";
+      run = i + d.length;
+    }
+    i += d.length;
+  }
+  flush(i);
+}
+
+void write_cdata(std::string& out, std::string_view text) {
+  out += "<![CDATA[";
+  std::string clean;
+  filtered(clean, text, [](std::string& o, char c) { o += c; });
+  std::size_t from = 0;
+  for (std::size_t at = clean.find("]]>"); at != std::string::npos; at = clean.find("]]>", from)) {
+    out.append(clean, from, at - from);
+    out += "]]]]><![CDATA[>";
+    from = at + 3;
+  }
+  out.append(clean, from);
+  out += "]]>";
+}
+
+bool has_element_child(const El& e) {
+  for (const Node& n : e.children)
+    if (n.el()) return true;
+  return false;
+}
+
+void open_tag(const El& e, std::string& out, std::size_t indent) {
+  out.append(indent, '\t');
+  out += '<';
+  out += e.name;
+  for (const auto& [key, value] : e.attrs) {
+    out += ' ';
+    out += key;
+    out += "=\"";
+    escape_into(out, value, true);
+    out += '"';
+  }
+}
+
+}  // namespace
+
+void escape_into(std::string& out, std::string_view text, bool attribute) {
+  filtered(out, text, [attribute](std::string& o, char c) {
+    switch (c) {
+      case '&': o += "&amp;"; break;
+      case '<': o += "&lt;"; break;
+      case '>': o += "&gt;"; break;
+      case '"': o += attribute ? "&quot;" : "\""; break;
+      case '\t': o += attribute ? "&#x9;" : "\t"; break;
+      case '\n': o += attribute ? "&#xa;" : "\n"; break;
+      case '\r': o += "&#xd;"; break;
+      default: break;
+    }
+  });
+}
+
+void write(const El& element, std::string& out, std::size_t indent) {
+  // An explicit stack of (element, next child, indent): no recursion however deep the tree.
+  struct Frame {
+    const El* el;
+    std::size_t next;
+    std::size_t indent;
+    bool nested;  // has an element child: its close tag is indented
+  };
+  std::vector<Frame> stack;
+  const auto enter = [&](const El& e, std::size_t level) {
+    open_tag(e, out, level);
+    if (e.children.empty()) {
+      out += "/>\n";
+      return;
+    }
+    const bool nested = has_element_child(e);
+    out += nested ? ">\n" : ">";
+    stack.push_back({&e, 0, level, nested});
+  };
+  enter(element, indent);
+  while (!stack.empty()) {
+    Frame& f = stack.back();
+    if (f.next == f.el->children.size()) {
+      if (f.nested) out.append(f.indent, '\t');
+      out += "</";
+      out += f.el->name;
+      out += ">\n";
+      stack.pop_back();
+      continue;
+    }
+    const Node& n = f.el->children[f.next++];
+    if (const El* e = n.el()) {
+      enter(*e, f.indent + 1);
+    } else if (const auto* t = std::get_if<Text>(&n.value)) {
+      escape_into(out, t->text, false);
+    } else if (const auto* c = std::get_if<CData>(&n.value)) {
+      write_cdata(out, c->text);
+    } else if (const auto* p = std::get_if<Pi>(&n.value)) {
+      out += "<?";
+      out += p->target;
+      if (!p->data.empty()) {
+        out += ' ';
+        out += p->data;
+      }
+      out += "?>";
+    }
+  }
+}
+
+std::string document(const El& root) {
+  std::string out(k_declaration);
+  out += '\n';
+  write(root, out, 0);
+  return out;
+}
+
+std::string document_with_pi(const El& root, std::string_view pi) {
+  std::string out(k_declaration);
+  out += '\n';
+  out += pi;
+  out += '\n';
+  write(root, out, 0);
+  return out;
+}
+
+}  // namespace vt::idml::xml
