@@ -1,5 +1,7 @@
 #include "idml/xml/write.h"
 
+#include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 #include "base/utf8.h"
@@ -45,31 +47,60 @@ void write_cdata(std::string& out, std::string_view text) {
   out += "<![CDATA[";
   std::string clean;
   filtered(clean, text, [](std::string& o, char c) { o += c; });
+  // A carriage return leaves the section for a reference: read literally it would come back as a
+  // line feed.
   std::size_t from = 0;
-  for (std::size_t at = clean.find("]]>"); at != std::string::npos; at = clean.find("]]>", from)) {
-    out.append(clean, from, at - from);
-    out += "]]]]><![CDATA[>";
-    from = at + 3;
+  for (std::size_t at = clean.find_first_of("]\r"); at != std::string::npos; at = clean.find_first_of("]\r", from)) {
+    if (clean[at] == '\r') {
+      out.append(clean, from, at - from);
+      out += "]]>&#xd;<![CDATA[";
+      from = at + 1;
+    } else if (clean.compare(at, 3, "]]>") == 0) {
+      out.append(clean, from, at - from);
+      out += "]]]]><![CDATA[>";
+      from = at + 3;
+    } else {
+      out.append(clean, from, at + 1 - from);
+      from = at + 1;
+    }
   }
   out.append(clean, from);
   out += "]]>";
 }
 
-bool has_element_child(const El& e) {
-  for (const Node& n : e.children)
-    if (n.el()) return true;
+enum class Layout : std::uint8_t { inline_children, nested };
+
+// Element children go on indented lines of their own only where the element holds no text: were
+// indentation added beside text, every read and write again would add more.
+Layout layout_of(const El& e) {
+  bool element = false;
+  for (const Node& n : e.children) {
+    if (std::holds_alternative<Text>(n.value) || std::holds_alternative<CData>(n.value)) return Layout::inline_children;
+    element = element || n.el();
+  }
+  return element ? Layout::nested : Layout::inline_children;
+}
+
+// Only the first attribute of a name is written, the one a reader of the tree takes: a document
+// with two would be refused by every conforming reader.
+bool written_before(const El& e, std::size_t index, std::unordered_set<std::string_view>& seen) {
+  const std::string_view name = e.attrs[index].first;
+  if (e.attrs.size() > 8) return !seen.insert(name).second;
+  for (std::size_t i = 0; i < index; ++i)
+    if (e.attrs[i].first == name) return true;
   return false;
 }
 
-void open_tag(const El& e, std::string& out, std::size_t indent) {
-  out.append(indent, '\t');
+void open_tag(const El& e, std::string& out) {
   out += '<';
   out += e.name;
-  for (const auto& [key, value] : e.attrs) {
+  std::unordered_set<std::string_view> seen;
+  for (std::size_t i = 0; i < e.attrs.size(); ++i) {
+    if (written_before(e, i, seen)) continue;
     out += ' ';
-    out += key;
+    out += e.attrs[i].first;
     out += "=\"";
-    escape_into(out, value, true);
+    escape_into(out, e.attrs[i].second, true);
     out += '"';
   }
 }
@@ -92,38 +123,40 @@ void escape_into(std::string& out, std::string_view text, bool attribute) {
 }
 
 void write(const El& element, std::string& out, std::size_t indent) {
-  // An explicit stack of (element, next child, indent): no recursion however deep the tree.
+  // An explicit stack: no recursion however deep the tree.
   struct Frame {
     const El* el;
     std::size_t next;
     std::size_t indent;
-    bool nested;  // has an element child: its close tag is indented
+    bool nested;       // its children go on lines of their own
+    bool inline_self;  // inside text: no tabs before it, no line feed after it
   };
   std::vector<Frame> stack;
-  const auto enter = [&](const El& e, std::size_t level) {
-    open_tag(e, out, level);
+  const auto enter = [&](const El& e, std::size_t level, bool inline_self) {
+    if (!inline_self) out.append(level, '\t');
+    open_tag(e, out);
     if (e.children.empty()) {
-      out += "/>\n";
+      out += inline_self ? "/>" : "/>\n";
       return;
     }
-    const bool nested = has_element_child(e);
+    const bool nested = layout_of(e) == Layout::nested;
     out += nested ? ">\n" : ">";
-    stack.push_back({&e, 0, level, nested});
+    stack.push_back({&e, 0, level, nested, inline_self});
   };
-  enter(element, indent);
+  enter(element, indent, false);
   while (!stack.empty()) {
     Frame& f = stack.back();
     if (f.next == f.el->children.size()) {
       if (f.nested) out.append(f.indent, '\t');
       out += "</";
       out += f.el->name;
-      out += ">\n";
+      out += f.inline_self ? ">" : ">\n";
       stack.pop_back();
       continue;
     }
     const Node& n = f.el->children[f.next++];
     if (const El* e = n.el()) {
-      enter(*e, f.indent + 1);
+      enter(*e, f.indent + 1, !f.nested);
     } else if (const auto* t = std::get_if<Text>(&n.value)) {
       escape_into(out, t->text, false);
     } else if (const auto* c = std::get_if<CData>(&n.value)) {
@@ -142,14 +175,12 @@ void write(const El& element, std::string& out, std::size_t indent) {
 
 std::string document(const El& root) {
   std::string out(k_declaration);
-  out += '\n';
   write(root, out, 0);
   return out;
 }
 
 std::string document_with_pi(const El& root, std::string_view pi) {
   std::string out(k_declaration);
-  out += '\n';
   out += pi;
   out += '\n';
   write(root, out, 0);

@@ -1,0 +1,45 @@
+// An IDML part on arbitrary bytes: a tree it reads must write to a document that reads back with the
+// same elements and attribute names, and the node budget holds across two parts.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "idml/xml/parse.h"
+#include "idml/xml/write.h"
+
+namespace {
+
+namespace xml = vt::idml::xml;
+
+void check(bool ok) {
+  if (!ok) __builtin_trap();
+}
+
+bool same_shape(const xml::El& a, const xml::El& b) {
+  if (a.name != b.name || a.attrs.size() != b.attrs.size()) return false;
+  for (std::size_t i = 0; i < a.attrs.size(); ++i)
+    if (a.attrs[i].first != b.attrs[i].first) return false;
+  auto x = a.elements(), y = b.elements();
+  auto i = x.begin(), j = y.begin();
+  for (; i != x.end() && j != y.end(); ++i, ++j)
+    if (!same_shape(*i, *j)) return false;
+  return i == x.end() && j == y.end();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const auto tree = xml::parse(input);
+  if (tree) {
+    const auto again = xml::parse(xml::document(*tree));
+    check(again.has_value() && same_shape(*tree, *again));
+    (void)tree->text_content();
+    for (const xml::El& e : tree->elements()) (void)e.num("A"), (void)e.boolean("B"), (void)e.prop("C");
+  }
+  xml::NodeBudget budget{.limit = 40};
+  (void)xml::parse(input, budget);
+  (void)xml::parse(input, budget);
+  check(budget.used <= budget.limit);
+  return 0;
+}
