@@ -55,8 +55,9 @@ bool listed_as_idml(Bytes b) {
   const std::size_t lowest = b.size() > k_end_record + 0xFFFF ? b.size() - k_end_record - 0xFFFF : 0;
   std::size_t end = b.size() - k_end_record + 1;
   bool found = false;
+  // The last record whose comment ends the file: a file cut short anywhere has none.
   while (end-- > lowest)
-    if (starts(b, "PK\x05\x06", end)) {
+    if (starts(b, "PK\x05\x06", end) && end + k_end_record + le16(b, end + 20) == b.size()) {
       found = true;
       break;
     }
