@@ -6,9 +6,13 @@
 #include <vector>
 
 #include "base/tests/tool_run.h"
+#include "format/tests/xml_kit.h"
 
 namespace vt::format::xml {
 namespace {
+
+using test::hex_of;
+using test::nested;
 
 // The tokens of a whole input as one line each: kind, name, data, attributes as name=raw.
 std::vector<std::string> tokens_of(std::string_view input, Limits limits = {}) {
@@ -33,16 +37,6 @@ std::vector<std::string> tokens_of(std::string_view input, Limits limits = {}) {
       return out;
     }
   }
-}
-
-std::string hex_of(std::string_view bytes) {
-  static constexpr char k_digits[] = "0123456789abcdef";
-  std::string out;
-  for (const unsigned char c : bytes) {
-    out += k_digits[c >> 4];
-    out += k_digits[c & 15];
-  }
-  return out;
 }
 
 struct TokenCase {
@@ -106,14 +100,6 @@ TEST(XmlTokens, RefusesMalformedMarkupWithItsOffset) {
   const auto again = t.next();
   ASSERT_FALSE(again);
   EXPECT_EQ(again.error().kind, ErrorKind::mismatched_end);
-}
-
-std::string nested(std::size_t open, std::string_view inner = "") {
-  std::string s;
-  for (std::size_t i = 0; i < open; ++i) s += "<e>";
-  s += inner;
-  for (std::size_t i = 0; i < open; ++i) s += "</e>";
-  return s;
 }
 
 TEST(XmlTokens, DepthLimitCountsOpenElementsOnly) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/tests/tool_run.h"
+#include "format/tests/xml_kit.h"
 #include "images/eps.h"
 
 namespace vt::idml {
@@ -150,8 +151,9 @@ TEST(IdmlPackage, SniffImageAgreesWithFileAndIdentify) {
   for (const Made& m : made) {
     SCOPED_TRACE(m.name);
     const std::string path = scratch.path(m.name);
-    if (m.convert)
+    if (m.convert) {
       ASSERT_EQ(test_tools::run_command(std::string("convert -size 17x9 xc:red ") + m.convert + " " + path).status, 0);
+    }
     const Bytes bytes = read_file(path);
     const auto kind = sniff_image(bytes);
     ASSERT_TRUE(kind);
@@ -236,10 +238,8 @@ TEST(IdmlPackage, Base64AgainstBase64AndPython) {
     const auto python = test_tools::python_lines(
         "import base64; print(base64.b64decode(open('" + path + "', 'rb').read(), validate=False).hex())");
     const Bytes ours = base64_decode(junky);
-    std::string hex;
-    for (const std::uint8_t b : ours) hex += "0123456789abcdef"[b >> 4], hex += "0123456789abcdef"[b & 15];
     ASSERT_EQ(python.size(), 1u);
-    EXPECT_EQ(hex, python[0]);
+    EXPECT_EQ(format::xml::test::hex_of(std::string_view(reinterpret_cast<const char*>(ours.data()), ours.size())), python[0]);
     EXPECT_EQ(ours, data);
   }
   EXPECT_EQ(base64_encode(bytes_of("AB")), "QUI=");

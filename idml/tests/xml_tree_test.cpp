@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/tests/tool_run.h"
+#include "format/tests/xml_kit.h"
 #include "base/utf8.h"
 #include "idml/xml/parse.h"
 #include "idml/xml/tree.h"
@@ -18,15 +19,8 @@
 namespace vt::idml::xml {
 namespace {
 
-std::string hex_of(std::string_view bytes) {
-  static constexpr char k_digits[] = "0123456789abcdef";
-  std::string out;
-  for (const unsigned char c : bytes) {
-    out += k_digits[c >> 4];
-    out += k_digits[c & 15];
-  }
-  return out;
-}
+using format::xml::test::hex_of;
+using format::xml::test::nested;
 
 // A tree as one line: elements as name{attrs|children}, text in quotes, PIs as ?target:data.
 std::string dump(const El& e) {
@@ -45,14 +39,6 @@ std::string dump(const El& e) {
 std::string parsed(std::string_view input) {
   const auto tree = parse(input);
   return tree ? dump(*tree) : "error: " + tree.error();
-}
-
-std::string nested(std::size_t open, std::string_view inner = "") {
-  std::string s;
-  for (std::size_t i = 0; i < open; ++i) s += "<e>";
-  s += inner;
-  for (std::size_t i = 0; i < open; ++i) s += "</e>";
-  return s;
 }
 
 TEST(IdmlXmlParse, TolerantCasesAndRefusals) {

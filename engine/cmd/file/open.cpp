@@ -20,6 +20,7 @@
 #include "engine/session.h"
 #include "fonts/db.h"
 #include "format/package.h"
+#include "idml/package_basics.h"
 #include "images/codec.h"
 #include "images/images.h"
 
@@ -29,7 +30,6 @@ namespace json = base::json;
 
 namespace {
 
-constexpr std::string_view k_idml_media_type = "application/vnd.adobe.indesign-idml-package";
 constexpr std::array<std::uint8_t, 16> k_indd_signature{0x06, 0x06, 0xED, 0xF5, 0xD8, 0x1D, 0x46, 0xE5,
                                                         0xBD, 0x31, 0xEF, 0xE7, 0xFE, 0x74, 0xB7, 0x1D};
 
@@ -104,18 +104,7 @@ CmdResult open_path(Session& session, const std::string& path) {
 
 }  // namespace
 
-bool is_idml(std::span<const std::uint8_t> bytes) {
-  // 1.–2.
-  if (bytes.size() < 38 || bytes[0] != 'P' || bytes[1] != 'K' || bytes[2] != 3 || bytes[3] != 4) return false;
-  if (std::string_view(reinterpret_cast<const char*>(bytes.data()) + 30, 8) != "mimetype") return false;
-  // 3.
-  const std::size_t start = 38 + (static_cast<std::size_t>(bytes[28]) | static_cast<std::size_t>(bytes[29]) << 8);
-  if (start > bytes.size()) return false;
-  // 4.
-  const std::span<const std::uint8_t> data = bytes.subspan(start);
-  return data.size() >= k_idml_media_type.size() &&
-         std::string_view(reinterpret_cast<const char*>(data.data()), k_idml_media_type.size()) == k_idml_media_type;
-}
+bool is_idml(std::span<const std::uint8_t> bytes) { return idml::is_idml(bytes); }
 
 bool is_indd(std::string_view name, std::span<const std::uint8_t> bytes) {
   if (bytes.size() >= k_indd_signature.size() && std::ranges::equal(bytes.first(k_indd_signature.size()), k_indd_signature))
@@ -139,11 +128,10 @@ std::string extension(std::string_view name) {
 }
 
 Kind recognise(std::string_view name, std::span<const std::uint8_t> bytes) {
-  if (is_idml(bytes)) return Kind::idml;
+  if (idml::is_idml(bytes, name)) return Kind::idml;
   if (is_native(bytes)) return Kind::native;
   if (is_indd(name, bytes)) return Kind::indd;
   const std::string ext = extension(name);
-  if (ext == "idml") return Kind::idml;
   if (ext == bytes::k_extension) return Kind::native;
   return Kind::unknown;
 }
@@ -242,7 +230,7 @@ CmdResult file_open_bytes(Session& session, const json::Value& params) {
   const std::optional<std::string> name = str_param(params, "name");
   // 2. Content first; a name alone sends only INDD files elsewhere.
   const Kind kind = recognise(name.value_or(""), data);
-  if (kind == Kind::indd || is_idml(data)) return interchange::open_idml(session, params);
+  if (kind == Kind::indd || kind == Kind::idml) return interchange::open_idml(session, params);
   // 3.
   auto loaded = bytes::load_bytes(data);
   if (!loaded) return std::unexpected(std::move(loaded.error()));

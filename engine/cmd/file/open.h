@@ -28,7 +28,8 @@ namespace vt::engine::cmd::file::open {
 /// The kinds of file the open commands tell apart.
 enum class Kind : std::uint8_t { idml, indd, native, unknown };
 
-/// An IDML package: a ZIP whose first entry is a stored `mimetype` holding the IDML media type.
+/// An IDML package by its first bytes (`idml::is_idml` without a name): a ZIP whose first entry is
+/// a stored `mimetype` holding the IDML media type.
 [[nodiscard]] bool is_idml(std::span<const std::uint8_t> bytes);
 /// An INDD document or template: its database signature, or a name ending ".indd" or ".indt"
 /// (ASCII case ignored).
@@ -37,9 +38,10 @@ enum class Kind : std::uint8_t { idml, indd, native, unknown };
 [[nodiscard]] bool is_native(std::span<const std::uint8_t> bytes);
 /// The name's extension, ASCII lower-cased; empty without one or when it is not UTF-8.
 [[nodiscard]] std::string extension(std::string_view name);
-/// What a file is, first match: IDML content, native content, INDD signature or name, the
-/// extension "idml", the extension "vellumtrove"; otherwise unknown. Content always decides
-/// before a name does.
+/// What a file is, first match: an IDML package (`idml::is_idml` with the name: the stored
+/// `mimetype` first, or for a ".idml" name listed in the directory beside `designmap.xml`), native
+/// content, INDD signature or name, the extension "vellumtrove"; otherwise unknown. A name never
+/// makes a file IDML without its content.
 [[nodiscard]] Kind recognise(std::string_view name, std::span<const std::uint8_t> bytes);
 
 /// The fonts of a document's `Document Fonts` folder, loaded as a scope of their own.

@@ -236,7 +236,6 @@ CmdResult place_graphic(Session& session, const json::Value& params, Source sour
 
 }  // namespace
 
-bool is_idml_name(std::string_view name) { return named_as(name, {".idml"}); }
 
 std::expected<Source, EngineError> read_source(const json::Value& params) {
   auto read = read_given(params);

@@ -140,13 +140,10 @@ struct Measured {
 /// "file.place" of a layout document: the visible top-level items whose horizontal centre lies on
 /// page "layoutPage" (from 1) of the source, through the import edit, grouped by "object.group"
 /// when there are several → {"id", "items"}. A native source is read by `bytes::from_bytes`, an
-/// IDML one (by its name) by `interchange::import_idml_confined`, its links located by "path"; the
+/// IDML one (`idml::is_idml` of its bytes and name) by `interchange::import_idml_confined`, its links located by "path"; the
 /// importer's refusal is invalid parameters of "file.place".
 [[nodiscard]] CmdResult place_layout_page(Session& session, const base::json::Value& params, std::string_view name,
                                           std::span<const std::uint8_t> bytes);
-
-/// The name, ASCII lower-cased, ends with ".idml".
-[[nodiscard]] bool is_idml_name(std::string_view name);
 
 // [SECTION] Commands
 

@@ -17,6 +17,7 @@
 #include "engine/cmd/object/transform.h"
 #include "engine/cmd/readers.h"
 #include "engine/session.h"
+#include "idml/package_basics.h"
 
 namespace vt::engine::cmd::file::place {
 namespace json = base::json;
@@ -96,7 +97,7 @@ CmdResult place_layout_page(Session& session, const json::Value& params, std::st
                             std::span<const std::uint8_t> bytes) {
   // 1. The "path" parameter locates an IDML package's links even when "base64" gave its bytes.
   doc::Document source;
-  if (is_idml_name(name)) {
+  if (idml::is_idml(bytes, name)) {
     std::optional<std::filesystem::path> location;
     if (const auto given = str_param(params, "path")) location = *given;
     auto imported = interchange::import_idml_confined(session.seams(), bytes, location);

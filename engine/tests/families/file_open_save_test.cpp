@@ -61,6 +61,38 @@ Bytes idml_bytes() {
   return b;
 }
 
+/// A package whose stored `mimetype` follows `designmap.xml`: IDML by its central directory, for a
+/// ".idml" name only.
+Bytes later_mimetype_bytes() {
+  Bytes b, directory;
+  const auto le = [](Bytes& out, std::size_t v, int n) {
+    for (int i = 0; i < n; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  const std::pair<std::string_view, std::string_view> entries[] = {
+      {"designmap.xml", "<Document/>"}, {"mimetype", "application/vnd.adobe.indesign-idml-package"}};
+  for (const auto& [name, data] : entries) {
+    const std::size_t offset = b.size();
+    // Local header: signature, version, flags, method (stored), time and date, CRC, sizes, name length, extra length.
+    for (const auto& [v, n] : {std::pair<std::size_t, int>{0x04034b50, 4}, {20, 2}, {0, 2}, {0, 2}, {0, 4}, {0, 4},
+                               {data.size(), 4}, {data.size(), 4}, {name.size(), 2}, {0, 2}})
+      le(b, v, n);
+    b.insert(b.end(), name.begin(), name.end());
+    b.insert(b.end(), data.begin(), data.end());
+    // Directory record: as above with the versions, comment, disk and attributes, and the offset.
+    for (const auto& [v, n] : {std::pair<std::size_t, int>{0x02014b50, 4}, {20, 2}, {20, 2}, {0, 2}, {0, 2}, {0, 4},
+                               {0, 4}, {data.size(), 4}, {data.size(), 4}, {name.size(), 2}, {0, 2}, {0, 2}, {0, 2},
+                               {0, 2}, {0, 4}, {offset, 4}})
+      le(directory, v, n);
+    directory.insert(directory.end(), name.begin(), name.end());
+  }
+  const std::size_t at = b.size();
+  b.insert(b.end(), directory.begin(), directory.end());
+  for (const auto& [v, n] : {std::pair<std::size_t, int>{0x06054b50, 4}, {0, 2}, {0, 2}, {2, 2}, {2, 2},
+                             {directory.size(), 4}, {at, 4}, {0, 2}})
+    le(b, v, n);
+  return b;
+}
+
 Bytes indd_bytes() {
   return Bytes{0x06, 0x06, 0xED, 0xF5, 0xD8, 0x1D, 0x46, 0xE5, 0xBD, 0x31, 0xEF, 0xE7, 0xFE, 0x74, 0xB7, 0x1D, 0, 0};
 }
@@ -113,7 +145,10 @@ TEST_F(FileOpenSave, WhatAFileIsTakenForContentBeforeName) {
       {"formfeed.json", text_bytes("\f" + legacy), ff_error, ff_error},
       {"vtab.json", text_bytes("\v" + legacy), not_ours("vtab.json"), vt_error},
       {"vtab.vellumtrove", text_bytes("\v" + legacy), vt_error, vt_error},
-      {"TEXT.IDML", text_bytes("plain text"), "not built yet: IDML import", format::load(text_bytes("plain text")).error().message()},
+      // A name alone never makes a file IDML; a ".idml" name lets the directory say so.
+      {"TEXT.IDML", text_bytes("plain text"), not_ours("TEXT.IDML"), format::load(text_bytes("plain text")).error().message()},
+      {"later.IDML", later_mimetype_bytes(), "not built yet: IDML import", "not built yet: IDML import"},
+      {"later.zip", later_mimetype_bytes(), not_ours("later.zip"), format::load(later_mimetype_bytes()).error().message()},
       {"package.vellumtrove", idml_bytes(), "not built yet: IDML import", "not built yet: IDML import"},
       {"signature.bin", indd_bytes(), indd_error, indd_error},
       {"named.INDT", text_bytes("garbage"), indd_error, indd_error},

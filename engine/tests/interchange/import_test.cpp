@@ -35,7 +35,7 @@ std::string real(const fs::path& p) { return fs::canonical(p).string(); }
 json::Value path_params(const fs::path& p) { return json::Value{{"path", p.string()}}; }
 
 TEST(InterchangeSeams, TheRealSeamsAnswerNotBuiltYet) {
-  const fs::path text = write(scratch() / "notes.IDML", {'h', 'i'});
+  const fs::path text = write(scratch() / "notes.IDML", idml_bytes());
   struct Case {
     const char* id;
     json::Value params;

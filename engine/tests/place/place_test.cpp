@@ -5,6 +5,7 @@
 
 #include "engine/cmd/file/place.h"
 #include "engine/file_access.h"
+#include "engine/tests/interchange/interchange_kit.h"
 #include "engine/tests/place/place_kit.h"
 #include "engine/tests/scenario.h"
 
@@ -178,7 +179,9 @@ TEST(FilePlace, Refusals) {
       {with(png(10, 10), "a.png", R"({"spread": 7})"), inv + "no such spread"},
       {with(png(10, 10), "a.png", R"({"spread": "x"})"), inv + "`spread` must be a non-negative integer or {kind: doc|parent, index}"},
       {with(png(10, 10), "a.png", R"({"x": 1e308, "width": 1e308})"), inv + "the position and size must stay finite numbers"},
-      {with(png(10, 10), "Spread.IDML", "{}"), inv + "not built yet: IDML import"},
+      // A layout document is IDML by its content, whatever its name says.
+      {with(interchange_kit::idml_bytes(), "Spread.IDML", "{}"), inv + "not built yet: IDML import"},
+      {with(Bytes{'n', 'o', 'p', 'e'}, "Spread.IDML", "{}"), format::load(Bytes{'n', 'o', 'p', 'e'}).error().message()},
       {with(png(10, 10), "talk.mp4", "{}"), std::string(cmd::file::place::k_media_not_built)},
       {with(Bytes{'P', 'K', 3, 4}, "letter.docx", "{}"), inv + "letter.docx: importing this kind of file is not built yet"},
       {json::Value{{"path", (scratch() / "missing.png").string()}}, (scratch() / "missing.png").string() + ": No such file or directory"},
