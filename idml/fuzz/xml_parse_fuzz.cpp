@@ -15,11 +15,19 @@ void check(bool ok) {
   if (!ok) __builtin_trap();
 }
 
-bool same_shape(const xml::El& a, const xml::El& b) {
-  if (a.name != b.name || a.attrs.size() != b.attrs.size()) return false;
-  for (std::size_t i = 0; i < a.attrs.size(); ++i)
-    if (a.attrs[i].first != b.attrs[i].first) return false;
-  auto x = a.elements(), y = b.elements();
+// `written` is `read` after a write and a read: the same elements, and the attribute names but for
+// the later ones of a name, which the writer leaves out.
+bool same_shape(const xml::El& read, const xml::El& written) {
+  if (read.name != written.name) return false;
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < read.attrs.size(); ++i) {
+    bool first = true;
+    for (std::size_t k = 0; k < i && first; ++k) first = read.attrs[k].first != read.attrs[i].first;
+    if (!first) continue;
+    if (next >= written.attrs.size() || written.attrs[next++].first != read.attrs[i].first) return false;
+  }
+  if (next != written.attrs.size()) return false;
+  auto x = read.elements(), y = written.elements();
   auto i = x.begin(), j = y.begin();
   for (; i != x.end() && j != y.end(); ++i, ++j)
     if (!same_shape(*i, *j)) return false;
