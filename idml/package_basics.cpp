@@ -16,6 +16,7 @@ using Bytes = std::span<const std::uint8_t>;
 
 std::uint32_t le16(Bytes b, std::size_t at) { return b[at] | std::uint32_t{b[at + 1]} << 8; }
 std::uint32_t le32(Bytes b, std::size_t at) { return le16(b, at) | le16(b, at + 2) << 16; }
+std::uint64_t le64(Bytes b, std::size_t at) { return le32(b, at) | std::uint64_t{le32(b, at + 4)} << 32; }
 std::uint32_t be16(Bytes b, std::size_t at) { return std::uint32_t{b[at]} << 8 | b[at + 1]; }
 std::uint32_t be32(Bytes b, std::size_t at) { return be16(b, at) << 16 | be16(b, at + 2); }
 
@@ -44,7 +45,9 @@ bool mimetype_first(Bytes b) {
 constexpr std::size_t k_end_record = 22;
 constexpr std::size_t k_central_header = 46;
 constexpr std::size_t k_local_header = 30;
-// As many directory records as a package may hold when it is opened.
+constexpr std::size_t k_zip64_locator = 20;
+constexpr std::size_t k_zip64_end = 56;
+// As many directory records as a package may hold when it is opened; more and it is refused there.
 constexpr std::size_t k_max_entries = 100'000;
 
 // The fallback: the central directory names `designmap.xml` and a stored `mimetype` whose data is
@@ -62,15 +65,25 @@ bool listed_as_idml(Bytes b) {
       break;
     }
   if (!found) return false;
-  const std::uint32_t count = le16(b, end + 10);
-  const std::uint32_t size = le32(b, end + 12);
-  const std::uint32_t offset = le32(b, end + 16);
-  if (count == 0xFFFF || size == 0xFFFFFFFF || offset == 0xFFFFFFFF) return false;
-  if (std::uint64_t{offset} + size > end) return false;
+  std::uint64_t count = le16(b, end + 10);
+  std::uint64_t size = le32(b, end + 12);
+  std::uint64_t offset = le32(b, end + 16);
+  // An archive of more than 65,535 entries keeps its counts in the ZIP64 end record, which the
+  // locator just before the end record points at.
+  if (count == 0xFFFF || size == 0xFFFFFFFF || offset == 0xFFFFFFFF) {
+    if (end < k_zip64_locator || !starts(b, "PK\x06\x07", end - k_zip64_locator)) return false;
+    const std::uint64_t record = le64(b, end - k_zip64_locator + 8);
+    if (record > end - k_zip64_locator || end - k_zip64_locator - record < k_zip64_end || !starts(b, "PK\x06\x06", record))
+      return false;
+    count = le64(b, record + 32);
+    size = le64(b, record + 40);
+    offset = le64(b, record + 48);
+  }
+  if (offset > end || size > end - offset || count > k_max_entries) return false;
   bool designmap = false, mimetype = false;
   std::size_t at = offset;
-  const std::size_t stop = std::size_t{offset} + size;
-  for (std::size_t i = 0; i < std::min<std::size_t>(count, k_max_entries); ++i) {
+  const std::size_t stop = offset + size;
+  for (std::size_t i = 0; i < count; ++i) {
     if (at + k_central_header > stop || !starts(b, "PK\x01\x02", at)) return false;
     const std::uint32_t method = le16(b, at + 10);
     const std::size_t name_length = le16(b, at + 28);
@@ -79,6 +92,7 @@ bool listed_as_idml(Bytes b) {
     const auto name = b.subspan(at + k_central_header, name_length);
     if (name_length == 13 && starts(name, "designmap.xml")) designmap = true;
     if (name_length == 8 && starts(name, "mimetype") && method == 0) {
+      // An offset kept in a ZIP64 extra field (0xFFFFFFFF here) lies past 4 GiB: not looked for.
       const std::size_t local = le32(b, at + 42);
       if (local + k_local_header <= b.size() && starts(b, "PK\x03\x04", local)) {
         const std::size_t data = local + k_local_header + le16(b, local + 26) + le16(b, local + 28);

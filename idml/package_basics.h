@@ -35,7 +35,8 @@ struct IdmlError {
 /// Whether the bytes are an IDML package: a ZIP whose first entry is a stored `mimetype` holding
 /// the media type, which a file's first bytes decide. With a `name` ending ".idml" (any case) and
 /// the whole file, also a ZIP whose central directory lists a `designmap.xml` and a stored
-/// `mimetype` holding the media type elsewhere than first. ZIP64 archives take only the first test.
+/// `mimetype` holding the media type elsewhere than first, in at most 100,000 entries (as many as
+/// the package reader opens), ZIP64 counts included.
 [[nodiscard]] bool is_idml(std::span<const std::uint8_t> bytes, std::string_view name = {});
 
 struct PixelSize {

@@ -124,6 +124,13 @@ TEST(XmlTokens, NodeBudgetCountsEveryTokenButEndTags) {
   EXPECT_EQ(tokens_of(input, {.nodes = 5}).back(), "error 4 at 21: more than 5 XML nodes");
 }
 
+TEST(XmlTokens, ReferenceBodiesAreBounded) {
+  // A stray "&" is refused within 64 bytes of it, not after a scan of the rest of the input.
+  const std::string longest(64, 'a'), longer(65, 'a');
+  EXPECT_EQ(tokens_of("<a>&" + longest + ";</a>")[1], "ref " + longest);
+  EXPECT_EQ(tokens_of("<a>&" + longer + ";</a>")[1], "error 0 at 3: \"&\" does not start a reference ending in \";\"");
+}
+
 TEST(XmlTokens, CharacterReferencesAreXmlCharacters) {
   struct RefCase {
     std::string_view body;

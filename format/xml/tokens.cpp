@@ -237,6 +237,10 @@ std::optional<char> predefined_entity(std::string_view name) noexcept {
 std::expected<std::string, std::string> normalize_attribute(std::string_view raw) {
   if (const auto bad = base::utf8::first_invalid(raw))
     return std::unexpected(fmt::format("invalid UTF-8 at byte {} of an attribute value", *bad));
+  // Most values hold nothing to replace.
+  bool plain = true;
+  for (const char c : raw) plain = plain && c != '&' && c != '\t' && c != '\n' && c != '\r';
+  if (plain) return std::string(raw);
   std::string out;
   out.reserve(raw.size());
   for (std::size_t i = 0; i < raw.size(); ++i) {

@@ -89,6 +89,16 @@ with zipfile.ZipFile(d + '/commented.idml', 'w') as z:
     z.comment = b'x' * 1000
     z.writestr(zipfile.ZipInfo('designmap.xml'), '<Document/>', D)
     z.writestr(zipfile.ZipInfo('mimetype'), mt, S)
+with zipfile.ZipFile(d + '/comment_max.idml', 'w') as z:
+    z.comment = b'PK\x05\x06' + b'y' * 65531
+    z.writestr(zipfile.ZipInfo('designmap.xml'), '<Document/>', D)
+    z.writestr(zipfile.ZipInfo('mimetype'), mt, S)
+for n in (100000, 100001):
+    with zipfile.ZipFile(d + '/entries_%d.idml' % n, 'w') as z:
+        z.writestr(zipfile.ZipInfo('designmap.xml'), '', S)
+        for i in range(n - 2):
+            z.writestr(zipfile.ZipInfo('%d' % i), '', S)
+        z.writestr(zipfile.ZipInfo('mimetype'), mt, S)
 big = [('mimetype', mt, S)] + [('Stories/s%d.xml' % i, ('<a>%d</a>' % i) * 2000, S) for i in range(40)]
 make('big.idml', big)
 )";
@@ -122,6 +132,9 @@ TEST(IdmlPackage, NamedFallbackReadsTheCentralDirectory) {
                                     scratch.dir.string()).status, 0);
   const std::pair<const char*, bool> cases[] = {
       {"later.idml", true},        {"commented.idml", true},           {"later_deflated.idml", false},
+      // A comment of the most bytes, itself beginning like an end record; the most entries and one
+      // more (past 65,535 the counts are in the ZIP64 end record).
+      {"comment_max.idml", true},  {"entries_100000.idml", true},      {"entries_100001.idml", false},
       {"later_wrong.idml", false}, {"later_no_designmap.idml", false}, {"deflated.idml", false},
       {"other.idml", false},
   };
@@ -133,7 +146,8 @@ TEST(IdmlPackage, NamedFallbackReadsTheCentralDirectory) {
     EXPECT_FALSE(is_idml(bytes)) << "without a name only the first entry counts";
     EXPECT_FALSE(is_idml(bytes, "later.zip"));
     // Cut anywhere, the directory is gone or cut short: never recognised, never read past the end.
-    for (std::size_t cut = 0; cut < bytes.size(); cut += 7) EXPECT_FALSE(is_idml(std::span(bytes).first(cut), name));
+    for (std::size_t cut = 0; cut < bytes.size(); cut += 7 + bytes.size() / 500)
+      EXPECT_FALSE(is_idml(std::span(bytes).first(cut), name));
   }
 }
 

@@ -88,7 +88,11 @@ color::Color lab_to_color(float l, float a, float b) {
 std::optional<std::int64_t> xmp_date(std::string_view packet, std::string_view key) {
   std::string_view value;
   // 1.
-  const std::string open = "<" + std::string(key) + ">";
+  std::string open;
+  open.reserve(key.size() + 2);
+  open += '<';
+  open += key;
+  open += '>';
   if (const std::size_t at = packet.find(open); at != std::string_view::npos) {
     const std::size_t from = at + open.size();
     const std::size_t end = packet.find('<', from);
@@ -96,7 +100,8 @@ std::optional<std::int64_t> xmp_date(std::string_view packet, std::string_view k
     value = packet.substr(from, end - from);
   } else {
     // 2.
-    const std::string attribute = std::string(key) + "=\"";
+    std::string attribute(key);
+    attribute += "=\"";
     const std::size_t a = packet.find(attribute);
     // 3.
     if (a == std::string_view::npos) return std::nullopt;

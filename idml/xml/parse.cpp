@@ -13,15 +13,20 @@ namespace tokens = format::xml;
 
 namespace {
 
+// The bytes as UTF-8, each ill-formed sequence U+FFFD.
+std::string replaced(std::string_view bytes) {
+  return base::utf8::is_valid(bytes) ? std::string(bytes) : base::utf8::sanitize(bytes);
+}
+
 El start_el(const tokens::Tokenizer& reader, std::string_view name) {
   // 1.
-  El el(base::utf8::sanitize(name));
+  El el(replaced(name));
   // 2.
   const auto attributes = reader.attributes();
   el.attrs.reserve(attributes.size());
   for (const tokens::Attribute& a : attributes) {
     auto value = tokens::normalize_attribute(a.raw);
-    el.attrs.emplace_back(base::utf8::sanitize(a.name), value ? std::move(*value) : base::utf8::sanitize(a.raw));
+    el.attrs.emplace_back(replaced(a.name), value ? std::move(*value) : replaced(a.raw));
   }
   return el;
 }
@@ -94,11 +99,11 @@ std::expected<El, std::string> parse(std::string_view bytes, NodeBudget& budget)
         push_text(stack.back(), token->data);
         break;
       case tokens::TokenKind::cdata:
-        push_text(stack.back(), base::utf8::sanitize(token->data));
+        push_text(stack.back(), replaced(token->data));
         break;
       case tokens::TokenKind::pi:
         stack.back().children.push_back(
-            Node{Pi{base::utf8::sanitize(token->name), base::utf8::sanitize(trim(token->data))}});
+            Node{Pi{replaced(token->name), replaced(trim(token->data))}});
         break;
       case tokens::TokenKind::reference: {
         const std::string_view body = token->name;

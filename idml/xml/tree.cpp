@@ -17,16 +17,15 @@ El& El::operator=(El&&) noexcept = default;
 
 El::~El() {
   if (children.empty()) return;
-  // Children are taken apart here, each emptied before it is destroyed, so that no destructor
-  // recurses into another.
-  std::vector<Node> pending = std::move(children);
+  // Child lists are taken out of their elements before the elements are destroyed, so that no
+  // destructor recurses into another.
+  std::vector<std::vector<Node>> pending;
+  pending.push_back(std::move(children));
   while (!pending.empty()) {
-    Node node = std::move(pending.back());
+    std::vector<Node> level = std::move(pending.back());
     pending.pop_back();
-    if (El* e = node.el()) {
-      for (Node& c : e->children) pending.push_back(std::move(c));
-      e->children.clear();
-    }
+    for (Node& n : level)
+      if (El* e = n.el(); e && !e->children.empty()) pending.push_back(std::move(e->children));
   }
 }
 

@@ -105,6 +105,27 @@ void open_tag(const El& e, std::string& out) {
   }
 }
 
+// The bytes `write` gives at the least (before escaping), so that a document grows its buffer
+// once: growing it by doubling copies it again and again and, past the caches, made writing twice
+// as much take three times as long.
+std::size_t unescaped_size(const El& root, std::size_t indent) {
+  std::size_t total = 0;
+  std::vector<std::pair<const El*, std::size_t>> stack{{&root, indent}};
+  while (!stack.empty()) {
+    const auto [e, level] = stack.back();
+    stack.pop_back();
+    total += 2 * level + 2 * e->name.size() + 6;
+    for (const auto& [key, value] : e->attrs) total += key.size() + value.size() + 4;
+    for (const Node& n : e->children) {
+      if (const El* c = n.el()) stack.emplace_back(c, level + 1);
+      else if (const auto* t = std::get_if<Text>(&n.value)) total += t->text.size();
+      else if (const auto* c = std::get_if<CData>(&n.value)) total += c->text.size() + 12;
+      else if (const auto* p = std::get_if<Pi>(&n.value)) total += p->target.size() + p->data.size() + 5;
+    }
+  }
+  return total;
+}
+
 }  // namespace
 
 void escape_into(std::string& out, std::string_view text, bool attribute) {
@@ -174,13 +195,17 @@ void write(const El& element, std::string& out, std::size_t indent) {
 }
 
 std::string document(const El& root) {
-  std::string out(k_declaration);
+  std::string out;
+  out.reserve(k_declaration.size() + unescaped_size(root, 0) / 16 * 17);
+  out += k_declaration;
   write(root, out, 0);
   return out;
 }
 
 std::string document_with_pi(const El& root, std::string_view pi) {
-  std::string out(k_declaration);
+  std::string out;
+  out.reserve(k_declaration.size() + pi.size() + 1 + unescaped_size(root, 0) / 16 * 17);
+  out += k_declaration;
   out += pi;
   out += '\n';
   write(root, out, 0);
