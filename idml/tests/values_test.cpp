@@ -118,8 +118,13 @@ TEST(IdmlValues, XmpDatesAgainstExiftoolAndPython) {
       packet("><xmp:CreateDate> 2021-06-30T12:00-05:30 </xmp:CreateDate>"),
       packet("><xmp:CreateDate>1969-07-20T20:17:40Z</xmp:CreateDate><xmp:CreateDate>2000-01-01</xmp:CreateDate>"),
   };
-  const auto dir = std::filesystem::temp_directory_path() / ("idml-xmp-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  // Removed however the test ends.
+  struct Folder {
+    std::filesystem::path path = std::filesystem::temp_directory_path() / ("idml-xmp-" + std::to_string(::getpid()));
+    Folder() { std::filesystem::create_directories(path); }
+    ~Folder() { std::filesystem::remove_all(path); }
+  } folder;
+  const std::filesystem::path& dir = folder.path;
   for (const std::string& p : packets) {
     SCOPED_TRACE(p);
     const std::string path = (dir / "m.xmp").string();
@@ -136,7 +141,6 @@ TEST(IdmlValues, XmpDatesAgainstExiftoolAndPython) {
     ASSERT_EQ(seconds.size(), 1u);
     EXPECT_EQ(xmp_date(p, "xmp:CreateDate"), std::stoll(seconds[0]));
   }
-  std::filesystem::remove_all(dir);
   EXPECT_EQ(xmp_date(packets[0], "xmp:CreateDate"), 1577930645) << "2020-01-02 02:04:05 UTC";
   EXPECT_EQ(xmp_date(packets[1], "xmp:CreateDate"), 1577923200);
   EXPECT_EQ(xmp_date(packets[0], "xmp:createdate"), std::nullopt) << "case-sensitive";
