@@ -271,6 +271,7 @@ TEST(IdmlXmlWrite, ReadingAndWritingAgainGivesTheSameBytes) {
   EXPECT_EQ(*back, e);
   El story = El::make("Story").child(El::make("P").child(El::make("Content").text("x")).child(El::make("Br")));
   story.children.push_back(Node{Pi{"aid", ""}});
+  story.children.insert(story.children.begin(), Node{Text{""}});
   const std::string first = document(story);
   const auto read = parse(first);
   ASSERT_TRUE(read);

@@ -75,7 +75,9 @@ enum class Layout : std::uint8_t { inline_children, nested };
 Layout layout_of(const El& e) {
   bool element = false;
   for (const Node& n : e.children) {
-    if (std::holds_alternative<Text>(n.value) || std::holds_alternative<CData>(n.value)) return Layout::inline_children;
+    // An empty text writes nothing and reads back as nothing, so it does not count.
+    if (const auto* t = std::get_if<Text>(&n.value); t && !t->text.empty()) return Layout::inline_children;
+    if (const auto* c = std::get_if<CData>(&n.value); c && !c->text.empty()) return Layout::inline_children;
     element = element || n.el();
   }
   return element ? Layout::nested : Layout::inline_children;
