@@ -31,7 +31,7 @@ std::size_t target_bytes() {
 // long story part holds them.
 xml::El story(std::size_t bytes) {
   std::mt19937 rng(20261219);
-  xml::El root = xml::El::make("idPkg:Story").attr("xmlns:idPkg", "http://ns.adobe.com/AdobeInDesign/idml/1.0/packaging")
+  xml::El root = xml::El::make("idPkg:Story").attr("xmlns:idPkg", "urn:packaging")
                      .attr("DOMVersion", "8.0");
   xml::El s = xml::El::make("Story").attr("Self", "u1f2").attr("AppliedTOCStyle", "n");
   std::size_t made = 0;

@@ -288,10 +288,10 @@ struct Shape {
     return k_names[pick(8)];
   }
   std::string chars(bool edges_plain) {
-    static const char* k_pieces[] = {"a", " ", "&", "<", ">", "\"", "'", "\t", "\n", "\r", "]]>", "\xC3\xA9",
+    static const char* k_fragments[] = {"a", " ", "&", "<", ">", "\"", "'", "\t", "\n", "\r", "]]>", "\xC3\xA9",
                                      "\xE2\x80\x83", "\xF0\x9F\x98\x80", "x y", "12.5"};
     std::string s = edges_plain ? "k" : "";
-    for (int i = pick(6); i > 0; --i) s += k_pieces[pick(16)];
+    for (int i = pick(6); i > 0; --i) s += k_fragments[pick(16)];
     if (edges_plain) s += "k";
     return s;
   }
@@ -464,17 +464,17 @@ for i in range()" + std::to_string(k_documents) + R"():
         for k, v in e.attrib.items():
             out.append(' ' + k + '=' + v)
         out.append('>')
-        # lxml splits text around comments and PIs; ours joins it, so join the pieces between elements.
-        pieces = []
+        # lxml splits text around comments and PIs: the text between elements is joined on both sides.
+        runs = []
         run = e.text or ''
         for c in e:
             if isinstance(c.tag, str):
-                if run: pieces.append(run)
+                if run: runs.append(run)
                 run = c.tail or ''
             else:
                 run += c.tail or ''
-        if run: pieces.append(run)
-        for p in pieces: out.append('[' + p + ']')
+        if run: runs.append(run)
+        for p in runs: out.append('[' + p + ']')
         for c in e:
             if isinstance(c.tag, str): walk(c)
     walk(root)
