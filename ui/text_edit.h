@@ -98,10 +98,18 @@ class TextEdit {
   /// owner. True when the text changed.
   bool handle(std::vector<InputEvent>& events, std::vector<OutputCommand>& out);
 
+  /// The character drawn for a character of the text: itself, unless the owner draws some
+  /// (characters with a meaning of their own, such as private-use marks) as a visible symbol. Only
+  /// the drawing and the advances follow it; the text keeps the character.
+  using Shown = char32_t (*)(char32_t);
+  void set_shown(Shown shown) noexcept { shown_ = shown; }
+  [[nodiscard]] char32_t shown(char32_t c) const noexcept { return shown_ ? shown_(c) : c; }
+
   struct Impl;
 
  private:
   std::unique_ptr<Impl> impl_;
+  Shown shown_ = nullptr;
 };
 
 /// Draws `edit` in `area` with `font` (at `points`) and feeds it the frame's input while focused.

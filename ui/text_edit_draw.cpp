@@ -21,7 +21,8 @@ bool text_edit(Context& ctx, const char* id, TextEdit& edit, Rect area, ImFont* 
   std::uint32_t size_bits = 0;
   std::memcpy(&size_bits, &size, sizeof size_bits);
   key ^= std::uint64_t(size_bits) << 32;
-  edit.set_layout(area.width(), size, key, [f, scale](char32_t c) {
+  edit.set_layout(area.width(), size, key, [f, scale, &edit](char32_t c) {
+    c = edit.shown(c);
     return (c <= 0xFFFF ? f->GetCharAdvance(ImWchar(c)) : f->FallbackAdvanceX) * scale;
   });
   const std::vector<TextRow>& rows = edit.rows();
@@ -48,6 +49,9 @@ bool text_edit(Context& ctx, const char* id, TextEdit& edit, Rect area, ImFont* 
   bool changed = false;
   if (g.ActiveId == gid) {
     ImGui::KeepAliveID(gid);
+    // Holding the keyboard must not block the pointer: a press on another item (a menu title) takes
+    // effect in its own frame, not only after this field has let go on a first click.
+    g.ActiveIdAllowOverlap = true;
     g.WantTextInputNextFrame = 1;
     if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) ImGui::ClearActiveID();
     else changed = edit.handle(ctx.input_events(), ctx.output_commands());
@@ -58,7 +62,10 @@ bool text_edit(Context& ctx, const char* id, TextEdit& edit, Rect area, ImFont* 
   const auto [sel_a, sel_b] = edit.selection();
   const ImU32 text_col = ImGui::GetColorU32(ImGuiCol_Text);
   const ImU32 sel_col = ImGui::GetColorU32(ImGuiCol_TextSelectedBg);
-  auto advance = [&](char32_t c) { return c == U'\n' ? 0.0f : (c <= 0xFFFF ? f->GetCharAdvance(ImWchar(c)) : f->FallbackAdvanceX) * scale; };
+  auto advance = [&](char32_t c) {
+    c = edit.shown(c);
+    return c == U'\n' ? 0.0f : (c <= 0xFFFF ? f->GetCharAdvance(ImWchar(c)) : f->FallbackAdvanceX) * scale;
+  };
   const float clip_top = w->ClipRect.Min.y - origin.y;
   const float clip_bottom = w->ClipRect.Max.y - origin.y;
   std::string line;
@@ -72,7 +79,7 @@ bool text_edit(Context& ctx, const char* id, TextEdit& edit, Rect area, ImFont* 
       if (i >= sel_a && i < sel_b)
         dl->AddRectFilled(ImVec2(origin.x + x, origin.y + row.top), ImVec2(origin.x + x + std::max(a, 2.0f), origin.y + row.bottom), sel_col);
       x += a;
-      if (c != U'\n' && c != 0x2028) base::utf8::encode(c == U'\t' ? U' ' : c, line);
+      if (c != U'\n' && c != 0x2028) base::utf8::encode(c == U'\t' ? U' ' : edit.shown(c), line);
     }
     ctx.want_glyphs(line);
     dl->AddText(f, size, ImVec2(origin.x, origin.y + row.top), text_col, line.data(), line.data() + line.size());

@@ -23,6 +23,7 @@
 #include "app-ui/widgets/widgets.h"
 #include "base/translatable.h"
 #include "doc/new_document.h"
+#include "engine/cmd/layout/pages.h"
 #include "engine/session.h"
 #include "ui/interact.h"
 #include "ui/painter.h"
@@ -434,6 +435,9 @@ std::expected<Json, std::string> document_setup_params(const Dialog& d) {
   for (const char* key : {"pages", "startPage"}) {
     const std::optional<std::uint32_t> n = field_count<std::uint32_t>(d, key, 1.0);
     if (!n) return std::unexpected(fmt::format("{}: a whole number from 1", key));
+    // The command clamps a larger count without a word; the dialog says so and stays open.
+    if (std::string_view(key) == "pages" && *n > engine::cmd::layout::pages::k_max_pages)
+      return std::unexpected(fmt::format("pages: a whole number from 1 to {}", engine::cmd::layout::pages::k_max_pages));
     out[key] = *n;
   }
   out["facingPages"] = d.b("facingPages");

@@ -51,6 +51,8 @@ struct Title {
 constexpr std::array k_titles = std::to_array<Title>({
     {"cellOptions", TR_NOOP("Cell Options")},
     {"closeDocument", TR_NOOP("Unsaved Changes")},
+    // Titled here too while its command is not built; once it is, its label titles it.
+    {"cmd:toc.generate", TR_NOOP("Table of Contents")},
     {"colorGroupOptions", TR_NOOP("Color Group Options")},
     {"colorPicker", TR_NOOP("Color Picker")},
     {"colorSettings", TR_NOOP("Color Settings")},
@@ -90,6 +92,7 @@ constexpr std::array k_titles = std::to_array<Title>({
     {"preferences", TR_NOOP("Preferences")},
     {"print", TR_NOOP("Print")},
     {"qrCode", TR_NOOP("Generate QR Code")},
+    {"revertDocument", TR_NOOP("Revert")},
     {"ruby", TR_NOOP("Ruby")},
     {"swatchOptions", TR_NOOP("Swatch Options")},
     {"textFrameOptions", TR_NOOP("Text Frame Options")},
@@ -347,7 +350,7 @@ std::string title(const VellumtroveApp& app, const Dialog& d) {
   if (id.starts_with("cmd:")) {
     const engine::CommandSpec* spec = app.session.registry().find(id.substr(4));
     // Translated whole, as the menu shows it, then without its ellipsis.
-    return spec ? strip_ellipses(app.tr(spec->label)) : app.tr("Dialog");
+    if (spec) return strip_ellipses(app.tr(spec->label));
   }
   for (const Title& t : k_titles)
     if (t.id == id) return app.tr(t.english);
@@ -364,7 +367,7 @@ std::vector<std::string_view> titled_ids() {
 
 float width_limit(std::string_view id) noexcept {
   if (id == "closeDocument" || id == "deletePages" || id == "newWorkspace" || id == "pagesPanelOptions" ||
-      id == "updateLink")
+      id == "revertDocument" || id == "updateLink")
     return 380.0f;
   if (id == "alert" || id == "insertPages") return 440.0f;
   if (id == "hyphenation" || id == "numberingSection") return 560.0f;
@@ -388,6 +391,8 @@ Buttons buttons(const VellumtroveApp& app, std::string_view id) {
     b.ok = app.tr("Add to Swatches");
   } else if (id == "updateLink") {
     b.ok = app.tr("  Update  ");
+  } else if (id == "revertDocument") {
+    b.ok = fmt::format("  {}  ", app.tr("Revert"));
   } else if (id == "alert") {
     b.cancel = std::nullopt;
   }

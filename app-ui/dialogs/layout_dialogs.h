@@ -51,6 +51,8 @@ void link_margins(Dialog& d);
 /// "page " and the page's label, or "parent " and the parent spread's label; empty without a
 /// document.
 [[nodiscard]] std::string target_description(const VellumtroveApp& app, doc::SpreadRef spread, std::size_t page);
+/// A `target_description` as the dialog row shows it, in the interface's language.
+[[nodiscard]] std::string shown_target(const VellumtroveApp& app, std::string_view where);
 /// The "Apply to:" row over "target", with "All pages" when `offer_all`, and the "where" line.
 void target_row(VellumtroveApp& app, ui::Context& ctx, Dialog& d, bool offer_all);
 /// One frame of either dialog's preview of `command`.

@@ -15,6 +15,7 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/canvas/view.h"
+#include "app-ui/dialogs/bodies.h"
 #include "app-ui/dialogs/kit.h"
 #include "app-ui/dialogs/layout_dialogs.h"
 #include "app-ui/dialogs/open.h"
@@ -242,6 +243,14 @@ std::string target_description(const VellumtroveApp& app, doc::SpreadRef spread,
   return "page " + app.session.page_label(doc.first_page_of_spread(spread.index) + page);
 }
 
+std::string shown_target(const VellumtroveApp& app, std::string_view where) {
+  // The field keeps the target in English words ("page 3", "parent A-Parent").
+  constexpr std::string_view page = "page ", parent = "parent ";
+  if (where.starts_with(page)) return fill_in(app.tr(TR_NOOP("page {}")), where.substr(page.size()));
+  if (where.starts_with(parent)) return fill_in(app.tr(TR_NOOP("parent {}")), where.substr(parent.size()));
+  return std::string(where);
+}
+
 void target_row(VellumtroveApp& app, ui::Context& ctx, Dialog& d, bool offer_all) {
   const Json* spread = d.field("spread");
   const bool parent = d.field("parent") || (spread && spread->is_object() && spread->value("kind", "") == "parent");
@@ -256,7 +265,7 @@ void target_row(VellumtroveApp& app, ui::Context& ctx, Dialog& d, bool offer_all
     rtl::label(rtl::WidgetArea{.context = ctx,
                                .style = {.color = theme::Tokens::get(ctx).text_muted},
                                .language = app.state.language},
-               fmt::format("{} {}", app.tr("This page is"), where));
+               fmt::format("{} {}", app.tr("This page is"), shown_target(app, where)));
 }
 
 Args layout_dialog_params(const Dialog& d) {

@@ -1,5 +1,5 @@
 // The bodies that only show a text and at most one check box, and the confirms that belong to
-// them: an alert closes, the page deletion warning deletes the pages.
+// them: an alert closes, the page deletion warning deletes the pages, the revert question reverts.
 
 #include <imgui.h>
 
@@ -11,6 +11,7 @@
 #include "app-ui/theme/tokens.h"
 #include "base/json.h"
 #include "base/translatable.h"
+#include "engine/session.h"
 
 namespace vt::app_ui::dialogs {
 namespace {
@@ -45,6 +46,11 @@ void close_document(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea a
              fill_in(app.tr("\u201c{}\u201d has changes that are not saved. Save them before closing?"), d.s("title")));
 }
 
+void revert_document(VellumtroveApp& app, ui::Context& ctx, Dialog&, BodyArea area, Action&) {
+  rtl::label(text_area(app, ctx, area),
+             app.tr(TR_NOOP("Revert to the saved version? Changes made since it was saved will be lost.")));
+}
+
 void update_link(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea area, Action&) {
   rtl::label(text_area(app, ctx, area),
              fill_in(app.tr("\u201c{}\u201d has been edited in this layout. Updating replaces those edits with the "
@@ -64,6 +70,14 @@ void delete_pages(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea are
 
 Outcome confirm_alert(VellumtroveApp&, Dialog) { return closed(Json(nullptr)); }
 
+Outcome confirm_revert(VellumtroveApp& app, Dialog d) {
+  // The question was asked of one document; a revert never reaches another.
+  const engine::DocState* active = app.session.active();
+  if (!active || Json(active->view_id) != d.field_or("uid", Json(nullptr)))
+    return closed(std::unexpected(app.tr(TR_NOOP("Cancelled: the document the dialog was for has closed"))));
+  return closed(app.run("file.revert", Json::object()));
+}
+
 Outcome confirm_delete_pages(VellumtroveApp& app, Dialog d) {
   if (d.b("dontShowAgain")) app.state.skip_delete_pages_warning = true;
   return closed(app.run("layout.pages.delete", Json{{"pages", d.field_or("pages", Json::array())}}));
@@ -74,6 +88,7 @@ Outcome confirm_delete_pages(VellumtroveApp& app, Dialog d) {
 void add_message_bodies(BodyTable& table) {
   table.emplace("alert", alert);
   table.emplace("closeDocument", close_document);
+  table.emplace("revertDocument", revert_document);
   table.emplace("updateLink", update_link);
   table.emplace("deletePages", delete_pages);
 }
@@ -81,6 +96,7 @@ void add_message_bodies(BodyTable& table) {
 void add_message_confirms(ConfirmTable& table) {
   table.emplace("alert", confirm_alert);
   table.emplace("deletePages", confirm_delete_pages);
+  table.emplace("revertDocument", confirm_revert);
 }
 
 }  // namespace vt::app_ui::dialogs

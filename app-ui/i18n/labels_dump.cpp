@@ -53,14 +53,15 @@ int main() {
   for (const auto& panel : vt::app_ui::panel_docking::registry()) labels[std::string(panel.title)].insert("panels");
   labels[std::string(vt::app_ui::panel_docking::k_float_only.title)].insert("panels");
   // A menu line is "-", "<", ">Submenu title", "ui:id" or "cmd:id", the latter two optionally
-  // "|label|{params}".
+  // "|label|{params}" or "|label" (the label of a command not built yet).
   for (const auto& menu : vt::app_ui::menus::tables::all()) {
     labels[std::string(menu.title)].insert("menus");
     for (const std::string_view line : menu.lines) {
       if (line.starts_with('>')) labels[std::string(line.substr(1))].insert("menus");
       const std::size_t first = line.find('|');
-      const std::size_t second = first == std::string_view::npos ? first : line.find('|', first + 1);
-      if (second != std::string_view::npos) labels[std::string(line.substr(first + 1, second - first - 1))].insert("menus");
+      if (first == std::string_view::npos) continue;
+      const std::size_t second = line.find('|', first + 1);
+      labels[std::string(line.substr(first + 1, second == std::string_view::npos ? second : second - first - 1))].insert("menus");
     }
   }
 

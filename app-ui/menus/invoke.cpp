@@ -56,6 +56,7 @@ bool open_dedicated(VellumtroveApp& app, std::string_view id) {
   static constexpr std::pair<std::string_view, Opener> k_openers[] = {
       {"file.info", dialogs::open_file_info},
       {"file.close", [](VellumtroveApp& a) { close_document(a, std::nullopt); }},
+      {"file.revert", revert_document},
       {"file.print", dialogs::open_print},
       {"toc.generate", dialogs::open_toc},
       {"layout.section", section_options::open},
@@ -186,6 +187,13 @@ void close_document(VellumtroveApp& app, std::optional<std::size_t> index) {
     return open(app, "closeDocument", Json{{"uid", d.view_id}, {"title", d.title()}, {"discard", false}});
   }
   (void)app.run("file.close", Json{{"index", *index}});
+}
+
+void revert_document(VellumtroveApp& app) {
+  // The changes a revert drops are not kept for Undo, so losing them takes a second answer.
+  if (const engine::DocState* d = app.session.active(); d && d->is_dirty())
+    return open(app, "revertDocument", Json{{"uid", d->view_id}, {"title", d->title()}});
+  (void)app.run("file.revert", Json::object());
 }
 
 std::optional<Json> guide_spread(const VellumtroveApp& app) {

@@ -33,6 +33,9 @@ bool forward_to_text_edit(VellumtroveApp& app, ui::Context& ctx, std::string_vie
 /// Closes the document at `index` (the active one without it): asks first when it has unsaved
 /// changes, else runs "file.close". Nothing without an index or an active document.
 void close_document(VellumtroveApp& app, std::optional<std::size_t> index);
+/// Reverts the active document to its saved version: asks first ("revertDocument") when it has
+/// changes, else runs "file.revert" at once. Scripts and the control channel run the command itself.
+void revert_document(VellumtroveApp& app);
 
 /// The spread a guide command without parameters acts on: the parent spread in view while parent
 /// spreads are edited (parent spread 0 when none is), else the index of the spread holding the page

@@ -298,6 +298,8 @@ bool menu_enabled(const VellumtroveApp& app, std::string_view id) {
   if (is_interface_command(id))
     return app.session.active() != nullptr || id.starts_with("app.") || id.starts_with("window.") ||
            id.starts_with("help.");
+  // An entry whose command is not built yet is shown, with its label, but cannot be chosen.
+  if (app.session.registry().find(id) == nullptr) return false;
   return enabled(app, id);
 }
 

@@ -41,7 +41,7 @@ namespace vt::app_ui::menus::entry_state {
 /// Whether a menu entry can be chosen: the justification and hyphenation dialogs follow
 /// "type.para", the fitting entries "object.fit", going back and forward the page history,
 /// "guide.selectAll" shown and unlocked guides, an interface command a document (except the
-/// "app.", "window." and "help." ones), anything else `enabled`.
+/// "app.", "window." and "help." ones), an id no command declares never, anything else `enabled`.
 [[nodiscard]] bool menu_enabled(const VellumtroveApp& app, std::string_view id);
 /// The native bar's item: the six text-field edit commands while a text field has the focus (the
 /// item then acts on the field), else `menu_enabled`.

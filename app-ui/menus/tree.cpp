@@ -102,7 +102,12 @@ Item command_line(std::string_view line, const Resolver& lookup) {
   const std::string_view id = line.substr(0, first);
   if (first == std::string_view::npos) return command_of(id, nullptr, lookup);
   const std::size_t second = line.find('|', first + 1);
-  if (second == std::string_view::npos) return command_of(id, nullptr, lookup);
+  if (second == std::string_view::npos) {
+    // The table's label stands for a command not built yet; a built command keeps its own.
+    Item item = command_of(id, nullptr, lookup);
+    if (!lookup(id)) item.label = std::string(line.substr(first + 1));
+    return item;
+  }
   auto parsed = base::json::parse(line.substr(second + 1));
   // A parameter text that is not JSON drops the label piece too: the entry is the bare command.
   if (!parsed) return command_of(id, nullptr, lookup);

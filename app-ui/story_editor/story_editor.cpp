@@ -29,6 +29,14 @@
 
 namespace vt::app_ui::story_editor {
 
+// [SECTION] Marks
+char32_t mark_symbol(char32_t c) noexcept {
+  if (c < 0xE000 || c > 0xE012) return c;
+  // The page numbers and note references as composition shows them without a page: "#".
+  if (c == 0xE000 || c == 0xE007 || c == 0xE008 || c == 0xE00A || c == 0xE00F) return U'#';
+  return U'\u25C6';
+}
+
 // [SECTION] Counting and measuring
 std::size_t word_count(std::u32string_view text) noexcept {
   std::size_t words = 0;
@@ -228,6 +236,7 @@ void show(VellumtroveApp& app, ui::Context& ctx) {
     }
   }
   ui::TextEdit& edit = *held.edit;
+  edit.set_shown(mark_symbol);
   edit.sync(held.generation, held.text);
   if (held.counted != held.generation) {
     held.words = word_count(edit.chars());

@@ -31,6 +31,10 @@ inline constexpr std::uint32_t k_overset_rgb = 0xE62828;
 
 /// The number of maximal runs of characters that are not Unicode white space.
 [[nodiscard]] std::size_t word_count(std::u32string_view text) noexcept;
+/// The symbol the editor draws for a story mark (U+E000 to U+E012): "#" for the page numbers and
+/// note references, as composition shows them without a page, "◆" for the other marks; any other
+/// character is itself.
+[[nodiscard]] char32_t mark_symbol(char32_t c) noexcept;
 
 /// Covered vertical intervals of one column, ordered by start and never overlapping.
 using Intervals = std::vector<std::pair<double, double>>;

@@ -296,10 +296,9 @@ TEST(DialogTables, EveryTitledKindHasABodyAndAConfirmAndNothingElseHas) {
     EXPECT_TRUE(confirm_table().contains(id)) << id << " has no confirm";
     EXPECT_NE(title(p.app(), Dialog{.id = std::string(id)}), "Dialog") << id;
   }
-  // The rows past the titles are the three "cmd:" kinds with bodies of their own, titled by
-  // their command's label.
-  const std::set<std::string, std::less<>> own_forms{"cmd:edit.stepAndRepeat", "cmd:object.cornerOptions",
-                                                     "cmd:toc.generate"};
+  // The rows past the titles are the "cmd:" kinds with bodies of their own, titled by their
+  // command's label ("cmd:toc.generate" is in the titles while its command is not built).
+  const std::set<std::string, std::less<>> own_forms{"cmd:edit.stepAndRepeat", "cmd:object.cornerOptions"};
   const auto extra = [&](const auto& table) {
     std::set<std::string, std::less<>> out;
     for (const auto& row : table)
@@ -316,6 +315,17 @@ TEST(DialogTables, EveryTitledKindHasABodyAndAConfirmAndNothingElseHas) {
   for (const std::string_view id : pending_confirms()) EXPECT_TRUE(confirm_table().contains(id)) << id;
   EXPECT_EQ(std::set(pending_bodies().begin(), pending_bodies().end()).size(), pending_bodies().size());
   EXPECT_EQ(std::set(pending_confirms().begin(), pending_confirms().end()).size(), pending_confirms().size());
+}
+
+// Every dialog with a body of its own has a title a person can read, its command built or not.
+TEST(DialogTables, EveryBodyIsTitledWithoutItsCommandBuilt) {
+  FormProgram p;
+  for (const auto& row : body_table()) {
+    if (row.first == "changeFormat") continue;  // nested in Find/Change, under its title
+    EXPECT_NE(title(p.app(), Dialog{.id = std::string(row.first)}), "Dialog") << row.first;
+  }
+  ASSERT_EQ(p.app().session.registry().find("toc.generate"), nullptr) << "landed: the title is its label now";
+  EXPECT_EQ(title(p.app(), Dialog{.id = "cmd:toc.generate"}), "Table of Contents");
 }
 
 // [SECTION] Drawing

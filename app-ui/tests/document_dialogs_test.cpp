@@ -279,6 +279,28 @@ TEST(DocumentSetup, ChecksRunInTheirOrderWithTheirMessages) {
   EXPECT_EQ(s.p.doc().page_count(), 2u) << "nothing applied";
 }
 
+// The command clamps a page count past its range to 9,999 without a word, so the dialog refuses one
+// itself: typed past the range it stays open with the message and nothing changes; 9,999 is sent.
+TEST(DocumentSetup, APageCountPastTheRangeIsRefusedAndTheDialogStaysOpen) {
+  for (const char* pages : {"4294967297", "10000", "1e30"}) {
+    SCOPED_TRACE(pages);
+    SetupDialog s;
+    s.d().fields["pages"] = pages;
+    const auto refused = confirm(s.p.app);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "pages: a whole number from 1 to 9999");
+    ASSERT_TRUE(s.p.app.dialog && s.p.app.dialog->id == "documentSetup") << "kept open for a correction";
+    EXPECT_EQ(s.p.app.dialog->s("pages"), pages) << "as typed";
+    EXPECT_EQ(s.p.app.state.status, refused.error());
+    EXPECT_EQ(s.p.doc().page_count(), 2u) << "nothing applied";
+  }
+  SetupDialog s;
+  s.d().fields["pages"] = "9999";
+  const auto r = s.params();
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ((*r)["pages"], 9999u);
+}
+
 TEST(DocumentSetup, AdjustLayoutIsOneShotSoALaterOkMovesNothing) {
   SetupDialog s;
   // Adjust Layout pressed while the start page is refused by the command.

@@ -7,6 +7,8 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/file_dialogs.h"
+#include "app-ui/dialogs/dialog.h"
+#include "app-ui/menus/invoke.h"
 #include "app-ui/menus/export.h"
 #include "app-ui/tests/commands_kit.h"
 #include "doc/document.h"
@@ -20,6 +22,46 @@ using namespace commands_kit;
 using native::answer::Cancelled;
 using native::answer::Paths;
 namespace wc = ui::window_command;
+
+// File › Revert drops what Undo cannot bring back, so a document with changes is asked about first:
+// Cancel keeps the changes, Revert drops them; without changes it reverts at once, and the command
+// as scripts and the control channel run it asks nothing.
+TEST(RevertQuestion, AsksBeforeChangesAreLost) {
+  Fixture t;
+  t.letter();
+  VellumtroveApp& app = t.app();
+  t.ok("file.save", {{"path", (t.tmp.path() / "revert.vellumtrove").string()}});
+  const auto add_frame = [&] {
+    const Json made = t.ok("frame.create", {{"spread", 0}, {"rect", {100, 133, 300, 200}}, {"content", "text"}});
+    return doc::ItemId{made["id"].get<std::uint64_t>()};
+  };
+  const auto has = [&](doc::ItemId id) { return app.session.active()->doc->item(id) != nullptr; };
+  const doc::ItemId first = add_frame();
+  ASSERT_TRUE(app.session.active()->is_dirty());
+
+  menus::invoke::activate(app, "file.revert", nullptr);
+  ASSERT_TRUE(app.dialog && app.dialog->id == "revertDocument");
+  EXPECT_TRUE(has(first)) << "nothing is lost before the answer";
+  dialogs::cancel(app);
+  EXPECT_FALSE(app.dialog);
+  EXPECT_TRUE(has(first)) << "Cancel keeps the changes";
+
+  menus::invoke::activate(app, "file.revert", nullptr);
+  ASSERT_TRUE(app.dialog && app.dialog->id == "revertDocument");
+  ASSERT_TRUE(dialogs::confirm(app));
+  EXPECT_FALSE(app.dialog);
+  EXPECT_FALSE(has(first)) << "Revert drops them";
+  EXPECT_FALSE(app.session.active()->is_dirty());
+
+  // A document without changes: at once, no question.
+  menus::invoke::activate(app, "file.revert", nullptr);
+  EXPECT_FALSE(app.dialog);
+
+  const doc::ItemId second = add_frame();
+  t.ok("file.revert");
+  EXPECT_FALSE(app.dialog) << "the command itself asks nothing";
+  EXPECT_FALSE(has(second));
+}
 
 TEST(WindowControls, QueueTheirRequests) {
   Fixture t;

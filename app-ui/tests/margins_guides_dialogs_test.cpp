@@ -307,6 +307,18 @@ TEST(MarginsLink, TheFirstChangedMarginGoesToAllFourInTheSameFrameWhileLinked) {
   EXPECT_EQ(p.d().s("marginInside"), seeded);
 }
 
+// The row names the target in the interface's language, the page's own label kept.
+TEST(TargetRow, TheTargetIsShownThroughTheCatalogue) {
+  Program p;
+  EXPECT_EQ(shown_target(p.app, "page 3"), "page 3");
+  EXPECT_EQ(shown_target(p.app, "parent A-Parent"), "parent A-Parent");
+  p.app.state.language = "de";
+  EXPECT_EQ(shown_target(p.app, "page 3"), "Seite 3");
+  EXPECT_EQ(shown_target(p.app, "parent A-Parent"), "Übergeordnete Seite A-Parent");
+  p.app.state.language = "ar";
+  EXPECT_EQ(shown_target(p.app, "page iv"), "الصفحة iv");
+}
+
 TEST(TargetRow, TheApplyToComboStoresTheChoiceAndOffersAllPagesOnlyOffAParentPage) {
   using ui::testing::move_to;
   for (const bool parent : {false, true}) {

@@ -71,7 +71,7 @@ TEST(MenuBar, EscapeClosesTheInnermostOpenMenuOnly) {
 TEST(MenuBar, ASubmenuTitleRowLinesUpWithTheEntriesAroundIt) {
   Bar b;
   ASSERT_TRUE(b.click("Type"));
-  const std::optional<ui::Rect> above = b.rect("font.reload"), title = b.rect("Change Case");
+  const std::optional<ui::Rect> above = b.rect("Reload Fonts"), title = b.rect("Change Case");
   ASSERT_TRUE(above && title);
   // Same start (the labels are drawn at the row's start), same end, same height, no gap.
   EXPECT_FLOAT_EQ(title->min.x, above->min.x);

@@ -344,6 +344,31 @@ TEST(MenuState, EnabledOnItsEdges) {
   EXPECT_FALSE(es::menu_enabled(app, "guide.selectAll"));
 }
 
+// The menus name commands whose engine family has not landed: their entries are shown disabled, with
+// a document open too, and the same entry is live once a registry declares the command.
+TEST(MenuState, AnEntryWhoseCommandIsNotBuiltIsDisabledUntilItLands) {
+  const std::array<std::string_view, 4> not_built = {"toc.update", "note.new", "layout.createAlternate", "font.reload"};
+  {
+    Fixture t;
+    t.letter();
+    for (const std::string_view id : not_built) {
+      ASSERT_EQ(t.app().session.registry().find(id), nullptr) << id << " has landed: pick another";
+      EXPECT_FALSE(es::menu_enabled(t.app(), id)) << id;
+    }
+    EXPECT_TRUE(es::menu_enabled(t.app(), "layout.documentSetup")) << "a built command beside them";
+  }
+  static const engine::Registry landed = [] {
+    std::vector<engine::CommandSpec> specs = stand_ins(true);
+    for (const std::string_view id : {"toc.update", "note.new", "layout.createAlternate", "font.reload"})
+      specs.push_back({.id = id, .label = id, .params = "{}",
+                       .run = [](engine::Session&, const Json&) -> engine::CmdResult { return Json::object(); }});
+    return engine::Registry(std::move(specs));
+  }();
+  Fixture t({.commands = &landed});
+  t.letter();
+  for (const std::string_view id : not_built) EXPECT_TRUE(es::menu_enabled(t.app(), id)) << id;
+}
+
 TEST(MenuState, EditCommandsWaitWhileTheToolComposes) {
   EntryStateFixture f;
   VellumtroveApp& app = f.app();

@@ -23,7 +23,7 @@ TEST(MenuTables, NineMenusInBarOrderWithTheirLineCounts) {
     std::string_view title;
     std::size_t lines;
   };
-  const std::vector<Row> expected = {{"File", 33},   {"Edit", 45},  {"Layout", 31}, {"Type", 151}, {"Object", 135},
+  const std::vector<Row> expected = {{"File", 34},   {"Edit", 45},  {"Layout", 31}, {"Type", 151}, {"Object", 135},
                                      {"Table", 41}, {"View", 77},  {"Window", 75}, {"Help", 11}};
   const auto menus = tables::all();
   ASSERT_EQ(menus.size(), expected.size());
@@ -33,7 +33,7 @@ TEST(MenuTables, NineMenusInBarOrderWithTheirLineCounts) {
     EXPECT_EQ(menus[k].lines.size(), expected[k].lines) << menus[k].title;
     total += menus[k].lines.size();
   }
-  EXPECT_EQ(total, 599u);
+  EXPECT_EQ(total, 600u);
 }
 
 // Every parameter text is valid JSON (a broken one would silently drop the entry's label and
@@ -73,7 +73,7 @@ TEST(MenuTables, ParameterTextsParseAndSubmenusBalance) {
     EXPECT_EQ(depth, 0) << menu.title;
   }
   EXPECT_EQ(parameter_texts, 166u);
-  EXPECT_EQ(entry_lines, 411u);
+  EXPECT_EQ(entry_lines, 412u);
   EXPECT_EQ(separators, 62u);
   EXPECT_EQ(submenus, 63u);
 }

@@ -87,7 +87,7 @@ void walk(const std::vector<Item>& items, const std::function<void(const Item&)>
 }
 
 // Engine commands the menus name whose families have not landed in the engine yet; until they do,
-// their entries show the id. This list only shrinks.
+// their entries show the tables' label, disabled. This list only shrinks.
 const std::set<std::string_view> k_not_landed = {
     "anchor.create", "anchored.options", "anchored.release", "font.reload", "hyperlink.create",
     "index.addReference", "index.generate", "index.update", "layout.createAlternate", "math.insert",
@@ -108,10 +108,39 @@ TEST(MenuTree, EveryIdResolvesToACommand) {
   EXPECT_TRUE(offenders.empty()) << "ids without a command:\n" << list;
 }
 
+// A person reads a label, never a command id: every entry of every menu, built or not, is labelled
+// by the tables or its command, and the entries of commands not built carry their coming label.
+TEST(MenuTree, NoEntryIsLabelledWithItsId) {
+  std::vector<std::string> offenders;
+  for (const auto& [title, items] : tree::menu_tree())
+    walk(items, [&](const Item& i) {
+      if (i.is_command() && (i.label.empty() || i.label == i.id)) offenders.push_back(std::string(title) + ": " + i.id);
+    });
+  std::string list;
+  for (const std::string& o : offenders) list += o + "\n";
+  EXPECT_TRUE(offenders.empty()) << "entries labelled with their id:\n" << list;
+  const auto items = tree::all_menu_items();
+  for (const std::pair<std::string, std::string>& want :
+       {std::pair<std::string, std::string>{"Layout", "Table of Contents…"}, {"Layout", "Update Table of Contents"},
+        {"Layout", "Create Alternate Layout…"}, {"Type", "Reload Fonts"}, {"Object/Anchored Object", "Release"}})
+    EXPECT_NE(std::ranges::find(items, want), items.end()) << want.first << "/" << want.second;
+}
+
+// Print has a dialog and a shortcut, so it has its entry: right after Print Booklet, with Cmd+P.
+TEST(MenuTree, FileMenuHoldsPrintAfterPrintBooklet) {
+  const std::vector<Item>& file = tree::menu_tree().front().second;
+  const auto booklet = std::ranges::find(file, std::string("app.printBooklet"), &Item::id);
+  ASSERT_NE(booklet, file.end());
+  ASSERT_NE(booklet + 1, file.end());
+  EXPECT_EQ((booklet + 1)->id, "file.print");
+  EXPECT_EQ((booklet + 1)->label, "Print…");
+  EXPECT_EQ((booklet + 1)->shortcut, std::optional<std::string_view>("Cmd+P"));
+}
+
 TEST(MenuTree, MenuKeysAreUniqueOnceLabelsResolve) {
   const auto items = tree::all_menu_items();
-  // 409 command lines and the 15 entries of the two generated submenus.
-  EXPECT_EQ(items.size(), 424u);
+  // 410 command lines and the 15 entries of the two generated submenus.
+  EXPECT_EQ(items.size(), 425u);
   std::set<std::string> keys;
   for (const auto& [path, label] : items)
     EXPECT_TRUE(keys.insert(tree::menu_key(path, label)).second) << "repeated key " << tree::menu_key(path, label);
@@ -167,6 +196,9 @@ TEST(MenuTree, LineGrammar) {
        {Item::command("6 pt", "type.char", Json::parse(R"({"attrs": {"size": 6}})"), menus::cmd_item("type.char", nullptr).shortcut)}},
       {"prefix decides nothing", {"cmd:edit.undo", "edit.undo", "ui:edit.undo", "x:edit.undo"}, {undo, undo, undo, undo}},
       {"a label without parameters keeps the command's", {"ui:app.graphicCell|Convert Cell to Graphic Cell…"}, {graphic}},
+      {"a label without parameters stands for a command not built", {"cmd:no.such.command|Not Yet…", "cmd:no.such.command"},
+       {Item::command("Not Yet…", "no.such.command", nullptr, std::nullopt),
+        Item::command("no.such.command", "no.such.command", nullptr, std::nullopt)}},
       {"invalid JSON drops label and text", {"ui:app.graphicCell|Mine|{not json"}, {graphic}},
       {"empty label piece", {"cmd:edit.undo||null"}, {[&] {
          Item i = undo;

@@ -500,6 +500,20 @@ TEST_F(PrintDialog, OkSendsTheJobToLpAsSeparateArguments) {
   EXPECT_EQ(app.state.status, "Sent 5 page(s) to the default printer");
 }
 
+// OK on a machine whose spooler knows no printer: the answer says so, with the spooler's words,
+// rather than blaming the parameters.
+TEST_F(PrintDialog, NoPrinterIsSaidSoWithTheSpoolersMessage) {
+  VellumtroveApp& app = t.app();
+  tool("lpstat", "[ \"$1\" = -e ] && exit 0\ntrue");
+  tool("lp", "cat > /dev/null\necho 'lp: Error - No default destination' >&2\nexit 1");
+  open_print(app);
+  ASSERT_TRUE(app.dialog && app.dialog->fields["printers"] == Json::array());
+  const Outcome r = confirm(app);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "No printer is set up: lp: Error - No default destination");
+  EXPECT_EQ(app.state.status, r.error());
+}
+
 TEST_F(PrintDialog, ARefusedRangeClosesWithTheCommandsMessage) {
   VellumtroveApp& app = t.app();
   for (const auto& [pages, message] : std::vector<std::pair<const char*, const char*>>{

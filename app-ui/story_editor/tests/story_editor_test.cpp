@@ -154,6 +154,29 @@ TEST(StoryEditor, TypingWritesBackTheExactRange) {
   EXPECT_EQ(w.text(), "a\xF0\x9F\x98\x80z");
 }
 
+// The marks draw as symbols the interface's font has, never as the replacement glyph, and the text
+// keeps them: a keystroke after a page number still sends its own two bytes.
+TEST(StoryEditor, MarksDrawAsSymbols) {
+  for (const auto& [mark, symbol] : std::vector<std::pair<char32_t, char32_t>>{
+           {0xE000, U'#'}, {0xE007, U'#'}, {0xE008, U'#'}, {0xE00A, U'#'}, {0xE00F, U'#'},
+           {0xE001, U'\u25C6'}, {0xE00E, U'\u25C6'}, {0xE012, U'\u25C6'}, {0xE013, 0xE013}, {0xDFFF, 0xDFFF}, {U'a', U'a'}})
+    EXPECT_EQ(mark_symbol(mark), symbol) << std::hex << std::uint32_t(mark);
+  ui::TextEdit probe;
+  EXPECT_EQ(probe.shown(0xE000), char32_t(0xE000)) << "a plain field draws every character as itself";
+  probe.set_shown(mark_symbol);
+  EXPECT_EQ(probe.shown(0xE000), U'#');
+  Window w("p");
+  doc::TextSel caret = doc::TextSel::caret(w.story, 1);
+  caret.frame = w.frame_id;
+  w.active().selection = doc::Selection::of_text(caret);
+  w.t.ok("text.insert", {{"text", "\xEE\x80\x80"}, {"raw", true}});  // the current page number
+  ASSERT_EQ(w.text(), "p\xEE\x80\x80");
+  w.frame();
+  w.focus();
+  w.frame({ui::event::Text{"z"}});
+  EXPECT_EQ(w.text(), "p\xEE\x80\x80z") << "the mark stays in the text";
+}
+
 TEST(StoryEditor, TypingAfterANoteMarkSendsTheTwoBytesAfterItsThree) {
   Window w("ab");
   doc::TextSel caret = doc::TextSel::caret(w.story, 1);

@@ -61,6 +61,36 @@ TEST(StoryEditorWindow, CmdYOpensItOnTheSelectedFrameAndTypingChangesTheStory) {
   EXPECT_EQ(wait_for(want), want);
 }
 
+// While the editor's text holds the keyboard, one click on a menu title opens that menu.
+TEST(StoryEditorWindow, OneClickOnAMenuTitleOpensItWhileTheTextHasTheKeyboard) {
+  Program p(R"({"language": ""})");
+  ASSERT_NE(p.window, 0u) << p.process.err();
+  ASSERT_TRUE(p.client) << "no control connection";
+  const Json made = p.command("frame.create", Json{{"spread", 0}, {"rect", Json::array({100, 100, 300, 200})},
+                                                   {"content", "text"}, {"text", "Hello"}});
+  ASSERT_TRUE(made.is_object() && made.contains("id")) << made.dump();
+  ASSERT_TRUE(p.resize(1280, 800));
+  paced(p, fmt::format("xdotool windowfocus --sync {0}; xdotool key --window {0} ctrl+y", p.window));
+  click_at(p, 60 + 480, 60 + 36);
+  paced(p, fmt::format("xdotool type --window {} --delay 60 ab", p.window));
+  const std::uint64_t id = made["id"].get<std::uint64_t>();
+  std::string typed;
+  for (int i = 0; i < 60 && typed != "Helloab"; ++i) {
+    const Json inspected = p.command("document.inspect");
+    for (const Json& s : inspected["stories"])
+      for (const Json& f : s["frames"])
+        if (f == id) typed = s["preview"].get<std::string>();
+    if (typed != "Helloab") std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_EQ(typed, "Helloab") << "the editor's text did not take the keyboard";
+  const Json bar = p.settled([](const Json& s) { return s["menuBar"].size() == 9u; })["menuBar"];
+  const auto edit = rect_of(bar, "title", "Edit");
+  ASSERT_TRUE(edit) << bar.dump();
+  click_centre(p, *edit);
+  const Json open = p.settled([](const Json& s) { return !s["menuEntries"].empty(); });
+  EXPECT_FALSE(open["menuEntries"].empty()) << "the first click on Edit was swallowed";
+}
+
 // The longest run of overset red (#E62828, within a few levels) on one row of the shot: its row and
 // length.
 std::pair<int, int> longest_red_run(const images::codec::Image& shot) {

@@ -71,6 +71,54 @@ TEST(MenusWindow, AClickOnViewOpensItsMenuAndChoosingRulersTurnsThemOver) {
   }
 }
 
+/// The entry labelled `label` among the shown ones, or null.
+Json entry_of(const Json& entries, std::string_view label) {
+  for (const Json& e : entries)
+    if (e["label"] == label) return e;
+  return nullptr;
+}
+
+// What a person reads in the menus: entries of commands not built yet carry their label, shown
+// disabled, never a command id; Print… stands in File right under Print Booklet….
+TEST(MenusWindow, UnbuiltEntriesShowTheirLabelDisabledAndFileHoldsPrint) {
+  Program p;
+  ASSERT_NE(p.window, 0u) << p.process.err();
+  ASSERT_TRUE(p.resize(1280, 800));
+  const auto open_menu = [&](std::string_view title, std::string_view entry) {
+    const Json bar = p.settled([](const Json& s) { return s["menuBar"].size() == 9u; })["menuBar"];
+    const auto at = rect_of(bar, "title", title);
+    EXPECT_TRUE(at) << bar.dump();
+    if (!at) return Json::array();
+    click(p, (*at)[0] + (*at)[2] / 2, (*at)[1] + (*at)[3] / 2);
+    return p.settled([&](const Json& s) { return !entry_of(s["menuEntries"], entry).is_null(); })["menuEntries"];
+  };
+  const Json layout = open_menu("Layout", "Table of Contents\u2026");
+  for (const Json& e : layout) {
+    const std::string label = e["label"].get<std::string>();
+    EXPECT_FALSE(label.find('.') != std::string::npos && label.find(' ') == std::string::npos)
+        << "a command id for a label: " << label;
+  }
+  const Json toc = entry_of(layout, "Table of Contents\u2026");
+  ASSERT_FALSE(toc.is_null()) << layout.dump();
+  EXPECT_EQ(toc["enabled"], false) << "its command is not built";
+  const Json update = entry_of(layout, "Update Table of Contents");
+  ASSERT_FALSE(update.is_null()) << layout.dump();
+  EXPECT_EQ(update["enabled"], false);
+  const Json margins = entry_of(layout, "Margins and Columns\u2026");
+  ASSERT_FALSE(margins.is_null()) << layout.dump();
+  EXPECT_EQ(margins["enabled"], true) << "a built command beside them";
+  paced(p, fmt::format("xdotool key --window {} Escape", p.window));
+  p.settled([](const Json& s) { return s["menuEntries"].empty(); });
+
+  const Json file = open_menu("File", "Print\u2026");
+  const Json booklet = entry_of(file, "Print Booklet\u2026"), print = entry_of(file, "Print\u2026");
+  ASSERT_FALSE(booklet.is_null()) << file.dump();
+  ASSERT_FALSE(print.is_null()) << file.dump();
+  EXPECT_EQ(print["enabled"], true);
+  EXPECT_NEAR(double(print["rect"][1]), double(booklet["rect"][1]) + double(booklet["rect"][3]), 1.0)
+      << "Print… is not the row right under Print Booklet…";
+}
+
 TEST(MenusWindow, ARightClickOnAFrameOpensTheObjectMenuAndLockLocksIt) {
   Program p;
   ASSERT_NE(p.window, 0u) << p.process.err();

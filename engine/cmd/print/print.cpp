@@ -41,7 +41,7 @@ json::Value printer_list(const std::vector<vt::print::Printer>& printers) {
   return json::Value{{"printers", std::move(names)}, {"default", std::move(default_name)}};
 }
 
-CmdResult print_with(Session& session, const json::Value& params, const Submit& submit) {
+CmdResult print_with(Session& session, const json::Value& params, const Submit& submit, const Listing& list) {
   // 1.
   auto state = session.doc();
   if (!state) return std::unexpected(std::move(state.error()));
@@ -80,8 +80,12 @@ CmdResult print_with(Session& session, const json::Value& params, const Submit& 
   out["warnings"] = std::move(warnings);
   // 11. The spooler's job id is not reported.
   if (!dry_run) {
-    if (auto sent = submit(report->pdf, job); !sent)
+    if (auto sent = submit(report->pdf, job); !sent) {
+      // Nothing the parameters could change: the machine has no printer to send to.
+      if (!job.destination && list().empty())
+        return std::unexpected(EngineError::message("No printer is set up: " + sent.error().text));
       return std::unexpected(EngineError::invalid_params(k_print, sent.error().text));
+    }
   }
   // 12.
   return out;

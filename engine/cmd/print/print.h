@@ -23,9 +23,15 @@ namespace vt::engine::cmd::print {
 using Submit = std::function<std::expected<std::string, vt::print::Error>(std::span<const std::uint8_t>,
                                                                          const vt::print::Job&)>;
 
+/// The spooler's destinations; `vt::print::printers` for `print`.
+using Listing = std::function<std::vector<vt::print::Printer>()>;
+
 /// {printer, copies, pages, command, bytes, warnings}, the same for a dry run, which submits
-/// nothing; a submission's failure is an invalid-parameters error of "file.print" holding its text.
-[[nodiscard]] CmdResult print_with(Session& session, const base::json::Value& params, const Submit& submit);
+/// nothing; a submission's failure is an invalid-parameters error of "file.print" holding its text,
+/// except that a job for the default printer failing where `list` gives no printer at all says
+/// "No printer is set up: {the spooler's text}".
+[[nodiscard]] CmdResult print_with(Session& session, const base::json::Value& params, const Submit& submit,
+                                   const Listing& list = vt::print::printers);
 [[nodiscard]] CmdResult print(Session& session, const base::json::Value& params);
 /// {printers: [names], default: the first marked default or null}; never fails.
 [[nodiscard]] base::json::Value printer_list(const std::vector<vt::print::Printer>& printers);

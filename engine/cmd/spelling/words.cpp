@@ -72,6 +72,57 @@ std::vector<WordRange> foreign_runs(const doc::Document& d, const doc::Story& st
   return out;
 }
 
+bool ascii_digit(char c) { return c >= '0' && c <= '9'; }
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+/// "st", "nd", "rd" or "th" in any case: what follows the digits of an ordinal ("2nd", "10th").
+bool ordinal_suffix(std::string_view w) {
+  if (w.size() != 2) return false;
+  const char a = ascii_lower(w[0]), b = ascii_lower(w[1]);
+  return (a == 's' && b == 't') || (a == 'n' && b == 'd') || (a == 'r' && b == 'd') || (a == 't' && b == 'h');
+}
+
+/// Where the digits that end at `at` begin; `at` itself when none do.
+std::size_t digits_before(std::string_view text, std::size_t at) {
+  while (at > 0 && ascii_digit(text[at - 1])) --at;
+  return at;
+}
+
+bool starts_with_lower(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i)
+    if (ascii_lower(text[i]) != prefix[i]) return false;
+  return true;
+}
+
+/// The byte ranges of the web and mail addresses in the text: runs without blanks or brackets that
+/// hold "://", start with "www." or "mailto:", or hold an "@" with a "." after it. Their words are
+/// no words of the language.
+std::vector<WordRange> address_runs(std::string_view text) {
+  const auto apart = [](char c) {
+    return static_cast<unsigned char>(c) <= 0x20 || c == '<' || c == '>' || c == '(' || c == ')' || c == '[' ||
+           c == ']' || c == '"';
+  };
+  std::vector<WordRange> out;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    if (apart(text[pos])) {
+      ++pos;
+      continue;
+    }
+    const std::size_t start = pos;
+    while (pos < text.size() && !apart(text[pos])) ++pos;
+    const std::string_view run = text.substr(start, pos - start);
+    const std::size_t at = run.find('@');
+    const bool mail = at != std::string_view::npos && at > 0 && run.find('.', at) != std::string_view::npos;
+    if (mail || run.find("://") != std::string_view::npos || starts_with_lower(run, "www.") ||
+        starts_with_lower(run, "mailto:"))
+      out.push_back({start, pos});
+  }
+  return out;
+}
+
 }  // namespace
 
 struct Speller::Impl {
@@ -197,13 +248,22 @@ std::vector<WordRange> misspellings(const doc::Document& d, const doc::Story& st
   const std::string text = story.text();
   const std::vector<WordRange> foreign = foreign_runs(d, story);
   const compose::hyphen::dict::Dictionary& list = compose::hyphen::dict::Dictionary::en_us();
+  const std::vector<WordRange> addresses = address_runs(text);
   std::vector<WordRange> out;
   auto skip = foreign.begin();
+  auto address = addresses.begin();
   for (const WordRange& r : find_words(text)) {
     const std::string_view word = std::string_view(text).substr(r.start, r.end - r.start);
     if (short_capitals(word)) continue;
     while (skip != foreign.end() && skip->end <= r.start) ++skip;
     if (skip != foreign.end() && skip->start <= r.start) continue;
+    while (address != addresses.end() && address->end <= r.start) ++address;
+    if (address != addresses.end() && address->start <= r.start) continue;
+    // Digits and an ordinal ending are one word, which Hunspell judges whole ("2nd", not "2th").
+    if (const std::size_t digits = digits_before(text, r.start); digits < r.start && ordinal_suffix(word)) {
+      if (!speller.spell(std::string_view(text).substr(digits, r.end - digits))) out.push_back({digits, r.end});
+      continue;
+    }
     if (known(list, user_words, lower(word), &speller, word)) continue;
     // Hunspell knows a proper name by its capital ("London"), which the lower-cased word loses.
     if (speller.spell(plain_apostrophes(word))) continue;

@@ -150,9 +150,26 @@ TEST_F(Printing, RefusalsNameTheirCommand) {
   EXPECT_TRUE(spooler.jobs.empty());
 
   spooler.failure = "the print job was refused";
-  const auto refused = cmd::print::print_with(stage.session, Value::object(), spooler.submit());
+  const auto one_printer = [] { return std::vector<vt::print::Printer>{{.name = "Office", .description = {}, .is_default = false}}; };
+  const auto refused = cmd::print::print_with(stage.session, Value::object(), spooler.submit(), one_printer);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().text(), "invalid parameters for `file.print`: the print job was refused");
+}
+
+// A machine without any printer is no fault of the parameters; a named printer that fails still
+// is, since another name could succeed.
+TEST_F(Printing, NoPrinterSetUpIsSaidSo) {
+  Spooler spooler;
+  spooler.failure = "lp: Error - No default destination";
+  const auto none = [] { return std::vector<vt::print::Printer>{}; };
+  const auto r = cmd::print::print_with(stage.session, Value::object(), spooler.submit(), none);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().kind, EngineErrorKind::message);
+  EXPECT_EQ(r.error().text(), "No printer is set up: lp: Error - No default destination");
+  spooler.failure = "lp: The printer or class does not exist.";
+  const auto named = cmd::print::print_with(stage.session, Value{{"printer", "Office"}}, spooler.submit(), none);
+  ASSERT_FALSE(named);
+  EXPECT_EQ(named.error().text(), "invalid parameters for `file.print`: lp: The printer or class does not exist.");
 }
 
 TEST_F(Printing, ThroughASubstituteLpOnThePath) {
@@ -176,7 +193,10 @@ TEST_F(Printing, ThroughASubstituteLpOnThePath) {
   }
   {
     const Env path("PATH", (dir / "none").string());
+    // Without a spooler there is no printer either.
     EXPECT_EQ(stage.session.execute("file.print", Value::object()).error().text(),
+              "No printer is set up: the print spooler is not available: No such file or directory");
+    EXPECT_EQ(stage.session.execute("file.print", Value{{"printer", "Office"}}).error().text(),
               "invalid parameters for `file.print`: the print spooler is not available: No such file or directory");
     EXPECT_EQ(*stage.session.execute("file.printers", Value::object()), (Value{{"printers", Value::array()}, {"default", nullptr}}));
   }

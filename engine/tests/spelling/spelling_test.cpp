@@ -154,6 +154,25 @@ TEST(SpellingStory, SkipsWordsStartingInAnotherLanguage) {
   EXPECT_EQ(misspelled(stage), (std::vector<std::string>{"Weltt", "und", "teh", "Haus"}));
 }
 
+// Digits with an ordinal ending are one word, judged whole as Hunspell judges it; the words of a web
+// or mail address are not checked, while the same words standing alone still are.
+TEST(SpellingStory, OrdinalsAreOneWordAndAddressesAreNotChecked) {
+  const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+      {"the 2nd and 10th, 1st, 21st, 3RD and 11th", {}},
+      {"the 2th and 4nd", {"2th", "4nd"}},
+      {"see www.example.org or WWW.qzxv.com today", {}},
+      {"write to jo.qzxv@example.com (or <mailto:qzxv@exampel.net>)", {}},
+      {"at https://qzxv.example/zzyq?x=1 and ftp://h.example/abcq", {}},
+      {"www and qzxv stand alone", {"www", "qzxv"}},
+      {"an @ sign: qzxv@ home", {"qzxv"}},
+      {"zzq9qzxv 2 nd", {"zzq", "qzxv", "nd"}},
+  };
+  for (const auto& [text, flagged] : cases) {
+    StoryStage stage(text);
+    EXPECT_EQ(misspelled(stage), flagged) << text;
+  }
+}
+
 // Debian's licence texts against `hunspell -l`: what Hunspell lists, less what the built-in list,
 // the supplement and the abbreviation rule let through, is what we report.
 TEST(SpellingStory, MatchesHunspellsListOnTheLicenceTexts) {
