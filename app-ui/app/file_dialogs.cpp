@@ -67,15 +67,15 @@ std::vector<native::Filter> open_filters(std::string_view kind) {
   if (kind == "swatches") return F{{"Swatch Exchange (ASE)", {"ase"}}};
   if (kind == "icc") return F{{"ICC profile", {"icc", "icm"}}};
   if (kind == "script") return F{{"Script", {"vtscript", "txt", "json"}}};
-  if (kind == "shortcuts") return F{{"Shortcut set (JSON, InDesign text)", {"json", "txt"}}};
+  if (kind == "shortcuts") return F{{"Shortcut set (JSON, printed text)", {"json", "txt"}}};
   if (kind == "book") return F{{"Book", {"vtbook"}}};
   if (kind == "xml") return F{{"XML", {"xml"}}};
   if (kind == "dtd") return F{{"DTD", {"dtd"}}};
   if (kind == "dataMerge") return F{{"Data source (CSV, TSV, text, Excel)", {"csv", "tsv", "tab", "txt", "xlsx"}}};
-  return F{{"Pellam Layout, IDML or InDesign", {"vellumtrove", "idml", "indd", "indt"}},
+  return F{{"Pellam Layout, IDML or INDD", {"vellumtrove", "idml", "indd", "indt"}},
            {"Pellam Layout", {"vellumtrove"}},
-           {"InDesign Markup (IDML)", {"idml"}},
-           {"InDesign document or template (INDD, INDT)", {"indd", "indt"}},
+           {"IDML Package (IDML)", {"idml"}},
+           {"INDD Document or Template (INDD, INDT)", {"indd", "indt"}},
            {"All files", {"public.data"}}};
 }
 

@@ -28,7 +28,7 @@ constexpr auto k_table = std::to_array<UiCommand>({
     {R"~(app.packageDialog)~", R"~(Package…)~", R"~(Cmd+Alt+Shift+P)~", R"~({dir?} — choose the package folder to create (file.package))~", Handler::part1},  // 13
     {R"~(app.saveSwatches)~", R"~(Save Swatches for Exchange…)~", none, R"~({path?} — the swatches as a swatch exchange (.ase) file (swatch.save); without a path, choose where in a dialog)~", Handler::part2},  // 14
     {R"~(app.exportPng)~", R"~(Export Page as PNG…)~", R"~(Cmd+E)~", R"~({path?, page?: 0-based index (default: the page in view), scale?: 2 by default} — one page as a PNG image; without a path, choose where in a dialog → {path, width, height})~", Handler::part1},  // 15
-    {R"~(app.exportIdml)~", R"~(Export IDML…)~", none, R"~({path?} — InDesign Markup (IDML) package)~", Handler::part1},  // 16
+    {R"~(app.exportIdml)~", R"~(Export IDML…)~", none, R"~({path?} — IDML package)~", Handler::part1},  // 16
     {R"~(app.exportEpub)~", R"~(Export EPUB…)~", none, R"~({path?} — reflowable EPUB 3 (with the first page as its cover); without a path, EPUB Export Options (Split Document) and then the save dialog)~", Handler::part1},  // 17
     {R"~(app.exportInteractivePdf)~", R"~(Export PDF (Interactive)…)~", none, R"~({path?, fullScreen?, advanceSeconds?} — single pages fitted, bookmarks panel open, buttons, forms, transitions)~", Handler::part1},  // 18
     {R"~(app.exportFixedEpub)~", R"~(Export EPUB (Fixed Layout)…)~", none, R"~({path?} — pre-paginated EPUB 3)~", Handler::part1},  // 19
@@ -57,7 +57,7 @@ constexpr auto k_table = std::to_array<UiCommand>({
     {R"~(window.richBlack)~", R"~(Appearance of Black)~", none, R"~({on?: bool} → {on} — show 100% black as rich black; toggles without `on`)~", Handler::part5},  // 42
     {R"~(window.setShortcut)~", R"~(Set Shortcut)~", none, R"~({id, params?, shortcut?: text or null (null: the default), steal?: bool} → {shortcut, conflicts})~", Handler::part4},  // 43
     {R"~(window.resetShortcuts)~", R"~(Reset Shortcuts)~", none, R"~({} — every command back to its default shortcuts)~", Handler::part4},  // 44
-    {R"~(window.importShortcuts)~", R"~(Import InDesign Shortcut Set)~", none, R"~({text?, path?} — import a shortcut set from its text or its file → the import report)~", Handler::part4},  // 45
+    {R"~(window.importShortcuts)~", R"~(Import Printed Shortcut Set)~", none, R"~({text?, path?} — import a shortcut set from its text or its file → the import report)~", Handler::part4},  // 45
     {R"~(app.findChange)~", R"~(Find/Change…)~", R"~(Cmd+F)~", R"~({})~", Handler::part2},  // 46
     {R"~(app.insertTableDialog)~", R"~(Create Table…)~", none, R"~({} — the Create Table dialog at the insertion point; parameters given become its first field values)~", Handler::part2},  // 47
     {R"~(app.cellOptionsDialog)~", R"~(Strokes and Fills…)~", none, R"~({} — Cell Options › Strokes and Fills of the target cells: edge proxy, stroke weight, type, colour, tint, gap colour, gap tint, and cell fill (table.setCell))~", Handler::part1},  // 48

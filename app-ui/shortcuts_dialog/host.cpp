@@ -120,7 +120,7 @@ std::string VtText::visual(std::string_view text) const {
 kui::Options options() {
   return kui::Options::with([](kui::Options& o) {
     o.keyboard_map = true;
-    o.import_formats = {{"indesign", TR_NOOP("InDesign Shortcut Set (Show Set text)"), {"txt"}}};
+    o.import_formats = {{"printed", TR_NOOP("Printed Shortcut Set (Show Set text)"), {"txt"}}};
     o.listed = [](const keymap::Bindable& b) { return keys::listed(b.command); };
   });
 }

@@ -83,7 +83,7 @@ class Host {
 };
 
 /// The options the application gives the dialog: the keyboard view offered, the one foreign
-/// format "indesign", the catalogue's listed commands.
+/// format "printed", the catalogue's listed commands.
 [[nodiscard]] keymap::ui::Options options();
 
 /// The dialog's body from the content area's size.

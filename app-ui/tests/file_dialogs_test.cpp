@@ -75,9 +75,9 @@ void touch(const fs::path& p) { std::ofstream(p) << "x"; }
 }  // namespace
 
 TEST(FileDialogs, OpenFiltersPerKind) {
-  const std::vector<std::string> document_names = {"Pellam Layout, IDML or InDesign", "Pellam Layout",
-                                                   "InDesign Markup (IDML)",
-                                                   "InDesign document or template (INDD, INDT)", "All files"};
+  const std::vector<std::string> document_names = {"Pellam Layout, IDML or INDD", "Pellam Layout",
+                                                   "IDML Package (IDML)",
+                                                   "INDD Document or Template (INDD, INDT)", "All files"};
   struct Case {
     std::string_view kind;
     std::vector<std::string> names;

@@ -241,7 +241,7 @@ TEST(ShortcutsHost, RequestsOfTheDialog) {
   o.t.settle();
   ASSERT_EQ(o.t.host->shown.size(), 2u);
   ASSERT_EQ(o.t.shown(1).filters.size(), 1u);
-  EXPECT_EQ(o.t.shown(1).filters[0].name, "Shortcut set (JSON, InDesign text)");
+  EXPECT_EQ(o.t.shown(1).filters[0].name, "Shortcut set (JSON, printed text)");
   ASSERT_TRUE(o.host().state.review);
   EXPECT_EQ(o.host().state.review->name, "Picked");
 }

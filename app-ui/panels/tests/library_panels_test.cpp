@@ -465,7 +465,7 @@ TEST_F(BookPanel, ButtonsAskOrRunAtOnce) {
     ASSERT_EQ(host->shown.size(), before + 1);
     if (!c.suggested.empty()) EXPECT_EQ(shown(before).file_name, c.suggested);
   }
-  EXPECT_EQ(shown(0).filters.front().name, "Pellam Layout, IDML or InDesign")
+  EXPECT_EQ(shown(0).filters.front().name, "Pellam Layout, IDML or INDD")
       << "Add Document asks for documents";
   EXPECT_EQ(shown(3).filters.front().name, "Book");
   // The failed add of the table above read "Book: …" until the later answers replaced it.

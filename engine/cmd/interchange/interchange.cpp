@@ -81,8 +81,8 @@ CmdResult open_idml(Session& session, const json::Value& params) {
     auto converted = session.seams().indd_convert(src->bytes, src->name);
     if (!converted)
       return std::unexpected(EngineError::message(
-          fmt::format("can't convert the InDesign file: {}. In InDesign, choose File ▸ Export… ▸ InDesign Markup "
-                      "(IDML) and open the .idml in Pellam Layout.",
+          fmt::format("can't convert the INDD file: {}. Save it as an IDML package in the program that made it "
+                      "and open the .idml in Pellam Layout.",
                       converted.error())));
     src->bytes = std::move(converted->idml);
     std::ranges::move(converted->warnings, std::back_inserter(warnings));
@@ -115,7 +115,7 @@ CmdResult open_idml(Session& session, const json::Value& params) {
 
 std::vector<CommandSpec> specs() {
   return {
-      row(std::nullopt, k_open, "Open IDML", {}, R"~({path | base64, name?} — opens an IDML package, or an InDesign document or template (.indd, .indt: converted to IDML first; its conversion warnings join `warnings`), as a new document (linked images are read next to the file or from its Links/ folder; the fonts in a `Document Fonts` folder beside it load first) → {index, documentFonts, warnings: conversion warnings, package parts missing, font files skipped, GREP styles whose pattern can't compile})~", always, open_idml, true, false),
+      row(std::nullopt, k_open, "Open IDML", {}, R"~({path | base64, name?} — opens an IDML package, or an INDD document or template (.indd, .indt: converted to IDML first; its conversion warnings join `warnings`), as a new document (linked images are read next to the file or from its Links/ folder; the fonts in a `Document Fonts` folder beside it load first) → {index, documentFonts, warnings: conversion warnings, package parts missing, font files skipped, GREP styles whose pattern can't compile})~", always, open_idml, true, false),
       row(std::nullopt, k_export, "Export IDML…", {}, R"~({path?, embedImages?: true} — writes an IDML package to `path`, or returns {base64} without a path)~", has_doc, export_idml, false, false),
   };
 }

@@ -131,8 +131,8 @@ TEST_F(FileOpenSave, WhatAFileIsTakenForContentBeforeName) {
     std::string bytes_error;
   };
   // The INDD route converts before it imports; the converter is not built yet.
-  const std::string indd_error = "can't convert the InDesign file: not built yet: INDD reading. In InDesign, choose File ▸ "
-                                 "Export… ▸ InDesign Markup (IDML) and open the .idml in Pellam Layout.";
+  const std::string indd_error = "can't convert the INDD file: not built yet: INDD reading. Save it as an IDML package in "
+                                 "the program that made it and open the .idml in Pellam Layout.";
   const auto not_ours = [&](std::string_view name) {
     return fmt::format("invalid parameters for `file.open`: {}: not a Pellam Layout or IDML file", (dir_ / name).string());
   };

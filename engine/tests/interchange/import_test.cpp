@@ -41,8 +41,8 @@ TEST(InterchangeSeams, TheRealSeamsAnswerNotBuiltYet) {
     json::Value params;
     std::string message;
   };
-  const std::string indd = "can't convert the InDesign file: not built yet: INDD reading. In InDesign, choose File ▸ "
-                           "Export… ▸ InDesign Markup (IDML) and open the .idml in Pellam Layout.";
+  const std::string indd = "can't convert the INDD file: not built yet: INDD reading. Save it as an IDML package in "
+                           "the program that made it and open the .idml in Pellam Layout.";
   const std::vector<Case> cases = {
       {"file.openIdml", place_kit::inline_file(idml_bytes(), "a.idml"), "not built yet: IDML import"},
       {"file.openIdml", place_kit::inline_file(k_indd_signature, "a.bin"), indd},
@@ -183,8 +183,8 @@ TEST(InterchangeOpen, InddFilesAreConvertedFirst) {
     EXPECT_EQ(g.converter->calls, c.converted ? 1U : 0U);
     EXPECT_EQ(static_cast<bool>(rr), !c.converted);
     if (c.converted) {
-      EXPECT_EQ(rr.error().text(), "can't convert the InDesign file: no object database. In InDesign, choose File ▸ "
-                                   "Export… ▸ InDesign Markup (IDML) and open the .idml in Pellam Layout.");
+      EXPECT_EQ(rr.error().text(), "can't convert the INDD file: no object database. Save it as an IDML package in the "
+                                   "program that made it and open the .idml in Pellam Layout.");
     }
   }
 }
