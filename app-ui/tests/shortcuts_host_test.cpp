@@ -233,11 +233,12 @@ TEST(ShortcutsHost, RequestsOfTheDialog) {
   o.host().scripted.push_back(kui::outcome::RememberMatches{{{"k", k_rulers}}});
   o.t.f.frame();
   EXPECT_EQ(app.import_choices.size(), 1u);
-  // An import request asks for a file; the picked file goes to the review.
+  // An import request asks for a file; the picked file goes to the review. A format id the host
+  // does not know (one a former version offered) still asks with the one shortcut-set filter.
   const fs::path set = o.t.tmp.path() / "set.txt";
   std::ofstream(set) << "Shortcut Set: Picked\nRulers --- Default: Cmd+F9\n";
   o.t.host->answers.push_back(native::answer::Paths{{set.string()}});
-  o.host().scripted.push_back(kui::outcome::PickImport{});
+  o.host().scripted.push_back(kui::outcome::PickImport{{"plait-keymap", "retired"}});
   o.t.settle();
   ASSERT_EQ(o.t.host->shown.size(), 2u);
   ASSERT_EQ(o.t.shown(1).filters.size(), 1u);
