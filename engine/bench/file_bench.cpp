@@ -1,5 +1,6 @@
 // "file.serialize" of a large document (VT_BENCH_DOC_MB, default 300 MB of incompressible image
-// assets on one page) beside the two steps it takes, the package writer and Base64 alone.
+// assets on one page) beside the two steps it takes, the package writer and Base64 alone; and saving
+// and opening documents of many text frames by their number.
 
 #include "base/json.h"
 
@@ -11,6 +12,7 @@
 
 #include "base/base64.h"
 #include "doc/new_document.h"
+#include "doc/pagination.h"
 #include "engine/bench/documents.h"
 #include "engine/cmd/file/registry.h"
 #include "engine/session.h"
@@ -84,6 +86,45 @@ void BM_SaveThenEncode(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SaveThenEncode)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// `frames` text frames of a line each, eight to a page on spreads of two pages, each on its own
+// story.
+doc::Document text_frames(std::size_t frames) {
+  doc::Document d = doc::make_document(doc::NewDocument{});
+  (void)doc::insert_pages(d, 0, (frames + 7) / 8, std::nullopt);
+  for (std::size_t k = 0; k < frames; ++k) {
+    const auto loc = *d.page_loc(k / 8 + 1);
+    const double x = d.spreads->at(loc.spread)->pages[loc.page].x;
+    const double y = 36.0 + 90.0 * static_cast<double>(k % 8);
+    (void)d.add_text_frame(doc::SpreadRef::doc_spread(loc.spread), {x + 36, y}, {x + 300, y + 80}, d.default_layer(),
+                           std::string(bench::k_line) + " " + std::to_string(k), {});
+  }
+  return d;
+}
+
+// Saving (no preview) and opening a document of 500 to 4,000 text frames and of 100,000 (each a
+// frame and a story): doubling the frames should cost at most 2.2 times the time.
+void BM_SaveTextFrames(benchmark::State& state) {
+  const doc::Document d = text_frames(static_cast<std::size_t>(state.range(0)));
+  std::size_t size = 0;
+  for (auto _ : state) {
+    auto bytes = format::save(d);
+    if (!bytes) state.SkipWithError("save failed");
+    size = bytes->size();
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["package_kB"] = static_cast<double>(size) / 1e3;
+}
+void BM_OpenTextFrames(benchmark::State& state) {
+  const auto bytes = format::save(text_frames(static_cast<std::size_t>(state.range(0))));
+  for (auto _ : state) {
+    auto loaded = format::load(*bytes);
+    if (!loaded) state.SkipWithError("load failed");
+    benchmark::DoNotOptimize(loaded);
+  }
+}
+BENCHMARK(BM_SaveTextFrames)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenTextFrames)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vt::engine
