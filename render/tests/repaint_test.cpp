@@ -365,6 +365,30 @@ TEST(Repaint, AStrokeWeightEditRepaintsExactly) {
   }
 }
 
+// A radial gradient feather on the turned oval, whose mask's paint is snapped about a pixel that
+// moves with the item: the part redrawn on its own equals the full render there.
+TEST(Repaint, AGradientFeatherRepaintsExactly) {
+  for (const std::uint16_t threads : {0, 3}) {
+    SCOPED_TRACE(threads);
+    Canvas canvas(threads);
+    const doc::Document before = scene();
+    Rendered image = canvas.full(before);
+    doc::Document after = before;
+    ASSERT_TRUE(after.update_item(doc::ItemId{43}, [&](doc::Item& i) {
+      doc::Effects& fx = i.effects.make_mut();
+      fx.directional_feather.on = true;
+      fx.directional_feather.widths = {0, 0, 5.1, 3};
+      fx.gradient_feather.on = true;
+      fx.gradient_feather.radial = true;
+      fx.gradient_feather.angle = -180;
+    }));
+    const auto areas = damage::damage_with(before, after, &canvas.cache);
+    ASSERT_TRUE(areas.has_value());
+    canvas.repaint(image, after, *areas);
+    EXPECT_EQ(image.pixels, canvas.full(after).pixels);
+  }
+}
+
 TEST(Repaint, DamagedAreasRedrawnOverThePreviousImageEqualAFullRender) {
   int bounded = 0, unbounded = 0, changed_pixels = 0;
   const bool ok = rc::check("damaged areas cover every changed pixel", [&] {
