@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <iterator>
+#include <limits>
 #include <numeric>
 
 #include "doc/document.h"
@@ -100,6 +101,7 @@ std::vector<std::uint64_t> shape_of(const Item& item) {
 std::atomic<std::size_t> g_builds{0};
 std::atomic<std::size_t> g_entries_written{0};
 std::atomic<std::size_t> g_searches{0};
+std::atomic<std::size_t> g_renewals{0};
 // Counted on every lookup, so kept per thread rather than shared.
 thread_local std::size_t g_probes = 0;
 
@@ -113,6 +115,8 @@ struct IndexRun {
     std::uint64_t spread;
     std::uint32_t path_len;
     SpreadRef::Kind kind;
+    // The spread's indexing this entry belongs to: one of an earlier indexing of it is dead.
+    std::uint16_t gen;
     std::size_t path_begin;
   };
   std::vector<Entry> entries;
@@ -124,7 +128,7 @@ struct IndexRun {
     // Ids mostly come from a growing counter: most runs lie wholly below the id or above it.
     if (entries.empty() || id.value < entries.front().id || id.value > entries.back().id) return {};
     std::size_t probes = 0;
-    const auto [lo, hi] = std::equal_range(entries.begin(), entries.end(), Entry{id.value, 0, 0, {}, 0},
+    const auto [lo, hi] = std::equal_range(entries.begin(), entries.end(), Entry{id.value, 0, 0, {}, 0, 0},
                                            [&](const Entry& a, const Entry& b) { return ++probes, a.id < b.id; });
     g_probes += probes;
     return {lo, hi};
@@ -172,8 +176,10 @@ struct IndexRun {
     return at != ends.end() && at->first == ref ? at->second : 0;
   }
 
-  void push(std::uint64_t id, SpreadRef ref, std::span<const std::size_t> head, std::span<const std::size_t> rest) {
-    entries.push_back({id, ref.index, static_cast<std::uint32_t>(head.size() + rest.size()), ref.kind, paths.size()});
+  void push(std::uint64_t id, SpreadRef ref, std::span<const std::size_t> head, std::span<const std::size_t> rest,
+            std::uint16_t gen = 0) {
+    entries.push_back(
+        {id, ref.index, static_cast<std::uint32_t>(head.size() + rest.size()), ref.kind, gen, paths.size()});
     paths.insert(paths.end(), head.begin(), head.end());
     paths.insert(paths.end(), rest.begin(), rest.end());
   }
@@ -184,11 +190,11 @@ struct IndexRun {
   }
 
   // Walks the spread lists in search order, so that a stable sort by id leaves holders in it too.
-  void add(const ItemList& items, SpreadRef ref, std::vector<std::size_t>& path) {
+  void add(const ItemList& items, SpreadRef ref, std::vector<std::size_t>& path, std::uint16_t gen = 0) {
     for (std::size_t i = 0; i < items.size(); ++i) {
       path.push_back(i);
-      push(items[i]->id.value, ref, path, {});
-      add(items[i]->children(), ref, path);
+      push(items[i]->id.value, ref, path, {}, gen);
+      add(items[i]->children(), ref, path, gen);
       path.pop_back();
     }
   }
@@ -208,10 +214,13 @@ class ItemIndex {
   static ItemIndex build(const Document& d) {
     IndexRun run;
     std::vector<std::size_t> path;
+    auto built = std::make_shared<std::vector<std::pair<SpreadRef, std::size_t>>>();
     for (const SpreadRef& ref : d.spread_refs()) {
       const Spread* s = d.spread(ref);
+      const std::size_t before = run.entries.size();
       run.add(s->items, ref, path);
       if (!s->items.empty()) run.ends.emplace_back(ref, s->items.size());
+      if (run.entries.size() > before) built->emplace_back(ref, run.entries.size() - before);
     }
     std::stable_sort(run.entries.begin(), run.entries.end(),
                      [](const IndexRun::Entry& a, const IndexRun::Entry& b) { return a.id < b.id; });
@@ -219,14 +228,47 @@ class ItemIndex {
     g_entries_written.fetch_add(run.entries.size(), std::memory_order_relaxed);
     ItemIndex x;
     x.runs_.push_back(std::make_shared<const IndexRun>(std::move(run)));
+    x.built_ = std::move(built);
     return x;
   }
 
   // One past the last top-level place of the spread that any entry lies in or below.
   [[nodiscard]] std::uint64_t end_of(SpreadRef ref) const {
+    if (const Renewed* r = renewed(ref)) return r->end;
     std::uint64_t end = 0;
     for (const auto& r : runs_) end = std::max(end, r->end_of(ref));
     return end;
+  }
+
+  // The spread indexed afresh from the document as it now is, its earlier entries left dead in
+  // their runs: what one edit changed costs by that spread rather than by the document. False
+  // when the spread was renewed too often for its entries to say which indexing they belong to.
+  bool renew(const Document& d, SpreadRef ref) {
+    const auto at = record(ref);
+    if (at->gen == std::numeric_limits<std::uint16_t>::max()) return false;
+    const std::uint16_t gen = ++at->gen;
+    IndexRun run;
+    std::vector<std::size_t> path;
+    const Spread* s = d.spread(ref);
+    if (s != nullptr) run.add(s->items, ref, path, gen);
+    const auto by_id = [](const IndexRun::Entry& a, const IndexRun::Entry& b) { return a.id < b.id; };
+    if (!std::is_sorted(run.entries.begin(), run.entries.end(), by_id))
+      std::stable_sort(run.entries.begin(), run.entries.end(), by_id);
+    dead_ += at->entries;
+    at->entries = run.entries.size();
+    at->end = s != nullptr ? s->items.size() : 0;
+    if (s != nullptr && !s->items.empty()) run.ends.emplace_back(ref, s->items.size());
+    take(std::move(run));
+    return true;
+  }
+
+  // Dead entries outnumber the live ones: a build from the document costs no more than they do.
+  [[nodiscard]] bool mostly_dead() const { return 2 * dead_ > held(); }
+
+  [[nodiscard]] std::size_t held() const {
+    std::size_t total = 0;
+    for (const auto& r : runs_) total += r->entries.size();
+    return total;
   }
 
   // `ids` (sorted by id, paths below `at`) placed at the top-level place `at` of the spread.
@@ -234,7 +276,10 @@ class ItemIndex {
     IndexRun run;
     run.entries.reserve(ids.size());
     const std::size_t head[] = {at};
-    for (const auto& [id, rel] : ids) run.push(id, ref, head, rel);
+    const auto rec = record(ref);
+    rec->entries += ids.size();
+    const std::uint16_t gen = rec->gen;
+    for (const auto& [id, rel] : ids) run.push(id, ref, head, rel, gen);
     run.ends.emplace_back(ref, at + 1);
     take(std::move(run));
   }
@@ -247,6 +292,9 @@ class ItemIndex {
     // An entry's path is as long as its depth.
     run.paths.reserve(std::accumulate(walked.depths.begin(), walked.depths.end(), std::size_t{0}));
     std::vector<std::size_t> path;
+    const auto rec = record(ref);
+    rec->entries += walked.ids.size();
+    const std::uint16_t gen = rec->gen;
     for (std::size_t k = 0; k < walked.ids.size(); ++k) {
       const std::size_t depth = walked.depths[k];
       // Deeper by one: the first member of the item before; otherwise the next at that depth.
@@ -256,7 +304,7 @@ class ItemIndex {
         path.resize(depth);
         ++path.back();
       }
-      run.push(walked.ids[k].value, ref, path, {});
+      run.push(walked.ids[k].value, ref, path, {}, gen);
     }
     // Ids drawn for the run rise in walk order: most runs are sorted already.
     const auto by_id = [](const IndexRun::Entry& a, const IndexRun::Entry& b) { return a.id < b.id; };
@@ -269,6 +317,8 @@ class ItemIndex {
   // A run of entries placed where no entry of the index lies, merged as the binary counter goes.
   void take(IndexRun run) {
     g_entries_written.fetch_add(run.entries.size(), std::memory_order_relaxed);
+    for (const auto& [ref, end] : run.ends)
+      if (auto at = renewed_at(ref); at != renewed_.end() && at->ref == ref) at->end = std::max(at->end, end);
     runs_.push_back(std::make_shared<const IndexRun>(std::move(run)));
     while (runs_.size() >= 2 &&
            runs_[runs_.size() - 2]->entries.size() <= k_merge_ratio * runs_.back()->entries.size()) {
@@ -278,6 +328,7 @@ class ItemIndex {
         continue;
       }
       auto merged = std::make_shared<const IndexRun>(merge(*runs_[runs_.size() - 2], *runs_.back()));
+      g_entries_written.fetch_add(merged->entries.size(), std::memory_order_relaxed);
       runs_.pop_back();
       runs_.back() = std::move(merged);
     }
@@ -289,7 +340,8 @@ class ItemIndex {
   template <class F>
   void each_entry(ItemId id, F&& f) const {
     for (const auto& r : runs_)
-      for (const IndexRun::Entry& e : r->entries_of(id)) f(*r, e);
+      for (const IndexRun::Entry& e : r->entries_of(id))
+        if (live(e)) f(*r, e);
   }
 
   // `each_entry` with one search hint per run (`IndexRun::entries_from`), sized to the runs.
@@ -297,7 +349,8 @@ class ItemIndex {
   void each_entry_from(ItemId id, std::vector<std::size_t>& hints, F&& f) const {
     if (hints.size() != runs_.size()) hints.resize(runs_.size(), 0);
     for (std::size_t k = 0; k < runs_.size(); ++k)
-      for (const IndexRun::Entry& e : runs_[k]->entries_from(id, hints[k])) f(*runs_[k], e);
+      for (const IndexRun::Entry& e : runs_[k]->entries_from(id, hints[k]))
+        if (live(e)) f(*runs_[k], e);
   }
 
   [[nodiscard]] std::vector<ItemLoc> holders(ItemId id) const {
@@ -318,12 +371,61 @@ class ItemIndex {
   }
 
  private:
-  static IndexRun merge(const IndexRun& a, const IndexRun& b) {
+  // A spread indexed afresh or added to since the build, with the indexing its live entries belong
+  // to (0: the build's), one past the last top-level place they lie in or below, and how many of
+  // them the runs hold.
+  struct Renewed {
+    SpreadRef ref;
+    std::uint16_t gen = 0;
+    std::uint64_t end = 0;
+    std::size_t entries = 0;
+  };
+
+  [[nodiscard]] std::vector<Renewed>::iterator renewed_at(SpreadRef ref) {
+    return std::lower_bound(renewed_.begin(), renewed_.end(), ref,
+                            [](const Renewed& r, const SpreadRef& x) { return spread_before(r.ref, x); });
+  }
+
+  // The spread's record, made from what the build saw of it when it has none.
+  std::vector<Renewed>::iterator record(SpreadRef ref) {
+    auto at = renewed_at(ref);
+    if (at != renewed_.end() && at->ref == ref) return at;
+    std::size_t entries = 0;
+    const auto& built = *built_;
+    const auto b = std::lower_bound(built.begin(), built.end(), ref,
+                                    [](const auto& e, const SpreadRef& x) { return spread_before(e.first, x); });
+    if (b != built.end() && b->first == ref) entries = b->second;
+    const std::uint64_t end = end_of(ref);
+    return renewed_.insert(renewed_at(ref), Renewed{ref, 0, end, entries});
+  }
+
+  [[nodiscard]] const Renewed* renewed(SpreadRef ref) const {
+    if (renewed_.empty()) return nullptr;
+    const auto at = std::lower_bound(renewed_.begin(), renewed_.end(), ref,
+                                     [](const Renewed& r, const SpreadRef& x) { return spread_before(r.ref, x); });
+    return at != renewed_.end() && at->ref == ref ? &*at : nullptr;
+  }
+
+  [[nodiscard]] std::uint16_t gen_of(SpreadRef ref) const {
+    const Renewed* r = renewed(ref);
+    return r != nullptr ? r->gen : 0;
+  }
+
+  [[nodiscard]] bool live(const IndexRun::Entry& e) const {
+    return dead_ == 0 || e.gen == gen_of(IndexRun::spread_of(e));
+  }
+
+  // The live entries of both in order; the dead ones are dropped here.
+  IndexRun merge(const IndexRun& a, const IndexRun& b) {
     IndexRun out;
     out.entries.reserve(a.entries.size() + b.entries.size());
     out.paths.reserve(a.paths.size() + b.paths.size());
     const auto copy = [&](const IndexRun& r, const IndexRun::Entry& e) {
-      out.push(e.id, IndexRun::spread_of(e), r.path_of(e), {});
+      if (!live(e)) {
+        --dead_;
+        return;
+      }
+      out.push(e.id, IndexRun::spread_of(e), r.path_of(e), {}, e.gen);
     };
     std::size_t i = 0;
     std::size_t j = 0;
@@ -339,12 +441,17 @@ class ItemIndex {
       out.note_end(ref, end);
     }
     for (; k < b.ends.size(); ++k) out.note_end(b.ends[k].first, b.ends[k].second);
-    g_entries_written.fetch_add(out.entries.size(), std::memory_order_relaxed);
     return out;
   }
 
   // Oldest first; never empty once built.
   std::vector<std::shared_ptr<const IndexRun>> runs_;
+  // In search order; empty for an index as built.
+  std::vector<Renewed> renewed_;
+  // Per spread in search order, the entries the build wrote; shared by the copies.
+  std::shared_ptr<const std::vector<std::pair<SpreadRef, std::size_t>>> built_;
+  // The dead entries the runs hold.
+  std::size_t dead_ = 0;
 };
 
 // One document copy's view: the shared index, what happened since, and the spread lists it was
@@ -820,11 +927,40 @@ std::optional<ItemLoc> ItemIndexWriter::find(const Document& d, ItemId id) {
   return answer.value_or(std::nullopt);
 }
 
+namespace {
+
+// The index with the spreads that edits and whole changes reached indexed afresh, the rest as
+// they were; null when only a build answers: anything may have changed, items are still out, or
+// too many spreads changed or too many dead entries pile up.
+std::shared_ptr<ItemIndexState> renewed(const Document& d, const ItemIndexState& s) {
+  if (!s.describes(d) || s.everything || !s.open.empty() || !s.covered.empty()) return nullptr;
+  std::vector<SpreadRef> changed = s.whole;
+  for (const IndexEdit& e : s.edits) changed.push_back(e.spread);
+  std::sort(changed.begin(), changed.end(), spread_before);
+  changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+  if (changed.size() > k_max_whole_spreads) return nullptr;
+  auto fresh = std::make_shared<ItemIndexState>();
+  fresh->base = *s.base;
+  for (const SpreadRef& ref : changed)
+    if (!fresh->base->renew(d, ref)) return nullptr;
+  if (fresh->base->mostly_dead()) return nullptr;
+  fresh->note_lists(d);
+  return fresh;
+}
+
+}  // namespace
+
 void ItemIndexWriter::settle(const Document& d) {
   // Insertions and removals on top are replayed cheaply and taken in without a build (a paste's
-  // run of copies); parts handed out for change are searched by lookups that reach them.
+  // run of copies); parts handed out for change are searched by lookups that reach them, so their
+  // spreads are indexed again.
   const auto s = d.item_index.get();
   if (!s || (s->describes(d) && !s->everything && s->whole.empty() && s->open.empty())) return;
+  if (auto fresh = renewed(d, *s)) {
+    g_renewals.fetch_add(1, std::memory_order_relaxed);
+    d.item_index.set(std::move(fresh));
+    return;
+  }
   d.item_index.set(rebuilt(d, s));
 }
 
@@ -906,7 +1042,7 @@ void find_placed_each(const Document& d, std::span<const ItemId> ids, const Plac
 
 ItemIndexWriter::Work ItemIndexWriter::work() {
   return {g_builds.load(std::memory_order_relaxed), g_entries_written.load(std::memory_order_relaxed),
-          g_searches.load(std::memory_order_relaxed), g_probes};
+          g_searches.load(std::memory_order_relaxed), g_probes, g_renewals.load(std::memory_order_relaxed)};
 }
 
 std::size_t ItemIndexWriter::runs(const Document& d) {

@@ -52,7 +52,8 @@ struct ItemIndexWriter {
   /// the index is not rebuilt for the spreads that stayed.
   static void spreads_replaced(const Document& d, const SpreadList* before, std::size_t before_count, std::size_t first);
   static std::optional<ItemLoc> find(const Document& d, ItemId id);
-  /// Builds the index afresh unless it describes the document with nothing on top of it.
+  /// Leaves the index describing the document with nothing on top of it but insertions and removals:
+  /// the spreads handed out for change indexed again, or, when that cannot be, a build.
   static void settle(const Document& d);
   /// The item `find` places, found without copying its place out.
   [[nodiscard]] static const Item* find_item(const Document& d, ItemId id);
@@ -65,12 +66,14 @@ struct ItemIndexWriter {
   [[nodiscard]] static std::optional<std::size_t> first_found(const Document& d, std::span<const ItemId> ids);
   /// What the index has done in this process: builds from the whole document, the entries
   /// written by builds and by taking insertions in, the lookups that searched the parts handed
-  /// out for change, and the index entries lookups compared an id with (on this thread).
+  /// out for change, the index entries lookups compared an id with (on this thread), and the
+  /// settlings that indexed only the changed spreads again.
   struct Work {
     std::size_t builds = 0;
     std::size_t entries_written = 0;
     std::size_t searches = 0;
     std::size_t probes = 0;
+    std::size_t renewals = 0;
   };
   [[nodiscard]] static Work work();
   /// The sorted runs a lookup in the document's index searches; 0 without a current index.

@@ -15,7 +15,9 @@
 //   there, and an id the index does not place is looked for only there.
 // Every answer is checked against the item at the place. The index is rebuilt when an answer turns
 // out wrong outside the changed parts, when a spread list was replaced, when too much has happened
-// on top of it, or when the changed parts grow too large to search.
+// on top of it, or when the changed parts grow too large to search. Settling an edit indexes the
+// spreads it handed out whole again on their own, the earlier entries of those spreads left dead in
+// the shared runs (a build drops them once they outnumber the live ones).
 // Code that rearranges items by writing the spread lists directly instead of through `Document`'s
 // accessors must call `Document::forget_item_index`.
 

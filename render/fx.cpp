@@ -375,6 +375,10 @@ void fx::inner_edge(RasterContext& rc, const DrawCx& cx, const Rect& area, const
   with_blended_filters(rc, cx, area, clip, draw, blur, mix);
 }
 
+// Device pixels the gradient feather's mask reaches from the item's corner either way, beyond any
+// surface a canvas or an export draws on.
+constexpr double k_mask_reach = 1 << 20;
+
 void fx::gradient_feather_mask(RasterContext& rc, const DrawCx& cx, const doc::Item& item, const Affine& xf) {
   const auto& g = item.effects->gradient_feather;
   const auto pts = g.points(item.feather_bounds());
@@ -392,7 +396,16 @@ void fx::gradient_feather_mask(RasterContext& rc, const DrawCx& cx, const doc::I
     rc.set_paint(LinearPaint{pts.start, pts.end, from, to});
   }
   rc.set_transform({});
-  rc.fill_rect({0, 0, double(rc.width()), double(rc.height())});
+  // Over every surface near the item, from a whole device pixel that moves with it rather than from
+  // the surface's corner: the paint is snapped about the corner of what is filled, so a part of the
+  // canvas drawn on its own samples it at the very points the whole did.
+  // An item so far from the surface that the rectangle would not cover it takes the surface's.
+  const double w = rc.width(), h = rc.height();
+  const Rect near = (cx.xf * xf).transform_rect_bbox(item.feather_bounds());
+  const double x = std::floor(near.x0), y = std::floor(near.y0);
+  const Rect around{x - k_mask_reach, y - k_mask_reach, x + k_mask_reach, y + k_mask_reach};
+  const bool covers = around.x0 <= 0 && around.y0 <= 0 && around.x1 >= w && around.y1 >= h;
+  rc.fill_rect(covers ? around : Rect{0, 0, w, h});
   rc.set_paint_transform({});
   rc.pop();
 }

@@ -241,7 +241,7 @@ RC_GTEST_PROP(ItemIndex, AgreesWithTheWalkWhileItemsAreOutForChange, ()) {
   for (int step = 0; step < steps; ++step) {
     const auto refs = d.spread_refs();
     const SpreadRef ref = refs[*rc::gen::inRange<std::size_t>(0, refs.size())];
-    const int op = *rc::gen::resize(100, rc::gen::inRange(0, 11));
+    const int op = *rc::gen::resize(100, rc::gen::inRange(0, 13));
     log += " " + std::to_string(op) + "(" + std::to_string(out.size()) + ")";
     if (op == 0) {  // a command's loop: each item taken for change, then the next looked up
       const int n = *rc::gen::inRange(1, 150);
@@ -289,6 +289,20 @@ RC_GTEST_PROP(ItemIndex, AgreesWithTheWalkWhileItemsAreOutForChange, ()) {
       d.forget_item_index();
     } else if (op == 10) {  // renumbered in place, to an id another item holds
       (void)d.update_item(some_id(), [&](Item& it) { it.id = some_id(); });
+    } else if (op == 11) {  // settled, as an installed edit leaves it: lookups then build nothing
+      settle_item_index(d);
+      if (out.empty()) {
+        const auto before = ItemIndexWriter::work();
+        agrees(some_id());
+        agrees(some_id());
+        RC_ASSERT(ItemIndexWriter::work().builds == before.builds);
+      }
+    } else if (op == 12 && out.empty()) {  // a spread's items restacked or thinned as a whole
+      ItemList& items = d.spread_mut(ref)->items;
+      if (!items.empty()) {
+        if (*rc::gen::arbitrary<bool>()) std::rotate(items.begin_mut(), items.begin_mut() + 1, items.end_mut());
+        else gone.push_back(*items.begin()), items.erase(items.begin());
+      }
     }
     agrees(some_id());
     if (!undo.empty()) {
@@ -356,14 +370,14 @@ TEST(ItemIndex, AnItemOutIsFollowedWhenItComesBackIn) {
   EXPECT_EQ(d.find(ItemId{3}), std::nullopt);
 }
 
-// Settling an edited document builds its index afresh only when lookups would search what was
-// handed out for change (a whole spread); insertions on top, which lookups replay, are kept. After
-// it, a lookup of an id the document does not hold searches nothing.
-TEST(ItemIndex, SettlingBuildsOnlyWhenLookupsWouldSearch) {
+// Settling an edited document indexes again what lookups would search (a spread handed out whole)
+// and builds nothing; insertions on top, which lookups replay, are kept. After it, a lookup of an
+// id the document does not hold searches nothing.
+TEST(ItemIndex, SettlingLeavesNothingForLookupsToSearch) {
   struct Case {
     const char* name;
     void (*edit)(Document&);
-    std::size_t builds;
+    std::size_t renewals;
   };
   const Case cases[] = {
       {"a whole spread out", [](Document& d) { (void)d.spread_mut(0); }, 1},
@@ -377,12 +391,12 @@ TEST(ItemIndex, SettlingBuildsOnlyWhenLookupsWouldSearch) {
     c.edit(d);
     const auto before = ItemIndexWriter::work();
     settle_item_index(d);
-    EXPECT_EQ(ItemIndexWriter::work().builds - before.builds, c.builds);
+    EXPECT_EQ(ItemIndexWriter::work().renewals - before.renewals, c.renewals);
     EXPECT_EQ(d.find(ItemId{5'000'000}), std::nullopt);
     EXPECT_EQ(d.find(ItemId{100}), (ItemLoc{SpreadRef::doc_spread(0), {99}}));
     const auto after = ItemIndexWriter::work();
     EXPECT_EQ(after.searches - before.searches, 0u);
-    EXPECT_EQ(after.builds - before.builds, c.builds);
+    EXPECT_EQ(after.builds - before.builds, 0u);
   }
   // Unsettled, the same lookup searches the spread handed out.
   Document d = frames(100);
@@ -391,6 +405,81 @@ TEST(ItemIndex, SettlingBuildsOnlyWhenLookupsWouldSearch) {
   const auto before = ItemIndexWriter::work();
   EXPECT_EQ(d.find(ItemId{5'000'000}), std::nullopt);
   EXPECT_EQ(ItemIndexWriter::work().searches - before.searches, 1u);
+}
+
+// `n` frames from id 1 on the first spread, `m` from id 1,000,000 on the second.
+Document two_spreads(std::size_t n, std::size_t m) {
+  std::vector<Item> first, second;
+  for (std::size_t i = 1; i <= n; ++i) first.push_back(frame(i));
+  for (std::size_t i = 0; i < m; ++i) second.push_back(frame(1'000'000 + i));
+  return document_of({spread_of(1, std::move(first)), spread_of(2, std::move(second))}, {}, 2'000'000);
+}
+
+// A spread handed out whole and restacked (an item brought to the front) is indexed again on its
+// own when the edit settles: the entries written are that spread's, the same whatever the size of
+// the rest of the document, and the lookups after it search nothing.
+TEST(ItemIndex, SettlingIndexesAgainOnlyTheSpreadsHandedOutWhole) {
+  std::vector<std::size_t> written;
+  for (const std::size_t n : {2'000u, 20'000u}) {
+    SCOPED_TRACE(n);
+    Document d = two_spreads(n, 50);
+    ASSERT_TRUE(d.find(ItemId{1}));
+    const auto before = ItemIndexWriter::work();
+    std::vector<Document> undo;
+    for (int k = 0; k < 10; ++k) {
+      undo.push_back(d);
+      ItemList& items = d.spread_mut(1).items;
+      std::rotate(items.begin_mut() + k, items.begin_mut() + k + 1, items.end_mut());
+      settle_item_index(d);
+    }
+    for (std::size_t i = 0; i < 50; ++i) ASSERT_EQ(d.find(ItemId{1'000'000 + i}), walk_find(d, ItemId{1'000'000 + i}));
+    EXPECT_EQ(d.find(ItemId{n}), (ItemLoc{SpreadRef::doc_spread(0), {n - 1}}));
+    EXPECT_EQ(undo.front().find(ItemId{1'000'000}), (ItemLoc{SpreadRef::doc_spread(1), {0}}));
+    const auto after = ItemIndexWriter::work();
+    EXPECT_EQ(after.builds - before.builds, 0u);
+    EXPECT_EQ(after.renewals - before.renewals, 10u);
+    EXPECT_EQ(after.searches - before.searches, 0u);
+    written.push_back(after.entries_written - before.entries_written);
+  }
+  EXPECT_EQ(written[0], written[1]);
+  // Each settling writes the spread's 50 entries, and merging two renewals another 50 at most.
+  EXPECT_LE(written[0], 10u * 100u);
+}
+
+// Past 64 spreads handed out whole, one build costs less than indexing them one by one.
+TEST(ItemIndex, PastSixtyFourSpreadsChangedSettlingBuilds) {
+  for (const std::size_t changed : {64u, 65u}) {
+    SCOPED_TRACE(changed);
+    std::vector<Spread> spreads;
+    for (std::uint64_t i = 0; i < 70; ++i) spreads.push_back(spread_of(i + 1, {frame(100 + i)}));
+    Document d = document_of(std::move(spreads), {}, 1'000);
+    ASSERT_TRUE(d.find(ItemId{100}));
+    for (std::size_t i = 0; i < changed; ++i) (void)d.spread_mut(i);
+    const auto before = ItemIndexWriter::work();
+    settle_item_index(d);
+    const auto after = ItemIndexWriter::work();
+    EXPECT_EQ(after.builds - before.builds, changed > 64 ? 1u : 0u);
+    EXPECT_EQ(after.renewals - before.renewals, changed > 64 ? 0u : 1u);
+    EXPECT_EQ(d.find(ItemId{169}), (ItemLoc{SpreadRef::doc_spread(69), {0}}));
+  }
+}
+
+// A spread thinned so far that the entries its earlier indexing left dead outnumber the live ones
+// is not indexed again alone: the whole index is built, dropping them.
+TEST(ItemIndex, DeadEntriesOutnumberingTheLiveOnesAreDroppedByABuild) {
+  for (const std::size_t kept : {90u, 89u}) {
+    SCOPED_TRACE(kept);
+    Document d = two_spreads(10, 100);
+    ASSERT_TRUE(d.find(ItemId{1}));
+    ItemList& items = d.spread_mut(1).items;
+    items.erase(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(100 - kept));
+    const auto before = ItemIndexWriter::work();
+    settle_item_index(d);
+    // 100 dead beside 10 + `kept` live.
+    EXPECT_EQ(ItemIndexWriter::work().builds - before.builds, kept < 90 ? 1u : 0u);
+    EXPECT_EQ(d.find(ItemId{1'000'099}), (ItemLoc{SpreadRef::doc_spread(1), {kept - 1}}));
+    EXPECT_EQ(d.find(ItemId{1'000'000}), std::nullopt);
+  }
 }
 
 // An item out for change while the index is rebuilt is still watched by the new index.

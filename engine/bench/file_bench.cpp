@@ -1,5 +1,6 @@
 // "file.serialize" of a large document (VT_BENCH_DOC_MB, default 300 MB of incompressible image
-// assets on one page) beside the two steps it takes, the package writer and Base64 alone.
+// assets on one page) beside the two steps it takes, the package writer and Base64 alone; and saving
+// and opening documents of many text frames by their number.
 
 #include "base/json.h"
 
@@ -11,10 +12,12 @@
 
 #include "base/base64.h"
 #include "doc/new_document.h"
+#include "doc/pagination.h"
 #include "engine/bench/documents.h"
 #include "engine/cmd/file/registry.h"
 #include "engine/session.h"
 #include "format/package.h"
+#include "geom/shapes.h"
 
 namespace vt::engine {
 namespace {
@@ -84,6 +87,96 @@ void BM_SaveThenEncode(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SaveThenEncode)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// `frames` text frames of a line each, eight to a page on spreads of two pages (or all on the first
+// page), each on its own story.
+doc::Document text_frames(std::size_t frames, bool one_page = false) {
+  doc::Document d = doc::make_document(doc::NewDocument{});
+  if (!one_page) (void)doc::insert_pages(d, 0, (frames + 7) / 8, std::nullopt);
+  for (std::size_t k = 0; k < frames; ++k) {
+    const auto loc = *d.page_loc(one_page ? 0 : k / 8 + 1);
+    const double x = d.spreads->at(loc.spread)->pages[loc.page].x;
+    const double y = 36.0 + 90.0 * static_cast<double>(k % 8);
+    (void)d.add_text_frame(doc::SpreadRef::doc_spread(loc.spread), {x + 36, y}, {x + 300, y + 80}, d.default_layer(),
+                           std::string(bench::k_line) + " " + std::to_string(k), {});
+  }
+  return d;
+}
+
+// `items` rectangles, 5,000 to a page.
+doc::Document rectangles(std::size_t items) {
+  doc::Document d = doc::make_document(doc::NewDocument{});
+  (void)doc::insert_pages(d, 0, items / 5000, std::nullopt);
+  for (std::size_t k = 0; k < items; ++k) {
+    const auto loc = *d.page_loc(k / 5000);
+    const double x = d.spreads->at(loc.spread)->pages[loc.page].x + static_cast<double>(k % 500);
+    doc::Item item = doc::Item::make(doc::ItemId{d.alloc()}, d.default_layer(), doc::Shape::rectangle,
+                                     geom::shapes::rectangle({x, 10, x + 5, 15}));
+    (void)d.insert_item(doc::SpreadRef::doc_spread(loc.spread), std::move(item));
+  }
+  return d;
+}
+
+// The document the save and open rows take: text frames (first argument 0) or rectangles (1).
+doc::Document saved_document(const benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  return state.range(1) == 0 ? text_frames(n) : rectangles(n);
+}
+
+// Saving (no preview) and opening a document of 500 to 4,000 text frames (each a frame and a
+// story) and of 50,000 rectangles (100,000 would pass the stored text's limit): doubling the
+// frames should cost at most 2.2 times the time.
+void BM_SaveTextFrames(benchmark::State& state) {
+  const doc::Document d = saved_document(state);
+  std::size_t size = 0;
+  for (auto _ : state) {
+    auto bytes = format::save(d);
+    if (!bytes) {
+      state.SkipWithError(bytes.error().detail.c_str());
+      break;
+    }
+    size = bytes->size();
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["package_kB"] = static_cast<double>(size) / 1e3;
+}
+void BM_OpenTextFrames(benchmark::State& state) {
+  const auto bytes = format::save(saved_document(state));
+  for (auto _ : state) {
+    if (!bytes) {
+      state.SkipWithError(bytes.error().detail.c_str());
+      break;
+    }
+    auto loaded = format::load(*bytes);
+    if (!loaded) {
+      state.SkipWithError(loaded.error().detail.c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(loaded);
+  }
+}
+// "file.serialize", what "file.save" writes (the package with its preview), of the same documents.
+void BM_SerializeTextFrames(benchmark::State& state) {
+  static const Family family{"file", cmd::file::registry::specs};
+  static const Registry registry = Registry::from_families(std::span(&family, 1));
+  Session session(registry);
+  session.add_document(DocState(text_frames(static_cast<std::size_t>(state.range(0)), state.range(1) != 0)));
+  const base::json::Value params = base::json::Value::object();
+  for (auto _ : state) {
+    auto r = session.execute("file.serialize", params);
+    if (!r) {
+      state.SkipWithError("file.serialize failed");
+      break;
+    }
+    benchmark::DoNotOptimize(r);
+  }
+}
+// Second argument: 1 for every frame on the first page.
+BENCHMARK(BM_SerializeTextFrames)->ArgsProduct({{500, 1000, 2000, 4000}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveTextFrames)->Args({500, 0})->Args({1000, 0})->Args({2000, 0})->Args({4000, 0})->Args({50000, 1})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenTextFrames)->Args({500, 0})->Args({1000, 0})->Args({2000, 0})->Args({4000, 0})->Args({50000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vt::engine

@@ -4,7 +4,8 @@
 // page: "layout.pages.insert" of 9,999 pages and "layout.documentSetup" to 9,999 pages with the
 // layout adjustment (each under a second); and "layout.section" that turns no page and a page
 // inserted at the end by the items of a 21-page document (1,000 to 100,000 items, at most 1.5×
-// apart).
+// apart), and one-item commands on such a document ("object.bringToFront", "object.group",
+// "guide.add", "layout.pages.move") by its items.
 
 #include "base/json.h"
 
@@ -112,7 +113,8 @@ doc::Document with_items(std::size_t items, std::size_t pages = 21) {
 // Page structure edits that change no spread's pages or sides, or only spreads without items, by
 // the items in the document: each should cost the same at 1,000 and 100,000 items. Every iteration
 // also looks an item of the first spread up, as the canvas would.
-void page_edit_by_items(benchmark::State& state, std::string_view id, const Value& params, std::size_t pages = 21) {
+void page_edit_by_items(benchmark::State& state, std::string_view id, const Value& params, std::size_t pages = 21,
+                        std::size_t select = 0) {
   Session session;
   doc::Document d = with_items(static_cast<std::size_t>(state.range(0)), pages);
   // As every document is after its first edit: the layout of its containers recorded, so the next
@@ -123,10 +125,17 @@ void page_edit_by_items(benchmark::State& state, std::string_view id, const Valu
   doc_state.history.limit = 1;
   const doc::ItemId probe = doc_state.doc->spreads->front()->items.front()->id;
   (void)doc_state.doc->item(probe);
+  // The first spread's first items, as a one-item command's selection.
+  std::vector<doc::ItemId> selected;
+  for (std::size_t k = 0; k < select; ++k) selected.push_back(doc_state.doc->spreads->front()->items[k]->id);
   const base::Shared<doc::Document> start = doc_state.doc;
   for (auto _ : state) {
+    if (!selected.empty()) doc_state.selection = doc::Selection::of_items(selected);
     auto r = session.execute(id, params);
-    if (!r) state.SkipWithError(r.error().text().c_str());
+    if (!r) {
+      state.SkipWithError(r.error().text().c_str());
+      break;
+    }
     benchmark::DoNotOptimize(session.active()->doc->item(probe));
     state.PauseTiming();
     doc_state.doc = start;
@@ -145,6 +154,19 @@ void BM_InsertPageBesideTheLast(benchmark::State& state) {
   page_edit_by_items(state, "layout.pages.insert", Value::object(), 20);
 }
 
+// One-item commands on the first spread's first items (grouping two), a guide on the first page and
+// a page moved within the document: each should cost by what it changes, not by the items elsewhere.
+void BM_BringToFront(benchmark::State& state) {
+  page_edit_by_items(state, "object.bringToFront", Value::object(), 21, 1);
+}
+void BM_GroupTwo(benchmark::State& state) { page_edit_by_items(state, "object.group", Value::object(), 21, 2); }
+void BM_AddGuide(benchmark::State& state) {
+  page_edit_by_items(state, "guide.add", Value{{"orientation", "horizontal"}, {"position", 100.0}});
+}
+void BM_MovePage(benchmark::State& state) {
+  page_edit_by_items(state, "layout.pages.move", Value{{"from", 1}, {"to", 2}});
+}
+
 // Second argument: the undo limit. Each step holds a snapshot whose spreads repagination rebuilt, so
 // with the default 1,000 steps the memory held grows with the pages; one step shows the command alone.
 BENCHMARK(BM_InsertPage)->ArgsProduct({{500, 1000, 2000}, {1000, 1}})->Unit(benchmark::kMicrosecond);
@@ -153,6 +175,10 @@ BENCHMARK(BM_Section)->ArgsProduct({{500, 1000, 2000}, {1000, 1}})->Unit(benchma
 BENCHMARK(BM_SectionKeepingSides)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InsertPageAtTheEnd)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InsertPageBesideTheLast)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BringToFront)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GroupTwo)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AddGuide)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MovePage)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InsertNineThousand)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SetupNineThousandAdjusted)->Unit(benchmark::kMillisecond)->Iterations(3);
 

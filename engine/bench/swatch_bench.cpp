@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,36 @@ void BM_SwatchDelete(benchmark::State& state) {
   state.counters["items_and_runs"] = double(state.range(0));
 }
 BENCHMARK(BM_SwatchDelete)->Apply(sizes);
+
+// One "script.run" that makes n paragraph styles, swatches or layers in a new document: doubling
+// n should cost at most 2.2 times the time.
+void BM_ScriptCreates(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(1));
+  std::string text;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (state.range(0) == 0) text += fmt::format("style.paragraph.create {{\"name\": \"Style {}\"}}\n", k);
+    if (state.range(0) == 1) text += fmt::format("swatch.create {{\"name\": \"Swatch {}\", \"color\": \"#{:06x}\"}}\n", k, k * 97 % 0xffffff);
+    if (state.range(0) == 2) text += fmt::format("layer.new {{\"name\": \"Layer {}\"}}\n", k);
+  }
+  const Value params{{"text", text}};
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto session = std::make_unique<Session>(command_registry(), program_seams());
+    open(*session, doc::make_document(doc::NewDocument{}));
+    state.ResumeTiming();
+    CmdResult r = session->execute("script.run", params);
+    if (!r) {
+      state.SkipWithError(r.error().text().c_str());
+      break;
+    }
+    state.PauseTiming();
+    session.reset();
+    state.ResumeTiming();
+  }
+  state.counters["made"] = double(n);
+}
+// First argument: 0 paragraph styles, 1 swatches, 2 layers.
+BENCHMARK(BM_ScriptCreates)->ArgsProduct({{0, 1, 2}, {1000, 2000, 4000}})->Unit(benchmark::kMillisecond)->Iterations(3);
 
 constexpr std::size_t k_file_colors = 3000;
 

@@ -224,6 +224,21 @@ TEST_F(FxDraw, FeathersFadeTheItemsOwnPixels) {
   EXPECT_GT(at(g, 155, 100)[1], 235);
 }
 
+// The gradient feather's mask is filled from the item's corner out to 2^20 device pixels; an item
+// whose corner lies further from the page (its right reach short of it) is masked over the page
+// instead. Either way the page shows the item half faded, midway along its width.
+TEST_F(FxDraw, AGradientFeatherMasksTheItemHoweverFarItsCornerLies) {
+  constexpr double reach = 1 << 20;
+  for (const double corner : {-reach + 300, -reach - 100}) {
+    SCOPED_TRACE(corner);
+    doc::Item wide = rect_item(1, {corner, 40, -corner + 200, 160}, "Red");
+    wide.effects.make_mut().gradient_feather.on = true;
+    const Rendered g = draw({wide});
+    EXPECT_NEAR(at(g, 100, 100)[1], 128, 10);
+    EXPECT_EQ(at(g, 100, 20), kWhite);
+  }
+}
+
 TEST_F(FxDraw, InnerEffectsStayInsideTheOutline) {
   doc::Item it = rect_item(1, {40, 40, 160, 160}, "Red");
   it.effects.make_mut().inner_shadow.on = true;

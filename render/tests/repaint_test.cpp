@@ -131,6 +131,15 @@ doc::Document scene() {
 
 const std::vector<std::uint64_t> kMovable = {1, 2, 3, 11, 12, 13, 14, 40, 42, 43, 44, 45, 46};
 const std::vector<std::uint64_t> kStroked = {2, 41, 42, 43, 44, 45};
+// Rectangles, a grouped one, text frames, a polygon, ovals, an open path and the parent's item.
+const std::vector<std::uint64_t> kAnyShape = {1, 2, 4, 11, 12, 13, 14, 30, 41, 42, 43, 44, 45, 46};
+
+// A stroke of the weight; one that painted nothing takes a colour, so that its weight shows.
+void stroke_weight(doc::Item& i, double w) {
+  doc::Stroke& st = i.stroke.make_mut();
+  if (st.swatch == "[None]") st.swatch = "Red";
+  st.weight = w;
+}
 const std::vector<std::string> kFills = {"Red", "Green", "Blue", "Half", "Ramp", "[None]"};
 
 enum class Edit { move, turn, fill, stroke_weight, stroke_shape, type, erase, footnote, xref, reorder, parent_item,
@@ -179,10 +188,11 @@ std::string apply_random_edit(doc::Document& d) {
       return "fill " + std::to_string(id) + " " + fill;
     }
     case Edit::stroke_weight: {
-      // In quarters of a point: wider or narrower edges land between pixels.
-      const auto id = *rc::gen::elementOf(kStroked);
+      // In quarters of a point: wider or narrower edges land between pixels. Any kind of shape,
+      // text frames and the parent spread's item among them.
+      const auto id = *rc::gen::elementOf(kAnyShape);
       const double w = *rc::gen::inRange(0, 101) / 4.0;
-      d.update_item(doc::ItemId{id}, [&](doc::Item& i) { i.stroke.make_mut().weight = w; });
+      d.update_item(doc::ItemId{id}, [&](doc::Item& i) { stroke_weight(i, w); });
       return "stroke weight " + std::to_string(w) + " of " + std::to_string(id);
     }
     case Edit::type: {
@@ -328,6 +338,56 @@ struct Canvas {
     }
   }
 };
+
+// Stroke weights that grew or shrank on each kind of shape, banded and not: the area repainted is
+// the full render's there.
+TEST(Repaint, AStrokeWeightEditRepaintsExactly) {
+  struct Case {
+    std::uint64_t id;
+    double weight;
+  };
+  const Case cases[] = {{43, 9}, {43, 0.25}, {2, 11}, {41, 1.5}, {42, 14}, {44, 9}, {45, 0}, {46, 7}, {1, 9}, {11, 4}};
+  for (const std::uint16_t threads : {0, 3}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(c.id) + " to " + std::to_string(c.weight) + ", threads " + std::to_string(threads));
+      Canvas canvas(threads);
+      const doc::Document before = scene();
+      Rendered image = canvas.full(before);
+      doc::Document after = before;
+      ASSERT_TRUE(after.update_item(doc::ItemId{c.id}, [&](doc::Item& i) { stroke_weight(i, c.weight); }));
+      const auto areas = damage::damage_with(before, after, &canvas.cache);
+      ASSERT_TRUE(areas.has_value());
+      canvas.repaint(image, after, *areas);
+      const Rendered expected = canvas.full(after);
+      ASSERT_NE(canvas.full(before).pixels, expected.pixels);
+      EXPECT_EQ(image.pixels, expected.pixels);
+    }
+  }
+}
+
+// A radial gradient feather on the turned oval, whose mask's paint is snapped about a pixel that
+// moves with the item: the part redrawn on its own equals the full render there.
+TEST(Repaint, AGradientFeatherRepaintsExactly) {
+  for (const std::uint16_t threads : {0, 3}) {
+    SCOPED_TRACE(threads);
+    Canvas canvas(threads);
+    const doc::Document before = scene();
+    Rendered image = canvas.full(before);
+    doc::Document after = before;
+    ASSERT_TRUE(after.update_item(doc::ItemId{43}, [&](doc::Item& i) {
+      doc::Effects& fx = i.effects.make_mut();
+      fx.directional_feather.on = true;
+      fx.directional_feather.widths = {0, 0, 5.1, 3};
+      fx.gradient_feather.on = true;
+      fx.gradient_feather.radial = true;
+      fx.gradient_feather.angle = -180;
+    }));
+    const auto areas = damage::damage_with(before, after, &canvas.cache);
+    ASSERT_TRUE(areas.has_value());
+    canvas.repaint(image, after, *areas);
+    EXPECT_EQ(image.pixels, canvas.full(after).pixels);
+  }
+}
 
 TEST(Repaint, DamagedAreasRedrawnOverThePreviousImageEqualAFullRender) {
   int bounded = 0, unbounded = 0, changed_pixels = 0;
