@@ -433,7 +433,7 @@ CmdResult place_styles(Session& session, const json::Value& params) {
   auto source = read_source(params);
   if (!source) return std::unexpected(std::move(source.error()));
   // 2.
-  auto imported = place_text::import(source->name, source->bytes);
+  auto imported = session.seams().import_text(source->name, source->bytes);
   if (!imported) return std::unexpected(bad(k_styles, imported.error().text()));
   // 3.
   auto state = session.doc();
@@ -441,11 +441,11 @@ CmdResult place_styles(Session& session, const json::Value& params) {
   const doc::Styles& styles = *(*state)->doc->styles;
   // 4.
   json::Value paragraph = json::Value::array(), character = json::Value::array(), conflicts = json::Value::array();
-  for (const auto& s : imported->paragraph_styles) paragraph.push_back(s.name);
-  for (const auto& s : imported->character_styles) character.push_back(s.name);
-  for (const auto& s : imported->paragraph_styles)
+  for (const auto& s : imported->para_styles) paragraph.push_back(s.name);
+  for (const auto& s : imported->char_styles) character.push_back(s.name);
+  for (const auto& s : imported->para_styles)
     if (styles.para(s.name)) conflicts.push_back(s.name);
-  for (const auto& s : imported->character_styles)
+  for (const auto& s : imported->char_styles)
     if (styles.char_style(s.name)) conflicts.push_back(s.name);
   return json::Value{{"paragraph", std::move(paragraph)}, {"character", std::move(character)},
                      {"conflicts", std::move(conflicts)}};
