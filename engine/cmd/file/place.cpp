@@ -24,6 +24,7 @@
 #include "geom/shapes.h"
 #include "render/decode.h"
 #include "render/pdf_raster.h"
+#include "textimport/import.h"
 
 namespace vt::engine::cmd::file::place {
 namespace json = base::json;
@@ -47,8 +48,6 @@ bool named_as(std::string_view name, std::initializer_list<std::string_view> ext
 }
 
 bool is_layout_document(std::string_view name) { return named_as(name, {".idml", ".vellumtrove"}); }
-
-bool is_text_file(std::string_view name) { return named_as(name, {".txt", ".text", ".md", ".docx", ".rtf", ".xlsx"}); }
 
 /// The path's last component, or the whole path when it has none, as UTF-8 text.
 std::string name_of(const std::string& path) {
@@ -326,7 +325,7 @@ CmdResult file_place(Session& session, const json::Value& params) {
   auto eps = eps_box(source.bytes, k_place);
   if (!eps) return std::unexpected(std::move(eps.error()));
   if (doc::media_mime(source.name)) return std::unexpected(EngineError::message(k_media_not_built));
-  if (is_text_file(source.name))
+  if (textimport::is_text_file(source.name))
     return place_text::place_text(session, params, source.name, source.bytes, source.path, fingerprint);
   return place_graphic(session, params, std::move(source), *eps);
 }
