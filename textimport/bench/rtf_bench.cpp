@@ -53,17 +53,18 @@ void run_peer(benchmark::State& state, const std::string& command) {
     return;
   }
   const fs::path& file = fifty_mb_file();
+  // LibreOffice's profile and output go to a folder of their own.
   const fs::path out = fs::temp_directory_path() / "vt-rtf-bench-out";
-  const std::string line = command + " '" + file.string() + "' > /dev/null 2>&1";
+  const std::string line = "HOME='" + out.string() + "' " + command + " '" + file.string() + "' > /dev/null 2>&1";
   for (auto _ : state)
-    if (std::system(("HOME='" + out.string() + "' OUT='" + out.string() + "' " + line).c_str()) != 0)
-      state.SkipWithError(("failed: " + command).c_str());
+    if (std::system(line.c_str()) != 0) state.SkipWithError(("failed: " + command).c_str());
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(file)));
 }
 
 void BM_Unrtf(benchmark::State& state) { run_peer(state, "unrtf --text"); }
 void BM_Soffice(benchmark::State& state) {
-  run_peer(state, "soffice --headless --convert-to 'txt:Text (encoded):UTF8' --outdir \"$OUT\"");
+  const fs::path out = fs::temp_directory_path() / "vt-rtf-bench-out";
+  run_peer(state, "soffice --headless --convert-to 'txt:Text (encoded):UTF8' --outdir '" + out.string() + "'");
 }
 BENCHMARK(BM_Unrtf)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_Soffice)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
