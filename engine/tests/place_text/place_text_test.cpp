@@ -79,7 +79,7 @@ TEST(PlaceTextFingerprint, StoryHashSeesTextFormatsAndRunBoundaries) {
   EXPECT_EQ(doc::story_hash(a), doc::story_hash(elsewhere)) << "frames are not content";
 }
 
-// [SECTION] The plain-text reader
+// [SECTION] The plain-text reader (the filter placing keeps while the text importers are not linked)
 
 TEST(PlaceTextImport, PlainTextLineEndsAndMarks) {
   struct Case {
