@@ -24,3 +24,10 @@ namespace vt::engine {
 [[nodiscard]] Seams program_seams();
 
 }  // namespace vt::engine
+
+namespace vt::textimport {
+
+/// Sets `import_text` to the text importers' entry (`textimport::import`).
+void fill_seams(engine::Seams& seams);
+
+}  // namespace vt::textimport

@@ -4,7 +4,14 @@
 #include "engine/families.h"
 #include "engine/image_seams.h"
 #include "engine/recovery/hooks.h"
+#include "textimport/import.h"
 #include "tools/create.h"
+
+namespace vt::textimport {
+
+void fill_seams(engine::Seams& seams) { seams.import_text = import; }
+
+}  // namespace vt::textimport
 
 namespace vt::engine {
 
@@ -17,6 +24,7 @@ Seams program_seams() {
   recovery::fill_recovery_seams(seams);
   cmd::find::fill_find_seams(seams);
   cmd::place_text::fill_autoflow_seam(seams);
+  textimport::fill_seams(seams);
   return seams;
 }
 

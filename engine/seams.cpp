@@ -2,6 +2,7 @@
 
 #include "engine/cmd/captions/captions.h"
 #include "engine/cmd/guides/guides.h"
+#include "engine/cmd/text/place_text_import.h"
 #include "engine/session.h"
 #include "engine/tool.h"
 
@@ -61,6 +62,7 @@ Seams complete(Seams s) {
     s.indd_convert = [](std::span<const std::uint8_t>, std::string_view) -> std::expected<InddConversion, std::string> {
       return std::unexpected(std::string("not built yet: INDD reading"));
     };
+  if (!s.import_text) s.import_text = cmd::place_text::import;
   return s;
 }
 

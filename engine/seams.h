@@ -27,6 +27,7 @@
 #include "engine/engine_error.h"
 #include "geom/bezpath.h"
 #include "geom/point.h"
+#include "textimport/imported.h"
 
 namespace vt::engine {
 
@@ -146,6 +147,10 @@ struct InddConversion {
   std::vector<std::string> warnings;
 };
 
+/// A text file imported into a story by its name and bytes (the text importers' entry).
+using TextImporter =
+    std::function<textimport::ImportResult(std::string_view name, std::span<const std::uint8_t> bytes)>;
+
 struct Seams {
   /// A new, empty composition cache. Compose library; default: the empty base cache.
   std::function<std::shared_ptr<CompositionCache>()> new_cache;
@@ -224,6 +229,10 @@ struct Seams {
   /// default: "not built yet: INDD reading".
   std::function<std::expected<InddConversion, std::string>(std::span<const std::uint8_t> bytes, std::string_view name)>
       indd_convert;
+  /// A text file placed or reimported, or read for its styles. Text importers; default: the
+  /// plain-text filter of the text commands (`cmd::place_text::import`), every other kind "{file}:
+  /// importing this kind of file is not built yet".
+  TextImporter import_text;
 };
 
 /// The seams as this build fills them: every one set, to its owner's function where it has landed.

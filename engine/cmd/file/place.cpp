@@ -24,6 +24,7 @@
 #include "geom/shapes.h"
 #include "render/decode.h"
 #include "render/pdf_raster.h"
+#include "textimport/import.h"
 
 namespace vt::engine::cmd::file::place {
 namespace json = base::json;
@@ -47,8 +48,6 @@ bool named_as(std::string_view name, std::initializer_list<std::string_view> ext
 }
 
 bool is_layout_document(std::string_view name) { return named_as(name, {".idml", ".vellumtrove"}); }
-
-bool is_text_file(std::string_view name) { return named_as(name, {".txt", ".text", ".md", ".docx", ".rtf", ".xlsx"}); }
 
 /// The path's last component, or the whole path when it has none, as UTF-8 text.
 std::string name_of(const std::string& path) {
@@ -325,7 +324,7 @@ CmdResult file_place(Session& session, const json::Value& params) {
   auto eps = eps_box(source.bytes, k_place);
   if (!eps) return std::unexpected(std::move(eps.error()));
   if (doc::media_mime(source.name)) return std::unexpected(EngineError::message(k_media_not_built));
-  if (is_text_file(source.name))
+  if (textimport::is_text_file(source.name))
     return place_text::place_text(session, params, source.name, source.bytes, source.path, fingerprint);
   return place_graphic(session, params, std::move(source), *eps);
 }
@@ -432,7 +431,7 @@ CmdResult place_styles(Session& session, const json::Value& params) {
   auto source = read_source(params);
   if (!source) return std::unexpected(std::move(source.error()));
   // 2.
-  auto imported = place_text::import(source->name, source->bytes);
+  auto imported = session.seams().import_text(source->name, source->bytes);
   if (!imported) return std::unexpected(bad(k_styles, imported.error().text()));
   // 3.
   auto state = session.doc();
@@ -440,11 +439,11 @@ CmdResult place_styles(Session& session, const json::Value& params) {
   const doc::Styles& styles = *(*state)->doc->styles;
   // 4.
   json::Value paragraph = json::Value::array(), character = json::Value::array(), conflicts = json::Value::array();
-  for (const auto& s : imported->paragraph_styles) paragraph.push_back(s.name);
-  for (const auto& s : imported->character_styles) character.push_back(s.name);
-  for (const auto& s : imported->paragraph_styles)
+  for (const auto& s : imported->para_styles) paragraph.push_back(s.name);
+  for (const auto& s : imported->char_styles) character.push_back(s.name);
+  for (const auto& s : imported->para_styles)
     if (styles.para(s.name)) conflicts.push_back(s.name);
-  for (const auto& s : imported->character_styles)
+  for (const auto& s : imported->char_styles)
     if (styles.char_style(s.name)) conflicts.push_back(s.name);
   return json::Value{{"paragraph", std::move(paragraph)}, {"character", std::move(character)},
                      {"conflicts", std::move(conflicts)}};

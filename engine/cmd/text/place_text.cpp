@@ -103,8 +103,8 @@ void strip_styles(Imported& imported) {
         p = std::move(plain);
       },
       [](doc::CharFormat& c) { c = doc::CharFormat{}; });
-  imported.paragraph_styles.clear();
-  imported.character_styles.clear();
+  imported.para_styles.clear();
+  imported.char_styles.clear();
 }
 
 StyleMap map_styles(const doc::Document& document, Imported& imported, const StyleMap& style_map, Conflict conflict,
@@ -114,8 +114,8 @@ StyleMap map_styles(const doc::Document& document, Imported& imported, const Sty
   std::set<std::string, std::less<>> onto_document;
   // 1.
   for (const auto& [key, target] : style_map) {
-    const bool para_key = names_one_of(imported.paragraph_styles, key);
-    const bool char_key = names_one_of(imported.character_styles, key);
+    const bool para_key = names_one_of(imported.para_styles, key);
+    const bool char_key = names_one_of(imported.char_styles, key);
     const bool found = para_key || char_key
                            ? (para_key && has_para_style(document, target)) || (char_key && has_char_style(document, target))
                            : has_para_style(document, target) || has_char_style(document, target);
@@ -129,7 +129,7 @@ StyleMap map_styles(const doc::Document& document, Imported& imported, const Sty
   // 2.
   for (const bool character : {false, true}) {
     std::set<std::string, std::less<>> chosen;
-    for (const ImportedStyle& s : character ? imported.character_styles : imported.paragraph_styles) {
+    for (const ImportedStyle& s : character ? imported.char_styles : imported.para_styles) {
       if (!s.name.starts_with('[') || rename.contains(s.name)) continue;
       if (character ? has_char_style(document, s.name) : has_para_style(document, s.name)) {
         rename.emplace(s.name, s.name);
@@ -148,7 +148,7 @@ StyleMap map_styles(const doc::Document& document, Imported& imported, const Sty
       const auto taken = [&](std::string_view n) {
         return character ? has_char_style(document, n) : has_para_style(document, n);
       };
-      for (const ImportedStyle& s : character ? imported.character_styles : imported.paragraph_styles) {
+      for (const ImportedStyle& s : character ? imported.char_styles : imported.para_styles) {
         if (rename.contains(s.name) || !taken(s.name)) continue;
         for (std::size_t n = 1; n <= count + 1; ++n) {
           std::string candidate = fmt::format("{}_wrd_{}", s.name, n);
@@ -162,7 +162,7 @@ StyleMap map_styles(const doc::Document& document, Imported& imported, const Sty
   }
   // 4.
   if (rename.empty()) return rename;
-  for (std::vector<ImportedStyle>* list : {&imported.paragraph_styles, &imported.character_styles}) {
+  for (std::vector<ImportedStyle>* list : {&imported.para_styles, &imported.char_styles}) {
     std::erase_if(*list, [&](const ImportedStyle& s) { return onto_document.contains(s.name); });
     for (ImportedStyle& s : *list) {
       s.name = renamed(rename, s.name);
@@ -175,26 +175,26 @@ StyleMap map_styles(const doc::Document& document, Imported& imported, const Sty
 }
 
 void add_styles(doc::Document& document, const Imported& imported, Conflict conflict) {
-  if (imported.paragraph_styles.empty() && imported.character_styles.empty()) return;
+  if (imported.para_styles.empty() && imported.char_styles.empty()) return;
   doc::Styles& styles = document.styles_mut();
   // 1.
   if (conflict == Conflict::redefine) {
-    for (const ImportedStyle& s : imported.paragraph_styles)
+    for (const ImportedStyle& s : imported.para_styles)
       if (doc::ParagraphStyle* p = styles.para(s.name) ? styles.para_mut(s.name) : nullptr) {
         p->para = s.para;
         p->chars = s.chars;
       }
-    for (const ImportedStyle& s : imported.character_styles)
+    for (const ImportedStyle& s : imported.char_styles)
       if (doc::CharacterStyle* c = styles.char_style(s.name) ? styles.char_style_mut(s.name) : nullptr)
         c->chars = s.chars;
   }
   // 2.
-  for (const ImportedStyle& s : imported.paragraph_styles)
+  for (const ImportedStyle& s : imported.para_styles)
     if (!styles.para(s.name))
       styles.paragraph.push_back(
           doc::ParagraphStyle{s.name, s.based_on.value_or("[Basic Paragraph]"), std::nullopt, s.para, s.chars, ""});
   // 3.
-  for (const ImportedStyle& s : imported.character_styles)
+  for (const ImportedStyle& s : imported.char_styles)
     if (!styles.char_style(s.name) && s.name != "[None]")
       styles.character.push_back(doc::CharacterStyle{s.name, s.based_on, s.chars, ""});
 }
@@ -333,7 +333,7 @@ CmdResult place_text(Session& session, const json::Value& params, std::string_vi
                      std::span<const std::uint8_t> bytes, const std::optional<std::string>& path,
                      const std::optional<FileFingerprint>& fingerprint) {
   // 1.
-  auto imported = import(name, bytes);
+  auto imported = session.seams().import_text(name, bytes);
   if (!imported) return std::unexpected(EngineError::invalid_params(k_place, imported.error().text()));
   // 2.
   const bool remove_styles = bool_or(params, "removeStyles", false);
@@ -415,7 +415,8 @@ std::expected<std::vector<std::string>, EngineError> reimport(doc::Document& doc
                                                               std::string_view path,
                                                               std::span<const std::uint8_t> bytes,
                                                               const std::optional<FileFingerprint>& fingerprint,
-                                                              std::optional<std::int64_t> now) {
+                                                              std::optional<std::int64_t> now,
+                                                              const TextImporter& importer) {
   // 1.
   const doc::Story* linked = document.story(story);
   if (!linked || !linked->file_link)
@@ -426,7 +427,7 @@ std::expected<std::vector<std::string>, EngineError> reimport(doc::Document& doc
   std::string name = base::utf8::sanitize(std::filesystem::path(std::string(path)).filename().string());
   if (name.empty()) name = base::utf8::sanitize(path);
   // 3.
-  auto imported = import(name, bytes);
+  auto imported = importer(name, bytes);
   if (!imported)
     return std::unexpected(EngineError::invalid_params(k_update, fmt::format("{}: {}", name, imported.error().text())));
   // 4.

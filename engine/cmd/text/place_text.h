@@ -186,8 +186,10 @@ inline constexpr std::uint32_t k_place_page_limit = 2000;
 /// options its link stored, and renews the link; the import warnings. Failures: "story {} isn't
 /// linked to a file" and "{file}: {import error}" under "links.update", a bad stored option under
 /// "file.place", a missing story as the document error. `document` is changed only on success.
+/// `importer` is the session's `import_text` seam; without one, the plain-text filter here.
 [[nodiscard]] std::expected<std::vector<std::string>, EngineError> reimport(
     doc::Document& document, doc::StoryId story, std::string_view path, std::span<const std::uint8_t> bytes,
-    const std::optional<FileFingerprint>& fingerprint, std::optional<std::int64_t> now = std::nullopt);
+    const std::optional<FileFingerprint>& fingerprint, std::optional<std::int64_t> now = std::nullopt,
+    const TextImporter& importer = TextImporter(import));
 
 }  // namespace vt::engine::cmd::place_text

@@ -35,15 +35,6 @@ constexpr std::string_view k_utf8_bom = "\xEF\xBB\xBF";
 
 }  // namespace
 
-std::string ImportError::text() const {
-  switch (kind) {
-    case Kind::unsupported: return fmt::format("unsupported text file: {}", detail);
-    case Kind::unreadable: return fmt::format("can't read the file: {}", detail);
-    case Kind::not_built: return fmt::format("{}: importing this kind of file is not built yet", detail);
-  }
-  return detail;
-}
-
 std::optional<TextKind> text_kind(std::string_view name, std::span<const std::uint8_t> bytes) {
   std::span<const std::uint8_t> body = bytes;
   if (starts_with(body, k_utf8_bom)) body = body.subspan(k_utf8_bom.size());

@@ -1,7 +1,8 @@
 #pragma once
-// Text files as placing reads them: the file's story, the styles it uses and its warnings. The
-// filter is chosen by the name's extension and the content's signature. Plain text is read here;
-// Word, RTF, tagged text and Excel are recognised and refused until their filters exist.
+// Text files as placing reads them when the text importers are not linked (the session's default
+// `import_text` seam): the file's story, the styles it uses and its warnings. The filter is chosen
+// by the name's extension and the content's signature. Plain text is read here; Word, RTF, tagged
+// text and Excel are recognised and refused as not built.
 //
 // The bytes are outside input. Reading is one pass over them: the story's text is at most three
 // times their length (a vertical tab becomes a three-byte forced line break) and holds one
@@ -15,36 +16,15 @@
 #include <string_view>
 #include <vector>
 
-#include "doc/char_attrs.h"
-#include "doc/para_attrs.h"
 #include "doc/story.h"
+#include "textimport/imported.h"
 
 namespace vt::engine::cmd::place_text {
 
-/// One style of the file. A character style uses only `chars`.
-struct ImportedStyle {
-  std::string name;
-  std::optional<std::string> based_on;
-  doc::ParaAttrs para;
-  doc::CharAttrs chars;
-};
-
-struct Imported {
-  doc::Story story;
-  std::vector<ImportedStyle> paragraph_styles;
-  std::vector<ImportedStyle> character_styles;
-  std::vector<std::string> warnings;
-};
-
-struct ImportError {
-  enum class Kind : std::uint8_t { unsupported, unreadable, not_built };
-  Kind kind = Kind::unsupported;
-  /// The file name, or what could not be read.
-  std::string detail;
-  /// "unsupported text file: {}", "can't read the file: {}" or "{}: importing this kind of file is
-  /// not built yet".
-  [[nodiscard]] std::string text() const;
-};
+// The records every text importer answers; placing reads them as they are.
+using ImportedStyle = textimport::ImportedStyle;
+using Imported = textimport::Imported;
+using ImportError = textimport::ImportError;
 
 enum class TextKind : std::uint8_t { plain, word, rtf, tagged, excel };
 

@@ -286,6 +286,49 @@ TEST(FilePlace, TextFilesGoToTheTextPlacement) {
   EXPECT_EQ(s.doc().story(doc::StoryId{r->at("story").get<std::uint64_t>()})->text(), "Hello.");
 }
 
+TEST(FilePlace, UnicodeTextAndRtfThroughTheImporters) {
+  Stage s;
+  // UTF-16 with its mark, CR LF line ends, a table mark the file may not bring.
+  const Bytes utf16{0xFF, 0xFE, 'A', 0, 0x09, 0xE0, '\r', 0, '\n', 0, 0xAC, 0x20, 'B', 0};
+  const CmdResult text = s.run("file.place", inline_file(utf16, "u16.txt"));
+  ASSERT_TRUE(text) << text.error().text();
+  const doc::StoryId text_story{text->at("story").get<std::uint64_t>()};
+  EXPECT_EQ(s.doc().story(text_story)->text(), "A\n\u20acB");
+  // Damaged UTF-8 is placed with replacement characters, no longer refused.
+  const CmdResult latin = s.run("file.place", inline_file(Bytes{'c', 'a', 'f', 0xE9}, "latin.txt"));
+  ASSERT_TRUE(latin) << latin.error().text();
+  EXPECT_EQ(s.doc().story(doc::StoryId{latin->at("story").get<std::uint64_t>()})->text(), "caf\uFFFD");
+
+  const std::string rtf = "{\\rtf1{\\fonttbl{\\f0 Times;}}Plain {\\b bold} {\\i it}\\par caf\\'e9 \\u8364?}";
+  const CmdResult placed = s.run("file.place", inline_file(Bytes(rtf.begin(), rtf.end()), "letter.RTF"));
+  ASSERT_TRUE(placed) << placed.error().text();
+  const doc::StoryId rtf_story{placed->at("story").get<std::uint64_t>()};
+  const CmdResult inspected = s.run("document.inspect", "{}");
+  ASSERT_TRUE(inspected);
+  bool shown = false;
+  for (const json::Value& story : inspected->at("stories"))
+    if (story.at("id") == rtf_story.value) {
+      shown = true;
+      EXPECT_EQ(story.at("preview"), "Plain bold it\ncaf\u00e9 \u20ac");
+      EXPECT_EQ(story.at("paragraphs"), 2);
+    }
+  EXPECT_TRUE(shown);
+  const doc::Story& story = *s.doc().story(rtf_story);
+  std::vector<std::pair<std::string, std::string>> runs;
+  std::size_t at = 0;
+  for (const doc::CharRun& run : story.runs()) {
+    const std::string* style = run.format.over.get<doc::CharAttr::font_style>();
+    runs.emplace_back(story.text().substr(at, run.len), style ? *style : "");
+    at += run.len;
+  }
+  EXPECT_EQ(runs, (std::vector<std::pair<std::string, std::string>>{
+                      {"Plain ", ""}, {"bold", "Bold"}, {" ", ""}, {"it", "Italic"}, {"\ncaf\u00e9 \u20ac", ""}}));
+
+  const CmdResult word = s.run("file.place", inline_file(Bytes{'P', 'K', 3, 4}, "a.docx"));
+  ASSERT_FALSE(word);
+  EXPECT_EQ(word.error().text(), "invalid parameters for `file.place`: a.docx: importing this kind of file is not built yet");
+}
+
 // [SECTION] The place cursor
 
 TEST(PlaceCursor, LoadingAndDroppingScaleAsTheDragAsks) {
@@ -419,6 +462,11 @@ TEST(PlaceStyles, PlainTextBringsNoStylesAndOtherKindsWaitForTheirFilters) {
   const CmdResult plain = s.run("place.styles", json::Value{{"base64", base::base64::encode(std::string_view("a\nb"))}, {"name", "a.txt"}});
   ASSERT_TRUE(plain) << plain.error().text();
   EXPECT_EQ(*plain, (json::Value{{"paragraph", json::Value::array()}, {"character", json::Value::array()}, {"conflicts", json::Value::array()}}));
+  const CmdResult rtf = s.run("place.styles", inline_file(Bytes{'{', '\\', 'r', 't', 'f', '}'}, "a.rtf"));
+  ASSERT_TRUE(rtf) << rtf.error().text();
+  EXPECT_EQ(*rtf, *plain) << "the RTF reader keeps no styles";
+  EXPECT_EQ(s.run("place.styles", inline_file(Bytes{'x'}, "a.rtf")).error().text(),
+            "invalid parameters for `place.styles`: can't read the file: not an RTF file");
   const CmdResult word = s.run("place.styles", inline_file(Bytes{'P', 'K', 3, 4}, "a.docx"));
   ASSERT_FALSE(word);
   EXPECT_EQ(word.error().text(), "invalid parameters for `place.styles`: a.docx: importing this kind of file is not built yet");

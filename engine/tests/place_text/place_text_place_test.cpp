@@ -182,7 +182,7 @@ TEST(PlaceTextPlace, RefusalsChangeNothing) {
            Case{R"({"styleConflicts": "merge"})", "a.txt", "x",
                 "invalid parameters for `file.place`: unknown styleConflicts `merge` (useExisting, redefine, autoRename)"},
            Case{"{}", "a.docx", "x", "invalid parameters for `file.place`: a.docx: importing this kind of file is not built yet"},
-           Case{"{}", "a.txt", "\xFF", "invalid parameters for `file.place`: can't read the file: a.txt is not UTF-8 text (byte 0)"},
+           Case{"{}", "a.doc", "x", "invalid parameters for `file.place`: unsupported text file: legacy Word .doc (save it as .docx)"},
        }) {
     auto got = stage.place(c.args, c.text, c.name);
     ASSERT_FALSE(got) << c.args;

@@ -79,7 +79,7 @@ TEST(PlaceTextFingerprint, StoryHashSeesTextFormatsAndRunBoundaries) {
   EXPECT_EQ(doc::story_hash(a), doc::story_hash(elsewhere)) << "frames are not content";
 }
 
-// [SECTION] The plain-text reader
+// [SECTION] The plain-text reader (the filter placing keeps while the text importers are not linked)
 
 TEST(PlaceTextImport, PlainTextLineEndsAndMarks) {
   struct Case {
@@ -93,7 +93,7 @@ TEST(PlaceTextImport, PlainTextLineEndsAndMarks) {
     ASSERT_TRUE(got) << got.error().text();
     EXPECT_EQ(got->story.text(), c.text);
     EXPECT_EQ(got->story.check(), std::nullopt);
-    EXPECT_TRUE(got->paragraph_styles.empty());
+    EXPECT_TRUE(got->para_styles.empty());
   }
 }
 
@@ -151,11 +151,11 @@ Imported styled_file() {
   in.story.format_paras(0, 0, [](doc::ParaFormat& p) { p.style = "Body"; });
   in.story.format_paras(4, 4, [](doc::ParaFormat& p) { p.style = "[Basic Paragraph]"; });
   in.story.format_chars(4, 7, [](doc::CharFormat& c) { c.style = "Em"; });
-  in.paragraph_styles = {para_style("Body", "[Heading]"), para_style("[Basic Paragraph]"), para_style("[Heading]")};
+  in.para_styles = {para_style("Body", "[Heading]"), para_style("[Basic Paragraph]"), para_style("[Heading]")};
   ImportedStyle em;
   em.name = "Em";
   (void)em.chars.set_json("size", json::Value(14.0));
-  in.character_styles = {em};
+  in.char_styles = {em};
   return in;
 }
 
@@ -229,7 +229,7 @@ TEST(PlaceTextStyles, StyleMapTargetsMustExistInTheDocument) {
   EXPECT_EQ(rename.at("Body"), "Heading");
   EXPECT_EQ(rename.at("Body2"), "Em") << "a key the file does not list may name either kind";
   EXPECT_EQ(para_styles_of(in.story).front(), "Heading");
-  EXPECT_TRUE(std::ranges::none_of(in.paragraph_styles, [](const ImportedStyle& s) { return s.name == "Body"; }))
+  EXPECT_TRUE(std::ranges::none_of(in.para_styles, [](const ImportedStyle& s) { return s.name == "Body"; }))
       << "a mapped style is not added";
   add_styles(d, in, Conflict::use_existing);
   EXPECT_EQ(d.styles->para("Body")->para.count(), 0u);

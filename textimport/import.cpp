@@ -1,0 +1,121 @@
+#include "textimport/import.h"
+
+#include <algorithm>
+
+#include "base/utf8.h"
+#include "textimport/marks.h"
+#include "textimport/rtf.h"
+
+namespace vt::textimport {
+
+namespace {
+
+std::string lower_ascii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+bool starts_with(std::span<const std::uint8_t> bytes, std::string_view prefix) {
+  return bytes.size() >= prefix.size() &&
+         std::equal(prefix.begin(), prefix.end(), bytes.begin(),
+                    [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
+}
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+// The tagged-text reader's recognition: its first characters, after white space, name an encoding.
+bool is_tagged(std::span<const std::uint8_t> bytes) {
+  const std::string head = decode(bytes.first(std::min<std::size_t>(bytes.size(), 64)));
+  std::string_view text = head;
+  while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
+  return text.starts_with("<ASCII-") || text.starts_with("<UNICODE-") || text.starts_with("<ANSI-");
+}
+
+constexpr std::string_view k_bom = "\xEF\xBB\xBF";
+
+}  // namespace
+
+bool is_text_file(std::string_view name) {
+  const std::string lowered = lower_ascii(name);
+  return std::ranges::any_of(std::initializer_list<std::string_view>{".txt", ".text", ".md", ".docx", ".rtf", ".xlsx"},
+                             [&](std::string_view ext) { return lowered.ends_with(ext); });
+}
+
+std::optional<char32_t> Utf16Units::push(std::uint32_t unit) {
+  const bool had_high = waiting_flag != 0;
+  waiting_flag = 0;
+  if (unit >= 0xDC00 && unit <= 0xDFFF && had_high)
+    return static_cast<char32_t>((waiting - 0xD800) * 0x400 + (unit - 0xDC00) + 0x10000);
+  if (unit >= 0xD800 && unit <= 0xDBFF) {
+    waiting_flag = 1;
+    waiting = unit;
+    return std::nullopt;
+  }
+  if ((unit >= 0xD800 && unit <= 0xDFFF) || unit > 0x10FFFF) return std::nullopt;
+  return static_cast<char32_t>(unit);
+}
+
+std::string decode(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF))) {
+    const bool little = bytes[0] == 0xFF;
+    std::string out;
+    out.reserve(bytes.size() / 2 * 3);
+    const std::size_t units = (bytes.size() - 2) / 2;
+    for (std::size_t i = 0; i < units; ++i) {
+      const std::uint8_t a = bytes[2 + 2 * i];
+      const std::uint8_t b = bytes[3 + 2 * i];
+      const char32_t unit = little ? (char32_t{b} << 8 | a) : (char32_t{a} << 8 | b);
+      if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units) {
+        const std::uint8_t c = bytes[4 + 2 * i];
+        const std::uint8_t d = bytes[5 + 2 * i];
+        const char32_t low = little ? (char32_t{d} << 8 | c) : (char32_t{c} << 8 | d);
+        if (low >= 0xDC00 && low <= 0xDFFF) {
+          base::utf8::encode((unit - 0xD800) * 0x400 + (low - 0xDC00) + 0x10000, out);
+          ++i;
+          continue;
+        }
+      }
+      // A lone surrogate encodes as U+FFFD.
+      base::utf8::encode(unit, out);
+    }
+    return out;
+  }
+  std::string text = base::utf8::sanitize(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  std::size_t lead = 0;
+  while (std::string_view(text).substr(lead).starts_with(k_bom)) lead += k_bom.size();
+  text.erase(0, lead);
+  return text;
+}
+
+Imported plain(std::string_view text) {
+  while (text.starts_with(k_bom)) text.remove_prefix(k_bom.size());
+  std::string lines;
+  lines.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r') {
+      lines.push_back(text[i]);
+      continue;
+    }
+    lines.push_back('\n');
+    if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+  }
+  Imported out;
+  out.story = doc::Story::with_text(doc::StoryId{0}, strip_story_marks(lines), doc::ParaFormat{});
+  return out;
+}
+
+ImportResult import(std::string_view name, std::span<const std::uint8_t> bytes) {
+  const std::string lowered = lower_ascii(name);
+  if (lowered.ends_with(".xlsx")) return std::unexpected(ImportError{ImportError::Kind::not_built, std::string(name)});
+  if (lowered.ends_with(".docx") || starts_with(bytes, "PK\x03\x04"))
+    return std::unexpected(ImportError{ImportError::Kind::not_built, std::string(name)});
+  if (lowered.ends_with(".rtf") || starts_with(bytes, "{\\rtf")) return rtf::import(bytes);
+  if (is_tagged(bytes)) return std::unexpected(ImportError{ImportError::Kind::not_built, std::string(name)});
+  if (lowered.ends_with(".doc"))
+    return std::unexpected(ImportError{ImportError::Kind::unsupported, "legacy Word .doc (save it as .docx)"});
+  return plain(decode(bytes));
+}
+
+}  // namespace vt::textimport

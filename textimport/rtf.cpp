@@ -1,0 +1,352 @@
+#include "textimport/rtf.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/fault.h"
+#include "base/utf8.h"
+#include "doc/story_marks.h"
+#include "doc/tab_stops.h"
+#include "textimport/import.h"
+#include "textimport/marks.h"
+
+namespace vt::textimport::rtf {
+
+namespace {
+
+// Windows-1252's 0x80 to 0x9F; the five bytes it leaves unassigned keep their own number.
+constexpr std::array<char16_t, 32> k_cp1252_high = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+char32_t cp1252(std::uint8_t byte) {
+  if (byte >= 0x80 && byte <= 0x9F) return k_cp1252_high[byte - 0x80];
+  return byte;
+}
+
+constexpr std::array<std::string_view, 19> k_skipped = {
+    "fonttbl",   "colortbl",          "stylesheet", "info",     "pict",       "header",
+    "footer",    "footnote",          "listtable",  "listoverridetable",      "rsidtbl",
+    "generator", "themedata",         "colorschememapping",     "latentstyles",
+    "datastore", "xmlnstbl",          "fldinst",    "object"};
+
+bool is_letter(std::uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_digit(std::uint8_t c) { return c >= '0' && c <= '9'; }
+bool is_space(std::uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+int hex_value(std::uint8_t c) {
+  if (is_digit(c)) return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The story's text and runs, appended to at the end only.
+struct Builder {
+  std::string text;
+  std::vector<doc::CharRun> runs;
+
+  void append(std::string_view s, const doc::CharFormat& format) {
+    if (s.empty()) return;
+    if (!runs.empty() && runs.back().format == format)
+      runs.back().len += s.size();
+    else
+      runs.push_back(doc::CharRun{s.size(), format});
+    text.append(s);
+  }
+
+  void drop_final_line_feed() {
+    if (text.empty() || text.back() != '\n') return;
+    text.pop_back();
+    if (--runs.back().len == 0) runs.pop_back();
+  }
+
+  // A line feed after each break no line feed follows, in the break's run; the breaks are the ones
+  // the reader inserted, the file's own having been dropped.
+  void end_paragraphs_at_breaks() {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t at = 0;
+    for (doc::CharRun& run : runs) {
+      const std::size_t end = at + run.len;
+      for (; at < end; ++at) {
+        out.push_back(text[at]);
+        if (at + 3 <= end && static_cast<unsigned char>(text[at]) == 0xEE) {
+          const auto d = base::utf8::decode(text, at);
+          if (doc::is_break_char(d.code_point)) {
+            out.append(text, at + 1, 2);
+            at += 2;
+            if (at + 1 >= text.size() || text[at + 1] != '\n') {
+              out.push_back('\n');
+              ++run.len;
+            }
+          }
+        }
+      }
+    }
+    text = std::move(out);
+  }
+
+  [[nodiscard]] doc::Story finish() && {
+    if (runs.empty()) runs.push_back(doc::CharRun{0, doc::CharFormat{}});
+    const auto paras = static_cast<std::size_t>(std::ranges::count(text, '\n')) + 1;
+    auto story = doc::Story::from_parts(doc::StoryId{0}, std::move(text), std::vector<doc::ParaFormat>(paras),
+                                        std::move(runs));
+    VT_CHECK(story.has_value(), "the RTF reader builds a consistent story");
+    return std::move(*story);
+  }
+};
+
+class Reader {
+ public:
+  explicit Reader(std::span<const std::uint8_t> in) : in_(in) {}
+
+  Imported run() && {
+    while (pos_ < in_.size()) step();
+    flush();
+    out_.drop_final_line_feed();
+    out_.end_paragraphs_at_breaks();
+    Imported imported;
+    imported.story = std::move(out_).finish();
+    imported.warnings = std::move(warnings_);
+    return imported;
+  }
+
+ private:
+  [[nodiscard]] bool skipped() const { return excess_ > 0 || stack_.back().skip; }
+
+  void flush() {
+    out_.append(pending_, current_);
+    pending_.clear();
+  }
+
+  void restyle() { current_ = stack_.back().format(); }
+
+  void add(char32_t c) {
+    if (!is_story_mark(c)) base::utf8::encode(c, pending_);
+  }
+
+  void new_paragraph() {
+    flush();
+    out_.append("\n", current_);
+  }
+
+  void step() {
+    const std::uint8_t c = in_[pos_++];
+    switch (c) {
+      case '{': open_group(); return;
+      case '}': close_group(); return;
+      case '\r':
+      case '\n': return;
+      case '\\': escape(); return;
+      default: break;
+    }
+    if (fallback_ > 0) {
+      --fallback_;
+    } else if (!skipped()) {
+      units_.reset();
+      add(cp1252(c));
+    }
+  }
+
+  void open_group() {
+    flush();
+    fallback_ = 0;
+    if (!opened_) {
+      opened_ = true;
+      return;
+    }
+    if (excess_ > 0 || stack_.size() >= k_max_depth) {
+      ++excess_;
+      warn_once(warnings_, std::string(k_depth_warning));
+      return;
+    }
+    stack_.push_back(stack_.back());
+    if (pos_ + 1 < in_.size() && in_[pos_] == '\\' && in_[pos_ + 1] == '*') stack_.back().skip = true;
+  }
+
+  void close_group() {
+    flush();
+    fallback_ = 0;
+    if (excess_ > 0)
+      --excess_;
+    else if (stack_.size() > 1)
+      stack_.pop_back();
+    restyle();
+  }
+
+  void escape() {
+    if (pos_ >= in_.size()) return;
+    const std::uint8_t c = in_[pos_];
+    if (c == '\'') {
+      ++pos_;
+      int value = 0;
+      int digits = 0;
+      while (digits < 2 && pos_ < in_.size() && hex_value(in_[pos_]) >= 0) {
+        value = value * 16 + hex_value(in_[pos_++]);
+        ++digits;
+      }
+      if (fallback_ > 0) {
+        --fallback_;
+      } else if (digits == 2 && !skipped()) {
+        units_.reset();
+        add(cp1252(static_cast<std::uint8_t>(value)));
+      }
+      return;
+    }
+    if (is_letter(c)) {
+      control_word();
+      return;
+    }
+    ++pos_;
+    if (fallback_ > 0) {
+      --fallback_;
+      return;
+    }
+    if (skipped()) return;
+    switch (c) {
+      case '\r':
+      case '\n': new_paragraph(); return;
+      case '-': add(0x00AD); return;
+      case '_': add(0x2011); return;
+      case '~': add(0x00A0); return;
+      case '\\':
+      case '{':
+      case '}': add(c); return;
+      default: return;
+    }
+  }
+
+  void control_word() {
+    const std::size_t start = pos_;
+    while (pos_ < in_.size() && is_letter(in_[pos_])) ++pos_;
+    const std::string_view word(reinterpret_cast<const char*>(in_.data()) + start, pos_ - start);
+    std::optional<std::int64_t> param;
+    const bool negative = pos_ + 1 < in_.size() && in_[pos_] == '-' && is_digit(in_[pos_ + 1]);
+    if (negative || (pos_ < in_.size() && is_digit(in_[pos_]))) {
+      const std::size_t digits = pos_;
+      if (negative) ++pos_;
+      while (pos_ < in_.size() && is_digit(in_[pos_])) ++pos_;
+      const char* first = reinterpret_cast<const char*>(in_.data()) + digits;
+      const char* last = reinterpret_cast<const char*>(in_.data()) + pos_;
+      std::int64_t value = 0;
+      // An overflowing parameter counts as absent, its digits consumed all the same.
+      if (const auto got = std::from_chars(first, last, value); got.ec == std::errc{} && got.ptr == last) param = value;
+    }
+    if (pos_ < in_.size() && in_[pos_] == ' ') ++pos_;
+
+    // Binary data may hold any byte, braces included: it is never read as RTF.
+    if (word == "bin") {
+      if (param && *param > 0)
+        pos_ += static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(*param), in_.size() - pos_));
+      if (fallback_ > 0) --fallback_;
+      return;
+    }
+    if (fallback_ > 0 && word != "u") {
+      --fallback_;
+      return;
+    }
+    if (std::ranges::find(k_skipped, word) != k_skipped.end()) {
+      flush();
+      if (excess_ == 0) stack_.back().skip = true;
+      if (word == "pict" && std::ranges::none_of(warnings_, [](const std::string& w) { return w.starts_with("Pictures"); }))
+        warnings_.emplace_back(k_picture_warning);
+      return;
+    }
+    if (skipped()) return;
+    State& top = stack_.back();
+    const bool on = !param || *param != 0;
+    const auto change = [&](auto&& edit) {
+      flush();
+      edit();
+      restyle();
+    };
+    if (word == "b") return change([&] { top.bold = on; });
+    if (word == "i") return change([&] { top.italic = on; });
+    if (word == "ul") return change([&] { top.underline = on; });
+    if (word == "ulnone") return change([&] { top.underline = false; });
+    if (word == "strike") return change([&] { top.strike = on; });
+    if (word == "fs")
+      return change([&] {
+        const double size = param ? static_cast<double>(*param) / 2 : 0;
+        top.size = param && doc::imported_type_size(size) ? std::optional<double>(size) : std::nullopt;
+      });
+    if (word == "plain")
+      return change([&] {
+        top.size.reset();
+        top.bold = top.italic = top.underline = top.strike = false;
+      });
+    if (word == "uc") {
+      if (param) top.uc = static_cast<std::uint64_t>(std::max<std::int64_t>(*param, 0));
+      return;
+    }
+    if (word == "u") {
+      if (!param) return;
+      if (*param >= -32768 && *param <= 65535)
+        if (const auto ch = units_.push(static_cast<std::uint32_t>(*param < 0 ? *param + 65536 : *param))) add(*ch);
+      fallback_ = top.uc;
+      return;
+    }
+    if (word == "par" || word == "sect") return new_paragraph();
+    if (word == "page") return base::utf8::encode(doc::k_page_break, pending_);
+    if (word == "column") return base::utf8::encode(doc::k_column_break, pending_);
+    struct Symbol {
+      std::string_view word;
+      char32_t c;
+    };
+    static constexpr std::array<Symbol, 9> k_symbols = {
+        Symbol{"tab", U'\t'},       Symbol{"line", 0x2028},      Symbol{"emdash", 0x2014},
+        Symbol{"endash", 0x2013},   Symbol{"bullet", 0x2022},    Symbol{"lquote", 0x2018},
+        Symbol{"rquote", 0x2019},   Symbol{"ldblquote", 0x201C}, Symbol{"rdblquote", 0x201D}};
+    for (const Symbol& s : k_symbols)
+      if (word == s.word) return add(s.c);
+  }
+
+  std::span<const std::uint8_t> in_;
+  std::size_t pos_ = 0;
+  bool opened_ = false;
+  std::vector<State> stack_{State{}};
+  // Groups opened past the depth limit and not yet closed.
+  std::size_t excess_ = 0;
+  std::string pending_;
+  doc::CharFormat current_;
+  std::uint64_t fallback_ = 0;
+  Utf16Units units_;
+  Builder out_;
+  std::vector<std::string> warnings_;
+};
+
+}  // namespace
+
+doc::CharFormat State::format() const {
+  doc::CharFormat f;
+  if (size) f.over.set_size(*size);
+  if (bold && italic)
+    f.over.set_font_style("Bold Italic");
+  else if (bold)
+    f.over.set_font_style("Bold");
+  else if (italic)
+    f.over.set_font_style("Italic");
+  if (underline) f.over.set_underline(true);
+  if (strike) f.over.set_strikethrough(true);
+  return f;
+}
+
+ImportResult import(std::span<const std::uint8_t> bytes) {
+  std::size_t lead = 0;
+  while (lead < bytes.size() && is_space(bytes[lead])) ++lead;
+  constexpr std::string_view k_signature = "{\\rtf";
+  const auto rest = bytes.subspan(lead);
+  if (rest.size() < k_signature.size() ||
+      !std::equal(k_signature.begin(), k_signature.end(), rest.begin(),
+                  [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }))
+    return std::unexpected(ImportError{ImportError::Kind::unreadable, "not an RTF file"});
+  return Reader(bytes).run();
+}
+
+}  // namespace vt::textimport::rtf

@@ -1,0 +1,162 @@
+// The entry's dispatch, the shared decoding and the plain-text importer.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "textimport/import.h"
+#include "textimport/marks.h"
+
+namespace vt::textimport {
+namespace {
+
+using namespace std::literals;
+
+std::vector<std::uint8_t> bytes_of(std::string_view s) { return {s.begin(), s.end()}; }
+
+std::vector<std::string> paragraphs(const doc::Story& story) {
+  std::vector<std::string> out;
+  const std::string text = story.text();
+  std::size_t start = 0;
+  for (std::size_t at = 0; at <= text.size(); ++at)
+    if (at == text.size() || text[at] == '\n') {
+      out.push_back(text.substr(start, at - start));
+      start = at + 1;
+    }
+  return out;
+}
+
+TEST(TextImportDispatch, NameThenSignatureInOrder) {
+  constexpr std::string_view rtf = "{\\rtf1 from rtf}";
+  struct Case {
+    std::string_view name;
+    std::string_view bytes;
+    std::string_view result;  // the error's text, or "=" and the story's text
+  };
+  for (const Case c : {
+           Case{"REPORT.XLSX", "PK\x03\x04", "REPORT.XLSX: importing this kind of file is not built yet"},
+           Case{"sheet.xlsx", rtf, "sheet.xlsx: importing this kind of file is not built yet"},
+           Case{"letter.zip", "PK\x03\x04xx", "letter.zip: importing this kind of file is not built yet"},
+           Case{"a.Docx", "plain", "a.Docx: importing this kind of file is not built yet"},
+           Case{"old.doc", rtf, "=from rtf"},
+           Case{"really.txt", rtf, "=from rtf"},
+           Case{"x.RTF", "no signature", "can't read the file: not an RTF file"},
+           Case{"old.doc", "<ASCII-MAC>\n<pstyle:A>x", "old.doc: importing this kind of file is not built yet"},
+           Case{"t.txt", " \n<UNICODE-WIN>x", "t.txt: importing this kind of file is not built yet"},
+           Case{"t.txt", "<ascii-win>x", "=<ascii-win>x"},
+           Case{"old.doc", "\xD0\xCF\x11\xE0", "unsupported text file: legacy Word .doc (save it as .docx)"},
+           Case{"OLD.DOC", "text", "unsupported text file: legacy Word .doc (save it as .docx)"},
+           Case{"old.doc.txt", "text", "=text"},
+           Case{"picture.png", "text", "=text"},
+           Case{"b.RTF\xC4\xB0", "x", "=x"},
+       }) {
+    auto got = import(c.name, bytes_of(c.bytes));
+    if (c.result.starts_with("=")) {
+      ASSERT_TRUE(got) << c.name << ": " << got.error().text();
+      EXPECT_EQ(got->story.text(), c.result.substr(1)) << c.name;
+    } else {
+      ASSERT_FALSE(got) << c.name;
+      EXPECT_EQ(got.error().text(), c.result) << c.name;
+    }
+  }
+}
+
+TEST(TextImportDispatch, TextFileNames) {
+  for (std::string_view yes : {"a.txt", "A.MD", "b.text", "c.DocX", "d.rtf", "e.xlsx", "/in/f.Txt"}) EXPECT_TRUE(is_text_file(yes)) << yes;
+  for (std::string_view no : {"a.doc", "a.tag", "a.txt.png", "txt", "a.rtf "}) EXPECT_FALSE(is_text_file(no)) << no;
+}
+
+TEST(TextImportDecode, MarksUtf16AndDamage) {
+  struct Case {
+    std::string_view bytes;
+    std::string_view text;
+  };
+  for (const Case c : {
+           Case{""sv, ""},
+           Case{"\xEF\xBB\xBF\xEF\xBB\xBFtwo marks"sv, "two marks"},
+           Case{"a\xEF\xBB\xBF"sv, "a\xEF\xBB\xBF"},
+           Case{"caf\xE9!"sv, "caf\uFFFD!"},
+           Case{"\xC3"sv, "\uFFFD"},
+           Case{"\xFF\xFE" "A\0\r\0\n\0B\0"sv, "A\r\nB"},
+           Case{"\xFE\xFF\0A\0\r\0\n\0B"sv, "A\r\nB"},
+           Case{"\xFF\xFE" "A\0B"sv, "A"},                          // odd length: the last byte is ignored
+           Case{"\xFF\xFE\xFF\xFE" "A\0"sv, "\uFEFFA"},              // a mark after the mark is text
+           Case{"\xFF\xFE=\xD8\0\xDE"sv, "\U0001F600"},
+           Case{"\xFF\xFE=\xD8" "A\0"sv, "\uFFFDA"},                 // lone high surrogate
+           Case{"\xFE\xFF\xDE\0"sv, "\uFFFD"},                       // lone low surrogate
+           Case{"\xFF"sv, "\uFFFD"},
+       }) {
+    EXPECT_EQ(decode(bytes_of(c.bytes)), c.text) << testing::PrintToString(std::string(c.bytes));
+  }
+}
+
+TEST(TextImportPlain, ParagraphsAndMarks) {
+  struct Case {
+    std::string_view name;
+    std::string_view bytes;
+    std::vector<std::string> paras;
+  };
+  for (const Case& c : {
+           Case{"notes.txt", "", {""}},
+           Case{"a.txt", "a\r\r\nb", {"a", "", "b"}},
+           Case{"a.txt", "a\rb\nc\r\nd\n", {"a", "b", "c", "d", ""}},
+           Case{"u16.txt", "\xFF\xFE" "A\0\r\0\n\0B\0"sv, {"A", "B"}},
+           Case{"m.txt", "t\xEE\x80\x89" "v\xEE\x84\x80" "w\xEE\x88\x80" "x\xEF\x80\x80", {"tvw\xEE\x88\x80x\xEF\x80\x80"}},
+           Case{"e.txt", "\xEE\x87\xBF\xEE\x80\x80|\xED\x9F\xBF", {"|\xED\x9F\xBF"}},
+           Case{"tab.txt", "a\tb\vc", {"a\tb\vc"}},
+       }) {
+    auto got = import(c.name, bytes_of(c.bytes));
+    ASSERT_TRUE(got) << c.name;
+    EXPECT_EQ(paragraphs(got->story), c.paras) << testing::PrintToString(std::string(c.bytes));
+    EXPECT_EQ(got->story.para_count(), c.paras.size());
+    EXPECT_EQ(got->story.check(), std::nullopt);
+    EXPECT_TRUE(got->para_styles.empty() && got->char_styles.empty() && got->warnings.empty());
+    EXPECT_EQ(got->story.runs().size(), 1u);
+  }
+}
+
+TEST(TextImportPlain, KeepsAtMostThreeBytesPerByteRead) {
+  // The worst growth: one damaged byte becoming U+FFFD.
+  for (const std::size_t n : {std::size_t{1}, std::size_t{4096}}) {
+    auto got = import("bad.txt", std::vector<std::uint8_t>(n, 0xFF));
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->story.len(), 3 * n);
+  }
+}
+
+TEST(TextImportMarks, StripsOnlyTheStoryBlock) {
+  EXPECT_EQ(strip_story_marks("a\uE000b\uE1FFc\uE200d\uD7FF"), "abc\uE200d\uD7FF");
+  EXPECT_EQ(strip_story_marks("\uE009\uE00A\uE100"), "");
+  EXPECT_EQ(strip_story_marks("\uD7FF\uF000"), "\uD7FF\uF000");
+}
+
+TEST(TextImportUtf16Units, JoinsHalvesAndDropsTheRest) {
+  struct Case {
+    std::vector<std::uint32_t> units;
+    std::u32string out;
+  };
+  for (const Case& c : {
+           Case{{0xD83D, 0xDE00}, U"\U0001F600"},
+           Case{{0xD83D, 0x41}, U"A"},
+           Case{{0xDE00}, U""},
+           Case{{0x110000}, U""},
+           Case{{0x10FFFF}, U"\U0010FFFF"},
+           Case{{0xD83D, 0xD83D, 0xDE00}, U"\U0001F600"},
+           Case{{0xD83D, 0xDE00, 0xDE00}, U"\U0001F600"},
+       }) {
+    Utf16Units u;
+    std::u32string got;
+    for (const std::uint32_t unit : c.units)
+      if (const auto ch = u.push(unit)) got.push_back(*ch);
+    EXPECT_EQ(got, c.out);
+  }
+  Utf16Units u;
+  EXPECT_FALSE(u.push(0xD83D));
+  u.reset();
+  EXPECT_FALSE(u.push(0xDE00)) << "reset drops the waiting half";
+}
+
+}  // namespace
+}  // namespace vt::textimport
