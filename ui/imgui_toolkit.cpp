@@ -24,6 +24,11 @@ ImGuiToolkit::ImGuiToolkit(std::shared_ptr<Repaints> repaints, WindowPort& port)
   feeder_.install(ImGui::GetIO(), [this](std::string text) { output_.emplace_back(output::CopyText{std::move(text)}); });
 }
 
+void ImGuiToolkit::set_textures(TextureStore* store) {
+  if (textures_ && textures_ != store) memory_.clear_temporary();
+  textures_ = store;
+}
+
 void ImGuiToolkit::begin_frame(RawInput input, ViewportInfo facts) {
   raw_ = std::move(input);
   keyboard_zoom();
