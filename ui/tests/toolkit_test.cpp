@@ -101,6 +101,27 @@ TEST(ImGuiToolkit, AMenuOpenedWithoutFurtherInputIsShownInAFrameOfItsOwn) {
   EXPECT_TRUE(shown);
   EXPECT_FALSE(asked()) << "once shown, the menu asks for nothing more";
 
+  // A popup opened after its place in the layout was passed (a click handled below it) is drawn
+  // only by the next frame, which it asks for.
+  bool late = false;
+  const auto late_layout = [&] {
+    if (ImGui::BeginPopup("late", ImGuiWindowFlags_AlwaysAutoResize)) {
+      ImGui::TextUnformatted("Export");
+      ImGui::EndPopup();
+    }
+    if (late && !ImGui::IsPopupOpen("late")) ImGui::OpenPopup("late");
+  };
+  run_frame(h, {}, late_layout);
+  EXPECT_FALSE(asked());
+  late = true;
+  run_frame(h, {}, late_layout);
+  EXPECT_TRUE(asked()) << "the frame that opened the popup after passing it did not ask for another";
+  run_frame(h, {}, late_layout);
+  run_frame(h, {}, late_layout);
+  (void)asked();
+  run_frame(h, {}, late_layout);
+  EXPECT_FALSE(asked()) << "an open popup kept asking";
+
   // A window that stays hidden asks for the limit of frames in a row, and then the loop may sleep.
   int requests = 0;
   for (int i = 0; i < 6; ++i) {
