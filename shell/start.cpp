@@ -55,6 +55,7 @@
 #include "shell/host_sdl.h"
 #include "shell/logging.h"
 #include "shell/native_menu.h"
+#include "shell/platform/sdl_window.h"
 #include "shell/profile.h"
 #include "shell/services.h"
 
@@ -351,8 +352,16 @@ std::unique_ptr<host_null::WindowApp> create_window(ui::Context& tk, StartValues
   auto bodies = std::make_shared<app_ui::dock::BodyTable>();
   app_ui::panels::add_every_body(*bodies);
   app_ui::panel_docking::connect(seams, std::move(bodies));
+  app_ui::Services services = host_services();
+  // In the window the system clipboard is SDL's: text copied in other programs included.
+  if (gpu)
+    services.read_clipboard = []() -> std::optional<std::string> {
+      std::string text = platform::clipboard_text();
+      if (text.empty()) return std::nullopt;
+      return text;
+    };
   auto app = std::make_unique<app_ui::VellumtroveApp>(engine::command_registry(), engine::program_seams(),
-                                                      host_services(), std::move(seams));
+                                                      std::move(services), std::move(seams));
   const engine::recovery::StartUp recovered = engine::recovery::start_up(
       app->session, profile::recovery_dir_with(profile::root_with(profile::executable_dir())));
   app->set_startup_update_check(true);

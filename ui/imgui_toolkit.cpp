@@ -24,6 +24,11 @@ ImGuiToolkit::ImGuiToolkit(std::shared_ptr<Repaints> repaints, WindowPort& port)
   feeder_.install(ImGui::GetIO(), [this](std::string text) { output_.emplace_back(output::CopyText{std::move(text)}); });
 }
 
+void ImGuiToolkit::set_textures(TextureStore* store) {
+  if (textures_ && textures_ != store) memory_.clear_temporary();
+  textures_ = store;
+}
+
 void ImGuiToolkit::begin_frame(RawInput input, ViewportInfo facts) {
   raw_ = std::move(input);
   keyboard_zoom();
@@ -144,6 +149,12 @@ bool ImGuiToolkit::end_pass() {
   // A window the toolkit hid this frame to measure it (a menu or dialog just opened), or a table
   // fitting its new columns, shows right only in the next one: ask for it rather than wait for more
   // input. Twice in a row at most, so that a window kept hidden cannot keep an idle loop drawing.
+  // A popup opened after its window was begun this pass is first drawn in the next frame.
+  const ImGuiContext& g = *ImGui::GetCurrentContext();
+  const bool opened_unshown = std::any_of(g.OpenPopupStack.begin(), g.OpenPopupStack.end(), [&](const ImGuiPopupData& p) {
+    return p.OpenFrameCount == g.FrameCount && (!p.Window || p.Window->LastFrameActive != g.FrameCount);
+  });
+  if (opened_unshown && repaints_) repaints_->repaint_after(std::chrono::milliseconds(0));
   if (measuring_a_window()) {
     if (repaints_ && measuring_frames_ < k_max_measuring_frames) repaints_->repaint_after(std::chrono::milliseconds(0));
     ++measuring_frames_;

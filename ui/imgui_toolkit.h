@@ -113,8 +113,10 @@ class ImGuiToolkit final : public Context {
   [[nodiscard]] Memory& memory() override { return memory_; }
   [[nodiscard]] ImGuiContext* imgui_context() noexcept override { return context_.get(); }
   [[nodiscard]] TextureStore* textures() noexcept override { return textures_; }
-  /// The renderer's texture store, which must outlive its use here; null takes it away.
-  void set_textures(TextureStore* store) noexcept { textures_ = store; }
+  /// The renderer's texture store, which must outlive its use here; null takes it away. Temporary
+  /// memory may hold textures of the store taken away: it is dropped then, while that store still
+  /// stands, so that their releases run against it.
+  void set_textures(TextureStore* store);
   void set_fonts(std::shared_ptr<const FontDefinitions> fonts, std::vector<FontSize> sizes) override;
   void want_glyphs(std::string_view text) override;
   void want_font_size(const FontSize& size) override;

@@ -88,7 +88,10 @@ bool take_escape_for_popup(Context& ctx, std::vector<InputEvent>& events) {
 
 void close_top_popup(Context& ctx) {
   if (!top_popup_is_plain(ctx)) return;
+  ctx.memory().set_temporary(escape_closed_key(), std::uint64_t(GImGui->OpenPopupStack.back().PopupId));
   ImGui::ClosePopupToLevel(GImGui->OpenPopupStack.Size - 1, true);
 }
+
+MemoryId escape_closed_key() { return MemoryId::of("popup_closed_by_escape"); }
 
 }  // namespace vt::ui

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/memory.h"
 #include "ui/toolkit.h"
 
 namespace vt::ui {
@@ -53,7 +54,10 @@ bool close_top_popup_on_escape(Context& ctx);
 /// or list, and neither the shortcuts, the canvas nor a dialog beneath sees it.
 bool take_escape_for_popup(Context& ctx, std::vector<InputEvent>& events);
 /// Closes the innermost open popup when it is a plain one, giving the focus back to the window
-/// beneath it.
+/// beneath it, and keeps its toolkit id under `escape_closed_key` in temporary memory.
 void close_top_popup(Context& ctx);
+/// Where the popup `close_top_popup` last closed stays (a `std::uint64_t` id) until its opener
+/// removes it: a menu row whose submenu opens under a resting pointer keeps it closed till then.
+[[nodiscard]] MemoryId escape_closed_key();
 
 }  // namespace vt::ui

@@ -24,7 +24,8 @@ ScrollArea::ScrollArea(Context& ctx, std::string_view id, float width, float max
   max_height = std::max(max_height, 1.0f);
   min_height = std::clamp(min_height, 0.0f, max_height);
   const float* content = ctx.memory().temporary<float>(key_);
-  height_ = std::clamp(content ? *content : max_height, min_height, max_height);
+  // At least a point: a child of no height would take all the room left in its window.
+  height_ = std::max(1.0f, std::clamp(content ? *content : max_height, min_height, max_height));
   if (!in_pass(ctx)) return;
   const std::string name(id);
   // EndChild is due whatever BeginChild answers.

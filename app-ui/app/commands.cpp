@@ -10,6 +10,7 @@
 #include "app-ui/dialogs/open.h"
 #include "app-ui/menus/run.h"
 #include "engine/cmd/edit/edit.h"
+#include "ui/memory.h"
 
 namespace vt::app_ui {
 namespace {
@@ -50,12 +51,38 @@ bool names_missing_font(const Json& list) {
 
 }  // namespace
 
+namespace {
+
+/// A failure's text on the status line gives way to the next run of the person's that succeeds
+/// (one of the control channel's reads is none); what a later run put there stays.
+void settle_status(VellumtroveApp& app, const std::expected<Json, std::string>& outcome) {
+  if (!app.toolkit) return;
+  ui::Memory& m = app.toolkit->memory();
+  const ui::MemoryId key = ui::MemoryId::of("failed_run_status");
+  if (!outcome) {
+    if (app.state.status == outcome.error()) m.set_temporary(key, app.state.status);
+    return;
+  }
+  if (app.serving_control_request) return;
+  if (const std::string* failed = m.temporary<std::string>(key)) {
+    if (app.state.status == *failed) app.state.status.clear();
+    m.remove(key);
+  }
+}
+
+}  // namespace
+
 std::expected<Json, std::string> VellumtroveApp::run(std::string_view id_in, Json params, base::json::Out* answer) {
   // The id may point into `params` or a dialog this run replaces.
   const std::string id(id_in);
-  if (!seams.ran) return run_once(id, std::move(params), answer);
+  if (!seams.ran) {
+    std::expected<Json, std::string> outcome = run_once(id, std::move(params), answer);
+    settle_status(*this, outcome);
+    return outcome;
+  }
   const Json given = params;
   std::expected<Json, std::string> outcome = run_once(id, std::move(params), answer);
+  settle_status(*this, outcome);
   seams.ran(*this, id, given, outcome);
   return outcome;
 }

@@ -99,12 +99,20 @@ void apply(Dialog& d, const Edit& edit) {
       v.rgb = edit.rgb;
       v.cmyk = cmyk_from(v.rgb);
       break;
-    case K::hex:
+    case K::hex: {
       d.fields["hexEdit"] = edit.text;
-      v.rgb = rgb_from_hex(edit.text, v.rgb);
-      // A text that is not a colour changes nothing else.
-      if (color::Color::from_hex(edit.text)) v.cmyk = cmyk_from(v.rgb);
+      const std::array<double, 3> typed = rgb_from_hex(edit.text, v.rgb);
+      std::array<double, 3> bytes{};
+      for (std::size_t i = 0; i < 3; ++i) bytes[i] = byte_of(v.rgb[i]);
+      // A text that is not a colour, or the colour already shown, changes nothing else.
+      if (!color::Color::from_hex(edit.text) || typed == bytes) {
+        apply(d, Edit{});
+        return;
+      }
+      v.rgb = typed;
+      v.cmyk = cmyk_from(v.rgb);
       break;
+    }
     case K::rgb:
       v.rgb.at(edit.channel) = edit.value;
       v.cmyk_model = false;
@@ -172,7 +180,9 @@ void body(VellumtroveApp&, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
   ImGui::SameLine();
   const ImGuiID hex_id = ImGui::GetID("##color_picker_hex");
   const bool focused = ImGui::GetActiveID() == hex_id;
-  std::string text = focused ? d.s("hexEdit") : hex_digits(v.rgb);
+  // The edit starts from the digits shown, so that a field left unchanged is no edit.
+  if (!focused) d.fields.erase("hexEdit");
+  std::string text = focused && d.field("hexEdit") ? d.s("hexEdit") : hex_digits(v.rgb);
   ImGui::SetNextItemWidth(k_hex_width);
   const bool typed = rtl::text_field(ctx, "##color_picker_hex", text);
   name_last(ctx, ui::access::Role::text_field, "Hex");

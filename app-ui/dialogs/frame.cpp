@@ -151,6 +151,13 @@ void shown_item(ui::Context& ctx, std::string_view id) {
                                      {ImGui::GetItemRectMax().x, ImGui::GetItemRectMax().y}});
 }
 
+/// The title's face: a text without right-to-left runs is drawn in the toolkit's current font, so
+/// the title's size is asked for and pushed.
+ImFont* title_face(ui::Context& ctx) {
+  theme::want_font(ctx, theme::semibold(k_title_size));
+  return theme::font(ctx, theme::semibold(k_title_size));
+}
+
 void change_format(VellumtroveApp& app, ui::Context& ctx, Dialog& parent, bool list_closed) {
   const auto edit = parent.fields.find("formatEdit");
   const bool wanted = edit != parent.fields.end() && edit->is_object();
@@ -171,11 +178,14 @@ void change_format(VellumtroveApp& app, ui::Context& ctx, Dialog& parent, bool l
                                                  ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
     if (!modal) return;
     const ImVec2 top = ImGui::GetWindowPos();
-    rtl::label(rtl::WidgetArea{.context = ctx,
-                               .style = {.family = std::string(theme::k_semibold), .size = k_title_size,
-                                         .color = theme::Tokens::get(ctx).text_strong},
-                               .language = app.state.language},
-               app.tr("Change Format Settings"));
+    {
+      const ui::scope::Font title_font(title_face(ctx));
+      rtl::label(rtl::WidgetArea{.context = ctx,
+                                 .style = {.family = std::string(theme::k_semibold), .size = k_title_size,
+                                           .color = theme::Tokens::get(ctx).text_strong},
+                                 .language = app.state.language},
+                 app.tr("Change Format Settings"));
+    }
     const ImVec2 end = ImGui::GetItemRectMax();
     modal_drag::title_drag(ctx, name, {{top.x, top.y}, {top.x + ImGui::GetWindowWidth(), end.y}});
     ImGui::Dummy({k_min_width, k_title_gap});
@@ -218,11 +228,14 @@ Action draw(VellumtroveApp& app, ui::Context& ctx, Dialog& d, const Busy& busy) 
 
   // Title row: the drag handle across the whole window.
   const ImVec2 top = ImGui::GetWindowPos();
-  rtl::label(rtl::WidgetArea{.context = ctx,
-                             .style = {.family = std::string(theme::k_semibold), .size = k_title_size,
-                                       .color = tokens.text_strong},
-                             .language = app.state.language},
-             title(app, d));
+  {
+    const ui::scope::Font title_font(title_face(ctx));
+    rtl::label(rtl::WidgetArea{.context = ctx,
+                               .style = {.family = std::string(theme::k_semibold), .size = k_title_size,
+                                         .color = tokens.text_strong},
+                               .language = app.state.language},
+               title(app, d));
+  }
   const float title_bottom = ImGui::GetItemRectMax().y;
   modal_drag::title_drag(ctx, name, {{top.x, top.y}, {top.x + limit, title_bottom}});
   ImGui::Dummy({0.0f, k_title_gap});

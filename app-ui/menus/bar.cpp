@@ -20,6 +20,7 @@
 #include "ui/access.h"
 #include "ui/interact.h"
 #include "ui/memory.h"
+#include "ui/modal.h"
 #include "ui/painter.h"
 #include "ui/scopes.h"
 
@@ -266,11 +267,17 @@ bool menu_button(VellumtroveApp& app, ui::Context& ctx, std::string_view id, std
     ImGui::SetNextWindowSizeConstraints({0.0f, 0.0f},
                                         {FLT_MAX, max_height + ImGui::GetStyle().WindowPadding.y * 2.0f});
     bool open = false;
+    // A submenu Escape closed stays closed while the pointer rests on its row: the toolkit would
+    // open it again on hover at once. Leaving the row lets it open again.
+    const std::uint64_t* escaped = ctx.memory().temporary<std::uint64_t>(ui::escape_closed_key());
+    const bool held_closed = escaped && *escaped == wid && ImGui::IsMouseHoveringRect({row.min.x, row.min.y}, {row.max.x, row.max.y}, false);
+    if (escaped && *escaped == wid && !held_closed) ctx.memory().remove(ui::escape_closed_key());
     {
       // Popped inside the child menu when it opens: its own entries keep the style's spacing.
       const ui::scope::StyleVar taller(ImGuiStyleVar_ItemSpacing, spacing);
       self->DC.CursorPos.y += down;
-      open = ImGui::BeginMenu("##button");
+      // Its label is drawn below, so only the toolkit's hover (which would open it) is off.
+      open = ImGui::BeginMenu("##button", !held_closed);
       self->DC.CursorPos.y -= down;
     }
     draw_row(ctx, *list, row, *text, nullptr, right_to_left);

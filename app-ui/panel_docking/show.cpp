@@ -135,6 +135,11 @@ ui::Rect content_rect(const VellumtroveApp& app, ui::Context& ctx) {
 
 void take_output(VellumtroveApp& app, ui::Context& ctx, dk::DockOutput out) {
   state::UiState& st = app.state;
+  // What the gestures changed is applied after the surface was drawn: the next frame shows it, and
+  // it must come without waiting for more input.
+  if (!out.actions.empty() || !out.events.empty() || out.error || !out.window_files.empty() ||
+      (out.focused && st.focused_panel != *out.focused))
+    ctx.repainter().request_repaint();
   // 8.
   for (const dk::DockEvent& e : out.events) {
     if (std::holds_alternative<dk::DockEvent::ToggleAutoCollapse>(e.kind))

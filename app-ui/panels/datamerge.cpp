@@ -343,6 +343,16 @@ void show(VellumtroveApp& app, ui::Area& area) {
     bits::label(ctx, app.tr(TR_NOOP("No data source")), 11.0f, bits::Tone::muted);
     return;
   }
+  // Until its commands are built the panel says so, and its buttons stand disabled under their names.
+  if (!app.session.registry().find("data.source.select") || !app.session.registry().find("data.merge")) {
+    rows::hint(ctx, app.tr("not built yet"));
+    const std::array<rows::RowButton, 4> stand_ins{{{app.tr(TR_NOOP("Select Data Source…")), false},
+                                                    {app.tr(TR_NOOP("Update")), false},
+                                                    {app.tr(TR_NOOP("Remove")), false},
+                                                    {app.tr(TR_NOOP("Create Merged Document…")), false}}};
+    (void)rows::buttons(ctx, stand_ins, i18n::is_rtl(app.state.language), "dataMerge");
+    return;
+  }
   // 2. Copies: a command run below replaces the document.
   const base::Shared<doc::Document> d = state->doc;
   const doc::DataMerge& dm = d->data_merge;

@@ -152,6 +152,30 @@ TEST_F(Picker, OkRunsOneObjectColorOnlyAfterAnEditAndOneUndoTakesItBack) {
   EXPECT_EQ(k.document_json(), before);
 }
 
+TEST_F(Picker, FocusMovedThroughEveryFieldLeavesTheColourAsItWas) {
+  for (const Color& c : {Color::cmyk(0.4f, 0.3f, 0.2f, 0.0f), Color::rgb8(153, 102, 51), Color::gray(0.4f)}) {
+    SCOPED_TRACE(fmt::format("{} {}", c.value.index(), opened(c).fields.dump()));
+    Dialog d = opened(c);
+    apply(d, {});
+    const Json before = d.fields;
+    k.body([&](ui::Area& a) { body(k.app, a.context, d, BodyArea{400.0f, 300.0f}, action); });
+    k.step(2);
+    ASSERT_TRUE(k.click("R"));
+    // Through R, G, B, C, M, Y, K and the hex field, and round again.
+    for (int i = 0; i < 10; ++i) {
+      k.key("Tab");
+      k.step(1);
+    }
+    k.click(ui::Vec2{700.0f, 550.0f});
+    k.step(2);
+    d.fields.erase("hexEdit");
+    EXPECT_EQ(d.fields, before);
+    const auto params = confirm_params(d);
+    ASSERT_TRUE(params);
+    EXPECT_FALSE(*params) << "OK would change the colour";
+  }
+}
+
 TEST_F(Picker, DoubleClickingATextAppearanceChipOpensItForTheText) {
   k.open_swatch_document();
   k.text_frame({100, 100, 300, 200}, "Hello");

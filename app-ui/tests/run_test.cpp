@@ -11,6 +11,7 @@
 #include "app-ui/panel_docking/show.h"
 #include "app-ui/tests/app_kit.h"
 #include "base/json.h"
+#include "ui/null_toolkit.h"
 
 namespace vt::app_ui {
 namespace {
@@ -298,6 +299,27 @@ TEST(Runner, EngineFailureReplacesTheStatusAndStillDrains) {
   EXPECT_EQ(f.view_requests[0], (Json{{"zoom", 2}}));
   EXPECT_EQ(f.picks, std::vector<std::string>{"place"});
   EXPECT_NE(f.app->view(), nullptr);
+}
+
+TEST(Runner, AFailuresStatusGivesWayToTheNextRunThatSucceeds) {
+  RunnerFixture f;
+  ui::NullToolkit tk;
+  f.app->toolkit = &tk;
+  // Without a later success the error stays; a control read that succeeds leaves it too.
+  EXPECT_FALSE(f.app->run("no.such", Json::object()));
+  EXPECT_EQ(f.app->state.status, "unknown command `no.such`");
+  f.app->serving_control_request = true;
+  EXPECT_TRUE(f.app->run("edit.undo", Json::object()));
+  f.app->serving_control_request = false;
+  EXPECT_EQ(f.app->state.status, "unknown command `no.such`");
+  EXPECT_TRUE(f.app->run("edit.undo", Json::object()));
+  EXPECT_EQ(f.app->state.status, "");
+  // A text put there after the failure is not the failure's: it stays.
+  EXPECT_FALSE(f.app->run("no.such", Json::object()));
+  f.app->status("Saved");
+  EXPECT_TRUE(f.app->run("edit.undo", Json::object()));
+  EXPECT_EQ(f.app->state.status, "Saved");
+  f.app->toolkit = nullptr;
 }
 
 TEST(Runner, DialogRequests) {

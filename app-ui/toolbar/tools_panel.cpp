@@ -94,7 +94,9 @@ void entry_button(VellumtroveApp& app, ui::Context& ctx, const Entry& entry, ui:
   const std::string tip = tool_tooltip(app.tr(shown.label), menus::entry_state::tool_shortcut_label(app, shown.id));
   ImGui::SetCursorScreenPos(iv(at));
   const std::string id_text = fmt::format("tool:{}", entry.kind == EntryKind::member ? tools.front().id : flyout_key(entry.group));
-  const ui::Response r = tool_button(ctx, id_text, shown.icon, selected, tip);
+  // The flyout stands where the tooltip would: open, it describes the button itself.
+  const bool flyout_open = grouped && app.tool_flyout == flyout_key(entry.group);
+  const ui::Response r = tool_button(ctx, id_text, shown.icon, selected, tip, !flyout_open);
   if (grouped) {
     detail::WindowPainter paint(ctx);
     const ui::Rect b = r.rect;
@@ -204,7 +206,7 @@ float body(VellumtroveApp& app, ui::Context& ctx, ui::Area& area, Columns column
 }  // namespace
 
 ui::Response tool_button(ui::Context& ctx, std::string_view id_text, std::string_view icon, bool selected,
-                         std::string_view tooltip) {
+                         std::string_view tooltip, bool tip_shown) {
   ui::Response r;
   if (!ui::in_pass(ctx)) return r;
   const theme::Tokens tokens = theme::Tokens::get(ctx);
@@ -224,7 +226,7 @@ ui::Response tool_button(ui::Context& ctx, std::string_view id_text, std::string
   icons::paint(paint.painter, {{c.x - 8.5f, c.y - 8.5f}, {c.x + 8.5f, c.y + 8.5f}}, icon,
                selected ? tokens.text_strong : tokens.icon);
   detail::shown(ctx, id, id_text, std::string(tooltip), selected);
-  if (r.hovered) detail::tooltip(ctx, tooltip);
+  if (r.hovered && tip_shown) detail::tooltip(ctx, tooltip);
   return r;
 }
 

@@ -21,9 +21,10 @@ namespace vt::app_ui::toolbar {
 
 /// Lays the panel out at the left of `area` and takes its width off it.
 void show(VellumtroveApp& app, ui::Area& area);
-/// One 24 × 24 tool button at the current cursor, its id made from `id_text`.
+/// One 24 × 24 tool button at the current cursor, its id made from `id_text`; its tooltip shows on
+/// hover unless `tip_shown` is off.
 ui::Response tool_button(ui::Context& ctx, std::string_view id_text, std::string_view icon, bool selected,
-                         std::string_view tooltip);
+                         std::string_view tooltip, bool tip_shown = true);
 /// A filled right triangle 2 points in from the rectangle's lower right corner, legs 4 long.
 void flyout_triangle(ui::Painter& painter, ui::Rect rect, ui::Premul colour);
 

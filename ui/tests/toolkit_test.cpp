@@ -13,6 +13,7 @@
 #include "ui/modal.h"
 #include "ui/pass.h"
 #include "ui/scopes.h"
+#include "ui/textures.h"
 
 namespace vt::ui {
 namespace {
@@ -99,6 +100,27 @@ TEST(ImGuiToolkit, AMenuOpenedWithoutFurtherInputIsShownInAFrameOfItsOwn) {
   run_frame(h, {}, layout);
   EXPECT_TRUE(shown);
   EXPECT_FALSE(asked()) << "once shown, the menu asks for nothing more";
+
+  // A popup opened after its place in the layout was passed (a click handled below it) is drawn
+  // only by the next frame, which it asks for.
+  bool late = false;
+  const auto late_layout = [&] {
+    if (ImGui::BeginPopup("late", ImGuiWindowFlags_AlwaysAutoResize)) {
+      ImGui::TextUnformatted("Export");
+      ImGui::EndPopup();
+    }
+    if (late && !ImGui::IsPopupOpen("late")) ImGui::OpenPopup("late");
+  };
+  run_frame(h, {}, late_layout);
+  EXPECT_FALSE(asked());
+  late = true;
+  run_frame(h, {}, late_layout);
+  EXPECT_TRUE(asked()) << "the frame that opened the popup after passing it did not ask for another";
+  run_frame(h, {}, late_layout);
+  run_frame(h, {}, late_layout);
+  (void)asked();
+  run_frame(h, {}, late_layout);
+  EXPECT_FALSE(asked()) << "an open popup kept asking";
 
   // A window that stays hidden asks for the limit of frames in a row, and then the loop may sleep.
   int requests = 0;
@@ -393,6 +415,33 @@ TEST(ImGuiToolkit, TheMemoryIsSharedByViewports) {
   run_frame(h, {}, [] {});
   ASSERT_NE(h.tk.memory().temporary<int>(id), nullptr);
   EXPECT_EQ(*h.tk.memory().temporary<int>(id), 42);
+}
+
+TEST(ImGuiToolkit, TexturesHeldInTemporaryMemoryAreReleasedWhileTheirStoreStands) {
+  // A holder that releases into the store it was made with, as the panels' texture caches do.
+  struct Holder {
+    std::function<void()> release;
+    ~Holder() { release(); }
+  };
+  Harness h;
+  auto store = std::make_unique<FakeTextures>();
+  h.tk.set_textures(store.get());
+  const TextureId made = *store->create(Image{1, 1, {0, 0, 0, 255}}, Alpha::premultiplied);
+  FakeTextures* held = store.get();
+  const MemoryId id = MemoryId::of("held_texture");
+  h.tk.memory().set_temporary(id, std::make_shared<Holder>([held, made] { held->destroy(made); }));
+  const MemoryId kept = MemoryId::of("kept");
+  h.tk.memory().set_persisted(kept, 7);
+  // The same store again drops nothing.
+  h.tk.set_textures(store.get());
+  ASSERT_NE(h.tk.memory().temporary<std::shared_ptr<Holder>>(id), nullptr);
+  EXPECT_EQ(store->count(), 1u);
+  h.tk.set_textures(nullptr);
+  EXPECT_EQ(h.tk.memory().temporary<std::shared_ptr<Holder>>(id), nullptr);
+  EXPECT_EQ(store->count(), 0u);
+  ASSERT_NE(h.tk.memory().persisted<int>(kept), nullptr);
+  // Gone before the toolkit: under the sanitizers a release left for later would read freed memory.
+  store.reset();
 }
 
 TEST(Scopes, EveryPairBalancesWhetherItOpensOrNot) {

@@ -137,6 +137,13 @@ dock::TabsPlacement placement(const ColumnOnScreen& c, std::optional<float> wind
           std::max(c.right - c.left + 2.0f * k_window_left, k_window_min_width)};
 }
 
+dock::TabsPlacement kept_inside(dock::TabsPlacement p, std::optional<float> window_height, ui::Vec2 main) {
+  const float h = window_height.value_or(k_window_guess);
+  p.y = std::max(std::min(p.y, main.y - h), k_window_top_min);
+  p.x = std::max(std::min(p.x, main.x - p.width), 0.0f);
+  return p;
+}
+
 void show(VellumtroveApp& app, ui::Area& area) {
   ui::Context& ctx = area.context;
   if (!ui::in_pass(ctx)) return;
@@ -178,7 +185,7 @@ void show(VellumtroveApp& app, ui::Area& area) {
     }
     st.last_height = height;
     if (view && column) {
-      st.placement = placement(*column, height);
+      st.placement = kept_inside(placement(*column, height), height, ctx.viewport().inner_size);
       st.zoom_lock = float(view->zoom);
     }
     ctx.request_repaint();

@@ -42,6 +42,9 @@ struct ColumnOnScreen {
                                                              const engine::CanvasLayout& layout, const canvas::Xf& xf);
 /// Where the window goes over that column, given the window's height last frame.
 [[nodiscard]] dock::TabsPlacement placement(const ColumnOnScreen& c, std::optional<float> window_height);
+/// `p` moved inside a main window of `main` points, the window `window_height` tall (guessed
+/// without one): below the lowest place its top may take, and back from the right edge.
+[[nodiscard]] dock::TabsPlacement kept_inside(dock::TabsPlacement p, std::optional<float> window_height, ui::Vec2 main);
 
 using Commands = std::vector<std::pair<std::string, base::json::Value>>;
 

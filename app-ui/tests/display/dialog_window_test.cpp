@@ -55,6 +55,49 @@ TEST(DialogWindow, OpensCentredAtEveryWindowSizeAndIsDrawnOverTheDimmedWindow) {
   }
 }
 
+/// Rows of `shot` in [x0, x1) × [y0, y1) holding a pixel far (over 80 in a channel) from the
+/// colour at (`gx`, `gy`): the height of the ink there.
+int ink_rows(const images::codec::Image& shot, int x0, int x1, int y0, int y1, int gx, int gy) {
+  const auto px = [&](int x, int y) { return &shot.data[(std::size_t(y) * shot.width + std::size_t(x)) * 4]; };
+  const std::uint8_t* ground = px(gx, gy);
+  int first = -1, last = -1;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const std::uint8_t* c = px(x, y);
+      if (std::abs(int(c[0]) - int(ground[0])) > 80 || std::abs(int(c[1]) - int(ground[1])) > 80 ||
+          std::abs(int(c[2]) - int(ground[2])) > 80) {
+        if (first < 0) first = y;
+        last = y;
+        break;
+      }
+    }
+  return first < 0 ? 0 : last - first + 1;
+}
+
+TEST(DialogWindow, AnUnknownKindShowsAnEmptyBodyWithOkAndCancelUnderATitleAtItsSize) {
+  Program p;
+  ASSERT_NE(p.window, 0u) << p.process.err();
+  ASSERT_TRUE(p.resize(1280, 800));
+  p.result("ui.dialog.open", Json{{"id", "noSuchKind"}});
+  const Json r = dialog_rect(p);
+  ASSERT_TRUE(r.is_array()) << p.result("ui.inspect").dump();
+  const int x = int(double(r[0])), y = int(double(r[1])), w = int(double(r[2])), h = int(double(r[3]));
+  // The title row, the gap, a body of nothing and the button row.
+  EXPECT_LT(h, 120) << "the empty body took the window's height";
+  const auto shot = read_png(p.screenshot("unknown.png"));
+  ASSERT_TRUE(shot);
+  // "Dialog" in 16-point semibold: 10 rows from the top of the D to the foot of the g, where the
+  // body's 11 points give 8.
+  const int title = ink_rows(*shot, x + 4, x + w / 2, y + 2, y + 34, x + w - 6, y + 6);
+  EXPECT_GE(title, 10) << "the title is not drawn at its size";
+  EXPECT_LE(title, 14);
+  // OK stands at the bottom right, as in every dialog: clicked, the chain refuses the kind.
+  click_ok(p, r);
+  const Json after = p.settled([](const Json& i) { return i["dialog"].is_null(); });
+  EXPECT_TRUE(after["dialog"].is_null());
+  EXPECT_EQ(after["status"], "unknown dialog noSuchKind");
+}
+
 TEST(DialogWindow, ATitleDragMovesItEscapeClosesItEnterConfirmsIt) {
   Program p;
   ASSERT_NE(p.window, 0u) << p.process.err();

@@ -2,7 +2,8 @@
 // expanded column and the icon strip) stands right of the canvas at every window size of a table,
 // drawn through the real painter; a stored layout the panels cannot use gives way to the default
 // with its message, an older dock-only layout is converted when ui.json is read, and a tab clicked
-// and a divider dragged with the pointer change the layout that ui.json keeps.
+// and a divider dragged with the pointer change the layout that ui.json keeps; what a click on a
+// tab changes is on screen without the pointer moving again.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <thread>
 
 #include "app-ui/tests/display/program_kit.h"
+#include "shell/tests/display/xwd.h"
 
 namespace vt::app_ui {
 namespace {
@@ -204,6 +206,56 @@ TEST(DockingWindow, AClickedTabBecomesActiveAndADraggedDividerIsSaved) {
   ASSERT_TRUE(ui.is_object());
   ASSERT_TRUE(ui.contains("docking")) << ui.dump();
   EXPECT_EQ(ui["docking"], dragged["layout"]);
+}
+
+/// Pixels of `r` ([x, y, w, h] in the window) that differ between two dumps of the screen, the
+/// window standing at (`ox`, `oy`) on it.
+int changed_on_screen(const ui::Image& a, const ui::Image& b, int ox, int oy, const Json& r) {
+  int n = 0;
+  for (int y = oy + int(r[1].get<double>()); y < oy + int(r[1].get<double>() + r[3].get<double>()); ++y)
+    for (int x = ox + int(r[0].get<double>()); x < ox + int(r[0].get<double>() + r[2].get<double>()); ++x) {
+      if (x < 0 || y < 0 || x >= int(a.width) || y >= int(a.height)) continue;
+      const std::size_t at = (std::size_t(y) * a.width + std::size_t(x)) * 4;
+      if (a.rgba[at] != b.rgba[at] || a.rgba[at + 1] != b.rgba[at + 1] || a.rgba[at + 2] != b.rgba[at + 2]) ++n;
+    }
+  return n;
+}
+
+TEST(DockingWindow, AClickedTabIsDrawnWithoutThePointerMovingAgain) {
+  Program p(R"({"language": ""})");
+  ASSERT_NE(p.window, 0u) << "no window mapped";
+  ASSERT_TRUE(p.client) << "no control connection";
+  ASSERT_TRUE(p.resize(1280, 800));
+  const Json before = docking_drawn(p);
+  const std::string panel = inactive_tab(before["layout"]);
+  ASSERT_FALSE(panel.empty()) << before["layout"].dump();
+  const Json tab = region(before, [&](const Json& hit) { return hit == Json{{"Tab", panel}}; });
+  ASSERT_TRUE(tab.is_array()) << before["hitRects"].dump();
+  const int tx = int(tab[0].get<double>()), ty = int(tab[1].get<double>());
+  const int tw = int(tab[2].get<double>()), th = int(tab[3].get<double>());
+  // Where the window stands on the screen the X server shows.
+  int ox = 0, oy = 0;
+  const std::string geometry = run_text(fmt::format("xdotool getwindowgeometry --shell {}", p.window));
+  for (std::string_view line : {std::string_view("X="), std::string_view("Y=")})
+    if (const std::size_t at = geometry.find(line); at != std::string::npos)
+      (line == "X=" ? ox : oy) = std::atoi(geometry.c_str() + at + 2);
+  // The pointer comes to rest on the tab first, so that only the click is left to draw.
+  xdo(p, fmt::format("xdotool mousemove --sync --window {} {} {}", p.window, tx + tw / 2, ty + th / 2));
+  p.frames();
+  const auto shot0 = shell::testing::dump_screen();
+  ASSERT_TRUE(shot0) << shot0.error();
+  // The click alone, and nothing asked of the program after it: what it draws comes by itself.
+  (void)run_text(fmt::format("xdotool click --window {} 1", p.window));
+  const Json body = Json::array({std::max(0, tx + tw - 240), ty + th + 4, 240, 160});
+  int changed = 0;
+  for (int i = 0; i < 40 && changed < 40; ++i) {
+    std::this_thread::sleep_for(100ms);
+    const auto shot = shell::testing::dump_screen();
+    ASSERT_TRUE(shot) << shot.error();
+    changed = changed_on_screen(*shot0, *shot, ox, oy, body);
+  }
+  EXPECT_GE(changed, 40) << "the clicked tab's panel is not drawn until the pointer moves";
+  EXPECT_EQ(p.result("ui.docking")["focused"], panel);
 }
 
 }  // namespace

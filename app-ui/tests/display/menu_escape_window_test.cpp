@@ -111,5 +111,28 @@ TEST(MenuEscapeWindow, EscapeClosesTheOpenMenuAndNothingElseAndKeysTypedBehindAM
   }
 }
 
+TEST(MenuEscapeWindow, EscapeOnASubmenuRowClosesTheSubmenuAndTheNextOneItsParent) {
+  Program p;
+  ASSERT_TRUE(started(p));
+  ASSERT_TRUE(p.resize(1280, 800));
+  ASSERT_TRUE(open_menu(p, "File", "Export"));
+  const Json file = p.steady([](const Json& s) { return rect_of(s["menuEntries"], "label", "Export").has_value(); });
+  const std::size_t file_rows = file["menuEntries"].size();
+  const auto row = rect_of(file["menuEntries"], "label", "Export");
+  ASSERT_TRUE(row);
+  // The pointer rests on the row: the submenu opens beside it.
+  xdo(p, fmt::format("xdotool mousemove --window {} {} {}", p.window, int((*row)[0] + (*row)[2] / 2),
+                     int((*row)[1] + (*row)[3] / 2)));
+  const Json both = p.settled([&](const Json& s) { return s["menuEntries"].size() > file_rows; });
+  ASSERT_GT(both["menuEntries"].size(), file_rows) << "the Export submenu did not open";
+  keys(p, "Escape");
+  // Closed, and kept closed over the frames after while the pointer stays on its row.
+  const Json after = p.steady([&](const Json& s) { return s["menuEntries"].size() <= file_rows; });
+  EXPECT_EQ(after["menuEntries"].size(), file_rows) << "the submenu opened again under the resting pointer";
+  EXPECT_TRUE(rect_of(after["menuEntries"], "label", "Export")) << "Escape closed the File menu with its submenu";
+  keys(p, "Escape");
+  EXPECT_TRUE(menus_closed(p)["menuEntries"].empty()) << "the second Escape left a menu open";
+}
+
 }  // namespace
 }  // namespace vt::app_ui

@@ -390,7 +390,14 @@ TEST(NewDocumentWindow, CtrlNOpensItAndThePreviewOnTheCanvasIsThePageRenderAndEn
 
   EXPECT_GT(inked(*rendered), 40'000u) << "what was drawn shows in the render";
   // With the dialog open beside the page's ends, the canvas shows the page under the modal's veil.
-  ASSERT_EQ(dialog_rect(p), shown) << "the dialog moved";
+  // Centred again in a window made a pixel taller or wider above, it may move by that half pixel,
+  // which the 30-point margin of `covered` takes in; its size stays.
+  const Json still = dialog_rect(p);
+  ASSERT_TRUE(still.is_array());
+  for (std::size_t i = 0; i < 2; ++i)
+    ASSERT_LE(std::abs(double(still[i]) - double(shown[i])), 1.0) << "the dialog moved: " << still.dump();
+  ASSERT_EQ(still[2], shown[2]);
+  ASSERT_EQ(still[3], shown[3]);
   const int x0 = int(at[0]), y0 = int(at[1]);
   std::optional<images::codec::Image> shot;
   Compared same;

@@ -176,9 +176,12 @@ TEST(ShortcutsDialogWindow, TypingInTheSearchFieldNarrowsTheTable) {
   ASSERT_FALSE(hits.empty()) << found["dialogFields"].dump();
   EXPECT_LT(hits.size(), all);
   for (const std::string& id : hits) EXPECT_NE(id.find("ruler"), std::string::npos) << id;
-  // Escape while typing leaves the dialog open.
+  // Escape while typing leaves the dialog open; the next one, the field no longer edited, closes it.
   paced(p, "xdotool key Escape");
   EXPECT_FALSE(p.result("ui.inspect")["dialog"].is_null());
+  paced(p, "xdotool key Escape");
+  EXPECT_TRUE(p.settled([](const Json& i) { return i["dialog"].is_null(); })["dialog"].is_null())
+      << "a second Escape after the search was typed into left the dialog open";
 }
 
 TEST(ShortcutsDialogWindow, AShortcutRecordedInTheDetailPaneAndKeptWithOkRunsItsCommand) {

@@ -4,6 +4,8 @@
 // buttons clicked where they were drawn.
 
 #include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
 
 #include <optional>
 #include <string>
@@ -123,6 +125,23 @@ TEST(ToolsPanel, ASecondaryClickOpensTheFlyoutWithoutChoosingAndEscapeClosesIt) 
   ASSERT_TRUE(p.app().tool_flyout);
   p.click_at(ui::Vec2{600, 500});
   EXPECT_FALSE(p.app().tool_flyout);
+}
+
+TEST(ToolsPanel, AnOpenFlyoutIsNotCoveredByItsButtonsTooltip) {
+  Panel p;
+  p.step(2);
+  const auto tooltip_shown = [] {
+    const ImGuiWindow* w = ImGui::FindWindowByName("##Tooltip_00");
+    return w && w->Active;
+  };
+  const ui::Vec2 button = p.at("tool:rectangleFrame");
+  p.frame({t::move_to(button)});
+  p.step(2);
+  EXPECT_TRUE(tooltip_shown()) << "no tooltip over the resting pointer";
+  p.right_click(button);
+  ASSERT_EQ(p.app().tool_flyout, "rectangleFrame");
+  p.step(2);
+  EXPECT_FALSE(tooltip_shown()) << "the tooltip covers the open flyout";
 }
 
 TEST(ToolsPanel, AHeldPressOpensTheFlyoutAtThreeHundredFiftyMillisecondsAndItsReleaseChoosesNothing) {

@@ -294,8 +294,11 @@ TEST(ShortcutsHeader, SearchTextAndTheFilterMenuNarrowTheTableAndTypingKeepsTheD
   run.frame();
   EXPECT_EQ(run.state.query, "rotate");
   EXPECT_EQ(rows_shown(run), std::vector<std::string>{"edit.rotate"});
-  // Escape and Enter belong to the field while it has the focus: the dialog stays open.
+  // Enter and Escape belong to the field while it is edited: each ends the edit, and the dialog
+  // stays open.
   run.key("Enter");
+  EXPECT_EQ(run.state.phase, 1);
+  run.click("shortcuts.search");
   run.key("Escape");
   EXPECT_EQ(run.state.phase, 1);
   // Cleared, then Conflicts from the filter menu: the next table already shows only the clash.

@@ -182,7 +182,8 @@ void Draw::search(Flow& row, float kw) const {
   ImGui::SetNextItemWidth(field_w);
   std::string text = state.query;
   const bool edited = vui::text_field(ctx, "##search", text);
-  if (ImGui::IsItemActive() || ImGui::IsItemFocused()) state.skip_keys = true;
+  // Only while it is edited: the Escape that ends the edit is the field's, the next one the dialog's.
+  if (ImGui::IsItemActive()) state.skip_keys = true;
   tagged("shortcuts.search", item_rect(), label);
   if (edited) state.set_query(std::move(text));
   // The key-search button.

@@ -209,7 +209,11 @@ void Renderer::dock(Area& ui, Side side, std::span<const Column> columns, Rect r
         for (const Group& g : col.groups)
           for (const PanelId& p : g.panels) {
             iconic.widths.emplace_back(p, col.width);
-            if (raise && *raise == p) open_flyout(ctx, area, Open{p});
+            // Opened for the host (a panel shown from a menu), it stands in front of floating windows.
+            if (raise && *raise == p) {
+              move_to_top(ctx, flyout_layer(area));
+              open_flyout(ctx, area, Open{p});
+            }
           }
         float need = 0.0f;
         std::size_t groups = 0;

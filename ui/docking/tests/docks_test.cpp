@@ -10,6 +10,7 @@
 
 #include "ui/docking/render/renderer.h"
 #include "ui/ids.h"
+#include "ui/layers.h"
 #include "ui/memory.h"
 #include "ui/tests/dock_harness.h"
 
@@ -121,6 +122,29 @@ TEST(Docks, RightToLeftAnEndDockLiesOnTheLeftAndItsFlyoutOpensRightwards) {
   d.frame();
   ASSERT_EQ(render::flyout(d.h.tk, d.area.area), (render::Open{"q"}));
   EXPECT_EQ(d.h.tk.memory().temporary<Rect>(dock_key(d.area.area, "flyout-rect"))->min.x, 297.0f);
+}
+
+TEST(Docks, AFlyoutTheHostOpensStandsInFrontOfAFloatingWindowRaisedBefore) {
+  Dock d;
+  d.frame();
+  const LayerId flyout{Band::middle, dock_id(d.area.area, "flyout")};
+  const LayerId floating{Band::middle, dock_id(d.area.area, "floating", "x")};
+  d.area.raise = "q";
+  d.frame();
+  d.area.raise.reset();
+  d.frame();
+  ASSERT_TRUE(display_index(d.h.tk, flyout));
+  // A floating window comes to the front after it, then the host shows a panel of the strip again.
+  move_to_top(d.h.tk, floating);
+  d.frame();
+  ASSERT_TRUE(display_index(d.h.tk, floating));
+  ASSERT_LT(*display_index(d.h.tk, flyout), *display_index(d.h.tk, floating));
+  d.area.raise = "r";
+  d.frame();
+  d.area.raise.reset();
+  d.frame();
+  ASSERT_EQ(render::flyout(d.h.tk, d.area.area), (render::Open{"r"}));
+  EXPECT_GT(*display_index(d.h.tk, flyout), *display_index(d.h.tk, floating));
 }
 
 TEST(Docks, AStripTallerThanItsColumnScrollsAndAWideOneHasLabels) {

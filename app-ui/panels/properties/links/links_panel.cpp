@@ -289,6 +289,11 @@ void links_panel(VellumtroveApp& app, ui::Area& area) {
   if (!ui::in_pass(ctx)) return;
   linked_stories(app, ctx);
   if (!std::as_const(app.session).active()) return;
+  // Without its commands the panel cannot list what the document places: it says so.
+  if (!app.session.registry().find("links.list")) {
+    rows::hint(ctx, app.tr("not built yet"));
+    return;
+  }
   const std::shared_ptr<const Json> rows = link_rows(app, ctx);
   if (rows->empty()) {
     rows::hint(ctx, app.tr(TR_NOOP("No placed graphics.")));

@@ -218,6 +218,22 @@ TEST_F(Placed, APlainFrameIsPlacedAboveItsColumnAtEveryZoom) {
       {{100, 400, 129}, std::nullopt, {80, 31, 560}},
   };
   for (const Case& c : cases) EXPECT_EQ(placement(c.c, c.height), c.want) << c.c.right << "," << c.c.top;
+  // Inside a 1000 × 900 main window: a top past 900 less the height comes back, and so does a
+  // right edge past the window's; one inside stays.
+  struct Inside {
+    dock::TabsPlacement p;
+    std::optional<float> height;
+    dock::TabsPlacement want;
+  };
+  const Inside inside[] = {
+      {{80, 881, 560}, 120.0f, {80, 780, 560}}, {{80, 780, 560}, 120.0f, {80, 780, 560}},
+      {{80, 779, 560}, 120.0f, {80, 779, 560}}, {{80, 2000, 560}, std::nullopt, {80, 810, 560}},
+      {{500, 300, 560}, 120.0f, {440, 300, 560}}, {{440, 300, 560}, 120.0f, {440, 300, 560}},
+      {{-20, 300, 560}, 120.0f, {0, 300, 560}},  {{80, 300, 1200}, 120.0f, {0, 300, 1200}},
+      {{80, 881, 560}, 890.0f, {80, 30, 560}},
+  };
+  for (const Inside& c : inside)
+    EXPECT_EQ(kept_inside(c.p, c.height, {1000.0f, 900.0f}), c.want) << c.p.x << "," << c.p.y;
 }
 
 TEST_F(Placed, TurnedSkewedMirroredOrVerticalFramesAreRefused) {

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "app-ui/dialogs/confirm.h"
+#include "app-ui/panels/datamerge.h"
 #include "app-ui/panels/properties/host.h"
 #include "app-ui/panels/properties/links/links.h"
 #include "app-ui/panels/properties/links/tests/fake_links.h"
@@ -305,12 +306,38 @@ TEST(LinksNotBuilt, TheButtonsSayWhatIsMissing) {
   k.open_swatch_document();
   k.body([&](ui::Area& a) { links_panel(k.app, a); });
   k.step(2);
-  EXPECT_TRUE(shown(k, "No placed graphics."));
+  // Not "No placed graphics.": the sample places an image the panel cannot list yet.
+  EXPECT_TRUE(shown(k, "not built yet"));
+  EXPECT_FALSE(shown(k, "No placed graphics."));
   update_links(k.app, Json::object());
   EXPECT_EQ(k.app.state.status, "`links.update` is not built yet");
   EXPECT_FALSE(run_link_command(k.app, "links.goTo", Json{{"asset", 1}}));
   EXPECT_EQ(k.app.state.status, "`links.goTo` is not built yet");
   EXPECT_TRUE(std::ranges::find(dialogs::pending_confirms(), "updateLink") == dialogs::pending_confirms().end());
+}
+
+TEST(DataMergeNotBuilt, ThePanelSaysSoAndItsButtonsAreDisabled) {
+  kit::PanelKit k;  // the program's registry: no data-merge commands yet
+  k.open_swatch_document();
+  k.body([&](ui::Area& a) { datamerge::show(k.app, a); });
+  k.step(2);
+  EXPECT_TRUE(shown(k, "not built yet"));
+  EXPECT_FALSE(shown(k, "Pass csv, rows, or bytes from the control channel."));
+  for (const char* label : {"Select Data Source…", "Create Merged Document…"}) {
+    SCOPED_TRACE(label);
+    bool found = false;
+    for (const ui::access::Node& n : ui::access::nodes(k.harness.tk))
+      if (n.label == label) {
+        found = true;
+        EXPECT_EQ(n.enabled, std::optional<bool>(false));
+      }
+    EXPECT_TRUE(found);
+    (void)k.take_runs();
+    (void)k.click(std::string_view(label));
+    k.step(2);
+    EXPECT_TRUE(k.take_runs().empty());
+    EXPECT_EQ(k.app.state.status, "");
+  }
 }
 
 // [SECTION] Info and Preflight on the kit
