@@ -5,9 +5,9 @@
 
 namespace vt::dialogs {
 
-std::vector<std::string> Filter::patterns() const {
+std::vector<std::string> save_patterns(const Filter& filter) {
   std::vector<std::string> out;
-  for (const std::string& e : extensions) {
+  for (const std::string& e : filter.extensions) {
     std::string p = e.substr(std::min(e.find_first_not_of('.'), e.size()));
     std::ranges::transform(p, p.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (!p.empty() && std::ranges::find(out, p) == out.end()) out.push_back(std::move(p));

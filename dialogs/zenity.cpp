@@ -42,8 +42,8 @@ std::optional<std::string> start_path(const FileDialog& d) {
 /// removed, empty ones skipped); the platform's any-file type stands for every file.
 std::vector<std::string> globs(const FileDialog& d, const Filter& f) {
   std::vector<std::string> out;
-  if (d.saves()) {
-    for (const std::string& p : f.patterns()) out.push_back(p == "public.data" ? "*" : "*." + p);
+  if (saves(d)) {
+    for (const std::string& p : save_patterns(f)) out.push_back(p == "public.data" ? "*" : "*." + p);
     return out;
   }
   for (const std::string& e : f.extensions) {
@@ -63,63 +63,48 @@ std::string joined(const std::vector<std::string>& parts, std::string_view betwe
   return out;
 }
 
-/// The captions of a message box's buttons, in the order first, second, third (yes, no, cancel;
-/// or OK, Cancel).
-std::vector<std::string> captions(const Message& m) {
-  const auto label = [&](std::size_t i, const char* fallback) {
-    return i < m.labels.size() ? m.labels[i] : std::string(fallback);
-  };
+}  // namespace
+
+std::vector<std::string> button_captions(const Message& m) {
   switch (m.buttons) {
     case Buttons::ok: return {"OK"};
     case Buttons::ok_cancel: return {"OK", "Cancel"};
     case Buttons::yes_no: return {"Yes", "No"};
     case Buttons::yes_no_cancel: return {"Yes", "No", "Cancel"};
-    case Buttons::ok_custom: return {label(0, "OK")};
-    case Buttons::ok_cancel_custom: return {label(0, "OK"), label(1, "Cancel")};
-    case Buttons::yes_no_cancel_custom: return {label(0, "Yes"), label(1, "No"), label(2, "Cancel")};
   }
   return {"OK"};
 }
 
-bool custom(Buttons b) {
-  return b == Buttons::ok_custom || b == Buttons::ok_cancel_custom || b == Buttons::yes_no_cancel_custom;
-}
-
-/// The button at `index` (0 first) of the message box.
-answer::Pressed pressed(const Message& m, std::size_t index) {
-  const std::vector<std::string> names = captions(m);
-  index = std::min(index, names.size() - 1);
-  if (custom(m.buttons)) return {answer::Button::custom, names[index]};
+answer::Pressed button_at(const Message& m, std::size_t index) {
+  const std::size_t last = button_captions(m).size() - 1;
+  index = std::min(index, last);
   using B = answer::Button;
   switch (m.buttons) {
-    case Buttons::ok_cancel: return {index == 0 ? B::ok : B::cancel, {}};
-    case Buttons::yes_no: return {index == 0 ? B::yes : B::no, {}};
-    case Buttons::yes_no_cancel: return {index == 0 ? B::yes : index == 1 ? B::no : B::cancel, {}};
-    default: return {B::ok, {}};
+    case Buttons::ok_cancel: return {index == 0 ? B::ok : B::cancel};
+    case Buttons::yes_no: return {index == 0 ? B::yes : B::no};
+    case Buttons::yes_no_cancel: return {index == 0 ? B::yes : index == 1 ? B::no : B::cancel};
+    case Buttons::ok: break;
   }
+  return {B::ok};
 }
+
+namespace {
 
 std::vector<std::string> zenity_file(const FileDialog& d) {
   std::vector<std::string> a{"--file-selection"};
-  if (d.saves()) {
+  if (saves(d)) {
     a.emplace_back("--save");
     a.emplace_back("--confirm-overwrite");
-  } else if (d.kind == FileDialog::Kind::open_many) {
-    a.emplace_back("--multiple");
-  } else if (d.kind == FileDialog::Kind::folder) {
-    a.emplace_back("--directory");
   }
   a.emplace_back("--separator=\n");
-  if (d.title) a.push_back("--title=" + *d.title);
   if (std::optional<std::string> start = start_path(d)) a.push_back("--filename=" + *start);
-  if (d.kind != FileDialog::Kind::folder)
-    for (const Filter& f : d.filters)
+  for (const Filter& f : d.filters)
       if (std::vector<std::string> g = globs(d, f); !g.empty()) a.push_back("--file-filter=" + f.name + " | " + joined(g, " "));
   return a;
 }
 
 std::vector<std::string> zenity_message(const Message& m) {
-  const std::vector<std::string> names = captions(m);
+  const std::vector<std::string> names = button_captions(m);
   std::vector<std::string> a;
   if (names.size() == 1) {
     a.emplace_back(m.level == Level::error ? "--error" : m.level == Level::warning ? "--warning" : "--info");
@@ -144,29 +129,17 @@ std::vector<std::string> zenity_message(const Message& m) {
 
 std::vector<std::string> kdialog_file(const FileDialog& d) {
   std::vector<std::string> a;
-  if (d.kind == FileDialog::Kind::folder && !d.saves()) {
-    a = {"--getexistingdirectory", d.directory.value_or(".")};
-  } else {
-    a.emplace_back(d.saves() ? "--getsavefilename" : "--getopenfilename");
-    a.push_back(start_path(d).value_or("."));
-    std::vector<std::string> filters;
-    for (const Filter& f : d.filters)
-      if (std::vector<std::string> g = globs(d, f); !g.empty()) filters.push_back(f.name + " (" + joined(g, " ") + ")");
-    if (!filters.empty()) a.push_back(joined(filters, "\n"));
-    if (!d.saves() && d.kind == FileDialog::Kind::open_many) {
-      a.emplace_back("--multiple");
-      a.emplace_back("--separate-output");
-    }
-  }
-  if (d.title) {
-    a.emplace_back("--title");
-    a.push_back(*d.title);
-  }
+  a.emplace_back(saves(d) ? "--getsavefilename" : "--getopenfilename");
+  a.push_back(start_path(d).value_or("."));
+  std::vector<std::string> filters;
+  for (const Filter& f : d.filters)
+    if (std::vector<std::string> g = globs(d, f); !g.empty()) filters.push_back(f.name + " (" + joined(g, " ") + ")");
+  if (!filters.empty()) a.push_back(joined(filters, "\n"));
   return a;
 }
 
 std::vector<std::string> kdialog_message(const Message& m) {
-  const std::vector<std::string> names = captions(m);
+  const std::vector<std::string> names = button_captions(m);
   const bool warn = m.level != Level::info;
   std::vector<std::string> a;
   if (names.size() == 1)
@@ -256,27 +229,27 @@ Answer answer_of(Tool tool, const Request& request, const update::process::Outco
   if (outcome.out.size() > k_max_answer)
     return answer::Failed{fmt::format("{}'s answer was longer than {} bytes", name, k_max_answer)};
   const int status = outcome.status;
-  if (const auto* f = std::get_if<FileDialog>(&request)) {
+  if (std::holds_alternative<FileDialog>(request)) {
     if (status == 0) {
       std::vector<std::string> paths = lines(outcome.out);
       if (paths.empty()) return answer::Cancelled{};
       // One file was asked for: only its line counts.
-      if (f->saves() || f->kind != FileDialog::Kind::open_many) paths.resize(1);
+      paths.resize(1);
       return answer::Paths{std::move(paths)};
     }
     if (status == 1 || (tool == Tool::zenity && status == k_zenity_timeout)) return answer::Cancelled{};
   } else {
     const Message& m = std::get<Message>(request);
-    const std::size_t buttons = captions(m).size();
-    if (status == 0) return pressed(m, 0);
+    const std::size_t buttons = button_captions(m).size();
+    if (status == 0) return button_at(m, 0);
     if (tool == Tool::zenity && (status == 1 || status == k_zenity_timeout)) {
       // The extra button prints its caption; closing the box prints nothing and is the last button.
       std::string said = outcome.out;
       while (!said.empty() && (said.back() == '\n' || said.back() == '\r')) said.pop_back();
-      if (buttons == 3 && status == 1 && said == captions(m)[1]) return pressed(m, 1);
-      return pressed(m, buttons - 1);
+      if (buttons == 3 && status == 1 && said == button_captions(m)[1]) return button_at(m, 1);
+      return button_at(m, buttons - 1);
     }
-    if (tool == Tool::kdialog && (status == 1 || status == 2)) return pressed(m, std::size_t(status));
+    if (tool == Tool::kdialog && (status == 1 || status == 2)) return button_at(m, std::size_t(status));
   }
   std::string err = base::utf8::sanitize(outcome.err);
   err.erase(0, std::min(err.find_first_not_of(" \t\r\n"), err.size()));

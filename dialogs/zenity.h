@@ -40,6 +40,13 @@ inline constexpr std::size_t k_max_answer = std::size_t{1} << 20;
 inline constexpr std::string_view k_no_window = "no SDL window or window handle";
 inline constexpr std::string_view k_not_main_thread = "dialogs show from the main thread only";
 
+/// The captions of a message box's buttons in the order first, second, third: OK (and Cancel),
+/// or yes, no (and cancel); custom kinds take `Message::labels`, the usual caption where one is
+/// missing.
+[[nodiscard]] std::vector<std::string> button_captions(const Message& message);
+/// The answer for the button at `index` (0 first; past the last, the last) of the message box.
+[[nodiscard]] answer::Pressed button_at(const Message& message, std::size_t index);
+
 /// The tool's arguments for `request` (after the program), attached to `window` when given.
 [[nodiscard]] std::vector<std::string> arguments(Tool tool, const Request& request, std::optional<std::uint64_t> window);
 

@@ -55,9 +55,9 @@ TEST(Reply, EndsOnceAndWakesOnceWhateverBecomesOfIt) {
   {
     Counted c;
     auto [reply, receiver] = channel(c.wake());
-    std::thread([r = std::move(reply)]() mutable { r.send(answer::Pressed{answer::Button::no, {}}); }).join();
+    std::thread([r = std::move(reply)]() mutable { r.send(answer::Pressed{answer::Button::no}); }).join();
     EXPECT_EQ(c.wakes->load(), 1);
-    EXPECT_EQ(receiver.try_receive(), std::optional<Answer>(answer::Pressed{answer::Button::no, {}}));
+    EXPECT_EQ(receiver.try_receive(), std::optional<Answer>(answer::Pressed{answer::Button::no}));
   }
 }
 
@@ -78,7 +78,7 @@ TEST(PanicText, AnExceptionsTextOrNone) {
 }
 
 TEST(FilterPatterns, LowerCaseWithoutDotsOrRepeats) {
-  EXPECT_EQ((Filter{"PDF", {".PDF", "pdf", "..Pdf", "", ".", "tif"}}.patterns()),
+  EXPECT_EQ(save_patterns(Filter{"PDF", {".PDF", "pdf", "..Pdf", "", ".", "tif"}}),
             (std::vector<std::string>{"pdf", "tif"}));
 }
 

@@ -104,29 +104,23 @@ TEST(ZenityArguments, FileDialogsAndMessageBoxes) {
             (std::vector<std::string>{"--file-selection", "--separator=\n", "--filename=/start/",
                                       "--file-filter=Documents | *.vellumtrove *.IDML *.idml",
                                       "--file-filter=All files | *"}));
-  FileDialog folder;
-  folder.kind = FileDialog::Kind::folder;
-  folder.title = "Pick";
-  EXPECT_EQ(arguments(Tool::zenity, folder, std::nullopt),
-            (std::vector<std::string>{"--file-selection", "--directory", "--separator=\n", "--title=Pick"}));
-
-  const Message replace{"Replace File?", "“<a&b>.pdf” already exists.", Buttons::yes_no, Level::warning, {}};
+  const Message replace{"Replace File?", "“<a&b>.pdf” already exists.", Buttons::yes_no, Level::warning};
   EXPECT_EQ(arguments(Tool::zenity, replace, 9),
             (std::vector<std::string>{"--question", "--icon-name=dialog-warning", "--no-markup", "--title=Replace File?",
                                       "--text=“<a&b>.pdf” already exists.", "--ok-label=Yes", "--cancel-label=No",
                                       "--attach=9"}));
-  const Message three{"Close", "Save changes?", Buttons::yes_no_cancel_custom, Level::info, {"Save", "Don't Save", "Keep Open"}};
+  const Message three{"Close", "Save changes?", Buttons::yes_no_cancel, Level::info};
   EXPECT_EQ(arguments(Tool::zenity, three, std::nullopt),
             (std::vector<std::string>{"--question", "--icon-name=dialog-information", "--no-markup", "--title=Close",
-                                      "--text=Save changes?", "--ok-label=Save", "--cancel-label=Keep Open",
-                                      "--extra-button=Don't Save"}));
-  const Message error{"", "It broke", Buttons::ok, Level::error, {}};
+                                      "--text=Save changes?", "--ok-label=Yes", "--cancel-label=Cancel",
+                                      "--extra-button=No"}));
+  const Message error{"", "It broke", Buttons::ok, Level::error};
   EXPECT_EQ(arguments(Tool::zenity, error, std::nullopt),
             (std::vector<std::string>{"--error", "--no-markup", "--text=It broke", "--ok-label=OK"}));
 
   EXPECT_EQ(arguments(Tool::kdialog, save, 5),
             (std::vector<std::string>{"--getsavefilename", "/home/u/My Files/Report.pdf", "PDF (*.pdf)", "--attach", "5"}));
-  EXPECT_EQ(arguments(Tool::kdialog, Message{"T", "Sure?", Buttons::yes_no_cancel, Level::warning, {}}, std::nullopt),
+  EXPECT_EQ(arguments(Tool::kdialog, Message{"T", "Sure?", Buttons::yes_no_cancel, Level::warning}, std::nullopt),
             (std::vector<std::string>{"--warningyesnocancel", "Sure?", "--title", "T", "--yes-label", "Yes",
                                       "--no-label", "No", "--cancel-label", "Cancel"}));
 }
@@ -140,12 +134,10 @@ TEST(ZenityAnswers, ExitStatusAndOutputBecomeAnswers) {
     o.out = std::move(out);
     return o;
   };
-  const Message yes_no{"Q", "?", Buttons::yes_no, Level::info, {}};
-  const Message three{"Q", "?", Buttons::yes_no_cancel, Level::info, {}};
-  const Message custom{"Q", "?", Buttons::yes_no_cancel_custom, Level::info, {"A", "B", "C"}};
-  const Message ok{"Q", "!", Buttons::ok, Level::warning, {}};
-  FileDialog many = open_dialog();
-  many.kind = FileDialog::Kind::open_many;
+  const Message yes_no{"Q", "?", Buttons::yes_no, Level::info};
+  const Message three{"Q", "?", Buttons::yes_no_cancel, Level::info};
+  const Message ok_cancel{"Q", "?", Buttons::ok_cancel, Level::error};
+  const Message ok{"Q", "!", Buttons::ok, Level::warning};
   struct Case {
     const char* what;
     Tool tool;
@@ -158,22 +150,23 @@ TEST(ZenityAnswers, ExitStatusAndOutputBecomeAnswers) {
       {"open, OK", Tool::zenity, open_dialog(), ended(0, "/a/b.idml\n"), answer::Paths{{"/a/b.idml"}}},
       {"open, bytes kept", Tool::zenity, open_dialog(), ended(0, latin1 + "\n"), answer::Paths{{latin1}}},
       {"open, one file only", Tool::zenity, open_dialog(), ended(0, "/a\n/b\n"), answer::Paths{{"/a"}}},
-      {"open many", Tool::zenity, many, ended(0, "/a\n/b c\n"), answer::Paths{{"/a", "/b c"}}},
+      {"open, spaces kept", Tool::zenity, open_dialog(), ended(0, " /b c \n"), answer::Paths{{" /b c "}}},
       {"open, OK without a path", Tool::zenity, open_dialog(), ended(0, "\n"), answer::Cancelled{}},
       {"open, Cancel", Tool::zenity, open_dialog(), ended(1, ""), answer::Cancelled{}},
       {"open, timed out", Tool::zenity, open_dialog(), ended(5, ""), answer::Cancelled{}},
       {"crashed", Tool::zenity, open_dialog(), ended(-1, "/a\n", 11), answer::Cancelled{}},
       {"open, error", Tool::zenity, open_dialog(), ended(255, ""), answer::Failed{"zenity failed (exit status 255)"}},
-      {"yes", Tool::zenity, yes_no, ended(0, ""), answer::Pressed{answer::Button::yes, {}}},
-      {"no", Tool::zenity, yes_no, ended(1, ""), answer::Pressed{answer::Button::no, {}}},
-      {"extra button", Tool::zenity, three, ended(1, "No\n"), answer::Pressed{answer::Button::no, {}}},
-      {"closed: the last button", Tool::zenity, three, ended(1, ""), answer::Pressed{answer::Button::cancel, {}}},
-      {"custom first", Tool::zenity, custom, ended(0, ""), answer::Pressed{answer::Button::custom, "A"}},
-      {"custom extra", Tool::zenity, custom, ended(1, "B\n"), answer::Pressed{answer::Button::custom, "B"}},
-      {"custom closed", Tool::zenity, custom, ended(1, ""), answer::Pressed{answer::Button::custom, "C"}},
-      {"ok-only closed", Tool::zenity, ok, ended(1, ""), answer::Pressed{answer::Button::ok, {}}},
-      {"kdialog no", Tool::kdialog, three, ended(1, ""), answer::Pressed{answer::Button::no, {}}},
-      {"kdialog cancel", Tool::kdialog, three, ended(2, ""), answer::Pressed{answer::Button::cancel, {}}},
+      {"yes", Tool::zenity, yes_no, ended(0, ""), answer::Pressed{answer::Button::yes}},
+      {"no", Tool::zenity, yes_no, ended(1, ""), answer::Pressed{answer::Button::no}},
+      {"extra button", Tool::zenity, three, ended(1, "No\n"), answer::Pressed{answer::Button::no}},
+      {"closed: the last button", Tool::zenity, three, ended(1, ""), answer::Pressed{answer::Button::cancel}},
+      {"yes of three", Tool::zenity, three, ended(0, ""), answer::Pressed{answer::Button::yes}},
+      {"ok", Tool::zenity, ok_cancel, ended(0, ""), answer::Pressed{answer::Button::ok}},
+      {"cancel", Tool::zenity, ok_cancel, ended(1, ""), answer::Pressed{answer::Button::cancel}},
+      {"an extra caption not ours", Tool::zenity, three, ended(1, "Maybe\n"), answer::Pressed{answer::Button::cancel}},
+      {"ok-only closed", Tool::zenity, ok, ended(1, ""), answer::Pressed{answer::Button::ok}},
+      {"kdialog no", Tool::kdialog, three, ended(1, ""), answer::Pressed{answer::Button::no}},
+      {"kdialog cancel", Tool::kdialog, three, ended(2, ""), answer::Pressed{answer::Button::cancel}},
       {"kdialog open", Tool::kdialog, open_dialog(), ended(0, "/x\n"), answer::Paths{{"/x"}}},
   };
   for (const Case& c : cases) EXPECT_EQ(answer_of(c.tool, c.request, c.outcome), c.want) << c.what;
@@ -220,10 +213,10 @@ TEST(ToolHost, RunsTheToolWithItsArgumentsAndAnswersOnceWithOneWake) {
     Request request;
     Answer want;
   };
-  const Message three{"Q", "?", Buttons::yes_no_cancel, Level::info, {}};
+  const Message three{"Q", "?", Buttons::yes_no_cancel, Level::info};
   const Case cases[] = {
       {"cancel", "exit 1", open_dialog(), answer::Cancelled{}},
-      {"extra button", "echo No; exit 1", three, answer::Pressed{answer::Button::no, {}}},
+      {"extra button", "echo No; exit 1", three, answer::Pressed{answer::Button::no}},
       {"crash", "kill -SEGV $$", three, answer::Cancelled{}},
       {"5 MiB", "head -c 5242880 /dev/zero | tr '\\0' a; exit 0", open_dialog(),
        answer::Failed{"zenity's answer was longer than 1048576 bytes"}},
