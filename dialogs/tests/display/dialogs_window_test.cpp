@@ -33,7 +33,7 @@ fs::path saved_fixture(Program& p, const std::string& name) {
   const fs::path path = p.tmp.path() / name;
   p.command("file.new", Json{{"preset", "Letter"}});
   p.command("file.saveAs", Json{{"path", path.string()}});
-  p.command("file.close", Json{{"force", true}});
+  p.command("file.close");
   return path;
 }
 
@@ -73,17 +73,25 @@ TEST(DialogsWindow, TheRealZenityOpensTheFileTypedIntoIt) {
   const fs::path fixture = saved_fixture(p, "typed into zenity.vellumtrove");
   ASSERT_TRUE(fs::exists(fixture));
   p.command("app.openDialog");
-  const unsigned long chooser = window_named("Select a File");
+  const unsigned long chooser = window_named("^zenity$");
   ASSERT_NE(chooser, 0u) << p.process.err();
-  // The chooser is the program's transient: --attach named the main window.
-  EXPECT_NE(run_text(fmt::format("xprop -id {} WM_TRANSIENT_FOR", chooser)).find(fmt::format("{:#x}", p.window)),
-            std::string::npos);
+  // Asked to attach to the main window by its id (zenity 3.44 sets no transient hint on Xvfb's
+  // bare screen, so its command line is what shows it).
+  const std::string props = run_text(fmt::format("xprop -id {} _NET_WM_PID", chooser));
+  const std::string pid = props.substr(std::min(props.find("= "), props.size()));
+  ASSERT_GT(pid.size(), 2u) << props;
+  std::ifstream cmdline(fs::path("/proc") / std::to_string(std::stol(pid.substr(2))) / "cmdline", std::ios::binary);
+  const std::string argv{std::istreambuf_iterator<char>(cmdline), {}};
+  EXPECT_NE(argv.find(fmt::format("--attach={}", p.window) + '\0'), std::string::npos) << argv;
+  EXPECT_NE(argv.find(std::string("--file-filter=Pellam Layout | *.vellumtrove") + '\0'),
+            std::string::npos)
+      << argv;
   // A path typed into a file chooser opens its location field.
   (void)run_text(fmt::format("xdotool windowfocus --sync {0}; sleep 0.5; xdotool type --window {0} --delay 30 '{1}'; "
                              "sleep 0.5; xdotool key --window {0} Return",
                              chooser, fixture.string()));
   EXPECT_TRUE(opened(p, fixture)) << p.process.err();
-  EXPECT_TRUE(eventually([&] { return window_named("Select a File") == 0; }, 50)) << "the chooser stayed open";
+  EXPECT_TRUE(eventually([&] { return window_named("^zenity$") == 0; }, 50)) << "the chooser stayed open";
 }
 
 TEST(DialogsWindow, WithoutADialogToolTheWindowDrawsItsOwnAndTypingAPathOpensIt) {
