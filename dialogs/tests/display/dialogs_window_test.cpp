@@ -37,16 +37,6 @@ fs::path saved_fixture(Program& p, const std::string& name) {
   return path;
 }
 
-/// The paths of the open documents.
-std::vector<std::string> open_paths(Program& p) {
-  std::vector<std::string> out;
-  const Json docs = p.result("documents.list");
-  if (docs.is_array())
-    for (const Json& d : docs)
-      if (d.contains("path") && d["path"].is_string()) out.push_back(d["path"]);
-  return out;
-}
-
 bool opened(Program& p, const fs::path& path) {
   return eventually([&] {
     const Json d = p.request("command", Json{{"id", "document.inspect"}, {"params", Json::object()}});
@@ -92,6 +82,33 @@ TEST(DialogsWindow, TheRealZenityOpensTheFileTypedIntoIt) {
                              chooser, fixture.string()));
   EXPECT_TRUE(opened(p, fixture)) << p.process.err();
   EXPECT_TRUE(eventually([&] { return window_named("^zenity$") == 0; }, 50)) << "the chooser stayed open";
+}
+
+TEST(DialogsWindow, SaveThroughTheRealZenitySuggestsTheNameAndWritesWhereItIsConfirmed) {
+  if (run_text("command -v zenity").empty()) GTEST_SKIP() << "zenity is not installed (scripts/install-deps)";
+  Program p;
+  ASSERT_TRUE(app_ui::started(p)) << p.process.err();
+  p.command("file.new", Json{{"preset", "Letter"}});
+  p.command("app.saveDialog");
+  const unsigned long chooser = window_named("^zenity$");
+  ASSERT_NE(chooser, 0u) << p.process.err();
+  const std::string props = run_text(fmt::format("xprop -id {} _NET_WM_PID", chooser));
+  const std::string pid = props.substr(std::min(props.find("= "), props.size()));
+  ASSERT_GT(pid.size(), 2u) << props;
+  std::ifstream cmdline(fs::path("/proc") / std::to_string(std::stol(pid.substr(2))) / "cmdline", std::ios::binary);
+  const std::string argv{std::istreambuf_iterator<char>(cmdline), {}};
+  EXPECT_NE(argv.find(std::string("--save") + '\0'), std::string::npos) << argv;
+  // The suggested name, and the one filter of its extension.
+  EXPECT_NE(argv.find(std::string(".vellumtrove") + '\0' + "--file-filter=VELLUMTROVE | *.vellumtrove"),
+            std::string::npos)
+      << argv;
+  // The whole path typed over the suggestion, then Return: the document is written there.
+  const fs::path target = p.tmp.path() / "saved through zenity.vellumtrove";
+  (void)run_text(fmt::format("xdotool windowfocus --sync {0}; sleep 0.5; xdotool key --window {0} ctrl+a; "
+                             "xdotool type --window {0} --delay 30 '{1}'; sleep 0.5; xdotool key --window {0} Return",
+                             chooser, target.string()));
+  EXPECT_TRUE(eventually([&] { return fs::exists(target); })) << p.process.err();
+  EXPECT_TRUE(opened(p, target));
 }
 
 TEST(DialogsWindow, WithoutADialogToolTheWindowDrawsItsOwnAndTypingAPathOpensIt) {
