@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -200,6 +202,27 @@ std::optional<FoundTool> find_tool(std::string_view path) {
   return std::nullopt;
 }
 
+std::optional<std::pair<std::string, std::string>> tool_locale(const std::function<const char*(const char*)>& get) {
+  const auto set = [&](const char* name) -> std::optional<std::string> {
+    const char* v = get(name);
+    if (v == nullptr || *v == '\0') return std::nullopt;
+    return std::string(v);
+  };
+  const auto utf8 = [](std::string v) {
+    std::ranges::transform(v, v.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return v.find("utf-8") != std::string::npos || v.find("utf8") != std::string::npos;
+  };
+  const std::pair<std::string, std::string> fixed{"LC_ALL", "C.UTF-8"};
+  if (const std::optional<std::string> all = set("LC_ALL")) {
+    if (utf8(*all)) return std::nullopt;
+    return fixed;
+  }
+  const std::optional<std::string> ctype = set("LC_CTYPE") ? set("LC_CTYPE") : set("LANG");
+  if (ctype && utf8(*ctype)) return std::nullopt;
+  // Only the character type: the tool's own texts stay in the user's language.
+  return std::pair<std::string, std::string>{"LC_CTYPE", "C.UTF-8"};
+}
+
 std::vector<std::string> arguments(Tool tool, const Request& request, std::optional<std::uint64_t> window) {
   std::vector<std::string> a;
   if (const auto* f = std::get_if<FileDialog>(&request))
@@ -285,6 +308,8 @@ void ToolHost::present(std::uint64_t ticket, const Request& request) {
   try {
     update::process::Command command = update::process::command(options_.tool.program);
     command.args = arguments(options_.tool.tool, request, options_.window);
+    if (auto locale = tool_locale([](const char* name) { return std::getenv(name); }))
+      command.env.push_back(std::move(*locale));
     auto [reply, receiver] = channel(wake_);
     open_.emplace_back(ticket, std::move(receiver));
     // A thread that cannot start takes the reply with it, which ends it without an answer.

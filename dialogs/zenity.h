@@ -47,6 +47,12 @@ inline constexpr std::string_view k_not_main_thread = "dialogs show from the mai
 /// The answer for the button at `index` (0 first; past the last, the last) of the message box.
 [[nodiscard]] answer::Pressed button_at(const Message& message, std::size_t index);
 
+/// The locale variable to set for the tool when this process's character type is not UTF-8 (a C
+/// or POSIX locale): zenity refuses every non-ASCII argument there ("This option is not
+/// available"). `get` reads a variable of this process.
+[[nodiscard]] std::optional<std::pair<std::string, std::string>> tool_locale(
+    const std::function<const char*(const char*)>& get);
+
 /// The tool's arguments for `request` (after the program), attached to `window` when given.
 [[nodiscard]] std::vector<std::string> arguments(Tool tool, const Request& request, std::optional<std::uint64_t> window);
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <thread>
 
 namespace vt::dialogs {
@@ -176,6 +177,30 @@ TEST(ZenityAnswers, ExitStatusAndOutputBecomeAnswers) {
   EXPECT_EQ(answer_of(Tool::zenity, open_dialog(), ended(0, at_bound)),
             Answer(answer::Paths{{at_bound.substr(0, at_bound.size() - 1)}}));
   EXPECT_TRUE(std::holds_alternative<answer::Failed>(answer_of(Tool::zenity, open_dialog(), ended(0, at_bound + "x"))));
+}
+
+TEST(ToolLocale, AUtf8CharacterTypeWhereThisProcessHasNone) {
+  using Vars = std::map<std::string, std::string>;
+  using Want = std::optional<std::pair<std::string, std::string>>;
+  const std::pair<std::string, std::string> ctype{"LC_CTYPE", "C.UTF-8"}, all{"LC_ALL", "C.UTF-8"};
+  const std::pair<Vars, Want> cases[] = {
+      {{}, ctype},
+      {{{"LANG", "C"}}, ctype},
+      {{{"LANG", "en_GB.UTF-8"}}, std::nullopt},
+      {{{"LANG", "de_DE.utf8"}}, std::nullopt},
+      {{{"LANG", "C"}, {"LC_CTYPE", "C.UTF-8"}}, std::nullopt},
+      {{{"LANG", "en_GB.UTF-8"}, {"LC_CTYPE", "POSIX"}}, ctype},
+      {{{"LANG", "en_GB.UTF-8"}, {"LC_ALL", "C"}}, all},
+      {{{"LC_ALL", "fr_FR.UTF-8"}}, std::nullopt},
+      {{{"LC_ALL", ""}, {"LANG", "en_US.UTF-8"}}, std::nullopt},
+  };
+  for (const auto& [vars, want] : cases) {
+    const auto got = tool_locale([&](const char* name) -> const char* {
+      const auto it = vars.find(name);
+      return it == vars.end() ? nullptr : it->second.c_str();
+    });
+    EXPECT_EQ(got, want) << vars.size();
+  }
 }
 
 TEST(FindTool, ZenityFirstThenKdialogOnlyExecutables) {

@@ -44,7 +44,12 @@ bool opened(Program& p, const fs::path& path) {
   });
 }
 
-/// The first visible window whose name holds `name`; 0 when none came.
+/// Whether a window whose name matches `name` is visible now.
+bool shown_now(const std::string& name) {
+  return !run_text(fmt::format("xdotool search --onlyvisible --name '{}' 2>/dev/null", name)).empty();
+}
+
+/// The first visible window whose name matches `name`; 0 when none came.
 unsigned long window_named(const std::string& name) {
   unsigned long found = 0;
   (void)eventually([&] {
@@ -81,7 +86,7 @@ TEST(DialogsWindow, TheRealZenityOpensTheFileTypedIntoIt) {
                              "sleep 0.5; xdotool key --window {0} Return",
                              chooser, fixture.string()));
   EXPECT_TRUE(opened(p, fixture)) << p.process.err();
-  EXPECT_TRUE(eventually([&] { return window_named("^zenity$") == 0; }, 50)) << "the chooser stayed open";
+  EXPECT_TRUE(eventually([&] { return !shown_now("^zenity$"); }, 50)) << "the chooser stayed open";
 }
 
 TEST(DialogsWindow, SaveThroughTheRealZenitySuggestsTheNameAndWritesWhereItIsConfirmed) {
@@ -109,6 +114,43 @@ TEST(DialogsWindow, SaveThroughTheRealZenitySuggestsTheNameAndWritesWhereItIsCon
                              chooser, target.string()));
   EXPECT_TRUE(eventually([&] { return fs::exists(target); })) << p.process.err();
   EXPECT_TRUE(opened(p, target));
+}
+
+TEST(DialogsWindow, ReplaceFileIsAskedThroughZenityAndItsAnswerIsKept) {
+  if (run_text("command -v zenity").empty()) GTEST_SKIP() << "zenity is not installed (scripts/install-deps)";
+  struct Case {
+    const char* key;
+    bool replaced;
+  };
+  // Return presses Yes, the box's first button; Escape closes it, which is No. The texts hold
+  // curly quotes, which zenity takes only under a UTF-8 character type (the tests run under C).
+  for (const Case c : {Case{"Escape", false}, Case{"Return", true}}) {
+    SCOPED_TRACE(c.key);
+    Program p;
+    ASSERT_TRUE(app_ui::started(p)) << p.process.err();
+    const fs::path existing = saved_fixture(p, "taken.vellumtrove");
+    const auto before = fs::last_write_time(existing);
+    p.command("file.new", Json{{"preset", "Letter"}});
+    p.command("app.saveDialog");
+    const unsigned long chooser = window_named("^zenity$");
+    ASSERT_NE(chooser, 0u) << p.process.err();
+    // Without the extension, which the program adds: so it asks its own question.
+    const std::string typed = (existing.parent_path() / "taken").string();
+    (void)run_text(fmt::format("xdotool windowfocus --sync {0}; sleep 0.5; xdotool key --window {0} ctrl+a; "
+                               "xdotool type --window {0} --delay 30 '{1}'; sleep 0.5; xdotool key --window {0} Return",
+                               chooser, typed));
+    const unsigned long question = window_named("^Replace File");
+    ASSERT_NE(question, 0u) << p.process.err() << p.result("ui.inspect")["status"];
+    std::this_thread::sleep_for(300ms);
+    (void)run_text(fmt::format("xdotool windowfocus --sync {0}; sleep 0.3; xdotool key {1}", question, c.key));
+    EXPECT_TRUE(eventually([&] { return !shown_now("^Replace File"); }, 50));
+    if (c.replaced) {
+      EXPECT_TRUE(eventually([&] { return fs::last_write_time(existing) != before; })) << p.process.err();
+    } else {
+      std::this_thread::sleep_for(1s);
+      EXPECT_EQ(fs::last_write_time(existing), before);
+    }
+  }
 }
 
 TEST(DialogsWindow, WithoutADialogToolTheWindowDrawsItsOwnAndTypingAPathOpensIt) {
