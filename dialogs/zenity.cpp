@@ -18,6 +18,9 @@ namespace vt::dialogs {
 namespace {
 
 constexpr std::string_view k_log = "vellumtrove::dialogs";
+/// How long the answer is read once the tool has ended: zenity leaves helpers of its session (its
+/// accessibility and session buses) holding its output open after it exits.
+constexpr std::chrono::milliseconds k_linger{250};
 /// zenity's status when its --timeout ran out.
 constexpr int k_zenity_timeout = 5;
 
@@ -306,6 +309,11 @@ void ToolHost::present(std::uint64_t ticket, const Request& request) {
     return;
   }
   try {
+    base::log(base::LogLevel::info, k_log,
+              fmt::format("{} asked for a {}", tool_name(options_.tool.tool),
+                          std::holds_alternative<FileDialog>(request)
+                              ? (saves(std::get<FileDialog>(request)) ? "place to save" : "file to open")
+                              : "message box"));
     update::process::Command command = update::process::command(options_.tool.program);
     command.args = arguments(options_.tool.tool, request, options_.window);
     if (auto locale = tool_locale([](const char* name) { return std::getenv(name); }))
@@ -319,7 +327,7 @@ void ToolHost::present(std::uint64_t ticket, const Request& request) {
       try {
         auto ran = update::process::exchange(
             command, update::process::Options{.input = std::nullopt, .cap = k_max_answer + 1, .limit = std::nullopt,
-                                              .thread_name = "plait-dialogs", .stop = stop.get()});
+                                              .thread_name = "plait-dialogs", .linger = k_linger, .stop = stop.get()});
         if (!ran) {
           reply.send(answer::Failed{fmt::format("couldn't start {} ({})", tool_name(tool), ran.error().reason)});
           return;

@@ -197,11 +197,14 @@ std::expected<Outcome, Failure> exchange(const Command& command, const Options& 
   int status = 0;
   std::optional<int> wait_errno;
   char buffer[1 << 16];
+  std::optional<Clock::time_point> ended_at;
   while (open_streams > 0 || !ended) {
+    if (ended_at && options.linger && Clock::now() - *ended_at >= *options.linger) break;
     if (!ended) {
       const pid_t r = ::waitpid(pid, &status, WNOHANG);
       if (r == pid) {
         ended = true;
+        ended_at = Clock::now();
       } else if (r < 0 && errno != EINTR) {
         // Polling itself failed: the tool is ended as if its time were up.
         wait_errno = errno;
@@ -224,7 +227,8 @@ std::expected<Outcome, Failure> exchange(const Command& command, const Options& 
       break;
     }
     // Without a limit a finished tool's streams are drained to their end.
-    const int timeout = !ended || deadline || options.stop ? static_cast<int>(k_tick.count()) : -1;
+    const int timeout =
+        !ended || deadline || options.stop || options.linger ? static_cast<int>(k_tick.count()) : -1;
     if (open_streams == 0) {
       std::this_thread::sleep_for(k_tick);
       continue;

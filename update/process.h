@@ -75,11 +75,15 @@ struct Failure {
 struct Options {
   /// With none, standard input is connected to nothing; else these bytes are written to it from a
   /// thread named `thread_name`.
-  std::optional<std::span<const std::uint8_t>> input;
+  std::optional<std::span<const std::uint8_t>> input{};
   std::size_t cap = k_capture_cap;
   /// None: no limit.
   std::optional<std::chrono::milliseconds> limit;
   const char* thread_name = "tool input";
+  /// With a value, output is read for at most this long once the tool has ended: what the tool
+  /// started may hold its output open for as long as it lives (a desktop tool's session bus).
+  /// None: until both streams end (or the limit passes).
+  std::optional<std::chrono::milliseconds> linger{};
   /// Once set (from any thread), the tool is ended as at its limit and the run reports `stopped`.
   const std::atomic<bool>* stop = nullptr;
 };

@@ -121,6 +121,21 @@ TEST(RunCommand, AToolPastItsLimitIsEndedAndReaped) {
   EXPECT_EQ(run_command(sh("sleep 0.2; echo ok"), "sh", 5s), std::string("ok\n"));
 }
 
+TEST(RunCommand, WhatATookStartedDoesNotHoldTheRunOpenPastItsLinger) {
+  // The tool ends at once; the `sleep` it leaves behind keeps both streams open for 20 s.
+  const Command c = sh("echo answer; sleep 20 & exit 0");
+  auto ran = exchange(c, Options{.input = std::nullopt, .cap = 1000, .limit = 30s, .linger = 200ms});
+  ASSERT_TRUE(ran);
+  EXPECT_EQ(ran->out, "answer\n");
+  EXPECT_EQ(ran->status, 0);
+  EXPECT_FALSE(ran->timed_out);
+  // Without a linger the limit ends the wait.
+  ran = exchange(c, Options{.input = std::nullopt, .cap = 1000, .limit = 1s});
+  ASSERT_TRUE(ran);
+  EXPECT_TRUE(ran->timed_out);
+  EXPECT_EQ(ran->out, "answer\n");
+}
+
 TEST(RunCommand, InputIsWrittenFromItsOwnThread) {
   std::vector<std::uint8_t> bytes(300000, 'x');
   auto ran = exchange(sh("wc -c"), Options{.input = std::span<const std::uint8_t>(bytes), .cap = 1000, .limit = 30s});

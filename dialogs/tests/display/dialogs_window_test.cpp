@@ -153,6 +153,24 @@ TEST(DialogsWindow, ReplaceFileIsAskedThroughZenityAndItsAnswerIsKept) {
   }
 }
 
+TEST(DialogsWindow, EachQuestionAfterAnAnsweredOneIsShown) {
+  if (run_text("command -v zenity").empty()) GTEST_SKIP() << "zenity is not installed (scripts/install-deps)";
+  Program p;
+  ASSERT_TRUE(app_ui::started(p)) << p.process.err();
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    p.command("app.openDialog");
+    const unsigned long chooser = window_named("^zenity$");
+    ASSERT_NE(chooser, 0u) << p.process.err();
+    (void)run_text(fmt::format("xdotool windowfocus --sync {0}; sleep 0.3; xdotool key Escape", chooser));
+    ASSERT_TRUE(eventually([&] { return !shown_now("^zenity$"); }, 50));
+    // The same question asked while its answer is still on its way is the one pending, and is
+    // dropped: the answer reaches the program a moment after the window goes.
+    std::this_thread::sleep_for(1s);
+    p.frames();
+  }
+}
+
 TEST(DialogsWindow, WithoutADialogToolTheWindowDrawsItsOwnAndTypingAPathOpensIt) {
   // A PATH that holds neither zenity nor kdialog.
   Program p({}, {{"PATH", "/nonexistent-vt-path"}});
