@@ -8,6 +8,7 @@
 #include <system_error>
 #include <thread>
 
+#include "base/utf8.h"
 #include "update/process.h"
 
 namespace vt::window::title_bar {
@@ -27,10 +28,14 @@ ui::MemoryId drag_press_id() { return ui::MemoryId::of("title_bar_empty").with(0
 
 void read_setting() {
   g_reads.fetch_add(1);
-  const std::optional<std::string> printed = update::process::capture(
-      "gsettings", {"get", "org.gnome.desktop.wm.preferences", "action-double-click-titlebar"},
-      std::chrono::seconds(3));
-  const DoubleClick found = printed ? parse(*printed) : DoubleClick::maximize;
+  update::process::Command c = update::process::command("gsettings");
+  c.arg("get").arg("org.gnome.desktop.wm.preferences").arg("action-double-click-titlebar");
+  // The settings tool may leave a session bus of its own holding its output: what it printed
+  // by the time it ended is the answer.
+  const auto ran = update::process::exchange(
+      c, update::process::Options{.cap = 4096, .limit = std::chrono::seconds(3), .linger = std::chrono::milliseconds(250)});
+  const DoubleClick found =
+      ran && ran->status == 0 && !ran->timed_out ? parse(base::utf8::sanitize(ran->out)) : DoubleClick::maximize;
   std::int32_t unwritten = k_unwritten;
   g_setting.compare_exchange_strong(unwritten, static_cast<std::int32_t>(found));
 }
