@@ -121,7 +121,7 @@ TEST(RunCommand, AToolPastItsLimitIsEndedAndReaped) {
   EXPECT_EQ(run_command(sh("sleep 0.2; echo ok"), "sh", 5s), std::string("ok\n"));
 }
 
-TEST(RunCommand, WhatATookStartedDoesNotHoldTheRunOpenPastItsLinger) {
+TEST(RunCommand, WhatAToolStartedDoesNotHoldTheRunOpenPastItsLinger) {
   // The tool ends at once; the `sleep` it leaves behind keeps both streams open for 20 s.
   const Command c = sh("echo answer; sleep 20 & exit 0");
   auto ran = exchange(c, Options{.input = std::nullopt, .cap = 1000, .limit = 30s, .linger = 200ms});
