@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include <fmt/format.h>
+
 #include "base/utf8.h"
 #include "print/process.h"
 
@@ -186,6 +188,9 @@ std::expected<std::string, Error> submit(std::span<const std::uint8_t> pdf, cons
       return std::unexpected(Error{"the print job could not be sent to the spooler: " + ran.error().reason});
     return std::unexpected(Error{"the print spooler is not available: " + ran.error().reason});
   }
+  if (ran->timed_out)
+    return std::unexpected(Error{fmt::format("the print spooler didn't finish within {} seconds",
+                                             process::k_tool_limit.count())});
   if (ran->status != 0) {
     const std::string err = utf8::sanitize(ran->err);
     const std::string_view reason = trim(err);

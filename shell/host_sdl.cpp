@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -16,12 +17,14 @@
 
 #include "app-ui/cursors/system.h"
 #include "base/log.h"
+#include "dialogs/zenity.h"
 #include "shell/gpu/gl_renderer.h"
 #include "shell/gpu/startup.h"
 #include "shell/platform/desktop_panels.h"
 #include "ui/imgui_toolkit.h"
 
 // Last: Xlib's macros (None, Status, True) would clash with the headers above.
+#include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
 
 namespace vt::shell {
@@ -74,6 +77,24 @@ class LostDisplayGuard {
   XIOErrorHandler previous_ = nullptr;
   bool installed_ = false;
 };
+
+/// zenity, else kdialog, attached to the window by its X11 id; none when neither is on PATH, and
+/// the application draws its own.
+std::unique_ptr<vt::dialogs::DialogHost> desktop_dialog_host(SDL_Window* window, ui::Repainter wake) {
+  const char* path = std::getenv("PATH");
+  std::optional<vt::dialogs::FoundTool> tool = vt::dialogs::find_tool(path != nullptr ? path : "");
+  if (!tool) {
+    base::log(base::LogLevel::info, k_log, "neither zenity nor kdialog is on PATH: dialogs are drawn in the window");
+    return nullptr;
+  }
+  std::optional<std::uint64_t> id;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (window != nullptr && SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11)
+    id = static_cast<std::uint64_t>(info.info.x11.window);
+  return std::make_unique<vt::dialogs::ToolHost>(
+      vt::dialogs::ToolHost::Options{.tool = std::move(*tool), .window = id, .wake = [wake] { wake.request_repaint(); }});
+}
 
 std::uint32_t pixels(float points, float ppp) {
   const float px = std::round(points * ppp);
@@ -144,6 +165,7 @@ std::expected<void, std::string> run_window(const HostCreator& create, const Hos
   try {
     app = create(*toolkit);
     if (!app) return failed(Kind::application, "the application could not be made");
+    app->use_dialog_host(desktop_dialog_host(w.handle(), toolkit->repainter()));
     std::optional<LostDisplayGuard> lost_display;
     lost_display.emplace(*app);
     using Clock = std::chrono::steady_clock;

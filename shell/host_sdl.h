@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 
+#include "dialogs/request.h"
 #include "shell/platform/sdl_window.h"
 #include "ui/painter.h"
 #include "ui/theme.h"
@@ -39,6 +40,9 @@ class HostApp {
   virtual void on_exit() {}
   /// The application asked the window to drop the input method's marked text (cleared by the call).
   [[nodiscard]] virtual bool take_ime_discard() { return false; }
+  /// The desktop's dialog tool attached to the window, or none when the desktop has neither zenity
+  /// nor kdialog; given once, before the first frame.
+  virtual void use_dialog_host(std::unique_ptr<vt::dialogs::DialogHost> host) { (void)host; }
   /// What the frame is cleared to before the interface draws over it (premultiplied).
   [[nodiscard]] virtual ui::Premul clear_color() const { return ui::theme::k_surface_clear; }
 };

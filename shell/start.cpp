@@ -18,6 +18,7 @@
 #include "app-ui/chrome/control_bar.h"
 #include "app-ui/dialogs/cell_options_body.h"
 #include "app-ui/effects_dialog/widgets.h"
+#include "app-ui/dialogs/file_fallback.h"
 #include "app-ui/dialogs/frame.h"
 #include "app-ui/dialogs/info_theme_font.h"
 #include "app-ui/dialogs/layout_dialogs.h"
@@ -134,6 +135,25 @@ class App final : public host_null::WindowApp {
       if (links_.startup && !paths.empty()) links_.startup->opening(paths);
     }
     app_->ui(root);
+    // The window host shows the queued dialogs after the window is laid out; the headless host
+    // keeps its own, which cancels them.
+    if (desktop_dialogs_) {
+      app_->show_file_dialogs();
+      if (fallback_) fallback_->draw(root.context);
+    }
+  }
+  /// The desktop window's dialogs: the desktop's tool, or, without one, drawn in the window.
+  void use_dialog_host(std::unique_ptr<vt::dialogs::DialogHost> host) {
+    if (!host) {
+      auto drawn = std::make_unique<app_ui::dialogs::FileFallback>();
+      fallback_ = drawn.get();
+      host = std::move(drawn);
+    }
+    // Given before the first frame, while nothing is queued or shown; the wake stays the object's.
+    std::function<void()> wake = std::move(app_->dialogs.wake);
+    app_->dialogs = app_ui::native::Dialogs(std::move(host));
+    app_->dialogs.wake = std::move(wake);
+    desktop_dialogs_ = true;
   }
   void force_quit() override { app_->forced_quit = true; }
   [[nodiscard]] bool take_ime_discard() override { return app_->take_ime_discard(); }
@@ -186,6 +206,9 @@ class App final : public host_null::WindowApp {
   AppLinks links_;
   std::optional<native_menu::NativeMenu> menu_;
   bool no_native_menu_ = false;
+  bool desktop_dialogs_ = false;
+  /// Owned by the application's dialog queue.
+  app_ui::dialogs::FileFallback* fallback_ = nullptr;
 };
 
 /// The graphics start-up of the desktop window: the shared state, the preference in use and the
@@ -222,6 +245,10 @@ class DesktopApp final : public HostApp {
   DesktopApp(std::unique_ptr<host_null::WindowApp> app, std::shared_ptr<const host_null::ExitSignals> signals,
              std::shared_ptr<gpu::Startup> startup, std::function<void(std::string)> status)
       : app_(std::move(app)), signals_(std::move(signals)), startup_(std::move(startup)), status_(std::move(status)) {}
+
+  void use_dialog_host(std::unique_ptr<vt::dialogs::DialogHost> host) override {
+    static_cast<App&>(*app_).use_dialog_host(std::move(host));
+  }
 
   void raw_input_hook(ui::Context& ctx, ui::RawInput& raw) override { app_->raw_input_hook(ctx, raw); }
   void logic(ui::Context& ctx) override {
@@ -388,6 +415,11 @@ std::unique_ptr<host_null::WindowApp> create_window(ui::Context& tk, StartValues
   // 9. The content reaches under the title bar; the system keeps drawing the borders and buttons.
   app->custom_window_controls = false;
   app->own_resize_borders = false;
+#ifdef VT_TEST_HOOKS
+  // The window tests drive the app bar's own strip, which only a window without the system's
+  // title bar lays out.
+  if (std::getenv("VELLUMTROVE_TEST_OWN_TITLE_BAR") != nullptr) app->custom_window_controls = true;
+#endif
   // 10.
   if (start.control_port) {
     control_server::Started started =

@@ -25,6 +25,7 @@
 #include "ui/imgui_toolkit.h"
 #include "ui/interact.h"
 #include "ui/scopes.h"
+#include "window/title_bar.h"
 
 namespace vt::app_ui::chrome {
 namespace {
@@ -42,7 +43,6 @@ ui::MemoryId tools_width_id() noexcept {
 }
 ui::MemoryId discards_id() noexcept { return ui::MemoryId::of("app_bar_discards"); }
 /// A press in the drag zone that has not moved far enough to be a drag yet.
-ui::MemoryId drag_armed_id() noexcept { return ui::MemoryId::of("window_title_drag").with(1); }
 
 ImU32 im(ui::Premul c) {
   const ui::Rgba8 s = ui::to_straight(c);
@@ -78,24 +78,22 @@ void drag_area(VellumtroveApp& app, ui::Context& ctx, ui::Rect content, const Ba
   const bool valid = ImGui::IsMousePosValid(&io.MousePos);
   const bool zone = valid && ui::contains(area, point) &&
                     in_drag_zone(point, content, m.height, remembered(ctx, menus_end_id()), remembered(ctx, tools_start_id()));
-  ui::Memory& memory = ctx.memory();
   // A widget under the pointer (a menu title, a control) keeps its own press.
-  const bool free = zone && over_bar(ImGui::GetCurrentWindow()->RootWindow) &&
-                    GImGui->HoveredIdPreviousFrame == 0;
-  if (ImGui::IsMouseDoubleClicked(0) && free) {
-    memory.remove(drag_armed_id());
-    window_command(app, ctx, "window.maximize", maximize_params(app.window_maximized));
-    return;
-  }
-  if (ImGui::IsMouseClicked(0)) {
-    if (free) memory.set_temporary(drag_armed_id(), true);
-    else memory.remove(drag_armed_id());
-  }
-  if (!pressed_now) {
-    memory.remove(drag_armed_id());
-  } else if (memory.temporary<bool>(drag_armed_id()) && ImGui::IsMouseDragging(0)) {
-    memory.remove(drag_armed_id());
-    window_command(app, ctx, "window.drag", Json::object());
+  const bool no_widget = over_bar(ImGui::GetCurrentWindow()->RootWindow) && GImGui->HoveredIdPreviousFrame == 0;
+  const window::title_bar::Pointer pointer{.free = zone && no_widget,
+                                           .covered = zone && !no_widget,
+                                           .double_clicked = ImGui::IsMouseDoubleClicked(0),
+                                           .clicked = ImGui::IsMouseClicked(0),
+                                           .down = pressed_now,
+                                           .dragging = ImGui::IsMouseDragging(0)};
+  using window::title_bar::Action;
+  // The toolkit tells no full-screen state apart from a maximised one.
+  switch (window::title_bar::empty_area(ctx.memory(), static_cast<std::uint64_t>(ImGui::GetFrameCount()), pointer,
+                                        false)) {
+    case Action::toggle_maximize: window_command(app, ctx, "window.maximize", maximize_params(app.window_maximized)); break;
+    case Action::minimize: window_command(app, ctx, "window.minimize", Json::object()); break;
+    case Action::drag: window_command(app, ctx, "window.drag", Json::object()); break;
+    case Action::none: break;
   }
 }
 

@@ -1,0 +1,266 @@
+// The program's file dialogs on Xvfb: through the real zenity, found by its window's name and
+// typed into with xdotool, and, under a PATH with neither zenity nor kdialog, drawn in the
+// program's own window. The app bar's empty strip under a window manager, double-clicked under
+// each title-bar setting of the desktop (a stand-in `gsettings` prints it).
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "app-ui/tests/display/program_kit.h"
+
+namespace vt::dialogs {
+namespace {
+
+using app_ui::Json;
+using app_ui::Program;
+using app_ui::run_text;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+template <class Done>
+bool eventually(Done done, int tenths = 150) {
+  for (int i = 0; i < tenths; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(100ms);
+  }
+  return done();
+}
+
+/// A saved document to open, made by the program itself.
+fs::path saved_fixture(Program& p, const std::string& name) {
+  const fs::path path = p.tmp.path() / name;
+  p.command("file.new", Json{{"preset", "Letter"}});
+  p.command("file.saveAs", Json{{"path", path.string()}});
+  p.command("file.close");
+  return path;
+}
+
+bool opened(Program& p, const fs::path& path) {
+  return eventually([&] {
+    const Json d = p.request("command", Json{{"id", "document.inspect"}, {"params", Json::object()}});
+    return d.dump().find(path.filename().string()) != std::string::npos;
+  });
+}
+
+/// Whether a window whose name matches `name` is visible now.
+bool shown_now(const std::string& name) {
+  return !run_text(fmt::format("xdotool search --onlyvisible --name '{}' 2>/dev/null", name)).empty();
+}
+
+/// The first visible window whose name matches `name`; 0 when none came.
+unsigned long window_named(const std::string& name) {
+  unsigned long found = 0;
+  (void)eventually([&] {
+    found = std::strtoul(
+        run_text(fmt::format("xdotool search --onlyvisible --name '{}' 2>/dev/null | head -1", name)).c_str(), nullptr,
+        10);
+    return found != 0;
+  });
+  return found;
+}
+
+TEST(DialogsWindow, TheRealZenityOpensTheFileTypedIntoIt) {
+  if (run_text("command -v zenity").empty()) GTEST_SKIP() << "zenity is not installed (scripts/install-deps)";
+  Program p;
+  ASSERT_TRUE(app_ui::started(p)) << p.process.err();
+  const fs::path fixture = saved_fixture(p, "typed into zenity.vellumtrove");
+  ASSERT_TRUE(fs::exists(fixture));
+  p.command("app.openDialog");
+  const unsigned long chooser = window_named("^zenity$");
+  ASSERT_NE(chooser, 0u) << p.process.err();
+  // Asked to attach to the main window by its id (zenity 3.44 sets no transient hint on Xvfb's
+  // bare screen, so its command line is what shows it).
+  const std::string props = run_text(fmt::format("xprop -id {} _NET_WM_PID", chooser));
+  const std::string pid = props.substr(std::min(props.find("= "), props.size()));
+  ASSERT_GT(pid.size(), 2u) << props;
+  std::ifstream cmdline(fs::path("/proc") / std::to_string(std::stol(pid.substr(2))) / "cmdline", std::ios::binary);
+  const std::string argv{std::istreambuf_iterator<char>(cmdline), {}};
+  EXPECT_NE(argv.find(fmt::format("--attach={}", p.window) + '\0'), std::string::npos) << argv;
+  EXPECT_NE(argv.find(std::string("--file-filter=Pellam Layout | *.vellumtrove") + '\0'),
+            std::string::npos)
+      << argv;
+  // A path typed into a file chooser opens its location field.
+  (void)run_text(fmt::format("xdotool windowfocus --sync {0}; sleep 0.5; xdotool type --window {0} --delay 30 '{1}'; "
+                             "sleep 0.5; xdotool key --window {0} Return",
+                             chooser, fixture.string()));
+  EXPECT_TRUE(opened(p, fixture)) << p.process.err();
+  EXPECT_TRUE(eventually([&] { return !shown_now("^zenity$"); }, 50)) << "the chooser stayed open";
+}
+
+TEST(DialogsWindow, SaveThroughTheRealZenitySuggestsTheNameAndWritesWhereItIsConfirmed) {
+  if (run_text("command -v zenity").empty()) GTEST_SKIP() << "zenity is not installed (scripts/install-deps)";
+  Program p;
+  ASSERT_TRUE(app_ui::started(p)) << p.process.err();
+  p.command("file.new", Json{{"preset", "Letter"}});
+  p.command("app.saveDialog");
+  const unsigned long chooser = window_named("^zenity$");
+  ASSERT_NE(chooser, 0u) << p.process.err();
+  const std::string props = run_text(fmt::format("xprop -id {} _NET_WM_PID", chooser));
+  const std::string pid = props.substr(std::min(props.find("= "), props.size()));
+  ASSERT_GT(pid.size(), 2u) << props;
+  std::ifstream cmdline(fs::path("/proc") / std::to_string(std::stol(pid.substr(2))) / "cmdline", std::ios::binary);
+  const std::string argv{std::istreambuf_iterator<char>(cmdline), {}};
+  EXPECT_NE(argv.find(std::string("--save") + '\0'), std::string::npos) << argv;
+  // The suggested name, and the one filter of its extension.
+  EXPECT_NE(argv.find(std::string(".vellumtrove") + '\0' + "--file-filter=VELLUMTROVE | *.vellumtrove"),
+            std::string::npos)
+      << argv;
+  // The whole path typed over the suggestion, then Return: the document is written there.
+  const fs::path target = p.tmp.path() / "saved through zenity.vellumtrove";
+  (void)run_text(fmt::format("xdotool windowfocus --sync {0}; sleep 0.5; xdotool key --window {0} ctrl+a; "
+                             "xdotool type --window {0} --delay 30 '{1}'; sleep 0.5; xdotool key --window {0} Return",
+                             chooser, target.string()));
+  EXPECT_TRUE(eventually([&] { return fs::exists(target); })) << p.process.err();
+  EXPECT_TRUE(opened(p, target));
+}
+
+TEST(DialogsWindow, ReplaceFileIsAskedThroughZenityAndItsAnswerIsKept) {
+  if (run_text("command -v zenity").empty()) GTEST_SKIP() << "zenity is not installed (scripts/install-deps)";
+  struct Case {
+    const char* key;
+    bool replaced;
+  };
+  // Return presses Yes, the box's first button; Escape closes it, which is No. The texts hold
+  // curly quotes, which zenity takes only under a UTF-8 character type (the tests run under C).
+  for (const Case c : {Case{"Escape", false}, Case{"Return", true}}) {
+    SCOPED_TRACE(c.key);
+    Program p;
+    ASSERT_TRUE(app_ui::started(p)) << p.process.err();
+    const fs::path existing = saved_fixture(p, "taken.vellumtrove");
+    const auto before = fs::last_write_time(existing);
+    p.command("file.new", Json{{"preset", "Letter"}});
+    p.command("app.saveDialog");
+    const unsigned long chooser = window_named("^zenity$");
+    ASSERT_NE(chooser, 0u) << p.process.err();
+    // Without the extension, which the program adds: so it asks its own question.
+    const std::string typed = (existing.parent_path() / "taken").string();
+    (void)run_text(fmt::format("xdotool windowfocus --sync {0}; sleep 0.5; xdotool key --window {0} ctrl+a; "
+                               "xdotool type --window {0} --delay 30 '{1}'; sleep 0.5; xdotool key --window {0} Return",
+                               chooser, typed));
+    const unsigned long question = window_named("^Replace File");
+    ASSERT_NE(question, 0u) << p.process.err() << p.result("ui.inspect")["status"];
+    std::this_thread::sleep_for(300ms);
+    (void)run_text(fmt::format("xdotool windowfocus --sync {0}; sleep 0.3; xdotool key {1}", question, c.key));
+    EXPECT_TRUE(eventually([&] { return !shown_now("^Replace File"); }, 50));
+    if (c.replaced) {
+      EXPECT_TRUE(eventually([&] { return fs::last_write_time(existing) != before; })) << p.process.err();
+    } else {
+      std::this_thread::sleep_for(1s);
+      EXPECT_EQ(fs::last_write_time(existing), before);
+    }
+  }
+}
+
+TEST(DialogsWindow, EachQuestionAfterAnAnsweredOneIsShown) {
+  if (run_text("command -v zenity").empty()) GTEST_SKIP() << "zenity is not installed (scripts/install-deps)";
+  Program p;
+  ASSERT_TRUE(app_ui::started(p)) << p.process.err();
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    p.command("app.openDialog");
+    const unsigned long chooser = window_named("^zenity$");
+    ASSERT_NE(chooser, 0u) << p.process.err();
+    (void)run_text(fmt::format("xdotool windowfocus --sync {0}; sleep 0.3; xdotool key Escape", chooser));
+    ASSERT_TRUE(eventually([&] { return !shown_now("^zenity$"); }, 50));
+    // The same question asked while its answer is still on its way is the one pending, and is
+    // dropped: the answer reaches the program a moment after the window goes.
+    std::this_thread::sleep_for(1s);
+    p.frames();
+  }
+}
+
+TEST(DialogsWindow, WithoutADialogToolTheWindowDrawsItsOwnAndTypingAPathOpensIt) {
+  // A PATH that holds neither zenity nor kdialog.
+  Program p({}, {{"PATH", "/nonexistent-vt-path"}});
+  ASSERT_TRUE(app_ui::started(p)) << p.process.err();
+  const fs::path fixture = saved_fixture(p, "typed in the window.vellumtrove");
+  ASSERT_TRUE(fs::exists(fixture));
+  ASSERT_TRUE(p.resize(1200, 800));
+  const auto before = app_ui::read_png(p.screenshot("before.png"));
+  p.command("app.openDialog");
+  p.frames();
+  p.frames();
+  const auto shown = app_ui::read_png(p.screenshot("shown.png"));
+  ASSERT_TRUE(before && shown);
+  // The dialog stands in the middle of the window, 560 × 420 points.
+  const app_ui::Box box = app_ui::changed(*before, *shown);
+  ASSERT_FALSE(box.empty()) << "nothing was drawn for the dialog";
+  EXPECT_LE(box.x0, 600 - 280 + 2);
+  EXPECT_GE(box.x1, 600 + 280 - 3);
+  EXPECT_LE(box.y0, 400 - 210 + 2);
+  EXPECT_GE(box.y1, 400 + 210 - 3);
+  // The path field has the keyboard: the typed path replaces the folder shown and Return opens it.
+  app_ui::xdo(p, fmt::format("xdotool key --window {0} ctrl+a; xdotool type --window {0} '{1}'; "
+                             "xdotool key --window {0} Return",
+                             p.window, fixture.string()));
+  EXPECT_TRUE(opened(p, fixture)) << p.process.err();
+  p.frames();
+  const auto after = app_ui::read_png(p.screenshot("after.png"));
+  ASSERT_TRUE(after);
+  const app_ui::Box left = app_ui::changed(*shown, *after);
+  EXPECT_FALSE(left.empty()) << "the dialog is still drawn";
+}
+
+// [SECTION] The title bar's empty strip
+
+/// The value of a window property as xprop prints it.
+std::string property(unsigned long window, const char* name) {
+  return run_text(fmt::format("xprop -id {} {} 2>/dev/null", window, name));
+}
+
+class TitleBarUnderWindowManager : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    const std::string path = run_text("command -v openbox 2>/dev/null");
+    if (path.empty()) GTEST_SKIP() << "openbox is not installed: the window-manager tier needs it";
+    shell::testing::Process::Env env = shell::testing::desktop_env(tmp_.path(), 0);
+    env["XDG_CONFIG_HOME"] = (tmp_.path() / "config").string();
+    wm_.emplace(path.substr(0, path.find('\n')), std::vector<std::string>{"--sm-disable"}, env,
+                tmp_.path() / "wm-out", tmp_.path() / "wm-err");
+    ASSERT_TRUE(eventually([] {
+      return run_text("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") != std::string::npos;
+    })) << "openbox did not take the root window";
+    fs::create_directories(tmp_.path() / "bin");
+    std::ofstream(tmp_.path() / "bin" / "gsettings") << "#!/bin/sh\necho \"'" << GetParam() << "'\"\n";
+    fs::permissions(tmp_.path() / "bin" / "gsettings", fs::perms::owner_all);
+  }
+  shell::testing::TempDir tmp_;
+  std::optional<shell::testing::Process> wm_;
+};
+
+TEST_P(TitleBarUnderWindowManager, ADoubleClickOnTheEmptyBarDoesWhatTheSettingSays) {
+  const std::string setting = GetParam();
+  const char* system_path = std::getenv("PATH");
+  Program p({}, {{"PATH", (tmp_.path() / "bin").string() + ":" + (system_path ? system_path : "/usr/bin:/bin")},
+                 {"VELLUMTROVE_TEST_OWN_TITLE_BAR", "1"}});
+  ASSERT_TRUE(app_ui::started(p)) << p.process.err();
+  ASSERT_TRUE(p.resize(1400, 800));
+  // Between the last menu title and the tools there is nothing of the bar's.
+  const Json bar = p.settled([](const Json& s) { return s["menuBar"].is_array() && !s["menuBar"].empty(); });
+  const Json last = bar["menuBar"].back();
+  const int x = int(double(last["rect"][0]) + double(last["rect"][2])) + 60;
+  const int y = int(double(last["rect"][1]) + double(last["rect"][3]) / 2);
+  EXPECT_EQ(property(p.window, "_NET_WM_STATE").find("MAXIMIZED"), std::string::npos);
+  // The setting is read on a thread of its own when the bar is first laid out; a moment for it.
+  std::this_thread::sleep_for(500ms);
+  app_ui::xdo(p, fmt::format("xdotool mousemove --sync --window {0} {1} {2}; xdotool click --repeat 2 --delay 60 1",
+                             p.window, x, y));
+  const auto state = [&] { return property(p.window, "_NET_WM_STATE") + property(p.window, "WM_STATE"); };
+  if (setting == "minimize") {
+    EXPECT_TRUE(eventually([&] { return state().find("_NET_WM_STATE_HIDDEN") != std::string::npos; }, 50)) << state();
+  } else if (setting == "none") {
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(state().find("MAXIMIZED"), std::string::npos) << state();
+    EXPECT_EQ(state().find("_NET_WM_STATE_HIDDEN"), std::string::npos) << state();
+  } else {
+    EXPECT_TRUE(eventually([&] { return state().find("_NET_WM_STATE_MAXIMIZED_VERT") != std::string::npos; }, 50))
+        << state();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, TitleBarUnderWindowManager, ::testing::Values("minimize", "none", "toggle-maximize"));
+
+}  // namespace
+}  // namespace vt::dialogs

@@ -1,0 +1,373 @@
+#include "dialogs/zenity.h"
+
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "base/log.h"
+#include "base/utf8.h"
+
+namespace vt::dialogs {
+namespace {
+
+constexpr std::string_view k_log = "vellumtrove::dialogs";
+/// How long the answer is read once the tool has ended: zenity leaves helpers of its session (its
+/// accessibility and session buses) holding its output open after it exits.
+constexpr std::chrono::milliseconds k_linger{250};
+/// zenity's status when its --timeout ran out.
+constexpr int k_zenity_timeout = 5;
+
+std::string_view tool_name(Tool tool) { return tool == Tool::zenity ? "zenity" : "kdialog"; }
+
+bool executable(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+/// The start of the dialog: folder and suggested name together, the folder alone (a final slash
+/// opens it), or the name alone.
+std::optional<std::string> start_path(const FileDialog& d) {
+  if (d.directory && d.file_name) {
+    std::string dir = *d.directory;
+    if (!dir.empty() && dir.back() != '/') dir += '/';
+    return dir + *d.file_name;
+  }
+  if (d.directory) return d.directory->empty() || d.directory->back() == '/' ? *d.directory : *d.directory + "/";
+  return d.file_name;
+}
+
+/// Globs of a filter: a save dialog's patterns, or an open dialog's extensions as given (dots
+/// removed, empty ones skipped); the platform's any-file type stands for every file.
+std::vector<std::string> globs(const FileDialog& d, const Filter& f) {
+  std::vector<std::string> out;
+  if (saves(d)) {
+    for (const std::string& p : save_patterns(f)) out.push_back(p == "public.data" ? "*" : "*." + p);
+    return out;
+  }
+  for (const std::string& e : f.extensions) {
+    const std::string bare = e.substr(std::min(e.find_first_not_of('.'), e.size()));
+    if (bare.empty()) continue;
+    out.push_back(bare == "public.data" ? "*" : "*." + bare);
+  }
+  return out;
+}
+
+std::string joined(const std::vector<std::string>& parts, std::string_view between) {
+  std::string out;
+  for (const std::string& p : parts) {
+    if (!out.empty()) out += between;
+    out += p;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> button_captions(const Message& m) {
+  switch (m.buttons) {
+    case Buttons::ok: return {"OK"};
+    case Buttons::ok_cancel: return {"OK", "Cancel"};
+    case Buttons::yes_no: return {"Yes", "No"};
+    case Buttons::yes_no_cancel: return {"Yes", "No", "Cancel"};
+  }
+  return {"OK"};
+}
+
+answer::Pressed button_at(const Message& m, std::size_t index) {
+  const std::size_t last = button_captions(m).size() - 1;
+  index = std::min(index, last);
+  using B = answer::Button;
+  switch (m.buttons) {
+    case Buttons::ok_cancel: return {index == 0 ? B::ok : B::cancel};
+    case Buttons::yes_no: return {index == 0 ? B::yes : B::no};
+    case Buttons::yes_no_cancel: return {index == 0 ? B::yes : index == 1 ? B::no : B::cancel};
+    case Buttons::ok: break;
+  }
+  return {B::ok};
+}
+
+namespace {
+
+std::vector<std::string> zenity_file(const FileDialog& d) {
+  std::vector<std::string> a{"--file-selection"};
+  if (saves(d)) {
+    a.emplace_back("--save");
+    a.emplace_back("--confirm-overwrite");
+  }
+  a.emplace_back("--separator=\n");
+  if (std::optional<std::string> start = start_path(d)) a.push_back("--filename=" + *start);
+  for (const Filter& f : d.filters)
+      if (std::vector<std::string> g = globs(d, f); !g.empty()) a.push_back("--file-filter=" + f.name + " | " + joined(g, " "));
+  return a;
+}
+
+std::vector<std::string> zenity_message(const Message& m) {
+  const std::vector<std::string> names = button_captions(m);
+  std::vector<std::string> a;
+  if (names.size() == 1) {
+    a.emplace_back(m.level == Level::error ? "--error" : m.level == Level::warning ? "--warning" : "--info");
+  } else {
+    a.emplace_back("--question");
+    a.emplace_back(m.level == Level::error     ? "--icon-name=dialog-error"
+                   : m.level == Level::warning ? "--icon-name=dialog-warning"
+                                               : "--icon-name=dialog-information");
+  }
+  // The text is shown as it is: markup would turn a "<" or "&" of a file name into a broken box.
+  a.emplace_back("--no-markup");
+  if (!m.title.empty()) a.push_back("--title=" + m.title);
+  a.push_back("--text=" + m.description);
+  a.push_back("--ok-label=" + names[0]);
+  if (names.size() == 2) a.push_back("--cancel-label=" + names[1]);
+  if (names.size() == 3) {
+    a.push_back("--cancel-label=" + names[2]);
+    a.push_back("--extra-button=" + names[1]);
+  }
+  return a;
+}
+
+std::vector<std::string> kdialog_file(const FileDialog& d) {
+  std::vector<std::string> a;
+  a.emplace_back(saves(d) ? "--getsavefilename" : "--getopenfilename");
+  a.push_back(start_path(d).value_or("."));
+  std::vector<std::string> filters;
+  for (const Filter& f : d.filters)
+    if (std::vector<std::string> g = globs(d, f); !g.empty()) filters.push_back(f.name + " (" + joined(g, " ") + ")");
+  if (!filters.empty()) a.push_back(joined(filters, "\n"));
+  return a;
+}
+
+std::vector<std::string> kdialog_message(const Message& m) {
+  const std::vector<std::string> names = button_captions(m);
+  const bool warn = m.level != Level::info;
+  std::vector<std::string> a;
+  if (names.size() == 1)
+    a.emplace_back(m.level == Level::error ? "--error" : warn ? "--sorry" : "--msgbox");
+  else if (names.size() == 2)
+    a.emplace_back(warn ? "--warningyesno" : "--yesno");
+  else
+    a.emplace_back(warn ? "--warningyesnocancel" : "--yesnocancel");
+  a.push_back(m.description);
+  if (!m.title.empty()) {
+    a.emplace_back("--title");
+    a.push_back(m.title);
+  }
+  if (names.size() == 1) {
+    a.emplace_back("--ok-label");
+    a.push_back(names[0]);
+  } else {
+    a.emplace_back("--yes-label");
+    a.push_back(names[0]);
+    a.emplace_back("--no-label");
+    a.push_back(names[1]);
+    if (names.size() == 3) {
+      a.emplace_back("--cancel-label");
+      a.push_back(names[2]);
+    }
+  }
+  return a;
+}
+
+/// The lines of the tool's output, one path each; empty lines dropped.
+std::vector<std::string> lines(std::string_view out) {
+  std::vector<std::string> paths;
+  while (!out.empty()) {
+    const std::size_t end = std::min(out.find('\n'), out.size());
+    if (end > 0) paths.emplace_back(out.substr(0, end));
+    out.remove_prefix(std::min(end + 1, out.size()));
+  }
+  return paths;
+}
+
+}  // namespace
+
+std::optional<FoundTool> find_tool(std::string_view path) {
+  for (const Tool tool : {Tool::zenity, Tool::kdialog}) {
+    std::string_view rest = path;
+    while (true) {
+      const std::size_t colon = rest.find(':');
+      std::string dir(rest.substr(0, colon));
+      // An empty entry is the current folder, which no dialog tool is taken from.
+      if (!dir.empty()) {
+        std::string candidate = dir + (dir.back() == '/' ? "" : "/") + std::string(tool_name(tool));
+        if (executable(candidate)) return FoundTool{tool, std::move(candidate)};
+      }
+      if (colon == std::string_view::npos) break;
+      rest.remove_prefix(colon + 1);
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::pair<std::string, std::string>> tool_locale(const std::function<const char*(const char*)>& get) {
+  const auto set = [&](const char* name) -> std::optional<std::string> {
+    const char* v = get(name);
+    if (v == nullptr || *v == '\0') return std::nullopt;
+    return std::string(v);
+  };
+  const auto utf8 = [](std::string v) {
+    std::ranges::transform(v, v.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return v.find("utf-8") != std::string::npos || v.find("utf8") != std::string::npos;
+  };
+  const std::pair<std::string, std::string> fixed{"LC_ALL", "C.UTF-8"};
+  if (const std::optional<std::string> all = set("LC_ALL")) {
+    if (utf8(*all)) return std::nullopt;
+    return fixed;
+  }
+  const std::optional<std::string> ctype = set("LC_CTYPE") ? set("LC_CTYPE") : set("LANG");
+  if (ctype && utf8(*ctype)) return std::nullopt;
+  // Only the character type: the tool's own texts stay in the user's language.
+  return std::pair<std::string, std::string>{"LC_CTYPE", "C.UTF-8"};
+}
+
+std::vector<std::string> arguments(Tool tool, const Request& request, std::optional<std::uint64_t> window) {
+  std::vector<std::string> a;
+  if (const auto* f = std::get_if<FileDialog>(&request))
+    a = tool == Tool::zenity ? zenity_file(*f) : kdialog_file(*f);
+  else
+    a = tool == Tool::zenity ? zenity_message(std::get<Message>(request)) : kdialog_message(std::get<Message>(request));
+  if (window) {
+    if (tool == Tool::zenity) {
+      a.push_back(fmt::format("--attach={}", *window));
+    } else {
+      a.emplace_back("--attach");
+      a.push_back(std::to_string(*window));
+    }
+  }
+  return a;
+}
+
+Answer answer_of(Tool tool, const Request& request, const update::process::Outcome& outcome) {
+  const std::string_view name = tool_name(tool);
+  if (outcome.stopped) return answer::Cancelled{};
+  if (outcome.status < 0) {
+    base::log(base::LogLevel::warn, k_log,
+              fmt::format("{} ended without an answer ({}): taken as cancelled", name,
+                          update::process::describe_status(outcome)));
+    return answer::Cancelled{};
+  }
+  if (outcome.out.size() > k_max_answer)
+    return answer::Failed{fmt::format("{}'s answer was longer than {} bytes", name, k_max_answer)};
+  const int status = outcome.status;
+  if (std::holds_alternative<FileDialog>(request)) {
+    if (status == 0) {
+      std::vector<std::string> paths = lines(outcome.out);
+      if (paths.empty()) return answer::Cancelled{};
+      // One file was asked for: only its line counts.
+      paths.resize(1);
+      return answer::Paths{std::move(paths)};
+    }
+    if (status == 1 || (tool == Tool::zenity && status == k_zenity_timeout)) return answer::Cancelled{};
+  } else {
+    const Message& m = std::get<Message>(request);
+    const std::size_t buttons = button_captions(m).size();
+    if (status == 0) return button_at(m, 0);
+    if (tool == Tool::zenity && (status == 1 || status == k_zenity_timeout)) {
+      // The extra button prints its caption; closing the box prints nothing and is the last button.
+      std::string said = outcome.out;
+      while (!said.empty() && (said.back() == '\n' || said.back() == '\r')) said.pop_back();
+      if (buttons == 3 && status == 1 && said == button_captions(m)[1]) return button_at(m, 1);
+      return button_at(m, buttons - 1);
+    }
+    if (tool == Tool::kdialog && (status == 1 || status == 2)) return button_at(m, std::size_t(status));
+  }
+  std::string err = base::utf8::sanitize(outcome.err);
+  err.erase(0, std::min(err.find_first_not_of(" \t\r\n"), err.size()));
+  err.erase(err.find_last_not_of(" \t\r\n") + 1);
+  if (err.size() > 300) err = base::utf8::sanitize(err.substr(0, 300));
+  return answer::Failed{err.empty() ? fmt::format("{} failed (exit status {})", name, status)
+                                    : fmt::format("{} failed (exit status {}): {}", name, status, err)};
+}
+
+// [SECTION] The host
+
+ToolHost::ToolHost(Options options)
+    : options_(std::move(options)),
+      wake_(std::make_shared<const std::function<void()>>(options_.wake)),
+      interface_thread_(std::this_thread::get_id()),
+      stop_(std::make_shared<std::atomic<bool>>(false)) {}
+
+ToolHost::~ToolHost() {
+  stop_->store(true);
+  for (Worker& w : workers_)
+    if (w.thread.joinable()) w.thread.join();
+}
+
+void ToolHost::present(std::uint64_t ticket, const Request& request) {
+  if (std::this_thread::get_id() != interface_thread_) {
+    failed_.emplace_back(ticket, answer::Failed{std::string(k_not_main_thread)});
+    return;
+  }
+  if (!options_.window) {
+    failed_.emplace_back(ticket, answer::Failed{std::string(k_no_window)});
+    return;
+  }
+  try {
+    base::log(base::LogLevel::info, k_log,
+              fmt::format("{} asked for a {}", tool_name(options_.tool.tool),
+                          std::holds_alternative<FileDialog>(request)
+                              ? (saves(std::get<FileDialog>(request)) ? "place to save" : "file to open")
+                              : "message box"));
+    update::process::Command command = update::process::command(options_.tool.program);
+    command.args = arguments(options_.tool.tool, request, options_.window);
+    if (auto locale = tool_locale([](const char* name) { return std::getenv(name); }))
+      command.env.push_back(std::move(*locale));
+    auto [reply, receiver] = channel(wake_);
+    open_.emplace_back(ticket, std::move(receiver));
+    // A thread that cannot start takes the reply with it, which ends it without an answer.
+    std::thread thread([reply = std::move(reply), command = std::move(command), request, tool = options_.tool.tool,
+                        stop = stop_]() mutable {
+      pthread_setname_np(pthread_self(), "plait-dialogs");
+      try {
+        auto ran = update::process::exchange(
+            command, update::process::Options{.input = std::nullopt, .cap = k_max_answer + 1, .limit = std::nullopt,
+                                              .thread_name = "plait-dialogs", .linger = k_linger, .stop = stop.get()});
+        if (!ran) {
+          reply.send(answer::Failed{fmt::format("couldn't start {} ({})", tool_name(tool), ran.error().reason)});
+          return;
+        }
+        reply.send(answer_of(tool, request, *ran));
+      } catch (...) {
+        const std::optional<std::string> why = panic_text(std::current_exception());
+        reply.send(answer::Failed{why ? fmt::format("the dialog couldn't be shown: {}", *why) : std::string(k_no_answer)});
+      }
+    });
+    workers_.push_back(Worker{ticket, std::move(thread)});
+  } catch (const std::system_error&) {
+    // The reply went with the thread that never started; `poll` sees the channel closed.
+  } catch (...) {
+    const std::optional<std::string> why = panic_text(std::current_exception());
+    failed_.emplace_back(ticket, answer::Failed{why ? fmt::format("the dialog couldn't be shown: {}", *why)
+                                                    : std::string(k_no_answer)});
+  }
+}
+
+std::vector<std::pair<std::uint64_t, Answer>> ToolHost::poll() {
+  std::vector<std::pair<std::uint64_t, Answer>> out = std::exchange(failed_, {});
+  for (auto it = open_.begin(); it != open_.end();) {
+    std::optional<Answer> got = it->second.try_receive();
+    if (!got) {
+      ++it;
+      continue;
+    }
+    const std::uint64_t ticket = it->first;
+    out.emplace_back(ticket, std::move(*got));
+    it = open_.erase(it);
+    // Its worker has answered and is ending: joined here, so that threads do not pile up.
+    for (auto w = workers_.begin(); w != workers_.end(); ++w)
+      if (w->ticket == ticket) {
+        if (w->thread.joinable()) w->thread.join();
+        workers_.erase(w);
+        break;
+      }
+  }
+  return out;
+}
+
+}  // namespace vt::dialogs
