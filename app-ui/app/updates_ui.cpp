@@ -1,4 +1,4 @@
-#include "app-ui/updates_ui.h"
+#include "app-ui/app/updates_ui.h"
 
 #include "app-ui/app/app.h"
 #include "engine/command.h"

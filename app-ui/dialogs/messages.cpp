@@ -6,9 +6,9 @@
 #include "app-ui/app/app.h"
 #include "app-ui/dialogs/bodies.h"
 #include "app-ui/dialogs/widgets.h"
-#include "app-ui/rtl/rtl.h"
-#include "app-ui/theme/fonts.h"
-#include "app-ui/theme/tokens.h"
+#include "app-ui/kit/rtl/rtl.h"
+#include "app-ui/kit/theme/fonts.h"
+#include "app-ui/kit/theme/tokens.h"
 #include "base/json.h"
 #include "base/translatable.h"
 

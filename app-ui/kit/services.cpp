@@ -1,4 +1,4 @@
-#include "app-ui/services.h"
+#include "app-ui/kit/services.h"
 
 #include <utility>
 

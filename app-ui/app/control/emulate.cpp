@@ -11,7 +11,7 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/canvas/transform.h"
-#include "app-ui/control/handle.h"
+#include "app-ui/app/control/handle.h"
 #include "base/enum_names.h"
 #include "engine/tool.h"
 

@@ -1,4 +1,4 @@
-#include "app-ui/control/handle.h"
+#include "app-ui/app/control/handle.h"
 
 #include <algorithm>
 #include <utility>
@@ -6,11 +6,11 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
-#include "app-ui/control/written.h"
+#include "app-ui/app/control/written.h"
 #include "app-ui/dialogs/dialog.h"
-#include "app-ui/menus/invoke.h"
-#include "app-ui/menus/tables.h"
-#include "app-ui/panel_docking/docking_report.h"
+#include "app-ui/commands/menus/invoke.h"
+#include "app-ui/commands/menus/tables.h"
+#include "app-ui/panels/docking/docking_report.h"
 #include "base/utf8.h"
 #include "engine/command.h"
 #include "engine/file_access.h"

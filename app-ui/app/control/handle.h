@@ -14,7 +14,7 @@
 #include <string_view>
 #include <variant>
 
-#include "app-ui/control/request.h"
+#include "app-ui/app/control/request.h"
 #include "base/json.h"
 #include "engine/engine_error.h"
 #include "ui/toolkit.h"

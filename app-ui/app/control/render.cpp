@@ -11,7 +11,7 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
-#include "app-ui/control/handle.h"
+#include "app-ui/app/control/handle.h"
 #include "base/base64.h"
 #include "compose/cache.h"
 #include "compose/entry.h"

@@ -1,4 +1,4 @@
-#include "app-ui/object_control/object_control.h"
+#include "app-ui/chrome/object_control/object_control.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -11,17 +11,17 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/chrome/draw_kit.h"
-#include "app-ui/icons/icons.h"
+#include "app-ui/kit/icons/icons.h"
 #include "app-ui/panels/properties/pickers.h"
 #include "app-ui/panels/properties/place.h"
 #include "app-ui/panels/properties/sections.h"
 #include "app-ui/panels/properties/transform.h"
 #include "app-ui/panels/query.h"
 #include "app-ui/panels/swatch_list.h"
-#include "app-ui/rtl/shown.h"
-#include "app-ui/theme/tokens.h"
-#include "app-ui/widgets/num_field.h"
-#include "app-ui/widgets/widgets.h"
+#include "app-ui/kit/rtl/shown.h"
+#include "app-ui/kit/theme/tokens.h"
+#include "app-ui/kit/widgets/num_field.h"
+#include "app-ui/kit/widgets/widgets.h"
 #include "base/translatable.h"
 #include "doc/document.h"
 #include "engine/session.h"

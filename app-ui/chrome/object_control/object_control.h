@@ -17,7 +17,7 @@
 #include "app-ui/panels/properties/guide.h"
 #include "app-ui/panels/properties/host.h"
 #include "app-ui/panels/properties/place.h"
-#include "app-ui/widgets/widgets.h"
+#include "app-ui/kit/widgets/widgets.h"
 #include "base/json.h"
 #include "geom/corners.h"
 #include "geom/units.h"

@@ -1,4 +1,4 @@
-#include "app-ui/taskbar/taskbar.h"
+#include "app-ui/chrome/taskbar/taskbar.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -14,16 +14,16 @@
 #include "app-ui/canvas/frame.h"
 #include "app-ui/chrome/draw_kit.h"
 #include "app-ui/dialogs/open.h"
-#include "app-ui/icons/icons.h"
+#include "app-ui/kit/icons/icons.h"
 #include "app-ui/panels/font_menu/pickers.h"
 #include "app-ui/panels/properties/sections.h"
 #include "app-ui/panels/properties/text/controls.h"
 #include "app-ui/panels/swatch_list.h"
-#include "app-ui/rtl/shown.h"
-#include "app-ui/theme/fonts.h"
-#include "app-ui/theme/tokens.h"
-#include "app-ui/widgets/num_field.h"
-#include "app-ui/widgets/widgets.h"
+#include "app-ui/kit/rtl/shown.h"
+#include "app-ui/kit/theme/fonts.h"
+#include "app-ui/kit/theme/tokens.h"
+#include "app-ui/kit/widgets/num_field.h"
+#include "app-ui/kit/widgets/widgets.h"
 #include "base/translatable.h"
 #include "doc/document.h"
 #include "engine/session.h"

@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "app-ui/chrome/draw_kit.h"
-#include "app-ui/control/shown_fields.h"
-#include "app-ui/rtl/rtl.h"
-#include "app-ui/theme/tokens.h"
+#include "app-ui/app/control/shown_fields.h"
+#include "app-ui/kit/rtl/rtl.h"
+#include "app-ui/kit/theme/tokens.h"
 #include "ui/access.h"
 #include "ui/interact.h"
 #include "ui/painter.h"

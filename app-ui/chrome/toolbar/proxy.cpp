@@ -1,4 +1,4 @@
-#include "app-ui/toolbar/proxy.h"
+#include "app-ui/chrome/toolbar/proxy.h"
 
 #include <array>
 #include <cmath>
@@ -11,15 +11,15 @@
 #include "app-ui/app/app.h"
 #include "app-ui/dialogs/color_picker.h"
 #include "app-ui/dialogs/open.h"
-#include "app-ui/icons/icons.h"
-#include "app-ui/menus/state.h"
+#include "app-ui/kit/icons/icons.h"
+#include "app-ui/commands/menus/state.h"
 #include "app-ui/panels/swatches/color_target.h"
 #include "app-ui/panels/swatches/picker_fields.h"
-#include "app-ui/rtl/shown.h"
-#include "app-ui/toolbar/draw_internal.h"
-#include "app-ui/toolbar/proxy_model.h"
-#include "app-ui/toolbar/tools_panel.h"
-#include "app-ui/widgets/widgets.h"
+#include "app-ui/kit/rtl/shown.h"
+#include "app-ui/chrome/toolbar/draw_internal.h"
+#include "app-ui/chrome/toolbar/proxy_model.h"
+#include "app-ui/chrome/toolbar/tools_panel.h"
+#include "app-ui/kit/widgets/widgets.h"
 #include "base/translatable.h"
 #include "color/swatch.h"
 #include "doc/document.h"

@@ -1,4 +1,4 @@
-#include "app-ui/toolbar/proxy_model.h"
+#include "app-ui/chrome/toolbar/proxy_model.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "app-ui/toolbar/tools_panel.h"
+#include "app-ui/chrome/toolbar/tools_panel.h"
 
 #include <algorithm>
 #include <chrono>
@@ -12,12 +12,12 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/dialogs/open.h"
-#include "app-ui/icons/icons.h"
-#include "app-ui/menus/invoke.h"
-#include "app-ui/menus/state.h"
-#include "app-ui/toolbar/draw_internal.h"
-#include "app-ui/toolbar/proxy.h"
-#include "app-ui/widgets/widgets.h"
+#include "app-ui/kit/icons/icons.h"
+#include "app-ui/commands/menus/invoke.h"
+#include "app-ui/commands/menus/state.h"
+#include "app-ui/chrome/toolbar/draw_internal.h"
+#include "app-ui/chrome/toolbar/proxy.h"
+#include "app-ui/kit/widgets/widgets.h"
 #include "ui/pass.h"
 #include "ui/scopes.h"
 

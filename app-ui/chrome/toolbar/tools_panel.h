@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "app-ui/toolbar/tools_panel_model.h"
+#include "app-ui/chrome/toolbar/tools_panel_model.h"
 #include "ui/painter.h"
 #include "ui/response.h"
 #include "ui/toolkit.h"

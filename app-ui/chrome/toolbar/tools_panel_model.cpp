@@ -1,4 +1,4 @@
-#include "app-ui/toolbar/tools_panel_model.h"
+#include "app-ui/chrome/toolbar/tools_panel_model.h"
 
 #include <fmt/format.h>
 

@@ -1,4 +1,4 @@
-#include "app-ui/keys/catalog.h"
+#include "app-ui/commands/keys/catalog.h"
 
 #include "base/json.h"
 
@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <utility>
 
-#include "app-ui/keys/keys.h"
-#include "app-ui/menus/tree.h"
-#include "app-ui/menus/ui_commands.h"
-#include "app-ui/panel_docking/registry.h"
+#include "app-ui/commands/keys/keys.h"
+#include "app-ui/commands/menus/tree.h"
+#include "app-ui/commands/menus/ui_commands.h"
+#include "app-ui/panels/docking/registry.h"
 #include "engine/families.h"
 #include "engine/tool_catalog.h"
 

@@ -1,4 +1,4 @@
-#include "app-ui/keys/keys.h"
+#include "app-ui/commands/keys/keys.h"
 
 #include "base/json.h"
 
@@ -9,8 +9,8 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
-#include "app-ui/i18n/i18n.h"
-#include "app-ui/keys/catalog.h"
+#include "app-ui/kit/i18n/i18n.h"
+#include "app-ui/commands/keys/catalog.h"
 #include "keymap/reserved.h"
 #include "keymap/text.h"
 

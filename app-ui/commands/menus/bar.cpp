@@ -1,4 +1,4 @@
-#include "app-ui/menus/bar.h"
+#include "app-ui/commands/menus/bar.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -10,13 +10,13 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
-#include "app-ui/i18n/i18n.h"
-#include "app-ui/menus/invoke.h"
-#include "app-ui/menus/state.h"
-#include "app-ui/menus/ui_commands.h"
-#include "app-ui/rtl/rtl.h"
-#include "app-ui/rtl/shown.h"
-#include "app-ui/theme/tokens.h"
+#include "app-ui/kit/i18n/i18n.h"
+#include "app-ui/commands/menus/invoke.h"
+#include "app-ui/commands/menus/state.h"
+#include "app-ui/commands/menus/ui_commands.h"
+#include "app-ui/kit/rtl/rtl.h"
+#include "app-ui/kit/rtl/shown.h"
+#include "app-ui/kit/theme/tokens.h"
 #include "ui/access.h"
 #include "ui/interact.h"
 #include "ui/memory.h"

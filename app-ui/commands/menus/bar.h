@@ -17,7 +17,7 @@
 
 #include <imgui.h>
 
-#include "app-ui/menus/tree.h"
+#include "app-ui/commands/menus/tree.h"
 #include "ui/toolkit.h"
 
 namespace vt::app_ui::menus::bar {

@@ -1,4 +1,4 @@
-#include "app-ui/menus/connect.h"
+#include "app-ui/commands/menus/connect.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -6,9 +6,9 @@
 #include "app-ui/app/app.h"
 #include "app-ui/canvas/frame.h"
 #include "app-ui/canvas/input.h"
-#include "app-ui/menus/bar.h"
-#include "app-ui/menus/context.h"
-#include "app-ui/menus/quick_apply.h"
+#include "app-ui/commands/menus/bar.h"
+#include "app-ui/commands/menus/context.h"
+#include "app-ui/commands/menus/quick_apply.h"
 #include "ui/scopes.h"
 
 namespace vt::app_ui::menus {

@@ -1,11 +1,11 @@
-#include "app-ui/menus/context.h"
+#include "app-ui/commands/menus/context.h"
 
 #include <imgui.h>
 
 #include <array>
 
 #include "app-ui/app/app.h"
-#include "app-ui/menus/tree.h"
+#include "app-ui/commands/menus/tree.h"
 
 namespace vt::app_ui::menus::context {
 namespace {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app-ui/menus/bar.h"
+#include "app-ui/commands/menus/bar.h"
 
 namespace vt::ui {
 class Context;

@@ -1,4 +1,4 @@
-#include "app-ui/menus/export.h"
+#include "app-ui/commands/menus/export.h"
 
 #include <cmath>
 #include <cstddef>
@@ -15,7 +15,7 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/app/file_dialogs.h"
-#include "app-ui/control/handle.h"
+#include "app-ui/app/control/handle.h"
 #include "base/base64.h"
 #include "compose/cache.h"
 #include "compose/entry.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "app-ui/menus/run.h"
+#include "app-ui/commands/menus/run.h"
 #include "base/json.h"
 
 namespace vt::app_ui {

@@ -1,4 +1,4 @@
-#include "app-ui/menus/invoke.h"
+#include "app-ui/commands/menus/invoke.h"
 
 #include <array>
 #include <string>
@@ -13,11 +13,11 @@
 #include "app-ui/dialogs/open.h"
 #include "app-ui/dialogs/references.h"
 #include "app-ui/dialogs/style/open.h"
-#include "app-ui/effects_dialog/model.h"
-#include "app-ui/menus/run.h"
+#include "app-ui/dialogs/effects/model.h"
+#include "app-ui/commands/menus/run.h"
 #include "app-ui/panels/properties/links/update_links.h"
-#include "app-ui/section_options/section_options.h"
-#include "app-ui/menus/state.h"
+#include "app-ui/dialogs/section_options/section_options.h"
+#include "app-ui/commands/menus/state.h"
 #include "doc/document.h"
 #include "tools/layout.h"
 

@@ -1,4 +1,4 @@
-#include "app-ui/menus/key_events.h"
+#include "app-ui/commands/menus/key_events.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "app-ui/menus/keys.h"
+#include "app-ui/commands/menus/keys.h"
 
 #include <algorithm>
 #include <array>
@@ -10,8 +10,8 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/canvas/input.h"
-#include "app-ui/menus/invoke.h"
-#include "app-ui/menus/key_events.h"
+#include "app-ui/commands/menus/invoke.h"
+#include "app-ui/commands/menus/key_events.h"
 #include "base/json.h"
 #include "base/log.h"
 #include "keymap/binding.h"

@@ -11,10 +11,10 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
-#include "app-ui/menus/export.h"
-#include "app-ui/menus/run.h"
-#include "app-ui/shortcut_import/import.h"
-#include "app-ui/shortcuts_dialog/host.h"
+#include "app-ui/commands/menus/export.h"
+#include "app-ui/commands/menus/run.h"
+#include "app-ui/commands/shortcut_import/import.h"
+#include "app-ui/dialogs/shortcuts/host.h"
 #include "color/cms_types.h"
 #include "color/proof.h"
 #include "doc/document.h"

@@ -1,4 +1,4 @@
-#include "app-ui/menus/quick_apply.h"
+#include "app-ui/commands/menus/quick_apply.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -11,13 +11,13 @@
 #include <unordered_map>
 
 #include "app-ui/app/app.h"
-#include "app-ui/i18n/i18n.h"
-#include "app-ui/menus/state.h"
-#include "app-ui/menus/ui_commands.h"
-#include "app-ui/modal_drag.h"
-#include "app-ui/rtl/rtl.h"
-#include "app-ui/rtl/shown.h"
-#include "app-ui/theme/tokens.h"
+#include "app-ui/kit/i18n/i18n.h"
+#include "app-ui/commands/menus/state.h"
+#include "app-ui/commands/menus/ui_commands.h"
+#include "app-ui/kit/modal_drag.h"
+#include "app-ui/kit/rtl/rtl.h"
+#include "app-ui/kit/rtl/shown.h"
+#include "app-ui/kit/theme/tokens.h"
 #include "base/translatable.h"
 #include "engine/families.h"
 #include "ui/access.h"

@@ -1,4 +1,4 @@
-#include "app-ui/menus/run.h"
+#include "app-ui/commands/menus/run.h"
 
 #include <array>
 #include <cmath>

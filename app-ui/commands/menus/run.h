@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "app-ui/menus/ui_commands.h"
-#include "app-ui/state/nested.h"
-#include "app-ui/state/ui_state.h"
+#include "app-ui/commands/menus/ui_commands.h"
+#include "app-ui/kit/state/nested.h"
+#include "app-ui/kit/state/ui_state.h"
 #include "base/json.h"
 
 namespace vt::app_ui {

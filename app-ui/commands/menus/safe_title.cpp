@@ -1,4 +1,4 @@
-#include "app-ui/menus/safe_title.h"
+#include "app-ui/commands/menus/safe_title.h"
 
 #include "base/utf8.h"
 

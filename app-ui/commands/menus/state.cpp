@@ -1,14 +1,14 @@
-#include "app-ui/menus/state.h"
+#include "app-ui/commands/menus/state.h"
 
 #include <unordered_set>
 
 #include "app-ui/app/app.h"
 #include "app-ui/canvas/view.h"
-#include "app-ui/keys/catalog.h"
-#include "app-ui/keys/keys.h"
-#include "app-ui/menus/run.h"
-#include "app-ui/menus/ui_commands.h"
-#include "app-ui/theme/tokens.h"
+#include "app-ui/commands/keys/catalog.h"
+#include "app-ui/commands/keys/keys.h"
+#include "app-ui/commands/menus/run.h"
+#include "app-ui/commands/menus/ui_commands.h"
+#include "app-ui/kit/theme/tokens.h"
 #include "base/enum_names.h"
 #include "doc/document.h"
 #include "doc/rules_lists.h"

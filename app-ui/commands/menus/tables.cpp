@@ -1,4 +1,4 @@
-#include "app-ui/menus/tables.h"
+#include "app-ui/commands/menus/tables.h"
 
 #include <array>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "app-ui/menus/tree.h"
+#include "app-ui/commands/menus/tree.h"
 
 #include <algorithm>
 #include <array>
@@ -6,11 +6,11 @@
 #include <unordered_map>
 
 #include "app-ui/app/app.h"
-#include "app-ui/menus/bar.h"
-#include "app-ui/menus/tables.h"
-#include "app-ui/menus/ui_commands.h"
-#include "app-ui/panel_docking/registry.h"
-#include "app-ui/theme/tokens.h"
+#include "app-ui/commands/menus/bar.h"
+#include "app-ui/commands/menus/tables.h"
+#include "app-ui/commands/menus/ui_commands.h"
+#include "app-ui/panels/docking/registry.h"
+#include "app-ui/kit/theme/tokens.h"
 #include "base/utf8.h"
 #include "engine/families.h"
 

@@ -1,4 +1,4 @@
-#include "app-ui/menus/ui_commands.h"
+#include "app-ui/commands/menus/ui_commands.h"
 
 #include <array>
 #include <string_view>

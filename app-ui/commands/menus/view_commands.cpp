@@ -8,7 +8,7 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/dialogs/options.h"
-#include "app-ui/menus/run.h"
+#include "app-ui/commands/menus/run.h"
 #include "tools/layout.h"
 
 namespace vt::app_ui::menus::run {

@@ -9,8 +9,8 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/dialogs/open.h"
-#include "app-ui/menus/run.h"
-#include "app-ui/theme/tokens.h"
+#include "app-ui/commands/menus/run.h"
+#include "app-ui/kit/theme/tokens.h"
 #include "doc/white_space.h"
 #include "engine/links.h"
 

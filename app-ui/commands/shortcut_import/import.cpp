@@ -1,4 +1,4 @@
-#include "app-ui/shortcut_import/import.h"
+#include "app-ui/commands/shortcut_import/import.h"
 
 #include <filesystem>
 #include <utility>
@@ -6,8 +6,8 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
-#include "app-ui/keys/keys.h"
-#include "app-ui/shortcuts_dialog/host.h"
+#include "app-ui/commands/keys/keys.h"
+#include "app-ui/dialogs/shortcuts/host.h"
 #include "base/json.h"
 #include "engine/io.h"
 #include "plait_i18n/fmt.h"

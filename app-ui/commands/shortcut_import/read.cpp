@@ -1,4 +1,4 @@
-#include "app-ui/shortcut_import/import.h"
+#include "app-ui/commands/shortcut_import/import.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,7 +1,7 @@
 // The About window and its pieces: the mark's texture, the community button and its chat icon, the
 // links and the applications row.
 
-#include "app-ui/about/about.h"
+#include "app-ui/dialogs/about/about.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -12,13 +12,13 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/about/credits.h"
+#include "app-ui/dialogs/about/credits.h"
 #include "app-ui/app/app.h"
-#include "app-ui/i18n/i18n.h"
-#include "app-ui/modal_drag.h"
-#include "app-ui/rtl/rtl.h"
-#include "app-ui/theme/fonts.h"
-#include "app-ui/theme/tokens.h"
+#include "app-ui/kit/i18n/i18n.h"
+#include "app-ui/kit/modal_drag.h"
+#include "app-ui/kit/rtl/rtl.h"
+#include "app-ui/kit/theme/fonts.h"
+#include "app-ui/kit/theme/tokens.h"
 #include "base/translatable.h"
 #include "engine/links.h"
 #include "ui/memory.h"

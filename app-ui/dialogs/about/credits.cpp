@@ -1,6 +1,6 @@
 // The credits view's orderings and number forms.
 
-#include "app-ui/about/credits.h"
+#include "app-ui/dialogs/about/credits.h"
 
 #include <algorithm>
 #include <array>

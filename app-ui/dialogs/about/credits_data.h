@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "app-ui/about/credits.h"
+#include "app-ui/dialogs/about/credits.h"
 
 namespace vt::app_ui::credits {
 

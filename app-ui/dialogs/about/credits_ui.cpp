@@ -7,13 +7,13 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/about/about.h"
-#include "app-ui/about/credits.h"
-#include "app-ui/about/credits_data.h"
-#include "app-ui/i18n/i18n.h"
-#include "app-ui/rtl/rtl.h"
-#include "app-ui/rtl/shown.h"
-#include "app-ui/theme/tokens.h"
+#include "app-ui/dialogs/about/about.h"
+#include "app-ui/dialogs/about/credits.h"
+#include "app-ui/dialogs/about/credits_data.h"
+#include "app-ui/kit/i18n/i18n.h"
+#include "app-ui/kit/rtl/rtl.h"
+#include "app-ui/kit/rtl/shown.h"
+#include "app-ui/kit/theme/tokens.h"
 #include "base/translatable.h"
 #include "engine/links.h"
 #include "ui/combo.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "app-ui/effects_dialog/widgets.h"
+#include "app-ui/dialogs/effects/widgets.h"
 #include "ui/access.h"
 #include "ui/focus.h"
 #include "ui/interact.h"

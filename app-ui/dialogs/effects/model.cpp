@@ -1,4 +1,4 @@
-#include "app-ui/effects_dialog/model.h"
+#include "app-ui/dialogs/effects/model.h"
 
 #include <algorithm>
 #include <array>

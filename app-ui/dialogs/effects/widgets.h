@@ -11,7 +11,7 @@
 #include <string_view>
 #include <utility>
 
-#include "app-ui/effects_dialog/model.h"
+#include "app-ui/dialogs/effects/model.h"
 #include "geom/units.h"
 #include "ui/toolkit.h"
 

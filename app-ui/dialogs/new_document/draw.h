@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "app-ui/dialogs/bodies.h"
-#include "app-ui/new_document/model.h"
+#include "app-ui/dialogs/new_document/model.h"
 #include "doc/new_document.h"
 #include "geom/units.h"
 #include "ui/focus.h"

@@ -1,4 +1,4 @@
-#include "app-ui/new_document/model.h"
+#include "app-ui/dialogs/new_document/model.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "app-ui/rtl/rtl.h"
-#include "app-ui/theme/fonts.h"
-#include "app-ui/theme/tokens.h"
+#include "app-ui/kit/rtl/rtl.h"
+#include "app-ui/kit/theme/fonts.h"
+#include "app-ui/kit/theme/tokens.h"
 #include "ui/painter.h"
 #include "ui/toolkit.h"
 

@@ -1,4 +1,4 @@
-#include "app-ui/new_document/preview.h"
+#include "app-ui/dialogs/new_document/preview.h"
 
 #include <algorithm>
 #include <chrono>
@@ -6,7 +6,7 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/dialogs/open.h"
-#include "app-ui/new_document/model.h"
+#include "app-ui/dialogs/new_document/model.h"
 #include "doc/new_document.h"
 #include "engine/cmd/file/new_document.h"
 #include "ui/toolkit.h"

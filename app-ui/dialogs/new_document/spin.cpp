@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "app-ui/dialogs/widgets.h"
-#include "app-ui/new_document/draw.h"
-#include "app-ui/new_document/paint.h"
+#include "app-ui/dialogs/new_document/draw.h"
+#include "app-ui/dialogs/new_document/paint.h"
 #include "ui/ids.h"
 #include "ui/interact.h"
 #include "ui/memory.h"

@@ -1,4 +1,4 @@
-#include "app-ui/section_options/section_options.h"
+#include "app-ui/dialogs/section_options/section_options.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "keymap/ui/capture.h"
+#include "app-ui/dialogs/shortcuts/capture.h"
 
 #include <cstdint>
 #include <type_traits>

@@ -1,6 +1,6 @@
-#include "keymap/ui/dialog.h"
+#include "app-ui/dialogs/shortcuts/dialog.h"
 
-#include "keymap/ui/view/draw.h"
+#include "app-ui/dialogs/shortcuts/view/draw.h"
 
 namespace vt::keymap::ui {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "keymap/ui/state.h"
+#include "app-ui/dialogs/shortcuts/state.h"
 #include "ui/toolkit.h"
 
 namespace vt::keymap::ui {

@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-#include "keymap/ui/state.h"
+#include "app-ui/dialogs/shortcuts/state.h"
 #include "ui/toolkit.h"
 
 namespace vt::ui {

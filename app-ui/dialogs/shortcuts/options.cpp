@@ -1,4 +1,4 @@
-#include "keymap/ui/options.h"
+#include "app-ui/dialogs/shortcuts/options.h"
 
 namespace vt::keymap::ui {
 

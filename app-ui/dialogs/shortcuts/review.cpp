@@ -1,8 +1,8 @@
-#include "app-ui/shortcuts_dialog/review.h"
+#include "app-ui/dialogs/shortcuts/review.h"
 
 #include <utility>
 
-#include "app-ui/shortcut_import/import.h"
+#include "app-ui/commands/shortcut_import/import.h"
 
 namespace vt::app_ui::shortcuts_dialog {
 

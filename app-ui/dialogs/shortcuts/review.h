@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "keymap/import/plan.h"
-#include "keymap/ui/sets.h"
+#include "app-ui/dialogs/shortcuts/sets.h"
 
 namespace vt::app_ui::shortcuts_dialog {
 

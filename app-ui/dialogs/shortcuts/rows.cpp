@@ -1,4 +1,4 @@
-#include "keymap/ui/rows.h"
+#include "app-ui/dialogs/shortcuts/rows.h"
 
 #include <algorithm>
 #include <map>

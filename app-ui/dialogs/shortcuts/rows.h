@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "keymap/keymap.h"
-#include "keymap/ui/options.h"
-#include "keymap/ui/text.h"
+#include "app-ui/dialogs/shortcuts/options.h"
+#include "app-ui/dialogs/shortcuts/text.h"
 
 namespace vt::keymap::ui {
 

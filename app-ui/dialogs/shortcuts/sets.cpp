@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "keymap/ui/state.h"
-#include "keymap/ui/summary.h"
+#include "app-ui/dialogs/shortcuts/state.h"
+#include "app-ui/dialogs/shortcuts/summary.h"
 
 namespace vt::keymap::ui {
 

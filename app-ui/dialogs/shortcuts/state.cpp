@@ -1,8 +1,8 @@
-#include "keymap/ui/state.h"
+#include "app-ui/dialogs/shortcuts/state.h"
 
 #include <algorithm>
 
-#include "keymap/ui/capture.h"
+#include "app-ui/dialogs/shortcuts/capture.h"
 #include "ui/toolkit.h"
 
 namespace vt::keymap::ui {

@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "keymap/editor.h"
-#include "keymap/ui/options.h"
-#include "keymap/ui/rows.h"
-#include "keymap/ui/sets.h"
-#include "keymap/ui/text.h"
+#include "app-ui/dialogs/shortcuts/options.h"
+#include "app-ui/dialogs/shortcuts/rows.h"
+#include "app-ui/dialogs/shortcuts/sets.h"
+#include "app-ui/dialogs/shortcuts/text.h"
 #include "plait_i18n/fmt.h"
 
 namespace vt::ui {

@@ -1,8 +1,8 @@
-#include "keymap/ui/summary.h"
+#include "app-ui/dialogs/shortcuts/summary.h"
 
 #include <algorithm>
 
-#include "keymap/ui/rows.h"
+#include "app-ui/dialogs/shortcuts/rows.h"
 #include "plait_i18n/fmt.h"
 
 namespace vt::keymap::ui::summary {

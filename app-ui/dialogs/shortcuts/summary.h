@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "keymap/keymap.h"
-#include "keymap/ui/text.h"
+#include "app-ui/dialogs/shortcuts/text.h"
 
 namespace vt::keymap::ui::summary {
 

@@ -1,4 +1,4 @@
-#include "keymap/ui/text.h"
+#include "app-ui/dialogs/shortcuts/text.h"
 
 namespace vt::keymap::ui {
 

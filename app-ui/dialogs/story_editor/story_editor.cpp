@@ -1,4 +1,4 @@
-#include "app-ui/story_editor/story_editor.h"
+#include "app-ui/dialogs/story_editor/story_editor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,9 +13,9 @@
 #include "app-ui/app/app.h"
 #include "app-ui/app/seams.h"
 #include "app-ui/canvas/rulers.h"
-#include "app-ui/i18n/i18n.h"
-#include "app-ui/rtl/shown.h"
-#include "app-ui/theme/fonts.h"
+#include "app-ui/kit/i18n/i18n.h"
+#include "app-ui/kit/rtl/shown.h"
+#include "app-ui/kit/theme/fonts.h"
 #include "base/json.h"
 #include "base/shared.h"
 #include "base/translatable.h"

@@ -1,4 +1,4 @@
-#include "app-ui/cursors/cursors.h"
+#include "app-ui/kit/cursors/cursors.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>

@@ -1,4 +1,4 @@
-#include "app-ui/cursors/system.h"
+#include "app-ui/kit/cursors/system.h"
 
 #include <SDL.h>
 #include <X11/Xcursor/Xcursor.h>

@@ -12,8 +12,8 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/i18n/i18n.h"
-#include "app-ui/theme/fonts.h"
+#include "app-ui/kit/i18n/i18n.h"
+#include "app-ui/kit/theme/fonts.h"
 #include "fonts/db.h"
 
 namespace theme = vt::app_ui::theme;

@@ -2,10 +2,10 @@
 # library: the catalogue reader, vt_po_compile (po/*.po into static tables at build time), the
 # look-ups, and the bidirectional layout through ICU.
 find_package(ICU 72 REQUIRED COMPONENTS uc)
-add_library(vt_po_reader STATIC i18n/po_reader.cpp)
+add_library(vt_po_reader STATIC kit/i18n/po_reader.cpp)
 target_include_directories(vt_po_reader PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(vt_po_reader PUBLIC vt_base fmt::fmt)
-add_executable(vt_po_compile i18n/po_compile.cpp)
+add_executable(vt_po_compile kit/i18n/po_compile.cpp)
 target_link_libraries(vt_po_compile PRIVATE vt_po_reader)
 
 file(GLOB vt_catalogues CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/po/*.po)
@@ -16,7 +16,7 @@ add_custom_command(OUTPUT ${vt_i18n_tables}
   DEPENDS vt_po_compile ${vt_catalogues}
   COMMENT "Compiling the interface catalogues")
 
-add_library(vt_app_ui_i18n STATIC i18n/i18n.cpp i18n/locale.cpp rtl/rtl.cpp ${vt_i18n_tables})
+add_library(vt_app_ui_i18n STATIC kit/i18n/i18n.cpp kit/i18n/locale.cpp kit/rtl/rtl.cpp ${vt_i18n_tables})
 target_include_directories(vt_app_ui_i18n PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(vt_app_ui_i18n PUBLIC vt_ui vt_base PRIVATE ICU::uc fmt::fmt)
 target_link_libraries(vt_app_ui PUBLIC vt_app_ui_i18n)
@@ -34,10 +34,10 @@ if(VT_TESTS)
 endif()
 
 # The table labels for the catalogue template, and the catalogue checks (po/check) as tests.
-add_executable(vt_ui_labels i18n/labels_dump.cpp)
+add_executable(vt_ui_labels kit/i18n/labels_dump.cpp)
 target_link_libraries(vt_ui_labels PRIVATE vt_app_ui vt_engine_families vt_images vt_po_reader)
 # The faces the interface bakes for each language, for the glyph check.
-add_executable(vt_ui_fonts i18n/fonts_dump.cpp)
+add_executable(vt_ui_fonts kit/i18n/fonts_dump.cpp)
 target_link_libraries(vt_ui_fonts PRIVATE vt_app_ui fmt::fmt)
 if(VT_TESTS)
   set(vt_po_check ${PROJECT_SOURCE_DIR}/po/check)

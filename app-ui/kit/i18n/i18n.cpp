@@ -1,4 +1,4 @@
-#include "app-ui/i18n/i18n.h"
+#include "app-ui/kit/i18n/i18n.h"
 
 #include <algorithm>
 #include <array>
@@ -15,7 +15,7 @@
 #include <fmt/format.h>
 #include <unicode/ucasemap.h>
 
-#include "app-ui/i18n/tables.h"
+#include "app-ui/kit/i18n/tables.h"
 #include "base/utf8.h"
 
 namespace vt::app_ui::i18n {

@@ -10,11 +10,11 @@
 #include <string_view>
 
 #include "app-ui/dialogs/command_form.h"
-#include "app-ui/i18n/po_reader.h"
-#include "app-ui/menus/tables.h"
-#include "app-ui/menus/ui_commands.h"
-#include "app-ui/panel_docking/registry.h"
-#include "app-ui/theme/tokens.h"
+#include "app-ui/kit/i18n/po_reader.h"
+#include "app-ui/commands/menus/tables.h"
+#include "app-ui/commands/menus/ui_commands.h"
+#include "app-ui/panels/docking/registry.h"
+#include "app-ui/kit/theme/tokens.h"
 #include "color/cms_types.h"
 #include "doc/new_document.h"
 #include "engine/families.h"

@@ -1,10 +1,10 @@
-#include "app-ui/i18n/locale.h"
+#include "app-ui/kit/i18n/locale.h"
 
 #include <optional>
 #include <string_view>
 #include <vector>
 
-#include "app-ui/i18n/i18n.h"
+#include "app-ui/kit/i18n/i18n.h"
 
 namespace vt::app_ui::i18n {
 namespace {

@@ -14,7 +14,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/i18n/po_reader.h"
+#include "app-ui/kit/i18n/po_reader.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app-ui/i18n/po_reader.h"
+#include "app-ui/kit/i18n/po_reader.h"
 
 #include <algorithm>
 #include <set>

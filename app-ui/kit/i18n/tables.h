@@ -8,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-#include "app-ui/i18n/po_reader.h"
+#include "app-ui/kit/i18n/po_reader.h"
 
 namespace vt::app_ui::i18n::tables {
 

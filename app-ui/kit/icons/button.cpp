@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "app-ui/icons/icons.h"
-#include "app-ui/rtl/rtl.h"
-#include "app-ui/theme/fonts.h"
-#include "app-ui/theme/tokens.h"
+#include "app-ui/kit/icons/icons.h"
+#include "app-ui/kit/rtl/rtl.h"
+#include "app-ui/kit/theme/fonts.h"
+#include "app-ui/kit/theme/tokens.h"
 #include "ui/access.h"
 
 namespace vt::app_ui::icons {

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <string>
 
-#include "app-ui/icons/icons.h"
-#include "app-ui/icons/tests/cairo_replay.h"
+#include "app-ui/kit/icons/icons.h"
+#include "app-ui/kit/icons/tests/cairo_replay.h"
 
 int main(int argc, char** argv) {
   using namespace vt;

@@ -5,8 +5,8 @@
 #include <numbers>
 #include <vector>
 
-#include "app-ui/icons/icons.h"
-#include "app-ui/icons/table_internal.h"
+#include "app-ui/kit/icons/icons.h"
+#include "app-ui/kit/icons/table_internal.h"
 
 namespace vt::app_ui::icons {
 namespace {

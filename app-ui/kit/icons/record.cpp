@@ -1,4 +1,4 @@
-#include "app-ui/icons/record.h"
+#include "app-ui/kit/icons/record.h"
 
 namespace vt::app_ui::icons {
 

@@ -1,6 +1,6 @@
 // The icons of objects, pages and views: alignment, fitting, flexible layout, wrap, pathfinder,
 // paths and points, shapes, page layout, navigation and the everyday symbols.
-#include "app-ui/icons/table_internal.h"
+#include "app-ui/kit/icons/table_internal.h"
 
 namespace vt::app_ui::icons::table {
 namespace {

@@ -1,5 +1,5 @@
 // The icons of text: alignment, paragraphs and styles, characters and tabs.
-#include "app-ui/icons/table_internal.h"
+#include "app-ui/kit/icons/table_internal.h"
 
 namespace vt::app_ui::icons::table {
 namespace {

@@ -1,5 +1,5 @@
 // The canvas tools' icons and the content collector's frame.
-#include "app-ui/icons/table_internal.h"
+#include "app-ui/kit/icons/table_internal.h"
 
 namespace vt::app_ui::icons::table {
 namespace {

@@ -1,4 +1,4 @@
-#include "app-ui/pellam_brand/cloud.h"
+#include "app-ui/kit/pellam_brand/cloud.h"
 
 #include <cstdlib>
 #include <fstream>

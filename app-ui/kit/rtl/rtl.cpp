@@ -1,5 +1,5 @@
-#include "app-ui/rtl/rtl.h"
-#include "app-ui/rtl/shown.h"
+#include "app-ui/kit/rtl/rtl.h"
+#include "app-ui/kit/rtl/shown.h"
 
 #include <algorithm>
 #include <cmath>

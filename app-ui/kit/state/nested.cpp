@@ -1,4 +1,4 @@
-#include "app-ui/state/nested.h"
+#include "app-ui/kit/state/nested.h"
 
 #include "base/json.h"
 

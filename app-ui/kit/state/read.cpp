@@ -1,4 +1,4 @@
-#include "app-ui/state/read.h"
+#include "app-ui/kit/state/read.h"
 
 #include "base/json.h"
 

@@ -20,8 +20,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app-ui/state/nested.h"
-#include "app-ui/state/ui_state.h"
+#include "app-ui/kit/state/nested.h"
+#include "app-ui/kit/state/ui_state.h"
 #include "base/json_fwd.h"
 
 namespace vt::app_ui::state {

@@ -1,4 +1,4 @@
-#include "app-ui/state/ui_state.h"
+#include "app-ui/kit/state/ui_state.h"
 
 #include "base/json.h"
 #include "keymap/files.h"

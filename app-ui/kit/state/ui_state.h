@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app-ui/state/nested.h"
+#include "app-ui/kit/state/nested.h"
 #include "base/enum_names.h"
 #include "base/json_fwd.h"
 #include "color/proof.h"

@@ -4,8 +4,8 @@
 
 #include <imgui.h>
 
-#include "app-ui/theme/tokens.h"
-#include "app-ui/theme/tokens_internal.h"
+#include "app-ui/kit/theme/tokens.h"
+#include "app-ui/kit/theme/tokens_internal.h"
 #include "ui/theme.h"
 
 namespace vt::app_ui::theme {

@@ -1,4 +1,4 @@
-#include "app-ui/theme/fonts.h"
+#include "app-ui/kit/theme/fonts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/seams.h"
-#include "app-ui/i18n/i18n.h"
+#include "app-ui/kit/i18n/i18n.h"
 #include "base/utf8.h"
 #include "fonts/builtin.h"
 #include "fonts/names.h"

@@ -1,6 +1,6 @@
-#include "app-ui/theme/tokens.h"
+#include "app-ui/kit/theme/tokens.h"
 
-#include "app-ui/theme/tokens_internal.h"
+#include "app-ui/kit/theme/tokens_internal.h"
 #include "ui/memory.h"
 
 namespace vt::app_ui::theme {

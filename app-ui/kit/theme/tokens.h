@@ -11,7 +11,7 @@
 #include <span>
 #include <string_view>
 
-#include "app-ui/state/ui_state.h"
+#include "app-ui/kit/state/ui_state.h"
 #include "ui/painter.h"
 #include "ui/toolkit.h"
 #include "ui/visuals.h"

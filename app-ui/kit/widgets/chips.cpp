@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app-ui/widgets/widgets.h"
+#include "app-ui/kit/widgets/widgets.h"
 #include "color/swatch.h"
 #include "doc/document.h"
 

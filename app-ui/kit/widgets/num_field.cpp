@@ -1,4 +1,4 @@
-#include "app-ui/widgets/num_field.h"
+#include "app-ui/kit/widgets/num_field.h"
 
 #include <fmt/format.h>
 #include <imgui.h>
@@ -10,9 +10,9 @@
 #include <utility>
 #include <cmath>
 
-#include "app-ui/rtl/shown.h"
-#include "app-ui/theme/fonts.h"
-#include "app-ui/widgets/surface_internal.h"
+#include "app-ui/kit/rtl/shown.h"
+#include "app-ui/kit/theme/fonts.h"
+#include "app-ui/kit/widgets/surface_internal.h"
 #include "ui/access.h"
 #include "ui/combo.h"
 #include "ui/field.h"

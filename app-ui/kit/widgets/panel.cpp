@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <string>
 
-#include "app-ui/i18n/i18n.h"
-#include "app-ui/icons/icons.h"
-#include "app-ui/rtl/shown.h"
-#include "app-ui/theme/fonts.h"
-#include "app-ui/widgets/surface_internal.h"
-#include "app-ui/widgets/widgets.h"
+#include "app-ui/kit/i18n/i18n.h"
+#include "app-ui/kit/icons/icons.h"
+#include "app-ui/kit/rtl/shown.h"
+#include "app-ui/kit/theme/fonts.h"
+#include "app-ui/kit/widgets/surface_internal.h"
+#include "app-ui/kit/widgets/widgets.h"
 #include "ui/access.h"
 #include "ui/combo.h"
 #include "ui/scopes.h"

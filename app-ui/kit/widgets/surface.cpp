@@ -1,4 +1,4 @@
-#include "app-ui/widgets/surface_internal.h"
+#include "app-ui/kit/widgets/surface_internal.h"
 
 #include "ui/focus.h"
 #include "ui/interact.h"

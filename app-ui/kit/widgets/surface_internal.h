@@ -7,8 +7,8 @@
 
 #include <string_view>
 
-#include "app-ui/rtl/rtl.h"
-#include "app-ui/theme/tokens.h"
+#include "app-ui/kit/rtl/rtl.h"
+#include "app-ui/kit/theme/tokens.h"
 #include "ui/painter.h"
 #include "ui/response.h"
 #include "ui/toolkit.h"

@@ -1,4 +1,4 @@
-#include "app-ui/widgets/textures.h"
+#include "app-ui/kit/widgets/textures.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,5 @@
-#include "app-ui/dock/bodies.h"
-#include "app-ui/dock/tabs_placement.h"
+#include "app-ui/panels/dock/bodies.h"
+#include "app-ui/panels/dock/tabs_placement.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "app-ui/app/app.h"
-#include "app-ui/i18n/i18n.h"
-#include "app-ui/panel_docking/registry.h"
-#include "app-ui/panel_docking/show.h"
-#include "app-ui/rtl/shown.h"
-#include "app-ui/theme/tokens.h"
+#include "app-ui/kit/i18n/i18n.h"
+#include "app-ui/panels/docking/registry.h"
+#include "app-ui/panels/docking/show.h"
+#include "app-ui/kit/rtl/shown.h"
+#include "app-ui/kit/theme/tokens.h"
 #include "base/fault.h"
 #include "ui/access.h"
 #include "ui/ids.h"

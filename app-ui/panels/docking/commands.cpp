@@ -1,4 +1,4 @@
-#include "app-ui/panel_docking/commands.h"
+#include "app-ui/panels/docking/commands.h"
 
 #include "base/json.h"
 
@@ -8,12 +8,12 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
-#include "app-ui/dock/bodies.h"
-#include "app-ui/panel_docking/layouts.h"
-#include "app-ui/panel_docking/registry.h"
-#include "app-ui/panel_docking/shared_command.h"
-#include "app-ui/panel_docking/show.h"
-#include "app-ui/panel_docking/transaction.h"
+#include "app-ui/panels/dock/bodies.h"
+#include "app-ui/panels/docking/layouts.h"
+#include "app-ui/panels/docking/registry.h"
+#include "app-ui/panels/docking/shared_command.h"
+#include "app-ui/panels/docking/show.h"
+#include "app-ui/panels/docking/transaction.h"
 #include "ui/docking/json.h"
 #include "ui/docking/places.h"
 

@@ -1,4 +1,4 @@
-#include "app-ui/panel_docking/content.h"
+#include "app-ui/panels/docking/content.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -8,13 +8,13 @@
 #include <utility>
 
 #include "app-ui/app/app.h"
-#include "app-ui/dock/bodies.h"
-#include "app-ui/i18n/i18n.h"
-#include "app-ui/icons/icons.h"
-#include "app-ui/panel_docking/menus.h"
-#include "app-ui/panel_docking/registry.h"
-#include "app-ui/panel_docking/show.h"
-#include "app-ui/theme/tokens.h"
+#include "app-ui/panels/dock/bodies.h"
+#include "app-ui/kit/i18n/i18n.h"
+#include "app-ui/kit/icons/icons.h"
+#include "app-ui/panels/docking/menus.h"
+#include "app-ui/panels/docking/registry.h"
+#include "app-ui/panels/docking/show.h"
+#include "app-ui/kit/theme/tokens.h"
 #include "base/translatable.h"
 #include "ui/ids.h"
 #include "ui/interact.h"

@@ -1,12 +1,12 @@
-#include "app-ui/panel_docking/docking_report.h"
+#include "app-ui/panels/docking/docking_report.h"
 
 #include "base/json.h"
 
 #include "app-ui/app/app.h"
-#include "app-ui/i18n/i18n.h"
-#include "app-ui/panel_docking/layouts.h"
-#include "app-ui/panel_docking/shared_command.h"
-#include "app-ui/panel_docking/show.h"
+#include "app-ui/kit/i18n/i18n.h"
+#include "app-ui/panels/docking/layouts.h"
+#include "app-ui/panels/docking/shared_command.h"
+#include "app-ui/panels/docking/show.h"
 #include "ui/docking/hits.h"
 #include "ui/docking/json.h"
 

@@ -1,4 +1,4 @@
-#include "app-ui/panel_docking/layouts.h"
+#include "app-ui/panels/docking/layouts.h"
 
 #include "base/json.h"
 
@@ -10,8 +10,8 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/state/read.h"
-#include "app-ui/state/ui_state.h"
+#include "app-ui/kit/state/read.h"
+#include "app-ui/kit/state/ui_state.h"
 #include "base/log.h"
 #include "ui/docking/json.h"
 

@@ -17,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app-ui/panel_docking/registry.h"
-#include "app-ui/state/nested.h"
+#include "app-ui/panels/docking/registry.h"
+#include "app-ui/kit/state/nested.h"
 #include "ui/docking/model.h"
 
 namespace vt::app_ui::state {

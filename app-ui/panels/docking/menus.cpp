@@ -1,4 +1,4 @@
-#include "app-ui/panel_docking/menus.h"
+#include "app-ui/panels/docking/menus.h"
 
 #include "base/json.h"
 
@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "app-ui/app/app.h"
-#include "app-ui/menus/bar.h"
-#include "app-ui/panel_docking/layouts.h"
-#include "app-ui/panel_docking/registry.h"
-#include "app-ui/rtl/rtl.h"
+#include "app-ui/commands/menus/bar.h"
+#include "app-ui/panels/docking/layouts.h"
+#include "app-ui/panels/docking/registry.h"
+#include "app-ui/kit/rtl/rtl.h"
 #include "ui/scopes.h"
 
 namespace vt::app_ui::panel_docking {

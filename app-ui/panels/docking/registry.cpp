@@ -1,4 +1,4 @@
-#include "app-ui/panel_docking/registry.h"
+#include "app-ui/panels/docking/registry.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "app-ui/panel_docking/show.h"
+#include "app-ui/panels/docking/show.h"
 
 #include "base/json.h"
 
@@ -11,16 +11,16 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
-#include "app-ui/dock/bodies.h"
-#include "app-ui/i18n/i18n.h"
-#include "app-ui/panel_docking/commands.h"
-#include "app-ui/panel_docking/content.h"
-#include "app-ui/menus/keys.h"
-#include "app-ui/panel_docking/layouts.h"
-#include "app-ui/panel_docking/shared_command.h"
-#include "app-ui/panel_docking/transaction.h"
-#include "app-ui/story_editor/story_editor.h"
-#include "app-ui/theme/tokens.h"
+#include "app-ui/panels/dock/bodies.h"
+#include "app-ui/kit/i18n/i18n.h"
+#include "app-ui/panels/docking/commands.h"
+#include "app-ui/panels/docking/content.h"
+#include "app-ui/commands/menus/keys.h"
+#include "app-ui/panels/docking/layouts.h"
+#include "app-ui/panels/docking/shared_command.h"
+#include "app-ui/panels/docking/transaction.h"
+#include "app-ui/dialogs/story_editor/story_editor.h"
+#include "app-ui/kit/theme/tokens.h"
 #include "base/log.h"
 #include "ui/area_window.h"
 #include "ui/docking/json.h"

@@ -12,7 +12,7 @@
 #include "base/json_fwd.h"
 
 #include "app-ui/app/seams.h"
-#include "app-ui/panel_docking/content.h"
+#include "app-ui/panels/docking/content.h"
 
 namespace vt::app_ui::panel_docking {
 

@@ -1,4 +1,4 @@
-#include "app-ui/panel_docking/transaction.h"
+#include "app-ui/panels/docking/transaction.h"
 
 #include "base/json.h"
 
@@ -6,10 +6,10 @@
 #include <unordered_set>
 
 #include "app-ui/app/app.h"
-#include "app-ui/dock/bodies.h"
-#include "app-ui/panel_docking/content.h"
-#include "app-ui/panel_docking/layouts.h"
-#include "app-ui/panel_docking/registry.h"
+#include "app-ui/panels/dock/bodies.h"
+#include "app-ui/panels/docking/content.h"
+#include "app-ui/panels/docking/layouts.h"
+#include "app-ui/panels/docking/registry.h"
 #include "ui/docking/json.h"
 
 namespace vt::app_ui::panel_docking {

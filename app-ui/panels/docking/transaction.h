@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "base/json_fwd.h"
-#include "app-ui/state/nested.h"
+#include "app-ui/kit/state/nested.h"
 #include "ui/docking/model.h"
 #include "ui/docking/places.h"
 #include "ui/docking/vocabulary.h"

@@ -11,8 +11,8 @@
 #include <cmath>
 
 #include "app-ui/app/app.h"
-#include "app-ui/taskbar/taskbar.h"
-#include "app-ui/control/shown_fields.h"
+#include "app-ui/chrome/taskbar/taskbar.h"
+#include "app-ui/app/control/shown_fields.h"
 #include "app-ui/tests/app_kit.h"
 #include "app-ui/tests/typing_kit.h"
 #include "base/json.h"

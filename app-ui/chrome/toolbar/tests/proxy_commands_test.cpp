@@ -12,7 +12,7 @@
 #include "app-ui/panels/swatches/color_target.h"
 #include "app-ui/panels/swatches/picker_fields.h"
 #include "app-ui/tests/panel_kit.h"
-#include "app-ui/toolbar/proxy.h"
+#include "app-ui/chrome/toolbar/proxy.h"
 #include "base/json.h"
 #include "color/swatch.h"
 #include "doc/document.h"

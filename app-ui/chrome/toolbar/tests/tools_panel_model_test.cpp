@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app-ui/toolbar/proxy_model.h"
-#include "app-ui/toolbar/tools_panel_model.h"
+#include "app-ui/chrome/toolbar/proxy_model.h"
+#include "app-ui/chrome/toolbar/tools_panel_model.h"
 
 namespace vt::app_ui::toolbar {
 namespace {

@@ -8,12 +8,12 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/about/about.h"
-#include "app-ui/about/credits.h"
+#include "app-ui/dialogs/about/about.h"
+#include "app-ui/dialogs/about/credits.h"
 #include "app-ui/app/app.h"
-#include "app-ui/i18n/i18n.h"
-#include "app-ui/icons/record.h"
-#include "app-ui/rtl/rtl.h"
+#include "app-ui/kit/i18n/i18n.h"
+#include "app-ui/kit/icons/record.h"
+#include "app-ui/kit/rtl/rtl.h"
 #include "app-ui/tests/app_kit.h"
 #include "engine/links.h"
 #include "ui/memory.h"

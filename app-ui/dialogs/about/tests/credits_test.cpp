@@ -5,8 +5,8 @@
 
 #include <limits>
 
-#include "app-ui/about/credits.h"
-#include "app-ui/about/credits_data.h"
+#include "app-ui/dialogs/about/credits.h"
+#include "app-ui/dialogs/about/credits_data.h"
 
 namespace vt::app_ui::credits {
 namespace {

@@ -11,8 +11,8 @@
 #include <cmath>
 #include <string>
 
-#include "app-ui/effects_dialog/model.h"
-#include "app-ui/effects_dialog/widgets.h"
+#include "app-ui/dialogs/effects/model.h"
+#include "app-ui/dialogs/effects/widgets.h"
 #include "app-ui/tests/app_kit.h"
 #include "base/json.h"
 #include "color/swatch.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "app-ui/dialogs/frame.h"
-#include "app-ui/menus/invoke.h"
-#include "app-ui/section_options/section_options.h"
+#include "app-ui/commands/menus/invoke.h"
+#include "app-ui/dialogs/section_options/section_options.h"
 #include "app-ui/tests/app_kit.h"
 #include "base/json.h"
 #include "engine/families.h"

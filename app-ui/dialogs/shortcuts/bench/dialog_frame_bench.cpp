@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "keymap/bench/catalogue.h"
-#include "keymap/bench/english.h"
-#include "keymap/ui/dialog.h"
+#include "app-ui/dialogs/shortcuts/bench/english.h"
+#include "app-ui/dialogs/shortcuts/dialog.h"
 #include "ui/tests/harness.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "keymap/ui/text.h"
+#include "app-ui/dialogs/shortcuts/text.h"
 
 namespace vt::keymap::bench {
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "keymap/bench/catalogue.h"
-#include "keymap/bench/english.h"
-#include "keymap/ui/rows.h"
+#include "app-ui/dialogs/shortcuts/bench/english.h"
+#include "app-ui/dialogs/shortcuts/rows.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "keymap/tests/fixture.h"
-#include "keymap/ui/state.h"
-#include "keymap/ui/tests/fake_text.h"
+#include "app-ui/dialogs/shortcuts/state.h"
+#include "app-ui/dialogs/shortcuts/tests/fake_text.h"
 #include "ui/tests/harness.h"
 
 namespace vt::keymap::ui {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "keymap/tests/fixture.h"
-#include "keymap/ui/tests/fake_text.h"
+#include "app-ui/dialogs/shortcuts/tests/fake_text.h"
 
 namespace vt::keymap::ui::testing {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "keymap/tests/profiles_kit.h"
-#include "keymap/ui/dialog.h"
-#include "keymap/ui/tests/catalogue.h"
+#include "app-ui/dialogs/shortcuts/dialog.h"
+#include "app-ui/dialogs/shortcuts/tests/catalogue.h"
 #include "ui/tests/harness.h"
 
 namespace vt::keymap::ui {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "keymap/ui/text.h"
+#include "app-ui/dialogs/shortcuts/text.h"
 #include "plait_i18n/fmt.h"
 #include "plait_i18n/tests/visual_order.h"
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "keymap/editor.h"
-#include "keymap/ui/tests/dialog_run.h"
-#include "keymap/ui/view/keyboard.h"
+#include "app-ui/dialogs/shortcuts/tests/dialog_run.h"
+#include "app-ui/dialogs/shortcuts/view/keyboard.h"
 #include "ui/access.h"
 
 namespace vt::keymap::ui {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "keymap/tests/fixture.h"
-#include "keymap/ui/options.h"
-#include "keymap/ui/tests/fake_text.h"
-#include "keymap/ui/text.h"
+#include "app-ui/dialogs/shortcuts/options.h"
+#include "app-ui/dialogs/shortcuts/tests/fake_text.h"
+#include "app-ui/dialogs/shortcuts/text.h"
 
 namespace vt::keymap::ui {
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "keymap/import/plan.h"
-#include "keymap/ui/tests/dialog_run.h"
-#include "keymap/ui/view/import_review.h"
+#include "app-ui/dialogs/shortcuts/tests/dialog_run.h"
+#include "app-ui/dialogs/shortcuts/view/import_review.h"
 
 namespace vt::keymap::ui {
 namespace {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "keymap/editor.h"
-#include "keymap/ui/rows.h"
-#include "keymap/ui/state.h"
-#include "keymap/ui/tests/catalogue.h"
+#include "app-ui/dialogs/shortcuts/rows.h"
+#include "app-ui/dialogs/shortcuts/state.h"
+#include "app-ui/dialogs/shortcuts/tests/catalogue.h"
 
 namespace vt::keymap::ui {
 namespace {

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "keymap/tests/profiles_kit.h"
-#include "keymap/ui/state.h"
-#include "keymap/ui/tests/catalogue.h"
+#include "app-ui/dialogs/shortcuts/state.h"
+#include "app-ui/dialogs/shortcuts/tests/catalogue.h"
 
 namespace vt::keymap::ui {
 namespace {

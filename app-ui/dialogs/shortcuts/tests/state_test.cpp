@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "keymap/tests/fixture.h"
-#include "keymap/ui/capture.h"
-#include "keymap/ui/state.h"
-#include "keymap/ui/tests/fake_text.h"
+#include "app-ui/dialogs/shortcuts/capture.h"
+#include "app-ui/dialogs/shortcuts/state.h"
+#include "app-ui/dialogs/shortcuts/tests/fake_text.h"
 #include "ui/toolkit.h"
 
 namespace vt::keymap::ui {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "base/tests/tool_run.h"
-#include "keymap/ui/summary.h"
-#include "keymap/ui/tests/catalogue.h"
+#include "app-ui/dialogs/shortcuts/summary.h"
+#include "app-ui/dialogs/shortcuts/tests/catalogue.h"
 
 namespace vt::keymap::ui {
 namespace {

@@ -12,10 +12,10 @@
 #include <fmt/format.h>
 
 #include "keymap/tests/profiles_kit.h"
-#include "keymap/ui/dialog.h"
-#include "keymap/ui/tests/catalogue.h"
-#include "keymap/ui/tests/dialog_run.h"
-#include "keymap/ui/view/draw.h"
+#include "app-ui/dialogs/shortcuts/dialog.h"
+#include "app-ui/dialogs/shortcuts/tests/catalogue.h"
+#include "app-ui/dialogs/shortcuts/tests/dialog_run.h"
+#include "app-ui/dialogs/shortcuts/view/draw.h"
 #include "ui/tests/harness.h"
 
 namespace vt::keymap::ui {

@@ -15,8 +15,8 @@
 #include <variant>
 #include <vector>
 
-#include "keymap/ui/state.h"
-#include "keymap/ui/view/import_review.h"
+#include "app-ui/dialogs/shortcuts/state.h"
+#include "app-ui/dialogs/shortcuts/view/import_review.h"
 #include "ui/buttons.h"
 #include "ui/response.h"
 #include "ui/toolkit.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "keymap/ui/view/draw.h"
-#include "keymap/ui/view/paint.h"
+#include "app-ui/dialogs/shortcuts/view/draw.h"
+#include "app-ui/dialogs/shortcuts/view/paint.h"
 #include "ui/access.h"
 #include "ui/field.h"
 #include "ui/focus.h"

@@ -1,11 +1,11 @@
-#include "keymap/ui/view/import_review.h"
+#include "app-ui/dialogs/shortcuts/view/import_review.h"
 
 #include <imgui.h>
 
 #include <algorithm>
 
-#include "keymap/ui/view/draw.h"
-#include "keymap/ui/view/paint.h"
+#include "app-ui/dialogs/shortcuts/view/draw.h"
+#include "app-ui/dialogs/shortcuts/view/paint.h"
 #include "plait_i18n/fmt.h"
 #include "ui/field.h"
 #include "ui/toolkit.h"

@@ -1,4 +1,4 @@
-#include "keymap/ui/view/keyboard.h"
+#include "app-ui/dialogs/shortcuts/view/keyboard.h"
 
 #include <imgui.h>
 
@@ -7,8 +7,8 @@
 #include <set>
 
 #include "base/translatable.h"
-#include "keymap/ui/view/draw.h"
-#include "keymap/ui/view/paint.h"
+#include "app-ui/dialogs/shortcuts/view/draw.h"
+#include "app-ui/dialogs/shortcuts/view/paint.h"
 #include "plait_i18n/fmt.h"
 #include "ui/access.h"
 #include "ui/ids.h"

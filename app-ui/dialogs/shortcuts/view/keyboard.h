@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "keymap/ui/state.h"
+#include "app-ui/dialogs/shortcuts/state.h"
 
 namespace vt::keymap::ui::view::keyboard {
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "keymap/ui/view/draw.h"
-#include "keymap/ui/view/paint.h"
+#include "app-ui/dialogs/shortcuts/view/draw.h"
+#include "app-ui/dialogs/shortcuts/view/paint.h"
 #include <fmt/format.h>
 
 #include "plait_i18n/fmt.h"

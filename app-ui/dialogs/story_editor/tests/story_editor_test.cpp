@@ -2,7 +2,7 @@
 // edits written back as the exact byte range typed, a change from elsewhere taken before the next
 // keystroke, and the window closing with its story.
 
-#include "app-ui/story_editor/story_editor.h"
+#include "app-ui/dialogs/story_editor/story_editor.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>

@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app-ui/cursors/cursors.h"
-#include "app-ui/icons/icons.h"
-#include "app-ui/icons/record.h"
+#include "app-ui/kit/cursors/cursors.h"
+#include "app-ui/kit/icons/icons.h"
+#include "app-ui/kit/icons/record.h"
 #include "app-ui/tests/canvas_frame_kit.h"
 #include "engine/tool_catalog.h"
 #include "ui/null_toolkit.h"

@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "app-ui/cursors/system.h"
+#include "app-ui/kit/cursors/system.h"
 
 namespace vt::app_ui::cursors {
 namespace {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app-ui/icons/icons.h"
+#include "app-ui/kit/icons/icons.h"
 #include "ui/headless.h"
 
 namespace {

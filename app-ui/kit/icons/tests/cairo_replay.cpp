@@ -1,4 +1,4 @@
-#include "app-ui/icons/tests/cairo_replay.h"
+#include "app-ui/kit/icons/tests/cairo_replay.h"
 
 #include <cairo.h>
 

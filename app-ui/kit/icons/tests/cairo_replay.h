@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app-ui/icons/record.h"
+#include "app-ui/kit/icons/record.h"
 
 typedef struct _cairo cairo_t;
 

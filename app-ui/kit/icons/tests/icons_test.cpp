@@ -14,11 +14,11 @@
 #include <map>
 #include <set>
 
-#include "app-ui/icons/icons.h"
-#include "app-ui/icons/record.h"
-#include "app-ui/icons/table_internal.h"
-#include "app-ui/icons/tests/cairo_replay.h"
-#include "app-ui/theme/tokens.h"
+#include "app-ui/kit/icons/icons.h"
+#include "app-ui/kit/icons/record.h"
+#include "app-ui/kit/icons/table_internal.h"
+#include "app-ui/kit/icons/tests/cairo_replay.h"
+#include "app-ui/kit/theme/tokens.h"
 #include "ui/access.h"
 #include "ui/tests/harness.h"
 

@@ -3,7 +3,7 @@
 // message, Show Panel's flyout and style-pair rules, the Table panel toggle, and the float-only
 // Tabs ruler's coordinates.
 
-#include "app-ui/panel_docking/tests/docking_kit.h"
+#include "app-ui/panels/docking/tests/docking_kit.h"
 
 #include <memory>
 #include <optional>
@@ -12,9 +12,9 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/panel_docking/commands.h"
-#include "app-ui/panel_docking/show.h"
-#include "app-ui/panel_docking/transaction.h"
+#include "app-ui/panels/docking/commands.h"
+#include "app-ui/panels/docking/show.h"
+#include "app-ui/panels/docking/transaction.h"
 
 namespace vt::app_ui::panel_docking {
 namespace {

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "app-ui/app/app.h"
-#include "app-ui/dock/bodies.h"
-#include "app-ui/panel_docking/content.h"
-#include "app-ui/panel_docking/layouts.h"
-#include "app-ui/panel_docking/registry.h"
-#include "app-ui/panel_docking/show.h"
-#include "app-ui/state/read.h"
+#include "app-ui/panels/dock/bodies.h"
+#include "app-ui/panels/docking/content.h"
+#include "app-ui/panels/docking/layouts.h"
+#include "app-ui/panels/docking/registry.h"
+#include "app-ui/panels/docking/show.h"
+#include "app-ui/kit/state/read.h"
 #include "app-ui/tests/app_kit.h"
 #include "format/atomic.h"
 #include "shell/tests/temp_env.h"

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "app-ui/app/app.h"
-#include "app-ui/dock/bodies.h"
-#include "app-ui/panel_docking/show.h"
-#include "app-ui/panel_docking/layouts.h"
-#include "app-ui/panel_docking/shared_command.h"
-#include "app-ui/state/read.h"
+#include "app-ui/panels/dock/bodies.h"
+#include "app-ui/panels/docking/show.h"
+#include "app-ui/panels/docking/layouts.h"
+#include "app-ui/panels/docking/shared_command.h"
+#include "app-ui/kit/state/read.h"
 #include "app-ui/tests/app_kit.h"
 #include "ui/docking/json.h"
 #include "ui/docking/places.h"

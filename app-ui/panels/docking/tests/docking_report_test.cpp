@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "app-ui/panel_docking/docking_report.h"
-#include "app-ui/panel_docking/show.h"
-#include "app-ui/panel_docking/tests/docking_kit.h"
-#include "app-ui/panel_docking/transaction.h"
+#include "app-ui/panels/docking/docking_report.h"
+#include "app-ui/panels/docking/show.h"
+#include "app-ui/panels/docking/tests/docking_kit.h"
+#include "app-ui/panels/docking/transaction.h"
 #include "ui/docking/hits.h"
 #include "ui/docking/surface.h"
 #include "ui/ids.h"

@@ -16,10 +16,10 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/panel_docking/layouts.h"
-#include "app-ui/panel_docking/registry.h"
-#include "app-ui/state/read.h"
-#include "app-ui/state/ui_state.h"
+#include "app-ui/panels/docking/layouts.h"
+#include "app-ui/panels/docking/registry.h"
+#include "app-ui/kit/state/read.h"
+#include "app-ui/kit/state/ui_state.h"
 #include "ui/docking/json.h"
 #include "ui/docking/places.h"
 

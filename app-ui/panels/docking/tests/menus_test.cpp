@@ -2,7 +2,7 @@
 // greys out for the layout at hand, what each chosen entry runs, "Group with" and its two steps,
 // failures on the status line and the menu closing in every case.
 
-#include "app-ui/panel_docking/tests/docking_kit.h"
+#include "app-ui/panels/docking/tests/docking_kit.h"
 
 #include <algorithm>
 #include <memory>
@@ -12,10 +12,10 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/panel_docking/menus.h"
-#include "app-ui/panel_docking/registry.h"
-#include "app-ui/panel_docking/show.h"
-#include "app-ui/panel_docking/transaction.h"
+#include "app-ui/panels/docking/menus.h"
+#include "app-ui/panels/docking/registry.h"
+#include "app-ui/panels/docking/show.h"
+#include "app-ui/panels/docking/transaction.h"
 
 namespace vt::app_ui::panel_docking {
 namespace {

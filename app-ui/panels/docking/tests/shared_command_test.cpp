@@ -2,7 +2,7 @@
 // fixed refusals, the name check of actions, all-or-nothing failures, showing a panel first, the
 // return of a floated panel or group to its dock place, and the workspace commands handed on.
 
-#include "app-ui/panel_docking/tests/docking_kit.h"
+#include "app-ui/panels/docking/tests/docking_kit.h"
 
 #include <optional>
 #include <string>
@@ -10,8 +10,8 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/panel_docking/content.h"
-#include "app-ui/panel_docking/transaction.h"
+#include "app-ui/panels/docking/content.h"
+#include "app-ui/panels/docking/transaction.h"
 #include "ui/docking/command.h"
 
 namespace vt::app_ui::panel_docking {

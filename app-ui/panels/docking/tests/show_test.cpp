@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "app-ui/app/app.h"
-#include "app-ui/dock/bodies.h"
-#include "app-ui/panel_docking/layouts.h"
-#include "app-ui/panel_docking/show.h"
+#include "app-ui/panels/dock/bodies.h"
+#include "app-ui/panels/docking/layouts.h"
+#include "app-ui/panels/docking/show.h"
 #include "app-ui/tests/app_kit.h"
 #include "ui/docking/hits.h"
 #include "ui/docking/json.h"

@@ -2,7 +2,7 @@
 // which panel references it repairs, returning floating panels and groups to their dock places,
 // and collapsing the dock columns to icons.
 
-#include "app-ui/panel_docking/tests/docking_kit.h"
+#include "app-ui/panels/docking/tests/docking_kit.h"
 
 #include <optional>
 #include <string>
@@ -10,8 +10,8 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/panel_docking/show.h"
-#include "app-ui/panel_docking/transaction.h"
+#include "app-ui/panels/docking/show.h"
+#include "app-ui/panels/docking/transaction.h"
 
 namespace vt::app_ui::panel_docking {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <SDL.h>
 
-#include "app-ui/cursors/system.h"
+#include "app-ui/kit/cursors/system.h"
 #include "shell/tests/display/gl_window.h"
 
 namespace vt::app_ui::cursors {

@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <iterator>
 
-#include "app-ui/icons/icons.h"
-#include "app-ui/icons/record.h"
-#include "app-ui/icons/tests/cairo_replay.h"
+#include "app-ui/kit/icons/icons.h"
+#include "app-ui/kit/icons/record.h"
+#include "app-ui/kit/icons/tests/cairo_replay.h"
 #include "app-ui/tests/display/gl_replay.h"
 
 namespace vt::app_ui::icons {
