@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "app-ui/app/app.h"
-#include "app-ui/app/control/shown_fields.h"
+#include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/dialogs/object_dialogs.h"
 #include "app-ui/dialogs/widgets.h"
 #include "app-ui/panels/cell_stroke.h"

@@ -9,7 +9,7 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
-#include "app-ui/app/control/shown_fields.h"
+#include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/dialogs/open.h"
 #include "app-ui/panels/swatches/picker_fields.h"
 #include "app-ui/kit/rtl/shown.h"

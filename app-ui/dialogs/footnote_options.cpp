@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "app-ui/app/app.h"
-#include "app-ui/app/control/shown_fields.h"
+#include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/dialogs/kit.h"
 #include "app-ui/dialogs/references.h"
 #include "app-ui/dialogs/widgets.h"

@@ -12,7 +12,7 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
-#include "app-ui/app/control/shown_fields.h"
+#include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/kit/modal_drag.h"
 #include "app-ui/dialogs/new_document/preview.h"
 #include "app-ui/dialogs/preview.h"

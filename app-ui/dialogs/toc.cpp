@@ -11,7 +11,7 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/app/seams.h"
-#include "app-ui/app/control/shown_fields.h"
+#include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/dialogs/kit.h"
 #include "app-ui/dialogs/open.h"
 #include "app-ui/dialogs/references.h"

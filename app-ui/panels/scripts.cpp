@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "app-ui/app/app.h"
-#include "app-ui/app/control/shown_fields.h"
+#include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/panels/library.h"
 #include "app-ui/panels/library_bits.h"

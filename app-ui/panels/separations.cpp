@@ -13,7 +13,7 @@
 #include "app-ui/canvas/render.h"
 #include "app-ui/canvas/separations.h"
 #include "app-ui/canvas/view.h"
-#include "app-ui/app/control/shown_fields.h"
+#include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/panels/dock/bodies.h"
 #include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/panels/flow.h"

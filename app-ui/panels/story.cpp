@@ -4,7 +4,7 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/chrome/control_bar.h"
-#include "app-ui/app/control/shown_fields.h"
+#include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/panels/dock/bodies.h"
 #include "app-ui/panels/query.h"
 #include "app-ui/kit/widgets/num_field.h"

@@ -17,7 +17,7 @@
 #include "app-ui/chrome/control_bar.h"
 #include "app-ui/chrome/control_page.h"
 #include "app-ui/chrome/control_text.h"
-#include "app-ui/app/control/shown_fields.h"
+#include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/chrome/object_control/object_control.h"
 #include "app-ui/panels/interactive/liquid_rule.h"
 #include "app-ui/panels/properties/sections.h"

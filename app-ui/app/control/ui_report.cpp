@@ -7,7 +7,7 @@
 #include "app-ui/chrome/start_screen.h"
 #include "app-ui/chrome/status_bar.h"
 #include "app-ui/app/control/handle.h"
-#include "app-ui/app/control/shown_fields.h"
+#include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/dialogs/frame.h"
 #include "app-ui/commands/menus/bar.h"
 #include "app-ui/panels/docking/docking_report.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "app-ui/chrome/draw_kit.h"
-#include "app-ui/app/control/shown_fields.h"
+#include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/kit/rtl/rtl.h"
 #include "app-ui/kit/theme/tokens.h"
 #include "ui/access.h"

@@ -15,7 +15,7 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/kit/rtl/shown.h"
-#include "app-ui/app/control/shown_fields.h"
+#include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/dialogs/style/options.h"
 #include "app-ui/dialogs/widgets.h"
 #include "app-ui/kit/i18n/i18n.h"

@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
-#include "app-ui/app/control/shown_fields.h"
+#include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/panels/properties/text/composer.h"
 #include "app-ui/kit/rtl/rtl.h"

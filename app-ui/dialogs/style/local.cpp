@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app-ui/app/app.h"
-#include "app-ui/app/control/shown_fields.h"
+#include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/dialogs/style/fields.h"
 #include "app-ui/dialogs/style/options.h"
 #include "app-ui/kit/i18n/i18n.h"

@@ -11,7 +11,7 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
-#include "app-ui/app/control/shown_fields.h"
+#include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/dialogs/style/drop_caps.h"
 #include "app-ui/dialogs/style/grep.h"
 #include "app-ui/dialogs/style/hyphenation.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "app-ui/app/control/shown_fields.h"
+#include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/kit/i18n/i18n.h"
 #include "ui/toolkit.h"
 

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <optional>
 
-#include "app-ui/app/control/shown_fields.h"
+#include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/dialogs/style_cjk/fields.h"
 #include "app-ui/kit/widgets/num_field.h"
 #include "base/shared.h"

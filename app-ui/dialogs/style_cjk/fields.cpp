@@ -12,7 +12,7 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
-#include "app-ui/app/control/shown_fields.h"
+#include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/dialogs/style/options.h"
 #include "app-ui/dialogs/style_cjk/composition.h"
 #include "app-ui/dialogs/style_cjk/kenten.h"

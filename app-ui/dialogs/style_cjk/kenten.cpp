@@ -11,7 +11,7 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
-#include "app-ui/app/control/shown_fields.h"
+#include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/dialogs/style/char_sections.h"
 #include "app-ui/dialogs/style_cjk/fields.h"
 #include "app-ui/panels/swatch_list.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app-ui/app/app.h"
-#include "app-ui/app/control/shown_fields.h"
+#include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/dialogs/style_cjk/fields.h"
 #include "app-ui/dialogs/style_cjk/sections.h"
 #include "app-ui/dialogs/widgets.h"

@@ -6,7 +6,6 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/seams.h"
 #include "app-ui/kit/i18n/i18n.h"
 #include "base/utf8.h"
 #include "fonts/builtin.h"
@@ -381,11 +380,5 @@ FontInstaller& process_installer() {
 bool install_fonts(ui::Context& ctx, std::string_view language) { return process_installer().install(ctx, language); }
 
 bool system_fonts_ready() { return fonts::FontDb::global().system_fonts_cataloged(); }
-
-void connect(AppSeams& seams) {
-  seams.scan_fonts = [] { fonts::FontDb::global().scan_in_background(); };
-  seams.install_fonts = [](ui::Context& ctx, std::string_view language) { return install_fonts(ctx, language); };
-  seams.system_fonts_ready = [] { return system_fonts_ready(); };
-}
 
 }  // namespace vt::app_ui::theme

@@ -26,10 +26,6 @@
 #include "ui/font_atlas.h"
 #include "ui/toolkit.h"
 
-namespace vt::app_ui {
-struct AppSeams;
-}
-
 namespace vt::app_ui::theme {
 
 inline constexpr std::string_view k_semibold = "semibold";
@@ -159,9 +155,5 @@ class FontInstaller {
 /// The process's installer over `FontDb::global()`.
 bool install_fonts(ui::Context& ctx, std::string_view language);
 [[nodiscard]] bool system_fonts_ready();
-
-/// Fills the main-window object's font seams with the process's installer: the program's, not the
-/// headless tests' (whose frames would otherwise wait on a scan of the machine's fonts).
-void connect(AppSeams& seams);
 
 }  // namespace vt::app_ui::theme

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "app-ui/app/app.h"
-#include "app-ui/app/control/shown_fields.h"
+#include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/panels/interactive/rules.h"
 #include "app-ui/panels/interactive/shared.h"
 #include "app-ui/panels/row_bits.h"

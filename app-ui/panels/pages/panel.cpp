@@ -12,7 +12,7 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/chrome/draw_kit.h"
-#include "app-ui/app/control/shown_fields.h"
+#include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/dialogs/document_dialogs.h"
 #include "app-ui/panels/dock/bodies.h"
 #include "app-ui/kit/i18n/i18n.h"

@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "app-ui/app/app.h"
-#include "app-ui/app/control/shown_fields.h"
+#include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/panels/properties/host.h"
 #include "app-ui/panels/properties/sections.h"
 #include "app-ui/panels/swatch_list.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "app-ui/app/app.h"
-#include "app-ui/app/control/shown_fields.h"
+#include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/panels/dock/bodies.h"
 #include "app-ui/panels/dock/tabs_placement.h"
 #include "app-ui/kit/icons/icons.h"

@@ -12,7 +12,7 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/chrome/taskbar/taskbar.h"
-#include "app-ui/app/control/shown_fields.h"
+#include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/tests/app_kit.h"
 #include "app-ui/tests/typing_kit.h"
 #include "base/json.h"

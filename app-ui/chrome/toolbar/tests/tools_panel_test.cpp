@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app-ui/app/app.h"
-#include "app-ui/app/control/shown_fields.h"
+#include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/commands/menus/state.h"
 #include "app-ui/tests/chrome_kit.h"
 #include "doc/new_document.h"

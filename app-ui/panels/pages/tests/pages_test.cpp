@@ -13,7 +13,7 @@
 #include <string>
 
 #include "app-ui/app/app.h"
-#include "app-ui/app/control/shown_fields.h"
+#include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/dialogs/confirm.h"
 #include "app-ui/panels/dock/bodies.h"
 #include "app-ui/panels/pages/menus.h"

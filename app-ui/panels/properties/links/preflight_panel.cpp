@@ -7,7 +7,7 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/canvas/view.h"
-#include "app-ui/app/control/shown_fields.h"
+#include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/panels/properties/links/links.h"
 #include "app-ui/panels/properties/sections.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app-ui/app/control/shown_fields.h"
+#include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/kit/widgets/widgets.h"
 #include "ui/access.h"
 #include "ui/interact.h"

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app-ui/app/control/shown_fields.h"
+#include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/commands/menus/bar.h"
 #include "app-ui/panels/properties/host.h"
 #include "app-ui/panels/properties/text/paragraph.h"
