@@ -18,7 +18,7 @@ ENGLISH = re.compile(r"(?:\bstd::string_view|\bstd::string\s*&|\bchar\s*\*)\s*en
 NAME = re.compile(r"(std::)?([A-Za-z_]\w*)\s*\($")
 # Read with their own keywords (a context argument among them); and the catalogue's own look-ups.
 OWN_KEYWORDS = {"tr", "tr_context", "count_label"}
-LOOK_UPS = "app-ui/i18n/"
+LOOK_UPS = "app-ui/kit/i18n/"
 
 
 def strip_comments_and_strings(text):

@@ -24,7 +24,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/control/written.h"
+#include "app-ui/app/control/written.h"
 #include "base/log.h"
 #include "base/quoted.h"
 #include "base/utf8.h"

@@ -28,7 +28,7 @@
 #include <string_view>
 #include <variant>
 
-#include "app-ui/control/request.h"
+#include "app-ui/app/control/request.h"
 #include "base/json.h"
 
 namespace vt::shell::control_server {

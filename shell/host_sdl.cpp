@@ -15,7 +15,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/cursors/system.h"
+#include "app-ui/kit/cursors/system.h"
 #include "base/log.h"
 #include "dialogs/zenity.h"
 #include "shell/gpu/gl_renderer.h"

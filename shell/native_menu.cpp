@@ -6,10 +6,10 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/i18n/i18n.h"
-#include "app-ui/menus/state.h"
-#include "app-ui/menus/tree.h"
-#include "app-ui/menus/ui_commands.h"
+#include "app-ui/kit/i18n/i18n.h"
+#include "app-ui/commands/menus/state.h"
+#include "app-ui/commands/menus/tree.h"
+#include "app-ui/commands/menus/ui_commands.h"
 
 namespace vt::shell::native_menu {
 namespace {

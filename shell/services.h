@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app-ui/services.h"
+#include "app-ui/kit/services.h"
 
 namespace vt::shell {
 

@@ -1,4 +1,4 @@
-#include "app-ui/shortcuts_dialog/host.h"
+#include "app-ui/dialogs/shortcuts/host.h"
 #include "app-ui/app/app.h"
 
 #include <algorithm>
@@ -7,14 +7,14 @@
 #include <fmt/format.h>
 
 #include "app-ui/canvas/view.h"
-#include "app-ui/clock.h"
-#include "app-ui/control/handle.h"
+#include "app-ui/kit/clock.h"
+#include "app-ui/app/control/handle.h"
 #include "app-ui/dialogs/bodies.h"
 #include "app-ui/dialogs/info_theme_font.h"
-#include "app-ui/i18n/i18n.h"
-#include "app-ui/menus/tables.h"
-#include "app-ui/new_document/preview.h"
-#include "app-ui/theme/tokens.h"
+#include "app-ui/kit/i18n/i18n.h"
+#include "app-ui/commands/menus/tables.h"
+#include "app-ui/dialogs/new_document/preview.h"
+#include "app-ui/kit/theme/tokens.h"
 #include "base/hash_mix.h"
 #include "base/log.h"
 #include "engine/command.h"

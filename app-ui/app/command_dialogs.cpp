@@ -8,8 +8,8 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/app/file_dialogs.h"
-#include "app-ui/menus/run.h"
-#include "app-ui/menus/safe_title.h"
+#include "app-ui/commands/menus/run.h"
+#include "app-ui/commands/menus/safe_title.h"
 
 namespace vt::app_ui::menus::run {
 

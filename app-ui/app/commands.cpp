@@ -8,7 +8,7 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/dialogs/open.h"
-#include "app-ui/menus/run.h"
+#include "app-ui/commands/menus/run.h"
 #include "engine/cmd/edit/edit.h"
 #include "ui/memory.h"
 

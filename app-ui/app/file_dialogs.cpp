@@ -9,7 +9,7 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
-#include "app-ui/pellam_brand/cloud.h"
+#include "app-ui/kit/pellam_brand/cloud.h"
 #include "base/utf8.h"
 #include "doc/white_space.h"
 #include "engine/cmd/file/bytes.h"

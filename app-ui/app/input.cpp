@@ -6,8 +6,8 @@
 #include <iterator>
 
 #include "app-ui/app/app.h"
-#include "app-ui/menus/invoke.h"
-#include "app-ui/shortcuts_dialog/host.h"
+#include "app-ui/commands/menus/invoke.h"
+#include "app-ui/dialogs/shortcuts/host.h"
 
 namespace vt::app_ui {
 namespace {

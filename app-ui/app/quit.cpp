@@ -9,8 +9,8 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/dialogs/open.h"
-#include "app-ui/menus/export.h"
-#include "app-ui/menus/run.h"
+#include "app-ui/commands/menus/export.h"
+#include "app-ui/commands/menus/run.h"
 #include "base/utf8.h"
 
 namespace vt::app_ui {

@@ -9,7 +9,7 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
-#include "app-ui/control/handle.h"
+#include "app-ui/app/control/handle.h"
 
 namespace vt::app_ui {
 namespace {

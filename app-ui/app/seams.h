@@ -17,10 +17,10 @@
 
 #include "app-ui/app/holders.h"
 #include "app-ui/dialogs/dialog.h"
-#include "app-ui/services.h"
-#include "app-ui/control/request.h"
-#include "app-ui/state/ui_state.h"
-#include "app-ui/updates_ui.h"
+#include "app-ui/kit/services.h"
+#include "app-ui/app/control/request.h"
+#include "app-ui/kit/state/ui_state.h"
+#include "app-ui/app/updates_ui.h"
 #include "ui/painter.h"
 #include "ui/toolkit.h"
 

@@ -13,9 +13,9 @@
 #include "base/json.h"
 
 #include "app-ui/app/app.h"
-#include "app-ui/panel_docking/layouts.h"
-#include "app-ui/panel_docking/shared_command.h"
-#include "app-ui/state/ui_state.h"
+#include "app-ui/panels/docking/layouts.h"
+#include "app-ui/panels/docking/shared_command.h"
+#include "app-ui/kit/state/ui_state.h"
 #include "ui/docking/json.h"
 
 namespace {

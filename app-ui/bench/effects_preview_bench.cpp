@@ -15,7 +15,7 @@
 #include "app-ui/canvas/render.h"
 #include "app-ui/canvas/transform.h"
 #include "app-ui/dialogs/preview.h"
-#include "app-ui/effects_dialog/model.h"
+#include "app-ui/dialogs/effects/model.h"
 #include "doc/new_document.h"
 #include "engine/families.h"
 #include "engine/session.h"

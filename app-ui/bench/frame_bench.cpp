@@ -11,8 +11,8 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/bench/headless_frame.h"
-#include "app-ui/dock/bodies.h"
-#include "app-ui/panel_docking/show.h"
+#include "app-ui/panels/dock/bodies.h"
+#include "app-ui/panels/docking/show.h"
 #include "engine/command.h"
 #include "ui/headless.h"
 #include "ui/imgui_toolkit.h"

@@ -19,10 +19,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app-ui/i18n/i18n.h"
-#include "app-ui/i18n/po_reader.h"
-#include "app-ui/i18n/tables.h"
-#include "app-ui/rtl/rtl.h"
+#include "app-ui/kit/i18n/i18n.h"
+#include "app-ui/kit/i18n/po_reader.h"
+#include "app-ui/kit/i18n/tables.h"
+#include "app-ui/kit/rtl/rtl.h"
 #include "ui/null_toolkit.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
-#include "app-ui/menus/keys.h"
+#include "app-ui/commands/menus/keys.h"
 #include "engine/families.h"
 #include "keymap/keymap.h"
 #include "ui/null_toolkit.h"

@@ -8,8 +8,8 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
-#include "app-ui/keys/catalog.h"
-#include "app-ui/keys/keys.h"
+#include "app-ui/commands/keys/catalog.h"
+#include "app-ui/commands/keys/keys.h"
 #include "engine/families.h"
 
 namespace {

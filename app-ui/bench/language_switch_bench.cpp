@@ -21,12 +21,13 @@
 #include <vector>
 
 #include "app-ui/app/app.h"
+#include "app-ui/app/theme_seams.h"
 #include "app-ui/bench/headless_frame.h"
 #include "app-ui/dialogs/frame.h"
 #include "app-ui/dialogs/open.h"
-#include "app-ui/dock/bodies.h"
-#include "app-ui/panel_docking/show.h"
-#include "app-ui/theme/fonts.h"
+#include "app-ui/panels/dock/bodies.h"
+#include "app-ui/panels/docking/show.h"
+#include "app-ui/kit/theme/fonts.h"
 #include "engine/families.h"
 #include "fonts/db.h"
 #include "ui/imgui_toolkit.h"

@@ -7,8 +7,8 @@
 #include <benchmark/benchmark.h>
 
 #include "app-ui/app/app.h"
-#include "app-ui/menus/bar.h"
-#include "app-ui/menus/quick_apply.h"
+#include "app-ui/commands/menus/bar.h"
+#include "app-ui/commands/menus/quick_apply.h"
 #include "doc/document.h"
 #include "engine/families.h"
 #include "ui/access.h"

@@ -8,8 +8,8 @@
 #include <benchmark/benchmark.h>
 
 #include "app-ui/app/app.h"
-#include "app-ui/menus/state.h"
-#include "app-ui/menus/tree.h"
+#include "app-ui/commands/menus/state.h"
+#include "app-ui/commands/menus/tree.h"
 #include "doc/document.h"
 #include "engine/families.h"
 

@@ -7,9 +7,9 @@
 #include <benchmark/benchmark.h>
 
 #include "app-ui/app/app.h"
-#include "app-ui/i18n/i18n.h"
-#include "app-ui/menus/tree.h"
-#include "app-ui/menus/ui_commands.h"
+#include "app-ui/kit/i18n/i18n.h"
+#include "app-ui/commands/menus/tree.h"
+#include "app-ui/commands/menus/ui_commands.h"
 #include "engine/families.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "app-ui/canvas/transform.h"
 #include "app-ui/dialogs/frame.h"
 #include "app-ui/dialogs/open.h"
-#include "app-ui/new_document/model.h"
+#include "app-ui/dialogs/new_document/model.h"
 #include "base/json.h"
 #include "engine/cmd/file/new_document.h"
 #include "engine/families.h"

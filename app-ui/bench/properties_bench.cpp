@@ -13,7 +13,7 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/bench/selected_items.h"
-#include "app-ui/menus/invoke.h"
+#include "app-ui/commands/menus/invoke.h"
 #include "app-ui/panels/properties/host.h"
 #include "app-ui/panels/properties/text/character.h"
 #include "app-ui/panels/properties/text/paragraph.h"

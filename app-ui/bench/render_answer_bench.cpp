@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app-ui/app/app.h"
-#include "app-ui/control/handle.h"
+#include "app-ui/app/control/handle.h"
 #include "base/base64.h"
 #include "engine/compose_seams.h"
 #include "engine/families.h"

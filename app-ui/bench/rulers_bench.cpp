@@ -11,7 +11,7 @@
 #include "app-ui/bench/counting_target.h"
 #include "app-ui/canvas/guides.h"
 #include "app-ui/canvas/rulers.h"
-#include "app-ui/theme/tokens.h"
+#include "app-ui/kit/theme/tokens.h"
 #include "doc/document.h"
 #include "doc/new_document.h"
 #include "engine/families.h"

@@ -9,7 +9,7 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
-#include "app-ui/shortcut_import/import.h"
+#include "app-ui/commands/shortcut_import/import.h"
 #include "engine/families.h"
 
 namespace {

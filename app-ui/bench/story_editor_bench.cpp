@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app-ui/story_editor/story_editor.h"
+#include "app-ui/dialogs/story_editor/story_editor.h"
 #include "ui/text_edit.h"
 
 namespace vt::app_ui::story_editor {

@@ -12,7 +12,7 @@
 #include "app-ui/bench/selected_items.h"
 #include "app-ui/canvas/frame.h"
 #include "app-ui/panels/properties/host.h"
-#include "app-ui/taskbar/taskbar.h"
+#include "app-ui/chrome/taskbar/taskbar.h"
 #include "engine/families.h"
 #include "engine/session.h"
 #include "ui/tests/harness.h"

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "app-ui/bench/headless_frame.h"
-#include "app-ui/i18n/i18n.h"
+#include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/tests/pinned_fonts.h"
-#include "app-ui/theme/fonts.h"
+#include "app-ui/kit/theme/fonts.h"
 #include "ui/font_atlas.h"
 #include "ui/imgui_toolkit.h"
 

@@ -14,8 +14,8 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/bench/render_counts.h"
-#include "app-ui/toolbar/proxy.h"
-#include "app-ui/toolbar/tools_panel.h"
+#include "app-ui/chrome/toolbar/proxy.h"
+#include "app-ui/chrome/toolbar/tools_panel.h"
 #include "engine/families.h"
 #include "engine/session.h"
 #include "ui/imgui_toolkit.h"

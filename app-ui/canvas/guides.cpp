@@ -11,7 +11,7 @@
 #include "app-ui/canvas/rulers.h"
 #include "app-ui/canvas/tool_overlays.h"
 #include "app-ui/canvas/view.h"
-#include "app-ui/theme/tokens.h"
+#include "app-ui/kit/theme/tokens.h"
 #include "base/json.h"
 #include "doc/document.h"
 #include "geom/units.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "app-ui/app/app.h"
-#include "app-ui/theme/tokens.h"
+#include "app-ui/kit/theme/tokens.h"
 #include "doc/document.h"
 #include "doc/parents.h"
 #include "render/renderer.h"

@@ -10,7 +10,7 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/canvas/render_worker.h"
-#include "app-ui/widgets/textures.h"
+#include "app-ui/kit/widgets/textures.h"
 #include "base/log.h"
 #include "base/numeric.h"
 #include "compose/cache.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app-ui/app/app.h"
-#include "app-ui/theme/tokens.h"
+#include "app-ui/kit/theme/tokens.h"
 #include "tools/layout.h"
 
 namespace vt::app_ui::canvas::scroll {

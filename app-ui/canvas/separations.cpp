@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "app-ui/canvas/job_thread.h"
-#include "app-ui/state/ui_state.h"
+#include "app-ui/kit/state/ui_state.h"
 #include "pdf/options.h"
 
 namespace vt::app_ui::canvas::separations {

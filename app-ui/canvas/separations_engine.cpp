@@ -17,7 +17,7 @@
 #include "app-ui/canvas/render.h"
 #include "app-ui/canvas/separations.h"
 #include "app-ui/canvas/view.h"
-#include "app-ui/widgets/textures.h"
+#include "app-ui/kit/widgets/textures.h"
 #include "base/json.h"
 #include "base/log.h"
 #include "color/settings.h"

@@ -14,7 +14,7 @@
 #include "app-ui/app/app.h"
 #include "app-ui/canvas/frames.h"
 #include "app-ui/canvas/page_decor.h"
-#include "app-ui/widgets/textures.h"
+#include "app-ui/kit/widgets/textures.h"
 #include "base/fault.h"
 #include "base/log.h"
 #include "compose/cache.h"

@@ -9,9 +9,9 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/canvas/page_decor.h"
-#include "app-ui/rtl/shown.h"
-#include "app-ui/theme/tokens.h"
-#include "app-ui/widgets/textures.h"
+#include "app-ui/kit/rtl/shown.h"
+#include "app-ui/kit/theme/tokens.h"
+#include "app-ui/kit/widgets/textures.h"
 #include "doc/document.h"
 #include "render/images.h"
 #include "ui/memory.h"

@@ -9,7 +9,7 @@
 #include <array>
 #include <cstdint>
 
-#include "app-ui/state/nested.h"
+#include "app-ui/kit/state/nested.h"
 #include "geom/affine.h"
 #include "geom/point.h"
 #include "geom/rect.h"

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/rtl/rtl.h"
+#include "app-ui/kit/rtl/rtl.h"
 #include "base/translatable.h"
 #include "base/utf8.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "app-ui/widgets/num_field.h"
+#include "app-ui/kit/widgets/num_field.h"
 #include "ui/toolkit.h"
 
 namespace vt::doc {

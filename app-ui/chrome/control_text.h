@@ -13,7 +13,7 @@
 #include <string_view>
 #include <variant>
 
-#include "app-ui/widgets/num_field.h"
+#include "app-ui/kit/widgets/num_field.h"
 #include "base/json.h"
 #include "geom/units.h"
 #include "ui/toolkit.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app-ui/rtl/rtl.h"
+#include "app-ui/kit/rtl/rtl.h"
 #include "ui/font_atlas.h"
 #include "ui/painter.h"
 #include "ui/toolkit.h"

@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/widgets/textures.h"
+#include "app-ui/kit/widgets/textures.h"
 #include "base/log.h"
 #include "engine/io.h"
 

@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/i18n/i18n.h"
-#include "app-ui/rtl/rtl.h"
+#include "app-ui/kit/i18n/i18n.h"
+#include "app-ui/kit/rtl/rtl.h"
 
 namespace vt::app_ui::chrome {
 

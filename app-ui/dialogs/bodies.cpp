@@ -21,12 +21,12 @@
 #include "app-ui/dialogs/style/load_styles.h"
 #include "app-ui/dialogs/style/delete_style.h"
 #include "app-ui/dialogs/style_cjk/ruby.h"
-#include "app-ui/effects_dialog/model.h"
-#include "app-ui/new_document/draw.h"
-#include "app-ui/rtl/rtl.h"
+#include "app-ui/dialogs/effects/model.h"
+#include "app-ui/dialogs/new_document/draw.h"
+#include "app-ui/kit/rtl/rtl.h"
 #include "app-ui/panels/pages/options.h"
-#include "app-ui/section_options/section_options.h"
-#include "app-ui/theme/tokens.h"
+#include "app-ui/dialogs/section_options/section_options.h"
+#include "app-ui/kit/theme/tokens.h"
 
 namespace vt::app_ui::dialogs {
 namespace {

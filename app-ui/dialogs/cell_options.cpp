@@ -6,8 +6,8 @@
 #include "app-ui/app/app.h"
 #include "app-ui/dialogs/object_dialogs.h"
 #include "app-ui/dialogs/open.h"
-#include "app-ui/rtl/rtl.h"
-#include "app-ui/theme/tokens.h"
+#include "app-ui/kit/rtl/rtl.h"
+#include "app-ui/kit/theme/tokens.h"
 #include "engine/session.h"
 
 namespace vt::app_ui::dialogs {

@@ -6,13 +6,13 @@
 #include <cmath>
 
 #include "app-ui/app/app.h"
-#include "app-ui/control/shown_fields.h"
+#include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/dialogs/object_dialogs.h"
 #include "app-ui/dialogs/widgets.h"
 #include "app-ui/panels/cell_stroke.h"
 #include "app-ui/panels/named_field.h"
 #include "app-ui/panels/swatch_list.h"
-#include "app-ui/rtl/rtl.h"
+#include "app-ui/kit/rtl/rtl.h"
 #include "base/translatable.h"
 #include "ui/scopes.h"
 

@@ -9,10 +9,10 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
-#include "app-ui/control/shown_fields.h"
+#include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/dialogs/open.h"
 #include "app-ui/panels/swatches/picker_fields.h"
-#include "app-ui/rtl/shown.h"
+#include "app-ui/kit/rtl/shown.h"
 #include "color/color.h"
 #include "color/settings.h"
 #include "doc/document.h"

@@ -11,8 +11,8 @@
 #include "app-ui/dialogs/info_theme_font.h"
 #include "app-ui/dialogs/open.h"
 #include "app-ui/dialogs/widgets.h"
-#include "app-ui/rtl/rtl.h"
-#include "app-ui/theme/tokens.h"
+#include "app-ui/kit/rtl/rtl.h"
+#include "app-ui/kit/theme/tokens.h"
 #include "base/translatable.h"
 #include "color/color.h"
 

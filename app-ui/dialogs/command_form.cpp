@@ -6,8 +6,8 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/dialogs/widgets.h"
-#include "app-ui/rtl/rtl.h"
-#include "app-ui/theme/tokens.h"
+#include "app-ui/kit/rtl/rtl.h"
+#include "app-ui/kit/theme/tokens.h"
 #include "base/json.h"
 
 namespace vt::app_ui::dialogs {

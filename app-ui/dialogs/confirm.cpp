@@ -16,14 +16,14 @@
 #include "app-ui/dialogs/options.h"
 #include "app-ui/dialogs/style/confirm.h"
 #include "app-ui/dialogs/style_cjk/ruby.h"
-#include "app-ui/effects_dialog/model.h"
+#include "app-ui/dialogs/effects/model.h"
 #include "app-ui/dialogs/output_dialogs.h"
 #include "app-ui/dialogs/preferences.h"
 #include "app-ui/dialogs/references.h"
-#include "app-ui/new_document/preview.h"
+#include "app-ui/dialogs/new_document/preview.h"
 #include "app-ui/panels/pages/options.h"
 #include "app-ui/panels/properties/links/update_links.h"
-#include "app-ui/section_options/section_options.h"
+#include "app-ui/dialogs/section_options/section_options.h"
 #include "base/json.h"
 
 namespace vt::app_ui::dialogs {

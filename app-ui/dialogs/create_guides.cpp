@@ -8,7 +8,7 @@
 #include "app-ui/dialogs/layout_dialogs.h"
 #include "app-ui/dialogs/open.h"
 #include "app-ui/dialogs/widgets.h"
-#include "app-ui/i18n/i18n.h"
+#include "app-ui/kit/i18n/i18n.h"
 #include "base/translatable.h"
 #include "doc/document.h"
 #include "engine/session.h"

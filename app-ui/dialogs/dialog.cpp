@@ -1,4 +1,4 @@
-#include "app-ui/shortcuts_dialog/host.h"
+#include "app-ui/dialogs/shortcuts/host.h"
 #include "app-ui/dialogs/dialog.h"
 
 #include <unicode/uchar.h>
@@ -11,9 +11,9 @@
 #include "app-ui/dialogs/confirm.h"
 #include "app-ui/dialogs/kit.h"
 #include "app-ui/dialogs/preview.h"
-#include "app-ui/new_document/model.h"
-#include "app-ui/new_document/preview.h"
-#include "app-ui/theme/tokens.h"
+#include "app-ui/dialogs/new_document/model.h"
+#include "app-ui/dialogs/new_document/preview.h"
+#include "app-ui/kit/theme/tokens.h"
 #include "engine/cmd/find/find.h"
 
 namespace vt::app_ui {

@@ -8,7 +8,7 @@
 #include <array>
 
 #include "app-ui/app/app.h"
-#include "app-ui/control/shown_fields.h"
+#include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/dialogs/info_theme_font.h"
 #include "app-ui/dialogs/open.h"
 #include "app-ui/dialogs/widgets.h"

@@ -13,14 +13,14 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
-#include "app-ui/control/shown_fields.h"
+#include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/dialogs/bodies/rows.h"
 #include "app-ui/dialogs/references.h"
 #include "app-ui/dialogs/style/change_format.h"
 #include "app-ui/dialogs/widgets.h"
-#include "app-ui/rtl/rtl.h"
-#include "app-ui/rtl/shown.h"
-#include "app-ui/theme/tokens.h"
+#include "app-ui/kit/rtl/rtl.h"
+#include "app-ui/kit/rtl/shown.h"
+#include "app-ui/kit/theme/tokens.h"
 #include "base/translatable.h"
 #include "color/swatch.h"
 #include "doc/document.h"

@@ -8,12 +8,12 @@
 #include <cmath>
 
 #include "app-ui/app/app.h"
-#include "app-ui/control/shown_fields.h"
+#include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/dialogs/kit.h"
 #include "app-ui/dialogs/references.h"
 #include "app-ui/dialogs/widgets.h"
-#include "app-ui/i18n/i18n.h"
-#include "app-ui/rtl/shown.h"
+#include "app-ui/kit/i18n/i18n.h"
+#include "app-ui/kit/rtl/shown.h"
 #include "base/translatable.h"
 #include "color/swatch.h"
 #include "doc/document.h"

@@ -1,4 +1,4 @@
-#include "app-ui/shortcuts_dialog/host.h"
+#include "app-ui/dialogs/shortcuts/host.h"
 #include "app-ui/dialogs/frame.h"
 
 #include <imgui.h>
@@ -12,18 +12,18 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
-#include "app-ui/control/shown_fields.h"
-#include "app-ui/modal_drag.h"
-#include "app-ui/new_document/preview.h"
+#include "app-ui/kit/control/shown_fields.h"
+#include "app-ui/kit/modal_drag.h"
+#include "app-ui/dialogs/new_document/preview.h"
 #include "app-ui/dialogs/preview.h"
 #include "app-ui/dialogs/style/change_format.h"
 #include "app-ui/dialogs/style/preview.h"
-#include "app-ui/i18n/i18n.h"
-#include "app-ui/rtl/rtl.h"
-#include "app-ui/rtl/shown.h"
-#include "app-ui/section_options/section_options.h"
-#include "app-ui/theme/fonts.h"
-#include "app-ui/theme/tokens.h"
+#include "app-ui/kit/i18n/i18n.h"
+#include "app-ui/kit/rtl/rtl.h"
+#include "app-ui/kit/rtl/shown.h"
+#include "app-ui/dialogs/section_options/section_options.h"
+#include "app-ui/kit/theme/fonts.h"
+#include "app-ui/kit/theme/tokens.h"
 #include "ui/modal.h"
 #include "ui/scopes.h"
 #include "ui/scroll_area.h"

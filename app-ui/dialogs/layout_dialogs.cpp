@@ -6,9 +6,9 @@
 #include <imgui.h>
 
 #include "app-ui/app/app.h"
-#include "app-ui/rtl/rtl.h"
-#include "app-ui/theme/tokens.h"
-#include "app-ui/widgets/widgets.h"
+#include "app-ui/kit/rtl/rtl.h"
+#include "app-ui/kit/theme/tokens.h"
+#include "app-ui/kit/widgets/widgets.h"
 
 namespace vt::app_ui::dialogs {
 namespace {

@@ -12,7 +12,7 @@
 #include "app-ui/dialogs/bodies.h"
 #include "app-ui/dialogs/confirm.h"
 #include "app-ui/dialogs/dialog.h"
-#include "app-ui/state/nested.h"
+#include "app-ui/kit/state/nested.h"
 #include "base/json.h"
 #include "base/translatable.h"
 #include "ui/toolkit.h"

@@ -18,8 +18,8 @@
 #include "app-ui/app/app.h"
 #include "app-ui/dialogs/kit.h"
 #include "app-ui/dialogs/numbers.h"
-#include "app-ui/i18n/i18n.h"
-#include "app-ui/theme/tokens.h"
+#include "app-ui/kit/i18n/i18n.h"
+#include "app-ui/kit/theme/tokens.h"
 #include "base/translatable.h"
 
 namespace vt::app_ui::dialogs {

@@ -8,13 +8,13 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
-#include "app-ui/control/shown_fields.h"
+#include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/dialogs/object_dialogs.h"
 #include "app-ui/dialogs/widgets.h"
-#include "app-ui/i18n/i18n.h"
-#include "app-ui/rtl/rtl.h"
-#include "app-ui/theme/tokens.h"
-#include "app-ui/widgets/widgets.h"
+#include "app-ui/kit/i18n/i18n.h"
+#include "app-ui/kit/rtl/rtl.h"
+#include "app-ui/kit/theme/tokens.h"
+#include "app-ui/kit/widgets/widgets.h"
 #include "base/translatable.h"
 #include "color/swatch.h"
 #include "doc/document.h"

@@ -9,14 +9,14 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/control/shown_fields.h"
+#include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/dialogs/style_cjk/sections.h"
-#include "app-ui/i18n/i18n.h"
-#include "app-ui/icons/icons.h"
-#include "app-ui/rtl/rtl.h"
-#include "app-ui/rtl/shown.h"
-#include "app-ui/theme/fonts.h"
-#include "app-ui/theme/tokens.h"
+#include "app-ui/kit/i18n/i18n.h"
+#include "app-ui/kit/icons/icons.h"
+#include "app-ui/kit/rtl/rtl.h"
+#include "app-ui/kit/rtl/shown.h"
+#include "app-ui/kit/theme/fonts.h"
+#include "app-ui/kit/theme/tokens.h"
 #include "ui/access.h"
 #include "ui/field.h"
 #include "ui/group.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "app-ui/pellam_brand/cloud.h"
+#include "app-ui/kit/pellam_brand/cloud.h"
 #include "base/fault.h"
 #include "base/utf8.h"
 

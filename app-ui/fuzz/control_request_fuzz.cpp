@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "app-ui/app/app.h"
-#include "app-ui/control/handle.h"
-#include "app-ui/control/written.h"
+#include "app-ui/app/control/handle.h"
+#include "app-ui/app/control/written.h"
 #include "base/fault.h"
 #include "ui/null_toolkit.h"
 

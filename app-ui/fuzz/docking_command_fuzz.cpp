@@ -14,10 +14,10 @@
 #include "base/json.h"
 
 #include "app-ui/app/app.h"
-#include "app-ui/panel_docking/layouts.h"
-#include "app-ui/panel_docking/registry.h"
-#include "app-ui/panel_docking/shared_command.h"
-#include "app-ui/state/read.h"
+#include "app-ui/panels/docking/layouts.h"
+#include "app-ui/panels/docking/registry.h"
+#include "app-ui/panels/docking/shared_command.h"
+#include "app-ui/kit/state/read.h"
 #include "base/fault.h"
 #include "ui/docking/json.h"
 

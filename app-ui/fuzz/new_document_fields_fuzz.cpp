@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "app-ui/dialogs/dialog.h"
-#include "app-ui/new_document/model.h"
+#include "app-ui/dialogs/new_document/model.h"
 #include "base/fault.h"
 #include "base/json.h"
 #include "doc/new_document.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app-ui/i18n/po_reader.h"
+#include "app-ui/kit/i18n/po_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app-ui/rtl/rtl.h"
+#include "app-ui/kit/rtl/rtl.h"
 
 namespace {
 class FixedMetrics final : public vt::app_ui::rtl::Metrics {

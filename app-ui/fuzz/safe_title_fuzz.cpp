@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app-ui/menus/safe_title.h"
+#include "app-ui/commands/menus/safe_title.h"
 #include "base/fault.h"
 #include "base/utf8.h"
 

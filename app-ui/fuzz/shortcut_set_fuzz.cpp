@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "app-ui/shortcut_import/import.h"
+#include "app-ui/commands/shortcut_import/import.h"
 #include "base/fault.h"
 #include "base/json.h"
 #include "base/utf8.h"

@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app-ui/panel_docking/layouts.h"
+#include "app-ui/panels/docking/layouts.h"
 #include "app-ui/panels/pages/options.h"
-#include "app-ui/state/read.h"
-#include "app-ui/state/ui_state.h"
+#include "app-ui/kit/state/read.h"
+#include "app-ui/kit/state/ui_state.h"
 #include "base/fault.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "app-ui/app/app.h"
-#include "app-ui/i18n/i18n.h"
+#include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/panels/library.h"
 #include "app-ui/panels/library_bits.h"
 #include "app-ui/panels/row_bits.h"

@@ -14,12 +14,12 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
-#include "app-ui/control/shown_fields.h"
+#include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/panels/properties/sections.h"
 #include "app-ui/panels/swatches/color_target.h"
 #include "app-ui/panels/swatches/swatch_rows.h"
-#include "app-ui/rtl/shown.h"
-#include "app-ui/theme/tokens.h"
+#include "app-ui/kit/rtl/shown.h"
+#include "app-ui/kit/theme/tokens.h"
 #include "base/json.h"
 #include "color/settings.h"
 #include "ui/access.h"

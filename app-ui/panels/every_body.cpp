@@ -1,6 +1,6 @@
 #include "app-ui/panels/every_body.h"
 
-#include "app-ui/dock/bodies.h"
+#include "app-ui/panels/dock/bodies.h"
 #include "app-ui/panels/color_panel.h"
 #include "app-ui/panels/conditions.h"
 #include "app-ui/panels/datamerge.h"

@@ -9,13 +9,13 @@
 #include <utility>
 
 #include "app-ui/app/app.h"
-#include "app-ui/dock/bodies.h"
-#include "app-ui/i18n/i18n.h"
+#include "app-ui/panels/dock/bodies.h"
+#include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/panels/library_bits.h"
 #include "app-ui/panels/row_bits.h"
-#include "app-ui/rtl/shown.h"
-#include "app-ui/theme/tokens.h"
-#include "app-ui/widgets/widgets.h"
+#include "app-ui/kit/rtl/shown.h"
+#include "app-ui/kit/theme/tokens.h"
+#include "app-ui/kit/widgets/widgets.h"
 #include "base/json.h"
 #include "base/translatable.h"
 #include "engine/session.h"

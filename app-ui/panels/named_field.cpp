@@ -2,7 +2,7 @@
 
 #include <imgui.h>
 
-#include "app-ui/control/shown_fields.h"
+#include "app-ui/kit/control/shown_fields.h"
 #include "ui/access.h"
 #include "ui/interact.h"
 

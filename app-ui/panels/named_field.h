@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "app-ui/widgets/num_field.h"
+#include "app-ui/kit/widgets/num_field.h"
 #include "ui/toolkit.h"
 
 namespace vt::app_ui::panels {

@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "app-ui/app/app.h"
-#include "app-ui/dock/bodies.h"
-#include "app-ui/i18n/i18n.h"
+#include "app-ui/panels/dock/bodies.h"
+#include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/panels/row_bits.h"
 #include "base/json.h"
 #include "base/translatable.h"

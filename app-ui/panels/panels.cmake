@@ -89,16 +89,16 @@ if(TARGET vt_app_ui_panels_tests)
 endif()
 # The control bar: its frame and text mode draw the shared text controls, so they build here.
 target_sources(vt_app_ui_panels PRIVATE chrome/control_bar.cpp chrome/control_text.cpp chrome/control_page.cpp
-                                         panels/interactive/liquid_rule.cpp object_control/object_control.cpp)
+                                         panels/interactive/liquid_rule.cpp chrome/object_control/object_control.cpp)
 if(TARGET vt_app_ui_panels_tests)
   target_sources(vt_app_ui_panels_tests PRIVATE tests/control_bar_test.cpp)
 endif()
 # The bar's frame in text mode over a one-million-character story: whole story and caret.
 vt_benchmark(app-ui-control-bar SOURCES bench/control_bar_bench.cpp DEPS vt_app_ui_panels vt_engine_families)
 # The contextual task bar over the canvas.
-target_sources(vt_app_ui_panels PRIVATE taskbar/taskbar.cpp)
+target_sources(vt_app_ui_panels PRIVATE chrome/taskbar/taskbar.cpp)
 if(TARGET vt_app_ui_panels_tests)
-  target_sources(vt_app_ui_panels_tests PRIVATE taskbar/tests/taskbar_test.cpp)
+  target_sources(vt_app_ui_panels_tests PRIVATE chrome/taskbar/tests/taskbar_test.cpp)
 endif()
 # The canvas frame with and without the bar over a selected 1 MB story and 10,000 items.
 vt_benchmark(app-ui-taskbar SOURCES bench/taskbar_bench.cpp DEPS vt_app_ui_panels vt_engine_families)
@@ -229,8 +229,8 @@ if(TARGET vt_app_ui_char_sections_tests)
   target_sources(vt_app_ui_char_sections_tests PRIVATE dialogs/style/tests/local_format_test.cpp)
 endif()
 # The Effects dialog's body, pages, field widgets and angle dial, with the panels' swatch combo.
-target_sources(vt_app_ui_panels PRIVATE effects_dialog/pages.cpp effects_dialog/widgets.cpp effects_dialog/dial.cpp)
-vt_tests(app-ui-effects-widgets SOURCES effects_dialog/tests/widgets_test.cpp tests/app_kit.cpp
+target_sources(vt_app_ui_panels PRIVATE dialogs/effects/pages.cpp dialogs/effects/widgets.cpp dialogs/effects/dial.cpp)
+vt_tests(app-ui-effects-widgets SOURCES dialogs/effects/tests/widgets_test.cpp tests/app_kit.cpp
          ${PROJECT_SOURCE_DIR}/compose/tests/lsan_suppressions.cpp DEPS vt_app_ui_panels vt_engine_families vt_images)
 # The Separations Preview panel.
 target_sources(vt_app_ui_panels PRIVATE panels/separations.cpp)

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "app-ui/control/shown_fields.h"
+#include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/panels/flow.h"
-#include "app-ui/rtl/shown.h"
-#include "app-ui/theme/tokens.h"
-#include "app-ui/widgets/widgets.h"
+#include "app-ui/kit/rtl/shown.h"
+#include "app-ui/kit/theme/tokens.h"
+#include "app-ui/kit/widgets/widgets.h"
 #include "ui/access.h"
 #include "ui/caret_memory.h"
 #include "ui/field.h"

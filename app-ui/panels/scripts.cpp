@@ -9,12 +9,12 @@
 #include <utility>
 
 #include "app-ui/app/app.h"
-#include "app-ui/control/shown_fields.h"
-#include "app-ui/i18n/i18n.h"
+#include "app-ui/kit/control/shown_fields.h"
+#include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/panels/library.h"
 #include "app-ui/panels/library_bits.h"
 #include "app-ui/panels/row_bits.h"
-#include "app-ui/theme/fonts.h"
+#include "app-ui/kit/theme/fonts.h"
 #include "base/json.h"
 #include "base/translatable.h"
 #include "ui/access.h"

@@ -4,13 +4,13 @@
 #include <cfloat>
 
 #include "app-ui/app/app.h"
-#include "app-ui/icons/icons.h"
+#include "app-ui/kit/icons/icons.h"
 #include "app-ui/panels/swatches/color_target.h"
 #include "app-ui/panels/swatches/draw_internal.h"
-#include "app-ui/rtl/rtl.h"
-#include "app-ui/rtl/shown.h"
-#include "app-ui/theme/tokens.h"
-#include "app-ui/widgets/widgets.h"
+#include "app-ui/kit/rtl/rtl.h"
+#include "app-ui/kit/rtl/shown.h"
+#include "app-ui/kit/theme/tokens.h"
+#include "app-ui/kit/widgets/widgets.h"
 #include "color/swatch.h"
 #include "doc/document.h"
 #include "engine/session.h"

@@ -16,8 +16,8 @@
 
 #include "app-ui/chrome/app_bar.h"
 #include "app-ui/chrome/search.h"
-#include "app-ui/menus/keys.h"
-#include "app-ui/menus/quick_apply.h"
+#include "app-ui/commands/menus/keys.h"
+#include "app-ui/commands/menus/quick_apply.h"
 #include "app-ui/tests/chrome_kit.h"
 #include "ui/access.h"
 #include "ui/imgui_toolkit.h"

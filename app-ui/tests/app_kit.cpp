@@ -6,9 +6,9 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/control/written.h"
-#include "app-ui/menus/invoke.h"
-#include "app-ui/state/read.h"
+#include "app-ui/app/control/written.h"
+#include "app-ui/commands/menus/invoke.h"
+#include "app-ui/kit/state/read.h"
 #include "base/json.h"
 
 namespace vt::app_ui::kit {

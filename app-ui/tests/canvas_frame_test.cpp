@@ -12,7 +12,7 @@
 
 #include "app-ui/canvas/cover.h"
 #include "app-ui/canvas/view.h"
-#include "app-ui/theme/tokens.h"
+#include "app-ui/kit/theme/tokens.h"
 #include "app-ui/tests/canvas_frame_kit.h"
 
 namespace vt::app_ui::canvas::frame_testing {

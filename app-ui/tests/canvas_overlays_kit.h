@@ -15,7 +15,7 @@
 #include "app-ui/canvas/page_decor.h"
 #include "app-ui/canvas/tool_overlays.h"
 #include "app-ui/tests/canvas_frame_kit.h"
-#include "app-ui/theme/tokens.h"
+#include "app-ui/kit/theme/tokens.h"
 #include "doc/document.h"
 #include "doc/new_document.h"
 #include "geom/bezpath.h"

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "app-ui/tests/canvas_kit.h"
-#include "app-ui/control/handle.h"
+#include "app-ui/app/control/handle.h"
 #include "engine/compose_seams.h"
 #include "render/color_tables.h"
 #include "render/damage.h"

@@ -10,7 +10,7 @@
 
 #include "app-ui/canvas/rulers.h"
 #include "app-ui/tests/canvas_rulers_kit.h"
-#include "app-ui/theme/tokens.h"
+#include "app-ui/kit/theme/tokens.h"
 #include "doc/document.h"
 #include "ui/imgui_toolkit.h"
 #include "ui/repaint.h"

@@ -19,9 +19,9 @@
 
 #include "app-ui/canvas/separations.h"
 #include "app-ui/canvas/view.h"
-#include "app-ui/control/handle.h"
-#include "app-ui/menus/export.h"
-#include "app-ui/state/ui_state.h"
+#include "app-ui/app/control/handle.h"
+#include "app-ui/commands/menus/export.h"
+#include "app-ui/kit/state/ui_state.h"
 #include "app-ui/tests/canvas_kit.h"
 #include "base/json.h"
 #include "cms/builtin.h"

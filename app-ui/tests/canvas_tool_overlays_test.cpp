@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app-ui/rtl/shown.h"
+#include "app-ui/kit/rtl/shown.h"
 #include "app-ui/tests/canvas_overlays_kit.h"
-#include "app-ui/theme/tokens.h"
+#include "app-ui/kit/theme/tokens.h"
 #include "images/codec.h"
 #include "images/image.h"
 

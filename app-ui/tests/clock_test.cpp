@@ -1,4 +1,4 @@
-#include "app-ui/clock.h"
+#include "app-ui/kit/clock.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app-ui/pellam_brand/cloud.h"
+#include "app-ui/kit/pellam_brand/cloud.h"
 #include "shell/tests/temp_env.h"
 
 namespace vt::app_ui::pellam_brand {

@@ -8,9 +8,9 @@
 
 #include "app-ui/canvas/frame.h"
 #include "app-ui/canvas/input.h"
-#include "app-ui/menus/connect.h"
-#include "app-ui/menus/context.h"
-#include "app-ui/menus/tables.h"
+#include "app-ui/commands/menus/connect.h"
+#include "app-ui/commands/menus/context.h"
+#include "app-ui/commands/menus/tables.h"
 #include "app-ui/tests/menus_kit.h"
 #include "doc/document.h"
 #include "doc/graphic.h"

@@ -12,12 +12,12 @@
 #include <set>
 #include <thread>
 
-#include "app-ui/control/handle.h"
-#include "app-ui/control/written.h"
-#include "app-ui/menus/tables.h"
-#include "app-ui/menus/state.h"
-#include "app-ui/menus/ui_commands.h"
-#include "app-ui/panel_docking/docking_report.h"
+#include "app-ui/app/control/handle.h"
+#include "app-ui/app/control/written.h"
+#include "app-ui/commands/menus/tables.h"
+#include "app-ui/commands/menus/state.h"
+#include "app-ui/commands/menus/ui_commands.h"
+#include "app-ui/panels/docking/docking_report.h"
 #include "app-ui/tests/app_kit.h"
 #include "engine/families.h"
 #include "engine/tool_catalog.h"

@@ -7,7 +7,7 @@
 #include <limits>
 #include <memory>
 
-#include "app-ui/control/handle.h"
+#include "app-ui/app/control/handle.h"
 #include "app-ui/tests/app_kit.h"
 #include "engine/families.h"
 #include "engine/tool.h"

@@ -9,8 +9,8 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/menus/export.h"
-#include "app-ui/menus/safe_title.h"
+#include "app-ui/commands/menus/export.h"
+#include "app-ui/commands/menus/safe_title.h"
 #include "app-ui/tests/commands_kit.h"
 #include "compose/cache.h"
 #include "images/codec.h"

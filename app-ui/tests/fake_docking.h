@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app-ui/state/read.h"
+#include "app-ui/kit/state/read.h"
 
 namespace vt::app_ui::state::kit {
 

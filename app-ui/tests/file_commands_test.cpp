@@ -7,9 +7,9 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/file_dialogs.h"
+#include "app-ui/commands/menus/export.h"
+#include "app-ui/commands/menus/invoke.h"
 #include "app-ui/dialogs/dialog.h"
-#include "app-ui/menus/invoke.h"
-#include "app-ui/menus/export.h"
 #include "app-ui/tests/commands_kit.h"
 #include "doc/document.h"
 #include "doc/graphic.h"

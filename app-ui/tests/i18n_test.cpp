@@ -12,9 +12,9 @@
 #include <unicode/plurrule.h>
 #include <unicode/unistr.h>
 
-#include "app-ui/i18n/i18n.h"
-#include "app-ui/i18n/locale.h"
-#include "app-ui/i18n/tables.h"
+#include "app-ui/kit/i18n/i18n.h"
+#include "app-ui/kit/i18n/locale.h"
+#include "app-ui/kit/i18n/tables.h"
 #include "base/tests/alloc_counts.h"
 
 namespace vt::app_ui::i18n {

@@ -6,7 +6,7 @@
 
 #include <thread>
 
-#include "app-ui/control/handle.h"
+#include "app-ui/app/control/handle.h"
 #include "app-ui/tests/app_kit.h"
 
 namespace vt::app_ui {

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app-ui/control/handle.h"
-#include "app-ui/menus/key_events.h"
+#include "app-ui/app/control/handle.h"
+#include "app-ui/commands/menus/key_events.h"
 #include "app-ui/tests/app_kit.h"
 #include "keymap/keymap.h"
 

@@ -16,12 +16,12 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
-#include "app-ui/keys/catalog.h"
-#include "app-ui/keys/keys.h"
-#include "app-ui/menus/tree.h"
-#include "app-ui/menus/ui_commands.h"
-#include "app-ui/shortcuts_dialog/host.h"
-#include "app-ui/state/read.h"
+#include "app-ui/commands/keys/catalog.h"
+#include "app-ui/commands/keys/keys.h"
+#include "app-ui/commands/menus/tree.h"
+#include "app-ui/commands/menus/ui_commands.h"
+#include "app-ui/dialogs/shortcuts/host.h"
+#include "app-ui/kit/state/read.h"
 #include "app-ui/tests/app_kit.h"
 #include "engine/families.h"
 #include "keymap/files.h"

@@ -6,7 +6,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "app-ui/menus/bar.h"
+#include "app-ui/commands/menus/bar.h"
 #include "app-ui/tests/menus_kit.h"
 
 namespace vt::app_ui::menus::testing {

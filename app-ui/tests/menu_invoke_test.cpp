@@ -4,9 +4,9 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/menus/invoke.h"
-#include "app-ui/menus/state.h"
-#include "app-ui/menus/tree.h"
+#include "app-ui/commands/menus/invoke.h"
+#include "app-ui/commands/menus/state.h"
+#include "app-ui/commands/menus/tree.h"
 #include "app-ui/tests/commands_kit.h"
 #include "doc/document.h"
 #include "doc/mark_records.h"

@@ -14,8 +14,8 @@
 
 #include "app-ui/canvas/input.h"
 #include "app-ui/dialogs/open.h"
-#include "app-ui/keys/keys.h"
-#include "app-ui/menus/keys.h"
+#include "app-ui/commands/keys/keys.h"
+#include "app-ui/commands/menus/keys.h"
 #include "app-ui/tests/app_kit.h"
 #include "base/json.h"
 #include "doc/document.h"

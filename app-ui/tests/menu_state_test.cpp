@@ -6,9 +6,9 @@
 #include <map>
 #include <random>
 
-#include "app-ui/keys/keys.h"
-#include "app-ui/menus/state.h"
-#include "app-ui/menus/ui_commands.h"
+#include "app-ui/commands/keys/keys.h"
+#include "app-ui/commands/menus/state.h"
+#include "app-ui/commands/menus/ui_commands.h"
 #include "app-ui/tests/commands_kit.h"
 #include "app-ui/tests/fake_docking.h"
 #include "doc/document.h"

@@ -1,4 +1,4 @@
-#include "app-ui/menus/tables.h"
+#include "app-ui/commands/menus/tables.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app-ui/panel_docking/registry.h"
+#include "app-ui/panels/docking/registry.h"
 #include "base/json.h"
 #include "base/utf8.h"
 

@@ -1,4 +1,4 @@
-#include "app-ui/menus/tree.h"
+#include "app-ui/commands/menus/tree.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "app-ui/menus/bar.h"
-#include "app-ui/menus/tables.h"
-#include "app-ui/menus/ui_commands.h"
-#include "app-ui/panel_docking/registry.h"
+#include "app-ui/commands/menus/bar.h"
+#include "app-ui/commands/menus/tables.h"
+#include "app-ui/commands/menus/ui_commands.h"
+#include "app-ui/panels/docking/registry.h"
 #include "engine/families.h"
 
 namespace vt::app_ui {

@@ -1,4 +1,4 @@
-#include "app-ui/modal_drag.h"
+#include "app-ui/kit/modal_drag.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>

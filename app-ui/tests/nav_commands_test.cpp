@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/menus/run.h"
-#include "app-ui/state/read.h"
+#include "app-ui/commands/menus/run.h"
+#include "app-ui/kit/state/read.h"
 #include "app-ui/tests/commands_kit.h"
 #include "doc/document.h"
 

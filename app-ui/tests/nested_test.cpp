@@ -6,9 +6,9 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "app-ui/state/nested.h"
-#include "app-ui/state/read.h"
-#include "app-ui/state/ui_state.h"
+#include "app-ui/kit/state/nested.h"
+#include "app-ui/kit/state/read.h"
+#include "app-ui/kit/state/ui_state.h"
 #include "app-ui/tests/state_kit.h"
 
 namespace vt::app_ui::state {

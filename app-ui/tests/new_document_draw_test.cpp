@@ -12,8 +12,8 @@
 
 #include "app-ui/dialogs/frame.h"
 #include "app-ui/dialogs/open.h"
-#include "app-ui/new_document/draw.h"
-#include "app-ui/new_document/model.h"
+#include "app-ui/dialogs/new_document/draw.h"
+#include "app-ui/dialogs/new_document/model.h"
 #include "app-ui/tests/app_kit.h"
 #include "base/json.h"
 #include "engine/cmd/file/new_document.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app-ui/dialogs/dialog.h"
-#include "app-ui/new_document/model.h"
+#include "app-ui/dialogs/new_document/model.h"
 #include "app-ui/tests/app_kit.h"
 #include "base/json.h"
 #include "doc/new_document.h"

@@ -1,4 +1,4 @@
-#include "app-ui/widgets/num_field.h"
+#include "app-ui/kit/widgets/num_field.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app-ui/theme/tokens.h"
+#include "app-ui/kit/theme/tokens.h"
 #include "ui/memory.h"
 #include "ui/tests/harness.h"
 

@@ -16,8 +16,8 @@
 #include <fmt/format.h>
 
 #include "app-ui/dialogs/output_dialogs.h"
-#include "app-ui/menus/safe_title.h"
-#include "app-ui/state/read.h"
+#include "app-ui/commands/menus/safe_title.h"
+#include "app-ui/kit/state/read.h"
 #include "app-ui/tests/commands_kit.h"
 #include "base/tests/tool_run.h"
 #include "doc/document.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "app-ui/theme/fonts.h"
+#include "app-ui/kit/theme/fonts.h"
 
 namespace vt::app_ui::theme::pinned {
 

@@ -10,7 +10,7 @@
 #include <rapidcheck.h>
 #include <rapidcheck/gtest.h>
 
-#include "app-ui/i18n/po_reader.h"
+#include "app-ui/kit/i18n/po_reader.h"
 
 namespace vt::app_ui::i18n {
 namespace {

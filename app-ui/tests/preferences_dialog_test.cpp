@@ -13,7 +13,7 @@
 #include "app-ui/dialogs/open.h"
 #include "app-ui/dialogs/preferences.h"
 #include "app-ui/tests/app_kit.h"
-#include "app-ui/theme/tokens.h"
+#include "app-ui/kit/theme/tokens.h"
 #include "base/json.h"
 #include "engine/families.h"
 #include "engine/prefs_file.h"

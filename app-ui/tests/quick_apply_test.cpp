@@ -8,8 +8,8 @@
 #include <rapidcheck/gtest.h>
 
 #include "app-ui/canvas/input.h"
-#include "app-ui/menus/quick_apply.h"
-#include "app-ui/menus/ui_commands.h"
+#include "app-ui/commands/menus/quick_apply.h"
+#include "app-ui/commands/menus/ui_commands.h"
 #include "app-ui/tests/menus_kit.h"
 #include "engine/families.h"
 

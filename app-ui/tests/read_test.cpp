@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/state/read.h"
+#include "app-ui/kit/state/read.h"
 #include "app-ui/tests/fake_docking.h"
 #include "app-ui/tests/state_kit.h"
 #include "ui/docking/json.h"

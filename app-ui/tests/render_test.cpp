@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "app-ui/control/handle.h"
+#include "app-ui/app/control/handle.h"
 #include "app-ui/tests/app_kit.h"
 #include "base/base64.h"
 #include "engine/compose_seams.h"

@@ -13,8 +13,8 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
-#include "app-ui/rtl/rtl.h"
-#include "app-ui/rtl/shown.h"
+#include "app-ui/kit/rtl/rtl.h"
+#include "app-ui/kit/rtl/shown.h"
 #include "app-ui/tests/text_target.h"
 #include "base/utf8.h"
 #include "ui/combo.h"

@@ -1,4 +1,4 @@
-#include "app-ui/menus/run.h"
+#include "app-ui/commands/menus/run.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app-ui/dock/bodies.h"
-#include "app-ui/panel_docking/show.h"
+#include "app-ui/panels/dock/bodies.h"
+#include "app-ui/panels/docking/show.h"
 #include "app-ui/tests/app_kit.h"
 #include "base/json.h"
 #include "ui/null_toolkit.h"

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <map>
 
-#include "app-ui/control/handle.h"
+#include "app-ui/app/control/handle.h"
 #include "app-ui/tests/app_kit.h"
 #include "images/codec.h"
 #include "shell/tests/temp_env.h"

@@ -14,9 +14,9 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
-#include "app-ui/keys/keys.h"
-#include "app-ui/shortcut_import/import.h"
-#include "app-ui/state/read.h"
+#include "app-ui/commands/keys/keys.h"
+#include "app-ui/commands/shortcut_import/import.h"
+#include "app-ui/kit/state/read.h"
 #include "app-ui/tests/app_kit.h"
 #include "base/tests/tool_run.h"
 #include "base/utf8.h"

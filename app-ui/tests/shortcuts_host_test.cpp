@@ -16,9 +16,9 @@
 
 #include "app-ui/dialogs/dialog.h"
 #include "app-ui/dialogs/frame.h"
-#include "app-ui/keys/keys.h"
-#include "app-ui/shortcuts_dialog/host.h"
-#include "app-ui/state/read.h"
+#include "app-ui/commands/keys/keys.h"
+#include "app-ui/dialogs/shortcuts/host.h"
+#include "app-ui/kit/state/read.h"
 #include "app-ui/tests/commands_kit.h"
 
 namespace vt::app_ui::shortcuts_dialog {

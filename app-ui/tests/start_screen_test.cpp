@@ -24,7 +24,7 @@
 #include "app-ui/chrome/app_bar.h"
 #include "app-ui/chrome/recent_checks.h"
 #include "app-ui/chrome/start_screen.h"
-#include "app-ui/i18n/i18n.h"
+#include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/tests/chrome_kit.h"
 #include "format/package.h"
 #include "shell/tests/temp_env.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app-ui/state/ui_state.h"
+#include "app-ui/kit/state/ui_state.h"
 
 namespace vt::app_ui::state::kit {
 

@@ -8,7 +8,7 @@
 #include <rapidcheck.h>
 #include <rapidcheck/gtest.h>
 
-#include "app-ui/state/read.h"
+#include "app-ui/kit/state/read.h"
 #include "app-ui/tests/state_kit.h"
 #include "ui/docking/json.h"
 #include "ui/docking/tests/layouts.h"

@@ -17,7 +17,7 @@
 #include "base/utf8.h"
 #include "app-ui/chrome/app_bar.h"
 #include "app-ui/chrome/status_bar.h"
-#include "app-ui/i18n/i18n.h"
+#include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/tests/chrome_kit.h"
 #include "ui/access.h"
 #include "ui/imgui_toolkit.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "app-ui/widgets/textures.h"
+#include "app-ui/kit/widgets/textures.h"
 #include "ui/textures.h"
 
 namespace vt::app_ui::widgets {

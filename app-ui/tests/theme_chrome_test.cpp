@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "app-ui/icons/icons.h"
-#include "app-ui/modal_drag.h"
-#include "app-ui/theme/tokens.h"
-#include "app-ui/widgets/num_field.h"
-#include "app-ui/widgets/widgets.h"
+#include "app-ui/kit/icons/icons.h"
+#include "app-ui/kit/modal_drag.h"
+#include "app-ui/kit/theme/tokens.h"
+#include "app-ui/kit/widgets/num_field.h"
+#include "app-ui/kit/widgets/widgets.h"
 #include "ui/combo.h"
 #include "ui/field.h"
 #include "ui/scopes.h"

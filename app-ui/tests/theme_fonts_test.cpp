@@ -20,10 +20,10 @@
 #include <rapidcheck.h>
 
 #include "app-ui/tests/pinned_fonts.h"
-#include "app-ui/rtl/rtl.h"
-#include "app-ui/theme/fonts.h"
-#include "app-ui/widgets/num_field.h"
-#include "app-ui/widgets/widgets.h"
+#include "app-ui/kit/rtl/rtl.h"
+#include "app-ui/kit/theme/fonts.h"
+#include "app-ui/kit/widgets/num_field.h"
+#include "app-ui/kit/widgets/widgets.h"
 #include "base/utf8.h"
 #include "fonts/builtin.h"
 #include "fonts/face.h"

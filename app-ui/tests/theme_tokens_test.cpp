@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "app-ui/state/ui_state.h"
-#include "app-ui/theme/tokens.h"
+#include "app-ui/kit/state/ui_state.h"
+#include "app-ui/kit/theme/tokens.h"
 #include "base/json.h"
-#include "keymap/ui/options.h"
+#include "app-ui/dialogs/shortcuts/options.h"
 #include "ui/imgui_toolkit.h"
 #include "ui/null_toolkit.h"
 #include "ui/theme.h"

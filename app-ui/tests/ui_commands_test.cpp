@@ -1,4 +1,4 @@
-#include "app-ui/menus/ui_commands.h"
+#include "app-ui/commands/menus/ui_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app-ui/menus/run.h"
+#include "app-ui/commands/menus/run.h"
 #include "app-ui/tests/app_kit.h"
 #include "engine/cmd/params.h"
 

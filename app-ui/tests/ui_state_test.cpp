@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app-ui/state/read.h"
-#include "app-ui/state/ui_state.h"
+#include "app-ui/kit/state/read.h"
+#include "app-ui/kit/state/ui_state.h"
 #include "app-ui/tests/state_kit.h"
 #include "base/tests/tool_run.h"
 

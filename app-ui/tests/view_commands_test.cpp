@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "app-ui/menus/run.h"
-#include "app-ui/state/read.h"
+#include "app-ui/commands/menus/run.h"
+#include "app-ui/kit/state/read.h"
 #include "app-ui/tests/app_kit.h"
 #include "base/json.h"
 #include "doc/new_document.h"

@@ -1,4 +1,4 @@
-#include "app-ui/widgets/widgets.h"
+#include "app-ui/kit/widgets/widgets.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app-ui/icons/record.h"
+#include "app-ui/kit/icons/record.h"
 #include "app-ui/tests/contrast.h"
-#include "app-ui/theme/tokens.h"
+#include "app-ui/kit/theme/tokens.h"
 #include "color/swatch.h"
 #include "doc/document.h"
 #include "ui/access.h"

@@ -13,9 +13,10 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/app/seams.h"
+#include "app-ui/app/theme_seams.h"
 #include "app-ui/canvas/frame.h"
 #include "app-ui/dialogs/frame.h"
-#include "app-ui/theme/fonts.h"
+#include "app-ui/kit/theme/fonts.h"
 #include "engine/families.h"
 #include "shell/bench/gl_window.h"
 #include "ui/theme.h"

@@ -33,7 +33,7 @@
 #include "app-ui/app/seams.h"
 #include "app-ui/canvas/frame.h"
 #include "app-ui/dialogs/frame.h"
-#include "app-ui/theme/fonts.h"
+#include "app-ui/kit/theme/fonts.h"
 #include "compose/bench/book.h"
 #include "engine/families.h"
 #include "engine/session.h"

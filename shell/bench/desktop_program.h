@@ -4,12 +4,12 @@
 
 #include <memory>
 
-#include "app-ui/about/about.h"
+#include "app-ui/dialogs/about/about.h"
 #include "app-ui/chrome/app_bar.h"
-#include "app-ui/dock/bodies.h"
-#include "app-ui/menus/connect.h"
-#include "app-ui/menus/keys.h"
-#include "app-ui/panel_docking/show.h"
+#include "app-ui/panels/dock/bodies.h"
+#include "app-ui/commands/menus/connect.h"
+#include "app-ui/commands/menus/keys.h"
+#include "app-ui/panels/docking/show.h"
 #include "app-ui/panels/properties/host.h"
 #include "shell/bench/app_window.h"
 

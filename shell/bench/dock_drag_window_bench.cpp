@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "app-ui/panel_docking/docking_report.h"
+#include "app-ui/panels/docking/docking_report.h"
 #include "shell/bench/desktop_program.h"
 #include "shell/bench/draw_counts.h"
 #include "shell/bench/stats.h"

@@ -22,7 +22,7 @@
 #include <fmt/format.h>
 
 #include "app-ui/dialogs/open.h"
-#include "app-ui/new_document/model.h"
+#include "app-ui/dialogs/new_document/model.h"
 #include "shell/bench/app_window.h"
 #include "shell/bench/draw_counts.h"
 #include "shell/bench/stats.h"

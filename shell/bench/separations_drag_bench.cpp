@@ -28,8 +28,8 @@
 #include <vector>
 
 #include "app-ui/canvas/separations.h"
-#include "app-ui/dock/bodies.h"
-#include "app-ui/panel_docking/show.h"
+#include "app-ui/panels/dock/bodies.h"
+#include "app-ui/panels/docking/show.h"
 #include "app-ui/panels/separations.h"
 #include "base/json.h"
 #include "compose/bench/book.h"

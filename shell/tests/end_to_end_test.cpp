@@ -16,7 +16,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "app-ui/state/read.h"
+#include "app-ui/kit/state/read.h"
 #include "base/json.h"
 #include "engine/prefs_file.h"
 #include "shell/tests/headless_kit.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app-ui/app/app.h"
-#include "app-ui/menus/tables.h"
+#include "app-ui/commands/menus/tables.h"
 #include "engine/session.h"
 #include "shell/native_menu.h"
 #include "shell/services.h"

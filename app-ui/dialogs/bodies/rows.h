@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "app-ui/dialogs/dialog.h"
-#include "app-ui/rtl/rtl.h"
+#include "app-ui/kit/rtl/rtl.h"
 #include "ui/access.h"
 #include "ui/toolkit.h"
 

@@ -8,13 +8,13 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/i18n/i18n.h"
-#include "app-ui/rtl/rtl.h"
-#include "app-ui/rtl/shown.h"
-#include "app-ui/theme/fonts.h"
-#include "app-ui/theme/tokens.h"
-#include "app-ui/widgets/num_field.h"
-#include "app-ui/widgets/widgets.h"
+#include "app-ui/kit/i18n/i18n.h"
+#include "app-ui/kit/rtl/rtl.h"
+#include "app-ui/kit/rtl/shown.h"
+#include "app-ui/kit/theme/fonts.h"
+#include "app-ui/kit/theme/tokens.h"
+#include "app-ui/kit/widgets/num_field.h"
+#include "app-ui/kit/widgets/widgets.h"
 #include "color/swatch.h"
 #include "doc/document.h"
 #include "doc/story.h"

@@ -9,9 +9,9 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/dialogs/bodies/rows.h"
-#include "app-ui/i18n/i18n.h"
-#include "app-ui/rtl/rtl.h"
-#include "app-ui/theme/tokens.h"
+#include "app-ui/kit/i18n/i18n.h"
+#include "app-ui/kit/rtl/rtl.h"
+#include "app-ui/kit/theme/tokens.h"
 #include "base/translatable.h"
 #include "ui/scroll_area.h"
 

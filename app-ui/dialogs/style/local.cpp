@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "app-ui/app/app.h"
-#include "app-ui/control/shown_fields.h"
+#include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/dialogs/style/fields.h"
 #include "app-ui/dialogs/style/options.h"
-#include "app-ui/i18n/i18n.h"
-#include "app-ui/rtl/shown.h"
+#include "app-ui/kit/i18n/i18n.h"
+#include "app-ui/kit/rtl/shown.h"
 #include "base/translatable.h"
 #include "doc/document.h"
 #include "engine/session.h"

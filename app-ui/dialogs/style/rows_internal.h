@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "app-ui/control/shown_fields.h"
-#include "app-ui/i18n/i18n.h"
+#include "app-ui/kit/control/shown_fields.h"
+#include "app-ui/kit/i18n/i18n.h"
 #include "ui/toolkit.h"
 
 namespace vt::app_ui::dialogs::style::rows {

@@ -2,8 +2,8 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/dialogs/frame.h"
-#include "app-ui/rtl/rtl.h"
-#include "app-ui/theme/tokens.h"
+#include "app-ui/kit/rtl/rtl.h"
+#include "app-ui/kit/theme/tokens.h"
 
 namespace vt::app_ui::dialogs::style {
 namespace {

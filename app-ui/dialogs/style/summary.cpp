@@ -6,7 +6,7 @@
 
 #include "app-ui/dialogs/style/fields.h"
 #include "app-ui/dialogs/widgets.h"
-#include "app-ui/i18n/i18n.h"
+#include "app-ui/kit/i18n/i18n.h"
 #include "doc/styles.h"
 
 namespace vt::app_ui::dialogs::style {

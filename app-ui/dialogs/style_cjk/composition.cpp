@@ -8,9 +8,9 @@
 #include <mutex>
 #include <optional>
 
-#include "app-ui/control/shown_fields.h"
+#include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/dialogs/style_cjk/fields.h"
-#include "app-ui/widgets/num_field.h"
+#include "app-ui/kit/widgets/num_field.h"
 #include "base/shared.h"
 #include "base/translatable.h"
 #include "doc/document.h"

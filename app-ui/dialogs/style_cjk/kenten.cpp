@@ -11,11 +11,11 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
-#include "app-ui/control/shown_fields.h"
+#include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/dialogs/style/char_sections.h"
 #include "app-ui/dialogs/style_cjk/fields.h"
 #include "app-ui/panels/swatch_list.h"
-#include "app-ui/rtl/shown.h"
+#include "app-ui/kit/rtl/shown.h"
 #include "base/enum_names.h"
 #include "base/translatable.h"
 #include "base/utf8.h"

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "app-ui/app/app.h"
-#include "app-ui/control/shown_fields.h"
+#include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/dialogs/style_cjk/fields.h"
 #include "app-ui/dialogs/style_cjk/sections.h"
 #include "app-ui/dialogs/widgets.h"
-#include "app-ui/theme/tokens.h"
-#include "app-ui/widgets/num_field.h"
+#include "app-ui/kit/theme/tokens.h"
+#include "app-ui/kit/widgets/num_field.h"
 #include "base/translatable.h"
 #include "doc/document.h"
 #include "engine/session.h"

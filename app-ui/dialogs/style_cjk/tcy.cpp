@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "app-ui/control/shown_fields.h"
+#include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/dialogs/style_cjk/fields.h"
-#include "app-ui/widgets/num_field.h"
+#include "app-ui/kit/widgets/num_field.h"
 #include "base/translatable.h"
 
 namespace vt::app_ui::dialogs::style_cjk {

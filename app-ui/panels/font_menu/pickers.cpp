@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "app-ui/app/app.h"
-#include "app-ui/control/shown_fields.h"
-#include "app-ui/i18n/i18n.h"
+#include "app-ui/kit/control/shown_fields.h"
+#include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/panels/font_menu/menu.h"
-#include "app-ui/rtl/rtl.h"
-#include "app-ui/rtl/shown.h"
-#include "app-ui/widgets/widgets.h"
+#include "app-ui/kit/rtl/rtl.h"
+#include "app-ui/kit/rtl/shown.h"
+#include "app-ui/kit/widgets/widgets.h"
 #include "doc/document.h"
 #include "engine/session.h"
 #include "ui/access.h"

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "app-ui/app/app.h"
-#include "app-ui/i18n/i18n.h"
+#include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/panels/interactive/layout_rules.h"
 #include "app-ui/panels/interactive/shared.h"
-#include "app-ui/rtl/shown.h"
+#include "app-ui/kit/rtl/shown.h"
 #include "base/json.h"
 #include "base/translatable.h"
 #include "engine/session.h"

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "app-ui/app/app.h"
-#include "app-ui/i18n/i18n.h"
+#include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/panels/interactive/rules.h"
 #include "app-ui/panels/interactive/shared.h"
-#include "app-ui/rtl/shown.h"
-#include "app-ui/widgets/num_field.h"
-#include "app-ui/widgets/widgets.h"
+#include "app-ui/kit/rtl/shown.h"
+#include "app-ui/kit/widgets/num_field.h"
+#include "app-ui/kit/widgets/widgets.h"
 #include "base/json.h"
 #include "base/translatable.h"
 #include "doc/document.h"

@@ -9,7 +9,7 @@
 #include "app-ui/app/app.h"
 #include "app-ui/panels/interactive/rules.h"
 #include "app-ui/panels/interactive/shared.h"
-#include "app-ui/widgets/widgets.h"
+#include "app-ui/kit/widgets/widgets.h"
 #include "base/json.h"
 #include "base/translatable.h"
 #include "ui/access.h"

@@ -17,7 +17,7 @@
 #include "app-ui/panels/interactive/shared.h"
 #include "app-ui/panels/query.h"
 #include "app-ui/panels/row_bits.h"
-#include "app-ui/rtl/shown.h"
+#include "app-ui/kit/rtl/shown.h"
 #include "base/json.h"
 #include "base/translatable.h"
 #include "doc/white_space.h"

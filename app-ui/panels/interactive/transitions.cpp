@@ -10,10 +10,10 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
-#include "app-ui/i18n/i18n.h"
+#include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/panels/interactive/layout_rules.h"
 #include "app-ui/panels/interactive/shared.h"
-#include "app-ui/widgets/num_field.h"
+#include "app-ui/kit/widgets/num_field.h"
 #include "base/json.h"
 #include "base/translatable.h"
 #include "doc/document.h"

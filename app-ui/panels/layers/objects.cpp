@@ -8,8 +8,8 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/rtl/shown.h"
-#include "app-ui/theme/tokens.h"
+#include "app-ui/kit/rtl/shown.h"
+#include "app-ui/kit/theme/tokens.h"
 #include "base/utf8.h"
 #include "doc/document.h"
 #include "doc/item.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app-ui/control/shown_fields.h"
+#include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/panels/layers/panel.h"
 
 namespace vt::doc {

@@ -7,11 +7,11 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
-#include "app-ui/control/shown_fields.h"
+#include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/dialogs/document_dialogs.h"
 #include "app-ui/dialogs/open.h"
-#include "app-ui/menus/invoke.h"
-#include "app-ui/rtl/shown.h"
+#include "app-ui/commands/menus/invoke.h"
+#include "app-ui/kit/rtl/shown.h"
 #include "doc/document.h"
 #include "engine/session.h"
 

@@ -7,7 +7,7 @@
 #include "app-ui/app/app.h"
 #include "app-ui/dialogs/open.h"
 #include "app-ui/dialogs/widgets.h"
-#include "app-ui/rtl/shown.h"
+#include "app-ui/kit/rtl/shown.h"
 
 namespace vt::app_ui::panels::pages {
 namespace {

@@ -9,7 +9,7 @@
 #include "app-ui/app/app.h"
 #include "app-ui/canvas/render.h"
 #include "app-ui/panels/pages/panel.h"
-#include "app-ui/widgets/textures.h"
+#include "app-ui/kit/widgets/textures.h"
 #include "compose/cache.h"
 #include "doc/document.h"
 #include "render/renderer.h"

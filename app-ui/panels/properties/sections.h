@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app-ui/panels/properties/host.h"
-#include "app-ui/widgets/num_field.h"
+#include "app-ui/kit/widgets/num_field.h"
 #include "ui/painter.h"
 
 namespace vt::app_ui::panels::properties {

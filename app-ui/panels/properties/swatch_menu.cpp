@@ -8,13 +8,13 @@
 #include <cmath>
 
 #include "app-ui/app/app.h"
-#include "app-ui/control/shown_fields.h"
+#include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/panels/properties/host.h"
 #include "app-ui/panels/properties/sections.h"
 #include "app-ui/panels/swatch_list.h"
-#include "app-ui/rtl/rtl.h"
-#include "app-ui/theme/tokens.h"
-#include "app-ui/widgets/num_field.h"
+#include "app-ui/kit/rtl/rtl.h"
+#include "app-ui/kit/theme/tokens.h"
+#include "app-ui/kit/widgets/num_field.h"
 #include "base/translatable.h"
 #include "doc/document.h"
 #include "engine/session.h"

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "app-ui/panels/properties/sections.h"
-#include "app-ui/rtl/rtl.h"
+#include "app-ui/kit/rtl/rtl.h"
 #include "ui/access.h"
 #include "ui/interact.h"
 #include "ui/painter.h"

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "app-ui/widgets/widgets.h"
+#include "app-ui/kit/widgets/widgets.h"
 #include "ui/painter.h"
 #include "ui/response.h"
 #include "ui/toolkit.h"

@@ -8,13 +8,13 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
-#include "app-ui/icons/icons.h"
-#include "app-ui/menus/bar.h"
+#include "app-ui/kit/icons/icons.h"
+#include "app-ui/commands/menus/bar.h"
 #include "app-ui/panels/swatches/color_target.h"
 #include "app-ui/panels/swatches/draw_internal.h"
-#include "app-ui/rtl/shown.h"
-#include "app-ui/theme/tokens.h"
-#include "app-ui/widgets/widgets.h"
+#include "app-ui/kit/rtl/shown.h"
+#include "app-ui/kit/theme/tokens.h"
+#include "app-ui/kit/widgets/widgets.h"
 #include "base/translatable.h"
 #include "color/swatch.h"
 #include "doc/color_group.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app-ui/canvas/transform.h"
-#include "app-ui/dock/tabs_placement.h"
+#include "app-ui/panels/dock/tabs_placement.h"
 #include "base/json.h"
 #include "doc/ids.h"
 #include "tools/layout.h"

@@ -9,10 +9,10 @@
 #include <cmath>
 
 #include "app-ui/canvas/rulers.h"
-#include "app-ui/rtl/shown.h"
-#include "app-ui/icons/icons.h"
+#include "app-ui/kit/rtl/shown.h"
+#include "app-ui/kit/icons/icons.h"
 #include "app-ui/panels/properties/sections.h"
-#include "app-ui/theme/tokens.h"
+#include "app-ui/kit/theme/tokens.h"
 #include "base/translatable.h"
 #include "ui/access.h"
 #include "ui/interact.h"

@@ -14,8 +14,8 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/app/native_dialogs.h"
-#include "app-ui/dock/bodies.h"
-#include "app-ui/panel_docking/registry.h"
+#include "app-ui/panels/dock/bodies.h"
+#include "app-ui/panels/docking/registry.h"
 #include "app-ui/panels/interactive/layout_rules.h"
 #include "app-ui/panels/interactive/liquid_rule.h"
 #include "app-ui/panels/interactive/rules.h"

@@ -14,8 +14,8 @@
 #include <imgui_internal.h>
 
 #include "app-ui/app/app.h"
-#include "app-ui/dock/bodies.h"
-#include "app-ui/panel_docking/registry.h"
+#include "app-ui/panels/dock/bodies.h"
+#include "app-ui/panels/docking/registry.h"
 #include "app-ui/panels/every_body.h"
 #include "app-ui/tests/panel_kit.h"
 #include "base/json.h"

@@ -15,7 +15,7 @@
 #include "app-ui/canvas/separations.h"
 #include "app-ui/canvas/view.h"
 #include "app-ui/panels/separations.h"
-#include "app-ui/rtl/rtl.h"
+#include "app-ui/kit/rtl/rtl.h"
 #include "app-ui/tests/panel_kit.h"
 #include "engine/separations/separations.h"
 #include "engine/session.h"

@@ -15,7 +15,7 @@
 #include "app-ui/panels/typography.h"
 #include "app-ui/tests/panel_kit.h"
 #include "app-ui/tests/pinned_fonts.h"
-#include "app-ui/theme/fonts.h"
+#include "app-ui/kit/theme/fonts.h"
 #include "doc/document.h"
 #include "engine/session.h"
 #include "ui/access.h"

@@ -9,13 +9,13 @@
 #include <filesystem>
 #include <string>
 
-#include "app-ui/about/about.h"
+#include "app-ui/dialogs/about/about.h"
 #include "app-ui/app/app.h"
 #include "app-ui/tests/app_kit.h"
 #include "app-ui/tests/display/app_gl_window.h"
 #include "app-ui/tests/display/golden.h"
 #include "app-ui/tests/pinned_fonts.h"
-#include "app-ui/theme/fonts.h"
+#include "app-ui/kit/theme/fonts.h"
 #include "ui/theme.h"
 
 namespace vt::app_ui::about {

@@ -17,7 +17,7 @@
 #include "app-ui/app/app.h"
 #include "app-ui/tests/app_kit.h"
 #include "app-ui/tests/pinned_fonts.h"
-#include "app-ui/theme/fonts.h"
+#include "app-ui/kit/theme/fonts.h"
 #include "shell/bench/draw_counts.h"
 #include "shell/gpu/gl_textures.h"
 #include "shell/tests/display/gl_window.h"

@@ -15,6 +15,7 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/app/seams.h"
+#include "app-ui/app/theme_seams.h"
 #include "app-ui/canvas/cover.h"
 #include "app-ui/canvas/frame.h"
 #include "app-ui/canvas/render.h"

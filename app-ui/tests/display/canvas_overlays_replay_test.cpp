@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app-ui/icons/record.h"
-#include "app-ui/icons/tests/cairo_replay.h"
+#include "app-ui/kit/icons/record.h"
+#include "app-ui/kit/icons/tests/cairo_replay.h"
 #include "app-ui/tests/canvas_overlays_kit.h"
 #include "app-ui/tests/display/gl_replay.h"
 #include "geom/affine.h"

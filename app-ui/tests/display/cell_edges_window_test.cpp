@@ -12,7 +12,7 @@
 #include <tuple>
 
 #include "app-ui/panels/cell_stroke.h"
-#include "app-ui/theme/tokens.h"
+#include "app-ui/kit/theme/tokens.h"
 #include "shell/tests/display/gl_window.h"
 #include "ui/theme.h"
 

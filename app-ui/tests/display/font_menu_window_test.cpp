@@ -13,7 +13,7 @@
 
 #include "app-ui/panels/font_menu/menu.h"
 #include "app-ui/tests/display/program_kit.h"
-#include "app-ui/theme/tokens.h"
+#include "app-ui/kit/theme/tokens.h"
 #include "fonts/db.h"
 #include "render/glyphs.h"
 

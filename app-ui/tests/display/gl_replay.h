@@ -5,8 +5,8 @@
 
 #include <span>
 
-#include "app-ui/icons/record.h"
-#include "app-ui/icons/tests/cairo_replay.h"
+#include "app-ui/kit/icons/record.h"
+#include "app-ui/kit/icons/tests/cairo_replay.h"
 #include "shell/tests/display/gl_window.h"
 #include "ui/toolkit.h"
 

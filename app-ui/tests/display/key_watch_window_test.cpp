@@ -17,11 +17,11 @@
 #include <fmt/format.h>
 
 #include "app-ui/dialogs/frame.h"
-#include "app-ui/i18n/i18n.h"
-#include "app-ui/i18n/po_reader.h"
-#include "app-ui/menus/tables.h"
-#include "app-ui/menus/tree.h"
-#include "app-ui/panel_docking/registry.h"
+#include "app-ui/kit/i18n/i18n.h"
+#include "app-ui/kit/i18n/po_reader.h"
+#include "app-ui/commands/menus/tables.h"
+#include "app-ui/commands/menus/tree.h"
+#include "app-ui/panels/docking/registry.h"
 #include "app-ui/tests/display/program_kit.h"
 
 namespace vt::app_ui {

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app-ui/menus/key_events.h"
+#include "app-ui/commands/menus/key_events.h"
 #include "keymap/keymap.h"
 #include "shell/platform/sdl_window.h"
 

@@ -13,11 +13,11 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/dialogs/frame.h"
-#include "app-ui/shortcuts_dialog/host.h"
+#include "app-ui/dialogs/shortcuts/host.h"
 #include "app-ui/tests/display/app_gl_window.h"
 #include "app-ui/tests/display/golden.h"
 #include "app-ui/tests/pinned_fonts.h"
-#include "app-ui/theme/fonts.h"
+#include "app-ui/kit/theme/fonts.h"
 
 namespace vt::app_ui::shortcuts_dialog {
 namespace {

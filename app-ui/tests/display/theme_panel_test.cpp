@@ -11,8 +11,8 @@
 
 #include "app-ui/tests/display/golden.h"
 #include "app-ui/tests/pinned_fonts.h"
-#include "app-ui/theme/fonts.h"
-#include "app-ui/theme/tokens.h"
+#include "app-ui/kit/theme/fonts.h"
+#include "app-ui/kit/theme/tokens.h"
 #include "images/codec.h"
 #include "images/image.h"
 #include "shell/tests/display/gl_window.h"

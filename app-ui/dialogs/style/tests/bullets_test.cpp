@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app-ui/control/shown_fields.h"
+#include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/dialogs/confirm.h"
 #include "app-ui/dialogs/style/bullets.h"
 #include "app-ui/dialogs/style/open.h"

@@ -13,7 +13,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/control/shown_fields.h"
+#include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/dialogs/confirm.h"
 #include "app-ui/dialogs/style/char_sections.h"
 #include "app-ui/dialogs/style/open.h"
@@ -22,7 +22,7 @@
 #include "app-ui/dialogs/widgets.h"
 #include "app-ui/panels/font_menu/data.h"
 #include "app-ui/panels/properties/text/controls.h"
-#include "app-ui/theme/fonts.h"
+#include "app-ui/kit/theme/fonts.h"
 #include "app-ui/tests/panel_kit.h"
 #include "base/json.h"
 #include "doc/char_attrs.h"

@@ -13,7 +13,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/control/shown_fields.h"
+#include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/dialogs/confirm.h"
 #include "app-ui/dialogs/style/char_sections.h"
 #include "app-ui/dialogs/style/open.h"

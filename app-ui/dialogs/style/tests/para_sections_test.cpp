@@ -14,7 +14,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/control/shown_fields.h"
+#include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/dialogs/confirm.h"
 #include "app-ui/dialogs/style/open.h"
 #include "app-ui/dialogs/style/options.h"

@@ -18,7 +18,7 @@
 #include "app-ui/dialogs/style/grep.h"
 #include "app-ui/dialogs/style/open.h"
 #include "app-ui/dialogs/style/tests/style_kit.h"
-#include "app-ui/i18n/i18n.h"
+#include "app-ui/kit/i18n/i18n.h"
 #include "base/json.h"
 #include "compose/entry.h"
 #include "compose/grep.h"

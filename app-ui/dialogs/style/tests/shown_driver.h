@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "app-ui/control/shown_fields.h"
+#include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/tests/panel_kit.h"
 
 namespace vt::app_ui::dialogs::style::testing {

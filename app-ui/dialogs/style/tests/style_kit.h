@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "app-ui/control/shown_fields.h"
+#include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/dialogs/style/options.h"
 #include "app-ui/tests/app_kit.h"
 #include "base/json.h"

@@ -20,7 +20,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/control/shown_fields.h"
+#include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/dialogs/style/char_sections.h"
 #include "app-ui/dialogs/style/open.h"
 #include "app-ui/dialogs/style/options.h"

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "app-ui/control/shown_fields.h"
+#include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/panels/layers/objects.h"
 #include "app-ui/panels/layers/panel.h"
 #include "app-ui/tests/app_kit.h"

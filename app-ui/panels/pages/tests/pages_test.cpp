@@ -13,14 +13,14 @@
 #include <string>
 
 #include "app-ui/app/app.h"
-#include "app-ui/control/shown_fields.h"
+#include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/dialogs/confirm.h"
-#include "app-ui/dock/bodies.h"
+#include "app-ui/panels/dock/bodies.h"
 #include "app-ui/panels/pages/menus.h"
 #include "app-ui/panels/pages/options.h"
 #include "app-ui/panels/pages/panel.h"
 #include "app-ui/panels/pages/thumbs.h"
-#include "app-ui/state/read.h"
+#include "app-ui/kit/state/read.h"
 #include "app-ui/tests/app_kit.h"
 #include "doc/document.h"
 #include "engine/families.h"

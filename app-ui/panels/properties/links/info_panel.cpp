@@ -6,11 +6,11 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
-#include "app-ui/i18n/i18n.h"
+#include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/panels/properties/host.h"
 #include "app-ui/panels/properties/links/links.h"
-#include "app-ui/rtl/rtl.h"
-#include "app-ui/theme/tokens.h"
+#include "app-ui/kit/rtl/rtl.h"
+#include "app-ui/kit/theme/tokens.h"
 #include "base/translatable.h"
 #include "doc/document.h"
 #include "engine/session.h"

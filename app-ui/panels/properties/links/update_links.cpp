@@ -7,7 +7,7 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/dialogs/open.h"
-#include "app-ui/menus/run.h"
+#include "app-ui/commands/menus/run.h"
 #include "engine/session.h"
 
 namespace vt::app_ui::panels::properties::links {

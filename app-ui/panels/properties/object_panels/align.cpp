@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "app-ui/app/app.h"
-#include "app-ui/control/shown_fields.h"
-#include "app-ui/i18n/i18n.h"
+#include "app-ui/kit/control/shown_fields.h"
+#include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/panels/flow.h"
 #include "app-ui/panels/properties/align.h"
 #include "app-ui/panels/properties/host.h"
-#include "app-ui/widgets/widgets.h"
+#include "app-ui/kit/widgets/widgets.h"
 #include "base/translatable.h"
 
 namespace vt::app_ui::panels::properties::object_panels {

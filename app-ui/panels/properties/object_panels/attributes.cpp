@@ -9,7 +9,7 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/panels/properties/object_panels/rows.h"
-#include "app-ui/widgets/widgets.h"
+#include "app-ui/kit/widgets/widgets.h"
 #include "base/translatable.h"
 #include "doc/document.h"
 #include "doc/item.h"

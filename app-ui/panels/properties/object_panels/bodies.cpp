@@ -1,6 +1,6 @@
 #include "app-ui/panels/properties/object_panels/bodies.h"
 
-#include "app-ui/dock/bodies.h"
+#include "app-ui/panels/dock/bodies.h"
 #include "app-ui/panels/properties/align.h"
 #include "app-ui/panels/properties/flex.h"
 #include "app-ui/panels/properties/host.h"

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "app-ui/control/shown_fields.h"
-#include "app-ui/widgets/widgets.h"
+#include "app-ui/kit/control/shown_fields.h"
+#include "app-ui/kit/widgets/widgets.h"
 #include "ui/access.h"
 #include "ui/interact.h"
 #include "ui/scopes.h"

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "app-ui/widgets/num_field.h"
+#include "app-ui/kit/widgets/num_field.h"
 #include "ui/toolkit.h"
 
 namespace vt::app_ui::panels::properties::object_panels {

@@ -8,7 +8,7 @@
 
 #include <map>
 
-#include "app-ui/i18n/i18n.h"
+#include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/panels/properties/align.h"
 #include "app-ui/panels/properties/host.h"
 #include "app-ui/panels/properties/object_panels/align.h"

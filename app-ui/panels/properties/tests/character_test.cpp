@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "app-ui/control/shown_fields.h"
+#include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/panels/properties/host.h"
 #include "app-ui/panels/properties/text/character.h"
 #include "app-ui/panels/properties/text/controls.h"

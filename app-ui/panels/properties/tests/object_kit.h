@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app-ui/control/shown_fields.h"
+#include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/tests/panel_kit.h"
 #include "ui/access.h"
 

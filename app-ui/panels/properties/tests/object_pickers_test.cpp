@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app-ui/icons/record.h"
+#include "app-ui/kit/icons/record.h"
 #include "app-ui/panels/properties/pickers.h"
 #include "app-ui/panels/properties/sections.h"
 #include "app-ui/panels/properties/swatch_menu.h"

@@ -10,12 +10,12 @@
 #include <cmath>
 #include <limits>
 
-#include "app-ui/control/shown_fields.h"
-#include "app-ui/menus/bar.h"
+#include "app-ui/kit/control/shown_fields.h"
+#include "app-ui/commands/menus/bar.h"
 #include "app-ui/panels/properties/host.h"
 #include "app-ui/panels/properties/text/paragraph.h"
 #include "app-ui/tests/app_kit.h"
-#include "app-ui/widgets/widgets.h"
+#include "app-ui/kit/widgets/widgets.h"
 #include "base/json.h"
 #include "doc/document.h"
 #include "doc/rules_lists.h"

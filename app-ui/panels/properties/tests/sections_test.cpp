@@ -12,14 +12,14 @@
 #include <map>
 #include <sstream>
 
-#include "app-ui/control/shown_fields.h"
+#include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/panels/properties/host.h"
 #include "app-ui/panels/properties/place.h"
 #include "app-ui/panels/properties/sections.h"
 #include "app-ui/panels/properties/tests/run_output.h"
 #include "app-ui/tests/app_kit.h"
 #include "app-ui/tests/typing_kit.h"
-#include "app-ui/widgets/num_field.h"
+#include "app-ui/kit/widgets/num_field.h"
 #include "base/json.h"
 #include "doc/document.h"
 #include "engine/families.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "base/json.h"
-#include "app-ui/widgets/num_field.h"
+#include "app-ui/kit/widgets/num_field.h"
 #include "fonts/db.h"
 #include "ui/toolkit.h"
 

@@ -12,8 +12,8 @@
 #include <tuple>
 
 #include "app-ui/panels/properties/text/composer.h"
-#include "app-ui/theme/fonts.h"
-#include "app-ui/widgets/num_field.h"
+#include "app-ui/kit/theme/fonts.h"
+#include "app-ui/kit/widgets/num_field.h"
 #include "base/json.h"
 #include "ui/toolkit.h"
 

@@ -10,7 +10,7 @@
 #include "app-ui/panels/properties/text/controls.h"
 #include "app-ui/panels/properties/text/paragraph.h"
 #include "app-ui/panels/properties/text/paragraph_fields.h"
-#include "app-ui/widgets/widgets.h"
+#include "app-ui/kit/widgets/widgets.h"
 #include "base/translatable.h"
 #include "doc/rules_lists.h"
 #include "engine/session.h"

@@ -8,7 +8,7 @@
 #include <rapidcheck.h>
 #include <rapidcheck/gtest.h>
 
-#include "app-ui/control/shown_fields.h"
+#include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/panels/properties/host.h"
 #include "app-ui/panels/swatches/panel.h"
 #include "app-ui/panels/swatches/swatch_rows.h"

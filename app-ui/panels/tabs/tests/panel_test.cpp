@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
-#include "app-ui/dock/tabs_placement.h"
+#include "app-ui/panels/dock/tabs_placement.h"
 #include "app-ui/panels/tabs/panel.h"
 #include "app-ui/panels/tabs/ruler.h"
 #include "app-ui/tests/panel_kit.h"

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "app-ui/tests/display/program_kit.h"
-#include "app-ui/theme/tokens.h"
+#include "app-ui/kit/theme/tokens.h"
 #include "fonts/db.h"
 #include "fonts/face.h"
 #include "render/glyphs.h"

@@ -1,0 +1,220 @@
+#include "app-ui/commands/menus/invoke.h"
+
+#include <array>
+#include <string>
+#include <utility>
+
+#include "app-ui/app/app.h"
+#include "app-ui/dialogs/command_form.h"
+#include "app-ui/dialogs/document_dialogs.h"
+#include "app-ui/dialogs/info_theme_font.h"
+#include "app-ui/dialogs/layout_dialogs.h"
+#include "app-ui/dialogs/output_dialogs.h"
+#include "app-ui/dialogs/open.h"
+#include "app-ui/dialogs/references.h"
+#include "app-ui/dialogs/style/open.h"
+#include "app-ui/dialogs/effects/model.h"
+#include "app-ui/commands/menus/run.h"
+#include "app-ui/panels/properties/links/update_links.h"
+#include "app-ui/dialogs/section_options/section_options.h"
+#include "app-ui/commands/menus/state.h"
+#include "doc/document.h"
+#include "tools/layout.h"
+
+namespace vt::app_ui::menus::invoke {
+namespace {
+
+using Json = base::json::Value;
+
+std::size_t page_in_view(const VellumtroveApp& app) {
+  return app.seams.current_page(app).value_or(0);
+}
+
+void open(VellumtroveApp& app, std::string id, Json fields = Json::object()) {
+  dialogs::open_dialog(app, std::move(id), std::move(fields));
+}
+
+// [SECTION] Dialog openers. The dialogs' own subsystems seed them further once they land; until
+// then each opener builds the record with its id and what this side knows.
+
+using dialogs::style::open_new_style;
+using dialogs::style::open_style_options;
+
+/// The style edit ids open their dialog only when the selection names a style of that kind.
+bool edit_style(VellumtroveApp& app, bool paragraph) {
+  const std::optional<Json> attrs = text_attrs(app);
+  if (!attrs) return false;
+  const std::string* name = run::text_member(*attrs, paragraph ? "paragraphStyle" : "characterStyle");
+  if (!name) return false;
+  open_style_options(app, paragraph, *name);
+  return true;
+}
+
+/// A dedicated dialog's opener; false when the id has none (or its condition does not hold).
+bool open_dedicated(VellumtroveApp& app, std::string_view id) {
+  using Opener = void (*)(VellumtroveApp&);
+  static constexpr std::pair<std::string_view, Opener> k_openers[] = {
+      {"file.info", dialogs::open_file_info},
+      {"file.close", [](VellumtroveApp& a) { close_document(a, std::nullopt); }},
+      {"file.revert", revert_document},
+      {"file.print", dialogs::open_print},
+      {"toc.generate", dialogs::open_toc},
+      {"layout.section", section_options::open},
+      {"layout.pages.insert", [](VellumtroveApp& a) { dialogs::open_insert_pages(a, page_in_view(a)); }},
+      {"layout.createGuides", dialogs::open_create_guides},
+      {"swatch.addColorTheme", [](VellumtroveApp& a) { a.seams.open_color_theme(a, Json::object()); }},
+      {"layout.documentSetup", dialogs::open_document_setup},
+      {"style.paragraph.create", [](VellumtroveApp& a) { open_new_style(a, true); }},
+      {"style.character.create", [](VellumtroveApp& a) { open_new_style(a, false); }},
+      {"object.textFrameOptions", [](VellumtroveApp& a) { open(a, "textFrameOptions"); }},
+      {"layout.marginsAndColumns", dialogs::open_margins_and_columns},
+  };
+  if (id == "style.paragraph.edit") return edit_style(app, true);
+  if (id == "style.character.edit") return edit_style(app, false);
+  for (const auto& [own, opener] : k_openers)
+    if (own == id) {
+      opener(app);
+      return true;
+    }
+  return false;
+}
+
+/// An engine command that needs the user's input: its label asks for it ("…"), or a parameter is
+/// required.
+bool needs_form(const VellumtroveApp& app, std::string_view id) {
+  if (entry_state::is_interface_command(id)) return false;
+  const engine::CommandSpec* spec = app.session.registry().find(id);
+  if (!spec) return false;
+  const std::vector<dialogs::CommandField> fields = dialogs::command_fields(spec->params);
+  if (fields.empty()) return false;
+  if (spec->label.ends_with("\u2026")) return true;
+  for (const dialogs::CommandField& f : fields)
+    if (!f.optional) return true;
+  return false;
+}
+
+/// The activation of an entry without parameters that opens something or does nothing; false when
+/// the command should run with empty parameters.
+bool without_params(VellumtroveApp& app, std::string_view id) {
+  if (const std::optional<std::string_view> page = effects_dialog::page_of_command(id)) {
+    effects_dialog::open(app, *page);
+    return true;
+  }
+  if (open_dedicated(app, id)) return true;
+  if (needs_form(app, id)) {
+    open(app, "cmd:" + std::string(id));
+    return true;
+  }
+  if (id == "guide.selectAll") {
+    if (!app.state.guides || app.state.guides_locked) return true;
+    if (std::optional<Json> spread = guide_spread(app)) (void)app.run(id, Json{{"spread", std::move(*spread)}});
+    return true;
+  }
+  return false;
+}
+
+bool find_change_open(const VellumtroveApp& app) {
+  return app.dialog && app.dialog->id == "findChange";
+}
+
+/// The synthetic press and release of a key with the command modifier.
+void queue_chord(VellumtroveApp& app, std::string key, bool shift) {
+  ui::Modifiers mods;
+  mods.command = true;
+  mods.shift = shift;
+  for (const bool pressed : {true, false}) {
+    ui::event::Key e;
+    e.key = key;
+    e.physical = key;
+    e.pressed = pressed;
+    e.modifiers = mods;
+    app.injected_events.emplace_back(std::move(e));
+  }
+}
+
+}  // namespace
+
+void activate(VellumtroveApp& app, std::string_view id, Json params) {
+  if (entry_state::waits_for_ime(app, id)) return;
+  const bool had_find_change = find_change_open(app);
+  const bool handled = params.is_null() && without_params(app, id);
+  if (!handled) {
+    if (params.is_null()) params = Json::object();
+    if (id == "links.update")
+      panels::properties::links::update_links(app, params);
+    else
+      (void)app.run(id, std::move(params));
+  }
+  if (had_find_change && !find_change_open(app)) app.session.reset_find_scope();
+}
+
+void activate_native(VellumtroveApp& app, ui::Context& ctx, std::string_view id, Json params) {
+  if (!params.is_null()) return activate(app, id, std::move(params));
+  if (ctx.text_field_focused() && forward_to_text_edit(app, ctx, id)) return;
+  const bool clipboard = id == "edit.cut" || id == "edit.copy" || id == "edit.paste";
+  if (clipboard && app.session.wants_text() && forward_to_text_edit(app, ctx, id)) return;
+  activate(app, id, std::move(params));
+}
+
+bool forward_to_text_edit(VellumtroveApp& app, ui::Context& ctx, std::string_view id) {
+  if (id == "edit.cut") {
+    app.injected_events.emplace_back(ui::event::Cut{});
+  } else if (id == "edit.copy") {
+    app.injected_events.emplace_back(ui::event::Copy{});
+  } else if (id == "edit.paste") {
+    // The field takes the clipboard's text as a paste event.
+    const std::optional<std::string> text = app.services.read_clipboard ? app.services.read_clipboard() : std::nullopt;
+    if (text) app.injected_events.emplace_back(ui::event::Paste{*text});
+  } else if (id == "edit.undo") {
+    queue_chord(app, "Z", false);
+  } else if (id == "edit.redo") {
+    queue_chord(app, "Z", true);
+  } else if (id == "edit.selectAll") {
+    queue_chord(app, "A", false);
+  } else {
+    return false;
+  }
+  ctx.request_repaint();
+  return true;
+}
+
+void close_document(VellumtroveApp& app, std::optional<std::size_t> index) {
+  if (!index) index = app.session.active_index();
+  if (!index) return;
+  const auto docs = app.session.documents();
+  if (*index < docs.size() && docs[*index]->is_dirty()) {
+    const engine::DocState& d = *docs[*index];
+    return open(app, "closeDocument", Json{{"uid", d.view_id}, {"title", d.title()}, {"discard", false}});
+  }
+  (void)app.run("file.close", Json{{"index", *index}});
+}
+
+void revert_document(VellumtroveApp& app) {
+  // The changes a revert drops are not kept for Undo, so losing them takes a second answer.
+  if (const engine::DocState* d = app.session.active(); d && d->is_dirty())
+    return open(app, "revertDocument", Json{{"uid", d->view_id}, {"title", d->title()}});
+  (void)app.run("file.revert", Json::object());
+}
+
+std::optional<Json> guide_spread(const VellumtroveApp& app) {
+  const engine::DocState* active = app.session.active();
+  if (!active) return std::nullopt;
+  const std::size_t page = page_in_view(app);
+  if (active->show_parents) {
+    const engine::CanvasLayout layout = engine::CanvasLayout::make(*active->doc, true);
+    const std::optional<std::size_t> slot = app.seams.current_slot(app, layout);
+    const doc::SpreadRef ref =
+        slot && *slot < layout.slots.size() ? layout.slots[*slot].spread : doc::SpreadRef::parent_spread(0);
+    return base::json::to_value(ref);
+  }
+  const auto loc = active->doc->page_loc(page);
+  return Json(loc ? loc->spread : 0);
+}
+
+std::optional<Json> text_attrs(VellumtroveApp& app, Json params) {
+  engine::CmdResult r = app.session.execute("type.selectionAttrs", params);
+  if (!r || r->is_null()) return std::nullopt;
+  return std::move(*r);
+}
+
+}  // namespace vt::app_ui::menus::invoke
