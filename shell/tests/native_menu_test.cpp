@@ -13,6 +13,7 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/commands/menus/tables.h"
+#include "engine/families.h"
 #include "engine/session.h"
 #include "shell/native_menu.h"
 #include "shell/services.h"
@@ -107,7 +108,9 @@ struct MenuFixture {
   }
 
   ui::NullToolkit tk;
-  app_ui::VellumtroveApp app{engine::core_registry(), engine::default_seams(), host_services()};
+  // Every family registered, as in the program: a menu entry whose command no registry holds is
+  // shown disabled.
+  app_ui::VellumtroveApp app{engine::command_registry(), engine::default_seams(), host_services()};
   RecordingBackend backend;
   std::vector<Submenu> tree = fake_tree();
   std::map<std::string, std::string> shortcuts{
