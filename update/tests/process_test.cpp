@@ -179,6 +179,16 @@ TEST(SpawnDetached, ReturnsAtOnceWithNothingOfOursOpenInTheChild) {
   ASSERT_TRUE(alive(*pid));
   // Its own session, so that closing this program's terminal leaves it running.
   EXPECT_EQ(::getsid(*pid), *pid);
+  // The child's dynamic loader opens its libraries for a moment after exec: list the descriptors
+  // once it sleeps.
+  const auto state = [&] {
+    std::ifstream in(fs::path("/proc") / std::to_string(*pid) / "stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    return close == std::string::npos || close + 2 >= text.size() ? '?' : text[close + 2];
+  };
+  for (int i = 0; i < 500 && state() != 'S'; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(state(), 'S');
   std::vector<std::string> fds;
   for (const auto& e : fs::directory_iterator(fs::path("/proc") / std::to_string(*pid) / "fd")) {
     std::error_code ec;
