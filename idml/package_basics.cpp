@@ -33,7 +33,7 @@ bool ends_with_idml(std::string_view name) {
   return tail == ".idml";
 }
 
-// The Part rule: a stored `mimetype` first.
+// The package rule: a stored `mimetype` entry first.
 bool mimetype_first(Bytes b) {
   // 1.–2.
   if (b.size() < 38 || !starts(b, "PK\x03\x04") || !starts(b, "mimetype", 30)) return false;
