@@ -192,7 +192,9 @@ std::expected<doc::Document, EngineError> source(const json::Value& request, std
   if (!read) return std::unexpected(bad(command, read.error().detail));
   // A "base64" without "name" is a native document, whatever the reader calls it.
   const std::string name = b64 && b64->is_string() ? str_param(request, "name").value_or("") : read->name;
-  if (file::open::extension(name) == "idml") return std::unexpected(file::open::interchange_not_built(file::open::Kind::idml));
+  // Told by content, as opening tells it: a native file named ".idml" loads as what it is.
+  if (file::open::recognise(name, read->bytes) == file::open::Kind::idml)
+    return std::unexpected(file::open::interchange_not_built(file::open::Kind::idml));
   auto document = file::bytes::from_bytes(read->bytes);
   if (!document) return std::unexpected(bad(command, document.error().detail));
   return std::move(*document);

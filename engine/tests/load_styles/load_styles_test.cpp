@@ -28,6 +28,7 @@
 #include "engine/cmd/load_styles/load_styles.h"
 #include "engine/families.h"
 #include "engine/session.h"
+#include "engine/tests/interchange/interchange_kit.h"
 #include "engine/tests/scenario.h"
 
 namespace vt::engine::cmd::load_styles {
@@ -373,9 +374,10 @@ TEST(LoadStyles, RefusalsNameTheirCauseAndChangeNothing) {
       std::filesystem::temp_directory_path() / fmt::format("vt_load_styles_{}", ::getpid());
   std::filesystem::create_directories(dir);
   const std::string on_disk = (dir / "Source.IDML").string();
+  const std::vector<std::uint8_t> package = interchange_kit::idml_bytes();
   {
     std::ofstream out(on_disk, std::ios::binary);
-    out << "whatever";
+    out.write(reinterpret_cast<const char*>(package.data()), static_cast<std::streamsize>(package.size()));
   }
   const std::string native_path = (dir / "source.vellumtrove").string();
   {
@@ -404,7 +406,8 @@ TEST(LoadStyles, RefusalsNameTheirCauseAndChangeNothing) {
       {"style.load", Value{{"path", (dir / "missing.vellumtrove").string()}},
        bad + (dir / "missing.vellumtrove").string() + ": No such file or directory"},
       {"style.load", Value{{"path", on_disk}}, "not built yet: IDML import"},
-      {"style.load.list", Value{{"base64", file}, {"name", "x.idml"}}, "not built yet: IDML import"},
+      {"style.load.list", Value{{"base64", base::base64::encode(package)}, {"name", "x.idml"}},
+       "not built yet: IDML import"},
   };
   Stage s;
   for (const Case& c : cases) {
@@ -417,6 +420,10 @@ TEST(LoadStyles, RefusalsNameTheirCauseAndChangeNothing) {
   ASSERT_FALSE(garbage);
   EXPECT_TRUE(garbage.error().text().starts_with(bad)) << garbage.error().text();
   EXPECT_TRUE(s.state().history.undo.empty());
+  // Told by content: a native document named ".idml" loads as what it is.
+  const auto misnamed = s.step("style.load.list", Value{{"base64", file}, {"name", "x.idml"}},
+                               Value{{"at", {{"/character/0/name", "Em"}}}});
+  EXPECT_TRUE(misnamed) << misnamed.error();
   // By path; a name given beside a path does not make it IDML.
   const auto by_path = s.step("style.load.list", Value{{"path", native_path}, {"name", "x.idml"}},
                               Value{{"at", {{"/character/0/name", "Em"}}}});

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/utf8.h"
 #include "doc/pagination.h"
 #include "engine/cmd/file/registry.h"
 #include "engine/tests/interchange/interchange_kit.h"
@@ -160,6 +161,18 @@ TEST(PlaceLayoutPage, Refusals) {
       // IDML by content: a name alone reads the bytes as a native package.
       {inline_file(not_a_package, "Other.idml"), format::load(not_a_package).error().message()},
   };
+  // Bytes that are no text: the refusal is still text a reply can carry.
+  const Bytes binaries[] = {
+      {0xFF, 0xFE, 0x80, 0x00, 0xC3}, {'{', '"', 'a', 0xFF, '"'}, {'{', '"', 'a', '"', ':', 0xC3, 0x28}};
+  for (const Bytes& binary : binaries) {
+    for (const char* name : {"Other.IDML", "Other.vellumtrove"}) {
+      Stage s;
+      const CmdResult r = s.session.execute("file.place", inline_file(binary, name));
+      ASSERT_FALSE(r);
+      EXPECT_TRUE(base::utf8::is_valid(r.error().text())) << name;
+      EXPECT_NO_THROW((void)json::Value(r.error().text()).dump()) << name;
+    }
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
     Stage s;
