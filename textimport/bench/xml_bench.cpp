@@ -17,8 +17,9 @@ namespace fs = std::filesystem;
 
 const std::string& document() {
   static const std::string text = [] {
-    std::string s = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
-                    R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body>)";
+    std::string s =
+        R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+        R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body>)";
     const std::string para =
         R"(<w:p><w:pPr><w:pStyle w:val="BodyText"/><w:spacing w:before="120" w:after="60"/></w:pPr>)"
         R"(<w:r><w:rPr><w:b/><w:sz w:val="22"/></w:rPr><w:t xml:space="preserve">Words of a paragraph &amp; more </w:t></w:r>)"

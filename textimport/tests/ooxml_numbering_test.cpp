@@ -2,11 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/tests/tool_run.h"
+#include "doc/lists.h"
+#include "format/archive.h"
 #include "textimport/ooxml/numbering.h"
+#include "textimport/ooxml/package.h"
 
 namespace vt::textimport::ooxml {
 namespace {
@@ -165,6 +175,76 @@ TEST(WordNumbering, DefinitionsStopAtTenThousand) {
   EXPECT_EQ(n.nums.size(), k_max_definitions);
   EXPECT_TRUE(n.next(std::to_string(k_max_definitions), 0));
   EXPECT_FALSE(n.next(std::to_string(k_max_definitions + 1), 0));
+}
+
+std::string read_all(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The labels Word's numbering gives, as LibreOffice writes them before each paragraph of its text.
+TEST(WordNumbering, LabelsAgreeWithLibreOffice) {
+  namespace fs = std::filesystem;
+  const fs::path work = fs::temp_directory_path() / ("vt-docx-lists-" + std::to_string(::getpid()));
+  fs::create_directories(work / "home");
+  const fs::path docx = work / "lists.docx";
+  const std::string script = (fs::path(VT_TESTDATA_DIR) / "docx" / "lists.py").string();
+  ASSERT_EQ(std::system(("/usr/bin/python3 '" + script + "' '" + docx.string() + "'").c_str()), 0);
+  const std::string cmd =
+      "HOME='" + (work / "home").string() +
+      "' timeout 120 soffice --headless --convert-to 'txt:Text (encoded):UTF8' --outdir '" + work.string() +
+      "' '" + docx.string() + "' > /dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  std::string theirs = read_all(work / "lists.txt");
+  if (theirs.starts_with("\xEF\xBB\xBF")) theirs.erase(0, 3);
+  const std::vector<std::string> lines = test_tools::lines_of(theirs);
+
+  const std::string bytes = read_all(docx);
+  const std::vector<std::uint8_t> data(bytes.begin(), bytes.end());
+  auto archive = format::Archive::open(data);
+  ASSERT_TRUE(archive) << archive.error();
+  auto numbering_text = part(*archive, "word/numbering.xml");
+  auto document_text = part(*archive, "word/document.xml");
+  ASSERT_TRUE(numbering_text && *numbering_text && document_text && *document_text);
+  auto numbering_tree = parse(std::move(**numbering_text));
+  auto document_tree = parse(std::move(**document_text));
+  ASSERT_TRUE(numbering_tree && document_tree);
+  Numbering n = Numbering::parse(numbering_tree->root());
+  std::vector<std::string> ours;
+  document_tree->root().child("body")->els([&](El p) {
+    std::string text;
+    p.text(text);
+    const auto ppr = p.child("pPr");
+    const auto numpr = ppr ? ppr->child("numPr") : std::nullopt;
+    if (!numpr) {
+      ours.push_back(text);
+      return;
+    }
+    const auto listed = n.next(*numpr->val("numId"), *parse_u32(numpr->val("ilvl")));
+    ASSERT_TRUE(listed);
+    const doc::ParaAttrs& a = listed->list_attrs;
+    std::string label;
+    if (listed->label) {
+      label = doc::expand_list_text(*listed->label,
+                                    doc::format_number(*a.get<doc::ParaAttr::number_style>(), listed->value));
+      while (label.ends_with('\t')) label.pop_back();
+    } else {
+      label = *a.get<doc::ParaAttr::bullet_char>();
+    }
+    ours.push_back(label + " " + text);
+  });
+  ASSERT_EQ(lines.size(), ours.size()) << theirs;
+  for (std::size_t i = 0; i < ours.size(); ++i) {
+    std::string line = lines[i];
+    line.erase(0, line.find_first_not_of(' '));
+    // LibreOffice does not write a legal level's other numbers in digits, as Word does.
+    if (line.ends_with(" legal")) {
+      EXPECT_EQ(ours[i], "2-1 legal");
+      continue;
+    }
+    EXPECT_EQ(ours[i], line) << "paragraph " << i;
+  }
+  fs::remove_all(work);
 }
 
 }  // namespace
