@@ -142,6 +142,16 @@ TEST(IdmlFormat, IdsAndStyleNames) {
   EXPECT_EQ(style_name_in(k_paragraph_builtins, "Group:Sub:Style"), "Group/Sub/Style");
   EXPECT_EQ(style_name_in(k_paragraph_builtins, "a\\b\\"), "a\\b\\") << "a \"\\\" escaping nothing is kept";
   EXPECT_EQ(style_name_in(k_paragraph_builtins, "$ID/$ID/x"), "$ID/x") << "one prefix only";
+  // A lone "$ID/" and a "\" at the end, through the built-in table and the id escapes both ways.
+  for (const std::string_view name : {"$ID/", "a\\", "\\", "$ID/NormalParagraphStyle", ""}) {
+    SCOPED_TRACE(name);
+    const std::string self = style_self("ParagraphStyle", k_paragraph_builtins, name);
+    ASSERT_TRUE(self.starts_with("ParagraphStyle/"));
+    EXPECT_EQ(style_name_in(k_paragraph_builtins, unescape_id(self.substr(15))), name);
+  }
+  EXPECT_EQ(style_name_out(k_paragraph_builtins, "$ID/"), "$ID:");
+  EXPECT_EQ(style_name_in(k_paragraph_builtins, "$ID/"), "");
+  EXPECT_EQ(unescape_id(escape_id("100%\\")), "100%\\");
   EXPECT_EQ(style_self("ParagraphStyle", k_paragraph_builtins, "Heads/Title"), "ParagraphStyle/Heads%3aTitle");
   EXPECT_EQ(style_self("ParagraphStyle", k_paragraph_builtins, "[Basic Paragraph]"),
             "ParagraphStyle/$ID/NormalParagraphStyle");
@@ -175,7 +185,7 @@ RC_GTEST_PROP(IdmlFormat, IdsAndStyleNamesRoundTrip, ()) {
   RC_ASSERT(escaped.find(':') == std::string::npos);
   RC_ASSERT(unescape_id(escaped) == text);
   for (const BuiltinStyles table : {BuiltinStyles(k_paragraph_builtins), BuiltinStyles(k_object_builtins)})
-    RC_ASSERT(style_name_in(table, style_name_out(table, text)) == text);
+    RC_ASSERT(style_name_in(table, unescape_id(escape_id(style_name_out(table, text)))) == text);
 }
 
 TEST(IdmlFormat, FontsAndLayerColours) {
