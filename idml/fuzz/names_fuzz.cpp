@@ -44,9 +44,9 @@ void texts(std::string_view s) {
   check(values::unescape_id(values::escape_id(s)) == std::string(s));
   (void)values::unescape_id(s);
   for (const values::BuiltinStyles table :
-       {values::BuiltinStyles(values::k_paragraph_builtins), values::BuiltinStyles(values::k_character_builtins),
-        values::BuiltinStyles(values::k_object_builtins), values::BuiltinStyles(values::k_table_builtins),
-        values::BuiltinStyles(values::k_cell_builtins)}) {
+       {values::BuiltinStyles(values::k_paragraph_builtins),
+        values::BuiltinStyles(values::k_character_builtins), values::BuiltinStyles(values::k_object_builtins),
+        values::BuiltinStyles(values::k_table_builtins), values::BuiltinStyles(values::k_cell_builtins)}) {
     check(values::style_name_in(table, values::style_name_out(table, s)) == std::string(s));
     const std::string program = values::style_name_in(table, s);
     check(program.size() <= s.size() + 32);
@@ -65,7 +65,8 @@ void texts(std::string_view s) {
   check(values::toc_separator_in(s).size() <= s.size());
   check(values::list_text_out(s).size() <= 2 * s.size());
 
-  stable(names::anchor_in, [](std::uint8_t p) { return names::anchor_out(p); }, s);
+  stable(
+      names::anchor_in, [](std::uint8_t p) { return names::anchor_out(p); }, s);
   stable(names::corner_in, names::corner_out, s);
   stable(names::fitting_in, names::fitting_out, s);
   stable(names::pdf_crop_in, names::pdf_crop_out, s);
@@ -90,7 +91,9 @@ void texts(std::string_view s) {
   stable(names::list_align_in, names::list_align_out, s);
   stable(names::number_style_in, names::number_style_out, s);
   stable(names::note_marker_in, names::note_marker_out, s);
-  stable(names::anchor_rel_in, [](auto v) { return names::anchor_rel_out(v, names::AnchorAxis::horizontal); }, s);
+  stable(
+      names::anchor_rel_in, [](auto v) { return names::anchor_rel_out(v, names::AnchorAxis::horizontal); },
+      s);
   (void)names::note_style_in(s);
   stable_optional(names::clipping_kind_in, names::clipping_kind_out, s);
   stable_optional(names::digits_in, names::digits_out, s);

@@ -16,7 +16,9 @@ std::vector<const xml::El*> children_where(const xml::El& part, Keep keep) {
   return out;
 }
 
-bool finite(const geom::Point& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+bool finite(const geom::Point& p) {
+  return std::isfinite(p.x) && std::isfinite(p.y);
+}
 
 }  // namespace
 
@@ -96,10 +98,14 @@ std::string toc_title(std::string_view text, std::size_t limit) {
 
 std::string_view side_name(Side side) {
   switch (side) {
-    case Side::top: return "Top";
-    case Side::left: return "Left";
-    case Side::bottom: return "Bottom";
-    case Side::right: return "Right";
+    case Side::top:
+      return "Top";
+    case Side::left:
+      return "Left";
+    case Side::bottom:
+      return "Bottom";
+    case Side::right:
+      return "Right";
   }
   return "Top";
 }

@@ -46,15 +46,18 @@ constexpr std::optional<E> in_of(const Row<E> (&table)[N], std::string_view name
 }
 
 constexpr Row<std::uint8_t> k_anchor[] = {
-    {0, "TopLeftAnchor"},    {1, "TopCenterAnchor"}, {2, "TopRightAnchor"},
-    {3, "LeftCenterAnchor"}, {4, "CenterAnchor"},    {5, "RightCenterAnchor"},
+    {0, "TopLeftAnchor"},    {1, "TopCenterAnchor"},    {2, "TopRightAnchor"},
+    {3, "LeftCenterAnchor"}, {4, "CenterAnchor"},       {5, "RightCenterAnchor"},
     {6, "BottomLeftAnchor"}, {7, "BottomCenterAnchor"}, {8, "BottomRightAnchor"},
 };
 
 constexpr Row<CornerShape> k_corner[] = {
-    {CornerShape::none, "None"},           {CornerShape::rounded, "RoundedCorner"},
-    {CornerShape::inverse_rounded, "InverseRoundedCorner"}, {CornerShape::inset, "InsetCorner"},
-    {CornerShape::bevel, "BevelCorner"},   {CornerShape::fancy, "FancyCorner"},
+    {CornerShape::none, "None"},
+    {CornerShape::rounded, "RoundedCorner"},
+    {CornerShape::inverse_rounded, "InverseRoundedCorner"},
+    {CornerShape::inset, "InsetCorner"},
+    {CornerShape::bevel, "BevelCorner"},
+    {CornerShape::fancy, "FancyCorner"},
 };
 constexpr Row<Fitting> k_fitting[] = {
     {Fitting::none, "None"},
@@ -64,9 +67,13 @@ constexpr Row<Fitting> k_fitting[] = {
     {Fitting::center_content, "CenterContent"},
 };
 constexpr Row<PdfCrop> k_pdf_crop[] = {
-    {PdfCrop::crop, "CropPDF"},     {PdfCrop::art, "CropArt"},     {PdfCrop::trim, "CropTrim"},
-    {PdfCrop::bleed, "CropBleed"},  {PdfCrop::media, "CropMedia"},
-    {PdfCrop::content_visible, "CropContentVisibleLayers"}, {PdfCrop::content_all, "CropContentAllLayers"},
+    {PdfCrop::crop, "CropPDF"},
+    {PdfCrop::art, "CropArt"},
+    {PdfCrop::trim, "CropTrim"},
+    {PdfCrop::bleed, "CropBleed"},
+    {PdfCrop::media, "CropMedia"},
+    {PdfCrop::content_visible, "CropContentVisibleLayers"},
+    {PdfCrop::content_all, "CropContentAllLayers"},
 };
 constexpr Row<ClippingKind> k_clipping_kind[] = {
     {ClippingKind::detect_edges, "DetectEdges"},
@@ -82,9 +89,9 @@ constexpr Row<AutoSize> k_auto_size[] = {
     {AutoSize::height_and_width_proportionally, "HeightAndWidthProportionally"},
 };
 constexpr Row<FirstBaseline> k_first_baseline[] = {
-    {FirstBaseline::ascent, "AscentOffset"}, {FirstBaseline::cap_height, "CapHeight"},
+    {FirstBaseline::ascent, "AscentOffset"},   {FirstBaseline::cap_height, "CapHeight"},
     {FirstBaseline::leading, "LeadingOffset"}, {FirstBaseline::x_height, "XHeight"},
-    {FirstBaseline::fixed, "FixedHeight"},   {FirstBaseline::embox_height, "EmboxHeight"},
+    {FirstBaseline::fixed, "FixedHeight"},     {FirstBaseline::embox_height, "EmboxHeight"},
 };
 constexpr Row<VerticalJustification> k_vj[] = {
     {VerticalJustification::top, "TopAlign"},
@@ -114,17 +121,19 @@ constexpr Row<WrapSide> k_wrap_side[] = {
     {WrapSide::largest_area, "LargestArea"},
 };
 constexpr Row<ContourType> k_contour_type[] = {
-    {ContourType::bounding_box, "BoundingBox"},     {ContourType::detect_edges, "DetectEdges"},
-    {ContourType::alpha_channel, "AlphaChannel"},   {ContourType::photoshop_path, "PhotoshopPath"},
-    {ContourType::graphic_frame, "GraphicFrame"},   {ContourType::same_as_clipping, "SameAsClipping"},
+    {ContourType::bounding_box, "BoundingBox"},   {ContourType::detect_edges, "DetectEdges"},
+    {ContourType::alpha_channel, "AlphaChannel"}, {ContourType::photoshop_path, "PhotoshopPath"},
+    {ContourType::graphic_frame, "GraphicFrame"}, {ContourType::same_as_clipping, "SameAsClipping"},
 };
 constexpr Row<StrokeAlign> k_stroke_align[] = {
     {StrokeAlign::center, "CenterAlignment"},
     {StrokeAlign::inside, "InsideAlignment"},
     {StrokeAlign::outside, "OutsideAlignment"},
 };
-constexpr Row<Cap> k_cap[] = {{Cap::butt, "ButtEndCap"}, {Cap::round, "RoundEndCap"}, {Cap::projecting, "ProjectingEndCap"}};
-constexpr Row<Join> k_join[] = {{Join::miter, "MiterEndJoin"}, {Join::round, "RoundEndJoin"}, {Join::bevel, "BevelEndJoin"}};
+constexpr Row<Cap> k_cap[] = {
+    {Cap::butt, "ButtEndCap"}, {Cap::round, "RoundEndCap"}, {Cap::projecting, "ProjectingEndCap"}};
+constexpr Row<Join> k_join[] = {
+    {Join::miter, "MiterEndJoin"}, {Join::round, "RoundEndJoin"}, {Join::bevel, "BevelEndJoin"}};
 constexpr Row<Arrowhead> k_arrow[] = {
     {Arrowhead::none, "None"},
     {Arrowhead::simple_wide, "SimpleWideArrowHead"},
@@ -140,21 +149,34 @@ constexpr Row<Arrowhead> k_arrow[] = {
     {Arrowhead::bar, "BarArrowHead"},
 };
 constexpr Row<BlendMode> k_blend[] = {
-    {BlendMode::normal, "Normal"},           {BlendMode::darken, "Darken"},
-    {BlendMode::multiply, "Multiply"},       {BlendMode::color_burn, "ColorBurn"},
-    {BlendMode::lighten, "Lighten"},         {BlendMode::screen, "Screen"},
-    {BlendMode::color_dodge, "ColorDodge"},  {BlendMode::overlay, "Overlay"},
-    {BlendMode::soft_light, "SoftLight"},    {BlendMode::hard_light, "HardLight"},
-    {BlendMode::difference, "Difference"},   {BlendMode::exclusion, "Exclusion"},
-    {BlendMode::hue, "Hue"},                 {BlendMode::saturation, "Saturation"},
-    {BlendMode::color, "Color"},             {BlendMode::luminosity, "Luminosity"},
+    {BlendMode::normal, "Normal"},
+    {BlendMode::darken, "Darken"},
+    {BlendMode::multiply, "Multiply"},
+    {BlendMode::color_burn, "ColorBurn"},
+    {BlendMode::lighten, "Lighten"},
+    {BlendMode::screen, "Screen"},
+    {BlendMode::color_dodge, "ColorDodge"},
+    {BlendMode::overlay, "Overlay"},
+    {BlendMode::soft_light, "SoftLight"},
+    {BlendMode::hard_light, "HardLight"},
+    {BlendMode::difference, "Difference"},
+    {BlendMode::exclusion, "Exclusion"},
+    {BlendMode::hue, "Hue"},
+    {BlendMode::saturation, "Saturation"},
+    {BlendMode::color, "Color"},
+    {BlendMode::luminosity, "Luminosity"},
 };
 constexpr Row<Unit> k_unit[] = {
-    {Unit::points, "Points"},           {Unit::picas, "Picas"},
-    {Unit::inches, "Inches"},           {Unit::inches_decimal, "InchesDecimal"},
-    {Unit::millimeters, "Millimeters"}, {Unit::centimeters, "Centimeters"},
-    {Unit::ciceros, "Ciceros"},         {Unit::agates, "Agates"},
-    {Unit::pixels, "Pixels"},           {Unit::q, "U"},
+    {Unit::points, "Points"},
+    {Unit::picas, "Picas"},
+    {Unit::inches, "Inches"},
+    {Unit::inches_decimal, "InchesDecimal"},
+    {Unit::millimeters, "Millimeters"},
+    {Unit::centimeters, "Centimeters"},
+    {Unit::ciceros, "Ciceros"},
+    {Unit::agates, "Agates"},
+    {Unit::pixels, "Pixels"},
+    {Unit::q, "U"},
     {Unit::ha, "Ha"},
 };
 constexpr Row<LiquidRule> k_liquid_rule[] = {
@@ -167,8 +189,11 @@ constexpr Row<LiquidRule> k_liquid_rule[] = {
 };
 
 constexpr Row<Digits> k_digits[] = {
-    {Digits::default_digits, "DefaultDigits"}, {Digits::arabic, "ArabicDigits"}, {Digits::hindi, "HindiDigits"},
-    {Digits::farsi, "FarsiDigits"},            {Digits::native, "NativeDigits"},
+    {Digits::default_digits, "DefaultDigits"},
+    {Digits::arabic, "ArabicDigits"},
+    {Digits::hindi, "HindiDigits"},
+    {Digits::farsi, "FarsiDigits"},
+    {Digits::native, "NativeDigits"},
 };
 constexpr Row<Position> k_position[] = {
     {Position::normal, "Normal"},
@@ -203,8 +228,8 @@ constexpr Row<TabAlign> k_tab_align[] = {
     {TabAlign::character, "CharacterAlign"},
 };
 constexpr Row<StartParagraph> k_start_para[] = {
-    {StartParagraph::anywhere, "Anywhere"},     {StartParagraph::next_column, "NextColumn"},
-    {StartParagraph::next_frame, "NextFrame"},  {StartParagraph::next_page, "NextPage"},
+    {StartParagraph::anywhere, "Anywhere"},         {StartParagraph::next_column, "NextColumn"},
+    {StartParagraph::next_frame, "NextFrame"},      {StartParagraph::next_page, "NextPage"},
     {StartParagraph::next_odd_page, "NextOddPage"}, {StartParagraph::next_even_page, "NextEvenPage"},
 };
 constexpr Row<BoxTop> k_box_top[] = {
@@ -251,34 +276,39 @@ constexpr Row<NumberStyle> k_numbering_format[] = {
 };
 // The plain positions first, so that each marker reads as one of them.
 constexpr Row<Position> k_note_marker[] = {
-    {Position::normal, "NormalMarker"},
-    {Position::superscript, "SuperscriptMarker"},
-    {Position::subscript, "SubscriptMarker"},
-    {Position::ot_superscript, "SuperscriptMarker"},
-    {Position::ot_subscript, "SubscriptMarker"},
-    {Position::ot_numerator, "NormalMarker"},
+    {Position::normal, "NormalMarker"},          {Position::superscript, "SuperscriptMarker"},
+    {Position::subscript, "SubscriptMarker"},    {Position::ot_superscript, "SuperscriptMarker"},
+    {Position::ot_subscript, "SubscriptMarker"}, {Position::ot_numerator, "NormalMarker"},
     {Position::ot_denominator, "NormalMarker"},
 };
 // The horizontal names; the anchor's vertical name is written apart and never read.
 constexpr Row<AnchorRelative> k_anchor_rel[] = {
-    {AnchorRelative::anchor, "AnchorLocation"},
-    {AnchorRelative::text_frame, "TextFrame"},
-    {AnchorRelative::column_edge, "ColumnEdge"},
-    {AnchorRelative::page_margin, "PageMargins"},
+    {AnchorRelative::anchor, "AnchorLocation"},  {AnchorRelative::text_frame, "TextFrame"},
+    {AnchorRelative::column_edge, "ColumnEdge"}, {AnchorRelative::page_margin, "PageMargins"},
     {AnchorRelative::page_edge, "PageEdge"},
 };
 
 }  // namespace
 
 // A pair whose unknown names read as `fallback`, and one whose unknown names read as none.
-#define VT_IDML_NAMES(stem, Type, table, fallback)                                                     \
-  Type stem##_in(std::string_view name) { return in_of(table, name).value_or(fallback); }              \
-  std::string_view stem##_out(Type value) { return out_of(table, value); }
-#define VT_IDML_NAMES_OPTIONAL(stem, Type, table)                                                      \
-  std::optional<Type> stem##_in(std::string_view name) { return in_of(table, name); }                  \
-  std::string_view stem##_out(Type value) { return out_of(table, value); }
+#define VT_IDML_NAMES(stem, Type, table, fallback) \
+  Type stem##_in(std::string_view name) {          \
+    return in_of(table, name).value_or(fallback);  \
+  }                                                \
+  std::string_view stem##_out(Type value) {        \
+    return out_of(table, value);                   \
+  }
+#define VT_IDML_NAMES_OPTIONAL(stem, Type, table)        \
+  std::optional<Type> stem##_in(std::string_view name) { \
+    return in_of(table, name);                           \
+  }                                                      \
+  std::string_view stem##_out(Type value) {              \
+    return out_of(table, value);                         \
+  }
 
-std::uint8_t anchor_in(std::string_view name) { return in_of(k_anchor, name).value_or(std::uint8_t{4}); }
+std::uint8_t anchor_in(std::string_view name) {
+  return in_of(k_anchor, name).value_or(std::uint8_t{4});
+}
 std::string_view anchor_out(unsigned point) {
   return out_of(k_anchor, static_cast<std::uint8_t>(point > 8 ? 8 : point));
 }
@@ -324,7 +354,9 @@ NumberStyle note_style_in(std::string_view name) {
 
 namespace {
 // The text before the first comma, trimmed.
-std::string_view first_item(std::string_view format) { return xml::trim(format.substr(0, format.find(','))); }
+std::string_view first_item(std::string_view format) {
+  return xml::trim(format.substr(0, format.find(',')));
+}
 }  // namespace
 
 std::optional<NumberStyle> numbering_format_in(std::string_view format) {
@@ -334,7 +366,9 @@ std::optional<NumberStyle> numbering_format_in(std::string_view format) {
   return std::nullopt;
 }
 
-std::string_view numbering_format_out(NumberStyle value) { return out_of(k_numbering_format, value); }
+std::string_view numbering_format_out(NumberStyle value) {
+  return out_of(k_numbering_format, value);
+}
 
 AnchorRelative anchor_rel_in(std::string_view name) {
   return in_of(k_anchor_rel, name).value_or(AnchorRelative::anchor);

@@ -73,7 +73,8 @@ std::vector<double> number_cases() {
 
 TEST(IdmlFormat, NumbersMatchPython) {
   const auto values = number_cases();
-  const auto path = std::filesystem::temp_directory_path() / ("idml_num_" + std::to_string(::getpid()) + ".txt");
+  const auto path =
+      std::filesystem::temp_directory_path() / ("idml_num_" + std::to_string(::getpid()) + ".txt");
   {
     std::ofstream out(path);
     char line[64];
@@ -123,7 +124,8 @@ TEST(IdmlFormat, NumberRows) {
     EXPECT_EQ(num(value), text);
   }
   EXPECT_EQ(num(1e300), "1" + std::string(300, '0'));
-  EXPECT_EQ(num(-0x1.7a2874c25bed5p+255), "-8552286824477638" + std::string(61, '0')) << "the shortest digits";
+  EXPECT_EQ(num(-0x1.7a2874c25bed5p+255), "-8552286824477638" + std::string(61, '0'))
+      << "the shortest digits";
   EXPECT_EQ(num(std::numeric_limits<double>::max()), "17976931348623157" + std::string(292, '0'));
   EXPECT_EQ(pt(0.5, -2), "0.5 -2");
 }
@@ -152,15 +154,16 @@ TEST(IdmlFormat, IdsAndStyleNames) {
   EXPECT_EQ(style_name_out(k_paragraph_builtins, "$ID/"), "$ID:");
   EXPECT_EQ(style_name_in(k_paragraph_builtins, "$ID/"), "");
   EXPECT_EQ(unescape_id(escape_id("100%\\")), "100%\\");
-  EXPECT_EQ(style_self("ParagraphStyle", k_paragraph_builtins, "Heads/Title"), "ParagraphStyle/Heads%3aTitle");
+  EXPECT_EQ(style_self("ParagraphStyle", k_paragraph_builtins, "Heads/Title"),
+            "ParagraphStyle/Heads%3aTitle");
   EXPECT_EQ(style_self("ParagraphStyle", k_paragraph_builtins, "[Basic Paragraph]"),
             "ParagraphStyle/$ID/NormalParagraphStyle");
   EXPECT_EQ(style_self("CharacterStyle", k_character_builtins, "100%:x"), "CharacterStyle/100%25\\%3ax");
 
   // Every built-in reads back from the name it writes, in each table.
-  for (const BuiltinStyles table : {BuiltinStyles(k_paragraph_builtins), BuiltinStyles(k_character_builtins),
-                                    BuiltinStyles(k_object_builtins), BuiltinStyles(k_table_builtins),
-                                    BuiltinStyles(k_cell_builtins)})
+  for (const BuiltinStyles table :
+       {BuiltinStyles(k_paragraph_builtins), BuiltinStyles(k_character_builtins),
+        BuiltinStyles(k_object_builtins), BuiltinStyles(k_table_builtins), BuiltinStyles(k_cell_builtins)})
     for (const auto& row : table) {
       EXPECT_EQ(style_name_out(table, row.program), row.idml);
       EXPECT_EQ(style_name_in(table, row.idml), row.program);
@@ -169,14 +172,16 @@ TEST(IdmlFormat, IdsAndStyleNames) {
 
 // Text of arbitrary code points, with the characters the escapes use much more often than chance.
 rc::Gen<std::string> escapable_text() {
-  const auto code_point = rc::gen::oneOf(
-      rc::gen::element<char32_t>('%', ':', '3', 'a', 'A', '2', '5', '\\', '/', '$', 'I', 'D'),
-      rc::gen::suchThat(rc::gen::inRange<char32_t>(1, 0x110000), [](char32_t c) { return c < 0xD800 || c > 0xDFFF; }));
-  return rc::gen::map(rc::gen::container<std::vector<char32_t>>(code_point), [](const std::vector<char32_t>& cps) {
-    std::string text;
-    for (const char32_t c : cps) base::utf8::encode(c, text);
-    return text;
-  });
+  const auto code_point =
+      rc::gen::oneOf(rc::gen::element<char32_t>('%', ':', '3', 'a', 'A', '2', '5', '\\', '/', '$', 'I', 'D'),
+                     rc::gen::suchThat(rc::gen::inRange<char32_t>(1, 0x110000),
+                                       [](char32_t c) { return c < 0xD800 || c > 0xDFFF; }));
+  return rc::gen::map(rc::gen::container<std::vector<char32_t>>(code_point),
+                      [](const std::vector<char32_t>& cps) {
+                        std::string text;
+                        for (const char32_t c : cps) base::utf8::encode(c, text);
+                        return text;
+                      });
 }
 
 RC_GTEST_PROP(IdmlFormat, IdsAndStyleNamesRoundTrip, ()) {
@@ -237,15 +242,16 @@ TEST(IdmlFormat, StrokeTypes) {
   }
   // Every kind writes a reference that reads back as that kind; the data a kind carries is not
   // written except for a style's name, and stripes have no reference of their own.
-  const S kinds[] = {{S::Solid{}},      {S::Dashed{{3, 2}}},      {S::Dotted{}},         {S::ThickThin{}},
-                     {S::ThinThick{}},  {S::ThinThin{}},          {S::ThickThick{}},     {S::ThinThickThin{}},
-                     {S::ThickThinThick{}}, {S::Wavy{}},          {S::Hashed{}},         {S::Stripes{{{0, 0.5}}}},
+  const S kinds[] = {{S::Solid{}},          {S::Dashed{{3, 2}}}, {S::Dotted{}},     {S::ThickThin{}},
+                     {S::ThinThick{}},      {S::ThinThin{}},     {S::ThickThick{}}, {S::ThinThickThin{}},
+                     {S::ThickThinThick{}}, {S::Wavy{}},         {S::Hashed{}},     {S::Stripes{{{0, 0.5}}}},
                      {S::Style{"Mine"}}};
   ASSERT_EQ(std::size(kinds), std::variant_size_v<S::Kind>);
   for (std::size_t i = 0; i < std::size(kinds); ++i) {
     ASSERT_EQ(kinds[i].kind.index(), i);
     const S back = stroke_type_in(stroke_type_out(kinds[i]));
-    EXPECT_EQ(back.kind.index(), std::holds_alternative<S::Stripes>(kinds[i].kind) ? 0u : i) << stroke_type_out(kinds[i]);
+    EXPECT_EQ(back.kind.index(), std::holds_alternative<S::Stripes>(kinds[i].kind) ? 0u : i)
+        << stroke_type_out(kinds[i]);
   }
   EXPECT_EQ(stroke_type_out({S::Style{"Mine"}}), "CustomStrokeStyle/Mine");
   EXPECT_EQ(stroke_type_out({S::Dotted{}}), "StrokeStyle/$ID/Canned Dotted");
@@ -259,8 +265,10 @@ TEST(IdmlFormat, LeadingAndNestedStyles) {
   EXPECT_EQ(leading_in(" 12.5\t"), doc::Leading::points(12.5));
   EXPECT_EQ(leading_in("1e999"), std::nullopt);
   EXPECT_EQ(leading_in("12pt"), std::nullopt);
-  EXPECT_EQ(leading_out(doc::Leading::automatic()), (std::pair<std::string, std::string_view>{"Auto", "enumeration"}));
-  EXPECT_EQ(leading_out(doc::Leading::points(12.25)), (std::pair<std::string, std::string_view>{"12.25", "unit"}));
+  EXPECT_EQ(leading_out(doc::Leading::automatic()),
+            (std::pair<std::string, std::string_view>{"Auto", "enumeration"}));
+  EXPECT_EQ(leading_out(doc::Leading::points(12.25)),
+            (std::pair<std::string, std::string_view>{"12.25", "unit"}));
 
   using K = doc::NestedUntilKind;
   EXPECT_EQ(nested_until_in("enumeration", "  Tabs "), doc::NestedUntil::of(K::tab));

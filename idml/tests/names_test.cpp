@@ -68,24 +68,28 @@ void check_pair(std::string_view pair, const std::vector<E>& values, In in, Out 
 
 TEST(IdmlNames, PageItemGeometryAndColourTablesRoundTrip) {
   using namespace doc;
-  check_pair("corner", members_up_to(geom::CornerShape::fancy), corner_in, corner_out, geom::CornerShape::none);
+  check_pair("corner", members_up_to(geom::CornerShape::fancy), corner_in, corner_out,
+             geom::CornerShape::none);
   check_pair("fitting", members<Fitting>(), fitting_in, fitting_out, Fitting::none);
   check_pair("pdf_crop", members<PdfCrop>(), pdf_crop_in, pdf_crop_out, PdfCrop::crop);
   check_pair("clipping_kind", members<ClippingKind>(), clipping_kind_in, clipping_kind_out, std::nullopt);
   check_pair("auto_size", members<AutoSize>(), auto_size_in, auto_size_out, AutoSize::off);
-  check_pair("first_baseline", members<FirstBaseline>(), first_baseline_in, first_baseline_out, FirstBaseline::ascent);
+  check_pair("first_baseline", members<FirstBaseline>(), first_baseline_in, first_baseline_out,
+             FirstBaseline::ascent);
   check_pair("vj", members<VerticalJustification>(), vj_in, vj_out, VerticalJustification::top);
   check_pair("path_align", members<PathAlign>(), path_align_in, path_align_out, PathAlign::baseline);
   check_pair("wrap_mode", members<WrapMode>(), wrap_mode_in, wrap_mode_out, WrapMode::none);
   check_pair("wrap_side", members<WrapSide>(), wrap_side_in, wrap_side_out, WrapSide::both_sides);
-  check_pair("contour_type", members<ContourType>(), contour_type_in, contour_type_out, ContourType::same_as_clipping);
+  check_pair("contour_type", members<ContourType>(), contour_type_in, contour_type_out,
+             ContourType::same_as_clipping);
   check_pair("stroke_align", members<StrokeAlign>(), stroke_align_in, stroke_align_out, StrokeAlign::center);
   check_pair("cap", members<Cap>(), cap_in, cap_out, Cap::butt);
   check_pair("join", members<Join>(), join_in, join_out, Join::miter);
   check_pair("arrow", members<Arrowhead>(), arrow_in, arrow_out, Arrowhead::none);
-  check_pair("blend", members_up_to(color::BlendMode::luminosity), blend_in, blend_out, color::BlendMode::normal);
-  check_pair("unit", std::vector<geom::Unit>(std::begin(geom::k_all_units), std::end(geom::k_all_units)), unit_in,
-             unit_out, geom::Unit::points);
+  check_pair("blend", members_up_to(color::BlendMode::luminosity), blend_in, blend_out,
+             color::BlendMode::normal);
+  check_pair("unit", std::vector<geom::Unit>(std::begin(geom::k_all_units), std::end(geom::k_all_units)),
+             unit_in, unit_out, geom::Unit::points);
   check_pair("liquid_rule", members<LiquidRule>(), liquid_rule_in, liquid_rule_out, LiquidRule::off);
 
   for (unsigned point = 0; point <= 8; ++point) EXPECT_EQ(anchor_in(anchor_out(point)), point);
@@ -124,7 +128,8 @@ TEST(IdmlNames, SharedAndMissingNames) {
     EXPECT_EQ(numbering_format_in(format), style == NumberStyle::symbols ? NumberStyle::arabic : style);
   }
   EXPECT_EQ(numbering_format_out(NumberStyle::symbols), "1, 2, 3, 4...");
-  EXPECT_EQ(numbering_format_out(NumberStyle::kanji), "\xE4\xB8\x80, \xE4\xBA\x8C, \xE4\xB8\x89, \xE5\x9B\x9B...");
+  EXPECT_EQ(numbering_format_out(NumberStyle::kanji),
+            "\xE4\xB8\x80, \xE4\xBA\x8C, \xE4\xB8\x89, \xE5\x9B\x9B...");
   EXPECT_EQ(numbering_format_in("I, II, III, IV..."), NumberStyle::upper_roman);
   EXPECT_EQ(numbering_format_in(" I "), NumberStyle::upper_roman);
   EXPECT_EQ(numbering_format_in("1, 2, 3"), NumberStyle::arabic);
@@ -134,8 +139,8 @@ TEST(IdmlNames, SharedAndMissingNames) {
   EXPECT_EQ(numbering_format_in(", 1"), std::nullopt);
 
   const std::pair<Position, std::string_view> markers[] = {
-      {Position::normal, "NormalMarker"},         {Position::superscript, "SuperscriptMarker"},
-      {Position::subscript, "SubscriptMarker"},   {Position::ot_superscript, "SuperscriptMarker"},
+      {Position::normal, "NormalMarker"},          {Position::superscript, "SuperscriptMarker"},
+      {Position::subscript, "SubscriptMarker"},    {Position::ot_superscript, "SuperscriptMarker"},
       {Position::ot_subscript, "SubscriptMarker"}, {Position::ot_numerator, "NormalMarker"},
       {Position::ot_denominator, "NormalMarker"},
   };
@@ -177,7 +182,8 @@ TEST(IdmlNames, NamedRowsOfTheFormat) {
   EXPECT_EQ(clipping_kind_in("Nothing"), std::nullopt);
   EXPECT_EQ(position_in("normal"), std::nullopt);
   // The model's stored blend names are IDML's.
-  for (const auto mode : members_up_to(color::BlendMode::luminosity)) EXPECT_EQ(blend_out(mode), color::stored_name(mode));
+  for (const auto mode : members_up_to(color::BlendMode::luminosity))
+    EXPECT_EQ(blend_out(mode), color::stored_name(mode));
 }
 
 }  // namespace

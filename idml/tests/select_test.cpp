@@ -45,7 +45,8 @@ TEST(IdmlSelect, ElementsEachReaderTakes) {
 
 TEST(IdmlSelect, ColourGroupMembersNamedBySwatchesRead) {
   const xml::El group = tree(
-      "<ColorGroup><ColorGroupSwatch SwatchItemRef=\"Color/b\"/><ColorGroupSwatch SwatchItemRef=\"Color/never\"/>"
+      "<ColorGroup><ColorGroupSwatch SwatchItemRef=\"Color/b\"/><ColorGroupSwatch "
+      "SwatchItemRef=\"Color/never\"/>"
       "<ColorGroupSwatch/><Other SwatchItemRef=\"Color/a\"/><ColorGroupSwatch SwatchItemRef=\"Color/a\"/>"
       "<ColorGroupSwatch SwatchItemRef=\"Color/b\"/></ColorGroup>");
   const SwatchNames read{{"Color/a", "Alpha"}, {"Color/b", "Beta"}};
@@ -75,7 +76,9 @@ TEST(IdmlSelect, SectionsStartingTogetherCollapseToTheFirst) {
 TEST(IdmlSelect, ClippingPathsKeepOnlyDrawableSubPaths) {
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  const auto line = [](geom::Point a, geom::Point b) { return geom::SubPath::polyline(std::vector{a, b}, false); };
+  const auto line = [](geom::Point a, geom::Point b) {
+    return geom::SubPath::polyline(std::vector{a, b}, false);
+  };
   geom::SubPath bad_handle = line({0, 0}, {1, 1});
   bad_handle.anchors[1].out_handle = {1, nan};
   geom::SubPath bad_in = line({0, 0}, {1, 1});
@@ -114,7 +117,8 @@ TEST(IdmlSelect, TableOfContentsEntriesAndTitle) {
       {"\r\nAb\ncd\r", "Abcd"},
       // Characters, not bytes: three two-byte and one three-byte character.
       {"\xC3\xA9\xC3\xA9\xC3\xA9\xE2\x82\xAC\xC3\xA9", "\xC3\xA9\xC3\xA9\xC3\xA9\xE2\x82\xAC\xC3\xA9"},
-      {"\xC3\xA9\xC3\xA9\xC3\xA9\xE2\x82\xAC\xC3\xA9\xC3\xA9", "\xC3\xA9\xC3\xA9\xC3\xA9\xE2\x82\xAC\xC3\xA9"},
+      {"\xC3\xA9\xC3\xA9\xC3\xA9\xE2\x82\xAC\xC3\xA9\xC3\xA9",
+       "\xC3\xA9\xC3\xA9\xC3\xA9\xE2\x82\xAC\xC3\xA9"},
       {"Tab\tkept", "Tab\tk"},
       {"\xE2\x80\xA8line", "\xE2\x80\xA8line"},
       {"", ""},
@@ -124,7 +128,11 @@ TEST(IdmlSelect, TableOfContentsEntriesAndTitle) {
     EXPECT_EQ(toc_title(text, 5), kept);
   }
   EXPECT_EQ(toc_title("abc", 0), "");
-  EXPECT_EQ(toc_title("\xFF\xFE" "abc", 3), "\xFF\xFE" "a");
+  EXPECT_EQ(toc_title("\xFF\xFE"
+                      "abc",
+                      3),
+            "\xFF\xFE"
+            "a");
 }
 
 TEST(IdmlSelect, FourSidesByName) {

@@ -26,14 +26,22 @@ const std::array<BuiltinStyle, 2> k_table_builtins{{
 const std::array<BuiltinStyle, 1> k_cell_builtins{{{"[None]", "$ID/[None]"}}};
 
 const std::array<LayerColor, 16> k_layer_colors{{
-    {"Light Blue", "LightBlue", {43, 155, 255}}, {"Red", "Red", {255, 0, 0}},
-    {"Green", "Green", {79, 255, 79}},           {"Blue", "Blue", {0, 0, 255}},
-    {"Yellow", "Yellow", {255, 255, 79}},        {"Magenta", "Magenta", {255, 79, 255}},
-    {"Cyan", "Cyan", {0, 255, 255}},             {"Gray", "Gray", {128, 128, 128}},
-    {"Black", "Black", {0, 0, 0}},               {"Orange", "Orange", {255, 102, 0}},
-    {"Dark Green", "DarkGreen", {0, 84, 0}},     {"Teal", "Teal", {0, 153, 153}},
-    {"Tan", "Tan", {204, 153, 102}},             {"Brown", "Brown", {153, 51, 0}},
-    {"Violet", "Violet", {153, 51, 255}},        {"Gold", "Gold", {255, 153, 0}},
+    {"Light Blue", "LightBlue", {43, 155, 255}},
+    {"Red", "Red", {255, 0, 0}},
+    {"Green", "Green", {79, 255, 79}},
+    {"Blue", "Blue", {0, 0, 255}},
+    {"Yellow", "Yellow", {255, 255, 79}},
+    {"Magenta", "Magenta", {255, 79, 255}},
+    {"Cyan", "Cyan", {0, 255, 255}},
+    {"Gray", "Gray", {128, 128, 128}},
+    {"Black", "Black", {0, 0, 0}},
+    {"Orange", "Orange", {255, 102, 0}},
+    {"Dark Green", "DarkGreen", {0, 84, 0}},
+    {"Teal", "Teal", {0, 153, 153}},
+    {"Tan", "Tan", {204, 153, 102}},
+    {"Brown", "Brown", {153, 51, 0}},
+    {"Violet", "Violet", {153, 51, 255}},
+    {"Gold", "Gold", {255, 153, 0}},
 }};
 
 namespace {
@@ -84,7 +92,9 @@ std::string num(double value) {
   return out;
 }
 
-std::string pt(double x, double y) { return num(x) + ' ' + num(y); }
+std::string pt(double x, double y) {
+  return num(x) + ' ' + num(y);
+}
 
 // [SECTION] Ids and style names
 
@@ -92,9 +102,12 @@ std::string escape_id(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (const char c : text) {
-    if (c == '%') out += "%25";
-    else if (c == ':') out += "%3a";
-    else out += c;
+    if (c == '%')
+      out += "%25";
+    else if (c == ':')
+      out += "%3a";
+    else
+      out += c;
   }
   return out;
 }
@@ -123,10 +136,14 @@ std::string style_name_out(BuiltinStyles builtins, std::string_view program_name
   std::string out;
   out.reserve(program_name.size());
   for (const char c : program_name) {
-    if (c == '\\') out += "\\\\";
-    else if (c == ':') out += "\\:";
-    else if (c == '/') out += ':';
-    else out += c;
+    if (c == '\\')
+      out += "\\\\";
+    else if (c == ':')
+      out += "\\:";
+    else if (c == '/')
+      out += ':';
+    else
+      out += c;
   }
   return out;
 }
@@ -141,7 +158,8 @@ std::string style_name_in(BuiltinStyles builtins, std::string_view idml_name) {
     const char c = idml_name[i];
     if (c == ':') {
       out += '/';
-    } else if (c == '\\' && i + 1 < idml_name.size() && (idml_name[i + 1] == ':' || idml_name[i + 1] == '\\')) {
+    } else if (c == '\\' && i + 1 < idml_name.size() &&
+               (idml_name[i + 1] == ':' || idml_name[i + 1] == '\\')) {
       out += idml_name[++i];
     } else {
       out += c;
@@ -217,16 +235,16 @@ const StrokeKey k_stroke_keys[] = {
     {"rightslanthash", doc::StrokeType::Hashed{}},
 };
 
-constexpr std::string_view k_style_prefixes[] = {"StripedStrokeStyle/", "DashedStrokeStyle/", "DottedStrokeStyle/",
-                                                 "CustomStrokeStyle/"};
+constexpr std::string_view k_style_prefixes[] = {"StripedStrokeStyle/", "DashedStrokeStyle/",
+                                                 "DottedStrokeStyle/", "CustomStrokeStyle/"};
 
 // The references written, by the index of the kind in `StrokeType::Kind`; "style" is written with
 // its name.
 constexpr std::string_view k_stroke_out[] = {
-    "StrokeStyle/$ID/Solid",         "StrokeStyle/$ID/Dashed",         "StrokeStyle/$ID/Canned Dotted",
-    "StrokeStyle/$ID/ThickThin",     "StrokeStyle/$ID/ThinThick",      "StrokeStyle/$ID/ThinThin",
-    "StrokeStyle/$ID/ThickThick",    "StrokeStyle/$ID/ThinThickThin",  "StrokeStyle/$ID/ThickThinThick",
-    "StrokeStyle/$ID/Wavy",          "StrokeStyle/$ID/Straight Hash",  "StrokeStyle/$ID/Solid",
+    "StrokeStyle/$ID/Solid",      "StrokeStyle/$ID/Dashed",        "StrokeStyle/$ID/Canned Dotted",
+    "StrokeStyle/$ID/ThickThin",  "StrokeStyle/$ID/ThinThick",     "StrokeStyle/$ID/ThinThin",
+    "StrokeStyle/$ID/ThickThick", "StrokeStyle/$ID/ThinThickThin", "StrokeStyle/$ID/ThickThinThick",
+    "StrokeStyle/$ID/Wavy",       "StrokeStyle/$ID/Straight Hash", "StrokeStyle/$ID/Solid",
     "CustomStrokeStyle/",
 };
 static_assert(std::size(k_stroke_out) == std::variant_size_v<Kind>, "a stroke kind without a reference");
@@ -254,7 +272,8 @@ doc::StrokeType stroke_type_in(std::string_view reference) {
 
 std::string stroke_type_out(const doc::StrokeType& type) {
   const std::string_view reference = k_stroke_out[type.kind.index()];
-  if (const auto* style = std::get_if<doc::StrokeType::Style>(&type.kind)) return std::string(reference) + style->name;
+  if (const auto* style = std::get_if<doc::StrokeType::Style>(&type.kind))
+    return std::string(reference) + style->name;
   return std::string(reference);
 }
 
@@ -320,9 +339,12 @@ std::string toc_separator_in(std::string_view text) {
       continue;
     }
     const char next = text[i + 1];
-    if (next == '^') out += '^';
-    else if (next == 't' || next == 'y') out += '\t';
-    else out.append({'^', next});
+    if (next == '^')
+      out += '^';
+    else if (next == 't' || next == 'y')
+      out += '\t';
+    else
+      out.append({'^', next});
     ++i;
   }
   return out;
@@ -332,9 +354,12 @@ std::string toc_separator_out(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (const char c : text) {
-    if (c == '^') out += "^^";
-    else if (c == '\t') out += "^t";
-    else out += c;
+    if (c == '^')
+      out += "^^";
+    else if (c == '\t')
+      out += "^t";
+    else
+      out += c;
   }
   return out;
 }
@@ -343,8 +368,10 @@ std::string list_text_out(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (const char c : text) {
-    if (c == '\t') out += "^t";
-    else out += c;
+    if (c == '\t')
+      out += "^t";
+    else
+      out += c;
   }
   return out;
 }

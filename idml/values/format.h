@@ -62,7 +62,8 @@ extern const std::array<LayerColor, 16> k_layer_colors;
 /// is dropped, and a "\" that escapes nothing is kept.
 [[nodiscard]] std::string style_name_in(BuiltinStyles builtins, std::string_view idml_name);
 /// "ParagraphStyle/Heads%3aTitle": the kind, "/" and the escaped IDML name.
-[[nodiscard]] std::string style_self(std::string_view kind, BuiltinStyles builtins, std::string_view program_name);
+[[nodiscard]] std::string style_self(std::string_view kind, BuiltinStyles builtins,
+                                     std::string_view program_name);
 
 /// The family of an IDML font text: before the first tab, leading white space and one "$ID/"
 /// removed; none when nothing but white space is left.
