@@ -2,11 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -15,27 +13,17 @@
 #include <vector>
 
 #include "update/process.h"
+#include "update/tests/files.h"
 
 namespace vt::update {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using test_files::write_file;
 
-struct Dir {
-  Dir() {
-    std::string pattern = (fs::temp_directory_path() / "vt-release-XXXXXX").string();
-    path = ::mkdtemp(pattern.data());
-  }
-  ~Dir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  fs::path write(const std::string& name, std::string_view bytes) const {
-    std::ofstream(path / name, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return path / name;
-  }
-  fs::path path;
+struct Dir : test_files::TempDir {
+  fs::path write(const std::string& name, std::string_view bytes) const { return write_file(path / name, bytes); }
 };
 
 /// Runs coreutils' sha256sum in `dir` with `args`; its standard output and error.

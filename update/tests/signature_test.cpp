@@ -3,13 +3,10 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <random>
 #include <string>
 #include <string_view>
@@ -17,22 +14,18 @@
 
 #include "base/base64.h"
 #include "update/process.h"
+#include "update/tests/files.h"
 
 namespace vt::update {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using test_files::read_file;
+using test_files::write_file;
 
 const fs::path k_fixtures = VT_TESTDATA_DIR "/signature";
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-void write_file(const fs::path& p, std::string_view bytes) {
-  std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 /// The base64 line of a minisign ".pub" file.
 std::string key_line(const std::string& pub_file) {
@@ -40,18 +33,6 @@ std::string key_line(const std::string& pub_file) {
   const std::size_t start = text.find('\n') + 1;
   return text.substr(start, text.find('\n', start) - start);
 }
-
-struct Dir {
-  Dir() {
-    std::string pattern = (fs::temp_directory_path() / "vt-signature-XXXXXX").string();
-    path = ::mkdtemp(pattern.data());
-  }
-  ~Dir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  fs::path path;
-};
 
 std::vector<std::string> lines_of(std::string_view text) {
   std::vector<std::string> lines;
@@ -177,7 +158,7 @@ TEST(VerifySums, ReadsASignatureFileUpToItsBoundAndNotBeyond) {
 }
 
 TEST(VerifySums, AgreesWithMinisignOnFreshlySignedAndChangedLists) {
-  Dir dir;
+  test_files::TempDir dir;
   std::mt19937_64 rng(11);
   const auto minisign = [&](std::vector<std::string> args) {
     process::Command c = process::command("minisign");
