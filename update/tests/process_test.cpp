@@ -14,28 +14,15 @@
 #include <string>
 #include <thread>
 
+#include "update/tests/files.h"
+
 namespace vt::update::process {
 namespace {
 
+using update::test_files::read_file;
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-struct Dir {
-  Dir() {
-    std::string pattern = (fs::temp_directory_path() / "vt-process-XXXXXX").string();
-    path = ::mkdtemp(pattern.data());
-  }
-  ~Dir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  fs::path path;
-};
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 Command sh(std::string script) {
   Command c = command("sh");
@@ -97,7 +84,7 @@ TEST(RunCommand, OutputKeepsAtMostTheCapAndDrainsTheRest) {
 }
 
 TEST(RunCommand, AToolPastItsLimitIsEndedAndReaped) {
-  Dir d;
+  test_files::TempDir d;
   struct Case {
     std::string script;
     const char* why;
