@@ -424,8 +424,11 @@ Built FileBuilder::build() const {
   std::vector<std::size_t> order(count);
   std::iota(order.begin(), order.end(), std::size_t{0});
   if (o.shuffle == Options::Shuffle::reverse) std::reverse(order.begin(), order.end());
-  if (o.shuffle == Options::Shuffle::interleave)
-    std::stable_partition(order.begin(), order.end(), [](std::size_t i) { return i % 2 == 0; });
+  if (o.shuffle == Options::Shuffle::interleave) {
+    order.clear();
+    for (std::size_t parity = 0; parity < 2; ++parity)
+      for (std::size_t i = parity; i < count; i += 2) order.push_back(i);
+  }
   for (std::size_t slot = 0; slot < count; ++slot) physical[order[slot]] = first + static_cast<std::uint32_t>(slot);
 
   const std::uint32_t total_pages = first + static_cast<std::uint32_t>(count);
