@@ -104,9 +104,10 @@ Result<Container> Container::parse(std::span<const std::uint8_t> data) {
     c.masters[m] = {le_u64(data, base + 264), le_u32(data, base + 280)};
   }
   c.current = c.masters[1].sequence > c.masters[0].sequence ? 1 : 0;
-  // 5. The database pages must lie in the file; pages × 4096 cannot overflow 64 bits.
-  const std::uint64_t need = std::uint64_t{c.masters[c.current].page_count} * k_page_size;
-  if (need > data.size()) return std::unexpected(Error::truncated(need, data.size()));
+  // 5. The database pages must lie in the file.
+  const std::uint32_t pages = c.masters[c.current].page_count;
+  if (pages > data.size() / k_page_size)
+    return std::unexpected(Error::truncated(std::uint64_t{pages} * k_page_size, data.size()));
   // 6. The current master's header.
   c.header = c.current == 0 ? *first : *second;
   return c;

@@ -13,6 +13,10 @@
 
 namespace vt::indd {
 
+namespace database {
+class Database;
+}
+
 /// The reader's failure: one kind per cause, each with its own text.
 struct Error {
   enum class Kind : std::uint8_t { io, not_indd, truncated, byte_order_flag, contig_trailer, corrupt, unsupported, no_database };
@@ -105,6 +109,8 @@ struct Container {
   /// Byte offset of the current master page.
   [[nodiscard]] std::uint64_t master_offset() const { return std::uint64_t(current) * k_page_size; }
   [[nodiscard]] ContigObjects contig_objects() const;
+  /// The object database of the current master page (database.h).
+  [[nodiscard]] Result<database::Database> database() const;
   /// The XMP packet, nothing when none is stored, or the first broken record's error.
   [[nodiscard]] Result<std::optional<std::span<const std::uint8_t>>> xmp() const;
 };

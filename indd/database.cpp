@@ -277,3 +277,9 @@ Result<void> Database::slotted(std::uint32_t uid, std::uint32_t w2, std::uint32_
 }
 
 }  // namespace vt::indd::database
+
+namespace vt::indd::container {
+
+Result<database::Database> Container::database() const { return database::Database::open(*this); }
+
+}  // namespace vt::indd::container

@@ -8,6 +8,7 @@
 
 #include "base/tests/tool_run.h"
 #include "indd/container.h"
+#include "indd/database.h"
 #include "indd/tests/kit/kit.h"
 
 namespace vt::indd {
@@ -27,6 +28,11 @@ Bytes small_file(kit::Options o = {}) {
   return b.build().bytes;
 }
 
+Bytes patched_pages(Bytes b, std::size_t pages) {
+  kit::patch_masters_u32(b, 280, static_cast<std::uint32_t>(pages));
+  return b;
+}
+
 std::string error_text(std::span<const std::uint8_t> bytes) {
   auto c = container::Container::parse(bytes);
   return c ? std::string("parsed") : c.error().text();
@@ -35,6 +41,7 @@ std::string error_text(std::span<const std::uint8_t> bytes) {
 TEST(Header, ErrorsCarryTheirNumbers) {
   Bytes valid = small_file();
   Bytes thirty(valid.begin(), valid.begin() + 30);
+  Bytes thirty_six(valid.begin(), valid.begin() + 36);
   Bytes five_thousand(valid.begin(), valid.begin() + 5000);
   Bytes thirty_seven(valid.begin(), valid.begin() + 37);
   Bytes old = valid;
@@ -53,6 +60,7 @@ TEST(Header, ErrorsCarryTheirNumbers) {
   second_flag[kit::k_page + 24] = 7;
   Bytes too_many = valid;
   kit::patch_masters_u32(too_many, 280, 1000);
+  const Bytes one_more = patched_pages(valid, valid.size() / kit::k_page + 1);
   Bytes all_pages = valid;
   kit::patch_masters_u32(all_pages, 280, 0xFFFFFFFF);
   struct Case {
@@ -62,6 +70,7 @@ TEST(Header, ErrorsCarryTheirNumbers) {
   } cases[] = {
       {"30 bytes", thirty, "file truncated: need 37 bytes, got 30"},
       {"first master only, past its version words", five_thousand, "file truncated: need 8192 bytes, got 5000"},
+      {"36 bytes", thirty_six, "file truncated: need 37 bytes, got 36"},
       {"37 bytes: the versions fit", thirty_seven, "file truncated: need 8192 bytes, got 37"},
       {"first-generation layout", old, "not supported yet: INDD 1.x file layout"},
       {"another signature", foreign, "not an INDD file"},
@@ -70,6 +79,8 @@ TEST(Header, ErrorsCarryTheirNumbers) {
       {"flag 0xab", flag_ab, "unknown byte-order flag 0xab"},
       {"second master's signature", second_broken, "not an INDD file"},
       {"second master's flag", second_flag, "unknown byte-order flag 0x07"},
+      {"one page more than the file", one_more,
+       fmt::format("file truncated: need {} bytes, got {}", (valid.size() / kit::k_page + 1) * kit::k_page, valid.size())},
       {"more pages than the file", too_many, "file truncated: need 4096000 bytes, got " + std::to_string(valid.size())},
       {"page count without overflow", all_pages,
        "file truncated: need 17592186040320 bytes, got " + std::to_string(valid.size())},
@@ -79,6 +90,7 @@ TEST(Header, ErrorsCarryTheirNumbers) {
     EXPECT_EQ(error_text(c.bytes), c.text);
   }
   EXPECT_EQ(error_text(valid), "parsed");
+  EXPECT_EQ(error_text(patched_pages(valid, valid.size() / kit::k_page)), "parsed") << "every page of the file";
 }
 
 TEST(Header, FirstGenerationNeedsItsTextAtNinetyTwo) {
@@ -256,6 +268,7 @@ TEST(Xmp, ExiftoolAgrees) {
     auto c = container::Container::parse(b);
     ASSERT_TRUE(c);
     EXPECT_EQ(c->current, current);
+    EXPECT_TRUE(c->database()) << "the kit's database opens from either master";
     const std::string path = testing::TempDir() + "indd_xmp_" + std::to_string(current) + ".indd";
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
     const std::string type = test_tools::command_output("exiftool -s3 -FileType " + test_tools::shell_quote(path));
