@@ -255,16 +255,25 @@ TEST(Xmp, LengthWordsPastTheStreamSkipIt) {
   }
 }
 
-// exiftool recognises a kit file as INDD, reads the same master page and finds the same packet.
+// exiftool recognises a kit file as INDD, takes the same master page and finds the same packet.
 TEST(Xmp, ExiftoolAgrees) {
-  for (const int current : {0, 1}) {
-    SCOPED_TRACE(current);
+  struct Case {
+    std::uint64_t first, second;
+    int current;
+  } cases[] = {{5, 1, 0}, {1, 5, 1}, {1, 1, 0}};
+  for (const Case& k : cases) {
+    const int current = k.current;
+    SCOPED_TRACE(testing::Message() << k.first << " vs " << k.second);
     kit::Options o;
-    o.sequence[current] = 5;
+    o.sequence[0] = k.first;
+    o.sequence[1] = k.second;
     kit::FileBuilder builder(o);
     builder.add({.uid = 1, .class_id = 0x201, .data = {1, 2, 3, 4}, .placement = {}});
     builder.contig(1, 0, kit::xmp_stream(k_packet, kit::Order::little));
-    const Bytes b = builder.build().bytes;
+    Bytes b = builder.build().bytes;
+    // The other master counts fewer pages: read from there, the contiguous area holds no record,
+    // so finding the packet shows which master was taken.
+    kit::put_le32(b, std::size_t(1 - current) * kit::k_page + 280, 3);
     auto c = container::Container::parse(b);
     ASSERT_TRUE(c);
     EXPECT_EQ(c->current, current);
@@ -277,6 +286,13 @@ TEST(Xmp, ExiftoolAgrees) {
     auto ours = c->xmp();
     ASSERT_TRUE(ours && *ours);
     EXPECT_EQ(packet, std::string((*ours)->begin(), (*ours)->end()));
+    // Swapped counts: both readers now look for the area at page 3 and find nothing.
+    const std::uint32_t pages = kit::get_le32(b, std::size_t(current) * kit::k_page + 280);
+    kit::put_le32(b, std::size_t(current) * kit::k_page + 280, 3);
+    kit::put_le32(b, std::size_t(1 - current) * kit::k_page + 280, pages);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+    EXPECT_EQ(container::Container::parse(b)->xmp().value(), std::nullopt);
+    EXPECT_EQ(test_tools::command_output("exiftool -xmp -b " + test_tools::shell_quote(path)), "");
     std::remove(path.c_str());
   }
 }

@@ -24,6 +24,17 @@ kit::Order order_of(Encoding e) { return e.byte_order == header::ByteOrder::big 
 
 std::string err(const Error& e) { return e.text(); }
 
+// What `read` returns; `bytes` is set to what it asked of operator new.
+template <class Read>
+auto allocating(std::uint64_t& bytes, Read&& read) {
+  test_tools::arm_alloc_counts(true);
+  const auto before = test_tools::alloc_counts();
+  auto result = read();
+  bytes = (test_tools::alloc_counts() - before).bytes;
+  test_tools::arm_alloc_counts(false);
+  return result;
+}
+
 TEST(Chunks, MustFillTheBytesExactly) {
   for (const Encoding e : {k_le2, k_be2}) {
     const Bytes two = kit::chunks({{0x10, {1, 2, 3}}, {0x20, {}}, {0x10, {9}}}, order_of(e));
@@ -235,15 +246,12 @@ TEST(Cursor, U32Lists) {
       Bytes bad = b;
       kit::put32(bad, 0, k.count, order_of(e));
       Cursor cur(bad, e);
-      test_tools::arm_alloc_counts(true);
-      const auto before = test_tools::alloc_counts();
-      auto r = cur.u32_list();
-      const auto used = test_tools::alloc_counts() - before;
-      test_tools::arm_alloc_counts(false);
+      std::uint64_t used = 0;
+      auto r = allocating(used, [&] { return cur.u32_list(); });
       ASSERT_FALSE(r);
       EXPECT_EQ(r.error().text(), std::string("corrupt database: ") + k.text);
       EXPECT_EQ(cur.pos(), 0u);
-      EXPECT_LE(used.bytes, 200u) << "nothing is reserved for a count that does not fit";
+      EXPECT_LE(used, 200u) << "nothing is reserved for a count that does not fit";
     }
   }
 }
@@ -251,13 +259,10 @@ TEST(Cursor, U32Lists) {
 TEST(Cursor, AStoredUnitCountReservesNoMoreThanTheBytesLeft) {
   const Bytes b = {0x02, 0x00, 0xFF, 0xFF, 0x01, 0x40, 'a'};
   Cursor c(b, k_le2);
-  test_tools::arm_alloc_counts(true);
-  const auto before = test_tools::alloc_counts();
-  auto s = c.string();
-  const auto used = test_tools::alloc_counts() - before;
-  test_tools::arm_alloc_counts(false);
+  std::uint64_t used = 0;
+  auto s = allocating(used, [&] { return c.string(); });
   ASSERT_FALSE(s);
-  EXPECT_LT(used.bytes, 400u) << used.bytes;
+  EXPECT_LT(used, 400u);
 }
 
 TEST(Name, IdmlForm) {
