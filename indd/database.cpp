@@ -71,7 +71,9 @@ Result<Database> Database::open(const container::Container& c, OpenStats* stats)
   const std::uint32_t page_count = c.masters[c.current].page_count;
 
   // 1, 2. The page directory lies among the database pages.
-  const std::uint32_t directory = le_u32(c.data, m + 936);
+  auto directory_word = db.u32(m + 936);
+  if (!directory_word) return std::unexpected(directory_word.error());
+  const std::uint32_t directory = *directory_word;
   if (directory >= page_count) return std::unexpected(Error::no_database(directory, page_count));
   // 3.
   auto type = db.page_type(directory);
@@ -103,12 +105,15 @@ Result<Database> Database::open(const container::Container& c, OpenStats* stats)
   const std::size_t file_pages = c.data.size() / k_page_size + 1;
   std::vector<Entry> trees[3];
   for (int k = 0; k < 3; ++k) {
-    const std::uint32_t root = le_u32(c.data, m + 2940 + 4 * k);
-    const std::uint32_t expected = le_u32(c.data, m + 2952 + 8 * k);
+    auto root = db.u32(m + 2940 + 4 * k);
+    if (!root) return std::unexpected(root.error());
+    auto declared = db.u32(m + 2952 + 8 * k);
+    if (!declared) return std::unexpected(declared.error());
+    const std::uint32_t expected = *declared;
     // Never reserve more than the file's leaves could hold.
     trees[k].reserve(std::min<std::uint64_t>(expected, c.data.size() / 16));
     Walk w{k, expected, trees[k], std::vector<bool>(file_pages, false), stats};
-    if (auto r = db.walk(root, 0, w); !r) return std::unexpected(r.error());
+    if (auto r = db.walk(*root, 0, w); !r) return std::unexpected(r.error());
     if (trees[k].size() != expected)
       return std::unexpected(corrupt(fmt::format("tree {} has {} entries, master page says {}", k, trees[k].size(), expected)));
     // The lookups search by uid.
