@@ -355,3 +355,63 @@ TEST(Database, U32ChecksTheFileEnd) {
 
 }  // namespace
 }  // namespace vt::indd
+
+namespace vt::indd {
+namespace {
+
+// Any set of objects, split into any segments and record chains, under any tree shape, page
+// order and page numbering, reads back byte for byte with its classes.
+RC_GTEST_PROP(Database, AnyLayoutReadsBack, ()) {
+  kit::Options o;
+  o.order = *rc::gen::element(kit::Order::little, kit::Order::big);
+  o.leaf_fanout = static_cast<std::size_t>(*rc::gen::inRange(1, 256));
+  o.interior_fanout = static_cast<std::size_t>(*rc::gen::inRange(2, 341));
+  o.extra_depth = static_cast<std::size_t>(*rc::gen::inRange(0, 4));
+  o.logical_first = static_cast<std::uint32_t>(*rc::gen::inRange(1, 5000));
+  o.logical_stride = static_cast<std::uint32_t>(*rc::gen::inRange(1, 2000));
+  o.shuffle = *rc::gen::element(kit::Options::Shuffle::none, kit::Options::Shuffle::reverse, kit::Options::Shuffle::interleave);
+  const int count = *rc::gen::inRange(1, 40);
+  std::vector<kit::Object> list;
+  std::uint32_t uid = 0;
+  for (int i = 0; i < count; ++i) {
+    uid += static_cast<std::uint32_t>(*rc::gen::inRange(1, 100000));
+    kit::Object ob;
+    ob.uid = uid;
+    if (*rc::gen::arbitrary<bool>()) ob.class_id = *rc::gen::arbitrary<std::uint32_t>();
+    const std::size_t size = static_cast<std::size_t>(*rc::gen::inRange(0, 9000));
+    ob.data = pattern(size, static_cast<std::uint8_t>(i));
+    if (*rc::gen::arbitrary<bool>()) {
+      ob.placement.segment = static_cast<std::size_t>(*rc::gen::inRange(1, 3953));
+    } else {
+      ob.placement.records = true;
+      // Chains of up to four pieces, each piece at most 1500 bytes so that it fits a page; an
+      // empty object is one empty final record (without a segment it would not be listed).
+      if (size == 0) ob.placement.chains = {{0}};
+      for (std::size_t left = size; left > 0;) {
+        std::vector<std::size_t> chain;
+        const int pieces = *rc::gen::inRange(1, 5);
+        for (int p = 0; p < pieces && left > 0; ++p) {
+          const std::size_t piece = std::min(left, static_cast<std::size_t>(*rc::gen::inRange(1, 1500)));
+          chain.push_back(piece);
+          left -= piece;
+        }
+        ob.placement.chains.push_back(std::move(chain));
+      }
+    }
+    list.push_back(std::move(ob));
+  }
+  if (o.logical_first + std::uint64_t{o.logical_stride} * 2000 >= 989u * 989u) o.logical_stride = 1;
+  const kit::Built built = build(o, list);
+  auto db = open(built.bytes);
+  RC_ASSERT(db.has_value());
+  for (const kit::Object& ob : list) {
+    auto bytes = db->object(ob.uid);
+    RC_ASSERT(bytes.has_value());
+    RC_ASSERT(bytes->has_value());
+    RC_ASSERT(**bytes == ob.data);
+    RC_ASSERT(db->class_of(ob.uid) == ob.class_id);
+  }
+}
+
+}  // namespace
+}  // namespace vt::indd
