@@ -104,3 +104,40 @@ TEST(Kit, MatchesAnIndependentEncoder) {
 
 }  // namespace
 }  // namespace vt::indd
+
+namespace vt::indd {
+namespace {
+
+// The kit's field encodings, written out by hand from the byte tables.
+TEST(Kit, FieldEncodingsFollowTheTables) {
+  using kit::Order;
+  struct Case {
+    const char* what;
+    Bytes ours;
+    Bytes expected;
+  } cases[] = {
+      {"string, little-endian, marker 2", kit::string(u"abc", Order::little, 2), {0x02, 0x00, 0x03, 0x00, 0x03, 0x40, 'a', 'b', 'c'}},
+      {"string, big-endian, marker 1", kit::string(u"ab", Order::big, 1), {0x01, 0x00, 0x00, 0x00, 0x02, 0x40, 0x02, 'a', 'b'}},
+      {"string split into UTF-16 and Latin-1 segments", kit::string(u"\u0416ab", Order::little, 2, 1),
+       {0x02, 0x00, 0x03, 0x00, 0x01, 0x80, 0x16, 0x04, 0x01, 0x40, 'a', 0x01, 0x40, 'b'}},
+      {"chunks", kit::chunks({{0x0102, {9}}, {7, {}}}, Order::big),
+       {0, 0, 1, 2, 0, 0, 0, 1, 9, 0, 0, 0, 7, 0, 0, 0, 0}},
+      {"attribute list, u32 count", kit::attr_list({{6914, {{28260, {1, 2}}}}}, Order::little),
+       {1, 0, 0, 0, 0x02, 0x1B, 0, 0, 10, 0, 1, 0, 0x64, 0x6E, 0, 0, 2, 0, 1, 2}},
+      {"attribute list, u16 count", kit::attr_list({{1, {}}}, Order::big, true), {0, 1, 0, 0, 0, 1, 0, 2, 0, 0}},
+      {"XMP length swapped", kit::xmp_stream("<?", Order::little, true), {0, 0, 0, 2, '<', '?'}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.ours, c.expected);
+  }
+  const Bytes page = kit::record_page({{3, {0xAA}, kit::Record::Next{5, 77}}, {4, {0xBB, 0xCC}, {}}});
+  EXPECT_EQ(kit::get_le32(page, 4060 - 12), 0u);
+  EXPECT_EQ(kit::get_le32(page, 4060 - 16), 13u);
+  EXPECT_EQ(Bytes(page.begin(), page.begin() + 19),
+            (Bytes{13, 0, 3, 0x80, 0, 0, 5, 0, 77, 0, 0, 0, 0xAA, 6, 0, 4, 0, 0xBB, 0xCC}));
+  EXPECT_EQ(kit::get_le32(page, 4084), 9u);
+}
+
+}  // namespace
+}  // namespace vt::indd
