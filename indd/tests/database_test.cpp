@@ -332,6 +332,22 @@ TEST(Database, RepeatedChildrenAndCyclesAreRefusedAfterFewPages) {
   }
 }
 
+// A tree longer than its master page says stops at the first leaf past the count, not at the end.
+TEST(Database, ALongTreeStopsAtTheDeclaredCount) {
+  std::vector<kit::Object> list;
+  for (std::uint32_t uid = 1; uid <= 2000; ++uid) list.push_back({.uid = uid, .class_id = 1, .data = {1}, .placement = {}});
+  kit::Options o;
+  o.leaf_fanout = 1;
+  kit::Built built = build(o, list);
+  kit::patch_masters_u32(built.bytes, 2952, 1);
+  database::OpenStats stats;
+  auto db = open(built.bytes, &stats);
+  ASSERT_FALSE(db);
+  EXPECT_EQ(db.error().text(), "corrupt database: tree 0 has more than the 1 entries its master page says");
+  // The root, one interior node and two leaves of 2,000.
+  EXPECT_EQ(stats.tree_pages, 4u);
+}
+
 // An object that names one record chain looping on itself cannot grow past the file.
 TEST(Database, ObjectsStayWithinTheirFile) {
   kit::Record loop{1, {0xAA}, kit::Record::Next{1, 4}};
