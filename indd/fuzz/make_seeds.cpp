@@ -1,0 +1,74 @@
+// Writes the seeds of the INDD corpora from the kit: small files in both byte orders with objects
+// on data pages and in record chains, a sparse and shuffled page map, XMP, a fan-out bomb and a
+// cycle of tree pages; cursor inputs of strings, names, chunks and lists. Run by hand
+// (ninja vt_indd_fuzz_seeds, then vt_indd_fuzz_seeds <corpus folder>); the corpora are committed.
+#include <fstream>
+#include <string>
+
+#include "indd/tests/kit/kit.h"
+
+namespace {
+
+namespace kit = vt::indd::kit;
+using kit::Bytes;
+
+void put(const std::string& path, const Bytes& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes objects_file(kit::Options o) {
+  const kit::Order order = o.order;
+  kit::FileBuilder b(std::move(o));
+  const Bytes name = kit::string(u"Seed \u00e9\u65e5", order, 2, 3);
+  const Bytes attrs = kit::attr_list({{6914, {{28260, {1, 0, 0, 0}}}}, {7006, {{1, {0, 1, 'x', 0, 0, 0, 0}}}}}, order);
+  const Bytes data = kit::chunks({{0x0C, attrs}, {0x0D, name}}, order);
+  b.add({.uid = 1, .class_id = 0x201, .data = data, .placement = {}});
+  b.add({.uid = 2, .class_id = 0x301, .data = data, .placement = {true, 0, {{10, 10, data.size() - 20}}}});
+  b.add({.uid = 3, .class_id = {}, .data = Bytes(5000, 7), .placement = {false, 3952, {}}});
+  b.contig(1, 0, kit::xmp_stream("<?xpacket begin=\"\"?><x/><?xpacket end=\"w\"?>", order, true));
+  return b.build().bytes;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 2;
+  const std::string dir = argv[1];
+  kit::Options little, big, sparse;
+  big.order = kit::Order::big;
+  big.major = 2;
+  big.sequence[1] = 2;
+  sparse.logical_first = 988;
+  sparse.logical_stride = 330;
+  sparse.shuffle = kit::Options::Shuffle::reverse;
+  sparse.leaf_fanout = 1;
+  sparse.interior_fanout = 2;
+  put(dir + "/container/little.indd", objects_file(little));
+  put(dir + "/container/big.indd", objects_file(big));
+  put(dir + "/container/sparse.indd", objects_file(sparse));
+  put(dir + "/container/fanout.indd", kit::fanout_bomb(6, 2));
+  put(dir + "/container/cycle.indd", kit::page_cycle(3));
+
+  // Cursor inputs: the encoding byte, eight read codes (op % 11), then the data.
+  auto cursor = [&](const char* name, std::uint8_t encoding, Bytes ops, const Bytes& data) {
+    Bytes b = {encoding};
+    b.insert(b.end(), ops.begin(), ops.end());
+    b.insert(b.end(), data.begin(), data.end());
+    put(dir + "/cursor/" + name, b);
+  };
+  Bytes named = {1};
+  std::u16string lone = u"Black \U0001F600 ";
+  lone.push_back(char16_t{0xD800});  // an unpaired surrogate
+  const Bytes s = kit::string(lone, kit::Order::big, 2, 4);
+  named.insert(named.end(), s.begin(), s.end());
+  cursor("name_big", 3, {9, 9, 7, 7, 4, 7, 10, 2}, named);
+  cursor("string_little", 2, {7, 7, 7, 7, 7, 7, 7, 7}, kit::string(u"abc \u00e9", kit::Order::little, 2));
+  Bytes list;
+  kit::append32(list, 3, kit::Order::little);
+  for (std::uint32_t v : {1u, 2u, 3u}) kit::append32(list, v, kit::Order::little);
+  cursor("list", 2, {10, 10, 0, 1, 2, 3, 5, 6}, list);
+  cursor("chunks", 1, {2, 2, 3, 8, 8, 4, 4, 0},
+         kit::chunks({{1, {1, 2, 3}}, {2, kit::segments({{false, {0xD83D, 0xDE00}}, {true, {'a'}}}, kit::Order::big)}},
+                     kit::Order::big));
+  return 0;
+}
