@@ -29,7 +29,18 @@ inline BezPath star(Point c, double r, int points, int step, double turn = 0.0) 
   return p;
 }
 
-inline BezPath circle(Point c, double r) { return ::vt::geom::circle(c, r, 1e-9); }
+/// A circle of four cubics, as drawing programs write one.
+inline BezPath circle(Point c, double r) {
+  constexpr double k = 0.5522847498307936;
+  BezPath p;
+  p.move_to({c.x + r, c.y});
+  p.curve_to({c.x + r, c.y + k * r}, {c.x + k * r, c.y + r}, {c.x, c.y + r});
+  p.curve_to({c.x - k * r, c.y + r}, {c.x - r, c.y + k * r}, {c.x - r, c.y});
+  p.curve_to({c.x - r, c.y - k * r}, {c.x - k * r, c.y - r}, {c.x, c.y - r});
+  p.curve_to({c.x + k * r, c.y - r}, {c.x + r, c.y - k * r}, {c.x + r, c.y});
+  p.close_path();
+  return p;
+}
 
 /// A random circle, star or square in the box (0, 0) to (100, 100).
 inline BezPath random_shape(std::mt19937& rng) {
