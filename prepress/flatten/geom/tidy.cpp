@@ -61,6 +61,23 @@ Seg curve_seg(const CubicBez& c, Point a, Point b) {
 
 double dist_sq_to(const CubicBez& c, Point p) { return c.nearest(p, 1e-12).distance_sq; }
 
+// The nearest point of `c` to `p` found by Newton's method from `t`, where a run of flattened
+// points walks along the curve; the exact search where that lands farther than `tol_sq`.
+::vt::geom::Nearest nearest_from(const CubicBez& c, Point p, double t, double tol_sq) {
+  for (int k = 0; k < 8; ++k) {
+    Vec2 d = c.eval(t) - p, d1 = c.deriv(t), d2 = c.deriv2(t);
+    double g = d.dot(d1), h = d1.dot(d1) + d.dot(d2);
+    if (!(h > 0.0)) break;
+    double next = std::clamp(t - g / h, 0.0, 1.0);
+    bool done = std::fabs(next - t) < 1e-12;
+    t = next;
+    if (done) break;
+  }
+  double dist = c.eval(t).distance_squared(p);
+  if (dist <= tol_sq) return {dist, t};
+  return c.nearest(p, 1e-12);
+}
+
 }  // namespace
 
 Seg to_seg(const ::vt::geom::PathSeg& seg) noexcept {
@@ -222,10 +239,13 @@ std::vector<Seg> recover_curves(const Tidy& tidy, std::span<const Point> points,
       double prev = na.t;
       int direction = 0;
       std::size_t j = i;
+      ::vt::geom::Rect near = r.inflate(tolerance, tolerance);
       while (j < n) {
         Point q = at(j + 1);
-        auto nq = c.cubic.nearest(q, 1e-12);
-        if (nq.distance_sq > tol_sq || dist_sq_to(c.cubic, at(j).midpoint(q)) > tol_sq) break;
+        if (q.x < near.x0 || q.x > near.x1 || q.y < near.y0 || q.y > near.y1) break;
+        auto nq = nearest_from(c.cubic, q, prev, tol_sq);
+        if (nq.distance_sq > tol_sq) break;
+        if (nearest_from(c.cubic, at(j).midpoint(q), 0.5 * (prev + nq.t), tol_sq).distance_sq > tol_sq) break;
         double d = nq.t - prev;
         int s = d > 1e-12 ? 1 : (d < -1e-12 ? -1 : 0);
         if (s == 0 || (direction != 0 && s != direction)) break;
