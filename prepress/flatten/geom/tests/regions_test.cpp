@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "prepress/flatten/geom/tests/clipper_oracle.h"
+#include "prepress/flatten/geom/tests/glyphs.h"
 #include "prepress/flatten/geom/tests/shapes.h"
 
 namespace vt::prepress::flatten::geom {
@@ -178,9 +179,65 @@ double distance_to_outlines(const std::vector<Shape>& shapes, const std::vector<
   return d;
 }
 
-// Random circles, stars and squares, some clipped: every point's covering set is the items of the
-// one region holding it, each set's area is Clipper's, and the regions together cover exactly the
-// clipped shapes.
+// Every point away from the outlines is held by the one region whose items are the shapes
+// covering it (or by none), each covering set's area is Clipper's, and the regions together cover
+// exactly the clipped shapes.
+void expect_agrees_with_oracles(const std::vector<Shape>& shapes, const std::vector<ClipPath>& clips,
+                                std::mt19937& rng, ::vt::geom::Rect bounds) {
+  auto regions = regions_with(shapes, clips, 0.01);
+  ASSERT_TRUE(regions) << regions.error().message();
+
+  std::uniform_real_distribution<double> px(bounds.x0, bounds.x1), py(bounds.y0, bounds.y1);
+  for (int k = 0; k < 150; ++k) {
+    Point p{px(rng), py(rng)};
+    if (distance_to_outlines(shapes, clips, p) < 0.05) continue;
+    std::vector<std::size_t> expected;
+    for (std::size_t i = 0; i < shapes.size(); ++i)
+      if (shape_covers(shapes[i], clips, p)) expected.push_back(i);
+    std::vector<std::vector<std::size_t>> holders;
+    for (const Region& r : *regions)
+      if (r.path.winding(p) != 0) holders.push_back(r.items);
+    if (expected.empty()) {
+      EXPECT_TRUE(holders.empty()) << p.x << "," << p.y;
+    } else {
+      ASSERT_EQ(holders.size(), 1u) << p.x << "," << p.y;
+      EXPECT_EQ(holders[0], expected) << p.x << "," << p.y;
+    }
+  }
+
+  using namespace testing;
+  std::vector<ClipperLib::Paths> clipped;
+  for (const Shape& s : shapes) {
+    ClipperLib::Paths c = filled(to_clipper(s.path, 0.001), s.fill_rule == FillRule::even_odd);
+    for (std::size_t ci : s.clips)
+      c = op(ClipperLib::ctIntersection, c, filled(to_clipper(clips[ci].path, 0.001), clips[ci].fill_rule == FillRule::even_odd));
+    clipped.push_back(c);
+  }
+  std::map<std::vector<std::size_t>, double> areas;
+  ClipperLib::Paths all_regions, all_shapes;
+  for (const Region& r : *regions) {
+    areas[r.items] += r.area;
+    all_regions = op(ClipperLib::ctUnion, all_regions, filled(to_clipper(r.path, 0.001), false));
+  }
+  for (const auto& c : clipped) all_shapes = op(ClipperLib::ctUnion, all_shapes, c);
+  // The arrangement follows curves within a quarter of 0.01 and the oracle within 0.001.
+  constexpr double k_slack = 0.5;
+  for (const auto& [items, area] : areas) {
+    ClipperLib::Paths inter, others;
+    bool first = true;
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+      if (std::ranges::binary_search(items, i)) {
+        inter = first ? clipped[i] : op(ClipperLib::ctIntersection, inter, clipped[i]);
+        first = false;
+      } else {
+        others = op(ClipperLib::ctUnion, others, clipped[i]);
+      }
+    }
+    EXPECT_NEAR(area, area_of(op(ClipperLib::ctDifference, inter, others)), k_slack);
+  }
+  EXPECT_NEAR(area_of(op(ClipperLib::ctXor, all_regions, all_shapes)), 0.0, k_slack);
+}
+
 TEST(RegionsWith, RandomShapesAgreeWithPointAndAreaOracles) {
   std::mt19937 rng(7);
   for (int round = 0; round < 8; ++round) {
@@ -194,57 +251,38 @@ TEST(RegionsWith, RandomShapesAgreeWithPointAndAreaOracles) {
       if (rng() % 3 == 0) s = std::move(s).clipped(std::vector<std::size_t>{rng() % 2});
       shapes.push_back(std::move(s));
     }
-    auto regions = regions_with(shapes, clips, 0.01);
-    ASSERT_TRUE(regions) << regions.error().message();
+    expect_agrees_with_oracles(shapes, clips, rng, {-5, -5, 105, 105});
+  }
+}
 
-    std::uniform_real_distribution<double> pos(-5.0, 105.0);
-    for (int k = 0; k < 150; ++k) {
-      Point p{pos(rng), pos(rng)};
-      if (distance_to_outlines(shapes, clips, p) < 0.05) continue;
-      std::vector<std::size_t> expected;
-      for (std::size_t i = 0; i < shapes.size(); ++i)
-        if (shape_covers(shapes[i], clips, p)) expected.push_back(i);
-      std::vector<std::vector<std::size_t>> holders;
-      for (const Region& r : *regions)
-        if (r.path.winding(p) != 0) holders.push_back(r.items);
-      if (expected.empty()) {
-        EXPECT_TRUE(holders.empty()) << p.x << "," << p.y;
-      } else {
-        ASSERT_EQ(holders.size(), 1u) << p.x << "," << p.y;
-        EXPECT_EQ(holders[0], expected) << p.x << "," << p.y;
-      }
-    }
+// Glyphs with holes and tight curves, overlapping each other, a circle and a clipped square.
+TEST(RegionsWith, GlyphOutlinesAgreeWithPointAndAreaOracles) {
+  std::mt19937 rng(11);
+  std::vector<Shape> shapes;
+  double x = 0.0;
+  for (char32_t ch : {U'B', U'@', U'g', U'8', U'&', U'%'}) {
+    auto g = testing::glyph(ch, 60.0, {x, 60.0});
+    ASSERT_TRUE(g) << "DejaVu Sans is not readable";
+    shapes.push_back({*g});
+    x += 28.0;
+  }
+  shapes.push_back({testing::circle({80, 40}, 30), {}, FillRule::even_odd});
+  shapes.push_back(Shape{square(20, 20, 150, 50)}.clipped(std::vector<std::size_t>{0}));
+  std::vector<ClipPath> clips{{testing::star({90, 35}, 45, 7, 3), FillRule::even_odd}};
+  expect_agrees_with_oracles(shapes, clips, rng, {-5, -5, 180, 80});
+}
 
-    using namespace testing;
-    std::vector<ClipperLib::Paths> clipped;
-    for (const Shape& s : shapes) {
-      ClipperLib::Paths c = filled(to_clipper(s.path, 0.001), s.fill_rule == FillRule::even_odd);
-      for (std::size_t ci : s.clips)
-        c = op(ClipperLib::ctIntersection, c, filled(to_clipper(clips[ci].path, 0.001), clips[ci].fill_rule == FillRule::even_odd));
-      clipped.push_back(c);
-    }
-    std::map<std::vector<std::size_t>, double> areas;
-    ClipperLib::Paths all_regions, all_shapes;
-    for (const Region& r : *regions) {
-      areas[r.items] += r.area;
-      all_regions = op(ClipperLib::ctUnion, all_regions, filled(to_clipper(r.path, 0.001), false));
-    }
-    for (const auto& c : clipped) all_shapes = op(ClipperLib::ctUnion, all_shapes, c);
-    double perimeter_slack = 0.05 * 4000.0 * 0.0025;
-    for (const auto& [items, area] : areas) {
-      ClipperLib::Paths inter, others;
-      bool first = true;
-      for (std::size_t i = 0; i < shapes.size(); ++i) {
-        if (std::ranges::binary_search(items, i)) {
-          inter = first ? clipped[i] : op(ClipperLib::ctIntersection, inter, clipped[i]);
-          first = false;
-        } else {
-          others = op(ClipperLib::ctUnion, others, clipped[i]);
-        }
-      }
-      EXPECT_NEAR(area, area_of(op(ClipperLib::ctDifference, inter, others)), perimeter_slack);
-    }
-    EXPECT_NEAR(area_of(op(ClipperLib::ctXor, all_regions, all_shapes)), 0.0, perimeter_slack);
+// Copies of one outline moved by less than, about, and a few times the snapping grid: they snap
+// together or stay apart, but never leave a crack or an overlap.
+TEST(RegionsWith, NearlyCoincidentCopiesAgreeWithOracles) {
+  std::mt19937 rng(3);
+  for (double offset : {3e-7, 1e-6, 2.5e-6, 1e-5}) {
+    SCOPED_TRACE(offset);
+    BezPath base = testing::star({50, 50}, 40, 5, 2);
+    std::vector<Shape> shapes{{base}, {base.transformed(::vt::geom::Affine::translate({offset, -offset}))},
+                              {testing::circle({50, 50}, 30)}, {testing::circle({50 + offset, 50}, 30)},
+                              {square(10, 10, 50, 50)}, {square(10, 10 + offset, 50 + offset, 50)}};
+    expect_agrees_with_oracles(shapes, {}, rng, {0, 0, 100, 100});
   }
 }
 
