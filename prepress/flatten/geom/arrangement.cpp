@@ -105,9 +105,9 @@ std::expected<std::vector<Seg>, ArrangementError> node(std::vector<Seg> segs, st
     double w = double(all.x1 - all.x0) + 2.0, h = double(all.y1 - all.y0) + 2.0;
     double n = double(segs.size());
     double cell = std::ceil(std::max({2.0, std::sqrt(w * h / n), w / (2.0 * n), h / (2.0 * n)}));
-    auto nx = static_cast<I64>(std::ceil(w / cell)) + 1, ny = static_cast<I64>(std::ceil(h / cell)) + 1;
-    auto cell_x = [&](I64 x) { return std::clamp<I64>(static_cast<I64>(double(x - all.x0 + 1) / cell), 0, nx - 1); };
-    auto cell_y = [&](I64 y) { return std::clamp<I64>(static_cast<I64>(double(y - all.y0 + 1) / cell), 0, ny - 1); };
+    I64 nx = base::sat_cast<I64>(std::ceil(w / cell)) + 1, ny = base::sat_cast<I64>(std::ceil(h / cell)) + 1;
+    auto cell_x = [&](I64 x) { return std::clamp<I64>(base::sat_cast<I64>(double(x - all.x0 + 1) / cell), 0, nx - 1); };
+    auto cell_y = [&](I64 y) { return std::clamp<I64>(base::sat_cast<I64>(double(y - all.y0 + 1) / cell), 0, ny - 1); };
     std::vector<std::vector<std::uint32_t>> cells(static_cast<std::size_t>(nx * ny));
     for (std::uint32_t i = 0; i < segs.size(); ++i) {
       Box b = box_of(segs[i]);
@@ -374,7 +374,7 @@ std::expected<PlanarArrangement, ArrangementError> PlanarArrangement::build(std:
     ymax = std::max(ymax, v.y);
   }
   double row_h = std::max(1.0, std::ceil(double(ymax - ymin + 1) / std::max(1.0, std::sqrt(double(ne)))));
-  auto row_of = [&](I64 y) { return static_cast<std::size_t>(double(y - ymin) / row_h); };
+  auto row_of = [&](I64 y) { return base::sat_cast<std::size_t>(double(y - ymin) / row_h); };
   std::vector<std::vector<std::uint32_t>> rows(verts.empty() ? 0 : row_of(ymax) + 1);
   for (std::uint32_t e = 0; e < ne; ++e) {
     I64 y0 = verts[arr.edge_vertices_[e].first].y, y1 = verts[arr.edge_vertices_[e].second].y;

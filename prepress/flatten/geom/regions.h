@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "geom/bezpath.h"
+#include "prepress/flatten/geom/limits.h"
 
 namespace vt::prepress::flatten::geom {
 
@@ -62,8 +63,8 @@ struct GeomError {
 
 /// How much one group may cost the sweep.
 struct SweepBudget {
-  std::size_t max_segments = 8192;
-  std::size_t max_crossings = 32768;
+  std::size_t max_segments = k_max_sweep_segments;
+  std::size_t max_crossings = k_max_sweep_crossings;
 };
 
 /// The regions of `shapes` under `clips`; `min_thickness` (the flattening tolerance) also sets

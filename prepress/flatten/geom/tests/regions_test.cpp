@@ -301,7 +301,36 @@ TEST(RegionsWith, BudgetRefusesBeforeTheSweep) {
   EXPECT_FALSE(refused.error().crossings);
   EXPECT_EQ(refused.error().message(), "the shapes have more than 8192 segments, too many to sweep");
 
-  // Both sides of the segment budget: 3 squares are 12 segments.
+  // The default budgets on both sides: 2,048 squares apart are 8,192 segments, one more is over.
+  std::vector<Shape> apart;
+  for (int i = 0; i < 2048; ++i) {
+    double x = (i % 64) * 3.0, y = (i / 64) * 3.0;
+    apart.push_back({square(x, y, x + 2, y + 2)});
+  }
+  auto at_limit = regions_with(apart, {}, 0.01);
+  ASSERT_TRUE(at_limit);
+  EXPECT_EQ(at_limit->size(), 2048u);
+  apart.push_back({square(500, 500, 501, 501)});
+  auto past_limit = regions_with(apart, {}, 0.01);
+  ASSERT_FALSE(past_limit);
+  EXPECT_FALSE(past_limit.error().crossings);
+  // Bars across bars, all horizontal ones one shape and all vertical ones another: n of each
+  // cross (2n − 1)² times, 32,761 for 91 and 33,489 for 92.
+  auto bars = [](int n) {
+    BezPath across, down;
+    for (int i = 0; i < n; ++i) {
+      across.extend(square(0, i * 10.0, n * 10.0, i * 10.0 + 5));
+      down.extend(square(i * 10.0, 0, i * 10.0 + 5, n * 10.0));
+    }
+    return std::vector<Shape>{{across}, {down}};
+  };
+  EXPECT_TRUE(regions_with(bars(91), {}, 0.01));
+  auto crossed = regions_with(bars(92), {}, 0.01);
+  ASSERT_FALSE(crossed);
+  EXPECT_TRUE(crossed.error().crossings);
+  EXPECT_EQ(crossed.error().message(), "the shapes cross more than 32768 times, too many to sweep");
+
+  // Both sides of a given segment budget: 3 squares are 12 segments.
   std::vector<Shape> three{{square(0, 0, 2, 2)}, {square(1, 1, 3, 3)}, {square(2, 0, 4, 2)}};
   EXPECT_TRUE(regions_with(three, {}, 0.01, {.max_segments = 12, .max_crossings = 100}));
   auto over = regions_with(three, {}, 0.01, {.max_segments = 11, .max_crossings = 100});
