@@ -9,6 +9,8 @@
 
 #include "geom/bezpath.h"
 #include "prepress/flatten/geom/regions.h"
+#include "prepress/flatten/geom/tests/clipper_oracle.h"
+#include "prepress/flatten/geom/tests/shapes.h"
 
 namespace vt::prepress::flatten::geom {
 namespace {
@@ -16,7 +18,6 @@ namespace {
 // The composition's tolerance and the flattening it leads to in the arrangement.
 constexpr double k_tolerance = 0.01;
 constexpr double k_flatten = 0.0025;
-constexpr double k_scale = 1e6;
 
 // n circles of four cubics, scattered at a density where each overlaps a few others.
 std::vector<::vt::geom::BezPath> circles(int n) {
@@ -24,30 +25,14 @@ std::vector<::vt::geom::BezPath> circles(int n) {
   double side = 20.0 * std::sqrt(double(n));
   std::uniform_real_distribution<double> pos(0.0, side), radius(8.0, 16.0);
   std::vector<::vt::geom::BezPath> out;
-  constexpr double k = 0.5522847498307936;
   for (int i = 0; i < n; ++i) {
-    double x = pos(rng), y = pos(rng), r = radius(rng);
-    ::vt::geom::BezPath p;
-    p.move_to({x + r, y});
-    p.curve_to({x + r, y + k * r}, {x + k * r, y + r}, {x, y + r});
-    p.curve_to({x - k * r, y + r}, {x - r, y + k * r}, {x - r, y});
-    p.curve_to({x - r, y - k * r}, {x - k * r, y - r}, {x, y - r});
-    p.curve_to({x + k * r, y - r}, {x + r, y - k * r}, {x + r, y});
-    p.close_path();
-    out.push_back(std::move(p));
+    double x = pos(rng), y = pos(rng);
+    out.push_back(testing::circle({x, y}, radius(rng)));
   }
   return out;
 }
 
-ClipperLib::Paths flattened(const ::vt::geom::BezPath& path) {
-  ClipperLib::Paths out;
-  ::vt::geom::flatten(path, k_flatten, [&](const ::vt::geom::PathEl& el) {
-    if (el.kind == ::vt::geom::PathElKind::move_to) out.emplace_back();
-    if (el.kind == ::vt::geom::PathElKind::close_path) return;
-    out.back().emplace_back(std::llround(el.p[0].x * k_scale), std::llround(el.p[0].y * k_scale));
-  });
-  return out;
-}
+ClipperLib::Paths flattened(const ::vt::geom::BezPath& path) { return testing::to_clipper(path, k_flatten); }
 
 void BM_RegionsWith(benchmark::State& state) {
   std::vector<Shape> shapes;
@@ -103,14 +88,7 @@ BENCHMARK(BM_ClipperUnion)->Arg(10)->Arg(100)->Arg(1000)->Arg(2000)->Arg(5000)->
 void BM_ClipperIterativeSplit(benchmark::State& state) {
   std::vector<ClipperLib::Paths> input;
   for (const auto& c : circles(int(state.range(0)))) input.push_back(flattened(c));
-  auto run = [](ClipperLib::ClipType type, const ClipperLib::Paths& a, const ClipperLib::Paths& b) {
-    ClipperLib::Clipper clipper;
-    clipper.AddPaths(a, ClipperLib::ptSubject, true);
-    clipper.AddPaths(b, ClipperLib::ptClip, true);
-    ClipperLib::Paths out;
-    clipper.Execute(type, out, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
-    return out;
-  };
+  const auto& run = testing::op;
   auto box = [](const ClipperLib::Paths& p) {
     ClipperLib::IntRect r{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
     for (const auto& path : p)
