@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <compare>
+#include <limits>
 #include <numeric>
 
 namespace vt::prepress::flatten::geom {
@@ -53,6 +54,15 @@ CubicBez part(const CubicBez& c, double ta, double tb) {
 }
 
 Seg line_seg(Point a, Point b) { return {a, a, b, b, true}; }
+
+// Whether the arc of `c` between ta and tb stays within `tol` of the chord from a to b: a run of
+// points near a curve that loops or passes one place twice does not follow it between them.
+bool arc_follows_chord(const CubicBez& c, double ta, double tb, Point a, Point b, double tol) {
+  ::vt::geom::Line chord{a, b};
+  for (double f : {0.25, 0.5, 0.75})
+    if (chord.nearest(c.eval(ta + (tb - ta) * f)).distance_sq > tol * tol) return false;
+  return true;
+}
 
 Seg curve_seg(const CubicBez& c, Point a, Point b) {
   Seg s = to_seg(::vt::geom::PathSeg(CubicBez{a, c.p1, c.p2, b}));
@@ -190,8 +200,17 @@ std::vector<Seg> tidy_segments(const Tidy& tidy, std::vector<Seg> segs) {
           bool on_curve = true;
           for (std::size_t k = start; k <= j && on_curve; ++k)
             on_curve = dist_sq_to(c.cubic, segs[k].cubic().eval(0.5)) <= 100.0 * tol3 * tol3;
-          if (on_curve) {
-            CubicBez p = part(c.cubic, na.t, nb.t);
+          if (!on_curve) continue;
+          // The part must also lie along the run, not take the other way round a loop.
+          CubicBez p = part(c.cubic, na.t, nb.t);
+          bool along = true;
+          for (double f : {0.25, 0.5, 0.75}) {
+            Point q = p.eval(f);
+            double best = std::numeric_limits<double>::infinity();
+            for (std::size_t k = start; k <= j; ++k) best = std::min(best, segs[k].cubic().nearest(q, 1e-12).distance_sq);
+            along = along && best <= 100.0 * tol3 * tol3;
+          }
+          if (along) {
             run = {a, p.p1, p.p2, b, false};
             extended = true;
           }
@@ -246,6 +265,7 @@ std::vector<Seg> recover_curves(const Tidy& tidy, std::span<const Point> points,
         auto nq = nearest_from(c.cubic, q, prev, tol_sq);
         if (nq.distance_sq > tol_sq) break;
         if (nearest_from(c.cubic, at(j).midpoint(q), 0.5 * (prev + nq.t), tol_sq).distance_sq > tol_sq) break;
+        if (!arc_follows_chord(c.cubic, prev, nq.t, at(j), q, tolerance)) break;
         double d = nq.t - prev;
         int s = d > 1e-12 ? 1 : (d < -1e-12 ? -1 : 0);
         if (s == 0 || (direction != 0 && s != direction)) break;

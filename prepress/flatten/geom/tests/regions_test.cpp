@@ -183,7 +183,7 @@ double distance_to_outlines(const std::vector<Shape>& shapes, const std::vector<
 // covering it (or by none), each covering set's area is Clipper's, and the regions together cover
 // exactly the clipped shapes.
 void expect_agrees_with_oracles(const std::vector<Shape>& shapes, const std::vector<ClipPath>& clips,
-                                std::mt19937& rng, ::vt::geom::Rect bounds) {
+                                std::mt19937& rng, ::vt::geom::Rect bounds, bool per_set_areas = true) {
   auto regions = regions_with(shapes, clips, 0.01);
   ASSERT_TRUE(regions) << regions.error().message();
 
@@ -223,6 +223,7 @@ void expect_agrees_with_oracles(const std::vector<Shape>& shapes, const std::vec
   // The arrangement follows curves within a quarter of 0.01 and the oracle within 0.001.
   constexpr double k_slack = 0.5;
   for (const auto& [items, area] : areas) {
+    if (!per_set_areas) break;
     ClipperLib::Paths inter, others;
     bool first = true;
     for (std::size_t i = 0; i < shapes.size(); ++i) {
@@ -253,6 +254,26 @@ TEST(RegionsWith, RandomShapesAgreeWithPointAndAreaOracles) {
     }
     expect_agrees_with_oracles(shapes, clips, rng, {-5, -5, 105, 105});
   }
+}
+
+// Forty shapes at once: many crossings, near-tangencies and touching corners in one sweep.
+TEST(RegionsWith, CrowdedShapesAgreeWithPointOracle) {
+  std::mt19937 rng(19);
+  std::vector<Shape> shapes;
+  for (int i = 0; i < 40; ++i) shapes.push_back({testing::random_shape(rng), {}, rng() % 2 ? FillRule::even_odd : FillRule::non_zero});
+  expect_agrees_with_oracles(shapes, {}, rng, {-5, -5, 105, 105}, false);
+}
+
+// A cubic that loops back through its own start, under a quadratic shape: flattened points near
+// both ends of the cubic lie near it without the cubic running between them.
+TEST(RegionsWith, LoopingCurveAgreesWithOracles) {
+  std::mt19937 rng(23);
+  BezPath loop, quad;
+  loop.move_to({0, 0});
+  loop.curve_to({53.75, 63}, {53.75, 0}, {0, 0.5});
+  quad.move_to({0, 0});
+  quad.quad_to({10, 0}, {0.5, 10});
+  expect_agrees_with_oracles({{loop}, {quad}}, {}, rng, {-2, -2, 45, 35});
 }
 
 // Glyphs with holes and tight curves, overlapping each other, a circle and a clipped square.
