@@ -38,21 +38,21 @@ I64 round_div(I128 n, I128 d) {
   return static_cast<I64>(q);
 }
 
-struct Seg {
+struct ISeg {
   IP a, b;
   std::uint32_t tag = 0;  // index into the tag list
 };
 
-struct Box {
+struct IBox {
   I64 x0, y0, x1, y1;
 };
-Box box_of(const Seg& s) {
+IBox ibox_of(const ISeg& s) {
   return {std::min(s.a.x, s.b.x), std::min(s.a.y, s.b.y), std::max(s.a.x, s.b.x), std::max(s.a.y, s.b.y)};
 }
 
 // Whether the segment passes through the open unit square centred on p (its hot pixel): the
 // segment is then rounded through p. Doubled coordinates keep the square's corners integral.
-bool through_pixel(IP p, const Seg& s) {
+bool through_pixel(IP p, const ISeg& s) {
   if (p == s.a || p == s.b) return false;
   IP a{2 * s.a.x, 2 * s.a.y}, b{2 * s.b.x, 2 * s.b.y}, q{2 * p.x, 2 * p.y};
   if (std::min(a.x, b.x) >= q.x + 1 || std::max(a.x, b.x) <= q.x - 1) return false;
@@ -93,13 +93,13 @@ struct UnionFind {
 
 // Splits every segment at the vertices in its hot pixel and at the rounded crossings until none
 // is left. Candidate pairs come from a uniform grid of cells over the segments' boxes.
-std::expected<std::vector<Seg>, ArrangementError> node(std::vector<Seg> segs, std::size_t max_crossings,
+std::expected<std::vector<ISeg>, ArrangementError> node(std::vector<ISeg> segs, std::size_t max_crossings,
                                                        std::size_t& crossings) {
   for (int round = 0; round < k_max_rounds; ++round) {
     if (segs.empty()) return segs;
-    Box all = box_of(segs[0]);
-    for (const Seg& s : segs) {
-      Box b = box_of(s);
+    IBox all = ibox_of(segs[0]);
+    for (const ISeg& s : segs) {
+      IBox b = ibox_of(s);
       all = {std::min(all.x0, b.x0), std::min(all.y0, b.y0), std::max(all.x1, b.x1), std::max(all.y1, b.y1)};
     }
     double w = double(all.x1 - all.x0) + 2.0, h = double(all.y1 - all.y0) + 2.0;
@@ -110,7 +110,7 @@ std::expected<std::vector<Seg>, ArrangementError> node(std::vector<Seg> segs, st
     auto cell_y = [&](I64 y) { return std::clamp<I64>(base::sat_cast<I64>(double(y - all.y0 + 1) / cell), 0, ny - 1); };
     std::vector<std::vector<std::uint32_t>> cells(static_cast<std::size_t>(nx * ny));
     for (std::uint32_t i = 0; i < segs.size(); ++i) {
-      Box b = box_of(segs[i]);
+      IBox b = ibox_of(segs[i]);
       for (I64 cy = cell_y(b.y0 - 1); cy <= cell_y(b.y1 + 1); ++cy)
         for (I64 cx = cell_x(b.x0 - 1); cx <= cell_x(b.x1 + 1); ++cx)
           cells[static_cast<std::size_t>(cy * nx + cx)].push_back(i);
@@ -121,9 +121,9 @@ std::expected<std::vector<Seg>, ArrangementError> node(std::vector<Seg> segs, st
         const auto& list = cells[static_cast<std::size_t>(cy * nx + cx)];
         for (std::size_t i = 0; i < list.size(); ++i) {
           for (std::size_t j = i + 1; j < list.size(); ++j) {
-            const Seg& s = segs[list[i]];
-            const Seg& t = segs[list[j]];
-            Box bs = box_of(s), bt = box_of(t);
+            const ISeg& s = segs[list[i]];
+            const ISeg& t = segs[list[j]];
+            IBox bs = ibox_of(s), bt = ibox_of(t);
             if (bs.x0 > bt.x1 + 1 || bt.x0 > bs.x1 + 1 || bs.y0 > bt.y1 + 1 || bt.y0 > bs.y1 + 1) continue;
             // Each pair is looked at in one cell only: the one holding the corner of the overlap.
             if (cell_x(std::max(bs.x0, bt.x0) - 1) != cx || cell_y(std::max(bs.y0, bt.y0) - 1) != cy) continue;
@@ -155,14 +155,14 @@ std::expected<std::vector<Seg>, ArrangementError> node(std::vector<Seg> segs, st
     if (splits.empty()) return segs;
     std::sort(splits.begin(), splits.end(), [&](const auto& l, const auto& r) {
       if (l.first != r.first) return l.first < r.first;
-      const Seg& s = segs[l.first];
+      const ISeg& s = segs[l.first];
       I128 dl = I128(l.second.x - s.a.x) * (s.b.x - s.a.x) + I128(l.second.y - s.a.y) * (s.b.y - s.a.y);
       I128 dr = I128(r.second.x - s.a.x) * (s.b.x - s.a.x) + I128(r.second.y - s.a.y) * (s.b.y - s.a.y);
       if (dl != dr) return dl < dr;
       return l.second < r.second;
     });
     splits.erase(std::unique(splits.begin(), splits.end()), splits.end());
-    std::vector<Seg> out;
+    std::vector<ISeg> out;
     out.reserve(segs.size() + splits.size());
     std::size_t k = 0;
     for (std::uint32_t i = 0; i < segs.size(); ++i) {
@@ -239,7 +239,7 @@ std::expected<PlanarArrangement, ArrangementError> PlanarArrangement::build(std:
 
   // 1. Flatten and snap; every subpath closed.
   std::vector<std::size_t> tags;
-  std::vector<Seg> segs;
+  std::vector<ISeg> segs;
   for (const TaggedPath& p : paths) {
     auto tag = static_cast<std::uint32_t>(tags.size());
     tags.push_back(p.tag);
@@ -282,7 +282,7 @@ std::expected<PlanarArrangement, ArrangementError> PlanarArrangement::build(std:
   };
   std::vector<Piece> pieces;
   pieces.reserve(noded->size());
-  for (const Seg& s : *noded) {
+  for (const ISeg& s : *noded) {
     if (s.a < s.b) pieces.push_back({s.a, s.b, s.tag, 1});
     else pieces.push_back({s.b, s.a, s.tag, -1});
   }
@@ -455,7 +455,7 @@ std::vector<Contour> PlanarArrangement::contours(
     std::vector<std::uint32_t> verts;
     I128 area2 = 0;
     IP probe;  // the first edge's midpoint, doubled
-    Box box;
+    IBox box;
   };
   std::vector<Loop> loops;
   std::vector<bool> used(next_.size(), false);
