@@ -25,6 +25,7 @@
 
 #include "geom/bezpath.h"
 #include "geom/point.h"
+#include "prepress/flatten/geom/limits.h"
 
 namespace vt::prepress::flatten::geom {
 
@@ -64,8 +65,8 @@ struct ArrangementOptions {
   double grid = 1e-6;
   /// How far flattened curves may stray from the input curves.
   double flatten_tolerance = 0.01;
-  std::size_t max_segments = 1u << 20;
-  std::size_t max_crossings = 1u << 22;
+  std::size_t max_segments = k_max_sweep_segments;
+  std::size_t max_crossings = k_max_sweep_crossings;
 };
 
 enum class ArrangementFailure : std::uint8_t {

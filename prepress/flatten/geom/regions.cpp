@@ -8,6 +8,7 @@
 #include <new>
 #include <numeric>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 
@@ -31,12 +32,10 @@ double flatten_tolerance(double min_thickness) {
   return std::clamp(min_thickness * 0.25, 1e-4, 0.25);
 }
 
+// A point by the bit patterns of its coordinates: edges that meet share them exactly.
 struct PointKey {
   std::uint64_t x, y;
-  friend bool operator==(const PointKey&, const PointKey&) = default;
-};
-struct PointKeyHash {
-  std::size_t operator()(const PointKey& k) const noexcept { return std::hash<std::uint64_t>{}(k.x * 0x9e3779b97f4a7c15ull ^ k.y); }
+  friend auto operator<=>(const PointKey&, const PointKey&) = default;
 };
 PointKey key_of(Point p) { return {std::bit_cast<std::uint64_t>(p.x), std::bit_cast<std::uint64_t>(p.y)}; }
 
@@ -275,24 +274,37 @@ std::expected<std::vector<Region>, GeomError> regions_with(std::span<const Shape
     return label[id];
   };
 
-  // 10. The vertex table: the regions met at each edge end point.
-  std::unordered_map<PointKey, std::vector<std::uint32_t>, PointKeyHash> at_point;
+  // 10. The vertex table: the regions met at each edge end point, as (point, region) pairs sorted
+  // by point; at one point there is at most one region of each colour, so their order is free.
+  std::vector<std::pair<PointKey, std::uint32_t>> at_point;
+  at_point.reserve(arr->edges().size() * 2);
   for (const Edge& e : arr->edges()) {
     std::uint32_t l = label_of(e.left), r = label_of(e.right);
-    for (Point p : {e.a, e.b}) {
-      auto& list = at_point[key_of(p)];
+    for (Point p : {e.a, e.b})
       for (std::uint32_t lab : {l, r})
-        if (lab != k_none && std::ranges::find(list, lab) == list.end()) list.push_back(lab);
-    }
+        if (lab != k_none) at_point.emplace_back(key_of(p), lab);
   }
+  std::sort(at_point.begin(), at_point.end());
+  at_point.erase(std::unique(at_point.begin(), at_point.end()), at_point.end());
+  auto listed_at = [&](Point p) {
+    PointKey k = key_of(p);
+    auto lo = std::lower_bound(at_point.begin(), at_point.end(), k, [](const auto& e, const PointKey& key) { return e.first < key; });
+    auto hi = lo;
+    while (hi != at_point.end() && hi->first == k) ++hi;
+    return std::span(lo, hi);
+  };
 
   // 11. Colouring: regions listed at one point are neighbours and get different colours.
   std::size_t region_count = sets.size();
   std::vector<std::vector<std::uint32_t>> neighbours(region_count);
-  for (const auto& [key, list] : at_point)
-    for (std::uint32_t a : list)
-      for (std::uint32_t b : list)
-        if (a != b) neighbours[a].push_back(b);
+  for (std::size_t i = 0; i < at_point.size();) {
+    std::size_t j = i;
+    while (j < at_point.size() && at_point[j].first == at_point[i].first) ++j;
+    for (std::size_t a = i; a < j; ++a)
+      for (std::size_t b = i; b < j; ++b)
+        if (a != b) neighbours[at_point[a].second].push_back(at_point[b].second);
+    i = j;
+  }
   std::vector<std::uint32_t> colour(region_count, k_none);
   std::uint32_t colour_count = 0;
   for (std::uint32_t r = 0; r < region_count; ++r) {
@@ -331,12 +343,7 @@ std::expected<std::vector<Region>, GeomError> regions_with(std::span<const Shape
         fallback = true;
         break;
       }
-      auto it = at_point.find(key_of(els[0].p[0]));
-      if (it == at_point.end()) {
-        fallback = true;
-        break;
-      }
-      for (std::uint32_t r : it->second)
+      for (const auto& [key, r] : listed_at(els[0].p[0]))
         if (colour[r] == c) {
           region_of[k] = r;
           break;
