@@ -108,50 +108,65 @@ std::expected<std::vector<ISeg>, ArrangementError> node(std::vector<ISeg> segs, 
     I64 nx = base::sat_cast<I64>(std::ceil(w / cell)) + 1, ny = base::sat_cast<I64>(std::ceil(h / cell)) + 1;
     auto cell_x = [&](I64 x) { return std::clamp<I64>(base::sat_cast<I64>(double(x - all.x0 + 1) / cell), 0, nx - 1); };
     auto cell_y = [&](I64 y) { return std::clamp<I64>(base::sat_cast<I64>(double(y - all.y0 + 1) / cell), 0, ny - 1); };
+    // The cells a segment passes within one grid step, column by column: a long diagonal (a
+    // hatching line) joins the cells along it, not every cell of its box.
+    auto for_cells = [&](const ISeg& seg, auto&& visit) {
+      I64 x0 = std::min(seg.a.x, seg.b.x), x1 = std::max(seg.a.x, seg.b.x);
+      auto y_at = [&](double x) {
+        if (seg.a.x == seg.b.x) return double(seg.a.y);
+        double t = std::clamp((x - double(seg.a.x)) / double(seg.b.x - seg.a.x), 0.0, 1.0);
+        return double(seg.a.y) + t * double(seg.b.y - seg.a.y);
+      };
+      for (I64 cx = cell_x(x0 - 1); cx <= cell_x(x1 + 1); ++cx) {
+        double lo = std::max(double(x0), double(all.x0 - 1) + double(cx) * cell - 2.0);
+        double hi = std::min(double(x1), double(all.x0 - 1) + double(cx + 1) * cell + 2.0);
+        double ya = seg.a.x == seg.b.x ? double(std::min(seg.a.y, seg.b.y)) : std::min(y_at(lo), y_at(hi));
+        double yb = seg.a.x == seg.b.x ? double(std::max(seg.a.y, seg.b.y)) : std::max(y_at(lo), y_at(hi));
+        for (I64 cy = cell_y(base::sat_cast<I64>(std::floor(ya)) - 2); cy <= cell_y(base::sat_cast<I64>(std::ceil(yb)) + 2); ++cy)
+          visit(static_cast<std::size_t>(cy * nx + cx));
+      }
+    };
     std::vector<std::vector<std::uint32_t>> cells(static_cast<std::size_t>(nx * ny));
-    for (std::uint32_t i = 0; i < segs.size(); ++i) {
-      IBox b = ibox_of(segs[i]);
-      for (I64 cy = cell_y(b.y0 - 1); cy <= cell_y(b.y1 + 1); ++cy)
-        for (I64 cx = cell_x(b.x0 - 1); cx <= cell_x(b.x1 + 1); ++cx)
-          cells[static_cast<std::size_t>(cy * nx + cx)].push_back(i);
-    }
+    for (std::uint32_t i = 0; i < segs.size(); ++i) for_cells(segs[i], [&](std::size_t c) { cells[c].push_back(i); });
+    // Each pair is looked at once: from its first segment, the later ones met in its cells.
+    std::vector<std::uint32_t> seen(segs.size(), ~0u);
     std::vector<std::pair<std::uint32_t, IP>> splits;
-    for (I64 cy = 0; cy < ny; ++cy) {
-      for (I64 cx = 0; cx < nx; ++cx) {
-        const auto& list = cells[static_cast<std::size_t>(cy * nx + cx)];
-        for (std::size_t i = 0; i < list.size(); ++i) {
-          for (std::size_t j = i + 1; j < list.size(); ++j) {
-            const ISeg& s = segs[list[i]];
-            const ISeg& t = segs[list[j]];
-            IBox bs = ibox_of(s), bt = ibox_of(t);
-            if (bs.x0 > bt.x1 + 1 || bt.x0 > bs.x1 + 1 || bs.y0 > bt.y1 + 1 || bt.y0 > bs.y1 + 1) continue;
-            // Each pair is looked at in one cell only: the one holding the corner of the overlap.
-            if (cell_x(std::max(bs.x0, bt.x0) - 1) != cx || cell_y(std::max(bs.y0, bt.y0) - 1) != cy) continue;
-            if ((s.a == t.a && s.b == t.b) || (s.a == t.b && s.b == t.a)) continue;
-            for (IP p : {t.a, t.b})
-              if (through_pixel(p, s)) splits.emplace_back(list[i], p);
-            for (IP p : {s.a, s.b})
-              if (through_pixel(p, t)) splits.emplace_back(list[j], p);
-            int o1 = sign(cross(s.a, s.b, t.a)), o2 = sign(cross(s.a, s.b, t.b));
-            int o3 = sign(cross(t.a, t.b, s.a)), o4 = sign(cross(t.a, t.b, s.b));
-            if (o1 * o2 < 0 && o3 * o4 < 0) {
-              if (++crossings > max_crossings) {
-                return std::unexpected(ArrangementError{ArrangementFailure::too_many_crossings, crossings});
-              }
-              I128 den = cross(IP{0, 0}, IP{s.b.x - s.a.x, s.b.y - s.a.y}, IP{t.b.x - t.a.x, t.b.y - t.a.y});
-              I128 num = cross(IP{0, 0}, IP{t.a.x - s.a.x, t.a.y - s.a.y}, IP{t.b.x - t.a.x, t.b.y - t.a.y});
-              if (den < 0) {
-                den = -den;
-                num = -num;
-              }
-              IP q{s.a.x + round_div(I128(s.b.x - s.a.x) * num, den), s.a.y + round_div(I128(s.b.y - s.a.y) * num, den)};
-              if (q != s.a && q != s.b) splits.emplace_back(list[i], q);
-              if (q != t.a && q != t.b) splits.emplace_back(list[j], q);
+    std::optional<ArrangementError> over;
+    for (std::uint32_t si = 0; si < segs.size() && !over; ++si) {
+      for_cells(segs[si], [&](std::size_t c) {
+        for (std::uint32_t ti : cells[c]) {
+          if (ti <= si || seen[ti] == si || over) continue;
+          seen[ti] = si;
+          const ISeg& s = segs[si];
+          const ISeg& t = segs[ti];
+          IBox bs = ibox_of(s), bt = ibox_of(t);
+          if (bs.x0 > bt.x1 + 1 || bt.x0 > bs.x1 + 1 || bs.y0 > bt.y1 + 1 || bt.y0 > bs.y1 + 1) continue;
+          if ((s.a == t.a && s.b == t.b) || (s.a == t.b && s.b == t.a)) continue;
+          for (IP p : {t.a, t.b})
+            if (through_pixel(p, s)) splits.emplace_back(si, p);
+          for (IP p : {s.a, s.b})
+            if (through_pixel(p, t)) splits.emplace_back(ti, p);
+          int o1 = sign(cross(s.a, s.b, t.a)), o2 = sign(cross(s.a, s.b, t.b));
+          int o3 = sign(cross(t.a, t.b, s.a)), o4 = sign(cross(t.a, t.b, s.b));
+          if (o1 * o2 < 0 && o3 * o4 < 0) {
+            if (++crossings > max_crossings) {
+              over = ArrangementError{ArrangementFailure::too_many_crossings, crossings};
+              return;
             }
+            I128 den = cross(IP{0, 0}, IP{s.b.x - s.a.x, s.b.y - s.a.y}, IP{t.b.x - t.a.x, t.b.y - t.a.y});
+            I128 num = cross(IP{0, 0}, IP{t.a.x - s.a.x, t.a.y - s.a.y}, IP{t.b.x - t.a.x, t.b.y - t.a.y});
+            if (den < 0) {
+              den = -den;
+              num = -num;
+            }
+            IP q{s.a.x + round_div(I128(s.b.x - s.a.x) * num, den), s.a.y + round_div(I128(s.b.y - s.a.y) * num, den)};
+            if (q != s.a && q != s.b) splits.emplace_back(si, q);
+            if (q != t.a && q != t.b) splits.emplace_back(ti, q);
           }
         }
-      }
+      });
     }
+    if (over) return std::unexpected(*over);
     if (splits.empty()) return segs;
     std::sort(splits.begin(), splits.end(), [&](const auto& l, const auto& r) {
       if (l.first != r.first) return l.first < r.first;

@@ -69,6 +69,30 @@ void BM_RegionsWith(benchmark::State& state) {
 }
 BENCHMARK(BM_RegionsWith)->Arg(10)->Arg(100)->Arg(1000)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
+// A hatching under a shadow: n long thin diagonal strips side by side, each a shape, all boxes
+// overlapping, and one square across them all.
+void BM_RegionsWithHatching(benchmark::State& state) {
+  std::vector<Shape> shapes{{testing::square(100, 100, 400, 400)}};
+  for (int i = 0; i < state.range(0); ++i) {
+    double o = i * 0.5;
+    ::vt::geom::BezPath strip;
+    strip.move_to({o, 0});
+    strip.line_to({o + 500, 500});
+    strip.line_to({o + 500.25, 500});
+    strip.line_to({o + 0.25, 0});
+    strip.close_path();
+    shapes.push_back({strip});
+  }
+  std::size_t regions = 0;
+  for (auto _ : state) {
+    auto r = regions_with(shapes, {}, k_tolerance);
+    regions = r ? r->size() : 0;
+    benchmark::DoNotOptimize(r);
+  }
+  state.counters["regions"] = double(regions);
+}
+BENCHMARK(BM_RegionsWithHatching)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisecond);
+
 // Clipper's union of all the flattened shapes in one sweep: the floor of any n-ary operation.
 void BM_ClipperUnion(benchmark::State& state) {
   std::vector<ClipperLib::Paths> input;

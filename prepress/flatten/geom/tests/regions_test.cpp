@@ -276,6 +276,24 @@ TEST(RegionsWith, LoopingCurveAgreesWithOracles) {
   expect_agrees_with_oracles({{loop}, {quad}}, {}, rng, {-2, -2, 45, 35});
 }
 
+// Long thin diagonal strips side by side, closer together than their length by far, under a
+// square: every strip's neighbours lie in its box, few in the cells along it.
+TEST(RegionsWith, HatchingAgreesWithOracles) {
+  std::mt19937 rng(29);
+  std::vector<Shape> shapes{{square(10, 10, 40, 40)}};
+  for (int i = 0; i < 24; ++i) {
+    double o = i * 0.5;
+    BezPath strip;
+    strip.move_to({o, 0});
+    strip.line_to({o + 50, 50});
+    strip.line_to({o + 50.25, 50});
+    strip.line_to({o + 0.25, 0});
+    strip.close_path();
+    shapes.push_back({strip});
+  }
+  expect_agrees_with_oracles(shapes, {}, rng, {0, 0, 62, 50}, false);
+}
+
 // Glyphs with holes and tight curves, overlapping each other, a circle and a clipped square.
 TEST(RegionsWith, GlyphOutlinesAgreeWithPointAndAreaOracles) {
   std::mt19937 rng(11);
