@@ -73,16 +73,7 @@ BENCHMARK(BM_RegionsWith)->Arg(10)->Arg(100)->Arg(1000)->Arg(2000)->Arg(5000)->U
 // overlapping, and one square across them all.
 void BM_RegionsWithHatching(benchmark::State& state) {
   std::vector<Shape> shapes{{testing::square(100, 100, 400, 400)}};
-  for (int i = 0; i < state.range(0); ++i) {
-    double o = i * 0.5;
-    ::vt::geom::BezPath strip;
-    strip.move_to({o, 0});
-    strip.line_to({o + 500, 500});
-    strip.line_to({o + 500.25, 500});
-    strip.line_to({o + 0.25, 0});
-    strip.close_path();
-    shapes.push_back({strip});
-  }
+  for (int i = 0; i < state.range(0); ++i) shapes.push_back({testing::diagonal_strip(i * 0.5, 500, 0.25)});
   std::size_t regions = 0;
   for (auto _ : state) {
     auto r = regions_with(shapes, {}, k_tolerance);

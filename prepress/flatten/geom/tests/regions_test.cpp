@@ -281,16 +281,7 @@ TEST(RegionsWith, LoopingCurveAgreesWithOracles) {
 TEST(RegionsWith, HatchingAgreesWithOracles) {
   std::mt19937 rng(29);
   std::vector<Shape> shapes{{square(10, 10, 40, 40)}};
-  for (int i = 0; i < 24; ++i) {
-    double o = i * 0.5;
-    BezPath strip;
-    strip.move_to({o, 0});
-    strip.line_to({o + 50, 50});
-    strip.line_to({o + 50.25, 50});
-    strip.line_to({o + 0.25, 0});
-    strip.close_path();
-    shapes.push_back({strip});
-  }
+  for (int i = 0; i < 24; ++i) shapes.push_back({testing::diagonal_strip(i * 0.5, 50, 0.25)});
   expect_agrees_with_oracles(shapes, {}, rng, {0, 0, 62, 50}, false);
 }
 

@@ -42,6 +42,17 @@ inline BezPath circle(Point c, double r) {
   return p;
 }
 
+/// A strip of `width` from (x, 0) to (x + length, length), at 45 degrees: one line of a hatching.
+inline BezPath diagonal_strip(double x, double length, double width) {
+  BezPath strip;
+  strip.move_to({x, 0});
+  strip.line_to({x + length, length});
+  strip.line_to({x + length + width, length});
+  strip.line_to({x + width, 0});
+  strip.close_path();
+  return strip;
+}
+
 /// A random circle, star or square in the box (0, 0) to (100, 100).
 inline BezPath random_shape(std::mt19937& rng) {
   std::uniform_real_distribution<double> pos(10.0, 90.0), size(8.0, 40.0);
