@@ -42,8 +42,10 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
                                                            : a + b;
 }
 
+// The text a run brings holds no table mark, so the story's tables need no reconciling after it:
+// that would walk the whole story at every run.
 void append(doc::Story& story, std::string_view text, const doc::CharFormat& format) {
-  if (!text.empty()) story.insert_with(story.len(), doc::MarkedText{text}, format);
+  if (!text.empty()) story.insert_with_raw(story.len(), doc::MarkedText{text}, format);
 }
 
 bool ends_with_line_feed(const doc::Story& story) {
@@ -164,7 +166,7 @@ void table(Ctx& ctx, El tbl, doc::Story& story, bool& separated) {
 
 void paragraph(Ctx& ctx, El p, doc::Story& story, bool notes, bool& separated) {
   // 1.
-  if (!separated) story.insert(story.len(), "\n");
+  if (!separated) story.insert_raw(story.len(), doc::MarkedText{"\n"});
   separated = false;
   const std::size_t index = story.para_count() - 1;
   // 2.
