@@ -40,11 +40,17 @@ def main():
     table_at = set(rnd.sample(range(paras), min(tables, paras)))
     note_at = dict(zip(rnd.sample(range(paras), min(notes, paras)), note_ids))
     body = []
+    # A second level only below a first-level item of its list: where a list starts at its second
+    # level, LibreOffice counts the first level as used and Word's own reading (and ours) does not.
+    started = set()
     for i in range(paras):
         kind = rnd.random()
         ppr = ''
         if kind < 0.15:
-            ppr = '<w:pPr><w:numPr><w:ilvl w:val="%d"/><w:numId w:val="%d"/></w:numPr></w:pPr>' % (rnd.choice((0, 0, 1)), rnd.choice((1, 2)))
+            num = rnd.choice((1, 2))
+            level = rnd.choice((0, 0, 1)) if num in started else 0
+            started.add(num)
+            ppr = '<w:pPr><w:numPr><w:ilvl w:val="%d"/><w:numId w:val="%d"/></w:numPr></w:pPr>' % (level, num)
         elif kind < 0.25:
             ppr = '<w:pPr><w:pStyle w:val="Heading1"/></w:pPr>'
         elif kind < 0.3:

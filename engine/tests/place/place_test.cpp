@@ -365,6 +365,11 @@ TEST(PlaceText, AWordDocumentPlacesWithItsStylesTableAndFootnoteAndSurvivesASave
                 .status,
             0);
   Stage s;
+  // What Import Options lists for the file: its styles, none in conflict here.
+  const CmdResult listed = s.run("place.styles", json::Value{{"path", file.string()}});
+  ASSERT_TRUE(listed) << listed.error().text();
+  EXPECT_EQ(listed->at("paragraph"), json::Value::array({"Heading Word"})) << listed->dump();
+  EXPECT_EQ(listed->at("conflicts"), json::Value::array());
   const CmdResult placed = s.run("file.place", json::Value{{"path", file.string()}});
   ASSERT_TRUE(placed) << placed.error().text();
   const doc::StoryId id{placed->at("story").get<std::uint64_t>()};
