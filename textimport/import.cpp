@@ -5,6 +5,7 @@
 #include "base/utf8.h"
 #include "textimport/marks.h"
 #include "textimport/rtf.h"
+#include "textimport/word/import.h"
 
 namespace vt::textimport {
 
@@ -109,8 +110,7 @@ Imported plain(std::string_view text) {
 ImportResult import(std::string_view name, std::span<const std::uint8_t> bytes) {
   const std::string lowered = lower_ascii(name);
   if (lowered.ends_with(".xlsx")) return std::unexpected(ImportError{ImportError::Kind::not_built, std::string(name)});
-  if (lowered.ends_with(".docx") || starts_with(bytes, "PK\x03\x04"))
-    return std::unexpected(ImportError{ImportError::Kind::not_built, std::string(name)});
+  if (lowered.ends_with(".docx") || starts_with(bytes, "PK\x03\x04")) return word::import(bytes);
   if (lowered.ends_with(".rtf") || starts_with(bytes, "{\\rtf")) return rtf::import(bytes);
   if (is_tagged(bytes)) return std::unexpected(ImportError{ImportError::Kind::not_built, std::string(name)});
   if (lowered.ends_with(".doc"))

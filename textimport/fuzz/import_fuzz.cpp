@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 9> k_names = {"a.txt", "b.TXT", "c.md",   "d.rtf", "e.docx",
+constexpr std::array<std::string_view, 9> k_names = {"a.txt", "b.TXT",  "c.md",  "d.rtf", "e.docx",
                                                      "f.doc", "g.XLSX", "h.tag", "i"};
 
 }  // namespace
@@ -26,6 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     VT_CHECK(!imported.error().text().empty(), "a refusal says why");
     return 0;
   }
-  vt::textimport::fuzz::check_imported(*imported, bytes.size(), true);
+  // A package inflates: its parts, not its bytes, bound what it gives.
+  const bool package = bytes.size() >= 2 && bytes[0] == 'P' && bytes[1] == 'K';
+  const std::string_view name = k_names[data[0] % k_names.size()];
+  if (package || name.ends_with(".docx"))
+    vt::textimport::fuzz::check_imported(*imported, vt::textimport::fuzz::k_package_text, true, true);
+  else
+    vt::textimport::fuzz::check_imported(*imported, 4 * bytes.size(), true);
   return 0;
 }

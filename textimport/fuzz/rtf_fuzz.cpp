@@ -15,6 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     VT_CHECK(imported.error().text() == "can't read the file: not an RTF file", "the one refusal");
     return 0;
   }
-  vt::textimport::fuzz::check_imported(*imported, bytes.size(), true);
+  vt::textimport::fuzz::check_imported(*imported, 4 * bytes.size(), true);
   return 0;
 }

@@ -38,8 +38,8 @@ TEST(TextImportDispatch, NameThenSignatureInOrder) {
   for (const Case c : {
            Case{"REPORT.XLSX", "PK\x03\x04", "REPORT.XLSX: importing this kind of file is not built yet"},
            Case{"sheet.xlsx", rtf, "sheet.xlsx: importing this kind of file is not built yet"},
-           Case{"letter.zip", "PK\x03\x04xx", "letter.zip: importing this kind of file is not built yet"},
-           Case{"a.Docx", "plain", "a.Docx: importing this kind of file is not built yet"},
+           Case{"letter.zip", "PK\x03\x04xx", "can't read the file: Not a zip archive"},
+           Case{"a.Docx", "plain", "can't read the file: Not a zip archive"},
            Case{"old.doc", rtf, "=from rtf"},
            Case{"really.txt", rtf, "=from rtf"},
            Case{"x.RTF", "no signature", "can't read the file: not an RTF file"},

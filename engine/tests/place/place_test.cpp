@@ -3,6 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "base/tests/tool_run.h"
+#include "doc/mark_records.h"
+#include "engine/cmd/file/bytes.h"
 #include "engine/cmd/file/place.h"
 #include "engine/file_access.h"
 #include "engine/tests/interchange/interchange_kit.h"
@@ -183,7 +190,7 @@ TEST(FilePlace, Refusals) {
       {with(interchange_kit::idml_bytes(), "Spread.IDML", "{}"), inv + "not built yet: IDML import"},
       {with(Bytes{'n', 'o', 'p', 'e'}, "Spread.IDML", "{}"), format::load(Bytes{'n', 'o', 'p', 'e'}).error().message()},
       {with(png(10, 10), "talk.mp4", "{}"), std::string(cmd::file::place::k_media_not_built)},
-      {with(Bytes{'P', 'K', 3, 4}, "letter.docx", "{}"), inv + "letter.docx: importing this kind of file is not built yet"},
+      {with(Bytes{'P', 'K', 3, 4}, "letter.docx", "{}"), inv + "can't read the file: Not a zip archive"},
       {json::Value{{"path", (scratch() / "missing.png").string()}}, (scratch() / "missing.png").string() + ": No such file or directory"},
   };
   for (const Case& c : cases) {
@@ -321,12 +328,65 @@ TEST(FilePlace, UnicodeTextAndRtfThroughTheImporters) {
     runs.emplace_back(story.text().substr(at, run.len), style ? *style : "");
     at += run.len;
   }
-  EXPECT_EQ(runs, (std::vector<std::pair<std::string, std::string>>{
-                      {"Plain ", ""}, {"bold", "Bold"}, {" ", ""}, {"it", "Italic"}, {"\ncaf\u00e9 \u20ac", ""}}));
+  EXPECT_EQ(runs,
+            (std::vector<std::pair<std::string, std::string>>{
+                {"Plain ", ""}, {"bold", "Bold"}, {" ", ""}, {"it", "Italic"}, {"\ncaf\u00e9 \u20ac", ""}}));
 
   const CmdResult word = s.run("file.place", inline_file(Bytes{'P', 'K', 3, 4}, "a.docx"));
   ASSERT_FALSE(word);
-  EXPECT_EQ(word.error().text(), "invalid parameters for `file.place`: a.docx: importing this kind of file is not built yet");
+  EXPECT_EQ(word.error().text(),
+            "invalid parameters for `file.place`: can't read the file: Not a zip archive");
+}
+
+TEST(PlaceText, AWordDocumentPlacesWithItsStylesTableAndFootnoteAndSurvivesASave) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("vt-place-docx-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string w = R"(xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main")";
+  const std::string styles =
+      "<w:styles " + w +
+      R"(><w:style w:type="paragraph" w:styleId="H"><w:name w:val="Heading Word"/><w:rPr><w:b/></w:rPr></w:style></w:styles>)";
+  const std::string notes =
+      "<w:footnotes " + w +
+      R"(><w:footnote w:id="1"><w:p><w:r><w:t>noted</w:t></w:r></w:p></w:footnote></w:footnotes>)";
+  const std::string body =
+      "<w:document " + w +
+      R"(><w:body><w:p><w:pPr><w:pStyle w:val="H"/></w:pPr><w:r><w:t>Title</w:t></w:r></w:p>)"
+      R"(<w:p><w:r><w:t>text</w:t></w:r><w:r><w:footnoteReference w:id="1"/></w:r></w:p>)"
+      R"(<w:tbl><w:tr><w:tc><w:p><w:r><w:t>cell</w:t></w:r></w:p></w:tc></w:tr></w:tbl></w:body></w:document>)";
+  const fs::path file = dir / "letter.docx";
+  const std::string program =
+      "import zipfile, sys\nz = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
+      "z.writestr('word/styles.xml', sys.argv[2])\nz.writestr('word/footnotes.xml', sys.argv[3])\n"
+      "z.writestr('word/document.xml', sys.argv[4])\nz.close()\n";
+  ASSERT_EQ(test_tools::run_command("/usr/bin/python3 -c " + test_tools::shell_quote(program) + " " +
+                                    file.string() + " " + test_tools::shell_quote(styles) + " " +
+                                    test_tools::shell_quote(notes) + " " + test_tools::shell_quote(body))
+                .status,
+            0);
+  Stage s;
+  // What Import Options lists for the file: its styles, none in conflict here.
+  const CmdResult listed = s.run("place.styles", json::Value{{"path", file.string()}});
+  ASSERT_TRUE(listed) << listed.error().text();
+  EXPECT_EQ(listed->at("paragraph"), json::Value::array({"Heading Word"})) << listed->dump();
+  EXPECT_EQ(listed->at("conflicts"), json::Value::array());
+  const CmdResult placed = s.run("file.place", json::Value{{"path", file.string()}});
+  ASSERT_TRUE(placed) << placed.error().text();
+  const doc::StoryId id{placed->at("story").get<std::uint64_t>()};
+  const doc::Story& story = *s.doc().story(id);
+  EXPECT_TRUE(story.text().starts_with("Title\ntext")) << story.text();
+  EXPECT_EQ(story.para_format(0).style, "Heading Word");
+  EXPECT_NE(s.doc().styles->para("Heading Word"), nullptr) << "the style came along";
+  ASSERT_EQ(story.notes.size(), 1U);
+  EXPECT_EQ(story.notes[0]->text.text(), "noted");
+  ASSERT_EQ(story.tables.size(), 1U);
+  EXPECT_TRUE(s.doc().check()) << s.doc().check().error().message();
+  const auto saved = cmd::file::bytes::to_bytes(s.doc());
+  ASSERT_TRUE(saved) << saved.error().text();
+  const auto reopened = cmd::file::bytes::from_bytes(*saved);
+  ASSERT_TRUE(reopened) << reopened.error().text();
+  EXPECT_EQ(*reopened->story(id), story);
+  fs::remove_all(dir);
 }
 
 // [SECTION] The place cursor
@@ -469,7 +529,7 @@ TEST(PlaceStyles, PlainTextBringsNoStylesAndOtherKindsWaitForTheirFilters) {
             "invalid parameters for `place.styles`: can't read the file: not an RTF file");
   const CmdResult word = s.run("place.styles", inline_file(Bytes{'P', 'K', 3, 4}, "a.docx"));
   ASSERT_FALSE(word);
-  EXPECT_EQ(word.error().text(), "invalid parameters for `place.styles`: a.docx: importing this kind of file is not built yet");
+  EXPECT_EQ(word.error().text(), "invalid parameters for `place.styles`: can't read the file: Not a zip archive");
   EXPECT_EQ(s.run("place.styles", "{}").error().text(), "invalid parameters for `place`: missing `path` or `base64`");
   EXPECT_TRUE(s.session.active()->doc.same_object(before));
 }

@@ -181,7 +181,7 @@ TEST(PlaceTextPlace, RefusalsChangeNothing) {
            Case{R"({"frame": 99999})", "a.txt", "x", "invalid parameters for `file.place`: no such frame"},
            Case{R"({"styleConflicts": "merge"})", "a.txt", "x",
                 "invalid parameters for `file.place`: unknown styleConflicts `merge` (useExisting, redefine, autoRename)"},
-           Case{"{}", "a.docx", "x", "invalid parameters for `file.place`: a.docx: importing this kind of file is not built yet"},
+           Case{"{}", "a.docx", "x", "invalid parameters for `file.place`: can't read the file: Not a zip archive"},
            Case{"{}", "a.doc", "x", "invalid parameters for `file.place`: unsupported text file: legacy Word .doc (save it as .docx)"},
        }) {
     auto got = stage.place(c.args, c.text, c.name);

@@ -1,0 +1,337 @@
+#include "textimport/word/body.h"
+
+#include <charconv>
+#include <limits>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "doc/lists.h"
+#include "doc/story_marks.h"
+#include "doc/table_grid.h"
+#include "textimport/marks.h"
+
+namespace vt::textimport::word {
+
+namespace {
+
+using ooxml::Ctx;
+using ooxml::El;
+
+constexpr std::string_view k_images =
+    "Images and drawings in the Word file were not imported (place them separately).";
+
+std::string_view trimmed(std::string_view s) {
+  constexpr std::string_view space = " \t\r\n\f\v";
+  const std::size_t first = s.find_first_not_of(space);
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(space) - first + 1);
+}
+
+std::optional<std::uint32_t> read_level(std::string_view text) {
+  std::string_view s = trimmed(text);
+  if (s.starts_with('+')) s.remove_prefix(1);
+  std::uint32_t v = 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (s.empty() || ec != std::errc{} || end != s.data() + s.size()) return std::nullopt;
+  return v;
+}
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+  return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max()
+                                                           : a + b;
+}
+
+// The text a run brings holds no table mark, so the story's tables need no reconciling after it:
+// that would walk the whole story at every run.
+void append(doc::Story& story, std::string_view text, const doc::CharFormat& format) {
+  if (!text.empty()) story.insert_with_raw(story.len(), doc::MarkedText{text}, format);
+}
+
+bool ends_with_line_feed(const doc::Story& story) {
+  const std::size_t n = story.len();
+  return n > 0 && story.slice(n - 1, n) == "\n";
+}
+
+void footnote(Ctx& ctx, El ref, doc::Story& story) {
+  const std::string id(ref.attr("id").value_or(""));
+  const bool used = !id.empty() && ctx.used_notes.contains(id);
+  if (!used && ctx.notes_size < k_notes_budget) {
+    const auto found = ctx.footnotes.find(id);
+    if (id.empty() || found == ctx.footnotes.end()) return;
+    // The program counts a footnote's lists afresh; Word's own counters run on.
+    doc::ListCounter body_counter = std::move(ctx.list_counter);
+    ctx.list_counter = {};
+    doc::Story text = doc::Story::empty(doc::StoryId{0});
+    blocks(ctx, found->second, text, false);
+    ctx.list_counter = std::move(body_counter);
+    ctx.notes_size = saturating_add(ctx.notes_size, note_bytes(text, k_note_depth));
+    ctx.used_notes.insert(id);
+    const std::optional<std::uint64_t> made = story.insert_note(story.len(), "", doc::ParaFormat{});
+    if (!made) {
+      ctx.warn("A footnote in the Word file could not be imported.");
+      return;
+    }
+    if (doc::Story* note = story.note_mut(*made)) *note = std::move(text);
+    return;
+  }
+  if (!story.insert_note(story.len(), "", doc::ParaFormat{})) return;
+  if (used)
+    ctx.warn(fmt::format(
+        "Footnote {} is referenced more than once in the Word file: the text is kept at its first reference.",
+        id));
+  else
+    ctx.warn(fmt::format("The Word file's footnotes are longer than {} MB: the rest were imported empty.",
+                         k_notes_budget >> 20));
+}
+
+void run(Ctx& ctx, El r, doc::Story& story, bool notes) {
+  const std::optional<El> rpr = r.child("rPr");
+  doc::CharFormat format;
+  if (rpr)
+    if (const auto id = rpr->val("rStyle"))
+      if (const auto named = ctx.char_style_names.find(*id); named != ctx.char_style_names.end())
+        format.style = named->second;
+  format.over = ooxml::run_attrs(rpr);
+  std::string text;
+  r.els([&](El child) {
+    const std::string_view name = child.name();
+    if (name == "t") {
+      text.clear();
+      child.text(text);
+      append(story, strip_story_marks(text), format);
+    } else if (name == "br") {
+      const std::string_view type = child.attr("type").value_or("");
+      append(story, type == "page" ? "\uE004" : type == "column" ? "\uE002" : "\u2028", format);
+    } else if (name == "tab") {
+      append(story, "\t", format);
+    } else if (name == "softHyphen") {
+      append(story, "\u00AD", format);
+    } else if (name == "noBreakHyphen") {
+      append(story, "\u2011", format);
+    } else if (name == "drawing" || name == "object" || name == "pict") {
+      ctx.warn(std::string(k_images));
+    } else if (name == "footnoteReference") {
+      if (notes) footnote(ctx, child, story);
+    } else if (name == "endnoteReference") {
+      ctx.warn("Endnotes were not imported.");
+    }
+  });
+}
+
+/// The table's cell texts, cut to what a table holds with a warning for each cut.
+std::vector<std::vector<std::string>> cut_to_limits(Ctx& ctx, std::vector<std::vector<std::string>> rows) {
+  std::size_t widest = 1;
+  for (const auto& row : rows) widest = std::max(widest, row.size());
+  const std::size_t columns = std::min(widest, doc::k_max_table_columns);
+  const std::size_t kept = std::min({rows.size(), doc::k_max_table_rows, doc::k_max_table_cells / columns});
+  if (widest > columns) {
+    ctx.warn(fmt::format("Only the first {} columns of a table were placed.", columns));
+    for (auto& row : rows)
+      if (row.size() > columns) row.resize(columns);
+  }
+  if (rows.size() > kept) {
+    ctx.warn(fmt::format("Only the first {} rows of a table were placed.", kept));
+    rows.resize(kept);
+  }
+  return rows;
+}
+
+void table(Ctx& ctx, El tbl, doc::Story& story, bool& separated) {
+  std::vector<std::vector<std::string>> rows;
+  tbl.els([&](El tr) {
+    if (tr.name() != "tr") return;
+    std::vector<std::string>& row = rows.emplace_back();
+    tr.els([&](El tc) {
+      if (tc.name() != "tc") return;
+      std::vector<std::string> texts;
+      cell_paras(ctx, tc, texts);
+      std::string joined;
+      for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (i > 0) joined += '\n';
+        joined += texts[i];
+      }
+      row.push_back(std::move(joined));
+    });
+  });
+  if (!rows.empty()) {
+    ++ctx.table_count;
+    rows = cut_to_limits(ctx, std::move(rows));
+    doc::Table t =
+        doc::Table::from_strings(ctx.table_count, rows, doc::ParaFormat{}, doc::CharFormat{}, k_table_width);
+    (void)story.insert_table(story.len(), std::move(t));
+  }
+  separated = ends_with_line_feed(story);
+}
+
+void paragraph(Ctx& ctx, El p, doc::Story& story, bool notes, bool& separated) {
+  // 1.
+  if (!separated) story.insert_raw(story.len(), doc::MarkedText{"\n"});
+  separated = false;
+  const std::size_t index = story.para_count() - 1;
+  // 2.
+  const std::optional<El> ppr = p.child("pPr");
+  const std::optional<std::string_view> style_id = ppr ? ppr->val("pStyle") : std::nullopt;
+  std::string style = ctx.default_style;
+  if (style_id)
+    if (const auto named = ctx.para_style_names.find(*style_id); named != ctx.para_style_names.end())
+      style = named->second;
+  // 3.
+  doc::ParaAttrs attrs = ooxml::para_attrs(ppr);
+  // 4.
+  std::optional<ooxml::ListPara> list;
+  if (ppr) {
+    const std::optional<El> numpr = ppr->child("numPr");
+    const ooxml::StyleList* by_style = nullptr;
+    if (style_id)
+      if (const auto found = ctx.lists_by_style.find(*style_id); found != ctx.lists_by_style.end())
+        by_style = &found->second;
+    std::optional<std::string> num;
+    if (numpr)
+      if (const auto v = numpr->val("numId")) num = std::string(*v);
+    if (!num && by_style) num = by_style->num_id;
+    std::optional<std::string> level_text;
+    if (numpr)
+      if (const auto v = numpr->val("ilvl")) level_text = std::string(*v);
+    if (!level_text && by_style) level_text = by_style->level;
+    const std::optional<std::uint32_t> level =
+        level_text ? read_level(*level_text) : std::optional<std::uint32_t>(0);
+    if (num && level) list = ctx.numbering.next(trimmed(*num), *level);
+    if (list) {
+      doc::ParaAttrs merged = list->list_attrs;
+      merged.merge(attrs);
+      attrs = std::move(merged);
+    }
+  }
+  // 5.
+  doc::ParaFormat format;
+  format.style = std::move(style);
+  format.para = std::move(attrs);
+  story.set_para_format(index, format);
+  // 6.
+  const std::size_t before = story.len();
+  inline_content(ctx, p, story, notes);
+  // 7.
+  const StartAt at = start_at(ctx, list, story.len() == before);
+  if (at.restart || at.label) {
+    if (at.restart) format.para.set_start_at(at.start);
+    if (at.label) format.para.set_number_expression(*at.label);
+    story.set_para_format(index, std::move(format));
+  }
+}
+
+void blocks_with(Ctx& ctx, El el, doc::Story& story, bool notes, bool& separated) {
+  el.els([&](El child) {
+    const std::string_view name = child.name();
+    if (name == "p") {
+      paragraph(ctx, child, story, notes, separated);
+    } else if (name == "tbl") {
+      table(ctx, child, story, separated);
+    } else if (name == "sdt") {
+      if (const auto content = child.child("sdtContent")) blocks_with(ctx, *content, story, notes, separated);
+    }
+  });
+}
+
+}  // namespace
+
+void blocks(Ctx& ctx, El el, doc::Story& story, bool notes) {
+  bool separated = story.is_empty();
+  blocks_with(ctx, el, story, notes, separated);
+}
+
+void inline_content(Ctx& ctx, El el, doc::Story& story, bool notes) {
+  el.els([&](El child) {
+    const std::string_view name = child.name();
+    if (name == "r") {
+      run(ctx, child, story, notes);
+    } else if (name == "ins" || name == "moveTo" || name == "smartTag" || name == "hyperlink" ||
+               name == "fldSimple" || name == "customXml") {
+      inline_content(ctx, child, story, notes);
+    } else if (name == "sdt") {
+      if (const auto content = child.child("sdtContent")) inline_content(ctx, *content, story, notes);
+    }
+  });
+}
+
+void cell_paras(Ctx& ctx, El cell, std::vector<std::string>& texts) {
+  // Iterative, so tables in cells in footnotes cost no stack of their own.
+  struct Open {
+    El el;
+    std::size_t next = 0;
+  };
+  std::vector<Open> stack{{cell}};
+  while (!stack.empty()) {
+    Open& top = stack.back();
+    if (top.next >= top.el.child_count()) {
+      stack.pop_back();
+      continue;
+    }
+    const ooxml::Node node = top.el.child_at(top.next++);
+    if (!node.is_element()) continue;
+    const El child = node.element();
+    const std::string_view name = child.name();
+    if (name == "p") {
+      doc::Story scratch = doc::Story::empty(doc::StoryId{0});
+      inline_content(ctx, child, scratch, false);
+      std::string text = scratch.text();
+      for (const std::string_view brk : {std::string_view("\uE002"), std::string_view("\uE004")})
+        for (std::size_t at = text.find(brk); at != std::string::npos; at = text.find(brk, at + 1))
+          text.replace(at, brk.size(), "\n");
+      texts.push_back(std::move(text));
+    } else if (name == "sdt") {
+      if (const auto content = child.child("sdtContent")) stack.push_back({*content});
+    } else if (name == "tbl") {
+      ctx.warn("A table inside a table cell was imported as its text only.");
+      stack.push_back({child});
+    } else if (name == "tr" || name == "tc") {
+      // Rows and cells of a table met inside a cell: their paragraphs in order.
+      stack.push_back({child});
+    }
+  }
+}
+
+StartAt start_at(Ctx& ctx, const std::optional<ooxml::ListPara>& list, bool empty) {
+  // 1.
+  if (!list) {
+    ctx.list_counter = {};
+    return {};
+  }
+  // 3.
+  const doc::ListType* type = list->list_attrs.get<doc::ParaAttr::list_type>();
+  if (!type || *type != doc::ListType::numbers || empty) return {};
+  // 2.
+  const std::uint32_t target = list->value == 0 ? 1 : list->value;
+  doc::ParaProps props;
+  props.apply(list->list_attrs);
+  doc::ListCounter advanced = ctx.list_counter;
+  StartAt out;
+  if (advanced.advance(props) != target) {
+    advanced = ctx.list_counter;
+    props.start_at = target;
+    (void)advanced.advance(props);
+    out.restart = true;
+    out.start = target;
+  }
+  for (const auto& [level, shown] : list->refs) {
+    doc::ParaProps probe;
+    probe.number_expression = "^" + std::to_string(level);
+    if (probe.number_label_in(advanced.labels) != shown) {
+      out.label = list->label;
+      break;
+    }
+  }
+  ctx.list_counter = std::move(advanced);
+  return out;
+}
+
+std::uint64_t note_bytes(const doc::Story& story, std::size_t depth) {
+  std::uint64_t total = story.len();
+  if (depth == 0) return total;
+  for (const auto& [key, t] : story.tables)
+    for (std::size_t i = 0; i < t->cells.size(); ++i)
+      total = saturating_add(total, note_bytes(t->cells[i].text, depth - 1));
+  return total;
+}
+
+}  // namespace vt::textimport::word

@@ -1,0 +1,44 @@
+#pragma once
+// The body of a Word document, and each footnote's content, as the text, formats, tables and
+// footnotes of a story. What a story cannot carry is read through to its text or dropped, with a
+// warning where something visible is lost.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "doc/story.h"
+#include "textimport/ooxml/numbering.h"
+#include "textimport/ooxml/styles.h"
+
+namespace vt::textimport::word {
+
+/// Footnote text imported in full while the total so far stays below this.
+inline constexpr std::uint64_t k_notes_budget = 8ULL << 20;
+/// Table nesting counted in a footnote's size.
+inline constexpr std::size_t k_note_depth = 64;
+inline constexpr double k_table_width = 300.0;
+
+/// Appends the block content of `el` (the body, a footnote, a content control's content) to
+/// `story`; footnote references are imported only with `notes`.
+void blocks(ooxml::Ctx& ctx, ooxml::El el, doc::Story& story, bool notes);
+/// Appends the inline content of a paragraph or inline container.
+void inline_content(ooxml::Ctx& ctx, ooxml::El el, doc::Story& story, bool notes);
+/// Appends the text of every paragraph of a table cell to `texts`; a table in the cell gives its
+/// cells' paragraphs, in order.
+void cell_paras(ooxml::Ctx& ctx, ooxml::El cell, std::vector<std::string>& texts);
+
+struct StartAt {
+  bool restart = false;
+  std::uint32_t start = 0;
+  std::optional<std::string> label;
+};
+/// Keeps the context's list counter in step with the program's numbering of the paragraph and
+/// says where Word's number or label must be forced.
+[[nodiscard]] StartAt start_at(ooxml::Ctx& ctx, const std::optional<ooxml::ListPara>& list, bool empty);
+
+/// The story's bytes with those of its tables' cells down to `depth` levels, saturating.
+[[nodiscard]] std::uint64_t note_bytes(const doc::Story& story, std::size_t depth);
+
+}  // namespace vt::textimport::word
