@@ -121,7 +121,10 @@ std::size_t floor_boundary(std::string_view text, std::size_t pos) noexcept {
   // A character is at most four bytes; stray continuation bytes count as characters of their own.
   const std::size_t stop = pos >= 3 ? pos - 3 : 0;
   for (std::size_t p = pos; p > stop; --p)
-    if (!is_cont(static_cast<unsigned char>(text[p]))) return p;
+    if (!is_cont(static_cast<unsigned char>(text[p]))) {
+      // A lead whose sequence ends before `pos` leaves `pos` a stray continuation byte.
+      return p == pos || p + decode(text, p).length > pos ? p : pos;
+    }
   if (!is_cont(static_cast<unsigned char>(text[stop]))) {
     const Decoded d = decode(text, stop);
     return stop + d.length > pos ? stop : pos;

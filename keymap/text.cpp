@@ -116,8 +116,7 @@ bool starts_with_ascii_ci(std::string_view text, std::string_view prefix) noexce
 }
 
 std::string_view first_chars(std::string_view text, std::size_t chars) noexcept {
-  // Well-formed text has no more characters than bytes; only ill-formed text needs the walk,
-  // whose stray bytes may end it early.
+  // Well-formed text has no more characters than bytes; only ill-formed text needs the walk.
   if (text.size() <= chars && base::utf8::is_valid(text)) return text;
   std::size_t pos = 0;
   for (std::size_t n = 0; n < chars && pos < text.size(); ++n) pos = base::utf8::next_boundary(text, pos);

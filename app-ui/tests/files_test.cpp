@@ -17,6 +17,7 @@
 #include "doc/styles.h"
 #include "engine/cmd/file/bytes.h"
 #include "engine/families.h"
+#include "idml/package_basics.h"
 #include "tools/layout.h"
 #include "engine/command.h"
 #include "pdf/tests/pdf_fixtures.h"
@@ -478,8 +479,14 @@ TEST(Files, StyleRoutesThroughTheProgramsCommands) {
   EXPECT_EQ(*st.para("Body")->chars.size(), 10.0);
   EXPECT_EQ(st.char_style("Em"), nullptr);
   EXPECT_EQ(app.session.active()->history.undo.size(), 1u);
-  // Delivered as IDML: the command's answer reaches the status line, nothing changes.
-  app.open_delivered({"source.idml", as_bytes(text), "styles", doc});
+  // Delivered as an IDML package (told by its first bytes: a stored "mimetype" entry holding the
+  // media type): the command's answer reaches the status line, nothing changes.
+  std::string package(30, '\0');
+  package.replace(0, 4, "PK\x03\x04");
+  package[26] = 8;
+  package += "mimetype";
+  package += idml::k_media_type;
+  app.open_delivered({"source.idml", as_bytes(package), "styles", doc});
   f.frame();
   EXPECT_EQ(app.state.status, "source.idml: not built yet: IDML import");
   EXPECT_EQ(app.session.active()->history.undo.size(), 1u);

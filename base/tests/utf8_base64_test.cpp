@@ -74,6 +74,27 @@ TEST(Utf8Test, DecodesAndStepsOverCharacters) {
   EXPECT_EQ(utf8::sanitize("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
 }
 
+TEST(Utf8Test, EveryStepMovesOnOverStrayBytes) {
+  EXPECT_EQ(utf8::floor_boundary("abcd\xB1" "b", 4), 4u);
+  EXPECT_EQ(utf8::next_boundary("abcd\xB1" "b", 4), 5u);
+  EXPECT_EQ(utf8::floor_boundary("ab\xC3\xA9\xA9", 4), 4u) << "a continuation past a complete character";
+  EXPECT_EQ(utf8::floor_boundary("ab\xE2\x82\xAC", 4), 2u) << "inside a whole character";
+  // From every position of texts of stray, cut and whole sequences, the next boundary lies ahead
+  // and is its own floor, and walking from 0 reaches the end.
+  for (const std::string_view s : {std::string_view("abcd\xB1\xB2\xB3\xB4" "b"), std::string_view("\xE2\x82\xE2\x82\xAC\xAC\xAC x"),
+                                   std::string_view("\xF0\x9F\x98\x80\x80\x80\x80\x80\xC3")}) {
+    for (std::size_t i = 0; i < s.size(); ++i) {
+      const std::size_t next = utf8::next_boundary(s, i);
+      EXPECT_GT(next, i) << i;
+      EXPECT_EQ(utf8::floor_boundary(s, next), next) << i;
+      EXPECT_LE(utf8::floor_boundary(s, i), i);
+    }
+    std::size_t steps = 0;
+    for (std::size_t at = 0; at < s.size() && steps <= s.size(); at = utf8::next_boundary(s, at)) ++steps;
+    EXPECT_LE(steps, s.size());
+  }
+}
+
 TEST(Base64Test, RoundTripsWithPadding) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"\xFF\xFE", "//4="}};

@@ -71,7 +71,7 @@ TEST(Clip, CutsAtACharacterBoundary) {
 
 TEST(Clip, FirstCharsAgreesWithWalkingEachCharacter) {
   // Well-formed text that fits is returned without the walk; ill-formed text must still take it,
-  // since a stray continuation byte can stop the walk early.
+  // since each stray continuation byte counts as a character of its own.
   const auto walked = [](std::string_view t, std::size_t chars) {
     std::size_t pos = 0;
     for (std::size_t n = 0; n < chars && pos < t.size(); ++n) pos = base::utf8::next_boundary(t, pos);
@@ -82,7 +82,8 @@ TEST(Clip, FirstCharsAgreesWithWalkingEachCharacter) {
   for (const std::string_view t : texts)
     for (std::size_t chars = 0; chars <= t.size() + 1; ++chars)
       EXPECT_EQ(text::first_chars(t, chars), walked(t, chars)) << t << " " << chars;
-  EXPECT_EQ(text::first_chars("\xE2" "A\x80", 3), "\xE2" "A");
+  EXPECT_EQ(text::first_chars("\xE2" "A\x80", 2), "\xE2" "A");
+  EXPECT_EQ(text::first_chars("\xE2" "A\x80", 3), "\xE2" "A\x80") << "the stray byte after an ASCII letter is a character";
 }
 
 TEST(AsciiCase, FoldsOnlyAsciiLetters) {
