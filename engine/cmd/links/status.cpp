@@ -56,10 +56,20 @@ std::optional<std::uint64_t> page_under(const doc::Document& d, std::size_t spre
 
 using ShownMap = std::map<doc::AssetId, std::vector<Shown>>;
 
+/// Where a shown item's page comes from: the page under it on a document spread, or a fixed one.
+struct PageOf {
+  const doc::Document& d;
+  std::optional<std::size_t> spread;
+  std::optional<std::uint64_t> fixed;
+  [[nodiscard]] std::optional<std::uint64_t> of(const geom::Affine& parent, const doc::Item& item) const {
+    return spread ? page_under(d, *spread, parent, item) : fixed;
+  }
+};
+
 /// The item and every member through groups that shows a graphic, each under its parent's
 /// transform times the parent's own.
-void collect(const doc::Item& item, const geom::Affine& xf, std::optional<std::uint64_t> page, ShownMap& out) {
-  if (const doc::Graphic* g = item.graphic()) out[g->asset].push_back({page, item.id, xf, &item});
+void collect(const doc::Item& item, const geom::Affine& xf, const PageOf& page, ShownMap& out) {
+  if (const doc::Graphic* g = item.graphic()) out[g->asset].push_back({page.of(xf, item), item.id, xf, &item});
   for (const auto& child : item.children()) collect(*child, xf * item.xf, page, out);
 }
 
@@ -177,9 +187,9 @@ bool link_missing(const doc::Asset& asset, const DocPath& document) {
 ShownMap shown_all(const doc::Document& d, compose::cache::Cache* cache) {
   ShownMap out;
   for (std::size_t s = 0; s < d.spreads->size(); ++s)
-    for (const auto& item : (*d.spreads)[s]->items) collect(*item, {}, page_under(d, s, {}, *item), out);
+    for (const auto& item : (*d.spreads)[s]->items) collect(*item, {}, PageOf{d, s, std::nullopt}, out);
   for (const auto& spread : *d.parents)
-    for (const auto& item : spread->items) collect(*item, {}, std::nullopt, out);
+    for (const auto& item : spread->items) collect(*item, {}, PageOf{d, std::nullopt, std::nullopt}, out);
   for (const auto& [id, story] : *d.stories) {
     std::vector<std::size_t> showing;
     for (std::size_t k = 0; k < story->objects.size(); ++k) {
@@ -205,7 +215,7 @@ ShownMap shown_all(const doc::Document& d, compose::cache::Cache* cache) {
           page = d.page_of_item(frame.frame);
           break;
         }
-      collect(story->objects[k]->item, base, page, out);
+      collect(story->objects[k]->item, base, PageOf{d, std::nullopt, page}, out);
     }
   }
   return out;

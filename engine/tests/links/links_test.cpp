@@ -17,9 +17,11 @@
 #include <fmt/format.h>
 
 #include "base/json.h"
+#include "doc/anchored.h"
 #include "doc/story_hash.h"
 #include "engine/cmd/links/links.h"
 #include "engine/cmd/links/verdicts.h"
+#include "engine/cmd/preflight/preflight.h"
 #include "engine/families.h"
 #include "engine/session.h"
 #include "engine/tests/engine_kit.h"
@@ -32,6 +34,14 @@ namespace fs = std::filesystem;
 using Json = base::json::Value;
 
 Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+doc::TextFileLink text_link(const std::string& path, std::uint64_t size, std::string hash) {
+  doc::TextFileLink link;
+  link.path = path;
+  link.size = size;
+  link.hash = std::move(hash);
+  return link;
+}
 
 std::string svg(int w, int h, std::string_view fill = "red") {
   return fmt::format(R"(<svg xmlns="http://www.w3.org/2000/svg" width="{}" height="{}"><rect width="{}" height="{}" fill="{}"/></svg>)",
@@ -168,7 +178,7 @@ TEST(LinkStatus, TextFilesBySizeTimeHashAndTheLimit) {
   age(file, 3600);
   struct stat st {};
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
-  doc::TextFileLink link{.path = file.string(), .size = 11, .hash = fnv_hex(bytes_of("hello world"))};
+  doc::TextFileLink link = text_link(file.string(), 11, fnv_hex(bytes_of("hello world")));
   link.mtime = st.st_mtime;
   const std::uint64_t reads = file_reads();
   EXPECT_EQ(text_status(link, std::nullopt, &caches), k_ok);
@@ -190,14 +200,14 @@ TEST(LinkStatus, TextFilesBySizeTimeHashAndTheLimit) {
   // Sparse: 257 MiB of nothing costs no disk.
   const fs::path big = f.write("big.txt", "");
   fs::resize_file(big, 257ull << 20);
-  doc::TextFileLink large{.path = big.string(), .size = 257ull << 20, .hash = "0000000000000000"};
+  doc::TextFileLink large = text_link(big.string(), 257ull << 20, "0000000000000000");
   EXPECT_EQ(text_status(large, std::nullopt, &caches), k_too_large);
   large.size += 1;
   EXPECT_EQ(text_status(large, std::nullopt, &caches), k_modified);
   // The limit itself is still read.
   const fs::path edge = f.write("edge.txt", "");
   fs::resize_file(edge, k_max_linked_bytes);
-  doc::TextFileLink at_limit{.path = edge.string(), .size = k_max_linked_bytes, .hash = "0000000000000000"};
+  doc::TextFileLink at_limit = text_link(edge.string(), k_max_linked_bytes, "0000000000000000");
   EXPECT_EQ(text_status(at_limit, std::nullopt, nullptr), k_modified);
 }
 
@@ -334,6 +344,63 @@ TEST_F(LinkCommands, TheListsRowsForAPlacedGraphic) {
   EXPECT_EQ(listed()[0]["status"], "missing");
 }
 
+TEST_F(LinkCommands, AnAnchoredGraphicIsShownWhereItsStoryComposedIt) {
+  const fs::path text = f.write("words.txt", "Some words to anchor a picture in.");
+  const CmdResult placed = run("file.place", Json{{"path", text.string()}, {"rect", {20, 20, 300, 300}}, {"link", false}});
+  ASSERT_TRUE(placed) << placed.error().text();
+  const doc::StoryId story{(*placed)["story"].get<std::uint64_t>()};
+  std::uint64_t anchored_id = 0, used = 0;
+  auto added = session.edit([&](doc::Document& d, doc::Selection&) -> std::expected<int, EngineError> {
+    doc::Asset a = linked_asset(d.alloc(), "/nowhere/photo.png", "x");
+    a.mime = "image/png";
+    a.pixels = std::array<std::uint32_t, 2>{300, 300};
+    used = a.id.value;
+    doc::Asset unused = linked_asset(d.alloc(), "/nowhere/unused.png", "y");
+    doc::Item it = doc::Item::make(doc::ItemId{d.alloc()}, d.default_layer(), doc::Shape::rectangle, {});
+    anchored_id = it.id.value;
+    doc::Graphic g;
+    g.asset = a.id;
+    g.size = {72, 72};
+    it.content.kind = g;
+    d.assets.make_mut().insert_or_assign(a.id, base::Shared<doc::Asset>(std::move(a)));
+    d.assets.make_mut().insert_or_assign(unused.id, base::Shared<doc::Asset>(std::move(unused)));
+    d.story_mut(story)->insert_object(4, base::Shared<doc::AnchoredObject>(doc::AnchoredObject{std::move(it), {}}));
+    return 0;
+  });
+  ASSERT_TRUE(added) << added.error().text();
+  const Json rows = listed();
+  ASSERT_EQ(rows.size(), 1U) << "the unused asset is left out: " << rows.dump();
+  EXPECT_EQ(rows[0]["asset"], used);
+  EXPECT_EQ(rows[0]["status"], "missing");
+  ASSERT_EQ(rows[0]["uses"].size(), 1U);
+  EXPECT_EQ(rows[0]["uses"][0]["id"], anchored_id);
+  EXPECT_EQ(rows[0]["uses"][0]["page"], "1") << "found in the composed frame";
+  EXPECT_EQ(rows[0]["uses"][0]["ppi"], 300.0);
+  EXPECT_EQ(run("links.goTo", Json{{"asset", used}}).error().text(),
+            "invalid parameters for `links.goTo`: the graphic isn't placed")
+      << "anchored objects are not searched";
+}
+
+TEST_F(LinkCommands, PreflightStatsLinksAndSeesAFileGoneOnceTheVerdictsChange) {
+  const fs::path at = f.write("a.svg", svg(30, 20));
+  age(at, 3600);
+  (void)place(at);
+  const auto missing = [&] {
+    std::vector<std::string> out;
+    for (const preflight::Issue& i : preflight::check(session, 150))
+      if (i.kind == "missingLink") out.push_back(i.message);
+    return out;
+  };
+  const std::uint64_t reads = file_reads();
+  (void)list_rows(session, Reading::exact);
+  EXPECT_TRUE(missing().empty());
+  fs::remove(at);
+  EXPECT_TRUE(missing().empty()) << "kept for the same document value and verdicts";
+  (void)list_rows(session, Reading::view);
+  EXPECT_EQ(missing(), std::vector<std::string>{"Missing link: " + at.string()});
+  EXPECT_EQ(file_reads(), reads + 1) << "only the exact list compared the file, once";
+}
+
 TEST_F(LinkCommands, ResolutionOfAUse) {
   doc::Asset a = linked_asset(9, "/nowhere/p.png", "x");
   a.mime = "image/png";
@@ -409,7 +476,9 @@ TEST_F(LinkCommands, UpdateAnEditedTextLinkWarnsFirst) {
   EXPECT_EQ(rows[0]["edited"], false);
   EXPECT_EQ(run("links.update", Json::object()).value(), Json({{"updated", 0}}));
   // An edit in the layout, then a new file.
-  session.active()->selection.text = doc::TextSel{doc::StoryId{story}, 0, 0};
+  doc::TextSel caret;
+  caret.story = doc::StoryId{story};
+  session.active()->selection.text = caret;
   ASSERT_TRUE(run("text.insert", Json{{"text", "Edited. "}}));
   f.write("story.txt", "Second version!");
   rows = listed();

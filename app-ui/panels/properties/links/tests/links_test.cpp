@@ -277,7 +277,9 @@ TEST_F(LinksPanel, ReadsAtMostTwiceASecondAndSeesFilesChangeWithoutAnEdit) {
 
 TEST_F(LinksPanel, TheGridAndTheActionsOnTheSelectedLink) {
   // The story edited in the layout, and its file changed (another length: modified unread).
-  k.app.session.active()->selection.text = doc::TextSel{doc::StoryId{story}, 0, 0};
+  doc::TextSel caret;
+  caret.story = doc::StoryId{story};
+  k.app.session.active()->selection.text = caret;
   ASSERT_TRUE(k.app.session.execute("text.insert", Json{{"text", "Edited. "}}));
   copy_path = f.write("copy.txt", "Second version, longer");
   at(30.0);
