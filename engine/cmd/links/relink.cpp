@@ -45,11 +45,6 @@ const doc::Asset* asset_of(const doc::Document& d, std::uint64_t id) {
   return it == d.assets->end() ? nullptr : &*it->second;
 }
 
-DocPath document_path_of(const Session& session) {
-  const DocState* state = session.active();
-  return state ? state->path : std::nullopt;
-}
-
 /// The given path made absolute against the working folder, so the stored link names the file
 /// that was read whatever folder the document is later resolved against.
 std::string absolute_text(const std::string& given) {

@@ -43,8 +43,6 @@ std::optional<doc::Fingerprint> regular(const fs::path& path) {
   return datamerge::parse::fingerprint_from(*st);
 }
 
-std::string expected_text(const doc::TextFileLink& link) { return std::to_string(link.size) + ":" + link.hash; }
-
 /// The page under the item's centre, for an item of a document spread.
 std::optional<std::uint64_t> page_under(const doc::Document& d, std::size_t spread, const geom::Affine& parent,
                                         const doc::Item& item) {
@@ -126,7 +124,7 @@ std::string file_name(std::string_view link) {
 std::string_view status(const doc::Asset& asset, const DocPath& document, Caches* caches, Reading reading) {
   if (!asset.link) return k_embedded;
   if (!asset.has_bytes()) return k_missing;
-  auto path = resolved(*asset.link, document);
+  auto path = caches ? resolved_in(*caches, *asset.link, document) : resolved(*asset.link, document);
   if (!path) return k_missing;
   const std::optional<doc::Fingerprint> file = regular(*path);
   if (!file) {
@@ -137,20 +135,20 @@ std::string_view status(const doc::Asset& asset, const DocPath& document, Caches
   if (file->size != bytes.size()) return k_modified;
   const std::string key = path->string();
   if (caches)
-    if (const std::optional<std::string_view> kept = cached(*caches, key, *file, &bytes, {})) return *kept;
+    if (const std::optional<std::string_view> kept = cached(*caches, key, *file, bytes)) return *kept;
   if (reading == Reading::view) return k_checking;
   count_read();
   auto read = io::read_capped(*path, bytes.size());
   if (!read) return k_missing;
   const std::string_view verdict =
       read->size() == bytes.size() && std::equal(read->begin(), read->end(), bytes.begin()) ? k_ok : k_modified;
-  if (caches) store(*caches, key, *file, &asset.bytes, {}, verdict);
+  if (caches) store(*caches, key, *file, asset.bytes, verdict);
   return verdict;
 }
 
 std::string_view text_status(const doc::TextFileLink& link, const DocPath& document, Caches* caches,
                              Reading reading) {
-  auto path = resolved(link.path, document);
+  auto path = caches ? resolved_in(*caches, link.path, document) : resolved(link.path, document);
   if (!path) return k_missing;
   const std::optional<doc::Fingerprint> file = regular(*path);
   if (!file) return k_missing;
@@ -260,8 +258,8 @@ Json list_rows(Session& session, Reading reading) {
     row["name"] = asset.name;
     row["path"] = asset.link ? Json(*asset.link) : Json(nullptr);
     row["status"] = std::string(status(asset, path, &caches, reading));
-    const std::optional<std::string_view> why = asset.link ? refused(*asset.link, path) : std::nullopt;
-    row["refused"] = why ? Json(std::string(*why)) : Json(nullptr);
+    const auto where = asset.link ? resolved_in(caches, *asset.link, path) : std::expected<fs::path, std::string_view>();
+    row["refused"] = where ? Json(nullptr) : Json(std::string(where.error()));
     row["pixels"] = asset.pixels ? Json::array({(*asset.pixels)[0], (*asset.pixels)[1]}) : Json(nullptr);
     row["pdfCrop"] = asset.mime == "application/pdf" ? Json(std::string(base::name_of(asset.pdf_crop))) : Json(nullptr);
     Json uses = Json::array();
@@ -282,8 +280,8 @@ Json list_rows(Session& session, Reading reading) {
     row["name"] = file_name(link.path);
     row["path"] = link.path;
     row["status"] = std::string(text_status(link, path, &caches, reading));
-    const std::optional<std::string_view> why = refused(link.path, path);
-    row["refused"] = why ? Json(std::string(*why)) : Json(nullptr);
+    const auto where = resolved_in(caches, link.path, path);
+    row["refused"] = where ? Json(nullptr) : Json(std::string(where.error()));
     row["edited"] = link.story_hash.empty() || story_hash(*story) != link.story_hash;
     Json uses = Json::array();
     for (const doc::ItemId frame : story->frames) uses.push_back(Json{{"id", frame.value}, {"page", page_text(d.page_of_item(frame))}});

@@ -54,23 +54,39 @@ std::shared_ptr<Caches> shared_caches(Session& session) {
 }
 
 std::optional<std::string_view> cached(Caches& caches, std::string_view key, const doc::Fingerprint& file,
-                                       const doc::Bytes* bytes, std::string_view expected) {
+                                       const doc::Bytes& bytes) {
   const std::lock_guard guard(caches.lock);
   const auto it = caches.verdicts.find(key);
   if (it == caches.verdicts.end()) return std::nullopt;
   const Verdict& v = it->second;
   if (!testing::ignore_fingerprints.load(std::memory_order_relaxed) && !(v.file == file)) return std::nullopt;
-  if (bytes != nullptr ? v.bytes.lock().get() != bytes : v.expected != expected) return std::nullopt;
+  if (v.bytes.lock().get() != &bytes) return std::nullopt;
   return v.status;
 }
 
-void store(Caches& caches, std::string_view key, const doc::Fingerprint& file, const base::Shared<doc::Bytes>* bytes,
-           std::string_view expected, std::string_view status) {
+void store(Caches& caches, std::string_view key, const doc::Fingerprint& file, const base::Shared<doc::Bytes>& bytes,
+           std::string_view status) {
   if (!settled(file)) return;
   const std::lock_guard guard(caches.lock);
   auto [it, added] = caches.verdicts.try_emplace(std::string(key));
   if (added || it->second.status != status) caches.generation.fetch_add(1, std::memory_order_relaxed);
-  it->second = Verdict{file, bytes ? bytes->weak() : std::weak_ptr<const doc::Bytes>(), std::string(expected), status};
+  it->second = Verdict{file, bytes.weak(), status};
+}
+
+std::expected<std::filesystem::path, std::string_view> resolved_in(Caches& caches, std::string_view link,
+                                                                   const DocPath& document) {
+  std::string key = document ? document->string() : std::string();
+  key.push_back('\0');
+  key += link;
+  {
+    const std::lock_guard guard(caches.lock);
+    if (const auto it = caches.resolutions.find(key); it != caches.resolutions.end()) return it->second;
+  }
+  auto made = resolved(link, document);
+  const std::lock_guard guard(caches.lock);
+  if (caches.resolutions.size() >= k_max_resolutions) caches.resolutions.clear();
+  caches.resolutions.emplace(std::move(key), made);
+  return made;
 }
 
 void forget(Caches& caches, std::string_view key) {

@@ -1,8 +1,7 @@
 #pragma once
 // The session's link caches: the hashes of linked text files by their stored path, and the
-// verdicts of linked files by resolved path. A verdict stands while the file's fingerprint and
-// what it was compared against (the asset's shared bytes, or the link's size and hash) are
-// unchanged; it is stored only once its fingerprint is settled, so a file rewritten within the
+// verdicts of linked graphics by resolved path. A verdict stands while the file's fingerprint and
+// what it was compared against (the asset's shared bytes) are unchanged; it is stored only once its fingerprint is settled, so a file rewritten within the
 // same second is compared again. The Links and Preflight panels read through these (stat calls
 // only) and leave the reading to `verify_pending`, which runs on the caches' own worker thread.
 //
@@ -20,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 
 #include "base/shared.h"
 #include "doc/data_merge.h"
@@ -30,10 +30,8 @@ namespace vt::engine::cmd::links {
 
 struct Verdict {
   doc::Fingerprint file;
-  /// The asset's bytes the file was compared with; empty for a text link.
+  /// The asset's bytes the file was compared with.
   std::weak_ptr<const doc::Bytes> bytes;
-  /// A text link's size and hash the file was compared with; empty for an asset.
-  std::string expected;
   std::string_view status;
 };
 
@@ -59,6 +57,9 @@ struct Caches {
   std::map<std::string, Verdict, std::less<>> verdicts;
   /// The session's `link_hashes`: entries are added or replaced, never removed.
   std::map<std::string, TextHash, std::less<>> link_hashes;
+  /// Link texts resolved against a document's path (a pure function of the two, kept because
+  /// resolving costs more than the stat call it precedes), keyed by the path, NUL, the link.
+  std::unordered_map<std::string, std::expected<std::filesystem::path, std::string_view>> resolutions;
   /// Raised each time a stored verdict differs from the one before it.
   std::atomic<std::uint64_t> generation{0};
 
@@ -75,13 +76,18 @@ struct Caches {
 [[nodiscard]] Caches& caches_of(Session& session);
 [[nodiscard]] std::shared_ptr<Caches> shared_caches(Session& session);
 
-/// The cached status of the file at `key` compared against `bytes` or `expected`, when one stands
-/// for `file`.
+/// The cached status of the file at `key` compared against `bytes`, when one stands for `file`.
 [[nodiscard]] std::optional<std::string_view> cached(Caches& caches, std::string_view key, const doc::Fingerprint& file,
-                                                     const doc::Bytes* bytes, std::string_view expected);
+                                                     const doc::Bytes& bytes);
 /// Stores the verdict when `file` is settled; raises the generation when it changed.
-void store(Caches& caches, std::string_view key, const doc::Fingerprint& file,
-           const base::Shared<doc::Bytes>* bytes, std::string_view expected, std::string_view status);
+void store(Caches& caches, std::string_view key, const doc::Fingerprint& file, const base::Shared<doc::Bytes>& bytes,
+           std::string_view status);
+
+/// The most resolutions kept; past it they are dropped and made again.
+inline constexpr std::size_t k_max_resolutions = 1u << 16;
+/// `resolved`, through the caches' resolutions.
+[[nodiscard]] std::expected<std::filesystem::path, std::string_view> resolved_in(Caches& caches, std::string_view link,
+                                                                                 const DocPath& document);
 
 /// Drops the verdict kept for a file found gone, raising the generation when there was one.
 void forget(Caches& caches, std::string_view key);

@@ -125,6 +125,21 @@ TEST(LinkNames, FileNamesAndRefusals) {
   EXPECT_EQ(refused("/abs/a.png", std::nullopt), std::nullopt);
 }
 
+TEST(LinkNames, ResolutionsAreKeptUpToTheirLimitAndAnswerAsResolvingDoes) {
+  Caches caches;
+  const DocPath document = fs::path("/work/job.vellumtrove");
+  for (std::size_t i = 0; i < k_max_resolutions; ++i) (void)resolved_in(caches, fmt::format("art/{}.png", i), document);
+  EXPECT_EQ(caches.resolutions.size(), k_max_resolutions);
+  EXPECT_EQ(resolved_in(caches, "art/7.png", document), resolved("art/7.png", document)) << "kept";
+  EXPECT_EQ(caches.resolutions.size(), k_max_resolutions);
+  EXPECT_EQ(resolved_in(caches, "art/new.png", document), resolved("art/new.png", document));
+  EXPECT_EQ(caches.resolutions.size(), 1U) << "past the limit the kept ones go";
+  // The same link against another document, or none, is another entry.
+  EXPECT_EQ(resolved_in(caches, "art/new.png", std::nullopt), resolved("art/new.png", std::nullopt));
+  EXPECT_FALSE(resolved_in(caches, "art/new.png", std::nullopt));
+  EXPECT_EQ(caches.resolutions.size(), 2U);
+}
+
 TEST(LinkStatus, AssetsAgainstRealFiles) {
   Folder f;
   const std::string held = svg(30, 20);
