@@ -114,6 +114,14 @@ TEST(LinkHashes, StoryJsonIsPythonsCompactDump) {
   }
 }
 
+TEST(LinkHashes, SettledTwoWholeSecondsAfterOrInTheFuture) {
+  const std::int64_t now = 1'800'000'000;
+  EXPECT_FALSE(settled(doc::Fingerprint{10, now}, now));
+  EXPECT_FALSE(settled(doc::Fingerprint{10, now - 1}, now));
+  EXPECT_TRUE(settled(doc::Fingerprint{10, now - 2}, now));
+  EXPECT_TRUE(settled(doc::Fingerprint{10, now + 1}, now)) << "a time ahead of the clock cannot be rewritten unseen";
+}
+
 TEST(LinkNames, FileNamesAndRefusals) {
   const std::vector<std::pair<std::string, std::string>> names{
       {"/a/b/photo.tif", "photo.tif"}, {"photo.tif", "photo.tif"}, {"/a/b/", "b"},   {"/a/b/.", "b"},
@@ -542,6 +550,16 @@ TEST_F(LinkCommands, ReloadRefusesDevicesLargeAndUnmeasurableFiles) {
   ASSERT_FALSE(too_big);
   EXPECT_EQ(too_big.error().text(),
             fmt::format("invalid parameters for `links`: {}: the linked file is larger than 256 MB", big.string()));
+  // The limit itself is read: it fails as an image, not by its size.
+  fs::resize_file(big, k_max_linked_bytes);
+  EXPECT_EQ(reload(big).error().text(),
+            fmt::format("invalid parameters for `links`: {}: unsupported or corrupt image", big.string()));
+  const auto at_limit = read_text(big);
+  ASSERT_TRUE(at_limit) << at_limit.error().text();
+  EXPECT_EQ(at_limit->bytes.size(), k_max_linked_bytes);
+  EXPECT_EQ(at_limit->fingerprint.size, k_max_linked_bytes);
+  fs::resize_file(big, k_max_linked_bytes + 1);
+  EXPECT_EQ(read_text(big).error().text(), fmt::format("{}: larger than 256 MiB", big.string()));
   const fs::path junk = f.write("junk.svg", "not an image");
   EXPECT_EQ(reload(junk).error().text(),
             fmt::format("invalid parameters for `links`: {}: unsupported or corrupt image", junk.string()));
