@@ -16,6 +16,7 @@ void work(Caches* caches) {
     if (caches->stopping) return;
     Snapshot snapshot = std::move(*caches->pending);
     caches->pending.reset();
+    const std::function<void()> tell = caches->changed;
     caches->running = true;
     held.unlock();
     bool changed = false;
@@ -23,15 +24,11 @@ void work(Caches* caches) {
                           [](std::string_view message) {
                             base::log(base::LogLevel::error, "links", std::string("link check stopped: ") + std::string(message));
                           });
+    // Told before the pass counts as done, so whoever waits for it sees the frame asked for.
+    if (changed && tell) tell();
     held.lock();
     caches->running = false;
-    const std::function<void()> tell = changed ? caches->changed : nullptr;
     caches->wake.notify_all();
-    if (tell) {
-      held.unlock();
-      tell();
-      held.lock();
-    }
   }
 }
 
