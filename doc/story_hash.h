@@ -8,9 +8,11 @@
 
 namespace vt::doc {
 
-/// 16 lower-case hexadecimal digits: the 64-bit FNV-1a hash of the text, then of each paragraph
-/// format and each character run in their compact stored forms, with a separator byte between the
-/// parts so that moving a boundary changes the hash. Frames, links and revision do not count.
+/// The compact JSON array [text, paragraph formats, character runs], each record in its stored
+/// form; strings escape only quotes, backslashes and control characters, lower-case hexadecimal.
+[[nodiscard]] std::string story_json(const Story& story);
+/// 16 lower-case hexadecimal digits: the 64-bit FNV-1a hash of `story_json`. Frames, tables'
+/// contents, notes, links and revision do not count.
 [[nodiscard]] std::string story_hash(const Story& story);
 
 }  // namespace vt::doc

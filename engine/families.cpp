@@ -15,6 +15,7 @@
 #include "engine/cmd/file_info/file_info.h"
 #include "engine/cmd/find/find.h"
 #include "engine/cmd/interchange/interchange.h"
+#include "engine/cmd/links/links.h"
 #include "engine/cmd/lists/lists.h"
 #include "engine/cmd/load_styles/load_styles.h"
 #include "engine/cmd/mathexpr/mathexpr.h"
@@ -105,7 +106,7 @@ constexpr std::array<Family, 63> k_families = {{
     {"anchored", not_landed},  // 55
     core_family::guides,  // 56
     core_family::rulers,  // 57
-    {"links", not_landed},  // 58
+    {"links", cmd::links::specs},  // 58
     {"fonts", not_landed},  // 59
     {"spelling", cmd::spelling::specs},  // 60
     {"datamerge", not_landed},  // 61

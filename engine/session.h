@@ -47,6 +47,9 @@
 #include "geom/point.h"
 
 namespace vt::engine {
+namespace cmd::links {
+struct Caches;  // the link family's file hashes and verdicts (cmd/links/verdicts.h)
+}
 
 /// What the engine asks of the interface; the interface takes the whole queue after each call.
 namespace ui_request {
@@ -364,6 +367,9 @@ class Session {
   /// The content conveyor's collected items.
   std::vector<std::pair<std::string, std::string>> conveyor;
   std::map<std::string, MergeSource, std::less<>> merge_sources;
+  /// The link family's text-file hashes and file verdicts, made on first use and kept for the
+  /// session's life; its verifying worker ends with it.
+  std::shared_ptr<cmd::links::Caches> link_caches;
   std::optional<NewDocumentPreview> new_document_preview;
   /// How many untitled documents have been numbered.
   std::uint32_t untitled_count = 0;

@@ -92,7 +92,7 @@ Value names(const List& list) {
   return out;
 }
 
-CmdResult app_links(Session&, const Value&) { return links::all(); }
+CmdResult app_links(Session&, const Value&) { return engine::links::all(); }
 
 CmdResult document_list(Session& session, const Value&) {
   Value out = Value::array();

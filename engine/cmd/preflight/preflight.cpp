@@ -22,6 +22,8 @@
 #include "doc/mojikumi.h"
 #include "doc/styles.h"
 #include "doc/table_grid.h"
+#include "engine/cmd/links/links.h"
+#include "engine/cmd/links/verdicts.h"
 #include "engine/cmd/readers.h"
 #include "engine/cmd/rows.h"
 #include "engine/compose_seams.h"
@@ -47,6 +49,8 @@ using OptId = std::optional<std::uint64_t>;
 struct Context {
   const doc::Document& doc;
   compose::cache::Cache& cache;
+  /// The document's file, which relative links resolve against.
+  const links::DocPath& path;
   Issues out;
   /// Anchored items (group members included) by id with the story anchoring them, listed once the
   /// first overset frame off the spreads asks.
@@ -366,9 +370,12 @@ void item_findings(Context& cx, const doc::Item& item, const geom::Affine& xf, O
     return;
   }
   const doc::Asset& asset = *found->second;
-  // Until the link records report files gone from disk, a link is missing when its bytes are.
-  if (!asset.has_bytes()) {
-    add(k_error, "missingLink", fmt::format("Missing link: {}", asset.link.value_or(asset.name)));
+  // One stat call per link: the contents are the Links panel's to compare.
+  if (!asset.has_bytes() || links::link_missing(asset, cx.path)) {
+    const std::optional<std::string_view> why = asset.link ? links::refused(*asset.link, cx.path) : std::nullopt;
+    add(k_error, "missingLink",
+        why ? fmt::format("Missing link: {} ({})", *asset.link, *why)
+            : fmt::format("Missing link: {}", asset.link.value_or(asset.name)));
     return;
   }
   if (d.settings.intent != doc::Intent::print || !asset.pixels) return;
@@ -410,8 +417,8 @@ void swatches(Context& cx) {
   }
 }
 
-Issues compute(const doc::Document& d, compose::cache::Cache& cache, double min_ppi) {
-  Context cx{d, cache, {}, std::nullopt};
+Issues compute(const doc::Document& d, const links::DocPath& path, compose::cache::Cache& cache, double min_ppi) {
+  Context cx{d, cache, path, {}, std::nullopt};
   GlyphGroups glyphs;
   stories(cx, glyphs);
   font_findings(cx);
@@ -431,6 +438,9 @@ struct Kept {
   const compose::cache::Cache* cache = nullptr;
   std::uint64_t fonts = 0;
   std::uint64_t min_ppi = 0;
+  links::DocPath path;
+  /// The link verdicts' generation: a file found gone or changed is looked at again.
+  std::uint64_t links = 0;
   Issues issues;
 };
 
@@ -458,18 +468,22 @@ std::vector<Issue> check(Session& session, double min_ppi) {
   if (cache == nullptr) return {};
   const std::uint64_t fonts = fonts::FontDb::global().generation();
   const std::uint64_t ppi = std::bit_cast<std::uint64_t>(min_ppi);
+  const std::uint64_t verdicts = links::caches_of(session).generation.load(std::memory_order_relaxed);
   Kept& k = kept();
   {
     const std::lock_guard guard(k.lock);
-    if (k.doc && k.doc->same_object(state->doc) && k.cache == cache && k.fonts == fonts && k.min_ppi == ppi)
+    if (k.doc && k.doc->same_object(state->doc) && k.cache == cache && k.fonts == fonts && k.min_ppi == ppi &&
+        k.path == state->path && k.links == verdicts)
       return k.issues;
   }
-  Issues issues = compute(*state->doc, *cache, min_ppi);
+  Issues issues = compute(*state->doc, state->path, *cache, min_ppi);
   const std::lock_guard guard(k.lock);
   k.doc = state->doc;
   k.cache = cache;
   k.fonts = fonts;
   k.min_ppi = ppi;
+  k.path = state->path;
+  k.links = verdicts;
   k.issues = issues;
   return issues;
 }

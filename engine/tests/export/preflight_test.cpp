@@ -150,12 +150,17 @@ TEST(Preflight, MissingGraphicsLinksEmptyFramesAndRgbSwatches) {
     g.asset = doc::AssetId{987654};
     item.content.kind = g;
   });
+  // A file gone from disk is missing though its bytes are held; one on disk is not.
+  const doc::ItemId deleted = s.placed(0, 300, 144, true, "/nonexistent/vt-preflight/a.jpg");
+  (void)s.placed(0, 300, 144, true, "/proc/self/exe");
   const auto [empty, story] = text_frame(s, 1, {20, 20, 200, 200}, "");
   s.change([](doc::Document& d) { d.swatches_mut().push_back(color::Swatch::color("Screen Red", color::Color::rgb(1, 0, 0))); });
-  // From the top of the stacking order down.
-  EXPECT_EQ(of_kind(s, "missingLink"), (std::vector<Issue>{{"error", "missingLink", "Missing graphic", gone.value, 0},
-                                                           {"error", "missingLink", "Missing link: photo.jpg", name.value, 0},
-                                                           {"error", "missingLink", "Missing link: images/a.png", link.value, 0}}));
+  // From the top of the stacking order down; a relative link of a document never saved is refused.
+  EXPECT_EQ(of_kind(s, "missingLink"),
+            (std::vector<Issue>{{"error", "missingLink", "Missing link: /nonexistent/vt-preflight/a.jpg", deleted.value, 0},
+                                {"error", "missingLink", "Missing graphic", gone.value, 0},
+                                {"error", "missingLink", "Missing link: photo.jpg", name.value, 0},
+                                {"error", "missingLink", "Missing link: images/a.png (the path is not valid)", link.value, 0}}));
   EXPECT_EQ(of_kind(s, "emptyText"), (std::vector<Issue>{{"warning", "emptyText", "Empty text frame", empty.value, 1}}));
   EXPECT_EQ(of_kind(s, "rgbColor"),
             (std::vector<Issue>{{"warning", "rgbColor", "RGB swatch in a print document: Screen Red", std::nullopt, std::nullopt}}));

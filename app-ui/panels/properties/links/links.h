@@ -1,7 +1,8 @@
 #pragma once
-// The docked Links, Info and Preflight panels. The Links panel reads "links.list" (which checks
-// every linked file on disk) at most twice a second per document version, keeping the rows under
-// "links_panel" with the version and the time they were read; the Info panel only reads; the
+// The docked Links, Info and Preflight panels. The Links panel reads the rows of "links.list" through
+// the link verdict cache (stat calls only; the worker compares the files) at most twice a second per
+// document version, keeping the rows under "links_panel" with the version and the time they were
+// read; the Info panel only reads; the
 // Preflight panel runs the check each frame it is drawn and takes the user to a finding's item and
 // page.
 
@@ -67,8 +68,12 @@ struct LinkCache {
 /// The link rows of the active document, from the cache under "links_panel" or read afresh with
 /// the application's clock; an empty array without a document.
 [[nodiscard]] std::shared_ptr<const base::json::Value> link_rows(VellumtroveApp& app, ui::Context& ctx);
-/// How many times `link_rows` ran "links.list" on this thread.
+/// How many times `link_rows` read the rows on this thread.
 [[nodiscard]] std::uint64_t link_reads() noexcept;
+/// The rows of "links.list" as the verdict cache sees them, with stat calls only: a file only a
+/// read could decide is "checking", handed to the verifying worker, which asks for a frame when a
+/// verdict changes.
+[[nodiscard]] base::json::Value viewed_links(VellumtroveApp& app, ui::Context& ctx);
 
 /// The action row's target for the selected key: {"story": key} when some row's "story" is the
 /// key, else {"asset": key}.

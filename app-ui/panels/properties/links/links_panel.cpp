@@ -2,6 +2,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -23,6 +24,8 @@
 #include "app-ui/kit/widgets/widgets.h"
 #include "base/translatable.h"
 #include "base/utf8.h"
+#include "engine/cmd/links/links.h"
+#include "engine/cmd/links/verdicts.h"
 #include "engine/session.h"
 #include "ui/access.h"
 #include "ui/interact.h"
@@ -269,11 +272,28 @@ std::shared_ptr<const Json> link_rows(VellumtroveApp& app, ui::Context& ctx) {
       kept && reusable(*kept, state->uid, state->revision, now))
     return kept->rows;
   ++t_reads;
-  LinkCache fresh{state->uid, state->revision, now, std::make_shared<const Json>(listed_links(app))};
+  LinkCache fresh{state->uid, state->revision, now, std::make_shared<const Json>(viewed_links(app, ctx))};
   return ctx.memory().set_temporary(cache_key(), std::move(fresh)).rows;
 }
 
 std::uint64_t link_reads() noexcept { return t_reads; }
+
+Json viewed_links(VellumtroveApp& app, ui::Context& ctx) {
+  namespace cmd = engine::cmd::links;
+  const engine::DocState* state = std::as_const(app.session).active();
+  if (!state) return Json::array();
+  Json rows = cmd::list_rows(app.session, cmd::Reading::view);
+  const bool checking = std::ranges::any_of(rows, [](const Json& row) { return text_of(row, "status") == cmd::k_checking; });
+  if (checking) {
+    const ui::Repainter repainter = ctx.repainter();
+    (void)cmd::request_verify(cmd::caches_of(app.session), cmd::Snapshot{state->doc, state->path},
+                              [repainter] { repainter.request_repaint(); });
+    // A file written within the last second stays unsettled, and so "checking", until it is
+    // compared again after the next read.
+    repainter.request_repaint_after(std::chrono::milliseconds(static_cast<int>(k_reread_seconds * 1000)));
+  }
+  return rows;
+}
 
 Json target_of(const Json& rows, std::uint64_t key) {
   if (rows.is_array())

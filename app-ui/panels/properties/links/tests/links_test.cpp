@@ -1,9 +1,17 @@
 // The Links, Info and Preflight panels: the link row's cells and tones, the half-second cache of
-// "links.list" on an injected clock, when updating asks first, and each panel on the panel kit over
-// a real session (the link commands are the stand-ins of fake_links.h).
+// the link rows on an injected clock, when updating asks first, and each panel on the panel kit over
+// a real session, the engine's link commands and files in a temporary folder (the linked-story
+// commands are the stand-ins of fake_links.h).
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +26,9 @@
 #include "app-ui/panels/properties/links/update_links.h"
 #include "app-ui/tests/panel_kit.h"
 #include "doc/document.h"
+#include "doc/new_document.h"
+#include "engine/cmd/links/links.h"
+#include "engine/cmd/links/verdicts.h"
 #include "engine/session.h"
 #include "geom/units.h"
 #include "ui/access.h"
@@ -158,41 +169,97 @@ TEST(PreflightRules, CountsSummaryAndMarkers) {
   EXPECT_EQ(k_min_ppi, 150.0);
 }
 
-// [SECTION] The Links panel on the kit
+// [SECTION] The Links panel on the kit, over the engine's link commands and real files
+
+/// A fresh folder under /tmp, removed with the object.
+class Folder {
+ public:
+  Folder() {
+    std::string pattern = "/tmp/vt-links-panel-XXXXXX";
+    path_ = std::filesystem::path(::mkdtemp(pattern.data()));
+  }
+  ~Folder() { std::filesystem::remove_all(path_); }
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+  /// Writes the file, its time set `age` seconds back (settled, so its verdict is kept).
+  std::filesystem::path write(const std::string& name, std::string_view text, std::int64_t age = 3600) const {
+    const std::filesystem::path at = path_ / name;
+    std::filesystem::create_directories(at.parent_path());
+    std::ofstream(at, std::ios::binary | std::ios::trunc).write(text.data(), static_cast<std::streamsize>(text.size()));
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    const std::int64_t t = std::chrono::duration_cast<std::chrono::seconds>(now).count() - age;
+    const timespec times[2] = {{t, 0}, {t, 0}};
+    EXPECT_EQ(::utimensat(AT_FDCWD, at.c_str(), times, 0), 0);
+    return at;
+  }
+  [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::string svg(int w, int h, std::string_view fill = "red") {
+  return fmt::format(R"(<svg xmlns="http://www.w3.org/2000/svg" width="{}" height="{}"><rect width="{}" height="{}" fill="{}"/></svg>)",
+                     w, h, w, h, fill);
+}
 
 struct LinksPanel : ::testing::Test {
   kit::PanelKit k{kit::links::registry()};
+  Folder f;
+  std::filesystem::path photo_path, copy_path;
+  std::uint64_t photo = 0, story = 0;
   void SetUp() override {
-    kit::links::listed() = parsed(R"([
-      {"asset": 3, "name": "photo.png", "path": "/art/photo.png", "status": "modified",
-       "uses": [{"page": "2", "ppi": 96.4}]},
-      {"story": 8, "name": "copy.txt", "path": "/text/copy.txt", "status": "modified", "edited": true,
-       "uses": [{"page": "1"}]}])");
     kit::links::story_links() = Json::array();
-    kit::links::update_answer() = Json::object();
     k.open_swatch_document();
+    photo_path = f.write("photo.svg", svg(300, 200));
+    const engine::CmdResult placed =
+        k.app.session.execute("file.place", Json{{"path", photo_path.string()}, {"x", 10}, {"y", 10}, {"width", 100}});
+    ASSERT_TRUE(placed) << placed.error().text();
+    photo = (*placed)["asset"].get<std::uint64_t>();
+    copy_path = f.write("copy.txt", "First version");
+    const engine::CmdResult text = k.app.session.execute(
+        "file.place", Json{{"path", copy_path.string()}, {"rect", {200, 200, 400, 400}}, {"link", true}});
+    ASSERT_TRUE(text) << text.error().text();
+    story = (*text)["story"].get<std::uint64_t>();
     k.body([this](ui::Area& a) { links_panel(k.app, a); });
-    k.step(2);
+    k.step(1);
+    settle();
+    k.step(1);
     (void)k.take_runs();
   }
   void at(double seconds) { *k.fixture.now = seconds * 1000.0; }
+  /// Waits for the link worker to finish what the panel handed it.
+  void settle() { engine::cmd::links::wait_idle(engine::cmd::links::caches_of(k.app.session)); }
 };
 
-TEST_F(LinksPanel, ReadsAtMostTwiceASecondAndAtOnceAfterAnEdit) {
+TEST_F(LinksPanel, ReadsAtMostTwiceASecondAndSeesFilesChangeWithoutAnEdit) {
+  const std::uint64_t here = engine::cmd::links::file_reads_here();
   at(10.0);
   k.step(1);
   const std::uint64_t first = link_reads();
+  EXPECT_EQ(k.find_all("OK").size(), 2u) << "the worker compared both files";
   at(10.49);
   k.step(3);
   EXPECT_EQ(link_reads(), first) << "within half a second the rows stand";
   at(10.51);
   k.step(1);
   EXPECT_EQ(link_reads(), first + 1);
-  // Files changed on disk show within half a second without an edit.
-  kit::links::listed()[0]["status"] = "missing";
+  // `rm`: missing at the next read, decided by a stat call.
+  std::filesystem::remove(photo_path);
   at(11.02);
   k.step(1);
   EXPECT_TRUE(shown(k, "\u26a0 Missing"));
+  // `touch` after a rewrite of the same length: checking, then modified once the worker compared.
+  copy_path = f.write("copy.txt", "Other version", 1800);
+  at(11.53);
+  k.step(1);
+  EXPECT_TRUE(shown(k, "checking\u2026"));
+  settle();
+  at(12.04);
+  k.step(1);
+  EXPECT_TRUE(shown(k, "\u25b2 Modified"));
+  EXPECT_FALSE(shown(k, "checking\u2026"));
+  EXPECT_EQ(engine::cmd::links::file_reads_here(), here) << "the interface thread never reads a linked file";
   // An edit is a new revision: read again at once.
   const std::uint64_t before = link_reads();
   (void)k.rectangle({10, 10, 50, 50});
@@ -209,47 +276,83 @@ TEST_F(LinksPanel, ReadsAtMostTwiceASecondAndAtOnceAfterAnEdit) {
 }
 
 TEST_F(LinksPanel, TheGridAndTheActionsOnTheSelectedLink) {
-  EXPECT_TRUE(shown(k, "2 \u00b7 96 ppi"));
+  // The story edited in the layout, and its file changed (another length: modified unread).
+  doc::TextSel caret;
+  caret.story = doc::StoryId{story};
+  k.app.session.active()->selection.text = caret;
+  ASSERT_TRUE(k.app.session.execute("text.insert", Json{{"text", "Edited. "}}));
+  copy_path = f.write("copy.txt", "Second version, longer");
+  at(30.0);
+  k.step(2);
   EXPECT_TRUE(shown(k, "\u25b2 Modified"));
+  EXPECT_TRUE(shown(k, "OK"));
   EXPECT_TRUE(shown(k, "Choose a link."));
   EXPECT_FALSE(k.find("Go To")) << "no action row without a selection";
-  ASSERT_TRUE(k.click("photo.png"));
+  ASSERT_TRUE(k.click("photo.svg"));
   k.step(1);
   ASSERT_TRUE(k.click("Go To"));
-  EXPECT_EQ(runs_of(k, "links.goTo").at(0).params, (Json{{"asset", 3}}));
-  ASSERT_TRUE(k.click("Embed"));
-  EXPECT_EQ(runs_of(k, "links.embed").at(0).params, (Json{{"asset", 3}}));
-  // A graphic never asks, even with an edited text file in the document.
+  const std::vector<kit::Ran> went = runs_of(k, "links.goTo");
+  ASSERT_EQ(went.size(), 1u);
+  EXPECT_EQ(went[0].params, (Json{{"asset", photo}}));
+  ASSERT_TRUE(went[0].outcome) << went[0].outcome.error();
+  EXPECT_EQ(k.app.session.active()->selection.items.size(), 1u) << "the graphic's frame is selected";
+  // A graphic never asks, even with an edited text file in the document; it is up to date.
   ASSERT_TRUE(k.click("Update"));
   EXPECT_FALSE(k.app.dialog);
-  EXPECT_EQ(runs_of(k, "links.update").at(0).params, (Json{{"asset", 3}}));
-  // The text file: Unlink embeds it; Update asks before the layout edits go.
+  EXPECT_EQ(runs_of(k, "links.update").at(0).outcome, (Json{{"updated", 0}}));
+  ASSERT_TRUE(k.click("Embed"));
+  EXPECT_TRUE(runs_of(k, "links.embed").at(0).outcome);
+  at(31.0);
+  k.step(1);
+  EXPECT_TRUE(shown(k, "Embedded"));
+  // The text file: Update asks before the layout edits go.
   ASSERT_TRUE(k.click("copy.txt"));
   k.step(1);
   EXPECT_FALSE(k.find("Embed"));
-  ASSERT_TRUE(k.click("Unlink"));
-  EXPECT_EQ(runs_of(k, "links.embed").at(0).params, (Json{{"story", 8}}));
   ASSERT_TRUE(k.click("Update"));
   ASSERT_TRUE(k.app.dialog);
   EXPECT_EQ(k.app.dialog->id, "updateLink");
   EXPECT_EQ(k.app.dialog->fields["files"], "copy.txt");
   EXPECT_TRUE(runs_of(k, "links.update").empty()) << "nothing updated before OK";
   // OK updates, and the first warning reaches the status line.
-  kit::links::update_answer() = Json{{"warnings", Json::array({"copy.txt: 2 styles renamed", "second"})}};
   Dialog d = *k.app.dialog;
   k.app.dialog.reset();
   const dialogs::Outcome ok = dialogs::confirm_dialog(k.app, std::move(d));
   ASSERT_TRUE(ok) << ok.error();
-  EXPECT_EQ(runs_of(k, "links.update").at(0).params, (Json{{"story", 8}}));
-  EXPECT_EQ(k.app.state.status, "copy.txt: 2 styles renamed");
+  EXPECT_EQ(runs_of(k, "links.update").at(0).params, (Json{{"story", story}}));
+  EXPECT_EQ(k.app.state.status,
+            fmt::format("copy.txt: edits made to story {} in the layout were replaced by the file's text", story));
+  EXPECT_EQ(k.app.session.active()->doc->story(doc::StoryId{story})->text(), "Second version, longer");
   EXPECT_FALSE(k.app.dialog);
+  // Unlink cuts the story's link: it leaves the list.
+  ASSERT_TRUE(k.click("Unlink"));
+  EXPECT_EQ(runs_of(k, "links.embed").at(0).params, (Json{{"story", story}}));
+  at(32.0);
+  k.step(1);
+  EXPECT_FALSE(shown(k, "copy.txt"));
 }
 
 TEST_F(LinksPanel, OnlyTheRowsInViewAreLaidOut) {
-  Json many = Json::array();
-  for (int i = 0; i < 2000; ++i)
-    many.push_back(Json{{"asset", i + 1}, {"name", fmt::format("image-{}.png", i)}, {"status", "ok"}});
-  kit::links::listed() = std::move(many);
+  doc::NewDocument spec;
+  spec.pages = 1;
+  doc::Document d = doc::make_document(spec);
+  for (int i = 0; i < 2000; ++i) {
+    doc::Asset a;
+    a.id = doc::AssetId{d.alloc()};
+    a.name = fmt::format("image-{}.png", i);
+    a.mime = "image/svg+xml";
+    a.link = photo_path.string();
+    a.bytes = base::Shared<doc::Bytes>(doc::Bytes{'x'});
+    doc::Item it = doc::Item::make(doc::ItemId{d.alloc()}, d.default_layer(), doc::Shape::rectangle, {});
+    doc::Graphic g;
+    g.asset = a.id;
+    g.size = {10, 10};
+    it.content.kind = g;
+    d.assets.make_mut().insert_or_assign(a.id, base::Shared<doc::Asset>(std::move(a)));
+    d.spread_mut(0).items.emplace_back(std::move(it));
+  }
+  d.forget_item_index();
+  k.app.session.add_document(engine::DocState(std::move(d)));
   at(40.0);
   k.step(2);
   std::size_t names = 0;
@@ -262,29 +365,36 @@ TEST_F(LinksPanel, OnlyTheRowsInViewAreLaidOut) {
 
 TEST_F(LinksPanel, AStatusWithoutWarningsStaysAsTheRunnerLeftIt) {
   k.app.status("before");
-  kit::links::update_answer() = Json{{"warnings", Json::array()}};
-  ASSERT_TRUE(run_update_links(k.app, Json{{"asset", 3}}));
+  const Outcome none = run_update_links(k.app, Json{{"asset", photo}});
+  ASSERT_TRUE(none) << none.error();
+  EXPECT_EQ(*none, (Json{{"updated", 0}}));
   EXPECT_EQ(k.app.state.status, "before");
-  kit::links::update_answer() = Json{{"warnings", Json::array({7, "later"})}};
-  ASSERT_TRUE(run_update_links(k.app, Json::object()));
-  EXPECT_EQ(k.app.state.status, "before") << "the first warning is no text";
   // Without "target" the question's OK updates everything.
   ASSERT_TRUE(dialogs::confirm_dialog(k.app, Dialog{"updateLink", Json::object()}));
   EXPECT_EQ(runs_of(k, "links.update").back().params, Json::object());
 }
 
 TEST_F(LinksPanel, RelinkToFolderRunsWithThePickedFilesFolder) {
-  kit::links::relink_folder_answer() = Json{{"relinked", 2}};
-  ASSERT_TRUE(relink_folder(k.app, "/moved/art/photo.png"));
-  EXPECT_EQ(runs_of(k, "links.relinkFolder").at(0).params, (Json{{"dir", "/moved/art"}}));
-  EXPECT_EQ(k.app.state.status, "Relinked 2");
+  std::filesystem::remove(photo_path);
+  const std::filesystem::path moved = f.write("moved/art/photo.svg", svg(300, 200));
+  ASSERT_TRUE(relink_folder(k.app, moved.string()));
+  EXPECT_EQ(runs_of(k, "links.relinkFolder").at(0).params, (Json{{"dir", moved.parent_path().string()}}));
+  EXPECT_EQ(k.app.state.status, "Relinked 1");
   EXPECT_EQ(relink_folder(k.app, "photo.png"), Json(nullptr));
   EXPECT_TRUE(runs_of(k, "links.relinkFolder").empty()) << "no folder, nothing run";
+  at(50.0);
+  k.step(1);
+  settle();
+  at(51.0);
+  k.step(1);
+  EXPECT_EQ(k.find_all("OK").size(), 2u);
 }
 
 TEST_F(LinksPanel, LinkedStoriesAndAnEmptyList) {
   kit::links::story_links() = parsed(R"([{"story": 12, "parent": 4, "outOfDate": true}, {"story": 13, "parent": 4}])");
-  kit::links::listed() = Json::array();
+  doc::NewDocument spec;
+  spec.pages = 1;
+  k.app.session.add_document(engine::DocState(doc::make_document(spec)));
   at(30.0);
   k.step(2);
   EXPECT_TRUE(shown(k, "Linked Stories"));
@@ -294,26 +404,20 @@ TEST_F(LinksPanel, LinkedStoriesAndAnEmptyList) {
   ASSERT_EQ(k.find_all("Update").size(), 1u) << "only the out-of-date story has Update";
   ASSERT_TRUE(k.click("Update"));
   EXPECT_EQ(runs_of(k, "story.updateLink").at(0).params, (Json{{"story", 12}}));
-  // A failing list reads as no rows.
-  kit::links::listed() = Json(nullptr);
-  at(31.0);
-  k.step(1);
-  EXPECT_TRUE(shown(k, "No placed graphics."));
 }
 
-TEST(LinksNotBuilt, TheButtonsSayWhatIsMissing) {
-  kit::PanelKit k;  // the program's registry: no link commands yet
+TEST(LinksBuilt, TheButtonsRunTheEngineCommands) {
+  kit::PanelKit k;  // the program's registry
   k.open_swatch_document();
   k.body([&](ui::Area& a) { links_panel(k.app, a); });
   k.step(2);
-  // Not "No placed graphics.": the sample places an image the panel cannot list yet.
-  EXPECT_TRUE(shown(k, "not built yet"));
-  EXPECT_FALSE(shown(k, "No placed graphics."));
+  EXPECT_FALSE(shown(k, "not built yet"));
+  EXPECT_TRUE(shown(k, "No placed graphics."));
   update_links(k.app, Json::object());
-  EXPECT_EQ(k.app.state.status, "`links.update` is not built yet");
-  EXPECT_FALSE(run_link_command(k.app, "links.goTo", Json{{"asset", 1}}));
-  EXPECT_EQ(k.app.state.status, "`links.goTo` is not built yet");
-  EXPECT_TRUE(std::ranges::find(dialogs::pending_confirms(), "updateLink") == dialogs::pending_confirms().end());
+  EXPECT_NE(k.app.state.status, "`links.update` is not built yet");
+  const Outcome went = run_link_command(k.app, "links.goTo", Json{{"asset", 1}});
+  ASSERT_FALSE(went);
+  EXPECT_EQ(went.error(), "invalid parameters for `links.goTo`: the graphic isn't placed");
 }
 
 TEST(DataMergeNotBuilt, ThePanelSaysSoAndItsButtonsAreDisabled) {
