@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <span>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -39,11 +40,16 @@ std::uint64_t moved(std::uint64_t at, std::int64_t delta) {
                                                                  : at + ahead;
 }
 
-/// The stored range holds exactly the token, on character boundaries.
+/// The stored range holds exactly the token. Its ends are then character boundaries: a token
+/// begins and ends with ASCII.
 bool holds_token(const doc::Story& story, std::uint64_t start, std::uint64_t end, std::string_view tok) {
   const std::size_t len = story.len();
-  if (start > end || end > len || end - start != tok.size()) return false;
-  if (story.floor_char_boundary(start) != start || story.floor_char_boundary(end) != end) return false;
+  if (start > end || end > len || end - start != tok.size() || tok.empty()) return false;
+  // Within one paragraph piece, compared in place; across pieces, through a copy.
+  const auto where = story.pieces().at_byte(start);
+  const std::string& text = story.pieces()[where.piece]->text;
+  const std::size_t at = start - where.start.byte;
+  if (at + tok.size() <= text.size()) return std::string_view(text).substr(at, tok.size()) == tok;
   return story.slice(start, end) == tok;
 }
 
@@ -55,22 +61,20 @@ struct Found {
   std::size_t next = 0;
 };
 
-/// Every token of `wanted` counted over `text`, whose first byte lies at `base` in the story. All
-/// tokens begin with "<<", so only the places of that pair are tried, each against the tokens of
-/// every length looked for.
-void scan(std::string_view text, std::size_t base, const std::map<std::size_t, std::vector<std::string_view>>& lengths,
+/// The tokens of `found` counted over `text`, whose first byte lies at `base` in the story. All
+/// tokens begin with "<<", so only the places of that pair are tried, each once for every length
+/// of token looked for (`lengths`, ascending).
+void scan(std::string_view text, std::size_t base, std::span<const std::size_t> lengths,
           std::unordered_map<std::string_view, Found>& found) {
   for (std::size_t at = text.find("<<"); at != std::string_view::npos; at = text.find("<<", at + 1)) {
-    for (const auto& [length, tokens] : lengths) {
+    for (const std::size_t length : lengths) {
       if (text.size() - at < length) break;
-      const std::string_view here = text.substr(at, length);
-      for (const std::string_view t : tokens) {
-        if (here != t) continue;
-        Found& f = found[t];
-        if (base + at < f.next) continue;
-        if (f.count++ == 0) f.first = base + at;
-        f.next = base + at + length;
-      }
+      const auto hit = found.find(text.substr(at, length));
+      if (hit == found.end()) continue;
+      Found& f = hit->second;
+      if (base + at < f.next) continue;
+      if (f.count++ == 0) f.first = base + at;
+      f.next = base + at + length;
     }
   }
 }
@@ -79,14 +83,16 @@ void scan(std::string_view text, std::size_t base, const std::map<std::size_t, s
 /// (a piece holds whole paragraphs), else over the whole text.
 std::unordered_map<std::string_view, Found> find_tokens(const doc::Story& story,
                                                         const std::vector<std::string_view>& wanted) {
-  std::map<std::size_t, std::vector<std::string_view>> lengths;
+  std::unordered_map<std::string_view, Found> found;
+  std::vector<std::size_t> lengths;
   bool spans = false;
   for (const std::string_view t : wanted) {
-    std::vector<std::string_view>& of = lengths[t.size()];
-    if (std::ranges::find(of, t) == of.end()) of.push_back(t);
+    found.try_emplace(t);
+    lengths.push_back(t.size());
     spans = spans || t.find('\n') != std::string_view::npos;
   }
-  std::unordered_map<std::string_view, Found> found;
+  std::ranges::sort(lengths);
+  lengths.erase(std::ranges::unique(lengths).begin(), lengths.end());
   if (spans) {
     scan(story.text(), 0, lengths, found);
     return found;
