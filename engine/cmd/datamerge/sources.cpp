@@ -95,7 +95,9 @@ std::optional<std::vector<doc::DataField>> linked_fields(Session& session, const
   const auto st = io::metadata(*at);
   if (!st || !S_ISREG(st->st_mode)) return std::nullopt;
   const doc::Fingerprint now = parse::fingerprint_from(*st);
-  const std::string key = at->native();
+  // The reading depends on how the source is read as well as on the file.
+  const std::string key = fmt::format("{}\n{}\n{}\n{}", at->native(), source.name, base::name_of(source.delimiter),
+                                      source.sheet.value_or(""));
   if (auto hit = session.merge_sources.find(key);
       hit != session.merge_sources.end() && hit->second.fingerprint && hit->second.fingerprint->file == now) {
     if (auto stored = json::parse(hit->second.text); stored && stored->is_array()) {
@@ -202,8 +204,16 @@ json::Value fields_json(std::span<const doc::DataField> fields, std::span<const 
   return out;
 }
 
+/// The folder holding the document file, made absolute as the stored paths are; none without one.
+std::optional<fs::path> document_folder(const fs::path& document) {
+  if (document.parent_path().empty()) return std::nullopt;
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(document, ec);
+  return (ec ? document : absolute.lexically_normal()).parent_path();
+}
+
 void resolve_sources_on_open(doc::Document& document, const std::optional<fs::path>& path) {
-  const bool has_folder = path && !path->parent_path().empty();
+  const std::optional<fs::path> folder = path ? document_folder(*path) : std::nullopt;
   for (doc::DataSource& source : document.data_merge.sources) {
     // 1.
     if (source.path) {
@@ -213,13 +223,13 @@ void resolve_sources_on_open(doc::Document& document, const std::optional<fs::pa
       }
     }
     // 2.
-    if (source.relative_path && has_folder) {
+    if (source.relative_path && folder) {
       if (auto at = io::document_path(*source.relative_path, path); at && io::is_file(*at)) {
         if (const std::optional<doc::Fingerprint> fp = parse::fingerprint_from_path(*at)) {
           source.path = path_text(*at);
           source.fingerprint = settled_or_unknown(*fp);
           source.status = doc::SourceStatus::ok;
-          source.relative_path = parse::relative_between(path->parent_path(), *at);
+          source.relative_path = parse::relative_between(*folder, *at);
           continue;
         }
       }
@@ -230,10 +240,10 @@ void resolve_sources_on_open(doc::Document& document, const std::optional<fs::pa
 }
 
 void refresh_relative_paths(doc::Document& document, const fs::path& target) {
-  const fs::path folder = target.parent_path();
-  if (folder.empty()) return;
+  const std::optional<fs::path> folder = document_folder(target);
+  if (!folder) return;
   for (doc::DataSource& source : document.data_merge.sources)
-    if (source.path) source.relative_path = parse::relative_between(folder, fs::path(*source.path));
+    if (source.path) source.relative_path = parse::relative_between(*folder, fs::path(*source.path));
 }
 
 CmdResult source_select(Session& session, const json::Value& params) {

@@ -198,6 +198,9 @@ TEST_F(DataMergeSources, FieldListReadsTheFileOnlyWhenItChanged) {
   must("data.fields");
   must("data.fields");
   EXPECT_EQ(reads.count(), 6);
+  // The same file selected to be read another way is read that way.
+  must("data.source.select", json::Value{{"path", csv_.string()}, {"delimiter", "semicolon"}});
+  EXPECT_EQ(must("data.fields").size(), 1U);
 }
 
 TEST_F(DataMergeSources, UpdateWithinTheWrittenSecondDoesNotStayOk) {
@@ -215,6 +218,20 @@ TEST_F(DataMergeSources, UpdateWithinTheWrittenSecondDoesNotStayOk) {
     dm::resolve_sources_on_open(reopened, root_ / "docs" / "t.vellumtrove");
     EXPECT_EQ(reopened.data_merge.sources.at(0).status, c.on_open) << c.age;
   }
+}
+
+TEST_F(DataMergeSources, RelativePathsOfADocumentNamedRelatively) {
+  must("data.source.select", json::Value{{"path", csv_.string()}});
+  const WorkingFolder in(root_);
+  doc::Document d = document();
+  dm::refresh_relative_paths(d, "docs/t.vellumtrove");
+  EXPECT_EQ(d.data_merge.sources.at(0).relative_path, "../data/people.csv");
+  // Found from there when the stored path names nothing, and written against the same folder.
+  d.data_merge.sources.at(0).path = (root_ / "gone" / "people.csv").string();
+  dm::resolve_sources_on_open(d, fs::path("docs/t.vellumtrove"));
+  EXPECT_EQ(d.data_merge.sources.at(0).path, csv_.string());
+  EXPECT_EQ(d.data_merge.sources.at(0).relative_path, "../data/people.csv");
+  EXPECT_EQ(d.data_merge.sources.at(0).status, doc::SourceStatus::ok);
 }
 
 TEST(DataMergeCappedRead, PipeRefusedAtOnceAndCapOnBothSides) {
