@@ -52,13 +52,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   return vt::engine::fuzz::run_input([&] {
     const std::span<const std::uint8_t> in(data, size);
     const auto zero = std::ranges::find(in, std::uint8_t{0});
-    const std::size_t text_end = std::min<std::size_t>(static_cast<std::size_t>(zero - in.begin()), k_max_text);
+    const auto split = static_cast<std::size_t>(zero - in.begin());
+    const std::size_t text_end = std::min(split, k_max_text);
     doc::Document d = doc::make_document(doc::NewDocument{});
     const doc::ItemId frame = doc::page_kit::put(d, 0, 10.0, 200.0);
     const doc::ItemId box = doc::page_kit::put(d, 0, 220.0, 300.0);
     const doc::StoryId story = *doc::give_empty_story(d, frame);
     d.story_mut(story)->insert(0, std::string_view(reinterpret_cast<const char*>(data), text_end));
-    const std::span<const std::uint8_t> rest = zero == in.end() ? std::span<const std::uint8_t>{} : in.subspan(text_end + 1);
+    const std::span<const std::uint8_t> rest = zero == in.end() ? std::span<const std::uint8_t>{} : in.subspan(split + 1);
     for (std::size_t at = 0; at + 6 <= rest.size() && d.data_merge.placeholders.size() < k_max_placeholders; at += 6) {
       const std::uint8_t how = rest[at];
       const auto role = static_cast<doc::PlaceholderRole>(how % 4);
