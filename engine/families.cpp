@@ -10,6 +10,7 @@
 #include "engine/cmd/color_theme/color_theme.h"
 #include "engine/cmd/colorsettings/colorsettings.h"
 #include "engine/cmd/conditions/conditions.h"
+#include "engine/cmd/datamerge/datamerge.h"
 #include "engine/cmd/export/registry.h"
 #include "engine/cmd/file/registry.h"
 #include "engine/cmd/file_info/file_info.h"
@@ -109,7 +110,7 @@ constexpr std::array<Family, 63> k_families = {{
     {"links", cmd::links::specs},  // 58
     {"fonts", not_landed},  // 59
     {"spelling", cmd::spelling::specs},  // 60
-    {"datamerge", not_landed},  // 61
+    {"datamerge", cmd::datamerge::specs},  // 61
     {"interactive", not_landed},  // 62
     {"preflight", cmd::preflight::specs},  // 63
 }};

@@ -1,3 +1,4 @@
+#include "engine/cmd/datamerge/datamerge.h"
 #include "engine/cmd/find/find.h"
 #include "engine/cmd/text/place_text.h"
 #include "engine/compose_seams.h"
@@ -23,6 +24,7 @@ Seams program_seams() {
   tools::fill_tool_seams(seams);
   recovery::fill_recovery_seams(seams);
   cmd::find::fill_find_seams(seams);
+  cmd::datamerge::fill_seams(seams);
   cmd::place_text::fill_autoflow_seam(seams);
   textimport::fill_seams(seams);
   return seams;

@@ -407,7 +407,10 @@ void show(VellumtroveApp& app, ui::Area& area) {
   options(app, ctx, dm.options, count, run);
   // 14.
   ImGui::Dummy({0.0f, 6.0f});
-  const std::array<rows::RowButton, 1> merge{{{app.tr(TR_NOOP("Create Merged Document…"))}}};
+  // Stands disabled under its name while the merge answers that it is not built yet.
+  const engine::CommandSpec* merging = app.session.registry().find("data.merge");
+  const bool can_merge = merging && (!merging->available || !merging->available(app.session));
+  const std::array<rows::RowButton, 1> merge{{{app.tr(TR_NOOP("Create Merged Document…")), can_merge}}};
   if (rows::buttons(ctx, merge, i18n::is_rtl(app.state.language))) run = {"data.merge", Json::object()};
   if (run) (void)app.run(run->first, std::move(run->second));
 }

@@ -1,5 +1,6 @@
 #include "app-ui/panels/tests/fake_library.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -236,7 +237,8 @@ CmdResult data_placeholder(Session& s, const Json& p) {
     ph.id = d.alloc();
     ph.source_id = 1;
     ph.field = p["field"].get<std::string>();
-    ph.anchor.kind = doc::data_merge::ItemAnchor{};
+    // A box of its own, which the program's placeholder sync finds and keeps.
+    ph.anchor.kind = doc::data_merge::ItemAnchor{doc::page_kit::put(d, 0, 0.0, 10.0)};
     d.data_merge.placeholders.push_back(ph);
     return Json{{"id", ph.id}};
   });
@@ -353,21 +355,37 @@ void reset() {
   held() = Held{};
 }
 
+namespace {
+
+/// The program's rows, each of `k_rows` taking the place of the program's row of its id when `keep`
+/// picks it, else left out so that the program's row answers.
+engine::Registry joined(bool (*keep)(const Row&)) {
+  std::vector<engine::CommandSpec> specs;
+  for (const engine::CommandSpec& spec : engine::command_registry().specs())
+    if (std::ranges::none_of(k_rows, [&](const Row& r) { return keep(r) && r.id == spec.id; })) specs.push_back(spec);
+  for (const Row& r : k_rows) {
+    if (!keep(r)) continue;
+    specs.push_back({.id = r.id,
+                     .label = r.id,
+                     .params = r.params,
+                     .available = r.kind == Kind::edits ? engine::cmd::has_doc : nullptr,
+                     .run = r.run,
+                     .acts = r.kind != Kind::query,
+                     .edits = r.kind == Kind::edits});
+  }
+  return engine::Registry(std::move(specs));
+}
+
+}  // namespace
+
 const engine::Registry& registry() {
-  static const engine::Registry joined = [] {
-    std::vector<engine::CommandSpec> specs(engine::command_registry().specs().begin(),
-                                           engine::command_registry().specs().end());
-    for (const Row& r : k_rows)
-      specs.push_back({.id = r.id,
-                       .label = r.id,
-                       .params = r.params,
-                       .available = r.kind == Kind::edits ? engine::cmd::has_doc : nullptr,
-                       .run = r.run,
-                       .acts = r.kind != Kind::query,
-                       .edits = r.kind == Kind::edits});
-    return engine::Registry(std::move(specs));
-  }();
-  return joined;
+  static const engine::Registry all = joined([](const Row&) { return true; });
+  return all;
+}
+
+const engine::Registry& registry_with_real_data_merge() {
+  static const engine::Registry real = joined([](const Row& r) { return !r.id.starts_with("data."); });
+  return real;
 }
 
 }  // namespace vt::app_ui::kit::library

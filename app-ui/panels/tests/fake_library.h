@@ -37,5 +37,7 @@ void reset();
 /// A path containing "missing" fails to open or add with "{path}: no such file"; an item named
 /// "Ghost" fails to place.
 const engine::Registry& registry();
+/// The same with the program's own data-merge rows in place of the stand-ins.
+const engine::Registry& registry_with_real_data_merge();
 
 }  // namespace vt::app_ui::kit::library

@@ -19,6 +19,8 @@
 #include "app-ui/panels/tests/fake_library.h"
 #include "app-ui/tests/panel_kit.h"
 #include "doc/document.h"
+#include "doc/tests/page_kit.h"
+#include "doc/threading.h"
 #include "engine/session.h"
 #include "shell/tests/temp_env.h"
 #include "ui/access.h"
@@ -127,12 +129,13 @@ std::optional<ui::access::Node> node(kit::PanelKit& k, std::string_view label) {
   return std::nullopt;
 }
 
-/// The kit over the stand-ins, with scripted dialogs answered by the panel's frame, and `show`
-/// drawn with the frame's file questions shown and their answers taken.
-struct Panels : ::testing::Test {
+/// The kit over the registry `commands` gives, with scripted dialogs answered by the panel's frame,
+/// and `show` drawn with the frame's file questions shown and their answers taken.
+template <const engine::Registry& (*commands)()>
+struct PanelsOn : ::testing::Test {
   shell::testing::TempDir tmp;
   shell::testing::ScopedEnv env{{"HOME", (tmp.path() / "home").string()}};
-  kit::PanelKit k{kit::library::registry()};
+  kit::PanelKit k{commands()};
   std::shared_ptr<native::ScriptedHost::Record> host = std::make_shared<native::ScriptedHost::Record>();
 
   void SetUp() override {
@@ -187,6 +190,9 @@ struct Panels : ::testing::Test {
     return p;
   }
 };
+
+/// Over the stand-ins.
+using Panels = PanelsOn<kit::library::registry>;
 
 // [SECTION] Scripts
 
@@ -475,26 +481,32 @@ TEST_F(BookPanel, ButtonsAskOrRunAtOnce) {
 
 // [SECTION] Data Merge
 
-struct DataMergePanel : Panels {
+/// The data-merge panel's flows over `Base`'s registry; `header` names a text, an image and a QR
+/// field as that registry's reader reads them.
+template <class Base>
+struct DataMergeOn : Base {
+  std::string header = "name,photo@,code#";
   void open() {
-    k.open_swatch_document();
-    draw(datamerge::show);
+    this->k.open_swatch_document();
+    this->draw(datamerge::show);
   }
   /// A source of three records with a text, an image and a QR field, selected through the panel.
   void select_source() {
-    const fs::path csv = write("people.csv", "name,photo@,code#\nAda,a.png,1\nBo,b.png,2\nCy,c.png,3\n");
-    const auto ran = asked("Select Data Source…", csv.string());
+    const fs::path csv = this->write("people.csv", header + "\nAda,a.png,1\nBo,b.png,2\nCy,c.png,3\n");
+    const auto ran = this->asked("Select Data Source…", csv.string());
     ASSERT_TRUE(ran);
     EXPECT_EQ(ran->id, "data.source.select");
     EXPECT_EQ(ran->params, (Json{{"path", csv.string()}}));
-    k.step(2);
+    this->k.step(2);
   }
   std::vector<kit::Ran> clicked(std::string_view name) {
-    EXPECT_TRUE(k.click(name)) << name;
-    k.step(2);
-    return runs();
+    EXPECT_TRUE(this->k.click(name)) << name;
+    this->k.step(2);
+    return this->runs();
   }
 };
+
+struct DataMergePanel : DataMergeOn<Panels> {};
 
 TEST_F(DataMergePanel, WithoutADocumentNothingRuns) {
   draw(datamerge::show);
@@ -609,16 +621,17 @@ TEST_F(DataMergePanel, TheFieldsAreReadOncePerDocumentValue) {
   EXPECT_GT(kit::library::held().field_reads, reads + 1) << "Update reads again";
 }
 
-// After any sequence of setup changes, the rows drawn are the fields asked afresh.
-RC_GTEST_PROP(DataMergeFields, TheShownRowsAreTheFreshAnswer, ()) {
+/// After any sequence of setup changes over `commands`, the rows drawn are the fields asked afresh;
+/// `a` and `b` are the two files' texts.
+void shown_rows_are_the_fresh_answer(const engine::Registry& commands, std::string_view a_text, std::string_view b_text) {
   kit::library::reset();
   shell::testing::TempDir tmp;
-  kit::PanelKit k{kit::library::registry()};
+  kit::PanelKit k{commands};
   k.open_swatch_document();
   k.body([&k](ui::Area& area) { datamerge::show(k.app, area); });
   const fs::path a = tmp.path() / "a.csv", b = tmp.path() / "b.csv";
-  std::ofstream(a) << "x,y@\n1,2\n";
-  std::ofstream(b) << "p#,q,r\n1,2,3\n4,5,6\n";
+  std::ofstream(a) << a_text;
+  std::ofstream(b) << b_text;
   const auto ops = *rc::gen::container<std::vector<int>>(rc::gen::inRange(0, 7));
   for (const int op : ops) {
     switch (op) {
@@ -649,6 +662,79 @@ RC_GTEST_PROP(DataMergeFields, TheShownRowsAreTheFreshAnswer, ()) {
     RC_ASSERT(fresh.has_value());
     RC_ASSERT(datamerge::shown_fields(k.harness.tk) == datamerge::fields_of(*fresh));
   }
+}
+
+
+RC_GTEST_PROP(DataMergeFields, TheShownRowsAreTheFreshAnswer, ()) {
+  shown_rows_are_the_fresh_answer(kit::library::registry(), "x,y@\n1,2\n", "p#,q,r\n1,2,3\n4,5,6\n");
+}
+
+// The same over the program's own rows, whose reader marks kinds before the name.
+RC_GTEST_PROP(DataMergeFields, TheShownRowsAreTheFreshAnswerOfTheRealRows, ()) {
+  shown_rows_are_the_fresh_answer(kit::library::registry_with_real_data_merge(), "x,@y\n1,2\n",
+                                  "#p,q,r\n1,2,3\n4,5,6\n");
+}
+
+// [SECTION] Data Merge on the program's rows
+
+struct RealDataMergePanel : DataMergeOn<PanelsOn<kit::library::registry_with_real_data_merge>> {
+  RealDataMergePanel() { header = "name,@photo,#code"; }
+  /// A frame holding "Dear " with the caret after it; the frame's id.
+  doc::ItemId caret_in_text() {
+    doc::Document& d = k.app.session.active()->doc.make_mut();
+    const doc::ItemId frame = doc::page_kit::put(d, 0, 10.0, 200.0);
+    const doc::StoryId story = *doc::give_empty_story(d, frame);
+    d.story_mut(story)->insert(0, "Dear ");
+    k.app.session.active()->selection = doc::Selection::of_text(doc::TextSel::caret(story, 5));
+    story_ = story;
+    return frame;
+  }
+  [[nodiscard]] const doc::Document& document() const { return *k.app.session.active()->doc; }
+  [[nodiscard]] std::vector<datamerge::Field> fresh() {
+    const auto got = k.app.session.execute("data.fields", Json::object());
+    EXPECT_TRUE(got.has_value());
+    return got ? datamerge::fields_of(*got) : std::vector<datamerge::Field>{};
+  }
+  doc::StoryId story_;
+};
+
+TEST_F(RealDataMergePanel, SelectInsertBindUpdateRemoveAndUndo) {
+  open();
+  const doc::ItemId frame = caret_in_text();
+  select_source();
+  EXPECT_TRUE(node(k, "people.csv"));
+  EXPECT_EQ(k.find_all("Insert field").size(), 1u);
+  EXPECT_EQ(k.find_all("Bind to frame").size(), 2u);
+  const std::size_t depth = undo_depth();
+  std::vector<kit::Ran> r = clicked("Insert field");
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(undo_depth(), depth + 1);
+  EXPECT_EQ(document().story(story_)->text(), "Dear <<name>>");
+  // The frame selected, the QR field binds it.
+  k.app.session.active()->selection = doc::Selection::of_items({frame});
+  k.click(kit::centre(k.find_all("Bind to frame")[1]));
+  k.step(2);
+  EXPECT_EQ(document().item(frame)->label, "<<code>>");
+  EXPECT_EQ(datamerge::shown_fields(k.harness.tk),
+            (std::vector<datamerge::Field>{{"name", "text", 1}, {"photo", "image", 0}, {"code", "qr", 1}}));
+  EXPECT_EQ(datamerge::shown_fields(k.harness.tk), fresh());
+  // Update reads the file as it now is; undo puts the earlier rows back.
+  write("people.csv", header + "\nAda,a.png,1\n");
+  (void)clicked("Update");
+  EXPECT_EQ(document().data_merge.sources.at(0).rows.size(), 1u);
+  ASSERT_TRUE(k.app.run("edit.undo", Json::object()));
+  k.step(2);
+  (void)runs();
+  EXPECT_EQ(document().data_merge.sources.at(0).rows.size(), 3u);
+  r = clicked("Remove");
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].id, "data.source.remove");
+  EXPECT_TRUE(node(k, "No data source"));
+  EXPECT_EQ(document().data_merge.placeholders.size(), 2u) << "placeholders stay";
+  ASSERT_TRUE(k.app.run("edit.undo", Json::object()));
+  k.step(2);
+  EXPECT_TRUE(node(k, "people.csv"));
+  EXPECT_EQ(datamerge::shown_fields(k.harness.tk), fresh());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "base/json.h"
 #include "compose/cache.h"
 #include "doc/document.h"
+#include "engine/cmd/datamerge/sources.h"
 #include "engine/cmd/export/flatten.h"
 #include "engine/cmd/export/formats.h"
 #include "engine/cmd/readers.h"
@@ -76,7 +77,7 @@ CmdResult export_epub_with(Session& session, const json::Value& params, const Ep
   // 4.
   if (!fixed) {
     if (const std::optional<std::string> path = str_param(params, "coverImage")) {
-      auto bytes = read_path_capped(*path, k_max_cover_bytes);
+      auto bytes = datamerge::read_path_capped(*path, k_max_cover_bytes);
       if (!bytes) return std::unexpected(EngineError::message(bytes.error()));
       options.cover = std::move(*bytes);
     } else if (cover) {

@@ -149,11 +149,6 @@ struct Previewed {
 /// dropped, blank lines skipped, one line feed after each).
 [[nodiscard]] std::vector<FixedPage> fixed_pages(const doc::Document& doc, compose::cache::Cache& cache);
 
-/// The cover file's bytes, at most `cap`: the access refusal, "{path}: the file is missing",
-/// "{path}: the file is larger than {} MiB" or "{path}: {system error}" otherwise.
-[[nodiscard]] std::expected<std::vector<std::uint8_t>, std::string> read_path_capped(const std::string& path,
-                                                                                    std::uint64_t cap);
-
 // [SECTION] The commands
 
 /// "file.exportEpub" through `writer`: {path or base64, bytes, warnings}, or for a fixed layout

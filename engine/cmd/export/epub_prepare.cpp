@@ -16,8 +16,6 @@
 #include "doc/white_space.h"
 #include "engine/cmd/export/epub.h"
 #include "engine/cmd/readers.h"
-#include "engine/file_access.h"
-#include "engine/io.h"
 #include "engine/session.h"
 #include "fonts/db.h"
 #include "fonts/kind.h"
@@ -240,16 +238,6 @@ std::vector<FixedPage> fixed_pages(const doc::Document& doc, compose::cache::Cac
     pages.push_back({std::move(png), std::move(texts[i]), bounds.width(), bounds.height()});
   }
   return pages;
-}
-
-std::expected<std::vector<std::uint8_t>, std::string> read_path_capped(const std::string& path, std::uint64_t cap) {
-  if (std::optional<std::string> refused = file_access::check_read(path)) return std::unexpected(std::move(*refused));
-  auto bytes = io::read_capped(path, cap);
-  if (!bytes && bytes.error().kind == format::IoErrorKind::not_found)
-    return std::unexpected(fmt::format("{}: the file is missing", path));
-  if (!bytes) return std::unexpected(fmt::format("{}: {}", path, bytes.error().message));
-  if (bytes->size() > cap) return std::unexpected(fmt::format("{}: the file is larger than {} MiB", path, cap >> 20));
-  return std::move(*bytes);
 }
 
 }  // namespace vt::engine::cmd::export_::formats

@@ -10,6 +10,7 @@
 #include "base/json.h"
 #include "base/utf8.h"
 #include "doc/styles.h"
+#include "engine/cmd/datamerge/sources.h"
 #include "engine/cmd/file/bytes.h"
 #include "engine/cmd/file/linked.h"
 #include "engine/cmd/interchange/interchange.h"
@@ -88,7 +89,7 @@ CmdResult open_path(Session& session, const std::string& path) {
   const fs::path at(path);
   // 7.2–7.5
   append(warnings, linked::resolve_packaged_links(document, at));
-  resolve_sources_on_open(document, at);
+  datamerge::resolve_sources_on_open(document, at);
   DocumentFonts fonts = load_document_fonts(document, at);
   append(warnings, std::move(fonts.warnings));
   append(warnings, style::grep_style_warnings(document));
@@ -214,9 +215,6 @@ std::optional<images::RgbaImage> recent_preview(const fs::path& path, std::optio
   return std::move(sampled->image);
 }
 
-void resolve_sources_on_open(doc::Document&, const std::optional<fs::path>&) {}
-void refresh_relative_paths(doc::Document&, const fs::path&) {}
-
 CmdResult file_open(Session& session, const json::Value& params) {
   // 1.
   const std::optional<std::string> path = str_param(params, "path");
@@ -234,7 +232,7 @@ CmdResult file_open_bytes(Session& session, const json::Value& params) {
   // 3.
   auto loaded = bytes::load_bytes(data);
   if (!loaded) return std::unexpected(std::move(loaded.error()));
-  resolve_sources_on_open(loaded->document, std::nullopt);
+  datamerge::resolve_sources_on_open(loaded->document, std::nullopt);
   if (name) loaded->document.title = *name;
   const std::size_t index = session.add_document(DocState(std::move(loaded->document)));
   // 4.

@@ -82,10 +82,6 @@ struct PreviewBox {
 [[nodiscard]] std::optional<images::RgbaImage> recent_preview(const std::filesystem::path& path,
                                                               std::optional<PreviewBox> box = std::nullopt);
 
-// Data-merge sources follow their document; until data merge lands there is nothing to follow.
-void resolve_sources_on_open(doc::Document& document, const std::optional<std::filesystem::path>& path);
-void refresh_relative_paths(doc::Document& document, const std::filesystem::path& target);
-
 /// "file.open" {path}.
 [[nodiscard]] CmdResult file_open(Session& session, const base::json::Value& params);
 /// "file.openBytes" {name, base64}.

@@ -10,6 +10,7 @@
 #include "base/utf8.h"
 #include "compose/cache.h"
 #include "compose/entry.h"
+#include "engine/cmd/datamerge/sources.h"
 #include "engine/cmd/file/bytes.h"
 #include "engine/cmd/file/open.h"
 #include "engine/cmd/interchange/interchange.h"
@@ -38,7 +39,7 @@ std::expected<bytes::Bytes, EngineError> serialised(Session& session, const doc:
 /// current value itself is.
 std::optional<doc::Document> refreshed_for(const doc::Document& current, const fs::path& target) {
   doc::Document copy = current;
-  open::refresh_relative_paths(copy, target);
+  datamerge::refresh_relative_paths(copy, target);
   if (copy.data_merge == current.data_merge) return std::nullopt;
   return copy;
 }

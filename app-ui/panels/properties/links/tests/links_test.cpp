@@ -420,28 +420,28 @@ TEST(LinksBuilt, TheButtonsRunTheEngineCommands) {
   EXPECT_EQ(went.error(), "invalid parameters for `links.goTo`: the graphic isn't placed");
 }
 
-TEST(DataMergeNotBuilt, ThePanelSaysSoAndItsButtonsAreDisabled) {
-  kit::PanelKit k;  // the program's registry: no data-merge commands yet
+TEST(DataMergeNotBuilt, TheMergeButtonStandsDisabled) {
+  kit::PanelKit k;  // the program's registry: sources and fields built, the merge not yet
   k.open_swatch_document();
   k.body([&](ui::Area& a) { datamerge::show(k.app, a); });
   k.step(2);
-  EXPECT_TRUE(shown(k, "not built yet"));
-  EXPECT_FALSE(shown(k, "Pass csv, rows, or bytes from the control channel."));
-  for (const char* label : {"Select Data Source…", "Create Merged Document…"}) {
+  EXPECT_FALSE(shown(k, "not built yet"));
+  EXPECT_TRUE(shown(k, "Pass csv, rows, or bytes from the control channel."));
+  for (const auto& [label, enabled] : {std::pair{"Select Data Source…", true}, std::pair{"Create Merged Document…", false}}) {
     SCOPED_TRACE(label);
     bool found = false;
     for (const ui::access::Node& n : ui::access::nodes(k.harness.tk))
       if (n.label == label) {
         found = true;
-        EXPECT_EQ(n.enabled, std::optional<bool>(false));
+        EXPECT_EQ(n.enabled, std::optional<bool>(enabled));
       }
     EXPECT_TRUE(found);
-    (void)k.take_runs();
-    (void)k.click(std::string_view(label));
-    k.step(2);
-    EXPECT_TRUE(k.take_runs().empty());
-    EXPECT_EQ(k.app.state.status, "");
   }
+  (void)k.take_runs();
+  (void)k.click(std::string_view("Create Merged Document…"));
+  k.step(2);
+  EXPECT_TRUE(k.take_runs().empty());
+  EXPECT_EQ(k.app.state.status, "");
 }
 
 // [SECTION] Info and Preflight on the kit
