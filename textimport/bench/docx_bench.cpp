@@ -1,6 +1,7 @@
 // The Word importer on generated documents of about 300 pages (6,000 paragraphs, 18,000 runs, 150
 // footnotes, 30 tables) and their doubling and quadrupling, made by testdata/make_docx.py; beside
-// LibreOffice converting the same files to text in the same run, through the shell.
+// LibreOffice converting the same files to text in the same run, through the shell. The import's
+// peak resident memory above what the process held before is a counter.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/tests/peak_rss.h"
 #include "textimport/word/import.h"
 
 namespace {
@@ -24,8 +26,9 @@ const fs::path& file_of(int scale) {
   auto [at, fresh] = made.try_emplace(scale);
   if (fresh) {
     at->second = fs::temp_directory_path() / ("vt-docx-bench-" + std::to_string(scale) + ".docx");
-    const std::string cmd = "/usr/bin/python3 " VT_TEXTIMPORT_TESTDATA "/make_docx.py '" + at->second.string() + "' 7 " +
-                            std::to_string(6000 * scale) + " " + std::to_string(30 * scale) + " " + std::to_string(150 * scale);
+    const std::string cmd = "/usr/bin/python3 " VT_TEXTIMPORT_TESTDATA "/make_docx.py '" +
+                            at->second.string() + "' 7 " + std::to_string(6000 * scale) + " " +
+                            std::to_string(30 * scale) + " " + std::to_string(150 * scale);
     if (std::system(cmd.c_str()) != 0) at->second.clear();
   }
   return at->second;
@@ -43,6 +46,7 @@ void BM_WordImport(benchmark::State& state) {
     return;
   }
   const std::vector<std::uint8_t> bytes = bytes_of(file);
+  const long base = vt::test_tools::reset_peak_rss();
   for (auto _ : state) {
     auto got = vt::textimport::word::import(bytes);
     if (!got) {
@@ -51,6 +55,8 @@ void BM_WordImport(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(got);
   }
+  state.counters["peak_rss_mb"] = vt::test_tools::peak_rss_mb_above(base);
+  state.counters["file_mb"] = static_cast<double>(bytes.size()) / (1 << 20);
 }
 BENCHMARK(BM_WordImport)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 
@@ -61,8 +67,8 @@ void BM_SofficeToText(benchmark::State& state) {
     return;
   }
   const fs::path out = fs::temp_directory_path() / "vt-docx-bench-out";
-  const std::string line = "HOME='" + out.string() + "' soffice --headless --convert-to txt --outdir '" + out.string() +
-                           "' '" + file.string() + "' > /dev/null 2>&1";
+  const std::string line = "HOME='" + out.string() + "' soffice --headless --convert-to txt --outdir '" +
+                           out.string() + "' '" + file.string() + "' > /dev/null 2>&1";
   for (auto _ : state)
     if (std::system(line.c_str()) != 0) state.SkipWithError("soffice failed");
 }

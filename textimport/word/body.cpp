@@ -6,7 +6,9 @@
 
 #include <fmt/format.h>
 
+#include "base/fault.h"
 #include "doc/lists.h"
+#include "doc/mark_records.h"
 #include "doc/story_marks.h"
 #include "doc/table_grid.h"
 #include "textimport/marks.h"
@@ -42,18 +44,11 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
                                                            : a + b;
 }
 
-// The text a run brings holds no table mark, so the story's tables need no reconciling after it:
-// that would walk the whole story at every run.
-void append(doc::Story& story, std::string_view text, const doc::CharFormat& format) {
-  if (!text.empty()) story.insert_with_raw(story.len(), doc::MarkedText{text}, format);
+void append(StoryBuilder& story, std::string_view text, const doc::CharFormat& format) {
+  story.append(text, format);
 }
 
-bool ends_with_line_feed(const doc::Story& story) {
-  const std::size_t n = story.len();
-  return n > 0 && story.slice(n - 1, n) == "\n";
-}
-
-void footnote(Ctx& ctx, El ref, doc::Story& story) {
+void footnote(Ctx& ctx, El ref, StoryBuilder& story) {
   const std::string id(ref.attr("id").value_or(""));
   const bool used = !id.empty() && ctx.used_notes.contains(id);
   if (!used && ctx.notes_size < k_notes_budget) {
@@ -62,20 +57,16 @@ void footnote(Ctx& ctx, El ref, doc::Story& story) {
     // The program counts a footnote's lists afresh; Word's own counters run on.
     doc::ListCounter body_counter = std::move(ctx.list_counter);
     ctx.list_counter = {};
-    doc::Story text = doc::Story::empty(doc::StoryId{0});
+    StoryBuilder text;
     blocks(ctx, found->second, text, false);
+    doc::Story note = std::move(text).finish();
     ctx.list_counter = std::move(body_counter);
-    ctx.notes_size = saturating_add(ctx.notes_size, note_bytes(text, k_note_depth));
+    ctx.notes_size = saturating_add(ctx.notes_size, note_bytes(note, k_note_depth));
     ctx.used_notes.insert(id);
-    const std::optional<std::uint64_t> made = story.insert_note(story.len(), "", doc::ParaFormat{});
-    if (!made) {
-      ctx.warn("A footnote in the Word file could not be imported.");
-      return;
-    }
-    if (doc::Story* note = story.note_mut(*made)) *note = std::move(text);
+    story.add_note(std::move(note));
     return;
   }
-  if (!story.insert_note(story.len(), "", doc::ParaFormat{})) return;
+  story.add_note(doc::Story::empty(doc::StoryId{0}));
   if (used)
     ctx.warn(fmt::format(
         "Footnote {} is referenced more than once in the Word file: the text is kept at its first reference.",
@@ -85,7 +76,7 @@ void footnote(Ctx& ctx, El ref, doc::Story& story) {
                          k_notes_budget >> 20));
 }
 
-void run(Ctx& ctx, El r, doc::Story& story, bool notes) {
+void run(Ctx& ctx, El r, StoryBuilder& story, bool notes) {
   const std::optional<El> rpr = r.child("rPr");
   doc::CharFormat format;
   if (rpr)
@@ -137,7 +128,7 @@ std::vector<std::vector<std::string>> cut_to_limits(Ctx& ctx, std::vector<std::v
   return rows;
 }
 
-void table(Ctx& ctx, El tbl, doc::Story& story, bool& separated) {
+void table(Ctx& ctx, El tbl, StoryBuilder& story, bool& separated) {
   std::vector<std::vector<std::string>> rows;
   tbl.els([&](El tr) {
     if (tr.name() != "tr") return;
@@ -159,14 +150,14 @@ void table(Ctx& ctx, El tbl, doc::Story& story, bool& separated) {
     rows = cut_to_limits(ctx, std::move(rows));
     doc::Table t =
         doc::Table::from_strings(ctx.table_count, rows, doc::ParaFormat{}, doc::CharFormat{}, k_table_width);
-    (void)story.insert_table(story.len(), std::move(t));
+    story.add_table(std::move(t));
   }
-  separated = ends_with_line_feed(story);
+  separated = story.ends_with_line_feed();
 }
 
-void paragraph(Ctx& ctx, El p, doc::Story& story, bool notes, bool& separated) {
+void paragraph(Ctx& ctx, El p, StoryBuilder& story, bool notes, bool& separated) {
   // 1.
-  if (!separated) story.insert_raw(story.len(), doc::MarkedText{"\n"});
+  if (!separated) story.end_paragraph();
   separated = false;
   const std::size_t index = story.para_count() - 1;
   // 2.
@@ -204,23 +195,20 @@ void paragraph(Ctx& ctx, El p, doc::Story& story, bool notes, bool& separated) {
     }
   }
   // 5.
-  doc::ParaFormat format;
+  doc::ParaFormat& format = story.para(index);
   format.style = std::move(style);
   format.para = std::move(attrs);
-  story.set_para_format(index, format);
   // 6.
   const std::size_t before = story.len();
   inline_content(ctx, p, story, notes);
   // 7.
   const StartAt at = start_at(ctx, list, story.len() == before);
-  if (at.restart || at.label) {
-    if (at.restart) format.para.set_start_at(at.start);
-    if (at.label) format.para.set_number_expression(*at.label);
-    story.set_para_format(index, std::move(format));
-  }
+  doc::ParaFormat& after = story.para(index);
+  if (at.restart) after.para.set_start_at(at.start);
+  if (at.label) after.para.set_number_expression(*at.label);
 }
 
-void blocks_with(Ctx& ctx, El el, doc::Story& story, bool notes, bool& separated) {
+void blocks_with(Ctx& ctx, El el, StoryBuilder& story, bool notes, bool& separated) {
   el.els([&](El child) {
     const std::string_view name = child.name();
     if (name == "p") {
@@ -235,12 +223,61 @@ void blocks_with(Ctx& ctx, El el, doc::Story& story, bool notes, bool& separated
 
 }  // namespace
 
-void blocks(Ctx& ctx, El el, doc::Story& story, bool notes) {
+StoryBuilder::StoryBuilder() : runs_{doc::CharRun{0, doc::CharFormat{}}}, paras_(1) {}
+
+void StoryBuilder::append(std::string_view text, const doc::CharFormat& format) {
+  if (text.empty()) return;
+  if (text_.empty()) runs_.clear();
+  text_.append(text);
+  if (!runs_.empty() && runs_.back().format == format)
+    runs_.back().len += text.size();
+  else
+    runs_.push_back(doc::CharRun{text.size(), format});
+}
+
+void StoryBuilder::append_in_last_format(std::string_view bytes) {
+  text_.append(bytes);
+  runs_.back().len += bytes.size();
+}
+
+void StoryBuilder::end_paragraph() {
+  append_in_last_format("\n");
+  paras_.push_back(paras_.back());
+}
+
+void StoryBuilder::add_note(doc::Story text) {
+  append_in_last_format(doc::mark_bytes(doc::MarkKind::footnote));
+  notes_.push_back(std::move(text));
+}
+
+void StoryBuilder::add_table(doc::Table table) {
+  if (!text_.empty() && text_.back() != '\n') end_paragraph();
+  append_in_last_format(doc::mark_bytes(doc::MarkKind::table));
+  // The paragraph after the mark takes the format the mark's paragraph had before the table.
+  end_paragraph();
+  paras_[paras_.size() - 2].table = table.id;
+  tables_.push_back(std::move(table));
+}
+
+doc::Story StoryBuilder::finish() && {
+  auto made = doc::Story::from_parts(doc::StoryId{0}, std::move(text_), std::move(paras_), std::move(runs_));
+  VT_CHECK(made.has_value(), "the Word reader builds a consistent story");
+  doc::Story story = std::move(*made);
+  std::uint64_t id = 0;
+  for (doc::Story& note : notes_) story.notes.emplace_back(doc::Footnote{++id, std::move(note)});
+  for (doc::Table& t : tables_) {
+    const std::uint64_t key = t.id;
+    story.tables.insert_or_assign(key, base::Shared<doc::Table>(std::move(t)));
+  }
+  return story;
+}
+
+void blocks(Ctx& ctx, El el, StoryBuilder& story, bool notes) {
   bool separated = story.is_empty();
   blocks_with(ctx, el, story, notes, separated);
 }
 
-void inline_content(Ctx& ctx, El el, doc::Story& story, bool notes) {
+void inline_content(Ctx& ctx, El el, StoryBuilder& story, bool notes) {
   el.els([&](El child) {
     const std::string_view name = child.name();
     if (name == "r") {
@@ -272,7 +309,7 @@ void cell_paras(Ctx& ctx, El cell, std::vector<std::string>& texts) {
     const El child = node.element();
     const std::string_view name = child.name();
     if (name == "p") {
-      doc::Story scratch = doc::Story::empty(doc::StoryId{0});
+      StoryBuilder scratch;
       inline_content(ctx, child, scratch, false);
       std::string text = scratch.text();
       for (const std::string_view brk : {std::string_view("\uE002"), std::string_view("\uE004")})

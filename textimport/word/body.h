@@ -9,10 +9,42 @@
 #include <vector>
 
 #include "doc/story.h"
+#include "doc/table_grid.h"
 #include "textimport/ooxml/numbering.h"
 #include "textimport/ooxml/styles.h"
 
 namespace vt::textimport::word {
+
+/// A story built by appending only: text, runs and paragraph formats gathered in order, footnotes
+/// and tables filed beside them, and the story made once at the end, so that an import costs by
+/// what it reads.
+class StoryBuilder {
+ public:
+  StoryBuilder();
+  [[nodiscard]] std::size_t len() const { return text_.size(); }
+  [[nodiscard]] bool is_empty() const { return text_.empty(); }
+  [[nodiscard]] bool ends_with_line_feed() const { return !text_.empty() && text_.back() == '\n'; }
+  [[nodiscard]] std::size_t para_count() const { return paras_.size(); }
+  [[nodiscard]] const std::string& text() const { return text_; }
+  [[nodiscard]] doc::ParaFormat& para(std::size_t index) { return paras_[index]; }
+  /// Text without line feeds or marks, in the format.
+  void append(std::string_view text, const doc::CharFormat& format);
+  /// A line feed in the format of the text before it; the new paragraph takes the last one's format.
+  void end_paragraph();
+  /// A footnote reference in the format of the text before it, with its text.
+  void add_note(doc::Story text);
+  /// A paragraph holding the table's mark, starting and ending its paragraph.
+  void add_table(doc::Table table);
+  [[nodiscard]] doc::Story finish() &&;
+
+ private:
+  void append_in_last_format(std::string_view bytes);
+  std::string text_;
+  std::vector<doc::CharRun> runs_;
+  std::vector<doc::ParaFormat> paras_;
+  std::vector<doc::Story> notes_;
+  std::vector<doc::Table> tables_;
+};
 
 /// Footnote text imported in full while the total so far stays below this.
 inline constexpr std::uint64_t k_notes_budget = 8ULL << 20;
@@ -22,9 +54,9 @@ inline constexpr double k_table_width = 300.0;
 
 /// Appends the block content of `el` (the body, a footnote, a content control's content) to
 /// `story`; footnote references are imported only with `notes`.
-void blocks(ooxml::Ctx& ctx, ooxml::El el, doc::Story& story, bool notes);
+void blocks(ooxml::Ctx& ctx, ooxml::El el, StoryBuilder& story, bool notes);
 /// Appends the inline content of a paragraph or inline container.
-void inline_content(ooxml::Ctx& ctx, ooxml::El el, doc::Story& story, bool notes);
+void inline_content(ooxml::Ctx& ctx, ooxml::El el, StoryBuilder& story, bool notes);
 /// Appends the text of every paragraph of a table cell to `texts`; a table in the cell gives its
 /// cells' paragraphs, in order.
 void cell_paras(ooxml::Ctx& ctx, ooxml::El cell, std::vector<std::string>& texts);

@@ -85,8 +85,9 @@ ImportResult import(std::span<const std::uint8_t> bytes) {
   if (!body) return std::unexpected(unreadable("no document body"));
   // 8.
   Imported imported;
-  imported.story = doc::Story::empty(doc::StoryId{0});
-  blocks(ctx, *body, imported.story, true);
+  StoryBuilder built;
+  blocks(ctx, *body, built, true);
+  imported.story = std::move(built).finish();
   imported.story.end_paragraphs_at_breaks();
   // 9.
   std::set<std::string, std::less<>> para_names;
