@@ -102,11 +102,21 @@ TEST(Separations, TheSpreadsPrintPdfIsTheExportOfItsPagesWithBleed) {
   ::unsetenv("SOURCE_DATE_EPOCH");
 }
 
-TEST(Separations, WithoutThePlateRendererSeparatingAnswersNotBuiltYet) {
+TEST(Separations, TheProgramsRendererSeparatesTheSpreadIntoPlates) {
   Stage s;
   const auto sheet = sep::separate(s.doc(), s.cache(), 0, {}, 72);
-  ASSERT_FALSE(sheet);
-  EXPECT_EQ(sheet.error().text(), "separations: not built yet");
+  ASSERT_TRUE(sheet) << sheet.error().text();
+  EXPECT_EQ(sheet->plates.ppi, 72);
+  ASSERT_GE(sheet->plates.rasters.size(), 4u);
+  EXPECT_EQ(sheet->plates.rasters.size(), sheet->plates.inks.inks().size());
+  for (const auto& r : sheet->plates.rasters)
+    EXPECT_EQ(r.size(), std::size_t{sheet->plates.width} * sheet->plates.height);
+  EXPECT_GT(sheet->plates.width, 0u);
+  // Without colour settings the built-in condition simulates the print.
+  EXPECT_EQ(sheet->plates.conversion, "Coated FOGRA39 (fitted, plait-cms)");
+  EXPECT_EQ(sheet->seams, sep::plate_seams());
+  const auto image = sheet->image(std::nullopt, false, 0);
+  EXPECT_EQ(image.size(), std::size_t{sheet->plates.width} * sheet->plates.height * 4);
   const auto far = sep::separate(s.doc(), s.cache(), 2, {}, 72);
   ASSERT_FALSE(far);
   EXPECT_EQ(far.error().text(), "spread 2 does not exist");
@@ -229,12 +239,12 @@ TEST(Separations, TheCommandRefusesItsParametersInOrder) {
       {Value{{"inkLimit", "300"}}, pre + "`inkLimit`: a percentage"},
       {Value{{"standard", "x9"}}, pre + "unknown standard `x9` (none, x4, a2b)"},
       {Value{{"flatten", "extreme"}}, ""},
-      // Accepted up to the plate renderer.
-      {Value{{"page", 4}, {"dpi", 9}}, "separations: not built yet"},
+      // Accepted and separated.
+      {Value{{"page", 4}, {"dpi", 9}}, "answered"},
       // PDF/X-1a stops earlier, at the transparency flattener its print PDF needs.
       {Value{{"dpi", 300}, {"inkLimit", 0}, {"standard", "x1a"}},
        "PDF writer error: PDF/X-1a: the transparency flattener failed: not built yet"},
-      {Value{{"page", nullptr}, {"dpi", nullptr}, {"inkLimit", nullptr}}, "separations: not built yet"},
+      {Value{{"page", nullptr}, {"dpi", nullptr}, {"inkLimit", nullptr}}, "answered"},
   };
   for (const auto& [params, text] : table) {
     const std::string got = refused(params);

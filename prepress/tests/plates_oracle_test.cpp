@@ -1,0 +1,174 @@
+// Plates against Ghostscript's separation device on the same page and the same output profile.
+// Its files hold 255 for no ink, so the comparison reads 255 minus its samples.
+
+#include <tiffio.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "prepress/plates.h"
+#include "prepress/tests/pdf_fixture.h"
+
+namespace vt::prepress {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::PdfFixture;
+using testing::separation;
+
+struct Dir {
+  fs::path path = fs::temp_directory_path() / ("vt_tiffsep_" + std::to_string(::getpid()));
+  Dir() { fs::create_directories(path); }
+  ~Dir() { fs::remove_all(path); }
+};
+
+void write(const fs::path& p, std::span<const std::uint8_t> bytes) {
+  std::ofstream f(p, std::ios::binary);
+  f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+struct Tiff {
+  std::uint32_t width = 0, height = 0;
+  std::vector<std::uint8_t> ink;  // 0 no ink … 255 full ink
+};
+
+std::optional<Tiff> read_tiff(const fs::path& p) {
+  TIFF* t = TIFFOpen(p.c_str(), "r");
+  if (!t) return std::nullopt;
+  Tiff out;
+  std::uint16_t bits = 0, spp = 0;
+  TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &out.width);
+  TIFFGetField(t, TIFFTAG_IMAGELENGTH, &out.height);
+  TIFFGetField(t, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &spp);
+  if (bits != 8 || spp != 1) {
+    TIFFClose(t);
+    return std::nullopt;
+  }
+  out.ink.resize(std::size_t{out.width} * out.height);
+  for (std::uint32_t y = 0; y < out.height; ++y) TIFFReadScanline(t, out.ink.data() + std::size_t{y} * out.width, y);
+  TIFFClose(t);
+  for (auto& v : out.ink) v = static_cast<std::uint8_t>(255 - v);
+  return out;
+}
+
+/// Ghostscript's plates of the page, by ink name.
+std::map<std::string, Tiff> tiffsep(const std::string& pdf, const Dir& dir) {
+  write(dir.path / "in.pdf", {reinterpret_cast<const std::uint8_t*>(pdf.data()), pdf.size()});
+  write(dir.path / "out.icc", CmsConversion::fogra39_bytes());
+  const std::string icc = (dir.path / "out.icc").string();
+  const std::string cmd = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=tiffsep -r72 -dMaxSpots=40 -dGraphicsAlphaBits=1 "
+                          "-dTextAlphaBits=1 --permit-file-read=" + dir.path.string() + "/ -sOutputICCProfile=" + icc +
+                          " -sDefaultCMYKProfile=" + icc + " -sOutputFile=" + (dir.path / "out.tif").string() + " " +
+                          (dir.path / "in.pdf").string() + " > /dev/null 2>&1";
+  std::map<std::string, Tiff> out;
+  if (std::system(cmd.c_str()) != 0) return out;
+  for (const auto& e : fs::directory_iterator(dir.path)) {
+    const std::string name = e.path().filename().string();
+    if (!name.starts_with("out(") || !name.ends_with(").tif")) continue;
+    if (auto t = read_tiff(e.path())) out.emplace(name.substr(4, name.size() - 9), std::move(*t));
+  }
+  return out;
+}
+
+std::string ink_name(const Ink& ink) {
+  if (const auto* p = std::get_if<Process>(&ink)) return std::string(process_name(*p));
+  return std::get<Spot>(ink).name;
+}
+
+/// Every plate of ours against Ghostscript's of the same ink: the mean difference off edges (pixels
+/// whose 3 × 3 neighbourhood differs in the reference) and the coverage in percent.
+void expect_like_tiffsep(const std::string& pdf, std::size_t spots) {
+  Dir dir;
+  const auto theirs = tiffsep(pdf, dir);
+  ASSERT_EQ(theirs.size(), 4 + spots) << "Ghostscript's plates";
+  auto ours = plates({reinterpret_cast<const std::uint8_t*>(pdf.data()), pdf.size()}, 0, 72, {});
+  ASSERT_TRUE(ours) << ours.error().text();
+  ASSERT_EQ(ours->inks.inks().size(), 4 + spots);
+  for (std::size_t i = 0; i < ours->planes.size(); ++i) {
+    const std::string name = ink_name(ours->inks.inks()[i]);
+    SCOPED_TRACE(name);
+    const auto it = theirs.find(name);
+    ASSERT_NE(it, theirs.end());
+    const Tiff& t = it->second;
+    ASSERT_EQ(t.width, ours->width);
+    ASSERT_EQ(t.height, ours->height);
+    const auto& plane = ours->planes[i];
+    double diff = 0, cover_ours = 0, cover_theirs = 0;
+    std::size_t counted = 0;
+    for (std::uint32_t y = 0; y < t.height; ++y)
+      for (std::uint32_t x = 0; x < t.width; ++x) {
+        const std::size_t k = std::size_t{y} * t.width + x;
+        cover_ours += plane[k];
+        cover_theirs += t.ink[k];
+        bool edge = false;
+        for (int dy = -1; dy <= 1 && !edge; ++dy)
+          for (int dx = -1; dx <= 1 && !edge; ++dx) {
+            const long nx = long(x) + dx, ny = long(y) + dy;
+            if (nx < 0 || ny < 0 || nx >= long(t.width) || ny >= long(t.height)) continue;
+            edge = t.ink[std::size_t(ny) * t.width + std::size_t(nx)] != t.ink[k];
+          }
+        if (edge) continue;
+        diff += std::abs(int(plane[k]) - int(t.ink[k]));
+        ++counted;
+      }
+    const double n = double(t.width) * t.height;
+    ASSERT_GT(counted, 0u);
+    if (std::getenv("VT_PREPRESS_REPORT"))
+      std::printf("%s: mean |diff| %.3f levels over %zu pixels off edges, coverage %.3f %% against %.3f %%\n",
+                  name.c_str(), diff / double(counted), counted, cover_ours * 100 / 255 / n, cover_theirs * 100 / 255 / n);
+    EXPECT_LE(diff / double(counted), 2.0);
+    EXPECT_NEAR(cover_ours * 100 / 255 / n, cover_theirs * 100 / 255 / n, 0.5);
+  }
+}
+
+const std::string k_overprint = "/ExtGState << /OP << /OP true /op true /OPM 1 >> >>";
+
+TEST(PlatesOracle, OverprintedSpotsAndRegistration) {
+  const std::string res = "<< /ColorSpace << /CS0 " + separation("Spot#20A", "0 0.5 1 0") + " /CS1 " +
+                          separation("All", "1 1 1 1") + " /CS2 " + separation("Deep", "1 0.2 0 0.4") + " >> " +
+                          k_overprint + " >>";
+  const std::string content =
+      "0.8 0.1 0 0 k 10 10 80 60 re f\n"
+      "/OP gs /CS0 cs 0.5 scn 50 30 80 60 re f\n"
+      "/CS2 cs 1 scn 60 100 60 30 re f\n"
+      "/CS1 CS 1 SCN 4 w 150 10 m 150 140 l S\n"
+      "0 0 0 0.5 k 170 20 20 110 re f\n";
+  expect_like_tiffsep(PdfFixture::page_pdf(200, 150, res, content), 2);
+}
+
+TEST(PlatesOracle, ThirtySpots) {
+  std::string spaces, content;
+  for (int i = 0; i < 30; ++i) {
+    char name[16], cmyk[48], rect[96];
+    std::snprintf(name, sizeof name, "S%02d", i);
+    std::snprintf(cmyk, sizeof cmyk, "%.2f %.2f %.2f 0", (i % 5) / 5.0, (i % 3) / 3.0, (i % 7) / 7.0);
+    std::snprintf(rect, sizeof rect, "/C%d cs %.2f scn %d %d 30 20 re f\n", i, 0.3 + (i % 4) * 0.2, 10 + (i % 6) * 40,
+                  10 + (i / 6) * 30);
+    spaces += std::string(" /C") + std::to_string(i) + " " + separation(name, cmyk);
+    content += rect;
+  }
+  content = "0 0.3 0 0 k 0 0 260 170 re f\n" + content;
+  expect_like_tiffsep(PdfFixture::page_pdf(260, 170, "<< /ColorSpace <<" + spaces + " >> >>", content), 30);
+}
+
+// A spot drawn only as a 0.05 pt hairline still gets its plate.
+TEST(PlatesOracle, AHairlineSpotHasAPlate) {
+  const std::string res = "<< /ColorSpace << /H " + separation("Hairline", "0 1 0 0") + " >> >>";
+  const std::string content = "0.2 0 0 0 k 10 10 50 50 re f\n/H CS 1 SCN 0.05 w 20 140 m 180 140 l S\n";
+  const std::string pdf = PdfFixture::page_pdf(200, 150, res, content);
+  // At the smallest resolution a hairline is far below a pixel.
+  auto tiny = plates({reinterpret_cast<const std::uint8_t*>(pdf.data()), pdf.size()}, 0, 1, {});
+  ASSERT_TRUE(tiny) << tiny.error().text();
+  EXPECT_EQ(tiny->inks.lookup_decoded("Hairline"), 4u);
+  expect_like_tiffsep(pdf, 1);
+}
+
+}  // namespace
+}  // namespace vt::prepress
