@@ -50,10 +50,21 @@ Stats stats(const Planes& p, std::span<const bool> list) {
     const std::size_t m = std::min(n, plane.size());
     std::uint64_t sum = 0, nonzero = 0;
     std::uint8_t top = 0;
-    for (std::size_t k = 0; k < m; ++k) {
-      sum += plane[k];
-      nonzero += plane[k] != 0;
-      top = std::max(top, plane[k]);
+    // 32-bit sums over blocks that cannot overflow them (255 × 2^16), so the loop vectorises.
+    constexpr std::size_t k_block = std::size_t{1} << 16;
+    for (std::size_t first = 0; first < m; first += k_block) {
+      const std::uint8_t* v = plane.data() + first;
+      const std::size_t count = std::min(k_block, m - first);
+      std::uint32_t block_sum = 0, block_nonzero = 0;
+      std::uint8_t block_top = 0;
+      for (std::size_t k = 0; k < count; ++k) {
+        block_sum += v[k];
+        block_nonzero += v[k] != 0 ? 1u : 0u;
+        block_top = v[k] > block_top ? v[k] : block_top;
+      }
+      sum += block_sum;
+      nonzero += block_nonzero;
+      top = std::max(top, block_top);
     }
     InkStats ink;
     ink.max = percent(top);
