@@ -1,5 +1,6 @@
 #include "pdf/frame/separations.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -63,6 +64,10 @@ std::expected<void, raster::Error> discover(const read::Document& doc, std::uint
 std::expected<Plane, raster::Error> plate(const read::Document& doc, std::uint32_t page, raster::ColorFilter& colors,
                                           const PlateRequest& r, const raster::RasterSettings& settings,
                                           std::shared_ptr<const read::Cancel> cancel) {
+  // A spot without a plate of its own would come back as an empty plate, passed off as one.
+  if (!r.process && std::find(r.separated.begin(), r.separated.end(), r.spot) == r.separated.end())
+    return std::unexpected(raster::Error{raster::ErrorKind::internal});
+  if (r.process && *r.process > 3) return std::unexpected(raster::Error{raster::ErrorKind::internal});
   const auto dims = raster::dimensions(doc, page, settings);
   if (!dims) return std::unexpected(dims.error());
   std::vector<const char*> separated;

@@ -54,7 +54,8 @@ struct Plane {
   std::uint32_t width = 0, height = 0;
 };
 
-/// Draws the plate on white with `colors` answering grey film for the colours it is shown.
+/// Draws the plate on white with `colors` answering grey film for the colours it is shown. A spot
+/// not among `separated`, or a process number past 3, is refused (internal).
 [[nodiscard]] std::expected<Plane, raster::Error> plate(const read::Document& doc, std::uint32_t page,
                                                         raster::ColorFilter& colors, const PlateRequest& request,
                                                         const raster::RasterSettings& settings,

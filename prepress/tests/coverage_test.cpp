@@ -80,6 +80,21 @@ TEST(Coverage, StatsOfBlankAndOfRepeatedMaxima) {
   EXPECT_FALSE(stats(none.view(), {}).max_total_at);
 }
 
+TEST(Coverage, StatsSumPlatesPastTheirBlocks) {
+  // 90,000 pixels: the sums run over a block of 65,536 and a part of the next.
+  for (const std::uint32_t side : {256u, 300u}) {
+    Fixture f(side, side, 4);
+    std::fill(f.planes[0].begin(), f.planes[0].end(), std::uint8_t{255});
+    f.planes[1].back() = 255;
+    const Stats s = stats(f.view(), {});
+    EXPECT_FLOAT_EQ(s.inks[0].mean, 100) << side;
+    EXPECT_FLOAT_EQ(s.inks[0].area, 100) << side;
+    EXPECT_FLOAT_EQ(s.inks[1].max, 100) << side;
+    EXPECT_NEAR(s.inks[1].area, 100.0 / (double(side) * side), 1e-6) << side;
+    EXPECT_EQ(s.max_total_at, (std::array<std::uint32_t, 2>{side - 1, side - 1})) << side;
+  }
+}
+
 TEST(Coverage, RegionsAreFourConnectedLargestFirstAndCapped) {
   Above a;
   a.width = 4, a.height = 3;

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <limits>
 
+#include "pdf/frame/separations.h"
 #include "prepress/tests/pdf_fixture.h"
 
 namespace vt::prepress {
@@ -203,6 +204,30 @@ TEST(Plates, SpotImagesAndShadingsReachTheirPlates) {
   EXPECT_LT(spot[std::size_t{75} * 100 + 5], 30);     // the shading from none …
   EXPECT_GT(spot[std::size_t{75} * 100 + 95], 225);   // … to full
   EXPECT_EQ(p->planes[1][std::size_t{25} * 100 + 25], 0) << "a separated spot stays off the process plates";
+}
+
+TEST(Plates, APlateOfASpotWithoutOneIsRefused) {
+  const std::string pdf = PdfFixture::page_pdf(20, 20, "<< >>", "0 0 0 1 k 0 0 10 10 re f");
+  auto doc = pdf::read::open_slice(bytes_of(pdf));
+  ASSERT_TRUE(doc);
+  struct White final : pdf::raster::ColorFilter {
+    std::optional<int> space(const pdf::raster::ColorSpaceSeen&) override { return 0; }
+    bool color(int, std::span<const float>, std::span<float, 3> rgb) override {
+      rgb[0] = rgb[1] = rgb[2] = 1;
+      return true;
+    }
+    bool pixels(int, const std::uint8_t*, std::size_t, std::uint8_t*, std::size_t, std::size_t) override { return false; }
+  } white;
+  pdf::raster::RasterSettings settings;
+  pdf::separations::PlateRequest request;
+  request.spot = "Elsewhere";
+  EXPECT_FALSE(pdf::separations::plate(*doc, 0, white, request, settings));
+  request.separated = {"Elsewhere"};
+  const auto plane = pdf::separations::plate(*doc, 0, white, request, settings);
+  ASSERT_TRUE(plane);
+  EXPECT_EQ(plane->values.size(), 400u);
+  request.process = 4;
+  EXPECT_FALSE(pdf::separations::plate(*doc, 0, white, request, settings));
 }
 
 TEST(SpotLog, KeepsEachInkOnceAndAtMostItsBound) {
