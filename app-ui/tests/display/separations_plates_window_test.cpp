@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <optional>
 #include <thread>
@@ -82,11 +83,22 @@ TEST(SeparationsPlatesWindow, TheCanvasShowsTheSheetOfTheCyanPlate) {
   const engine::CanvasLayout layout = engine::CanvasLayout::make(d, false);
   ASSERT_FALSE(layout.slots.empty());
 
+  // The first request goes to the worker: the command answers before the plates are made.
+  const auto asked = std::chrono::steady_clock::now();
   const Json answer = p.command("view.separations", Json{{"plate", "cyan"}});
+  const double answered_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked).count();
   ASSERT_TRUE(answer.is_object()) << answer.dump();
   ASSERT_FALSE(answer.contains("error")) << answer.dump();
-  ASSERT_EQ(answer["spread"], 0) << answer.dump();
-  const float dpi = answer["dpi"].get<float>();
+  const Json done = p.settled([](const Json& i) {
+    return i["separations"].is_object() && !i["separations"]["sheets"].empty() &&
+           i["separations"]["sheets"][0].contains("inks");
+  });
+  const Json& first = done["separations"]["sheets"][0];
+  ASSERT_TRUE(first.contains("inks")) << done["separations"].dump();
+  ASSERT_EQ(first["spread"], 0) << first.dump();
+  const float dpi = first["dpi"].get<float>();
+  RecordProperty("view_separations_ms", fmt::format("{:.1f}", answered_ms));
+  RecordProperty("worker_separation_ms", done["separations"]["lastMs"].dump());
   auto sheet = engine::separations::separate(d, *engine::composer_cache(*session.cache), 0, {}, dpi);
   ASSERT_TRUE(sheet) << sheet.error().text();
   ASSERT_EQ(sheet->plates.ppi, 72.0f) << "one plate pixel a screen pixel at 100 %";
