@@ -5,10 +5,12 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 
+#include "prepress/coverage.h"
 #include "prepress/plates.h"
 #include "prepress/tests/pdf_fixture.h"
 #include "prepress/tests/tiffsep.h"
@@ -22,6 +24,7 @@ using testing::separation;
 using testing::Dir;
 using testing::Tiff;
 using testing::tiffsep;
+using testing::write;
 
 std::string ink_name(const Ink& ink) {
   if (const auto* p = std::get_if<Process>(&ink)) return std::string(process_name(*p));
@@ -114,6 +117,44 @@ TEST(PlatesOracle, AHairlineSpotHasAPlate) {
   ASSERT_TRUE(tiny) << tiny.error().text();
   EXPECT_EQ(tiny->inks.lookup_decoded("Hairline"), 4u);
   expect_like_tiffsep(pdf, 1);
+}
+
+/// Ghostscript's four numbers of an ink coverage device on the page (`device` inkcov: the share of
+/// pixels with ink, 0..1; ink_cov: the mean ink in percent).
+std::optional<std::array<double, 4>> coverage_device(const std::string& pdf, const Dir& dir, const char* device) {
+  write(dir.path / "in.pdf", {reinterpret_cast<const std::uint8_t*>(pdf.data()), pdf.size()});
+  write(dir.path / "out.icc", CmsConversion::fogra39_bytes());
+  const std::string icc = (dir.path / "out.icc").string();
+  const std::string cmd = "gs -q -dSAFER -dBATCH -dNOPAUSE -r72 -dGraphicsAlphaBits=1 --permit-file-read=" +
+                          dir.path.string() + "/ -sOutputICCProfile=" + icc + " -sDefaultCMYKProfile=" + icc +
+                          " -o - -sDEVICE=" + device + " " + (dir.path / "in.pdf").string() + " 2>/dev/null";
+  std::unique_ptr<FILE, int (*)(FILE*)> out(::popen(cmd.c_str(), "r"), ::pclose);
+  std::array<double, 4> v{};
+  if (!out || std::fscanf(out.get(), "%lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3]) != 4) return std::nullopt;
+  return v;
+}
+
+// Mean ink and inked area per process plate against Ghostscript's ink coverage devices.
+TEST(PlatesOracle, StatsAgreeWithInkCoverage) {
+  const std::string res = "<< " + k_overprint + " >>";
+  const std::string content =
+      "0.8 0.1 0 0 k 10 10 80 60 re f\n0 0.6 0.3 0 k 60 40 100 70 re f\n/OP gs 0 0 0 1 k 20 90 150 30 re f\n"
+      "0.2 0.2 0.2 0.2 k 4 w 150 10 m 150 140 l S\n";
+  const std::string pdf = PdfFixture::page_pdf(200, 150, res, content);
+  Dir dir;
+  const auto mean = coverage_device(pdf, dir, "ink_cov"), area = coverage_device(pdf, dir, "inkcov");
+  ASSERT_TRUE(mean && area);
+  const auto ours = plates({reinterpret_cast<const std::uint8_t*>(pdf.data()), pdf.size()}, 0, 72, {});
+  ASSERT_TRUE(ours) << ours.error().text();
+  const Stats st = stats(ours->view(), {});
+  for (std::size_t i = 0; i < 4; ++i) {
+    if (std::getenv("VT_PREPRESS_REPORT"))
+      std::printf("ink %zu: mean %.3f %% against %.3f %%, area %.3f %% against %.3f %%\n", i, st.inks[i].mean,
+                  (*mean)[i], st.inks[i].area, (*area)[i] * 100);
+    EXPECT_NEAR(st.inks[i].mean, (*mean)[i], 0.5) << i;
+    EXPECT_NEAR(st.inks[i].area, (*area)[i] * 100, 0.5) << i;
+  }
+  EXPECT_GT((*mean)[3], 10);
 }
 
 }  // namespace
