@@ -528,6 +528,9 @@ typedef struct {
   /* A plate request, or NULL; the space whose spots discovery reported last. */
   const vt_plate *plate;
   fz_colorspace *reported;
+  /* Soft masks being defined: their colours make a luminosity, not ink, so a plate render leaves
+     them to the reader. */
+  int in_mask;
 } vt_filter;
 
 static int device_handle(vt_filter *f, int kind, int n) {
@@ -657,6 +660,7 @@ static void report_spots(fz_context *ctx, vt_filter *f, fz_colorspace *cs, int d
 static int plate_skips(fz_context *ctx, vt_filter *f, fz_colorspace *cs, const float *v, fz_color_params cp) {
   const vt_plate *p = f->plate;
   if (!p) return 0;
+  if (f->in_mask) return p->mode == 1; /* a mask's colours print no ink */
   if (p->mode == 1) {
     report_spots(ctx, f, cs, 0);
     return 1;
@@ -691,7 +695,7 @@ static int convert_with(vt_filter *f, int handle, int n, const float *v, float r
 
 /* 1 with `rgb` set; 0 to hand the colour on as it is. */
 static int color_to_rgb(fz_context *ctx, vt_filter *f, fz_colorspace *cs, const float *v, float rgb[3], int depth) {
-  if (!cs || depth > 8) return 0;
+  if (!cs || depth > 8 || (f->plate && f->in_mask)) return 0;
   float base[FZ_MAX_COLORS];
   switch (cs->type) {
     case FZ_COLORSPACE_GRAY: return convert_with(f, device_handle(f, VT_COLOR_GRAY, 1), 1, v, rgb);
@@ -1095,6 +1099,7 @@ static fz_pixmap *plate_pixmap(fz_context *ctx, vt_filter *f, const fz_pixmap *p
 static fz_pixmap *filtered_pixmap(fz_context *ctx, vt_filter *f, const fz_pixmap *pix) {
   fz_colorspace *cs = pix->colorspace;
   if (!cs || pix->s != 0 || cs->n > FZ_MAX_COLORS || pix->n != cs->n + pix->alpha) return NULL;
+  if (f->plate && f->in_mask) return NULL;
   if (f->plate && f->plate->mode == 2 && cs->type == FZ_COLORSPACE_SEPARATION && !pix->alpha &&
       !is_icc_marked_space(ctx, cs) && plate_use(ctx, f->plate, cs, NULL).plated)
     return plate_pixmap(ctx, f, pix);
@@ -1205,12 +1210,17 @@ static void filter_pop_clip(fz_context *ctx, fz_device *dev) { fz_pop_clip(ctx, 
 static void filter_begin_mask(fz_context *ctx, fz_device *dev, fz_rect area, int luminosity, fz_colorspace *cs,
                               const float *bc, fz_color_params cp) {
   vt_filter *f = (vt_filter *)dev;
+  ++f->in_mask;
   vt_color_out c;
   filtered_color(ctx, f, cs, bc, &c);
   fz_begin_mask(ctx, f->target, area, luminosity, c.cs, c.color, cp);
 }
 
-static void filter_end_mask(fz_context *ctx, fz_device *dev) { fz_end_mask(ctx, ((vt_filter *)dev)->target); }
+static void filter_end_mask(fz_context *ctx, fz_device *dev) {
+  vt_filter *f = (vt_filter *)dev;
+  if (f->in_mask > 0) --f->in_mask;
+  fz_end_mask(ctx, f->target);
+}
 
 /* Colours arrive in sRGB, so groups blend there too. */
 static void filter_begin_group(fz_context *ctx, fz_device *dev, fz_rect area, fz_colorspace *cs, int isolated,

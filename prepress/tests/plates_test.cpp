@@ -230,6 +230,20 @@ TEST(Plates, APlateOfASpotWithoutOneIsRefused) {
   EXPECT_FALSE(pdf::separations::plate(*doc, 0, white, request, settings));
 }
 
+// A luminosity soft mask of 50 % grey over a cyan fill: half the cyan on its plate, whatever the
+// plate's film would make of the mask's own grey.
+TEST(Plates, SoftMasksAreLuminositiesNotInk) {
+  const std::string form = PdfFixture::stream(
+      "/Type /XObject /Subtype /Form /BBox [0 0 50 50] /Group << /S /Transparency /CS /DeviceGray >>",
+      "0.5 g 0 0 50 50 re f");
+  const std::string res = "<< /ExtGState << /M << /SMask << /S /Luminosity /G 5 0 R >> >> >> >>";
+  const std::string pdf = PdfFixture::page_pdf(50, 50, res, "/M gs 1 0 0 0 k 0 0 50 50 re f", "", {form});
+  const auto p = plates(bytes_of(pdf), 0, 72, {});
+  ASSERT_TRUE(p) << p.error().text();
+  EXPECT_NEAR(p->planes[0][std::size_t{25} * 50 + 25], 128, 3);
+  EXPECT_EQ(p->planes[3][std::size_t{25} * 50 + 25], 0) << "the mask's grey prints no black";
+}
+
 TEST(SpotLog, KeepsEachInkOnceAndAtMostItsBound) {
   SpotLog log;
   log.report("A", {1, 2, 3});
