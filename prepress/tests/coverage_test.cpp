@@ -197,6 +197,22 @@ TEST(Composite, ProcessThroughTheConversionAndSpotsMultiplied) {
   for (std::size_t i = 0; i < 9; ++i) EXPECT_EQ(blank[i], paper[i % 3]);
 }
 
+TEST(Composite, ChunksOfTheProcessConversionMeet) {
+  const CmsConversion conv = CmsConversion::fogra39();
+  // One chunk and one pixel past it: the pixels either side of the seam are converted alike.
+  const std::uint32_t n = static_cast<std::uint32_t>(k_composite_chunk) + 1;
+  Fixture f(n, 1, 4);
+  std::fill(f.planes[1].begin(), f.planes[1].end(), std::uint8_t{200});
+  const auto out = composite(InkSet{}, f.view(), {}, conv);
+  ASSERT_EQ(out.size(), std::size_t{n} * 3);
+  std::vector<std::uint8_t> magenta(3);
+  ASSERT_TRUE(conv.to_srgb8(std::vector<std::uint8_t>{0, 200, 0, 0}, magenta));
+  for (std::size_t at : {std::size_t{0}, k_composite_chunk - 1, k_composite_chunk})
+    EXPECT_EQ(std::vector<std::uint8_t>(out.begin() + std::ptrdiff_t(3 * at), out.begin() + std::ptrdiff_t(3 * at + 3)),
+              magenta)
+        << at;
+}
+
 TEST(Composite, AppearanceRunsFromPaperToTheInk) {
   const CmsConversion conv = CmsConversion::fogra39();
   const auto cmyk = appearance(CmykSpot{{1, 0, 0, 0}}, conv);

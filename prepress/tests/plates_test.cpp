@@ -167,6 +167,30 @@ TEST(Plates, TheOutputIntentGtsPdfxFirstAndUnusableOnesSkipped) {
   EXPECT_EQ(formulas->cms, nullptr);
 }
 
+TEST(Plates, OutputIntentBoundsOnProfileSizeAndIntentCount) {
+  const auto swop = file("/usr/share/color/icc/ghostscript/default_cmyk.icc");
+  ASSERT_FALSE(swop.empty());
+  const auto with_profile = [&](std::size_t size) {
+    std::vector<std::uint8_t> padded = swop;
+    padded.resize(size, 0);  // bytes past the profile's declared size are kept, not read
+    return PdfFixture::page_pdf(20, 20, "<< >>", "0 0 0 1 k 0 0 10 10 re f",
+                                "/OutputIntents [<< /S /GTS_PDFX /DestOutputProfile 5 0 R >>]", {icc_stream(padded, 4)});
+  };
+  const auto kind_of = [](const std::string& pdf) { return plates(bytes_of(pdf), 0, 9, {})->conversion.kind; };
+  EXPECT_EQ(kind_of(with_profile(k_max_profile_bytes)), Conversion::Kind::output_intent);
+  EXPECT_EQ(kind_of(with_profile(k_max_profile_bytes + 1)), Conversion::Kind::fallback);
+  // The usable intent as the 16th dictionary counts, as the 17th it is not looked at.
+  const auto nth = [&](std::size_t n) {
+    std::string list;
+    for (std::size_t i = 1; i < n; ++i) list += "<< /S /GTS_PDFX >> ";
+    return PdfFixture::page_pdf(20, 20, "<< >>", "0 0 0 1 k 0 0 10 10 re f",
+                                "/OutputIntents [" + list + "<< /S /GTS_PDFX /DestOutputProfile 5 0 R >>]",
+                                {icc_stream(swop, 4)});
+  };
+  EXPECT_EQ(kind_of(nth(k_max_output_intents)), Conversion::Kind::output_intent);
+  EXPECT_EQ(kind_of(nth(k_max_output_intents + 1)), Conversion::Kind::fallback);
+}
+
 TEST(Plates, WithoutOverprintEveryObjectKnocksOut) {
   const std::string res = "<< /ColorSpace << /S " + separation("Spot", "0 1 0 0") +
                           " >> /ExtGState << /OP << /OP true /op true /OPM 1 >> >> >>";
