@@ -165,7 +165,7 @@ TEST(Coverage, PaintStopsAtTheShorterSide) {
   EXPECT_EQ(rgb, (std::vector<std::uint8_t>{230, 40, 40, 0, 0, 0}));
 }
 
-TEST(Coverage, TotalsSaturate) {
+TEST(Coverage, TotalsAddTheChosenPlates) {
   std::vector<std::vector<std::uint8_t>> planes(3, std::vector<std::uint8_t>{255, 1});
   EXPECT_EQ(totals({planes, 2, 1}, {}), (std::vector<std::uint32_t>{765, 3}));
   const bool middle_off[] = {true, false};
