@@ -228,9 +228,12 @@ void paint_into(VellumtroveApp& app, ui::Context& ctx, ui::TextureStore* store, 
 
 /// The separation of the spread at the centre of the view, made here when the cache lacks one.
 [[nodiscard]] Result current_sheet(VellumtroveApp& app);
+/// The same, but in the running interface a spread the cache lacks is handed to the worker (none
+/// until it comes back), so that no request separates on the interface thread while a worker runs.
+[[nodiscard]] std::optional<Result> current_sheet_or_queue(VellumtroveApp& app);
 
-/// Fills the preview's seams: the canvas layer, the current spread's sheet and the control
-/// channel's description.
+/// Fills the preview's seams: the canvas layer, the current spread's sheet (through
+/// `current_sheet_or_queue`) and the control channel's description.
 void connect(AppSeams& seams);
 
 }  // namespace vt::app_ui::canvas::separations

@@ -251,7 +251,16 @@ void paint_into(VellumtroveApp& app, ui::Context& ctx, ui::TextureStore* store, 
 
 // [SECTION] The current spread's sheet
 
-Result current_sheet(VellumtroveApp& app) {
+namespace {
+
+/// The key of the spread at the centre of the view and what the cache holds for it (steps 1 to 4
+/// of `current_sheet`).
+struct Located {
+  Key key;
+  const Entry* entry = nullptr;
+};
+
+std::expected<Located, std::string> locate(VellumtroveApp& app) {
   // 1.
   const engine::DocState* active = app.session.active();
   if (!active) return std::unexpected(std::string("no document"));
@@ -270,17 +279,42 @@ Result current_sheet(VellumtroveApp& app) {
   const state::View* v = app.view();
   const double ppp = preview.pixels_per_point > 0.0 ? preview.pixels_per_point : 1.0;
   const float dpi = v ? dpi_for(v->zoom, ppp) : 72.0f;
-  const Key key = key_of(app, *active, spread, dpi);
+  Located out{key_of(app, *active, spread, dpi), nullptr};
   // 4.
   preview.poll();
   for (const Entry& e : preview.entries)
-    if (e.key.same_but_dpi(key)) return e.result;
+    if (e.key.same_but_dpi(out.key)) out.entry = &e;
+  return out;
+}
+
+}  // namespace
+
+Result current_sheet(VellumtroveApp& app) {
+  const auto located = locate(app);
+  if (!located) return std::unexpected(located.error());
+  if (located->entry) return located->entry->result;
   // 5.
+  Preview& preview = app.canvas_cache.separations;
   default_separator(preview);
-  Done done = separate(Job{key, active->doc, render::composition_cache(app)}, preview.separator);
+  Done done = separate(Job{located->key, app.session.active()->doc, render::composition_cache(app)}, preview.separator);
   preview.last_ms = done.ms;
   preview.insert(done.key, done.result);
   return std::move(done.result);
+}
+
+std::optional<Result> current_sheet_or_queue(VellumtroveApp& app) {
+  // Outside a running interface (no toolkit handle to wake it) the sheet is made here.
+  if (!app.context) return current_sheet(app);
+  const auto located = locate(app);
+  if (!located) return Result(std::unexpected(located.error()));
+  if (located->entry) return located->entry->result;
+  Preview& preview = app.canvas_cache.separations;
+  default_separator(preview);
+  preview.request(Job{located->key, app.session.active()->doc, render::composition_cache(app)}, *app.context);
+  // Without a worker the request separates here.
+  for (const Entry& e : preview.entries)
+    if (e.key.same_but_dpi(located->key)) return e.result;
+  return std::nullopt;
 }
 
 // [SECTION] The control channel
@@ -324,7 +358,9 @@ void connect(AppSeams& seams) {
     paint(p.app, p.ctx, p.painter, p.xf, p.layout, p.rects.content);
   };
   seams.separations_sheet = [](VellumtroveApp& app) -> std::optional<std::expected<SeparationsSheet, std::string>> {
-    const Result sheet = current_sheet(app);
+    const std::optional<Result> queued = current_sheet_or_queue(app);
+    if (!queued) return std::nullopt;
+    const Result& sheet = *queued;
     if (!sheet) return std::unexpected(sheet.error());
     SeparationsSheet out{(*sheet)->spread, (*sheet)->plates.ppi, {}};
     for (auto& [name, spot] : (*sheet)->inks()) out.inks.push_back(SeparationsSheet::Ink{std::move(name), spot});

@@ -743,20 +743,22 @@ TEST(SeparationsCanvas, TheSameSettingsResolvingToAnotherProfileSeparateAgain) {
   EXPECT_EQ(gate.seen.back().cms, color::active());
 }
 
-TEST(SeparationsCanvas, TheEnginesFailureDrawsNothingAndIsReported) {
-  // The engine's own separation: until its plates land, every spread answers its failure.
+TEST(SeparationsCanvas, TheEnginesSeparationDrawsTheSpreadsPlates) {
+  // The engine's own separation: the spread's real plates, drawn as one texture of their size.
   OnCanvas t(1);
-  EXPECT_TRUE(t.frame().empty());
+  const auto& quads = t.frame();
   ASSERT_EQ(t.preview().entries.size(), 1u);
   const Result& result = t.preview().entries[0].result;
-  ASSERT_FALSE(result.has_value());
-  EXPECT_NE(result.error().find("not built yet"), std::string::npos) << result.error();
-  EXPECT_TRUE(t.c.store.take().empty()) << "no blank plate passed off as a separation";
+  ASSERT_TRUE(result.has_value()) << result.error();
+  const auto& plates = (*result)->plates;
+  ASSERT_GE(plates.rasters.size(), 4u);
+  EXPECT_EQ(plates.rasters.size(), plates.inks.inks().size());
+  EXPECT_EQ(quads.size(), 1u);
+  EXPECT_EQ(t.c.store.take(), std::vector<std::string>{fmt::format("create {}x{}", plates.width, plates.height)});
   const base::json::Value json = inspect(t.c.app());
   ASSERT_EQ(json["sheets"].size(), 1u);
-  EXPECT_EQ(json["sheets"][0]["error"], result.error());
+  EXPECT_FALSE(json["sheets"][0].contains("error")) << json.dump();
   EXPECT_EQ(json["sheets"][0]["current"], true);
-  EXPECT_EQ(current_sheet(t.c.app()).error(), result.error());
 }
 
 TEST(SeparationsCanvas, AnotherDocumentsSheetIsNotShownWhileItsOwnIsMade) {

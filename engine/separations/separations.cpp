@@ -9,6 +9,9 @@
 #include "color/settings.h"
 #include "compose/cache.h"
 #include "engine/cmd/export/pdf.h"
+#include "prepress/composite.h"
+#include "prepress/coverage.h"
+#include "prepress/plates.h"
 
 namespace vt::engine::separations {
 
@@ -27,12 +30,89 @@ double bleed_amount(double v) { return std::isfinite(v) && v > 0 ? v : 0; }
 
 }  // namespace
 
+namespace {
+
+prepress::Planes planes_of(const Plates& p) { return {p.rasters, p.width, p.height}; }
+
+std::string conversion_text(const prepress::Conversion& c) {
+  switch (c.kind) {
+    case prepress::Conversion::Kind::output_intent: return fmt::format("output intent: {}", c.name);
+    case prepress::Conversion::Kind::fallback: return c.name;
+    case prepress::Conversion::Kind::device_formulas: break;
+  }
+  return "device formulas";
+}
+
+std::expected<Plates, std::string> render_plates(std::span<const std::uint8_t> pdf, float ppi,
+                                                 const std::optional<color::OutputIntent>& intent) {
+  prepress::PlateOptions options;
+  if (intent && intent->icc && !intent->icc->empty()) {
+    const auto* data = reinterpret_cast<const std::uint8_t*>(intent->icc->data());
+    options.fallback = {prepress::FallbackProfile::Kind::icc,
+                        std::make_shared<const std::vector<std::uint8_t>>(data, data + intent->icc->size())};
+  }
+  auto made = prepress::plates(pdf, 0, ppi, options);
+  // A profile the conversion refuses falls back on the built-in condition.
+  if (!made && made.error().kind == prepress::PlatesError::Kind::fallback) made = prepress::plates(pdf, 0, ppi, {});
+  if (!made) return std::unexpected(made.error().text());
+  Plates out;
+  out.inks = std::move(made->inks);
+  out.rasters = std::move(made->planes);
+  out.width = made->width;
+  out.height = made->height;
+  out.ppi = made->dpi;
+  out.unseparated = std::move(made->unseparated);
+  out.conversion = conversion_text(made->conversion);
+  out.cms = std::move(made->cms);
+  return out;
+}
+
+}  // namespace
+
 std::shared_ptr<const PlateSeams> plate_seams() {
   static const std::shared_ptr<const PlateSeams> seams = [] {
     auto s = std::make_shared<PlateSeams>();
-    s->plates = [](std::span<const std::uint8_t>, float,
-                   const std::optional<color::OutputIntent>&) -> std::expected<Plates, std::string> {
-      return std::unexpected(std::string("not built yet"));
+    s->plates = render_plates;
+    s->composite = [](const Plates& p) -> std::vector<std::uint8_t> {
+      const std::shared_ptr<const prepress::CmsConversion> conversion =
+          p.cms ? p.cms : std::make_shared<const prepress::CmsConversion>(prepress::CmsConversion::fogra39());
+      return prepress::composite(p.inks, planes_of(p), {}, *conversion);
+    };
+    s->stats = [](const Plates& p) {
+      const prepress::Stats got = prepress::stats(planes_of(p), {});
+      Stats out;
+      for (const auto& i : got.inks) out.inks.push_back({i.max, i.mean, i.area});
+      out.max_total = got.max_total;
+      out.max_total_at = got.max_total_at;
+      return out;
+    };
+    s->coverage_at = [](const Plates& p, std::uint32_t column, std::uint32_t row,
+                        std::span<const bool> chosen) -> std::optional<Coverage> {
+      auto c = prepress::coverage_at(planes_of(p), column, row, chosen);
+      if (!c) return std::nullopt;
+      return Coverage{std::move(c->inks), c->total};
+    };
+    s->above = [](const Plates& p, float limit) {
+      const prepress::Above a = prepress::above(planes_of(p), {}, limit);
+      Above out;
+      out.flags.assign(a.over.begin(), a.over.end());
+      out.count = a.pixels;
+      return out;
+    };
+    s->regions = [](const Plates& p, const Above& a) {
+      prepress::Above flags;
+      flags.width = p.width;
+      flags.height = p.height;
+      flags.over.assign(a.flags.begin(), a.flags.end());
+      std::vector<Region> out;
+      for (const auto& r : flags.regions()) out.push_back({r.x, r.y, r.width, r.height, r.pixels});
+      return out;
+    };
+    s->paint = [](const Above& a, std::span<std::uint8_t> rgb, std::uint32_t color) {
+      prepress::Above flags;
+      flags.over.assign(a.flags.begin(), a.flags.end());
+      flags.paint(rgb, {static_cast<std::uint8_t>(color), static_cast<std::uint8_t>(color >> 8),
+                        static_cast<std::uint8_t>(color >> 16)});
     };
     return s;
   }();

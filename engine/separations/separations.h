@@ -6,8 +6,7 @@
 // `separate` reads only the document value and the composition cache's shared reads, so the
 // interface runs it on its separations thread. A `Sheet` holds no reference to the document.
 //
-// Rendering and measuring plates go through `PlateSeams`; the default renderer answers "not built
-// yet" until the plate renderer lands.
+// Rendering and measuring plates go through `PlateSeams`; the program's renderer is prepress's.
 
 #include <array>
 #include <cstdint>
@@ -30,6 +29,9 @@
 namespace vt::compose::cache {
 class Cache;
 }
+namespace vt::prepress {
+class CmsConversion;
+}
 
 namespace vt::engine::separations {
 
@@ -49,6 +51,8 @@ struct Plates {
   std::vector<std::string> unseparated;
   /// "output intent: {}", the renderer's fallback text, or "device formulas".
   std::string conversion;
+  /// The CMYK conversion the plates were simulated with (none for device formulas): the composite's.
+  std::shared_ptr<const prepress::CmsConversion> cms;
 };
 
 /// Per-ink coverage in percent, in plate order, and the largest total coverage.
@@ -128,7 +132,8 @@ struct PlateSeams {
   std::function<void(const Above&, std::span<std::uint8_t> rgb, std::uint32_t color)> paint;
 };
 
-/// The renderer the program uses: until it lands, every plate request answers "not built yet".
+/// The renderer the program uses: prepress's plates of page 0 with overprint, the profile given or
+/// else the built-in FOGRA39 as the fallback, and its coverage and composite.
 [[nodiscard]] std::shared_ptr<const PlateSeams> plate_seams();
 
 struct Options {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <new>
 
+#include "pdf/frame/raster_internal.h"
 #include "pdf/frame/shim.h"
 
 namespace vt::pdf::raster {
@@ -180,6 +181,13 @@ std::expected<Raster, Error> render(const read::Document& doc, std::uint32_t pag
 
 std::expected<Warnings, Error> render_into(const read::Document& doc, std::uint32_t page, const Interpret& interpret,
                                            const RasterSettings& settings, std::span<std::uint8_t> buffer) {
+  return render_into_plate(doc, page, interpret, settings, buffer, nullptr);
+}
+
+std::expected<Warnings, Error> render_into_plate(const read::Document& doc, std::uint32_t page, const Interpret& interpret,
+                                                 const RasterSettings& settings, std::span<std::uint8_t> buffer,
+                                                 const vt_plate* plate) {
+  if (plate && !interpret.colors) return std::unexpected(Error{ErrorKind::internal});
   // 1. Dimensions and the buffer.
   const auto dims = dimensions(doc, page, settings);
   if (!dims) return std::unexpected(dims.error());
@@ -198,9 +206,9 @@ std::expected<Warnings, Error> render_into(const read::Document& doc, std::uint3
   const vt_matrix m{settings.x_scale, 0, 0, settings.y_scale, settings.x_offset, settings.y_offset};
   vt_pdf_set_messages(pdf, on_message, &listener);
   FilterSelf filter{interpret.colors};
-  const int status = vt_pdf_render(pdf, static_cast<int>(page), buffer.data(), static_cast<int>(dims->width),
-                                   static_cast<int>(dims->height), m, settings.background.data(), cookie,
-                                   interpret.colors ? &kFilterCalls : nullptr, &filter);
+  const int status = vt_pdf_render_plate(pdf, static_cast<int>(page), buffer.data(), static_cast<int>(dims->width),
+                                         static_cast<int>(dims->height), m, settings.background.data(), cookie,
+                                         interpret.colors ? &kFilterCalls : nullptr, &filter, plate);
   vt_pdf_set_messages(pdf, nullptr, nullptr);
   const bool troubled = vt_cookie_errors(cookie) > 0 || vt_cookie_incomplete(cookie) > 0;
   if (cancel) cancel->detach(cookie);

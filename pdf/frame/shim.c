@@ -525,6 +525,12 @@ typedef struct {
   /* The last image converted: repeated draws of one image (tiles, patterns) convert it once. */
   fz_image *last_src, *last_out;
   int last_w, last_h;
+  /* A plate request, or NULL; the space whose spots discovery reported last. */
+  const vt_plate *plate;
+  fz_colorspace *reported;
+  /* Soft masks being defined: their colours make a luminosity, not ink, so a plate render leaves
+     them to the reader. */
+  int in_mask;
 } vt_filter;
 
 static int device_handle(vt_filter *f, int kind, int n) {
@@ -564,6 +570,122 @@ static int icc_handle(fz_context *ctx, vt_filter *f, fz_colorspace *cs) {
 
 static float unit(float v) { return v > 0 ? (v < 1 ? v : 1) : 0; /* NaN gives 0 */ }
 
+/* [SECTION] plates: discovery of spot colorants and one ink drawn as film */
+
+static const char *const vt_process_names[4] = {"Cyan", "Magenta", "Yellow", "Black"};
+
+static int is_icc_marked_space(fz_context *ctx, fz_colorspace *cs) {
+  const char *name = fz_colorspace_colorant(ctx, cs, 0);
+  return name && strncmp(name, VT_ICC_PREFIX, strlen(VT_ICC_PREFIX)) == 0;
+}
+
+enum { VT_ROLE_NONE_PLATE = -1, VT_ROLE_OTHER = 0, VT_ROLE_MINE = 1, VT_ROLE_ALL = 2, VT_ROLE_NONE = 3 };
+
+/* What a colorant is to a plate render: this plate, another plate, All, None, or a spot without a
+   plate of its own. */
+static int plate_role(const vt_plate *p, const char *name) {
+  if (!name) return VT_ROLE_NONE_PLATE;
+  if (!strcmp(name, "All")) return VT_ROLE_ALL;
+  if (!strcmp(name, "None")) return VT_ROLE_NONE;
+  for (int i = 0; i < 4; ++i)
+    if (!strcmp(name, vt_process_names[i])) return p->process == i ? VT_ROLE_MINE : VT_ROLE_OTHER;
+  if (p->process < 0 && p->name && !strcmp(name, p->name)) return VT_ROLE_MINE;
+  for (size_t i = 0; i < p->separated_count; ++i)
+    if (!strcmp(name, p->separated[i])) return VT_ROLE_OTHER;
+  return VT_ROLE_NONE_PLATE;
+}
+
+typedef struct {
+  int plated;    /* some colorant has a plate (or is All): the space is drawn by its colorants */
+  int only_none; /* every colorant is None: nothing is drawn */
+  int mine;      /* a colorant is this plate's, or All */
+  float tint;    /* this plate's tint, for a colour */
+} vt_plate_use;
+
+static vt_plate_use plate_use(fz_context *ctx, const vt_plate *p, fz_colorspace *cs, const float *v) {
+  vt_plate_use u = {0, 1, 0, 0};
+  for (int i = 0; i < cs->n && i < FZ_MAX_COLORS; ++i) {
+    const int role = plate_role(p, fz_colorspace_colorant(ctx, cs, i));
+    if (role != VT_ROLE_NONE) u.only_none = 0;
+    if (role == VT_ROLE_OTHER || role == VT_ROLE_MINE || role == VT_ROLE_ALL) u.plated = 1;
+    if (role == VT_ROLE_MINE || role == VT_ROLE_ALL) {
+      u.mine = 1;
+      if (v && unit(v[i]) > u.tint) u.tint = unit(v[i]);
+    }
+  }
+  return u;
+}
+
+static int kind_of_base(fz_context *ctx, fz_colorspace *b) {
+  switch (b->type) {
+    case FZ_COLORSPACE_GRAY: return VT_COLOR_GRAY;
+    case FZ_COLORSPACE_CMYK: return VT_COLOR_CMYK;
+    case FZ_COLORSPACE_LAB: return VT_COLOR_LAB;
+    case FZ_COLORSPACE_SEPARATION:
+      if (is_icc_marked_space(ctx, b)) return b->n == 1 ? VT_COLOR_GRAY : b->n == 4 ? VT_COLOR_CMYK : VT_COLOR_RGB;
+      return 0;
+    case FZ_COLORSPACE_RGB: return VT_COLOR_RGB;
+    default: return 0;
+  }
+}
+
+/* Discovery: every spot colorant of the space, with its alternate at full tint. */
+static void report_spots(fz_context *ctx, vt_filter *f, fz_colorspace *cs, int depth) {
+  if (!cs || depth > 8 || !f->plate->spot) return;
+  if (cs->type == FZ_COLORSPACE_INDEXED) {
+    report_spots(ctx, f, cs->u.indexed.base, depth + 1);
+    return;
+  }
+  if (cs->type != FZ_COLORSPACE_SEPARATION || is_icc_marked_space(ctx, cs) || cs == f->reported) return;
+  f->reported = cs;
+  fz_colorspace *b = cs->u.separation.base;
+  const vt_plate none = {0, NULL, NULL, -1, NULL, NULL, 0, 0};
+  for (int i = 0; i < cs->n && i < FZ_MAX_COLORS; ++i) {
+    const char *name = fz_colorspace_colorant(ctx, cs, i);
+    if (!name || plate_role(&none, name) != VT_ROLE_NONE_PLATE) continue;
+    float in[FZ_MAX_COLORS] = {0}, alt[FZ_MAX_COLORS] = {0};
+    int kind = 0, n = 0;
+    in[i] = 1;
+    if (b && cs->u.separation.eval && b->n <= FZ_MAX_COLORS && (kind = kind_of_base(ctx, b)) != 0) {
+      cs->u.separation.eval(ctx, cs->u.separation.tint, in, cs->n, alt, b->n);
+      n = b->n;
+    }
+    f->plate->spot(f->plate->spot_self, name, kind, n, alt);
+  }
+}
+
+/* Whether the object is left off the plate: discovery draws nothing; a plate render leaves out the
+   colorant None everywhere and, with overprint, what the PDF's overprint settings keep off this
+   plate. `v` is NULL for images and shadings. */
+static int plate_skips(fz_context *ctx, vt_filter *f, fz_colorspace *cs, const float *v, fz_color_params cp) {
+  const vt_plate *p = f->plate;
+  if (!p) return 0;
+  if (f->in_mask) return p->mode == 1; /* a mask's colours print no ink */
+  if (p->mode == 1) {
+    report_spots(ctx, f, cs, 0);
+    return 1;
+  }
+  if (!cs) return 0;
+  fz_colorspace *s = cs;
+  int indexed = 0;
+  if (s->type == FZ_COLORSPACE_INDEXED && s->u.indexed.base) {
+    s = s->u.indexed.base;
+    indexed = 1;
+  }
+  const int op = p->overprint && cp.op;
+  if (s->type == FZ_COLORSPACE_SEPARATION && !is_icc_marked_space(ctx, s)) {
+    const vt_plate_use u = plate_use(ctx, p, s, NULL);
+    if (u.only_none) return 1;
+    if (!op) return 0;
+    if (u.plated) return !u.mine;
+    return p->process < 0; /* drawn through its alternate, on the process plates */
+  }
+  if (!op) return 0;
+  if (p->process < 0) return 1;
+  if (s->type == FZ_COLORSPACE_CMYK && cp.opm && v && !indexed) return unit(v[p->process]) == 0;
+  return 0;
+}
+
 static int convert_with(vt_filter *f, int handle, int n, const float *v, float rgb[3]) {
   if (handle < 0) return 0;
   float in[FZ_MAX_COLORS] = {0};
@@ -573,7 +695,7 @@ static int convert_with(vt_filter *f, int handle, int n, const float *v, float r
 
 /* 1 with `rgb` set; 0 to hand the colour on as it is. */
 static int color_to_rgb(fz_context *ctx, vt_filter *f, fz_colorspace *cs, const float *v, float rgb[3], int depth) {
-  if (!cs || depth > 8) return 0;
+  if (!cs || depth > 8 || (f->plate && f->in_mask)) return 0;
   float base[FZ_MAX_COLORS];
   switch (cs->type) {
     case FZ_COLORSPACE_GRAY: return convert_with(f, device_handle(f, VT_COLOR_GRAY, 1), 1, v, rgb);
@@ -605,6 +727,13 @@ static int color_to_rgb(fz_context *ctx, vt_filter *f, fz_colorspace *cs, const 
     case FZ_COLORSPACE_SEPARATION: {
       const int handle = icc_handle(ctx, f, cs);
       if (handle != -2) return convert_with(f, handle, cs->n, v, rgb);
+      if (f->plate && f->plate->mode == 2) {
+        const vt_plate_use u = plate_use(ctx, f->plate, cs, v);
+        if (u.plated || u.only_none) {
+          rgb[0] = rgb[1] = rgb[2] = 1 - u.tint;
+          return 1;
+        }
+      }
       fz_colorspace *b = cs->u.separation.base;
       if (!b || !cs->u.separation.eval || b->n > FZ_MAX_COLORS) return 0;
       cs->u.separation.eval(ctx, cs->u.separation.tint, v, cs->n, base, b->n);
@@ -633,6 +762,7 @@ static void filtered_color(fz_context *ctx, vt_filter *f, fz_colorspace *cs, con
 static void filter_fill_path(fz_context *ctx, fz_device *dev, const fz_path *path, int even_odd, fz_matrix ctm,
                              fz_colorspace *cs, const float *color, float alpha, fz_color_params cp) {
   vt_filter *f = (vt_filter *)dev;
+  if (plate_skips(ctx, f, cs, color, cp)) return;
   vt_color_out c;
   filtered_color(ctx, f, cs, color, &c);
   fz_fill_path(ctx, f->target, path, even_odd, ctm, c.cs, c.color, alpha, cp);
@@ -641,6 +771,7 @@ static void filter_fill_path(fz_context *ctx, fz_device *dev, const fz_path *pat
 static void filter_stroke_path(fz_context *ctx, fz_device *dev, const fz_path *path, const fz_stroke_state *stroke,
                                fz_matrix ctm, fz_colorspace *cs, const float *color, float alpha, fz_color_params cp) {
   vt_filter *f = (vt_filter *)dev;
+  if (plate_skips(ctx, f, cs, color, cp)) return;
   vt_color_out c;
   filtered_color(ctx, f, cs, color, &c);
   fz_stroke_path(ctx, f->target, path, stroke, ctm, c.cs, c.color, alpha, cp);
@@ -659,6 +790,7 @@ static void filter_clip_stroke_path(fz_context *ctx, fz_device *dev, const fz_pa
 static void filter_fill_text(fz_context *ctx, fz_device *dev, const fz_text *text, fz_matrix ctm, fz_colorspace *cs,
                              const float *color, float alpha, fz_color_params cp) {
   vt_filter *f = (vt_filter *)dev;
+  if (plate_skips(ctx, f, cs, color, cp)) return;
   vt_color_out c;
   filtered_color(ctx, f, cs, color, &c);
   fz_fill_text(ctx, f->target, text, ctm, c.cs, c.color, alpha, cp);
@@ -667,6 +799,7 @@ static void filter_fill_text(fz_context *ctx, fz_device *dev, const fz_text *tex
 static void filter_stroke_text(fz_context *ctx, fz_device *dev, const fz_text *text, const fz_stroke_state *stroke,
                                fz_matrix ctm, fz_colorspace *cs, const float *color, float alpha, fz_color_params cp) {
   vt_filter *f = (vt_filter *)dev;
+  if (plate_skips(ctx, f, cs, color, cp)) return;
   vt_color_out c;
   filtered_color(ctx, f, cs, color, &c);
   fz_stroke_text(ctx, f->target, text, stroke, ctm, c.cs, c.color, alpha, cp);
@@ -842,6 +975,7 @@ static fz_shade *mesh_shade(fz_context *ctx, vt_filter *f, fz_shade *shade, fz_m
 static void filter_fill_shade(fz_context *ctx, fz_device *dev, fz_shade *shade, fz_matrix ctm, float alpha,
                               fz_color_params cp) {
   vt_filter *f = (vt_filter *)dev;
+  if (plate_skips(ctx, f, shade->colorspace, NULL, cp)) return;
   fz_shade *volatile sampled = filtered_shade(ctx, f, shade);
   fz_shade *volatile mesh = NULL;
   fz_var(sampled);
@@ -934,10 +1068,41 @@ static void convert_rows(fz_context *ctx, vt_filter *f, const fz_pixmap *pix, in
   fz_catch(ctx) { fz_rethrow(ctx); }
 }
 
+/* A plate's film of an image in a Separation or DeviceN space naming a plate: the darkest of this
+   plate's colorants (All counting as one), white where it has none. */
+static fz_pixmap *plate_pixmap(fz_context *ctx, vt_filter *f, const fz_pixmap *pix) {
+  fz_colorspace *cs = pix->colorspace;
+  int mine[FZ_MAX_COLORS];
+  for (int i = 0; i < cs->n; ++i) {
+    const int role = plate_role(f->plate, fz_colorspace_colorant(ctx, cs, i));
+    mine[i] = role == VT_ROLE_MINE || role == VT_ROLE_ALL;
+  }
+  fz_pixmap *out = fz_new_pixmap(ctx, fz_device_rgb(ctx), pix->w, pix->h, NULL, 0);
+  out->x = pix->x;
+  out->y = pix->y;
+  out->xres = pix->xres;
+  out->yres = pix->yres;
+  for (int y = 0; y < pix->h; ++y) {
+    const unsigned char *s = pix->samples + (size_t)y * pix->stride;
+    unsigned char *d = out->samples + (size_t)y * out->stride;
+    for (int x = 0; x < pix->w; ++x, s += pix->n, d += 3) {
+      unsigned char tint = 0;
+      for (int i = 0; i < cs->n; ++i)
+        if (mine[i] && s[i] > tint) tint = s[i];
+      d[0] = d[1] = d[2] = (unsigned char)(255 - tint);
+    }
+  }
+  return out;
+}
+
 /* An sRGB pixmap of `pix`'s colours, or NULL to hand the image on as it is. */
 static fz_pixmap *filtered_pixmap(fz_context *ctx, vt_filter *f, const fz_pixmap *pix) {
   fz_colorspace *cs = pix->colorspace;
   if (!cs || pix->s != 0 || cs->n > FZ_MAX_COLORS || pix->n != cs->n + pix->alpha) return NULL;
+  if (f->plate && f->in_mask) return NULL;
+  if (f->plate && f->plate->mode == 2 && cs->type == FZ_COLORSPACE_SEPARATION && !pix->alpha &&
+      !is_icc_marked_space(ctx, cs) && plate_use(ctx, f->plate, cs, NULL).plated)
+    return plate_pixmap(ctx, f, pix);
   int handle = pixel_handle(ctx, f, cs);
   /* A spot colour image: the tint transform first, into bytes of its alternate space. */
   fz_colorspace *b = cs->type == FZ_COLORSPACE_SEPARATION ? cs->u.separation.base : NULL;
@@ -1019,6 +1184,7 @@ static fz_image *filtered_image(fz_context *ctx, vt_filter *f, fz_image *img, fz
 static void filter_fill_image(fz_context *ctx, fz_device *dev, fz_image *img, fz_matrix ctm, float alpha,
                               fz_color_params cp) {
   vt_filter *f = (vt_filter *)dev;
+  if (plate_skips(ctx, f, img->colorspace, NULL, cp)) return;
   fz_image *volatile converted = filtered_image(ctx, f, img, ctm);
   fz_var(converted);
   fz_try(ctx) { fz_fill_image(ctx, f->target, converted ? converted : img, ctm, alpha, cp); }
@@ -1029,6 +1195,7 @@ static void filter_fill_image(fz_context *ctx, fz_device *dev, fz_image *img, fz
 static void filter_fill_image_mask(fz_context *ctx, fz_device *dev, fz_image *img, fz_matrix ctm, fz_colorspace *cs,
                                    const float *color, float alpha, fz_color_params cp) {
   vt_filter *f = (vt_filter *)dev;
+  if (plate_skips(ctx, f, cs, color, cp)) return;
   vt_color_out c;
   filtered_color(ctx, f, cs, color, &c);
   fz_fill_image_mask(ctx, f->target, img, ctm, c.cs, c.color, alpha, cp);
@@ -1043,12 +1210,17 @@ static void filter_pop_clip(fz_context *ctx, fz_device *dev) { fz_pop_clip(ctx, 
 static void filter_begin_mask(fz_context *ctx, fz_device *dev, fz_rect area, int luminosity, fz_colorspace *cs,
                               const float *bc, fz_color_params cp) {
   vt_filter *f = (vt_filter *)dev;
+  ++f->in_mask;
   vt_color_out c;
   filtered_color(ctx, f, cs, bc, &c);
   fz_begin_mask(ctx, f->target, area, luminosity, c.cs, c.color, cp);
 }
 
-static void filter_end_mask(fz_context *ctx, fz_device *dev) { fz_end_mask(ctx, ((vt_filter *)dev)->target); }
+static void filter_end_mask(fz_context *ctx, fz_device *dev) {
+  vt_filter *f = (vt_filter *)dev;
+  if (f->in_mask > 0) --f->in_mask;
+  fz_end_mask(ctx, f->target);
+}
 
 /* Colours arrive in sRGB, so groups blend there too. */
 static void filter_begin_group(fz_context *ctx, fz_device *dev, fz_rect area, fz_colorspace *cs, int isolated,
@@ -1091,8 +1263,10 @@ static void filter_drop(fz_context *ctx, fz_device *dev) {
   f->icc = NULL;
 }
 
-static fz_device *new_filter(fz_context *ctx, vt_pdf *pdf, fz_device *target, const vt_color_calls *calls, void *self) {
+static fz_device *new_filter(fz_context *ctx, vt_pdf *pdf, fz_device *target, const vt_color_calls *calls, void *self,
+                             const vt_plate *plate) {
   vt_filter *f = fz_new_derived_device(ctx, vt_filter);
+  f->plate = plate;
   f->target = target;
   f->pdf = pdf;
   f->calls = calls;
@@ -1132,6 +1306,13 @@ static fz_device *new_filter(fz_context *ctx, vt_pdf *pdf, fz_device *target, co
 int vt_pdf_render(vt_pdf *pdf, int number, unsigned char *rgba, int w, int h, vt_matrix m,
                   const unsigned char background[4], vt_cookie *cookie, const vt_color_calls *colors,
                   void *color_self) {
+  return vt_pdf_render_plate(pdf, number, rgba, w, h, m, background, cookie, colors, color_self, NULL);
+}
+
+int vt_pdf_render_plate(vt_pdf *pdf, int number, unsigned char *rgba, int w, int h, vt_matrix m,
+                        const unsigned char background[4], vt_cookie *cookie, const vt_color_calls *colors,
+                        void *color_self, const vt_plate *plate) {
+  if (plate && !colors) return VT_INTERNAL;
   fz_context *ctx = pdf->ctx;
   volatile int status = VT_OK;
   pdf_page *volatile page = NULL;
@@ -1159,7 +1340,7 @@ int vt_pdf_render(vt_pdf *pdf, int number, unsigned char *rgba, int w, int h, vt
     dev = fz_new_draw_device(ctx, fz_identity, pix);
     if (colors) {
       mark_page_icc(ctx, pdf, page->obj);
-      filter = new_filter(ctx, pdf, dev, colors, color_self);
+      filter = new_filter(ctx, pdf, dev, colors, color_self, plate);
     }
     pdf_run_page(ctx, page, filter ? filter : dev, from_matrix(m), cookie ? &cookie->c : NULL);
     fz_close_device(ctx, filter ? filter : dev);
@@ -1176,6 +1357,129 @@ int vt_pdf_render(vt_pdf *pdf, int number, unsigned char *rgba, int w, int h, vt
     status = code == FZ_ERROR_ABORT ? VT_CANCELLED : code == FZ_ERROR_MEMORY ? VT_ALLOC : VT_INTERNAL;
   }
   if (cookie && vt_cookie_aborted(cookie)) status = VT_CANCELLED;
+  return status;
+}
+
+/* [SECTION] output intents */
+
+static pdf_obj *intents_array(fz_context *ctx, vt_pdf *pdf, int page) {
+  int count = pdf_count_pages(ctx, pdf->doc);
+  if (page >= 0 && page < count) {
+    pdf_obj *p = pdf_lookup_page_obj(ctx, pdf->doc, page);
+    pdf_obj *a = pdf_dict_get(ctx, p, PDF_NAME(OutputIntents));
+    if (pdf_is_array(ctx, a)) {
+      for (int i = 0; i < pdf_array_len(ctx, a); ++i)
+        if (pdf_is_dict(ctx, pdf_array_get(ctx, a, i))) return a;
+    }
+  }
+  pdf_obj *root = pdf_dict_get(ctx, pdf_trailer(ctx, pdf->doc), PDF_NAME(Root));
+  pdf_obj *a = pdf_dict_get(ctx, root, PDF_NAME(OutputIntents));
+  return pdf_is_array(ctx, a) ? a : NULL;
+}
+
+/* The dictionary entries of the array, the first `max`. */
+static pdf_obj *nth_intent(fz_context *ctx, pdf_obj *array, size_t max, size_t index) {
+  size_t seen = 0;
+  for (int i = 0; array && i < pdf_array_len(ctx, array) && seen < max; ++i) {
+    pdf_obj *d = pdf_array_get(ctx, array, i);
+    if (!pdf_is_dict(ctx, d)) continue;
+    if (seen++ == index) return d;
+  }
+  return NULL;
+}
+
+int vt_pdf_output_intents(vt_pdf *pdf, int page, size_t max, vt_intent **out, size_t *count) {
+  fz_context *ctx = pdf->ctx;
+  *out = NULL;
+  *count = 0;
+  vt_intent *volatile list = NULL;
+  volatile size_t n = 0;
+  fz_var(list);
+  fz_var(n);
+  static const char *const keys[4] = {"OutputConditionIdentifier", "OutputCondition", "RegistryName", "Info"};
+  fz_try(ctx) {
+    pdf_obj *array = intents_array(ctx, pdf, page);
+    list = calloc(max ? max : 1, sizeof(vt_intent));
+    if (!list) fz_throw(ctx, FZ_ERROR_MEMORY, "intents");
+    for (pdf_obj *d; (d = nth_intent(ctx, array, max, n)) != NULL;) {
+      vt_intent *it = &list[n++];
+      it->pdfx = pdf_name_eq(ctx, pdf_dict_get(ctx, d, PDF_NAME(S)), PDF_NAME(GTS_PDFX));
+      for (int k = 0; k < 4; ++k) {
+        pdf_obj *v = pdf_dict_gets(ctx, d, keys[k]);
+        if (!pdf_is_string(ctx, v)) continue;
+        size_t len = 0;
+        const char *bytes = pdf_to_string(ctx, v, &len);
+        it->text[k] = malloc(len ? len : 1);
+        if (!it->text[k]) fz_throw(ctx, FZ_ERROR_MEMORY, "intent text");
+        memcpy(it->text[k], bytes, len);
+        it->text_len[k] = len;
+        it->has_text[k] = 1;
+      }
+    }
+  }
+  fz_catch(ctx) {
+    vt_intents_free(list, n);
+    return fz_caught(ctx) == FZ_ERROR_MEMORY ? VT_ALLOC : VT_INTERNAL;
+  }
+  *out = list;
+  *count = n;
+  return VT_OK;
+}
+
+void vt_intents_free(vt_intent *intents, size_t count) {
+  if (!intents) return;
+  for (size_t i = 0; i < count; ++i)
+    for (int k = 0; k < 4; ++k) free(intents[i].text[k]);
+  free(intents);
+}
+
+int vt_pdf_intent_profile(vt_pdf *pdf, int page, size_t max, size_t index, size_t limit, unsigned char **data,
+                          size_t *len) {
+  fz_context *ctx = pdf->ctx;
+  *data = NULL;
+  *len = 0;
+  volatile int status = VT_OK;
+  fz_stream *volatile stm = NULL;
+  unsigned char *volatile buf = NULL;
+  fz_var(stm);
+  fz_var(buf);
+  fz_try(ctx) {
+    pdf_obj *d = nth_intent(ctx, intents_array(ctx, pdf, page), max, index);
+    pdf_obj *ref = d ? pdf_dict_get(ctx, d, PDF_NAME(DestOutputProfile)) : NULL;
+    if (!ref || !pdf_is_stream(ctx, ref)) {
+      status = VT_MISSING;
+    } else {
+      /* Read one byte past the limit to tell a stream at the limit from a longer one. */
+      stm = pdf_open_stream(ctx, ref);
+      size_t cap = 65536, used = 0;
+      buf = malloc(cap);
+      if (!buf) fz_throw(ctx, FZ_ERROR_MEMORY, "profile");
+      for (;;) {
+        if (used == cap) {
+          if (cap > limit) break;
+          size_t next = cap * 2 > limit + 1 ? limit + 1 : cap * 2;
+          unsigned char *grown = realloc(buf, next);
+          if (!grown) fz_throw(ctx, FZ_ERROR_MEMORY, "profile");
+          buf = grown;
+          cap = next;
+        }
+        const size_t got = fz_read(ctx, stm, buf + used, cap - used);
+        if (got == 0) break;
+        used += got;
+      }
+      if (used > limit) status = VT_REJECTED;
+      else {
+        *data = buf;
+        *len = used;
+        buf = NULL;
+      }
+    }
+  }
+  fz_always(ctx) {
+    fz_drop_stream(ctx, stm);
+    free(buf);
+  }
+  fz_catch(ctx) { status = fz_caught(ctx) == FZ_ERROR_MEMORY ? VT_ALLOC : VT_REJECTED; }
   return status;
 }
 

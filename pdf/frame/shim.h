@@ -98,6 +98,45 @@ int vt_pdf_render(vt_pdf *pdf, int page, unsigned char *rgba, int w, int h, vt_m
                   const unsigned char background[4], vt_cookie *cookie, const vt_color_calls *colors,
                   void *color_self);
 
+/* A plate request of a filtered render. Discovery (mode 1) draws nothing and reports every spot
+   colorant the page's colours, images and shadings name, with its alternate at full tint (a space
+   kind of vt_color_kind, its component count and values). A plate render (mode 2) draws one ink as
+   grey film on white: colours of Separation and DeviceN spaces naming a plate (a process name, a
+   spot of `separated`, or All) give that plate's tint directly; other spaces reach the colour calls,
+   whose answer is the film's grey. With `overprint`, objects that leave the plate untouched under
+   the PDF's overprint settings are not drawn on it. */
+typedef struct vt_plate {
+  int mode;
+  void (*spot)(void *self, const char *name, int alt_kind, int alt_n, const float *alt);
+  void *spot_self;
+  int process;        /* 0..3 for Cyan, Magenta, Yellow, Black; -1 for a spot */
+  const char *name;   /* the spot's name as the reader holds it, for a spot */
+  const char *const *separated; /* the spots with plates of their own */
+  size_t separated_count;
+  int overprint;
+} vt_plate;
+
+/* vt_pdf_render with a plate request (colours are required). */
+int vt_pdf_render_plate(vt_pdf *pdf, int page, unsigned char *rgba, int w, int h, vt_matrix m,
+                        const unsigned char background[4], vt_cookie *cookie, const vt_color_calls *colors,
+                        void *color_self, const vt_plate *plate);
+
+/* The output intents to consider for a page: the page's OutputIntents array, else the catalog's,
+   its first `max` dictionaries. Texts are the string entries' bytes (has_text 0 when the entry is
+   missing or not a string). */
+typedef struct {
+  int pdfx; /* S is the name GTS_PDFX */
+  char *text[4]; /* OutputConditionIdentifier, OutputCondition, RegistryName, Info */
+  size_t text_len[4];
+  int has_text[4];
+} vt_intent;
+int vt_pdf_output_intents(vt_pdf *pdf, int page, size_t max, vt_intent **out, size_t *count);
+void vt_intents_free(vt_intent *intents, size_t count);
+/* The decoded DestOutputProfile stream of intent `index` of that list: VT_MISSING when it is no
+   stream, VT_REJECTED when it cannot be decoded or decodes to more than `limit` bytes. */
+int vt_pdf_intent_profile(vt_pdf *pdf, int page, size_t max, size_t index, size_t limit, unsigned char **data,
+                          size_t *len);
+
 /* A path as elements: kind 0 move, 1 line, 2 cubic, 3 close; p holds 1 or 3 points. */
 typedef struct { int kind; float p[6]; } vt_path_el;
 typedef struct {

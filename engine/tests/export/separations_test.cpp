@@ -15,7 +15,9 @@
 #include "doc/document.h"
 #include "engine/cmd/prepress/prepress.h"
 #include "engine/separations/separations.h"
+#include "color/swatch.h"
 #include "engine/tests/export/export_kit.h"
+#include "prepress/tests/tiffsep.h"
 
 namespace vt::engine {
 namespace {
@@ -102,14 +104,71 @@ TEST(Separations, TheSpreadsPrintPdfIsTheExportOfItsPagesWithBleed) {
   ::unsetenv("SOURCE_DATE_EPOCH");
 }
 
-TEST(Separations, WithoutThePlateRendererSeparatingAnswersNotBuiltYet) {
+TEST(Separations, TheProgramsRendererSeparatesTheSpreadIntoPlates) {
   Stage s;
   const auto sheet = sep::separate(s.doc(), s.cache(), 0, {}, 72);
-  ASSERT_FALSE(sheet);
-  EXPECT_EQ(sheet.error().text(), "separations: not built yet");
+  ASSERT_TRUE(sheet) << sheet.error().text();
+  EXPECT_EQ(sheet->plates.ppi, 72);
+  ASSERT_GE(sheet->plates.rasters.size(), 4u);
+  EXPECT_EQ(sheet->plates.rasters.size(), sheet->plates.inks.inks().size());
+  for (const auto& r : sheet->plates.rasters)
+    EXPECT_EQ(r.size(), std::size_t{sheet->plates.width} * sheet->plates.height);
+  EXPECT_GT(sheet->plates.width, 0u);
+  // Without colour settings the built-in condition simulates the print.
+  EXPECT_EQ(sheet->plates.conversion, "Coated FOGRA39 (fitted, plait-cms)");
+  EXPECT_EQ(sheet->seams, sep::plate_seams());
+  const auto image = sheet->image(std::nullopt, false, 0);
+  EXPECT_EQ(image.size(), std::size_t{sheet->plates.width} * sheet->plates.height * 4);
   const auto far = sep::separate(s.doc(), s.cache(), 2, {}, 72);
   ASSERT_FALSE(far);
   EXPECT_EQ(far.error().text(), "spread 2 does not exist");
+}
+
+// The spread's real plates end to end: a 40 % cyan, a 100 % black and a 140 % rich black area read
+// those totals where the pointer would be, and every plate of the print PDF is Ghostscript's.
+TEST(Separations, CoverageOfTheRealPlatesAndTheirReferenceSeparation) {
+  Stage s(1);
+  s.change([](doc::Document& d) {
+    d.swatches_mut().push_back(color::Swatch::color("Cyan 40", color::Color::cmyk(0.4, 0, 0, 0)));
+    d.swatches_mut().push_back(color::Swatch::color("Rich Black", color::Color::cmyk(0.4, 0, 0, 1)));
+  });
+  s.rect(0, {20, 20, 100, 100}, [](doc::Item& i) { i.fill.make_mut().swatch = "Cyan 40"; });
+  s.rect(0, {120, 20, 200, 100});
+  s.rect(0, {20, 150, 100, 230}, [](doc::Item& i) { i.fill.make_mut().swatch = "Rich Black"; });
+  // The program's renderer, keeping the print PDF it separates.
+  auto pdf = std::make_shared<std::string>();
+  auto seams = std::make_shared<sep::PlateSeams>(*sep::plate_seams());
+  seams->plates = [pdf](std::span<const std::uint8_t> bytes, float ppi, const std::optional<color::OutputIntent>& intent) {
+    pdf->assign(bytes.begin(), bytes.end());
+    return sep::plate_seams()->plates(bytes, ppi, intent);
+  };
+  const auto sheet = sep::separate(s.doc(), s.cache(), 0, {}, 72, seams);
+  ASSERT_TRUE(sheet) << sheet.error().text();
+  const auto total_at = [&](double x, double y) {
+    const double k = sheet->plates.ppi / 72.0;
+    const auto c = sheet->seams->coverage_at(sheet->plates, std::uint32_t((x - sheet->origin[0]) * k),
+                                             std::uint32_t((y - sheet->origin[1]) * k), {});
+    return c ? c->total : -1.0f;
+  };
+  EXPECT_NEAR(total_at(60, 60), 40, 0.5);
+  EXPECT_NEAR(total_at(160, 60), 100, 0.5);
+  EXPECT_NEAR(total_at(60, 190), 140, 0.5);
+  EXPECT_NEAR(total_at(250, 300), 0, 0.5);
+
+  const prepress::testing::Dir dir;
+  const auto theirs = prepress::testing::tiffsep(*pdf, dir, 72);
+  ASSERT_EQ(theirs.size(), sheet->plates.rasters.size());
+  for (const auto& [name, spot] : sheet->inks()) {
+    SCOPED_TRACE(name);
+    const auto it = theirs.find(name);
+    ASSERT_NE(it, theirs.end());
+    const auto& plane = sheet->plates.rasters[*sheet->ink(name)];
+    ASSERT_EQ(it->second.ink.size(), plane.size());
+    double ours = 0, reference = 0;
+    for (std::size_t i = 0; i < plane.size(); ++i) ours += plane[i], reference += it->second.ink[i];
+    const double n = double(plane.size()) * 255 / 100;
+    EXPECT_NEAR(ours / n, reference / n, 1.0);
+  }
 }
 
 TEST(Separations, TheSheetAreaTakesInsideAndOutsideBleedByPageSide) {
@@ -229,12 +288,12 @@ TEST(Separations, TheCommandRefusesItsParametersInOrder) {
       {Value{{"inkLimit", "300"}}, pre + "`inkLimit`: a percentage"},
       {Value{{"standard", "x9"}}, pre + "unknown standard `x9` (none, x4, a2b)"},
       {Value{{"flatten", "extreme"}}, ""},
-      // Accepted up to the plate renderer.
-      {Value{{"page", 4}, {"dpi", 9}}, "separations: not built yet"},
+      // Accepted and separated.
+      {Value{{"page", 4}, {"dpi", 9}}, "answered"},
       // PDF/X-1a stops earlier, at the transparency flattener its print PDF needs.
       {Value{{"dpi", 300}, {"inkLimit", 0}, {"standard", "x1a"}},
        "PDF writer error: PDF/X-1a: the transparency flattener failed: not built yet"},
-      {Value{{"page", nullptr}, {"dpi", nullptr}, {"inkLimit", nullptr}}, "separations: not built yet"},
+      {Value{{"page", nullptr}, {"dpi", nullptr}, {"inkLimit", nullptr}}, "answered"},
   };
   for (const auto& [params, text] : table) {
     const std::string got = refused(params);
