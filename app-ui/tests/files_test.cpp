@@ -2,6 +2,7 @@
 // name, the alerts and warnings, the PDF page choice and the import target, over stand-ins of the
 // file commands that record what they were given.
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "app-ui/app/file_dialogs.h"
+#include "base/tests/tool_run.h"
 #include "app-ui/tests/app_kit.h"
 #include "doc/new_document.h"
 #include "doc/styles.h"
@@ -490,6 +492,39 @@ TEST(Files, StyleRoutesThroughTheProgramsCommands) {
   f.frame();
   EXPECT_EQ(app.state.status, "source.idml: not built yet: IDML import");
   EXPECT_EQ(app.session.active()->history.undo.size(), 1u);
+}
+
+TEST(Files, AWordFileListsItsStylesAndConflictsInImportOptions) {
+  shell::testing::TempDir tmp;
+  const fs::path file = tmp.path() / "Letter.docx";
+  const std::string w = R"(xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main")";
+  const std::string styles = "<w:styles " + w +
+                             R"(><w:style w:type="paragraph" w:styleId="B"><w:name w:val="Body"/></w:style>)"
+                             R"(<w:style w:type="paragraph" w:styleId="Q"><w:name w:val="Quote"/><w:basedOn w:val="B"/></w:style>)"
+                             R"(<w:style w:type="character" w:styleId="E"><w:name w:val="Em"/><w:rPr><w:i/></w:rPr></w:style></w:styles>)";
+  const std::string body = "<w:document " + w +
+                           R"(><w:body><w:p><w:pPr><w:pStyle w:val="Q"/></w:pPr><w:r><w:rPr><w:rStyle w:val="E"/></w:rPr>)"
+                           R"(<w:t>quoted</w:t></w:r></w:p></w:body></w:document>)";
+  const std::string program = "import zipfile, sys\nz = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                              "z.writestr('word/styles.xml', sys.argv[2])\nz.writestr('word/document.xml', sys.argv[3])\nz.close()\n";
+  ASSERT_EQ(std::system(("/usr/bin/python3 -c " + test_tools::shell_quote(program) + " " + file.string() + " " +
+                         test_tools::shell_quote(styles) + " " + test_tools::shell_quote(body))
+                            .c_str()),
+            0);
+  kit::AppFixture f(engine::command_registry(), engine::program_seams(), Services{});
+  f.start();
+  doc::Document target = doc::make_document(doc::NewDocument{});
+  {
+    doc::ParagraphStyle own;
+    own.name = "Body";
+    own.chars.set_size(30);
+    target.styles.make_mut().paragraph.push_back(own);
+  }
+  f.app->session.add_document(engine::DocState(std::move(target)));
+  // The file's styles, the one this document also defines in conflict, through the real commands.
+  f.steps(R"([{"cmd": "app.placeWithOptions", "params": {"path": )" + Json(file.string()).dump() +
+          R"(}, "$expect": {"dialog": "importOptions", "fields": {"/styles": ["Body", "Quote"], "/charStyles": ["Em"],
+              "/conflicts": ["Body"]}}}])");
 }
 
 }  // namespace vt::app_ui

@@ -1,13 +1,15 @@
 // Placing text files in the program's window on Xvfb: an RTF file asks for its import options,
-// OK clicked places its text with its bold and italic runs in a new frame; a UTF-16 text file
-// places at once. The path is handed over as the file dialog hands it (the command the dialog's
+// OK clicked places its text with its bold and italic runs in a new frame; a Word file likewise,
+// its styles listed; a UTF-16 text file places at once. The path is handed over as the file dialog hands it (the command the dialog's
 // answer runs), since the native dialog is not driven here.
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 
 #include "app-ui/tests/display/program_kit.h"
+#include "base/tests/tool_run.h"
 
 namespace vt::app_ui {
 namespace {
@@ -63,6 +65,40 @@ TEST(PlaceTextWindow, RtfThroughImportOptionsAndUtf16AtOnce) {
   const Json text = story_starting(p.command("document.inspect"), "UTF");
   ASSERT_TRUE(text.is_object()) << after["status"];
   EXPECT_EQ(text["preview"], "UTF\n16");
+}
+
+TEST(PlaceTextWindow, WordThroughImportOptionsWithItsStyles) {
+  Program p;
+  ASSERT_TRUE(started(p)) << p.process.err();
+  ASSERT_TRUE(p.resize(1280, 800));
+  ASSERT_TRUE(p.command("file.new", Json{{"preset", "Letter"}}).is_object());
+  const fs::path docx = p.tmp.path() / "Report.docx";
+  const std::string w = R"(xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main")";
+  const std::string styles = "<w:styles " + w +
+                             R"(><w:style w:type="paragraph" w:styleId="T"><w:name w:val="Title Word"/><w:rPr><w:b/></w:rPr></w:style></w:styles>)";
+  const std::string body = "<w:document " + w +
+                           R"(><w:body><w:p><w:pPr><w:pStyle w:val="T"/></w:pPr><w:r><w:t>Quarterly</w:t></w:r></w:p>)"
+                           R"(<w:p><w:r><w:t>figures</w:t><w:drawing/></w:r></w:p></w:body></w:document>)";
+  const std::string program = "import zipfile, sys\nz = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                              "z.writestr('word/styles.xml', sys.argv[2])\nz.writestr('word/document.xml', sys.argv[3])\nz.close()\n";
+  ASSERT_EQ(std::system(("/usr/bin/python3 -c " + test_tools::shell_quote(program) + " " + docx.string() + " " +
+                         test_tools::shell_quote(styles) + " " + test_tools::shell_quote(body))
+                            .c_str()),
+            0);
+  p.command("app.placeWithOptions", Json{{"path", docx.string()}});
+  const Json asked = p.settled([](const Json& s) { return dialog_open(s); });
+  ASSERT_EQ(asked["dialog"]["id"], "importOptions") << asked.dump();
+  EXPECT_EQ(dialog_field(asked, "styles"), Json::array({"Title Word"}));
+  const Json r = dialog_rect(p);
+  ASSERT_TRUE(r.is_array());
+  click_ok(p, r);
+  const Json warned = p.settled([](const Json& s) { return dialog_open(s) && s["dialog"]["id"] == "alert"; });
+  ASSERT_EQ(warned["dialog"]["id"], "alert") << warned["status"];
+  EXPECT_EQ(dialog_field(warned, "message"), "Images and drawings in the Word file were not imported (place them separately).");
+  const Json placed = story_starting(p.command("document.inspect"), "Quarterly");
+  ASSERT_TRUE(placed.is_object());
+  EXPECT_EQ(placed["preview"], "Quarterly\nfigures");
+  EXPECT_TRUE(read_png(p.screenshot("placed-docx.png")).has_value());
 }
 
 }  // namespace
