@@ -69,10 +69,11 @@ TEST(TabsWindow, OpensAboveTheFrameAndADraggedStopMovesTheTab) {
     const auto ruler = settled_field(p, "tabs:ruler");
     ASSERT_TRUE(window && ruler) << p.result("ui.inspect")["panelFields"].dump();
     (void)p.screenshot(fmt::format("tabs-{}.png", w));
-    // Placed over the column: 20 left of its left edge, the window's bottom 8 above its top.
+    // Placed over the column: the ruler's zero over its left edge, the window's bottom 8 above its
+    // top.
     const auto column = field(p.result("ui.inspect"), "tabs:column");
     ASSERT_TRUE(column);
-    EXPECT_NEAR((*window)[0], (*column)[0] - 20.0, 1.0);
+    EXPECT_NEAR((*ruler)[0] + 10.0, (*column)[0], 1.0) << "the zero over the text's left edge";
     EXPECT_NEAR((*window)[1] + (*window)[3], (*column)[1] - 8.0, 1.0) << "just above the frame's top edge";
     EXPECT_GE((*window)[2], 560.0 - 1.0);
     EXPECT_LE((*window)[0] + (*window)[2], w + 1.0);
