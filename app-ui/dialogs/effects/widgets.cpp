@@ -88,8 +88,12 @@ std::optional<double> drag_field(ui::Context& ctx, std::string_view id, double v
     if (t.fresh) ImGui::SetKeyboardFocusHere();
     char buffer[128] = {};
     t.text.copy(buffer, sizeof buffer - 1);
-    const bool entered = ImGui::InputText("##typed", buffer, sizeof buffer,
-                                          ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll);
+    bool entered = false;
+    {
+      const ui::mirror::Keep whole(ctx);
+      entered = ImGui::InputText("##typed", buffer, sizeof buffer,
+                                 ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll);
+    }
     t.text = buffer;
     const bool left = !t.fresh && !ImGui::IsItemActive();
     t.fresh = false;
