@@ -24,11 +24,15 @@ struct Moved {
   ImVec2 min, max;
   float shift = 0.0f;
 };
-/// A kept widget's vertices in the pass being drawn.
+/// A kept widget in the pass being drawn: its vertices in its window's list, the windows it began
+/// (a multi-line field's own), and how far it all moves.
 struct Span {
   ImDrawList* list = nullptr;
   int begin = 0;
   int end = 0;
+  int first_window = 0;
+  int last_window = 0;
+  float by = 0.0f;
 };
 
 struct State {
@@ -112,8 +116,8 @@ void reflect_span(ImDrawList& list, int begin, int end, float twice_axis) {
   }
 }
 
-/// Reflects `list` from its vertex `from` on, the kept spans moved whole; the shown places of the
-/// kept spans go into `moved`. The clip rectangles are reflected with a whole list.
+/// Reflects `list` from its vertex `from` on, the kept spans moved whole by their `by`; the shown
+/// places of the kept spans go into `moved`. The clip rectangles are reflected with a whole list.
 void reflect(ImDrawList& list, float twice_axis, std::vector<Span> spans, std::vector<Moved>& moved, int from = 0) {
   std::ranges::sort(spans, {}, &Span::begin);
   int at = from;
@@ -123,11 +127,10 @@ void reflect(ImDrawList& list, float twice_axis, std::vector<Span> spans, std::v
     Box box;
     for (int i = s.begin; i < s.end; ++i) box.add(list.VtxBuffer[i].pos);
     if (!box.empty()) {
-      const float by = twice_axis - box.x0 - box.x1;
-      shift(list, s.begin, s.end, by);
-      moved.push_back({{box.x0 + by, box.y0}, {box.x1 + by, box.y1}, by});
+      shift(list, s.begin, s.end, s.by);
+      moved.push_back({{box.x0 + s.by, box.y0}, {box.x1 + s.by, box.y1}, s.by});
     }
-    at = s.end;
+    at = std::max(at, s.end);
   }
   reflect_span(list, at, list.VtxBuffer.Size, twice_axis);
   if (from > 0) return;
@@ -135,6 +138,33 @@ void reflect(ImDrawList& list, float twice_axis, std::vector<Span> spans, std::v
     const float x0 = cmd.ClipRect.x;
     cmd.ClipRect.x = twice_axis - cmd.ClipRect.z;
     cmd.ClipRect.z = twice_axis - x0;
+  }
+}
+
+bool begun_now(const ImGuiWindow& w, int first) {
+  return w.LastFrameActive == GImGui->FrameCount && w.BeginOrderWithinContext >= first;
+}
+
+/// The span whose widget began `w`, if any.
+const Span* kept_by(const std::vector<Span>& spans, const ImGuiWindow& w) {
+  for (const Span& s : spans)
+    if (w.BeginOrderWithinContext >= s.first_window && w.BeginOrderWithinContext < s.last_window) return &s;
+  return nullptr;
+}
+
+/// Each span's move: its vertices and windows together to their reflected place.
+void measure(std::vector<Span>& spans, float twice_axis, int first_window) {
+  for (Span& s : spans) {
+    Box box;
+    if (s.list)
+      for (int i = s.begin; i < std::min(s.end, s.list->VtxBuffer.Size); ++i) box.add(s.list->VtxBuffer[i].pos);
+    for (const ImGuiWindow* w : GImGui->Windows)
+      if (begun_now(*w, first_window) && w->BeginOrderWithinContext >= s.first_window &&
+          w->BeginOrderWithinContext < s.last_window) {
+        box.add(w->Pos);
+        box.add({w->Pos.x + w->Size.x, w->Pos.y + w->Size.y});
+      }
+    s.by = box.empty() ? 0.0f : twice_axis - box.x0 - box.x1;
   }
 }
 
@@ -159,24 +189,39 @@ Region::~Region() {
   State& s = state(*ctx_);
   ImGuiContext& g = *GImGui;
   const float twice = 2.0f * axis_;
-  // What the region drew into the window it was opened in.
-  if (ImGui::GetWindowDrawList() == list_ && list_->VtxBuffer.Size > first_vertex_) {
+  measure(s.spans, twice, first_window_);
+  const auto spans_of = [&](const ImDrawList* list, int from) {
     std::vector<Span> mine;
     for (const Span& span : s.spans)
-      if (span.list == list_ && span.begin >= first_vertex_) mine.push_back(span);
-    reflect(*list_, twice, std::move(mine), s.next_kept, first_vertex_);
+      if (span.list == list && span.begin >= from) mine.push_back(span);
+    return mine;
+  };
+  // What the region drew into the window it was opened in.
+  if (ImGui::GetWindowDrawList() == list_ && list_->VtxBuffer.Size > first_vertex_) {
+    reflect(*list_, twice, spans_of(list_, first_vertex_), s.next_kept, first_vertex_);
     Box box;
     for (int i = first_vertex_; i < list_->VtxBuffer.Size; ++i) box.add(list_->VtxBuffer[i].pos);
     s.next_windows.push_back({{box.x0, box.y0}, {box.x1, box.y1}, twice, false});
   }
   for (ImGuiWindow* w : g.Windows) {
-    if (w->LastFrameActive != g.FrameCount || w->BeginOrderWithinContext < first_window_) continue;
-    std::vector<Span> mine;
-    for (const Span& span : s.spans)
-      if (span.list == w->DrawList) mine.push_back(span);
-    reflect(*w->DrawList, twice, std::move(mine), s.next_kept);
+    if (!begun_now(*w, first_window_)) continue;
+    const bool popup = (w->Flags & (ImGuiWindowFlags_Popup | ImGuiWindowFlags_Tooltip)) != 0;
+    if (const Span* kept = kept_by(s.spans, *w)) {
+      // A kept widget's own window (a multi-line field's) moves with it.
+      ImDrawList& list = *w->DrawList;
+      shift(list, 0, list.VtxBuffer.Size, kept->by);
+      for (ImDrawCmd& cmd : list.CmdBuffer) {
+        cmd.ClipRect.x += kept->by;
+        cmd.ClipRect.z += kept->by;
+      }
+      const ImVec2 min{w->Pos.x + kept->by, w->Pos.y}, max{w->Pos.x + w->Size.x + kept->by, w->Pos.y + w->Size.y};
+      s.next_kept.push_back({min, max, kept->by});
+      s.next_windows.push_back({min, max, twice, popup});
+      continue;
+    }
+    reflect(*w->DrawList, twice, spans_of(w->DrawList, 0), s.next_kept);
     s.next_windows.push_back({{twice - (w->Pos.x + w->Size.x), w->Pos.y}, {twice - w->Pos.x, w->Pos.y + w->Size.y},
-                              twice, (w->Flags & (ImGuiWindowFlags_Popup | ImGuiWindowFlags_Tooltip)) != 0});
+                              twice, popup});
   }
   s.spans.clear();
   s.open = 0;
@@ -186,12 +231,15 @@ Keep::Keep(Context& ctx) {
   if (!active(ctx)) return;
   ctx_ = &ctx;
   first_vertex_ = ImGui::GetWindowDrawList()->VtxBuffer.Size;
+  first_window_ = GImGui->WindowsActiveCount;
 }
 
 Keep::~Keep() {
   if (!ctx_ || !active(*ctx_)) return;
   ImDrawList* list = ImGui::GetWindowDrawList();
-  if (list->VtxBuffer.Size > first_vertex_) state(*ctx_).spans.push_back({list, first_vertex_, list->VtxBuffer.Size});
+  const int windows = GImGui->WindowsActiveCount;
+  if (list->VtxBuffer.Size > first_vertex_ || windows > first_window_)
+    state(*ctx_).spans.push_back({list, first_vertex_, list->VtxBuffer.Size, first_window_, windows});
 }
 
 bool active(Context& ctx) {

@@ -35,8 +35,8 @@ class Region {
   int first_vertex_ = 0;
 };
 
-/// Around the drawing of one widget inside a region: its vertices move together to their reflected
-/// place instead of being reflected one by one.
+/// Around the drawing of one widget inside a region: its vertices, and the windows it begins, move
+/// together to their reflected place instead of being reflected one by one.
 class Keep {
  public:
   explicit Keep(Context& ctx);
@@ -47,6 +47,7 @@ class Keep {
  private:
   Context* ctx_ = nullptr;
   int first_vertex_ = 0;
+  int first_window_ = 0;
 };
 
 /// Whether a region is open.

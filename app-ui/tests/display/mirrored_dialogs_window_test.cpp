@@ -1,7 +1,7 @@
 // Every titled dialog in the program's own window on Xvfb, in English and in Arabic, through the
 // real painter: in Arabic its body is laid out from the other side. What is measured is the share
 // of the body's ink (pixels far from the dialog's background) in the right half of the body. And a
-// reflected body answers the pointer where it is shown: a tab clicked and a field typed into.
+// reflected body answers the pointer where it is shown: a tab clicked, fields typed into.
 
 #include <gtest/gtest.h>
 
@@ -110,6 +110,15 @@ TEST(MirroredDialogsWindow, AReflectedBodyAnswersThePointerWhereItIsShown) {
   ASSERT_TRUE(field);
   EXPECT_GT((*field)[0] + (*field)[2] / 2.0, double(info[0]) + double(info[2]) / 2.0)
       << "the field stands right of the middle";
+  // A multi-line field moves whole: its text starts at its left, where a click puts the caret
+  // before it.
+  p.result("ui.dialog.set", Json{{"field", "description"}, {"value", "abc"}});
+  const auto lines = stable_field(p, "dialog:description", 1200, 800);
+  ASSERT_TRUE(lines);
+  click_at(p, int((*lines)[0] + 3), int((*lines)[1] + 8));
+  xdo(p, fmt::format("xdotool type --window {} d", p.window));
+  const Json typed = p.settled([](const Json& i) { return dialog_field(i, "description") != "abc"; });
+  EXPECT_EQ(dialog_field(typed, "description"), "dabc");
 }
 
 }  // namespace
