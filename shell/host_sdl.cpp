@@ -113,6 +113,10 @@ std::expected<void, std::string> run_window(const HostCreator& create, const Hos
   gpu::request_gl_attributes();
   const bool desktop_panels = platform::desktop_panels_wanted(SDL_getenv("VELLUMTROVE_EMBED_VIEWPORTS"));
   platform::choose_gl_surfaces(desktop_panels);
+  // A press that gives a panel window the focus is a press all the same: SDL drops a click that
+  // comes within 10 ms of the focus it brought, so the first press on a panel window (a tab taken
+  // to drag out of it) never reached the interface.
+  if (desktop_panels) SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   platform::WindowOptions window_options = options.window;
   window_options.flags |= SDL_WINDOW_OPENGL;
   auto window = platform::SdlWindow::open(window_options);

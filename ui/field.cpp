@@ -4,6 +4,7 @@
 #include <imgui_stdlib.h>
 
 #include "base/utf8.h"
+#include "ui/mirror.h"
 
 namespace vt::ui {
 
@@ -26,13 +27,18 @@ bool text_field_hinted(Context& ctx, const char* label, std::string& text, const
   if (hint) ctx.want_glyphs(hint);
   if (!field_can_edit(text)) {
     std::string shown = text;
+    const mirror::Keep whole(ctx);
     ImGui::InputText(label, &shown, ImGuiInputTextFlags_ReadOnly);
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("%.*s", int(k_read_only_text_tip.size()), k_read_only_text_tip.data());
     return false;
   }
   // The toolkit edits a copy: `text` changes only when the toolkit reports an edit.
   std::string edited = text;
-  const bool changed = hint ? ImGui::InputTextWithHint(label, hint, &edited) : ImGui::InputText(label, &edited);
+  bool changed = false;
+  {
+    const mirror::Keep whole(ctx);
+    changed = hint ? ImGui::InputTextWithHint(label, hint, &edited) : ImGui::InputText(label, &edited);
+  }
   if (!changed || edited == text) return false;
   text = std::move(edited);
   return true;

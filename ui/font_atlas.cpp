@@ -1,5 +1,7 @@
 #include "ui/font_atlas.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <imgui.h>
 #include <imgui_freetype.h>
 
@@ -7,6 +9,7 @@
 #include <cstdio>
 #include <limits>
 #include <map>
+#include <optional>
 
 #include "base/log.h"
 #include "base/utf8.h"
@@ -78,6 +81,23 @@ namespace {
 
 constexpr std::string_view k_log_target = "vellumtrove::fonts";
 
+/// The face's ascender to descender height in ems, which the atlas's FreeType builder makes the
+/// size asked for; nothing when FreeType cannot open the face or it is not scalable.
+std::optional<double> height_in_ems(const FontFile& file) {
+  FT_Library library = nullptr;
+  if (FT_Init_FreeType(&library) != 0) return std::nullopt;
+  std::optional<double> out;
+  FT_Face face = nullptr;
+  if (FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(file.bytes.data()), FT_Long(file.bytes.size()),
+                         FT_Long(file.index), &face) == 0) {
+    const double height = double(face->ascender) - double(face->descender);
+    if (FT_IS_SCALABLE(face) && face->units_per_EM > 0 && height > 0.0) out = height / face->units_per_EM;
+    FT_Done_Face(face);
+  }
+  FT_Done_FreeType(library);
+  return out;
+}
+
 }  // namespace
 
 std::vector<FontAtlas::Part> FontAtlas::plan(const FontDefinitions& definitions, const std::vector<std::string>& family,
@@ -126,15 +146,30 @@ bool FontAtlas::try_build(ImFontAtlas& atlas, const FontDefinitions& definitions
   atlas.FontBuilderFlags = ImGuiFreeTypeBuilderFlags_LightHinting;
   // A family's chain is worked out once for all its sizes.
   std::map<std::string_view, std::vector<Part>> plans;
+  // The size each face of a family is baked at as a share of the family's. The builder sizes a
+  // face by its ascender to descender height: a fallback taller than the first face in ems (the
+  // Arabic faces are half as tall again) would draw its letters smaller, so each is baked with
+  // its em as large as the first face's.
+  std::map<std::string_view, std::vector<float>> factors;
   for (const FontSize& size : sizes) {
     BakedFont baked{size, nullptr};
     const auto family = definitions.families.find(size.family);
     const float pixels = size.points * pixels_per_point;
     if (family != definitions.families.end() && pixels > 0.0f && std::isfinite(pixels)) {
       auto known = plans.find(family->first);
-      if (known == plans.end())
+      if (known == plans.end()) {
         known = plans.emplace(family->first, plan(definitions, family->second, first_faces_only)).first;
-      for (const Part& part : known->second) {
+        std::vector<float>& shares = factors[family->first];
+        const std::optional<double> first =
+            known->second.empty() ? std::nullopt : height_in_ems(*known->second.front().file);
+        for (const Part& part : known->second) {
+          const std::optional<double> own = &part == &known->second.front() ? first : height_in_ems(*part.file);
+          shares.push_back(first && own ? float(*own / *first) : 1.0f);
+        }
+      }
+      const std::vector<float>& shares = factors[family->first];
+      for (std::size_t i = 0; i < known->second.size(); ++i) {
+        const Part& part = known->second[i];
         ImFontConfig config;
         config.FontData = const_cast<std::byte*>(part.file->bytes.data());
         config.FontDataSize = int(part.file->bytes.size());
@@ -143,7 +178,7 @@ bool FontAtlas::try_build(ImFontAtlas& atlas, const FontDefinitions& definitions
         // so it is told it owns them until it has built, then told it does not (`disown`).
         config.FontDataOwnedByAtlas = true;
         config.FontNo = int(part.file->index);
-        config.SizePixels = pixels;
+        config.SizePixels = pixels * shares[i];
         config.GlyphOffset.y = std::round(part.file->y_offset * pixels);
         config.OversampleH = config.OversampleV = 1;
         config.GlyphRanges = reinterpret_cast<const ImWchar*>(ranges_[part.ranges].data());

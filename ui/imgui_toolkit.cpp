@@ -8,6 +8,7 @@
 
 #include "base/log.h"
 #include "ui/ime.h"
+#include "ui/mirror.h"
 #include "ui/modal.h"
 #include "ui/pass.h"
 #include "ui/url_launch.h"
@@ -129,6 +130,7 @@ void ImGuiToolkit::begin_pass(float delta_seconds) {
     // Held-back input needs a frame of its own, without waiting for more input.
     if (feeder_.pending() > 0 && repaints_) repaints_->repaint_after(std::chrono::milliseconds(0));
   }
+  mirror::map_pointer(*this, ImGui::GetIO());
   context_.new_frame(delta_seconds);
   cursor_icon_ = CursorIcon::arrow;
   in_pass_ = true;
@@ -140,6 +142,7 @@ bool ImGuiToolkit::end_pass() {
   own_ime_ = ime::output(*this, k_main_viewport);
   record_pass_facts(*this);
   passes_.run_callbacks(*this, k_main_viewport);
+  mirror::restore_pointer(*this, ImGui::GetIO());
   in_pass_ = false;
   if (passes_.will_discard()) {
     context_.discard();

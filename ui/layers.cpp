@@ -102,6 +102,15 @@ LayerScope::LayerScope(Context& ctx, LayerId layer, Rect rect, bool interactive)
   ImGui::PopStyleVar(2);
   begun_ = true;
 
+  stack_current_window(ctx, layer);
+}
+
+LayerScope::~LayerScope() {
+  if (begun_) ImGui::End();
+}
+
+void stack_current_window(Context& ctx, LayerId layer) {
+  if (layer.id == 0 || !in_pass(ctx)) return;
   Order& o = order(ctx);
   const ImGuiID window = ImGui::GetCurrentWindow()->ID;
   if (auto it = find(o, layer); it != o.layers.end()) {
@@ -111,10 +120,6 @@ LayerScope::LayerScope(Context& ctx, LayerId layer, Rect rect, bool interactive)
     o.layers.insert(o.layers.begin() + at, Known{layer, window});
   }
   restack_at_pass_end(ctx, o);
-}
-
-LayerScope::~LayerScope() {
-  if (begun_) ImGui::End();
 }
 
 void move_to_top(Context& ctx, LayerId layer) {

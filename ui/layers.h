@@ -37,6 +37,9 @@ class LayerScope {
   bool open_ = false;
 };
 
+/// The toolkit window being drawn takes part in its band's drawing order as `layer`, as a layer's
+/// own window does: on top of the band when first seen, then where `move_to_top` puts it.
+void stack_current_window(Context& ctx, LayerId layer);
 /// Draws `layer` above the other layers of its band from now on.
 void move_to_top(Context& ctx, LayerId layer);
 /// Gives `from` the identity `to` in its place of the drawing order; nothing when `from` was never

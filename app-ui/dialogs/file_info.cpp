@@ -15,6 +15,7 @@
 #include "base/translatable.h"
 #include "doc/file_info.h"
 #include "engine/session.h"
+#include "ui/mirror.h"
 #include "ui/scopes.h"
 
 namespace vt::app_ui::dialogs {
@@ -56,7 +57,7 @@ std::optional<std::size_t> index_of(const engine::Session& s, std::uint64_t uid)
   return std::nullopt;
 }
 
-void description_field(Dialog& d) {
+void description_field(ui::Context& ctx, Dialog& d) {
   std::string value = d.s("description");
   const auto resize = [](ImGuiInputTextCallbackData* data) {
     auto* s = static_cast<std::string*>(data->UserData);
@@ -65,6 +66,8 @@ void description_field(Dialog& d) {
     return 0;
   };
   const float height = 3.0f * ImGui::GetTextLineHeight() + 2.0f * ImGui::GetStyle().FramePadding.y;
+  // Moved whole in a reflected body, so that the caret stays with the text.
+  const ui::mirror::Keep whole(ctx);
   if (ImGui::InputTextMultiline("##description", value.data(), value.capacity() + 1, {k_field_width, height},
                                 ImGuiInputTextFlags_CallbackResize, resize, &value))
     d.fields["description"] = value;
@@ -78,7 +81,7 @@ void file_info_body(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea, 
     ImGui::TableNextColumn();
     widgets::caption_right(ctx, app.state.language, app.tr(k_labels[i]));
     ImGui::TableNextColumn();
-    if (k_keys[i] == "description") description_field(d);
+    if (k_keys[i] == "description") description_field(ctx, d);
     else (void)widgets::text_field(ctx, d, k_keys[i], k_field_width);
     control::add_shown_field(ctx, std::string("dialog:") + std::string(k_keys[i]),
                              {{ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y},

@@ -24,6 +24,7 @@
 #include "app-ui/dialogs/section_options/section_options.h"
 #include "app-ui/kit/theme/fonts.h"
 #include "app-ui/kit/theme/tokens.h"
+#include "ui/mirror.h"
 #include "ui/modal.h"
 #include "ui/scopes.h"
 #include "ui/scroll_area.h"
@@ -158,6 +159,20 @@ ImFont* title_face(ui::Context& ctx) {
   return theme::font(ctx, theme::semibold(k_title_size));
 }
 
+/// The dialogs whose bodies lay themselves out from the right in a right-to-left language; every
+/// other body is drawn reflected there.
+bool lays_out_mirrored(std::string_view id) {
+  return id == "documentSetup" || id == "numberingSection" || id == "newDocument";
+}
+
+/// The width a label takes as `rtl::label` draws it.
+float label_width(const rtl::WidgetArea& area, const std::string& text) {
+  const rtl::WidgetText shown = rtl::widget(area, text);
+  if (const auto* plain = std::get_if<std::string>(&shown)) return ImGui::CalcTextSize(plain->c_str()).x;
+  if (const auto* job = std::get_if<rtl::LayoutJob>(&shown)) return ImGui::CalcTextSize(job->text.c_str()).x;
+  return std::get<rtl::GalleyRef>(shown)->size.x;
+}
+
 void change_format(VellumtroveApp& app, ui::Context& ctx, Dialog& parent, bool list_closed) {
   const auto edit = parent.fields.find("formatEdit");
   const bool wanted = edit != parent.fields.end() && edit->is_object();
@@ -226,15 +241,21 @@ Action draw(VellumtroveApp& app, ui::Context& ctx, Dialog& d, const Busy& busy) 
   Action action = Action::none;
   const theme::Tokens tokens = theme::Tokens::get(ctx);
 
+  const bool rtl = i18n::is_rtl(app.state.language);
+  const bool reflected = rtl && !lays_out_mirrored(d.id);
+
   // Title row: the drag handle across the whole window.
   const ImVec2 top = ImGui::GetWindowPos();
   {
     const ui::scope::Font title_font(title_face(ctx));
-    rtl::label(rtl::WidgetArea{.context = ctx,
+    const rtl::WidgetArea area{.context = ctx,
                                .style = {.family = std::string(theme::k_semibold), .size = k_title_size,
                                          .color = tokens.text_strong},
-                               .language = app.state.language},
-               title(app, d));
+                               .language = app.state.language};
+    const std::string text = title(app, d);
+    if (reflected)
+      ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), ImGui::GetWindowContentRegionMax().x - label_width(area, text)));
+    rtl::label(area, text);
   }
   const float title_bottom = ImGui::GetItemRectMax().y;
   modal_drag::title_drag(ctx, name, {{top.x, top.y}, {top.x + limit, title_bottom}});
@@ -251,13 +272,18 @@ Action draw(VellumtroveApp& app, ui::Context& ctx, Dialog& d, const Busy& busy) 
   const bool mirrored = section && i18n::is_rtl(app.state.language);
   if (mirrored) ImGui::SetCursorPosX(ImGui::GetCursorPosX() + k_section_body_narrower);
   {
+    const ui::mirror::Region mirror(ctx, ImGui::GetCursorScreenPos().x + body_width * 0.5f, reflected);
     // The body shows the window's own background through: filled again, it would cost a software
     // rasteriser the whole body's pixels for the same picture.
     ImGui::PushStyleColor(ImGuiCol_ChildBg, IM_COL32(0, 0, 0, 0));
     const ui::ScrollArea area(ctx, fmt::format("dialog_body{}", d.id), body_width, body_max,
                               section ? std::min(k_section_body_height, body_max) : 0.0f);
     ImGui::PopStyleColor();
+    control::ShownFields& fields = control::shown_fields_of_pass(ctx);
+    const std::size_t listed = fields.size();
     app.seams.dialog_body(app, ctx, d, {body_width, area.height()}, action);
+    // Scripts click where the fields are shown.
+    for (std::size_t i = listed; i < fields.size(); ++i) fields[i].rect = ui::mirror::shown(ctx, fields[i].rect);
   }
   if (d.id == "findChange") change_format(app, ctx, d, list_closed);
 
@@ -275,10 +301,14 @@ Action draw(VellumtroveApp& app, ui::Context& ctx, Dialog& d, const Busy& busy) 
   } else {
     ImGui::Dummy({0.0f, k_button_gap});
     const float row_y = ImGui::GetCursorPosY();
+    // The row is drawn reflected about the window's middle in a right-to-left language.
+    const float middle = ImGui::GetWindowPos().x + (ImGui::GetWindowContentRegionMin().x + ImGui::GetWindowContentRegionMax().x) * 0.5f;
+    const ui::mirror::Region mirror(ctx, middle, reflected);
     if ((d.id == "paragraphStyleOptions" || d.id == "characterStyleOptions") && !d.b("new")) {
       check_field(d, "preview", rtl::shown(ctx, app.tr("Preview")));
-      control::add_shown_field(ctx, "stylePreview", {{ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y},
-                                                     {ImGui::GetItemRectMax().x, ImGui::GetItemRectMax().y}});
+      control::add_shown_field(ctx, "stylePreview",
+                               ui::mirror::shown(ctx, {{ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y},
+                                                       {ImGui::GetItemRectMax().x, ImGui::GetItemRectMax().y}}));
       ImGui::SameLine();
       app.state.style_preview = d.b("preview");
       style::style_options_preview(app, d);

@@ -310,30 +310,16 @@ void preferences_body(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea
   const std::vector<widgets::Section> sections(shown.begin(), shown.end());
   const float h = std::clamp(area.height, std::min(area.height, k_least_height), std::min(area.height, k_most_height));
   const std::string section = d.s("section");
-  const bool mirrored = i18n::is_rtl(app.state.language);
-  const auto list = [&] {
-    ImGui::BeginChild("##prefs_sections", {k_list_width, h});
-    (void)widgets::section_list(app.state.language, ctx, d, false, sections);
-    ImGui::EndChild();
-  };
-  const auto body = [&] {
-    ImGui::BeginChild("##prefs_body", {mirrored ? area.width - k_list_width - ImGui::GetStyle().ItemSpacing.x * 2.0f : 0.0f, h});
-    preference_section(app, ctx, d, section);
-    ImGui::EndChild();
-  };
-  if (mirrored) {
-    body();
-    ImGui::SameLine();
-    ImGui::SeparatorEx(ImGuiSeparatorFlags_Vertical);
-    ImGui::SameLine();
-    list();
-  } else {
-    list();
-    ImGui::SameLine();
-    ImGui::SeparatorEx(ImGuiSeparatorFlags_Vertical);
-    ImGui::SameLine();
-    body();
-  }
+  // In a right-to-left language the dialog's frame draws the whole body reflected.
+  ImGui::BeginChild("##prefs_sections", {k_list_width, h});
+  (void)widgets::section_list(app.state.language, ctx, d, false, sections);
+  ImGui::EndChild();
+  ImGui::SameLine();
+  ImGui::SeparatorEx(ImGuiSeparatorFlags_Vertical);
+  ImGui::SameLine();
+  ImGui::BeginChild("##prefs_body", {0.0f, h});
+  preference_section(app, ctx, d, section);
+  ImGui::EndChild();
 }
 
 void add_preferences_body(BodyTable& table) { table.insert_or_assign("preferences", preferences_body); }

@@ -19,6 +19,7 @@
 #include "base/translatable.h"
 #include "geom/units.h"
 #include "ui/interact.h"
+#include "ui/mirror.h"
 #include "ui/painter.h"
 #include "ui/scroll_area.h"
 
@@ -148,6 +149,8 @@ struct Rows {
   }
   void lines_widget(std::string_view key, float most) const {
     std::string value = d.s(key);
+    // Moved whole in a reflected body, so that the caret stays with the text.
+    const ui::mirror::Keep whole(ctx);
     const ui::ScrollArea area(ctx, fmt::format("prefs_{}", key), 0.0f, most);
     const float rows = static_cast<float>(std::count(value.begin(), value.end(), '\n') + 2);
     const std::string id = fmt::format("##{}", key);

@@ -67,13 +67,53 @@ TEST(FontAtlas, UnusableFacesFallBackToTheToolkitsOwnFont) {
   EXPECT_EQ(fonts.nearest("proportional", 11.0f), nullptr) << "the family baked nothing";
 }
 
-TEST(FontAtlas, BakesEverySizeFromTheDefinitionsOwnBytes) {
-  // A copy of the face per size would be an allocation of the file's size each.
-  std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
-  ASSERT_TRUE(in) << "fonts-dejavu-core";
+std::vector<std::byte> read_file(const char* path) {
+  std::ifstream in(path, std::ios::binary);
   const std::vector<char> read{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   std::vector<std::byte> bytes(read.size());
   std::transform(read.begin(), read.end(), bytes.begin(), [](char c) { return std::byte(c); });
+  return bytes;
+}
+
+TEST(FontAtlas, AFallbackFaceDrawsItsLettersAsLargeAsOnItsOwn) {
+  // DejaVu Sans is 1.164 em from ascender to descender, Noto Sans Arabic 2.112: sized by that
+  // height, the Arabic letters came out at little more than half their size beside Latin ones.
+  const std::vector<std::byte> latin = read_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  const std::vector<std::byte> arabic = read_file("/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf");
+  ASSERT_FALSE(latin.empty()) << "fonts-dejavu-core";
+  ASSERT_FALSE(arabic.empty()) << "fonts-noto-core";
+  FontDefinitions defs;
+  // DejaVu has Arabic letters of its own; they are left to the fallback.
+  defs.data["latin"] = FontFile{latin, nullptr, 0, 0.0f, {}, [](char32_t c) { return c < 0x0600; }};
+  defs.data["arabic"] = FontFile{arabic, nullptr, 0, 0.0f, {{0x0600, 0x06ff}}};
+  defs.families["proportional"] = {"latin", "arabic"};
+  defs.families["alone"] = {"arabic"};
+  GlyphSet glyphs;
+  glyphs.add("l\u0627");
+  const FontSize sizes[] = {{"proportional", 20.0f}, {"alone", 20.0f}};
+  ImFontAtlas atlas;
+  FontAtlas fonts;
+  (void)fonts.build(atlas, defs, sizes, glyphs, 1.0f);
+  ImFont* merged = fonts.nearest("proportional", 20.0f);
+  ImFont* alone = fonts.nearest("alone", 20.0f);
+  ASSERT_NE(merged, nullptr);
+  ASSERT_NE(alone, nullptr);
+  const auto height = [](ImFont* font, ImWchar c) {
+    const ImFontGlyph* g = font->FindGlyphNoFallback(c);
+    return g ? g->Y1 - g->Y0 : 0.0f;
+  };
+  const float em = 20.0f / 1.164f;  // the Latin face's em in pixels at this size
+  ASSERT_GT(height(alone, 0x0627), 0.0f);
+  EXPECT_NEAR(height(merged, 0x0627), height(alone, 0x0627) * 2.112f / 1.164f, 1.0f)
+      << "the alef is baked with the em of the face before it";
+  // Both are about three quarters of an em tall in their faces.
+  EXPECT_NEAR(height(merged, 'l'), height(merged, 0x0627), 0.1f * em);
+}
+
+TEST(FontAtlas, BakesEverySizeFromTheDefinitionsOwnBytes) {
+  // A copy of the face per size would be an allocation of the file's size each.
+  const std::vector<std::byte> bytes = read_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  ASSERT_FALSE(bytes.empty()) << "fonts-dejavu-core";
   FontDefinitions defs;
   defs.data["dejavu"] = FontFile{bytes, nullptr, 0, 0.0f};
   defs.families["proportional"] = {"dejavu"};

@@ -7,6 +7,7 @@
 #include "ui/access.h"
 #include "ui/focus.h"
 #include "ui/interact.h"
+#include "ui/mirror.h"
 
 namespace vt::app_ui::effects_dialog {
 namespace {
@@ -31,6 +32,8 @@ double arrow_steps(ui::Context& ctx) {
 
 std::optional<double> angle_dial(ui::Context& ctx, std::string_view id, double value) {
   if (!ui::in_pass(ctx)) return std::nullopt;
+  // An angle is a direction on the page: in a reflected body the dial moves whole, unreflected.
+  const ui::mirror::Keep whole(ctx);
   const ImVec2 at = ImGui::GetCursorScreenPos();
   ImGui::Dummy({k_dial_side, k_dial_side});
   const ui::WidgetId wid = ImGui::GetID(id.data(), id.data() + id.size());

@@ -76,7 +76,7 @@ bool choice(VellumtroveApp& app, ui::Context& ctx, Dialog& d, Path path, SV salt
   bool changed = false;
   (void)rtl::with_face(ui::combo::ComboBox::from_id_salt(std::string(salt)), ctx,
                        app.tr((current ? *current : choices[fallback]).label),
-                       i18n::is_rtl(app.state.language))
+                       face_from_right(app, ctx))
       .width(width)
       .show_ui(ctx, [&] {
         for (const Choice& c : choices)
@@ -126,7 +126,7 @@ void transparency(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
     const Json* b = d.field("blend");
     const std::string current = b && b->is_string() ? b->get<std::string>() : std::string("Normal");
     (void)rtl::with_face(ui::combo::ComboBox::from_id_salt("fx_blend"), ctx, app.tr(current),
-                         i18n::is_rtl(app.state.language))
+                         face_from_right(app, ctx))
         .width(k_swatch_width)
         .show_ui(ctx, [&] {
           for (const color::BlendMode m : k_modes)
@@ -359,7 +359,7 @@ void show(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
   ImGui::SameLine();
   ImGui::BeginDisabled();
   (void)rtl::with_face(ui::combo::ComboBox::from_id_salt("fx_level"), ctx, app.tr(TR_NOOP("Object")),
-                       i18n::is_rtl(app.state.language))
+                       face_from_right(app, ctx))
       .width(k_level_width)
       .show_ui(ctx, [] {});
   ImGui::EndDisabled();

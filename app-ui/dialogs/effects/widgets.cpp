@@ -11,6 +11,7 @@
 #include "app-ui/dialogs/widgets.h"
 #include "app-ui/dialogs/effects/widgets.h"
 #include "app-ui/kit/i18n/i18n.h"
+#include "ui/mirror.h"
 #include "app-ui/panels/swatch_list.h"
 #include "app-ui/kit/rtl/rtl.h"
 #include "app-ui/kit/rtl/shown.h"
@@ -87,8 +88,12 @@ std::optional<double> drag_field(ui::Context& ctx, std::string_view id, double v
     if (t.fresh) ImGui::SetKeyboardFocusHere();
     char buffer[128] = {};
     t.text.copy(buffer, sizeof buffer - 1);
-    const bool entered = ImGui::InputText("##typed", buffer, sizeof buffer,
-                                          ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll);
+    bool entered = false;
+    {
+      const ui::mirror::Keep whole(ctx);
+      entered = ImGui::InputText("##typed", buffer, sizeof buffer,
+                                 ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll);
+    }
     t.text = buffer;
     const bool left = !t.fresh && !ImGui::IsItemActive();
     t.fresh = false;
@@ -127,6 +132,10 @@ std::function<std::optional<double>(std::string_view)> length_in(geom::Unit unit
 
 void heading(VellumtroveApp& app, ui::Context& ctx, std::string_view text) {
   dialogs::widgets::heading(ctx, app.state.language, app.tr(text));
+}
+
+bool face_from_right(const VellumtroveApp& app, ui::Context& ctx) {
+  return i18n::is_rtl(app.state.language) && !ui::mirror::active(ctx);
 }
 
 bool flag(VellumtroveApp& app, ui::Context& ctx, Dialog& d, Path path, std::string_view label) {
@@ -216,7 +225,7 @@ bool swatch(VellumtroveApp& app, ui::Context& ctx, Dialog& d, Path path) {
   const std::string current = v && v->is_string() ? v->get<std::string>() : std::string("[Black]");
   std::optional<std::string> chosen;
   const auto shown = rtl::with_face(ui::combo::ComboBox::from_id_salt("fx_swatch\x1f" + id_of(path)), ctx,
-                                    current, i18n::is_rtl(app.state.language))
+                                    current, face_from_right(app, ctx))
                          .width(k_swatch_width)
                          .show_ui(ctx, [&] {
                            const doc::SwatchList& list = *doc.swatches;

@@ -38,6 +38,9 @@ void connect();
 // [SECTION] Field widgets
 /// 6 points of space, then `text` in the 12-point semibold face.
 void heading(VellumtroveApp& app, ui::Context& ctx, std::string_view text);
+/// Whether a combo box's face puts its text against its right edge: in a right-to-left language,
+/// unless the dialog's frame draws the whole body reflected.
+[[nodiscard]] bool face_from_right(const VellumtroveApp& app, ui::Context& ctx);
 bool flag(VellumtroveApp& app, ui::Context& ctx, Dialog& d, Path path, std::string_view label);
 /// A number stored as shown, 0 to 100 (or `lo`..`hi`) with the suffix "%".
 bool percent(ui::Context& ctx, Dialog& d, Path path, double lo = 0.0, double hi = 100.0);

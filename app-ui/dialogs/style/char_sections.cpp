@@ -35,6 +35,7 @@
 #include "doc/styles.h"
 #include "ui/access.h"
 #include "ui/combo.h"
+#include "ui/mirror.h"
 #include "ui/scopes.h"
 #include "ui/scroll_area.h"
 
@@ -203,9 +204,14 @@ void font_style_field(VellumtroveApp& app, ui::Context& ctx, Dialog& d, const Ch
     const ui::scope::Id scoped{"psstytext"};
     std::string typed = style;
     ImGui::SetNextItemWidth(k_font_field_width);
-    rtl::FieldFace face(ctx, "##style", typed);
-    const bool changed = ImGui::InputText("##style", &typed);
-    face.paint();
+    bool changed = false;
+    {
+      // Moved whole in a reflected body, so that the caret stays with the text.
+      const ui::mirror::Keep whole(ctx);
+      rtl::FieldFace face(ctx, "##style", typed);
+      changed = ImGui::InputText("##style", &typed);
+      face.paint();
+    }
     if (changed) fields.set(d, "fontStyle", typed_font_style(typed));
     ui::access::publish(ctx, {.id = ImGui::GetItemID(), .role = ui::access::Role::text_field,
                               .label = app.tr("Font Style")});

@@ -17,6 +17,7 @@
 #include "base/utf8.h"
 #include "ui/field.h"
 #include "ui/memory.h"
+#include "ui/mirror.h"
 
 namespace vt::app_ui::rtl {
 
@@ -537,6 +538,8 @@ FieldFace::~FieldFace() {
 }
 
 bool text_field(ui::Context& ctx, const char* label, std::string& text) {
+  // The face stands where the field's own text would.
+  const ui::mirror::Keep whole(ctx);
   FieldFace face(ctx, label, text);
   const bool changed = ui::text_field(ctx, label, text);
   face.paint();
@@ -544,6 +547,7 @@ bool text_field(ui::Context& ctx, const char* label, std::string& text) {
 }
 
 bool text_field_hinted(ui::Context& ctx, const char* label, std::string& text, std::string_view hint) {
+  const ui::mirror::Keep whole(ctx);
   FieldFace face(ctx, label, text);
   const bool changed = ui::text_field_hinted(ctx, label, text, Shown(ctx, hint).c_str());
   face.paint();

@@ -17,6 +17,7 @@
 #include "ui/combo.h"
 #include "ui/field.h"
 #include "ui/memory.h"
+#include "ui/mirror.h"
 #include "ui/scopes.h"
 
 namespace vt::app_ui::widgets {
@@ -299,9 +300,12 @@ NumOutcome NumField::show_or_clear(ui::Context& ctx) const {
     ImGui::PushItemFlag(ImGuiItemFlags_Disabled, !enabled);
     Replacement r{replacement ? &*replacement : nullptr};
     const ImGuiInputTextFlags flags = ImGuiInputTextFlags_CallbackAlways | (can_edit ? 0 : ImGuiInputTextFlags_ReadOnly);
-    rtl::FieldFace face(ctx, "##te", buffer);
-    typed = ImGui::InputTextWithHint("##te", rtl::Shown(ctx, hint).c_str(), &buffer, flags, replace_text, &r);
-    face.paint();
+    {
+      const ui::mirror::Keep whole(ctx);
+      rtl::FieldFace face(ctx, "##te", buffer);
+      typed = ImGui::InputTextWithHint("##te", rtl::Shown(ctx, hint).c_str(), &buffer, flags, replace_text, &r);
+      face.paint();
+    }
     if (!can_edit && ImGui::IsItemHovered()) rtl::tooltip(ctx, ui::k_read_only_text_tip);
     ImGui::PopItemFlag();
     ImGui::PopID();

@@ -18,6 +18,7 @@
 #include "ui/access.h"
 #include "ui/ids.h"
 #include "ui/interact.h"
+#include "ui/layers.h"
 #include "ui/painter.h"
 #include "ui/response.h"
 #include "ui/scopes.h"
@@ -145,6 +146,12 @@ void float_only_windows(const BodyTable& bodies, VellumtroveApp& app, ui::Area& 
       {
         ui::scope::Window w(name.c_str(), nullptr, ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoSavedSettings);
         if (w) {
+          // Stacked with the floating panel windows, which are raised every frame: opened or
+          // pressed, it comes in front of them.
+          const ui::LayerId layer{ui::Band::middle, ui::dock_id(panel_docking::area_id(), "float-only", entry.panel)};
+          ui::stack_current_window(ctx, layer);
+          if (ImGui::IsWindowAppearing() || (ImGui::IsMouseClicked(0) && ui::layer_under_pointer(ctx) == layer))
+            ui::move_to_top(ctx, layer);
           ImGuiWindow* win = ImGui::GetCurrentWindow();
           ui::DrawListTarget target(*win->DrawList, *ImGui::GetFont());
           const ImVec4 c = win->DrawList->_ClipRectStack.back();

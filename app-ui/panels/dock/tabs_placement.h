@@ -24,6 +24,8 @@ struct TabsPanelState {
   /// The window's height when the placement last looked, and how many frames it has kept changing.
   std::optional<float> last_height;
   std::uint8_t unsettled = 0;
+  /// How far right of its window's left edge the ruler's zero was last drawn; none before.
+  std::optional<float> zero_offset;
 };
 
 [[nodiscard]] inline ui::MemoryId tabs_state_key() noexcept { return ui::MemoryId::of("tabs_panel_state"); }

@@ -131,10 +131,11 @@ std::optional<ColumnOnScreen> column_on_screen(const doc::Document& d, doc::Item
   return ColumnOnScreen{tl.x, tr.x, tl.y};
 }
 
-dock::TabsPlacement placement(const ColumnOnScreen& c, std::optional<float> window_height) {
-  return {c.left - k_window_left,
-          std::max(c.top - window_height.value_or(k_window_guess) - k_window_gap, k_window_top_min),
-          std::max(c.right - c.left + 2.0f * k_window_left, k_window_min_width)};
+dock::TabsPlacement placement(const ColumnOnScreen& c, std::optional<float> window_height,
+                              std::optional<float> zero_offset) {
+  const float left = zero_offset.value_or(k_window_left);
+  return {c.left - left, std::max(c.top - window_height.value_or(k_window_guess) - k_window_gap, k_window_top_min),
+          std::max(c.right - c.left + 2.0f * left, k_window_min_width)};
 }
 
 dock::TabsPlacement kept_inside(dock::TabsPlacement p, std::optional<float> window_height, ui::Vec2 main) {
@@ -185,7 +186,7 @@ void show(VellumtroveApp& app, ui::Area& area) {
     }
     st.last_height = height;
     if (view && column) {
-      st.placement = kept_inside(placement(*column, height), height, ctx.viewport().inner_size);
+      st.placement = kept_inside(placement(*column, height, st.zero_offset), height, ctx.viewport().inner_size);
       st.zoom_lock = float(view->zoom);
     }
     ctx.request_repaint();
@@ -265,9 +266,13 @@ void show(VellumtroveApp& app, ui::Area& area) {
   control::add_shown_field(ctx, "tabs:ruler",
                            {{ruler_at.x, ruler_at.y}, {ruler_at.x + ruler_width, ruler_at.y + k_height}});
   if (column) control::add_shown_field(ctx, "tabs:column", {{column->left, column->top}, {column->right, column->top}});
-  if (const ImGuiWindow* root = ImGui::GetCurrentWindow()->RootWindow)
+  if (const ImGuiWindow* root = ImGui::GetCurrentWindow()->RootWindow) {
+    // The window's padding and the docking's margins stand between its edge and the ruler; the
+    // next placement puts the zero itself over the column.
+    st.zero_offset = ruler_at.x + k_zero_inset - root->Pos.x;
     control::add_shown_field(ctx, "tabs:window",
                              {{root->Pos.x, root->Pos.y}, {root->Pos.x + root->Size.x, root->Pos.y + root->Size.y}});
+  }
   switch (edit.kind) {
     case RulerEdit::Kind::select: st.selected = edit.index; break;
     case RulerEdit::Kind::add:

@@ -40,8 +40,11 @@ struct ColumnOnScreen {
 [[nodiscard]] std::optional<ColumnOnScreen> column_on_screen(const doc::Document& d, doc::ItemId frame,
                                                              const std::array<double, 4>& column,
                                                              const engine::CanvasLayout& layout, const canvas::Xf& xf);
-/// Where the window goes over that column, given the window's height last frame.
-[[nodiscard]] dock::TabsPlacement placement(const ColumnOnScreen& c, std::optional<float> window_height);
+/// Where the window goes over that column, given the window's height last frame and how far right
+/// of the window's left edge the ruler's zero stood (20 guessed before it was drawn): the zero over
+/// the column's left edge, as much room on the right.
+[[nodiscard]] dock::TabsPlacement placement(const ColumnOnScreen& c, std::optional<float> window_height,
+                                            std::optional<float> zero_offset = std::nullopt);
 /// `p` moved inside a main window of `main` points, the window `window_height` tall (guessed
 /// without one): below the lowest place its top may take, and back from the right edge.
 [[nodiscard]] dock::TabsPlacement kept_inside(dock::TabsPlacement p, std::optional<float> window_height, ui::Vec2 main);

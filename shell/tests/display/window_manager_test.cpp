@@ -1,6 +1,7 @@
 // The program's desktop panel windows (VELLUMTROVE_EMBED_VIEWPORTS=0) where a window manager
-// manages them, and files carried onto its windows by a drag source of the X protocol: a file
-// opens when it is let go, never while it is carried over a window, and once.
+// manages them (a tab taken out of one with the first press on it docks in the main window), and
+// files carried onto its windows by a drag source of the X protocol: a file opens when it is let
+// go, never while it is carried over a window, and once.
 
 #include <gtest/gtest.h>
 
@@ -196,6 +197,44 @@ TEST_F(UnderWindowManager, APanelWindowSitsAtItsLayoutRectangleBesideADecoratedM
   EXPECT_EQ(std::lround(moved["layout"]["floating"][0]["native"][0].get<double>()), want.x + 60)
       << moved["layout"]["floating"][0].dump();
   EXPECT_EQ(std::lround(moved["layout"]["floating"][0]["native"][1].get<double>()), want.y + 40);
+}
+
+/// The rectangle the docking reports for `hit` ([x, y, width, height] in the main window), or null.
+Json hit_rect(const Json& docking, const Json& hit) {
+  for (const Json& r : docking["hitRects"])
+    if (r["hit"] == hit) return r["rect"];
+  return nullptr;
+}
+
+TEST_F(UnderWindowManager, ATabDraggedOutOfAPanelWindowOntoTheMainWindowsStripDocksThere) {
+  Program p(R"({"language": ""})", desktop_windows());
+  unsigned long panel = 0;
+  Json rect;
+  ASSERT_NO_FATAL_FAILURE(float_layers(p, panel, rect));
+  const Json shown = docking_when(p, [](const Json& d) {
+    return hit_rect(d, Json{{"Tab", "layers"}}).is_array() && hit_rect(d, Json{{"Tab", "properties"}}).is_array();
+  });
+  const Json tab = hit_rect(shown, Json{{"Tab", "layers"}}), strip = hit_rect(shown, Json{{"Tab", "properties"}});
+  ASSERT_TRUE(tab.is_array() && strip.is_array()) << shown["hitRects"].dump();
+  const std::optional<Geometry> main = geometry(p.window);
+  ASSERT_TRUE(main);
+  const auto screen = [&](const Json& r, double fx, double fy) {
+    return std::pair{main->x + int(std::lround(r[0].get<double>() + r[2].get<double>() * fx)),
+                     main->y + int(std::lround(r[1].get<double>() + r[3].get<double>() * fy))};
+  };
+  const auto [fx, fy] = screen(tab, 0.5, 0.5);
+  const auto [tx, ty] = screen(strip, 1.0, 0.5);
+  (void)run_text(fmt::format("xdotool mousemove {} {}; sleep 0.3; xdotool mousedown 1; sleep 0.2; xdotool mousemove {} {}; "
+                             "sleep 0.2; xdotool mousemove {} {}; sleep 0.2; xdotool mousemove {} {}; sleep 0.5; "
+                             "xdotool mouseup 1; sleep 0.5",
+                             fx, fy, fx + 20, fy + 10, (fx + tx) / 2, (fy + ty) / 2, tx + 20, ty));
+  const Json docked = docking_when(p, [](const Json& d) { return d["layout"]["floating"].empty(); });
+  EXPECT_TRUE(docked["layout"]["floating"].empty()) << docked["layout"].dump();
+  EXPECT_NE(docked["layout"]["root"].dump().find("\"layers\""), std::string::npos) << "docked in the main window";
+  EXPECT_TRUE(eventually([&] {
+    return run_text(fmt::format("xdotool search --onlyvisible --pid {} 2>/dev/null", p.process.pid())).find(
+               std::to_string(panel)) == std::string::npos;
+  })) << "the panel's desktop window stayed open";
 }
 
 /// Another application's window on the test's display, mapped and managed while this lives.

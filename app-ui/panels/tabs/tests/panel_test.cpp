@@ -218,6 +218,10 @@ TEST_F(Placed, APlainFrameIsPlacedAboveItsColumnAtEveryZoom) {
       {{100, 400, 129}, std::nullopt, {80, 31, 560}},
   };
   for (const Case& c : cases) EXPECT_EQ(placement(c.c, c.height), c.want) << c.c.right << "," << c.c.top;
+  // With the ruler's zero seen 28 right of the window's edge, the window stands 28 left of the
+  // column and as much wider on the right.
+  EXPECT_EQ(placement({100, 800, 300}, 120.0f, 28.0f), (dock::TabsPlacement{72, 172, 756}));
+  EXPECT_EQ(placement({100, 400, 300}, 120.0f, 28.0f), (dock::TabsPlacement{72, 172, 560}));
   // Inside a 1000 × 900 main window: a top past 900 less the height comes back, and so does a
   // right edge past the window's; one inside stays.
   struct Inside {

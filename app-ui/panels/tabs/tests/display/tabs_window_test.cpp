@@ -1,6 +1,7 @@
 // The program on Xvfb at zoom 2 with a text frame selected: at two window sizes the Type menu's
 // Tabs row opens the floating Tabs window just above the frame, and a stop dragged on its ruler
-// with xdotool moves the tab by the dragged distance over the zoom, snapped to half points.
+// with xdotool moves the tab by the dragged distance over the zoom, snapped to half points. Opened
+// where a floating panel window stands, the Tabs window comes in front of it and takes the click.
 
 #include <gtest/gtest.h>
 
@@ -69,10 +70,11 @@ TEST(TabsWindow, OpensAboveTheFrameAndADraggedStopMovesTheTab) {
     const auto ruler = settled_field(p, "tabs:ruler");
     ASSERT_TRUE(window && ruler) << p.result("ui.inspect")["panelFields"].dump();
     (void)p.screenshot(fmt::format("tabs-{}.png", w));
-    // Placed over the column: 20 left of its left edge, the window's bottom 8 above its top.
+    // Placed over the column: the ruler's zero over its left edge, the window's bottom 8 above its
+    // top.
     const auto column = field(p.result("ui.inspect"), "tabs:column");
     ASSERT_TRUE(column);
-    EXPECT_NEAR((*window)[0], (*column)[0] - 20.0, 1.0);
+    EXPECT_NEAR((*ruler)[0] + 10.0, (*column)[0], 1.0) << "the zero over the text's left edge";
     EXPECT_NEAR((*window)[1] + (*window)[3], (*column)[1] - 8.0, 1.0) << "just above the frame's top edge";
     EXPECT_GE((*window)[2], 560.0 - 1.0);
     EXPECT_LE((*window)[0] + (*window)[2], w + 1.0);
@@ -96,6 +98,42 @@ TEST(TabsWindow, OpensAboveTheFrameAndADraggedStopMovesTheTab) {
     // Closed again for the next size, so the row opens and places it anew.
     p.command("app.tabsPanel");
   }
+}
+
+TEST(TabsWindow, OpenedOverAFloatingPanelItStandsInFrontAndTakesTheClick) {
+  Program p(R"({"language": ""})");
+  ASSERT_NE(p.window, 0u) << "no window mapped";
+  ASSERT_TRUE(p.client) << "no control connection";
+  p.settled([](const Json& i) { return i["view"].is_object() && i["view"]["fitted"] == true; });
+  ASSERT_TRUE(p.resize(1280, 800));
+  const Json made = p.command("frame.create", Json{{"spread", 0}, {"rect", Json::array({60.0, 80.0, 260.0, 200.0})},
+                                                   {"content", "text"}});
+  ASSERT_TRUE(made.is_object() && made.contains("story")) << made.dump();
+  p.command("text.select", Json{{"story", made["story"]}, {"anchor", 0}, {"focus", 0}});
+  // Where the window opens, learnt from a first opening.
+  p.command("app.tabsPanel");
+  const auto first = settled_field(p, "tabs:window");
+  ASSERT_TRUE(first) << p.result("ui.inspect")["panelFields"].dump();
+  p.command("app.tabsPanel");
+  p.settled([](const Json& i) { return !field(i, "tabs:window"); });
+  // Paragraph Styles floated over that place, so it is the top floating window.
+  p.command("window.panel.float", Json{{"panel", "paragraphStyles"}, {"x", (*first)[0]}, {"y", (*first)[1]},
+                                       {"width", (*first)[2]}, {"height", 300}});
+  p.frames();
+  p.command("app.tabsPanel");
+  const auto ruler = settled_field(p, "tabs:ruler");
+  ASSERT_TRUE(ruler);
+  const Json before = p.command("type.tabs.get");
+  ASSERT_TRUE(before["tabs"].is_array());
+  // A click on the ruler, inside the floating window's rectangle, adds a stop.
+  click_at(p, int((*ruler)[0] + 10.0 + 60.0), int((*ruler)[1] + 8.0));
+  Json after;
+  for (int i = 0; i < 60; ++i) {
+    after = p.command("type.tabs.get");
+    if (after["tabs"].size() > before["tabs"].size()) break;
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_EQ(after["tabs"].size(), before["tabs"].size() + 1) << "the click reached the ruler, not the panel behind";
 }
 
 }  // namespace
