@@ -86,6 +86,8 @@ const engine::Registry& registry(bool with_fonts) {
   const auto build = [](bool fonts) {
     std::vector<engine::CommandSpec> specs;
     for (engine::CommandSpec c : engine::command_registry().specs()) {
+      // The merge preview is not built: its stand-in below takes its place.
+      if (c.id == "data.preview") continue;
       if (c.id == "file.activate") {
         g_activate = c.run;
         c.run = activate;
