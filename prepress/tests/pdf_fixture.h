@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "pdf/tests/pdf_fixtures.h"
+
 namespace vt::prepress::testing {
 
 struct PdfFixture {
@@ -35,22 +37,9 @@ struct PdfFixture {
   }
 
   [[nodiscard]] std::string bytes() const {
-    std::string out = "%PDF-1.6\n%\xE2\xE3\xCF\xD3\n";
-    std::vector<std::size_t> offsets;
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-      offsets.push_back(out.size());
-      out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const std::size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (std::size_t o : offsets) {
-      char line[24];
-      std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
-      out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return out;
+    test_pdf::Builder b;
+    for (const std::string& o : objects) b.add(o);
+    return b.build(1);
   }
 };
 

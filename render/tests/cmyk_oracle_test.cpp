@@ -15,6 +15,7 @@
 #include "base/tests/tool_run.h"
 #include "color/settings.h"
 #include "render/blendspace.h"
+#include "pdf/tests/pdf_fixtures.h"
 #include "render/tests/render_fixtures.h"
 
 namespace vt::render {
@@ -85,22 +86,9 @@ std::string scene_pdf() {
           " /Group << /S /Transparency /CS /DeviceCMYK /I true /K true >> /Resources << /ExtGState << " + gs +
           ">> >> /Length " + std::to_string(group_content.size()) + " >>\nstream\n" + group_content + "endstream",
   };
-  std::string out = "%PDF-1.7\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(out.size());
-    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const std::size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (std::size_t o : offsets) {
-    char line[32];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
-    out += line;
-  }
-  out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return out;
+  test_pdf::Builder b;
+  for (const std::string& o : objects) b.add(o);
+  return b.build(1);
 }
 
 doc::Document scene_doc() {
