@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pdf/tests/pdf_fixtures.h"
+#include "pdf/tests/pdf_builder.h"
 
 namespace vt::prepress::testing {
 
