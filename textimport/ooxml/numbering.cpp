@@ -8,8 +8,6 @@
 
 namespace vt::textimport::ooxml {
 
-namespace {
-
 std::string_view trimmed(std::string_view s) {
   constexpr std::string_view space = " \t\r\n\f\v";
   const std::size_t first = s.find_first_not_of(space);
@@ -17,14 +15,21 @@ std::string_view trimmed(std::string_view s) {
   return s.substr(first, s.find_last_not_of(space) - first + 1);
 }
 
-/// An unsigned decimal number with an optional "+", at most 8.
-std::optional<std::uint32_t> small_index(std::optional<std::string_view> text) {
-  if (!text) return std::nullopt;
-  std::string_view s = trimmed(*text);
+std::optional<std::uint32_t> parse_unsigned(std::string_view text) {
+  std::string_view s = trimmed(text);
   if (s.starts_with('+')) s.remove_prefix(1);
   std::uint32_t v = 0;
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (s.empty() || ec != std::errc{} || end != s.data() + s.size() || v >= k_word_levels) return std::nullopt;
+  if (s.empty() || ec != std::errc{} || end != s.data() + s.size()) return std::nullopt;
+  return v;
+}
+
+namespace {
+
+/// An unsigned decimal number with an optional "+", at most 8.
+std::optional<std::uint32_t> small_index(std::optional<std::string_view> text) {
+  const std::optional<std::uint32_t> v = text ? parse_unsigned(*text) : std::nullopt;
+  if (!v || *v >= k_word_levels) return std::nullopt;
   return v;
 }
 

@@ -73,6 +73,11 @@ struct Numbering {
   [[nodiscard]] std::optional<ListPara> next(std::string_view num_id, std::uint32_t level);
 };
 
+/// The text without white space at either end.
+[[nodiscard]] std::string_view trimmed(std::string_view s);
+/// Trimmed, an optional "+" and decimal digits within 32 bits.
+[[nodiscard]] std::optional<std::uint32_t> parse_unsigned(std::string_view text);
+
 [[nodiscard]] Level parse_level(El lvl);
 /// The "ilvl" attribute as a level index 0 to 8.
 [[nodiscard]] std::optional<std::uint32_t> level_index(El el);

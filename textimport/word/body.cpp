@@ -1,6 +1,5 @@
 #include "textimport/word/body.h"
 
-#include <charconv>
 #include <limits>
 #include <utility>
 
@@ -22,22 +21,6 @@ using ooxml::El;
 
 constexpr std::string_view k_images =
     "Images and drawings in the Word file were not imported (place them separately).";
-
-std::string_view trimmed(std::string_view s) {
-  constexpr std::string_view space = " \t\r\n\f\v";
-  const std::size_t first = s.find_first_not_of(space);
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(space) - first + 1);
-}
-
-std::optional<std::uint32_t> read_level(std::string_view text) {
-  std::string_view s = trimmed(text);
-  if (s.starts_with('+')) s.remove_prefix(1);
-  std::uint32_t v = 0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (s.empty() || ec != std::errc{} || end != s.data() + s.size()) return std::nullopt;
-  return v;
-}
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
   return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max()
@@ -186,8 +169,8 @@ void paragraph(Ctx& ctx, El p, StoryBuilder& story, bool notes, bool& separated)
       if (const auto v = numpr->val("ilvl")) level_text = std::string(*v);
     if (!level_text && by_style) level_text = by_style->level;
     const std::optional<std::uint32_t> level =
-        level_text ? read_level(*level_text) : std::optional<std::uint32_t>(0);
-    if (num && level) list = ctx.numbering.next(trimmed(*num), *level);
+        level_text ? ooxml::parse_unsigned(*level_text) : std::optional<std::uint32_t>(0);
+    if (num && level) list = ctx.numbering.next(ooxml::trimmed(*num), *level);
     if (list) {
       doc::ParaAttrs merged = list->list_attrs;
       merged.merge(attrs);
