@@ -2,7 +2,6 @@
 // name, the alerts and warnings, the PDF page choice and the import target, over stand-ins of the
 // file commands that record what they were given.
 
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -505,12 +504,7 @@ TEST(Files, AWordFileListsItsStylesAndConflictsInImportOptions) {
   const std::string body = "<w:document " + w +
                            R"(><w:body><w:p><w:pPr><w:pStyle w:val="Q"/></w:pPr><w:r><w:rPr><w:rStyle w:val="E"/></w:rPr>)"
                            R"(<w:t>quoted</w:t></w:r></w:p></w:body></w:document>)";
-  const std::string program = "import zipfile, sys\nz = zipfile.ZipFile(sys.argv[1], 'w')\n"
-                              "z.writestr('word/styles.xml', sys.argv[2])\nz.writestr('word/document.xml', sys.argv[3])\nz.close()\n";
-  ASSERT_EQ(std::system(("/usr/bin/python3 -c " + test_tools::shell_quote(program) + " " + file.string() + " " +
-                         test_tools::shell_quote(styles) + " " + test_tools::shell_quote(body))
-                            .c_str()),
-            0);
+  ASSERT_TRUE(test_tools::python_zip(file.string(), {{"word/styles.xml", styles}, {"word/document.xml", body}}));
   kit::AppFixture f(engine::command_registry(), engine::program_seams(), Services{});
   f.start();
   doc::Document target = doc::make_document(doc::NewDocument{});

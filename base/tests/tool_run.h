@@ -5,8 +5,10 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vt::test_tools {
@@ -57,6 +59,25 @@ inline std::string shell_quote(std::string_view text) {
 /// Debian's modules.
 inline std::vector<std::string> python_lines(std::string_view program) {
   return lines_of(command_output("/usr/bin/python3 -W ignore -c " + shell_quote(program)));
+}
+
+/// Writes a ZIP of the entries (name, content) at `path` with Python's zipfile, compressed with
+/// DEFLATE; whether it was written. The contents go through files, so they may be of any size.
+inline bool python_zip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries) {
+  std::string command = "/usr/bin/python3 -c " +
+                        shell_quote("import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
+                                    "for i in range(2, len(sys.argv), 2): z.write(sys.argv[i], sys.argv[i + 1])\n"
+                                    "z.close()\n") +
+                        " " + shell_quote(path);
+  std::vector<std::string> files;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    files.push_back(path + ".part" + std::to_string(i));
+    std::ofstream(files.back(), std::ios::binary) << entries[i].second;
+    command += " " + shell_quote(files.back()) + " " + shell_quote(entries[i].first);
+  }
+  const bool written = run_command(command).status == 0;
+  for (const std::string& f : files) std::remove(f.c_str());
+  return written;
 }
 
 }  // namespace vt::test_tools

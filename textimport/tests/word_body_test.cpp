@@ -28,24 +28,11 @@ constexpr std::string_view k_ns = R"(xmlns:w="http://schemas.openxmlformats.org/
 
 /// A ZIP of the parts, written by Python's zipfile.
 std::vector<std::uint8_t> package(const Parts& parts) {
-  const fs::path dir = fs::temp_directory_path() / ("vt-word-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  std::string program = "import zipfile, sys\nz = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n";
-  int n = 0;
-  for (const auto& [name, text] : parts) {
-    const fs::path file = dir / std::to_string(n++);
-    std::ofstream(file, std::ios::binary) << text;
-    program += "z.write('" + file.string() + "', '" + name + "')\n";
-  }
-  program += "z.close()\n";
-  const fs::path out = dir / "out.docx";
-  EXPECT_EQ(
-      test_tools::run_command("/usr/bin/python3 -c " + test_tools::shell_quote(program) + " " + out.string())
-          .status,
-      0);
+  const fs::path out = fs::temp_directory_path() / ("vt-word-" + std::to_string(::getpid()) + ".docx");
+  EXPECT_TRUE(test_tools::python_zip(out.string(), {parts.begin(), parts.end()}));
   std::ifstream in(out, std::ios::binary);
   std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  fs::remove_all(dir);
+  fs::remove(out);
   return bytes;
 }
 

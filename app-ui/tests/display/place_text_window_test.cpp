@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 
 #include "app-ui/tests/display/program_kit.h"
@@ -79,12 +78,7 @@ TEST(PlaceTextWindow, WordThroughImportOptionsWithItsStyles) {
   const std::string body = "<w:document " + w +
                            R"(><w:body><w:p><w:pPr><w:pStyle w:val="T"/></w:pPr><w:r><w:t>Quarterly</w:t></w:r></w:p>)"
                            R"(<w:p><w:r><w:t>figures</w:t><w:drawing/></w:r></w:p></w:body></w:document>)";
-  const std::string program = "import zipfile, sys\nz = zipfile.ZipFile(sys.argv[1], 'w')\n"
-                              "z.writestr('word/styles.xml', sys.argv[2])\nz.writestr('word/document.xml', sys.argv[3])\nz.close()\n";
-  ASSERT_EQ(std::system(("/usr/bin/python3 -c " + test_tools::shell_quote(program) + " " + docx.string() + " " +
-                         test_tools::shell_quote(styles) + " " + test_tools::shell_quote(body))
-                            .c_str()),
-            0);
+  ASSERT_TRUE(test_tools::python_zip(docx.string(), {{"word/styles.xml", styles}, {"word/document.xml", body}}));
   p.command("app.placeWithOptions", Json{{"path", docx.string()}});
   const Json asked = p.settled([](const Json& s) { return dialog_open(s); });
   ASSERT_EQ(asked["dialog"]["id"], "importOptions") << asked.dump();

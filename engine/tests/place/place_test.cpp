@@ -355,15 +355,7 @@ TEST(PlaceText, AWordDocumentPlacesWithItsStylesTableAndFootnoteAndSurvivesASave
       R"(<w:p><w:r><w:t>text</w:t></w:r><w:r><w:footnoteReference w:id="1"/></w:r></w:p>)"
       R"(<w:tbl><w:tr><w:tc><w:p><w:r><w:t>cell</w:t></w:r></w:p></w:tc></w:tr></w:tbl></w:body></w:document>)";
   const fs::path file = dir / "letter.docx";
-  const std::string program =
-      "import zipfile, sys\nz = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
-      "z.writestr('word/styles.xml', sys.argv[2])\nz.writestr('word/footnotes.xml', sys.argv[3])\n"
-      "z.writestr('word/document.xml', sys.argv[4])\nz.close()\n";
-  ASSERT_EQ(test_tools::run_command("/usr/bin/python3 -c " + test_tools::shell_quote(program) + " " +
-                                    file.string() + " " + test_tools::shell_quote(styles) + " " +
-                                    test_tools::shell_quote(notes) + " " + test_tools::shell_quote(body))
-                .status,
-            0);
+  ASSERT_TRUE(test_tools::python_zip(file.string(), {{"word/styles.xml", styles}, {"word/footnotes.xml", notes}, {"word/document.xml", body}}));
   Stage s;
   // What Import Options lists for the file: its styles, none in conflict here.
   const CmdResult listed = s.run("place.styles", json::Value{{"path", file.string()}});
