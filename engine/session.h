@@ -90,7 +90,8 @@ struct ClipboardText {
   std::optional<base::Shared<doc::SwatchList>> swatches;
 };
 
-/// A data-merge source as last read: its fingerprint and the text it was read from.
+/// A data-merge source as last read: the fingerprint of the file read, and its fields (name and
+/// kind) as JSON, valid while the file keeps that fingerprint.
 struct MergeSource {
   std::shared_ptr<const Fingerprint> fingerprint;
   std::string text;

@@ -14,7 +14,9 @@
 #include "base/json.h"
 #include "doc/hyperlink.h"
 #include "doc/item.h"
+#include "doc/story.h"
 #include "engine/cmd/readers.h"
+#include "engine/cmd/text/edit.h"
 #include "engine/session.h"
 
 namespace vt::engine::cmd::datamerge {
@@ -212,7 +214,16 @@ std::expected<json::Value, std::string> add_placeholder(doc::Document& document,
       const std::size_t end = std::max(start, story->floor_char_boundary(std::min(range->end, length)));
       anchor.kind = doc::PlaceholderAnchor::Text{range->story, start, end};
     } else {
-      document.story_mut(range->story)->insert(start, tok);
+      doc::Story& into = *document.story_mut(range->story);
+      if (auto room = cmd::text::reserve_command_text(into, tok.size()); !room) return std::unexpected(room.error().detail);
+      // Typed like any other text: marked inserted while changes are tracked, and never joining a
+      // neighbouring tracked change otherwise, which rejecting it would delete.
+      doc::CharFormat format = into.insert_format_at(start);
+      if (document.settings.track_changes)
+        format.over.set_change(doc::ChangeMark::inserted);
+      else
+        format.over.clear(doc::CharAttr::change);
+      into.insert_with(start, tok, format);
       shift_after(document, range->story, start, static_cast<std::int64_t>(tok.size()));
       shift_selection(selection, range->story, start, static_cast<std::int64_t>(tok.size()));
       anchor.kind = doc::PlaceholderAnchor::Text{range->story, start, start + tok.size()};

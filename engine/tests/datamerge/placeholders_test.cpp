@@ -240,5 +240,25 @@ TEST(DataMergePlaceholders, RemoveDeletesAnIntactTokenOnly) {
   EXPECT_TRUE(s.document().data_merge.placeholders.empty());
 }
 
+// The token is typed text: a tracked insertion while changes are tracked, which rejecting takes out
+// again; untracked, it never joins the tracked change beside it.
+TEST(DataMergePlaceholders, TokenTypedLikeTextUnderTrackedChanges) {
+  Stage s;
+  s.session.active()->doc.make_mut().settings.track_changes = true;
+  s.must("data.placeholder.add", json::Value{{"field", "name"}, {"story", s.t.story.value}, {"at", 0}});
+  EXPECT_EQ(s.text(), "<<name>>Hello<<name>> world");
+  json::Value changes = s.must("changes.list", json::Value::object());
+  ASSERT_EQ(changes.size(), 1U);
+  EXPECT_EQ(changes[0]["kind"], "inserted");
+  EXPECT_EQ(changes[0]["text"], "<<name>>");
+  s.session.active()->doc.make_mut().settings.track_changes = false;
+  s.must("data.placeholder.add", json::Value{{"field", "name"}, {"story", s.t.story.value}, {"at", 8}});
+  changes = s.must("changes.list", json::Value::object());
+  ASSERT_EQ(changes.size(), 1U);
+  EXPECT_EQ(changes[0]["text"], "<<name>>");
+  s.must("changes.rejectAll", json::Value::object());
+  EXPECT_EQ(s.text(), "<<name>>Hello<<name>> world");
+}
+
 }  // namespace
 }  // namespace vt::engine
