@@ -90,8 +90,7 @@ struct ClipboardText {
   std::optional<base::Shared<doc::SwatchList>> swatches;
 };
 
-/// A data-merge source as last read: the fingerprint of the file read, and its fields (name and
-/// kind) as JSON, valid while the file keeps that fingerprint.
+/// A data-merge source as last read: its file's fingerprint and its fields (name, kind) as JSON.
 struct MergeSource {
   std::shared_ptr<const Fingerprint> fingerprint;
   std::string text;
