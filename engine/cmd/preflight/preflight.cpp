@@ -1,10 +1,12 @@
 #include "engine/cmd/preflight/preflight.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <map>
 #include <mutex>
 #include <set>
+#include <unordered_map>
 #include <utility>
 
 #include <fmt/format.h>
@@ -52,6 +54,9 @@ struct Context {
   /// The document's file, which relative links resolve against.
   const links::DocPath& path;
   Issues out;
+  /// Each linked asset looked at, and whether its file was missing then: a later check that finds
+  /// one otherwise works the list out again, so that a file deleted or restored is never missed.
+  std::unordered_map<const doc::Asset*, bool> looked;
   /// Anchored items (group members included) by id with the story anchoring them, listed once the
   /// first overset frame off the spreads asks.
   std::optional<std::map<std::uint64_t, doc::StoryId>> anchoring;
@@ -371,7 +376,8 @@ void item_findings(Context& cx, const doc::Item& item, const geom::Affine& xf, O
   }
   const doc::Asset& asset = *found->second;
   // One stat call per link: the contents are the Links panel's to compare.
-  if (!asset.has_bytes() || links::link_missing(asset, cx.path)) {
+  const bool missing = !asset.has_bytes() || cx.looked.try_emplace(&asset, links::link_missing(asset, cx.path)).first->second;
+  if (missing) {
     const std::optional<std::string_view> why = asset.link ? links::refused(*asset.link, cx.path) : std::nullopt;
     add(k_error, "missingLink",
         why ? fmt::format("Missing link: {} ({})", *asset.link, *why)
@@ -417,8 +423,13 @@ void swatches(Context& cx) {
   }
 }
 
-Issues compute(const doc::Document& d, const links::DocPath& path, compose::cache::Cache& cache, double min_ppi) {
-  Context cx{d, cache, path, {}, std::nullopt};
+struct Computed {
+  Issues issues;
+  std::unordered_map<const doc::Asset*, bool> looked;
+};
+
+Computed compute(const doc::Document& d, const links::DocPath& path, compose::cache::Cache& cache, double min_ppi) {
+  Context cx{d, cache, path, {}, {}, std::nullopt};
   GlyphGroups glyphs;
   stories(cx, glyphs);
   font_findings(cx);
@@ -428,7 +439,7 @@ Issues compute(const doc::Document& d, const links::DocPath& path, compose::cach
   swatches(cx);
   if (d.has_unwalked_graphic_layer_visibility_overrides())
     cx.out.push_back({k_warning, "unsupportedGraphicLayers", std::string(k_layers_text), std::nullopt, std::nullopt});
-  return cx.out;
+  return {std::move(cx.out), std::move(cx.looked)};
 }
 
 /// The last list worked out, with what it was worked out for.
@@ -441,6 +452,8 @@ struct Kept {
   links::DocPath path;
   /// The link verdicts' generation: a file found gone or changed is looked at again.
   std::uint64_t links = 0;
+  /// Of `doc`'s assets, which the list holds alive.
+  std::unordered_map<const doc::Asset*, bool> looked;
   Issues issues;
 };
 
@@ -473,10 +486,12 @@ std::vector<Issue> check(Session& session, double min_ppi) {
   {
     const std::lock_guard guard(k.lock);
     if (k.doc && k.doc->same_object(state->doc) && k.cache == cache && k.fonts == fonts && k.min_ppi == ppi &&
-        k.path == state->path && k.links == verdicts)
+        k.path == state->path && k.links == verdicts &&
+        std::ranges::all_of(k.looked, [&](const auto& a) { return links::link_missing(*a.first, k.path) == a.second; }))
       return k.issues;
   }
-  Issues issues = compute(*state->doc, state->path, *cache, min_ppi);
+  Computed computed = compute(*state->doc, state->path, *cache, min_ppi);
+  Issues issues = computed.issues;
   const std::lock_guard guard(k.lock);
   k.doc = state->doc;
   k.cache = cache;
@@ -484,6 +499,7 @@ std::vector<Issue> check(Session& session, double min_ppi) {
   k.min_ppi = ppi;
   k.path = state->path;
   k.links = verdicts;
+  k.looked = std::move(computed.looked);
   k.issues = issues;
   return issues;
 }

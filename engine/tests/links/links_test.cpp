@@ -404,7 +404,7 @@ TEST_F(LinkCommands, AnAnchoredGraphicIsShownWhereItsStoryComposedIt) {
       << "anchored objects are not searched";
 }
 
-TEST_F(LinkCommands, PreflightStatsLinksAndSeesAFileGoneOnceTheVerdictsChange) {
+TEST_F(LinkCommands, PreflightSeesALinkedFileGoneAndBackWithoutReadingIt) {
   const fs::path at = f.write("a.svg", svg(30, 20));
   age(at, 3600);
   (void)place(at);
@@ -417,10 +417,14 @@ TEST_F(LinkCommands, PreflightStatsLinksAndSeesAFileGoneOnceTheVerdictsChange) {
   const std::uint64_t reads = file_reads();
   (void)list_rows(session, Reading::exact);
   EXPECT_TRUE(missing().empty());
+  // Same document value, same verdicts: only the file changed, and the kept list must not hide it.
   fs::remove(at);
-  EXPECT_TRUE(missing().empty()) << "kept for the same document value and verdicts";
-  (void)list_rows(session, Reading::view);
   EXPECT_EQ(missing(), std::vector<std::string>{"Missing link: " + at.string()});
+  EXPECT_EQ(missing(), std::vector<std::string>{"Missing link: " + at.string()});
+  f.write("a.svg", svg(30, 20));
+  EXPECT_TRUE(missing().empty());
+  (void)list_rows(session, Reading::view);
+  EXPECT_TRUE(missing().empty());
   EXPECT_EQ(file_reads(), reads + 1) << "only the exact list compared the file, once";
 }
 
