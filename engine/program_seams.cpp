@@ -5,12 +5,29 @@
 #include "engine/families.h"
 #include "engine/image_seams.h"
 #include "engine/recovery/hooks.h"
+#include "textimport/export/export.h"
 #include "textimport/import.h"
+#include "textimport/tagged/tagged.h"
 #include "tools/create.h"
 
 namespace vt::textimport {
 
-void fill_seams(engine::Seams& seams) { seams.import_text = import; }
+namespace {
+
+/// A story writer of the document's story by id.
+template <std::string (*write)(const doc::Document&, const doc::Story&)>
+std::expected<std::string, std::string> story_writer(const doc::Document& d, doc::StoryId id) {
+  const doc::Story* story = d.story(id);
+  if (story == nullptr) return std::unexpected(std::string("no such story"));
+  return write(d, *story);
+}
+
+}  // namespace
+
+void fill_seams(engine::Seams& seams) {
+  seams.import_text = import;
+  seams.text_writers = {story_writer<export_::plain_text>, story_writer<export_::rtf>, story_writer<tagged::tagged_text>};
+}
 
 }  // namespace vt::textimport
 

@@ -3,6 +3,7 @@
 #include "engine/cmd/captions/captions.h"
 #include "engine/cmd/guides/guides.h"
 #include "engine/cmd/text/place_text_import.h"
+#include "engine/command.h"
 #include "engine/session.h"
 #include "engine/tool.h"
 
@@ -63,6 +64,10 @@ Seams complete(Seams s) {
       return std::unexpected(std::string("not built yet: INDD reading"));
     };
   if (!s.import_text) s.import_text = cmd::place_text::import;
+  for (TextWriters::Writer* w : {&s.text_writers.plain_text, &s.text_writers.rtf, &s.text_writers.tagged_text})
+    if (!*w) *w = [](const doc::Document&, doc::StoryId) -> std::expected<std::string, std::string> {
+      return std::unexpected(std::string(k_not_built));
+    };
   return s;
 }
 

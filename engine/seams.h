@@ -147,6 +147,12 @@ struct InddConversion {
   std::vector<std::string> warnings;
 };
 
+/// The story writers of "file.exportText", given the document and the story (which it holds).
+struct TextWriters {
+  using Writer = std::function<std::expected<std::string, std::string>(const doc::Document&, doc::StoryId)>;
+  Writer plain_text, rtf, tagged_text;
+};
+
 /// A text file imported into a story by its name and bytes (the text importers' entry).
 using TextImporter =
     std::function<textimport::ImportResult(std::string_view name, std::span<const std::uint8_t> bytes)>;
@@ -233,6 +239,9 @@ struct Seams {
   /// plain-text filter of the text commands (`cmd::place_text::import`), every other kind "{file}:
   /// importing this kind of file is not built yet".
   TextImporter import_text;
+  /// Plain text, RTF and tagged text of a story. Text writers; default: each answers "not built
+  /// yet".
+  TextWriters text_writers;
 };
 
 /// The seams as this build fills them: every one set, to its owner's function where it has landed.

@@ -5,6 +5,7 @@
 #include "base/utf8.h"
 #include "textimport/marks.h"
 #include "textimport/rtf.h"
+#include "textimport/tagged/tagged.h"
 #include "textimport/word/import.h"
 
 namespace vt::textimport {
@@ -22,16 +23,6 @@ bool starts_with(std::span<const std::uint8_t> bytes, std::string_view prefix) {
   return bytes.size() >= prefix.size() &&
          std::equal(prefix.begin(), prefix.end(), bytes.begin(),
                     [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
-}
-
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-// The tagged-text reader's recognition: its first characters, after white space, name an encoding.
-bool is_tagged(std::span<const std::uint8_t> bytes) {
-  const std::string head = decode(bytes.first(std::min<std::size_t>(bytes.size(), 64)));
-  std::string_view text = head;
-  while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-  return text.starts_with("<ASCII-") || text.starts_with("<UNICODE-") || text.starts_with("<ANSI-");
 }
 
 constexpr std::string_view k_bom = "\xEF\xBB\xBF";
@@ -112,7 +103,7 @@ ImportResult import(std::string_view name, std::span<const std::uint8_t> bytes) 
   if (lowered.ends_with(".xlsx")) return std::unexpected(ImportError{ImportError::Kind::not_built, std::string(name)});
   if (lowered.ends_with(".docx") || starts_with(bytes, "PK\x03\x04")) return word::import(bytes);
   if (lowered.ends_with(".rtf") || starts_with(bytes, "{\\rtf")) return rtf::import(bytes);
-  if (is_tagged(bytes)) return std::unexpected(ImportError{ImportError::Kind::not_built, std::string(name)});
+  if (tagged::is_tagged(bytes)) return tagged::import(bytes);
   if (lowered.ends_with(".doc"))
     return std::unexpected(ImportError{ImportError::Kind::unsupported, "legacy Word .doc (save it as .docx)"});
   return plain(decode(bytes));

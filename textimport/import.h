@@ -17,8 +17,8 @@ namespace vt::textimport {
 /// The file by name (a path works too) and whole content. In order, the first that holds: a name
 /// ending in ".xlsx" is a spreadsheet; ".docx" or a ZIP signature is Word; ".rtf" or "{\rtf" is
 /// RTF; tagged text by its first bytes; any other ".doc" is refused as legacy Word; the rest is
-/// plain text. Names compare with only their ASCII letters lowered. Tagged text and spreadsheets
-/// answer `not_built` until their importers exist.
+/// plain text. Names compare with only their ASCII letters lowered. Spreadsheets answer
+/// `not_built` until their importer exists.
 [[nodiscard]] ImportResult import(std::string_view name, std::span<const std::uint8_t> bytes);
 
 /// Whether placing sends the file the text route: ".txt", ".text", ".md", ".docx", ".rtf" or

@@ -116,6 +116,41 @@ TEST(DialogsWindow, SaveThroughTheRealZenitySuggestsTheNameAndWritesWhereItIsCon
   EXPECT_TRUE(opened(p, target));
 }
 
+// File > Export > Text asks where through the save dialog and writes the selected frame's story in
+// the format of the name typed: RTF, or plain text for a ".txt" name.
+TEST(DialogsWindow, ExportTextWritesTheSelectedStoryWhereTheSaveDialogSays) {
+  if (run_text("command -v zenity").empty()) GTEST_SKIP() << "zenity is not installed (scripts/install-deps)";
+  Program p;
+  ASSERT_TRUE(app_ui::started(p)) << p.process.err();
+  p.command("file.new", Json{{"preset", "Letter"}});
+  const Json frame = p.command("frame.create", Json{{"spread", 0}, {"rect", {72, 72, 540, 300}}, {"content", "text"},
+                                                     {"text", "Caf\u00e9 {braces}"}});
+  ASSERT_TRUE(frame.is_object()) << frame.dump();
+  p.command("selection.set", Json{{"ids", Json::array({frame["id"]})}});
+  const struct {
+    const char* name;
+    std::string contents;
+  } cases[] = {{"story.rtf", "{\\plain\\f0\\fs24 Caf\\u233? \\{braces\\}}\\par"}, {"story.txt", "Caf\u00e9 {braces}"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    p.result("ui.menu.invoke", Json{{"command", "app.exportText"}});
+    const unsigned long chooser = window_named("^zenity$");
+    ASSERT_NE(chooser, 0u) << p.process.err() << p.result("ui.inspect")["status"];
+    const fs::path target = p.tmp.path() / c.name;
+    (void)run_text(fmt::format("xdotool windowfocus --sync {0}; sleep 0.5; xdotool key --window {0} ctrl+a; "
+                               "xdotool type --window {0} --delay 30 '{1}'; sleep 0.5; xdotool key --window {0} Return",
+                               chooser, target.string()));
+    ASSERT_TRUE(eventually([&] { return fs::exists(target) && fs::file_size(target) > 0; })) << p.process.err();
+    ASSERT_TRUE(eventually([&] { return !shown_now("^zenity$"); }, 50));
+    std::ifstream in(target, std::ios::binary);
+    const std::string written{std::istreambuf_iterator<char>(in), {}};
+    if (std::string_view(c.name).ends_with(".txt"))
+      EXPECT_EQ(written, c.contents);
+    else
+      EXPECT_NE(written.find(c.contents), std::string::npos) << written;
+  }
+}
+
 TEST(DialogsWindow, ReplaceFileIsAskedThroughZenityAndItsAnswerIsKept) {
   if (run_text("command -v zenity").empty()) GTEST_SKIP() << "zenity is not installed (scripts/install-deps)";
   struct Case {

@@ -15,6 +15,7 @@
 #include "doc/ids.h"
 #include "engine/command.h"
 #include "engine/engine_error.h"
+#include "engine/seams.h"
 #include "pdf/options.h"
 
 namespace vt::doc {
@@ -53,13 +54,7 @@ namespace vt::engine::cmd::export_::formats {
 [[nodiscard]] base::json::Value texts_json(std::span<const std::string> texts);
 
 inline constexpr std::string_view k_text = "file.exportText";
-/// The story writers "file.exportText" calls, given the document and the story (which it holds);
-/// each answers "not built yet" until the text writers land.
-struct TextWriters {
-  using Writer = std::function<std::expected<std::string, std::string>(const doc::Document&, doc::StoryId)>;
-  Writer plain_text, rtf, tagged_text;
-};
-[[nodiscard]] const TextWriters& text_writers();
+using engine::TextWriters;
 /// "file.exportText" through `writers`: {path, bytes} when "path" is a string, else {text, bytes}.
 [[nodiscard]] CmdResult export_text_with(Session& session, const base::json::Value& params, const TextWriters& writers);
 [[nodiscard]] CmdResult export_text(Session& session, const base::json::Value& params);

@@ -1,5 +1,5 @@
-// "file.exportText": which story, which format, and the file or the text; the writers themselves
-// are seams until they land.
+// "file.exportText": which story, which format, and the file or the text; the writers are the
+// text library's, through the seams.
 
 #include <fmt/format.h>
 
@@ -21,16 +21,7 @@ bool ends_with_rtf(std::string_view path) {
   return tail[0] == '.' && (tail[1] | 0x20) == 'r' && (tail[2] | 0x20) == 't' && (tail[3] | 0x20) == 'f';
 }
 
-std::expected<std::string, std::string> not_built_writer(const doc::Document&, doc::StoryId) {
-  return std::unexpected(std::string(k_not_built));
-}
-
 }  // namespace
-
-const TextWriters& text_writers() {
-  static const TextWriters writers{not_built_writer, not_built_writer, not_built_writer};
-  return writers;
-}
 
 CmdResult export_text_with(Session& session, const json::Value& params, const TextWriters& writers) {
   // 1.
@@ -67,7 +58,7 @@ CmdResult export_text_with(Session& session, const json::Value& params, const Te
 }
 
 CmdResult export_text(Session& session, const json::Value& params) {
-  return export_text_with(session, params, text_writers());
+  return export_text_with(session, params, session.seams().text_writers);
 }
 
 }  // namespace vt::engine::cmd::export_::formats

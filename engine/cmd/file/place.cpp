@@ -25,6 +25,7 @@
 #include "render/decode.h"
 #include "render/pdf_raster.h"
 #include "textimport/import.h"
+#include "textimport/tagged/tagged.h"
 
 namespace vt::engine::cmd::file::place {
 namespace json = base::json;
@@ -324,7 +325,8 @@ CmdResult file_place(Session& session, const json::Value& params) {
   auto eps = eps_box(source.bytes, k_place);
   if (!eps) return std::unexpected(std::move(eps.error()));
   if (doc::media_mime(source.name)) return std::unexpected(EngineError::message(k_media_not_built));
-  if (textimport::is_text_file(source.name))
+  // Tagged text has no extension of its own: it is known by its first characters.
+  if (textimport::is_text_file(source.name) || textimport::tagged::is_tagged(source.bytes))
     return place_text::place_text(session, params, source.name, source.bytes, source.path, fingerprint);
   return place_graphic(session, params, std::move(source), *eps);
 }

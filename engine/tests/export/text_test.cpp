@@ -1,5 +1,5 @@
 // "file.exportText": the story and format chosen from the parameters, through writers that name
-// themselves, and the file or text result; the writers that have not landed.
+// themselves, and the file or text result; the program's own writers.
 
 #include "engine/cmd/export/formats.h"
 #include "engine/tests/export/export_kit.h"
@@ -80,9 +80,23 @@ TEST_F(ExportText, StoryAndRefusals) {
             "invalid parameters for `file.exportText`: edit text or select a text frame");
 }
 
-TEST_F(ExportText, WritersNotLandedAnswerSo) {
-  for (const char* format : {"txt", "rtf", "tagged"})
-    stage.step("file.exportText", Value{{"format", format}}, Value{{"error", "not built yet"}});
+// The program's own writers, through the scenario runner: each format as text and to a file.
+TEST_F(ExportText, TheProgramWritesEachFormat) {
+  const std::string head = "<ASCII-WIN>\r\n<Version:8>\r\n<ParaStyle:[Basic Paragraph]>";
+  const std::vector<std::pair<std::string, std::string>> formats{
+      {"txt", "Some text."},
+      {"tagged", head + "Some text."},
+  };
+  for (const auto& [format, text] : formats)
+    stage.step("file.exportText", Value{{"format", format}}, Value{{"text", text}, {"bytes", text.size()}});
+  const TempFile file("story.rtf");
+  const auto r = stage.session.execute("file.exportText", Value{{"path", file.path().string()}});
+  ASSERT_TRUE(r) << r.error().text();
+  std::ifstream in(file.path(), std::ios::binary);
+  const std::string rtf(std::istreambuf_iterator<char>(in), {});
+  EXPECT_TRUE(rtf.starts_with("{\\rtf1\\ansi")) << rtf;
+  EXPECT_NE(rtf.find(" Some text.}\\par\n}"), std::string::npos) << rtf;
+  EXPECT_EQ((*r)["bytes"], rtf.size());
 }
 
 }  // namespace

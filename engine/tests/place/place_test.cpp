@@ -338,6 +338,24 @@ TEST(FilePlace, UnicodeTextAndRtfThroughTheImporters) {
             "invalid parameters for `file.place`: can't read the file: Not a zip archive");
 }
 
+// Tagged text has no extension of its own: a ".tag" file goes the text route by its first
+// characters, with its paragraph style and size, and its style is offered for loading.
+TEST(PlaceText, TaggedTextPlacesByItsContentWhateverItsName) {
+  Stage s;
+  const std::string tagged = "<ASCII-WIN>\r\n<Version:8>\r\n<ParaStyle:Head>Title<cSize:9>small<cSize:>";
+  const CmdResult placed = s.run("file.place", inline_file(Bytes(tagged.begin(), tagged.end()), "notes.tag"));
+  ASSERT_TRUE(placed) << placed.error().text();
+  const doc::Story& story = *s.doc().story(doc::StoryId{placed->at("story").get<std::uint64_t>()});
+  EXPECT_EQ(story.text(), "Titlesmall");
+  EXPECT_EQ(story.para_format(0).style, "Head");
+  EXPECT_EQ(*story.format_after(5).over.size(), 9.0);
+  const CmdResult styles = s.run("place.styles", inline_file(Bytes(tagged.begin(), tagged.end()), "notes.tag"));
+  ASSERT_TRUE(styles) << styles.error().text();
+  EXPECT_EQ(styles->at("paragraph").size(), 1U) << styles->dump();
+  // Not tagged and not named as text: still no text route.
+  EXPECT_FALSE(s.run("file.place", inline_file(Bytes{'<', 'A', 'S', 'C'}, "notes.tag")));
+}
+
 TEST(PlaceText, AWordDocumentPlacesWithItsStylesTableAndFootnoteAndSurvivesASave) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() / ("vt-place-docx-" + std::to_string(::getpid()));
