@@ -49,10 +49,10 @@ struct Builder {
 
   std::optional<std::size_t> push_tag(const std::optional<std::string>& text) {
     auto before = tag;
+    // Each use is a tag of its own: two runs of the same text stay two spans of it.
     if (text && !tag) {
-      auto found = std::find(tags.begin(), tags.end(), *text);
-      tag = std::size_t(found - tags.begin());
-      if (found == tags.end()) tags.push_back(*text);
+      tag = tags.size();
+      tags.push_back(*text);
     }
     return before;
   }
@@ -98,8 +98,7 @@ struct Builder {
     return leaf(path, rule, std::move(source));
   }
 
-  Result node(const Item& it, bool masked, std::size_t depth) {
-    VT_CHECK(depth <= k_max_group_depth, "groups nest deeper than the page reader allows");
+  Result node(const Item& it, bool masked) {
     if (const auto* f = std::get_if<FillItem>(&it)) return painted(f->path, f->fill_rule, f->paint, f->overprint, masked);
     if (const auto* t = std::get_if<TextItem>(&it)) {
       auto before = push_tag(t->text);
@@ -122,7 +121,7 @@ struct Builder {
     in_knockout = in_knockout || g.knockout;
     std::vector<Node> children;
     for (const Item& child : g.items) {
-      auto n = node(child, child_masked, depth + 1);
+      auto n = node(child, child_masked);
       if (!n) return std::unexpected(std::move(n.error()));
       if (!*n) continue;
       const auto* cg = std::get_if<GroupItem>(&child);
@@ -197,7 +196,7 @@ std::expected<void, FlattenError> flatten_group(const DisplayList& list, std::sp
   std::vector<Node> top;
   for (std::size_t m : members) {
     b.item = m;
-    auto n = b.node(list.items[m], false, 0);
+    auto n = b.node(list.items[m], false);
     if (!n) return std::unexpected(std::move(n.error()));
     if (*n) top.push_back(std::move(**n));
   }
@@ -447,6 +446,21 @@ Item without_groups(const Item& item) {
 
 namespace {
 
+// Every walk over groups below recurses; the page reader never nests deeper than this, and a list
+// that does is refused here, walked without recursion, before any of them runs.
+void check_depth(const std::vector<Item>& items) {
+  std::vector<std::pair<const std::vector<Item>*, std::size_t>> todo{{&items, 0}};
+  while (!todo.empty()) {
+    auto [list, depth] = todo.back();
+    todo.pop_back();
+    for (const Item& it : *list)
+      if (const auto* g = std::get_if<GroupItem>(&it)) {
+        VT_CHECK(depth < k_max_group_depth, "groups nest deeper than the page reader allows");
+        todo.emplace_back(&g->items, depth + 1);
+      }
+  }
+}
+
 struct Planned {
   std::vector<geom::Rect4> rects;
   std::vector<bool> transparent;
@@ -455,6 +469,7 @@ struct Planned {
 };
 
 Planned planned(const DisplayList& list) {
+  check_depth(list.items);
   Planned p;
   p.rects.reserve(list.items.size());
   p.transparent.reserve(list.items.size());
@@ -463,7 +478,10 @@ Planned planned(const DisplayList& list) {
     p.transparent.push_back(is_transparent(it));
   }
   p.plan.assign(list.items.size(), Keep{});
-  for (const auto& group : geom::transparent_groups(p.rects, p.transparent)) {
+  for (auto group : geom::transparent_groups(p.rects, p.transparent)) {
+    // The arrangement's grouping makes an item without bounds a group of its own; it draws
+    // nothing, so it passes through instead.
+    std::erase_if(group, [&](std::size_t i) { return std::isnan(p.rects[i][0]); });
     auto top = std::find_if(group.rbegin(), group.rend(), [&](std::size_t i) { return p.transparent[i]; });
     if (top == group.rend()) continue;
     // Items above the topmost transparent one keep their own place.

@@ -79,6 +79,38 @@ TEST(Plans, KeepWhatHoldsNoTransparencyAndGroupAroundTheTopmostTransparentItem) 
   EXPECT_TRUE(out->regions.empty());
 }
 
+TEST(Bounds, BoxesOfPathsImagesAndClippedGroups) {
+  ImageItem image;
+  image.transform = {0, 10, -20, 0, 50, 5};  // turned a quarter
+  GroupItem clipped;
+  clipped.items = {square(0, 0, 10, 10, tints({{0, 1}})), fill(BezPath{}, tints({{0, 1}})),
+                   square(20, 5, 30, 40, tints({{0, 1}}))};
+  clipped.clip = shapes::square(5, -10, 25, 20);
+  GroupItem empty_clip = clipped;
+  empty_clip.clip = BezPath{};
+  const std::vector<std::pair<Item, std::optional<geom::Rect4>>> cases{
+      {square(1, 2, 3, 4, tints({{0, 1}})), geom::Rect4{1, 2, 3, 4}},
+      {fill(BezPath{}, tints({{0, 1}})), std::nullopt},
+      {Item{image}, geom::Rect4{30, 5, 50, 15}},
+      {Item{clipped}, geom::Rect4{5, 0, 25, 20}},
+      {Item{empty_clip}, std::nullopt},
+      {Item{GroupItem{}}, std::nullopt},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(bounds(cases[i].first), cases[i].second) << i;
+}
+
+TEST(Plans, TransparentItemWithoutBoundsPassesThrough) {
+  GroupItem empty;
+  empty.opacity = 0.5f;
+  auto list = page({square(0, 0, 10, 10, tints({{0, 1}})), Item{empty}});
+  ASSERT_TRUE(is_transparent(list.items[1]));
+  EXPECT_EQ(plans(list), (std::vector<Plan>{Keep{}, Keep{}}));
+  auto out = flatten(list);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->items.size(), 2u);
+  EXPECT_EQ(out->report.kept, 2u);
+}
+
 TEST(Plans, PageWithoutTransparencyPassesThroughWithGroupFlagsCleared) {
   auto list = page({square(0, 0, 10, 10, tints({{0, 1}})),
                     group({square(5, 5, 15, 15, tints({{1, 1}}))}, 1.0f, 0, true, true)});
@@ -201,26 +233,32 @@ TEST(Flatten, OpaqueMemberOverEverythingTransparentStaysVector) {
   EXPECT_NEAR(shown(*out, 4, {5, 5})[0], 0.5f, 1e-6);
 }
 
-TEST(Flatten, TaggedTextPiecesGoIntoOneGroupPerTag) {
+TEST(Flatten, TaggedTextPiecesGoIntoOneGroupPerRun) {
   TextItem text;
   text.outline = shapes::square(0, 0, 20, 20);
   text.text = "Hi";
   text.paint = tints({{3, 1}});
-  auto list = page({square(10, 10, 30, 30, tints({{0, 1}})), Item{text},
+  // A second run of the same text stays a span of its own.
+  TextItem again = text;
+  again.outline = shapes::square(22, 22, 28, 28);
+  auto list = page({square(10, 10, 30, 30, tints({{0, 1}})), Item{text}, Item{again},
                     group({square(15, 15, 25, 25, tints({{1, 1}}))}, 0.5f)});
   auto out = flatten(list);
   ASSERT_TRUE(out) << out.error().message();
-  std::size_t tagged = 0;
+  std::vector<const GroupItem*> tagged;
   for (const Item& it : out->items)
-    if (const auto* g = std::get_if<GroupItem>(&it)) {
-      EXPECT_EQ(g->text, std::optional<std::string>("Hi"));
-      tagged += g->items.size();
-      for (const Item& piece : g->items) {
-        const auto& path = std::get<FillItem>(piece).path;
-        EXPECT_TRUE(path.winding({5, 5}) != 0 || path.winding({17, 17}) != 0);
-      }
-    }
-  EXPECT_GE(tagged, 2u);
+    if (const auto* g = std::get_if<GroupItem>(&it)) tagged.push_back(g);
+  ASSERT_EQ(tagged.size(), 2u);
+  // The first run's pieces: alone, on the square and under the group (the topmost tagged shape).
+  EXPECT_EQ(tagged[0]->text, std::optional<std::string>("Hi"));
+  EXPECT_EQ(tagged[0]->items.size(), 2u);
+  for (const Item& piece : tagged[0]->items) {
+    const auto& path = std::get<FillItem>(piece).path;
+    EXPECT_TRUE(path.winding({5, 5}) != 0 || path.winding({17, 17}) != 0);
+    EXPECT_EQ(path.winding({26, 26}), 0);
+  }
+  EXPECT_EQ(tagged[1]->text, std::optional<std::string>("Hi"));
+  for (const Item& piece : tagged[1]->items) EXPECT_EQ(std::get<FillItem>(piece).path.winding({5, 5}), 0);
 }
 
 TEST(Flatten, ImagesGradientsAndMaskedShapesMakeComplexRegionsMergedWhenTheyTouch) {
