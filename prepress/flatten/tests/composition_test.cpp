@@ -377,7 +377,7 @@ struct Generator {
   Paint colour() {
     std::vector<std::pair<InkId, float>> pairs;
     for (InkId ink = 0; ink < 5; ++ink)
-      if (rng() % 3 == 0) pairs.emplace_back(ink, pick({0.1f, 0.3f, 0.5f, 0.8f, 1.0f}));
+      if (rng() % 3 == 0) pairs.emplace_back(ink, pick({0.0f, 0.1f, 0.3f, 0.5f, 0.8f, 1.0f}));
     if (pairs.empty()) pairs.emplace_back(InkId(rng() % 5), 0.6f);
     return tints(std::move(pairs));
   }
@@ -402,7 +402,9 @@ struct Generator {
       t.paint = colour();
       return Item{t};
     }
-    return fill(shape(), colour(), rule);
+    Item f = fill(shape(), colour(), rule);
+    if (rng() % 5 == 0) std::get<FillItem>(f).overprint = {true, true, rng() % 2 == 0};
+    return f;
   }
 
   Item transparent(int depth) {
@@ -449,7 +451,7 @@ bool away_from_edges(const std::vector<const BezPath*>& paths, Point p, double r
 }
 
 struct Tally {
-  std::size_t compared = 0, coloured = 0, rough = 0, mismatches = 0;
+  std::size_t compared = 0, coloured = 0, overprinted = 0, rough = 0, mismatches = 0;
 };
 
 Tally compare(Generator gen, std::size_t lists, std::size_t points, std::optional<std::pair<std::uint8_t, std::uint8_t>> swap) {
@@ -487,6 +489,7 @@ Tally compare(Generator gen, std::size_t lists, std::size_t points, std::optiona
       }
       ++t.compared;
       if (std::any_of(want.v.begin(), want.v.end(), [](float v) { return v > 0; })) ++t.coloured;
+      if (oracle.overprinted) ++t.overprinted;
     }
   }
   return t;
@@ -497,6 +500,7 @@ TEST(FlattenProperty, FlatPiecesShowTheComposedStackAtRandomPoints) {
   EXPECT_EQ(t.mismatches, 0u);
   EXPECT_GT(t.compared, 2000u);
   EXPECT_GT(t.coloured, 1000u);
+  EXPECT_GT(t.overprinted, 300u);
   EXPECT_GT(t.rough, 0u);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The colour a display list shows at one point, composed straight from its items by the PDF
 // transparency model (each group's shape and opacity, isolated and knockout groups, the removal
-// of a non-isolated group's backdrop) with pixman doing every compositing step. It knows nothing
+// of a non-isolated group's backdrop, overprint) with pixman doing every compositing step. It knows nothing
 // of plans, regions, stacks or kept members, so it checks the flattener's output point by point.
 // Soft masks count as a constant alpha; a point under an image, a gradient or a masked shape is
 // marked `rough` (its colour is not flat).
@@ -36,6 +36,8 @@ class PointOracle {
     return px;
   }
   bool rough = false;
+  /// An overprinting shape covers the point.
+  bool overprinted = false;
 
  private:
   static constexpr float k_mask_alpha = 0.5f;
@@ -92,6 +94,26 @@ class PointOracle {
     return a;
   }
 
+  /// Whether an overprinting colour paints `ink`: the inks it lists, and under the nonzero
+  /// overprint mode a process-only colour only where its tint is above 0.
+  static bool paints_ink(const Paint& paint, const OverprintFlags& op, InkId ink) {
+    const auto* s = std::get_if<Solid>(&paint);
+    if (!s || std::holds_alternative<All>(s->color)) return true;
+    const auto* t = std::get_if<Tints>(&s->color);
+    if (!t) return false;
+    bool listed = false, process_only = true;
+    float tint = 0;
+    for (auto [i, v] : t->tints) {
+      process_only = process_only && i < 4;
+      if (i == ink) {
+        listed = true;
+        tint = std::max(tint, v);
+      }
+    }
+    if (!listed) return false;
+    return !(op.nonzero_mode && process_only) || tint > 0;
+  }
+
   std::vector<float> flat(const Paint& paint) {
     std::vector<float> v(n_, 0.0f);
     const auto* s = std::get_if<Solid>(&paint);
@@ -121,8 +143,16 @@ class PointOracle {
     if (!std::holds_alternative<GroupItem>(it)) {
       if (!covered(it)) return b;
       if (masked) rough = true;
-      const Paint& paint = std::holds_alternative<FillItem>(it) ? std::get<FillItem>(it).paint : std::get<TextItem>(it).paint;
-      return composite(1.0f, b, flat(paint), 0);
+      const bool is_fill = std::holds_alternative<FillItem>(it);
+      const Paint& paint = is_fill ? std::get<FillItem>(it).paint : std::get<TextItem>(it).paint;
+      const OverprintFlags& op = is_fill ? std::get<FillItem>(it).overprint : std::get<TextItem>(it).overprint;
+      RefPx out = composite(1.0f, b, flat(paint), 0);
+      // Overprint: the inks the colour does not paint keep what lies below.
+      if (op.fill) overprinted = true;
+      if (op.fill)
+        for (std::size_t i = 0; i < n_; ++i)
+          if (!paints_ink(paint, op, InkId(i))) out.v[i] = b.v[i];
+      return out;
     }
     const auto& g = std::get<GroupItem>(it);
     if (!covered(it)) return b;
