@@ -5,6 +5,7 @@
 #include "engine/families.h"
 #include "engine/image_seams.h"
 #include "engine/recovery/hooks.h"
+#include "epub/fonts.h"
 #include "textimport/import.h"
 #include "tools/create.h"
 
@@ -13,6 +14,12 @@ namespace vt::textimport {
 void fill_seams(engine::Seams& seams) { seams.import_text = import; }
 
 }  // namespace vt::textimport
+
+namespace vt::epub {
+
+void fill_seams(engine::Seams& seams) { seams.epub.stylesheet_fonts = stylesheet_fonts; }
+
+}  // namespace vt::epub
 
 namespace vt::engine {
 
@@ -27,6 +34,7 @@ Seams program_seams() {
   cmd::datamerge::fill_seams(seams);
   cmd::place_text::fill_autoflow_seam(seams);
   textimport::fill_seams(seams);
+  epub::fill_seams(seams);
   return seams;
 }
 

@@ -3,10 +3,37 @@
 #include "engine/cmd/captions/captions.h"
 #include "engine/cmd/guides/guides.h"
 #include "engine/cmd/text/place_text_import.h"
+#include "engine/command.h"
 #include "engine/session.h"
 #include "engine/tool.h"
 
 namespace vt::engine {
+
+namespace cmd::export_::formats {
+
+EpubWriter complete(EpubWriter w) {
+  using Bytes = EpubWriter::Bytes;
+  if (!w.epub)
+    w.epub = [](const doc::Document&, const EpubOptions&) -> std::expected<Bytes, std::string> {
+      return std::unexpected(std::string(k_not_built));
+    };
+  if (!w.fixed_epub)
+    w.fixed_epub = [](const doc::Document&, std::span<const FixedPage>,
+                      const EpubOptions&) -> std::expected<Bytes, std::string> {
+      return std::unexpected(std::string(k_not_built));
+    };
+  if (!w.html)
+    w.html = [](const doc::Document&, const HtmlOptions&) -> std::expected<std::string, std::string> {
+      return std::unexpected(std::string(k_not_built));
+    };
+  if (!w.reading_order) w.reading_order = [](const doc::Document&) { return std::vector<ReadingBlock>{}; };
+  if (!w.stylesheet_fonts)
+    w.stylesheet_fonts = [](const doc::Document&) { return std::vector<std::pair<std::string, std::string>>{}; };
+  if (!w.images_without_alt) w.images_without_alt = [](const doc::Document&) { return std::vector<std::string>{}; };
+  return w;
+}
+
+}  // namespace cmd::export_::formats
 
 Seams complete(Seams s) {
   if (!s.new_cache) s.new_cache = [] { return std::make_shared<CompositionCache>(); };
@@ -63,6 +90,7 @@ Seams complete(Seams s) {
       return std::unexpected(std::string("not built yet: INDD reading"));
     };
   if (!s.import_text) s.import_text = cmd::place_text::import;
+  s.epub = cmd::export_::formats::complete(std::move(s.epub));
   return s;
 }
 
