@@ -17,4 +17,21 @@ inline std::string lower_ascii(std::string_view text) {
   return out;
 }
 
+/// ASCII letters lowered and digits, every run of other bytes one hyphen between them ("Minion
+/// Pro-Bold Italic" → "minion-pro-bold-italic"); never a hyphen at either end.
+inline std::string hyphenated(std::string_view text) {
+  std::string out;
+  bool hyphen = false;
+  for (const char c : text) {
+    if (!ascii_letter(c) && !ascii_digit(c)) {
+      hyphen = !out.empty();
+      continue;
+    }
+    if (hyphen) out += '-';
+    hyphen = false;
+    out += ascii_lower(c);
+  }
+  return out;
+}
+
 }  // namespace vt::epub::detail

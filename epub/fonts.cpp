@@ -38,23 +38,7 @@ FontFile font_file(std::size_t index, const FontView& font) {
   if (magic("wOF2")) ext = "woff2", type = "font/woff2";
   else if (magic("wOFF")) ext = "woff", type = "font/woff";
   else if (magic("OTTO")) ext = "otf", type = "font/otf";
-  std::string name;
-  bool hyphen = false;
-  const auto add = [&](std::string_view text) {
-    for (const char c : text) {
-      const bool keep = detail::ascii_letter(c) || detail::ascii_digit(c);
-      if (!keep) {
-        hyphen = !name.empty();
-        continue;
-      }
-      if (hyphen) name += '-';
-      hyphen = false;
-      name += detail::ascii_lower(c);
-    }
-  };
-  add(font.family);
-  if (!name.empty()) hyphen = true;
-  add(font.style);
+  const std::string name = detail::hyphenated(std::string(font.family) + "-" + std::string(font.style));
   return {"fonts/" + std::to_string(index) + "-" + name + "." + std::string(ext), type};
 }
 
