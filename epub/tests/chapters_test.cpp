@@ -3,30 +3,18 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
-
 #include <fmt/format.h>
 
 #include "base/shared.h"
-#include "base/tests/tool_run.h"
 #include "doc/document.h"
 #include "doc/styles.h"
 #include "epub/chapters.h"
+#include "epub/tests/xml_kit.h"
 
 namespace vt::epub {
 namespace {
 
-/// Whether xmllint reads the fragment, put inside one element, as well-formed XML.
-bool well_formed(std::string_view fragment) {
-  // One file per test: ctest runs the tests of this executable at once.
-  const std::string path =
-      ::testing::TempDir() + "epub_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".xml";
-  std::ofstream(path, std::ios::binary) << "<body>" << fragment << "</body>";
-  const bool ok = test_tools::run_command("xmllint --noout " + test_tools::shell_quote(path) + " 2>/dev/null").status == 0;
-  std::remove(path.c_str());
-  return ok;
-}
+using test::well_formed;
 
 TEST(StartsChapter, OffAStyleOrTheExportTagsSplitFlag) {
   doc::Styles styles = doc::Styles::builtin();

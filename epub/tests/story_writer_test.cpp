@@ -1,0 +1,256 @@
+// The story writer: paragraphs, runs, lists, preformatted blocks, notes, endnotes and tables as
+// the exports write them, every fragment read by xmllint; and its work at n and 4n paragraphs.
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include "base/shared.h"
+#include "base/tests/alloc_counts.h"
+#include "doc/document.h"
+#include "doc/mark_records.h"
+#include "doc/story.h"
+#include "doc/styles.h"
+#include "doc/table_cells.h"
+#include "doc/table_grid.h"
+#include "epub/chapters.h"
+#include "epub/story_writer.h"
+#include "epub/tests/xml_kit.h"
+
+namespace vt::epub {
+namespace {
+
+using test::well_formed;
+
+struct Writer : ::testing::Test {
+  doc::Document d;
+
+  Writer() {
+    doc::Styles& s = d.styles_mut();
+    s = doc::Styles::builtin();
+    const auto add = [&](std::string name, std::string tag, std::string cls, doc::ListType list = doc::ListType::none) {
+      doc::ParagraphStyle p;
+      p.name = name;
+      p.based_on = "[Basic Paragraph]";
+      p.para.set_list_type(list);
+      s.paragraph.push_back(std::move(p));
+      s.export_tags["p:" + name] = {std::move(tag), std::move(cls), false};
+    };
+    add("Code", "pre", "code");
+    add("Shell", "pre", "shell");
+    add("Item", "li", "");
+    add("Bullet", "li", "", doc::ListType::bullets);
+    add("Number", "li", "", doc::ListType::numbers);
+    add("Head", "h2", "");
+    add("Part", "h1", "");
+    s.export_tags["p:Part"].split = true;
+    doc::CharacterStyle loud;
+    loud.name = "Loud";
+    s.character.push_back(loud);
+    s.export_tags["c:Loud"] = {"strong", "loud", false};
+    d.settings.epub_split = doc::EpubSplit{doc::EpubSplit::ExportTags{}};
+    d.text_variables.make_mut() = {doc::TextVariable::make("Who", doc::var_kind::Custom{"<Ann & Bo>"})};
+  }
+
+  doc::ParaFormat style(std::string name) {
+    doc::ParaFormat f;
+    f.style = std::move(name);
+    return f;
+  }
+
+  /// A story of the text, paragraph k in `styles[k]` ("[Basic Paragraph]" past the list).
+  doc::Story make(std::string_view text, const std::vector<std::string>& styles = {}) {
+    doc::Story s = doc::Story::with_text(doc::StoryId{d.alloc()}, doc::MarkedText{text}, doc::ParaFormat{});
+    for (std::size_t k = 0; k < styles.size() && k < s.para_count(); ++k) s.set_para_format(k, style(styles[k]));
+    return s;
+  }
+  doc::StoryId add(doc::Story s) {
+    const doc::StoryId id = s.id;
+    d.stories.make_mut().emplace(id, base::Shared<doc::Story>(std::move(s)));
+    return id;
+  }
+  std::string write(doc::Story s, std::optional<std::string> prefix = "s0", bool epub = true) {
+    const doc::StoryId id = add(std::move(s));
+    StoryWriter w(d, epub);
+    const std::string out = w.story(id, std::move(prefix));
+    EXPECT_TRUE(well_formed(out)) << out;
+    return out;
+  }
+};
+
+TEST_F(Writer, ParagraphsListsAndPreformattedBlocks) {
+  struct Case {
+    std::string name, text;
+    std::vector<std::string> styles;
+    std::string xhtml;
+  };
+  const std::vector<Case> cases{
+      {"an empty paragraph", "", {}, "<p class=\"basic-paragraph\">&#160;</p>\n"},
+      {"a blank paragraph", " \t\xC2\xA0", {}, "<p class=\"basic-paragraph\">&#160; \t\xC2\xA0</p>\n"},
+      {"hostile text", "a<b>&\"c\"'\xE2\x80\xA8" "d\xEE\x80\x80\x01", {},
+       "<p class=\"basic-paragraph\">a&lt;b&gt;&amp;&quot;c&quot;'<br/>d</p>\n"},
+      {"a preformatted block continues, another class closes it",
+       "first\nsecond\nthird\nafter",
+       {"Code", "Code", "Shell"},
+       "<pre class=\"code\">first\nsecond</pre>\n<pre class=\"shell\">third</pre>\n<p class=\"basic-paragraph\">after</p>\n"},
+      {"list items without a list, then with bullets and numbers",
+       "a\nb\nc\nd\ne",
+       {"Item", "Item", "Bullet", "Number", "[Basic Paragraph]"},
+       "<ul style=\"list-style:none\">\n<li class=\"item\">a</li>\n<li class=\"item\">b</li>\n</ul>\n<ul>\n"
+       "<li class=\"bullet\">c</li>\n</ul>\n<ol>\n<li class=\"number\">d</li>\n</ol>\n<p class=\"basic-paragraph\">e</p>\n"},
+      {"a heading takes its id from the prefix", "x\ny\nz\nTitle", {"", "", "", "Head"},
+       "<p class=\"basic-paragraph\">x</p>\n<p class=\"basic-paragraph\">y</p>\n<p class=\"basic-paragraph\">z</p>\n"
+       "<h2 id=\"s0-p3\" class=\"head\">Title</h2>\n"},
+      {"a chapter starts before a split style", "intro\nOne", {"", "Part"},
+       "<p class=\"basic-paragraph\">intro</p>\n" + std::string(k_chapter_marker) + "<h1 id=\"s0-p1\" class=\"part\">One</h1>\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> styles = c.styles;
+    for (std::string& s : styles)
+      if (s.empty()) s = "[Basic Paragraph]";
+    EXPECT_EQ(write(make(c.text, styles)), c.xhtml);
+  }
+}
+
+TEST_F(Writer, HtmlModeHasNoIdsNoChaptersAndNoEpubTypes) {
+  doc::Story s = make("One\nnote here", {"Part"});
+  ASSERT_TRUE(s.insert_note(s.len(), "n", doc::ParaFormat{}));
+  const std::string out = write(std::move(s), std::nullopt, false);
+  EXPECT_TRUE(out.starts_with("<h1 class=\"part\">One</h1>\n")) << out;
+  EXPECT_EQ(out.find("epub:type"), std::string::npos);
+  EXPECT_EQ(out.find(k_chapter_marker), std::string::npos);
+}
+
+TEST_F(Writer, RunsWithClassesLocalFormattingHiddenDeletedAndVariables) {
+  doc::CharFormat loud;
+  loud.style = "Loud";
+  doc::CharFormat local;
+  local.over.set_underline(true).set_font_style("Bold");
+  doc::CharFormat deleted;
+  deleted.over.set_change(doc::ChangeMark::deleted);
+  doc::CharFormat hidden;
+  hidden.over.set_conditions({"Print only"});
+  d.conditions.push_back(doc::Condition{"Print only"});
+  d.conditions.back().visible = false;
+  std::vector<doc::CharRun> runs{{4, doc::CharFormat{}}, {3, loud}, {4, local}, {4, deleted}, {5, hidden}, {5, doc::CharFormat{}}};
+  auto s = doc::Story::from_parts(doc::StoryId{d.alloc()}, "one two <x>goneprint!?\xEE\x84\x80", {doc::ParaFormat{}}, runs);
+  ASSERT_TRUE(s) << s.error();
+  EXPECT_EQ(write(std::move(*s)), "<p class=\"basic-paragraph\">one <strong class=\"loud\">two</strong>"
+                                  "<span style=\"font-weight: bold; text-decoration: underline;\"> &lt;x&gt;</span>"
+                                  "!?&lt;Ann &amp; Bo&gt;</p>\n");
+}
+
+TEST_F(Writer, FootnotesFollowTheirParagraphAfterTheListCloses) {
+  doc::Story s = make("item\nnext", {"Item", "[Basic Paragraph]"});
+  ASSERT_TRUE(s.insert_note(4, "The <note>", doc::ParaFormat{}));
+  const doc::FootnoteOptions& o = *d.footnote_options;
+  const std::string out = write(std::move(s));
+  EXPECT_EQ(out, fmt::format("<ul style=\"list-style:none\">\n<li class=\"item\">item<sup><a epub:type=\"noteref\" "
+                             "role=\"doc-noteref\" id=\"fnref-1\" href=\"#fn-1\">{}</a></sup></li>\n</ul>\n"
+                             "<aside epub:type=\"footnote\" role=\"doc-footnote\" id=\"fn-1\">\n<p class=\"basic-paragraph\">"
+                             "<a href=\"#fnref-1\">{}</a> The &lt;note&gt;</p>\n</aside>\n<p class=\"basic-paragraph\">next</p>\n",
+                             o.label(1, false), o.label(1, true)));
+}
+
+TEST_F(Writer, NoteNumbersRestartPerStoryWhileIdsRunOn) {
+  d.footnote_options.make_mut().restart = doc::NoteRestart::page;
+  doc::Story a = make("a"), b = make("b");
+  ASSERT_TRUE(a.insert_note(1, "x", doc::ParaFormat{}));
+  ASSERT_TRUE(b.insert_note(1, "y", doc::ParaFormat{}));
+  const doc::StoryId ia = add(std::move(a)), ib = add(std::move(b));
+  StoryWriter w(d, true);
+  const std::string first = w.story(ia, "s0"), second = w.story(ib, "s1");
+  const std::string label = d.footnote_options->label(1, false);
+  EXPECT_NE(first.find(fmt::format("id=\"fnref-1\" href=\"#fn-1\">{}</a>", label)), std::string::npos) << first;
+  EXPECT_NE(second.find(fmt::format("id=\"fnref-2\" href=\"#fn-2\">{}</a>", label)), std::string::npos) << second;
+}
+
+TEST_F(Writer, EndnotesGatherIntoOneSectionByNumber) {
+  doc::Story s = make("one two");
+  ASSERT_TRUE(s.insert_endnote(3, "first", doc::ParaFormat{}));
+  ASSERT_TRUE(s.insert_endnote(s.len(), "second & last", doc::ParaFormat{}));
+  const doc::StoryId id = add(std::move(s));
+  StoryWriter w(d, true);
+  EXPECT_EQ(w.endnotes_section(), "");
+  const std::string out = w.story(id, "s0");
+  const doc::EndnoteOptions& o = *d.endnote_options;
+  EXPECT_EQ(out, fmt::format("<p class=\"basic-paragraph\">one<sup><a epub:type=\"noteref\" role=\"doc-noteref\" "
+                             "id=\"enref-1\" href=\"#en-1\">{}</a></sup> two<sup><a epub:type=\"noteref\" "
+                             "role=\"doc-noteref\" id=\"enref-2\" href=\"#en-2\">{}</a></sup></p>\n",
+                             o.label(1), o.label(2)));
+  const std::string section = w.endnotes_section();
+  EXPECT_EQ(section,
+            fmt::format("<section epub:type=\"endnotes\" role=\"doc-endnotes\" id=\"endnotes\">\n"
+                        "<p class=\"basic-paragraph\">{}</p>\n<ol style=\"list-style: none; padding-left: 0\">\n"
+                        "<li epub:type=\"endnote\" id=\"en-1\">\n<p class=\"basic-paragraph\"><a href=\"#enref-1\">{}</a> "
+                        "first</p>\n</li>\n<li epub:type=\"endnote\" id=\"en-2\">\n<p class=\"basic-paragraph\">"
+                        "<a href=\"#enref-2\">{}</a> second &amp; last</p>\n</li>\n</ol>\n</section>\n",
+                        o.heading, o.label(1), o.label(2)));
+  EXPECT_TRUE(well_formed(out + section));
+}
+
+TEST_F(Writer, TablesWithHeaderFooterAndSpans) {
+  doc::Table t = doc::Table::from_strings(7, {{"h1", "h2", "h3"}, {"a", "b", "c"}, {"d", "e", "f"}, {"f1", "f2", "f3"}},
+                                          doc::ParaFormat{}, doc::CharFormat{}, 300);
+  t.set_header_footer(1, 1);
+  t.cell_mut(1, 0)->row_span = 2;
+  t.cell_mut(1, 1)->col_span = 2;
+  t.cell_mut(3, 1)->row_span = 5;  // cut to the section's rows
+  doc::Story s = make("before");
+  ASSERT_TRUE(s.insert_table(s.len(), std::move(t)));
+  const std::string out = write(std::move(s));
+  const auto cell = [](std::string_view tag, std::string_view attrs, std::string_view text) {
+    return fmt::format("<{}{}><p class=\"basic-paragraph\">{}</p>\n</{}>\n", tag, attrs, text, tag);
+  };
+  const std::string table = "<table>\n<thead>\n<tr>" + cell("th", "", "h1") + cell("th", "", "h2") + cell("th", "", "h3") +
+                            "</tr>\n</thead>\n<tbody>\n<tr>" + cell("td", " rowspan=\"2\"", "a") +
+                            cell("td", " colspan=\"2\"", "b") + "</tr>\n<tr>" + cell("td", "", "e") + cell("td", "", "f") +
+                            "</tr>\n</tbody>\n<tfoot>\n<tr>" + cell("td", "", "f1") + cell("td", "", "f2") +
+                            cell("td", "", "f3") + "</tr>\n</tfoot>\n</table>\n";
+  EXPECT_NE(out.find(table), std::string::npos) << out;
+  EXPECT_TRUE(out.starts_with("<p class=\"basic-paragraph\">before</p>\n<table>")) << out;
+}
+
+TEST_F(Writer, NotesInCellsInNotesStopAtTheDepthBound) {
+  // Each level a footnote whose text holds the next: eleven levels, of which eight are written.
+  doc::Story inner = make("level 11");
+  for (int level = 10; level >= 1; --level) {
+    doc::Story outer = make(fmt::format("level {}", level));
+    ASSERT_TRUE(outer.insert_note(outer.len(), "", doc::ParaFormat{}));
+    outer.note_mut(outer.notes.back()->id)->operator=(inner);
+    inner = std::move(outer);
+  }
+  const std::string out = write(std::move(inner));
+  EXPECT_NE(out.find("level 8"), std::string::npos);
+  EXPECT_NE(out.find("level 9"), std::string::npos);  // written as the note of depth 8's paragraph
+  EXPECT_EQ(out.find("level 10"), std::string::npos);
+  EXPECT_EQ(out.find("fn-9\""), std::string::npos);
+}
+
+TEST_F(Writer, WorkGrowsWithTheStoryNotItsSquare) {
+  const auto allocated = [&](std::size_t paragraphs) {
+    std::string text;
+    for (std::size_t k = 0; k < paragraphs; ++k) text += fmt::format("paragraph {} {}\n", k, std::string(40, 'x'));
+    doc::Story s = make(text);
+    for (std::size_t k = 0; k < paragraphs; k += 2) {
+      EXPECT_TRUE(s.insert_note(s.para_ranges()[k].start + 3, "note", doc::ParaFormat{}));
+      EXPECT_TRUE(s.insert_endnote(s.para_ranges()[k].start + 5, "end", doc::ParaFormat{}));
+    }
+    const doc::StoryId id = add(std::move(s));
+    StoryWriter w(d, true);
+    test_tools::arm_alloc_counts(true);
+    const test_tools::AllocCounts before = test_tools::alloc_counts();
+    const std::string out = w.story(id, "s0");
+    const test_tools::AllocCounts used = test_tools::alloc_counts() - before;
+    test_tools::arm_alloc_counts(false);
+    EXPECT_FALSE(out.empty());
+    return used.bytes;
+  };
+  const std::uint64_t small = allocated(200), large = allocated(800);
+  ASSERT_GT(small, 0u);
+  EXPECT_LE(static_cast<double>(large) / static_cast<double>(small), 5.0) << small << " " << large;
+}
+
+}  // namespace
+}  // namespace vt::epub
