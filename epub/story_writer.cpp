@@ -6,7 +6,11 @@
 #include <fmt/format.h>
 
 #include "base/utf8.h"
+#include "doc/anchored.h"
 #include "doc/document.h"
+#include "doc/graphic.h"
+#include "doc/item.h"
+#include "doc/item_options.h"
 #include "doc/mark_records.h"
 #include "doc/story.h"
 #include "doc/styles.h"
@@ -14,6 +18,7 @@
 #include "doc/table_grid.h"
 #include "doc/text_variable.h"
 #include "doc/white_space.h"
+#include "epub/assets.h"
 #include "epub/chapters.h"
 #include "epub/markup.h"
 
@@ -22,6 +27,7 @@ namespace {
 
 constexpr char32_t k_table_mark = 0xE009;
 constexpr char32_t k_footnote_mark = 0xE00A;
+constexpr char32_t k_anchored_mark = 0xE00E;
 constexpr char32_t k_endnote_mark = 0xE00F;
 
 std::uint32_t saturating_next(std::uint32_t& counter) {
@@ -81,14 +87,15 @@ void close_list(BlockState& state, std::string& out) {
 struct StoryWriter::Sweep {
   std::vector<doc::CharRun> runs;
   std::size_t run = 0, run_start = 0;
-  std::size_t footnotes = 0, endnotes = 0;
+  std::size_t footnotes = 0, endnotes = 0, objects = 0;
 
-  /// Counts the note marks of text that is not written.
+  /// Counts the note and object marks of text that is not written.
   void count(std::string_view text) {
     for (std::size_t at = 0; at < text.size();) {
       const base::utf8::Decoded d = base::utf8::decode(text, at);
       footnotes += d.code_point == k_footnote_mark;
       endnotes += d.code_point == k_endnote_mark;
+      objects += d.code_point == k_anchored_mark;
       at += d.length;
     }
   }
@@ -102,14 +109,16 @@ void close_blocks(BlockState& state, std::string& out) {
   close_list(state, out);
 }
 
-StoryWriter::StoryWriter(const doc::Document& doc, bool epub_mode)
+StoryWriter::StoryWriter(const doc::Document& doc, bool epub_mode, UrlMaker url_maker, PngConverter to_png)
     : doc_(doc),
       epub_mode_(epub_mode),
       split_(doc.settings.epub_split),
       para_classes_(epub::para_classes(*doc.styles)),
       char_classes_(epub::char_classes(*doc.styles)),
       footnote_starts_(doc::footnote_starts(doc)),
-      endnote_starts_(doc::endnote_starts(doc)) {}
+      endnote_starts_(doc::endnote_starts(doc)),
+      url_maker_(std::move(url_maker)),
+      to_png_(std::move(to_png)) {}
 
 std::string StoryWriter::story(doc::StoryId id, std::optional<std::string> prefix) {
   const doc::Story* s = doc_.story(id);
@@ -232,6 +241,10 @@ void StoryWriter::runs_of(const doc::Story& story, std::string_view para, std::s
         flush();
         if (depth < k_max_depth) endnote(story, depth, sweep, collected);
         ++sweep.endnotes;
+      } else if (d.code_point == k_anchored_mark) {
+        flush();
+        anchored(story, sweep, collected);
+        ++sweep.objects;
       } else if (const std::optional<std::size_t> var = doc::vars::var_index(d.code_point)) {
         piece += doc_.variable_value(*var, std::nullopt).value_or("");
       } else {
@@ -321,6 +334,79 @@ void StoryWriter::table(const doc::Story& story, std::uint64_t key, std::size_t 
   section("tbody", "td", header, body_end);
   section("tfoot", "td", body_end, rows);
   out += "</table>\n";
+}
+
+void StoryWriter::anchored(const doc::Story& story, Sweep& sweep, std::string& out) {
+  if (sweep.objects >= story.objects.size()) return;
+  const doc::AnchoredObject& object = *story.objects[sweep.objects];
+  std::string written;
+  object.item.walk([&](const doc::Item& item) {
+    if (const std::optional<Graphic> g = graphic(item)) written += g->markup;
+  });
+  const auto* above = std::get_if<doc::AnchorPosition::AboveLine>(&object.position.kind);
+  if (!above || written.empty()) {
+    out += written;
+    return;
+  }
+  const std::string_view align = above->align == doc::AnchorAlign::center  ? "center"
+                                 : above->align == doc::AnchorAlign::right ? "right"
+                                                                           : "left";
+  out += fmt::format("<span class=\"anchored\" style=\"display:block;text-align:{}\">{}</span>", align, written);
+}
+
+std::string StoryWriter::url(const std::string& path, const PackagedAsset& file) const {
+  return url_maker_ ? url_maker_(path, file.media_type, *file.bytes) : path;
+}
+
+std::optional<std::string> StoryWriter::image_url(const doc::Asset& asset) {
+  const std::string type = safe_mime(asset.mime);
+  PackagedAsset file{type, asset.bytes};
+  // Reading systems need show only these; anything else goes in as PNG or not at all.
+  if (type != "image/png" && type != "image/jpeg" && type != "image/gif" && type != "image/svg+xml") {
+    std::optional<doc::Bytes> png = to_png_ ? to_png_(asset) : std::nullopt;
+    if (!png || png->empty()) {
+      std::string warning = fmt::format("image {} could not be converted and was left out", asset.name);
+      if (warned_.insert(warning).second) warnings_.push_back(std::move(warning));
+      return std::nullopt;
+    }
+    file = {"image/png", base::Shared<doc::Bytes>(std::move(*png))};
+  }
+  const std::string path = asset_path("images", asset, file.media_type);
+  std::string u = url(path, file);
+  assets_.insert_or_assign(path, std::move(file));
+  return u;
+}
+
+std::optional<StoryWriter::Graphic> StoryWriter::graphic(const doc::Item& item) {
+  const doc::Graphic* g = item.graphic();
+  if (!g || !doc_.assets->contains(g->asset)) return std::nullopt;
+  const doc::Asset& asset = *doc_.assets->at(g->asset);
+  if (!asset.has_bytes()) return std::nullopt;
+  const std::string type = safe_mime(asset.mime);
+  if (const std::optional<std::string_view> kind = doc::media_kind(type)) {
+    const std::string path = asset_path("media", asset, type);
+    PackagedAsset file{type, asset.bytes};
+    const std::string src = url(path, file);
+    assets_.insert_or_assign(path, std::move(file));
+    std::string attrs;
+    if (const doc::MediaOptions* media = item.extras->media ? &*item.extras->media : nullptr) {
+      if (media->controls) attrs += " controls=\"controls\"";
+      if (media->play_on_page_load) attrs += " autoplay=\"autoplay\"";
+      if (media->looping) attrs += " loop=\"loop\"";
+      if (media->poster && doc_.assets->contains(*media->poster)) {
+        const doc::Asset& poster = *doc_.assets->at(*media->poster);
+        const std::optional<std::string> poster_url = poster.has_bytes() ? image_url(poster) : std::nullopt;
+        if (poster_url && *kind == "video") attrs += fmt::format(" poster=\"{}\"", xml_attr(*poster_url));
+      }
+    }
+    return Graphic{fmt::format("<{} src=\"{}\"{}>{}</{}>", *kind, xml_attr(src), attrs, xml_text(asset.name), *kind),
+                   true};
+  }
+  const std::optional<std::string> src = image_url(asset);
+  if (!src) return std::nullopt;
+  const std::string& alt = item.extras->alt_text;
+  if (blank_text(alt)) without_alt_.push_back(asset.name);
+  return Graphic{fmt::format("<img src=\"{}\" alt=\"{}\"/>", xml_attr(*src), xml_attr(alt)), false};
 }
 
 std::string StoryWriter::endnotes_section() const {

@@ -3,11 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include <fmt/format.h>
 
 #include "base/shared.h"
 #include "base/tests/alloc_counts.h"
+#include "doc/anchored.h"
 #include "doc/document.h"
+#include "doc/graphic.h"
+#include "doc/item.h"
+#include "doc/item_options.h"
 #include "doc/mark_records.h"
 #include "doc/story.h"
 #include "doc/styles.h"
@@ -16,6 +23,8 @@
 #include "epub/chapters.h"
 #include "epub/story_writer.h"
 #include "epub/tests/xml_kit.h"
+#include "images/codec.h"
+#include "images/images.h"
 
 namespace vt::epub {
 namespace {
@@ -43,6 +52,8 @@ struct Writer : ::testing::Test {
     add("Number", "li", "", doc::ListType::numbers);
     add("Head", "h2", "");
     add("Part", "h1", "");
+    add("Caption", "figcaption", "cap");
+    s.paragraph.mut().back().para.set_direction(doc::TextDirection::right_to_left);
     s.export_tags["p:Part"].split = true;
     doc::CharacterStyle loud;
     loud.name = "Loud";
@@ -101,6 +112,8 @@ TEST_F(Writer, ParagraphsListsAndPreformattedBlocks) {
       {"a heading takes its id from the prefix", "x\ny\nz\nTitle", {"", "", "", "Head"},
        "<p class=\"basic-paragraph\">x</p>\n<p class=\"basic-paragraph\">y</p>\n<p class=\"basic-paragraph\">z</p>\n"
        "<h2 id=\"s0-p3\" class=\"head\">Title</h2>\n"},
+      {"a caption outside a figure is a paragraph, right to left", "Fig. 1", {"Caption"},
+       "<p class=\"cap\" dir=\"rtl\">Fig. 1</p>\n"},
       {"a chapter starts before a split style", "intro\nOne", {"", "Part"},
        "<p class=\"basic-paragraph\">intro</p>\n" + std::string(k_chapter_marker) + "<h1 id=\"s0-p1\" class=\"part\">One</h1>\n"},
   };
@@ -228,7 +241,115 @@ TEST_F(Writer, NotesInCellsInNotesStopAtTheDepthBound) {
   EXPECT_EQ(out.find("fn-9\""), std::string::npos);
 }
 
-TEST_F(Writer, WorkGrowsWithTheStoryNotItsSquare) {
+struct Graphics : Writer {
+  doc::AssetId asset(std::string name, std::string mime, doc::Bytes bytes) {
+    doc::Asset a;
+    a.id = doc::AssetId{d.alloc()};
+    a.name = std::move(name);
+    a.mime = std::move(mime);
+    a.bytes = base::Shared<doc::Bytes>(std::move(bytes));
+    return d.add_asset(std::move(a));
+  }
+  static doc::Item placed(doc::AssetId id, std::string alt = "") {
+    doc::Item item = doc::AnchoredObject::placeholder_item();
+    doc::Graphic g;
+    g.asset = id;
+    item.content.kind = g;
+    item.extras.make_mut().alt_text = std::move(alt);
+    return item;
+  }
+  static std::optional<doc::Bytes> to_png(const doc::Asset& a) {
+    const std::optional<images::RgbaImage> image = images::decode_rgba(*a.bytes);
+    if (!image) return std::nullopt;
+    return images::codec::encode_png(*image);
+  }
+  /// A 3 × 2 TIFF of six colours, written by Pillow.
+  static doc::Bytes tiff() {
+    const std::string path = ::testing::TempDir() + "epub_picture.tif";
+    test_tools::run_command("/usr/bin/python3 -c " + test_tools::shell_quote(
+        "import sys\nfrom PIL import Image\nim = Image.new('RGB', (3, 2))\n"
+        "im.putdata([(255,0,0),(0,255,0),(0,0,255),(255,255,0),(0,255,255),(255,0,255)])\n"
+        "im.save(sys.argv[1], compression='tiff_lzw')\n") + " " + test_tools::shell_quote(path));
+    std::ifstream in(path, std::ios::binary);
+    doc::Bytes bytes{std::istreambuf_iterator<char>(in), {}};
+    std::remove(path.c_str());
+    return bytes;
+  }
+};
+
+TEST_F(Graphics, ImagesOtherThanTheCoreTypesGoInAsPng) {
+  const doc::Bytes original = tiff();
+  ASSERT_GT(original.size(), 8u);
+  const doc::AssetId scan = asset("scans/Scan 1.tif", "image/tiff", original);
+  const doc::AssetId broken = asset("broken.webp", "image/webp", doc::Bytes{1, 2, 3});
+  const doc::AssetId photo = asset("photo.jpg", "image/jpeg; q=1", doc::Bytes{0xFF, 0xD8, 0xFF, 0xE0});
+  StoryWriter w(d, true, {}, to_png);
+  const auto written = w.graphic(placed(scan, "A \"scan\" <1>"));
+  ASSERT_TRUE(written);
+  const std::string path = fmt::format("images/scan-1-{}.png", scan.value);
+  EXPECT_EQ(written->markup, fmt::format("<img src=\"{}\" alt=\"A &quot;scan&quot; &lt;1&gt;\"/>", path));
+  EXPECT_FALSE(written->is_media);
+  ASSERT_TRUE(w.assets().contains(path));
+  const PackagedAsset& png = w.assets().at(path);
+  EXPECT_EQ(png.media_type, "image/png");
+  const std::optional<images::RgbaImage> back = images::decode_rgba(*png.bytes), want = images::decode_rgba(original);
+  ASSERT_TRUE(back && want);
+  EXPECT_EQ(*back, *want);
+  EXPECT_EQ(back->width, 3u);
+  // One that cannot be converted is left out, with one warning however often it is placed.
+  EXPECT_FALSE(w.graphic(placed(broken, "x")));
+  EXPECT_FALSE(w.graphic(placed(broken, "x")));
+  EXPECT_EQ(w.warnings(), (std::vector<std::string>{"image broken.webp could not be converted and was left out"}));
+  // A core type keeps its bytes and its type.
+  const auto jpeg = w.graphic(placed(photo));
+  ASSERT_TRUE(jpeg);
+  const std::string jpeg_path = fmt::format("images/photo-{}.jpg", photo.value);
+  EXPECT_EQ(w.assets().at(jpeg_path).media_type, "image/jpeg");
+  EXPECT_EQ(*w.assets().at(jpeg_path).bytes, (doc::Bytes{0xFF, 0xD8, 0xFF, 0xE0}));
+  EXPECT_EQ(w.images_without_alt(), (std::vector<std::string>{"photo.jpg"}));
+  EXPECT_EQ(w.assets().size(), 2u);
+  // Without a converter nothing but the core types goes in.
+  StoryWriter plain(d, true);
+  EXPECT_FALSE(plain.graphic(placed(scan, "x")));
+}
+
+TEST_F(Graphics, MediaWithSettingsAndPosterAndAnchoredAboveTheLine) {
+  const doc::AssetId clip = asset("clip.mp4", "video/mp4", doc::Bytes{0, 0, 0, 24});
+  const doc::AssetId sound = asset("Song <1>.mp3", "audio/mpeg", doc::Bytes{'I', 'D', '3'});
+  const doc::AssetId still = asset("still.png", "image/png", doc::Bytes{0x89, 'P', 'N', 'G'});
+  doc::Item video = placed(clip);
+  video.extras.make_mut().media = doc::MediaOptions{.play_on_page_load = true, .looping = true, .controls = true, .poster = still};
+  doc::Item audio = placed(sound);
+  audio.extras.make_mut().media = doc::MediaOptions{.poster = still};
+  StoryWriter::UrlMaker maker = [](std::string_view path, std::string_view type, std::span<const std::uint8_t> bytes) {
+    return fmt::format("{}?{}&{}", path, type, bytes.size());
+  };
+  StoryWriter w(d, true, maker);
+  const auto v = w.graphic(video), a = w.graphic(audio);
+  ASSERT_TRUE(v && a);
+  EXPECT_TRUE(v->is_media && a->is_media);
+  const std::string poster = fmt::format("images/still-{}.png?image/png&amp;4", still.value);
+  EXPECT_EQ(v->markup, fmt::format("<video src=\"media/clip-{}.mp4?video/mp4&amp;4\" controls=\"controls\" "
+                                   "autoplay=\"autoplay\" loop=\"loop\" poster=\"{}\">clip.mp4</video>",
+                                   clip.value, poster));
+  EXPECT_EQ(a->markup, fmt::format("<audio src=\"media/song-1-{}.mp3?audio/mpeg&amp;3\">Song &lt;1&gt;.mp3</audio>",
+                                   sound.value));
+  EXPECT_EQ(w.assets().size(), 3u);
+  EXPECT_TRUE(w.images_without_alt().empty());
+
+  doc::Story s = make("ab");
+  s.insert_object(1, base::Shared<doc::AnchoredObject>(doc::AnchoredObject{
+                         placed(still, "Still"), {doc::AnchorPosition::AboveLine{.align = doc::AnchorAlign::center}}}));
+  s.insert_object(s.len(), base::Shared<doc::AnchoredObject>(doc::AnchoredObject{placed(still, "Inline"), {}}));
+  EXPECT_EQ(write(std::move(s)),
+            fmt::format("<p class=\"basic-paragraph\">a<span class=\"anchored\" style=\"display:block;text-align:center\">"
+                        "<img src=\"images/still-{0}.png\" alt=\"Still\"/></span>b<img src=\"images/still-{0}.png\" "
+                        "alt=\"Inline\"/></p>\n",
+                        still.value));
+}
+
+TEST_F(Graphics, WorkGrowsWithTheStoryNotItsSquare) {
+  const doc::AssetId still = asset("still.png", "image/png", doc::Bytes{0x89, 'P', 'N', 'G'});
   const auto allocated = [&](std::size_t paragraphs) {
     std::string text;
     for (std::size_t k = 0; k < paragraphs; ++k) text += fmt::format("paragraph {} {}\n", k, std::string(40, 'x'));
@@ -236,6 +357,8 @@ TEST_F(Writer, WorkGrowsWithTheStoryNotItsSquare) {
     for (std::size_t k = 0; k < paragraphs; k += 2) {
       EXPECT_TRUE(s.insert_note(s.para_ranges()[k].start + 3, "note", doc::ParaFormat{}));
       EXPECT_TRUE(s.insert_endnote(s.para_ranges()[k].start + 5, "end", doc::ParaFormat{}));
+      s.insert_object(s.para_ranges()[k].start + 7,
+                      base::Shared<doc::AnchoredObject>(doc::AnchoredObject{placed(still, "x"), {}}));
     }
     const doc::StoryId id = add(std::move(s));
     StoryWriter w(d, true);
@@ -244,7 +367,8 @@ TEST_F(Writer, WorkGrowsWithTheStoryNotItsSquare) {
     const std::string out = w.story(id, "s0");
     const test_tools::AllocCounts used = test_tools::alloc_counts() - before;
     test_tools::arm_alloc_counts(false);
-    EXPECT_FALSE(out.empty());
+    EXPECT_EQ(w.assets().size(), 1u);
+    EXPECT_NE(out.find("<img"), std::string::npos);
     return used.bytes;
   };
   const std::uint64_t small = allocated(200), large = allocated(800);
