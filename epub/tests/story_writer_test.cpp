@@ -126,6 +126,34 @@ TEST_F(Writer, ParagraphsListsAndPreformattedBlocks) {
   }
 }
 
+TEST_F(Writer, ChaptersCutAtAStyleOrTheExportTagsWithOpenListsClosed) {
+  for (const bool by_style : {true, false}) {
+    SCOPED_TRACE(by_style ? "style" : "export tags");
+    doc::Story s = make("a\nb\nOne\nc\nTwo\nd", {"Bullet", "Bullet", "Part", "Number", by_style ? "Head" : "Part", "Number"});
+    ASSERT_TRUE(s.insert_endnote(s.len(), "end", doc::ParaFormat{}));
+    const doc::StoryId id = add(std::move(s));
+    StoryWriter w(d, true);
+    if (by_style) w.set_split(doc::EpubSplit{doc::EpubSplit::Style{"Head"}});
+    const std::string story = w.story(id, "s0");
+    const std::string body = "<section id=\"s0\">\n" + story + "</section>\n" + w.endnotes_section();
+    const std::vector<std::string> chapters = split_chapters(body);
+    ASSERT_EQ(chapters.size(), by_style ? 2u : 3u) << body;
+    AnchorMap anchors;
+    for (std::size_t k = 0; k < chapters.size(); ++k) {
+      EXPECT_TRUE(well_formed(chapters[k])) << chapters[k];
+      for (const std::string_view id : {"enref-1", "en-1", "s0-p4", "s0-p2"})
+        if (chapters[k].find(fmt::format("id=\"{}\"", id)) != std::string::npos) anchors[std::string(id)] = chapter_file(k);
+    }
+    EXPECT_TRUE(chapters[1].starts_with(by_style ? "<section>\n<h2 id=\"s0-p4\"" : "<section>\n<h1 id=\"s0-p2\""))
+        << chapters[1];
+    // The endnote's reference lies in the last chapter, like its list item, and the back link too.
+    const std::string last = link_across_chapters(chapters.back(), chapter_file(chapters.size() - 1), anchors);
+    EXPECT_EQ(last, chapters.back());
+    ASSERT_TRUE(anchors.contains("en-1")) << body;
+    EXPECT_EQ(anchors.at("en-1"), chapter_file(chapters.size() - 1));
+  }
+}
+
 TEST_F(Writer, HtmlModeHasNoIdsNoChaptersAndNoEpubTypes) {
   doc::Story s = make("One\nnote here", {"Part"});
   ASSERT_TRUE(s.insert_note(s.len(), "n", doc::ParaFormat{}));
