@@ -361,8 +361,16 @@ std::string StoryWriter::url(const std::string& path, const PackagedAsset& file)
 std::optional<std::string> StoryWriter::image_url(const doc::Asset& asset) {
   const std::string type = safe_mime(asset.mime);
   PackagedAsset file{type, asset.bytes};
-  // Reading systems need show only these; anything else goes in as PNG or not at all.
-  if (type != "image/png" && type != "image/jpeg" && type != "image/gif" && type != "image/svg+xml") {
+  // Reading systems need show only these; anything else goes in as PNG or not at all. A stored
+  // type is believed only when the bytes agree, so a TIFF filed as PNG is converted too.
+  const doc::Bytes& b = *asset.bytes;
+  const auto starts = [&](std::string_view magic) {
+    return b.size() >= magic.size() && std::equal(magic.begin(), magic.end(), b.begin(),
+                                                  [](char m, std::uint8_t c) { return static_cast<std::uint8_t>(m) == c; });
+  };
+  const bool core = (type == "image/png" && starts("\x89PNG")) || (type == "image/jpeg" && starts("\xFF\xD8\xFF")) ||
+                    (type == "image/gif" && starts("GIF8")) || type == "image/svg+xml";
+  if (!core) {
     std::optional<doc::Bytes> png = to_png_ ? to_png_(asset) : std::nullopt;
     if (!png || png->empty()) {
       std::string warning = fmt::format("image {} could not be converted and was left out", asset.name);

@@ -336,6 +336,12 @@ TEST_F(Graphics, ImagesOtherThanTheCoreTypesGoInAsPng) {
   EXPECT_EQ(*w.assets().at(jpeg_path).bytes, (doc::Bytes{0xFF, 0xD8, 0xFF, 0xE0}));
   EXPECT_EQ(w.images_without_alt(), (std::vector<std::string>{"photo.jpg"}));
   EXPECT_EQ(w.assets().size(), 2u);
+  // A TIFF filed as PNG is converted all the same.
+  const doc::AssetId misfiled = asset("misfiled.png", "image/png", original);
+  ASSERT_TRUE(w.graphic(placed(misfiled, "x")));
+  const PackagedAsset& fixed = w.assets().at(fmt::format("images/misfiled-{}.png", misfiled.value));
+  EXPECT_EQ(images::decode_rgba(*fixed.bytes), want);
+  EXPECT_NE(*fixed.bytes, original);
   // Without a converter nothing but the core types goes in.
   StoryWriter plain(d, true);
   EXPECT_FALSE(plain.graphic(placed(scan, "x")));
