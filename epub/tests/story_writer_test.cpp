@@ -254,19 +254,27 @@ TEST_F(Writer, TablesWithHeaderFooterAndSpans) {
 }
 
 TEST_F(Writer, NotesInCellsInNotesStopAtTheDepthBound) {
-  // Each level a footnote whose text holds the next: eleven levels, of which eight are written.
-  doc::Story inner = make("level 11");
-  for (int level = 10; level >= 1; --level) {
+  // Each level holds the next in a footnote, level 5 in a table cell: ten levels, of which the
+  // first nine are written (the ninth at depth 8, where marks and tables are no longer followed).
+  doc::Story inner = make("level 10");
+  for (int level = 9; level >= 1; --level) {
     doc::Story outer = make(fmt::format("level {}", level));
-    ASSERT_TRUE(outer.insert_note(outer.len(), "", doc::ParaFormat{}));
-    outer.note_mut(outer.notes.back()->id)->operator=(inner);
+    if (level == 5) {
+      doc::Table t = doc::Table::from_strings(1, {{"cell"}}, doc::ParaFormat{}, doc::CharFormat{}, 100);
+      t.cell_mut(0, 0)->text = inner;
+      ASSERT_TRUE(outer.insert_table(outer.len(), std::move(t)));
+    } else {
+      ASSERT_TRUE(outer.insert_note(outer.len(), "", doc::ParaFormat{}));
+      *outer.note_mut(outer.notes.back()->id) = inner;
+    }
     inner = std::move(outer);
   }
   const std::string out = write(std::move(inner));
-  EXPECT_NE(out.find("level 8"), std::string::npos);
-  EXPECT_NE(out.find("level 9"), std::string::npos);  // written as the note of depth 8's paragraph
+  for (int level = 1; level <= 9; ++level) EXPECT_NE(out.find(fmt::format("level {}<", level)), std::string::npos) << level;
   EXPECT_EQ(out.find("level 10"), std::string::npos);
-  EXPECT_EQ(out.find("fn-9\""), std::string::npos);
+  EXPECT_NE(out.find("<td>"), std::string::npos);
+  EXPECT_NE(out.find("id=\"fn-7\""), std::string::npos);
+  EXPECT_EQ(out.find("id=\"fn-8\""), std::string::npos);
 }
 
 struct Graphics : Writer {
