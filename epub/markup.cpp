@@ -80,8 +80,12 @@ std::string language_tag(std::string_view text) {
 std::string slug(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  // Byte by byte: every byte of a multi-byte character is "other" and becomes a hyphen.
-  for (const char c : text) out += ascii_letter(c) || ascii_digit(c) ? ascii_lower(c) : '-';
+  for (std::size_t at = 0; at < text.size();) {
+    const base::utf8::Decoded d = base::utf8::decode(text, at);
+    at += d.length;
+    // One hyphen for each character that is not an ASCII letter or digit, however long its bytes.
+    out += ascii_letter(d.code_point) || ascii_digit(d.code_point) ? ascii_lower(static_cast<char>(d.code_point)) : '-';
+  }
   const std::size_t first = out.find_first_not_of('-');
   if (first == std::string::npos) return "basic";
   out = out.substr(first, out.find_last_not_of('-') - first + 1);

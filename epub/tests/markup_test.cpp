@@ -110,6 +110,8 @@ TEST(Slug, MakesClassAndFileNames) {
                         {"C:\\pics\\My Photo (1).JPG", "c--pics-my-photo--1--jpg"},
                         {"--a--b--", "a--b"},
                         {"Caf\xC3\xA9", "caf"},
+                        {"Caf\xC3\xA9 3", "caf--3"},
+                        {"\xE2\x80\x94" "A\xF0\x9F\x98\x80" "B\xFF" "C", "a-b-c"},
                         {"[Basic Paragraph]", "basic-paragraph"}};
   for (const Case& c : cases) EXPECT_EQ(slug(c.text), c.slug) << c.text;
 }

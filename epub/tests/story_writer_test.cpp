@@ -415,6 +415,8 @@ TEST_F(Graphics, WorkGrowsWithTheStoryNotItsSquare) {
   };
   const std::uint64_t small = allocated(200), large = allocated(800);
   ASSERT_GT(small, 0u);
+  RecordProperty("bytes_at_200", std::to_string(small));
+  RecordProperty("bytes_at_800", std::to_string(large));
   EXPECT_LE(static_cast<double>(large) / static_cast<double>(small), 5.0) << small << " " << large;
 }
 
