@@ -31,3 +31,10 @@ namespace vt::textimport {
 void fill_seams(engine::Seams& seams);
 
 }  // namespace vt::textimport
+
+namespace vt::epub {
+
+/// Sets what of the `epub` seam the EPUB library has built: `stylesheet_fonts`.
+void fill_seams(engine::Seams& seams);
+
+}  // namespace vt::epub

@@ -5,6 +5,7 @@
 #include "engine/families.h"
 #include "engine/image_seams.h"
 #include "engine/recovery/hooks.h"
+#include "epub/fonts.h"
 #include "textimport/export/export.h"
 #include "textimport/import.h"
 #include "textimport/tagged/tagged.h"
@@ -31,6 +32,12 @@ void fill_seams(engine::Seams& seams) {
 
 }  // namespace vt::textimport
 
+namespace vt::epub {
+
+void fill_seams(engine::Seams& seams) { seams.epub.stylesheet_fonts = stylesheet_fonts; }
+
+}  // namespace vt::epub
+
 namespace vt::engine {
 
 // Each library that fills seams adds its call here.
@@ -44,6 +51,7 @@ Seams program_seams() {
   cmd::datamerge::fill_seams(seams);
   cmd::place_text::fill_autoflow_seam(seams);
   textimport::fill_seams(seams);
+  epub::fill_seams(seams);
   return seams;
 }
 

@@ -9,6 +9,32 @@
 
 namespace vt::engine {
 
+namespace cmd::export_::formats {
+
+EpubWriter complete(EpubWriter w) {
+  using Bytes = EpubWriter::Bytes;
+  if (!w.epub)
+    w.epub = [](const doc::Document&, const EpubOptions&) -> std::expected<Bytes, std::string> {
+      return std::unexpected(std::string(k_not_built));
+    };
+  if (!w.fixed_epub)
+    w.fixed_epub = [](const doc::Document&, std::span<const FixedPage>,
+                      const EpubOptions&) -> std::expected<Bytes, std::string> {
+      return std::unexpected(std::string(k_not_built));
+    };
+  if (!w.html)
+    w.html = [](const doc::Document&, const HtmlOptions&) -> std::expected<std::string, std::string> {
+      return std::unexpected(std::string(k_not_built));
+    };
+  if (!w.reading_order) w.reading_order = [](const doc::Document&) { return std::vector<ReadingBlock>{}; };
+  if (!w.stylesheet_fonts)
+    w.stylesheet_fonts = [](const doc::Document&) { return std::vector<std::pair<std::string, std::string>>{}; };
+  if (!w.images_without_alt) w.images_without_alt = [](const doc::Document&) { return std::vector<std::string>{}; };
+  return w;
+}
+
+}  // namespace cmd::export_::formats
+
 Seams complete(Seams s) {
   if (!s.new_cache) s.new_cache = [] { return std::make_shared<CompositionCache>(); };
   if (!s.discard_recovery) s.discard_recovery = [](Session&, std::size_t, const std::optional<std::filesystem::path>&) {};
@@ -68,6 +94,7 @@ Seams complete(Seams s) {
     if (!*w) *w = [](const doc::Document&, doc::StoryId) -> std::expected<std::string, std::string> {
       return std::unexpected(std::string(k_not_built));
     };
+  s.epub = cmd::export_::formats::complete(std::move(s.epub));
   return s;
 }
 

@@ -24,6 +24,7 @@
 #include "doc/document.h"
 #include "doc/ids.h"
 #include "doc/selection.h"
+#include "engine/cmd/export/epub_writer.h"
 #include "engine/engine_error.h"
 #include "geom/bezpath.h"
 #include "geom/point.h"
@@ -242,6 +243,10 @@ struct Seams {
   /// Plain text, RTF and tagged text of a story. Text writers; default: each answers "not built
   /// yet".
   TextWriters text_writers;
+  /// The EPUB and HTML writer of "file.exportEpub", "file.exportFixedEpub" and "file.exportHtml",
+  /// and its queries. epub library (`stylesheet_fonts` so far); default: each export "not built
+  /// yet", each query finding nothing.
+  cmd::export_::formats::EpubWriter epub;
 };
 
 /// The seams as this build fills them: every one set, to its owner's function where it has landed.

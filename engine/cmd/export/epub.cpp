@@ -140,7 +140,7 @@ CmdResult export_epub_with(Session& session, const json::Value& params, const Ep
 }
 
 CmdResult export_epub(Session& session, const json::Value& params) {
-  return export_epub_with(session, params, epub_writer());
+  return export_epub_with(session, params, session.seams().epub);
 }
 
 CmdResult export_fixed_epub_with(Session& session, const json::Value& params, const EpubWriter& writer) {
@@ -148,7 +148,7 @@ CmdResult export_fixed_epub_with(Session& session, const json::Value& params, co
 }
 
 CmdResult export_fixed_epub(Session& session, const json::Value& params) {
-  return export_fixed_epub_with(session, params, epub_writer());
+  return export_fixed_epub_with(session, params, session.seams().epub);
 }
 
 CmdResult export_html_with(Session& session, const json::Value& params, const EpubWriter& writer) {
@@ -175,7 +175,7 @@ CmdResult export_html_with(Session& session, const json::Value& params, const Ep
 }
 
 CmdResult export_html(Session& session, const json::Value& params) {
-  return export_html_with(session, params, epub_writer());
+  return export_html_with(session, params, session.seams().epub);
 }
 
 }  // namespace vt::engine::cmd::export_::formats

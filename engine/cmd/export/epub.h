@@ -2,8 +2,8 @@
 // The EPUB and HTML exports and the stored EPUB split choice. The commands prepare what the EPUB
 // and HTML writer needs (parameters with their defaults, a cover, the fonts it may embed with the
 // reasons for the others, CSS generic families, EPS graphics as PNG previews, and for a fixed
-// layout every page's picture and text) and deliver what it writes. The writer is reached through
-// `EpubWriter`; until it lands its exports answer "not built yet" and its queries find nothing.
+// layout every page's picture and text) and deliver what it writes. The writer is the session's
+// `epub` seam (`EpubWriter`, epub_writer.h); what of it has not landed answers "not built yet".
 
 #include <cstdint>
 #include <expected>
@@ -21,6 +21,7 @@
 #include "base/json_fwd.h"
 #include "doc/document.h"
 #include "doc/ids.h"
+#include "engine/cmd/export/epub_writer.h"
 #include "engine/command.h"
 #include "engine/engine_error.h"
 
@@ -52,59 +53,6 @@ inline constexpr double k_epub_page_scale = 2;
 /// Items marked for rasterising go into a reflowable EPUB at this resolution, ppi.
 inline constexpr double k_epub_raster_ppi = 144;
 
-/// Font family name → CSS generic family ("serif", "sans-serif", "cursive", "monospace", "fantasy").
-using GenericFamilies = std::map<std::string, std::string, std::less<>>;
-
-/// One font file the package carries: the family as the style sheet names it, the style of the
-/// face found, and the whole file.
-struct EmbeddedFont {
-  std::string family, style;
-  std::vector<std::uint8_t> data;
-  friend bool operator==(const EmbeddedFont&, const EmbeddedFont&) = default;
-};
-
-struct EpubOptions {
-  /// Unix seconds; none before 1970.
-  std::optional<std::int64_t> modified;
-  std::string language = "en";
-  std::vector<EmbeddedFont> fonts;
-  std::optional<std::string> title, author, identifier, toc_title;
-  /// PNG or JPEG bytes.
-  std::optional<std::vector<std::uint8_t>> cover;
-  /// For this export only; none: the document's stored choice.
-  std::optional<doc::EpubSplit> split;
-  GenericFamilies generic_families;
-};
-
-/// One page of a fixed-layout package: its picture, its text and its size in points.
-struct FixedPage {
-  std::vector<std::uint8_t> png;
-  std::string text;
-  double width = 0, height = 0;
-};
-
-struct HtmlOptions {
-  std::optional<std::string> title, language;
-  GenericFamilies generic_families;
-};
-
-/// One entry of the document's reading order: a story, or a graphic's item.
-using ReadingBlock = std::variant<doc::StoryId, doc::ItemId>;
-
-/// The EPUB and HTML writer and the questions the commands ask it.
-struct EpubWriter {
-  using Bytes = std::vector<std::uint8_t>;
-  std::function<std::expected<Bytes, std::string>(const doc::Document&, const EpubOptions&)> epub;
-  std::function<std::expected<Bytes, std::string>(const doc::Document&, std::span<const FixedPage>, const EpubOptions&)>
-      fixed_epub;
-  std::function<std::expected<std::string, std::string>(const doc::Document&, const HtmlOptions&)> html;
-  std::function<std::vector<ReadingBlock>(const doc::Document&)> reading_order;
-  /// The (family, style) pairs the paragraph styles use, in the style sheet's order.
-  std::function<std::vector<std::pair<std::string, std::string>>(const doc::Document&)> stylesheet_fonts;
-  /// The names of the images the package writes without alternative text, in reading order.
-  std::function<std::vector<std::string>(const doc::Document&)> images_without_alt;
-};
-[[nodiscard]] const EpubWriter& epub_writer();
 
 // [SECTION] The split choice
 

@@ -59,24 +59,6 @@ void append_line(std::string& page, std::string_view line) {
 
 }  // namespace
 
-const EpubWriter& epub_writer() {
-  static const EpubWriter writer{
-      [](const doc::Document&, const EpubOptions&) -> std::expected<EpubWriter::Bytes, std::string> {
-        return std::unexpected(std::string(k_not_built));
-      },
-      [](const doc::Document&, std::span<const FixedPage>,
-         const EpubOptions&) -> std::expected<EpubWriter::Bytes, std::string> {
-        return std::unexpected(std::string(k_not_built));
-      },
-      [](const doc::Document&, const HtmlOptions&) -> std::expected<std::string, std::string> {
-        return std::unexpected(std::string(k_not_built));
-      },
-      [](const doc::Document&) { return std::vector<ReadingBlock>{}; },
-      [](const doc::Document&) { return std::vector<std::pair<std::string, std::string>>{}; },
-      [](const doc::Document&) { return std::vector<std::string>{}; }};
-  return writer;
-}
-
 // [SECTION] The split choice
 
 std::expected<doc::EpubSplit, EngineError> epub_split_param(std::string_view id, const doc::Document& doc,

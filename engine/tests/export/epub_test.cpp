@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <tuple>
 
 #include "engine/cmd/export/epub.h"
 #include "engine/tests/export/export_kit.h"
@@ -541,6 +542,60 @@ TEST(ExportEpub, PathResultAndTheWriterError) {
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().text(), "the package is broken");
   EXPECT_EQ(text_of(untouched.path()), "old");
+}
+
+TEST(ExportEpub, TheCommandsWriteThroughTheSessionsSeam) {
+  Stage stage(1);
+  Recorder rec;
+  stage.session.seams().epub = rec.writer();
+  for (const char* id : {"file.exportEpub", "file.exportFixedEpub", "file.exportHtml"}) {
+    SCOPED_TRACE(id);
+    const int before = rec.calls;
+    const auto r = stage.session.execute(id, Value::object());
+    ASSERT_TRUE(r) << r.error().text();
+    EXPECT_EQ(rec.calls, before + 1);
+  }
+}
+
+TEST(ExportEpub, TheProgramsWriterListsTheStyleSheetFontsAndWritesNoPackageYet) {
+  Stage stage(1);
+  stage.change([](doc::Document& d) {
+    doc::Styles& styles = d.styles_mut();
+    for (const auto& [name, family, style] :
+         {std::tuple{"Sans", "Source Sans 3", "Regular"}, std::tuple{"Lost", "Nowhere Grotesk", "Bold"},
+          std::tuple{"Again", "Source Sans 3", "Regular"}}) {
+      doc::ParagraphStyle p;
+      p.name = name;
+      p.chars.set_font_family(family).set_font_style(style);
+      styles.paragraph.push_back(std::move(p));
+    }
+  });
+  formats::EpubWriter& seam = stage.session.seams().epub;
+  EXPECT_EQ(seam.stylesheet_fonts(stage.doc()), (std::vector<std::pair<std::string, std::string>>{
+                                                    {"Source Serif 4", "Regular"},
+                                                    {"Source Sans 3", "Regular"},
+                                                    {"Nowhere Grotesk", "Bold"}}));
+  for (const char* id : {"file.exportEpub", "file.exportFixedEpub", "file.exportHtml"}) {
+    const auto r = stage.session.execute(id, Value{{"embedFonts", true}});
+    ASSERT_FALSE(r) << id;
+    EXPECT_EQ(r.error().text(), "not built yet") << id;
+  }
+  EXPECT_TRUE(seam.reading_order(stage.doc()).empty());
+  EXPECT_TRUE(seam.images_without_alt(stage.doc()).empty());
+
+  // The fonts the command chooses from that list, handed to a package writer.
+  Recorder rec;
+  formats::EpubWriter writer = rec.writer();
+  writer.stylesheet_fonts = seam.stylesheet_fonts;
+  seam = writer;
+  const auto r = stage.session.execute("file.exportEpub", Value{{"embedFonts", true}});
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_EQ((*r)["warnings"], (Value{"font `Nowhere Grotesk Bold` is not available; not embedded"}));
+  std::vector<std::string> families;
+  for (const formats::EmbeddedFont& f : rec.options->fonts) families.push_back(f.family);
+  EXPECT_EQ(families, (std::vector<std::string>{"Source Serif 4", "Source Sans 3"}));
+  EXPECT_EQ(rec.options->generic_families,
+            (formats::GenericFamilies{{"Source Sans 3", "sans-serif"}, {"Source Serif 4", "serif"}}));
 }
 
 TEST(ExportHtml, ParametersAndResult) {
