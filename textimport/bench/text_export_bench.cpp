@@ -58,9 +58,9 @@ void BM_Export(benchmark::State& state) {
   state.counters["out_bytes"] = static_cast<double>(bytes);
 }
 
-BENCHMARK(BM_Export<vt::textimport::export_::plain_text>)->Name("PlainText")->Arg(300)->Arg(600)->Arg(1200)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Export<vt::textimport::export_::rtf>)->Name("Rtf")->Arg(300)->Arg(600)->Arg(1200)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Export<vt::textimport::tagged::tagged_text>)->Name("Tagged")->Arg(300)->Arg(600)->Arg(1200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Export<vt::textimport::export_::plain_text>)->Name("PlainText")->Arg(300)->Arg(600)->Arg(1200)->Arg(2400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Export<vt::textimport::export_::rtf>)->Name("Rtf")->Arg(300)->Arg(600)->Arg(1200)->Arg(2400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Export<vt::textimport::tagged::tagged_text>)->Name("Tagged")->Arg(300)->Arg(600)->Arg(1200)->Arg(2400)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

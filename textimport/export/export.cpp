@@ -85,6 +85,7 @@ void rtf_escape(std::string_view text, std::string& out) {
 
 std::string plain_text(const doc::Document& document, const doc::Story& story) {
   std::string out;
+  out.reserve(story.len() + 64);
   const doc::Styles& styles = *document.styles;
   const doc::ParaFormat* para = nullptr;
   doc::CharProps para_chars;
@@ -115,6 +116,7 @@ std::string rtf(const doc::Document& document, const doc::Story& story) {
   const doc::Styles& styles = *document.styles;
   FontTable fonts;
   std::string body;
+  body.reserve(2 * story.len() + 64);
   const doc::ParaFormat* para = nullptr;
   doc::CharProps para_chars;
   bool kept_any = false;

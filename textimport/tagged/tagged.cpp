@@ -265,6 +265,9 @@ std::string unescape_value(std::string_view text) {
 
 std::string tagged_text(const doc::Document& document, const doc::Story& story) {
   std::string out = "<ASCII-WIN>\r\n<Version:8>\r\n";
+  // Tags add about half again to most texts; growing a many-megabyte string by doubling costs more
+  // than the writing.
+  out.reserve(story.len() + story.len() / 2 + 64);
   const export_::Characters chars{
       .plain = [&](std::string_view s) { write_text(s, out); },
       .line_break = [&] { write_text("\u2028", out); },
