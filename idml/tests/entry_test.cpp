@@ -149,6 +149,32 @@ TEST(IdmlImportEntry, EntitiesInsidePartsAreNeverExpanded) {
   EXPECT_LT(nodes.used, 100u);
 }
 
+// A part's elements are moved whole, however deep: 256 open elements gather, 257 are refused.
+TEST(IdmlImportEntry, DeepPartsGatherUpToTheParsersDepth) {
+  for (const std::size_t depth : {std::size_t{256}, std::size_t{257}}) {
+    std::string part;
+    for (std::size_t i = 0; i < depth; ++i) part += "<e a=\"1\">";
+    for (std::size_t i = 0; i < depth; ++i) part += "</e>";
+    const Bytes bytes = with_designmap("<Document><idPkg:Story src=\"deep.xml\"/></Document>", {{"deep.xml", part}});
+    auto package = Package::open(bytes);
+    ASSERT_TRUE(package);
+    xml::NodeBudget nodes;
+    Report report;
+    auto gathered = gather(*package, nodes, report);
+    if (depth == 256) {
+      ASSERT_TRUE(gathered) << gathered.error().text();
+      ASSERT_EQ(gathered->elements.size(), 1u);
+      std::size_t levels = 1;
+      for (const El* e = &gathered->elements[0]; e->find("e"); e = e->find("e")) ++levels;
+      EXPECT_EQ(levels, 255u) << "the part's root is not gathered";
+    } else {
+      ASSERT_FALSE(gathered);
+      EXPECT_TRUE(gathered.error().text().starts_with("IDML part deep.xml: XML elements nested deeper than 256 levels"))
+          << gathered.error().text();
+    }
+  }
+}
+
 // 2 GiB of `<a/>` in four parts, each within the part limit: the node budget stops the first part's
 // parse, and no later part is read.
 TEST(IdmlImportEntry, TwoGibibytesOfEmptyElementsStopAtTheNodeBudget) {
