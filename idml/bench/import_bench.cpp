@@ -1,10 +1,12 @@
 // Opening, inflating, parsing and gathering the kit's 200-page package (200 spreads, 1,000 text
 // frames, 20,000 paragraphs), beside `unzip` of the same file and one `xmllint --stream --noout`
 // over its parts, in the same run. The peak resident size of the gathering is reported against the package's
-// XML bytes (counter "rss_per_xml"), measured as the growth of VmHWM in a child process.
+// XML bytes (counter "rss_per_xml"), measured as the growth of VmHWM in a child process whose
+// free heap was returned and whose peak was reset first.
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,6 +81,9 @@ void BM_OpenInflateParseGather(benchmark::State& state) {
   if (::pipe(pipe_fds) != 0) return;
   const pid_t child = ::fork();
   if (child == 0) {
+    // The heap the parent freed goes back to the system, and the peak restarts from what is left.
+    ::malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
     const std::uint64_t before = high_water_kib();
     gather_once(bytes);
     const std::uint64_t grown = high_water_kib() - before;
