@@ -147,7 +147,7 @@ std::expected<Package, IdmlError> Package::open(std::span<const std::uint8_t> by
   for (std::uint64_t i = 0; i < count; ++i) {
     const auto stored = package.archive_.entry_name(i);
     if (!stored || stored->ends_with('/')) continue;
-    package.names_.try_emplace(normalize_part_name(*stored), std::string(*stored));
+    package.names_.try_emplace(normalize_part_name(*stored), i);
   }
   // 4.
   package.budget_ = limits.budget;
@@ -162,8 +162,7 @@ std::expected<std::optional<std::vector<std::uint8_t>>, IdmlError> Package::part
   if (!index) {
     const auto hit = names_.find(normalize_part_name(name));
     if (hit == names_.end()) return std::nullopt;
-    index = archive_.find(hit->second);
-    if (!index) return std::nullopt;
+    index = hit->second;
   }
   // 3.
   if (auto problem = archive_.entry_problem(*index)) return std::unexpected(IdmlError::not_idml(std::move(*problem)));

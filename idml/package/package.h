@@ -51,8 +51,9 @@ class Package {
   Package(format::Archive archive, PackageLimits limits) : archive_(std::move(archive)), limits_(limits) {}
   format::Archive archive_;
   PackageLimits limits_;
-  /// Normalized name → the first stored name (archive order) that normalizes to it.
-  std::unordered_map<std::string, std::string> names_;
+  /// Normalized name → the first entry (archive order) whose stored name normalizes to it. The
+  /// index rather than the name: a stored name that is not UTF-8 need not look itself up again.
+  std::unordered_map<std::string, std::uint64_t> names_;
   std::uint64_t budget_ = 0;
 };
 
