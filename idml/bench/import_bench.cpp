@@ -38,14 +38,23 @@ std::uint64_t xml_bytes() {
   return total;
 }
 
+/// The package written to a temporary file, removed with its unzipped folder when the run ends.
 std::string package_file() {
-  static const std::string path = [] {
-    const auto p = std::filesystem::temp_directory_path() / ("idml-bench-" + std::to_string(::getpid()) + ".idml");
-    std::ofstream(p, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bench_package().data()), static_cast<std::streamsize>(bench_package().size()));
-    return p.string();
-  }();
-  return path;
+  struct File {
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("idml-bench-" + std::to_string(::getpid()) + ".idml");
+    File() {
+      std::ofstream(path, std::ios::binary)
+          .write(reinterpret_cast<const char*>(bench_package().data()), static_cast<std::streamsize>(bench_package().size()));
+    }
+    ~File() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path.string() + ".d", ignored);
+      std::filesystem::remove(path, ignored);
+    }
+  };
+  static const File file;
+  return file.path.string();
 }
 
 std::uint64_t high_water_kib() {
