@@ -23,6 +23,9 @@ Importer::Importer(LinkReader link_reader, Previews stored_previews, Clock now)
       links(std::move(link_reader)),
       previews(std::move(stored_previews)),
       clock(std::move(now)) {
+  // A caller without a reader reads no linked file.
+  if (!links) links = [](std::string_view) -> std::optional<base::Shared<doc::Bytes>> { return std::nullopt; };
+  if (!clock) clock = system_now;
   // The package's styles name their own bases.
   for (doc::ParagraphStyle& style : styles.paragraph.mut()) style.based_on.reset();
   swatch_refs = {{"Swatch/None", "[None]"}, {"Color/Paper", "[Paper]"}, {"Color/Black", "[Black]"},
@@ -139,7 +142,8 @@ void Importer::report_rotated_cells() {
 
 void Importer::thread_frames() {
   // The frames are threaded once the page item reader records them; none are recorded yet.
-  if (!frame_threads.empty()) not_built_.emplace_back("text frame threads");
+  if (!frame_threads.empty() && std::ranges::find(not_built_, "TextFrame") == not_built_.end())
+    not_built_.emplace_back("TextFrame");
 }
 
 }  // namespace vt::idml::import

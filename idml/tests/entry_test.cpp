@@ -243,6 +243,7 @@ TEST(IdmlImporter, IdsFollowThePasses) {
   EXPECT_EQ(importer.parent_refs.at("m2"), doc::SpreadId{5});
   EXPECT_EQ(importer.id_counter, 6u);
   EXPECT_EQ(importer.not_built(), (std::vector<std::string>{"Story", "MasterSpread", "Spread"}));
+  EXPECT_EQ(importer.links("/any/path"), std::nullopt) << "no reader given reads nothing";
 }
 
 doc::Page letter_page(doc::PageId id) {
