@@ -3,6 +3,7 @@
 #include "engine/cmd/text/place_text.h"
 #include "engine/compose_seams.h"
 #include "engine/families.h"
+#include "engine/idml_seams.h"
 #include "engine/image_seams.h"
 #include "engine/recovery/hooks.h"
 #include "epub/fonts.h"
@@ -45,6 +46,7 @@ Seams program_seams() {
   Seams seams = default_seams();
   fill_compose_seams(seams);
   fill_image_seams(seams);
+  fill_idml_seams(seams);
   tools::fill_tool_seams(seams);
   recovery::fill_recovery_seams(seams);
   cmd::find::fill_find_seams(seams);

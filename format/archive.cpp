@@ -110,6 +110,17 @@ std::optional<std::uint64_t> Archive::find(std::string_view name) const {
   return static_cast<std::uint64_t>(i);
 }
 
+std::optional<std::string> Archive::entry_problem(std::uint64_t index) const {
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(handle_->zip, index, 0, &st) != 0) return std::string("Entry not found");
+  if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
+    return std::string("Password required to decrypt file");
+  if (!(st.valid & ZIP_STAT_COMP_METHOD) || (st.comp_method != ZIP_CM_STORE && st.comp_method != ZIP_CM_DEFLATE))
+    return std::string("Compression method not supported");
+  return std::nullopt;
+}
+
 namespace {
 
 // An open entry, closed when it goes.

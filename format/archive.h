@@ -37,6 +37,11 @@ class Archive {
   /// The first entry of exactly that name.
   [[nodiscard]] std::optional<std::uint64_t> find(std::string_view name) const;
 
+  /// Why the entry cannot be opened at all, in the ZIP reader's words: "Password required to
+  /// decrypt file" for an encrypted entry, "Compression method not supported" for a method other
+  /// than stored and DEFLATE, "Entry not found" past the end; none when it can be opened.
+  [[nodiscard]] std::optional<std::string> entry_problem(std::uint64_t index) const;
+
   enum class ReadOutcome { ok, unreadable, too_large };
   /// Reads the entry's content into `out`, at most `cap` bytes: `too_large` as soon as the directory
   /// declares more or more comes out (never reading past cap + 1), `unreadable` for an unknown

@@ -1,5 +1,7 @@
 #include "idml/package_basics.h"
 
+#include "idml/package/end_record.h"
+
 #include <algorithm>
 
 #include <fmt/format.h>
@@ -53,32 +55,10 @@ constexpr std::size_t k_max_entries = 100'000;
 // The fallback: the central directory names `designmap.xml` and a stored `mimetype` whose data is
 // the media type.
 bool listed_as_idml(Bytes b) {
-  if (b.size() < k_end_record) return false;
-  // The end record sits within the last 22 + 65,535 bytes (its comment).
-  const std::size_t lowest = b.size() > k_end_record + 0xFFFF ? b.size() - k_end_record - 0xFFFF : 0;
-  std::size_t end = b.size() - k_end_record + 1;
-  bool found = false;
-  // The last record whose comment ends the file: a file cut short anywhere has none.
-  while (end-- > lowest)
-    if (starts(b, "PK\x05\x06", end) && end + k_end_record + le16(b, end + 20) == b.size()) {
-      found = true;
-      break;
-    }
-  if (!found) return false;
-  std::uint64_t count = le16(b, end + 10);
-  std::uint64_t size = le32(b, end + 12);
-  std::uint64_t offset = le32(b, end + 16);
-  // An archive of more than 65,535 entries keeps its counts in the ZIP64 end record, which the
-  // locator just before the end record points at.
-  if (count == 0xFFFF || size == 0xFFFFFFFF || offset == 0xFFFFFFFF) {
-    if (end < k_zip64_locator || !starts(b, "PK\x06\x07", end - k_zip64_locator)) return false;
-    const std::uint64_t record = le64(b, end - k_zip64_locator + 8);
-    if (record > end - k_zip64_locator || end - k_zip64_locator - record < k_zip64_end || !starts(b, "PK\x06\x06", record))
-      return false;
-    count = le64(b, record + 32);
-    size = le64(b, record + 40);
-    offset = le64(b, record + 48);
-  }
+  const auto end_record = find_end_record(b);
+  if (!end_record) return false;
+  const std::size_t end = end_record->at;
+  const std::uint64_t count = end_record->count, size = end_record->size, offset = end_record->offset;
   if (offset > end || size > end - offset || count > k_max_entries) return false;
   bool designmap = false, mimetype = false;
   std::size_t at = offset;
@@ -132,6 +112,7 @@ std::string IdmlError::text() const {
     case Kind::not_idml: return fmt::format("not an IDML package: {}", reason);
     case Kind::part_error: return fmt::format("IDML part {}: {}", part, reason);
     case Kind::invalid_document: return fmt::format("invalid IDML document: {}", reason);
+    case Kind::not_built: return fmt::format("not built yet: IDML import of {}", reason);
   }
   return reason;
 }
@@ -178,6 +159,37 @@ std::string base64_encode(std::span<const std::uint8_t> bytes) {
     out += i + 2 < n ? k_alphabet[v & 63] : '=';
   }
   return out;
+}
+
+std::optional<EndRecord> find_end_record(std::span<const std::uint8_t> b) {
+  if (b.size() < k_end_record) return std::nullopt;
+  // The end record sits within the last 22 + 65,535 bytes (its comment).
+  const std::size_t lowest = b.size() > k_end_record + 0xFFFF ? b.size() - k_end_record - 0xFFFF : 0;
+  std::size_t end = b.size() - k_end_record + 1;
+  bool found = false;
+  // The last record whose comment ends the file: a file cut short anywhere has none.
+  while (end-- > lowest)
+    if (starts(b, "PK\x05\x06", end) && end + k_end_record + le16(b, end + 20) == b.size()) {
+      found = true;
+      break;
+    }
+  if (!found) return std::nullopt;
+  EndRecord r{.at = end, .disk = le16(b, end + 4), .directory_disk = le16(b, end + 6), .count = le16(b, end + 10),
+              .size = le32(b, end + 12), .offset = le32(b, end + 16)};
+  // An archive of more than 65,535 entries keeps its counts in the ZIP64 end record, which the
+  // locator just before the end record points at.
+  if (r.count == 0xFFFF || r.size == 0xFFFFFFFF || r.offset == 0xFFFFFFFF) {
+    if (end < k_zip64_locator || !starts(b, "PK\x06\x07", end - k_zip64_locator)) return std::nullopt;
+    const std::uint64_t record = le64(b, end - k_zip64_locator + 8);
+    if (record > end - k_zip64_locator || end - k_zip64_locator - record < k_zip64_end || !starts(b, "PK\x06\x06", record))
+      return std::nullopt;
+    r.disk = le32(b, record + 16);
+    r.directory_disk = le32(b, record + 20);
+    r.count = le64(b, record + 32);
+    r.size = le64(b, record + 40);
+    r.offset = le64(b, record + 48);
+  }
+  return r;
 }
 
 }  // namespace vt::idml

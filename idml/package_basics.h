@@ -15,7 +15,8 @@ namespace vt::idml {
 inline constexpr std::string_view k_media_type = "application/vnd.adobe.indesign-idml-package";
 
 struct IdmlError {
-  enum class Kind : std::uint8_t { not_idml, part_error, invalid_document };
+  /// `not_built`: a stand-in while the readers of some elements are missing; the reason names them.
+  enum class Kind : std::uint8_t { not_idml, part_error, invalid_document, not_built };
   Kind kind = Kind::not_idml;
   std::string part;  ///< `part_error` only
   std::string reason;
@@ -27,7 +28,9 @@ struct IdmlError {
   [[nodiscard]] static IdmlError invalid_document(std::string reason) {
     return {Kind::invalid_document, {}, std::move(reason)};
   }
-  /// "not an IDML package: {}", "IDML part {}: {}" or "invalid IDML document: {}".
+  [[nodiscard]] static IdmlError not_built(std::string reason) { return {Kind::not_built, {}, std::move(reason)}; }
+  /// "not an IDML package: {}", "IDML part {}: {}", "invalid IDML document: {}" or "not built yet:
+  /// IDML import of {}".
   [[nodiscard]] std::string text() const;
   friend bool operator==(const IdmlError&, const IdmlError&) = default;
 };

@@ -489,7 +489,7 @@ TEST(Files, StyleRoutesThroughTheProgramsCommands) {
   package += idml::k_media_type;
   app.open_delivered({"source.idml", as_bytes(package), "styles", doc});
   f.frame();
-  EXPECT_EQ(app.state.status, "source.idml: not built yet: IDML import");
+  EXPECT_EQ(app.state.status, "source.idml: not an IDML package: Not a zip archive");
   EXPECT_EQ(app.session.active()->history.undo.size(), 1u);
 }
 

@@ -9,6 +9,7 @@
 #include "engine/cmd/file/bytes.h"
 #include "engine/cmd/file/open.h"
 #include "engine/cmd/file/place.h"
+#include "engine/cmd/interchange/interchange.h"
 #include "engine/cmd/readers.h"
 #include "engine/cmd/rows.h"
 #include "engine/session.h"
@@ -183,7 +184,7 @@ json::Value Kind::report() const {
 
 // [SECTION] Reading the request
 
-std::expected<doc::Document, EngineError> source(const json::Value& request, std::string_view command) {
+std::expected<doc::Document, EngineError> source(const Seams& seams, const json::Value& request, std::string_view command) {
   const json::Value* b64 = member(request, "base64");
   const json::Value* path = member(request, "path");
   if (!(b64 && b64->is_string()) && !(path && path->is_string()))
@@ -193,8 +194,12 @@ std::expected<doc::Document, EngineError> source(const json::Value& request, std
   // A "base64" without "name" is a native document, whatever the reader calls it.
   const std::string name = b64 && b64->is_string() ? str_param(request, "name").value_or("") : read->name;
   // Told by content, as opening tells it: a native file named ".idml" loads as what it is.
-  if (file::open::recognise(name, read->bytes) == file::open::Kind::idml)
-    return std::unexpected(file::open::interchange_not_built(file::open::Kind::idml));
+  // Its links are never read: only its styles are wanted.
+  if (file::open::recognise(name, read->bytes) == file::open::Kind::idml) {
+    auto imported = interchange::import_idml_confined(seams, read->bytes, std::nullopt);
+    if (!imported) return std::unexpected(EngineError::message(std::move(imported.error())));
+    return std::move(*imported);
+  }
   auto document = file::bytes::from_bytes(read->bytes);
   if (!document) return std::unexpected(bad(command, document.error().detail));
   return std::move(*document);
@@ -353,7 +358,7 @@ std::expected<void, EngineError> check_based_on_cycles(const doc::Styles& styles
 
 CmdResult list(Session& session, const json::Value& request) {
   // 1.
-  auto from = source(request, k_list);
+  auto from = source(session.seams(), request, k_list);
   if (!from) return std::unexpected(std::move(from.error()));
   auto state = session.doc();
   if (!state) return std::unexpected(std::move(state.error()));
@@ -365,7 +370,7 @@ CmdResult list(Session& session, const json::Value& request) {
 
 CmdResult load(Session& session, const json::Value& request) {
   // 1.
-  auto from = source(request, k_load);
+  auto from = source(session.seams(), request, k_load);
   if (!from) return std::unexpected(std::move(from.error()));
   // 2.
   auto how = policy(request);

@@ -1,6 +1,6 @@
 #pragma once
 // Family "load_styles": paragraph and character styles brought from another document, native or
-// IDML (the IDML reader has not landed: such a file answers "not built yet: IDML import").
+// IDML (through the IDML import seam, which answers "not built yet" while its readers are missing).
 // "style.load.list" shows what the file offers and where it clashes; "style.load" brings the
 // chosen styles with the styles, swatches and numbered lists they name.
 //
@@ -33,6 +33,7 @@
 #include "doc/document.h"
 #include "engine/command.h"
 #include "engine/engine_error.h"
+#include "engine/seams.h"
 
 namespace vt::engine::cmd::load_styles {
 
@@ -84,8 +85,9 @@ using Loaded = std::vector<std::pair<StyleKind, std::string>>;
 /// "style.load" {path | base64, name?, paragraph?, character?, conflicts?}.
 [[nodiscard]] CmdResult load(Session& session, const base::json::Value& request);
 
-/// The other document; refusals are invalid parameters of `command`.
-[[nodiscard]] std::expected<doc::Document, EngineError> source(const base::json::Value& request,
+/// The other document; refusals are invalid parameters of `command`, an IDML package's the
+/// importer's text (its links never read).
+[[nodiscard]] std::expected<doc::Document, EngineError> source(const Seams& seams, const base::json::Value& request,
                                                                std::string_view command);
 /// The names given under `key` ("paragraph" or "character"): none (all) when absent or null.
 [[nodiscard]] std::expected<std::optional<std::vector<std::string>>, EngineError> names(

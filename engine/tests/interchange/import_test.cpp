@@ -3,6 +3,8 @@
 #include "base/base64.h"
 #include "engine/file_access.h"
 #include "engine/tests/interchange/interchange_kit.h"
+#include "idml/package_basics.h"
+#include "idml/tests/kit/package_kit.h"
 
 namespace vt::engine {
 namespace {
@@ -34,8 +36,14 @@ std::string real(const fs::path& p) { return fs::canonical(p).string(); }
 
 json::Value path_params(const fs::path& p) { return json::Value{{"path", p.string()}}; }
 
-TEST(InterchangeSeams, TheRealSeamsAnswerNotBuiltYet) {
-  const fs::path text = write(scratch() / "notes.IDML", idml_bytes());
+// The program's seams reach the IDML importer: its package checks answer, and a package whose
+// elements have no reader yet says so rather than opening without them.
+TEST(InterchangeSeams, TheRealSeamsReachTheIdmlImporter) {
+  const Bytes package = idml::kit::small_package();
+  const std::string not_built = "not built yet: IDML import of Story, Spread elements";
+  const fs::path on_disk = write(scratch() / "notes.IDML", package);
+  const Bytes wrong_root = idml::kit::zip({{"mimetype", std::string(idml::k_media_type), idml::kit::Entry::Method::stored},
+                                           {"designmap.xml", "<Doc/>"}});
   struct Case {
     const char* id;
     json::Value params;
@@ -44,10 +52,14 @@ TEST(InterchangeSeams, TheRealSeamsAnswerNotBuiltYet) {
   const std::string indd = "can't convert the INDD file: not built yet: INDD reading. Save it as an IDML package in "
                            "the program that made it and open the .idml in Pellam Layout.";
   const std::vector<Case> cases = {
-      {"file.openIdml", place_kit::inline_file(idml_bytes(), "a.idml"), "not built yet: IDML import"},
+      {"file.openIdml", place_kit::inline_file(package, "a.idml"), not_built},
+      {"file.openIdml", place_kit::inline_file(wrong_root, "a.idml"), "not an IDML package: designmap root is <Doc>"},
+      {"file.openIdml", place_kit::inline_file(idml_bytes(), "a.idml"), "not an IDML package: Not a zip archive"},
       {"file.openIdml", place_kit::inline_file(k_indd_signature, "a.bin"), indd},
-      {"file.openBytes", place_kit::inline_file(idml_bytes(), "a"), "not built yet: IDML import"},
-      {"file.open", path_params(text), "not built yet: IDML import"},
+      {"file.openBytes", place_kit::inline_file(package, "a"), not_built},
+      {"file.open", path_params(on_disk), not_built},
+      {"style.load.list", path_params(on_disk), not_built},
+      {"style.load", place_kit::inline_file(package, "styles.idml"), not_built},
       {"file.exportIdml", json::Value::object(), "not built yet: IDML export"},
   };
   for (const Case& c : cases) {
@@ -59,6 +71,17 @@ TEST(InterchangeSeams, TheRealSeamsAnswerNotBuiltYet) {
     EXPECT_EQ(r.error().text(), c.message);
     EXPECT_EQ(session.documents().size(), 1U) << "a failed import adds no document";
   }
+  // Reverting a document saved as IDML reads the package again, and keeps the document as it was.
+  Session session{command_registry(), program_seams()};
+  DocState state(letter(), on_disk);
+  doc::Document edited = letter();
+  edited.title = "edited";
+  state.doc = base::Shared<doc::Document>(std::move(edited));
+  session.add_document(std::move(state));
+  const CmdResult reverted = session.execute("file.revert", json::Value::object());
+  ASSERT_FALSE(reverted);
+  EXPECT_EQ(reverted.error().text(), not_built);
+  EXPECT_EQ(session.active()->doc->title, "edited");
 }
 
 TEST(InterchangeOpen, LinksAreReadBesideThePackageOnceAndPointAtWhatWasRead) {

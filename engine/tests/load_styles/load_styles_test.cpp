@@ -405,9 +405,9 @@ TEST(LoadStyles, RefusalsNameTheirCauseAndChangeNothing) {
       {"style.load", Value{{"base64", file}, {"character", {"[None]"}}}, bad + "the file has no character style `[None]`"},
       {"style.load", Value{{"path", (dir / "missing.vellumtrove").string()}},
        bad + (dir / "missing.vellumtrove").string() + ": No such file or directory"},
-      {"style.load", Value{{"path", on_disk}}, "not built yet: IDML import"},
+      {"style.load", Value{{"path", on_disk}}, "not an IDML package: Not a zip archive"},
       {"style.load.list", Value{{"base64", base::base64::encode(package)}, {"name", "x.idml"}},
-       "not built yet: IDML import"},
+       "not an IDML package: Not a zip archive"},
   };
   Stage s;
   for (const Case& c : cases) {

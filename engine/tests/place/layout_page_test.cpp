@@ -157,7 +157,7 @@ TEST(PlaceLayoutPage, Refusals) {
       {f.params(R"({"spread": "x"})"), inv + "`spread` must be a non-negative integer or {kind: doc|parent, index}"},
       {f.params(R"({"spread": 7})"), "no spread Doc(7)"},
       {inline_file(not_a_package, "Other.VellumTrove"), format::load(not_a_package).error().message()},
-      {inline_file(interchange_kit::idml_bytes(), "Layout.idml"), inv + "not built yet: IDML import"},
+      {inline_file(interchange_kit::idml_bytes(), "Layout.idml"), inv + "not an IDML package: Not a zip archive"},
       // IDML by content: a name alone reads the bytes as a native package.
       {inline_file(not_a_package, "Other.idml"), format::load(not_a_package).error().message()},
   };

@@ -187,7 +187,7 @@ TEST(FilePlace, Refusals) {
       {with(png(10, 10), "a.png", R"({"spread": "x"})"), inv + "`spread` must be a non-negative integer or {kind: doc|parent, index}"},
       {with(png(10, 10), "a.png", R"({"x": 1e308, "width": 1e308})"), inv + "the position and size must stay finite numbers"},
       // A layout document is IDML by its content, whatever its name says.
-      {with(interchange_kit::idml_bytes(), "Spread.IDML", "{}"), inv + "not built yet: IDML import"},
+      {with(interchange_kit::idml_bytes(), "Spread.IDML", "{}"), inv + "not an IDML package: Not a zip archive"},
       {with(Bytes{'n', 'o', 'p', 'e'}, "Spread.IDML", "{}"), format::load(Bytes{'n', 'o', 'p', 'e'}).error().message()},
       {with(png(10, 10), "talk.mp4", "{}"), std::string(cmd::file::place::k_media_not_built)},
       {with(Bytes{'P', 'K', 3, 4}, "letter.docx", "{}"), inv + "can't read the file: Not a zip archive"},

@@ -141,8 +141,9 @@ BENCHMARK(BM_LoadStyles)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 void BM_ReadSource(benchmark::State& state) {
   const Fixture fixture(static_cast<std::size_t>(state.range(0)));
   const Value params{{"path", fixture.file.string()}};
+  const Seams seams = program_seams();
   for (auto _ : state) {
-    auto read = cmd::load_styles::source(params, cmd::load_styles::k_load);
+    auto read = cmd::load_styles::source(seams, params, cmd::load_styles::k_load);
     if (!read) {
       state.SkipWithError(read.error().text().c_str());
       break;

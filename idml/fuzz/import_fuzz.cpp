@@ -1,0 +1,35 @@
+// The whole IDML import on arbitrary bytes: the package reader, the gathering and the run. Limits
+// are scaled down so that one input stays within the fuzzer's memory bounds; every refusal gives a
+// reason, and the package budget is spent by exactly what was read, never beyond it.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "idml/import/entry.h"
+
+namespace {
+
+constexpr vt::idml::PackageLimits k_limits{.part = 8u << 20, .budget = 32u << 20};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace vt::idml;
+  const std::span<const std::uint8_t> bytes(data, size);
+  const import::ImportLimits limits{.package = k_limits, .nodes = 200'000, .clock = [] { return std::int64_t{0}; }};
+  const auto imported = import::import_idml_report_with_previews(bytes, {}, {}, limits);
+  if (!imported && imported.error().reason.empty()) __builtin_trap();
+  if (imported && imported->report.size() > 100'000) __builtin_trap();
+  // The reader alone, every part the package names read once.
+  if (auto package = Package::open(bytes, k_limits)) {
+    const std::uint64_t before = package->budget_left();
+    std::uint64_t read = 0;
+    for (std::uint64_t i = 0; i < package->archive().entry_count() && i < 64; ++i) {
+      const auto name = package->archive().entry_name(i);
+      if (!name) continue;
+      if (auto part = package->part(*name); part && *part) read += (*part)->size();
+    }
+    if (before - package->budget_left() != read || read > k_limits.budget) __builtin_trap();
+  }
+  return 0;
+}

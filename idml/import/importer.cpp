@@ -1,0 +1,149 @@
+#include "idml/import/importer.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+namespace vt::idml::import {
+
+namespace {
+
+bool named(const xml::El& e, std::string_view local) { return e.local() == local; }
+
+}  // namespace
+
+std::int64_t system_now() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+Importer::Importer(LinkReader link_reader, Previews stored_previews, Clock now)
+    : swatches(color::default_swatches()),
+      styles(doc::Styles::builtin()),
+      xref_formats(doc::xref::default_formats()),
+      links(std::move(link_reader)),
+      previews(std::move(stored_previews)),
+      clock(std::move(now)) {
+  // A caller without a reader reads no linked file.
+  if (!links) links = [](std::string_view) -> std::optional<base::Shared<doc::Bytes>> { return std::nullopt; };
+  if (!clock) clock = system_now;
+  // The package's styles name their own bases.
+  for (doc::ParagraphStyle& style : styles.paragraph.mut()) style.based_on.reset();
+  swatch_refs = {{"Swatch/None", "[None]"}, {"Color/Paper", "[Paper]"}, {"Color/Black", "[Black]"},
+                 {"Color/Registration", "[Registration]"}};
+}
+
+void Importer::unbuilt(Elements all, std::initializer_list<std::string_view> names) {
+  for (const xml::El& e : all) {
+    const std::string_view local = e.local();
+    if (std::ranges::find(names, local) == names.end()) continue;
+    if (std::ranges::find(not_built_, local) == not_built_.end()) not_built_.emplace_back(local);
+  }
+}
+
+std::expected<void, IdmlError> Importer::run(std::vector<xml::El>& list) {
+  const Elements all(list);
+  read_preferences(all);                                          // 1.
+  if (auto cjk = read_cjk_tables(all); !cjk) return cjk;          // 2.
+  read_graphics(all);                                             // 3.
+  read_styles(all);                                               // 4.
+  read_footnote_options(all);                                     // 5.
+  read_epub_options(all);                                         // 6.
+  read_layers(all);                                               // 7.
+  read_xref_formats(all);                                         // 8.
+  read_index(all);                                                // 9.
+  read_text_variables(all);                                       // 10.
+  read_stories(all);                                              // 11.
+  read_toc(all);                                                  // 12.
+  place_index_refs();                                             // 13.
+  read_hyperlinks(all);                                           // 14.
+  read_parent_spreads(all);                                       // 15.
+  read_spreads(all);                                              // 16.
+  read_sections(all);                                             // 17.
+  report_rotated_cells();                                         // 18.
+  thread_frames();                                                // 19.
+  return {};
+}
+
+void Importer::read_preferences(Elements all) {
+  unbuilt(all, {"MarginPreference", "TextPreference", "ViewPreference", "GridPreference", "TransparencyPreference",
+                "DocumentPreference", "PasteboardPreference"});
+}
+
+std::expected<void, IdmlError> Importer::read_cjk_tables(Elements all) {
+  unbuilt(all, {"CompositeFont", "KinsokuTable", "MojikumiTable"});
+  return {};
+}
+
+void Importer::read_graphics(Elements all) {
+  unbuilt(all, {"Color", "Swatch", "Tint", "Gradient", "MixedInk", "MixedInkGroup", "ColorGroup", "Ink",
+                "DashedStrokeStyle", "DottedStrokeStyle", "StripedStrokeStyle"});
+}
+
+void Importer::read_styles(Elements all) {
+  unbuilt(all, {"RootParagraphStyleGroup", "RootCharacterStyleGroup", "RootObjectStyleGroup", "RootCellStyleGroup",
+                "RootTableStyleGroup", "ParagraphStyle", "CharacterStyle", "ObjectStyle", "CellStyle", "TableStyle",
+                "Condition", "NumberingList"});
+}
+
+void Importer::read_footnote_options(Elements all) { unbuilt(all, {"FootnoteOption"}); }
+void Importer::read_epub_options(Elements all) { unbuilt(all, {"EPubExportPreference"}); }
+void Importer::read_layers(Elements all) { unbuilt(all, {"Layer"}); }
+void Importer::read_xref_formats(Elements all) { unbuilt(all, {"CrossReferenceFormat"}); }
+void Importer::read_index(Elements all) { unbuilt(all, {"Index"}); }
+void Importer::read_text_variables(Elements all) { unbuilt(all, {"TextVariable"}); }
+
+void Importer::read_stories(Elements all) {
+  // Every story is known by its id before any is read, so that stories may refer to each other.
+  for (const xml::El& e : all) {
+    if (!named(e, "Story")) continue;
+    const doc::StoryId id{next_id()};
+    if (const auto self = e.get("Self")) story_refs.insert_or_assign(std::string(*self), id);
+  }
+  unbuilt(all, {"Story"});
+}
+
+void Importer::read_toc(Elements all) { unbuilt(all, {"TOCStyle"}); }
+
+void Importer::place_index_refs() {
+  if (unplaced_index_refs.empty()) return;
+  const auto target = std::ranges::find_if(stories, [](const auto& s) { return s.second.len() > 0; });
+  if (target != stories.end())
+    for (doc::IndexRef& ref : unplaced_index_refs)
+      target->second.insert_index_ref(0, base::Shared<doc::IndexRef>(std::move(ref)));
+  unplaced_index_refs.clear();
+}
+
+void Importer::read_hyperlinks(Elements all) { unbuilt(all, {"Hyperlink"}); }
+
+void Importer::read_parent_spreads(Elements all) {
+  // Every parent spread has its id before any is read, so that one may be based on a later one.
+  for (const xml::El& e : all) {
+    if (!named(e, "MasterSpread")) continue;
+    const doc::SpreadId id{next_id()};
+    if (const auto self = e.get("Self")) parent_refs.insert_or_assign(std::string(*self), id);
+  }
+  unbuilt(all, {"MasterSpread"});
+}
+
+void Importer::read_spreads(Elements all) {
+  for (const xml::El& e : all)
+    if (named(e, "Spread")) (void)next_id();
+  unbuilt(all, {"Spread"});
+}
+
+void Importer::read_sections(Elements all) { unbuilt(all, {"Section"}); }
+
+void Importer::report_rotated_cells() {
+  if (rotated_cells == 0) return;
+  warn("rotated cells", fmt::format("{} table cell(s) have rotated text (Cell Options › Text › Rotation): the angle is "
+                                    "kept and written back, but the text is composed horizontally",
+                                    rotated_cells));
+}
+
+void Importer::thread_frames() {
+  // The frames are threaded once the page item reader records them; none are recorded yet.
+  if (!frame_threads.empty() && std::ranges::find(not_built_, "TextFrame") == not_built_.end())
+    not_built_.emplace_back("TextFrame");
+}
+
+}  // namespace vt::idml::import

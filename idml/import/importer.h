@@ -1,0 +1,144 @@
+#pragma once
+// The state of one IDML import and its run: the document parts being built, the maps from IDML
+// `Self` ids to what was made of them, the one id counter, the summary counters, the table-cell
+// budget and the warnings. `run` makes its passes over the flat element list in a fixed order; each
+// pass is a member, filled in by the reader of its kind of element. A pass whose reader is not
+// built yet reads nothing and names the elements it met, so that the import answers "not built
+// yet" for them instead of leaving them out silently.
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "base/shared.h"
+#include "doc/document.h"
+#include "doc/mark_records.h"
+#include "idml/import/report.h"
+#include "idml/package_basics.h"
+#include "idml/xml/tree.h"
+
+namespace vt::idml::import {
+
+/// Given a linked file's local path, its bytes, or none when it can't or may not be read.
+using LinkReader = std::function<std::optional<base::Shared<doc::Bytes>>(std::string_view path)>;
+/// Preview images stored for placed graphics, by the graphic's `Self`.
+using Previews = std::map<std::string, base::Shared<doc::Bytes>, std::less<>>;
+/// The current time in seconds since 1970, for a package that gives no creation time.
+using Clock = std::function<std::int64_t()>;
+
+/// The table cells all tables of one import may hold.
+inline constexpr std::uint64_t k_table_cell_budget = 400'000;
+
+[[nodiscard]] std::int64_t system_now();
+
+using Map = std::unordered_map<std::string, std::string>;
+
+class Importer {
+ public:
+  Importer(LinkReader links, Previews previews, Clock clock = system_now);
+
+  /// The passes in order; fails only where a reader ends the import (an invalid mojikumi row).
+  [[nodiscard]] std::expected<void, IdmlError> run(std::vector<xml::El>& elements);
+  /// The document assembled from what the run read (finish.cpp).
+  [[nodiscard]] std::expected<doc::Document, IdmlError> finish(const xml::El& root) &&;
+
+  /// The next document id (1, 2, 3 … in order of creation).
+  std::uint64_t next_id() { return ++id_counter; }
+  /// A warning of `kind` for the report (20 of a kind are kept).
+  void warn(std::string_view kind, std::string text) { warnings.add(kind, std::move(text)); }
+  /// The element kinds met by passes whose readers are not built yet, in pass order.
+  [[nodiscard]] const std::vector<std::string>& not_built() const noexcept { return not_built_; }
+
+  // [SECTION] Document parts under construction
+  doc::DocSettings settings;
+  std::optional<std::int64_t> created, modified;
+  std::vector<color::Swatch> swatches;
+  std::vector<doc::ColorGroup> color_groups;
+  doc::InkManager inks;
+  std::vector<doc::StrokeStyleDef> stroke_styles;
+  std::vector<doc::Condition> conditions;
+  std::vector<doc::NumberedList> numbered_lists;
+  doc::Styles styles;
+  std::vector<doc::Layer> layers;
+  std::vector<doc::Spread> parents, spreads;
+  std::vector<doc::Section> sections;
+  doc::FootnoteOptions footnote_options;
+  doc::XrefFormatList xref_formats;
+  std::vector<doc::IndexRef> unplaced_index_refs;
+  std::optional<doc::TextVariableList> text_variables;
+  std::optional<doc::Toc> toc;
+  std::map<doc::StoryId, doc::Story> stories;
+  doc::AssetMap assets;
+  struct FrameThread {
+    doc::ItemId frame;
+    std::string parent_story, previous, next;
+  };
+  std::vector<FrameThread> frame_threads;
+
+  // [SECTION] Maps from IDML ids, by the exact attribute text
+  Map swatch_refs;  ///< seeded with the four special swatches
+  Map style_refs;
+  Map condition_refs;
+  Map composite_fonts;
+  Map mojikumi_tables;
+  Map xref_format_refs;
+  std::unordered_map<std::string, doc::LayerId> layer_refs;
+  std::unordered_map<std::string, doc::StoryId> story_refs;
+  std::unordered_map<std::string, doc::SpreadId> parent_refs;
+  std::unordered_map<std::string, std::size_t> page_refs;
+  std::unordered_map<std::string, doc::ItemId> item_refs;
+  std::unordered_map<std::string, std::size_t> text_variable_refs;
+
+  // [SECTION] Counters
+  std::uint64_t id_counter = 0;
+  std::uint64_t repaired_tab_lists = 0;
+  std::uint64_t rotated_cells = 0;
+  /// The table-cell budget (additions saturate), the tables read smaller than they claim, and
+  /// whether the spent budget was reported.
+  std::uint64_t table_cells_used = 0;
+  std::uint64_t tables_cut = 0;
+  bool table_budget_reported = false;
+
+  Report warnings;
+  LinkReader links;
+  Previews previews;
+  Clock clock;
+
+ private:
+  using Elements = std::span<const xml::El>;
+  // One member per pass, in the order `run` calls them.
+  void read_preferences(Elements all);
+  [[nodiscard]] std::expected<void, IdmlError> read_cjk_tables(Elements all);
+  void read_graphics(Elements all);
+  void read_styles(Elements all);
+  void read_footnote_options(Elements all);
+  void read_epub_options(Elements all);
+  void read_layers(Elements all);
+  void read_xref_formats(Elements all);
+  void read_index(Elements all);
+  void read_text_variables(Elements all);
+  void read_stories(Elements all);
+  void read_toc(Elements all);
+  void place_index_refs();
+  void read_hyperlinks(Elements all);
+  void read_parent_spreads(Elements all);
+  void read_spreads(Elements all);
+  void read_sections(Elements all);
+  void report_rotated_cells();
+  void thread_frames();
+
+  /// Notes every element of these local names as not read yet.
+  void unbuilt(Elements all, std::initializer_list<std::string_view> names);
+  std::vector<std::string> not_built_;
+};
+
+}  // namespace vt::idml::import

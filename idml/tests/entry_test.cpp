@@ -1,0 +1,401 @@
+#include "idml/import/entry.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "base/tests/tool_run.h"
+#include "doc/parents.h"
+#include "idml/tests/kit/package_kit.h"
+
+namespace vt::idml::import {
+namespace {
+
+using kit::Entry;
+using Bytes = std::vector<std::uint8_t>;
+using xml::El;
+
+const std::string k_media(k_media_type);
+
+std::string error_of(const Bytes& bytes, const ImportLimits& limits = {}) {
+  auto got = import_idml_report_with_previews(bytes, {}, {}, limits);
+  return got ? "(imported)" : got.error().text();
+}
+
+Bytes with_designmap(std::string designmap, std::vector<Entry> more = {}, std::optional<std::string> mimetype = k_media) {
+  std::vector<Entry> entries;
+  if (mimetype) entries.push_back({"mimetype", *mimetype, Entry::Method::stored});
+  entries.push_back({"designmap.xml", std::move(designmap)});
+  for (Entry& e : more) entries.push_back(std::move(e));
+  return kit::zip(entries);
+}
+
+const std::string k_no_spreads = "invalid IDML document: document has no spreads";
+
+TEST(IdmlImportEntry, PackageChecksInOrder) {
+  const std::string empty_doc = "<Document/>";
+  const std::vector<std::pair<Bytes, std::string>> cases = {
+      {with_designmap(empty_doc, {}, std::nullopt), k_no_spreads},
+      {with_designmap(empty_doc, {}, k_media + "\r\n"), k_no_spreads},
+      {with_designmap(empty_doc, {}, "application/zip"), "not an IDML package: unexpected mimetype `application/zip`"},
+      {kit::zip({{"mimetype", k_media, Entry::Method::stored}}), "not an IDML package: missing designmap.xml"},
+      {with_designmap("<Doc/>"), "not an IDML package: designmap root is <Doc>"},
+      {with_designmap("<idPkg:Document/>"), k_no_spreads},
+      {with_designmap("<Document><a></b></Document>"),
+       "IDML part designmap.xml: XML error at 13: end tag </b> does not close <a>"},
+      {with_designmap("<Document><idPkg:Story src=\"Stories/s.xml\"/></Document>", {{"Stories/s.xml", "<x><y></x>"}}),
+       "IDML part Stories/s.xml: XML error at 6: end tag </x> does not close <y>"},
+      // An `idPkg:` element without `src` is passed over without a report entry.
+      {with_designmap("<Document><idPkg:Story/></Document>"), k_no_spreads},
+      {with_designmap("<Document><idPkg:Story src=\"Stories/gone.xml\"/></Document>"),
+       k_no_spreads + " (Stories/gone.xml: listed in designmap.xml but missing from the package; its contents were not "
+                      "imported)"},
+      {kit::small_package(), "not built yet: IDML import of Story, Spread elements"},
+  };
+  for (const auto& [bytes, want] : cases) {
+    SCOPED_TRACE(want);
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(error_of(bytes), want);
+  }
+}
+
+TEST(IdmlImportEntry, GatherMovesEveryListedPartsElementsInDesignmapOrder) {
+  const std::string designmap =
+      "<Document Name=\"x\"><Language Self=\"l\"/><idPkg:Styles src=\"Resources/Styles.xml\"/>"
+      "<Layer Self=\"ly\"/><idPkg:Story src=\"Stories\\s.xml\"/></Document>";
+  const Bytes bytes = with_designmap(designmap, {{"Resources/Styles.xml", "<idPkg:Styles><A/><B/>text<C/></idPkg:Styles>"},
+                                                 {"Stories/s.xml", "<idPkg:Story><Story Self=\"s\"/></idPkg:Story>"}});
+  auto package = Package::open(bytes);
+  ASSERT_TRUE(package);
+  xml::NodeBudget nodes;
+  Report report;
+  auto gathered = gather(*package, nodes, report);
+  ASSERT_TRUE(gathered) << gathered.error().text();
+  std::vector<std::string> names;
+  for (const El& e : gathered->elements) names.emplace_back(e.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Language", "A", "B", "C", "Layer", "Story"}));
+  EXPECT_EQ(gathered->root.get("Name"), "x");
+  EXPECT_TRUE(report.empty());
+}
+
+TEST(IdmlImportEntry, MissingPartsReportTwentyThenACount) {
+  std::string designmap = "<Document>";
+  for (int i = 0; i < 10'000; ++i) designmap += "<idPkg:Story src=\"Stories/gone.xml\"/>";
+  designmap += "</Document>";
+  const Bytes bytes = with_designmap(designmap);
+  auto package = Package::open(bytes);
+  ASSERT_TRUE(package);
+  xml::NodeBudget nodes;
+  Report report;
+  ASSERT_TRUE(gather(*package, nodes, report));
+  const auto entries = report.entries();
+  ASSERT_EQ(entries.size(), 21u);
+  EXPECT_EQ(entries[19], "Stories/gone.xml: listed in designmap.xml but missing from the package; its contents were not imported");
+  EXPECT_EQ(entries[20], "… and 9980 more");
+}
+
+// One present part listed 10,000 times: each listing is read and parsed again, so the node budget
+// bounds the whole gathering.
+TEST(IdmlImportEntry, OnePartListedTenThousandTimesSpendsTheNodeBudget) {
+  std::string part = "<idPkg:Story>";
+  for (int i = 0; i < 100; ++i) part += "<a/>";
+  part += "</idPkg:Story>";
+  std::string designmap = "<Document>";
+  for (int i = 0; i < 10'000; ++i) designmap += "<idPkg:Story src=\"Stories/s.xml\"/>";
+  designmap += "</Document>";
+  const Bytes bytes = with_designmap(designmap, {{"Stories/s.xml", part}});
+  const auto run = [&](std::uint64_t limit) {
+    auto package = Package::open(bytes);
+    EXPECT_TRUE(package);
+    xml::NodeBudget nodes{.limit = limit};
+    Report report;
+    auto gathered = gather(*package, nodes, report);
+    return std::pair(std::move(gathered), nodes.used);
+  };
+  // 10,001 nodes of the designmap and 101 of each listing.
+  const std::uint64_t whole = 10'001 + 10'000 * 101;
+  const auto [all, used] = run(whole);
+  ASSERT_TRUE(all) << all.error().text();
+  EXPECT_EQ(used, whole);
+  EXPECT_EQ(all->elements.size(), 1'000'000u);
+  const auto [cut, cut_used] = run(whole - 1);
+  ASSERT_FALSE(cut);
+  EXPECT_EQ(cut.error().text(), fmt::format("IDML part Stories/s.xml: more than {} XML nodes in the package", whole - 1));
+}
+
+TEST(IdmlImportEntry, EntitiesInsidePartsAreNeverExpanded) {
+  const std::string xxe =
+      "<!DOCTYPE s [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><idPkg:Story><Story Self=\"a\">&x;</Story></idPkg:Story>";
+  std::string laughs = "<!DOCTYPE s [<!ENTITY l0 \"lol\">";
+  for (int i = 1; i < 10; ++i) laughs += fmt::format("<!ENTITY l{} \"&l{};&l{};&l{};&l{};&l{};&l{};&l{};&l{};&l{};&l{};\">", i, i - 1, i - 1, i - 1, i - 1, i - 1, i - 1, i - 1, i - 1, i - 1, i - 1);
+  laughs += "]><idPkg:Story><Story Self=\"b\">&l9;</Story></idPkg:Story>";
+  const Bytes bytes = with_designmap("<Document><idPkg:Story src=\"a.xml\"/><idPkg:Story src=\"b.xml\"/></Document>",
+                                     {{"a.xml", xxe}, {"b.xml", laughs}});
+  auto package = Package::open(bytes);
+  ASSERT_TRUE(package);
+  xml::NodeBudget nodes;
+  Report report;
+  auto gathered = gather(*package, nodes, report);
+  ASSERT_TRUE(gathered) << gathered.error().text();
+  ASSERT_EQ(gathered->elements.size(), 2u);
+  EXPECT_EQ(gathered->elements[0].text_content(), "");
+  EXPECT_EQ(gathered->elements[1].text_content(), "");
+  EXPECT_LT(nodes.used, 100u);
+}
+
+// A part's elements are moved whole, however deep: 256 open elements gather, 257 are refused.
+TEST(IdmlImportEntry, DeepPartsGatherUpToTheParsersDepth) {
+  for (const std::size_t depth : {std::size_t{256}, std::size_t{257}}) {
+    std::string part;
+    for (std::size_t i = 0; i < depth; ++i) part += "<e a=\"1\">";
+    for (std::size_t i = 0; i < depth; ++i) part += "</e>";
+    const Bytes bytes = with_designmap("<Document><idPkg:Story src=\"deep.xml\"/></Document>", {{"deep.xml", part}});
+    auto package = Package::open(bytes);
+    ASSERT_TRUE(package);
+    xml::NodeBudget nodes;
+    Report report;
+    auto gathered = gather(*package, nodes, report);
+    if (depth == 256) {
+      ASSERT_TRUE(gathered) << gathered.error().text();
+      ASSERT_EQ(gathered->elements.size(), 1u);
+      std::size_t levels = 1;
+      for (const El* e = &gathered->elements[0]; e->find("e"); e = e->find("e")) ++levels;
+      EXPECT_EQ(levels, 255u) << "the part's root is not gathered";
+    } else {
+      ASSERT_FALSE(gathered);
+      EXPECT_TRUE(gathered.error().text().starts_with("IDML part deep.xml: XML elements nested deeper than 256 levels"))
+          << gathered.error().text();
+    }
+  }
+}
+
+// 2 GiB of `<a/>` in four parts, each within the part limit: the node budget stops the first part's
+// parse, and no later part is read.
+TEST(IdmlImportEntry, TwoGibibytesOfEmptyElementsStopAtTheNodeBudget) {
+  const std::string path = (std::filesystem::temp_directory_path() / fmt::format("idml-nodes-{}.zip", ::getpid())).string();
+  const std::string program = R"(import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED, compresslevel=1) as z:
+    z.writestr(zipfile.ZipInfo('mimetype'), 'application/vnd.adobe.indesign-idml-package')
+    z.writestr('designmap.xml', '<Document>' + ''.join('<idPkg:Story src="s%d.xml"/>' % i for i in range(4)) + '</Document>')
+    block = b'<a/>' * (1 << 18)
+    for i in range(4):
+        with z.open('s%d.xml' % i, 'w', force_zip64=True) as f:
+            f.write(b'<r>')
+            for _ in range(511):
+                f.write(block)
+            f.write(b'</r>')
+)";
+  ASSERT_EQ(test_tools::run_command("/usr/bin/python3 -c " + test_tools::shell_quote(program) + " " + path).status, 0);
+  std::ifstream in(path, std::ios::binary);
+  const Bytes bytes{std::istreambuf_iterator<char>(in), {}};
+  std::filesystem::remove(path);
+  auto package = Package::open(bytes);
+  ASSERT_TRUE(package);
+  xml::NodeBudget nodes{.limit = 1'000'000};
+  Report report;
+  auto gathered = gather(*package, nodes, report);
+  ASSERT_FALSE(gathered);
+  EXPECT_EQ(gathered.error().text(), "IDML part s0.xml: more than 1000000 XML nodes in the package");
+  const std::uint64_t part = 3 + 511ull * 4 * (1 << 18) + 4;
+  EXPECT_LE(package->archive().bytes_pulled(), part + 1024) << "only the designmap, mimetype and the first part";
+  EXPECT_GE(package->archive().bytes_pulled(), part);
+  EXPECT_EQ(nodes.used, nodes.limit);
+}
+
+TEST(IdmlImportEntry, MetadataDates) {
+  const std::string packet = "<x:xmpmeta><xmp:CreateDate>2020-01-02T02:04:05Z</xmp:CreateDate>"
+                             "<xmp:ModifyDate>2021-03-04T00:00:00Z</xmp:ModifyDate></x:xmpmeta>";
+  for (const bool present : {true, false}) {
+    std::vector<Entry> entries = {{"designmap.xml", "<Document/>"}};
+    if (present) entries.push_back({"META-INF/metadata.xml", packet});
+    const Bytes bytes = kit::zip(entries);
+    auto package = Package::open(bytes);
+    ASSERT_TRUE(package);
+    Importer importer({}, {}, [] { return std::int64_t{42}; });
+    ASSERT_TRUE(read_metadata(*package, importer));
+    EXPECT_EQ(importer.created, present ? std::optional<std::int64_t>(1577930645) : std::nullopt);
+    EXPECT_EQ(importer.modified, present ? std::optional<std::int64_t>(1614816000) : std::nullopt);
+  }
+}
+
+// Ids are drawn in pass order: stories before parent spreads, parent spreads before spreads, each
+// kind before any of it is read.
+TEST(IdmlImporter, IdsFollowThePasses) {
+  std::vector<El> list;
+  list.push_back(El::make("Spread").attr("Self", "sp"));
+  list.push_back(El::make("Story").attr("Self", "a"));
+  list.push_back(El::make("MasterSpread").attr("Self", "m1"));
+  list.push_back(El::make("Story").attr("Self", "a"));
+  list.push_back(El::make("Story"));
+  list.push_back(El::make("MasterSpread").attr("Self", "m2"));
+  list.push_back(El::make("Unknown"));
+  Importer importer({}, {});
+  ASSERT_TRUE(importer.run(list));
+  EXPECT_EQ(importer.story_refs.at("a"), doc::StoryId{2}) << "the later story of a Self wins";
+  EXPECT_EQ(importer.story_refs.size(), 1u);
+  EXPECT_EQ(importer.parent_refs.at("m1"), doc::SpreadId{4});
+  EXPECT_EQ(importer.parent_refs.at("m2"), doc::SpreadId{5});
+  EXPECT_EQ(importer.id_counter, 6u);
+  EXPECT_EQ(importer.not_built(), (std::vector<std::string>{"Story", "MasterSpread", "Spread"}));
+  EXPECT_EQ(importer.links("/any/path"), std::nullopt) << "no reader given reads nothing";
+}
+
+doc::Page letter_page(doc::PageId id) {
+  doc::Page page;
+  page.id = id;
+  page.width = 612;
+  page.height = 792;
+  return page;
+}
+
+/// An importer as the passes would leave it: one layer, a parent spread and a spread of one page.
+Importer filled(Importer importer) {
+  importer.layers.push_back({.id = doc::LayerId{importer.next_id()}, .name = "Layer 1"});
+  doc::Spread parent;
+  parent.id = doc::SpreadId{importer.next_id()};
+  parent.parent = doc::ParentInfo{.prefix = "A", .name = "Parent", .based_on = parent.id};
+  parent.pages.push_back(letter_page(doc::PageId{importer.next_id()}));
+  importer.parents.push_back(std::move(parent));
+  doc::Spread spread;
+  spread.id = doc::SpreadId{importer.next_id()};
+  spread.pages.push_back(letter_page(doc::PageId{importer.next_id()}));
+  importer.spreads.push_back(std::move(spread));
+  return importer;
+}
+
+TEST(IdmlImportFinish, ReportInItsOrderEndToEnd) {
+  Importer importer = filled(Importer({}, {}, [] { return std::int64_t{1234}; }));
+  importer.repaired_tab_lists = 3;
+  importer.rotated_cells = 2;
+  std::vector<El> none;
+  ASSERT_TRUE(importer.run(none));
+  importer.warn("reader", "a reader's warning");
+  Report report;
+  report.add("missing part", "p.xml: listed in designmap.xml but missing from the package; its contents were not imported");
+  auto done = complete(std::move(importer), El::make("Document").attr("Name", "Brochure.indd.indd"), std::move(report));
+  ASSERT_TRUE(done) << done.error().text();
+  EXPECT_EQ(done->report,
+            (std::vector<std::string>{
+                "p.xml: listed in designmap.xml but missing from the package; its contents were not imported",
+                "tab lists repaired to fit the limits (at most 100 stops, finite positions up to 216 in, leaders of at "
+                "most 8 characters, one stop per position): 3",
+                "2 table cell(s) have rotated text (Cell Options › Text › Rotation): the angle is kept and written back, "
+                "but the text is composed horizontally",
+                "a reader's warning",
+                "parent A-Parent: Based on Parent makes a cycle; it was set to [None]",
+            }));
+  const doc::Document& d = done->document;
+  EXPECT_EQ(d.title, "Brochure");
+  EXPECT_EQ(d.created, 1234) << "no creation time in the package: the clock's";
+  EXPECT_EQ(d.modified, 0);
+  EXPECT_EQ(d.next_id, 5u);
+  EXPECT_EQ(d.text_variables->size(), doc::vars::defaults().size());
+  EXPECT_EQ(d.spreads->size(), 1u);
+  EXPECT_EQ(d.parents->size(), 1u);
+}
+
+TEST(IdmlImportFinish, TitleZeroPointAndNoSpreads) {
+  const std::vector<std::pair<std::optional<std::string>, std::string>> titles = {
+      {"Brochure.indd", "Brochure"}, {".indd", "Untitled"}, {std::nullopt, "Untitled"}, {"a.INDD", "a.INDD"}};
+  for (const auto& [name, want] : titles) {
+    El root = El::make("Document");
+    if (name) root.set("Name", *name);
+    auto d = std::move(filled(Importer({}, {}))).finish(root);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->title, want);
+  }
+  const std::vector<std::pair<std::string, std::array<double, 2>>> zeros = {
+      {"10 20", {10, 20}}, {"10", {0, 0}}, {"1 2 3", {0, 0}}, {"1e999 2", {0, 0}}};
+  for (const auto& [text, want] : zeros) {
+    SCOPED_TRACE(text);
+    auto d = std::move(filled(Importer({}, {}))).finish(El::make("Document").attr("ZeroPoint", text));
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->settings.zero_point, want);
+  }
+  Importer parents_only({}, {});
+  parents_only.parents = filled(Importer({}, {})).parents;
+  auto refused = std::move(parents_only).finish(El::make("Document"));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().text(), k_no_spreads);
+}
+
+TEST(IdmlImportFinish, InheritedDropCapStylesCleared) {
+  const auto style = [](std::string name, std::optional<std::string> based_on, std::optional<std::string> drop,
+                        bool nested) {
+    doc::ParagraphStyle s;
+    s.name = std::move(name);
+    s.based_on = std::move(based_on);
+    if (drop) s.para.set_drop_cap_style(*drop);
+    if (nested) s.para.set_nested_styles({});
+    return s;
+  };
+  Importer importer = filled(Importer({}, {}));
+  auto& list = importer.styles.paragraph.mut();
+  list.push_back(style("Initial parent", std::nullopt, "Initial", false));
+  list.push_back(style("Child", "Initial parent", std::nullopt, true));
+  list.push_back(style("Grandchild", "Middle", std::nullopt, true));
+  list.push_back(style("Middle", "Initial parent", std::nullopt, false));
+  list.push_back(style("None parent", std::nullopt, "[None]", false));
+  list.push_back(style("Child of none", "None parent", std::nullopt, true));
+  list.push_back(style("Empty parent", std::nullopt, "", false));
+  list.push_back(style("Child of empty", "Empty parent", std::nullopt, true));
+  list.push_back(style("Loop a", "Loop b", std::nullopt, true));
+  list.push_back(style("Loop b", "Loop a", std::nullopt, false));
+  list.push_back(style("Own", "Initial parent", "Mine", true));
+  list.push_back(style("Stopped", "Nested parent", std::nullopt, true));
+  list.push_back(style("Nested parent", "Initial parent", std::nullopt, true));
+  const doc::StoryId story_id{importer.next_id()};
+  doc::ParaFormat format;
+  format.style = "Initial parent";
+  format.para.set_nested_styles({});
+  importer.stories.emplace(story_id, doc::Story::with_text(story_id, "drop", format));
+  auto d = std::move(importer).finish(El::make("Document"));
+  ASSERT_TRUE(d) << d.error().text();
+  const auto drop = [&](std::string_view name) -> std::optional<std::string> {
+    const std::string* v = d->styles->para(name)->para.drop_cap_style();
+    return v ? std::optional(*v) : std::nullopt;
+  };
+  EXPECT_EQ(drop("Child"), "[None]");
+  EXPECT_EQ(drop("Grandchild"), "[None]");
+  EXPECT_EQ(drop("Middle"), std::nullopt) << "no nested styles of its own";
+  EXPECT_EQ(drop("Child of none"), std::nullopt);
+  EXPECT_EQ(drop("Child of empty"), std::nullopt);
+  EXPECT_EQ(drop("Loop a"), std::nullopt) << "the cycle ends the walk";
+  EXPECT_EQ(drop("Own"), "Mine");
+  EXPECT_EQ(drop("Stopped"), std::nullopt) << "a base with nested styles and no drop cap answers no";
+  const doc::Story& story = *d->stories->at(story_id);
+  ASSERT_NE(story.para_format(0).para.drop_cap_style(), nullptr);
+  EXPECT_EQ(*story.para_format(0).para.drop_cap_style(), "[None]");
+}
+
+TEST(IdmlImportReport, TwentyOfAKindThenACount) {
+  Report report;
+  for (int i = 0; i < 25; ++i) report.add("a", fmt::format("a{}", i));
+  report.add("b", "b0");
+  Report more;
+  for (int i = 25; i < 30; ++i) more.add("a", fmt::format("a{}", i));
+  more.add("b", "b1");
+  report.append(more);
+  auto entries = report.entries();
+  ASSERT_EQ(entries.size(), 23u);
+  EXPECT_EQ(entries[19], "a19");
+  EXPECT_EQ(entries[20], "… and 10 more");
+  EXPECT_EQ(entries[21], "b0");
+  EXPECT_EQ(entries[22], "b1");
+  Report exactly;
+  for (int i = 0; i < 20; ++i) exactly.add("a", "x");
+  EXPECT_EQ(exactly.entries().size(), 20u);
+  std::vector<std::string> many(21, "e");
+  EXPECT_EQ(join_entries(many), std::string("e; e; e; e; e; e; e; e; e; e; e; e; e; e; e; e; e; e; e; e; … and 1 more"));
+  many.pop_back();
+  EXPECT_EQ(join_entries(many).find("more"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vt::idml::import

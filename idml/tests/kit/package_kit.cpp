@@ -1,0 +1,145 @@
+#include "idml/tests/kit/package_kit.h"
+
+#include <zip.h>
+
+#include <fmt/format.h>
+
+#include "idml/package_basics.h"
+#include "idml/xml/write.h"
+
+namespace vt::idml::kit {
+
+Bytes zip(const std::vector<Entry>& entries) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* target = zip_source_buffer_create(nullptr, 0, 0, &error);
+  if (!target) return {};
+  zip_source_keep(target);
+  zip_t* archive = zip_open_from_source(target, ZIP_TRUNCATE, &error);
+  zip_error_fini(&error);
+  if (!archive) {
+    zip_source_free(target);
+    return {};
+  }
+  bool ok = true;
+  for (const Entry& e : entries) {
+    zip_source_t* data = zip_source_buffer(archive, e.data.data(), e.data.size(), 0);
+    const zip_int64_t index = data ? zip_file_add(archive, e.name.c_str(), data, ZIP_FL_ENC_UTF_8) : -1;
+    if (index < 0) {
+      if (data) zip_source_free(data);
+      ok = false;
+      break;
+    }
+    const auto i = static_cast<zip_uint64_t>(index);
+    const std::int32_t method = e.method == Entry::Method::stored  ? ZIP_CM_STORE
+                                : e.method == Entry::Method::bzip2 ? ZIP_CM_BZIP2
+                                                                   : ZIP_CM_DEFLATE;
+    ok = zip_set_file_compression(archive, i, method, 0) == 0 &&
+         (!e.encrypted || zip_file_set_encryption(archive, i, ZIP_EM_AES_256, "kit") == 0);
+    if (!ok) break;
+  }
+  if (!ok || zip_close(archive) != 0) {
+    if (!ok) zip_discard(archive);
+    zip_source_free(target);
+    return {};
+  }
+  Bytes out;
+  zip_stat_t st;
+  if (zip_source_stat(target, &st) == 0 && zip_source_open(target) == 0) {
+    out.resize(st.size);
+    const zip_int64_t n = zip_source_read(target, out.data(), st.size);
+    if (n < 0 || static_cast<zip_uint64_t>(n) != st.size) out.clear();
+    zip_source_close(target);
+  }
+  zip_source_free(target);
+  return out;
+}
+
+xml::El designmap(const std::vector<std::string>& part_names) {
+  xml::El root = xml::El::make("Document").attr("xmlns:idPkg", "http://ns.adobe.com/AdobeInDesign/idml/1.0/packaging")
+                     .attr("DOMVersion", "16.0");
+  for (const std::string& name : part_names) {
+    std::string kind;
+    if (name.starts_with("Spreads/")) kind = "Spread";
+    else if (name.starts_with("Stories/")) kind = "Story";
+    else if (name.starts_with("MasterSpreads/")) kind = "MasterSpread";
+    else {
+      const std::size_t slash = name.rfind('/');
+      kind = name.substr(slash == std::string::npos ? 0 : slash + 1);
+      if (const std::size_t dot = kind.rfind('.'); dot != std::string::npos) kind.resize(dot);
+    }
+    root.push(xml::El::make("idPkg:" + kind).attr("src", name));
+  }
+  return root;
+}
+
+Bytes package(const xml::El& designmap_root, const std::vector<Part>& parts) {
+  std::vector<Entry> entries{{"mimetype", std::string(k_media_type), Entry::Method::stored},
+                             {"designmap.xml", xml::document(designmap_root)}};
+  for (const Part& p : parts) entries.push_back({p.name, xml::document(p.root)});
+  return zip(entries);
+}
+
+Bytes package(const std::vector<Part>& parts) {
+  std::vector<std::string> names;
+  for (const Part& p : parts) names.push_back(p.name);
+  return package(designmap(names), parts);
+}
+
+xml::El part_root(std::string_view kind, std::vector<xml::El> elements) {
+  xml::El root = xml::El::make(fmt::format("idPkg:{}", kind))
+                     .attr("xmlns:idPkg", "http://ns.adobe.com/AdobeInDesign/idml/1.0/packaging")
+                     .attr("DOMVersion", "16.0");
+  for (xml::El& e : elements) root.push(std::move(e));
+  return root;
+}
+
+namespace {
+
+xml::El story(std::string_view self, std::size_t paras) {
+  xml::El s = xml::El::make("Story").attr("Self", self);
+  for (std::size_t i = 0; i < paras; ++i)
+    s.push(xml::El::make("ParagraphStyleRange")
+               .attr("AppliedParagraphStyle", "ParagraphStyle/$ID/NormalParagraphStyle")
+               .child(xml::El::make("CharacterStyleRange")
+                          .attr("AppliedCharacterStyle", "CharacterStyle/$ID/[No character style]")
+                          .child(xml::El::make("Content").text(fmt::format("Paragraph {} of {}.", i + 1, self)))
+                          .child(xml::El::make("Br"))));
+  return s;
+}
+
+xml::El spread(std::size_t index, std::size_t frames, std::size_t first_story) {
+  xml::El s = xml::El::make("Spread").attr("Self", fmt::format("sp{}", index)).attr("ItemTransform", "1 0 0 1 0 0");
+  for (int side = 0; side < 2; ++side)
+    s.push(xml::El::make("Page")
+               .attr("Self", fmt::format("pg{}_{}", index, side))
+               .attr("GeometricBounds", "0 0 792 612")
+               .attr("ItemTransform", side == 0 ? "1 0 0 1 -612 -396" : "1 0 0 1 0 -396"));
+  for (std::size_t f = 0; f < frames; ++f)
+    s.push(xml::El::make("TextFrame")
+               .attr("Self", fmt::format("tf{}_{}", index, f))
+               .attr("ParentStory", fmt::format("st{}", first_story + f))
+               .attr("PreviousTextFrame", "n")
+               .attr("NextTextFrame", "n")
+               .attr("ItemTransform", fmt::format("1 0 0 1 {} 0", -600.0 + 100.0 * static_cast<double>(f))));
+  return s;
+}
+
+}  // namespace
+
+Bytes small_package() {
+  return package({{"Spreads/Spread_sp0.xml", part_root("Spread", {spread(0, 1, 0)})},
+                  {"Stories/Story_st0.xml", part_root("Story", {story("st0", 2)})}});
+}
+
+Bytes large_package(std::size_t spreads, std::size_t frames_per_spread, std::size_t paras_per_story) {
+  std::vector<Part> parts;
+  for (std::size_t i = 0; i < spreads; ++i)
+    parts.push_back({fmt::format("Spreads/Spread_sp{}.xml", i),
+                     part_root("Spread", {spread(i, frames_per_spread, i * frames_per_spread)})});
+  for (std::size_t i = 0; i < spreads * frames_per_spread; ++i)
+    parts.push_back({fmt::format("Stories/Story_st{}.xml", i), part_root("Story", {story(fmt::format("st{}", i), paras_per_story)})});
+  return package(parts);
+}
+
+}  // namespace vt::idml::kit

@@ -1,0 +1,54 @@
+#pragma once
+// Packages for the IDML tests and fuzz seeds, made in memory: element trees written as parts and
+// packed into a ZIP (stored or DEFLATE entries, "mimetype" first and stored unless asked
+// otherwise). No package file lives in the tree.
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "idml/xml/tree.h"
+
+namespace vt::idml::kit {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct Entry {
+  enum class Method : std::uint8_t { stored, deflate, bzip2 };
+  std::string name;
+  std::string data;
+  Method method = Method::deflate;
+  /// AES-256 with a fixed password.
+  bool encrypted = false;
+};
+
+/// The entries in order, as a ZIP archive; empty when the ZIP library refuses one.
+[[nodiscard]] Bytes zip(const std::vector<Entry>& entries);
+
+struct Part {
+  std::string name;
+  xml::El root;
+};
+
+/// A designmap `Document` whose `idPkg:` children name the parts: `idPkg:Spread` for a name in
+/// "Spreads/", `idPkg:Story` in "Stories/", `idPkg:MasterSpread` in "MasterSpreads/", otherwise
+/// `idPkg:` and the name's stem ("Resources/Styles.xml" → `idPkg:Styles`).
+[[nodiscard]] xml::El designmap(const std::vector<std::string>& part_names);
+
+/// "mimetype" (stored, the media type), "designmap.xml" listing the parts, then the parts.
+[[nodiscard]] Bytes package(const std::vector<Part>& parts);
+/// The same with the designmap given.
+[[nodiscard]] Bytes package(const xml::El& designmap_root, const std::vector<Part>& parts);
+
+/// A part whose root is `idPkg:{kind}` holding the elements.
+[[nodiscard]] xml::El part_root(std::string_view kind, std::vector<xml::El> elements);
+
+/// One spread with one page and one story, each in its own part.
+[[nodiscard]] Bytes small_package();
+
+/// The benchmark's package: `spreads` spreads of two pages with `frames_per_spread` text frames,
+/// and one story per frame of `paras_per_story` paragraphs.
+[[nodiscard]] Bytes large_package(std::size_t spreads, std::size_t frames_per_spread, std::size_t paras_per_story);
+
+}  // namespace vt::idml::kit
