@@ -5,6 +5,7 @@
 #include "engine/families.h"
 #include "engine/image_seams.h"
 #include "engine/recovery/hooks.h"
+#include "pptx/seams.h"
 #include "textimport/import.h"
 #include "tools/create.h"
 
@@ -27,6 +28,7 @@ Seams program_seams() {
   cmd::datamerge::fill_seams(seams);
   cmd::place_text::fill_autoflow_seam(seams);
   textimport::fill_seams(seams);
+  pptx::fill_seams(seams);
   return seams;
 }
 

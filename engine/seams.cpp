@@ -63,6 +63,12 @@ Seams complete(Seams s) {
       return std::unexpected(std::string("not built yet: INDD reading"));
     };
   if (!s.import_text) s.import_text = cmd::place_text::import;
+  if (!s.pptx.write)
+    s.pptx.write = [](const doc::Document&, compose::cache::Cache&,
+                      const cmd::export_::formats::PptxRequest&) -> std::expected<cmd::export_::formats::PptxOutput, std::string> {
+      return std::unexpected(std::string(k_not_built));
+    };
+  if (!s.pptx.needs_raster) s.pptx.needs_raster = [](const doc::Document&, const doc::Item&) { return false; };
   return s;
 }
 

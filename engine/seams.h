@@ -24,6 +24,7 @@
 #include "doc/document.h"
 #include "doc/ids.h"
 #include "doc/selection.h"
+#include "engine/cmd/export/pptx_writer.h"
 #include "engine/engine_error.h"
 #include "geom/bezpath.h"
 #include "geom/point.h"
@@ -233,6 +234,9 @@ struct Seams {
   /// plain-text filter of the text commands (`cmd::place_text::import`), every other kind "{file}:
   /// importing this kind of file is not built yet".
   TextImporter import_text;
+  /// The pages written as a presentation, and the items it cannot show. Presentation library;
+  /// default: "not built yet", nothing unshowable.
+  cmd::export_::formats::PptxWriter pptx;
 };
 
 /// The seams as this build fills them: every one set, to its owner's function where it has landed.
