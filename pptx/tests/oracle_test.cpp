@@ -1,13 +1,15 @@
-// The presentation against the field's own reader: LibreOffice opens a matrix of packages
+// The presentation against the field's own reader: LibreOffice opens a package of a matrix of cases
 // (rectangles, ellipses, rotated and mirrored groups, tinted and translucent fills, dashed strokes,
 // parent-page items, a hidden layer, gradients and shadows), converting them to PDF, where
-// `pdfinfo` must show one page per slide at the slide size, and to OpenDocument, where every
-// shape we wrote must be there under its name, groups holding their members.
+// `pdfinfo` must show one page per slide at the slide size and `mutool trace` the filled paths
+// within half a point of our geometry, and to OpenDocument, where every shape we wrote must be
+// there under its name, groups holding their members.
 
 #include <gtest/gtest.h>
 
 #include <numbers>
 #include <regex>
+#include <sstream>
 
 #include "doc/parents.h"
 #include "geom/shapes.h"
@@ -139,6 +141,30 @@ void flatten(const Json& list, std::vector<std::string>& out) {
   }
 }
 
+/// The filled paths of a page of `mutool trace`, as (colour, box in the device space, from the top
+/// left in points, which the paths' transforms map to), white ones left out.
+std::vector<std::pair<std::string, geom::Rect>> filled(const std::string& trace) {
+  std::vector<std::pair<std::string, geom::Rect>> out;
+  static const std::regex fill(R"re(<fill_path [^>]*color="([^"]*)"[^>]*transform="([^"]*)">([\s\S]*?)</fill_path>)re");
+  static const std::regex point(R"re(x="([-\d.]+)" y="([-\d.]+)")re");
+  for (auto it = std::sregex_iterator(trace.begin(), trace.end(), fill); it != std::sregex_iterator(); ++it) {
+    if ((*it)[1] == "1 1 1") continue;
+    std::istringstream m((*it)[2]);
+    double a, b, c, d, e, f;
+    m >> a >> b >> c >> d >> e >> f;
+    std::optional<geom::Rect> box;
+    const std::string body = (*it)[3];
+    for (auto pt = std::sregex_iterator(body.begin(), body.end(), point); pt != std::sregex_iterator(); ++pt) {
+      const double x = std::stod((*pt)[1]), y = std::stod((*pt)[2]);
+      const geom::Point q{a * x + c * y + e, b * x + d * y + f};
+      box = box ? geom::Rect{std::min(box->x0, q.x), std::min(box->y0, q.y), std::max(box->x1, q.x), std::max(box->y1, q.y)}
+                : geom::Rect{q.x, q.y, q.x, q.y};
+    }
+    if (box) out.emplace_back((*it)[1], *box);
+  }
+  return out;
+}
+
 TEST(Oracle, LibreOfficeOpensEveryMatrixPackageWithEveryShape) {
   if (kit::output_of("command -v soffice").empty()) GTEST_SKIP() << "LibreOffice is not installed (libreoffice-impress)";
   const doc::Document d = matrix();
@@ -168,6 +194,23 @@ TEST(Oracle, LibreOfficeOpensEveryMatrixPackageWithEveryShape) {
     EXPECT_NEAR(std::stod((*it)[2]), 792, 0.5) << (*it)[0];
   }
   EXPECT_EQ(pages, 8);
+  // The first slide's fills where our geometry put them, within half a point.
+  const auto fills = filled(kit::output_of("mutool trace '" + (f.path / "matrix.pdf").string() + "' 1 2>/dev/null"));
+  const std::vector<std::pair<std::string, geom::Rect>> want{
+      {"1 0 0", {50, 50, 250, 150}},
+      {".6 .6 1", {300, 50, 500, 150}},
+      {"1 0 0", {50, 200, 250, 300}},
+      {"0 0 1", geom::Affine::rotate_about(25 * k_rad, {400, 250}).transform_rect_bbox({300, 200, 500, 300})},
+  };
+  ASSERT_EQ(fills.size(), want.size()) << kit::output_of("mutool trace '" + (f.path / "matrix.pdf").string() + "' 1");
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(fills[i].first, want[i].first);
+    EXPECT_NEAR(fills[i].second.x0, want[i].second.x0, 0.5);
+    EXPECT_NEAR(fills[i].second.y0, want[i].second.y0, 0.5);
+    EXPECT_NEAR(fills[i].second.x1, want[i].second.x1, 0.5);
+    EXPECT_NEAR(fills[i].second.y1, want[i].second.y1, 0.5);
+  }
   // Every shape, by name, where we put it.
   const Json theirs = base::json::parse(kit::output_of("/usr/bin/python3 '" VT_PPTX_ODP_SHAPES "' '" +
                                                        (f.path / "matrix.odp").string() + "'"))
