@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 
 #include "fonts/sfnt.h"
 #include "fonts/tests/test_fonts.h"
@@ -93,6 +99,34 @@ TEST(Fonts, RegularAndBoldOfOneFamilyShareOneEntryAndWrapTheirFilesUnchanged) {
     EXPECT_TRUE(std::equal(file.begin(), file.end(), reinterpret_cast<const std::byte*>(b.data() + data)))
         << "the font file follows unchanged";
   }
+}
+
+TEST(Fonts, TheFieldsToolsReadTheWrapperBackToTheSourceFile) {
+  if (!installed(k_dejavu_bold)) GTEST_SKIP() << "fonts-dejavu is not installed";
+  if (std::system("command -v eot2ttf > /dev/null && command -v eotinfo > /dev/null") != 0)
+    GTEST_SKIP() << "eot2ttf and eot-utils are not installed";
+  const auto face = fonts::testing::load_face(k_dejavu_bold);
+  const auto blob = eot(*face);
+  ASSERT_TRUE(blob) << blob.error();
+  const fs::path dir = fs::temp_directory_path() / ("vt-pptx-eot-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "font1.fntdata", std::ios::binary)
+      .write(reinterpret_cast<const char*>(blob->data()), static_cast<std::streamsize>(blob->size()));
+  const std::string convert = "eot2ttf '" + (dir / "font1.fntdata").string() + "' '" + (dir / "back.ttf").string() + "' > /dev/null 2>&1";
+  EXPECT_EQ(std::system(convert.c_str()), 0);
+  const auto back = fonts::testing::read_file((dir / "back.ttf").string());
+  const auto source = face->data();
+  EXPECT_TRUE(back->size() == source.size() && std::equal(source.begin(), source.end(), back->begin()))
+      << "eot2ttf gives the source file byte for byte";
+  std::string info;
+  {
+    std::unique_ptr<FILE, int (*)(FILE*)> out(::popen(("eotinfo '" + (dir / "font1.fntdata").string() + "' 2>&1").c_str(), "r"), ::pclose);
+    char buf[4096];
+    while (out && std::fgets(buf, sizeof buf, out.get()) != nullptr) info += buf;
+  }
+  fs::remove_all(dir);
+  for (const std::string_view field : {"0x00020001", "DejaVu Sans", "Bold", "700"})
+    EXPECT_NE(info.find(field), std::string::npos) << field << " in\n" << info;
 }
 
 TEST(Fonts, AnOs2TableOfVersionZeroHasNoCodePageRanges) {
