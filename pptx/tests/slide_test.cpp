@@ -202,6 +202,56 @@ TEST(Slide, StrokesDashesJoinsAndArrowheads) {
     EXPECT_EQ(std::ranges::count(w, text), 1) << text;
 }
 
+TEST(Slide, GradientsEffectsAndPastedContents) {
+  doc::Document d = deck::pages(1);
+  for (const auto kind : {color::GradientKind::linear, color::GradientKind::radial}) {
+    color::Gradient g{kind, {color::GradientStop::make(0, color::Color::rgb(1, 0, 0)), color::GradientStop::make(1, color::Color::rgb(0, 0, 1))}};
+    g.stops[1].opacity = 0.5f;
+    d.swatches_mut().push_back(color::Swatch{kind == color::GradientKind::linear ? "Lin" : "Rad", color::SwatchGradient{g}});
+  }
+  d.settings.global_light = 120;
+  put(d, 0, doc::Shape::rectangle, geom::shapes::rectangle({0, 0, 100, 100}), "Lin", [](doc::Item& i) {
+    i.fill.make_mut().gradient_angle = 90;
+    doc::Effects& fx = i.effects.make_mut();
+    fx.drop_shadow.on = true;
+    fx.drop_shadow.global_light = true;
+    fx.drop_shadow.distance = -3;
+    fx.drop_shadow.size = 2;
+    fx.drop_shadow.color = "Red";
+    fx.drop_shadow.opacity = 0.5f;
+    fx.outer_glow.on = true;
+    fx.outer_glow.color = "Blue";
+    fx.outer_glow.opacity = 1;
+    fx.feather = 1;
+  });
+  put(d, 0, doc::Shape::rectangle, geom::shapes::rectangle({0, 200, 100, 300}), "Lin", [](doc::Item& i) {
+    i.fill.make_mut().gradient_vector = doc::GradientVector{0, 0, 10, 10};
+  });
+  put(d, 0, doc::Shape::rectangle, geom::shapes::rectangle({200, 0, 300, 100}), "Rad", [](doc::Item&) {});
+  // A frame with a shape pasted inside that reaches past it.
+  put(d, 0, doc::Shape::rectangle, geom::shapes::rectangle({200, 200, 300, 300}), "Blue", [&](doc::Item& frame) {
+    doc::Item inside = doc::Item::make(doc::ItemId{d.alloc()}, d.default_layer(), doc::Shape::oval,
+                                       geom::shapes::ellipse({250, 250, 350, 350}));
+    inside.fill.make_mut().swatch = "Red";
+    doc::Content::Group members;
+    members.items.push_back(base::Shared<doc::Item>(std::move(inside)));
+    frame.content.kind = std::move(members);
+  });
+  const auto out = kit::run(d);
+  ASSERT_TRUE(out);
+  const std::string s = kit::shapes(out->bytes);
+  EXPECT_TRUE(has(s, R"(<a:gradFill rotWithShape="1"><a:gsLst><a:gs pos="0"><a:srgbClr val="FF0000"/></a:gs><a:gs pos="100000"><a:srgbClr val="0000FF"><a:alpha val="50000"/></a:srgbClr></a:gs></a:gsLst><a:lin ang="16200000" scaled="0"/></a:gradFill>)")) << s;
+  EXPECT_TRUE(has(s, R"(<a:lin ang="2700000" scaled="0"/>)")) << "the Gradient tool's direction\n" << s;
+  EXPECT_TRUE(has(s, R"(<a:path path="circle"><a:fillToRect l="50000" t="50000" r="50000" b="50000"/></a:path></a:gradFill>)")) << s;
+  // The light's 120° counter-clockwise gives the direction 180° − 120°.
+  EXPECT_TRUE(has(s, R"(<a:effectLst><a:glow rad="88900"><a:srgbClr val="0000FF"/></a:glow><a:outerShdw blurRad="25400" dist="38100" dir="3600000" algn="ctr" rotWithShape="0"><a:srgbClr val="FF0000"><a:alpha val="50000"/></a:srgbClr></a:outerShdw><a:softEdge rad="12700"/></a:effectLst>)")) << s;
+  ASSERT_TRUE(has(s, R"(name="Rectangle 5")") && has(s, R"(name="Ellipse 6")")) << s;
+  EXPECT_LT(s.find(R"(name="Rectangle 5")"), s.find(R"(name="Ellipse 6")")) << "the frame, then what it holds";
+  EXPECT_EQ(out->warnings, (std::vector<std::string>{
+                               "gradients set with the Gradient tool use their angle only; PowerPoint stretches them over the whole shape",
+                               "contents pasted into a frame are not clipped to it"}));
+}
+
 TEST(Slide, OutlinesAndPlacements) {
   struct Case {
     std::string_view name;
