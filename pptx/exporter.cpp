@@ -45,18 +45,30 @@ XfrmBox placed(const geom::Rect& r, const geom::Affine& t, const Decomposed& d) 
 
 bool near(double a, double b) { return std::abs(a - b) <= 1e-6; }
 
-/// Four corners of the box, joined by straight lines only.
+/// The four corners of the box, each once, joined by straight edges along its sides. A point
+/// that only closes the outline again is not a corner, and a triangle whose closing line is
+/// written out (three corners and the first again) or a crossed outline is no rectangle.
 bool is_rectangle(const geom::BezPath& path, const geom::Rect& b) {
   std::vector<geom::Point> points;
   for (const geom::PathEl& el : path.elements()) {
     if (el.kind == geom::PathElKind::quad_to || el.kind == geom::PathElKind::curve_to) return false;
     if (el.kind == geom::PathElKind::move_to || el.kind == geom::PathElKind::line_to) points.push_back(el.p[0]);
   }
-  if (points.size() == 5 && near(points[4].x, points[0].x) && near(points[4].y, points[0].y)) points.pop_back();
-  if (points.size() != 4) return false;
-  return std::ranges::all_of(points, [&](geom::Point p) {
-    return (near(p.x, b.x0) || near(p.x, b.x1)) && (near(p.y, b.y0) || near(p.y, b.y1));
-  });
+  if (points.size() >= 2 && near(points.back().x, points.front().x) && near(points.back().y, points.front().y))
+    points.pop_back();
+  if (points.size() != 4 || !(b.width() > 1e-6) || !(b.height() > 1e-6)) return false;
+  int corners = 0;  // one bit per corner seen
+  for (const geom::Point p : points) {
+    const bool left = near(p.x, b.x0), right = near(p.x, b.x1), top = near(p.y, b.y0), bottom = near(p.y, b.y1);
+    if (!(left || right) || !(top || bottom)) return false;
+    corners |= 1 << ((right ? 1 : 0) + (bottom ? 2 : 0));
+  }
+  if (corners != 0b1111) return false;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const geom::Point p = points[i], q = points[(i + 1) % 4];
+    if (!near(p.x, q.x) && !near(p.y, q.y)) return false;
+  }
+  return true;
 }
 
 std::string pt(geom::Point p) { return fmt::format("<a:pt x=\"{}\" y=\"{}\"/>", emu(p.x), emu(p.y)); }

@@ -42,9 +42,22 @@ doc::Item group_of(doc::Document& d, std::vector<doc::Item> members, geom::Affin
   return g;
 }
 
+/// A right triangle at (100, 400), 200 wide and 100 high, its right angle at the bottom left.
+geom::PathData triangle() {
+  return geom::PathData::from_bezpath(geom::BezPath({geom::PathEl::move_to({100, 400}), geom::PathEl::line_to({300, 500}),
+                                                     geom::PathEl::line_to({100, 500}), geom::PathEl::close_path()}));
+}
+
+std::vector<geom::Affine> triangle_turns() {
+  const geom::Affine turn = geom::Affine::rotate_about(40 * k_rad, {200, 450});
+  const geom::Affine mirror{-1, 0, 0, 1, 400, 0};
+  return {turn, geom::Affine::translate({250, 0}) * turn * mirror};
+}
+
 /// Eight pages, one case of the matrix each.
 doc::Document matrix() {
   doc::Document d = deck::pages(8);
+  d.swatches_mut().push_back(color::Swatch::color("Green", color::Color::rgb(0, 1, 0)));
   color::Swatch fade{"Fade", color::SwatchGradient{color::Gradient{
                                  color::GradientKind::linear,
                                  {color::GradientStop::make(0, color::Color::rgb(1, 0, 0)),
@@ -62,6 +75,12 @@ doc::Document matrix() {
     doc::Item r = shape(d, doc::Shape::rectangle, geom::shapes::rectangle({300, 200, 500, 300}), "Blue");
     r.xf = geom::Affine::rotate_about(25 * k_rad, {400, 250});
     add(d, 0, std::move(r));
+    // Triangles, whose boxes tell a turn from its mirror image: turned, and mirrored then turned.
+    for (const geom::Affine& xf : triangle_turns()) {
+      doc::Item t = shape(d, doc::Shape::polygon, triangle(), "Green");
+      t.xf = xf;
+      add(d, 0, std::move(t));
+    }
   }
   // 2. Ellipses, closed and open.
   add(d, 1, shape(d, doc::Shape::oval, geom::shapes::ellipse({50, 50, 250, 200}), "Red"));
@@ -196,12 +215,14 @@ TEST(Oracle, LibreOfficeOpensEveryMatrixPackageWithEveryShape) {
   EXPECT_EQ(pages, 8);
   // The first slide's fills where our geometry put them, within half a point.
   const auto fills = filled(kit::output_of("mutool trace '" + (f.path / "matrix.pdf").string() + "' 1 2>/dev/null"));
-  const std::vector<std::pair<std::string, geom::Rect>> want{
+  std::vector<std::pair<std::string, geom::Rect>> want{
       {"1 0 0", {50, 50, 250, 150}},
       {".6 .6 1", {300, 50, 500, 150}},
       {"1 0 0", {50, 200, 250, 300}},
       {"0 0 1", geom::Affine::rotate_about(25 * k_rad, {400, 250}).transform_rect_bbox({300, 200, 500, 300})},
   };
+  for (const geom::Affine& xf : triangle_turns())
+    want.emplace_back("0 1 0", *triangle().to_bezpath().transformed(xf).bounding_box());
   ASSERT_EQ(fills.size(), want.size()) << kit::output_of("mutool trace '" + (f.path / "matrix.pdf").string() + "' 1");
   for (std::size_t i = 0; i < want.size(); ++i) {
     SCOPED_TRACE(i);

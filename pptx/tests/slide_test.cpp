@@ -252,6 +252,14 @@ TEST(Slide, GradientsEffectsAndPastedContents) {
                                "contents pasted into a frame are not clipped to it"}));
 }
 
+/// A closed outline through the points.
+geom::PathData outline(std::vector<geom::Point> points) {
+  std::vector<geom::PathEl> els{geom::PathEl::move_to(points[0])};
+  for (std::size_t i = 1; i < points.size(); ++i) els.push_back(geom::PathEl::line_to(points[i]));
+  els.push_back(geom::PathEl::close_path());
+  return geom::PathData::from_bezpath(geom::BezPath(std::move(els)));
+}
+
 TEST(Slide, OutlinesAndPlacements) {
   struct Case {
     std::string_view name;
@@ -278,6 +286,11 @@ TEST(Slide, OutlinesAndPlacements) {
        {R"(<a:xfrm rot="1800000"><a:off x="1270000" y="1270000"/>)", R"(prst="rect")"}},
       {"rounded", doc::Shape::rectangle, geom::shapes::rectangle(r), {}, true, {"<a:custGeom>", "<a:cubicBezTo>"}},
       {"diamond", doc::Shape::polygon, diamond, {}, false, {"<a:custGeom>", R"(<a:path w="1270000" h="635000">)", "<a:close/>"}},
+      // Three corners of the box and the first again, and the four corners crossed.
+      {"triangle", doc::Shape::polygon, outline({{100, 100}, {200, 150}, {100, 150}, {100, 100}}), {}, false, {"<a:custGeom>"}},
+      {"bow tie", doc::Shape::polygon, outline({{100, 100}, {200, 150}, {200, 100}, {100, 150}}), {}, false, {"<a:custGeom>"}},
+      {"closed out", doc::Shape::polygon, outline({{100, 100}, {200, 100}, {200, 150}, {100, 150}, {100, 100}}), {}, false,
+       {R"(prst="rect")"}},
       {"ellipse", doc::Shape::oval, geom::shapes::ellipse(r), {}, false, {R"(prst="ellipse")"}},
       {"open ellipse", doc::Shape::oval, open_oval, {}, false, {"<a:custGeom>", R"( fill="none">)"}},
       {"mirrored", doc::Shape::rectangle, geom::shapes::rectangle(r), geom::Affine{-1, 0, 0, 1, 300, 0}, false,
