@@ -232,6 +232,20 @@ TEST(Oracle, LibreOfficeOpensEveryMatrixPackageWithEveryShape) {
     EXPECT_NEAR(fills[i].second.x1, want[i].second.x1, 0.5);
     EXPECT_NEAR(fills[i].second.y1, want[i].second.y1, 0.5);
   }
+  // The groups' rectangles, turned and mirrored with their groups.
+  for (const auto& [page, xf] : {std::pair{3, geom::Affine::rotate_about(-30 * k_rad, {200, 150})},
+                                 std::pair{4, geom::Affine{-1, 0, 0, 1, 500, 0}}}) {
+    SCOPED_TRACE(page);
+    const auto in_group = filled(kit::output_of("mutool trace '" + (f.path / "matrix.pdf").string() + "' " +
+                                                std::to_string(page) + " 2>/dev/null"));
+    ASSERT_FALSE(in_group.empty());
+    EXPECT_EQ(in_group[0].first, "1 0 0");
+    const geom::Rect r = xf.transform_rect_bbox({100, 100, 200, 150});
+    EXPECT_NEAR(in_group[0].second.x0, r.x0, 0.5);
+    EXPECT_NEAR(in_group[0].second.y0, r.y0, 0.5);
+    EXPECT_NEAR(in_group[0].second.x1, r.x1, 0.5);
+    EXPECT_NEAR(in_group[0].second.y1, r.y1, 0.5);
+  }
   // Every shape, by name, where we put it.
   const Json theirs = base::json::parse(kit::output_of("/usr/bin/python3 '" VT_PPTX_ODP_SHAPES "' '" +
                                                        (f.path / "matrix.odp").string() + "'"))
