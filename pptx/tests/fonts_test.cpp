@@ -6,15 +6,14 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 
 #include "fonts/sfnt.h"
 #include "fonts/tests/test_fonts.h"
 #include "pptx/fonts.h"
+#include "pptx/tests/pptx_kit.h"
 
 namespace vt::pptx {
 namespace {
@@ -118,12 +117,7 @@ TEST(Fonts, TheFieldsToolsReadTheWrapperBackToTheSourceFile) {
   const auto source = face->data();
   EXPECT_TRUE(back->size() == source.size() && std::equal(source.begin(), source.end(), back->begin()))
       << "eot2ttf gives the source file byte for byte";
-  std::string info;
-  {
-    std::unique_ptr<FILE, int (*)(FILE*)> out(::popen(("eotinfo '" + (dir / "font1.fntdata").string() + "' 2>&1").c_str(), "r"), ::pclose);
-    char buf[4096];
-    while (out && std::fgets(buf, sizeof buf, out.get()) != nullptr) info += buf;
-  }
+  const std::string info = kit::output_of("eotinfo '" + (dir / "font1.fntdata").string() + "' 2>&1");
   fs::remove_all(dir);
   for (const std::string_view field : {"0x00020001", "DejaVu Sans", "Bold", "700"})
     EXPECT_NE(info.find(field), std::string::npos) << field << " in\n" << info;

@@ -184,6 +184,14 @@ std::vector<std::pair<std::string, geom::Rect>> filled(const std::string& trace)
   return out;
 }
 
+/// Within half a point on every side.
+void expect_near(const geom::Rect& got, const geom::Rect& want) {
+  EXPECT_NEAR(got.x0, want.x0, 0.5);
+  EXPECT_NEAR(got.y0, want.y0, 0.5);
+  EXPECT_NEAR(got.x1, want.x1, 0.5);
+  EXPECT_NEAR(got.y1, want.y1, 0.5);
+}
+
 TEST(Oracle, LibreOfficeOpensEveryMatrixPackageWithEveryShape) {
   if (kit::output_of("command -v soffice").empty()) GTEST_SKIP() << "LibreOffice is not installed (libreoffice-impress)";
   const doc::Document d = matrix();
@@ -227,10 +235,7 @@ TEST(Oracle, LibreOfficeOpensEveryMatrixPackageWithEveryShape) {
   for (std::size_t i = 0; i < want.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(fills[i].first, want[i].first);
-    EXPECT_NEAR(fills[i].second.x0, want[i].second.x0, 0.5);
-    EXPECT_NEAR(fills[i].second.y0, want[i].second.y0, 0.5);
-    EXPECT_NEAR(fills[i].second.x1, want[i].second.x1, 0.5);
-    EXPECT_NEAR(fills[i].second.y1, want[i].second.y1, 0.5);
+    expect_near(fills[i].second, want[i].second);
   }
   // The groups' rectangles, turned and mirrored with their groups.
   for (const auto& [page, xf] : {std::pair{3, geom::Affine::rotate_about(-30 * k_rad, {200, 150})},
@@ -240,11 +245,7 @@ TEST(Oracle, LibreOfficeOpensEveryMatrixPackageWithEveryShape) {
                                                 std::to_string(page) + " 2>/dev/null"));
     ASSERT_FALSE(in_group.empty());
     EXPECT_EQ(in_group[0].first, "1 0 0");
-    const geom::Rect r = xf.transform_rect_bbox({100, 100, 200, 150});
-    EXPECT_NEAR(in_group[0].second.x0, r.x0, 0.5);
-    EXPECT_NEAR(in_group[0].second.y0, r.y0, 0.5);
-    EXPECT_NEAR(in_group[0].second.x1, r.x1, 0.5);
-    EXPECT_NEAR(in_group[0].second.y1, r.y1, 0.5);
+    expect_near(in_group[0].second, xf.transform_rect_bbox({100, 100, 200, 150}));
   }
   // Every shape, by name, where we put it.
   const Json theirs = base::json::parse(kit::output_of("/usr/bin/python3 '" VT_PPTX_ODP_SHAPES "' '" +
