@@ -7,6 +7,7 @@
 #include "engine/image_seams.h"
 #include "engine/recovery/hooks.h"
 #include "epub/fonts.h"
+#include "pptx/seams.h"
 #include "textimport/export/export.h"
 #include "textimport/import.h"
 #include "textimport/tagged/tagged.h"
@@ -54,6 +55,7 @@ Seams program_seams() {
   cmd::place_text::fill_autoflow_seam(seams);
   textimport::fill_seams(seams);
   epub::fill_seams(seams);
+  pptx::fill_seams(seams);
   return seams;
 }
 

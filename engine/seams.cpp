@@ -95,6 +95,12 @@ Seams complete(Seams s) {
       return std::unexpected(std::string(k_not_built));
     };
   s.epub = cmd::export_::formats::complete(std::move(s.epub));
+  if (!s.pptx.write)
+    s.pptx.write = [](const doc::Document&, compose::cache::Cache&,
+                      const cmd::export_::formats::PptxRequest&) -> std::expected<cmd::export_::formats::PptxOutput, std::string> {
+      return std::unexpected(std::string(k_not_built));
+    };
+  if (!s.pptx.needs_raster) s.pptx.needs_raster = [](const doc::Document&, const doc::Item&) { return false; };
   return s;
 }
 

@@ -25,6 +25,7 @@
 #include "doc/ids.h"
 #include "doc/selection.h"
 #include "engine/cmd/export/epub_writer.h"
+#include "engine/cmd/export/pptx_writer.h"
 #include "engine/engine_error.h"
 #include "geom/bezpath.h"
 #include "geom/point.h"
@@ -247,6 +248,9 @@ struct Seams {
   /// and its queries. epub library (`stylesheet_fonts` so far); default: each export "not built
   /// yet", each query finding nothing.
   cmd::export_::formats::EpubWriter epub;
+  /// The pages written as a presentation, and the items it cannot show. Presentation library;
+  /// default: "not built yet", nothing unshowable.
+  cmd::export_::formats::PptxWriter pptx;
 };
 
 /// The seams as this build fills them: every one set, to its owner's function where it has landed.

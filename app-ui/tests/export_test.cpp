@@ -209,7 +209,6 @@ TEST(Export, RowsWaitingForTheirEngineCommandAnswerItsOwnFailure) {
       {"app.exportEpub", "not built yet"},
       {"app.exportFixedEpub", "not built yet"},
       {"app.exportHtml", "not built yet"},
-      {"app.exportPptx", "not built yet"},
   };
   for (const Case& c : cases) {
     const auto out = f.app->run(c.id, {{"path", "/tmp/never-written"}});
@@ -217,6 +216,29 @@ TEST(Export, RowsWaitingForTheirEngineCommandAnswerItsOwnFailure) {
     EXPECT_EQ(out.error(), c.error) << c.id;
     EXPECT_EQ(f.app->state.status, c.error) << c.id << ": the runner showed it";
   }
+}
+
+TEST(Export, PptxOverTheProgramsSeamsWritesTheEnginesPackage) {
+  kit::AppFixture f(engine::command_registry(), engine::program_seams(), Services{});
+  ASSERT_TRUE(f.app->run("file.new", {{"pages", 2}, {"facingPages", false}}));
+  std::string written_path;
+  std::vector<std::byte> written;
+  f.app->services.write_file = [&](const std::string& path, const std::vector<std::byte>& bytes) -> std::expected<void, std::string> {
+    written_path = path;
+    written = bytes;
+    return {};
+  };
+  const auto out = f.app->run("app.exportPptx", {{"path", "/tmp/deck.pptx"}});
+  ASSERT_TRUE(out) << out.error();
+  EXPECT_EQ(written_path, "/tmp/deck.pptx");
+  EXPECT_EQ(*out, (Json{{"path", "/tmp/deck.pptx"}, {"bytes", written.size()}}));
+  const auto direct = f.app->session.execute("file.exportPptx", Json::object());
+  ASSERT_TRUE(direct) << direct.error().text();
+  EXPECT_EQ((*direct)["slides"], 2);
+  const std::vector<std::uint8_t> bytes = base::base64_decode((*direct)["base64"].get<std::string>());
+  ASSERT_EQ(written.size(), bytes.size());
+  EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), written.begin(), [](std::uint8_t a, std::byte b) { return std::byte(a) == b; }));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data()), 4), "PK\x03\x04");
 }
 
 TEST(Export, TextFormatFollowsThePath) {

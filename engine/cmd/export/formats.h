@@ -13,6 +13,7 @@
 
 #include "base/json_fwd.h"
 #include "doc/ids.h"
+#include "engine/cmd/export/pptx_writer.h"
 #include "engine/command.h"
 #include "engine/engine_error.h"
 #include "engine/seams.h"
@@ -60,28 +61,10 @@ using engine::TextWriters;
 [[nodiscard]] CmdResult export_text(Session& session, const base::json::Value& params);
 
 inline constexpr std::string_view k_pptx = "file.exportPptx";
-/// What "file.exportPptx" asks of the presentation writer.
-struct PptxRequest {
-  std::optional<std::vector<std::uint32_t>> pages;
-  std::optional<std::string> title, author;
-  bool reflow = false, embed_fonts = true, rasterize = true;
-};
-struct PptxOutput {
-  std::vector<std::uint8_t> bytes;
-  std::vector<std::string> warnings;
-  std::uint32_t slides = 0;
-};
-/// The presentation writer and its test of what it cannot show; until it lands the export answers
-/// "not built yet" and nothing is taken as unshowable.
-struct PptxWriter {
-  std::function<std::expected<PptxOutput, std::string>(const doc::Document&, compose::cache::Cache&, const PptxRequest&)>
-      write;
-  std::function<bool(const doc::Document&, const doc::Item&)> needs_raster;
-};
-[[nodiscard]] const PptxWriter& pptx_writer();
 /// The presentation's resolution for items it cannot show, ppi.
 inline constexpr double k_pptx_raster_ppi = 300;
-/// "file.exportPptx" through `writer`: {path or base64, bytes, slides, warnings}.
+/// "file.exportPptx" through `writer`: {path or base64, bytes, slides, warnings}; `export_pptx` through the
+/// session's `pptx` seam.
 [[nodiscard]] CmdResult export_pptx_with(Session& session, const base::json::Value& params, const PptxWriter& writer);
 [[nodiscard]] CmdResult export_pptx(Session& session, const base::json::Value& params);
 

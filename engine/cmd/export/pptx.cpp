@@ -1,5 +1,5 @@
 // "file.exportPptx": its parameters, the items PowerPoint can't show rasterised on a copy, and the
-// result; the presentation writer is a seam until it lands.
+// result; the presentation writer is the session's seam.
 
 #include <fmt/format.h>
 
@@ -29,15 +29,6 @@ bool on_unless_false(const json::Value& params, std::string_view key) {
 }
 
 }  // namespace
-
-const PptxWriter& pptx_writer() {
-  static const PptxWriter writer{
-      [](const doc::Document&, compose::cache::Cache&, const PptxRequest&) -> std::expected<PptxOutput, std::string> {
-        return std::unexpected(std::string(k_not_built));
-      },
-      [](const doc::Document&, const doc::Item&) { return false; }};
-  return writer;
-}
 
 CmdResult export_pptx_with(Session& session, const json::Value& params, const PptxWriter& writer) {
   // 1.
@@ -86,6 +77,8 @@ CmdResult export_pptx_with(Session& session, const json::Value& params, const Pp
   return deliver(params, written->bytes, std::move(out));
 }
 
-CmdResult export_pptx(Session& session, const json::Value& params) { return export_pptx_with(session, params, pptx_writer()); }
+CmdResult export_pptx(Session& session, const json::Value& params) {
+  return export_pptx_with(session, params, session.seams().pptx);
+}
 
 }  // namespace vt::engine::cmd::export_::formats

@@ -1,5 +1,5 @@
 // "file.exportPptx": its parameters as the writer receives them, which items go in as images, the
-// result, and the writer that has not landed.
+// result, the default that answers "not built yet", and the package the program's seams write.
 
 #include "engine/cmd/export/formats.h"
 #include "engine/tests/export/export_kit.h"
@@ -84,9 +84,27 @@ TEST(ExportPptx, WhatGoesInAsImages) {
   EXPECT_EQ(warnings(Value::object()), (Value{"a warning"}));
 }
 
-TEST(ExportPptx, WriterNotLandedAnswersSo) {
-  Stage stage(1);
-  stage.step("file.exportPptx", Value::object(), Value{{"error", "not built yet"}});
+TEST(ExportPptx, WithoutThePresentationLibraryTheSeamAnswersNotBuilt) {
+  Session session(command_registry(), default_seams());
+  ASSERT_TRUE(session.execute("file.new", Value::object()));
+  const auto r = session.execute("file.exportPptx", Value::object());
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().text(), "not built yet");
+}
+
+TEST(ExportPptx, ThroughTheProgramsSeamsTheChosenPagesBecomeAPackage) {
+  Stage stage(3);
+  stage.rect(1, {10, 10, 60, 60});
+  const auto r = stage.session.execute("file.exportPptx", Value{{"pages", "2-3"}, {"title", "Deck"}});
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_EQ((*r)["slides"], 2);
+  EXPECT_EQ((*r)["warnings"], Value::array());
+  const std::vector<std::uint8_t> bytes = base::base64_decode((*r)["base64"].get<std::string>());
+  EXPECT_EQ((*r)["bytes"], bytes.size());
+  const std::string text(bytes.begin(), bytes.end());
+  ASSERT_TRUE(text.starts_with("PK\x03\x04"));
+  EXPECT_NE(text.find("ppt/slides/slide2.xml"), std::string::npos);
+  EXPECT_EQ(text.find("ppt/slides/slide3.xml"), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,47 @@
+// Export PowerPoint in the program's own window on Xvfb: chosen from the File menu over the
+// sample, the save question answered by a substitute zenity on the PATH, and the file it wrote
+// read back as a presentation package (every part well-formed, every relationship resolved, one
+// slide per page of the document).
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app-ui/tests/display/program_kit.h"
+
+namespace vt::app_ui {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(PptxExportWindow, TheFileMenuEntryWritesAPresentationWhereTheSaveQuestionSays) {
+  shell::testing::TempDir tools;
+  const fs::path target = tools.path() / "out" / "sample deck.pptx";
+  fs::create_directories(tools.path() / "bin");
+  fs::create_directories(target.parent_path());
+  // The save question's answer, and what zenity was asked.
+  std::ofstream(tools.path() / "bin" / "zenity") << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << (tools.path() / "argv").string()
+                                                 << "'\nprintf '%s\\n' '" << target.string() << "'\n";
+  fs::permissions(tools.path() / "bin" / "zenity", fs::perms::owner_all);
+  Program p({}, {{"PATH", (tools.path() / "bin").string() + ":/usr/bin:/bin"}});
+  ASSERT_TRUE(started(p)) << p.process.err();
+  const Json pages = p.command("document.inspect")["pageCount"];
+  ASSERT_TRUE(pages.is_number_unsigned() && pages.get<std::uint64_t>() > 0) << pages.dump();
+  p.result("ui.menu.invoke", Json{{"command", "app.exportPptx"}});
+  const Json after = p.settled([&](const Json&) { return fs::exists(target); });
+  ASSERT_TRUE(fs::exists(target)) << after["status"] << "\n" << p.process.err();
+  std::ifstream argv(tools.path() / "argv");
+  const std::string asked{std::istreambuf_iterator<char>(argv), {}};
+  EXPECT_NE(asked.find("--save"), std::string::npos) << asked;
+  EXPECT_NE(asked.find(".pptx"), std::string::npos) << "the proposed name: " << asked;
+  // The package as its readers take it.
+  const std::string verdict = run_text("/usr/bin/python3 '" VT_PPTX_CHECKER "' '" + target.string() + "'");
+  const auto parsed = base::json::parse(verdict);
+  ASSERT_TRUE(parsed && parsed->is_object()) << verdict;
+  EXPECT_EQ((*parsed)["problems"], Json::array()) << verdict;
+  EXPECT_EQ((*parsed)["slides"], pages);
+}
+
+}  // namespace
+}  // namespace vt::app_ui

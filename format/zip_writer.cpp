@@ -1,0 +1,163 @@
+#include "format/zip_writer.h"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace vt::format {
+
+using Bytes = doc::Bytes;
+
+namespace {
+
+// The archive's target: a byte vector the library writes, seeks in (to complete local headers) and
+// commits. Writing straight into the vector that is returned saves a copy of the whole package.
+class VectorTarget {
+ public:
+  explicit VectorTarget(std::size_t expected) { writing_.reserve(expected); }
+  ~VectorTarget() { zip_error_fini(&error_); }
+
+  static zip_int64_t callback(void* self, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+    return static_cast<VectorTarget*>(self)->command(data, len, cmd);
+  }
+  Bytes take() { return std::move(committed_); }
+
+ private:
+  zip_int64_t command(void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+    switch (cmd) {
+      case ZIP_SOURCE_OPEN: read_ = 0; return 0;
+      case ZIP_SOURCE_READ: {
+        const std::size_t n = std::min<std::size_t>(len, committed_.size() - read_);
+        std::memcpy(data, committed_.data() + read_, n);
+        read_ += n;
+        return static_cast<zip_int64_t>(n);
+      }
+      case ZIP_SOURCE_CLOSE: return 0;
+      case ZIP_SOURCE_STAT: {
+        auto* st = static_cast<zip_stat_t*>(data);
+        zip_stat_init(st);
+        st->size = committed_.size();
+        st->valid |= ZIP_STAT_SIZE;
+        return sizeof(zip_stat_t);
+      }
+      case ZIP_SOURCE_ERROR: return zip_error_to_data(&error_, data, len);
+      case ZIP_SOURCE_FREE: return 0;
+      case ZIP_SOURCE_SEEK: return seek(read_, committed_.size(), data, len);
+      case ZIP_SOURCE_TELL: return static_cast<zip_int64_t>(read_);
+      case ZIP_SOURCE_BEGIN_WRITE:
+        writing_.clear();
+        write_ = 0;
+        return 0;
+      case ZIP_SOURCE_WRITE: {
+        if (write_ + len > writing_.size()) writing_.resize(static_cast<std::size_t>(write_ + len));
+        std::memcpy(writing_.data() + write_, data, static_cast<std::size_t>(len));
+        write_ += static_cast<std::size_t>(len);
+        return static_cast<zip_int64_t>(len);
+      }
+      case ZIP_SOURCE_SEEK_WRITE: return seek(write_, writing_.size(), data, len);
+      case ZIP_SOURCE_TELL_WRITE: return static_cast<zip_int64_t>(write_);
+      case ZIP_SOURCE_COMMIT_WRITE:
+        committed_ = std::move(writing_);
+        writing_ = {};
+        return 0;
+      case ZIP_SOURCE_ROLLBACK_WRITE: writing_ = {}; return 0;
+      case ZIP_SOURCE_REMOVE: committed_ = {}; return 0;
+      case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
+                                              ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_COMMIT_WRITE,
+                                              ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_WRITE, ZIP_SOURCE_SEEK_WRITE,
+                                              ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_REMOVE, -1);
+      default: zip_error_set(&error_, ZIP_ER_OPNOTSUPP, 0); return -1;
+    }
+  }
+
+  zip_int64_t seek(std::size_t& pos, std::size_t size, void* data, zip_uint64_t len) {
+    const zip_int64_t to = zip_source_seek_compute_offset(pos, size, data, len, &error_);
+    if (to < 0) return -1;
+    pos = static_cast<std::size_t>(to);
+    return 0;
+  }
+
+  Bytes committed_;
+  Bytes writing_;
+  std::size_t read_ = 0;
+  std::size_t write_ = 0;
+  zip_error_t error_ = [] {
+    zip_error_t e;
+    zip_error_init(&e);
+    return e;
+  }();
+};
+
+class Archiver {
+ public:
+  explicit Archiver(std::size_t expected) : target_(expected) {
+    zip_error_t error;
+    zip_error_init(&error);
+    source_ = zip_source_function_create(&VectorTarget::callback, &target_, &error);
+    if (source_) {
+      zip_ = zip_open_from_source(source_, ZIP_TRUNCATE, &error);
+      if (!zip_) zip_source_free(source_);
+    }
+    if (!zip_) error_ = zip_error_strerror(&error);
+    zip_error_fini(&error);
+  }
+  Archiver(const Archiver&) = delete;
+  Archiver& operator=(const Archiver&) = delete;
+  ~Archiver() {
+    // Discarding frees the source, which owns nothing of its own.
+    if (zip_) zip_discard(zip_);
+  }
+
+  [[nodiscard]] std::expected<void, std::string> add(const std::string& name, std::span<const std::uint8_t> data,
+                                                     bool deflate) {
+    if (!zip_) return std::unexpected(error_);
+    zip_source_t* source = zip_source_buffer(zip_, data.data(), data.size(), 0);
+    if (!source) return std::unexpected(std::string(zip_strerror(zip_)));
+    const zip_int64_t index = zip_file_add(zip_, name.c_str(), source, ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+      zip_source_free(source);
+      return std::unexpected(std::string(zip_strerror(zip_)));
+    }
+    const auto i = static_cast<zip_uint64_t>(index);
+    // 1980-01-01 00:00:00, or the library stamps the clock and equal documents save differently.
+    if (zip_set_file_compression(zip_, i, deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0) != 0 ||
+        zip_file_set_dostime(zip_, i, 0x0000, 0x0021, 0) != 0)
+      return std::unexpected(std::string(zip_strerror(zip_)));
+    return {};
+  }
+
+  [[nodiscard]] std::expected<Bytes, std::string> finish() {
+    if (!zip_) return std::unexpected(error_);
+    if (zip_close(zip_) != 0) return std::unexpected(std::string(zip_strerror(zip_)));
+    zip_ = nullptr;
+    return target_.take();
+  }
+
+ private:
+  VectorTarget target_;
+  zip_source_t* source_ = nullptr;
+  zip_t* zip_ = nullptr;
+  std::string error_;
+};
+
+}  // namespace
+
+struct ZipWriter::Impl {
+  explicit Impl(std::size_t expected) : archiver(expected) {}
+  Archiver archiver;
+};
+
+ZipWriter::ZipWriter(std::size_t expected) : impl_(std::make_unique<Impl>(expected)) {}
+ZipWriter::~ZipWriter() = default;
+
+std::expected<void, std::string> ZipWriter::add(const std::string& name, std::span<const std::uint8_t> data,
+                                                bool deflate) {
+  return impl_->archiver.add(name, data, deflate);
+}
+
+std::expected<Bytes, std::string> ZipWriter::finish() { return impl_->archiver.finish(); }
+
+}  // namespace vt::format

@@ -1,0 +1,36 @@
+#pragma once
+// The one ZIP writer of the program's packages: an archive built in memory, entries in the order
+// added, each stored or compressed with DEFLATE and stamped 1980-01-01 00:00:00, so that equal
+// contents give equal bytes.
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "doc/asset.h"
+
+namespace vt::format {
+
+class ZipWriter {
+ public:
+  /// `expected` is the archive's likely size, reserved at once.
+  explicit ZipWriter(std::size_t expected);
+  ZipWriter(const ZipWriter&) = delete;
+  ZipWriter& operator=(const ZipWriter&) = delete;
+  ~ZipWriter();
+
+  /// The bytes must stay alive until `finish`, which is when they are compressed and written. The
+  /// error is the ZIP library's text.
+  [[nodiscard]] std::expected<void, std::string> add(const std::string& name, std::span<const std::uint8_t> data,
+                                                     bool deflate);
+  /// The archive's bytes; nothing can be added afterwards.
+  [[nodiscard]] std::expected<doc::Bytes, std::string> finish();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace vt::format

@@ -1,0 +1,102 @@
+#pragma once
+// The slide writer: one page at a time as the content of a slide's shape tree, a flat sequence of
+// DrawingML shapes and groups in stacking order, each placed in slide coordinates; the mapping of
+// outlines, fills, strokes and effects, the naming and numbering of shapes, the per-slide
+// relationships and the warnings of the whole export.
+
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "doc/document.h"
+#include "geom/affine.h"
+#include "geom/rect.h"
+#include "pptx/export.h"
+#include "pptx/fonts.h"
+#include "pptx/package.h"
+
+namespace vt::compose::cache {
+class Cache;
+}
+
+namespace vt::pptx {
+
+/// A shape's placement in slide coordinates (points), its rotation in degrees and its flips.
+struct XfrmBox {
+  double left = 0, top = 0, right = 0, bottom = 0;
+  double rotation = 0;
+  bool flip_h = false, flip_v = false;
+  [[nodiscard]] std::string xml() const;
+};
+
+/// An outline as DrawingML: a preset or custom geometry and the box that places it.
+struct Geometry {
+  std::string xml;
+  XfrmBox box;
+};
+
+/// The item's outline under the full transform (slide transform × item transform).
+[[nodiscard]] Geometry geometry(const doc::Item& item, const geom::Affine& transform);
+/// A custom geometry of a path whose box starts at the origin; width and height in points.
+[[nodiscard]] std::string custom_geometry(const geom::BezPath& path, bool closed, double width, double height);
+/// The box of a rectangle under a transform; none when the transform shears or is not finite.
+[[nodiscard]] std::optional<XfrmBox> box_of(const geom::Rect& rect, const geom::Affine& transform);
+/// "<a:srgbClr…>" with an alpha element below 0.999.
+[[nodiscard]] std::string srgb(const color::Float3& rgb, double alpha);
+/// The item's own name, else its kind word and the shape id ("Rectangle 4").
+[[nodiscard]] std::string name_of(const doc::Item& item, std::uint32_t id);
+
+class Exporter {
+ public:
+  Exporter(const doc::Document& document, compose::cache::Cache& cache, const PptxOptions& options);
+
+  /// One page as a slide; `missing_page` when the page or its spread does not exist.
+  [[nodiscard]] std::expected<Slide, PptxError> slide(std::size_t page_index);
+
+  void item(const doc::Item& item, const geom::Affine& transform, double opacity);
+  void group(const doc::Item& item, const geom::Affine& transform, double opacity);
+  void shape(const doc::Item& item, const geom::Affine& transform, double opacity);
+
+  [[nodiscard]] std::string fill(const doc::Fill& fill, bool enabled, double opacity);
+  [[nodiscard]] std::string line(const doc::Stroke& stroke, double opacity);
+  [[nodiscard]] std::string effects(const doc::Item& item, double opacity);
+  [[nodiscard]] std::optional<std::string> color(std::string_view swatch, double tint, double opacity) const;
+  /// A plain rectangle with the fill and no outline.
+  void rect_shape(const XfrmBox& box, std::string_view fill, std::string_view name);
+
+  /// The next shape id of the slide (2 first), staying at 2^32 − 1 once there.
+  std::uint32_t id();
+  /// The slide's relationship id of a picture in the media folder, one per target.
+  std::string rel(const std::string& target);
+  /// Adds the text unless it is already there.
+  void warn(std::string text);
+
+  [[nodiscard]] const std::vector<std::string>& warnings() const { return warnings_; }
+  [[nodiscard]] const std::vector<Media>& media() const { return media_; }
+  [[nodiscard]] Fonts& fonts() { return fonts_; }
+
+ private:
+  /// The items of one layer of the page's parent page, then of the page's own spread.
+  void layer_items(const doc::Spread& spread, const doc::Page& page, std::size_t page_index, doc::LayerId layer);
+
+  const doc::Document& doc_;
+  compose::cache::Cache& cache_;
+  const PptxOptions& options_;
+  std::vector<std::string> warnings_;
+  std::vector<Media> media_;
+  Fonts fonts_;
+  std::string shapes_;
+  std::vector<Rel> rels_;
+  std::map<std::string, std::string, std::less<>> rel_of_;
+  /// The page index the items being written come from as its parent page's, if they do.
+  std::optional<std::size_t> parent_mark_;
+  geom::Affine slide_xf_;
+  geom::Rect visible_;
+  std::uint32_t next_id_ = 2;
+};
+
+}  // namespace vt::pptx
