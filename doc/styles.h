@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "base/json_fwd.h"
+#include "doc/chunk_list.h"
 #include "doc/char_attrs.h"
 #include "doc/composite_font.h"
 #include "doc/doc_error.h"
@@ -89,20 +90,23 @@ struct ExportTag {
   friend bool operator==(const ExportTag&, const ExportTag&) = default;
 };
 
-/// A list of styles held as a vector whose every access for change (a non-const member, a
-/// non-const iterator, assignment) raises its revision, so that results worked out from one
-/// revision can tell, by construction, that they no longer hold. Read through a const reference
-/// it is a plain vector.
+/// A list of styles held as a `ChunkList`, so that a copy (every edit's document keeps the list it
+/// had before) shares the elements and a change copies only the chunk it writes. Every access for
+/// change (a non-const member, a non-const iterator, assignment) raises its revision, so that
+/// results worked out from one revision can tell, by construction, that they no longer hold. Read
+/// through a const reference it is a plain sequence; `items()` walks it without unsharing anything.
 template <class T>
 class StyleList {
  public:
   using value_type = T;
-  using iterator = typename std::vector<T>::iterator;
-  using const_iterator = typename std::vector<T>::const_iterator;
+  using List = ChunkList<T>;
+  using iterator = typename List::iterator;
+  using const_iterator = typename List::const_iterator;
 
   StyleList() = default;
   StyleList(std::initializer_list<T> items) : items_(items) {}
   explicit StyleList(std::vector<T> items) : items_(std::move(items)) {}
+  explicit StyleList(List items) : items_(std::move(items)) {}
   StyleList(const StyleList&) = default;
   StyleList(StyleList&&) noexcept = default;
   StyleList& operator=(const StyleList& o) {
@@ -116,15 +120,14 @@ class StyleList {
     return *this;
   }
   StyleList& operator=(std::initializer_list<T> items) {
-    items_ = items;
+    items_ = List(items);
     ++rev_;
     return *this;
   }
   ~StyleList() = default;
 
   [[nodiscard]] std::uint64_t revision() const { return rev_; }
-  [[nodiscard]] const std::vector<T>& items() const { return items_; }
-  operator const std::vector<T>&() const { return items_; }  // NOLINT: reading is plain vector access
+  [[nodiscard]] const List& items() const { return items_; }
 
   [[nodiscard]] std::size_t size() const { return items_.size(); }
   [[nodiscard]] bool empty() const { return items_.empty(); }
@@ -134,32 +137,24 @@ class StyleList {
   [[nodiscard]] const T& front() const { return items_.front(); }
   [[nodiscard]] const T& back() const { return items_.back(); }
 
-  [[nodiscard]] std::vector<T>& mut() { return (++rev_, items_); }
-  [[nodiscard]] iterator begin() { return mut().begin(); }
-  [[nodiscard]] iterator end() { return mut().end(); }
+  [[nodiscard]] List& mut() { return (++rev_, items_); }
+  /// Each element reached through these is unshared when dereferenced.
+  [[nodiscard]] iterator begin() { return mut().begin_mut(); }
+  [[nodiscard]] iterator end() { return mut().end_mut(); }
   [[nodiscard]] T& operator[](std::size_t i) { return mut()[i]; }
   [[nodiscard]] T& front() { return mut().front(); }
   [[nodiscard]] T& back() { return mut().back(); }
   void push_back(T item) { mut().push_back(std::move(item)); }
   template <class... A>
   T& emplace_back(A&&... args) { return mut().emplace_back(std::forward<A>(args)...); }
-  iterator insert(const_iterator at, T item) { return insert_at(at, std::move(item)); }
-  iterator erase(const_iterator at) { return erase_at(at); }
+  iterator insert(const_iterator at, T item) { return mut().insert(at, std::move(item)); }
+  iterator erase(const_iterator at) { return mut().erase(at); }
   void clear() { mut().clear(); }
 
   friend bool operator==(const StyleList& a, const StyleList& b) { return a.items_ == b.items_; }
 
  private:
-  iterator insert_at(const_iterator at, T item) {
-    const auto k = at - items_.cbegin();
-    return mut().insert(items_.begin() + k, std::move(item));
-  }
-  iterator erase_at(const_iterator at) {
-    const auto k = at - items_.cbegin();
-    return mut().erase(items_.begin() + k);
-  }
-
-  std::vector<T> items_;
+  List items_;
   std::uint64_t rev_ = 0;
 };
 
