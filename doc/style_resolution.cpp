@@ -103,21 +103,25 @@ constexpr std::string_view k_composite_font_prefix = "CompositeFont/";
 
 }  // namespace
 
-const ParagraphStyle* Styles::para(std::string_view name) const { return first_named(paragraph, name); }
-
 namespace {
+template <class S>
+const S* first_in(const StyleList<S>& list, std::string_view name) {
+  const auto at = list.find(name);
+  return at ? &list[*at] : nullptr;
+}
 // The first style of the name, unshared from any copy of the list for change; nullptr when none.
 template <class S>
 S* first_named_mut(StyleList<S>& list, std::string_view name) {
-  const auto& read = list.items();
-  const auto it = std::find_if(read.begin(), read.end(), [&](const S& s) { return s.name == name; });
-  return it == read.end() ? nullptr : &list[static_cast<std::size_t>(it - read.begin())];
+  const auto at = list.find(name);
+  return at ? &list[*at] : nullptr;
 }
 }  // namespace
 
+const ParagraphStyle* Styles::para(std::string_view name) const { return first_in(paragraph, name); }
+
 ParagraphStyle* Styles::para_mut(std::string_view name) { return first_named_mut(paragraph, name); }
 
-const CharacterStyle* Styles::char_style(std::string_view name) const { return first_named(character, name); }
+const CharacterStyle* Styles::char_style(std::string_view name) const { return first_in(character, name); }
 
 CharacterStyle* Styles::char_style_mut(std::string_view name) { return first_named_mut(character, name); }
 

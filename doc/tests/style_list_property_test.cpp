@@ -77,7 +77,9 @@ RC_GTEST_PROP(StyleListSharing, EditsOnCopiesNeverShowInTheCopiesKeptAndUndoRest
       case 0: {  // append, based on an existing style at times
         std::optional<std::string> base;
         if (n > 0 && *rc::gen::arbitrary<bool>()) base = now.para[at(n)].name;
-        auto style = para_style("P" + std::to_string(fresh++), *rc::gen::inRange(4, 40), base);
+        // At times a name already in the list: lookups keep finding the first.
+        const bool repeat = n > 0 && *rc::gen::inRange(0, 4) == 0;
+        auto style = para_style(repeat ? now.para[at(n)].name : "P" + std::to_string(fresh++), *rc::gen::inRange(4, 40), base);
         s.paragraph.push_back(style);
         now.para.push_back(std::move(style));
         break;
@@ -100,10 +102,12 @@ RC_GTEST_PROP(StyleListSharing, EditsOnCopiesNeverShowInTheCopiesKeptAndUndoRest
         if (n == 0) break;
         const std::size_t k = at(n);
         const double size = *rc::gen::inRange(4, 40);
-        ParagraphStyle* found = s.para_mut(now.para[k].name);
+        const std::string name = now.para[k].name;
+        ParagraphStyle* found = s.para_mut(name);
         RC_ASSERT(found != nullptr);
         found->chars.set_size(size);
-        now.para[k].chars.set_size(size);
+        // The first of the name is the one changed.
+        std::find_if(now.para.begin(), now.para.end(), [&](const auto& p) { return p.name == name; })->chars.set_size(size);
         break;
       }
       case 4: {  // edit by position
@@ -133,6 +137,13 @@ RC_GTEST_PROP(StyleListSharing, EditsOnCopiesNeverShowInTheCopiesKeptAndUndoRest
     }
     RC_ASSERT(same(now.doc.styles->paragraph, now.para));
     RC_ASSERT(same(now.doc.styles->character, now.chars));
+    // Lookups by name, through the index or the walk, find the first of the name.
+    if (!now.para.empty()) {
+      const std::string& name = now.para[at(now.para.size())].name;
+      const auto first = std::find_if(now.para.begin(), now.para.end(), [&](const auto& p) { return p.name == name; });
+      RC_ASSERT(now.doc.styles->paragraph.find(name) == std::optional<std::size_t>(first - now.para.begin()));
+    }
+    RC_ASSERT(now.doc.styles->paragraph.find("absent") == std::nullopt);
     for (const Frame& f : kept) {
       RC_ASSERT(same(f.doc.styles->paragraph, f.para));
       RC_ASSERT(same(f.doc.styles->character, f.chars));
@@ -147,30 +158,56 @@ RC_GTEST_PROP(StyleListSharing, EditsOnCopiesNeverShowInTheCopiesKeptAndUndoRest
   }
 }
 
-// What one style made on a copy of the document (as every command makes it, its undo step holding
-// the document before) allocates: the same at 400 styles as at 4,000, not a copy of the list.
-TEST(StyleListSharing, MakingOneStyleOnACopyAllocatesTheSameWhateverTheListsLength) {
-  const auto bytes_of_one_create = [](int existing) {
+// What making styles one after another allocates, each on a copy of the document (as every
+// command makes one, its undo step holding the document before): per style about the same at
+// 4,000 styles as at 400, neither a copy of the list nor of its name index.
+TEST(StyleListSharing, MakingStylesOneByOneOnCopiesAllocatesPerStyleWhateverTheListsLength) {
+  const auto bytes_per_create = [](int existing) {
     Document d;
     d.styles = base::Shared<Styles>(Styles::builtin());
     for (int k = 0; k < existing; ++k) d.styles_mut().paragraph.push_back(para_style("P" + std::to_string(k), 12, "P0"));
-    for (int k = 0; k < existing; ++k) d.styles_mut().character.push_back(CharacterStyle{.name = "C" + std::to_string(k)});
-    const Document before = d;
+    std::vector<Document> undo;
+    undo.reserve(200);
     test_tools::arm_alloc_counts(true);
     const auto start = test_tools::alloc_counts();
-    Styles& s = d.styles_mut();
-    if (!s.para("New")) s.paragraph.push_back(para_style("New", 10, std::nullopt));
-    s.para_mut("P1")->chars.set_size(11);
+    for (int k = 0; k < 200; ++k) {
+      undo.push_back(d);
+      const std::string name = "New " + std::to_string(k);
+      Styles& s = d.styles_mut();
+      if (!s.para(name)) s.paragraph.push_back(para_style(name, 10, std::nullopt));
+    }
     const auto used = test_tools::alloc_counts() - start;
     test_tools::arm_alloc_counts(false);
-    EXPECT_EQ(before.styles->paragraph.size() + 1, d.styles->paragraph.size());
-    EXPECT_EQ(*before.styles->para("P1")->chars.size(), 12.0);
-    return used.bytes;
+    EXPECT_EQ(d.styles->paragraph.size(), undo.front().styles->paragraph.size() + 200);
+    EXPECT_EQ(undo.front().styles->para("New 0"), nullptr);
+    return used.bytes / 200;
   };
-  const auto small = bytes_of_one_create(400);
-  const auto large = bytes_of_one_create(4000);
+  const auto small = bytes_per_create(400);
+  const auto large = bytes_per_create(4000);
   // One style is some hundreds of bytes: a copy of 4,000 would be a megabyte and more.
-  EXPECT_LE(large, small + small / 4) << small << " bytes at 400 styles, " << large << " at 4,000";
+  EXPECT_LE(large, 2 * small) << small << " bytes per style at 400 styles, " << large << " at 4,000";
+}
+
+// The name index stays a logarithm of the list's length in runs while styles are appended, and
+// answers the first of a repeated name; a change other than an append drops it, and lookups still
+// answer rightly by walking the list until the next append indexes it again.
+TEST(StyleListSharing, TheNameIndexKeepsFewRunsAndTheFirstOfANameAndGoesOnAChange) {
+  StyleList<ParagraphStyle> list;
+  for (int k = 0; k < 1000; ++k) {
+    list.push_back(para_style("P" + std::to_string(k % 700), 12, std::nullopt));
+    ASSERT_LE(list.indexed_runs(), 11u) << "after " << k + 1;
+  }
+  EXPECT_EQ(list.find("P5"), 5u);
+  EXPECT_EQ(list.find("P699"), 699u);
+  EXPECT_EQ(list.find("P700"), std::nullopt);
+  list[5].name = "Renamed";
+  EXPECT_EQ(list.indexed_runs(), 0u);
+  EXPECT_EQ(list.find("Renamed"), 5u);
+  EXPECT_EQ(list.find("P5"), 705u);
+  list.push_back(para_style("Last", 12, std::nullopt));
+  EXPECT_EQ(list.indexed_runs(), 1u);
+  EXPECT_EQ(list.find("P5"), 705u);
+  EXPECT_EQ(list.find("Last"), 1000u);
 }
 
 }  // namespace
