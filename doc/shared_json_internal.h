@@ -107,7 +107,15 @@ struct Codec<doc::ChunkList<T>> {
 template <Codable T>
 struct Codec<doc::SharedList<T>> : WrappedListCodec<doc::SharedList<T>, T> {};
 template <Codable T>
-struct Codec<doc::StyleList<T>> : WrappedListCodec<doc::StyleList<T>, T> {};
+struct Codec<doc::StyleList<T>> {
+  static void write(Out& o, const doc::StyleList<T>& list) { Codec<doc::ChunkList<T>>::write(o, list.items()); }
+  static Status read(const Value& v, doc::StyleList<T>& out) {
+    std::vector<T> items;
+    if (auto s = Codec<std::vector<T>>::read(v, items); !s) return s;
+    out = doc::StyleList<T>(std::move(items));
+    return {};
+  }
+};
 
 /// Parts whose equality tells every stored difference from the default (no field defaults to 0, so
 /// no −0 compares equal to it): read equal to the default, they keep the shared default.

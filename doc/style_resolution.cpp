@@ -103,17 +103,27 @@ constexpr std::string_view k_composite_font_prefix = "CompositeFont/";
 
 }  // namespace
 
-const ParagraphStyle* Styles::para(std::string_view name) const { return first_named(paragraph, name); }
-
-ParagraphStyle* Styles::para_mut(std::string_view name) {
-  return const_cast<ParagraphStyle*>(first_named(paragraph.mut(), name));
+namespace {
+template <class S>
+const S* first_in(const StyleList<S>& list, std::string_view name) {
+  const auto at = list.find(name);
+  return at ? &list[*at] : nullptr;
 }
-
-const CharacterStyle* Styles::char_style(std::string_view name) const { return first_named(character, name); }
-
-CharacterStyle* Styles::char_style_mut(std::string_view name) {
-  return const_cast<CharacterStyle*>(first_named(character.mut(), name));
+// The first style of the name, unshared from any copy of the list for change; nullptr when none.
+template <class S>
+S* first_named_mut(StyleList<S>& list, std::string_view name) {
+  const auto at = list.find(name);
+  return at ? &list[*at] : nullptr;
 }
+}  // namespace
+
+const ParagraphStyle* Styles::para(std::string_view name) const { return first_in(paragraph, name); }
+
+ParagraphStyle* Styles::para_mut(std::string_view name) { return first_named_mut(paragraph, name); }
+
+const CharacterStyle* Styles::char_style(std::string_view name) const { return first_in(character, name); }
+
+CharacterStyle* Styles::char_style_mut(std::string_view name) { return first_named_mut(character, name); }
 
 const ObjectStyle* Styles::object_style(std::string_view name) const { return first_named(object, name); }
 

@@ -8,7 +8,10 @@ namespace vt::format::limits {
 
 inline constexpr std::uint64_t k_max_entries = 100'000;
 inline constexpr std::uint64_t k_max_meta_bytes = std::uint64_t{256} << 20;
-inline constexpr std::uint64_t k_max_document_json_bytes = std::uint64_t{256} << 20;
+/// The document's own text: as large as one asset may be, so that about 250,000 text frames (some
+/// 4,300 bytes of text each) still save. Its reading goes record by record and its values take a
+/// bounded multiple of the text, so the load's budget bounds memory, not this alone.
+inline constexpr std::uint64_t k_max_document_json_bytes = std::uint64_t{1} << 30;
 inline constexpr std::uint64_t k_max_asset_bytes = std::uint64_t{1} << 30;
 /// What one load may read of all entries together: a budget every entry read draws on.
 inline constexpr std::uint64_t k_max_load_bytes = std::uint64_t{4} << 30;

@@ -87,7 +87,7 @@ void thousand_styles(app_ui::VellumtroveApp& app) {
   vt::doc::Document d;
   vt::doc::Styles& st = d.styles.make_mut();
   st = vt::doc::Styles::builtin();
-  std::vector<vt::doc::ParagraphStyle> ps = st.paragraph.items();
+  std::vector<vt::doc::ParagraphStyle> ps(st.paragraph.items().begin(), st.paragraph.items().end());
   for (int i = 0; i < 1000; ++i) {
     vt::doc::ParagraphStyle p;
     p.name = "Body Style " + std::to_string(i);

@@ -47,14 +47,14 @@ void add_styled(VellumtroveApp& app, const std::vector<std::string>& paragraph, 
   doc::Document d;
   doc::Styles& st = d.styles.make_mut();
   st = doc::Styles::builtin();
-  std::vector<doc::ParagraphStyle> ps = st.paragraph.items();
+  std::vector<doc::ParagraphStyle> ps(st.paragraph.items().begin(), st.paragraph.items().end());
   for (const std::string& n : paragraph) {
     doc::ParagraphStyle p;
     p.name = n;
     ps.push_back(std::move(p));
   }
   st.paragraph = doc::StyleList<doc::ParagraphStyle>(ps);
-  std::vector<doc::CharacterStyle> cs = st.character.items();
+  std::vector<doc::CharacterStyle> cs(st.character.items().begin(), st.character.items().end());
   for (const std::string& n : character) {
     doc::CharacterStyle c;
     c.name = n;

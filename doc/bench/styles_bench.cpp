@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "doc/document.h"
 #include "doc/story.h"
 #include "doc/styles.h"
 
@@ -109,6 +110,39 @@ void BM_ResolveRuns(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ResolveRuns)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace vt::doc
+
+namespace vt::doc {
+namespace {
+
+/// n paragraph styles made one by one as commands make them: each on a copy of the document, the
+/// copy before kept as its undo step, the name looked up first. Doubling n should cost at most 2.2
+/// times the time.
+void BM_MakeStylesOnCopies(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  for (auto _ : state) {
+    Document d;
+    d.styles = base::Shared<Styles>(Styles::builtin());
+    std::vector<Document> undo;
+    undo.reserve(n);
+    for (std::size_t k = 0; k < n; ++k) {
+      undo.push_back(d);
+      const std::string name = "Style " + std::to_string(k);
+      Styles& s = d.styles_mut();
+      if (!s.para(name)) {
+        ParagraphStyle p;
+        p.name = name;
+        p.based_on = "[Basic Paragraph]";
+        s.paragraph.push_back(std::move(p));
+      }
+    }
+    benchmark::DoNotOptimize(d);
+  }
+  state.counters["made"] = double(n);
+}
+BENCHMARK(BM_MakeStylesOnCopies)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vt::doc

@@ -284,7 +284,7 @@ TEST(ObjectStyles, ApplyOnlyWhatTheStyleSets) {
 // asked in any order and more than once, agrees with the chain walked afresh by the stated rules.
 namespace reference {
 
-std::vector<std::size_t> chain(const std::vector<ParagraphStyle>& list, const std::string& name) {
+std::vector<std::size_t> chain(const ChunkList<ParagraphStyle>& list, const std::string& name) {
   auto find = [&](const std::string& n) -> std::optional<std::size_t> {
     for (std::size_t i = 0; i < list.size(); ++i)
       if (list[i].name == n) return i;
@@ -329,7 +329,7 @@ RC_GTEST_PROP(StyleResolutionProperty, CachedResultsMatchAFreshWalk, ()) {
     f.style = name_of(k);
     std::pair<ParaProps, CharProps> expected;
     CharProps run = expected.second;
-    for (std::size_t i : reference::chain(s.paragraph, f.style)) {
+    for (std::size_t i : reference::chain(s.paragraph.items(), f.style)) {
       expected.first.apply(s.paragraph[i].para);
       expected.second.apply(s.paragraph[i].chars);
       // Character styles mirror the paragraph styles' names and links, so the chains coincide.

@@ -124,8 +124,8 @@ doc::Document saved_document(const benchmark::State& state) {
 }
 
 // Saving (no preview) and opening a document of 500 to 4,000 text frames (each a frame and a
-// story) and of 50,000 rectangles (100,000 would pass the stored text's limit): doubling the
-// frames should cost at most 2.2 times the time.
+// story) and of 50,000 and 100,000 rectangles: doubling the frames should cost at most 2.2 times
+// the time.
 void BM_SaveTextFrames(benchmark::State& state) {
   const doc::Document d = saved_document(state);
   std::size_t size = 0;
@@ -174,9 +174,9 @@ void BM_SerializeTextFrames(benchmark::State& state) {
 // Second argument: 1 for every frame on the first page.
 BENCHMARK(BM_SerializeTextFrames)->ArgsProduct({{500, 1000, 2000, 4000}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveTextFrames)->Args({500, 0})->Args({1000, 0})->Args({2000, 0})->Args({4000, 0})->Args({50000, 1})
-    ->Unit(benchmark::kMillisecond);
+    ->Args({100000, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenTextFrames)->Args({500, 0})->Args({1000, 0})->Args({2000, 0})->Args({4000, 0})->Args({50000, 1})
-    ->Unit(benchmark::kMillisecond);
+    ->Args({100000, 1})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vt::engine

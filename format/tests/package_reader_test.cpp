@@ -198,10 +198,16 @@ TEST_F(PackageReading, DeclaredSizesAreCheckedAndNeverTrusted) {
     EXPECT_EQ(bytes_of_asset(r->document), "bytes");
   }
   {
+    SCOPED_TRACE("document.json declared at its limit is read for what it holds");
+    auto r = load(package(R"({"version":2})", {{asset_name(), "bytes"}}, {{"document.json", limits::k_max_document_json_bytes}}));
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_EQ(bytes_of_asset(r->document), "bytes");
+  }
+  {
     SCOPED_TRACE("document.json declared one byte past its limit");
-    auto r = load(package(R"({"version":2})", {}, {{"document.json", 268435457}}));
+    auto r = load(package(R"({"version":2})", {}, {{"document.json", limits::k_max_document_json_bytes + 1}}));
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), FormatError::archive_failure("document.json is larger than the 268435456-byte limit (or the "
+    EXPECT_EQ(r.error(), FormatError::archive_failure("document.json is larger than the 1073741824-byte limit (or the "
                                                       "archive is larger than 4294967296 bytes)"));
   }
   {

@@ -261,7 +261,6 @@ TEST(PackageWriter, RefusesWhatTheReaderWouldRefuseNamingIt) {
 TEST(PackageWriter, SizeLimitsAtAndPastEach) {
   using package_detail::StoredSizes;
   constexpr std::uint64_t GiB = std::uint64_t{1} << 30;
-  constexpr std::uint64_t MiB = std::uint64_t{1} << 20;
   struct Case {
     const char* what;
     std::uint64_t document_json;
@@ -272,8 +271,8 @@ TEST(PackageWriter, SizeLimitsAtAndPastEach) {
   std::vector<StoredSizes::AssetSize> many(limits::k_max_entries - 3, asset(1, 1));
   std::vector<StoredSizes::AssetSize> too_many(limits::k_max_entries - 2, asset(1, 1));
   const Case cases[] = {
-      {"document.json at its limit", 256 * MiB, {}, std::nullopt},
-      {"document.json past it", 256 * MiB + 1, {}, "document.json would hold 268435457 bytes, more than the 268435456-byte limit"},
+      {"document.json at its limit", GiB, {}, std::nullopt},
+      {"document.json past it", GiB + 1, {}, "document.json would hold 1073741825 bytes, more than the 1073741824-byte limit"},
       {"an asset at its limit", 100, {asset(7, GiB)}, std::nullopt},
       {"an asset past it", 100, {asset(7, GiB + 1)},
        "asset 7 holds 1073741825 bytes, more than the 1073741824-byte limit for one asset"},

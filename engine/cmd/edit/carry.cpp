@@ -82,8 +82,8 @@ void item_refs(const doc::Item& item, Wanted& w) {
 
 /// Follows the names of one kind to the styles the source defines and the target lacks, taking in
 /// what each of those names in turn; `refs` adds a style's references to `w`.
-template <class Style, class Refs>
-std::vector<Style> close_over(Names& names, Names& done, const std::vector<Style>& source,
+template <class List, class Refs, class Style = typename List::value_type>
+std::vector<Style> close_over(Names& names, Names& done, const List& source,
                               const auto& target_has, Refs&& refs) {
   std::vector<Style> out;
   while (!names.empty()) {
@@ -198,8 +198,8 @@ void carry_definitions(doc::Document& target, const doc::Styles& styles, const d
   if (!(brought.paragraph.empty() && brought.character.empty() && brought.object.empty() && brought.table.empty() &&
         brought.cell.empty())) {
     doc::Styles& into = target.styles_mut();
-    for (doc::ParagraphStyle& s : brought.paragraph.mut()) into.paragraph.push_back(std::move(s));
-    for (doc::CharacterStyle& s : brought.character.mut()) into.character.push_back(std::move(s));
+    for (doc::ParagraphStyle& s : brought.paragraph) into.paragraph.push_back(std::move(s));
+    for (doc::CharacterStyle& s : brought.character) into.character.push_back(std::move(s));
     for (doc::ObjectStyle& s : brought.object) into.object.push_back(std::move(s));
     for (doc::TableStyle& s : brought.table) into.table.push_back(std::move(s));
     for (doc::CellStyle& s : brought.cell) into.cell.push_back(std::move(s));

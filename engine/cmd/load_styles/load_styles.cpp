@@ -20,8 +20,8 @@ namespace json = base::json;
 namespace {
 
 /// Name → position of the first style of that name, as the lookups by name find it.
-template <class Style>
-std::unordered_map<std::string_view, std::size_t> index_of(const std::vector<Style>& styles) {
+template <class List>
+std::unordered_map<std::string_view, std::size_t> index_of(const List& styles) {
   std::unordered_map<std::string_view, std::size_t> out;
   out.reserve(styles.size());
   for (std::size_t i = 0; i < styles.size(); ++i) out.try_emplace(styles[i].name, i);
@@ -29,7 +29,7 @@ std::unordered_map<std::string_view, std::size_t> index_of(const std::vector<Sty
 }
 
 template <class Style>
-const Style* find(const std::vector<Style>& styles, const std::unordered_map<std::string_view, std::size_t>& index,
+const Style* find(const doc::ChunkList<Style>& styles, const std::unordered_map<std::string_view, std::size_t>& index,
                   std::string_view name) {
   const auto it = index.find(name);
   return it == index.end() ? nullptr : &styles[it->second];
@@ -38,8 +38,8 @@ const Style* find(const std::vector<Style>& styles, const std::unordered_map<std
 /// One kind's source, target and placeholder, so that planning is written once for both kinds.
 template <class Style>
 struct Side {
-  const std::vector<Style>& source;
-  const std::vector<Style>& target;
+  const doc::ChunkList<Style>& source;
+  const doc::ChunkList<Style>& target;
   std::string_view placeholder;
   std::unordered_map<std::string_view, std::size_t> source_index = index_of(source);
   std::unordered_map<std::string_view, std::size_t> target_index = index_of(target);
@@ -107,10 +107,10 @@ void char_swatches(const doc::CharAttrs& chars, std::set<std::string, std::less<
 /// date as styles are appended.
 template <class Style>
 struct Into {
-  std::vector<Style>& styles;
+  doc::ChunkList<Style>& styles;
   std::unordered_map<std::string, std::size_t> index;
 
-  explicit Into(std::vector<Style>& s) : styles(s) {
+  explicit Into(doc::ChunkList<Style>& s) : styles(s) {
     index.reserve(s.size());
     for (std::size_t i = 0; i < s.size(); ++i) index.try_emplace(s[i].name, i);
   }
@@ -131,7 +131,7 @@ struct Into {
 /// Whether basing `name` on `based_on` makes a cycle among `styles`, each chain step a hashed
 /// lookup; a chain through a cycle not containing `name` ends where it repeats.
 template <class Style>
-bool cycles(const std::vector<Style>& styles, const std::unordered_map<std::string_view, std::size_t>& index,
+bool cycles(const doc::ChunkList<Style>& styles, const std::unordered_map<std::string_view, std::size_t>& index,
             std::string_view name, std::string_view based_on, std::unordered_set<std::string_view>& seen) {
   seen.clear();
   std::optional<std::string_view> at = based_on;
@@ -146,8 +146,8 @@ bool cycles(const std::vector<Style>& styles, const std::unordered_map<std::stri
 }
 
 /// Whether each style is the first of its name in its list.
-template <class Style>
-std::vector<bool> firsts(const std::vector<Style>& styles) {
+template <class List>
+std::vector<bool> firsts(const List& styles) {
   std::vector<bool> out(styles.size());
   std::unordered_set<std::string_view> seen;
   seen.reserve(styles.size());
@@ -400,7 +400,7 @@ CmdResult load(Session& session, const json::Value& request) {
   // 6.
   {
     Into<doc::ParagraphStyle> into(styles.paragraph.mut());
-    std::vector<doc::ParagraphStyle>& list = src.paragraph.mut();
+    auto& list = src.paragraph.mut();
     const std::vector<bool> first = firsts(list);
     for (std::size_t i = 0; i < list.size(); ++i) {
       const Action action = first[i] ? action_of(para_kind, list[i].name) : Action::keep;
@@ -445,7 +445,7 @@ CmdResult load(Session& session, const json::Value& request) {
   // 7.
   {
     Into<doc::CharacterStyle> into(styles.character.mut());
-    std::vector<doc::CharacterStyle>& list = src.character.mut();
+    auto& list = src.character.mut();
     const std::vector<bool> first = firsts(list);
     for (std::size_t i = 0; i < list.size(); ++i) {
       const Action action = first[i] ? action_of(char_kind, list[i].name) : Action::keep;

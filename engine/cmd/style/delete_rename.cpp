@@ -180,10 +180,12 @@ CmdResult delete_style(Session& session, const json::Value& params, StyleKind ki
     }
     // 4.4, 4.5
     doc::Styles& sheets = d.styles_mut();
+    // By position, so that only the chunks of the styles changed are copied.
     const auto rebase = [&](auto& list) {
-      std::erase_if(list.mut(), [&](const auto& s) { return s.name == *name; });
-      for (auto& s : list.mut())
-        if (s.based_on && *s.based_on == *name) s.based_on = parent;
+      for (std::size_t i = list.size(); i-- > 0;)
+        if (list.items()[i].name == *name) list.erase(list.items().begin() + static_cast<std::ptrdiff_t>(i));
+      for (std::size_t i = 0; i < list.size(); ++i)
+        if (const auto& b = list.items()[i].based_on; b && *b == *name) list[i].based_on = parent;
     };
     if (character)
       rebase(sheets.character);

@@ -453,8 +453,10 @@ std::vector<const char*> shuffled(const std::array<const char*, N>& pool) {
 /// Styles of random names from the pools, each referring only to styles listed before it or to
 /// any style of the other kind present (so the set is sound: references resolve, chains end).
 void random_styles(doc::Styles& st, const std::vector<const char*>& para_order, bool chain) {
-  st.paragraph.mut().resize(2);  // the placeholder and "[Basic Paragraph]" of the built-in set
-  st.character.mut().resize(1);
+  auto& para_list = st.paragraph.mut();
+  para_list.erase(para_list.begin() + 2, para_list.end());  // the placeholder and "[Basic Paragraph]" of the built-in set
+  auto& char_list = st.character.mut();
+  char_list.erase(char_list.begin() + 1, char_list.end());
   for (const char* name : shuffled(k_char_pool)) {
     if (!*rc::gen::inRange(0, 3)) continue;
     doc::CharacterStyle s = chars(name, *rc::gen::element(9.0, 10.0));
