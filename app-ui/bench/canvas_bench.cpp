@@ -270,7 +270,7 @@ void edit_among_frames(benchmark::State& st) {
 BENCHMARK(edit_among_frames)
     ->ArgsProduct({{300, 600, 1200, 2400, 4000}, {0, 1}})
     ->ArgNames({"text_frames", "one_page"})
-    ->Iterations(20)
+    ->Iterations(100)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
