@@ -51,6 +51,26 @@ bool tree_has_wrap(const doc::Item& item) {
   return wraps;
 }
 
+// The indexes of a spread value's items whose trees wrap text, found once per value: every story
+// with a frame there reads them, and a page of thousands of frames walked its items once for each.
+// The last spread asked about is held, so that its address names that very value while it is kept.
+std::vector<std::size_t> wrapping_items(const base::Shared<doc::Spread>& spread) {
+  static std::mutex lock;
+  static std::optional<base::Shared<doc::Spread>> held;
+  static std::vector<std::size_t> found;
+  {
+    std::lock_guard guard(lock);
+    if (held && held->same_object(spread)) return found;
+  }
+  std::vector<std::size_t> now;
+  for (std::size_t k = 0; k < spread->items.size(); ++k)
+    if (tree_has_wrap(*spread->items[k])) now.push_back(k);
+  std::lock_guard guard(lock);
+  held = spread;
+  found = now;
+  return now;
+}
+
 bool layer_visible(const doc::Document& doc, doc::LayerId id) {
   for (const doc::Layer& l : doc.layers) {
     if (l.id == id) return l.visible;
@@ -119,11 +139,16 @@ bool own_signature(const doc::Document& doc, const doc::Story& story, Signature&
       for (double v : page_values(page)) push_bits(w, v);
       w.push_back(static_cast<std::uint64_t>(page.side));
     }
-    for (const base::Shared<doc::Item>& item : spread->items) {
-      if (!tree_has_wrap(*item)) continue;
+    const auto wrapping = [&](const base::Shared<doc::Item>& item) {
       w.push_back(address(&*item));
       w.push_back(layer_visible(doc, item->layer) ? 1 : 0);
       sig.items.push_back(item);
+    };
+    if (!loc->spread.is_parent() && loc->spread.index < doc.spreads->size()) {
+      for (std::size_t k : wrapping_items((*doc.spreads)[loc->spread.index])) wrapping(spread->items[k]);
+    } else {
+      for (const base::Shared<doc::Item>& item : spread->items)
+        if (tree_has_wrap(*item)) wrapping(item);
     }
     w.push_back(k_spread_end);
   }

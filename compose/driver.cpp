@@ -1028,23 +1028,32 @@ bool Driver::styles_as_before() {
 // A paragraph after the edit that begins as it began before but for the height of the cursor's
 // last line in the column: its old lines are set again below the cursor, and the state after it is
 // the old one with the cursor on its last line. Paragraphs that would now leave the column, and
-// any whose placement read more of the height, are placed again.
+// any whose placement read more of the height, are placed again. An edit that split or joined
+// paragraphs numbers the ones after it anew: paragraph `i` was paragraph `i - delta`, and the keys
+// of the state that name paragraphs are moved with them (a state holding keys of the edited
+// paragraphs, or limits or note heights under paragraph keys, is placed again).
 bool Driver::try_shift(std::size_t i) {
-  if (!from || from->frames_from || from->new_end != from->old_end || i <= from->new_end || deleted[i] ||
-      infos.size() != i) {
-    return false;
-  }
+  if (!from || from->frames_from || i <= from->new_end || deleted[i] || infos.size() != i) return false;
+  const std::int64_t delta = static_cast<std::int64_t>(from->new_end) - static_cast<std::int64_t>(from->old_end);
+  // Paragraphs after the edit stand `delta` further on than they did: `i > new_end` makes `j > old_end`.
+  const std::size_t j = static_cast<std::size_t>(static_cast<std::int64_t>(i) - delta);
+  // An old paragraph key as this composition numbers it; none for one of the edited paragraphs.
+  const auto renumbered = [&](ParaKey k) -> std::optional<ParaKey> {
+    if (k < from->first) return k;
+    if (k >= from->old_end) return static_cast<ParaKey>(static_cast<std::int64_t>(k) + delta);
+    return std::nullopt;
+  };
   const ComposedStory& old = *from->from;
   const resume::States& st = old_states();
-  if (i + 1 >= st.points.size() || !st.points[i] || !st.points[i + 1] || i >= st.infos.size() ||
-      i >= st.chained.size() || !st.chained[i] || i >= st.space_before.size() || i >= st.named.size()) {
+  if (j + 1 >= st.points.size() || !st.points[j] || !st.points[j + 1] || j >= st.infos.size() ||
+      j >= st.chained.size() || !st.chained[j] || j >= st.space_before.size() || j >= st.named.size()) {
     return false;
   }
-  const resume::Point& was = *st.points[i];
-  const resume::Point& next = *st.points[i + 1];
+  const resume::Point& was = *st.points[j];
+  const resume::Point& next = *st.points[j + 1];
   const place::Snapshot& begun = was.snapshot;
   const place::Snapshot& ended = next.snapshot;
-  const place::ParaInfo& info = st.infos[i];
+  const place::ParaInfo& info = st.infos[j];
   // Placed once into the column it began in, below a line; nothing but its space after came
   // between that and the next paragraph (no rules, trials, rewinds or notes).
   if (info.deleted || info.at_top || info.lines == 0 || info.lines_before_last != 0 || info.start_frame != begun.frame ||
@@ -1057,26 +1066,41 @@ bool Driver::try_shift(std::size_t i) {
       !(next.notes == was.notes) || was.trials.span || was.trials.split) {
     return false;
   }
+  // Limit tables and note heights are kept under paragraph keys: renumbered, they would name others.
+  if (delta != 0 && (!begun.cursor.limits->empty() || !begun.cursor.split_limits->empty() ||
+                     !was.notes.span_heights.empty() || ended.cursor.span || ended.cursor.split)) {
+    return false;
+  }
   // What placing it reads of the story is as before: its own paragraph and the one before it
   // (the break that ends it, its style), past deleted ones.
   std::size_t before = i;
   while (before > 0 && deleted[before - 1]) --before;
   const ParaFacts& fact = facts[i];
-  if (before <= from->new_end || fact.table || fact.spans() || fact.splits() || named[i] != st.named[i]) return false;
+  if (before <= from->new_end || fact.table || fact.spans() || fact.splits() || named[i] != st.named[j]) return false;
   // The state now is the old one but for the height of the cursor's last line and the key of the
   // frame's limits (another paragraph may have begun the frame), as long as the column's limit
   // found under either key is the same. Budgets are not compared: placement reads them only at a
   // column end, which this paragraph does not reach.
   if (trials.span || trials.split || !cursor.has_line || cursor.span || cursor.split || saved.push[i] ||
-      saved.limits[i] || !saved.no_hyphens[i].empty() || st.push[i] || st.limits[i] || !st.no_hyphens[i].empty() ||
-      span_next_frame[i] || st.span_next_frame[i] || !saved.notes[i] || !(*saved.notes[i] == was.notes) ||
+      saved.limits[i] || !saved.no_hyphens[i].empty() || st.push[j] || st.limits[j] || !st.no_hyphens[j].empty() ||
+      span_next_frame[i] || st.span_next_frame[j] || !saved.notes[i] || !(*saved.notes[i] == was.notes) ||
       !(carry == begun.carry) || styles.styles().size() != was.styles || next.styles < was.styles ||
       old.styles.size() < next.styles) {
+    return false;
+  }
+  const std::optional<ParaKey> frame_key = renumbered(begun.cursor.frame_key);
+  const std::optional<ParaKey> break_key = renumbered(begun.cursor.break_key);
+  const std::optional<ParaKey> frame_key_after = renumbered(ended.cursor.frame_key);
+  const std::optional<ParaKey> break_key_after = renumbered(ended.cursor.break_key);
+  if (!frame_key || !break_key || !frame_key_after || !break_key_after || cursor.frame_key != *frame_key ||
+      cursor.break_key != *break_key) {
     return false;
   }
   Cursor level = cursor;
   level.last_baseline = begun.cursor.last_baseline;
   level.limit_key = begun.cursor.limit_key;
+  level.frame_key = begun.cursor.frame_key;
+  level.break_key = begun.cursor.break_key;
   const auto limit_under = [&](ParaKey key) { return limit_of(cursor.limits, SpanKey{{cursor.frame, key}}); };
   if (!(level == begun.cursor) || limit_under(cursor.limit_key) != limit_under(begun.cursor.limit_key) ||
       !styles_as_before()) {
@@ -1088,22 +1112,24 @@ bool Driver::try_shift(std::size_t i) {
   const std::size_t first = ft.lines.size();
   const std::vector<Line>& was_lines = old.frames[f].lines;
   for (std::size_t k = begun.lines; k < ended.lines; ++k) {
-    if (was_lines[k].para != i) break;
-    resume::shift(ft.lines.emplace_back(was_lines[k]), from->text_delta, 0);
+    if (was_lines[k].para != j) break;
+    resume::shift(ft.lines.emplace_back(was_lines[k]), from->text_delta, delta);
   }
-  if (ft.lines.size() != first + info.lines || !place::restack(context(i), st.space_before[i], std::span(ft.lines).subspan(first))) {
+  if (ft.lines.size() != first + info.lines || !place::restack(context(i), st.space_before[j], std::span(ft.lines).subspan(first))) {
     ft.lines.resize(first);
     return false;
   }
   infos.push_back(info);
   chained[i] = true;
-  space_at[i] = st.space_before[i];
+  space_at[i] = st.space_before[j];
   boxes[i].reset();
   const double last = ft.lines.back().baseline;
   const ParaKey limit_key = cursor.limit_key;
   cursor = ended.cursor;
   cursor.last_baseline = last;
   cursor.limit_key = limit_key;
+  cursor.frame_key = *frame_key_after;
+  cursor.break_key = *break_key_after;
   carry = ended.carry;
   for (std::size_t k = was.styles; k < next.styles; ++k) (void)styles.push_unique(old.styles[k]);
   ++shifted;

@@ -204,7 +204,69 @@ void column_rules(FrameText& frame, const FrameSpec& spec, std::span<const geom:
   }
 }
 
-void keep_violations(FrameList& frames, std::span<const ParaKeeps> paras) {
+namespace {
+
+/// The frames whose lines the keep check reads and the paragraphs whose flags it sets: every frame
+/// and paragraph, or, when only frames [first, end) were composed, the paragraphs with lines there
+/// and the placed one before them (whose keep with next reads the first of them), over every frame
+/// holding their lines and those of the placed paragraph after them (which theirs reads).
+struct KeepScope {
+  std::size_t from_frame = 0;
+  std::size_t to_frame = 0;
+  std::uint64_t first_para = 0;
+  std::uint64_t last_para = std::numeric_limits<std::uint64_t>::max();
+};
+
+KeepScope keep_scope(const FrameList& frames, std::size_t first, std::size_t end) {
+  const std::size_t n = frames.size();
+  const KeepScope whole{0, n};
+  end = std::min(end, n);
+  if (first >= end || (first == 0 && end == n)) return whole;
+  std::uint64_t lo = std::numeric_limits<std::uint64_t>::max(), hi = 0;
+  for (std::size_t f = first; f < end; ++f) {
+    const FrameList::Layout lines = frames.layout(f);
+    for (std::size_t k = 0; k < lines.line_count(); ++k) {
+      lo = std::min(lo, lines.para(k));
+      hi = std::max(hi, lines.para(k));
+    }
+  }
+  // Composed frames without lines: the paragraphs that left them are not known here.
+  if (lo > hi) return whole;
+  // A frame without lines may stand between two of a paragraph's runs.
+  const auto holds = [&](std::size_t f, std::uint64_t a, std::uint64_t b) {
+    const FrameList::Layout lines = frames.layout(f);
+    if (lines.line_count() == 0) return true;
+    for (std::size_t k = 0; k < lines.line_count(); ++k)
+      if (lines.para(k) >= a && lines.para(k) <= b) return true;
+    return false;
+  };
+  // The placed paragraph before the first one there: the last line of an earlier frame.
+  for (std::size_t f = first; f-- > 0;) {
+    const FrameList::Layout lines = frames.layout(f);
+    if (lines.line_count() == 0) continue;
+    if (lines.para(lines.line_count() - 1) < lo) lo = lines.para(lines.line_count() - 1);
+    break;
+  }
+  std::uint64_t next = hi;
+  for (std::size_t f = end; f < n && next == hi; ++f) {
+    const FrameList::Layout lines = frames.layout(f);
+    for (std::size_t k = 0; k < lines.line_count(); ++k)
+      if (lines.para(k) > hi) {
+        next = lines.para(k);
+        break;
+      }
+  }
+  KeepScope scope{first, end, lo, hi};
+  while (scope.from_frame > 0 && holds(scope.from_frame - 1, lo, hi)) --scope.from_frame;
+  while (scope.to_frame < n && holds(scope.to_frame, lo, next)) ++scope.to_frame;
+  return scope;
+}
+
+}  // namespace
+
+void keep_violations(FrameList& frames, std::span<const ParaKeeps> paras, std::size_t first, std::size_t end) {
+  const KeepScope scope = keep_scope(frames, first, end);
+  const auto ours = [&](std::uint64_t para) { return para >= scope.first_para && para <= scope.last_para; };
   // Each paragraph's runs in placement order, paragraphs by index: one flat list sorted stably by
   // paragraph, a run joining its paragraph's previous one in the same frame and column.
   struct ParaRun {
@@ -214,10 +276,10 @@ void keep_violations(FrameList& frames, std::span<const ParaKeeps> paras) {
   // Sized once: grown line by line, a book's lists would be freed and made again a dozen times
   // on every keystroke.
   std::size_t lines = 0;
-  for (std::size_t f = 0; f < frames.size(); ++f) lines += frames.layout(f).line_count();
+  for (std::size_t f = scope.from_frame; f < scope.to_frame; ++f) lines += frames.layout(f).line_count();
   std::vector<ParaRun> placed;
   placed.reserve(lines);
-  for (std::size_t f = 0; f < frames.size(); ++f) {
+  for (std::size_t f = scope.from_frame; f < scope.to_frame; ++f) {
     const FrameList::Layout lines = frames.layout(f);
     for (std::size_t k = 0; k < lines.line_count(); ++k) {
       const std::uint64_t para = lines.para(k);
@@ -249,7 +311,7 @@ void keep_violations(FrameList& frames, std::span<const ParaKeeps> paras) {
   for (std::size_t i = 0; i + 1 < firsts.size(); ++i) {
     const std::span<const ParaRun> r(merged.data() + firsts[i], firsts[i + 1] - firsts[i]);
     const std::uint64_t para = r.front().para;
-    if (para >= paras.size()) continue;
+    if (para >= paras.size() || !ours(para)) continue;
     const ParaKeeps& k = paras[para];
     bool broken = false;
     if (k.keep_together && r.size() >= 2) {
@@ -263,16 +325,18 @@ void keep_violations(FrameList& frames, std::span<const ParaKeeps> paras) {
     }
     if (broken) violating.push_back(para);
   }
-  for (std::size_t f = 0; f < frames.size(); ++f) {
-    const auto violates = [&](const Line& l) { return std::ranges::binary_search(violating, l.para); };
+  // Lines of other paragraphs keep their flags: nothing they read was composed.
+  for (std::size_t f = scope.from_frame; f < scope.to_frame; ++f) {
+    const auto violates = [&](std::uint64_t para) { return std::ranges::binary_search(violating, para); };
     const FrameList::Layout now = frames.layout(f);
     // Frames are written only where a flag changes, so that frames taken over stay shared.
     bool same = true;
     for (std::size_t k = 0; k < now.line_count() && same; ++k) {
-      same = now.keep_violation(k) == std::ranges::binary_search(violating, now.para(k));
+      same = !ours(now.para(k)) || now.keep_violation(k) == violates(now.para(k));
     }
     if (same) continue;
-    for (Line& l : frames.mut(f).lines) l.keep_violation = violates(l);
+    for (Line& l : frames.mut(f).lines)
+      if (ours(l.para)) l.keep_violation = violates(l.para);
   }
 }
 
@@ -310,7 +374,7 @@ void finish(ComposedStory& result, const Inputs& in, std::vector<RunStyle> style
         f < in.columns.size() ? std::span<const geom::Rect>(in.columns[f]) : std::span<const geom::Rect>{};
     column_rules(result.frames.mut(f), in.specs[f], cols);
   }
-  keep_violations(result.frames, in.paras);
+  keep_violations(result.frames, in.paras, in.first_frame, in.end_frame);
   result.styles = std::move(styles);
   result.story = in.story.id;
   result.revision = in.story.rev;

@@ -83,8 +83,10 @@ void vertical_justify(FrameText& frame, const FrameSpec& spec, bool as_one, bool
 void column_rules(FrameText& frame, const FrameSpec& spec, std::span<const geom::Rect> columns);
 
 /// Sets the keep-violation flag of every line of each paragraph whose keep settings placement broke,
-/// and clears it on every other line.
-void keep_violations(FrameList& frames, std::span<const ParaKeeps> paras);
+/// and clears it on every other line. When only frames [first, end) were composed, the others
+/// taken over with their flags, only the paragraphs whose keeps read those frames are checked.
+void keep_violations(FrameList& frames, std::span<const ParaKeeps> paras, std::size_t first = 0,
+                     std::size_t end = static_cast<std::size_t>(-1));
 
 /// The finishing steps in order; the styles, story id, revision and length go into the result.
 void finish(ComposedStory& result, const Inputs& in, std::vector<RunStyle> styles);

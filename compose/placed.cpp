@@ -60,9 +60,14 @@ std::vector<cache::Placement> placements(const doc::Document& doc, doc::StoryId 
   std::vector<cache::Placement> out;
   const doc::Story* own = doc.story(story);
   if (own == nullptr) return out;
-  // Only a frame anchored in some story's text can be placed by a host: with none of the thread's
-  // frames among the anchored items, no frame need be looked up (a lookup per frame, on every
-  // keystroke, was most of this).
+  // Only a frame anchored in some story's text can be placed by a host, and a frame found on a
+  // spread is not. A thread of fewer frames than the document has stories looks its frames up; a
+  // longer one lists the anchored items instead (a lookup per frame, on every keystroke, was most
+  // of this for a long thread, and listing them, for each of thousands of stories drawn).
+  if (own->frames.size() <= doc.stories->size() &&
+      std::ranges::all_of(own->frames, [&](doc::ItemId frame) { return doc.find(frame).has_value(); })) {
+    return out;
+  }
   const std::vector<doc::AnchoredItem> anchored = doc::anchored_items(doc);
   if (std::ranges::none_of(anchored, [&](const doc::AnchoredItem& a) {
         return std::ranges::find(own->frames, a.item->id) != own->frames.end();

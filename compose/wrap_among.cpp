@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -149,11 +150,35 @@ namespace {
 
 // The other stories with a frame on one of the story's spreads, those with wrapping objects only
 // when asked, by id.
+// The stories of a story map value with wrapping objects, found once per value: every story's
+// composition asks for its neighbours, and a document of thousands of stories read them all for
+// each. The last map asked about is held, so that its address names that very value while kept.
+std::vector<doc::StoryId> wrapping_stories(const base::Shared<doc::StoryMap>& stories) {
+  static std::mutex lock;
+  static std::optional<base::Shared<doc::StoryMap>> held;
+  static std::vector<doc::StoryId> found;
+  {
+    std::lock_guard guard(lock);
+    if (held && held->same_object(stories)) return found;
+  }
+  std::vector<doc::StoryId> now;
+  for (const auto& [id, story] : *stories)
+    if (has_wrapping_objects(*story)) now.push_back(id);
+  std::lock_guard guard(lock);
+  held = stories;
+  found = now;
+  return now;
+}
+
 std::vector<doc::StoryId> sharing_spreads(const doc::Document& doc, doc::StoryId id, bool wrapping_only) {
   std::vector<doc::StoryId> out;
   std::vector<doc::StoryId> candidates;
-  for (const auto& [other, story] : *doc.stories) {
-    if (other != id && (!wrapping_only || has_wrapping_objects(*story))) candidates.push_back(other);
+  if (wrapping_only) {
+    candidates = wrapping_stories(doc.stories);
+    std::erase(candidates, id);
+  } else {
+    for (const auto& [other, story] : *doc.stories)
+      if (other != id) candidates.push_back(other);
   }
   // Most stories have no one to wrap around: their own frames need not be looked up.
   if (candidates.empty()) return out;

@@ -19,14 +19,19 @@
 #include <vector>
 
 #include "app-ui/app/app.h"
+#include "app-ui/bench/headless_frame.h"
 #include "app-ui/bench/render_counts.h"
 #include "app-ui/canvas/render.h"
 #include "app-ui/canvas/render_worker.h"
 #include "app-ui/canvas/transform.h"
+#include "app-ui/panels/dock/bodies.h"
+#include "app-ui/panels/docking/show.h"
 #include "compose/bench/book.h"
+#include "doc/new_document.h"
 #include "engine/compose_seams.h"
 #include "engine/families.h"
 #include "tools/layout.h"
+#include "ui/imgui_toolkit.h"
 #include "ui/null_toolkit.h"
 #include "ui/textures.h"
 
@@ -188,5 +193,84 @@ void edit(benchmark::State& st) {
   st.counters["full_renders"] = double(counts->full.load());
 }
 BENCHMARK(edit)->Iterations(40)->Unit(benchmark::kMillisecond);
+
+// [SECTION] A one-item edit among many text frames
+
+/// `frames` text frames of a few words each, 20 to a page on a grid inside it, or all on the first
+/// page in small cells, the canvas over the first page: what the window holds after frames were
+/// added one request at a time.
+struct Frames {
+  explicit Frames(std::size_t frames, bool one_page)
+      : tk(std::make_shared<ui::Repaints>(), port),
+        app(engine::command_registry(), engine::program_seams(), app_ui::Services{}, docked_seams()) {
+    doc::NewDocument spec;
+    spec.pages = one_page ? 1 : (frames + 19) / 20;
+    doc::Document d = doc::make_document(spec);
+    const doc::LayerId layer = d.default_layer();
+    for (std::size_t k = 0; k < frames; ++k) {
+      const std::size_t page = one_page ? 0 : k / 20;
+      const auto loc = d.page_loc(page);
+      const geom::Rect b = d.page(page)->bounds();
+      // One page: a grid of 64 × 64 cells of 8 points, frames stacked where they run past it.
+      const double x = one_page ? b.x0 + 36.0 + double(k % 64) * 8.0 : b.x0 + 40.0 + double(k % 4) * 120.0;
+      const double y = one_page ? b.y0 + 36.0 + double((k / 64) % 64) * 8.0 : b.y0 + 40.0 + double((k % 20) / 4) * 140.0;
+      const double w = one_page ? 7.0 : 100.0, h = one_page ? 7.0 : 120.0;
+      const auto made = d.add_text_frame(doc::SpreadRef::doc_spread(loc->spread), {x, y}, {x + w, y + h}, layer,
+                                         "Frame " + std::to_string(k) + " holds a few words of text", {});
+      if (made && k == 0) frame = made->first.value;
+    }
+    app.session.add_document(engine::DocState(std::move(d)));
+    app.canvas_rect = k_canvas;
+    app.view_mut()->origin = {-400.0, -36.0};
+    app.view_mut()->zoom = 1.0;
+  }
+  /// The default workspace's panels, as the window shows them.
+  static app_ui::AppSeams docked_seams() {
+    app_ui::AppSeams seams = app_ui::default_app_seams();
+    app_ui::panel_docking::connect(seams, std::make_shared<app_ui::dock::BodyTable>());
+    return seams;
+  }
+  NoPort port;
+  ui::ImGuiToolkit tk;
+  app_ui::VellumtroveApp app;
+  std::uint64_t frame = 0;
+};
+
+/// "transform.move" of the first frame by a point, then the frame that follows it (logic, the
+/// interface over the default workspace on a headless toolkit, and the canvas texture), by doubling
+/// frames: the request's own time beside it.
+void edit_among_frames(benchmark::State& st) {
+  // The store outlives the canvas cache's textures.
+  ui::FakeTextures store(16384);
+  Frames f(static_cast<std::size_t>(st.range(0)), st.range(1) != 0);
+  const ui::ViewportInfo facts{{1920, 1080}, 1.0f, true, false, false, false, false};
+  const auto frame = [&] {
+    headless_frame(f.app, f.tk, facts);
+    app_ui::canvas::render::render_texture(f.app, f.tk, store, k_canvas,
+                                           app_ui::canvas::Xf::make(k_canvas, *f.app.view()),
+                                           engine::CanvasLayout::make(*f.app.session.active()->doc, false), false);
+  };
+  for (int i = 0; i < 3; ++i) frame();
+  std::vector<double> requests, frames;
+  double dx = 1.0;
+  for (auto _ : st) {
+    const auto t0 = Clock::now();
+    if (!f.app.run("transform.move", {{"ids", {f.frame}}, {"dx", dx}, {"dy", 0.0}})) st.SkipWithError("the move failed");
+    requests.push_back(ms_since(t0));
+    dx = -dx;
+    const auto t1 = Clock::now();
+    frame();
+    frames.push_back(ms_since(t1));
+  }
+  st.counters["request_p50_ms"] = quantile(requests, 0.5);
+  st.counters["frame_p50_ms"] = quantile(frames, 0.5);
+  st.counters["frame_max_ms"] = quantile(frames, 1.0);
+  st.counters["text_frames"] = double(st.range(0));
+}
+BENCHMARK(edit_among_frames)
+    ->ArgsProduct({{300, 600, 1200, 2400, 4000}, {0, 1}})
+    ->ArgNames({"text_frames", "one_page"})
+    ->Iterations(100)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

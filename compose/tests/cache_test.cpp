@@ -160,6 +160,9 @@ TEST(Cache, ComposesAgainExactlyWhenAnInputChanged) {
       {"story edited", [](doc::Document& d) { d.story_mut(k_body)->insert(0, "x"); }, true},
       {"wrapping item moved", [](doc::Document& d) { d.item_mut(k_wrapper)->xf = geom::Affine::translate({5, 0}); }, true},
       {"plain item moved", [](doc::Document& d) { d.item_mut(k_plain)->xf = geom::Affine::translate({5, 0}); }, false},
+      // The spread's wrapping items are found once per spread value: these make another value.
+      {"plain item set to wrap", [](doc::Document& d) { d.item_mut(k_plain)->wrap.make_mut().mode = doc::WrapMode::bounding_box; }, true},
+      {"wrap turned off", [](doc::Document& d) { d.item_mut(k_wrapper)->wrap.make_mut().mode = doc::WrapMode::none; }, true},
       {"frame moved", [](doc::Document& d) { d.item_mut(k_frame_b)->xf = geom::Affine::translate({0, 5}); }, true},
       {"page resized", [](doc::Document& d) { d.spread_mut(0).pages[1].height = 300; }, true},
       {"wrap layer hidden", [](doc::Document& d) { d.layers[0].visible = false; }, true},

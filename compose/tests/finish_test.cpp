@@ -268,6 +268,80 @@ TEST(FinishKeeps, ViolationsFlagEveryLineOfTheParagraph) {
   EXPECT_TRUE(frames[1].lines[0].keep_violation);
 }
 
+// Frames [first, end) composed again, the rest taken over with the flags they had: the flags come
+// out as a check of every frame gives, also on lines outside the range whose paragraph's keeps read
+// it, and lines of paragraphs that read nothing there are not read or written.
+TEST(FinishKeeps, ARangeComposedAgainFlagsAsTheWholeCheck) {
+  using Lines = std::vector<std::vector<std::pair<std::uint64_t, std::uint32_t>>>;
+  struct Case {
+    std::string_view name;
+    std::vector<ParaKeeps> paras;
+    // Per frame, (paragraph, column) per line, before and after frames [first, end) changed.
+    Lines before, after;
+    std::size_t first, end;
+  };
+  const ParaKeeps plain{};
+  const ParaKeeps together{.keep_together = true, .keep_all = true};
+  const ParaKeeps first_two{.keep_together = true, .keep_first = 2};
+  const Case cases[] = {
+      {"a paragraph split across the range", {plain, together, plain},
+       {{{0, 0}}, {{1, 0}, {1, 0}}, {{2, 0}}, {{2, 0}}},
+       {{{0, 0}}, {{1, 0}}, {{1, 0}, {2, 0}}, {{2, 0}}}, 1, 3},
+      // Paragraph 0 keeps with the next two lines and began before the range: its next now has two
+      // lines in its first column, so its lines in frame 0 lose the flag.
+      {"keep with next read by a paragraph begun before the range", {ParaKeeps{.keep_with_next = 2}, plain, plain},
+       {{{0, 0}, {0, 0}}, {{0, 0}, {1, 0}}, {{1, 0}, {1, 0}, {2, 0}}},
+       {{{0, 0}, {0, 0}}, {{0, 0}, {1, 0}, {1, 0}}, {{1, 0}, {2, 0}}}, 1, 3},
+      // Paragraph 1 now keeps its first two lines together; its last line stands past an empty frame.
+      {"an empty frame between runs", {plain, first_two, plain},
+       {{{0, 0}}, {{1, 0}}, {}, {{1, 0}, {2, 0}}},
+       {{{0, 0}}, {{1, 0}, {1, 0}}, {}, {{1, 0}, {2, 0}}}, 1, 2},
+      {"nothing composed in the range", {together, together}, {{{0, 0}}, {{0, 0}}}, {{{0, 0}}, {}}, 1, 2},
+  };
+  const auto frames_of = [](const Lines& lists) {
+    FrameList frames(lists.size());
+    for (std::size_t f = 0; f < lists.size(); ++f)
+      for (const auto& [p, col] : lists[f]) frames.mut(f).lines.push_back(line(p, col, 10));
+    return frames;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FrameList old = frames_of(c.before);
+    keep_violations(old, c.paras);
+    // Taken over: the frames outside the range are the old ones, flags and all.
+    FrameList now = frames_of(c.after);
+    for (std::size_t f = 0; f < now.size(); ++f)
+      if (f < c.first || f >= c.end) now.share(f, old, f);
+    FrameList whole = frames_of(c.after);
+    keep_violations(whole, c.paras);
+    keep_violations(now, c.paras, c.first, c.end);
+    bool changed_outside = false;
+    for (std::size_t f = 0; f < now.size(); ++f) {
+      SCOPED_TRACE("frame " + std::to_string(f));
+      ASSERT_EQ(now[f].lines.size(), whole[f].lines.size());
+      for (std::size_t k = 0; k < now[f].lines.size(); ++k) {
+        EXPECT_EQ(now[f].lines[k].keep_violation, whole[f].lines[k].keep_violation) << "line " << k;
+        if ((f < c.first || f >= c.end) && k < old[f].lines.size())
+          changed_outside = changed_outside || old[f].lines[k].keep_violation != whole[f].lines[k].keep_violation;
+      }
+    }
+    // The cases where a flag outside the range changes do test that it is written.
+    if (c.name != "a paragraph split across the range" && c.name != "nothing composed in the range") {
+      EXPECT_TRUE(changed_outside);
+    }
+  }
+  // Paragraph 3, two frames past the range, reads nothing in it: its lines are not read or written
+  // (the whole check flags them).
+  const std::vector<ParaKeeps> paras = {plain, plain, plain, together};
+  const Lines far = {{{0, 0}}, {{1, 0}}, {{2, 0}}, {{3, 0}, {3, 1}}};
+  FrameList whole = frames_of(far);
+  keep_violations(whole, paras);
+  EXPECT_TRUE(whole[3].lines[0].keep_violation);
+  FrameList ranged = frames_of(far);
+  keep_violations(ranged, paras, 1, 2);
+  EXPECT_FALSE(ranged[3].lines[0].keep_violation);
+}
+
 TEST(FinishObjects, PositionsByKind) {
   using P = doc::AnchorPosition;
   FrameSpec s = spec_of(doc::VerticalJustification::top, 300);

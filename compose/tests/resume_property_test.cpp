@@ -84,6 +84,8 @@ RC_GTEST_PROP(ResumeProperty, EditedCompositionEqualsAFreshOne, ()) {
     RC_CLASSIFY(what == "undo" || what == "redo", "undo or redo");
     RC_CLASSIFY(after->resume && after->resume->taken_from, "taken over");
     RC_CLASSIFY(after->resume && after->resume->shifted > 0, "paragraphs moved in their column");
+    RC_CLASSIFY(after->resume && after->resume->shifted > 0 && (what.starts_with("split") || what.starts_with("join")),
+                "paragraphs numbered anew moved in their column");
     RC_CLASSIFY(after->resume && after->resume->started_at > 0 && what.starts_with("note"), "note edit started inside");
     RC_CLASSIFY(after->resume && after->resume->started_at > 0 && what.starts_with("table"), "cell edit started inside");
     RC_CLASSIFY(after->resume && after->resume->started_at > 0 && what.starts_with("span") &&

@@ -46,8 +46,9 @@ std::optional<std::pair<std::size_t, std::uint32_t>> column_below_text(const Com
 // ones where they were.
 enum class Fate { placed, moved, kept };
 
-Fate fate_of(const ComposedStory& before, const ComposedStory& after, std::size_t para) {
-  const std::vector<const Line*> was = lines_of(before, para);
+// `para` of `after` was paragraph `was_para` of `before`.
+Fate fate_of(const ComposedStory& before, const ComposedStory& after, std::size_t para, std::size_t was_para) {
+  const std::vector<const Line*> was = lines_of(before, was_para);
   const std::vector<const Line*> now = lines_of(after, para);
   if (was.size() != now.size() || was.empty()) return Fate::placed;
   bool height = true;
@@ -85,7 +86,7 @@ TEST(Shift, ParagraphsStayingInTheirColumnTakeTheirOldLines) {
   struct Case {
     std::string name;
     doc::Document document;
-    // Typed into (or, when empty, cut from) paragraph 2.
+    // Typed into (or, when empty, cut from) paragraph 2; with `split`, typed into its middle.
     std::string typed;
     // Frames where nothing may take its old lines.
     std::set<std::size_t> fixed;
@@ -94,6 +95,7 @@ TEST(Shift, ParagraphsStayingInTheirColumnTakeTheirOldLines) {
     // Keeps rewind over paragraphs, which then move or are placed again (the counters count each
     // time), and a paragraph begun twice in the old composition kept no state to move.
     bool rewinds = false;
+    bool split = false;
   };
   const doc::Story plain = story_of(paragraphs(30, false, std::nullopt));
   doc::Document wrapped = threaded(plain, 12, false);
@@ -109,6 +111,9 @@ TEST(Shift, ParagraphsStayingInTheirColumnTakeTheirOldLines) {
       {"keeps", threaded(story_of(paragraphs(30, true, std::nullopt)), 12, false), " word word word", {}, false, true},
       // After the frame break the paragraphs begin as before, and the rest is taken over.
       {"a frame break", threaded(story_of(paragraphs(30, false, 12)), 12, false), " word word word", {}, true},
+      // Paragraphs split or joined number the ones after them anew; those still move.
+      {"a paragraph split", threaded(plain, 12, false), " word word word\n", {}, false, false, true},
+      {"two paragraphs joined", threaded(plain, 12, false), "\n", {}, false, false, false},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -116,10 +121,16 @@ TEST(Shift, ParagraphsStayingInTheirColumnTakeTheirOldLines) {
     const SharedComposition before = cache.get(k.document, k_story, cache::ShownOn::none());
     ASSERT_FALSE(before->is_overset());
     const doc::ByteRange r = k.document.story(k_story)->para_ranges().at(2);
+    const bool join = k.typed == "\n" && !k.split;
     const doc::Document e = edited(k.document, [&](doc::Story& s) {
       if (k.typed.empty()) s.delete_range(r.start, r.start + 30);
+      else if (k.split) s.insert_raw(r.start + (r.end - r.start) / 2, k.typed);
+      else if (join) s.delete_range(r.end, r.end + 1);
       else s.insert_raw(r.end, k.typed);
     });
+    // Paragraph `p` after the edit was paragraph `p - delta`.
+    const std::size_t delta_up = k.split ? 1 : 0, delta_down = join ? 1 : 0;
+    const auto was_of = [&](std::size_t p) { return p + delta_down - delta_up; };
     const SharedComposition after = cache.get(e, k_story, cache::ShownOn::none());
     ASSERT_TRUE(same(*after, compose_story(e, k_story, {})));
     ASSERT_NE(lines_of(*after, 2).size(), lines_of(*before, 2).size());
@@ -129,17 +140,18 @@ TEST(Shift, ParagraphsStayingInTheirColumnTakeTheirOldLines) {
     const std::size_t end = st.taken_from.value_or(st.points.size());
     std::size_t movable = 0, moved = 0, crossing = 0, fixed = 0;
     std::size_t first_crossing = 0, last_moved = 0;
-    // The paragraph after the edited one reads it (the break it ends in, its style).
-    EXPECT_EQ(fate_of(*before, *after, 3), Fate::placed);
+    // The paragraph after the edited ones reads them (the break it ends in, its style).
+    const std::size_t after_edit = 3 + delta_up;
+    EXPECT_EQ(fate_of(*before, *after, after_edit, was_of(after_edit)), Fate::placed);
     // The last paragraph has no old state after it to take.
-    for (std::size_t p = 4; p + 1 < st.points.size(); ++p) {
+    for (std::size_t p = after_edit + 1; p + 1 < st.points.size(); ++p) {
       SCOPED_TRACE("paragraph " + std::to_string(p));
-      const Fate fate = fate_of(*before, *after, p);
+      const Fate fate = fate_of(*before, *after, p, was_of(p));
       if (p >= end) {
         EXPECT_EQ(fate, Fate::kept);
         continue;
       }
-      const auto was = column_below_text(*before, p);
+      const auto was = column_below_text(*before, was_of(p));
       const auto now = column_below_text(*after, p);
       const bool same_column = was && now && *was == *now;
       if (same_column && k.fixed.contains(now->first)) {

@@ -439,7 +439,7 @@ void BM_CacheGetAlone(benchmark::State& state) {
   }
   SpreadTimer timer;
   timer.watch(cache, last_frame_of_spread(book, page));
-  double allocs = 0, frees = 0;
+  double allocs = 0, frees = 0, placed = 0, shifted = 0, paras = 0;
   for (auto _ : state) {
     state.PauseTiming();
     (void)cache.get(book, k_book_story, compose::cache::ShownOn::none());
@@ -449,8 +449,13 @@ void BM_CacheGetAlone(benchmark::State& state) {
     timer.start();
     AllocCount counting;
     counting.start();
-    (void)cache.get(d, k_book_story, compose::cache::ShownOn::none());
+    const auto got = cache.get(d, k_book_story, compose::cache::ShownOn::none());
     const auto [a, f] = counting.stop();
+    if (got->resume) {
+      placed += double(got->resume->placed);
+      shifted += double(got->resume->shifted);
+    }
+    paras = double(d.story(k_book_story)->para_count());
     allocs += a;
     frees += f;
   }
@@ -458,6 +463,9 @@ void BM_CacheGetAlone(benchmark::State& state) {
   state.counters["until_spread_ms"] = benchmark::Counter(timer.total, benchmark::Counter::kAvgIterations);
   state.counters["allocs"] = benchmark::Counter(allocs, benchmark::Counter::kAvgIterations);
   state.counters["frees"] = benchmark::Counter(frees, benchmark::Counter::kAvgIterations);
+  state.counters["placed"] = benchmark::Counter(placed, benchmark::Counter::kAvgIterations);
+  state.counters["shifted"] = benchmark::Counter(shifted, benchmark::Counter::kAvgIterations);
+  state.counters["paragraphs"] = paras;
 }
 
 BENCHMARK(BM_InsertCommand)
@@ -466,6 +474,9 @@ BENCHMARK(BM_InsertCommand)
     // Each keystroke after an undo of the one before, by doubling books; primary as well, where the
     // reflow check takes pages off and the undone value's frames differ from the cache's entry.
     ->ArgsProduct({{275, 550, 1100}, {0, 1}, {0, 1}, {1}, {0}, {1}})
+    // A primary story with the work after the edit run inside the command (the reflow check), after
+    // an undo and not, by doubling books.
+    ->ArgsProduct({{275, 550, 1100}, {0, 1}, {1}, {0}, {0}, {0, 1}})
     ->ArgNames({"pages", "add_line", "primary", "deferred", "cold", "undo"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
