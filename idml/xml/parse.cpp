@@ -1,5 +1,6 @@
 #include "idml/xml/parse.h"
 
+#include <algorithm>
 #include <vector>
 
 #include <fmt/format.h>
@@ -31,6 +32,29 @@ El start_el(const tokens::Tokenizer& reader, std::string_view name) {
   return el;
 }
 
+bool is_xml_space(std::string_view text) noexcept {
+  for (const char c : text)
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return false;
+  return true;
+}
+
+// Whether an open element has met a text other than white space, or a CDATA section.
+struct Open {
+  bool text = false;
+};
+
+// White-space texts between the elements of an element that holds no other text are indentation,
+// and were most of a part's nodes: they are dropped. An element holding other text keeps every
+// text, and `Content` keeps its own always: what it holds is its text, never its elements.
+void close(El& el, const Open& open) {
+  auto& children = el.children;
+  const bool has_element = std::ranges::any_of(children, [](const Node& n) { return n.el() != nullptr; });
+  if (has_element && !open.text && el.local() != "Content")
+    std::erase_if(children, [](const Node& n) { return std::holds_alternative<Text>(n.value); });
+  // The list grew by doubling; what it holds now stays as long as the tree.
+  children.shrink_to_fit();
+}
+
 void push_text(El& el, std::string_view text) {
   if (text.empty()) return;
   if (!el.children.empty())
@@ -55,6 +79,8 @@ std::expected<El, std::string> parse(std::string_view bytes, NodeBudget& budget)
   std::vector<El> stack;
   stack.reserve(32);
   stack.emplace_back("#document");
+  std::vector<Open> open{Open{}};
+  open.reserve(32);
   const auto done = [&] { budget.used += reader.nodes(); };
   std::string scratch;
   // 2.
@@ -77,6 +103,7 @@ std::expected<El, std::string> parse(std::string_view bytes, NodeBudget& budget)
     switch (token->kind) {
       case tokens::TokenKind::start:
         stack.push_back(start_el(reader, token->name));
+        open.emplace_back();
         break;
       case tokens::TokenKind::empty:
         stack.back().push(start_el(reader, token->name));
@@ -86,8 +113,10 @@ std::expected<El, std::string> parse(std::string_view bytes, NodeBudget& budget)
           done();
           return std::unexpected(std::string("unbalanced end tag"));
         }
+        close(stack.back(), open.back());
         El el = std::move(stack.back());
         stack.pop_back();
+        open.pop_back();
         stack.back().push(std::move(el));
         break;
       }
@@ -96,9 +125,11 @@ std::expected<El, std::string> parse(std::string_view bytes, NodeBudget& budget)
           done();
           return std::unexpected(fmt::format("invalid UTF-8 at byte {}", token->offset + *bad));
         }
+        if (!is_xml_space(token->data)) open.back().text = true;
         push_text(stack.back(), token->data);
         break;
       case tokens::TokenKind::cdata:
+        open.back().text = true;
         push_text(stack.back(), replaced(token->data));
         break;
       case tokens::TokenKind::pi:
@@ -115,11 +146,13 @@ std::expected<El, std::string> parse(std::string_view bytes, NodeBudget& budget)
           }
           scratch.clear();
           base::utf8::encode(*c, scratch);
+          if (!is_xml_space(scratch)) open.back().text = true;
           push_text(stack.back(), scratch);
         } else if (const auto bad = base::utf8::first_invalid(body)) {
           done();
           return std::unexpected(fmt::format("invalid UTF-8 at byte {}", token->offset + 1 + *bad));
         } else if (const auto c = tokens::predefined_entity(body)) {
+          open.back().text = true;
           push_text(stack.back(), std::string_view(&*c, 1));
         }
         break;
