@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <fmt/format.h>
@@ -85,13 +85,15 @@ TEST(IdmlImportEntry, GatherMovesEveryListedPartsElementsInDesignmapOrder) {
   EXPECT_TRUE(report.empty());
 }
 
-// The bytes a tree holds: its lists' capacities and the strings too long to be kept in place.
-std::size_t held_bytes(const El& e) {
+// The bytes a tree holds: its lists' capacities, the strings too long to be kept in place, and
+// once each the names its elements and attributes share.
+std::size_t held_bytes(const El& e, std::unordered_set<const char*>& names) {
   const auto text = [](const std::string& s) { return s.capacity() > std::string().capacity() ? s.capacity() + 1 : 0; };
-  std::size_t n = text(e.name) + e.attrs.capacity() * sizeof(e.attrs[0]) + e.children.capacity() * sizeof(xml::Node);
-  for (const auto& [key, value] : e.attrs) n += text(key) + text(value);
+  const auto name = [&](const xml::Name& n) { return names.insert(n.data()).second ? n.held() : 0; };
+  std::size_t n = name(e.name) + e.attrs.capacity() * sizeof(e.attrs[0]) + e.children.capacity() * sizeof(xml::Node);
+  for (const auto& [key, value] : e.attrs) n += name(key) + text(value);
   for (const xml::Node& c : e.children) {
-    if (const El* child = c.el()) n += held_bytes(*child);
+    if (const El* child = c.el()) n += held_bytes(*child, names);
     else if (const auto* t = std::get_if<xml::Text>(&c.value)) n += text(t->text);
     else if (const auto* d = std::get_if<xml::CData>(&c.value)) n += text(d->text);
     else if (const auto* pi = std::get_if<xml::Pi>(&c.value)) n += text(pi->target) + text(pi->data);
@@ -109,8 +111,8 @@ std::size_t white_space_texts(const El& e) {
   return n;
 }
 
-TEST(IdmlImportEntry, TreesOfTheBenchmarksPackageHoldUnderThreeBytesAnXmlByte) {
-  // The benchmark's package at a tenth: its parts are indented, and the indentation is dropped.
+TEST(IdmlImportEntry, TreesOfTheBenchmarksPackageHoldUnderTwoAndAQuarterBytesAnXmlByte) {
+  // The benchmark's package at a tenth. Its parts are indented; the indentation is dropped.
   const Bytes bytes = kit::large_package(20, 5, 20);
   auto package = Package::open(bytes);
   ASSERT_TRUE(package);
@@ -124,14 +126,15 @@ TEST(IdmlImportEntry, TreesOfTheBenchmarksPackageHoldUnderThreeBytesAnXmlByte) {
     const auto tree = xml::parse(text);
     ASSERT_TRUE(tree) << *name << ": " << tree.error();
     xml_bytes += text.size();
-    held += sizeof(El) + held_bytes(*tree);
+    std::unordered_set<const char*> names;
+    held += sizeof(El) + held_bytes(*tree, names);
     texts += white_space_texts(*tree);
   }
   EXPECT_GT(xml_bytes, 500'000u);
   EXPECT_EQ(texts, 0u);
   const double per_byte = static_cast<double>(held) / static_cast<double>(xml_bytes);
-  EXPECT_LT(per_byte, 3.0);
-  std::printf("tree bytes per XML byte: %.3f (%zu of %zu)\n", per_byte, held, xml_bytes);
+  // Keeping the indentation and a copy of every name held 2.68 and 4.4.
+  EXPECT_LT(per_byte, 2.25) << held << " bytes for " << xml_bytes;
 }
 
 TEST(IdmlImportEntry, MissingPartsReportTwentyThenACount) {

@@ -197,6 +197,35 @@ TEST(IdmlXmlTree, Accessors) {
   EXPECT_EQ(doc->text_content(), "2 12.5 32\xE2\x80\x83true\xC2\xA0 false Truexy");
 }
 
+TEST(IdmlXmlTree, NamesReadOnceAreShared) {
+  const auto doc = parse("<S a=\"1\"><P a=\"2\"/><P b=\"3\"/><Q\xFF/><Q\xFF/></S>");
+  ASSERT_TRUE(doc) << doc.error();
+  const auto& c = doc->children;
+  const El &p1 = *c[0].el(), &p2 = *c[1].el(), &q1 = *c[2].el(), &q2 = *c[3].el();
+  EXPECT_EQ(p1.name.data(), p2.name.data());
+  EXPECT_EQ(doc->attrs[0].first.data(), p1.attrs[0].first.data());
+  EXPECT_NE(p1.attrs[0].first.data(), p2.attrs[0].first.data());
+  // A name repaired from bad UTF-8 reads repaired; a copy shares its text and outlives its tree.
+  EXPECT_EQ(q1.name, "Q\xEF\xBF\xBD");
+  EXPECT_EQ(q1.name, q2.name);
+  Name kept;
+  {
+    const auto other = parse("<R/>");
+    ASSERT_TRUE(other);
+    kept = other->name;
+  }
+  El copy = p1;
+  EXPECT_EQ(copy.name.data(), p1.name.data());
+  EXPECT_EQ(copy, p1);
+  const Name moved = std::move(copy.name);
+  EXPECT_TRUE(copy.name.empty());
+  EXPECT_EQ(moved, "P");
+  EXPECT_TRUE(Name().empty());
+  EXPECT_EQ(Name(""), Name());
+  EXPECT_EQ("<" + moved + ">", "<P>");
+  EXPECT_EQ(kept.view(), "R");
+}
+
 TEST(IdmlXmlTree, NumbersReadWholeAndFinite) {
   const std::pair<std::string_view, std::optional<double>> cases[] = {
       {"12.5", 12.5}, {" 12.5 ", 12.5},   {"+3", 3},         {"-3", -3},      {".5", 0.5},       {"5.", 5},

@@ -1,6 +1,7 @@
 #include "idml/xml/parse.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 #include <fmt/format.h>
@@ -19,15 +20,30 @@ std::string replaced(std::string_view bytes) {
   return base::utf8::is_valid(bytes) ? std::string(bytes) : base::utf8::sanitize(bytes);
 }
 
-El start_el(const tokens::Tokenizer& reader, std::string_view name) {
+// One copy of each name a part uses, shared by its elements and attributes.
+class Names {
+ public:
+  Name operator()(std::string_view bytes) {
+    if (!base::utf8::is_valid(bytes)) return Name(base::utf8::sanitize(bytes));
+    if (const auto found = names_.find(bytes); found != names_.end()) return found->second;
+    Name name(bytes);
+    names_.emplace(name.view(), name);
+    return name;
+  }
+
+ private:
+  std::unordered_map<std::string_view, Name> names_;
+};
+
+El start_el(const tokens::Tokenizer& reader, std::string_view name, Names& names) {
   // 1.
-  El el(replaced(name));
+  El el(names(name));
   // 2.
   const auto attributes = reader.attributes();
   el.attrs.reserve(attributes.size());
   for (const tokens::Attribute& a : attributes) {
     auto value = tokens::normalize_attribute(a.raw);
-    el.attrs.emplace_back(replaced(a.name), value ? std::move(*value) : replaced(a.raw));
+    el.attrs.emplace_back(names(a.name), value ? std::move(*value) : replaced(a.raw));
   }
   return el;
 }
@@ -83,6 +99,7 @@ std::expected<El, std::string> parse(std::string_view bytes, NodeBudget& budget)
   open.reserve(32);
   const auto done = [&] { budget.used += reader.nodes(); };
   std::string scratch;
+  Names names;
   // 2.
   for (;;) {
     auto token = reader.next();
@@ -102,11 +119,11 @@ std::expected<El, std::string> parse(std::string_view bytes, NodeBudget& budget)
     }
     switch (token->kind) {
       case tokens::TokenKind::start:
-        stack.push_back(start_el(reader, token->name));
+        stack.push_back(start_el(reader, token->name, names));
         open.emplace_back();
         break;
       case tokens::TokenKind::empty:
-        stack.back().push(start_el(reader, token->name));
+        stack.back().push(start_el(reader, token->name, names));
         break;
       case tokens::TokenKind::end: {
         if (stack.size() < 2) {
