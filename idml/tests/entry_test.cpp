@@ -133,7 +133,7 @@ TEST(IdmlImportEntry, TreesOfTheBenchmarksPackageHoldUnderTwoAndAQuarterBytesAnX
   EXPECT_GT(xml_bytes, 500'000u);
   EXPECT_EQ(texts, 0u);
   const double per_byte = static_cast<double>(held) / static_cast<double>(xml_bytes);
-  // Keeping the indentation and a copy of every name held 2.68 and 4.4.
+  // With a copy of every name in every element and attribute it was 2.68.
   EXPECT_LT(per_byte, 2.25) << held << " bytes for " << xml_bytes;
 }
 
