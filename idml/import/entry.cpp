@@ -49,7 +49,7 @@ std::expected<Gathered, IdmlError> gather(Package& package, xml::NodeBudget& nod
   designmap->reset();
   // 4.
   if (root->local() != "Document")
-    return std::unexpected(IdmlError::not_idml(fmt::format("designmap root is <{}>", root->name)));
+    return std::unexpected(IdmlError::not_idml(fmt::format("designmap root is <{}>", root->name.view())));
   // 5. Each part's elements are moved into the list as soon as it is parsed, so no more than one
   // part's bytes are held at a time.
   Gathered out;

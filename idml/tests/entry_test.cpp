@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <fmt/format.h>
@@ -82,6 +83,58 @@ TEST(IdmlImportEntry, GatherMovesEveryListedPartsElementsInDesignmapOrder) {
   EXPECT_EQ(names, (std::vector<std::string>{"Language", "A", "B", "C", "Layer", "Story"}));
   EXPECT_EQ(gathered->root.get("Name"), "x");
   EXPECT_TRUE(report.empty());
+}
+
+// The bytes a tree holds: its lists' capacities, the strings too long to be kept in place, and
+// once each the names its elements and attributes share.
+std::size_t held_bytes(const El& e, std::unordered_set<const char*>& names) {
+  const auto text = [](const std::string& s) { return s.capacity() > std::string().capacity() ? s.capacity() + 1 : 0; };
+  const auto name = [&](const xml::Name& n) { return names.insert(n.data()).second ? n.held() : 0; };
+  std::size_t n = name(e.name) + e.attrs.capacity() * sizeof(e.attrs[0]) + e.children.capacity() * sizeof(xml::Node);
+  for (const auto& [key, value] : e.attrs) n += name(key) + text(value);
+  for (const xml::Node& c : e.children) {
+    if (const El* child = c.el()) n += held_bytes(*child, names);
+    else if (const auto* t = std::get_if<xml::Text>(&c.value)) n += text(t->text);
+    else if (const auto* d = std::get_if<xml::CData>(&c.value)) n += text(d->text);
+    else if (const auto* pi = std::get_if<xml::Pi>(&c.value)) n += text(pi->target) + text(pi->data);
+  }
+  return n;
+}
+
+std::size_t white_space_texts(const El& e) {
+  std::size_t n = 0;
+  for (const xml::Node& c : e.children) {
+    if (const El* child = c.el()) n += white_space_texts(*child);
+    else if (const auto* t = std::get_if<xml::Text>(&c.value))
+      n += t->text.find_first_not_of(" \t\r\n") == std::string::npos;
+  }
+  return n;
+}
+
+TEST(IdmlImportEntry, TreesOfTheBenchmarksPackageHoldUnderTwoAndAQuarterBytesAnXmlByte) {
+  // The benchmark's package at a tenth. Its parts are indented; the indentation is dropped.
+  const Bytes bytes = kit::large_package(20, 5, 20);
+  auto package = Package::open(bytes);
+  ASSERT_TRUE(package);
+  std::size_t xml_bytes = 0, held = 0, texts = 0;
+  for (std::uint64_t i = 0; i < package->archive().entry_count(); ++i) {
+    const auto name = package->archive().entry_name(i);
+    if (!name || !name->ends_with(".xml")) continue;
+    auto part = package->part(*name);
+    ASSERT_TRUE(part && *part) << *name;
+    const std::string_view text(reinterpret_cast<const char*>((*part)->data()), (*part)->size());
+    const auto tree = xml::parse(text);
+    ASSERT_TRUE(tree) << *name << ": " << tree.error();
+    xml_bytes += text.size();
+    std::unordered_set<const char*> names;
+    held += sizeof(El) + held_bytes(*tree, names);
+    texts += white_space_texts(*tree);
+  }
+  EXPECT_GT(xml_bytes, 500'000u);
+  EXPECT_EQ(texts, 0u);
+  const double per_byte = static_cast<double>(held) / static_cast<double>(xml_bytes);
+  // With a copy of every name in every element and attribute it was 2.68.
+  EXPECT_LT(per_byte, 2.25) << held << " bytes for " << xml_bytes;
 }
 
 TEST(IdmlImportEntry, MissingPartsReportTwentyThenACount) {

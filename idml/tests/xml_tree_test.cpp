@@ -43,7 +43,7 @@ std::string parsed(std::string_view input) {
 
 TEST(IdmlXmlParse, TolerantCasesAndRefusals) {
   const std::pair<std::string_view, std::string_view> cases[] = {
-      {"<a>\n  <b/>\n</a>", "a{|'\n  'b{|}'\n'}"},
+      {"<a>\n  <b/>\n</a>", "a{|b{|}}"},
       {"<a>x &amp; y&#x41;</a>", "a{|'x & yA'}"},
       // An entity no DTD may declare gives nothing; the upper-case X is read.
       {"<a>&nbsp;</a>", "a{|}"},
@@ -75,6 +75,50 @@ TEST(IdmlXmlParse, TolerantCasesAndRefusals) {
   for (const auto& [input, expected] : cases) {
     SCOPED_TRACE(input);
     EXPECT_EQ(parsed(input), expected);
+  }
+}
+
+// The children of a tree, "<name …>" for an element, "[…]" for a text, "?" for a PI.
+std::string children_of(const El& e) {
+  std::string out;
+  for (const Node& n : e.children) {
+    if (const El* c = n.el()) out += "<" + c->name + children_of(*c) + ">";
+    else if (const auto* t = std::get_if<Text>(&n.value)) out += "[" + t->text + "]";
+    else out += "?";
+  }
+  return out;
+}
+
+TEST(IdmlXmlParse, WhiteSpaceTextsKeptWhereTheElementHoldsText) {
+  const struct {
+    const char* xml;
+    const char* children;
+  } cases[] = {
+      // Indentation between elements goes, at every level, carriage returns and references too.
+      {"<S>\n\t<P/>\n\t<P/>\n</S>", "<P><P>"},
+      {"<S>\r\n <P>\n\t<Q/>\n </P> </S>", "<P<Q>>"},
+      {"<S>&#32;<P/>&#xd;&#9;&#10;</S>", "<P>"},
+      // Any other text keeps every text of its element, whichever comes first.
+      {"<S> <P/>x</S>", "[ ]<P>[x]"},
+      {"<S>x<P/> </S>", "[x]<P>[ ]"},
+      {"<S> <P/>&amp;</S>", "[ ]<P>[&]"},
+      {"<S> <P/><![CDATA[ ]]></S>", "[ ]<P>[ ]"},
+      {"<S>&#xA0;<P/>\n</S>", "[\xC2\xA0]<P>[\n]"},
+      {"<S>\xE2\x80\x83<P/></S>", "[\xE2\x80\x83]<P>"},
+      // Only the element that holds other text keeps its white space, not its parent.
+      {"<S>\n<P> x </P>\n</S>", "<P[ x ]>"},
+      // Without elements white space is the text.
+      {"<S>  </S>", "[  ]"},
+      {"<S> <?ACE 7?> </S>", "[ ]?[ ]"},
+      // `Content` keeps its own, beside elements too.
+      {"<Content> <Br/> </Content>", "[ ]<Br>[ ]"},
+      {"<x:Content>\n<Br/></x:Content>", "[\n]<Br>"},
+      {"<S><Content> </Content>\n</S>", "<Content[ ]>"},
+  };
+  for (const auto& c : cases) {
+    const auto tree = parse(c.xml);
+    ASSERT_TRUE(tree) << c.xml << ": " << tree.error();
+    EXPECT_EQ(children_of(*tree), c.children) << c.xml;
   }
 }
 
@@ -151,6 +195,35 @@ TEST(IdmlXmlTree, Accessors) {
   EXPECT_EQ(q.boolean("U"), std::nullopt);
   EXPECT_EQ(q.boolean("missing"), std::nullopt);
   EXPECT_EQ(doc->text_content(), "2 12.5 32\xE2\x80\x83true\xC2\xA0 false Truexy");
+}
+
+TEST(IdmlXmlTree, NamesReadOnceAreShared) {
+  const auto doc = parse("<S a=\"1\"><P a=\"2\"/><P b=\"3\"/><Q\xFF/><Q\xFF/></S>");
+  ASSERT_TRUE(doc) << doc.error();
+  const auto& c = doc->children;
+  const El &p1 = *c[0].el(), &p2 = *c[1].el(), &q1 = *c[2].el(), &q2 = *c[3].el();
+  EXPECT_EQ(p1.name.data(), p2.name.data());
+  EXPECT_EQ(doc->attrs[0].first.data(), p1.attrs[0].first.data());
+  EXPECT_NE(p1.attrs[0].first.data(), p2.attrs[0].first.data());
+  // A name repaired from bad UTF-8 reads repaired; a copy shares its text and outlives its tree.
+  EXPECT_EQ(q1.name, "Q\xEF\xBF\xBD");
+  EXPECT_EQ(q1.name, q2.name);
+  Name kept;
+  {
+    const auto other = parse("<R/>");
+    ASSERT_TRUE(other);
+    kept = other->name;
+  }
+  El copy = p1;
+  EXPECT_EQ(copy.name.data(), p1.name.data());
+  EXPECT_EQ(copy, p1);
+  const Name moved = std::move(copy.name);
+  EXPECT_TRUE(copy.name.empty());
+  EXPECT_EQ(moved, "P");
+  EXPECT_TRUE(Name().empty());
+  EXPECT_EQ(Name(""), Name());
+  EXPECT_EQ("<" + moved + ">", "<P>");
+  EXPECT_EQ(kept.view(), "R");
 }
 
 TEST(IdmlXmlTree, NumbersReadWholeAndFinite) {
@@ -339,7 +412,7 @@ El as_read(const El& e) {
   }
   bool indentation = std::ranges::distance(out.elements()) > 0;
   for (const Node& n : out.children)
-    if (const auto* t = std::get_if<Text>(&n.value); t && t->text.find_first_not_of(" \t\n") != std::string::npos)
+    if (const auto* t = std::get_if<Text>(&n.value); t && t->text.find_first_not_of(" \t\n\r") != std::string::npos)
       indentation = false;
   if (indentation) std::erase_if(out.children, [](const Node& n) { return std::holds_alternative<Text>(n.value); });
   return out;
@@ -474,6 +547,9 @@ for i in range()" + std::to_string(k_documents) + R"():
             else:
                 run += c.tail or ''
         if run: runs.append(run)
+        # White space beside elements and no other text is dropped, but in Content.
+        if e.tag != 'Content' and len(e) and any(isinstance(c.tag, str) for c in e) and all(not p.strip(' \t\n\r') for p in runs):
+            runs = []
         for p in runs: out.append('[' + p + ']')
         for c in e:
             if isinstance(c.tag, str): walk(c)

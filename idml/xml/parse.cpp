@@ -1,5 +1,7 @@
 #include "idml/xml/parse.h"
 
+#include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 #include <fmt/format.h>
@@ -18,17 +20,55 @@ std::string replaced(std::string_view bytes) {
   return base::utf8::is_valid(bytes) ? std::string(bytes) : base::utf8::sanitize(bytes);
 }
 
-El start_el(const tokens::Tokenizer& reader, std::string_view name) {
+// One copy of each name a part uses, shared by its elements and attributes.
+class Names {
+ public:
+  Name operator()(std::string_view bytes) {
+    if (!base::utf8::is_valid(bytes)) return Name(base::utf8::sanitize(bytes));
+    if (const auto found = names_.find(bytes); found != names_.end()) return found->second;
+    Name name(bytes);
+    names_.emplace(name.view(), name);
+    return name;
+  }
+
+ private:
+  std::unordered_map<std::string_view, Name> names_;
+};
+
+El start_el(const tokens::Tokenizer& reader, std::string_view name, Names& names) {
   // 1.
-  El el(replaced(name));
+  El el(names(name));
   // 2.
   const auto attributes = reader.attributes();
   el.attrs.reserve(attributes.size());
   for (const tokens::Attribute& a : attributes) {
     auto value = tokens::normalize_attribute(a.raw);
-    el.attrs.emplace_back(replaced(a.name), value ? std::move(*value) : replaced(a.raw));
+    el.attrs.emplace_back(names(a.name), value ? std::move(*value) : replaced(a.raw));
   }
   return el;
+}
+
+bool is_xml_space(std::string_view text) noexcept {
+  for (const char c : text)
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return false;
+  return true;
+}
+
+// Whether an open element has met a text other than white space, or a CDATA section.
+struct Open {
+  bool text = false;
+};
+
+// White-space texts between the elements of an element that holds no other text are indentation,
+// and were most of a part's nodes: they are dropped. An element holding other text keeps every
+// text, and `Content` keeps its own always: what it holds is its text, never its elements.
+void close(El& el, const Open& open) {
+  auto& children = el.children;
+  const bool has_element = std::ranges::any_of(children, [](const Node& n) { return n.el() != nullptr; });
+  if (has_element && !open.text && el.local() != "Content")
+    std::erase_if(children, [](const Node& n) { return std::holds_alternative<Text>(n.value); });
+  // The list grew by doubling; what it holds now stays as long as the tree.
+  children.shrink_to_fit();
 }
 
 void push_text(El& el, std::string_view text) {
@@ -55,8 +95,11 @@ std::expected<El, std::string> parse(std::string_view bytes, NodeBudget& budget)
   std::vector<El> stack;
   stack.reserve(32);
   stack.emplace_back("#document");
+  std::vector<Open> open{Open{}};
+  open.reserve(32);
   const auto done = [&] { budget.used += reader.nodes(); };
   std::string scratch;
+  Names names;
   // 2.
   for (;;) {
     auto token = reader.next();
@@ -76,18 +119,21 @@ std::expected<El, std::string> parse(std::string_view bytes, NodeBudget& budget)
     }
     switch (token->kind) {
       case tokens::TokenKind::start:
-        stack.push_back(start_el(reader, token->name));
+        stack.push_back(start_el(reader, token->name, names));
+        open.emplace_back();
         break;
       case tokens::TokenKind::empty:
-        stack.back().push(start_el(reader, token->name));
+        stack.back().push(start_el(reader, token->name, names));
         break;
       case tokens::TokenKind::end: {
         if (stack.size() < 2) {
           done();
           return std::unexpected(std::string("unbalanced end tag"));
         }
+        close(stack.back(), open.back());
         El el = std::move(stack.back());
         stack.pop_back();
+        open.pop_back();
         stack.back().push(std::move(el));
         break;
       }
@@ -96,9 +142,11 @@ std::expected<El, std::string> parse(std::string_view bytes, NodeBudget& budget)
           done();
           return std::unexpected(fmt::format("invalid UTF-8 at byte {}", token->offset + *bad));
         }
+        if (!is_xml_space(token->data)) open.back().text = true;
         push_text(stack.back(), token->data);
         break;
       case tokens::TokenKind::cdata:
+        open.back().text = true;
         push_text(stack.back(), replaced(token->data));
         break;
       case tokens::TokenKind::pi:
@@ -115,11 +163,13 @@ std::expected<El, std::string> parse(std::string_view bytes, NodeBudget& budget)
           }
           scratch.clear();
           base::utf8::encode(*c, scratch);
+          if (!is_xml_space(scratch)) open.back().text = true;
           push_text(stack.back(), scratch);
         } else if (const auto bad = base::utf8::first_invalid(body)) {
           done();
           return std::unexpected(fmt::format("invalid UTF-8 at byte {}", token->offset + 1 + *bad));
         } else if (const auto c = tokens::predefined_entity(body)) {
+          open.back().text = true;
           push_text(stack.back(), std::string_view(&*c, 1));
         }
         break;

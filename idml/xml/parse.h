@@ -3,7 +3,9 @@
 // References to entities other than the five predefined ones give nothing, in text, and leave an
 // attribute value as written; a document type is skipped and never expanded, so a part cannot make
 // the reader open a file or multiply its text. At most 256 elements are open at once, and the
-// tokens of all the parts one import reads are counted against one budget.
+// tokens of all the parts one import reads are counted against one budget. Texts of white space
+// only (space, tab, line feed, carriage return) are dropped from an element that holds elements and
+// no other text, except from `Content`; an element holding any other text keeps every text as read.
 
 #include <cstdint>
 #include <expected>

@@ -1,15 +1,60 @@
 #include "idml/xml/tree.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstddef>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <new>
+#include <ostream>
+#include <stdexcept>
 
 #include "base/utf8.h"
 
 namespace vt::idml::xml {
 
+Name::Name(std::string_view text) {
+  if (text.empty()) return;
+  if (text.size() > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("XML name longer than 4 GiB");
+  void* block = std::malloc(std::max(sizeof(Rep), offsetof(Rep, text) + text.size()));
+  if (!block) throw std::bad_alloc();
+  rep_ = ::new (block) Rep{{1}, static_cast<std::uint32_t>(text.size()), {}};
+  std::memcpy(rep_->text, text.data(), text.size());
+}
+
+Name::Name(const Name& other) noexcept : rep_(other.rep_) {
+  if (rep_) rep_->refs.fetch_add(1, std::memory_order_relaxed);
+}
+
+Name& Name::operator=(const Name& other) noexcept {
+  Name copy(other);
+  std::swap(rep_, copy.rep_);
+  return *this;
+}
+
+Name& Name::operator=(Name&& other) noexcept {
+  Name taken(std::move(other));
+  std::swap(rep_, taken.rep_);
+  return *this;
+}
+
+Name::~Name() {
+  if (rep_ && rep_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    rep_->~Rep();
+    std::free(rep_);
+  }
+}
+
+std::size_t Name::held() const noexcept {
+  return rep_ ? std::max(sizeof(Rep), offsetof(Rep, text) + rep_->size) : 0;
+}
+
+std::ostream& operator<<(std::ostream& out, const Name& name) { return out << name.view(); }
+
 El::El() = default;
-El::El(std::string element_name) : name(std::move(element_name)) {}
+El::El(Name element_name) : name(std::move(element_name)) {}
 El::El(const El&) = default;
 El::El(El&&) noexcept = default;
 El& El::operator=(const El&) = default;
@@ -40,8 +85,9 @@ std::optional<std::string_view> El::get(std::string_view attr_name) const noexce
 }
 
 std::string_view El::local() const noexcept {
-  const std::size_t colon = name.rfind(':');
-  return colon == std::string::npos ? std::string_view(name) : std::string_view(name).substr(colon + 1);
+  const std::string_view text = name;
+  const std::size_t colon = text.rfind(':');
+  return colon == std::string_view::npos ? text : text.substr(colon + 1);
 }
 
 const El* El::find(std::string_view local_name) const noexcept {
@@ -102,7 +148,7 @@ void El::set(std::string_view attr_name, std::string_view value) {
       old.assign(value);
       return;
     }
-  attrs.emplace_back(std::string(attr_name), std::string(value));
+  attrs.emplace_back(Name(attr_name), std::string(value));
 }
 
 void El::push(El element) { children.push_back(Node{std::move(element)}); }

@@ -5,9 +5,14 @@
 // exactly. A property is the attribute of its name, else the text of the element of that name
 // under the first `Properties` child; reading one never fails, a missing or malformed value is
 // none. Trees are plain values; destroying one takes no stack in proportion to its depth.
+// Element and attribute names are shared, immutable texts: a part repeats a few dozen names over
+// and over, and a name held in place would cost more than the element it names.
 
+#include <atomic>
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 #include <optional>
 #include <ranges>
 #include <string>
@@ -18,15 +23,56 @@
 
 namespace vt::idml::xml {
 
+/// An element or attribute name: a pointer to one immutable copy shared by its equal copies (and
+/// by the equal names one `parse` reads), compared and read as a `std::string_view`.
+class Name {
+ public:
+  Name() noexcept = default;
+  Name(std::string_view text);  // NOLINT: a name is written as its text
+  Name(const char* text) : Name(std::string_view(text)) {}
+  Name(const std::string& text) : Name(std::string_view(text)) {}
+  Name(const Name& other) noexcept;
+  Name(Name&& other) noexcept : rep_(std::exchange(other.rep_, nullptr)) {}
+  Name& operator=(const Name& other) noexcept;
+  Name& operator=(Name&& other) noexcept;
+  ~Name();
+
+  [[nodiscard]] std::string_view view() const noexcept {
+    return rep_ ? std::string_view(rep_->text, rep_->size) : std::string_view();
+  }
+  operator std::string_view() const noexcept { return view(); }  // NOLINT
+  [[nodiscard]] const char* data() const noexcept { return view().data(); }
+  [[nodiscard]] std::size_t size() const noexcept { return view().size(); }
+  [[nodiscard]] bool empty() const noexcept { return view().empty(); }
+  [[nodiscard]] bool starts_with(std::string_view prefix) const noexcept { return view().starts_with(prefix); }
+  [[nodiscard]] std::size_t rfind(char c) const noexcept { return view().rfind(c); }
+  /// The bytes held beside the pointer, shared with every copy.
+  [[nodiscard]] std::size_t held() const noexcept;
+
+  friend bool operator==(const Name& a, std::string_view b) noexcept { return a.view() == b; }
+  friend std::string operator+(std::string a, const Name& b) { return a.append(b.view()); }
+  friend std::string operator+(const char* a, const Name& b) { return std::string(a).append(b.view()); }
+  friend std::string operator+(const Name& a, std::string_view b) { return std::string(a.view()).append(b); }
+  friend std::ostream& operator<<(std::ostream& out, const Name& name);
+
+ private:
+  struct Rep {
+    std::atomic<std::uint32_t> refs;
+    std::uint32_t size;
+    char text[1];
+  };
+  Rep* rep_ = nullptr;
+};
+
 struct Node;
 
 struct El {
-  std::string name;
-  std::vector<std::pair<std::string, std::string>> attrs;
+  Name name;
+  std::vector<std::pair<Name, std::string>> attrs;
   std::vector<Node> children;
 
   El();
-  explicit El(std::string element_name);
+  explicit El(Name element_name);
   El(const El&);
   El(El&&) noexcept;
   El& operator=(const El&);
@@ -34,7 +80,7 @@ struct El {
   ~El();
 
   /// An element with that name and nothing else (the builders' starting point).
-  [[nodiscard]] static El make(std::string_view element_name) { return El(std::string(element_name)); }
+  [[nodiscard]] static El make(std::string_view element_name) { return El(Name(element_name)); }
 
   /// The first attribute of exactly that name.
   [[nodiscard]] std::optional<std::string_view> get(std::string_view attr_name) const noexcept;
