@@ -27,7 +27,7 @@ Importer::Importer(LinkReader link_reader, Previews stored_previews, Clock now)
   if (!links) links = [](std::string_view) -> std::optional<base::Shared<doc::Bytes>> { return std::nullopt; };
   if (!clock) clock = system_now;
   // The package's styles name their own bases.
-  for (doc::ParagraphStyle& style : styles.paragraph.mut()) style.based_on.reset();
+  for (doc::ParagraphStyle& style : styles.paragraph) style.based_on.reset();
   swatch_refs = {{"Swatch/None", "[None]"}, {"Color/Paper", "[Paper]"}, {"Color/Black", "[Black]"},
                  {"Color/Registration", "[Registration]"}};
 }
