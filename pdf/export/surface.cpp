@@ -455,8 +455,7 @@ std::uint32_t Output::add_stream(QPDFObjectHandle page, QPDFObjectHandle form) {
 
 // [SECTION] State
 
-namespace {
-
+// Outside the unnamed namespace: the surface's state, declared in the header, holds them.
 struct Resource {
   std::string category;  // "/ExtGState", "/XObject", "/Shading"
   std::string name;
@@ -513,8 +512,6 @@ struct Push {
   std::size_t frame = 0;
   geom::Affine ctm_before;
 };
-
-}  // namespace
 
 struct Surface::State {
   Output* output = nullptr;

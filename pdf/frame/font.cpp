@@ -27,6 +27,9 @@ constexpr hb_tag_t kDropped[] = {HB_TAG('G', 'S', 'U', 'B'), HB_TAG('G', 'P', 'O
                                  HB_TAG('k', 'e', 'r', 'n'), HB_TAG('m', 'o', 'r', 'x'), HB_TAG('D', 'S', 'I', 'G'),
                                  HB_TAG('V', 'O', 'R', 'G'), HB_TAG('v', 'h', 'e', 'a'), HB_TAG('v', 'm', 't', 'x')};
 
+}  // namespace
+
+// Outside the unnamed namespace: the opened font, declared in the header, holds them.
 struct BlobDeleter {
   void operator()(hb_blob_t* b) const { hb_blob_destroy(b); }
 };
@@ -45,6 +48,8 @@ struct PlanDeleter {
 using Blob = std::unique_ptr<hb_blob_t, BlobDeleter>;
 using Face = std::unique_ptr<hb_face_t, FaceDeleter>;
 using HbFont = std::unique_ptr<hb_font_t, FontDeleter>;
+
+namespace {
 
 bool has_table(hb_face_t* face, hb_tag_t tag) {
   Blob b(hb_face_reference_table(face, tag));

@@ -241,8 +241,11 @@ std::string join(const std::vector<std::string>& parts, std::string_view sep) {
   return out;
 }
 
+}  // namespace
+
 /// One zlib stream for every stream of a document: reset between streams, it writes the bytes
-/// compress2 would, without setting up its tables for each.
+/// compress2 would, without setting up its tables for each. Outside the unnamed namespace: the
+/// writer's state, declared in the header, holds one.
 class Deflater {
  public:
   Deflater() {
@@ -268,6 +271,8 @@ class Deflater {
  private:
   z_stream z_{};
 };
+
+namespace {
 
 QPDFObjectHandle name(std::string_view n) {
   return QPDFObjectHandle::newName(fmt::format("/{}", n));

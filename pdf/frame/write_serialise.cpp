@@ -28,6 +28,10 @@ bool is_regular(char c) {
   return !is_delimiter(c) && !is_white(c);
 }
 
+}  // namespace
+
+// Outside the unnamed namespace: the serialiser's state, declared in the header, holds them.
+
 /// The file's bytes as they are returned, so the finished file is never held twice.
 class Out {
  public:
@@ -178,8 +182,6 @@ std::array<std::uint8_t, 16> md5(std::string_view data) {
   }
   return digest;
 }
-
-}  // namespace
 
 struct Serialiser::Impl {
   Out out;
