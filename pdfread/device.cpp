@@ -1,10 +1,10 @@
-#include "pdf/frame/device.h"
+#include "pdfread/device.h"
 
 #include <algorithm>
 #include <unordered_map>
 
-#include "pdf/frame/read.h"
-#include "pdf/frame/shim.h"
+#include "pdfread/read.h"
+#include "pdfread/shim.h"
 
 namespace vt::pdf::read {
 

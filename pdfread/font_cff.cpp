@@ -1,4 +1,4 @@
-#include "pdf/frame/font_cff.h"
+#include "pdfread/font_cff.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "pdf/frame/image_data.h"
+#include "pdfread/image_data.h"
 
 #include <cstring>
 

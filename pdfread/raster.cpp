@@ -1,12 +1,12 @@
-#include "pdf/frame/raster.h"
+#include "pdfread/raster.h"
 
 #include <atomic>
 #include <cctype>
 #include <cmath>
 #include <new>
 
-#include "pdf/frame/raster_internal.h"
-#include "pdf/frame/shim.h"
+#include "pdfread/raster_internal.h"
+#include "pdfread/shim.h"
 
 namespace vt::pdf::raster {
 namespace {

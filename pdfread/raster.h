@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "pdf/frame/device.h"
-#include "pdf/frame/read.h"
+#include "pdfread/device.h"
+#include "pdfread/read.h"
 
 namespace vt::pdf::raster {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Frame-internal: a render with a plate request of the shim (separations.cpp).
 
-#include "pdf/frame/raster.h"
+#include "pdfread/raster.h"
 
 struct vt_plate;
 

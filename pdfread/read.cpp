@@ -1,12 +1,12 @@
-#include "pdf/frame/read.h"
+#include "pdfread/read.h"
 
 #include <fmt/format.h>
 
 #include <cstdlib>
 #include <new>
 
-#include "pdf/frame/device.h"
-#include "pdf/frame/shim.h"
+#include "pdfread/device.h"
+#include "pdfread/shim.h"
 
 namespace vt::pdf::read {
 namespace {

@@ -1,11 +1,11 @@
-#include "pdf/frame/separations.h"
+#include "pdfread/separations.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <new>
 
-#include "pdf/frame/raster_internal.h"
-#include "pdf/frame/shim.h"
+#include "pdfread/raster_internal.h"
+#include "pdfread/shim.h"
 
 namespace vt::pdf::separations {
 namespace {

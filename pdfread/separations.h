@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pdf/frame/raster.h"
+#include "pdfread/raster.h"
 
 namespace vt::pdf::separations {
 

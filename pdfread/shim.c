@@ -2,7 +2,7 @@
    except through the plain function pointers of vt_device_calls and vt_message_fn, whose C++
    side catches everything and answers with a status. */
 
-#include "pdf/frame/shim.h"
+#include "pdfread/shim.h"
 
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>

@@ -3,7 +3,7 @@
    shim.c, compiled as C: no C++ frame, and so no destructor, ever lies between a throw and the
    catch that receives it. Each function returns a vt_status; callbacks into C++ return 0 for
    success and anything else for a failure, which the device turns into a reader exception.
-   Frame-internal: included by pdf/frame only. */
+   Frame-internal: included by pdfread only. */
 
 #include <stddef.h>
 #include <stdint.h>

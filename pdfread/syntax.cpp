@@ -1,4 +1,4 @@
-#include "pdf/frame/syntax.h"
+#include "pdfread/syntax.h"
 
 #include <algorithm>
 

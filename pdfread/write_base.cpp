@@ -1,6 +1,6 @@
 // The writer's error texts, the cut of a fault's text, the writer configuration and dates.
 
-#include "pdf/frame/write_base.h"
+#include "pdfread/write_base.h"
 
 #include <fmt/format.h>
 

@@ -9,7 +9,7 @@
 
 #include "base/fault.h"
 #include "base/utf8.h"
-#include "pdf/frame/write.h"
+#include "pdf/write/write.h"
 
 namespace vt::pdf::surface {
 

@@ -6,8 +6,8 @@
 
 #include "cms/builtin.h"
 #include "cms/profile.h"
-#include "pdf/frame/write.h"
-#include "pdf/frame/write_internal.h"
+#include "pdf/write/write.h"
+#include "pdf/write/write_internal.h"
 #include "pdf/tests/pdf_fixtures.h"
 #include "pdf/tests/write_fixtures.h"
 

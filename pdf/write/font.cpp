@@ -1,4 +1,4 @@
-#include "pdf/frame/font.h"
+#include "pdf/write/font.h"
 
 #include <hb-ot.h>
 #include <hb-subset.h>
@@ -12,8 +12,8 @@
 
 #include <fmt/format.h>
 
-#include "pdf/frame/font_cff.h"
-#include "pdf/frame/write.h"
+#include "pdfread/font_cff.h"
+#include "pdf/write/write.h"
 
 namespace vt::pdf::write {
 

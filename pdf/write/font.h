@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "pdf/frame/write_base.h"
+#include "pdfread/write_base.h"
 
 namespace vt::pdf::write {
 

@@ -1,7 +1,7 @@
 // The writer's print settings and document: the information and XMP from one Metadata, the page
 // boxes flipped to PDF space, and finish.
 
-#include "pdf/frame/write.h"
+#include "pdf/write/write.h"
 
 #include <zlib.h>
 #include <qpdf/QPDFExc.hh>
@@ -16,8 +16,8 @@
 #include "base/utf8.h"
 #include "cms/builtin.h"
 #include "cms/profile.h"
-#include "pdf/frame/font.h"
-#include "pdf/frame/write_internal.h"
+#include "pdf/write/font.h"
+#include "pdf/write/write_internal.h"
 
 namespace vt::pdf::write {
 

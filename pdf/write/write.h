@@ -33,8 +33,8 @@
 #include <vector>
 
 #include "geom/rect.h"
-#include "pdf/frame/write_base.h"
-#include "pdf/frame/write_links.h"
+#include "pdfread/write_base.h"
+#include "pdf/write/write_links.h"
 
 namespace vt::pdf::write {
 

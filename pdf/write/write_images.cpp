@@ -1,4 +1,4 @@
-#include "pdf/frame/write_images.h"
+#include "pdf/write/write_images.h"
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
@@ -16,7 +16,7 @@
 #include <set>
 
 #include "geom/affine.h"
-#include "pdf/frame/image_data.h"
+#include "pdfread/image_data.h"
 
 namespace vt::pdf::write {
 

@@ -25,7 +25,7 @@
 #include <string>
 
 #include "geom/rect.h"
-#include "pdf/frame/write.h"
+#include "pdf/write/write.h"
 
 class QPDF;
 

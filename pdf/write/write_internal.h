@@ -1,5 +1,5 @@
 #pragma once
-// The writer's parts inside pdf/frame: the serialiser, the metadata texts and the PDF/A-2b rules.
+// The writer's parts inside pdf/write: the serialiser, the metadata texts and the PDF/A-2b rules.
 
 #include <array>
 #include <cstdint>
@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pdf/frame/write.h"
+#include "pdf/write/write.h"
 
 namespace vt::pdf::write::detail {
 

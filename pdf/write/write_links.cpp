@@ -1,12 +1,12 @@
 // Link annotations and the outline, written when the document is finished.
 
-#include "pdf/frame/write_links.h"
+#include "pdf/write/write_links.h"
 
 #include <cstdint>
 #include <string>
 
-#include "pdf/frame/write.h"
-#include "pdf/frame/write_internal.h"
+#include "pdf/write/write.h"
+#include "pdf/write/write_internal.h"
 
 namespace vt::pdf::write {
 

@@ -13,7 +13,7 @@
 
 #include <fmt/format.h>
 
-#include "pdf/frame/write_internal.h"
+#include "pdf/write/write_internal.h"
 
 namespace vt::pdf::write::detail {
 namespace {

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "pdf/frame/font_cff.h"
+#include "pdfread/font_cff.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // An exact-size copy, so that a read past the end is a sanitizer report.

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "pdf/frame/image_data.h"
+#include "pdfread/image_data.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   namespace id = vt::pdf::image_data;

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include "pdf/frame/raster.h"
-#include "pdf/frame/read.h"
+#include "pdfread/raster.h"
+#include "pdfread/read.h"
 #include "pdf/tests/pdf_fixtures.h"
 
 namespace vt::pdf {

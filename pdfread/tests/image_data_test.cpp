@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "images/tests/fixture.h"
-#include "pdf/frame/image_data.h"
+#include "pdfread/image_data.h"
 
 namespace vt::pdf::image_data {
 namespace {

@@ -17,8 +17,8 @@
 #include <fmt/format.h>
 
 #include "color/settings.h"
-#include "pdf/frame/raster.h"
-#include "pdf/frame/read.h"
+#include "pdfread/raster.h"
+#include "pdfread/read.h"
 #include "pdf/tests/pdf_fixtures.h"
 #include "render/pdf_color.h"
 #include "render/pdf_raster.h"
