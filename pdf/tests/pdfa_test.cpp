@@ -8,7 +8,7 @@
 #include "cms/profile.h"
 #include "pdf/write/write.h"
 #include "pdf/write/write_internal.h"
-#include "pdf/tests/pdf_fixtures.h"
+#include "pdfread/tests/pdf_fixtures.h"
 #include "pdf/tests/write_fixtures.h"
 
 namespace vt::pdf::write {

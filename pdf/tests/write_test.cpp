@@ -18,7 +18,7 @@
 #include "pdfread/read.h"
 #include "pdf/write/write_images.h"
 #include "pdf/write/write_internal.h"
-#include "pdf/tests/pdf_fixtures.h"
+#include "pdfread/tests/pdf_fixtures.h"
 #include "pdf/tests/write_fixtures.h"
 
 namespace vt::pdf::write {

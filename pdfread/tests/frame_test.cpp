@@ -7,7 +7,7 @@
 
 #include "pdfread/raster.h"
 #include "pdfread/read.h"
-#include "pdf/tests/pdf_fixtures.h"
+#include "pdfread/tests/pdf_fixtures.h"
 
 namespace vt::pdf {
 namespace {

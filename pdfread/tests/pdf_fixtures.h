@@ -13,7 +13,7 @@
 #include <fmt/format.h>
 
 #include "base/tests/tool_run.h"
-#include "pdf/tests/pdf_builder.h"
+#include "pdfread/tests/pdf_builder.h"
 
 namespace vt::test_pdf {
 

@@ -19,7 +19,7 @@
 #include "color/settings.h"
 #include "pdfread/raster.h"
 #include "pdfread/read.h"
-#include "pdf/tests/pdf_fixtures.h"
+#include "pdfread/tests/pdf_fixtures.h"
 #include "render/pdf_color.h"
 #include "render/pdf_raster.h"
 #include "render/tests/transicc.h"
