@@ -12,11 +12,6 @@ namespace {
 
 constexpr std::size_t k_cells = 8;  // four intents, compensation off and on
 
-struct Cell {
-  std::once_flag once;
-  std::shared_ptr<const cms::Transform> transform;
-};
-
 std::size_t cell_index(Intent intent, bool black_point_compensation) {
   return static_cast<std::size_t>(intent) * 2 + (black_point_compensation ? 1 : 0);
 }
@@ -54,6 +49,10 @@ std::vector<float> fitted(std::span<const float> values, std::size_t channels) {
 }  // namespace
 
 struct IccProfile::Cells {
+  struct Cell {
+    std::once_flag once;
+    std::shared_ptr<const cms::Transform> transform;
+  };
   std::array<Cell, k_cells> to_srgb;
   std::array<Cell, k_cells> from_srgb;
   Cell to_lab;
@@ -102,7 +101,7 @@ std::size_t IccProfile::channels() const {
 }
 
 std::shared_ptr<const cms::Transform> IccProfile::to_xf(Intent intent, bool black_point_compensation) const {
-  Cell& cell = cells_->to_srgb.at(cell_index(intent, black_point_compensation));
+  Cells::Cell& cell = cells_->to_srgb.at(cell_index(intent, black_point_compensation));
   std::call_once(cell.once, [&] {
     cell.transform = build(*profile_, cms::builtin::srgb(), intent, black_point_compensation);
   });
@@ -110,7 +109,7 @@ std::shared_ptr<const cms::Transform> IccProfile::to_xf(Intent intent, bool blac
 }
 
 std::shared_ptr<const cms::Transform> IccProfile::inverse_xf(Intent intent, bool black_point_compensation) const {
-  Cell& cell = cells_->from_srgb.at(cell_index(intent, black_point_compensation));
+  Cells::Cell& cell = cells_->from_srgb.at(cell_index(intent, black_point_compensation));
   std::call_once(cell.once, [&] {
     cell.transform = build(cms::builtin::srgb(), *profile_, intent, black_point_compensation);
   });
@@ -118,7 +117,7 @@ std::shared_ptr<const cms::Transform> IccProfile::inverse_xf(Intent intent, bool
 }
 
 std::shared_ptr<const cms::Transform> IccProfile::lab_xf() const {
-  Cell& cell = cells_->to_lab;
+  Cells::Cell& cell = cells_->to_lab;
   std::call_once(cell.once, [&] {
     cell.transform =
         build(*profile_, cms::builtin::profile(cms::Builtin::lab_d50), Intent::relative_colorimetric, false);

@@ -931,7 +931,8 @@ SharedComposition Cache::get_with(const doc::Document& doc, doc::StoryId id, Sho
                    .own_end = r.own_end,
                    .frames_on_spreads = r.frames_on_spreads,
                    .doc_at = r.doc_at,
-                   .used = 0});
+                   .used = 0,
+                   .current_for = {}});
   return composition;
 }
 
@@ -960,7 +961,8 @@ void Cache::adopt(const doc::Document& doc, doc::StoryId id, SharedComposition c
                    .own_end = r.own_end,
                    .frames_on_spreads = r.frames_on_spreads,
                    .doc_at = r.doc_at,
-                   .used = 0});
+                   .used = 0,
+                   .current_for = {}});
 }
 
 std::optional<Cache::Across> Cache::across_frames(const doc::Document& was, const SharedComposition& from,

@@ -39,8 +39,11 @@ bool is_prefix(const Path& prefix, const Path& path) {
   return prefix.size() <= path.size() && std::equal(prefix.begin(), prefix.end(), path.begin());
 }
 
+}  // namespace
+
 // An insertion or removal at one place, where the places after it in the same list move by one,
 // or an item changed in place, whose own and members' places now hold other ids and nothing moves.
+// Outside the unnamed namespace because ItemIndexState, declared in the header, holds a list of them.
 struct IndexEdit {
   enum class Kind : std::uint8_t { inserted, removed, replaced };
   SpreadRef spread;
@@ -66,6 +69,8 @@ struct IndexEdit {
     return true;
   }
 };
+
+namespace {
 
 // Holders of one id keep their search order.
 void sort_by_id(std::vector<std::pair<std::uint64_t, Path>>& ids) {

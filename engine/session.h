@@ -86,8 +86,8 @@ struct ClipboardText {
   /// The view id of the document it was copied from, and that document's definitions, which a
   /// paste into another document brings what the fragment names of.
   std::uint64_t source = 0;
-  std::optional<base::Shared<doc::Styles>> styles;
-  std::optional<base::Shared<doc::SwatchList>> swatches;
+  std::optional<base::Shared<doc::Styles>> styles{};
+  std::optional<base::Shared<doc::SwatchList>> swatches{};
 };
 
 /// A data-merge source as last read: its file's fingerprint and its fields (name, kind) as JSON.

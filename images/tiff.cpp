@@ -11,16 +11,18 @@ namespace vt::images {
 
 static_assert(std::endian::native == std::endian::little, "libtiff's packed RGBA is read as R, G, B, A bytes");
 
-namespace {
-
-struct Client {
+// The reader's position in the bytes: outside the unnamed namespace because the decoder's state,
+// declared in the header, holds it.
+struct TiffClient {
   codec::Bytes data;
   std::uint64_t pos = 0;
   std::uint64_t read = 0;
 };
 
+namespace {
+
 tsize_t client_read(thandle_t h, tdata_t buf, tsize_t size) {
-  auto* c = static_cast<Client*>(h);
+  auto* c = static_cast<TiffClient*>(h);
   if (size <= 0 || c->pos >= c->data.size()) return 0;
   const auto n = std::min<std::uint64_t>(static_cast<std::uint64_t>(size), c->data.size() - c->pos);
   std::memcpy(buf, c->data.data() + c->pos, n);
@@ -30,7 +32,7 @@ tsize_t client_read(thandle_t h, tdata_t buf, tsize_t size) {
 }
 tsize_t client_write(thandle_t, tdata_t, tsize_t) { return -1; }
 toff_t client_seek(thandle_t h, toff_t off, int whence) {
-  auto* c = static_cast<Client*>(h);
+  auto* c = static_cast<TiffClient*>(h);
   std::uint64_t base = 0;
   if (whence == SEEK_CUR) base = c->pos;
   else if (whence == SEEK_END) base = c->data.size();
@@ -40,7 +42,7 @@ toff_t client_seek(thandle_t h, toff_t off, int whence) {
   return c->pos;
 }
 int client_close(thandle_t) { return 0; }
-toff_t client_size(thandle_t h) { return static_cast<Client*>(h)->data.size(); }
+toff_t client_size(thandle_t h) { return static_cast<TiffClient*>(h)->data.size(); }
 int client_map(thandle_t, tdata_t*, toff_t*) { return 0; }
 void client_unmap(thandle_t, tdata_t, toff_t) {}
 
@@ -67,7 +69,7 @@ std::uint64_t get(codec::Bytes d, std::size_t at, std::size_t n, bool le) {
 }  // namespace
 
 struct TiffDecoder::State {
-  Client client;
+  TiffClient client;
   TIFF* tif = nullptr;
   std::uint64_t max_alloc = 0;
   ~State() {

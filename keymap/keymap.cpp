@@ -13,11 +13,6 @@
 namespace vt::keymap {
 namespace {
 
-struct KeyHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
-};
-
 const Placements& no_placements() noexcept {
   static const Placements none;
   return none;
@@ -28,6 +23,10 @@ bool is_function_key(Key k) noexcept { return key::index(k) >= key::index(Key::F
 }  // namespace
 
 struct Keymap::Catalogue {
+  struct KeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+  };
   std::vector<Bindable> entries;
   std::vector<std::string> keys;
   std::unordered_map<std::string, std::uint16_t, KeyHash, std::equal_to<>> index;

@@ -10,7 +10,7 @@
 #include "base/utf8.h"
 #include "doc/document.h"
 #include "doc/item.h"
-#include "pdf/frame/syntax.h"
+#include "pdfread/syntax.h"
 #include "pdf/transitions.h"
 #include "pdf/transitions_internal.h"
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "pdf/frame/read.h"
+#include "pdfread/read.h"
 
 namespace vt::pdf::limits {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "doc/ids.h"
-#include "pdf/frame/write_base.h"
+#include "pdfread/write_base.h"
 
 namespace vt::pdf {
 

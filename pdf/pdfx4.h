@@ -20,7 +20,7 @@
 #include "color/settings.h"
 #include "pdf/content_walk.h"
 #include "pdf/export/warnings.h"
-#include "pdf/frame/write.h"
+#include "pdf/write/write.h"
 #include "pdf/options.h"
 #include "pdf/pdfx4_bytes.h"
 

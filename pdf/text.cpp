@@ -18,7 +18,7 @@
 #include "geom/shapes.h"
 #include "pdf/export/common.h"
 #include "pdf/export/paint.h"
-#include "pdf/frame/font.h"
+#include "pdf/write/font.h"
 
 namespace vt::pdf {
 

@@ -8,7 +8,7 @@
 #include <unordered_map>
 
 #include "base/fault.h"
-#include "pdf/frame/syntax.h"
+#include "pdfread/syntax.h"
 #include "pdf/transitions_internal.h"
 
 namespace vt::pdf::transitions {

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "pdf/frame/separations.h"
+#include "pdfread/separations.h"
 
 namespace vt::prepress {
 

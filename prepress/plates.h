@@ -20,8 +20,8 @@
 #include <variant>
 #include <vector>
 
-#include "pdf/frame/raster.h"
-#include "pdf/frame/read.h"
+#include "pdfread/raster.h"
+#include "pdfread/read.h"
 #include "prepress/conversion.h"
 #include "prepress/coverage.h"
 #include "prepress/ink.h"

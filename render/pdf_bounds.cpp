@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "geom/stroke.h"
-#include "pdf/frame/read.h"
+#include "pdfread/read.h"
 
 namespace vt::render {
 namespace {

@@ -10,8 +10,8 @@
 
 #include "geom/bezpath.h"
 #include "geom/rect.h"
-#include "pdf/frame/device.h"
-#include "pdf/frame/read.h"
+#include "pdfread/device.h"
+#include "pdfread/read.h"
 
 namespace vt::render {
 

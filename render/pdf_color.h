@@ -20,7 +20,7 @@
 
 #include "cms/transform.h"
 #include "images/colour.h"
-#include "pdf/frame/raster.h"
+#include "pdfread/raster.h"
 
 namespace vt::render {
 

@@ -17,8 +17,8 @@
 
 #include "base/shared.h"
 #include "doc/asset.h"
-#include "pdf/frame/read.h"
-#include "pdf/frame/syntax.h"
+#include "pdfread/read.h"
+#include "pdfread/syntax.h"
 
 namespace vt::render {
 

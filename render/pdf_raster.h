@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "doc/asset.h"
-#include "pdf/frame/raster.h"
-#include "pdf/frame/read.h"
+#include "pdfread/raster.h"
+#include "pdfread/read.h"
 #include "render/pdf_bounds.h"
 #include "render/raster.h"
 

@@ -15,10 +15,10 @@
 namespace vt::app_ui::chrome {
 
 struct SearchState {
-  std::string query;
+  std::string query{};
   std::size_t selected = 0;
   /// The widget that had the keyboard focus before the field took it.
-  std::optional<ui::WidgetId> restore_focus;
+  std::optional<ui::WidgetId> restore_focus{};
   bool open = false;
   friend bool operator==(const SearchState&, const SearchState&) = default;
 };
@@ -63,7 +63,7 @@ void navigate(SearchState& s, const SearchKeys& keys, std::size_t n) noexcept;
 enum class FocusMove : std::uint8_t { keep, restore, surrender };
 struct SearchOutcome {
   /// The result carried out at the end of the frame.
-  std::optional<std::size_t> chosen;
+  std::optional<std::size_t> chosen{};
   FocusMove focus = FocusMove::keep;
   /// For `restore`.
   ui::WidgetId restore_to = 0;

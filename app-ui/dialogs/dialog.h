@@ -88,11 +88,11 @@ struct Dialog {
 struct TocRow {
   std::string style;
   std::uint8_t level = 0;
-  std::string entry_style;
-  std::string page_number;
+  std::string entry_style{};
+  std::string page_number{};
   std::string separator;
-  std::string page_number_style;
-  std::string separator_style;
+  std::string page_number_style{};
+  std::string separator_style{};
   bool sort = false;
   friend bool operator==(const TocRow&, const TocRow&) = default;
 

@@ -245,7 +245,7 @@ void gradient_panel(VellumtroveApp& app, ui::Area& area) {
                      i18n::is_rtl(app.state.language))
           .width(110.0f)
           .show_ui(ctx, [&] {
-            for (const auto [kind, english] : {std::pair{color::GradientKind::linear, "linear"},
+            for (const auto& [kind, english] : {std::pair{color::GradientKind::linear, "linear"},
                                                std::pair{color::GradientKind::radial, "radial"}}) {
               const std::string label = app.tr(color::label(kind));
               if (ImGui::Selectable(rtl::Shown(area.context, label).c_str(), is_gradient && g.kind == kind))

@@ -286,12 +286,14 @@ TEST(CanvasCover, NoPixelOfTheHoleSeesThroughAndNoPixelOutsideTheDrawnPartHasInk
       for (float x = std::floor(quad.min.x); x < quad.max.x; x += px) {
         const Vec2 centre{x + px / 2, y + px / 2};
         if (!in(quad, centre)) continue;
-        if (in(*hole, centre))
+        if (in(*hole, centre)) {
           ASSERT_TRUE(footprint(im, *at, centre, [](const std::uint8_t* t) { return t[3] == 255; }))
               << "sees through at " << centre.x << ", " << centre.y;
-        if (!in(*drawn, centre))
+        }
+        if (!in(*drawn, centre)) {
           ASSERT_TRUE(footprint(im, *at, centre, [](const std::uint8_t* t) { return !(t[0] | t[1] | t[2] | t[3]); }))
               << "ink left out at " << centre.x << ", " << centre.y;
+        }
       }
   }
 }
@@ -334,9 +336,10 @@ TEST(CanvasCover, RowsOfTilesLeaveOutThePasteboardBetweenSpreadsYetHoldAllTheInk
         int n = 0;
         for (const Rect& b : bands) n += in(b, centre);
         ASSERT_LE(n, 1) << "drawn twice at " << centre.x << ", " << centre.y;
-        if (n == 0)
+        if (n == 0) {
           ASSERT_TRUE(footprint(im, *at, centre, [](const std::uint8_t* t) { return !(t[0] | t[1] | t[2] | t[3]); }))
               << "ink left out at " << centre.x << ", " << centre.y;
+        }
       }
   }
   // Shrunk too far for rows to stay apart: the one rectangle round all the ink.

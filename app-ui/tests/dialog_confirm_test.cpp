@@ -180,7 +180,9 @@ void check(Recorder& r, const Row& row) {
   } else {
     EXPECT_TRUE(out) << out.error();
   }
-  if (row.status) EXPECT_EQ(r.app.state.status, row.status);
+  if (row.status) {
+    EXPECT_EQ(r.app.state.status, row.status);
+  }
   const std::string& ending = row.ending;
   if (ending == "closed") {
     EXPECT_FALSE(r.app.dialog) << "stayed open";

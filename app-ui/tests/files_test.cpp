@@ -21,7 +21,7 @@
 #include "idml/package_basics.h"
 #include "tools/layout.h"
 #include "engine/command.h"
-#include "pdf/tests/pdf_fixtures.h"
+#include "pdfread/tests/pdf_fixtures.h"
 #include "shell/tests/temp_env.h"
 
 namespace vt::app_ui {

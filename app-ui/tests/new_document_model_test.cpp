@@ -84,7 +84,9 @@ TEST(NewDocumentModel, ParamsFromFieldSets) {
       } else {
         EXPECT_EQ(p[at], want) << c.what << " " << ptr;
       }
-      if (want.is_number_integer()) EXPECT_TRUE(p[at].is_number_integer()) << c.what << " " << ptr;
+      if (want.is_number_integer()) {
+        EXPECT_TRUE(p[at].is_number_integer()) << c.what << " " << ptr;
+      }
     }
     for (const char* ptr : c.absent) EXPECT_FALSE(p.contains(Json::json_pointer(ptr))) << c.what << " " << ptr;
   }

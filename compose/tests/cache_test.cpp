@@ -242,7 +242,9 @@ TEST(Cache, ShowingOrHidingAConditionComposesTheStoriesCarryingIt) {
     (void)cache.get(after, k_earlier, ShownOn::none());
     EXPECT_EQ(composer.calls - was, (c.body ? 1 : 0) + (c.earlier ? 1 : 0));
     // What the repaint asks: the composition stored for the value before, not the new one.
-    if (c.body) EXPECT_NE(cache.composed_for(before, k_body), cache.composed_for(after, k_body));
+    if (c.body) {
+      EXPECT_NE(cache.composed_for(before, k_body), cache.composed_for(after, k_body));
+    }
   }
 }
 
@@ -486,7 +488,9 @@ TEST(Cache, ValuesComposedBeforeAreFoundAgainUpToTheKeptCount) {
     const bool kept = back <= k_earlier_values;
     const SharedComposition first = cache.get(values.front(), k_body, ShownOn::none());
     EXPECT_EQ(composer.calls, composed + (kept ? 0 : 1));
-    if (kept) EXPECT_EQ(first.get(), made.front());
+    if (kept) {
+      EXPECT_EQ(first.get(), made.front());
+    }
     // And forward again, as a redo does: the newest is one of the key's earlier values now.
     EXPECT_EQ(cache.get(values.back(), k_body, ShownOn::none()).get(), made.back());
     EXPECT_EQ(composer.calls, composed + (kept ? 0 : 1));

@@ -149,7 +149,9 @@ TEST(TablePlace, HeaderRowsAloneMoveOnWhenTheyDoNotFit) {
         EXPECT_EQ(f, k.frame) << k.baseline;
         EXPECT_LE(frag.rect.y1, 20.01) << k.baseline;
       }
-    if (k.placed) EXPECT_EQ(th.composed[k.frame].tables.size(), 1u) << k.baseline;
+    if (k.placed) {
+      EXPECT_EQ(th.composed[k.frame].tables.size(), 1u) << k.baseline;
+    }
   }
 }
 

@@ -56,13 +56,16 @@ constexpr std::pair<std::string_view, std::string_view> k_big[] = {
 constexpr std::string_view k_functions[] = {"sin", "cos", "tan", "log", "ln", "exp", "lim", "max", "min"};
 constexpr std::string_view k_text_commands[] = {"text", "textrm", "mathrm", "operatorname"};
 
+}  // namespace
+
+// Outside the unnamed namespace because ParseRun, the parser's friend, holds a stack of them.
 enum class RowKind : std::uint8_t { top, group, left_body };
 enum Pending : std::uint8_t { none, sup, sub };
 
 struct RowWork {
   RowKind kind;
   int depth;
-  std::vector<NodePtr> items;
+  std::vector<NodePtr> items{};
   Pending pending = none;
 };
 /// Resolves at its first step into a node or into the construct it starts.
@@ -75,33 +78,35 @@ struct ArgWork {
 struct FracWork {
   int depth;
   int stage = 0;
-  NodePtr numerator;
-  NodePtr denominator;
+  NodePtr numerator{};
+  NodePtr denominator{};
 };
 struct SqrtWork {
   int depth;
   int stage = 0;
-  NodePtr index;
-  NodePtr radicand;
+  NodePtr index{};
+  NodePtr radicand{};
 };
 /// Restores the input's end once the index, read as a whole input of its own, is done.
 struct IndexWork {
   std::size_t saved_end;
   std::size_t close;
-  NodePtr index;
+  NodePtr index{};
 };
 struct LeftWork {
   std::string left;
-  NodePtr body;
+  NodePtr body{};
 };
 /// An element of a "left" body: an atom with the scripts that follow it.
 struct ElemWork {
   int depth;
   bool started = false;
-  NodePtr base;
+  NodePtr base{};
   Pending pending = none;
 };
 using Work = std::variant<RowWork, AtomWork, ArgWork, FracWork, SqrtWork, IndexWork, LeftWork, ElemWork>;
+
+namespace {
 
 NodePtr empty_row() { return make(Row{}); }
 
@@ -118,7 +123,7 @@ void attach(NodePtr& base, NodePtr script, Pending which) {
 /// One run of the parser over its input: the work stack and the step of each kind of work.
 struct ParseRun {
   Parser& p;
-  std::vector<Work> stack;
+  std::vector<Work> stack{};
   bool body_closed = false;
 
   bool at_end() const { return p.pos_ >= p.end_; }

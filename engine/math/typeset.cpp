@@ -353,7 +353,7 @@ BoxId lay_out(const Node& root, double size, const Fonts& f, Boxes& boxes) {
     double size;
     std::vector<std::pair<const Node*, double>> todo;
     std::size_t next = 0;
-    std::vector<BoxId> done;
+    std::vector<BoxId> done{};
   };
   std::vector<Frame> stack;
   stack.push_back({&root, size, parts_of(root, size)});

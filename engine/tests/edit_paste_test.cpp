@@ -263,19 +263,23 @@ TEST(EditPaste, TheCopiedFragmentGoesInWithItsNotesExceptInANote) {
 /// (based on "Plain", fill "Ochre") that names "Body" for its text. Nothing names "Unused".
 void styled_source(Board& b) {
   doc::Styles& st = b.d.styles_mut();
-  doc::CharacterStyle base{.name = "Base"};
+  doc::CharacterStyle base{.name = "Base", .based_on = {}, .chars = {}, .shortcut = {}};
   base.chars.set_size(9.0);
   st.character.push_back(base);
-  doc::CharacterStyle mark{.name = "Mark", .based_on = "Base"};
+  doc::CharacterStyle mark{.name = "Mark", .based_on = "Base", .chars = {}, .shortcut = {}};
   mark.chars.set_size(15.0);
   mark.chars.set_fill("Ochre");
   st.character.push_back(mark);
-  st.paragraph.push_back(doc::ParagraphStyle{.name = "Root"});
-  doc::ParagraphStyle body{.name = "Body", .based_on = "Root"};
+  st.paragraph.push_back(
+      doc::ParagraphStyle{.name = "Root", .based_on = {}, .next_style = {}, .para = {}, .chars = {}, .shortcut = {}});
+  doc::ParagraphStyle body{
+      .name = "Body", .based_on = "Root", .next_style = {}, .para = {}, .chars = {}, .shortcut = {}};
   body.chars.set_fill("Dawn");
   st.paragraph.push_back(body);
-  st.object.push_back(doc::ObjectStyle{.name = "Plain"});
-  st.object.push_back(doc::ObjectStyle{.name = "Card", .based_on = "Plain", .paragraph_style = "Body"});
+  st.object.push_back(doc::ObjectStyle{.name = "Plain", .based_on = {}, .fill = {}, .stroke = {},
+                                       .paragraph_style = {}, .text_frame = {}, .effects = {}});
+  st.object.push_back(doc::ObjectStyle{.name = "Card", .based_on = "Plain", .fill = {}, .stroke = {},
+                                       .paragraph_style = "Body", .text_frame = {}, .effects = {}});
   doc::SwatchList& list = b.d.swatches_mut();
   list.push_back(color::Swatch::color("Umber", color::Color::rgb(0.4, 0.26, 0.13)));
   list.push_back(color::Swatch{"Ochre", color::SwatchTint{"Umber", 0.6f}, false, true, false});
@@ -303,7 +307,7 @@ void styled_source(Board& b) {
 doc::Document styled_target() {
   doc::Document target = doc::page_kit::pages(1, doc::page_kit::k_single);
   target.swatches = base::Shared<doc::SwatchList>(color::default_swatches());
-  doc::CharacterStyle base{.name = "Base"};
+  doc::CharacterStyle base{.name = "Base", .based_on = {}, .chars = {}, .shortcut = {}};
   base.chars.set_size(11.0);
   target.styles_mut().character.push_back(base);
   target.swatches_mut().push_back(color::Swatch::color("Rose", color::Color::rgb(0, 1, 0)));

@@ -232,9 +232,13 @@ TEST(Editing, Scenarios) {
     const Keymap before = km;
     EXPECT_EQ(c.edit(km), c.result);
     EXPECT_TRUE(check_invariants(km, {.exact = true}));
-    if (c.stored) EXPECT_EQ(stored_of(km), *c.stored);
+    if (c.stored) {
+      EXPECT_EQ(stored_of(km), *c.stored);
+    }
     for (const auto& [id, list] : c.current) EXPECT_EQ(texts_of(km, id), list) << id;
-    if (c.refused) EXPECT_TRUE(km == before);
+    if (c.refused) {
+      EXPECT_TRUE(km == before);
+    }
   }
 }
 

@@ -54,7 +54,7 @@ struct ScanFileShape {
   /// reaches a multiple of a hundred rounds.
   std::vector<std::string_view> lines;
   int operators = 0;
-  std::string_view trailer_extra;
+  std::string_view trailer_extra{};
 };
 
 inline std::string page_content(const ScanFileShape& shape, int page) {

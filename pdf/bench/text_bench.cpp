@@ -20,7 +20,7 @@
 #include "pdf/bench/cairo_sink.h"
 #include "pdf/bench/resident.h"
 #include "pdf/export/exporter.h"
-#include "pdf/frame/font.h"
+#include "pdf/write/font.h"
 #include "render/tests/text_fixtures.h"
 
 namespace {

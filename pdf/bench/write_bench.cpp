@@ -12,7 +12,7 @@
 
 #include <fmt/format.h>
 
-#include "pdf/frame/write_internal.h"
+#include "pdf/write/write_internal.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "pdf/export/metadata.h"
 #include "pdf/export/pipeline.h"
 #include "pdf/export/surface.h"
-#include "pdf/frame/read.h"
-#include "pdf/frame/write.h"
-#include "pdf/frame/write_images.h"
+#include "pdfread/read.h"
+#include "pdf/write/write.h"
+#include "pdf/write/write_images.h"
 #include "pdf/pdfx4.h"
 #include "prepress/inks.h"
 

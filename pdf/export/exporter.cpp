@@ -10,7 +10,7 @@
 #include "pdf/forms.h"
 #include "pdf/pdfx1a.h"
 #include "pdf/pdfx4.h"
-#include "pdf/frame/write.h"
+#include "pdf/write/write.h"
 #include "pdf/text.h"
 #include "prepress/inks.h"
 

@@ -35,7 +35,7 @@
 #include "pdf/export/structure.h"
 #include "pdf/export/surface.h"
 #include "pdf/export/warnings.h"
-#include "pdf/frame/font.h"
+#include "pdf/write/font.h"
 #include "pdf/gradient_inks.h"
 #include "pdf/options.h"
 #include "prepress/flatten/document.h"

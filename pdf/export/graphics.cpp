@@ -21,7 +21,7 @@
 #include "images/tone.h"
 #include "pdf/export/common.h"
 #include "pdf/export/exporter.h"
-#include "pdf/frame/image_data.h"
+#include "pdfread/image_data.h"
 
 namespace vt::pdf {
 

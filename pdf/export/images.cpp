@@ -8,7 +8,7 @@
 
 #include "images/images.h"
 #include "images/tone.h"
-#include "pdf/frame/image_data.h"
+#include "pdfread/image_data.h"
 
 namespace vt::pdf::images {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "images/codec.h"
-#include "pdf/frame/write_images.h"
+#include "pdf/write/write_images.h"
 #include "pdf/options.h"
 
 namespace vt::pdf::images {

@@ -9,7 +9,7 @@
 #include <qpdf/QPDF.hh>
 
 #include "base/utf8.h"
-#include "pdf/frame/read.h"
+#include "pdfread/read.h"
 #include "pdf/transitions.h"
 #include "pdf/transitions_internal.h"
 

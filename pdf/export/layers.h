@@ -25,7 +25,7 @@
 
 #include "base/shared.h"
 #include "doc/asset.h"
-#include "pdf/frame/syntax.h"
+#include "pdfread/syntax.h"
 #include "pdf/options.h"
 
 namespace vt::pdf::optional_content {

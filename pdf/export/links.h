@@ -14,7 +14,7 @@
 
 #include "geom/rect.h"
 #include "pdf/export/pipeline.h"
-#include "pdf/frame/write_links.h"
+#include "pdf/write/write_links.h"
 
 namespace vt::compose::cache {
 class Cache;

@@ -10,7 +10,7 @@
 #include "pdf/export/common.h"
 #include "pdf/export/exporter.h"
 #include "pdf/export/metadata.h"
-#include "pdf/frame/font.h"
+#include "pdf/write/font.h"
 
 namespace vt::pdf {
 

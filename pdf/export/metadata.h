@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "pdf/frame/write_base.h"
+#include "pdfread/write_base.h"
 
 namespace vt::doc {
 struct Document;

@@ -2,7 +2,7 @@
 
 #include <qpdf/QPDF.hh>
 
-#include "pdf/frame/write.h"
+#include "pdf/write/write.h"
 
 namespace vt::pdf::structure {
 

@@ -9,7 +9,7 @@
 
 #include "base/fault.h"
 #include "base/utf8.h"
-#include "pdf/frame/write.h"
+#include "pdf/write/write.h"
 
 namespace vt::pdf::surface {
 
@@ -455,8 +455,7 @@ std::uint32_t Output::add_stream(QPDFObjectHandle page, QPDFObjectHandle form) {
 
 // [SECTION] State
 
-namespace {
-
+// Outside the unnamed namespace: the surface's state, declared in the header, holds them.
 struct Resource {
   std::string category;  // "/ExtGState", "/XObject", "/Shading"
   std::string name;
@@ -513,8 +512,6 @@ struct Push {
   std::size_t frame = 0;
   geom::Affine ctm_before;
 };
-
-}  // namespace
 
 struct Surface::State {
   Output* output = nullptr;

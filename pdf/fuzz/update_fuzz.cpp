@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pdf/frame/syntax.h"
+#include "pdfread/syntax.h"
 #include "pdf/transitions.h"
 #include "pdf/transitions_internal.h"
 

@@ -10,9 +10,9 @@
 
 #include "compose/entry.h"
 #include "pdf/export/booklet.h"
-#include "pdf/frame/read.h"
-#include "pdf/frame/write.h"
-#include "pdf/frame/write_images.h"
+#include "pdfread/read.h"
+#include "pdf/write/write.h"
+#include "pdf/write/write_images.h"
 #include "pdf/tests/pixel_fixtures.h"
 #include "pdf/tests/update_fixtures.h"
 #include "render/renderer.h"

@@ -15,7 +15,7 @@
 #include "doc/tests/item_fixtures.h"
 #include "geom/shapes.h"
 #include "pdf/export/exporter.h"
-#include "pdf/tests/pdf_fixtures.h"
+#include "pdfread/tests/pdf_fixtures.h"
 
 namespace vt::pdf::test_export {
 

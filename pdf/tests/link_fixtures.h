@@ -8,7 +8,7 @@
 #include "doc/hyperlink.h"
 #include "doc/item.h"
 #include "geom/rect.h"
-#include "pdf/frame/write.h"
+#include "pdf/write/write.h"
 #include "render/tests/render_fixtures.h"
 
 namespace vt::pdf::test_links {

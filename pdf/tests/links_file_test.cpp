@@ -14,7 +14,7 @@
 
 #include "doc/hyperlink.h"
 #include "doc/story.h"
-#include "pdf/frame/write.h"
+#include "pdf/write/write.h"
 #include "pdf/tests/export_fixtures.h"
 #include "pdf/tests/link_fixtures.h"
 #include "pdf/tests/text_fixtures.h"

@@ -15,7 +15,7 @@
 #include "doc/hyperlink.h"
 #include "doc/mark_records.h"
 #include "pdf/export/links.h"
-#include "pdf/frame/write.h"
+#include "pdf/write/write.h"
 #include "pdf/tests/link_fixtures.h"
 #include "render/tests/render_fixtures.h"
 

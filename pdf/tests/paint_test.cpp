@@ -9,7 +9,7 @@
 #include "color/swatch.h"
 #include "pdf/export/common.h"
 #include "pdf/export/paint.h"
-#include "pdf/frame/write.h"
+#include "pdf/write/write.h"
 #include "pdf/tests/export_fixtures.h"
 #include "pdf/tests/paint_fixtures.h"
 #include "prepress/inks.h"

@@ -6,9 +6,9 @@
 
 #include "cms/builtin.h"
 #include "cms/profile.h"
-#include "pdf/frame/write.h"
-#include "pdf/frame/write_internal.h"
-#include "pdf/tests/pdf_fixtures.h"
+#include "pdf/write/write.h"
+#include "pdf/write/write_internal.h"
+#include "pdfread/tests/pdf_fixtures.h"
 #include "pdf/tests/write_fixtures.h"
 
 namespace vt::pdf::write {

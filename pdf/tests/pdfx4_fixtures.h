@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "pdf/tests/pdf_fixtures.h"
+#include "pdfread/tests/pdf_fixtures.h"
 
 namespace vt::test_pdfx4 {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "base/tests/tool_run.h"
-#include "pdf/tests/pdf_fixtures.h"
+#include "pdfread/tests/pdf_fixtures.h"
 #include "render/renderer.h"
 
 namespace vt::pdf::test_pixels {

@@ -15,8 +15,8 @@
 #include "doc/asset.h"
 #include "images/codec.h"
 #include "base/utf8.h"
-#include "pdf/frame/font.h"
-#include "pdf/frame/font_cff.h"
+#include "pdf/write/font.h"
+#include "pdfread/font_cff.h"
 #include "pdf/tests/text_fixtures.h"
 #include "pdf/text.h"
 

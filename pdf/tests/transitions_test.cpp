@@ -8,7 +8,7 @@
 #include "compose/entry.h"
 #include "pdf/export/exporter.h"
 #include "pdf/forms.h"
-#include "pdf/frame/syntax.h"
+#include "pdfread/syntax.h"
 #include "pdf/tests/export_fixtures.h"
 #include "pdf/tests/update_fixtures.h"
 #include "pdf/transitions.h"

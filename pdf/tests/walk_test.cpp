@@ -10,7 +10,7 @@
 #include "doc/parents.h"
 #include "doc/styles.h"
 #include "pdf/export/walk.h"
-#include "pdf/frame/write.h"
+#include "pdf/write/write.h"
 #include "pdf/tests/export_fixtures.h"
 
 namespace vt::pdf {

@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "pdf/frame/write.h"
+#include "pdf/write/write.h"
 
 namespace vt::test_pdf {
 

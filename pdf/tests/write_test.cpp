@@ -1,4 +1,4 @@
-#include "pdf/frame/write.h"
+#include "pdf/write/write.h"
 
 #include <gtest/gtest.h>
 #include <rapidcheck/gtest.h>
@@ -15,10 +15,10 @@
 
 #include "cms/builtin.h"
 #include "cms/profile.h"
-#include "pdf/frame/read.h"
-#include "pdf/frame/write_images.h"
-#include "pdf/frame/write_internal.h"
-#include "pdf/tests/pdf_fixtures.h"
+#include "pdfread/read.h"
+#include "pdf/write/write_images.h"
+#include "pdf/write/write_internal.h"
+#include "pdfread/tests/pdf_fixtures.h"
 #include "pdf/tests/write_fixtures.h"
 
 namespace vt::pdf::write {

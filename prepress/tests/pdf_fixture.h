@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pdf/tests/pdf_builder.h"
+#include "pdfread/tests/pdf_builder.h"
 
 namespace vt::prepress::testing {
 

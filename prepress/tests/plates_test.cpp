@@ -12,7 +12,7 @@
 #include <fstream>
 #include <limits>
 
-#include "pdf/frame/separations.h"
+#include "pdfread/separations.h"
 #include "prepress/tests/pdf_fixture.h"
 
 namespace vt::prepress {

@@ -18,8 +18,8 @@
 
 #include <fmt/format.h>
 
-#include "pdf/frame/raster.h"
-#include "pdf/frame/read.h"
+#include "pdfread/raster.h"
+#include "pdfread/read.h"
 #include "render/pdf_bounds.h"
 #include "render/pdf_color.h"
 #include "render/pdf_raster.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "base/utf8.h"
-#include "pdf/frame/read.h"
+#include "pdfread/read.h"
 #include "render/fuzz/check.h"
 #include "render/pdf_layers.h"
 #include "render/pdf_raster.h"

@@ -15,7 +15,7 @@
 #include "base/tests/tool_run.h"
 #include "color/settings.h"
 #include "render/blendspace.h"
-#include "pdf/tests/pdf_builder.h"
+#include "pdfread/tests/pdf_builder.h"
 #include "render/tests/render_fixtures.h"
 
 namespace vt::render {

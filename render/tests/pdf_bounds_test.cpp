@@ -5,7 +5,7 @@
 
 #include <map>
 
-#include "pdf/frame/read.h"
+#include "pdfread/read.h"
 #include "render/pdf_bounds.h"
 #include "render/tests/pdf_oracles.h"
 

@@ -17,9 +17,9 @@
 #include <fmt/format.h>
 
 #include "color/settings.h"
-#include "pdf/frame/raster.h"
-#include "pdf/frame/read.h"
-#include "pdf/tests/pdf_fixtures.h"
+#include "pdfread/raster.h"
+#include "pdfread/read.h"
+#include "pdfread/tests/pdf_fixtures.h"
 #include "render/pdf_color.h"
 #include "render/pdf_raster.h"
 #include "render/tests/transicc.h"

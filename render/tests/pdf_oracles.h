@@ -11,7 +11,7 @@
 #include <fmt/format.h>
 
 #include "base/tests/tool_run.h"
-#include "pdf/tests/pdf_fixtures.h"
+#include "pdfread/tests/pdf_fixtures.h"
 
 namespace vt::test_pdf {
 

@@ -272,7 +272,7 @@ std::string apply_random_edit(doc::Document& d) {
         if (what == 5) fx.bevel.on = fx.satin.on = fx.inner_glow.on = !fx.bevel.on;
         if (what == 6) {
           fx.directional_feather = {.on = true, .widths = {r, 0, q / 10, 3}};
-          fx.gradient_feather = {.on = !fx.gradient_feather.on, .radial = q > 50, .angle = a};
+          fx.gradient_feather = {.on = !fx.gradient_feather.on, .radial = q > 50, .angle = a, .vector = {}};
         }
         if (what == 7) i.opacity = i.opacity < 1 ? 1.0f : 0.55f;
       });

@@ -48,8 +48,8 @@ struct DockOperation {
   struct Move {
     PanelId panel;
     PanelId target;
-    std::optional<ZoneName> zone;
-    Before before;
+    std::optional<ZoneName> zone{};
+    Before before{};
   };
   struct SetStackOpen { PanelId panel; bool open = false; };
   struct ResizeStack { PanelId panel; std::optional<float> height; };
@@ -64,7 +64,7 @@ struct UiDock {
 
 /// A floating window's position and size as given; absent values are not given.
 struct GivenRect {
-  std::optional<float> x, y, width, height;
+  std::optional<float> x{}, y{}, width{}, height{};
   [[nodiscard]] bool any() const { return x || y || width || height; }
   [[nodiscard]] Bounds over(Bounds r) const;
 };
@@ -74,33 +74,33 @@ struct DockCommand {
   struct Move {
     PanelId panel;
     PanelId anchor;
-    std::optional<ZoneName> zone;
-    Before before;
+    std::optional<ZoneName> zone{};
+    Before before{};
     bool group = false;
-    std::optional<Placement> placement;
+    std::optional<Placement> placement{};
   };
   struct Float {
     PanelId panel;
-    GivenRect rect;
+    GivenRect rect{};
     bool group = false;
     bool column = false;
   };
   struct Dock {
     PanelId panel;
-    std::optional<PanelId> anchor;
-    std::optional<ZoneName> zone;
-    Before before;
+    std::optional<PanelId> anchor{};
+    std::optional<ZoneName> zone{};
+    Before before{};
     bool group = false;
     bool column = false;
-    std::optional<Side> side;
+    std::optional<Side> side{};
   };
   struct Activate { PanelId panel; };
   struct Close { PanelId panel; };
   struct CloseGroup { PanelId panel; };
   struct CloseOthers { PanelId panel; };
-  struct Minimize { PanelId panel; std::optional<bool> minimized; };
-  struct Iconic { PanelId panel; std::optional<bool> iconic; };
-  struct Window { PanelId panel; std::optional<bool> native; };
+  struct Minimize { PanelId panel; std::optional<bool> minimized{}; };
+  struct Iconic { PanelId panel; std::optional<bool> iconic{}; };
+  struct Window { PanelId panel; std::optional<bool> native{}; };
   struct Workspace { std::string name; };
   struct NewWorkspace { std::string name; };
   struct DeleteWorkspace { std::string name; };

@@ -31,7 +31,7 @@ struct FloatSpace {
     bool fits = true;
     friend bool operator==(const ContentHeight&, const ContentHeight&) = default;
   };
-  std::vector<ContentHeight> content_heights;
+  std::vector<ContentHeight> content_heights{};
 
   FloatSpace& with_panel_size(PanelId panel, float width, float height) {
     panel_sizes.emplace_back(std::move(panel), Extent{width, height});

@@ -104,7 +104,7 @@ struct Group {
   std::vector<PanelId> panels;
   std::size_t active = 0;
   bool minimized = false;
-  std::optional<float> height;
+  std::optional<float> height{};
   friend bool operator==(const Group&, const Group&) = default;
 };
 
@@ -114,7 +114,7 @@ struct Column {
   float width = 0.0f;
   /// Collapsed to an icon strip.
   bool iconic = false;
-  std::optional<float> iconic_width;
+  std::optional<float> iconic_width{};
   friend bool operator==(const Column&, const Column&) = default;
 };
 

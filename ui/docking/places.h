@@ -54,7 +54,7 @@ struct ColumnLocation {
   Side side = Side::start;
   float width = 0.0f;
   bool iconic = false;
-  std::optional<float> iconic_width;
+  std::optional<float> iconic_width{};
   friend bool operator==(const ColumnLocation&, const ColumnLocation&) = default;
 };
 

@@ -303,9 +303,9 @@ struct DockArea {
 /// The running tab drag (memory key "drag").
 struct Drag {
   PanelId panel;
-  Vec2 start;
-  Rect rect;
-  Vec2 offset;
+  Vec2 start{};
+  Rect rect{};
+  Vec2 offset{};
   bool latched = false;
 };
 

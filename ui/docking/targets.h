@@ -93,7 +93,6 @@ struct DockTarget {
   };
   std::variant<NewColumn, Seam, GroupEdge, NewDock> kind;
 
-  DockTarget() = default;
   template <class K>
     requires std::constructible_from<decltype(kind), K&&>
   DockTarget(K&& k) : kind(std::forward<K>(k)) {}

@@ -364,7 +364,7 @@ TEST(ImGuiToolkit, AWantedFontSizeIsBakedNextFrameOnePerFamilyAndOutlivesANewSet
   EXPECT_EQ(baked(24.0f), 24.0f);
   EXPECT_EQ(baked(11.0f), 11.0f) << "the set's sizes stay";
   EXPECT_EQ(h.tk.atlas_builds(), builds + 1);
-  for (const FontSize again : {FontSize{"proportional", 24.0f}, FontSize{"proportional", 11.0f}}) {
+  for (const FontSize& again : {FontSize{"proportional", 24.0f}, FontSize{"proportional", 11.0f}}) {
     h.tk.want_font_size(again);
     run_frame(h, {}, [] {});
   }

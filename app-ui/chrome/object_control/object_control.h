@@ -25,7 +25,7 @@
 #include "ui/toolkit.h"
 
 namespace vt::doc {
-class Document;
+struct Document;
 }
 
 namespace vt::app_ui {

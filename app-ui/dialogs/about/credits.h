@@ -23,7 +23,7 @@ struct Contributor {
   std::string first;   ///< first commit, an ISO 8601 UTC time stamp; may be empty
   std::string last;    ///< last commit, the same form; may be empty
   std::optional<std::string> display_name;
-  std::optional<std::string> full_name;
+  std::optional<std::string> full_name{};
   std::uint64_t merged_prs = 0;
   std::uint64_t commits = 0;
   std::uint64_t lines_added = 0;

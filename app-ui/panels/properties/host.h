@@ -130,13 +130,13 @@ struct Situation {
   /// The summary is present.
   bool selected = false;
   std::size_t count = 0;
-  std::string_view kind;
+  std::string_view kind{};
   bool is_text_frame = false;
   bool is_graphic = false;
   bool guides = false;
   bool page_tool = false;
   /// With the page tool: the page the page sections show; none when there is none.
-  std::optional<std::size_t> page;
+  std::optional<std::size_t> page{};
 };
 
 struct Plan {

@@ -17,7 +17,7 @@
 #include "ui/toolkit.h"
 
 namespace vt::doc {
-class Document;
+struct Document;
 }
 namespace vt::app_ui {
 class VellumtroveApp;

@@ -101,7 +101,7 @@ struct Gesture {
   bool dragging = false;
   bool drag_stopped = false;
   bool clicked = false;
-  std::optional<ui::Vec2> press_origin;
+  std::optional<ui::Vec2> press_origin{};
   ui::Vec2 pointer;
 };
 struct Step {

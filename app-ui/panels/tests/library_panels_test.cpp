@@ -82,7 +82,7 @@ TEST(ScriptRules, NamesIndexesAndRefusals) {
   const std::string at_limit(library::k_max_script_bytes, 'a');
   EXPECT_EQ(library::script_text(bytes_of(at_limit)), at_limit) << "exactly 1 MiB is taken";
   EXPECT_EQ(library::script_text(bytes_of(at_limit + "a")).error(), "the file is larger than 1 MiB");
-  for (const std::string bad : {std::string("ok\xff"), std::string("\xc3"), std::string("a\0b", 3)})
+  for (const std::string& bad : {std::string("ok\xff"), std::string("\xc3"), std::string("a\0b", 3)})
     EXPECT_EQ(library::script_text(bytes_of(bad)).error(), "the file is not UTF-8 text");
   EXPECT_EQ(library::script_text(bytes_of("# caf\u00e9\n")), "# caf\u00e9\n");
 }
@@ -469,7 +469,9 @@ TEST_F(BookPanel, ButtonsAskOrRunAtOnce) {
     EXPECT_EQ(ran->id, c.id);
     EXPECT_EQ(ran->params, (Json{{"path", c.path}}));
     ASSERT_EQ(host->shown.size(), before + 1);
-    if (!c.suggested.empty()) EXPECT_EQ(shown(before).file_name, c.suggested);
+    if (!c.suggested.empty()) {
+      EXPECT_EQ(shown(before).file_name, c.suggested);
+    }
   }
   EXPECT_EQ(shown(0).filters.front().name, "Pellam Layout, IDML or INDD")
       << "Add Document asks for documents";

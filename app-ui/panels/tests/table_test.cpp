@@ -239,8 +239,9 @@ TEST_F(TablePanel, CellTextAndOptionsSendTheirCommands) {
   EXPECT_EQ(runs[0].params, parsed(R"({"vj": "center"})"));
   k.step(2);
   for (const ui::access::Node& n : ui::access::nodes(k.harness.tk))
-    if (n.label == "Center" || n.label == "Top")
+    if (n.label == "Center" || n.label == "Top") {
       EXPECT_EQ(n.selected, n.label == "Center") << n.label << ": the current cell read back from the engine";
+    }
   ASSERT_TRUE(k.click("Left to Right"));
   EXPECT_TRUE(edits().empty()) << "already left to right";
   ASSERT_TRUE(k.click("Alternating Row Fills"));

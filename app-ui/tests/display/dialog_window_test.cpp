@@ -171,7 +171,7 @@ TEST(DialogWindow, QuittingWithAChangedDocumentAsksAndSaveKeepsTheChangeOnDisk) 
     ASSERT_EQ(asked["dialog"]["id"], "closeDocument") << asked.dump();
     // The question at every window size: narrow, centred, its text and buttons drawn.
     Json r;
-    for (const auto [width, height] : {std::pair{1000, 700}, std::pair{900, 560}, std::pair{1280, 800}}) {
+    for (const auto& [width, height] : {std::pair{1000, 700}, std::pair{900, 560}, std::pair{1280, 800}}) {
       SCOPED_TRACE(fmt::format("{}x{}", width, height));
       p.result("ui.resize", Json{{"width", width}, {"height", height}});
       const Json want = Json::array({width, height});

@@ -103,7 +103,9 @@ void previews_and_cancels(const Previewed& c) {
     const Json s = previewed(p);
     ASSERT_TRUE(s["dialog"]["fields"].contains("_previewed")) << s["dialog"].dump();
     EXPECT_FALSE(s["dialog"]["fields"].contains("status")) << s["dialog"]["fields"]["status"];
-    if (c.probe) EXPECT_NE(probed(p, c), before);
+    if (c.probe) {
+      EXPECT_NE(probed(p, c), before);
+    }
     const auto shown = shot(p, fmt::format("preview-{}.png", size.width));
     ASSERT_TRUE(closed && plain && shown);
     ASSERT_EQ(shown->width, std::uint32_t(size.width));
@@ -131,7 +133,9 @@ void ok_commits_the_preview(const Previewed& c) {
   const auto plain = shot(p, "plain.png");
   (void)previewed(p);
   const Json shown_state = probed(p, c);
-  if (c.probe) EXPECT_NE(shown_state, before);
+  if (c.probe) {
+    EXPECT_NE(shown_state, before);
+  }
   const auto shown = shot(p, "preview.png");
   click_ok(p, r);
   paced(p, fmt::format("xdotool mousemove --window {} 2 2", p.window));

@@ -92,8 +92,9 @@ TEST(NewDocumentWindow, CardsArePaintedWhereTheLayoutPutsThemAndAClickSelectsOne
       EXPECT_TRUE(a && b && a->width == std::uint32_t(c.width));
       return a && b ? changed(*a, *b) : Box{};
     };
-    if (narrow)
+    if (narrow) {
       EXPECT_TRUE(find_card(1).empty()) << "in the narrow form the details fill the view above the cards";
+    }
     if (narrow)
       // The details come first: the host's scrolling brings the cards into view.
       paced(p, fmt::format("xdotool mousemove --window {0} {1} {2}; xdotool click --repeat 40 --delay 20 5",

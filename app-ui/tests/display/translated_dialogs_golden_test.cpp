@@ -61,9 +61,10 @@ TEST_P(TranslatedDialogs, MatchTheirGoldens) {
     const std::string other = language == "de" ? "ja" : "de";
     const std::optional<double> share =
         testing::golden_difference(picture, k_goldens / fmt::format("{}_{}.png", o.name, other), k_channel_tolerance);
-    if (std::getenv("VT_UPDATE_GOLDENS") == nullptr)
+    if (std::getenv("VT_UPDATE_GOLDENS") == nullptr) {
       EXPECT_TRUE(!share || *share > k_pixel_share)
           << "the " << other << " golden passes for " << language << ": " << *share;
+    }
     p.result("ui.dialog.cancel");
   }
 }

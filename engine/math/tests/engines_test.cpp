@@ -149,8 +149,9 @@ TEST(MathEngines, ParseTreesAgreeWithThreeReadersApartFromTheListedDepartures) {
   }
   for (const Divergence& d : k_divergences)
     for (const char* tool : {"katex", "pandoc", "blahtex"})
-      if ((std::string_view(d.tool) == "*" || d.tool == std::string_view(tool)) && compared.contains(tool))
+      if ((std::string_view(d.tool) == "*" || d.tool == std::string_view(tool)) && compared.contains(tool)) {
         EXPECT_TRUE(differing.contains({d.expression, tool})) << d.expression << " no longer differs for " << tool;
+      }
   for (const char* tool : {"katex", "pandoc", "blahtex"})
     if (!compared.contains(tool)) GTEST_LOG_(INFO) << tool << " is not installed (scripts/deps.d/engine.list)";
   EXPECT_FALSE(compared.empty()) << "none of katex, pandoc, blahtexml is installed";

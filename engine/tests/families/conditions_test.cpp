@@ -138,7 +138,9 @@ TEST(ConditionApply, TableOfCases) {
     const std::size_t first = std::min(c.start, c.end);
     const std::size_t last = std::max(c.start, c.end);
     EXPECT_EQ(s.at(c.where, first), c.inside);
-    if (first != last) EXPECT_EQ(s.at(c.where, last - 1), c.inside);
+    if (first != last) {
+      EXPECT_EQ(s.at(c.where, last - 1), c.inside);
+    }
     // The run is split at the range's end: the text after it keeps what it had.
     EXPECT_EQ(s.at(c.where, last), c.before);
   }

@@ -147,7 +147,9 @@ TEST(TypePathOptions, BracketsClampToThePath) {
     }
     EXPECT_DOUBLE_EQ(s.type(s.line).start, c.want_start);
     EXPECT_EQ(s.type(s.line).end.has_value(), c.want_end.has_value());
-    if (c.want_end && s.type(s.line).end) EXPECT_DOUBLE_EQ(*s.type(s.line).end, *c.want_end);
+    if (c.want_end && s.type(s.line).end) {
+      EXPECT_DOUBLE_EQ(*s.type(s.line).end, *c.want_end);
+    }
   }
 }
 

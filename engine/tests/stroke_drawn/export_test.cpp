@@ -13,7 +13,7 @@
 #include "compose/entry.h"
 #include "engine/tests/stroke_drawn/kit.h"
 #include "pdf/export/exporter.h"
-#include "pdf/tests/pdf_fixtures.h"
+#include "pdfread/tests/pdf_fixtures.h"
 
 namespace vt::engine {
 namespace {

@@ -97,16 +97,16 @@ bool cancel_body_route(native::NativeBodyInput& shared, WidgetId area);
 struct Frame {
   std::string viewport;
   /// The toolkit's dragged widget.
-  std::optional<WidgetId> dragged;
+  std::optional<WidgetId> dragged{};
   /// Input blocked, the application lost the focus, or Escape was pressed this frame.
   bool blocked = false;
   /// The toolkit's drag-and-drop holds a payload, or the application marked a drag of its own
   /// during the last pass or this one.
   bool payload = false;
   bool primary_down = false;
-  std::optional<Vec2> press_origin;
+  std::optional<Vec2> press_origin{};
   /// The "body-press" position stored for this viewport.
-  std::optional<Vec2> body_press;
+  std::optional<Vec2> body_press{};
   /// The dragged widget is the surface's own (of this frame or the last, the resize widget) or a
   /// docking drag is recorded.
   bool docking = false;

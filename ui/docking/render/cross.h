@@ -20,11 +20,11 @@ namespace vt::ui::docking::render::cross {
 struct DragPointer {
   bool in_window = false;
   WindowId window = 0;
-  std::optional<WindowId> moving;
+  std::optional<WindowId> moving{};
   /// That window's top-left corner on the desktop.
-  std::optional<Vec2> origin;
+  std::optional<Vec2> origin{};
   /// In that window's coordinates.
-  std::optional<Vec2> pointer;
+  std::optional<Vec2> pointer{};
   bool primary_down = false;
   bool primary_released = false;
   bool escape = false;
@@ -44,10 +44,10 @@ struct Surface {
 struct PointerFacts {
   bool in_window = false;
   WindowId window = 0;
-  std::optional<Vec2> origin;
-  std::optional<native::WindowDrag> move;
+  std::optional<Vec2> origin{};
+  std::optional<native::WindowDrag> move{};
   /// The latest pointer position, else the interaction position.
-  std::optional<Vec2> pointer;
+  std::optional<Vec2> pointer{};
   bool primary_down = false;
   bool primary_released = false;
   /// Escape pressed in this viewport.

@@ -71,12 +71,12 @@ struct DesktopShown {
   WindowId window = 0;
   /// Where its desktop window goes: the inner rectangle on the desktop, and the outer top-left
   /// that puts it there.
-  Bounds place;
-  Vec2 outer;
+  Bounds place{};
+  Vec2 outer{};
   /// The outer top-left must be sent again even when it was sent before (a decoration correction).
   bool resend = false;
   /// Inner size limits, none while they stand as last sent.
-  std::optional<SizeLimits> limits;
+  std::optional<SizeLimits> limits{};
   /// Its place in the stacking order, 0 the topmost.
   std::size_t stack = 0;
   /// The window's opacity: less while this window is moved over a drop target.
@@ -95,7 +95,7 @@ struct ViewportReport {
   /// Files dropped onto it since the last report; the surface takes them.
   std::vector<std::string> dropped;
   /// Whether it holds the keyboard focus, when the host can tell.
-  std::optional<bool> focused;
+  std::optional<bool> focused{};
 };
 struct DesktopReport {
   /// The main window's inner top-left on the desktop.
@@ -279,8 +279,8 @@ struct CloseRects {
 /// "window-drag").
 struct WindowDrag {
   WindowId window = 0;
-  Vec2 grab;
-  Vec2 origin;
+  Vec2 grab{};
+  Vec2 origin{};
   bool from_tab = false;
   bool moved = false;
   friend bool operator==(const WindowDrag&, const WindowDrag&) = default;

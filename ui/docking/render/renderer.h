@@ -90,10 +90,10 @@ struct MenuEntry {
   enum class Kind : std::uint8_t { host, separator, action, targets };
   Kind kind = Kind::action;
   /// The style text, shown through the host's `action_label`.
-  std::string text;
-  std::optional<Action> action;
-  std::optional<DockEvent> event;
-  std::vector<PanelId> targets;
+  std::string text{};
+  std::optional<Action> action{};
+  std::optional<DockEvent> event{};
+  std::vector<PanelId> targets{};
   /// The targets take the whole group, not the panel.
   bool group = false;
 };

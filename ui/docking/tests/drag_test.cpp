@@ -518,7 +518,7 @@ struct Op {
   Rgba8 colour;
   std::vector<Vec2> points;
   float width = 0;
-  std::string text;
+  std::string text{};
 };
 
 struct Recording final : PaintTarget {

@@ -235,7 +235,9 @@ TEST(NativePlace, OnlyWhatTheLayoutChangedReachesTheWindow) {
     EXPECT_EQ(moved, c.sent.has_value()) << c.name;
     EXPECT_EQ(p.rect, c.sent.value_or(place)) << c.name;
     EXPECT_EQ(p.pending, moved) << c.name;
-    if (moved) EXPECT_DOUBLE_EQ(p.deadline, 2.5) << c.name;
+    if (moved) {
+      EXPECT_DOUBLE_EQ(p.deadline, 2.5) << c.name;
+    }
     EXPECT_TRUE(p.corrected) << c.name << ": a new place is not a new window";
   }
 }

@@ -154,7 +154,9 @@ TEST(Surface, APassRunAgainGetsNoInputSoAGestureActsOnce) {
     Area a{d.h.tk, d.rect};
     const DockOutput out = d.area.show_content(a, d.layout, d.style, d.content);
     every_pass.insert(every_pass.end(), out.actions.begin(), out.actions.end());
-    if (passes++ == 0) EXPECT_TRUE(d.h.tk.request_discard());
+    if (passes++ == 0) {
+      EXPECT_TRUE(d.h.tk.request_discard());
+    }
   });
   EXPECT_EQ(passes, 2);
   ASSERT_EQ(every_pass.size(), 1u);
@@ -232,7 +234,9 @@ TEST(Surface, TabFocusIsRecordedAndReleasedWhenTheTabMovesUnderIt) {
     EXPECT_EQ(tf->place, *d.layout.place("a")) << c.name;
     EXPECT_FALSE(tf->acted) << c.name;
     if (c.acted) d.h.tk.memory().set_temporary(record, TabFocus{tf->panel, tf->place, true});
-    if (c.by_host) ASSERT_TRUE(d.layout.apply(*c.by_host)) << c.name;
+    if (c.by_host) {
+      ASSERT_TRUE(d.layout.apply(*c.by_host)) << c.name;
+    }
     d.frame();
     EXPECT_EQ(focus::has(d.h.tk, tab), c.kept) << c.name;
     EXPECT_EQ(focused_tab(d.h.tk, 0xD0C), c.kept ? std::optional<PanelId>("a") : std::nullopt) << c.name;

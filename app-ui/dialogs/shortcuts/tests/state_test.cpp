@@ -83,18 +83,24 @@ TEST(DialogCommit, TheSituationsAndTheirMessages) {
       EXPECT_EQ(d.state.message->text, c.message);
       EXPECT_EQ(d.state.message->is_error, c.error);
       EXPECT_EQ(d.state.message->can_undo, c.policy == ConflictPolicy::TakeIt && !c.error);
-      if (!c.error) EXPECT_EQ(d.state.message->go_to, cmd(c.holder));
+      if (!c.error) {
+        EXPECT_EQ(d.state.message->go_to, cmd(c.holder));
+      }
     } else {
       EXPECT_FALSE(d.state.message);
     }
     EXPECT_EQ(d.bindings_of(c.command), c.command_after);
-    if (*c.holder) EXPECT_EQ(d.bindings_of(c.holder), c.holder_after);
+    if (*c.holder) {
+      EXPECT_EQ(d.bindings_of(c.holder), c.holder_after);
+    }
     // One user action, one undo step, which restores the keymap exactly.
     if (!c.error) {
       EXPECT_TRUE(d.state.changed);
       d.state.undo(d.env);
       EXPECT_EQ(d.keymap.overrides(), before);
-      if (*c.holder) EXPECT_EQ(d.bindings_of(c.holder), holder_before);
+      if (*c.holder) {
+        EXPECT_EQ(d.bindings_of(c.holder), holder_before);
+      }
       d.state.redo(d.env);
       EXPECT_EQ(d.bindings_of(c.command), c.command_after);
     } else {

@@ -148,7 +148,7 @@ TEST(StoryEditorWindow, AClickInsideItDoesNotReachTheDockUnderIt) {
     const Json& b = r["rect"];
     const double x0 = b[0].get<double>(), y0 = b[1].get<double>(), x1 = x0 + b[2].get<double>(), y1 = y0 + b[3].get<double>();
     // Well inside both the icon and the editor, below the editor's title bar.
-    if (x0 + 4 < k_right - 6 && y0 > k_top + 40 && y1 < k_bottom - 10) {
+    if (x0 + 4 > k_left && x0 + 4 < std::min(x1, k_right - 6) && y0 > k_top + 40 && y1 < k_bottom - 10) {
       at = std::pair{int(x0 + 4), int((y0 + y1) / 2)};
       panel = r["hit"]["Icon"].get<std::string>();
       break;

@@ -265,7 +265,8 @@ TEST(StyleWidgets, ChoicesStoreTheRowsValueAndOnlyTheTriStateListHasABlankRow) {
 
 TEST(StyleResolution, StyleOverLaysOwnOverridesOnTheBasedOnChain) {
   doc::Styles styles = doc::Styles::builtin();
-  doc::ParagraphStyle a{.name = "A"};
+  doc::ParagraphStyle a{
+      .name = "A", .based_on = {}, .next_style = {}, .para = {}, .chars = {}, .shortcut = {}};
   a.para.set_left_indent(10.0);
   a.chars.set_size(14.0);
   styles.paragraph.push_back(a);

@@ -114,7 +114,9 @@ struct GradientPanel : ::testing::Test {
   std::vector<kit::Ran> one_gradient() {
     std::vector<kit::Ran> runs = k.take_runs();
     EXPECT_EQ(runs.size(), 1u);
-    if (!runs.empty()) EXPECT_EQ(runs[0].id, "object.gradient");
+    if (!runs.empty()) {
+      EXPECT_EQ(runs[0].id, "object.gradient");
+    }
     return runs;
   }
 };

@@ -240,7 +240,9 @@ TEST_F(Panel, EachButtonIsUndoneByOneUndo) {
   for (const Step s : {Step{"New Swatch", "swatch.new"}, Step{"New Color Group", "swatch.newColorGroup"},
                        Step{"Delete Swatch", "swatch.delete"}}) {
     SCOPED_TRACE(s.button);
-    if (std::string_view(s.button) == "Delete Swatch") ASSERT_TRUE(k.click("Grey 40, Process, Gray"));
+    if (std::string_view(s.button) == "Delete Swatch") {
+      ASSERT_TRUE(k.click("Grey 40, Process, Gray"));
+    }
     (void)k.take_runs();
     const std::string before = k.document_json();
     ASSERT_TRUE(k.click(s.button));

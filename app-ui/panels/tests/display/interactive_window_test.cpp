@@ -47,7 +47,9 @@ std::optional<std::array<double, 4>> open_empty(Program& p, std::string_view id,
   EXPECT_LE((*hint)[1] + (*hint)[3], h);
   const std::optional<images::codec::Image> shot = read_png(p.screenshot(fmt::format("{}-{}.png", id, w)));
   EXPECT_TRUE(shot);
-  if (shot) EXPECT_GT(colours_in(*shot, *hint), 2u) << "the hint's text is painted";
+  if (shot) {
+    EXPECT_GT(colours_in(*shot, *hint), 2u) << "the hint's text is painted";
+  }
   return stable_field(p, fmt::format("{}:new", id), w, h);
 }
 
@@ -116,8 +118,9 @@ TEST(InteractiveWindow, TheTransitionsPanelSendsThePickedKindForTheSpreadInView)
   for (const auto& [w, h] : {std::pair{1280, 800}, std::pair{1600, 1000}}) {
     SCOPED_TRACE(fmt::format("{}×{}", w, h));
     ASSERT_TRUE(p.resize(w, h));
-    if (!field(p.result("ui.inspect"), "transition_kind"))
+    if (!field(p.result("ui.inspect"), "transition_kind")) {
       ASSERT_TRUE(open_from_window_menu(p, {"Interactive", "Page Transitions"}));
+    }
     const auto before = read_png(p.screenshot(fmt::format("transitions-{}.png", w)));
     const auto box = shown_in(p, "transition_kind", w, h);
     ASSERT_TRUE(box && before);

@@ -27,7 +27,9 @@ TEST(ScriptsWindow, AScriptTypedInThePanelRunsOnTheDocument) {
   for (const auto& [w, h] : {std::pair{1280, 800}, std::pair{1600, 1000}}) {
     SCOPED_TRACE(fmt::format("{}×{}", w, h));
     ASSERT_TRUE(p.resize(w, h));
-    if (!field(p.result("ui.inspect"), "scripts:1")) ASSERT_TRUE(open_from_window_menu(p, {"Utilities", "Scripts"}));
+    if (!field(p.result("ui.inspect"), "scripts:1")) {
+      ASSERT_TRUE(open_from_window_menu(p, {"Utilities", "Scripts"}));
+    }
     // New: "Script 3", then "Script 4", selected with its editor below.
     const std::optional<std::array<double, 4>> add = stable_field(p, "scripts:1", w, h);
     ASSERT_TRUE(add) << "the Scripts panel did not open";

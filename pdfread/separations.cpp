@@ -1,0 +1,135 @@
+#include "pdfread/separations.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+
+#include "pdfread/raster_internal.h"
+#include "pdfread/shim.h"
+
+namespace vt::pdf::separations {
+namespace {
+
+std::optional<raster::ColorSpaceSeen::Kind> kind_of(int kind) {
+  switch (kind) {
+    case VT_COLOR_GRAY: return raster::ColorSpaceSeen::Kind::gray;
+    case VT_COLOR_RGB: return raster::ColorSpaceSeen::Kind::rgb;
+    case VT_COLOR_CMYK: return raster::ColorSpaceSeen::Kind::cmyk;
+    case VT_COLOR_LAB: return raster::ColorSpaceSeen::Kind::lab;
+    default: return std::nullopt;
+  }
+}
+
+struct SpotSelf {
+  const std::function<void(const SpotSeen&)>* on_spot;
+};
+
+// Called from inside the reader: nothing may unwind into it.
+void on_spot_colorant(void* self, const char* name, int kind, int n, const float* alt) {
+  try {
+    const auto k = kind_of(kind);
+    SpotSeen seen{name ? std::string_view(name) : std::string_view(), k,
+                  k && n > 0 ? std::span<const float>(alt, static_cast<std::size_t>(n)) : std::span<const float>()};
+    (*static_cast<SpotSelf*>(self)->on_spot)(seen);
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+std::expected<void, raster::Error> discover(const read::Document& doc, std::uint32_t page, raster::ColorFilter& colors,
+                                            const std::function<void(const SpotSeen&)>& on_spot,
+                                            std::shared_ptr<const read::Cancel> cancel) {
+  SpotSelf self{&on_spot};
+  vt_plate request{};
+  request.mode = 1;
+  request.spot = on_spot_colorant;
+  request.spot_self = &self;
+  request.process = -1;
+  // Nothing is drawn: one pixel receives the run.
+  raster::RasterSettings settings;
+  settings.explicit_size = true;
+  settings.width = settings.height = 1;
+  settings.x_scale = settings.y_scale = 1.0f / 1024;
+  settings.background = {255, 255, 255, 255};
+  std::array<std::uint8_t, 4> pixel{};
+  raster::Interpret interpret;
+  interpret.cancel = std::move(cancel);
+  interpret.colors = &colors;
+  const auto done = raster::render_into_plate(doc, page, interpret, settings, pixel, &request);
+  if (!done) return std::unexpected(done.error());
+  return {};
+}
+
+std::expected<Plane, raster::Error> plate(const read::Document& doc, std::uint32_t page, raster::ColorFilter& colors,
+                                          const PlateRequest& r, const raster::RasterSettings& settings,
+                                          std::shared_ptr<const read::Cancel> cancel) {
+  // A spot without a plate of its own would come back as an empty plate, passed off as one.
+  if (!r.process && std::find(r.separated.begin(), r.separated.end(), r.spot) == r.separated.end())
+    return std::unexpected(raster::Error{raster::ErrorKind::internal});
+  if (r.process && *r.process > 3) return std::unexpected(raster::Error{raster::ErrorKind::internal});
+  const auto dims = raster::dimensions(doc, page, settings);
+  if (!dims) return std::unexpected(dims.error());
+  std::vector<const char*> separated;
+  for (const std::string& s : r.separated) separated.push_back(s.c_str());
+  vt_plate request{};
+  request.mode = 2;
+  request.process = r.process ? static_cast<int>(*r.process) : -1;
+  request.name = r.process ? nullptr : r.spot.c_str();
+  request.separated = separated.data();
+  request.separated_count = separated.size();
+  request.overprint = r.overprint ? 1 : 0;
+  raster::RasterSettings white = settings;
+  white.background = {255, 255, 255, 255};
+  Plane out;
+  std::vector<std::uint8_t> rgba;
+  try {
+    rgba.resize(std::size_t{dims->width} * dims->height * 4);
+    out.values.resize(std::size_t{dims->width} * dims->height);
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(raster::Error{raster::ErrorKind::buffer_alloc});
+  }
+  raster::Interpret interpret;
+  interpret.cancel = std::move(cancel);
+  interpret.colors = &colors;
+  const auto done = raster::render_into_plate(doc, page, interpret, white, rgba, &request);
+  if (!done) return std::unexpected(done.error());
+  for (std::size_t i = 0; i < out.values.size(); ++i) out.values[i] = static_cast<std::uint8_t>(255 - rgba[4 * i]);
+  out.width = dims->width;
+  out.height = dims->height;
+  return out;
+}
+
+std::vector<IntentEntry> output_intents(const read::Document& doc, std::uint32_t page, std::size_t max) {
+  auto* pdf = static_cast<vt_pdf*>(doc.handle());
+  vt_intent* list = nullptr;
+  std::size_t count = 0;
+  if (vt_pdf_output_intents(pdf, static_cast<int>(page), max, &list, &count) != VT_OK) return {};
+  std::vector<IntentEntry> out;
+  try {
+    for (std::size_t i = 0; i < count; ++i) {
+      IntentEntry e;
+      e.pdfx = list[i].pdfx != 0;
+      for (std::size_t k = 0; k < 4; ++k)
+        if (list[i].has_text[k]) e.texts[k] = std::string(list[i].text[k], list[i].text_len[k]);
+      out.push_back(std::move(e));
+    }
+  } catch (...) {
+    vt_intents_free(list, count);
+    throw;
+  }
+  vt_intents_free(list, count);
+  return out;
+}
+
+std::optional<std::vector<std::uint8_t>> intent_profile(const read::Document& doc, std::uint32_t page, std::size_t max,
+                                                        std::size_t index, std::size_t limit) {
+  auto* pdf = static_cast<vt_pdf*>(doc.handle());
+  unsigned char* data = nullptr;
+  std::size_t len = 0;
+  if (vt_pdf_intent_profile(pdf, static_cast<int>(page), max, index, limit, &data, &len) != VT_OK) return std::nullopt;
+  std::unique_ptr<unsigned char, decltype(&std::free)> owned(data, &std::free);
+  return std::vector<std::uint8_t>(data, data + len);
+}
+
+}  // namespace vt::pdf::separations

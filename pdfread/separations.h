@@ -1,0 +1,80 @@
+#pragma once
+// The renderer's side of the separations: which spot inks a page's content names, and one ink of
+// the page drawn as film (a plate). Colours that are not spot colorants reach a colour filter that
+// answers the film's grey for the plate drawn; the CMYK conversion behind it is the caller's.
+//
+// Discovery walks every object the page draws, whatever its size on the page, so that a hairline or
+// a dot of a spot ink is found at any resolution.
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pdfread/raster.h"
+
+namespace vt::pdf::separations {
+
+/// A spot colorant met, with its alternate colour at full tint (none when the alternate is a space
+/// the filter is not shown).
+struct SpotSeen {
+  /// The name's bytes, escapes already undone by the reader.
+  std::string_view name;
+  std::optional<raster::ColorSpaceSeen::Kind> kind;
+  std::span<const float> alternate;
+};
+
+/// Runs the page's content, drawing nothing, and reports every spot colorant of its colours, images
+/// and shadings (a space may be reported more than once). The colour filter is asked about the
+/// page's spaces as in a render.
+[[nodiscard]] std::expected<void, raster::Error> discover(const read::Document& doc, std::uint32_t page,
+                                                          raster::ColorFilter& colors,
+                                                          const std::function<void(const SpotSeen&)>& on_spot,
+                                                          std::shared_ptr<const read::Cancel> cancel = {});
+
+struct PlateRequest {
+  /// 0 … 3 for Cyan, Magenta, Yellow, Black; none for the spot `spot`.
+  std::optional<std::uint8_t> process;
+  std::string spot;
+  /// The spots drawn on plates of their own; other spots print through their alternates.
+  std::vector<std::string> separated;
+  /// Honour the PDF's overprint settings; without it every object knocks out what lies below.
+  bool overprint = true;
+};
+
+/// One plate: `width` × `height` bytes from 0 (no ink) to 255 (full ink).
+struct Plane {
+  std::vector<std::uint8_t> values;
+  std::uint32_t width = 0, height = 0;
+};
+
+/// Draws the plate on white with `colors` answering grey film for the colours it is shown. A spot
+/// not among `separated`, or a process number past 3, is refused (internal).
+[[nodiscard]] std::expected<Plane, raster::Error> plate(const read::Document& doc, std::uint32_t page,
+                                                        raster::ColorFilter& colors, const PlateRequest& request,
+                                                        const raster::RasterSettings& settings,
+                                                        std::shared_ptr<const read::Cancel> cancel = {});
+
+/// One output-intent dictionary: whether its S is GTS_PDFX, and the bytes of its string entries
+/// OutputConditionIdentifier, OutputCondition, RegistryName and Info (none when missing or not a
+/// string).
+struct IntentEntry {
+  bool pdfx = false;
+  std::array<std::optional<std::string>, 4> texts;
+};
+
+/// The page's OutputIntents dictionaries, else the catalog's, the first `max`, in file order.
+[[nodiscard]] std::vector<IntentEntry> output_intents(const read::Document& doc, std::uint32_t page, std::size_t max);
+/// The decoded DestOutputProfile of entry `index` of that list; none when it is no stream, cannot
+/// be decoded or is longer than `limit` bytes (reading stops one byte past it).
+[[nodiscard]] std::optional<std::vector<std::uint8_t>> intent_profile(const read::Document& doc, std::uint32_t page,
+                                                                      std::size_t max, std::size_t index,
+                                                                      std::size_t limit);
+
+}  // namespace vt::pdf::separations

@@ -1,0 +1,177 @@
+#pragma once
+/* The only door to the PDF reader. Its errors unwind by longjmp, so every call into it happens in
+   shim.c, compiled as C: no C++ frame, and so no destructor, ever lies between a throw and the
+   catch that receives it. Each function returns a vt_status; callbacks into C++ return 0 for
+   success and anything else for a failure, which the device turns into a reader exception.
+   Frame-internal: included by pdfread only. */
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+enum vt_status { VT_OK = 0, VT_REJECTED = 1, VT_INTERNAL = 2, VT_ALLOC = 3, VT_CANCELLED = 4, VT_MISSING = 5 };
+
+typedef struct vt_pdf vt_pdf;
+typedef struct vt_cookie vt_cookie;
+typedef struct { double x0, y0, x1, y1; } vt_rect;
+typedef struct { double a, b, c, d, e, f; } vt_matrix;
+typedef struct { int num, gen; } vt_ref;
+
+/* Called with every warning and error text the reader reports while a call runs. */
+typedef void (*vt_message_fn)(void *user, const char *message);
+
+/* Opens a document over `data`, which must outlive it. The reader's allocations are counted
+   against `resource_limit` bytes. On VT_REJECTED, *message holds the reader's text (free()). */
+int vt_pdf_open(const unsigned char *data, size_t len, const char *password, size_t resource_limit,
+                vt_pdf **out, char **message);
+void vt_pdf_close(vt_pdf *pdf);
+/* The bytes the reader holds now and the most it held (its counting allocator). */
+void vt_pdf_memory(const vt_pdf *pdf, size_t *used, size_t *peak);
+void vt_pdf_set_messages(vt_pdf *pdf, vt_message_fn fn, void *user);
+
+int vt_pdf_page_count(vt_pdf *pdf, int *count);
+
+typedef struct {
+  vt_rect bounds;   /* the rendered page: user space through ctm; a side under a point raised to one */
+  vt_matrix ctm;    /* user space to the rendered space, y down, rotation applied */
+  vt_rect media, crop, art, trim, bleed;  /* user space; crop defaults to media */
+  int has_art, has_trim, has_bleed;
+} vt_page_info;
+int vt_pdf_page_info(vt_pdf *pdf, int page, vt_page_info *out);
+
+/* The trailer's Root reference (VT_MISSING when it is not an indirect reference to a dictionary). */
+int vt_pdf_root(vt_pdf *pdf, vt_ref *root);
+/* Where object `num` lives: *type 'n' with *offset in the file, 'o' (inside an object stream)
+   with *text the reader's serialisation of its value (free()), or 0 when it has no entry. */
+int vt_pdf_object_source(vt_pdf *pdf, int num, int *type, int64_t *offset, char **text, size_t *len);
+
+typedef struct {
+  vt_ref ref;
+  char *name; /* the Name string's bytes (UTF-16 with a byte order mark decoded to UTF-8) */
+  size_t name_len;
+} vt_ocg;
+typedef struct {
+  int has_ocprops, has_ocgs, has_d, base_off;
+  size_t ocgs_len; /* entries of OCGs, references to dictionaries or not */
+  vt_ocg *groups; size_t group_count;
+  vt_ref *on; size_t on_count;
+  vt_ref *off; size_t off_count;
+} vt_oc;
+int vt_pdf_optional_content(vt_pdf *pdf, vt_oc *out);
+void vt_oc_free(vt_oc *oc);
+
+vt_cookie *vt_cookie_new(void);
+void vt_cookie_free(vt_cookie *cookie);
+/* May be called from any thread while a render runs. */
+void vt_cookie_abort(vt_cookie *cookie);
+int vt_cookie_aborted(vt_cookie *cookie);
+int vt_cookie_errors(vt_cookie *cookie);
+int vt_cookie_incomplete(vt_cookie *cookie);
+
+/* The colour spaces a colour filter is asked about, once each per render: what remains of a
+   colour after indexed look-ups and tint transforms. */
+enum vt_color_kind { VT_COLOR_GRAY = 1, VT_COLOR_RGB = 3, VT_COLOR_CMYK = 4, VT_COLOR_ICC = 5, VT_COLOR_LAB = 6 };
+
+/* A colour filter: colours reach the page renderer as sRGB after passing through it. */
+typedef struct {
+  /* A space of `kind` with `n` components; for VT_COLOR_ICC the embedded profile's bytes (valid
+     during the call). Returns a handle of 0 or more, or -1 to leave the space's colours to the
+     reader. */
+  int (*space)(void *self, int kind, int n, const unsigned char *icc, size_t icc_len);
+  /* One colour of n components in 0..1 (Lab: L in 0..100, a and b as they are) into three sRGB
+     components in 0..1; 0 on success. */
+  int (*color)(void *self, int handle, const float *in, float rgb[3]);
+  /* `count` pixels of n bytes each (`in_stride` bytes apart, count × in_stride bytes) into R, G, B
+     bytes (`out_stride` bytes apart, count × out_stride bytes); 0 on success. */
+  int (*pixels)(void *self, int handle, const unsigned char *in, size_t in_stride, unsigned char *out,
+                size_t out_stride, size_t count);
+} vt_color_calls;
+
+/* Draws page `page` through `m` (after the page's own transform) into `rgba`, premultiplied,
+   w × h pixels, first filled with the premultiplied background. With `colors`, every colour,
+   image and shading is handed to them on its way to the renderer. VT_ALLOC: the memory budget ran
+   out and the drawing stopped where it was. */
+int vt_pdf_render(vt_pdf *pdf, int page, unsigned char *rgba, int w, int h, vt_matrix m,
+                  const unsigned char background[4], vt_cookie *cookie, const vt_color_calls *colors,
+                  void *color_self);
+
+/* A plate request of a filtered render. Discovery (mode 1) draws nothing and reports every spot
+   colorant the page's colours, images and shadings name, with its alternate at full tint (a space
+   kind of vt_color_kind, its component count and values). A plate render (mode 2) draws one ink as
+   grey film on white: colours of Separation and DeviceN spaces naming a plate (a process name, a
+   spot of `separated`, or All) give that plate's tint directly; other spaces reach the colour calls,
+   whose answer is the film's grey. With `overprint`, objects that leave the plate untouched under
+   the PDF's overprint settings are not drawn on it. */
+typedef struct vt_plate {
+  int mode;
+  void (*spot)(void *self, const char *name, int alt_kind, int alt_n, const float *alt);
+  void *spot_self;
+  int process;        /* 0..3 for Cyan, Magenta, Yellow, Black; -1 for a spot */
+  const char *name;   /* the spot's name as the reader holds it, for a spot */
+  const char *const *separated; /* the spots with plates of their own */
+  size_t separated_count;
+  int overprint;
+} vt_plate;
+
+/* vt_pdf_render with a plate request (colours are required). */
+int vt_pdf_render_plate(vt_pdf *pdf, int page, unsigned char *rgba, int w, int h, vt_matrix m,
+                        const unsigned char background[4], vt_cookie *cookie, const vt_color_calls *colors,
+                        void *color_self, const vt_plate *plate);
+
+/* The output intents to consider for a page: the page's OutputIntents array, else the catalog's,
+   its first `max` dictionaries. Texts are the string entries' bytes (has_text 0 when the entry is
+   missing or not a string). */
+typedef struct {
+  int pdfx; /* S is the name GTS_PDFX */
+  char *text[4]; /* OutputConditionIdentifier, OutputCondition, RegistryName, Info */
+  size_t text_len[4];
+  int has_text[4];
+} vt_intent;
+int vt_pdf_output_intents(vt_pdf *pdf, int page, size_t max, vt_intent **out, size_t *count);
+void vt_intents_free(vt_intent *intents, size_t count);
+/* The decoded DestOutputProfile stream of intent `index` of that list: VT_MISSING when it is no
+   stream, VT_REJECTED when it cannot be decoded or decodes to more than `limit` bytes. */
+int vt_pdf_intent_profile(vt_pdf *pdf, int page, size_t max, size_t index, size_t limit, unsigned char **data,
+                          size_t *len);
+
+/* A path as elements: kind 0 move, 1 line, 2 cubic, 3 close; p holds 1 or 3 points. */
+typedef struct { int kind; float p[6]; } vt_path_el;
+typedef struct {
+  float width, miter;
+  int start_cap, end_cap; /* 0 butt, 1 round, 2 square, 3 triangle */
+  int join;               /* 0 miter, 1 round, 2 bevel, 3 miter (XPS) */
+  int dashed;
+} vt_stroke;
+
+/* The drawing calls a device of ours receives; each returns 0, or nonzero to stop the run.
+   Boxes are in device space; paths come with the transform that places them. */
+typedef struct {
+  int (*fill_path)(void *self, const vt_path_el *els, size_t n, vt_matrix ctm, int even_odd, float alpha, int glyph);
+  int (*stroke_path)(void *self, const vt_path_el *els, size_t n, const vt_stroke *stroke, vt_matrix ctm,
+                     float alpha, int glyph);
+  int (*push_clip)(void *self, vt_rect box);
+  int (*pop_clip)(void *self);
+  int (*begin_mask)(void *self, vt_rect area);
+  int (*end_mask)(void *self);
+  int (*begin_group)(void *self, float alpha);
+  int (*end_group)(void *self);
+  int (*fill_image)(void *self, vt_rect box, float alpha);
+  int (*fill_shade)(void *self, vt_rect box, float alpha);
+  int (*begin_tile)(void *self, vt_rect area);
+  int (*end_tile)(void *self);
+  int (*ignore_text)(void *self);
+  /* A glyph of an outline font: 0 when handled, 2 when the device wants its outline first (sent
+     by glyph_outline in glyph space, once per font and glyph of a run). */
+  int (*glyph)(void *self, const void *font, int gid, vt_matrix trm, vt_matrix ctm, float alpha, const vt_stroke *stroke);
+  int (*glyph_outline)(void *self, const void *font, int gid, const vt_path_el *els, size_t n);
+} vt_device_calls;
+
+/* Runs page `page` (through its own transform only) into the device. */
+int vt_pdf_run_device(vt_pdf *pdf, int page, const vt_device_calls *calls, void *self, vt_cookie *cookie);
+
+#ifdef __cplusplus
+}
+#endif
