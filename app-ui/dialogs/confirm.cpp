@@ -93,7 +93,7 @@ Outcome kept_open_with_message(VellumtroveApp& app, Dialog dialog, std::string e
   return std::unexpected(std::move(error));
 }
 
-Outcome run_if_built(VellumtroveApp& app, std::string_view id, Json params) {
+Outcome run_if_built(AppCore& app, std::string_view id, Json params) {
   if (!app.session.registry().find(id)) return std::unexpected(fmt::format("`{}` is not built yet", id));
   return app.run(id, std::move(params));
 }

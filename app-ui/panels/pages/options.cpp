@@ -172,7 +172,7 @@ Json options_json(const Options& o) {
               {"resize", key(o.resize)}};
 }
 
-Options current_options(const VellumtroveApp& app) {
+Options current_options(const AppCore& app) {
   return read_options(app.state.pages_panel.json.value()).value_or(Options{});
 }
 

@@ -21,6 +21,7 @@
 #include "base/translatable.h"
 
 namespace vt::app_ui {
+class AppCore;
 class VellumtroveApp;
 }
 
@@ -64,7 +65,7 @@ struct Options {
 [[nodiscard]] base::json::Value options_json(const Options& options);
 
 /// The options in the interface state; the defaults when the stored value does not read.
-[[nodiscard]] Options current_options(const VellumtroveApp& app);
+[[nodiscard]] Options current_options(const AppCore& app);
 
 // [SECTION] The Panel Options dialog
 inline constexpr std::string_view k_dialog_id = "pagesPanelOptions";
