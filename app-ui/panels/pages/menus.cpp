@@ -10,6 +10,7 @@
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/dialogs/document_dialogs.h"
 #include "app-ui/dialogs/open.h"
+#include "app-ui/dialogs/pages_panel_options.h"
 #include "app-ui/commands/menus/invoke.h"
 #include "app-ui/kit/rtl/shown.h"
 #include "doc/document.h"
@@ -136,7 +137,7 @@ void page_menu(VellumtroveApp& app, const doc::Document& doc, std::size_t p, std
     }
   }
   ImGui::Separator();
-  if (entry(app, "Panel Options\u2026")) open_panel_options(app);
+  if (entry(app, "Panel Options\u2026")) dialogs::pages_panel::open_options(app);
 }
 
 void panel_menu(VellumtroveApp& app) {
@@ -155,7 +156,7 @@ void empty_menu(VellumtroveApp& app, std::size_t c) {
   if (entry(app, "Insert Pages\u2026")) dialogs::open_insert_pages(app, c);
   if (entry(app, "Move Pages\u2026")) dialogs::open_dialog(app, "cmd:layout.pages.move", Json{{"from", c}, {"to", c}});
   ImGui::Separator();
-  if (entry(app, "Panel Options\u2026")) open_panel_options(app);
+  if (entry(app, "Panel Options\u2026")) dialogs::pages_panel::open_options(app);
 }
 
 void parent_menu(VellumtroveApp& app, doc::SpreadId parent) {
