@@ -339,7 +339,8 @@ class VellumtroveApp : public AppCore {
   /// Removes the outstanding request at `index` with its schedule and capture, and answers `reason`.
   void reject_screenshot(std::size_t index, std::string_view reason);
 
-  // [SECTION] Fields, in release order
+  // [SECTION] Fields, in release order (the session, the interface state, the host services, the
+  // canvas rectangle, the active pane and the toolkit context are AppCore's, released after these)
   std::optional<ImportedFile> pending_pdf_import;
   std::shared_ptr<RepainterSlot> dialog_context;
   Dialogs dialogs;
@@ -352,9 +353,6 @@ class VellumtroveApp : public AppCore {
   std::optional<std::string> tool_flyout;
   std::vector<AskKey> asked;
   std::vector<Held> held;
-  engine::Session session;
-  state::UiState state;
-  Services services;
   std::unordered_map<std::uint64_t, state::View, SeededKeyHash> views;
   std::unordered_map<std::uint64_t, PageHistory, SeededKeyHash> page_histories;
   CanvasCache canvas_cache;
@@ -390,9 +388,6 @@ class VellumtroveApp : public AppCore {
   keymap::import::Remembered import_choices;
   /// A handle of the toolkit context, kept from the first pass.
   std::optional<ui::Repainter> context;
-  /// The toolkit context while `logic` or `ui` runs, null between frames: commands run outside a
-  /// frame see no toolkit.
-  ui::Context* toolkit = nullptr;
   ImeTracker ime_tracker;
   std::optional<QuitState> quit;
   Images cursor_images;
@@ -408,7 +403,6 @@ class VellumtroveApp : public AppCore {
   double last_frame_s = 0.0;
   double last_recovery_save_s = 0.0;
   InputContext batch_context;
-  std::optional<ui::Rect> canvas_rect;
   PowerZoom power_zoom;
   /// Exists only while in Presentation.
   std::optional<PresentationSnapshot> presentation;
@@ -452,7 +446,6 @@ class VellumtroveApp : public AppCore {
   bool quit_requested = false;
   bool close_deferred = false;
   bool forced_quit = false;
-  std::uint8_t active_pane = 0;
   std::uint8_t requested_pane = 0;
 
   AppSeams seams;

@@ -2,13 +2,16 @@
 // The main-window object as the layers below the application see it: the session, the interface
 // state, the host services, the active view and canvas pane, and running commands, translating and
 // the status line. `VellumtroveApp` is one; a function that needs no more of it takes an `AppCore&`,
-// so that its file includes no application header.
+// so that its file includes no application header. The fields are held here, so that a const
+// `AppCore&` reads them as the const object would; they are made before the object's own fields
+// and released after them.
 
 #include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 #include "app-ui/kit/services.h"
@@ -29,13 +32,14 @@ class AppCore {
   AppCore(const AppCore&) = delete;
   AppCore& operator=(const AppCore&) = delete;
 
-  /// The main-window object's fields of the same names (their documentation is there).
-  engine::Session& session;
-  state::UiState& state;
-  Services& services;
-  std::optional<ui::Rect>& canvas_rect;
-  std::uint8_t& active_pane;
-  ui::Context*& toolkit;
+  engine::Session session;
+  state::UiState state;
+  Services services;
+  std::optional<ui::Rect> canvas_rect;
+  std::uint8_t active_pane = 0;
+  /// The toolkit context while `logic` or `ui` runs, null between frames: commands run outside a
+  /// frame see no toolkit.
+  ui::Context* toolkit = nullptr;
 
   // [SECTION] What `VellumtroveApp` documents and does
   virtual void status(std::string text) = 0;
@@ -50,15 +54,8 @@ class AppCore {
   virtual void after_engine() = 0;
 
  protected:
-  /// The references bind to the object's own fields, which are made after this part of it.
-  AppCore(engine::Session& session_in, state::UiState& state_in, Services& services_in,
-          std::optional<ui::Rect>& canvas_rect_in, std::uint8_t& active_pane_in, ui::Context*& toolkit_in)
-      : session(session_in),
-        state(state_in),
-        services(services_in),
-        canvas_rect(canvas_rect_in),
-        active_pane(active_pane_in),
-        toolkit(toolkit_in) {}
+  AppCore(const engine::Registry& registry, engine::Seams engine_seams, Services services_in)
+      : session(registry, std::move(engine_seams)), services(std::move(services_in)) {}
   ~AppCore() = default;
 };
 
