@@ -162,7 +162,7 @@ AppSeams default_app_seams() {
 
 VellumtroveApp::VellumtroveApp(const engine::Registry& registry, engine::Seams engine_seams, Services services_in,
                                AppSeams seams_in)
-    : session(registry, std::move(engine_seams)), services(confine(std::move(services_in))), seams(std::move(seams_in)) {
+    : AppCore(registry, std::move(engine_seams), confine(std::move(services_in))), seams(std::move(seams_in)) {
   // A keystroke is shown before the work after it (the primary story's reflow check composes the
   // whole story); `logic` finishes that work on the next idle frame.
   session.defer_after_edit = true;

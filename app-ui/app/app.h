@@ -35,6 +35,7 @@
 #include "app-ui/commands/keys/keys.h"
 #include "app-ui/app/seams.h"
 #include "app-ui/app/control/request.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/services.h"
 #include "app-ui/kit/state/nested.h"
 #include "app-ui/kit/state/ui_state.h"
@@ -100,9 +101,6 @@ using NativeMenuMap = std::map<std::string, std::pair<std::string, base::json::V
 /// none when no more wait.
 using NativeMenuEvents = std::function<std::optional<std::string>()>;
 
-/// The error of a status line entry: an engine error or a message text.
-using StatusError = std::variant<engine::EngineError, std::string>;
-
 /// Smallest and largest interface scale the toolkit is given.
 inline constexpr float k_min_ui_scale = 0.5f;
 inline constexpr float k_max_ui_scale = 3.0f;
@@ -123,7 +121,7 @@ struct PresentationSnapshot {
   std::optional<PageHistory> history;
 };
 
-class VellumtroveApp {
+class VellumtroveApp : public AppCore {
  public:
   /// The object with a new session on `registry` (which must outlive it) and the host services;
   /// the shell sets the session's recovery folder and reads ui.json into `state` afterwards.
@@ -180,19 +178,19 @@ class VellumtroveApp {
   [[nodiscard]] bool has_unsaved_documents() const;
 
   // [SECTION] Status line (status.cpp)
-  void status(std::string text);
+  void status(std::string text) override;
   /// The translated context, ": " and the error's text.
-  void status_error(std::string_view context, const StatusError& error);
-  [[nodiscard]] std::string tr(std::string_view english) const;
+  void status_error(std::string_view context, const StatusError& error) override;
+  [[nodiscard]] std::string tr(std::string_view english) const override;
 
   // [SECTION] Views
   /// The active document's view key in the active pane (its view id, top bit inverted for the
   /// second pane); none without a document.
-  [[nodiscard]] std::optional<std::uint64_t> view_key() const;
-  [[nodiscard]] const state::View* view() const;
+  [[nodiscard]] std::optional<std::uint64_t> view_key() const override;
+  [[nodiscard]] const state::View* view() const override;
   /// Created with the defaults when missing; null only without a document.
-  [[nodiscard]] state::View* view_mut();
-  [[nodiscard]] engine::ViewInfo view_info() const;
+  [[nodiscard]] state::View* view_mut() override;
+  [[nodiscard]] engine::ViewInfo view_info() const override;
   /// The active view's page history; none without a document or before the view's first visit.
   [[nodiscard]] const PageHistory* page_history() const;
   /// Created empty when missing; null only without a document.
@@ -234,10 +232,10 @@ class VellumtroveApp {
   /// engine command that writes its answer (`CommandSpec::write`) writes it there and the result is
   /// null; any other command answers as without it and writes nothing.
   std::expected<base::json::Value, std::string> run(std::string_view id, base::json::Value params,
-                                                    base::json::Out* answer = nullptr);
+                                                    base::json::Out* answer = nullptr) override;
   /// Carries out and removes every request the engine queued, then gives the active document a
   /// view when it has none.
-  void after_engine();
+  void after_engine() override;
   /// Switches the canvas tool through "tool.select" and closes the tools panel's flyout.
   void select_tool(std::string_view tool);
   /// Asks for a file of this kind and opens or places it.
@@ -341,7 +339,8 @@ class VellumtroveApp {
   /// Removes the outstanding request at `index` with its schedule and capture, and answers `reason`.
   void reject_screenshot(std::size_t index, std::string_view reason);
 
-  // [SECTION] Fields, in release order
+  // [SECTION] Fields, in release order (the session, the interface state, the host services, the
+  // canvas rectangle, the active pane and the toolkit context are AppCore's, released after these)
   std::optional<ImportedFile> pending_pdf_import;
   std::shared_ptr<RepainterSlot> dialog_context;
   Dialogs dialogs;
@@ -354,9 +353,6 @@ class VellumtroveApp {
   std::optional<std::string> tool_flyout;
   std::vector<AskKey> asked;
   std::vector<Held> held;
-  engine::Session session;
-  state::UiState state;
-  Services services;
   std::unordered_map<std::uint64_t, state::View, SeededKeyHash> views;
   std::unordered_map<std::uint64_t, PageHistory, SeededKeyHash> page_histories;
   CanvasCache canvas_cache;
@@ -392,9 +388,6 @@ class VellumtroveApp {
   keymap::import::Remembered import_choices;
   /// A handle of the toolkit context, kept from the first pass.
   std::optional<ui::Repainter> context;
-  /// The toolkit context while `logic` or `ui` runs, null between frames: commands run outside a
-  /// frame see no toolkit.
-  ui::Context* toolkit = nullptr;
   ImeTracker ime_tracker;
   std::optional<QuitState> quit;
   Images cursor_images;
@@ -410,7 +403,6 @@ class VellumtroveApp {
   double last_frame_s = 0.0;
   double last_recovery_save_s = 0.0;
   InputContext batch_context;
-  std::optional<ui::Rect> canvas_rect;
   PowerZoom power_zoom;
   /// Exists only while in Presentation.
   std::optional<PresentationSnapshot> presentation;
@@ -454,7 +446,6 @@ class VellumtroveApp {
   bool quit_requested = false;
   bool close_deferred = false;
   bool forced_quit = false;
-  std::uint8_t active_pane = 0;
   std::uint8_t requested_pane = 0;
 
   AppSeams seams;

@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/canvas/guides.h"
 #include "app-ui/canvas/rulers.h"
 #include "base/json.h"
@@ -46,7 +46,7 @@ const ColumnDrag* drag_of(ui::Context& ctx, std::uint8_t pane) {
   return ctx.memory().temporary<ColumnDrag>(drag_id(pane));
 }
 
-bool spread_x_across(const VellumtroveApp& app, doc::SpreadRef spread) {
+bool spread_x_across(const AppCore& app, doc::SpreadRef spread) {
   const engine::DocState* active = app.session.active();
   if (!active) return true;
   const engine::CanvasLayout layout = engine::CanvasLayout::make(*active->doc, active->show_parents);
@@ -54,7 +54,7 @@ bool spread_x_across(const VellumtroveApp& app, doc::SpreadRef spread) {
   return std::fabs(xf.a) >= std::fabs(xf.c);
 }
 
-std::optional<ColumnHit> column_guide_at(const VellumtroveApp& app, const Xf& xf, float x, float y) {
+std::optional<ColumnHit> column_guide_at(const AppCore& app, const Xf& xf, float x, float y) {
   const state::ScreenMode mode = app.state.screen_mode;
   if (mode == state::ScreenMode::preview || mode == state::ScreenMode::presentation || !app.state.guides)
     return std::nullopt;
@@ -97,7 +97,7 @@ std::optional<ColumnHit> column_guide_at(const VellumtroveApp& app, const Xf& xf
   return hit;
 }
 
-double snap_gutter(const VellumtroveApp& app, const ColumnDrag& drag, bool shift, double x, double zoom) {
+double snap_gutter(const AppCore& app, const ColumnDrag& drag, bool shift, double x, double zoom) {
   const engine::DocState* active = app.session.active();
   if (!active) return x;
   const base::Shared<doc::Document> held = base_document(*active);
@@ -132,7 +132,7 @@ double snap_gutter(const VellumtroveApp& app, const ColumnDrag& drag, bool shift
   return std::isfinite(snapped) ? snapped : x;
 }
 
-bool column_guide_drag(VellumtroveApp& app, ui::Context& ctx, const input::Response& response,
+bool column_guide_drag(AppCore& app, ui::Context& ctx, const input::Response& response,
                        const ui::Rect& canvas, const Xf& xf) {
   const std::uint8_t pane = app.active_pane;
   ui::Memory& m = ctx.memory();

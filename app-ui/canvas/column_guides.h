@@ -16,6 +16,7 @@
 #include "ui/toolkit.h"
 
 namespace vt::app_ui {
+class AppCore;
 class VellumtroveApp;
 }
 
@@ -50,18 +51,18 @@ struct ColumnHit {
 };
 
 /// The gesture for one frame; true when it took the frame's pointer input.
-bool column_guide_drag(VellumtroveApp& app, ui::Context& ctx, const input::Response& response,
+bool column_guide_drag(AppCore& app, ui::Context& ctx, const input::Response& response,
                        const ui::Rect& canvas, const Xf& xf);
 /// The stored drag of a pane.
 [[nodiscard]] const ColumnDrag* drag_of(ui::Context& ctx, std::uint8_t pane);
 /// The column guide under a screen point, unless a ruler guide or a page item takes the pointer.
-[[nodiscard]] std::optional<ColumnHit> column_guide_at(const VellumtroveApp& app, const Xf& xf, float x,
+[[nodiscard]] std::optional<ColumnHit> column_guide_at(const AppCore& app, const Xf& xf, float x,
                                                        float y);
 /// The spread's x axis runs across the screen; true without an active document.
-[[nodiscard]] bool spread_x_across(const VellumtroveApp& app, doc::SpreadRef spread);
+[[nodiscard]] bool spread_x_across(const AppCore& app, doc::SpreadRef spread);
 /// The dragged gutter's left edge snapped: to the horizontal ruler's minor ticks with Shift, else to
 /// the snapping targets by the gutter's two edges.
-[[nodiscard]] double snap_gutter(const VellumtroveApp& app, const ColumnDrag& drag, bool shift, double x,
+[[nodiscard]] double snap_gutter(const AppCore& app, const ColumnDrag& drag, bool shift, double x,
                                  double zoom);
 
 }  // namespace vt::app_ui::canvas::column_guides

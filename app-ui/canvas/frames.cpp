@@ -52,7 +52,7 @@ bool unseen(const doc::Document& document, const doc::Item& item) {
   return l && !l->visible;
 }
 
-bool composed_overset(VellumtroveApp& app, const doc::Document& document, doc::StoryId story) {
+bool composed_overset(AppCore& app, const doc::Document& document, doc::StoryId story) {
   if (!app.session.cache) return false;
   compose::cache::Cache* cache = engine::composer_cache(*app.session.cache);
   if (!cache) return false;
@@ -203,7 +203,7 @@ void spread_text_frames(const doc::Item& item, std::size_t depth, std::vector<co
 }
 
 /// Step 5 of the frame edges.
-void overset_markers(VellumtroveApp& app, ui::Painter& painter, const Xf& xf, const doc::Document& document,
+void overset_markers(AppCore& app, ui::Painter& painter, const Xf& xf, const doc::Document& document,
                      const engine::CanvasLayout& layout, const doc::Spread& spread,
                      const std::set<doc::ItemId>& ported) {
   std::vector<const doc::Item*> found;
@@ -239,7 +239,7 @@ void tagged_outlines(ui::Painter& painter, const Xf& xf, const doc::Document& do
 }
 
 /// Step 1 of the selection: the frame of the text selection on screen.
-std::optional<ui::Rect> text_frame_bounds(VellumtroveApp& app, const Xf& xf, const doc::Document& document,
+std::optional<ui::Rect> text_frame_bounds(AppCore& app, const Xf& xf, const doc::Document& document,
                                           const engine::CanvasLayout& layout, const doc::TextSel& text) {
   std::optional<doc::ItemId> frame = text.frame;
   if (!frame) {
@@ -261,7 +261,7 @@ std::optional<ui::Rect> text_frame_bounds(VellumtroveApp& app, const Xf& xf, con
 }
 
 /// Step 2d: the in and out ports of one text frame of a selected item.
-void thread_ports(VellumtroveApp& app, ui::Painter& painter, const Xf& xf, const doc::Document& document,
+void thread_ports(AppCore& app, ui::Painter& painter, const Xf& xf, const doc::Document& document,
                   const engine::CanvasLayout& layout, doc::ItemId frame, doc::StoryId story_id, ui::Premul c) {
   const doc::Story* story = document.story(story_id);
   std::size_t j = 0, n = 1;
@@ -377,7 +377,7 @@ ui::Premul layer_color(const doc::Document& document, const doc::Item& item, ui:
   return l ? opaque(l->color) : fallback;
 }
 
-ui::Premul selection_color(const VellumtroveApp& app) {
+ui::Premul selection_color(const AppCore& app) {
   const engine::DocState* active = app.session.active();
   if (!active || active->selection.items.empty()) return k_default_color;
   const doc::Item* item = active->doc->item(active->selection.items.front());
@@ -413,7 +413,7 @@ void square(ui::Painter& painter, ui::Vec2 c, float half, ui::Premul fill, float
   painter.stroke_rect(r, width, edge, ui::StrokeAlign::inside);
 }
 
-void draw_frames(VellumtroveApp& app, ui::Painter& painter, const Xf& xf, const doc::Document& document,
+void draw_frames(AppCore& app, ui::Painter& painter, const Xf& xf, const doc::Document& document,
                  const engine::CanvasLayout& layout, OutlineCache* cache) {
   if (!app.state.frame_edges) return;
   // 1.

@@ -31,6 +31,7 @@ namespace vt::engine {
 struct CanvasLayout;
 }
 namespace vt::app_ui {
+class AppCore;
 class VellumtroveApp;
 }
 
@@ -99,7 +100,7 @@ class OutlineCache {
                                      ui::Premul fallback = k_default_color);
 /// The layer colour of the first selected item of the active document; the default colour without
 /// one.
-[[nodiscard]] ui::Premul selection_color(const VellumtroveApp& app);
+[[nodiscard]] ui::Premul selection_color(const AppCore& app);
 /// Appends the text frames the item is or holds (depth first, member order) with their stories;
 /// groups deeper than `k_max_depth` below `depth` are not searched.
 void text_frames_in(const doc::Item& item, std::size_t depth, std::vector<std::pair<doc::ItemId, doc::StoryId>>& out);
@@ -110,7 +111,7 @@ void text_frames_in(const doc::Item& item, std::size_t depth, std::vector<std::p
 
 /// Frame edges, parent-item edges, overset markers and tagged-frame outlines, while frame edges
 /// are shown; the edges' outlines through `cache` when one is given.
-void draw_frames(VellumtroveApp& app, ui::Painter& painter, const Xf& xf, const doc::Document& document,
+void draw_frames(AppCore& app, ui::Painter& painter, const Xf& xf, const doc::Document& document,
                  const engine::CanvasLayout& layout, OutlineCache* cache = nullptr);
 /// The selection; answers where the task bar anchors: the screen bounds of the text selection's
 /// frame, else the selected items' screen bounding box, else none. The text selection is painted

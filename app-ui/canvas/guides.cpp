@@ -43,7 +43,7 @@ Json guide_json(const doc::GuideSel& g) {
   return Json{{"spread", spread_json(g.spread)}, {"page", g.page}, {"index", g.index}};
 }
 
-void run_quietly(VellumtroveApp& app, std::string_view id, Json params) {
+void run_quietly(AppCore& app, std::string_view id, Json params) {
   (void)app.run(id, std::move(params));
 }
 
@@ -85,7 +85,7 @@ geom::Rect snap_extent(const doc::Spread& spread, const GuideDrag& drag, geom::P
   return spread.bounds();
 }
 
-void release(VellumtroveApp& app, const Xf& xf, const ui::Rect& canvas, const GuideDrag& drag,
+void release(AppCore& app, const Xf& xf, const ui::Rect& canvas, const GuideDrag& drag,
              const std::optional<GuidePress>& press) {
   if (!drag.pointer_known) return;
   const ui::Vec2 at = drag.pointer;
@@ -148,7 +148,7 @@ const GuidePress* press_of(ui::Context& ctx, std::uint8_t pane) {
   return ctx.memory().temporary<GuidePress>(press_id(pane));
 }
 
-bool guide_drag(VellumtroveApp& app, ui::Context& ctx, const input::Response& response,
+bool guide_drag(AppCore& app, ui::Context& ctx, const input::Response& response,
                 const ui::Rect& canvas, const Xf& xf) {
   const std::uint8_t pane = app.active_pane;
   ui::Memory& m = ctx.memory();
@@ -213,7 +213,7 @@ bool guide_drag(VellumtroveApp& app, ui::Context& ctx, const input::Response& re
   return true;
 }
 
-std::optional<GuideHit> guide_at(const VellumtroveApp& app, const Xf& xf, float x, float y) {
+std::optional<GuideHit> guide_at(const AppCore& app, const Xf& xf, float x, float y) {
   const engine::DocState* active = app.session.active();
   if (!active) return std::nullopt;
   const doc::Document& d = *active->doc;
@@ -264,7 +264,7 @@ std::optional<geom::Point> ruler_tick_of(const doc::Document& document, const to
   return s;
 }
 
-std::optional<GuideSpot> guide_spot(const VellumtroveApp& app, const Xf& xf, const GuideDrag& drag) {
+std::optional<GuideSpot> guide_spot(const AppCore& app, const Xf& xf, const GuideDrag& drag) {
   // 1.
   const engine::DocState* active = app.session.active();
   if (!drag.pointer_known || !active) return std::nullopt;
@@ -321,13 +321,13 @@ std::optional<GuideSpot> guide_spot(const VellumtroveApp& app, const Xf& xf, con
   return finish();
 }
 
-bool drags_group(const VellumtroveApp& app, const doc::GuideSel& guide) {
+bool drags_group(const AppCore& app, const doc::GuideSel& guide) {
   const engine::DocState* active = app.session.active();
   if (!active || active->selection.guides.size() < 2) return false;
   return std::ranges::find(active->selection.guides, guide) != active->selection.guides.end();
 }
 
-std::optional<std::pair<double, double>> guide_drag_delta(const VellumtroveApp& app, const Xf& xf,
+std::optional<std::pair<double, double>> guide_drag_delta(const AppCore& app, const Xf& xf,
                                                           const GuideDrag& drag, float x, float y) {
   const engine::DocState* active = app.session.active();
   if (drag.is_new() || !active) return std::nullopt;
@@ -344,7 +344,7 @@ std::optional<std::pair<double, double>> guide_drag_delta(const VellumtroveApp& 
   return std::pair{dx, dy};
 }
 
-std::optional<MovingGuides> moving_guides(const VellumtroveApp& app, const Xf& xf, const ui::Rect& canvas,
+std::optional<MovingGuides> moving_guides(const AppCore& app, const Xf& xf, const ui::Rect& canvas,
                                           const GuideDrag& drag, const GuidePress& press) {
   if (drag.is_new() || !drag.pointer_known || !inside(canvas, drag.pointer)) return std::nullopt;
   if (!(distance(drag.pointer, press.at) > k_click_points)) return std::nullopt;
@@ -358,7 +358,7 @@ std::optional<MovingGuides> moving_guides(const VellumtroveApp& app, const Xf& x
   return out;
 }
 
-std::optional<std::string> guide_readout(const VellumtroveApp& app, const Xf& xf, const GuideDrag& drag) {
+std::optional<std::string> guide_readout(const AppCore& app, const Xf& xf, const GuideDrag& drag) {
   const engine::DocState* active = app.session.active();
   if (!drag.pointer_known || !active) return std::nullopt;
   const doc::Document& d = *active->doc;
@@ -394,7 +394,7 @@ ui::Vec2 readout_at(const ui::Rect& canvas, float x, float y, float width, float
   return {place(x, canvas.min.x, canvas.max.x, width), place(y, canvas.min.y, canvas.max.y, height)};
 }
 
-bool over_item(const VellumtroveApp& app, const Xf& xf, float x, float y) {
+bool over_item(const AppCore& app, const Xf& xf, float x, float y) {
   const std::optional<engine::ToolContext> ctx = app.session.tool_context(app.view_info());
   return ctx && tools::hit(*ctx, xf.to_canvas(x, y)).has_value();
 }

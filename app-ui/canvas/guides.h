@@ -33,6 +33,7 @@ namespace vt::tools {
 struct SpreadSlot;
 }
 namespace vt::app_ui {
+class AppCore;
 class VellumtroveApp;
 }
 namespace vt::app_ui::theme {
@@ -102,16 +103,16 @@ struct GuideHit {
 [[nodiscard]] base::json::Value spread_json(doc::SpreadRef spread);
 
 /// The gesture for one frame; true when it took the frame's pointer input.
-bool guide_drag(VellumtroveApp& app, ui::Context& ctx, const input::Response& response,
+bool guide_drag(AppCore& app, ui::Context& ctx, const input::Response& response,
                 const ui::Rect& canvas, const Xf& xf);
 /// The stored records of a pane.
 [[nodiscard]] const GuideDrag* drag_of(ui::Context& ctx, std::uint8_t pane);
 [[nodiscard]] const GuidePress* press_of(ui::Context& ctx, std::uint8_t pane);
 
 /// The first editable guide whose line passes within `k_hit_points` of the screen point.
-[[nodiscard]] std::optional<GuideHit> guide_at(const VellumtroveApp& app, const Xf& xf, float x, float y);
+[[nodiscard]] std::optional<GuideHit> guide_at(const AppCore& app, const Xf& xf, float x, float y);
 /// Where the drag's guide would land; none without a pointer, a document or a laid-out spread.
-[[nodiscard]] std::optional<GuideSpot> guide_spot(const VellumtroveApp& app, const Xf& xf,
+[[nodiscard]] std::optional<GuideSpot> guide_spot(const AppCore& app, const Xf& xf,
                                                   const GuideDrag& drag);
 /// A spread point with the guide's coordinate rounded to the nearest minor tick of the ruler that
 /// runs along it; none when there are no pieces, no usable step or the result is not finite.
@@ -119,23 +120,23 @@ bool guide_drag(VellumtroveApp& app, ui::Context& ctx, const input::Response& re
                                                        const tools::SpreadSlot& slot, bool vertical,
                                                        double zoom, double x, double y);
 /// More than one guide is selected and this is one of them.
-[[nodiscard]] bool drags_group(const VellumtroveApp& app, const doc::GuideSel& guide);
+[[nodiscard]] bool drags_group(const AppCore& app, const doc::GuideSel& guide);
 /// From a dragged existing guide's stored position to its snapped spot with the pointer at (x, y).
-[[nodiscard]] std::optional<std::pair<double, double>> guide_drag_delta(const VellumtroveApp& app,
+[[nodiscard]] std::optional<std::pair<double, double>> guide_drag_delta(const AppCore& app,
                                                                         const Xf& xf, const GuideDrag& drag,
                                                                         float x, float y);
 /// The guides an existing guide's drag moves now, once it left the click distance inside the canvas.
-[[nodiscard]] std::optional<MovingGuides> moving_guides(const VellumtroveApp& app, const Xf& xf,
+[[nodiscard]] std::optional<MovingGuides> moving_guides(const AppCore& app, const Xf& xf,
                                                         const ui::Rect& canvas, const GuideDrag& drag,
                                                         const GuidePress& press);
 /// "X: 3p0" for a vertical guide, "Y: …" for a horizontal one, in the document's ruler units.
-[[nodiscard]] std::optional<std::string> guide_readout(const VellumtroveApp& app, const Xf& xf,
+[[nodiscard]] std::optional<std::string> guide_readout(const AppCore& app, const Xf& xf,
                                                        const GuideDrag& drag);
 /// The top-left corner of a readout box of the size near the pointer, kept inside the canvas.
 [[nodiscard]] ui::Vec2 readout_at(const ui::Rect& canvas, float x, float y, float width,
                                   float height) noexcept;
 /// The tools' hit test finds a page item at the screen point.
-[[nodiscard]] bool over_item(const VellumtroveApp& app, const Xf& xf, float x, float y);
+[[nodiscard]] bool over_item(const AppCore& app, const Xf& xf, float x, float y);
 
 /// The guides layer: the page decorations with the guides in motion, then the drag's preview (a new
 /// guide's line, the snap marks and the readout).

@@ -28,7 +28,7 @@ ImeTracker& state(VellumtroveApp& app) { return app.ime_tracker; }
 bool matches(const Stamp& stamp, const engine::ImeTextContext& context) { return context_stamp(context) == stamp; }
 
 /// The text context with as much text as the platform is shown of it.
-std::optional<engine::ImeTextContext> context_now(const VellumtroveApp& app) {
+std::optional<engine::ImeTextContext> context_now(const AppCore& app) {
   return app.session.ime_text_context(ui::ime::k_surrounding_bytes);
 }
 
@@ -214,7 +214,7 @@ void keep_marked_text(VellumtroveApp& app) {
 
 // [SECTION] Telling the tracker
 
-std::optional<BeforeImage> capture_ime_before(const VellumtroveApp& app) {
+std::optional<BeforeImage> capture_ime_before(const AppCore& app) {
   std::optional<engine::ImeTextContext> context = context_now(app);
   if (!context) return std::nullopt;
   std::optional<Surrounding> text = shown(*context);

@@ -24,6 +24,7 @@
 #include "ui/toolkit.h"
 
 namespace vt::app_ui {
+class AppCore;
 class VellumtroveApp;
 struct AppSeams;
 }  // namespace vt::app_ui
@@ -60,7 +61,7 @@ void keep_marked_text(VellumtroveApp& app);
 /// Carries out a delete-surrounding no commit took up this frame.
 void finish_pending_ime_delete(VellumtroveApp& app, ui::Context& ctx);
 /// None without a text context.
-[[nodiscard]] std::optional<BeforeImage> capture_ime_before(const VellumtroveApp& app);
+[[nodiscard]] std::optional<BeforeImage> capture_ime_before(const AppCore& app);
 /// Tells the context tracker whether the edit since `before` was exactly the input method's own.
 void note_ime_change(VellumtroveApp& app, ui::Context& ctx, const std::optional<BeforeImage>& before,
                      const std::optional<engine::ImeMutation>& mutation, const std::optional<PendingDelete>& pending);

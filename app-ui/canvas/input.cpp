@@ -69,7 +69,7 @@ ui::Vec2 wheel_delta(ui::Context& ctx, float page) {
 }
 
 /// Step 2: the wheel zooms about the pointer or scrolls the view.
-void wheel(VellumtroveApp& app, ui::Context& ctx, const Xf& xf, ui::Vec2 at, const ui::Rect& canvas) {
+void wheel(AppCore& app, ui::Context& ctx, const Xf& xf, ui::Vec2 at, const ui::Rect& canvas) {
   const ui::Vec2 d = wheel_delta(ctx, canvas.height());
   // Every event of the frame is folded into the gesture's record, whichever branch is taken.
   const bool alt_gesture = scroll::wheel_alt(ctx);
@@ -85,7 +85,7 @@ void wheel(VellumtroveApp& app, ui::Context& ctx, const Xf& xf, ui::Vec2 at, con
   }
 }
 
-void run_quietly(VellumtroveApp& app, std::string_view id, Json params) { (void)app.run(id, std::move(params)); }
+void run_quietly(AppCore& app, std::string_view id, Json params) { (void)app.run(id, std::move(params)); }
 
 /// Copy, cut and paste outside text go through the menu layer, which the native menu bar handles
 /// itself when it is installed; until the menus land the layer runs the command as a menu would.
@@ -407,7 +407,7 @@ void forwarded_keys(VellumtroveApp& app, std::span<const ui::InputEvent> events,
   }
 }
 
-std::uint8_t context_target(VellumtroveApp& app, double x, double y, double zoom) {
+std::uint8_t context_target(AppCore& app, double x, double y, double zoom) {
   // 1.
   const engine::DocState* active = app.session.active();
   if (!active) return 2;
@@ -501,7 +501,7 @@ std::optional<engine::ToolKey> tool_key_code(std::string_view key) noexcept {
   return std::nullopt;
 }
 
-void tool_key(VellumtroveApp& app, std::string_view key, const ui::Modifiers& modifiers, const engine::ViewInfo& view) {
+void tool_key(AppCore& app, std::string_view key, const ui::Modifiers& modifiers, const engine::ViewInfo& view) {
   const std::optional<engine::ToolKey> code = tool_key_code(key);
   if (!code) return;
   const std::expected<bool, engine::EngineError> handled = app.session.tool_key(*code, scroll::mods(modifiers, false), view);

@@ -23,6 +23,7 @@
 #include "ui/toolkit.h"
 
 namespace vt::app_ui {
+class AppCore;
 class VellumtroveApp;
 }
 namespace vt::app_ui::theme {
@@ -166,7 +167,7 @@ void forwarded_keys(VellumtroveApp& app, std::span<const ui::InputEvent> events,
 
 /// 0 objects, 1 text, 2 the empty canvas, for a canvas point; runs the caret placement or the
 /// selection the target needs.
-[[nodiscard]] std::uint8_t context_target(VellumtroveApp& app, double x, double y, double zoom);
+[[nodiscard]] std::uint8_t context_target(AppCore& app, double x, double y, double zoom);
 
 /// The pane's context menu. Its entries come with the menus; until then a request is recorded
 /// (target kept, pending cleared) and nothing opens.
@@ -183,7 +184,7 @@ void context_menu(VellumtroveApp& app, ui::Context& ctx, const Response& respons
 /// none for any other key.
 [[nodiscard]] std::optional<engine::ToolKey> tool_key_code(std::string_view key) noexcept;
 /// One key press to the tool; an Escape it leaves alone (or a failure) deselects everything.
-void tool_key(VellumtroveApp& app, std::string_view key, const ui::Modifiers& modifiers, const engine::ViewInfo& view);
+void tool_key(AppCore& app, std::string_view key, const ui::Modifiers& modifiers, const engine::ViewInfo& view);
 
 /// The counter after a release: its time and position, and the old count when the release lies
 /// within `distance` of the recorded position, else 0.

@@ -244,7 +244,7 @@ void draw_flattener_preview(ui::Painter& painter, const Xf& xf, const doc::Docum
   }
 }
 
-std::optional<ui::Rect> shown_area(const VellumtroveApp& app, const doc::Document& document, const Xf& xf,
+std::optional<ui::Rect> shown_area(const AppCore& app, const doc::Document& document, const Xf& xf,
                                    const tools::SpreadSlot& slot) {
   const doc::Spread* spread = document.spread(slot.spread);
   if (!spread || spread->pages.empty()) return std::nullopt;

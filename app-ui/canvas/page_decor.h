@@ -26,6 +26,7 @@ namespace vt::tools {
 struct SpreadSlot;
 }
 namespace vt::app_ui {
+class AppCore;
 class VellumtroveApp;
 struct AppSeams;
 }  // namespace vt::app_ui
@@ -79,7 +80,7 @@ void draw_flattener_preview(ui::Painter& painter, const Xf& xf, const doc::Docum
 
 /// What of a slot shows in the preview screen modes: its pages, and in the bleed mode the bleed,
 /// in the slug mode the bleed and the slug. None for a spread that does not exist or has no pages.
-[[nodiscard]] std::optional<ui::Rect> shown_area(const VellumtroveApp& app, const doc::Document& document, const Xf& xf,
+[[nodiscard]] std::optional<ui::Rect> shown_area(const AppCore& app, const doc::Document& document, const Xf& xf,
                                                  const tools::SpreadSlot& slot);
 
 }  // namespace vt::app_ui::canvas::page_decor

@@ -329,7 +329,7 @@ CanvasCache& CanvasCache::operator=(CanvasCache&&) noexcept = default;
 
 // [SECTION] Settings and options
 
-DisplaySettings display_settings(const VellumtroveApp& app) {
+DisplaySettings display_settings(const AppCore& app) {
   const state::UiState& ui = app.state;
   const engine::Prefs& p = app.session.prefs;
   return {ui.rich_black,
@@ -346,7 +346,7 @@ DisplaySettings display_settings(const VellumtroveApp& app) {
           static_cast<std::uint8_t>(ui.display_quality)};
 }
 
-RenderOptions screen_options(const VellumtroveApp& app, const engine::CanvasLayout& layout, bool preview, float ppp) {
+RenderOptions screen_options(const AppCore& app, const engine::CanvasLayout& layout, bool preview, float ppp) {
   const DisplaySettings s = display_settings(app);
   RenderOptions o;
   o.hidden_items.clear();

@@ -44,6 +44,7 @@ struct RenderOptions;
 struct Rendered;
 }  // namespace vt::render
 namespace vt::app_ui {
+class AppCore;
 class VellumtroveApp;
 }
 namespace vt::app_ui::render_worker {
@@ -83,7 +84,7 @@ struct DisplaySettings {
   std::uint8_t display_quality = 0;
   friend bool operator==(const DisplaySettings&, const DisplaySettings&) = default;
 };
-[[nodiscard]] DisplaySettings display_settings(const VellumtroveApp& app);
+[[nodiscard]] DisplaySettings display_settings(const AppCore& app);
 
 /// What a texture shows. Its canvas region runs from `origin` to origin + size ÷ zoom; its pixel
 /// size is size × ppp, rounded half away from zero, at least 1.
@@ -160,7 +161,7 @@ void render_texture(VellumtroveApp& app, ui::Context& ctx, ui::TextureStore& sto
 [[nodiscard]] std::shared_ptr<compose::cache::Cache> composition_cache(VellumtroveApp& app);
 
 /// The render options of the canvas at `ppp` pixels per point.
-[[nodiscard]] vt::render::RenderOptions screen_options(const VellumtroveApp& app, const engine::CanvasLayout& layout,
+[[nodiscard]] vt::render::RenderOptions screen_options(const AppCore& app, const engine::CanvasLayout& layout,
                                                        bool preview, float ppp);
 
 /// Turns a full render into the texture: the soft proof first when proof colours are on and

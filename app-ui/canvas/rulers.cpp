@@ -68,7 +68,7 @@ std::optional<geom::Unit> common_unit(const doc::Document& d) {
   return std::nullopt;
 }
 
-void run_quietly(VellumtroveApp& app, std::string_view id, Json params) {
+void run_quietly(AppCore& app, std::string_view id, Json params) {
   (void)app.run(id, std::move(params));
 }
 
@@ -128,14 +128,14 @@ std::vector<Piece> ruler_pieces_of(const doc::Document& document, const tools::S
   return out;
 }
 
-std::vector<Piece> ruler_pieces(const VellumtroveApp& app, const doc::Document& document,
+std::vector<Piece> ruler_pieces(const AppCore& app, const doc::Document& document,
                                 const engine::CanvasLayout& layout, geom::Point zero) {
   const std::optional<std::size_t> slot = view::current_slot(app, layout);
   if (!slot || *slot >= layout.slots.size()) return {};
   return ruler_pieces_of(document, layout.slots[*slot], zero);
 }
 
-std::optional<ZeroCandidate> zero_point_at(const VellumtroveApp& app, const Xf& xf, float x, float y) {
+std::optional<ZeroCandidate> zero_point_at(const AppCore& app, const Xf& xf, float x, float y) {
   const engine::DocState* active = app.session.active();
   if (!active) return std::nullopt;
   const doc::Document& d = *active->doc;
@@ -157,7 +157,7 @@ std::optional<ui::Vec2> zero_point_dragging(ui::Context& ctx, std::uint8_t pane)
   return d->at;
 }
 
-bool zero_point_drag(VellumtroveApp& app, ui::Context& ctx, const input::Response& response,
+bool zero_point_drag(AppCore& app, ui::Context& ctx, const input::Response& response,
                      const ui::Rect& canvas, const Xf& xf) {
   const std::uint8_t pane = app.active_pane;
   ui::Memory& m = ctx.memory();
@@ -209,7 +209,7 @@ bool zero_point_drag(VellumtroveApp& app, ui::Context& ctx, const input::Respons
   return true;
 }
 
-void corner_guides(VellumtroveApp& app, const Xf& xf, float x, float y) {
+void corner_guides(AppCore& app, const Xf& xf, float x, float y) {
   const engine::DocState* active = app.session.active();
   if (!active) return;
   const engine::CanvasLayout layout = engine::CanvasLayout::make(*active->doc, active->show_parents);
@@ -317,7 +317,7 @@ void close_menu(ui::Context& ctx, std::uint8_t axis) {
   ctx.memory().remove(menu_id(axis));
 }
 
-void ruler_units_menus(VellumtroveApp& app, ui::Context& ctx, const input::Response& response,
+void ruler_units_menus(AppCore& app, ui::Context& ctx, const input::Response& response,
                        const ui::Rect& widget, const ui::Rect& canvas, const doc::Document& document) {
   const ui::Vec2 P = canvas.min;
   const ui::Rect regions[3] = {{{P.x, widget.min.y}, {widget.max.x, P.y}},
@@ -340,7 +340,7 @@ void ruler_units_menus(VellumtroveApp& app, ui::Context& ctx, const input::Respo
   }
 }
 
-std::vector<MenuEntry> menu_entries(const VellumtroveApp& app, std::uint8_t axis,
+std::vector<MenuEntry> menu_entries(const AppCore& app, std::uint8_t axis,
                                     std::optional<geom::Unit> current, bool zero_locked) {
   using K = MenuEntry::Kind;
   std::vector<MenuEntry> out;
@@ -370,7 +370,7 @@ std::vector<MenuEntry> menu_entries(const VellumtroveApp& app, std::uint8_t axis
   return out;
 }
 
-void choose(VellumtroveApp& app, std::uint8_t axis, const MenuEntry& entry) {
+void choose(AppCore& app, std::uint8_t axis, const MenuEntry& entry) {
   using K = MenuEntry::Kind;
   switch (entry.kind) {
     case K::lock:
@@ -396,7 +396,7 @@ void choose(VellumtroveApp& app, std::uint8_t axis, const MenuEntry& entry) {
   }
 }
 
-void ruler_units_menu(VellumtroveApp& app, ui::Context& ctx, std::uint8_t axis,
+void ruler_units_menu(AppCore& app, ui::Context& ctx, std::uint8_t axis,
                       std::optional<geom::Unit> current, bool zero_locked) {
   const std::optional<ui::Vec2> at = menu_anchor(ctx, axis);
   if (!at || ctx.imgui_context() == nullptr) return;

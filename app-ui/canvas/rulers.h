@@ -31,6 +31,7 @@ namespace vt::tools {
 struct SpreadSlot;
 }
 namespace vt::app_ui {
+class AppCore;
 class VellumtroveApp;
 }
 namespace vt::app_ui::theme {
@@ -92,21 +93,21 @@ struct MenuEntry {
 [[nodiscard]] std::vector<Piece> ruler_pieces_of(const doc::Document& document, const tools::SpreadSlot& slot,
                                                  geom::Point zero);
 /// The pieces of the spread at the centre of the view; empty without one.
-[[nodiscard]] std::vector<Piece> ruler_pieces(const VellumtroveApp& app, const doc::Document& document,
+[[nodiscard]] std::vector<Piece> ruler_pieces(const AppCore& app, const doc::Document& document,
                                               const engine::CanvasLayout& layout, geom::Point zero);
 
 /// The zero point a screen point would set, on the spread at the centre of the view.
-[[nodiscard]] std::optional<ZeroCandidate> zero_point_at(const VellumtroveApp& app, const Xf& xf, float x,
+[[nodiscard]] std::optional<ZeroCandidate> zero_point_at(const AppCore& app, const Xf& xf, float x,
                                                          float y);
 
 /// The corner-box gesture for one frame; true when it took the pointer input.
-bool zero_point_drag(VellumtroveApp& app, ui::Context& ctx, const input::Response& response,
+bool zero_point_drag(AppCore& app, ui::Context& ctx, const input::Response& response,
                      const ui::Rect& canvas, const Xf& xf);
 /// The zero-point gesture's pointer while it runs.
 [[nodiscard]] std::optional<ui::Vec2> zero_point_dragging(ui::Context& ctx, std::uint8_t pane);
 
 /// A horizontal and a vertical spread guide through a screen point, as one step.
-void corner_guides(VellumtroveApp& app, const Xf& xf, float x, float y);
+void corner_guides(AppCore& app, const Xf& xf, float x, float y);
 
 /// Paints the rulers for one frame, clipped to the widget rectangle.
 void draw_rulers(VellumtroveApp& app, ui::Context& ctx, ui::Painter& painter, const ui::Rect& widget,
@@ -115,7 +116,7 @@ void draw_rulers(VellumtroveApp& app, ui::Context& ctx, ui::Painter& painter, co
 
 /// Opens, closes or keeps the three ruler menus (0 top ruler, 1 left ruler, 2 corner box) by this
 /// frame's clicks, and shows the open one.
-void ruler_units_menus(VellumtroveApp& app, ui::Context& ctx, const input::Response& response,
+void ruler_units_menus(AppCore& app, ui::Context& ctx, const input::Response& response,
                        const ui::Rect& widget, const ui::Rect& canvas, const doc::Document& document);
 /// Whether the menu of an axis is open.
 [[nodiscard]] bool menu_open(ui::Context& ctx, std::uint8_t axis);
@@ -124,12 +125,12 @@ void ruler_units_menus(VellumtroveApp& app, ui::Context& ctx, const input::Respo
 void close_menu(ui::Context& ctx, std::uint8_t axis);
 
 /// The entries of a ruler menu.
-[[nodiscard]] std::vector<MenuEntry> menu_entries(const VellumtroveApp& app, std::uint8_t axis,
+[[nodiscard]] std::vector<MenuEntry> menu_entries(const AppCore& app, std::uint8_t axis,
                                                   std::optional<geom::Unit> current, bool zero_locked);
 /// Runs an entry's command as a click on it does.
-void choose(VellumtroveApp& app, std::uint8_t axis, const MenuEntry& entry);
+void choose(AppCore& app, std::uint8_t axis, const MenuEntry& entry);
 /// The open menu's content: every entry a button; a click runs it and closes the menu.
-void ruler_units_menu(VellumtroveApp& app, ui::Context& ctx, std::uint8_t axis,
+void ruler_units_menu(AppCore& app, ui::Context& ctx, std::uint8_t axis,
                       std::optional<geom::Unit> current, bool zero_locked);
 
 /// One physical pixel in points.

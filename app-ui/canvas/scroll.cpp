@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/theme/tokens.h"
 #include "tools/layout.h"
 
@@ -27,7 +27,7 @@ ui::MemoryId spring_id(std::uint8_t pane) noexcept { return ui::MemoryId::of("ca
 ui::MemoryId wheel_alt_id() noexcept { return ui::MemoryId::of("canvas_wheel_alt"); }
 
 /// The canvas layout the session keeps for the active document, or one made here.
-engine::CanvasLayout layout_of(const VellumtroveApp& app) {
+engine::CanvasLayout layout_of(const AppCore& app) {
   if (std::shared_ptr<const engine::CanvasLayout> kept = app.session.layout()) return *kept;
   const engine::DocState* active = app.session.active();
   return active ? engine::CanvasLayout::make(*active->doc, active->show_parents) : engine::CanvasLayout{};
@@ -75,7 +75,7 @@ ScrollbarGeometry scrollbar_rects(const ui::Rect& content, const ui::Rect& exten
   return g;
 }
 
-void scrollbars(VellumtroveApp& app, ui::Context& ctx, ui::Painter& painter, const ui::Rect& available,
+void scrollbars(AppCore& app, ui::Context& ctx, ui::Painter& painter, const ui::Rect& available,
                 const ui::Rect& content, const ui::Rect& canvas, const theme::Tokens& tokens) {
   // 1.
   if (!app.session.active() || !app.view()) return;
@@ -134,17 +134,17 @@ void scrollbars(VellumtroveApp& app, ui::Context& ctx, ui::Painter& painter, con
   }
 }
 
-bool navigation_space(VellumtroveApp& app, ui::Context& ctx) {
+bool navigation_space(AppCore& app, ui::Context& ctx) {
   const input::Pointer& p = input::pointer(ctx);
   return p.window_focused && p.space && !app.session.wants_text() && !ctx.text_field_focused();
 }
 
-bool spring_zoom_mode(VellumtroveApp& app, ui::Context& ctx, bool navigation) {
+bool spring_zoom_mode(AppCore& app, ui::Context& ctx, bool navigation) {
   return navigation && input::pointer(ctx).modifiers.command && !input::pointer_down(ctx, app.active_pane) &&
          !app.session.tool_busy();
 }
 
-bool spring_zoom_input(VellumtroveApp& app, ui::Context& ctx, const input::Response& response, const Xf& xf,
+bool spring_zoom_input(AppCore& app, ui::Context& ctx, const input::Response& response, const Xf& xf,
                        bool spring_mode) {
   ui::Memory& m = ctx.memory();
   const input::Pointer& p = input::pointer(ctx);
@@ -192,7 +192,7 @@ bool spring_zoom_input(VellumtroveApp& app, ui::Context& ctx, const input::Respo
   return true;
 }
 
-void pan(VellumtroveApp& app, const Xf& xf, float dx, float dy) {
+void pan(AppCore& app, const Xf& xf, float dx, float dy) {
   state::View* v = app.view_mut();
   if (!v) return;
   const ui::Vec2 d = xf.unrotate_delta(dx, dy);

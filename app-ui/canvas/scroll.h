@@ -14,6 +14,7 @@
 #include "ui/toolkit.h"
 
 namespace vt::app_ui {
+class AppCore;
 class VellumtroveApp;
 }
 namespace vt::app_ui::theme {
@@ -49,7 +50,7 @@ struct ScrollbarGeometry {
 };
 
 /// Handles and draws both bars (vertical first) in `painter`; nothing without a document or view.
-void scrollbars(VellumtroveApp& app, ui::Context& ctx, ui::Painter& painter, const ui::Rect& available,
+void scrollbars(AppCore& app, ui::Context& ctx, ui::Painter& painter, const ui::Rect& available,
                 const ui::Rect& content, const ui::Rect& canvas, const theme::Tokens& tokens);
 
 /// The bar of one axis over the content rectangle for a document extent on screen; `right` and
@@ -59,9 +60,9 @@ void scrollbars(VellumtroveApp& app, ui::Context& ctx, ui::Painter& painter, con
 
 /// The window has the keyboard, the space bar is held, the tool takes no text and no text field
 /// has the focus.
-[[nodiscard]] bool navigation_space(VellumtroveApp& app, ui::Context& ctx);
+[[nodiscard]] bool navigation_space(AppCore& app, ui::Context& ctx);
 /// Navigation with Cmd held, no canvas press in progress and the tool not busy.
-[[nodiscard]] bool spring_zoom_mode(VellumtroveApp& app, ui::Context& ctx, bool navigation);
+[[nodiscard]] bool spring_zoom_mode(AppCore& app, ui::Context& ctx, bool navigation);
 
 /// The pane's temporary zoom tool and whether a press of it is in progress.
 struct SpringZoom {
@@ -69,11 +70,11 @@ struct SpringZoom {
   bool pressed = false;
 };
 /// The spring-loaded zoom's pointer events; true when it consumed the frame's pointer input.
-bool spring_zoom_input(VellumtroveApp& app, ui::Context& ctx, const input::Response& response, const Xf& xf,
+bool spring_zoom_input(AppCore& app, ui::Context& ctx, const input::Response& response, const Xf& xf,
                        bool spring_mode);
 
 /// Moves the view by a screen distance.
-void pan(VellumtroveApp& app, const Xf& xf, float dx, float dy);
+void pan(AppCore& app, const Xf& xf, float dx, float dy);
 
 /// Shift, Alt, Cmd and Ctrl as held, and space as given.
 [[nodiscard]] engine::Mods mods(const ui::Modifiers& held, bool space) noexcept;

@@ -48,7 +48,7 @@ bool inside(const ui::Rect& r, ui::Vec2 p) noexcept {
   return p.x >= r.min.x && p.x <= r.max.x && p.y >= r.min.y && p.y <= r.max.y;
 }
 
-Key key_of(const VellumtroveApp& app, const engine::DocState& active, std::size_t spread, float dpi) {
+Key key_of(const AppCore& app, const engine::DocState& active, std::size_t spread, float dpi) {
   return Key{print_settings(app.state), active.uid, active.revision, spread, color::generation(), color::active(), dpi};
 }
 

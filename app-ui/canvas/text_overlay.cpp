@@ -48,7 +48,7 @@ constexpr float k_zigzag_depth = 2.0f;
 
 std::atomic<std::uint64_t> g_inverse_renders{0};
 
-compose::SharedComposition composition_of(VellumtroveApp& app, const doc::Document& document,
+compose::SharedComposition composition_of(AppCore& app, const doc::Document& document,
                                           doc::StoryId story) {
   if (!app.session.cache) return nullptr;
   compose::cache::Cache* cache = engine::composer_cache(*app.session.cache);
@@ -131,7 +131,7 @@ void draw_caret(VellumtroveApp& app, ui::Context& ctx, ui::Painter& painter, con
 
 // [SECTION] A. Selected cells
 
-void selected_cells(VellumtroveApp& app, ui::Painter& painter, const Xf& xf, const doc::Document& document,
+void selected_cells(AppCore& app, ui::Painter& painter, const Xf& xf, const doc::Document& document,
                     const engine::CanvasLayout& layout, const compose::ComposedStory& composed,
                     const doc::TableSel& cells) {
   (void)app;
@@ -358,7 +358,7 @@ ui::Image rasterise(const doc::Document& document, const compose::ComposedStory&
 }
 
 /// The texture for the key, kept while the key holds; 0 when the store refuses.
-ui::TextureId inverse_texture(VellumtroveApp& app, ui::Context& ctx, ui::TextureStore& store,
+ui::TextureId inverse_texture(AppCore& app, ui::Context& ctx, ui::TextureStore& store,
                               const InverseKey& key,
                               const std::function<ui::Image(vt::render::GlyphCache&)>& make) {
   ui::Memory& memory = ctx.memory();
@@ -649,7 +649,7 @@ void draw_text_selection(VellumtroveApp& app, ui::Context& ctx, ui::TextureStore
     story_text(app, ctx, store, painter, xf, document, layout, *composed, text);
 }
 
-void draw_hidden_characters(VellumtroveApp& app, ui::Painter& painter, const Xf& xf,
+void draw_hidden_characters(AppCore& app, ui::Painter& painter, const Xf& xf,
                             const doc::Document& document, const engine::CanvasLayout& layout) {
   for (const auto& [id, story] : *document.stories) {
     compose::SharedComposition composed;
@@ -679,7 +679,7 @@ void draw_hidden_characters(VellumtroveApp& app, ui::Painter& painter, const Xf&
   }
 }
 
-void draw_dynamic_spelling(VellumtroveApp& app, ui::Context& ctx, ui::Painter& painter, const Xf& xf,
+void draw_dynamic_spelling(AppCore& app, ui::Context& ctx, ui::Painter& painter, const Xf& xf,
                            const doc::Document& document, const engine::CanvasLayout& layout) {
   for (const auto& [id, story] : *document.stories) {
     const auto ranges = misspelled(ctx, document, story);

@@ -43,6 +43,7 @@ namespace vt::engine {
 struct CanvasLayout;
 }
 namespace vt::app_ui {
+class AppCore;
 class VellumtroveApp;
 struct AppSeams;
 }  // namespace vt::app_ui
@@ -112,11 +113,11 @@ void draw_text_selection(VellumtroveApp& app, ui::Context& ctx, ui::TextureStore
                          const doc::TextSel& text, const std::optional<doc::TableSel>& cells);
 
 /// The marks of every story's frames on screen, in each frame's layer colour.
-void draw_hidden_characters(VellumtroveApp& app, ui::Painter& painter, const Xf& xf,
+void draw_hidden_characters(AppCore& app, ui::Painter& painter, const Xf& xf,
                             const doc::Document& document, const engine::CanvasLayout& layout);
 
 /// The red zigzag under the misspelled words of every story's frames on screen.
-void draw_dynamic_spelling(VellumtroveApp& app, ui::Context& ctx, ui::Painter& painter, const Xf& xf,
+void draw_dynamic_spelling(AppCore& app, ui::Context& ctx, ui::Painter& painter, const Xf& xf,
                            const doc::Document& document, const engine::CanvasLayout& layout);
 
 /// How many times the inverse image was rasterised in this process (for tests and benchmarks).

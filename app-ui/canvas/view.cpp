@@ -21,7 +21,7 @@ constexpr std::string_view k_log = "vellumtrove::canvas";
 double clamp_zoom(double z) { return std::clamp(z, k_min_zoom, k_max_zoom); }
 
 /// The layout of the spreads being edited: the document's, or its parents' while they are edited.
-std::optional<Layout> editing_layout(const VellumtroveApp& app) {
+std::optional<Layout> editing_layout(const AppCore& app) {
   const engine::DocState* active = app.session.active();
   if (!active) return std::nullopt;
   return Layout::make(*active->doc, active->show_parents);
@@ -56,7 +56,7 @@ std::size_t page_under(const doc::Spread* spread, const tools::SpreadSlot& slot,
   return spread->page_at_x(x).value_or(0);
 }
 
-std::optional<geom::Rect> selection_area(const VellumtroveApp& app, const Layout& layout) {
+std::optional<geom::Rect> selection_area(const AppCore& app, const Layout& layout) {
   const engine::DocState* active = app.session.active();
   const doc::Document& d = *active->doc;
   std::optional<geom::Rect> all;
@@ -145,7 +145,7 @@ void power_zoom(VellumtroveApp& app, const Json& request) {
   }
 }
 
-void pan(VellumtroveApp& app, const Json& request) {
+void pan(AppCore& app, const Json& request) {
   const Json& by = request["pan"];
   if (!by.is_array()) return;
   const double dx = by.size() > 0 ? number_or_zero(by[0]) : 0.0;
@@ -159,7 +159,7 @@ void pan(VellumtroveApp& app, const Json& request) {
   v->origin = {v->origin[0] - dx / v->zoom, v->origin[1] - dy / v->zoom};
 }
 
-void zoom_at_point(VellumtroveApp& app, const Json& request) {
+void zoom_at_point(AppCore& app, const Json& request) {
   const std::optional<geom::Point> at = request_point(request, "zoomAt");
   if (!at) return;
   double factor = 2.0;
@@ -185,7 +185,7 @@ std::optional<std::string> PageBox::current_name() const {
 
 // [SECTION] Where the view is
 
-std::optional<std::size_t> current_slot(const VellumtroveApp& app, const Layout& layout) {
+std::optional<std::size_t> current_slot(const AppCore& app, const Layout& layout) {
   const state::View* v = app.view();
   if (!v || !app.canvas_rect || layout.slots.empty()) return std::nullopt;
   const double cy = centre_of_view(*v, *app.canvas_rect)[1];
@@ -201,7 +201,7 @@ std::optional<std::size_t> current_slot(const VellumtroveApp& app, const Layout&
   return best;
 }
 
-std::optional<doc::SpreadRef> current_spread(const VellumtroveApp& app) {
+std::optional<doc::SpreadRef> current_spread(const AppCore& app) {
   const std::optional<Layout> layout = editing_layout(app);
   if (!layout) return std::nullopt;
   const std::optional<std::size_t> slot = current_slot(app, *layout);
@@ -209,7 +209,7 @@ std::optional<doc::SpreadRef> current_spread(const VellumtroveApp& app) {
   return layout->slots[*slot].spread;
 }
 
-std::optional<std::pair<doc::SpreadRef, std::size_t>> current_spread_page(const VellumtroveApp& app) {
+std::optional<std::pair<doc::SpreadRef, std::size_t>> current_spread_page(const AppCore& app) {
   const std::optional<Layout> layout = editing_layout(app);
   if (!layout) return std::nullopt;
   const std::optional<std::size_t> slot = current_slot(app, *layout);
@@ -219,14 +219,14 @@ std::optional<std::pair<doc::SpreadRef, std::size_t>> current_spread_page(const 
   return std::pair(s.spread, page_under(app.session.active()->doc->spread(s.spread), s, cx));
 }
 
-std::optional<std::size_t> current_page(const VellumtroveApp& app) {
+std::optional<std::size_t> current_page(const AppCore& app) {
   const auto at = current_spread_page(app);
   if (!at) return std::nullopt;
   if (at->first.is_parent()) return 0;
   return app.session.active()->doc->first_page_of_spread(at->first.index) + at->second;
 }
 
-std::optional<std::pair<std::size_t, std::size_t>> current_parent_page(const VellumtroveApp& app) {
+std::optional<std::pair<std::size_t, std::size_t>> current_parent_page(const AppCore& app) {
   const engine::DocState* active = app.session.active();
   if (!active || !active->show_parents) return std::nullopt;
   const auto at = current_spread_page(app);
@@ -234,7 +234,7 @@ std::optional<std::pair<std::size_t, std::size_t>> current_parent_page(const Vel
   return std::pair(static_cast<std::size_t>(at->first.index), at->second);
 }
 
-std::optional<tools::SpreadPoint> view_centre(const VellumtroveApp& app) {
+std::optional<tools::SpreadPoint> view_centre(const AppCore& app) {
   const state::View* v = app.view();
   if (!v || !app.canvas_rect) return std::nullopt;
   const std::optional<Layout> layout = editing_layout(app);
@@ -243,7 +243,7 @@ std::optional<tools::SpreadPoint> view_centre(const VellumtroveApp& app) {
   return layout->spread_at({c[0], c[1]});
 }
 
-std::optional<PageSpot> page_in_view(const VellumtroveApp& app) {
+std::optional<PageSpot> page_in_view(const AppCore& app) {
   const engine::DocState* active = app.session.active();
   const state::View* v = app.view();
   if (!active || active->show_parents || !v || !v->fitted || !app.canvas_rect) return std::nullopt;
@@ -258,7 +258,7 @@ std::optional<PageSpot> page_in_view(const VellumtroveApp& app) {
   return PageSpot{page->id.value, {c[0] - r->center().x, c[1] - r->center().y}};
 }
 
-std::optional<tools::SpreadPoint> drop_point(const VellumtroveApp& app, std::optional<ui::Vec2> at) {
+std::optional<tools::SpreadPoint> drop_point(const AppCore& app, std::optional<ui::Vec2> at) {
   if (!app.canvas_rect) return std::nullopt;
   const ui::Rect& r = *app.canvas_rect;
   const state::View* v = app.view();
@@ -297,7 +297,7 @@ void fit(VellumtroveApp& app, const ui::Rect& area, std::string_view what) {
   fit_with_margin(*v, area, r);
 }
 
-void present_fit(VellumtroveApp& app, const ui::Rect& area) {
+void present_fit(AppCore& app, const ui::Rect& area) {
   const std::optional<Layout> layout = editing_layout(app);
   if (!layout) return;
   const std::optional<std::size_t> slot = current_slot(app, *layout);
@@ -310,7 +310,7 @@ void present_fit(VellumtroveApp& app, const ui::Rect& area) {
   centre_on(*v, area, b.center());
 }
 
-void show_spread(VellumtroveApp& app, doc::SpreadRef spread) {
+void show_spread(AppCore& app, doc::SpreadRef spread) {
   const std::optional<Layout> layout = editing_layout(app);
   if (!layout) return;
   const tools::SpreadSlot* slot = layout->slot(spread);
@@ -325,7 +325,7 @@ void show_spread(VellumtroveApp& app, doc::SpreadRef spread) {
   fit_with_margin(*v, *app.canvas_rect, slot->bounds);
 }
 
-std::optional<std::pair<std::size_t, std::size_t>> spread_step(const VellumtroveApp& app, std::int64_t delta) {
+std::optional<std::pair<std::size_t, std::size_t>> spread_step(const AppCore& app, std::int64_t delta) {
   const std::optional<Layout> layout = editing_layout(app);
   if (!layout) return std::nullopt;
   const std::optional<std::size_t> current = current_slot(app, *layout);
@@ -337,7 +337,7 @@ std::optional<std::pair<std::size_t, std::size_t>> spread_step(const Vellumtrove
   return std::pair(*current, static_cast<std::size_t>(target));
 }
 
-void centre_spread(VellumtroveApp& app, std::int64_t delta) {
+void centre_spread(AppCore& app, std::int64_t delta) {
   const auto step = spread_step(app, delta);
   if (!step) return;
   const Layout layout = *editing_layout(app);
@@ -401,7 +401,7 @@ bool can_go_through_history(const VellumtroveApp& app, int direction) {
   return copy.can_go(direction, page_ids(*active->doc));
 }
 
-void zoom_at(VellumtroveApp& app, float sx, float sy, double factor) {
+void zoom_at(AppCore& app, float sx, float sy, double factor) {
   if (!app.canvas_rect || std::isnan(factor)) return;
   state::View* v = app.view_mut();
   if (!v) return;
@@ -415,7 +415,7 @@ void zoom_at(VellumtroveApp& app, float sx, float sy, double factor) {
   v->zoom = z;
 }
 
-void set_zoom(VellumtroveApp& app, double zoom) {
+void set_zoom(AppCore& app, double zoom) {
   if (!app.canvas_rect) return;
   const ui::Rect& r = *app.canvas_rect;
   const state::View* v = app.view();
@@ -425,7 +425,7 @@ void set_zoom(VellumtroveApp& app, double zoom) {
 
 // [SECTION] The page box
 
-std::optional<PageBox> page_box(const VellumtroveApp& app) {
+std::optional<PageBox> page_box(const AppCore& app) {
   const engine::DocState* active = app.session.active();
   if (!active) return std::nullopt;
   const doc::Document& d = *active->doc;

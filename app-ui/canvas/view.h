@@ -34,6 +34,7 @@
 #include "ui/toolkit.h"
 
 namespace vt::app_ui {
+class AppCore;
 class VellumtroveApp;
 struct AppSeams;
 }  // namespace vt::app_ui
@@ -60,33 +61,33 @@ struct PageBox {
 
 /// The slot whose bounds' vertical centre is nearest the centre of the view, the first on a tie;
 /// none without a view, a canvas rectangle or slots.
-[[nodiscard]] std::optional<std::size_t> current_slot(const VellumtroveApp& app, const engine::CanvasLayout& layout);
-[[nodiscard]] std::optional<doc::SpreadRef> current_spread(const VellumtroveApp& app);
+[[nodiscard]] std::optional<std::size_t> current_slot(const AppCore& app, const engine::CanvasLayout& layout);
+[[nodiscard]] std::optional<doc::SpreadRef> current_spread(const AppCore& app);
 /// The current spread and its page under the x of the centre (at the slot's vertical middle), 0
 /// when none lies under it.
-[[nodiscard]] std::optional<std::pair<doc::SpreadRef, std::size_t>> current_spread_page(const VellumtroveApp& app);
+[[nodiscard]] std::optional<std::pair<doc::SpreadRef, std::size_t>> current_spread_page(const AppCore& app);
 /// The document-wide page index; 0 on a parent spread.
-[[nodiscard]] std::optional<std::size_t> current_page(const VellumtroveApp& app);
+[[nodiscard]] std::optional<std::size_t> current_page(const AppCore& app);
 /// (parent spread index, page within it), only while parent spreads are edited.
-[[nodiscard]] std::optional<std::pair<std::size_t, std::size_t>> current_parent_page(const VellumtroveApp& app);
-[[nodiscard]] std::optional<tools::SpreadPoint> view_centre(const VellumtroveApp& app);
+[[nodiscard]] std::optional<std::pair<std::size_t, std::size_t>> current_parent_page(const AppCore& app);
+[[nodiscard]] std::optional<tools::SpreadPoint> view_centre(const AppCore& app);
 /// The page at the centre and the view's offset from its centre: what the page history records.
 /// None while parent spreads are edited, before the view was fitted or without a canvas rectangle.
-[[nodiscard]] std::optional<PageSpot> page_in_view(const VellumtroveApp& app);
+[[nodiscard]] std::optional<PageSpot> page_in_view(const AppCore& app);
 /// Where a drop at `at` lands: the nearest spread to that canvas point, or the centre of the view
 /// when `at` is none or outside the canvas rectangle.
-[[nodiscard]] std::optional<tools::SpreadPoint> drop_point(const VellumtroveApp& app, std::optional<ui::Vec2> at);
+[[nodiscard]] std::optional<tools::SpreadPoint> drop_point(const AppCore& app, std::optional<ui::Vec2> at);
 
 /// Fits "page", "selection", "all" or (anything else) the current spread into `area` with the margin.
 void fit(VellumtroveApp& app, const ui::Rect& area, std::string_view what);
 /// Fits the current spread exactly, without margin, for presentation; `fitted` is not changed.
-void present_fit(VellumtroveApp& app, const ui::Rect& area);
-void show_spread(VellumtroveApp& app, doc::SpreadRef spread);
+void present_fit(AppCore& app, const ui::Rect& area);
+void show_spread(AppCore& app, doc::SpreadRef spread);
 /// (current slot, current + delta clamped to the slots).
-[[nodiscard]] std::optional<std::pair<std::size_t, std::size_t>> spread_step(const VellumtroveApp& app,
+[[nodiscard]] std::optional<std::pair<std::size_t, std::size_t>> spread_step(const AppCore& app,
                                                                              std::int64_t delta);
 /// Centres the target slot of `spread_step`, keeping the zoom.
-void centre_spread(VellumtroveApp& app, std::int64_t delta);
+void centre_spread(AppCore& app, std::int64_t delta);
 /// The previous (−1) or next (+1) spread, recorded in the page history.
 void step_spread(VellumtroveApp& app, std::int64_t delta);
 /// Centres the document page, recorded in the page history.
@@ -96,10 +97,10 @@ void go_through_history(VellumtroveApp& app, int direction);
 /// Whether `go_through_history` would move; the history itself is not changed.
 [[nodiscard]] bool can_go_through_history(const VellumtroveApp& app, int direction);
 /// Multiplies the zoom about a screen point, clamped to the limits; the canvas point under it stays.
-void zoom_at(VellumtroveApp& app, float sx, float sy, double factor);
+void zoom_at(AppCore& app, float sx, float sy, double factor);
 /// The zoom about the centre of the canvas rectangle.
-void set_zoom(VellumtroveApp& app, double zoom);
-[[nodiscard]] std::optional<PageBox> page_box(const VellumtroveApp& app);
+void set_zoom(AppCore& app, double zoom);
+[[nodiscard]] std::optional<PageBox> page_box(const AppCore& app);
 void page_box_go(VellumtroveApp& app, const PageBox& box, std::size_t index);
 /// Carries out an engine's view request: "showSpread", "powerZoom" (with "at"), "pan", "zoomAt"
 /// (with "factor"), in that order.

@@ -111,7 +111,7 @@ bool menu_row(ui::Context& ctx, const std::string& label, bool selected) {
 }
 
 /// Step 8: the switcher's drop-down.
-void workspace_menu(VellumtroveApp& app, ui::Context& ctx) {
+void workspace_menu(AppCore& app, ui::Context& ctx) {
   const std::string_view lang = app.state.language;
   std::vector<std::string> saved;
   for (const state::SavedWorkspace& w : app.state.custom_workspaces) saved.push_back(w.name);
@@ -207,7 +207,7 @@ void row(VellumtroveApp& app, ui::Context& ctx, ui::Rect area, const BarMetrics&
 }
 
 /// Step 7.
-void title(VellumtroveApp& app, ui::Context& ctx, ui::Rect content, Limits limits) {
+void title(AppCore& app, ui::Context& ctx, ui::Rect content, Limits limits) {
   const engine::DocState* doc = app.session.active();
   std::optional<std::string> name;
   if (doc) name = doc->title();

@@ -46,7 +46,7 @@ BarMode bar_mode(std::string_view tool_id, bool text_selected) noexcept {
   return text_selected ? BarMode::text : BarMode::object;
 }
 
-BarMode bar_mode(const VellumtroveApp& app) {
+BarMode bar_mode(const AppCore& app) {
   const engine::DocState* state = app.session.active();
   return bar_mode(app.session.tool_id(), state && state->selection.text.has_value());
 }

@@ -19,6 +19,7 @@ namespace vt::doc {
 struct Document;
 }
 namespace vt::app_ui {
+class AppCore;
 class VellumtroveApp;
 struct AppSeams;
 }  // namespace vt::app_ui
@@ -41,7 +42,7 @@ enum class BarMode : std::uint8_t { text, page, object };
 /// holds a caret or text range, else object.
 [[nodiscard]] BarMode bar_mode(std::string_view tool_id, bool text_selected) noexcept;
 /// The mode for the active document's tool and selection.
-[[nodiscard]] BarMode bar_mode(const VellumtroveApp& app);
+[[nodiscard]] BarMode bar_mode(const AppCore& app);
 
 // [SECTION] Drawing
 

@@ -44,12 +44,12 @@ constexpr float k_caption_width = 18.0f;
 
 Json pages_of(std::size_t index) { return Json::array({index + 1}); }
 
-void run(VellumtroveApp& app, const std::optional<Command>& c) {
+void run(AppCore& app, const std::optional<Command>& c) {
   if (c) (void)app.run(c->id, c->params);
 }
 
 /// One row of the position and size grid: a shown-only position field and an editable side.
-std::optional<double> grid_row(VellumtroveApp& app, ui::Context& ui, std::string_view axis, std::string_view side,
+std::optional<double> grid_row(AppCore& app, ui::Context& ui, std::string_view axis, std::string_view side,
                                const char* shown_id, const char* side_id, double shown, double size, geom::Unit unit) {
   (void)widgets::caption_w(ui, app.tr(axis), k_caption_width);
   ImGui::SameLine(0.0f, 4.0f);
@@ -87,7 +87,7 @@ std::optional<PageShown> page_shown(const doc::Document& d, std::size_t index, s
   return s;
 }
 
-std::optional<std::size_t> edited_page(const VellumtroveApp& app) {
+std::optional<std::size_t> edited_page(const AppCore& app) {
   const engine::DocState* state = app.session.active();
   if (state == nullptr) return std::nullopt;
   if (state->selection.page) return state->selection.page;
@@ -124,7 +124,7 @@ Command overlay_command(std::size_t index, bool on) {
   return {"layout.pageOptions", Json{{"pages", pages_of(index)}, {"showParentOverlay", on}}};
 }
 
-void page_preset_and_orientation(VellumtroveApp& app, ui::Context& ui, const PageShown& page, std::uint8_t ref) {
+void page_preset_and_orientation(AppCore& app, ui::Context& ui, const PageShown& page, std::uint8_t ref) {
   const std::string_view name = document::preset_name(page.width, page.height);
   std::optional<std::size_t> picked;
   ImGui::BeginGroup();

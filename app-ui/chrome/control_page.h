@@ -17,6 +17,7 @@ namespace vt::doc {
 struct Document;
 }
 namespace vt::app_ui {
+class AppCore;
 class VellumtroveApp;
 }
 
@@ -49,7 +50,7 @@ struct PageShown {
 [[nodiscard]] std::optional<PageShown> page_shown(const doc::Document& document, std::size_t index,
                                                   std::uint8_t ref);
 /// The page the mode edits: the Page tool's page, else the page at the centre of the view.
-[[nodiscard]] std::optional<std::size_t> edited_page(const VellumtroveApp& app);
+[[nodiscard]] std::optional<std::size_t> edited_page(const AppCore& app);
 
 /// A new width or height (or both) of the page, kept at the reference point.
 [[nodiscard]] Command page_size_command(std::size_t index, std::uint8_t ref, std::optional<double> width,
@@ -75,6 +76,6 @@ struct RuleRow {
 /// The page mode into the bar's row; nothing without a page.
 void control_page(VellumtroveApp& app, ui::Context& ui);
 /// The preset menu above the portrait and landscape toggles.
-void page_preset_and_orientation(VellumtroveApp& app, ui::Context& ui, const PageShown& page, std::uint8_t ref);
+void page_preset_and_orientation(AppCore& app, ui::Context& ui, const PageShown& page, std::uint8_t ref);
 
 }  // namespace vt::app_ui::chrome

@@ -237,13 +237,13 @@ namespace {
 
 ui::MemoryId para_mode_key() { return ui::MemoryId::of("ctl_text_para_mode"); }
 
-void run(VellumtroveApp& app, const Command& c) { (void)app.run(c.id, c.params); }
-void run(VellumtroveApp& app, const std::optional<PendingEdit>& edit) {
+void run(AppCore& app, const Command& c) { (void)app.run(c.id, c.params); }
+void run(AppCore& app, const std::optional<PendingEdit>& edit) {
   if (edit) run(app, command_of(*edit));
 }
 
 /// The field of a row with its icon, recorded for scripts under "bar:" and its salt.
-std::optional<double> row_field(VellumtroveApp& app, ui::Context& ui, const NumberRow& row, const TextShown& shown,
+std::optional<double> row_field(AppCore& app, ui::Context& ui, const NumberRow& row, const TextShown& shown,
                                 geom::Unit unit) {
   const widgets::NumField field = number_field(row, shown, unit);
   const ImVec2 at = ImGui::GetCursorScreenPos();
@@ -268,7 +268,7 @@ void block(F&& f) {
   ImGui::EndGroup();
 }
 
-void mode_button(VellumtroveApp& app, ui::Context& ui, std::string_view glyph, std::string_view tooltip, bool current,
+void mode_button(AppCore& app, ui::Context& ui, std::string_view glyph, std::string_view tooltip, bool current,
                  bool paragraph) {
   const theme::Tokens t = theme::Tokens::get(ui);
   const std::string tip = app.tr(tooltip);
@@ -285,7 +285,7 @@ void mode_button(VellumtroveApp& app, ui::Context& ui, std::string_view glyph, s
   if (clicked) ui.memory().set_temporary(para_mode_key(), paragraph);
 }
 
-void sub_mode_switch(VellumtroveApp& app, ui::Context& ui, bool paragraph) {
+void sub_mode_switch(AppCore& app, ui::Context& ui, bool paragraph) {
   block([&] {
     mode_button(app, ui, "A", TR_NOOP("Character Formatting Controls"), !paragraph, false);
     mode_button(app, ui, "\u00b6", TR_NOOP("Paragraph Formatting Controls"), paragraph, true);
@@ -299,7 +299,7 @@ void next_group(ui::Context& ui) {
 }
 
 /// Two rows of fields, the first row's key and the second's: the committed value of either.
-std::optional<PendingEdit> field_pair(VellumtroveApp& app, ui::Context& ui, const TextShown& shown, geom::Unit unit,
+std::optional<PendingEdit> field_pair(AppCore& app, ui::Context& ui, const TextShown& shown, geom::Unit unit,
                                       std::string_view first, std::string_view second) {
   std::optional<PendingEdit> edit;
   rows(ui, [&](int row) {

@@ -98,7 +98,7 @@ void paint_box(ui::Context& ctx, ui::Rect box, const theme::Tokens& tokens) {
 }
 
 /// The field itself; whether its text changed.
-bool draw_field(VellumtroveApp& app, ui::Context& ctx, ui::Rect box, const theme::Tokens& tokens, std::string& query) {
+bool draw_field(AppCore& app, ui::Context& ctx, ui::Rect box, const theme::Tokens& tokens, std::string& query) {
   ImFont* font = ctx.font(ui::k_proportional, 11.0f);
   if (font) ImGui::PushFont(font);
   const float text_height = ImGui::GetFontSize();
@@ -128,7 +128,7 @@ struct ListSeen {
 };
 
 /// The result list below the field's right end, the highlighted row first filled.
-ListSeen draw_list(VellumtroveApp& app, ui::Context& ctx, ui::Rect box, const std::vector<menus::quick_apply::QuickItem>& results,
+ListSeen draw_list(AppCore& app, ui::Context& ctx, ui::Rect box, const std::vector<menus::quick_apply::QuickItem>& results,
                    const std::vector<bool>& enabled, std::size_t highlighted, const theme::Tokens& tokens) {
   ListSeen seen;
   ImGui::SetNextWindowPos({box.max.x, box.max.y + 2.0f}, ImGuiCond_Always, {1.0f, 0.0f});

@@ -127,7 +127,7 @@ void recent_card(VellumtroveApp& app, ui::Context& ctx, StartScreen& screen, con
   }
 }
 
-void preset_card(VellumtroveApp& app, ui::Context& ctx, const doc::Preset& preset, std::size_t i, ui::Vec2 at) {
+void preset_card(AppCore& app, ui::Context& ctx, const doc::Preset& preset, std::size_t i, ui::Vec2 at) {
   const theme::Tokens tokens = theme::Tokens::get(ctx);
   const ui::Rect card{at, {at.x + k_preset_card.x, at.y + k_preset_card.y}};
   const ui::scope::Id scope("preset_card");

@@ -40,12 +40,12 @@ constexpr ui::Premul k_dot_clean{0x3c, 0xc8, 0x5a, 0xff};
 ui::MemoryId shown_tabs_id() noexcept { return ui::MemoryId::of("doc_tabs_shown"); }
 ui::MemoryId shown_status_id() noexcept { return ui::MemoryId::of("status_bar_shown"); }
 
-std::optional<double> view_zoom(const VellumtroveApp& app) {
+std::optional<double> view_zoom(const AppCore& app) {
   const state::View* view = app.view();
   return view ? std::optional(view->zoom) : std::nullopt;
 }
 
-void zoom_menu(VellumtroveApp& app, ui::Context& ctx, float& x, float centre_y) {
+void zoom_menu(AppCore& app, ui::Context& ctx, float& x, float centre_y) {
   const std::string label = zoom_button_label(view_zoom(app));
   const rtl::GalleyRef text = rtl::plain(ctx, label, text_format(k_status_text, theme::Tokens::get(ctx).text));
   const float w = text->size.x + 2.0f * menus::bar::k_title_padding;
@@ -126,7 +126,7 @@ bool double_clicked(ui::Rect r) {
   return ImGui::IsMouseDoubleClicked(0) && ImGui::IsMouseHoveringRect({r.min.x, r.min.y}, {r.max.x, r.max.y});
 }
 
-void preflight(VellumtroveApp& app, ui::Context& ctx, float& x, float centre_y, std::size_t errors) {
+void preflight(AppCore& app, ui::Context& ctx, float& x, float centre_y, std::size_t errors) {
   const ui::Rect dot{{x, centre_y - k_preflight_dot * 0.5f}, {x + k_preflight_dot, centre_y + k_preflight_dot * 0.5f}};
   const ui::WidgetId id = ImGui::GetID("status_bar/preflight_dot");
   (void)ui::interact(ctx, id, dot, ui::Sense::clicks());
@@ -168,7 +168,7 @@ std::vector<ShownTab> shown_tabs(ui::Context& ctx) {
   return shown ? *shown : std::vector<ShownTab>{};
 }
 
-void show_preflight(VellumtroveApp& app) {
+void show_preflight(AppCore& app) {
   if (app.state.flyout_panel == std::optional<std::string>("preflight")) return;
   if (auto ran = app.run("window.panel", Json{{"panel", "preflight"}}); !ran) app.status(ran.error());
 }

@@ -13,6 +13,7 @@
 #include "ui/toolkit.h"
 
 namespace vt::app_ui {
+class AppCore;
 class VellumtroveApp;
 }
 
@@ -41,6 +42,6 @@ struct ShownStatus {
 };
 [[nodiscard]] std::optional<ShownStatus> shown_status(ui::Context& ctx);
 /// Opens the Preflight panel unless it is already the open flyout; a failure goes to the status line.
-void show_preflight(VellumtroveApp& app);
+void show_preflight(AppCore& app);
 
 }  // namespace vt::app_ui::chrome

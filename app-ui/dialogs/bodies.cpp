@@ -24,7 +24,7 @@
 #include "app-ui/dialogs/effects/model.h"
 #include "app-ui/dialogs/new_document/draw.h"
 #include "app-ui/kit/rtl/rtl.h"
-#include "app-ui/panels/pages/options.h"
+#include "app-ui/dialogs/pages_panel_options.h"
 #include "app-ui/dialogs/section_options/section_options.h"
 #include "app-ui/kit/theme/tokens.h"
 
@@ -50,7 +50,7 @@ BodyTable build() {
   add_layout_bodies(table);
   new_document::add_body(table);
   section_options::add_body(table);
-  panels::pages::add_body(table);
+  pages_panel::add_body(table);
   add_preferences_body(table);
   options::add_bodies(table);
   style::add_bodies(table);

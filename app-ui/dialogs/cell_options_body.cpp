@@ -32,7 +32,7 @@ std::optional<double> tint_shown(const Dialog& d) {
   return std::round(v->get<double>() * 100.0);
 }
 
-void caption(VellumtroveApp& app, ui::Context& ctx, std::string_view english) {
+void caption(AppCore& app, ui::Context& ctx, std::string_view english) {
   ImGui::AlignTextToFramePadding();
   rtl::label(rtl::WidgetArea{.context = ctx, .language = app.state.language}, app.tr(english));
 }

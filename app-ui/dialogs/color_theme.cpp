@@ -28,14 +28,14 @@ constexpr float k_swatch_h = 40.0f;
 constexpr float k_swatch_rounding = 2.0f;
 constexpr std::size_t k_shown = 5;
 
-void caption(VellumtroveApp& app, ui::Context& ctx, std::string text) {
+void caption(AppCore& app, ui::Context& ctx, std::string text) {
   rtl::label(rtl::WidgetArea{.context = ctx, .style = {.color = theme::Tokens::get(ctx).text},
                              .language = app.state.language},
              std::move(text));
 }
 
 /// One colour: its swatch (when it reads) over its text.
-void entry(VellumtroveApp& app, ui::Context& ctx, const ThemeEntry& e) {
+void entry(AppCore& app, ui::Context& ctx, const ThemeEntry& e) {
   ImGui::BeginGroup();
   if (e.rgb) {
     const ImVec2 at = ImGui::GetCursorScreenPos();

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/dialogs/widgets.h"
 #include "app-ui/kit/rtl/rtl.h"
 #include "app-ui/kit/theme/tokens.h"
@@ -113,7 +113,7 @@ std::vector<CommandField> command_fields(std::string_view params) {
   return out;
 }
 
-void command_form(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
+void command_form(AppCore& app, ui::Context& ctx, Dialog& d) {
   const std::string_view id = std::string_view(d.id).substr(std::min<std::size_t>(4, d.id.size()));
   const engine::CommandSpec* spec = app.session.registry().find(id);
   const std::vector<CommandField> fields = spec ? command_fields(spec->params) : std::vector<CommandField>{};

@@ -12,6 +12,10 @@
 #include "app-ui/dialogs/dialog.h"
 #include "ui/toolkit.h"
 
+namespace vt::app_ui {
+class AppCore;
+}
+
 namespace vt::app_ui::dialogs {
 
 /// One row of the form.
@@ -35,6 +39,6 @@ struct CommandField {
 inline constexpr float k_form_field_width = 240.0f;
 
 /// Draws the form of the open "cmd:" dialog `d`.
-void command_form(VellumtroveApp& app, ui::Context& ctx, Dialog& d);
+void command_form(AppCore& app, ui::Context& ctx, Dialog& d);
 
 }  // namespace vt::app_ui::dialogs

@@ -21,7 +21,7 @@
 #include "app-ui/dialogs/preferences.h"
 #include "app-ui/dialogs/references.h"
 #include "app-ui/dialogs/new_document/preview.h"
-#include "app-ui/panels/pages/options.h"
+#include "app-ui/dialogs/pages_panel_options.h"
 #include "app-ui/panels/properties/links/update_links.h"
 #include "app-ui/dialogs/section_options/section_options.h"
 #include "base/json.h"
@@ -60,7 +60,7 @@ ConfirmTable build() {
   add_text_style_confirms(table);
   section_options::add_confirm(table);
   add_find_font_confirm(table);
-  panels::pages::add_confirm(table);
+  pages_panel::add_confirm(table);
   panels::properties::links::add_confirm(table);
   add_preferences_confirm(table);
   options::add_confirms(table);
@@ -93,7 +93,7 @@ Outcome kept_open_with_message(VellumtroveApp& app, Dialog dialog, std::string e
   return std::unexpected(std::move(error));
 }
 
-Outcome run_if_built(VellumtroveApp& app, std::string_view id, Json params) {
+Outcome run_if_built(AppCore& app, std::string_view id, Json params) {
   if (!app.session.registry().find(id)) return std::unexpected(fmt::format("`{}` is not built yet", id));
   return app.run(id, std::move(params));
 }

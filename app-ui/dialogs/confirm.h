@@ -19,6 +19,10 @@
 #include "app-ui/dialogs/command_form.h"
 #include "app-ui/dialogs/dialog.h"
 
+namespace vt::app_ui {
+class AppCore;
+}
+
 namespace vt::app_ui::dialogs {
 
 using Outcome = std::expected<base::json::Value, std::string>;
@@ -41,7 +45,7 @@ using ConfirmTable = std::unordered_map<std::string, ConfirmHandler, IdHash, std
                                              base::json::Value extra = base::json::Value::object());
 
 /// `id` through the runner, or "`{id}` is not built yet" while the engine has no such command.
-[[nodiscard]] Outcome run_if_built(VellumtroveApp& app, std::string_view id, base::json::Value params);
+[[nodiscard]] Outcome run_if_built(AppCore& app, std::string_view id, base::json::Value params);
 
 // [SECTION] Links to a dialog's own confirm
 /// How a link to the confirm its dialog's own module specifies ends when that confirm fails.

@@ -106,7 +106,7 @@ ui::Response shape_face(ui::Context& ctx, CornerShape shape, std::string_view la
   return r;
 }
 
-void shape_button(VellumtroveApp& app, ui::Context& ctx, Dialog& d, std::size_t corner) {
+void shape_button(AppCore& app, ui::Context& ctx, Dialog& d, std::size_t corner) {
   const std::string field = key("shape", corner);
   const CornerShape shape = shape_named(d.s(field)).value_or(CornerShape::none);
   const std::string shape_label = app.tr(geom::label(shape));
@@ -127,7 +127,7 @@ void shape_button(VellumtroveApp& app, ui::Context& ctx, Dialog& d, std::size_t 
   }
 }
 
-void corner_row(VellumtroveApp& app, ui::Context& ctx, Dialog& d, std::size_t corner) {
+void corner_row(AppCore& app, ui::Context& ctx, Dialog& d, std::size_t corner) {
   ImGui::BeginGroup();
   paint_corner_icon(ctx, corner, app.tr(k_corner_labels[corner]));
   ImGui::SameLine();
@@ -137,7 +137,7 @@ void corner_row(VellumtroveApp& app, ui::Context& ctx, Dialog& d, std::size_t co
   ImGui::EndGroup();
 }
 
-void corner_column(VellumtroveApp& app, ui::Context& ctx, Dialog& d, std::size_t upper, std::size_t lower) {
+void corner_column(AppCore& app, ui::Context& ctx, Dialog& d, std::size_t upper, std::size_t lower) {
   ImGui::BeginGroup();
   corner_row(app, ctx, d, upper);
   ImGui::Dummy({0.0f, 6.0f - ImGui::GetStyle().ItemSpacing.y});
@@ -160,7 +160,7 @@ std::array<CornerPair, 4> corner_fields(const Dialog& d) {
   return out;
 }
 
-void seed_corner_options(const VellumtroveApp& app, Dialog& d) {
+void seed_corner_options(const AppCore& app, Dialog& d) {
   const engine::DocState* active = app.session.active();
   if (!active) return;
   const doc::Document& doc = *active->doc;

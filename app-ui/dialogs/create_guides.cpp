@@ -24,7 +24,7 @@ constexpr double k_seed_gutter = 12.0;
 constexpr float k_field_width = 70.0f;
 constexpr float k_group_gap = 8.0f;
 
-void division_group(VellumtroveApp& app, ui::Context& ctx, Dialog& d, std::string_view caption, const char* count,
+void division_group(AppCore& app, ui::Context& ctx, Dialog& d, std::string_view caption, const char* count,
                     const char* gutter) {
   // A group of its own, so that the caption and the frame under it both start where this one does.
   ImGui::BeginGroup();
@@ -48,7 +48,7 @@ void division_group(VellumtroveApp& app, ui::Context& ctx, Dialog& d, std::strin
   ImGui::EndGroup();
 }
 
-void options_group(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
+void options_group(AppCore& app, ui::Context& ctx, Dialog& d) {
   widgets::group_box(ctx, app.state.language, app.tr("Options"), [&] {
     widgets::caption_right(ctx, app.state.language, app.tr("Fit Guides to:"));
     const bool page = d.s("fitTo") == "page";

@@ -18,6 +18,10 @@
 #include "ui/ids.h"
 #include "ui/toolkit.h"
 
+namespace vt::app_ui {
+class AppCore;
+}
+
 namespace vt::app_ui::dialogs {
 
 // [SECTION] Document Setup
@@ -28,7 +32,7 @@ namespace vt::app_ui::dialogs {
 /// Asks the session for the setup and opens the dialog; nothing (and no message) when it fails.
 void open_document_setup(VellumtroveApp& app);
 /// The body of one frame, `width` points wide; true in the frame "Adjust Layout" was pressed.
-bool document_setup(VellumtroveApp& app, ui::Context& ctx, Dialog& d, float width);
+bool document_setup(AppCore& app, ui::Context& ctx, Dialog& d, float width);
 /// `document_setup` as the body table calls it: "Adjust Layout" confirms in the same frame.
 void document_setup_body(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea area, Action& action);
 /// Where the "Adjust Layout" button was shown.
@@ -46,13 +50,13 @@ void document_setup_body(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyA
 /// Opens Insert Pages at `page` (0-based, kept within the document); nothing without a document.
 void open_insert_pages(VellumtroveApp& app, std::size_t page);
 /// The body of one frame.
-void insert_pages_dialog(VellumtroveApp& app, ui::Context& ctx, Dialog& d);
+void insert_pages_dialog(AppCore& app, ui::Context& ctx, Dialog& d);
 /// The active document's page labels as the Pages panel shows them, built once per document
 /// revision and kept in the context's memory.
-[[nodiscard]] std::shared_ptr<const std::vector<std::string>> page_labels(VellumtroveApp& app,
+[[nodiscard]] std::shared_ptr<const std::vector<std::string>> page_labels(AppCore& app,
                                                                           ui::Context& ctx);
 /// The argument object of "layout.pages.insert".
-[[nodiscard]] base::json::Value insert_pages_params(const VellumtroveApp& app, const Dialog& d);
+[[nodiscard]] base::json::Value insert_pages_params(const AppCore& app, const Dialog& d);
 /// Deletes the pages at once, or opens the warning when one of them holds objects and the warning
 /// is on (the answer is then null).
 [[nodiscard]] Outcome delete_pages(VellumtroveApp& app, std::span<const std::size_t> pages);

@@ -139,7 +139,7 @@ void info_mark(ui::Context& ctx) {
 
 // [SECTION] The body's parts
 
-void top_rows(VellumtroveApp& app, ui::Context& ctx, Dialog& d, bool rtl, float width) {
+void top_rows(AppCore& app, ui::Context& ctx, Dialog& d, bool rtl, float width) {
   static const std::array<std::pair<std::string_view, std::string_view>, 3> k_intents{
       {{"print", TR_NOOP("Print")}, {"web", TR_NOOP("Web")}, {"mobile", TR_NOOP("Mobile")}}};
   static const std::array<std::pair<std::string_view, std::string_view>, 2> k_bindings{
@@ -182,7 +182,7 @@ void top_rows(VellumtroveApp& app, ui::Context& ctx, Dialog& d, bool rtl, float 
   setup_row(ctx, rtl, width, binding_row);
 }
 
-void page_size(VellumtroveApp& app, ui::Context& ctx, Dialog& d, bool rtl, float width) {
+void page_size(AppCore& app, ui::Context& ctx, Dialog& d, bool rtl, float width) {
   const double w = setup_measure(d, "width").value_or(k_fallback_width);
   const double h = setup_measure(d, "height").value_or(k_fallback_height);
   const std::string name = app.tr(setup_preset_name(w, h));
@@ -236,7 +236,7 @@ void page_size(VellumtroveApp& app, ui::Context& ctx, Dialog& d, bool rtl, float
   setup_row(ctx, rtl, width, height_row);
 }
 
-void margins(VellumtroveApp& app, ui::Context& ctx, Dialog& d, bool rtl, float width) {
+void margins(AppCore& app, ui::Context& ctx, Dialog& d, bool rtl, float width) {
   const RowCell heading[] = {label_cell(ctx, app.tr("Margins"), theme::Tokens::get(ctx).text_strong)};
   setup_row(ctx, rtl, width, heading);
   const bool facing = d.b("facingPages");
@@ -274,7 +274,7 @@ void margins(VellumtroveApp& app, ui::Context& ctx, Dialog& d, bool rtl, float w
   ImGui::Dummy({width, block});
 }
 
-void bleed_and_slug(VellumtroveApp& app, ui::Context& ctx, Dialog& d, bool rtl, float width) {
+void bleed_and_slug(AppCore& app, ui::Context& ctx, Dialog& d, bool rtl, float width) {
   if (!ImGui::CollapsingHeader(rtl::Shown(ctx, app.tr("Bleed and Slug") + "###ds_bleed_slug").c_str(),
                                ImGuiTreeNodeFlags_DefaultOpen))
     return;
@@ -312,7 +312,7 @@ void bleed_and_slug(VellumtroveApp& app, ui::Context& ctx, Dialog& d, bool rtl, 
   }
 }
 
-bool adjust_row(VellumtroveApp& app, ui::Context& ctx, Dialog& d, bool rtl, float width) {
+bool adjust_row(AppCore& app, ui::Context& ctx, Dialog& d, bool rtl, float width) {
   bool pressed = false;
   const std::string button = app.tr("Adjust Layout");
   const float bw = std::max(120.0f, text_width(button) + 2.0f * ImGui::GetStyle().FramePadding.x);
@@ -391,7 +391,7 @@ ui::WidgetId document_setup_adjust_id() noexcept {
   return ui::dock_id(0, "ds_adjust");
 }
 
-bool document_setup(VellumtroveApp& app, ui::Context& ctx, Dialog& d, float width) {
+bool document_setup(AppCore& app, ui::Context& ctx, Dialog& d, float width) {
   const bool rtl = i18n::is_rtl(app.state.language);
   const ui::scope::StyleVar spacing(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 6.0f));
   top_rows(app, ctx, d, rtl, width);

@@ -29,7 +29,7 @@ constexpr float k_style_combo = 180.0f;
 constexpr std::string_view k_no_style = "[No Paragraph Style]";
 
 /// The active document's stored rule as "document.epubSplit" answers it; none without a document.
-std::optional<Json> stored_rule(VellumtroveApp& app) {
+std::optional<Json> stored_rule(AppCore& app) {
   if (!app.session.active()) return std::nullopt;
   engine::CmdResult r = app.session.execute("document.epubSplit", Json::object());
   if (!r || !r->is_object()) return std::nullopt;
@@ -46,7 +46,7 @@ struct StyleNames {
 
 }  // namespace
 
-std::shared_ptr<const std::vector<std::string>> epub_split_styles(VellumtroveApp& app, ui::Context& ctx) {
+std::shared_ptr<const std::vector<std::string>> epub_split_styles(AppCore& app, ui::Context& ctx) {
   const engine::DocState* active = app.session.active();
   const std::uint64_t revision = active ? active->revision : 0, view = active ? active->view_id : 0;
   StyleNames& kept = ctx.memory().temporary_or(ui::MemoryId::of("epub_split_styles"), StyleNames{});
@@ -77,7 +77,7 @@ Json epub_export_split(const Dialog& d) {
   return Json{{"style", d.s("style")}};
 }
 
-void epub_export(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea) {
+void epub_export(AppCore& app, ui::Context& ctx, Dialog& d, BodyArea) {
   const std::string& language = app.state.language;
   const std::shared_ptr<const std::vector<std::string>> names = epub_split_styles(app, ctx);
   (void)widgets::check(ctx, d, "split", app.tr(TR_NOOP("Split Document")));

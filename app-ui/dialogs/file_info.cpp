@@ -140,7 +140,7 @@ Json file_info_params(const Dialog& d) {
   return params;
 }
 
-std::expected<Json, std::string> confirm_file_info(VellumtroveApp& app, const Dialog& d) {
+std::expected<Json, std::string> confirm_file_info(AppCore& app, const Dialog& d) {
   Json params = file_info_params(d);
   const engine::DocState* active = app.session.active();
   const std::optional<std::uint64_t> uid = uid_of(d);

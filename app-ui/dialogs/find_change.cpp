@@ -67,12 +67,12 @@ void shown(ui::Context& ctx, std::string_view id) {
 }
 
 /// Stores a field that may move the search and clears the find context when it did.
-void set_domain_field(VellumtroveApp& app, Dialog& d, std::string_view key, Json value) {
+void set_domain_field(AppCore& app, Dialog& d, std::string_view key, Json value) {
   if (d.set_field(key, std::move(value))) app.session.reset_find_scope();
 }
 
 /// The mode row: "Text", "GREP" and "Object" as selectable labels on a row that wraps.
-void mode_row(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
+void mode_row(AppCore& app, ui::Context& ctx, Dialog& d) {
   enum class Mode : std::uint8_t { text, grep, object };
   const bool object = d.b("objectMode"), grep = d.b("grep");
   const Mode current = object ? Mode::object : grep ? Mode::grep : Mode::text;
@@ -103,7 +103,7 @@ void mode_row(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
 /// A choice menu over `choices`, the line whose key equals the field `key` marked, the closed
 /// text `closed`. Labels are translated when `translate`, the empty key's always (the user's own
 /// names, swatches, never are). The key picked this frame.
-std::optional<std::string> choice_menu(VellumtroveApp& app, ui::Context& ctx, const Dialog& d,
+std::optional<std::string> choice_menu(AppCore& app, ui::Context& ctx, const Dialog& d,
                                        std::string_view id, std::string_view key, const std::string& closed,
                                        std::span<const Keyed> choices, bool translate, std::string name) {
   const std::string current = d.s(key);
@@ -117,7 +117,7 @@ std::optional<std::string> choice_menu(VellumtroveApp& app, ui::Context& ctx, co
 }
 
 /// A grid row's label, and the name of the control it labels.
-std::string row_label(VellumtroveApp& app, ui::Context& ctx, std::string_view english) {
+std::string row_label(AppCore& app, ui::Context& ctx, std::string_view english) {
   const std::string label = app.tr(english);
   rows::cell_label(ctx, app.state.language, label);
   ImGui::TableNextColumn();
@@ -125,7 +125,7 @@ std::string row_label(VellumtroveApp& app, ui::Context& ctx, std::string_view en
 }
 
 /// The last result: in text mode only a text, muted; in object mode whatever it holds, plain.
-void status_line(VellumtroveApp& app, ui::Context& ctx, const Dialog& d, bool text_mode) {
+void status_line(AppCore& app, ui::Context& ctx, const Dialog& d, bool text_mode) {
   const Json* status = d.field("status");
   if (!status || (text_mode && !status->is_string())) return;
   const theme::Tokens tokens = theme::Tokens::get(ctx);

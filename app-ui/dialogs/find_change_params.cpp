@@ -1,7 +1,7 @@
 // The Find/Change dialog's fields as the one parameter object of the text find commands, so that
 // Find Next, Change All, Count and OK map the fields to parameters in exactly one way.
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/dialogs/references.h"
 #include "base/translatable.h"
 
@@ -14,7 +14,7 @@ void replace_once(std::string& text, std::string_view what, std::string_view wit
   if (const std::size_t at = text.find(what); at != std::string::npos) text.replace(at, what.size(), with);
 }
 
-std::string outcome(const VellumtroveApp& app, FindButton button, const Json& answer) {
+std::string outcome(const AppCore& app, FindButton button, const Json& answer) {
   std::string text;
   switch (button) {
     case FindButton::find_next:
@@ -53,7 +53,7 @@ Json find_change_params(const Dialog& d) {
   return out;
 }
 
-void press_find_button(VellumtroveApp& app, Dialog& d, FindButton button) {
+void press_find_button(AppCore& app, Dialog& d, FindButton button) {
   static constexpr std::string_view k_commands[] = {"find.next", "find.change", "find.find"};
   Outcome r = app.run(k_commands[static_cast<std::size_t>(button)], find_change_params(d));
   d.fields["status"] = r ? outcome(app, button, *r) : r.error();

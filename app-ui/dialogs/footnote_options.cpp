@@ -87,7 +87,7 @@ void drop_nulls(Json& object) {
 }
 
 /// One grid row: the translated label, then the control.
-void row(VellumtroveApp& app, ui::Context& ctx, std::string_view label) {
+void row(AppCore& app, ui::Context& ctx, std::string_view label) {
   ImGui::TableNextRow();
   ImGui::TableNextColumn();
   widgets::caption_right(ctx, app.state.language, app.tr(label));
@@ -100,7 +100,7 @@ bool begin_grid(const char* id, int columns = 2) {
   return ImGui::BeginTable(id, columns, ImGuiTableFlags_SizingFixedFit);
 }
 
-void heading(VellumtroveApp& app, ui::Context& ctx, std::string_view text) {
+void heading(AppCore& app, ui::Context& ctx, std::string_view text) {
   widgets::heading(ctx, app.state.language, app.tr(text));
 }
 
@@ -110,7 +110,7 @@ void shown(ui::Context& ctx, std::string_view id) {
                                      {ImGui::GetItemRectMax().x, ImGui::GetItemRectMax().y}});
 }
 
-void style_combo(VellumtroveApp& app, ui::Context& ctx, Dialog& d, std::string_view key, bool character) {
+void style_combo(AppCore& app, ui::Context& ctx, Dialog& d, std::string_view key, bool character) {
   std::vector<Entry> entries;
   for (std::string& name : footnote_style_names(app, character)) {
     std::string label(i18n::style_name(app.state.language, name));
@@ -119,7 +119,7 @@ void style_combo(VellumtroveApp& app, ui::Context& ctx, Dialog& d, std::string_v
   (void)widgets::combo(ctx, d, key, entries);
 }
 
-void layout_tab(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
+void layout_tab(AppCore& app, ui::Context& ctx, Dialog& d) {
   const std::string& language = app.state.language;
   heading(app, ctx, TR_NOOP("Spacing Options"));
   if (begin_grid("fn_sp")) {
@@ -162,7 +162,7 @@ void layout_tab(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
   }
 }
 
-void numbering_tab(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
+void numbering_tab(AppCore& app, ui::Context& ctx, Dialog& d) {
   const std::string& language = app.state.language;
   heading(app, ctx, TR_NOOP("Numbering"));
   if (begin_grid("fn_num")) {
@@ -202,7 +202,7 @@ void numbering_tab(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
 
 }  // namespace
 
-std::vector<std::string> footnote_style_names(const VellumtroveApp& app, bool character) {
+std::vector<std::string> footnote_style_names(const AppCore& app, bool character) {
   std::vector<std::string> out;
   const engine::DocState* active = app.session.active();
   if (!active) return out;

@@ -134,7 +134,7 @@ void check_field(Dialog& d, const char* key, const std::string& label) {
 
 /// Carries out and removes a one-shot field: `command` with {param: value}; a failure goes into
 /// the dialog's "status".
-void one_shot(VellumtroveApp& app, Dialog& d, const char* key, const char* command, const char* param) {
+void one_shot(AppCore& app, Dialog& d, const char* key, const char* command, const char* param) {
   const auto it = d.fields.find(key);
   if (it == d.fields.end()) return;
   Json value = std::move(*it);
@@ -419,7 +419,7 @@ float width_limit(std::string_view id) noexcept {
   return 640.0f;
 }
 
-Buttons buttons(const VellumtroveApp& app, std::string_view id) {
+Buttons buttons(const AppCore& app, std::string_view id) {
   Buttons b{.ok = app.tr("  OK  "), .cancel = app.tr("Cancel"), .third = std::nullopt};
   if (id == "newDocument") {
     b.ok = fmt::format("  {}  ", app.tr("Create"));

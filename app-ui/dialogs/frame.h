@@ -19,6 +19,8 @@
 #include "ui/toolkit.h"
 
 namespace vt::app_ui {
+
+class AppCore;
 struct AppSeams;
 }
 
@@ -46,7 +48,7 @@ struct Buttons {
   friend bool operator==(const Buttons&, const Buttons&) = default;
 };
 /// The buttons of dialog kind `id`, translated.
-[[nodiscard]] Buttons buttons(const VellumtroveApp& app, std::string_view id);
+[[nodiscard]] Buttons buttons(const AppCore& app, std::string_view id);
 
 /// Whether the frame keeps Enter and Escape from acting in this frame.
 struct Busy {

@@ -19,6 +19,10 @@
 #include "base/json.h"
 #include "ui/toolkit.h"
 
+namespace vt::app_ui {
+class AppCore;
+}
+
 namespace vt::app_ui::dialogs {
 
 // [SECTION] File Info
@@ -33,7 +37,7 @@ void open_file_info(VellumtroveApp& app);
 [[nodiscard]] base::json::Value file_info_params(const Dialog& d);
 /// Applies the change to the dialog's document, the active one made active again afterwards with
 /// its data-merge preview record; a closed document says so in the status line and changes nothing.
-[[nodiscard]] std::expected<base::json::Value, std::string> confirm_file_info(VellumtroveApp& app, const Dialog& d);
+[[nodiscard]] std::expected<base::json::Value, std::string> confirm_file_info(AppCore& app, const Dialog& d);
 
 // [SECTION] Color Theme
 

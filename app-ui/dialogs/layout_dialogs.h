@@ -19,6 +19,10 @@
 #include "ui/response.h"
 #include "ui/toolkit.h"
 
+namespace vt::app_ui {
+class AppCore;
+}
+
 namespace vt::app_ui::dialogs {
 
 // [SECTION] Step and Repeat ("cmd:edit.stepAndRepeat")
@@ -50,13 +54,13 @@ void link_margins(Dialog& d);
 [[nodiscard]] std::expected<base::json::Value, std::string> layout_dialog_params(const Dialog& d);
 /// "page " and the page's label, or "parent " and the parent spread's label; empty without a
 /// document.
-[[nodiscard]] std::string target_description(const VellumtroveApp& app, doc::SpreadRef spread, std::size_t page);
+[[nodiscard]] std::string target_description(const AppCore& app, doc::SpreadRef spread, std::size_t page);
 /// A `target_description` as the dialog row shows it, in the interface's language.
-[[nodiscard]] std::string shown_target(const VellumtroveApp& app, std::string_view where);
+[[nodiscard]] std::string shown_target(const AppCore& app, std::string_view where);
 /// The "Apply to:" row over "target", with "All pages" when `offer_all`, and the "where" line.
-void target_row(VellumtroveApp& app, ui::Context& ctx, Dialog& d, bool offer_all);
+void target_row(AppCore& app, ui::Context& ctx, Dialog& d, bool offer_all);
 /// One frame of either dialog's preview of `command`.
-void layout_dialog_preview(VellumtroveApp& app, Dialog& d, std::string_view command, std::string_view label);
+void layout_dialog_preview(AppCore& app, Dialog& d, std::string_view command, std::string_view label);
 /// OK of both: the preview cancelled, then the command run once; on a failure the dialog itself is
 /// put back without the preview mark and with the message as its "status".
 [[nodiscard]] Outcome confirm_layout_dialog(VellumtroveApp& app, Dialog d);
@@ -69,7 +73,7 @@ using CornerPair = std::pair<std::string, std::string>;
 [[nodiscard]] std::array<CornerPair, 4> corner_fields(const Dialog& d);
 /// Sets the dialog unit from the active document and, once, seeds the corners from the first
 /// selected object the document still holds.
-void seed_corner_options(const VellumtroveApp& app, Dialog& d);
+void seed_corner_options(const AppCore& app, Dialog& d);
 /// Marks the corners changed since the last step as touched and, while linked, copies the first
 /// of them to all four.
 void link_corners(Dialog& d);

@@ -131,17 +131,17 @@ std::array<std::string, 4> margin_texts(const Dialog& d) {
   return out;
 }
 
-bool facing_pages(const VellumtroveApp& app) {
+bool facing_pages(const AppCore& app) {
   const engine::DocState* active = app.session.active();
   return !active || active->doc->settings.facing_pages;
 }
 
-void caption(VellumtroveApp& app, ui::Context& ctx, std::string_view text) {
+void caption(AppCore& app, ui::Context& ctx, std::string_view text) {
   widgets::caption_right(ctx, app.state.language, text);
 }
 
 /// Two rows of caption and measure field in a grid 6 by 6 apart.
-void margin_grid(VellumtroveApp& app, ui::Context& ctx, Dialog& d, const char* id,
+void margin_grid(AppCore& app, ui::Context& ctx, Dialog& d, const char* id,
                  const std::array<std::pair<std::string, const char*>, 2>& rows) {
   ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, {k_cell_spacing / 2.0f, k_cell_spacing / 2.0f});
   if (ImGui::BeginTable(id, 2, ImGuiTableFlags_SizingFixedFit | ImGuiTableFlags_NoHostExtendX)) {
@@ -170,7 +170,7 @@ void margins_group(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
   });
 }
 
-void columns_group(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
+void columns_group(AppCore& app, ui::Context& ctx, Dialog& d) {
   widgets::group_box(ctx, app.state.language, app.tr("Columns"), [&] {
     caption(app, ctx, i18n::tr_context(app.state.language, "Number:", "count"));
     ImGui::SameLine();
@@ -232,7 +232,7 @@ void open_margins_and_columns(VellumtroveApp& app) {
 
 // [SECTION] The shared pieces
 
-std::string target_description(const VellumtroveApp& app, doc::SpreadRef spread, std::size_t page) {
+std::string target_description(const AppCore& app, doc::SpreadRef spread, std::size_t page) {
   const engine::DocState* active = app.session.active();
   if (!active) return {};
   const doc::Document& doc = *active->doc;
@@ -243,7 +243,7 @@ std::string target_description(const VellumtroveApp& app, doc::SpreadRef spread,
   return "page " + app.session.page_label(doc.first_page_of_spread(spread.index) + page);
 }
 
-std::string shown_target(const VellumtroveApp& app, std::string_view where) {
+std::string shown_target(const AppCore& app, std::string_view where) {
   // The field keeps the target in English words ("page 3", "parent A-Parent").
   constexpr std::string_view page = "page ", parent = "parent ";
   if (where.starts_with(page)) return fill_in(app.tr(TR_NOOP("page {}")), where.substr(page.size()));
@@ -251,7 +251,7 @@ std::string shown_target(const VellumtroveApp& app, std::string_view where) {
   return std::string(where);
 }
 
-void target_row(VellumtroveApp& app, ui::Context& ctx, Dialog& d, bool offer_all) {
+void target_row(AppCore& app, ui::Context& ctx, Dialog& d, bool offer_all) {
   const Json* spread = d.field("spread");
   const bool parent = d.field("parent") || (spread && spread->is_object() && spread->value("kind", "") == "parent");
   std::vector<widgets::Entry> entries = {
@@ -272,7 +272,7 @@ Args layout_dialog_params(const Dialog& d) {
   return d.id == "createGuides" ? guides_params(d) : margins_params(d);
 }
 
-void layout_dialog_preview(VellumtroveApp& app, Dialog& d, std::string_view command, std::string_view label) {
+void layout_dialog_preview(AppCore& app, Dialog& d, std::string_view command, std::string_view label) {
   keep_preview(app, d, d.b("preview"), layout_dialog_params(d), {.command = command, .label = label});
 }
 

@@ -22,7 +22,7 @@ constexpr float k_file_size = 13.0f;
 constexpr float k_file_gap = 4.0f;
 constexpr float k_check_gap = 8.0f;
 
-rtl::WidgetArea text_area(VellumtroveApp& app, ui::Context& ctx, BodyArea area) {
+rtl::WidgetArea text_area(AppCore& app, ui::Context& ctx, BodyArea area) {
   return rtl::WidgetArea{.context = ctx,
                          .available_width = area.width,
                          .style = {.color = theme::Tokens::get(ctx).text},

@@ -94,7 +94,7 @@ Outcome ran(VellumtroveApp& app, Dialog d, std::string_view command, Json params
   return kept_open_with_message(app, std::move(d), std::move(r.error()));
 }
 
-const doc::Document* active_doc(const VellumtroveApp& app) {
+const doc::Document* active_doc(const AppCore& app) {
   const engine::DocState* state = app.session.active();
   return state ? &*state->doc : nullptr;
 }
@@ -157,7 +157,7 @@ Json color_json(const Color& c) {
 
 // [SECTION] Shared pieces
 
-void caption(VellumtroveApp& app, ui::Context& ctx, std::string_view english) {
+void caption(AppCore& app, ui::Context& ctx, std::string_view english) {
   widgets::caption_right(ctx, app.state.language, app.tr(english));
 }
 
@@ -227,7 +227,7 @@ constexpr Choice k_types[] = {{"process", TR_NOOP("Process")}, {"spot", TR_NOOP(
 constexpr Choice k_modes[] = {{"cmyk", TR_NOOP("CMYK")}, {"rgb", TR_NOOP("RGB")}, {"gray", TR_NOOP("Gray")}};
 
 /// A combo of `choices` over the field's current value; the value chosen in this frame.
-std::optional<std::string_view> choice_combo(VellumtroveApp& app, ui::Context& ctx, const char* id,
+std::optional<std::string_view> choice_combo(AppCore& app, ui::Context& ctx, const char* id,
                                              std::span<const Choice> choices, std::string_view current,
                                              std::string_view name) {
   std::optional<std::string_view> chosen;
@@ -243,7 +243,7 @@ std::optional<std::string_view> choice_combo(VellumtroveApp& app, ui::Context& c
   return chosen;
 }
 
-void color_values(VellumtroveApp& app, ui::Context& ctx, Dialog& d, bool with_type) {
+void color_values(AppCore& app, ui::Context& ctx, Dialog& d, bool with_type) {
   grid("swatch_color", 8.0f, [&] {
     if (with_type) {
       ImGui::TableNextRow();

@@ -19,6 +19,10 @@
 #include "color/color.h"
 #include "ui/toolkit.h"
 
+namespace vt::app_ui {
+class AppCore;
+}
+
 namespace vt::app_ui::dialogs::options {
 
 inline constexpr std::string_view k_swatch_dialog = "swatchOptions";
@@ -65,7 +69,7 @@ void layer_options(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea ar
 
 // [SECTION] Shared pieces
 /// The translated caption of a grid row, laid out for the reading direction.
-void caption(VellumtroveApp& app, ui::Context& ctx, std::string_view english);
+void caption(AppCore& app, ui::Context& ctx, std::string_view english);
 /// The "status" field under 6 points of space; nothing while it is empty.
 void status(VellumtroveApp& app, ui::Context& ctx, const Dialog& d);
 

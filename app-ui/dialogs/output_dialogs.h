@@ -17,6 +17,10 @@
 #include "base/translatable.h"
 #include "ui/toolkit.h"
 
+namespace vt::app_ui {
+class AppCore;
+}
+
 namespace vt::app_ui::dialogs {
 
 // [SECTION] Export PDF
@@ -45,7 +49,7 @@ void settle_pdf_preset(Dialog& d, const base::json::Value& before, bool picked);
 
 /// `title` (else the active document's title) made a single file name by `safe_title`, then "."
 /// and `extension`; "Export" stands in for an empty name.
-[[nodiscard]] std::string export_file_name(const VellumtroveApp& app, std::string_view title,
+[[nodiscard]] std::string export_file_name(const AppCore& app, std::string_view title,
                                            std::string_view extension);
 
 // [SECTION] EPUB Export Options
@@ -54,10 +58,10 @@ void settle_pdf_preset(Dialog& d, const base::json::Value& before, bool picked);
 void open_epub_export(VellumtroveApp& app);
 /// The active document's paragraph styles in their order, "[No Paragraph Style]" left out; built
 /// once per document revision.
-[[nodiscard]] std::shared_ptr<const std::vector<std::string>> epub_split_styles(VellumtroveApp& app,
+[[nodiscard]] std::shared_ptr<const std::vector<std::string>> epub_split_styles(AppCore& app,
                                                                                ui::Context& ctx);
 /// The body of one frame.
-void epub_export(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea area);
+void epub_export(AppCore& app, ui::Context& ctx, Dialog& d, BodyArea area);
 /// The split rule the fields describe: "off", "exportTags" or {"style": name}.
 [[nodiscard]] base::json::Value epub_export_split(const Dialog& d);
 /// Stores the rule when it changed, then starts the EPUB export with its save question.
@@ -68,13 +72,13 @@ void epub_export(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea area
 /// Opens the dialog on the spooler's printers, the default one chosen.
 void open_print(VellumtroveApp& app);
 /// The body of one frame.
-void print_dialog(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea area);
+void print_dialog(AppCore& app, ui::Context& ctx, Dialog& d, BodyArea area);
 /// The copies to print: at least 1, the fraction dropped, saturated; 1 for what does not read.
 [[nodiscard]] std::uint32_t print_copies(const Dialog& d);
 /// The argument object of "file.print".
 [[nodiscard]] base::json::Value print_params(const Dialog& d);
 /// The status line's report of a printed job.
-[[nodiscard]] std::string print_report(const VellumtroveApp& app, const base::json::Value& answer);
+[[nodiscard]] std::string print_report(const AppCore& app, const base::json::Value& answer);
 /// Runs "file.print"; closed whatever the answer, a success reported in the status line.
 [[nodiscard]] Outcome confirm_print(VellumtroveApp& app, Dialog d);
 

@@ -39,7 +39,7 @@ struct Labels {
   std::shared_ptr<const std::vector<std::string>> labels;
 };
 
-std::size_t last_page(const VellumtroveApp& app) {
+std::size_t last_page(const AppCore& app) {
   const engine::DocState* active = app.session.active();
   const std::size_t n = active ? active->doc->page_count() : 0;
   return n == 0 ? 0 : n - 1;
@@ -66,7 +66,7 @@ std::optional<std::uint64_t> parent_id(const Json* v) {
   return id;
 }
 
-std::vector<widgets::Entry> parent_choices(const VellumtroveApp& app) {
+std::vector<widgets::Entry> parent_choices(const AppCore& app) {
   std::vector<widgets::Entry> out{{"", app.tr("[None]")}};
   if (const engine::DocState* active = app.session.active())
     for (const auto& spread : *active->doc->parents)
@@ -75,7 +75,7 @@ std::vector<widgets::Entry> parent_choices(const VellumtroveApp& app) {
   return out;
 }
 
-void page_combo(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
+void page_combo(AppCore& app, ui::Context& ctx, Dialog& d) {
   const std::shared_ptr<const std::vector<std::string>> labels = page_labels(app, ctx);
   const std::string insert = d.s("insert");
   const bool enabled = insert == "after" || insert == "before";
@@ -116,7 +116,7 @@ void open_insert_pages(VellumtroveApp& app, std::size_t page) {
               Json{{"count", 1}, {"insert", "after"}, {"page", page}, {"parent", parent}});
 }
 
-std::shared_ptr<const std::vector<std::string>> page_labels(VellumtroveApp& app, ui::Context& ctx) {
+std::shared_ptr<const std::vector<std::string>> page_labels(AppCore& app, ui::Context& ctx) {
   const engine::DocState* active = app.session.active();
   const std::uint64_t revision = active ? active->revision : 0;
   const bool absolute = app.session.prefs.absolute_page_numbers;
@@ -133,7 +133,7 @@ std::shared_ptr<const std::vector<std::string>> page_labels(VellumtroveApp& app,
   return kept.labels;
 }
 
-void insert_pages_dialog(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
+void insert_pages_dialog(AppCore& app, ui::Context& ctx, Dialog& d) {
   static const std::vector<widgets::Entry> k_positions{{"after", TR_NOOP("After Page")},
                                                        {"before", TR_NOOP("Before Page")},
                                                        {"start", TR_NOOP("At Start of Document")},
@@ -173,7 +173,7 @@ void insert_pages_dialog(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
   ImGui::EndTable();
 }
 
-Json insert_pages_params(const VellumtroveApp& app, const Dialog& d) {
+Json insert_pages_params(const AppCore& app, const Dialog& d) {
   const std::size_t last = last_page(app);
   const std::size_t page = page_of(d, last);
   const std::optional<double> n = d.n("count");

@@ -178,7 +178,7 @@ Json pdf_export_params(const Dialog& d) {
   return args;
 }
 
-std::string export_file_name(const VellumtroveApp& app, std::string_view title, std::string_view extension) {
+std::string export_file_name(const AppCore& app, std::string_view title, std::string_view extension) {
   std::string name(title);
   if (name.empty())
     if (const engine::DocState* active = app.session.active()) name = active->doc->title;

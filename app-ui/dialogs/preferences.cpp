@@ -163,7 +163,7 @@ std::span<const widgets::Section> preference_sections(const Dialog& d) {
   return without;
 }
 
-std::expected<Json, std::string> prefs_set_params(VellumtroveApp& app, const Dialog& d) {
+std::expected<Json, std::string> prefs_set_params(AppCore& app, const Dialog& d) {
   // Only what the dialog holds: a dialog opened with a few fields (a script's) must not reset the
   // rest, and the person's autocorrect list least of all.
   Json p = Json::object();

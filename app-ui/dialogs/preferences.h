@@ -18,6 +18,10 @@
 #include "base/json.h"
 #include "ui/ids.h"
 
+namespace vt::app_ui {
+class AppCore;
+}
+
 namespace vt::app_ui::dialogs {
 
 /// The sections listed: eighteen when the dialog edits a document ("horizontalUnits" present and
@@ -26,7 +30,7 @@ namespace vt::app_ui::dialogs {
 
 /// The arguments of "prefs.set" (step 1 of OK), or, for the defaults of new documents, the
 /// message of the first increment that does not read.
-[[nodiscard]] std::expected<base::json::Value, std::string> prefs_set_params(VellumtroveApp& app, const Dialog& d);
+[[nodiscard]] std::expected<base::json::Value, std::string> prefs_set_params(AppCore& app, const Dialog& d);
 /// The arguments of "document.preferences" (step 13).
 [[nodiscard]] base::json::Value document_preferences_params(const Dialog& d);
 /// Runs one command of the OK sequence (the interface runner, or a test's recording one).

@@ -4,7 +4,7 @@
 #include <array>
 #include <optional>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "engine/session.h"
 
 namespace vt::app_ui::dialogs {
@@ -27,7 +27,7 @@ std::optional<std::uint64_t> previewed_uid(const Dialog& d) {
   return uid->get<std::uint64_t>();
 }
 
-const engine::DocState* document_of(const VellumtroveApp& app, std::optional<std::uint64_t> uid) {
+const engine::DocState* document_of(const AppCore& app, std::optional<std::uint64_t> uid) {
   if (!uid) return nullptr;
   const std::optional<std::size_t> index = app.session.index_of_uid(*uid);
   return index ? app.session.state(*index) : nullptr;
@@ -40,7 +40,7 @@ void clear_marks(Dialog& d) {
 
 }  // namespace
 
-void keep_preview(VellumtroveApp& app, Dialog& d, bool on, const PreviewArgs& args,
+void keep_preview(AppCore& app, Dialog& d, bool on, const PreviewArgs& args,
                   const PreviewOptions& options) {
   const base::json::Value* previous = preview_alive(app, d) ? d.field("_previewed") : nullptr;
   if (!on) {
@@ -75,7 +75,7 @@ void keep_preview(VellumtroveApp& app, Dialog& d, bool on, const PreviewArgs& ar
   if (const base::json::Value* good = d.field(k_good)) (void)app.session.preview(options.command, *good);
 }
 
-void drop_preview(VellumtroveApp& app, Dialog& d) {
+void drop_preview(AppCore& app, Dialog& d) {
   if (!d.field("_previewed")) return;
   if (preview_alive(app, d)) {
     if (const std::optional<std::uint64_t> uid = previewed_uid(d)) app.session.cancel_interaction_of(*uid);
@@ -84,12 +84,12 @@ void drop_preview(VellumtroveApp& app, Dialog& d) {
   clear_marks(d);
 }
 
-void mark_previewed_document(VellumtroveApp& app, Dialog& d, std::string_view label) {
+void mark_previewed_document(AppCore& app, Dialog& d, std::string_view label) {
   if (const engine::DocState* active = app.session.active())
     d.fields[std::string(k_previewed_in)] = base::json::Value{{"uid", active->uid}, {"label", std::string(label)}};
 }
 
-bool preview_alive(VellumtroveApp& app, Dialog& d) {
+bool preview_alive(AppCore& app, Dialog& d) {
   if (!d.field("_previewed")) return false;
   const base::json::Value* in = d.field(k_previewed_in);
   // A preview begun before its document was recorded is taken to be the active one's.
@@ -101,7 +101,7 @@ bool preview_alive(VellumtroveApp& app, Dialog& d) {
   return open;
 }
 
-bool outlived_document(VellumtroveApp& app, Dialog& d) {
+bool outlived_document(AppCore& app, Dialog& d) {
   const engine::DocState* active = app.session.active();
   if (const std::optional<std::uint64_t> uid = previewed_uid(d); uid && d.field("_previewed"))
     return !active || active->uid != *uid;

@@ -32,7 +32,7 @@ std::vector<widgets::Entry> printer_names(const Dialog& d) {
   return out;
 }
 
-void caption(VellumtroveApp& app, ui::Context& ctx, std::string_view text) {
+void caption(AppCore& app, ui::Context& ctx, std::string_view text) {
   ImGui::TableNextRow();
   ImGui::TableNextColumn();
   widgets::caption_right(ctx, app.state.language, text.empty() ? std::string() : app.tr(text));
@@ -66,7 +66,7 @@ void open_print(VellumtroveApp& app) {
                    {"bleed", false}});
 }
 
-void print_dialog(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea) {
+void print_dialog(AppCore& app, ui::Context& ctx, Dialog& d, BodyArea) {
   const std::string& language = app.state.language;
   if (!ImGui::BeginTable("print", 2, ImGuiTableFlags_SizingFixedFit)) return;
   {
@@ -113,7 +113,7 @@ Json print_params(const Dialog& d) {
               {"bleed", d.b("bleed")}};
 }
 
-std::string print_report(const VellumtroveApp& app, const Json& answer) {
+std::string print_report(const AppCore& app, const Json& answer) {
   const Json* pages = answer.is_object() && answer.contains("pages") ? &answer["pages"] : nullptr;
   const Json* printer = answer.is_object() && answer.contains("printer") ? &answer["printer"] : nullptr;
   const std::string to = printer && printer->is_string() ? printer->get<std::string>()

@@ -19,6 +19,10 @@ namespace vt::engine {
 struct DocState;
 }
 
+namespace vt::app_ui {
+class AppCore;
+}
+
 namespace vt::app_ui::dialogs {
 
 // [SECTION] Footnote Options
@@ -30,7 +34,7 @@ namespace vt::app_ui::dialogs {
 void footnote_options(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea area);
 /// The active document's character or paragraph style names for the style combo; "[None]" first
 /// for character styles when no style has that name.
-[[nodiscard]] std::vector<std::string> footnote_style_names(const VellumtroveApp& app, bool character);
+[[nodiscard]] std::vector<std::string> footnote_style_names(const AppCore& app, bool character);
 
 // [SECTION] Find/Change
 
@@ -39,7 +43,7 @@ void footnote_options(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea
 /// The three text-mode buttons.
 enum class FindButton : std::uint8_t { find_next, change_all, count };
 /// Runs the button's command with `find_change_params` and writes its outcome to "status".
-void press_find_button(VellumtroveApp& app, Dialog& d, FindButton button);
+void press_find_button(AppCore& app, Dialog& d, FindButton button);
 /// The body of "findChange": text, GREP and object modes with their buttons.
 void add_find_change_body(BodyTable& table);
 // The Change Format box and its editor: app-ui/dialogs/style/change_format.h.
@@ -50,7 +54,7 @@ void add_find_change_body(BodyTable& table);
 /// a document.
 void open_toc(VellumtroveApp& app);
 /// The body of one frame.
-void toc_dialog(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea area);
+void toc_dialog(AppCore& app, ui::Context& ctx, Dialog& d, BodyArea area);
 /// The rows of "included"; an unreadable list is empty.
 [[nodiscard]] std::vector<TocRow> toc_rows(const Dialog& d);
 /// "« Add": the picked Other Style appended at the next level (at most 9) and selected; nothing

@@ -47,7 +47,7 @@ Rulers rulers(const VellumtroveApp& app) {
   return {active->doc->settings.horizontal_units, active->doc->settings.vertical_units};
 }
 
-std::string invalid(const VellumtroveApp& app, std::string_view text) {
+std::string invalid(const AppCore& app, std::string_view text) {
   return fmt::format("{}: {}", app.tr("Invalid value"), text);
 }
 
@@ -83,7 +83,7 @@ void fill_defaults(const VellumtroveApp& app, Dialog& d) {
     d.fields["horizontal"] = geom::format_measure(k_default_offset, units.horizontal);
 }
 
-void heading(VellumtroveApp& app, ui::Context& ctx, std::string_view english) {
+void heading(AppCore& app, ui::Context& ctx, std::string_view english) {
   rtl::label(rtl::WidgetArea{.context = ctx,
                              .style = {.family = std::string(theme::k_semibold),
                                        .size = k_heading_size,
@@ -92,11 +92,11 @@ void heading(VellumtroveApp& app, ui::Context& ctx, std::string_view english) {
              app.tr(english));
 }
 
-void caption(VellumtroveApp& app, ui::Context& ctx, std::string_view english) {
+void caption(AppCore& app, ui::Context& ctx, std::string_view english) {
   widgets::caption_right(ctx, app.state.language, app.tr(english));
 }
 
-void count_row(VellumtroveApp& app, ui::Context& ctx, Dialog& d, std::string_view caption,
+void count_row(AppCore& app, ui::Context& ctx, Dialog& d, std::string_view caption,
                std::string_view key) {
   ImGui::TableNextRow();
   ImGui::TableNextColumn();
@@ -105,7 +105,7 @@ void count_row(VellumtroveApp& app, ui::Context& ctx, Dialog& d, std::string_vie
   (void)widgets::text_field(ctx, d, key, k_count_width);
 }
 
-void repeat_grid(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
+void repeat_grid(AppCore& app, ui::Context& ctx, Dialog& d) {
   const ImVec2 spacing{8.0f, 6.0f};
   ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, {spacing.x / 2.0f, spacing.y / 2.0f});
   if (ImGui::BeginTable("sr_repeat", 2, ImGuiTableFlags_SizingFixedFit)) {
@@ -124,7 +124,7 @@ void repeat_grid(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
   ImGui::PopStyleVar();
 }
 
-void offset_row(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
+void offset_row(AppCore& app, ui::Context& ctx, Dialog& d) {
   caption(app, ctx, TR_NOOP("Vertical:"));
   ImGui::SameLine();
   (void)widgets::text_field(ctx, d, "vertical", k_offset_width);

@@ -48,7 +48,7 @@ constexpr float k_square = 8.0f;
 /// A square's click area reaches this far beyond it.
 constexpr float k_square_reach = 2.0f;
 
-void label(VellumtroveApp& app, ui::Context& ctx, std::string text) {
+void label(AppCore& app, ui::Context& ctx, std::string text) {
   ImGui::AlignTextToFramePadding();
   rtl::label(rtl::WidgetArea{.context = ctx, .style = {.color = theme::Tokens::get(ctx).text},
                              .language = app.state.language},
@@ -102,7 +102,7 @@ void grid(const char* id, int columns, F&& rows) {
 
 /// One label and widget pair in the next two cells of the current row.
 template <class F>
-void pair(VellumtroveApp& app, ui::Context& ctx, const std::string& caption, F&& widget) {
+void pair(AppCore& app, ui::Context& ctx, const std::string& caption, F&& widget) {
   ImGui::TableNextColumn();
   label(app, ctx, caption);
   ImGui::TableNextColumn();
@@ -119,7 +119,7 @@ std::array<std::string, 4> inset_texts(const Dialog& d) {
 
 /// "Top:" and "Left:" over the first two insets, or "Bottom:" and "Right:": the first field 56
 /// after its label's start, the second column at `second` (set by the first row).
-void inset_row(VellumtroveApp& app, ui::Context& ctx, Dialog& d, std::size_t first, std::optional<float>& second) {
+void inset_row(AppCore& app, ui::Context& ctx, Dialog& d, std::size_t first, std::optional<float>& second) {
   constexpr std::array<std::string_view, 4> k_captions{TR_NOOP("Top:"), TR_NOOP("Left:"), TR_NOOP("Bottom:"),
                                                        TR_NOOP("Right:")};
   const ImVec2 row = ImGui::GetCursorScreenPos();

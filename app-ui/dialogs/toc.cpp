@@ -67,7 +67,7 @@ std::vector<std::string> other_styles(const Dialog& d, const std::vector<TocRow>
   return out;
 }
 
-void heading(VellumtroveApp& app, ui::Context& ctx, std::string text) {
+void heading(AppCore& app, ui::Context& ctx, std::string text) {
   rtl::label(rtl::WidgetArea{.context = ctx,
                              .style = {.family = std::string(theme::k_semibold), .size = 12.0f,
                                        .color = theme::Tokens::get(ctx).text},
@@ -75,7 +75,7 @@ void heading(VellumtroveApp& app, ui::Context& ctx, std::string text) {
              std::move(text));
 }
 
-void row(VellumtroveApp& app, ui::Context& ctx, std::string_view label) {
+void row(AppCore& app, ui::Context& ctx, std::string_view label) {
   ImGui::TableNextRow();
   ImGui::TableNextColumn();
   widgets::caption_right(ctx, app.state.language, app.tr(label));
@@ -123,7 +123,7 @@ std::optional<std::size_t> framed_list(ui::Context& ctx, const char* id, std::si
   return picked;
 }
 
-void entry_settings(VellumtroveApp& app, ui::Context& ctx, Dialog& d, std::vector<TocRow>& rows, std::size_t at,
+void entry_settings(AppCore& app, ui::Context& ctx, Dialog& d, std::vector<TocRow>& rows, std::size_t at,
                     bool more) {
   TocRow& r = rows[at];
   const std::vector<std::string> styles = names_of(d, "styles"), chars = names_of(d, "charStyles");
@@ -275,7 +275,7 @@ Json toc_params(const VellumtroveApp& app, const Dialog& d) {
   return out;
 }
 
-void toc_dialog(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea area) {
+void toc_dialog(AppCore& app, ui::Context& ctx, Dialog& d, BodyArea area) {
   std::vector<TocRow> rows = toc_rows(d);
   const std::vector<std::string> styles = names_of(d, "styles");
   const Json* more_field = d.field("moreOptions");

@@ -218,7 +218,7 @@ std::string type_label(std::string_view language, const Json& type) {
   return {};
 }
 
-Json current(VellumtroveApp& app, const Edges& edges) {
+Json current(AppCore& app, const Edges& edges) {
   if (std::ranges::none_of(edges, [](bool on) { return on; })) return nullptr;
   engine::CmdResult r = app.session.execute("table.getCellStroke", Json{{"edges", edges_param(edges)}});
   return r ? std::move(*r) : Json();
@@ -318,7 +318,7 @@ Json set_cell_params(const StrokeChange& change, const Edges& edges) {
   return Json{{"stroke", Json{{change.key, change.value}, {"edges", edges_param(edges)}}}};
 }
 
-bool in_cells(const VellumtroveApp& app) {
+bool in_cells(const AppCore& app) {
   const engine::DocState* state = app.session.active();
   if (!state) return false;
   const doc::Selection& sel = state->selection;

@@ -19,6 +19,7 @@
 #include "ui/toolkit.h"
 
 namespace vt::app_ui {
+class AppCore;
 class VellumtroveApp;
 }
 
@@ -91,7 +92,7 @@ struct TypeChoice {
 
 /// The common stroke of the chosen edges of the selection's cells ("table.getCellStroke"), null
 /// with no edge chosen or when the query fails.
-[[nodiscard]] base::json::Value current(VellumtroveApp& app, const Edges& edges);
+[[nodiscard]] base::json::Value current(AppCore& app, const Edges& edges);
 
 /// One field's edit: a "stroke" member of "table.setCell" and its value.
 struct StrokeChange {
@@ -115,7 +116,7 @@ std::optional<StrokeChange> stroke_fields(VellumtroveApp& app, ui::Context& ctx,
 
 // [SECTION] The Stroke panel's editor
 /// A cell range is selected, or the text selection lies in a table cell (never in a footnote).
-[[nodiscard]] bool in_cells(const VellumtroveApp& app);
+[[nodiscard]] bool in_cells(const AppCore& app);
 /// The proxy, then the fields (disabled with no edge chosen); a field's edit runs "table.setCell",
 /// a failure reading "Stroke: …" on the status line.
 void panel(VellumtroveApp& app, ui::Context& ctx);

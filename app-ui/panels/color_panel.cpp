@@ -78,7 +78,7 @@ void small_text(ui::Context& ctx, std::string_view text) {
 }
 
 /// One 22 × 22 chip of the header; its response.
-ui::Response chip(VellumtroveApp& app, ui::Context& ctx, const doc::Document& doc, bool stroke, std::string_view name,
+ui::Response chip(AppCore& app, ui::Context& ctx, const doc::Document& doc, bool stroke, std::string_view name,
                   bool active) {
   const std::string_view english = stroke ? TR_NOOP("Stroke") : TR_NOOP("Fill");
   const ui::Rect r = detail::take(k_chip, k_chip);

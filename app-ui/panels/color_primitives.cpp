@@ -13,7 +13,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/panels/properties/sections.h"
 #include "app-ui/panels/swatches/color_target.h"
@@ -332,7 +332,7 @@ std::optional<color::Float3> spectrum_pick(ui::Context& ctx) {
   return spectrum_at((double(m.x) - r.min.x) / double(r.width()), (double(m.y) - r.min.y) / double(r.height()));
 }
 
-void spectrum(VellumtroveApp& app, ui::Context& ctx, std::string_view target) {
+void spectrum(AppCore& app, ui::Context& ctx, std::string_view target) {
   const std::optional<color::Float3> picked = spectrum_pick(ctx);
   if (!picked) return;
   (void)app.run("object.color",

@@ -18,6 +18,7 @@
 #include "ui/toolkit.h"
 
 namespace vt::app_ui {
+class AppCore;
 class VellumtroveApp;
 }
 namespace vt::app_ui::theme {
@@ -104,6 +105,6 @@ inline constexpr float k_spectrum_height = 36.0f;
 /// Draws the 48 × 8 spectrum across the available width: the colour a primary click picked.
 [[nodiscard]] std::optional<color::Float3> spectrum_pick(ui::Context& ctx);
 /// `spectrum_pick`; a pick runs "object.color" at once on `target` ("fill" or "stroke").
-void spectrum(VellumtroveApp& app, ui::Context& ctx, std::string_view target);
+void spectrum(AppCore& app, ui::Context& ctx, std::string_view target);
 
 }  // namespace vt::app_ui::panels::swatches

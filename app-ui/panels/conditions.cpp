@@ -43,7 +43,7 @@ struct Row {
 
 ui::Premul opaque(const std::array<std::uint8_t, 3>& c) { return {c[0], c[1], c[2], 255}; }
 
-void condition_row(VellumtroveApp& app, ui::Context& ctx, const doc::Condition& c, bool applied, bool has_text,
+void condition_row(AppCore& app, ui::Context& ctx, const doc::Condition& c, bool applied, bool has_text,
                    const std::vector<std::string>& names, Row& out, std::optional<std::pair<std::string, Json>>& run) {
   const theme::Tokens t = theme::Tokens::get(ctx);
   const ImVec2 at = ImGui::GetCursorScreenPos();
@@ -105,7 +105,7 @@ void condition_row(VellumtroveApp& app, ui::Context& ctx, const doc::Condition& 
   }
 }
 
-void new_condition(VellumtroveApp& app, ui::Context& ctx) {
+void new_condition(AppCore& app, ui::Context& ctx) {
   std::string name = ctx.memory().temporary_or(new_name_key(), std::string());
   (void)rows::named_text(ctx, "##new_condition_name", name, app.tr(TR_NOOP("New condition name")), 150.0f);
   ImGui::SameLine();
@@ -142,7 +142,7 @@ Json toggle(std::string_view name, const std::vector<std::string>& applied) {
   return Json{{"name", std::string(name)}, {"on", !carried}};
 }
 
-void show(VellumtroveApp& app, ui::Area& area) {
+void show(AppCore& app, ui::Area& area) {
   ui::Context& ctx = area.context;
   if (!ui::in_pass(ctx)) return;
   // 1. A copy: a command run below replaces the document.

@@ -11,6 +11,7 @@
 #include "ui/toolkit.h"
 
 namespace vt::app_ui {
+class AppCore;
 class VellumtroveApp;
 }
 namespace vt::app_ui::dock {
@@ -27,7 +28,7 @@ inline constexpr float k_row_height = 22.0f;
 /// "condition.apply"'s parameters for a click on `name`: on unless the selected text carries it.
 [[nodiscard]] base::json::Value toggle(std::string_view name, const std::vector<std::string>& applied);
 
-void show(VellumtroveApp& app, ui::Area& area);
+void show(AppCore& app, ui::Area& area);
 void add_body(dock::BodyTable& bodies);
 
 }  // namespace vt::app_ui::panels::conditions

@@ -60,7 +60,7 @@ ui::MemoryId memo_key() {
   return ui::MemoryId::of("dm_fields");
 }
 
-const std::vector<Field>& fields_for(VellumtroveApp& app, ui::Context& ctx, const engine::DocState& state) {
+const std::vector<Field>& fields_for(AppCore& app, ui::Context& ctx, const engine::DocState& state) {
   FieldsMemo& memo = ctx.memory().temporary_or(memo_key(), FieldsMemo{});
   if (!memo.filled || memo.uid != state.uid || memo.revision != state.revision) {
     const engine::CmdResult got = app.session.execute("data.fields", Json::object());
@@ -99,7 +99,7 @@ void kind_icon(ui::Context& ctx, std::string_view kind) {
   }
 }
 
-void field_row(VellumtroveApp& app, ui::Context& ctx, const Field& f, std::size_t i,
+void field_row(AppCore& app, ui::Context& ctx, const Field& f, std::size_t i,
                std::optional<std::pair<std::string, Json>>& run) {
   const ui::scope::Id scoped{int(i)};
   kind_icon(ctx, f.kind);
@@ -152,7 +152,7 @@ auto labelled(ui::Context& ctx, const std::string& label, F field) {
   return field();
 }
 
-void navigation(VellumtroveApp& app, ui::Context& ctx, std::optional<std::uint32_t> previewed,
+void navigation(AppCore& app, ui::Context& ctx, std::optional<std::uint32_t> previewed,
                 std::uint32_t count, std::optional<std::pair<std::string, Json>>& run) {
   const ui::scope::Disabled off(!previewed);
   const std::uint32_t current = current_record(previewed, count);
@@ -175,7 +175,7 @@ void navigation(VellumtroveApp& app, ui::Context& ctx, std::optional<std::uint32
   if (previewed && picked && *picked != *previewed) run = {"data.preview", Json{{"record", *picked}}};
 }
 
-void options(VellumtroveApp& app, ui::Context& ctx, const doc::MergeOptions& o, std::uint32_t count,
+void options(AppCore& app, ui::Context& ctx, const doc::MergeOptions& o, std::uint32_t count,
              std::optional<std::pair<std::string, Json>>& run) {
   const std::string& lang = app.state.language;
   const auto set = [&run](const char* key, Json value) {

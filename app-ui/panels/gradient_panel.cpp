@@ -73,7 +73,7 @@ RampSel selection_for(ui::Context& ctx, const color::Gradient& g) {
   return {RampSel::Kind::stop, std::min(s->index, last)};
 }
 
-void caption(VellumtroveApp& app, ui::Context& ctx, std::string_view english) {
+void caption(AppCore& app, ui::Context& ctx, std::string_view english) {
   const rtl::Shown text(ctx, app.tr(english));
   const ImVec2 at = ImGui::GetCursorPos();
   ImGui::AlignTextToFramePadding();
@@ -207,7 +207,7 @@ Json with_stop_at(const color::Gradient& g, float t) {
 
 // [SECTION] The panel
 
-void gradient_panel(VellumtroveApp& app, ui::Area& area) {
+void gradient_panel(AppCore& app, ui::Area& area) {
   ui::Context& ctx = area.context;
   if (!ui::in_pass(ctx)) return;
   const engine::DocState* state = std::as_const(app.session).active();

@@ -14,6 +14,7 @@
 #include "ui/toolkit.h"
 
 namespace vt::app_ui {
+class AppCore;
 class VellumtroveApp;
 }
 namespace vt::app_ui::dock {
@@ -63,7 +64,7 @@ struct RampRelease {
 /// The stop array with a stop added at `t` in the ramp's colour and opacity there.
 [[nodiscard]] base::json::Value with_stop_at(const color::Gradient& g, float t);
 
-void gradient_panel(VellumtroveApp& app, ui::Area& area);
+void gradient_panel(AppCore& app, ui::Area& area);
 void add_gradient_body(dock::BodyTable& bodies);
 
 }  // namespace vt::app_ui::panels::swatches

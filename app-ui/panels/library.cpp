@@ -81,11 +81,11 @@ std::optional<std::size_t> right_buttons(ui::Context& ctx, std::span<const rows:
 
 // [SECTION] Reporting
 
-void report(VellumtroveApp& app, std::string_view context, const std::expected<Json, std::string>& result) {
+void report(AppCore& app, std::string_view context, const std::expected<Json, std::string>& result) {
   if (!result) report_err(app, context, result.error());
 }
 
-void report_err(VellumtroveApp& app, std::string_view context, const std::string& error) {
+void report_err(AppCore& app, std::string_view context, const std::string& error) {
   app.status_error(context, error);
 }
 
@@ -98,7 +98,7 @@ bool has_selection(const VellumtroveApp& app) {
   return state && !state->selection.items.empty();
 }
 
-void conveyor(VellumtroveApp& app, ui::Context& ctx) {
+void conveyor(AppCore& app, ui::Context& ctx) {
   // A copy: "conveyor.clear" below empties the list.
   const auto entries = app.session.conveyor;
   bits::label(ctx, fmt::format("{} ({})", app.tr(TR_NOOP("Conveyor")), entries.size()));

@@ -18,6 +18,7 @@
 #include "ui/toolkit.h"
 
 namespace vt::app_ui {
+class AppCore;
 class VellumtroveApp;
 }
 namespace vt::app_ui::dock {
@@ -28,9 +29,9 @@ namespace vt::app_ui::panels::library {
 
 // [SECTION] Reporting
 /// Nothing on success; on failure the status line reads the translated `context`, ": " and the error.
-void report(VellumtroveApp& app, std::string_view context,
+void report(AppCore& app, std::string_view context,
             const std::expected<base::json::Value, std::string>& result);
-void report_err(VellumtroveApp& app, std::string_view context, const std::string& error);
+void report_err(AppCore& app, std::string_view context, const std::string& error);
 
 // [SECTION] Library
 void show(VellumtroveApp& app, ui::Area& area);
@@ -68,7 +69,7 @@ inline constexpr std::string_view k_new_script_text = "# command.id {json} per l
 [[nodiscard]] ui::MemoryId selected_key();
 /// Reads the script at `path` through the host's file reader and appends it, selected under `key`;
 /// a refusal reads "Scripts: …" in the status line and stores nothing.
-void load_script(VellumtroveApp& app, const std::string& path, ui::MemoryId key);
+void load_script(AppCore& app, const std::string& path, ui::MemoryId key);
 void scripts(VellumtroveApp& app, ui::Area& area);
 
 /// Registers "library", "book" and "scripts".

@@ -40,12 +40,12 @@ std::optional<std::uint64_t> index_of(const Json& note, std::string_view key) {
 
 
 
-bool has_text_selection(const VellumtroveApp& app) {
+bool has_text_selection(const AppCore& app) {
   const engine::DocState* state = app.session.active();
   return state && state->selection.text.has_value();
 }
 
-void new_note(VellumtroveApp& app, ui::Context& ctx) {
+void new_note(AppCore& app, ui::Context& ctx) {
   std::string text = ctx.memory().temporary_or(new_text_key(), std::string());
   (void)rows::named_text(ctx, "##new_note_text", text, app.tr(TR_NOOP("Note text")), -1.0f);
   const std::string trimmed(doc::trim_white_space(text));
@@ -61,7 +61,7 @@ void new_note(VellumtroveApp& app, ui::Context& ctx) {
   ctx.memory().set_temporary(new_text_key(), std::move(text));
 }
 
-void note_group(VellumtroveApp& app, ui::Context& ctx, const Json& note, std::size_t index) {
+void note_group(AppCore& app, ui::Context& ctx, const Json& note, std::size_t index) {
   ImGui::BeginGroup();
   if (const std::string author = text_of(note, "author"); !author.empty()) rows::hint(ctx, author, 10.5f);
   const std::string text = text_of(note, "text");
@@ -124,7 +124,7 @@ std::optional<std::size_t> split_point(ui::Context& ctx, unsigned field, std::st
   return split_at(text, *caret);
 }
 
-void show(VellumtroveApp& app, ui::Area& area) {
+void show(AppCore& app, ui::Area& area) {
   ui::Context& ctx = area.context;
   if (!ui::in_pass(ctx)) return;
   // 1. Asked every frame: a note's text changes with every edit of its story.

@@ -11,6 +11,7 @@
 #include "ui/toolkit.h"
 
 namespace vt::app_ui {
+class AppCore;
 class VellumtroveApp;
 }
 namespace vt::app_ui::dock {
@@ -30,7 +31,7 @@ inline constexpr std::size_t k_anchor_bytes = 3;
 /// The split point of the field `field` showing `text`, from its remembered caret.
 [[nodiscard]] std::optional<std::size_t> split_point(ui::Context& ctx, unsigned field, std::string_view text);
 
-void show(VellumtroveApp& app, ui::Area& area);
+void show(AppCore& app, ui::Area& area);
 void add_body(dock::BodyTable& bodies);
 
 }  // namespace vt::app_ui::panels::notes

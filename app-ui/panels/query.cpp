@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "doc/document.h"
 #include "doc/selection.h"
 #include "engine/session.h"
@@ -58,7 +58,7 @@ struct KeptMemo {
 
 void forget_kept(ui::Context& ctx) { ctx.memory().remove(ui::MemoryId::of("panel-query-kept")); }
 
-std::shared_ptr<const base::json::Value> kept_query(VellumtroveApp& app, ui::Context& ctx, std::string_view id,
+std::shared_ptr<const base::json::Value> kept_query(AppCore& app, ui::Context& ctx, std::string_view id,
                                                     const base::json::Value& params) {
   const engine::DocState* state = std::as_const(app.session).active();
   if (!state) {
@@ -93,7 +93,7 @@ std::shared_ptr<const base::json::Value> kept_query(VellumtroveApp& app, ui::Con
   return answer;
 }
 
-std::optional<base::json::Value> query(VellumtroveApp& app, ui::Context& ctx, std::string_view id,
+std::optional<base::json::Value> query(AppCore& app, ui::Context& ctx, std::string_view id,
                                        const base::json::Value& params) {
   const engine::DocState* state = std::as_const(app.session).active();
   if (!state) return std::nullopt;

@@ -14,20 +14,21 @@
 #include "ui/toolkit.h"
 
 namespace vt::app_ui {
+class AppCore;
 class VellumtroveApp;
 }
 
 namespace vt::app_ui::panels {
 
 /// The query's answer, or none when it failed or no document is open.
-[[nodiscard]] std::optional<base::json::Value> query(VellumtroveApp& app, ui::Context& ctx, std::string_view id,
+[[nodiscard]] std::optional<base::json::Value> query(AppCore& app, ui::Context& ctx, std::string_view id,
                                                      const base::json::Value& params);
 
 /// As `query`, for a query whose answer is large and depends on the document and its selection
 /// alone ("table.get" of a long table): the answer is kept across passes, shared, and asked again
 /// only when the active document's value, uid, revision or selection differ from those it was
 /// asked under; null when it failed or no document is open.
-[[nodiscard]] std::shared_ptr<const base::json::Value> kept_query(VellumtroveApp& app, ui::Context& ctx,
+[[nodiscard]] std::shared_ptr<const base::json::Value> kept_query(AppCore& app, ui::Context& ctx,
                                                                   std::string_view id,
                                                                   const base::json::Value& params);
 /// Drops every answer `kept_query` holds, so the next one asks again.

@@ -37,7 +37,7 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
     text.replace(at, from.size(), to);
 }
 
-void run_script(VellumtroveApp& app, std::string name, std::string text) {
+void run_script(AppCore& app, std::string name, std::string text) {
   auto ran = app.run("script.run", Json{{"text", std::move(text)}});
   if (!ran) {
     app.status(fmt::format("{}: {}", name, ran.error()));
@@ -94,7 +94,7 @@ ui::MemoryId selected_key() {
   return ui::MemoryId::of("scripts_sel");
 }
 
-void load_script(VellumtroveApp& app, const std::string& path, ui::MemoryId key) {
+void load_script(AppCore& app, const std::string& path, ui::MemoryId key) {
   // 1.
   if (!app.services.read_file) {
     app.status_error(k_context, std::string("no file access"));

@@ -162,7 +162,7 @@ std::array<std::uint8_t, 4> ink_color(const Sheet& sheet, std::size_t index) {
 
 // [SECTION] The panel
 
-void send(VellumtroveApp& app, Json params) {
+void send(AppCore& app, Json params) {
   const auto ran = app.run("view.separations", std::move(params));
   if (!ran) app.status_error(TR_NOOP("Separations Preview"), ran.error());
 }

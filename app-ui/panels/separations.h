@@ -20,6 +20,7 @@ namespace vt::engine::separations {
 struct Sheet;
 }
 namespace vt::app_ui {
+class AppCore;
 class VellumtroveApp;
 struct SeparationsSetting;
 }  // namespace vt::app_ui
@@ -61,7 +62,7 @@ enum class Mode : std::uint8_t { off, separations, ink_limit };
 [[nodiscard]] std::array<std::uint8_t, 4> ink_color(const Sheet& sheet, std::size_t index);
 
 /// Runs "view.separations" with `params`; a failure goes to the status line.
-void send(VellumtroveApp& app, base::json::Value params);
+void send(AppCore& app, base::json::Value params);
 void show(VellumtroveApp& app, ui::Area& area);
 void add_body(dock::BodyTable& bodies);
 

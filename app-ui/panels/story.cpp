@@ -31,7 +31,7 @@ Shown shown(const Json& attrs) {
   return out;
 }
 
-void show(VellumtroveApp& app, ui::Area& area) {
+void show(AppCore& app, ui::Area& area) {
   ui::Context& ctx = area.context;
   if (!ui::in_pass(ctx)) return;
   // 1.

@@ -8,6 +8,7 @@
 #include "ui/toolkit.h"
 
 namespace vt::app_ui {
+class AppCore;
 class VellumtroveApp;
 }
 namespace vt::app_ui::dock {
@@ -29,7 +30,7 @@ struct Shown {
 };
 [[nodiscard]] Shown shown(const base::json::Value& attrs);
 
-void show(VellumtroveApp& app, ui::Area& area);
+void show(AppCore& app, ui::Area& area);
 void add_body(dock::BodyTable& bodies);
 
 }  // namespace vt::app_ui::panels::story

@@ -169,7 +169,7 @@ struct Row {
   std::span<const std::string_view> groups;
 };
 
-void move_to_group(VellumtroveApp& app, ui::Context& ctx, const Row& row, Pending& out) {
+void move_to_group(AppCore& app, ui::Context& ctx, const Row& row, Pending& out) {
   const std::string_view own = group_of(row.name);
   const auto group = [&](std::string_view to) {
     out.run("style.group", Json{{"kind", std::string(kind_word(row.kind))},
@@ -203,7 +203,7 @@ void move_to_group(VellumtroveApp& app, ui::Context& ctx, const Row& row, Pendin
   });
 }
 
-void row_menu(VellumtroveApp& app, ui::Context& ctx, const Row& row, std::string_view shown, Pending& out) {
+void row_menu(AppCore& app, ui::Context& ctx, const Row& row, std::string_view shown, Pending& out) {
   const bool none = row.name == none_style(row.kind);
   const bool current = row.current.style == row.name;
   const bool builtin = row.name.starts_with("[");
@@ -232,7 +232,7 @@ void row_menu(VellumtroveApp& app, ui::Context& ctx, const Row& row, std::string
     out.remove = name;
 }
 
-void style_row(VellumtroveApp& app, ui::Context& ctx, const Row& row, float indent, Pending& out) {
+void style_row(AppCore& app, ui::Context& ctx, const Row& row, float indent, Pending& out) {
   // 1.
   const float width = std::max(1.0f, ImGui::GetContentRegionAvail().x);
   const ui::Rect area = detail::take(width, k_row_height);
@@ -310,7 +310,7 @@ void header_row(ui::Context& ctx, Kind kind, std::string_view group, bool right_
   if (r.clicked || r.activated) ctx.memory().set_temporary(group_key(kind, group), !open);
 }
 
-void footer(VellumtroveApp& app, ui::Context& ctx, Kind kind, Pending& out) {
+void footer(AppCore& app, ui::Context& ctx, Kind kind, Pending& out) {
   const theme::Tokens t = theme::Tokens::get(ctx);
   if (kind == Kind::paragraph) {
     // The character command takes no "clearOverrides", so only this panel promises it.

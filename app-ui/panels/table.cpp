@@ -135,7 +135,7 @@ struct Pending {
   }
 };
 
-void style_row(VellumtroveApp& app, ui::Context& ctx, Pending& out, const Description& d, bool cell) {
+void style_row(AppCore& app, ui::Context& ctx, Pending& out, const Description& d, bool cell) {
   const engine::DocState* state = std::as_const(app.session).active();
   std::vector<std::string> names;
   for (const auto& s : state->doc->styles->table) if (!cell) names.push_back(s.name);
@@ -172,7 +172,7 @@ void style_row(VellumtroveApp& app, ui::Context& ctx, Pending& out, const Descri
   }
 }
 
-void sizing(VellumtroveApp& app, ui::Context& ctx, Pending& out, const Description& d, geom::Unit unit) {
+void sizing(AppCore& app, ui::Context& ctx, Pending& out, const Description& d, geom::Unit unit) {
   const std::string& language = app.state.language;
   const Json table = d.table ? *d.table : Json();
   ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, {3.0f, 3.0f});
@@ -232,7 +232,7 @@ void sizing(VellumtroveApp& app, ui::Context& ctx, Pending& out, const Descripti
   ImGui::PopStyleVar();
 }
 
-void cell_text(VellumtroveApp& app, ui::Context& ctx, Pending& out, const Description& d, geom::Unit unit) {
+void cell_text(AppCore& app, ui::Context& ctx, Pending& out, const Description& d, geom::Unit unit) {
   // 1.
   widgets::divider(ctx);
   (void)widgets::caption(ctx, app.tr(TR_NOOP("Cell Text")));
@@ -275,7 +275,7 @@ void cell_text(VellumtroveApp& app, ui::Context& ctx, Pending& out, const Descri
   ImGui::PopStyleVar();
 }
 
-void editing(VellumtroveApp& app, ui::Context& ctx, Pending& out) {
+void editing(AppCore& app, ui::Context& ctx, Pending& out) {
   widgets::divider(ctx);
   struct Pair {
     std::string_view first, first_id, second, second_id;
@@ -293,7 +293,7 @@ void editing(VellumtroveApp& app, ui::Context& ctx, Pending& out) {
   }
 }
 
-void options(VellumtroveApp& app, ui::Context& ctx, Pending& out, const Description& d) {
+void options(AppCore& app, ui::Context& ctx, Pending& out, const Description& d) {
   widgets::divider(ctx);
   // 6.
   (void)widgets::caption(ctx, app.tr(TR_NOOP("Direction")));
@@ -330,7 +330,7 @@ void options(VellumtroveApp& app, ui::Context& ctx, Pending& out, const Descript
   edge(TR_NOOP("Footer Rows"), "tp_ftr", "footerRows", d.footer_rows);
 }
 
-void send(VellumtroveApp& app, const Pending& pending) {
+void send(AppCore& app, const Pending& pending) {
   if (!pending.command) return;
   const Command& c = *pending.command;
   auto ran = app.run(c.id, c.params);

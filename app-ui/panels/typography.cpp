@@ -311,7 +311,7 @@ void section(Frame& f, std::string_view english, const std::function<void()>& bo
   if (open) body();
 }
 
-void message(VellumtroveApp& app, ui::Context& ctx, std::string_view english) {
+void message(AppCore& app, ui::Context& ctx, std::string_view english) {
   text_block(ctx, "typography_message", app.tr(english), {ui::k_proportional, k_label_size},
              i18n::is_rtl(app.state.language));
 }

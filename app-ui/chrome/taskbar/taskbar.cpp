@@ -64,7 +64,7 @@ Colours colours(ui::Context& ctx) {
   return {t.chrome_bg, t.border, t.text, t.icon, t.text_strong, t.hover_bg, t.control_border};
 }
 
-void run(VellumtroveApp& app, const Command& c) { (void)app.run(c.id, c.params); }
+void run(AppCore& app, const Command& c) { (void)app.run(c.id, c.params); }
 
 /// Puts the next item of the row on this line, `spacing` after the last, centred in the row.
 void next(float h, bool first = false) {
@@ -130,7 +130,7 @@ std::string member(const Json& part, std::string_view key, std::string_view fall
   return it != part.end() && it->is_string() ? it->get<std::string>() : std::string(fallback);
 }
 
-void fit_text(VellumtroveApp& app, ui::Context& ctx, const Colours& c) {
+void fit_text(AppCore& app, ui::Context& ctx, const Colours& c) {
   const std::string label = app.tr("Fit Text");
   ImFont* font = theme::font(ctx, theme::FontChoice{"proportional", 11.0f});
   if (font) ImGui::PushFont(font);
@@ -174,7 +174,7 @@ void fit_text(VellumtroveApp& app, ui::Context& ctx, const Colours& c) {
   }
 }
 
-void alignment(VellumtroveApp& app, ui::Context& ctx, std::string_view current) {
+void alignment(AppCore& app, ui::Context& ctx, std::string_view current) {
   const std::string tip = app.tr("Paragraph alignment");
   const ui::Response r = icon_toggle(ctx, align_icon(current), tip);
   const ImGuiID popup = ImGui::GetID("tb_align");
@@ -352,7 +352,7 @@ void text_controls(VellumtroveApp& app, ui::Context& ctx, bool editing) {
   if (options.clicked) dialogs::open_dialog(app, "textFrameOptions", Json::object());
 }
 
-void object_controls(VellumtroveApp& app, ui::Context& ctx) {
+void object_controls(AppCore& app, ui::Context& ctx) {
   const std::optional<panels::SelInfo> info = panels::sel_info(app);
   const engine::DocState* state = std::as_const(app.session).active();
   if (!info || !state) return;
@@ -396,7 +396,7 @@ void object_controls(VellumtroveApp& app, ui::Context& ctx) {
   }
 }
 
-void more(VellumtroveApp& app, ui::Context& ctx, ui::Vec2 offset) {
+void more(AppCore& app, ui::Context& ctx, ui::Vec2 offset) {
   const Colours c = colours(ctx);
   next(21.0f);
   const ImVec2 at = ImGui::GetCursorScreenPos();

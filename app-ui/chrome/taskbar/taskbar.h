@@ -15,6 +15,7 @@
 #include "ui/toolkit.h"
 
 namespace vt::app_ui {
+class AppCore;
 class VellumtroveApp;
 struct AppSeams;
 }  // namespace vt::app_ui
@@ -89,9 +90,9 @@ struct Choice {
 void show(VellumtroveApp& app, ui::Context& ctx, ui::Rect anchor, ui::Rect canvas, std::uint8_t pane);
 /// The text variant; `editing` for a text selection, false for a text frame selected as an object.
 void text_controls(VellumtroveApp& app, ui::Context& ctx, bool editing);
-void object_controls(VellumtroveApp& app, ui::Context& ctx);
+void object_controls(AppCore& app, ui::Context& ctx);
 /// The "more" button and its menu; `offset` the bar's offset from the canvas area's top-left.
-void more(VellumtroveApp& app, ui::Context& ctx, ui::Vec2 offset);
+void more(AppCore& app, ui::Context& ctx, ui::Vec2 offset);
 
 /// Fills the canvas's task-bar seam.
 void connect(AppSeams& seams);

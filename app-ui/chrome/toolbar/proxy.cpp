@@ -34,12 +34,12 @@ using detail::iv;
 
 constexpr ui::Premul k_section_line{0x4c, 0x4b, 0x4b, 0xff};
 
-const doc::Document* active_document(const VellumtroveApp& app) {
+const doc::Document* active_document(const AppCore& app) {
   const engine::DocState* state = std::as_const(app.session).active();
   return state ? &*state->doc : nullptr;
 }
 
-Outcome apply_front(VellumtroveApp& app, std::string_view name) {
+Outcome apply_front(AppCore& app, std::string_view name) {
   return panels::apply_swatch(app, app.state.stroke_in_front, name);
 }
 
@@ -84,11 +84,11 @@ ui::Response area(ui::Context& ctx, std::string_view field, ui::Rect rect, std::
   return r;
 }
 
-void run(VellumtroveApp& app, std::string_view id, Json params = Json::object()) { (void)app.run(id, std::move(params)); }
+void run(AppCore& app, std::string_view id, Json params = Json::object()) { (void)app.run(id, std::move(params)); }
 
 /// The rows of a context menu: translated labels that run their command and close the menu.
 template <std::size_t N>
-void menu_rows(VellumtroveApp& app, ui::Context& ctx, const std::array<std::pair<std::string_view, std::pair<std::string_view, Json>>, N>& rows) {
+void menu_rows(AppCore& app, ui::Context& ctx, const std::array<std::pair<std::string_view, std::pair<std::string_view, Json>>, N>& rows) {
   for (const auto& [label, command] : rows) {
     const std::string text = app.tr(label);
     if (ImGui::Selectable(rtl::Shown(ctx, text).c_str())) {
@@ -252,7 +252,7 @@ void view_options(VellumtroveApp& app, ui::Context& ctx, float left, float width
 }
 
 /// A 28 × 21 screen-mode button with its icon and, for the preview face, the triangle.
-ui::Response screen_button(VellumtroveApp& app, ui::Context& ctx, detail::WindowPainter& paint, std::string_view field,
+ui::Response screen_button(AppCore& app, ui::Context& ctx, detail::WindowPainter& paint, std::string_view field,
                            ui::Vec2 centre, std::string_view icon, bool active, bool triangle, const std::string& tip) {
   const theme::Tokens tokens = theme::Tokens::get(ctx);
   const ui::Rect b = centred(centre, 28.0f, 21.0f);
@@ -265,7 +265,7 @@ ui::Response screen_button(VellumtroveApp& app, ui::Context& ctx, detail::Window
   return r;
 }
 
-void screen_modes(VellumtroveApp& app, ui::Context& ctx, detail::WindowPainter& paint, ui::Vec2 centre, int columns) {
+void screen_modes(AppCore& app, ui::Context& ctx, detail::WindowPainter& paint, ui::Vec2 centre, int columns) {
   const int m = int(app.state.screen_mode);
   const auto mode_params = [](std::string_view mode) { return Json{{"mode", std::string(mode)}}; };
   using Row = std::pair<std::string_view, std::pair<std::string_view, Json>>;
@@ -307,16 +307,16 @@ void screen_modes(VellumtroveApp& app, ui::Context& ctx, detail::WindowPainter& 
 
 // [SECTION] The commands
 
-Outcome apply_none(VellumtroveApp& app) { return apply_front(app, color::k_none_swatch); }
+Outcome apply_none(AppCore& app) { return apply_front(app, color::k_none_swatch); }
 
-Outcome apply_color(VellumtroveApp& app) {
+Outcome apply_color(AppCore& app) {
   const doc::Document* doc = active_document(app);
   const std::optional<std::string>& last = app.state.last_color;
   const bool kept = last && doc && doc->swatch(*last) != nullptr;
   return apply_front(app, kept ? std::string_view(*last) : color::k_black_swatch);
 }
 
-Outcome apply_gradient(VellumtroveApp& app) {
+Outcome apply_gradient(AppCore& app) {
   const doc::Document* doc = active_document(app);
   // 1.
   if (!doc) return std::unexpected(std::string("no document"));
@@ -342,17 +342,17 @@ Outcome apply_gradient(VellumtroveApp& app) {
   return out;
 }
 
-Outcome swap_fill_stroke(VellumtroveApp& app) {
+Outcome swap_fill_stroke(AppCore& app) {
   return app.run(panels::colors_affect_text(app) ? "type.swapFillStroke" : "object.swapFillStroke", Json::object());
 }
 
-Outcome default_fill_stroke(VellumtroveApp& app) {
+Outcome default_fill_stroke(AppCore& app) {
   if (panels::colors_affect_text(app))
     return app.run("type.char", Json{{"attrs", Json{{"fill", "[Black]"}, {"fillTint", 1.0}, {"stroke", "[None]"}, {"strokeTint", 1.0}}}});
   return app.run("object.defaultFillStroke", Json::object());
 }
 
-Outcome toggle_fill_stroke(VellumtroveApp& app) {
+Outcome toggle_fill_stroke(AppCore& app) {
   app.state.stroke_in_front = !app.state.stroke_in_front;
   return Json{{"strokeFront", app.state.stroke_in_front}};
 }

@@ -12,6 +12,7 @@
 #include "ui/toolkit.h"
 
 namespace vt::app_ui {
+class AppCore;
 class VellumtroveApp;
 struct AppSeams;
 }  // namespace vt::app_ui
@@ -25,17 +26,17 @@ void fill_stroke_proxy(VellumtroveApp& app, ui::Area& area, int columns, float p
 using Outcome = std::expected<base::json::Value, std::string>;
 
 /// "[None]" on the front paint (fill, or stroke when the stroke is in front).
-Outcome apply_none(VellumtroveApp& app);
+Outcome apply_none(AppCore& app);
 /// The last colour applied while the active document still has it, else "[Black]".
-Outcome apply_color(VellumtroveApp& app);
+Outcome apply_color(AppCore& app);
 /// The last gradient while it resolves, else the document's first gradient swatch, else (objects
 /// only) a new white-to-black gradient, whose swatch is remembered.
-Outcome apply_gradient(VellumtroveApp& app);
-Outcome swap_fill_stroke(VellumtroveApp& app);
+Outcome apply_gradient(AppCore& app);
+Outcome swap_fill_stroke(AppCore& app);
 /// Black fill and no stroke on text; "object.defaultFillStroke" on objects.
-Outcome default_fill_stroke(VellumtroveApp& app);
+Outcome default_fill_stroke(AppCore& app);
 /// Inverts which paint is in front; {"strokeFront": the new value}.
-Outcome toggle_fill_stroke(VellumtroveApp& app);
+Outcome toggle_fill_stroke(AppCore& app);
 
 /// Fills the tools panel's seam and the colour commands' seam.
 void connect(AppSeams& seams);

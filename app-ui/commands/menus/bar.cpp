@@ -81,7 +81,7 @@ void choose(VellumtroveApp& app, std::string_view id, const base::json::Value& p
 
 float line_height() { return ImGui::GetTextLineHeight() + 2.0f; }
 
-bool rtl_of(const VellumtroveApp& app) { return i18n::is_rtl(app.state.language); }
+bool rtl_of(const AppCore& app) { return i18n::is_rtl(app.state.language); }
 
 /// A clickable row of the current menu, `width` at least, stretched to the menu's width; never
 /// closes the menu by itself. Publishes it for assistive technology.
@@ -225,14 +225,14 @@ ImVec2 menu_padding() {
   return ImGui::GetStyle().WindowPadding;
 }
 
-void column_constraints(const VellumtroveApp& app, float max_height) {
+void column_constraints(const AppCore& app, float max_height) {
   const ImGuiStyle& style = ImGui::GetStyle();
   const float frame = style.WindowPadding.y * 2.0f + style.PopupBorderSize * 2.0f;
   const float max_width = rtl_of(app) ? k_column_max_width_rtl : FLT_MAX;
   ImGui::SetNextWindowSizeConstraints({k_column_min_width, 0.0f}, {max_width, max_height + frame});
 }
 
-bool menu_button(VellumtroveApp& app, ui::Context& ctx, std::string_view id, std::string_view label,
+bool menu_button(AppCore& app, ui::Context& ctx, std::string_view id, std::string_view label,
                  const std::function<void()>& contents, std::optional<ui::Rect> at) {
   const bool right_to_left = rtl_of(app);
   // Before the heights: they count the popup's padding.
@@ -455,7 +455,7 @@ std::size_t menu_items(VellumtroveApp& app, ui::Context& ctx, std::span<const It
   return hidden;
 }
 
-bool entry_row(VellumtroveApp& app, ui::Context& ctx, std::string_view label, bool enabled) {
+bool entry_row(AppCore& app, ui::Context& ctx, std::string_view label, bool enabled) {
   const rtl::GalleyRef text = rtl::plain(ctx, label, text_format(ctx, !enabled));
   ImDrawList* list = ImGui::GetWindowDrawList();
   ui::Rect row;

@@ -20,6 +20,10 @@
 #include "app-ui/commands/menus/tree.h"
 #include "ui/toolkit.h"
 
+namespace vt::app_ui {
+class AppCore;
+}
+
 namespace vt::app_ui::menus::bar {
 
 /// A copy of the submenu "Top/Sub" directly under the top menu "Top"; none without a "/", for a
@@ -91,7 +95,7 @@ void menu_bar(VellumtroveApp& app, ui::Area& area);
 /// submenu title that opens beside it. `contents` draws the open menu; answers whether it was open
 /// in this pass. The button's rectangle is kept by its id, so the next pass limits the menu's height
 /// by where the button stood.
-bool menu_button(VellumtroveApp& app, ui::Context& ctx, std::string_view id, std::string_view label,
+bool menu_button(AppCore& app, ui::Context& ctx, std::string_view id, std::string_view label,
                  const std::function<void()>& contents, std::optional<ui::Rect> at = std::nullopt);
 
 /// Draws the sections one below the other, then, when entries were hidden and hidden entries are
@@ -100,7 +104,7 @@ bool menu_button(VellumtroveApp& app, ui::Context& ctx, std::string_view id, std
 /// popup before it begins; see `column_constraints`).
 void menu_column(VellumtroveApp& app, ui::Context& ctx, std::span<const Section> sections);
 /// The popup's size limits for a menu column of at most `max_height` points of content.
-void column_constraints(const VellumtroveApp& app, float max_height);
+void column_constraints(const AppCore& app, float max_height);
 /// The window padding a menu takes: the style's own, whatever the bar, panel or canvas that opens
 /// it pushed for its own frame. A popup opened inside a window without padding inherits none, and
 /// its rows, which reach half an item spacing past the content, are cut at both ends.
@@ -114,7 +118,7 @@ void recent_menu_items(VellumtroveApp& app, ui::Context& ctx);
 /// One entry of the current menu as the menus draw theirs (the label right to left when the
 /// language asks, in the weak colour when disabled, noted for `shown_entries`); never closes the
 /// menu. True when chosen in this pass. Give each entry of a menu its own id scope.
-bool entry_row(VellumtroveApp& app, ui::Context& ctx, std::string_view label, bool enabled);
+bool entry_row(AppCore& app, ui::Context& ctx, std::string_view label, bool enabled);
 
 /// The label an entry shows: the translation of its label ("Reset" and the workspace's name for
 /// "window.resetWorkspace", the workspace's name in brackets for "window.workspace"), after "✓ "

@@ -92,7 +92,7 @@ std::span<const std::string_view> object_lines() noexcept { return k_objects; }
 std::span<const std::string_view> text_lines() noexcept { return k_text; }
 std::span<const std::string_view> canvas_lines() noexcept { return k_canvas; }
 
-std::vector<std::string_view> context_lines(const VellumtroveApp& app, Kind kind) {
+std::vector<std::string_view> context_lines(const AppCore& app, Kind kind) {
   // 1.
   if (kind == Kind::text) return {k_text.begin(), k_text.end()};
   if (kind == Kind::canvas) return {k_canvas.begin(), k_canvas.end()};

@@ -15,6 +15,10 @@ namespace vt::ui {
 class Context;
 }
 
+namespace vt::app_ui {
+class AppCore;
+}
+
 namespace vt::app_ui::menus::context {
 
 /// What a right-click found, as the canvas decides it.
@@ -28,7 +32,7 @@ enum class Kind : std::uint8_t { objects = 0, text = 1, canvas = 2 };
 /// The lines of a kind's menu: for objects the table, then "Fitting" when a selected item holds a
 /// placed graphic, "Content" and "Effects", and the text-frame entries when a selected item is a
 /// text frame (selected ids naming no item are skipped; without a document neither holds).
-[[nodiscard]] std::vector<std::string_view> context_lines(const VellumtroveApp& app, Kind kind);
+[[nodiscard]] std::vector<std::string_view> context_lines(const AppCore& app, Kind kind);
 /// The sections of those lines over the tree: pending lines close into a "Context" section (also
 /// an empty one) before each "menu:" line, whose submenu, looked up with `menu_bar_submenu`, makes a
 /// section of its own with the path up to its last "/" (no entry when the path names no submenu).

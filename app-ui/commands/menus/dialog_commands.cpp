@@ -58,7 +58,7 @@ std::string plain_number(double value) {
   return std::string(buf.data(), r.ptr);
 }
 
-bool has_text_selection(const VellumtroveApp& app) {
+bool has_text_selection(const AppCore& app) {
   const engine::DocState* active = app.session.active();
   return active && active->selection.text.has_value();
 }
@@ -254,12 +254,12 @@ Outcome save_swatches(VellumtroveApp& app, const Json& params) {
 
 // [SECTION] Preferences
 
-Json query(VellumtroveApp& app, std::string_view id) {
+Json query(AppCore& app, std::string_view id) {
   engine::CmdResult r = app.session.execute(id, Json::object());
   return r ? std::move(*r) : Json(nullptr);
 }
 
-void document_fields(VellumtroveApp& app, const engine::DocState& active, Json& f) {
+void document_fields(AppCore& app, const engine::DocState& active, Json& f) {
   const Json prefs = query(app, "document.preferences");
   const geom::Unit unit = active.doc->settings.horizontal_units;
   const auto length = [&](const Json& v) { return geom::format_measure(number_or(v, 0.0), unit); };
@@ -299,7 +299,7 @@ void document_fields(VellumtroveApp& app, const engine::DocState& active, Json& 
   f["pasteboard.v"] = side(1);
 }
 
-void default_fields(const VellumtroveApp& app, Json& f) {
+void default_fields(const AppCore& app, Json& f) {
   const engine::DefaultUnits& units = app.session.prefs.default_units;
   f["defaults"] = true;
   f["horizontalUnits"] = base::json::to_value(units.horizontal_units);

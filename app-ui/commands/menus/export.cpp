@@ -56,13 +56,13 @@ std::vector<std::byte> decoded(const Json& answer) {
   return out;
 }
 
-std::expected<void, std::string> write(VellumtroveApp& app, const std::string& path, const std::vector<std::byte>& bytes) {
+std::expected<void, std::string> write(AppCore& app, const std::string& path, const std::vector<std::byte>& bytes) {
   if (!app.services.write_file) return std::unexpected(std::string(k_no_writer));
   return app.services.write_file(path, bytes);
 }
 
 /// Writes the file; its answer is `answer` with "path" and "bytes" added.
-Outcome write_answer(VellumtroveApp& app, const std::string& path, const std::vector<std::byte>& bytes,
+Outcome write_answer(AppCore& app, const std::string& path, const std::vector<std::byte>& bytes,
                      Json answer = Json::object()) {
   if (auto written = write(app, path, bytes); !written) return std::unexpected(std::move(written.error()));
   answer["path"] = path;
@@ -104,7 +104,7 @@ compose::cache::Cache& composition_cache(engine::Session& session, std::unique_p
 
 }  // namespace
 
-std::expected<void, std::string> write_base64(VellumtroveApp& app, const std::string& path, const Json& answer) {
+std::expected<void, std::string> write_base64(AppCore& app, const std::string& path, const Json& answer) {
   return write(app, path, decoded(answer));
 }
 

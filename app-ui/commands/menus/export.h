@@ -13,6 +13,7 @@
 #include "base/json.h"
 
 namespace vt::app_ui {
+class AppCore;
 class VellumtroveApp;
 }
 
@@ -27,7 +28,7 @@ inline constexpr double k_png_scale = 2.0;
 
 /// Decodes an engine answer's "base64" member (a missing or non-text one is no bytes) and writes
 /// them to `path` through the host's writer; "no writer" without one.
-[[nodiscard]] std::expected<void, std::string> write_base64(VellumtroveApp& app, const std::string& path,
+[[nodiscard]] std::expected<void, std::string> write_base64(AppCore& app, const std::string& path,
                                                             const base::json::Value& answer);
 /// "file.exportPdf" with bleed and tagging on unless given, and the remembered flattener preset.
 [[nodiscard]] run::Outcome export_pdf(VellumtroveApp& app, const base::json::Value& params);

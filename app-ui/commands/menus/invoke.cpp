@@ -81,7 +81,7 @@ bool open_dedicated(VellumtroveApp& app, std::string_view id) {
 
 /// An engine command that needs the user's input: its label asks for it ("…"), or a parameter is
 /// required.
-bool needs_form(const VellumtroveApp& app, std::string_view id) {
+bool needs_form(const AppCore& app, std::string_view id) {
   if (entry_state::is_interface_command(id)) return false;
   const engine::CommandSpec* spec = app.session.registry().find(id);
   if (!spec) return false;
@@ -211,7 +211,7 @@ std::optional<Json> guide_spread(const VellumtroveApp& app) {
   return Json(loc ? loc->spread : 0);
 }
 
-std::optional<Json> text_attrs(VellumtroveApp& app, Json params) {
+std::optional<Json> text_attrs(AppCore& app, Json params) {
   engine::CmdResult r = app.session.execute("type.selectionAttrs", params);
   if (!r || r->is_null()) return std::nullopt;
   return std::move(*r);

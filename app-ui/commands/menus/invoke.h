@@ -17,6 +17,7 @@ class Context;
 }
 
 namespace vt::app_ui {
+class AppCore;
 class VellumtroveApp;
 }
 
@@ -43,7 +44,7 @@ void revert_document(VellumtroveApp& app);
 [[nodiscard]] std::optional<base::json::Value> guide_spread(const VellumtroveApp& app);
 /// The text attributes at the selection, from the engine query "type.selectionAttrs"; none when
 /// the query fails or answers null.
-[[nodiscard]] std::optional<base::json::Value> text_attrs(VellumtroveApp& app,
+[[nodiscard]] std::optional<base::json::Value> text_attrs(AppCore& app,
                                                           base::json::Value params = base::json::Value::object());
 
 }  // namespace vt::app_ui::menus::invoke

@@ -96,7 +96,7 @@ const std::string* tool_of(const keymap::CommandRef& ref) {
 
 /// The tool after the current one among the family's, the first when the current one is the last
 /// or not among them; none for an empty family.
-std::optional<std::string> next_tool(const VellumtroveApp& app, const std::vector<keymap::CommandRef>& choices) {
+std::optional<std::string> next_tool(const AppCore& app, const std::vector<keymap::CommandRef>& choices) {
   std::vector<const std::string*> tools;
   for (const keymap::CommandRef& c : choices)
     if (const std::string* t = tool_of(c)) tools.push_back(t);

@@ -80,7 +80,7 @@ const Commands& commands() {
 }
 
 /// The commands' translated labels, lower-cased, for the language last asked about.
-const std::vector<std::string>& translated_lower(const VellumtroveApp& app) {
+const std::vector<std::string>& translated_lower(const AppCore& app) {
   static std::unordered_map<std::string, std::vector<std::string>> k_by_language;
   auto [it, made] = k_by_language.try_emplace(app.state.language);
   if (made)
@@ -144,7 +144,7 @@ bool cjk_only(std::string_view id) noexcept { return std::ranges::find(k_cjk_onl
 
 std::span<const QuickCommand> quick_commands() { return commands().list; }
 
-std::vector<QuickItem> quick_apply_items(const VellumtroveApp& app, std::string_view query, bool cjk_on) {
+std::vector<QuickItem> quick_apply_items(const AppCore& app, std::string_view query, bool cjk_on) {
   // 1.
   const std::string q = lower(query);
   std::vector<QuickItem> out;
@@ -204,9 +204,9 @@ std::vector<QuickItem> command_search(const VellumtroveApp& app, std::string_vie
   return out;
 }
 
-bool palette_open(const VellumtroveApp& app) noexcept { return app.state.palette.has_value(); }
+bool palette_open(const AppCore& app) noexcept { return app.state.palette.has_value(); }
 
-void open_palette(VellumtroveApp& app) { app.state.palette = std::string(); }
+void open_palette(AppCore& app) { app.state.palette = std::string(); }
 
 void palette(VellumtroveApp& app, ui::Context& ctx) {
   if (ctx.imgui_context() == nullptr) return;

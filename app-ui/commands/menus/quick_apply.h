@@ -21,6 +21,7 @@ class Context;
 }
 
 namespace vt::app_ui {
+class AppCore;
 class VellumtroveApp;
 }
 
@@ -66,16 +67,16 @@ struct QuickCommand {
 
 /// The palette's rows for a query: the active document's styles that match (not the built-in ones,
 /// and none for an empty query), then the matching commands, cut to 14.
-[[nodiscard]] std::vector<QuickItem> quick_apply_items(const VellumtroveApp& app, std::string_view query,
+[[nodiscard]] std::vector<QuickItem> quick_apply_items(const AppCore& app, std::string_view query,
                                                        bool cjk_on);
 /// The command search's rows: commands shown in the menus matching the trimmed query by their
 /// translated label, English label or id, each id once, at most 14; none for a blank query.
 [[nodiscard]] std::vector<QuickItem> command_search(const VellumtroveApp& app, std::string_view query);
 
 /// Whether the palette is open.
-[[nodiscard]] bool palette_open(const VellumtroveApp& app) noexcept;
+[[nodiscard]] bool palette_open(const AppCore& app) noexcept;
 /// Opens the palette with an empty query (also when it is open).
-void open_palette(VellumtroveApp& app);
+void open_palette(AppCore& app);
 /// Draws the open palette for one frame and runs its choice: typing filters, Enter or a click
 /// chooses, Escape closes, a click outside does nothing.
 void palette(VellumtroveApp& app, ui::Context& ctx);

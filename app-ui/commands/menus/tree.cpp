@@ -5,7 +5,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/commands/menus/bar.h"
 #include "app-ui/commands/menus/tables.h"
 #include "app-ui/commands/menus/ui_commands.h"
@@ -251,7 +251,7 @@ std::string native_label(std::string_view label) {
   return out;
 }
 
-std::vector<Item> recent_items(const VellumtroveApp& app) { return recent_items(app.session.prefs.recent_files); }
+std::vector<Item> recent_items(const AppCore& app) { return recent_items(app.session.prefs.recent_files); }
 
 std::vector<Item> recent_items(std::span<const std::string> paths) {
   std::vector<Item> out;

@@ -20,6 +20,7 @@
 #include "base/json.h"
 
 namespace vt::app_ui {
+class AppCore;
 class VellumtroveApp;
 }
 
@@ -101,7 +102,7 @@ void without_commands(std::vector<Item>& items, const std::function<bool(std::st
 
 /// One "app.openRecent" entry per recent file, most recent first, then a separator; nothing for
 /// an empty list.
-[[nodiscard]] std::vector<Item> recent_items(const VellumtroveApp& app);
+[[nodiscard]] std::vector<Item> recent_items(const AppCore& app);
 [[nodiscard]] std::vector<Item> recent_items(std::span<const std::string> paths);
 /// The path's file name, ill-formed UTF-8 replaced by U+FFFD; the whole path when it has no file
 /// name (a root, or ending in "..").

@@ -75,7 +75,7 @@ constexpr auto k_fits = std::to_array<Fit>({
     {"view.entirePasteboard", "all"},
 });
 
-std::optional<ui::Vec2> canvas_centre(const VellumtroveApp& app) {
+std::optional<ui::Vec2> canvas_centre(const AppCore& app) {
   if (!app.canvas_rect) return std::nullopt;
   const ui::Rect& r = *app.canvas_rect;
   return ui::Vec2{(r.min.x + r.max.x) * 0.5f, (r.min.y + r.max.y) * 0.5f};
@@ -114,12 +114,12 @@ Outcome rotate_spread(VellumtroveApp& app, const Json& params) {
   return done(turned->is_object() && turned->contains("rotation") ? (*turned)["rotation"] : Json(nullptr));
 }
 
-Json active_index(const VellumtroveApp& app) {
+Json active_index(const AppCore& app) {
   const auto index = app.session.active_index();
   return index ? Json(*index) : Json(nullptr);
 }
 
-Outcome step_document(VellumtroveApp& app, bool forward) {
+Outcome step_document(AppCore& app, bool forward) {
   const std::size_t n = app.session.documents().size();
   if (n > 1) {
     const std::size_t a = app.session.active_index().value_or(0);

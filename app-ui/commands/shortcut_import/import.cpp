@@ -43,7 +43,7 @@ std::expected<Json, std::string> import(VellumtroveApp& app, std::string_view al
   return report;
 }
 
-std::string delivered_message(const VellumtroveApp& app, const Json& report) {
+std::string delivered_message(const AppCore& app, const Json& report) {
   // 4.
   const auto count_of = [&](const char* key) -> std::uint64_t {
     const auto it = report.find(key);

@@ -19,6 +19,7 @@
 #include "keymap/import/plan.h"
 
 namespace vt::app_ui {
+class AppCore;
 class VellumtroveApp;
 }
 
@@ -106,6 +107,6 @@ struct Area {
 void import_delivered(VellumtroveApp& app, std::span<const std::byte> bytes);
 
 /// The status line of a delivered import from its report.
-[[nodiscard]] std::string delivered_message(const VellumtroveApp& app, const base::json::Value& report);
+[[nodiscard]] std::string delivered_message(const AppCore& app, const base::json::Value& report);
 
 }  // namespace vt::app_ui::shortcut_import

@@ -165,7 +165,7 @@ std::string hover_address(std::string_view key) {
 }
 
 /// The About tab's column; the help key a link or the community button set, if any.
-std::string about_tab(VellumtroveApp& app, ui::Context& ctx, const theme::Tokens& tokens) {
+std::string about_tab(AppCore& app, ui::Context& ctx, const theme::Tokens& tokens) {
   std::string help;
   const std::string_view semibold = theme::font_family(theme::k_semibold), plain = ui::k_proportional;
   ImGui::Dummy({0, 8});
@@ -403,7 +403,7 @@ bool link(ui::Context& ctx, std::string_view label, std::string_view hover, ui::
   return clicked;
 }
 
-void show(VellumtroveApp& app, ui::Area& area) {
+void show(AppCore& app, ui::Area& area) {
   // 1.
   if (!app.state.about || !ImGui::GetCurrentContext()) return;
   ui::Context& ctx = area.context;

@@ -18,6 +18,7 @@
 #include "ui/toolkit.h"
 
 namespace vt::app_ui {
+class AppCore;
 class VellumtroveApp;
 struct AppSeams;
 }  // namespace vt::app_ui
@@ -94,7 +95,7 @@ struct Layout {
 void record(ui::Context& ctx, std::string name, ui::Rect rect);
 
 /// Draws the window while the flag is set (the `about` seam).
-void show(VellumtroveApp& app, ui::Area& area);
+void show(AppCore& app, ui::Area& area);
 /// Fills the `about` seam.
 void connect(AppSeams& seams);
 

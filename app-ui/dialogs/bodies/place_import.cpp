@@ -57,7 +57,7 @@ constexpr float k_min_scroll = 64.0f;
 constexpr float k_map_across = 8.0f;
 constexpr float k_map_down = 4.0f;
 
-rtl::WidgetArea sized(VellumtroveApp& app, ui::Context& ctx, float size) {
+rtl::WidgetArea sized(AppCore& app, ui::Context& ctx, float size) {
   rtl::WidgetArea a{.context = ctx, .style = {.color = theme::Tokens::get(ctx).text}, .language = app.state.language};
   a.style.size = size;
   return a;
@@ -115,14 +115,14 @@ void pdf_import(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea, Acti
 }
 
 /// The active document's paragraph style names in its order; none without a document.
-std::vector<std::string> paragraph_styles(const VellumtroveApp& app) {
+std::vector<std::string> paragraph_styles(const AppCore& app) {
   std::vector<std::string> out;
   if (const engine::DocState* state = app.session.active())
     for (const auto& style : state->doc->styles->paragraph.items()) out.push_back(style.name);
   return out;
 }
 
-void style_mapping(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
+void style_mapping(AppCore& app, ui::Context& ctx, Dialog& d) {
   const std::vector<std::string> targets = paragraph_styles(app);
   const std::vector<std::string> names = strings(d, "styles");
   const std::string import = app.tr(TR_NOOP("(import)"));

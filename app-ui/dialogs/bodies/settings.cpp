@@ -84,7 +84,7 @@ constexpr std::uint8_t k_align_centre = 4;
 std::string name_of(const std::string& label) { return widgets::without_colons(label); }
 
 /// A grid row: the translated label, then a field bound to `key` named by that label.
-void labelled(VellumtroveApp& app, ui::Context& ctx, Dialog& d, std::string_view english, std::string_view key,
+void labelled(AppCore& app, ui::Context& ctx, Dialog& d, std::string_view english, std::string_view key,
               float width, rows::Text kind = rows::Text::plain) {
   const std::string label = app.tr(english);
   rows::cell_label(ctx, app.state.language, label);
@@ -93,7 +93,7 @@ void labelled(VellumtroveApp& app, ui::Context& ctx, Dialog& d, std::string_view
 
 /// A choice menu over keyed choices: the closed text is the translated label of the key the field
 /// holds (`fallback`'s for any other text), each line marked when its key equals the field.
-void keyed_menu(VellumtroveApp& app, ui::Context& ctx, Dialog& d, std::string_view id, std::string_view key,
+void keyed_menu(AppCore& app, ui::Context& ctx, Dialog& d, std::string_view id, std::string_view key,
                 std::span<const Keyed> choices, std::string name) {
   const std::string current = d.s(key);
   std::string_view closed = choices.front().label;
@@ -108,7 +108,7 @@ void keyed_menu(VellumtroveApp& app, ui::Context& ctx, Dialog& d, std::string_vi
 
 /// A row: a label, then what `content` draws on the same line.
 template <class F>
-void row(VellumtroveApp& app, ui::Context& ctx, std::string_view english, F&& content) {
+void row(AppCore& app, ui::Context& ctx, std::string_view english, F&& content) {
   rows::label(ctx, app.state.language, app.tr(english));
   ImGui::SameLine();
   content();
@@ -138,7 +138,7 @@ void polygon_settings(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea
 /// read as a number.
 std::uint8_t align_point(const Dialog& d) { return d.n_as<std::uint8_t>("align").value_or(k_align_centre); }
 
-void align_grid(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
+void align_grid(AppCore& app, ui::Context& ctx, Dialog& d) {
   const std::uint8_t current = align_point(d);
   const ui::Rgba8 s = ui::to_straight(theme::Tokens::get(ctx).text);
   const ImU32 ink = IM_COL32(s.r, s.g, s.b, s.a);

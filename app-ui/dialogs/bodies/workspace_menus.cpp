@@ -85,7 +85,7 @@ const std::vector<std::uint32_t>& kept_rows(ui::Context& ctx, const std::string&
 }
 
 /// A menu path ("File/Export") translated part by part.
-std::string translated_path(const VellumtroveApp& app, std::string_view path) {
+std::string translated_path(const AppCore& app, std::string_view path) {
   std::string out;
   for (std::size_t start = 0;;) {
     const std::size_t slash = path.find('/', start);

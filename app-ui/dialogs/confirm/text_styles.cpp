@@ -22,7 +22,7 @@ Json prefixed(const Dialog& d, std::string_view prefix) {
 }
 
 /// "style.{kind}.delete" of the named style, its uses given `fallback` when no replacement is named.
-Outcome delete_style(VellumtroveApp& app, const Dialog& d, std::string_view kind, std::string_view fallback) {
+Outcome delete_style(AppCore& app, const Dialog& d, std::string_view kind, std::string_view fallback) {
   std::string replacement = d.s("replaceWith");
   if (replacement.empty()) replacement = fallback;
   return closed(app.run(std::string("style.") + std::string(kind) + ".delete",
@@ -36,7 +36,7 @@ Outcome delete_paragraph_style(VellumtroveApp& app, Dialog d) {
 Outcome delete_character_style(VellumtroveApp& app, Dialog d) { return delete_style(app, d, "character", "[None]"); }
 
 /// "type.para" with `attrs`; nothing runs when the dialog set no attribute.
-Outcome paragraph_attrs(VellumtroveApp& app, Json attrs) {
+Outcome paragraph_attrs(AppCore& app, Json attrs) {
   if (attrs.empty()) return closed(Json(nullptr));
   return closed(app.run("type.para", Json{{"attrs", std::move(attrs)}}));
 }

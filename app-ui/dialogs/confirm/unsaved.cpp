@@ -27,12 +27,12 @@ std::optional<std::uint64_t> recovery_id(const Dialog& d) {
   return static_cast<std::uint64_t>(id);
 }
 
-std::string title_of(const VellumtroveApp& app, std::uint64_t uid) {
+std::string title_of(const AppCore& app, std::uint64_t uid) {
   const std::optional<std::size_t> index = document_index(app.session, uid);
   return index ? app.session.documents()[*index]->title() : std::string();
 }
 
-std::string with_title(const VellumtroveApp& app, std::string_view english, const std::string& title) {
+std::string with_title(const AppCore& app, std::string_view english, const std::string& title) {
   std::string text = app.tr(english);
   if (const auto at = text.find("{title}"); at != std::string::npos) text.replace(at, 7, title);
   return text;

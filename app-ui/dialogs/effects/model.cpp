@@ -141,7 +141,7 @@ void turn_off(Json& fx, std::string_view id) {
   if (const auto it = fx.find(id); it != fx.end() && it->is_object()) (*it)["on"] = false;
 }
 
-std::optional<Dialog> seeded(VellumtroveApp& app, std::string_view requested) {
+std::optional<Dialog> seeded(AppCore& app, std::string_view requested) {
   // 1.
   const engine::DocState* active = app.session.active();
   if (!active) return std::nullopt;
@@ -221,7 +221,7 @@ std::string summary(const VellumtroveApp& app, const Dialog& d) {
   return fmt::format("{}: {} {:.0f}%; {}", heading, blend, opacity * 100.0, on);
 }
 
-void keep_preview(VellumtroveApp& app, Dialog& d) {
+void keep_preview(AppCore& app, Dialog& d) {
   // A begin that fails stays silent and is tried again, and unticking keeps the last failure.
   static constexpr dialogs::PreviewOptions k_options{
       .command = k_command, .label = k_label, .begin_failure_status = false, .untick_drops_status = false};
@@ -255,7 +255,7 @@ std::optional<double> dial_angle(double dx, double dy) noexcept {
   return a == -180.0 ? 180.0 : a;
 }
 
-double global_angle(const VellumtroveApp& app, const Dialog& d) {
+double global_angle(const AppCore& app, const Dialog& d) {
   if (const Json* light = d.field("globalLight"); light && light->is_number()) return light->get<double>();
   if (const engine::DocState* active = app.session.active()) return active->doc->settings.global_light;
   return 120.0;

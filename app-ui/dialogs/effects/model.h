@@ -18,6 +18,10 @@
 #include "base/json.h"
 #include "geom/units.h"
 
+namespace vt::app_ui {
+class AppCore;
+}
+
 namespace vt::app_ui::effects_dialog {
 
 using Json = base::json::Value;
@@ -54,7 +58,7 @@ void turn_off(Json& fx, std::string_view page);
 
 /// The dialog's fields for the selection, none with no document or no item selected (the status
 /// line then says why).
-[[nodiscard]] std::optional<Dialog> seeded(VellumtroveApp& app, std::string_view page);
+[[nodiscard]] std::optional<Dialog> seeded(AppCore& app, std::string_view page);
 /// Opens the dialog on `page` for the current selection, replacing the open dialog.
 void open(VellumtroveApp& app, std::string_view page);
 
@@ -65,7 +69,7 @@ void open(VellumtroveApp& app, std::string_view page);
 [[nodiscard]] std::string summary(const VellumtroveApp& app, const Dialog& d);
 
 /// One frame of the live preview: begun, re-previewed on changed parameters, or cancelled.
-void keep_preview(VellumtroveApp& app, Dialog& d);
+void keep_preview(AppCore& app, Dialog& d);
 /// OK: the preview rolled back, then the command run once through the runner.
 [[nodiscard]] dialogs::Outcome confirm(VellumtroveApp& app, Dialog d);
 
@@ -84,7 +88,7 @@ struct Offset {
 inline constexpr double k_dial_dead = 2.0;
 [[nodiscard]] std::optional<double> dial_angle(double dx, double dy) noexcept;
 /// The global light angle a page uses: the dialog's "globalLight", else the document's, else 120.
-[[nodiscard]] double global_angle(const VellumtroveApp& app, const Dialog& d);
+[[nodiscard]] double global_angle(const AppCore& app, const Dialog& d);
 /// The active document's horizontal ruler unit, points without one.
 [[nodiscard]] geom::Unit unit(const VellumtroveApp& app);
 

@@ -59,7 +59,7 @@ void grid(SV salt, F&& rows) {
   ImGui::PopStyleVar();
 }
 
-void cell(VellumtroveApp& app, ui::Context& ctx, SV label) {
+void cell(AppCore& app, ui::Context& ctx, SV label) {
   ImGui::TableNextColumn();
   if (!label.empty()) dialogs::widgets::caption_right(ctx, app.state.language, app.tr(label));
   ImGui::TableNextColumn();
@@ -105,7 +105,7 @@ void colour_row(VellumtroveApp& app, ui::Context& ctx, Dialog& d, SV e, SV label
 }
 
 /// Size, then the inner effects' Choke where the outer ones have Spread.
-void size_row(VellumtroveApp& app, ui::Context& ctx, Dialog& d, SV e, geom::Unit unit, bool inner) {
+void size_row(AppCore& app, ui::Context& ctx, Dialog& d, SV e, geom::Unit unit, bool inner) {
   ImGui::TableNextRow();
   cell(app, ctx, TR_NOOP("Size:"));
   measure(ctx, d, std::array{e, SV("size")}, unit);
@@ -118,7 +118,7 @@ void blending(VellumtroveApp& app, ui::Context& ctx, Dialog& d, SV e) {
   grid("b", [&] { colour_row(app, ctx, d, e); });
 }
 
-void transparency(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
+void transparency(AppCore& app, ui::Context& ctx, Dialog& d) {
   heading(app, ctx, TR_NOOP("Basic Blending"));
   grid("t", [&] {
     ImGui::TableNextRow();
@@ -259,7 +259,7 @@ void feather(VellumtroveApp& app, ui::Context& ctx, Dialog& d, geom::Unit unit) 
   });
 }
 
-void directional(VellumtroveApp& app, ui::Context& ctx, Dialog& d, geom::Unit unit) {
+void directional(AppCore& app, ui::Context& ctx, Dialog& d, geom::Unit unit) {
   heading(app, ctx, TR_NOOP("Feather Widths"));
   const Json* given = at(d, std::array{SV("directionalFeather"), SV("widths")});
   std::array<double, 4> widths{};
@@ -304,7 +304,7 @@ void gradient(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
   });
 }
 
-void semibold(VellumtroveApp& app, ui::Context& ctx, float size, const std::string& text) {
+void semibold(AppCore& app, ui::Context& ctx, float size, const std::string& text) {
   rtl::label(rtl::WidgetArea{.context = ctx,
                              .style = {.family = std::string(theme::k_semibold),
                                        .size = size,
@@ -313,7 +313,7 @@ void semibold(VellumtroveApp& app, ui::Context& ctx, float size, const std::stri
              text);
 }
 
-void page_list(VellumtroveApp& app, Dialog& d) {
+void page_list(AppCore& app, Dialog& d) {
   const std::string shown = d.field("page") && d.field("page")->is_string() ? d.s("page") : "transparency";
   for (const Page& p : pages()) {
     ImGui::PushID(p.id.data(), p.id.data() + p.id.size());

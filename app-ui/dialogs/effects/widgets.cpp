@@ -130,11 +130,11 @@ std::function<std::optional<double>(std::string_view)> length_in(geom::Unit unit
   };
 }
 
-void heading(VellumtroveApp& app, ui::Context& ctx, std::string_view text) {
+void heading(AppCore& app, ui::Context& ctx, std::string_view text) {
   dialogs::widgets::heading(ctx, app.state.language, app.tr(text));
 }
 
-bool face_from_right(const VellumtroveApp& app, ui::Context& ctx) {
+bool face_from_right(const AppCore& app, ui::Context& ctx) {
   return i18n::is_rtl(app.state.language) && !ui::mirror::active(ctx);
 }
 

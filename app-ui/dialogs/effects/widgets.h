@@ -15,6 +15,10 @@
 #include "geom/units.h"
 #include "ui/toolkit.h"
 
+namespace vt::app_ui {
+class AppCore;
+}
+
 namespace vt::app_ui::effects_dialog {
 
 inline constexpr float k_drag_width = 70.0f;
@@ -37,10 +41,10 @@ void connect();
 
 // [SECTION] Field widgets
 /// 6 points of space, then `text` in the 12-point semibold face.
-void heading(VellumtroveApp& app, ui::Context& ctx, std::string_view text);
+void heading(AppCore& app, ui::Context& ctx, std::string_view text);
 /// Whether a combo box's face puts its text against its right edge: in a right-to-left language,
 /// unless the dialog's frame draws the whole body reflected.
-[[nodiscard]] bool face_from_right(const VellumtroveApp& app, ui::Context& ctx);
+[[nodiscard]] bool face_from_right(const AppCore& app, ui::Context& ctx);
 bool flag(VellumtroveApp& app, ui::Context& ctx, Dialog& d, Path path, std::string_view label);
 /// A number stored as shown, 0 to 100 (or `lo`..`hi`) with the suffix "%".
 bool percent(ui::Context& ctx, Dialog& d, Path path, double lo = 0.0, double hi = 100.0);

@@ -111,7 +111,7 @@ bool check_cell(ui::Context& ctx, Dialog& d, std::string_view key, const Row& ro
   return true;
 }
 
-void unit_menu(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
+void unit_menu(AppCore& app, ui::Context& ctx, Dialog& d) {
   static constexpr geom::Unit k_listed[] = {geom::Unit::points,      geom::Unit::picas,       geom::Unit::inches,
                                             geom::Unit::millimeters, geom::Unit::centimeters, geom::Unit::ciceros,
                                             geom::Unit::agates,      geom::Unit::pixels};
@@ -130,7 +130,7 @@ void unit_menu(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
   }
 }
 
-void orientation(VellumtroveApp& app, ui::Context& ctx, Dialog& d, const Row& row) {
+void orientation(AppCore& app, ui::Context& ctx, Dialog& d, const Row& row) {
   const bool wide_page = landscape(d);
   const ImVec2 at = ImGui::GetCursorScreenPos();
   for (int i = 0; i < 2; ++i) {
@@ -183,7 +183,7 @@ void edges(VellumtroveApp& app, ui::Context& ctx, Dialog& d, std::string_view pr
   ImGui::Dummy({row.span, 2.0f * k_cell_height + k_cell_gap});
 }
 
-void save_popup(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
+void save_popup(AppCore& app, ui::Context& ctx, Dialog& d) {
   const ui::scope::Popup popup("nd_save_preset");
   if (!popup) return;
   ImGui::Dummy({220.0f - ImGui::GetStyle().WindowPadding.x * 2.0f, 0.0f});

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/dialogs/kit.h"
 #include "base/enum_names.h"
 #include "engine/cmd/file/new_document.h"
@@ -143,7 +143,7 @@ std::optional<std::string> invalid_field(const Dialog& d) {
   return std::nullopt;
 }
 
-std::string invalid_message(const VellumtroveApp& app, std::string_view text) {
+std::string invalid_message(const AppCore& app, std::string_view text) {
   return fmt::format("{}: {}", app.tr("Invalid value"), trim(text));
 }
 
@@ -202,7 +202,7 @@ std::optional<std::string_view> preset_name(const doc::NewDocument& s) {
   return std::nullopt;
 }
 
-std::vector<Card> cards(const VellumtroveApp& app, std::string_view tab) {
+std::vector<Card> cards(const AppCore& app, std::string_view tab) {
   std::vector<Card> out;
   const auto default_card = [&] {
     out.push_back(Card{.key = "[Default]", .label = app.tr("[Default]"),
@@ -241,7 +241,7 @@ void select(Dialog& d, const Card& card) {
   d.fields["preset"] = card.key;
 }
 
-std::expected<void, std::string> save_preset(VellumtroveApp& app, Dialog& d, std::string_view name) {
+std::expected<void, std::string> save_preset(AppCore& app, Dialog& d, std::string_view name) {
   const std::string trimmed(trim(name));
   Json args = stored_params(d);
   args["name"] = trimmed;

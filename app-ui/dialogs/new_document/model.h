@@ -18,6 +18,7 @@
 #include "geom/units.h"
 
 namespace vt::app_ui {
+class AppCore;
 class VellumtroveApp;
 }
 
@@ -69,7 +70,7 @@ void nudge(Dialog& dialog, std::string_view key, Kind kind, int direction, doubl
 /// The text of the first invalid field (measures, then counts), none when all present ones read.
 [[nodiscard]] std::optional<std::string> invalid_field(const Dialog& dialog);
 /// "Invalid value: {text trimmed}" translated.
-[[nodiscard]] std::string invalid_message(const VellumtroveApp& app, std::string_view text);
+[[nodiscard]] std::string invalid_message(const AppCore& app, std::string_view text);
 /// The argument object of "file.new".
 [[nodiscard]] base::json::Value params(const Dialog& dialog);
 /// `params` without "title" and without null entries: what a preset stores and a recent entry is.
@@ -77,14 +78,14 @@ void nudge(Dialog& dialog, std::string_view key, Kind kind, int direction, doubl
 
 /// The cards of a tab: "saved" and "recent" lead with the default card; any other tab lists the
 /// built-in presets of its intent (web, mobile, else print).
-[[nodiscard]] std::vector<Card> cards(const VellumtroveApp& app, std::string_view tab);
+[[nodiscard]] std::vector<Card> cards(const AppCore& app, std::string_view tab);
 /// The first built-in preset of the settings' intent of the same size; none without one.
 [[nodiscard]] std::optional<std::string_view> preset_name(const doc::NewDocument& settings);
 /// Applies a card: its settings' fields and its key; the typed name and the tab stay.
 void select(Dialog& dialog, const Card& card);
 /// Saves the settings as preset `name` (trimmed) and selects its card; the engine's message on
 /// failure, the fields then unchanged.
-[[nodiscard]] std::expected<void, std::string> save_preset(VellumtroveApp& app, Dialog& dialog,
+[[nodiscard]] std::expected<void, std::string> save_preset(AppCore& app, Dialog& dialog,
                                                            std::string_view name);
 
 }  // namespace vt::app_ui::new_document

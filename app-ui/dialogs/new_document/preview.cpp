@@ -101,7 +101,7 @@ void preview(VellumtroveApp& app, Dialog& d, ui::Context& ctx) {
   d.fields["_previewTried"] = p;
 }
 
-void remember(VellumtroveApp& app, const Json& p) {
+void remember(AppCore& app, const Json& p) {
   Json stored = Json::object();
   for (auto it = p.begin(); it != p.end(); ++it)
     if (it.key() != "title" && !it->is_null()) stored[it.key()] = *it;

@@ -21,6 +21,7 @@ namespace vt::ui {
 class Context;
 }
 namespace vt::app_ui {
+class AppCore;
 class VellumtroveApp;
 }
 
@@ -43,6 +44,6 @@ void forget_view(VellumtroveApp& app, std::optional<std::uint64_t> id);
 /// dialog back with it in "status" (and in the status line).
 std::expected<base::json::Value, std::string> create(VellumtroveApp& app, Dialog dialog);
 /// Puts the settings of a created document's argument object at the front of the recent list.
-void remember(VellumtroveApp& app, const base::json::Value& params);
+void remember(AppCore& app, const base::json::Value& params);
 
 }  // namespace vt::app_ui::new_document

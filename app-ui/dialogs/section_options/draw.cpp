@@ -93,7 +93,7 @@ Cell gap() { return {.width = k_cell_gap, .draw = {}}; }
 
 // [SECTION] The section settings
 
-void section_settings(VellumtroveApp& app, ui::Context& ctx, Dialog& d, bool rtl, float width) {
+void section_settings(AppCore& app, ui::Context& ctx, Dialog& d, bool rtl, float width) {
   const std::string automatic = app.tr("Automatic Page Numbering");
   const std::string manual = app.tr("Start Page Numbering at:");
   row(ctx, rtl, width, std::array{Cell{mark_width(ctx, automatic), [&] {
@@ -127,7 +127,7 @@ void section_settings(VellumtroveApp& app, ui::Context& ctx, Dialog& d, bool rtl
 
 // [SECTION] The chapter numbering
 
-void chapter_numbering(VellumtroveApp& app, ui::Context& ctx, Dialog& d, bool rtl, float width) {
+void chapter_numbering(AppCore& app, ui::Context& ctx, Dialog& d, bool rtl, float width) {
   group(ctx, rtl, width, app.tr("Document Chapter Numbering"), [&](float inner) {
     const std::string style = app.tr("Style:");
     row(ctx, rtl, inner,
@@ -281,7 +281,7 @@ void body(VellumtroveApp& app, ui::Context& ctx, Dialog& d, dialogs::BodyArea ar
   chapter_numbering(app, ctx, d, rtl, width);
 }
 
-Pressed actions(VellumtroveApp& app, ui::Context& ctx) {
+Pressed actions(AppCore& app, ui::Context& ctx) {
   Pressed pressed = Pressed::none;
   const ui::scope::StyleVar spacing(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, k_actions_gap));
   {

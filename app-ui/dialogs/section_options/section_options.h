@@ -22,6 +22,10 @@
 #include "ui/ids.h"
 #include "ui/toolkit.h"
 
+namespace vt::app_ui {
+class AppCore;
+}
+
 namespace vt::app_ui::section_options {
 
 inline constexpr std::string_view k_id = "numberingSection";
@@ -68,7 +72,7 @@ void body(VellumtroveApp& app, ui::Context& ctx, Dialog& d, dialogs::BodyArea ar
 /// What the dialog's own buttons answer: OK or Cancel clicked in this frame, or neither.
 enum class Pressed : int { cancel = 0, ok = 1, none = 2 };
 /// OK (the primary button) above Cancel, both `k_actions_width` wide, from the cursor down.
-[[nodiscard]] Pressed actions(VellumtroveApp& app, ui::Context& ctx);
+[[nodiscard]] Pressed actions(AppCore& app, ui::Context& ctx);
 
 /// One row over `width` and 24 high: the cells from the leading side.
 struct Cell {

@@ -79,7 +79,7 @@ std::optional<kui::Outcome> dialog_frame(VellumtroveApp& app, Host& host, ui::Co
 }
 
 /// `then`'s result of a save answered; the status line says how it went.
-std::expected<Json, std::string> write(VellumtroveApp& app, const std::string& path, const std::string& contents) {
+std::expected<Json, std::string> write(AppCore& app, const std::string& path, const std::string& contents) {
   if (!app.services.write_file) {
     app.status("no writer");
     return Json(nullptr);

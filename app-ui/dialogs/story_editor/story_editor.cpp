@@ -180,13 +180,13 @@ std::string with_count(std::string_view text, std::size_t count) {
 
 ImU32 rgb(std::uint32_t c) { return IM_COL32((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF, 0xFF); }
 
-const engine::DocState* open_document(const VellumtroveApp& app, std::uint64_t view_id) {
+const engine::DocState* open_document(const AppCore& app, std::uint64_t view_id) {
   for (const engine::DocState* d : app.session.documents())
     if (d->view_id == view_id) return d;
   return nullptr;
 }
 
-compose::SharedComposition composition(VellumtroveApp& app, const engine::DocState& d, doc::StoryId story) {
+compose::SharedComposition composition(AppCore& app, const engine::DocState& d, doc::StoryId story) {
   if (!app.session.cache) return nullptr;
   compose::cache::Cache* cache = engine::composer_cache(*app.session.cache);
   if (!cache) return nullptr;

@@ -316,7 +316,7 @@ Json typed_font_style(std::string_view text) {
   return blank ? Json(nullptr) : Json(std::string(text));
 }
 
-void character_style_general(VellumtroveApp& app, ui::Context& ctx, Dialog& d, const doc::Styles& styles,
+void character_style_general(AppCore& app, ui::Context& ctx, Dialog& d, const doc::Styles& styles,
                              const doc::CharAttrs& own, std::string_view based_on) {
   const std::string& language = app.state.language;
   {

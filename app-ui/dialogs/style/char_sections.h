@@ -26,6 +26,7 @@ struct Styles;
 }  // namespace vt::doc
 
 namespace vt::app_ui {
+class AppCore;
 class VellumtroveApp;
 }
 
@@ -91,7 +92,7 @@ void store_font_pick(Dialog& d, const CharFields& fields, const panels::font_men
 /// The character dialog's General section: Style Name, Based On over `char_based_on_candidates`,
 /// the status line and the summary. `own` is the style's own attributes (empty for a new style),
 /// `based_on` the name the Based On box shows.
-void character_style_general(VellumtroveApp& app, ui::Context& ctx, Dialog& d, const doc::Styles& styles,
+void character_style_general(AppCore& app, ui::Context& ctx, Dialog& d, const doc::Styles& styles,
                              const doc::CharAttrs& own, std::string_view based_on);
 void basic_character_formats(VellumtroveApp& app, ui::Context& ctx, Dialog& d, const CharFields& fields);
 void advanced_character_formats(std::string_view language, ui::Context& ctx, Dialog& d, const CharFields& fields);

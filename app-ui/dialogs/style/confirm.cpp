@@ -22,7 +22,7 @@ std::string trimmed(std::string_view s) {
   return std::string(s.substr(first, last - first + 1));
 }
 
-bool has_text_selection(const VellumtroveApp& app) {
+bool has_text_selection(const AppCore& app) {
   const engine::DocState* active = app.session.active();
   return active && active->selection.text.has_value();
 }
@@ -40,7 +40,7 @@ void takes_name(Dialog& d, const std::string& name) {
 }
 
 /// The apply step of a created style, when asked and the selection is text; `last` otherwise.
-std::expected<Json, std::string> apply_new(VellumtroveApp& app, const Dialog& d, bool created, std::string_view command,
+std::expected<Json, std::string> apply_new(AppCore& app, const Dialog& d, bool created, std::string_view command,
                                            const std::string& name, std::expected<Json, std::string> last) {
   if (!created || !d.b("apply") || !has_text_selection(app)) return last;
   last = app.run(command, Json{{"name", name}});
@@ -125,7 +125,7 @@ Json character_style_params(const Dialog& d) {
   return p;
 }
 
-std::expected<Json, std::string> confirm_paragraph_style_options(VellumtroveApp& app, Dialog& d) {
+std::expected<Json, std::string> confirm_paragraph_style_options(AppCore& app, Dialog& d) {
   if (std::optional<std::string> message = check_paragraph_style_justification(app, d)) {
     d.fields["section"] = "justify";
     return std::unexpected(std::move(*message));
@@ -156,7 +156,7 @@ std::expected<Json, std::string> confirm_paragraph_style_options(VellumtroveApp&
   return last;
 }
 
-std::expected<Json, std::string> confirm_character_style_options(VellumtroveApp& app, Dialog& d) {
+std::expected<Json, std::string> confirm_character_style_options(AppCore& app, Dialog& d) {
   const bool created = d.b("new");
   Json params = character_style_params(d);
   std::expected<Json, std::string> last =

@@ -14,6 +14,10 @@
 #include "app-ui/dialogs/dialog.h"
 #include "base/json.h"
 
+namespace vt::app_ui {
+class AppCore;
+}
+
 namespace vt::app_ui::dialogs::style {
 
 /// The attribute objects built from the fields in name order: "p." fields into "para" (a
@@ -28,9 +32,9 @@ namespace vt::app_ui::dialogs::style {
 
 /// Runs the chain; the result of the last command, or the error text. Writes "new", "name",
 /// "rename" after the create or edit, "section" on some errors.
-[[nodiscard]] std::expected<base::json::Value, std::string> confirm_paragraph_style_options(VellumtroveApp& app,
+[[nodiscard]] std::expected<base::json::Value, std::string> confirm_paragraph_style_options(AppCore& app,
                                                                                            Dialog& d);
-[[nodiscard]] std::expected<base::json::Value, std::string> confirm_character_style_options(VellumtroveApp& app,
+[[nodiscard]] std::expected<base::json::Value, std::string> confirm_character_style_options(AppCore& app,
                                                                                            Dialog& d);
 
 void add_confirms(ConfirmTable& table);

@@ -41,7 +41,7 @@ constexpr float k_question_gap = 8.0f;
 constexpr float k_prompt_gap = 4.0f;
 constexpr float k_combo_width = 260.0f;
 
-rtl::WidgetArea sized(VellumtroveApp& app, ui::Context& ctx, float size, ui::Premul color) {
+rtl::WidgetArea sized(AppCore& app, ui::Context& ctx, float size, ui::Premul color) {
   rtl::WidgetArea a{.context = ctx, .style = {.color = color}, .language = app.state.language};
   a.style.size = size;
   return a;
@@ -82,7 +82,7 @@ std::vector<std::string> delete_replacements(const doc::Document& doc, const Del
   return out;
 }
 
-bool delete_style_in_use(VellumtroveApp& app, Dialog& d, const DeleteKind& kind) {
+bool delete_style_in_use(AppCore& app, Dialog& d, const DeleteKind& kind) {
   const engine::DocState* state = app.session.active();
   if (!state) return false;
   // Revisions are never handed out twice, so an equal one means the very same document value.
@@ -95,7 +95,7 @@ bool delete_style_in_use(VellumtroveApp& app, Dialog& d, const DeleteKind& kind)
   return used;
 }
 
-void delete_style(VellumtroveApp& app, ui::Context& ctx, Dialog& d, const DeleteKind& kind) {
+void delete_style(AppCore& app, ui::Context& ctx, Dialog& d, const DeleteKind& kind) {
   const std::string_view lang = app.state.language;
   const theme::Tokens tokens = theme::Tokens::get(ctx);
   ImGui::Dummy({k_min_width, 0.0f});

@@ -15,6 +15,10 @@ namespace vt::doc {
 struct Document;
 }
 
+namespace vt::app_ui {
+class AppCore;
+}
+
 namespace vt::app_ui::dialogs::style {
 
 struct DeleteKind {
@@ -37,9 +41,9 @@ extern const DeleteKind k_delete_character;
                                                            std::string_view name);
 /// `style_in_use` of the active document, remembered in the dialog for the document's revision so
 /// an unchanged document is not scanned again; none without a document.
-[[nodiscard]] bool delete_style_in_use(VellumtroveApp& app, Dialog& d, const DeleteKind& kind);
+[[nodiscard]] bool delete_style_in_use(AppCore& app, Dialog& d, const DeleteKind& kind);
 
-void delete_style(VellumtroveApp& app, ui::Context& ctx, Dialog& d, const DeleteKind& kind);
+void delete_style(AppCore& app, ui::Context& ctx, Dialog& d, const DeleteKind& kind);
 
 /// "deleteParagraphStyle" and "deleteCharacterStyle".
 void add_delete_style_bodies(BodyTable& table);

@@ -90,7 +90,7 @@ void weight_slider(ui::Context& ctx, std::string_view language, Dialog& d, std::
   text_label(ctx, language, std::string(i18n::tr(language, TR_NOOP("Fewer Hyphens"))));
 }
 
-geom::Unit unit_of(const VellumtroveApp& app) {
+geom::Unit unit_of(const AppCore& app) {
   const engine::DocState* active = app.session.active();
   return active ? active->doc->settings.horizontal_units : geom::Unit::points;
 }
@@ -198,7 +198,7 @@ Json hyphenation_edits(const Dialog& d) {
   return out;
 }
 
-void hyphenation_preview(VellumtroveApp& app, Dialog& d) {
+void hyphenation_preview(AppCore& app, Dialog& d) {
   const bool previewing = preview_alive(app, d);
   if (!d.b("preview")) {
     if (previewing) drop_preview(app, d);
@@ -226,7 +226,7 @@ void hyphenation_preview(VellumtroveApp& app, Dialog& d) {
   d.fields.erase("previewFailed");
 }
 
-void add_user_word(VellumtroveApp& app, Dialog& d) {
+void add_user_word(AppCore& app, Dialog& d) {
   const std::string word(trim_blanks(d.s("word")));
   if (word.empty()) return;
   if (Outcome r = app.run("hyphenation.addException", Json{{"word", word}}); r)
@@ -235,12 +235,12 @@ void add_user_word(VellumtroveApp& app, Dialog& d) {
     app.status_error("User Dictionary", r.error());
 }
 
-Json user_words(VellumtroveApp& app) {
+Json user_words(AppCore& app) {
   engine::CmdResult listed = app.session.execute("hyphenation.list", Json::object());
   return listed && listed->is_array() ? std::move(*listed) : Json::array();
 }
 
-void user_dictionary(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
+void user_dictionary(AppCore& app, ui::Context& ctx, Dialog& d) {
   const std::string& language = app.state.language;
   widgets::heading(ctx, language, app.tr("Hyphenation Exceptions"));
   {

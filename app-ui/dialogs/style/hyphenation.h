@@ -17,6 +17,10 @@
 #include "geom/units.h"
 #include "ui/toolkit.h"
 
+namespace vt::app_ui {
+class AppCore;
+}
+
 namespace vt::app_ui::dialogs::style {
 
 /// One counted row: its caption, key, range and unit word.
@@ -63,14 +67,14 @@ void hyphenation(std::string_view language, ui::Context& ctx, Dialog& d, std::st
 /// For each of the ten keys, the dialog field of exactly that name when present (nulls included).
 [[nodiscard]] base::json::Value hyphenation_edits(const Dialog& d);
 /// One frame of the local dialog's preview of "type.para" with {"attrs": the edits}.
-void hyphenation_preview(VellumtroveApp& app, Dialog& d);
+void hyphenation_preview(AppCore& app, Dialog& d);
 /// The Add button: the field "word" trimmed, sent unless blank; cleared once the engine took it, else
 /// the error in the status line.
-void add_user_word(VellumtroveApp& app, Dialog& d);
+void add_user_word(AppCore& app, Dialog& d);
 /// The document's exceptions in the engine's order; empty when the query fails.
-[[nodiscard]] base::json::Value user_words(VellumtroveApp& app);
+[[nodiscard]] base::json::Value user_words(AppCore& app);
 /// The User Dictionary dialog's body.
-void user_dictionary(VellumtroveApp& app, ui::Context& ctx, Dialog& d);
+void user_dictionary(AppCore& app, ui::Context& ctx, Dialog& d);
 
 /// The "hyph" section of the paragraph style dialog.
 void add_hyphenation_section(SectionTable& table);

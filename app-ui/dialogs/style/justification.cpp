@@ -213,7 +213,7 @@ std::optional<std::string> check_justification(const Dialog& d, std::string_view
   return std::nullopt;
 }
 
-Json paragraph_style_justification_base(const VellumtroveApp& app, const Dialog& d) {
+Json paragraph_style_justification_base(const AppCore& app, const Dialog& d) {
   const engine::DocState* active = app.session.active();
   if (!active) return Json(nullptr);
   const doc::Styles& styles = *active->doc->styles;
@@ -227,7 +227,7 @@ Json paragraph_style_justification_base(const VellumtroveApp& app, const Dialog&
   return styles.resolve_para_style(name).first.serialize();
 }
 
-std::optional<std::string> check_paragraph_style_justification(const VellumtroveApp& app, const Dialog& d) {
+std::optional<std::string> check_paragraph_style_justification(const AppCore& app, const Dialog& d) {
   return check_justification(d, k_para_prefix, paragraph_style_justification_base(app, d));
 }
 

@@ -20,6 +20,10 @@
 #include "base/translatable.h"
 #include "ui/toolkit.h"
 
+namespace vt::app_ui {
+class AppCore;
+}
+
 namespace vt::app_ui::dialogs::style {
 
 /// One line of the limits: its English label, key stem and allowed percentages.
@@ -59,10 +63,10 @@ void justification(std::string_view language, ui::Context& ctx, Dialog& d, std::
                                                              const base::json::Value& base);
 /// The base the paragraph style dialog's values inherit from, out of the active document's styles;
 /// null without a document.
-[[nodiscard]] base::json::Value paragraph_style_justification_base(const VellumtroveApp& app,
+[[nodiscard]] base::json::Value paragraph_style_justification_base(const AppCore& app,
                                                                    const Dialog& d);
 /// `check_justification` of the paragraph style dialog over that base.
-[[nodiscard]] std::optional<std::string> check_paragraph_style_justification(const VellumtroveApp& app,
+[[nodiscard]] std::optional<std::string> check_paragraph_style_justification(const AppCore& app,
                                                                              const Dialog& d);
 
 /// The "justify" section of the paragraph style dialog.

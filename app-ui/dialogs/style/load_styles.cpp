@@ -50,7 +50,7 @@ bool named(const Json& entry) {
   return it != entry.end() && it->is_string();
 }
 
-rtl::WidgetArea note_area(VellumtroveApp& app, ui::Context& ctx) {
+rtl::WidgetArea note_area(AppCore& app, ui::Context& ctx) {
   rtl::WidgetArea a{.context = ctx, .style = {.color = theme::Tokens::get(ctx).text_muted},
                     .language = app.state.language};
   a.style.size = k_note_size;
@@ -58,7 +58,7 @@ rtl::WidgetArea note_area(VellumtroveApp& app, ui::Context& ctx) {
 }
 
 /// One group's heading and rows; the chosen conflicting entries after this frame's clicks.
-std::size_t group_rows(VellumtroveApp& app, ui::Context& ctx, Dialog& d, const Group& group) {
+std::size_t group_rows(AppCore& app, ui::Context& ctx, Dialog& d, const Group& group) {
   const auto it = d.fields.find(group.key);
   if (it == d.fields.end() || !it->is_array() || it->empty()) return 0;
   const std::string_view lang = app.state.language;

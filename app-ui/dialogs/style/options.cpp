@@ -91,7 +91,7 @@ void text(ui::Context& ctx, std::string_view language, std::string value, ui::Pr
 }
 
 /// "status" in the strongest text colour; nothing while it is empty.
-void status_line(VellumtroveApp& app, ui::Context& ctx, const Dialog& d) {
+void status_line(AppCore& app, ui::Context& ctx, const Dialog& d) {
   if (const std::string status = d.s("status"); !status.empty())
     text(ctx, app.state.language, status, theme::Tokens::get(ctx).text_strong);
 }
@@ -102,7 +102,7 @@ void shown_as(ui::Context& ctx, std::string_view id) {
   control::add_shown_field(ctx, id, {{a.x, a.y}, {b.x, b.y}});
 }
 
-void caption(VellumtroveApp& app, ui::Context& ctx, std::string_view english) {
+void caption(AppCore& app, ui::Context& ctx, std::string_view english) {
   text(ctx, app.state.language, app.tr(english), theme::Tokens::get(ctx).text);
 }
 
@@ -138,7 +138,7 @@ std::vector<widgets::Section> shown_sections(VellumtroveApp& app, bool paragraph
 
 /// A combo of style names shown by their display names; the index picked, if any. `name(i)` is
 /// the stored name of entry i; `first` a translated entry before them, if any.
-std::optional<std::size_t> style_combo(VellumtroveApp& app, ui::Context& ctx, const char* id, std::string_view face,
+std::optional<std::size_t> style_combo(AppCore& app, ui::Context& ctx, const char* id, std::string_view face,
                                        std::size_t count, const std::function<std::string_view(std::size_t)>& name,
                                        const std::function<bool(std::size_t)>& selected, std::string_view accessible) {
   const ui::scope::Id scoped{id};
@@ -151,7 +151,7 @@ std::optional<std::size_t> style_combo(VellumtroveApp& app, ui::Context& ctx, co
   return picked;
 }
 
-void general_section(VellumtroveApp& app, ui::Context& ctx, Dialog& d, const ParagraphFrame& f,
+void general_section(AppCore& app, ui::Context& ctx, Dialog& d, const ParagraphFrame& f,
                      const doc::Styles& styles) {
   const std::string& lang = app.state.language;
   if (!d.field("rename")) d.fields["rename"] = f.record.name;
@@ -230,7 +230,7 @@ const std::array<std::string, 9>& align_names() {
   return names;
 }
 
-void indents_section(VellumtroveApp& app, ui::Context& ctx, Dialog& d, const Json& base, geom::Unit unit) {
+void indents_section(AppCore& app, ui::Context& ctx, Dialog& d, const Json& base, geom::Unit unit) {
   std::array<std::pair<std::string_view, std::string_view>, 9> aligns;
   for (std::size_t i = 0; i < aligns.size(); ++i)
     aligns[i] = {align_names()[i], doc::label(static_cast<doc::Align>(i))};
@@ -271,7 +271,7 @@ void indents_section(VellumtroveApp& app, ui::Context& ctx, Dialog& d, const Jso
   (void)para_check(ctx, d, base, "ignoreOpticalMargin", app.tr("Ignore Optical Margin"));
 }
 
-void export_section(VellumtroveApp& app, ui::Context& ctx, Dialog& d, const doc::Styles& styles,
+void export_section(AppCore& app, ui::Context& ctx, Dialog& d, const doc::Styles& styles,
                     std::string_view name) {
   widgets::heading(ctx, app.state.language, TR_NOOP("EPUB and HTML"));
   if (!d.field("x.tag")) {

@@ -1,6 +1,6 @@
 #include "app-ui/dialogs/style/preview.h"
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/dialogs/preview.h"
 #include "app-ui/dialogs/style/confirm.h"
 #include "app-ui/dialogs/style/justification.h"
@@ -23,7 +23,7 @@ Json style_preview_params(const Dialog& d) {
   return p;
 }
 
-void style_options_preview(VellumtroveApp& app, Dialog& d) {
+void style_options_preview(AppCore& app, Dialog& d) {
   // 1. An edit from outside committed the preview: there is nothing left to roll back.
   const bool previewing = preview_alive(app, d);
   // 2.

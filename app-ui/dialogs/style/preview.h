@@ -10,6 +10,10 @@
 #include "app-ui/dialogs/dialog.h"
 #include "base/json.h"
 
+namespace vt::app_ui {
+class AppCore;
+}
+
 namespace vt::app_ui::dialogs::style {
 
 inline constexpr std::string_view k_style_preview_label = "Style Options";
@@ -20,6 +24,6 @@ inline constexpr std::string_view k_style_preview_label = "Style Options";
 [[nodiscard]] base::json::Value style_preview_params(const Dialog& d);
 
 /// One frame of the preview of the dialog "paragraphStyleOptions" or "characterStyleOptions".
-void style_options_preview(VellumtroveApp& app, Dialog& d);
+void style_options_preview(AppCore& app, Dialog& d);
 
 }  // namespace vt::app_ui::dialogs::style

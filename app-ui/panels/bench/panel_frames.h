@@ -5,6 +5,8 @@
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
+#include <functional>
+
 #include "app-ui/app/app.h"
 #include "app-ui/bench/frame_times.h"
 #include "ui/access.h"
@@ -13,7 +15,7 @@
 namespace vt::bench {
 
 inline void panel_frames(benchmark::State& state, app_ui::VellumtroveApp& app,
-                         void (*show)(app_ui::VellumtroveApp&, ui::Area&)) {
+                         const std::function<void(app_ui::VellumtroveApp&, ui::Area&)>& show) {
   ui::testing::Harness h;
   const auto one = [&] {
     h.frame({}, [&] {

@@ -113,7 +113,7 @@ std::optional<Outcome> command(VellumtroveApp& app, std::string_view id, const J
   return std::nullopt;
 }
 
-Outcome float_only_panel(VellumtroveApp& app, std::string_view panel, bool dock, const Json& params) {
+Outcome float_only_panel(AppCore& app, std::string_view panel, bool dock, const Json& params) {
   std::vector<state::FloatingPanel>& open = app.state.floating;
   if (dock) {
     std::erase_if(open, [&](const state::FloatingPanel& f) { return f.panel == panel; });

@@ -18,6 +18,7 @@
 #include "ui/toolkit.h"
 
 namespace vt::app_ui {
+class AppCore;
 class VellumtroveApp;
 }
 
@@ -48,7 +49,7 @@ inline constexpr float k_pair_default_y = 140.0f;
 
 /// Floats (`dock` off) or docks the float-only panel `panel`: floating records it at the end of
 /// the open float-only windows, docking closes its window; answers {"panel", "floating"}.
-[[nodiscard]] Outcome float_only_panel(VellumtroveApp& app, std::string_view panel, bool dock,
+[[nodiscard]] Outcome float_only_panel(AppCore& app, std::string_view panel, bool dock,
                                        const base::json::Value& params);
 
 /// The pair's window rectangle beside the canvas's top right corner, or at its default place.

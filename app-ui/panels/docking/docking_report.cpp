@@ -19,7 +19,7 @@ base::json::Value panel_or_null(const std::optional<std::string>& panel) {
 
 }  // namespace
 
-base::json::Value inspect(const VellumtroveApp& app, ui::Context& ctx) {
+base::json::Value inspect(const AppCore& app, ui::Context& ctx) {
   const state::UiState& st = app.state;
   base::json::Value out = base::json::Value::object();
   out["autoCollapse"] = st.auto_collapse_iconic_panels;

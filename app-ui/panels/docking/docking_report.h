@@ -9,10 +9,14 @@
 
 #include "app-ui/app/seams.h"
 
+namespace vt::app_ui {
+class AppCore;
+}
+
 namespace vt::app_ui::panel_docking {
 
 /// The docking state as one object; reads only, the regions from the record of the last frame.
-[[nodiscard]] base::json::Value inspect(const VellumtroveApp& app, ui::Context& ctx);
+[[nodiscard]] base::json::Value inspect(const AppCore& app, ui::Context& ctx);
 /// Closes the current panel through the docking commands and forgets "openPanel"; a failed close
 /// changes nothing.
 [[nodiscard]] std::expected<void, std::string> close_visible(VellumtroveApp& app);

@@ -72,7 +72,7 @@ bool in_floating_window(const dk::Layout& layout, std::string_view panel) {
 
 }  // namespace
 
-void run_entry(VellumtroveApp& app, MenuBody& menu, std::string_view id, Json params) {
+void run_entry(AppCore& app, MenuBody& menu, std::string_view id, Json params) {
   if (auto r = app.run(id, std::move(params)); !r) app.status(r.error());
   menu.close();
 }
@@ -95,7 +95,7 @@ bool open_stack_entry(const dk::Layout& layout, std::string_view panel) {
   return false;
 }
 
-void three_line_menu(VellumtroveApp& app, MenuBody& menu, std::string_view panel) {
+void three_line_menu(AppCore& app, MenuBody& menu, std::string_view panel) {
   // 1. A panel's own entries (the Pages panel's) are drawn first, by `three_line_button`.
   // 2.
   const std::optional<std::string_view> known = normalize(panel);
@@ -123,13 +123,13 @@ void three_line_menu(VellumtroveApp& app, MenuBody& menu, std::string_view panel
   menu.sub_menu("panel-group-with", app.tr("Group with"), [&] { panel_menu(app, menu, id); });
 }
 
-void dock_panel_item(VellumtroveApp& app, MenuBody& menu, std::string_view panel) {
+void dock_panel_item(AppCore& app, MenuBody& menu, std::string_view panel) {
   if (!in_floating_window(*layout_of(app.state), panel)) return;
   if (menu.entry(app.tr("Dock Panel"), true))
     run_entry(app, menu, "window.panel.dock", Json{{"panel", std::string(panel)}});
 }
 
-void panel_menu(VellumtroveApp& app, MenuBody& menu, std::string_view panel) {
+void panel_menu(AppCore& app, MenuBody& menu, std::string_view panel) {
   const std::optional<std::string_view> own = normalize(panel);
   if (!own) return;
   std::vector<std::string_view> others;

@@ -17,6 +17,7 @@
 #include "ui/toolkit.h"
 
 namespace vt::app_ui {
+class AppCore;
 class VellumtroveApp;
 }
 
@@ -44,7 +45,7 @@ class MenuBody {
 };
 
 /// Runs the command, puts its failure on the status line and closes the menu.
-void run_entry(VellumtroveApp& app, MenuBody& menu, std::string_view id, base::json::Value params);
+void run_entry(AppCore& app, MenuBody& menu, std::string_view id, base::json::Value params);
 
 /// The panel is an open entry of a collapsible stack of the main tree, found within the first
 /// `k_minimize_walk` nodes of a depth-first walk that does not enter tab groups and docks.
@@ -52,12 +53,12 @@ void run_entry(VellumtroveApp& app, MenuBody& menu, std::string_view id, base::j
 
 /// The entries for the panel named `panel`: Close, Close Tab Group, Minimize, Collapse to Icons,
 /// Float Panel, Dock Panel and Group with; nothing for an unknown name.
-void three_line_menu(VellumtroveApp& app, MenuBody& menu, std::string_view panel);
+void three_line_menu(AppCore& app, MenuBody& menu, std::string_view panel);
 /// "Dock Panel", only while a floating window of the current layout holds `panel`.
-void dock_panel_item(VellumtroveApp& app, MenuBody& menu, std::string_view panel);
+void dock_panel_item(AppCore& app, MenuBody& menu, std::string_view panel);
 /// The "Group with" body: every other registered panel by its translated title; choosing one shows
 /// it, then moves `panel` into its group.
-void panel_menu(VellumtroveApp& app, MenuBody& menu, std::string_view panel);
+void panel_menu(AppCore& app, MenuBody& menu, std::string_view panel);
 
 /// The toolkit's popup under `button` for the panel, opened by `clicked`, drawing the panel's own
 /// entries (`own`, when it has any) and then `three_line_menu`.

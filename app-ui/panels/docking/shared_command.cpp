@@ -126,7 +126,7 @@ void remember_docked_group(Transaction& t, std::string_view panel) {
 }
 
 /// The workspace commands, handed to the interface's own with only their name.
-std::optional<Outcome> workspace_command(VellumtroveApp& app, const cmd::DockCommand& c) {
+std::optional<Outcome> workspace_command(AppCore& app, const cmd::DockCommand& c) {
   const auto named = [&](std::string_view id, const std::string& name) -> Outcome {
     return app.run(id, Json{{"name", name}});
   };

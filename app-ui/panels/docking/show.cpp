@@ -60,7 +60,7 @@ dk::DockStyle host_style(ui::Context& ctx, std::string_view language) {
   return s.localized(dock_style(std::string(language)));
 }
 
-bool repair(VellumtroveApp& app) {
+bool repair(AppCore& app) {
   if (!app.state.docking || stored_layout_valid(app.state)) return false;
   base::log(base::LogLevel::warn, k_log,
             fmt::format("discarding the stored panel layout, which the panels cannot use: {}",
@@ -78,15 +78,15 @@ void forget_panels(VellumtroveApp& app) {
   st.flyout_panel.reset();
 }
 
-bool flyout_open(const VellumtroveApp& app, std::string_view panel) {
+bool flyout_open(const AppCore& app, std::string_view panel) {
   return app.state.flyout_panel == panel && in_collapsed_column(*layout_of(app.state), panel);
 }
 
-bool showing(const VellumtroveApp& app, std::string_view panel) {
+bool showing(const AppCore& app, std::string_view panel) {
   return layout_of(app.state)->panel_state(panel) == dk::PanelState::showing || flyout_open(app, panel);
 }
 
-base::json::Value close_flyout(VellumtroveApp& app) {
+base::json::Value close_flyout(AppCore& app) {
   app.state.flyout_panel.reset();
   if (app.toolkit) dk::render::close_flyout(*app.toolkit, area_id());
   const std::shared_ptr<const dk::Layout> layout = layout_of(app.state);
@@ -106,7 +106,7 @@ std::vector<std::string> native_viewports(const dk::Layout& layout, bool embedde
   return ids;
 }
 
-std::vector<std::string> native_viewports(const VellumtroveApp& app, ui::Context& /*ctx*/) {
+std::vector<std::string> native_viewports(const AppCore& app, ui::Context& /*ctx*/) {
   return native_viewports(*layout_of(app.state), dk::render::k_toolkit_embeds_viewports);
 }
 

@@ -14,6 +14,10 @@
 #include "app-ui/app/seams.h"
 #include "app-ui/panels/docking/content.h"
 
+namespace vt::app_ui {
+class AppCore;
+}
+
 namespace vt::app_ui::panel_docking {
 
 /// The dock area's id, made from "vellumtrove-panel-docking"; every memory key of the surface
@@ -24,24 +28,24 @@ namespace vt::app_ui::panel_docking {
 [[nodiscard]] ui::docking::DockStyle host_style(ui::Context& ctx, std::string_view language);
 /// Removes a stored layout `valid` rejects (or that does not read), logging its JSON first so it
 /// can be recovered by hand, and says so in the status line; true when it removed one.
-bool repair(VellumtroveApp& app);
+bool repair(AppCore& app);
 /// Forgets the focused, current, raised and flyout panels, in that order, leaving the layout
 /// alone; the workspace commands call it when they replace the workspace.
 void forget_panels(VellumtroveApp& app);
 /// The panel is the remembered flyout and still sits in a dock column collapsed to icons.
-[[nodiscard]] bool flyout_open(const VellumtroveApp& app, std::string_view panel);
+[[nodiscard]] bool flyout_open(const AppCore& app, std::string_view panel);
 /// The panel is placed and visible in the current layout, or open as the flyout.
-[[nodiscard]] bool showing(const VellumtroveApp& app, std::string_view panel);
+[[nodiscard]] bool showing(const AppCore& app, std::string_view panel);
 /// Closes the icon column's flyout (in the surface too while a frame runs) and answers as a
 /// committed transaction does, with no closed panels.
-[[nodiscard]] base::json::Value close_flyout(VellumtroveApp& app);
+[[nodiscard]] base::json::Value close_flyout(AppCore& app);
 /// Cancels any running docking drag of the main dock area.
 void cancel_gesture(ui::Context& ctx);
 /// The desktop viewports of `layout`'s floating windows, in layout order: none while the toolkit
 /// draws every viewport inside the main window.
 [[nodiscard]] std::vector<std::string> native_viewports(const ui::docking::Layout& layout, bool embedded);
 /// Those of the current layout, for the canvas's test of the pointer over a panel window.
-[[nodiscard]] std::vector<std::string> native_viewports(const VellumtroveApp& app, ui::Context& ctx);
+[[nodiscard]] std::vector<std::string> native_viewports(const AppCore& app, ui::Context& ctx);
 /// A dialog, the quick-apply palette or the About window is open: the surface takes no input.
 [[nodiscard]] bool input_modal(const VellumtroveApp& app);
 /// Where the surface may not take pointer input: all of `content` while `modal` or a popup menu is

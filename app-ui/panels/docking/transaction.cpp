@@ -130,7 +130,7 @@ void release_flyout(state::UiState& state, const dk::Layout& layout) {
   if (state.flyout_panel && !in_collapsed_column(layout, *state.flyout_panel)) state.flyout_panel.reset();
 }
 
-void release_flyout(VellumtroveApp& app) {
+void release_flyout(AppCore& app) {
   if (app.state.flyout_panel) release_flyout(app.state, *layout_of(app.state));
 }
 
@@ -292,7 +292,7 @@ DockBackOutcome Transaction::dock_group_back(std::string_view panel) {
 
 // [SECTION] Icon columns
 
-std::expected<void, std::string> set_iconic(VellumtroveApp& app, bool collapse) {
+std::expected<void, std::string> set_iconic(AppCore& app, bool collapse) {
   state::UiState& st = app.state;
   // 1.
   if (st.docking && !stored_layout_valid(st)) return std::unexpected(std::string(k_invalid_saved_layout));

@@ -26,6 +26,7 @@
 #include "ui/docking/workspace.h"
 
 namespace vt::app_ui {
+class AppCore;
 class VellumtroveApp;
 }
 namespace vt::app_ui::state {
@@ -82,7 +83,7 @@ struct FocusPlace {
 /// Forgets the flyout panel once it sits in no dock column collapsed to icons of `layout`.
 void release_flyout(state::UiState& state, const ui::docking::Layout& layout);
 /// The same against the current layout.
-void release_flyout(VellumtroveApp& app);
+void release_flyout(AppCore& app);
 
 /// What returning a floating panel or group to its docked place came to.
 enum class DockBack : std::uint8_t { done, not_applicable };
@@ -125,6 +126,6 @@ class Transaction {
 
 /// Collapses every dock column to icons (`collapse`) or expands the first one, without a
 /// transaction; fails on a stored layout `valid` rejects or on the first refused action.
-[[nodiscard]] std::expected<void, std::string> set_iconic(VellumtroveApp& app, bool collapse);
+[[nodiscard]] std::expected<void, std::string> set_iconic(AppCore& app, bool collapse);
 
 }  // namespace vt::app_ui::panel_docking

@@ -15,14 +15,14 @@ namespace vt::app_ui::panels::font_menu {
 
 using Json = base::json::Value;
 
-std::uint32_t font_scope(const VellumtroveApp& app) {
+std::uint32_t font_scope(const AppCore& app) {
   const engine::DocState* state = app.session.active();
   return state ? state->doc->font_scope : 0;
 }
 
 fonts::ScopedFonts fonts(const VellumtroveApp& app) { return fonts::FontDb::global().scoped(font_scope(app)); }
 
-bool english_names(const VellumtroveApp& app) { return app.session.prefs.show_font_names_in_english; }
+bool english_names(const AppCore& app) { return app.session.prefs.show_font_names_in_english; }
 
 std::vector<fonts::FamilyInfo> menu_order(std::vector<fonts::FamilyInfo> families, bool english) {
   std::erase_if(families, [](const fonts::FamilyInfo& f) { return f.name.starts_with('.'); });
@@ -84,7 +84,7 @@ std::string font_label(const std::vector<fonts::FamilyInfo>& families, std::stri
   return it != families.end() ? it->label(english) : std::string(family);
 }
 
-std::string font_label(const VellumtroveApp& app, const std::vector<fonts::FamilyInfo>& families,
+std::string font_label(const AppCore& app, const std::vector<fonts::FamilyInfo>& families,
                        std::string_view family) {
   return font_label(families, family, english_names(app));
 }

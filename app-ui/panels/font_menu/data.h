@@ -17,6 +17,7 @@
 #include "fonts/group.h"
 
 namespace vt::app_ui {
+class AppCore;
 class VellumtroveApp;
 }
 
@@ -32,11 +33,11 @@ struct FontPick {
 using FamilyList = std::shared_ptr<const std::vector<fonts::FamilyInfo>>;
 
 /// The active document's font scope; 0 without a document.
-[[nodiscard]] std::uint32_t font_scope(const VellumtroveApp& app);
+[[nodiscard]] std::uint32_t font_scope(const AppCore& app);
 /// The global database seen through the active document's scope; make a fresh one when needed.
 [[nodiscard]] fonts::ScopedFonts fonts(const VellumtroveApp& app);
 /// `showFontNamesInEnglish` as the preferences hold it now.
-[[nodiscard]] bool english_names(const VellumtroveApp& app);
+[[nodiscard]] bool english_names(const AppCore& app);
 
 /// Families whose name begins with "." left out, the rest sorted with `sort_for_menu`.
 [[nodiscard]] std::vector<fonts::FamilyInfo> menu_order(std::vector<fonts::FamilyInfo> families, bool english);
@@ -49,7 +50,7 @@ using FamilyList = std::shared_ptr<const std::vector<fonts::FamilyInfo>>;
 /// The label of the entry whose own name is `family` exactly; `family` itself when none is.
 [[nodiscard]] std::string font_label(const std::vector<fonts::FamilyInfo>& families, std::string_view family,
                                      bool english);
-[[nodiscard]] std::string font_label(const VellumtroveApp& app, const std::vector<fonts::FamilyInfo>& families,
+[[nodiscard]] std::string font_label(const AppCore& app, const std::vector<fonts::FamilyInfo>& families,
                                      std::string_view family);
 /// "—" for the empty name; the text after the first "{" (closing braces at its end dropped,
 /// trimmed) in parentheses; any other name unchanged.

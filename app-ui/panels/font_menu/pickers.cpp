@@ -89,7 +89,7 @@ void font_style_picker(VellumtroveApp& app, ui::Context& ctx, std::string_view f
   if (chosen) (void)app.run("type.char", Json{{"attrs", Json{{"fontStyle", *chosen}}}});
 }
 
-void para_style_picker(VellumtroveApp& app, ui::Context& ctx, std::string_view style, bool overrides, float width) {
+void para_style_picker(AppCore& app, ui::Context& ctx, std::string_view style, bool overrides, float width) {
   if (!ui::in_pass(ctx)) return;
   // 1.
   std::vector<std::string> names;

@@ -10,6 +10,10 @@
 #include "app-ui/panels/font_menu/data.h"
 #include "ui/toolkit.h"
 
+namespace vt::app_ui {
+class AppCore;
+}
+
 namespace vt::app_ui::panels::font_menu {
 
 /// A family field under `salt` showing the family's label ("—" when empty) that opens the font
@@ -27,6 +31,6 @@ void font_style_picker(VellumtroveApp& app, ui::Context& ctx, std::string_view f
                        float width);
 /// The document's paragraph styles but "[No Paragraph Style]", translated; the current one with
 /// "+" after it when it has overrides. A choice sends "style.paragraph.apply" keeping overrides.
-void para_style_picker(VellumtroveApp& app, ui::Context& ctx, std::string_view style, bool overrides, float width);
+void para_style_picker(AppCore& app, ui::Context& ctx, std::string_view style, bool overrides, float width);
 
 }  // namespace vt::app_ui::panels::font_menu

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/panels/interactive/layout_rules.h"
 #include "app-ui/panels/interactive/shared.h"
@@ -29,7 +29,7 @@ struct ArticleClick {
   bool add = false, remove = false;
 };
 
-ArticleClick article_row(VellumtroveApp& app, ui::Context& ctx, std::size_t index, const ArticleShown& a, bool selected) {
+ArticleClick article_row(AppCore& app, ui::Context& ctx, std::size_t index, const ArticleShown& a, bool selected) {
   // Ids come from the position: the engine's names may repeat and never name a widget.
   const ui::scope::Id scoped{int(index)};
   ArticleClick out;
@@ -62,7 +62,7 @@ ArticleClick article_row(VellumtroveApp& app, ui::Context& ctx, std::size_t inde
 
 }  // namespace
 
-void articles(VellumtroveApp& app, ui::Area& area) {
+void articles(AppCore& app, ui::Area& area) {
   ui::Context& ctx = area.context;
   if (!ui::in_pass(ctx)) return;
   const engine::DocState* state = app.session.active();

@@ -55,19 +55,19 @@ std::optional<Target> target(const VellumtroveApp& app) {
 }
 
 template <std::size_t N>
-std::vector<std::string> translated(const VellumtroveApp& app, const std::array<ActionChoice, N>& choices) {
+std::vector<std::string> translated(const AppCore& app, const std::array<ActionChoice, N>& choices) {
   std::vector<std::string> out;
   for (const ActionChoice& c : choices) out.push_back(app.tr(c.label));
   return out;
 }
 
-void label_before(const VellumtroveApp& app, ui::Context& ctx, const std::string& text) {
+void label_before(const AppCore& app, ui::Context& ctx, const std::string& text) {
   (void)label(ctx, app.state.language, text);
   ImGui::SameLine();
 }
 
 /// Steps 2 to 5: the action's row, its page or URL field, and "button.set" at most once.
-void button_rows(VellumtroveApp& app, ui::Context& ctx, const Target& t) {
+void button_rows(AppCore& app, ui::Context& ctx, const Target& t) {
   const ActionShown now = shown_action(t.button);
   std::optional<Json> params;
   bool url_typed = false;
@@ -111,7 +111,7 @@ void button_rows(VellumtroveApp& app, ui::Context& ctx, const Target& t) {
 }
 
 /// Step 8: the rows of an object that is a form field.
-std::optional<Json> field_rows(VellumtroveApp& app, ui::Context& ctx, const Target& t) {
+std::optional<Json> field_rows(AppCore& app, ui::Context& ctx, const Target& t) {
   const doc::FormField& f = *t.field;
   const std::string kind(kind_value(f.kind));
   const ui::MemoryId name_key = ui::MemoryId::of("form_edit/name").with(t.id);

@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/panels/interactive/rules.h"
 #include "app-ui/panels/interactive/shared.h"
@@ -28,7 +28,7 @@ using Json = base::json::Value;
 
 constexpr float k_url_width = 170.0f;
 
-bool can_link(const VellumtroveApp& app) {
+bool can_link(const AppCore& app) {
   const engine::DocState* state = app.session.active();
   if (!state) return false;
   const auto& text = state->selection.text;
@@ -37,7 +37,7 @@ bool can_link(const VellumtroveApp& app) {
 
 }  // namespace
 
-void hyperlinks(VellumtroveApp& app, ui::Area& area) {
+void hyperlinks(AppCore& app, ui::Area& area) {
   ui::Context& ctx = area.context;
   if (!ui::in_pass(ctx)) return;
   // 1. The text survives frames and stays after a link was made.

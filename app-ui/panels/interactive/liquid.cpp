@@ -54,7 +54,7 @@ constexpr std::array<Constraint, 4> k_pins{{{"pinTop", TR_NOOP("Top"), &doc::Obj
                                             {"pinRight", TR_NOOP("Right"), &doc::ObjectLiquid::pin_right}}};
 
 template <std::size_t N>
-std::optional<Json> grid(VellumtroveApp& app, ui::Context& ctx, const std::array<Constraint, N>& cells,
+std::optional<Json> grid(AppCore& app, ui::Context& ctx, const std::array<Constraint, N>& cells,
                          const doc::ObjectLiquid& shown) {
   std::optional<Json> out;
   if (!ImGui::BeginTable("liquid_grid", 2, ImGuiTableFlags_SizingFixedFit)) return out;

@@ -38,19 +38,19 @@ float button_width(const std::string& caption) { return ImGui::CalcTextSize(capt
 
 }  // namespace
 
-Json list_of(VellumtroveApp& app, std::string_view query) {
+Json list_of(AppCore& app, std::string_view query) {
   engine::CmdResult got = app.session.execute(query, Json::object());
   if (!got || !got->is_array()) return Json::array();
   return std::move(*got);
 }
 
-std::shared_ptr<const Json> kept_list(VellumtroveApp& app, ui::Context& ctx, std::string_view query) {
+std::shared_ptr<const Json> kept_list(AppCore& app, ui::Context& ctx, std::string_view query) {
   static const auto empty = std::make_shared<const Json>(Json::array());
   std::shared_ptr<const Json> got = panels::kept_query(app, ctx, query, Json::object());
   return got && got->is_array() ? got : empty;
 }
 
-std::optional<Json> record_of(VellumtroveApp& app, std::string_view query) {
+std::optional<Json> record_of(AppCore& app, std::string_view query) {
   engine::CmdResult got = app.session.execute(query, Json::object());
   if (!got || !got->is_object()) return std::nullopt;
   return std::move(*got);

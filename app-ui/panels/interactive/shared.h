@@ -20,6 +20,7 @@
 #include "ui/toolkit.h"
 
 namespace vt::app_ui {
+class AppCore;
 class VellumtroveApp;
 }
 namespace vt::app_ui::dock {
@@ -50,14 +51,14 @@ inline constexpr float k_hint_size = 11.0f;
 inline constexpr float k_note_size = 10.5f;
 
 /// The query's result when it is an array, else an empty array.
-[[nodiscard]] base::json::Value list_of(VellumtroveApp& app, std::string_view query);
+[[nodiscard]] base::json::Value list_of(AppCore& app, std::string_view query);
 /// As `list_of` for a list that depends on the active document alone ("hyperlink.list",
 /// "bookmark.list"): kept across frames and asked again only once the document, its revision or
 /// the selection changed (`kept_query`), so a long list costs a frame only the rows in view.
-[[nodiscard]] std::shared_ptr<const base::json::Value> kept_list(VellumtroveApp& app, ui::Context& ctx,
+[[nodiscard]] std::shared_ptr<const base::json::Value> kept_list(AppCore& app, ui::Context& ctx,
                                                                  std::string_view query);
 /// The query's result when it is an object, else none.
-[[nodiscard]] std::optional<base::json::Value> record_of(VellumtroveApp& app, std::string_view query);
+[[nodiscard]] std::optional<base::json::Value> record_of(AppCore& app, std::string_view query);
 /// A position or page index from a query: an integer ≥ 0 (never a float), else none.
 [[nodiscard]] std::optional<std::uint64_t> index_of(const base::json::Value& v) noexcept;
 /// The member `key` as an index (see `index_of`); none when missing.
@@ -129,13 +130,13 @@ void ask_then_run(VellumtroveApp& app, std::string_view kind, std::string_view c
 /// Articles, Liquid Layout and Tags panels.
 void add_bodies(dock::BodyTable& bodies);
 
-void hyperlinks(VellumtroveApp& app, ui::Area& area);
+void hyperlinks(AppCore& app, ui::Area& area);
 void bookmarks(VellumtroveApp& app, ui::Area& area);
 void buttons(VellumtroveApp& app, ui::Area& area);
-void states(VellumtroveApp& app, ui::Area& area);
+void states(AppCore& app, ui::Area& area);
 void media(VellumtroveApp& app, ui::Area& area);
 void transitions(VellumtroveApp& app, ui::Area& area);
-void articles(VellumtroveApp& app, ui::Area& area);
+void articles(AppCore& app, ui::Area& area);
 void liquid(VellumtroveApp& app, ui::Area& area);
 void tags(VellumtroveApp& app, ui::Area& area);
 

@@ -37,7 +37,7 @@ bool state_row(ui::Context& ctx, std::size_t index, const std::string& name, boo
 
 }  // namespace
 
-void states(VellumtroveApp& app, ui::Area& area) {
+void states(AppCore& app, ui::Area& area) {
   ui::Context& ctx = area.context;
   if (!ui::in_pass(ctx)) return;
   // 1.

@@ -49,7 +49,7 @@ std::optional<ImU32> tag_colour(const Json& tag) {
 }
 
 /// One tag: its square, its name as a frameless button and Delete at the row's right end.
-RowClick tag_row(VellumtroveApp& app, ui::Context& ctx, std::size_t index, const Json& tag, bool enabled) {
+RowClick tag_row(AppCore& app, ui::Context& ctx, std::size_t index, const Json& tag, bool enabled) {
   const ui::scope::Id scoped{int(index)};
   RowClick out;
   const ImVec2 at = ImGui::GetCursorScreenPos();

@@ -39,7 +39,7 @@ constexpr float k_label_size = 11.0f;
 
 
 /// One change's row: its label, then Accept and Reject from the right edge. The command it asks.
-std::optional<std::pair<std::string, Json>> change_row(VellumtroveApp& app, ui::Context& ctx, const Json& change,
+std::optional<std::pair<std::string, Json>> change_row(AppCore& app, ui::Context& ctx, const Json& change,
                                                        std::size_t index) {
   const ui::scope::Id scoped{int(index)};
   const theme::Tokens t = theme::Tokens::get(ctx);
@@ -101,7 +101,7 @@ std::string change_excerpt(std::string_view text) {
   return out;
 }
 
-void track_changes(VellumtroveApp& app, ui::Area& area) {
+void track_changes(AppCore& app, ui::Area& area) {
   ui::Context& ctx = area.context;
   if (!ui::in_pass(ctx)) return;
   const engine::DocState* state = std::as_const(app.session).active();

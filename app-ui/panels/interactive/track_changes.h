@@ -10,6 +10,7 @@
 #include "ui/toolkit.h"
 
 namespace vt::app_ui {
+class AppCore;
 class VellumtroveApp;
 }
 namespace vt::app_ui::dock {
@@ -27,7 +28,7 @@ inline constexpr float k_change_row = 22.0f;
 /// The quoted part of a change's label: the first 40 characters, each line feed shown as "¶".
 [[nodiscard]] std::string change_excerpt(std::string_view text);
 
-void track_changes(VellumtroveApp& app, ui::Area& area);
+void track_changes(AppCore& app, ui::Area& area);
 void add_track_changes_body(dock::BodyTable& bodies);
 
 }  // namespace vt::app_ui::panels::interactive

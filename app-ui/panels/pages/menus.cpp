@@ -10,6 +10,7 @@
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/dialogs/document_dialogs.h"
 #include "app-ui/dialogs/open.h"
+#include "app-ui/dialogs/pages_panel_options.h"
 #include "app-ui/commands/menus/invoke.h"
 #include "app-ui/kit/rtl/shown.h"
 #include "doc/document.h"
@@ -38,30 +39,30 @@ constexpr PageSizePreset k_presets[] = {
 };
 
 /// Lists the entry just drawn for scripts, by its English text.
-void listed(VellumtroveApp& app, std::string_view english) {
+void listed(AppCore& app, std::string_view english) {
   if (!app.toolkit) return;
   const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
   control::add_shown_field(*app.toolkit, fmt::format("menu:{}", english), {{a.x, a.y}, {b.x, b.y}});
 }
 
 /// A translated text as the toolkit draws it.
-std::string label_of(const VellumtroveApp& app, std::string_view english) {
+std::string label_of(const AppCore& app, std::string_view english) {
   return rtl::shown(app.toolkit, app.tr(english));
 }
 
-void tooltip(const VellumtroveApp& app, std::string_view english) {
+void tooltip(const AppCore& app, std::string_view english) {
   ImGui::SetTooltip("%s", label_of(app, english).c_str());
 }
 
-bool entry(VellumtroveApp& app, std::string_view english, bool enabled = true) {
+bool entry(AppCore& app, std::string_view english, bool enabled = true) {
   const bool chosen = ImGui::MenuItem(label_of(app, english).c_str(), nullptr, false, enabled);
   listed(app, english);
   return chosen;
 }
 
-void run(VellumtroveApp& app, std::string_view id, Json params) { (void)app.run(id, std::move(params)); }
+void run(AppCore& app, std::string_view id, Json params) { (void)app.run(id, std::move(params)); }
 
-void apply_parent_menu(VellumtroveApp& app, const doc::Document& doc, std::size_t page) {
+void apply_parent_menu(AppCore& app, const doc::Document& doc, std::size_t page) {
   if (!ImGui::BeginMenu(label_of(app, "Apply Parent to Pages").c_str())) return;
   if (entry(app, "[None]")) run(app, "layout.pages.applyParent", Json{{"pages", Json::array({page})}, {"parent", nullptr}});
   for (std::size_t i = 0; i < doc.parents->size(); ++i) {
@@ -136,7 +137,7 @@ void page_menu(VellumtroveApp& app, const doc::Document& doc, std::size_t p, std
     }
   }
   ImGui::Separator();
-  if (entry(app, "Panel Options\u2026")) open_panel_options(app);
+  if (entry(app, "Panel Options\u2026")) dialogs::pages_panel::open_options(app);
 }
 
 void panel_menu(VellumtroveApp& app) {
@@ -155,7 +156,7 @@ void empty_menu(VellumtroveApp& app, std::size_t c) {
   if (entry(app, "Insert Pages\u2026")) dialogs::open_insert_pages(app, c);
   if (entry(app, "Move Pages\u2026")) dialogs::open_dialog(app, "cmd:layout.pages.move", Json{{"from", c}, {"to", c}});
   ImGui::Separator();
-  if (entry(app, "Panel Options\u2026")) open_panel_options(app);
+  if (entry(app, "Panel Options\u2026")) dialogs::pages_panel::open_options(app);
 }
 
 void parent_menu(VellumtroveApp& app, doc::SpreadId parent) {

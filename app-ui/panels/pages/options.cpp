@@ -1,13 +1,11 @@
 #include "app-ui/panels/pages/options.h"
 
-#include <imgui.h>
+#include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
-#include "app-ui/dialogs/open.h"
-#include "app-ui/dialogs/widgets.h"
-#include "app-ui/kit/rtl/shown.h"
+#include "app-ui/kit/app_core.h"
 
 namespace vt::app_ui::panels::pages {
 namespace {
@@ -85,44 +83,6 @@ std::expected<void, std::string> read_at(std::size_t i, const Json& v, Options& 
   }
 }
 
-// [SECTION] The dialog
-
-void body(VellumtroveApp& app, ui::Context& ctx, Dialog& d, dialogs::BodyArea, dialogs::Action&) {
-  namespace w = dialogs::widgets;
-  const std::string_view lang = app.state.language;
-  std::vector<w::Entry> sizes, resizes;
-  for (const SizeRow& r : k_size_rows) sizes.push_back({std::string(r.key), std::string(r.label)});
-  for (const ResizeRow& r : k_resize_rows) resizes.push_back({std::string(r.key), std::string(r.label)});
-  const auto size_row = [&](std::string_view field, std::string_view thumbs_field) {
-    rtl::text(ctx, app.tr("Size:"));
-    ImGui::SameLine();
-    w::translated_combo(lang, ctx, d, field, sizes);
-    ImGui::BeginDisabled(d.s(field) == "extraSmall");
-    w::check(ctx, d, thumbs_field, app.tr("Show Thumbnails"));
-    ImGui::EndDisabled();
-  };
-  w::heading(ctx, lang, app.tr("Pages"));
-  size_row("pageSize", "pageThumbnails");
-  w::heading(ctx, lang, app.tr("Parents"));
-  size_row("parentSize", "parentThumbnails");
-  w::check(ctx, d, "parentsVertical", app.tr("Show Vertically"));
-  w::heading(ctx, lang, app.tr("Panel Layout"));
-  const std::string layout = d.s("layout");
-  if (w::radio(ctx, lang, "pp_pages_on_top", app.tr("Pages on Top"), layout == "pagesOnTop"))
-    d.fields["layout"] = "pagesOnTop";
-  if (w::radio(ctx, lang, "pp_parents_on_top", app.tr("Parents on Top"), layout == "parentsOnTop"))
-    d.fields["layout"] = "parentsOnTop";
-  rtl::text(ctx, app.tr("Resize:"));
-  ImGui::SameLine();
-  w::translated_combo(lang, ctx, d, "resize", resizes);
-}
-
-dialogs::Outcome confirm(VellumtroveApp& app, Dialog d) {
-  const Options next = options_from_fields(d.fields, current_options(app));
-  app.state.pages_panel.json = state::StoredJson(options_json(next));
-  return dialogs::closed(Json(nullptr));
-}
-
 }  // namespace
 
 std::string_view key(IconSize v) noexcept { return row(v).key; }
@@ -172,7 +132,7 @@ Json options_json(const Options& o) {
               {"resize", key(o.resize)}};
 }
 
-Options current_options(const VellumtroveApp& app) {
+Options current_options(const AppCore& app) {
   return read_options(app.state.pages_panel.json.value()).value_or(Options{});
 }
 
@@ -205,12 +165,5 @@ Options options_from_fields(const Json& fields, const Options& old) {
   o.resize = resize_from_key(text("resize")).value_or(old.resize);
   return o;
 }
-
-void open_panel_options(VellumtroveApp& app) {
-  dialogs::open_dialog(app, std::string(k_dialog_id), dialog_fields(current_options(app)));
-}
-
-void add_body(dialogs::BodyTable& table) { table.insert_or_assign(std::string(k_dialog_id), body); }
-void add_confirm(dialogs::ConfirmTable& table) { table.insert_or_assign(std::string(k_dialog_id), confirm); }
 
 }  // namespace vt::app_ui::panels::pages

@@ -1,7 +1,7 @@
 #pragma once
 // The Pages panel's layout options as the panel uses them, read from the stored "pagesPanel" value
-// of the interface state, and the Panel Options dialog that edits them. The dialog's body and its
-// confirmation live here, beside the dialog host that calls them; the panel itself is in panel.h.
+// of the interface state, and the fields of the Panel Options dialog that edits them (the dialog is
+// dialogs/pages_panel_options.h); the panel itself is in panel.h.
 //
 // Reading: each missing key takes its default on its own, unknown keys are ignored; an enumeration
 // text that is no key, a value of the wrong type, or an array of more than seven values fails the
@@ -14,14 +14,11 @@
 #include <string>
 #include <string_view>
 
-#include "app-ui/dialogs/bodies.h"
-#include "app-ui/dialogs/confirm.h"
-#include "app-ui/dialogs/dialog.h"
 #include "base/json.h"
 #include "base/translatable.h"
 
 namespace vt::app_ui {
-class VellumtroveApp;
+class AppCore;
 }
 
 namespace vt::app_ui::panels::pages {
@@ -64,19 +61,14 @@ struct Options {
 [[nodiscard]] base::json::Value options_json(const Options& options);
 
 /// The options in the interface state; the defaults when the stored value does not read.
-[[nodiscard]] Options current_options(const VellumtroveApp& app);
+[[nodiscard]] Options current_options(const AppCore& app);
 
-// [SECTION] The Panel Options dialog
+// [SECTION] The Panel Options dialog's fields
 inline constexpr std::string_view k_dialog_id = "pagesPanelOptions";
 /// The dialog's fields for `options`.
 [[nodiscard]] base::json::Value dialog_fields(const Options& options);
 /// The fields written back over `old`: unknown sizes and resize keep the old value, a flag is true
 /// only for JSON true, pagesOnTop only for "layout" exactly "pagesOnTop".
 [[nodiscard]] Options options_from_fields(const base::json::Value& fields, const Options& old);
-/// Opens the dialog seeded from the current options, replacing any open dialog.
-void open_panel_options(VellumtroveApp& app);
-/// The body and the confirm (which writes the interface state and runs no command).
-void add_body(dialogs::BodyTable& table);
-void add_confirm(dialogs::ConfirmTable& table);
 
 }  // namespace vt::app_ui::panels::pages

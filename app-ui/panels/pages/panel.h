@@ -27,6 +27,9 @@ namespace vt::doc {
 struct Spread;
 struct Document;
 }  // namespace vt::doc
+namespace vt::app_ui {
+class VellumtroveApp;
+}
 namespace vt::app_ui::dock {
 class BodyTable;
 }

@@ -79,11 +79,11 @@ ui::Premul separator_ink(ui::Premul rule) noexcept {
   return {up(rule.r), up(rule.g), up(rule.b), rule.a};
 }
 
-ui::Response menu_row(VellumtroveApp& app, ui::Context& ctx, const MenuEntry& e) {
+ui::Response menu_row(AppCore& app, ui::Context& ctx, const MenuEntry& e) {
   return preview_row(ctx, false, app.tr(e.label), 0.0f, {});
 }
 
-void entry_menu(VellumtroveApp& app, ui::Context& ctx, const ui::Response& anchor, std::span<const MenuEntry> entries) {
+void entry_menu(AppCore& app, ui::Context& ctx, const ui::Response& anchor, std::span<const MenuEntry> entries) {
   const std::optional<std::size_t> chosen = popup_rows(
       ctx, anchor, std::max(k_menu_width, anchor.rect.width()), entries.size(),
       [&](std::size_t i) { return menu_row(app, ctx, entries[i]); });
@@ -97,7 +97,7 @@ std::span<const EdgeButton> align_edges() noexcept { return k_edges; }
 std::span<const MenuEntry> arrange_entries() noexcept { return k_arrange; }
 std::span<const MenuEntry> convert_shape_entries() noexcept { return k_convert; }
 
-KeyState key_state(const VellumtroveApp& app) {
+KeyState key_state(const AppCore& app) {
   const engine::DocState* state = app.session.active();
   if (!state) return {};
   return {state->selection.key, state->selection.items.size()};
@@ -107,7 +107,7 @@ std::string_view align_to_in_force(std::string_view stored, const KeyState& key)
   return key.key && key.count > 1 ? std::string_view("keyObject") : stored;
 }
 
-std::string align_to_tooltip(const VellumtroveApp& app, std::string_view value) {
+std::string align_to_tooltip(const AppCore& app, std::string_view value) {
   const AlignToChoice* c = choice_of(value);
   return app.tr("Align To") + ": " + (c ? app.tr(c->label) : std::string(value));
 }
@@ -150,7 +150,7 @@ std::optional<std::string_view> quick_command(QuickAction action) noexcept {
   return std::nullopt;
 }
 
-void run_entry(VellumtroveApp& app, const MenuEntry& e) {
+void run_entry(AppCore& app, const MenuEntry& e) {
   if (e.to.empty()) {
     send(app, e.command, Json::object());
     return;
@@ -159,11 +159,11 @@ void run_entry(VellumtroveApp& app, const MenuEntry& e) {
   if (!done) app.status_error("Convert Shape", done.error());
 }
 
-void arrange_menu(VellumtroveApp& app, ui::Context& ctx, const ui::Response& anchor) {
+void arrange_menu(AppCore& app, ui::Context& ctx, const ui::Response& anchor) {
   entry_menu(app, ctx, anchor, k_arrange);
 }
 
-void convert_shape_menu(VellumtroveApp& app, ui::Context& ctx, const ui::Response& anchor) {
+void convert_shape_menu(AppCore& app, ui::Context& ctx, const ui::Response& anchor) {
   entry_menu(app, ctx, anchor, k_convert);
 }
 

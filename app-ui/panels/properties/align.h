@@ -19,6 +19,10 @@
 #include "ui/response.h"
 #include "ui/toolkit.h"
 
+namespace vt::app_ui {
+class AppCore;
+}
+
 namespace vt::app_ui::panels::properties::object {
 
 struct AlignToChoice {
@@ -39,12 +43,12 @@ struct KeyState {
   std::optional<doc::ItemId> key;
   std::size_t count = 0;
 };
-[[nodiscard]] KeyState key_state(const VellumtroveApp& app);
+[[nodiscard]] KeyState key_state(const AppCore& app);
 /// The value in force: "keyObject" while a key is set and more than one object is selected, else
 /// the stored one.
 [[nodiscard]] std::string_view align_to_in_force(std::string_view stored, const KeyState& key) noexcept;
 /// "Align To: " and the value's label, translated; a value outside the table is shown as it is.
-[[nodiscard]] std::string align_to_tooltip(const VellumtroveApp& app, std::string_view value);
+[[nodiscard]] std::string align_to_tooltip(const AppCore& app, std::string_view value);
 /// The icon of a value; "align-to" outside the table.
 [[nodiscard]] std::string_view align_to_icon(std::string_view value) noexcept;
 
@@ -79,14 +83,14 @@ struct MenuEntry {
 /// Rectangle … Orthogonal Line: "object.convertShape" with {"to"}.
 [[nodiscard]] std::span<const MenuEntry> convert_shape_entries() noexcept;
 /// Runs an entry; a failing "object.convertShape" puts "Convert Shape: " and the error on the status line.
-void run_entry(VellumtroveApp& app, const MenuEntry& entry);
+void run_entry(AppCore& app, const MenuEntry& entry);
 
 /// The align-to chooser, a separator and the six align buttons.
 void align_row(VellumtroveApp& app, ui::Context& ctx);
 /// The quick-action buttons for the selection, with the Arrange and Convert Shape menus.
 void quick_actions_object(VellumtroveApp& app, ui::Context& ctx, const SelInfo& info);
 /// The popup bodies of the two menus opened under `anchor`: the entry chosen this frame has run.
-void arrange_menu(VellumtroveApp& app, ui::Context& ctx, const ui::Response& anchor);
-void convert_shape_menu(VellumtroveApp& app, ui::Context& ctx, const ui::Response& anchor);
+void arrange_menu(AppCore& app, ui::Context& ctx, const ui::Response& anchor);
+void convert_shape_menu(AppCore& app, ui::Context& ctx, const ui::Response& anchor);
 
 }  // namespace vt::app_ui::panels::properties::object

@@ -90,7 +90,7 @@ void chip(VellumtroveApp& app, ui::Context& ui, const doc::Document& doc, ui::Re
   });
 }
 
-bool link(VellumtroveApp& app, ui::Context& ui, ui::Vec2 o, std::string_view text) {
+bool link(AppCore& app, ui::Context& ui, ui::Vec2 o, std::string_view text) {
   return place(ui, sub(o, 34, 0, 56, 21), [&](ui::Context& c) {
     const ui::Response r = widgets::link_label(c, app.tr(text), 56.0f);
     ui::rects::record(c, r.id, r.rect);
@@ -187,7 +187,7 @@ double slider_value(float x0, float x) noexcept {
   return std::clamp(std::round(t * 100.0), 0.0, 100.0);
 }
 
-void opacity_slider(VellumtroveApp& app, ui::Context& ctx, double percent, OpacityExchange& out) {
+void opacity_slider(AppCore& app, ui::Context& ctx, double percent, OpacityExchange& out) {
   if (!ui::in_pass(ctx)) return;
   const ImVec2 at = ImGui::GetCursorScreenPos();
   const float h = 21.0f;

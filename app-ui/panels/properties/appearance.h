@@ -20,6 +20,10 @@
 #include "geom/corners.h"
 #include "ui/toolkit.h"
 
+namespace vt::app_ui {
+class AppCore;
+}
+
 namespace vt::app_ui::panels::properties::object {
 
 /// The stroke weight field's presets in points, in menu order.
@@ -56,7 +60,7 @@ inline constexpr float k_slider_rail = 2.0f;
 [[nodiscard]] double slider_value(float x0, float x) noexcept;
 /// The popup's body: the slider at the layout's cursor showing `percent`, its accessible name the
 /// translated "Opacity". Writes this frame's change and gesture into `out`.
-void opacity_slider(VellumtroveApp& app, ui::Context& ctx, double percent, OpacityExchange& out);
+void opacity_slider(AppCore& app, ui::Context& ctx, double percent, OpacityExchange& out);
 
 /// Commits a running opacity preview whose document or selection is no longer the active one, on
 /// the document it ran on, and lets the slider go; forgets a preview ended elsewhere. True when it

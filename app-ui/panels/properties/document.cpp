@@ -90,7 +90,7 @@ constexpr double k_max_margin = 8000.0;
 bool landscape(double w, double h) { return w > h; }
 
 /// Two icon toggles 24 × 21, 4 apart: which unselected one was clicked (0 portrait, 1 landscape).
-std::optional<int> orientation_pair(VellumtroveApp& app, ui::Context& ui, bool is_landscape) {
+std::optional<int> orientation_pair(AppCore& app, ui::Context& ui, bool is_landscape) {
   std::optional<int> asked;
   const ui::scope::StyleVar gap(ImGuiStyleVar_ItemSpacing, ImVec2{4.0f, 0.0f});
   if (widgets::icon_toggle_sized(ui, "orient-portrait", !is_landscape, app.tr("Portrait"), 24.0f, 21.0f).clicked &&
@@ -120,7 +120,7 @@ SizeEntry size_rows(VellumtroveApp& app, ui::Context& ui, ui::Vec2 o, double w, 
   return e;
 }
 
-std::optional<std::size_t> centre_page(const VellumtroveApp& app) { return canvas::view::current_page(app); }
+std::optional<std::size_t> centre_page(const AppCore& app) { return canvas::view::current_page(app); }
 
 struct Toggle {
   std::string_view icon, tip;
@@ -128,7 +128,7 @@ struct Toggle {
 };
 
 /// A section row with three toggles added from the right, then a rule: which were clicked.
-std::array<bool, 3> toggle_row(VellumtroveApp& app, ui::Context& ui, std::string_view title,
+std::array<bool, 3> toggle_row(AppCore& app, ui::Context& ui, std::string_view title,
                                std::span<const Toggle, 3> toggles) {
   std::array<bool, 3> clicked{};
   widgets::section_row(ui, app.tr(title), [&] {
@@ -193,7 +193,7 @@ void set_page_count(VellumtroveApp& app, double entered) {
   if (!change.remove.empty()) (void)dialogs::delete_pages(app, change.remove);
 }
 
-std::optional<std::pair<double, double>> page_preset_menu(VellumtroveApp& app, ui::Context& ui, double width,
+std::optional<std::pair<double, double>> page_preset_menu(AppCore& app, ui::Context& ui, double width,
                                                           double height, bool translate) {
   if (!ui::in_pass(ui)) return std::nullopt;
   const auto shown = [&](std::string_view name) { return translate ? app.tr(name) : std::string(name); };

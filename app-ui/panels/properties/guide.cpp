@@ -46,7 +46,7 @@ std::optional<GuideField> guide_field_of(const doc::Document& d, const doc::Sele
   return out;
 }
 
-std::optional<GuideField> guide_field(const VellumtroveApp& app) {
+std::optional<GuideField> guide_field(const AppCore& app) {
   const engine::DocState* state = app.session.active();
   if (!state) return std::nullopt;
   return guide_field_of(*state->doc, state->selection);

@@ -11,6 +11,10 @@ namespace vt::doc {
 struct Document;
 }
 
+namespace vt::app_ui {
+class AppCore;
+}
+
 namespace vt::app_ui::panels {
 
 struct GuideField {
@@ -37,7 +41,7 @@ struct GuideField {
 /// spread, page and index exist, the ruler origin can be worked out and the value is finite.
 [[nodiscard]] std::optional<GuideField> guide_field_of(const doc::Document& doc, const doc::Selection& selection);
 /// The same for the active document; none without one.
-[[nodiscard]] std::optional<GuideField> guide_field(const VellumtroveApp& app);
+[[nodiscard]] std::optional<GuideField> guide_field(const AppCore& app);
 
 }  // namespace vt::app_ui::panels
 

@@ -177,7 +177,7 @@ std::optional<SelInfo> sel_info(const engine::Session& session) {
 
 std::uint64_t sel_info_runs() noexcept { return sel_computes; }
 
-std::optional<SelInfo> sel_info(const VellumtroveApp& app) { return sel_info(app.session); }
+std::optional<SelInfo> sel_info(const AppCore& app) { return sel_info(app.session); }
 
 std::optional<Json> text_attrs(VellumtroveApp& app) {
   const engine::DocState* state = std::as_const(app.session).active();
@@ -214,7 +214,7 @@ Json shown_member(const Json& attrs, std::string_view member, std::string_view m
 Json shown_chars(const Json& attrs) { return shown_member(attrs, "chars", "charsMixed"); }
 Json shown_para(const Json& attrs) { return shown_member(attrs, "para", "paraMixed"); }
 
-std::size_t preflight_errors(VellumtroveApp& app) {
+std::size_t preflight_errors(AppCore& app) {
   const engine::DocState* state = std::as_const(app.session).active();
   if (!state) return 0;
   const std::lock_guard hold(preflight_mutex);
@@ -351,7 +351,7 @@ Registry& registry() {
   return r;
 }
 
-Situation situation_of(const VellumtroveApp& app, const std::optional<SelInfo>& info) {
+Situation situation_of(const AppCore& app, const std::optional<SelInfo>& info) {
   const engine::DocState* state = app.session.active();
   Situation s;
   s.editing_text = state->selection.text.has_value();
@@ -499,11 +499,11 @@ geom::Unit units(const VellumtroveApp& app) {
   return state ? state->doc->settings.horizontal_units : geom::Unit::picas;
 }
 
-void show_panel(VellumtroveApp& app, ui::Context& ui, std::string_view id) {
+void show_panel(AppCore& app, ui::Context& ui, std::string_view id) {
   if (const auto open = ui::docking::render::flyout(ui, panel_docking::area_id()); open && open->panel == id) return;
   send(app, "window.panel", Json{{"panel", id}});
 }
 
-void send(VellumtroveApp& app, std::string_view id, Json params) { (void)app.run(id, std::move(params)); }
+void send(AppCore& app, std::string_view id, Json params) { (void)app.run(id, std::move(params)); }
 
 }  // namespace vt::app_ui::panels::properties

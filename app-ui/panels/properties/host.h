@@ -26,6 +26,7 @@ namespace vt::engine {
 class Session;
 }
 namespace vt::app_ui {
+class AppCore;
 class VellumtroveApp;
 }
 namespace vt::app_ui::dock {
@@ -68,7 +69,7 @@ struct SelInfo {
 /// `compute_sel_info`, remembered for the active document's revision, its selection and the
 /// stroke preference.
 [[nodiscard]] std::optional<SelInfo> sel_info(const engine::Session& session);
-[[nodiscard]] std::optional<SelInfo> sel_info(const VellumtroveApp& app);
+[[nodiscard]] std::optional<SelInfo> sel_info(const AppCore& app);
 /// How many times `sel_info` built the summary afresh on this thread (its memo missed).
 [[nodiscard]] std::uint64_t sel_info_runs() noexcept;
 /// The answer of the query "type.selectionAttrs" with {"mixed": true} when it succeeds and is not
@@ -83,7 +84,7 @@ struct SelInfo {
 [[nodiscard]] base::json::Value shown_para(const base::json::Value& attrs);
 /// The number of preflight issues of severity "error" in the active document at 150 ppi; 0 without
 /// one. Remembered process-wide for the document's revision.
-[[nodiscard]] std::size_t preflight_errors(VellumtroveApp& app);
+[[nodiscard]] std::size_t preflight_errors(AppCore& app);
 /// How many times `preflight_errors` ran the check (its memo missed).
 [[nodiscard]] std::uint64_t preflight_runs() noexcept;
 
@@ -184,9 +185,9 @@ ui::Rect block(ui::Context& ui, float height);
 /// The active document's horizontal unit; picas without a document.
 [[nodiscard]] geom::Unit units(const VellumtroveApp& app);
 /// Runs "window.panel" with the id unless that panel is the open icon flyout.
-void show_panel(VellumtroveApp& app, ui::Context& ui, std::string_view id);
+void show_panel(AppCore& app, ui::Context& ui, std::string_view id);
 
 /// A section's edit: runs the command through the application and reports a failure there.
-void send(VellumtroveApp& app, std::string_view id, base::json::Value params);
+void send(AppCore& app, std::string_view id, base::json::Value params);
 
 }  // namespace vt::app_ui::panels::properties

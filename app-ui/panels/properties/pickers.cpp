@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/panels/properties/host.h"
 #include "app-ui/panels/properties/sections.h"
 #include "app-ui/kit/rtl/rtl.h"
@@ -150,7 +150,7 @@ ui::Response preview_row(ui::Context& ctx, bool selected, std::string_view label
   return out;
 }
 
-ui::Response stroke_type_dropdown(VellumtroveApp& app, ui::Context& ctx, std::string_view current, float width) {
+ui::Response stroke_type_dropdown(AppCore& app, ui::Context& ctx, std::string_view current, float width) {
   const auto [face, chosen] = picker(
       ctx, app.tr("Stroke Type"), [&](ui::Painter& p, ui::Rect r, ui::Premul c) { paint_stroke_type(p, r, current, c); },
       width, k_stroke_menu_width, std::size(k_stroke_types), [&](std::size_t i) {
@@ -162,7 +162,7 @@ ui::Response stroke_type_dropdown(VellumtroveApp& app, ui::Context& ctx, std::st
   return face;
 }
 
-ui::Response corner_type_dropdown(VellumtroveApp& app, ui::Context& ctx, CornerShape current, double current_size,
+ui::Response corner_type_dropdown(AppCore& app, ui::Context& ctx, CornerShape current, double current_size,
                                   float width) {
   const auto [face, chosen] = picker(
       ctx, app.tr("Corner Shape"), [&](ui::Painter& p, ui::Rect r, ui::Premul c) { paint_corner_shape(p, r, current, c); },

@@ -19,6 +19,7 @@
 #include "ui/toolkit.h"
 
 namespace vt::app_ui {
+class AppCore;
 class VellumtroveApp;
 }
 
@@ -72,9 +73,9 @@ ui::Response preview_row(ui::Context& ctx, bool selected, std::string_view label
 
 /// The stroke type of the selection by name; a row's click runs "object.stroke" with its type. A
 /// name outside the seven (stripes, a style) marks no row. The face's response.
-ui::Response stroke_type_dropdown(VellumtroveApp& app, ui::Context& ctx, std::string_view current, float width);
+ui::Response stroke_type_dropdown(AppCore& app, ui::Context& ctx, std::string_view current, float width);
 /// The corner shape of the selection; a row's click runs "object.cornerOptions" (`corner_param`).
-ui::Response corner_type_dropdown(VellumtroveApp& app, ui::Context& ctx, geom::CornerShape current,
+ui::Response corner_type_dropdown(AppCore& app, ui::Context& ctx, geom::CornerShape current,
                                   double current_size, float width);
 /// A corner-shape face without a menu and without an accessible name; the caller decides what a
 /// click does.

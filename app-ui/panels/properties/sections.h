@@ -16,6 +16,10 @@
 #include "app-ui/kit/widgets/num_field.h"
 #include "ui/painter.h"
 
+namespace vt::app_ui {
+class AppCore;
+}
+
 namespace vt::app_ui::panels::properties {
 
 /// Paints into the toolkit's current window; nothing outside a pass.
@@ -69,7 +73,7 @@ void document_sections(VellumtroveApp& app, ui::Context& ui);
 bool page_sections(VellumtroveApp& app, ui::Context& ui, std::size_t p);
 /// The preset drop-down 93 wide over the size; `translate` shows the names translated. The chosen
 /// preset's portrait size.
-[[nodiscard]] std::optional<std::pair<double, double>> page_preset_menu(VellumtroveApp& app, ui::Context& ui,
+[[nodiscard]] std::optional<std::pair<double, double>> page_preset_menu(AppCore& app, ui::Context& ui,
                                                                         double width, double height, bool translate);
 
 }  // namespace vt::app_ui::panels::properties::document

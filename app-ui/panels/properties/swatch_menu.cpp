@@ -26,7 +26,7 @@
 
 namespace vt::app_ui::panels {
 
-float sel_tint(const VellumtroveApp& app, bool stroke) {
+float sel_tint(const AppCore& app, bool stroke) {
   const engine::DocState* state = app.session.active();
   if (!state || state->selection.items.empty()) return 1.0f;
   const doc::Item* item = state->doc->item(state->selection.items.front());

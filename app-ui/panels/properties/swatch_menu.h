@@ -14,6 +14,7 @@
 #include "ui/toolkit.h"
 
 namespace vt::app_ui {
+class AppCore;
 class VellumtroveApp;
 }
 namespace vt::doc {
@@ -24,7 +25,7 @@ namespace vt::app_ui::panels {
 
 /// The fill (or stroke) tint of the first selected object, 0 to 1; 1 without a document, without a
 /// selection or when the object is not found.
-[[nodiscard]] float sel_tint(const VellumtroveApp& app, bool stroke);
+[[nodiscard]] float sel_tint(const AppCore& app, bool stroke);
 
 }  // namespace vt::app_ui::panels
 

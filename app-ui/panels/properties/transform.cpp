@@ -59,7 +59,7 @@ std::optional<double> number_member(const std::optional<Json>& info, std::string
 }
 
 /// The icon in the icon colour with its tip while hovered.
-void tip_icon(VellumtroveApp& app, ui::Context& ui, ui::Rect r, std::string_view icon, std::string_view tip) {
+void tip_icon(AppCore& app, ui::Context& ui, ui::Rect r, std::string_view icon, std::string_view tip) {
   const theme::Tokens t = theme::Tokens::get(ui);
   paint_here(ui, [&](ui::Painter& p) { icons::paint(p, r, icon, t.icon); });
   if (ImGui::IsMouseHoveringRect({r.min.x, r.min.y}, {r.max.x, r.max.y}) &&

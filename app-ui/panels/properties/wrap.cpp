@@ -37,10 +37,10 @@ constexpr OffsetField k_offset_fields[] = {
 };
 constexpr double k_offset_limit = 8000.0;
 
-void send_wrap(VellumtroveApp& app, Json params) { send(app, "object.textWrap", std::move(params)); }
+void send_wrap(AppCore& app, Json params) { send(app, "object.textWrap", std::move(params)); }
 
 /// The side's icon, greyed with the block, with its tip while hovered.
-void side_icon(VellumtroveApp& app, ui::Context& ui, ui::Rect r, const OffsetField& f, bool enabled) {
+void side_icon(AppCore& app, ui::Context& ui, ui::Rect r, const OffsetField& f, bool enabled) {
   const theme::Tokens t = theme::Tokens::get(ui);
   paint_here(ui, [&](ui::Painter& p) { icons::paint(p, r, f.icon, enabled ? t.icon : t.text_muted); });
   if (ImGui::IsMouseHoveringRect({r.min.x, r.min.y}, {r.max.x, r.max.y}) &&

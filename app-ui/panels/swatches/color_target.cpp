@@ -42,7 +42,7 @@ std::optional<ColorTarget> text_target_of(const Json& attrs) {
 
 namespace {
 
-std::optional<ColorTarget> object_target(const VellumtroveApp& app) {
+std::optional<ColorTarget> object_target(const AppCore& app) {
   const std::optional<SelInfo> info = sel_info(app);
   if (!info) return std::nullopt;
   ColorTarget t{info->fill_swatch, 1.0f, info->stroke_swatch, 1.0f};
@@ -57,7 +57,7 @@ std::optional<ColorTarget> object_target(const VellumtroveApp& app) {
 
 }  // namespace
 
-bool colors_affect_text(const VellumtroveApp& app) {
+bool colors_affect_text(const AppCore& app) {
   const engine::DocState* state = std::as_const(app.session).active();
   // 1. to 5., in this order.
   if (!state) return false;
@@ -83,7 +83,7 @@ std::optional<ColorTarget> color_target_or_defaults(VellumtroveApp& app) {
   return ColorTarget{paint.fill, paint.fill_tint, paint.stroke, paint.stroke_tint};
 }
 
-std::expected<Json, std::string> apply_swatch(VellumtroveApp& app, bool stroke, std::string_view name,
+std::expected<Json, std::string> apply_swatch(AppCore& app, bool stroke, std::string_view name,
                                               std::optional<float> tint) {
   remember_swatch(app, name);
   if (colors_affect_text(app)) {
@@ -97,7 +97,7 @@ std::expected<Json, std::string> apply_swatch(VellumtroveApp& app, bool stroke, 
   return app.run(stroke ? "object.stroke" : "object.fill", std::move(params));
 }
 
-void remember_swatch(VellumtroveApp& app, std::string_view name) {
+void remember_swatch(AppCore& app, std::string_view name) {
   const engine::DocState* state = std::as_const(app.session).active();
   if (!state || name == color::k_none_swatch) return;
   if (color::resolve_gradient(*state->doc->swatches, name)) {

@@ -12,6 +12,7 @@
 #include "base/json.h"
 
 namespace vt::app_ui {
+class AppCore;
 class VellumtroveApp;
 }
 
@@ -31,7 +32,7 @@ struct ColorTarget {
 [[nodiscard]] std::optional<ColorTarget> text_target_of(const base::json::Value& attrs);
 /// True when colour changes go to text: a document is open and there is a text selection or a
 /// caret, or Formatting Affects Text is on and a selected id names a text frame.
-[[nodiscard]] bool colors_affect_text(const VellumtroveApp& app);
+[[nodiscard]] bool colors_affect_text(const AppCore& app);
 /// The selection's paint; none without a document, when the text query fails or reports a mixed
 /// fill or stroke, or with no selected objects (table cells alone included).
 [[nodiscard]] std::optional<ColorTarget> color_target(VellumtroveApp& app);
@@ -40,10 +41,10 @@ struct ColorTarget {
 /// Remembers `name`, then runs "type.char" (text) or "object.fill"/"object.stroke" (objects, and
 /// without a document) on the current selection. The tint travels exactly as given. Returns the
 /// command's result; a failure is already on the status line.
-std::expected<base::json::Value, std::string> apply_swatch(VellumtroveApp& app, bool stroke, std::string_view name,
+std::expected<base::json::Value, std::string> apply_swatch(AppCore& app, bool stroke, std::string_view name,
                                                            std::optional<float> tint = std::nullopt);
 /// A gradient swatch of the active document becomes the last gradient, a name painting a colour
 /// (tints included) the last colour; "[None]", unknown names and no document change nothing.
-void remember_swatch(VellumtroveApp& app, std::string_view name);
+void remember_swatch(AppCore& app, std::string_view name);
 
 }  // namespace vt::app_ui::panels

@@ -55,7 +55,7 @@ const color::Swatch* picked_swatch(ui::Context& ctx, const doc::Document& doc) {
 }
 
 /// A menu entry with a translated label, greyed and inert when `enabled` is off.
-bool entry(VellumtroveApp& app, ui::Context& ctx, std::string_view english, bool enabled = true) {
+bool entry(AppCore& app, ui::Context& ctx, std::string_view english, bool enabled = true) {
   const ui::scope::Disabled off(!enabled);
   const std::string label = app.tr(english);
   const bool chosen = ImGui::Selectable(rtl::Shown(ctx, label).c_str());
@@ -75,7 +75,7 @@ bool menu_check(ui::Context& ctx, std::string_view id, const std::string& label,
   return changed && enabled;
 }
 
-void ink_manager(VellumtroveApp& app, ui::Context& ctx) {
+void ink_manager(AppCore& app, ui::Context& ctx) {
   // 1.
   const engine::CmdResult listed = app.session.execute("ink.list", Json::object());
   if (!listed || !listed->is_object()) return;

@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/icons/icons.h"
 #include "app-ui/commands/menus/bar.h"
 #include "app-ui/panels/swatches/color_target.h"
@@ -115,7 +115,7 @@ bool locked_mark(const color::Swatch& s) { return s.locked && !std::holds_altern
 using detail::publish_last;
 
 /// A menu entry with a translated label; true when chosen (which closes the menu).
-bool entry(VellumtroveApp& app, ui::Context& ctx, std::string_view english) {
+bool entry(AppCore& app, ui::Context& ctx, std::string_view english) {
   const std::string label = app.tr(english);
   const bool chosen = ImGui::Selectable(rtl::Shown(ctx, label).c_str());
   publish_last(ctx, label);
@@ -132,7 +132,7 @@ bool user_entry(ui::Context& ctx, std::string_view text) {
   return chosen;
 }
 
-void swatch_menu_entries(VellumtroveApp& app, ui::Context& ctx, const doc::Document& doc, const color::Swatch& s) {
+void swatch_menu_entries(AppCore& app, ui::Context& ctx, const doc::Document& doc, const color::Swatch& s) {
   const std::string& name = s.name;
   if (entry(app, ctx, TR_NOOP("Swatch Options…"))) (void)app.run("app.swatchOptionsDialog", Json{{"name", name}});
   if (entry(app, ctx, TR_NOOP("Apply to Stroke"))) (void)apply_swatch(app, true, name);
@@ -253,7 +253,7 @@ std::string row_description(const color::Swatch& s, const std::function<std::str
   return out;
 }
 
-void swatch_row(VellumtroveApp& app, ui::Context& ctx, const doc::Document& doc, const color::Swatch& s,
+void swatch_row(AppCore& app, ui::Context& ctx, const doc::Document& doc, const color::Swatch& s,
                 std::optional<std::string_view> current, float indent) {
   if (!ui::in_pass(ctx)) return;
   // 1.
@@ -321,7 +321,7 @@ void swatch_row(VellumtroveApp& app, ui::Context& ctx, const doc::Document& doc,
   context_menu(ctx, r, [&] { swatch_menu_entries(app, ctx, doc, s); });
 }
 
-void folder_row(VellumtroveApp& app, ui::Context& ctx, const doc::ColorGroup& group) {
+void folder_row(AppCore& app, ui::Context& ctx, const doc::ColorGroup& group) {
   if (!ui::in_pass(ctx)) return;
   // 1.
   const float width = std::max(1.0f, ImGui::GetContentRegionAvail().x);
@@ -359,7 +359,7 @@ void folder_row(VellumtroveApp& app, ui::Context& ctx, const doc::ColorGroup& gr
   });
 }
 
-std::optional<GradientDrag> list_body(VellumtroveApp& app, ui::Context& ctx, const base::Shared<doc::Document>& held,
+std::optional<GradientDrag> list_body(AppCore& app, ui::Context& ctx, const base::Shared<doc::Document>& held,
                                       std::optional<std::string_view> current, float height) {
   if (!ui::in_pass(ctx)) return std::nullopt;
   // Held here: a row's command may replace the document and the memo's order while rows draw.

@@ -24,6 +24,7 @@ struct Document;
 struct ColorGroup;
 }  // namespace vt::doc
 namespace vt::app_ui {
+class AppCore;
 class VellumtroveApp;
 }
 
@@ -78,13 +79,13 @@ void clear_picked(ui::Context& ctx);
 
 /// A swatch row across the available width: clicks apply it to the paint in front, a double-click
 /// opens its options, the context menu moves, groups and deletes it, a drag carries `SwatchDrag`.
-void swatch_row(VellumtroveApp& app, ui::Context& ctx, const doc::Document& doc, const color::Swatch& swatch,
+void swatch_row(AppCore& app, ui::Context& ctx, const doc::Document& doc, const color::Swatch& swatch,
                 std::optional<std::string_view> current, float indent);
 /// A colour group's folder row: a click opens or closes it, a double-click opens its options.
-void folder_row(VellumtroveApp& app, ui::Context& ctx, const doc::ColorGroup& group);
+void folder_row(AppCore& app, ui::Context& ctx, const doc::ColorGroup& group);
 /// The whole list in a scroll area `height` high (rows outside it are skipped): the
 /// `GradientDrag` released over it in this frame, if any.
-std::optional<GradientDrag> list_body(VellumtroveApp& app, ui::Context& ctx, const base::Shared<doc::Document>& doc,
+std::optional<GradientDrag> list_body(AppCore& app, ui::Context& ctx, const base::Shared<doc::Document>& doc,
                                       std::optional<std::string_view> current, float height);
 
 }  // namespace vt::app_ui::panels::swatches

@@ -105,7 +105,7 @@ std::optional<float> window_height() {
   return std::nullopt;
 }
 
-void caption(const VellumtroveApp& app, ui::Context& ctx, std::string_view english) {
+void caption(const AppCore& app, ui::Context& ctx, std::string_view english) {
   ImGui::SameLine();
   rtl::text(ctx, app.tr(english));
   ImGui::SameLine();

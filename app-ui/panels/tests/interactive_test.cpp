@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -235,7 +236,7 @@ struct Panel : ::testing::Test {
   kit::PanelKit k{fake::registry()};
   doc::ItemId rect{};
   void SetUp() override { fake::held() = {}; }
-  void open(void (*show)(VellumtroveApp&, ui::Area&)) {
+  void open(std::function<void(VellumtroveApp&, ui::Area&)> show) {
     k.open_swatch_document();
     rect = k.rectangle({36, 36, 136, 136});
     k.body([this, show](ui::Area& area) {
@@ -387,7 +388,7 @@ TEST(InteractiveEmpty, WithoutTheEngineCommandsEachListShowsItsHintAndSaysNothin
   kit::PanelKit k;  // the program's registry: none of the interactive commands
   k.open_swatch_document();
   const struct {
-    void (*show)(VellumtroveApp&, ui::Area&);
+    std::function<void(VellumtroveApp&, ui::Area&)> show;
     const char* hint;
   } cases[] = {{hyperlinks, "No hyperlinks. Select text or a frame, type a URL and click New."},
                {bookmarks, "No bookmarks. They become the PDF outline."},

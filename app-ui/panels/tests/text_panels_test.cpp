@@ -7,6 +7,7 @@
 #include <rapidcheck.h>
 #include <rapidcheck/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -122,7 +123,7 @@ std::optional<ui::access::Node> node(kit::PanelKit& k, std::string_view label) {
 }
 
 /// A text frame holding "Hello world" with the caret at its end, and `show` drawn.
-void with_text(kit::PanelKit& k, void (*show)(VellumtroveApp&, ui::Area&)) {
+void with_text(kit::PanelKit& k, std::function<void(VellumtroveApp&, ui::Area&)> show) {
   k.open_swatch_document();
   (void)k.text_frame({36, 36, 436, 236}, "Hello world");
   k.body([&k, show](ui::Area& area) {

@@ -15,6 +15,7 @@
 #include "app-ui/app/app.h"
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/dialogs/confirm.h"
+#include "app-ui/dialogs/pages_panel_options.h"
 #include "app-ui/panels/dock/bodies.h"
 #include "app-ui/panels/pages/menus.h"
 #include "app-ui/panels/pages/options.h"
@@ -400,7 +401,7 @@ TEST(PagesPanel, RegistersItsBodyAndItsThreeLineMenuEntries) {
 
 TEST(PagesPanel, PanelOptionsConfirmWritesTheState) {
   Panel p;
-  open_panel_options(p.app);
+  dialogs::pages_panel::open_options(p.app);
   ASSERT_TRUE(p.app.dialog);
   EXPECT_EQ(p.app.dialog->id, k_dialog_id);
   EXPECT_EQ(p.app.dialog->fields["layout"], "parentsOnTop");

@@ -22,7 +22,7 @@
 namespace vt::app_ui::panels::properties::links {
 namespace {
 
-void line(VellumtroveApp& app, ui::Context& ctx, const std::string& text, ui::Premul colour) {
+void line(AppCore& app, ui::Context& ctx, const std::string& text, ui::Premul colour) {
   rtl::WidgetArea area{.context = ctx, .available_width = ImGui::GetContentRegionAvail().x, .language = app.state.language};
   area.style.color = colour;
   const ui::Response r = rtl::label(area, text);

@@ -20,6 +20,7 @@
 #include "ui/toolkit.h"
 
 namespace vt::app_ui {
+class AppCore;
 class VellumtroveApp;
 }
 namespace vt::app_ui::dock {
@@ -73,7 +74,7 @@ struct LinkCache {
 /// The rows of "links.list" as the verdict cache sees them, with stat calls only: a file only a
 /// read could decide is "checking", handed to the verifying worker, which asks for a frame when a
 /// verdict changes.
-[[nodiscard]] base::json::Value viewed_links(VellumtroveApp& app, ui::Context& ctx);
+[[nodiscard]] base::json::Value viewed_links(AppCore& app, ui::Context& ctx);
 
 /// The action row's target for the selected key: {"story": key} when some row's "story" is the
 /// key, else {"asset": key}.
@@ -81,7 +82,7 @@ struct LinkCache {
 
 /// The answer to Relink to Folder: "links.relinkFolder" with the picked file's folder and
 /// "Relinked {count}" in the status line; nothing for a path without a folder.
-std::expected<base::json::Value, std::string> relink_folder(VellumtroveApp& app, const std::string& picked);
+std::expected<base::json::Value, std::string> relink_folder(AppCore& app, const std::string& picked);
 
 void links_panel(VellumtroveApp& app, ui::Area& area);
 
@@ -102,7 +103,7 @@ struct Counts {
 /// Errors are the findings of severity exactly "error"; every other finding warns.
 [[nodiscard]] Counts count(std::span<const engine::cmd::preflight::Issue> issues) noexcept;
 /// "{errors}, {warnings}" through `count_label`, or "No errors" without findings.
-[[nodiscard]] std::string summary(const VellumtroveApp& app, std::span<const engine::cmd::preflight::Issue> issues);
+[[nodiscard]] std::string summary(const AppCore& app, std::span<const engine::cmd::preflight::Issue> issues);
 /// The marker, two blanks and the message.
 [[nodiscard]] std::string finding_label(const engine::cmd::preflight::Issue& issue);
 /// What a click on the finding does: selects its item, then shows its page.

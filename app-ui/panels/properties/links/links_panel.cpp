@@ -67,7 +67,7 @@ std::string replaced(std::string text, std::string_view key, const std::string& 
 }
 
 /// 1. The stories copied from a parent story, with Update on those out of date.
-void linked_stories(VellumtroveApp& app, ui::Context& ctx) {
+void linked_stories(AppCore& app, ui::Context& ctx) {
   const std::optional<Json> got = query(app, ctx, "story.links", Json::object());
   if (!got || !got->is_array() || got->empty()) return;
   toned(ctx, app.tr(TR_NOOP("Linked Stories")), theme::Tokens::get(ctx).text_strong, ImGui::GetFontSize());
@@ -91,7 +91,7 @@ void linked_stories(VellumtroveApp& app, ui::Context& ctx) {
 }
 
 /// 5. One link row: the name and path, the status, the page and resolution. True when clicked.
-bool link_row(VellumtroveApp& app, ui::Context& ctx, const Json& row, std::size_t index, bool selected, float name_w) {
+bool link_row(AppCore& app, ui::Context& ctx, const Json& row, std::size_t index, bool selected, float name_w) {
   const LinkCells cells = link_cells(row);
   const ui::Premul muted = theme::Tokens::get(ctx).text_muted;
   bool clicked = false;
@@ -120,7 +120,7 @@ bool link_row(VellumtroveApp& app, ui::Context& ctx, const Json& row, std::size_
 }
 
 /// 5. The grid; the rows outside the view are only counted. The row clicked, if any.
-std::optional<std::uint64_t> link_grid(VellumtroveApp& app, ui::Context& ctx, const Json& rows,
+std::optional<std::uint64_t> link_grid(AppCore& app, ui::Context& ctx, const Json& rows,
                                        std::optional<std::uint64_t> selection) {
   const float name_w = std::max(ImGui::GetContentRegionAvail().x - 160.0f, 50.0f);
   const ui::Premul muted = theme::Tokens::get(ctx).text_muted;
@@ -150,7 +150,7 @@ std::optional<std::uint64_t> link_grid(VellumtroveApp& app, ui::Context& ctx, co
 
 }  // namespace
 
-Outcome relink_folder(VellumtroveApp& app, const std::string& picked) {
+Outcome relink_folder(AppCore& app, const std::string& picked) {
   const std::filesystem::path folder = std::filesystem::path(picked).parent_path();
   if (folder.empty()) return Json(nullptr);
   Outcome r = run_link_command(app, "links.relinkFolder", Json{{"dir", base::utf8::sanitize(folder.string())}});
@@ -278,7 +278,7 @@ std::shared_ptr<const Json> link_rows(VellumtroveApp& app, ui::Context& ctx) {
 
 std::uint64_t link_reads() noexcept { return t_reads; }
 
-Json viewed_links(VellumtroveApp& app, ui::Context& ctx) {
+Json viewed_links(AppCore& app, ui::Context& ctx) {
   namespace cmd = engine::cmd::links;
   const engine::DocState* state = std::as_const(app.session).active();
   if (!state) return Json::array();

@@ -36,7 +36,7 @@ constexpr float k_row = 18.0f;
 constexpr float k_dot = 10.0f;
 
 /// The page's label for a finding on a page of the active document; none otherwise.
-std::optional<std::string> page_of(VellumtroveApp& app, const Issue& issue) {
+std::optional<std::string> page_of(AppCore& app, const Issue& issue) {
   const engine::DocState* state = std::as_const(app.session).active();
   if (!issue.page || !state || *issue.page >= state->doc->page_count()) return std::nullopt;
   std::string label = app.session.page_label(std::size_t(*issue.page));
@@ -45,7 +45,7 @@ std::optional<std::string> page_of(VellumtroveApp& app, const Issue& issue) {
 }
 
 /// 4. One finding: the marker and message as a frameless button, then its page. True when clicked.
-bool finding_row(VellumtroveApp& app, ui::Context& ctx, const Issue& issue, std::size_t index) {
+bool finding_row(AppCore& app, ui::Context& ctx, const Issue& issue, std::size_t index) {
   const ui::scope::Id scoped{int(index)};
   const theme::Tokens t = theme::Tokens::get(ctx);
   const std::string label = finding_label(issue);
@@ -83,7 +83,7 @@ Counts count(std::span<const Issue> issues) noexcept {
   return c;
 }
 
-std::string summary(const VellumtroveApp& app, std::span<const Issue> issues) {
+std::string summary(const AppCore& app, std::span<const Issue> issues) {
   if (issues.empty()) return app.tr(TR_NOOP("No errors"));
   const Counts c = count(issues);
   const std::string& lang = app.state.language;

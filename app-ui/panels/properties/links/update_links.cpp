@@ -27,7 +27,7 @@ Outcome confirm_update_link(VellumtroveApp& app, Dialog d) {
 
 }  // namespace
 
-Json listed_links(VellumtroveApp& app) {
+Json listed_links(AppCore& app) {
   engine::CmdResult got = app.session.execute("links.list", Json::object());
   if (!got || !got->is_array()) return Json::array();
   return std::move(*got);
@@ -60,7 +60,7 @@ void update_links(VellumtroveApp& app, const Json& target) {
   dialogs::open_dialog(app, "updateLink", Json{{"target", target}, {"files", std::move(files)}});
 }
 
-Outcome run_update_links(VellumtroveApp& app, Json params) {
+Outcome run_update_links(AppCore& app, Json params) {
   Outcome r = run_link_command(app, "links.update", std::move(params));
   if (r && r->is_object())
     if (const Json* warnings = menus::run::member(*r, "warnings");
@@ -69,7 +69,7 @@ Outcome run_update_links(VellumtroveApp& app, Json params) {
   return r;
 }
 
-Outcome run_link_command(VellumtroveApp& app, std::string_view id, Json params) {
+Outcome run_link_command(AppCore& app, std::string_view id, Json params) {
   if (!app.session.registry().find(id)) {
     std::string message = fmt::format("`{}` is not built yet", id);
     app.status(message);

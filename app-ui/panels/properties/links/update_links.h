@@ -13,6 +13,7 @@
 #include "base/json.h"
 
 namespace vt::app_ui {
+class AppCore;
 class VellumtroveApp;
 }
 
@@ -22,7 +23,7 @@ using Outcome = std::expected<base::json::Value, std::string>;
 
 /// The rows of "links.list", run directly on the session; an empty array when it fails or does not
 /// answer an array.
-[[nodiscard]] base::json::Value listed_links(VellumtroveApp& app);
+[[nodiscard]] base::json::Value listed_links(AppCore& app);
 
 /// The names of the rows that `target` would update and that lose layout edits: edited and exactly
 /// "modified", every such row for a target naming neither a story nor an asset, the rows of its
@@ -34,11 +35,11 @@ using Outcome = std::expected<base::json::Value, std::string>;
 void update_links(VellumtroveApp& app, const base::json::Value& target);
 /// "links.update" through the runner; on success the first warning, when there is one, becomes the
 /// status line. The command's result or error.
-Outcome run_update_links(VellumtroveApp& app, base::json::Value params);
+Outcome run_update_links(AppCore& app, base::json::Value params);
 
 /// A link command through the runner, or "`{id}` is not built yet" in the status line (and as the
 /// error) while the engine has no such command.
-Outcome run_link_command(VellumtroveApp& app, std::string_view id, base::json::Value params);
+Outcome run_link_command(AppCore& app, std::string_view id, base::json::Value params);
 
 /// The confirm of "updateLink": `run_update_links` with the dialog's "target" ({} when absent).
 void add_confirm(dialogs::ConfirmTable& table);

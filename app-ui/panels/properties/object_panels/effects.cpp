@@ -66,7 +66,7 @@ void caption_at(ui::Context& ctx, float x, const std::string& text, std::size_t 
 }
 
 /// The drop-shadow grid "dsg" of a shadow that is on.
-void shadow_grid(VellumtroveApp& app, ui::Context& ctx, const doc::DropShadow& s, double global_angle, Edit& edit) {
+void shadow_grid(AppCore& app, ui::Context& ctx, const doc::DropShadow& s, double global_angle, Edit& edit) {
   const ui::scope::Id scope{"dsg"};
   const ui::scope::StyleVar spacing(ImGuiStyleVar_ItemSpacing, ImVec2{k_column_gap, k_row_gap});
   const float left = ImGui::GetCursorPosX();
@@ -108,7 +108,7 @@ void shadow_grid(VellumtroveApp& app, ui::Context& ctx, const doc::DropShadow& s
 }
 
 /// The "fx" button and its menu: the section chosen in this frame, if any.
-std::optional<std::string_view> fx_menu(VellumtroveApp& app, ui::Context& ctx) {
+std::optional<std::string_view> fx_menu(AppCore& app, ui::Context& ctx) {
   const std::string label = "fx";
   const ImVec2 size{std::max(28.0f, ImGui::CalcTextSize(label.c_str()).x + 12.0f), 20.0f};
   const bool clicked = ImGui::Button("fx", size);

@@ -62,7 +62,7 @@ constexpr ui::Vec2 k_button{23, 21};
 
 /// The buttons in a row at `spacing`: the one clicked in this frame, if any. Each is listed for
 /// scripts under its icon name.
-const PathButton* buttons(VellumtroveApp& app, ui::Context& ctx, std::span<const PathButton> row, ui::Vec2 spacing) {
+const PathButton* buttons(AppCore& app, ui::Context& ctx, std::span<const PathButton> row, ui::Vec2 spacing) {
   const PathButton* clicked = nullptr;
   const std::vector<ui::Vec2> sizes(row.size(), k_button);
   flow(ctx, sizes, spacing, i18n::is_rtl(app.state.language), [&](std::size_t i) {
@@ -73,7 +73,7 @@ const PathButton* buttons(VellumtroveApp& app, ui::Context& ctx, std::span<const
   return clicked;
 }
 
-void run_button(VellumtroveApp& app, const PathButton* b) {
+void run_button(AppCore& app, const PathButton* b) {
   if (b) send(app, b->command, button_params(*b));
 }
 

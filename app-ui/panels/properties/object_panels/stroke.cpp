@@ -73,7 +73,7 @@ void row(ui::Context& ctx, const std::string& caption) {
 }
 
 /// Three selectable labels in a row, the current one selected: the name of the one clicked.
-std::optional<std::string_view> choices(VellumtroveApp& app, ui::Context& ctx, std::string_view id,
+std::optional<std::string_view> choices(AppCore& app, ui::Context& ctx, std::string_view id,
                                         std::span<const StrokeChoice> list, std::string_view current) {
   const ui::scope::Id scope{std::string(id).c_str()};
   std::optional<std::string_view> clicked;
@@ -84,12 +84,12 @@ std::optional<std::string_view> choices(VellumtroveApp& app, ui::Context& ctx, s
   return clicked;
 }
 
-void send_stroke(VellumtroveApp& app, std::string_view key, Json value) {
+void send_stroke(AppCore& app, std::string_view key, Json value) {
   (void)app.run("object.stroke", Json{{key, std::move(value)}});
 }
 
 /// The Type combo: the eleven kinds, then the document's stroke styles below a separator.
-std::optional<Json> type_combo(VellumtroveApp& app, ui::Context& ctx, const doc::Document& d,
+std::optional<Json> type_combo(AppCore& app, ui::Context& ctx, const doc::Document& d,
                                const doc::StrokeType& type) {
   const std::string current = type_text(type);
   const bool style = std::holds_alternative<doc::StrokeType::Style>(type.kind);
@@ -121,7 +121,7 @@ std::optional<Json> type_combo(VellumtroveApp& app, ui::Context& ctx, const doc:
 }
 
 /// An arrowhead combo: twelve rows of a preview and the label.
-std::optional<doc::Arrowhead> arrow_combo(VellumtroveApp& app, ui::Context& ctx, std::string_view id,
+std::optional<doc::Arrowhead> arrow_combo(AppCore& app, ui::Context& ctx, std::string_view id,
                                           std::string_view name, doc::Arrowhead current, bool start) {
   const ui::Premul ink = theme::Tokens::get(ctx).text_strong;
   std::optional<doc::Arrowhead> chosen;

@@ -92,7 +92,7 @@ std::string_view shown_label(std::span<const WrapChoice> choosable, std::span<co
   return current;
 }
 
-bool invert_box(VellumtroveApp& app, ui::Context& ctx, const std::optional<SelInfo>& info) {
+bool invert_box(AppCore& app, ui::Context& ctx, const std::optional<SelInfo>& info) {
   if (!ui::in_pass(ctx)) return false;
   const std::string_view mode = info ? info->wrap_mode : std::string_view("none");
   bool invert = info && info->wrap_invert;
@@ -107,7 +107,7 @@ bool invert_box(VellumtroveApp& app, ui::Context& ctx, const std::optional<SelIn
   return changed;
 }
 
-void wrap_combo(VellumtroveApp& app, ui::Context& ctx, std::string_view caption,
+void wrap_combo(AppCore& app, ui::Context& ctx, std::string_view caption,
                 std::span<const WrapChoice> choosable, std::span<const WrapChoice> shown, std::string_view current,
                 std::string_view id, std::string_view key) {
   if (!ui::in_pass(ctx)) return;

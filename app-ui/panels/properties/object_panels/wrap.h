@@ -15,6 +15,10 @@
 #include "base/json.h"
 #include "ui/toolkit.h"
 
+namespace vt::app_ui {
+class AppCore;
+}
+
 namespace vt::app_ui::panels::properties::object_panels {
 
 /// The link flag's key in the toolkit's memory, one for every selection.
@@ -43,10 +47,10 @@ struct WrapChoice {
 
 /// The themed "Invert" box of the first selected object, enabled while its mode is not "none"; a
 /// toggle runs "object.textWrap" with {"mode": that mode, "invert": b}. Answers whether it ran.
-bool invert_box(VellumtroveApp& app, ui::Context& ctx, const std::optional<SelInfo>& info);
+bool invert_box(AppCore& app, ui::Context& ctx, const std::optional<SelInfo>& info);
 /// The caption and a 170-wide combo of the choosable entries showing `current`; a choice runs
 /// "object.textWrap" with {key: value} alone.
-void wrap_combo(VellumtroveApp& app, ui::Context& ctx, std::string_view caption,
+void wrap_combo(AppCore& app, ui::Context& ctx, std::string_view caption,
                 std::span<const WrapChoice> choosable, std::span<const WrapChoice> shown, std::string_view current,
                 std::string_view id, std::string_view key);
 /// The panel for one frame: the body of the panel "textWrap".

@@ -19,6 +19,7 @@
 #include "ui/toolkit.h"
 
 namespace vt::app_ui {
+class AppCore;
 class VellumtroveApp;
 }
 namespace vt::app_ui::dock {
@@ -30,10 +31,10 @@ namespace vt::app_ui::panels::properties::text {
 // [SECTION] The character panel
 
 /// The fonts the active document sees.
-[[nodiscard]] fonts::ScopedFonts document_fonts(const VellumtroveApp& app);
+[[nodiscard]] fonts::ScopedFonts document_fonts(const AppCore& app);
 /// The swatch chooser: the one place where the shared swatch picker replaces this combo box. The
 /// family and style choosers are the font menu's pickers (font_menu/pickers.h).
-void swatch_combo(VellumtroveApp& app, ui::Context& ui, std::string_view id, std::optional<std::string_view> current,
+void swatch_combo(AppCore& app, ui::Context& ui, std::string_view id, std::optional<std::string_view> current,
                   const std::function<void(const std::string&)>& chosen);
 
 /// The style switches' bold: a style of at least this weight shows "B" selected.
@@ -80,7 +81,7 @@ struct ShownLeading {
 /// The widest translated label in the caption font, rounded up.
 [[nodiscard]] float caption_width(ui::Context& ui, std::string_view language, std::span<const std::string_view> labels);
 /// A label cell `label_width` × 21 and the field over the rest of the row (at least 40): its value.
-std::optional<double> char_field(VellumtroveApp& app, ui::Context& ui, std::string_view label, float label_width,
+std::optional<double> char_field(AppCore& app, ui::Context& ui, std::string_view label, float label_width,
                                  const widgets::NumField& field);
 
 /// The Variable Font block of (family, style); nothing when the face has no usable axes.
@@ -91,6 +92,6 @@ void character_panel(VellumtroveApp& app, ui::Area& area);
 // [SECTION] The Properties panel's section
 
 void character_section(VellumtroveApp& app, ui::Context& ui);
-void character_more(VellumtroveApp& app, ui::Context& ui, const base::json::Value& chars, float W);
+void character_more(AppCore& app, ui::Context& ui, const base::json::Value& chars, float W);
 
 }  // namespace vt::app_ui::panels::properties::text

@@ -54,7 +54,7 @@ bool on(const Json& o, std::string_view key) {
   return v.is_boolean() && v.get<bool>();
 }
 
-void char_attr(VellumtroveApp& app, std::string_view key, Json value) {
+void char_attr(AppCore& app, std::string_view key, Json value) {
   send(app, "type.char", Json{{"attrs", Json{{std::string(key), std::move(value)}}}});
 }
 
@@ -78,7 +78,7 @@ std::string command_tip(const VellumtroveApp& app, std::string_view label, std::
   return text;
 }
 
-void paint_caption(VellumtroveApp& app, ui::Context& ui, ui::Rect cell, std::string_view text) {
+void paint_caption(AppCore& app, ui::Context& ui, ui::Rect cell, std::string_view text) {
   const theme::Tokens tokens = theme::Tokens::get(ui);
   const bool rtl = i18n::is_rtl(app.state.language);
   paint_here(ui, [&](ui::Painter& p) {
@@ -95,12 +95,12 @@ void paint_caption(VellumtroveApp& app, ui::Context& ui, ui::Rect cell, std::str
 
 // [SECTION] The fonts and the swatch chooser
 
-fonts::ScopedFonts document_fonts(const VellumtroveApp& app) {
+fonts::ScopedFonts document_fonts(const AppCore& app) {
   const engine::DocState* state = app.session.active();
   return fonts::FontDb::global().scoped(state ? state->doc->font_scope : 0);
 }
 
-void swatch_combo(VellumtroveApp& app, ui::Context& ui, std::string_view id, std::optional<std::string_view> current,
+void swatch_combo(AppCore& app, ui::Context& ui, std::string_view id, std::optional<std::string_view> current,
                   const std::function<void(const std::string&)>& chosen) {
   const engine::DocState* state = std::as_const(app.session).active();
   if (!state) return;
@@ -190,7 +190,7 @@ float caption_width(ui::Context& ui, std::string_view language, std::span<const 
   return std::ceil(w);
 }
 
-std::optional<double> char_field(VellumtroveApp& app, ui::Context& ui, std::string_view label, float label_width,
+std::optional<double> char_field(AppCore& app, ui::Context& ui, std::string_view label, float label_width,
                                  const widgets::NumField& field) {
   if (!ui::in_pass(ui)) return std::nullopt;
   const float spacing = ImGui::GetStyle().ItemSpacing.x;
@@ -320,7 +320,7 @@ bool glyph_switch(ui::Context& ui, std::string_view id, std::string_view glyph, 
   return clicked;
 }
 
-void decoration_options(VellumtroveApp& app, ui::Context& ui, const Json& chars, std::string_view kind) {
+void decoration_options(AppCore& app, ui::Context& ui, const Json& chars, std::string_view kind) {
   const std::string k(kind);
   const auto [weight, offset] = decoration_defaults(chars, kind);
   std::optional<double> w, o;

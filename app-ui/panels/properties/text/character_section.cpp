@@ -39,7 +39,7 @@ std::string text_in(const Json& chars, std::string_view key) {
   const auto it = chars.find(key);
   return it != chars.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
-void set_attr(VellumtroveApp& app, std::string_view key, Json value) {
+void set_attr(AppCore& app, std::string_view key, Json value) {
   send(app, "type.char", Json{{"attrs", Json{{std::string(key), std::move(value)}}}});
 }
 
@@ -89,7 +89,7 @@ bool switch_selected(const Json& chars, std::size_t i) {
   return text_in(chars, s.key) == s.value;
 }
 
-void character_more(VellumtroveApp& app, ui::Context& ui, const Json& chars, float W) {
+void character_more(AppCore& app, ui::Context& ui, const Json& chars, float W) {
   const float c = (W - 10.0f) / 2.0f;
   // 1.
   {

@@ -8,7 +8,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/kit/icons/icons.h"
@@ -68,7 +68,7 @@ KerningShown kerning_shown(const Json& kerning) {
   return out;
 }
 
-void kerning_control(VellumtroveApp& app, ui::Context& ui, std::string_view id, const Json& kerning, float width) {
+void kerning_control(AppCore& app, ui::Context& ui, std::string_view id, const Json& kerning, float width) {
   if (!ui::in_pass(ui)) return;
   const KerningShown shown = kerning_shown(kerning);
   const ui::Response r = widgets::dropdown(ui, id, shown.manual ? shown.text : app.tr(shown.text), width);
@@ -117,7 +117,7 @@ std::optional<std::size_t> language_index(std::string_view current) noexcept {
   return std::nullopt;
 }
 
-void language_menu(VellumtroveApp& app, ui::Context& ui, std::string_view current) {
+void language_menu(AppCore& app, ui::Context& ui, std::string_view current) {
   if (!ui::in_pass(ui)) return;
   const std::optional<std::size_t> selected = language_index(current);
   for (std::size_t i = 0; i < k_languages.size(); ++i) {
@@ -204,6 +204,6 @@ std::string digit_label(std::string_view language, const DigitChoice& choice) {
   return out;
 }
 
-void show_typography_panel(VellumtroveApp& app) { (void)app.run("window.panel", base::json::Value{{"panel", "typography"}}); }
+void show_typography_panel(AppCore& app) { (void)app.run("window.panel", base::json::Value{{"panel", "typography"}}); }
 
 }  // namespace vt::app_ui::panels::properties::typography

@@ -18,6 +18,7 @@
 #include "ui/toolkit.h"
 
 namespace vt::app_ui {
+class AppCore;
 class VellumtroveApp;
 }
 
@@ -49,7 +50,7 @@ struct KerningShown {
 [[nodiscard]] KerningShown kerning_shown(const base::json::Value& kerning);
 
 /// The kerning drop-down `width` wide under `id`; a choice runs "type.kernPair".
-void kerning_control(VellumtroveApp& app, ui::Context& ui, std::string_view id, const base::json::Value& kerning,
+void kerning_control(AppCore& app, ui::Context& ui, std::string_view id, const base::json::Value& kerning,
                      float width);
 
 /// The 32 languages of the language list, in menu order, by their English names.
@@ -61,7 +62,7 @@ inline constexpr float k_language_list_height = 320.0f;
 [[nodiscard]] std::optional<std::size_t> language_index(std::string_view current) noexcept;
 /// The list inside an open menu; a click runs "type.char" {"attrs": {"language": name}} and closes
 /// the menu.
-void language_menu(VellumtroveApp& app, ui::Context& ui, std::string_view current);
+void language_menu(AppCore& app, ui::Context& ui, std::string_view current);
 
 /// Where a half-column field goes: x 0 or c + 10 of a block at `origin`, the icon 19 × 19 at
 /// (x, y + 1), the field at (x + 24, y), c − 24 × 21.
@@ -109,6 +110,6 @@ struct DigitChoice {
 [[nodiscard]] constexpr theme::FontChoice caption_font() noexcept { return {"proportional", 11.5f}; }
 
 /// Opens the docked Typography panel.
-void show_typography_panel(VellumtroveApp& app);
+void show_typography_panel(AppCore& app);
 
 }  // namespace vt::app_ui::panels::properties::typography

@@ -16,6 +16,7 @@
 #include "ui/toolkit.h"
 
 namespace vt::app_ui {
+class AppCore;
 class VellumtroveApp;
 }
 
@@ -99,7 +100,7 @@ void paragraph_panel_menu(VellumtroveApp& app, ui::Context& ui, const base::json
 
 void paragraph_section(VellumtroveApp& app, ui::Context& ui);
 /// The row of the grid toggle and Hyphenate among the section's further fields.
-void paragraph_more(VellumtroveApp& app, ui::Context& ui, const base::json::Value& para);
+void paragraph_more(AppCore& app, ui::Context& ui, const base::json::Value& para);
 void bullets_section(VellumtroveApp& app, ui::Context& ui);
 
 /// What the style drop-down shows: the current name ("" or "[None]" when the attributes hold
@@ -112,11 +113,11 @@ struct StyleShown {
 [[nodiscard]] StyleShown style_shown(const base::json::Value& attrs, bool character);
 /// The names the drop-down lists: the document's paragraph styles without "[No Paragraph Style]",
 /// or all its character styles, in stored order.
-[[nodiscard]] std::vector<std::string> listed_styles(const VellumtroveApp& app, bool character);
+[[nodiscard]] std::vector<std::string> listed_styles(const AppCore& app, bool character);
 /// The drop-down's list is at most this high.
 inline constexpr float k_style_list_height = 320.0f;
 
 void text_style_section(VellumtroveApp& app, ui::Context& ui);
-void quick_actions_text(VellumtroveApp& app, ui::Context& ui);
+void quick_actions_text(AppCore& app, ui::Context& ui);
 
 }  // namespace vt::app_ui::panels::properties::text

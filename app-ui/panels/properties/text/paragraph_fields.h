@@ -11,6 +11,7 @@
 #include "ui/toolkit.h"
 
 namespace vt::app_ui {
+class AppCore;
 class VellumtroveApp;
 }
 
@@ -36,17 +37,17 @@ struct ParaFrame {
 [[nodiscard]] std::optional<ParaFrame> para_frame(VellumtroveApp& app, ui::Context& ui);
 
 /// Runs "type.para" with {"attrs": {key: value}}.
-void para_attr(VellumtroveApp& app, std::string_view key, base::json::Value value);
+void para_attr(AppCore& app, std::string_view key, base::json::Value value);
 /// Alignment button `i` at `r`, recorded as "{prefix}align{i}"; a click sends its alignment.
-void align_button(VellumtroveApp& app, ui::Context& ui, std::string_view prefix, std::size_t i, bool selected,
+void align_button(AppCore& app, ui::Context& ui, std::string_view prefix, std::size_t i, bool selected,
                   ui::Rect r);
 /// Left | Right Indent, First | Last Line Indent, Space Before | After at y 0, 26 and 52 of a block.
 void length_rows(VellumtroveApp& app, ui::Context& ui, const base::json::Value& para, std::string_view prefix,
                  ui::Vec2 origin, float c);
 /// The two drop-cap counts at `y` of a block.
-void drop_cap_row(VellumtroveApp& app, ui::Context& ui, const base::json::Value& para, std::string_view prefix,
+void drop_cap_row(AppCore& app, ui::Context& ui, const base::json::Value& para, std::string_view prefix,
                   ui::Vec2 origin, float y, float c);
 /// The Hyphenate check box, checked unless "hyphenate" is false: true when it sent a change.
-bool hyphenate_box(VellumtroveApp& app, ui::Context& ui, const base::json::Value& para);
+bool hyphenate_box(AppCore& app, ui::Context& ui, const base::json::Value& para);
 
 }  // namespace vt::app_ui::panels::properties::text

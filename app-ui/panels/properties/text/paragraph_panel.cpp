@@ -223,11 +223,11 @@ std::optional<ParaFrame> para_frame(VellumtroveApp& app, ui::Context& ui) {
   return ParaFrame{std::move(para), current, W, (W - 10.0f) / 2.0f};
 }
 
-void para_attr(VellumtroveApp& app, std::string_view key, Json value) {
+void para_attr(AppCore& app, std::string_view key, Json value) {
   send(app, "type.para", Json{{"attrs", Json{{std::string(key), std::move(value)}}}});
 }
 
-void align_button(VellumtroveApp& app, ui::Context& ui, std::string_view prefix, std::size_t i, bool selected,
+void align_button(AppCore& app, ui::Context& ui, std::string_view prefix, std::size_t i, bool selected,
                   ui::Rect r) {
   const std::string id = fmt::format("{}align{}", prefix, i);
   record_shown(ui, id, r);
@@ -268,7 +268,7 @@ void length_rows(VellumtroveApp& app, ui::Context& ui, const Json& para, std::st
   }
 }
 
-void drop_cap_row(VellumtroveApp& app, ui::Context& ui, const Json& para, std::string_view prefix, ui::Vec2 origin,
+void drop_cap_row(AppCore& app, ui::Context& ui, const Json& para, std::string_view prefix, ui::Vec2 origin,
                   float y, float c) {
   const auto count_field = [&](std::string_view key, std::uint32_t max) {
     return widgets::NumField::number(fmt::format("{}{}", prefix, key), para_number(para, key), "", 0).spinner().range(0, max);
@@ -281,7 +281,7 @@ void drop_cap_row(VellumtroveApp& app, ui::Context& ui, const Json& para, std::s
   if (chars) para_attr(app, "dropCapChars", drop_cap_count(*chars, k_drop_cap_chars_max));
 }
 
-bool hyphenate_box(VellumtroveApp& app, ui::Context& ui, const Json& para) {
+bool hyphenate_box(AppCore& app, ui::Context& ui, const Json& para) {
   bool on = !para_is(para, "hyphenate", false);
   if (!widgets::checkbox(ui, app.tr("Hyphenate"), on).changed) return false;
   para_attr(app, "hyphenate", on);
@@ -301,7 +301,7 @@ const std::vector<double> k_same_style_presets{0, 3, 6, 9, 12, 18, 24};
     TR_NOOP("Drop Cap Number of Lines"), TR_NOOP("Drop Cap One or More Characters")};
 
 /// A check box, the dialog button and, with a document, the swatch field of one row.
-void paint_row(VellumtroveApp& app, ui::Context& ui, const Json& para, ui::Vec2 o, float y, float c, bool shading) {
+void paint_row(AppCore& app, ui::Context& ui, const Json& para, ui::Vec2 o, float y, float c, bool shading) {
   const std::string_view on_key = shading ? "shadingOn" : "borderOn";
   const std::string_view colour_key = shading ? "shadingColor" : "borderColor";
   place(ui, sub(o, 0, y, c, 21), [&](ui::Context& cx) {

@@ -26,7 +26,7 @@ using Json = base::json::Value;
 
 }  // namespace
 
-void paragraph_more(VellumtroveApp& app, ui::Context& ui, const Json& para) {
+void paragraph_more(AppCore& app, ui::Context& ui, const Json& para) {
   const ui::Rect row = block(ui, 21);
   const bool grid = on_grid(para);
   const ui::Rect toggle = sub(row.min, 0, 0, 23, 21);

@@ -81,7 +81,7 @@ StyleShown style_shown(const Json& attrs, bool character) {
   return {para_text(attrs, "paragraphStyle"), count_of(attrs, "paraOverrides") + count_of(attrs, "charOverrides") != 0};
 }
 
-std::vector<std::string> listed_styles(const VellumtroveApp& app, bool character) {
+std::vector<std::string> listed_styles(const AppCore& app, bool character) {
   std::vector<std::string> out;
   const engine::DocState* state = app.session.active();
   if (!state) return out;
@@ -170,7 +170,7 @@ void text_style_section(VellumtroveApp& app, ui::Context& ui) {
     send(app, "style.paragraph.apply", Json{{"name", shown.current}, {"clearOverrides", true}});
 }
 
-void quick_actions_text(VellumtroveApp& app, ui::Context& ui) {
+void quick_actions_text(AppCore& app, ui::Context& ui) {
   if (!ui::in_pass(ui)) return;
   const float W = widgets::full_width(ui);
   const float c = (W - 10.0f) / 2.0f;

@@ -1,0 +1,62 @@
+#pragma once
+// The main-window object as the layers below the application see it: the session, the interface
+// state, the host services, the active view and canvas pane, and running commands, translating and
+// the status line. `VellumtroveApp` is one; a function that needs no more of it takes an `AppCore&`,
+// so that its file includes no application header. The fields are held here, so that a const
+// `AppCore&` reads them as the const object would; they are made before the object's own fields
+// and released after them.
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+
+#include "app-ui/kit/services.h"
+#include "app-ui/kit/state/ui_state.h"
+#include "base/json.h"
+#include "engine/engine_error.h"
+#include "engine/session.h"
+#include "engine/tooling.h"
+#include "ui/toolkit.h"
+
+namespace vt::app_ui {
+
+/// The error of a status line entry: an engine error or a message text.
+using StatusError = std::variant<engine::EngineError, std::string>;
+
+class AppCore {
+ public:
+  AppCore(const AppCore&) = delete;
+  AppCore& operator=(const AppCore&) = delete;
+
+  engine::Session session;
+  state::UiState state;
+  Services services;
+  std::optional<ui::Rect> canvas_rect;
+  std::uint8_t active_pane = 0;
+  /// The toolkit context while `logic` or `ui` runs, null between frames: commands run outside a
+  /// frame see no toolkit.
+  ui::Context* toolkit = nullptr;
+
+  // [SECTION] What `VellumtroveApp` documents and does
+  virtual void status(std::string text) = 0;
+  virtual void status_error(std::string_view context, const StatusError& error) = 0;
+  [[nodiscard]] virtual std::string tr(std::string_view english) const = 0;
+  [[nodiscard]] virtual std::optional<std::uint64_t> view_key() const = 0;
+  [[nodiscard]] virtual const state::View* view() const = 0;
+  [[nodiscard]] virtual state::View* view_mut() = 0;
+  [[nodiscard]] virtual engine::ViewInfo view_info() const = 0;
+  virtual std::expected<base::json::Value, std::string> run(std::string_view id, base::json::Value params,
+                                                            base::json::Out* answer = nullptr) = 0;
+  virtual void after_engine() = 0;
+
+ protected:
+  AppCore(const engine::Registry& registry, engine::Seams engine_seams, Services services_in)
+      : session(registry, std::move(engine_seams)), services(std::move(services_in)) {}
+  ~AppCore() = default;
+};
+
+}  // namespace vt::app_ui
