@@ -56,6 +56,63 @@ struct NameList {
   }
 };
 
+/// A character as code tags, one per UTF-16 unit.
+void code_tags(char32_t c, std::string& out) {
+  if (c > 0xFFFF) {
+    const char32_t v = c - 0x10000;
+    fmt::format_to(std::back_inserter(out), "<0x{:04X}><0x{:04X}>", 0xD800 + (v >> 10), 0xDC00 + (v & 0x3FF));
+  } else {
+    fmt::format_to(std::back_inserter(out), "<0x{:04X}>", static_cast<std::uint32_t>(c));
+  }
+}
+
+/// A tag's value as the writer writes it: escaped, and ASCII only — a name outside ASCII has its
+/// other characters as code tags, which `value_text` reads back.
+std::string ascii_value(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const base::utf8::Decoded d = base::utf8::decode(text, at);
+    at += d.length;
+    if (d.code_point == '<' || d.code_point == '>' || d.code_point == '\\') out.push_back('\\');
+    if (d.code_point < 0x80)
+      out.push_back(static_cast<char>(d.code_point));
+    else
+      code_tags(d.code_point, out);
+  }
+  return out;
+}
+
+/// A tag's value unescaped, with the code tags in it read as their characters (story marks
+/// dropped, as in text).
+std::string value_text(std::string_view value) {
+  std::string out;
+  out.reserve(value.size());
+  Utf16Units units;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const char c = value[i];
+    if (c == '\\' && i + 1 < value.size() && (value[i + 1] == '<' || value[i + 1] == '>' || value[i + 1] == '\\')) {
+      units.reset();
+      out.push_back(value[++i]);
+      continue;
+    }
+    if (c == '<' && value.substr(i + 1).starts_with("0x")) {
+      const std::size_t close = value.find('>', i);
+      const std::optional<std::uint32_t> unit =
+          close == std::string_view::npos ? std::nullopt : code_unit(value.substr(i + 3, close - i - 3));
+      if (unit) {
+        if (const std::optional<char32_t> got = units.push(*unit); got && !is_story_mark(*got))
+          base::utf8::encode(*got, out);
+        i = close;
+        continue;
+      }
+    }
+    units.reset();
+    out.push_back(c);
+  }
+  return out;
+}
+
 class Reader {
  public:
   Imported read(std::string_view text) {
@@ -98,6 +155,8 @@ class Reader {
   void add(char32_t c) {
     // A file never brings a story mark, as a character or as a code tag.
     if (is_story_mark(c)) return;
+    // A story holds a line feed only as a paragraph's end, escaped or written as a code tag alike.
+    if (c == '\n') return line_end();
     if (paragraphs_ == 1) first_has_text_ = true;
     base::utf8::encode(c, pending_);
   }
@@ -144,7 +203,7 @@ class Reader {
     }
     doc::CharFormat next = current_;
     if (name == "cFont" || name == "cTypeface") {
-      const std::string v = version_ ? unescape_value(value) : std::string(value);
+      const std::string v = version_ ? value_text(value) : std::string(value);
       const doc::CharAttr attr = name == "cFont" ? doc::CharAttr::font_family : doc::CharAttr::font_style;
       if (v.empty())
         next.over.clear(attr);
@@ -168,13 +227,13 @@ class Reader {
       const auto got = std::from_chars(v.data(), v.data() + v.size(), n);
       version_ = got.ec == std::errc{} && got.ptr == v.data() + v.size() && !v.empty() && n >= 8;
     } else if (name == "ParaStyle") {
-      std::string style = unescape_value(value);
+      std::string style = value_text(value);
       flush();
       story_.para(paragraphs_ - 1).style = style.empty() ? doc::ParaFormat{}.style : style;
       para_styles_.add(std::move(style));
       para_style_seen_ = true;
     } else if (name == "CharStyle") {
-      std::string style = unescape_value(value);
+      std::string style = value_text(value);
       next.style = style.empty() ? doc::CharFormat{}.style : style;
       char_styles_.add(std::move(style));
       set_format(std::move(next));
@@ -222,11 +281,8 @@ void write_text(std::string_view text, std::string& out) {
       out.push_back(static_cast<char>(c));
     } else if (c == '\t' || (c >= 0x20 && c <= 0x7E)) {
       out.push_back(static_cast<char>(c));
-    } else if (c > 0xFFFF) {
-      const char32_t v = c - 0x10000;
-      fmt::format_to(std::back_inserter(out), "<0x{:04X}><0x{:04X}>", 0xD800 + (v >> 10), 0xDC00 + (v & 0x3FF));
     } else {
-      fmt::format_to(std::back_inserter(out), "<0x{:04X}>", static_cast<std::uint32_t>(c));
+      code_tags(c, out);
     }
   }
 }
@@ -278,7 +334,7 @@ std::string tagged_text(const doc::Document& document, const doc::Story& story) 
       .paragraph =
           [&](std::size_t index, const doc::ParaFormat& format) {
             if (index > 0) out += "\r\n";
-            out += "<ParaStyle:" + escape_value(format.style) + ">";
+            out += "<ParaStyle:" + ascii_value(format.style) + ">";
           },
       .piece =
           [&](const doc::CharFormat& format, std::string_view text) {
@@ -288,9 +344,9 @@ std::string tagged_text(const doc::Document& document, const doc::Story& story) 
               out += fmt::format("<{}:{}>", name, value);
               opened.push_back(name);
             };
-            if (format.style != doc::CharFormat{}.style) open("CharStyle", escape_value(format.style));
-            if (const std::string* f = format.over.font_family()) open("cFont", escape_value(*f));
-            if (const std::string* f = format.over.font_style()) open("cTypeface", escape_value(*f));
+            if (format.style != doc::CharFormat{}.style) open("CharStyle", ascii_value(format.style));
+            if (const std::string* f = format.over.font_family()) open("cFont", ascii_value(*f));
+            if (const std::string* f = format.over.font_style()) open("cTypeface", ascii_value(*f));
             if (const double* size = format.over.size()) open("cSize", fmt::format("{:.6f}", *size));
             export_::characters(document, text, chars);
             for (auto name = opened.rbegin(); name != opened.rend(); ++name) out += fmt::format("<{}:>", *name);

@@ -73,6 +73,8 @@ TEST(TaggedImport, ParagraphsStylesAttributesAndCodes) {
       {"typeface and character style", "<ASCII-WIN><cTypeface:Bold><CharStyle:Emph>x<CharStyle:><cTypeface:>y",
        "[Basic Paragraph]| : [cs=Emph;face=Bold;]x []y"},
       {"an unclosed tag swallows the rest", "<ASCII-WIN>a<cSize:12 b\nc", "[Basic Paragraph]| : []a"},
+      {"an escaped line feed and a coded one end the paragraph", "<ParaStyle:A>a\\\nb<0x000A>c",
+       "A| / A| / A| : []a\nb\nc"},
       {"story marks never come from a file", "<ASCII-WIN>a<0xE00A>\uE009b<0xE100>c", "[Basic Paragraph]| : []abc"},
   };
   for (const auto& c : cases) {
@@ -151,6 +153,25 @@ TEST(TaggedWrite, ExactOutput) {
             "<cFont:A\\<B><cTypeface:Bold>y<cTypeface:><cFont:>\r\n<ParaStyle:H\\>1>z");
 }
 
+// Names outside ASCII are written as code tags inside the tag's value, and read back as their
+// characters; the file stays ASCII.
+TEST(TaggedWrite, NamesOutsideAsciiAreCodeTagsInTheirValues) {
+  const doc::Document d;
+  doc::Story s = story_of("x");
+  doc::ParaFormat f;
+  f.style = "\u00c9t\u00e9 <1>";
+  s.set_para_format(0, f);
+  s.format_chars(0, 1, [](doc::CharFormat& c) { c.over.set_font_family("\U0001F600"); });
+  const std::string out = tagged_text(d, s);
+  EXPECT_EQ(out, "<ASCII-WIN>\r\n<Version:8>\r\n<ParaStyle:<0x00C9>t<0x00E9> \\<1\\>><cFont:<0xD83D><0xDE00>>x<cFont:>");
+  const Imported back = import(bytes_of(out));
+  EXPECT_EQ(back.story.para_format(0).style, f.style);
+  EXPECT_EQ(*back.story.runs().front().format.over.font_family(), "\U0001F600");
+  EXPECT_EQ(names(back.para_styles), std::vector<std::string>{f.style});
+  // A code tag for a story mark inside a value is dropped like one in text; a lone or bad one too.
+  EXPECT_EQ(import(bytes_of("<ParaStyle:a<0xE00A>b<0xD83D>c<0xZZ>>x")).story.para_format(0).style, "abc<0xZZ>");
+}
+
 TEST(TaggedWrite, DeletedAndHiddenTextAndMarksLeftOut) {
   doc::Document d;
   d.conditions = {doc::Condition{.name = "Off", .color = {}, .visible = false}, doc::Condition{.name = "On", .color = {}, .visible = true}};
@@ -170,7 +191,7 @@ TEST(TaggedRoundTrip, RandomStoriesComeBackOnTheKeptAttributes) {
   rc::check([] {
     const std::vector<std::string> pieces = {"a", "Z", " ", "\t", "<", ">", "\\", "\u00e9", "\u2028", "\U0001F600",
                                              "\u0627", "#", ":", "\r", "\x01"};
-    const std::vector<std::string> styles = {"", "Emph", "A<B", "x\\y", "C:D"};
+    const std::vector<std::string> styles = {"", "Emph", "A<B", "x\\y", "C:D", "Caf\u00e9 <0x41>", "\U0001F600\u540d"};
     const std::size_t paras = *rc::gen::inRange<std::size_t>(1, 5);
     std::string text;
     std::vector<std::size_t> cuts;
