@@ -9,7 +9,8 @@ namespace vt::format {
 
 using Bytes = doc::Bytes;
 
-namespace {
+// Named, not unnamed: `ZipWriter::Impl`, declared in the header, holds one.
+namespace zip_writing {
 
 // The archive's target: a byte vector the library writes, seeks in (to complete local headers) and
 // commits. Writing straight into the vector that is returned saves a copy of the whole package.
@@ -143,11 +144,11 @@ class Archiver {
   std::string error_;
 };
 
-}  // namespace
+}  // namespace zip_writing
 
 struct ZipWriter::Impl {
   explicit Impl(std::size_t expected) : archiver(expected) {}
-  Archiver archiver;
+  zip_writing::Archiver archiver;
 };
 
 ZipWriter::ZipWriter(std::size_t expected) : impl_(std::make_unique<Impl>(expected)) {}

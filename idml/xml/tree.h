@@ -49,7 +49,10 @@ class Name {
   /// The bytes held beside the pointer, shared with every copy.
   [[nodiscard]] std::size_t held() const noexcept;
 
+  friend bool operator==(const Name& a, const Name& b) noexcept { return a.view() == b.view(); }
   friend bool operator==(const Name& a, std::string_view b) noexcept { return a.view() == b; }
+  friend bool operator==(const Name& a, const char* b) noexcept { return a.view() == std::string_view(b); }
+  friend bool operator==(const Name& a, const std::string& b) noexcept { return a.view() == b; }
   friend std::string operator+(std::string a, const Name& b) { return a.append(b.view()); }
   friend std::string operator+(const char* a, const Name& b) { return std::string(a).append(b.view()); }
   friend std::string operator+(const Name& a, std::string_view b) { return std::string(a.view()).append(b); }
