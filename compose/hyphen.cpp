@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 #include "compose/hyphen_internal.h"
 #include "doc/language.h"
@@ -87,12 +88,6 @@ bool is_cluster(char32_t a, char32_t b) {
   return false;
 }
 
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 std::string_view trim(std::string_view s) {
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
@@ -103,7 +98,7 @@ std::string_view trim(std::string_view s) {
 bool german_2006_language(std::string_view name) {
   name = trim(name);
   if (name.starts_with("$ID/")) name.remove_prefix(4);
-  const std::u32string chars = decode(ascii_lower(name));
+  const std::u32string chars = decode(base::ascii_lowered(name));
   std::vector<std::string> parts;
   std::u32string part;
   for (char32_t c : chars) {

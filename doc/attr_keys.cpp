@@ -6,20 +6,19 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 
 namespace vt::doc {
 
 namespace {
 
-constexpr char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 /// The key as compared: ASCII letters in lower case, underscores removed.
 std::string fold(std::string_view key) {
   std::string r;
   r.reserve(key.size());
   for (const char c : key)
-    if (c != '_') r.push_back(lower_ascii(c));
+    if (c != '_') r.push_back(base::ascii_lower(c));
   return r;
 }
 

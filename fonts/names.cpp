@@ -59,23 +59,6 @@ std::string lower(std::string_view text) {
 }
 
 namespace {
-char lower_ascii_char(char c) noexcept { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-}  // namespace
-
-std::string lower_ascii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = lower_ascii_char(c);
-  return out;
-}
-
-bool equal_ascii_ci(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (lower_ascii_char(a[i]) != lower_ascii_char(b[i])) return false;
-  return true;
-}
-
-namespace {
 
 std::string utf8_of(const FontTables& font, std::uint16_t id, hb_language_t lang) {
   unsigned size = hb_ot_name_get_utf8(font.hb_face(), id, lang, nullptr, nullptr);

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/ascii.h"
 #include "fonts/tables.h"
 
 namespace vt::fonts {
@@ -26,9 +27,11 @@ namespace vt::fonts::names {
 /// Unicode lower case in the root locale.
 [[nodiscard]] std::string lower(std::string_view text);
 /// The text with A–Z mapped to a–z only: the key under which `equal_ascii_ci` texts are equal.
-[[nodiscard]] std::string lower_ascii(std::string_view text);
+[[nodiscard]] inline std::string lower_ascii(std::string_view text) { return base::ascii_lowered(text); }
 /// Equality after mapping A–Z to a–z only.
-[[nodiscard]] bool equal_ascii_ci(std::string_view a, std::string_view b) noexcept;
+[[nodiscard]] constexpr bool equal_ascii_ci(std::string_view a, std::string_view b) noexcept {
+  return base::ascii_iequal(a, b);
+}
 
 /// The first of the name IDs that has a non-empty string: its English string, else its first.
 [[nodiscard]] std::optional<std::string> name(const FontTables& font, std::span<const std::uint16_t> ids);

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 
 namespace vt::format::docpath {
@@ -20,23 +21,8 @@ constexpr bool is_ascii_alpha(char c) {
 constexpr bool is_ascii_digit(char c) {
   return c >= '0' && c <= '9';
 }
-constexpr char to_lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equals_ci(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return to_lower(x) == to_lower(y); });
-}
-
 bool starts_with_ci(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && equals_ci(text.substr(0, prefix.size()), prefix);
-}
-
-std::string lowered(std::string_view text) {
-  std::string out(text);
-  std::ranges::transform(out, out.begin(), to_lower);
-  return out;
+  return text.size() >= prefix.size() && base::ascii_iequal(text.substr(0, prefix.size()), prefix);
 }
 
 std::size_t find_sep(std::string_view text, std::size_t from = 0) {
@@ -57,7 +43,7 @@ bool has_forbidden_char(std::string_view text) {
 
 int hex_value(char c) {
   if (is_ascii_digit(c)) return c - '0';
-  const char l = to_lower(c);
+  const char l = base::ascii_lower(c);
   if (l >= 'a' && l <= 'f') return l - 'a' + 10;
   return -1;
 }
@@ -111,7 +97,7 @@ std::expected<std::string, Refused> file_url_path(std::string_view url) {
     const std::string_view rest = path.substr(end);
     if (host.size() == 2 && is_ascii_alpha(host[0]) && (host[1] == ':' || host[1] == '|'))
       return fmt::format("{}:{}", host[0], rest);
-    if (!host.empty() && !equals_ci(host, "localhost")) return Refusal(Refused::on_another_computer);
+    if (!host.empty() && !base::ascii_iequal(host, "localhost")) return Refusal(Refused::on_another_computer);
     if (rest.empty()) return Refusal(Refused::not_valid);
     path = rest;
   }
@@ -144,7 +130,7 @@ std::optional<Refused> scheme_refusal(std::string_view text) {
   // 3. Known URL schemes, also inside "svn+ssh".
   for (std::size_t start = 0; start <= scheme.size();) {
     const std::size_t end = std::min(scheme.find('+', start), scheme.size());
-    const std::string piece = lowered(scheme.substr(start, end - start));
+    const std::string piece = base::ascii_lowered(scheme.substr(start, end - start));
     if (piece.starts_with("ms-") || std::ranges::find(k_url_schemes, piece) != std::end(k_url_schemes))
       return Refused::not_a_file_path;
     start = end + 1;
@@ -256,7 +242,7 @@ bool is_dos_device(std::string_view component) {
   std::string_view name = component.substr(0, component.find_first_of(":."));
   while (name.ends_with(' ')) name.remove_suffix(1);
   for (const std::string_view device : {"con", "prn", "aux", "nul", "conin$", "conout$"})
-    if (equals_ci(name, device)) return true;
+    if (base::ascii_iequal(name, device)) return true;
   if (name.size() < 4 || !(starts_with_ci(name, "com") || starts_with_ci(name, "lpt"))) return false;
   const std::string_view digit = name.substr(3);
   return (digit.size() == 1 && is_ascii_digit(digit[0])) || digit == "\u00B9" || digit == "\u00B2" ||
@@ -342,13 +328,13 @@ std::expected<Parsed, Refused> parse(std::string_view text, bool check) {
       if (text.starts_with("\\\\?\\")) {
         if (rest.size() >= 3 && is_ascii_alpha(rest[0]) && rest[1] == ':' && rest[2] == '\\')
           return with_root(root_of(RootKind::verbatim_drive, rest[0]), verbatim_comps(rest.substr(3), check));
-        if (rest.size() >= 4 && equals_ci(rest.substr(0, 3), "UNC") && rest[3] == '\\')
+        if (rest.size() >= 4 && base::ascii_iequal(rest.substr(0, 3), "UNC") && rest[3] == '\\')
           return parse_share(rest.substr(4), true, check);
         return Refusal(Refused::device);
       }
       // The component "UNC" with or without a separator after it: a share, refused by
       // `parse_share` when it names no server.
-      if (rest.size() >= 3 && equals_ci(rest.substr(0, 3), "UNC") && (rest.size() == 3 || is_sep(rest[3])))
+      if (rest.size() >= 3 && base::ascii_iequal(rest.substr(0, 3), "UNC") && (rest.size() == 3 || is_sep(rest[3])))
         return parse_share(rest.substr(std::min<std::size_t>(rest.size(), 4)), false, check);
       return Refusal(Refused::device);
     }
@@ -415,7 +401,7 @@ std::expected<std::filesystem::path, Refused> resolve(std::string_view stored,
       break;
     case RootKind::drive_relative:
       if (doc && (doc_root == RootKind::drive || doc_root == RootKind::verbatim_drive) &&
-          to_lower(doc->root.letter) == to_lower(result.root.letter))
+          base::ascii_lower(doc->root.letter) == base::ascii_lower(result.root.letter))
         result = Parsed{doc->root, concat(folder(doc->components), result.components)};
       break;
     default:
@@ -430,8 +416,8 @@ std::expected<std::filesystem::path, Refused> resolve(std::string_view stored,
   // 7. A share is this computer's only when the document lies on it.
   if (result.root.kind == RootKind::share) {
     const bool same_share = doc && doc_root == RootKind::share &&
-                            equals_ci(doc->root.server, result.root.server) &&
-                            equals_ci(doc->root.share, result.root.share);
+                            base::ascii_iequal(doc->root.server, result.root.server) &&
+                            base::ascii_iequal(doc->root.share, result.root.share);
     if (!same_share) return Refusal(Refused::on_another_computer);
   }
   // 8.

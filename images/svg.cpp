@@ -11,6 +11,7 @@
 #include <memory>
 #include <string_view>
 
+#include "base/ascii.h"
 #include "base/base64.h"
 #include "base/utf8.h"
 #include "images/codec.h"
@@ -32,12 +33,6 @@ bool ieq_prefix(std::string_view s, std::string_view prefix) {
   for (std::size_t i = 0; i < prefix.size(); ++i)
     if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
   return true;
-}
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
 }
 
 bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -141,7 +136,7 @@ bool known_raster(SvgBytesView b) {
 bool data_url_allowed(std::string_view url, int nesting, SvgPreflight& report) {
   const std::size_t comma = url.find(',');
   if (comma == std::string_view::npos) return false;
-  const std::string meta = lower(url.substr(5, comma - 5));
+  const std::string meta = base::ascii_lowered(url.substr(5, comma - 5));
   const bool base64 = meta.ends_with(";base64");
   std::string media(trim(meta.substr(0, meta.find(';'))));
   if (media.empty()) media = "text/plain";

@@ -20,6 +20,7 @@
 #include <mutex>
 
 #include "base/kept_for_good.h"
+#include "base/ascii.h"
 #include "fonts/builtin.h"
 #include "fonts/db.h"
 #include "fonts/fallback.h"
@@ -54,12 +55,6 @@ bool is_generic(std::string_view family) {
   std::string l(family);
   for (auto& c : l) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return std::ranges::find(generic, l) != generic.end();
-}
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
 }
 
 std::string xml_text(std::string_view s) {
@@ -172,7 +167,7 @@ struct BaseFaces {
 void family_names(FcPattern* p, std::set<std::string>& out) {
   FcChar8* f = nullptr;
   for (int i = 0; FcPatternGetString(p, FC_FAMILY, i, &f) == FcResultMatch; ++i)
-    out.insert(lower(reinterpret_cast<const char*>(f)));
+    out.insert(base::ascii_lowered(reinterpret_cast<const char*>(f)));
 }
 
 const BaseFaces& base_faces() {
@@ -210,7 +205,7 @@ class ParseFonts {
   ParseFonts(const ParseFonts&) = delete;
   ParseFonts& operator=(const ParseFonts&) = delete;
 
-  [[nodiscard]] bool has_family(std::string_view name) const { return families_.contains(lower(name)); }
+  [[nodiscard]] bool has_family(std::string_view name) const { return families_.contains(base::ascii_lowered(name)); }
 
   void add_face(const fonts::SharedFace& face) {
     if (!face) return;

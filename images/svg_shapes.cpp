@@ -17,6 +17,7 @@
 
 #include <hb.h>
 
+#include "base/ascii.h"
 #include "fonts/db.h"
 #include "fonts/outline.h"
 #include "images/svg.h"
@@ -38,12 +39,6 @@ std::string_view trim(std::string_view s) {
   while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
   while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
   return s;
-}
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
 }
 
 // [SECTION] Numbers, lengths, lists
@@ -95,7 +90,7 @@ std::optional<double> length(std::string_view text, double percent_of) {
   std::size_t i = 0;
   const auto v = number_at(text, i, false);
   if (!v) return std::nullopt;
-  const std::string unit = lower(trim(text.substr(i)));
+  const std::string unit = base::ascii_lowered(trim(text.substr(i)));
   if (unit.empty() || unit == "px") return *v;
   if (unit == "pt") return *v * 4.0 / 3.0;
   if (unit == "pc") return *v * 16.0;
@@ -147,7 +142,7 @@ std::optional<std::pair<Rgb, double>> color(std::string_view text) {
     if (text.size() == 9) alpha = (*hex_color(std::string(text.substr(7, 2)) + std::string(text.substr(7, 2)) + std::string(text.substr(7, 2))))[0] / 255.0;
     return std::pair{*rgb, alpha};
   }
-  const std::string l = lower(text);
+  const std::string l = base::ascii_lowered(text);
   if (l.starts_with("rgb(") || l.starts_with("rgba(")) {
     const std::size_t open = l.find('('), close = l.rfind(')');
     if (close == std::string::npos || close < open) return std::nullopt;
@@ -190,7 +185,7 @@ struct PaintSpec {
 std::optional<PaintSpec> paint_spec(std::string_view text) {
   text = trim(text);
   PaintSpec p;
-  const std::string l = lower(text);
+  const std::string l = base::ascii_lowered(text);
   if (l == "none") return p;
   if (l == "currentcolor") {
     p.kind = PaintSpec::Kind::current;
@@ -463,7 +458,7 @@ struct Style {
 std::string first_family(std::string_view list) {
   std::string_view first = trim(list.substr(0, std::min(list.find(','), list.size())));
   if (first.size() >= 2 && (first.front() == '\'' || first.front() == '"')) first = first.substr(1, first.size() - 2);
-  const std::string l = lower(first);
+  const std::string l = base::ascii_lowered(first);
   if (l == "serif") return "Source Serif 4";
   if (l == "monospace" || l == "mono") return "JetBrains Mono";
   if (l.empty() || l == "sans-serif" || l == "sans" || l == "system-ui") return "Source Sans 3";
@@ -632,7 +627,7 @@ class Walker {
         if (const std::size_t colon = decl.find(':'); colon != std::string_view::npos) {
           std::string_view value = trim(decl.substr(colon + 1));
           if (const std::size_t bang = value.find("!important"); bang != std::string_view::npos) value = trim(value.substr(0, bang));
-          props[lower(trim(decl.substr(0, colon)))] = std::string(value);
+          props[base::ascii_lowered(trim(decl.substr(0, colon)))] = std::string(value);
         }
         i = end + 1;
       }
@@ -783,7 +778,7 @@ class Walker {
         const auto props = properties(c);
         const auto sc = props.find("stop-color");
         if (sc == props.end()) continue;
-        if (lower(trim(sc->second)) == "currentcolor") p.color = s.current_color.first;
+        if (base::ascii_lowered(trim(sc->second)) == "currentcolor") p.color = s.current_color.first;
         else if (const auto col = color(sc->second)) p.color = col->first;
       }
       if (p.stops > 0) break;

@@ -104,12 +104,7 @@ std::string_view clip(std::string_view text, std::size_t max_bytes) noexcept {
   return text.substr(0, end);
 }
 
-bool equals_ascii_ci(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  return true;
-}
+bool equals_ascii_ci(std::string_view a, std::string_view b) noexcept { return base::ascii_iequal(a, b); }
 
 bool starts_with_ascii_ci(std::string_view text, std::string_view prefix) noexcept {
   return text.size() >= prefix.size() && equals_ascii_ci(text.substr(0, prefix.size()), prefix);
@@ -121,12 +116,6 @@ std::string_view first_chars(std::string_view text, std::size_t chars) noexcept 
   std::size_t pos = 0;
   for (std::size_t n = 0; n < chars && pos < text.size(); ++n) pos = base::utf8::next_boundary(text, pos);
   return text.substr(0, pos);
-}
-
-std::string ascii_lowered(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = ascii_lower(c);
-  return out;
 }
 
 namespace {

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/ascii.h"
+
 namespace vt::keymap::text {
 
 /// True for the 25 white-space characters: U+0009 to U+000D, U+0020, U+0085, U+00A0, U+1680,
@@ -34,12 +36,12 @@ namespace vt::keymap::text {
 /// The text's first `chars` characters (an ill-formed sequence counts as one).
 [[nodiscard]] std::string_view first_chars(std::string_view text, std::size_t chars) noexcept;
 
-[[nodiscard]] constexpr char ascii_lower(char c) noexcept { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c; }
+using base::ascii_lower;
 /// Equal byte for byte once ASCII capitals are lowered; other characters must match exactly.
 [[nodiscard]] bool equals_ascii_ci(std::string_view a, std::string_view b) noexcept;
 [[nodiscard]] bool starts_with_ascii_ci(std::string_view text, std::string_view prefix) noexcept;
 /// The text with ASCII capitals lowered.
-[[nodiscard]] std::string ascii_lowered(std::string_view text);
+using base::ascii_lowered;
 
 /// Full Unicode lower-casing in the root locale ("Straße" stays, "ΣΑΣ" becomes "σας"); ill-formed
 /// sequences become U+FFFD first.

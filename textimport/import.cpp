@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 #include "textimport/marks.h"
 #include "textimport/rtf.h"
@@ -11,13 +12,6 @@
 namespace vt::textimport {
 
 namespace {
-
-std::string lower_ascii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 bool starts_with(std::span<const std::uint8_t> bytes, std::string_view prefix) {
   return bytes.size() >= prefix.size() &&
@@ -30,7 +24,7 @@ constexpr std::string_view k_bom = "\xEF\xBB\xBF";
 }  // namespace
 
 bool is_text_file(std::string_view name) {
-  const std::string lowered = lower_ascii(name);
+  const std::string lowered = base::ascii_lowered(name);
   return std::ranges::any_of(std::initializer_list<std::string_view>{".txt", ".text", ".md", ".docx", ".rtf", ".xlsx"},
                              [&](std::string_view ext) { return lowered.ends_with(ext); });
 }
@@ -99,7 +93,7 @@ Imported plain(std::string_view text) {
 }
 
 ImportResult import(std::string_view name, std::span<const std::uint8_t> bytes) {
-  const std::string lowered = lower_ascii(name);
+  const std::string lowered = base::ascii_lowered(name);
   if (lowered.ends_with(".xlsx")) return std::unexpected(ImportError{ImportError::Kind::not_built, std::string(name)});
   if (lowered.ends_with(".docx") || starts_with(bytes, "PK\x03\x04")) return word::import(bytes);
   if (lowered.ends_with(".rtf") || starts_with(bytes, "{\\rtf")) return rtf::import(bytes);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 #include "dialogs/zenity.h"
 
@@ -19,18 +20,12 @@ namespace {
 namespace fs = std::filesystem;
 namespace vd = vt::dialogs;
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  std::ranges::transform(out, out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
-
 /// Whether `filter` lets the file `name` through; its extensions match in any case here, as a
 /// person typing a name expects.
 bool passes(const vd::Filter& filter, std::string_view name) {
-  const std::string n = lower(name);
+  const std::string n = base::ascii_lowered(name);
   for (const std::string& e : filter.extensions) {
-    const std::string bare = lower(e.substr(std::min(e.find_first_not_of('.'), e.size())));
+    const std::string bare = base::ascii_lowered(e.substr(std::min(e.find_first_not_of('.'), e.size())));
     if (bare == "public.data") return true;
     if (!bare.empty() && n.size() > bare.size() && n.ends_with(bare) && n[n.size() - bare.size() - 1] == '.')
       return true;

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "color/settings.h"
 #include "compose/cache.h"
 #include "engine/cmd/export/pdf.h"
@@ -16,13 +17,6 @@
 namespace vt::engine::separations {
 
 namespace {
-
-bool same_ascii(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-           return lower(x) == lower(y);
-         });
-}
 
 constexpr std::array<std::string_view, 4> k_process{"cyan", "magenta", "yellow", "black"};
 
@@ -172,7 +166,7 @@ std::expected<Sheet, EngineError> separate(const doc::Document& doc, compose::ca
 
 std::optional<std::size_t> Sheet::ink(std::string_view name) const {
   for (std::size_t i = 0; i < k_process.size(); ++i)
-    if (same_ascii(name, k_process[i])) return i;
+    if (base::ascii_iequal(name, k_process[i])) return i;
   if (const auto id = plates.inks.lookup(name)) return *id;
   return std::nullopt;
 }

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "base/log.h"
 #include "base/utf8.h"
 #include "shell/gpu/startup.h"
@@ -22,12 +23,6 @@ std::string_view trim(std::string_view s, std::string_view blanks) {
   const std::size_t first = s.find_first_not_of(blanks);
   if (first == std::string_view::npos) return {};
   return s.substr(first, s.find_last_not_of(blanks) - first + 1);
-}
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
 }
 
 bool holds(std::span<const std::string> list, std::string_view entry) {
@@ -152,7 +147,7 @@ std::optional<std::vector<std::string>> skip_arg(std::string_view arg) {
 
 namespace {
 std::optional<PowerPreference> parse_power(const std::string& value) {
-  const std::string v = lower(trim(value, " \t"));
+  const std::string v = base::ascii_lowered(trim(value, " \t"));
   if (v == "low" || v == "low-power" || v == "lowpower") return PowerPreference::low_power;
   if (v == "high" || v == "high-performance" || v == "highperformance") return PowerPreference::high_performance;
   if (v == "none") return PowerPreference::none;
@@ -256,7 +251,7 @@ namespace {
 auto order_key(const Candidate& c, const std::string& filter, PowerPreference preference,
                std::span<const DisplayGpu> displays) {
   const Drives d = c.drives(displays);
-  return std::tuple(!filter.empty() && lower(c.name).find(filter) == std::string::npos,  // 1.
+  return std::tuple(!filter.empty() && base::ascii_lowered(c.name).find(filter) == std::string::npos,  // 1.
                     c.type == DeviceType::cpu,                                           // 2.
                     c.backend == backend::LayerBackend::gl,                              // 3.
                     !d.drives,                                                           // 4.
@@ -340,7 +335,7 @@ std::expected<std::size_t, std::string> select(std::span<const AdapterInfo> adap
 Selector selector_with_filter(PowerPreference preference, std::vector<DisplayGpu> displays,
                               std::shared_ptr<Startup> startup, std::string filter) {
   // 2.
-  filter = lower(filter);
+  filter = base::ascii_lowered(filter);
   return [preference, displays = std::move(displays), startup = std::move(startup),
           filter = std::move(filter)](std::span<const AdapterInfo> adapters) {
     return select(adapters, preference, displays, *startup, filter);

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 #include "doc/styles.h"
 #include "textimport/export/sweep.h"
@@ -13,13 +14,6 @@
 namespace vt::textimport::export_ {
 
 namespace {
-
-std::string lowered(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 bool contains_any(std::string_view s, std::initializer_list<std::string_view> words) {
   for (std::string_view w : words)
@@ -153,7 +147,7 @@ std::string rtf(const doc::Document& document, const doc::Story& story) {
             if (hides(document, run)) return;
             kept_any = true;
             body += fmt::format("{{\\plain\\f{}\\fs{}", fonts.number(run.font_family), half_points(run.size));
-            const std::string style = lowered(run.font_style);
+            const std::string style = base::ascii_lowered(run.font_style);
             if (contains_any(style, {"bold", "black", "heavy", "semibold"})) body += "\\b";
             if (contains_any(style, {"italic", "oblique"})) body += "\\i";
             if (run.underline) body += "\\ul";

@@ -9,6 +9,7 @@
 #include "app-ui/commands/menus/run.h"
 #include "app-ui/commands/menus/ui_commands.h"
 #include "app-ui/kit/theme/tokens.h"
+#include "base/ascii.h"
 #include "base/enum_names.h"
 #include "doc/document.h"
 #include "doc/rules_lists.h"
@@ -52,17 +53,6 @@ std::string_view text_or_empty(const Json& params, const char* key) {
   return text ? std::string_view(*text) : std::string_view();
 }
 
-bool ascii_equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 std::optional<bool> screen_mode(const UiState& s, const Json& params) {
   const std::string* mode = run::text_member(params, "mode");
   if (!mode) return std::nullopt;
@@ -84,7 +74,7 @@ bool separations(const VellumtroveApp& app, const Json& params) {
     if (!plate->is_string()) return false;
     const std::string& name = plate->get_ref<const std::string&>();
     if (name == "all") return sep.on && !sep.plate;
-    return sep.on && sep.plate && ascii_equal_ignoring_case(*sep.plate, name);
+    return sep.on && sep.plate && base::ascii_iequal(*sep.plate, name);
   }
   if (const Json* limit = member(params, "inkLimit"); limit && limit->is_number())
     return sep.on && sep.ink_limit && static_cast<double>(*sep.ink_limit) == limit->get<double>();

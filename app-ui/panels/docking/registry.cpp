@@ -1,4 +1,5 @@
 #include "app-ui/panels/docking/registry.h"
+#include "base/ascii.h"
 
 #include <algorithm>
 #include <array>
@@ -64,11 +65,6 @@ const Panel* find(std::string_view id) noexcept {
 
 namespace {
 
-bool same_ascii_case_blind(std::string_view a, std::string_view b) noexcept {
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
-
 std::string_view trimmed(std::string_view s) noexcept {
   constexpr std::string_view blanks = " \t\n\r\f\v";
   const std::size_t start = s.find_first_not_of(blanks);
@@ -82,7 +78,7 @@ std::optional<std::string_view> normalize(std::string_view name) noexcept {
   const std::string_view n = trimmed(name);
   if (n.empty()) return std::nullopt;
   for (const Panel& p : k_registry)
-    if (same_ascii_case_blind(n, p.id) || same_ascii_case_blind(n, p.title)) return p.id;
+    if (base::ascii_iequal(n, p.id) || base::ascii_iequal(n, p.title)) return p.id;
   return std::nullopt;
 }
 

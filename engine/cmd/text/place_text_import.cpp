@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 #include "doc/story_marks.h"
 #include "engine/cmd/readers.h"
@@ -10,19 +11,12 @@ namespace vt::engine::cmd::place_text {
 
 namespace {
 
-std::string lower_ascii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 std::string extension_of(std::string_view name) {
   const std::size_t slash = name.find_last_of("/\\");
   const std::string_view base = slash == std::string_view::npos ? name : name.substr(slash + 1);
   const std::size_t dot = base.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return {};
-  return lower_ascii(base.substr(dot + 1));
+  return base::ascii_lowered(base.substr(dot + 1));
 }
 
 bool starts_with(std::span<const std::uint8_t> bytes, std::string_view prefix) {

@@ -1,0 +1,26 @@
+#pragma once
+// Case folding of ASCII letters only, for names that formats and the system compare without regard
+// to case (file extensions, keys, colorant and font family names). Bytes past 0x7F are left as they
+// are, so UTF-8 text passes through unchanged whatever the process locale.
+
+#include <string>
+#include <string_view>
+
+namespace vt::base {
+
+[[nodiscard]] constexpr char ascii_lower(char c) noexcept { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+[[nodiscard]] inline std::string ascii_lowered(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = ascii_lower(c);
+  return out;
+}
+
+[[nodiscard]] constexpr bool ascii_iequal(std::string_view a, std::string_view b) noexcept {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  return true;
+}
+
+}  // namespace vt::base
