@@ -43,4 +43,16 @@ void encode(char32_t cp, std::string& out);
 /// Replaces each ill-formed sequence with U+FFFD.
 [[nodiscard]] std::string sanitize(std::string_view text);
 
+/// A code point's UTF-16 code units: itself below U+10000, else its surrogate pair. The caller
+/// passes a code point (decoded text is, U+FFFD standing for what was ill-formed).
+struct Utf16 {
+  char16_t units[2];
+  std::size_t count;
+};
+[[nodiscard]] constexpr Utf16 to_utf16(char32_t cp) noexcept {
+  if (cp < 0x10000) return {{static_cast<char16_t>(cp), 0}, 1};
+  const char32_t v = cp - 0x10000;
+  return {{static_cast<char16_t>(0xD800 + (v >> 10)), static_cast<char16_t>(0xDC00 + (v & 0x3FF))}, 2};
+}
+
 }  // namespace vt::base::utf8

@@ -77,12 +77,8 @@ Bytes mluc(std::string_view text) {
     const auto d = base::utf8::decode(text, pos);
     pos += d.length;
     const char32_t cp = d.code_point;
-    if (cp >= 0x10000) {
-      units.push_back(static_cast<std::uint16_t>(0xD800 + ((cp - 0x10000) >> 10)));
-      units.push_back(static_cast<std::uint16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
-    } else {
-      units.push_back(static_cast<std::uint16_t>(cp));
-    }
+    const base::utf8::Utf16 u = base::utf8::to_utf16(cp);
+    units.insert(units.end(), u.units, u.units + u.count);
   }
   Out o;
   o.u32(sig("mluc")), o.zeros(4), o.u32(1), o.u32(12);

@@ -153,12 +153,8 @@ std::vector<DirectionRun> direction_runs(std::string_view text) {
     unit.reserve(chars.size());
     for (const Char& ch : chars) {
       unit.push_back(std::int32_t(utf16.size()));
-      if (ch.c >= 0x10000) {
-        utf16.push_back(char16_t(0xD800 + ((ch.c - 0x10000) >> 10)));
-        utf16.push_back(char16_t(0xDC00 + ((ch.c - 0x10000) & 0x3FF)));
-      } else {
-        utf16.push_back(char16_t(ch.c));
-      }
+      const base::utf8::Utf16 u = base::utf8::to_utf16(ch.c);
+      utf16.append(u.units, u.count);
     }
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<UBiDi, BidiRelease> bidi(ubidi_openSized(std::int32_t(utf16.size()), 0, &status));

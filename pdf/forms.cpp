@@ -93,12 +93,8 @@ std::string pdf_string(std::string_view text) {
     const auto d = base::utf8::decode(text, pos);
     pos += std::max<std::size_t>(d.length, 1);
     const char32_t cp = d.code_point;
-    if (cp >= 0x10000) {
-      const char32_t v = cp - 0x10000;
-      out += fmt::format("{:04X}{:04X}", 0xD800 + (v >> 10), 0xDC00 + (v & 0x3FF));
-    } else {
-      out += fmt::format("{:04X}", static_cast<std::uint32_t>(cp));
-    }
+    const base::utf8::Utf16 u = base::utf8::to_utf16(cp);
+    for (std::size_t i = 0; i < u.count; ++i) out += fmt::format("{:04X}", static_cast<std::uint32_t>(u.units[i]));
   }
   return out + ">";
 }

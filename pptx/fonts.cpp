@@ -83,13 +83,8 @@ void utf16_name(std::vector<std::uint8_t>& out, std::string_view text) {
     const char32_t c = d.code_point;
     const std::size_t need = c >= 0x10000 ? 4 : 2;
     if (out.size() - start + need > k_max) break;
-    if (c >= 0x10000) {
-      const char32_t v = c - 0x10000;
-      le(out, 0xD800 + (v >> 10), 2);
-      le(out, 0xDC00 + (v & 0x3FF), 2);
-    } else {
-      le(out, c, 2);
-    }
+    const base::utf8::Utf16 u = base::utf8::to_utf16(c);
+    for (std::size_t i = 0; i < u.count; ++i) le(out, u.units[i], 2);
   }
 }
 

@@ -95,6 +95,22 @@ TEST(Utf8Test, EveryStepMovesOnOverStrayBytes) {
   }
 }
 
+TEST(Utf8Test, CodePointsBecomeOneUnitBelowThePlaneBoundaryAndAPairFromIt) {
+  struct Case {
+    char32_t cp;
+    std::vector<char16_t> units;
+  };
+  for (const Case& c : std::vector<Case>{{U'A', {u'A'}},
+                                         {0xFFFD, {0xFFFD}},
+                                         {0xFFFF, {0xFFFF}},
+                                         {0x10000, {0xD800, 0xDC00}},
+                                         {0x1F600, {0xD83D, 0xDE00}},
+                                         {0x10FFFF, {0xDBFF, 0xDFFF}}}) {
+    const utf8::Utf16 u = utf8::to_utf16(c.cp);
+    EXPECT_EQ(std::vector<char16_t>(u.units, u.units + u.count), c.units) << std::hex << std::uint32_t(c.cp);
+  }
+}
+
 TEST(Base64Test, RoundTripsWithPadding) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"\xFF\xFE", "//4="}};

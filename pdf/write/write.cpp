@@ -85,14 +85,9 @@ QPDFObjectHandle text_string(std::string_view utf8) {
     bytes.push_back(char(u >> 8));
     bytes.push_back(char(u & 0xFF));
   };
-  for (char32_t cp : code_points(utf8)) {
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      unit(0xD800 + (cp >> 10));
-      unit(0xDC00 + (cp & 0x3FF));
-    } else {
-      unit(cp);
-    }
+  for (const char32_t cp : code_points(utf8)) {
+    const base::utf8::Utf16 u = base::utf8::to_utf16(cp);
+    for (std::size_t i = 0; i < u.count; ++i) unit(u.units[i]);
   }
   return QPDFObjectHandle::newString(bytes);
 }

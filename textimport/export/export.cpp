@@ -63,14 +63,9 @@ void rtf_escape(std::string_view text, std::string& out) {
     } else if (c == 0x2028) {
       out += "\\line ";
     } else if (c > 0x7F) {
-      const auto unit = [&](std::uint32_t u) { fmt::format_to(std::back_inserter(out), "\\u{}?", static_cast<std::int16_t>(u)); };
-      if (c > 0xFFFF) {
-        const char32_t v = c - 0x10000;
-        unit(0xD800 + (v >> 10));
-        unit(0xDC00 + (v & 0x3FF));
-      } else {
-        unit(c);
-      }
+      const base::utf8::Utf16 u = base::utf8::to_utf16(c);
+      for (std::size_t i = 0; i < u.count; ++i)
+        fmt::format_to(std::back_inserter(out), "\\u{}?", static_cast<std::int16_t>(u.units[i]));
     } else {
       out.push_back(static_cast<char>(c));
     }

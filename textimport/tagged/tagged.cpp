@@ -58,12 +58,9 @@ struct NameList {
 
 /// A character as code tags, one per UTF-16 unit.
 void code_tags(char32_t c, std::string& out) {
-  if (c > 0xFFFF) {
-    const char32_t v = c - 0x10000;
-    fmt::format_to(std::back_inserter(out), "<0x{:04X}><0x{:04X}>", 0xD800 + (v >> 10), 0xDC00 + (v & 0x3FF));
-  } else {
-    fmt::format_to(std::back_inserter(out), "<0x{:04X}>", static_cast<std::uint32_t>(c));
-  }
+  const base::utf8::Utf16 u = base::utf8::to_utf16(c);
+  for (std::size_t i = 0; i < u.count; ++i)
+    fmt::format_to(std::back_inserter(out), "<0x{:04X}>", static_cast<std::uint32_t>(u.units[i]));
 }
 
 /// A tag's value as the writer writes it: escaped, and ASCII only — a name outside ASCII has its
