@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <unistd.h>
 
-#include "prepress/flatten/shade/canvas.h"
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <fmt/format.h>
+
+#include "pdfread/tests/pdf_builder.h"
 
 namespace vt::prepress::flatten::shade {
 namespace {
@@ -127,6 +134,87 @@ TEST(GradientExtent, RadialHullOfTheEndCircles) {
   // Growing towards it doubles until every corner is inside.
   const auto grown = gradient_extent(RadialShape{0, 0, 5, 0, 0, 10, {}}, {false, true}, {-30, -30, 30, 30});
   EXPECT_GE(bbox(*grown).x1, 30 * std::sqrt(2.0));
+}
+
+/// The pixels `pdftoppm` paints of an unextended shading (grey 0 to 0.8 over white) at 72 dpi, with
+/// the shading space mapped onto the page y down.
+std::vector<bool> pdftoppm_painted(const std::string& shading_dict, int w, int h) {
+  test_pdf::Builder b;
+  const int fn = b.add("<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [0.8] /N 1 >>");
+  const int sh = b.add(fmt::format("<< {} /ColorSpace /DeviceGray /Function {} 0 R /Extend [false false] >>", shading_dict, fn));
+  const int content = b.add_stream("", fmt::format("q 1 0 0 -1 0 {} cm /Sh0 sh Q", h));
+  const int pages = b.add("");
+  const int page = b.add(fmt::format("<< /Type /Page /Parent {} 0 R /MediaBox [0 0 {} {}] /Contents {} 0 R "
+                                     "/Resources << /Shading << /Sh0 {} 0 R >> >> >>",
+                                     pages, w, h, content, sh));
+  b.set(pages, fmt::format("<< /Type /Pages /Kids [{} 0 R] /Count 1 >>", page));
+  const std::string pdf = b.build(b.add(fmt::format("<< /Type /Catalog /Pages {} 0 R >>", pages)));
+  const auto dir = std::filesystem::temp_directory_path() / ("vt_extent_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "in.pdf", std::ios::binary).write(pdf.data(), std::streamsize(pdf.size()));
+  const std::string cmd = fmt::format("pdftoppm -r 72 -gray -aa no -aaVector no {} {} > /dev/null 2>&1",
+                                      (dir / "in.pdf").string(), (dir / "out").string());
+  std::vector<bool> painted;
+  if (std::system(cmd.c_str()) == 0) {
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+      if (e.path().extension() != ".pgm") continue;
+      std::ifstream f(e.path(), std::ios::binary);
+      std::string magic;
+      int pw = 0, ph = 0, max = 0;
+      f >> magic >> pw >> ph >> max;
+      f.get();
+      std::vector<unsigned char> px(std::size_t(pw * ph));
+      f.read(reinterpret_cast<char*>(px.data()), std::streamsize(px.size()));
+      if (pw == w && ph == h)
+        for (auto v : px) painted.push_back(v < 250);
+    }
+  }
+  std::filesystem::remove_all(dir);
+  return painted;
+}
+
+/// Distance from p to the closed polygon's outline.
+double to_outline(const ::vt::geom::BezPath& path, ::vt::geom::Point p) {
+  double best = 1e300;
+  for (const auto& seg : path.segments()) {
+    const auto a = seg.start(), e = seg.end();
+    const double dx = e.x - a.x, dy = e.y - a.y, l2 = dx * dx + dy * dy;
+    const double t = l2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / l2, 0.0, 1.0) : 0;
+    best = std::min(best, std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy));
+  }
+  return best;
+}
+
+TEST(GradientExtent, MatchesWhatPdftoppmPaints) {
+  constexpr int w = 160, h = 120;
+  struct Case {
+    GradientShape shape;
+    std::string pdf;
+  };
+  for (const auto& [shape, pdf] : std::vector<Case>{
+           {LinearShape{30, 20, 120, 90, {}}, "/ShadingType 2 /Coords [30 20 120 90]"},
+           {LinearShape{150, 60, 40, 50, {}}, "/ShadingType 2 /Coords [150 60 40 50]"},
+           {RadialShape{50, 60, 10, 110, 50, 30, {}}, "/ShadingType 3 /Coords [50 60 10 110 50 30]"},
+       }) {
+    const auto extent = gradient_extent(shape, {false, false}, {0, 0, double(w), double(h)});
+    ASSERT_TRUE(extent);
+    const auto painted = pdftoppm_painted(pdf, w, h);
+    ASSERT_EQ(painted.size(), std::size_t(w * h)) << pdf;
+    std::size_t inside = 0, compared = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const ::vt::geom::Point c{x + 0.5, y + 0.5};
+        // The 256-gon lies up to 0.0076 % outside its circle; pixels at the outline are the
+        // renderer's to round.
+        if (to_outline(*extent, c) < 1.5) continue;
+        ++compared;
+        const bool ours = extent->contains(c);
+        inside += ours;
+        EXPECT_EQ(ours, bool(painted[std::size_t(y * w + x)])) << pdf << " at " << x << "," << y;
+      }
+    EXPECT_GT(inside, compared / 10) << pdf;
+    EXPECT_LT(inside, compared) << pdf;
+  }
 }
 
 }  // namespace
