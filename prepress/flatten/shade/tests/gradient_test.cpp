@@ -11,7 +11,7 @@
 
 #include <fmt/format.h>
 
-#include "pdfread/tests/pdf_builder.h"
+#include "prepress/flatten/shade/tests/shading_fixtures.h"
 
 namespace vt::prepress::flatten::shade {
 namespace {
@@ -142,13 +142,7 @@ std::vector<bool> pdftoppm_painted(const std::string& shading_dict, int w, int h
   test_pdf::Builder b;
   const int fn = b.add("<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [0.8] /N 1 >>");
   const int sh = b.add(fmt::format("<< {} /ColorSpace /DeviceGray /Function {} 0 R /Extend [false false] >>", shading_dict, fn));
-  const int content = b.add_stream("", fmt::format("q 1 0 0 -1 0 {} cm /Sh0 sh Q", h));
-  const int pages = b.add("");
-  const int page = b.add(fmt::format("<< /Type /Page /Parent {} 0 R /MediaBox [0 0 {} {}] /Contents {} 0 R "
-                                     "/Resources << /Shading << /Sh0 {} 0 R >> >> >>",
-                                     pages, w, h, content, sh));
-  b.set(pages, fmt::format("<< /Type /Pages /Kids [{} 0 R] /Count 1 >>", page));
-  const std::string pdf = b.build(b.add(fmt::format("<< /Type /Catalog /Pages {} 0 R >>", pages)));
+  const std::string pdf = testing::page_with(b, sh, w, h);
   const auto dir = std::filesystem::temp_directory_path() / ("vt_extent_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "in.pdf", std::ios::binary).write(pdf.data(), std::streamsize(pdf.size()));

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -137,8 +138,7 @@ inline std::string decode(const Quant& q, std::size_t comps) {
 }
 
 /// The page, `w` × `h` points, painting shading object `shading` over it.
-inline std::string page_with(test_pdf::Builder& b, int shading, double w, double h, const std::string& extra_objs = "") {
-  (void)extra_objs;
+inline std::string page_with(test_pdf::Builder& b, int shading, double w, double h) {
   const int content = b.add_stream("", fmt::format("q 1 0 0 -1 0 {} cm /Sh0 sh Q", h));
   const int pages = b.add("");
   const int page = b.add(fmt::format("<< /Type /Page /Parent {} 0 R /MediaBox [0 0 {} {}] /Contents {} 0 R "
@@ -168,6 +168,20 @@ struct MeshFixture {
   ShadingPaint paint;
 };
 
+/// The page painting shading object `sh`, and the same shading drawing `data` in order.
+inline MeshFixture fixture(test_pdf::Builder& b, int sh, ShadingType type, const Space& space, double w, double h,
+                           std::shared_ptr<std::vector<MeshTriangle>> data) {
+  MeshFixture f;
+  f.pdf = page_with(b, sh, w, h);
+  f.paint.type = type;
+  f.paint.components = f.paint.ink_channels = space.comps();
+  f.paint.triangles = [data](const TriangleSink& sink) {
+    for (const auto& t : *data) sink(t);
+  };
+  f.paint.to_inks = space.conversion();
+  return f;
+}
+
 inline MeshFixture free_form(const std::vector<std::array<Vertex, 3>>& tris, const Space& space, double w, double h) {
   const Quant q{w, h};
   Bits bits;
@@ -191,15 +205,7 @@ inline MeshFixture free_form(const std::vector<std::array<Vertex, 3>>& tris, con
                                           "/BitsPerFlag 8 {}",
                                           space.pdf(), decode(q, space.comps())),
                               bits.take());
-  MeshFixture f;
-  f.pdf = page_with(b, sh, w, h);
-  f.paint.type = ShadingType::free_form;
-  f.paint.components = f.paint.ink_channels = space.comps();
-  f.paint.triangles = [data](const TriangleSink& sink) {
-    for (const auto& t : *data) sink(t);
-  };
-  f.paint.to_inks = space.conversion();
-  return f;
+  return fixture(b, sh, ShadingType::free_form, space, w, h, std::move(data));
 }
 
 /// A lattice of `cols` × `rows` vertices.
@@ -233,15 +239,7 @@ inline MeshFixture lattice(const std::vector<Vertex>& grid, std::size_t cols, co
                                           "/VerticesPerRow {} {}",
                                           space.pdf(), cols, decode(q, space.comps())),
                               bits.take());
-  MeshFixture f;
-  f.pdf = page_with(b, sh, w, h);
-  f.paint.type = ShadingType::lattice_form;
-  f.paint.components = f.paint.ink_channels = space.comps();
-  f.paint.triangles = [data](const TriangleSink& sink) {
-    for (const auto& t : *data) sink(t);
-  };
-  f.paint.to_inks = space.conversion();
-  return f;
+  return fixture(b, sh, ShadingType::lattice_form, space, w, h, std::move(data));
 }
 
 /// Coons (type 6: the twelve boundary points) or tensor-product (type 7: all sixteen) patches.
