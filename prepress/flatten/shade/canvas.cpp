@@ -96,6 +96,26 @@ std::optional<Canvas> Canvas::create(const ::vt::geom::Rect& area, const InkSet&
   return c;
 }
 
+namespace canvas_detail {
+
+/// The channels a dense colour writes, as indices.
+std::vector<std::uint32_t> written_of(const std::vector<bool>& set, std::size_t channels) {
+  std::vector<std::uint32_t> out;
+  for (std::size_t k = 0; k < std::min(set.size(), channels); ++k)
+    if (set[k]) out.push_back(std::uint32_t(k));
+  return out;
+}
+
+}  // namespace canvas_detail
+
+void Canvas::blend(std::size_t index, const float* values, std::span<const std::uint32_t> written, float coverage) {
+  if (!(coverage > 0)) return;
+  const float c = std::min(coverage, 1.0f);
+  float* px = data_.data() + index * channels_;
+  for (const std::uint32_t k : written) px[k] = (1 - c) * px[k] + c * values[k];
+  alpha_[index] += c * (1 - alpha_[index]);
+}
+
 void Canvas::put(std::size_t index, std::span<const float> values, const std::vector<bool>& set, float coverage) {
   if (!(coverage > 0)) return;
   const float c = std::min(coverage, 1.0f);
@@ -166,11 +186,15 @@ CoverageWindow Canvas::coverage_window(const ::vt::geom::BezPath& path, bool eve
   const std::size_t c0 = clamp_to(std::floor(min_x), w), c1 = clamp_to(std::floor(max_x) + 1, w);
   const std::size_t r0 = clamp_to(std::floor(min_y), h), r1 = clamp_to(std::floor(max_y) + 1, h);
   if (c0 >= c1 || r0 >= r1) return win;
+  try {
+    win.values.assign((c1 - c0) * (r1 - r0), 0.0f);
+  } catch (const std::bad_alloc&) {
+    return win;  // no memory for the plane: the path is not drawn
+  }
   win.x0 = c0;
   win.y0 = r0;
   win.width = c1 - c0;
   win.height = r1 - r0;
-  win.values.assign(win.width * win.height, 0.0f);
 
   // Segments by their top, so that each sub-scanline visits only those it may cross.
   std::vector<std::uint32_t> order(segs.size());
@@ -183,6 +207,9 @@ CoverageWindow Canvas::coverage_window(const ::vt::geom::BezPath& path, bool eve
   };
   std::vector<Crossing> xs;
   std::size_t next = 0;
+  // Columns a span covers whole gather in a difference row, summed once a pixel row; only a span's
+  // two end columns take their overlap directly. Whole columns add 0.25 each, exact in floats.
+  std::vector<float> whole(win.width + 1, 0.0f);
   for (std::size_t d = 4 * r0; d < 4 * r1; ++d) {
     const double y = (double(d) + 0.5) * 0.25;
     while (next < order.size() && segs[order[next]].top_y <= y) active.push_back(order[next++]);
@@ -193,23 +220,39 @@ CoverageWindow Canvas::coverage_window(const ::vt::geom::BezPath& path, bool eve
       if (!(s.top_y <= y && y < s.bottom_y)) continue;
       xs.push_back({s.top_x + (y - s.top_y) / (s.bottom_y - s.top_y) * (s.bottom_x - s.top_x), i});
     }
-    if (xs.size() < 2) continue;
-    std::sort(xs.begin(), xs.end(), [](const Crossing& a, const Crossing& b) {
-      return a.x < b.x || (a.x == b.x && a.seg < b.seg);
-    });
     float* row = win.values.data() + (d / 4 - r0) * win.width;
-    int sum = 0;
-    for (std::size_t i = 0; i + 1 < xs.size(); ++i) {
-      sum += segs[xs[i].seg].winding;
-      const bool inside = even_odd ? (sum & 1) != 0 : sum != 0;
-      if (!inside) continue;
-      const double left = std::clamp(xs[i].x, 0.0, w), right = std::clamp(xs[i + 1].x, 0.0, w);
-      if (!(left < right)) continue;
-      const std::size_t j_end = std::min(std::size_t(std::ceil(right)), width_);
-      for (std::size_t j = std::size_t(std::floor(left)); j < j_end; ++j) {
-        const double overlap = std::min(right, double(j) + 1) - std::max(left, double(j));
-        if (overlap > 0) row[j - c0] += float(overlap * 0.25);
+    if (xs.size() >= 2) {
+      std::sort(xs.begin(), xs.end(), [](const Crossing& a, const Crossing& b) {
+        return a.x < b.x || (a.x == b.x && a.seg < b.seg);
+      });
+      int sum = 0;
+      for (std::size_t i = 0; i + 1 < xs.size(); ++i) {
+        sum += segs[xs[i].seg].winding;
+        const bool inside = even_odd ? (sum & 1) != 0 : sum != 0;
+        if (!inside) continue;
+        const double left = std::clamp(xs[i].x, 0.0, w), right = std::clamp(xs[i + 1].x, 0.0, w);
+        if (!(left < right)) continue;
+        const auto first = std::size_t(std::floor(left));
+        const std::size_t last = std::min(std::size_t(std::ceil(right)), width_) - 1;
+        if (first >= last) {
+          row[first - c0] += float((std::min(right, double(first) + 1) - left) * 0.25);
+          continue;
+        }
+        row[first - c0] += float((double(first) + 1 - left) * 0.25);
+        const double tail = right - double(last);
+        if (tail > 0) row[last - c0] += float(tail * 0.25);
+        whole[first + 1 - c0] += 0.25f;
+        whole[last - c0] -= 0.25f;
       }
+    }
+    if (d % 4 == 3) {
+      float run = 0;
+      for (std::size_t j = 0; j < win.width; ++j) {
+        run += whole[j];
+        row[j] += run;
+        whole[j] = 0;
+      }
+      whole[win.width] = 0;
     }
   }
   return win;
@@ -242,10 +285,11 @@ void Canvas::fill(const ::vt::geom::BezPath& path, bool even_odd, const Paint& p
     const auto d = dense(channels_, solid->color, overprint);
     if (!d) return;
     const CoverageWindow cov = coverage_window(path, even_odd);
+    const auto written = canvas_detail::written_of(d->set, channels_);
     for (std::size_t r = 0; r < cov.height; ++r)
       for (std::size_t c = 0; c < cov.width; ++c) {
         const std::size_t index = (cov.y0 + r) * width_ + cov.x0 + c;
-        put(index, d->values, d->set, canvas_detail::effective(cov, r * cov.width + c, index, mask, opacity));
+        blend(index, d->values.data(), written, canvas_detail::effective(cov, r * cov.width + c, index, mask, opacity));
       }
     return;
   }
@@ -315,10 +359,11 @@ void Canvas::fill_gradient(const CoverageWindow& cov, const Gradient& g, const O
   for (const auto& s : g.stops)
     if (auto d = dense(channels_, s.color, overprint)) stops.push_back({s.offset, std::move(*d)});
   if (stops.empty() || cov.empty()) return;
-  std::vector<bool> written(channels_, false);
+  std::vector<bool> union_set(channels_, false);
   for (const auto& s : stops)
     for (std::size_t k = 0; k < channels_; ++k)
-      if (s.color.set[k]) written[k] = true;
+      if (s.color.set[k]) union_set[k] = true;
+  const auto written = canvas_detail::written_of(union_set, channels_);
   const ::vt::geom::Affine& shape_transform =
       std::visit([](const auto& shape) -> const ::vt::geom::Affine& { return shape.transform; }, g.shape);
   const ::vt::geom::Affine to_gradient = shape_transform.inverse() * transform_.inverse();
@@ -348,11 +393,11 @@ void Canvas::fill_gradient(const CoverageWindow& cov, const Gradient& g, const O
       const std::size_t lo = hi == 0 ? 0 : hi - 1;
       const double lo_off = stops[lo].offset, hi_off = stops[hi].offset;
       const double f = hi_off <= lo_off ? 1.0 : std::clamp((*t - lo_off) / (hi_off - lo_off), 0.0, 1.0);
-      for (std::size_t k = 0; k < channels_; ++k) {
+      for (const std::uint32_t k : written) {
         const double a = stops[lo].color.values[k], b = stops[hi].color.values[k];
         colour[k] = float(a + f * (b - a));
       }
-      put(index, colour, written, eff);
+      blend(index, colour.data(), written, eff);
     }
 }
 

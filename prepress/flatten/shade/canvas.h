@@ -86,6 +86,7 @@ class Canvas {
 
  private:
   Canvas() = default;
+  void blend(std::size_t index, const float* values, std::span<const std::uint32_t> written, float coverage);
   void draw_items(std::span<const Item> items, std::span<const float> mask, float opacity, std::size_t depth);
   void draw_image(const ImageItem& image, std::span<const float> mask, float opacity);
   void fill_gradient(const CoverageWindow& cov, const Gradient& g, const OverprintFlags& overprint,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <new>
 #include <stdexcept>
 
@@ -36,31 +37,46 @@ void Triangles::draw(const MeshTriangle& t, const ::vt::geom::Affine& to_pixels)
   const double ry0 = first(std::min({p0.y, p1.y, p2.y}), height), ry1 = last(std::max({p0.y, p1.y, p2.y}), height);
   if (!(cx0 < cx1) || !(ry0 < ry1)) return;
   const std::size_t nv = t.v[0].values.size();
+  // The vertices' values, a vertex with fewer values contributing 0.
+  std::vector<double> vc(3 * nv, 0.0);
+  for (std::size_t k = 0; k < 3; ++k)
+    for (std::size_t i = 0; i < std::min(nv, t.v[k].values.size()); ++i) vc[k * nv + i] = t.v[k].values[i];
   std::vector<float> mixed(nv);
-  const auto value = [&](std::size_t vertex, std::size_t i) {
-    const auto& vs = t.v[vertex].values;
-    return i < vs.size() ? double(vs[i]) : 0.0;
-  };
-  for (auto row = std::size_t(ry0); row < std::size_t(ry1); ++row)
-    for (auto col = std::size_t(cx0); col < std::size_t(cx1); ++col) {
-      const double x = double(col) + 0.5, y = double(row) + 0.5;
+  // Each weight is linear along a row: the columns where all three can pass are found per row, and
+  // only those (with a column to spare each side) are tested with the exact weights.
+  const double a0 = -(p2.y - p1.y) / area2, a1 = (p2.y - p0.y) / area2;  // d l / d x
+  for (auto row = std::size_t(ry0); row < std::size_t(ry1); ++row) {
+    const double y = double(row) + 0.5;
+    double lo = cx0, hi = cx1;
+    const double x_ref = cx0 + 0.5;
+    const double w0 = ((p1.x - x_ref) * (p2.y - y) - (p1.y - y) * (p2.x - x_ref)) / area2;
+    const double w1 = ((p0.y - y) * (p2.x - x_ref) - (p0.x - x_ref) * (p2.y - y)) / area2;
+    for (const auto& [w, a] : {std::pair{w0, a0}, std::pair{w1, a1}, std::pair{1 - w0 - w1, -a0 - a1}}) {
+      // w + a·(col − cx0) ≥ 0 on the columns kept.
+      if (a > 0) lo = std::max(lo, cx0 + std::floor(-w / a) - 1);
+      else if (a < 0) hi = std::min(hi, cx0 + std::ceil(-w / a) + 2);
+      else if (w < -1e-6) hi = lo;
+    }
+    if (!(lo < hi)) continue;
+    for (auto col = std::size_t(lo); col < std::size_t(hi); ++col) {
+      const double x = double(col) + 0.5;
       const double l0 = ((p1.x - x) * (p2.y - y) - (p1.y - y) * (p2.x - x)) / area2;
       const double l1 = ((p0.y - y) * (p2.x - x) - (p0.x - x) * (p2.y - y)) / area2;
       const double l2 = 1 - l0 - l1;
       if (l0 < -1e-9 || l1 < -1e-9 || l2 < -1e-9) continue;
-      for (std::size_t i = 0; i < nv; ++i) mixed[i] = float(l0 * value(0, i) + l1 * value(1, i) + l2 * value(2, i));
-      std::span<const float> out = mixed;
-      std::optional<std::vector<float>> evaluated;
-      if (function) {
-        evaluated = eval(*function, std::span<const float>(mixed).first(std::min<std::size_t>(nv, 1)));
-        if (!evaluated) continue;
-        out = *evaluated;
-      }
+      for (std::size_t i = 0; i < nv; ++i) mixed[i] = float(l0 * vc[i] + l1 * vc[nv + i] + l2 * vc[2 * nv + i]);
       const std::size_t pixel = row * width + col;
       float* dst = components.data() + pixel * u;
-      for (std::size_t i = 0; i < u; ++i) dst[i] = i < out.size() ? out[i] : 0.0f;
+      if (function) {
+        const auto out = eval(*function, std::span<const float>(mixed).first(std::min<std::size_t>(nv, 1)));
+        if (!out) continue;
+        for (std::size_t i = 0; i < u; ++i) dst[i] = i < out->size() ? (*out)[i] : 0.0f;
+      } else {
+        for (std::size_t i = 0; i < u; ++i) dst[i] = i < nv ? mixed[i] : 0.0f;
+      }
       painted[pixel] = 1;
     }
+  }
 }
 
 ::vt::geom::Affine area_transform(const ::vt::geom::Rect& area, std::uint32_t width, std::uint32_t height,
@@ -115,9 +131,10 @@ std::optional<ShadedArea> rasterize_shading(const ShadingPaint& shading, const :
   out.scale = s;
   const std::size_t pixels = std::size_t(out.width) * out.height;
   try {
-    std::vector<float> components(u * pixels, 0.0f);
+    // Only painted pixels' components are ever read, so the buffer is not cleared.
+    std::unique_ptr<float[]> components(new float[u * pixels]);
     out.mask.assign(pixels, 0);
-    Triangles tri{components, out.mask, out.width, out.height, u,
+    Triangles tri{{components.get(), u * pixels}, out.mask, out.width, out.height, u,
                   shading.function ? &*shading.function : nullptr};
     const ::vt::geom::Affine device{s, 0, 0, s, -area.x0 * s, -area.y0 * s};
     const ::vt::geom::Affine m = device * shading.matrix;
@@ -130,21 +147,29 @@ std::optional<ShadedArea> rasterize_shading(const ShadingPaint& shading, const :
     std::size_t painted = 0;
     for (std::size_t p = 0; p < pixels; ++p)
       if (out.mask[p]) {
-        if (painted != p) std::copy_n(components.begin() + std::ptrdiff_t(p * u), u,
-                                      components.begin() + std::ptrdiff_t(painted * u));
+        if (painted != p) std::copy_n(components.get() + p * u, u, components.get() + painted * u);
         ++painted;
       }
     std::vector<float> inks;
     if (painted > 0 && shading.to_inks)
-      inks = shading.to_inks(std::span<const float>(components).first(painted * u), painted, conversion);
-    components = {};
-    out.values.assign(n * pixels, 0.0f);
-    std::size_t next = 0;
-    for (std::size_t p = 0; p < pixels && n > 0 && (next + 1) * n <= inks.size(); ++p)
-      if (out.mask[p]) {
-        std::copy_n(inks.begin() + std::ptrdiff_t(next * n), n, out.values.begin() + std::ptrdiff_t(p * n));
-        ++next;
+      inks = shading.to_inks(std::span<const float>(components.get(), painted * u), painted, conversion);
+    components.reset();
+    // The converted tuples spread back to their pixels in place, from the last one down.
+    const std::size_t converted = n > 0 ? std::min(painted, inks.size() / n) : 0;
+    inks.resize(n * pixels);
+    std::size_t i = painted;
+    for (std::size_t p = pixels; p-- > 0;) {
+      float* dst = inks.data() + p * n;
+      if (!out.mask[p]) {
+        std::fill_n(dst, n, 0.0f);
+        continue;
       }
+      --i;
+      if (i == p && i < converted) break;  // every pixel below is painted and in place
+      if (i < converted) std::copy_n(inks.data() + i * n, n, dst);
+      else std::fill_n(dst, n, 0.0f);
+    }
+    out.values = std::move(inks);
     for (auto& b : out.mask) b = b ? 255 : 0;
   } catch (const std::bad_alloc&) {
     return std::nullopt;

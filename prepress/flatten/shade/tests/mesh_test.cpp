@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <random>
 
 #include "prepress/flatten/shade/canvas.h"
 #include "prepress/flatten/shade/tests/shading_fixtures.h"
@@ -146,6 +147,46 @@ TEST(Shading, TrianglesPaintCentresOnTheirEdgesAndLaterWins) {
       EXPECT_EQ(a->mask[r * 8 + c], 255);
       EXPECT_FLOAT_EQ(a->values[r * 8 + c], r + c >= 7 ? 0.8f : 0.2f) << c << "," << r;
     }
+}
+
+TEST(Shading, TrianglesPaintExactlyThePixelsTheirWeightsAdmit) {
+  // Every pixel centre of the raster tested with the weights as written, against the row spans the
+  // drawing visits.
+  std::mt19937 rng(21);
+  std::uniform_real_distribution<double> at(-6, 38);
+  std::vector<MeshTriangle> tris;
+  for (int i = 0; i < 300; ++i) {
+    const float v = float(i) / 300;
+    Point a{at(rng), at(rng)}, b{at(rng), at(rng)}, c{at(rng), at(rng)};
+    if (i % 7 == 0) c = {a.x + (b.x - a.x) * 0.5, a.y + (b.y - a.y) * 0.5 + 1e-3};  // slivers
+    if (i % 11 == 0) {
+      a = {std::round(a.x) + 0.5, std::round(a.y) + 0.5};  // vertices and edges through centres
+      b = {a.x + 6, a.y};
+      c = {a.x, a.y + 6};
+    }
+    tris.push_back(tri(a, b, c, {v}, {v}, {v}));
+  }
+  const auto s = mesh_of(tris, 1);
+  const auto got = rasterize_shading(s, {0, 0, 32, 32}, nullptr, 1);
+  ASSERT_TRUE(got);
+  std::vector<float> want(32 * 32, 0.0f);
+  std::vector<std::uint8_t> painted(32 * 32, 0);
+  for (const auto& t : tris) {
+    const Point p0 = t.v[0].p, p1 = t.v[1].p, p2 = t.v[2].p;
+    const double area2 = (p1.x - p0.x) * (p2.y - p0.y) - (p1.y - p0.y) * (p2.x - p0.x);
+    if (std::abs(area2) < 1e-12) continue;
+    for (int r = 0; r < 32; ++r)
+      for (int c = 0; c < 32; ++c) {
+        const double x = c + 0.5, y = r + 0.5;
+        const double l0 = ((p1.x - x) * (p2.y - y) - (p1.y - y) * (p2.x - x)) / area2;
+        const double l1 = ((p0.y - y) * (p2.x - x) - (p0.x - x) * (p2.y - y)) / area2;
+        if (l0 < -1e-9 || l1 < -1e-9 || 1 - l0 - l1 < -1e-9) continue;
+        want[std::size_t(r * 32 + c)] = t.v[0].values[0];
+        painted[std::size_t(r * 32 + c)] = 255;
+      }
+  }
+  EXPECT_EQ(got->mask, painted);
+  for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(got->values[i], want[i], 1e-6) << i;
 }
 
 TEST(Shading, MeshFunctionAndClipping) {
