@@ -18,7 +18,7 @@ std::vector<std::uint8_t> paint(std::size_t w, std::size_t h, const std::vector<
   return out;
 }
 
-TEST(Stencil, TracesThePartsCases) {
+TEST(Stencil, RunsMergeIntoRectangles) {
   EXPECT_EQ(trace_stencil(std::vector<std::uint8_t>(64, 0), 8, 8, 10), std::vector<StencilRect>{});
   std::vector<std::uint8_t> square(20 * 20, 0);
   for (std::size_t y = 3; y < 13; ++y)
@@ -76,7 +76,7 @@ TEST(Stencil, RectPathMapsTheCorners) {
   EXPECT_EQ(p.elements()[4].kind, ::vt::geom::PathElKind::close_path);
 }
 
-TEST(Resample, PartsCasesAndShortSources) {
+TEST(Resample, KnownValuesAndShortSources) {
   EXPECT_EQ(resample(std::vector<std::uint8_t>{0, 255}, 2, 1, 4, 1), (std::vector<std::uint8_t>{0, 64, 191, 255}));
   std::vector<std::uint8_t> src(7 * 5);
   for (std::size_t i = 0; i < src.size(); ++i) src[i] = std::uint8_t(i * 37);
