@@ -1,6 +1,15 @@
 #include "prepress/flatten/write/paint.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "pdf/write/write.h"
 
 namespace vt::prepress::flatten::write {
 namespace {
@@ -156,6 +165,66 @@ TEST(GradientPaint, RefusesWhatTheSurfaceCannotCarry) {
   EXPECT_EQ(gradient(ctx, all, {}, {}).error().text(), "not written yet: a gradient stop of the All or None colorant");
   Gradient open{{{0, Tints{{{3, 0.0f}}}}, {1, Tints{{{3, 1.0f}}}}}, LinearShape{0, 0, 1, 0, {}}, {false, true}};
   EXPECT_EQ(gradient(ctx, open, {}, {}).error().text(), "not written yet: a gradient that doesn't extend at both ends");
+}
+
+/// The paints filled as squares on one page, written, checked by qpdf and traced by mutool.
+std::string written_trace(const std::vector<WrittenPaint>& paints) {
+  auto writer = pdf::write::Writer::create({}, {});
+  surface::Output output{writer};
+  const auto index = writer.add_page({200, 200, {}, {}});
+  if (!index) return "no page";
+  {
+    auto page = surface::Surface::page(output, writer.page(*index), 200);
+    double x = 0;
+    for (const auto& p : paints) {
+      const bool op = p.overprint.fill || p.overprint.stroke || p.overprint.nonzero_mode;
+      if (op) page.push_overprint(p.overprint.fill, p.overprint.stroke, p.overprint.nonzero_mode ? 1 : 0);
+      page.set_fill(p.paint);
+      page.draw_path(::vt::geom::rect_path({x, 0, x + 20, 20}));
+      if (op) page.pop();
+      x += 25;
+    }
+    std::move(page).finish();
+  }
+  auto bytes = std::move(writer).finish();
+  if (!bytes) return "not written: " + bytes.error().text();
+  const auto dir = std::filesystem::temp_directory_path() / ("vt_flatten_write_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "out.pdf", std::ios::binary).write(reinterpret_cast<const char*>(bytes->data()), std::streamsize(bytes->size()));
+  std::string out;
+  if (std::system(("qpdf --check " + (dir / "out.pdf").string() + " > /dev/null 2>&1").c_str()) != 0) out = "qpdf --check failed\n";
+  std::system(("mutool trace " + (dir / "out.pdf").string() + " > " + (dir / "trace.xml").string() + " 2>/dev/null").c_str());
+  std::ifstream t(dir / "trace.xml");
+  std::stringstream ss;
+  ss << t.rdbuf();
+  out += ss.str();
+  std::filesystem::remove_all(dir);
+  return out;
+}
+
+TEST(WrittenPaints, TheSurfaceWritesThemAsTheirInks) {
+  const InkSet inks = spots(2);
+  const NoConversion conv;
+  const PaintContext ctx{inks, conv};
+  std::vector<WrittenPaint> paints;
+  paints.push_back(*solid(ctx, Tints{{{0, 0.3f}, {1, 0.0f}, {2, 0.0f}, {3, 0.0f}}}, {true, true, true}));
+  paints.push_back(*solid(ctx, Tints{{{0, 0.0f}, {1, 0.0f}, {2, 0.0f}, {3, 0.0f}}}, {true, true, true}));
+  paints.push_back(*solid(ctx, Tints{{{4, 0.5f}}}, {}));
+  paints.push_back(*solid(ctx, Tints{{{5, 1.0f}, {0, 0.2f}}}, {}));
+  paints.push_back(*gradient(ctx, Gradient{{{0, Tints{{{4, 1.0f}}}}, {1, Tints{{{5, 1.0f}}}}}, LinearShape{0, 0, 20, 0, {}}, {true, true}},
+                             {}, {}));
+  const std::string trace = written_trace(paints);
+  EXPECT_EQ(trace.find("qpdf --check failed"), std::string::npos) << trace;
+  EXPECT_EQ(trace.find("not written"), std::string::npos) << trace;
+  // The overprinted cyan alone is a DeviceN of one colorant; the empty one DeviceCMYK under mode 1.
+  for (const char* expected : {
+           R"x(colorspace="DeviceN(1,DeviceCMYK,Cyan)" color=".302" ri="1" bp="1" op="1" opm="1")x",
+           R"x(colorspace="DeviceCMYK" color="0 0 0 0" ri="1" bp="1" op="1" opm="1")x",
+           R"x(colorspace="Separation(DeviceCMYK,Spot 0)" color=".502" ri="1" bp="1" op="0" opm="0")x",
+           R"x(colorspace="DeviceN(2,DeviceCMYK,Cyan,Spot 1)" color=".2 1")x",
+           R"x(colorspace="DeviceN(2,DeviceCMYK,Spot 0,Spot 1)" ri="1" bp="1" op="0" opm="0" type="linear" extend="1 1")x",
+       })
+    EXPECT_NE(trace.find(expected), std::string::npos) << expected << "\n" << trace;
 }
 
 }  // namespace
