@@ -146,12 +146,7 @@ TEST(Html, TextThatLooksLikeAFileReferenceStaysText) {
 
 TEST(Html, AHeadlessBrowserDrawsAndPrintsThePage) {
   doc::Document d = book::pages(1);
-  doc::Styles& s = d.styles_mut();
-  doc::ParagraphStyle heading;
-  heading.name = "Title";
-  heading.based_on = "[Basic Paragraph]";
-  s.paragraph.push_back(heading);
-  s.export_tags["p:Title"] = {"h1", "", false};
+  book::tagged_style(d, "Title", "h1", false);
   book::text(d, 0, {50, 50, 300, 100}, "Harbour Lights", "Title");
   book::text(d, 0, {50, 150, 300, 300}, "The boats came in at dusk.");
   book::picture(d, 0, {50, 350, 300, 500}, book::asset(d, "red.png", "image/png", book::png(120, 80, 230)), "Red");

@@ -47,6 +47,17 @@ inline doc::StoryId frame(doc::Document& d, std::size_t spread, geom::Rect r, do
   return id;
 }
 
+/// A paragraph style based on "[Basic Paragraph]" exported as `tag`, starting a chapter when
+/// `split`.
+inline void tagged_style(doc::Document& d, std::string name, std::string tag, bool split) {
+  doc::Styles& s = d.styles_mut();
+  doc::ParagraphStyle style;
+  style.name = name;
+  style.based_on = "[Basic Paragraph]";
+  s.paragraph.push_back(std::move(style));
+  s.export_tags["p:" + name] = {std::move(tag), "", split};
+}
+
 /// The text in paragraphs (line feeds between them), every one in `style`.
 inline doc::Story story(doc::Document& d, std::string_view text, std::string style = "[Basic Paragraph]") {
   doc::ParaFormat f;

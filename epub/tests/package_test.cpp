@@ -130,17 +130,8 @@ struct Rich : ::testing::Test {
   doc::Document d = book::pages(2);
 
   Rich() {
-    doc::Styles& s = d.styles_mut();
-    doc::ParagraphStyle chapter;
-    chapter.name = "Chapter";
-    chapter.based_on = "[Basic Paragraph]";
-    s.paragraph.push_back(chapter);
-    s.export_tags["p:Chapter"] = {"h1", "", true};
-    doc::ParagraphStyle section;
-    section.name = "Section";
-    section.based_on = "[Basic Paragraph]";
-    s.paragraph.push_back(section);
-    s.export_tags["p:Section"] = {"h2", "", false};
+    book::tagged_style(d, "Chapter", "h1", true);
+    book::tagged_style(d, "Section", "h2", false);
 
     doc::Story first = book::story(d, "Chapter one\nThe first words.\nA part\nMore words.\nChapter two\nThe end.");
     for (const auto& [k, style] : {std::pair{0, "Chapter"}, std::pair{2, "Section"}, std::pair{4, "Chapter"}}) {
