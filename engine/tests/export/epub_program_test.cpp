@@ -116,7 +116,10 @@ TEST_F(EpubProgram, TheThreeCommandsWriteWhatTheCheckersRead) {
   EXPECT_EQ(page.find("vt-asset:"), std::string::npos);
   EXPECT_NE(page.find("<img src=\"data:image/png;base64,"), std::string::npos) << page.substr(0, 2000);
   EXPECT_EQ(page.find("data:application/pdf"), std::string::npos);
-  stage.step("file.exportHtml", Value::object(), *html);
+  stage.step("file.exportHtml", Value::object(), Value{{"result", *html}});
+  // Both packages through the scenario runner too (their bytes carry the clock's time).
+  stage.step("file.exportEpub", Value{{"cover", true}}, Value{{"at", Value{{"/warnings", (*epub)["warnings"]}}}});
+  stage.step("file.exportFixedEpub", Value::object(), Value{{"at", Value{{"/pages", 2}}}});
   const TempFile written("page.html");
   const auto to_path = stage.session.execute("file.exportHtml", Value{{"path", written.path().string()}});
   ASSERT_TRUE(to_path) << to_path.error().text();
