@@ -68,7 +68,7 @@ void fill_seams(engine::Seams& seams) {
   const StoryWriter::PngConverter to_png = [decode = seams.decode_pixmap](const doc::Asset& asset)
       -> std::optional<doc::Bytes> {
     if (!decode || !asset.has_bytes()) return std::nullopt;
-    std::optional<engine::Pixmap> px = decode(*asset.bytes, 0, 0);
+    std::optional<engine::Pixmap> px = decode(*asset.bytes, asset.page, 0);
     if (!px || px->bgra) return std::nullopt;
     return images::codec::encode_png(images::RgbaImage{px->width, px->height, std::move(px->pixels)});
   };

@@ -4,6 +4,7 @@
 
 #include "engine/cmd/export/epub.h"
 #include "engine/tests/export/export_kit.h"
+#include "images/codec.h"
 
 namespace vt::engine::export_kit {
 namespace {
@@ -124,6 +125,37 @@ TEST_F(EpubProgram, TheThreeCommandsWriteWhatTheCheckersRead) {
   const auto to_path = stage.session.execute("file.exportHtml", Value{{"path", written.path().string()}});
   ASSERT_TRUE(to_path) << to_path.error().text();
   EXPECT_EQ(text_of(written.path()), page);
+}
+
+TEST_F(EpubProgram, APlacedPdfGoesInAsThePageItPlaces) {
+  const formats::EpubWriter& seam = stage.session.seams().epub;
+  const auto picture_of_page = [&](std::uint32_t page) {
+    stage.change([&](doc::Document& d) {
+      for (const auto& [id, asset] : *d.assets)
+        if (asset->name == "page.pdf") {
+          doc::Asset changed = *asset;
+          changed.page = page;
+          d.assets.make_mut().insert_or_assign(id, base::Shared<doc::Asset>(std::move(changed)));
+          break;
+        }
+    });
+    const auto html = seam.html(stage.doc(), {});
+    EXPECT_TRUE(html);
+    const std::size_t end = html->find("\" alt=\"A page\"");
+    const std::size_t start = html->rfind("base64,", end) + 7;
+    return html->substr(start, end - start);
+  };
+  const std::string first = picture_of_page(0), second = picture_of_page(1);
+  EXPECT_NE(first, second);
+  const doc::Asset* pdf = nullptr;
+  for (const auto& [id, asset] : *stage.doc().assets)
+    if (asset->name == "page.pdf") pdf = &*asset;
+  ASSERT_NE(pdf, nullptr);
+  std::optional<Pixmap> px = stage.session.seams().decode_pixmap(*pdf->bytes, 1, 0);
+  ASSERT_TRUE(px);
+  const auto png = images::codec::encode_png(images::RgbaImage{px->width, px->height, std::move(px->pixels)});
+  ASSERT_TRUE(png);
+  EXPECT_EQ(second, base::base64::encode(*png));
 }
 
 TEST_F(EpubProgram, AFixedLayoutWithoutPagesIsRefusedAndTheQueriesAnswer) {
