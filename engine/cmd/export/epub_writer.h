@@ -1,7 +1,7 @@
 #pragma once
 // What the EPUB and HTML exports hand their writer and what they ask it: the session's `epub`
-// seam (engine/seams.h). The epub library fills what of it has landed (`epub::fill_seams` in
-// program_seams.cpp); the rest answers "not built yet" and its queries find nothing.
+// seam (engine/seams.h). The epub library fills it (`epub::fill_seams` in program_seams.cpp);
+// without it the exports answer "not built yet" and its queries find nothing.
 
 #include <cstdint>
 #include <expected>
