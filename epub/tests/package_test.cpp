@@ -312,6 +312,34 @@ TEST(FixedLayout, PagesSizesTextLayerAndTheArchive) {
   EXPECT_EQ(none.error().text(), "a fixed-layout EPUB needs at least one page");
 }
 
+TEST(FixedLayout, APageListAloneIsNoTableOfContents) {
+  // The navigation document with only the page list under the table of contents' id, as the
+  // fixed layout was once written: epubcheck misses the one "toc" nav a package must have.
+  doc::Document d = book::pages(1);
+  const doc::Bytes png = book::png(20, 20);
+  const std::vector<FixedPage> pages{{png, "text\n", 20, 20}};
+  auto good = export_fixed_epub(d, pages, {});
+  ASSERT_TRUE(good);
+  const TempFile file("fixed.epub", *good);
+  ASSERT_EQ(book::epubcheck(file).status, 0);
+  const std::string opf = book::entry(file, "OEBPS/content.opf"), page = book::entry(file, "OEBPS/page1.xhtml");
+  std::string nav = book::entry(file, "OEBPS/nav.xhtml");
+  const std::size_t toc = nav.find("<nav epub:type=\"toc\" id=\"toc\">"), list = nav.find("<nav epub:type=\"page-list\">");
+  ASSERT_NE(toc, std::string::npos);
+  ASSERT_NE(list, std::string::npos);
+  nav.erase(toc, list - toc);
+  nav.replace(nav.find("<nav epub:type=\"page-list\">"), 27, "<nav epub:type=\"page-list\" id=\"toc\">");
+  const std::vector<PackageEntry> entries{
+      {"OEBPS/page1.xhtml", {reinterpret_cast<const std::uint8_t*>(page.data()), page.size()}, false},
+      {"OEBPS/pages/p1.png", png, true}};
+  auto old = write_package(opf, nav, entries);
+  ASSERT_TRUE(old);
+  const TempFile bad("page-list.epub", *old);
+  const test_tools::ToolRun check = book::epubcheck(bad);
+  EXPECT_NE(check.status, 0) << check.out;
+  EXPECT_NE(check.out.find("RSC-005"), std::string::npos) << check.out;
+}
+
 TEST(FixedLayout, EpubcheckPassesOneAndTwelvePages) {
   doc::Document d = book::pages(1);
   const doc::Bytes png = book::png(612, 792);
