@@ -14,7 +14,7 @@ namespace cmd::export_::formats {
 EpubWriter complete(EpubWriter w) {
   using Bytes = EpubWriter::Bytes;
   if (!w.epub)
-    w.epub = [](const doc::Document&, const EpubOptions&) -> std::expected<Bytes, std::string> {
+    w.epub = [](const doc::Document&, const EpubOptions&) -> std::expected<EpubPackage, std::string> {
       return std::unexpected(std::string(k_not_built));
     };
   if (!w.fixed_epub)

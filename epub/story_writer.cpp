@@ -141,7 +141,9 @@ void StoryWriter::paragraphs(const doc::Story& story, std::size_t depth, std::op
   for (std::size_t k = 0; k < ranges.size(); ++k) {
     const doc::ParaFormat& format = story.para_format(k);
     const std::string_view text = story.para_text(k);
-    const std::optional<std::string_view> lead = k == 0 ? lead_in : std::nullopt;
+    // A flag and a view rather than an optional view, which GCC 12 at -O3 takes as maybe unset.
+    const bool lead = k == 0 && lead_in.has_value();
+    const std::string_view lead_text = lead ? *lead_in : std::string_view{};
     // 1.
     const bool has_table = format.table && story.tables.contains(*format.table) && holds(text, k_table_mark);
     if (has_table && table_only(text) && !lead) {
@@ -181,7 +183,7 @@ void StoryWriter::paragraphs(const doc::Story& story, std::size_t depth, std::op
       out += fmt::format("<{}{} class=\"{}\"{}>", mapping.tag, id, xml_attr(mapping.class_name), rtl ? " dir=\"rtl\"" : "");
     }
     // 7.
-    if (lead) out += *lead;
+    out += lead_text;
     // 8.
     if (!lead && blank_text(text)) out += "&#160;";
     // 9.

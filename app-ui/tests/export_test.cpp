@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <set>
 
 #include <fmt/format.h>
@@ -206,9 +207,6 @@ TEST(Export, RowsWaitingForTheirEngineCommandAnswerItsOwnFailure) {
   const Case cases[] = {
       {"app.exportIdml", "not built yet: IDML export"},
       {"app.exportXml", "unknown command `file.exportXml`"},
-      {"app.exportEpub", "not built yet"},
-      {"app.exportFixedEpub", "not built yet"},
-      {"app.exportHtml", "not built yet"},
   };
   for (const Case& c : cases) {
     const auto out = f.app->run(c.id, {{"path", "/tmp/never-written"}});
@@ -239,6 +237,31 @@ TEST(Export, PptxOverTheProgramsSeamsWritesTheEnginesPackage) {
   ASSERT_EQ(written.size(), bytes.size());
   EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), written.begin(), [](std::uint8_t a, std::byte b) { return std::byte(a) == b; }));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data()), 4), "PK\x03\x04");
+}
+
+TEST(Export, EpubAndHtmlOverTheProgramsSeamsWriteTheEnginesFiles) {
+  kit::AppFixture f(engine::command_registry(), engine::program_seams(), Services{});
+  ASSERT_TRUE(f.app->run("file.new", {{"pages", 2}, {"facingPages", false}}));
+  std::map<std::string, std::string> written;
+  f.app->services.write_file = [&](const std::string& path, const std::vector<std::byte>& bytes) -> std::expected<void, std::string> {
+    written[path] = std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return {};
+  };
+  for (const auto& [id, path] : {std::pair{"app.exportEpub", "/tmp/book.epub"}, std::pair{"app.exportFixedEpub", "/tmp/fixed.epub"},
+                                 std::pair{"app.exportHtml", "/tmp/page.html"}}) {
+    SCOPED_TRACE(id);
+    const auto out = f.app->run(id, {{"path", path}});
+    ASSERT_TRUE(out) << out.error();
+    ASSERT_TRUE(written.contains(path));
+    EXPECT_EQ((*out)["bytes"], written[path].size());
+  }
+  // Packages whose first entry is the stored mimetype; the page the command answers as text.
+  for (const char* path : {"/tmp/book.epub", "/tmp/fixed.epub"})
+    EXPECT_EQ(written[path].substr(0, 4) + written[path].substr(30, 28), std::string("PK\x03\x04") + "mimetypeapplication/epub+zip")
+        << path;
+  const auto direct = f.app->session.execute("file.exportHtml", Json::object());
+  ASSERT_TRUE(direct) << direct.error().text();
+  EXPECT_EQ(written["/tmp/page.html"], (*direct)["text"].get<std::string>());
 }
 
 TEST(Export, TextFormatFollowsThePath) {

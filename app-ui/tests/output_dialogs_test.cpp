@@ -20,7 +20,10 @@
 #include "app-ui/kit/state/read.h"
 #include "app-ui/tests/commands_kit.h"
 #include "base/tests/tool_run.h"
+#include "base/shared.h"
 #include "doc/document.h"
+#include "doc/story.h"
+#include "doc/styles.h"
 #include "ui/tests/harness.h"
 #include "engine/session.h"
 
@@ -362,10 +365,29 @@ TEST(EpubExportDialog, OpensOnTheStoredRuleAndStoresItOnlyWhenChanged) {
   EXPECT_EQ(rule({{"split", true}}), (Json{{"style", "[Basic Paragraph]"}}));
 }
 
-TEST(EpubExportDialog, ARefusedRuleStopsBeforeTheExportAndTheWriterAbsentShowsItsText) {
+TEST(EpubExportDialog, ARefusedRuleStopsBeforeTheExportAndAChosenOneSplitsThePackage) {
   Fixture t(Options{.commands = &engine::command_registry()});
   t.letter();
   VellumtroveApp& app = t.app();
+  // A story of two parts whose headings carry an export tag that starts a chapter.
+  {
+    doc::Document d = *app.session.active()->doc;
+    doc::ParagraphStyle part;
+    part.name = "Part";
+    part.based_on = "[Basic Paragraph]";
+    d.styles_mut().paragraph.push_back(part);
+    d.styles_mut().export_tags["p:Part"] = {"h1", "", true};
+    const auto made = d.add_text_frame(doc::SpreadRef::doc_spread(0), {72, 72}, {500, 400}, d.default_layer(),
+                                       "Part one\nWords.\nPart two\nMore words.", doc::ParaFormat{});
+    ASSERT_TRUE(made);
+    doc::Story story = *d.story(made->second);
+    doc::ParaFormat heading;
+    heading.style = "Part";
+    story.set_para_format(0, heading);
+    story.set_para_format(2, heading);
+    d.stories.make_mut().insert_or_assign(made->second, base::Shared<doc::Story>(std::move(story)));
+    app.session.active()->doc = base::Shared<doc::Document>(std::move(d));
+  }
   open_epub_export(app);
   app.dialog->fields["split"] = true;
   app.dialog->fields["style"] = "No Such Style";
@@ -377,18 +399,23 @@ TEST(EpubExportDialog, ARefusedRuleStopsBeforeTheExportAndTheWriterAbsentShowsIt
   EXPECT_FALSE(app.dialog);
   t.settle();
   EXPECT_TRUE(t.host->shown.empty());
-  // A stored rule, then the export itself, which answers its own text until the writer lands.
-  open_epub_export(app);
-  app.dialog->fields["split"] = true;
-  app.dialog->fields["mode"] = "exportTags";
-  const fs::path chosen = t.tmp.path() / "book";
-  t.host->answers.push_back(Paths{{chosen.string()}});
-  ASSERT_TRUE(confirm(app));
-  EXPECT_EQ(*app.session.execute("document.epubSplit", Json::object()), (Json{{"split", "exportTags"}}))
-      << "the rule is stored even though the export cannot run";
-  t.settle();
-  EXPECT_FALSE(fs::exists(chosen.string() + ".epub"));
-  EXPECT_NE(app.state.status.find("not built yet"), std::string::npos) << app.state.status;
+  // Each rule stored, then the package written with its chapters cut as chosen.
+  for (const auto& [mode, split, chapters] :
+       {std::tuple{"exportTags", true, "content.xhtml content2.xhtml "}, std::tuple{"exportTags", false, "content.xhtml "}}) {
+    SCOPED_TRACE(split);
+    open_epub_export(app);
+    app.dialog->fields["split"] = split;
+    app.dialog->fields["mode"] = mode;
+    const fs::path chosen = t.tmp.path() / (split ? "split" : "whole");
+    t.host->answers.push_back(Paths{{chosen.string()}});
+    ASSERT_TRUE(confirm(app));
+    EXPECT_EQ(*app.session.execute("document.epubSplit", Json::object()), (Json{{"split", split ? "exportTags" : "off"}}));
+    t.settle();
+    const std::string file = chosen.string() + ".epub";
+    ASSERT_TRUE(fs::exists(file)) << app.state.status;
+    EXPECT_EQ(test_tools::command_output("unzip -Z1 '" + file + "' | grep '^OEBPS/content' | sed 's|OEBPS/||' | tr '\\n' ' '"),
+              std::string("content.opf ") + chapters);
+  }
 }
 
 // [SECTION] Print

@@ -22,6 +22,7 @@
 #include "doc/table_grid.h"
 #include "epub/chapters.h"
 #include "epub/story_writer.h"
+#include "epub/tests/book.h"
 #include "epub/tests/xml_kit.h"
 #include "images/codec.h"
 #include "images/images.h"
@@ -279,12 +280,7 @@ TEST_F(Writer, NotesInCellsInNotesStopAtTheDepthBound) {
 
 struct Graphics : Writer {
   doc::AssetId asset(std::string name, std::string mime, doc::Bytes bytes) {
-    doc::Asset a;
-    a.id = doc::AssetId{d.alloc()};
-    a.name = std::move(name);
-    a.mime = std::move(mime);
-    a.bytes = base::Shared<doc::Bytes>(std::move(bytes));
-    return d.add_asset(std::move(a));
+    return book::asset(d, std::move(name), std::move(mime), std::move(bytes));
   }
   static doc::Item placed(doc::AssetId id, std::string alt = "") {
     doc::Item item = doc::AnchoredObject::placeholder_item();

@@ -130,13 +130,15 @@ CmdResult export_epub_with(Session& session, const json::Value& params, const Ep
                   std::make_move_iterator(previewed.warnings.end()));
   auto written = writer.epub(exported, options);
   if (!written) return std::unexpected(EngineError::message(written.error()));
-  for (const std::string& name : writer.images_without_alt(exported))
+  warnings.insert(warnings.end(), std::make_move_iterator(written->warnings.begin()),
+                  std::make_move_iterator(written->warnings.end()));
+  for (const std::string& name : written->images_without_alt)
     warnings.push_back(fmt::format("{}: no alt text (Object Export Options); exported as decorative (alt=\"\")", name));
   // 11.
   json::Value out = json::Value::object();
-  out["bytes"] = written->size();
+  out["bytes"] = written->bytes.size();
   out["warnings"] = texts_json(warnings);
-  return deliver(params, *written, std::move(out));
+  return deliver(params, written->bytes, std::move(out));
 }
 
 CmdResult export_epub(Session& session, const json::Value& params) {

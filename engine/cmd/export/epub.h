@@ -3,7 +3,7 @@
 // and HTML writer needs (parameters with their defaults, a cover, the fonts it may embed with the
 // reasons for the others, CSS generic families, EPS graphics as PNG previews, and for a fixed
 // layout every page's picture and text) and deliver what it writes. The writer is the session's
-// `epub` seam (`EpubWriter`, epub_writer.h); what of it has not landed answers "not built yet".
+// `epub` seam (`EpubWriter`, epub_writer.h), the epub library in the program.
 
 #include <cstdint>
 #include <expected>

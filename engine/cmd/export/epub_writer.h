@@ -1,7 +1,7 @@
 #pragma once
 // What the EPUB and HTML exports hand their writer and what they ask it: the session's `epub`
-// seam (engine/seams.h). The epub library fills what of it has landed (`epub::fill_seams` in
-// program_seams.cpp); the rest answers "not built yet" and its queries find nothing.
+// seam (engine/seams.h). The epub library fills it (`epub::fill_seams` in program_seams.cpp);
+// without it the exports answer "not built yet" and its queries find nothing.
 
 #include <cstdint>
 #include <expected>
@@ -58,17 +58,27 @@ struct HtmlOptions {
 /// One entry of the document's reading order: a story, or a graphic's item.
 using ReadingBlock = std::variant<doc::StoryId, doc::ItemId>;
 
+/// A reflowable package and what the pass that wrote it found, so that no second pass is needed.
+struct EpubPackage {
+  std::vector<std::uint8_t> bytes;
+  /// The names of the images written without alternative text, in reading order.
+  std::vector<std::string> images_without_alt;
+  /// Images left out, each once.
+  std::vector<std::string> warnings;
+};
+
 /// The EPUB and HTML writer and the questions the commands ask it.
 struct EpubWriter {
   using Bytes = std::vector<std::uint8_t>;
-  std::function<std::expected<Bytes, std::string>(const doc::Document&, const EpubOptions&)> epub;
+  std::function<std::expected<EpubPackage, std::string>(const doc::Document&, const EpubOptions&)> epub;
   std::function<std::expected<Bytes, std::string>(const doc::Document&, std::span<const FixedPage>, const EpubOptions&)>
       fixed_epub;
   std::function<std::expected<std::string, std::string>(const doc::Document&, const HtmlOptions&)> html;
   std::function<std::vector<ReadingBlock>(const doc::Document&)> reading_order;
   /// The (family, style) pairs the paragraph styles use, in the style sheet's order.
   std::function<std::vector<std::pair<std::string, std::string>>(const doc::Document&)> stylesheet_fonts;
-  /// The names of the images the package writes without alternative text, in reading order.
+  /// The names of the images the package writes without alternative text, in reading order: a
+  /// whole body pass, which the export does not repeat (`EpubPackage`).
   std::function<std::vector<std::string>(const doc::Document&)> images_without_alt;
 };
 

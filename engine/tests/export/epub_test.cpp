@@ -29,15 +29,16 @@ struct Recorder {
   std::optional<doc::Document> handed;
   std::vector<formats::ReadingBlock> order;
   std::vector<std::pair<std::string, std::string>> fonts;
-  std::vector<std::string> without_alt;
+  /// What the package's own pass reports.
+  std::vector<std::string> without_alt, left_out;
   int calls = 0;
 
   formats::EpubWriter writer() {
-    return {[this](const doc::Document& d, const EpubOptions& o) -> std::expected<std::vector<std::uint8_t>, std::string> {
+    return {[this](const doc::Document& d, const EpubOptions& o) -> std::expected<formats::EpubPackage, std::string> {
               ++calls;
               options = o;
               handed = d;
-              return std::vector<std::uint8_t>{'e', 'p', 'u', 'b'};
+              return formats::EpubPackage{{'e', 'p', 'u', 'b'}, without_alt, left_out};
             },
             [this](const doc::Document& d, std::span<const FixedPage> p,
                    const EpubOptions& o) -> std::expected<std::vector<std::uint8_t>, std::string> {
@@ -54,7 +55,7 @@ struct Recorder {
               return std::string("<html/>");
             },
             [this](const doc::Document&) { return order; }, [this](const doc::Document&) { return fonts; },
-            [this](const doc::Document&) { return without_alt; }};
+            [](const doc::Document&) { return std::vector<std::string>{"asked again"}; }};
   }
 };
 
@@ -224,9 +225,9 @@ TEST(ExportEpub, CoverFileUpToItsCap) {
   std::size_t seen = 0;
   Recorder rec;
   formats::EpubWriter writer = rec.writer();
-  writer.epub = [&](const doc::Document&, const EpubOptions& o) -> std::expected<std::vector<std::uint8_t>, std::string> {
+  writer.epub = [&](const doc::Document&, const EpubOptions& o) -> std::expected<formats::EpubPackage, std::string> {
     seen = o.cover ? o.cover->size() : 0;
-    return std::vector<std::uint8_t>{};
+    return formats::EpubPackage{};
   };
   ASSERT_TRUE(formats::export_epub_with(stage.session, Value{{"coverImage", at_cap.path().string()}}, writer));
   EXPECT_EQ(seen, formats::k_max_cover_bytes);
@@ -430,10 +431,13 @@ TEST_F(EpsPreviews, GoInPlaceOfTheGraphics) {
   // Through both commands, the warning after the fonts' and before the alt texts'.
   rec.fonts = {{"Nowhere Grotesk", "Bold"}};
   rec.without_alt = {"photo.jpg"};
+  rec.left_out = {"image odd.xyz could not be converted and was left out"};
   const auto epub = formats::export_epub_with(stage.session, Value{{"embedFonts", true}}, rec.writer());
   ASSERT_TRUE(epub) << epub.error().text();
+  // The alt texts are the package's own pass's: the query is not asked again.
   EXPECT_EQ((*epub)["warnings"], (Value{"font `Nowhere Grotesk Bold` is not available; not embedded",
                                         "boxless.eps: unusable EPS preview; graphic omitted",
+                                        "image odd.xyz could not be converted and was left out",
                                         "photo.jpg: no alt text (Object Export Options); exported as decorative (alt=\"\")"}));
   EXPECT_EQ(handed(drawn).mime, "image/png");
   const auto html = formats::export_html_with(stage.session, Value::object(), rec.writer());
@@ -534,7 +538,7 @@ TEST(ExportEpub, PathResultAndTheWriterError) {
   EXPECT_EQ(*r, (Value{{"path", out.path().string()}, {"bytes", 4}, {"warnings", Value::array()}}));
   EXPECT_EQ(text_of(out.path()), "epub");
   formats::EpubWriter failing = rec.writer();
-  failing.epub = [](const doc::Document&, const EpubOptions&) -> std::expected<std::vector<std::uint8_t>, std::string> {
+  failing.epub = [](const doc::Document&, const EpubOptions&) -> std::expected<formats::EpubPackage, std::string> {
     return std::unexpected(std::string("the package is broken"));
   };
   const TempFile untouched("kept.epub", "old");
@@ -557,7 +561,7 @@ TEST(ExportEpub, TheCommandsWriteThroughTheSessionsSeam) {
   }
 }
 
-TEST(ExportEpub, TheProgramsWriterListsTheStyleSheetFontsAndWritesNoPackageYet) {
+TEST(ExportEpub, TheProgramsWriterListsTheStyleSheetFonts) {
   Stage stage(1);
   stage.change([](doc::Document& d) {
     doc::Styles& styles = d.styles_mut();
@@ -575,14 +579,6 @@ TEST(ExportEpub, TheProgramsWriterListsTheStyleSheetFontsAndWritesNoPackageYet) 
                                                     {"Source Serif 4", "Regular"},
                                                     {"Source Sans 3", "Regular"},
                                                     {"Nowhere Grotesk", "Bold"}}));
-  for (const char* id : {"file.exportEpub", "file.exportFixedEpub", "file.exportHtml"}) {
-    const auto r = stage.session.execute(id, Value{{"embedFonts", true}});
-    ASSERT_FALSE(r) << id;
-    EXPECT_EQ(r.error().text(), "not built yet") << id;
-  }
-  EXPECT_TRUE(seam.reading_order(stage.doc()).empty());
-  EXPECT_TRUE(seam.images_without_alt(stage.doc()).empty());
-
   // The fonts the command chooses from that list, handed to a package writer.
   Recorder rec;
   formats::EpubWriter writer = rec.writer();

@@ -48,7 +48,7 @@ TEST(ExportRegistry, TheEightRowsInOrder) {
   EXPECT_TRUE(specs[0].params.ends_with("→ {path, bytes, pages, warnings} (no path: {base64, …})"));
 }
 
-TEST(ExportRegistry, AvailabilityAndTheRowsNotBuilt) {
+TEST(ExportRegistry, AvailabilityAndTheEpubRows) {
   Session empty(command_registry(), program_seams());
   for (std::string_view id : {"file.exportPdf", "file.exportEpub", "file.exportPptx"}) {
     const auto r = empty.execute(id, Value::object());
@@ -60,10 +60,9 @@ TEST(ExportRegistry, AvailabilityAndTheRowsNotBuilt) {
   ASSERT_FALSE(text);
   EXPECT_EQ(text.error().text(),
             "command `file.exportText` is not available right now: edit text or select a text frame");
-  for (std::string_view id : {"file.exportEpub", "file.exportFixedEpub", "file.exportHtml"}) {
-    SCOPED_TRACE(id);
-    s.step(id, Value::object(), Value{{"error", "not built yet"}});
-  }
+  s.step("file.exportEpub", Value::object(), Value{{"at", Value{{"/warnings", Value::array()}}}});
+  s.step("file.exportFixedEpub", Value::object(), Value{{"at", Value{{"/pages", 1}}}});
+  s.step("file.exportHtml", Value::object(), Value{{"at", Value{{"/warnings", Value::array()}}}});
   s.step("document.epubSplit", Value::object(), Value{{"split", "off"}});
 }
 
