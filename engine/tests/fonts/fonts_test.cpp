@@ -219,6 +219,67 @@ TEST(FontList, WithoutADocumentItIsRefused) {
   }
 }
 
+TEST(FontList, TextThirtyTwoLevelsDownCountsAndTheThirtyThirdDoesNot) {
+  for (const std::size_t levels : {cmd::fonts::k_max_nesting, cmd::fonts::k_max_nesting + 1}) {
+    SCOPED_TRACE(levels);
+    Stage s;
+    s.change([&](doc::Document& d) {
+      doc::Story inner = doc::Story::with_text(doc::StoryId{0}, "deep", {});
+      set_font(inner, 0, 4, "DejaVu Serif", "Book");
+      for (std::size_t level = levels; level > 0; --level) {
+        doc::Story outer = doc::Story::with_text(doc::StoryId{0}, "x", {});
+        set_font(outer, 0, 1, "DejaVu Sans", "Book");
+        if (level % 2 == 0) {
+          doc::Table t = doc::Table::make(1, 1, 1, 0, 0, 90);
+          t.cell_mut(0, 0)->text = std::move(inner);
+          outer.tables.emplace(1, base::Shared<doc::Table>(std::move(t)));
+        } else {
+          outer.endnotes.push_back(base::Shared<doc::Footnote>(doc::Footnote{1, std::move(inner)}));
+        }
+        inner = std::move(outer);
+      }
+      inner.id = doc::StoryId{d.alloc()};
+      d.stories.make_mut().emplace(inner.id, base::Shared<doc::Story>(std::move(inner)));
+    });
+    const UsedFonts rows = cmd::fonts::used_fonts(s.doc());
+    const auto deep = std::ranges::find(rows, std::string("DejaVu Serif"), &UsedFont::family);
+    EXPECT_EQ(deep != rows.end(), levels == cmd::fonts::k_max_nesting);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.front().family, "DejaVu Sans");
+    EXPECT_EQ(rows.front().characters, levels) << "every level above the deepest text";
+  }
+}
+
+TEST(FontList, AParagraphOfManyDistinctRunsCountsEachRun) {
+  // The resolver keeps the latest sixteen run formats of a paragraph: fewer, as many and more.
+  for (const std::size_t runs : {std::size_t{15}, std::size_t{16}, std::size_t{17}, std::size_t{40}}) {
+    SCOPED_TRACE(runs);
+    Stage s;
+    s.change([&](doc::Document& d) {
+      doc::ParaFormat format;
+      format.style = d.styles->default_paragraph;
+      // Each run twice, so that a remembered format is met again after others.
+      const std::string text(2 * runs, 'x');
+      const auto made = d.add_text_frame(doc::SpreadRef::doc_spread(0), {10, 10}, {290, 390}, d.default_layer(),
+                                         text, format);
+      doc::Story& st = *d.story_mut(made->second);
+      for (std::size_t i = 0; i < 2 * runs; ++i) {
+        const std::size_t k = i % runs;
+        st.format_chars(i, i + 1, [&](doc::CharFormat& f) {
+          f.over.set_font_family(k % 2 == 0 ? "DejaVu Sans" : "DejaVu Serif");
+          f.over.set_font_style("Book");
+          f.over.set_size(6.0 + static_cast<double>(k));
+        });
+      }
+    });
+    const UsedFonts rows = cmd::fonts::used_fonts(s.doc());
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].family, "DejaVu Sans");
+    EXPECT_EQ(rows[0].characters, 2 * ((runs + 1) / 2));
+    EXPECT_EQ(rows[1].characters, 2 * (runs / 2));
+  }
+}
+
 // [SECTION] Replacing
 
 /// The fixture with a paragraph style and a character style that set EB Garamond themselves (the
@@ -373,6 +434,30 @@ TEST(UsedFonts, OnePassPerDocumentValueWhilePreflightAndTheListAsk) {
   (void)cmd::preflight::check(s.session, 150);
   (void)s.list();
   EXPECT_EQ(cmd::fonts::used_fonts_passes(), warm + 1);
+}
+
+TEST(UsedFonts, FourDocumentValuesStayRememberedAndAFifthDropsTheOldest) {
+  Stage s;
+  fixture(s);
+  std::vector<base::Shared<doc::Document>> values;
+  for (int i = 0; i < 5; ++i) {
+    doc::Document d = *s.state().doc;
+    d.stories = base::Shared<doc::StoryMap>(doc::StoryMap(*d.stories));
+    values.emplace_back(std::move(d));
+  }
+  // Faces loaded on the way move the database on: warm it first.
+  (void)cmd::fonts::used_fonts(values[0]);
+  (void)cmd::fonts::used_fonts(values[0]);
+  const auto passes = [&](std::size_t from, std::size_t to) {
+    const std::uint64_t before = cmd::fonts::used_fonts_passes();
+    for (std::size_t i = from; i < to; ++i) (void)cmd::fonts::used_fonts(values[i]);
+    return cmd::fonts::used_fonts_passes() - before;
+  };
+  EXPECT_EQ(passes(1, 4), 3u);
+  EXPECT_EQ(passes(0, 4), 0u) << "four values are remembered";
+  EXPECT_EQ(passes(4, 5), 1u);
+  EXPECT_EQ(passes(1, 5), 0u);
+  EXPECT_EQ(passes(0, 1), 1u) << "the fifth dropped the one asked for longest ago";
 }
 
 // [SECTION] Reloading
