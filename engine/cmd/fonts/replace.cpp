@@ -12,6 +12,7 @@
 #include "doc/styles.h"
 #include "doc/table_grid.h"
 #include "engine/cmd/fonts/fonts.h"
+#include "engine/cmd/fonts/runs.h"
 #include "engine/cmd/readers.h"
 #include "engine/session.h"
 #include "fonts/db.h"
@@ -50,32 +51,15 @@ struct Range {
 /// The ranges of one text whose runs ask for the font, as the fonts in use count them.
 std::vector<Range> matches(const doc::Story& s, const doc::Styles& styles, const Find& find) {
   std::vector<Range> out;
-  const std::vector<doc::ByteRange> paras = s.para_ranges();
   const std::vector<doc::CharRun> runs = s.runs();
-  const std::size_t len = s.len();
-  std::size_t run = 0, run_start = 0;
-  for (std::size_t p = 0; p < paras.size(); ++p) {
-    const std::size_t ps = paras[p].start, pe = paras[p].end;
-    while (run < runs.size() && run_start + runs[run].len <= ps) {
-      run_start += runs[run].len;
-      ++run;
-    }
-    std::optional<doc::CharProps> base;
-    for (std::size_t r = run, start = run_start; r < runs.size(); start += runs[r].len, ++r) {
-      const std::size_t end = start + runs[r].len;
-      if (ps == pe && !(start <= ps && ps < end)) break;
-      if (ps < pe && start >= pe) break;
-      if (!base) base = styles.resolve_para(s.para_format(p)).second;
-      const doc::CharProps props = styles.resolve_char(*base, runs[r].format);
-      if (find.matches(props.font_family, props.font_style)) {
-        if (ps < pe)
-          out.push_back({std::max(start, ps), std::min(end, pe), props.font_style});
-        else if (ps < len)
-          out.push_back({ps, ps + 1, props.font_style});
-      }
-      if (ps == pe) break;
-    }
-  }
+  std::optional<std::pair<std::size_t, doc::CharProps>> base;
+  for_each_counted_run(s, runs, [&](std::size_t p, std::size_t r, std::size_t lo, std::size_t hi) {
+    if (!base || base->first != p) base.emplace(p, styles.resolve_para(s.para_format(p)).second);
+    const doc::CharProps props = styles.resolve_char(base->second, runs[r].format);
+    if (!find.matches(props.font_family, props.font_style)) return;
+    // An empty paragraph's range is its line feed.
+    out.push_back({lo, hi > lo ? hi : lo + 1, props.font_style});
+  });
   return out;
 }
 

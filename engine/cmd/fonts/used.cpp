@@ -18,6 +18,7 @@
 #include "doc/styles.h"
 #include "doc/table_grid.h"
 #include "engine/cmd/fonts/fonts.h"
+#include "engine/cmd/fonts/runs.h"
 #include "fonts/db.h"
 #include "fonts/face.h"
 
@@ -41,13 +42,22 @@ void visit_texts(const doc::Story& s, std::size_t depth, const std::function<voi
 class CharSet {
  public:
   void insert(char32_t c) {
+    if (c < 128) {
+      ascii_.set(c);
+      return;
+    }
     if (c > 0x10FFFF) return;
     auto& page = pages_[c >> 10];
     if (!page) page = std::make_unique<std::bitset<1024>>();
     page->set(c & 0x3FF);
   }
+  /// ASCII text, one byte a character.
+  void insert_ascii(unsigned char c) { ascii_.set(c); }
   [[nodiscard]] std::vector<char32_t> ascending() const {
     std::vector<char32_t> out;
+    for (std::size_t i = 0; i < 128; ++i)
+      if (ascii_.test(i)) out.push_back(static_cast<char32_t>(i));
+    // The first page's ASCII half is never set: it is kept in `ascii_`.
     for (std::size_t p = 0; p < pages_.size(); ++p)
       if (pages_[p])
         for (std::size_t i = 0; i < 1024; ++i)
@@ -56,6 +66,7 @@ class CharSet {
   }
 
  private:
+  std::bitset<128> ascii_;
   std::array<std::unique_ptr<std::bitset<1024>>, (0x110000 >> 10)> pages_{};
 };
 
@@ -114,95 +125,96 @@ class Resolver {
 };
 
 /// A composite font's entry per character and each entry's usage, asked once per character met.
-class Composites {
+class Composite {
  public:
-  explicit Composites(Table& table) : table_(table) {}
+  Composite(const doc::CompositeFont& font, Table& table) : font_(font), table_(table) {}
+  [[nodiscard]] const doc::CompositeFont* font() const { return &font_; }
 
-  Usage* usage(const doc::CompositeFont& font, char32_t c) {
-    Font& f = font_of(font);
+  Usage* usage(char32_t c) {
     const doc::CompositeFontEntry* e = nullptr;
     if (c < 128) {
-      if (!f.ascii_known[c]) {
-        f.ascii[c] = font.entry(c);
-        f.ascii_known[c] = true;
+      if (!ascii_known_[c]) {
+        ascii_[c] = font_.entry(c);
+        ascii_known_[c] = true;
       }
-      e = f.ascii[c];
+      e = ascii_[c];
     } else {
-      const auto [it, added] = f.other.try_emplace(c, nullptr);
-      if (added) it->second = font.entry(c);
+      const auto [it, added] = other_.try_emplace(c, nullptr);
+      if (added) it->second = font_.entry(c);
       e = it->second;
     }
+    if (e == last_entry_) return last_usage_;
+    last_entry_ = e;
+    last_usage_ = nullptr;
     if (e == nullptr) return nullptr;
-    for (const auto& [entry, u] : f.usages)
-      if (entry == e) return u;
-    Usage* u = &table_[{e->family, e->style}];
-    f.usages.emplace_back(e, u);
-    return u;
+    for (const auto& [entry, u] : usages_)
+      if (entry == e) return last_usage_ = u;
+    last_usage_ = &table_[{e->family, e->style}];
+    usages_.emplace_back(e, last_usage_);
+    return last_usage_;
   }
 
  private:
-  struct Font {
-    const doc::CompositeFont* font = nullptr;
-    std::array<const doc::CompositeFontEntry*, 128> ascii{};
-    std::bitset<128> ascii_known;
-    std::unordered_map<char32_t, const doc::CompositeFontEntry*> other;
-    std::vector<std::pair<const doc::CompositeFontEntry*, Usage*>> usages;
-  };
-  Font& font_of(const doc::CompositeFont& font) {
-    if (last_ != nullptr && last_->font == &font) return *last_;
-    for (Font& f : fonts_)
-      if (f.font == &font) return *(last_ = &f);
-    last_ = nullptr;
-    fonts_.push_back(Font{});
-    fonts_.back().font = &font;
-    return *(last_ = &fonts_.back());
-  }
+  const doc::CompositeFont& font_;
   Table& table_;
-  std::deque<Font> fonts_;
-  Font* last_ = nullptr;
+  std::array<const doc::CompositeFontEntry*, 128> ascii_{};
+  std::bitset<128> ascii_known_;
+  std::unordered_map<char32_t, const doc::CompositeFontEntry*> other_;
+  std::vector<std::pair<const doc::CompositeFontEntry*, Usage*>> usages_;
+  const doc::CompositeFontEntry* last_entry_ = nullptr;
+  Usage* last_usage_ = nullptr;
+};
+
+class Composites {
+ public:
+  explicit Composites(Table& table) : table_(table) {}
+  Composite& of(const doc::CompositeFont& font) {
+    if (last_ != nullptr && last_->font() == &font) return *last_;
+    for (Composite& c : fonts_)
+      if (c.font() == &font) return *(last_ = &c);
+    return *(last_ = &fonts_.emplace_back(font, table_));
+  }
+
+ private:
+  Table& table_;
+  std::deque<Composite> fonts_;
+  Composite* last_ = nullptr;
 };
 
 void count_story(const doc::Story& s, Resolver& resolver, Composites& composites, Table& table) {
-  const std::vector<doc::ByteRange> paras = s.para_ranges();
   const std::vector<doc::CharRun> runs = s.runs();
   const std::string text = s.text();
-  std::size_t run = 0, run_start = 0;
-  for (std::size_t p = 0; p < paras.size(); ++p) {
-    const std::size_t ps = paras[p].start, pe = paras[p].end;
-    // Runs wholly before the paragraph are passed; a run may go on into the next paragraph.
-    while (run < runs.size() && run_start + runs[run].len <= ps) {
-      run_start += runs[run].len;
-      ++run;
-    }
-    for (std::size_t r = run, start = run_start; r < runs.size(); start += runs[r].len, ++r) {
-      const std::size_t end = start + runs[r].len;
-      // An empty paragraph counts the run holding its line feed, with no characters.
-      if (ps == pe && !(start <= ps && ps < end)) break;
-      if (ps < pe && start >= pe) break;
-      const std::size_t lo = std::max(start, ps), hi = std::min(end, pe);
-      Asked& a = resolver.asked(s.para_format(p), runs[r].format);
-      const std::string_view part = std::string_view(text).substr(lo, hi > lo ? hi - lo : 0);
-      if (a.composite != nullptr) {
-        for (std::size_t at = 0; at < part.size();) {
-          const auto [c, n] = decode(part, at);
-          at += n;
-          Usage* u = composites.usage(*a.composite, c);
-          if (u == nullptr) continue;
-          ++u->count;
-          u->chars.insert(c);
-        }
-      } else {
-        if (a.usage == nullptr) a.usage = &table[{a.family, a.style}];
-        for (std::size_t at = 0; at < part.size();) {
-          const auto [c, n] = decode(part, at);
-          at += n;
-          ++a.usage->count;
-          a.usage->chars.insert(c);
-        }
+  for_each_counted_run(s, runs, [&](std::size_t p, std::size_t r, std::size_t lo, std::size_t hi) {
+    Asked& a = resolver.asked(s.para_format(p), runs[r].format);
+    const std::string_view part = std::string_view(text).substr(lo, hi - lo);
+    if (a.composite != nullptr) {
+      Composite& composite = composites.of(*a.composite);
+      for (std::size_t at = 0; at < part.size();) {
+        const auto b = static_cast<unsigned char>(part[at]);
+        const auto [c, n] = b < 0x80 ? std::pair<char32_t, std::size_t>{b, 1} : decode(part, at);
+        at += n;
+        Usage* u = composite.usage(c);
+        if (u == nullptr) continue;
+        ++u->count;
+        u->chars.insert(c);
       }
-      if (ps == pe) break;
+      return;
     }
-  }
+    if (a.usage == nullptr) a.usage = &table[{a.family, a.style}];
+    Usage& u = *a.usage;
+    for (std::size_t at = 0; at < part.size();) {
+      const auto b = static_cast<unsigned char>(part[at]);
+      ++u.count;
+      if (b < 0x80) {
+        u.chars.insert_ascii(b);
+        ++at;
+        continue;
+      }
+      const auto [c, n] = decode(part, at);
+      at += n;
+      u.chars.insert(c);
+    }
+  });
 }
 
 std::string_view source_name(vt::fonts::FontSourceKind kind) {
@@ -251,6 +263,29 @@ json::Value UsedFont::to_json() const {
   v["replacementFamily"] = replacement_family;
   v["replacementStyle"] = replacement_style;
   return v;
+}
+
+void for_each_counted_run(const doc::Story& s, const std::vector<doc::CharRun>& runs,
+                          const std::function<void(std::size_t, std::size_t, std::size_t, std::size_t)>& visit) {
+  const std::vector<doc::ByteRange> paras = s.para_ranges();
+  std::size_t run = 0, run_start = 0;
+  for (std::size_t p = 0; p < paras.size(); ++p) {
+    const std::size_t ps = paras[p].start, pe = paras[p].end;
+    // Runs wholly before the paragraph are passed; a run may go on into the next paragraph.
+    while (run < runs.size() && run_start + runs[run].len <= ps) {
+      run_start += runs[run].len;
+      ++run;
+    }
+    for (std::size_t r = run, start = run_start; r < runs.size(); start += runs[r].len, ++r) {
+      const std::size_t end = start + runs[r].len;
+      if (ps == pe) {
+        if (start <= ps && ps < end) visit(p, r, ps, ps);
+        break;
+      }
+      if (start >= pe) break;
+      visit(p, r, std::max(start, ps), std::min(end, pe));
+    }
+  }
 }
 
 void for_each_story(const doc::Document& document, const std::function<void(const doc::Story&)>& visit) {
