@@ -98,6 +98,7 @@ std::uint64_t replace_in(doc::Story& s, const doc::Styles& styles, const Find& f
     ++changed;
   }
   if (depth >= k_max_nesting) return changed;
+  const std::uint64_t own = changed;
   for (auto& [key, table] : s.tables) {
     const doc::Table& seen = *table;
     for (std::size_t i = 0; i < seen.cells.size(); ++i) {
@@ -109,6 +110,8 @@ std::uint64_t replace_in(doc::Story& s, const doc::Styles& styles, const Find& f
     for (base::Shared<doc::Footnote>& note : *list)
       if (touches(note->text, styles, find, depth + 1))
         changed += replace_in(note.make_mut().text, styles, find, to, depth + 1);
+  // A text holding a changed table or note is itself changed, as the nested edits' own paths mark it.
+  if (changed > own) ++s.rev;
   return changed;
 }
 

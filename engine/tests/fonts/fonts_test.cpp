@@ -337,6 +337,22 @@ TEST(FontReplace, TextStylesAndCompositeEntriesChangeInOneUndoStep) {
   EXPECT_EQ(row(rows(s), "EB Garamond"), nullptr);
 }
 
+TEST(FontReplace, TextInATableCellInsideAFootnoteIsReplacedAndItsStoryMarkedChanged) {
+  Stage s;
+  const doc::StoryId id = fixture(s);
+  const std::uint64_t rev = s.doc().story(id)->rev;
+  s.step("font.replace", Value{{"family", "DejaVu Sans Mono"}, {"toFamily", "DejaVu Sans"}},
+         Value{{"result", Value{{"changed", 1}}}});
+  const doc::Story& story = *s.doc().story(id);
+  EXPECT_GT(story.rev, rev) << "the composition of the story holding the note is stale";
+  const doc::Story& note = story.notes[0]->text;
+  const doc::Story& cell = note.tables.begin()->second->cells[0].text;
+  EXPECT_EQ(*cell.runs()[0].format.over.font_family(), "DejaVu Sans");
+  EXPECT_EQ(*cell.runs()[0].format.over.font_style(), "Book");
+  const UsedFonts after = rows(s);
+  EXPECT_EQ(row(after, "DejaVu Sans Mono"), nullptr);
+}
+
 TEST(FontReplace, WithoutRedefiningStylesOnlyTheTextChanges) {
   Stage s;
   styled_fixture(s);
