@@ -15,6 +15,7 @@
 #include "engine/cmd/file/registry.h"
 #include "engine/cmd/file_info/file_info.h"
 #include "engine/cmd/find/find.h"
+#include "engine/cmd/fonts/fonts.h"
 #include "engine/cmd/interchange/interchange.h"
 #include "engine/cmd/links/links.h"
 #include "engine/cmd/lists/lists.h"
@@ -108,7 +109,7 @@ constexpr std::array<Family, 63> k_families = {{
     core_family::guides,  // 56
     core_family::rulers,  // 57
     {"links", cmd::links::specs},  // 58
-    {"fonts", not_landed},  // 59
+    {"fonts", cmd::fonts::specs},  // 59
     {"spelling", cmd::spelling::specs},  // 60
     {"datamerge", cmd::datamerge::specs},  // 61
     {"interactive", not_landed},  // 62

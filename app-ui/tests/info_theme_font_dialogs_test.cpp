@@ -3,7 +3,7 @@
 // active one restored around it (a failure at each step, a closed document, a merge preview); the
 // PDF's metadata read back with pdfinfo; the colour theme equal to the extraction run directly,
 // its refusal as an alert and its swatch group as one undo step; the font list's snapshot over
-// stand-ins of "font.list" and "font.replace", which the engine does not register yet.
+// stand-ins of "font.list" and "font.replace", and Replace All on the engine's own commands.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +20,7 @@
 #include "base/json.h"
 #include "base/tests/tool_run.h"
 #include "doc/document.h"
+#include "doc/story.h"
 #include "engine/cmd/file_info/file_info.h"
 #include "engine/families.h"
 #include "engine/session.h"
@@ -82,12 +83,16 @@ engine::CmdResult font_replace(engine::Session& s, const Json& p) {
   });
 }
 
-const engine::Registry& registry(bool with_fonts) {
-  const auto build = [](bool fonts) {
+/// Which font commands the registry holds: the stand-ins, none, or the engine's own.
+enum class Fonts { fakes, none, engine };
+
+const engine::Registry& registry(Fonts with) {
+  const auto build = [](Fonts fonts) {
     std::vector<engine::CommandSpec> specs;
     for (engine::CommandSpec c : engine::command_registry().specs()) {
       // The merge preview is not built: its stand-in below takes its place.
       if (c.id == "data.preview") continue;
+      if (fonts != Fonts::engine && c.id.starts_with("font.")) continue;
       if (c.id == "file.activate") {
         g_activate = c.run;
         c.run = activate;
@@ -95,19 +100,19 @@ const engine::Registry& registry(bool with_fonts) {
       specs.push_back(c);
     }
     specs.push_back({.id = "data.preview", .label = "Preview Record", .params = "{record}", .run = merge_preview});
-    if (fonts) {
+    if (fonts == Fonts::fakes) {
       specs.push_back({.id = "font.list", .label = "Fonts", .params = "{}", .run = font_list});
       specs.push_back({.id = "font.replace", .label = "Replace Font", .params = "{}", .run = font_replace, .edits = true});
     }
     return engine::Registry(std::move(specs));
   };
-  static const engine::Registry with(build(true)), without(build(false));
-  return with_fonts ? with : without;
+  static const engine::Registry fakes(build(Fonts::fakes)), none(build(Fonts::none)), own(build(Fonts::engine));
+  return with == Fonts::fakes ? fakes : with == Fonts::none ? none : own;
 }
 
 struct Program {
-  explicit Program(bool with_fonts = true)
-      : f(registry(with_fonts), engine::program_seams(), Services{}), app(*f.app) {
+  explicit Program(Fonts with = Fonts::fakes)
+      : f(registry(with), engine::program_seams(), Services{}), app(*f.app) {
     fakes() = {};
   }
   app_ui::kit::AppFixture f;
@@ -425,7 +430,7 @@ TEST(FindFont, AFailedReplacementStaysOpenWithItsText) {
 }
 
 TEST(FindFont, WithoutTheFontFamilyTheListIsEmptyAndNothingElseHappens) {
-  Program p(false);
+  Program p(Fonts::none);
   p.new_document("Fonts");
   ASSERT_TRUE(p.app.run("app.findFontDialog", Json::object()));
   p.draw(2);
@@ -450,6 +455,58 @@ TEST(FindFont, OpeningADocumentWithAMissingFontOpensTheDialog) {
   EXPECT_EQ(p.field("_fonts"), *fakes().fonts);
   p.draw();
   EXPECT_EQ(fakes().lists, 2) << "the snapshot taken at opening is the one drawn";
+}
+
+// The engine's own commands: a document whose text asks for a family nobody has opens Find Font
+// listing it, and Replace All changes the runs in one step that undo takes back.
+TEST(FindFont, OpeningADocumentWithAMissingFontAndReplacingItOnTheEngine) {
+  Program p(Fonts::engine);
+  p.new_document("Gone");
+  engine::DocState& made = *p.app.session.active();
+  doc::Document d = *made.doc;
+  doc::ParaFormat format;
+  format.style = d.styles->default_paragraph;
+  const auto frame = d.add_text_frame(doc::SpreadRef::doc_spread(0), {36, 36}, {300, 300}, d.default_layer(),
+                                      "kept gone", format);
+  ASSERT_TRUE(frame);
+  d.story_mut(frame->second)->format_chars(5, 9, [](doc::CharFormat& f) {
+    f.over.set_font_family("Gone Sans");
+    f.over.set_font_style("Regular");
+  });
+  made.doc = base::Shared<doc::Document>(std::move(d));
+  const std::string path = (p.tmp.path() / "gone.vellumtrove").string();
+  ASSERT_TRUE(p.app.run("file.save", Json{{"path", path}}));
+  ASSERT_TRUE(p.app.run("file.close", Json::object()));
+
+  ASSERT_TRUE(p.app.run("file.open", Json{{"path", path}}));
+  EXPECT_EQ(p.app.state.status.find("unknown command"), std::string::npos) << p.app.state.status;
+  ASSERT_TRUE(p.app.dialog);
+  ASSERT_EQ(p.app.dialog->id, "findFont");
+  const Json listed = p.field("_fonts");
+  ASSERT_TRUE(listed.is_array() && !listed.empty()) << listed.dump();
+  EXPECT_EQ(listed[0]["family"], "Gone Sans");
+  EXPECT_EQ(listed[0]["missing"], true);
+  p.draw();
+  EXPECT_EQ(p.field("family"), "Gone Sans");
+  const auto story_of = [&] { return p.app.session.active()->doc->story(frame->second); };
+  const doc::Story before = *story_of();
+
+  p.app.dialog->fields["toFamily"] = "DejaVu Sans";
+  p.app.dialog->fields["toStyle"] = "Book";
+  ASSERT_TRUE(confirm(p.app));
+  ASSERT_TRUE(p.app.dialog) << "Replace All keeps the dialog open";
+  EXPECT_EQ(p.field("_fonts"), "absent");
+  const std::vector<doc::CharRun> runs = story_of()->runs();
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(*runs[1].format.over.font_family(), "DejaVu Sans");
+  EXPECT_EQ(*runs[1].format.over.font_style(), "Book");
+  p.draw();
+  for (const Json& row : p.field("_fonts")) EXPECT_NE(row["family"], "Gone Sans");
+
+  ASSERT_TRUE(p.app.run("edit.undo", Json::object()));
+  EXPECT_TRUE(*story_of() == before);
+  p.draw();
+  EXPECT_EQ(p.field("_fonts")[0]["family"], "Gone Sans");
 }
 
 TEST(FindFont, TheReplacementStyleFollowsTheFamily) {

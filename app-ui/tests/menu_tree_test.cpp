@@ -89,7 +89,7 @@ void walk(const std::vector<Item>& items, const std::function<void(const Item&)>
 // Engine commands the menus name whose families have not landed in the engine yet; until they do,
 // their entries show the tables' label, disabled. This list only shrinks.
 const std::set<std::string_view> k_not_landed = {
-    "anchor.create", "anchored.options", "anchored.release", "font.reload", "hyperlink.create",
+    "anchor.create", "anchored.options", "anchored.release", "hyperlink.create",
     "index.addReference", "index.generate", "index.update", "layout.createAlternate", "math.insert",
     "note.convertFromText", "note.new", "note.next", "note.previous", "toc.generate", "toc.update",
     "variables.convertToText", "variables.define", "variables.insert", "xref.defineFormat"};

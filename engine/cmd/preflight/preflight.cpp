@@ -24,6 +24,7 @@
 #include "doc/mojikumi.h"
 #include "doc/styles.h"
 #include "doc/table_grid.h"
+#include "engine/cmd/fonts/fonts.h"
 #include "engine/cmd/links/links.h"
 #include "engine/cmd/links/verdicts.h"
 #include "engine/cmd/readers.h"
@@ -135,14 +136,14 @@ bool ignored_char(char32_t c) {
 /// Missing glyphs by (face, frame) in first-seen order, each with its distinct characters.
 struct GlyphGroups {
   struct Group {
-    const fonts::FontFace* face;
+    const vt::fonts::FontFace* face;
     doc::ItemId frame;
     std::vector<char32_t> chars;
     std::set<char32_t> seen;
   };
   std::vector<Group> groups;
 
-  void add(const fonts::FontFace* face, doc::ItemId frame, char32_t c) {
+  void add(const vt::fonts::FontFace* face, doc::ItemId frame, char32_t c) {
     Group* g = nullptr;
     for (Group& e : groups)
       if (e.face == face && e.frame == frame) g = &e;
@@ -189,60 +190,10 @@ void stories(Context& cx, GlyphGroups& glyphs) {
   }
 }
 
-/// The fonts the document's runs ask for, each (family, style) once in first-seen order.
-struct UsedFont {
-  std::string family, style, resolved_family, resolved_style;
-  bool missing = false, style_missing = false;
-};
-
-void visit_texts(const doc::Story& s, std::size_t depth, const std::function<void(const doc::Story&)>& visit) {
-  visit(s);
-  if (depth >= doc::k_max_story_depth) return;
-  for (const auto& [key, table] : s.tables)
-    for (const doc::Cell& cell : table->cells) visit_texts(cell.text, depth + 1, visit);
-  for (const auto& note : s.notes) visit_texts(note->text, depth + 1, visit);
-}
-
-void for_each_story(const doc::Document& d, const std::function<void(const doc::Story&)>& visit) {
-  for (const auto& [id, story] : *d.stories) visit_texts(*story, 0, visit);
-}
-
-std::vector<UsedFont> used_fonts(const doc::Document& d) {
-  const fonts::ScopedFonts fonts = fonts::FontDb::global().scoped(d.font_scope);
-  std::vector<UsedFont> used;
-  std::set<std::pair<std::string, std::string>> seen;
-  for_each_story(d, [&](const doc::Story& s) {
-    const auto paras = s.para_ranges();
-    const auto runs = s.runs();
-    std::size_t at = 0, para = 0;
-    for (const doc::CharRun& run : runs) {
-      while (para + 1 < paras.size() && at >= paras[para].end + 1) ++para;
-      const doc::CharProps base = d.styles->resolve_para(s.para_format(para)).second;
-      const doc::CharProps props = d.styles->resolve_char(base, run.format);
-      at += run.len;
-      if (!seen.emplace(props.font_family, props.font_style).second) continue;
-      UsedFont f{props.font_family, props.font_style, props.font_family, props.font_style};
-      if (!fonts.has_family(f.family)) {
-        f.missing = true;
-      } else {
-        const auto styles = fonts.styles(f.family);
-        f.style_missing = std::find(styles.begin(), styles.end(), f.style) == styles.end();
-      }
-      if (f.missing || f.style_missing) {
-        const fonts::SharedFace face = fonts.face(f.family, f.style);
-        f.resolved_family = face->family();
-        f.resolved_style = face->style();
-      }
-      used.push_back(std::move(f));
-    }
-  });
-  return used;
-}
-
 /// Steps 2 and 3.
-void font_findings(Context& cx) {
+void font_findings(Context& cx, const fonts::UsedFonts& used) {
   std::vector<std::string> missing;
-  for (const UsedFont& f : used_fonts(cx.doc)) {
+  for (const fonts::UsedFont& f : used) {
     if (f.style_missing)
       cx.out.push_back({k_error, "missingFontStyle",
                         fmt::format("Missing font style: {} {} (using {} {})", f.family, f.style, f.resolved_family,
@@ -257,7 +208,7 @@ void font_findings(Context& cx) {
 bool holds_rtl(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const auto d = base::utf8::decode(text, i);
-    if (fonts::is_rtl(d.code_point)) return true;
+    if (vt::fonts::is_rtl(d.code_point)) return true;
     i += d.length;
   }
   return false;
@@ -329,7 +280,7 @@ void typography_of(const doc::Document& d, const doc::Story& s, std::set<std::st
 
 void typography(Context& cx) {
   std::set<std::string> found;
-  for_each_story(cx.doc, [&](const doc::Story& s) { typography_of(cx.doc, s, found); });
+  fonts::for_each_story(cx.doc, [&](const doc::Story& s) { typography_of(cx.doc, s, found); });
   for (const std::string& m : found)
     cx.out.push_back({k_warning, "unsupportedTypography", m, std::nullopt, std::nullopt});
 }
@@ -428,11 +379,13 @@ struct Computed {
   std::unordered_map<const doc::Asset*, bool> looked;
 };
 
-Computed compute(const doc::Document& d, const links::DocPath& path, compose::cache::Cache& cache, double min_ppi) {
+Computed compute(const base::Shared<doc::Document>& held, const links::DocPath& path, compose::cache::Cache& cache,
+                 double min_ppi) {
+  const doc::Document& d = *held;
   Context cx{d, cache, path, {}, {}, std::nullopt};
   GlyphGroups glyphs;
   stories(cx, glyphs);
-  font_findings(cx);
+  font_findings(cx, *fonts::used_fonts(held));
   typography(cx);
   glyph_findings(cx, glyphs);
   items(cx, min_ppi);
@@ -479,7 +432,7 @@ std::vector<Issue> check(Session& session, double min_ppi) {
   if (state == nullptr || !session.cache) return {};
   compose::cache::Cache* cache = composer_cache(*session.cache);
   if (cache == nullptr) return {};
-  const std::uint64_t fonts = fonts::FontDb::global().generation();
+  const std::uint64_t fonts = vt::fonts::FontDb::global().generation();
   const std::uint64_t ppi = std::bit_cast<std::uint64_t>(min_ppi);
   const std::uint64_t verdicts = links::caches_of(session).generation.load(std::memory_order_relaxed);
   Kept& k = kept();
@@ -490,7 +443,7 @@ std::vector<Issue> check(Session& session, double min_ppi) {
         std::ranges::all_of(k.looked, [&](const auto& a) { return links::link_missing(*a.first, k.path) == a.second; }))
       return k.issues;
   }
-  Computed computed = compute(*state->doc, state->path, *cache, min_ppi);
+  Computed computed = compute(state->doc, state->path, *cache, min_ppi);
   Issues issues = computed.issues;
   const std::lock_guard guard(k.lock);
   k.doc = state->doc;
