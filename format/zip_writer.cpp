@@ -94,7 +94,7 @@ class VectorTarget {
 
 class Archiver {
  public:
-  explicit Archiver(std::size_t expected) : target_(expected) {
+  Archiver(std::size_t expected, int level) : target_(expected), level_(level) {
     zip_error_t error;
     zip_error_init(&error);
     source_ = zip_source_function_create(&VectorTarget::callback, &target_, &error);
@@ -115,6 +115,9 @@ class Archiver {
   [[nodiscard]] std::expected<void, std::string> add(const std::string& name, std::span<const std::uint8_t> data,
                                                      bool deflate) {
     if (!zip_) return std::unexpected(error_);
+    // libzip would take 0 as its own default, which is 9.
+    if (deflate && (level_ < 1 || level_ > 9))
+      return std::unexpected("Deflate level " + std::to_string(level_) + " is outside 1 to 9");
     zip_source_t* source = zip_source_buffer(zip_, data.data(), data.size(), 0);
     if (!source) return std::unexpected(std::string(zip_strerror(zip_)));
     const zip_int64_t index = zip_file_add(zip_, name.c_str(), source, ZIP_FL_ENC_UTF_8);
@@ -124,7 +127,8 @@ class Archiver {
     }
     const auto i = static_cast<zip_uint64_t>(index);
     // 1980-01-01 00:00:00, or the library stamps the clock and equal documents save differently.
-    if (zip_set_file_compression(zip_, i, deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0) != 0 ||
+    if (zip_set_file_compression(zip_, i, deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE,
+                                 deflate ? static_cast<zip_uint32_t>(level_) : 0) != 0 ||
         zip_file_set_dostime(zip_, i, 0x0000, 0x0021, 0) != 0)
       return std::unexpected(std::string(zip_strerror(zip_)));
     return {};
@@ -142,16 +146,17 @@ class Archiver {
   zip_source_t* source_ = nullptr;
   zip_t* zip_ = nullptr;
   std::string error_;
+  int level_;
 };
 
 }  // namespace zip_writing
 
 struct ZipWriter::Impl {
-  explicit Impl(std::size_t expected) : archiver(expected) {}
+  Impl(std::size_t expected, int level) : archiver(expected, level) {}
   zip_writing::Archiver archiver;
 };
 
-ZipWriter::ZipWriter(std::size_t expected) : impl_(std::make_unique<Impl>(expected)) {}
+ZipWriter::ZipWriter(std::size_t expected, int level) : impl_(std::make_unique<Impl>(expected, level)) {}
 ZipWriter::~ZipWriter() = default;
 
 std::expected<void, std::string> ZipWriter::add(const std::string& name, std::span<const std::uint8_t> data,
