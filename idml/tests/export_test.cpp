@@ -514,6 +514,29 @@ TEST_F(IdmlExportPackage, TheCheckerFindsWhatItLooksFor) {
   EXPECT_NE(problems[3].find("designmap lists"), std::string::npos);
 }
 
+TEST_F(IdmlExportPackage, ExiftoolReadsTheDocumentsTimes) {
+  struct Case {
+    std::int64_t created, modified;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {{-1, 0, "1969-12-31T23:59:59 1969-12-31T23:59:59"},
+                                   {1'700'000'000, 4'102'444'859, "2023-11-14T22:13:20 2100-01-01T00:00:59"}};
+  for (const Case& c : cases) {
+    doc::Document d;
+    d.created = c.created;
+    d.modified = c.modified;
+    const std::string path = save(exported(d));
+    const std::string xmp = (dir / "metadata.xmp").string();
+    ASSERT_EQ(run_command("unzip -p " + shell_quote(path) + " META-INF/metadata.xml > " + shell_quote(xmp)).status, 0);
+    const test_tools::ToolRun read =
+        run_command("exiftool -s3 -d '%Y-%m-%dT%H:%M:%S' -XMP:CreateDate -XMP:ModifyDate " + shell_quote(xmp));
+    ASSERT_EQ(read.status, 0);
+    const std::vector<std::string> lines = test_tools::lines_of(read.out);
+    ASSERT_EQ(lines.size(), 2u) << read.out;
+    EXPECT_EQ(lines[0] + " " + lines[1], c.shown);
+  }
+}
+
 TEST(IdmlExportEntry, DocumentWithoutSpreadsOrStoriesGivesEightEntries) {
   doc::Document d;
   auto bytes = export_idml_with(d, {});
