@@ -55,8 +55,11 @@ std::vector<Part> build(Ex& ex) {
   // 3. Parent spreads, then spreads, in document order.
   std::vector<Part> parents, spreads;
   for (const auto& spread : *d.parents) parents.push_back(spread_part(ex, *spread, true, 0));
-  for (std::size_t i = 0; i < d.spreads->size(); ++i)
-    spreads.push_back(spread_part(ex, *(*d.spreads)[i], false, d.first_page_of_spread(i)));
+  std::size_t first_page = 0;
+  for (const auto& spread : *d.spreads) {
+    spreads.push_back(spread_part(ex, *spread, false, first_page));
+    first_page += spread->pages.size();
+  }
   // 4.–6. The graphic, fonts and preferences parts (their writers are not built yet).
   std::string graphic = root_part("Graphic");
   std::string fonts = root_part("Fonts");
