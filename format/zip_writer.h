@@ -25,8 +25,8 @@ class ZipWriter {
   ZipWriter& operator=(const ZipWriter&) = delete;
   ~ZipWriter();
 
-  /// The bytes must stay alive until `finish`, which is when they are compressed and written. The
-  /// error is the ZIP library's text.
+  /// Compressed entries are compressed at once; the bytes of a stored one must stay alive until
+  /// `finish`, which is when the archive is written. The error is the ZIP library's text.
   [[nodiscard]] std::expected<void, std::string> add(const std::string& name, std::span<const std::uint8_t> data,
                                                      bool deflate);
   /// The archive's bytes; nothing can be added afterwards.

@@ -3,9 +3,7 @@
 // on the 200-page document's part texts at Deflate levels 1, 6 and 9 (time, and the package size as
 // counter "package_KB"), beside Python's zipfile writing the same texts at the same level into
 // memory in the same run (its own clock, read inside the interpreter, so that its start-up is not
-// counted). Most of the export's time is the allocator handing zlib's per-entry state back to the
-// system and faulting it in again for the next entry: GLIBC_TUNABLES=glibc.malloc.trim_threshold=
-// 268435456:glibc.malloc.mmap_threshold=268435456 shows the export without it.
+// counted).
 
 #include <benchmark/benchmark.h>
 
