@@ -108,7 +108,7 @@ class Deflater {
 
   [[nodiscard]] std::expected<Bytes, std::string> compress(std::span<const std::uint8_t> data) {
     if (!ready_) {
-      // The library's parameters, so that the entries come out as it would make them.
+      // Raw Deflate: the ZIP headers carry the sizes and checksum.
       if (deflateInit2(&z_, level_, Z_DEFLATED, -MAX_WBITS, MAX_MEM_LEVEL, Z_DEFAULT_STRATEGY) != Z_OK)
         return std::unexpected(std::string("Deflate could not start"));
       ready_ = true;
@@ -189,7 +189,7 @@ class Compressed {
         return sizeof(zip_stat_t);
       }
       case ZIP_SOURCE_GET_FILE_ATTRIBUTES: {
-        // The level's flag bits, as the library's own compressor sets them.
+        // The level's flag bits of the ZIP format: maximum for 9, super fast below 3.
         auto* attributes = static_cast<zip_file_attributes_t*>(data);
         attributes->valid |= ZIP_FILE_ATTRIBUTES_GENERAL_PURPOSE_BIT_FLAGS;
         attributes->general_purpose_bit_flags = level_ == 9 ? 1u << 1 : level_ < 3 ? 2u << 1 : 0;
