@@ -189,7 +189,7 @@ class Compressed {
         return sizeof(zip_stat_t);
       }
       case ZIP_SOURCE_GET_FILE_ATTRIBUTES: {
-        // The level's flag bits of the ZIP format: maximum for 9, super fast below 3.
+        // The level's flag bits of the ZIP format: maximum for 9, fast below 3.
         auto* attributes = static_cast<zip_file_attributes_t*>(data);
         attributes->valid |= ZIP_FILE_ATTRIBUTES_GENERAL_PURPOSE_BIT_FLAGS;
         attributes->general_purpose_bit_flags = level_ == 9 ? 1u << 1 : level_ < 3 ? 2u << 1 : 0;
