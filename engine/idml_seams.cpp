@@ -12,6 +12,15 @@ void fill_idml_seams(Seams& seams) {
     if (!imported) return std::unexpected(imported.error().text());
     return IdmlImport{.document = std::move(imported->document), .report = std::move(imported->report)};
   };
+  seams.export_idml_with = [](const doc::Document& document, const IdmlExportOptions& options) {
+    return export_idml(document, options);
+  };
+}
+
+std::expected<doc::Bytes, std::string> export_idml(const doc::Document& document, const IdmlExportOptions& options,
+                                                   idml::exporter::PackSettings settings) {
+  settings.advise_linking = options.images_may_link;
+  return idml::exporter::export_idml_with(document, {.embed_images = options.embed_images}, settings);
 }
 
 }  // namespace vt::engine

@@ -136,6 +136,9 @@ using IdmlImportResult = std::expected<IdmlImport, std::string>;
 
 struct IdmlExportOptions {
   bool embed_images = true;
+  /// False when the document's images cannot be linked instead (its PDF layer choices need the
+  /// rewritten files embedded), so that a size refusal gives no such advice.
+  bool images_may_link = true;
 };
 
 /// An INDD document or template converted to an IDML package.

@@ -1,9 +1,11 @@
 #include "format/zip_writer.h"
 
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 
 namespace vt::format {
 
@@ -92,9 +94,128 @@ class VectorTarget {
   }();
 };
 
+// One raw Deflate stream reset for every entry: a stream made and dropped per entry (the library's
+// own way) hands its state back to the system and faults it in again each time, which cost more than
+// the compression of the small parts packages are made of.
+class Deflater {
+ public:
+  explicit Deflater(int level) : level_(level) {}
+  Deflater(const Deflater&) = delete;
+  Deflater& operator=(const Deflater&) = delete;
+  ~Deflater() {
+    if (ready_) deflateEnd(&z_);
+  }
+
+  [[nodiscard]] std::expected<Bytes, std::string> compress(std::span<const std::uint8_t> data) {
+    if (!ready_) {
+      // Raw Deflate: the ZIP headers carry the sizes and checksum.
+      if (deflateInit2(&z_, level_, Z_DEFLATED, -MAX_WBITS, MAX_MEM_LEVEL, Z_DEFAULT_STRATEGY) != Z_OK)
+        return std::unexpected(std::string("Deflate could not start"));
+      ready_ = true;
+    } else if (deflateReset(&z_) != Z_OK) {
+      return std::unexpected(std::string("Deflate could not restart"));
+    }
+    Bytes out(deflateBound(&z_, static_cast<uLong>(data.size())));
+    // One call for the whole entry; uInt counts are 32-bit, so a larger entry goes in pieces.
+    z_.next_out = out.data();
+    z_.avail_out = 0;
+    std::size_t in = 0, produced = 0;
+    int status = Z_OK;
+    while (status != Z_STREAM_END) {
+      if (z_.avail_in == 0 && in < data.size()) {
+        const std::size_t n = std::min<std::size_t>(data.size() - in, 1u << 30);
+        z_.next_in = const_cast<Bytef*>(data.data() + in);
+        z_.avail_in = static_cast<uInt>(n);
+        in += n;
+      }
+      if (z_.avail_out == 0) {
+        if (produced == out.size()) out.resize(out.size() + (1u << 16));
+        z_.next_out = out.data() + produced;
+        z_.avail_out = static_cast<uInt>(std::min<std::size_t>(out.size() - produced, 1u << 30));
+      }
+      const uInt before = z_.avail_out;
+      status = deflate(&z_, in == data.size() && z_.avail_in == 0 ? Z_FINISH : Z_NO_FLUSH);
+      produced += before - z_.avail_out;
+      if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR)
+        return std::unexpected(std::string("Deflate failed"));
+    }
+    out.resize(produced);
+    return out;
+  }
+
+ private:
+  z_stream z_{};
+  bool ready_ = false;
+  int level_;
+};
+
+// An entry compressed already, handed to the library with its sizes and checksum so that it copies
+// the data as it is.
+class Compressed {
+ public:
+  Compressed(Bytes data, std::uint64_t size, std::uint32_t crc, int level)
+      : data_(std::move(data)), size_(size), crc_(crc), level_(level) {
+    zip_error_init(&error_);
+  }
+  Compressed(const Compressed&) = delete;
+  Compressed& operator=(const Compressed&) = delete;
+  ~Compressed() { zip_error_fini(&error_); }
+
+  static zip_int64_t callback(void* self, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+    return static_cast<Compressed*>(self)->command(data, len, cmd);
+  }
+
+ private:
+  zip_int64_t command(void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+    switch (cmd) {
+      case ZIP_SOURCE_OPEN: read_ = 0; return 0;
+      case ZIP_SOURCE_READ: {
+        const std::size_t n = std::min<std::size_t>(len, data_.size() - read_);
+        std::memcpy(data, data_.data() + read_, n);
+        read_ += n;
+        return static_cast<zip_int64_t>(n);
+      }
+      case ZIP_SOURCE_CLOSE: return 0;
+      case ZIP_SOURCE_STAT: {
+        auto* st = static_cast<zip_stat_t*>(data);
+        zip_stat_init(st);
+        st->size = size_;
+        st->comp_size = data_.size();
+        st->comp_method = ZIP_CM_DEFLATE;
+        st->crc = crc_;
+        st->encryption_method = ZIP_EM_NONE;
+        st->valid |= ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC |
+                     ZIP_STAT_ENCRYPTION_METHOD;
+        return sizeof(zip_stat_t);
+      }
+      case ZIP_SOURCE_GET_FILE_ATTRIBUTES: {
+        // The level's flag bits of the ZIP format: maximum for 9, fast below 3.
+        auto* attributes = static_cast<zip_file_attributes_t*>(data);
+        attributes->valid |= ZIP_FILE_ATTRIBUTES_GENERAL_PURPOSE_BIT_FLAGS;
+        attributes->general_purpose_bit_flags = level_ == 9 ? 1u << 1 : level_ < 3 ? 2u << 1 : 0;
+        attributes->general_purpose_bit_mask = 0x0006;
+        return 0;
+      }
+      case ZIP_SOURCE_ERROR: return zip_error_to_data(&error_, data, len);
+      case ZIP_SOURCE_FREE: return 0;
+      case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_GET_FILE_ATTRIBUTES, -1);
+      default: zip_error_set(&error_, ZIP_ER_OPNOTSUPP, 0); return -1;
+    }
+  }
+
+  Bytes data_;
+  std::uint64_t size_;
+  std::uint32_t crc_;
+  int level_;
+  std::size_t read_ = 0;
+  zip_error_t error_;
+};
+
 class Archiver {
  public:
-  explicit Archiver(std::size_t expected) : target_(expected) {
+  Archiver(std::size_t expected, int level) : target_(expected), deflater_(level), level_(level) {
     zip_error_t error;
     zip_error_init(&error);
     source_ = zip_source_function_create(&VectorTarget::callback, &target_, &error);
@@ -115,8 +236,29 @@ class Archiver {
   [[nodiscard]] std::expected<void, std::string> add(const std::string& name, std::span<const std::uint8_t> data,
                                                      bool deflate) {
     if (!zip_) return std::unexpected(error_);
-    zip_source_t* source = zip_source_buffer(zip_, data.data(), data.size(), 0);
-    if (!source) return std::unexpected(std::string(zip_strerror(zip_)));
+    // libzip would take 0 as its own default, which is 9.
+    if (deflate && (level_ < 1 || level_ > 9))
+      return std::unexpected("Deflate level " + std::to_string(level_) + " is outside 1 to 9");
+    zip_source_t* source = nullptr;
+    if (deflate) {
+      auto packed = deflater_.compress(data);
+      if (!packed) return std::unexpected(std::move(packed.error()));
+      std::uint32_t crc = 0;
+      for (std::size_t at = 0; at < data.size();) {
+        const std::size_t n = std::min<std::size_t>(data.size() - at, 1u << 30);
+        crc = static_cast<std::uint32_t>(crc32_z(crc, data.data() + at, n));
+        at += n;
+      }
+      compressed_.emplace_back(std::move(*packed), data.size(), crc, level_);
+      zip_error_t error;
+      zip_error_init(&error);
+      source = zip_source_function_create(&Compressed::callback, &compressed_.back(), &error);
+      zip_error_fini(&error);
+      if (!source) return std::unexpected(std::string("the ZIP library could not take the entry"));
+    } else {
+      source = zip_source_buffer(zip_, data.data(), data.size(), 0);
+      if (!source) return std::unexpected(std::string(zip_strerror(zip_)));
+    }
     const zip_int64_t index = zip_file_add(zip_, name.c_str(), source, ZIP_FL_ENC_UTF_8);
     if (index < 0) {
       zip_source_free(source);
@@ -124,7 +266,8 @@ class Archiver {
     }
     const auto i = static_cast<zip_uint64_t>(index);
     // 1980-01-01 00:00:00, or the library stamps the clock and equal documents save differently.
-    if (zip_set_file_compression(zip_, i, deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0) != 0 ||
+    if (zip_set_file_compression(zip_, i, deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE,
+                                 deflate ? static_cast<zip_uint32_t>(level_) : 0) != 0 ||
         zip_file_set_dostime(zip_, i, 0x0000, 0x0021, 0) != 0)
       return std::unexpected(std::string(zip_strerror(zip_)));
     return {};
@@ -139,19 +282,23 @@ class Archiver {
 
  private:
   VectorTarget target_;
+  Deflater deflater_;
+  // Kept where they are until the archive is closed, which reads them.
+  std::deque<Compressed> compressed_;
   zip_source_t* source_ = nullptr;
   zip_t* zip_ = nullptr;
   std::string error_;
+  int level_;
 };
 
 }  // namespace zip_writing
 
 struct ZipWriter::Impl {
-  explicit Impl(std::size_t expected) : archiver(expected) {}
+  Impl(std::size_t expected, int level) : archiver(expected, level) {}
   zip_writing::Archiver archiver;
 };
 
-ZipWriter::ZipWriter(std::size_t expected) : impl_(std::make_unique<Impl>(expected)) {}
+ZipWriter::ZipWriter(std::size_t expected, int level) : impl_(std::make_unique<Impl>(expected, level)) {}
 ZipWriter::~ZipWriter() = default;
 
 std::expected<void, std::string> ZipWriter::add(const std::string& name, std::span<const std::uint8_t> data,

@@ -14,6 +14,7 @@
 #include "app-ui/commands/menus/safe_title.h"
 #include "app-ui/tests/commands_kit.h"
 #include "compose/cache.h"
+#include "engine/idml_seams.h"
 #include "images/codec.h"
 #include "render/renderer.h"
 
@@ -205,7 +206,6 @@ TEST(Export, RowsWaitingForTheirEngineCommandAnswerItsOwnFailure) {
     std::string_view error;
   };
   const Case cases[] = {
-      {"app.exportIdml", "not built yet: IDML export"},
       {"app.exportXml", "unknown command `file.exportXml`"},
   };
   for (const Case& c : cases) {
@@ -216,27 +216,70 @@ TEST(Export, RowsWaitingForTheirEngineCommandAnswerItsOwnFailure) {
   }
 }
 
-TEST(Export, PptxOverTheProgramsSeamsWritesTheEnginesPackage) {
-  kit::AppFixture f(engine::command_registry(), engine::program_seams(), Services{});
-  ASSERT_TRUE(f.app->run("file.new", {{"pages", 2}, {"facingPages", false}}));
+/// Runs the window's export `app_id` to `path` over the program's seams and checks that the interface
+/// wrote there exactly what a fresh run of `engine_id` answers, a ZIP package; that answer.
+Json written_as_the_engine_answers(kit::AppFixture& f, std::string_view app_id, std::string_view engine_id,
+                                   const std::string& path) {
   std::string written_path;
   std::vector<std::byte> written;
-  f.app->services.write_file = [&](const std::string& path, const std::vector<std::byte>& bytes) -> std::expected<void, std::string> {
-    written_path = path;
+  f.app->services.write_file = [&](const std::string& to, const std::vector<std::byte>& bytes) -> std::expected<void, std::string> {
+    written_path = to;
     written = bytes;
     return {};
   };
-  const auto out = f.app->run("app.exportPptx", {{"path", "/tmp/deck.pptx"}});
-  ASSERT_TRUE(out) << out.error();
-  EXPECT_EQ(written_path, "/tmp/deck.pptx");
-  EXPECT_EQ(*out, (Json{{"path", "/tmp/deck.pptx"}, {"bytes", written.size()}}));
-  const auto direct = f.app->session.execute("file.exportPptx", Json::object());
-  ASSERT_TRUE(direct) << direct.error().text();
-  EXPECT_EQ((*direct)["slides"], 2);
+  const auto out = f.app->run(app_id, {{"path", path}});
+  EXPECT_TRUE(out) << out.error();
+  EXPECT_EQ(written_path, path);
+  if (out) {
+    EXPECT_EQ(*out, (Json{{"path", path}, {"bytes", written.size()}}));
+  }
+  const auto direct = f.app->session.execute(engine_id, Json::object());
+  EXPECT_TRUE(direct) << direct.error().text();
+  if (!direct) return Json();
   const std::vector<std::uint8_t> bytes = base::base64_decode((*direct)["base64"].get<std::string>());
-  ASSERT_EQ(written.size(), bytes.size());
-  EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), written.begin(), [](std::uint8_t a, std::byte b) { return std::byte(a) == b; }));
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data()), 4), "PK\x03\x04");
+  EXPECT_EQ(written.size(), bytes.size());
+  EXPECT_TRUE(written.size() == bytes.size() && std::equal(bytes.begin(), bytes.end(), written.begin(),
+                                                           [](std::uint8_t a, std::byte b) { return std::byte(a) == b; }));
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + std::min<std::size_t>(4, bytes.size())), "PK\x03\x04");
+  return *direct;
+}
+
+TEST(Export, IdmlOverTheProgramsSeamsWritesTheEnginesPackage) {
+  kit::AppFixture f(engine::command_registry(), engine::program_seams(), Services{});
+  ASSERT_TRUE(f.app->run("file.new", {{"pages", 2}}));
+  const Json answer = written_as_the_engine_answers(f, "app.exportIdml", "file.exportIdml", "/tmp/doc.idml");
+  const std::vector<std::uint8_t> bytes = base::base64_decode(answer.value("base64", ""));
+  ASSERT_GT(bytes.size(), 38U + 43U);
+  EXPECT_EQ(std::string(bytes.begin() + 30, bytes.begin() + 38), "mimetype") << "the first entry";
+}
+
+TEST(Export, AnIdmlPackageTooLargeToReopenIsNotWrittenAndTheStatusSaysWhy) {
+  // The import's limits made small, so that a new document's designmap breaks them.
+  engine::Seams seams = engine::program_seams();
+  seams.export_idml_with = [](const doc::Document& d, const engine::IdmlExportOptions& o) {
+    idml::exporter::PackSettings settings;
+    settings.limits.part = 1000;
+    return engine::export_idml(d, o, settings);
+  };
+  kit::AppFixture f(engine::command_registry(), std::move(seams), Services{});
+  ASSERT_TRUE(f.app->run("file.new", Json::object()));
+  f.app->services.write_file = [](const std::string&, const std::vector<std::byte>&) -> std::expected<void, std::string> {
+    ADD_FAILURE() << "nothing is written";
+    return {};
+  };
+  const auto out = f.app->run("app.exportIdml", {{"path", "/tmp/never-written.idml"}});
+  ASSERT_FALSE(out);
+  EXPECT_TRUE(out.error().starts_with("IDML export: designmap.xml would be ")) << out.error();
+  EXPECT_TRUE(out.error().ends_with("bytes, more than the 1000-byte part limit; export with images linked instead"))
+      << out.error();
+  EXPECT_EQ(f.app->state.status, out.error());
+}
+
+TEST(Export, PptxOverTheProgramsSeamsWritesTheEnginesPackage) {
+  kit::AppFixture f(engine::command_registry(), engine::program_seams(), Services{});
+  ASSERT_TRUE(f.app->run("file.new", {{"pages", 2}, {"facingPages", false}}));
+  const Json answer = written_as_the_engine_answers(f, "app.exportPptx", "file.exportPptx", "/tmp/deck.pptx");
+  EXPECT_EQ(answer.value("slides", -1), 2);
 }
 
 TEST(Export, EpubAndHtmlOverTheProgramsSeamsWriteTheEnginesFiles) {

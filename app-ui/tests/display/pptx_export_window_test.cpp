@@ -18,21 +18,15 @@ namespace fs = std::filesystem;
 TEST(PptxExportWindow, TheFileMenuEntryWritesAPresentationWhereTheSaveQuestionSays) {
   shell::testing::TempDir tools;
   const fs::path target = tools.path() / "out" / "sample deck.pptx";
-  fs::create_directories(tools.path() / "bin");
   fs::create_directories(target.parent_path());
-  // The save question's answer, and what zenity was asked.
-  std::ofstream(tools.path() / "bin" / "zenity") << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << (tools.path() / "argv").string()
-                                                 << "'\nprintf '%s\\n' '" << target.string() << "'\n";
-  fs::permissions(tools.path() / "bin" / "zenity", fs::perms::owner_all);
-  Program p({}, {{"PATH", (tools.path() / "bin").string() + ":/usr/bin:/bin"}});
+  Program p({}, answering_zenity(tools.path(), target));
   ASSERT_TRUE(started(p)) << p.process.err();
   const Json pages = p.command("document.inspect")["pageCount"];
   ASSERT_TRUE(pages.is_number_unsigned() && pages.get<std::uint64_t>() > 0) << pages.dump();
   p.result("ui.menu.invoke", Json{{"command", "app.exportPptx"}});
   const Json after = p.settled([&](const Json&) { return fs::exists(target); });
   ASSERT_TRUE(fs::exists(target)) << after["status"] << "\n" << p.process.err();
-  std::ifstream argv(tools.path() / "argv");
-  const std::string asked{std::istreambuf_iterator<char>(argv), {}};
+  const std::string asked = zenity_asked(tools.path());
   EXPECT_NE(asked.find("--save"), std::string::npos) << asked;
   EXPECT_NE(asked.find(".pptx"), std::string::npos) << "the proposed name: " << asked;
   // The package as its readers take it.

@@ -56,6 +56,23 @@ inline std::string run_text(const std::string& command) {
   return text;
 }
 
+/// A substitute zenity in `folder`/bin that answers the save question with `answer` and keeps its
+/// arguments, one a line, in `folder`/argv; the variables that put it first on the PATH.
+inline shell::testing::Process::Env answering_zenity(const std::filesystem::path& folder,
+                                                     const std::filesystem::path& answer) {
+  std::filesystem::create_directories(folder / "bin");
+  std::ofstream(folder / "bin" / "zenity") << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << (folder / "argv").string()
+                                           << "'\nprintf '%s\\n' '" << answer.string() << "'\n";
+  std::filesystem::permissions(folder / "bin" / "zenity", std::filesystem::perms::owner_all);
+  return {{"PATH", (folder / "bin").string() + ":/usr/bin:/bin"}};
+}
+
+/// What the substitute zenity of `answering_zenity` was asked.
+inline std::string zenity_asked(const std::filesystem::path& folder) {
+  std::ifstream argv(folder / "argv");
+  return {std::istreambuf_iterator<char>(argv), {}};
+}
+
 /// `env` with `extra`'s variables set over it.
 inline shell::testing::Process::Env with_vars(shell::testing::Process::Env env,
                                               const shell::testing::Process::Env& extra) {

@@ -119,12 +119,13 @@ CmdResult export_idml(Session& session, const json::Value& params) {
   const json::Value* embed_value = member(params, "embedImages");
   const bool embed = !(embed_value && embed_value->is_boolean() && !embed_value->get<bool>());
   // 3.–5.
-  if (!embed && has_applicable_pdf_layer_overrides(*document))
+  const bool layer_choices = has_applicable_pdf_layer_overrides(*document);
+  if (!embed && layer_choices)
     return std::unexpected(EngineError::message("PDF layer choices require embedded images in IDML export"));
   auto variants = with_pdf_layer_variants(*document);
   if (!variants) return std::unexpected(EngineError::message(variants.error()));
   // 6.
-  auto bytes = session.seams().export_idml_with(*variants ? **variants : *document, IdmlExportOptions{.embed_images = embed});
+  auto bytes = session.seams().export_idml_with(*variants ? **variants : *document, IdmlExportOptions{.embed_images = embed, .images_may_link = embed && !layer_choices});
   if (!bytes) return std::unexpected(EngineError::message(bytes.error()));
   // 7.
   if (auto path = str_param(params, "path")) {

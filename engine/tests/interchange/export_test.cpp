@@ -2,7 +2,9 @@
 
 #include "base/base64.h"
 #include "base/tests/tool_run.h"
+#include "engine/idml_seams.h"
 #include "engine/tests/interchange/interchange_kit.h"
+#include "idml/import/entry.h"
 #include "render/pdf_layers.h"
 #include "render/tests/pdf_oracles.h"
 
@@ -237,6 +239,94 @@ TEST(InterchangeExport, ApplicableOverridesNeedAPdfAssetOfTheDocument) {
     auto out = interchange::with_pdf_layer_variants(d);
     ASSERT_TRUE(out);
     EXPECT_EQ(out->has_value(), c.applicable);
+  }
+}
+
+// [SECTION] The program's own writer behind the seam
+
+/// The session with `export_idml` behind the seam, packing with `settings`.
+struct Real {
+  idml::exporter::PackSettings settings;
+  Session session{command_registry(), [this] {
+                    Seams s = program_seams();
+                    s.export_idml_with = [this](const doc::Document& d, const IdmlExportOptions& o) {
+                      return export_idml(d, o, settings);
+                    };
+                    return s;
+                  }()};
+  CmdResult run(std::string_view id, const json::Value& params) { return session.execute(id, params); }
+};
+
+TEST(InterchangeExport, TheProgramsWriterMakesPackagesThatReopen) {
+  // The program's own seams, not the test's.
+  Session session(command_registry(), program_seams());
+  ASSERT_TRUE(session.execute("file.new", json::Value{{"pages", 3}}));
+  const fs::path at = place_kit::scratch() / "real.idml";
+  const CmdResult written = session.execute("file.exportIdml", json::Value{{"path", at.string()}});
+  ASSERT_TRUE(written) << written.error().text();
+  const Bytes bytes = place_kit::read_all(at);
+  EXPECT_EQ(written->at("bytes").get<std::uint64_t>(), bytes.size());
+  const CmdResult answered = session.execute("file.exportIdml", json::Value::object());
+  ASSERT_TRUE(answered) << answered.error().text();
+  EXPECT_EQ(*base::base64::decode(answered->at("base64").get<std::string>()), bytes) << "the same bytes both ways";
+  auto package = idml::Package::open(bytes);
+  ASSERT_TRUE(package) << package.error().text();
+  EXPECT_EQ(package->archive().entry_name(0), "mimetype");
+  idml::xml::NodeBudget nodes;
+  idml::import::Report report;
+  auto gathered = idml::import::gather(*package, nodes, report);
+  ASSERT_TRUE(gathered) << gathered.error().text();
+  EXPECT_TRUE(report.entries().empty());
+  std::size_t spreads = 0;
+  for (const auto& e : gathered->elements) spreads += e.local() == "Spread";
+  EXPECT_EQ(spreads, session.active()->doc->spreads->size());
+}
+
+TEST(InterchangeExport, AFailedPackageLeavesTheDestinationAsItWas) {
+  const fs::path at = place_kit::scratch() / "kept.idml";
+  const Bytes old{'o', 'l', 'd'};
+  for (const std::size_t k : {0U, 3U, 8U}) {
+    SCOPED_TRACE(k);
+    std::ofstream(at, std::ios::binary | std::ios::trunc) << "old";
+    Real f;
+    f.settings.refuse_entry = [k](std::size_t entry) -> std::optional<std::string> {
+      return entry == k ? std::optional<std::string>("Write error") : std::nullopt;
+    };
+    ASSERT_TRUE(f.run("file.new", json::Value::object()));
+    const CmdResult r = f.run("file.exportIdml", json::Value{{"path", at.string()}});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text(), "IDML export: Write error");
+    EXPECT_EQ(place_kit::read_all(at), old);
+  }
+}
+
+TEST(InterchangeExport, OversizedPartsAreRefusedWithAdviceWhereItCanBeTaken) {
+  struct Case {
+    bool layer_choice;
+    const char* params;
+    bool advice;
+  };
+  for (const Case& c : {Case{false, R"({})", true}, Case{false, R"({"embedImages": false})", false},
+                        Case{true, R"({})", false}}) {
+    SCOPED_TRACE(c.params);
+    Real f;
+    f.settings.limits.part = 400;  // the designmap of a new document is larger
+    doc::Document d = letter();
+    if (c.layer_choice)
+      interchange_kit::place(d, add_asset(d, "layers.pdf", "application/pdf", layered()), {200, 100}, {"Red"});
+    f.session.add_document(DocState(std::move(d)));
+    const fs::path at = place_kit::scratch() / "big.idml";
+    std::error_code gone;
+    fs::remove(at, gone);
+    json::Value params = *json::parse(c.params);
+    params["path"] = at.string();
+    const CmdResult r = f.run("file.exportIdml", params);
+    ASSERT_FALSE(r);
+    const std::string text = r.error().text();
+    EXPECT_TRUE(text.starts_with("IDML export: designmap.xml would be ")) << text;
+    EXPECT_NE(text.find("bytes, more than the 400-byte part limit"), std::string::npos) << text;
+    EXPECT_EQ(text.ends_with("; export with images linked instead"), c.advice) << text;
+    EXPECT_FALSE(fs::exists(at));
   }
 }
 

@@ -60,7 +60,6 @@ TEST(InterchangeSeams, TheRealSeamsReachTheIdmlImporter) {
       {"file.open", path_params(on_disk), not_built},
       {"style.load.list", path_params(on_disk), not_built},
       {"style.load", place_kit::inline_file(package, "styles.idml"), not_built},
-      {"file.exportIdml", json::Value::object(), "not built yet: IDML export"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);

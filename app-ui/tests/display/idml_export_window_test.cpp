@@ -1,0 +1,51 @@
+// Export IDML in the program's own window on Xvfb: chosen from the File menu over the sample, the
+// save question answered by a substitute zenity on the PATH, and the file it wrote read back as an
+// IDML package by an independent checker (mimetype first and stored, every part well-formed, the
+// designmap listing exactly the parts present) with one spread part per spread of the document.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app-ui/tests/display/program_kit.h"
+
+namespace vt::app_ui {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(IdmlExportWindow, TheFileMenuEntryWritesAPackageWhereTheSaveQuestionSays) {
+  shell::testing::TempDir tools;
+  const fs::path target = tools.path() / "out" / "sample doc.idml";
+  fs::create_directories(target.parent_path());
+  Program p({}, answering_zenity(tools.path(), target));
+  ASSERT_TRUE(started(p)) << p.process.err();
+  const Json inspected = p.command("document.inspect");
+  ASSERT_TRUE(inspected["spreads"].is_array() && inspected["parents"].is_array()) << inspected.dump();
+  p.result("ui.menu.invoke", Json{{"command", "app.exportIdml"}});
+  const Json after = p.settled([&](const Json&) { return fs::exists(target); });
+  ASSERT_TRUE(fs::exists(target)) << after["status"] << "\n" << p.process.err();
+  const std::string asked = zenity_asked(tools.path());
+  EXPECT_NE(asked.find("--save"), std::string::npos) << asked;
+  EXPECT_NE(asked.find(".idml"), std::string::npos) << "the proposed name: " << asked;
+  const std::string verdict = run_text("/usr/bin/python3 '" VT_IDML_CHECKER "' '" + target.string() + "'");
+  const auto parsed = base::json::parse(verdict);
+  ASSERT_TRUE(parsed && parsed->is_object()) << verdict;
+  std::size_t spread_parts = 0, parent_parts = 0;
+  for (const auto& name : (*parsed)["entries"]) {
+    spread_parts += name.get<std::string>().starts_with("Spreads/");
+    parent_parts += name.get<std::string>().starts_with("MasterSpreads/");
+  }
+  EXPECT_EQ((*parsed)["entries"][0], "mimetype");
+  EXPECT_EQ(spread_parts, inspected["spreads"].size());
+  EXPECT_EQ(parent_parts, inspected["parents"].size());
+  // Only what the writers not built yet leave unresolved: the pages and the process colours.
+  for (const auto& problem : (*parsed)["problems"]) {
+    const std::string text = problem.get<std::string>();
+    EXPECT_TRUE(text.starts_with("PageStart of Section") || text.starts_with("SwatchItemRef of ColorGroupSwatch")) << text;
+  }
+}
+
+}  // namespace
+}  // namespace vt::app_ui

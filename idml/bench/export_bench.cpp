@@ -1,0 +1,119 @@
+// The IDML export of new documents of 25 to 400 pages, one story threaded through a frame on every
+// page (the cost per doubling of pages is the ratio of neighbouring rows), and the ZIP stage alone
+// on the 200-page document's part texts at Deflate levels 1, 6 and 9 (time, and the package size as
+// counter "package_KB"), beside Python's zipfile writing the same texts at the same level into
+// memory in the same run (its own clock, read inside the interpreter, so that its start-up is not
+// counted).
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "doc/new_document.h"
+#include "idml/export/entry.h"
+
+namespace vt::idml::exporter {
+namespace {
+
+doc::Document document_of(std::uint64_t pages) {
+  doc::NewDocument setup;
+  setup.pages = pages;
+  setup.primary_text_frame = true;
+  doc::Document d = doc::make_document(setup);
+  d.created = 1'700'000'000;
+  return d;
+}
+
+const std::vector<Part>& parts_200() {
+  static const std::vector<Part> parts = [] {
+    const doc::Document d = document_of(200);
+    const ExportOptions options;
+    Ex ex(d, options);
+    return build(ex);
+  }();
+  return parts;
+}
+
+void BM_Export(benchmark::State& state) {
+  const doc::Document d = document_of(static_cast<std::uint64_t>(state.range(0)));
+  std::size_t size = 0;
+  for (auto _ : state) {
+    auto bytes = export_idml_with(d, {});
+    if (!bytes) state.SkipWithError(bytes.error().c_str());
+    size = bytes ? bytes->size() : 0;
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["package_KB"] = static_cast<double>(size) / 1e3;
+}
+BENCHMARK(BM_Export)->Arg(25)->Arg(50)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond);
+
+void BM_ZipStage(benchmark::State& state) {
+  PackSettings settings;
+  settings.level = static_cast<int>(state.range(0));
+  std::size_t size = 0;
+  for (auto _ : state) {
+    auto bytes = pack(parts_200(), settings);
+    if (!bytes) state.SkipWithError(bytes.error().c_str());
+    size = bytes ? bytes->size() : 0;
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["package_KB"] = static_cast<double>(size) / 1e3;
+}
+BENCHMARK(BM_ZipStage)->Arg(1)->Arg(6)->Arg(9)->Unit(benchmark::kMillisecond);
+
+/// The part texts in a folder of their own, removed when the run ends.
+const std::filesystem::path& parts_folder() {
+  struct Folder {
+    std::filesystem::path path = std::filesystem::temp_directory_path() / ("idml-export-bench-" + std::to_string(::getpid()));
+    Folder() {
+      std::filesystem::create_directories(path);
+      std::ofstream list(path / "list");
+      for (std::size_t i = 0; i < parts_200().size(); ++i) {
+        std::ofstream(path / std::to_string(i), std::ios::binary) << parts_200()[i].text;
+        list << i << '\t' << parts_200()[i].name << '\n';
+      }
+    }
+    ~Folder() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  };
+  static const Folder folder;
+  return folder.path;
+}
+
+void BM_PythonZipfile(benchmark::State& state) {
+  const std::string program =
+      "import io, sys, time, zipfile\n"
+      "d, level = sys.argv[1], int(sys.argv[2])\n"
+      "parts = [(n, open(d + '/' + i, 'rb').read()) for i, n in (l.rstrip('\\n').split('\\t') for l in open(d + '/list'))]\n"
+      "start = time.perf_counter()\n"
+      "out = io.BytesIO()\n"
+      "with zipfile.ZipFile(out, 'w') as z:\n"
+      "    z.writestr(zipfile.ZipInfo('mimetype'), b'application/vnd.adobe.indesign-idml-package')\n"
+      "    for n, b in parts:\n"
+      "        z.writestr(zipfile.ZipInfo(n), b, zipfile.ZIP_DEFLATED, level)\n"
+      "print(time.perf_counter() - start, len(out.getvalue()))\n";
+  std::ofstream(parts_folder() / "zip.py") << program;
+  const std::string command = "/usr/bin/python3 " + (parts_folder() / "zip.py").string() + " " + parts_folder().string() +
+                              " " + std::to_string(state.range(0));
+  double size = 0;
+  for (auto _ : state) {
+    FILE* pipe = ::popen(command.c_str(), "r");
+    double seconds = -1;
+    if (!pipe || std::fscanf(pipe, "%lf %lf", &seconds, &size) != 2) state.SkipWithError("python3 failed");
+    if (pipe) ::pclose(pipe);
+    state.SetIterationTime(seconds);
+  }
+  state.counters["package_KB"] = size / 1e3;
+}
+BENCHMARK(BM_PythonZipfile)->Arg(1)->Arg(6)->Arg(9)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+}  // namespace
+}  // namespace vt::idml::exporter

@@ -1,0 +1,267 @@
+#include "idml/export/designmap.h"
+
+#include <algorithm>
+#include <map>
+
+#include <fmt/format.h>
+
+#include "doc/vars.h"
+#include "idml/names/enums.h"
+#include "idml/values/format.h"
+#include "idml/xml/write.h"
+
+namespace vt::idml::exporter {
+
+namespace {
+
+xml::El language(std::string_view self, std::string_view name, std::string_view single_quotes,
+                 std::string_view double_quotes, std::string_view primary, std::string_view sub, std::string_view id,
+                 std::string_view vendor) {
+  return xml::El::make("Language")
+      .attr("Self", self)
+      .attr("Name", name)
+      .attr("SingleQuotes", single_quotes)
+      .attr("DoubleQuotes", double_quotes)
+      .attr("PrimaryLanguageName", primary)
+      .attr("SublanguageName", sub)
+      .attr("Id", id)
+      .attr("HyphenationVendor", vendor)
+      .attr("SpellingVendor", vendor);
+}
+
+// 3. By name; a later set of a name replaces the earlier one's lists.
+std::map<std::string, doc::Kinsoku> kinsoku_in_use(const doc::Document& document) {
+  std::map<std::string, doc::Kinsoku> sets;
+  auto take = [&](const doc::ParaAttrs& para) {
+    const doc::OptKinsoku* setting = para.kinsoku();
+    if (!setting || !*setting || (*setting)->name.empty()) return;
+    sets.insert_or_assign((*setting)->name, **setting);
+  };
+  for (const doc::ParagraphStyle& style : document.styles->paragraph) take(style.para);
+  for (const auto& [id, story] : *document.stories)
+    for (std::size_t i = 0; i < story->para_count(); ++i) take(story->para_format(i).para);
+  return sets;
+}
+
+xml::El kinsoku_el(const doc::Kinsoku& set) {
+  return xml::El::make("KinsokuTable")
+      .attr("Self", "KinsokuTable/" + values::escape_id(set.name))
+      .attr("Name", set.name)
+      .attr("CantBeginLineChars", set.no_start)
+      .attr("CantEndLineChars", set.no_end)
+      .attr("CantBeSeparatedChars", set.inseparable)
+      .attr("HangingPunctuationChars", set.hanging);
+}
+
+xml::El condition_el(const doc::Condition& c) {
+  return xml::El::make("Condition")
+      .attr("Self", "Condition/" + values::escape_id(c.name))
+      .attr("Name", c.name)
+      .attr("IndicatorColor", fmt::format("{} {} {}", c.color[0], c.color[1], c.color[2]))
+      .attr("IndicatorMethod", "UseUnderline")
+      .attr("UnderlineIndicatorAppearance", "Solid")
+      .attr("Visible", bool_s(c.visible));
+}
+
+xml::El xref_number_variable(std::string_view which, std::string_view type) {
+  const std::string name = fmt::format("<?AID 001b?>TV {}", which);
+  return xml::El::make("TextVariable")
+      .attr("Self", fmt::format("dTextVariablen{}", name))
+      .attr("Name", name)
+      .attr("VariableType", type);
+}
+
+xml::El ref(std::string_view kind, std::string_view src) {
+  return xml::El::make(fmt::format("idPkg:{}", kind)).attr("src", src);
+}
+
+// 5. The topic elements of `Ex::index_el::build` belong to the story writer, which collects no
+// topics yet; until it does, the table stays empty and no `Index` is written.
+std::optional<xml::El> index_el(Ex& ex) {
+  if (ex.index_topics.empty() && ex.index_xrefs.empty()) return std::nullopt;
+  return xml::El::make("Index").attr("Self", "ix");
+}
+
+xml::El hyperlink_el(Ex& ex, const XrefLink& link) {
+  xml::El el = xml::El::make("Hyperlink")
+                   .attr("Self", ex.fresh())
+                   .attr("Name", "Cross-Reference")
+                   .attr("Source", link.source)
+                   .attr("Visible", "false")
+                   .attr("Highlight", "None")
+                   .attr("Width", "Thin")
+                   .attr("BorderStyle", "Solid")
+                   .attr("Hidden", "false")
+                   .attr("DestinationUniqueKey", std::to_string(link.anchor));
+  std::vector<xml::El> props;
+  props.push_back(p("Destination", "object", anchor_self(link.anchor)));
+  return with_props(std::move(el), std::move(props));
+}
+
+// 7. G is the counter's next value, used up once the group is written.
+xml::El root_color_group(Ex& ex) {
+  xml::El group = xml::El::make("ColorGroup")
+                      .attr("Self", "ColorGroup/[Root Color Group]")
+                      .attr("Name", "[Root Color Group]")
+                      .attr("IsRootColorGroup", "true");
+  const std::uint64_t g = ex.counter() + 1;
+  std::vector<std::string> listed;
+  for (const color::Swatch& s : *ex.document.swatches) {
+    std::string self = ex.sw(s.name);
+    if (std::ranges::find(listed, self) != listed.end()) continue;
+    group.push(xml::El::make("ColorGroupSwatch")
+                   .attr("Self", fmt::format("u{:x}ColorGroupSwatch{:x}", g, listed.size()))
+                   .attr("SwatchItemRef", self));
+    listed.push_back(std::move(self));
+  }
+  ex.skip();
+  return group;
+}
+
+std::string joined_story_ids(const doc::Document& document) {
+  std::string out;
+  for (const auto& [id, story] : *document.stories) {
+    if (!out.empty()) out += ' ';
+    out += uid(id.value);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<xml::El> section_els(Ex& ex) {
+  const doc::Document& d = ex.document;
+  std::vector<doc::Section> sections = d.sections;
+  std::ranges::stable_sort(sections, {}, &doc::Section::start);
+  if (sections.empty() || sections.front().start != 0) {
+    doc::Section first;
+    first.start_number = 1;
+    sections.insert(sections.begin(), std::move(first));
+  }
+  const std::size_t pages = d.page_count();
+  std::vector<xml::El> out;
+  for (std::size_t i = 0; i < sections.size(); ++i) {
+    const doc::Section& s = sections[i];
+    if (s.start >= pages) continue;
+    const std::optional<doc::PageLoc> at = d.page_loc(static_cast<std::size_t>(s.start));
+    if (!at) continue;
+    const std::uint64_t end = i + 1 < sections.size() ? std::min<std::uint64_t>(sections[i + 1].start, pages) : pages;
+    const std::uint64_t length = end > s.start ? end - s.start : 1;
+    const doc::Page& page = (*d.spreads)[at->spread]->pages[at->page];
+    xml::El el = xml::El::make("Section")
+                     .attr("Self", ex.fresh())
+                     .attr("Length", std::to_string(length))
+                     .attr("Name", s.prefix)
+                     .attr("ContinueNumbering", bool_s(!s.start_number))
+                     .attr("IncludeSectionPrefix", bool_s(s.include_prefix));
+    if (s.start_number) el.set("PageNumberStart", std::to_string(*s.start_number));
+    el.set("Marker", s.marker);
+    el.set("PageStart", uid(page.id.value));
+    el.set("SectionPrefix", s.prefix);
+    std::vector<xml::El> props;
+    props.push_back(p("PageNumberStyle", "enumeration", std::string(names::number_style_out(s.style))));
+    out.push_back(with_props(std::move(el), std::move(props)));
+  }
+  return out;
+}
+
+std::string aid_instruction() {
+  return fmt::format("<?aid style=\"50\" type=\"document\" readerVersion=\"6.0\" featureSet=\"257\" product=\"{}(1)\" ?>",
+                     k_dom_version);
+}
+
+std::string designmap(Ex& ex, const PartNames& names) {
+  const doc::Document& d = ex.document;
+  const geom::Point zero = d.zero_point();
+  xml::El root = xml::El::make("Document")
+                     .attr("xmlns:idPkg", k_packaging_namespace)
+                     .attr("DOMVersion", k_dom_version)
+                     .attr("Self", "d")
+                     .attr("StoryList", joined_story_ids(d))
+                     .attr("Name", d.title + ".indd")
+                     .attr("ZeroPoint", values::pt(zero.x, zero.y))
+                     .attr("ActiveLayer", d.layers.empty() ? std::string("n") : uid(d.layers.front().id.value));
+  // 1.
+  root.push(language("Language/$ID/[No Language]", "$ID/[No Language]", "''", "\"\"", "$ID/[No Language]",
+                     "$ID/[No Language]", "0", "$ID/"));
+  root.push(language("Language/$ID/English%3a USA", "$ID/English: USA", "\u2018\u2019", "\u201c\u201d", "$ID/English",
+                     "$ID/USA", "269", "Hunspell"));
+  // 2.–3.
+  for (const auto& [name, set] : kinsoku_in_use(d)) root.push(kinsoku_el(set));
+  // 4.–6.
+  root.push(ref("Graphic", "Resources/Graphic.xml"));
+  root.push(ref("Fonts", "Resources/Fonts.xml"));
+  root.push(ref("Styles", "Resources/Styles.xml"));
+  root.push(xml::El::make("NumberingList")
+                .attr("Self", "NumberingList/$ID/[Default]")
+                .attr("Name", "$ID/[Default]")
+                .attr("ContinueNumbersAcrossStories", "false")
+                .attr("ContinueNumbersAcrossDocuments", "false"));
+  root.push(ref("Preferences", "Resources/Preferences.xml"));
+  // 7.–8.
+  for (const doc::Condition& c : d.conditions) root.push(condition_el(c));
+  root.push(xref_number_variable("XRefChapterNumber", "XrefChapterNumberType"));
+  root.push(xref_number_variable("XRefPageNumber", "XrefPageNumberType"));
+  // 9. The last layer first.
+  for (auto layer = d.layers.rbegin(); layer != d.layers.rend(); ++layer) root.push(designmap_res::layer_el(*layer));
+  // 10.–12.
+  for (const std::string& name : names.parents) root.push(ref("MasterSpread", name));
+  for (const std::string& name : names.spreads) root.push(ref("Spread", name));
+  for (xml::El& section : section_els(ex)) root.push(std::move(section));
+  if (std::optional<xml::El> index = index_el(ex)) root.push(std::move(*index));
+  // 14.–16.
+  for (const std::string& name : names.stories) root.push(ref("Story", name));
+  for (const XrefLink& link : ex.xref_links) root.push(hyperlink_el(ex, link));
+  root.push(root_color_group(ex));
+  return xml::document_with_pi(root, aid_instruction());
+}
+
+namespace designmap_res {
+
+xml::El layer_el(const doc::Layer& layer) {
+  xml::El el = xml::El::make("Layer")
+                   .attr("Self", uid(layer.id.value))
+                   .attr("Name", layer.name)
+                   .attr("Visible", bool_s(layer.visible))
+                   .attr("Locked", bool_s(layer.locked))
+                   .attr("IgnoreWrap", bool_s(layer.suppress_wrap_when_hidden))
+                   .attr("ShowGuides", bool_s(layer.show_guides))
+                   .attr("LockGuides", "false")
+                   .attr("UI", "true")
+                   .attr("Expendable", "true")
+                   .attr("Printable", bool_s(layer.printable));
+  xml::El color;
+  if (const std::optional<std::string_view> named = values::layer_color_out(layer.color)) {
+    color = p("LayerColor", "enumeration", std::string(*named));
+  } else {
+    color = xml::El::make("LayerColor").attr("type", "list");
+    for (std::uint8_t channel : layer.color) color.push(p("ListItem", "double", std::to_string(channel)));
+  }
+  std::vector<xml::El> props;
+  props.push_back(std::move(color));
+  return with_props(std::move(el), std::move(props));
+}
+
+std::string xmp_date(std::int64_t seconds) {
+  const std::int64_t s = ((seconds % 60) + 60) % 60;
+  return fmt::format("{}:{:02}Z", doc::vars::format_date(seconds, "yyyy-MM-ddTHH:mm"), s);
+}
+
+std::string metadata_xmp(const doc::Document& document) {
+  const std::int64_t modified = document.modified > 0 ? document.modified : document.created;
+  return fmt::format(
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+      " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+      "  <rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\">\n"
+      "   <xmp:CreateDate>{}</xmp:CreateDate>\n"
+      "   <xmp:ModifyDate>{}</xmp:ModifyDate>\n"
+      "  </rdf:Description>\n"
+      " </rdf:RDF>\n"
+      "</x:xmpmeta>\n",
+      xmp_date(document.created), xmp_date(modified));
+}
+
+}  // namespace designmap_res
+
+}  // namespace vt::idml::exporter

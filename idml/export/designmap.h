@@ -1,0 +1,44 @@
+#pragma once
+// The designmap: the package's table of contents and the home of the document-wide objects that
+// have no part of their own. Written last, so that it names every part made before it and writes
+// out what the story writer collected. The XMP packet and the layer element are the designmap
+// resources the package needs from the start; the other resource elements (mojikumi tables, text
+// variables, cross-reference formats) are not written yet.
+
+#include <string>
+#include <vector>
+
+#include "doc/document.h"
+#include "idml/export/context.h"
+#include "idml/xml/tree.h"
+
+namespace vt::idml::exporter {
+
+/// The entry names made before the designmap, each group in writing order.
+struct PartNames {
+  std::vector<std::string> parents, spreads, stories;
+};
+
+/// The designmap's finished text, its `aid` instruction between the declaration and the root.
+[[nodiscard]] std::string designmap(Ex& ex, const PartNames& names);
+
+/// The `Section` elements: sorted by start page, a default first section where none starts at
+/// page 0, sections past the last page left out.
+[[nodiscard]] std::vector<xml::El> section_els(Ex& ex);
+
+/// The `aid` processing instruction the designmap carries.
+[[nodiscard]] std::string aid_instruction();
+
+namespace designmap_res {
+
+/// `Layer`, its colour by name when it is a named layer colour, else as three numbers.
+[[nodiscard]] xml::El layer_el(const doc::Layer& layer);
+/// The XMP packet of META-INF/metadata.xml: the document's creation and modification times (a
+/// modification time of 0 or less is none, and the creation time stands for it).
+[[nodiscard]] std::string metadata_xmp(const doc::Document& document);
+/// "yyyy-MM-ddTHH:mm:ssZ" of seconds since 1970, the seconds by Euclidean modulo.
+[[nodiscard]] std::string xmp_date(std::int64_t seconds);
+
+}  // namespace designmap_res
+
+}  // namespace vt::idml::exporter

@@ -1,0 +1,119 @@
+#include "idml/export/entry.h"
+
+#include <fmt/format.h>
+
+#include "format/zip_writer.h"
+#include "idml/export/designmap.h"
+#include "idml/xml/write.h"
+
+namespace vt::idml::exporter {
+
+namespace {
+
+std::string root_part(std::string_view name) { return xml::document(pkg_root(name)); }
+
+std::span<const std::uint8_t> bytes_of(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+std::string advice(const PackSettings& settings) {
+  return settings.advise_linking ? "; export with images linked instead" : "";
+}
+
+std::optional<std::string> size_refusal(const std::vector<Part>& parts, const PackSettings& settings) {
+  std::uint64_t total = k_media_type.size();
+  for (const Part& part : parts) {
+    if (part.text.size() > settings.limits.part)
+      return fmt::format("IDML export: {} would be {} bytes, more than the {}-byte part limit{}", part.name,
+                         part.text.size(), settings.limits.part, advice(settings));
+    total += part.text.size();
+  }
+  if (total > settings.limits.budget)
+    return fmt::format("IDML export: the package would be {} bytes, more than the {}-byte package limit{}", total,
+                       settings.limits.budget, advice(settings));
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string_view container_xml() {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+         "<container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">\n"
+         "\t<rootfiles>\n"
+         "\t\t<rootfile full-path=\"designmap.xml\" media-type=\"text/xml\"/>\n"
+         "\t</rootfiles>\n"
+         "</container>\n";
+}
+
+std::vector<Part> build(Ex& ex) {
+  const doc::Document& d = ex.document;
+  // 1. Stories in id order: writing them fills the tables the later parts read.
+  std::vector<Part> stories;
+  for (const auto& [id, story] : *d.stories) stories.push_back(story_part(ex, *story));
+  // 2. The styles part (its contents are the styles writer's, not built yet).
+  std::string styles = root_part("Styles");
+  // 3. Parent spreads, then spreads, in document order.
+  std::vector<Part> parents, spreads;
+  for (const auto& spread : *d.parents) parents.push_back(spread_part(ex, *spread, true, 0));
+  std::size_t first_page = 0;
+  for (const auto& spread : *d.spreads) {
+    spreads.push_back(spread_part(ex, *spread, false, first_page));
+    first_page += spread->pages.size();
+  }
+  // 4.–6. The graphic, fonts and preferences parts (their writers are not built yet).
+  std::string graphic = root_part("Graphic");
+  std::string fonts = root_part("Fonts");
+  std::string preferences = root_part("Preferences");
+  // 7.–8.
+  PartNames names;
+  for (const Part& part : parents) names.parents.push_back(part.name);
+  for (const Part& part : spreads) names.spreads.push_back(part.name);
+  for (const Part& part : stories) names.stories.push_back(part.name);
+  std::string map = designmap(ex, names);
+  std::string metadata = designmap_res::metadata_xmp(d);
+  // 9. The package order.
+  std::vector<Part> out;
+  out.reserve(7 + parents.size() + spreads.size() + stories.size());
+  out.push_back({"META-INF/container.xml", std::string(container_xml())});
+  out.push_back({"META-INF/metadata.xml", std::move(metadata)});
+  out.push_back({"designmap.xml", std::move(map)});
+  out.push_back({"Resources/Graphic.xml", std::move(graphic)});
+  out.push_back({"Resources/Fonts.xml", std::move(fonts)});
+  out.push_back({"Resources/Styles.xml", std::move(styles)});
+  out.push_back({"Resources/Preferences.xml", std::move(preferences)});
+  for (std::vector<Part>* group : {&parents, &spreads, &stories})
+    for (Part& part : *group) out.push_back(std::move(part));
+  return out;
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> pack(const std::vector<Part>& parts,
+                                                           const PackSettings& settings) {
+  if (std::optional<std::string> refused = size_refusal(parts, settings)) return std::unexpected(std::move(*refused));
+  std::size_t expected = k_media_type.size() + 512;
+  for (const Part& part : parts) expected += part.text.size() / 4 + part.name.size() + 128;
+  format::ZipWriter zip(expected, settings.level);
+  auto add = [&](std::size_t k, const std::string& name, std::string_view text,
+                 bool deflate) -> std::expected<void, std::string> {
+    if (settings.refuse_entry)
+      if (std::optional<std::string> refused = settings.refuse_entry(k)) return std::unexpected(std::move(*refused));
+    return zip.add(name, bytes_of(text), deflate);
+  };
+  if (auto added = add(0, "mimetype", k_media_type, false); !added)
+    return std::unexpected("IDML export: " + added.error());
+  for (std::size_t i = 0; i < parts.size(); ++i)
+    if (auto added = add(i + 1, parts[i].name, parts[i].text, true); !added)
+      return std::unexpected("IDML export: " + added.error());
+  auto bytes = zip.finish();
+  if (!bytes) return std::unexpected("IDML export: " + bytes.error());
+  return std::move(*bytes);
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> export_idml_with(const doc::Document& document,
+                                                                       const ExportOptions& options,
+                                                                       const PackSettings& settings) {
+  Ex ex(document, options);
+  const std::vector<Part> parts = build(ex);
+  return pack(parts, settings);
+}
+
+}  // namespace vt::idml::exporter

@@ -1,0 +1,49 @@
+#include "idml/export/parts.h"
+
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "idml/values/format.h"
+#include "idml/xml/write.h"
+
+namespace vt::idml::exporter {
+
+std::string story_entry(doc::StoryId id) { return fmt::format("Stories/Story_{}.xml", uid(id.value)); }
+std::string spread_entry(doc::SpreadId id) { return fmt::format("Spreads/Spread_{}.xml", uid(id.value)); }
+std::string parent_entry(doc::SpreadId id) { return fmt::format("MasterSpreads/MasterSpread_{}.xml", uid(id.value)); }
+
+xml::El story_preference(const doc::Story& story) {
+  const double size = doc::OpticalMargin::clamp_size(story.optical_margin.size).value_or(12.0);
+  return xml::El::make("StoryPreference")
+      .attr("OpticalMarginAlignment", bool_s(story.optical_margin.on))
+      .attr("OpticalMarginSize", values::num(size))
+      .attr("FrameType", "TextFrameType")
+      .attr("StoryOrientation", story.vertical ? "Vertical" : "Horizontal")
+      .attr("StoryDirection", story.direction == doc::TextDirection::right_to_left ? "RightToLeftDirection"
+                                                                                   : "LeftToRightDirection");
+}
+
+xml::El story_el(Ex& ex, const doc::Story& story) {
+  const auto& toc = ex.document.toc;
+  const bool holds_toc = toc && toc->story == story.id;
+  return xml::El::make("Story")
+      .attr("Self", uid(story.id.value))
+      .attr("AppliedTOCStyle", holds_toc ? "TOCStyle/Table of Contents" : "n")
+      .attr("TrackChanges", "false")
+      .attr("StoryTitle", "$ID/")
+      .child(story_preference(story));
+}
+
+Part story_part(Ex& ex, const doc::Story& story) {
+  xml::El root = pkg_root("Story").child(story_el(ex, story));
+  return {story_entry(story.id), xml::document(root)};
+}
+
+Part spread_part(Ex&, const doc::Spread& spread, bool parent, std::size_t) {
+  xml::El element = xml::El::make(parent ? "MasterSpread" : "Spread").attr("Self", uid(spread.id.value));
+  xml::El root = pkg_root(parent ? "MasterSpread" : "Spread").child(std::move(element));
+  return {parent ? parent_entry(spread.id) : spread_entry(spread.id), xml::document(root)};
+}
+
+}  // namespace vt::idml::exporter

@@ -1,0 +1,36 @@
+#pragma once
+// The part files of stories, spreads and parent spreads: their entry names, their package roots
+// and the story's own element with its story preference. The paragraphs of a story and the pages
+// and items of a spread are added by their own writers, which are not built yet: a part written
+// meanwhile holds its element with that element's own attributes only.
+
+#include <cstddef>
+#include <string>
+
+#include "doc/document.h"
+#include "idml/export/context.h"
+#include "idml/xml/tree.h"
+
+namespace vt::idml::exporter {
+
+/// One entry of the package: its name and its finished XML text.
+struct Part {
+  std::string name;
+  std::string text;
+};
+
+[[nodiscard]] std::string story_entry(doc::StoryId id);
+[[nodiscard]] std::string spread_entry(doc::SpreadId id);
+[[nodiscard]] std::string parent_entry(doc::SpreadId id);
+
+/// `StoryPreference`: the optical margin (its size clamped, 12 when not finite), orientation and
+/// direction.
+[[nodiscard]] xml::El story_preference(const doc::Story& story);
+/// The `Story` element: its attributes and its story preference.
+[[nodiscard]] xml::El story_el(Ex& ex, const doc::Story& story);
+
+[[nodiscard]] Part story_part(Ex& ex, const doc::Story& story);
+/// A spread's part; `parent` names the element "MasterSpread" and the entry after it.
+[[nodiscard]] Part spread_part(Ex& ex, const doc::Spread& spread, bool parent, std::size_t first_page);
+
+}  // namespace vt::idml::exporter
