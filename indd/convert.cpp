@@ -29,7 +29,7 @@ Result<Document> read_document(const container::Container& c, const database::Da
 }
 
 Result<Conversion> convert_whole(std::span<const std::uint8_t> bytes, std::string_view name,
-                                 const PackageWriter& writer) {
+                                 const PackageWriter& writer, const Amend& amend) {
   // 1.–2.
   auto c = container::Container::parse(bytes);
   if (!c) return std::unexpected(c.error());
@@ -38,6 +38,7 @@ Result<Conversion> convert_whole(std::span<const std::uint8_t> bytes, std::strin
   // 3.–4.
   auto d = read_document(*c, *db);
   if (!d) return std::unexpected(d.error());
+  if (amend) amend(*d);
   // 5.
   std::vector<std::string> texts = d->warnings;
   // 6.
@@ -96,9 +97,10 @@ Result<Conversion> convert(std::span<const std::uint8_t> bytes, std::string_view
   });
 }
 
-Result<Conversion> convert(std::span<const std::uint8_t> bytes, std::string_view name, const PackageWriter& writer) {
+Result<Conversion> convert(std::span<const std::uint8_t> bytes, std::string_view name, const PackageWriter& writer,
+                           const Amend& amend) {
   try {
-    return convert_whole(bytes, name, writer);
+    return convert_whole(bytes, name, writer, amend);
   } catch (const std::bad_alloc&) {
     return std::unexpected(Error::corrupt("the file needs more memory than there is"));
   }

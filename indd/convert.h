@@ -54,9 +54,13 @@ inline constexpr std::size_t k_warnings_per_kind = 20;
 
 /// The file converted through `indd::idml::write`.
 [[nodiscard]] Result<Conversion> convert(std::span<const std::uint8_t> bytes, std::string_view name);
-/// The same with another writer.
+/// Changes the model between its reading and its writing.
+using Amend = std::function<void(model::document::Document&)>;
+
+/// The same with another writer, and `amend` (when given) applied to the model read: the tests of
+/// the writing and preview steps give the model what its decoders do not read yet.
 [[nodiscard]] Result<Conversion> convert(std::span<const std::uint8_t> bytes, std::string_view name,
-                                         const PackageWriter& writer);
+                                         const PackageWriter& writer, const Amend& amend = {});
 
 /// The previews of the document's graphics and media posters, by ascending preview uid; a preview
 /// that cannot be read, or that would take the previews past their budget, is left out with a
