@@ -55,39 +55,34 @@ Result<Conversion> convert_whole(std::span<const std::uint8_t> bytes, std::strin
   return out;
 }
 
-std::string kind_of(std::string_view text) {
-  std::string kind;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const bool d = text[i] >= '0' && text[i] <= '9';
-    if (!d)
-      kind += text[i];
-    else if (i == 0 || text[i - 1] < '0' || text[i - 1] > '9')
-      kind += '#';
-  }
-  return kind;
-}
-
 }  // namespace
 
 std::vector<std::string> cap_warnings(std::vector<std::string> texts) {
+  using model::reader::k_warnings_per_kind;
   struct Kind {
     std::size_t count = 0;
-    std::size_t summary = 0;  // index of the "… and {} more" entry in `out`
+    std::size_t summary = 0;
   };
   std::map<std::string, Kind, std::less<>> kinds;
   std::vector<std::string> out;
   for (std::string& t : texts) {
-    Kind& k = kinds[kind_of(t)];
+    // A count made earlier is kept as it is.
+    if (t.starts_with("… and ")) {
+      out.push_back(std::move(t));
+      continue;
+    }
+    Kind& k = kinds[model::reader::warning_kind(t)];
     ++k.count;
     if (k.count <= k_warnings_per_kind) {
       out.push_back(std::move(t));
-    } else if (k.count == k_warnings_per_kind + 1) {
-      k.summary = out.size();
-      out.emplace_back();
+    } else {
+      if (k.count == k_warnings_per_kind + 1) {
+        k.summary = out.size();
+        out.emplace_back();
+      }
+      out[k.summary] = fmt::format("… and {} more", k.count - k_warnings_per_kind);
     }
   }
-  for (const auto& [kind, k] : kinds)
-    if (k.count > k_warnings_per_kind) out[k.summary] = fmt::format("… and {} more", k.count - k_warnings_per_kind);
   return out;
 }
 

@@ -44,12 +44,9 @@ using PackageWriter = std::function<std::expected<std::vector<std::string>, std:
 /// All previews together may hold at most this many times the file's bytes.
 inline constexpr std::size_t k_preview_budget_factor = 4;
 
-/// Warnings of one kind (their text with every run of digits taken as one number) kept before
-/// the rest of that kind is summed up in one "… and {} more" entry.
-inline constexpr std::size_t k_warnings_per_kind = 20;
-
-/// At most `k_warnings_per_kind` texts of each kind, then one entry counting the others, in the
-/// place the first of them had.
+/// At most `model::reader::k_warnings_per_kind` texts of each kind (the text with every run of
+/// digits taken as one number), then one "… and {} more" entry counting the others, in the place
+/// the first of them had. The counts a list already holds stay as they are.
 [[nodiscard]] std::vector<std::string> cap_warnings(std::vector<std::string> texts);
 
 /// The file converted through `indd::idml::write`.

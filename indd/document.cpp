@@ -352,7 +352,7 @@ Result<document::Document> Reader::document(std::uint32_t major_version, std::ui
   d.xref_formats = std::move(co.xref_formats);
   d.major = major_version;
   d.minor = minor_version;
-  d.warnings = warnings_;
+  d.warnings = warnings_.texts();
   return d;
 }
 

@@ -32,7 +32,33 @@ Reader::Reader(const database::Database& db)
     : db_(db), cache_(0, SeededHash{static_cast<std::size_t>(std::random_device{}())}),
       objects_in_file_(distinct_uids(db.objects())) {}
 
-void Reader::warn(std::string text) { warnings_.push_back(std::move(text)); }
+std::string warning_kind(std::string_view text) {
+  std::string kind;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool d = text[i] >= '0' && text[i] <= '9';
+    if (!d)
+      kind += text[i];
+    else if (i == 0 || text[i - 1] < '0' || text[i - 1] > '9')
+      kind += '#';
+  }
+  return kind;
+}
+
+void Warnings::add(std::string text) {
+  Kind& k = kinds_[warning_kind(text)];
+  ++k.count;
+  if (k.count <= k_warnings_per_kind) {
+    texts_.push_back(std::move(text));
+    return;
+  }
+  if (k.count == k_warnings_per_kind + 1) {
+    k.summary = texts_.size();
+    texts_.emplace_back();
+  }
+  texts_[k.summary] = fmt::format("… and {} more", k.count - k_warnings_per_kind);
+}
+
+void Reader::warn(std::string text) { warnings_.add(std::move(text)); }
 
 Result<std::shared_ptr<const object::Object>> Reader::object(std::uint32_t uid) {
   // 1.

@@ -4,7 +4,7 @@
 // reads. Methods live in several modules (the document assembly in document.cpp, the decoders that
 // are not built yet in hooks.cpp).
 //
-// Two rules bound a conversion by its file: an object is decoded at most once as a page item,
+// Warnings are kept twenty of a kind, then counted. Two rules bound a conversion by its file: an object is decoded at most once as a page item,
 // graphic, media item, spread, story, table or class object (`once`; a second reference is left
 // out with a warning), and two budgets (`count_items`, `count_text`) fail the conversion when page
 // items outnumber the file's objects or story text outgrows the file's length. Chunks handed out
@@ -67,6 +67,28 @@ struct LastRecord {
   std::uint16_t value = 0;
 };
 
+/// Warnings of one kind a conversion keeps before counting the rest in one "… and {} more" entry.
+inline constexpr std::size_t k_warnings_per_kind = 20;
+
+/// A warning's kind: its text with every run of digits taken as one number.
+[[nodiscard]] std::string warning_kind(std::string_view text);
+
+/// A warning list that keeps `k_warnings_per_kind` texts of each kind, then one entry (in the
+/// place the next one would have had) counting the others, so that a hostile file cannot flood it.
+class Warnings {
+ public:
+  void add(std::string text);
+  [[nodiscard]] const std::vector<std::string>& texts() const { return texts_; }
+
+ private:
+  struct Kind {
+    std::size_t count = 0;
+    std::size_t summary = 0;
+  };
+  std::vector<std::string> texts_;
+  std::map<std::string, Kind, std::less<>> kinds_;
+};
+
 class Reader {
  public:
   explicit Reader(const database::Database& db);
@@ -75,7 +97,7 @@ class Reader {
 
   // [SECTION] Frame
   void warn(std::string text);
-  [[nodiscard]] const std::vector<std::string>& warnings() const { return warnings_; }
+  [[nodiscard]] const std::vector<std::string>& warnings() const { return warnings_.texts(); }
   [[nodiscard]] const database::Database& db() const { return db_; }
   [[nodiscard]] object::Encoding encoding() const { return {db_.byte_order(), db_.marker()}; }
 
@@ -168,7 +190,7 @@ class Reader {
 
   const database::Database& db_;
   std::unordered_map<std::uint32_t, std::shared_ptr<const object::Object>, SeededHash> cache_;
-  std::vector<std::string> warnings_;
+  Warnings warnings_;
   std::unordered_set<std::uint64_t> decoded_;
   std::size_t objects_in_file_ = 0;
   std::size_t items_ = 0;

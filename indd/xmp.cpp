@@ -107,7 +107,9 @@ std::optional<int> parse(std::string_view text, std::size_t at) {
 std::optional<std::string> property(std::string_view text, std::string_view name) {
   std::string value;
   // 1.
-  const std::string open = "<" + std::string(name) + ">";
+  std::string open;
+  open.reserve(name.size() + 2);
+  open.append("<").append(name).append(">");
   if (const std::size_t at = text.find(open); at != std::string_view::npos) {
     const std::size_t from = at + open.size();
     const std::size_t end = text.find('<', from);
@@ -115,7 +117,8 @@ std::optional<std::string> property(std::string_view text, std::string_view name
     value = text.substr(from, end - from);
   } else {
     // 2.–3.
-    const std::string attr = std::string(name) + "=\"";
+    std::string attr(name);
+    attr.append("=\"");
     const std::size_t a = text.find(attr);
     if (a == std::string_view::npos) return std::nullopt;
     const std::size_t from = a + attr.size();

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "base/tests/alloc_counts.h"
 #include "indd/convert.h"
 #include "indd/tests/dump.h"
 #include "indd/tests/model_kit.h"
@@ -232,6 +233,29 @@ TEST(Convert, TheModelIsDeterministicAndIndependentOfByteOrder) {
   EXPECT_NE(fake.dumps[0].find("\"xmp_dates\":[[1614830767,3600]]"), std::string::npos) << fake.dumps[0];
 }
 
+// Running out of memory anywhere in the conversion fails it `Corrupt` rather than ending the
+// program; a 10,000-times repeated spread reference asks for no allocation beyond a few files.
+TEST(Convert, RunningOutOfMemoryIsCorrupt) {
+  const kit::Built built = kit::document(preview_doc());
+  {
+    test_tools::AllocWatch watch(std::size_t{64} << 20);
+    auto c = convert(built.bytes, "a.indd",
+                     [](const Document&, std::string_view, std::vector<std::uint8_t>& out) -> std::expected<std::vector<std::string>, std::string> {
+                       out.resize(std::size_t{1} << 30);
+                       return std::vector<std::string>{};
+                     });
+    ASSERT_FALSE(c);
+    EXPECT_EQ(c.error().text(), "corrupt database: the file needs more memory than there is");
+  }
+  kit::Description d = preview_doc();
+  d.spreads.assign(10000, 20);
+  const kit::Built repeated = kit::document(d);
+  test_tools::AllocWatch watch;
+  FakeWriter fake;
+  ASSERT_TRUE(convert(repeated.bytes, "a.indd", fake.writer()));
+  EXPECT_LE(watch.largest(), 4 * repeated.bytes.size());
+}
+
 TEST(Convert, WarningsOfOneKindAreCapped) {
   std::vector<std::string> in;
   for (int i = 0; i < 25; ++i) in.push_back("spread " + std::to_string(100 + i) + " is listed more than once; left out");
@@ -243,6 +267,8 @@ TEST(Convert, WarningsOfOneKindAreCapped) {
   EXPECT_EQ(out[20], "spread 119 is listed more than once; left out");
   EXPECT_EQ(out[21], "… and 5 more") << "in the place of the 21st";
   EXPECT_EQ(out.back(), "item 19 left out") << "twenty of a kind are kept whole";
+  const auto again = cap_warnings({"… and 5 more", "… and 7 more"});
+  EXPECT_EQ(again, (std::vector<std::string>{"… and 5 more", "… and 7 more"})) << "earlier counts stay";
 }
 
 }  // namespace

@@ -115,11 +115,12 @@ TEST(Document, ARepeatedReferenceIsDecodedOnce) {
   EXPECT_EQ(spreads_decoded, 1u);
   EXPECT_EQ(doc->stories.size(), 1u);
   EXPECT_FALSE(doc->xml.backing_story) << "the backing story was already read from the root list";
-  ASSERT_EQ(doc->warnings.size(), 9999u + 1 + 1 + 1 + 1);
+  ASSERT_EQ(doc->warnings.size(), 20u + 1 + 1 + 1 + 1 + 1) << "twenty of a kind, then their count";
   EXPECT_EQ(doc->warnings.front(), "spread 20 is listed more than once; left out");
-  EXPECT_EQ(doc->warnings[9999], "master spread 20 is listed more than once; left out");
-  EXPECT_EQ(doc->warnings[10000], "story 11 is listed more than once; left out");
-  EXPECT_EQ(doc->warnings[10001], "XML story 11 is listed more than once; left out");
+  EXPECT_EQ(doc->warnings[20], "… and 9979 more");
+  EXPECT_EQ(doc->warnings[21], "master spread 20 is listed more than once; left out");
+  EXPECT_EQ(doc->warnings[22], "story 11 is listed more than once; left out");
+  EXPECT_EQ(doc->warnings[23], "XML story 11 is listed more than once; left out");
 }
 
 TEST(Document, FrameOrientations) {

@@ -103,6 +103,21 @@ TEST(Reader, WarningsKeepTheirOrderAndAttributeFailuresBecomeOne) {
   EXPECT_EQ(r.warnings(), (std::vector<std::string>{"first", "media 5: attribute list left out: corrupt database: short", "last"}));
 }
 
+// Twenty warnings of a kind are kept; the twenty-first becomes a count that later ones raise,
+// while warnings of other kinds go on after it.
+TEST(Reader, WarningsOfOneKindStopAtTwenty) {
+  model::reader::Warnings w;
+  for (int i = 0; i < 20; ++i) w.add("item " + std::to_string(i) + " left out");
+  EXPECT_EQ(w.texts().size(), 20u);
+  EXPECT_EQ(w.texts().back(), "item 19 left out");
+  w.add("item 20 left out");
+  w.add("story 1 left out");
+  w.add("item 21 left out");
+  ASSERT_EQ(w.texts().size(), 22u);
+  EXPECT_EQ(w.texts()[20], "… and 2 more");
+  EXPECT_EQ(w.texts()[21], "story 1 left out");
+}
+
 TEST(Reader, DecodesAnObjectOnceOfEachKind) {
   auto f = tests::open(frame_doc());
   Reader r(*f->db);
