@@ -5,7 +5,6 @@
 
 #include <fmt/format.h>
 
-#include "indd/idml/write.h"
 #include "indd/reader.h"
 
 namespace vt::indd {
@@ -84,12 +83,6 @@ std::vector<std::string> cap_warnings(std::vector<std::string> texts) {
     }
   }
   return out;
-}
-
-Result<Conversion> convert(std::span<const std::uint8_t> bytes, std::string_view name) {
-  return convert(bytes, name, [](const Document& d, std::string_view n, std::vector<std::uint8_t>& out) {
-    return idml::write(d, n, out);
-  });
 }
 
 Result<Conversion> convert(std::span<const std::uint8_t> bytes, std::string_view name, const PackageWriter& writer,

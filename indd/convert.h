@@ -49,12 +49,11 @@ inline constexpr std::size_t k_preview_budget_factor = 4;
 /// the first of them had. The counts a list already holds stay as they are.
 [[nodiscard]] std::vector<std::string> cap_warnings(std::vector<std::string> texts);
 
-/// The file converted through `indd::idml::write`.
-[[nodiscard]] Result<Conversion> convert(std::span<const std::uint8_t> bytes, std::string_view name);
 /// Changes the model between its reading and its writing.
 using Amend = std::function<void(model::document::Document&)>;
 
-/// The same with another writer, and `amend` (when given) applied to the model read: the tests of
+/// The file converted through `writer` (the INDD-to-IDML writer's entry binds it: `indd/idml/write.h`),
+/// and `amend` (when given) applied to the model read: the tests of
 /// the writing and preview steps give the model what its decoders do not read yet.
 [[nodiscard]] Result<Conversion> convert(std::span<const std::uint8_t> bytes, std::string_view name,
                                          const PackageWriter& writer, const Amend& amend = {});

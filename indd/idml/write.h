@@ -1,11 +1,20 @@
 #pragma once
-// The INDD-to-IDML writer's entry: the finished model written as a stored ZIP package.
+// The INDD-to-IDML writer's entry: the finished model written as a stored IDML package, and the
+// conversion entry that binds the INDD reader to it. Parts are produced in a fixed order into a
+// map by name (a name given twice keeps the first, with a warning) and packed after "mimetype".
+// The part writers are not built yet: each part is a placeholder holding only its root element,
+// except "META-INF/container.xml", which is complete.
 
 #include <cstdint>
 #include <expected>
+#include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "indd/convert.h"
+#include "indd/idml/package.h"
 
 namespace vt::indd::model::document {
 struct Document;
@@ -19,4 +28,15 @@ namespace vt::indd::idml {
                                                                          std::string_view source_name,
                                                                          std::vector<std::uint8_t>& out);
 
+/// The references to unnamed swatches ("Color/u…", "Gradient/u…", "PastedSmoothShade/u…") that
+/// stand as a whole attribute value or element text in the parts.
+[[nodiscard]] std::set<std::string> swatch_refs(const Parts& parts);
+
 }  // namespace vt::indd::idml
+
+namespace vt::indd {
+
+/// The file converted through `indd::idml::write`.
+[[nodiscard]] Result<Conversion> convert(std::span<const std::uint8_t> bytes, std::string_view name);
+
+}  // namespace vt::indd

@@ -144,10 +144,6 @@ TEST(Convert, FailuresOfTheFileAndOfTheWriter) {
   ASSERT_FALSE(c);
   EXPECT_EQ(c.error().kind, Error::Kind::io);
   EXPECT_EQ(c.error().text(), "disk full");
-  // The real entry's writer is not built yet and says so.
-  c = convert(kit::document(preview_doc()).bytes, "a.indd");
-  ASSERT_FALSE(c);
-  EXPECT_EQ(c.error().text(), "not built yet: the INDD-to-IDML writer");
 }
 
 TEST(Convert, ABrokenXmpTrailerCostsOnlyTheDates) {

@@ -52,6 +52,13 @@ TEST(InddOpen, ThePackageGoesThroughTheRealIdmlImport) {
   EXPECT_EQ(calls, 1u);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().text(), "invalid IDML document: document has no spreads");
+  // The writer itself writes placeholder parts so far: its package reaches the import the same way.
+  Seams real = program_seams();
+  fill_indd_seams(real);
+  Session with_writer{command_registry(), std::move(real)};
+  const CmdResult placeholder = with_writer.execute("file.open", json::Value{{"path", at.string()}});
+  ASSERT_FALSE(placeholder);
+  EXPECT_EQ(placeholder.error().text(), "invalid IDML document: document has no spreads");
   // The program's own seams leave INDD reading out until the writer writes stories.
   Session program{command_registry(), program_seams()};
   const CmdResult refused = program.execute("file.open", json::Value{{"path", at.string()}});
