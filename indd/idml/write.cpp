@@ -23,9 +23,10 @@ constexpr std::string_view k_packaging = "http://ns.adobe.com/AdobeInDesign/idml
 
 /// A part whose writer is not built yet: its root element alone.
 std::string placeholder(std::string_view root) {
-  vt::idml::xml::El e = vt::idml::xml::El::make(root);
-  if (root.starts_with("idPkg:")) e.attrs.emplace_back("xmlns:idPkg", std::string(k_packaging));
-  return vt::idml::xml::document(e);
+  vt::idml::xml::Xml x;
+  x.start(root);
+  if (root.starts_with("idPkg:")) x.attr("xmlns:idPkg", k_packaging);
+  return x.finish();
 }
 
 class PartMap {
