@@ -36,7 +36,10 @@ std::expected<void, std::string> pack(const Parts& parts, std::vector<std::uint8
     if (auto a = zip.add(name, bytes_of(data), false); !a) return a;
   auto archive = zip.finish();
   if (!archive) return std::unexpected(std::move(archive.error()));
-  out.insert(out.end(), archive->begin(), archive->end());
+  if (out.empty())
+    out = std::move(*archive);
+  else
+    out.insert(out.end(), archive->begin(), archive->end());
   return {};
 }
 
