@@ -50,6 +50,17 @@ bool hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')
 
 }  // namespace
 
+void cdata_text(vt::idml::xml::Xml& x, std::string_view text) {
+  // 1. The XML writer drops U+FFFE and U+FFFF (and the other characters XML cannot carry).
+  // 2.–3.
+  for (std::size_t at = text.find("]]>"); at != std::string_view::npos; at = text.find("]]>")) {
+    x.cdata(std::string(text.substr(0, at)) + "]]");
+    x.cdata(">");
+    text.remove_prefix(at + 3);
+  }
+  if (!text.empty()) x.cdata(text);
+}
+
 std::set<std::string> swatch_refs(const Parts& parts) {
   std::set<std::string> out;
   for (const auto& [name, text] : parts) {

@@ -20,6 +20,10 @@ namespace vt::indd::model::document {
 struct Document;
 }
 
+namespace vt::idml::xml {
+class Xml;
+}
+
 namespace vt::indd::idml {
 
 /// Writes the package into `out` (empty on entry) and returns the writer's own warnings in the
@@ -27,6 +31,10 @@ namespace vt::indd::idml {
 [[nodiscard]] std::expected<std::vector<std::string>, std::string> write(const model::document::Document& document,
                                                                          std::string_view source_name,
                                                                          std::vector<std::uint8_t>& out);
+
+/// Text as CDATA, split at each "]]>" so that no section ends early: "a]]>b" gives the sections
+/// "a]]", ">" and "b"; an empty text writes nothing. What XML cannot carry is dropped.
+void cdata_text(vt::idml::xml::Xml& x, std::string_view text);
 
 /// The references to unnamed swatches ("Color/u…", "Gradient/u…", "PastedSmoothShade/u…") that
 /// stand as a whole attribute value or element text in the parts.

@@ -9,6 +9,7 @@
 #include "base/tests/tool_run.h"
 #include "indd/document.h"
 #include "indd/idml/write.h"
+#include "idml/xml/write.h"
 #include "indd/tests/kit/document.h"
 
 namespace vt::indd::idml {
@@ -151,6 +152,25 @@ TEST(Write, SwatchReferences) {
       {"d", "\"Color/u8"},
   };
   EXPECT_EQ(swatch_refs(parts), (std::set<std::string>{"Color/u1f", "Color/u2a", "Gradient/uAb", "PastedSmoothShade/u10"}));
+}
+
+TEST(Write, CdataText) {
+  struct Case {
+    std::string_view text, out;
+  } cases[] = {
+      {"a]]>b", "<![CDATA[a]]]]><![CDATA[>]]><![CDATA[b]]>"},
+      {"]]>", "<![CDATA[]]]]><![CDATA[>]]>"},
+      {"", ""},
+      {"x\xEF\xBF\xBEy\x01z", "<![CDATA[xyz]]>"},
+  };
+  for (const Case& c : cases) {
+    vt::idml::xml::Xml x;
+    x.start("C");
+    cdata_text(x, c.text);
+    x.end();
+    const std::string out = x.finish().substr(vt::idml::xml::k_declaration.size());
+    EXPECT_EQ(out, c.out.empty() ? std::string("<C />") : "<C>" + std::string(c.out) + "</C>") << c.text;
+  }
 }
 
 TEST(Write, ConvertThroughTheWriter) {
