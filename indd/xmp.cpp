@@ -1,5 +1,6 @@
 #include "indd/xmp.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
