@@ -2,6 +2,7 @@
 // and xmllint read them, byte-identical writes, a part written twice, the entry limits on both
 // sides, the swatch-reference scan, and the conversion entry through the real writer.
 #include <gtest/gtest.h>
+#include <zip.h>
 
 #include <filesystem>
 #include <fstream>
@@ -69,6 +70,13 @@ TEST(Write, PartsInPackageOrderStoredAndDated1980) {
             "designmap.xml 0 1980-01-01 00:00:00 0\n"
             "testzip None\n");
   EXPECT_EQ(test_tools::run_command("unzip -tq " + test_tools::shell_quote(at.string()) + " > /dev/null").status, 0);
+  int error = 0;
+  zip_t* z = zip_open(at.string().c_str(), ZIP_CHECKCONS | ZIP_RDONLY, &error);
+  EXPECT_NE(z, nullptr) << "libzip's consistency check, error " << error;
+  if (z != nullptr) {
+    EXPECT_EQ(zip_get_num_entries(z, 0), 9);
+    zip_discard(z);
+  }
   ASSERT_GT(bytes.size(), 38 + k_media_type.size());
   EXPECT_EQ(std::string(bytes.begin() + 30, bytes.begin() + 38), "mimetype");
   EXPECT_EQ(std::string(bytes.begin() + 38, bytes.begin() + 38 + 43), k_media_type);
