@@ -58,6 +58,8 @@ class Database {
   [[nodiscard]] std::span<const ClassEntry> classes() const { return classes_; }
   [[nodiscard]] std::span<const std::uint32_t> third() const { return third_; }
   [[nodiscard]] header::ByteOrder byte_order() const { return byte_order_; }
+  /// The length of the whole file.
+  [[nodiscard]] std::size_t file_size() const { return data_.size(); }
   /// 1 for files of major version below 3, else 2.
   [[nodiscard]] std::uint8_t marker() const { return marker_; }
 

@@ -1,5 +1,6 @@
 #include "indd/record.h"
 
+#include <algorithm>
 #include <bit>
 
 #include <fmt/format.h>
@@ -59,6 +60,7 @@ std::string utf16_to_utf8(std::u16string_view units) {
 
 Result<std::span<const std::uint8_t>> Cursor::take(std::size_t n) {
   if (n > remaining()) return std::unexpected(ends_at(pos_));
+  reach_ = std::max(reach_, pos_ + n);
   const auto b = data_.subspan(pos_, n);
   pos_ += n;
   return b;
@@ -100,6 +102,7 @@ Result<double> Cursor::f64() {
 Result<std::uint8_t> Cursor::flag() {
   if (remaining() == 0) return std::unexpected(ends_at(pos_));
   // 1. Big-endian data may put the marker before the flag.
+  reach_ = std::max(reach_, pos_ + std::min<std::size_t>(2, remaining()));
   if (encoding_.byte_order == header::ByteOrder::big && remaining() >= 2 && data_[pos_] == encoding_.marker) {
     marked_ = true;
     pos_ += 2;

@@ -89,6 +89,8 @@ class Cursor {
   [[nodiscard]] std::size_t pos() const { return pos_; }
   [[nodiscard]] std::size_t remaining() const { return data_.size() - pos_; }
   [[nodiscard]] bool marked() const { return marked_; }
+  /// One past the furthest byte any read so far has looked at, failed reads included.
+  [[nodiscard]] std::size_t reach() const { return reach_; }
 
  private:
   [[nodiscard]] Result<std::span<const std::uint8_t>> take(std::size_t n);
@@ -98,6 +100,7 @@ class Cursor {
   std::size_t pos_ = 0;
   Encoding encoding_;
   bool marked_ = false;
+  std::size_t reach_ = 0;
 };
 
 /// UTF-16 units as UTF-8, an unpaired surrogate as U+FFFD.

@@ -1,5 +1,6 @@
 #include "idml/xml/write.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <unordered_set>
 #include <vector>
@@ -11,8 +12,9 @@ namespace vt::idml::xml {
 namespace {
 
 // Appends `text` with what XML cannot carry dropped and ill-formed UTF-8 as U+FFFD, calling
-// `special` for each ASCII byte it is asked about first.
-template <typename Special>
+// `special` for each ASCII byte it is asked about first (every control character too when
+// `all_controls`, for writers that turn them into something XML can carry).
+template <bool all_controls = false, typename Special>
 void filtered(std::string& out, std::string_view text, Special special) {
   std::size_t run = 0;  // start of the bytes not yet copied
   std::size_t i = 0;
@@ -24,7 +26,7 @@ void filtered(std::string& out, std::string_view text, Special special) {
     if (c < 0x80) {
       if (c < 0x20 || c == '&' || c == '<' || c == '>' || c == '"') {
         flush(i);
-        if (c >= 0x20 || c == '\t' || c == '\n' || c == '\r') special(out, static_cast<char>(c));
+        if (all_controls || c >= 0x20 || c == '\t' || c == '\n' || c == '\r') special(out, static_cast<char>(c));
         run = ++i;
         continue;
       }
@@ -212,6 +214,154 @@ std::string document_with_pi(const El& root, std::string_view pi) {
   out += '\n';
   write(root, out, 0);
   return out;
+}
+
+// [SECTION] The streaming writer
+
+Xml::Xml() : buf_(k_declaration) {}
+
+void Xml::close_start() {
+  if (!open_) return;
+  for (const auto& [name, value] : attrs_) buf_.append(" ").append(name).append("=\"").append(value).append("\"");
+  attrs_.clear();
+  buf_ += '>';
+  open_ = false;
+}
+
+void Xml::indent(std::size_t depth) {
+  buf_ += '\n';
+  buf_.append(depth, '\t');
+}
+
+Xml& Xml::start(std::string_view name) {
+  // 1.–3.
+  close_start();
+  if (!stack_.empty() && !in_text_) indent(stack_.size());
+  buf_.append("<").append(name);
+  stack_.emplace_back(name);
+  open_ = true;
+  in_text_ = false;
+  attrs_.clear();
+  return *this;
+}
+
+Xml& Xml::attr(std::string_view name, std::string_view value) {
+  std::string escaped;
+  escape_into(escaped, value, true);
+  for (auto& [n, v] : attrs_)
+    if (n == name) {
+      v = std::move(escaped);
+      return *this;
+    }
+  attrs_.emplace_back(std::string(name), std::move(escaped));
+  return *this;
+}
+
+Xml& Xml::attr_opt(std::string_view name, const std::optional<std::string>& value) {
+  if (value) attr(name, *value);
+  return *this;
+}
+
+Xml& Xml::attrs_missing(std::span<const std::pair<std::string_view, std::string_view>> pairs) {
+  for (const auto& [name, value] : pairs)
+    if (!has_attr(name)) attr(name, value);
+  return *this;
+}
+
+bool Xml::has_attr(std::string_view name) const {
+  if (!open_) return false;
+  for (const auto& [n, v] : attrs_)
+    if (n == name) return true;
+  return false;
+}
+
+Xml& Xml::remove_attr(std::string_view name) {
+  std::erase_if(attrs_, [&](const auto& a) { return a.first == name; });
+  return *this;
+}
+
+Xml& Xml::text(std::string_view text) {
+  close_start();
+  in_text_ = true;
+  // Control characters other than tab and line feed become the special-character instruction.
+  filtered<true>(buf_, text, [](std::string& o, char c) {
+    switch (c) {
+      case '&': o += "&amp;"; break;
+      case '<': o += "&lt;"; break;
+      case '>': o += "&gt;"; break;
+      case '"':
+      case '\t':
+      case '\n': o += c; break;
+      default: {
+        static constexpr char k_hex[] = "0123456789abcdef";
+        const auto u = static_cast<unsigned char>(c);
+        o += "<?ACE ";
+        if (u >= 16) o += k_hex[u >> 4];
+        o += k_hex[u & 15];
+        o += "?>";
+      }
+    }
+  });
+  return *this;
+}
+
+Xml& Xml::cdata(std::string_view text, std::size_t max_section) {
+  close_start();
+  in_text_ = true;
+  std::string clean;
+  filtered(clean, text, [](std::string& o, char c) { o += c; });
+  std::size_t at = 0;
+  while (at < clean.size()) {
+    std::size_t n = std::min(clean.size() - at, std::max<std::size_t>(max_section, 1));
+    // Back to the start of a character; a section shorter than one character takes it whole.
+    while (n > 0 && at + n < clean.size() && (static_cast<unsigned char>(clean[at + n]) & 0xC0) == 0x80) --n;
+    if (n == 0) {
+      n = 1;
+      while (at + n < clean.size() && (static_cast<unsigned char>(clean[at + n]) & 0xC0) == 0x80) ++n;
+    }
+    write_cdata(buf_, std::string_view(clean).substr(at, n));
+    at += n;
+  }
+  return *this;
+}
+
+Xml& Xml::pi(std::string_view content) {
+  close_start();
+  buf_.append("<?").append(content).append("?>");
+  if (stack_.empty()) buf_ += '\n';
+  return *this;
+}
+
+Xml& Xml::empty(std::string_view name, std::span<const std::pair<std::string_view, std::string_view>> attrs) {
+  start(name);
+  for (const auto& [n, v] : attrs) attr(n, v);
+  return end();
+}
+
+Xml& Xml::end() {
+  // 1.
+  if (stack_.empty()) return *this;
+  std::string name = std::move(stack_.back());
+  stack_.pop_back();
+  if (open_) {
+    // 2.
+    for (const auto& [n, v] : attrs_) buf_.append(" ").append(n).append("=\"").append(v).append("\"");
+    attrs_.clear();
+    buf_ += " />";
+    open_ = false;
+  } else {
+    // 3.
+    if (!in_text_) indent(stack_.size());
+    buf_.append("</").append(name).append(">");
+  }
+  // 4.
+  in_text_ = false;
+  return *this;
+}
+
+std::string Xml::finish() {
+  while (!stack_.empty()) end();
+  return std::move(buf_);
 }
 
 }  // namespace vt::idml::xml

@@ -8,8 +8,12 @@
 // and CDATA as in attributes, since a literal one would read back as a line feed.
 
 #include <cstddef>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "idml/xml/tree.h"
 
@@ -26,5 +30,46 @@ void write(const El& element, std::string& out, std::size_t indent);
 [[nodiscard]] std::string document(const El& root);
 /// The declaration line, `pi` as it is (the whole instruction), a line feed and the root.
 [[nodiscard]] std::string document_with_pi(const El& root, std::string_view pi);
+
+/// The longest CDATA section the streaming writer's callers ask for.
+inline constexpr std::size_t k_cdata_section = 262144;
+
+/// A streaming writer of one part: the start tag's attributes stay pending (set, replaced in place,
+/// tested, removed) until content or the end comes; children of elements without text go on
+/// tab-indented lines; control characters in text become "<?ACE {hex}?>" instructions; CDATA is
+/// cut into sections of at most a given length at character boundaries. Escaping and the
+/// dropping of what XML cannot carry are those of `escape_into`. Names are written as given.
+class Xml {
+ public:
+  /// A buffer holding the declaration line.
+  Xml();
+  Xml& start(std::string_view name);
+  Xml& attr(std::string_view name, std::string_view value);
+  Xml& attr_opt(std::string_view name, const std::optional<std::string>& value);
+  /// Each pair unless a pending attribute already has its name.
+  Xml& attrs_missing(std::span<const std::pair<std::string_view, std::string_view>> pairs);
+  [[nodiscard]] bool has_attr(std::string_view name) const;
+  Xml& remove_attr(std::string_view name);
+  Xml& text(std::string_view text);
+  /// One or more sections of at most `max_section` bytes; nothing for an empty text.
+  Xml& cdata(std::string_view text, std::size_t max_section = k_cdata_section);
+  /// "<?{content}?>", on a line of its own at the top level.
+  Xml& pi(std::string_view content);
+  Xml& empty(std::string_view name, std::span<const std::pair<std::string_view, std::string_view>> attrs);
+  /// Closes the innermost element, as an empty-element tag when it got no content.
+  Xml& end();
+  /// Closes every open element and gives the bytes.
+  [[nodiscard]] std::string finish();
+
+ private:
+  void close_start();
+  void indent(std::size_t depth);
+
+  std::string buf_;
+  std::vector<std::string> stack_;
+  std::vector<std::pair<std::string, std::string>> attrs_;
+  bool open_ = false;
+  bool in_text_ = false;
+};
 
 }  // namespace vt::idml::xml

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "indd/tests/kit/document.h"
 #include "indd/tests/kit/kit.h"
 
 namespace {
@@ -29,6 +30,31 @@ Bytes objects_file(kit::Options o) {
   return b.build().bytes;
 }
 
+/// A document with every root list, a backing story, an assignment, a bookmark chunk and XMP.
+Bytes model_file(kit::Order o) {
+  kit::Description d;
+  d.order = o;
+  d.layers = {30};
+  d.active_layer = 30;
+  d.spreads = {20, 20, 21};
+  d.masters = {22};
+  d.stories = {10, 11, 12};
+  d.sections = {40};
+  d.backing_story = 13;
+  d.root_chunks = {{0x13501, kit::u32_list({1}, o)}};
+  auto plain = [](std::uint32_t uid, std::uint32_t cls) { return kit::DocObject{uid, cls, {{1, {0, 0, 0, 0}}}, {}}; };
+  d.objects = {plain(30, 0x900), plain(20, 0x900), plain(22, 0x900), plain(10, 0x201), plain(11, 0x2801),
+               plain(12, 0x401), plain(13, 0x201), plain(40, 0x900)};
+  Bytes flagged{0};
+  const Bytes s = kit::string(u"Assigned", o, 2);
+  flagged.insert(flagged.end(), s.begin(), s.end());
+  d.objects.push_back({50, 0x1BE01, {{0x1BE1B, flagged}}, {}});
+  d.xmp = "<?xpacket begin=\"\"?><x xmp:CreateDate=\"2021-03-04T05:06:07+01:00\"><xmpTPg:Colorants><rdf:li>"
+          "<xmpG:swatchName>Black</xmpG:swatchName><xmpG:mode>CMYK</xmpG:mode></rdf:li></xmpTPg:Colorants></x>"
+          "<?xpacket end=\"w\"?>";
+  return kit::document(d).bytes;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -49,6 +75,14 @@ int main(int argc, char** argv) {
   put(dir + "/container/fanout.indd", kit::fanout_bomb(6, 2));
   put(dir + "/container/cycle.indd", kit::page_cycle(3));
 
+  put(dir + "/read_model/little.indd", model_file(kit::Order::little));
+  put(dir + "/read_model/big.indd", model_file(kit::Order::big));
+  // Structured inputs: the order byte, then objects (u16 uid, class index, chunk count, chunks of
+  // a tag index, a u16 length and the data).
+  put(dir + "/structured/root_lists", {0, 0, 1, 0, 3, 2, 0, 8, 2, 0, 0, 0, 20, 0, 0, 0, 21, 4, 0, 8, 1, 0, 0, 0, 10, 0, 0, 0,
+                                       0, 20, 7, 1, 13, 0, 4, 0, 0, 0, 0, 0, 10, 1, 1, 13, 0, 4, 1, 2, 3, 4});
+  put(dir + "/structured/big_colours", {1, 0, 1, 0, 1, 1, 0, 4, 0, 0, 0, 5, 0, 5, 5, 1, 9, 0, 30, 0, 0, 0, 5, 0, 3, 63, 208,
+                                        0, 0, 0, 0, 0, 0, 63, 224, 0, 0, 0, 0, 0, 0, 63, 240, 0, 0, 0, 0, 0, 0, 0, 0});
   // Cursor inputs: the encoding byte, eight read codes (op % 11), then the data.
   auto cursor = [&](const char* name, std::uint8_t encoding, Bytes ops, const Bytes& data) {
     Bytes b = {encoding};

@@ -1,0 +1,16 @@
+#pragma once
+// The session's INDD conversion seam filled from the INDD library, which the engine core never
+// links. The program's seams take it up once the INDD-to-IDML writer writes stories; until then
+// opening an INDD file answers that INDD reading is not built yet.
+
+#include "engine/seams.h"
+#include "indd/convert.h"
+
+namespace vt::engine {
+
+/// Sets `indd_convert` to `indd::convert`; its error is the reader's or the writer's text.
+void fill_indd_seams(Seams& seams);
+/// The same with another package writer, and `amend` applied to each model read (tests).
+void fill_indd_seams(Seams& seams, indd::PackageWriter writer, indd::Amend amend = {});
+
+}  // namespace vt::engine

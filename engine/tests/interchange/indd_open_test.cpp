@@ -1,0 +1,99 @@
+// Opening a kit INDD file through the INDD seam with a writer standing in for the INDD-to-IDML
+// writer: the package it writes reaches the real IDML import, and with a recording import the
+// conversion's warnings come first and the previews the file stores arrive under their graphics'
+// ids.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+#include <fstream>
+
+#include "engine/indd_seams.h"
+#include "engine/tests/interchange/interchange_kit.h"
+#include "idml/tests/kit/package_kit.h"
+#include "indd/tests/kit/document.h"
+
+namespace vt::engine {
+namespace {
+
+using namespace interchange_kit;
+
+namespace ikit = indd::kit;
+
+/// A document with one spread, one that is not in the file, and a preview object (uid 70).
+Bytes indd_file() {
+  ikit::Description d;
+  d.spreads = {20, 21};
+  d.objects = {{.uid = 20, .class_id = 0x900, .chunks = {}, .placement = {}},
+               {.uid = 70, .class_id = 0x129, .chunks = {{0x1, {0x89, 'P', 'N', 'G'}}}, .placement = {}}};
+  return ikit::document(d).bytes;
+}
+
+/// Writes an IDML package without spreads or stories and one warning of its own.
+indd::PackageWriter package_writer(std::size_t* calls) {
+  return [calls](const indd::model::document::Document& d, std::string_view, std::vector<std::uint8_t>& out)
+             -> std::expected<std::vector<std::string>, std::string> {
+    ++*calls;
+    out = idml::kit::package({});
+    return std::vector<std::string>{fmt::format("writer saw {} spread", d.spreads.size())};
+  };
+}
+
+// The real IDML import takes the written package: it refuses one without spreads (and reads no
+// spreads yet), so its answer is what the open shows.
+TEST(InddOpen, ThePackageGoesThroughTheRealIdmlImport) {
+  std::size_t calls = 0;
+  Seams seams = program_seams();
+  fill_indd_seams(seams, package_writer(&calls));
+  Session session{command_registry(), std::move(seams)};
+  const fs::path at = place_kit::scratch() / "Brochure.indd";
+  const Bytes bytes = indd_file();
+  std::ofstream(at, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  const CmdResult r = session.execute("file.open", json::Value{{"path", at.string()}});
+  EXPECT_EQ(calls, 1u);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().text(), "invalid IDML document: document has no spreads");
+  // The writer itself writes placeholder parts so far: its package reaches the import the same way.
+  Seams real = program_seams();
+  fill_indd_seams(real);
+  Session with_writer{command_registry(), std::move(real)};
+  const CmdResult placeholder = with_writer.execute("file.open", json::Value{{"path", at.string()}});
+  ASSERT_FALSE(placeholder);
+  EXPECT_EQ(placeholder.error().text(), "invalid IDML document: document has no spreads");
+  // The program's own seams leave INDD reading out until the writer writes stories.
+  Session program{command_registry(), program_seams()};
+  const CmdResult refused = program.execute("file.open", json::Value{{"path", at.string()}});
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().text().find("not built yet: INDD reading"), std::string::npos) << refused.error().text();
+}
+
+TEST(InddOpen, StoredPreviewsReachTheImportUnderTheirGraphicsIds) {
+  std::size_t calls = 0;
+  auto importer = std::make_shared<FakeImporter>();
+  Seams seams = program_seams();
+  seams.import_idml_with = [importer](auto in, const auto& links, const auto& previews) { return (*importer)(in, links, previews); };
+  // The graphics decoders are not built yet: the model is given two graphics sharing the preview.
+  fill_indd_seams(seams, package_writer(&calls), [](indd::model::document::Document& d) {
+    indd::model::item::PageItem frame;
+    frame.uid = 0x40;
+    frame.graphics = {{0x3a, 1, 70}, {0x3b, 1, 70}};
+    d.spreads.at(0).items = {frame};
+  });
+  Session session{command_registry(), std::move(seams)};
+  const CmdResult r = session.execute("file.openIdml", place_kit::inline_file(indd_file(), "Brochure.indd"));
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_EQ(importer->preview_ids, (std::vector<std::string>{"u3a", "u3b"}));
+  EXPECT_EQ(&*importer->previews.at("u3a"), &*importer->previews.at("u3b")) << "one buffer for both";
+  EXPECT_EQ(*importer->previews.at("u3a"), (Bytes{1, 0, 0, 0, 4, 0, 0, 0, 0x89, 'P', 'N', 'G'}));
+  importer->report = {"report line"};
+  const CmdResult again = session.execute("file.openIdml", place_kit::inline_file(indd_file(), "Brochure.indd"));
+  ASSERT_TRUE(again) << again.error().text();
+  EXPECT_EQ(strings(again->at("warnings")),
+            (std::vector<std::string>{"spread 21 left out: corrupt database: object 21 has no data",
+                                      "index left out: not supported yet: reading the index", "writer saw 1 spread",
+                                      "report line"}))
+      << "the conversion's warnings come first";
+  EXPECT_EQ(session.active()->doc->title, "Brochure");
+}
+
+}  // namespace
+}  // namespace vt::engine

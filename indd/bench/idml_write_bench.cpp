@@ -1,0 +1,85 @@
+// The writer's frame: packing 200 MB of parts (2,000 parts of 100 KB) into a stored package,
+// beside Python's zipfile writing the same entries (ZIP_STORED) in the same run, and the heap the
+// packing holds at its peak against the package's size (the parts themselves not counted).
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+#include <fmt/format.h>
+
+#include "base/tests/alloc_counts.h"
+#include "base/tests/tool_run.h"
+#include "indd/idml/package.h"
+
+namespace vt::indd::idml {
+namespace {
+
+constexpr std::size_t k_parts = 2000;
+constexpr std::size_t k_part_size = 100 * 1000;
+
+std::string part_text(std::size_t i) {
+  std::string s(k_part_size, 'a');
+  for (std::size_t k = 0; k < s.size(); k += 97) s[k] = static_cast<char>('a' + (i + k) % 26);
+  return s;
+}
+
+const Parts& parts() {
+  static const Parts p = [] {
+    Parts out;
+    for (std::size_t i = 0; i < k_parts; ++i) out.emplace(fmt::format("Stories/Story_u{:x}.xml", i + 1), part_text(i));
+    return out;
+  }();
+  return p;
+}
+
+void BM_PackFrame(benchmark::State& state) {
+  const Parts& p = parts();
+  std::size_t size = 0;
+  for (auto _ : state) {
+    std::vector<std::uint8_t> out;
+    if (!pack(p, out)) return state.SkipWithError("packing failed");
+    size = out.size();
+    benchmark::DoNotOptimize(out.data());
+  }
+  std::size_t peak = 0;
+  {
+    test_tools::AllocPeak held;
+    std::vector<std::uint8_t> out;
+    (void)pack(p, out);
+    peak = held.peak();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+  state.counters["package_MB"] = static_cast<double>(size) / 1e6;
+  state.counters["peak_per_package"] = static_cast<double>(peak) / static_cast<double>(size);
+}
+BENCHMARK(BM_PackFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same entries, made the same way, written by zipfile into memory.
+void BM_PythonZipfileStored(benchmark::State& state) {
+  const std::string program = fmt::format(R"(
+import io, zipfile, time
+def part(i):
+    s = bytearray(b'a' * {0})
+    for k in range(0, len(s), 97): s[k] = ord('a') + (i + k) % 26
+    return bytes(s)
+parts = [('Stories/Story_u%x.xml' % (i + 1), part(i)) for i in range({1})]
+parts.sort()
+t = time.perf_counter()
+b = io.BytesIO()
+with zipfile.ZipFile(b, 'w', zipfile.ZIP_STORED) as z:
+    z.writestr(zipfile.ZipInfo('mimetype', (1980, 1, 1, 0, 0, 0)), b'application/vnd.adobe.indesign-idml-package')
+    for name, data in parts: z.writestr(zipfile.ZipInfo(name, (1980, 1, 1, 0, 0, 0)), data)
+print(time.perf_counter() - t)
+)", k_part_size, k_parts);
+  const std::string command = "/usr/bin/python3 -c " + test_tools::shell_quote(program);
+  for (auto _ : state) {
+    const std::string seconds = test_tools::command_output(command);
+    if (seconds.empty()) return state.SkipWithError("zipfile gave no time");
+    state.SetIterationTime(std::strtod(seconds.c_str(), nullptr));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * k_parts * k_part_size));
+}
+BENCHMARK(BM_PythonZipfileStored)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+}  // namespace
+}  // namespace vt::indd::idml

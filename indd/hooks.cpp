@@ -1,0 +1,82 @@
+// The decoders that are not built yet, each with its final signature. Per-object decoders fetch
+// their object (so an unreadable one fails as it will then) and answer a record of its uid alone;
+// list readers answer empty lists, optional readers none. None of them is finished.
+#include <fmt/format.h>
+
+#include "indd/document.h"
+
+namespace vt::indd::model {
+
+namespace reader {
+
+namespace {
+
+template <class T>
+Result<T> uid_only(Reader& r, std::uint32_t uid) {
+  auto ob = r.object(uid);
+  if (!ob) return std::unexpected(ob.error());
+  T out;
+  out.uid = uid;
+  return out;
+}
+
+}  // namespace
+
+Result<spread::Layer> Reader::layer(std::uint32_t uid, bool) { return uid_only<spread::Layer>(*this, uid); }
+Result<spread::Spread> Reader::spread(std::uint32_t uid) { return uid_only<spread::Spread>(*this, uid); }
+Result<story::Story> Reader::story(std::uint32_t uid) { return uid_only<story::Story>(*this, uid); }
+Result<spread::Section> Reader::section(std::uint32_t uid) { return uid_only<spread::Section>(*this, uid); }
+Result<document::ClassObjects> Reader::class_objects() { return document::ClassObjects{}; }
+Result<std::map<std::uint32_t, story::XmlElement>> Reader::xml_elements(const std::vector<std::string>&) {
+  return std::map<std::uint32_t, story::XmlElement>{};
+}
+std::vector<document::NamedTint> Reader::tints(const std::vector<color::Tint>&, const std::vector<color::Color>&) {
+  return {};
+}
+Result<settings::DocumentPreferences> Reader::document_preferences() { return settings::DocumentPreferences{}; }
+Result<prefs::Prefs> Reader::prefs(std::uint32_t, std::uint32_t) { return prefs::Prefs{}; }
+std::vector<style::TocStyle> Reader::toc_styles(std::uint32_t) { return {}; }
+std::vector<style::StrokeStyle> Reader::stroke_styles() { return {}; }
+std::vector<spread::NamedGrid> Reader::named_grids() { return {}; }
+std::vector<animation::MotionPreset> Reader::motion_presets() { return {}; }
+std::vector<document::IndexGroup> Reader::index_groups() { return {}; }
+Result<index::Index> Reader::index() { return std::unexpected(Error::unsupported("reading the index")); }
+std::optional<settings::ConstantShade> Reader::constant_shade() { return std::nullopt; }
+std::vector<settings::AxialShade> Reader::axial_shades() { return {}; }
+std::vector<document::Article> Reader::articles() { return {}; }
+std::optional<std::uint8_t> Reader::users_script() { return std::nullopt; }
+std::optional<LastRecord> Reader::last_record() { return std::nullopt; }
+std::optional<std::uint16_t> Reader::last_session_platform() { return std::nullopt; }
+Result<std::vector<settings::NumberingList>> Reader::numbering_lists() { return std::vector<settings::NumberingList>{}; }
+Result<std::vector<std::pair<std::string, std::string>>> Reader::label() {
+  return std::vector<std::pair<std::string, std::string>>{};
+}
+Result<std::vector<std::pair<std::uint8_t, std::string>>> Reader::users() {
+  return std::vector<std::pair<std::uint8_t, std::string>>{};
+}
+Result<std::vector<std::uint32_t>> Reader::color_group_order() { return std::vector<std::uint32_t>{}; }
+Result<std::vector<settings::Bullet>> Reader::bullets() { return std::vector<settings::Bullet>{}; }
+Result<std::map<std::uint32_t, std::uint32_t>> Reader::link_source_ids() { return std::map<std::uint32_t, std::uint32_t>{}; }
+story_link::StyleMappings Reader::document_style_mappings() { return {}; }
+
+}  // namespace reader
+
+namespace spread {
+Result<void> resolve_page_layout(std::vector<Spread>&, std::vector<Spread>&) { return {}; }
+}  // namespace spread
+
+namespace table {
+void resolve_spans(Table&, const TableStyles&) {}
+}  // namespace table
+
+namespace style {
+void prune_style_groups(std::map<std::uint32_t, StyleGroup>&) {}
+}  // namespace style
+
+namespace hyperlink {
+Result<std::vector<std::uint32_t>> document_bookmarks(object::Encoding, std::span<const std::uint8_t>, std::uint32_t) {
+  return std::vector<std::uint32_t>{};
+}
+}  // namespace hyperlink
+
+}  // namespace vt::indd::model

@@ -1,0 +1,198 @@
+// The writer's frame: the parts in the package's order, stored and dated 1980 as zipfile, unzip
+// and xmllint read them, byte-identical writes, a part written twice, the entry limits on both
+// sides, the swatch-reference scan, and the conversion entry through the real writer.
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "base/tests/tool_run.h"
+#include "indd/document.h"
+#include "indd/idml/write.h"
+#include "idml/xml/write.h"
+#include "indd/tests/kit/document.h"
+
+namespace vt::indd::idml {
+namespace {
+
+using model::document::Document;
+namespace fs = std::filesystem;
+
+std::vector<std::uint8_t> written(const Document& d, std::vector<std::string>* warnings = nullptr) {
+  std::vector<std::uint8_t> out;
+  auto w = write(d, "a.indd", out);
+  EXPECT_TRUE(w) << (w ? "" : w.error());
+  if (w && warnings != nullptr) *warnings = *w;
+  return out;
+}
+
+fs::path save(const std::vector<std::uint8_t>& bytes, std::string_view name) {
+  const fs::path at = fs::path(testing::TempDir()) / name;
+  std::ofstream(at, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return at;
+}
+
+// Each entry's name, method and date as Python's zipfile reads them, then testzip's verdict.
+constexpr std::string_view k_zipfile = R"(
+import sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+for i in z.infolist(): print(i.filename, i.compress_type, '%04d-%02d-%02d %02d:%02d:%02d' % i.date_time, len(i.extra))
+print('testzip', z.testzip())
+)";
+
+std::string zipfile_listing(const fs::path& at) {
+  return test_tools::command_output("/usr/bin/python3 -c " + test_tools::shell_quote(std::string(k_zipfile)) + " " +
+                                    test_tools::shell_quote(at.string()));
+}
+
+Document with_parts() {
+  Document d;
+  d.master_spreads = {{0x30, {}}};
+  d.spreads = {{0x1a, {}}, {0x10f, {}}};
+  d.stories.push_back({.uid = 0x1a0, .orientation = {}, .anchored = {}, .tables = {}});
+  d.stories.push_back({.uid = 0x1a, .orientation = {}, .anchored = {}, .tables = {}});
+  return d;
+}
+
+TEST(Write, PartsInPackageOrderStoredAndDated1980) {
+  const auto bytes = written(Document{});
+  const fs::path at = save(bytes, "empty.idml");
+  EXPECT_EQ(zipfile_listing(at),
+            "mimetype 0 1980-01-01 00:00:00 0\n"
+            "META-INF/container.xml 0 1980-01-01 00:00:00 0\n"
+            "Resources/Fonts.xml 0 1980-01-01 00:00:00 0\n"
+            "Resources/Graphic.xml 0 1980-01-01 00:00:00 0\n"
+            "Resources/Preferences.xml 0 1980-01-01 00:00:00 0\n"
+            "Resources/Styles.xml 0 1980-01-01 00:00:00 0\n"
+            "XML/BackingStory.xml 0 1980-01-01 00:00:00 0\n"
+            "XML/Tags.xml 0 1980-01-01 00:00:00 0\n"
+            "designmap.xml 0 1980-01-01 00:00:00 0\n"
+            "testzip None\n");
+  EXPECT_EQ(test_tools::run_command("unzip -tq " + test_tools::shell_quote(at.string()) + " > /dev/null").status, 0);
+  int error = 0;
+  zip_t* z = zip_open(at.string().c_str(), ZIP_CHECKCONS | ZIP_RDONLY, &error);
+  EXPECT_NE(z, nullptr) << "libzip's consistency check, error " << error;
+  if (z != nullptr) {
+    EXPECT_EQ(zip_get_num_entries(z, 0), 9);
+    zip_discard(z);
+  }
+  ASSERT_GT(bytes.size(), 38 + k_media_type.size());
+  EXPECT_EQ(std::string(bytes.begin() + 30, bytes.begin() + 38), "mimetype");
+  EXPECT_EQ(std::string(bytes.begin() + 38, bytes.begin() + 38 + 43), k_media_type);
+  EXPECT_EQ(written(Document{}), bytes) << "two writes are byte-identical";
+
+  const fs::path many = save(written(with_parts()), "parts.idml");
+  const std::string listing = zipfile_listing(many);
+  const std::vector<std::string> order = {"MasterSpreads/MasterSpread_u30.xml", "Resources/Fonts.xml",
+                                          "Spreads/Spread_u10f.xml", "Spreads/Spread_u1a.xml", "Stories/Story_u1a.xml",
+                                          "Stories/Story_u1a0.xml", "XML/Tags.xml", "designmap.xml"};
+  std::size_t last = 0;
+  for (const std::string& name : order) {
+    const std::size_t at_name = listing.find(name + " 0 ");
+    ASSERT_NE(at_name, std::string::npos) << name;
+    EXPECT_GT(at_name, last) << name << " after the one before";
+    last = at_name;
+  }
+  // Every part is well-formed XML.
+  const fs::path dir = fs::path(testing::TempDir()) / "indd_idml_parts";
+  fs::remove_all(dir);
+  ASSERT_EQ(test_tools::run_command("unzip -q -d " + test_tools::shell_quote(dir.string()) + " " + test_tools::shell_quote(many.string())).status, 0);
+  std::size_t parts = 0;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    if (e.path().extension() != ".xml") continue;
+    ++parts;
+    EXPECT_EQ(test_tools::run_command("xmllint --noout " + test_tools::shell_quote(e.path().string()) + " 2>&1").out, "")
+        << e.path();
+  }
+  EXPECT_EQ(parts, 13u);
+  fs::remove_all(dir);
+}
+
+TEST(Write, ContainerIsTheFixedText) {
+  const fs::path at = save(written(Document{}), "container.idml");
+  const std::string text = test_tools::command_output("unzip -p " + test_tools::shell_quote(at.string()) + " META-INF/container.xml");
+  EXPECT_EQ(text.size(), 252u);
+  EXPECT_EQ(text,
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+            "<container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">\n\t<rootfiles>\n"
+            "\t\t<rootfile full-path=\"designmap.xml\" media-type=\"text/xml\">\n\t\t</rootfile>\n\t</rootfiles>\n</container>");
+}
+
+TEST(Write, APartWrittenTwiceKeepsTheFirst) {
+  Document d;
+  d.stories.push_back({.uid = 5, .orientation = {}, .anchored = {}, .tables = {}});
+  d.stories.push_back({.uid = 5, .orientation = {}, .anchored = {}, .tables = {}});
+  std::vector<std::string> warnings;
+  (void)written(d, &warnings);
+  EXPECT_EQ(warnings, std::vector<std::string>{"part Stories/Story_u5.xml written twice; the second was left out"});
+}
+
+// 65,535 entries fit (mimetype, the eight fixed parts and 65,526 stories); one more is refused
+// before anything is written.
+TEST(Write, EntryLimitsOnBothSides) {
+  Document d;
+  for (std::uint32_t uid = 1; uid <= 65526; ++uid) d.stories.push_back({.uid = uid, .orientation = {}, .anchored = {}, .tables = {}});
+  std::vector<std::uint8_t> out;
+  ASSERT_TRUE(write(d, "a.indd", out));
+  const fs::path at = save(out, "limit.idml");
+  EXPECT_EQ(test_tools::command_output("/usr/bin/python3 -c 'import sys, zipfile; print(len(zipfile.ZipFile(sys.argv[1]).infolist()))' " +
+                                       test_tools::shell_quote(at.string())),
+            "65535\n");
+  fs::remove(at);
+  d.stories.push_back({.uid = 65527, .orientation = {}, .anchored = {}, .tables = {}});
+  out.clear();
+  auto refused = write(d, "a.indd", out);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "too many entries for an IDML package");
+  EXPECT_TRUE(out.empty());
+  Parts long_name{{std::string(k_max_name + 1, 'a'), "x"}};
+  EXPECT_EQ(pack(long_name, out).error(), "entry name too long for an IDML package");
+  Parts at_limit{{std::string(k_max_name, 'a'), "x"}};
+  EXPECT_TRUE(pack(at_limit, out));
+}
+
+TEST(Write, SwatchReferences) {
+  const Parts parts = {
+      {"a", R"(<Color Self="Color/u1f"/><Fill>Color/u2a</Fill> xColor/u3 "Color/u" "Color/u4x" "Gradient/uAb" )"},
+      {"b", R"(>PastedSmoothShade/u10<"Color/u1f")"},
+      {"c", "Color/u7\""},
+      {"d", "\"Color/u8"},
+  };
+  EXPECT_EQ(swatch_refs(parts), (std::set<std::string>{"Color/u1f", "Color/u2a", "Gradient/uAb", "PastedSmoothShade/u10"}));
+}
+
+TEST(Write, CdataText) {
+  struct Case {
+    std::string_view text, out;
+  } cases[] = {
+      {"a]]>b", "<![CDATA[a]]]]><![CDATA[>]]><![CDATA[b]]>"},
+      {"]]>", "<![CDATA[]]]]><![CDATA[>]]>"},
+      {"", ""},
+      {"x\xEF\xBF\xBEy\x01z", "<![CDATA[xyz]]>"},
+  };
+  for (const Case& c : cases) {
+    vt::idml::xml::Xml x;
+    x.start("C");
+    cdata_text(x, c.text);
+    x.end();
+    const std::string out = x.finish().substr(vt::idml::xml::k_declaration.size());
+    EXPECT_EQ(out, c.out.empty() ? std::string("<C />") : "<C>" + std::string(c.out) + "</C>") << c.text;
+  }
+}
+
+TEST(Write, ConvertThroughTheWriter) {
+  kit::Description d;
+  d.spreads = {0x20};
+  d.stories = {0x1a0};
+  d.objects = {{0x20, 0x900, {}, {}}, {0x1a0, 0x201, {}, {}}};
+  auto c = indd::convert(kit::document(d).bytes, "Brochure.indd");
+  ASSERT_TRUE(c) << c.error().text();
+  const std::string listing = zipfile_listing(save(c->idml, "converted.idml"));
+  EXPECT_NE(listing.find("Spreads/Spread_u20.xml 0 "), std::string::npos) << listing;
+  EXPECT_NE(listing.find("Stories/Story_u1a0.xml 0 "), std::string::npos) << listing;
+  EXPECT_NE(listing.find("testzip None"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vt::indd::idml

@@ -1,0 +1,120 @@
+#include "indd/idml/write.h"
+
+#include <fmt/format.h>
+
+#include "idml/xml/write.h"
+#include "indd/document.h"
+
+namespace vt::indd::idml {
+
+namespace {
+
+// 252 bytes, tab-indented, no line feed after the last line.
+constexpr std::string_view k_container =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    "<container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">\n"
+    "\t<rootfiles>\n"
+    "\t\t<rootfile full-path=\"designmap.xml\" media-type=\"text/xml\">\n"
+    "\t\t</rootfile>\n"
+    "\t</rootfiles>\n"
+    "</container>";
+
+constexpr std::string_view k_packaging = "http://ns.adobe.com/AdobeInDesign/idml/1.0/packaging";
+
+/// A part whose writer is not built yet: its root element alone.
+std::string placeholder(std::string_view root) {
+  vt::idml::xml::Xml x;
+  x.start(root);
+  if (root.starts_with("idPkg:")) x.attr("xmlns:idPkg", k_packaging);
+  return x.finish();
+}
+
+class PartMap {
+ public:
+  explicit PartMap(std::vector<std::string>& warnings) : warnings_(warnings) {}
+  void insert(std::string name, std::string bytes) {
+    if (parts_.contains(name)) {
+      warnings_.push_back(fmt::format("part {} written twice; the second was left out", name));
+      return;
+    }
+    parts_.emplace(std::move(name), std::move(bytes));
+  }
+  [[nodiscard]] const Parts& parts() const { return parts_; }
+
+ private:
+  Parts parts_;
+  std::vector<std::string>& warnings_;
+};
+
+bool hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+}  // namespace
+
+void cdata_text(vt::idml::xml::Xml& x, std::string_view text) {
+  // 1. The XML writer drops U+FFFE and U+FFFF (and the other characters XML cannot carry).
+  // 2.–3.
+  for (std::size_t at = text.find("]]>"); at != std::string_view::npos; at = text.find("]]>")) {
+    x.cdata(std::string(text.substr(0, at)) + "]]");
+    x.cdata(">");
+    text.remove_prefix(at + 3);
+  }
+  if (!text.empty()) x.cdata(text);
+}
+
+std::set<std::string> swatch_refs(const Parts& parts) {
+  std::set<std::string> out;
+  for (const auto& [name, text] : parts) {
+    // 1.
+    for (const std::string_view prefix : {"Color/u", "Gradient/u", "PastedSmoothShade/u"}) {
+      for (std::size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at + 1)) {
+        // 2.
+        if (at == 0 || (text[at - 1] != '"' && text[at - 1] != '>')) continue;
+        std::size_t end = at + prefix.size();
+        while (end < text.size() && hex_digit(text[end])) ++end;
+        if (end == at + prefix.size() || end == text.size() || (text[end] != '"' && text[end] != '<')) continue;
+        // 3.
+        out.insert(text.substr(at, end - at));
+      }
+    }
+  }
+  return out;
+}
+
+std::expected<std::vector<std::string>, std::string> write(const model::document::Document& document, std::string_view,
+                                                           std::vector<std::uint8_t>& out) {
+  std::vector<std::string> warnings;
+  // 2.–3.
+  PartMap map(warnings);
+  map.insert("META-INF/container.xml", std::string(k_container));
+  // 4.
+  map.insert("designmap.xml", placeholder("Document"));
+  map.insert("Resources/Fonts.xml", placeholder("idPkg:Fonts"));
+  map.insert("Resources/Styles.xml", placeholder("idPkg:Styles"));
+  map.insert("Resources/Preferences.xml", placeholder("idPkg:Preferences"));
+  map.insert("XML/BackingStory.xml", placeholder("idPkg:BackingStory"));
+  map.insert("XML/Tags.xml", placeholder("idPkg:Tags"));
+  // 6.–8.
+  for (const auto& s : document.master_spreads)
+    map.insert(fmt::format("MasterSpreads/MasterSpread_u{:x}.xml", s.uid), placeholder("idPkg:MasterSpread"));
+  for (const auto& s : document.spreads) map.insert(fmt::format("Spreads/Spread_u{:x}.xml", s.uid), placeholder("idPkg:Spread"));
+  for (const auto& s : document.stories) map.insert(fmt::format("Stories/Story_u{:x}.xml", s.uid), placeholder("idPkg:Story"));
+  // 9.–10. The graphic resources come last: the swatches they write are those the other parts use.
+  const std::set<std::string> used = swatch_refs(map.parts());
+  (void)used;
+  map.insert("Resources/Graphic.xml", placeholder("idPkg:Graphic"));
+  // 11.–12.
+  if (auto packed = pack(map.parts(), out); !packed) return std::unexpected(std::move(packed.error()));
+  return warnings;
+}
+
+}  // namespace vt::indd::idml
+
+namespace vt::indd {
+
+Result<Conversion> convert(std::span<const std::uint8_t> bytes, std::string_view name) {
+  return convert(bytes, name, [](const model::document::Document& d, std::string_view n, std::vector<std::uint8_t>& out) {
+    return idml::write(d, n, out);
+  });
+}
+
+}  // namespace vt::indd

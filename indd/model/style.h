@@ -1,0 +1,28 @@
+#pragma once
+// Styles, style groups, object, TOC and stroke styles; their decoders add the fields.
+
+#include <cstdint>
+
+namespace vt::indd::model::style {
+
+struct Style {
+  std::uint32_t uid = 0;
+};
+
+struct StyleGroup {
+  std::uint32_t uid = 0;
+};
+
+struct ObjectStyle {
+  std::uint32_t uid = 0;
+};
+
+struct TocStyle {
+  std::uint32_t uid = 0;
+};
+
+struct StrokeStyle {
+  std::uint32_t uid = 0;
+};
+
+}  // namespace vt::indd::model::style

@@ -1,0 +1,229 @@
+#pragma once
+// The context every decoder of the INDD model works through: objects fetched once and shared,
+// chunks and uid lists, the conversion's warnings, and the tables one decoder fills and another
+// reads. Methods live in several modules (the document assembly in document.cpp, the decoders that
+// are not built yet in hooks.cpp).
+//
+// Warnings are kept twenty of a kind, then counted. Two rules bound a conversion by its file: an object is decoded at most once as a page item,
+// graphic, media item, spread, story, table or class object (`once`; a second reference is left
+// out with a warning), and two budgets (`count_items`, `count_text`) fail the conversion when page
+// items outnumber the file's objects or story text outgrows the file's length. Chunks handed out
+// share their object, so nothing returned points into the reader's containers.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "indd/audit.h"
+#include "indd/container.h"
+#include "indd/database.h"
+#include "indd/model/animation.h"
+#include "indd/model/color.h"
+#include "indd/model/index.h"
+#include "indd/model/prefs.h"
+#include "indd/model/settings.h"
+#include "indd/model/spread.h"
+#include "indd/model/story.h"
+#include "indd/model/story_link.h"
+#include "indd/model/style.h"
+#include "indd/record.h"
+
+namespace vt::indd::model::document {
+struct ClassObjects;
+struct Document;
+struct Article;
+struct NamedTint;
+struct IndexGroup;
+}  // namespace vt::indd::model::document
+
+namespace vt::indd::model::reader {
+
+/// Red, green and blue from 0 to 1.
+struct Rgb {
+  double red = 0, green = 0, blue = 0;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+/// A chunk's data with a share of the object that holds it.
+struct SharedChunk {
+  std::shared_ptr<const object::Object> object;
+  std::span<const std::uint8_t> data;
+};
+
+/// What the once-per-object record keeps apart.
+enum class Once : std::uint8_t { item, graphic, media, spread, story, table, class_object };
+
+/// The last save record of the document: the saving application's version text and a 16-bit value.
+struct LastRecord {
+  std::string version;
+  std::uint16_t value = 0;
+};
+
+/// Warnings of one kind a conversion keeps before counting the rest in one "… and {} more" entry.
+inline constexpr std::size_t k_warnings_per_kind = 20;
+
+/// A warning's kind: its text with every run of digits taken as one number.
+[[nodiscard]] std::string warning_kind(std::string_view text);
+
+/// A warning list that keeps `k_warnings_per_kind` texts of each kind, then one entry (in the
+/// place the next one would have had) counting the others, so that a hostile file cannot flood it.
+class Warnings {
+ public:
+  void add(std::string text);
+  [[nodiscard]] const std::vector<std::string>& texts() const { return texts_; }
+
+ private:
+  struct Kind {
+    std::size_t count = 0;
+    std::size_t summary = 0;
+  };
+  std::vector<std::string> texts_;
+  std::map<std::string, Kind, std::less<>> kinds_;
+};
+
+class Reader {
+ public:
+  explicit Reader(const database::Database& db);
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
+
+  // [SECTION] Frame
+  void warn(std::string text);
+  [[nodiscard]] const std::vector<std::string>& warnings() const { return warnings_.texts(); }
+  [[nodiscard]] const database::Database& db() const { return db_; }
+  [[nodiscard]] object::Encoding encoding() const { return {db_.byte_order(), db_.marker()}; }
+
+  /// The object, fetched from the database the first time; `Corrupt` "object {} has no data" for
+  /// an uid the object index does not list.
+  [[nodiscard]] Result<std::shared_ptr<const object::Object>> object(std::uint32_t uid);
+  /// The first chunk of that tag, nothing when the object has none.
+  [[nodiscard]] Result<std::optional<SharedChunk>> chunk(std::uint32_t uid, std::uint32_t tag);
+  /// As `chunk`, a missing chunk failing `Corrupt`.
+  [[nodiscard]] Result<SharedChunk> required(std::uint32_t uid, std::uint32_t tag);
+  /// A counted u32 list from the chunk's start; empty for a missing chunk.
+  [[nodiscard]] Result<std::vector<std::uint32_t>> uid_list(std::uint32_t uid, std::uint32_t tag);
+  /// As `uid_list` after the chunk's first 8 bytes.
+  [[nodiscard]] Result<std::vector<std::uint32_t>> children(std::uint32_t uid, std::uint32_t tag);
+  /// The list of chunk 0x21B05; nothing when the chunk is missing.
+  [[nodiscard]] Result<std::optional<std::vector<std::uint32_t>>> uid_list_or_none(std::uint32_t uid);
+  [[nodiscard]] std::optional<std::uint32_t> class_of(std::uint32_t uid) const { return db_.class_of(uid); }
+  /// An interface colour object: no colour for another class or another stored form.
+  [[nodiscard]] Result<std::optional<Rgb>> ui_color(std::uint32_t uid);
+  /// The parsed list, or nothing with the warning "{}: attribute list left out: {}".
+  template <class T>
+  [[nodiscard]] std::optional<T> attrs_or_warn(std::string_view label, Result<T> parsed) {
+    if (parsed) return std::move(*parsed);
+    warn(std::string(label) + ": attribute list left out: " + parsed.error().text());
+    return std::nullopt;
+  }
+
+  /// True the first time an uid is met as this kind; false afterwards.
+  [[nodiscard]] bool first_time(Once kind, std::uint32_t uid);
+  /// `first_time`, warning "{label} {uid} is listed more than once; left out" when it is not.
+  [[nodiscard]] bool once(Once kind, std::string_view label, std::uint32_t uid);
+  /// One more page item; `Corrupt` once page items outnumber the file's objects.
+  [[nodiscard]] Result<void> count_items(std::size_t n = 1);
+  /// More story text; `Corrupt` once the text units outnumber the file's bytes.
+  [[nodiscard]] Result<void> count_text(std::size_t units);
+  [[nodiscard]] std::size_t objects_fetched() const { return fetched_; }
+
+  void set_recorder(audit::Recorder* recorder) { recorder_ = recorder; }
+
+  // [SECTION] Tables shared between decoders
+  /// Per story, the orientation each of its frames reported, in frame order.
+  std::map<std::uint32_t, std::vector<std::optional<story::Orientation>>> orientations;
+  /// Placements of XML elements in story text: element key → (story uid, text position).
+  std::map<std::uint32_t, std::pair<std::uint32_t, std::uint32_t>> xml_places;
+  /// The page items being read, innermost last.
+  std::vector<std::uint32_t> item_stack;
+  std::uint32_t major = 0;
+
+  // [SECTION] The document assembly (document.cpp)
+  [[nodiscard]] Result<document::Document> document(std::uint32_t major, std::uint32_t minor);
+  /// Uids of class 0x1BE01 in class-index order.
+  [[nodiscard]] std::vector<std::uint32_t> assignments() const;
+
+  // [SECTION] Decoders not built yet (hooks.cpp): each answers nothing, with its final signature.
+  [[nodiscard]] Result<spread::Layer> layer(std::uint32_t uid, bool first);
+  [[nodiscard]] Result<spread::Spread> spread(std::uint32_t uid);
+  [[nodiscard]] Result<story::Story> story(std::uint32_t uid);
+  [[nodiscard]] Result<spread::Section> section(std::uint32_t uid);
+  [[nodiscard]] Result<document::ClassObjects> class_objects();
+  [[nodiscard]] Result<std::map<std::uint32_t, story::XmlElement>> xml_elements(const std::vector<std::string>& tag_names);
+  [[nodiscard]] std::vector<document::NamedTint> tints(const std::vector<color::Tint>& tints,
+                                                       const std::vector<color::Color>& colors);
+  [[nodiscard]] Result<settings::DocumentPreferences> document_preferences();
+  [[nodiscard]] Result<prefs::Prefs> prefs(std::uint32_t major, std::uint32_t minor);
+  [[nodiscard]] std::vector<style::TocStyle> toc_styles(std::uint32_t major);
+  [[nodiscard]] std::vector<style::StrokeStyle> stroke_styles();
+  [[nodiscard]] std::vector<spread::NamedGrid> named_grids();
+  [[nodiscard]] std::vector<animation::MotionPreset> motion_presets();
+  [[nodiscard]] std::vector<document::IndexGroup> index_groups();
+  [[nodiscard]] Result<index::Index> index();
+  [[nodiscard]] std::optional<settings::ConstantShade> constant_shade();
+  [[nodiscard]] std::vector<settings::AxialShade> axial_shades();
+  [[nodiscard]] std::vector<document::Article> articles();
+  [[nodiscard]] std::optional<std::uint8_t> users_script();
+  [[nodiscard]] std::optional<LastRecord> last_record();
+  [[nodiscard]] std::optional<std::uint16_t> last_session_platform();
+  [[nodiscard]] Result<std::vector<settings::NumberingList>> numbering_lists();
+  [[nodiscard]] Result<std::vector<std::pair<std::string, std::string>>> label();
+  [[nodiscard]] Result<std::vector<std::pair<std::uint8_t, std::string>>> users();
+  [[nodiscard]] Result<std::vector<std::uint32_t>> color_group_order();
+  [[nodiscard]] Result<std::vector<settings::Bullet>> bullets();
+  [[nodiscard]] Result<std::map<std::uint32_t, std::uint32_t>> link_source_ids();
+  [[nodiscard]] story_link::StyleMappings document_style_mappings();
+
+ private:
+  struct SeededHash {
+    std::size_t seed = 0;
+    std::size_t operator()(std::uint32_t v) const noexcept;
+  };
+
+  const database::Database& db_;
+  std::unordered_map<std::uint32_t, std::shared_ptr<const object::Object>, SeededHash> cache_;
+  Warnings warnings_;
+  std::unordered_set<std::uint64_t> decoded_;
+  std::size_t objects_in_file_ = 0;
+  std::size_t items_ = 0;
+  std::size_t text_units_ = 0;
+  std::size_t fetched_ = 0;
+  audit::Recorder* recorder_ = nullptr;
+};
+
+}  // namespace vt::indd::model::reader
+
+namespace vt::indd::model::spread {
+/// Effective margins and columns through the master chain (not built yet: changes nothing).
+[[nodiscard]] Result<void> resolve_page_layout(std::vector<Spread>& spreads, std::vector<Spread>& masters);
+}  // namespace vt::indd::model::spread
+
+namespace vt::indd::model::table {
+/// The table and cell styles by uid, for resolving spans and values.
+struct TableStyles {
+  const std::map<std::uint32_t, TableStyle>* tables = nullptr;
+  const std::map<std::uint32_t, TableStyle>* cells = nullptr;
+};
+/// Spans resolved through the styles (not built yet: changes nothing).
+void resolve_spans(Table& table, const TableStyles& styles);
+}  // namespace vt::indd::model::table
+
+namespace vt::indd::model::style {
+/// Drops groups that hold nothing (not built yet: changes nothing).
+void prune_style_groups(std::map<std::uint32_t, StyleGroup>& groups);
+}  // namespace vt::indd::model::style
+
+namespace vt::indd::model::hyperlink {
+/// The uids of the top-level bookmarks from the root's bookmark chunk (not built yet: none).
+[[nodiscard]] Result<std::vector<std::uint32_t>> document_bookmarks(object::Encoding encoding,
+                                                                    std::span<const std::uint8_t> chunk,
+                                                                    std::uint32_t major);
+}  // namespace vt::indd::model::hyperlink

@@ -1,0 +1,151 @@
+#include "indd/tests/dump.h"
+
+#include <fmt/format.h>
+
+#include "indd/idml/format.h"
+
+namespace vt::indd::tests {
+
+namespace {
+
+using namespace model;
+
+std::string quote(std::string_view s) {
+  std::string out = "\"";
+  for (const char c : s) {
+    if (c == '"' || c == '\\')
+      out += {'\\', c};
+    else if (static_cast<unsigned char>(c) < 0x20)
+      out += fmt::format("\\u{:04x}", static_cast<unsigned>(c));
+    else
+      out += c;
+  }
+  return out + "\"";
+}
+
+template <class T>
+std::string opt(const std::optional<T>& v) {
+  if (!v) return "null";
+  if constexpr (std::is_same_v<T, std::string>)
+    return quote(*v);
+  else
+    return fmt::format("{}", *v);
+}
+
+template <class List, class F>
+std::string list(const List& l, F f) {
+  std::string out = "[";
+  bool first = true;
+  for (const auto& v : l) {
+    if (!first) out += ",";
+    first = false;
+    out += f(v);
+  }
+  return out + "]";
+}
+
+std::string uids(const std::vector<std::uint32_t>& l) {
+  return list(l, [](std::uint32_t v) { return fmt::format("{}", v); });
+}
+
+std::string graphic(const item::Graphic& g) {
+  return fmt::format(R"({{"uid":{},"kind":{},"preview":{}}})", g.uid, g.kind, opt(g.preview));
+}
+
+std::string page_item(const item::PageItem& it) {
+  const std::string kind = std::visit(
+      [](const auto& k) -> std::string {
+        using K = std::decay_t<decltype(k)>;
+        if constexpr (std::is_same_v<K, item::Shape>) return fmt::format(R"({{"shape":{}}})", k.code);
+        if constexpr (std::is_same_v<K, item::Group>) return R"({"group":{}})";
+        if constexpr (std::is_same_v<K, item::TextFrame>)
+          return fmt::format(R"({{"text_frame":{{"story":{},"previous":{},"next":{}}}}})", opt(k.story), opt(k.previous),
+                             opt(k.next));
+        if constexpr (std::is_same_v<K, item::Form>)
+          return fmt::format(R"({{"form":{{"kind":{},"states":{}}}}})", static_cast<int>(k.kind),
+                             list(k.states, [](const item::FormState& s) { return list(s.items, page_item); }));
+        if constexpr (std::is_same_v<K, item::EpsText>) return R"({"eps_text":{}})";
+      },
+      it.kind);
+  const auto& m = it.transform;
+  return fmt::format(R"({{"uid":{},"kind":{},"transform":[{},{},{},{},{},{}],"layer":{},"graphics":{},"media":{},"children":{}}})",
+                     it.uid, kind, idml::format::num(m.a), idml::format::num(m.b), idml::format::num(m.c),
+                     idml::format::num(m.d), idml::format::num(m.tx), idml::format::num(m.ty), opt(it.layer),
+                     list(it.graphics, graphic), list(it.media, [](const media::Media& md) {
+                       return fmt::format(R"({{"uid":{},"poster":{}}})", md.uid,
+                                          md.poster ? graphic(*md.poster) : std::string("null"));
+                     }),
+                     list(it.children, page_item));
+}
+
+std::string spread_of(const spread::Spread& s) {
+  return fmt::format(R"({{"uid":{},"items":{}}})", s.uid, list(s.items, page_item));
+}
+
+std::string story_of(const story::Story& s) {
+  std::string anchored = "{";
+  for (const auto& [at, items] : s.anchored) anchored += fmt::format(R"({}"{}":{})", anchored.size() > 1 ? "," : "", at, list(items, page_item));
+  std::string tables = "{";
+  for (const auto& [at, t] : s.tables)
+    tables += fmt::format(R"({}"{}":{{"uid":{},"cells":{}}})", tables.size() > 1 ? "," : "", at, t.uid,
+                          list(t.cells, [](const table::Cell& c) { return list(c.items, page_item); }));
+  return fmt::format(R"({{"uid":{},"orientation":{},"anchored":{}}},"tables":{}}}}})", s.uid, opt(s.orientation), anchored,
+                     tables);
+}
+
+std::string numbers(const std::vector<double>& v) {
+  return list(v, [](double x) { return idml::format::num(x); });
+}
+
+}  // namespace
+
+std::string dump(const document::Document& d) {
+  std::string out = "{";
+  auto field = [&](std::string_view name, const std::string& value) {
+    if (out.size() > 1) out += ",\n";
+    out += quote(name) + ":" + value;
+  };
+  field("major", fmt::format("{}", d.major));
+  field("minor", fmt::format("{}", d.minor));
+  field("layers", list(d.layers, [](const spread::Layer& l) { return fmt::format("{}", l.uid); }));
+  field("active_layer", opt(d.active_layer));
+  field("spreads", list(d.spreads, spread_of));
+  field("master_spreads", list(d.master_spreads, spread_of));
+  field("stories", list(d.stories, story_of));
+  field("backing_story", d.xml.backing_story ? story_of(*d.xml.backing_story) : std::string("null"));
+  field("xml_elements", fmt::format("{}", d.xml.elements.size()));
+  field("sections", list(d.sections, [](const spread::Section& s) { return fmt::format("{}", s.uid); }));
+  field("bookmark_order", uids(d.bookmark_order));
+  field("colors", list(d.colors, [](const color::Color& c) {
+          return fmt::format(R"({{"uid":{},"name":{},"space":{},"values":{},"override":{}}})", c.uid, quote(c.name),
+                             c.space_code, numbers(c.values), c.override_code);
+        }));
+  field("tints", list(d.tints, [](const document::NamedTint& t) {
+          return fmt::format(R"({{"uid":{},"base":{},"value":{},"reference":{},"name":{}}})", t.tint.uid, t.tint.base,
+                             idml::format::num(t.tint.value), quote(t.reference), quote(t.name));
+        }));
+  std::string refs = "{";
+  for (const auto& [uid, ref] : d.swatch_refs) refs += fmt::format(R"({}"{}":{})", refs.size() > 1 ? "," : "", uid, quote(ref));
+  field("swatch_refs", refs + "}");
+  field("color_groups", list(d.color_groups, [](const color::ColorGroup& g) { return fmt::format("{}", g.uid); }));
+  field("composite_fonts", list(d.composite_fonts, [](const document::CompositeFont& f) {
+          return fmt::format(R"({{"uid":{},"name":{},"entries":{}}})", f.uid, quote(f.name),
+                             list(f.entries, [](const cjk::CompositeFontEntry& e) { return fmt::format("{}", e.uid); }));
+        }));
+  field("assignments", uids(d.assignments));
+  field("assignment_string", opt(d.assignment_string));
+  field("writer_version",
+        d.writer_version ? fmt::format("[{},{}]", d.writer_version->first, d.writer_version->second) : std::string("null"));
+  field("writer_patch", opt(d.writer_patch));
+  field("writer_build", opt(d.writer_build));
+  field("writer_value", opt(d.writer_value));
+  field("writer_platform", opt(d.writer_platform));
+  field("users_script", d.users_script ? fmt::format("{}", int(*d.users_script)) : std::string("null"));
+  field("index", d.index ? std::string("{}") : std::string("null"));
+  field("xmp_dates", list(d.xmp_dates, [](const xmp::XmpDate& x) { return fmt::format("[{},{}]", x.utc, x.offset); }));
+  field("black_name", opt(d.black_name));
+  field("warnings", list(d.warnings, quote));
+  return out + "}";
+}
+
+}  // namespace vt::indd::tests

@@ -1,0 +1,43 @@
+#pragma once
+// Whole kit documents: a root object (uid 1) whose chunks list layers, spreads, master spreads,
+// stories and sections, the objects those lists name, and an optional XMP packet, in either byte
+// order. Made from the byte layout alone, like the rest of the kit.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "indd/tests/kit/kit.h"
+
+namespace vt::indd::kit {
+
+inline constexpr std::uint32_t k_story_class = 0x201;
+
+struct DocObject {
+  std::uint32_t uid = 0;
+  std::optional<std::uint32_t> class_id;
+  std::vector<Chunk> chunks;
+  Placement placement;
+};
+
+struct Description {
+  Order order = Order::little;
+  std::uint32_t major = 8;
+  std::uint32_t minor = 0;
+  std::vector<std::uint32_t> layers, spreads, masters, stories, sections;
+  std::optional<std::uint32_t> active_layer;
+  std::optional<std::uint32_t> backing_story;
+  /// Further root chunks, after the lists.
+  std::vector<Chunk> root_chunks;
+  std::vector<DocObject> objects;
+  std::optional<std::string> xmp;
+  /// The XMP record's trailer made not to match its header.
+  bool broken_trailer = false;
+};
+
+/// A u32 count and the values, in `o`.
+[[nodiscard]] Bytes u32_list(const std::vector<std::uint32_t>& values, Order o);
+[[nodiscard]] Built document(const Description& d);
+
+}  // namespace vt::indd::kit
