@@ -443,3 +443,75 @@ TEST(Logs, NeverShowTheUserPartOrTheQuery) {
 
 }  // namespace
 }  // namespace vt::update::http
+
+namespace vt::update::http {
+namespace {
+
+TEST(Download, ResumesAsCurlDoesFromTheSameServer) {
+  NoProxyEnv env;
+  test_https::Nginx nginx;
+  constexpr std::size_t n = std::size_t{3} << 20;
+  const std::string data = payload(n);
+  write_file(nginx.root() / "release.bin", data);
+  const std::string digest = digest_of(data);
+  Http http = client();
+  // From nothing, from a third, and from a whole file (no size listed, so nginx answers 416).
+  for (const std::size_t prefill : {std::size_t{0}, n / 3, n}) {
+    SCOPED_TRACE(prefill);
+    const std::uint64_t size = prefill == n ? 0 : n;
+    Fetch ours;
+    fs::create_directories(ours.dest.parent_path());
+    if (prefill > 0) write_file(ours.part(size), data.substr(0, prefill));
+    ASSERT_TRUE(ours.go(http, nginx.url("release.bin"), size, digest));
+    TempDir theirs;
+    const fs::path out = write_file(theirs.path / "release.bin", data.substr(0, prefill));
+    const auto ran = process::run("curl", {"-sS", "--cacert", pki().ca().string(), "-C", "-", "-o", out.string(),
+                                           nginx.url("release.bin")},
+                                  std::chrono::seconds(60));
+    ASSERT_TRUE(ran) << ran.error();
+    EXPECT_EQ(read_file(ours.dest), read_file(out));
+    EXPECT_EQ(read_file(ours.dest), data);
+  }
+}
+
+TEST(Proxy, TheChosenProxyCarriesTheDownloadExceptForBypassedNames) {
+  NoProxyEnv env;
+  test_https::Tinyproxy tinyproxy;
+  FaultServer remote(FaultServer::Tls::ca_signed, "127.0.0.2");
+  FaultServer local;
+  FaultServer plain(FaultServer::Tls::none);
+  const std::string dead = "http://127.0.0.1:" + std::to_string(test_https::free_port());
+  constexpr std::size_t n = 200000;
+  const std::string digest = digest_of(payload(n));
+  {  // Through tinyproxy: 127.0.0.2 is no name that is bypassed.
+    ::setenv("https_proxy", tinyproxy.address().c_str(), 1);
+    Http http = client();
+    ASSERT_TRUE(http.chosen_proxy());
+    Fetch run;
+    ASSERT_TRUE(run.go(http, remote.url("plain", n), n, digest));
+    EXPECT_NE(tinyproxy.log().find("127.0.0.2:" + std::to_string(remote.port())), std::string::npos)
+        << tinyproxy.log();
+  }
+  // With a proxy nobody answers on, only what is bypassed gets through.
+  ::setenv("https_proxy", dead.c_str(), 1);
+  {
+    Http http = client();
+    EXPECT_TRUE(http.get_text(remote.url("text", 3)).error().starts_with("couldn't reach 127.0.0.2:"));
+    EXPECT_TRUE(http.get_text(local.url("text", 3)));
+    EXPECT_TRUE(http.get_text(plain.url("text", 3)));
+    Fetch run;
+    ASSERT_TRUE(run.go(http, local.url("plain", n), n, digest));
+  }
+  {  // "NO_PROXY" counts over "no_proxy", which the client never reads on its own.
+    ::setenv("NO_PROXY", "other.example", 1);
+    ::setenv("no_proxy", "127.0.0.2", 1);
+    Http http = client();
+    EXPECT_FALSE(http.get_text(remote.url("text", 3)));
+    ::setenv("NO_PROXY", " other.example, 127.0.0.2 ", 1);
+    Http bypassing = client();
+    EXPECT_TRUE(bypassing.get_text(remote.url("text", 3)));
+  }
+}
+
+}  // namespace
+}  // namespace vt::update::http
