@@ -98,7 +98,8 @@ struct Exchange {
   bool in_body = false;
   bool head_seen = false;
   Clock::time_point head_from = Clock::now(), body_from{};
-  bool limit_times = false;
+  /// Zero: no limit of ours (the client's own whole-call limit applies).
+  Clock::duration head_limit{}, body_limit{};
   const Stop* stop = nullptr;
   /// Why a callback of ours ended the transfer.
   std::optional<std::string> abort_reason;
@@ -159,13 +160,13 @@ std::size_t on_body_data(char* data, std::size_t size, std::size_t count, void* 
 int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   auto& x = *static_cast<Exchange*>(user);
   if (x.stop != nullptr && (x.stopped = x.stop->check())) return 1;
-  if (!x.limit_times) return 0;
+  if (x.head_limit == Clock::duration::zero()) return 0;
   const auto now = Clock::now();
-  if (!x.in_body && now - x.head_from > k_head_timeout) {
+  if (!x.in_body && now - x.head_from > x.head_limit) {
     x.abort_reason = fmt::format("no answer within {} seconds", k_head_timeout.count());
     return 1;
   }
-  if (x.in_body && now - x.body_from > k_body_timeout) {
+  if (x.in_body && now - x.body_from > x.body_limit) {
     x.abort_reason = fmt::format("the transfer took longer than {} seconds", k_body_timeout.count());
     return 1;
   }
@@ -407,7 +408,9 @@ struct Http::Clients {
     std::optional<Attempt> decided;
     Exchange x;
     x.stop = &stop;
-    x.limit_times = true;
+    // libcurl has no limit on the head or the body alone: the progress callback keeps both.
+    x.head_limit = second * k_head_timeout.count();
+    x.body_limit = second * k_body_timeout.count();
     x.on_head = [&]() -> bool {
       std::uint64_t range_start = 0;
       bool partial = false;

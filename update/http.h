@@ -88,7 +88,7 @@ struct ContentRange {
 struct TestHook {
   /// Trusted in place of the system's bundle.
   std::string ca_file;
-  /// One second of the retry waits.
+  /// One second of the retry waits and of the response head's and body's time limits.
   std::chrono::milliseconds second{1000};
 };
 

@@ -270,6 +270,37 @@ TEST(Download, BacksOffAndADropThatMadeProgressResetsTheWait) {
   EXPECT_EQ(cut.reports.back(), (Transfer{false, n, n}));
 }
 
+TEST(Download, TheHeadAndTheBodyHaveTimeLimitsOfTheirOwn) {
+  NoProxyEnv env;
+  FaultServer server;
+  // One "second" of 5 ms: the head may take 300 ms, the body 1.5 s.
+  Http http = client(std::chrono::milliseconds(5));
+  const std::string digest = digest_of(payload(1000));
+  const auto retried_with = [](const base::ScopedLogCapture& logs, std::string_view text) {
+    return std::ranges::count_if(logs.records(), [&](const base::LogRecord& r) {
+      return r.message.find(text) != std::string::npos;
+    });
+  };
+  {  // The first answer comes in time, then too late (the client looks about once a second).
+    base::ScopedLogCapture logs;
+    Fetch in_time;
+    ASSERT_TRUE(in_time.go(http, server.url("late-50", 1000), 1000, digest));
+    EXPECT_EQ(retried_with(logs, "no answer within"), 0);
+    Fetch late;
+    ASSERT_TRUE(late.go(http, server.url("late-2500", 1000), 1000, digest));
+    EXPECT_EQ(retried_with(logs, ": couldn't connect: no answer within 60 seconds; retrying"), 1);
+    EXPECT_EQ(server.requests().size(), 3u);
+  }
+  {  // A body that stops flowing ends its attempt; the next one resumes it.
+    base::ScopedLogCapture logs;
+    constexpr std::size_t n = 100000;
+    Fetch slow;
+    ASSERT_TRUE(slow.go(http, server.url("stall", n), n, digest_of(payload(n))));
+    EXPECT_EQ(retried_with(logs, ": the connection dropped: the transfer took longer than 300 seconds; retrying"), 1);
+    EXPECT_EQ(server.requests().back(), "/p/stall/100000 bytes=25000-");
+  }
+}
+
 TEST(Download, AMismatchDownloadsOnceMoreThenRefusesWithOneWarning) {
   NoProxyEnv env;
   FaultServer server;
@@ -382,9 +413,10 @@ TEST(Stop, PauseKeepsThePartFileForTheNextCallAndCancelRemovesIt) {
   NoProxyEnv env;
   FaultServer server;
   Http http = client();
-  constexpr std::size_t n = 400000;
-  const std::string digest = digest_of(payload(n));
   for (const bool cancel : {false, true}) {
+    // Only the first request of a path stalls, so each pass has a path of its own.
+    const std::size_t n = cancel ? 400001 : 400000;
+    const std::string digest = digest_of(payload(n));
     Fetch run;
     std::atomic<bool> started{false};
     std::jthread stopper([&] {
@@ -405,8 +437,8 @@ TEST(Stop, PauseKeepsThePartFileForTheNextCallAndCancelRemovesIt) {
     const std::uint64_t kept = fs::file_size(run.part(n));
     EXPECT_GT(kept, 0u);
     run.stop.go_on();
-    ASSERT_TRUE(run.go(http, server.url("plain", n), n, digest));
-    EXPECT_EQ(server.requests().back(), "/p/plain/400000 bytes=" + std::to_string(kept) + "-");
+    ASSERT_TRUE(run.go(http, server.url("stall", n), n, digest));
+    EXPECT_EQ(server.requests().back(), "/p/stall/400000 bytes=" + std::to_string(kept) + "-");
     EXPECT_EQ(read_file(run.dest), payload(n));
   }
 }

@@ -66,7 +66,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send(206, [("Content-Range", "bytes %d-%d/%s" % (at, size - 1, total or size)),
                             ("Content-Length", str(len(body)))], body)
 
-        if mode == "plain" or (mode == "cut" and nth > 1):
+        if mode.startswith("late-"):
+            # The first head only after <ms> milliseconds; later ones at once.
+            if nth == 1:
+                time.sleep(int(mode[len("late-"):]) / 1000)
+            mode = "plain"
+        if mode == "plain" or (mode in ("cut", "stall") and nth > 1):
             if start is None:
                 return self.send(200, full, data)
             if start >= size:
@@ -101,7 +106,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.close_connection = True
             return
         if mode == "stall":
-            # A first chunk, then nothing until the client goes away.
+            # A first chunk, then nothing for 30 s; later requests are answered as "plain" ones.
             self.send(200, full, data[: size // 4])
             self.wfile.flush()
             for _ in range(600):
@@ -122,6 +127,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     daemon_threads = True
     allow_reuse_address = True
+
+    def handle_error(self, request, client_address):
+        # Clients that hang up mid-answer are what these tests make.
+        pass
 
 
 server = Server((address, 0), Handler)
