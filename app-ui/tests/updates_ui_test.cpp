@@ -1,9 +1,14 @@
 // The update prompt over a fake updater: the text for each status, closing it, the checks the
-// frames start, and what the updater's own dialogs ask of the window.
+// frames start, and what the updater's own dialogs ask of the window; then over the update
+// service's updater, whose checks end up to date or say why they failed.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "app-ui/tests/app_kit.h"
+#include "update/updater.h"
 
 namespace vt::app_ui {
 namespace {
@@ -146,15 +151,55 @@ TEST(UpdatePrompt, OfferedAddressOpensAndQuitClosesTheWindow) {
   EXPECT_EQ(p.f.app->window_commands[0], ui::WindowCommand(ui::window_command::Close{}));
 }
 
-TEST(UpdatePrompt, ThisPlatformHasNoReleaseLookup) {
+/// Frames, the check's thread given time between them, until the prompt's text is `want`.
+std::optional<std::string> frames_until(kit::AppFixture& f, const std::optional<std::string>& want) {
+  for (int i = 0; i < 400 && f.app->updates.prompt_text != want; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    f.frame();
+  }
+  return f.app->updates.prompt_text;
+}
+
+TEST(UpdatePrompt, CheckForUpdatesAnswersThatThisVersionIsTheNewest) {
   kit::AppFixture f;
   f.app->set_startup_update_check(true);
   f.start();
-  f.frame();
-  EXPECT_FALSE(f.app->updates.prompt_open) << "the start-up check shows nothing";
+  for (int i = 0; i < 20; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    f.frame();
+    EXPECT_FALSE(f.app->updates.prompt_open) << "the start-up check ends silently";
+  }
   ASSERT_TRUE(updates_ui::check(f.app->updates));
   f.frame();
-  EXPECT_EQ(f.app->updates.prompt_text, "Could not check for updates:\nnot built yet");
+  EXPECT_EQ(f.app->updates.prompt_text, "Checking for updates…");
+  EXPECT_EQ(frames_until(f, "Pellam Layout 0.14.0 is currently the newest version available."),
+            "Pellam Layout 0.14.0 is currently the newest version available.");
+}
+
+TEST(UpdatePrompt, AFailedCheckSaysWhy) {
+  kit::AppFixture f;
+  update::UpdaterSeams seams;
+  seams.client_check = [](const std::string&) -> std::expected<void, std::string> {
+    return std::unexpected(std::string("no network"));
+  };
+  f.app->updates.updater = updates_ui::service_updater(updates_ui::k_version, std::move(seams));
+  f.start();
+  ASSERT_TRUE(updates_ui::check(f.app->updates));
+  EXPECT_EQ(frames_until(f, "Could not check for updates:\nno network"), "Could not check for updates:\nno network");
+}
+
+TEST(UpdatePrompt, OnlyHttpsReleasePagesOpen) {
+  struct Case {
+    const char* url;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"https://releases.example/1.0", true}, {"HTTPS://releases.example/1.0", true},
+      {"http://127.0.0.1:8080/page", true},   {"http://releases.example/1.0", false},
+      {"file:///etc/passwd", false},          {"javascript:alert(1)", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(updates_ui::release_page_openable(c.url), c.opens) << c.url;
 }
 
 }  // namespace
