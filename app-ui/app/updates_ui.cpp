@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app-ui/app/app.h"
+#include "app-ui/app/updates_prompt.h"
 #include "base/log.h"
 #include "base/utf8.h"
 #include "update/http.h"
@@ -33,18 +34,22 @@ bool release_page_openable(std::string_view url) {
 namespace {
 
 /// The update service's updater. No release lookup is supplied, so every check ends with no newer
-/// release once the HTTP client is built, and no release is ever offered.
+/// release once the HTTP client is built; an offered release (under a lookup a host supplies) gets
+/// the card.
 class ServiceUpdater final : public Updater {
  public:
   ServiceUpdater(const update::App& app, std::string_view version, update::UpdaterSeams seams)
-      : updater_(app, version, std::move(seams)) {}
+      : can_self_update_(seams.installer.has_value()), updater_(app, version, std::move(seams)) {}
   void check_at_start(ui::Context& ctx) override { updater_.check_at_start(repaint_of(ctx)); }
   void check_now(ui::Context& ctx) override { updater_.check_now(repaint_of(ctx)); }
   void tick(ui::Context& ctx) override { updater_.tick(repaint_of(ctx)); }
   Shown show_if(ui::Context& ctx, const std::function<bool()>& install_allowed) override {
-    // The offer's card is not built yet: an offered release waits unanswered.
     const auto outcome = updater_.show_if(
-        install_allowed, [](update::StartupPrompt&) { return update::PromptAnswer::none; }, repaint_of(ctx));
+        install_allowed,
+        [&](update::StartupPrompt& prompt) {
+          return updates_prompt::show(ctx, prompt, updater_.app(), can_self_update_);
+        },
+        repaint_of(ctx));
     switch (outcome.kind) {
       case update::PromptOutcome::Kind::nothing: return std::monostate{};
       case update::PromptOutcome::Kind::close_window: return shown::Quit{};
@@ -68,6 +73,8 @@ class ServiceUpdater final : public Updater {
   void dismiss_status() override { updater_.dismiss_status(); }
 
  private:
+  /// Only an installer makes the main button install; otherwise it opens the release page.
+  bool can_self_update_;
   update::Updater updater_;
 };
 

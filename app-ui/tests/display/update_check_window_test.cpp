@@ -1,12 +1,16 @@
 // Help > Check for Updates in the program's window on Xvfb: asked over the control channel and
 // through the menu entry, the update service checks (no release lookup is supplied, so the client
-// is built and no request made) and the window shows that this version is the newest.
+// is built and no request made) and the window shows that this version is the newest. Then the
+// card that offers a release, drawn in the shell's window over a white one.
 
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 #include <cstdlib>
 #include <string>
 
+#include "app-ui/app/updates_prompt.h"
+#include "app-ui/tests/display/app_gl_window.h"
 #include "app-ui/tests/display/program_kit.h"
 
 namespace vt::app_ui {
@@ -49,6 +53,42 @@ TEST(UpdateCheckWindow, CheckForUpdatesShowsThatThisVersionIsTheNewest) {
     // The prompt window sits in the middle of the window.
     EXPECT_GT(changed_in_middle(*before, *after), 2000u);
   }
+}
+
+/// The offer's card in the window: the window dimmed around it, the card lit in the middle.
+TEST(UpdateCardWindow, TheOfferDimsTheWindowAndShowsTheCard) {
+  testing::AppGlWindow w("update-card", {800, 600});
+  ASSERT_TRUE(w.ok());
+  update::StartupPrompt prompt;
+  prompt.release.tag = "v9.0.0";
+  prompt.release.version = update::version::parse("9.0.0");
+  prompt.release.page_url = "https://releases.example/9.0.0";
+  prompt.version = "0.14.0";
+  // A white window beneath, so that the backdrop's dimming shows.
+  const auto white = [] { ImGui::GetBackgroundDrawList()->AddRectFilled({0, 0}, {800, 600}, IM_COL32_WHITE); };
+  const auto bare = w.frame(white);
+  ui::Image shot;
+  for (int i = 0; i < 3; ++i)
+    shot = w.frame([&] {
+      white();
+      (void)updates_prompt::show(*w.tk, prompt, update::this_app(), false);
+    });
+  ASSERT_EQ(shot.width, bare.width);
+  const auto at = [](const ui::Image& im, std::uint32_t x, std::uint32_t y) {
+    const std::size_t i = (std::size_t(y) * im.width + x) * 4;
+    return int(im.rgba[i]) + int(im.rgba[i + 1]) + int(im.rgba[i + 2]);
+  };
+  // A corner is darker under the backdrop; the card's fill in the middle is the panel's, not the backdrop's.
+  EXPECT_EQ(at(bare, 5, 5), 3 * 255);
+  EXPECT_LT(at(shot, 5, 5), 3 * 255 - 300);
+  const auto panel = updates_prompt::palette(true, std::nullopt).panel;
+  std::size_t lit = 0;
+  for (std::uint32_t y = 250; y < 350; ++y)
+    for (std::uint32_t x = 250; x < 550; ++x) {
+      const std::size_t i = (std::size_t(y) * shot.width + x) * 4;
+      lit += std::abs(int(shot.rgba[i]) - panel[0]) < 4 && std::abs(int(shot.rgba[i + 1]) - panel[1]) < 4 ? 1 : 0;
+    }
+  EXPECT_GT(lit, 5000u);
 }
 
 }  // namespace
