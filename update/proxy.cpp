@@ -74,8 +74,8 @@ std::vector<std::string> split_bypass(std::string_view value) {
   std::vector<std::string> out;
   while (true) {
     const std::size_t comma = value.find(',');
-    const std::string_view piece = detail::trim_space(value.substr(0, comma));
-    if (!piece.empty()) out.emplace_back(piece);
+    const std::string_view entry = detail::trim_space(value.substr(0, comma));
+    if (!entry.empty()) out.emplace_back(entry);
     if (comma == std::string_view::npos) break;
     value.remove_prefix(comma + 1);
   }
