@@ -460,6 +460,16 @@ struct Http::Clients {
         }
       }
       ceiling = total != 0 ? total : k_no_total_ceiling;
+      // A partial answer from neither the part file's end nor byte 0 cannot be placed: the part
+      // file starts again and the next attempt asks for the whole.
+      if (partial && range_start != have && range_start != 0) {
+        if (::unlink(part.c_str()) != 0 && errno != ENOENT) {
+          decided = Attempt::end(save_error(errno));
+          return false;
+        }
+        decided = Attempt::retry(fmt::format("the server answered from byte {} instead of {}", range_start, have));
+        return false;
+      }
       if (partial && range_start == have) {
         if (have > ceiling) {
           decided = Attempt::end(fmt::format("the download exceeds the permitted size of {} bytes", ceiling));
@@ -468,7 +478,7 @@ struct Http::Clients {
         file.take(::open(part.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC));
         count = have;
       } else {
-        // Anything else starts the file again from byte 0, a 206 from elsewhere included.
+        // A 200, or a 206 from byte 0, starts the file again.
         if (::unlink(part.c_str()) != 0 && errno != ENOENT) {
           decided = Attempt::end(save_error(errno));
           return false;

@@ -200,6 +200,9 @@ TEST(Download, ResumesRestartsOrEndsAsTheServerAnswers) {
       {"plain", 1000, n, "", {from1000}},
       // A 206 at another offset, or a 200, starts the file again at byte 0.
       {"offset", 1000, n, "", {from1000}},
+      // A 206 from elsewhere than the part file's end or byte 0 drops the part file; the next
+      // attempt asks for the whole.
+      {"shifted", 1000, n, "", {from1000, "-"}},
       {"ignore-range", 1000, n, "", {from1000}},
       {"star", 1000, n, "", {from1000}},
       {"IDENTITY", 0, n, "", {"-"}},

@@ -87,6 +87,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if mode == "offset":
             # A partial answer from byte 0 whatever was asked.
             return partial(0)
+        if mode == "shifted":
+            # A partial answer from half-way to the asked start; the whole when nothing is asked.
+            if start is None:
+                return self.send(200, full, data)
+            return partial(start // 2)
         if mode == "star":
             return partial(start or 0, "*")
         if mode == "echo":
