@@ -30,4 +30,17 @@ std::string_view trim_space(std::string_view s) noexcept {
   return s;
 }
 
+std::optional<std::uint64_t> decimal(std::string_view s, std::uint64_t max) noexcept {
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  if (s.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (digit > max || value > (max - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
 }  // namespace vt::update::detail

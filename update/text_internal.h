@@ -2,6 +2,8 @@
 // Text helpers shared by the update service's readers of published texts.
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace vt::update::detail {
@@ -13,5 +15,7 @@ namespace vt::update::detail {
 [[nodiscard]] std::size_t space_at_end(std::string_view s) noexcept;
 /// `s` without Unicode white space at either end.
 [[nodiscard]] std::string_view trim_space(std::string_view s) noexcept;
+/// A decimal number of ASCII digits with an optional leading "+", at most `max`; none otherwise.
+[[nodiscard]] std::optional<std::uint64_t> decimal(std::string_view s, std::uint64_t max) noexcept;
 
 }  // namespace vt::update::detail

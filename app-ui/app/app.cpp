@@ -107,8 +107,8 @@ AppSeams default_app_seams() {
   };
   s.dialog_identity = [](const VellumtroveApp&) -> std::optional<std::string> { return std::nullopt; };
   s.focused_tab = [](const VellumtroveApp&, ui::Context&) -> std::optional<std::string> { return std::nullopt; };
-  s.update_prompt = [](ui::Context&, std::string_view, const std::optional<std::string>&) {
-    return updates_ui::PromptClicks{};
+  s.update_prompt = [](ui::Context& ctx, std::string_view title, const std::optional<std::string>& text) {
+    return updates_ui::draw_prompt(ctx, title, text);
   };
   s.screenshot_geometry = [](VellumtroveApp&, ui::Context& ctx) { return screenshot_geometry(ctx); };
   s.control_request = control::serve;

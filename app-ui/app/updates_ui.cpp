@@ -1,23 +1,81 @@
 #include "app-ui/app/updates_ui.h"
 
+#include <imgui.h>
+
+#include <algorithm>
+
 #include "app-ui/app/app.h"
-#include "engine/command.h"
+#include "app-ui/app/updates_prompt.h"
+#include "base/log.h"
+#include "base/utf8.h"
+#include "update/http.h"
+#include "update/updater.h"
 
 namespace vt::app_ui::updates_ui {
 namespace {
 
-/// No release lookup on this platform.
-class NoReleaseLookup final : public Updater {
+constexpr std::string_view k_log = "vellumtrove_ui::updates";
+
+update::Repaint repaint_of(ui::Context& ctx) {
+  return [handle = ctx.repainter()](std::chrono::milliseconds after) { handle.request_repaint_after(after); };
+}
+
+}  // namespace
+
+bool release_page_openable(std::string_view url) {
+  constexpr std::string_view https = "https://";
+  if (url.size() >= https.size() && std::equal(https.begin(), https.end(), url.begin(), [](char a, char b) {
+        return a == (b >= 'A' && b <= 'Z' ? static_cast<char>(b - 'A' + 'a') : b);
+      }))
+    return true;
+  return update::http::is_loopback(url);
+}
+
+namespace {
+
+/// The update service's updater. No release lookup is supplied, so every check ends with no newer
+/// release once the HTTP client is built; an offered release (under a lookup a host supplies) gets
+/// the card.
+class ServiceUpdater final : public Updater {
  public:
-  void check_at_start(ui::Context&) override {}
-  void check_now(ui::Context&) override { status_ = {UpdateStatus::Kind::failed, std::string(engine::k_not_built)}; }
-  void tick(ui::Context&) override {}
-  Shown show_if(ui::Context&, const std::function<bool()>&) override { return std::monostate{}; }
-  [[nodiscard]] UpdateStatus status() const override { return status_; }
-  void dismiss_status() override { status_ = {}; }
+  ServiceUpdater(const update::App& app, std::string_view version, update::UpdaterSeams seams)
+      : can_self_update_(seams.installer.has_value()), updater_(app, version, std::move(seams)) {}
+  void check_at_start(ui::Context& ctx) override { updater_.check_at_start(repaint_of(ctx)); }
+  void check_now(ui::Context& ctx) override { updater_.check_now(repaint_of(ctx)); }
+  void tick(ui::Context& ctx) override { updater_.tick(repaint_of(ctx)); }
+  Shown show_if(ui::Context& ctx, const std::function<bool()>& install_allowed) override {
+    const auto outcome = updater_.show_if(
+        install_allowed,
+        [&](update::StartupPrompt& prompt) {
+          return updates_prompt::show(ctx, prompt, updater_.app(), can_self_update_);
+        },
+        repaint_of(ctx));
+    switch (outcome.kind) {
+      case update::PromptOutcome::Kind::nothing: return std::monostate{};
+      case update::PromptOutcome::Kind::close_window: return shown::Quit{};
+      case update::PromptOutcome::Kind::open_page:
+        if (release_page_openable(outcome.url)) return shown::OpenUrl{outcome.url};
+        base::log(base::LogLevel::warn, k_log, "not opening a release page that is not an HTTPS address");
+        return std::monostate{};
+    }
+    return std::monostate{};
+  }
+  [[nodiscard]] UpdateStatus status() const override {
+    const update::CheckStatus& s = updater_.status();
+    switch (s.kind) {
+      case update::CheckStatus::Kind::none: return {};
+      case update::CheckStatus::Kind::checking: return {UpdateStatus::Kind::checking, {}};
+      case update::CheckStatus::Kind::up_to_date: return {UpdateStatus::Kind::up_to_date, {}};
+      case update::CheckStatus::Kind::failed: return {UpdateStatus::Kind::failed, s.message};
+    }
+    return {};
+  }
+  void dismiss_status() override { updater_.dismiss_status(); }
 
  private:
-  UpdateStatus status_;
+  /// Only an installer makes the main button install; otherwise it opens the release page.
+  bool can_self_update_;
+  update::Updater updater_;
 };
 
 void replace_all(std::string& text, std::string_view what, std::string_view with) {
@@ -27,8 +85,34 @@ void replace_all(std::string& text, std::string_view what, std::string_view with
 
 }  // namespace
 
-std::unique_ptr<Updater> platform_updater(std::string_view, std::string_view) {
-  return std::make_unique<NoReleaseLookup>();
+std::unique_ptr<Updater> platform_updater(std::string_view, std::string_view version) {
+  return std::make_unique<ServiceUpdater>(update::this_app(), version, update::UpdaterSeams{});
+}
+
+std::unique_ptr<Updater> service_updater(std::string_view version, update::UpdaterSeams seams) {
+  return std::make_unique<ServiceUpdater>(update::this_app(), version, std::move(seams));
+}
+
+PromptClicks draw_prompt(ui::Context& ctx, std::string_view title, const std::optional<std::string>& text) {
+  PromptClicks clicks;
+  if (ctx.imgui_context() == nullptr) return clicks;
+  const ui::ViewportInfo view = ctx.viewport();
+  ImGui::SetNextWindowPos({view.inner_size.x * 0.5f, view.inner_size.y * 0.5f}, ImGuiCond_Always, {0.5f, 0.5f});
+  const std::string name = base::utf8::sanitize(title) + "###update-status";
+  bool open = true;
+  constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
+                                     ImGuiWindowFlags_NoResize | ImGuiWindowFlags_AlwaysAutoResize;
+  if (ImGui::Begin(name.c_str(), &open, flags)) {
+    if (text) {
+      ImGui::PushTextWrapPos(ImGui::GetFontSize() * 28.0f);
+      ImGui::TextUnformatted(base::utf8::sanitize(*text).c_str());
+      ImGui::PopTextWrapPos();
+    }
+    clicks.ok = ImGui::Button("OK");
+  }
+  ImGui::End();
+  clicks.closed = !open;
+  return clicks;
 }
 
 Runtime::Runtime() = default;

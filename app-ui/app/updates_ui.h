@@ -14,6 +14,10 @@
 
 #include "ui/toolkit.h"
 
+namespace vt::update {
+struct UpdaterSeams;
+}
+
 namespace vt::app_ui {
 class VellumtroveApp;
 }
@@ -59,9 +63,14 @@ class Updater {
   virtual void dismiss_status() = 0;
 };
 
-/// This platform has no release lookup: a check the user asks for fails with "not built yet"; the
-/// start-up check does nothing, so a start shows no prompt.
+/// The update service's updater for this program. No release lookup is supplied: a check the user
+/// asks for ends up to date once the HTTP client is built, and the start-up check ends silently.
 [[nodiscard]] std::unique_ptr<Updater> platform_updater(std::string_view app_record, std::string_view version);
+/// The same with the host's seams (a release lookup, a client check, an installer): for tests.
+[[nodiscard]] std::unique_ptr<Updater> service_updater(std::string_view version, update::UpdaterSeams seams);
+
+/// A release page goes to the browser only over HTTPS (plain HTTP only to this machine).
+[[nodiscard]] bool release_page_openable(std::string_view url);
 
 /// What the prompt window reports for this frame.
 struct PromptClicks {
@@ -73,6 +82,10 @@ struct PromptClicks {
 /// The prompt window: title, text (none: no label), then an OK button.
 using PromptWindow = std::function<PromptClicks(ui::Context&, std::string_view title,
                                                 const std::optional<std::string>& text)>;
+
+/// The prompt window drawn centred in the main window, its title bar's close button and an OK
+/// button under the text.
+PromptClicks draw_prompt(ui::Context& ctx, std::string_view title, const std::optional<std::string>& text);
 
 /// The `updates` field of the main-window object.
 struct Runtime {

@@ -1,9 +1,15 @@
 // The update prompt over a fake updater: the text for each status, closing it, the checks the
-// frames start, and what the updater's own dialogs ask of the window.
+// frames start, and what the updater's own dialogs ask of the window; then over the update
+// service's updater, whose checks end up to date or say why they failed.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "app-ui/tests/app_kit.h"
+#include "app-ui/app/updates_prompt.h"
+#include "update/updater.h"
 
 namespace vt::app_ui {
 namespace {
@@ -146,15 +152,121 @@ TEST(UpdatePrompt, OfferedAddressOpensAndQuitClosesTheWindow) {
   EXPECT_EQ(p.f.app->window_commands[0], ui::WindowCommand(ui::window_command::Close{}));
 }
 
-TEST(UpdatePrompt, ThisPlatformHasNoReleaseLookup) {
+/// Frames, the check's thread given time between them, until the prompt's text is `want`.
+std::optional<std::string> frames_until(kit::AppFixture& f, const std::optional<std::string>& want) {
+  for (int i = 0; i < 400 && f.app->updates.prompt_text != want; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    f.frame();
+  }
+  return f.app->updates.prompt_text;
+}
+
+TEST(UpdatePrompt, CheckForUpdatesAnswersThatThisVersionIsTheNewest) {
   kit::AppFixture f;
   f.app->set_startup_update_check(true);
   f.start();
-  f.frame();
-  EXPECT_FALSE(f.app->updates.prompt_open) << "the start-up check shows nothing";
+  for (int i = 0; i < 20; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    f.frame();
+    EXPECT_FALSE(f.app->updates.prompt_open) << "the start-up check ends silently";
+  }
   ASSERT_TRUE(updates_ui::check(f.app->updates));
   f.frame();
-  EXPECT_EQ(f.app->updates.prompt_text, "Could not check for updates:\nnot built yet");
+  EXPECT_EQ(f.app->updates.prompt_text, "Checking for updates…");
+  EXPECT_EQ(frames_until(f, "Pellam Layout 0.14.0 is currently the newest version available."),
+            "Pellam Layout 0.14.0 is currently the newest version available.");
+}
+
+TEST(UpdatePrompt, AFailedCheckSaysWhy) {
+  kit::AppFixture f;
+  update::UpdaterSeams seams;
+  seams.client_check = [](const std::string&) -> std::expected<void, std::string> {
+    return std::unexpected(std::string("no network"));
+  };
+  f.app->updates.updater = updates_ui::service_updater(updates_ui::k_version, std::move(seams));
+  f.start();
+  ASSERT_TRUE(updates_ui::check(f.app->updates));
+  EXPECT_EQ(frames_until(f, "Could not check for updates:\nno network"), "Could not check for updates:\nno network");
+}
+
+TEST(UpdatePrompt, OnlyHttpsReleasePagesOpen) {
+  struct Case {
+    const char* url;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"https://releases.example/1.0", true}, {"HTTPS://releases.example/1.0", true},
+      {"http://127.0.0.1:8080/page", true},   {"http://releases.example/1.0", false},
+      {"file:///etc/passwd", false},          {"javascript:alert(1)", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(updates_ui::release_page_openable(c.url), c.opens) << c.url;
+}
+
+TEST(UpdateCard, EveryTextStandsOutFromWhatItIsDrawnOn) {
+  namespace up = updates_prompt;
+  EXPECT_EQ(up::on_accent({139, 92, 246}), (up::Rgb{0, 0, 0}));
+  EXPECT_NEAR(up::contrast({139, 92, 246}, {0, 0, 0}), 4.96, 0.01);
+  EXPECT_NEAR(up::contrast({139, 92, 246}, {255, 255, 255}), 4.23, 0.01);
+  EXPECT_EQ(up::on_accent(up::k_default_accent), (up::Rgb{0, 0, 0}));
+  EXPECT_EQ(up::on_accent({30, 30, 30}), (up::Rgb{255, 255, 255}));
+  for (const bool dark : {true, false}) {
+    for (const std::optional<up::Rgb> accent : {std::optional<up::Rgb>(), std::optional<up::Rgb>(up::Rgb{139, 92, 246}),
+                                                std::optional<up::Rgb>(up::Rgb{30, 30, 30})}) {
+      const up::Palette p = up::palette(dark, accent);
+      const std::pair<up::Rgb, up::Rgb> pairs[] = {{p.text, p.panel},     {p.weak, p.panel},
+                                                   {p.text, p.hover},     {p.text, p.pressed},
+                                                   {p.on_accent, p.accent}, {p.notice_text, p.notice_fill}};
+      for (const auto& [fg, bg] : pairs) EXPECT_GE(up::contrast(fg, bg), 4.5) << dark << " " << int(fg[0]) << "/" << int(bg[0]);
+    }
+  }
+}
+
+TEST(UpdateCard, SaysAndOffersWhatEachStateAllows) {
+  namespace up = updates_prompt;
+  using A = update::PromptAnswer;
+  update::StartupPrompt prompt;
+  prompt.release.tag = "v9.0.0";
+  prompt.release.version = update::version::parse("9.0.0");
+  prompt.version = "0.14.0";
+  const update::App& app = update::this_app();
+  up::Card c = up::card(prompt, app, false);
+  EXPECT_EQ(c.initial, "V");
+  EXPECT_EQ(c.by, "by Gessovar");
+  EXPECT_EQ(c.step, "v0.14.0 to 9.0.0");
+  EXPECT_EQ(c.status, "Vellumtrove 9.0.0 is available with the latest features and bug fixes.");
+  EXPECT_FALSE(c.spinner);
+  EXPECT_EQ(c.notice, std::nullopt);
+  EXPECT_EQ(c.buttons, (std::vector<up::Button>{{"DOWNLOAD", A::open_page, true}, {"LATER", A::dismissed, false}}));
+  EXPECT_EQ(up::card(prompt, app, true).buttons.front(), (up::Button{"UPDATE AND RESTART", A::install, true}));
+  // Busy: the progress line, and only "DISMISS"; a notice shows beside it.
+  prompt.busy = true;
+  prompt.message = "Save or close your open work first; the update restarts the app.";
+  c = up::card(prompt, app, true);
+  EXPECT_TRUE(c.spinner);
+  EXPECT_EQ(c.status, "Downloading and installing update\u2026");
+  EXPECT_EQ(c.notice, prompt.message);
+  EXPECT_EQ(c.buttons, (std::vector<up::Button>{{"DISMISS", A::dismissed, false}}));
+  // The initial is the name's whole first character, its case kept; "A" without a name.
+  update::App other = app;
+  other.name = "\u00e9lan";
+  EXPECT_EQ(up::card(prompt, other, false).initial, "\u00e9");
+  other.name = "";
+  EXPECT_EQ(up::card(prompt, other, false).initial, "A");
+}
+
+TEST(UpdateCard, EscapeDismissesAndIsTakenFromTheFrame) {
+  kit::AppFixture f;
+  f.start();
+  update::StartupPrompt prompt;
+  prompt.version = "0.14.0";
+  ui::Context& ctx = f.tk;
+  ctx.input_events() = {ui::event::Key{"Escape", true, false, {}}, ui::event::Key{"A", true, false, {}}};
+  EXPECT_EQ(updates_prompt::show(ctx, prompt, update::this_app(), false), update::PromptAnswer::dismissed);
+  ASSERT_EQ(ctx.input_events().size(), 1u);
+  ctx.input_events() = {ui::event::Key{"Escape", true, false, {.shift = true}}};
+  EXPECT_EQ(updates_prompt::show(ctx, prompt, update::this_app(), false), update::PromptAnswer::none);
+  EXPECT_EQ(ctx.input_events().size(), 1u);
 }
 
 }  // namespace

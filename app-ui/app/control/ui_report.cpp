@@ -119,6 +119,7 @@ Json inspect(VellumtroveApp& app, ui::Context& ctx) {
   out["separations"] = app.seams.separations_inspect(app);
   out["status"] = app.state.status;
   out["tool"] = app.session.tool_id();
+  out["updatePrompt"] = app.updates.prompt_open && app.updates.prompt_text ? Json(*app.updates.prompt_text) : Json(nullptr);
   out["ui"] = ui_json(app.state);
   const state::View* view = app.view();
   out["view"] = view ? base::json::to_value(*view) : Json(nullptr);

@@ -1,0 +1,218 @@
+#include "app-ui/app/updates_prompt.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+#include <variant>
+#include <numbers>
+
+#include <fmt/format.h>
+
+#include "app-ui/app/updates_ui.h"
+#include "base/log.h"
+#include "base/utf8.h"
+#include "ui/url_launch.h"
+
+namespace vt::app_ui::updates_prompt {
+namespace {
+
+double linear(std::uint8_t v) {
+  const double c = v / 255.0;
+  return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+ImU32 col(Rgb c, std::uint8_t alpha = 255) { return IM_COL32(c[0], c[1], c[2], alpha); }
+ImVec4 vec(Rgb c) { return ImGui::ColorConvertU32ToFloat4(col(c)); }
+
+void open_page(ui::Context& ctx, const std::string& url) {
+  if (!updates_ui::release_page_openable(url)) {
+    base::log(base::LogLevel::warn, "vellumtrove_ui::updates", "not opening a release page that is not an HTTPS address");
+    return;
+  }
+  if (auto argv = ui::browser_command(url)) ctx.output_commands().push_back(ui::output::Launch{std::move(*argv)});
+}
+
+}  // namespace
+
+double luminance(Rgb c) { return 0.2126 * linear(c[0]) + 0.7152 * linear(c[1]) + 0.0722 * linear(c[2]); }
+
+double contrast(Rgb a, Rgb b) {
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+Rgb on_accent(Rgb accent) {
+  const double l = luminance(accent);
+  return 1.05 / (l + 0.05) >= (l + 0.05) / 0.05 ? Rgb{255, 255, 255} : Rgb{0, 0, 0};
+}
+
+Palette palette(bool dark, std::optional<Rgb> accent) {
+  const Rgb a = accent.value_or(k_default_accent);
+  // The notice's text is darker (light) and brighter (dark) than its outline, so that it keeps
+  // 4.5:1 against its fill.
+  if (dark)
+    return {{26, 26, 28}, {52, 52, 56}, {245, 245, 248}, {150, 150, 160}, {44, 44, 48}, {58, 58, 64},
+            a, on_accent(a), {225, 95, 30}, {240, 130, 70}, {50, 30, 20}};
+  return {{255, 255, 255}, {215, 215, 220}, {20, 20, 25}, {105, 105, 115}, {236, 236, 241}, {222, 222, 230},
+          a, on_accent(a), {225, 95, 30}, {170, 60, 10}, {255, 242, 235}};
+}
+
+Card card(const update::StartupPrompt& prompt, const update::App& app, bool can_self_update) {
+  Card c;
+  const std::string name(app.name);
+  c.initial = name.empty() ? std::string("A") : name.substr(0, base::utf8::decode(name, 0).length);
+  c.name = name;
+  c.by = fmt::format("by {}", app.publisher);
+  c.step = fmt::format("v{} to {}", prompt.version, prompt.release.version_label());
+  c.notice = prompt.message;
+  using A = update::PromptAnswer;
+  if (prompt.busy) {
+    c.status = "Downloading and installing update\u2026";
+    c.spinner = true;
+    c.buttons = {{"DISMISS", A::dismissed, false}};
+  } else {
+    c.status = fmt::format("{} {} is available with the latest features and bug fixes.", name,
+                           prompt.release.version_label());
+    c.buttons = {can_self_update ? Button{"UPDATE AND RESTART", A::install, true} : Button{"DOWNLOAD", A::open_page, true},
+                 {"LATER", A::dismissed, false}};
+  }
+  return c;
+}
+
+update::PromptAnswer show(ui::Context& ctx, const update::StartupPrompt& prompt, const update::App& app,
+                          bool can_self_update) {
+  using A = update::PromptAnswer;
+  A answer = A::none;
+  // Escape is taken out of the frame's input, so that nothing drawn after the card acts on it.
+  std::erase_if(ctx.input_events(), [&](const ui::InputEvent& e) {
+    const auto* key = std::get_if<ui::event::Key>(&e);
+    const bool plain = key && !key->modifiers.ctrl && !key->modifiers.alt && !key->modifiers.shift && !key->modifiers.command;
+    if (!plain || key->key != "Escape") return false;
+    if (key->pressed) answer = A::dismissed;
+    return true;
+  });
+  if (ctx.imgui_context() == nullptr) return answer;
+  // The toolkit's mode: dark when its window fill is.
+  const ImVec4 fill = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
+  const bool dark = 0.2126f * fill.x + 0.7152f * fill.y + 0.0722f * fill.z < 0.5f;
+  const Palette p = palette(dark, app.accent ? std::optional<Rgb>(*app.accent) : std::nullopt);
+  const Card c = card(prompt, app, can_self_update);
+  const ui::ViewportInfo view = ctx.viewport();
+  constexpr ImGuiWindowFlags fixed = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                     ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBackground;
+  // The backdrop swallows clicks and drags meant for the window below.
+  ImGui::SetNextWindowPos({0, 0});
+  ImGui::SetNextWindowSize({view.inner_size.x, view.inner_size.y});
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
+  if (ImGui::Begin("##update-backdrop", nullptr, fixed | ImGuiWindowFlags_NoBringToFrontOnFocus)) {
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    ImGui::GetWindowDrawList()->AddRectFilled(at, {at.x + view.inner_size.x, at.y + view.inner_size.y},
+                                              IM_COL32(0, 0, 0, p.backdrop_alpha));
+    ImGui::InvisibleButton("##swallow", {std::max(1.0f, view.inner_size.x), std::max(1.0f, view.inner_size.y)});
+  }
+  ImGui::End();
+  ImGui::PopStyleVar();
+  // The card, 400 points of content in the middle.
+  ImGui::SetNextWindowPos({view.inner_size.x * 0.5f, view.inner_size.y * 0.5f}, ImGuiCond_Always, {0.5f, 0.5f});
+  ImGui::SetNextWindowSize({442.0f, 0.0f});
+  ImGui::SetNextWindowFocus();
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, vec(p.panel));
+  ImGui::PushStyleColor(ImGuiCol_Border, vec(p.border));
+  ImGui::PushStyleColor(ImGuiCol_Text, vec(p.text));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {20.0f, 18.0f});
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {8.0f, 6.0f});
+  if (ImGui::Begin("##update-card", nullptr,
+                   (fixed & ~ImGuiWindowFlags_NoBackground) | ImGuiWindowFlags_AlwaysAutoResize)) {
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    // The header: the accent square with the initial, the name, the publisher, the badge, the step.
+    const ImVec2 square = ImGui::GetCursorScreenPos();
+    draw->AddRectFilled(square, {square.x + 34, square.y + 34}, col(p.accent));
+    const ImVec2 size = ImGui::CalcTextSize(c.initial.c_str());
+    draw->AddText({square.x + (34 - size.x) / 2, square.y + (34 - size.y) / 2}, col(p.on_accent), c.initial.c_str());
+    ImGui::Dummy({34, 34});
+    ImGui::SameLine(0, 12);
+    ImGui::BeginGroup();
+    ImGui::TextUnformatted(c.name.c_str());
+    ImGui::SameLine();
+    ImGui::TextColored(vec(p.weak), "%s", c.by.c_str());
+    ImGui::SameLine();
+    const ImVec2 badge = ImGui::GetCursorScreenPos();
+    const ImVec2 badge_size = ImGui::CalcTextSize("UPDATE");
+    draw->AddRectFilled({badge.x, badge.y - 1}, {badge.x + badge_size.x + 8, badge.y + badge_size.y + 1}, col(p.accent));
+    draw->AddText({badge.x + 4, badge.y}, col(p.on_accent), "UPDATE");
+    ImGui::Dummy({badge_size.x + 8, badge_size.y});
+    ImGui::TextColored(vec(p.weak), "%s", c.step.c_str());
+    ImGui::EndGroup();
+    // The close mark at the top right.
+    ImGui::SameLine(ImGui::GetWindowContentRegionMax().x - 18);
+    const ImVec2 mark = ImGui::GetCursorScreenPos();
+    if (ImGui::InvisibleButton("##close", {18, 18})) answer = A::dismissed;
+    const ImU32 mark_col = col(ImGui::IsItemHovered() ? p.text : p.weak);
+    const ImVec2 mid{mark.x + 9, mark.y + 9};
+    draw->AddLine({mid.x - 4.5f, mid.y - 4.5f}, {mid.x + 4.5f, mid.y + 4.5f}, mark_col, 1.5f);
+    draw->AddLine({mid.x - 4.5f, mid.y + 4.5f}, {mid.x + 4.5f, mid.y - 4.5f}, mark_col, 1.5f);
+    ImGui::Dummy({0, 2});
+    // The notice, then the announcement or the progress line.
+    if (c.notice) {
+      // The fill and outline go under the wrapped text, drawn after it on a lower channel.
+      draw->ChannelsSplit(2);
+      draw->ChannelsSetCurrent(1);
+      const ImVec2 from = ImGui::GetCursorScreenPos();
+      ImGui::SetCursorScreenPos({from.x + 10, from.y + 6});
+      ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 380);
+      ImGui::TextColored(vec(p.notice_text), "%s", base::utf8::sanitize(*c.notice).c_str());
+      ImGui::PopTextWrapPos();
+      const ImVec2 to{from.x + 400, ImGui::GetItemRectMax().y + 6};
+      draw->ChannelsSetCurrent(0);
+      draw->AddRectFilled(from, to, col(p.notice_fill));
+      draw->AddRect(from, to, col(p.notice_outline));
+      draw->ChannelsMerge();
+      ImGui::SetCursorScreenPos({from.x, to.y + 4});
+    }
+    if (c.spinner) {
+      // A quarter arc turning once a second.
+      const ImVec2 at = ImGui::GetCursorScreenPos();
+      const float r = ImGui::GetTextLineHeight() * 0.4f;
+      const float start = static_cast<float>(std::fmod(ImGui::GetTime(), 1.0) * 2 * std::numbers::pi);
+      draw->PathArcTo({at.x + r, at.y + ImGui::GetTextLineHeight() / 2}, r, start, start + 4.7f, 16);
+      draw->PathStroke(col(p.text), 0, 2.0f);
+      ImGui::Dummy({2 * r, ImGui::GetTextLineHeight()});
+      ImGui::SameLine();
+      ImGui::TextUnformatted(c.status.c_str());
+      ctx.request_repaint();
+    } else {
+      ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 400);
+      ImGui::TextColored(vec(p.weak), "%s", c.status.c_str());
+      ImGui::PopTextWrapPos();
+    }
+    ImGui::Dummy({0, 4});
+    ImGui::Separator();
+    // The link, then the buttons from the right.
+    if (ImGui::InvisibleButton("##whats-new", ImGui::CalcTextSize("What's new"))) open_page(ctx, prompt.release.page_url);
+    const ImVec2 link = ImGui::GetItemRectMin(), link_end = ImGui::GetItemRectMax();
+    draw->AddText(link, col(p.text), "What's new");
+    draw->AddLine({link.x, link_end.y - 0.5f}, {link_end.x, link_end.y - 0.5f}, col(p.accent), 1.0f);
+    float right = ImGui::GetWindowContentRegionMax().x;
+    for (const Button& b : c.buttons) {
+      const float width = std::max(ImGui::CalcTextSize(b.label.c_str()).x + 20, b.main ? 90.0f : 65.0f);
+      right -= width;
+      ImGui::SameLine(right);
+      right -= 8;
+      ImGui::PushStyleColor(ImGuiCol_Button, vec(b.main ? p.accent : p.panel));
+      ImGui::PushStyleColor(ImGuiCol_ButtonHovered, vec(b.main ? p.accent : p.hover));
+      ImGui::PushStyleColor(ImGuiCol_ButtonActive, vec(b.main ? p.accent : p.pressed));
+      ImGui::PushStyleColor(ImGuiCol_Text, vec(b.main ? p.on_accent : (prompt.busy ? p.weak : p.text)));
+      if (ImGui::Button(b.label.c_str(), {width, 26})) answer = b.answer;
+      ImGui::PopStyleColor(4);
+    }
+  }
+  ImGui::End();
+  ImGui::PopStyleVar(4);
+  ImGui::PopStyleColor(3);
+  return answer;
+}
+
+}  // namespace vt::app_ui::updates_prompt
