@@ -5,6 +5,7 @@
 // them in the same relative order, which that library's tests check.
 
 #include "engine/cmd/anchors/anchors.h"
+#include "engine/cmd/buttons/buttons.h"
 #include "engine/cmd/captions/captions.h"
 #include "engine/cmd/changes/changes.h"
 #include "engine/cmd/document_query.h"
@@ -12,6 +13,7 @@
 #include "engine/cmd/endnotes/endnotes.h"
 #include "engine/cmd/flex/flex.h"
 #include "engine/cmd/guides/guides.h"
+#include "engine/cmd/interactive/interactive.h"
 #include "engine/cmd/layout/registry.h"
 #include "engine/cmd/notes/notes.h"
 #include "engine/cmd/object/object.h"
@@ -34,6 +36,7 @@ inline constexpr Family object{"object", cmd::object::specs};
 inline constexpr Family anchors{"anchors", cmd::anchors::specs};
 inline constexpr Family paths{"paths", cmd::paths::specs};
 inline constexpr Family flex{"flex", cmd::flex::specs};
+inline constexpr Family buttons{"buttons", cmd::buttons::specs};
 inline constexpr Family captions{"captions", cmd::captions::specs};
 inline constexpr Family changes{"changes", cmd::changes::specs};
 inline constexpr Family strokes{"strokes", cmd::strokes::specs};
@@ -48,5 +51,6 @@ inline constexpr Family inspect{"inspect", cmd::inspect::specs};
 inline constexpr Family notes{"notes", cmd::notes::specs};
 inline constexpr Family guides{"guides", cmd::guides::specs};
 inline constexpr Family rulers{"rulers", cmd::rulers::specs};
+inline constexpr Family interactive{"interactive", cmd::interactive::specs};
 
 }  // namespace vt::engine::core_family

@@ -56,7 +56,7 @@ constexpr std::array<Family, 63> k_families = {{
     core_family::paths,  // 12
     core_family::flex,  // 13
     {"book", not_landed},  // 14
-    {"buttons", not_landed},  // 15
+    core_family::buttons,  // 15
     core_family::captions,  // 16
     {"colorsettings", cmd::colorsettings::specs},  // 17
     {"color_theme", cmd::color_theme::specs},  // 18
@@ -111,7 +111,7 @@ constexpr std::array<Family, 63> k_families = {{
     {"fonts", not_landed},  // 59
     {"spelling", cmd::spelling::specs},  // 60
     {"datamerge", cmd::datamerge::specs},  // 61
-    {"interactive", not_landed},  // 62
+    core_family::interactive,  // 62
     {"preflight", cmd::preflight::specs},  // 63
 }};
 
