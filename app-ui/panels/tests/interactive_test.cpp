@@ -1,6 +1,7 @@
 // The Hyperlinks, Bookmarks, Buttons and Forms, Object States and Media panels: their parameter
-// rules as tables, and each panel on the panel kit over a real session whose interactive commands
-// are the stand-ins of fake_interactive.h (the program's own registry has none of them).
+// rules as tables, and each panel on the panel kit over a real session: the hyperlink, bookmark,
+// button and form-field commands are the engine's own, the others the stand-ins of
+// fake_interactive.h.
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -12,6 +13,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "app-ui/app/app.h"
 #include "app-ui/app/native_dialogs.h"
@@ -301,6 +304,7 @@ TEST_F(HyperlinksPanel, NewNeedsARangeOrAnObjectAndSendsTheMailtoRule) {
   const std::uint64_t story = state->selection.text->story.value;
   ASSERT_TRUE(k.app.run("text.select", Json{{"story", story}, {"anchor", 0}, {"focus", 5}}));
   (void)k.take_runs();
+  const std::size_t steps = k.app.session.active()->history.undo.size();
   k.step(2);
   ASSERT_TRUE(k.click("New"));
   ran_once("hyperlink.create", R"({"url": "https://"})");
@@ -313,37 +317,60 @@ TEST_F(HyperlinksPanel, NewNeedsARangeOrAnObjectAndSendsTheMailtoRule) {
   ran_once("hyperlink.create", R"({"email": "ann@example.org"})");
   k.step(2);
   EXPECT_EQ(node(k, "No hyperlinks. Select text or a frame, type a URL and click New."), std::nullopt);
-  EXPECT_EQ(k.find_all("Hyperlink 1").size(), 1u);
-  EXPECT_EQ(k.find_all("Hyperlink 2").size(), 1u);
+  // The engine names a link by its address; the document changed, one step for each.
+  EXPECT_EQ(k.find_all("https://").size(), 1u);
+  EXPECT_EQ(k.find_all("ann@example.org").size(), 1u);
+  const engine::DocState& now = *k.app.session.active();
+  EXPECT_TRUE(now.is_dirty());
+  ASSERT_EQ(now.doc->hyperlinks.size(), 2u);
+  EXPECT_EQ(now.doc->hyperlinks[0].source, (doc::HyperlinkSource{doc::HyperlinkSource::Text{doc::StoryId{story}, 0, 5}}));
+  EXPECT_EQ(now.doc->hyperlinks[1].source, (doc::HyperlinkSource{doc::HyperlinkSource::Item{rect}}));
+  EXPECT_EQ(now.history.undo.size(), steps + 2);
   ASSERT_TRUE(k.click("New"));
   ran_once("hyperlink.create", R"({"email": "ann@example.org"})");
 }
 
 TEST_F(HyperlinksPanel, RowsGoToTheirSourceAndDeleteByIdEvenWithEqualNames) {
-  fake::held().links = {parse(R"({"id": 7, "name": "Same", "dest": {"page": 0}})"),
-                        parse(R"({"id": "x9", "name": "Same", "dest": {"url": "https://v.t"}})"),
-                        parse(R"({"id": 3, "name": 12, "dest": null})"),
-                        parse(R"({"id": 4, "name": "50% ##off %s", "dest": {"email": "a@b"}})")};
   open(hyperlinks);
+  std::vector<std::uint64_t> ids;
+  for (const char* link : {R"({"page": 1, "name": "Same"})", R"({"url": "https://v.t", "name": "Same"})",
+                           R"({"page": 1, "name": ""})", R"({"email": "a@b", "name": "50% ##off %s"})"}) {
+    Json params = parse(link);
+    params["ids"] = Json::array({rect.value});
+    const engine::CmdResult made = k.app.session.execute("hyperlink.create", params);
+    ASSERT_TRUE(made) << made.error().text();
+    ids.push_back((*made)["ids"][0].get<std::uint64_t>());
+  }
+  k.select({});
+  k.step(2);
+  (void)k.take_runs();
   const std::vector<ui::Rect> same = k.find_all("Same");
   ASSERT_EQ(same.size(), 2u);
   EXPECT_GT(same[1].min.y, same[0].min.y) << "two rows of their own";
   k.click(kit::centre(same[1]));
-  ran_once("hyperlink.goToSource", R"({"id": "x9"})");
+  ran_once("hyperlink.goToSource", fmt::format(R"({{"id": {}}})", ids[1]).c_str());
+  EXPECT_EQ(k.app.session.active()->selection.items, std::vector<doc::ItemId>{rect}) << "the source is selected";
   std::size_t unnamed = 0;
   for (const ui::access::Node& n : ui::access::nodes(k.harness.tk))
     unnamed += n.label.empty() && n.role == ui::access::Role::link;
   EXPECT_EQ(unnamed, 1u) << "a row without a name keeps an empty label";
   // A name is text, never a widget label or a format.
   ASSERT_TRUE(k.click("50% ##off %s"));
-  ran_once("hyperlink.goToSource", R"({"id": 4})");
-  delete_row(2, 4, "hyperlink.delete", R"({"id": 3})");
+  ran_once("hyperlink.goToSource", fmt::format(R"({{"id": {}}})", ids[3]).c_str());
+  delete_row(2, 4, "hyperlink.delete", fmt::format(R"({{"id": {}}})", ids[2]).c_str());
+  ASSERT_EQ(k.app.session.active()->doc->hyperlinks.size(), 3u);
+  EXPECT_EQ(k.app.session.active()->doc->hyperlinks[2].id, ids[3]);
 }
 
 TEST_F(HyperlinksPanel, OnlyTheRowsInViewAreDrawn) {
-  for (int i = 0; i < 1000; ++i)
-    fake::held().links.push_back(Json{{"id", i}, {"name", "L" + std::to_string(i)}, {"dest", Json{{"page", i}}}});
   open(hyperlinks);
+  ASSERT_TRUE(k.app.session.edit([&](doc::Document& d, doc::Selection&) -> engine::CmdResult {
+    for (std::uint64_t i = 0; i < 1000; ++i)
+      d.hyperlinks.push_back({d.alloc(), "L" + std::to_string(i), {doc::HyperlinkSource::Item{rect}},
+                              {doc::HyperlinkDest::Page{i}}});
+    return nullptr;
+  }));
+  k.step(2);
   std::size_t drawn = 0;
   for (const ui::access::Node& n : ui::access::nodes(k.harness.tk)) drawn += n.role == ui::access::Role::link;
   EXPECT_GT(drawn, 10u);
@@ -384,8 +411,8 @@ TEST(InteractiveCombo, TheClosedFaceStandsAtTheRightInARightToLeftInterface) {
   EXPECT_GT(right.first, left.first + 40.0f);
 }
 
-TEST(InteractiveEmpty, WithoutTheEngineCommandsEachListShowsItsHintAndSaysNothing) {
-  kit::PanelKit k;  // the program's registry: none of the interactive commands
+TEST(InteractiveEmpty, EachEmptyListShowsItsHintAndSaysNothing) {
+  kit::PanelKit k;  // the program's registry: no states or media commands yet
   k.open_swatch_document();
   const struct {
     std::function<void(VellumtroveApp&, ui::Area&)> show;
@@ -400,11 +427,15 @@ TEST(InteractiveEmpty, WithoutTheEngineCommandsEachListShowsItsHintAndSaysNothin
     EXPECT_NE(node(k, c.hint), std::nullopt) << c.hint;
     EXPECT_EQ(k.app.state.status, "") << c.hint;
   }
-  // A button answers the engine's own refusal.
+  // The engine's own row makes the bookmark, and the list shows it.
   k.body([&](ui::Area& area) { bookmarks(k.app, area); });
   k.step(2);
   ASSERT_TRUE(k.click("New Bookmark for This Page"));
-  EXPECT_EQ(k.app.state.status, "unknown command `bookmark.add`");
+  k.step(2);
+  EXPECT_EQ(k.app.state.status, "");
+  ASSERT_EQ(k.app.session.active()->doc->bookmarks.size(), 1u);
+  EXPECT_NE(node(k, "Bookmark 1"), std::nullopt);
+  EXPECT_EQ(node(k, "No bookmarks. They become the PDF outline."), std::nullopt);
 }
 
 using BookmarksPanel = Panel;
@@ -422,15 +453,15 @@ TEST_F(BookmarksPanel, AddsThePageInViewFromOneAndDeletesByPosition) {
   k.step(2);
   ASSERT_TRUE(k.click("New Bookmark for This Page"));
   ran_once("bookmark.add", R"({"page": 1})");
-  fake::held().bookmarks.push_back(parse(R"({"name": "Odd", "page": -3})"));
-  fake::touch(k.app.session);
+  ASSERT_TRUE(k.app.session.execute("bookmark.add", parse(R"({"name": "Odd"})")));
   k.step(2);
-  // The name goes to its page without a command; a page that is no index goes to the first.
+  (void)k.take_runs();
+  // The name goes to its page without a command.
   ASSERT_TRUE(k.click("Odd"));
   EXPECT_TRUE(runs().empty());
   EXPECT_EQ(visited, (std::vector<std::size_t>{0}));
   delete_row(0, 3, "bookmark.delete", R"({"index": 0})");
-  EXPECT_EQ(fake::held().bookmarks[0]["name"], "Bookmark 2") << "the second is now at position 0";
+  EXPECT_EQ(k.app.session.active()->doc->bookmarks[0].name, "Bookmark 2") << "the second is now at position 0";
   k.click(kit::centre(k.find_all("Delete")[0]));
   ran_once("bookmark.delete", R"({"index": 0})");
 }
@@ -521,7 +552,8 @@ TEST_F(ButtonsPanel, FormFieldKindsBoxesAndTexts) {
   k.step(2);
   EXPECT_TRUE(runs().empty()) << "nothing while focused";
   click_away();
-  ran_once("form.set", R"({"kind": "comboBox", "name": "", "value": "", "options": ["Red", "Blue"]})");
+  // The engine named the field when it became one, and a new kind keeps the name.
+  ran_once("form.set", R"({"kind": "comboBox", "name": "Check Box 1", "value": "", "options": ["Red", "Blue"]})");
   k.step(2);
   ASSERT_TRUE(k.click("Required"));
   ran_once("form.set", R"({"kind": "comboBox", "required": true})");

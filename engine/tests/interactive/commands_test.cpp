@@ -1,6 +1,5 @@
-// The hyperlink, bookmark, button and form-field commands through `Session::execute`: each row
-// gives the parameters and the selection, the answer or the exact refusal, and the document's list
-// afterwards; a refusal leaves the very document value, and an edit is one undo step.
+// The hyperlink, bookmark, button and form-field commands through `Session::execute`, as rows of
+// rows_kit.h.
 
 #include <gtest/gtest.h>
 
@@ -17,25 +16,15 @@
 #include "doc/item.h"
 #include "doc/item_options.h"
 #include "engine/tests/board_kit.h"
+#include "engine/tests/interactive/rows_kit.h"
 
 namespace vt::engine {
 namespace {
 
 namespace json = base::json;
 using board_kit::Board;
-
-struct Row {
-  const char* name;
-  const char* command;
-  const char* params;
-  std::vector<std::string> selected;
-  /// A text selection (anchor, focus) in the story of frame "t".
-  std::optional<std::pair<std::size_t, std::size_t>> text;
-  /// The answer as JSON, or "!" and the refusal's reason.
-  const char* expect;
-  /// The list command's answer afterwards.
-  const char* list;
-};
+using rows_kit::Row;
+using rows_kit::run_rows;
 
 /// Boxes a, b, c and the text frame t ("Hello world") on the first of two pages; the hyperlink h1
 /// from a to a web address, bookmarks One (page 1) and Two (page 2); a field f1 on b, a button on c.
@@ -63,38 +52,6 @@ void seed(Board& b) {
   });
   // The ids the next commands draw.
   for (int k = 0; k < 3; ++k) b.ids[k == 0 ? "next" : fmt::format("next{}", k)] = b.d.next_id + 1 + k;
-}
-
-void run_rows(std::span<const Row> rows, const char* list_command) {
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    Board b;
-    seed(b);
-    b.open(row.selected);
-    DocState& state = *b.session.active();
-    if (row.text)
-      state.selection.text = doc::TextSel{doc::StoryId{b.ids.at("s")}, row.text->first, row.text->second,
-                                          b.id("t"), std::nullopt};
-    const base::Shared<doc::Document> before = state.doc;
-    const std::size_t steps = state.history.undo.size();
-    const CmdResult got = b.session.execute(row.command, kit::json_of(b.with_ids(row.params)));
-    const std::string expect = row.expect;
-    if (expect.starts_with("!")) {
-      ASSERT_FALSE(got.has_value()) << got->dump();
-      EXPECT_EQ(got.error().text(), fmt::format("invalid parameters for `{}`: {}", row.command, expect.substr(1)));
-      EXPECT_TRUE(b.session.active()->doc.same_object(before)) << "a refusal changes nothing";
-    } else {
-      ASSERT_TRUE(got.has_value()) << got.error().text();
-      EXPECT_EQ(*got, kit::json_of(b.with_ids(expect))) << got->dump();
-      const CommandSpec* spec = b.session.registry().find(row.command);
-      ASSERT_NE(spec, nullptr);
-      EXPECT_EQ(b.session.active()->history.undo.size(), steps + (spec->edits ? 1 : 0));
-      EXPECT_EQ(b.session.active()->is_dirty(), spec->edits);
-    }
-    const CmdResult listed = b.session.execute(list_command, json::Value::object());
-    ASSERT_TRUE(listed.has_value());
-    EXPECT_EQ(*listed, kit::json_of(b.with_ids(row.list))) << listed->dump();
-  }
 }
 
 #define H1 R"({"id": @h1, "name": "Home", "source": {"kind": "item", "id": @a}, "dest": {"kind": "url", "value": "https://a.example/"}})"
@@ -145,7 +102,7 @@ TEST(HyperlinkCommands, EdgeCases) {
       {"edit without an id", "hyperlink.edit", R"({"name": "n"})", {}, {}, "!missing id", "[" H1 "]"},
       {"go to an unknown source", "hyperlink.goToSource", R"({"id": 77777})", {}, {}, "!no hyperlink 77777", "[" H1 "]"},
   };
-  run_rows(rows, "hyperlink.list");
+  run_rows(rows, "hyperlink.list", seed);
 }
 
 #define MARKS R"({"name": "One", "page": 0}, {"name": "Two", "page": 1})"
@@ -169,7 +126,7 @@ TEST(BookmarkCommands, EdgeCases) {
       {"delete the first", "bookmark.delete", R"({"index": 0})", {}, {}, "null", R"([{"name": "Two", "page": 1}])"},
       {"delete without an index", "bookmark.delete", R"({})", {}, {}, "!missing index", "[" MARKS "]"},
   };
-  run_rows(rows, "bookmark.list");
+  run_rows(rows, "bookmark.list", seed);
 }
 
 #define C_LAST R"({"id": @c, "name": "", "action": {"kind": "goToLastPage"}})"
@@ -196,7 +153,7 @@ TEST(ButtonCommands, EdgeCases) {
       {"clear items without buttons", "button.clear", R"({})", {"a", "b"}, {}, R"({"buttons": 2})", "[" C_LAST "]"},
       {"clear by id", "button.clear", R"({"ids": [@c]})", {}, {}, R"({"buttons": 1})", "[]"},
   };
-  run_rows(rows, "button.list");
+  run_rows(rows, "button.list", seed);
 }
 
 #define B_FIELD R"({"id": @b, "kind": "textField", "name": "Text Field 1", "value": "v", "options": ["o"]})"
@@ -224,7 +181,7 @@ TEST(FormCommands, EdgeCases) {
        "!`kind`: textField|checkBox|comboBox|listBox|signature", "[" B_FIELD "]"},
       {"clear", "form.clear", R"({})", {"b", "a"}, {}, "null", "[]"},
   };
-  run_rows(rows, "form.list");
+  run_rows(rows, "form.list", seed);
 }
 
 // What the list leaves out: the flags and the size, clamped at 0 and replaced only by their own
