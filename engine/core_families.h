@@ -5,6 +5,7 @@
 // them in the same relative order, which that library's tests check.
 
 #include "engine/cmd/anchors/anchors.h"
+#include "engine/cmd/articles/articles.h"
 #include "engine/cmd/buttons/buttons.h"
 #include "engine/cmd/captions/captions.h"
 #include "engine/cmd/changes/changes.h"
@@ -26,6 +27,7 @@
 #include "engine/cmd/select/select.h"
 #include "engine/cmd/strokes/strokes.h"
 #include "engine/cmd/thread/thread.h"
+#include "engine/cmd/transitions/transitions.h"
 #include "engine/command.h"
 
 namespace vt::engine::core_family {
@@ -34,6 +36,7 @@ inline constexpr Family edit{"edit", cmd::edit::specs};
 inline constexpr Family endnotes{"endnotes", cmd::endnotes::specs};
 inline constexpr Family object{"object", cmd::object::specs};
 inline constexpr Family anchors{"anchors", cmd::anchors::specs};
+inline constexpr Family articles{"articles", cmd::articles::specs};
 inline constexpr Family paths{"paths", cmd::paths::specs};
 inline constexpr Family flex{"flex", cmd::flex::specs};
 inline constexpr Family buttons{"buttons", cmd::buttons::specs};
@@ -41,6 +44,7 @@ inline constexpr Family captions{"captions", cmd::captions::specs};
 inline constexpr Family changes{"changes", cmd::changes::specs};
 inline constexpr Family strokes{"strokes", cmd::strokes::specs};
 inline constexpr Family scripts{"scripts", cmd::scripts::specs};
+inline constexpr Family transitions{"transitions", cmd::transitions::specs};
 inline constexpr Family path_type{"path_type", cmd::path_type::specs};
 inline constexpr Family select{"select", cmd::select::specs};
 inline constexpr Family thread{"thread", cmd::thread::specs};

@@ -52,7 +52,7 @@ constexpr std::array<Family, 63> k_families = {{
     {"editorial", not_landed},  // 8
     core_family::object,  // 9
     core_family::anchors,  // 10
-    {"articles", not_landed},  // 11
+    core_family::articles,  // 11
     core_family::paths,  // 12
     core_family::flex,  // 13
     {"book", not_landed},  // 14
@@ -73,7 +73,7 @@ constexpr std::array<Family, 63> k_families = {{
     core_family::strokes,  // 29
     core_family::scripts,  // 30
     {"states", not_landed},  // 31
-    {"transitions", not_landed},  // 32
+    core_family::transitions,  // 32
     core_family::path_type,  // 33
     {"qr", not_landed},  // 34
     core_family::select,  // 35
