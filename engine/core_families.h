@@ -25,6 +25,7 @@
 #include "engine/cmd/rulers.h"
 #include "engine/cmd/scripts.h"
 #include "engine/cmd/select/select.h"
+#include "engine/cmd/states/states.h"
 #include "engine/cmd/strokes/strokes.h"
 #include "engine/cmd/thread/thread.h"
 #include "engine/cmd/transitions/transitions.h"
@@ -44,6 +45,7 @@ inline constexpr Family captions{"captions", cmd::captions::specs};
 inline constexpr Family changes{"changes", cmd::changes::specs};
 inline constexpr Family strokes{"strokes", cmd::strokes::specs};
 inline constexpr Family scripts{"scripts", cmd::scripts::specs};
+inline constexpr Family states{"states", cmd::states::specs};
 inline constexpr Family transitions{"transitions", cmd::transitions::specs};
 inline constexpr Family path_type{"path_type", cmd::path_type::specs};
 inline constexpr Family select{"select", cmd::select::specs};

@@ -72,7 +72,7 @@ constexpr std::array<Family, 63> k_families = {{
     {"xml", not_landed},  // 28
     core_family::strokes,  // 29
     core_family::scripts,  // 30
-    {"states", not_landed},  // 31
+    core_family::states,  // 31
     core_family::transitions,  // 32
     core_family::path_type,  // 33
     {"qr", not_landed},  // 34

@@ -1,7 +1,14 @@
-// Page transitions set by "page.transition", then "file.exportPdf": pypdf (Debian's python3-pypdf)
-// reads each page's /Trans back.
+// Page transitions and multi-state objects set by their commands, then "file.exportPdf": pypdf
+// (Debian's python3-pypdf) reads each page's /Trans back, and mutool draws the page the object is
+// on.
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -44,6 +51,42 @@ TEST(TransitionsExport, TwoSpreadsCarryTheirTransitions) {
   const std::string pdf = s.export_pdf(Value::object());
   EXPECT_EQ(export_kit::field_check(pdf), "");
   EXPECT_EQ(transitions_of(pdf), base::json::parse(R"([["/Fade", 2.5, "None"], null, ["/Split", 60.0, "/H"]])").value());
+}
+
+/// The grey level mutool draws at each point of page 1 (72 dpi); -1 where it cannot be read.
+std::vector<int> grey_at(const std::string& pdf, std::initializer_list<std::pair<int, int>> points) {
+  const TempFile file("draw.pdf", pdf);
+  const TempFile out("page.pgm");
+  (void)test_tools::command_output(fmt::format("mutool draw -q -r 72 -c gray -o '{}' '{}' 1 2>&1",
+                                               out.path().string(), file.path().string()));
+  std::ifstream in(out.path(), std::ios::binary);
+  std::string magic;
+  int width = 0, height = 0, most = 0;
+  in >> magic >> width >> height >> most;
+  in.get();
+  const std::string pixels{std::istreambuf_iterator<char>(in), {}};
+  std::vector<int> grey;
+  for (const auto& [x, y] : points) {
+    const std::size_t at = std::size_t(y) * std::size_t(width) + std::size_t(x);
+    grey.push_back(magic == "P5" && at < pixels.size() ? static_cast<unsigned char>(pixels[at]) : -1);
+  }
+  return grey;
+}
+
+// Two black squares become states; with the second shown only its square is drawn.
+TEST(StatesExport, OnlyTheActiveStateIsDrawn) {
+  Stage s(1);
+  const doc::ItemId left = s.rect(0, {20, 20, 120, 120});
+  const doc::ItemId right = s.rect(0, {160, 20, 260, 120});
+  const CmdResult made =
+      s.session.execute("states.create", Value{{"ids", Value::array({left.value, right.value})}});
+  ASSERT_TRUE(made) << made.error().text();
+  const Value group{{"id", (*made)["id"]}};
+  EXPECT_EQ(grey_at(s.export_pdf(Value::object()), {{70, 70}, {210, 70}}), (std::vector<int>{0, 255}));
+  Value second = group;
+  second["index"] = 1;
+  ASSERT_TRUE(s.session.execute("states.show", second));
+  EXPECT_EQ(grey_at(s.export_pdf(Value::object()), {{70, 70}, {210, 70}}), (std::vector<int>{255, 0}));
 }
 
 }  // namespace

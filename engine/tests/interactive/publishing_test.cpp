@@ -1,4 +1,5 @@
-// The article and page-transition commands through `Session::execute`, as rows of rows_kit.h.
+// The multi-state object, article and page-transition commands through `Session::execute`, as rows
+// of rows_kit.h.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,52 @@ namespace {
 using board_kit::Board;
 using rows_kit::Row;
 using rows_kit::run_rows;
+
+/// Boxes a, b, c; the group g of three states "One", "Two", "Three" showing the second; the group
+/// h of one member.
+void states(Board& b) {
+  for (const char* name : {"a", "b", "c"}) b.box(name, {0, 0, 10, 10});
+  doc::Item g = b.group("g", {b.make("m1", {0, 0, 5, 5}), b.make("m2", {0, 0, 5, 5}), b.make("m3", {0, 0, 5, 5})});
+  g.extras.make_mut().states = {"One", "Two", "Three"};
+  g.extras.make_mut().active_state = 1;
+  b.put(std::move(g));
+  b.put(b.group("h", {b.make("h1", {0, 0, 5, 5})}));
+  b.ids["next"] = b.d.next_id + 1;
+}
+
+#define G_STATES R"({"states": ["One", "Two", "Three"], "active": 1})"
+#define NONE R"({"states": [], "active": 0})"
+#define FIRST_OF_THREE R"({"states": ["State 1", "State 2", "State 3"], "active": 0})"
+
+TEST(StateCommands, EdgeCases) {
+  const Row rows[] = {
+      {"three frames grouped first", "states.create", "{}", {"a", "b", "c"}, {},
+       R"({"id": @next, "states": ["State 1", "State 2", "State 3"]})", FIRST_OF_THREE},
+      {"a group in place, its states named again", "states.create", "{}", {"g"}, {},
+       R"({"id": @g, "states": ["State 1", "State 2", "State 3"]})", FIRST_OF_THREE},
+      {"one frame", "states.create", "{}", {"a"}, {}, "!select two or more objects (or a group)", NONE},
+      {"a group of one", "states.create", "{}", {"h"}, {}, "!select two or more objects (or a group)", NONE},
+      {"an index before a name", "states.show", R"({"index": 2, "name": "x"})", {"g"}, {}, R"({"active": 2})",
+       R"({"states": ["One", "Two", "Three"], "active": 2})"},
+      {"by name", "states.show", R"({"name": "One"})", {"g"}, {}, R"({"active": 0})",
+       R"({"states": ["One", "Two", "Three"], "active": 0})"},
+      {"no such name", "states.show", R"({"name": "Missing"})", {"g"}, {}, "!no state `Missing`", G_STATES},
+      {"past the states", "states.show", R"({"index": 3})", {"g"}, {}, "!no state 3", G_STATES},
+      {"neither", "states.show", R"({"index": -1})", {"g"}, {}, "!`index` or `name` required", G_STATES},
+      {"a plain object", "states.show", R"({"index": 0})", {"a"}, {}, "!not a multi-state object", NONE},
+      {"an id before the selection", "states.show", R"({"id": 999999, "index": 0})", {"g"}, {}, "!no such object",
+       G_STATES},
+      {"rename without a name", "states.rename", R"({"index": 0})", {"g"}, {}, "null",
+       R"({"states": ["", "Two", "Three"], "active": 1})"},
+      {"rename untrimmed", "states.rename", R"({"id": @g, "index": 2, "name": " x "})", {"g"}, {}, "null",
+       R"({"states": ["One", "Two", " x "], "active": 1})"},
+      {"rename past the states", "states.rename", R"({"index": 3, "name": "x"})", {"g"}, {}, "!no state 3", G_STATES},
+      {"rename without an index", "states.rename", R"({"name": "x"})", {"g"}, {}, "!`index` required", G_STATES},
+      {"release", "states.release", "{}", {"g"}, {}, "null", NONE},
+      {"release a plain object", "states.release", "{}", {"a"}, {}, "null", NONE},
+  };
+  run_rows(rows, "states.list", states);
+}
 
 /// Boxes a to d; "Article 1" holding a, b, c and an empty "Article 3" not exported.
 void articles(Board& b) {

@@ -35,8 +35,9 @@ struct Row {
   const char* list;
 };
 
+/// `list_params` may name the board's items as "@name".
 template <class Seed>
-void run_rows(std::span<const Row> rows, const char* list_command, Seed seed) {
+void run_rows(std::span<const Row> rows, const char* list_command, Seed seed, const char* list_params = "{}") {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     Board b;
@@ -62,8 +63,8 @@ void run_rows(std::span<const Row> rows, const char* list_command, Seed seed) {
       EXPECT_EQ(b.session.active()->history.undo.size(), steps + (spec->edits ? 1 : 0));
       EXPECT_EQ(b.session.active()->is_dirty(), spec->edits);
     }
-    const CmdResult listed = b.session.execute(list_command, json::Value::object());
-    ASSERT_TRUE(listed.has_value());
+    const CmdResult listed = b.session.execute(list_command, kit::json_of(b.with_ids(list_params)));
+    ASSERT_TRUE(listed.has_value()) << listed.error().text();
     EXPECT_EQ(*listed, kit::json_of(b.with_ids(row.list))) << listed->dump();
   }
 }
