@@ -41,13 +41,6 @@ std::optional<std::uint64_t> whole(const Json& p, const char* key) {
   return p[key].get<std::uint64_t>();
 }
 
-CmdResult listed(Session& s, const std::vector<Json>& list) {
-  if (!s.active()) return std::unexpected(EngineError::no_active_document());
-  Json out = Json::array();
-  for (const Json& j : list) out.push_back(j);
-  return out;
-}
-
 /// `change` applied to each selected item of the active document.
 CmdResult on_selection(Session& s, const std::function<void(doc::Item&)>& change) {
   engine::DocState* state = s.active();
@@ -58,10 +51,11 @@ CmdResult on_selection(Session& s, const std::function<void(doc::Item&)>& change
 }
 
 // The engine's own rows, each behind `refused()`.
-constexpr std::array<std::string_view, 8> k_guarded = {"hyperlink.create", "hyperlink.delete",
-                                                       "hyperlink.goToSource", "bookmark.add",
-                                                       "bookmark.delete", "button.set",
-                                                       "form.set", "form.clear"};
+constexpr std::array<std::string_view, 17> k_guarded = {
+    "hyperlink.create", "hyperlink.delete", "hyperlink.goToSource", "bookmark.add",   "bookmark.delete",
+    "button.set",       "form.set",         "form.clear",           "states.create",  "states.show",
+    "states.release",   "page.transition",  "article.new",          "article.add",    "article.options",
+    "article.delete",   "article.remove"};
 
 template <std::size_t I>
 CmdResult guarded(Session& s, const Json& p) {
@@ -78,35 +72,6 @@ void guard(std::vector<engine::CommandSpec>& specs, std::index_sequence<I...>) {
   (wrap(k_guarded[I], guarded<I>), ...);
 }
 
-CmdResult states_list(Session& s, const Json&) {
-  if (!s.active() || !held().states) return std::unexpected(EngineError::message("no multi-state object selected"));
-  return Json{{"states", *held().states}, {"active", held().active}};
-}
-
-CmdResult states_create(Session& s, const Json&) {
-  if (auto e = refused()) return std::unexpected(*e);
-  const engine::DocState* state = s.active();
-  if (!state || state->selection.items.size() < 2) return std::unexpected(EngineError::message("select two or more objects"));
-  std::vector<std::string> names;
-  for (std::size_t i = 0; i < state->selection.items.size(); ++i) names.push_back("State " + std::to_string(i + 1));
-  held().states = names;
-  held().active = 0;
-  return Json{{"id", 1}, {"states", names}};
-}
-
-CmdResult states_show(Session&, const Json& p) {
-  const std::optional<std::uint64_t> index = whole(p, "index");
-  if (!held().states || !index || *index >= held().states->size()) return std::unexpected(EngineError::message("no such state"));
-  held().active = *index;
-  return Json::object();
-}
-
-CmdResult states_release(Session&, const Json&) {
-  if (!held().states) return std::unexpected(EngineError::message("no multi-state object selected"));
-  held().states.reset();
-  return Json::object();
-}
-
 CmdResult media_get(Session&, const Json&) {
   if (!held().media) return std::unexpected(EngineError::message("no placed media selected"));
   return *held().media;
@@ -118,77 +83,6 @@ CmdResult media_options(Session&, const Json& p) {
   for (const char* key : {"playOnPageLoad", "loop", "controls", "poster"})
     if (p.contains(key)) (*held().media)[key] = p[key];
   return Json::object();
-}
-
-CmdResult page_transition(Session& s, const Json& p) {
-  if (auto e = refused()) return std::unexpected(*e);
-  engine::DocState* state = s.active();
-  if (!state) return std::unexpected(EngineError::no_active_document());
-  doc::PageTransition t;
-  if (!p.is_object() || !p.contains("kind") || !p["kind"].is_string() || !p.contains("duration") ||
-      !p["duration"].is_number() || !p.contains("horizontal") || !p["horizontal"].is_boolean())
-    return std::unexpected(EngineError::invalid_params("page.transition", "`kind`, `duration`, `horizontal` required"));
-  const std::string kind = p["kind"].get<std::string>();
-  const auto named = base::enum_from_name<doc::TransitionKind>(kind);
-  if (!named && kind != "none") return std::unexpected(EngineError::invalid_params("page.transition", "unknown `kind`"));
-  t.kind = named.value_or(doc::TransitionKind::blinds);
-  t.duration = p["duration"].get<double>();
-  t.horizontal = p["horizontal"].get<bool>();
-  const std::optional<doc::PageTransition> set = named ? std::optional(t) : std::nullopt;
-  doc::Document& d = state->doc.make_mut();
-  const bool all = p.contains("all") && p["all"] == true;
-  const std::optional<std::uint64_t> spread = whole(p, "spread");
-  if (!all && (!spread || *spread >= d.spreads->size()))
-    return std::unexpected(EngineError::invalid_params("page.transition", "`spread` or `all` required"));
-  for (std::size_t i = 0; i < d.spreads->size(); ++i)
-    if (all || i == *spread) d.spread_mut(i).pages.front().transition = set;
-  return Json::object();
-}
-
-CmdResult article_list(Session& s, const Json&) { return listed(s, held().articles); }
-
-std::vector<Json>::iterator article_of(const Json& p) {
-  return std::find_if(held().articles.begin(), held().articles.end(),
-                      [&](const Json& a) { return p.is_object() && p.contains("name") && a["name"] == p["name"]; });
-}
-
-CmdResult article_new(Session& s, const Json&) {
-  if (auto e = refused()) return std::unexpected(*e);
-  const engine::DocState* state = s.active();
-  if (!state) return std::unexpected(EngineError::no_active_document());
-  Json items = Json::array();
-  for (const doc::ItemId id : state->selection.items) items.push_back(id.value);
-  // The engine names articles itself, and its names may repeat.
-  held().articles.push_back(Json{{"name", "Article"}, {"items", items}, {"export", true}});
-  touch(s);
-  return Json::object();
-}
-
-CmdResult article_change(Session& s, const Json& p, const std::function<void(std::vector<Json>::iterator)>& change) {
-  if (auto e = refused()) return std::unexpected(*e);
-  const auto it = article_of(p);
-  if (it == held().articles.end()) return std::unexpected(EngineError::message("no such article"));
-  change(it);
-  touch(s);
-  return Json::object();
-}
-
-CmdResult article_add(Session& s, const Json& p) {
-  const engine::DocState* state = s.active();
-  if (!state || state->selection.items.empty()) return std::unexpected(EngineError::message("nothing selected"));
-  return article_change(s, p, [&](auto it) {
-    for (const doc::ItemId id : state->selection.items) (*it)["items"].push_back(id.value);
-  });
-}
-
-CmdResult article_options(Session& s, const Json& p) {
-  if (!p.contains("export") || !p["export"].is_boolean())
-    return std::unexpected(EngineError::invalid_params("article.options", "`export` required"));
-  return article_change(s, p, [&](auto it) { (*it)["export"] = p["export"]; });
-}
-
-CmdResult article_delete(Session& s, const Json& p) {
-  return article_change(s, p, [](auto it) { held().articles.erase(it); });
 }
 
 CmdResult liquid_page_rule(Session& s, const Json& p) {
@@ -386,18 +280,8 @@ const engine::Registry& registry() {
       std::erase_if(specs, [&](const engine::CommandSpec& s) { return s.id == id; });
       specs.push_back({.id = id, .label = id, .params = params, .run = run, .acts = acts});
     };
-    add("states.list", "{} → {states, active}", states_list, false);
-    add("states.create", "{} → {id, states}", states_create, true);
-    add("states.show", "{index}", states_show, true);
-    add("states.release", "{}", states_release, true);
     add("media.get", "{} → {kind, name, playOnPageLoad, loop, controls, poster}", media_get, false);
     add("media.options", "{playOnPageLoad?, loop?, controls?, poster?}", media_options, true);
-    add("page.transition", "{spread | all, kind, duration, horizontal}", page_transition, true);
-    add("article.list", "{} → [{name, items, export}]", article_list, false);
-    add("article.new", "{name?, ids?}", article_new, true);
-    add("article.add", "{name, ids?}", article_add, true);
-    add("article.options", "{name, export}", article_options, true);
-    add("article.delete", "{name}", article_delete, true);
     add("liquid.pageRule", "{rule, pages (1-based)}", liquid_page_rule, true);
     add("liquid.object", "{one constraint: bool}", liquid_object, true);
     add("guide.liquid", "{spread, page, index, on}", guide_liquid, true);

@@ -600,19 +600,25 @@ TEST_F(StatesPanel, ConvertShowAndRelease) {
   k.step(2);
   ASSERT_TRUE(k.click("Convert Selection to Multi-State Object"));
   ran_once("states.create", "{}");
-  fake::held().states = {{"Closed", "Half", "Open"}};
-  fake::held().active = 2;
+  // The engine grouped the two and selected the group; a third state named by command.
+  const std::vector<doc::ItemId> group = k.app.session.active()->selection.items;
+  ASSERT_EQ(group.size(), 1u);
+  ASSERT_TRUE(k.app.session.execute("states.rename", parse(R"({"index": 1, "name": "Open"})")));
+  ASSERT_TRUE(k.app.session.execute("states.show", parse(R"({"index": 1})")));
+  (void)k.take_runs();
   k.step(2);
   EXPECT_EQ(node(k, "Open")->selected, true);
-  EXPECT_EQ(node(k, "Closed")->selected, false);
+  EXPECT_EQ(node(k, "State 1")->selected, false);
   ASSERT_TRUE(k.click("Open"));
-  ran_once("states.show", R"({"index": 2})");
-  ASSERT_TRUE(k.click("Closed"));
+  ran_once("states.show", R"({"index": 1})");
+  ASSERT_TRUE(k.click("State 1"));
   ran_once("states.show", R"({"index": 0})");
+  EXPECT_EQ(k.app.session.active()->doc->item(group[0])->extras->active_state, 0u);
   ASSERT_TRUE(k.click("Release to Objects"));
   ran_once("states.release", "{}");
   k.step(2);
   EXPECT_TRUE(k.find("Convert Selection to Multi-State Object"));
+  EXPECT_TRUE(k.app.session.active()->doc->item(group[0])->extras->states.empty());
 }
 
 using MediaPanel = Panel;
@@ -741,7 +747,7 @@ TEST_F(TransitionsPanel, WithoutAPageInViewNothingIsDrawn) {
 
 using ArticlesPanel = Panel;
 
-TEST_F(ArticlesPanel, NewAddOptionsAndDeleteByNameEvenWhenNamesRepeat) {
+TEST_F(ArticlesPanel, NewAddOptionsAndDeleteByName) {
   open(articles);
   ASSERT_NE(node(k, "No articles: exports follow page order."), std::nullopt);
   k.select({});
@@ -752,32 +758,39 @@ TEST_F(ArticlesPanel, NewAddOptionsAndDeleteByNameEvenWhenNamesRepeat) {
   k.step(2);
   ASSERT_TRUE(k.click("New Article from Selection"));
   ran_once("article.new", "{}");
-  fake::held().articles.push_back(parse(R"({"name": "Article", "export": 7})"));
-  fake::held().articles.push_back(parse(R"({"name": "50% ##x %s", "items": [1, 2, 3], "export": false})"));
-  fake::touch(k.app.session);
+  const doc::ItemId other = k.rectangle({200, 36, 300, 136});
+  for (const Json& params : {Json{{"name", "Empty"}, {"ids", Json::array()}},
+                             Json{{"name", "50% ##x %s"}, {"ids", Json::array({rect.value, other.value})}},
+                             Json{{"name", "50% ##x %s"}, {"export", false}}})
+    ASSERT_TRUE(k.app.session.execute(params.contains("ids") ? "article.new" : "article.options", params));
+  const doc::ItemId third = k.rectangle({36, 200, 136, 300});
+  (void)k.take_runs();
   k.step(2);
   EXPECT_NE(node(k, "1 object"), std::nullopt);
   EXPECT_NE(node(k, "0 objects"), std::nullopt);
-  EXPECT_NE(node(k, "3 objects"), std::nullopt);
+  EXPECT_NE(node(k, "2 objects"), std::nullopt);
   std::vector<ui::access::Node> boxes;
   for (const ui::access::Node& n : ui::access::nodes(k.harness.tk))
     if (n.role == ui::access::Role::check_box) boxes.push_back(n);
   ASSERT_EQ(boxes.size(), 3u);
-  EXPECT_EQ(boxes[1].selected, true) << "an export that is not false reads as on";
+  EXPECT_EQ(boxes[1].selected, true);
   EXPECT_EQ(boxes[2].selected, false);
   const std::vector<ui::Rect> adds = k.find_all("Add");
   ASSERT_EQ(adds.size(), 3u);
   k.click(kit::centre(adds[2]));
   ran_once("article.add", R"({"name": "50% ##x %s"})");
   k.step(2);
-  EXPECT_NE(node(k, "4 objects"), std::nullopt);
+  EXPECT_NE(node(k, "3 objects"), std::nullopt);
+  EXPECT_EQ(k.app.session.active()->doc->articles[2].items, (std::vector<doc::ItemId>{rect, other, third}));
   k.select({});
   k.step(2);
   k.click(kit::centre(k.find_all("Add")[0]));
   EXPECT_TRUE(runs().empty()) << "Add needs a selection";
-  delete_row(1, 3, "article.delete", R"({"name": "Article"})");
-  ASSERT_EQ(fake::held().articles.size(), 2u);
-  EXPECT_EQ(fake::held().articles[0]["export"], 7) << "the engine resolves the name: the first of the two went";
+  delete_row(1, 3, "article.delete", R"({"name": "Empty"})");
+  const auto& left = k.app.session.active()->doc->articles;
+  ASSERT_EQ(left.size(), 2u);
+  EXPECT_EQ(left[0].name, "Article 1");
+  EXPECT_EQ(left[1].name, "50% ##x %s");
 }
 
 using LiquidPanel = Panel;
