@@ -20,6 +20,7 @@
 #include "engine/cmd/lists/lists.h"
 #include "engine/cmd/load_styles/load_styles.h"
 #include "engine/cmd/mathexpr/mathexpr.h"
+#include "engine/cmd/media/media.h"
 #include "engine/cmd/paste_svg/paste_svg.h"
 #include "engine/cmd/preflight/preflight.h"
 #include "engine/cmd/prepress/prepress.h"
@@ -66,7 +67,7 @@ constexpr std::array<Family, 63> k_families = {{
     {"lists", cmd::lists::specs},  // 22
     {"linked", not_landed},  // 23
     {"mathexpr", cmd::mathexpr::specs},  // 24
-    {"media", not_landed},  // 25
+    {"media", cmd::media::specs},  // 25
     {"pdflayers", not_landed},  // 26
     {"liquid", cmd::tool_rows::liquid},  // 27 (the row the page tool sends)
     {"xml", not_landed},  // 28
