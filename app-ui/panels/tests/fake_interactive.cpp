@@ -51,11 +51,11 @@ CmdResult on_selection(Session& s, const std::function<void(doc::Item&)>& change
 }
 
 // The engine's own rows, each behind `refused()`.
-constexpr std::array<std::string_view, 17> k_guarded = {
+constexpr std::array<std::string_view, 18> k_guarded = {
     "hyperlink.create", "hyperlink.delete", "hyperlink.goToSource", "bookmark.add",   "bookmark.delete",
     "button.set",       "form.set",         "form.clear",           "states.create",  "states.show",
     "states.release",   "page.transition",  "article.new",          "article.add",    "article.options",
-    "article.delete",   "article.remove"};
+    "article.delete",   "article.remove",   "media.options"};
 
 template <std::size_t I>
 CmdResult guarded(Session& s, const Json& p) {
@@ -70,19 +70,6 @@ void guard(std::vector<engine::CommandSpec>& specs, std::index_sequence<I...>) {
       if (spec.id == id) spec.run = run;
   };
   (wrap(k_guarded[I], guarded<I>), ...);
-}
-
-CmdResult media_get(Session&, const Json&) {
-  if (!held().media) return std::unexpected(EngineError::message("no placed media selected"));
-  return *held().media;
-}
-
-CmdResult media_options(Session&, const Json& p) {
-  if (auto e = refused()) return std::unexpected(*e);
-  if (!held().media) return std::unexpected(EngineError::message("no placed media selected"));
-  for (const char* key : {"playOnPageLoad", "loop", "controls", "poster"})
-    if (p.contains(key)) (*held().media)[key] = p[key];
-  return Json::object();
 }
 
 CmdResult liquid_page_rule(Session& s, const Json& p) {
@@ -280,8 +267,6 @@ const engine::Registry& registry() {
       std::erase_if(specs, [&](const engine::CommandSpec& s) { return s.id == id; });
       specs.push_back({.id = id, .label = id, .params = params, .run = run, .acts = acts});
     };
-    add("media.get", "{} → {kind, name, playOnPageLoad, loop, controls, poster}", media_get, false);
-    add("media.options", "{playOnPageLoad?, loop?, controls?, poster?}", media_options, true);
     add("liquid.pageRule", "{rule, pages (1-based)}", liquid_page_rule, true);
     add("liquid.object", "{one constraint: bool}", liquid_object, true);
     add("guide.liquid", "{spread, page, index, on}", guide_liquid, true);

@@ -1,9 +1,9 @@
 #pragma once
-// Stand-ins of the interactive commands the engine does not answer yet ("media.*",
-// "liquid.pageRule", "liquid.object", "guide.liquid", "xml.*", "file.importXml") with the JSON
-// shapes their declarations give, added to the program's registry, for the interactive panels'
-// tests. Media live beside the session. The engine's own hyperlink, bookmark, button, form-field,
-// multi-state, transition and article rows run as they are, behind `Held::refusal`.
+// Stand-ins of the interactive commands the engine does not answer yet ("liquid.pageRule",
+// "liquid.object", "guide.liquid", "xml.*", "file.importXml") with the JSON shapes their
+// declarations give, added to the program's registry, for the interactive panels' tests. The
+// engine's own hyperlink, bookmark, button, form-field, multi-state, transition, article and media
+// rows run as they are, behind `Held::refusal`.
 
 #include <cstdint>
 #include <optional>
@@ -20,8 +20,6 @@ class Session;
 namespace vt::app_ui::kit::interactive {
 
 struct Held {
-  /// "media.get"'s answer; none: no placed media selected (the query fails).
-  std::optional<base::json::Value> media;
   /// "xml.tags"' tags and DTD flag, "xml.structure"'s answer and "xml.validate"'s problems.
   std::vector<base::json::Value> tags;
   bool dtd = false;

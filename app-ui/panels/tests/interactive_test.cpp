@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <unistd.h>
 
 #include "app-ui/app/app.h"
 #include "app-ui/app/native_dialogs.h"
@@ -412,7 +413,7 @@ TEST(InteractiveCombo, TheClosedFaceStandsAtTheRightInARightToLeftInterface) {
 }
 
 TEST(InteractiveEmpty, EachEmptyListShowsItsHintAndSaysNothing) {
-  kit::PanelKit k;  // the program's registry: no states or media commands yet
+  kit::PanelKit k;  // the program's registry, on a document with nothing made yet
   k.open_swatch_document();
   const struct {
     std::function<void(VellumtroveApp&, ui::Area&)> show;
@@ -628,9 +629,12 @@ TEST_F(MediaPanel, FlagsPosterAndOneQuestionForTwoClicks) {
   std::function<void()> wake = std::move(k.app.dialogs.wake);
   k.app.dialogs = native::Dialogs(std::make_unique<native::ScriptedHost>(host));
   k.app.dialogs.wake = std::move(wake);
-  fake::held().media = parse(R"({"kind": "video", "name": "Intro", "loop": 1, "controls": true, "poster": null})");
   open(media);
-  EXPECT_NE(node(k, "video \u2014 Intro"), std::nullopt);
+  // The engine goes by the name alone: any bytes named .mp4 are a video.
+  ASSERT_TRUE(k.app.session.execute("file.place", Json{{"base64", "AAAA"}, {"name", "Intro.mp4"}}));
+  (void)k.take_runs();
+  k.step(2);
+  EXPECT_NE(node(k, "video \u2014 Intro.mp4"), std::nullopt);
   EXPECT_FALSE(k.find("None")) << "no poster";
   ASSERT_TRUE(k.click("Loop"));
   ran_once("media.options", R"({"loop": true})");
@@ -643,13 +647,27 @@ TEST_F(MediaPanel, FlagsPosterAndOneQuestionForTwoClicks) {
   EXPECT_EQ(k.app.asked.size(), 1u);
   EXPECT_EQ(host->shown.size(), 1u);
   EXPECT_EQ(host->raises, 1u);
-  native::ScriptedHost::answer(*host, native::answer::Paths{{"/art/poster.png"}});
+  // A one-pixel PNG, the poster the engine reads.
+  const std::filesystem::path poster = std::filesystem::temp_directory_path() / fmt::format("vt-poster-{}.png", ::getpid());
+  {
+    constexpr unsigned char k_png[] = {
+        0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
+        0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1F, 0x15, 0xC4, 0x89, 0x00, 0x00, 0x00,
+        0x0A, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0x00, 0x01, 0x00, 0x00, 0x05, 0x00, 0x01, 0x0D, 0x0A, 0x2D,
+        0xB4, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+    std::ofstream(poster, std::ios::binary).write(reinterpret_cast<const char*>(k_png), sizeof k_png);
+  }
+  native::ScriptedHost::answer(*host, native::answer::Paths{{poster.string()}});
   for (int i = 0; i < 3; ++i) {
     k.app.show_file_dialogs();
     k.app.take_dialog_answers();
     k.step(1);
   }
-  ran_once("media.options", R"({"poster": {"path": "/art/poster.png"}})");
+  ran_once("media.options", Json{{"poster", Json{{"path", poster.string()}}}}.dump().c_str());
+  std::filesystem::remove(poster);
+  const auto& options = k.app.session.active()->doc->item(k.app.session.active()->selection.items.front())->extras->media;
+  ASSERT_TRUE(options);
+  EXPECT_TRUE(options->looping && !options->controls && options->poster) << "the engine set all three";
   k.step(2);
   ASSERT_TRUE(k.click("None"));
   ran_once("media.options", R"({"poster": null})");
