@@ -5,15 +5,16 @@
 namespace vt::engine {
 namespace {
 
-constexpr std::array<Family, 20> k_core_families = {
-    core_family::edit,    core_family::endnotes, core_family::object,  core_family::anchors, core_family::paths,
-    core_family::flex,    core_family::captions, core_family::changes, core_family::strokes, core_family::scripts,
-    core_family::path_type, core_family::select,
+constexpr std::array<Family, 25> k_core_families = {
+    core_family::edit,    core_family::endnotes, core_family::object,  core_family::anchors, core_family::articles,
+    core_family::paths,   core_family::flex,     core_family::buttons, core_family::captions, core_family::changes,
+    core_family::strokes, core_family::scripts,  core_family::states,  core_family::transitions, core_family::path_type,
+    core_family::select,
     core_family::thread,
     core_family::layout,
     core_family::overrides,
     core_family::prefs,   core_family::inspect, core_family::notes,   core_family::guides,
-    core_family::rulers,
+    core_family::rulers,  core_family::interactive,
 };
 
 }  // namespace

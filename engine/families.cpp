@@ -21,6 +21,7 @@
 #include "engine/cmd/lists/lists.h"
 #include "engine/cmd/load_styles/load_styles.h"
 #include "engine/cmd/mathexpr/mathexpr.h"
+#include "engine/cmd/media/media.h"
 #include "engine/cmd/paste_svg/paste_svg.h"
 #include "engine/cmd/preflight/preflight.h"
 #include "engine/cmd/prepress/prepress.h"
@@ -53,11 +54,11 @@ constexpr std::array<Family, 63> k_families = {{
     {"editorial", not_landed},  // 8
     core_family::object,  // 9
     core_family::anchors,  // 10
-    {"articles", not_landed},  // 11
+    core_family::articles,  // 11
     core_family::paths,  // 12
     core_family::flex,  // 13
     {"book", not_landed},  // 14
-    {"buttons", not_landed},  // 15
+    core_family::buttons,  // 15
     core_family::captions,  // 16
     {"colorsettings", cmd::colorsettings::specs},  // 17
     {"color_theme", cmd::color_theme::specs},  // 18
@@ -67,14 +68,14 @@ constexpr std::array<Family, 63> k_families = {{
     {"lists", cmd::lists::specs},  // 22
     {"linked", not_landed},  // 23
     {"mathexpr", cmd::mathexpr::specs},  // 24
-    {"media", not_landed},  // 25
+    {"media", cmd::media::specs},  // 25
     {"pdflayers", not_landed},  // 26
     {"liquid", cmd::tool_rows::liquid},  // 27 (the row the page tool sends)
     {"xml", not_landed},  // 28
     core_family::strokes,  // 29
     core_family::scripts,  // 30
-    {"states", not_landed},  // 31
-    {"transitions", not_landed},  // 32
+    core_family::states,  // 31
+    core_family::transitions,  // 32
     core_family::path_type,  // 33
     {"qr", not_landed},  // 34
     core_family::select,  // 35
@@ -112,7 +113,7 @@ constexpr std::array<Family, 63> k_families = {{
     {"fonts", cmd::fonts::specs},  // 59
     {"spelling", cmd::spelling::specs},  // 60
     {"datamerge", cmd::datamerge::specs},  // 61
-    {"interactive", not_landed},  // 62
+    core_family::interactive,  // 62
     {"preflight", cmd::preflight::specs},  // 63
 }};
 

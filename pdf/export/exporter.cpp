@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <fmt/format.h>
+
 #include "doc/document.h"
 #include "doc/item.h"
 #include "pdf/export/layers.h"
@@ -167,8 +169,10 @@ std::expected<ExportReport, PdfError> export_inner(const doc::Document& doc, com
     if (options.tagged) surface.end_marked();
     surface.pop();
     std::move(surface).finish();
-    // A link the writer refuses (a script address) is left out.
-    for (auto& link : annotator.sheet(i)) (void)writer.add_link(*index, std::move(link));
+    // A link the writer refuses (a script address) is left out, and said so.
+    for (auto& link : annotator.sheet(i))
+      if (auto added = writer.add_link(*index, std::move(link)); !added)
+        ex.warn(fmt::format("{} was left out", added.error().text()));
   }
   // 11.
   if (options.tagged) structure::write(output, ex.tag_tree());

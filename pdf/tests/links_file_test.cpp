@@ -287,7 +287,7 @@ TEST(LinksPdf, ATextLinkCoversItsWordAsTheReaderPlacesIt) {
   EXPECT_GE(rect[3].get<double>(), 792 - number("yMin") - 0.05);
 }
 
-TEST(LinksPdf, ScriptAddressesAreLeftOut) {
+TEST(LinksPdf, ScriptAddressesAreLeftOutWithAWarning) {
   auto d = letter_document();
   for (const char* url : {"javascript:alert(1)", " JavaScript:alert(1)", "java\tscript:alert(1)", "data:text/html,x",
                           "https://example.com"})
@@ -297,6 +297,9 @@ TEST(LinksPdf, ScriptAddressesAreLeftOut) {
   const auto links = pdf_links(e.pdf());
   ASSERT_EQ(links.size(), 1U);
   EXPECT_EQ(links[0].value["/A"]["/URI"], "u:https://example.com");
+  // Said once for each scheme, however many links it cost.
+  EXPECT_EQ(e.report->warnings, (std::vector<std::string>{"a link to a javascript: address was left out",
+                                                          "a link to a data: address was left out"}));
 }
 
 TEST(LinksPdf, FormFieldsJoinTheLinksOfTheirPage) {

@@ -1,4 +1,4 @@
-// The Hyperlinks panel over 5,000 hyperlinks from the stand-in "hyperlink.list": the query alone,
+// The Hyperlinks panel over 5,000 hyperlinks from the engine's "hyperlink.list": the query alone,
 // and a panel frame (ms, p50 and p99; the list kept while the document stays) with the rows drawn
 // counted (only those in view).
 
@@ -10,6 +10,8 @@
 #include "app-ui/panels/bench/panel_frames.h"
 #include "app-ui/panels/interactive/shared.h"
 #include "app-ui/panels/tests/fake_interactive.h"
+#include "doc/document.h"
+#include "doc/hyperlink.h"
 #include "doc/new_document.h"
 #include "engine/families.h"
 #include "engine/session.h"
@@ -21,18 +23,18 @@ using Json = base::json::Value;
 
 constexpr int k_links = 5000;
 
-/// A document and `k_links` stand-in hyperlinks.
+/// A document with `k_links` hyperlinks (their sources are not looked at).
 void linked(app_ui::VellumtroveApp& app) {
   app.state.language = "";
-  app.session.add_document(engine::DocState{doc::make_document(doc::NewDocument{})});
-  app_ui::kit::interactive::held() = {};
-  auto& links = app_ui::kit::interactive::held().links;
+  doc::Document d = doc::make_document(doc::NewDocument{});
   for (int i = 0; i < k_links; ++i)
-    links.push_back(Json{{"id", i}, {"name", "Link " + std::to_string(i)},
-                         {"dest", Json{{"url", "https://example.org/" + std::to_string(i)}}}});
+    d.hyperlinks.push_back({d.alloc(), "Link " + std::to_string(i), {doc::HyperlinkSource::Item{doc::ItemId{1}}},
+                            {doc::HyperlinkDest::Url{"https://example.org/" + std::to_string(i)}}});
+  app.session.add_document(engine::DocState{std::move(d)});
+  app_ui::kit::interactive::held() = {};
 }
 
-// The stand-in's answer alone, what each frame would cost if the list were asked every frame.
+// The engine's answer alone, what each frame would cost if the list were asked every frame.
 void BM_HyperlinkList(benchmark::State& state) {
   app_ui::VellumtroveApp app(app_ui::kit::interactive::registry(), engine::program_seams(), app_ui::Services{});
   linked(app);

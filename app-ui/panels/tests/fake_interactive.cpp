@@ -1,10 +1,13 @@
 #include "app-ui/panels/tests/fake_interactive.h"
 
 #include <algorithm>
+#include <array>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <libxml/parser.h>
@@ -38,72 +41,6 @@ std::optional<std::uint64_t> whole(const Json& p, const char* key) {
   return p[key].get<std::uint64_t>();
 }
 
-CmdResult listed(Session& s, const std::vector<Json>& list) {
-  if (!s.active()) return std::unexpected(EngineError::no_active_document());
-  Json out = Json::array();
-  for (const Json& j : list) out.push_back(j);
-  return out;
-}
-
-CmdResult link_list(Session& s, const Json&) { return listed(s, held().links); }
-
-CmdResult link_create(Session& s, const Json& p) {
-  if (auto e = refused()) return std::unexpected(*e);
-  const engine::DocState* state = s.active();
-  if (!state) return std::unexpected(EngineError::no_active_document());
-  const bool text = state->selection.text && state->selection.text->anchor != state->selection.text->focus;
-  if (!text && state->selection.items.empty()) return std::unexpected(EngineError::message("select text or a frame"));
-  Json dest;
-  if (p.contains("url") && p["url"].is_string()) dest = Json{{"url", p["url"]}};
-  else if (p.contains("email") && p["email"].is_string()) dest = Json{{"email", p["email"]}};
-  else return std::unexpected(EngineError::invalid_params("hyperlink.create", "`url` or `email` required"));
-  const std::uint64_t id = held().links.size() + 1;
-  held().links.push_back(Json{{"id", id}, {"name", "Hyperlink " + std::to_string(id)}, {"dest", dest}});
-  touch(s);
-  return Json{{"id", id}};
-}
-
-std::vector<Json>::iterator link_of(const Json& p) {
-  return std::find_if(held().links.begin(), held().links.end(),
-                      [&](const Json& l) { return p.is_object() && p.contains("id") && l["id"] == p["id"]; });
-}
-
-CmdResult link_source(Session&, const Json& p) {
-  if (link_of(p) == held().links.end()) return std::unexpected(EngineError::message("no such hyperlink"));
-  return Json::object();
-}
-
-CmdResult link_delete(Session& s, const Json& p) {
-  if (auto e = refused()) return std::unexpected(*e);
-  const auto it = link_of(p);
-  if (it == held().links.end()) return std::unexpected(EngineError::message("no such hyperlink"));
-  held().links.erase(it);
-  touch(s);
-  return Json::object();
-}
-
-CmdResult mark_list(Session& s, const Json&) { return listed(s, held().bookmarks); }
-
-CmdResult mark_add(Session& s, const Json& p) {
-  if (auto e = refused()) return std::unexpected(*e);
-  if (!s.active()) return std::unexpected(EngineError::no_active_document());
-  const std::optional<std::uint64_t> page = whole(p, "page");
-  if (!page || *page == 0 || *page > s.active()->doc->page_count())
-    return std::unexpected(EngineError::invalid_params("bookmark.add", "`page` (1-based) out of range"));
-  held().bookmarks.push_back(Json{{"name", "Bookmark " + std::to_string(held().bookmarks.size() + 1)}, {"page", *page - 1}});
-  touch(s);
-  return Json::object();
-}
-
-CmdResult mark_delete(Session& s, const Json& p) {
-  if (auto e = refused()) return std::unexpected(*e);
-  const std::optional<std::uint64_t> index = whole(p, "index");
-  if (!index || *index >= held().bookmarks.size()) return std::unexpected(EngineError::message("no such bookmark"));
-  held().bookmarks.erase(held().bookmarks.begin() + std::ptrdiff_t(*index));
-  touch(s);
-  return Json::object();
-}
-
 /// `change` applied to each selected item of the active document.
 CmdResult on_selection(Session& s, const std::function<void(doc::Item&)>& change) {
   engine::DocState* state = s.active();
@@ -113,159 +50,26 @@ CmdResult on_selection(Session& s, const std::function<void(doc::Item&)>& change
   return Json::object();
 }
 
-CmdResult button_set(Session& s, const Json& p) {
+// The engine's own rows, each behind `refused()`.
+constexpr std::array<std::string_view, 18> k_guarded = {
+    "hyperlink.create", "hyperlink.delete", "hyperlink.goToSource", "bookmark.add",   "bookmark.delete",
+    "button.set",       "form.set",         "form.clear",           "states.create",  "states.show",
+    "states.release",   "page.transition",  "article.new",          "article.add",    "article.options",
+    "article.delete",   "article.remove",   "media.options"};
+
+template <std::size_t I>
+CmdResult guarded(Session& s, const Json& p) {
   if (auto e = refused()) return std::unexpected(*e);
-  const std::string action = p.is_object() && p.contains("action") && p["action"].is_string() ? p["action"].get<std::string>() : "";
-  std::optional<doc::ButtonAction> set;
-  if (action == "page") {
-    const std::optional<std::uint64_t> page = whole(p, "page");
-    if (!page) return std::unexpected(EngineError::message("`page` (0-based) required"));
-    set = doc::ButtonAction{doc::button::GoToPage{*page}};
-  } else if (action == "url") {
-    if (!p.contains("url") || !p["url"].is_string()) return std::unexpected(EngineError::message("`url` required"));
-    set = doc::ButtonAction{doc::button::GoToUrl{p["url"].get<std::string>()}};
-  } else if (action == "firstPage") set = doc::ButtonAction{doc::button::GoToFirstPage{}};
-  else if (action == "lastPage") set = doc::ButtonAction{doc::button::GoToLastPage{}};
-  else if (action == "nextPage") set = doc::ButtonAction{doc::button::GoToNextPage{}};
-  else if (action == "previousPage") set = doc::ButtonAction{doc::button::GoToPreviousPage{}};
-  else if (action != "none") return std::unexpected(EngineError::invalid_params("button.set", "unknown `action`"));
-  return on_selection(s, [&](doc::Item& item) { item.extras.make_mut().button = set; });
+  return engine::command_registry().find(k_guarded[I])->run(s, p);
 }
 
-CmdResult form_set(Session& s, const Json& p) {
-  if (auto e = refused()) return std::unexpected(*e);
-  std::optional<doc::FieldKind> kind;
-  for (const auto& n : doc::enum_names(doc::FieldKind{}))
-    if (p.is_object() && p.contains("kind") && p["kind"] == n.name) kind = n.value;
-  if (!kind) return std::unexpected(EngineError::invalid_params("form.set", "unknown `kind`"));
-  return on_selection(s, [&](doc::Item& item) {
-    doc::FormField f = item.extras->form_field ? *item.extras->form_field : doc::FormField{};
-    f.kind = *kind;
-    if (p.contains("name") && p["name"].is_string()) f.name = p["name"].get<std::string>();
-    if (p.contains("value") && p["value"].is_string()) f.value = p["value"].get<std::string>();
-    if (p.contains("options") && p["options"].is_array()) f.options = p["options"].get<std::vector<std::string>>();
-    if (p.contains("multiline") && p["multiline"].is_boolean()) f.multiline = p["multiline"].get<bool>();
-    if (p.contains("required") && p["required"].is_boolean()) f.required = p["required"].get<bool>();
-    item.extras.make_mut().form_field = f;
-  });
-}
-
-CmdResult form_clear(Session& s, const Json&) {
-  if (auto e = refused()) return std::unexpected(*e);
-  return on_selection(s, [](doc::Item& item) { item.extras.make_mut().form_field = std::nullopt; });
-}
-
-CmdResult states_list(Session& s, const Json&) {
-  if (!s.active() || !held().states) return std::unexpected(EngineError::message("no multi-state object selected"));
-  return Json{{"states", *held().states}, {"active", held().active}};
-}
-
-CmdResult states_create(Session& s, const Json&) {
-  if (auto e = refused()) return std::unexpected(*e);
-  const engine::DocState* state = s.active();
-  if (!state || state->selection.items.size() < 2) return std::unexpected(EngineError::message("select two or more objects"));
-  std::vector<std::string> names;
-  for (std::size_t i = 0; i < state->selection.items.size(); ++i) names.push_back("State " + std::to_string(i + 1));
-  held().states = names;
-  held().active = 0;
-  return Json{{"id", 1}, {"states", names}};
-}
-
-CmdResult states_show(Session&, const Json& p) {
-  const std::optional<std::uint64_t> index = whole(p, "index");
-  if (!held().states || !index || *index >= held().states->size()) return std::unexpected(EngineError::message("no such state"));
-  held().active = *index;
-  return Json::object();
-}
-
-CmdResult states_release(Session&, const Json&) {
-  if (!held().states) return std::unexpected(EngineError::message("no multi-state object selected"));
-  held().states.reset();
-  return Json::object();
-}
-
-CmdResult media_get(Session&, const Json&) {
-  if (!held().media) return std::unexpected(EngineError::message("no placed media selected"));
-  return *held().media;
-}
-
-CmdResult media_options(Session&, const Json& p) {
-  if (auto e = refused()) return std::unexpected(*e);
-  if (!held().media) return std::unexpected(EngineError::message("no placed media selected"));
-  for (const char* key : {"playOnPageLoad", "loop", "controls", "poster"})
-    if (p.contains(key)) (*held().media)[key] = p[key];
-  return Json::object();
-}
-
-CmdResult page_transition(Session& s, const Json& p) {
-  if (auto e = refused()) return std::unexpected(*e);
-  engine::DocState* state = s.active();
-  if (!state) return std::unexpected(EngineError::no_active_document());
-  doc::PageTransition t;
-  if (!p.is_object() || !p.contains("kind") || !p["kind"].is_string() || !p.contains("duration") ||
-      !p["duration"].is_number() || !p.contains("horizontal") || !p["horizontal"].is_boolean())
-    return std::unexpected(EngineError::invalid_params("page.transition", "`kind`, `duration`, `horizontal` required"));
-  const std::string kind = p["kind"].get<std::string>();
-  const auto named = base::enum_from_name<doc::TransitionKind>(kind);
-  if (!named && kind != "none") return std::unexpected(EngineError::invalid_params("page.transition", "unknown `kind`"));
-  t.kind = named.value_or(doc::TransitionKind::blinds);
-  t.duration = p["duration"].get<double>();
-  t.horizontal = p["horizontal"].get<bool>();
-  const std::optional<doc::PageTransition> set = named ? std::optional(t) : std::nullopt;
-  doc::Document& d = state->doc.make_mut();
-  const bool all = p.contains("all") && p["all"] == true;
-  const std::optional<std::uint64_t> spread = whole(p, "spread");
-  if (!all && (!spread || *spread >= d.spreads->size()))
-    return std::unexpected(EngineError::invalid_params("page.transition", "`spread` or `all` required"));
-  for (std::size_t i = 0; i < d.spreads->size(); ++i)
-    if (all || i == *spread) d.spread_mut(i).pages.front().transition = set;
-  return Json::object();
-}
-
-CmdResult article_list(Session& s, const Json&) { return listed(s, held().articles); }
-
-std::vector<Json>::iterator article_of(const Json& p) {
-  return std::find_if(held().articles.begin(), held().articles.end(),
-                      [&](const Json& a) { return p.is_object() && p.contains("name") && a["name"] == p["name"]; });
-}
-
-CmdResult article_new(Session& s, const Json&) {
-  if (auto e = refused()) return std::unexpected(*e);
-  const engine::DocState* state = s.active();
-  if (!state) return std::unexpected(EngineError::no_active_document());
-  Json items = Json::array();
-  for (const doc::ItemId id : state->selection.items) items.push_back(id.value);
-  // The engine names articles itself, and its names may repeat.
-  held().articles.push_back(Json{{"name", "Article"}, {"items", items}, {"export", true}});
-  touch(s);
-  return Json::object();
-}
-
-CmdResult article_change(Session& s, const Json& p, const std::function<void(std::vector<Json>::iterator)>& change) {
-  if (auto e = refused()) return std::unexpected(*e);
-  const auto it = article_of(p);
-  if (it == held().articles.end()) return std::unexpected(EngineError::message("no such article"));
-  change(it);
-  touch(s);
-  return Json::object();
-}
-
-CmdResult article_add(Session& s, const Json& p) {
-  const engine::DocState* state = s.active();
-  if (!state || state->selection.items.empty()) return std::unexpected(EngineError::message("nothing selected"));
-  return article_change(s, p, [&](auto it) {
-    for (const doc::ItemId id : state->selection.items) (*it)["items"].push_back(id.value);
-  });
-}
-
-CmdResult article_options(Session& s, const Json& p) {
-  if (!p.contains("export") || !p["export"].is_boolean())
-    return std::unexpected(EngineError::invalid_params("article.options", "`export` required"));
-  return article_change(s, p, [&](auto it) { (*it)["export"] = p["export"]; });
-}
-
-CmdResult article_delete(Session& s, const Json& p) {
-  return article_change(s, p, [](auto it) { held().articles.erase(it); });
+template <std::size_t... I>
+void guard(std::vector<engine::CommandSpec>& specs, std::index_sequence<I...>) {
+  const auto wrap = [&](std::string_view id, engine::CommandFn run) {
+    for (engine::CommandSpec& spec : specs)
+      if (spec.id == id) spec.run = run;
+  };
+  (wrap(k_guarded[I], guarded<I>), ...);
 }
 
 CmdResult liquid_page_rule(Session& s, const Json& p) {
@@ -457,33 +261,12 @@ const engine::Registry& registry() {
   static const engine::Registry joined = [] {
     std::vector<engine::CommandSpec> specs(engine::command_registry().specs().begin(),
                                            engine::command_registry().specs().end());
+    guard(specs, std::make_index_sequence<k_guarded.size()>{});
     const auto add = [&](const char* id, const char* params, CmdResult (*run)(Session&, const Json&), bool acts) {
       // A stand-in replaces the program's placeholder of the same name.
       std::erase_if(specs, [&](const engine::CommandSpec& s) { return s.id == id; });
       specs.push_back({.id = id, .label = id, .params = params, .run = run, .acts = acts});
     };
-    add("hyperlink.list", "{} → [{id, name, dest}]", link_list, false);
-    add("hyperlink.create", "{url} or {email}, page? (1-based), name?, ids?", link_create, true);
-    add("hyperlink.goToSource", "{id}", link_source, true);
-    add("hyperlink.delete", "{id}", link_delete, true);
-    add("bookmark.list", "{} → [{name, page (0-based)}]", mark_list, false);
-    add("bookmark.add", "{page (1-based), name?}", mark_add, true);
-    add("bookmark.delete", "{index}", mark_delete, true);
-    add("button.set", "{action, page? (0-based), url?}", button_set, true);
-    add("form.set", "{kind, name?, value?, options?, multiline?, required?}", form_set, true);
-    add("form.clear", "{}", form_clear, true);
-    add("states.list", "{} → {states, active}", states_list, false);
-    add("states.create", "{} → {id, states}", states_create, true);
-    add("states.show", "{index}", states_show, true);
-    add("states.release", "{}", states_release, true);
-    add("media.get", "{} → {kind, name, playOnPageLoad, loop, controls, poster}", media_get, false);
-    add("media.options", "{playOnPageLoad?, loop?, controls?, poster?}", media_options, true);
-    add("page.transition", "{spread | all, kind, duration, horizontal}", page_transition, true);
-    add("article.list", "{} → [{name, items, export}]", article_list, false);
-    add("article.new", "{name?, ids?}", article_new, true);
-    add("article.add", "{name, ids?}", article_add, true);
-    add("article.options", "{name, export}", article_options, true);
-    add("article.delete", "{name}", article_delete, true);
     add("liquid.pageRule", "{rule, pages (1-based)}", liquid_page_rule, true);
     add("liquid.object", "{one constraint: bool}", liquid_object, true);
     add("guide.liquid", "{spread, page, index, on}", guide_liquid, true);

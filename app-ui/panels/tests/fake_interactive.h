@@ -1,10 +1,9 @@
 #pragma once
-// Stand-ins of the interactive commands ("hyperlink.*", "bookmark.*", "button.set", "form.*",
-// "states.*", "media.*", "page.transition", "article.*", "liquid.pageRule", "liquid.object",
-// "guide.liquid", "xml.*", "file.importXml") with the JSON shapes their declarations give, added to
-// the program's registry, for the interactive panels' tests until the engine answers them.
-// Hyperlinks, bookmarks, states and media live beside the session; "button.set", "form.set" and
-// "form.clear" change the selected items of the active document, without an undo step.
+// Stand-ins of the interactive commands the engine does not answer yet ("liquid.pageRule",
+// "liquid.object", "guide.liquid", "xml.*", "file.importXml") with the JSON shapes their
+// declarations give, added to the program's registry, for the interactive panels' tests. The
+// engine's own hyperlink, bookmark, button, form-field, multi-state, transition, article and media
+// rows run as they are, behind `Held::refusal`.
 
 #include <cstdint>
 #include <optional>
@@ -21,15 +20,6 @@ class Session;
 namespace vt::app_ui::kit::interactive {
 
 struct Held {
-  /// "hyperlink.list" and "bookmark.list" as answered.
-  std::vector<base::json::Value> links, bookmarks;
-  /// The selected multi-state object's state names and the one showing; none: no such object.
-  std::optional<std::vector<std::string>> states;
-  std::uint64_t active = 0;
-  /// "media.get"'s answer; none: no placed media selected (the query fails).
-  std::optional<base::json::Value> media;
-  /// "article.list" as answered.
-  std::vector<base::json::Value> articles;
   /// "xml.tags"' tags and DTD flag, "xml.structure"'s answer and "xml.validate"'s problems.
   std::vector<base::json::Value> tags;
   bool dtd = false;
@@ -46,10 +36,11 @@ struct Held {
 /// What the stand-ins hold; tests reset it with `held() = {}`.
 Held& held();
 /// Gives the active document a new value, as the engine's own edits do, so answers kept for the
-/// old one are asked again; the stand-ins that change the hyperlinks or bookmarks call it, and a
-/// test that changes `held()` directly after the panel drew.
+/// old one are asked again; the stand-ins that change what a kept list shows call it, and a test
+/// that changes `held()` directly after the panel drew.
 void touch(engine::Session& session);
-/// The program's registry followed by the stand-ins (built once).
+/// The program's registry, its landed interactive rows behind `Held::refusal`, followed by the
+/// stand-ins (built once).
 const engine::Registry& registry();
 
 }  // namespace vt::app_ui::kit::interactive

@@ -1,6 +1,7 @@
 // The Hyperlinks, Bookmarks, Buttons and Forms, Object States and Media panels: their parameter
-// rules as tables, and each panel on the panel kit over a real session whose interactive commands
-// are the stand-ins of fake_interactive.h (the program's own registry has none of them).
+// rules as tables, and each panel on the panel kit over a real session: the hyperlink, bookmark,
+// button and form-field commands are the engine's own, the others the stand-ins of
+// fake_interactive.h.
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -12,6 +13,9 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <fmt/format.h>
+#include <unistd.h>
 
 #include "app-ui/app/app.h"
 #include "app-ui/app/native_dialogs.h"
@@ -301,6 +305,7 @@ TEST_F(HyperlinksPanel, NewNeedsARangeOrAnObjectAndSendsTheMailtoRule) {
   const std::uint64_t story = state->selection.text->story.value;
   ASSERT_TRUE(k.app.run("text.select", Json{{"story", story}, {"anchor", 0}, {"focus", 5}}));
   (void)k.take_runs();
+  const std::size_t steps = k.app.session.active()->history.undo.size();
   k.step(2);
   ASSERT_TRUE(k.click("New"));
   ran_once("hyperlink.create", R"({"url": "https://"})");
@@ -313,37 +318,60 @@ TEST_F(HyperlinksPanel, NewNeedsARangeOrAnObjectAndSendsTheMailtoRule) {
   ran_once("hyperlink.create", R"({"email": "ann@example.org"})");
   k.step(2);
   EXPECT_EQ(node(k, "No hyperlinks. Select text or a frame, type a URL and click New."), std::nullopt);
-  EXPECT_EQ(k.find_all("Hyperlink 1").size(), 1u);
-  EXPECT_EQ(k.find_all("Hyperlink 2").size(), 1u);
+  // The engine names a link by its address; the document changed, one step for each.
+  EXPECT_EQ(k.find_all("https://").size(), 1u);
+  EXPECT_EQ(k.find_all("ann@example.org").size(), 1u);
+  const engine::DocState& now = *k.app.session.active();
+  EXPECT_TRUE(now.is_dirty());
+  ASSERT_EQ(now.doc->hyperlinks.size(), 2u);
+  EXPECT_EQ(now.doc->hyperlinks[0].source, (doc::HyperlinkSource{doc::HyperlinkSource::Text{doc::StoryId{story}, 0, 5}}));
+  EXPECT_EQ(now.doc->hyperlinks[1].source, (doc::HyperlinkSource{doc::HyperlinkSource::Item{rect}}));
+  EXPECT_EQ(now.history.undo.size(), steps + 2);
   ASSERT_TRUE(k.click("New"));
   ran_once("hyperlink.create", R"({"email": "ann@example.org"})");
 }
 
 TEST_F(HyperlinksPanel, RowsGoToTheirSourceAndDeleteByIdEvenWithEqualNames) {
-  fake::held().links = {parse(R"({"id": 7, "name": "Same", "dest": {"page": 0}})"),
-                        parse(R"({"id": "x9", "name": "Same", "dest": {"url": "https://v.t"}})"),
-                        parse(R"({"id": 3, "name": 12, "dest": null})"),
-                        parse(R"({"id": 4, "name": "50% ##off %s", "dest": {"email": "a@b"}})")};
   open(hyperlinks);
+  std::vector<std::uint64_t> ids;
+  for (const char* link : {R"({"page": 1, "name": "Same"})", R"({"url": "https://v.t", "name": "Same"})",
+                           R"({"page": 1, "name": ""})", R"({"email": "a@b", "name": "50% ##off %s"})"}) {
+    Json params = parse(link);
+    params["ids"] = Json::array({rect.value});
+    const engine::CmdResult made = k.app.session.execute("hyperlink.create", params);
+    ASSERT_TRUE(made) << made.error().text();
+    ids.push_back((*made)["ids"][0].get<std::uint64_t>());
+  }
+  k.select({});
+  k.step(2);
+  (void)k.take_runs();
   const std::vector<ui::Rect> same = k.find_all("Same");
   ASSERT_EQ(same.size(), 2u);
   EXPECT_GT(same[1].min.y, same[0].min.y) << "two rows of their own";
   k.click(kit::centre(same[1]));
-  ran_once("hyperlink.goToSource", R"({"id": "x9"})");
+  ran_once("hyperlink.goToSource", fmt::format(R"({{"id": {}}})", ids[1]).c_str());
+  EXPECT_EQ(k.app.session.active()->selection.items, std::vector<doc::ItemId>{rect}) << "the source is selected";
   std::size_t unnamed = 0;
   for (const ui::access::Node& n : ui::access::nodes(k.harness.tk))
     unnamed += n.label.empty() && n.role == ui::access::Role::link;
   EXPECT_EQ(unnamed, 1u) << "a row without a name keeps an empty label";
   // A name is text, never a widget label or a format.
   ASSERT_TRUE(k.click("50% ##off %s"));
-  ran_once("hyperlink.goToSource", R"({"id": 4})");
-  delete_row(2, 4, "hyperlink.delete", R"({"id": 3})");
+  ran_once("hyperlink.goToSource", fmt::format(R"({{"id": {}}})", ids[3]).c_str());
+  delete_row(2, 4, "hyperlink.delete", fmt::format(R"({{"id": {}}})", ids[2]).c_str());
+  ASSERT_EQ(k.app.session.active()->doc->hyperlinks.size(), 3u);
+  EXPECT_EQ(k.app.session.active()->doc->hyperlinks[2].id, ids[3]);
 }
 
 TEST_F(HyperlinksPanel, OnlyTheRowsInViewAreDrawn) {
-  for (int i = 0; i < 1000; ++i)
-    fake::held().links.push_back(Json{{"id", i}, {"name", "L" + std::to_string(i)}, {"dest", Json{{"page", i}}}});
   open(hyperlinks);
+  ASSERT_TRUE(k.app.session.edit([&](doc::Document& d, doc::Selection&) -> engine::CmdResult {
+    for (std::uint64_t i = 0; i < 1000; ++i)
+      d.hyperlinks.push_back({d.alloc(), "L" + std::to_string(i), {doc::HyperlinkSource::Item{rect}},
+                              {doc::HyperlinkDest::Page{i}}});
+    return nullptr;
+  }));
+  k.step(2);
   std::size_t drawn = 0;
   for (const ui::access::Node& n : ui::access::nodes(k.harness.tk)) drawn += n.role == ui::access::Role::link;
   EXPECT_GT(drawn, 10u);
@@ -384,8 +412,8 @@ TEST(InteractiveCombo, TheClosedFaceStandsAtTheRightInARightToLeftInterface) {
   EXPECT_GT(right.first, left.first + 40.0f);
 }
 
-TEST(InteractiveEmpty, WithoutTheEngineCommandsEachListShowsItsHintAndSaysNothing) {
-  kit::PanelKit k;  // the program's registry: none of the interactive commands
+TEST(InteractiveEmpty, EachEmptyListShowsItsHintAndSaysNothing) {
+  kit::PanelKit k;  // the program's registry, on a document with nothing made yet
   k.open_swatch_document();
   const struct {
     std::function<void(VellumtroveApp&, ui::Area&)> show;
@@ -400,11 +428,15 @@ TEST(InteractiveEmpty, WithoutTheEngineCommandsEachListShowsItsHintAndSaysNothin
     EXPECT_NE(node(k, c.hint), std::nullopt) << c.hint;
     EXPECT_EQ(k.app.state.status, "") << c.hint;
   }
-  // A button answers the engine's own refusal.
+  // The engine's own row makes the bookmark, and the list shows it.
   k.body([&](ui::Area& area) { bookmarks(k.app, area); });
   k.step(2);
   ASSERT_TRUE(k.click("New Bookmark for This Page"));
-  EXPECT_EQ(k.app.state.status, "unknown command `bookmark.add`");
+  k.step(2);
+  EXPECT_EQ(k.app.state.status, "");
+  ASSERT_EQ(k.app.session.active()->doc->bookmarks.size(), 1u);
+  EXPECT_NE(node(k, "Bookmark 1"), std::nullopt);
+  EXPECT_EQ(node(k, "No bookmarks. They become the PDF outline."), std::nullopt);
 }
 
 using BookmarksPanel = Panel;
@@ -422,15 +454,15 @@ TEST_F(BookmarksPanel, AddsThePageInViewFromOneAndDeletesByPosition) {
   k.step(2);
   ASSERT_TRUE(k.click("New Bookmark for This Page"));
   ran_once("bookmark.add", R"({"page": 1})");
-  fake::held().bookmarks.push_back(parse(R"({"name": "Odd", "page": -3})"));
-  fake::touch(k.app.session);
+  ASSERT_TRUE(k.app.session.execute("bookmark.add", parse(R"({"name": "Odd"})")));
   k.step(2);
-  // The name goes to its page without a command; a page that is no index goes to the first.
+  (void)k.take_runs();
+  // The name goes to its page without a command.
   ASSERT_TRUE(k.click("Odd"));
   EXPECT_TRUE(runs().empty());
   EXPECT_EQ(visited, (std::vector<std::size_t>{0}));
   delete_row(0, 3, "bookmark.delete", R"({"index": 0})");
-  EXPECT_EQ(fake::held().bookmarks[0]["name"], "Bookmark 2") << "the second is now at position 0";
+  EXPECT_EQ(k.app.session.active()->doc->bookmarks[0].name, "Bookmark 2") << "the second is now at position 0";
   k.click(kit::centre(k.find_all("Delete")[0]));
   ran_once("bookmark.delete", R"({"index": 0})");
 }
@@ -521,7 +553,8 @@ TEST_F(ButtonsPanel, FormFieldKindsBoxesAndTexts) {
   k.step(2);
   EXPECT_TRUE(runs().empty()) << "nothing while focused";
   click_away();
-  ran_once("form.set", R"({"kind": "comboBox", "name": "", "value": "", "options": ["Red", "Blue"]})");
+  // The engine named the field when it became one, and a new kind keeps the name.
+  ran_once("form.set", R"({"kind": "comboBox", "name": "Check Box 1", "value": "", "options": ["Red", "Blue"]})");
   k.step(2);
   ASSERT_TRUE(k.click("Required"));
   ran_once("form.set", R"({"kind": "comboBox", "required": true})");
@@ -568,19 +601,25 @@ TEST_F(StatesPanel, ConvertShowAndRelease) {
   k.step(2);
   ASSERT_TRUE(k.click("Convert Selection to Multi-State Object"));
   ran_once("states.create", "{}");
-  fake::held().states = {{"Closed", "Half", "Open"}};
-  fake::held().active = 2;
+  // The engine grouped the two and selected the group; a third state named by command.
+  const std::vector<doc::ItemId> group = k.app.session.active()->selection.items;
+  ASSERT_EQ(group.size(), 1u);
+  ASSERT_TRUE(k.app.session.execute("states.rename", parse(R"({"index": 1, "name": "Open"})")));
+  ASSERT_TRUE(k.app.session.execute("states.show", parse(R"({"index": 1})")));
+  (void)k.take_runs();
   k.step(2);
   EXPECT_EQ(node(k, "Open")->selected, true);
-  EXPECT_EQ(node(k, "Closed")->selected, false);
+  EXPECT_EQ(node(k, "State 1")->selected, false);
   ASSERT_TRUE(k.click("Open"));
-  ran_once("states.show", R"({"index": 2})");
-  ASSERT_TRUE(k.click("Closed"));
+  ran_once("states.show", R"({"index": 1})");
+  ASSERT_TRUE(k.click("State 1"));
   ran_once("states.show", R"({"index": 0})");
+  EXPECT_EQ(k.app.session.active()->doc->item(group[0])->extras->active_state, 0u);
   ASSERT_TRUE(k.click("Release to Objects"));
   ran_once("states.release", "{}");
   k.step(2);
   EXPECT_TRUE(k.find("Convert Selection to Multi-State Object"));
+  EXPECT_TRUE(k.app.session.active()->doc->item(group[0])->extras->states.empty());
 }
 
 using MediaPanel = Panel;
@@ -590,9 +629,12 @@ TEST_F(MediaPanel, FlagsPosterAndOneQuestionForTwoClicks) {
   std::function<void()> wake = std::move(k.app.dialogs.wake);
   k.app.dialogs = native::Dialogs(std::make_unique<native::ScriptedHost>(host));
   k.app.dialogs.wake = std::move(wake);
-  fake::held().media = parse(R"({"kind": "video", "name": "Intro", "loop": 1, "controls": true, "poster": null})");
   open(media);
-  EXPECT_NE(node(k, "video \u2014 Intro"), std::nullopt);
+  // The engine goes by the name alone: any bytes named .mp4 are a video.
+  ASSERT_TRUE(k.app.session.execute("file.place", Json{{"base64", "AAAA"}, {"name", "Intro.mp4"}}));
+  (void)k.take_runs();
+  k.step(2);
+  EXPECT_NE(node(k, "video \u2014 Intro.mp4"), std::nullopt);
   EXPECT_FALSE(k.find("None")) << "no poster";
   ASSERT_TRUE(k.click("Loop"));
   ran_once("media.options", R"({"loop": true})");
@@ -605,13 +647,27 @@ TEST_F(MediaPanel, FlagsPosterAndOneQuestionForTwoClicks) {
   EXPECT_EQ(k.app.asked.size(), 1u);
   EXPECT_EQ(host->shown.size(), 1u);
   EXPECT_EQ(host->raises, 1u);
-  native::ScriptedHost::answer(*host, native::answer::Paths{{"/art/poster.png"}});
+  // A one-pixel PNG, the poster the engine reads.
+  const std::filesystem::path poster = std::filesystem::temp_directory_path() / fmt::format("vt-poster-{}.png", ::getpid());
+  {
+    constexpr unsigned char k_png[] = {
+        0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
+        0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1F, 0x15, 0xC4, 0x89, 0x00, 0x00, 0x00,
+        0x0A, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0x00, 0x01, 0x00, 0x00, 0x05, 0x00, 0x01, 0x0D, 0x0A, 0x2D,
+        0xB4, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+    std::ofstream(poster, std::ios::binary).write(reinterpret_cast<const char*>(k_png), sizeof k_png);
+  }
+  native::ScriptedHost::answer(*host, native::answer::Paths{{poster.string()}});
   for (int i = 0; i < 3; ++i) {
     k.app.show_file_dialogs();
     k.app.take_dialog_answers();
     k.step(1);
   }
-  ran_once("media.options", R"({"poster": {"path": "/art/poster.png"}})");
+  ran_once("media.options", Json{{"poster", Json{{"path", poster.string()}}}}.dump().c_str());
+  std::filesystem::remove(poster);
+  const auto& options = k.app.session.active()->doc->item(k.app.session.active()->selection.items.front())->extras->media;
+  ASSERT_TRUE(options);
+  EXPECT_TRUE(options->looping && !options->controls && options->poster) << "the engine set all three";
   k.step(2);
   ASSERT_TRUE(k.click("None"));
   ran_once("media.options", R"({"poster": null})");
@@ -709,7 +765,7 @@ TEST_F(TransitionsPanel, WithoutAPageInViewNothingIsDrawn) {
 
 using ArticlesPanel = Panel;
 
-TEST_F(ArticlesPanel, NewAddOptionsAndDeleteByNameEvenWhenNamesRepeat) {
+TEST_F(ArticlesPanel, NewAddOptionsAndDeleteByName) {
   open(articles);
   ASSERT_NE(node(k, "No articles: exports follow page order."), std::nullopt);
   k.select({});
@@ -720,32 +776,39 @@ TEST_F(ArticlesPanel, NewAddOptionsAndDeleteByNameEvenWhenNamesRepeat) {
   k.step(2);
   ASSERT_TRUE(k.click("New Article from Selection"));
   ran_once("article.new", "{}");
-  fake::held().articles.push_back(parse(R"({"name": "Article", "export": 7})"));
-  fake::held().articles.push_back(parse(R"({"name": "50% ##x %s", "items": [1, 2, 3], "export": false})"));
-  fake::touch(k.app.session);
+  const doc::ItemId other = k.rectangle({200, 36, 300, 136});
+  for (const Json& params : {Json{{"name", "Empty"}, {"ids", Json::array()}},
+                             Json{{"name", "50% ##x %s"}, {"ids", Json::array({rect.value, other.value})}},
+                             Json{{"name", "50% ##x %s"}, {"export", false}}})
+    ASSERT_TRUE(k.app.session.execute(params.contains("ids") ? "article.new" : "article.options", params));
+  const doc::ItemId third = k.rectangle({36, 200, 136, 300});
+  (void)k.take_runs();
   k.step(2);
   EXPECT_NE(node(k, "1 object"), std::nullopt);
   EXPECT_NE(node(k, "0 objects"), std::nullopt);
-  EXPECT_NE(node(k, "3 objects"), std::nullopt);
+  EXPECT_NE(node(k, "2 objects"), std::nullopt);
   std::vector<ui::access::Node> boxes;
   for (const ui::access::Node& n : ui::access::nodes(k.harness.tk))
     if (n.role == ui::access::Role::check_box) boxes.push_back(n);
   ASSERT_EQ(boxes.size(), 3u);
-  EXPECT_EQ(boxes[1].selected, true) << "an export that is not false reads as on";
+  EXPECT_EQ(boxes[1].selected, true);
   EXPECT_EQ(boxes[2].selected, false);
   const std::vector<ui::Rect> adds = k.find_all("Add");
   ASSERT_EQ(adds.size(), 3u);
   k.click(kit::centre(adds[2]));
   ran_once("article.add", R"({"name": "50% ##x %s"})");
   k.step(2);
-  EXPECT_NE(node(k, "4 objects"), std::nullopt);
+  EXPECT_NE(node(k, "3 objects"), std::nullopt);
+  EXPECT_EQ(k.app.session.active()->doc->articles[2].items, (std::vector<doc::ItemId>{rect, other, third}));
   k.select({});
   k.step(2);
   k.click(kit::centre(k.find_all("Add")[0]));
   EXPECT_TRUE(runs().empty()) << "Add needs a selection";
-  delete_row(1, 3, "article.delete", R"({"name": "Article"})");
-  ASSERT_EQ(fake::held().articles.size(), 2u);
-  EXPECT_EQ(fake::held().articles[0]["export"], 7) << "the engine resolves the name: the first of the two went";
+  delete_row(1, 3, "article.delete", R"({"name": "Empty"})");
+  const auto& left = k.app.session.active()->doc->articles;
+  ASSERT_EQ(left.size(), 2u);
+  EXPECT_EQ(left[0].name, "Article 1");
+  EXPECT_EQ(left[1].name, "50% ##x %s");
 }
 
 using LiquidPanel = Panel;

@@ -17,6 +17,7 @@
 #include "doc/graphic.h"
 #include "doc/item.h"
 #include "doc/styles.h"
+#include "engine/cmd/media/media.h"
 #include "engine/cmd/readers.h"
 #include "engine/cmd/text/place_text.h"
 #include "engine/io.h"
@@ -80,24 +81,11 @@ std::optional<place_text::FileFingerprint> fingerprint_of(const std::string& pat
   return place_text::FileFingerprint{static_cast<std::uint64_t>(st->st_size), static_cast<std::int64_t>(st->st_mtime)};
 }
 
-/// A frame a graphic may go into: an empty one or one holding a graphic.
-bool holds_graphic(const doc::Item& item) {
-  return std::holds_alternative<doc::Content::Unassigned>(item.content.kind) ||
-         (item.content.graphic() != nullptr);
-}
 
 EngineError cannot_hold(std::string_view command, doc::ItemId id) {
   return bad(command, fmt::format("frame {} can't hold a graphic", doc::id_text(id)));
 }
 
-/// A new graphic content showing the asset at natural size `w` × `h` through `xf`.
-doc::Content graphic_content(doc::AssetId asset, double w, double h, const geom::Affine& xf) {
-  doc::Graphic g;
-  g.asset = asset;
-  g.size = {w, h};
-  g.xf = xf;
-  return doc::Content{std::move(g)};
-}
 
 /// The graphic filling the frame's inner bounds proportionally, centred.
 geom::Affine filling(const geom::Rect& inner, double w, double h) {
@@ -106,14 +94,6 @@ geom::Affine filling(const geom::Rect& inner, double w, double h) {
   return {s, 0, 0, s, inner.x0 + (fw - w * s) / 2, inner.y0 + (fh - h * s) / 2};
 }
 
-/// A new graphic frame over `rect` with the default graphic frame style, holding `content`.
-doc::Item new_frame(doc::Document& d, doc::LayerId layer, const geom::Rect& rect, doc::Content content) {
-  doc::Item item = doc::Item::make(doc::ItemId{d.alloc()}, layer, doc::Shape::rectangle, geom::shapes::rectangle(rect));
-  item.object_style = d.styles->default_graphic_frame;
-  if (const doc::Effects* effects = d.styles->object_effects(*item.object_style)) item.effects = *effects;
-  item.content = std::move(content);
-  return item;
-}
 
 /// Puts the content into the frame, which must still exist and hold a graphic or nothing.
 std::expected<void, EngineError> replace_content(doc::Document& d, doc::ItemId frame, std::string_view command,
@@ -125,13 +105,6 @@ std::expected<void, EngineError> replace_content(doc::Document& d, doc::ItemId f
   return {};
 }
 
-/// The frame rectangle of a new frame and its top-left default: the margin box of the spread's first
-/// page, or (36, 36).
-geom::Point default_corner(const doc::Spread& spread) {
-  if (spread.pages.empty()) return {36.0, 36.0};
-  const geom::Rect m = spread.pages.front().margin_rect();
-  return {m.x0, m.y0};
-}
 
 /// "file.place" for a graphic, after the source was read and dispatched.
 CmdResult place_graphic(Session& session, const json::Value& params, Source source,
@@ -236,6 +209,37 @@ CmdResult place_graphic(Session& session, const json::Value& params, Source sour
 
 }  // namespace
 
+/// A frame a graphic may go into: an empty one or one holding a graphic.
+bool holds_graphic(const doc::Item& item) {
+  return std::holds_alternative<doc::Content::Unassigned>(item.content.kind) ||
+         (item.content.graphic() != nullptr);
+}
+
+/// A new graphic content showing the asset at natural size `w` × `h` through `xf`.
+doc::Content graphic_content(doc::AssetId asset, double w, double h, const geom::Affine& xf) {
+  doc::Graphic g;
+  g.asset = asset;
+  g.size = {w, h};
+  g.xf = xf;
+  return doc::Content{std::move(g)};
+}
+
+/// A new graphic frame over `rect` with the default graphic frame style, holding `content`.
+doc::Item new_frame(doc::Document& d, doc::LayerId layer, const geom::Rect& rect, doc::Content content) {
+  doc::Item item = doc::Item::make(doc::ItemId{d.alloc()}, layer, doc::Shape::rectangle, geom::shapes::rectangle(rect));
+  item.object_style = d.styles->default_graphic_frame;
+  if (const doc::Effects* effects = d.styles->object_effects(*item.object_style)) item.effects = *effects;
+  item.content = std::move(content);
+  return item;
+}
+
+/// The frame rectangle of a new frame and its top-left default: the margin box of the spread's first
+/// page, or (36, 36).
+geom::Point default_corner(const doc::Spread& spread) {
+  if (spread.pages.empty()) return {36.0, 36.0};
+  const geom::Rect m = spread.pages.front().margin_rect();
+  return {m.x0, m.y0};
+}
 
 std::expected<Source, EngineError> read_source(const json::Value& params) {
   auto read = read_given(params);
@@ -324,7 +328,8 @@ CmdResult file_place(Session& session, const json::Value& params) {
     return place_layout_page(session, params, source.name, source.bytes);
   auto eps = eps_box(source.bytes, k_place);
   if (!eps) return std::unexpected(std::move(eps.error()));
-  if (doc::media_mime(source.name)) return std::unexpected(EngineError::message(k_media_not_built));
+  if (const auto mime = doc::media_mime(source.name))
+    return media::place_media(session, params, source.name, std::string(*mime), std::move(source.bytes), source.path);
   // Tagged text has no extension of its own: it is known by its first characters.
   if (textimport::is_text_file(source.name) || textimport::tagged::is_tagged(source.bytes))
     return place_text::place_text(session, params, source.name, source.bytes, source.path, fingerprint);

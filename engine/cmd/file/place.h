@@ -1,7 +1,7 @@
 #pragma once
 // Placing outside files: "file.place" (graphics into frames or new frames; text files through
-// `place_text`; a page of a native or IDML layout document through the import edit; media wait for
-// their family), the place cursor ("place.load", "place.drop") and the style preview of
+// `place_text`; a page of a native or IDML layout document through the import edit; video and sound
+// through `media::place_media`), the place cursor ("place.load", "place.drop") and the style preview of
 // a text file ("place.styles").
 //
 // Contracts:
@@ -40,7 +40,10 @@
 #include "geom/rect.h"
 
 namespace vt::doc {
+struct Content;
 struct Document;
+struct Item;
+struct Spread;
 }
 
 namespace vt::engine {
@@ -61,8 +64,6 @@ namespace vt::engine::cmd::file::place {
 
 using ByteView = std::span<const std::uint8_t>;
 
-/// The answer of the kind of file whose family has not landed.
-inline constexpr std::string_view k_media_not_built = "not built yet: media";
 
 /// A file to place: its bytes, the name its extension is read from, and the path it came from.
 struct Source {
@@ -70,6 +71,15 @@ struct Source {
   std::string name;
   std::optional<std::string> path;
 };
+
+/// A frame a graphic may go into: an empty one or one holding a graphic.
+[[nodiscard]] bool holds_graphic(const doc::Item& item);
+/// A new graphic content showing the asset at natural size `w` × `h` through `xf`.
+[[nodiscard]] doc::Content graphic_content(doc::AssetId asset, double w, double h, const geom::Affine& xf);
+/// A new graphic frame over `rect` with the default graphic frame style, holding `content`.
+[[nodiscard]] doc::Item new_frame(doc::Document& d, doc::LayerId layer, const geom::Rect& rect, doc::Content content);
+/// The top-left default of a new frame: the margin box of the spread's first page, or (36, 36).
+[[nodiscard]] geom::Point default_corner(const doc::Spread& spread);
 
 /// "base64" (decoded leniently; "name" or else "image" names it) wins over "path" (read with
 /// `io::read_file`; named by its last component). Neither: invalid parameters of "place":

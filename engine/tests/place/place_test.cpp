@@ -189,7 +189,7 @@ TEST(FilePlace, Refusals) {
       // A layout document is IDML by its content, whatever its name says.
       {with(interchange_kit::idml_bytes(), "Spread.IDML", "{}"), inv + "not an IDML package: Not a zip archive"},
       {with(Bytes{'n', 'o', 'p', 'e'}, "Spread.IDML", "{}"), format::load(Bytes{'n', 'o', 'p', 'e'}).error().message()},
-      {with(png(10, 10), "talk.mp4", "{}"), std::string(cmd::file::place::k_media_not_built)},
+      {with(png(10, 10), "talk.mp4", R"({"frame": 999})"), "no such item i999"},
       {with(Bytes{'P', 'K', 3, 4}, "letter.docx", "{}"), inv + "can't read the file: Not a zip archive"},
       {json::Value{{"path", (scratch() / "missing.png").string()}}, (scratch() / "missing.png").string() + ": No such file or directory"},
   };

@@ -1,6 +1,7 @@
 // The program on Xvfb: at two window sizes the Bookmarks and Articles panels opened from the Window
-// menu show their empty hints, painted in the screenshot; Bookmarks' button clicked
-// with xdotool asks the engine for "bookmark.add", and Articles' does nothing without a selection.
+// menu show their empty hints, painted in the screenshot; Bookmarks' button clicked with xdotool
+// makes a bookmark that the exported PDF's outline holds (qpdf), and Articles' does nothing
+// without a selection.
 // Page Transitions' kind and Liquid Layout's rule picked from their lists reach the engine, Liquid
 // Layout's Auto-Fit changes the selected picture in one undo step, and Tags opens empty while the
 // engine answers no "xml.tags".
@@ -9,9 +10,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app-ui/panels/tests/display/window_menu.h"
 #include "app-ui/tests/display/program_kit.h"
@@ -53,7 +56,18 @@ std::optional<std::array<double, 4>> open_empty(Program& p, std::string_view id,
   return stable_field(p, fmt::format("{}:new", id), w, h);
 }
 
-TEST(InteractiveWindow, TheBookmarksPanelFromTheWindowMenuShowsItsHintAndAsksTheEngine) {
+/// The document's bookmarks once there are `count` of them; the last list seen.
+Json bookmarks_when(Program& p, std::size_t count) {
+  Json list;
+  for (int i = 0; i < 100; ++i) {
+    list = p.command("bookmark.list");
+    if (list.is_array() && list.size() == count) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return list;
+}
+
+TEST(InteractiveWindow, TheBookmarksPanelsButtonMakesABookmarkTheExportedOutlineHolds) {
   Program p(R"({"language": ""})");
   ASSERT_TRUE(started(p));
   for (const auto& [w, h] : {std::pair{1280, 800}, std::pair{1600, 1000}}) {
@@ -61,11 +75,23 @@ TEST(InteractiveWindow, TheBookmarksPanelFromTheWindowMenuShowsItsHintAndAsksThe
     ASSERT_TRUE(p.resize(w, h));
     const std::optional<std::array<double, 4>> add = open_empty(p, "bookmarks", {"Interactive", "Bookmarks"}, w, h);
     ASSERT_TRUE(add);
-    // Another status first, so the click's own shows.
-    (void)p.request("command", Json{{"id", "nothing.here"}, {"params", Json::object()}});
     click_centre(p, *add);
-    const Json after = p.settled([](const Json& s) { return s["status"] == "unknown command `bookmark.add`"; });
-    EXPECT_EQ(after["status"], "unknown command `bookmark.add`");
+    const Json marks = bookmarks_when(p, 1);
+    ASSERT_EQ(marks.size(), 1u) << marks.dump();
+    EXPECT_EQ(marks[0]["name"], "Bookmark 1");
+    const Json shown = p.settled([](const Json& s) { return !field(s, "bookmarks:empty"); });
+    EXPECT_FALSE(field(shown, "bookmarks:empty")) << "the list shows the bookmark in place of the hint";
+    const std::filesystem::path pdf = p.tmp.path() / fmt::format("marks-{}.pdf", w);
+    (void)p.command("file.exportPdf", Json{{"path", pdf.string()}});
+    const Json read = Json::parse(run_text(fmt::format("qpdf --json=2 --json-key=outlines '{}' 2>/dev/null", pdf.string())),
+                                  nullptr, false);
+    ASSERT_TRUE(read.is_object() && read["outlines"].is_array()) << read.dump();
+    ASSERT_EQ(read["outlines"].size(), 1u) << read.dump();
+    EXPECT_EQ(read["outlines"][0]["title"], "Bookmark 1");
+    EXPECT_EQ(read["outlines"][0]["destpageposfrom1"], marks[0]["page"].get<int>() + 1);
+    // Empty again for the next size.
+    (void)p.command("bookmark.delete", Json{{"index", 0}});
+    ASSERT_EQ(bookmarks_when(p, 0).size(), 0u);
   }
 }
 
@@ -110,8 +136,18 @@ Json status_becomes(Program& p, const std::string& status) {
   return p.settled([&](const Json& s) { return s["status"] == status; });
 }
 
-// Until the engine has the transition commands the pick ends in the engine's refusal of
-// "page.transition", which names it: the pick reached the engine and nothing else ran.
+/// Each page's transition style in the PDF at `path` as pypdf (Debian's python3-pypdf) reads it,
+/// "" for none.
+std::string transition_styles(const std::filesystem::path& path) {
+  return run_text(fmt::format(
+      "/usr/bin/python3 -c 'import sys, pypdf\n"
+      "print(\",\".join(str(p[\"/Trans\"][\"/S\"]) if \"/Trans\" in p else \"\" for p in pypdf.PdfReader(sys.argv[1]).pages))' "
+      "'{}' 2>&1",
+      path.string()));
+}
+
+// The pick reaches the engine, which gives the spread in view the transition the exported file
+// carries on that spread's page.
 TEST(InteractiveWindow, TheTransitionsPanelSendsThePickedKindForTheSpreadInView) {
   Program p(R"({"language": ""})");
   ASSERT_TRUE(started(p));
@@ -127,8 +163,30 @@ TEST(InteractiveWindow, TheTransitionsPanelSendsThePickedKindForTheSpreadInView)
     EXPECT_GT(colours_in(*before, *box), 2u) << "the closed box is painted";
     (void)p.request("command", Json{{"id", "nothing.here"}, {"params", Json::object()}});
     ASSERT_TRUE(pick(p, "transition_kind", 6, w, h));  // "Fade"
-    EXPECT_EQ(status_becomes(p, "unknown command `page.transition`")["status"], "unknown command `page.transition`");
+    Json set;
+    for (int i = 0; i < 100 && !(set.is_array() && set.size() == 1); ++i) {
+      set = p.command("page.transitions");
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(set.is_array() && set.size() == 1) << set.dump();
+    EXPECT_EQ(set[0]["kind"], "fade");
     EXPECT_FALSE(field(p.result("ui.inspect"), "transition_kind:6")) << "the list closed on the pick";
+    const std::filesystem::path pdf = p.tmp.path() / fmt::format("transition-{}.pdf", w);
+    (void)p.command("file.exportPdf", Json{{"path", pdf.string()}});
+    // One page fades, the first of the spread in view; no other page has a transition.
+    std::string styles = transition_styles(pdf);
+    if (!styles.empty() && styles.back() == '\n') styles.pop_back();
+    std::vector<std::string> shown;
+    for (std::size_t at = 0;;) {
+      const std::size_t comma = styles.find(',', at);
+      shown.push_back(styles.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+      if (comma == std::string::npos) break;
+      at = comma + 1;
+    }
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "/Fade"), 1) << styles;
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), ""), std::ptrdiff_t(shown.size()) - 1) << styles;
+    // None again for the next size.
+    (void)p.command("page.transition", Json{{"all", true}});
   }
 }
 
