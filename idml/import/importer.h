@@ -23,6 +23,7 @@
 #include "doc/document.h"
 #include "doc/mark_records.h"
 #include "idml/import/report.h"
+#include "idml/import/spreads.h"
 #include "idml/package_basics.h"
 #include "idml/xml/tree.h"
 
@@ -58,6 +59,17 @@ class Importer {
   /// The element kinds met by passes whose readers are not built yet, in pass order.
   [[nodiscard]] const std::vector<std::string>& not_built() const noexcept { return not_built_; }
 
+  /// A `Spread` or `MasterSpread` element as the document's spread `id` (spreads.cpp).
+  [[nodiscard]] doc::Spread spread(const xml::El& element, doc::SpreadId id, bool is_parent);
+  /// Whether the item, at any depth of groups, belongs to a parent spread already read.
+  [[nodiscard]] bool is_parent_item(doc::ItemId id) const;
+  /// Where a page lies in its document spread, for guides measured from the page or the spine.
+  struct PageOffsets {
+    double x = 0.0, top = 0.0, spine = 0.0;
+  };
+  /// A `Guide` element; none when its location is unusable.
+  [[nodiscard]] std::optional<doc::Guide> guide_of(const xml::El& element, const PageOffsets& at) const;
+
   // [SECTION] Document parts under construction
   doc::DocSettings settings;
   std::optional<std::int64_t> created, modified;
@@ -71,6 +83,10 @@ class Importer {
   std::vector<doc::Layer> layers;
   std::vector<doc::Spread> parents, spreads;
   std::vector<doc::Section> sections;
+  /// The preferences' `MarginPreference`, for pages without margins of their own or of a parent.
+  std::optional<MarginsColumns> default_margins;
+  /// The items of the parent spreads read so far, groups' members included.
+  std::set<doc::ItemId> parent_items;
   doc::FootnoteOptions footnote_options;
   doc::XrefFormatList xref_formats;
   std::vector<doc::IndexRef> unplaced_index_refs;
