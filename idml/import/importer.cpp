@@ -90,8 +90,6 @@ void Importer::read_styles(Elements all) {
                 "Condition", "NumberingList"});
 }
 
-void Importer::read_footnote_options(Elements all) { unbuilt(all, {"FootnoteOption"}); }
-void Importer::read_epub_options(Elements all) { unbuilt(all, {"EPubExportPreference"}); }
 void Importer::read_layers(Elements all) {
   for (const xml::El& e : all) {
     if (!named(e, "Layer")) continue;

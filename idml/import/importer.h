@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/shared.h"
@@ -58,6 +59,21 @@ class Importer {
   void warn(std::string_view kind, std::string text) { warnings.add(kind, std::move(text)); }
   /// The element kinds met by passes whose readers are not built yet, in pass order.
   [[nodiscard]] const std::vector<std::string>& not_built() const noexcept { return not_built_; }
+
+  // [SECTION] References (refs.cpp): every reference gives a name, a missing style the name it
+  // would have, a swatch found nowhere "[None]".
+  [[nodiscard]] std::string para_style_ref(std::string_view reference) const;
+  [[nodiscard]] std::string char_style_ref(std::string_view reference) const;
+  /// A character style named in a nested, line or GREP style list: trimmed unless an exact key.
+  [[nodiscard]] std::string listed_char_style_ref(std::string_view reference) const;
+  [[nodiscard]] std::string cell_style_ref(std::string_view reference) const;
+  [[nodiscard]] std::string table_style_ref(std::string_view reference) const;
+  /// May append a swatch for a held-back gradient or an unnamed colour referred to the first time.
+  [[nodiscard]] std::string swatch_ref(std::string_view reference);
+  /// A paragraph rule's colour: a swatch, "Text Color", or none for a bare name.
+  [[nodiscard]] std::optional<std::string> rule_color_ref(std::string_view text);
+  /// `wanted`, or "{wanted} {n}" for the first n from 2 that no swatch of the list has.
+  [[nodiscard]] std::string unique_swatch_name(std::string_view wanted);
 
   /// A `Spread` or `MasterSpread` element as the document's spread `id` (spreads.cpp).
   [[nodiscard]] doc::Spread spread(const xml::El& element, doc::SpreadId id, bool is_parent);
@@ -102,7 +118,11 @@ class Importer {
 
   // [SECTION] Maps from IDML ids, by the exact attribute text
   Map swatch_refs;  ///< seeded with the four special swatches
-  Map style_refs;
+  Map para_style_refs, char_style_refs, cell_style_refs, table_style_refs;
+  /// Gradients without a usable name, and colours that are hidden, nameless or of the registration
+  /// model: swatches are made of them when first referred to.
+  std::unordered_map<std::string, color::Swatch> held_back;
+  std::unordered_map<std::string, color::Color> unnamed_colors;
   Map condition_refs;
   Map composite_fonts;
   Map mojikumi_tables;
@@ -155,6 +175,11 @@ class Importer {
   /// Notes every element of these local names as not read yet.
   void unbuilt(Elements all, std::initializer_list<std::string_view> names);
   std::vector<std::string> not_built_;
+  /// The names of `swatches[0 .. swatch_names_seen_)` and the next counter tried per wanted name,
+  /// so that naming many swatches alike tries each counter once.
+  std::unordered_set<std::string> swatch_names_;
+  std::size_t swatch_names_seen_ = 0;
+  std::unordered_map<std::string, std::uint64_t> next_counter_;
 };
 
 }  // namespace vt::idml::import

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "idml/import/importer.h"
 #include "idml/import/spreads.h"
 #include "idml/names/enums.h"
 #include "idml/values/format.h"
@@ -120,6 +121,65 @@ void read_preference(const xml::El& e, doc::DocSettings& settings, Report& repor
   else if (name == "TransparencyPreference") {
     if (const auto v = e.get("BlendingSpace")) settings.blend_space = *v == "RGB" ? doc::BlendSpace::rgb : doc::BlendSpace::cmyk;
   } else if (name == "PasteboardPreference") read_pasteboard(e, settings);
+}
+
+void Importer::read_footnote_options(Elements all) {
+  const auto first = std::ranges::find_if(all, [](const xml::El& e) { return e.local() == "FootnoteOption"; });
+  if (first == all.end()) return;
+  const xml::El& e = *first;
+  doc::FootnoteOptions o;
+  if (const auto v = e.num("StartAt"))
+    o.start_at = static_cast<std::uint32_t>(std::trunc(std::clamp(*v, 0.0, double(std::numeric_limits<std::uint32_t>::max()))));
+  o.prefix = std::string(e.get("Prefix").value_or(""));
+  o.suffix = std::string(e.get("Suffix").value_or(""));
+  if (const auto v = e.get("FootnoteTextStyle")) o.para_style = para_style_ref(*v);
+  if (const auto v = e.get("FootnoteMarkerStyle")) o.ref_char_style = char_style_ref(*v);
+  if (const auto v = e.get("SeparatorText")) o.separator = std::string(*v);
+  o.space_between = e.num("SpaceBetween").value_or(0.0);
+  o.space_before = e.num("Spacer").value_or(0.0);
+  if (const auto v = e.prop("FootnoteFirstBaselineOffset")) o.first_baseline = names::first_baseline_in(xml::trim(*v));
+  o.first_baseline_min = e.num("FootnoteMinimumFirstBaselineOffset").value_or(0.0);
+  o.span_columns = e.get("EnableStraddling") == "true";
+  o.rule.on = e.get("RuleOn") != "false";
+  o.rule.weight = e.num("RuleLineWeight").value_or(1.0);
+  o.rule.tint = values::tint(e.num("RuleTint")).value_or(1.0f);
+  o.rule.left_indent = e.num("RuleLeftIndent").value_or(0.0);
+  o.rule.width = e.num("RuleWidth").value_or(72.0);
+  o.rule.offset = e.num("RuleOffset").value_or(0.0);
+  if (const auto v = e.prop("RuleColor")) o.rule.color = swatch_ref(xml::trim(*v));
+  if (const auto v = e.prop("FootnoteNumberingStyle")) o.style = names::note_style_in(xml::trim(*v));
+  if (const auto v = e.prop("RestartNumbering")) {
+    const std::string_view t = *v;
+    o.restart = t == "PageRestart"      ? doc::NoteRestart::page
+                : t == "SpreadRestart"  ? doc::NoteRestart::spread
+                : t == "SectionRestart" ? doc::NoteRestart::section
+                                        : doc::NoteRestart::never;
+  }
+  if (const auto v = e.prop("ShowPrefixSuffix")) {
+    const std::string_view t = *v;
+    o.affix_in = t == "PrefixSuffixReference" ? doc::AffixIn::reference
+                 : t == "PrefixSuffixMarker"  ? doc::AffixIn::text
+                 : t == "PrefixSuffixBoth"    ? doc::AffixIn::both
+                                              : doc::AffixIn::none;
+  }
+  if (const auto v = e.prop("MarkerPositioning")) o.ref_position = names::note_marker_in(xml::trim(*v));
+  footnote_options = std::move(o);
+}
+
+void Importer::read_epub_options(Elements all) {
+  const auto first = std::ranges::find_if(all, [](const xml::El& e) { return e.local() == "EPubExportPreference"; });
+  if (first == all.end() || first->get("BreakDocument") != "true") return;
+  // 1.
+  const std::string_view name = first->get("ParagraphStyleName").value_or("$ID/NormalParagraphStyle");
+  // 2.
+  if (xml::trim(name).empty()) {
+    settings.epub_split.kind = doc::EpubSplit::ExportTags{};
+    return;
+  }
+  // 3.
+  std::string style = para_style_ref(name);
+  if (styles.para_mut(style)) settings.epub_split.kind = doc::EpubSplit::Style{std::move(style)};
+  else settings.epub_split.kind = doc::EpubSplit::Off{};
 }
 
 }  // namespace vt::idml::import
