@@ -125,7 +125,21 @@ void Importer::place_index_refs() {
   unplaced_index_refs.clear();
 }
 
-void Importer::read_hyperlinks(Elements all) { unbuilt(all, {"Hyperlink"}); }
+void Importer::read_hyperlinks(Elements all) {
+  // Only cross-reference targets are kept: the document holds no hyperlink list of its own.
+  for (const xml::El& e : all) {
+    if (!named(e, "Hyperlink")) continue;
+    const auto source = e.get("Source");
+    const auto destination = e.prop("Destination");
+    if (!source || !destination) continue;
+    const auto from = xref_sources.find(std::string(*source));
+    const auto to = text_destinations.find(std::string(xml::trim(*destination)));
+    if (from == xref_sources.end() || to == text_destinations.end()) continue;
+    const auto story = stories.find(from->second.story);
+    if (story == stories.end() || from->second.index >= story->second.xrefs.size()) continue;
+    story->second.xrefs[from->second.index].make_mut().target = to->second;
+  }
+}
 
 void Importer::read_parent_spreads(Elements all) {
   // Every parent spread has its id before any is read, so that one may be based on a later one.

@@ -133,6 +133,14 @@ class Importer {
   std::unordered_map<std::string, std::size_t> page_refs;
   std::unordered_map<std::string, doc::ItemId> item_refs;
   std::unordered_map<std::string, std::size_t> text_variable_refs;
+  /// Filled by the story reader: a cross-reference source's story and the index of its record
+  /// there, and a text destination's target.
+  struct XrefSource {
+    doc::StoryId story;
+    std::size_t index = 0;
+  };
+  std::unordered_map<std::string, XrefSource> xref_sources;
+  std::unordered_map<std::string, std::uint64_t> text_destinations;
 
   // [SECTION] Counters
   std::uint64_t id_counter = 0;

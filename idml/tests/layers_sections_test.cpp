@@ -204,5 +204,34 @@ TEST(IdmlPreferences, PageSizeBleedAndSlugOutsideTheSetupsRangeAreReported) {
   EXPECT_TRUE(fine.empty());
 }
 
+TEST(IdmlHyperlinks, OnlyCrossReferenceTargetsThatResolveAreSet) {
+  Importer im({}, {});
+  const doc::StoryId id{im.next_id()};
+  doc::Story story = doc::Story::with_text(id, "ab", {});
+  story.insert_xref(0, base::Shared<doc::CrossRef>(doc::CrossRef{.target = 0, .format = "Page"}));
+  const base::Shared<doc::CrossRef> shared = story.xrefs[0];
+  im.stories.emplace(id, std::move(story));
+  im.xref_sources["src"] = {id, 0};
+  im.xref_sources["past"] = {id, 1};
+  im.xref_sources["gone"] = {doc::StoryId{99}, 0};
+  im.text_destinations["dst"] = 42;
+  std::vector<El> list;
+  const auto link = [&](std::string_view source, std::string_view destination) {
+    list.push_back(El::make("Hyperlink").attr("Source", source).child(
+        El::make("Properties").child(El::make("Destination").attr("type", "object").text(std::string(destination)))));
+  };
+  link("past", "dst");
+  link("gone", "dst");
+  link("src", "nowhere");
+  link("src", " dst ");
+  list.push_back(El::make("Hyperlink").attr("Source", "src"));
+  ASSERT_TRUE(im.run(list));
+  const doc::Story& got = im.stories.at(id);
+  ASSERT_EQ(got.xrefs.size(), 1u);
+  EXPECT_EQ(got.xrefs[0]->target, 42u);
+  EXPECT_EQ(got.xrefs[0]->format, "Page");
+  EXPECT_EQ(shared->target, 0u) << "a shared record is copied before it changes";
+}
+
 }  // namespace
 }  // namespace vt::idml::import
