@@ -75,6 +75,16 @@ class Importer {
   /// `wanted`, or "{wanted} {n}" for the first n from 2 that no swatch of the list has.
   [[nodiscard]] std::string unique_swatch_name(std::string_view wanted);
 
+  // [SECTION] Object styles (object_style.cpp)
+  /// The applied style's based-on styles, nearest first: at most 16, none twice.
+  [[nodiscard]] std::vector<const xml::El*> object_style_bases(std::optional<std::string_view> reference) const;
+  /// The item's `AppliedObjectStyle` and its bases, then "ObjectStyle/$ID/[None]" when defined.
+  [[nodiscard]] std::vector<const xml::El*> object_style_chain(const xml::El& item) const;
+  /// The item's own attribute, else the first style of its chain that has it.
+  [[nodiscard]] std::optional<std::string_view> attr_or_style(const xml::El& item, std::string_view name) const;
+  /// The stroke of the element's attributes, or of the element and its style chain.
+  [[nodiscard]] doc::Stroke stroke_from(const xml::El& element, bool with_styles);
+
   /// A `Spread` or `MasterSpread` element as the document's spread `id` (spreads.cpp).
   [[nodiscard]] doc::Spread spread(const xml::El& element, doc::SpreadId id, bool is_parent);
   /// Whether the item, at any depth of groups, belongs to a parent spread already read.
@@ -119,6 +129,8 @@ class Importer {
   // [SECTION] Maps from IDML ids, by the exact attribute text
   Map swatch_refs;  ///< seeded with the four special swatches
   Map para_style_refs, char_style_refs, cell_style_refs, table_style_refs;
+  /// The `ObjectStyle` elements by `Self`, kept for the page items that name them.
+  std::unordered_map<std::string, xml::El> object_styles;
   /// Gradients without a usable name, and colours that are hidden, nameless or of the registration
   /// model: swatches are made of them when first referred to.
   std::unordered_map<std::string, color::Swatch> held_back;
