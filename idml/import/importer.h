@@ -82,6 +82,9 @@ class Importer {
   [[nodiscard]] std::vector<const xml::El*> object_style_chain(const xml::El& item) const;
   /// The item's own attribute, else the first style of its chain that has it.
   [[nodiscard]] std::optional<std::string_view> attr_or_style(const xml::El& item, std::string_view name) const;
+  /// The settings element `setting` of the item's style chain, the most basic first, each laid over
+  /// the one before with the effects its category switches off dropped, then the item's own.
+  [[nodiscard]] std::optional<xml::El> with_style(const xml::El& item, std::string_view setting);
   /// The stroke of the element's attributes, or of the element and its style chain.
   [[nodiscard]] doc::Stroke stroke_from(const xml::El& element, bool with_styles);
 
@@ -200,6 +203,8 @@ class Importer {
   std::unordered_set<std::string> swatch_names_;
   std::size_t swatch_names_seen_ = 0;
   std::unordered_map<std::string, std::uint64_t> next_counter_;
+  /// `with_style` of the style chain alone, by applied style and settings name.
+  std::unordered_map<std::string, std::optional<xml::El>> merged_settings_;
 };
 
 }  // namespace vt::idml::import

@@ -2,6 +2,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include <fmt/format.h>
+
+#include "idml/import/object_style.h"
+
+#include <numbers>
+
 #include "idml/import/importer.h"
 #include "idml/names/enums.h"
 #include "idml/values/format.h"
@@ -22,7 +28,140 @@ std::optional<double> finite_number(std::optional<std::string_view> text) {
   return v;
 }
 
+constexpr std::pair<std::string_view, std::string_view> k_effect_flags[] = {
+    {"BlendingSetting", "EnableTransparency"},           {"DropShadowSetting", "EnableDropShadow"},
+    {"FeatherSetting", "EnableFeather"},                 {"InnerShadowSetting", "EnableInnerShadow"},
+    {"OuterGlowSetting", "EnableOuterGlow"},             {"InnerGlowSetting", "EnableInnerGlow"},
+    {"BevelAndEmbossSetting", "EnableBevelEmboss"},      {"SatinSetting", "EnableSatin"},
+    {"DirectionalFeatherSetting", "EnableDirectionalFeather"}, {"GradientFeatherSetting", "EnableGradientFeather"},
+};
+
+bool has_text(const xml::El& e) {
+  return std::ranges::any_of(e.children, [](const xml::Node& n) {
+    const std::string* t = nullptr;
+    if (const auto* text = std::get_if<xml::Text>(&n.value)) t = &text->text;
+    else if (const auto* cdata = std::get_if<xml::CData>(&n.value)) t = &cdata->text;
+    return t && !xml::trim(*t).empty();
+  });
+}
+
+bool is_text(const xml::Node& n) { return std::holds_alternative<xml::Text>(n.value) || std::holds_alternative<xml::CData>(n.value); }
+
+xml::El* properties_of(xml::El& e) {
+  for (xml::Node& n : e.children)
+    if (xml::El* child = n.el(); child && child->local() == "Properties") return child;
+  return nullptr;
+}
+
+std::optional<std::string_view> category_of(std::string_view setting) {
+  if (setting == "TransparencySetting") return "ObjectStyleObjectEffectsCategorySettings";
+  if (setting == "FillTransparencySetting") return "ObjectStyleFillEffectsCategorySettings";
+  return std::nullopt;
+}
+
+/// Whether a child of a style's settings element survives its category's switches.
+bool enabled(const xml::Node& node, std::optional<std::string_view> category, const std::vector<const xml::El*>& chain) {
+  // 1.
+  const xml::El* e = node.el();
+  if (!e || !category) return true;
+  // 2.
+  const auto flag = effect_flag(e->local());
+  if (!flag) return true;
+  // 3.
+  for (const xml::El* style : chain)
+    if (const xml::El* settings = style->find(*category))
+      if (const auto v = settings->get(*flag)) return *v != "false";
+  // 4.
+  return true;
+}
+
 }  // namespace
+
+void overlay(xml::El& base, const xml::El& other, int depth) {
+  // 1.
+  if (depth > k_max_overlay_depth) {
+    base = other;
+    return;
+  }
+  // 2.
+  for (const auto& [name, value] : other.attrs) {
+    base.set(name.view(), value);
+    if (xml::El* props = properties_of(base))
+      std::erase_if(props->children, [&](const xml::Node& n) { return n.el() && n.el()->local() == name.view(); });
+  }
+  // 3.
+  if (const xml::El* props = other.find("Properties")) {
+    std::vector<std::string> names;
+    for (const xml::El& p : props->elements()) names.emplace_back(p.local());
+    std::erase_if(base.attrs, [&](const auto& a) { return std::ranges::find(names, a.first.view()) != names.end(); });
+  }
+  // 4.
+  const bool replace_text = has_text(other);
+  if (replace_text) std::erase_if(base.children, is_text);
+  // 5.
+  std::vector<std::pair<std::string_view, std::size_t>> seen;
+  for (const xml::Node& node : other.children) {
+    if (const xml::El* child = node.el()) {
+      const std::string_view local = child->local();
+      auto counted = std::ranges::find(seen, local, &std::pair<std::string_view, std::size_t>::first);
+      if (counted == seen.end()) counted = seen.insert(seen.end(), {local, 0});
+      const std::size_t k = counted->second++;
+      xml::El* match = nullptr;
+      std::size_t at = 0;
+      for (xml::Node& mine : base.children)
+        if (xml::El* e = mine.el(); e && e->local() == local && at++ == k) {
+          match = e;
+          break;
+        }
+      if (match) overlay(*match, *child, depth + 1);
+      else base.push(*child);
+    } else if (is_text(node) && replace_text) {
+      base.children.push_back(node);
+    }
+  }
+}
+
+std::optional<std::string_view> effect_flag(std::string_view local_name) {
+  for (const auto& [setting, flag] : k_effect_flags)
+    if (setting == local_name) return flag;
+  return std::nullopt;
+}
+
+double names_angle(double x, double y) {
+  if (x == 0.0 && y == 0.0) return 135.0;
+  const double degrees = std::atan2(y, -x) * 180.0 / std::numbers::pi;
+  return degrees < 0.0 ? degrees + 360.0 : degrees;
+}
+
+std::optional<xml::El> Importer::with_style(const xml::El& item, std::string_view setting) {
+  const xml::El* own = item.find(setting);
+  // Items without their own settings share the merge of their style, made once per style.
+  const std::string key = fmt::format("{}\n{}", item.get("AppliedObjectStyle").value_or(""), setting);
+  std::optional<xml::El> merged;
+  if (const auto memo = merged_settings_.find(key); memo != merged_settings_.end()) {
+    merged = memo->second;
+  } else {
+    // 1., 2.
+    const std::vector<const xml::El*> chain = object_style_chain(item);
+    const auto category = category_of(setting);
+    // 3.
+    for (auto style = chain.rbegin(); style != chain.rend(); ++style) {
+      const xml::El* settings = (*style)->find(setting);
+      if (!settings) continue;
+      xml::El copy = *settings;
+      std::erase_if(copy.children, [&](const xml::Node& n) { return !enabled(n, category, chain); });
+      if (merged) overlay(*merged, copy);
+      else merged = std::move(copy);
+    }
+    merged_settings_.emplace(key, merged);
+  }
+  // 4.
+  if (own) {
+    if (merged) overlay(*merged, *own);
+    else merged = *own;
+  }
+  return merged;
+}
 
 std::vector<const xml::El*> Importer::object_style_bases(std::optional<std::string_view> reference) const {
   std::vector<const xml::El*> out;

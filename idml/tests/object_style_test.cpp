@@ -6,6 +6,8 @@
 #include <fmt/format.h>
 
 #include "idml/import/importer.h"
+#include "idml/import/object_style.h"
+#include "idml/xml/write.h"
 
 namespace vt::idml::import {
 namespace {
@@ -81,6 +83,104 @@ TEST(IdmlObjectStyles, AttributesAndStrokesFromTheItemThenItsStyles) {
     s.overprint = true;
     return s;
   }()) << "without the styles only the item's attributes count";
+}
+
+std::string xml_of(const El& e) { return xml::document(e); }
+
+TEST(IdmlObjectStyles, OverlayMergesAttributesPropertiesTextAndChildrenByPosition) {
+  El base = El::make("S")
+                .attr("A", "1")
+                .attr("B", "2")
+                .attr("C", "3")
+                .child(El::make("Properties").child(El::make("A").text("p")).child(El::make("D").text("d")))
+                .child(El::make("K").attr("n", "1"))
+                .child(El::make("K").attr("n", "2"))
+                .text("old");
+  const El other = El::make("S")
+                       .attr("A", "9")
+                       .child(El::make("Properties").child(El::make("C").text("c")))
+                       .child(El::make("K").attr("m", "x"))
+                       .child(El::make("K").attr("m", "y"))
+                       .child(El::make("K").attr("m", "z"))
+                       .text("new");
+  overlay(base, other);
+  EXPECT_EQ(xml_of(base), xml_of(El::make("S")
+                                     .attr("A", "9")
+                                     .attr("B", "2")
+                                     .child(El::make("Properties").child(El::make("D").text("d")).child(El::make("C").text("c")))
+                                     .child(El::make("K").attr("n", "1").attr("m", "x"))
+                                     .child(El::make("K").attr("n", "2").attr("m", "y"))
+                                     .child(El::make("K").attr("m", "z"))
+                                     .text("new")));
+  // White space alone keeps the base's text.
+  El kept = El::make("T").text("mine");
+  overlay(kept, El::make("T").text("  "));
+  EXPECT_EQ(xml_of(kept), xml_of(El::make("T").text("mine")));
+  // Past 32 levels the other element replaces the base.
+  El deep = El::make("X").attr("a", "1");
+  overlay(deep, El::make("X").attr("b", "2"), k_max_overlay_depth + 1);
+  EXPECT_EQ(xml_of(deep), xml_of(El::make("X").attr("b", "2")));
+  El at_limit = El::make("X").attr("a", "1");
+  overlay(at_limit, El::make("X").attr("b", "2"), k_max_overlay_depth);
+  EXPECT_EQ(xml_of(at_limit), xml_of(El::make("X").attr("a", "1").attr("b", "2")));
+}
+
+TEST(IdmlObjectStyles, MergedSettingsDropWhatTheCategorySwitchesOff) {
+  EXPECT_EQ(effect_flag("DropShadowSetting"), "EnableDropShadow");
+  EXPECT_EQ(effect_flag("BlendingSetting"), "EnableTransparency");
+  EXPECT_EQ(effect_flag("Properties"), std::nullopt);
+  EXPECT_DOUBLE_EQ(names_angle(0, 0), 135);
+  EXPECT_DOUBLE_EQ(names_angle(5, 5), 135);
+  EXPECT_DOUBLE_EQ(names_angle(-5, 0), 0);
+  EXPECT_DOUBLE_EQ(names_angle(0, -5), 270);
+
+  const auto transparency = [](std::string_view opacity, bool shadow) {
+    El t = El::make("TransparencySetting").child(El::make("BlendingSetting").attr("Opacity", opacity));
+    if (shadow) t.push(El::make("DropShadowSetting").attr("Mode", "Drop"));
+    return t;
+  };
+  struct Case {
+    const char* name;
+    std::optional<std::string> base_switch, top_switch;
+    bool item_shadow;
+    bool want_shadow;
+  };
+  const std::vector<Case> cases = {
+      {"enabled in no style", std::nullopt, std::nullopt, false, true},
+      {"switched off in the base", "false", std::nullopt, false, false},
+      {"switched on nearer", "false", "true", false, true},
+      {"switched off nearer", "true", "false", false, false},
+      {"the item's own is not filtered", "false", "false", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Importer im({}, {});
+    const auto style = [&](std::optional<std::string> on, std::string_view opacity, bool shadow) {
+      El s = El::make("ObjectStyle").child(transparency(opacity, shadow));
+      El category = El::make("ObjectStyleObjectEffectsCategorySettings");
+      if (on) category.set("EnableDropShadow", *on);
+      s.push(std::move(category));
+      return s;
+    };
+    add_style(im, "ObjectStyle/base", std::nullopt, style(c.base_switch, "40", true));
+    add_style(im, "ObjectStyle/top", "ObjectStyle/base", style(c.top_switch, "60", false));
+    El item = El::make("Rectangle").attr("AppliedObjectStyle", "ObjectStyle/top");
+    if (c.item_shadow) item.push(transparency("80", true));
+    const auto merged = im.with_style(item, "TransparencySetting");
+    ASSERT_TRUE(merged);
+    EXPECT_EQ(merged->find("BlendingSetting")->get("Opacity"), c.item_shadow ? "80" : "60") << xml_of(*merged);
+    EXPECT_EQ(merged->find("DropShadowSetting") != nullptr, c.want_shadow) << xml_of(*merged);
+    // Another item on the same style takes the same merge.
+    const auto again = im.with_style(El::make("Oval").attr("AppliedObjectStyle", "ObjectStyle/top"), "TransparencySetting");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->find("BlendingSetting")->get("Opacity"), "60");
+  }
+  Importer none({}, {});
+  EXPECT_FALSE(none.with_style(El::make("Rectangle"), "TextWrapPreference"));
+  const auto own = none.with_style(El::make("Rectangle").child(El::make("TextWrapPreference").attr("TextWrapMode", "None")),
+                                   "TextWrapPreference");
+  ASSERT_TRUE(own);
+  EXPECT_EQ(own->get("TextWrapMode"), "None");
 }
 
 }  // namespace
