@@ -85,6 +85,9 @@ class Importer {
   /// The settings element `setting` of the item's style chain, the most basic first, each laid over
   /// the one before with the effects its category switches off dropped, then the item's own.
   [[nodiscard]] std::optional<xml::El> with_style(const xml::El& item, std::string_view setting);
+  /// The drop shadow, feather, gradient and directional feather of a settings element's children
+  /// over `effects`; the other effects keep their values.
+  [[nodiscard]] doc::Effects effects_in(const xml::El& settings, doc::Effects effects);
   /// The stroke of the element's attributes, or of the element and its style chain.
   [[nodiscard]] doc::Stroke stroke_from(const xml::El& element, bool with_styles);
 

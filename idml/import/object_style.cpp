@@ -1,5 +1,6 @@
 // A page item's settings resolved against its object style and that style's based-on chain.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -131,6 +132,98 @@ double names_angle(double x, double y) {
   if (x == 0.0 && y == 0.0) return 135.0;
   const double degrees = std::atan2(y, -x) * 180.0 / std::numbers::pi;
   return degrees < 0.0 ? degrees + 360.0 : degrees;
+}
+
+doc::GradientFeather gradient_feather_in(const xml::El& e) {
+  // 1.
+  doc::GradientFeather g;
+  g.on = true;
+  // 2.
+  g.angle = e.num("Angle").value_or(0.0);
+  // 3.
+  std::vector<std::pair<double, double>> stops;
+  for (const xml::El& stop : e.find_all("OpacityGradientStop")) {
+    const auto location = stop.num("Location"), opacity = stop.num("Opacity");
+    if (!location || !opacity) continue;
+    stops.emplace_back(std::clamp(*location, 0.0, 100.0) / 100.0, std::clamp(*opacity, 0.0, 100.0) / 100.0);
+  }
+  std::ranges::stable_sort(stops, [](const auto& a, const auto& b) { return a.first < b.first; });
+  // 4.
+  if (!stops.empty()) {
+    g.start = static_cast<float>(stops.front().second);
+    g.end = static_cast<float>(stops.back().second);
+  }
+  // 5.
+  g.radial = e.get("Type") == "Radial";
+  // 6.
+  const std::vector<std::string_view> start = [&] {
+    std::vector<std::string_view> w;
+    const std::string_view text = e.get("GradientStart").value_or("");
+    std::size_t at = 0;
+    while (at < text.size()) {
+      while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+      std::size_t end = at;
+      while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end]))) ++end;
+      if (end > at) w.push_back(text.substr(at, end - at));
+      at = end;
+    }
+    return w;
+  }();
+  const auto length = e.num("Length");
+  if (start.size() != 2 || !length || !(*length > 0.0)) return g;
+  const auto sx = finite_number(start[0]), sy = finite_number(start[1]);
+  if (!sx || !sy) return g;
+  const double theta = g.angle * 0.017453292519943295;
+  const double dx = *length * std::cos(theta), dy = -*length * std::sin(theta);
+  double t0 = 0.0, t1 = 1.0;
+  if (!g.radial && !stops.empty() && stops.back().first > stops.front().first) {
+    t0 = stops.front().first;
+    t1 = stops.back().first;
+  }
+  g.vector = std::array<double, 4>{*sx + t0 * dx, *sy + t0 * dy, *sx + t1 * dx, *sy + t1 * dy};
+  return g;
+}
+
+doc::Effects Importer::effects_in(const xml::El& settings, doc::Effects effects) {
+  // 1.
+  if (const xml::El* shadow = settings.find("DropShadowSetting"); shadow && shadow->get("Mode") == "Drop") {
+    const double x = shadow->num("XOffset").value_or(4.95), y = shadow->num("YOffset").value_or(4.95);
+    doc::DropShadow d;
+    if (const auto color = shadow->get("EffectColor")) {
+      const bool known = swatch_refs.contains(std::string(*color));
+      const std::string name = swatch_ref(*color);
+      if (known || name != color::k_none_swatch) d.color = name;
+    }
+    if (const auto v = shadow->num("Opacity")) d.opacity = static_cast<float>(*v / 100.0);
+    if (const auto v = shadow->num("Size")) d.size = *v;
+    if (const auto v = shadow->num("Spread")) d.spread = *v;
+    d.angle = names_angle(x, y);
+    d.distance = std::hypot(x, y);
+    d.on = true;
+    d.global_light = false;
+    effects.drop_shadow = std::move(d);
+  }
+  // 2.
+  if (const xml::El* feather = settings.find("FeatherSetting"); feather && feather->get("Mode") && feather->get("Mode") != "None") {
+    effects.feather = feather->num("Width").value_or(9.0);
+    effects.feather_options.choke = std::clamp(feather->num("ChokeAmount").value_or(0.0), 0.0, 100.0);
+    const auto corners = feather->get("CornerType");
+    effects.feather_options.corners = corners == "Sharp"     ? doc::FeatherCorners::sharp
+                                      : corners == "Rounded" ? doc::FeatherCorners::rounded
+                                                             : doc::FeatherCorners::diffused;
+  }
+  // 3.
+  if (const xml::El* gradient = settings.find("GradientFeatherSetting"); gradient && gradient->get("Applied") == "true")
+    effects.gradient_feather = gradient_feather_in(*gradient);
+  // 4.
+  if (const xml::El* directional = settings.find("DirectionalFeatherSetting");
+      directional && directional->get("Applied") == "true") {
+    const std::string_view names[] = {"TopWidth", "LeftWidth", "BottomWidth", "RightWidth"};
+    for (std::size_t i = 0; i < 4; ++i)
+      effects.directional_feather.widths[i] = std::max(directional->num(names[i]).value_or(0.0), 0.0);
+    effects.directional_feather.on = true;
+  }
+  return effects;
 }
 
 std::optional<xml::El> Importer::with_style(const xml::El& item, std::string_view setting) {

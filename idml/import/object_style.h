@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "doc/effects.h"
 #include "idml/xml/tree.h"
 
 namespace vt::idml::import {
@@ -17,6 +18,9 @@ inline constexpr int k_max_overlay_depth = 32;
 void overlay(xml::El& base, const xml::El& other, int depth = 0);
 /// The enable attribute of an effect settings element ("DropShadowSetting" → "EnableDropShadow").
 [[nodiscard]] std::optional<std::string_view> effect_flag(std::string_view local_name);
+/// A `GradientFeatherSetting`: angle, the first and last usable stops' opacities, radial or linear,
+/// and the gradient line when `GradientStart` and a positive `Length` give one.
+[[nodiscard]] doc::GradientFeather gradient_feather_in(const xml::El& setting);
 /// The light angle of a shadow offset: 135 for none, else atan2(y, −x) in degrees within [0, 360).
 [[nodiscard]] double names_angle(double x, double y);
 

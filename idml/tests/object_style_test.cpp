@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,65 @@ TEST(IdmlObjectStyles, MergedSettingsDropWhatTheCategorySwitchesOff) {
                                    "TextWrapPreference");
   ASSERT_TRUE(own);
   EXPECT_EQ(own->get("TextWrapMode"), "None");
+}
+
+TEST(IdmlObjectStyles, EffectsOfASettingsElement) {
+  Importer im({}, {});
+  doc::Effects before;
+  before.drop_shadow.size = 99;
+  before.inner_shadow.on = true;
+  const doc::Effects none = im.effects_in(
+      El::make("TransparencySetting").child(El::make("DropShadowSetting").attr("Mode", "None")).child(
+          El::make("FeatherSetting").attr("Mode", "None")),
+      before);
+  EXPECT_EQ(none, before);
+
+  const doc::Effects got = im.effects_in(
+      El::make("TransparencySetting")
+          .child(El::make("DropShadowSetting").attr("Mode", "Drop").attr("EffectColor", "Color/u404").attr("Opacity", "50"))
+          .child(El::make("FeatherSetting").attr("Mode", "Standard").attr("ChokeAmount", "140"))
+          .child(El::make("DirectionalFeatherSetting").attr("Applied", "true").attr("TopWidth", "-3").attr("RightWidth", "4"))
+          .child(El::make("GradientFeatherSetting")
+                     .attr("Applied", "true")
+                     .attr("Angle", "90")
+                     .attr("GradientStart", "10 20")
+                     .attr("Length", "100")
+                     .child(El::make("OpacityGradientStop").attr("Location", "80").attr("Opacity", "0"))
+                     .child(El::make("OpacityGradientStop").attr("Location", "20").attr("Opacity", "150"))
+                     .child(El::make("OpacityGradientStop").attr("Location", "nan").attr("Opacity", "5"))),
+      before);
+  EXPECT_TRUE(got.drop_shadow.on);
+  EXPECT_FALSE(got.drop_shadow.global_light);
+  EXPECT_NEAR(got.drop_shadow.distance, 4.95 * std::sqrt(2.0), 1e-12);
+  EXPECT_DOUBLE_EQ(got.drop_shadow.angle, 135);
+  EXPECT_EQ(got.drop_shadow.color, "[Black]") << "an unresolved colour keeps the default";
+  EXPECT_FLOAT_EQ(got.drop_shadow.opacity, 0.5f);
+  EXPECT_EQ(got.drop_shadow.size, doc::DropShadow{}.size) << "the whole shadow is replaced";
+  EXPECT_EQ(got.feather, 9);
+  EXPECT_EQ(got.feather_options.choke, 100);
+  EXPECT_EQ(got.feather_options.corners, doc::FeatherCorners::diffused);
+  EXPECT_TRUE(got.directional_feather.on);
+  EXPECT_EQ(got.directional_feather.widths, (std::array<double, 4>{0, 0, 0, 4}));
+  EXPECT_TRUE(got.inner_shadow.on) << "not read: kept";
+  const doc::GradientFeather& g = got.gradient_feather;
+  EXPECT_TRUE(g.on);
+  EXPECT_FALSE(g.radial);
+  EXPECT_FLOAT_EQ(g.start, 1.0f) << "sorted by location; the opacity clamped";
+  EXPECT_FLOAT_EQ(g.end, 0.0f);
+  ASSERT_TRUE(g.vector);
+  // Up the page from (10, 20) over 100 points, between the stops at 20 % and 80 %.
+  EXPECT_NEAR((*g.vector)[0], 10, 1e-9);
+  EXPECT_NEAR((*g.vector)[1], 0, 1e-9);
+  EXPECT_NEAR((*g.vector)[2], 10, 1e-9);
+  EXPECT_NEAR((*g.vector)[3], -60, 1e-9);
+
+  const doc::GradientFeather radial = gradient_feather_in(
+      El::make("GradientFeatherSetting").attr("Type", "Radial").attr("GradientStart", "0 0").attr("Length", "0"));
+  EXPECT_TRUE(radial.radial);
+  EXPECT_FALSE(radial.vector) << "no positive length";
+  EXPECT_FLOAT_EQ(radial.start, 1.0f);
+  EXPECT_FLOAT_EQ(radial.end, 0.0f);
+  EXPECT_FALSE(gradient_feather_in(El::make("G").attr("GradientStart", "0 0 0").attr("Length", "5")).vector);
 }
 
 }  // namespace
