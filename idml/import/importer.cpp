@@ -43,6 +43,10 @@ void Importer::unbuilt(Elements all, std::initializer_list<std::string_view> nam
   }
 }
 
+void Importer::note_not_built(std::string_view local) {
+  if (std::ranges::find(not_built_, local) == not_built_.end()) not_built_.emplace_back(local);
+}
+
 std::expected<void, IdmlError> Importer::run(std::vector<xml::El>& list) {
   const Elements all(list);
   read_preferences(all);                                          // 1.

@@ -91,6 +91,12 @@ class Importer {
   /// The stroke of the element's attributes, or of the element and its style chain.
   [[nodiscard]] doc::Stroke stroke_from(const xml::El& element, bool with_styles);
 
+  // [SECTION] Page items (items.cpp)
+  /// A page item element as an item, its points mapped by its own transform, then by `parent`;
+  /// none for an element that is no page item. Text frames, placed graphics, text on a path and
+  /// text wraps have no reader yet: each one met is named in `not_built`.
+  [[nodiscard]] std::optional<doc::Item> item(const xml::El& element, const geom::Affine& parent);
+
   /// A `Spread` or `MasterSpread` element as the document's spread `id` (spreads.cpp).
   [[nodiscard]] doc::Spread spread(const xml::El& element, doc::SpreadId id, bool is_parent);
   /// Whether the item, at any depth of groups, belongs to a parent spread already read.
@@ -137,6 +143,8 @@ class Importer {
   Map para_style_refs, char_style_refs, cell_style_refs, table_style_refs;
   /// The `ObjectStyle` elements by `Self`, kept for the page items that name them.
   std::unordered_map<std::string, xml::El> object_styles;
+  /// Object style references to the style names the style reader gave them.
+  Map object_style_refs;
   /// Gradients without a usable name, and colours that are hidden, nameless or of the registration
   /// model: swatches are made of them when first referred to.
   std::unordered_map<std::string, color::Swatch> held_back;
@@ -208,6 +216,7 @@ class Importer {
   std::unordered_map<std::string, std::uint64_t> next_counter_;
   /// `with_style` of the style chain alone, by applied style and settings name.
   std::unordered_map<std::string, std::optional<xml::El>> merged_settings_;
+  void note_not_built(std::string_view local);
 };
 
 }  // namespace vt::idml::import

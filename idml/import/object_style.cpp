@@ -156,19 +156,7 @@ doc::GradientFeather gradient_feather_in(const xml::El& e) {
   // 5.
   g.radial = e.get("Type") == "Radial";
   // 6.
-  const std::vector<std::string_view> start = [&] {
-    std::vector<std::string_view> w;
-    const std::string_view text = e.get("GradientStart").value_or("");
-    std::size_t at = 0;
-    while (at < text.size()) {
-      while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
-      std::size_t end = at;
-      while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end]))) ++end;
-      if (end > at) w.push_back(text.substr(at, end - at));
-      at = end;
-    }
-    return w;
-  }();
+  const std::vector<std::string_view> start = values::words(e.get("GradientStart").value_or(""));
   const auto length = e.num("Length");
   if (start.size() != 2 || !length || !(*length > 0.0)) return g;
   const auto sx = finite_number(start[0]), sy = finite_number(start[1]);

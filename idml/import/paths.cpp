@@ -13,28 +13,15 @@ namespace {
 
 constexpr std::string_view k_point_attrs[] = {"Anchor", "LeftDirection", "RightDirection"};
 
-std::vector<std::string_view> words(std::string_view text) {
-  std::vector<std::string_view> out;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
-    std::size_t end = at;
-    while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end]))) ++end;
-    if (end > at) out.push_back(text.substr(at, end - at));
-    at = end;
-  }
-  return out;
-}
-
 bool has_non_finite_number(std::string_view text) {
-  for (const std::string_view w : words(text))
+  for (const std::string_view w : values::words(text))
     if (const auto v = xml::read_number(w); v && !std::isfinite(*v)) return true;
   return false;
 }
 
 /// Exactly two words, each a finite number.
 std::optional<geom::Point> strict_point(std::string_view text) {
-  const auto w = words(text);
+  const auto w = values::words(text);
   if (w.size() != 2) return std::nullopt;
   const auto x = xml::read_number(w[0]), y = xml::read_number(w[1]);
   if (!x || !y || !std::isfinite(*x) || !std::isfinite(*y)) return std::nullopt;

@@ -21,20 +21,6 @@ constexpr double k_even_tolerance = 1e-4;
 
 bool near(double a, double b) { return std::fabs(a - b) <= k_side_tolerance; }
 
-/// The runs between ASCII white space.
-std::vector<std::string_view> words(std::string_view text) {
-  std::vector<std::string_view> out;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
-    std::size_t end = at;
-    while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end]))) ++end;
-    if (end > at) out.push_back(text.substr(at, end - at));
-    at = end;
-  }
-  return out;
-}
-
 bool page_side_ok(double v) { return v > 0.0 && v <= k_max_page_side; }
 
 /// The page rectangle in IDML spread coordinates, with the element it came from.
@@ -69,7 +55,7 @@ geom::Affine spread_to_doc(geom::Point origin) { return geom::Affine::translate(
 
 std::uint8_t spread_view_rotation(std::string_view transform) {
   std::vector<double> numbers;
-  for (const std::string_view word : words(transform)) {
+  for (const std::string_view word : values::words(transform)) {
     const auto number = xml::read_number(word);
     if (!number || !std::isfinite(*number)) return 0;
     numbers.push_back(*number);
@@ -99,7 +85,7 @@ MarginsColumns margins_of(const xml::El& e) {
   if (!text) return out;
   const std::size_t most = 2 * static_cast<std::size_t>(out.columns.count) + 1;
   std::vector<double> positions;
-  for (const std::string_view word : words(*text)) {
+  for (const std::string_view word : values::words(*text)) {
     if (positions.size() == most) break;
     const auto number = xml::read_number(word);
     if (!number) return out;
@@ -245,15 +231,17 @@ doc::Spread Importer::spread(const xml::El& e, doc::SpreadId id, bool is_parent)
     page.view_rotation = k == 0 ? rotation : 0;
     out.pages.push_back(std::move(page));
   }
-  // 7. The page items' reader is not built yet: every item element is named instead of dropped.
+  // 7. Children that are neither pages nor items the reader knows (buttons, multi-state objects)
+  // are named as not read rather than dropped.
   for (const xml::El& child : e.elements()) {
     const std::string_view local = child.local();
     if (is_spread_furniture(local)) continue;
-    if (std::ranges::find(not_built_, local) == not_built_.end()) not_built_.emplace_back(local);
+    if (auto it = item(child, to_doc)) out.items.push_back(base::Shared<doc::Item>(std::move(*it)));
+    else note_not_built(local);
   }
   // 8.
   for (std::size_t k = 0; k < rects.size(); ++k) {
-    for (const std::string_view word : words(rects[k].page->get("OverrideList").value_or("")))
+    for (const std::string_view word : values::words(rects[k].page->get("OverrideList").value_or("")))
       if (const auto found = item_refs.find(std::string(word)); found != item_refs.end() && is_parent_item(found->second))
         out.pages[k].overridden.push_back(found->second);
   }
