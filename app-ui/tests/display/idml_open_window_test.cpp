@@ -1,6 +1,6 @@
 // IDML packages opened in the program's own window on Xvfb: one given on the command line shows its
-// first spread's page as the page renderer draws it, and one whose page size the document setup
-// would refuse, chosen with File › Open (the question answered by a substitute zenity), opens with
+// first spread's page as the page renderer draws it, a rectangle on it where the package puts it,
+// and one whose page size the document setup would refuse, chosen with File › Open (the question answered by a substitute zenity), opens with
 // the Import Warnings alert naming the page.
 
 #include <gtest/gtest.h>
@@ -37,31 +37,35 @@ fs::path write_package(const fs::path& at, const std::vector<std::uint8_t>& byte
   return at;
 }
 
-TEST(IdmlOpenWindow, APackageOnTheCommandLineShowsItsFirstSpreadAsThePageRendererDrawsIt) {
-  shell::testing::TempDir files;
-  const fs::path package = write_package(files.path() / "Brochure.idml", idml::kit::pages_package({{300, 400}, {500, 700}}));
+/// The program started with the package's path shows its first page at 100 % exactly as the page
+/// renderer draws it (every channel within one level); the render, for more checks.
+std::optional<images::codec::Image> shows_first_page(const fs::path& package, std::uint64_t pages, double width, double height) {
   Program p({}, {}, {package.string()});
-  ASSERT_TRUE(started(p)) << p.process.err();
+  EXPECT_TRUE(started(p)) << p.process.err();
+  if (!p.client) return std::nullopt;
   const Json inspected_doc = p.command("document.inspect");
-  EXPECT_EQ(inspected_doc["pageCount"], 2) << inspected_doc.dump();
-  ASSERT_EQ(p.command("window.hidePanels"), 1);
+  EXPECT_EQ(inspected_doc["pageCount"], pages) << inspected_doc.dump();
+  EXPECT_EQ(p.command("window.hidePanels"), 1);
   p.command("edit.deselectAll");
   p.command("view.frameEdges", Json{{"on", false}});
   p.command("view.guides", Json{{"on", false}});
 
   // Where the first page lies on the canvas: the same package, imported here.
   engine::Session session(engine::command_registry(), engine::program_seams());
-  ASSERT_TRUE(session.execute("file.open", Json{{"path", package.string()}}));
+  if (!session.execute("file.open", Json{{"path", package.string()}})) {
+    ADD_FAILURE() << "the package does not open here";
+    return std::nullopt;
+  }
   const doc::Document& d = *session.active()->doc;
-  ASSERT_EQ(d.page(0)->width, 300);
+  EXPECT_EQ(d.page(0)->width, width);
   const std::optional<geom::Rect> page = engine::CanvasLayout::make(d, false).page_rect(d, d.page(0)->id);
-  ASSERT_TRUE(page);
+  if (!page) return std::nullopt;
   const fs::path page_path = p.tmp.path() / "page.png";
   p.result("ui.render", Json{{"page", 0}, {"scale", 1}, {"path", page_path.string()}});
-  const std::optional<images::codec::Image> rendered = read_png(page_path);
-  ASSERT_TRUE(rendered);
-  ASSERT_EQ(rendered->width, 300u);
-  ASSERT_EQ(rendered->height, 400u);
+  std::optional<images::codec::Image> rendered = read_png(page_path);
+  if (!rendered) return std::nullopt;
+  EXPECT_EQ(rendered->width, std::uint32_t(width));
+  EXPECT_EQ(rendered->height, std::uint32_t(height));
 
   const Json rect = Json::array({15.0, 15.0 + k_top, 1416.0, 921.0 - k_top - k_bottom});
   p.result("ui.resize", Json{{"width", 1441}, {"height", 946}});
@@ -69,7 +73,7 @@ TEST(IdmlOpenWindow, APackageOnTheCommandLineShowsItsFirstSpreadAsThePageRendere
   p.result("ui.set", Json{{"zoom", 1}});
   p.result("ui.set", Json{{"page", 1}});
   Json inspected = p.settled([&](const Json& i) { return i["canvasRect"] == rect && i["view"]["zoom"] == 1.0; });
-  ASSERT_EQ(inspected["canvasRect"], rect) << inspected.dump();
+  EXPECT_EQ(inspected["canvasRect"], rect) << inspected.dump();
   const auto page_at = [&](const Json& i) {
     return std::array<double, 2>{15.0 + (page->x0 - i["view"]["origin"]["x"].get<double>()),
                                  15.0 + k_top + (page->y0 - i["view"]["origin"]["y"].get<double>())};
@@ -87,7 +91,12 @@ TEST(IdmlOpenWindow, APackageOnTheCommandLineShowsItsFirstSpreadAsThePageRendere
     });
     at = page_at(inspected);
   }
-  ASSERT_TRUE(whole(at[0]) && whole(at[1])) << inspected.dump();
+  EXPECT_TRUE(whole(at[0]) && whole(at[1])) << inspected.dump();
+  // A display setting changed: the picture is rendered afresh for the view as it now stands.
+  p.command("view.typicalDisplay");
+  p.settled([&](const Json& i) { return i["canvasRect"] == rect; });
+  p.command("view.highQualityDisplay");
+  p.settled([&](const Json& i) { return i["canvasRect"] == rect; });
   const int x0 = int(std::lround(at[0])), y0 = int(std::lround(at[1]));
   const fs::path shot_path = p.tmp.path() / "shot.png";
   std::optional<images::codec::Image> shot;
@@ -95,7 +104,7 @@ TEST(IdmlOpenWindow, APackageOnTheCommandLineShowsItsFirstSpreadAsThePageRendere
   for (int attempt = 0; attempt < 20; ++attempt) {
     p.result("ui.screenshot", Json{{"path", shot_path.string()}});
     shot = read_png(shot_path);
-    ASSERT_TRUE(shot);
+    if (!shot) return std::nullopt;
     wrong = differing(*shot, *rendered, x0, y0, 0, 0);
     if (wrong == 0) break;
     std::this_thread::sleep_for(250ms);
@@ -103,8 +112,38 @@ TEST(IdmlOpenWindow, APackageOnTheCommandLineShowsItsFirstSpreadAsThePageRendere
   EXPECT_EQ(wrong, 0u) << "every channel within one level";
   // The comparison sees a page two pixels off (its outermost pixels are not compared): the
   // pasteboard comes into it along a whole edge.
-  EXPECT_GT(differing(*shot, *rendered, x0, y0, -2, 0), 390u);
-  EXPECT_GT(differing(*shot, *rendered, x0, y0, 0, -2), 290u);
+  EXPECT_GT(differing(*shot, *rendered, x0, y0, -2, 0), std::size_t(height) - 10);
+  EXPECT_GT(differing(*shot, *rendered, x0, y0, 0, -2), std::size_t(width) - 10);
+  return rendered;
+}
+
+TEST(IdmlOpenWindow, APackageOnTheCommandLineShowsItsFirstSpreadAsThePageRendererDrawsIt) {
+  shell::testing::TempDir files;
+  const fs::path package = write_package(files.path() / "Brochure.idml", idml::kit::pages_package({{300, 400}, {500, 700}}));
+  EXPECT_TRUE(shows_first_page(package, 2, 300, 400));
+}
+
+TEST(IdmlOpenWindow, APagesRectangleShowsWhereThePackagePutsIt) {
+  using idml::xml::El;
+  shell::testing::TempDir files;
+  El array = El::make("PathPointArray");
+  for (const char* p : {"50 50", "150 50", "150 100", "50 100"}) array.push(El::make("PathPointType").attr("Anchor", p));
+  El rectangle = El::make("Rectangle").attr("Self", "r").attr("ItemTransform", "1 0 0 1 0 0").attr("FillColor", "Color/Black")
+                     .attr("FillTint", "50")
+                     .child(El::make("Properties").child(El::make("PathGeometry").child(
+                         El::make("GeometryPathType").attr("PathOpen", "false").child(std::move(array)))));
+  El root = El::make("Document").attr("Name", "Box.indd");
+  root.push(El::make("DocumentPreference").attr("FacingPages", "false"));
+  root.push(El::make("Spread").attr("Self", "s").child(
+      El::make("Page").attr("Self", "p").attr("GeometricBounds", "0 0 400 300").attr("ItemTransform", "1 0 0 1 0 0")).child(
+      std::move(rectangle)));
+  const fs::path package = write_package(files.path() / "Box.idml", idml::kit::package(root, {}));
+  const std::optional<images::codec::Image> rendered = shows_first_page(package, 1, 300, 400);
+  ASSERT_TRUE(rendered);
+  const auto level = [&](int x, int y) { return rendered->data[(std::size_t(y) * rendered->width + std::size_t(x)) * 4]; };
+  // Half black inside the rectangle, the paper outside it.
+  for (const auto& [x, y] : {std::pair{100, 75}, {52, 52}, {148, 98}}) EXPECT_LT(level(x, y), 200) << x << ", " << y;
+  for (const auto& [x, y] : {std::pair{20, 20}, {160, 75}, {100, 110}, {40, 75}}) EXPECT_EQ(level(x, y), 255) << x << ", " << y;
 }
 
 TEST(IdmlOpenWindow, APageSizeTheSetupRefusesOpensWithTheImportWarningsAlertNamingIt) {
