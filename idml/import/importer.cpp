@@ -4,6 +4,9 @@
 
 #include <fmt/format.h>
 
+#include "idml/import/layers_sections.h"
+#include "idml/import/preferences.h"
+
 namespace vt::idml::import {
 
 namespace {
@@ -40,6 +43,10 @@ void Importer::unbuilt(Elements all, std::initializer_list<std::string_view> nam
   }
 }
 
+void Importer::note_not_built(std::string_view local) {
+  if (std::ranges::find(not_built_, local) == not_built_.end()) not_built_.emplace_back(local);
+}
+
 std::expected<void, IdmlError> Importer::run(std::vector<xml::El>& list) {
   const Elements all(list);
   read_preferences(all);                                          // 1.
@@ -65,8 +72,10 @@ std::expected<void, IdmlError> Importer::run(std::vector<xml::El>& list) {
 }
 
 void Importer::read_preferences(Elements all) {
-  unbuilt(all, {"MarginPreference", "TextPreference", "ViewPreference", "GridPreference", "TransparencyPreference",
-                "DocumentPreference", "PasteboardPreference"});
+  for (const xml::El& e : all) {
+    if (named(e, "MarginPreference")) default_margins = margins_of(e);
+    else read_preference(e, settings, warnings);
+  }
 }
 
 std::expected<void, IdmlError> Importer::read_cjk_tables(Elements all) {
@@ -85,9 +94,16 @@ void Importer::read_styles(Elements all) {
                 "Condition", "NumberingList"});
 }
 
-void Importer::read_footnote_options(Elements all) { unbuilt(all, {"FootnoteOption"}); }
-void Importer::read_epub_options(Elements all) { unbuilt(all, {"EPubExportPreference"}); }
-void Importer::read_layers(Elements all) { unbuilt(all, {"Layer"}); }
+void Importer::read_layers(Elements all) {
+  for (const xml::El& e : all) {
+    if (!named(e, "Layer")) continue;
+    const doc::LayerId id{next_id()};
+    layers.push_back(layer_of(e, id, layers.size()));
+    if (const auto self = e.get("Self")) layer_refs.insert_or_assign(std::string(*self), id);
+  }
+  std::ranges::reverse(layers);
+  if (layers.empty()) layers.push_back(default_layer(doc::LayerId{next_id()}));
+}
 void Importer::read_xref_formats(Elements all) { unbuilt(all, {"CrossReferenceFormat"}); }
 void Importer::read_index(Elements all) { unbuilt(all, {"Index"}); }
 void Importer::read_text_variables(Elements all) { unbuilt(all, {"TextVariable"}); }
@@ -113,25 +129,51 @@ void Importer::place_index_refs() {
   unplaced_index_refs.clear();
 }
 
-void Importer::read_hyperlinks(Elements all) { unbuilt(all, {"Hyperlink"}); }
+void Importer::read_hyperlinks(Elements all) {
+  // Only cross-reference targets are kept: the document holds no hyperlink list of its own.
+  for (const xml::El& e : all) {
+    if (!named(e, "Hyperlink")) continue;
+    const auto source = e.get("Source");
+    const auto destination = e.prop("Destination");
+    if (!source || !destination) continue;
+    const auto from = xref_sources.find(std::string(*source));
+    const auto to = text_destinations.find(std::string(xml::trim(*destination)));
+    if (from == xref_sources.end() || to == text_destinations.end()) continue;
+    const auto story = stories.find(from->second.story);
+    if (story == stories.end() || from->second.index >= story->second.xrefs.size()) continue;
+    story->second.xrefs[from->second.index].make_mut().target = to->second;
+  }
+}
 
 void Importer::read_parent_spreads(Elements all) {
   // Every parent spread has its id before any is read, so that one may be based on a later one.
+  std::vector<doc::SpreadId> parent_ids;
   for (const xml::El& e : all) {
     if (!named(e, "MasterSpread")) continue;
     const doc::SpreadId id{next_id()};
     if (const auto self = e.get("Self")) parent_refs.insert_or_assign(std::string(*self), id);
+    parent_ids.push_back(id);
   }
-  unbuilt(all, {"MasterSpread"});
+  std::size_t next = 0;
+  for (const xml::El& e : all) {
+    if (!named(e, "MasterSpread")) continue;
+    parents.push_back(spread(e, parent_ids[next++], true));
+    for (const auto& item : parents.back().items)
+      item->walk([&](const doc::Item& i) { parent_items.insert(i.id); });
+  }
 }
 
 void Importer::read_spreads(Elements all) {
   for (const xml::El& e : all)
-    if (named(e, "Spread")) (void)next_id();
-  unbuilt(all, {"Spread"});
+    if (named(e, "Spread")) spreads.push_back(spread(e, doc::SpreadId{next_id()}, false));
 }
 
-void Importer::read_sections(Elements all) { unbuilt(all, {"Section"}); }
+void Importer::read_sections(Elements all) {
+  for (const xml::El& e : all)
+    if (named(e, "Section"))
+      if (auto section = section_of(e, page_refs)) sections.push_back(std::move(*section));
+  complete_sections(sections);
+}
 
 void Importer::report_rotated_cells() {
   if (rotated_cells == 0) return;

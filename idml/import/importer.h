@@ -17,12 +17,14 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/shared.h"
 #include "doc/document.h"
 #include "doc/mark_records.h"
 #include "idml/import/report.h"
+#include "idml/import/spreads.h"
 #include "idml/package_basics.h"
 #include "idml/xml/tree.h"
 
@@ -58,6 +60,54 @@ class Importer {
   /// The element kinds met by passes whose readers are not built yet, in pass order.
   [[nodiscard]] const std::vector<std::string>& not_built() const noexcept { return not_built_; }
 
+  // [SECTION] References (refs.cpp): every reference gives a name, a missing style the name it
+  // would have, a swatch found nowhere "[None]".
+  [[nodiscard]] std::string para_style_ref(std::string_view reference) const;
+  [[nodiscard]] std::string char_style_ref(std::string_view reference) const;
+  /// A character style named in a nested, line or GREP style list: trimmed unless an exact key.
+  [[nodiscard]] std::string listed_char_style_ref(std::string_view reference) const;
+  [[nodiscard]] std::string cell_style_ref(std::string_view reference) const;
+  [[nodiscard]] std::string table_style_ref(std::string_view reference) const;
+  /// May append a swatch for a held-back gradient or an unnamed colour referred to the first time.
+  [[nodiscard]] std::string swatch_ref(std::string_view reference);
+  /// A paragraph rule's colour: a swatch, "Text Color", or none for a bare name.
+  [[nodiscard]] std::optional<std::string> rule_color_ref(std::string_view text);
+  /// `wanted`, or "{wanted} {n}" for the first n from 2 that no swatch of the list has.
+  [[nodiscard]] std::string unique_swatch_name(std::string_view wanted);
+
+  // [SECTION] Object styles (object_style.cpp)
+  /// The applied style's based-on styles, nearest first: at most 16, none twice.
+  [[nodiscard]] std::vector<const xml::El*> object_style_bases(std::optional<std::string_view> reference) const;
+  /// The item's `AppliedObjectStyle` and its bases, then "ObjectStyle/$ID/[None]" when defined.
+  [[nodiscard]] std::vector<const xml::El*> object_style_chain(const xml::El& item) const;
+  /// The item's own attribute, else the first style of its chain that has it.
+  [[nodiscard]] std::optional<std::string_view> attr_or_style(const xml::El& item, std::string_view name) const;
+  /// The settings element `setting` of the item's style chain, the most basic first, each laid over
+  /// the one before with the effects its category switches off dropped, then the item's own.
+  [[nodiscard]] std::optional<xml::El> with_style(const xml::El& item, std::string_view setting);
+  /// The drop shadow, feather, gradient and directional feather of a settings element's children
+  /// over `effects`; the other effects keep their values.
+  [[nodiscard]] doc::Effects effects_in(const xml::El& settings, doc::Effects effects);
+  /// The stroke of the element's attributes, or of the element and its style chain.
+  [[nodiscard]] doc::Stroke stroke_from(const xml::El& element, bool with_styles);
+
+  // [SECTION] Page items (items.cpp)
+  /// A page item element as an item, its points mapped by its own transform, then by `parent`;
+  /// none for an element that is no page item. Text frames, placed graphics, text on a path and
+  /// text wraps have no reader yet: each one met is named in `not_built`.
+  [[nodiscard]] std::optional<doc::Item> item(const xml::El& element, const geom::Affine& parent);
+
+  /// A `Spread` or `MasterSpread` element as the document's spread `id` (spreads.cpp).
+  [[nodiscard]] doc::Spread spread(const xml::El& element, doc::SpreadId id, bool is_parent);
+  /// Whether the item, at any depth of groups, belongs to a parent spread already read.
+  [[nodiscard]] bool is_parent_item(doc::ItemId id) const;
+  /// Where a page lies in its document spread, for guides measured from the page or the spine.
+  struct PageOffsets {
+    double x = 0.0, top = 0.0, spine = 0.0;
+  };
+  /// A `Guide` element; none when its location is unusable.
+  [[nodiscard]] std::optional<doc::Guide> guide_of(const xml::El& element, const PageOffsets& at) const;
+
   // [SECTION] Document parts under construction
   doc::DocSettings settings;
   std::optional<std::int64_t> created, modified;
@@ -71,6 +121,10 @@ class Importer {
   std::vector<doc::Layer> layers;
   std::vector<doc::Spread> parents, spreads;
   std::vector<doc::Section> sections;
+  /// The preferences' `MarginPreference`, for pages without margins of their own or of a parent.
+  std::optional<MarginsColumns> default_margins;
+  /// The items of the parent spreads read so far, groups' members included.
+  std::set<doc::ItemId> parent_items;
   doc::FootnoteOptions footnote_options;
   doc::XrefFormatList xref_formats;
   std::vector<doc::IndexRef> unplaced_index_refs;
@@ -86,7 +140,15 @@ class Importer {
 
   // [SECTION] Maps from IDML ids, by the exact attribute text
   Map swatch_refs;  ///< seeded with the four special swatches
-  Map style_refs;
+  Map para_style_refs, char_style_refs, cell_style_refs, table_style_refs;
+  /// The `ObjectStyle` elements by `Self`, kept for the page items that name them.
+  std::unordered_map<std::string, xml::El> object_styles;
+  /// Object style references to the style names the style reader gave them.
+  Map object_style_refs;
+  /// Gradients without a usable name, and colours that are hidden, nameless or of the registration
+  /// model: swatches are made of them when first referred to.
+  std::unordered_map<std::string, color::Swatch> held_back;
+  std::unordered_map<std::string, color::Color> unnamed_colors;
   Map condition_refs;
   Map composite_fonts;
   Map mojikumi_tables;
@@ -97,6 +159,14 @@ class Importer {
   std::unordered_map<std::string, std::size_t> page_refs;
   std::unordered_map<std::string, doc::ItemId> item_refs;
   std::unordered_map<std::string, std::size_t> text_variable_refs;
+  /// Filled by the story reader: a cross-reference source's story and the index of its record
+  /// there, and a text destination's target.
+  struct XrefSource {
+    doc::StoryId story;
+    std::size_t index = 0;
+  };
+  std::unordered_map<std::string, XrefSource> xref_sources;
+  std::unordered_map<std::string, std::uint64_t> text_destinations;
 
   // [SECTION] Counters
   std::uint64_t id_counter = 0;
@@ -139,6 +209,14 @@ class Importer {
   /// Notes every element of these local names as not read yet.
   void unbuilt(Elements all, std::initializer_list<std::string_view> names);
   std::vector<std::string> not_built_;
+  /// The names of `swatches[0 .. swatch_names_seen_)` and the next counter tried per wanted name,
+  /// so that naming many swatches alike tries each counter once.
+  std::unordered_set<std::string> swatch_names_;
+  std::size_t swatch_names_seen_ = 0;
+  std::unordered_map<std::string, std::uint64_t> next_counter_;
+  /// `with_style` of the style chain alone, by applied style and settings name.
+  std::unordered_map<std::string, std::optional<xml::El>> merged_settings_;
+  void note_not_built(std::string_view local);
 };
 
 }  // namespace vt::idml::import

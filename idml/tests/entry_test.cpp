@@ -57,7 +57,7 @@ TEST(IdmlImportEntry, PackageChecksInOrder) {
       {with_designmap("<Document><idPkg:Story src=\"Stories/gone.xml\"/></Document>"),
        k_no_spreads + " (Stories/gone.xml: listed in designmap.xml but missing from the package; its contents were not "
                       "imported)"},
-      {kit::small_package(), "not built yet: IDML import of Story, Spread elements"},
+      {kit::small_package(), "not built yet: IDML import of Story, TextFrame elements"},
   };
   for (const auto& [bytes, want] : cases) {
     SCOPED_TRACE(want);
@@ -290,12 +290,16 @@ TEST(IdmlImporter, IdsFollowThePasses) {
   list.push_back(El::make("Unknown"));
   Importer importer({}, {});
   ASSERT_TRUE(importer.run(list));
-  EXPECT_EQ(importer.story_refs.at("a"), doc::StoryId{2}) << "the later story of a Self wins";
+  ASSERT_EQ(importer.layers.size(), 1u);
+  EXPECT_EQ(importer.layers[0].id, doc::LayerId{1}) << "the default layer, in the layer pass before the stories";
+  EXPECT_EQ(importer.story_refs.at("a"), doc::StoryId{3}) << "the later story of a Self wins";
   EXPECT_EQ(importer.story_refs.size(), 1u);
-  EXPECT_EQ(importer.parent_refs.at("m1"), doc::SpreadId{4});
-  EXPECT_EQ(importer.parent_refs.at("m2"), doc::SpreadId{5});
-  EXPECT_EQ(importer.id_counter, 6u);
-  EXPECT_EQ(importer.not_built(), (std::vector<std::string>{"Story", "MasterSpread", "Spread"}));
+  EXPECT_EQ(importer.parent_refs.at("m1"), doc::SpreadId{5});
+  EXPECT_EQ(importer.parent_refs.at("m2"), doc::SpreadId{6});
+  ASSERT_EQ(importer.spreads.size(), 1u);
+  EXPECT_EQ(importer.spreads[0].id, doc::SpreadId{7});
+  EXPECT_EQ(importer.id_counter, 7u);
+  EXPECT_EQ(importer.not_built(), (std::vector<std::string>{"Story"}));
   EXPECT_EQ(importer.links("/any/path"), std::nullopt) << "no reader given reads nothing";
 }
 

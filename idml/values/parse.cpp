@@ -1,6 +1,7 @@
 #include "idml/values/parse.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <string>
 
@@ -112,6 +113,19 @@ std::optional<std::int64_t> xmp_date(std::string_view packet, std::string_view k
   }
   // 4.
   return doc::vars::parse_iso_date(value);
+}
+
+std::vector<std::string_view> words(std::string_view text) {
+  std::vector<std::string_view> out;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+    std::size_t end = at;
+    while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end]))) ++end;
+    if (end > at) out.push_back(text.substr(at, end - at));
+    at = end;
+  }
+  return out;
 }
 
 }  // namespace vt::idml::values

@@ -15,6 +15,8 @@
 
 namespace vt::idml::values {
 
+/// The runs of text between ASCII white space, in order.
+[[nodiscard]] std::vector<std::string_view> words(std::string_view text);
 /// The numbers between runs of Unicode white space, unparsable tokens skipped; empty when any
 /// number is infinite or NaN.
 [[nodiscard]] std::vector<double> nums(std::string_view text);

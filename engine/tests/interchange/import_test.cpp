@@ -36,12 +36,14 @@ std::string real(const fs::path& p) { return fs::canonical(p).string(); }
 
 json::Value path_params(const fs::path& p) { return json::Value{{"path", p.string()}}; }
 
-// The program's seams reach the IDML importer: its package checks answer, and a package whose
-// elements have no reader yet says so rather than opening without them.
+// The program's seams reach the IDML importer: its package checks answer, a package of pages opens
+// with them, and a package whose elements have no reader yet says so rather than opening without them.
 TEST(InterchangeSeams, TheRealSeamsReachTheIdmlImporter) {
-  const Bytes package = idml::kit::small_package();
-  const std::string not_built = "not built yet: IDML import of Story, Spread elements";
-  const fs::path on_disk = write(scratch() / "notes.IDML", package);
+  const Bytes pages = idml::kit::pages_package({{500, 700}, {300, 400}});
+  const Bytes with_stories = idml::kit::small_package();
+  const std::string not_built = "not built yet: IDML import of Story, TextFrame elements";
+  const fs::path on_disk = write(scratch() / "notes.IDML", pages);
+  const fs::path stories_on_disk = write(scratch() / "stories.idml", with_stories);
   const Bytes wrong_root = idml::kit::zip({{"mimetype", std::string(idml::k_media_type), idml::kit::Entry::Method::stored},
                                            {"designmap.xml", "<Doc/>"}});
   struct Case {
@@ -51,17 +53,17 @@ TEST(InterchangeSeams, TheRealSeamsReachTheIdmlImporter) {
   };
   const std::string indd = "can't convert the INDD file: not built yet: INDD reading. Save it as an IDML package in "
                            "the program that made it and open the .idml in Pellam Layout.";
-  const std::vector<Case> cases = {
-      {"file.openIdml", place_kit::inline_file(package, "a.idml"), not_built},
+  const std::vector<Case> refused = {
+      {"file.openIdml", place_kit::inline_file(with_stories, "a.idml"), not_built},
       {"file.openIdml", place_kit::inline_file(wrong_root, "a.idml"), "not an IDML package: designmap root is <Doc>"},
       {"file.openIdml", place_kit::inline_file(idml_bytes(), "a.idml"), "not an IDML package: Not a zip archive"},
       {"file.openIdml", place_kit::inline_file(k_indd_signature, "a.bin"), indd},
-      {"file.openBytes", place_kit::inline_file(package, "a"), not_built},
-      {"file.open", path_params(on_disk), not_built},
-      {"style.load.list", path_params(on_disk), not_built},
-      {"style.load", place_kit::inline_file(package, "styles.idml"), not_built},
+      {"file.openBytes", place_kit::inline_file(with_stories, "a"), not_built},
+      {"file.open", path_params(stories_on_disk), not_built},
+      {"style.load.list", path_params(stories_on_disk), not_built},
+      {"style.load", place_kit::inline_file(with_stories, "styles.idml"), not_built},
   };
-  for (const Case& c : cases) {
+  for (const Case& c : refused) {
     SCOPED_TRACE(c.id);
     Session session{command_registry(), program_seams()};
     session.add_document(DocState(letter()));
@@ -70,7 +72,29 @@ TEST(InterchangeSeams, TheRealSeamsReachTheIdmlImporter) {
     EXPECT_EQ(r.error().text(), c.message);
     EXPECT_EQ(session.documents().size(), 1U) << "a failed import adds no document";
   }
-  // Reverting a document saved as IDML reads the package again, and keeps the document as it was.
+  const std::vector<Case> opened = {
+      {"file.openIdml", place_kit::inline_file(pages, "a.idml"), "a"},
+      {"file.openBytes", place_kit::inline_file(pages, "b"), "b"},
+      {"file.open", path_params(on_disk), "notes"},
+  };
+  for (const Case& c : opened) {
+    SCOPED_TRACE(c.id);
+    Session session{command_registry(), program_seams()};
+    const CmdResult r = session.execute(c.id, c.params);
+    ASSERT_TRUE(r) << r.error().text();
+    ASSERT_EQ(session.documents().size(), 1U);
+    const doc::Document& d = *session.active()->doc;
+    EXPECT_EQ(d.title, c.message);
+    ASSERT_EQ(d.spreads->size(), 2U);
+    EXPECT_EQ(d.spreads->at(0)->pages.at(0).width, 500);
+    EXPECT_EQ(d.spreads->at(1)->pages.at(0).height, 400);
+    ASSERT_EQ(d.layers.size(), 1U);
+    EXPECT_EQ(d.layers[0].name, "Art");
+    ASSERT_EQ(d.sections.size(), 1U);
+    EXPECT_EQ(d.sections[0].start_number, 5U);
+    EXPECT_TRUE(strings(r->at("warnings")).empty());
+  }
+  // Reverting a document saved as IDML reads the package again.
   Session session{command_registry(), program_seams()};
   DocState state(letter(), on_disk);
   doc::Document edited = letter();
@@ -78,9 +102,57 @@ TEST(InterchangeSeams, TheRealSeamsReachTheIdmlImporter) {
   state.doc = base::Shared<doc::Document>(std::move(edited));
   session.add_document(std::move(state));
   const CmdResult reverted = session.execute("file.revert", json::Value::object());
-  ASSERT_FALSE(reverted);
-  EXPECT_EQ(reverted.error().text(), not_built);
-  EXPECT_EQ(session.active()->doc->title, "edited");
+  ASSERT_TRUE(reverted) << reverted.error().text();
+  EXPECT_EQ(session.active()->doc->spreads->size(), 2U);
+  EXPECT_EQ(session.active()->doc->spreads->at(0)->pages.at(0).width, 500);
+  // A package that cannot be read again leaves the document as it was.
+  DocState stale(letter(), stories_on_disk);
+  stale.doc = base::Shared<doc::Document>([] {
+    doc::Document d = letter();
+    d.title = "kept";
+    return d;
+  }());
+  session.add_document(std::move(stale));
+  const CmdResult failed = session.execute("file.revert", json::Value::object());
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().text(), not_built);
+  EXPECT_EQ(session.active()->doc->title, "kept");
+}
+
+// Page sizes and a bleed the document setup refuses open at sizes it accepts, each named in the
+// report, and the document exports and saves.
+TEST(InterchangeSeams, ImportedPageSizesStayWithinWhatTheSetupAccepts) {
+  struct Case {
+    Bytes package;
+    std::vector<std::string> warnings;
+  };
+  const std::string size = "is outside 0 < size ≤ 216 in; the document's page size 612 × 792 pt is used";
+  const std::vector<Case> cases = {
+      {idml::kit::pages_package({{0, 792}}), {"page pg0: the size 0 × 792 pt " + size}},
+      {idml::kit::pages_package({{1e300, 792}}), {"page pg0: the size 1" + std::string(300, '0') + " × 792 pt " + size}},
+      {idml::kit::pages_package({{612, 792}}, 1e9),
+       {"DocumentPreference DocumentBleedTopOffset: 1000000000 pt is outside 0 … 216 in; 15552 pt is used",
+        "DocumentPreference DocumentBleedBottomOffset: 1000000000 pt is outside 0 … 216 in; 15552 pt is used",
+        "DocumentPreference DocumentBleedInsideOrLeftOffset: 1000000000 pt is outside 0 … 216 in; 15552 pt is used",
+        "DocumentPreference DocumentBleedOutsideOrRightOffset: 1000000000 pt is outside 0 … 216 in; 15552 pt is used"}},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    Session session{command_registry(), program_seams()};
+    const CmdResult r = session.execute("file.openIdml", place_kit::inline_file(cases[i].package, "odd.idml"));
+    ASSERT_TRUE(r) << r.error().text();
+    EXPECT_EQ(strings(r->at("warnings")), cases[i].warnings);
+    const doc::Page& page = session.active()->doc->spreads->at(0)->pages.at(0);
+    EXPECT_EQ(page.width, 612);
+    const fs::path out = scratch() / fmt::format("odd-{}.pdf", i);
+    const CmdResult pdf_out = session.execute("file.exportPdf", path_params(out));
+    ASSERT_TRUE(pdf_out) << pdf_out.error().text();
+    const std::array<double, 4> trim = pdfinfo_box(out, 1, "TrimBox");
+    EXPECT_NEAR(trim[2] - trim[0], 612, 0.01);
+    const fs::path saved = scratch() / fmt::format("odd-{}.vellumtrove", i);
+    const CmdResult save = session.execute("file.saveAs", path_params(saved));
+    ASSERT_TRUE(save) << save.error().text();
+  }
 }
 
 TEST(InterchangeOpen, LinksAreReadBesideThePackageOnceAndPointAtWhatWasRead) {

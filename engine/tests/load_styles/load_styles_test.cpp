@@ -30,6 +30,7 @@
 #include "engine/session.h"
 #include "engine/tests/interchange/interchange_kit.h"
 #include "engine/tests/scenario.h"
+#include "idml/tests/kit/package_kit.h"
 
 namespace vt::engine::cmd::load_styles {
 namespace {
@@ -408,6 +409,8 @@ TEST(LoadStyles, RefusalsNameTheirCauseAndChangeNothing) {
       {"style.load", Value{{"path", on_disk}}, "not an IDML package: Not a zip archive"},
       {"style.load.list", Value{{"base64", base::base64::encode(package)}, {"name", "x.idml"}},
        "not an IDML package: Not a zip archive"},
+      {"style.load.list", Value{{"base64", base::base64::encode(idml::kit::small_package())}},
+       "not built yet: IDML import of Story, TextFrame elements"},
   };
   Stage s;
   for (const Case& c : cases) {
@@ -420,6 +423,10 @@ TEST(LoadStyles, RefusalsNameTheirCauseAndChangeNothing) {
   ASSERT_FALSE(garbage);
   EXPECT_TRUE(garbage.error().text().starts_with(bad)) << garbage.error().text();
   EXPECT_TRUE(s.state().history.undo.empty());
+  // A package the importer reads lists the styles it holds, here only the built-in ones.
+  const auto pages = s.step("style.load.list", Value{{"base64", base::base64::encode(idml::kit::pages_package({{612, 792}}))}},
+                            Value{{"at", {{"/paragraph/0/name", "[Basic Paragraph]"}}}});
+  EXPECT_TRUE(pages) << pages.error();
   // Told by content: a native document named ".idml" loads as what it is.
   const auto misnamed = s.step("style.load.list", Value{{"base64", file}, {"name", "x.idml"}},
                                Value{{"at", {{"/character/0/name", "Em"}}}});

@@ -8,6 +8,7 @@
 #include "engine/cmd/file/registry.h"
 #include "engine/tests/interchange/interchange_kit.h"
 #include "engine/tests/place/place_kit.h"
+#include "idml/tests/kit/package_kit.h"
 
 namespace vt::engine::place_kit {
 namespace {
@@ -158,6 +159,11 @@ TEST(PlaceLayoutPage, Refusals) {
       {f.params(R"({"spread": 7})"), "no spread Doc(7)"},
       {inline_file(not_a_package, "Other.VellumTrove"), format::load(not_a_package).error().message()},
       {inline_file(interchange_kit::idml_bytes(), "Layout.idml"), inv + "not an IDML package: Not a zip archive"},
+      // A package the importer reads: its one page, which holds nothing to place.
+      {inline_file(idml::kit::pages_package({{612, 792}}), "Pages.idml"), inv + "page 1 has no objects"},
+      {inline_file(idml::kit::pages_package({{612, 792}}), "Pages.idml", R"({"layoutPage": 2})"),
+       inv + "the document has 1 page(s)"},
+      {inline_file(idml::kit::small_package(), "Stories.idml"), inv + "not built yet: IDML import of Story, TextFrame elements"},
       // IDML by content: a name alone reads the bytes as a native package.
       {inline_file(not_a_package, "Other.idml"), format::load(not_a_package).error().message()},
   };

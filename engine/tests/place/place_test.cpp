@@ -14,6 +14,7 @@
 #include "engine/file_access.h"
 #include "engine/tests/interchange/interchange_kit.h"
 #include "engine/tests/place/place_kit.h"
+#include "idml/tests/kit/package_kit.h"
 #include "engine/tests/scenario.h"
 
 namespace vt::engine::place_kit {
@@ -188,6 +189,7 @@ TEST(FilePlace, Refusals) {
       {with(png(10, 10), "a.png", R"({"x": 1e308, "width": 1e308})"), inv + "the position and size must stay finite numbers"},
       // A layout document is IDML by its content, whatever its name says.
       {with(interchange_kit::idml_bytes(), "Spread.IDML", "{}"), inv + "not an IDML package: Not a zip archive"},
+      {with(idml::kit::pages_package({{612, 792}}), "Spread.IDML", "{}"), inv + "page 1 has no objects"},
       {with(Bytes{'n', 'o', 'p', 'e'}, "Spread.IDML", "{}"), format::load(Bytes{'n', 'o', 'p', 'e'}).error().message()},
       {with(png(10, 10), "talk.mp4", R"({"frame": 999})"), "no such item i999"},
       {with(Bytes{'P', 'K', 3, 4}, "letter.docx", "{}"), inv + "can't read the file: Not a zip archive"},

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "idml/package_basics.h"
+#include "idml/values/format.h"
 #include "idml/xml/write.h"
 
 namespace vt::idml::kit {
@@ -130,6 +131,31 @@ xml::El spread(std::size_t index, std::size_t frames, std::size_t first_story) {
 Bytes small_package() {
   return package({{"Spreads/Spread_sp0.xml", part_root("Spread", {spread(0, 1, 0)})},
                   {"Stories/Story_st0.xml", part_root("Story", {story("st0", 2)})}});
+}
+
+Bytes pages_package(const std::vector<std::array<double, 2>>& sizes, double bleed) {
+  std::vector<Part> parts;
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    const std::string bounds = fmt::format("0 0 {} {}", values::num(sizes[i][1]), values::num(sizes[i][0]));
+    xml::El page = xml::El::make("Page").attr("Self", fmt::format("pg{}", i)).attr("GeometricBounds", bounds)
+                       .attr("ItemTransform", "1 0 0 1 0 0");
+    parts.push_back({fmt::format("Spreads/Spread_sp{}.xml", i),
+                     part_root("Spread", {xml::El::make("Spread").attr("Self", fmt::format("sp{}", i)).child(std::move(page))})});
+  }
+  std::vector<std::string> names;
+  for (const Part& p : parts) names.push_back(p.name);
+  xml::El root = designmap(names);
+  const std::string b = values::num(bleed);
+  root.push(xml::El::make("DocumentPreference")
+                .attr("FacingPages", "false")
+                .attr("DocumentBleedTopOffset", b)
+                .attr("DocumentBleedBottomOffset", b)
+                .attr("DocumentBleedInsideOrLeftOffset", b)
+                .attr("DocumentBleedOutsideOrRightOffset", b));
+  root.push(xml::El::make("Layer").attr("Self", "ly").attr("Name", "Art"));
+  root.push(xml::El::make("Section").attr("Self", "sc").attr("PageStart", "pg0").attr("ContinueNumbering", "false")
+                .attr("PageNumberStart", "5"));
+  return package(root, parts);
 }
 
 Bytes large_package(std::size_t spreads, std::size_t frames_per_spread, std::size_t paras_per_story) {

@@ -3,6 +3,7 @@
 // packed into a ZIP (stored or DEFLATE entries, "mimetype" first and stored unless asked
 // otherwise). No package file lives in the tree.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -46,6 +47,11 @@ struct Part {
 
 /// One spread with one page and one story, each in its own part.
 [[nodiscard]] Bytes small_package();
+
+/// A package the import opens (no stories or page items): preferences without facing pages and a
+/// document bleed of `bleed`, one layer "Art", one spread part of one page per size (width, height)
+/// and a section numbering from 5 on the first page.
+[[nodiscard]] Bytes pages_package(const std::vector<std::array<double, 2>>& sizes, double bleed = 0.0);
 
 /// The benchmark's package: `spreads` spreads of two pages with `frames_per_spread` text frames,
 /// and one story per frame of `paras_per_story` paragraphs.

@@ -1,0 +1,169 @@
+// IDML packages opened in the program's own window on Xvfb: one given on the command line shows its
+// first spread's page as the page renderer draws it, a rectangle on it where the package puts it,
+// and one whose page size the document setup would refuse, chosen with File › Open (the question answered by a substitute zenity), opens with
+// the Import Warnings alert naming the page.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "app-ui/chrome/app_bar_model.h"
+#include "app-ui/chrome/status_bar_model.h"
+#include "app-ui/tests/display/program_kit.h"
+#include "engine/families.h"
+#include "engine/session.h"
+#include "idml/tests/kit/package_kit.h"
+#include "tools/layout.h"
+
+namespace vt::app_ui {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const double k_top = chrome::bar_metrics({}).panel_height() + chrome::k_tab_strip_height;
+const double k_bottom = chrome::k_status_height;
+
+fs::path write_package(const fs::path& at, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream(at, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  return at;
+}
+
+/// The program started with the package's path shows its first page at 100 % exactly as the page
+/// renderer draws it (every channel within one level); the render, for more checks.
+std::optional<images::codec::Image> shows_first_page(const fs::path& package, std::uint64_t pages, double width, double height) {
+  Program p({}, {}, {package.string()});
+  EXPECT_TRUE(started(p)) << p.process.err();
+  if (!p.client) return std::nullopt;
+  const Json inspected_doc = p.command("document.inspect");
+  EXPECT_EQ(inspected_doc["pageCount"], pages) << inspected_doc.dump();
+  EXPECT_EQ(p.command("window.hidePanels"), 1);
+  p.command("edit.deselectAll");
+  p.command("view.frameEdges", Json{{"on", false}});
+  p.command("view.guides", Json{{"on", false}});
+
+  // Where the first page lies on the canvas: the same package, imported here.
+  engine::Session session(engine::command_registry(), engine::program_seams());
+  if (!session.execute("file.open", Json{{"path", package.string()}})) {
+    ADD_FAILURE() << "the package does not open here";
+    return std::nullopt;
+  }
+  const doc::Document& d = *session.active()->doc;
+  EXPECT_EQ(d.page(0)->width, width);
+  const std::optional<geom::Rect> page = engine::CanvasLayout::make(d, false).page_rect(d, d.page(0)->id);
+  if (!page) return std::nullopt;
+  const fs::path page_path = p.tmp.path() / "page.png";
+  p.result("ui.render", Json{{"page", 0}, {"scale", 1}, {"path", page_path.string()}});
+  std::optional<images::codec::Image> rendered = read_png(page_path);
+  if (!rendered) return std::nullopt;
+  EXPECT_EQ(rendered->width, std::uint32_t(width));
+  EXPECT_EQ(rendered->height, std::uint32_t(height));
+
+  const Json rect = Json::array({15.0, 15.0 + k_top, 1416.0, 921.0 - k_top - k_bottom});
+  p.result("ui.resize", Json{{"width", 1441}, {"height", 946}});
+  p.settled([&](const Json& i) { return i["canvasRect"] == rect; });
+  p.result("ui.set", Json{{"zoom", 1}});
+  p.result("ui.set", Json{{"page", 1}});
+  Json inspected = p.settled([&](const Json& i) { return i["canvasRect"] == rect && i["view"]["zoom"] == 1.0; });
+  EXPECT_EQ(inspected["canvasRect"], rect) << inspected.dump();
+  const auto page_at = [&](const Json& i) {
+    return std::array<double, 2>{15.0 + (page->x0 - i["view"]["origin"]["x"].get<double>()),
+                                 15.0 + k_top + (page->y0 - i["view"]["origin"]["y"].get<double>())};
+  };
+  // A page between pixels is panned onto whole ones, on the pasteboard right of it.
+  const auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
+  std::array<double, 2> at = page_at(inspected);
+  if (!whole(at[0]) || !whole(at[1])) {
+    const double dx = std::round(at[0]) - at[0], dy = std::round(at[1]) - at[1];
+    p.result("ui.drag", Json{{"x", 1060}, {"y", 700}, {"toX", 1075 + dx}, {"toY", 715 + dy}, {"button", "middle"}});
+    p.result("ui.drag", Json{{"x", 1075}, {"y", 715}, {"toX", 1060}, {"toY", 700}, {"button", "middle"}});
+    inspected = p.settled([&](const Json& i) {
+      const std::array<double, 2> now = page_at(i);
+      return whole(now[0]) && whole(now[1]);
+    });
+    at = page_at(inspected);
+  }
+  EXPECT_TRUE(whole(at[0]) && whole(at[1])) << inspected.dump();
+  // A display setting changed: the picture is rendered afresh for the view as it now stands.
+  p.command("view.typicalDisplay");
+  p.settled([&](const Json& i) { return i["canvasRect"] == rect; });
+  p.command("view.highQualityDisplay");
+  p.settled([&](const Json& i) { return i["canvasRect"] == rect; });
+  const int x0 = int(std::lround(at[0])), y0 = int(std::lround(at[1]));
+  const fs::path shot_path = p.tmp.path() / "shot.png";
+  std::optional<images::codec::Image> shot;
+  std::size_t wrong = 0;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    p.result("ui.screenshot", Json{{"path", shot_path.string()}});
+    shot = read_png(shot_path);
+    if (!shot) return std::nullopt;
+    wrong = differing(*shot, *rendered, x0, y0, 0, 0);
+    if (wrong == 0) break;
+    std::this_thread::sleep_for(250ms);
+  }
+  EXPECT_EQ(wrong, 0u) << "every channel within one level";
+  // The comparison sees a page two pixels off (its outermost pixels are not compared): the
+  // pasteboard comes into it along a whole edge.
+  EXPECT_GT(differing(*shot, *rendered, x0, y0, -2, 0), std::size_t(height) - 10);
+  EXPECT_GT(differing(*shot, *rendered, x0, y0, 0, -2), std::size_t(width) - 10);
+  return rendered;
+}
+
+TEST(IdmlOpenWindow, APackageOnTheCommandLineShowsItsFirstSpreadAsThePageRendererDrawsIt) {
+  shell::testing::TempDir files;
+  const fs::path package = write_package(files.path() / "Brochure.idml", idml::kit::pages_package({{300, 400}, {500, 700}}));
+  EXPECT_TRUE(shows_first_page(package, 2, 300, 400));
+}
+
+TEST(IdmlOpenWindow, APagesRectangleShowsWhereThePackagePutsIt) {
+  using idml::xml::El;
+  shell::testing::TempDir files;
+  El array = El::make("PathPointArray");
+  for (const char* p : {"50 50", "150 50", "150 100", "50 100"}) array.push(El::make("PathPointType").attr("Anchor", p));
+  El rectangle = El::make("Rectangle").attr("Self", "r").attr("ItemTransform", "1 0 0 1 0 0").attr("FillColor", "Color/Black")
+                     .attr("FillTint", "50")
+                     .child(El::make("Properties").child(El::make("PathGeometry").child(
+                         El::make("GeometryPathType").attr("PathOpen", "false").child(std::move(array)))));
+  El root = El::make("Document").attr("Name", "Box.indd");
+  root.push(El::make("DocumentPreference").attr("FacingPages", "false"));
+  root.push(El::make("Spread").attr("Self", "s").child(
+      El::make("Page").attr("Self", "p").attr("GeometricBounds", "0 0 400 300").attr("ItemTransform", "1 0 0 1 0 0")).child(
+      std::move(rectangle)));
+  const fs::path package = write_package(files.path() / "Box.idml", idml::kit::package(root, {}));
+  const std::optional<images::codec::Image> rendered = shows_first_page(package, 1, 300, 400);
+  ASSERT_TRUE(rendered);
+  const auto level = [&](int x, int y) { return rendered->data[(std::size_t(y) * rendered->width + std::size_t(x)) * 4]; };
+  // Half black inside the rectangle, the paper outside it.
+  for (const auto& [x, y] : {std::pair{100, 75}, {52, 52}, {148, 98}}) EXPECT_LT(level(x, y), 200) << x << ", " << y;
+  for (const auto& [x, y] : {std::pair{20, 20}, {160, 75}, {100, 110}, {40, 75}}) EXPECT_EQ(level(x, y), 255) << x << ", " << y;
+}
+
+TEST(IdmlOpenWindow, APageSizeTheSetupRefusesOpensWithTheImportWarningsAlertNamingIt) {
+  shell::testing::TempDir tools;
+  const fs::path package = write_package(tools.path() / "odd.idml", idml::kit::pages_package({{0, 792}}));
+  fs::create_directories(tools.path() / "bin");
+  std::ofstream(tools.path() / "bin" / "zenity") << "#!/bin/sh\nprintf '%s\\n' '" << package.string() << "'\n";
+  fs::permissions(tools.path() / "bin" / "zenity", fs::perms::owner_all);
+  Program p({}, {{"PATH", (tools.path() / "bin").string() + ":/usr/bin:/bin"}});
+  ASSERT_TRUE(started(p)) << p.process.err();
+  p.result("ui.menu.invoke", Json{{"command", "app.openDialog"}});
+  const Json shown = p.settled([](const Json& i) { return dialog_field(i, "title") == "Import Warnings"; });
+  ASSERT_EQ(dialog_field(shown, "title"), "Import Warnings") << shown.dump() << "\n" << p.process.err();
+  EXPECT_EQ(dialog_field(shown, "file"), "odd.idml");
+  EXPECT_EQ(dialog_field(shown, "message"),
+            "page pg0: the size 0 × 792 pt is outside 0 < size ≤ 216 in; the document's page size 612 × 792 pt is used");
+  const Json inspected_doc = p.command("document.inspect");
+  EXPECT_EQ(inspected_doc["pageCount"], 1) << inspected_doc.dump();
+  EXPECT_EQ(inspected_doc["title"], "odd") << inspected_doc.dump();
+}
+
+}  // namespace
+}  // namespace vt::app_ui

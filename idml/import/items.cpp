@@ -1,0 +1,193 @@
+// Page items: shapes and groups with their outline, transform, flags, object style, paint,
+// corners and transparency.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include <fmt/format.h>
+
+#include "idml/corners.h"
+#include "idml/import/importer.h"
+#include "idml/import/paths.h"
+#include "idml/names/enums.h"
+#include "idml/values/format.h"
+#include "idml/values/parse.h"
+
+namespace vt::idml::import {
+
+namespace {
+
+std::optional<doc::Shape> shape_of(std::string_view local) {
+  if (local == "Rectangle" || local == "TextFrame") return doc::Shape::rectangle;
+  if (local == "Oval") return doc::Shape::oval;
+  if (local == "Polygon") return doc::Shape::polygon;
+  if (local == "GraphicLine") return doc::Shape::graphic_line;
+  if (local == "Group") return doc::Shape::group;
+  return std::nullopt;
+}
+
+bool is_graphic(std::string_view local) {
+  return local == "Image" || local == "PDF" || local == "EPS" || local == "WMF" || local == "PICT" || local == "SVG" ||
+         local == "ImportedPage";
+}
+
+bool is_nested_item(std::string_view local) {
+  return local == "Rectangle" || local == "TextFrame" || local == "Group" || local == "Polygon" ||
+         local == "GraphicLine" || local == "Oval";
+}
+
+std::optional<float> tint_of(std::optional<std::string_view> text) {
+  if (!text) return std::nullopt;
+  const auto v = xml::read_number(xml::trim(*text));
+  if (!v) return std::nullopt;
+  return values::tint(*v);
+}
+
+std::string label_of(const xml::El& e) { return std::string(e.get("Self").value_or("an item")); }
+
+/// The gradient line from `GradientFillStart`-like attributes: (x, y) to (x + L cos a, y − L sin a).
+std::optional<doc::GradientVector> gradient_line(const xml::El& e, std::string_view start, std::string_view length,
+                                                 double angle) {
+  const auto p = e.prop(start);
+  if (!p) return std::nullopt;
+  const std::vector<double> xy = values::nums(*p);
+  const auto l = e.num(length);
+  if (xy.size() != 2 || !l || !(*l > 0.0)) return std::nullopt;
+  const double a = angle * std::numbers::pi / 180.0;
+  return doc::GradientVector{xy[0], xy[1], xy[0] + *l * std::cos(a), xy[1] - *l * std::sin(a)};
+}
+
+}  // namespace
+
+std::optional<doc::Item> Importer::item(const xml::El& e, const geom::Affine& parent) {
+  // 1.
+  const std::string_view local = e.local();
+  const auto shape = shape_of(local);
+  if (!shape) return std::nullopt;
+  if (local == "TextFrame") {
+    note_not_built(local);
+    return std::nullopt;
+  }
+  // 2.
+  const doc::ItemId id{next_id()};
+  if (const auto self = e.get("Self")) item_refs.insert_or_assign(std::string(*self), id);
+  // 3.
+  doc::LayerId layer = layers.empty() ? doc::LayerId{} : layers.front().id;
+  if (!layer_refs.empty())
+    if (const auto named = e.get("ItemLayer"))
+      if (const auto found = layer_refs.find(std::string(*named)); found != layer_refs.end()) layer = found->second;
+  // 4.
+  const xml::El* geometry = e.prop_el("PathGeometry");
+  doc::Item it = doc::Item::make(id, layer, *shape, geometry ? path_of(*geometry) : geom::PathData{});
+  // 5. A transform that flattens the item cannot be drawn or inverted: the identity stands in.
+  geom::Affine own = values::parse_affine(e.get("ItemTransform"));
+  if (const double det = own.a * own.d - own.b * own.c; !(std::fabs(det) > 0.0) || !std::isfinite(det)) {
+    warn("item transform", fmt::format("{}: its transform is singular; the identity is used", label_of(e)));
+    own = geom::Affine::identity();
+  }
+  it.xf = parent * own;
+  // 6.
+  if (const auto name = e.get("Name"); name && *name != "$ID/") it.name = std::string(*name);
+  // 7.
+  it.locked = e.get("Locked") == "true";
+  it.hidden = e.get("Visible") == "false";
+  it.nonprinting = e.get("Nonprinting") == "true";
+  // 8.
+  if (const auto overridden = e.get("OverriddenPageItem"))
+    if (const auto found = item_refs.find(std::string(*overridden)); found != item_refs.end() && is_parent_item(found->second))
+      it.extras.make_mut().overrides = found->second;
+  // 9.
+  if (const auto style = e.get("AppliedObjectStyle")) {
+    if (const auto found = object_style_refs.find(std::string(*style)); found != object_style_refs.end())
+      it.object_style = found->second;
+    else {
+      std::string_view bare = *style;
+      if (bare.starts_with("ObjectStyle/")) bare.remove_prefix(std::string_view("ObjectStyle/").size());
+      it.object_style = values::style_name_in(values::k_object_builtins, values::unescape_id(bare));
+    }
+  }
+  if (*shape != doc::Shape::group) {
+    // 10.
+    doc::Fill fill;
+    if (const auto v = attr_or_style(e, "FillColor")) fill.swatch = swatch_ref(*v);
+    if (const auto t = tint_of(attr_or_style(e, "FillTint"))) fill.tint = *t;
+    fill.overprint = attr_or_style(e, "OverprintFill") == "true";
+    const double fill_angle = e.num("GradientFillAngle").value_or(0.0);
+    if (fill_angle != 0.0) fill.gradient_angle = fill_angle;
+    fill.gradient_vector = gradient_line(e, "GradientFillStart", "GradientFillLength", fill_angle);
+    it.fill = std::move(fill);
+    doc::Stroke stroke = stroke_from(e, true);
+    if (!(stroke.weight > 0.0)) {
+      stroke.swatch = std::string(color::k_none_swatch);
+      stroke.weight = 1.0;
+    }
+    const double stroke_angle = e.num("GradientStrokeAngle").value_or(0.0);
+    if (stroke_angle != 0.0) stroke.gradient_angle = stroke_angle;
+    stroke.gradient_vector = gradient_line(e, "GradientStrokeStart", "GradientStrokeLength", stroke_angle);
+    it.stroke = std::move(stroke);
+    // 11.
+    std::vector<const xml::El*> sources{&e};
+    for (const xml::El* style : object_style_chain(e)) sources.push_back(style);
+    const auto first_of = [&](const std::string& specific, std::string_view general) -> std::optional<std::string_view> {
+      for (const xml::El* source : sources) {
+        if (const auto v = source->get(specific)) return v;
+        if (const auto v = source->get(general)) return v;
+      }
+      return std::nullopt;
+    };
+    geom::CornerOptions corners;
+    bool any = false;
+    const auto names = corner_names(it.path);
+    for (std::size_t i = 0; i < 4; ++i) {
+      const std::string prefix(names[i]);
+      if (const auto option = first_of(prefix + "CornerOption", "CornerOption")) {
+        corners.corners[i].shape = names::corner_in(*option);
+        any = any || corners.corners[i].shape != geom::CornerShape::none;
+      }
+      const auto radius = first_of(prefix + "CornerRadius", "CornerRadius");
+      const auto r = radius ? xml::read_number(xml::trim(*radius)) : std::nullopt;
+      corners.corners[i].size = r && std::isfinite(*r) ? *r : 12.0;
+    }
+    if (any) it.corners = corners;
+  }
+  // 12.
+  if (const auto transparency = with_style(e, "TransparencySetting")) {
+    if (const xml::El* blending = transparency->find("BlendingSetting")) {
+      if (const auto opacity = blending->num("Opacity")) {
+        if (*opacity < 0.0 || *opacity > 100.0)
+          warn("item opacity", fmt::format("{}: its opacity {} is outside 0 … 100; {} is used", label_of(e),
+                                           values::num(*opacity), values::num(std::clamp(*opacity, 0.0, 100.0))));
+        it.opacity = static_cast<float>(std::clamp(*opacity / 100.0, 0.0, 1.0));
+      }
+      if (const auto mode = blending->get("BlendMode")) it.blend = names::blend_in(*mode);
+    }
+    it.effects = effects_in(*transparency, doc::Effects{});
+  }
+  // 13. A wrap of any mode but none would be lost without its reader.
+  if (const auto wrap = with_style(e, "TextWrapPreference"); wrap && wrap->get("TextWrapMode").value_or("None") != "None")
+    note_not_built("TextWrapPreference");
+  // 14.
+  if (*shape == doc::Shape::group) {
+    doc::Content::Group group;
+    for (const xml::El& child : e.elements())
+      if (auto member = item(child, geom::Affine::identity())) group.items.push_back(base::Shared<doc::Item>(std::move(*member)));
+    it.content.kind = doc::Block<doc::Content::Group>(std::move(group));
+    it.fill = doc::Fill::none();
+    it.stroke = doc::Stroke::none();
+    return it;
+  }
+  if (e.find("TextPath")) note_not_built("TextPath");
+  for (const xml::El& child : e.elements())
+    if (is_graphic(child.local())) {
+      note_not_built(child.local());
+      return it;
+    }
+  doc::Content::Group nested;
+  for (const xml::El& child : e.elements())
+    if (is_nested_item(child.local()))
+      if (auto member = item(child, geom::Affine::identity())) nested.items.push_back(base::Shared<doc::Item>(std::move(*member)));
+  if (!nested.items.empty()) it.content.kind = doc::Block<doc::Content::Group>(std::move(nested));
+  return it;
+}
+
+}  // namespace vt::idml::import

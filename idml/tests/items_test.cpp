@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "idml/import/entry.h"
+#include "idml/tests/kit/package_kit.h"
+
+namespace vt::idml::import {
+namespace {
+
+using xml::El;
+
+El rect_geometry(double x0, double y0, double x1, double y1) {
+  El array = El::make("PathPointArray");
+  for (const auto& [x, y] : std::vector<std::pair<double, double>>{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}})
+    array.push(El::make("PathPointType")
+                   .attr("Anchor", fmt::format("{} {}", x, y))
+                   .attr("LeftDirection", fmt::format("{} {}", x, y))
+                   .attr("RightDirection", fmt::format("{} {}", x, y)));
+  return El::make("Properties").child(
+      El::make("PathGeometry").child(El::make("GeometryPathType").attr("PathOpen", "false").child(std::move(array))));
+}
+
+El shape(std::string_view kind, std::string_view self, std::string_view transform = "1 0 0 1 0 0") {
+  return El::make(kind).attr("Self", self).attr("ItemTransform", transform).child(rect_geometry(0, 0, 100, 50));
+}
+
+/// A package of one page at (0, 0) to (612, 792) in spread coordinates holding `items`.
+std::expected<Imported, IdmlError> open(std::vector<El> items, std::vector<El> more = {}) {
+  El root = El::make("Document").attr("Name", "Items.indd");
+  root.push(El::make("DocumentPreference").attr("FacingPages", "false"));
+  root.push(El::make("Layer").attr("Self", "ly").attr("Name", "Art"));
+  root.push(El::make("Layer").attr("Self", "ly2").attr("Name", "Top"));
+  for (El& e : more) root.push(std::move(e));
+  El spread = El::make("Spread").attr("Self", "s").child(
+      El::make("Page").attr("Self", "p").attr("GeometricBounds", "0 0 792 612").attr("ItemTransform", "1 0 0 1 -306 -396"));
+  for (El& e : items) spread.push(std::move(e));
+  root.push(std::move(spread));
+  return import_idml_report_with_previews(kit::package(root, {}), {}, {});
+}
+
+TEST(IdmlItems, ShapesGroupsAndTheirFields) {
+  std::vector<El> items;
+  items.push_back(shape("Rectangle", "r1", "1 0 0 1 -306 -396")
+                      .attr("FillColor", "Color/Black")
+                      .attr("FillTint", "50")
+                      .attr("StrokeWeight", "0")
+                      .attr("Name", "$ID/")
+                      .attr("Locked", "true")
+                      .attr("ItemLayer", "ly2"));
+  items.push_back(shape("Oval", "o1").attr("FillTint", "-1").attr("ItemLayer", "nowhere").attr("AppliedObjectStyle", "ObjectStyle/Round")
+                      .attr("StrokeWeight", "2").attr("StrokeColor", "Color/Black").attr("Name", "Moon"));
+  items.push_back(shape("GraphicLine", "l1").attr("FillTint", "x").attr("Visible", "false")
+                      .attr("GradientFillStart", "10 20").attr("GradientFillLength", "100").attr("GradientFillAngle", "90"));
+  // Groups in a group, each with its own transform.
+  items.push_back(El::make("Group").attr("Self", "g1").attr("ItemTransform", "1 0 0 1 10 0").child(
+      El::make("Group").attr("Self", "g2").attr("ItemTransform", "1 0 0 1 0 5").child(shape("Polygon", "pg", "2 0 0 2 0 0"))));
+  const auto got = open(std::move(items));
+  ASSERT_TRUE(got) << got.error().text();
+  const doc::Document& d = got->document;
+  const doc::ItemList& list = d.spreads->at(0)->items;
+  ASSERT_EQ(list.size(), 4u);
+  const doc::Item& r = *list[0];
+  EXPECT_EQ(r.shape, doc::Shape::rectangle);
+  EXPECT_EQ(r.path.anchor_count(), 4u);
+  // The page's top-left corner is the spread's origin: (−306, −396) in IDML, (0, 0) here.
+  EXPECT_EQ(r.xf.apply({0, 0}), (geom::Point{-306 + 306, -396 + 396}));
+  EXPECT_EQ(r.xf.apply({100, 50}), (geom::Point{100, 50}));
+  EXPECT_EQ(r.fill->swatch, "[Black]");
+  EXPECT_FLOAT_EQ(r.fill->tint, 0.5f);
+  EXPECT_EQ(r.stroke->swatch, "[None]") << "weight 0: no stroke";
+  EXPECT_EQ(r.stroke->weight, 1);
+  EXPECT_TRUE(r.name.empty());
+  EXPECT_TRUE(r.locked);
+  EXPECT_EQ(r.layer, d.layers[0].id) << "the last layer of the package is on top";
+  EXPECT_EQ(d.layers[0].name, "Top");
+  const doc::Item& o = *list[1];
+  EXPECT_EQ(o.shape, doc::Shape::oval);
+  EXPECT_FLOAT_EQ(o.fill->tint, 1.0f);
+  EXPECT_EQ(o.layer, d.layers[0].id) << "an unknown layer: the first";
+  EXPECT_EQ(*o.object_style, "Round");
+  EXPECT_EQ(o.stroke->weight, 2);
+  EXPECT_EQ(o.stroke->swatch, "[Black]");
+  EXPECT_EQ(std::string(o.name), "Moon");
+  EXPECT_EQ(o.xf.apply({0, 0}), (geom::Point{306, 396})) << "spread (0, 0) is the page's centre";
+  const doc::Item& l = *list[2];
+  EXPECT_EQ(l.shape, doc::Shape::graphic_line);
+  EXPECT_TRUE(l.hidden);
+  EXPECT_FLOAT_EQ(l.fill->tint, 1.0f);
+  ASSERT_TRUE(l.fill->gradient_vector);
+  EXPECT_NEAR((*l.fill->gradient_vector)[2], 10, 1e-9);
+  EXPECT_NEAR((*l.fill->gradient_vector)[3], -80, 1e-9);
+  EXPECT_EQ(l.fill->gradient_angle, 90.0);
+  const doc::Item& g = *list[3];
+  ASSERT_TRUE(g.content.group());
+  ASSERT_EQ(g.content.group()->items.size(), 1u);
+  const doc::Item& inner = *g.content.group()->items[0];
+  ASSERT_TRUE(inner.content.group());
+  const doc::Item& polygon = *inner.content.group()->items[0];
+  EXPECT_EQ(polygon.shape, doc::Shape::polygon);
+  EXPECT_EQ(polygon.xf.apply({1, 1}), (geom::Point{2, 2})) << "a member's transform is its own, relative to the group";
+  EXPECT_EQ(g.xf.apply(inner.xf.apply({0, 0})), (geom::Point{306 + 10, 396 + 5}));
+  EXPECT_TRUE(got->report.empty()) << got->report.front();
+}
+
+TEST(IdmlItems, StyledCornersTransparencyAndRepairedValues) {
+  std::vector<El> items;
+  items.push_back(shape("Rectangle", "styled").attr("AppliedObjectStyle", "ObjectStyle/Round").child(
+      El::make("TransparencySetting").child(El::make("BlendingSetting").attr("Opacity", "150").attr("BlendMode", "Multiply"))));
+  items.push_back(shape("Rectangle", "flat", "0 0 0 0 5 5").attr("TopRightCornerOption", "BevelCorner").attr("TopRightCornerRadius", "4"));
+  // The object styles come through the importer's table, as the style reader fills it.
+  auto bytes = [&] {
+    El root = El::make("Document").attr("Name", "Items.indd");
+    El spread = El::make("Spread").attr("Self", "s").child(El::make("Page").attr("Self", "p").attr("GeometricBounds", "0 0 792 612"));
+    for (El& e : items) spread.push(std::move(e));
+    root.push(std::move(spread));
+    return kit::package(root, {});
+  }();
+  // Run the importer on the gathered elements with a style table.
+  auto package = Package::open(bytes);
+  ASSERT_TRUE(package);
+  xml::NodeBudget nodes;
+  Report report;
+  auto gathered = gather(*package, nodes, report);
+  ASSERT_TRUE(gathered);
+  Importer im({}, {});
+  im.object_styles.emplace("ObjectStyle/Round", El::make("ObjectStyle").attr("Self", "ObjectStyle/Round").attr("CornerOption", "RoundedCorner"));
+  im.object_style_refs["ObjectStyle/Round"] = "Round corners";
+  ASSERT_TRUE(im.run(gathered->elements));
+  ASSERT_EQ(im.spreads.size(), 1u);
+  const doc::ItemList& list = im.spreads[0].items;
+  ASSERT_EQ(list.size(), 2u);
+  const doc::Item& styled = *list[0];
+  EXPECT_EQ(*styled.object_style, "Round corners");
+  EXPECT_EQ(*styled.corners, geom::CornerOptions::uniform(geom::CornerShape::rounded, 12)) << "the style's option, radius 12";
+  EXPECT_FLOAT_EQ(styled.opacity, 1.0f);
+  EXPECT_EQ(styled.blend, color::BlendMode::multiply);
+  const doc::Item& flat = *list[1];
+  EXPECT_EQ(flat.xf, geom::Affine::identity()) << "a singular transform: the identity";
+  EXPECT_EQ(flat.corners->corners[1], (geom::Corner{geom::CornerShape::bevel, 4}));
+  EXPECT_EQ(flat.corners->corners[0].shape, geom::CornerShape::none);
+  EXPECT_EQ(im.warnings.entries(), (std::vector<std::string>{
+                                       "styled: its opacity 150 is outside 0 … 100; 100 is used",
+                                       "flat: its transform is singular; the identity is used",
+                                   }));
+  EXPECT_TRUE(im.not_built().empty());
+}
+
+TEST(IdmlItems, WhatHasNoReaderYetIsNamed) {
+  struct Case {
+    El item;
+    std::string want;
+  };
+  std::vector<Case> cases;
+  cases.push_back({El::make("Button").attr("Self", "b"), "not built yet: IDML import of Button elements"});
+  cases.push_back({shape("Rectangle", "img").child(El::make("Image").attr("Self", "i")), "not built yet: IDML import of Image elements"});
+  cases.push_back({shape("Rectangle", "tp").child(El::make("TextPath").attr("ParentStory", "st")),
+                   "not built yet: IDML import of TextPath elements"});
+  cases.push_back({shape("Oval", "wrap").child(El::make("TextWrapPreference").attr("TextWrapMode", "BoundingBoxTextWrap")),
+                   "not built yet: IDML import of TextWrapPreference elements"});
+  cases.push_back({El::make("Group").child(El::make("TextFrame").attr("Self", "tf")), "not built yet: IDML import of TextFrame elements"});
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.want);
+    std::vector<El> items;
+    items.push_back(std::move(c.item));
+    const auto got = open(std::move(items));
+    ASSERT_FALSE(got);
+    EXPECT_EQ(got.error().text(), c.want);
+  }
+  // A wrap of mode none loses nothing.
+  std::vector<El> plain;
+  plain.push_back(shape("Oval", "nowrap").child(El::make("TextWrapPreference").attr("TextWrapMode", "None")));
+  EXPECT_TRUE(open(std::move(plain)));
+}
+
+TEST(IdmlItems, GroupsNestedAsDeepAsTheParserAllows) {
+  // The parser holds 256 open elements: the designmap's root, the spread, 247 groups and the
+  // rectangle with its five levels of path geometry fit.
+  El inner = shape("Rectangle", "deep");
+  for (int i = 0; i < 247; ++i) inner = El::make("Group").attr("ItemTransform", "1 0 0 1 1 0").child(std::move(inner));
+  std::vector<El> items;
+  items.push_back(std::move(inner));
+  const auto got = open(std::move(items));
+  ASSERT_TRUE(got) << got.error().text();
+  const doc::Item* at = &*got->document.spreads->at(0)->items[0];
+  int depth = 0;
+  while (at->content.group()) {
+    at = &*at->content.group()->items[0];
+    ++depth;
+  }
+  EXPECT_EQ(depth, 247);
+  EXPECT_EQ(at->shape, doc::Shape::rectangle);
+}
+
+}  // namespace
+}  // namespace vt::idml::import
