@@ -752,6 +752,28 @@ TEST(EditPasteText, InANoteCopiedObjectsWithoutTextAreNothing) {
   ASSERT_TRUE(t(R"(edit.paste {"$expect": {"error": "invalid parameters for `edit.paste`: clipboard is empty"}})"));
 }
 
+// A frame pasted into again holds only the new copy: what it held goes as a deletion takes it, the
+// nested text frame out of its story and that story with it, and undo brings it back.
+TEST(EditPasteInto, PastingIntoAFilledFrameDeletesWhatItHeldWithItsStory) {
+  TextBoard t;
+  const doc::AssetId asset = add_image(t.b.d, {1});
+  t.b.put(graphic_frame(t.b, "f", {200, 200, 300, 300}, asset));
+  t.open({"t"});
+  const std::size_t stories = t.doc().stories->size();
+  ASSERT_TRUE(t(R"(edit.copy
+selection.set {"ids": [@f]}
+edit.pasteInto)"));
+  const base::json::Value once = *doc::document_value(t.doc());
+  ASSERT_EQ(t.doc().stories->size(), stories + 1);
+  ASSERT_TRUE(t("edit.pasteInto"));
+  const auto checked = t.doc().check();
+  ASSERT_TRUE(checked) << checked.error().message();
+  EXPECT_EQ(t.doc().stories->size(), stories + 1) << "the first copy's story went with its frame";
+  ASSERT_EQ(t.doc().item(t.b.id("f"))->children().size(), 1u);
+  ASSERT_TRUE(t("edit.undo"));
+  EXPECT_EQ(*doc::document_value(t.doc()), once);
+}
+
 enum class Act { select_items, select_text, copy, cut, paste, paste_in_place, paste_text, paste_into, undo, redo, swap };
 
 RC_GTEST_PROP(EditClipboard, RandomPastesKeepBothDocumentsSoundAndUndoToTheStart, ()) {

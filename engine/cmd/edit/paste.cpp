@@ -380,6 +380,13 @@ CmdResult paste_into(Session& session, const json::Value& params) {
       item.xf = inverse * item.xf.then_translate(move);
       nested.emplace_back(std::move(item));
     }
+    // What the frame held before goes as a deletion takes it: its text frames leave their threads
+    // and stories left without a frame go, so nothing names an item that is no longer there.
+    std::vector<doc::ItemId> held;
+    if (const doc::Item* now = d.item(target))
+      for (const base::Shared<doc::Item>& member : now->children()) held.push_back(member->id);
+    for (const doc::ItemId id : held)
+      if (auto removed = d.remove_item(id); !removed) return std::unexpected(EngineError::from(removed.error()));
     (void)d.update_item(target, [&](doc::Item& it) { it.content.kind = doc::Content::Group{std::move(nested)}; });
     // 4.6
     selection = doc::Selection::of_items({target});
