@@ -8,6 +8,7 @@
 #include "engine/recovery/hooks.h"
 #include "epub/fonts.h"
 #include "pptx/export.h"
+#include "pptx/picture.h"
 #include "textimport/export/export.h"
 #include "textimport/import.h"
 #include "textimport/tagged/tagged.h"
@@ -57,7 +58,7 @@ void fill_seams(engine::Seams& seams) {
     if (!out) return std::unexpected(out.error().text());
     return formats::PptxOutput{std::move(out->bytes), std::move(out->warnings), out->slides};
   };
-  seams.pptx.needs_raster = [](const doc::Document&, const doc::Item&) { return false; };
+  seams.pptx.needs_raster = needs_raster;
 }
 
 }  // namespace vt::pptx

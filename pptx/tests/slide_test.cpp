@@ -344,7 +344,7 @@ TEST(Slide, ParentPageItemsLieUnderThePagesOwnOnEveryPageUsingTheParent) {
   EXPECT_FALSE(has(kit::shapes(kit::run(d)->bytes, 2), "Banner"));
 }
 
-TEST(Slide, TextFramesAndPicturesAreOutlinesWithAWarningEach) {
+TEST(Slide, TextFramesAreOutlinesWithAWarningAndAGraphicWithoutItsAssetIsItsFrame) {
   doc::Document d = deck::pages(1);
   const auto made = d.add_text_frame(doc::SpreadRef::doc_spread(0), {50, 50}, {200, 100}, d.default_layer(), "Hello", {});
   ASSERT_TRUE(made) << made.error().message();
@@ -357,7 +357,7 @@ TEST(Slide, TextFramesAndPicturesAreOutlinesWithAWarningEach) {
   const std::string s = kit::shapes(out->bytes);
   EXPECT_TRUE(has(s, R"(name="Text Frame 2")")) << s;
   EXPECT_TRUE(has(s, R"(name="Picture 3")")) << s;
-  EXPECT_EQ(out->warnings, (std::vector<std::string>{"text is not exported yet", "pictures are not exported yet"}));
+  EXPECT_EQ(out->warnings, (std::vector<std::string>{"text is not exported yet"}));
 }
 
 TEST(Slide, IdsAndNamesAreUniqueAndEscaped) {
