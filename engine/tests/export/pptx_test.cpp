@@ -107,5 +107,21 @@ TEST(ExportPptx, ThroughTheProgramsSeamsTheChosenPagesBecomeAPackage) {
   EXPECT_EQ(text.find("ppt/slides/slide3.xml"), std::string::npos);
 }
 
+TEST(ExportPptx, ThroughTheProgramsSeamsWhatOnlyAPictureCanShowGoesInAsAnImageUnlessAsked) {
+  Stage stage(1);
+  stage.rect(0, {10, 10, 60, 60}, [](doc::Item& i) { i.effects.make_mut().bevel.on = true; });
+  stage.rect(0, {70, 10, 120, 60});
+  const auto warnings = [&](const Value& params) {
+    const auto r = stage.session.execute("file.exportPptx", params);
+    EXPECT_TRUE(r) << r.error().text();
+    return r ? (*r)["warnings"] : Value();
+  };
+  EXPECT_EQ(warnings(Value::object()), (Value{"1 object(s) went in as images"}));
+  EXPECT_EQ(warnings(Value{{"rasterize", false}}),
+            (Value{"some effects (inner glow, bevel and emboss, satin, gradient and directional feather), type on a path "
+                   "and placed PDF/EPS graphics can't be exported as PowerPoint objects; rasterise them (Object Export "
+                   "Options) or they are approximated"}));
+}
+
 }  // namespace
 }  // namespace vt::engine::export_kit
