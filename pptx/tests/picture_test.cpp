@@ -221,6 +221,28 @@ TEST(Picture, FilesThatCannotBePicturesLeaveTheirFrameWithOneWarning) {
   }
 }
 
+TEST(Picture, PlacedMediaShowsItsPosterStretchedOverTheFrame) {
+  doc::Document d = deck::pages(1);
+  const doc::AssetId movie = add(d, "clip.mp4", bytes_of(std::string("\0\0\0\x18" "ftypmp42", 12)));
+  const doc::Bytes still = fixture::magick("-size 40x30 xc:blue", "PNG24:poster.png");
+  doc::Asset poster;
+  poster.id = doc::AssetId{d.alloc()};
+  poster.name = "poster.png";
+  poster.mime = "image/png";
+  poster.pixels = std::array<std::uint32_t, 2>{40, 30};
+  poster.bytes = base::Shared<doc::Bytes>(still);
+  const doc::AssetId shown = d.add_asset(std::move(poster));
+  const doc::ItemId frame = place(d, movie, {50, 50, 130, 110}, {80, 60}, geom::Affine::translate({50, 50}));
+  d.update_item(frame, [&](doc::Item& i) { i.extras.make_mut().media = doc::MediaOptions{.poster = shown}; });
+  const auto out = kit::run(d);
+  ASSERT_TRUE(out) << out.error().text();
+  EXPECT_EQ(bytes_of(media(out->bytes, "image1.png")), still);
+  const std::string s = kit::shapes(out->bytes);
+  EXPECT_TRUE(has(s, R"(<a:srcRect l="0" t="0" r="0" b="0"/>)")) << s;
+  EXPECT_TRUE(has(s, R"(<a:off x="635000" y="635000"/><a:ext cx="1016000" cy="762000"/>)")) << s;
+  EXPECT_TRUE(out->warnings.empty()) << out->warnings.front();
+}
+
 TEST(Picture, PngEncodingRefusesABufferOfTheWrongSize) {
   const std::vector<std::uint8_t> px{255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 10, 20, 30, 40, 1, 2, 3, 4, 5, 6, 7, 8};
   const std::optional<doc::Bytes> png = encode_png(px, 3, 2);
