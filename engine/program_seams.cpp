@@ -12,6 +12,7 @@
 #include "epub/package.h"
 #include "images/codec.h"
 #include "pptx/export.h"
+#include "pptx/picture.h"
 #include "textimport/export/export.h"
 #include "textimport/import.h"
 #include "textimport/tagged/tagged.h"
@@ -123,7 +124,7 @@ void fill_seams(engine::Seams& seams) {
     if (!out) return std::unexpected(out.error().text());
     return formats::PptxOutput{std::move(out->bytes), std::move(out->warnings), out->slides};
   };
-  seams.pptx.needs_raster = [](const doc::Document&, const doc::Item&) { return false; };
+  seams.pptx.needs_raster = needs_raster;
 }
 
 }  // namespace vt::pptx

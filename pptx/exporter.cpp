@@ -8,7 +8,7 @@
 
 #include "color/swatch.h"
 #include "doc/parents.h"
-#include "geom/corners.h"
+#include "pptx/picture.h"
 #include "pptx/xml.h"
 
 namespace vt::pptx {
@@ -21,57 +21,6 @@ using xml::pct;
 using xml::Range;
 
 constexpr double k_deg = 180.0 / std::numbers::pi;
-
-/// An affine transform as scale, rotation and shear.
-struct Decomposed {
-  double sx, sy, theta, shear;
-  [[nodiscard]] bool representable() const { return std::abs(shear) <= 1e-6 && std::isfinite(sx) && std::isfinite(sy); }
-};
-
-Decomposed decompose(const geom::Affine& t) {
-  const double sx = std::hypot(t.a, t.b);
-  const double theta = std::atan2(t.b, t.a);
-  const double sy = t.d * std::cos(theta) - t.c * std::sin(theta);
-  const double shear = std::abs(sy) > 1e-12 ? (t.c * std::cos(theta) + t.d * std::sin(theta)) / sy : 0.0;
-  return {sx, sy, theta, shear};
-}
-
-/// The box of `r` under a transform that does not shear: centre mapped, sizes scaled.
-XfrmBox placed(const geom::Rect& r, const geom::Affine& t, const Decomposed& d) {
-  const geom::Point c = t.apply({(r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2});
-  const double hw = std::abs(d.sx) * r.width() / 2, hh = std::abs(d.sy) * r.height() / 2;
-  return {c.x - hw, c.y - hh, c.x + hw, c.y + hh, d.theta * k_deg, false, d.sy < 0};
-}
-
-bool near(double a, double b) { return std::abs(a - b) <= 1e-6; }
-
-/// The four corners of the box, each once, joined by straight edges along its sides. A point
-/// that only closes the outline again is not a corner, and a triangle whose closing line is
-/// written out (three corners and the first again) or a crossed outline is no rectangle.
-bool is_rectangle(const geom::BezPath& path, const geom::Rect& b) {
-  std::vector<geom::Point> points;
-  for (const geom::PathEl& el : path.elements()) {
-    if (el.kind == geom::PathElKind::quad_to || el.kind == geom::PathElKind::curve_to) return false;
-    if (el.kind == geom::PathElKind::move_to || el.kind == geom::PathElKind::line_to) points.push_back(el.p[0]);
-  }
-  if (points.size() >= 2 && near(points.back().x, points.front().x) && near(points.back().y, points.front().y))
-    points.pop_back();
-  if (points.size() != 4 || !(b.width() > 1e-6) || !(b.height() > 1e-6)) return false;
-  int corners = 0;  // one bit per corner seen
-  for (const geom::Point p : points) {
-    const bool left = near(p.x, b.x0), right = near(p.x, b.x1), top = near(p.y, b.y0), bottom = near(p.y, b.y1);
-    if (!(left || right) || !(top || bottom)) return false;
-    corners |= 1 << ((right ? 1 : 0) + (bottom ? 2 : 0));
-  }
-  if (corners != 0b1111) return false;
-  for (std::size_t i = 0; i < 4; ++i) {
-    const geom::Point p = points[i], q = points[(i + 1) % 4];
-    if (!near(p.x, q.x) && !near(p.y, q.y)) return false;
-  }
-  return true;
-}
-
-std::string pt(geom::Point p) { return fmt::format("<a:pt x=\"{}\" y=\"{}\"/>", emu(p.x), emu(p.y)); }
 
 std::string descr(const doc::Item& item) {
   const std::string& alt = item.extras->alt_text;
@@ -122,79 +71,6 @@ std::string PptxError::text() const {
     case Kind::write: return fmt::format("could not write the presentation: {}", detail);
   }
   return {};
-}
-
-std::string XfrmBox::xml() const {
-  std::string attrs;
-  if (const std::int64_t rot = xml::angle(rotation); rot != 0) attrs += fmt::format(" rot=\"{}\"", rot);
-  if (flip_h) attrs += " flipH=\"1\"";
-  if (flip_v) attrs += " flipV=\"1\"";
-  return fmt::format("<a:xfrm{}><a:off x=\"{}\" y=\"{}\"/><a:ext cx=\"{}\" cy=\"{}\"/></a:xfrm>", attrs, emu(left),
-                     emu(top), emu_len(right - left), emu_len(bottom - top));
-}
-
-std::string custom_geometry(const geom::BezPath& path, bool closed, double width, double height) {
-  const std::int64_t w = std::max<std::int64_t>(emu_len(width), 1), h = std::max<std::int64_t>(emu_len(height), 1);
-  std::string out = fmt::format(
-      "<a:custGeom><a:avLst/><a:gdLst/><a:ahLst/><a:cxnLst/><a:rect l=\"0\" t=\"0\" r=\"r\" b=\"b\"/><a:pathLst>"
-      "<a:path w=\"{}\" h=\"{}\"{}>",
-      w, h, closed ? "" : " fill=\"none\"");
-  geom::Point current{};
-  for (const geom::PathEl& el : path.elements()) {
-    switch (el.kind) {
-      case geom::PathElKind::move_to:
-        out += fmt::format("<a:moveTo>{}</a:moveTo>", pt(el.p[0]));
-        current = el.p[0];
-        break;
-      case geom::PathElKind::line_to:
-        out += fmt::format("<a:lnTo>{}</a:lnTo>", pt(el.p[0]));
-        current = el.p[0];
-        break;
-      case geom::PathElKind::quad_to: {
-        const geom::Point c = el.p[0], p = el.p[1];
-        const geom::Point c1{current.x + 2.0 / 3.0 * (c.x - current.x), current.y + 2.0 / 3.0 * (c.y - current.y)};
-        const geom::Point c2{p.x + 2.0 / 3.0 * (c.x - p.x), p.y + 2.0 / 3.0 * (c.y - p.y)};
-        out += fmt::format("<a:cubicBezTo>{}{}{}</a:cubicBezTo>", pt(c1), pt(c2), pt(p));
-        current = p;
-        break;
-      }
-      case geom::PathElKind::curve_to:
-        out += fmt::format("<a:cubicBezTo>{}{}{}</a:cubicBezTo>", pt(el.p[0]), pt(el.p[1]), pt(el.p[2]));
-        current = el.p[2];
-        break;
-      case geom::PathElKind::close_path: out += "<a:close/>"; break;
-    }
-  }
-  out += "</a:path></a:pathLst></a:custGeom>";
-  return out;
-}
-
-Geometry geometry(const doc::Item& item, const geom::Affine& t) {
-  const bool cornered = !item.corners->is_none();
-  geom::BezPath outline = cornered ? geom::corners::apply(item.path, *item.corners) : item.path.to_bezpath();
-  const bool closed = item.path.is_closed();
-  const geom::Rect b = outline.bounding_box().value_or(geom::Rect{});
-  const Decomposed d = decompose(t);
-  if (d.representable()) {
-    const XfrmBox box = placed(b, t, d);
-    if (!cornered && is_rectangle(outline, b)) return {"<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom>", box};
-    if (!cornered && closed && item.shape == doc::Shape::oval)
-      return {"<a:prstGeom prst=\"ellipse\"><a:avLst/></a:prstGeom>", box};
-    outline.apply_affine(geom::Affine::scale_non_uniform(std::abs(d.sx), std::abs(d.sy)) *
-                         geom::Affine::translate({-b.x0, -b.y0}));
-    return {custom_geometry(outline, closed, box.right - box.left, box.bottom - box.top), box};
-  }
-  outline.apply_affine(t);
-  const geom::Rect mapped = outline.bounding_box().value_or(geom::Rect{});
-  outline.apply_affine(geom::Affine::translate({-mapped.x0, -mapped.y0}));
-  return {custom_geometry(outline, closed, mapped.width(), mapped.height()),
-          XfrmBox{mapped.x0, mapped.y0, mapped.x1, mapped.y1, 0, false, false}};
-}
-
-std::optional<XfrmBox> box_of(const geom::Rect& rect, const geom::Affine& t) {
-  const Decomposed d = decompose(t);
-  if (!d.representable() || !t.is_finite()) return std::nullopt;
-  return placed(rect, t, d);
 }
 
 std::string srgb(const color::Float3& rgb, double alpha) {
@@ -311,6 +187,11 @@ void Exporter::item(const doc::Item& it, const geom::Affine& parent, double pare
   // 4.
   if (it.blend != color::BlendMode::normal)
     warn("blend modes have no PowerPoint equivalent; those objects are drawn normally");
+  // 5.
+  if (!it.is_group() && needs_raster(doc_, it))
+    warn("some effects (inner glow, bevel and emboss, satin, gradient and directional feather), type on a path and "
+         "placed PDF/EPS graphics can't be exported as PowerPoint objects; rasterise them (Object Export Options) or "
+         "they are approximated");
   // 6.
   const geom::Affine t = parent * it.xf;
   const double opacity = parent_opacity * unit(it.opacity);
@@ -329,9 +210,9 @@ void Exporter::item(const doc::Item& it, const geom::Affine& parent, double pare
   } else if (it.is_text_frame()) {
     warn("text is not exported yet");
     shape(it, t, opacity);
-  } else if (it.graphic()) {
-    warn("pictures are not exported yet");
-    shape(it, t, opacity);
+  } else if (const std::optional<doc::Graphic> drawn = it.extras->media ? it.drawn_graphic(*doc_.assets) : std::nullopt;
+             drawn || it.graphic()) {
+    picture(it, drawn ? *drawn : *it.graphic(), t, opacity);
   } else {
     shape(it, t, opacity);
   }

@@ -17,6 +17,7 @@
 #include "geom/rect.h"
 #include "pptx/export.h"
 #include "pptx/fonts.h"
+#include "pptx/geometry.h"
 #include "pptx/package.h"
 
 namespace vt::compose::cache {
@@ -25,26 +26,6 @@ class Cache;
 
 namespace vt::pptx {
 
-/// A shape's placement in slide coordinates (points), its rotation in degrees and its flips.
-struct XfrmBox {
-  double left = 0, top = 0, right = 0, bottom = 0;
-  double rotation = 0;
-  bool flip_h = false, flip_v = false;
-  [[nodiscard]] std::string xml() const;
-};
-
-/// An outline as DrawingML: a preset or custom geometry and the box that places it.
-struct Geometry {
-  std::string xml;
-  XfrmBox box;
-};
-
-/// The item's outline under the full transform (slide transform × item transform).
-[[nodiscard]] Geometry geometry(const doc::Item& item, const geom::Affine& transform);
-/// A custom geometry of a path whose box starts at the origin; width and height in points.
-[[nodiscard]] std::string custom_geometry(const geom::BezPath& path, bool closed, double width, double height);
-/// The box of a rectangle under a transform; none when the transform shears or is not finite.
-[[nodiscard]] std::optional<XfrmBox> box_of(const geom::Rect& rect, const geom::Affine& transform);
 /// "<a:srgbClr…>" with an alpha element below 0.999.
 [[nodiscard]] std::string srgb(const color::Float3& rgb, double alpha);
 /// The item's own name, else its kind word and the shape id ("Rectangle 4").
@@ -60,6 +41,8 @@ class Exporter {
   void item(const doc::Item& item, const geom::Affine& transform, double opacity);
   void group(const doc::Item& item, const geom::Affine& transform, double opacity);
   void shape(const doc::Item& item, const geom::Affine& transform, double opacity);
+  /// A placed graphic as a picture, or its frame as a plain shape when the graphic cannot be.
+  void picture(const doc::Item& item, const doc::Graphic& graphic, const geom::Affine& transform, double opacity);
 
   [[nodiscard]] std::string fill(const doc::Fill& fill, bool enabled, double opacity);
   [[nodiscard]] std::string line(const doc::Stroke& stroke, double opacity);
@@ -79,15 +62,32 @@ class Exporter {
   [[nodiscard]] const std::vector<Media>& media() const { return media_; }
   [[nodiscard]] Fonts& fonts() { return fonts_; }
 
+  /// What the pictures of the export cost: SVG renders, raster decodes and PNG encodes.
+  struct PictureCounts {
+    std::size_t renders = 0, decodes = 0, encodes = 0;
+  };
+  [[nodiscard]] const PictureCounts& picture_counts() const { return counts_; }
+
  private:
   /// The items of one layer of the page's parent page, then of the page's own spread.
   void layer_items(const doc::Spread& spread, const doc::Page& page, std::size_t page_index, doc::LayerId layer);
+
+  /// The media files of one asset: the picture and, for an SVG, the SVG itself.
+  struct PictureFiles {
+    std::string picture;
+    std::optional<std::string> svg;
+  };
+  /// The asset's files, made on its first use; none when it cannot be a picture.
+  std::optional<PictureFiles> picture_files(const doc::Graphic& graphic);
 
   const doc::Document& doc_;
   compose::cache::Cache& cache_;
   const PptxOptions& options_;
   std::vector<std::string> warnings_;
   std::vector<Media> media_;
+  /// Per asset for the whole export: its files, or none once it failed.
+  std::map<doc::AssetId, std::optional<PictureFiles>> pictures_;
+  PictureCounts counts_;
   Fonts fonts_;
   std::string shapes_;
   std::vector<Rel> rels_;

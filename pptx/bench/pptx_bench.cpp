@@ -1,7 +1,9 @@
 // The presentation export of slides of plain shapes (rectangles, ellipses and dashed outlines, no
 // text): 100 slides of 50 shapes, and the halves and doubles around it, show whether the work
 // stays linear in the shapes written. LibreOffice's conversion of the 100-slide package to PDF
-// runs beside it for scale, when installed, once per iteration through the shell.
+// runs beside it for scale, when installed, once per iteration through the shell. Pictures: 100
+// slides each showing one 2,000 × 1,500 JPEG and one SVG, the same two assets throughout, whose
+// cost should be one SVG render and one PNG encode in all (counted beside the time).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -11,6 +13,7 @@
 #include "compose/cache.h"
 #include "compose/entry.h"
 #include "pptx/export.h"
+#include "pptx/exporter.h"
 #include "pptx/tests/deck.h"
 
 namespace {
@@ -49,6 +52,57 @@ void BM_PptxExport(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * state.range(0) * 50));
 }
 BENCHMARK(BM_PptxExport)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
+
+doc::Bytes read_all(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return doc::Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+doc::AssetId asset(doc::Document& d, std::string name, doc::Bytes bytes) {
+  doc::Asset a;
+  a.id = doc::AssetId{d.alloc()};
+  a.name = std::move(name);
+  a.bytes = base::Shared<doc::Bytes>(std::move(bytes));
+  return d.add_asset(std::move(a));
+}
+
+void BM_PptxPictures(benchmark::State& state) {
+  const fs::path work = fs::temp_directory_path() / ("vt-pptx-pictures-" + std::to_string(::getpid()));
+  fs::create_directories(work);
+  const fs::path jpeg = work / "photo.jpg";
+  if (std::system(("convert -size 2000x1500 gradient:red-blue '" + jpeg.string() + "' > /dev/null 2>&1").c_str()) != 0) {
+    state.SkipWithError("ImageMagick's convert could not write the JPEG");
+    return;
+  }
+  const std::string svg =
+      R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="300"><circle cx="200" cy="150" r="120" fill="#c30"/></svg>)";
+  doc::Document d = pptx::deck::pages(100);
+  const doc::AssetId photo = asset(d, "photo.jpg", read_all(jpeg)), drawing = asset(d, "drawing.svg", doc::Bytes(svg.begin(), svg.end()));
+  fs::remove_all(work);
+  for (std::size_t s = 0; s < 100; ++s)
+    for (const auto& [id, frame, size] : {std::tuple{photo, geom::Rect{20, 20, 320, 245}, std::array<double, 2>{2000, 1500}},
+                                          std::tuple{drawing, geom::Rect{20, 300, 320, 525}, std::array<double, 2>{300, 225}}})
+      pptx::deck::put(d, s, doc::Shape::rectangle, geom::shapes::rectangle(frame), "[None]", [&](doc::Item& i) {
+        doc::Graphic g;
+        g.asset = id;
+        g.size = size;
+        g.xf = geom::Affine::translate({frame.x0, frame.y0}) * geom::Affine::scale(frame.width() / size[0]);
+        i.content.kind = g;
+      });
+  compose::cache::Cache cache(compose::cache_seams());
+  for (auto _ : state) {
+    auto out = pptx::export_pptx(d, cache, {});
+    benchmark::DoNotOptimize(out);
+  }
+  pptx::PptxOptions options;
+  pptx::Exporter counted(d, cache, options);
+  for (std::size_t s = 0; s < 100; ++s) benchmark::DoNotOptimize(counted.slide(s));
+  state.counters["svg renders"] = static_cast<double>(counted.picture_counts().renders);
+  state.counters["decodes"] = static_cast<double>(counted.picture_counts().decodes);
+  state.counters["png encodes"] = static_cast<double>(counted.picture_counts().encodes);
+  state.counters["media files"] = static_cast<double>(counted.media().size());
+}
+BENCHMARK(BM_PptxPictures)->Unit(benchmark::kMillisecond);
 
 void BM_LibreOfficePdfOfTheSamePackage(benchmark::State& state) {
   if (std::system("command -v soffice > /dev/null 2>&1") != 0) {

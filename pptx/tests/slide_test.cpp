@@ -278,6 +278,11 @@ TEST(Slide, OutlinesAndPlacements) {
   for (const geom::PathEl& el : oval.elements())
     if (el.kind != geom::PathElKind::close_path) arcs.push_back(el);
   const geom::PathData open_oval = geom::PathData::from_bezpath(geom::BezPath(arcs));
+  // A frame with a hole: both outlines in one path, so that the even-odd fill keeps the hole.
+  std::vector<geom::PathEl> ring = outline({{100, 100}, {200, 100}, {200, 150}, {100, 150}}).to_bezpath().elements();
+  const geom::BezPath hole = outline({{120, 110}, {180, 110}, {180, 140}, {120, 140}}).to_bezpath();
+  ring.insert(ring.end(), hole.elements().begin(), hole.elements().end());
+  const geom::PathData holed = geom::PathData::from_bezpath(geom::BezPath(ring));
   const std::vector<Case> cases{
       {"plain", doc::Shape::rectangle, geom::shapes::rectangle(r), {}, false,
        {R"(<a:xfrm><a:off x="1270000" y="1270000"/><a:ext cx="1270000" cy="635000"/></a:xfrm><a:prstGeom prst="rect">)"}},
@@ -295,6 +300,17 @@ TEST(Slide, OutlinesAndPlacements) {
       {"open ellipse", doc::Shape::oval, open_oval, {}, false, {"<a:custGeom>", R"( fill="none">)"}},
       {"mirrored", doc::Shape::rectangle, geom::shapes::rectangle(r), geom::Affine{-1, 0, 0, 1, 300, 0}, false,
        {R"(<a:xfrm rot="10800000" flipV="1"><a:off x="1270000" y="1270000"/>)"}},
+      {"flipped vertically", doc::Shape::rectangle, geom::shapes::rectangle(r), geom::Affine{1, 0, 0, -1, 0, 250}, false,
+       {R"(<a:xfrm flipV="1"><a:off x="1270000" y="1270000"/>)", R"(prst="rect")"}},
+      // Mirrored both ways is a half turn.
+      {"flipped both ways", doc::Shape::rectangle, geom::shapes::rectangle(r), geom::Affine{-1, 0, 0, -1, 300, 250}, false,
+       {R"(<a:xfrm rot="10800000"><a:off x="1270000" y="1270000"/>)"}},
+      {"rotated 30 and mirrored", doc::Shape::oval, geom::shapes::ellipse(r),
+       geom::Affine::rotate_about(-30 * k_rad, {150, 125}) * geom::Affine{-1, 0, 0, 1, 300, 0}, false,
+       {R"(<a:xfrm rot="12600000" flipV="1"><a:off x="1270000" y="1270000"/>)", R"(prst="ellipse")"}},
+      {"with a hole", doc::Shape::rectangle, holed, {}, false,
+       {R"(<a:path w="1270000" h="635000"><a:moveTo><a:pt x="0" y="0"/></a:moveTo>)",
+        R"(<a:close/><a:moveTo><a:pt x="254000" y="127000"/></a:moveTo>)"}},
       {"minus 90", doc::Shape::rectangle, geom::shapes::rectangle(r), geom::Affine::rotate_about(90 * k_rad, {150, 125}), false,
        {R"(<a:xfrm rot="16200000">)"}},
       {"whole turn", doc::Shape::rectangle, geom::shapes::rectangle(r), geom::Affine::rotate_about(360 * k_rad, {150, 125}), false,
@@ -344,7 +360,7 @@ TEST(Slide, ParentPageItemsLieUnderThePagesOwnOnEveryPageUsingTheParent) {
   EXPECT_FALSE(has(kit::shapes(kit::run(d)->bytes, 2), "Banner"));
 }
 
-TEST(Slide, TextFramesAndPicturesAreOutlinesWithAWarningEach) {
+TEST(Slide, TextFramesAreOutlinesWithAWarningAndAGraphicWithoutItsAssetIsItsFrame) {
   doc::Document d = deck::pages(1);
   const auto made = d.add_text_frame(doc::SpreadRef::doc_spread(0), {50, 50}, {200, 100}, d.default_layer(), "Hello", {});
   ASSERT_TRUE(made) << made.error().message();
@@ -357,7 +373,7 @@ TEST(Slide, TextFramesAndPicturesAreOutlinesWithAWarningEach) {
   const std::string s = kit::shapes(out->bytes);
   EXPECT_TRUE(has(s, R"(name="Text Frame 2")")) << s;
   EXPECT_TRUE(has(s, R"(name="Picture 3")")) << s;
-  EXPECT_EQ(out->warnings, (std::vector<std::string>{"text is not exported yet", "pictures are not exported yet"}));
+  EXPECT_EQ(out->warnings, (std::vector<std::string>{"text is not exported yet"}));
 }
 
 TEST(Slide, IdsAndNamesAreUniqueAndEscaped) {
