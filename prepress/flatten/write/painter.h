@@ -1,0 +1,75 @@
+#pragma once
+// Painting flattener items into the PDF surface: fills, text as filled outlines with its
+// ActualText, images (JPEG passed through, ink images remapped onto the inks they resolve to),
+// groups with clips, blend modes, opacity and soft masks, the complex regions of a composed page
+// at their place in the stacking order, and single-page PDFs of a display list.
+//
+// Coordinates are the surface's: points, y down from the page's top-left corner. Every push on
+// the surface is popped by the step that pushed it, also when a child failed.
+
+#include <cstddef>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "pdf/export/surface.h"
+#include "pdf/write/write.h"
+#include "prepress/flatten/composition.h"
+#include "prepress/flatten/display.h"
+#include "prepress/flatten/write/paint.h"
+
+namespace vt::prepress::flatten::write {
+
+/// The path as the surface draws it; none when it is empty, not finite, or draws nothing (moves
+/// only).
+[[nodiscard]] std::optional<::vt::geom::BezPath> to_path(const ::vt::geom::BezPath& path);
+
+/// What a region painter answers for a complex region: the image to paint inside its outline,
+/// nothing, or a failure.
+using RegionPainter = std::function<std::expected<std::optional<ImageItem>, WriteError>(const compose::ComplexRegion&)>;
+
+/// The state of one painting pass over a surface.
+class Painter {
+ public:
+  Painter(pdf::surface::Output& output, pdf::surface::Surface& surface, const DisplayList& list,
+          const CmykConversion& conversion, std::size_t max_colorants);
+
+  /// The composed page: its items in order with each complex region painted, clipped to its
+  /// outline, before the item its `at` names (the ones at or past the end after the last item).
+  std::expected<void, WriteError> flattened(const compose::Flattened& page, const RegionPainter& regions);
+  std::expected<void, WriteError> item(const Item& item, double opacity = 1);
+  std::expected<void, WriteError> fill(const FillItem& fill, double opacity = 1);
+  std::expected<void, WriteError> text(const TextItem& text, double opacity = 1);
+  std::expected<void, WriteError> image(const ImageItem& image);
+  std::expected<void, WriteError> group(const GroupItem& group);
+
+  [[nodiscard]] const PaintContext& context() const { return ctx_; }
+
+ private:
+  std::expected<void, WriteError> children(const std::vector<Item>& items);
+  std::expected<void, WriteError> mask(const GroupItem& group, double opacity);
+  std::expected<void, WriteError> depth_checked(const GroupItem& group);
+
+  pdf::surface::Output* output_;
+  pdf::surface::Surface* surface_;
+  const DisplayList* list_;
+  PaintContext ctx_;
+  bool in_span_ = false;
+  std::size_t depth_ = 0;
+};
+
+/// Paints the items in order, without fonts; the first failure ends it.
+std::expected<void, WriteError> draw(pdf::surface::Output& output, pdf::surface::Surface& surface,
+                                     const DisplayList& list, const std::vector<Item>& items,
+                                     const CmykConversion& conversion, std::size_t max_colorants);
+
+/// The colorant limit of an output version (the writer's code: 0 is PDF 1.4).
+[[nodiscard]] std::size_t max_colorants_of(const pdf::write::Settings& settings);
+
+/// A single-page PDF of the list's items on a page whose box is the list's page rectangle.
+[[nodiscard]] std::expected<std::vector<std::uint8_t>, WriteError> page_pdf(const DisplayList& list,
+                                                                            pdf::write::Settings settings,
+                                                                            const CmykConversion& conversion);
+
+}  // namespace vt::prepress::flatten::write
