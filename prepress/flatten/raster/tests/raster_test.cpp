@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "pdf/x1a_checks.h"
 #include "prepress/flatten/write/painter.h"
 #include "prepress/tests/tiffsep.h"
 
@@ -132,8 +133,10 @@ TEST(Region, SixInksOverThreeTilesMatchGhostscriptsPlates) {
   EXPECT_EQ(r.pixels, std::uint64_t(g.width()) * std::uint64_t(g.height()));
   EXPECT_EQ(std::get<InkList>((*image)->space).inks, (std::vector<InkId>{0, 1, 2, 3, 4, 5}));
 
-  // The page with the region painted in, separated by Ghostscript.
-  auto writer = pdf::write::Writer::create({}, {});
+  // The page with the region painted in, as PDF 1.4, separated by Ghostscript.
+  pdf::write::Settings v14;
+  v14.configuration.version = 0;
+  auto writer = pdf::write::Writer::create(v14, {});
   pdf::surface::Output output(writer);
   ASSERT_TRUE(writer.add_page({800, 60, {}, {}}));
   {
@@ -148,6 +151,8 @@ TEST(Region, SixInksOverThreeTilesMatchGhostscriptsPlates) {
   }
   auto bytes = std::move(writer).finish();
   ASSERT_TRUE(bytes);
+  // No transparency, spots over CMYK, six colorants: a page PDF/X-1a takes.
+  for (const auto& e : pdf::pdfx1a::checks(*bytes).errors) ADD_FAILURE() << e;
   testing::Dir dir;
   const auto plates = testing::tiffsep(std::string(bytes->begin(), bytes->end()), dir, 300);
   const std::vector<std::pair<std::string, int>> expected{{"Cyan", 102}, {"Magenta", 153}, {"Yellow", 204},

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "pdf/x1a_checks.h"
+#include "prepress/flatten/write/tests/fixtures.h"
 
 namespace vt::prepress::flatten::write {
 namespace {
@@ -17,15 +18,8 @@ namespace fs = std::filesystem;
 using ::vt::geom::Affine;
 using ::vt::geom::rect_path;
 
-struct NoConversion final : CmykConversion {
-  std::optional<std::array<float, 4>> from_pcs_xyz(const std::array<float, 3>&) const override { return std::nullopt; }
-};
-
-InkSet spots(int n) {
-  InkSet inks;
-  for (int i = 0; i < n; ++i) inks.add(Spot{"Spot " + std::to_string(i), CmykSpot{{0.1f * float(i % 10), 0.5f, 0, 0}}});
-  return inks;
-}
+using testing::NoConversion;
+using testing::spots;
 
 pdf::write::Settings version(std::uint8_t v) {
   pdf::write::Settings s;
@@ -267,6 +261,27 @@ TEST(Flattened, RegionsArePaintedBeforeTheItemTheyNameInTheirOrder) {
   EXPECT_EQ(r2.error().text(), "complex region: x");
   EXPECT_EQ(s2.depth(), 0u);
   std::move(s2).finish();
+}
+
+TEST(SurfaceSeparation, NoneMarksNoPlateWhateverItsAlternate) {
+  auto writer = pdf::write::Writer::create({}, {});
+  pdf::surface::Output output(writer);
+  ASSERT_TRUE(writer.add_page({50, 50, {}, {}}));
+  {
+    auto s = pdf::surface::Surface::page(output, writer.page(0), 50);
+    s.set_fill(pdf::surface::Color{pdf::surface::Separation{"None", pdf::surface::DeviceColor::cmyk(255, 0, 0, 0), 255}});
+    s.draw_path(rect_path({0, 0, 20, 20}));
+    s.set_fill(pdf::surface::Color{pdf::surface::Separation{"Gold", pdf::surface::DeviceColor::cmyk(255, 0, 0, 0), 255}});
+    s.draw_path(rect_path({0, 0, 20, 20}));
+    std::move(s).finish();
+  }
+  const auto bytes = std::move(writer).finish();
+  ASSERT_TRUE(bytes);
+  std::string flat;
+  for (char c : examine(*bytes).qdf)
+    if (c != ' ' && c != '\n') flat += c;
+  EXPECT_NE(flat.find("/Separation/None/DeviceCMYK<</C0[0000]/C1[0000]"), std::string::npos) << flat;
+  EXPECT_NE(flat.find("/Separation/Gold/DeviceCMYK<</C0[0000]/C1[1000]"), std::string::npos);
 }
 
 }  // namespace
