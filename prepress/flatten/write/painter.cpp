@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 
+#include "base/utf8.h"
 #include "pdf/write/write_images.h"
 #include "prepress/flatten/compose.h"
 
@@ -83,8 +84,35 @@ std::optional<::vt::geom::BezPath> to_path(const ::vt::geom::BezPath& path) {
 }
 
 Painter::Painter(surface::Output& output, surface::Surface& s, const DisplayList& list,
-                 const CmykConversion& conversion, std::size_t max_colorants)
-    : output_(&output), surface_(&s), list_(&list), ctx_{list.inks, conversion, max_colorants} {}
+                 const CmykConversion& conversion, std::size_t max_colorants, FontMap* fonts)
+    : output_(&output), surface_(&s), list_(&list), ctx_{list.inks, conversion, max_colorants}, font_map_(fonts) {}
+
+std::shared_ptr<pdf::write::Font> Painter::font_of(const TextFont& f) {
+  const FontId id{f.key, f.index};
+  if (auto it = pass_fonts_.find(id); it != pass_fonts_.end()) return it->second;
+  auto load = [&]() -> std::shared_ptr<pdf::write::Font> {
+    if (f.data.empty() || f.data->empty()) return nullptr;
+    const auto& bytes = *f.data;
+    auto made = pdf::write::font(std::as_bytes(std::span(bytes)), f.index, std::nullopt);
+    return made ? *made : nullptr;
+  };
+  std::shared_ptr<pdf::write::Font> font;
+  if (font_map_) {
+    auto& list = font_map_->fonts[id];
+    // The key may be shared by different files: the bytes decide.
+    auto same = std::find_if(list.begin(), list.end(), [&](const auto& e) { return e.first == f.data; });
+    if (same != list.end()) {
+      font = same->second;
+    } else {
+      font = load();
+      list.emplace_back(f.data, font);
+    }
+  } else {
+    font = load();
+  }
+  pass_fonts_.emplace(id, font);
+  return font;
+}
 
 std::expected<void, WriteError> Painter::flattened(const compose::Flattened& page, const RegionPainter& regions) {
   std::vector<const compose::ComplexRegion*> order;
@@ -136,7 +164,43 @@ std::expected<void, WriteError> Painter::fill(const FillItem& f, double opacity)
 }
 
 std::expected<void, WriteError> Painter::text(const TextItem& t, double opacity) {
-  // Fonts are not embedded yet: every run is drawn as its outline, carrying its text.
+  std::shared_ptr<pdf::write::Font> font = t.font && !t.font->empty() ? font_of(**t.font) : nullptr;
+  const bool codes_fit = std::all_of(t.glyphs.begin(), t.glyphs.end(), [](const PlacedGlyph& g) { return g.glyph <= 0xFFFF; });
+  if (font && !t.glyphs.empty() && codes_fit) {
+    if (!(t.size > 0) || !std::isfinite(t.size)) return {};
+    const double size = t.size;
+    const Affine& m = t.matrix;
+    const Affine base{m.a, m.b, -m.c, -m.d, m.e, m.f};
+    auto p = paint(ctx_, t.paint, t.overprint, base);
+    if (!p) return std::unexpected(p.error());
+    surface::GlyphRun run;
+    run.start = {t.glyphs.front().x, 0};
+    run.size = size;
+    const std::string& text = t.text ? *t.text : std::string();
+    auto boundary = [&](std::size_t at) {
+      return at == text.size() || (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80);
+    };
+    for (std::size_t i = 0; i < t.glyphs.size(); ++i) {
+      const PlacedGlyph& g = t.glyphs[i];
+      const double advance = i + 1 < t.glyphs.size() ? (t.glyphs[i + 1].x - g.x) / size : 0;
+      run.glyphs.push_back({std::uint16_t(g.glyph), font->width(g.glyph), advance, 0, g.y / size});
+      std::u32string chars;
+      if (g.text_start < g.text_end && g.text_end <= text.size() && boundary(g.text_start) && boundary(g.text_end)) {
+        for (std::size_t at = g.text_start; at < g.text_end;) {
+          const auto [c, len] = base::utf8::decode(text, at);
+          at += len;
+          chars.push_back(c);
+        }
+      }
+      font->use(g.glyph, chars);
+    }
+    OverprintScope op(*surface_, p->overprint);
+    surface_->set_fill(p->paint, normalized(opacity));
+    surface_->push_transform(base);
+    surface_->draw_glyphs(font->object(output_->writer()), run);
+    surface_->pop();
+    return {};
+  }
   auto path = to_path(t.outline);
   if (!path) return {};
   auto p = paint(ctx_, t.paint, t.overprint, Affine::identity());
@@ -356,7 +420,7 @@ std::expected<void, WriteError> Painter::mask(const GroupItem& g, double opacity
   in_span_ = true;
   std::expected<void, WriteError> drawn;
   {
-    Painter inner(*output_, content, *list_, ctx_.conversion, ctx_.max_colorants);
+    Painter inner(*output_, content, *list_, ctx_.conversion, ctx_.max_colorants, font_map_);
     inner.in_span_ = true;
     inner.depth_ = depth_;
     drawn = inner.group(m.group);
@@ -372,6 +436,14 @@ std::expected<void, WriteError> Painter::mask(const GroupItem& g, double opacity
     pushes.count();
   }
   return children(g.items);
+}
+
+std::expected<void, WriteError> write_flattened_with_fonts(surface::Output& output, surface::Surface& s,
+                                                           const DisplayList& list, const compose::Flattened& page,
+                                                           const CmykConversion& conversion, std::size_t max_colorants,
+                                                           FontMap& fonts, const RegionPainter& regions) {
+  Painter painter(output, s, list, conversion, max_colorants, &fonts);
+  return painter.flattened(page, regions);
 }
 
 std::expected<void, WriteError> draw(surface::Output& output, surface::Surface& s, const DisplayList& list,

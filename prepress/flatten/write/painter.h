@@ -10,10 +10,14 @@
 #include <cstddef>
 #include <expected>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "pdf/export/surface.h"
+#include "pdf/write/font.h"
 #include "pdf/write/write.h"
 #include "prepress/flatten/composition.h"
 #include "prepress/flatten/display.h"
@@ -29,11 +33,20 @@ namespace vt::prepress::flatten::write {
 /// nothing, or a failure.
 using RegionPainter = std::function<std::expected<std::optional<ImageItem>, WriteError>(const compose::ComplexRegion&)>;
 
+using FontId = std::pair<FontKey, std::uint32_t>;
+
+/// The fonts of a whole run, loaded once per distinct font file: by (key, face), the font bytes
+/// and the writer's font (null when it cannot be loaded). The fonts belong to the run's writer.
+struct FontMap {
+  std::map<FontId, std::vector<std::pair<Bytes, std::shared_ptr<pdf::write::Font>>>> fonts;
+};
+
 /// The state of one painting pass over a surface.
 class Painter {
  public:
+  /// Without a font map every font is loaded for this pass alone.
   Painter(pdf::surface::Output& output, pdf::surface::Surface& surface, const DisplayList& list,
-          const CmykConversion& conversion, std::size_t max_colorants);
+          const CmykConversion& conversion, std::size_t max_colorants, FontMap* fonts = nullptr);
 
   /// The composed page: its items in order with each complex region painted, clipped to its
   /// outline, before the item its `at` names (the ones at or past the end after the last item).
@@ -50,16 +63,26 @@ class Painter {
   std::expected<void, WriteError> children(const std::vector<Item>& items);
   std::expected<void, WriteError> mask(const GroupItem& group, double opacity);
   std::expected<void, WriteError> depth_checked(const GroupItem& group);
+  /// The writer's font of a text item's font, null when it cannot be loaded.
+  std::shared_ptr<pdf::write::Font> font_of(const TextFont& font);
 
   pdf::surface::Output* output_;
   pdf::surface::Surface* surface_;
   const DisplayList* list_;
   PaintContext ctx_;
+  FontMap* font_map_ = nullptr;
+  std::map<FontId, std::shared_ptr<pdf::write::Font>> pass_fonts_;
   bool in_span_ = false;
   std::size_t depth_ = 0;
 };
 
-/// Paints the items in order, without fonts; the first failure ends it.
+/// The driver's page: `Painter::flattened` with the run's fonts.
+std::expected<void, WriteError> write_flattened_with_fonts(pdf::surface::Output& output, pdf::surface::Surface& surface,
+                                                           const DisplayList& list, const compose::Flattened& page,
+                                                           const CmykConversion& conversion, std::size_t max_colorants,
+                                                           FontMap& fonts, const RegionPainter& regions);
+
+/// Paints the items in order, without a font map; the first failure ends it.
 std::expected<void, WriteError> draw(pdf::surface::Output& output, pdf::surface::Surface& surface,
                                      const DisplayList& list, const std::vector<Item>& items,
                                      const CmykConversion& conversion, std::size_t max_colorants);

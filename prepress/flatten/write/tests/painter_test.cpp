@@ -1,5 +1,7 @@
 #include "prepress/flatten/write/painter.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -261,6 +263,101 @@ TEST(Flattened, RegionsArePaintedBeforeTheItemTheyNameInTheirOrder) {
   EXPECT_EQ(r2.error().text(), "complex region: x");
   EXPECT_EQ(s2.depth(), 0u);
   std::move(s2).finish();
+}
+
+Bytes file(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return Bytes(std::vector<std::uint8_t>(std::istreambuf_iterator<char>(f), {}));
+}
+
+/// "Ink" at 12 points in the test font from (20, y), y down, its glyph ids from FreeType.
+TextItem words(const Bytes& font, FontKey key, double y = 50) {
+  TextItem t;
+  t.text = "Ink";
+  t.paint = Solid{Tints{{{3, 1.0f}}}};
+  t.size = 12;
+  t.matrix = Affine{1, 0, 0, -1, 20, y};
+  t.outline = rect_path({20, y - 10, 40, y});
+  t.font = Shared<TextFont>(TextFont{font, key, 0});
+  FT_Library lib = nullptr;
+  FT_Face face = nullptr;
+  if (FT_Init_FreeType(&lib) == 0 && !font.empty() &&
+      FT_New_Memory_Face(lib, font->data(), FT_Long(font->size()), 0, &face) == 0) {
+    double x = 0;
+    for (std::size_t i = 0; i < 3; ++i) {
+      const auto gid = FT_Get_Char_Index(face, FT_ULong(t.text->at(i)));
+      t.glyphs.push_back({x, 0, i, i + 1, gid});
+      FT_Load_Glyph(face, gid, FT_LOAD_NO_SCALE);
+      x += 12.0 * double(face->glyph->metrics.horiAdvance) / face->units_per_EM;
+    }
+    FT_Done_Face(face);
+  }
+  if (lib) FT_Done_FreeType(lib);
+  return t;
+}
+
+TEST(PagePdf, TextInItsFontOrAsItsOutlineWithItsWords) {
+  const NoConversion conv;
+  const Bytes sans = file(std::string(VT_TEST_FONT_DIR) + "/SourceSans3-Regular.ttf");
+  ASSERT_FALSE(sans->empty());
+  DisplayList list{spots(0), {words(sans, 1)}, {0, 0, 200, 100}};
+  ASSERT_EQ(std::get<TextItem>(list.items[0]).glyphs.size(), 3u);
+  auto bytes = page_pdf(list, version(0), conv);
+  ASSERT_TRUE(bytes) << bytes.error().text();
+  Written w = examine(*bytes);
+  EXPECT_TRUE(w.checked);
+  EXPECT_NE(w.text.find("Ink"), std::string::npos) << w.text;
+  EXPECT_NE(w.trace.find("<fill_text colorspace=\"DeviceCMYK\" color=\"0 0 0 1\""), std::string::npos) << w.trace;
+  EXPECT_NE(w.trace.find("unicode=\"k\""), std::string::npos) << w.trace;
+  EXPECT_EQ(w.trace.find("<layer name=\"Span\"/>"), std::string::npos);
+  for (const auto& e : w.x1a.errors) ADD_FAILURE() << e;
+
+  // Bytes no font reader takes: the outline, inside a span carrying the words.
+  std::get<TextItem>(list.items[0]).font = Shared<TextFont>(TextFont{Bytes(std::vector<std::uint8_t>(64, 7)), 2, 0});
+  bytes = page_pdf(list, version(0), conv);
+  ASSERT_TRUE(bytes) << bytes.error().text();
+  w = examine(*bytes);
+  EXPECT_EQ(w.trace.find("<fill_text"), std::string::npos);
+  EXPECT_NE(w.trace.find("<layer name=\"Span\"/>\n<fill_path"), std::string::npos) << w.trace;
+  EXPECT_NE(w.qdf.find("/Span <</ActualText <feff0049006e006b>>> BDC"), std::string::npos);
+}
+
+TEST(FontMap, AFontFileIsLoadedOncePerRunAndTheBytesDecide) {
+  const NoConversion conv;
+  const Bytes sans = file(std::string(VT_TEST_FONT_DIR) + "/SourceSans3-Regular.ttf");
+  const Bytes serif = file(std::string(VT_TEST_FONT_DIR) + "/SourceSerif4-Regular.ttf");
+  DisplayList list{spots(0), {}, {0, 0, 200, 100}};
+  compose::Flattened page;
+  // A page's pass loads a key once; the next page's same key with another file is another font.
+  const std::vector<std::vector<Item>> pages{{words(sans, 5, 20), words(sans, 5, 50), words(sans, 6, 80)},
+                                             {words(serif, 5, 20), words(sans, 6, 50)}};
+  auto writer = pdf::write::Writer::create({}, {});
+  pdf::surface::Output output(writer);
+  FontMap fonts;
+  for (std::size_t p = 0; p < pages.size(); ++p) {
+    ASSERT_TRUE(writer.add_page({200, 100, {}, {}}));
+    compose::Flattened page;
+    page.items = pages[p];
+    auto s = pdf::surface::Surface::page(output, writer.page(p), 100);
+    auto r = write_flattened_with_fonts(output, s, list, page, conv, k_max_colorants, fonts,
+                                        [](const compose::ComplexRegion&) -> std::expected<std::optional<ImageItem>, WriteError> {
+                                          return std::nullopt;
+                                        });
+    EXPECT_TRUE(r);
+    std::move(s).finish();
+  }
+  ASSERT_EQ(fonts.fonts.size(), 2u);
+  EXPECT_EQ(fonts.fonts.at({5, 0}).size(), 2u);
+  EXPECT_EQ(fonts.fonts.at({6, 0}).size(), 1u);
+  // Keys 5 and 6 hold the same sans file but are different keys: loaded apart.
+  EXPECT_NE(fonts.fonts.at({6, 0})[0].second, fonts.fonts.at({5, 0})[0].second);
+  const auto bytes = std::move(writer).finish();
+  ASSERT_TRUE(bytes);
+  const Written w = examine(*bytes);
+  EXPECT_TRUE(w.checked);
+  // Three fonts embedded for five runs over two pages.
+  EXPECT_EQ(count(w.qdf, "/Type /FontDescriptor"), 3u);
+  EXPECT_EQ(count(w.text, "Ink"), 5u) << w.text;
 }
 
 TEST(SurfaceSeparation, NoneMarksNoPlateWhateverItsAlternate) {
