@@ -322,6 +322,39 @@ TEST(PagePdf, TextInItsFontOrAsItsOutlineWithItsWords) {
   EXPECT_NE(w.qdf.find("/Span <</ActualText <feff0049006e006b>>> BDC"), std::string::npos);
 }
 
+TEST(PagePdf, CffTextIsTheBareCffTableForPdf14) {
+  const NoConversion conv;
+  const Bytes garamond = file("/usr/share/fonts/opentype/ebgaramond/EBGaramond12-Regular.otf");
+  ASSERT_FALSE(garamond->empty());
+  std::vector<std::string> drawn;
+  for (const auto& [v, bare] : std::vector<std::pair<std::uint8_t, bool>>{{0, true}, {2, false}}) {
+    DisplayList list{spots(0), {words(garamond, 1)}, {0, 0, 200, 100}};
+    ASSERT_EQ(std::get<TextItem>(list.items[0]).glyphs.size(), 3u);
+    const auto bytes = page_pdf(list, version(v), conv);
+    ASSERT_TRUE(bytes) << bytes.error().text();
+    const Written w = examine(*bytes);
+    SCOPED_TRACE(bare ? "PDF 1.4" : "PDF 1.6");
+    EXPECT_TRUE(w.checked);
+    EXPECT_NE(w.trace.find("<fill_text"), std::string::npos);
+    EXPECT_NE(w.text.find("Ink"), std::string::npos) << w.text;
+    EXPECT_EQ(w.qdf.find("/Subtype /CIDFontType0C") != std::string::npos, bare);
+    EXPECT_EQ(w.qdf.find("/Subtype /OpenType") != std::string::npos, !bare);
+    if (bare)
+      for (const auto& e : w.x1a.errors) ADD_FAILURE() << e;
+    const fs::path dir = fs::temp_directory_path() / ("vt_flatten_cff_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "in.pdf", std::ios::binary).write(reinterpret_cast<const char*>(bytes->data()), std::streamsize(bytes->size()));
+    EXPECT_EQ(std::system(("mutool draw -q -r 144 -o " + (dir / "out.pgm").string() + " " + (dir / "in.pdf").string() + " 2>/dev/null").c_str()), 0);
+    std::ifstream f(dir / "out.pgm", std::ios::binary);
+    drawn.emplace_back(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    fs::remove_all(dir);
+  }
+  // The bare table shows the same glyphs as the OpenType file, and some ink.
+  ASSERT_EQ(drawn.size(), 2u);
+  EXPECT_EQ(drawn[0], drawn[1]);
+  EXPECT_NE(drawn[0].find('\0'), std::string::npos);
+}
+
 TEST(FontMap, AFontFileIsLoadedOncePerRunAndTheBytesDecide) {
   const NoConversion conv;
   const Bytes sans = file(std::string(VT_TEST_FONT_DIR) + "/SourceSans3-Regular.ttf");
