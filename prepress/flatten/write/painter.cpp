@@ -126,7 +126,7 @@ std::expected<void, WriteError> Painter::flattened(const compose::Flattened& pag
     auto outline = to_path(r.path);
     if (!outline) return {};
     surface_->push_clip(*outline, surface::FillRule::non_zero);
-    auto done = this->image(**image);
+    auto done = region_image(**image);
     surface_->pop();
     return done;
   };
@@ -313,6 +313,42 @@ std::expected<void, WriteError> Painter::image(const ImageItem& im) {
   }
   OverprintScope op(*surface_, im.overprint);
   surface_->draw_xobject((*made)->xobject, im.transform);
+  return {};
+}
+
+std::expected<void, WriteError> Painter::region_image(const ImageItem& im) {
+  const auto* list = std::get_if<InkList>(&im.space);
+  if (!list || list->inks.size() <= ctx_.max_colorants || im.width == 0 || im.height == 0) return image(im);
+  const std::size_t n = list->inks.size(), pixels = std::size_t(im.width) * im.height;
+  if (im.samples.empty() || im.samples->size() != pixels * n)
+    return std::unexpected(image_error("sample count doesn't match the size and inks"));
+  const auto& samples = *im.samples;
+  std::vector<std::uint8_t> cmyk(pixels * 4, 0);
+  for (std::size_t j = 0; j < n; ++j) {
+    const InkId ink = list->inks[j];
+    if (ink >= 4) continue;
+    for (std::size_t px = 0; px < pixels; ++px) cmyk[px * 4 + ink] = samples[px * n + j];
+  }
+  ImageItem process{CmykSpace{}, Bytes(std::move(cmyk)), im.width, im.height, im.transform, im.alpha, std::nullopt, {}};
+  if (auto r = image(process); !r) return r;
+  const std::vector<std::uint8_t> none;
+  const auto& alpha = im.alpha && !im.alpha->empty() ? **im.alpha : none;
+  for (std::size_t j = 0; j < n; ++j) {
+    const InkId ink = list->inks[j];
+    if (ink < 4) continue;
+    auto c = colorant(ctx_, ink);
+    if (!c) return std::unexpected(WriteError{write_error::Color{Tints{{{ink, 1.0f}}}}});
+    const surface::Color sep = surface::Separation{c->name, surface::DeviceColor::cmyk(c->cmyk[0], c->cmyk[1], c->cmyk[2], c->cmyk[3]), 255};
+    auto space = surface::space_of(*output_, sep);
+    if (!space) return std::unexpected(image_error("the writer refused the image's Separation space"));
+    std::vector<std::uint8_t> plane(pixels);
+    for (std::size_t px = 0; px < pixels; ++px) plane[px] = samples[px * n + j];
+    auto made = pdf::write::image_in_space(output_->writer(), space->first, space->second, 1, im.width, im.height,
+                                           plane, alpha);
+    if (!made) return std::unexpected(image_error("the writer refused the image: " + made.error().text()));
+    OverprintScope op(*surface_, {true, true, false});
+    surface_->draw_xobject((*made)->xobject, im.transform);
+  }
   return {};
 }
 

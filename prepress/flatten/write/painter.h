@@ -56,6 +56,10 @@ class Painter {
   std::expected<void, WriteError> text(const TextItem& text, double opacity = 1);
   std::expected<void, WriteError> image(const ImageItem& image);
   std::expected<void, WriteError> group(const GroupItem& group);
+  /// A region's ink image (each channel one ink at full tint): as `image` while its inks fit one
+  /// DeviceN space of the output, else kept apart: the process inks as a CMYK image, which knocks
+  /// out what lies beneath, then each spot as a Separation image of its own, overprinted.
+  std::expected<void, WriteError> region_image(const ImageItem& image);
 
   [[nodiscard]] const PaintContext& context() const { return ctx_; }
 

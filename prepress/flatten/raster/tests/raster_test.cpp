@@ -26,6 +26,27 @@ InkSet two_spots() {
 
 FillItem fill(const ::vt::geom::Rect& r, InkColor c) { return FillItem{rect_path(r), Solid{std::move(c)}, FillRule::non_zero, {}}; }
 
+/// The list's page as PDF 1.4 with `region` painted in by `regions`; a painting failure is added.
+std::vector<std::uint8_t> painted(const DisplayList& list, const compose::ComplexRegion& region,
+                                  const write::RegionPainter& regions) {
+  pdf::write::Settings v14;
+  v14.configuration.version = 0;
+  auto writer = pdf::write::Writer::create(v14, {});
+  pdf::surface::Output output(writer);
+  if (!writer.add_page({list.page.x1, list.page.y1, {}, {}})) return {};
+  {
+    auto s = pdf::surface::Surface::page(output, writer.page(0), list.page.y1);
+    const NoConversion conv;
+    write::Painter painter(output, s, list, conv, write::k_max_colorants_pdf14);
+    compose::Flattened page;
+    page.regions = {region};
+    if (auto done = painter.flattened(page, regions); !done) ADD_FAILURE() << done.error().text();
+    std::move(s).finish();
+  }
+  auto bytes = std::move(writer).finish();
+  return bytes ? std::move(*bytes) : std::vector<std::uint8_t>{};
+}
+
 TEST(Grid, GrowsTheBoxByAPixelAndStopsAtThePage) {
   const double s = 300.0 / 72;
   const ::vt::geom::Rect page{0, 0, 200, 100};
@@ -134,23 +155,10 @@ TEST(Region, SixInksOverThreeTilesMatchGhostscriptsPlates) {
   EXPECT_EQ(std::get<InkList>((*image)->space).inks, (std::vector<InkId>{0, 1, 2, 3, 4, 5}));
 
   // The page with the region painted in, as PDF 1.4, separated by Ghostscript.
-  pdf::write::Settings v14;
-  v14.configuration.version = 0;
-  auto writer = pdf::write::Writer::create(v14, {});
-  pdf::surface::Output output(writer);
-  ASSERT_TRUE(writer.add_page({800, 60, {}, {}}));
-  {
-    auto s = pdf::surface::Surface::page(output, writer.page(0), 60);
-    write::Painter painter(output, s, f.list, f.conv, write::k_max_colorants);
-    compose::Flattened page;
-    page.regions = {f.region};
-    Rasterizer again(f.list, {}, {}, f.conv, 300);
-    auto done = painter.flattened(page, [&](const compose::ComplexRegion& cr) { return again.region(cr); });
-    ASSERT_TRUE(done) << done.error().text();
-    std::move(s).finish();
-  }
-  auto bytes = std::move(writer).finish();
-  ASSERT_TRUE(bytes);
+  Rasterizer again(f.list, {}, {}, f.conv, 300);
+  const auto pdf = painted(f.list, f.region, [&](const compose::ComplexRegion& cr) { return again.region(cr); });
+  ASSERT_FALSE(pdf.empty());
+  const auto* bytes = &pdf;
   // No transparency, spots over CMYK, six colorants: a page PDF/X-1a takes.
   for (const auto& e : pdf::pdfx1a::checks(*bytes).errors) ADD_FAILURE() << e;
   testing::Dir dir;
@@ -179,6 +187,37 @@ TEST(Region, SixInksOverThreeTilesMatchGhostscriptsPlates) {
     }
     const std::size_t mid = std::size_t(int(41 * s)) * gold.width + std::size_t(b);
     EXPECT_NEAR(gold.ink[mid], 255.0 * (double(b) / s - 20) / 750, 2.5);
+  }
+}
+
+TEST(RegionImage, MoreInksThanPdf14sDeviceNTakesGiveEachPlateItsOwnChannel) {
+  const NoConversion conv;
+  DisplayList list{{}, {}, {0, 0, 64, 64}};
+  for (int i = 0; i < 9; ++i) list.inks.add(Spot{"Spot " + std::to_string(i), CmykSpot{{0.1f * float(i), 0.5f, 0, 0}}});
+  std::vector<InkId> inks{0, 3};
+  for (InkId i = 4; i < 13; ++i) inks.push_back(i);
+  const std::size_t n = inks.size();
+  std::vector<std::uint8_t> samples(64 * 64 * n);
+  for (std::size_t px = 0; px < 64 * 64; ++px)
+    for (std::size_t c = 0; c < n; ++c) samples[px * n + c] = std::uint8_t((px % 64) * 4 + c * 9);
+  const Grid g{list.page, 1, 0, 0, 64, 64};
+  const ImageItem raster{InkList{inks}, Bytes(samples), 64, 64, g.image_transform(), std::nullopt, std::nullopt, {}};
+  const auto pdf = painted(list, {{}, rect_path({0, 0, 64, 64}), {}, 0},
+                           [&](const compose::ComplexRegion&) -> std::expected<std::optional<ImageItem>, WriteError> {
+                             return raster;
+                           });
+  ASSERT_FALSE(pdf.empty());
+  const auto* bytes = &pdf;
+  testing::Dir dir;
+  const auto plates = testing::tiffsep(std::string(bytes->begin(), bytes->end()), dir, 72);
+  for (std::size_t c = 0; c < n; ++c) {
+    const std::string name = c == 0 ? "Cyan" : c == 1 ? "Black" : "Spot " + std::to_string(c - 2);
+    const auto it = plates.find(name);
+    ASSERT_NE(it, plates.end()) << name;
+    ASSERT_EQ(it->second.width, 64u);
+    int worst = 0;
+    for (std::size_t px = 0; px < 64 * 64; ++px) worst = std::max(worst, std::abs(int(it->second.ink[px]) - int(samples[px * n + c])));
+    EXPECT_LE(worst, 1) << name;
   }
 }
 

@@ -393,6 +393,37 @@ TEST(FontMap, AFontFileIsLoadedOncePerRunAndTheBytesDecide) {
   EXPECT_EQ(count(w.text, "Ink"), 5u) << w.text;
 }
 
+TEST(Flattened, ARegionOfMoreInksThanADeviceNTakesKeepsEverySpotApart) {
+  const NoConversion conv;
+  DisplayList list{spots(9), {}, {0, 0, 100, 100}};
+  std::vector<InkId> inks{0, 3};
+  for (InkId i = 4; i < 13; ++i) inks.push_back(i);
+  ImageItem raster = ink_image(inks, 4, 4, {10, 10, 90, 90});
+  compose::Flattened page;
+  page.regions = {compose::ComplexRegion{{}, rect_path({0, 0, 100, 100}), {}, 0}};
+  auto writer = pdf::write::Writer::create(version(0), {});
+  pdf::surface::Output output(writer);
+  ASSERT_TRUE(writer.add_page({100, 100, {}, {}}));
+  {
+    auto s = pdf::surface::Surface::page(output, writer.page(0), 100);
+    Painter painter(output, s, list, conv, k_max_colorants_pdf14);
+    auto r = painter.flattened(page, [&](const compose::ComplexRegion&) -> std::expected<std::optional<ImageItem>, WriteError> {
+      return raster;
+    });
+    ASSERT_TRUE(r) << r.error().text();
+    std::move(s).finish();
+  }
+  const auto bytes = std::move(writer).finish();
+  ASSERT_TRUE(bytes);
+  const Written w = examine(*bytes);
+  EXPECT_TRUE(w.checked);
+  EXPECT_NE(w.trace.find(R"x(<fill_image alpha="1" colorspace="DeviceCMYK" ri="1" bp="1" op="0" opm="0")x"), std::string::npos) << w.trace;
+  for (int i = 0; i < 9; ++i)
+    EXPECT_NE(w.trace.find("colorspace=\"Separation(DeviceCMYK,Spot " + std::to_string(i) + ")\" ri=\"1\" bp=\"1\" op=\"1\""),
+              std::string::npos) << i;
+  for (const auto& e : w.x1a.errors) ADD_FAILURE() << e;
+}
+
 TEST(SurfaceSeparation, NoneMarksNoPlateWhateverItsAlternate) {
   auto writer = pdf::write::Writer::create({}, {});
   pdf::surface::Output output(writer);
