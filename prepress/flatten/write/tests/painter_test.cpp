@@ -196,6 +196,10 @@ TEST(PagePdf, GroupsKeepTheirOpacityMasksAndClips) {
   GroupItem clipped = group_of({a, b}, 1, false);
   clipped.clip = ::vt::geom::BezPath{};
   list.items.push_back(clipped);
+  // An ink image with its soft mask.
+  auto translucent = ink_image({4, 0}, 2, 2, {50, 30, 70, 50});
+  translucent.alpha = Bytes(std::vector<std::uint8_t>{0, 85, 170, 255});
+  list.items.push_back(translucent);
   const auto bytes = page_pdf(list, version(2), conv);
   ASSERT_TRUE(bytes) << bytes.error().text();
   const Written w = examine(*bytes);
@@ -211,6 +215,8 @@ TEST(PagePdf, GroupsKeepTheirOpacityMasksAndClips) {
   EXPECT_NE(flat.find("/Size[2]"), std::string::npos);
   EXPECT_NE(flat.find("/Size[256]"), std::string::npos);
   EXPECT_NE(flat.find("/BC[0001]"), std::string::npos);
+  EXPECT_NE(w.trace.find(R"x(<fill_image alpha="1" colorspace="DeviceN(2,DeviceCMYK,Cyan,Spot 0)")x"), std::string::npos);
+  EXPECT_EQ(count(flat, "/SMask"), 3u);  // the two masks' graphics states and the image's
   // The isolated group at 0.5: an opacity group holding an isolated one.
   const auto faded = w.trace.find("alpha=\".5\">");
   ASSERT_NE(faded, std::string::npos) << w.trace;
