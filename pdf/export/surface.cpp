@@ -187,6 +187,22 @@ void append_code(std::string& out, std::uint16_t code) {
   }
 }
 
+/// The opening of a span whose ActualText is `utf8`, written as UTF-16BE.
+void append_actual_text(std::string& out, std::string_view utf8) {
+  out += "/Span <</ActualText <FEFF";
+  for (std::size_t at_byte = 0; at_byte < utf8.size();) {
+    const auto [c, len] = base::utf8::decode(utf8, at_byte);
+    at_byte += len;
+    if (c >= 0x10000) {
+      append_hex4(out, 0xd800 + ((c - 0x10000) >> 10));
+      append_hex4(out, 0xdc00 + ((c - 0x10000) & 0x3ff));
+    } else {
+      append_hex4(out, c);
+    }
+  }
+  out += ">>> BDC\n";
+}
+
 void append_numbers(std::string& out, const std::vector<double>& values) {
   out += '[';
   for (std::size_t i = 0; i < values.size(); ++i) {
@@ -281,7 +297,10 @@ std::optional<SpaceRef> color_space(Output& output, const Color& c) {
     const double white = alt.space == DeviceColor::Space::cmyk ? 0 : 1;
     append_numbers(text, std::vector<double>(std::size_t(components(alt.space)), white));
     text += " /C1 ";
-    append_numbers(text, values_of(alt));
+    if (sep->ink == "None")
+      append_numbers(text, std::vector<double>(std::size_t(components(alt.space)), white));
+    else
+      append_numbers(text, values_of(alt));
     text += " /N 1 >>]";
     auto [resource, object] = output.shared(text, 'C', [&] {
       return output.writer().graph().makeIndirectObject(QPDFObjectHandle::parse(text));
@@ -799,7 +818,15 @@ void Surface::push_group(bool isolated, bool knockout) {
   state_->push_frame(isolated, knockout, 1);
 }
 
-void Surface::push_soft_mask(FinishedStream mask) {
+std::optional<std::pair<QPDFObjectHandle, std::string>> space_of(Output& output, const Color& color) {
+  auto ref = color_space(output, color);
+  if (!ref) return std::nullopt;
+  return std::pair{ref->object, ref->key};
+}
+
+void Surface::push_soft_mask(FinishedStream mask) { push_soft_mask(std::move(mask), SoftMask{}); }
+
+void Surface::push_soft_mask(FinishedStream mask, const SoftMask& kind) {
   auto& graph = state_->output->writer().graph();
   auto form = state_->output->writer().make_stream(mask.content);
   auto dict = form.getDict();
@@ -808,13 +835,33 @@ void Surface::push_soft_mask(FinishedStream mask) {
   dict.replaceKey("/BBox", rect_array(mask.bbox));
   auto group = QPDFObjectHandle::newDictionary();
   group.replaceKey("/S", name("/Transparency"));
-  group.replaceKey("/CS", name("/DeviceGray"));
+  group.replaceKey("/CS", name(kind.luminosity && kind.backdrop ? "/DeviceCMYK" : "/DeviceGray"));
   dict.replaceKey("/Group", group);
   dict.replaceKey("/Resources", mask.resources.isInitialized() ? mask.resources : QPDFObjectHandle::newDictionary());
   auto smask = QPDFObjectHandle::newDictionary();
   smask.replaceKey("/Type", name("/Mask"));
-  smask.replaceKey("/S", name("/Luminosity"));
+  smask.replaceKey("/S", name(kind.luminosity ? "/Luminosity" : "/Alpha"));
   smask.replaceKey("/G", form);
+  if (kind.luminosity && kind.backdrop) {
+    std::string bc = "[";
+    for (std::size_t i = 0; i < 4; ++i) {
+      if (i) bc += ' ';
+      append_number(bc, (*kind.backdrop)[i] / 255.0);
+    }
+    smask.replaceKey("/BC", QPDFObjectHandle::parse(bc + ']'));
+  }
+  if (kind.transfer.size() >= 2 && kind.transfer.size() <= 256) {
+    auto fn = QPDFObjectHandle::newStream(&graph);
+    fn.replaceStreamData(std::string(kind.transfer.begin(), kind.transfer.end()), QPDFObjectHandle::newNull(),
+                         QPDFObjectHandle::newNull());
+    auto fd = fn.getDict();
+    fd.replaceKey("/FunctionType", QPDFObjectHandle::newInteger(0));
+    fd.replaceKey("/Domain", QPDFObjectHandle::parse("[0 1]"));
+    fd.replaceKey("/Range", QPDFObjectHandle::parse("[0 1]"));
+    fd.replaceKey("/Size", QPDFObjectHandle::parse("[" + std::to_string(kind.transfer.size()) + "]"));
+    fd.replaceKey("/BitsPerSample", QPDFObjectHandle::newInteger(8));
+    smask.replaceKey("/TR", graph.makeIndirectObject(fn));
+  }
   auto gsd = QPDFObjectHandle::newDictionary();
   gsd.replaceKey("/Type", name("/ExtGState"));
   gsd.replaceKey("/SMask", smask);
@@ -1061,6 +1108,14 @@ std::optional<MarkId> Surface::begin_marked(Tag tag) {
   }
   fr.marks.push_back(fr.open_q);
   return id;
+}
+
+void Surface::begin_actual_text(std::string_view utf8) {
+  auto& s = *state_;
+  s.materialize();
+  Frame& fr = s.top();
+  append_actual_text(fr.content, utf8);
+  fr.marks.push_back(fr.open_q);
 }
 
 void Surface::end_marked() {

@@ -56,7 +56,8 @@ struct DeviceColor {
 };
 
 /// One ink at a tint: a Separation colour space named after the ink, whose tint function runs from
-/// no ink to `alternate` at full tint. Registration is the Separation of the colorant "All".
+/// no ink to `alternate` at full tint. Registration is the Separation of the colorant "All"; the
+/// colorant "None" marks no plate, so its alternate is no ink at every tint.
 struct Separation {
   std::string ink;
   DeviceColor alternate;
@@ -222,6 +223,20 @@ struct FinishedStream {
   geom::Rect bbox;
 };
 
+/// How a soft mask reads its stream: its luminosity over a backdrop (black unless a CMYK
+/// backdrop is given, the group then blended in DeviceCMYK) or its alpha; `transfer`, when not
+/// empty, is a sampled function of 2 to 256 bytes that maps the mask's value (0..1 over the
+/// samples) to the mask.
+struct SoftMask {
+  bool luminosity = true;
+  std::optional<std::array<std::uint8_t, 4>> backdrop;
+  std::vector<std::uint8_t> transfer;
+};
+
+/// The colour space of a Separation or DeviceN colour as the output writes it, and the text that
+/// names it; none for device colours.
+[[nodiscard]] std::optional<std::pair<QPDFObjectHandle, std::string>> space_of(Output& output, const Color& color);
+
 class Surface {
  public:
   /// The surface of page `page` of `height` points; y is flipped once here.
@@ -244,6 +259,8 @@ class Surface {
   void push_group(bool isolated, bool knockout);
   /// A luminosity soft mask made from a finished stream drawn in the current space.
   void push_soft_mask(FinishedStream mask);
+  /// A soft mask of either kind; a transfer of fewer than 2 or more than 256 samples is not written.
+  void push_soft_mask(FinishedStream mask, const SoftMask& kind);
   void push_overprint(bool fill, bool stroke, int mode);
   void pop();
   [[nodiscard]] std::size_t depth() const;
@@ -262,6 +279,9 @@ class Surface {
 
   /// Starts marked content; the identifier for figure and span content.
   std::optional<MarkId> begin_marked(Tag tag);
+  /// Starts a span whose ActualText is `utf8` (what drawn outlines of text stand for); ended by
+  /// `end_marked`.
+  void begin_actual_text(std::string_view utf8);
   void end_marked();
 
   /// A page surface's operators go to the page with their resources; a stream builder's are

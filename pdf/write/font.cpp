@@ -260,13 +260,16 @@ std::expected<void, WriteError> Font::embed(Writer& writer) {
     auto file = writer.make_stream(subset_);
     file.getDict().replaceKey("/Length1", QPDFObjectHandle::newInteger(std::int64_t(subset_.size())));
     fd.replaceKey("/FontFile2", graph.makeIndirectObject(file));
-  } else if (o.retain_gids) {
+  } else if (o.retain_gids && writer.settings().configuration.version > 0) {
+    // FontFile3 of Subtype OpenType needs PDF 1.6; PDF 1.4 takes the CFF table alone below,
+    // where a name-keyed program's glyph indices are the CIDs.
     auto file = writer.make_stream(subset_);
     file.getDict().replaceKey("/Subtype", name("/OpenType"));
     fd.replaceKey("/FontFile3", graph.makeIndirectObject(file));
   } else {
     // A CID-keyed CFF goes bare: its charset keeps the CIDs (our codes) across the renumbering,
-    // and every reader maps them through it, which not all do for the OpenType wrapping.
+    // and every reader maps them through it, which not all do for the OpenType wrapping. A
+    // name-keyed one goes bare for PDF 1.4, its glyph ids kept by the subset.
     Blob whole(hb_blob_create(subset_.data(), unsigned(subset_.size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr));
     Face sub(hb_face_create(whole.get(), 0));
     Blob cff(hb_face_reference_table(sub.get(), kCff));

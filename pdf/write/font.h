@@ -2,7 +2,8 @@
 // Fonts for the writer: a face checked and opened for embedding (`font`), the glyphs drawn with it
 // and their texts, and its subset written at `Writer::finish` as a Type0 font with Identity-H:
 // glyf faces as CIDFontType2 in FontFile2 (a CIDToGIDMap from the subsetter's renumbering), CFF
-// faces as CIDFontType0 with the OpenType file in FontFile3, widths in W, texts in ToUnicode.
+// faces as CIDFontType0 with the OpenType file in FontFile3 (the bare CFF table, CIDFontType0C,
+// for CID-keyed faces and under PDF 1.4), widths in W, texts in ToUnicode.
 // Variable faces are instanced at their coordinates on every axis. HarfBuzz's subsetter writes
 // the subsets; a face it cannot subset or instance is refused when loaded, never at the end.
 //

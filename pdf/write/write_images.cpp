@@ -269,6 +269,51 @@ std::expected<SharedImage, WriteError> image_from_source(Writer& writer, const P
   });
 }
 
+std::expected<SharedImage, WriteError> image_in_space(Writer& writer, QPDFObjectHandle space,
+                                                      std::string_view space_key, int n, std::uint32_t width,
+                                                      std::uint32_t height, std::span<const std::uint8_t> colour,
+                                                      std::span<const std::uint8_t> alpha) {
+  const std::uint64_t w = width, h = height;
+  if (w == 0 || h == 0) return refuse("an image needs at least one pixel a side");
+  if (n < 1 || n > 32) return refuse(fmt::format("an image of {} components", n));
+  if (!space.isInitialized() || space.isNull()) return refuse("an image without its colour space");
+  if (w * h > (std::uint64_t{1} << 40) || colour.size() != w * h * std::uint64_t(n))
+    return refuse(fmt::format("image samples do not match its size {} x {}", w, h));
+  if (!alpha.empty() && alpha.size() != w * h)
+    return refuse(fmt::format("image alpha does not match its size {} x {}", w, h));
+  return guard([&]() -> std::expected<SharedImage, WriteError> {
+    XXH3_state_t* state = XXH3_createState();
+    if (!state) throw std::bad_alloc();
+    XXH3_128bits_reset(state);
+    const std::uint32_t head[3] = {width, height, std::uint32_t(n)};
+    XXH3_128bits_update(state, head, sizeof head);
+    const std::span<const std::uint8_t> key_bytes(reinterpret_cast<const std::uint8_t*>(space_key.data()),
+                                                  space_key.size());
+    for (auto part : {key_bytes, colour, alpha}) {
+      const std::uint64_t len = part.size();
+      XXH3_128bits_update(state, &len, sizeof len);
+      XXH3_128bits_update(state, part.data(), part.size());
+    }
+    const XXH128_hash_t digest = XXH3_128bits_digest(state);
+    XXH3_freeState(state);
+    const std::string key = key_of("spaced", {digest.low64, digest.high64});
+    if (auto image = known(writer, key, width, height)) return *image;
+    auto s = image_stream(writer, width, height, false);
+    auto d = s.getDict();
+    d.replaceKey("/ColorSpace", space);
+    d.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+    s.replaceStreamData(deflate_all(colour), name("FlateDecode"), QPDFObjectHandle::newNull());
+    if (!alpha.empty()) {
+      auto m = image_stream(writer, width, height, false);
+      m.getDict().replaceKey("/ColorSpace", name("DeviceGray"));
+      m.getDict().replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+      m.replaceStreamData(deflate_all(alpha), name("FlateDecode"), QPDFObjectHandle::newNull());
+      d.replaceKey("/SMask", writer.graph().makeIndirectObject(m));
+    }
+    return finished(writer, s, width, height, key);
+  });
+}
+
 std::expected<SharedImage, WriteError> image_from_jpeg(Writer& writer, std::span<const std::uint8_t> jpeg,
                                                        std::span<const std::uint8_t> icc, bool interpolate) {
   const auto info = image_data::jpeg_info(jpeg);

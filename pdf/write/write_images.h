@@ -23,6 +23,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "geom/rect.h"
 #include "pdf/write/write.h"
@@ -68,6 +69,15 @@ using Hash128 = std::array<std::uint64_t, 2>;
 /// Equal sources give the same image.
 [[nodiscard]] std::expected<SharedImage, WriteError> image_from_source(Writer& writer, const PixelSource& source,
                                                                        bool interpolate);
+/// 8-bit samples in a colour space the caller made (a Separation or DeviceN array of the graph,
+/// `space_key` its own text), `components` per pixel, with an optional SMask of width × height
+/// bytes. Refused (configuration) when the sizes disagree, a side is 0 or `components` is not
+/// 1..32. Equal samples in the same space give the same image.
+[[nodiscard]] std::expected<SharedImage, WriteError> image_in_space(Writer& writer, QPDFObjectHandle space,
+                                                                    std::string_view space_key, int components,
+                                                                    std::uint32_t width, std::uint32_t height,
+                                                                    std::span<const std::uint8_t> samples,
+                                                                    std::span<const std::uint8_t> alpha);
 /// JPEG data as it is; `icc` tags it when its components match the file's. Refused when the file's
 /// frame header is not one PDF's DCT filter reads (8 bits, 1, 3 or 4 components).
 [[nodiscard]] std::expected<SharedImage, WriteError> image_from_jpeg(Writer& writer, std::span<const std::uint8_t> jpeg,

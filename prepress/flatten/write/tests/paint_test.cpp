@@ -10,21 +10,15 @@
 #include <sstream>
 
 #include "pdf/write/write.h"
+#include "prepress/flatten/write/tests/fixtures.h"
 
 namespace vt::prepress::flatten::write {
 namespace {
 
 namespace surface = ::vt::pdf::surface;
 
-struct NoConversion final : CmykConversion {
-  std::optional<std::array<float, 4>> from_pcs_xyz(const std::array<float, 3>&) const override { return std::nullopt; }
-};
-
-InkSet spots(int n) {
-  InkSet inks;
-  for (int i = 0; i < n; ++i) inks.add(Spot{"Spot " + std::to_string(i), CmykSpot{{0.1f * float(i % 10), 0.5f, 0, 0}}});
-  return inks;
-}
+using testing::NoConversion;
+using testing::spots;
 
 Tints all_inks(const InkSet& inks, float t) {
   Tints out;
