@@ -167,7 +167,15 @@ std::optional<std::uint32_t> parse_u32(std::string_view s) {
 Result<item::ItemProps> Reader::item_props(std::uint32_t uid) {
   item::ItemProps p;
   const auto cls = class_of(uid);
-  auto get = [&](std::uint32_t tag) { return chunk(uid, tag); };
+  // The object once: its chunks are looked up in it, not through the cache each time.
+  auto ob = object(uid);
+  if (!ob) return std::unexpected(ob.error());
+  const std::shared_ptr<const object::Object> held = *ob;
+  auto get = [&](std::uint32_t tag) -> Result<std::optional<SharedChunk>> {
+    if (recorder_ != nullptr) recorder_->chunk_read(uid, tag);
+    if (auto c = held->chunk(tag)) return SharedChunk{held, *c};
+    return std::nullopt;
+  };
   auto u32_at = [&](const SharedChunk& c, std::size_t at) { return header::read_u32(db().byte_order(), c.data, at); };
   auto u16_at0 = [&](const SharedChunk& c) {
     object::Cursor cur(c.data, encoding());
@@ -251,7 +259,7 @@ Result<item::ItemProps> Reader::item_props(std::uint32_t uid) {
 #undef VT_CHUNK
   // 8.
   auto alt = [&](std::uint32_t tag) -> std::optional<SharedChunk> {
-    auto c = chunk(uid, tag);
+    auto c = get(tag);
     return c ? *c : std::nullopt;
   };
   if (auto rect = alt(0x1E261); rect && rect->data.size() >= 32) {
