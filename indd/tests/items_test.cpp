@@ -354,3 +354,63 @@ TEST(Items, ShapeClassification) {
 
 }  // namespace
 }  // namespace vt::indd
+
+namespace vt::indd {
+namespace {
+
+TEST(Items, BothByteOrdersGiveTheSameItem) {
+  auto build = [](Order o) {
+    Bytes path;
+    kit::append32(path, 1, o);
+    kit::append32(path, 2, o);
+    kit::append32(path, 0, o);
+    for (double v : {0.0, -5.0, 0.0, 0.0, 10.0, 5.0}) kit::append_f64(path, v, o);
+    kit::append32(path, 2, o);
+    for (double v : {20.0, 0.0}) kit::append_f64(path, v, o);
+    kit::append16(path, 1, o);
+    Bytes wrap = words({6, 0}, o);
+    for (double v : {1.0, 2.0, 3.0, 4.0}) kit::append_f64(wrap, v, o);
+    kit::append16(wrap, 1, o);
+    kit::append16(wrap, 2, o);
+    Bytes name{0};
+    const Bytes s = kit::string(u"Box", o, 2);
+    name.insert(name.end(), s.begin(), s.end());
+    Bytes contents = u16s({1}, o);
+    kit::append32(contents, 5, o);
+    return doc({ob(10, 0x6201,
+                   {{0x151, f64s({1, 0.5, 0, 1, 5, 6}, o)}, {0x162B, path}, {0x3703, wrap}, {0x2C10, name},
+                    {0x21D53, words({1, 3, 4}, o)}, {0x6204, contents}, {0x1B916, words({77}, o)},
+                    {0x6E03, kit::attr_list({{0x100, {{28265, f64s({1, 2}, o)}}}, {0x101, {{28263, words({0xFFFFFFFF}, o)}}}}, o)}})},
+               o);
+  };
+  auto little = build(Order::little);
+  auto big = build(Order::big);
+  Reader rl(*little->db), rb(*big->db);
+  auto a = rl.page_item(10, 1);
+  auto b = rb.page_item(10, 1);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->transform, (Matrix{1, 0.5, 0, 1, 5, 6}));
+  EXPECT_EQ(a->transform, b->transform);
+  ASSERT_EQ(a->paths.size(), 1u);
+  EXPECT_EQ(a->paths, b->paths);
+  EXPECT_EQ(a->paths[0].points[1].anchor, (XY{20, 0}));
+  ASSERT_TRUE(a->text_wrap);
+  EXPECT_EQ(a->text_wrap, b->text_wrap);
+  EXPECT_EQ(a->text_wrap->side, 2);
+  EXPECT_EQ(a->props, b->props);
+  EXPECT_EQ(a->props.name, (ItemName{"Box", false}));
+  EXPECT_EQ(a->props.last_updated_change_counts, (std::vector<std::uint32_t>{3, 4}));
+  EXPECT_EQ(std::get<Shape>(a->kind).code, 1);
+  EXPECT_EQ(std::get<Shape>(b->kind).code, 1);
+  EXPECT_EQ(a->object_style, 77u);
+  EXPECT_EQ(b->object_style, 77u);
+  ASSERT_TRUE(a->attrs && b->attrs);
+  EXPECT_EQ(a->attrs->records.size(), 2u);
+  EXPECT_EQ(*a->attrs, *b->attrs);
+  EXPECT_EQ(*b->attrs->get(0x101), model::attrs::Value{model::attrs::v::I32{-1}});
+  EXPECT_TRUE(rl.warnings().empty());
+  EXPECT_TRUE(rb.warnings().empty());
+}
+
+}  // namespace
+}  // namespace vt::indd
