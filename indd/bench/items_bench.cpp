@@ -1,7 +1,7 @@
 // The page-item reader over kit documents of 50, 100 and 200 groups × 200 items, each item with a
 // transform, a path of 20 anchors, an attribute list, a wrap and its settings. The groups stand in
 // for spreads until the spread reader calls the item reader. Beside it, `Database::object` alone
-// over the same objects, for the share of the time the decoders take.
+// and the reader's own fetch over the same objects, for the share of the time the decoders take.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -93,6 +93,19 @@ void BM_ObjectsAlone(benchmark::State& state) {
   benchmark::DoNotOptimize(bytes);
 }
 BENCHMARK(BM_ObjectsAlone)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// The reader's own fetch (copy, chunk split, cache) of the same objects, without decoding.
+void BM_ReaderObjects(benchmark::State& state) {
+  Doc& d = doc(static_cast<std::uint32_t>(state.range(0)));
+  std::size_t n = 0;
+  for (auto _ : state) {
+    model::reader::Reader r(*d.db);
+    for (const std::uint32_t uid : d.all)
+      if (auto ob = r.object(uid)) n += (*ob)->chunks().size();
+  }
+  benchmark::DoNotOptimize(n);
+}
+BENCHMARK(BM_ReaderObjects)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vt::indd
