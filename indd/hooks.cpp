@@ -22,6 +22,26 @@ Result<T> uid_only(Reader& r, std::uint32_t uid) {
 
 }  // namespace
 
+Result<std::optional<item::Graphic>> Reader::graphic(std::uint32_t) { return std::nullopt; }
+Result<std::optional<media::Media>> Reader::media(std::uint32_t) { return std::nullopt; }
+Result<std::optional<item::TextFramePrefs>> Reader::text_frame_preferences(std::uint32_t, std::uint32_t) {
+  return std::nullopt;
+}
+Result<item::TextFrame> Reader::text_frame_links(std::uint32_t) { return item::TextFrame{}; }
+Result<std::optional<story::Orientation>> Reader::frame_orientation(std::uint32_t) { return std::nullopt; }
+Result<std::optional<item::TextPath>> Reader::text_path(std::uint32_t) { return std::nullopt; }
+Result<std::vector<item::FormState>> Reader::form_states(std::uint32_t, item::FormKind, std::optional<std::uint32_t>) {
+  return std::vector<item::FormState>{};
+}
+Result<std::optional<item::Timing>> Reader::timing(std::uint32_t, std::uint32_t) { return std::nullopt; }
+Result<std::vector<item::Behavior>> Reader::behaviors(std::uint32_t) { return std::vector<item::Behavior>{}; }
+Result<item::EpsText> Reader::eps_text(std::uint32_t) { return item::EpsText{}; }
+Result<std::optional<item::ExportOptions>> Reader::export_options(std::uint32_t) { return std::nullopt; }
+Result<std::vector<std::pair<std::string, std::string>>> Reader::item_label(std::uint32_t, std::uint32_t) {
+  return std::vector<std::pair<std::string, std::string>>{};
+}
+std::optional<item::Animation> Reader::animation(std::uint32_t) { return std::nullopt; }
+
 Result<spread::Layer> Reader::layer(std::uint32_t uid, bool) { return uid_only<spread::Layer>(*this, uid); }
 Result<spread::Spread> Reader::spread(std::uint32_t uid) { return uid_only<spread::Spread>(*this, uid); }
 Result<story::Story> Reader::story(std::uint32_t uid) { return uid_only<story::Story>(*this, uid); }
@@ -60,6 +80,15 @@ Result<std::map<std::uint32_t, std::uint32_t>> Reader::link_source_ids() { retur
 story_link::StyleMappings Reader::document_style_mappings() { return {}; }
 
 }  // namespace reader
+
+namespace item {
+Form form_field(FormKind kind, std::vector<FormState> states, const attrs::Attrs&, const std::vector<PageItem>&) {
+  Form f;
+  f.kind = kind;
+  f.states = std::move(states);
+  return f;
+}
+}  // namespace item
 
 namespace spread {
 Result<void> resolve_page_layout(std::vector<Spread>&, std::vector<Spread>&) { return {}; }

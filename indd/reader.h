@@ -46,6 +46,9 @@ struct IndexGroup;
 
 namespace vt::indd::model::reader {
 
+/// Page items read around an item beyond which it is left out.
+inline constexpr std::size_t k_max_item_depth = 100;
+
 /// Red, green and blue from 0 to 1.
 struct Rgb {
   double red = 0, green = 0, blue = 0;
@@ -150,6 +153,37 @@ class Reader {
   [[nodiscard]] Result<document::Document> document(std::uint32_t major, std::uint32_t minor);
   /// Uids of class 0x1BE01 in class-index order.
   [[nodiscard]] std::vector<std::uint32_t> assignments() const;
+
+  // [SECTION] Page items (items.cpp) and their geometry (paths.cpp)
+  /// The page item of that uid with everything it holds; none (warned, except for an object that
+  /// is no page item) when any part of it cannot be read, when it contains itself, lies more than
+  /// `k_max_item_depth` deep, or was decoded before in this conversion.
+  [[nodiscard]] std::optional<item::PageItem> page_item(std::uint32_t uid, std::optional<std::uint32_t> layer);
+  [[nodiscard]] Result<item::ItemProps> item_props(std::uint32_t uid);
+  /// The paths of chunk 0x162B; empty without it.
+  [[nodiscard]] Result<std::vector<item::Path>> paths(std::uint32_t uid);
+  /// The wrap record of that chunk, without paths; none when missing or shorter than 44 bytes.
+  [[nodiscard]] Result<std::optional<item::TextWrap>> wrap_chunk(std::uint32_t uid, std::uint32_t tag);
+  /// The text wrap (chunk 0x3703) with its custom path.
+  [[nodiscard]] Result<std::optional<item::TextWrap>> text_wrap(std::uint32_t uid);
+
+  // [SECTION] Decoders of what page items hold, not built yet (hooks.cpp)
+  [[nodiscard]] Result<std::optional<item::Graphic>> graphic(std::uint32_t uid);
+  [[nodiscard]] Result<std::optional<media::Media>> media(std::uint32_t uid);
+  [[nodiscard]] Result<std::optional<item::TextFramePrefs>> text_frame_preferences(std::uint32_t item, std::uint32_t text_object);
+  /// Story, previous and next frame of a frame's column object.
+  [[nodiscard]] Result<item::TextFrame> text_frame_links(std::uint32_t column);
+  [[nodiscard]] Result<std::optional<story::Orientation>> frame_orientation(std::uint32_t text_object);
+  [[nodiscard]] Result<std::optional<item::TextPath>> text_path(std::uint32_t uid);
+  [[nodiscard]] Result<std::vector<item::FormState>> form_states(std::uint32_t uid, item::FormKind kind,
+                                                                 std::optional<std::uint32_t> layer);
+  [[nodiscard]] Result<std::optional<item::Timing>> timing(std::uint32_t uid, std::uint32_t tag);
+  [[nodiscard]] Result<std::vector<item::Behavior>> behaviors(std::uint32_t uid);
+  [[nodiscard]] Result<item::EpsText> eps_text(std::uint32_t uid);
+  [[nodiscard]] Result<std::optional<item::ExportOptions>> export_options(std::uint32_t uid);
+  [[nodiscard]] Result<std::vector<std::pair<std::string, std::string>>> item_label(std::uint32_t uid, std::uint32_t class_id);
+  /// Warns for itself.
+  [[nodiscard]] std::optional<item::Animation> animation(std::uint32_t uid);
 
   // [SECTION] Decoders not built yet (hooks.cpp): each answers nothing, with its final signature.
   [[nodiscard]] Result<spread::Layer> layer(std::uint32_t uid, bool first);

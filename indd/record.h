@@ -89,6 +89,7 @@ class Cursor {
   [[nodiscard]] std::size_t pos() const { return pos_; }
   [[nodiscard]] std::size_t remaining() const { return data_.size() - pos_; }
   [[nodiscard]] bool marked() const { return marked_; }
+  [[nodiscard]] Encoding encoding() const { return encoding_; }
   /// One past the furthest byte any read so far has looked at, failed reads included.
   [[nodiscard]] std::size_t reach() const { return reach_; }
 

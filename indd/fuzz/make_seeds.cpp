@@ -83,6 +83,82 @@ int main(int argc, char** argv) {
                                        0, 20, 7, 1, 13, 0, 4, 0, 0, 0, 0, 0, 10, 1, 1, 13, 0, 4, 1, 2, 3, 4});
   put(dir + "/structured/big_colours", {1, 0, 1, 0, 1, 1, 0, 4, 0, 0, 0, 5, 0, 5, 5, 1, 9, 0, 30, 0, 0, 0, 5, 0, 3, 63, 208,
                                         0, 0, 0, 0, 0, 0, 63, 224, 0, 0, 0, 0, 0, 0, 63, 240, 0, 0, 0, 0, 0, 0, 0, 0});
+  // Page items: a group (class index 3) of a spline item (10) with a transform (tag index 15), a
+  // path (17), a wrap (18), an attribute list (14) and settings (23, 25), and a text frame's text
+  // object (16) with its column (17).
+  {
+    const kit::Order o = kit::Order::little;
+    struct In {
+      std::uint16_t uid;
+      std::uint8_t cls;
+      std::vector<std::pair<std::uint8_t, Bytes>> chunks;
+    };
+    auto structured = [&](const char* name, const std::vector<In>& objects) {
+      Bytes b = {0};
+      for (const In& ob : objects) {
+        b.insert(b.end(), {static_cast<std::uint8_t>(ob.uid >> 8), static_cast<std::uint8_t>(ob.uid), ob.cls,
+                           static_cast<std::uint8_t>(ob.chunks.size())});
+        for (const auto& [tag, data] : ob.chunks) {
+          b.insert(b.end(), {tag, static_cast<std::uint8_t>(data.size() >> 8), static_cast<std::uint8_t>(data.size())});
+          b.insert(b.end(), data.begin(), data.end());
+        }
+      }
+      put(dir + "/structured/" + name, b);
+    };
+    auto kids = [&](std::vector<std::uint32_t> uids) {
+      Bytes b(8, 0);
+      const Bytes l = kit::u32_list(uids, o);
+      b.insert(b.end(), l.begin(), l.end());
+      return b;
+    };
+    auto f64s = [&](std::initializer_list<double> vs) {
+      Bytes b;
+      for (double v : vs) kit::append_f64(b, v, o);
+      return b;
+    };
+    Bytes path;
+    kit::append32(path, 1, o);
+    kit::append32(path, 2, o);
+    kit::append32(path, 0, o);
+    for (double v : {0.0, -5.0, 0.0, 0.0, 10.0, 5.0}) kit::append_f64(path, v, o);
+    kit::append32(path, 2, o);
+    for (double v : {20.0, 0.0}) kit::append_f64(path, v, o);
+    kit::append16(path, 1, o);
+    Bytes wrap;
+    kit::append32(wrap, 3, o);
+    kit::append32(wrap, 0, o);
+    for (double v : {1.0, 2.0, 3.0, 4.0}) kit::append_f64(wrap, v, o);
+    kit::append32(wrap, 0, o);
+    Bytes counts;
+    kit::append32(counts, 1, o);
+    kit::append32(counts, 7, o);
+    kit::append32(counts, 8, o);
+    Bytes name = {1};
+    const Bytes n = kit::string(u"Frame", o, 2);
+    name.insert(name.end(), n.begin(), n.end());
+    Bytes one;
+    kit::append32(one, 1, o);
+    structured("items", {{10, 3, {{16, kids({11, 12})}, {21, f64s({1, 0, 0, 1, 5, 5})}}},
+                         {11, 10, {{15, f64s({2, 0, 0, 2, 0, 0})}, {17, path}, {18, wrap},
+                                   {14, kit::attr_list({{0x100, {{28264, f64s({1.5})}}}}, o)}, {23, name}, {25, counts}}},
+                         {12, 10, {{16, kids({13})}}},
+                         {13, 16, {{16, kids({14})}}},
+                         {14, 17, {}}});
+  }
+  // Attribute lists: the form byte (order, marker, form), then the list.
+  {
+    const kit::Order o = kit::Order::little;
+    Bytes u32s;
+    kit::append32(u32s, 4, o);
+    Bytes general = {0};
+    const Bytes g = kit::attr_list({{5, {{28263, u32s}}}, {23093, {{1, Bytes(14, 0)}}}, {7, {{1, u32s}, {28260, u32s}}}}, o);
+    general.insert(general.end(), g.begin(), g.end());
+    put(dir + "/attrs/general", general);
+    Bytes text = {8};
+    const Bytes t = kit::attr_list({{7099, {{1, Bytes{1, 0, 0, 0, 9, 0, 0, 0, 2, 0, 0, 0}}}}, {6914, {{1, Bytes{0, 2, 0, 0, 0}}}}}, o);
+    text.insert(text.end(), t.begin(), t.end());
+    put(dir + "/attrs/text", text);
+  }
   // Cursor inputs: the encoding byte, eight read codes (op % 11), then the data.
   auto cursor = [&](const char* name, std::uint8_t encoding, Bytes ops, const Bytes& data) {
     Bytes b = {encoding};

@@ -2,22 +2,29 @@
 // so that every input reaches the document assembly. Input: the first byte picks the byte order
 // and version; then objects, each a u16 uid, a class index, a chunk count and the chunks (a tag
 // index, a u16 length, the data). Uid 1 is the root. Classes and tags come from the tables below:
-// those the assembly and the frame read, and a few others.
+// those the assembly, the frame and the page-item reader read, and a few others. Every object is
+// then also read as a page item, with its bounds: no more items than objects, each decoded once.
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <span>
 
 #include "indd/convert.h"
+#include "indd/reader.h"
 #include "indd/tests/kit/document.h"
 
 namespace {
 
 namespace kit = vt::indd::kit;
 
-constexpr std::uint32_t k_classes[] = {0x101, 0x201, 0x2801, 0x401, 0x1BE01, 0x1F11, 0x1F05, 0x900, 0x129, 0x1708};
-constexpr std::uint32_t k_tags[] = {0x301, 0x313, 0x501, 0x1401, 0x222, 0xBF14, 0x4C01, 0x13501, 0x1BE1B,
-                                    0x1F01, 0x21B05, 0x170D, 0x119, 0x1, 0x6E03, 0x151};
+constexpr std::uint32_t k_classes[] = {0x101,   0x201,   0x2801,  0x401,   0x1BE01, 0x1F11, 0x1F05, 0x900,
+                                       0x129,   0x1708,  0x6201,  0x660B,  0x1450C, 0x1450F, 0x145D8, 0x14510,
+                                       0x263,   0x227,   0x3702,  0x1401,  0x301,   0x302};
+constexpr std::uint32_t k_tags[] = {0x301,   0x313,   0x501,   0x1401,  0x222,   0xBF14,  0x4C01,  0x13501,
+                                    0x1BE1B, 0x1F01,  0x21B05, 0x170D,  0x119,   0x1,     0x6E03,  0x151,
+                                    0x15B,   0x162B,  0x3703,  0x3709,  0x6204,  0x40D,   0x14527, 0x2C10,
+                                    0x418,   0x21D4E, 0x1424,  0x324,   0x302,   0x1E22B, 0x1B916, 0x142D,
+                                    0x1E261, 0x14526, 0x2C32,  0x21D53};
 
 struct Input {
   std::span<const std::uint8_t> data;
@@ -67,5 +74,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                return std::vector<std::string>{};
                              });
   if (c && c->idml.size() != 1) __builtin_trap();
+
+  auto container = vt::indd::container::Container::parse(built.bytes);
+  if (!container) return 0;
+  auto db = container->database();
+  if (!db) return 0;
+  vt::indd::model::reader::Reader r(*db);
+  std::size_t items = 0;
+  for (const auto& [uid, ob] : objects) {
+    auto it = r.page_item(uid, std::nullopt);
+    if (!r.item_stack.empty()) __builtin_trap();
+    if (!it) continue;
+    std::vector<const vt::indd::model::item::PageItem*> stack{&*it};
+    while (!stack.empty()) {
+      const auto* at = stack.back();
+      stack.pop_back();
+      ++items;
+      for (const auto& ch : at->children) stack.push_back(&ch);
+    }
+    (void)vt::indd::model::item::item_bounds(*it);
+  }
+  // Each object is decoded as an item at most once, however often it is listed.
+  if (items > objects.size()) __builtin_trap();
   return 0;
 }

@@ -86,7 +86,7 @@ void add_items(Document& d) {
   PageItem state_item;
   state_item.uid = 0x44;
   state_item.graphics = {graphic(0x34, 70)};
-  form.kind = model::item::Form{model::item::FormKind::button, {{{state_item}}}};
+  form.kind = model::item::Form{model::item::FormKind::button, {{{state_item}}}, {}, {}};
   form.media = {{0x45, graphic(0x35, 71)}};
   d.spreads.at(0).items = {a, b, form};
   model::story::Story s;

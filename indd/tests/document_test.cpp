@@ -181,7 +181,7 @@ TEST(Document, AnchoredStoriesDepthFirstInKeyOrder) {
   auto frame = [](std::uint32_t uid, std::optional<std::uint32_t> story, std::vector<PageItem> children = {}) {
     PageItem it;
     it.uid = uid;
-    it.kind = TextFrame{story, {}, {}};
+    it.kind = TextFrame{{}, story, {}, {}};
     it.children = std::move(children);
     return it;
   };
