@@ -35,6 +35,7 @@ struct PeerRead {
   std::string error;  ///< the probe's or Scribus's refusal; empty when it read the file
   std::size_t pages = 0;
   std::vector<std::array<double, 2>> sizes;
+  std::vector<std::string> layers;
 };
 
 class ScribusPeer : public ::testing::Test {
@@ -53,8 +54,15 @@ class ScribusPeer : public ::testing::Test {
     const fs::path in = dir / (name + ".idml");
     const fs::path out = dir / (name + ".json");
     std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    // The bound is for a Scribus that hangs on a dialog the probe cannot answer, not a measure.
-    const test_tools::ToolRun run = run_command("timeout 300 xvfb-run -a scribus -g -ns -py " VT_IDML_SCRIBUS_PROBE " " +
+    // A home of its own keeps the user's Scribus settings (a default page size, say) out of the
+    // reading and the test's out of the user's. The bound is for a Scribus that hangs on a dialog
+    // the probe cannot answer, not a measure.
+    const fs::path home = dir / "home";
+    fs::create_directories(home);
+    fs::permissions(home, fs::perms::owner_all, fs::perm_options::replace);
+    const std::string h = shell_quote(home.string());
+    const test_tools::ToolRun run = run_command("HOME=" + h + " XDG_CONFIG_HOME=" + h + " XDG_RUNTIME_DIR=" + h +
+                                                " timeout 300 xvfb-run -a scribus -g -ns -py " VT_IDML_SCRIBUS_PROBE " " +
                                                 shell_quote(in.string()) + " " + shell_quote(out.string()) + " 2>&1");
     PeerRead r;
     std::stringstream text;
@@ -70,6 +78,7 @@ class ScribusPeer : public ::testing::Test {
     }
     r.pages = (*json)["pages"].get<std::uint64_t>();
     for (const auto& s : (*json)["sizes"]) r.sizes.push_back({s[0].get<double>(), s[1].get<double>()});
+    for (const auto& l : (*json)["layers"]) r.layers.push_back(l.get<std::string>());
     return r;
   }
 };
@@ -159,6 +168,26 @@ TEST_F(ScribusPeer, KitPackagesHaveThePagesScribusReads) {
       EXPECT_NEAR(peer.sizes[i][1], ours[i][1], 0.01);
     }
   }
+}
+
+TEST_F(ScribusPeer, ScribusOpensExportedPackagesWithTheirLayers) {
+  doc::NewDocument setup;
+  setup.pages = 3;
+  doc::Document d = doc::make_document(setup);
+  doc::Layer notes;
+  notes.id = doc::LayerId{d.alloc()};
+  notes.name = "Notes";
+  d.layers.push_back(notes);
+  auto bytes = exporter::export_idml_with(d, {});
+  ASSERT_TRUE(bytes) << bytes.error();
+  const PeerRead peer = scribus_reads(*bytes, "exported");
+  ASSERT_EQ(peer.error, "");
+  // Scribus opens any file, giving one it cannot read a "Background" layer of its own; the layer
+  // names show it read the designmap. It lists them in the package's order, the document's reversed.
+  std::vector<std::string> ours;
+  for (const doc::Layer& l : d.layers) ours.insert(ours.begin(), l.name);
+  EXPECT_EQ(peer.layers, ours);
+  // The spreads are written without their pages so far, so the pages Scribus shows are its own.
 }
 
 }  // namespace

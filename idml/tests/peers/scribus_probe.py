@@ -1,5 +1,6 @@
 """Run inside Scribus (scribus -g -ns -py scribus_probe.py in.idml out.json): opens the package and
-writes what Scribus read as JSON, {"pages": n, "sizes": [[width, height], ...]} in points, or
+writes what Scribus read as JSON, {"pages": n, "sizes": [[width, height], ...], "layers": [name, ...]}
+with sizes in points, or
 {"error": text} when it refuses the file. Modal dialogs (font substitution, load errors) are
 answered with Return by xdotool while the file opens, so the probe never waits on a person."""
 
@@ -31,8 +32,9 @@ def probe(path):
     for i in range(1, n + 1):
         scribus.gotoPage(i)
         sizes.append(list(scribus.getPageSize()))
+    layers = scribus.getLayers()
     scribus.closeDoc()
-    return {"pages": n, "sizes": sizes}
+    return {"pages": n, "sizes": sizes, "layers": layers}
 
 
 # Scribus runs the script under a module name of its own, so it does its work unguarded.
