@@ -1,7 +1,6 @@
 """Run inside Scribus (scribus -g -ns -py scribus_probe.py in.idml out.json): opens the package and
 writes what Scribus read as JSON, {"pages": n, "sizes": [[width, height], ...], "layers": [name, ...]}
-with sizes in points, or
-{"error": text} when it refuses the file. Modal dialogs (font substitution, load errors) are
+with sizes in points, or {"error": text} when it refuses the file. Modal dialogs (font substitution, load errors) are
 answered with Return by xdotool while the file opens, so the probe never waits on a person."""
 
 import json
