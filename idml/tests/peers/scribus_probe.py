@@ -1,0 +1,41 @@
+"""Run inside Scribus (scribus -g -ns -py scribus_probe.py in.idml out.json): opens the package and
+writes what Scribus read as JSON, {"pages": n, "sizes": [[width, height], ...], "layers": [name, ...]}
+with sizes in points, or {"error": text} when it refuses the file. Modal dialogs (font substitution, load errors) are
+answered with Return by xdotool while the file opens, so the probe never waits on a person."""
+
+import json
+import shutil
+import subprocess
+import sys
+
+import scribus
+
+WATCH = "while :; do for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do " \
+        "xdotool key --window \"$w\" Return 2>/dev/null; done; sleep 0.5; done"
+
+
+def probe(path):
+    watcher = subprocess.Popen(["sh", "-c", WATCH]) if shutil.which("xdotool") else None
+    try:
+        if not scribus.openDoc(path):
+            return {"error": "openDoc answered false"}
+    except Exception as e:  # Scribus reports a refused file as an exception of its own
+        return {"error": "%s: %s" % (type(e).__name__, e)}
+    finally:
+        if watcher is not None:
+            watcher.kill()
+            watcher.wait()
+    scribus.setUnit(scribus.UNIT_POINTS)
+    n = scribus.pageCount()
+    sizes = []
+    for i in range(1, n + 1):
+        scribus.gotoPage(i)
+        sizes.append(list(scribus.getPageSize()))
+    layers = scribus.getLayers()
+    scribus.closeDoc()
+    return {"pages": n, "sizes": sizes, "layers": layers}
+
+
+# Scribus runs the script under a module name of its own, so it does its work unguarded.
+with open(sys.argv[2], "w") as out:
+    json.dump(probe(sys.argv[1]), out)
