@@ -706,9 +706,20 @@ TEST(Writer, RealsAndNames) {
   auto w = Writer::create({}, {});
   ASSERT_TRUE(w.add_page({.width = 100, .height = 100, .trim = {}, .bleed = {}}));
   w.page(0).getKey("/Resources").replaceKey("/A b#(c)", QPDFObjectHandle::newInteger(1));
+  // The empty name is a name of its own: a number or a name after it stays apart from it.
+  auto empty = QPDFObjectHandle::newArray();
+  for (auto item : {QPDFObjectHandle::newName("/"), QPDFObjectHandle::newInteger(7), QPDFObjectHandle::newName("/"),
+                    QPDFObjectHandle::newName("/B")})
+    empty.appendItem(item);
+  w.page(0).getKey("/Resources").replaceKey("/", empty);
   auto pdf = finished(std::move(w));
   EXPECT_NE(pdf.find("/A#20b#23#28c#29 1"), std::string::npos);
+  EXPECT_NE(pdf.find("/[/ 7//B]"), std::string::npos);
   EXPECT_TRUE(test_pdf::qpdf_check(pdf));
+  QPDF back;
+  back.processMemoryFile("names", pdf.data(), pdf.size());
+  auto read = back.getRoot().getKey("/Pages").getKey("/Kids").getArrayItem(0).getKey("/Resources").getKey("/");
+  EXPECT_EQ(read.unparse(), "[ / 7 / /B ]");
 }
 
 }  // namespace

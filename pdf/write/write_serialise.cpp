@@ -66,7 +66,10 @@ class Emitter {
   std::function<int(QPDFObjectHandle)> number;
 
   void token(std::string_view t) {
-    if (!t.empty() && !out_.empty() && is_regular(out_.back()) && is_regular(t.front())) out_.push_back(' ');
+    // A name escapes every delimiter it holds, so a slash can only end the output as the empty
+    // name "/", which would take a regular character after it into itself.
+    if (!t.empty() && !out_.empty() && (is_regular(out_.back()) || out_.back() == '/') && is_regular(t.front()))
+      out_.push_back(' ');
     out_.append(t);
   }
 
