@@ -152,7 +152,7 @@ TEST_F(DataMergeSources, RefusalsAndOneOffTables) {
     {{"command": "data.source.select", "params": {{"$expect": {{"error": "invalid parameters for `data.source.select`: pass path or bytes"}}}}}},
     {{"command": "data.source.select", "params": {{"base64": "{1}", "$expect": {{"error": "invalid parameters for `data.source.select`: missing `name`"}}}}}},
     {{"command": "data.source.select", "params": {{"base64": "{1}", "name": "old.xls", "$expect": {{"error": "invalid parameters for `data.source.select`: xls workbooks are not supported"}}}}}},
-    {{"command": "data.source.select", "params": {{"base64": "{1}", "name": "book.XLSX", "$expect": {{"error": "invalid parameters for `data.source.select`: not built yet: spreadsheet reading"}}}}}},
+    {{"command": "data.source.select", "params": {{"base64": "{1}", "name": "book.XLSX", "$expect": {{"error": "invalid parameters for `data.source.select`: can't read the file: Not a zip archive"}}}}}},
     {{"command": "data.source.select", "params": {{"path": "{0}/none.csv", "$expect": {{"error": "invalid parameters for `data.source.select`: {0}/none.csv: the file is missing"}}}}}},
     {{"command": "data.source.select", "params": {{"base64": "{1}", "name": "a.csv", "delimiter": "pipe", "$expect": {{"error": "invalid parameters for `data.source.select`: unknown delimiter \"pipe\""}}}}}},
     {{"command": "data.fields", "params": {{"rows": 3, "$expect": {{"error": "invalid parameters for `data.fields`: rows must be an array"}}}}}},
