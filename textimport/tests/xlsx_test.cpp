@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/tests/alloc_counts.h"
 #include "base/tests/tool_run.h"
 #include "doc/table_grid.h"
 #include "format/zip_writer.h"
@@ -332,6 +333,22 @@ TEST(XlsxRecords, ColumnAndRowLimitsOnBothSides) {
       EXPECT_EQ(r.error().reason.substr(0, 29), "the worksheet holds more than");
     }
   }
+}
+
+// Past the row limit nothing more is held: a sheet whose later rows would hold 500 MB of shared
+// text is refused for its rows within a peak far below that.
+TEST(XlsxRecords, PastTheRowLimitNothingMoreIsHeld) {
+  const std::string kib = "<si><t>" + std::string(1024, 'x') + "</t></si>";
+  const std::string b = book(rows_of(12, 1) + rows_of(50'000, 10, "0", "s"), kib);
+  const test_tools::AllocPeak peak;
+  auto r = xlsx_records(bytes_of(b), std::nullopt, {.records = 10});
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().kind, RecordsError::Kind::too_many_rows);
+  EXPECT_LT(peak.peak(), std::size_t{48} << 20);
+  // Within the row limit the same text is refused by the held budget.
+  auto held = xlsx_records(bytes_of(b), std::nullopt, {.records = 100'000});
+  ASSERT_FALSE(held);
+  EXPECT_EQ(held.error().reason, "the worksheet holds more than 20100201 cells or 64 MB of text");
 }
 
 // Workbooks written by openpyxl: values as openpyxl and xlsx2csv read the strings, the number rule
