@@ -17,6 +17,7 @@
 
 #include "base/base64.h"
 #include "base/json.h"
+#include "base/tests/tool_run.h"
 #include "engine/cmd/datamerge/sources.h"
 #include "engine/families.h"
 #include "engine/session.h"
@@ -141,6 +142,20 @@ TEST_F(DataMergeSources, RelativePathFromAnotherFolderSurvivesSaveMoveAndReopen)
   must("file.open", json::Value{{"path", (moved / "docs" / "t.vellumtrove").string()}});
   EXPECT_EQ(source().status, doc::SourceStatus::missing);
   EXPECT_EQ(source().path, csv_.string());
+}
+
+// A workbook openpyxl writes is a source like the delimited file of the same rows.
+TEST_F(DataMergeSources, WorkbookSelectedByPath) {
+  const fs::path book = root_ / "data" / "people.xlsx";
+  const std::string out = test_tools::command_output(
+      "/usr/bin/python3 -c " + test_tools::shell_quote("import openpyxl, sys\nwb = openpyxl.Workbook(); ws = wb.active\n"
+                                                       "for r in [['name', '@photo'], ['Ann', 'a.png'], ['Bo', 'b.png']]: ws.append(r)\n"
+                                                       "wb.save(sys.argv[1]); print('ok')") +
+      " " + test_tools::shell_quote(book.string()));
+  ASSERT_EQ(out, "ok\n") << "openpyxl wrote the workbook";
+  const json::Value selected = must("data.source.select", json::Value{{"path", book.string()}});
+  EXPECT_EQ(selected, (json::Value{{"fields", k_people_fields}, {"records", 2}, {"warnings", json::Value::array()}}));
+  EXPECT_EQ(source().name, "people.xlsx");
 }
 
 TEST_F(DataMergeSources, RefusalsAndOneOffTables) {
