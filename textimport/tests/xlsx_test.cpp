@@ -184,6 +184,41 @@ TEST(XlsxImport, PositionsReplacementsAndStrings) {
   EXPECT_EQ(grid_of(places), (Grid{{"1", "", "3"}, {"", "x", ""}}));
 }
 
+std::string package(const std::vector<std::pair<std::string, std::string>>& entries) {
+  format::ZipWriter z(1 << 12);
+  for (const auto& [name, text] : entries) EXPECT_TRUE(z.add(name, bytes_of(text), true));
+  auto out = z.finish();
+  return out ? std::string(out->begin(), out->end()) : std::string();
+}
+
+TEST(XlsxImport, FirstSheetThroughTheWorkbookElseSheetOne) {
+  const std::string one = R"(<worksheet><sheetData><row><c t="str"><v>one</v></c></row></sheetData></worksheet>)";
+  const std::string two = R"(<worksheet><sheetData><row><c t="str"><v>two</v></c></row></sheetData></worksheet>)";
+  const std::string wb = R"(<workbook><sheets><sheet name="B" r:id="r2" xmlns:r="r"/></sheets></workbook>)";
+  const std::string rels = R"(<Relationships><Relationship Id="r2" Target="/xl/worksheets/two.xml"/></Relationships>)";
+  const std::string s1 = "xl/worksheets/sheet1.xml", s2 = "xl/worksheets/two.xml";
+  for (const auto& [entries, want] : std::vector<std::pair<std::vector<std::pair<std::string, std::string>>, std::string>>{
+           {{{"xl/workbook.xml", wb}, {"xl/_rels/workbook.xml.rels", rels}, {s1, one}, {s2, two}}, "two"},
+           {{{"xl/_rels/workbook.xml.rels", rels}, {s1, one}, {s2, two}}, "one"},
+           {{{"xl/workbook.xml", "<workbook><sheets>"}, {"xl/_rels/workbook.xml.rels", rels}, {s1, one}, {s2, two}}, "one"},
+           {{{"xl/workbook.xml", wb}, {"xl/_rels/workbook.xml.rels", "<Relationships/>"}, {s1, one}, {s2, two}}, "one"},
+           {{{"xl/workbook.xml", wb}, {"xl/_rels/workbook.xml.rels", rels}, {s1, one}}, "no xl/worksheets/two.xml (not an Excel workbook)"},
+       }) {
+    auto got = import(bytes_of(package(entries)));
+    EXPECT_EQ(got ? grid_of(*got).at(0).at(0) : got.error().reason, want);
+  }
+  // The records reader takes no fallback: each missing piece is its own refusal.
+  for (const auto& [entries, want] : std::vector<std::pair<std::vector<std::pair<std::string, std::string>>, std::string>>{
+           {{{"xl/_rels/workbook.xml.rels", rels}, {s1, one}}, "no xl/workbook.xml (not an Excel workbook)"},
+           {{{"xl/workbook.xml", wb}, {s2, two}}, "no workbook relationships"},
+           {{{"xl/workbook.xml", wb}, {"xl/_rels/workbook.xml.rels", "<Relationships/>"}, {s1, one}}, "worksheet \"B\" has no file"},
+       }) {
+    auto got = xlsx_records(bytes_of(package(entries)), std::nullopt);
+    ASSERT_FALSE(got);
+    EXPECT_EQ(got.error().reason, want);
+  }
+}
+
 TEST(XlsxImport, EmptySheetsAndUnreadableWorkbooks) {
   const Imported empty = imported(book("<row><c><v></v></c></row>"));
   EXPECT_EQ(grid_of(empty), (Grid{{""}}));

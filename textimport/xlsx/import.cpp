@@ -60,15 +60,25 @@ std::expected<std::optional<ooxml::Tree>, std::string> tree_of(format::Archive& 
   return std::optional(std::move(*tree));
 }
 
+/// The part's tree; none when it is absent or not well-formed; the failure only past its cap.
+std::expected<std::optional<ooxml::Tree>, std::string> lenient_tree(format::Archive& archive, std::string_view name) {
+  auto text = ooxml::part(archive, name);
+  if (!text) return std::unexpected(std::move(text.error()));
+  if (!*text) return std::optional<ooxml::Tree>{};
+  auto tree = ooxml::parse(std::move(**text), name);
+  if (!tree) return std::optional<ooxml::Tree>{};
+  return std::optional(std::move(*tree));
+}
+
 /// The first sheet's part through the workbook and its relationships; the default part when any
 /// piece is missing or unreadable. Only a part past its cap fails.
 std::expected<std::string, std::string> first_sheet_part(format::Archive& archive) {
   const std::string fallback = "xl/worksheets/sheet1.xml";
-  auto workbook = tree_of(archive, "xl/workbook.xml");
-  if (!workbook && workbook.error().find("MiB uncompressed") != std::string::npos) return std::unexpected(workbook.error());
-  auto rels = tree_of(archive, "xl/_rels/workbook.xml.rels");
-  if (!rels && rels.error().find("MiB uncompressed") != std::string::npos) return std::unexpected(rels.error());
-  if (!workbook || !*workbook || !rels || !*rels) return fallback;
+  auto workbook = lenient_tree(archive, "xl/workbook.xml");
+  if (!workbook) return std::unexpected(std::move(workbook.error()));
+  auto rels = lenient_tree(archive, "xl/_rels/workbook.xml.rels");
+  if (!rels) return std::unexpected(std::move(rels.error()));
+  if (!*workbook || !*rels) return fallback;
   const auto sheets = (*workbook)->root().child("sheets");
   if (!sheets) return fallback;
   const auto sheet = sheets->child("sheet");
@@ -157,12 +167,10 @@ SheetCells::SheetCells(std::string_view xml, std::string_view part)
                     .nodes = std::uint64_t{ooxml::k_max_elements} + ooxml::k_max_texts}),
       part_(part) {}
 
-std::expected<void, std::string> SheetCells::fail(const tokens::Error& e) const {
-  if (e.kind == tokens::ErrorKind::too_deep)
-    return std::unexpected(fmt::format("XML elements nested deeper than {} levels", ooxml::k_max_nesting));
-  if (e.kind == tokens::ErrorKind::too_many_nodes)
-    return std::unexpected(fmt::format("{} has too many XML elements", part_));
-  return std::unexpected(fmt::format("XML error at {}: {}", e.offset, e.message));
+std::string SheetCells::fail(const tokens::Error& e) const {
+  if (e.kind == tokens::ErrorKind::too_deep) return fmt::format("XML elements nested deeper than {} levels", ooxml::k_max_nesting);
+  if (e.kind == tokens::ErrorKind::too_many_nodes) return fmt::format("{} has too many XML elements", part_);
+  return fmt::format("XML error at {}: {}", e.offset, e.message);
 }
 
 void SheetCells::text_into(std::string& out, const tokens::Token& t) {
@@ -177,7 +185,7 @@ std::expected<std::optional<SheetCell>, std::string> SheetCells::next() {
   if (done_) return std::optional<SheetCell>{};
   for (;;) {
     auto t = tokens_.next();
-    if (!t) return std::unexpected(fail(t.error()).error());
+    if (!t) return std::unexpected(fail(t.error()));
     if (t->kind == K::end_of_input) {
       if (tokens_.depth() > 0)
         return std::unexpected(
@@ -221,7 +229,7 @@ std::expected<std::optional<SheetCell>, std::string> SheetCells::next() {
     bool have_v = false, have_is = false, in_v = false, in_is = false;
     for (;;) {
       auto u = tokens_.next();
-      if (!u) return std::unexpected(fail(u.error()).error());
+      if (!u) return std::unexpected(fail(u.error()));
       if (u->kind == K::end_of_input)
         return std::unexpected(fmt::format("XML error at {}: <{}> is not closed at the end of the part",
                                            tokens_.consumed(), t->name));

@@ -63,7 +63,7 @@ class SheetCells {
   [[nodiscard]] std::expected<std::optional<SheetCell>, std::string> next();
 
  private:
-  std::expected<void, std::string> fail(const format::xml::Error& e) const;
+  [[nodiscard]] std::string fail(const format::xml::Error& e) const;
   static void text_into(std::string& out, const format::xml::Token& t);
   format::xml::Tokenizer tokens_;
   std::string_view part_;
