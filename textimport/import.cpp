@@ -8,6 +8,7 @@
 #include "textimport/rtf.h"
 #include "textimport/tagged/tagged.h"
 #include "textimport/word/import.h"
+#include "textimport/xlsx/import.h"
 
 namespace vt::textimport {
 
@@ -94,7 +95,7 @@ Imported plain(std::string_view text) {
 
 ImportResult import(std::string_view name, std::span<const std::uint8_t> bytes) {
   const std::string lowered = base::ascii_lowered(name);
-  if (lowered.ends_with(".xlsx")) return std::unexpected(ImportError{ImportError::Kind::not_built, std::string(name)});
+  if (lowered.ends_with(".xlsx")) return xlsx::import(bytes);
   if (lowered.ends_with(".docx") || starts_with(bytes, "PK\x03\x04")) return word::import(bytes);
   if (lowered.ends_with(".rtf") || starts_with(bytes, "{\\rtf")) return rtf::import(bytes);
   if (tagged::is_tagged(bytes)) return tagged::import(bytes);

@@ -36,7 +36,7 @@ struct Imported {
 };
 
 struct ImportError {
-  /// `not_built` stands for the importers that do not exist yet (Excel); its
+  /// `not_built` stands for an importer that does not exist yet; its
   /// reason is the file name.
   enum class Kind : std::uint8_t { unsupported, unreadable, not_built };
   Kind kind = Kind::unsupported;

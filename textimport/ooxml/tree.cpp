@@ -82,35 +82,6 @@ Span local_span(Arena& a, std::string_view raw) {
   return a.pooled(base::utf8::sanitize(name));
 }
 
-/// The text an entity reference gives; empty for every name and number this reader does not take.
-std::string reference_text(std::string_view body) {
-  if (const auto c = tokens::predefined_entity(body)) return std::string(1, *c);
-  if (!body.starts_with('#')) return {};
-  std::string_view digits = body.substr(1);
-  // "#X41" reads as decimal, and so gives nothing.
-  const bool hex = digits.starts_with('x');
-  if (hex) digits.remove_prefix(1);
-  if (digits.starts_with('+')) digits.remove_prefix(1);
-  if (digits.empty()) return {};
-  std::uint32_t value = 0;
-  for (const char c : digits) {
-    unsigned d = 0;
-    if (c >= '0' && c <= '9')
-      d = static_cast<unsigned>(c - '0');
-    else if (hex && c >= 'a' && c <= 'f')
-      d = static_cast<unsigned>(c - 'a' + 10);
-    else if (hex && c >= 'A' && c <= 'F')
-      d = static_cast<unsigned>(c - 'A' + 10);
-    else
-      return {};
-    value = value * (hex ? 16 : 10) + d;
-    if (value > 0x10FFFF) return {};
-  }
-  // A NUL would end the text wherever it is handed on as a C string.
-  if (value == 0 || (value >= 0xD800 && value <= 0xDFFF)) return {};
-  return base::utf8::encode(static_cast<char32_t>(value));
-}
-
 class Builder {
  public:
   Builder(Arena& a, std::string_view part) : a_(a), part_(part) {}
@@ -321,6 +292,34 @@ std::size_t Tree::arena_bytes() const noexcept {
   return a.pool.capacity() + a.elements.capacity() * sizeof(detail::ElRec) +
          a.attrs.capacity() * sizeof(detail::AttrRec) + a.texts.capacity() * sizeof(Span) +
          a.refs.capacity() * sizeof(std::uint32_t);
+}
+
+std::string reference_text(std::string_view body) {
+  if (const auto c = tokens::predefined_entity(body)) return std::string(1, *c);
+  if (!body.starts_with('#')) return {};
+  std::string_view digits = body.substr(1);
+  // "#X41" reads as decimal, and so gives nothing.
+  const bool hex = digits.starts_with('x');
+  if (hex) digits.remove_prefix(1);
+  if (digits.starts_with('+')) digits.remove_prefix(1);
+  if (digits.empty()) return {};
+  std::uint32_t value = 0;
+  for (const char c : digits) {
+    unsigned d = 0;
+    if (c >= '0' && c <= '9')
+      d = static_cast<unsigned>(c - '0');
+    else if (hex && c >= 'a' && c <= 'f')
+      d = static_cast<unsigned>(c - 'a' + 10);
+    else if (hex && c >= 'A' && c <= 'F')
+      d = static_cast<unsigned>(c - 'A' + 10);
+    else
+      return {};
+    value = value * (hex ? 16 : 10) + d;
+    if (value > 0x10FFFF) return {};
+  }
+  // A NUL would end the text wherever it is handed on as a C string.
+  if (value == 0 || (value >= 0xD800 && value <= 0xDFFF)) return {};
+  return base::utf8::encode(static_cast<char32_t>(value));
 }
 
 std::expected<Tree, std::string> parse(std::string text, std::string_view part) {

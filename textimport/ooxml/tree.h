@@ -111,6 +111,10 @@ class Tree {
 [[nodiscard]] std::expected<Tree, std::string> parse(std::string text,
                                                      std::string_view part = "the XML part");
 
+/// The text an entity reference's body gives ("amp", "#65", "#x41"), as the tree reads it; empty
+/// for every name and number it does not take.
+[[nodiscard]] std::string reference_text(std::string_view body);
+
 /// What follows the last colon of a raw name; invalid UTF-8 is read as U+FFFD.
 [[nodiscard]] std::string local(std::string_view raw);
 

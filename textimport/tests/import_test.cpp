@@ -36,8 +36,8 @@ TEST(TextImportDispatch, NameThenSignatureInOrder) {
     std::string_view result;  // the error's text, or "=" and the story's text
   };
   for (const Case c : {
-           Case{"REPORT.XLSX", "PK\x03\x04", "REPORT.XLSX: importing this kind of file is not built yet"},
-           Case{"sheet.xlsx", rtf, "sheet.xlsx: importing this kind of file is not built yet"},
+           Case{"REPORT.XLSX", "PK\x03\x04", "can't read the file: Not a zip archive"},
+           Case{"sheet.xlsx", rtf, "can't read the file: Not a zip archive"},
            Case{"letter.zip", "PK\x03\x04xx", "can't read the file: Not a zip archive"},
            Case{"a.Docx", "plain", "can't read the file: Not a zip archive"},
            Case{"old.doc", rtf, "=from rtf"},

@@ -13,6 +13,8 @@
 #include "base/read_to_end.h"
 #include "base/utf8.h"
 #include "engine/io.h"
+#include "textimport/imported.h"
+#include "textimport/xlsx/records.h"
 
 namespace vt::engine::cmd::datamerge::parse {
 namespace {
@@ -22,17 +24,17 @@ using doc::Delimiter;
 
 constexpr char k_quote = '"';
 
-std::string columns_message(std::size_t count) {
-  return fmt::format("the file has {} columns; the limit is {}", count, k_max_fields);
-}
-std::string rows_message() { return fmt::format("the file has more than {} data rows", k_max_records); }
-
 bool is_white(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 }  // namespace
+
+std::string columns_message(std::size_t count) {
+  return fmt::format("the file has {} columns; the limit is {}", count, k_max_fields);
+}
+std::string rows_message() { return fmt::format("the file has more than {} data rows", k_max_records); }
 
 std::string_view trim_white_space(std::string_view s) {
   // Forwards only, so that a stray byte of a broken sequence is text like any other character.
@@ -492,8 +494,17 @@ Result<SourceFile> read_source(const std::filesystem::path& path) {
 }
 
 WorkbookReader xlsx_records() {
-  return [](std::span<const std::uint8_t>, const std::optional<std::string>&) -> Result<Grid> {
-    return std::unexpected(std::string("not built yet: spreadsheet reading"));
+  return [](std::span<const std::uint8_t> bytes, const std::optional<std::string>& sheet) -> Result<Grid> {
+    namespace xlsx = textimport::xlsx;
+    auto rows = xlsx::xlsx_records(bytes, sheet, {.fields = k_max_fields, .records = k_max_records});
+    if (rows) return std::move(*rows);
+    switch (rows.error().kind) {
+      case xlsx::RecordsError::Kind::too_many_columns: return std::unexpected(columns_message(rows.error().count));
+      case xlsx::RecordsError::Kind::too_many_rows: return std::unexpected(rows_message());
+      case xlsx::RecordsError::Kind::unreadable: break;
+    }
+    return std::unexpected(
+        textimport::ImportError{textimport::ImportError::Kind::unreadable, std::move(rows.error().reason)}.text());
   };
 }
 

@@ -121,9 +121,14 @@ struct SourceFile {
 /// A workbook's bytes and sheet (the first when none) to a grid, or the reader's error text.
 using WorkbookReader =
     std::function<Result<Grid>(std::span<const std::uint8_t> bytes, const std::optional<std::string>& sheet)>;
-/// The workbook reader of this build. The text import library has none yet, so every workbook
-/// answers "not built yet: spreadsheet reading".
+/// The text importers' workbook reader: its failures read "can't read the file: {}", and its
+/// limits in this reader's words.
 [[nodiscard]] WorkbookReader xlsx_records();
+
+/// "the file has {} columns; the limit is 200", shared by every reader.
+[[nodiscard]] std::string columns_message(std::size_t count);
+/// "the file has more than 100000 data rows", shared by every reader.
+[[nodiscard]] std::string rows_message();
 /// The workbook through `reader`, then `table_from_grid` with comma.
 [[nodiscard]] Result<Table> table_from_workbook(std::span<const std::uint8_t> bytes,
                                                 const std::optional<std::string>& sheet,

@@ -9,12 +9,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <tuple>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "base/json.h"
+#include "base/tests/tool_run.h"
 #include "engine/cmd/datamerge/parse.h"
 
 namespace vt::engine::cmd::datamerge::parse {
@@ -388,11 +391,67 @@ TEST(DataMergeGrid, RowsArePaddedCutAndNamedByTheirGridRow) {
   }
 }
 
-TEST(DataMergeWorkbook, TheSeamAnswersNotBuiltYetUntilTheReaderLands) {
+// A workbook openpyxl writes, read through the seam as openpyxl reads it: strings and the first
+// row as the header, blank rows dropped, the sheet chosen by name; the limits in this reader's words.
+TEST(DataMergeWorkbook, RecordsAgreeWithOpenpyxl) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vt-dm-xlsx-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string file = (dir / "people.xlsx").string(), wide = (dir / "wide.xlsx").string(),
+                    many = (dir / "many.xlsx").string();
+  const auto lines = test_tools::python_lines(R"(
+import openpyxl
+wb = openpyxl.Workbook(); ws = wb.active; ws.title = 'Cover'; ws['A1'] = 'not this one'
+ws = wb.create_sheet('People')
+ws.append(['Name', '@Photo', '#Code'])
+ws.append(['Ada', 'ada.png', 'A-1'])
+ws.append([None, None, None])
+ws.append(['Grace', '', 'G & 2'])
+ws.append(['Linus', 'l.png', 'L<3>'])
+wb.save(')" + file + R"(')
+w = openpyxl.Workbook(); w.active.append(['c%d' % i for i in range(201)]); w.active.append(['x']); w.save(')" + wide + R"(')
+w = openpyxl.Workbook(write_only=True); s = w.create_sheet()
+for i in range(100002): s.append(['r%d' % i])
+w.save(')" + many + R"(')
+for row in openpyxl.load_workbook(')" + file + R"(')['People'].iter_rows(min_row=2, values_only=True):
+    if any(v not in (None, '') for v in row): print('\t'.join('' if v is None else str(v) for v in row))
+)");
+  ASSERT_EQ(lines.size(), 3U) << "openpyxl wrote and read the workbook";
+  const auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  const std::string people = read(file);
+  auto t = table_from_workbook(bytes_of(people), std::string("People"), xlsx_records());
+  ASSERT_TRUE(t) << t.error();
+  EXPECT_EQ(t->fields, (std::vector<doc::DataField>{
+                           {"Name", DataFieldKind::text}, {"Photo", DataFieldKind::image}, {"Code", DataFieldKind::qr}}));
+  Records want;
+  for (const std::string& line : lines) {
+    std::vector<std::string> cells;
+    std::size_t start = 0;
+    for (std::size_t at; (at = line.find('\t', start)) != std::string::npos; start = at + 1)
+      cells.push_back(line.substr(start, at - start));
+    cells.push_back(line.substr(start));
+    want.push_back(std::move(cells));
+  }
+  EXPECT_EQ(t->records, want);
+  auto first = table_from_workbook(bytes_of(people), std::nullopt, xlsx_records());
+  ASSERT_TRUE(first) << first.error();
+  EXPECT_EQ(first->fields.front().name, "not this one");
+  for (const auto& [bytes, sheet, error] : std::vector<std::tuple<std::string, std::optional<std::string>, std::string>>{
+           {read(wide), std::nullopt, "the file has 201 columns; the limit is 200"},
+           {read(many), std::nullopt, "the file has more than 100000 data rows"},
+           {people, std::string("Nobody"), "can't read the file: no worksheet \"Nobody\""},
+           {"PK\x03\x04 a workbook", std::nullopt, "can't read the file: Not a zip archive"}}) {
+    auto bad = table_from_workbook(bytes_of(bytes), sheet, xlsx_records());
+    ASSERT_FALSE(bad);
+    EXPECT_EQ(bad.error(), error);
+  }
+  std::filesystem::remove_all(dir);
+}
+
+TEST(DataMergeWorkbook, TheSeamPassesTheSheetAndKeepsTheReadersError) {
   const std::string workbook = "PK\x03\x04 a workbook";
-  auto t = table_from_workbook(bytes_of(workbook), std::nullopt, xlsx_records());
-  ASSERT_FALSE(t);
-  EXPECT_EQ(t.error(), "not built yet: spreadsheet reading");
   // A reader behind the seam: its grid becomes the table, its sheet is passed and its error kept.
   std::optional<std::string> asked;
   const WorkbookReader fake = [&](std::span<const std::uint8_t> bytes, const std::optional<std::string>& sheet) -> Result<Grid> {

@@ -17,6 +17,7 @@
 
 #include "base/base64.h"
 #include "base/json.h"
+#include "base/tests/tool_run.h"
 #include "engine/cmd/datamerge/sources.h"
 #include "engine/families.h"
 #include "engine/session.h"
@@ -143,6 +144,20 @@ TEST_F(DataMergeSources, RelativePathFromAnotherFolderSurvivesSaveMoveAndReopen)
   EXPECT_EQ(source().path, csv_.string());
 }
 
+// A workbook openpyxl writes is a source like the delimited file of the same rows.
+TEST_F(DataMergeSources, WorkbookSelectedByPath) {
+  const fs::path book = root_ / "data" / "people.xlsx";
+  const std::string out = test_tools::command_output(
+      "/usr/bin/python3 -c " + test_tools::shell_quote("import openpyxl, sys\nwb = openpyxl.Workbook(); ws = wb.active\n"
+                                                       "for r in [['name', '@photo'], ['Ann', 'a.png'], ['Bo', 'b.png']]: ws.append(r)\n"
+                                                       "wb.save(sys.argv[1]); print('ok')") +
+      " " + test_tools::shell_quote(book.string()));
+  ASSERT_EQ(out, "ok\n") << "openpyxl wrote the workbook";
+  const json::Value selected = must("data.source.select", json::Value{{"path", book.string()}});
+  EXPECT_EQ(selected, (json::Value{{"fields", k_people_fields}, {"records", 2}, {"warnings", json::Value::array()}}));
+  EXPECT_EQ(source().name, "people.xlsx");
+}
+
 TEST_F(DataMergeSources, RefusalsAndOneOffTables) {
   const std::string b64_xy = base::base64::encode(std::string_view("x\n1\n"));
   const std::string b64_y = base::base64::encode(std::string_view("y\n2\n"));
@@ -152,7 +167,7 @@ TEST_F(DataMergeSources, RefusalsAndOneOffTables) {
     {{"command": "data.source.select", "params": {{"$expect": {{"error": "invalid parameters for `data.source.select`: pass path or bytes"}}}}}},
     {{"command": "data.source.select", "params": {{"base64": "{1}", "$expect": {{"error": "invalid parameters for `data.source.select`: missing `name`"}}}}}},
     {{"command": "data.source.select", "params": {{"base64": "{1}", "name": "old.xls", "$expect": {{"error": "invalid parameters for `data.source.select`: xls workbooks are not supported"}}}}}},
-    {{"command": "data.source.select", "params": {{"base64": "{1}", "name": "book.XLSX", "$expect": {{"error": "invalid parameters for `data.source.select`: not built yet: spreadsheet reading"}}}}}},
+    {{"command": "data.source.select", "params": {{"base64": "{1}", "name": "book.XLSX", "$expect": {{"error": "invalid parameters for `data.source.select`: can't read the file: Not a zip archive"}}}}}},
     {{"command": "data.source.select", "params": {{"path": "{0}/none.csv", "$expect": {{"error": "invalid parameters for `data.source.select`: {0}/none.csv: the file is missing"}}}}}},
     {{"command": "data.source.select", "params": {{"base64": "{1}", "name": "a.csv", "delimiter": "pipe", "$expect": {{"error": "invalid parameters for `data.source.select`: unknown delimiter \"pipe\""}}}}}},
     {{"command": "data.fields", "params": {{"rows": 3, "$expect": {{"error": "invalid parameters for `data.fields`: rows must be an array"}}}}}},

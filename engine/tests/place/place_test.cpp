@@ -401,6 +401,39 @@ TEST(PlaceText, AWordDocumentPlacesWithItsStylesTableAndFootnoteAndSurvivesASave
   fs::remove_all(dir);
 }
 
+// A workbook places as one table of its used range, and the rows a table cannot hold are named.
+TEST(PlaceText, AWorkbookPlacesAsATableAndSaysWhichRowsWereCut) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("vt-place-xlsx-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path small = dir / "small.xlsx", tall = dir / "tall.xlsx";
+  const auto written = test_tools::python_lines(R"(
+import openpyxl
+wb = openpyxl.Workbook(); ws = wb.active
+ws['B2'] = 'name'; ws['C2'] = 2.5; ws['B3'] = True; ws['C3'] = '#N/A'
+wb.save(')" + small.string() + R"(')
+wb = openpyxl.Workbook(write_only=True); ws = wb.create_sheet()
+for i in range(20000): ws.append(['r%d' % i])
+wb.save(')" + tall.string() + R"(')
+print('ok')
+)");
+  ASSERT_EQ(written, std::vector<std::string>{"ok"}) << "openpyxl wrote the workbooks";
+  Stage s;
+  const CmdResult placed = s.run("file.place", json::Value{{"path", small.string()}});
+  ASSERT_TRUE(placed) << placed.error().text();
+  const doc::Story& story = *s.doc().story(doc::StoryId{placed->at("story").get<std::uint64_t>()});
+  ASSERT_EQ(story.tables.size(), 1U);
+  const doc::Table* table = nullptr;
+  for (std::size_t i = 0; i < story.para_count() && table == nullptr; ++i) table = story.para_table(i);
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->plain_text(), "name\t2.5\nTRUE\t#N/A");
+  EXPECT_TRUE(s.doc().check()) << s.doc().check().error().message();
+  const CmdResult cut = s.run("file.place", json::Value{{"path", tall.string()}});
+  ASSERT_TRUE(cut) << cut.error().text();
+  EXPECT_EQ(cut->at("warnings"), json::Value::array({"only the first 10000 rows were placed"})) << cut->dump();
+  fs::remove_all(dir);
+}
+
 // [SECTION] The place cursor
 
 TEST(PlaceCursor, LoadingAndDroppingScaleAsTheDragAsks) {
