@@ -13,6 +13,10 @@
 
 #include "base/base64.h"
 #include "base/json.h"
+#include "base/tests/tool_run.h"
+#include "compose/cache.h"
+#include "compose/entry.h"
+#include "doc/new_document.h"
 #include "doc/item.h"
 #include "doc/tests/page_kit.h"
 #include "doc/text_frame.h"
@@ -22,6 +26,7 @@
 #include "engine/session.h"
 #include "engine/tests/layout_kit.h"
 #include "images/png_write.h"
+#include "render/renderer.h"
 
 namespace vt::engine {
 namespace {
@@ -239,6 +244,35 @@ TEST(MergePages, TilingPutsSeveralRecordsOnAPage) {
   ASSERT_FALSE(refused);
   EXPECT_NE(refused.error().text().find("multiple records on a page need one page with facing pages off"),
             std::string::npos);
+}
+
+TEST(MergeQr, TheMergedPageRendersACodeThatReadsBackAsTheCell) {
+  Folder f;
+  Session s{command_registry(), program_seams()};
+  doc::Document d = doc::make_document(doc::NewDocument{});
+  doc::Item box = doc::page_kit::box(d, 100.0, 250.0);
+  box.path = geom::shapes::rectangle(geom::Rect{100.0, 100.0, 250.0, 250.0});
+  const doc::ItemId id = box.id;
+  d.spread_mut(0).items.emplace_back(std::move(box));
+  s.add_document(DocState(std::move(d)));
+  const std::vector<std::string> cells = {"https://example.org/a?x=1", "Zoë, 2 rue de l'Été"};
+  must(s, "data.source.select",
+       json::Value{{"base64", base::base64::encode(fmt::format("#code\n{}\n\"{}\"\n", cells[0], cells[1]))},
+                   {"name", "codes.csv"}});
+  must(s, "data.placeholder.add", json::Value{{"field", "code"}, {"item", id.value}});
+  const json::Value r = must(s, "data.merge", json::Value::object());
+  ASSERT_EQ(r["pages"].get<int>(), 2);
+  render::Renderer renderer;
+  compose::cache::Cache cache{compose::cache_seams()};
+  for (std::size_t page = 0; page < 2; ++page) {
+    const auto drawn = renderer.render_page(*s.active()->doc, cache, page, false, render::RenderOptions{}, 3.0);
+    ASSERT_TRUE(drawn);
+    const fs::path png = f.dir / fmt::format("page{}.png", page);
+    Folder::write(png, drawn->to_png());
+    const std::string read = test_tools::command_output("zbarimg --raw -q -Sbinary " +
+                                                        test_tools::shell_quote(png.string()) + " 2>/dev/null");
+    EXPECT_EQ(read.substr(0, read.find_last_not_of('\n') + 1), cells[page]) << "page " << page + 1;
+  }
 }
 
 }  // namespace
