@@ -15,6 +15,7 @@
 
 #include <fmt/format.h>
 
+#include "base/base64.h"
 #include "base/json.h"
 #include "base/tests/peak_rss.h"
 #include "doc/document.h"
@@ -68,7 +69,7 @@ struct Template {
     const doc::ItemId qr = doc::page_kit::put(d, 0, 360.0, 400.0);
     for (int i = 0; i < 17; ++i) (void)doc::page_kit::put(d, 0, 20.0 * i, 20.0 * i + 10.0);
     session.add_document(DocState(std::move(d)));
-    run("data.source.select", json::Value{{"csv", csv}, {"name", "people.csv"}});
+    run("data.source.select", json::Value{{"base64", base::base64::encode(csv)}, {"name", "people.csv"}});
     run("data.placeholder.add", json::Value{{"field", "name"}, {"story", story.value}, {"at", 5}});
     run("data.placeholder.add", json::Value{{"field", "photo"}, {"item", photo.value}});
     run("data.placeholder.add", json::Value{{"field", "code"}, {"item", qr.value}});

@@ -437,10 +437,16 @@ std::expected<void, std::string> copy_item(doc::Document& target, const doc::Doc
                                            doc::SpreadRef spread, Maps& maps, double dx, double dy) {
   doc::Item copy = item;
   copy.xf = geom::Affine::translate({dx, dy}) * copy.xf;
+  const std::uint64_t counter = target.next_id;
   renumber(target, source, copy, maps);
   if (std::ranges::none_of(target.layers, [&](const doc::Layer& l) { return l.id == copy.layer; }))
     copy.layer = target.default_layer();
+  // The ids drawn above were above the counter, so nothing in the document can hold them: shown to
+  // the insertion as such, it skips the walk over every anchored item, which per copied item made
+  // a merge quadratic in its records.
+  const std::uint64_t drawn = std::exchange(target.next_id, counter);
   auto inserted = target.insert_item(spread, std::move(copy));
+  target.next_id = drawn;
   if (!inserted) return std::unexpected(inserted.error().message());
   return {};
 }

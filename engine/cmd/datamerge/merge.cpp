@@ -88,8 +88,12 @@ std::optional<geom::Rect> bounds_of(const doc::Item& item) { return item.path.bo
 
 std::expected<void, std::string> copy_records(Merge& m) {
   if (m.selected.empty()) return {};
-  fill_at(m, m.selected.front(), fill::identity_map(m.out));
-  if (m.selected.size() == 1) return {};
+  std::vector<fill::Maps> maps(m.selected.size());
+  maps[0] = fill::identity_map(m.out);
+  if (m.selected.size() == 1) {
+    fill_at(m, m.selected.front(), maps[0]);
+    return {};
+  }
   const std::size_t t = std::max<std::size_t>(m.pristine.page_count(), 1);
   const std::size_t p0 = m.out.page_count();
   const std::size_t more = (m.selected.size() - 1) * t;
@@ -123,18 +127,20 @@ std::expected<void, std::string> copy_records(Merge& m) {
     }
     before += spread->pages.size();
   }
+  // Every copy first, then every fill: the copies go to the ends of their spreads, which the id
+  // index takes in at once while no other change waits, and a QR code's new member is such a
+  // change; interleaved, the index was rebuilt over the whole output every few records.
   for (std::size_t r = 1; r < m.selected.size(); ++r) {
     const std::size_t p = p0 + (r - 1) * t;
-    fill::Maps maps;
     for (const Source& s : sources) {
       if (p + s.page >= locs.size()) continue;
       const doc::PageLoc& loc = locs[p + s.page];
       const double dx = (*m.out.spreads)[loc.spread]->pages[loc.page].x - s.x;
-      auto copied = fill::copy_item(m.out, m.pristine, *s.item, doc::SpreadRef::doc_spread(loc.spread), maps, dx, 0);
+      auto copied = fill::copy_item(m.out, m.pristine, *s.item, doc::SpreadRef::doc_spread(loc.spread), maps[r], dx, 0);
       if (!copied) return copied;
     }
-    fill_at(m, m.selected[r], maps);
   }
+  for (std::size_t r = 0; r < m.selected.size(); ++r) fill_at(m, m.selected[r], maps[r]);
   return {};
 }
 
@@ -182,12 +188,13 @@ std::expected<void, std::string> tile_records(Merge& m) {
       for (std::size_t i = 1; i < tiling.pages && i < locs.size(); ++i) assign_page(m.out, locs[i], *first);
   }
   const std::vector<doc::PageLoc> locs = page_locs(m.out);
-  // 5.
+  // 5. The copies first, then the fills, as in `copy_records`.
+  std::vector<std::pair<std::size_t, fill::Maps>> fills;
   for (const parse::TileHit& hit : tiling.hits) {
     if (hit.index >= m.selected.size()) continue;
     const std::size_t row = m.selected[hit.index];
     if (hit.index == 0 && hit.page == 0 && hit.col == 0 && hit.row == 0) {
-      fill_at(m, row, fill::identity_map(m.out));
+      fills.emplace_back(row, fill::identity_map(m.out));
       continue;
     }
     if (hit.page >= locs.size()) continue;
@@ -197,8 +204,9 @@ std::expected<void, std::string> tile_records(Merge& m) {
                                     hit.dx, hit.dy);
       if (!copied) return copied;
     }
-    fill_at(m, row, maps);
+    fills.emplace_back(row, std::move(maps));
   }
+  for (const auto& [row, maps] : fills) fill_at(m, row, maps);
   return {};
 }
 
