@@ -140,7 +140,7 @@ TEST(MergePreview, RecoverySaveKeepsThePreviewAndWritesTheTemplate) {
   EXPECT_EQ(s.text(), "Hello <<name>>!");
 }
 
-TEST(MergePreview, SaveWritesTheTemplateAndAnEditLandsOnIt) {
+TEST(MergePreview, SaveDuringAPreviewWritesTheTemplate) {
   Stage s;
   s.must("data.preview", json::Value{{"record", 1}});
   const fs::path file = s.dir / "template.vellumtrove";
