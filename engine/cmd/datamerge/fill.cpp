@@ -22,7 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view k_parent_warning = "A parent-page placeholder was left unfilled.";
 
 struct Rep {
   doc::StoryId story;

@@ -35,6 +35,9 @@ struct MissingImage {
   friend bool operator==(const MissingImage&, const MissingImage&) = default;
 };
 
+/// Added once per `fill_row` call; the merge keeps it once per merge.
+inline constexpr std::string_view k_parent_warning = "A parent-page placeholder was left unfilled.";
+
 struct FillReport {
   std::vector<MissingImage> missing;
   std::vector<std::string> warnings;

@@ -26,7 +26,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view k_merge = "data.merge";
-constexpr std::string_view k_parent_warning = "A parent-page placeholder was left unfilled.";
 
 struct Table {
   std::vector<doc::DataField> fields;
@@ -53,7 +52,7 @@ void fill_at(Merge& m, std::size_t row, const fill::Maps& maps) {
   fill::FillReport r = fill::fill_row(m.out, m.table.fields, m.table.rows[row], static_cast<std::uint32_t>(row + 1),
                                       maps, m.context);
   for (std::string& w : r.warnings) {
-    if (w == k_parent_warning) {
+    if (w == fill::k_parent_warning) {
       if (m.report.parent_warned) continue;
       m.report.parent_warned = true;
     }

@@ -226,6 +226,24 @@ TEST(MergePages, EveryCopyLandsOnItsOwnPages) {
   }
 }
 
+TEST(MergePages, AParentPagePlaceholderIsReportedOncePerMerge) {
+  Session s{command_registry(), program_seams()};
+  doc::Document d = doc::make_document(doc::NewDocument{});
+  ASSERT_FALSE(d.parents->empty());
+  doc::Item on_parent = doc::page_kit::box(d, 10.0, 50.0);
+  const doc::ItemId parent_box = on_parent.id;
+  d.parent_mut(0).items.emplace_back(std::move(on_parent));
+  d.data_merge.placeholders = {on_item(d.alloc(), "code", doc::PlaceholderRole::qr, parent_box),
+                               on_item(d.alloc(), "code", doc::PlaceholderRole::qr, parent_box)};
+  s.add_document(DocState(std::move(d)));
+  const json::Value r = must(
+      s, "data.merge",
+      json::Value{{"rows", json::Value::array({json::Value{{"code", "1"}}, json::Value{{"code", "2"}},
+                                                json::Value{{"code", "3"}}})}});
+  EXPECT_EQ(r["warnings"], json::Value::array({"A parent-page placeholder was left unfilled."}));
+  EXPECT_TRUE(s.active()->doc->item(parent_box)->children().empty()) << "the parent item stays as it was";
+}
+
 TEST(MergePages, TilingPutsSeveralRecordsOnAPage) {
   Session s{command_registry(), program_seams()};
   doc::Document d = layout_kit::pages(1);
