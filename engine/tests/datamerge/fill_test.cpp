@@ -180,6 +180,43 @@ TEST(MergeImages, OneFileOneAssetAndAMissingOneEmptiesItsFrame) {
   EXPECT_EQ(placed, 3u);
 }
 
+TEST(MergeImages, FittingNoneSitsTopLeftOrCentredAndLinksOnlyWhenAsked) {
+  Folder f;
+  const fs::path png = f.png("a.png");
+  struct Case {
+    bool center;
+    bool link;
+  };
+  for (const Case c : {Case{false, true}, Case{true, false}}) {
+    Page p("");
+    const doc::ItemId box = doc::page_kit::put(p.d, 0, 10.0, 90.0);
+    p.d.data_merge.placeholders = {on_item(1, "photo", doc::PlaceholderRole::image, box)};
+    fill::ImageCache images;
+    doc::MergeOptions options;
+    options.fitting = "none";
+    options.center = c.center;
+    options.link_images = c.link;
+    const fill::FillContext context{.options = options, .images = &images, .data_folder = {}, .document_folder = {}};
+    const std::vector<std::string> record = {png.string()};
+    const fill::FillReport r = fill::fill_row(p.d, fields({"photo"}), record, 1, fill::identity_map(p.d), context);
+    EXPECT_TRUE(r.missing.empty());
+    const doc::Graphic* g = p.d.item(box)->content.graphic();
+    ASSERT_NE(g, nullptr);
+    const geom::Rect frame = *p.d.item(box)->path.bounds();
+    const geom::Point corner = g->xf * geom::Point{0, 0};
+    const geom::Point mid = g->xf * geom::Point{g->size[0] / 2, g->size[1] / 2};
+    if (c.center) {
+      EXPECT_NEAR(mid.x, frame.center().x, 1e-9);
+      EXPECT_NEAR(mid.y, frame.center().y, 1e-9);
+    } else {
+      EXPECT_NEAR(corner.x, frame.x0, 1e-9);
+      EXPECT_NEAR(corner.y, frame.y0, 1e-9);
+    }
+    EXPECT_EQ(g->auto_fit, doc::Fitting::none);
+    EXPECT_EQ(p.d.assets->at(g->asset)->link.has_value(), c.link);
+  }
+}
+
 TEST(MergeImages, TheCacheReadsEachFileOnceAndKeepsWithinItsBudget) {
   Folder f;
   const fs::path png = f.png("a.png");
