@@ -132,8 +132,9 @@ CmdResult Session::execute_unguarded(std::string_view id, const base::json::Valu
   // An edit from outside an open interaction becomes a step of its own: left inside it, the next
   // preview or a cancel would discard it, and the history would disagree with the document.
   if (spec->edits && !in_edit) commit_for_outside_edit();
-  // 3.
-  if (id != k_merge_preview && (spec->acts || spec->edits))
+  // 3. The recovery timer runs while a preview shows; ending the preview there would make it
+  // vanish by itself. The recovery copy holds the set-aside template anyway.
+  if (id != k_merge_preview && id != k_recovery_save && (spec->acts || spec->edits))
     end_active_merge_preview();
   // 4.
   check_find_context();

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "app-ui/app/app.h"
+#include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/panels/dock/bodies.h"
 #include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/panels/library_bits.h"
@@ -397,7 +398,10 @@ void show(VellumtroveApp& app, ui::Area& area) {
   // 6.
   ImGui::Separator();
   bool preview = previewed.has_value();
-  if (widgets::checkbox(ctx, app.tr(TR_NOOP("Preview")), preview).changed)
+  const ui::Response preview_box = widgets::checkbox(ctx, app.tr(TR_NOOP("Preview")), preview);
+  // Where scripts and window tests find the two controls that change what the document shows.
+  control::add_shown_field(ctx, "dataMerge:preview", preview_box.rect);
+  if (preview_box.changed)
     run = preview ? std::pair<std::string, Json>{"data.preview", Json{{"record", 1}}}
                   : std::pair<std::string, Json>{"data.preview.stop", Json::object()};
   // 7.
@@ -407,11 +411,14 @@ void show(VellumtroveApp& app, ui::Area& area) {
   options(app, ctx, dm.options, count, run);
   // 14.
   ImGui::Dummy({0.0f, 6.0f});
-  // Stands disabled under its name while the merge answers that it is not built yet.
+  // Stands disabled under its name while the merge is not available.
   const engine::CommandSpec* merging = app.session.registry().find("data.merge");
   const bool can_merge = merging && (!merging->available || !merging->available(app.session));
   const std::array<rows::RowButton, 1> merge{{{app.tr(TR_NOOP("Create Merged Document…")), can_merge}}};
-  if (rows::buttons(ctx, merge, i18n::is_rtl(app.state.language))) run = {"data.merge", Json::object()};
+  const bool merge_clicked = rows::buttons(ctx, merge, i18n::is_rtl(app.state.language)).has_value();
+  const ImVec2 lo = ImGui::GetItemRectMin(), hi = ImGui::GetItemRectMax();
+  control::add_shown_field(ctx, "dataMerge:merge", {{lo.x, lo.y}, {hi.x, hi.y}});
+  if (merge_clicked) run = {"data.merge", Json::object()};
   if (run) (void)app.run(run->first, std::move(run->second));
 }
 

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -737,6 +738,33 @@ TEST_F(RealDataMergePanel, SelectInsertBindUpdateRemoveAndUndo) {
   k.step(2);
   EXPECT_TRUE(node(k, "people.csv"));
   EXPECT_EQ(datamerge::shown_fields(k.harness.tk), fresh());
+}
+
+TEST_F(RealDataMergePanel, PreviewThenCreateMergedDocument) {
+  open();
+  (void)caret_in_text();
+  select_source();
+  (void)clicked("Insert field");
+  const std::size_t template_index = *k.app.session.active_index();
+  const std::size_t depth = undo_depth();
+  std::vector<kit::Ran> r = clicked("Preview");
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(document().story(story_)->text(), "Dear Ada");
+  (void)clicked("Next");
+  EXPECT_EQ(document().story(story_)->text(), "Dear Bo");
+  EXPECT_EQ(undo_depth(), depth) << "previewing leaves no step";
+  r = clicked("Create Merged Document…");
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].id, "data.merge");
+  ASSERT_NE(*k.app.session.active_index(), template_index);
+  const doc::Document& out = document();
+  EXPECT_EQ(out.page_count(), 3u);
+  EXPECT_TRUE(out.data_merge.placeholders.empty());
+  std::multiset<std::string> texts;
+  for (const auto& [id, story] : *out.stories) texts.insert(story->text());
+  EXPECT_EQ(texts.count("Dear Ada") + texts.count("Dear Bo") + texts.count("Dear Cy"), 3u);
+  EXPECT_EQ(k.app.session.state(template_index)->doc->story(story_)->text(), "Dear <<name>>")
+      << "the merge ended the preview first";
 }
 
 }  // namespace

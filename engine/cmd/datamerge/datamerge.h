@@ -2,9 +2,6 @@
 // Family "datamerge": a document's data source (a delimited text file, a workbook or rows given
 // inline), the fields it offers and the placeholders bound to them. The placeholders follow their
 // text on every committed edit through `Seams::sync_placeholders`, which `fill_seams` fills.
-//
-// Options, preview and the merge itself are declared with their labels and answer "not built yet"
-// until they land.
 
 #include <vector>
 

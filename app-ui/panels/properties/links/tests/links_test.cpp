@@ -420,14 +420,14 @@ TEST(LinksBuilt, TheButtonsRunTheEngineCommands) {
   EXPECT_EQ(went.error(), "invalid parameters for `links.goTo`: the graphic isn't placed");
 }
 
-TEST(DataMergeNotBuilt, TheMergeButtonStandsDisabled) {
-  kit::PanelKit k;  // the program's registry: sources and fields built, the merge not yet
+TEST(DataMergeBuilt, TheMergeButtonRunsTheMerge) {
+  kit::PanelKit k;  // the program's registry
   k.open_swatch_document();
   k.body([&](ui::Area& a) { datamerge::show(k.app, a); });
   k.step(2);
   EXPECT_FALSE(shown(k, "not built yet"));
   EXPECT_TRUE(shown(k, "Pass csv, rows, or bytes from the control channel."));
-  for (const auto& [label, enabled] : {std::pair{"Select Data Source…", true}, std::pair{"Create Merged Document…", false}}) {
+  for (const auto& [label, enabled] : {std::pair{"Select Data Source…", true}, std::pair{"Create Merged Document…", true}}) {
     SCOPED_TRACE(label);
     bool found = false;
     for (const ui::access::Node& n : ui::access::nodes(k.harness.tk))
@@ -440,8 +440,12 @@ TEST(DataMergeNotBuilt, TheMergeButtonStandsDisabled) {
   (void)k.take_runs();
   (void)k.click(std::string_view("Create Merged Document…"));
   k.step(2);
-  EXPECT_TRUE(k.take_runs().empty());
-  EXPECT_EQ(k.app.state.status, "");
+  const auto ran = k.take_runs();
+  ASSERT_EQ(ran.size(), 1u);
+  EXPECT_EQ(ran[0].id, "data.merge");
+  // Without a source the engine's refusal reaches the status line.
+  EXPECT_NE(k.app.state.status.find("select a data source or pass csv or rows"), std::string::npos)
+      << k.app.state.status;
 }
 
 // [SECTION] Info and Preflight on the kit
