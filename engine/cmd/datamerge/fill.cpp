@@ -13,6 +13,7 @@
 #include "engine/cmd/datamerge/parse.h"
 #include "engine/cmd/datamerge/select.h"
 #include "engine/cmd/file/place.h"
+#include "engine/cmd/object/duplicate.h"
 #include "engine/io.h"
 #include "geom/qr.h"
 #include "render/decode.h"
@@ -424,6 +425,9 @@ void renumber(doc::Document& target, const doc::Document& source, doc::Item& ite
       doc::Story copy = original ? *original : doc::Story::with_text(to, "", doc::ParaFormat{});
       copy.id = to;
       copy.frames = {};
+      // The story's anchored objects are items too: each copy needs ids of its own, or a second
+      // record would repeat the first one's.
+      object::renumber_anchored_items(target, source, copy, maps.stories);
       target.stories.make_mut().insert_or_assign(to, base::Shared<doc::Story>(std::move(copy)));
       maps.stories.emplace(from, to);
     }

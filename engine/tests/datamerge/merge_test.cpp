@@ -11,10 +11,12 @@
 
 #include "base/base64.h"
 #include "base/json.h"
+#include "doc/anchored.h"
 #include "doc/hyperlink.h"
 #include "doc/item.h"
 #include "engine/cmd/datamerge/fill.h"
 #include "engine/families.h"
+#include "geom/shapes.h"
 #include "engine/session.h"
 #include "engine/tests/tooling_kit.h"
 
@@ -183,6 +185,32 @@ TEST(MergeDocument, ThreeRecordsMakeThreeFilledPagesWithFreshIds) {
   EXPECT_TRUE(out.check());
   // The template is left as it was.
   EXPECT_EQ(s.session.state(template_index)->doc->story(s.t.story)->text(), "Hello <<name>>!");
+}
+
+// An anchored object is an item of its story: every record's copy of the story has its own.
+TEST(MergeDocument, AnchoredObjectsOfEachCopyTakeIdsOfTheirOwn) {
+  Session session{command_registry(), program_seams()};
+  kit::TextDocument t{"Hello !"};
+  doc::Item box = doc::Item::make(doc::ItemId{t.doc.alloc()}, t.doc.default_layer(), doc::Shape::rectangle,
+                                  geom::shapes::rectangle({0, 0, 10, 10}));
+  t.doc.story_mut(t.story)->insert_object(0, base::Shared<doc::AnchoredObject>(doc::AnchoredObject::make(std::move(box), {})));
+  session.add_document(DocState(t.doc));
+  ASSERT_TRUE(session.execute("data.source.select", json::Value{{"base64", base::base64::encode("name\nAnn\nBo\nCy\n")},
+                                                                {"name", "people.csv"}}));
+  ASSERT_TRUE(session.execute("data.placeholder.add", json::Value{{"field", "name"}, {"story", t.story.value}, {"at", 7}}));
+  ASSERT_TRUE(session.execute("data.merge", json::Value::object()));
+  const doc::Document& out = *session.active()->doc;
+  std::set<std::uint64_t> ids;
+  std::size_t objects = 0;
+  for (const doc::ItemId id : out.all_items()) EXPECT_TRUE(ids.insert(id.value).second) << id.value;
+  for (const auto& [id, story] : *out.stories)
+    for (const auto& object : story->objects) {
+      ++objects;
+      EXPECT_TRUE(ids.insert(object->item.id.value).second) << "anchored item " << object->item.id.value << " repeated";
+    }
+  EXPECT_EQ(objects, 3u);
+  const auto checked = out.check();
+  EXPECT_TRUE(checked) << checked.error().message();
 }
 
 TEST(MergeDocument, OptionsAreCheckedAndStored) {
