@@ -24,6 +24,7 @@
 #include "engine/families.h"
 #include "engine/session.h"
 #include "engine/tests/engine_kit.h"
+#include "fonts/face.h"
 
 namespace vt::engine::cmd::package {
 namespace {
@@ -167,7 +168,7 @@ TEST(PackageNames, MatchingAgreesWithPython) {
       "for l in open(sys.argv[1],encoding='utf-8').read().splitlines():\n"
       "  a,b=l.split('\\t'); o.write('%d%d\\n' % (c(a)==c(b), k(a)==k(b)))\n";
   const fs::path py = f.write("match.py", script);
-  ASSERT_EQ(std::system(fmt::format("python3 '{}' '{}' '{}'", py.string(), in.string(), out.string()).c_str()), 0);
+  ASSERT_EQ(std::system(fmt::format("/usr/bin/python3 '{}' '{}' '{}'", py.string(), in.string(), out.string()).c_str()), 0);
   std::ifstream verdicts(out);
   for (const auto& [a, b] : pairs) {
     std::string line;
@@ -316,6 +317,74 @@ TEST(OutputRoots, ASubfolderSwappedForALinkNeverRedirectsAWrite) {
     EXPECT_TRUE(std::mismatch(resolved.begin(), resolved.end(), r.begin(), r.end()).first == resolved.end()) << p;
     EXPECT_FALSE(fs::is_symlink(p) && p.filename() != "sub") << p;
   }
+}
+
+// [SECTION] Fonts
+
+/// DejaVu Sans re-saved by fontTools with the OS/2 embedding value `fs_type`, as `name` in `folder`.
+fs::path font_with_fs_type(const fs::path& folder, const std::string& name, unsigned fs_type) {
+  const fs::path at = folder / name;
+  const std::string command = fmt::format(
+      "/usr/bin/python3 -c \"import sys; from fontTools.ttLib import TTFont; f=TTFont(sys.argv[1]); "
+      "f['OS/2'].fsType={}; f.save(sys.argv[2])\" /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf '{}'",
+      fs_type, at.string());
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  return at;
+}
+
+vt::fonts::SharedFace installed_face(const fs::path& path) {
+  const std::string data = read(path);
+  auto bytes = std::make_shared<std::vector<std::byte>>(reinterpret_cast<const std::byte*>(data.data()),
+                                                         reinterpret_cast<const std::byte*>(data.data()) + data.size());
+  return vt::fonts::make_face(vt::fonts::FontData::shared(std::move(bytes)),
+                              vt::fonts::FontSource{vt::fonts::FontSourceKind::installed, path}, 0, "DejaVu Sans", "Book", {});
+}
+
+TEST(PackageFonts, TheRestrictedLicenceLevelAloneIsNotCopied) {
+  Folder f;
+  const fs::path sources = f.path() / "sources";
+  fs::create_directories(sources);
+  auto root = OutputRoot::make(f.path() / "out");
+  ASSERT_TRUE(root);
+  const fs::path fonts = f.path() / "out" / "Document Fonts";
+  struct Case {
+    unsigned fs_type;
+    std::string name;
+    std::string note;
+    std::string copied_as;
+  };
+  const std::vector<Case> cases{
+      {0x0002, "Restricted.ttf", " \u2014 not copied: its licence doesn't allow it", ""},
+      {0x0000, "Installable.ttf", "", "Installable.ttf"},
+      {0x0004, "Preview.TTF", "", "Preview.TTF"},
+      {0x0008, "MyFont", "", "MyFont.ttf"},
+      {0x0006, "Face.DFONT", "", "Face.DFONT.ttf"},
+      {0x0202, "Restricted bitmap.ttf", " \u2014 not copied: its licence doesn't allow it", ""},
+      {0x000A, "Editable.ttf", "", "Editable.ttf"},
+  };
+  std::vector<fs::path> copied, written;
+  std::vector<std::string> taken;
+  for (const Case& c : cases) {
+    const fs::path source = font_with_fs_type(sources, c.name, c.fs_type);
+    ASSERT_EQ(::chmod(source.c_str(), 0640), 0);
+    const vt::fonts::SharedFace face = installed_face(source);
+    ASSERT_TRUE(face) << c.name;
+    EXPECT_EQ(copy_font(*root, *face, fonts, copied, taken, written), c.note) << c.name;
+    if (c.copied_as.empty()) {
+      EXPECT_FALSE(fs::exists(fonts / c.name)) << c.name;
+      continue;
+    }
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(written.back(), fonts / c.copied_as);
+    EXPECT_EQ(read(written.back()), read(source)) << "byte-equal copy of " << c.name;
+    EXPECT_EQ(mode_of(written.back()), 0640U) << "the source's permission bits";
+    // The same file asked again (another face of one collection) is copied once.
+    const std::size_t before = written.size();
+    EXPECT_EQ(copy_font(*root, *face, fonts, copied, taken, written), "");
+    EXPECT_EQ(written.size(), before);
+  }
+  EXPECT_EQ(written.size(), 5U);
+  EXPECT_FALSE(fs::exists(f.path() / "out" / "Document Fonts" / "Restricted.ttf"));
 }
 
 // [SECTION] The commands
