@@ -21,6 +21,7 @@
 #include "base/json.h"
 #include "engine/cmd/package/output_root.h"
 #include "engine/cmd/package/package.h"
+#include "engine/cmd/params.h"
 #include "engine/families.h"
 #include "engine/session.h"
 #include "engine/tests/engine_kit.h"
@@ -407,6 +408,21 @@ class PackageCommands : public ::testing::Test {
   fs::path document = f.path() / "job" / "job.vellumtrove";
   Session session{command_registry(), program_seams()};
 };
+
+TEST(PackageRows, BothCommandsAreRegisteredWithReadableParameters) {
+  for (const std::string_view id : {"file.package", "links.copyTo"}) {
+    const CommandSpec* spec = find_command(id);
+    ASSERT_NE(spec, nullptr) << id;
+    EXPECT_TRUE(cmd::params::accepted(command_registry(), spec->params).has_value()) << spec->params;
+  }
+  EXPECT_FALSE(find_command("file.package")->edits) << "the open document is left as it is";
+  EXPECT_TRUE(find_command("links.copyTo")->edits);
+  Folder f;
+  Session session{command_registry(), program_seams()};
+  EXPECT_EQ(error_of(session.execute("file.package", Json{{"dir", (f.path() / "x").string()}})),
+            "command `file.package` is not available right now: no document open");
+  EXPECT_FALSE(fs::exists(f.path() / "x")) << "nothing made before the document is known";
+}
 
 TEST_F(PackageCommands, APackageHoldsTheRelinkedDocumentItsLinksAndTheReport) {
   const std::string red = svg(30, "red");
