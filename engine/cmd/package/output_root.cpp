@@ -85,31 +85,12 @@ void strip_trailing_dots_spaces(std::string& s) {
 
 }  // namespace
 
-Fd& Fd::operator=(Fd&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-  }
-  return *this;
-}
-
-Fd::~Fd() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 TempFile::~TempFile() {
-  if (!placed_ && dir_.valid() && !name_.empty()) ::unlinkat(dir_.get(), name_.c_str(), 0);
+  if (!placed_ && dir_.is_open() && !name_.empty()) ::unlinkat(dir_.fd(), name_.c_str(), 0);
 }
 
 std::expected<void, EngineError> TempFile::write_all(std::span<const std::uint8_t> bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(file_.get(), bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(sys_error(target_, errno));
-    }
-    bytes = bytes.subspan(static_cast<std::size_t>(n));
-  }
+  if (auto w = file_.write_all(std::as_bytes(bytes)); !w) return std::unexpected(path_error(target_, w.error().message));
   return {};
 }
 
@@ -227,11 +208,11 @@ std::expected<OutputRoot, EngineError> OutputRoot::make(const fs::path& dir) {
   fs::path resolved = fs::canonical(dir, ec);
   if (ec) return std::unexpected(path_error(dir, ec.message()));
   Fd root(::open(resolved.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!root.valid()) return std::unexpected(sys_error(dir, errno));
+  if (!root.is_open()) return std::unexpected(sys_error(dir, errno));
   // The folder opened must be the one checked by name, not one swapped in since.
   struct stat named {};
   struct stat opened {};
-  if (::lstat(dir.c_str(), &named) != 0 || ::fstat(root.get(), &opened) != 0 || named.st_dev != opened.st_dev ||
+  if (::lstat(dir.c_str(), &named) != 0 || ::fstat(root.fd(), &opened) != 0 || named.st_dev != opened.st_dev ||
       named.st_ino != opened.st_ino)
     return std::unexpected(path_error(dir, k_redirected_dir));
   return OutputRoot(dir, std::move(resolved), std::move(root));
@@ -247,22 +228,22 @@ std::expected<fs::path, EngineError> OutputRoot::child(std::string_view name) co
 std::expected<Fd, EngineError> OutputRoot::open_dir(const fs::path& dir, bool create) const {
   auto rel = under(dir, requested_);
   if (!rel) return std::unexpected(path_error(dir, k_outside));
-  Fd cur(::openat(root_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!cur.valid()) return std::unexpected(sys_error(dir, errno));
+  Fd cur(::openat(root_.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!cur.is_open()) return std::unexpected(sys_error(dir, errno));
   for (const fs::path& c : *rel) {
     if (c == "." || c == "..") return std::unexpected(path_error(dir, k_outside));
     constexpr int k_flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    Fd next(::openat(cur.get(), c.c_str(), k_flags));
+    Fd next(::openat(cur.fd(), c.c_str(), k_flags));
     bool made = false;
-    if (!next.valid() && errno == ENOENT && create) {
-      if (::mkdirat(cur.get(), c.c_str(), 0777) != 0 && errno != EEXIST) return std::unexpected(sys_error(dir, errno));
+    if (!next.is_open() && errno == ENOENT && create) {
+      if (::mkdirat(cur.fd(), c.c_str(), 0777) != 0 && errno != EEXIST) return std::unexpected(sys_error(dir, errno));
       made = true;
-      next = Fd(::openat(cur.get(), c.c_str(), k_flags));
+      next = Fd(::openat(cur.fd(), c.c_str(), k_flags));
     }
-    if (!next.valid()) {
+    if (!next.is_open()) {
       const int err = errno;
       struct stat st {};
-      if (::fstatat(cur.get(), c.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      if (::fstatat(cur.fd(), c.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         if (made) return std::unexpected(path_error(dir, k_redirected_creating));
         if (S_ISLNK(st.st_mode)) return std::unexpected(path_error(dir, k_redirected_dir));
         if (!S_ISDIR(st.st_mode)) return std::unexpected(path_error(dir, k_not_dir));
@@ -301,7 +282,7 @@ std::expected<std::pair<Fd, bool>, EngineError> OutputRoot::entry(const fs::path
   if (!dir) return std::unexpected(std::move(dir.error()));
   // 4.
   struct stat st {};
-  if (::fstatat(dir->get(), file.filename().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (::fstatat(dir->fd(), file.filename().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno == ENOENT) return std::pair{std::move(*dir), false};
     return std::unexpected(sys_error(file, errno));
   }
@@ -331,8 +312,8 @@ std::expected<TempFile, EngineError> OutputRoot::temporary_file(const fs::path& 
     std::string name = ".vellumtrove-package-";
     for (unsigned char r : random) name += k_alphabet[r % k_alphabet.size()];
     name += ".tmp";
-    Fd fd(::openat(dir->get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (!fd.valid()) {
+    Fd fd(::openat(dir->fd(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (!fd.is_open()) {
       if (errno == EEXIST) continue;
       return std::unexpected(sys_error(file, errno));
     }
@@ -348,8 +329,8 @@ std::expected<void, EngineError> OutputRoot::place(TempFile& temp, const fs::pat
   auto e = entry(file);
   if (!e) return std::unexpected(std::move(e.error()));
   // The folder the temporary file sits in must still be the one the root leads to.
-  if (!same_inode(e->first.get(), temp.dir_fd())) return std::unexpected(path_error(file.parent_path(), k_resolves_outside));
-  if (::renameat(temp.dir_fd(), temp.name().c_str(), e->first.get(), file.filename().c_str()) != 0)
+  if (!same_inode(e->first.fd(), temp.dir_fd())) return std::unexpected(path_error(file.parent_path(), k_resolves_outside));
+  if (::renameat(temp.dir_fd(), temp.name().c_str(), e->first.fd(), file.filename().c_str()) != 0)
     return std::unexpected(sys_error(file, errno));
   temp.placed_ = true;
   return {};
@@ -361,7 +342,7 @@ std::expected<void, EngineError> OutputRoot::write(const fs::path& file, std::sp
   unsigned mode = 0;
   if (e->second) {
     struct stat st {};
-    if (::fstatat(e->first.get(), file.filename().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::fstatat(e->first.fd(), file.filename().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
       return std::unexpected(sys_error(file, errno));
     mode = st.st_mode & 07777;
   }

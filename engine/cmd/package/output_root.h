@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/engine_error.h"
+#include "format/file.h"
 
 namespace vt::engine::cmd::package {
 
@@ -40,22 +41,7 @@ namespace fs = std::filesystem;
 [[nodiscard]] std::expected<fs::path, EngineError> package_output_path(const fs::path& dir, std::string_view stem,
                                                                        std::string_view ext);
 
-/// A descriptor closed when dropped.
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) noexcept : fd_(fd) {}
-  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Fd& operator=(Fd&& other) noexcept;
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd();
-  [[nodiscard]] int get() const noexcept { return fd_; }
-  [[nodiscard]] bool valid() const noexcept { return fd_ >= 0; }
-
- private:
-  int fd_ = -1;
-};
+using Fd = format::File;
 
 /// A temporary file in a folder held by descriptor; removed when dropped unless it was renamed
 /// over its target.
@@ -68,8 +54,8 @@ class TempFile {
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
   ~TempFile();
-  [[nodiscard]] int fd() const noexcept { return file_.get(); }
-  [[nodiscard]] int dir_fd() const noexcept { return dir_.get(); }
+  [[nodiscard]] int fd() const noexcept { return file_.fd(); }
+  [[nodiscard]] int dir_fd() const noexcept { return dir_.fd(); }
   [[nodiscard]] const std::string& name() const noexcept { return name_; }
   [[nodiscard]] std::expected<void, EngineError> write_all(std::span<const std::uint8_t> bytes);
 

@@ -111,13 +111,13 @@ std::expected<void, EngineError> copy_font_file(const OutputRoot& root, const fs
   // 8.
   if (*exists && same_file(destination, source)) return {};
   Fd from(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (!from.valid()) return std::unexpected(path_error(source, std::generic_category().message(errno)));
+  if (!from.is_open()) return std::unexpected(path_error(source, std::generic_category().message(errno)));
   struct stat st {};
-  if (::fstat(from.get(), &st) != 0) return std::unexpected(path_error(source, std::generic_category().message(errno)));
+  if (::fstat(from.fd(), &st) != 0) return std::unexpected(path_error(source, std::generic_category().message(errno)));
   if (!S_ISREG(st.st_mode)) return std::unexpected(path_error(source, "output path is not a regular file"));
   auto temp = root.temporary_file(destination, true, st.st_mode & 07777);
   if (!temp) return std::unexpected(std::move(temp.error()));
-  if (auto copied = copy_into(from.get(), temp->fd(), destination); !copied) return copied;
+  if (auto copied = copy_into(from.fd(), temp->fd(), destination); !copied) return copied;
   return root.place(*temp, destination);
 }
 
