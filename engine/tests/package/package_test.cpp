@@ -452,6 +452,7 @@ TEST_F(PackageCommands, APackageHoldsTheRelinkedDocumentItsLinksAndTheReport) {
   // The IDML copy is written when the writer is there, else the report says why not.
   const bool idml = std::ranges::find(files, (out / "Summer.idml").string()) != files.end();
   EXPECT_EQ(idml, report.find("\nIDML copy skipped: ") == std::string::npos) << report;
+  EXPECT_TRUE(idml) << "the program's IDML writer is behind the seam: " << report;
   ASSERT_TRUE(std::ranges::find(files, (out / "Summer.pdf").string()) != files.end()) << report;
   EXPECT_EQ(std::system(fmt::format("qpdf --check '{}' > /dev/null", (out / "Summer.pdf").string()).c_str()), 0);
   // A second run into the same folder replaces instead of numbering.
