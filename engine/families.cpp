@@ -21,6 +21,7 @@
 #include "engine/cmd/lists/lists.h"
 #include "engine/cmd/load_styles/load_styles.h"
 #include "engine/cmd/mathexpr/mathexpr.h"
+#include "engine/cmd/package/package.h"
 #include "engine/cmd/media/media.h"
 #include "engine/cmd/paste_svg/paste_svg.h"
 #include "engine/cmd/preflight/preflight.h"
@@ -79,7 +80,11 @@ constexpr std::array<Family, 63> k_families = {{
     core_family::path_type,  // 33
     {"qr", not_landed},  // 34
     core_family::select,  // 35
-    {"package", not_landed},  // 36
+#ifdef VT_ENGINE_NO_PDF_WRITER
+    {"package", not_landed},  // 36 (the fuzzing tree has no PDF writer)
+#else
+    {"package", cmd::package::specs},  // 36
+#endif
 #ifdef VT_ENGINE_NO_PDF_WRITER
     {"print", not_landed},  // 37 (the fuzzing tree has no PDF writer)
 #else
