@@ -97,7 +97,21 @@ std::expected<std::size_t, EngineError> index_at(std::string_view command, const
   return k;
 }
 
-// The pending caret refusals of the commands that start from the selection.
+// A new note of the text and author at `at` in `format`, the caret just after its mark.
+CmdResult place_note(std::string_view command, doc::Story& story, doc::Selection& sel, std::size_t at,
+                     const doc::CharFormat& format, const std::string& text, const std::string& author) {
+  story.insert_with(at, doc::MarkedText{note_mark()}, format);
+  story.fix_marks();
+  auto k = index_at(command, story, at);
+  if (!k) return std::unexpected(std::move(k.error()));
+  doc::EditorialNote& note = story.editorial[*k].make_mut();
+  note.text = text;
+  note.author = author;
+  sel.text = doc::TextSel::caret(story.id, at + k_mark_len);
+  return json::Value{{"story", story.id.value}, {"id", note.id}};
+}
+
+// The refusals of the commands that start from the selection.
 std::expected<doc::TextSel, EngineError> selection_in_text(const Session& session, std::string_view command,
                                                            std::string_view none) {
   const DocState* state = session.active();
@@ -121,16 +135,10 @@ CmdResult make_note(Session& session, const json::Value& params) {
     doc::Story* story = d.story_mut(t->story);
     if (!story) return std::unexpected(no_such_story(t->story));
     const std::size_t at = story->floor_char_boundary(std::min(t->range().second, story->len()));
-    story->insert_with(at, doc::MarkedText{note_mark()}, story->char_format_at(at));
-    story->fix_marks();
-    auto k = index_at(k_new, *story, at);
-    if (!k) return std::unexpected(std::move(k.error()));
-    doc::EditorialNote& note = story->editorial[*k].make_mut();
-    note.text = text;
-    note.author = author;
-    // 5.
-    sel.text = doc::TextSel::caret(t->story, at + k_mark_len);
-    return json::Value{{"story", t->story.value}, {"id", note.id}};
+    // A copy: the story's runs change under the insertion.
+    const doc::CharFormat format = story->char_format_at(at);
+    // 5. (in `place_note`)
+    return place_note(k_new, *story, sel, at, format, text, author);
   });
 }
 
@@ -161,16 +169,8 @@ CmdResult from_text(Session& session, const json::Value& params) {
     // 3.
     const doc::CharFormat format = story->format_after(start);
     story->delete_range(start, end);
-    story->insert_with(start, doc::MarkedText{note_mark()}, format);
-    story->fix_marks();
-    auto k = index_at(k_from_text, *story, start);
-    if (!k) return std::unexpected(std::move(k.error()));
-    doc::EditorialNote& note = story->editorial[*k].make_mut();
-    note.text = copied;
-    note.author = author;
-    // 4.
-    sel.text = doc::TextSel::caret(t->story, start + k_mark_len);
-    return json::Value{{"story", t->story.value}, {"id", note.id}};
+    // 4. (in `place_note`)
+    return place_note(k_from_text, *story, sel, start, format, copied, author);
   });
 }
 
@@ -246,7 +246,8 @@ CmdResult split(Session& session, const json::Value& params) {
       return std::unexpected(bad(k_split, "place the split point inside the note's text"));
     // 4.
     const std::size_t q = *p + k_mark_len;
-    story->insert_with(q, doc::MarkedText{note_mark()}, story->char_format_at(*p));
+    const doc::CharFormat format = story->char_format_at(*p);
+    story->insert_with(q, doc::MarkedText{note_mark()}, format);
     story->fix_marks();
     const std::size_t n = story->marks_before(doc::MarkKind::editorial, q);
     if (n == 0 || n >= story->editorial.size()) return std::unexpected(bad(k_split, k_mismatch));
@@ -269,13 +270,23 @@ CmdResult list(Session& session, const json::Value&) {
   if (!state) return std::unexpected(std::move(state.error()));
   const doc::Document& d = *(*state)->doc;
   json::Value out = json::Value::array();
+  std::size_t total = 0;
+  for (const auto& [id, story] : *d.stories) total += story->editorial.size();
+  out.get_ref<json::Value::array_t&>().reserve(total);
   for (const auto& [id, story] : *d.stories) {
     if (story->editorial.empty()) continue;
     std::size_t k = 0;
     each_mark(*story, [&](std::size_t at) {
       if (k >= story->editorial.size()) return;
       const doc::EditorialNote& n = *story->editorial[k++];
-      out.push_back(json::Value{{"story", id.value}, {"id", n.id}, {"at", at}, {"author", n.author}, {"text", n.text}});
+      // Filled in place: an element built from an initializer list is built twice, and the panel
+      // asks for the list every frame.
+      auto& e = out.emplace_back(json::Value::object()).get_ref<json::Value::object_t&>();
+      e.emplace("at", at);
+      e.emplace("author", n.author);
+      e.emplace("id", n.id);
+      e.emplace("story", id.value);
+      e.emplace("text", n.text);
     });
   }
   return out;
