@@ -11,6 +11,7 @@
 #include "engine/cmd/changes/changes.h"
 #include "engine/cmd/document_query.h"
 #include "engine/cmd/edit/edit.h"
+#include "engine/cmd/editorial/editorial.h"
 #include "engine/cmd/endnotes/endnotes.h"
 #include "engine/cmd/flex/flex.h"
 #include "engine/cmd/guides/guides.h"
@@ -35,6 +36,7 @@ namespace vt::engine::core_family {
 
 inline constexpr Family edit{"edit", cmd::edit::specs};
 inline constexpr Family endnotes{"endnotes", cmd::endnotes::specs};
+inline constexpr Family editorial{"editorial", cmd::editorial::specs};
 inline constexpr Family object{"object", cmd::object::specs};
 inline constexpr Family anchors{"anchors", cmd::anchors::specs};
 inline constexpr Family articles{"articles", cmd::articles::specs};

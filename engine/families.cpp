@@ -7,6 +7,7 @@
 
 #include <array>
 
+#include "engine/cmd/anchored/commands.h"
 #include "engine/cmd/color_theme/color_theme.h"
 #include "engine/cmd/colorsettings/colorsettings.h"
 #include "engine/cmd/conditions/conditions.h"
@@ -52,7 +53,7 @@ constexpr std::array<Family, 63> k_families = {{
     core_family::edit,  // 5
     {"paste_svg", cmd::paste_svg::specs},  // 6
     core_family::endnotes,  // 7
-    {"editorial", not_landed},  // 8
+    core_family::editorial,  // 8
     core_family::object,  // 9
     core_family::anchors,  // 10
     core_family::articles,  // 11
@@ -111,7 +112,7 @@ constexpr std::array<Family, 63> k_families = {{
     core_family::notes,  // 52
     {"xref", not_landed},  // 53
     {"index", not_landed},  // 54
-    {"anchored", not_landed},  // 55
+    {"anchored", cmd::anchored::specs},  // 55
     core_family::guides,  // 56
     core_family::rulers,  // 57
     {"links", cmd::links::specs},  // 58

@@ -276,6 +276,8 @@ endif()
 # The Story panel opened from the Window menu in the program's window at two sizes.
 if(TARGET vt_app_ui_display_tests)
   target_sources(vt_app_ui_display_tests PRIVATE panels/tests/display/story_window_test.cpp)
+  # New Note from the Type menu in the program's window.
+  target_sources(vt_app_ui_display_tests PRIVATE panels/tests/display/notes_window_test.cpp)
 endif()
 # "changes.list" and a Track Changes panel frame over 5,000 tracked deletions.
 vt_benchmark(app-ui-track-changes SOURCES panels/bench/track_changes_bench.cpp DEPS vt_app_ui_panels vt_engine_families)

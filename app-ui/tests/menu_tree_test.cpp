@@ -89,10 +89,9 @@ void walk(const std::vector<Item>& items, const std::function<void(const Item&)>
 // Engine commands the menus name whose families have not landed in the engine yet; until they do,
 // their entries show the tables' label, disabled. This list only shrinks.
 const std::set<std::string_view> k_not_landed = {
-    "anchor.create", "anchored.options", "anchored.release", "index.addReference", "index.generate",
-    "index.update", "layout.createAlternate", "math.insert", "note.convertFromText", "note.new",
-    "note.next", "note.previous", "toc.generate", "toc.update", "variables.convertToText",
-    "variables.define", "variables.insert", "xref.defineFormat"};
+    "anchor.create", "index.addReference", "index.generate", "index.update", "layout.createAlternate",
+    "math.insert", "toc.generate", "toc.update", "variables.convertToText", "variables.define",
+    "variables.insert", "xref.defineFormat"};
 
 // An id that is neither an interface row nor an engine command would fall back to its id as label:
 // a transcription error in the tables or a command that went missing.

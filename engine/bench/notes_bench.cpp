@@ -4,12 +4,18 @@
 // through the per-story start (each start walks the stories before it: the quadratic way),
 // "endnote.insert" among 250 to 2,000 endnotes, which rebuilds the endnote story (at most 2.2 times
 // as much per doubling too), and "endnote.list" at the same sizes as the footnote list.
+// "note.list", which the Notes panel runs every frame, on 5 MB of text with 2,000 editorial notes
+// (goal: under 1 ms), beside a memchr scan of the same bytes for the mark's last byte (at most 3×).
 
 #include "base/json.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
+
 #include "doc/document.h"
+#include "doc/mark_records.h"
+#include "doc/story.h"
 #include "engine/session.h"
 #include "engine/tests/tooling_kit.h"
 
@@ -112,6 +118,61 @@ void BM_EndnoteInsertAndUndo(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_EndnoteInsertAndUndo)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+// 5 MB of 100-byte paragraphs with 2,000 editorial notes spread evenly through them.
+struct Commented {
+  Session session;
+  doc::StoryId story;
+  Commented() {
+    constexpr std::size_t k_bytes = 5'000'000, k_notes = 2'000;
+    std::string line(99, 'x');
+    line += '\n';
+    std::string text;
+    text.reserve(k_bytes);
+    while (text.size() + line.size() <= k_bytes) text += line;
+    kit::TextDocument t(text);
+    story = t.story;
+    doc::Story& s = *t.doc.story_mut(story);
+    const std::size_t step = s.len() / k_notes;
+    for (std::size_t k = k_notes; k-- > 0;) (void)s.insert_editorial(k * step + 10, "ed", "a note");
+    session.add_document(DocState(std::move(t.doc)));
+  }
+  [[nodiscard]] const doc::Story& text() const { return *session.active()->doc->story(story); }
+};
+
+Commented& commented() {
+  static Commented c;
+  return c;
+}
+
+void BM_EditorialNoteList(benchmark::State& state) {
+  Commented& c = commented();
+  for (auto _ : state) {
+    auto r = c.session.execute("note.list", Value::object());
+    if (!r || r->size() != 2'000) state.SkipWithError("note.list did not list the 2,000 notes");
+    benchmark::DoNotOptimize(r);
+  }
+}
+BENCHMARK(BM_EditorialNoteList)->Unit(benchmark::kMicrosecond);
+
+// Every byte of the story's pieces searched for the mark's last byte, as a plain scan would.
+void BM_EditorialMemchrScan(benchmark::State& state) {
+  const doc::Story& s = commented().text();
+  for (auto _ : state) {
+    std::size_t hits = 0;
+    for (const auto& piece : s.pieces()) {
+      const char* p = piece->text.data();
+      const char* end = p + piece->text.size();
+      while (p < end && (p = static_cast<const char*>(std::memchr(p, '\x90', static_cast<std::size_t>(end - p))))) {
+        ++hits;
+        ++p;
+      }
+    }
+    if (hits != 2'000) state.SkipWithError("the scan did not find the 2,000 marks");
+    benchmark::DoNotOptimize(hits);
+  }
+}
+BENCHMARK(BM_EditorialMemchrScan)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace vt::engine

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "base/utf8.h"
+#include "engine/cmd/editorial/editorial.h"
+#include "engine/cmd/readers.h"
 #include "engine/command.h"
 #include "engine/families.h"
 #include "engine/session.h"
@@ -21,12 +23,14 @@ std::uint64_t next_id() {
   return top + 1;
 }
 
-std::vector<Note>::iterator find(const Json& p) {
-  if (!p.is_object() || !p.contains("story") || !p.contains("id") || !p["story"].is_number_unsigned() ||
-      !p["id"].is_number_unsigned())
-    return held().end();
-  const auto story = p["story"].get<std::uint64_t>(), id = p["id"].get<std::uint64_t>();
-  return std::find_if(held().begin(), held().end(), [&](const Note& n) { return n.story == story && n.id == id; });
+// The engine's refusals, word for word: the contract test holds the two to the same answers.
+std::expected<std::vector<Note>::iterator, EngineError> find(std::string_view command, const Json& p) {
+  const auto ref = engine::cmd::editorial::target(p);
+  if (!ref) return std::unexpected(ref.error());
+  const auto it = std::find_if(held().begin(), held().end(),
+                               [&](const Note& n) { return n.story == ref->story.value && n.id == ref->id; });
+  if (it == held().end()) return std::unexpected(EngineError::invalid_params(command, "no note " + std::to_string(ref->id)));
+  return it;
 }
 
 CmdResult list(engine::Session& s, const Json&) {
@@ -47,35 +51,40 @@ CmdResult make(engine::Session& s, const Json& p) {
   if (auto e = refused()) return std::unexpected(*e);
   const engine::DocState* state = s.active();
   if (!state) return std::unexpected(EngineError::no_active_document());
-  if (!state->selection.text) return std::unexpected(EngineError::message("place the text cursor first"));
-  if (!p.contains("text") || !p["text"].is_string()) return std::unexpected(EngineError::invalid_params("note.new", "`text` must be a text"));
-  const Note n{state->selection.text->story.value, next_id(), state->selection.text->focus, "", p["text"].get<std::string>()};
+  if (!state->selection.text) return std::unexpected(EngineError::invalid_params("note.new", "place the insertion point in text"));
+  const std::string text = engine::cmd::editorial::note_text(engine::cmd::text_param(p, "text"));
+  const Note n{state->selection.text->story.value, next_id(), state->selection.text->range().second, "", text};
   held().push_back(n);
   return Json{{"story", n.story}, {"id", n.id}};
 }
 
 CmdResult split(engine::Session&, const Json& p) {
   if (auto e = refused()) return std::unexpected(*e);
-  const auto it = find(p);
-  if (it == held().end()) return std::unexpected(EngineError::message("no such note"));
-  if (!p.contains("at") || !p["at"].is_number_unsigned()) return std::unexpected(EngineError::invalid_params("note.split", "`at` must be a byte offset"));
-  const std::size_t at = p["at"].get<std::size_t>();
-  const std::string& text = it->text;
-  if (at == 0 || at >= text.size() || (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
-    return std::unexpected(EngineError::message("the split point must fall inside the note's text"));
-  Note second{it->story, next_id(), it->at + 3, it->author, text.substr(at)};
-  it->text.resize(at);
-  const auto place = held().insert(it + 1, std::move(second));
+  const auto it = find("note.split", p);
+  if (!it) return std::unexpected(it.error());
+  const std::optional<std::uint64_t> given = engine::cmd::id_param(p, "at");
+  if (!given) return std::unexpected(EngineError::invalid_params("note.split", "`at` required"));
+  const std::string& text = (*it)->text;
+  std::size_t at = static_cast<std::size_t>(std::min<std::uint64_t>(*given, text.size()));
+  while (at > 0 && at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+  if (at == 0 || at >= text.size())
+    return std::unexpected(EngineError::invalid_params("note.split", "place the split point inside the note's text"));
+  Note second{(*it)->story, next_id(), (*it)->at + 3, (*it)->author, text.substr(at)};
+  (*it)->text.resize(at);
+  const auto place = held().insert(*it + 1, std::move(second));
   return Json{{"story", place->story}, {"id", place->id}};
 }
 
-CmdResult remove(engine::Session&, const Json& p) {
+CmdResult remove(std::string_view command, const Json& p) {
   if (auto e = refused()) return std::unexpected(*e);
-  const auto it = find(p);
-  if (it == held().end()) return std::unexpected(EngineError::message("no such note"));
-  held().erase(it);
-  return Json::object();
+  const auto it = find(command, p);
+  if (!it) return std::unexpected(it.error());
+  held().erase(*it);
+  return Json();
 }
+
+CmdResult to_text(engine::Session&, const Json& p) { return remove("note.convertToText", p); }
+CmdResult remove_note(engine::Session&, const Json& p) { return remove("note.delete", p); }
 
 }  // namespace
 
@@ -95,13 +104,15 @@ Json record(const Note& n) {
 
 const engine::Registry& registry() {
   static const engine::Registry joined = [] {
-    std::vector<engine::CommandSpec> specs(engine::command_registry().specs().begin(),
-                                           engine::command_registry().specs().end());
+    // The stand-ins come first: the registry finds the first of equal ids, so they stand in for
+    // the engine's own rows.
+    std::vector<engine::CommandSpec> specs;
     specs.push_back({.id = "note.list", .label = "List Notes", .params = "{} → [{story, id, at, author, text}]", .run = list});
     specs.push_back({.id = "note.new", .label = "New Note", .params = "{text, author?} → {story, id}", .run = make, .acts = true});
     specs.push_back({.id = "note.split", .label = "Split Note", .params = "{story, id, at} → {story, id}", .run = split, .acts = true});
-    specs.push_back({.id = "note.convertToText", .label = "Convert Note to Text", .params = "{story, id}", .run = remove, .acts = true});
-    specs.push_back({.id = "note.delete", .label = "Delete Note", .params = "{story, id}", .run = remove, .acts = true});
+    specs.push_back({.id = "note.convertToText", .label = "Convert Note to Text", .params = "{story, id}", .run = to_text, .acts = true});
+    specs.push_back({.id = "note.delete", .label = "Delete Note", .params = "{story, id}", .run = remove_note, .acts = true});
+    specs.insert(specs.end(), engine::command_registry().specs().begin(), engine::command_registry().specs().end());
     return engine::Registry(std::move(specs));
   }();
   return joined;

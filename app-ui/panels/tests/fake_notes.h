@@ -1,8 +1,8 @@
 #pragma once
 // Stand-ins of the editorial-note commands ("note.list", "note.new", "note.split",
-// "note.convertToText", "note.delete") with the JSON shapes their declarations give, added to the
-// program's registry, for the Notes panel's tests until the engine answers them. Their notes live
-// beside the session, not in the document, so they make no undo steps.
+// "note.convertToText", "note.delete") with the engine's answers and refusals, put before the
+// program's own rows, for the Notes panel's tests that set up notes or refusals directly. Their
+// notes live beside the session, not in the document, so they make no undo steps.
 
 #include <cstdint>
 #include <optional>
@@ -26,7 +26,7 @@ struct Note {
 std::vector<Note>& held();
 /// When set, the next stand-in that changes notes fails with this message (and clears it).
 std::optional<std::string>& refusal();
-/// The program's registry followed by the stand-ins (built once; `held` starts empty per test by
+/// The stand-ins followed by the program's registry (built once; `held` starts empty per test by
 /// calling `held().clear()`).
 const engine::Registry& registry();
 /// One "note.list" element as the stand-in answers it.

@@ -21,6 +21,8 @@
 #include "app-ui/tests/panel_kit.h"
 #include "base/utf8.h"
 #include "doc/document.h"
+#include "doc/mark_records.h"
+#include "engine/families.h"
 #include "engine/session.h"
 #include "ui/access.h"
 
@@ -332,8 +334,83 @@ TEST_F(NotesPanel, TwoNotesKeepSeparateCarets) {
   EXPECT_EQ(runs[0].params, (Json{{"story", s}, {"id", 2}, {"at", 4}}));
 }
 
+// The stand-ins and the engine's rows give the same answers to the same calls: the same fields,
+// the same ids and offsets, the same split byte and the same refusals.
+TEST(NotesContract, TheStandInsAnswerAsTheEngine) {
+  kit::notes::held().clear();
+  kit::notes::refusal().reset();
+  kit::PanelKit fake{kit::notes::registry()};
+  kit::PanelKit real;
+  with_text(fake, notes::show);
+  with_text(real, notes::show);
+  const std::uint64_t s = caret_story(real);
+  ASSERT_EQ(caret_story(fake), s);
+  const std::vector<std::pair<std::string, Json>> calls = {
+      {"note.new", Json{{"text", "a\u00e9\U0001F600z"}}},
+      {"note.list", Json::object()},
+      // Byte 2 falls inside "é": both move back to byte 1.
+      {"note.split", Json{{"story", s}, {"id", 1}, {"at", 2}}},
+      {"note.list", Json::object()},
+      {"note.split", Json{{"story", s}, {"id", 1}, {"at", 0}}},
+      {"note.split", Json{{"story", s}, {"id", 2}, {"at", 99}}},
+      {"note.split", Json{{"story", s}, {"id", 1}}},
+      {"note.split", Json{{"id", 1}, {"at", 1}}},
+      {"note.delete", Json{{"story", s}, {"id", 9}}},
+      {"note.convertToText", Json{{"story", s}, {"id", 2}}},
+      {"note.list", Json::object()},
+      {"note.delete", Json{{"story", s}, {"id", 1}}},
+      {"note.list", Json::object()},
+  };
+  for (const auto& [id, params] : calls) {
+    SCOPED_TRACE(id + " " + params.dump());
+    const engine::CmdResult a = fake.app.session.execute(id, params);
+    const engine::CmdResult b = real.app.session.execute(id, params);
+    ASSERT_EQ(a.has_value(), b.has_value()) << (a ? b.error().text() : a.error().text());
+    if (a) EXPECT_EQ(*a, *b);
+    else EXPECT_EQ(a.error().text(), b.error().text());
+  }
+  EXPECT_TRUE(real.app.session.active()->doc->story(doc::StoryId{s})->editorial.empty());
+}
+
+// The panel's own flow once on the engine's notes: made at the cursor, split where the caret
+// stands in the note's field, converted back to text.
+TEST(NotesOnTheEngine, NewSplitAndConvertReachTheDocument) {
+  kit::PanelKit k;
+  with_text(k, notes::show);
+  const doc::StoryId story{caret_story(k)};
+  const auto notes_of = [&] { return k.app.session.active()->doc->story(story)->editorial; };
+  ASSERT_NE(node(k, "No notes in this document."), std::nullopt);
+  ASSERT_TRUE(k.click("Note text"));
+  k.type("first half");
+  k.step(2);
+  ASSERT_TRUE(k.click("New Note at Cursor"));
+  k.step(2);
+  ASSERT_EQ(notes_of().size(), 1u);
+  EXPECT_EQ(notes_of()[0]->text, "first half");
+  ASSERT_NE(node(k, "first half"), std::nullopt) << "listed from the document";
+  ASSERT_TRUE(k.click("first half"));
+  k.key("Home");
+  for (int i = 0; i < 5; ++i) k.key("ArrowRight");
+  k.step(1);
+  ASSERT_TRUE(k.click("Split Note"));
+  k.step(2);
+  ASSERT_EQ(notes_of().size(), 2u);
+  EXPECT_EQ(notes_of()[0]->text, "first");
+  EXPECT_EQ(notes_of()[1]->text, " half");
+  k.click(kit::centre(k.find_all("Convert to Text")[1]));
+  k.step(2);
+  EXPECT_EQ(notes_of().size(), 1u);
+  EXPECT_EQ(k.app.session.active()->doc->story(story)->text().substr(11), "\xEE\x80\x90 half");
+}
+
 TEST(NotesEmpty, WithoutTheNoteCommandsThePanelIsEmpty) {
-  kit::PanelKit k;  // the program's registry: "note.list" is unknown
+  static const engine::Registry without = [] {
+    std::vector<engine::CommandSpec> specs;
+    for (const engine::CommandSpec& spec : engine::command_registry().specs())
+      if (!spec.id.starts_with("note.")) specs.push_back(spec);
+    return engine::Registry(std::move(specs));
+  }();
+  kit::PanelKit k{without};  // "note.list" is unknown
   with_text(k, notes::show);
   EXPECT_TRUE(k.names().empty());
   EXPECT_FALSE(k.find("New Note at Cursor"));

@@ -4,8 +4,11 @@
 
 #include <cstddef>
 #include <expected>
+#include <optional>
 #include <span>
+#include <string_view>
 
+#include "base/json_fwd.h"
 #include "doc/anchored.h"
 #include "doc/document.h"
 #include "doc/item.h"
@@ -22,5 +25,33 @@ namespace vt::engine::cmd::anchored {
 [[nodiscard]] std::expected<std::size_t, EngineError> anchor_items(doc::Document& document, doc::StoryId story,
                                                                    std::size_t at, std::span<const doc::Item> items,
                                                                    const doc::AnchorPosition& position);
+
+}  // namespace vt::engine::cmd::anchored
+
+namespace vt::engine {
+class Session;
+}
+
+namespace vt::engine::cmd::anchored {
+
+/// The position the parameters ask for over `current`: the kind given by "position" (else the
+/// current kind); the current values stand for absent fields when the kind stays, the kind's
+/// defaults when it changes. Refusals carry the id "anchored".
+[[nodiscard]] std::expected<doc::AnchorPosition, EngineError> position_param(const base::json::Value& params,
+                                                                              const doc::AnchorPosition& current);
+
+struct ObjectRef {
+  doc::StoryId story;
+  std::size_t index = 0;
+};
+
+/// The object "story" and "index" name when both are given, else the one at the insertion point:
+/// a mark right after it, right before it, then the first inside the selected range. Refusals
+/// carry `command`.
+[[nodiscard]] std::expected<ObjectRef, EngineError> object_ref(const Session& session, const base::json::Value& params,
+                                                               std::string_view command);
+
+/// The offset of the story's `index`-th anchored-object mark; none past the last.
+[[nodiscard]] std::optional<std::size_t> mark_offset(const doc::Story& story, std::size_t index);
 
 }  // namespace vt::engine::cmd::anchored
