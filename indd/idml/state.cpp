@@ -7,6 +7,7 @@
 #include "idml/xml/write.h"
 #include "indd/document.h"
 #include "indd/idml/format.h"
+#include "indd/record.h"
 
 namespace vt::indd::idml {
 
@@ -109,6 +110,22 @@ std::string Writer::grouped_name(std::uint32_t uid, std::string_view name, bool 
     segments.assign(it->second.begin(), it->second.end());
   segments.push_back(name);
   return format::style_name(format::style_path(segments), built_in);
+}
+
+std::pair<std::string, std::string> Writer::family_names(const model::font::FontFamily& family) const {
+  const bool alternate = document.users_script && *document.users_script != 0 &&
+                         family.alternate_script == static_cast<std::int32_t>(*document.users_script) &&
+                         !family.alternate_name.empty();
+  const std::string& name = alternate ? family.alternate_name : family.name;
+  return {family.builtin ? object::builtin_key(name) : name, name};
+}
+
+std::string Writer::style_ref(std::optional<std::uint32_t> uid, bool paragraph) const {
+  const std::string_view kind = paragraph ? "ParagraphStyle" : "CharacterStyle";
+  if (uid)
+    if (const auto it = document.styles.find(*uid); it != document.styles.end())
+      return fmt::format("{}/{}", kind, format::self_name(grouped_name(*uid, it->second.name, it->second.builtin)));
+  return paragraph ? "ParagraphStyle/$ID/NormalParagraphStyle" : "CharacterStyle/$ID/[No character style]";
 }
 
 void Writer::package_root(vt::idml::xml::Xml& x, std::string_view kind) const {

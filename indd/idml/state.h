@@ -16,6 +16,9 @@
 namespace vt::indd::model::document {
 struct Document;
 }
+namespace vt::indd::model::font {
+struct FontFamily;
+}
 
 namespace vt::idml::xml {
 class Xml;
@@ -73,6 +76,12 @@ struct Writer {
   [[nodiscard]] Edition edition() const;
   /// The name after its group path, joined as a style path; "$ID/" in front of a built-in one.
   [[nodiscard]] std::string grouped_name(std::uint32_t uid, std::string_view name, bool built_in) const;
+  /// The family's name as IDML writes it ("$ID/" before a built-in one) and its plain name: the name
+  /// in the users' script when the document records one (not 0) that the family's alternate name is in.
+  [[nodiscard]] std::pair<std::string, std::string> family_names(const model::font::FontFamily& family) const;
+  /// The Self reference of the paragraph or character style `uid`, or the built-in default when the
+  /// model has no such style.
+  [[nodiscard]] std::string style_ref(std::optional<std::uint32_t> uid, bool paragraph) const;
   /// Starts "idPkg:<kind>" with the packaging namespace and the DOM version; the caller ends it.
   void package_root(vt::idml::xml::Xml& x, std::string_view kind) const;
   /// The default attributes of `key` ("Rectangle" or "Rectangle/InCopyExportOption") in the

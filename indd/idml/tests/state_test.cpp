@@ -5,6 +5,7 @@
 #include "idml/xml/write.h"
 #include "indd/document.h"
 #include "indd/idml/state.h"
+#include "indd/model/font.h"
 
 namespace vt::indd::idml {
 namespace {
@@ -80,6 +81,45 @@ TEST(State, GroupedNamesAndRoots) {
                       "DOMVersion=\"20.4\""),
             std::string::npos)
       << text;
+}
+
+TEST(State, StyleRefsAndFamilyNames) {
+  model::document::Document d;
+  d.styles[5] = {5, "Title", false, true};
+  d.styles[6] = {6, "A:B%", true, false};
+  d.styles[9] = {9, "Body", false, true};
+  Writer w(d, "a.indd");
+  w.group_paths[5] = {"Heads"};
+  struct Case {
+    std::optional<std::uint32_t> uid;
+    bool paragraph;
+    std::string_view ref;
+  } cases[] = {
+      {5, true, "ParagraphStyle/Heads%3aTitle"},
+      {6, false, "CharacterStyle/$ID/A\\%3aB%25"},
+      {9, true, "ParagraphStyle/Body"},
+      {7, true, "ParagraphStyle/$ID/NormalParagraphStyle"},
+      {7, false, "CharacterStyle/$ID/[No character style]"},
+      {std::nullopt, true, "ParagraphStyle/$ID/NormalParagraphStyle"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(w.style_ref(c.uid, c.paragraph), c.ref) << c.uid.value_or(0);
+
+  model::font::FontFamily family{1, "Minion", "Alt", 3, false};
+  using P = std::pair<std::string, std::string>;
+  EXPECT_EQ(w.family_names(family), (P{"Minion", "Minion"}));
+  d.users_script = 3;
+  EXPECT_EQ(w.family_names(family), (P{"Alt", "Alt"}));
+  family.builtin = true;
+  EXPECT_EQ(w.family_names(family), (P{"$ID/Alt", "Alt"}));
+  d.users_script = 2;
+  EXPECT_EQ(w.family_names(family), (P{"$ID/Minion", "Minion"}));
+  d.users_script = 0;
+  family.alternate_script = 0;
+  EXPECT_EQ(w.family_names(family), (P{"$ID/Minion", "Minion"}));
+  d.users_script = 3;
+  family.alternate_script = 3;
+  family.alternate_name.clear();
+  EXPECT_EQ(w.family_names(family), (P{"$ID/Minion", "Minion"}));
 }
 
 TEST(State, ObservedIsComputedOncePerKey) {
