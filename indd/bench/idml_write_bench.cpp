@@ -1,6 +1,7 @@
 // The writer's frame: packing 200 MB of parts (2,000 parts of 100 KB) into a stored package,
 // beside Python's zipfile writing the same entries (ZIP_STORED) in the same run, and the heap the
 // packing holds at its peak against the package's size (the parts themselves not counted).
+// Also the whole write of an empty document, reported as the median of 20 runs.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -9,7 +10,9 @@
 
 #include "base/tests/alloc_counts.h"
 #include "base/tests/tool_run.h"
+#include "indd/document.h"
 #include "indd/idml/package.h"
+#include "indd/idml/write.h"
 
 namespace vt::indd::idml {
 namespace {
@@ -53,6 +56,18 @@ void BM_PackFrame(benchmark::State& state) {
   state.counters["peak_per_package"] = static_cast<double>(peak) / static_cast<double>(size);
 }
 BENCHMARK(BM_PackFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A whole write of an empty document: work that every package pays, such as reading a default table
+// on each call rather than once, shows here first.
+void BM_EmptyPackage(benchmark::State& state) {
+  const model::document::Document document;
+  for (auto _ : state) {
+    std::vector<std::uint8_t> out;
+    if (!write(document, "empty.indd", out)) return state.SkipWithError("writing failed");
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(BM_EmptyPackage)->Name("empty")->Unit(benchmark::kMicrosecond)->Repetitions(20)->ReportAggregatesOnly(true);
 
 // The same entries, made the same way, written by zipfile into memory.
 void BM_PythonZipfileStored(benchmark::State& state) {

@@ -4,6 +4,7 @@
 
 #include "idml/xml/write.h"
 #include "indd/document.h"
+#include "indd/idml/state.h"
 
 namespace vt::indd::idml {
 
@@ -19,13 +20,13 @@ constexpr std::string_view k_container =
     "\t</rootfiles>\n"
     "</container>";
 
-constexpr std::string_view k_packaging = "http://ns.adobe.com/AdobeInDesign/idml/1.0/packaging";
-
 /// A part whose writer is not built yet: its root element alone.
-std::string placeholder(std::string_view root) {
+std::string placeholder(const Writer& state, std::string_view root) {
   vt::idml::xml::Xml x;
-  x.start(root);
-  if (root.starts_with("idPkg:")) x.attr("xmlns:idPkg", k_packaging);
+  if (root.starts_with("idPkg:"))
+    state.package_root(x, root.substr(6));
+  else
+    x.start(root);
   return x.finish();
 }
 
@@ -80,31 +81,32 @@ std::set<std::string> swatch_refs(const Parts& parts) {
   return out;
 }
 
-std::expected<std::vector<std::string>, std::string> write(const model::document::Document& document, std::string_view,
-                                                           std::vector<std::uint8_t>& out) {
-  std::vector<std::string> warnings;
+std::expected<std::vector<std::string>, std::string> write(const model::document::Document& document,
+                                                           std::string_view source_name, std::vector<std::uint8_t>& out) {
+  // 1.
+  Writer state(document, std::string(source_name));
   // 2.–3.
-  PartMap map(warnings);
+  PartMap map(state.warnings);
   map.insert("META-INF/container.xml", std::string(k_container));
   // 4.
-  map.insert("designmap.xml", placeholder("Document"));
-  map.insert("Resources/Fonts.xml", placeholder("idPkg:Fonts"));
-  map.insert("Resources/Styles.xml", placeholder("idPkg:Styles"));
-  map.insert("Resources/Preferences.xml", placeholder("idPkg:Preferences"));
-  map.insert("XML/BackingStory.xml", placeholder("idPkg:BackingStory"));
-  map.insert("XML/Tags.xml", placeholder("idPkg:Tags"));
+  map.insert("designmap.xml", placeholder(state, "Document"));
+  map.insert("Resources/Fonts.xml", placeholder(state, "idPkg:Fonts"));
+  map.insert("Resources/Styles.xml", placeholder(state, "idPkg:Styles"));
+  map.insert("Resources/Preferences.xml", placeholder(state, "idPkg:Preferences"));
+  map.insert("XML/BackingStory.xml", placeholder(state, "idPkg:BackingStory"));
+  map.insert("XML/Tags.xml", placeholder(state, "idPkg:Tags"));
   // 6.–8.
   for (const auto& s : document.master_spreads)
-    map.insert(fmt::format("MasterSpreads/MasterSpread_u{:x}.xml", s.uid), placeholder("idPkg:MasterSpread"));
-  for (const auto& s : document.spreads) map.insert(fmt::format("Spreads/Spread_u{:x}.xml", s.uid), placeholder("idPkg:Spread"));
-  for (const auto& s : document.stories) map.insert(fmt::format("Stories/Story_u{:x}.xml", s.uid), placeholder("idPkg:Story"));
+    map.insert(fmt::format("MasterSpreads/MasterSpread_u{:x}.xml", s.uid), placeholder(state, "idPkg:MasterSpread"));
+  for (const auto& s : document.spreads) map.insert(fmt::format("Spreads/Spread_u{:x}.xml", s.uid), placeholder(state, "idPkg:Spread"));
+  for (const auto& s : document.stories) map.insert(fmt::format("Stories/Story_u{:x}.xml", s.uid), placeholder(state, "idPkg:Story"));
   // 9.–10. The graphic resources come last: the swatches they write are those the other parts use.
   const std::set<std::string> used = swatch_refs(map.parts());
   (void)used;
-  map.insert("Resources/Graphic.xml", placeholder("idPkg:Graphic"));
+  map.insert("Resources/Graphic.xml", placeholder(state, "idPkg:Graphic"));
   // 11.–12.
   if (auto packed = pack(map.parts(), out); !packed) return std::unexpected(std::move(packed.error()));
-  return warnings;
+  return std::move(state.warnings);
 }
 
 }  // namespace vt::indd::idml

@@ -2,11 +2,15 @@
 // Styles, style groups, object, TOC and stroke styles; their decoders add the fields.
 
 #include <cstdint>
+#include <string>
 
 namespace vt::indd::model::style {
 
 struct Style {
   std::uint32_t uid = 0;
+  std::string name;
+  bool builtin = false;
+  bool paragraph = false;  ///< else a character style
 };
 
 struct StyleGroup {
