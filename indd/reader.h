@@ -185,11 +185,19 @@ class Reader {
   /// Warns for itself.
   [[nodiscard]] std::optional<item::Animation> animation(std::uint32_t uid);
 
-  // [SECTION] Decoders not built yet (hooks.cpp): each answers nothing, with its final signature.
-  [[nodiscard]] Result<spread::Layer> layer(std::uint32_t uid, bool first);
+  // [SECTION] Spreads, pages, guides, layers and sections (spreads.cpp)
+  /// A spread or master spread with its pages, guides and top-level items.
   [[nodiscard]] Result<spread::Spread> spread(std::uint32_t uid);
-  [[nodiscard]] Result<story::Story> story(std::uint32_t uid);
+  [[nodiscard]] Result<spread::Page> page(std::uint32_t uid);
+  /// None (warned) for a guide record of a length that is not known, none without a record.
+  [[nodiscard]] Result<std::optional<spread::Guide>> guide(std::uint32_t uid, std::uint32_t layer);
+  [[nodiscard]] Result<spread::Layer> layer(std::uint32_t uid, bool first);
+  [[nodiscard]] Result<std::optional<spread::LayerSettings>> layer_settings(std::span<const std::uint8_t> record);
   [[nodiscard]] Result<spread::Section> section(std::uint32_t uid);
+  [[nodiscard]] Result<std::optional<spread::PageColor>> ui_color_ref(std::uint32_t uid);
+
+  // [SECTION] Decoders not built yet (hooks.cpp): each answers nothing, with its final signature.
+  [[nodiscard]] Result<story::Story> story(std::uint32_t uid);
   [[nodiscard]] Result<document::ClassObjects> class_objects();
   [[nodiscard]] Result<std::map<std::uint32_t, story::XmlElement>> xml_elements(const std::vector<std::string>& tag_names);
   [[nodiscard]] std::vector<document::NamedTint> tints(const std::vector<color::Tint>& tints,

@@ -42,7 +42,9 @@ Bytes model_file(kit::Order o) {
   d.sections = {40};
   d.backing_story = 13;
   d.root_chunks = {{0x13501, kit::u32_list({1}, o)}};
-  auto plain = [](std::uint32_t uid, std::uint32_t cls) { return kit::DocObject{uid, cls, {{1, {0, 0, 0, 0}}}, {}}; };
+  auto plain = [o](std::uint32_t uid, std::uint32_t cls) {
+    return kit::DocObject{uid, cls, {{1, {0, 0, 0, 0}}, kit::no_containers(o), kit::blank_layer()}, {}};
+  };
   d.objects = {plain(30, 0x900), plain(20, 0x900), plain(22, 0x900), plain(10, 0x201), plain(11, 0x2801),
                plain(12, 0x401), plain(13, 0x201), plain(40, 0x900)};
   Bytes flagged{0};

@@ -185,7 +185,7 @@ TEST(Write, ConvertThroughTheWriter) {
   kit::Description d;
   d.spreads = {0x20};
   d.stories = {0x1a0};
-  d.objects = {{0x20, 0x900, {}, {}}, {0x1a0, 0x201, {}, {}}};
+  d.objects = {{0x20, 0x900, {kit::no_containers(d.order)}, {}}, {0x1a0, 0x201, {}, {}}};
   auto c = indd::convert(kit::document(d).bytes, "Brochure.indd");
   ASSERT_TRUE(c) << c.error().text();
   const std::string listing = zipfile_listing(save(c->idml, "converted.idml"));
