@@ -48,8 +48,8 @@ std::string zipfile_listing(const fs::path& at) {
 
 Document with_parts() {
   Document d;
-  d.master_spreads = {{0x30, {}}};
-  d.spreads = {{0x1a, {}}, {0x10f, {}}};
+  for (const std::uint32_t uid : {0x30u}) d.master_spreads.emplace_back().uid = uid;
+  for (const std::uint32_t uid : {0x1au, 0x10fu}) d.spreads.emplace_back().uid = uid;
   d.stories.push_back({.uid = 0x1a0, .orientation = {}, .anchored = {}, .tables = {}});
   d.stories.push_back({.uid = 0x1a, .orientation = {}, .anchored = {}, .tables = {}});
   return d;
