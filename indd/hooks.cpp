@@ -27,8 +27,6 @@ Result<std::optional<media::Media>> Reader::media(std::uint32_t) { return std::n
 Result<std::optional<item::TextFramePrefs>> Reader::text_frame_preferences(std::uint32_t, std::uint32_t) {
   return std::nullopt;
 }
-Result<item::TextFrame> Reader::text_frame_links(std::uint32_t) { return item::TextFrame{}; }
-Result<std::optional<story::Orientation>> Reader::frame_orientation(std::uint32_t) { return std::nullopt; }
 Result<std::optional<item::TextPath>> Reader::text_path(std::uint32_t) { return std::nullopt; }
 Result<std::vector<item::FormState>> Reader::form_states(std::uint32_t, item::FormKind, std::optional<std::uint32_t>) {
   return std::vector<item::FormState>{};

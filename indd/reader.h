@@ -171,9 +171,10 @@ class Reader {
   [[nodiscard]] Result<std::optional<item::Graphic>> graphic(std::uint32_t uid);
   [[nodiscard]] Result<std::optional<media::Media>> media(std::uint32_t uid);
   [[nodiscard]] Result<std::optional<item::TextFramePrefs>> text_frame_preferences(std::uint32_t item, std::uint32_t text_object);
-  /// Story, previous and next frame of a frame's column object.
+  /// Story, previous and next frame of a frame's column object; each thread is walked once.
   [[nodiscard]] Result<item::TextFrame> text_frame_links(std::uint32_t column);
-  [[nodiscard]] Result<std::optional<story::Orientation>> frame_orientation(std::uint32_t text_object);
+  /// None without chunk 0x2DE; otherwise an entry, itself none for a frame neither horizontal nor vertical.
+  [[nodiscard]] Result<std::optional<std::optional<story::Orientation>>> frame_orientation(std::uint32_t text_object);
   [[nodiscard]] Result<std::optional<item::TextPath>> text_path(std::uint32_t uid);
   [[nodiscard]] Result<std::vector<item::FormState>> form_states(std::uint32_t uid, item::FormKind kind,
                                                                  std::optional<std::uint32_t> layer);
@@ -239,6 +240,17 @@ class Reader {
   std::size_t text_units_ = 0;
   std::size_t fetched_ = 0;
   audit::Recorder* recorder_ = nullptr;
+
+  // A frame thread, walked once however many frames ask for their neighbours: its story, its
+  // frames in thread order (consecutive columns of one frame once) and each frame's first place.
+  struct Thread {
+    std::optional<std::uint32_t> story;
+    std::vector<std::uint32_t> frames;
+    std::map<std::uint32_t, std::size_t> first;
+  };
+  [[nodiscard]] Result<std::optional<std::uint32_t>> frame_of_column(std::uint32_t column);
+  [[nodiscard]] Result<Thread> walk_thread(std::uint32_t thread);
+  std::map<std::uint32_t, Result<Thread>> threads_;
 };
 
 }  // namespace vt::indd::model::reader

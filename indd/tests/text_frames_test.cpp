@@ -1,0 +1,166 @@
+// Text frames: neighbours and story from the frame thread, threads walked once, and frame
+// orientations.
+#include <gtest/gtest.h>
+
+#include "indd/audit.h"
+#include "indd/reader.h"
+#include "indd/tests/model_kit.h"
+
+namespace vt::indd {
+namespace {
+
+using kit::Bytes;
+using kit::Order;
+using model::reader::Reader;
+using tests::words;
+
+kit::DocObject ob(std::uint32_t uid, std::uint32_t cls, std::vector<kit::Chunk> chunks = {}) {
+  return {.uid = uid, .class_id = cls, .chunks = std::move(chunks), .placement = {}};
+}
+
+// Frame 100 + i holds text object 200 + i; its columns are 1000 + 10 i + j, in thread `thread`.
+struct Threads {
+  std::vector<kit::DocObject> objects;
+  Order o = Order::little;
+  void frame(std::uint32_t i, std::uint32_t thread, std::uint32_t columns) {
+    objects.push_back(ob(100 + i, 0x6201));
+    objects.push_back(ob(200 + i, 0x263, {{0x15B, words({100 + i}, o)}}));
+    for (std::uint32_t j = 0; j < columns; ++j)
+      objects.push_back(ob(column(i, j), 0x227, {{0x15B, words({200 + i}, o)}, {0x220, words({thread}, o)}}));
+  }
+  static std::uint32_t column(std::uint32_t i, std::uint32_t j) { return 1000 + 10 * i + j; }
+  void thread(std::uint32_t uid, std::uint32_t story, const std::vector<std::uint32_t>& columns) {
+    Bytes b = words({story}, o);
+    const Bytes l = kit::u32_list(columns, o);
+    b.insert(b.end(), l.begin(), l.end());
+    objects.push_back(ob(uid, 0x900, {{0x205, b}}));
+  }
+  std::unique_ptr<tests::Opened> open() {
+    kit::Description d;
+    d.order = o;
+    d.objects = objects;
+    return tests::open(d);
+  }
+};
+
+struct Links {
+  std::optional<std::uint32_t> story, previous, next;
+  friend bool operator==(const Links&, const Links&) = default;
+};
+Links links(Reader& r, std::uint32_t column) {
+  auto t = r.text_frame_links(column);
+  EXPECT_TRUE(t) << t.error().text();
+  if (!t) return {};
+  return {t->story, t->previous, t->next};
+}
+
+TEST(TextFrames, NeighboursFromTheThread) {
+  for (const Order o : {Order::little, Order::big}) {
+    SCOPED_TRACE(o == Order::big ? "big" : "little");
+    Threads k;
+    k.o = o;
+    // Frame 1 has two columns listed one after the other: it counts once.
+    k.frame(1, 50, 2);
+    k.frame(2, 50, 1);
+    k.frame(3, 50, 1);
+    k.thread(50, 300, {Threads::column(1, 0), Threads::column(1, 1), Threads::column(2, 0), Threads::column(3, 0)});
+    // Frames 4, 5, 4: the second 4 is kept, neighbours come from the first.
+    k.frame(4, 51, 2);
+    k.frame(5, 51, 1);
+    k.thread(51, 0, {Threads::column(4, 0), Threads::column(5, 0), Threads::column(4, 1)});
+    // A column whose hierarchy chunk is shorter than 4 bytes names no frame.
+    k.objects.push_back(ob(1900, 0x227, {{0x15B, Bytes{1, 2, 3}}, {0x220, words({52}, o)}}));
+    k.frame(6, 52, 1);
+    k.thread(52, 301, {1900, Threads::column(6, 0)});
+    // A column without a thread link, and a thread object without its list.
+    k.objects.push_back(ob(1901, 0x227));
+    k.frame(7, 53, 1);
+    k.objects.push_back(ob(53, 0x900));
+    auto f = k.open();
+    Reader r(*f->db);
+    EXPECT_EQ(links(r, Threads::column(1, 0)), (Links{300, {}, 102}));
+    EXPECT_EQ(links(r, Threads::column(1, 1)), (Links{300, {}, 102}));
+    EXPECT_EQ(links(r, Threads::column(2, 0)), (Links{300, 101, 103}));
+    EXPECT_EQ(links(r, Threads::column(3, 0)), (Links{300, 102, {}}));
+    EXPECT_EQ(links(r, Threads::column(4, 1)), (Links{{}, {}, 105})) << "story 0 is no story";
+    EXPECT_EQ(links(r, Threads::column(5, 0)), (Links{{}, 104, 104}));
+    EXPECT_EQ(links(r, 1900), (Links{301, {}, {}}));
+    EXPECT_EQ(links(r, Threads::column(6, 0)), (Links{301, {}, {}})) << "the column without a frame is skipped";
+    EXPECT_EQ(links(r, 1901), (Links{}));
+    EXPECT_EQ(links(r, Threads::column(7, 0)), (Links{}));
+  }
+}
+
+TEST(TextFrames, ABrokenThreadFailsEachFrameAfterOneWalk) {
+  Threads k;
+  for (std::uint32_t i = 0; i < 5; ++i) k.frame(i, 50, 1);
+  // The list claims one more column than it holds.
+  Bytes b = words({300, 6});
+  for (std::uint32_t i = 0; i < 5; ++i) kit::append32(b, Threads::column(i, 0), Order::little);
+  k.objects.push_back(ob(50, 0x900, {{0x205, b}}));
+  auto f = k.open();
+  Reader r(*f->db);
+  struct Count : audit::Recorder {
+    std::size_t thread_reads = 0;
+    void chunk_read(std::uint32_t, std::uint32_t tag) override { thread_reads += tag == 0x205; }
+  } count;
+  r.set_recorder(&count);
+  for (std::uint32_t i = 0; i < 5; ++i) EXPECT_FALSE(r.text_frame_links(Threads::column(i, 0)));
+  EXPECT_EQ(count.thread_reads, 1u);
+}
+
+// Every frame of a thread asks for its neighbours; the thread is walked once, so the hierarchy
+// lookups grow with the columns, not with frames × columns.
+TEST(TextFrames, EachThreadIsWalkedOnce) {
+  for (const std::uint32_t frames : {10u, 40u}) {
+    SCOPED_TRACE(frames);
+    Threads k;
+    std::vector<std::uint32_t> columns;
+    for (std::uint32_t i = 0; i < frames; ++i) {
+      k.frame(i, 50, 1);
+      columns.push_back(Threads::column(i, 0));
+    }
+    k.thread(50, 300, columns);
+    auto f = k.open();
+    Reader r(*f->db);
+    struct Count : audit::Recorder {
+      std::size_t lookups = 0;
+      void chunk_read(std::uint32_t, std::uint32_t tag) override { lookups += tag == 0x15B; }
+    } count;
+    r.set_recorder(&count);
+    for (std::uint32_t i = 0; i < frames; ++i) {
+      auto t = r.text_frame_links(Threads::column(i, 0));
+      ASSERT_TRUE(t);
+      EXPECT_EQ(t->previous.has_value(), i > 0);
+      EXPECT_EQ(t->next.has_value(), i + 1 < frames);
+    }
+    // Two lookups per column in the walk, two for each frame's own column.
+    EXPECT_EQ(count.lookups, 4u * frames);
+  }
+}
+
+TEST(TextFrames, Orientations) {
+  auto matrix = [](std::initializer_list<double> vs) {
+    Bytes b;
+    for (double v : vs) kit::append_f64(b, v, Order::little);
+    return b;
+  };
+  kit::Description d;
+  d.objects = {ob(10, 0x263, {{0x2DE, matrix({1, 0, 0, 1, 5, 5})}}), ob(11, 0x263, {{0x2DE, matrix({0, 1, -1, 0, 9, 9})}}),
+               ob(12, 0x263, {{0x2DE, matrix({0.5, 0, 0, 0.5, 0, 0})}}), ob(13, 0x263, {{0x2DE, Bytes(47, 0)}}),
+               ob(14, 0x263)};
+  auto f = tests::open(d);
+  Reader r(*f->db);
+  using Entry = std::optional<std::optional<model::story::Orientation>>;
+  const std::pair<std::uint32_t, Entry> cases[] = {
+      {10, Entry(0u)}, {11, Entry(1u)}, {12, Entry(std::in_place)}, {13, Entry(std::in_place)}, {14, Entry()}};
+  for (const auto& [uid, expect] : cases) {
+    SCOPED_TRACE(uid);
+    auto o = r.frame_orientation(uid);
+    ASSERT_TRUE(o);
+    EXPECT_EQ(*o, expect);
+  }
+}
+
+}  // namespace
+}  // namespace vt::indd
