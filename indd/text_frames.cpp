@@ -86,3 +86,111 @@ Result<std::optional<std::optional<story::Orientation>>> Reader::frame_orientati
 }
 
 }  // namespace vt::indd::model::reader
+
+namespace vt::indd::model {
+
+namespace {
+
+// Fixed-offset reads after the caller's length test.
+struct At {
+  object::Encoding e;
+  std::span<const std::uint8_t> data;
+  object::Cursor at(std::size_t off) const { return object::Cursor(data.subspan(off), e); }
+  double f64(std::size_t off) const { return at(off).f64().value_or(0); }
+  std::uint16_t u16(std::size_t off) const { return at(off).u16().value_or(0); }
+  std::uint32_t u32(std::size_t off) const { return at(off).u32().value_or(0); }
+};
+
+}  // namespace
+
+std::optional<item::BaselineGrid> item::BaselineGrid::read(object::Encoding e, std::span<const std::uint8_t> data,
+                                                           std::size_t at) {
+  if (data.size() < at + 24) return std::nullopt;
+  const At r{e, data.subspan(at)};
+  return BaselineGrid{r.u16(0) == 1, r.f64(2), r.u16(10), r.f64(12), r.u32(20)};
+}
+
+namespace reader {
+
+Result<std::optional<item::TextFramePrefs>> Reader::text_frame_preferences(std::uint32_t item, std::uint32_t text_object) {
+  const auto e = encoding();
+  auto get = [&](std::uint32_t uid, std::uint32_t tag) { return chunk(uid, tag); };
+#define VT_GET(name, uid, tag)  \
+  auto name = get(uid, tag);    \
+  if (!name) return std::unexpected(name.error())
+  VT_GET(cols, text_object, 0x2D1);
+  if (!*cols) return std::nullopt;
+  VT_GET(frame, text_object, 0x2CE);
+  // Without its own record the frame takes one of zeros whose reference point is the centre.
+  std::vector<std::uint8_t> substitute;
+  std::span<const std::uint8_t> fr;
+  if (*frame) {
+    fr = (*frame)->data;
+  } else {
+    substitute.assign(48, 0);
+    const std::uint16_t centre = 4;
+    if (db().byte_order() == header::ByteOrder::little) substitute[24] = centre;
+    else substitute[25] = centre;
+    fr = substitute;
+  }
+  const std::span<const std::uint8_t> co = (*cols)->data;
+  if (co.size() <= 21 || fr.size() <= 21) return std::nullopt;
+  item::TextFramePrefs p;
+  p.text_object = text_object;
+  {
+    VT_GET(grid, text_object, 0x2834);
+    if (*grid) p.baseline_grid = item::BaselineGrid::read(e, (*grid)->data, 0);
+    if (p.baseline_grid && p.baseline_grid->color != 0) {
+      auto c = ui_color(p.baseline_grid->color);
+      if (!c) return std::unexpected(c.error());
+      if (*c) p.grid_color = std::array<double, 3>{(*c)->red, (*c)->green, (*c)->blue};
+    }
+  }
+  const At f{e, fr}, c{e, co};
+  if (fr.size() >= 48)
+    p.auto_sizing = item::AutoSizing{f.f64(28), f.f64(38), f.u16(26) != 0, f.u16(36) != 0, f.u16(46) != 0};
+  {
+    VT_GET(rule, text_object, 0x22646);
+    if (*rule && (*rule)->data.size() >= 40) {
+      const At r{e, (*rule)->data};
+      p.column_rule = std::make_pair(r.f64(28), r.u32(36));
+    }
+    if (*rule && (*rule)->data.size() >= 4) p.column_rule_override = At{e, (*rule)->data}.u32(0) == 1;
+    VT_GET(notes, text_object, 0x22608);
+    if (*notes && (*notes)->data.size() >= 20) {
+      const At n{e, (*notes)->data};
+      p.footnote_spacing = std::make_pair(n.f64(4), n.f64(12));
+    }
+    if (*notes && (*notes)->data.size() >= 4) p.footnotes_span = At{e, (*notes)->data}.u16(2) == 1;
+    VT_GET(insets, item, 0x3723);
+    if (*insets && (*insets)->data.size() >= 44) {
+      const At i{e, (*insets)->data};
+      p.insets = {i.f64(20), i.f64(12), i.f64(36), i.f64(28)};
+      p.uniform_inset = i.f64(0);
+    }
+  }
+  p.column_count = static_cast<std::int32_t>(c.u32(0));
+  p.gutter = c.f64(4);
+  p.fixed_width = c.f64(14);
+  p.use_fixed_width = co.size() >= 13 && co[12] != 0;
+  if (co.size() >= 40) p.max_column_width = c.f64(32);
+  p.first_baseline = f.u16(0);
+  p.vertical_justification = f.u16(2);
+  p.balance_columns = f.u16(20) != 0;
+  if (fr.size() >= 26) {
+    p.auto_sizing_type = f.u16(22);
+    p.reference_point = f.u16(24);
+  }
+  {
+    VT_GET(wrap, text_object, 0x3730);
+    if (*wrap && (*wrap)->data.size() >= 2) p.ignore_wrap = At{e, (*wrap)->data}.u16(0) != 0;
+    VT_GET(grid, text_object, 0xCD41);
+    p.frame_grid = *grid && (*grid)->data.size() >= 2 && At{e, (*grid)->data}.u16(0) == 1;
+  }
+#undef VT_GET
+  return p;
+}
+
+}  // namespace reader
+
+}  // namespace vt::indd::model

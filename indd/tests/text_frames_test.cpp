@@ -164,3 +164,96 @@ TEST(TextFrames, Orientations) {
 
 }  // namespace
 }  // namespace vt::indd
+
+namespace vt::indd {
+namespace {
+
+Bytes sized(std::size_t n, std::initializer_list<std::pair<std::size_t, Bytes>> at) {
+  Bytes b(n, 0);
+  for (const auto& [off, v] : at) std::copy(v.begin(), v.end(), b.begin() + static_cast<std::ptrdiff_t>(off));
+  return b;
+}
+Bytes f64(double v) {
+  Bytes b;
+  kit::append_f64(b, v, Order::little);
+  return b;
+}
+Bytes u16(std::uint16_t v) {
+  Bytes b;
+  kit::append16(b, v, Order::little);
+  return b;
+}
+Bytes cat3(Bytes a, const Bytes& b, const Bytes& c) {
+  a.insert(a.end(), b.begin(), b.end());
+  a.insert(a.end(), c.begin(), c.end());
+  return a;
+}
+
+TEST(TextFrames, PreferenceRecordLengths) {
+  const Bytes cols22 = sized(22, {{0, words({2})}, {4, f64(12)}, {14, f64(100)}});
+  const Bytes cols40 = sized(40, {{0, words({3})}, {12, {1}}, {32, f64(250)}});
+  const Bytes frame26 = sized(26, {{0, u16(1)}, {2, u16(3)}, {20, u16(1)}, {22, u16(2)}, {24, u16(8)}});
+  const Bytes frame48 = sized(48, {{22, u16(1)}, {26, u16(1)}, {28, f64(30)}, {36, u16(1)}, {38, f64(40)}, {46, u16(1)}});
+  const Bytes grid = sized(24, {{0, u16(1)}, {2, f64(6)}, {10, u16(2)}, {12, f64(14)}, {20, words({90})}});
+  const Bytes insets = sized(44, {{0, f64(1)}, {12, f64(2)}, {20, f64(3)}, {28, f64(4)}, {36, f64(5)}});
+  kit::Description d;
+  d.objects = {
+      ob(10, 0x263),                                                  // no column record
+      ob(11, 0x263, {{0x2D1, cols22}}),                               // the substitute frame record
+      ob(12, 0x263, {{0x2D1, cols40}, {0x2CE, frame26}, {0x2834, Bytes(23, 0)}}),
+      ob(13, 0x263, {{0x2D1, cols22}, {0x2CE, frame48}, {0x2834, grid}, {0x22646, sized(40, {{0, words({1})}, {28, f64(0.5)}, {36, words({7})}})},
+                     {0x22608, sized(20, {{2, u16(1)}, {4, f64(8)}, {12, f64(9)}})}, {0x3730, u16(1)}, {0xCD41, u16(1)}}),
+      ob(14, 0x263, {{0x2D1, Bytes(21, 0)}}),                         // too short
+      ob(20, 0x6201, {{0x3723, insets}}),
+      ob(90, 0x1F11, {{0x1F01, cat3(words({5}), u16(3), cat3(f64(0), f64(1), f64(0)))}}),
+  };
+  auto f = tests::open(d);
+  Reader r(*f->db);
+  auto prefs = [&](std::uint32_t t) {
+    auto p = r.text_frame_preferences(20, t);
+    EXPECT_TRUE(p) << p.error().text();
+    return p ? *p : std::nullopt;
+  };
+  EXPECT_FALSE(prefs(10));
+  EXPECT_FALSE(prefs(14));
+  auto a = prefs(11);
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->column_count, 2);
+  EXPECT_EQ(a->gutter, 12);
+  EXPECT_EQ(a->fixed_width, 100);
+  EXPECT_FALSE(a->use_fixed_width);
+  EXPECT_FALSE(a->max_column_width);
+  EXPECT_EQ(a->auto_sizing_type, 0);
+  EXPECT_EQ(a->reference_point, 4) << "the substitute's centre";
+  EXPECT_EQ(a->auto_sizing, model::item::AutoSizing{});
+  EXPECT_EQ(a->insets, (std::array<double, 4>{3, 2, 5, 4}));
+  EXPECT_EQ(a->uniform_inset, 1);
+  auto b = prefs(12);
+  ASSERT_TRUE(b);
+  EXPECT_TRUE(b->use_fixed_width);
+  EXPECT_EQ(b->max_column_width, 250);
+  EXPECT_EQ(b->first_baseline, 1);
+  EXPECT_EQ(b->vertical_justification, 3);
+  EXPECT_TRUE(b->balance_columns);
+  EXPECT_EQ(b->auto_sizing_type, 2);
+  EXPECT_EQ(b->reference_point, 8);
+  EXPECT_FALSE(b->auto_sizing) << "26 bytes hold no minimum sizes";
+  EXPECT_FALSE(b->baseline_grid) << "23 bytes hold no grid";
+  auto c = prefs(13);
+  ASSERT_TRUE(c);
+  ASSERT_TRUE(c->auto_sizing);
+  EXPECT_EQ(*c->auto_sizing, (model::item::AutoSizing{30, 40, true, true, true}));
+  ASSERT_TRUE(c->baseline_grid);
+  EXPECT_EQ(c->baseline_grid->increment, 14);
+  EXPECT_EQ(c->baseline_grid->relative_to, 2);
+  EXPECT_EQ(c->grid_color, (std::array<double, 3>{0, 1, 0}));
+  EXPECT_EQ(c->column_rule, std::make_pair(0.5, 7u));
+  EXPECT_EQ(c->column_rule_override, true);
+  EXPECT_EQ(c->footnote_spacing, std::make_pair(8.0, 9.0));
+  EXPECT_TRUE(c->footnotes_span);
+  EXPECT_EQ(c->ignore_wrap, true);
+  EXPECT_TRUE(c->frame_grid);
+}
+
+}  // namespace
+}  // namespace vt::indd
