@@ -24,7 +24,6 @@ Result<T> uid_only(Reader& r, std::uint32_t uid) {
 
 Result<std::optional<item::Graphic>> Reader::graphic(std::uint32_t) { return std::nullopt; }
 Result<std::optional<media::Media>> Reader::media(std::uint32_t) { return std::nullopt; }
-Result<std::optional<item::TextPath>> Reader::text_path(std::uint32_t) { return std::nullopt; }
 Result<std::vector<item::FormState>> Reader::form_states(std::uint32_t, item::FormKind, std::optional<std::uint32_t>) {
   return std::vector<item::FormState>{};
 }

@@ -1,5 +1,7 @@
 // Text frames: the story and neighbouring frames from the frame thread, and the frame's text
 // orientation.
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "indd/reader.h"
@@ -189,6 +191,56 @@ Result<std::optional<item::TextFramePrefs>> Reader::text_frame_preferences(std::
   }
 #undef VT_GET
   return p;
+}
+
+Result<std::optional<item::TextPath>> Reader::text_path(std::uint32_t uid) {
+  auto ch = chunk(uid, 0xB30A);
+  if (!ch) return std::unexpected(ch.error());
+  if (!*ch) return std::nullopt;
+  const auto e = encoding();
+  object::Cursor c((*ch)->data, e);
+  auto p = c.u32();
+  if (!p) return std::unexpected(p.error());
+  if (*p == 0 || class_of(*p) != 0xB320u) return std::nullopt;
+  item::TextPath t;
+  t.uid = *p;
+  auto unused = c.u32();
+  if (!unused) return std::unexpected(unused.error());
+  auto effect = c.bytes(8);
+  if (!effect) return std::unexpected(effect.error());
+  auto flipped = c.u8();
+  if (!flipped) return std::unexpected(flipped.error());
+  t.flipped = *flipped == 1;
+  auto spare = c.u8();
+  if (!spare) return std::unexpected(spare.error());
+  auto start = c.f64();
+  if (!start) return std::unexpected(start.error());
+  auto end = c.f64();
+  if (!end) return std::unexpected(end.error());
+  t.start = *start;
+  t.end = *end;
+  {
+    object::Cursor k(*effect, e);
+    const auto a = k.u16(), b = k.u16();
+    const auto d = k.u32();
+    t.standard_effect = a && b && d && *a == 1 && *b == 4 && *d == 3;
+  }
+  auto texts = children(*p, 0xB334);
+  if (!texts) return std::unexpected(texts.error());
+  for (const std::uint32_t text : *texts) {
+    if (class_of(text) != 0x263u) continue;
+    auto cols = children(text, 0x15B);
+    if (!cols) return std::unexpected(cols.error());
+    const auto col = std::find_if(cols->begin(), cols->end(), [&](std::uint32_t x) { return class_of(x) == 0xB318u; });
+    if (col == cols->end()) continue;
+    auto links = text_frame_links(*col);
+    if (!links) return std::unexpected(links.error());
+    t.story = links->story;
+    t.previous = links->previous;
+    t.next = links->next;
+    break;
+  }
+  return t;
 }
 
 }  // namespace reader

@@ -166,9 +166,14 @@ struct TextFramePrefs {
   std::optional<bool> ignore_wrap;
 };
 
-/// Text on the item's path; its decoder adds the fields.
+/// Text on the item's path.
 struct TextPath {
   std::uint32_t uid = 0;
+  std::optional<std::uint32_t> story, previous, next;
+  double start = 0, end = 0;
+  bool flipped = false;
+  /// The stored effect block is the standard one (rainbow, centred on the path, on the baseline).
+  bool standard_effect = false;
 };
 
 /// Alternative text and tagging for export; their decoder adds the fields.

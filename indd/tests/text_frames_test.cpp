@@ -257,3 +257,65 @@ TEST(TextFrames, PreferenceRecordLengths) {
 
 }  // namespace
 }  // namespace vt::indd
+
+namespace vt::indd {
+namespace {
+
+TEST(TextFrames, TextOnAPath) {
+  auto record = [](std::uint32_t p, bool standard, std::uint8_t flipped) {
+    Bytes b = words({p, 0});
+    const Bytes effect = standard ? cat3(u16(1), u16(4), words({3})) : Bytes(8, 0);
+    b.insert(b.end(), effect.begin(), effect.end());
+    b.insert(b.end(), {flipped, 0});
+    const Bytes se = cat3(f64(0.25), f64(0.75), {});
+    b.insert(b.end(), se.begin(), se.end());
+    return b;
+  };
+  auto kids = [](std::uint32_t tag, std::vector<std::uint32_t> uids) {
+    Bytes b(8, 0);
+    const Bytes l = kit::u32_list(uids, Order::little);
+    b.insert(b.end(), l.begin(), l.end());
+    return kit::Chunk{tag, b};
+  };
+  Threads k;
+  // The path's column 601 sits in thread 50 after frame 1's column; its frame is item 10.
+  k.frame(1, 50, 1);
+  k.objects.push_back(ob(10, 0x6201, {{0xB30A, record(500, true, 1)}}));
+  k.objects.push_back(ob(500, 0xB320, {kids(0xB334, {510, 520})}));
+  k.objects.push_back(ob(510, 0x900));
+  Bytes parent = words({10});
+  const kit::Chunk inner = kids(0x15B, {601});
+  parent.insert(parent.end(), inner.data.begin() + 4, inner.data.end());
+  k.objects.push_back(ob(520, 0x263, {{0x15B, parent}}));
+  k.objects.push_back(ob(601, 0xB318, {{0x15B, words({520})}, {0x220, words({50})}}));
+  k.thread(50, 300, {Threads::column(1, 0), 601});
+  k.objects.push_back(ob(11, 0x6201, {{0xB30A, record(510, true, 0)}}));  // another class
+  Bytes short_record = record(500, false, 0);
+  short_record.pop_back();
+  k.objects.push_back(ob(12, 0x6201, {{0xB30A, short_record}}));
+  k.objects.push_back(ob(13, 0x6201, {{0xB30A, record(500, false, 0)}}));
+  auto f = k.open();
+  Reader r(*f->db);
+  auto t = r.text_path(10);
+  ASSERT_TRUE(t && *t) << (t ? "none" : t.error().text());
+  EXPECT_EQ((*t)->uid, 500u);
+  EXPECT_TRUE((*t)->flipped);
+  EXPECT_TRUE((*t)->standard_effect);
+  EXPECT_EQ((*t)->start, 0.25);
+  EXPECT_EQ((*t)->end, 0.75);
+  EXPECT_EQ((*t)->story, 300u);
+  EXPECT_EQ((*t)->previous, 101u);
+  EXPECT_FALSE((*t)->next);
+  auto other = r.text_path(11);
+  ASSERT_TRUE(other);
+  EXPECT_FALSE(*other) << "an object of another class is no text path";
+  EXPECT_FALSE(r.text_path(12)) << "a record one byte short fails";
+  auto plain = r.text_path(13);
+  ASSERT_TRUE(plain && *plain);
+  EXPECT_FALSE((*plain)->standard_effect);
+  EXPECT_FALSE((*plain)->flipped);
+  EXPECT_FALSE(r.text_path(14)) << "no object 14";
+}
+
+}  // namespace
+}  // namespace vt::indd
