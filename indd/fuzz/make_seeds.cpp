@@ -147,6 +147,21 @@ int main(int argc, char** argv) {
                          {12, 10, {{16, kids({13})}}},
                          {13, 16, {{16, kids({14})}}},
                          {14, 17, {}}});
+    // A text frame (class index 10) whose text object (16) carries preferences (tag index 64) and
+    // an orientation (66), its column (17) linked (62) into a thread (63) of story 300.
+    Bytes text_kids = kids({13});
+    kit::put32(text_kids, 0, 11, o);
+    Bytes thread;
+    kit::append32(thread, 300, o);
+    const Bytes columns = kit::u32_list({13}, o);
+    thread.insert(thread.end(), columns.begin(), columns.end());
+    Bytes parent_12, thread_50;
+    kit::append32(parent_12, 12, o);
+    kit::append32(thread_50, 50, o);
+    structured("threads", {{11, 10, {{16, kids({12})}}},
+                           {12, 16, {{16, text_kids}, {64, Bytes(22, 1)}, {66, f64s({0, 1, -1, 0, 0, 0})}}},
+                           {13, 17, {{16, parent_12}, {62, thread_50}}},
+                           {50, 7, {{63, thread}}}});
   }
   // Spreads: a spread and a master, each with a layer container of pages (class index 22) and a
   // guide (23), margins and columns, a layer (21) and a section.
