@@ -24,12 +24,6 @@ Result<T> uid_only(Reader& r, std::uint32_t uid) {
 
 Result<std::optional<item::Graphic>> Reader::graphic(std::uint32_t) { return std::nullopt; }
 Result<std::optional<media::Media>> Reader::media(std::uint32_t) { return std::nullopt; }
-Result<std::optional<item::TextFramePrefs>> Reader::text_frame_preferences(std::uint32_t, std::uint32_t) {
-  return std::nullopt;
-}
-Result<item::TextFrame> Reader::text_frame_links(std::uint32_t) { return item::TextFrame{}; }
-Result<std::optional<story::Orientation>> Reader::frame_orientation(std::uint32_t) { return std::nullopt; }
-Result<std::optional<item::TextPath>> Reader::text_path(std::uint32_t) { return std::nullopt; }
 Result<std::vector<item::FormState>> Reader::form_states(std::uint32_t, item::FormKind, std::optional<std::uint32_t>) {
   return std::vector<item::FormState>{};
 }
@@ -42,10 +36,7 @@ Result<std::vector<std::pair<std::string, std::string>>> Reader::item_label(std:
 }
 std::optional<item::Animation> Reader::animation(std::uint32_t) { return std::nullopt; }
 
-Result<spread::Layer> Reader::layer(std::uint32_t uid, bool) { return uid_only<spread::Layer>(*this, uid); }
-Result<spread::Spread> Reader::spread(std::uint32_t uid) { return uid_only<spread::Spread>(*this, uid); }
 Result<story::Story> Reader::story(std::uint32_t uid) { return uid_only<story::Story>(*this, uid); }
-Result<spread::Section> Reader::section(std::uint32_t uid) { return uid_only<spread::Section>(*this, uid); }
 Result<document::ClassObjects> Reader::class_objects() { return document::ClassObjects{}; }
 Result<std::map<std::uint32_t, story::XmlElement>> Reader::xml_elements(const std::vector<std::string>&) {
   return std::map<std::uint32_t, story::XmlElement>{};
@@ -89,10 +80,6 @@ Form form_field(FormKind kind, std::vector<FormState> states, const attrs::Attrs
   return f;
 }
 }  // namespace item
-
-namespace spread {
-Result<void> resolve_page_layout(std::vector<Spread>&, std::vector<Spread>&) { return {}; }
-}  // namespace spread
 
 namespace table {
 void resolve_spans(Table&, const TableStyles&) {}

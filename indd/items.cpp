@@ -432,7 +432,7 @@ std::optional<item::PageItem> Reader::page_item(std::uint32_t uid, std::optional
     if (tf.story && text_object) {
       auto o = frame_orientation(*text_object);
       if (!o) return fail(o.error());
-      if (*o) orientations[*tf.story].push_back(*o);
+      if (*o) orientations[*tf.story].push_back(**o);
     }
     it.kind = std::move(tf);
   } else {

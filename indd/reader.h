@@ -171,9 +171,10 @@ class Reader {
   [[nodiscard]] Result<std::optional<item::Graphic>> graphic(std::uint32_t uid);
   [[nodiscard]] Result<std::optional<media::Media>> media(std::uint32_t uid);
   [[nodiscard]] Result<std::optional<item::TextFramePrefs>> text_frame_preferences(std::uint32_t item, std::uint32_t text_object);
-  /// Story, previous and next frame of a frame's column object.
+  /// Story, previous and next frame of a frame's column object; each thread is walked once.
   [[nodiscard]] Result<item::TextFrame> text_frame_links(std::uint32_t column);
-  [[nodiscard]] Result<std::optional<story::Orientation>> frame_orientation(std::uint32_t text_object);
+  /// None without chunk 0x2DE; otherwise an entry, itself none for a frame neither horizontal nor vertical.
+  [[nodiscard]] Result<std::optional<std::optional<story::Orientation>>> frame_orientation(std::uint32_t text_object);
   [[nodiscard]] Result<std::optional<item::TextPath>> text_path(std::uint32_t uid);
   [[nodiscard]] Result<std::vector<item::FormState>> form_states(std::uint32_t uid, item::FormKind kind,
                                                                  std::optional<std::uint32_t> layer);
@@ -185,11 +186,19 @@ class Reader {
   /// Warns for itself.
   [[nodiscard]] std::optional<item::Animation> animation(std::uint32_t uid);
 
-  // [SECTION] Decoders not built yet (hooks.cpp): each answers nothing, with its final signature.
-  [[nodiscard]] Result<spread::Layer> layer(std::uint32_t uid, bool first);
+  // [SECTION] Spreads, pages, guides, layers and sections (spreads.cpp)
+  /// A spread or master spread with its pages, guides and top-level items.
   [[nodiscard]] Result<spread::Spread> spread(std::uint32_t uid);
-  [[nodiscard]] Result<story::Story> story(std::uint32_t uid);
+  [[nodiscard]] Result<spread::Page> page(std::uint32_t uid);
+  /// None (warned) for a guide record of a length that is not known, none without a record.
+  [[nodiscard]] Result<std::optional<spread::Guide>> guide(std::uint32_t uid, std::uint32_t layer);
+  [[nodiscard]] Result<spread::Layer> layer(std::uint32_t uid, bool first);
+  [[nodiscard]] Result<std::optional<spread::LayerSettings>> layer_settings(std::span<const std::uint8_t> record);
   [[nodiscard]] Result<spread::Section> section(std::uint32_t uid);
+  [[nodiscard]] Result<std::optional<spread::PageColor>> ui_color_ref(std::uint32_t uid);
+
+  // [SECTION] Decoders not built yet (hooks.cpp): each answers nothing, with its final signature.
+  [[nodiscard]] Result<story::Story> story(std::uint32_t uid);
   [[nodiscard]] Result<document::ClassObjects> class_objects();
   [[nodiscard]] Result<std::map<std::uint32_t, story::XmlElement>> xml_elements(const std::vector<std::string>& tag_names);
   [[nodiscard]] std::vector<document::NamedTint> tints(const std::vector<color::Tint>& tints,
@@ -231,6 +240,17 @@ class Reader {
   std::size_t text_units_ = 0;
   std::size_t fetched_ = 0;
   audit::Recorder* recorder_ = nullptr;
+
+  // A frame thread, walked once however many frames ask for their neighbours: its story, its
+  // frames in thread order (consecutive columns of one frame once) and each frame's first place.
+  struct Thread {
+    std::optional<std::uint32_t> story;
+    std::vector<std::uint32_t> frames;
+    std::map<std::uint32_t, std::size_t> first;
+  };
+  [[nodiscard]] Result<std::optional<std::uint32_t>> frame_of_column(std::uint32_t column);
+  [[nodiscard]] Result<Thread> walk_thread(std::uint32_t thread);
+  std::map<std::uint32_t, Result<Thread>> threads_;
 };
 
 }  // namespace vt::indd::model::reader

@@ -2,6 +2,7 @@
 // on data pages and in record chains, a sparse and shuffled page map, XMP, a fan-out bomb and a
 // cycle of tree pages; cursor inputs of strings, names, chunks and lists. Run by hand
 // (ninja vt_indd_fuzz_seeds, then vt_indd_fuzz_seeds <corpus folder>); the corpora are committed.
+#include <array>
 #include <fstream>
 #include <string>
 
@@ -42,7 +43,9 @@ Bytes model_file(kit::Order o) {
   d.sections = {40};
   d.backing_story = 13;
   d.root_chunks = {{0x13501, kit::u32_list({1}, o)}};
-  auto plain = [](std::uint32_t uid, std::uint32_t cls) { return kit::DocObject{uid, cls, {{1, {0, 0, 0, 0}}}, {}}; };
+  auto plain = [o](std::uint32_t uid, std::uint32_t cls) {
+    return kit::DocObject{uid, cls, {{1, {0, 0, 0, 0}}, kit::no_containers(o), kit::blank_layer()}, {}};
+  };
   d.objects = {plain(30, 0x900), plain(20, 0x900), plain(22, 0x900), plain(10, 0x201), plain(11, 0x2801),
                plain(12, 0x401), plain(13, 0x201), plain(40, 0x900)};
   Bytes flagged{0};
@@ -144,6 +147,81 @@ int main(int argc, char** argv) {
                          {12, 10, {{16, kids({13})}}},
                          {13, 16, {{16, kids({14})}}},
                          {14, 17, {}}});
+    // A text frame (class index 10) whose text object (16) carries preferences (tag index 64) and
+    // an orientation (66), its column (17) linked (62) into a thread (63) of story 300.
+    Bytes text_kids = kids({13});
+    kit::put32(text_kids, 0, 11, o);
+    Bytes thread;
+    kit::append32(thread, 300, o);
+    const Bytes columns = kit::u32_list({13}, o);
+    thread.insert(thread.end(), columns.begin(), columns.end());
+    Bytes parent_12, thread_50;
+    kit::append32(parent_12, 12, o);
+    kit::append32(thread_50, 50, o);
+    structured("threads", {{11, 10, {{16, kids({12})}}},
+                           {12, 16, {{16, text_kids}, {64, Bytes(22, 1)}, {66, f64s({0, 1, -1, 0, 0, 0})}}},
+                           {13, 17, {{16, parent_12}, {62, thread_50}}},
+                           {50, 7, {{63, thread}}}});
+  }
+  // Spreads: a spread and a master, each with a layer container of pages (class index 22) and a
+  // guide (23), margins and columns, a layer (21) and a section.
+  {
+    const kit::Order o = kit::Order::little;
+    auto structured = [&](const char* name, const std::vector<std::pair<std::array<std::uint8_t, 3>, std::vector<std::pair<std::uint8_t, Bytes>>>>& objects) {
+      Bytes b = {0};
+      for (const auto& [head, chunks] : objects) {
+        b.insert(b.end(), {head[0], head[1], head[2], static_cast<std::uint8_t>(chunks.size())});
+        for (const auto& [tag, data] : chunks) {
+          b.insert(b.end(), {tag, static_cast<std::uint8_t>(data.size() >> 8), static_cast<std::uint8_t>(data.size())});
+          b.insert(b.end(), data.begin(), data.end());
+        }
+      }
+      put(dir + "/structured/" + name, b);
+    };
+    auto list = [&](std::vector<std::uint32_t> uids, std::size_t skip) {
+      Bytes b(skip, 0);
+      const Bytes l = kit::u32_list(uids, o);
+      b.insert(b.end(), l.begin(), l.end());
+      return b;
+    };
+    auto f64s = [&](std::initializer_list<double> vs) {
+      Bytes b;
+      for (double v : vs) kit::append_f64(b, v, o);
+      return b;
+    };
+    auto with = [](Bytes a, std::initializer_list<std::uint8_t> tail) {
+      a.insert(a.end(), tail);
+      return a;
+    };
+    Bytes columns = {2, 0, 0, 0};
+    const Bytes positions = f64s({0, 300, 12});
+    columns.insert(columns.end(), positions.begin(), positions.end());
+    columns = with(columns, {1, 0});
+    Bytes guide = f64s({100});
+    guide.resize(52, 0);
+    Bytes section = {0};
+    for (const char16_t* s : {u"A", u"B"}) {
+      const Bytes t = kit::string(s, o, 2);
+      section.insert(section.end(), t.begin(), t.end());
+      section.push_back(0);
+    }
+    section.pop_back();
+    section.insert(section.end(), 16, 1);
+    structured("spreads", {{{0, 1, 0}, {{2, list({20}, 0)}, {3, list({22}, 0)}, {0, list({30}, 0)}, {6, list({40}, 0)}}},
+                           {{0, 20, 7}, {{36, list({50}, 8)}}},
+                           {{0, 22, 7}, {{36, list({51}, 8)}}},
+                           {{0, 50, 20}, {{28, Bytes{30, 0, 0, 0}}, {37, list({60, 61, 80}, 8)}}},
+                           {{0, 51, 20}, {{37, list({62}, 8)}}},
+                           {{0, 60, 22}, {{15, f64s({1, 0, 0, 1, 600, 0})}, {39, f64s({0, 0, 600, 800})},
+                                          {41, Bytes{22, 0, 0, 0, 0, 0}}, {42, with(f64s({1, 2, 3, 4}), {0, 0})},
+                                          {43, columns}}},
+                           {{0, 61, 22}, {{38, f64s({1, 0, 0, 1, 0, 0})}, {40, f64s({0, 0, 600, 800})}}},
+                           {{0, 62, 22}, {{15, f64s({1, 0, 0, 1, 0, 0})}, {39, f64s({0, 0, 600, 800})},
+                                          {42, with(f64s({9, 9, 9, 9}), {1, 0})},
+                                          {43, columns}}},
+                           {{0, 80, 23}, {{49, guide}}},
+                           {{0, 30, 21}, {{51, Bytes(18, 0)}}},
+                           {{0, 40, 7}, {{52, section}}}});
   }
   // Attribute lists: the form byte (order, marker, form), then the list.
   {

@@ -3,7 +3,8 @@
 // and version; then objects, each a u16 uid, a class index, a chunk count and the chunks (a tag
 // index, a u16 length, the data). Uid 1 is the root. Classes and tags come from the tables below:
 // those the assembly, the frame and the page-item reader read, and a few others. Every object is
-// then also read as a page item, with its bounds: no more items than objects, each decoded once.
+// then also read as a page item, with its bounds: no more items than objects, each decoded once;
+// and as a spread, the spreads read then resolved as their own masters.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -19,12 +20,20 @@ namespace kit = vt::indd::kit;
 
 constexpr std::uint32_t k_classes[] = {0x101,   0x201,   0x2801,  0x401,   0x1BE01, 0x1F11, 0x1F05, 0x900,
                                        0x129,   0x1708,  0x6201,  0x660B,  0x1450C, 0x1450F, 0x145D8, 0x14510,
-                                       0x263,   0x227,   0x3702,  0x1401,  0x301,   0x302};
+                                       0x263,   0x227,   0x3702,  0x1401,  0x301,   0x302,  0x50F,  0x3301, 0xB320, 0xB318};
 constexpr std::uint32_t k_tags[] = {0x301,   0x313,   0x501,   0x1401,  0x222,   0xBF14,  0x4C01,  0x13501,
                                     0x1BE1B, 0x1F01,  0x21B05, 0x170D,  0x119,   0x1,     0x6E03,  0x151,
                                     0x15B,   0x162B,  0x3703,  0x3709,  0x6204,  0x40D,   0x14527, 0x2C10,
                                     0x418,   0x21D4E, 0x1424,  0x324,   0x302,   0x1E22B, 0x1B916, 0x142D,
-                                    0x1E261, 0x14526, 0x2C32,  0x21D53};
+                                    0x1E261, 0x14526, 0x2C32,  0x21D53,
+                                    // spreads, pages, guides, layers and sections
+                                    0x503,   0x303,   0x5CC,   0x154,   0x5DD,   0x140F,  0x51A,   0x528,
+                                    0xCD02,  0xCD04,  0x1404,  0x563,   0x5FF,   0x3308,  0x2C2D,  0x304,
+                                    0x4C02,  0x56E,   0x1B8,   0x1402,  0x14580, 0x10833, 0x2050C, 0x1A8,
+                                    0x140D,  0x140A,
+                                    // text frames, threads and text on a path
+                                    0x220,   0x205,   0x2D1,   0x2CE,   0x2DE,   0x2834,  0x22646, 0x22608,
+                                    0x3723,  0x3730,  0xCD41,  0xB30A,  0xB334};
 
 struct Input {
   std::span<const std::uint8_t> data;
@@ -96,5 +105,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // Each object is decoded as an item at most once, however often it is listed.
   if (items > objects.size()) __builtin_trap();
+
+  vt::indd::model::reader::Reader sr(*db);
+  std::vector<vt::indd::model::spread::Spread> spreads;
+  for (const auto& [uid, ob] : objects)
+    if (auto s = sr.spread(uid)) spreads.push_back(std::move(*s));
+  auto masters = spreads;
+  if (!vt::indd::model::spread::resolve_page_layout(spreads, masters)) __builtin_trap();
   return 0;
 }

@@ -125,14 +125,55 @@ struct Media {
 
 namespace vt::indd::model::item {
 
-/// Text-frame preferences; their decoder adds the fields.
-struct TextFramePrefs {
-  std::uint32_t text_object = 0;
+/// The minimum sizes of a frame's auto-sizing.
+struct AutoSizing {
+  double min_height = 0, min_width = 0;
+  bool use_min_height = false, use_min_width = false, no_line_breaks = false;
+  friend bool operator==(const AutoSizing&, const AutoSizing&) = default;
 };
 
-/// Text on the item's path; its decoder adds the fields.
+/// A frame's own baseline grid: a 24-byte record.
+struct BaselineGrid {
+  bool custom = false;
+  double start = 0;
+  std::uint16_t relative_to = 0;
+  double increment = 0;
+  std::uint32_t color = 0;
+  /// None when fewer than `at` + 24 bytes.
+  [[nodiscard]] static std::optional<BaselineGrid> read(object::Encoding e, std::span<const std::uint8_t> data, std::size_t at);
+  friend bool operator==(const BaselineGrid&, const BaselineGrid&) = default;
+};
+
+struct TextFramePrefs {
+  std::uint32_t text_object = 0;
+  std::int32_t column_count = 0;
+  double gutter = 0, fixed_width = 0;
+  bool use_fixed_width = false;
+  std::optional<double> max_column_width;
+  std::uint16_t first_baseline = 0, vertical_justification = 0;
+  bool balance_columns = false;
+  std::optional<std::uint16_t> auto_sizing_type, reference_point;
+  std::optional<AutoSizing> auto_sizing;
+  std::array<double, 4> insets{};  ///< top, left, bottom, right
+  double uniform_inset = 0;
+  std::optional<BaselineGrid> baseline_grid;
+  std::optional<std::array<double, 3>> grid_color;
+  std::optional<std::pair<double, std::uint32_t>> column_rule;  ///< width, colour uid
+  std::optional<bool> column_rule_override;
+  std::optional<std::pair<double, double>> footnote_spacing;  ///< minimum, between
+  bool footnotes_span = false;
+  bool frame_grid = false;
+  std::optional<bool> ignore_wrap;
+};
+
+/// Text on the item's path.
 struct TextPath {
   std::uint32_t uid = 0;
+  std::optional<std::uint32_t> story, previous, next;
+  double start = 0, end = 0;
+  bool flipped = false;
+  /// The stored effect block is the standard one (rainbow, centred on the path, on the baseline).
+  bool standard_effect = false;
 };
 
 /// Alternative text and tagging for export; their decoder adds the fields.

@@ -61,7 +61,7 @@ kit::Description preview_doc(kit::Order o = kit::Order::little) {
   kit::Description d;
   d.order = o;
   d.spreads = {20, 21};  // 21 is not in the file
-  d.objects = {{.uid = 20, .class_id = 0x900, .chunks = {}, .placement = {}}, raw(70, {1, 2, 3}), raw(71, {4, 5}),
+  d.objects = {{.uid = 20, .class_id = 0x900, .chunks = {kit::no_containers(o)}, .placement = {}}, raw(70, {1, 2, 3}), raw(71, {4, 5}),
                raw(72, {6})};
   return d;
 }
@@ -213,7 +213,7 @@ TEST(Convert, PreviewsStayWithinTheirBudget) {
 TEST(Convert, TheModelIsDeterministicAndIndependentOfByteOrder) {
   kit::Description d = preview_doc();
   d.layers = {30};
-  d.objects.push_back({.uid = 30, .class_id = 0x900, .chunks = {}, .placement = {}});
+  d.objects.push_back({.uid = 30, .class_id = 0x900, .chunks = {kit::blank_layer()}, .placement = {}});
   d.stories = {10};
   d.objects.push_back({.uid = 10, .class_id = 0x201, .chunks = {}, .placement = {}});
   d.xmp = "<?xpacket begin=\"\"?><x xmp:CreateDate=\"2021-03-04T05:06:07+01:00\"/>";

@@ -18,7 +18,9 @@ namespace strings = model::strings;
 const std::string k_index_hook = "index left out: not supported yet: reading the index";
 
 kit::DocObject plain(std::uint32_t uid, std::optional<std::uint32_t> cls = 0x900) {
-  return {.uid = uid, .class_id = cls, .chunks = {{0x1, {0, 0, 0, 0}}}, .placement = {}};
+  // Enough for a spread and a layer to be read as well.
+  return {.uid = uid, .class_id = cls, .chunks = {{0x1, {0, 0, 0, 0}}, kit::no_containers(kit::Order::little), kit::blank_layer()},
+          .placement = {}};
 }
 
 Result<document::Document> assemble(const kit::Description& d, std::size_t* fetched = nullptr,

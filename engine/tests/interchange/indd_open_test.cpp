@@ -23,7 +23,7 @@ namespace ikit = indd::kit;
 Bytes indd_file() {
   ikit::Description d;
   d.spreads = {20, 21};
-  d.objects = {{.uid = 20, .class_id = 0x900, .chunks = {}, .placement = {}},
+  d.objects = {{.uid = 20, .class_id = 0x900, .chunks = {ikit::no_containers(d.order)}, .placement = {}},
                {.uid = 70, .class_id = 0x129, .chunks = {{0x1, {0x89, 'P', 'N', 'G'}}}, .placement = {}}};
   return ikit::document(d).bytes;
 }

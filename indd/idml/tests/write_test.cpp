@@ -48,8 +48,8 @@ std::string zipfile_listing(const fs::path& at) {
 
 Document with_parts() {
   Document d;
-  d.master_spreads = {{0x30, {}}};
-  d.spreads = {{0x1a, {}}, {0x10f, {}}};
+  for (const std::uint32_t uid : {0x30u}) d.master_spreads.emplace_back().uid = uid;
+  for (const std::uint32_t uid : {0x1au, 0x10fu}) d.spreads.emplace_back().uid = uid;
   d.stories.push_back({.uid = 0x1a0, .orientation = {}, .anchored = {}, .tables = {}});
   d.stories.push_back({.uid = 0x1a, .orientation = {}, .anchored = {}, .tables = {}});
   return d;
@@ -185,7 +185,7 @@ TEST(Write, ConvertThroughTheWriter) {
   kit::Description d;
   d.spreads = {0x20};
   d.stories = {0x1a0};
-  d.objects = {{0x20, 0x900, {}, {}}, {0x1a0, 0x201, {}, {}}};
+  d.objects = {{0x20, 0x900, {kit::no_containers(d.order)}, {}}, {0x1a0, 0x201, {}, {}}};
   auto c = indd::convert(kit::document(d).bytes, "Brochure.indd");
   ASSERT_TRUE(c) << c.error().text();
   const std::string listing = zipfile_listing(save(c->idml, "converted.idml"));

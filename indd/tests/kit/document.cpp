@@ -9,6 +9,14 @@ Bytes u32_list(const std::vector<std::uint32_t>& values, Order o) {
   return b;
 }
 
+Chunk no_containers(Order o) {
+  Bytes b(8, 0);
+  append32(b, 0, o);
+  return {0x503, b};
+}
+
+Chunk blank_layer() { return {0x304, Bytes(18, 0)}; }
+
 Built document(const Description& d) {
   Options options;
   options.order = d.order;

@@ -36,6 +36,11 @@ struct Description {
   bool broken_trailer = false;
 };
 
+/// A spread's layer-container list (chunk 0x503) naming no containers.
+[[nodiscard]] Chunk no_containers(Order o);
+/// A layer record (chunk 0x304) of zeros: unlocked, hidden, unnamed.
+[[nodiscard]] Chunk blank_layer();
+
 /// A u32 count and the values, in `o`.
 [[nodiscard]] Bytes u32_list(const std::vector<std::uint32_t>& values, Order o);
 [[nodiscard]] Built document(const Description& d);
