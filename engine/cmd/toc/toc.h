@@ -1,0 +1,14 @@
+#pragma once
+// Family "toc": the table of contents, a story of its own generated from the paragraphs of chosen
+// styles in freshly composed stories, rewritten in place on update, with its PDF bookmarks.
+
+#include <vector>
+
+#include "engine/command.h"
+
+namespace vt::engine::cmd::toc {
+
+/// "toc.generate", "toc.update".
+[[nodiscard]] std::vector<CommandSpec> specs();
+
+}  // namespace vt::engine::cmd::toc
