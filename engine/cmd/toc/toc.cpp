@@ -22,6 +22,7 @@
 #include "doc/page.h"
 #include "doc/styles.h"
 #include "doc/toc.h"
+#include "base/utf8.h"
 #include "engine/cmd/readers.h"
 #include "engine/cmd/rows.h"
 #include "engine/session.h"
@@ -40,54 +41,81 @@ std::string level_style(std::uint8_t level) { return fmt::format("TOC Level {}",
 
 std::optional<std::string> opt_str(const json::Value& v, std::string_view key) { return str_param(v, key); }
 
-std::expected<doc::TocEntry, EngineError> read_rule(std::string_view id, const json::Value& v, std::size_t at) {
+/// Line feeds, carriage returns and paragraph separators made spaces: one paragraph's text.
+std::string one_line(std::string text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' || text[i] == '\r') out += ' ';
+    else if (text.compare(i, 3, "\u2029") == 0) {
+      out += ' ';
+      i += 2;
+    } else out += text[i];
+  }
+  return out;
+}
+
+bool too_long(const std::optional<std::string>& name) {
+  return name && base::utf8::count_chars(*name) > k_max_style_name;
+}
+
+std::expected<doc::TocEntry, EngineError> read_rule(std::string_view id, const json::Value& v) {
   std::optional<std::string> style = opt_str(v, "style");
-  if (!style || style->empty()) return std::unexpected(bad(id, fmt::format("`entries[{}].style` is required", at)));
-  if (style->size() > k_max_style_name)
-    return std::unexpected(bad(id, fmt::format("`entries[{}].style` is longer than {} characters", at, k_max_style_name)));
-  const std::optional<std::uint64_t> level = id_param(v, "level");
-  if (level && (*level < 1 || *level > 9))
-    return std::unexpected(bad(id, fmt::format("`entries[{}].level` must be 1 to 9", at)));
-  doc::TocEntry e = doc::TocEntry::make(std::move(*style), std::uint8_t(level.value_or(1)));
+  if (!style) return std::unexpected(bad(id, "every entry needs a `style`"));
+  const json::Value* level_v = member(v, "level");
+  std::int64_t level = 1;
+  if (level_v != nullptr && level_v->is_number_integer()) level = level_v->get<std::int64_t>();
+  else if (level_v != nullptr) return std::unexpected(bad(id, fmt::format("level of `{}` is not 1–9", *style)));
+  if (level < 1 || level > 9) return std::unexpected(bad(id, fmt::format("level {} of `{}` is not 1–9", level, *style)));
+  doc::TocEntry e = doc::TocEntry::make(std::move(*style), std::uint8_t(level));
   e.entry_style = opt_str(v, "entryStyle");
   e.separator = opt_str(v, "separator");
-  if (e.separator && e.separator->size() > k_max_separator)
-    return std::unexpected(bad(id, fmt::format("`entries[{}].separator` is longer than {} characters", at, k_max_separator)));
   e.page_number_style = opt_str(v, "pageNumberStyle");
   e.separator_style = opt_str(v, "separatorStyle");
+  if (too_long(e.style) || too_long(e.entry_style) || too_long(e.page_number_style) || too_long(e.separator_style))
+    return std::unexpected(bad(id, fmt::format("style names are at most {} characters", k_max_style_name)));
+  if (e.separator && base::utf8::count_chars(*e.separator) > k_max_separator)
+    return std::unexpected(bad(id, fmt::format("the separator is at most {} characters", k_max_separator)));
+  if (e.separator) e.separator = one_line(std::move(*e.separator));
+  if (e.entry_style && e.entry_style->empty()) e.entry_style.reset();
+  if (e.separator && *e.separator == "\t") e.separator.reset();
+  for (std::optional<std::string>* o : {&e.page_number_style, &e.separator_style})
+    if (*o && ((*o)->empty() || **o == "[None]")) o->reset();
   if (const std::optional<std::string> p = opt_str(v, "pageNumber")) {
     if (*p == "after") e.page_number = doc::TocPageNumber::after;
     else if (*p == "before") e.page_number = doc::TocPageNumber::before;
     else if (*p == "none") e.page_number = doc::TocPageNumber::none;
-    else return std::unexpected(bad(id, fmt::format("`entries[{}].pageNumber` must be after, before or none", at)));
+    else return std::unexpected(bad(id, "`pageNumber` must be after, before or none"));
   }
   e.sort = bool_or(v, "sort", false);
   return e;
 }
 
-/// The rules from "entries" or, without it, one per name of "styles".
-std::expected<std::vector<doc::TocEntry>, EngineError> read_rules(std::string_view id, const json::Value& params) {
+/// The rules from "entries" or, without it, one per name of "styles"; failures carry
+/// "toc.generate", whichever command reads them.
+std::expected<std::vector<doc::TocEntry>, EngineError> read_rules(const json::Value& params) {
+  constexpr std::string_view id = "toc.generate";
   std::vector<doc::TocEntry> rules;
-  if (const json::Value* entries = member(params, "entries"); entries != nullptr && entries->is_array()) {
-    if (entries->size() > k_max_rules)
-      return std::unexpected(bad(id, fmt::format("at most {} entries", k_max_rules)));
-    for (std::size_t i = 0; i < entries->size(); ++i) {
-      auto rule = read_rule(id, (*entries)[i], i);
+  if (const json::Value* entries = member(params, "entries"); entries != nullptr) {
+    if (!entries->is_array()) return std::unexpected(bad(id, "`entries` must be an array"));
+    if (entries->size() > k_max_rules) return std::unexpected(bad(id, fmt::format("at most {} entries", k_max_rules)));
+    for (const json::Value& v : *entries) {
+      auto rule = read_rule(id, v);
       if (!rule) return std::unexpected(std::move(rule.error()));
       rules.push_back(std::move(*rule));
     }
   } else if (const json::Value* styles = member(params, "styles"); styles != nullptr && styles->is_array()) {
-    if (styles->size() > 9) return std::unexpected(bad(id, "at most 9 styles"));
-    std::vector<std::string> names;
+    if (styles->size() > k_max_rules) return std::unexpected(bad(id, fmt::format("at most {} styles", k_max_rules)));
     for (std::size_t i = 0; i < styles->size(); ++i) {
-      if (!(*styles)[i].is_string()) return std::unexpected(bad(id, fmt::format("`styles[{}]` must be a style name", i)));
-      names.emplace_back((*styles)[i].get<std::string>());
-      if (names.back().empty() || names.back().size() > k_max_style_name)
-        return std::unexpected(bad(id, fmt::format("`styles[{}]` must be 1 to {} characters", i, k_max_style_name)));
+      if (!(*styles)[i].is_string()) continue;
+      doc::TocEntry e = doc::TocEntry::make((*styles)[i].get<std::string>(), std::uint8_t(std::min<std::size_t>(i + 1, 9)));
+      if (too_long(e.style))
+        return std::unexpected(bad(id, fmt::format("style names are at most {} characters", k_max_style_name)));
+      rules.push_back(std::move(e));
     }
-    rules = doc::TocEntry::for_styles(names);
+  } else {
+    return std::unexpected(bad(id, "give `entries` or `styles`"));
   }
-  if (rules.empty()) return std::unexpected(bad(id, "no `entries` to collect"));
   return rules;
 }
 
@@ -158,12 +186,27 @@ void sort_siblings(std::vector<Found>& found, const doc::Toc& toc) {
   }
 }
 
-void ensure_style(doc::Document& d, const std::string& name, double width, bool leader) {
-  if (d.styles->para(name) != nullptr) return;
-  doc::ParagraphStyle s;
-  s.name = name;
-  if (leader) s.para.set_tabs(doc::TabStops{doc::TabStop{std::max(0.0, width), doc::TabAlign::right, ". ", ""}});
-  d.styles_mut().paragraph.push_back(std::move(s));
+/// The built-in styles the document lacks, added after its own; existing ones are left as they are.
+void ensure_styles(doc::Document& d, std::uint8_t levels, double width) {
+  const double w = std::isfinite(width) ? std::max(width, 36.0) : 36.0;
+  const auto add = [&](std::string name, const auto& set) {
+    if (d.styles->para(name) != nullptr) return;
+    doc::ParagraphStyle s;
+    s.name = std::move(name);
+    s.based_on = "[Basic Paragraph]";
+    set(s);
+    d.styles_mut().paragraph.push_back(std::move(s));
+  };
+  add(std::string(k_title_style), [](doc::ParagraphStyle& s) {
+    s.para.set_space_after(12.0);
+    s.chars.set_size(16.0);
+  });
+  for (std::uint8_t n = 1; n <= std::max<std::uint8_t>(levels, 1); ++n) {
+    add(level_style(n), [&](doc::ParagraphStyle& s) {
+      s.para.set_left_indent((n - 1) * 12.0).set_space_before(n == 1 ? 4.0 : 0.0);
+      s.para.set_tabs(doc::TabStops{doc::TabStop{w, doc::TabAlign::right, ". ", ""}});
+    });
+  }
 }
 
 /// Bookmarks nested by level; a level deeper than any open one hangs under the last opened.
@@ -187,14 +230,11 @@ std::vector<doc::Bookmark> bookmarks(const std::vector<Found>& found, const doc:
 /// asked, and the record.
 CmdResult write(std::string_view id, Session& session, doc::Toc toc, std::optional<std::size_t> page,
                 std::optional<std::array<double, 4>> rect) {
-  const DocState* state = session.active();
-  if (state == nullptr) return std::unexpected(EngineError::no_active_document());
-  const doc::LayerId layer = state->active_layer;
-  return session.edit([&](doc::Document& d, doc::Selection&) -> CmdResult {
+  return session.edit([&](doc::Document& d, doc::Selection& selection) -> CmdResult {
     std::vector<Found> found = collect(d, toc);
     sort_siblings(found, toc);
     const doc::Story* existing = d.story(toc.story);
-    double width = 0;
+    double width = 300;
     geom::Rect area{};
     if (existing == nullptr) {
       const std::size_t p = page.value_or(0);
@@ -225,8 +265,9 @@ CmdResult write(std::string_view id, Session& session, doc::Toc toc, std::option
       else if (toc.page_numbers && rule.page_number == doc::TocPageNumber::before) text = number + sep + f.text;
       paras.emplace_back(std::move(text), rule.entry_style.value_or(level_style(rule.level)));
     }
-    for (const auto& [text, style] : paras)
-      ensure_style(d, style, width, style.starts_with("TOC Level "));
+    std::uint8_t levels = 0;
+    for (const doc::TocEntry& e : toc.entries) levels = std::max(levels, e.level);
+    ensure_styles(d, levels, width);
     std::string all;
     for (std::size_t i = 0; i < paras.size(); ++i) {
       if (i > 0) all += '\n';
@@ -236,9 +277,10 @@ CmdResult write(std::string_view id, Session& session, doc::Toc toc, std::option
     first.style = paras.empty() ? d.styles->default_paragraph : paras.front().second;
     if (existing == nullptr) {
       auto added = d.add_text_frame(doc::SpreadRef::doc_spread(d.page_loc(page.value_or(0))->spread),
-                                    {area.x0, area.y0}, {area.x1, area.y1}, layer, all, first);
+                                    {area.x0, area.y0}, {area.x1, area.y1}, d.default_layer(), all, first);
       if (!added) return std::unexpected(EngineError::from(added.error()));
       toc.story = added->second;
+      selection = doc::Selection::of_items({added->first});
     } else {
       doc::Story* s = d.story_mut(toc.story);
       s->replace(0, s->len(), all);
@@ -261,27 +303,31 @@ CmdResult write(std::string_view id, Session& session, doc::Toc toc, std::option
 
 CmdResult generate(Session& session, const json::Value& params) {
   constexpr std::string_view k_id = "toc.generate";
-  auto rules = read_rules(k_id, params);
+  auto rules = read_rules(params);
   if (!rules) return std::unexpected(std::move(rules.error()));
-  const DocState* state = session.active();
-  if (state == nullptr) return std::unexpected(EngineError::no_active_document());
+  if (rules->empty()) return std::unexpected(bad(k_id, "no entries"));
   doc::Toc toc;
   toc.title = str_param(params, "title").value_or("Contents");
+  if (base::utf8::count_chars(toc.title) > 1024) return std::unexpected(bad(k_id, "the title is at most 1024 characters"));
+  toc.title = one_line(std::move(toc.title));
   toc.title_style = str_param(params, "titleStyle");
+  if (toc.title_style && toc.title_style->empty()) toc.title_style.reset();
+  if (too_long(toc.title_style))
+    return std::unexpected(bad(k_id, fmt::format("style names are at most {} characters", k_max_style_name)));
   toc.entries = std::move(*rules);
-  toc.page_numbers = std::ranges::any_of(toc.entries, [](const doc::TocEntry& e) {
-    return e.page_number != doc::TocPageNumber::none;
-  });
-  toc.create_bookmarks = bool_or(params, "createBookmarks", false);
-  // "replace" rewrites the stored table's story; otherwise a new story is made.
-  if (bool_or(params, "replace", false) && state->doc->toc && state->doc->story(state->doc->toc->story) != nullptr)
-    toc.story = state->doc->toc->story;
-  else
-    toc.story = doc::StoryId{std::numeric_limits<std::uint64_t>::max()};
-  std::optional<std::size_t> page;
-  if (const std::optional<std::uint64_t> p = id_param(params, "page")) {
-    if (*p < 1 || *p > state->doc->page_count()) return std::unexpected(bad(k_id, fmt::format("no page {}", *p)));
-    page = std::size_t(*p - 1);
+  const auto not_false = [&](std::string_view key) {
+    const json::Value* v = member(params, key);
+    return v == nullptr || !v->is_boolean() || v->get<bool>();
+  };
+  toc.page_numbers = not_false("pageNumbers");
+  const bool replace = not_false("replace");
+  const DocState* state = session.active();
+  if (state == nullptr) return std::unexpected(EngineError::no_active_document());
+  if (const json::Value* b = member(params, "createBookmarks")) {
+    if (!b->is_boolean()) return std::unexpected(bad(k_id, "createBookmarks must be a boolean"));
+    toc.create_bookmarks = b->get<bool>();
+  } else {
+    toc.create_bookmarks = state->doc->toc && state->doc->toc->create_bookmarks;
   }
   const std::optional<std::array<double, 4>> rect = rect_param(params, "rect");
   if (rect) {
@@ -289,6 +335,13 @@ CmdResult generate(Session& session, const json::Value& params) {
     if (!std::ranges::all_of(r, [](double v) { return std::isfinite(v); }) || !(r[2] > r[0]) || !(r[3] > r[1]))
       return std::unexpected(bad(k_id, "`rect` must be finite with a positive size"));
   }
+  const std::optional<std::uint64_t> p = id_param(params, "page");
+  const std::size_t page = p && *p >= 1 ? std::size_t(*p - 1) : 0;
+  for (const doc::TocEntry& e : toc.entries)
+    if (state->doc->styles->para(e.style) == nullptr)
+      return std::unexpected(bad(k_id, fmt::format("no paragraph style `{}`", e.style)));
+  const bool in_place = replace && state->doc->toc && state->doc->story(state->doc->toc->story) != nullptr;
+  toc.story = in_place ? state->doc->toc->story : doc::StoryId{std::numeric_limits<std::uint64_t>::max()};
   return write(k_id, session, std::move(toc), page, rect);
 }
 
@@ -297,18 +350,25 @@ CmdResult update(Session& session, const json::Value&) {
   const DocState* state = session.active();
   if (state == nullptr) return std::unexpected(EngineError::no_active_document());
   if (!state->doc->toc || state->doc->story(state->doc->toc->story) == nullptr)
-    return std::unexpected(bad(k_id, "the document has no table of contents"));
+    return std::unexpected(bad(k_id, "no table of contents"));
   return write(k_id, session, *state->doc->toc, std::nullopt, std::nullopt);
 }
 
 }  // namespace
 
+std::optional<std::string> has_toc(const Session& session) {
+  const DocState* state = session.active();
+  if (state == nullptr || !state->doc->toc || state->doc->story(state->doc->toc->story) == nullptr)
+    return std::string("the document has no table of contents");
+  return std::nullopt;
+}
+
 std::vector<CommandSpec> specs() {
   return {
       row(std::nullopt, "toc.generate", "Table of Contents…", {"Layout"},
-          R"~({title?, titleStyle?, entries: [{style, level? (1-9), entryStyle?, pageNumber?: after|before|none, separator?, pageNumberStyle?, separatorStyle?, sort?}] (or styles: [name]), replace?: bool, createBookmarks?: bool, page? (1-based), rect?: [x0,y0,x1,y1]} → {story, entries})~",
+          R"~({entries: [{style, level?: 1 (1-9), entryStyle?: paragraph style of its entries (default "TOC Level n"), pageNumber?: "after"|"before"|"none", separator?: text between entry and number (default a tab), pageNumberStyle?: character style of the page number, separatorStyle?: character style of the separator, sort?: bool (Sort Entries in Alphabetical Order: among their siblings, each with the entries under it)}] | styles: [names] (levels 1, 2, …), title?: "Contents", titleStyle?: paragraph style of the title (default "TOC Title"), pageNumbers?: true, createBookmarks?: bool (generate PDF bookmarks; keeps the existing setting when omitted, which is off for a new table), replace?: true (regenerate the existing table of contents in place; false makes a new frame), page?: 1-based page for a new frame (its margins), rect?: [x0,y0,x1,y1] (spread coords)} → {story, entries})~",
           has_doc, generate, true, true),
-      row(std::nullopt, "toc.update", "Update Table of Contents", {"Layout"}, "{} → {story, entries}", has_doc, update,
+      row(std::nullopt, "toc.update", "Update Table of Contents", {"Layout"}, "{} — regenerate the existing table of contents", has_toc, update,
           true, true),
   };
 }

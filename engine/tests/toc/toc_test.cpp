@@ -97,7 +97,9 @@ TEST(TocUpdate, RewritesInPlaceAndUndoes) {
 
 TEST(TocUpdate, RefusedWithoutATable) {
   StoryStage stage("Alpha");
-  EXPECT_TRUE(stage(R"(toc.update {"$expect": {"error": "invalid parameters for `toc.update`: the document has no table of contents"}})"));
+  const CmdResult r = stage.session.execute("toc.update", json::Value::object());
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().text().find("the document has no table of contents"), std::string::npos) << r.error().text();
 }
 
 // Limits on both sides: 64 rules, levels 1 to 9, 256-character style names, 64-character
@@ -105,7 +107,7 @@ TEST(TocUpdate, RefusedWithoutATable) {
 TEST(TocGenerate, LimitsOnBothSides) {
   const auto entries = [](std::size_t n) {
     std::string out;
-    for (std::size_t i = 0; i < n; ++i) out += fmt::format("{}{{\"style\": \"S{}\"}}", i ? ", " : "", i);
+    for (std::size_t i = 0; i < n; ++i) out += fmt::format("{}{{\"style\": \"S0\"}}", i ? ", " : "");
     return "[" + out + "]";
   };
   const struct {
@@ -129,8 +131,16 @@ TEST(TocGenerate, LimitsOnBothSides) {
   };
   for (const auto& c : cases) {
     StoryStage stage("Alpha");
+    stage.change([](doc::Document& d) {
+      for (const std::string& name : {std::string("H1"), std::string("S0"), std::string(256, 'n')}) {
+        doc::ParagraphStyle style;
+        style.name = name;
+        d.styles_mut().paragraph.push_back(std::move(style));
+      }
+    });
     const json::Value params = json::Value::parse(fmt::format(R"({{"entries": {}, "rect": {}}})", c.entries, c.rect));
-    EXPECT_EQ(stage.session.execute("toc.generate", params).has_value(), c.ok) << c.entries.substr(0, 80) << " " << c.rect;
+    const CmdResult r = stage.session.execute("toc.generate", params);
+    EXPECT_EQ(r.has_value(), c.ok) << c.entries.substr(0, 80) << " " << c.rect << ": " << (r ? "" : r.error().text());
   }
 }
 
