@@ -95,6 +95,49 @@ TEST(TocUpdate, RewritesInPlaceAndUndoes) {
   EXPECT_EQ(stage.state().doc->bookmarks, before);
 }
 
+// A heading in text that does not fit its frame is not collected; one that fits is.
+TEST(TocGenerate, SkipsOversetHeadings) {
+  std::string text = "Alpha";
+  for (int i = 0; i < 40; ++i) text += "\nbody";
+  text += "\nBeta";
+  StoryStage stage(text, {200, 60});
+  stage.change([&](doc::Document& d) {
+    doc::ParagraphStyle style;
+    style.name = "H1";
+    d.styles_mut().paragraph.push_back(std::move(style));
+    doc::Story& s = *d.story_mut(stage.story);
+    for (const std::size_t para : {std::size_t(0), s.para_count() - 1}) {
+      doc::ParaFormat f = s.para_format(para);
+      f.style = "H1";
+      s.set_para_format(para, f);
+    }
+  });
+  const auto r = stage(R"(toc.generate {"styles": ["H1"], "title": "", "pageNumbers": false, "rect": [0, 70, 200, 200], "$expect": {"at": {"/entries": 1}}})");
+  ASSERT_TRUE(r) << r.error();
+  const doc::Document& d = *stage.state().doc;
+  EXPECT_EQ(d.story(d.toc->story)->text(), "Alpha") << "no title paragraph, no page number";
+}
+
+// Generating again replaces the table in its own story unless told not to.
+TEST(TocGenerate, ReplacesInPlaceByDefault) {
+  StoryStage stage("Alpha\nbody\nBeta\nbody");
+  headings(stage);
+  const auto first = stage(std::string(k_generate));
+  ASSERT_TRUE(first) << first.error();
+  const doc::StoryId story = stage.state().doc->toc->story;
+  const std::size_t stories = stage.state().doc->stories->size();
+  const auto again = stage(R"(toc.generate {"styles": ["H2"], "title": "T"})");
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_EQ(stage.state().doc->toc->story, story);
+  EXPECT_EQ(stage.state().doc->stories->size(), stories);
+  EXPECT_EQ(stage.state().doc->story(story)->text(), "T\nBeta\t1");
+  EXPECT_TRUE(stage.state().doc->toc->create_bookmarks) << "kept from the table before";
+  const auto fresh = stage(R"(toc.generate {"styles": ["H2"], "replace": false, "rect": [0, 120, 200, 300]})");
+  ASSERT_TRUE(fresh) << fresh.error();
+  EXPECT_NE(stage.state().doc->toc->story, story);
+  EXPECT_EQ(stage.state().doc->stories->size(), stories + 1);
+}
+
 TEST(TocUpdate, RefusedWithoutATable) {
   StoryStage stage("Alpha");
   const CmdResult r = stage.session.execute("toc.update", json::Value::object());
