@@ -91,7 +91,7 @@ void walk(const std::vector<Item>& items, const std::function<void(const Item&)>
 const std::set<std::string_view> k_not_landed = {
     "anchor.create", "anchored.options", "anchored.release", "index.addReference", "index.generate",
     "index.update", "layout.createAlternate", "math.insert", "note.convertFromText", "note.new",
-    "note.next", "note.previous", "toc.generate", "toc.update", "variables.convertToText",
+    "note.next", "note.previous", "variables.convertToText",
     "variables.define", "variables.insert", "xref.defineFormat"};
 
 // An id that is neither an interface row nor an engine command would fall back to its id as label:
