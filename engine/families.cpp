@@ -33,6 +33,7 @@
 #include "engine/cmd/table/registry.h"
 #include "engine/cmd/text/tabs.h"
 #include "engine/cmd/text/text.h"
+#include "engine/cmd/toc/toc.h"
 #include "engine/cmd/tool_rows.h"
 #include "engine/core_families.h"
 
@@ -108,7 +109,7 @@ constexpr std::array<Family, 63> k_families = {{
     core_family::inspect,  // 48
     {"find", cmd::find::specs},  // 49
     {"variables", not_landed},  // 50
-    {"toc", not_landed},  // 51
+    {"toc", cmd::toc::specs},  // 51
     core_family::notes,  // 52
     {"xref", not_landed},  // 53
     {"index", not_landed},  // 54

@@ -324,8 +324,8 @@ TEST(DialogTables, EveryBodyIsTitledWithoutItsCommandBuilt) {
     if (row.first == "changeFormat") continue;  // nested in Find/Change, under its title
     EXPECT_NE(title(p.app(), Dialog{.id = std::string(row.first)}), "Dialog") << row.first;
   }
-  ASSERT_EQ(p.app().session.registry().find("toc.generate"), nullptr) << "landed: the title is its label now";
-  EXPECT_EQ(title(p.app(), Dialog{.id = "cmd:toc.generate"}), "Table of Contents");
+  ASSERT_NE(p.app().session.registry().find("toc.generate"), nullptr);
+  EXPECT_EQ(title(p.app(), Dialog{.id = "cmd:toc.generate"}), "Table of Contents") << "its label titles it now";
 }
 
 // [SECTION] Drawing

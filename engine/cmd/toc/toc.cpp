@@ -1,0 +1,376 @@
+#include "engine/cmd/toc/toc.h"
+
+#include "base/json.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "compose/caret.h"
+#include "compose/entry.h"
+#include "compose/vars.h"
+#include "doc/document.h"
+#include "doc/hyperlink.h"
+#include "doc/item.h"
+#include "doc/page.h"
+#include "doc/styles.h"
+#include "doc/toc.h"
+#include "base/utf8.h"
+#include "engine/cmd/readers.h"
+#include "engine/cmd/rows.h"
+#include "engine/session.h"
+
+namespace vt::engine::cmd::toc {
+namespace {
+
+namespace json = base::json;
+
+constexpr std::size_t k_max_rules = 64;
+constexpr std::size_t k_max_style_name = 256;
+constexpr std::size_t k_max_separator = 64;
+constexpr std::string_view k_title_style = "TOC Title";
+
+std::string level_style(std::uint8_t level) { return fmt::format("TOC Level {}", level); }
+
+std::optional<std::string> opt_str(const json::Value& v, std::string_view key) { return str_param(v, key); }
+
+/// Line feeds, carriage returns and paragraph separators made spaces: one paragraph's text.
+std::string one_line(std::string text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' || text[i] == '\r') out += ' ';
+    else if (text.compare(i, 3, "\u2029") == 0) {
+      out += ' ';
+      i += 2;
+    } else out += text[i];
+  }
+  return out;
+}
+
+bool too_long(const std::optional<std::string>& name) {
+  return name && base::utf8::count_chars(*name) > k_max_style_name;
+}
+
+std::expected<doc::TocEntry, EngineError> read_rule(std::string_view id, const json::Value& v) {
+  std::optional<std::string> style = opt_str(v, "style");
+  if (!style) return std::unexpected(bad(id, "every entry needs a `style`"));
+  const json::Value* level_v = member(v, "level");
+  std::int64_t level = 1;
+  if (level_v != nullptr && level_v->is_number_integer()) level = level_v->get<std::int64_t>();
+  else if (level_v != nullptr) return std::unexpected(bad(id, fmt::format("level of `{}` is not 1–9", *style)));
+  if (level < 1 || level > 9) return std::unexpected(bad(id, fmt::format("level {} of `{}` is not 1–9", level, *style)));
+  doc::TocEntry e = doc::TocEntry::make(std::move(*style), std::uint8_t(level));
+  e.entry_style = opt_str(v, "entryStyle");
+  e.separator = opt_str(v, "separator");
+  e.page_number_style = opt_str(v, "pageNumberStyle");
+  e.separator_style = opt_str(v, "separatorStyle");
+  if (too_long(e.style) || too_long(e.entry_style) || too_long(e.page_number_style) || too_long(e.separator_style))
+    return std::unexpected(bad(id, fmt::format("style names are at most {} characters", k_max_style_name)));
+  if (e.separator && base::utf8::count_chars(*e.separator) > k_max_separator)
+    return std::unexpected(bad(id, fmt::format("the separator is at most {} characters", k_max_separator)));
+  if (e.separator) e.separator = one_line(std::move(*e.separator));
+  if (e.entry_style && e.entry_style->empty()) e.entry_style.reset();
+  if (e.separator && *e.separator == "\t") e.separator.reset();
+  for (std::optional<std::string>* o : {&e.page_number_style, &e.separator_style})
+    if (*o && ((*o)->empty() || **o == "[None]")) o->reset();
+  if (const std::optional<std::string> p = opt_str(v, "pageNumber")) {
+    if (*p == "after") e.page_number = doc::TocPageNumber::after;
+    else if (*p == "before") e.page_number = doc::TocPageNumber::before;
+    else if (*p == "none") e.page_number = doc::TocPageNumber::none;
+    else return std::unexpected(bad(id, "`pageNumber` must be after, before or none"));
+  }
+  e.sort = bool_or(v, "sort", false);
+  return e;
+}
+
+/// The rules from "entries" or, without it, one per name of "styles"; failures carry
+/// "toc.generate", whichever command reads them.
+std::expected<std::vector<doc::TocEntry>, EngineError> read_rules(const json::Value& params) {
+  constexpr std::string_view id = "toc.generate";
+  std::vector<doc::TocEntry> rules;
+  if (const json::Value* entries = member(params, "entries"); entries != nullptr) {
+    if (!entries->is_array()) return std::unexpected(bad(id, "`entries` must be an array"));
+    if (entries->size() > k_max_rules) return std::unexpected(bad(id, fmt::format("at most {} entries", k_max_rules)));
+    for (const json::Value& v : *entries) {
+      auto rule = read_rule(id, v);
+      if (!rule) return std::unexpected(std::move(rule.error()));
+      rules.push_back(std::move(*rule));
+    }
+  } else if (const json::Value* styles = member(params, "styles"); styles != nullptr && styles->is_array()) {
+    if (styles->size() > k_max_rules) return std::unexpected(bad(id, fmt::format("at most {} styles", k_max_rules)));
+    for (std::size_t i = 0; i < styles->size(); ++i) {
+      if (!(*styles)[i].is_string()) continue;
+      doc::TocEntry e = doc::TocEntry::make((*styles)[i].get<std::string>(), std::uint8_t(std::min<std::size_t>(i + 1, 9)));
+      if (too_long(e.style))
+        return std::unexpected(bad(id, fmt::format("style names are at most {} characters", k_max_style_name)));
+      rules.push_back(std::move(e));
+    }
+  } else {
+    return std::unexpected(bad(id, "give `entries` or `styles`"));
+  }
+  return rules;
+}
+
+struct Found {
+  std::uint64_t page = 0;
+  compose::vars::PositionKey key;
+  doc::StoryId story;
+  std::size_t position = 0;
+  std::size_t rule = 0;
+  std::string text;
+  auto order() const { return std::tie(page, key, story.value, position); }
+};
+
+/// Each story holding a paragraph of a rule's style is composed once; paragraphs in overset text,
+/// on parent spreads or holding only marks give no entry.
+std::vector<Found> collect(const doc::Document& d, const doc::Toc& toc) {
+  std::vector<Found> found;
+  for (const auto& [id, story] : *d.stories) {
+    if (id == toc.story) continue;
+    std::optional<compose::ComposedStory> composed;
+    const std::vector<doc::ByteRange> ranges = story->para_ranges();
+    for (std::size_t i = 0; i < story->para_count() && i < ranges.size(); ++i) {
+      const std::string& style = story->para_format(i).style;
+      const auto rule = std::ranges::find(toc.entries, style, &doc::TocEntry::style);
+      if (rule == toc.entries.end()) continue;
+      std::string text = compose::vars::clean(story->para_text(i));
+      if (text.empty()) continue;
+      if (!composed) composed = compose::compose_story(d, id, {});
+      const std::size_t at = ranges[i].start;
+      if (!compose::vars::page_of(d, *composed, at, compose::index_caret)) continue;
+      const auto p = compose::vars::place(d, *composed, at, compose::index_caret);
+      if (!p) continue;
+      found.push_back({p->page, p->key, id, at, std::size_t(rule - toc.entries.begin()), std::move(text)});
+    }
+  }
+  std::ranges::sort(found, [](const Found& a, const Found& b) { return a.order() < b.order(); });
+  return found;
+}
+
+/// Sorts runs of siblings at sorted levels by their text, keeping each child under its parent.
+void sort_siblings(std::vector<Found>& found, const doc::Toc& toc) {
+  const auto level = [&](const Found& f) { return toc.entries[f.rule].level; };
+  struct Block {
+    std::size_t first, last;
+  };
+  for (std::uint8_t l = 1; l <= 9; ++l) {
+    std::size_t i = 0;
+    while (i < found.size()) {
+      if (level(found[i]) != l || !toc.entries[found[i].rule].sort) {
+        ++i;
+        continue;
+      }
+      std::vector<Block> blocks;
+      std::size_t j = i;
+      while (j < found.size() && level(found[j]) >= l) {
+        if (level(found[j]) == l) blocks.push_back({j, j + 1});
+        else if (!blocks.empty()) blocks.back().last = j + 1;
+        ++j;
+      }
+      std::vector<Block> sorted = blocks;
+      std::ranges::stable_sort(sorted, [&](const Block& a, const Block& b) { return found[a.first].text < found[b.first].text; });
+      std::vector<Found> run(found.begin() + std::ptrdiff_t(i), found.begin() + std::ptrdiff_t(j));
+      std::size_t out = i;
+      for (const Block& b : sorted)
+        for (std::size_t k = b.first; k < b.last; ++k) found[out++] = std::move(run[k - i]);
+      i = j;
+    }
+  }
+}
+
+/// The built-in styles the document lacks, added after its own; existing ones are left as they are.
+void ensure_styles(doc::Document& d, std::uint8_t levels, double width) {
+  const double w = std::isfinite(width) ? std::max(width, 36.0) : 36.0;
+  const auto add = [&](std::string name, const auto& set) {
+    if (d.styles->para(name) != nullptr) return;
+    doc::ParagraphStyle s;
+    s.name = std::move(name);
+    s.based_on = "[Basic Paragraph]";
+    set(s);
+    d.styles_mut().paragraph.push_back(std::move(s));
+  };
+  add(std::string(k_title_style), [](doc::ParagraphStyle& s) {
+    s.para.set_space_after(12.0);
+    s.chars.set_size(16.0);
+  });
+  for (std::uint8_t n = 1; n <= std::max<std::uint8_t>(levels, 1); ++n) {
+    add(level_style(n), [&](doc::ParagraphStyle& s) {
+      s.para.set_left_indent((n - 1) * 12.0).set_space_before(n == 1 ? 4.0 : 0.0);
+      s.para.set_tabs(doc::TabStops{doc::TabStop{w, doc::TabAlign::right, ". ", ""}});
+    });
+  }
+}
+
+/// Bookmarks nested by level; a level deeper than any open one hangs under the last opened.
+std::vector<doc::Bookmark> bookmarks(const std::vector<Found>& found, const doc::Toc& toc) {
+  std::vector<doc::Bookmark> roots;
+  std::vector<std::pair<std::uint8_t, std::vector<std::size_t>>> open;  // level, path
+  for (const Found& f : found) {
+    const std::uint8_t level = toc.entries[f.rule].level;
+    while (!open.empty() && open.back().first >= level) open.pop_back();
+    std::vector<std::size_t> path = open.empty() ? std::vector<std::size_t>{} : open.back().second;
+    std::vector<doc::Bookmark>* list = &roots;
+    for (const std::size_t k : path) list = &(*list)[k].children;
+    list->push_back(doc::Bookmark{.name = f.text, .page = f.page, .children = {}, .generated_by_toc = true});
+    path.push_back(list->size() - 1);
+    open.emplace_back(level, std::move(path));
+  }
+  return roots;
+}
+
+/// Writes the table into its story (a new frame on `page` when it has none), its bookmarks when
+/// asked, and the record.
+CmdResult write(std::string_view id, Session& session, doc::Toc toc, std::optional<std::size_t> page,
+                std::optional<std::array<double, 4>> rect) {
+  return session.edit([&](doc::Document& d, doc::Selection& selection) -> CmdResult {
+    std::vector<Found> found = collect(d, toc);
+    sort_siblings(found, toc);
+    const doc::Story* existing = d.story(toc.story);
+    double width = 300;
+    geom::Rect area{};
+    if (existing == nullptr) {
+      const std::size_t p = page.value_or(0);
+      const doc::Page* pg = d.page(p);
+      const std::optional<doc::PageLoc> loc = d.page_loc(p);
+      if (pg == nullptr || !loc) return std::unexpected(bad(id, fmt::format("no page {}", p + 1)));
+      area = rect ? geom::Rect{(*rect)[0], (*rect)[1], (*rect)[2], (*rect)[3]} : pg->margin_rect();
+      width = area.x1 - area.x0;
+    } else {
+      const compose::ComposedStory own = compose::compose_story(d, toc.story, {});
+      if (!own.frames.empty()) {
+        const std::optional<doc::ItemLoc> loc = d.find(own.frames.front().frame);
+        if (const doc::Item* frame = loc ? d.item_at(*loc) : nullptr) {
+          const geom::Rect inner = frame->inner_bounds();
+          width = inner.x1 - inner.x0;
+        }
+      }
+    }
+    // Paragraphs: the title, then one per entry.
+    std::vector<std::pair<std::string, std::string>> paras;  // text, style
+    if (!toc.title.empty()) paras.emplace_back(toc.title, toc.title_style.value_or(std::string(k_title_style)));
+    for (const Found& f : found) {
+      const doc::TocEntry& rule = toc.entries[f.rule];
+      const std::string number = d.page_name(f.page);
+      const std::string sep = rule.separator.value_or("\t");
+      std::string text = f.text;
+      if (toc.page_numbers && rule.page_number == doc::TocPageNumber::after) text = f.text + sep + number;
+      else if (toc.page_numbers && rule.page_number == doc::TocPageNumber::before) text = number + sep + f.text;
+      paras.emplace_back(std::move(text), rule.entry_style.value_or(level_style(rule.level)));
+    }
+    std::uint8_t levels = 0;
+    for (const doc::TocEntry& e : toc.entries) levels = std::max(levels, e.level);
+    ensure_styles(d, levels, width);
+    std::string all;
+    for (std::size_t i = 0; i < paras.size(); ++i) {
+      if (i > 0) all += '\n';
+      all += paras[i].first;
+    }
+    doc::ParaFormat first;
+    first.style = paras.empty() ? d.styles->default_paragraph : paras.front().second;
+    if (existing == nullptr) {
+      auto added = d.add_text_frame(doc::SpreadRef::doc_spread(d.page_loc(page.value_or(0))->spread),
+                                    {area.x0, area.y0}, {area.x1, area.y1}, d.default_layer(), all, first);
+      if (!added) return std::unexpected(EngineError::from(added.error()));
+      toc.story = added->second;
+      selection = doc::Selection::of_items({added->first});
+    } else {
+      doc::Story* s = d.story_mut(toc.story);
+      s->replace(0, s->len(), all);
+    }
+    doc::Story* s = d.story_mut(toc.story);
+    for (std::size_t i = 0; i < paras.size() && i < s->para_count(); ++i) {
+      doc::ParaFormat f = s->para_format(i);
+      f.style = paras[i].second;
+      s->set_para_format(i, std::move(f));
+    }
+    if (toc.create_bookmarks) {
+      std::erase_if(d.bookmarks, [](const doc::Bookmark& b) { return b.generated_by_toc; });
+      for (doc::Bookmark& b : bookmarks(found, toc)) d.bookmarks.push_back(std::move(b));
+    }
+    const doc::StoryId story = toc.story;
+    d.toc = std::move(toc);
+    return json::Value::object({{"story", story.value}, {"entries", found.size()}});
+  });
+}
+
+CmdResult generate(Session& session, const json::Value& params) {
+  constexpr std::string_view k_id = "toc.generate";
+  auto rules = read_rules(params);
+  if (!rules) return std::unexpected(std::move(rules.error()));
+  if (rules->empty()) return std::unexpected(bad(k_id, "no entries"));
+  doc::Toc toc;
+  toc.title = str_param(params, "title").value_or("Contents");
+  if (base::utf8::count_chars(toc.title) > 1024) return std::unexpected(bad(k_id, "the title is at most 1024 characters"));
+  toc.title = one_line(std::move(toc.title));
+  toc.title_style = str_param(params, "titleStyle");
+  if (toc.title_style && toc.title_style->empty()) toc.title_style.reset();
+  if (too_long(toc.title_style))
+    return std::unexpected(bad(k_id, fmt::format("style names are at most {} characters", k_max_style_name)));
+  toc.entries = std::move(*rules);
+  const auto not_false = [&](std::string_view key) {
+    const json::Value* v = member(params, key);
+    return v == nullptr || !v->is_boolean() || v->get<bool>();
+  };
+  toc.page_numbers = not_false("pageNumbers");
+  const bool replace = not_false("replace");
+  const DocState* state = session.active();
+  if (state == nullptr) return std::unexpected(EngineError::no_active_document());
+  if (const json::Value* b = member(params, "createBookmarks")) {
+    if (!b->is_boolean()) return std::unexpected(bad(k_id, "createBookmarks must be a boolean"));
+    toc.create_bookmarks = b->get<bool>();
+  } else {
+    toc.create_bookmarks = state->doc->toc && state->doc->toc->create_bookmarks;
+  }
+  const std::optional<std::array<double, 4>> rect = rect_param(params, "rect");
+  if (rect) {
+    const auto& r = *rect;
+    if (!std::ranges::all_of(r, [](double v) { return std::isfinite(v); }) || !(r[2] > r[0]) || !(r[3] > r[1]))
+      return std::unexpected(bad(k_id, "`rect` must be finite with a positive size"));
+  }
+  const std::optional<std::uint64_t> p = id_param(params, "page");
+  const std::size_t page = p && *p >= 1 ? std::size_t(*p - 1) : 0;
+  for (const doc::TocEntry& e : toc.entries)
+    if (state->doc->styles->para(e.style) == nullptr)
+      return std::unexpected(bad(k_id, fmt::format("no paragraph style `{}`", e.style)));
+  const bool in_place = replace && state->doc->toc && state->doc->story(state->doc->toc->story) != nullptr;
+  toc.story = in_place ? state->doc->toc->story : doc::StoryId{std::numeric_limits<std::uint64_t>::max()};
+  return write(k_id, session, std::move(toc), page, rect);
+}
+
+CmdResult update(Session& session, const json::Value&) {
+  constexpr std::string_view k_id = "toc.update";
+  const DocState* state = session.active();
+  if (state == nullptr) return std::unexpected(EngineError::no_active_document());
+  if (!state->doc->toc || state->doc->story(state->doc->toc->story) == nullptr)
+    return std::unexpected(bad(k_id, "no table of contents"));
+  return write(k_id, session, *state->doc->toc, std::nullopt, std::nullopt);
+}
+
+}  // namespace
+
+std::optional<std::string> has_toc(const Session& session) {
+  const DocState* state = session.active();
+  if (state == nullptr || !state->doc->toc || state->doc->story(state->doc->toc->story) == nullptr)
+    return std::string("the document has no table of contents");
+  return std::nullopt;
+}
+
+std::vector<CommandSpec> specs() {
+  return {
+      row(std::nullopt, "toc.generate", "Table of Contents…", {"Layout"},
+          R"~({entries: [{style, level?: 1 (1-9), entryStyle?: paragraph style of its entries (default "TOC Level n"), pageNumber?: "after"|"before"|"none", separator?: text between entry and number (default a tab), pageNumberStyle?: character style of the page number, separatorStyle?: character style of the separator, sort?: bool (Sort Entries in Alphabetical Order: among their siblings, each with the entries under it)}] | styles: [names] (levels 1, 2, …), title?: "Contents", titleStyle?: paragraph style of the title (default "TOC Title"), pageNumbers?: true, createBookmarks?: bool (generate PDF bookmarks; keeps the existing setting when omitted, which is off for a new table), replace?: true (regenerate the existing table of contents in place; false makes a new frame), page?: 1-based page for a new frame (its margins), rect?: [x0,y0,x1,y1] (spread coords)} → {story, entries})~",
+          has_doc, generate, true, true),
+      row(std::nullopt, "toc.update", "Update Table of Contents", {"Layout"}, "{} — regenerate the existing table of contents", has_toc, update,
+          true, true),
+  };
+}
+
+}  // namespace vt::engine::cmd::toc
