@@ -466,7 +466,8 @@ TEST(TocDialog, RowsBecomeTheArgumentsAndARefusalKeepsTheDialogOpen) {
       ASSERT_TRUE(p.app.dialog) << "kept open";
       EXPECT_EQ(p.app.dialog->s("status"), r.error());
       EXPECT_EQ(p.app.dialog->s("title"), "Inhalt");
-      EXPECT_EQ(r.error(), "`toc.generate` is not built yet") << "never the runner's unknown command";
+      EXPECT_EQ(r.error(), "invalid parameters for `toc.generate`: no paragraph style `Head`")
+          << "the engine's own refusal, never the runner's unknown command";
       p.draw();
       EXPECT_FALSE(confirm(p.app)) << "confirming again runs the command again";
       EXPECT_TRUE(p.app.dialog);

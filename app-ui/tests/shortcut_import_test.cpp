@@ -272,7 +272,7 @@ TEST(ShortcutImport, ANewActiveSetAndItsReportByteForByte) {
             R"({"approximated":[],"changed":[{"from":["Cmd+R"],"id":"view.rulers","item":"View > Rulers",)"
             R"("label":"Show/Hide Rulers","line":3,"to":["Cmd+Shift+F2"]}],"conflictsCleared":[],"failed":[],)"
             R"("imported":1,"matchedWithoutChange":[],"set":"Print Team","shortcutSet":"Print Team","skipped":[],)"
-            R"("suggestions":[{"candidates":["object.clippingPath","object.fit","type.kernPair"],)"
+            R"("suggestions":[{"candidates":["note.split","object.clippingPath","object.fit","type.kernPair"],)"
             R"("item":"View > Nothing Like It","line":4}],"truncated":0,"unmatched":[{"item":"View > Nothing Like It",)"
             R"("keys":"Default: Cmd+F4","line":4,"reason":"noMatch"},{"item":"Type > Glyphs","keys":"Other: Cmd+F5",)"
             R"("line":6,"reason":"context"},{"item":"Type > Bad","keys":"Default: Cmd+Nope","line":7,"reason":"noMatch"}],)"

@@ -92,18 +92,21 @@ TEST(MenusWindow, UnbuiltEntriesShowTheirLabelDisabledAndFileHoldsPrint) {
     click(p, (*at)[0] + (*at)[2] / 2, (*at)[1] + (*at)[3] / 2);
     return p.settled([&](const Json& s) { return !entry_of(s["menuEntries"], entry).is_null(); })["menuEntries"];
   };
-  const Json layout = open_menu("Layout", "Table of Contents\u2026");
+  const Json layout = open_menu("Layout", "Create Alternate Layout\u2026");
   for (const Json& e : layout) {
     const std::string label = e["label"].get<std::string>();
     EXPECT_FALSE(label.find('.') != std::string::npos && label.find(' ') == std::string::npos)
         << "a command id for a label: " << label;
   }
+  const Json alternate = entry_of(layout, "Create Alternate Layout\u2026");
+  ASSERT_FALSE(alternate.is_null()) << layout.dump();
+  EXPECT_EQ(alternate["enabled"], false) << "its command is not built";
   const Json toc = entry_of(layout, "Table of Contents\u2026");
   ASSERT_FALSE(toc.is_null()) << layout.dump();
-  EXPECT_EQ(toc["enabled"], false) << "its command is not built";
+  EXPECT_EQ(toc["enabled"], true) << "a built command";
   const Json update = entry_of(layout, "Update Table of Contents");
   ASSERT_FALSE(update.is_null()) << layout.dump();
-  EXPECT_EQ(update["enabled"], false);
+  EXPECT_EQ(update["enabled"], false) << "built, but the document holds no table of contents";
   const Json margins = entry_of(layout, "Margins and Columns\u2026");
   ASSERT_FALSE(margins.is_null()) << layout.dump();
   EXPECT_EQ(margins["enabled"], true) << "a built command beside them";
