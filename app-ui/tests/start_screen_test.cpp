@@ -257,11 +257,15 @@ TEST(RecentChecks, OnlyTheWorkerTouchesTheFileSystem) {
   RecentCache cache(checks);
   ui::FakeTextures store;
   std::optional<RecentCache::Texture> texture;
-  for (int i = 0; i < 500 && !texture; ++i) {
+  // A state, then a preview, then its texture: each round waits for the worker to finish what it
+  // was asked, however loaded the machine, so the count of rounds is exact.
+  for (int round = 0; round < 3 && !texture; ++round) {
     cache.absorb(&store);
     if (const std::optional<RecentState> s = cache.recent_file_stat("/d/a.vellumtrove", 0))
       texture = cache.recent_preview_texture("/d/a.vellumtrove", s->modified, {200, 216});
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!checks->idle() && std::chrono::steady_clock::now() < give_up)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ASSERT_TRUE(texture);
   const std::lock_guard lock(disk->m);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -104,7 +106,8 @@ inline doc::Bytes read_file(const std::filesystem::path& path) {
 
 /// A 3 × 2 picture written by Pillow in `format` ("TIFF", "WEBP", "JPEG").
 inline doc::Bytes pillow(std::string_view format) {
-  const std::string path = ::testing::TempDir() + "epub_pillow_" + std::string(format);
+  // Tests run as parallel processes sharing the temporary folder: the name is this process's own.
+  const std::string path = ::testing::TempDir() + "epub_pillow_" + std::to_string(::getpid()) + "_" + std::string(format);
   test_tools::run_command("/usr/bin/python3 -c " + test_tools::shell_quote(
       "import sys\nfrom PIL import Image\nim = Image.new('RGB', (3, 2), (30, 160, 90))\n"
       "im.save(sys.argv[1], sys.argv[2])\n") + " " + test_tools::shell_quote(path) + " " + std::string(format));
