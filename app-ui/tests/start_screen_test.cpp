@@ -391,9 +391,11 @@ struct Screen : WithDisk, testing::ChromeWindow {
     disk->files["/d/doc1.vellumtrove"] = FileFacts{false, std::nullopt};
     disk->previews["/d/doc0.vellumtrove"] = picture(64, 32);
   }
-  /// Frames until the first card shows its preview.
+  /// Frames until the first card shows its preview; the worker's pace is the machine's, so the
+  /// bound is only there to end a run that would otherwise hang.
   bool settle() {
-    for (int i = 0; i < 500; ++i) {
+    for (const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+         std::chrono::steady_clock::now() < give_up;) {
       frame();
       for (const ShownCard& c : shown_cards(tk))
         if (c.kind == "recent" && c.preview) return true;
