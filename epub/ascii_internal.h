@@ -5,17 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "base/ascii.h"
+
 namespace vt::epub::detail {
 
 inline bool ascii_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 inline bool ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
-inline char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-inline std::string lower_ascii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = ascii_lower(c);
-  return out;
-}
 
 /// ASCII letters lowered and digits, every run of other bytes one hyphen between them ("Minion
 /// Pro-Bold Italic" → "minion-pro-bold-italic"); never a hyphen at either end.
@@ -29,7 +24,7 @@ inline std::string hyphenated(std::string_view text) {
     }
     if (hyphen) out += '-';
     hyphen = false;
-    out += ascii_lower(c);
+    out += base::ascii_lower(c);
   }
   return out;
 }

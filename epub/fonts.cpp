@@ -10,7 +10,6 @@
 namespace vt::epub {
 namespace {
 
-using detail::lower_ascii;
 
 bool contains(std::string_view text, std::string_view word) { return text.find(word) != std::string_view::npos; }
 
@@ -44,7 +43,7 @@ FontFile font_file(std::size_t index, const FontView& font) {
 
 WeightStyle css_weight_style(std::string_view style_name) {
   std::string key;
-  for (const char c : lower_ascii(style_name))
+  for (const char c : base::ascii_lowered(style_name))
     if (c != ' ' && c != '-') key += c;
   // "extralight" before "light", "semibold" and the other bolds before "bold".
   static constexpr std::array<std::pair<std::string_view, std::uint16_t>, 12> k_weights{{{"thin", 100},
@@ -74,7 +73,7 @@ std::string generic_family(std::string_view family, const GenericFamilies& famil
     for (const std::string_view generic : {"serif", "sans-serif", "monospace", "cursive", "fantasy", "system-ui"})
       if (it->second == generic) return it->second;
   }
-  const std::string name = lower_ascii(family);
+  const std::string name = base::ascii_lowered(family);
   for (const std::string_view word : {"mono", "courier", " code", "consol"})
     if (contains(name, word)) return "monospace";
   for (const std::string_view word : {"sans", "gothic", "grotesk", "grotesque", "helvetica", "arial", "verdana"})

@@ -10,7 +10,6 @@ namespace {
 
 using detail::ascii_digit;
 using detail::ascii_letter;
-using detail::ascii_lower;
 
 bool story_mark(char32_t c) { return c >= 0xE000 && c <= 0xE1FF; }
 
@@ -84,7 +83,7 @@ std::string slug(std::string_view text) {
     const base::utf8::Decoded d = base::utf8::decode(text, at);
     at += d.length;
     // One hyphen for each character that is not an ASCII letter or digit, however long its bytes.
-    out += ascii_letter(d.code_point) || ascii_digit(d.code_point) ? ascii_lower(static_cast<char>(d.code_point)) : '-';
+    out += ascii_letter(d.code_point) || ascii_digit(d.code_point) ? base::ascii_lower(static_cast<char>(d.code_point)) : '-';
   }
   const std::size_t first = out.find_first_not_of('-');
   if (first == std::string::npos) return "basic";

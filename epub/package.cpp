@@ -86,7 +86,7 @@ std::string modified(std::int64_t created, std::int64_t modified_time, std::opti
 
 std::string contents_title(std::string_view language) {
   const std::string_view first = language.substr(0, language.find_first_of("-_"));
-  const std::string code = detail::lower_ascii(first);
+  const std::string code = base::ascii_lowered(first);
   if (code.size() == 2) {
     if (code == "nl") return "Inhoud";
     if (code == "de") return "Inhalt";

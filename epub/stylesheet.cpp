@@ -49,7 +49,7 @@ void add(std::string& out, std::string_view declaration) {
 void add_font_style_words(std::string& out, const doc::CharAttrs& attrs) {
   const std::string* style = attrs.font_style();
   if (!style) return;
-  const std::string lower = detail::lower_ascii(*style);
+  const std::string lower = base::ascii_lowered(*style);
   if (lower.find("bold") != std::string::npos) add(out, "font-weight: bold;");
   if (lower.find("italic") != std::string::npos) add(out, "font-style: italic;");
 }
