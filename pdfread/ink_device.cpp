@@ -1,5 +1,8 @@
 #include "pdfread/ink_device.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "pdfread/device.h"
 #include "pdfread/device_internal.h"
 #include "pdfread/read.h"
@@ -102,9 +105,35 @@ const vt_ink_calls kInkCalls = {
     [](void* s, int what) {
       return guarded(s, [&](InkTrampoline& t) { t.device->unread(static_cast<Unread>(what)); });
     },
+    [](void* s, const vt_ink_shade* sh, const vt_ink_paint* p) {
+      return guarded(s, [&](InkTrampoline& t) {
+        InkShade shade;
+        shade.kind = sh->type == 3 ? InkShade::Kind::radial : InkShade::Kind::axial;
+        for (std::size_t i = 0; i < 6; ++i) shade.coords[i] = sh->coords[i];
+        shade.extend = {sh->extend[0] != 0, sh->extend[1] != 0};
+        shade.has_background = sh->has_background != 0;
+        shade.has_bbox = sh->has_bbox != 0;
+        shade.transform = affine_of(sh->matrix);
+        shade.components = static_cast<std::size_t>(std::clamp(sh->n, 0, 32));
+        shade.stride = static_cast<std::size_t>(std::max(sh->stride, 0));
+        shade.samples = {sh->samples, 256 * shade.stride};
+        t.device->fill_gradient(shade, InkColour(&sh->space, t.pdf), state_of(*p));
+      });
+    },
 };
 
 }  // namespace
+
+std::vector<float> InkShade::values_at(float t) const {
+  std::vector<float> out(components, 0.0f);
+  if (samples.size() < 256 * stride || stride < components) return out;
+  const float x = std::isfinite(t) ? std::clamp(t, 0.0f, 1.0f) * 255.0f : 0.0f;
+  const std::size_t i = std::min<std::size_t>(static_cast<std::size_t>(x), 254);
+  const float f = x - static_cast<float>(i);
+  for (std::size_t k = 0; k < components; ++k)
+    out[k] = samples[i * stride + k] * (1 - f) + samples[(i + 1) * stride + k] * f;
+  return out;
+}
 
 InkColour::Kind InkColour::kind() const {
   switch (raw(raw_).kind) {

@@ -13,7 +13,8 @@
 //   Luminosity).
 // - A soft mask arrives as begin_mask, the mask's own drawing, end_mask; what it masks follows and
 //   ends with the pop_clip that closes it. Its transfer function is not handed over.
-// - Text, images, shadings and tiling patterns are reported through `unread` only; a device that
+// - Text, images, shadings other than axial and radial ones, and tiling patterns are reported
+//   through `unread` only; a device that
 //   cannot take them throws from it, which ends the run.
 //
 // A callback may throw: the frame catches it at the reader's edge, stops the run and reports the run
@@ -79,6 +80,26 @@ struct InkStroke {
   double dash_phase = 0;
 };
 
+/// An axial or radial shading as the interpreter hands it over. Its function comes sampled at 256
+/// evenly spaced points of its domain (the interpreter samples every shading function so), valid
+/// during the call.
+struct InkShade {
+  enum class Kind : std::uint8_t { axial, radial };
+  Kind kind = Kind::axial;
+  /// x0 y0 r0 x1 y1 r1 in the shading's space; radii 0 for an axial shading.
+  std::array<double, 6> coords{};
+  std::array<bool, 2> extend{};
+  bool has_background = false, has_bbox = false;
+  /// The shading's space to the page.
+  geom::Affine transform;
+  /// The function's values at t (0 to 1 of the domain), linearly between the samples; one value per
+  /// component of the colour space.
+  [[nodiscard]] std::vector<float> values_at(float t) const;
+
+  std::span<const float> samples;  ///< 256 × stride
+  std::size_t components = 0, stride = 0;
+};
+
 enum class Unread : std::uint8_t { text = 1, image = 2, shading = 3, tiling = 4 };
 
 class InkDevice {
@@ -97,6 +118,10 @@ class InkDevice {
   virtual void begin_group(bool isolated, bool knockout, std::uint8_t blend, float alpha) = 0;
   virtual void end_group() = 0;
   virtual void unread(Unread what) = 0;
+  /// An axial or radial shading painted in the current clip: a shading pattern's fill arrives as
+  /// clip_path, fill_gradient, pop_clip; the `sh` operator as fill_gradient alone. `space` holds
+  /// the shading's colour space (its values are zero). Every other shading is unread.
+  virtual void fill_gradient(const InkShade& shade, const InkColour& space, const PaintState& paint) = 0;
 };
 
 struct InkRunOptions {

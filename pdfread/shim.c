@@ -1971,8 +1971,32 @@ static void ink_clip_stroke_text(fz_context *ctx, fz_device *dev, const fz_text 
 
 static void ink_fill_shade(fz_context *ctx, fz_device *dev, fz_shade *shade, fz_matrix ctm, float alpha,
                            fz_color_params cp) {
-  (void)shade; (void)ctm; (void)alpha; (void)cp;
-  ink_unread(ctx, dev, 3);
+  vt_ink_dev *d = (vt_ink_dev *)dev;
+  fz_colorspace *cs = shade ? shade->colorspace : NULL;
+  if (!shade || (shade->type != FZ_LINEAR && shade->type != FZ_RADIAL) || !shade->use_function || !cs ||
+      cs->n < 1 || cs->n > FZ_MAX_COLORS) {
+    ink_unread(ctx, dev, 3);
+    return;
+  }
+  vt_ink_shade s;
+  memset(&s, 0, sizeof s);
+  s.type = shade->type == FZ_LINEAR ? 2 : 3;
+  for (int k = 0; k < 2; ++k) {
+    s.coords[3 * k] = shade->u.l_or_r.coords[k][0];
+    s.coords[3 * k + 1] = shade->u.l_or_r.coords[k][1];
+    s.coords[3 * k + 2] = s.type == 3 ? shade->u.l_or_r.coords[k][2] : 0;
+    s.extend[k] = shade->u.l_or_r.extend[k] != 0;
+  }
+  s.has_background = shade->use_background != 0;
+  s.has_bbox = !fz_is_infinite_rect(shade->bbox);
+  s.matrix = to_matrix(fz_concat(shade->matrix, ctm));
+  float zeros[FZ_MAX_COLORS] = {0};
+  ink_color_of(cs, zeros, &s.space);
+  s.samples = &shade->function[0][0];
+  s.n = cs->n;
+  s.stride = FZ_MAX_COLORS + 1;
+  const vt_ink_paint p = ink_paint(cs, zeros, alpha, cp);
+  check(ctx, d->ink->fill_gradient(d->base.self, &s, &p));
 }
 
 static void ink_fill_image(fz_context *ctx, fz_device *dev, fz_image *img, fz_matrix ctm, float alpha,

@@ -195,6 +195,21 @@ typedef struct {
   int dash_len;                 /* at most 32 */
   float dash[32], phase;
 } vt_ink_stroke;
+/* An axial (type 2) or radial (type 3) shading: its coordinates (x0 y0 r0 x1 y1 r1; radii 0 for
+   axial), extend flags, whether it has a background or a bounding box, the transform from its own
+   space to the page, its colour space (values zero), and its function sampled at 256 evenly spaced
+   points of its domain, `n` values each, `stride` floats apart. */
+typedef struct {
+  int type;
+  float coords[6];
+  int extend[2];
+  int has_background, has_bbox;
+  vt_matrix matrix;
+  vt_ink_color space;
+  const float *samples;
+  int n, stride;
+} vt_ink_shade;
+
 /* What the device does not read yet: text (1), images (2), shadings (3), tiling patterns (4). */
 typedef struct {
   int (*fill_path)(void *self, const vt_path_el *els, size_t n, vt_matrix ctm, int even_odd, const vt_ink_paint *paint);
@@ -209,6 +224,8 @@ typedef struct {
   int (*begin_group)(void *self, int isolated, int knockout, int blend, float alpha);
   int (*end_group)(void *self);
   int (*unread)(void *self, int what);
+  /* Axial and radial shadings; every other kind is unread. */
+  int (*fill_gradient)(void *self, const vt_ink_shade *shade, const vt_ink_paint *paint);
 } vt_ink_calls;
 
 /* Runs page `page` into an ink-aware device, for printing: the page's contents only, or with

@@ -12,6 +12,7 @@
 #include "prepress/flatten/geom/arrangement.h"
 #include "prepress/flatten/geom/regions.h"
 #include "prepress/flatten/pdf/inks.h"
+#include "prepress/flatten/shade/gradient.h"
 
 namespace vt::prepress::flatten::pdf {
 
@@ -30,6 +31,9 @@ enum class FrameKind : std::uint8_t { root, clip, group };
 struct Frame {
   FrameKind kind = FrameKind::root;
   GroupItem group;
+  /// A clip the interpreter opened for a shading pattern's fill: its one item is that fill, whose
+  /// path is the clip.
+  bool pattern = false;
 };
 
 // One frame stack: the page's, or a soft mask's being read.
@@ -162,6 +166,26 @@ class PageReader final : public read::InkDevice {
 
   void unread(read::Unread) override { fail(ReadError::Kind::not_built); }
 
+  void fill_gradient(const read::InkShade& shade, const read::InkColour& space, const read::PaintState& paint) override {
+    live();
+    Frame& f = top().frames.back();
+    // A shading pattern's fill (or a shading painted in a clip just opened) arrives as the clip,
+    // the shading and the clip's pop: with both ends extended it paints all of the clip.
+    const bool in_fresh_clip = f.kind == FrameKind::clip && f.group.clip && f.group.items.empty() && !f.pattern;
+    if (!in_fresh_clip || shade.has_background || shade.has_bbox || !shade.extend[0] || !shade.extend[1])
+      fail(ReadError::Kind::not_built);
+    auto g = gradient(shade, colour_of(space));
+    if (!g) return;
+    spend(f.group.clip->size() + 1);
+    FillItem item{*f.group.clip, std::move(*g), FillRule::non_zero,
+                  {paint.overprint, paint.overprint, paint.overprint_mode && space.device_cmyk()}};
+    f.pattern = true;
+    ++gradients_;
+    push(Item{std::move(item)}, paint.alpha);
+  }
+
+  [[nodiscard]] std::uint32_t gradients() const { return gradients_; }
+
   /// The page's items; soft masks still open are dropped with what they were reading.
   std::vector<Item> finish_page() {
     readers_.resize(1);
@@ -225,6 +249,7 @@ class PageReader final : public read::InkDevice {
     Frame f = std::move(n.frames.back());
     n.frames.pop_back();
     if (f.group.items.empty()) return;
+    if (f.pattern && f.group.items.size() == 1) f.group.clip.reset();
     auto& into = n.frames.back().group.items;
     // The interpreter wraps a page that uses transparency in an isolated group of its own; with
     // nothing beneath it, on the page itself, isolation changes nothing.
@@ -251,7 +276,56 @@ class PageReader final : public read::InkDevice {
     return std::move(n.frames.front().group.items);
   }
 
+  // The shading's stops in the inks of its colour space; none when the space has no ink form.
+  std::optional<Gradient> gradient(const read::InkShade& shade, const Colour& space) {
+    using Kind = Colour::Kind;
+    std::size_t n = 0;
+    std::function<std::vector<float>(float)> sampler = [&](float t) { return shade.values_at(t); };
+    std::function<std::vector<std::pair<InkId, float>>(const std::vector<float>&)> colour;
+    const std::vector<InkId> process{0, 1, 2, 3};
+    switch (space.kind) {
+      case Kind::gray:
+        n = 1;
+        colour = [](const std::vector<float>& v) { return shade::stop_color(shade::GreyInks{}, v); };
+        break;
+      case Kind::cmyk:
+        n = 4;
+        colour = [&](const std::vector<float>& v) { return shade::stop_color(process, v); };
+        break;
+      case Kind::rgb:
+      case Kind::lab:
+        // Through the page's CMYK conversion, as solid colours of these spaces go.
+        n = 4;
+        sampler = [&](float t) -> std::vector<float> {
+          const auto ink = inks_.ink_color(Colour{space.kind, shade.values_at(t), {}, {}});
+          if (!ink) return {};
+          std::vector<float> out;
+          for (const auto& [id, v] : std::get<Tints>(*ink).tints) out.push_back(v);
+          return out;
+        };
+        colour = [&](const std::vector<float>& v) { return shade::stop_color(process, v); };
+        break;
+      case Kind::colorants: {
+        const auto listed = inks_.space_inks(space);
+        if (!listed) return std::nullopt;
+        const auto& l = std::get<ListedInks>(*listed);
+        n = space.colorants.size();
+        colour = [l, n](const std::vector<float>& v) { return shade::stop_color(l.ids, apply_f32(l.channels, v, n)); };
+        break;
+      }
+      default: return std::nullopt;
+    }
+    Gradient g;
+    for (const auto& stop : shade::sample_stops(n, sampler)) g.stops.push_back({stop.t, InkColor{Tints{colour(stop.values)}}});
+    const auto& c = shade.coords;
+    if (shade.kind == read::InkShade::Kind::axial) g.shape = LinearShape{c[0], c[1], c[3], c[4], shade.transform};
+    else g.shape = RadialShape{c[0], c[1], c[2], c[3], c[4], c[5], shade.transform};
+    g.extend = {true, true};
+    return g;
+  }
+
   PageInks& inks_;
+  std::uint32_t gradients_ = 0;
   std::size_t max_elements_;
   std::size_t used_ = 0;
   std::vector<Nested> readers_;
@@ -367,6 +441,7 @@ std::expected<std::pair<DisplayList, ReadReport>, ReadError> read_page_in(const 
   list.items = reader.finish_page();
   list.page = page;
   report.dropped_tints = inks.dropped_tints();
+  report.gradients = reader.gradients();
   list.inks = inks.take_set();
   return std::pair{std::move(list), std::move(report)};
 }

@@ -255,29 +255,24 @@ std::vector<std::uint8_t> mutool_cmyk(const std::string& pdf, int& w, int& h) {
   return data;
 }
 
-TEST(Reader, TheListDrawnOnTheCanvasMatchesMutoolDraw) {
-  // Opaque and transparent CMYK fills, an even-odd clip with both squares turning the same way,
-  // a nested clip, a dashed stroke and a stroke under a scaled transform.
-  const std::string pdf = page(
-      "0.2 0 0 0 k 0 0 200 100 re f\n"
-      "q /T gs 0 0.8 0 0 k 20 20 80 60 re f Q\n"
-      "q 50 10 m 150 10 l 150 90 l 50 90 l h 70 30 m 130 30 l 130 70 l 70 70 l h W* n\n"
-      "  0 0 0.6 0 k 0 0 200 100 re f Q\n"
-      "q 160 0 40 100 re W n 150 40 30 30 re W n 0 0 0 1 k 0 0 200 100 re f Q\n"
-      "0 0 0 1 K 4 w [12 6] 0 d 10 95 m 190 95 l S\n"
-      "q 2 0 0 2 0 0 cm 0.5 0.5 0 0 K 3 w [] 0 d 5 2 m 95 2 l S Q\n",
-      "<< /ExtGState << /T << /ca 0.5 >> >> >>");
+// The page's list drawn on the shade canvas at 72 dpi against mutool's CMYK render, over the pixels
+// whose 3 × 3 neighbourhood mutool paints alike (off edges), at most `tolerance` levels apart.
+// Returns the canvas's ink values.
+std::vector<float> expect_drawn_like_mutool(const std::string& pdf, int tolerance = 2) {
   const auto r = read_pdf(pdf);
-  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_TRUE(r) << r.error().text();
+  if (!r) return {};
   const auto& list = r->first;
   auto canvas = shade::Canvas::create(list.page, list.inks, 1.0);
-  ASSERT_TRUE(canvas);
+  EXPECT_TRUE(canvas);
+  if (!canvas) return {};
   canvas->draw(list.items);
   int w = 0, h = 0;
   const auto theirs = mutool_cmyk(pdf, w, h);
-  ASSERT_FALSE(theirs.empty());
-  ASSERT_EQ(std::size_t(w), canvas->width());
-  ASSERT_EQ(std::size_t(h), canvas->height());
+  EXPECT_FALSE(theirs.empty());
+  EXPECT_EQ(std::size_t(w), canvas->width());
+  EXPECT_EQ(std::size_t(h), canvas->height());
+  if (theirs.empty() || std::size_t(w) != canvas->width() || std::size_t(h) != canvas->height()) return {};
   const auto ours = canvas->data();
   const auto at = [&](int x, int y, int k) { return theirs[(std::size_t(y) * w + x) * 4 + k]; };
   int compared = 0, worst = 0;
@@ -286,7 +281,7 @@ TEST(Reader, TheListDrawnOnTheCanvasMatchesMutoolDraw) {
       bool flat = true;
       for (int dy = -1; dy <= 1 && flat; ++dy)
         for (int dx = -1; dx <= 1 && flat; ++dx)
-          for (int k = 0; k < 4; ++k) flat = flat && at(x + dx, y + dy, k) == at(x, y, k);
+          for (int k = 0; k < 4; ++k) flat = flat && std::abs(int(at(x + dx, y + dy, k)) - int(at(x, y, k))) <= 3;
       if (!flat) continue;
       ++compared;
       for (int k = 0; k < 4; ++k) {
@@ -296,9 +291,106 @@ TEST(Reader, TheListDrawnOnTheCanvasMatchesMutoolDraw) {
     }
   }
   EXPECT_GT(compared, w * h / 2);
-  EXPECT_LE(worst, 2);
+  EXPECT_LE(worst, tolerance);
+  return {ours.begin(), ours.end()};
 }
 
+TEST(Reader, TheListDrawnOnTheCanvasMatchesMutoolDraw) {
+  // Opaque and transparent CMYK fills, an even-odd clip with both squares turning the same way,
+  // a nested clip, a dashed stroke and a stroke under a scaled transform.
+  expect_drawn_like_mutool(page(
+      "0.2 0 0 0 k 0 0 200 100 re f\n"
+      "q /T gs 0 0.8 0 0 k 20 20 80 60 re f Q\n"
+      "q 50 10 m 150 10 l 150 90 l 50 90 l h 70 30 m 130 30 l 130 70 l 70 70 l h W* n\n"
+      "  0 0 0.6 0 k 0 0 200 100 re f Q\n"
+      "q 160 0 40 100 re W n 150 40 30 30 re W n 0 0 0 1 k 0 0 200 100 re f Q\n"
+      "0 0 0 1 K 4 w [12 6] 0 d 10 95 m 190 95 l S\n"
+      "q 2 0 0 2 0 0 cm 0.5 0.5 0 0 K 3 w [] 0 d 5 2 m 95 2 l S Q\n",
+      "<< /ExtGState << /T << /ca 0.5 >> >> >>"));
+}
+
+const char* kAxial =
+    "<< /ShadingType 2 /ColorSpace /DeviceCMYK /Coords [20 0 180 0] /Extend [true true] "
+    "/Function << /FunctionType 2 /Domain [0 1] /C0 [0 0.2 0 0] /C1 [0.8 0.2 0 0.4] /N 1.6 >> >>";
+
+TEST(Reader, ShadingPatternsExtendedAtBothEndsAreGradients) {
+  const std::string pdf = page(
+      "/Pattern cs /P scn 10 10 180 35 re f\n"
+      "q /T gs /Pattern cs /R scn 10 55 180 35 re f Q\n",
+      fmt::format("<< /ExtGState << /T << /ca 0.5 >> >> /Pattern << /P << /PatternType 2 /Shading {} >> "
+                  "/R << /PatternType 2 /Matrix [1 0 0 1 0 50] /Shading << /ShadingType 3 /ColorSpace /DeviceGray "
+                  "/Coords [100 25 0 100 25 60] /Extend [true true] /Function << /FunctionType 2 /Domain [0 1] "
+                  "/C0 [1] /C1 [0] /N 1 >> >> >> >> >>",
+                  kAxial));
+  const auto r = read_pdf(pdf);
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_EQ(r->second.gradients, 2u);
+  const auto& items = r->first.items;
+  ASSERT_EQ(items.size(), 2u);
+  const auto& axial = std::get<FillItem>(items[0]);
+  EXPECT_EQ(axial.path.bounding_box(), (::vt::geom::Rect{10, 55, 190, 90}));
+  const auto& g = std::get<Gradient>(axial.paint);
+  EXPECT_TRUE(std::holds_alternative<LinearShape>(g.shape));
+  ASSERT_GE(g.stops.size(), 3u);  // the exponent bends the ramp
+  EXPECT_EQ(g.stops.front().offset, 0.0f);
+  EXPECT_EQ(g.stops.back().offset, 1.0f);
+  const auto& last = std::get<Tints>(g.stops.back().color).tints;
+  ASSERT_EQ(last.size(), 4u);
+  EXPECT_NEAR(last[0].second, 0.8f, 1e-3);
+  EXPECT_NEAR(last[3].second, 0.4f, 1e-3);
+  const auto& radial = std::get<GroupItem>(items[1]);
+  EXPECT_EQ(radial.opacity, 0.5f);
+  EXPECT_FALSE(radial.clip);
+  const auto& rg = std::get<Gradient>(std::get<FillItem>(radial.items.at(0)).paint);
+  EXPECT_TRUE(std::holds_alternative<RadialShape>(rg.shape));
+  // Grey 1 is no ink; grey 0 full black.
+  EXPECT_EQ(rg.stops.front().color, InkColor(Tints{{{0, 0.0f}, {1, 0.0f}, {2, 0.0f}, {3, 0.0f}}}));
+  EXPECT_EQ(rg.stops.back().color, InkColor(Tints{{{0, 0.0f}, {1, 0.0f}, {2, 0.0f}, {3, 1.0f}}}));
+
+  // A shading that stops at an end, or is painted by `sh` over everything, is an area fill.
+  for (const std::string& content : {std::string("/Pattern cs /E scn 0 0 50 50 re f"), std::string("/Sh sh")}) {
+    const auto area = read_pdf(page(
+        content, fmt::format("<< /Shading << /Sh {} >> /Pattern << /E << /PatternType 2 /Shading << /ShadingType 2 "
+                             "/ColorSpace /DeviceCMYK /Coords [0 0 100 0] /Extend [true false] /Function << "
+                             "/FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 0 0 1] /N 1 >> >> >> >> >>",
+                             kAxial)));
+    ASSERT_FALSE(area);
+    EXPECT_EQ(area.error().kind, ReadError::Kind::not_built);
+  }
+}
+
+TEST(Reader, AGradientDrawnOnTheCanvasMatchesMutoolDraw) {
+  // mutool paints a shading from its function's 256 samples, each pixel the sample below it: on
+  // this ramp's steep end that is up to 3 levels under the function, so the canvas is held to the
+  // function itself as well.
+  const auto ours =
+      expect_drawn_like_mutool(page("0 0 0 0.1 k 0 0 200 100 re f /Pattern cs /P scn 10 10 180 80 re f",
+                                    fmt::format("<< /Pattern << /P << /PatternType 2 /Shading {} >> >> >>", kAxial)),
+                               3);
+  ASSERT_EQ(ours.size(), 200u * 100 * 4);
+  int worst = 0;
+  for (int x = 12; x < 188; ++x) {
+    const double t = std::clamp((x + 0.5 - 20) / 160, 0.0, 1.0), f = std::pow(t, 1.6);
+    const double want[4] = {0.8 * f, 0.2, 0, 0.4 * f};
+    for (int k = 0; k < 4; ++k)
+      worst = std::max(worst, std::abs(int(to_byte(ours[(50 * 200 + std::size_t(x)) * 4 + k])) - int(std::lround(want[k] * 255))));
+  }
+  EXPECT_LE(worst, 1);
+}
+
+TEST(Reader, SpotGradientsStopInTheirInks) {
+  const auto r = read_pdf(page(
+      "/Pattern cs /P scn 0 0 200 100 re f",
+      "<< /Pattern << /P << /PatternType 2 /Shading << /ShadingType 2 /ColorSpace [/DeviceN [/Gold /None /Black] "
+      "/DeviceCMYK 5 0 R] /Coords [0 0 200 0] /Extend [true true] /Function << /FunctionType 2 /Domain [0 1] "
+      "/C0 [0 0 0] /C1 [1 1 0.5] /N 1 >> >> >> >> >>",
+      {"<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 0.2 1 0] /N 1 >>"}));
+  ASSERT_TRUE(r) << r.error().text();
+  const auto& g = std::get<Gradient>(std::get<FillItem>(r->first.items.at(0)).paint);
+  EXPECT_EQ(g.stops.back().color, InkColor(Tints{{{4, 1.0f}, {3, 0.5f}}}));
+  ASSERT_EQ(r->first.inks.inks().size(), 5u);
+  EXPECT_EQ(std::get<Spot>(r->first.inks.inks()[4]).name, "Gold");
+}
 
 TEST(Reader, TransparencyWrapsOnlyWhatIsNotPlainAndEmptyClipsVanish) {
   const std::string pdf = page(
