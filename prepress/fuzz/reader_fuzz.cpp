@@ -1,6 +1,7 @@
 // PDF bytes read page by page into the flattener's display lists, with no fallback profile and a
-// small element budget. No fault; every ink of the list's items is in its ink set, groups nest
-// within the reader's frame bound, and a failure is one of the reader's own for a page.
+// small element budget. No fault; every ink of the list's items and gradient stops is in its ink
+// set, stops ascend, groups nest within the reader's frame bound, and a failure is one of the
+// reader's own for a page.
 #include <cstddef>
 #include <cstdint>
 #include <variant>
@@ -26,7 +27,18 @@ void check_items(const std::vector<Item>& items, std::size_t inks, std::size_t d
   VT_CHECK(depth <= k_max_group_depth, "groups nest within the bound");
   for (const auto& it : items) {
     if (const auto* f = std::get_if<FillItem>(&it)) {
-      check_color(std::get<Solid>(f->paint).color, inks);
+      if (const auto* solid = std::get_if<Solid>(&f->paint)) {
+        check_color(solid->color, inks);
+      } else {
+        const auto& stops = std::get<Gradient>(f->paint).stops;
+        VT_CHECK(!stops.empty(), "a gradient has stops");
+        float last = 0;
+        for (const auto& stop : stops) {
+          VT_CHECK(stop.offset >= last && stop.offset <= 1, "stops ascend within 0..1");
+          last = stop.offset;
+          check_color(stop.color, inks);
+        }
+      }
     } else if (const auto* g = std::get_if<GroupItem>(&it)) {
       VT_CHECK(g->opacity >= 0 && g->opacity <= 1, "opacities are clamped");
       check_items(g->items, inks, depth + 1);
