@@ -6,11 +6,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <set>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include <cairo-pdf.h>
+#include <cairo.h>
 #include <fmt/format.h>
 
 #include "base/tests/tool_run.h"
@@ -661,6 +665,77 @@ TEST(Reader, TextImagesAndPatternsAreNotBuiltYet) {
   const auto invisible = read_pdf(page("BT 3 Tr /F1 12 Tf 10 10 Td (A) Tj ET 0 0 0 1 k 0 0 5 5 re f", font));
   ASSERT_TRUE(invisible) << invisible.error().text();
   EXPECT_EQ(invisible->first.items.size(), 1u);
+}
+
+
+// A page drawn by cairo's PDF surface, 200 × 100 points.
+std::string cairo_pdf(const std::function<void(cairo_t*)>& draw) {
+  std::string out;
+  cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(
+      [](void* closure, const unsigned char* data, unsigned int length) {
+        static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+        return CAIRO_STATUS_SUCCESS;
+      },
+      &out, 200, 100);
+  cairo_t* cr = cairo_create(surface);
+  draw(cr);
+  cairo_destroy(cr);
+  cairo_surface_finish(surface);
+  cairo_surface_destroy(surface);
+  return out;
+}
+
+void blend_modes_of(const std::vector<Item>& items, std::multiset<int>& out) {
+  for (const auto& it : items)
+    if (const auto* g = std::get_if<GroupItem>(&it)) {
+      if (g->blend != 0) out.insert(g->blend);
+      blend_modes_of(g->items, out);
+    }
+}
+
+// cairo's groups are RGB groups, which mutool composites in RGB while the list composites in inks:
+// their pixels are not comparable, their structure is.
+TEST(Reader, CairosTransparencyReadsAsMutoolTracesIt) {
+  const std::string pdf = cairo_pdf([](cairo_t* cr) {
+    cairo_set_source_rgba(cr, 1, 0, 0, 0.5);
+    cairo_rectangle(cr, 10, 10, 80, 60);
+    cairo_fill(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_MULTIPLY);
+    cairo_set_source_rgb(cr, 0, 0.5, 1);
+    cairo_rectangle(cr, 50, 30, 80, 60);
+    cairo_fill(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SCREEN);
+    cairo_arc(cr, 150, 50, 30, 0, 6.283);
+    cairo_fill(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_push_group(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_rectangle(cr, 120, 10, 60, 20);
+    cairo_fill(cr);
+    cairo_pop_group_to_source(cr);
+    cairo_paint_with_alpha(cr, 0.4);
+  });
+  const auto r = read_pdf(pdf);
+  ASSERT_TRUE(r) << r.error().text();
+  std::vector<const FillItem*> fills;
+  fills_of(r->first.items, fills);
+  std::multiset<int> ours, theirs;
+  blend_modes_of(r->first.items, ours);
+  const auto in = write_temp("cairo.pdf", pdf);
+  const auto run = test_tools::run_command(fmt::format("mutool trace {} 2>/dev/null", in));
+  std::filesystem::remove(in);
+  const std::map<std::string, int> codes{{"Multiply", 1}, {"Screen", 2}};
+  std::size_t traced_fills = 0;
+  for (std::size_t at = 0; (at = run.out.find('<', at)) != std::string::npos; ++at) {
+    const std::string tag = run.out.substr(at, run.out.find('>', at) - at);
+    if (tag.starts_with("<fill_path")) ++traced_fills;
+    if (!tag.starts_with("<group")) continue;
+    for (const auto& [name, code] : codes)
+      if (tag.find(fmt::format("blendmode=\"{}\"", name)) != std::string::npos) theirs.insert(code);
+  }
+  EXPECT_EQ(fills.size(), traced_fills);
+  EXPECT_EQ(ours, theirs);
+  EXPECT_EQ(ours, (std::multiset<int>{1, 2}));
 }
 
 }  // namespace
