@@ -1,5 +1,5 @@
 #pragma once
-// Frame-internal pieces shared by the devices' trampolines.
+// Frame-internal helpers shared by the devices' trampolines.
 
 #include <cstddef>
 
