@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "pdfread/device_internal.h"
 #include "pdfread/read.h"
 #include "pdfread/shim.h"
 
@@ -54,20 +55,6 @@ struct Trampoline {
 geom::Affine affine_of(vt_matrix m) { return {m.a, m.b, m.c, m.d, m.e, m.f}; }
 geom::Rect rect_of(vt_rect r) { return {r.x0, r.y0, r.x1, r.y1}; }
 
-void build(geom::BezPath& path, const vt_path_el* els, std::size_t n) {
-  path.clear();
-  path.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    const auto& e = els[i];
-    switch (e.kind) {
-      case 0: path.move_to({e.p[0], e.p[1]}); break;
-      case 1: path.line_to({e.p[0], e.p[1]}); break;
-      case 2: path.curve_to({e.p[0], e.p[1]}, {e.p[2], e.p[3]}, {e.p[4], e.p[5]}); break;
-      default: path.close_path(); break;
-    }
-  }
-}
-
 geom::Cap cap_of(int c) {
   switch (c) {
     case 1: return geom::Cap::round;
@@ -103,13 +90,13 @@ int guarded(void* self, F&& f) noexcept {
 const vt_device_calls kCalls = {
     [](void* s, const vt_path_el* els, std::size_t n, vt_matrix ctm, int eo, float alpha, int glyph) {
       return guarded(s, [&](Trampoline& t) {
-        build(t.path, els, n);
+        build_path(t.path, els, n);
         t.device->fill_path(t.path, affine_of(ctm), eo != 0, alpha, glyph != 0);
       });
     },
     [](void* s, const vt_path_el* els, std::size_t n, const vt_stroke* st, vt_matrix ctm, float alpha, int glyph) {
       return guarded(s, [&](Trampoline& t) {
-        build(t.path, els, n);
+        build_path(t.path, els, n);
         t.device->stroke_path(t.path, stroke_of(*st), affine_of(ctm), alpha, glyph != 0);
       });
     },
@@ -140,28 +127,37 @@ const vt_device_calls kCalls = {
     [](void* s, const void* font, int gid, const vt_path_el* els, std::size_t n) {
       return guarded(s, [&](Trampoline& t) {
         Outline o;
-        build(o.path, els, n);
+        build_path(o.path, els, n);
         o.box = o.path.bounding_box();
         t.outlines.insert_or_assign(GlyphKey{font, gid}, std::move(o));
       });
     },
 };
 
-struct CookieHold {
-  vt_cookie* cookie;
-  const Cancel* cancel;
-  CookieHold(const Cancel* c) : cookie(vt_cookie_new()), cancel(c) {
-    if (cookie && cancel) cancel->attach(cookie);
-  }
-  ~CookieHold() {
-    if (cookie && cancel) cancel->detach(cookie);
-    vt_cookie_free(cookie);
-  }
-  CookieHold(const CookieHold&) = delete;
-  CookieHold& operator=(const CookieHold&) = delete;
-};
-
 }  // namespace
+
+void build_path(geom::BezPath& path, const vt_path_el* els, std::size_t n) {
+  path.clear();
+  path.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto& e = els[i];
+    switch (e.kind) {
+      case 0: path.move_to({e.p[0], e.p[1]}); break;
+      case 1: path.line_to({e.p[0], e.p[1]}); break;
+      case 2: path.curve_to({e.p[0], e.p[1]}, {e.p[2], e.p[3]}, {e.p[4], e.p[5]}); break;
+      default: path.close_path(); break;
+    }
+  }
+}
+
+CookieHold::CookieHold(const Cancel* c) : cookie(vt_cookie_new()), cancel(c) {
+  if (cookie && cancel) cancel->attach(cookie);
+}
+
+CookieHold::~CookieHold() {
+  if (cookie && cancel) cancel->detach(cookie);
+  vt_cookie_free(cookie);
+}
 
 bool Document::run(std::uint32_t index, Device& device, const Cancel* cancel) const {
   const auto count = page_count();

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace vt::pdf::write {
 
@@ -37,18 +40,114 @@ std::optional<Index> read_index(std::span<const std::uint8_t> d, std::size_t at)
   return ix;
 }
 
-}  // namespace
-
-bool cff_cid_keyed(std::span<const std::uint8_t> d) noexcept {
-  if (d.size() < 4) return false;
+/// The first Top DICT's bounds; none when the structures before it do not fit the table.
+std::optional<std::pair<std::size_t, std::size_t>> first_top_dict(std::span<const std::uint8_t> d) {
+  if (d.size() < 4) return std::nullopt;
   auto names = read_index(d, d[2]);
-  if (!names) return false;
+  if (!names) return std::nullopt;
   auto top = read_index(d, names->end);
-  if (!top || top->count == 0) return false;
+  if (!top || top->count == 0) return std::nullopt;
   // Only the last offset of an INDEX was checked against the data: the first dictionary's end is
   // held to it here.
   const std::size_t start = top->data + top->offset(d, 0);
   const std::size_t end = std::min(top->data + top->offset(d, 1), d.size());
+  if (start > end) return std::nullopt;
+  return std::pair{start, end};
+}
+
+/// A real operand (nibbles after byte 30) from `i`; moves `i` past it.
+double read_real(std::span<const std::uint8_t> d, std::size_t& i, std::size_t end) {
+  std::string text;
+  for (; i < end; ++i) {
+    for (const int nib : {d[i] >> 4, d[i] & 0x0f}) {
+      if (nib == 0x0f) {
+        ++i;
+        return text.size() > 64 ? 0 : std::strtod(text.c_str(), nullptr);
+      }
+      if (text.size() > 64) continue;
+      if (nib <= 9) text += char('0' + nib);
+      else if (nib == 0xa) text += '.';
+      else if (nib == 0xb) text += 'E';
+      else if (nib == 0xc) text += "E-";
+      else if (nib == 0xe) text += '-';
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::optional<CffFacts> cff_facts(std::span<const std::uint8_t> d) noexcept {
+  try {
+    if (d.size() < 4 || d[0] != 1) return std::nullopt;
+    const auto dict = first_top_dict(d);
+    if (!dict) return std::nullopt;
+    CffFacts facts;
+    std::optional<std::size_t> charstrings;
+    std::vector<double> operands;
+    for (std::size_t i = dict->first; i < dict->second;) {
+      const std::uint8_t b = d[i];
+      if (b <= 21) {
+        int op = b;
+        if (b == 12) {
+          if (i + 1 >= dict->second) break;
+          op = 1200 + d[i + 1];
+          i += 2;
+        } else {
+          ++i;
+        }
+        if (op == 17 && !operands.empty() && operands.back() >= 0 && operands.back() < double(d.size()))
+          charstrings = std::size_t(operands.back());
+        if (op == 1207 && operands.size() >= 6)
+          std::copy(operands.end() - 6, operands.end(), facts.matrix.begin());
+        operands.clear();
+        continue;
+      }
+      double v = 0;
+      if (b == 28) {
+        if (i + 3 > dict->second) break;
+        v = std::int16_t(d[i + 1] << 8 | d[i + 2]);
+        i += 3;
+      } else if (b == 29) {
+        if (i + 5 > dict->second) break;
+        v = std::int32_t(std::uint32_t(d[i + 1]) << 24 | std::uint32_t(d[i + 2]) << 16 | std::uint32_t(d[i + 3]) << 8 |
+                         d[i + 4]);
+        i += 5;
+      } else if (b == 30) {
+        ++i;
+        v = read_real(d, i, dict->second);
+      } else if (b >= 32 && b <= 246) {
+        v = int(b) - 139;
+        ++i;
+      } else if (b >= 247 && b <= 250) {
+        if (i + 2 > dict->second) break;
+        v = (int(b) - 247) * 256 + d[i + 1] + 108;
+        i += 2;
+      } else if (b >= 251 && b <= 254) {
+        if (i + 2 > dict->second) break;
+        v = -(int(b) - 251) * 256 - d[i + 1] - 108;
+        i += 2;
+      } else {
+        ++i;
+        continue;
+      }
+      // The format allows 48 operands; more is malformed.
+      if (operands.size() >= 48) return std::nullopt;
+      operands.push_back(v);
+    }
+    if (!charstrings || *charstrings + 2 > d.size()) return std::nullopt;
+    facts.glyphs = std::uint32_t(d[*charstrings]) << 8 | d[*charstrings + 1];
+    if (facts.glyphs == 0) return std::nullopt;
+    return facts;
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+bool cff_cid_keyed(std::span<const std::uint8_t> d) noexcept {
+  const auto dict = first_top_dict(d);
+  if (!dict) return false;
+  const auto [start, end] = *dict;
   for (std::size_t i = start; i < end;) {
     const std::uint8_t b = d[i];
     if (b == 12) {

@@ -172,6 +172,73 @@ typedef struct {
 /* Runs page `page` (through its own transform only) into the device. */
 int vt_pdf_run_device(vt_pdf *pdf, int page, const vt_device_calls *calls, void *self, vt_cookie *cookie);
 
+/* [ink run] The drawing calls of an ink-aware device: colours come in their own spaces (indexed
+   look-ups resolved), with the paint's opacity and the overprint settings the interpreter applies
+   to that operation. Blend modes, isolation and knockout arrive with groups only: the interpreter
+   wraps an object drawn in another blend mode in a group of its own. */
+enum vt_ink_kind { VT_INK_GRAY = 1, VT_INK_RGB = 3, VT_INK_CMYK = 4, VT_INK_LAB = 6, VT_INK_COLORANTS = 7 };
+typedef struct {
+  int kind;          /* 0: a space the device cannot read */
+  int n;             /* values; for VT_INK_COLORANTS, colorants of `space` */
+  float v[32];       /* Lab: L in 0..100, a and b as they are; others 0..1 as the reader holds them */
+  const void *space; /* the Separation or DeviceN space, for vt_ink_colorant and vt_ink_alternate */
+  int device_cmyk;   /* the colour was given in DeviceCMYK itself */
+} vt_ink_color;
+typedef struct {
+  vt_ink_color color;
+  float alpha;
+  int op, opm; /* overprint of this operation, overprint mode 1 */
+} vt_ink_paint;
+typedef struct {
+  float width, miter;
+  int start_cap, end_cap, join; /* as vt_stroke */
+  int dash_len;                 /* at most 32 */
+  float dash[32], phase;
+} vt_ink_stroke;
+/* An axial (type 2) or radial (type 3) shading: its coordinates (x0 y0 r0 x1 y1 r1; radii 0 for
+   axial), extend flags, whether it has a background or a bounding box, the transform from its own
+   space to the page, its colour space (values zero), and its function sampled at 256 evenly spaced
+   points of its domain, `n` values each, `stride` floats apart. */
+typedef struct {
+  int type;
+  float coords[6];
+  int extend[2];
+  int has_background, has_bbox;
+  vt_matrix matrix;
+  vt_ink_color space;
+  const float *samples;
+  int n, stride;
+} vt_ink_shade;
+
+/* What the device does not read yet: text (1), images (2), shadings (3), tiling patterns (4). */
+typedef struct {
+  int (*fill_path)(void *self, const vt_path_el *els, size_t n, vt_matrix ctm, int even_odd, const vt_ink_paint *paint);
+  int (*stroke_path)(void *self, const vt_path_el *els, size_t n, const vt_ink_stroke *stroke, vt_matrix ctm,
+                     const vt_ink_paint *paint);
+  int (*clip_path)(void *self, const vt_path_el *els, size_t n, vt_matrix ctm, int even_odd);
+  int (*clip_stroke_path)(void *self, const vt_path_el *els, size_t n, const vt_ink_stroke *stroke, vt_matrix ctm);
+  int (*pop_clip)(void *self);
+  /* The backdrop is NULL for an alpha mask or a luminosity mask without one. */
+  int (*begin_mask)(void *self, int luminosity, const vt_ink_color *backdrop);
+  int (*end_mask)(void *self);
+  int (*begin_group)(void *self, int isolated, int knockout, int blend, float alpha);
+  int (*end_group)(void *self);
+  int (*unread)(void *self, int what);
+  /* Axial and radial shadings; every other kind is unread. */
+  int (*fill_gradient)(void *self, const vt_ink_shade *shade, const vt_ink_paint *paint);
+} vt_ink_calls;
+
+/* Runs page `page` into an ink-aware device, for printing: the page's contents only, or with
+   `annotations` its printable annotations' appearances too. */
+int vt_pdf_run_inks(vt_pdf *pdf, int page, const vt_ink_calls *calls, void *self, vt_cookie *cookie, int annotations);
+/* Colorant `i` of a Separation or DeviceN space handed to an ink device (NULL past its count). */
+const char *vt_ink_colorant(const void *space, int i);
+/* Colorant `i`'s alternate at full tint, during the device call that handed the space over: 4 with
+   CMYK in out[0..3], 3 with sRGB in out[0..2], 6 with Lab, 0 when it has none that can be read. */
+int vt_ink_alternate(vt_pdf *pdf, const void *space, int i, float out[4]);
+/* The page's annotations that would print (print flag set, hidden clear) with a normal appearance. */
+int vt_pdf_printable_annotations(vt_pdf *pdf, int page, int *count);
+
 #ifdef __cplusplus
 }
 #endif

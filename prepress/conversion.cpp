@@ -1,5 +1,6 @@
 #include "prepress/conversion.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -179,6 +180,18 @@ std::optional<LabSpot> srgb8_to_lab(const std::array<std::uint8_t, 3>& rgb) {
   std::array<float, 3> out{};
   if (!t->convert_f32(in, 3, out, 3, false)) return std::nullopt;
   return LabSpot{100.0f * out[0], 255.0f * out[1] - 128.0f, 255.0f * out[2] - 128.0f};
+}
+
+std::array<float, 3> lab_to_xyz(const std::array<float, 3>& lab) {
+  const float fy = (lab[0] + 16) / 116, fx = fy + lab[1] / 500, fz = fy - lab[2] / 200;
+  const auto inv = [](float f) { return f > 6.0f / 29 ? f * f * f : 3 * (6.0f / 29) * (6.0f / 29) * (f - 4.0f / 29); };
+  return {0.9642f * inv(fx), inv(fy), 0.8249f * inv(fz)};
+}
+
+std::array<float, 4> device_cmyk_of_rgb(const std::array<float, 3>& rgb) {
+  const float c = 1 - rgb[0], m = 1 - rgb[1], y = 1 - rgb[2];
+  const float k = std::min({c, m, y});
+  return {c - k, m - k, y - k, k};
 }
 
 }  // namespace vt::prepress

@@ -77,6 +77,11 @@ class CmsConversion final : public CmykConversion {
   std::unique_ptr<Slots> slots_;
 };
 
+/// CIE Lab to D50 XYZ (white 0.9642, 1, 0.8249).
+[[nodiscard]] std::array<float, 3> lab_to_xyz(const std::array<float, 3>& lab);
+/// The renderer's own RGB to CMYK formulas, used when there is no profile: complements with the
+/// common part moved to black.
+[[nodiscard]] std::array<float, 4> device_cmyk_of_rgb(const std::array<float, 3>& rgb);
 /// D50 XYZ to CIE Lab (white 0.9642, 1, 0.8249).
 [[nodiscard]] std::array<float, 3> xyz_to_lab(const std::array<float, 3>& xyz);
 /// Lab, three floats a colour, into as many sRGB bytes; false when the counts differ or are not a

@@ -158,9 +158,8 @@ class PlateFilter final : public pdf::raster::ColorFilter {
 
   // The renderer's own formulas when there is no profile.
   static void formulas(const float* rgb, float* cmyk) {
-    const float c = 1 - rgb[0], m = 1 - rgb[1], y = 1 - rgb[2];
-    const float k = std::min({c, m, y});
-    cmyk[0] = c - k, cmyk[1] = m - k, cmyk[2] = y - k, cmyk[3] = k;
+    const auto out = device_cmyk_of_rgb({rgb[0], rgb[1], rgb[2]});
+    std::copy(out.begin(), out.end(), cmyk);
   }
 
   bool to_cmyk(int handle, const float* in, std::size_t count, float* cmyk) const {
@@ -182,9 +181,8 @@ class PlateFilter final : public pdf::raster::ColorFilter {
         if (conversion_) {
           std::vector<float> xyz(count * 3);
           for (std::size_t i = 0; i < count; ++i) {
-            const float fy = (in[3 * i] + 16) / 116, fx = fy + in[3 * i + 1] / 500, fz = fy - in[3 * i + 2] / 200;
-            const auto inv = [](float f) { return f > 6.0f / 29 ? f * f * f : 3 * (6.0f / 29) * (6.0f / 29) * (f - 4.0f / 29); };
-            xyz[3 * i] = 0.9642f * inv(fx), xyz[3 * i + 1] = inv(fy), xyz[3 * i + 2] = 0.8249f * inv(fz);
+            const auto v = lab_to_xyz({in[3 * i], in[3 * i + 1], in[3 * i + 2]});
+            std::copy(v.begin(), v.end(), xyz.begin() + static_cast<std::ptrdiff_t>(3 * i));
           }
           return conversion_->from_pcs_xyz(xyz, {cmyk, count * 4});
         }

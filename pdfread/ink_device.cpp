@@ -1,0 +1,200 @@
+#include "pdfread/ink_device.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "pdfread/device.h"
+#include "pdfread/device_internal.h"
+#include "pdfread/read.h"
+#include "pdfread/shim.h"
+
+namespace vt::pdf::read {
+
+namespace {
+
+const vt_ink_color& raw(const void* p) { return *static_cast<const vt_ink_color*>(p); }
+
+geom::Affine affine_of(vt_matrix m) { return {m.a, m.b, m.c, m.d, m.e, m.f}; }
+
+geom::Cap cap_of(int c) {
+  switch (c) {
+    case 1: return geom::Cap::round;
+    // A triangle cap reaches half the width beyond the end, as a square one does.
+    case 2:
+    case 3: return geom::Cap::square;
+    default: return geom::Cap::butt;
+  }
+}
+
+geom::Join join_of(int j) {
+  switch (j) {
+    case 1: return geom::Join::round;
+    case 2: return geom::Join::bevel;
+    default: return geom::Join::miter;
+  }
+}
+
+InkStroke stroke_of(const vt_ink_stroke& s) {
+  InkStroke out{s.width, s.miter, join_of(s.join), cap_of(s.start_cap), cap_of(s.end_cap), {}, s.phase};
+  const int n = s.dash_len < 0 ? 0 : (s.dash_len > 32 ? 32 : s.dash_len);
+  out.dashes.assign(s.dash, s.dash + n);
+  return out;
+}
+
+PaintState state_of(const vt_ink_paint& p) { return {p.alpha, p.op != 0, p.opm != 0}; }
+
+struct InkTrampoline {
+  InkDevice* device;
+  void* pdf;
+  geom::BezPath path;
+};
+
+template <class F>
+int guarded(void* self, F&& f) noexcept {
+  try {
+    f(*static_cast<InkTrampoline*>(self));
+    return 0;
+  } catch (...) {
+    return 1;
+  }
+}
+
+const vt_ink_calls kInkCalls = {
+    [](void* s, const vt_path_el* els, std::size_t n, vt_matrix ctm, int eo, const vt_ink_paint* p) {
+      return guarded(s, [&](InkTrampoline& t) {
+        build_path(t.path, els, n);
+        t.device->fill_path(t.path, affine_of(ctm), eo != 0, InkColour(&p->color, t.pdf), state_of(*p));
+      });
+    },
+    [](void* s, const vt_path_el* els, std::size_t n, const vt_ink_stroke* st, vt_matrix ctm, const vt_ink_paint* p) {
+      return guarded(s, [&](InkTrampoline& t) {
+        build_path(t.path, els, n);
+        t.device->stroke_path(t.path, stroke_of(*st), affine_of(ctm), InkColour(&p->color, t.pdf), state_of(*p));
+      });
+    },
+    [](void* s, const vt_path_el* els, std::size_t n, vt_matrix ctm, int eo) {
+      return guarded(s, [&](InkTrampoline& t) {
+        build_path(t.path, els, n);
+        t.device->clip_path(t.path, affine_of(ctm), eo != 0);
+      });
+    },
+    [](void* s, const vt_path_el* els, std::size_t n, const vt_ink_stroke* st, vt_matrix ctm) {
+      return guarded(s, [&](InkTrampoline& t) {
+        build_path(t.path, els, n);
+        t.device->clip_stroke_path(t.path, stroke_of(*st), affine_of(ctm));
+      });
+    },
+    [](void* s) { return guarded(s, [&](InkTrampoline& t) { t.device->pop_clip(); }); },
+    [](void* s, int luminosity, const vt_ink_color* bc) {
+      return guarded(s, [&](InkTrampoline& t) {
+        if (bc) {
+          const InkColour backdrop(bc, t.pdf);
+          t.device->begin_mask(luminosity != 0, &backdrop);
+        } else {
+          t.device->begin_mask(luminosity != 0, nullptr);
+        }
+      });
+    },
+    [](void* s) { return guarded(s, [&](InkTrampoline& t) { t.device->end_mask(); }); },
+    [](void* s, int isolated, int knockout, int blend, float alpha) {
+      return guarded(s, [&](InkTrampoline& t) {
+        t.device->begin_group(isolated != 0, knockout != 0, static_cast<std::uint8_t>(blend & 15), alpha);
+      });
+    },
+    [](void* s) { return guarded(s, [&](InkTrampoline& t) { t.device->end_group(); }); },
+    [](void* s, int what) {
+      return guarded(s, [&](InkTrampoline& t) { t.device->unread(static_cast<Unread>(what)); });
+    },
+    [](void* s, const vt_ink_shade* sh, const vt_ink_paint* p) {
+      return guarded(s, [&](InkTrampoline& t) {
+        InkShade shade;
+        shade.kind = sh->type == 3 ? InkShade::Kind::radial : InkShade::Kind::axial;
+        for (std::size_t i = 0; i < 6; ++i) shade.coords[i] = sh->coords[i];
+        shade.extend = {sh->extend[0] != 0, sh->extend[1] != 0};
+        shade.has_background = sh->has_background != 0;
+        shade.has_bbox = sh->has_bbox != 0;
+        shade.transform = affine_of(sh->matrix);
+        shade.components = static_cast<std::size_t>(std::clamp(sh->n, 0, 32));
+        shade.stride = static_cast<std::size_t>(std::max(sh->stride, 0));
+        shade.samples = {sh->samples, 256 * shade.stride};
+        t.device->fill_gradient(shade, InkColour(&sh->space, t.pdf), state_of(*p));
+      });
+    },
+};
+
+}  // namespace
+
+std::vector<float> InkShade::values_at(float t) const {
+  std::vector<float> out(components, 0.0f);
+  if (samples.size() < 256 * stride || stride < components) return out;
+  const float x = std::isfinite(t) ? std::clamp(t, 0.0f, 1.0f) * 255.0f : 0.0f;
+  const std::size_t i = std::min<std::size_t>(static_cast<std::size_t>(x), 254);
+  const float f = x - static_cast<float>(i);
+  for (std::size_t k = 0; k < components; ++k)
+    out[k] = samples[i * stride + k] * (1 - f) + samples[(i + 1) * stride + k] * f;
+  return out;
+}
+
+InkColour::Kind InkColour::kind() const {
+  switch (raw(raw_).kind) {
+    case VT_INK_GRAY: return Kind::gray;
+    case VT_INK_RGB: return Kind::rgb;
+    case VT_INK_CMYK: return Kind::cmyk;
+    case VT_INK_LAB: return Kind::lab;
+    case VT_INK_COLORANTS: return Kind::colorants;
+    default: return Kind::unreadable;
+  }
+}
+
+std::span<const float> InkColour::values() const {
+  const auto& c = raw(raw_);
+  const int n = c.n < 0 ? 0 : (c.n > 32 ? 32 : c.n);
+  return {c.v, static_cast<std::size_t>(n)};
+}
+
+bool InkColour::device_cmyk() const { return raw(raw_).device_cmyk != 0; }
+
+std::size_t InkColour::colorant_count() const { return kind() == Kind::colorants ? values().size() : 0; }
+
+std::string_view InkColour::colorant(std::size_t i) const {
+  if (i >= colorant_count()) return {};
+  const char* name = vt_ink_colorant(raw(raw_).space, static_cast<int>(i));
+  return name ? std::string_view(name) : std::string_view();
+}
+
+InkColour::Alternate InkColour::alternate(std::size_t i) const {
+  Alternate out;
+  if (i >= colorant_count()) return out;
+  float v[4] = {0, 0, 0, 0};
+  switch (vt_ink_alternate(static_cast<vt_pdf*>(pdf_), raw(raw_).space, static_cast<int>(i), v)) {
+    case 4: out.kind = Alternate::Kind::cmyk; break;
+    case 3: out.kind = Alternate::Kind::srgb; break;
+    case 6: out.kind = Alternate::Kind::lab; break;
+    default: return out;
+  }
+  out.values = {v[0], v[1], v[2], v[3]};
+  return out;
+}
+
+bool run_inks(const Document& doc, std::uint32_t index, InkDevice& device, const InkRunOptions& options) {
+  const auto count = doc.page_count();
+  if (!count || index >= *count) return false;
+  if (options.cancel && options.cancel->cancelled()) return false;
+  CookieHold hold(options.cancel);
+  if (!hold.cookie) return false;
+  InkTrampoline t{&device, doc.handle(), {}};
+  const int status = vt_pdf_run_inks(static_cast<vt_pdf*>(doc.handle()), static_cast<int>(index), &kInkCalls, &t,
+                                     hold.cookie, options.annotations ? 1 : 0);
+  return status == VT_OK;
+}
+
+std::optional<std::uint32_t> printable_annotations(const Document& doc, std::uint32_t index) {
+  const auto count = doc.page_count();
+  if (!count || index >= *count) return std::nullopt;
+  int n = 0;
+  if (vt_pdf_printable_annotations(static_cast<vt_pdf*>(doc.handle()), static_cast<int>(index), &n) != VT_OK)
+    return std::nullopt;
+  return static_cast<std::uint32_t>(n);
+}
+
+}  // namespace vt::pdf::read

@@ -1,0 +1,140 @@
+#pragma once
+// An ink-aware device that the reader runs a page into for printing (run_inks): every painting
+// operation comes with its colour in the colour space it was given in (indexed look-ups resolved;
+// Separation and DeviceN colours keep their colorants, whose names the reader has already decoded),
+// the paint's opacity and the overprint settings that apply to that operation. Boxes and paths are
+// in the page's rendered space (y down, rotation applied), paths with the transform placing them.
+//
+// What the interpreter's model means here:
+// - Overprint: `PaintState::overprint` is the flag of the operation itself (the stroke flag for a
+//   stroke, the fill flag otherwise); `overprint_mode` is mode 1.
+// - Blend modes, isolation and knockout come only with groups: an object drawn in a blend mode
+//   other than Normal arrives inside a group of its own carrying that mode (codes 0 Normal … 15
+//   Luminosity).
+// - A soft mask arrives as begin_mask, the mask's own drawing, end_mask; what it masks follows and
+//   ends with the pop_clip that closes it. Its transfer function is not handed over.
+// - Text, images, shadings other than axial and radial ones, and tiling patterns are reported
+//   through `unread` only; a device that
+//   cannot take them throws from it, which ends the run.
+//
+// A callback may throw: the frame catches it at the reader's edge, stops the run and reports the run
+// as failed.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "geom/affine.h"
+#include "geom/bezpath.h"
+#include "geom/stroke.h"
+
+namespace vt::pdf::read {
+
+class Document;
+class Cancel;
+
+/// A colour as its space holds it, valid during the call that hands it over.
+class InkColour {
+ public:
+  enum class Kind : std::uint8_t { unreadable, gray, rgb, cmyk, lab, colorants };
+  /// A colorant's alternate at full tint.
+  struct Alternate {
+    enum class Kind : std::uint8_t { none, cmyk, srgb, lab };
+    Kind kind = Kind::none;
+    std::array<float, 4> values{};  ///< CMYK 0..1, sRGB 0..1 in the first three, or L*, a*, b*
+  };
+
+  InkColour(const void* raw, void* pdf) : raw_(raw), pdf_(pdf) {}
+  [[nodiscard]] Kind kind() const;
+  /// Gray and RGB 0..1, CMYK 0..1, Lab as L 0..100 with a and b, colorants one tint each.
+  [[nodiscard]] std::span<const float> values() const;
+  /// The colour was given in DeviceCMYK itself (not through an indexed space).
+  [[nodiscard]] bool device_cmyk() const;
+  /// The colorant names of a Separation or DeviceN colour ("All" and "None" included).
+  [[nodiscard]] std::size_t colorant_count() const;
+  [[nodiscard]] std::string_view colorant(std::size_t i) const;
+  /// Evaluates the space's tint transform for colorant `i` alone at full tint.
+  [[nodiscard]] Alternate alternate(std::size_t i) const;
+
+ private:
+  const void* raw_;
+  void* pdf_;
+};
+
+struct PaintState {
+  float alpha = 1;
+  bool overprint = false;
+  bool overprint_mode = false;
+};
+
+struct InkStroke {
+  double width = 1;
+  double miter_limit = 10;
+  geom::Join join = geom::Join::miter;
+  geom::Cap start_cap = geom::Cap::butt, end_cap = geom::Cap::butt;
+  /// As the graphics state holds them, unchecked (at most 32 entries).
+  std::vector<double> dashes;
+  double dash_phase = 0;
+};
+
+/// An axial or radial shading as the interpreter hands it over. Its function comes sampled at 256
+/// evenly spaced points of its domain (the interpreter samples every shading function so), valid
+/// during the call.
+struct InkShade {
+  enum class Kind : std::uint8_t { axial, radial };
+  Kind kind = Kind::axial;
+  /// x0 y0 r0 x1 y1 r1 in the shading's space; radii 0 for an axial shading.
+  std::array<double, 6> coords{};
+  std::array<bool, 2> extend{};
+  bool has_background = false, has_bbox = false;
+  /// The shading's space to the page.
+  geom::Affine transform;
+  /// The function's values at t (0 to 1 of the domain), linearly between the samples; one value per
+  /// component of the colour space.
+  [[nodiscard]] std::vector<float> values_at(float t) const;
+
+  std::span<const float> samples;  ///< 256 × stride
+  std::size_t components = 0, stride = 0;
+};
+
+enum class Unread : std::uint8_t { text = 1, image = 2, shading = 3, tiling = 4 };
+
+class InkDevice {
+ public:
+  virtual ~InkDevice() = default;
+  virtual void fill_path(const geom::BezPath& path, const geom::Affine& ctm, bool even_odd, const InkColour& colour,
+                         const PaintState& paint) = 0;
+  virtual void stroke_path(const geom::BezPath& path, const InkStroke& stroke, const geom::Affine& ctm,
+                           const InkColour& colour, const PaintState& paint) = 0;
+  virtual void clip_path(const geom::BezPath& path, const geom::Affine& ctm, bool even_odd) = 0;
+  virtual void clip_stroke_path(const geom::BezPath& path, const InkStroke& stroke, const geom::Affine& ctm) = 0;
+  virtual void pop_clip() = 0;
+  /// `backdrop` only for a luminosity mask whose group has one.
+  virtual void begin_mask(bool luminosity, const InkColour* backdrop) = 0;
+  virtual void end_mask() = 0;
+  virtual void begin_group(bool isolated, bool knockout, std::uint8_t blend, float alpha) = 0;
+  virtual void end_group() = 0;
+  virtual void unread(Unread what) = 0;
+  /// An axial or radial shading painted in the current clip: a shading pattern's fill arrives as
+  /// clip_path, fill_gradient, pop_clip; the `sh` operator as fill_gradient alone. `space` holds
+  /// the shading's colour space (its values are zero). Every other shading is unread.
+  virtual void fill_gradient(const InkShade& shade, const InkColour& space, const PaintState& paint) = 0;
+};
+
+struct InkRunOptions {
+  /// Draw the appearances of the annotations that print.
+  bool annotations = false;
+  const Cancel* cancel = nullptr;
+};
+
+/// Runs page `index` into `device` for printing; false when the page cannot be loaded, a callback
+/// threw, the run was cancelled or failed.
+bool run_inks(const Document& doc, std::uint32_t index, InkDevice& device, const InkRunOptions& options = {});
+/// The page's annotations that print (print flag set, hidden flag clear) with a normal appearance;
+/// none when the page cannot be read.
+[[nodiscard]] std::optional<std::uint32_t> printable_annotations(const Document& doc, std::uint32_t index);
+
+}  // namespace vt::pdf::read

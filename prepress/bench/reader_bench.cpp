@@ -1,0 +1,122 @@
+// The flattener's page reader over a 300-page book of vector pages (fills, strokes, spots,
+// overprint and transparency, as the export writes them; text is not read yet) and over a 10-page
+// file of heavy curves, each beside `mutool trace > /dev/null` on the same file (its process start
+// included). Every page is opened, its colour set up and read into a display list.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "pdfread/tests/pdf_builder.h"
+#include "prepress/flatten/pdf/reader.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace vt::prepress;
+
+std::string content_of(int page, int objects, int curves) {
+  std::mt19937 rng(std::uint32_t(page) + 11);
+  std::uniform_real_distribution<double> x(20, 560), y(20, 760), t(0, 1);
+  std::string c;
+  for (int i = 0; i < objects; ++i) {
+    switch (i % 6) {
+      case 0: c += fmt::format("{:.2f} {:.2f} {:.2f} {:.2f} k {:.1f} {:.1f} 40 30 re f\n", t(rng), t(rng), t(rng), t(rng) / 2, x(rng), y(rng)); break;
+      case 1: c += fmt::format("/OP gs /S0 cs {:.2f} scn {:.1f} {:.1f} 30 30 re f /NO gs\n", t(rng), x(rng), y(rng)); break;
+      case 2: c += fmt::format("0 0 0 1 K 0.5 w {:.1f} {:.1f} m {:.1f} {:.1f} l S\n", x(rng), y(rng), x(rng), y(rng)); break;
+      case 3: c += fmt::format("q /T gs 0 {:.2f} 0 0 k {:.1f} {:.1f} 50 50 re f Q\n", t(rng), x(rng), y(rng)); break;
+      case 4: c += fmt::format("q {:.1f} {:.1f} 80 60 re W n /S1 cs {:.2f} scn 0 0 612 792 re f Q\n", x(rng), y(rng), t(rng)); break;
+      default: c += fmt::format("{:.2f} g 1 w [3 2] 0 d {:.1f} {:.1f} 20 20 re S [] 0 d\n", t(rng), x(rng), y(rng)); break;
+    }
+  }
+  for (int i = 0; i < curves; ++i) {
+    c += fmt::format("{:.1f} {:.1f} m", x(rng), y(rng));
+    for (int k = 0; k < 50; ++k)
+      c += fmt::format(" {:.1f} {:.1f} {:.1f} {:.1f} {:.1f} {:.1f} c", x(rng), y(rng), x(rng), y(rng), x(rng), y(rng));
+    c += fmt::format(" h {:.2f} 0 {:.2f} 0 k f*\n", t(rng), t(rng));
+  }
+  return c;
+}
+
+std::string document(int pages, int objects, int curves) {
+  vt::test_pdf::Builder b;
+  b.add("<< /Type /Catalog /Pages 2 0 R >>");
+  b.add("");
+  b.add("<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 1 1 0] /N 1 >>");
+  const std::string resources =
+      "<< /ColorSpace << /S0 [/Separation /Brand#20Red /DeviceCMYK 3 0 R] /S1 [/Separation /Varnish /DeviceCMYK 3 0 R] >> "
+      "/ExtGState << /OP << /OP true /op true /OPM 1 >> /NO << /OP false /op false >> /T << /ca 0.6 >> >> >>";
+  std::string kids;
+  for (int p = 0; p < pages; ++p) {
+    const int content = b.add_stream("", content_of(p, objects, curves));
+    const int page = b.add(fmt::format("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents {} 0 R /Resources {} >>",
+                                       content, resources));
+    kids += fmt::format("{} 0 R ", page);
+  }
+  b.set(2, fmt::format("<< /Type /Pages /Kids [{}] /Count {} >>", kids, pages));
+  return b.build(1);
+}
+
+const std::string& book() {
+  static const std::string pdf = document(300, 240, 0);
+  return pdf;
+}
+const std::string& vector_heavy() {
+  static const std::string pdf = document(10, 60, 400);
+  return pdf;
+}
+
+void read_all(benchmark::State& state, const std::string& pdf) {
+  const std::vector<std::uint8_t> bytes(pdf.begin(), pdf.end());
+  std::size_t items = 0;
+  for (auto _ : state) {
+    auto doc = flatten::pdf::open_for_reading(bytes);
+    if (!doc) {
+      state.SkipWithError("open");
+      return;
+    }
+    const auto count = doc->page_count().value_or(0);
+    flatten::pdf::ReadOptions options;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      auto color = flatten::pdf::read_color(*doc, i, options.fallback);
+      auto r = flatten::pdf::read_page_in(*doc, i, options, std::move(*color));
+      if (!r) {
+        state.SkipWithError(r.error().text().c_str());
+        return;
+      }
+      items += r->first.items.size();
+      benchmark::DoNotOptimize(r);
+    }
+  }
+  state.counters["items"] = double(items) / double(state.iterations());
+}
+
+void trace_all(benchmark::State& state, const std::string& pdf) {
+  const auto path = fs::temp_directory_path() / fmt::format("vt-reader-bench-{}-{}.pdf", ::getpid(), pdf.size());
+  std::ofstream(path, std::ios::binary).write(pdf.data(), std::streamsize(pdf.size()));
+  const std::string cmd = fmt::format("mutool trace {} > /dev/null 2>&1", path.string());
+  for (auto _ : state)
+    if (std::system(cmd.c_str()) != 0) state.SkipWithError("mutool trace failed");
+  fs::remove(path);
+}
+
+void BM_ReadBook(benchmark::State& s) { read_all(s, book()); }
+void BM_MutoolTraceBook(benchmark::State& s) { trace_all(s, book()); }
+void BM_ReadVectorHeavy(benchmark::State& s) { read_all(s, vector_heavy()); }
+void BM_MutoolTraceVectorHeavy(benchmark::State& s) { trace_all(s, vector_heavy()); }
+
+BENCHMARK(BM_ReadBook)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_MutoolTraceBook)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ReadVectorHeavy)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_MutoolTraceVectorHeavy)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace

@@ -1,0 +1,449 @@
+#include "prepress/flatten/pdf/reader.h"
+
+#include <cmath>
+#include <optional>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "geom/stroke.h"
+#include "pdfread/device.h"
+#include "pdfread/ink_device.h"
+#include "prepress/flatten/geom/arrangement.h"
+#include "prepress/flatten/geom/regions.h"
+#include "prepress/flatten/pdf/inks.h"
+#include "prepress/flatten/shade/gradient.h"
+
+namespace vt::prepress::flatten::pdf {
+
+namespace {
+
+namespace read = ::vt::pdf::read;
+using ::vt::geom::Affine;
+using ::vt::geom::BezPath;
+using ::vt::geom::PathElKind;
+
+// Thrown to stop the run from inside the device; the reason stays with the reader.
+struct Stop {};
+
+enum class FrameKind : std::uint8_t { root, clip, group };
+
+struct Frame {
+  FrameKind kind = FrameKind::root;
+  GroupItem group;
+  /// A clip the interpreter opened for a shading pattern's fill: its one item is that fill, whose
+  /// path is the clip.
+  bool pattern = false;
+};
+
+// One frame stack: the page's, or a soft mask's being read.
+struct Nested {
+  std::vector<Frame> frames;
+  /// Frames of the readers this one sits in, counted against the depth bound.
+  std::size_t outer_depth = 0;
+  bool luminosity = false;
+  std::optional<InkColor> backdrop;
+};
+
+float opacity(float a) { return std::isfinite(a) ? std::clamp(a, 0.0f, 1.0f) : 0.0f; }
+
+// Subpath starts and closes, and the control polygon's length.
+std::pair<double, double> dash_measure(const BezPath& path) {
+  double ends = 0, length = 0;
+  ::vt::geom::Point current{0, 0}, start{0, 0};
+  const auto leg = [&](::vt::geom::Point to) {
+    length += std::hypot(to.x - current.x, to.y - current.y);
+    current = to;
+  };
+  for (const auto& el : path.elements()) {
+    switch (el.kind) {
+      case PathElKind::move_to:
+        ends += 1;
+        current = start = el.p[0];
+        break;
+      case PathElKind::line_to: leg(el.p[0]); break;
+      case PathElKind::quad_to:
+        leg(el.p[0]);
+        leg(el.p[1]);
+        break;
+      case PathElKind::curve_to:
+        leg(el.p[0]);
+        leg(el.p[1]);
+        leg(el.p[2]);
+        break;
+      case PathElKind::close_path:
+        ends += 1;
+        leg(start);
+        break;
+    }
+  }
+  return {ends, length};
+}
+
+class PageReader final : public read::InkDevice {
+ public:
+  PageReader(PageInks& inks, const ReadOptions& options) : inks_(inks), max_elements_(options.max_elements) {
+    readers_.push_back(Nested{{Frame{}}, 0, false, std::nullopt});
+  }
+
+  void fill_path(const BezPath& path, const Affine& ctm, bool even_odd, const read::InkColour& colour,
+                 const read::PaintState& paint) override {
+    live();
+    const auto ink = inks_.ink_color(colour_of(colour));
+    if (!ink) return;
+    spend(path.size() + 1);
+    FillItem item{path.transformed(ctm), Solid{*ink}, even_odd ? FillRule::even_odd : FillRule::non_zero,
+                  flags(colour, paint)};
+    push(Item{std::move(item)}, paint.alpha);
+  }
+
+  void stroke_path(const BezPath& path, const read::InkStroke& stroke, const Affine& ctm, const read::InkColour& colour,
+                   const read::PaintState& paint) override {
+    live();
+    const auto ink = inks_.ink_color(colour_of(colour));
+    if (!ink) return;
+    spend(path.size() + 1);
+    BezPath outline = outline_stroke(path, ctm, stroke);
+    spend(outline.size());
+    push(Item{FillItem{std::move(outline), Solid{*ink}, FillRule::non_zero, flags(colour, paint)}}, paint.alpha);
+  }
+
+  void clip_path(const BezPath& path, const Affine& ctm, bool even_odd) override {
+    live();
+    open_clip(even_odd ? nonzero(path.transformed(ctm)) : path.transformed(ctm));
+  }
+
+  void clip_stroke_path(const BezPath& path, const read::InkStroke& stroke, const Affine& ctm) override {
+    live();
+    open_clip(outline_stroke(path, ctm, stroke));
+  }
+
+  void pop_clip() override {
+    live();
+    close_through(FrameKind::clip);
+  }
+
+  void begin_mask(bool luminosity, const read::InkColour* backdrop) override {
+    live();
+    if (readers_.size() > k_max_nested_readers) fail(ReadError::Kind::interpreter);
+    std::optional<InkColor> bc;
+    if (luminosity && backdrop) bc = inks_.ink_color(colour_of(*backdrop));
+    const std::size_t depth = top().outer_depth + top().frames.size();
+    if (depth + 1 > k_max_frames) fail(ReadError::Kind::interpreter);
+    readers_.push_back(Nested{{Frame{}}, depth, luminosity, std::move(bc)});
+  }
+
+  void end_mask() override {
+    live();
+    if (readers_.size() < 2) fail(ReadError::Kind::interpreter);
+    Nested done = std::move(readers_.back());
+    readers_.pop_back();
+    Mask mask;
+    mask.group.items = finish(done);
+    mask.group.isolated = true;
+    mask.backdrop = std::move(done.backdrop);
+    mask.luminosity = done.luminosity;
+    // What the mask applies to follows, up to the pop_clip that closes it.
+    Frame f{FrameKind::clip, {}};
+    f.group.mask = Boxed<Mask>(std::move(mask));
+    open(std::move(f));
+  }
+
+  void begin_group(bool isolated, bool knockout, std::uint8_t blend, float alpha) override {
+    live();
+    Frame f{FrameKind::group, {}};
+    f.group.isolated = isolated;
+    f.group.knockout = knockout;
+    f.group.blend = blend;
+    f.group.opacity = opacity(alpha);
+    open(std::move(f));
+  }
+
+  void end_group() override {
+    live();
+    close_through(FrameKind::group);
+  }
+
+  void unread(read::Unread) override { fail(ReadError::Kind::not_built); }
+
+  void fill_gradient(const read::InkShade& shade, const read::InkColour& space, const read::PaintState& paint) override {
+    live();
+    Frame& f = top().frames.back();
+    // A shading pattern's fill (or a shading painted in a clip just opened) arrives as the clip,
+    // the shading and the clip's pop: with both ends extended it paints all of the clip.
+    const bool in_fresh_clip = f.kind == FrameKind::clip && f.group.clip && f.group.items.empty() && !f.pattern;
+    if (!in_fresh_clip || shade.has_background || shade.has_bbox || !shade.extend[0] || !shade.extend[1])
+      fail(ReadError::Kind::not_built);
+    auto g = gradient(shade, colour_of(space));
+    if (!g) return;
+    spend(f.group.clip->size() + 1);
+    FillItem item{*f.group.clip, std::move(*g), FillRule::non_zero,
+                  {paint.overprint, paint.overprint, paint.overprint_mode && space.device_cmyk()}};
+    f.pattern = true;
+    ++gradients_;
+    push(Item{std::move(item)}, paint.alpha);
+  }
+
+  [[nodiscard]] std::uint32_t gradients() const { return gradients_; }
+
+  /// The page's items; soft masks still open are dropped with what they were reading.
+  std::vector<Item> finish_page() {
+    readers_.resize(1);
+    return finish(readers_.front());
+  }
+
+  [[nodiscard]] std::optional<ReadError::Kind> stopped() const { return stopped_; }
+
+ private:
+  Nested& top() { return readers_.back(); }
+
+  [[noreturn]] void fail(ReadError::Kind kind) {
+    if (!stopped_) stopped_ = kind;
+    // The interpreter goes on past a failed operation; the cancel ends the run at once.
+    cancel_.cancel();
+    throw Stop{};
+  }
+
+  void live() const {
+    if (stopped_) throw Stop{};
+  }
+
+  void spend(std::size_t n) {
+    if (n > max_elements_ - used_) fail(ReadError::Kind::interpreter);
+    used_ += n;
+  }
+
+  static OverprintFlags flags(const read::InkColour& colour, const read::PaintState& paint) {
+    return {paint.overprint, paint.overprint, paint.overprint_mode && colour.device_cmyk()};
+  }
+
+  void push(Item item, float alpha) {
+    auto& frames = top().frames;
+    if (frames.empty()) return;
+    if (!(alpha < 1)) {
+      frames.back().group.items.push_back(std::move(item));
+      return;
+    }
+    GroupItem g;
+    g.items.push_back(std::move(item));
+    g.opacity = opacity(alpha);
+    frames.back().group.items.push_back(Item{std::move(g)});
+  }
+
+  void open_clip(BezPath clip) {
+    spend(clip.size() + 1);
+    Frame f{FrameKind::clip, {}};
+    f.group.clip = std::move(clip);
+    open(std::move(f));
+  }
+
+  void open(Frame f) {
+    Nested& n = top();
+    if (n.outer_depth + n.frames.size() + 1 > k_max_frames) fail(ReadError::Kind::interpreter);
+    spend(1);
+    n.frames.push_back(std::move(f));
+  }
+
+  static void close_top(Nested& n) {
+    if (n.frames.size() < 2) return;
+    Frame f = std::move(n.frames.back());
+    n.frames.pop_back();
+    if (f.group.items.empty()) return;
+    if (f.pattern && f.group.items.size() == 1) f.group.clip.reset();
+    auto& into = n.frames.back().group.items;
+    // The interpreter wraps a page that uses transparency in an isolated group of its own; with
+    // nothing beneath it, on the page itself, isolation changes nothing.
+    if (n.frames.size() == 1 && n.outer_depth == 0 && into.empty() && !f.group.knockout) f.group.isolated = false;
+    if (!f.group.trivial()) {
+      into.push_back(Item{std::move(f.group)});
+      return;
+    }
+    into.insert(into.end(), std::make_move_iterator(f.group.items.begin()),
+                std::make_move_iterator(f.group.items.end()));
+  }
+
+  void close_through(FrameKind kind) {
+    Nested& n = top();
+    std::size_t at = n.frames.size();
+    while (at > 1 && n.frames[at - 1].kind != kind) --at;
+    if (at <= 1) return;
+    while (n.frames.size() >= at) close_top(n);
+  }
+
+  static std::vector<Item> finish(Nested& n) {
+    while (n.frames.size() > 1) close_top(n);
+    if (n.frames.empty()) return {};
+    return std::move(n.frames.front().group.items);
+  }
+
+  // The shading's stops in the inks of its colour space; none when the space has no ink form.
+  std::optional<Gradient> gradient(const read::InkShade& shade, const Colour& space) {
+    using Kind = Colour::Kind;
+    std::size_t n = 0;
+    std::function<std::vector<float>(float)> sampler = [&](float t) { return shade.values_at(t); };
+    std::function<std::vector<std::pair<InkId, float>>(const std::vector<float>&)> colour;
+    const std::vector<InkId> process{0, 1, 2, 3};
+    switch (space.kind) {
+      case Kind::gray:
+        n = 1;
+        colour = [](const std::vector<float>& v) { return shade::stop_color(shade::GreyInks{}, v); };
+        break;
+      case Kind::cmyk:
+        n = 4;
+        colour = [&](const std::vector<float>& v) { return shade::stop_color(process, v); };
+        break;
+      case Kind::rgb:
+      case Kind::lab:
+        // Through the page's CMYK conversion, as solid colours of these spaces go.
+        n = 4;
+        sampler = [&](float t) -> std::vector<float> {
+          const auto ink = inks_.ink_color(Colour{space.kind, shade.values_at(t), {}, {}});
+          if (!ink) return {};
+          std::vector<float> out;
+          for (const auto& [id, v] : std::get<Tints>(*ink).tints) out.push_back(v);
+          return out;
+        };
+        colour = [&](const std::vector<float>& v) { return shade::stop_color(process, v); };
+        break;
+      case Kind::colorants: {
+        const auto listed = inks_.space_inks(space);
+        if (!listed) return std::nullopt;
+        const auto& l = std::get<ListedInks>(*listed);
+        n = space.colorants.size();
+        colour = [l, n](const std::vector<float>& v) { return shade::stop_color(l.ids, apply_f32(l.channels, v, n)); };
+        break;
+      }
+      default: return std::nullopt;
+    }
+    Gradient g;
+    for (const auto& stop : shade::sample_stops(n, sampler)) g.stops.push_back({stop.t, InkColor{Tints{colour(stop.values)}}});
+    const auto& c = shade.coords;
+    if (shade.kind == read::InkShade::Kind::axial) g.shape = LinearShape{c[0], c[1], c[3], c[4], shade.transform};
+    else g.shape = RadialShape{c[0], c[1], c[2], c[3], c[4], c[5], shade.transform};
+    g.extend = {true, true};
+    return g;
+  }
+
+  PageInks& inks_;
+  std::uint32_t gradients_ = 0;
+  std::size_t max_elements_;
+  std::size_t used_ = 0;
+  std::vector<Nested> readers_;
+  std::optional<ReadError::Kind> stopped_;
+  read::Cancel cancel_;
+
+ public:
+  [[nodiscard]] const read::Cancel& cancel() const { return cancel_; }
+};
+
+}  // namespace
+
+std::string ReadError::text() const {
+  switch (kind) {
+    case Kind::open: return open.text();
+    case Kind::page_missing: return fmt::format("page {} does not exist", page);
+    case Kind::profile: return fmt::format("the fallback profile can't be a printing condition: {}", profile.text());
+    case Kind::interpreter: return "the PDF interpreter failed on the page";
+    case Kind::not_built: return fmt::format("page {} (from 0): not built yet: text, images and patterns", page);
+  }
+  return {};
+}
+
+bool usable_dashes(const BezPath& path, std::span<const double> dashes) {
+  if (dashes.empty()) return false;
+  double period = 0;
+  for (const double d : dashes) {
+    if (!std::isfinite(d) || d < 0) return false;
+    period += d;
+  }
+  const bool odd = dashes.size() % 2 != 0;
+  const double entries = static_cast<double>(dashes.size()) * (odd ? 2 : 1);
+  if (odd) period *= 2;
+  if (!(period > 0) || !std::isfinite(period)) return false;
+  const auto [ends, length] = dash_measure(path);
+  const double count = (ends + length / period) * entries;
+  return std::isfinite(count) && count <= k_max_dashes;
+}
+
+BezPath outline_stroke(const BezPath& path, const Affine& ctm, const read::InkStroke& stroke) {
+  double s = std::sqrt(std::abs(ctm.determinant()));
+  if (!(s > 2.220446049250313e-16) || !std::isfinite(s)) s = 1;
+  double width = stroke.width;
+  if (!(width > 0) || !std::isfinite(width)) width = 0.1 / s;
+  ::vt::geom::StrokeStyle style;
+  style.width = width;
+  style.join = stroke.join;
+  style.miter_limit = stroke.miter_limit;
+  style.start_cap = stroke.start_cap;
+  style.end_cap = stroke.end_cap;
+  if (usable_dashes(path, stroke.dashes)) {
+    style.dash_pattern = stroke.dashes;
+    style.dash_offset = stroke.dash_phase;
+  }
+  BezPath outline = ::vt::geom::stroke(path, style, 0.01 / s);
+  outline.apply_affine(ctm);
+  return outline;
+}
+
+BezPath nonzero(const BezPath& path) {
+  BezPath closed = geom::closed(path);
+  const BezPath paths[1] = {closed};
+  auto u = geom::even_odd_union(paths, geom::ArrangementOptions{});
+  if (!u) return closed;
+  return std::move(*u);
+}
+
+std::expected<ColorSetup, ReadError> read_color(const read::Document& pdf, std::uint32_t index,
+                                                const FallbackProfile& fallback) {
+  try {
+    if (auto intent = output_intent(pdf, index)) return ColorSetup{std::move(intent->first), std::move(intent->second)};
+  } catch (...) {
+    // A fault while looking for the output intent counts as finding none.
+  }
+  auto fb = ::vt::prepress::fallback(fallback);
+  if (!fb) {
+    ReadError e{ReadError::Kind::profile, {}, index, fb.error()};
+    return std::unexpected(std::move(e));
+  }
+  return ColorSetup{std::move(fb->first), std::move(fb->second)};
+}
+
+std::expected<read::Document, ReadError> open_for_reading(std::span<const std::uint8_t> bytes) {
+  auto doc = read::open_slice(bytes);
+  if (!doc) {
+    ReadError e{ReadError::Kind::open, doc.error(), 0, {}};
+    return std::unexpected(std::move(e));
+  }
+  return std::move(*doc);
+}
+
+std::expected<std::pair<DisplayList, ReadReport>, ReadError> read_page_in(const read::Document& pdf,
+                                                                         std::uint32_t index,
+                                                                         const ReadOptions& options,
+                                                                         ColorSetup color) {
+  const auto count = pdf.page_count();
+  const auto info = count && index < *count ? pdf.page(index) : std::nullopt;
+  if (!count || index >= *count) return std::unexpected(ReadError{ReadError::Kind::page_missing, {}, index, {}});
+  if (!info) return std::unexpected(ReadError{ReadError::Kind::interpreter, {}, index, {}});
+  ReadReport report;
+  report.conversion = std::move(color.conversion);
+  if (!options.annotations) report.annotations = read::printable_annotations(pdf, index).value_or(0);
+  const ::vt::geom::Rect page{0, 0, static_cast<double>(info->width), static_cast<double>(info->height)};
+  PageInks inks(InkSet{}, std::move(color.simulation));
+  PageReader reader(inks, options);
+  read::InkRunOptions run;
+  run.annotations = options.annotations;
+  run.cancel = &reader.cancel();
+  const bool ok = read::run_inks(pdf, index, reader, run);
+  if (const auto kind = reader.stopped()) return std::unexpected(ReadError{*kind, {}, index, {}});
+  if (!ok) return std::unexpected(ReadError{ReadError::Kind::interpreter, {}, index, {}});
+  DisplayList list;
+  list.items = reader.finish_page();
+  list.page = page;
+  report.dropped_tints = inks.dropped_tints();
+  report.gradients = reader.gradients();
+  list.inks = inks.take_set();
+  return std::pair{std::move(list), std::move(report)};
+}
+
+}  // namespace vt::prepress::flatten::pdf

@@ -1,0 +1,742 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <fmt/format.h>
+
+#include "base/tests/tool_run.h"
+#include "pdfread/tests/pdf_builder.h"
+#include "pdfread/tests/pdf_fixtures.h"
+#include "prepress/flatten/pdf/inks.h"
+#include "prepress/flatten/pdf/reader.h"
+#include "prepress/flatten/shade/canvas.h"
+
+namespace vt::prepress::flatten::pdf {
+namespace {
+
+using ::vt::geom::BezPath;
+using ::vt::geom::PathElKind;
+using Result = std::expected<std::pair<DisplayList, ReadReport>, ReadError>;
+
+std::vector<std::uint8_t> bytes_of(const std::string& s) { return {s.begin(), s.end()}; }
+
+Result read_pdf(const std::string& pdf, const ReadOptions& options = {}, std::uint32_t index = 0) {
+  const auto bytes = bytes_of(pdf);
+  auto doc = open_for_reading(bytes);
+  if (!doc) return std::unexpected(doc.error());
+  auto color = read_color(*doc, index, options.fallback);
+  if (!color) return std::unexpected(color.error());
+  return read_page_in(*doc, index, options, std::move(*color));
+}
+
+// A one-page PDF: the page's resources and further objects numbered from 5.
+std::string page(const std::string& content, const std::string& resources = "<< >>",
+                 const std::vector<std::string>& extra = {}, const std::string& page_extra = "") {
+  return test_pdf::one_page(content, 200, 100, page_extra, resources, extra);
+}
+
+void fills_of(const std::vector<Item>& items, std::vector<const FillItem*>& out) {
+  for (const auto& it : items) {
+    if (const auto* f = std::get_if<FillItem>(&it)) out.push_back(f);
+    else if (const auto* g = std::get_if<GroupItem>(&it)) fills_of(g->items, out);
+  }
+}
+
+std::size_t subpaths(const BezPath& p) {
+  std::size_t n = 0;
+  for (const auto& el : p.elements()) n += el.kind == PathElKind::move_to;
+  return n;
+}
+
+// A file of this process and test under the temporary directory.
+std::filesystem::path temp_path(const std::string& name) {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  return std::filesystem::path(::testing::TempDir()) /
+         fmt::format("fl5-{}-{}-{}-{}", ::getpid(), info->test_suite_name(), info->name(), name);
+}
+
+std::string write_temp(const std::string& name, const std::string& contents) {
+  const auto path = temp_path(name);
+  std::ofstream(path, std::ios::binary) << contents;
+  return path.string();
+}
+
+TEST(ReadError, Texts) {
+  ReadError open{ReadError::Kind::open, {::vt::pdf::read::OpenErrorKind::rejected, 0, "no objects"}, 0, {}};
+  EXPECT_EQ(open.text(), open.open.text());
+  EXPECT_EQ((ReadError{ReadError::Kind::page_missing, {}, 3, {}}).text(), "page 3 does not exist");
+  EXPECT_EQ((ReadError{ReadError::Kind::profile, {}, 0, ProfileError{ProfileError::Kind::not_cmyk, {}}}).text(),
+            "the fallback profile can't be a printing condition: the profile is not CMYK");
+  EXPECT_EQ((ReadError{ReadError::Kind::interpreter, {}, 0, {}}).text(), "the PDF interpreter failed on the page");
+  EXPECT_EQ((ReadError{ReadError::Kind::not_built, {}, 7, {}}).text(),
+            "page 7 (from 0): not built yet: text, images and patterns");
+}
+
+TEST(Reader, PagesBeyondTheCountAndProfilesThatCannotPrint) {
+  const auto pdf = page("0 0 0 1 k 0 0 10 10 re f");
+  const auto r = read_pdf(pdf, {}, 1);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().kind, ReadError::Kind::page_missing);
+  EXPECT_EQ(r.error().text(), "page 1 does not exist");
+  ReadOptions bad;
+  bad.fallback.kind = FallbackProfile::Kind::icc;
+  bad.fallback.icc = std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{1, 2, 3});
+  const auto p = read_pdf(pdf, bad);
+  ASSERT_FALSE(p);
+  EXPECT_EQ(p.error().kind, ReadError::Kind::profile);
+  const auto bytes = bytes_of("not a pdf");
+  const auto o = open_for_reading(bytes);
+  ASSERT_FALSE(o);
+  EXPECT_EQ(o.error().kind, ReadError::Kind::open);
+  // The page's colour setup goes back with the report.
+  const auto ok = read_pdf(pdf);
+  ASSERT_TRUE(ok) << ok.error().text();
+  EXPECT_EQ(ok->second.conversion.kind, Conversion::Kind::fallback);
+}
+
+// The trace's fill and stroke paths: colour space, colour and overprint attributes.
+std::vector<std::map<std::string, std::string>> mutool_trace(const std::string& pdf) {
+  const auto in = write_temp("trace.pdf", pdf);
+  const auto run = test_tools::run_command(fmt::format("mutool trace {} 2>/dev/null", in));
+  std::filesystem::remove(in);
+  std::vector<std::map<std::string, std::string>> out;
+  const std::regex attr(R"re((\w+)="([^"]*)")re");
+  std::size_t at = 0;
+  while ((at = run.out.find('<', at)) != std::string::npos) {
+    const auto end = run.out.find('>', at);
+    if (end == std::string::npos) break;
+    const std::string tag = run.out.substr(at, end - at);
+    at = end;
+    if (!tag.starts_with("<fill_path") && !tag.starts_with("<stroke_path")) continue;
+    std::map<std::string, std::string> m;
+    for (std::sregex_iterator it(tag.begin(), tag.end(), attr), e; it != e; ++it) m[(*it)[1]] = (*it)[2];
+    out.push_back(std::move(m));
+  }
+  return out;
+}
+
+std::vector<float> floats(const std::string& s) {
+  std::vector<float> out;
+  std::istringstream in(s);
+  for (float v; in >> v;) out.push_back(v);
+  return out;
+}
+
+std::vector<std::string> names_in(const std::string& cs) {
+  // "Separation(Base,Name)" or "DeviceN(n,Base,A,B)".
+  std::vector<std::string> out;
+  const auto open = cs.find('('), close = cs.rfind(')');
+  std::string inner = cs.substr(open + 1, close - open - 1);
+  std::size_t comma = inner.find(',');
+  if (cs.starts_with("DeviceN(")) comma = inner.find(',', comma + 1);
+  while (comma != std::string::npos) {
+    const auto next = inner.find(',', comma + 1);
+    out.push_back(inner.substr(comma + 1, next == std::string::npos ? std::string::npos : next - comma - 1));
+    comma = next;
+  }
+  return out;
+}
+
+std::string ink_name(const InkSet& set, InkId id) {
+  const auto& ink = set.inks()[id];
+  if (const auto* p = std::get_if<Process>(&ink)) return std::string(process_name(*p));
+  return std::get<Spot>(ink).name;
+}
+
+TEST(Reader, ColoursFollowMutoolTrace) {
+  test_pdf::Builder b;
+  b.add("<< /Type /Catalog /Pages 2 0 R >>");
+  b.add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  b.add(
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R /Resources << "
+      "/ExtGState << /O << /OP true /op true /OPM 1 >> /P << /OP false /op false /OPM 0 >> >> "
+      "/ColorSpace << /S1 [/Separation /Brand#20#23CC0000 /DeviceCMYK 5 0 R] "
+      "/S2 [/DeviceN [/Caf#E9 /Caf#C3#A9 /Black] /DeviceCMYK 6 0 R] "
+      "/S3 [/Separation /All /DeviceCMYK 5 0 R] /S4 [/Separation /None /DeviceCMYK 5 0 R] "
+      "/S5 [/Indexed /DeviceCMYK 1 <00000000 00FF8000>] >> >> >>");
+  b.add_stream("",
+               "/O gs 0.1 0.2 0.3 0.4 k 0 0 10 10 re f\n"
+               "/S1 cs 0.5 scn 20 0 10 10 re f\n"
+               "/S2 cs 0.25 0.75 0.5 scn 40 0 10 10 re f\n"
+               "/P gs 0.25 g 60 0 10 10 re f\n"
+               "1 0 0 rg 80 0 10 10 re f\n"
+               "/S3 cs 0.5 scn 100 0 10 10 re f\n"
+               "/S4 cs 1 scn 120 0 10 10 re f\n"
+               "/S5 cs 1 scn 140 0 10 10 re f\n"
+               "/O gs 0 0 0 0.6 K 2 w 0 50 m 200 50 l S\n");
+  b.add("<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 1 1 0] /N 1 >>");
+  b.add_stream("/FunctionType 4 /Domain [0 1 0 1 0 1] /Range [0 1 0 1 0 1 0 1]", "{pop 0 0 exch 0}");
+  const std::string pdf = b.build(1);
+  const auto trace = mutool_trace(pdf);
+  const auto r = read_pdf(pdf);
+  ASSERT_TRUE(r) << r.error().text();
+  const auto& [list, report] = *r;
+  std::vector<const FillItem*> fills;
+  fills_of(list.items, fills);
+  ASSERT_EQ(trace.size(), 9u);
+  ASSERT_EQ(fills.size(), trace.size());
+  for (std::size_t i = 0; i < trace.size(); ++i) {
+    SCOPED_TRACE(fmt::format("operation {}: {}", i, trace[i].at("colorspace")));
+    const std::string cs = trace[i].at("colorspace");
+    const auto values = floats(trace[i].at("color"));
+    const FillItem& f = *fills[i];
+    const auto& color = std::get<Solid>(f.paint).color;
+    const bool op = trace[i].contains("op") && trace[i].at("op") == "1";
+    const bool opm = trace[i].contains("opm") && trace[i].at("opm") == "1";
+    EXPECT_EQ(f.overprint.fill, op);
+    EXPECT_EQ(f.overprint.stroke, op);
+    EXPECT_EQ(f.overprint.nonzero_mode, opm && cs == "DeviceCMYK");
+    if (cs == "DeviceCMYK") {
+      const auto& t = std::get<Tints>(color).tints;
+      ASSERT_EQ(t.size(), 4u);
+      for (std::size_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(t[k].first, k);
+        EXPECT_NEAR(t[k].second, values[k], 1e-6);
+      }
+    } else if (cs == "DeviceGray") {
+      EXPECT_EQ(color, InkColor(Tints{{{0, 0}, {1, 0}, {2, 0}, {3, 1 - values[0]}}}));
+    } else if (cs == "DeviceRGB") {
+      ASSERT_EQ(std::get<Tints>(color).tints.size(), 4u);
+    } else if (cs.starts_with("Indexed(")) {
+      // The look-up entry 1 is 00 FF 80 00.
+      EXPECT_EQ(color, InkColor(Tints{{{0, 0}, {1, 1}, {2, 128 / 255.0f}, {3, 0}}}));
+    } else {
+      const auto names = names_in(cs);
+      ASSERT_EQ(names.size(), values.size());
+      if (names == std::vector<std::string>{"All"}) {
+        EXPECT_EQ(color, InkColor(All{values[0]}));
+      } else if (names == std::vector<std::string>{"None"}) {
+        EXPECT_EQ(color, InkColor(NoInk{}));
+      } else {
+        const auto& t = std::get<Tints>(color).tints;
+        ASSERT_EQ(t.size(), names.size());
+        for (std::size_t k = 0; k < names.size(); ++k) {
+          EXPECT_EQ(ink_name(list.inks, t[k].first), names[k]);
+          EXPECT_NEAR(t[k].second, values[k], 1e-6);
+        }
+      }
+    }
+  }
+  // The escaped space and number sign stay text; the Latin-1 and UTF-8 names are two inks.
+  ASSERT_EQ(list.inks.inks().size(), 7u);
+  EXPECT_EQ(ink_name(list.inks, 4), "Brand #CC0000");
+  EXPECT_EQ(std::get<Spot>(list.inks.inks()[4]).color, SpotColor(CmykSpot{{0, 1, 1, 0}}));
+  EXPECT_EQ(ink_name(list.inks, 5), "Caf\xE9");
+  EXPECT_EQ(ink_name(list.inks, 6), "Caf\xC3\xA9");
+  EXPECT_EQ(report.dropped_tints, 0u);
+}
+
+// mutool's CMYK render of the page at 72 dpi: four bytes a pixel, 0 no ink.
+std::vector<std::uint8_t> mutool_cmyk(const std::string& pdf, int& w, int& h) {
+  const auto in = write_temp("draw.pdf", pdf), out = temp_path("draw.pam").string();
+  const auto run = test_tools::run_command(fmt::format("mutool draw -q -r 72 -c cmyk -A 0 -o {} {} 2>&1", out, in));
+  std::ifstream f(out, std::ios::binary);
+  std::string line;
+  int depth = 0;
+  while (std::getline(f, line) && line != "ENDHDR") {
+    if (line.starts_with("WIDTH ")) w = std::stoi(line.substr(6));
+    if (line.starts_with("HEIGHT ")) h = std::stoi(line.substr(7));
+    if (line.starts_with("DEPTH ")) depth = std::stoi(line.substr(6));
+  }
+  std::vector<std::uint8_t> data(std::size_t(w) * std::size_t(h) * std::size_t(depth));
+  f.read(reinterpret_cast<char*>(data.data()), std::streamsize(data.size()));
+  std::filesystem::remove(in);
+  std::filesystem::remove(out);
+  if (!f || depth != 4) return {};
+  return data;
+}
+
+// The page's list drawn on the shade canvas at 72 dpi against mutool's CMYK render, over the pixels
+// whose 3 × 3 neighbourhood mutool paints alike (off edges), at most `tolerance` levels apart.
+// Returns the canvas's ink values.
+std::vector<float> expect_drawn_like_mutool(const std::string& pdf, int tolerance = 2) {
+  const auto r = read_pdf(pdf);
+  EXPECT_TRUE(r) << r.error().text();
+  if (!r) return {};
+  const auto& list = r->first;
+  auto canvas = shade::Canvas::create(list.page, list.inks, 1.0);
+  EXPECT_TRUE(canvas);
+  if (!canvas) return {};
+  canvas->draw(list.items);
+  int w = 0, h = 0;
+  const auto theirs = mutool_cmyk(pdf, w, h);
+  EXPECT_FALSE(theirs.empty());
+  EXPECT_EQ(std::size_t(w), canvas->width());
+  EXPECT_EQ(std::size_t(h), canvas->height());
+  if (theirs.empty() || std::size_t(w) != canvas->width() || std::size_t(h) != canvas->height()) return {};
+  const auto ours = canvas->data();
+  const auto at = [&](int x, int y, int k) { return theirs[(std::size_t(y) * w + x) * 4 + k]; };
+  int compared = 0, worst = 0;
+  for (int y = 1; y + 1 < h; ++y) {
+    for (int x = 1; x + 1 < w; ++x) {
+      bool flat = true;
+      for (int dy = -1; dy <= 1 && flat; ++dy)
+        for (int dx = -1; dx <= 1 && flat; ++dx)
+          for (int k = 0; k < 4; ++k) flat = flat && std::abs(int(at(x + dx, y + dy, k)) - int(at(x, y, k))) <= 3;
+      if (!flat) continue;
+      ++compared;
+      for (int k = 0; k < 4; ++k) {
+        const int mine = to_byte(ours[(std::size_t(y) * w + x) * 4 + k]);
+        worst = std::max(worst, std::abs(mine - int(at(x, y, k))));
+      }
+    }
+  }
+  EXPECT_GT(compared, w * h / 2);
+  EXPECT_LE(worst, tolerance);
+  return {ours.begin(), ours.end()};
+}
+
+TEST(Reader, TheListDrawnOnTheCanvasMatchesMutoolDraw) {
+  // Opaque and transparent CMYK fills, an even-odd clip with both squares turning the same way,
+  // a nested clip, a dashed stroke and a stroke under a scaled transform.
+  expect_drawn_like_mutool(page(
+      "0.2 0 0 0 k 0 0 200 100 re f\n"
+      "q /T gs 0 0.8 0 0 k 20 20 80 60 re f Q\n"
+      "q 50 10 m 150 10 l 150 90 l 50 90 l h 70 30 m 130 30 l 130 70 l 70 70 l h W* n\n"
+      "  0 0 0.6 0 k 0 0 200 100 re f Q\n"
+      "q 160 0 40 100 re W n 150 40 30 30 re W n 0 0 0 1 k 0 0 200 100 re f Q\n"
+      "0 0 0 1 K 4 w [12 6] 0 d 10 95 m 190 95 l S\n"
+      "q 2 0 0 2 0 0 cm 0.5 0.5 0 0 K 3 w [] 0 d 5 2 m 95 2 l S Q\n",
+      "<< /ExtGState << /T << /ca 0.5 >> >> >>"));
+}
+
+const char* kAxial =
+    "<< /ShadingType 2 /ColorSpace /DeviceCMYK /Coords [20 0 180 0] /Extend [true true] "
+    "/Function << /FunctionType 2 /Domain [0 1] /C0 [0 0.2 0 0] /C1 [0.8 0.2 0 0.4] /N 1.6 >> >>";
+
+TEST(Reader, ShadingPatternsExtendedAtBothEndsAreGradients) {
+  const std::string pdf = page(
+      "/Pattern cs /P scn 10 10 180 35 re f\n"
+      "q /T gs /Pattern cs /R scn 10 55 180 35 re f Q\n",
+      fmt::format("<< /ExtGState << /T << /ca 0.5 >> >> /Pattern << /P << /PatternType 2 /Shading {} >> "
+                  "/R << /PatternType 2 /Matrix [1 0 0 1 0 50] /Shading << /ShadingType 3 /ColorSpace /DeviceGray "
+                  "/Coords [100 25 0 100 25 60] /Extend [true true] /Function << /FunctionType 2 /Domain [0 1] "
+                  "/C0 [1] /C1 [0] /N 1 >> >> >> >> >>",
+                  kAxial));
+  const auto r = read_pdf(pdf);
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_EQ(r->second.gradients, 2u);
+  const auto& items = r->first.items;
+  ASSERT_EQ(items.size(), 2u);
+  const auto& axial = std::get<FillItem>(items[0]);
+  EXPECT_EQ(axial.path.bounding_box(), (::vt::geom::Rect{10, 55, 190, 90}));
+  const auto& g = std::get<Gradient>(axial.paint);
+  EXPECT_TRUE(std::holds_alternative<LinearShape>(g.shape));
+  ASSERT_GE(g.stops.size(), 3u);  // the exponent bends the ramp
+  EXPECT_EQ(g.stops.front().offset, 0.0f);
+  EXPECT_EQ(g.stops.back().offset, 1.0f);
+  const auto& last = std::get<Tints>(g.stops.back().color).tints;
+  ASSERT_EQ(last.size(), 4u);
+  EXPECT_NEAR(last[0].second, 0.8f, 1e-3);
+  EXPECT_NEAR(last[3].second, 0.4f, 1e-3);
+  const auto& radial = std::get<GroupItem>(items[1]);
+  EXPECT_EQ(radial.opacity, 0.5f);
+  EXPECT_FALSE(radial.clip);
+  const auto& rg = std::get<Gradient>(std::get<FillItem>(radial.items.at(0)).paint);
+  EXPECT_TRUE(std::holds_alternative<RadialShape>(rg.shape));
+  // Grey 1 is no ink; grey 0 full black.
+  EXPECT_EQ(rg.stops.front().color, InkColor(Tints{{{0, 0.0f}, {1, 0.0f}, {2, 0.0f}, {3, 0.0f}}}));
+  EXPECT_EQ(rg.stops.back().color, InkColor(Tints{{{0, 0.0f}, {1, 0.0f}, {2, 0.0f}, {3, 1.0f}}}));
+
+  // A shading that stops at an end, or is painted by `sh` over everything, is an area fill.
+  for (const std::string& content : {std::string("/Pattern cs /E scn 0 0 50 50 re f"), std::string("/Sh sh")}) {
+    const auto area = read_pdf(page(
+        content, fmt::format("<< /Shading << /Sh {} >> /Pattern << /E << /PatternType 2 /Shading << /ShadingType 2 "
+                             "/ColorSpace /DeviceCMYK /Coords [0 0 100 0] /Extend [true false] /Function << "
+                             "/FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 0 0 1] /N 1 >> >> >> >> >>",
+                             kAxial)));
+    ASSERT_FALSE(area);
+    EXPECT_EQ(area.error().kind, ReadError::Kind::not_built);
+  }
+}
+
+TEST(Reader, AGradientDrawnOnTheCanvasMatchesMutoolDraw) {
+  // mutool paints a shading from its function's 256 samples, each pixel the sample below it: on
+  // this ramp's steep end that is up to 3 levels under the function, so the canvas is held to the
+  // function itself as well.
+  const auto ours =
+      expect_drawn_like_mutool(page("0 0 0 0.1 k 0 0 200 100 re f /Pattern cs /P scn 10 10 180 80 re f",
+                                    fmt::format("<< /Pattern << /P << /PatternType 2 /Shading {} >> >> >>", kAxial)),
+                               3);
+  ASSERT_EQ(ours.size(), 200u * 100 * 4);
+  int worst = 0;
+  for (int x = 12; x < 188; ++x) {
+    const double t = std::clamp((x + 0.5 - 20) / 160, 0.0, 1.0), f = std::pow(t, 1.6);
+    const double want[4] = {0.8 * f, 0.2, 0, 0.4 * f};
+    for (int k = 0; k < 4; ++k)
+      worst = std::max(worst, std::abs(int(to_byte(ours[(50 * 200 + std::size_t(x)) * 4 + k])) - int(std::lround(want[k] * 255))));
+  }
+  EXPECT_LE(worst, 1);
+}
+
+TEST(Reader, SpotGradientsStopInTheirInks) {
+  const auto r = read_pdf(page(
+      "/Pattern cs /P scn 0 0 200 100 re f",
+      "<< /Pattern << /P << /PatternType 2 /Shading << /ShadingType 2 /ColorSpace [/DeviceN [/Gold /None /Black] "
+      "/DeviceCMYK 5 0 R] /Coords [0 0 200 0] /Extend [true true] /Function << /FunctionType 2 /Domain [0 1] "
+      "/C0 [0 0 0] /C1 [1 1 0.5] /N 1 >> >> >> >> >>",
+      {"<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 0.2 1 0] /N 1 >>"}));
+  ASSERT_TRUE(r) << r.error().text();
+  const auto& g = std::get<Gradient>(std::get<FillItem>(r->first.items.at(0)).paint);
+  EXPECT_EQ(g.stops.back().color, InkColor(Tints{{{4, 1.0f}, {3, 0.5f}}}));
+  ASSERT_EQ(r->first.inks.inks().size(), 5u);
+  EXPECT_EQ(std::get<Spot>(r->first.inks.inks()[4]).name, "Gold");
+}
+
+TEST(Reader, TransparencyWrapsOnlyWhatIsNotPlainAndEmptyClipsVanish) {
+  const std::string pdf = page(
+      "0 0 0 1 k 0 0 10 10 re f\n"
+      "q /A gs 0 0 0 1 k 20 0 10 10 re f Q\n"
+      "q /B gs 0 0 0 1 k 40 0 10 10 re f Q\n"
+      "q /M gs 0 0 0 1 k 60 0 10 10 re f Q\n"
+      "q 0 0 5 5 re W n Q\n"
+      "q 80 0 20 20 re W n 0 0 0 1 k 80 0 10 10 re f Q\n",
+      "<< /ExtGState << /A << /ca 1 >> /B << /ca 0.999 >> /M << /BM /Multiply >> >> >>");
+  const auto r = read_pdf(pdf);
+  ASSERT_TRUE(r) << r.error().text();
+  const auto& items = r->first.items;
+  ASSERT_EQ(items.size(), 5u);
+  EXPECT_TRUE(std::holds_alternative<FillItem>(items[0]));
+  EXPECT_TRUE(std::holds_alternative<FillItem>(items[1]));
+  const auto& alpha = std::get<GroupItem>(items[2]);
+  EXPECT_EQ(alpha.opacity, 0.999f);
+  EXPECT_EQ(alpha.items.size(), 1u);
+  EXPECT_FALSE(alpha.clip);
+  const auto& multiply = std::get<GroupItem>(items[3]);
+  EXPECT_EQ(multiply.blend, 1);
+  EXPECT_EQ(multiply.opacity, 1.0f);
+  ASSERT_EQ(multiply.items.size(), 1u);
+  const auto& clip = std::get<GroupItem>(items[4]);
+  ASSERT_TRUE(clip.clip);
+  EXPECT_EQ(clip.clip->bounding_box(), (::vt::geom::Rect{80, 80, 100, 100}));
+  ASSERT_EQ(clip.items.size(), 1u);
+  EXPECT_EQ(std::get<FillItem>(clip.items[0]).path.bounding_box(), (::vt::geom::Rect{80, 90, 90, 100}));
+}
+
+TEST(Reader, EvenOddClipsBecomeNonZero) {
+  // Both squares turn the same way: filled non-zero as they stand, the hole would be covered.
+  const auto r = read_pdf(page(
+      "50 10 m 150 10 l 150 90 l 50 90 l h 70 30 m 130 30 l 130 70 l 70 70 l h W* n 0 0 0 1 k 0 0 200 100 re f"));
+  ASSERT_TRUE(r) << r.error().text();
+  ASSERT_EQ(r->first.items.size(), 1u);
+  const auto& g = std::get<GroupItem>(r->first.items[0]);
+  ASSERT_TRUE(g.clip);
+  EXPECT_NE(g.clip->winding({60, 50}), 0);
+  EXPECT_EQ(g.clip->winding({100, 50}), 0);
+  EXPECT_EQ(g.clip->winding({10, 50}), 0);
+  const BezPath raw = nonzero(BezPath{});
+  EXPECT_TRUE(raw.is_empty());
+}
+
+TEST(Reader, StrokeOutlines) {
+  BezPath line;
+  line.move_to({0, 0});
+  line.line_to({100, 0});
+  using ::vt::pdf::read::InkStroke;
+  struct Case {
+    const char* name;
+    double width;
+    std::vector<double> dashes;
+    ::vt::geom::Affine ctm;
+    double height;  // of the outline in page space
+    std::size_t contours;
+  };
+  const Case cases[] = {
+      {"hairline", 0, {}, {}, 0.1, 1},
+      {"hairline under a scale", 0, {}, {2, 0, 0, 2, 0, 0}, 0.1, 1},
+      {"negative width", -3, {}, {}, 0.1, 1},
+      {"plain", 2, {}, {}, 2, 1},
+      {"dashed", 2, {10, 10}, {}, 2, 5},
+      {"odd count repeats", 2, {10}, {}, 2, 5},
+      {"zero period", 2, {0}, {}, 2, 1},
+      {"negative entry", 2, {-1, 2}, {}, 2, 1},
+      {"too many dashes", 2, {0.0001}, {}, 2, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    InkStroke s;
+    s.width = c.width;
+    s.dashes = c.dashes;
+    const BezPath out = outline_stroke(line, c.ctm, s);
+    const auto box = out.bounding_box();
+    ASSERT_TRUE(box);
+    EXPECT_NEAR(box->y1 - box->y0, c.height, 1e-6);
+    EXPECT_EQ(subpaths(out), c.contours);
+  }
+}
+
+TEST(Reader, DashesApplyUpToTheirCountEstimate) {
+  // k subpaths of length 2 under [1 1]: (k starts + 2k / 2) × 2 entries = 4k dashes.
+  const auto lines = [](int k) {
+    BezPath p;
+    for (int i = 0; i < k; ++i) {
+      p.move_to({0, double(i)});
+      p.line_to({2, double(i)});
+    }
+    return p;
+  };
+  const std::vector<double> pattern{1, 1};
+  EXPECT_TRUE(usable_dashes(lines(62'500), pattern));
+  EXPECT_FALSE(usable_dashes(lines(62'501), pattern));
+  EXPECT_FALSE(usable_dashes(lines(1), std::vector<double>{}));
+  EXPECT_FALSE(usable_dashes(lines(1), std::vector<double>{1, std::numeric_limits<double>::infinity()}));
+}
+
+TEST(Reader, ASoftMaskPlacedTwiceGivesEqualMasks) {
+  const std::string pdf = page(
+      "/SM gs 0 0 0 1 k 0 0 50 50 re f 0 1 0 0 k 60 0 50 50 re f",
+      "<< /ExtGState << /SM << /SMask << /Type /Mask /S /Luminosity /G 5 0 R /BC [0 0 0 0.5] >> >> >> >>",
+      {"<< /Type /XObject /Subtype /Form /BBox [0 0 200 100] /Group << /S /Transparency /CS /DeviceCMYK >> "
+       "/Length 28 >>\nstream\n0 0 0 0.3 k 0 0 100 100 re f\nendstream"});
+  const auto r = read_pdf(pdf);
+  ASSERT_TRUE(r) << r.error().text();
+  const auto& items = r->first.items;
+  ASSERT_EQ(items.size(), 2u);
+  const auto& a = std::get<GroupItem>(items[0]);
+  const auto& b = std::get<GroupItem>(items[1]);
+  ASSERT_TRUE(a.mask && b.mask);
+  EXPECT_TRUE(*a.mask == *b.mask);
+  EXPECT_TRUE(a.mask->luminosity);
+  EXPECT_TRUE(a.mask->group.isolated);
+  ASSERT_TRUE(a.mask->backdrop);
+  EXPECT_EQ(*a.mask->backdrop, InkColor(Tints{{{0, 0}, {1, 0}, {2, 0}, {3, 0.5f}}}));
+  ASSERT_EQ(a.mask->group.items.size(), 1u);
+  EXPECT_EQ(a.items.size(), 1u);
+  EXPECT_NE(a.items, b.items);
+}
+
+// Clips nested n deep inside one q.
+std::string clips(std::size_t n) {
+  std::string c;
+  c.reserve(n * 16 + 64);
+  for (std::size_t i = 0; i < n; ++i) c += "0 0 200 100 re W n\n";
+  return c + "0 0 0 1 k 0 0 10 10 re f\n";
+}
+
+TEST(Reader, FramesNestAtMostTheirBound) {
+  // The page's own frame and 255 clips make the deepest stack kept.
+  const auto kept = read_pdf(page(clips(k_max_frames - 1)));
+  ASSERT_TRUE(kept) << kept.error().text();
+  std::size_t depth = 0;
+  const std::vector<Item>* items = &kept->first.items;
+  while (items->size() == 1 && std::holds_alternative<GroupItem>((*items)[0])) {
+    ++depth;
+    items = &std::get<GroupItem>((*items)[0]).items;
+  }
+  EXPECT_EQ(depth, k_max_frames - 1);
+  const auto deeper = read_pdf(page(clips(k_max_frames)));
+  ASSERT_FALSE(deeper);
+  EXPECT_EQ(deeper.error().kind, ReadError::Kind::interpreter);
+  // 300 levels of q with a clip each, and a million clips in one q.
+  std::string nested;
+  for (int i = 0; i < 300; ++i) nested += "q 0 0 200 100 re W n\n";
+  nested += "0 0 0 1 k 0 0 10 10 re f\n";
+  for (int i = 0; i < 300; ++i) nested += "Q\n";
+  const auto q = read_pdf(page(nested));
+  ASSERT_FALSE(q);
+  EXPECT_EQ(q.error().kind, ReadError::Kind::interpreter);
+  const auto million = read_pdf(page(clips(1'000'000)));
+  ASSERT_FALSE(million);
+  EXPECT_EQ(million.error().kind, ReadError::Kind::interpreter);
+}
+
+// Soft masks nested n deep: each mask's group draws under the next mask.
+std::string masks(int n) {
+  std::vector<std::string> extra;
+  std::string gs;
+  for (int i = 0; i < n; ++i) {
+    const int form = 5 + i;
+    const std::string content = i + 1 < n ? "/G gs 0 0 0 0.5 k 0 0 200 100 re f" : "0 0 0 0.5 k 0 0 200 100 re f";
+    const std::string res = i + 1 < n ? fmt::format(
+        "/Resources << /ExtGState << /G << /SMask << /S /Luminosity /G {} 0 R >> >> >> >> ", form + 1) : "";
+    extra.push_back(fmt::format("<< /Type /XObject /Subtype /Form /BBox [0 0 200 100] /Group << /S /Transparency >> "
+                                "{}/Length {} >>\nstream\n{}\nendstream",
+                                res, content.size(), content));
+  }
+  return page("/G gs 0 0 0 1 k 0 0 10 10 re f",
+              "<< /ExtGState << /G << /SMask << /S /Luminosity /G 5 0 R >> >> >> >>", extra);
+}
+
+std::size_t mask_depth(const std::vector<Item>& items) {
+  std::size_t most = 0;
+  for (const auto& it : items) {
+    const auto* g = std::get_if<GroupItem>(&it);
+    if (!g) continue;
+    most = std::max(most, mask_depth(g->items));
+    if (g->mask) most = std::max(most, 1 + mask_depth(g->mask->group.items));
+  }
+  return most;
+}
+
+TEST(Reader, SoftMasksNestAtMostTheirBound) {
+  const auto kept = read_pdf(masks(int(k_max_nested_readers)));
+  ASSERT_TRUE(kept) << kept.error().text();
+  EXPECT_EQ(mask_depth(kept->first.items), k_max_nested_readers);
+  const auto deeper = read_pdf(masks(int(k_max_nested_readers) + 1));
+  ASSERT_FALSE(deeper);
+  EXPECT_EQ(deeper.error().kind, ReadError::Kind::interpreter);
+}
+
+TEST(Reader, APageKeepsAtMostItsElementBudget) {
+  // Ten rectangles: five path elements and the item each.
+  std::string content;
+  for (int i = 0; i < 10; ++i) content += fmt::format("0 0 0 1 k {} 0 10 10 re f\n", i * 20);
+  ReadOptions options;
+  options.max_elements = 60;
+  const auto kept = read_pdf(page(content), options);
+  ASSERT_TRUE(kept) << kept.error().text();
+  EXPECT_EQ(kept->first.items.size(), 10u);
+  options.max_elements = 59;
+  const auto over = read_pdf(page(content), options);
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error().kind, ReadError::Kind::interpreter);
+}
+
+TEST(Reader, AnnotationsAreCountedWhenNotDrawn) {
+  const std::string appearance =
+      "<< /Type /XObject /Subtype /Form /BBox [0 0 50 50] /Length 25 >>\nstream\n0 0 0 1 k 0 0 50 50 re f\nendstream";
+  const std::string pdf = page("", "<< >>",
+                               {"<< /Type /Annot /Subtype /Square /Rect [0 0 50 50] /F 4 /AP << /N 7 0 R >> >>",
+                                "<< /Type /Annot /Subtype /Square /Rect [60 0 110 50] /F 6 /AP << /N 7 0 R >> >>",
+                                appearance,
+                                "<< /Type /Annot /Subtype /Square /Rect [120 0 170 50] /F 4 >>"},
+                               "/Annots [5 0 R 6 0 R 8 0 R]");
+  const auto counted = read_pdf(pdf);
+  ASSERT_TRUE(counted) << counted.error().text();
+  EXPECT_EQ(counted->second.annotations, 1u);
+  EXPECT_TRUE(counted->first.items.empty());
+  ReadOptions drawn;
+  drawn.annotations = true;
+  const auto r = read_pdf(pdf, drawn);
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_EQ(r->second.annotations, 0u);
+  std::vector<const FillItem*> fills;
+  fills_of(r->first.items, fills);
+  ASSERT_EQ(fills.size(), 1u);
+  EXPECT_EQ(fills[0]->path.bounding_box(), (::vt::geom::Rect{0, 50, 50, 100}));
+}
+
+TEST(Reader, TextImagesAndPatternsAreNotBuiltYet) {
+  const std::string font = "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
+  const std::string shading =
+      "<< /Shading << /Sh << /ShadingType 2 /ColorSpace /DeviceCMYK /Coords [0 0 100 0] "
+      "/Function << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 0 0 1] /N 1 >> >> >> >>";
+  const std::string tiling =
+      "<< /Pattern << /P 5 0 R >> >>";
+  const std::string cell =
+      "<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 /Resources << >> "
+      "/Length 23 >>\nstream\n0 0 0 1 k 0 0 5 5 re f\nendstream";
+  struct Case {
+    const char* name;
+    std::string pdf;
+  };
+  const Case cases[] = {
+      {"text", page("BT /F1 12 Tf 10 10 Td (A) Tj ET", font)},
+      {"clipping text", page("BT 7 Tr /F1 12 Tf 10 10 Td (A) Tj ET", font)},
+      {"image", page("q 10 0 0 10 0 0 cm BI /W 1 /H 1 /CS /G /BPC 8 ID \x80 EI Q")},
+      {"shading", page("/Sh sh", shading)},
+      {"shading pattern", page("/Pattern cs /P scn 0 0 50 50 re f",
+                               "<< /Pattern << /P << /PatternType 2 /Shading << /ShadingType 2 /ColorSpace "
+                               "/DeviceCMYK /Coords [0 0 100 0] /Function << /FunctionType 2 /Domain [0 1] "
+                               "/C0 [0 0 0 0] /C1 [0 0 0 1] /N 1 >> >> >> >> >>")},
+      {"tiling pattern", page("/Pattern cs /P scn 0 0 50 50 re f", tiling, {cell})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = read_pdf(c.pdf);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().kind, ReadError::Kind::not_built);
+    EXPECT_EQ(r.error().text(), "page 0 (from 0): not built yet: text, images and patterns");
+  }
+  // Invisible text draws nothing and is no reason to fail.
+  const auto invisible = read_pdf(page("BT 3 Tr /F1 12 Tf 10 10 Td (A) Tj ET 0 0 0 1 k 0 0 5 5 re f", font));
+  ASSERT_TRUE(invisible) << invisible.error().text();
+  EXPECT_EQ(invisible->first.items.size(), 1u);
+}
+
+
+// A page drawn by cairo's PDF surface, 200 × 100 points.
+std::string cairo_pdf(const std::function<void(cairo_t*)>& draw) {
+  std::string out;
+  cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(
+      [](void* closure, const unsigned char* data, unsigned int length) {
+        static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+        return CAIRO_STATUS_SUCCESS;
+      },
+      &out, 200, 100);
+  cairo_t* cr = cairo_create(surface);
+  draw(cr);
+  cairo_destroy(cr);
+  cairo_surface_finish(surface);
+  cairo_surface_destroy(surface);
+  return out;
+}
+
+void blend_modes_of(const std::vector<Item>& items, std::multiset<int>& out) {
+  for (const auto& it : items)
+    if (const auto* g = std::get_if<GroupItem>(&it)) {
+      if (g->blend != 0) out.insert(g->blend);
+      blend_modes_of(g->items, out);
+    }
+}
+
+// cairo's groups are RGB groups, which mutool composites in RGB while the list composites in inks:
+// their pixels are not comparable, their structure is.
+TEST(Reader, CairosTransparencyReadsAsMutoolTracesIt) {
+  const std::string pdf = cairo_pdf([](cairo_t* cr) {
+    cairo_set_source_rgba(cr, 1, 0, 0, 0.5);
+    cairo_rectangle(cr, 10, 10, 80, 60);
+    cairo_fill(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_MULTIPLY);
+    cairo_set_source_rgb(cr, 0, 0.5, 1);
+    cairo_rectangle(cr, 50, 30, 80, 60);
+    cairo_fill(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SCREEN);
+    cairo_arc(cr, 150, 50, 30, 0, 6.283);
+    cairo_fill(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_push_group(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_rectangle(cr, 120, 10, 60, 20);
+    cairo_fill(cr);
+    cairo_pop_group_to_source(cr);
+    cairo_paint_with_alpha(cr, 0.4);
+  });
+  const auto r = read_pdf(pdf);
+  ASSERT_TRUE(r) << r.error().text();
+  std::vector<const FillItem*> fills;
+  fills_of(r->first.items, fills);
+  std::multiset<int> ours, theirs;
+  blend_modes_of(r->first.items, ours);
+  const auto in = write_temp("cairo.pdf", pdf);
+  const auto run = test_tools::run_command(fmt::format("mutool trace {} 2>/dev/null", in));
+  std::filesystem::remove(in);
+  const std::map<std::string, int> codes{{"Multiply", 1}, {"Screen", 2}};
+  std::size_t traced_fills = 0;
+  for (std::size_t at = 0; (at = run.out.find('<', at)) != std::string::npos; ++at) {
+    const std::string tag = run.out.substr(at, run.out.find('>', at) - at);
+    if (tag.starts_with("<fill_path")) ++traced_fills;
+    if (!tag.starts_with("<group")) continue;
+    for (const auto& [name, code] : codes)
+      if (tag.find(fmt::format("blendmode=\"{}\"", name)) != std::string::npos) theirs.insert(code);
+  }
+  EXPECT_EQ(fills.size(), traced_fills);
+  EXPECT_EQ(ours, theirs);
+  EXPECT_EQ(ours, (std::multiset<int>{1, 2}));
+}
+
+}  // namespace
+}  // namespace vt::prepress::flatten::pdf

@@ -1,0 +1,76 @@
+// PDF bytes read page by page into the flattener's display lists, with no fallback profile and a
+// small element budget. No fault; every ink of the list's items and gradient stops is in its ink
+// set, stops ascend, groups nest within the reader's frame bound, and a failure is one of the
+// reader's own for a page.
+#include <cstddef>
+#include <cstdint>
+#include <variant>
+#include <vector>
+
+#include "base/fault.h"
+#include "prepress/flatten/pdf/reader.h"
+
+namespace {
+
+using namespace vt::prepress;
+using namespace vt::prepress::flatten;
+
+void check_color(const InkColor& c, std::size_t inks) {
+  if (const auto* t = std::get_if<Tints>(&c))
+    for (const auto& [id, v] : t->tints) {
+      VT_CHECK(id < inks, "every ink is in the set");
+      VT_CHECK(v >= 0 && v <= 1, "tints are clamped");
+    }
+}
+
+void check_items(const std::vector<Item>& items, std::size_t inks, std::size_t depth) {
+  VT_CHECK(depth <= k_max_group_depth, "groups nest within the bound");
+  for (const auto& it : items) {
+    if (const auto* f = std::get_if<FillItem>(&it)) {
+      if (const auto* solid = std::get_if<Solid>(&f->paint)) {
+        check_color(solid->color, inks);
+      } else {
+        const auto& stops = std::get<Gradient>(f->paint).stops;
+        VT_CHECK(!stops.empty(), "a gradient has stops");
+        float last = 0;
+        for (const auto& stop : stops) {
+          VT_CHECK(stop.offset >= last && stop.offset <= 1, "stops ascend within 0..1");
+          last = stop.offset;
+          check_color(stop.color, inks);
+        }
+      }
+    } else if (const auto* g = std::get_if<GroupItem>(&it)) {
+      VT_CHECK(g->opacity >= 0 && g->opacity <= 1, "opacities are clamped");
+      check_items(g->items, inks, depth + 1);
+      if (g->mask) {
+        if (g->mask->backdrop) check_color(*g->mask->backdrop, inks);
+        check_items(g->mask->group.items, inks, depth + 1);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  auto doc = pdf::open_for_reading({data, size});
+  if (!doc) return 0;
+  const auto count = doc->page_count().value_or(0);
+  pdf::ReadOptions options;
+  options.fallback.kind = FallbackProfile::Kind::none;
+  options.max_elements = 1 << 16;
+  for (std::uint32_t i = 0; i < count && i < 4; ++i) {
+    auto color = pdf::read_color(*doc, i, options.fallback);
+    VT_CHECK(color.has_value(), "no fallback profile cannot fail");
+    const auto r = pdf::read_page_in(*doc, i, options, std::move(*color));
+    if (!r) {
+      // Loading a page may repair the file and change its page count.
+      VT_CHECK(r.error().kind == pdf::ReadError::Kind::interpreter || r.error().kind == pdf::ReadError::Kind::not_built ||
+                   r.error().kind == pdf::ReadError::Kind::page_missing,
+               "a page fails in the interpreter, as not built or as missing");
+      continue;
+    }
+    check_items(r->first.items, r->first.inks.inks().size(), 0);
+  }
+  return 0;
+}
