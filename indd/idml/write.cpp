@@ -4,6 +4,10 @@
 
 #include "idml/xml/write.h"
 #include "indd/document.h"
+#include "indd/idml/designmap.h"
+#include "indd/idml/format.h"
+#include "indd/idml/pages.h"
+#include "indd/idml/spread.h"
 #include "indd/idml/state.h"
 
 namespace vt::indd::idml {
@@ -27,6 +31,15 @@ std::string placeholder(const Writer& state, std::string_view root) {
     state.package_root(x, root.substr(6));
   else
     x.start(root);
+  return x.finish();
+}
+
+/// A story whose text is not written yet: its element alone, so that the designmap's story list
+/// names a story of the package.
+std::string story_placeholder(const Writer& state, std::uint32_t uid) {
+  vt::idml::xml::Xml x;
+  state.package_root(x, "Story");
+  x.start("Story").attr("Self", format::uref(uid));
   return x.finish();
 }
 
@@ -89,17 +102,21 @@ std::expected<std::vector<std::string>, std::string> write(const model::document
   PartMap map(state.warnings);
   map.insert("META-INF/container.xml", std::string(k_container));
   // 4.
-  map.insert("designmap.xml", placeholder(state, "Document"));
+  map.insert("designmap.xml", designmap(state, source_name));
   map.insert("Resources/Fonts.xml", placeholder(state, "idPkg:Fonts"));
   map.insert("Resources/Styles.xml", placeholder(state, "idPkg:Styles"));
   map.insert("Resources/Preferences.xml", placeholder(state, "idPkg:Preferences"));
   map.insert("XML/BackingStory.xml", placeholder(state, "idPkg:BackingStory"));
   map.insert("XML/Tags.xml", placeholder(state, "idPkg:Tags"));
+  // 5.
+  const pages::Numbering numbering = pages::page_numbering(document);
   // 6.–8.
+  std::size_t master_pages = 0, spread_pages = 0;
   for (const auto& s : document.master_spreads)
-    map.insert(fmt::format("MasterSpreads/MasterSpread_u{:x}.xml", s.uid), placeholder(state, "idPkg:MasterSpread"));
-  for (const auto& s : document.spreads) map.insert(fmt::format("Spreads/Spread_u{:x}.xml", s.uid), placeholder(state, "idPkg:Spread"));
-  for (const auto& s : document.stories) map.insert(fmt::format("Stories/Story_u{:x}.xml", s.uid), placeholder(state, "idPkg:Story"));
+    map.insert(fmt::format("MasterSpreads/MasterSpread_u{:x}.xml", s.uid), spread(state, s, true, master_pages, numbering.names));
+  for (const auto& s : document.spreads)
+    map.insert(fmt::format("Spreads/Spread_u{:x}.xml", s.uid), spread(state, s, false, spread_pages, numbering.names));
+  for (const auto& s : document.stories) map.insert(fmt::format("Stories/Story_u{:x}.xml", s.uid), story_placeholder(state, s.uid));
   // 9.–10. The graphic resources come last: the swatches they write are those the other parts use.
   const std::set<std::string> used = swatch_refs(map.parts());
   (void)used;
