@@ -113,8 +113,9 @@ void write_sections(const Writer& w, vt::idml::xml::Xml& x) {
       }
     // 3.
     add_missing(x, defaults);
-    // 4.
-    if (!s.continue_numbering) x.attr("PageNumberStart", fmt::format("{}", s.page_number_start));
+    // 4. A section on the first page numbers from its start even when it continues numbering (so
+    // the pages are named); without the number a reader would count that section from 1.
+    if (!s.continue_numbering || ranges[i].first == 0) x.attr("PageNumberStart", fmt::format("{}", s.page_number_start));
     // 5.
     x.attr("SectionPrefix", s.prefix);
     // 6.
