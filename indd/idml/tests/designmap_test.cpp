@@ -3,6 +3,7 @@
 // and 40 sections; and the program's own IDML import opening the packages with the same pages,
 // page names and section starts.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
