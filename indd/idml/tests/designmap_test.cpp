@@ -320,5 +320,50 @@ TEST(Spreads, PackagesPassTheCheckerAndOpenInTheImport) {
   }
 }
 
+// The checker faults what it is meant to find in a written package, once tampered with: a page's
+// alternate layout naming no section, a spread part missing, a control character in a part.
+TEST(Spreads, TheCheckerFaultsATamperedPackage) {
+  Document d = book(3, 2);
+  d.sections[1].alternate_layout = object::Name{"Phone", false};
+  const fs::path at = save(written(d), "tamper.idml");
+  ASSERT_NE(part(at, "Spreads/Spread_u201.xml").find("AppliedAlternateLayout=\"u3002\""), std::string::npos);
+  constexpr std::string_view k_tamper = R"(
+import sys, zipfile
+src, dst, how = sys.argv[1], sys.argv[2], sys.argv[3]
+z = zipfile.ZipFile(src)
+with zipfile.ZipFile(dst, 'w') as out:
+    for i in z.infolist():
+        data = z.read(i.filename)
+        if how == 'refs':
+            if i.filename == 'Spreads/Spread_u202.xml':
+                continue
+            data = data.replace(b'AppliedAlternateLayout="u3002"', b'AppliedAlternateLayout="u9"')
+        elif i.filename == 'Resources/Styles.xml':
+            data = data.replace(b'DOMVersion="16.0"', b'DOMVersion="16.0\x01"')
+        out.writestr(i, data)
+)";
+  const struct {
+    std::string_view how;
+    std::vector<std::string_view> problems;
+  } cases[] = {
+      {"refs",
+       {"AppliedAlternateLayout of Page in Spreads/Spread_u201.xml names no element: u9",
+        "designmap names Spreads/Spread_u202.xml, which is not in the package"}},
+      {"control", {"Resources/Styles.xml is not well-formed to expat", "Resources/Styles.xml is not well-formed:"}},
+  };
+  for (const auto& c : cases) {
+    const fs::path bad = at.string() + "." + std::string(c.how);
+    ASSERT_EQ(test_tools::run_command("/usr/bin/python3 -c " + test_tools::shell_quote(std::string(k_tamper)) + " " +
+                                      test_tools::shell_quote(at.string()) + " " + test_tools::shell_quote(bad.string()) + " " +
+                                      std::string(c.how))
+                  .status,
+              0);
+    const std::string report = checked(bad);
+    for (const std::string_view problem : c.problems) EXPECT_NE(report.find(problem), std::string::npos) << problem << "\n" << report;
+    fs::remove(bad);
+  }
+  fs::remove(at);
+}
+
 }  // namespace
 }  // namespace vt::indd::idml
