@@ -1,5 +1,6 @@
 #include "indd/idml/spread.h"
 
+#include <algorithm>
 #include <array>
 
 #include <fmt/format.h>
@@ -8,6 +9,7 @@
 #include "indd/document.h"
 #include "indd/idml/format.h"
 #include "indd/idml/layers_sections.h"
+#include "indd/idml/properties.h"
 #include "indd/idml/state.h"
 
 namespace vt::indd::idml {
@@ -129,14 +131,17 @@ void page(const Writer& w, vt::idml::xml::Xml& x, const model::spread::Spread& s
   if (d.major >= 8)
     if (const auto rule = layout_rule(p.layout_rule)) x.attr("LayoutRule", *rule);
   add_missing(x, *w.observed("Page"));
-  // 3. Page colours are not written yet.
-  if (index && *index < w.page_sections.size() && w.page_sections[*index]) {
-    const model::spread::Section& sec = *w.section_ranges[w.page_sections[*index]->range].section;
-    if (described(sec.page_number_style)) {
-      x.start("Properties");
-      descriptor(w, x, *w.page_sections[*index]);
-      x.end();
-    }
+  // 3.
+  const std::optional<values::Node> colour = format::page_color(p.color);
+  const pages::PageSection* entry = index && *index < w.page_sections.size() && w.page_sections[*index]
+                                        ? &*w.page_sections[*index]
+                                        : nullptr;
+  const bool described_page = entry != nullptr && described(w.section_ranges[entry->range].section->page_number_style);
+  if (colour || described_page) {
+    x.start("Properties");
+    if (colour) colour->write(x);
+    if (described_page) descriptor(w, x, *entry);
+    x.end();
   }
   // 4. Guides are not written yet.
   // 5.
@@ -202,7 +207,15 @@ std::string spread(const Writer& w, const model::spread::Spread& s, bool master,
       flattener->attributes.insert(flattener->attributes.begin(), front.begin(), front.end());
       flattener->write(x);
     }
-  // 8.–9. Page colours and timing are not written yet.
+  // 8. One colour for the whole master spread when its pages agree.
+  if (master && !s.pages.empty() &&
+      std::ranges::all_of(s.pages, [&](const model::spread::Page& p) { return p.color == s.pages.front().color; }))
+    if (const auto colour = format::page_color(s.pages.front().color)) {
+      x.start("Properties");
+      colour->write(x);
+      x.end();
+    }
+  // 9. Timing is not written yet.
   // 10.
   for (const auto& p : s.pages) page(w, x, s, p, master, counter, names);
   // 11. Page items are not written yet.

@@ -1,7 +1,7 @@
 #pragma once
 // The master spread and spread parts: the spread's own attributes and one Page per page with its
-// name, section descriptor and margins. Guides, layout grids, page colours, timing and the page
-// items themselves are not written yet.
+// name, colour, section descriptor and margins. Guides, layout grids, timing and the page items
+// themselves are not written yet.
 
 #include <cstddef>
 #include <string>

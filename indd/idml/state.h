@@ -70,7 +70,8 @@ struct Writer {
   const model::document::Document& document;
   /// The names of the style groups holding a style or group, outermost first, by uid.
   std::map<std::uint32_t, std::vector<std::string>> group_paths;
-  std::vector<std::string> warnings;
+  /// Every part writer may add to it through `warn`, though it holds the state read-only.
+  mutable std::vector<std::string> warnings;
   /// The sections by their page ranges, and per document page its section entry and the position
   /// of the range whose section is its alternate layout (none before the first section).
   std::vector<pages::Range> section_ranges;

@@ -45,10 +45,10 @@ std::string story_placeholder(const Writer& state, std::uint32_t uid) {
 
 class PartMap {
  public:
-  explicit PartMap(std::vector<std::string>& warnings) : warnings_(warnings) {}
+  explicit PartMap(const Writer& state) : state_(state) {}
   void insert(std::string name, std::string bytes) {
     if (parts_.contains(name)) {
-      warnings_.push_back(fmt::format("part {} written twice; the second was left out", name));
+      warn(state_, fmt::format("part {} written twice; the second was left out", name));
       return;
     }
     parts_.emplace(std::move(name), std::move(bytes));
@@ -57,12 +57,14 @@ class PartMap {
 
  private:
   Parts parts_;
-  std::vector<std::string>& warnings_;
+  const Writer& state_;
 };
 
 bool hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 }  // namespace
+
+void warn(const Writer& w, std::string text) { w.warnings.push_back(std::move(text)); }
 
 void cdata_text(vt::idml::xml::Xml& x, std::string_view text) {
   // 1. The XML writer drops U+FFFE and U+FFFF (and the other characters XML cannot carry).
@@ -99,7 +101,7 @@ std::expected<std::vector<std::string>, std::string> write(const model::document
   // 1.
   Writer state(document, std::string(source_name));
   // 2.–3.
-  PartMap map(state.warnings);
+  PartMap map(state);
   map.insert("META-INF/container.xml", std::string(k_container));
   // 4.
   map.insert("designmap.xml", designmap(state, source_name));

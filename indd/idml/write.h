@@ -33,6 +33,10 @@ namespace vt::indd::idml {
                                                                          std::string_view source_name,
                                                                          std::vector<std::uint8_t>& out);
 
+struct Writer;
+/// Adds `text` to the write's warnings, after those added before it.
+void warn(const Writer& w, std::string text);
+
 /// Text as CDATA, split at each "]]>" so that no section ends early: "a]]>b" gives the sections
 /// "a]]", ">" and "b"; an empty text writes nothing. What XML cannot carry is dropped.
 void cdata_text(vt::idml::xml::Xml& x, std::string_view text);

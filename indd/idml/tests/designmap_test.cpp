@@ -251,15 +251,23 @@ TEST(Spreads, EveryPageHasItsOwnDescriptor) {
   d.sections.erase(d.sections.begin());
   d.sections[0].marker = "a\rb";
   d.sections[1].alternate_layout = object::Name{"Phone", false};
+  d.spreads[0].pages[1].color.kind = model::spread::PageColor::Kind::unreadable;
   const fs::path at = save(written(d), "late.idml");
   const std::string first = part(at, "Spreads/Spread_u200.xml");
   EXPECT_EQ(first.find("Descriptor"), std::string::npos) << first;
   EXPECT_NE(first.find("<Page Self=\"u1000\" Name=\"1\" GeometricBounds=\"0 0 792 612\" ItemTransform=\"1 0 0 1 -612 -396\" "
                        "AppliedMaster=\"u50\" MasterPageTransform=\"1 0 0 1 0 0\" AppliedAlternateLayout=\"n\" TabOrder=\"\" "
-                       "OverrideList=\"\" LayoutRule=\"Off\" AppliedTrapPreset=\"TrapPreset/$ID/kDefaultTrapStyleName\" />"),
+                       "OverrideList=\"\" LayoutRule=\"Off\" AppliedTrapPreset=\"TrapPreset/$ID/kDefaultTrapStyleName\">\n"
+                       "\t\t\t<Properties>\n\t\t\t\t<PageColor type=\"enumeration\">UseMasterColor</PageColor>\n\t\t\t</Properties>\n"
+                       "\t\t</Page>"),
             std::string::npos)
       << first;
-  EXPECT_NE(first.find("Name=\"2\""), std::string::npos);
+  EXPECT_NE(first.find("Name=\"2\" GeometricBounds=\"0 0 792 612\" ItemTransform=\"1 0 0 1 0 -396\" AppliedMaster=\"u50\" "
+                       "MasterPageTransform=\"1 0 0 1 0 0\" AppliedAlternateLayout=\"n\" TabOrder=\"\" OverrideList=\"\" "
+                       "LayoutRule=\"Off\" AppliedTrapPreset=\"TrapPreset/$ID/kDefaultTrapStyleName\" />"),
+            std::string::npos)
+      << "a colour setting that was not read writes no Properties\n"
+      << first;
   const std::string second = part(at, "Spreads/Spread_u201.xml");
   EXPECT_NE(second.find("<Page Self=\"u1002\" Name=\"S2-iii\""), std::string::npos) << second;
   EXPECT_NE(second.find("AppliedAlternateLayout=\"u3002\""), std::string::npos) << second;
@@ -279,12 +287,23 @@ TEST(Spreads, EveryPageHasItsOwnDescriptor) {
   EXPECT_NE(third.find("AppliedAlternateLayout=\"u3004\""), std::string::npos) << third;
   const std::string master = part(at, "MasterSpreads/MasterSpread_u50.xml");
   EXPECT_NE(master.find("<MasterSpread Self=\"u50\" PageCount=\"2\" ItemTransform=\"1 0 0 1 0 0\" Name=\"A-Master\" "
-                        "NamePrefix=\"A\" BaseName=\"Master\" ShowMasterItems=\"true\" OverriddenPageItemProps=\"\">"),
+                        "NamePrefix=\"A\" BaseName=\"Master\" ShowMasterItems=\"true\" OverriddenPageItemProps=\"\">\n"
+                        "\t\t<Properties>\n\t\t\t<PageColor type=\"enumeration\">UseMasterColor</PageColor>\n\t\t</Properties>\n"
+                        "\t\t<Page Self=\"u51\""),
             std::string::npos)
+      << "pages of one colour give the master spread that colour\n"
       << master;
   EXPECT_NE(master.find("<Page Self=\"u51\" Name=\"A\""), std::string::npos) << master;
   EXPECT_NE(master.find("AppliedAlternateLayout=\"n\""), std::string::npos) << master;
   fs::remove(at);
+  d.master_spreads[0].pages[1].color = {model::spread::PageColor::Kind::rgb, {1, 0, 0}};
+  const fs::path two = save(written(d), "two-colours.idml");
+  const std::string mixed = part(two, "MasterSpreads/MasterSpread_u50.xml");
+  EXPECT_EQ(mixed.find("<Properties>"), mixed.find("<Properties>", mixed.find("<Page ")))
+      << "pages of two colours give the master spread none\n"
+      << mixed;
+  EXPECT_NE(mixed.find("<PageColor type=\"enumeration\">Red</PageColor>"), std::string::npos) << mixed;
+  fs::remove(two);
 }
 
 std::string checked(const fs::path& at) {
