@@ -23,9 +23,11 @@ namespace vt::indd::idml::attrs {
 
 struct Field {
   std::string name, type, value;
+  friend bool operator==(const Field&, const Field&) = default;
 };
 struct Item {
   std::string type, value;
+  friend bool operator==(const Item&, const Item&) = default;
 };
 using Records = std::vector<std::vector<Field>>;
 using Lists = std::vector<std::vector<Item>>;

@@ -27,6 +27,9 @@ struct TocStyle {
 
 struct StrokeStyle {
   std::uint32_t uid = 0;
+  // Not filled by a decoder yet.
+  std::string name;
+  bool dashed = false;  ///< else striped
 };
 
 }  // namespace vt::indd::model::style
