@@ -388,6 +388,126 @@ constexpr TextRow k_rows[] = {
 };
 static_assert(std::size(k_rows) == 307);
 
+// The enumeration tables of the table, cell and edge rows.
+constexpr EnumEntry k_column_fills_priority[] = {{0, "false"}};
+constexpr EnumEntry k_break_headers[] = {{2, "OncePerPage"}};
+constexpr EnumEntry k_region_same_as_body[] = {{0, "false"}, {1, "true"}};
+constexpr EnumEntry k_skip_first_header[] = {{1, "true"}};
+constexpr EnumEntry k_vertical_justification[] = {{0, "TopAlign"}, {1, "CenterAlign"}, {2, "BottomAlign"}, {3, "JustifyAlign"}};
+constexpr EnumEntry k_first_baseline_offset[] = {{0, "LeadingOffset"}, {1, "AscentOffset"}, {3, "EmboxHeight"}};
+constexpr EnumEntry k_start_row[] = {{0, "Anywhere"}, {2, "NextColumn"}};
+
+constexpr kind::Row k_table_rows[] = {
+    {"SpaceBefore", 46690, Kind::of(Case::number)},
+    {"SpaceAfter", 46691, Kind::of(Case::number)},
+    {"StartRowStrokeCount", 46726, Kind::of(Case::long_value)},
+    {"EndRowStrokeCount", 46727, Kind::of(Case::long_value)},
+    {"StartColumnStrokeCount", 46732, Kind::of(Case::long_value)},
+    {"EndColumnStrokeCount", 46733, Kind::of(Case::long_value)},
+    {"StartRowFillCount", 46717, Kind::of(Case::long_value)},
+    {"EndRowFillCount", 46718, Kind::of(Case::long_value)},
+    {"StartRowStrokeColor", 46724, Kind::of(Case::swatch)},
+    {"EndRowStrokeColor", 46725, Kind::of(Case::swatch)},
+    {"StartColumnStrokeColor", 46730, Kind::of(Case::swatch)},
+    {"EndColumnStrokeColor", 46731, Kind::of(Case::swatch)},
+    {"StartRowStrokeWeight", 46736, Kind::of(Case::number)},
+    {"EndRowStrokeWeight", 46737, Kind::of(Case::number)},
+    {"StartColumnStrokeWeight", 46738, Kind::of(Case::number)},
+    {"EndColumnStrokeWeight", 46739, Kind::of(Case::number)},
+    {"StartRowStrokeType", 46728, Kind::of(Case::stroke_class_ref)},
+    {"EndRowStrokeType", 46729, Kind::of(Case::stroke_class_ref)},
+    {"StartRowStrokeTint", 46772, Kind::of(Case::number)},
+    {"EndRowStrokeTint", 46773, Kind::of(Case::number)},
+    {"StartColumnStrokeTint", 46774, Kind::of(Case::number)},
+    {"EndColumnStrokeTint", 46775, Kind::of(Case::number)},
+    {"ColumnFillsPriority", 46723, Kind::enumeration(k_column_fills_priority)},
+    {"StartRowFillColor", 46715, Kind::of(Case::swatch)},
+    {"EndRowFillColor", 46716, Kind::of(Case::swatch)},
+    {"StartColumnFillColor", 46719, Kind::of(Case::swatch)},
+    {"EndColumnFillColor", 46720, Kind::of(Case::swatch)},
+    {"StartRowFillTint", 46768, Kind::of(Case::number)},
+    {"EndRowFillTint", 46769, Kind::of(Case::number)},
+    {"StartColumnFillTint", 46770, Kind::of(Case::number)},
+    {"EndColumnFillTint", 46771, Kind::of(Case::number)},
+    {"SkipFirstAlternatingFillRows", 46741, Kind::of(Case::long_value)},
+    {"SkipFirstAlternatingStrokeRows", 46818, Kind::of(Case::long_value)},
+    {"GraphicLeftInset", 66672, Kind::of(Case::number)},
+    {"GraphicTopInset", 66673, Kind::of(Case::number)},
+    {"GraphicRightInset", 66674, Kind::of(Case::number)},
+    {"GraphicBottomInset", 66675, Kind::of(Case::number)},
+    {"ClipContentToGraphicCell", 66680, Kind::enumeration(k_column_fills_priority)},
+};
+constexpr kind::Row k_story_table_rows[] = {
+    {"LeftInset", 46635, Kind::of(Case::number)},
+    {"TopInset", 46636, Kind::of(Case::number)},
+    {"RightInset", 46637, Kind::of(Case::number)},
+    {"BottomInset", 46638, Kind::of(Case::number)},
+    {"BreakHeaders", 66568, Kind::enumeration(k_break_headers)},
+};
+constexpr kind::Row k_table_style_rows[] = {
+    {"HeaderRegionCellStyle", 66640, Kind::of(Case::cell_style_ref)},
+    {"FooterRegionCellStyle", 66641, Kind::of(Case::cell_style_ref)},
+    {"BodyRegionCellStyle", 66642, Kind::of(Case::cell_style_ref)},
+    {"LeftColumnRegionCellStyle", 66643, Kind::of(Case::cell_style_ref)},
+    {"RightColumnRegionCellStyle", 66644, Kind::of(Case::cell_style_ref)},
+    {"HeaderRegionSameAsBodyRegion", 66647, Kind::enumeration(k_region_same_as_body)},
+    {"FooterRegionSameAsBodyRegion", 66648, Kind::enumeration(k_region_same_as_body)},
+    {"LeftColumnRegionSameAsBodyRegion", 66649, Kind::enumeration(k_region_same_as_body)},
+    {"RightColumnRegionSameAsBodyRegion", 66650, Kind::enumeration(k_region_same_as_body)},
+};
+constexpr GroupRow k_group_rows[] = {
+    {Kind::of(Case::number), {46675, 46678, 46681, 46684}, {"TopBorderStrokeWeight", "LeftBorderStrokeWeight", "BottomBorderStrokeWeight", "RightBorderStrokeWeight"}, 4, false},
+    {Kind::of(Case::swatch), {46676, 46679, 46682, 46685}, {"TopBorderStrokeColor", "LeftBorderStrokeColor", "BottomBorderStrokeColor", "RightBorderStrokeColor"}, 4, false},
+    {Kind::of(Case::stroke_class_ref), {46677, 46680, 46683, 46686}, {"TopBorderStrokeType", "LeftBorderStrokeType", "BottomBorderStrokeType", "RightBorderStrokeType"}, 4, false},
+    {Kind::of(Case::number), {46764, 46765, 46766, 46767}, {"TopBorderStrokeTint", "LeftBorderStrokeTint", "BottomBorderStrokeTint", "RightBorderStrokeTint"}, 4, false},
+    {Kind::of(Case::swatch), {66601, 66602, 66603, 66604}, {"TopBorderStrokeGapColor", "LeftBorderStrokeGapColor", "BottomBorderStrokeGapColor", "RightBorderStrokeGapColor"}, 4, false},
+    {Kind::of(Case::stroke_class_ref), {46734, 46735, 0, 0}, {"StartColumnStrokeType", "EndColumnLineStyle", "", ""}, 2, false},
+    {Kind::enumeration(k_skip_first_header), {66570, 66571, 0, 0}, {"SkipFirstHeader", "SkipLastFooter", "", ""}, 2, true},
+};
+constexpr CellRow k_cell_rows[] = {
+    {{"TextTopInset", "TopInset"}, 2, 46636, Kind::of(Case::number)},
+    {{"TextLeftInset", "LeftInset"}, 2, 46635, Kind::of(Case::number)},
+    {{"TextBottomInset", "BottomInset"}, 2, 46638, Kind::of(Case::number)},
+    {{"TextRightInset", "RightInset"}, 2, 46637, Kind::of(Case::number)},
+    {{"GraphicLeftInset", ""}, 1, 66672, Kind::of(Case::number)},
+    {{"GraphicTopInset", ""}, 1, 66673, Kind::of(Case::number)},
+    {{"GraphicRightInset", ""}, 1, 66674, Kind::of(Case::number)},
+    {{"GraphicBottomInset", ""}, 1, 66675, Kind::of(Case::number)},
+    {{"FillColor", ""}, 1, 46653, Kind::of(Case::swatch)},
+    {{"FillTint", ""}, 1, 46654, Kind::of(Case::number)},
+    {{"OverprintFill", ""}, 1, 46649, Kind::enumeration(k_column_fills_priority)},
+    {{"VerticalJustification", ""}, 1, 46711, Kind::enumeration(k_vertical_justification)},
+    {{"FirstBaselineOffset", ""}, 1, 46710, Kind::enumeration(k_first_baseline_offset)},
+    {{"WritingDirection", ""}, 1, 46817, Kind::enumeration(k_skip_first_header)},
+    {{"RotationAngle", ""}, 1, 46709, Kind::of(Case::number)},
+    {{"ClipContentToCell", ""}, 1, 46814, Kind::enumeration(k_column_fills_priority)},
+    {{"DiagonalLineStrokeOverprint", ""}, 1, 46812, Kind::enumeration(k_column_fills_priority)},
+};
+constexpr kind::Row k_row_rows[] = {
+    {"AutoGrow", 46751, Kind::of(Case::boolean)},
+    {"StartRow", 66567, Kind::enumeration(k_start_row)},
+    {"KeepWithNextRow", 46753, Kind::enumeration(k_column_fills_priority)},
+};
+constexpr kind::Row k_text_cell_rows[] = {
+    {"TextTopInset", 46636, Kind::of(Case::number)},
+    {"TextLeftInset", 46635, Kind::of(Case::number)},
+    {"TextBottomInset", 46638, Kind::of(Case::number)},
+    {"TextRightInset", 46637, Kind::of(Case::number)},
+    {"ClipContentToTextCell", 46814, Kind::of(Case::boolean)},
+};
+constexpr EdgeRow k_edge_rows[] = {
+    {{"LeftEdgeStrokeWeight", "RightEdgeStrokeWeight", "TopEdgeStrokeWeight", "BottomEdgeStrokeWeight"}, {46661, 46662, 46663, 46664}, Kind::of(Case::number)},
+    {{"LeftEdgeStrokeType", "RightEdgeStrokeType", "TopEdgeStrokeType", "BottomEdgeStrokeType"}, {46669, 46670, 46671, 46672}, Kind::of(Case::stroke_class_ref)},
+    {{"LeftEdgeStrokeColor", "RightEdgeStrokeColor", "TopEdgeStrokeColor", "BottomEdgeStrokeColor"}, {46665, 46667, 46666, 46668}, Kind::of(Case::swatch)},
+    {{"LeftEdgeStrokeTint", "RightEdgeStrokeTint", "TopEdgeStrokeTint", "BottomEdgeStrokeTint"}, {46760, 46761, 46762, 46763}, Kind::of(Case::hundred_for_minus_one)},
+    {{"LeftEdgeStrokePriority", "RightEdgeStrokePriority", "TopEdgeStrokePriority", "BottomEdgeStrokePriority"}, {46841, 46842, 46843, 46844}, Kind::of(Case::long_value)},
+    {{"LeftEdgeStrokeGapTint", "RightEdgeStrokeGapTint", "TopEdgeStrokeGapTint", "BottomEdgeStrokeGapTint"}, {66575, 66576, 66577, 66578}, Kind::of(Case::hundred_for_minus_one)},
+    {{"LeftEdgeStrokeGapColor", "RightEdgeStrokeGapColor", "TopEdgeStrokeGapColor", "BottomEdgeStrokeGapColor"}, {66592, 66593, 66594, 66595}, Kind::of(Case::swatch)},
+    {{"LeftEdgeStrokeOverprint", "RightEdgeStrokeOverprint", "TopEdgeStrokeOverprint", "BottomEdgeStrokeOverprint"}, {46778, 46779, 46780, 46781}, Kind::enumeration(k_column_fills_priority)},
+    {{"LeftEdgeStrokeGapOverprint", "RightEdgeStrokeGapOverprint", "TopEdgeStrokeGapOverprint", "BottomEdgeStrokeGapOverprint"}, {66609, 66610, 66611, 66612}, Kind::enumeration(k_column_fills_priority)},
+};
+
+
 constexpr EnumEntry k_corner_options[] = {{0, "None"}, {23061, "RoundedCorner"}, {23064, "BevelCorner"}};
 
 std::optional<std::uint32_t> whole(const model::attrs::Value& value) {
@@ -475,6 +595,64 @@ void paired(const Writer& w, const model::attrs::Attrs& list, const CodeIndex& i
 }  // namespace
 
 std::span<const TextRow> text_rows() { return k_rows; }
+std::span<const GroupRow> group_rows() { return k_group_rows; }
+std::span<const CellRow> cell_rows() { return k_cell_rows; }
+std::span<const EdgeRow> edge_rows() { return k_edge_rows; }
+std::span<const kind::Row> row_rows() { return k_row_rows; }
+std::span<const kind::Row> text_cell_rows() { return k_text_cell_rows; }
+
+Pairs table_attrs(const Writer& w, const model::attrs::Attrs& list, bool for_style) {
+  Pairs out = kind::attr_values(w, list, k_table_rows);
+  for (auto& p : kind::attr_values(w, list, for_style ? std::span<const kind::Row>(k_table_style_rows) : k_story_table_rows))
+    out.push_back(std::move(p));
+  for (const GroupRow& g : k_group_rows) {
+    if (g.story_only && for_style) continue;
+    const model::attrs::Value* first = list.get(g.codes[0]);
+    if (first == nullptr) continue;
+    bool alike = true;
+    for (std::size_t i = 1; i < g.count && alike; ++i) {
+      const model::attrs::Value* other = list.get(g.codes[i]);
+      alike = other != nullptr && *other == *first;
+    }
+    if (!alike) continue;
+    auto text = kind::value_text(w, g.kind, *first);
+    if (!text) {
+      if (g.kind.enumeration_like()) list.unknown_code(g.codes[0], *first);
+      continue;
+    }
+    for (std::size_t i = 0; i < g.count; ++i) out.emplace_back(std::string(g.names[i]), *text);
+  }
+  return out;
+}
+
+Pairs cell_attrs(const Writer& w, const model::attrs::Attrs& list) {
+  Pairs out;
+  for (const CellRow& row : k_cell_rows) {
+    const model::attrs::Value* v = list.get(row.code);
+    if (v == nullptr) continue;
+    auto result = kind::value(w, row.kind, *v);
+    if (!result) {
+      if (row.kind.enumeration_like()) list.unknown_code(row.code, *v);
+      continue;
+    }
+    const auto* text = std::get_if<std::string>(&result->second);
+    if (text == nullptr) continue;
+    for (std::size_t i = 0; i < row.count; ++i) {
+      if (row.names[i].starts_with("Text") && w.document.major <= 10) continue;
+      out.emplace_back(std::string(row.names[i]), *text);
+    }
+  }
+  return out;
+}
+
+Pairs edge_list(std::vector<std::array<std::optional<std::string>, 4>>& values) {
+  Pairs out;
+  // Slots are left, right, top, bottom; the list goes left, top, right, bottom.
+  for (const std::size_t slot : {0u, 2u, 1u, 3u})
+    for (std::size_t r = 0; r < values.size() && r < std::size(k_edge_rows); ++r)
+      if (values[r][slot]) out.emplace_back(std::string(k_edge_rows[r].names[slot]), std::move(*values[r][slot]));
+  return out;
+}
 
 CodeIndex::CodeIndex(const model::attrs::Attrs& list, std::size_t* comparisons) : list_(list), comparisons_(comparisons) {
   sorted_.reserve(list.records.size());

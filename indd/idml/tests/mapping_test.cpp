@@ -228,6 +228,60 @@ TEST(Mapping, ManualKerning) {
   }
 }
 
+TEST(Mapping, TablesStylesAndCells) {
+  model::document::Document d = document();
+  d.cell_styles[14] = {.uid = 14, .name = "Head", .builtin = false};
+  struct Unknowns : audit::Recorder {
+    std::vector<std::uint32_t> codes;
+    void unknown_code(audit::List, std::uint32_t code, std::uint64_t) override { codes.push_back(code); }
+  } audit;
+  model::attrs::Attrs list;
+  list.recorder = &audit;
+  const Value one{v::U32{1}};
+  list.records = {{46690, Value{v::F64{3}}},   {46723, one},        {46635, Value{v::F64{4}}}, {66568, Value{v::U32{2}}},
+                  {66640, Value{v::U32{14}}},  {66647, one},        {66570, one},              {66571, one},
+                  {46675, Value{v::F64{0.5}}}, {46678, Value{v::F64{0.5}}}, {46681, Value{v::F64{0.5}}},
+                  {46684, Value{v::F64{0.5}}}, {46734, Value{v::TableStroke{66572, 0}}}, {46735, Value{v::TableStroke{45061, 0}}}};
+  const Writer w(d, "a.indd");
+  using Pairs = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(table_attrs(w, list, false),
+            (Pairs{{"SpaceBefore", "3"}, {"LeftInset", "4"}, {"BreakHeaders", "OncePerPage"},
+                   {"TopBorderStrokeWeight", "0.5"}, {"LeftBorderStrokeWeight", "0.5"}, {"BottomBorderStrokeWeight", "0.5"},
+                   {"RightBorderStrokeWeight", "0.5"}, {"SkipFirstHeader", "true"}, {"SkipLastFooter", "true"}}));
+  EXPECT_EQ(audit.codes, std::vector<std::uint32_t>{46723}) << "ColumnFillsPriority 1 has no name";
+  EXPECT_EQ(table_attrs(w, list, true),
+            (Pairs{{"SpaceBefore", "3"}, {"HeaderRegionCellStyle", "CellStyle/Head"}, {"HeaderRegionSameAsBodyRegion", "true"},
+                   {"TopBorderStrokeWeight", "0.5"}, {"LeftBorderStrokeWeight", "0.5"}, {"BottomBorderStrokeWeight", "0.5"},
+                   {"RightBorderStrokeWeight", "0.5"}}))
+      << "a style has region cell styles, no insets, and never the story-only header rows";
+  list.records[7].second = Value{v::U32{0}};
+  const Pairs unequal = table_attrs(w, list, false);
+  EXPECT_EQ(std::ranges::count(unequal, std::string("SkipFirstHeader"), &std::pair<std::string, std::string>::first), 0);
+
+  model::attrs::Attrs cell;
+  cell.records = {{46636, Value{v::F64{2}}}, {46653, Value{v::U32{5}}}, {46711, Value{v::U32{3}}}, {46710, Value{v::U32{2}}}};
+  d.major = 10;
+  EXPECT_EQ(cell_attrs(Writer(d, "a.indd"), cell),
+            (Pairs{{"TopInset", "2"}, {"FillColor", "Color/u5"}, {"VerticalJustification", "JustifyAlign"}}));
+  d.major = 11;
+  EXPECT_EQ(cell_attrs(Writer(d, "a.indd"), cell),
+            (Pairs{{"TextTopInset", "2"}, {"TopInset", "2"}, {"FillColor", "Color/u5"}, {"VerticalJustification", "JustifyAlign"}}));
+}
+
+TEST(Mapping, EdgeListOrder) {
+  std::vector<std::array<std::optional<std::string>, 4>> values(4);
+  values[0] = {"1", "2", "3", "4"};                  // weights: left, right, top, bottom
+  values[3] = {"10", std::nullopt, "30", "40"};      // tints
+  using Pairs = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(edge_list(values), (Pairs{{"LeftEdgeStrokeWeight", "1"}, {"LeftEdgeStrokeTint", "10"},
+                                      {"TopEdgeStrokeWeight", "3"}, {"TopEdgeStrokeTint", "30"},
+                                      {"RightEdgeStrokeWeight", "2"}, {"BottomEdgeStrokeWeight", "4"},
+                                      {"BottomEdgeStrokeTint", "40"}}));
+  EXPECT_EQ(edge_rows().size(), 9u);
+  EXPECT_EQ(row_rows().size(), 3u);
+  EXPECT_EQ(text_cell_rows().size(), 5u);
+}
+
 // The work of a run is a sort of its attributes and a search per row, so four times the runs
 // cost four times the comparisons, and a run costs far less than a scan of its list per row.
 TEST(Mapping, ComparisonsGrowWithTheRuns) {
