@@ -34,6 +34,12 @@ model::document::Document document() {
   return d;
 }
 
+/// The codes the mapping notes as having no IDML form.
+struct Unknowns : audit::Recorder {
+  std::vector<std::uint32_t> codes;
+  void unknown_code(audit::List, std::uint32_t code, std::uint64_t) override { codes.push_back(code); }
+};
+
 /// A value that the kind converts.
 Value convertible(const kind::Kind& k) {
   switch (k.which) {
@@ -119,10 +125,7 @@ TEST(Mapping, EveryTextRowOnce) {
 }
 
 TEST(Mapping, TheFirstOfARepeatedCodeWinsAndUnknownsAreNoted) {
-  struct Unknowns : audit::Recorder {
-    std::vector<std::uint32_t> codes;
-    void unknown_code(audit::List, std::uint32_t code, std::uint64_t) override { codes.push_back(code); }
-  } audit;
+  Unknowns audit;
   model::attrs::Attrs list;
   list.recorder = &audit;
   list.records = {{6915, Value{v::F64{12}}}, {6915, Value{v::F64{24}}}, {6929, Value{v::U32{9}}}, {6920, Value{v::U32{1}}}};
@@ -158,10 +161,7 @@ TEST(Mapping, PairedSettings) {
   EXPECT_EQ(attributes_of({{122648, Value{v::U32{1}}}, {122649, Value{v::U32{1}}}}), Pairs{})
       << "borders have no baseline origin";
 
-  struct Unknowns : audit::Recorder {
-    std::vector<std::uint32_t> codes;
-    void unknown_code(audit::List, std::uint32_t code, std::uint64_t) override { codes.push_back(code); }
-  } audit;
+  Unknowns audit;
   model::attrs::Attrs list;
   list.recorder = &audit;
   list.records = {{7133, Value{v::U32{2}}}, {7134, Value{v::U32{3}}}, {122639, Value{v::U32{5}}}, {122641, Value{v::U32{5}}},
@@ -231,10 +231,7 @@ TEST(Mapping, ManualKerning) {
 TEST(Mapping, TablesStylesAndCells) {
   model::document::Document d = document();
   d.cell_styles[14] = {.uid = 14, .name = "Head", .builtin = false};
-  struct Unknowns : audit::Recorder {
-    std::vector<std::uint32_t> codes;
-    void unknown_code(audit::List, std::uint32_t code, std::uint64_t) override { codes.push_back(code); }
-  } audit;
+  Unknowns audit;
   model::attrs::Attrs list;
   list.recorder = &audit;
   const Value one{v::U32{1}};
