@@ -120,6 +120,14 @@ void label(vt::idml::xml::Xml& x, std::span<const std::pair<std::string, std::st
   x.end();
 }
 
+std::string toc_style_ref(const model::style::TocStyle& s) {
+  return "TOCStyle/" + format::self_name(format::style_name(s.name, s.builtin));
+}
+
+std::string named_grid_self(const model::spread::NamedGrid& g) {
+  return "NamedGrid/" + format::self_name(format::style_name(g.name, g.builtin));
+}
+
 std::optional<std::pair<std::string, std::string>> toc_entry(const Writer& w, std::uint32_t uid, bool paragraph,
                                                               std::string_view fallback) {
   // 1.

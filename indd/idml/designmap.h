@@ -20,6 +20,12 @@ class Xml;
 namespace vt::indd::model::item {
 struct PageItem;
 }
+namespace vt::indd::model::style {
+struct TocStyle;
+}
+namespace vt::indd::model::spread {
+struct NamedGrid;
+}
 
 namespace vt::indd::idml {
 
@@ -34,6 +40,11 @@ struct Writer;
 
 /// A "Label" of one "KeyValuePair" per pair; nothing for no pairs.
 void label(vt::idml::xml::Xml& x, std::span<const std::pair<std::string, std::string>> pairs);
+
+/// "TOCStyle/" and the style's escaped IDML name ("$ID/" before a built-in one).
+[[nodiscard]] std::string toc_style_ref(const model::style::TocStyle& s);
+/// "NamedGrid/" and the grid's escaped IDML name.
+[[nodiscard]] std::string named_grid_self(const model::spread::NamedGrid& g);
 
 /// One style slot of a table-of-contents style entry as (type, value): the fallback text for uid 0,
 /// nothing for a uid that is no text style of the document, else the style's reference ("string"

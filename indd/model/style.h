@@ -23,6 +23,9 @@ struct ObjectStyle {
 
 struct TocStyle {
   std::uint32_t uid = 0;
+  // Not filled by a decoder yet.
+  std::string name;
+  bool builtin = false;
 };
 
 struct StrokeStyle {

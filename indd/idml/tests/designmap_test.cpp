@@ -211,6 +211,9 @@ TEST(Designmap, LayersSectionsAndUsers) {
 TEST(Designmap, TocValuesAndItemSets) {
   EXPECT_EQ(toc_separator("\t.\u2014"), "$ID/^t.^_");
   EXPECT_EQ(toc_separator(""), "$ID/");
+  EXPECT_EQ(toc_style_ref({.uid = 1, .name = "DefaultTOCStyleName", .builtin = true}), "TOCStyle/$ID/DefaultTOCStyleName");
+  EXPECT_EQ(toc_style_ref({.uid = 2, .name = "Parts: 100%", .builtin = false}), "TOCStyle/Parts%3a 100%25");
+  EXPECT_EQ(named_grid_self({.uid = 3, .name = "Grid\r1", .builtin = false}), "NamedGrid/Grid%0d1");
   EXPECT_EQ(toc_separator("\b\n\u2003x"), "$ID/^y^n^mx");
   Document d;
   d.styles[5] = {.uid = 5, .name = "[No paragraph style]", .builtin = true, .paragraph = true};
