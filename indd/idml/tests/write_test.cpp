@@ -122,6 +122,21 @@ TEST(Write, ContainerIsTheFixedText) {
             "\t\t<rootfile full-path=\"designmap.xml\" media-type=\"text/xml\">\n\t\t</rootfile>\n\t</rootfiles>\n</container>");
 }
 
+// A story part and a resource part whose writers are not built yet, byte for byte.
+TEST(Write, StoryAndResourcePartTexts) {
+  Document d;
+  d.major = 16;
+  d.stories.push_back({.uid = 0x1a0, .orientation = {}, .anchored = {}, .tables = {}});
+  const fs::path at = save(written(d), "story.idml");
+  const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+  EXPECT_EQ(test_tools::command_output("unzip -p " + test_tools::shell_quote(at.string()) + " Stories/Story_u1a0.xml"),
+            head + "<idPkg:Story xmlns:idPkg=\"http://ns.adobe.com/AdobeInDesign/idml/1.0/packaging\" DOMVersion=\"16.0\">\n"
+                   "\t<Story Self=\"u1a0\" />\n</idPkg:Story>");
+  EXPECT_EQ(test_tools::command_output("unzip -p " + test_tools::shell_quote(at.string()) + " Resources/Fonts.xml"),
+            head + "<idPkg:Fonts xmlns:idPkg=\"http://ns.adobe.com/AdobeInDesign/idml/1.0/packaging\" DOMVersion=\"16.0\" />");
+  fs::remove(at);
+}
+
 TEST(Write, APartWrittenTwiceKeepsTheFirst) {
   Document d;
   d.stories.push_back({.uid = 5, .orientation = {}, .anchored = {}, .tables = {}});
