@@ -1,5 +1,6 @@
 #include "indd/idml/designmap.h"
 
+#include <algorithm>
 #include <array>
 
 #include <fmt/format.h>
@@ -35,7 +36,10 @@ std::string designmap(const Writer& w, std::string_view file_name) {
   x.attr("StoryList", stories);
   if (d.major >= 13) x.attr("Name", file_name);
   x.attr("ZeroPoint", "0 0");
-  if (d.active_layer) x.attr("ActiveLayer", format::uref(*d.active_layer));
+  // Only a layer the designmap writes: the list's first entry is none, and naming it would leave
+  // the reference pointing at nothing.
+  if (d.active_layer && std::ranges::any_of(d.layers, [&](const auto& l) { return l.uid == *d.active_layer && !l.first; }))
+    x.attr("ActiveLayer", format::uref(*d.active_layer));
   // 8. The model keeps no document preference values yet.
   x.attr("AccurateLABSpots", "false");
   if (major > 19) x.attr("AppliedMathMLFontSize", "10").attr("AppliedMathMLRgbColor", "0 0 0").attr("TintValue", "100");

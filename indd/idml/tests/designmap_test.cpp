@@ -184,6 +184,13 @@ TEST(Designmap, LayersSectionsAndUsers) {
             std::string::npos)
       << "a colour that is no whole step writes no Properties";
   EXPECT_EQ(english.find("Self=\"u40\""), std::string::npos) << "the first entry is not a layer";
+  EXPECT_NE(english.find("ActiveLayer=\"u41\""), std::string::npos);
+  Document hidden = d;
+  hidden.active_layer = 0x40;
+  EXPECT_EQ(designmap(Writer(hidden, "B.indd"), "B.indd").find("ActiveLayer"), std::string::npos)
+      << "the active layer is named only when it is written";
+  hidden.active_layer = 0x99;
+  EXPECT_EQ(designmap(Writer(hidden, "B.indd"), "B.indd").find("ActiveLayer"), std::string::npos);
   // Version 7 writes no alternate layout; a section without uid is named
   // by its position; the restarting one and the one on the first page write their start numbers;
   // style 0x4C14 writes no PageNumberStyle.
