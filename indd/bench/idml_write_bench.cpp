@@ -1,7 +1,8 @@
 // The writer's frame: packing 200 MB of parts (2,000 parts of 100 KB) into a stored package,
 // beside Python's zipfile writing the same entries (ZIP_STORED) in the same run, and the heap the
 // packing holds at its peak against the package's size (the parts themselves not counted).
-// Also the whole write of an empty document, reported as the median of 20 runs.
+// Also the whole write of an empty document, reported as the median of 20 runs, and text attribute
+// lists of 40 attributes mapped by the text table, at 25k, 50k and 100k runs.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -11,7 +12,10 @@
 #include "base/tests/alloc_counts.h"
 #include "base/tests/tool_run.h"
 #include "indd/document.h"
+#include "indd/attrs.h"
+#include "indd/idml/attrs/mapping.h"
 #include "indd/idml/package.h"
+#include "indd/idml/state.h"
 #include "indd/idml/write.h"
 
 namespace vt::indd::idml {
@@ -68,6 +72,24 @@ void BM_EmptyPackage(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_EmptyPackage)->Name("empty")->Unit(benchmark::kMicrosecond)->Repetitions(20)->ReportAggregatesOnly(true);
+
+// Runs of 40 text attributes each, every run its own list: the mapping costs a sort of the list and
+// a search per table row, so each doubling of the runs should about double the time.
+void BM_TextMapping(benchmark::State& state) {
+  const model::document::Document document;
+  const Writer w(document, "text.indd");
+  const auto rows = mapping::text_rows();
+  const auto runs = static_cast<std::size_t>(state.range(0));
+  std::vector<model::attrs::Attrs> lists(runs);
+  for (std::size_t r = 0; r < runs; ++r)
+    for (std::size_t i = 0; i < 40; ++i)
+      lists[r].records.emplace_back(rows[(r + i * 7) % rows.size()].code,
+                                    model::attrs::Value{model::attrs::v::F64{static_cast<double>(i)}});
+  for (auto _ : state)
+    for (const auto& list : lists) benchmark::DoNotOptimize(mapping::text_attrs_of(w, list, false));
+  state.counters["runs"] = static_cast<double>(runs);
+}
+BENCHMARK(BM_TextMapping)->Name("text")->Arg(25'000)->Arg(50'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The same entries, made the same way, written by zipfile into memory.
 void BM_PythonZipfileStored(benchmark::State& state) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "idml/xml/write.h"
+#include "indd/model/spread.h"
 
 namespace vt::indd::idml::format {
 
@@ -69,6 +70,17 @@ std::optional<values::Node> ui_color_property(std::string_view name, Rgb rgb) {
     n.children.push_back(named("ListItem", "double", num(steps)));
   }
   return n;
+}
+
+std::optional<values::Node> page_color(const model::spread::PageColor& color) {
+  using Kind = model::spread::PageColor::Kind;
+  switch (color.kind) {
+    case Kind::use_master: return named("PageColor", "enumeration", "UseMasterColor");
+    case Kind::nothing: return named("PageColor", "enumeration", "Nothing");
+    case Kind::rgb: return ui_color_property("PageColor", {color.rgb[0], color.rgb[1], color.rgb[2]});
+    case Kind::unreadable: return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 void properties_with(vt::idml::xml::Xml& x, std::span<const attrs::Property> properties,

@@ -15,14 +15,19 @@
 namespace vt::idml::xml {
 class Xml;
 }
+namespace vt::indd::model::spread {
+struct PageColor;
+}
 
 namespace vt::indd::idml::attrs {
 
 struct Field {
   std::string name, type, value;
+  friend bool operator==(const Field&, const Field&) = default;
 };
 struct Item {
   std::string type, value;
+  friend bool operator==(const Item&, const Item&) = default;
 };
 using Records = std::vector<std::vector<Field>>;
 using Lists = std::vector<std::vector<Item>>;
@@ -47,6 +52,9 @@ namespace vt::indd::idml::format {
 /// A named colour as an enumeration, else the triple as three whole 0-255 values; nothing when a
 /// component is no whole step of 1/255 (within 0.000001).
 [[nodiscard]] std::optional<values::Node> ui_color_property(std::string_view name, Rgb rgb);
+/// "UseMasterColor" or "Nothing" as an enumeration, a colour as `ui_color_property` gives it;
+/// nothing for a setting that could not be read.
+[[nodiscard]] std::optional<values::Node> page_color(const model::spread::PageColor& color);
 /// A "Properties" element of the properties and then the extra nodes; nothing when both are empty.
 void properties_with(vt::idml::xml::Xml& x, std::span<const attrs::Property> properties,
                      std::span<const values::Node> extra = {});

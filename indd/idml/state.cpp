@@ -13,8 +13,6 @@ namespace vt::indd::idml {
 
 namespace {
 
-constexpr std::string_view k_packaging = "http://ns.adobe.com/AdobeInDesign/idml/1.0/packaging";
-
 std::uint32_t corrected_minor(std::uint32_t major, std::uint32_t minor) {
   struct Row {
     std::uint32_t major, from, to, written;
@@ -98,7 +96,15 @@ Edition edition_of_assignment(const std::optional<std::string>& name) {
 }
 
 Writer::Writer(const model::document::Document& doc, std::string name)
-    : dom_version(idml::dom_version(doc)), file_name(std::move(name)), document(doc) {}
+    : dom_version(idml::dom_version(doc)),
+      file_name(std::move(name)),
+      document(doc),
+      section_ranges(pages::section_ranges(doc)),
+      page_sections(pages::page_sections(doc)) {
+  pages::AlternateLayouts layouts = pages::alternate_layouts(doc);
+  layout_lengths = std::move(layouts.lengths);
+  layout_pages = std::move(layouts.pages);
+}
 
 Edition Writer::saving_edition() const { return edition_of_black(document.black_name); }
 
@@ -129,7 +135,7 @@ std::string Writer::style_ref(std::optional<std::uint32_t> uid, bool paragraph) 
 }
 
 void Writer::package_root(vt::idml::xml::Xml& x, std::string_view kind) const {
-  x.start(fmt::format("idPkg:{}", kind)).attr("xmlns:idPkg", k_packaging).attr("DOMVersion", dom_version);
+  x.start(fmt::format("idPkg:{}", kind)).attr("xmlns:idPkg", k_packaging_namespace).attr("DOMVersion", dom_version);
 }
 
 SharedAttrs Writer::observed(std::string_view key) const {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "indd/idml/defaults.h"
+#include "indd/idml/pages.h"
 
 namespace vt::indd::model::document {
 struct Document;
@@ -25,6 +26,9 @@ class Xml;
 }
 
 namespace vt::indd::idml {
+
+/// The namespace of the packaging prefix "idPkg" on every part's root.
+inline constexpr std::string_view k_packaging_namespace = "http://ns.adobe.com/AdobeInDesign/idml/1.0/packaging";
 
 /// The DOM version a package of the document announces: the header's major, the last-save record's
 /// minor when that record has the same major (else the header's), with the minors no package of
@@ -66,7 +70,14 @@ struct Writer {
   const model::document::Document& document;
   /// The names of the style groups holding a style or group, outermost first, by uid.
   std::map<std::uint32_t, std::vector<std::string>> group_paths;
-  std::vector<std::string> warnings;
+  /// Every part writer may add to it through `warn`, though it holds the state read-only.
+  mutable std::vector<std::string> warnings;
+  /// The sections by their page ranges, and per document page its section entry and the position
+  /// of the range whose section is its alternate layout (none before the first section).
+  std::vector<pages::Range> section_ranges;
+  std::vector<std::optional<pages::PageSection>> page_sections;
+  std::vector<std::uint32_t> layout_lengths;
+  std::vector<std::optional<std::size_t>> layout_pages;
   mutable std::map<std::string, SharedAttrs, std::less<>> observed_cache;
 
   [[nodiscard]] std::pair<std::uint32_t, std::uint32_t> dom_numbers() const { return parse_dom_version(dom_version); }

@@ -4,6 +4,10 @@
 
 #include "idml/xml/write.h"
 #include "indd/document.h"
+#include "indd/idml/designmap.h"
+#include "indd/idml/format.h"
+#include "indd/idml/pages.h"
+#include "indd/idml/spread.h"
 #include "indd/idml/state.h"
 
 namespace vt::indd::idml {
@@ -30,12 +34,21 @@ std::string placeholder(const Writer& state, std::string_view root) {
   return x.finish();
 }
 
+/// A story whose text is not written yet: its element alone, so that the designmap's story list
+/// names a story of the package.
+std::string story_placeholder(const Writer& state, std::uint32_t uid) {
+  vt::idml::xml::Xml x;
+  state.package_root(x, "Story");
+  x.start("Story").attr("Self", format::uref(uid));
+  return x.finish();
+}
+
 class PartMap {
  public:
-  explicit PartMap(std::vector<std::string>& warnings) : warnings_(warnings) {}
+  explicit PartMap(const Writer& state) : state_(state) {}
   void insert(std::string name, std::string bytes) {
     if (parts_.contains(name)) {
-      warnings_.push_back(fmt::format("part {} written twice; the second was left out", name));
+      warn(state_, fmt::format("part {} written twice; the second was left out", name));
       return;
     }
     parts_.emplace(std::move(name), std::move(bytes));
@@ -44,12 +57,14 @@ class PartMap {
 
  private:
   Parts parts_;
-  std::vector<std::string>& warnings_;
+  const Writer& state_;
 };
 
 bool hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 }  // namespace
+
+void warn(const Writer& w, std::string text) { w.warnings.push_back(std::move(text)); }
 
 void cdata_text(vt::idml::xml::Xml& x, std::string_view text) {
   // 1. The XML writer drops U+FFFE and U+FFFF (and the other characters XML cannot carry).
@@ -86,20 +101,24 @@ std::expected<std::vector<std::string>, std::string> write(const model::document
   // 1.
   Writer state(document, std::string(source_name));
   // 2.–3.
-  PartMap map(state.warnings);
+  PartMap map(state);
   map.insert("META-INF/container.xml", std::string(k_container));
   // 4.
-  map.insert("designmap.xml", placeholder(state, "Document"));
+  map.insert("designmap.xml", designmap(state, source_name));
   map.insert("Resources/Fonts.xml", placeholder(state, "idPkg:Fonts"));
   map.insert("Resources/Styles.xml", placeholder(state, "idPkg:Styles"));
   map.insert("Resources/Preferences.xml", placeholder(state, "idPkg:Preferences"));
   map.insert("XML/BackingStory.xml", placeholder(state, "idPkg:BackingStory"));
   map.insert("XML/Tags.xml", placeholder(state, "idPkg:Tags"));
+  // 5.
+  const pages::Numbering numbering = pages::page_numbering(document);
   // 6.–8.
+  std::size_t master_pages = 0, spread_pages = 0;
   for (const auto& s : document.master_spreads)
-    map.insert(fmt::format("MasterSpreads/MasterSpread_u{:x}.xml", s.uid), placeholder(state, "idPkg:MasterSpread"));
-  for (const auto& s : document.spreads) map.insert(fmt::format("Spreads/Spread_u{:x}.xml", s.uid), placeholder(state, "idPkg:Spread"));
-  for (const auto& s : document.stories) map.insert(fmt::format("Stories/Story_u{:x}.xml", s.uid), placeholder(state, "idPkg:Story"));
+    map.insert(fmt::format("MasterSpreads/MasterSpread_u{:x}.xml", s.uid), spread(state, s, true, master_pages, numbering.names));
+  for (const auto& s : document.spreads)
+    map.insert(fmt::format("Spreads/Spread_u{:x}.xml", s.uid), spread(state, s, false, spread_pages, numbering.names));
+  for (const auto& s : document.stories) map.insert(fmt::format("Stories/Story_u{:x}.xml", s.uid), story_placeholder(state, s.uid));
   // 9.–10. The graphic resources come last: the swatches they write are those the other parts use.
   const std::set<std::string> used = swatch_refs(map.parts());
   (void)used;

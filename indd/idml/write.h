@@ -2,8 +2,9 @@
 // The INDD-to-IDML writer's entry: the finished model written as a stored IDML package, and the
 // conversion entry that binds the INDD reader to it. Parts are produced in a fixed order into a
 // map by name (a name given twice keeps the first, with a warning) and packed after "mimetype".
-// The part writers are not built yet: each part is a placeholder holding only its root element,
-// except "META-INF/container.xml", which is complete.
+// The container, the designmap's frame with its layers, sections and users, and the spreads with
+// their pages are written; the resource parts, the backing story and the tags hold their root
+// element only, and each story part its Story element without text.
 
 #include <cstdint>
 #include <expected>
@@ -31,6 +32,10 @@ namespace vt::indd::idml {
 [[nodiscard]] std::expected<std::vector<std::string>, std::string> write(const model::document::Document& document,
                                                                          std::string_view source_name,
                                                                          std::vector<std::uint8_t>& out);
+
+struct Writer;
+/// Adds `text` to the write's warnings, after those added before it.
+void warn(const Writer& w, std::string text);
 
 /// Text as CDATA, split at each "]]>" so that no section ends early: "a]]>b" gives the sections
 /// "a]]", ">" and "b"; an empty text writes nothing. What XML cannot carry is dropped.

@@ -3,8 +3,14 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vt::indd::model::font {
+
+/// One font of a family; not filled by a decoder yet.
+struct Font {
+  std::string name;
+};
 
 struct FontFamily {
   std::uint32_t uid = 0;
@@ -13,6 +19,7 @@ struct FontFamily {
   std::string alternate_name;
   std::int32_t alternate_script = 0;
   bool builtin = false;
+  std::vector<Font> fonts;
 };
 
 }  // namespace vt::indd::model::font

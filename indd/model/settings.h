@@ -2,6 +2,7 @@
 // Languages, numbering lists, bullets and pasted shades; their decoders add the fields.
 
 #include <cstdint>
+#include <string>
 
 namespace vt::indd::model::settings {
 
@@ -11,6 +12,7 @@ struct Language {
 
 struct NumberingList {
   std::uint32_t uid = 0;
+  std::string name;  ///< not filled by a decoder yet
 };
 
 struct Bullet {

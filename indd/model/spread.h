@@ -132,6 +132,9 @@ struct Section {
 
 struct NamedGrid {
   std::uint32_t uid = 0;
+  // Not filled by a decoder yet.
+  std::string name;
+  bool builtin = false;
 };
 
 /// Page indexes ordered by their transforms' horizontal translation, by the total order of

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "indd/model/item.h"
@@ -23,6 +24,9 @@ struct Table {
 /// A table or cell style.
 struct TableStyle {
   std::uint32_t uid = 0;
+  // Not filled by a decoder yet.
+  std::string name;
+  bool builtin = false;
 };
 
 }  // namespace vt::indd::model::table

@@ -23,10 +23,16 @@ struct ObjectStyle {
 
 struct TocStyle {
   std::uint32_t uid = 0;
+  // Not filled by a decoder yet.
+  std::string name;
+  bool builtin = false;
 };
 
 struct StrokeStyle {
   std::uint32_t uid = 0;
+  // Not filled by a decoder yet.
+  std::string name;
+  bool dashed = false;  ///< else striped
 };
 
 }  // namespace vt::indd::model::style

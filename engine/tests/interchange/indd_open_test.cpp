@@ -38,8 +38,8 @@ indd::PackageWriter package_writer(std::size_t* calls) {
   };
 }
 
-// The real IDML import takes the written package: it refuses one without spreads (and reads no
-// spreads yet), so its answer is what the open shows.
+// The real IDML import takes the written package: it refuses the stand-in's, which has no spreads,
+// and opens the one the INDD-to-IDML writer writes.
 TEST(InddOpen, ThePackageGoesThroughTheRealIdmlImport) {
   std::size_t calls = 0;
   Seams seams = program_seams();
@@ -52,13 +52,14 @@ TEST(InddOpen, ThePackageGoesThroughTheRealIdmlImport) {
   EXPECT_EQ(calls, 1u);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().text(), "invalid IDML document: document has no spreads");
-  // The writer itself writes placeholder parts so far: its package reaches the import the same way.
+  // The writer's own package holds the spread the file has, and the import opens it.
   Seams real = program_seams();
   fill_indd_seams(real);
   Session with_writer{command_registry(), std::move(real)};
-  const CmdResult placeholder = with_writer.execute("file.open", json::Value{{"path", at.string()}});
-  ASSERT_FALSE(placeholder);
-  EXPECT_EQ(placeholder.error().text(), "invalid IDML document: document has no spreads");
+  const CmdResult opened = with_writer.execute("file.open", json::Value{{"path", at.string()}});
+  ASSERT_TRUE(opened) << opened.error().text();
+  EXPECT_EQ(with_writer.active()->doc->spreads->size(), 1u);
+  EXPECT_EQ(with_writer.active()->doc->title, "Brochure");
   // The program's own seams leave INDD reading out until the writer writes stories.
   Session program{command_registry(), program_seams()};
   const CmdResult refused = program.execute("file.open", json::Value{{"path", at.string()}});

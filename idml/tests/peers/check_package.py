@@ -1,13 +1,15 @@
 #!/usr/bin/python3
 """Checks an IDML package as a strict reader would, independently of the program's own reader:
 the archive reads back, "mimetype" is the first entry, stored, with the media type; every XML part
-is well-formed; every Self is unique across the package; every reference attribute names a Self
-of the package (or "n"); the designmap's idPkg:* children name exactly the parts present besides
-mimetype and META-INF/, and its StoryList names exactly the stories with a part.
+is well-formed to both expat and lxml; every Self is unique across the package; every reference
+attribute names a Self of the package (or "n"); every idPkg:* src of the designmap is an entry, and
+they name exactly the parts present besides mimetype and META-INF/; its StoryList names exactly the
+stories with a part.
 Prints {"problems": [...], "entries": [...], "selfs": n} as JSON."""
 
 import json
 import sys
+import xml.parsers.expat
 import zipfile
 
 from lxml import etree
@@ -15,7 +17,7 @@ from lxml import etree
 MEDIA = b"application/vnd.adobe.indesign-idml-package"
 # Attributes holding the Self of another element (one id, or several separated by spaces).
 SINGLE = {"ActiveLayer", "PageStart", "SwatchItemRef", "AppliedMaster", "ItemLayer", "Source",
-          "ParentStory", "PreviousTextFrame", "NextTextFrame"}
+          "ParentStory", "PreviousTextFrame", "NextTextFrame", "AppliedAlternateLayout", "BaseColor"}
 LISTS = {"StoryList", "OverrideList"}
 # Ids the format names without an element of the package carrying them.
 BUILT_IN = {"n", "Swatch/None", "Color/Paper", "Color/Black", "Color/Registration"}
@@ -38,6 +40,10 @@ def main(path):
     trees = {}
     for name in names:
         if name.endswith(".xml"):
+            try:
+                xml.parsers.expat.ParserCreate().Parse(z.read(name), True)
+            except xml.parsers.expat.ExpatError as e:
+                problems.append("%s is not well-formed to expat: %s" % (name, e))
             try:
                 trees[name] = etree.fromstring(z.read(name), etree.XMLParser(resolve_entities=False))
             except etree.XMLSyntaxError as e:
@@ -65,6 +71,9 @@ def main(path):
     else:
         listed = [el.get("src") for el in design if isinstance(el.tag, str) and el.tag.startswith("{") and el.get("src")]
         present = [n for n in names if n != "mimetype" and not n.startswith("META-INF/") and n != "designmap.xml"]
+        for src in listed:
+            if src not in names:
+                problems.append("designmap names %s, which is not in the package" % src)
         if sorted(listed) != sorted(present) or len(set(listed)) != len(listed):
             problems.append("designmap lists %s, the package holds %s" % (sorted(listed), sorted(present)))
         stories = [n for n in present if n.startswith("Stories/")]

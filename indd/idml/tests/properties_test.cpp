@@ -3,6 +3,7 @@
 
 #include "idml/xml/write.h"
 #include "indd/idml/properties.h"
+#include "indd/model/spread.h"
 
 namespace vt::indd::idml::format {
 namespace {
@@ -39,6 +40,24 @@ TEST(Properties, ColoursAsProperties) {
   for (const Case& c : cases) {
     const auto n = ui_color_property("LayerColor", c.rgb);
     EXPECT_EQ(n ? std::optional(written(*n)) : std::nullopt, c.written) << c.rgb.red << " " << c.rgb.green;
+  }
+}
+
+TEST(Properties, PageColours) {
+  using Kind = model::spread::PageColor::Kind;
+  struct Case {
+    model::spread::PageColor colour;
+    std::optional<std::string> written;
+  } cases[] = {
+      {{Kind::use_master, {}}, "<PageColor type=\"enumeration\">UseMasterColor</PageColor>"},
+      {{Kind::nothing, {}}, "<PageColor type=\"enumeration\">Nothing</PageColor>"},
+      {{Kind::rgb, {0.31, 0.6, 1.0}}, "<PageColor type=\"enumeration\">LightBlue</PageColor>"},
+      {{Kind::rgb, {0.1, 0.2, 0.3}}, std::nullopt},
+      {{Kind::unreadable, {}}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto n = page_color(c.colour);
+    EXPECT_EQ(n ? std::optional(written(*n)) : std::nullopt, c.written) << static_cast<int>(c.colour.kind);
   }
 }
 

@@ -104,7 +104,7 @@ TEST(State, StyleRefsAndFamilyNames) {
   };
   for (const Case& c : cases) EXPECT_EQ(w.style_ref(c.uid, c.paragraph), c.ref) << c.uid.value_or(0);
 
-  model::font::FontFamily family{1, "Minion", "Alt", 3, false};
+  model::font::FontFamily family{1, "Minion", "Alt", 3, false, {}};
   using P = std::pair<std::string, std::string>;
   EXPECT_EQ(w.family_names(family), (P{"Minion", "Minion"}));
   d.users_script = 3;

@@ -2,6 +2,7 @@
 // and xmllint read them, byte-identical writes, a part written twice, the entry limits on both
 // sides, the swatch-reference scan, and the conversion entry through the real writer.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <filesystem>
@@ -12,6 +13,8 @@
 #include "indd/idml/write.h"
 #include "idml/xml/write.h"
 #include "indd/tests/kit/document.h"
+#include "doc/document.h"
+#include "idml/import/entry.h"
 
 namespace vt::indd::idml {
 namespace {
@@ -28,7 +31,7 @@ std::vector<std::uint8_t> written(const Document& d, std::vector<std::string>* w
 }
 
 fs::path save(const std::vector<std::uint8_t>& bytes, std::string_view name) {
-  const fs::path at = fs::path(testing::TempDir()) / name;
+  const fs::path at = fs::path(testing::TempDir()) / (std::to_string(::getpid()) + "-" + std::string(name));
   std::ofstream(at, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return at;
 }
@@ -95,7 +98,7 @@ TEST(Write, PartsInPackageOrderStoredAndDated1980) {
     last = at_name;
   }
   // Every part is well-formed XML.
-  const fs::path dir = fs::path(testing::TempDir()) / "indd_idml_parts";
+  const fs::path dir = fs::path(testing::TempDir()) / (std::to_string(::getpid()) + "-indd_idml_parts");
   fs::remove_all(dir);
   ASSERT_EQ(test_tools::run_command("unzip -q -d " + test_tools::shell_quote(dir.string()) + " " + test_tools::shell_quote(many.string())).status, 0);
   std::size_t parts = 0;
@@ -117,6 +120,21 @@ TEST(Write, ContainerIsTheFixedText) {
             "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
             "<container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">\n\t<rootfiles>\n"
             "\t\t<rootfile full-path=\"designmap.xml\" media-type=\"text/xml\">\n\t\t</rootfile>\n\t</rootfiles>\n</container>");
+}
+
+// A story part and a resource part whose writers are not built yet, byte for byte.
+TEST(Write, StoryAndResourcePartTexts) {
+  Document d;
+  d.major = 16;
+  d.stories.push_back({.uid = 0x1a0, .orientation = {}, .anchored = {}, .tables = {}});
+  const fs::path at = save(written(d), "story.idml");
+  const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+  EXPECT_EQ(test_tools::command_output("unzip -p " + test_tools::shell_quote(at.string()) + " Stories/Story_u1a0.xml"),
+            head + "<idPkg:Story xmlns:idPkg=\"http://ns.adobe.com/AdobeInDesign/idml/1.0/packaging\" DOMVersion=\"16.0\">\n"
+                   "\t<Story Self=\"u1a0\" />\n</idPkg:Story>");
+  EXPECT_EQ(test_tools::command_output("unzip -p " + test_tools::shell_quote(at.string()) + " Resources/Fonts.xml"),
+            head + "<idPkg:Fonts xmlns:idPkg=\"http://ns.adobe.com/AdobeInDesign/idml/1.0/packaging\" DOMVersion=\"16.0\" />");
+  fs::remove(at);
 }
 
 TEST(Write, APartWrittenTwiceKeepsTheFirst) {
@@ -192,6 +210,60 @@ TEST(Write, ConvertThroughTheWriter) {
   EXPECT_NE(listing.find("Spreads/Spread_u20.xml 0 "), std::string::npos) << listing;
   EXPECT_NE(listing.find("Stories/Story_u1a0.xml 0 "), std::string::npos) << listing;
   EXPECT_NE(listing.find("testzip None"), std::string::npos);
+}
+
+// An INDD file of one spread of two pages and a section on its first page (upper-case roman from
+// 5, prefix "A" included) opens in the program's own IDML import with both pages named.
+TEST(Write, AConvertedFileOpensWithItsPagesNamed) {
+  using kit::Bytes;
+  const kit::Order o = kit::Order::little;
+  auto cat = [](std::initializer_list<Bytes> parts) {
+    Bytes b;
+    for (const Bytes& p : parts) b.insert(b.end(), p.begin(), p.end());
+    return b;
+  };
+  auto words = [o](std::initializer_list<std::uint32_t> vs) {
+    Bytes b;
+    for (const auto v : vs) kit::append32(b, v, o);
+    return b;
+  };
+  auto f64s = [o](std::initializer_list<double> vs) {
+    Bytes b;
+    for (const auto v : vs) kit::append_f64(b, v, o);
+    return b;
+  };
+  auto page = [&](std::uint32_t uid, double x) {
+    return kit::DocObject{uid, 0x50F, {{0x151, f64s({1, 0, 0, 1, x, 0})}, {0x154, f64s({0, 0, 600, 800})}}, {}};
+  };
+  kit::Description d;
+  d.spreads = {20};
+  d.sections = {40};
+  const Bytes section = cat({Bytes{0}, kit::string(u"A", o, 2), Bytes{0}, kit::string(u"M", o, 2), words({60, 5, 0x4C16, 0}),
+                             Bytes{0, 0, 1, 0}});
+  d.objects = {{20, 0x900, {{0x503, cat({Bytes(8, 0), kit::u32_list({50}, o)})}}, {}},
+               {50, 0x301, {{0x302, words({30})}, {0x303, cat({Bytes(8, 0), kit::u32_list({60, 61}, o)})}}, {}},
+               page(60, -600),
+               page(61, 0),
+               {40, 0x900, {{0x4C02, section}}, {}}};
+  auto c = indd::convert(kit::document(d).bytes, "Brochure.indd");
+  ASSERT_TRUE(c) << c.error().text();
+  auto imported = vt::idml::import::import_idml(c->idml);
+  ASSERT_TRUE(imported) << imported.error().reason;
+  ASSERT_EQ(imported->page_count(), 2u);
+  EXPECT_EQ(imported->page_name(0), "AV");
+  EXPECT_EQ(imported->page_name(1), "AVI");
+  const std::string report = test_tools::command_output("/usr/bin/python3 " + test_tools::shell_quote(VT_IDML_CHECKER) + " " +
+                                                        test_tools::shell_quote(save(c->idml, "pages.idml").string()));
+  EXPECT_NE(report.find("\"problems\": []"), std::string::npos) << report;
+  // Story text is not written yet, and the import reads no stories yet: it says so.
+  d.stories = {0x1a0};
+  d.objects.push_back({0x1a0, kit::k_story_class, {}, {}});
+  auto with_story = indd::convert(kit::document(d).bytes, "Brochure.indd");
+  ASSERT_TRUE(with_story) << with_story.error().text();
+  auto refused = vt::idml::import::import_idml(with_story->idml);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind, vt::idml::IdmlError::Kind::not_built);
+  EXPECT_EQ(refused.error().reason, "Story elements");
 }
 
 }  // namespace

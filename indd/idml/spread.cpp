@@ -1,0 +1,227 @@
+#include "indd/idml/spread.h"
+
+#include <algorithm>
+#include <array>
+
+#include <fmt/format.h>
+
+#include "idml/xml/write.h"
+#include "indd/document.h"
+#include "indd/idml/format.h"
+#include "indd/idml/layers_sections.h"
+#include "indd/idml/properties.h"
+#include "indd/idml/state.h"
+
+namespace vt::indd::idml {
+
+namespace {
+
+std::string_view boolean(bool b) { return b ? "true" : "false"; }
+
+std::string matrix(const model::item::Matrix& m) { return format::matrix(m.a, m.b, m.c, m.d, m.tx, m.ty); }
+
+std::optional<std::string_view> transition_type(std::uint32_t code) {
+  switch (code) {
+    case 0: return "None";
+    case 132552: return "BlindsTransition";
+    case 132554: return "CombTransition";
+    case 132556: return "DissolveTransition";
+    case 132559: return "PushTransition";
+    case 132560: return "SplitTransition";
+    default: return std::nullopt;
+  }
+}
+
+std::optional<std::string_view> transition_direction(std::uint32_t code) {
+  switch (code) {
+    case 0: return "NotApplicable";
+    case 1: return "Down";
+    case 11: return "Horizontal";
+    case 13: return "HorizontalIn";
+    default: return std::nullopt;
+  }
+}
+
+std::optional<std::string_view> descriptor_style(std::uint32_t code) {
+  switch (code) {
+    case 19474: return "Kanji";
+    case 19475: return "DoubleLeadingZeros";
+    case 19477: return "Arabic";
+    case 19478: return "UpperRoman";
+    case 19479: return "LowerRoman";
+    case 19481: return "LowerLetters";
+    default: return std::nullopt;
+  }
+}
+
+std::optional<std::string_view> layout_rule(std::optional<std::uint32_t> code) {
+  if (!code) return "Off";
+  switch (*code) {
+    case 1: return "Recenter";
+    case 2: return "ObjectBased";
+    case 3: return "Scale";
+    case 4: return "GuideBased";
+    case 5: return "UseMaster";
+    default: return std::nullopt;
+  }
+}
+
+/// Whether a page of a section in this numbering style carries a "Descriptor".
+bool described(std::uint32_t code) { return descriptor_style(code) || code == 19482; }
+
+void list_item(vt::idml::xml::Xml& x, std::string_view type, std::string_view text) {
+  x.start("ListItem").attr("type", type).text(text).end();
+}
+
+/// The page's section as its "Descriptor" list, when the section's numbering style has one.
+void descriptor(const Writer& w, vt::idml::xml::Xml& x, const pages::PageSection& entry) {
+  const model::spread::Section& s = *w.section_ranges[entry.range].section;
+  const auto style = descriptor_style(s.page_number_style);
+  x.start("Descriptor").attr("type", "list");
+  list_item(x, "string", s.prefix);
+  if (style) list_item(x, "enumeration", *style);
+  else list_item(x, "string", s.prefix);
+  list_item(x, "boolean", boolean(s.continue_numbering));
+  list_item(x, "boolean", boolean(s.include_prefix));
+  list_item(x, "long", fmt::format("{}", s.page_number_start));
+  if (w.document.major >= 20) list_item(x, "long", fmt::format("{}", s.page_number_start));
+  std::string marker;
+  for (const char c : s.marker) marker += c == '\r' ? std::string("\u2029") : std::string(1, c);
+  list_item(x, "string", marker);
+  x.end();
+}
+
+void page(const Writer& w, vt::idml::xml::Xml& x, const model::spread::Spread& s, const model::spread::Page& p,
+          bool master, std::size_t& counter, const std::vector<std::string>& names) {
+  const model::document::Document& d = w.document;
+  // 1.
+  std::string name;
+  std::optional<std::size_t> index;
+  if (master) {
+    name = s.names ? s.names->first : "A";
+  } else {
+    index = counter++;
+    name = *index < names.size() ? names[*index] : fmt::format("{}", *index + 1);
+  }
+  // 2.
+  x.start("Page").attr("Self", format::uref(p.uid)).attr("Name", name);
+  const std::array<double, 4> bounds{p.bounds[1], p.bounds[0], p.bounds[3], p.bounds[2]};
+  x.attr("GeometricBounds", format::nums(bounds)).attr("ItemTransform", matrix(p.transform));
+  x.attr("AppliedMaster", format::uref(p.applied_master)).attr("MasterPageTransform", matrix(p.master_transform));
+  if (d.major >= 8) {
+    std::string layout = "n";
+    if (index && *index < w.layout_pages.size() && w.layout_pages[*index]) {
+      const std::size_t r = *w.layout_pages[*index];
+      layout = section_self(*w.section_ranges[r].section, r);
+    }
+    x.attr("AppliedAlternateLayout", layout);
+  }
+  std::string tabs;
+  for (const std::uint32_t uid : p.tab_order) tabs += (tabs.empty() ? "" : " ") + format::uref(uid);
+  x.attr("TabOrder", tabs);
+  std::string overrides;
+  auto ref = [](std::uint32_t uid) { return uid == 0 ? std::string("n") : format::uref(uid); };
+  for (const auto& [a, b] : p.overrides) overrides += (overrides.empty() ? "" : " ") + ref(a) + " " + ref(b);
+  x.attr("OverrideList", overrides);
+  if (p.grid_starting_point) {
+    if (*p.grid_starting_point == 0) x.attr("GridStartingPoint", "TopOutside");
+    else if (*p.grid_starting_point == 4) x.attr("GridStartingPoint", "CenterVertical");
+  }
+  if (p.use_master_grid) x.attr("UseMasterGrid", boolean(*p.use_master_grid));
+  if (d.major >= 8)
+    if (const auto rule = layout_rule(p.layout_rule)) x.attr("LayoutRule", *rule);
+  add_missing(x, *w.observed("Page"));
+  // 3.
+  const std::optional<values::Node> colour = format::page_color(p.color);
+  const pages::PageSection* entry = index && *index < w.page_sections.size() && w.page_sections[*index]
+                                        ? &*w.page_sections[*index]
+                                        : nullptr;
+  const bool described_page = entry != nullptr && described(w.section_ranges[entry->range].section->page_number_style);
+  if (colour || described_page) {
+    x.start("Properties");
+    if (colour) colour->write(x);
+    if (described_page) descriptor(w, x, *entry);
+    x.end();
+  }
+  // 4. Guides are not written yet.
+  // 5.
+  if (p.margins && p.columns) {
+    x.start("MarginPreference").attr("ColumnCount", fmt::format("{}", p.columns->positions.size() / 2));
+    x.attr("ColumnGutter", format::num(p.columns->gutter)).attr("Top", format::num(p.margins->top));
+    x.attr("Bottom", format::num(p.margins->bottom)).attr("Left", format::num(p.margins->left));
+    x.attr("Right", format::num(p.margins->right));
+    if (p.columns->direction) {
+      if (*p.columns->direction == 0) x.attr("ColumnDirection", "Horizontal");
+      else if (*p.columns->direction == 1) x.attr("ColumnDirection", "Vertical");
+    }
+    x.attr("ColumnsPositions", format::nums(p.columns->positions)).end();
+  }
+  // 6. Layout grids are not written yet.
+  // 7.
+  x.end();
+}
+
+}  // namespace
+
+std::string spread(const Writer& w, const model::spread::Spread& s, bool master, std::size_t& counter,
+                   const std::vector<std::string>& names) {
+  const model::document::Document& d = w.document;
+  // 1.
+  vt::idml::xml::Xml x;
+  const std::string_view element = master ? "MasterSpread" : "Spread";
+  w.package_root(x, element);
+  x.start(element);
+  // 2.
+  x.attr("Self", format::uref(s.uid)).attr("PageCount", fmt::format("{}", s.pages.size()));
+  if (!master) x.attr("BindingLocation", fmt::format("{}", s.binding_location));
+  x.attr("ItemTransform", matrix(s.transform));
+  if (master) {
+    // 3.
+    const std::string prefix = s.names ? s.names->first : "A";
+    const std::string base = s.names ? s.names->second : "Master";
+    x.attr("Name", prefix + "-" + base).attr("NamePrefix", prefix).attr("BaseName", base);
+    if (!s.show_master_items) x.attr("ShowMasterItems", "true");
+    else if (*s.show_master_items == 0) x.attr("ShowMasterItems", "false");
+  } else {
+    // 4.
+    const auto [type, direction] = s.page_transition.value_or(std::pair<std::uint32_t, std::uint32_t>{0, 0});
+    if (const auto t = transition_type(type)) x.attr("PageTransitionType", *t);
+    if (const auto t = transition_direction(direction)) x.attr("PageTransitionDirection", *t);
+    if (!s.page_shuffle || *s.page_shuffle == 1) x.attr("AllowPageShuffle", "false");
+    else if (*s.page_shuffle == 0) x.attr("AllowPageShuffle", "true");
+  }
+  // 5.
+  add_missing(x, *w.observed(element));
+  // 6. The primary text frame is written with the page items, which are not written yet.
+  // 7.
+  if (!master)
+    if (auto flattener = values::element("Spread/FlattenerPreference", d.major)) {
+      std::vector<std::pair<std::string, std::string>> front;
+      if (s.flattener_resolutions)
+        front = {{"LineArtAndTextResolution", format::num(s.line_art_resolution)},
+                 {"GradientAndMeshResolution", format::num(s.gradient_resolution)}};
+      else if (d.writer_value) {
+        const bool fine = *d.writer_value == 0x0101;
+        front = {{"LineArtAndTextResolution", fine ? "400" : "300"}, {"GradientAndMeshResolution", fine ? "400" : "150"}};
+      }
+      flattener->attributes.insert(flattener->attributes.begin(), front.begin(), front.end());
+      flattener->write(x);
+    }
+  // 8. One colour for the whole master spread when its pages agree.
+  if (master && !s.pages.empty() &&
+      std::ranges::all_of(s.pages, [&](const model::spread::Page& p) { return p.color == s.pages.front().color; }))
+    if (const auto colour = format::page_color(s.pages.front().color)) {
+      x.start("Properties");
+      colour->write(x);
+      x.end();
+    }
+  // 9. Timing is not written yet.
+  // 10.
+  for (const auto& p : s.pages) page(w, x, s, p, master, counter, names);
+  // 11. Page items are not written yet.
+  // 12.
+  x.end();
+  return x.finish();
+}
+
+}  // namespace vt::indd::idml
