@@ -62,6 +62,8 @@ class Ex {
   std::vector<XrefLink> xref_links;
   std::vector<IndexXref> index_xrefs;
   std::map<TopicPath, std::string> index_topics;
+  /// Each embedded asset's Base64 text, made once and copied into every frame showing it.
+  std::unordered_map<doc::AssetId, std::string> encoded;
 
   /// A new id: the counter raised by one (saturating), written with `uid`.
   [[nodiscard]] std::string fresh();

@@ -478,9 +478,9 @@ TEST_F(IdmlExportPackage, EveryPartIsWellFormedAndThePackageChecks) {
     ASSERT_EQ(checked.status, 0) << checked.out;
     const auto report = base::json::parse(checked.out);
     ASSERT_TRUE(report) << checked.out;
-    // The pages and the process colours are the spread and graphic writers' elements, which are
-    // not built yet; nothing else may be found.
-    const std::set<std::string> allowed = {"PageStart of Section", "SwatchItemRef of ColorGroupSwatch"};
+    // The process colours and the object styles are the graphic and styles writers' elements,
+    // which are not built yet; nothing else may be found.
+    const std::set<std::string> allowed = {"SwatchItemRef of ColorGroupSwatch", "AppliedObjectStyle of TextFrame"};
     const std::set<std::string> kinds = problem_kinds(*report);
     EXPECT_TRUE(std::ranges::includes(allowed, kinds)) << checked.out;
     if (pages == 0) {

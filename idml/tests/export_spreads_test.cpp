@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "base/json.h"
+#include "base/tests/tool_run.h"
+#include "color/swatch.h"
+#include "doc/new_document.h"
+#include "geom/shapes.h"
+#include "idml/export/entry.h"
+#include "idml/export/graphics.h"
+#include "idml/export/items.h"
+#include "idml/export/spreads.h"
+#include "idml/import/entry.h"
+#include "idml/xml/parse.h"
+#include "idml/xml/write.h"
+
+namespace vt::idml::exporter {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using test_tools::run_command;
+using test_tools::shell_quote;
+
+doc::Item shape(doc::Document& d, doc::Shape kind, geom::PathData path, const geom::Affine& xf) {
+  doc::Item it = doc::Item::make(doc::ItemId{d.alloc()}, d.layers.front().id, kind, std::move(path));
+  it.xf = xf;
+  return it;
+}
+
+doc::Spread& spread_of(doc::Document& d, std::size_t i) { return d.spreads.make_mut()[i].make_mut(); }
+
+/// Three facing pages (a right page, then a spread of two), a second layer and a section, with an
+/// item of every shape the import reads on the first two spreads.
+doc::Document drawn() {
+  doc::NewDocument setup;
+  setup.pages = 3;
+  doc::Document d = doc::make_document(setup);
+  doc::Layer notes;
+  notes.id = doc::LayerId{d.alloc()};
+  notes.name = "Notes";
+  d.layers.push_back(notes);
+  doc::Section s;
+  s.start = 1;
+  s.start_number = 7;
+  d.sections.push_back(s);
+  const double turn = std::numbers::pi / 6;
+  {
+    doc::Item rect = shape(d, doc::Shape::rectangle, geom::shapes::rectangle({0, 0, 120, 80}),
+                           geom::Affine::translate({100, 100}) * geom::Affine::rotate(turn));
+    rect.fill.make_mut() = doc::Fill::of_swatch("[Black]");
+    rect.fill.make_mut().tint = 0.5f;
+    rect.stroke.make_mut() = doc::Stroke{};
+    rect.stroke.make_mut().weight = 2.5;
+    rect.corners.make_mut() = geom::CornerOptions::uniform(geom::CornerShape::rounded, 9);
+    rect.corners.make_mut().corners[2] = {geom::CornerShape::bevel, 4};
+    rect.name = "Box";
+    rect.opacity = 0.5f;
+    rect.blend = color::BlendMode::multiply;
+    rect.effects.make_mut().drop_shadow.on = true;
+    rect.effects.make_mut().drop_shadow.angle = 45;
+    rect.effects.make_mut().drop_shadow.distance = 5;
+    rect.effects.make_mut().feather = 3;
+    rect.effects.make_mut().feather_options.corners = doc::FeatherCorners::rounded;
+    doc::Item oval = shape(d, doc::Shape::oval, geom::shapes::ellipse({0, 0, 50, 30}),
+                           geom::Affine{1, 0.2, 0.3, 1, 300, 400});
+    oval.layer = notes.id;
+    oval.locked = true;
+    oval.fill.make_mut() = doc::Fill::of_swatch("[Paper]");
+    spread_of(d, 0).items.push_back(base::Shared<doc::Item>(std::move(rect)));
+    spread_of(d, 0).items.push_back(base::Shared<doc::Item>(std::move(oval)));
+  }
+  {
+    // Groups three deep, each member with a transform of its own.
+    doc::Item line = shape(d, doc::Shape::graphic_line, geom::shapes::line({0, 0}, {40, 10}), geom::Affine::translate({5, 5}));
+    line.stroke.make_mut() = doc::Stroke{};
+    doc::Item triangle = shape(d, doc::Shape::polygon, geom::shapes::polygon(3, {20, 20}, 20, 0),
+                               geom::Affine::scale_non_uniform(2, 1));
+    triangle.hidden = true;
+    geom::PathData compound = geom::shapes::rectangle({0, 0, 60, 60});
+    compound.subpaths.push_back(geom::shapes::ellipse({20, 20, 40, 40}).subpaths[0]);
+    doc::Item holed = shape(d, doc::Shape::polygon, compound, geom::Affine::translate({-30, 12}));
+    holed.fill.make_mut() = doc::Fill::of_swatch("[Black]");
+    holed.fill.make_mut().gradient_vector = doc::GradientVector{0, 0, 10, 10};
+    auto group_of = [&](std::vector<doc::Item> members, const geom::Affine& xf) {
+      doc::Item g = shape(d, doc::Shape::group, {}, xf);
+      doc::Content::Group content;
+      for (doc::Item& m : members) content.items.push_back(base::Shared<doc::Item>(std::move(m)));
+      g.content.kind = doc::Block<doc::Content::Group>(std::move(content));
+      g.fill.make_mut() = doc::Fill::none();
+      g.stroke.make_mut() = doc::Stroke::none();
+      return g;
+    };
+    doc::Item inner = group_of({std::move(line), std::move(triangle)}, geom::Affine::translate({10, 0}));
+    doc::Item middle = group_of({std::move(inner), std::move(holed)}, geom::Affine::rotate(-turn));
+    doc::Item outer = group_of({std::move(middle)}, geom::Affine::translate({700, 200}));
+    spread_of(d, 1).items.push_back(base::Shared<doc::Item>(std::move(outer)));
+  }
+  return d;
+}
+
+/// The import run over an exported package. The import refuses a package holding elements whose
+/// readers are not built yet (the designmap's colour group, numbering list and text variables, the
+/// stories), so this runs its steps itself and hands back what those readers would have read.
+struct Reimported {
+  doc::Document document;
+  std::vector<std::string> not_built;
+  std::vector<std::string> report;
+};
+
+Reimported reimported(const Bytes& bytes) {
+  Reimported out;
+  auto package = Package::open(bytes);
+  EXPECT_TRUE(package) << package.error().text();
+  if (!package) return out;
+  xml::NodeBudget nodes;
+  import::Report report;
+  auto gathered = import::gather(*package, nodes, report);
+  EXPECT_TRUE(gathered) << gathered.error().text();
+  if (!gathered) return out;
+  import::Importer importer({}, {}, [] { return std::int64_t{7}; });
+  EXPECT_TRUE(import::read_metadata(*package, importer));
+  auto ran = importer.run(gathered->elements);
+  EXPECT_TRUE(ran) << ran.error().text();
+  out.not_built = importer.not_built();
+  auto done = import::complete(std::move(importer), gathered->root, std::move(report));
+  EXPECT_TRUE(done) << done.error().text();
+  if (!done) return out;
+  out.document = std::move(done->document);
+  out.report = std::move(done->report);
+  return out;
+}
+
+Bytes exported(const doc::Document& d) {
+  auto bytes = export_idml_with(d, {});
+  EXPECT_TRUE(bytes) << bytes.error();
+  return bytes ? *bytes : Bytes{};
+}
+
+void expect_near(const geom::Affine& a, const geom::Affine& b) {
+  const std::array<double, 6> x{a.a, a.b, a.c, a.d, a.e, a.f}, y{b.a, b.b, b.c, b.d, b.e, b.f};
+  for (std::size_t i = 0; i < 6; ++i) EXPECT_NEAR(x[i], y[i], 1e-9) << i;
+}
+
+void expect_same_path(const geom::PathData& a, const geom::PathData& b) {
+  ASSERT_EQ(a.subpaths.size(), b.subpaths.size());
+  for (std::size_t s = 0; s < a.subpaths.size(); ++s) {
+    const auto &x = a.subpaths[s], &y = b.subpaths[s];
+    EXPECT_EQ(x.closed, y.closed);
+    ASSERT_EQ(x.anchors.size(), y.anchors.size());
+    for (std::size_t i = 0; i < x.anchors.size(); ++i)
+      for (const auto& [p, q] : {std::pair{x.anchors[i].point, y.anchors[i].point},
+                                 {x.anchors[i].in_handle, y.anchors[i].in_handle},
+                                 {x.anchors[i].out_handle, y.anchors[i].out_handle}}) {
+        EXPECT_NEAR(p.x, q.x, 1e-9);
+        EXPECT_NEAR(p.y, q.y, 1e-9);
+      }
+  }
+}
+
+/// The item as the import gives it back: a compound path is a polygon in IDML, and ids, layer ids
+/// and group members are compared apart.
+void expect_same_item(const doc::Document& d, const doc::Item& a, const doc::Document& back, const doc::Item& b) {
+  SCOPED_TRACE(fmt::format("item {}", a.id.value));
+  EXPECT_EQ(b.shape, a.shape == doc::Shape::path ? doc::Shape::polygon : a.shape);
+  expect_near(a.xf, b.xf);
+  expect_same_path(a.path, b.path);
+  EXPECT_EQ(std::string_view(b.name), std::string_view(a.name));
+  const auto layer_index = [](const doc::Document& of, doc::LayerId id) {
+    return std::ranges::find(of.layers, id, &doc::Layer::id) - of.layers.begin();
+  };
+  EXPECT_EQ(layer_index(back, b.layer), layer_index(d, a.layer));
+  EXPECT_EQ(b.hidden, a.hidden);
+  EXPECT_EQ(b.locked, a.locked);
+  EXPECT_EQ(b.nonprinting, a.nonprinting);
+  EXPECT_EQ(b.opacity, a.opacity);
+  EXPECT_EQ(b.blend, a.blend);
+  EXPECT_EQ(*b.object_style, *a.object_style);
+  EXPECT_EQ(*b.corners, *a.corners);
+  if (a.shape != doc::Shape::group) {
+    EXPECT_EQ(b.fill->swatch, a.fill->swatch);
+    EXPECT_EQ(b.fill->tint, a.fill->tint);
+    EXPECT_EQ(b.fill->overprint, a.fill->overprint);
+    ASSERT_EQ(b.fill->gradient_vector.has_value(), a.fill->gradient_vector.has_value());
+    if (a.fill->gradient_vector) {
+      for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR((*b.fill->gradient_vector)[i], (*a.fill->gradient_vector)[i], 1e-9);
+    }
+    EXPECT_EQ(b.stroke->is_none(), a.stroke->is_none());
+    if (!a.stroke->is_none()) {
+      EXPECT_EQ(b.stroke->swatch, a.stroke->swatch);
+      EXPECT_EQ(b.stroke->weight, a.stroke->weight);
+      EXPECT_EQ(b.stroke->align, a.stroke->align);
+    }
+  }
+  const doc::Effects &x = *a.effects, &y = *b.effects;
+  EXPECT_EQ(y.drop_shadow.on, x.drop_shadow.on);
+  if (x.drop_shadow.on) {
+    EXPECT_NEAR(y.drop_shadow.distance, x.drop_shadow.distance, 1e-9);
+    EXPECT_NEAR(y.drop_shadow.angle, x.drop_shadow.angle, 1e-6);
+    EXPECT_EQ(y.drop_shadow.opacity, x.drop_shadow.opacity);
+  }
+  EXPECT_EQ(y.feather, x.feather);
+  EXPECT_EQ(y.feather_options, x.feather_options);
+  ASSERT_EQ(b.children().size(), a.children().size());
+  for (std::size_t i = 0; i < a.children().size(); ++i) expect_same_item(d, *a.children()[i], back, *b.children()[i]);
+}
+
+void expect_same_pages(const doc::Spread& a, const doc::Spread& b) {
+  ASSERT_EQ(b.pages.size(), a.pages.size());
+  for (std::size_t k = 0; k < a.pages.size(); ++k) {
+    SCOPED_TRACE(fmt::format("page {}", k));
+    const doc::Page &p = a.pages[k], &q = b.pages[k];
+    EXPECT_EQ(q.width, p.width);
+    EXPECT_EQ(q.height, p.height);
+    EXPECT_NEAR(q.x, p.x, 1e-9);
+    EXPECT_EQ(q.side, p.side);
+    EXPECT_EQ(q.margins, p.margins);
+    EXPECT_EQ(q.columns, p.columns);
+    EXPECT_EQ(q.guides.size(), p.guides.size());
+    EXPECT_EQ(q.liquid, p.liquid);
+    EXPECT_EQ(q.show_parent_items, p.show_parent_items);
+    EXPECT_EQ(q.parent.has_value(), p.parent.has_value());
+  }
+}
+
+TEST(IdmlExportRoundTrip, PagesLayersSectionsAndItemsReadBack) {
+  const doc::Document d = drawn();
+  const Reimported r = reimported(exported(d));
+  EXPECT_TRUE(r.report.empty()) << fmt::format("{}", fmt::join(r.report, "\n"));
+  // Only the readers not built yet may have met something.
+  const std::vector<std::string> unread{"ColorGroup", "NumberingList", "TextVariable"};
+  EXPECT_EQ(r.not_built, unread);
+  const doc::Document& back = r.document;
+  ASSERT_EQ(back.layers.size(), d.layers.size());
+  for (std::size_t i = 0; i < d.layers.size(); ++i) EXPECT_EQ(back.layers[i].name, d.layers[i].name);
+  ASSERT_EQ(back.sections.size(), d.sections.size());
+  for (std::size_t i = 0; i < d.sections.size(); ++i) {
+    EXPECT_EQ(back.sections[i].start, d.sections[i].start);
+    EXPECT_EQ(back.sections[i].start_number, d.sections[i].start_number);
+  }
+  for (const auto& [ours, theirs] : {std::pair{&*d.parents, &*back.parents}, {&*d.spreads, &*back.spreads}}) {
+    ASSERT_EQ(theirs->size(), ours->size());
+    for (std::size_t s = 0; s < ours->size(); ++s) {
+      SCOPED_TRACE(fmt::format("spread {}", s));
+      const doc::Spread &a = *(*ours)[s], &b = *(*theirs)[s];
+      expect_same_pages(a, b);
+      EXPECT_EQ(b.parent.has_value(), a.parent.has_value());
+      if (a.parent) {
+        EXPECT_EQ(b.parent->prefix, a.parent->prefix);
+        EXPECT_EQ(b.parent->name, a.parent->name);
+      }
+      ASSERT_EQ(b.items.size(), a.items.size());
+      for (std::size_t i = 0; i < a.items.size(); ++i) expect_same_item(d, *a.items[i], back, *b.items[i]);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vt::idml::exporter
