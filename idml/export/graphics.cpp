@@ -40,7 +40,7 @@ xml::El layer_option(Ex& ex, const doc::GraphicLayerOptions& options) {
   for (std::size_t i = 0; i < n; ++i) {
     std::optional<std::size_t> found;
     if (i < options.parents.size() && options.parents[i])
-      for (std::size_t j = 0; j < stack.size() && j <= k_max_layer_depth; ++j)
+      for (std::size_t j = 0; j < stack.size() && j < k_max_layer_depth; ++j)
         if (stack[j] == *options.parents[i]) {
           found = j;
           break;

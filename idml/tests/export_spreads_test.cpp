@@ -108,6 +108,115 @@ doc::Document drawn() {
   return d;
 }
 
+std::vector<std::string> attr_names(const xml::El& e) {
+  std::vector<std::string> out;
+  for (const auto& [name, value] : e.attrs) out.emplace_back(name.view());
+  return out;
+}
+
+std::string attr(const xml::El& e, std::string_view name) { return std::string(e.get(name).value_or("<absent>")); }
+
+doc::Page page_at(double x, double width, double height, doc::PageSide side) {
+  doc::Page p;
+  p.x = x;
+  p.width = width;
+  p.height = height;
+  p.side = side;
+  return p;
+}
+
+TEST(IdmlExportSpreads, OriginByFacingPagesAndSides) {
+  using S = doc::PageSide;
+  struct Case {
+    std::string name;
+    std::vector<doc::Page> pages;
+    bool facing;
+    geom::Point origin;
+  };
+  const std::vector<Case> cases = {
+      {"left and right", {page_at(0, 612, 792, S::left), page_at(612, 612, 792, S::right)}, true, {612, 396}},
+      {"a single right-hand first page", {page_at(0, 612, 792, S::right)}, true, {0, 396}},
+      {"left pages only: the last one's right edge", {page_at(0, 300, 400, S::left), page_at(300, 200, 500, S::left)}, true, {500, 250}},
+      {"facing without sides: the centre", {page_at(0, 600, 100, S::single)}, true, {300, 50}},
+      {"not facing: the centre", {page_at(0, 600, 100, S::right)}, false, {300, 50}},
+      {"no pages", {}, true, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    doc::Spread s;
+    s.pages = c.pages;
+    const geom::Point o = spread_origin(s, c.facing);
+    EXPECT_EQ(o.x, c.origin.x);
+    EXPECT_EQ(o.y, c.origin.y);
+  }
+}
+
+TEST(IdmlExportSpreads, SpreadAndPageElements) {
+  doc::NewDocument setup;
+  setup.pages = 3;
+  doc::Document d = doc::make_document(setup);
+  doc::Spread& two = spread_of(d, 1);
+  ASSERT_EQ(two.pages.size(), 2u);
+  two.pages[0].columns.count = 0;
+  two.pages[1].overridden = {doc::ItemId{0x2a}, doc::ItemId{0x2b}};
+  two.pages[1].guides = {doc::Guide{doc::Orientation::vertical, 700, false, false, std::nullopt, false},
+                         doc::Guide{doc::Orientation::horizontal, 50, true, true, d.layers.front().id, true}};
+  doc::Item moved = shape(d, doc::Shape::rectangle, geom::shapes::rectangle({0, 0, 10, 10}), geom::Affine::translate({100, 100}));
+  two.items.push_back(base::Shared<doc::Item>(std::move(moved)));
+  Ex ex(d, {});
+  const xml::El e = spread_common(ex, two, false, 1);
+  EXPECT_EQ(attr_names(e), (std::vector<std::string>{"Self", "ShowMasterItems", "PageCount", "BindingLocation",
+                                                      "AllowPageShuffle", "ItemTransform"}));
+  EXPECT_EQ(attr(e, "BindingLocation"), "1");
+  EXPECT_EQ(attr(e, "ItemTransform"), "1 0 0 1 0 0");
+  std::vector<const xml::El*> pages;
+  for (const xml::El& p : e.find_all("Page")) pages.push_back(&p);
+  ASSERT_EQ(pages.size(), 2u);
+  const xml::El &left = *pages[0], &right = *pages[1];
+  EXPECT_EQ(attr_names(left), (std::vector<std::string>{"Self", "Name", "AppliedMaster", "LayoutRule", "OverrideList",
+                                                         "GeometricBounds", "ItemTransform"}));
+  EXPECT_EQ(attr(left, "Name"), "2");
+  EXPECT_EQ(attr(left, "OverrideList"), "");
+  EXPECT_EQ(attr(left, "GeometricBounds"), "0 0 792 612");
+  EXPECT_EQ(attr(left, "ItemTransform"), "1 0 0 1 -612 -396");
+  EXPECT_EQ(attr(right, "ItemTransform"), "1 0 0 1 0 -396");
+  EXPECT_EQ(attr(right, "OverrideList"), "u2a u2b");
+  EXPECT_EQ(attr(left, "AppliedMaster"), uid(two.pages[0].parent->value));
+  EXPECT_EQ(attr(*left.find("MarginPreference"), "ColumnCount"), "1");
+  // The guides' ids count the page's children before them, so the first after the margins is g1.
+  std::vector<const xml::El*> guides;
+  for (const xml::El& g : right.find_all("Guide")) guides.push_back(&g);
+  ASSERT_EQ(guides.size(), 2u);
+  EXPECT_EQ(attr(*guides[0], "Self"), uid(two.pages[1].id.value) + "g1");
+  EXPECT_EQ(attr(*guides[1], "Self"), uid(two.pages[1].id.value) + "g2");
+  EXPECT_EQ(attr(*guides[0], "Location"), "700");
+  EXPECT_EQ(attr(*guides[0], "FitToPage"), "true");
+  EXPECT_EQ(attr(*guides[0], "PageIndex"), "2");
+  EXPECT_EQ(attr(*guides[1], "GuideType"), "Liquid");
+  EXPECT_EQ(attr(*guides[1], "ItemLayer"), uid(d.layers.front().id.value));
+  EXPECT_EQ(attr(*guides[1], "FitToPage"), "false");
+  d.settings.ruler_origin = doc::RulerOrigin::page;
+  Ex by_page(d, {});
+  const xml::El again = spread_common(by_page, two, false, 1);
+  std::vector<const xml::El*> pages_again;
+  for (const xml::El& p : again.find_all("Page")) pages_again.push_back(&p);
+  EXPECT_EQ(attr(*pages_again[1]->find("Guide"), "Location"), "88");
+  // The item at (100, 100) moves onto the origin at (612, 396).
+  const xml::El* rect = again.find("Rectangle");
+  ASSERT_NE(rect, nullptr);
+  EXPECT_EQ(attr(*rect, "ItemTransform"), "1 0 0 1 -512 -296");
+  // A parent spread names itself and never writes the binding or a rotation.
+  const doc::Spread& parent = *(*d.parents)[0];
+  two.pages[0].view_rotation = 1;
+  EXPECT_EQ(attr(spread_common(ex, two, false, 1), "ItemTransform"), "0 1 -1 0 0 0");
+  const xml::El p = spread_common(ex, parent, true, 0);
+  EXPECT_EQ(attr_names(p), (std::vector<std::string>{"Self", "Name", "NamePrefix", "BaseName", "ShowMasterItems",
+                                                      "PageCount", "ItemTransform"}));
+  EXPECT_EQ(attr(p, "Name"), parent.parent->label());
+  EXPECT_EQ(attr(*p.find("Page"), "Name"), parent.parent->prefix);
+  EXPECT_EQ(attr(*p.find("Page"), "AppliedMaster"), "n");
+}
+
 /// The import run over an exported package. The import refuses a package holding elements whose
 /// readers are not built yet (the designmap's colour group, numbering list and text variables, the
 /// stories), so this runs its steps itself and hands back what those readers would have read.
