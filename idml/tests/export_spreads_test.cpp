@@ -6,6 +6,7 @@
 #include <fstream>
 #include <numbers>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <fmt/format.h>
@@ -41,9 +42,10 @@ doc::Spread& spread_of(doc::Document& d, std::size_t i) { return d.spreads.make_
 
 /// Three facing pages (a right page, then a spread of two), a second layer and a section, with an
 /// item of every shape the import reads on the first two spreads.
-doc::Document drawn() {
+doc::Document drawn(bool text_frames = false) {
   doc::NewDocument setup;
   setup.pages = 3;
+  setup.primary_text_frame = text_frames;
   doc::Document d = doc::make_document(setup);
   doc::Layer notes;
   notes.id = doc::LayerId{d.alloc()};
@@ -253,6 +255,87 @@ Bytes exported(const doc::Document& d) {
   auto bytes = export_idml_with(d, {});
   EXPECT_TRUE(bytes) << bytes.error();
   return bytes ? *bytes : Bytes{};
+}
+
+/// `drawn` with a story threaded through a frame on every page, a parent item overridden on the
+/// first page, and a graphic frame embedding a PNG and one linking a PDF.
+doc::Document rich() {
+  doc::Document d = drawn(true);
+  doc::Item on_parent = shape(d, doc::Shape::rectangle, geom::shapes::rectangle({0, 0, 30, 30}), geom::Affine::translate({40, 40}));
+  const doc::ItemId parent_id = on_parent.id;
+  d.parents.make_mut()[0].make_mut().items.push_back(base::Shared<doc::Item>(on_parent));
+  doc::Item overriding = on_parent;
+  overriding.id = doc::ItemId{d.alloc()};
+  overriding.extras.make_mut().overrides = parent_id;
+  spread_of(d, 0).pages[0].overridden.push_back(parent_id);
+  spread_of(d, 0).items.push_back(base::Shared<doc::Item>(std::move(overriding)));
+  for (const auto& [name, mime, link] : {std::tuple{"a b#1.png", "image/png", std::optional<std::string>{}},
+                                         {"p.pdf", "application/pdf", std::optional<std::string>{"/tmp/p 2.pdf"}}}) {
+    doc::Asset a;
+    a.id = doc::AssetId{d.alloc()};
+    a.name = name;
+    a.mime = mime;
+    a.link = link;
+    a.bytes = base::Shared<doc::Bytes>(doc::Bytes{1, 2, 3, 4, 5});
+    const doc::AssetId id = d.assets.make_mut().insert(std::move(a));
+    doc::Item frame = shape(d, doc::Shape::rectangle, geom::shapes::rectangle({0, 0, 100, 100}), geom::Affine::translate({50, 500}));
+    doc::Graphic g;
+    g.asset = id;
+    g.size = {200, 100};
+    frame.content.kind = doc::Block<doc::Graphic>(std::move(g));
+    spread_of(d, 1).items.push_back(base::Shared<doc::Item>(std::move(frame)));
+  }
+  return d;
+}
+
+class IdmlExportChecked : public ::testing::Test {
+ protected:
+  std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                              fmt::format("vt-idml-export-items-{}-{}", ::getpid(),
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  void SetUp() override { std::filesystem::create_directories(dir); }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  std::string save(const Bytes& bytes, std::string_view name) {
+    const std::filesystem::path path = dir / name;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                 static_cast<std::streamsize>(bytes.size()));
+    return path.string();
+  }
+};
+
+TEST_F(IdmlExportChecked, EveryReferenceOfPagesItemsAndThreadsResolves) {
+  for (const bool embed : {true, false}) {
+    SCOPED_TRACE(embed);
+    const doc::Document d = rich();
+    ExportOptions options;
+    options.embed_images = embed;
+    auto bytes = export_idml_with(d, options);
+    ASSERT_TRUE(bytes) << bytes.error();
+    const std::string path = save(*bytes, embed ? "embedded.idml" : "linked.idml");
+    const test_tools::ToolRun checked = run_command("/usr/bin/python3 " VT_IDML_CHECKER " " + shell_quote(path));
+    ASSERT_EQ(checked.status, 0) << checked.out;
+    const auto report = base::json::parse(checked.out);
+    ASSERT_TRUE(report) << checked.out;
+    // Object styles and process colours are the styles and graphic parts' elements, which are not
+    // written yet; every other reference (stories, threads, layers, parents, overrides, the
+    // special swatches the items use, sections) resolves.
+    std::size_t styles = 0;
+    for (const auto& p : (*report)["problems"]) {
+      const std::string text = p.get<std::string>();
+      if (text.starts_with("AppliedObjectStyle of ")) ++styles;
+      else if (!text.starts_with("SwatchItemRef of ColorGroupSwatch ")) ADD_FAILURE() << text;
+    }
+    EXPECT_GT(styles, 0u);
+    // The spreads hold what was written: the page items' own Selfs are among the package's.
+    std::size_t items = 0;
+    for (const auto& spread : *d.spreads)
+      for (const auto& item : spread->items) item->walk([&](const doc::Item&) { ++items; });
+    EXPECT_GT((*report)["selfs"].get<std::int64_t>(), static_cast<std::int64_t>(items));
+    const test_tools::ToolRun uri = run_command("unzip -p " + shell_quote(path) + " 'Spreads/*' | grep -o 'LinkResourceURI=\"[^\"]*\"'");
+    EXPECT_EQ(uri.out, "LinkResourceURI=\"file:a%20b%231.png\"\nLinkResourceURI=\"file:/tmp/p%202.pdf\"\n");
+    const test_tools::ToolRun contents = run_command("unzip -p " + shell_quote(path) + " 'Spreads/*' | grep -c '<Contents>'");
+    EXPECT_EQ(contents.out, embed ? "2\n" : "1\n");
+  }
 }
 
 void expect_near(const geom::Affine& a, const geom::Affine& b) {
