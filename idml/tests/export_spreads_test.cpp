@@ -41,7 +41,8 @@ doc::Item shape(doc::Document& d, doc::Shape kind, geom::PathData path, const ge
 doc::Spread& spread_of(doc::Document& d, std::size_t i) { return d.spreads.make_mut()[i].make_mut(); }
 
 /// Three facing pages (a right page, then a spread of two), a second layer and a section, with an
-/// item of every shape the import reads on the first two spreads.
+/// item of every shape the import reads on the first two spreads and a parent item overridden on
+/// the first page.
 doc::Document drawn(bool text_frames = false) {
   doc::NewDocument setup;
   setup.pages = 3;
@@ -106,6 +107,19 @@ doc::Document drawn(bool text_frames = false) {
     doc::Item middle = group_of({std::move(inner), std::move(holed)}, geom::Affine::rotate(-turn));
     doc::Item outer = group_of({std::move(middle)}, geom::Affine::translate({700, 200}));
     spread_of(d, 1).items.push_back(base::Shared<doc::Item>(std::move(outer)));
+  }
+  {
+    // A parent item, overridden on the first page.
+    doc::Item on_parent = shape(d, doc::Shape::rectangle, geom::shapes::rectangle({0, 0, 30, 30}),
+                                geom::Affine::translate({40, 40}));
+    on_parent.stroke.make_mut() = doc::Stroke{};
+    const doc::ItemId parent_id = on_parent.id;
+    d.parents.make_mut()[0].make_mut().items.push_back(base::Shared<doc::Item>(on_parent));
+    doc::Item overriding = on_parent;
+    overriding.id = doc::ItemId{d.alloc()};
+    overriding.extras.make_mut().overrides = parent_id;
+    spread_of(d, 0).pages[0].overridden.push_back(parent_id);
+    spread_of(d, 0).items.push_back(base::Shared<doc::Item>(std::move(overriding)));
   }
   return d;
 }
@@ -257,18 +271,10 @@ Bytes exported(const doc::Document& d) {
   return bytes ? *bytes : Bytes{};
 }
 
-/// `drawn` with a story threaded through a frame on every page, a parent item overridden on the
-/// first page, and a graphic frame embedding a PNG and one linking a PDF.
+/// `drawn` with a story threaded through a frame on every page, a graphic frame embedding a PNG
+/// and one linking a PDF.
 doc::Document rich() {
   doc::Document d = drawn(true);
-  doc::Item on_parent = shape(d, doc::Shape::rectangle, geom::shapes::rectangle({0, 0, 30, 30}), geom::Affine::translate({40, 40}));
-  const doc::ItemId parent_id = on_parent.id;
-  d.parents.make_mut()[0].make_mut().items.push_back(base::Shared<doc::Item>(on_parent));
-  doc::Item overriding = on_parent;
-  overriding.id = doc::ItemId{d.alloc()};
-  overriding.extras.make_mut().overrides = parent_id;
-  spread_of(d, 0).pages[0].overridden.push_back(parent_id);
-  spread_of(d, 0).items.push_back(base::Shared<doc::Item>(std::move(overriding)));
   for (const auto& [name, mime, link] : {std::tuple{"a b#1.png", "image/png", std::optional<std::string>{}},
                                          {"p.pdf", "application/pdf", std::optional<std::string>{"/tmp/p 2.pdf"}}}) {
     doc::Asset a;
@@ -378,6 +384,7 @@ void expect_same_item(const doc::Document& d, const doc::Item& a, const doc::Doc
   EXPECT_EQ(b.blend, a.blend);
   EXPECT_EQ(*b.object_style, *a.object_style);
   EXPECT_EQ(*b.corners, *a.corners);
+  EXPECT_EQ(b.extras->overrides.has_value(), a.extras->overrides.has_value());
   if (a.shape != doc::Shape::group) {
     EXPECT_EQ(b.fill->swatch, a.fill->swatch);
     EXPECT_EQ(b.fill->tint, a.fill->tint);
@@ -421,6 +428,7 @@ void expect_same_pages(const doc::Spread& a, const doc::Spread& b) {
     EXPECT_EQ(q.liquid, p.liquid);
     EXPECT_EQ(q.show_parent_items, p.show_parent_items);
     EXPECT_EQ(q.parent.has_value(), p.parent.has_value());
+    EXPECT_EQ(q.overridden.size(), p.overridden.size());
   }
 }
 
@@ -454,6 +462,10 @@ TEST(IdmlExportRoundTrip, PagesLayersSectionsAndItemsReadBack) {
       for (std::size_t i = 0; i < a.items.size(); ++i) expect_same_item(d, *a.items[i], back, *b.items[i]);
     }
   }
+  // The import gives objects ids of its own, so the first package differs from the second in its
+  // ids; from then on the round trip writes the same bytes.
+  const Bytes second = exported(back);
+  EXPECT_EQ(exported(reimported(second).document), second);
 }
 
 }  // namespace
