@@ -15,6 +15,8 @@
 #include "base/json.h"
 #include "base/tests/tool_run.h"
 #include "color/swatch.h"
+#include "compose/cache.h"
+#include "compose/entry.h"
 #include "doc/new_document.h"
 #include "geom/shapes.h"
 #include "idml/export/entry.h"
@@ -24,6 +26,7 @@
 #include "idml/import/entry.h"
 #include "idml/xml/parse.h"
 #include "idml/xml/write.h"
+#include "render/renderer.h"
 
 namespace vt::idml::exporter {
 namespace {
@@ -461,6 +464,17 @@ TEST(IdmlExportRoundTrip, PagesLayersSectionsAndItemsReadBack) {
       ASSERT_EQ(b.items.size(), a.items.size());
       for (std::size_t i = 0; i < a.items.size(); ++i) expect_same_item(d, *a.items[i], back, *b.items[i]);
     }
+  }
+  // Every page draws the same pixels.
+  render::Renderer renderer;
+  compose::cache::Cache ours{compose::cache_seams()}, theirs{compose::cache_seams()};
+  ASSERT_EQ(back.page_count(), d.page_count());
+  for (std::size_t page = 0; page < d.page_count(); ++page) {
+    const auto a = renderer.render_page(d, ours, page, false, {}, 0.5);
+    const auto b = renderer.render_page(back, theirs, page, false, {}, 0.5);
+    ASSERT_TRUE(a && b) << page;
+    EXPECT_TRUE(a->pixels == b->pixels) << "page " << page;
+    EXPECT_GT(std::ranges::count_if(a->pixels, [](std::uint8_t v) { return v != 0xff; }), 0) << page;
   }
   // The import gives objects ids of its own, so the first package differs from the second in its
   // ids; from then on the round trip writes the same bytes.
