@@ -2,7 +2,7 @@
 // the cost per doubling of items is the ratio of neighbouring rows), and of the 10,000-item
 // document with 200 placed graphics of 1 MB each, embedded, beside the same document without them
 // and beside a plain Base64 encoding of the same bytes, all in one run. The images' share is the
-// difference of the two exports; the counters give the process's peak resident size after the run
+// difference of the two exports (and of the two part builds, for the share before Deflate); the counters give the process's peak resident size after the run
 // beside the images' bytes (run the images alone, with --benchmark_filter, for a peak of its own).
 
 #include <benchmark/benchmark.h>
@@ -93,6 +93,17 @@ void BM_ExportImages(benchmark::State& state) {
   run_export(state, d);
 }
 BENCHMARK(BM_ExportImages)->Arg(0)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+/// The parts alone, before the archive: the share of the images' cost that is not Deflate's.
+void BM_BuildImages(benchmark::State& state) {
+  const doc::Document d = document_of(10000, static_cast<std::size_t>(state.range(0)));
+  const ExportOptions options;
+  for (auto _ : state) {
+    Ex ex(d, options);
+    benchmark::DoNotOptimize(build(ex));
+  }
+}
+BENCHMARK(BM_BuildImages)->Arg(0)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_Base64Plain(benchmark::State& state) {
   std::vector<doc::Bytes> images;
