@@ -24,6 +24,7 @@
 #include "idml/export/items.h"
 #include "idml/export/spreads.h"
 #include "idml/import/entry.h"
+#include "idml/tests/export_folder.h"
 #include "idml/xml/parse.h"
 #include "idml/xml/write.h"
 #include "render/renderer.h"
@@ -297,20 +298,7 @@ doc::Document rich() {
   return d;
 }
 
-class IdmlExportChecked : public ::testing::Test {
- protected:
-  std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                              fmt::format("vt-idml-export-items-{}-{}", ::getpid(),
-                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  void SetUp() override { std::filesystem::create_directories(dir); }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-  std::string save(const Bytes& bytes, std::string_view name) {
-    const std::filesystem::path path = dir / name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                 static_cast<std::streamsize>(bytes.size()));
-    return path.string();
-  }
-};
+using IdmlExportChecked = ExportFolder;
 
 TEST_F(IdmlExportChecked, EveryReferenceOfPagesItemsAndThreadsResolves) {
   for (const bool embed : {true, false}) {

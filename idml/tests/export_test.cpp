@@ -18,6 +18,7 @@
 #include "color/swatch.h"
 #include "doc/new_document.h"
 #include "idml/export/designmap.h"
+#include "idml/tests/export_folder.h"
 #include "idml/import/entry.h"
 #include "idml/xml/parse.h"
 #include "idml/xml/write.h"
@@ -57,19 +58,8 @@ doc::Document sample(std::uint64_t pages = 3) {
   return d;
 }
 
-class IdmlExportPackage : public ::testing::Test {
+class IdmlExportPackage : public ExportFolder {
  protected:
-  std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                              fmt::format("vt-idml-export-{}-{}", ::getpid(),
-                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  void SetUp() override { std::filesystem::create_directories(dir); }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-  std::string save(const Bytes& bytes, std::string_view name = "out.idml") {
-    const std::filesystem::path path = dir / name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                 static_cast<std::streamsize>(bytes.size()));
-    return path.string();
-  }
   static Bytes exported(const doc::Document& d) {
     auto bytes = export_idml_with(d, {});
     EXPECT_TRUE(bytes) << bytes.error();
