@@ -51,6 +51,9 @@ inline constexpr std::string_view k_no_swatch = "Swatch/None";
 class Ex {
  public:
   Ex(const doc::Document& document, const ExportOptions& options);
+  // Both are held by reference for the whole export: a temporary would be gone before the parts.
+  Ex(const doc::Document&, ExportOptions&&) = delete;
+  Ex(doc::Document&&, const ExportOptions&) = delete;
 
   const doc::Document& document;
   const ExportOptions& options;

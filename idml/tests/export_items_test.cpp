@@ -11,6 +11,7 @@
 #include "doc/new_document.h"
 #include "geom/shapes.h"
 #include "idml/export/graphics.h"
+#include "idml/package/package.h"
 #include "idml/package_basics.h"
 #include "idml/xml/write.h"
 
@@ -314,6 +315,12 @@ TEST(IdmlExportGraphics, UrisEscapeInOnePass) {
       {"rel/x.png", "file:rel/x.png"},
   };
   for (const Case& c : cases) EXPECT_EQ(path_to_uri(c.path), c.uri) << c.path;
+  // The import's reader of link URIs gives the same paths back, and the same names for files
+  // without a path (as the Part writes those, unescaped, "50% off #2" would come back otherwise).
+  for (const std::string_view path : {"/Users/me/My Pics/a#1.tif", "/tmp/100% sure.png", "/tmp/%20", "/tmp/Ærø 2.png"})
+    EXPECT_EQ(uri_to_path(path_to_uri(path)), std::optional<std::string>(path)) << path;
+  for (const std::string_view name : {"50% off #2.png", "a%41.png", "Ærø.png"})
+    EXPECT_EQ(uri_to_path(file_uri(name)), std::optional<std::string>(name)) << name;
   EXPECT_EQ(format_name("image/jpeg"), "JPEG");
   EXPECT_EQ(format_name("image/JPEG"), "Portable Network Graphics (PNG)");
   EXPECT_EQ(format_name("application/pdf"), "Adobe Portable Document Format (PDF)");

@@ -24,6 +24,7 @@
 #include "idml/export/items.h"
 #include "idml/export/spreads.h"
 #include "idml/import/entry.h"
+#include "idml/package_basics.h"
 #include "idml/tests/export_folder.h"
 #include "idml/xml/parse.h"
 #include "idml/xml/write.h"
@@ -183,7 +184,8 @@ TEST(IdmlExportSpreads, SpreadAndPageElements) {
                          doc::Guide{doc::Orientation::horizontal, 50, true, true, d.layers.front().id, true}};
   doc::Item moved = shape(d, doc::Shape::rectangle, geom::shapes::rectangle({0, 0, 10, 10}), geom::Affine::translate({100, 100}));
   two.items.push_back(base::Shared<doc::Item>(std::move(moved)));
-  Ex ex(d, {});
+  const ExportOptions options;
+  Ex ex(d, options);
   const xml::El e = spread_common(ex, two, false, 1);
   EXPECT_EQ(attr_names(e), (std::vector<std::string>{"Self", "ShowMasterItems", "PageCount", "BindingLocation",
                                                       "AllowPageShuffle", "ItemTransform"}));
@@ -216,7 +218,7 @@ TEST(IdmlExportSpreads, SpreadAndPageElements) {
   EXPECT_EQ(attr(*guides[1], "ItemLayer"), uid(d.layers.front().id.value));
   EXPECT_EQ(attr(*guides[1], "FitToPage"), "false");
   d.settings.ruler_origin = doc::RulerOrigin::page;
-  Ex by_page(d, {});
+  Ex by_page(d, options);
   const xml::El again = spread_common(by_page, two, false, 1);
   std::vector<const xml::El*> pages_again;
   for (const xml::El& p : again.find_all("Page")) pages_again.push_back(&p);
@@ -333,6 +335,47 @@ TEST_F(IdmlExportChecked, EveryReferenceOfPagesItemsAndThreadsResolves) {
     const test_tools::ToolRun contents = run_command("unzip -p " + shell_quote(path) + " 'Spreads/*' | grep -c '<Contents>'");
     EXPECT_EQ(contents.out, embed ? "2\n" : "1\n");
   }
+}
+
+TEST(IdmlExportSizes, EveryCopyOfAnEmbeddedImageCountsAgainstThePartLimit) {
+  doc::Document d = drawn();
+  doc::Asset a;
+  a.id = doc::AssetId{d.alloc()};
+  a.name = "shared.png";
+  a.mime = "image/png";
+  a.bytes = base::Shared<doc::Bytes>(doc::Bytes(30000, 0x5a));
+  const doc::AssetId id = d.assets.make_mut().insert(std::move(a));
+  for (const double x : {50.0, 300.0}) {
+    doc::Item frame = shape(d, doc::Shape::rectangle, geom::shapes::rectangle({0, 0, 100, 100}), geom::Affine::translate({x, 500}));
+    doc::Graphic g;
+    g.asset = id;
+    g.size = {100, 100};
+    frame.content.kind = doc::Block<doc::Graphic>(std::move(g));
+    spread_of(d, 0).items.push_back(base::Shared<doc::Item>(std::move(frame)));
+  }
+  const ExportOptions options;
+  Ex ex(d, options);
+  const std::vector<Part> parts = build(ex);
+  const std::string encoded = base64_encode(*d.assets->at(id)->bytes);
+  const auto spread = std::ranges::find(parts, spread_entry((*d.spreads)[0]->id), &Part::name);
+  ASSERT_NE(spread, parts.end());
+  std::size_t copies = 0;
+  for (std::size_t at = spread->text.find(encoded); at != std::string::npos; at = spread->text.find(encoded, at + 1)) ++copies;
+  EXPECT_EQ(copies, 2u);
+  ASSERT_GT(spread->text.size(), 2 * encoded.size());
+  // The part is refused one byte below its size and written at it.
+  std::size_t largest = 0;
+  for (const Part& p : parts) largest = std::max(largest, p.text.size());
+  ASSERT_EQ(largest, spread->text.size());
+  PackSettings settings;
+  settings.limits.part = largest - 1;
+  const auto refused = pack(parts, settings);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), fmt::format("IDML export: {} would be {} bytes, more than the {}-byte part limit; export with "
+                                         "images linked instead",
+                                         spread->name, largest, largest - 1));
+  settings.limits.part = largest;
+  EXPECT_TRUE(pack(parts, settings));
 }
 
 void expect_near(const geom::Affine& a, const geom::Affine& b) {
