@@ -63,6 +63,19 @@ doc::Document drawn(bool text_frames = false) {
   d.sections.push_back(s);
   const double turn = std::numbers::pi / 6;
   {
+    // Uneven margins, uneven columns and guides of every kind on the left page of the second spread.
+    doc::Page& page = spread_of(d, 1).pages[0];
+    page.margins = {20, 30, 40, 50};
+    page.columns.count = 3;
+    const geom::Rect box = page.margin_rect();
+    std::vector<double> edges = page.columns.edges(box.x1 - box.x0);
+    edges[1] += 20;
+    edges[2] += 20;
+    page.columns.positions = edges;
+    page.guides = {doc::Guide{doc::Orientation::vertical, 100.5, false, true, std::nullopt, false},
+                   doc::Guide{doc::Orientation::horizontal, 300, true, false, notes.id, true}};
+  }
+  {
     doc::Item rect = shape(d, doc::Shape::rectangle, geom::shapes::rectangle({0, 0, 120, 80}),
                            geom::Affine::translate({100, 100}) * geom::Affine::rotate(turn));
     rect.fill.make_mut() = doc::Fill::of_swatch("[Black]");
@@ -459,6 +472,14 @@ void expect_same_pages(const doc::Spread& a, const doc::Spread& b) {
     EXPECT_EQ(q.margins, p.margins);
     EXPECT_EQ(q.columns, p.columns);
     EXPECT_EQ(q.guides.size(), p.guides.size());
+    for (std::size_t g = 0; g < std::min(p.guides.size(), q.guides.size()); ++g) {
+      EXPECT_EQ(q.guides[g].orientation, p.guides[g].orientation);
+      EXPECT_NEAR(q.guides[g].position, p.guides[g].position, 1e-9);
+      EXPECT_EQ(q.guides[g].spread, p.guides[g].spread);
+      EXPECT_EQ(q.guides[g].locked, p.guides[g].locked);
+      EXPECT_EQ(q.guides[g].liquid, p.guides[g].liquid);
+      EXPECT_EQ(q.guides[g].layer.has_value(), p.guides[g].layer.has_value());
+    }
     EXPECT_EQ(q.liquid, p.liquid);
     EXPECT_EQ(q.show_parent_items, p.show_parent_items);
     EXPECT_EQ(q.parent.has_value(), p.parent.has_value());
