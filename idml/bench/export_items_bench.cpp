@@ -7,14 +7,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-
 #include <cstdint>
 #include <vector>
 
 #include "base/base64.h"
 #include "doc/new_document.h"
 #include "geom/shapes.h"
+#include "idml/bench/export_run.h"
 #include "idml/export/entry.h"
 
 namespace vt::idml::exporter {
@@ -62,24 +61,6 @@ doc::Document document_of(std::size_t items, std::size_t images) {
     d.spreads.make_mut()[i % spreads].make_mut().items.push_back(base::Shared<doc::Item>(std::move(it)));
   }
   return d;
-}
-
-double peak_rss_mb() {
-  rusage u{};
-  ::getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_maxrss) / 1024.0;
-}
-
-void run_export(benchmark::State& state, const doc::Document& d) {
-  std::size_t size = 0;
-  for (auto _ : state) {
-    auto bytes = export_idml_with(d, {});
-    if (!bytes) state.SkipWithError(bytes.error().c_str());
-    size = bytes ? bytes->size() : 0;
-    benchmark::DoNotOptimize(bytes);
-  }
-  state.counters["package_MB"] = static_cast<double>(size) / 1e6;
-  state.counters["peak_rss_MB"] = peak_rss_mb();
 }
 
 void BM_ExportItems(benchmark::State& state) {

@@ -13,24 +13,11 @@
 #include "idml/export/graphics.h"
 #include "idml/package/package.h"
 #include "idml/package_basics.h"
+#include "idml/tests/export_kit.h"
 #include "idml/xml/write.h"
 
 namespace vt::idml::exporter {
 namespace {
-
-std::string attr(const xml::El& e, std::string_view name) { return std::string(e.get(name).value_or("<absent>")); }
-
-std::vector<std::string> child_names(const xml::El& e) {
-  std::vector<std::string> out;
-  for (const xml::El& c : e.elements()) out.emplace_back(c.name.view());
-  return out;
-}
-
-std::vector<std::string> attr_names(const xml::El& e) {
-  std::vector<std::string> out;
-  for (const auto& [name, value] : e.attrs) out.emplace_back(name.view());
-  return out;
-}
 
 struct Fixture {
   doc::Document d = doc::make_document({});

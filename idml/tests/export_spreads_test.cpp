@@ -25,7 +25,7 @@
 #include "idml/export/spreads.h"
 #include "idml/import/entry.h"
 #include "idml/package_basics.h"
-#include "idml/tests/export_folder.h"
+#include "idml/tests/export_kit.h"
 #include "idml/xml/parse.h"
 #include "idml/xml/write.h"
 #include "render/renderer.h"
@@ -141,14 +141,6 @@ doc::Document drawn(bool text_frames = false) {
   }
   return d;
 }
-
-std::vector<std::string> attr_names(const xml::El& e) {
-  std::vector<std::string> out;
-  for (const auto& [name, value] : e.attrs) out.emplace_back(name.view());
-  return out;
-}
-
-std::string attr(const xml::El& e, std::string_view name) { return std::string(e.get(name).value_or("<absent>")); }
 
 doc::Page page_at(double x, double width, double height, doc::PageSide side) {
   doc::Page p;

@@ -18,7 +18,7 @@
 #include "color/swatch.h"
 #include "doc/new_document.h"
 #include "idml/export/designmap.h"
-#include "idml/tests/export_folder.h"
+#include "idml/tests/export_kit.h"
 #include "idml/import/entry.h"
 #include "idml/xml/parse.h"
 #include "idml/xml/write.h"

@@ -1,6 +1,7 @@
 #pragma once
-// A folder of its own for each test that writes exported packages to files for outside tools,
-// named by process and test so that parallel runs sharing /tmp never meet.
+// What the export tests share: a folder of its own for each test that writes packages to files for
+// outside tools (named by process and test, so that parallel runs sharing /tmp never meet), and
+// readers of a written element's attributes and children.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,7 +15,24 @@
 
 #include <fmt/format.h>
 
+#include "idml/xml/tree.h"
+
 namespace vt::idml::exporter {
+
+/// The attribute's text, "<absent>" without it.
+inline std::string attr(const xml::El& e, std::string_view name) { return std::string(e.get(name).value_or("<absent>")); }
+
+inline std::vector<std::string> attr_names(const xml::El& e) {
+  std::vector<std::string> out;
+  for (const auto& [name, value] : e.attrs) out.emplace_back(name.view());
+  return out;
+}
+
+inline std::vector<std::string> child_names(const xml::El& e) {
+  std::vector<std::string> out;
+  for (const xml::El& c : e.elements()) out.emplace_back(c.name.view());
+  return out;
+}
 
 class ExportFolder : public ::testing::Test {
  protected:
