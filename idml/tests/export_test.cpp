@@ -596,8 +596,10 @@ TEST(IdmlExportEntry, SizesTheImportWouldRefuse) {
 }
 
 TEST(IdmlExportEntry, TheImportReadsThePackageBack) {
-  // The import's readers of spreads and stories are not built yet, so the whole import cannot run
-  // on a package: its own package reader and gathering can, and must find every part listed.
+  // The import's readers of stories and of the designmap's colour group, numbering list and
+  // variables are not built yet, so the whole import refuses a package: its own package reader and
+  // gathering can run, and must find every part listed (the round trip of the spreads' contents is
+  // export_spreads_test.cpp's).
   const doc::Document d = sample(3);
   auto bytes = export_idml_with(d, {});
   ASSERT_TRUE(bytes);
