@@ -147,16 +147,18 @@ std::vector<std::uint8_t> base64_decode(std::string_view text) { return base::ba
 std::string base64_encode(std::span<const std::uint8_t> bytes) {
   static constexpr char k_alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   const std::size_t n = bytes.size();
-  std::string out;
-  out.reserve((n + 2) / 3 * 4 + n / 57);
+  const std::size_t groups = (n + 2) / 3;
+  // Written in place into its final size: images of many megabytes pass through here.
+  std::string out(groups * 4 + (groups == 0 ? 0 : (groups - 1) / 19), '\0');
+  char* at = out.data();
   for (std::size_t group = 0, i = 0; i < n; ++group, i += 3) {
-    if (group != 0 && group % 19 == 0) out += '\n';
+    if (group != 0 && group % 19 == 0) *at++ = '\n';
     const std::uint32_t v = std::uint32_t{bytes[i]} << 16 | (i + 1 < n ? std::uint32_t{bytes[i + 1]} << 8 : 0) |
                             (i + 2 < n ? std::uint32_t{bytes[i + 2]} : 0);
-    out += k_alphabet[v >> 18 & 63];
-    out += k_alphabet[v >> 12 & 63];
-    out += i + 1 < n ? k_alphabet[v >> 6 & 63] : '=';
-    out += i + 2 < n ? k_alphabet[v & 63] : '=';
+    *at++ = k_alphabet[v >> 18 & 63];
+    *at++ = k_alphabet[v >> 12 & 63];
+    *at++ = i + 1 < n ? k_alphabet[v >> 6 & 63] : '=';
+    *at++ = i + 2 < n ? k_alphabet[v & 63] : '=';
   }
   return out;
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "doc/new_document.h"
+#include "idml/bench/export_run.h"
 #include "idml/export/entry.h"
 
 namespace vt::idml::exporter {
@@ -41,15 +42,7 @@ const std::vector<Part>& parts_200() {
 }
 
 void BM_Export(benchmark::State& state) {
-  const doc::Document d = document_of(static_cast<std::uint64_t>(state.range(0)));
-  std::size_t size = 0;
-  for (auto _ : state) {
-    auto bytes = export_idml_with(d, {});
-    if (!bytes) state.SkipWithError(bytes.error().c_str());
-    size = bytes ? bytes->size() : 0;
-    benchmark::DoNotOptimize(bytes);
-  }
-  state.counters["package_KB"] = static_cast<double>(size) / 1e3;
+  run_export(state, document_of(static_cast<std::uint64_t>(state.range(0))));
 }
 BENCHMARK(BM_Export)->Arg(25)->Arg(50)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond);
 

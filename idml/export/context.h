@@ -51,6 +51,9 @@ inline constexpr std::string_view k_no_swatch = "Swatch/None";
 class Ex {
  public:
   Ex(const doc::Document& document, const ExportOptions& options);
+  // Both are held by reference for the whole export: a temporary would be gone before the parts.
+  Ex(const doc::Document&, ExportOptions&&) = delete;
+  Ex(doc::Document&&, const ExportOptions&) = delete;
 
   const doc::Document& document;
   const ExportOptions& options;
@@ -62,6 +65,8 @@ class Ex {
   std::vector<XrefLink> xref_links;
   std::vector<IndexXref> index_xrefs;
   std::map<TopicPath, std::string> index_topics;
+  /// Each embedded asset's Base64 text, made once and copied into every frame showing it.
+  std::unordered_map<doc::AssetId, std::string> encoded;
 
   /// A new id: the counter raised by one (saturating), written with `uid`.
   [[nodiscard]] std::string fresh();

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "idml/export/spreads.h"
 #include "idml/values/format.h"
 #include "idml/xml/write.h"
 
@@ -40,8 +41,9 @@ Part story_part(Ex& ex, const doc::Story& story) {
   return {story_entry(story.id), xml::document(root)};
 }
 
-Part spread_part(Ex&, const doc::Spread& spread, bool parent, std::size_t) {
-  xml::El element = xml::El::make(parent ? "MasterSpread" : "Spread").attr("Self", uid(spread.id.value));
+Part spread_part(Ex& ex, const doc::Spread& spread, bool parent, std::size_t first_page) {
+  xml::El element = spread_common(ex, spread, parent, first_page);
+  if (parent) element.name = xml::Name("MasterSpread");
   xml::El root = pkg_root(parent ? "MasterSpread" : "Spread").child(std::move(element));
   return {parent ? parent_entry(spread.id) : spread_entry(spread.id), xml::document(root)};
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The part files of stories, spreads and parent spreads: their entry names, their package roots
-// and the story's own element with its story preference. The paragraphs of a story and the pages
-// and items of a spread are added by their own writers, which are not built yet: a part written
-// meanwhile holds its element with that element's own attributes only.
+// and the story's own element with its story preference. A spread's pages and items are the
+// spread writer's; the paragraphs of a story have no writer yet, so a story part holds its
+// element with that element's own attributes only.
 
 #include <cstddef>
 #include <string>

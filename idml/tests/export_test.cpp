@@ -18,6 +18,7 @@
 #include "color/swatch.h"
 #include "doc/new_document.h"
 #include "idml/export/designmap.h"
+#include "idml/tests/export_kit.h"
 #include "idml/import/entry.h"
 #include "idml/xml/parse.h"
 #include "idml/xml/write.h"
@@ -57,19 +58,8 @@ doc::Document sample(std::uint64_t pages = 3) {
   return d;
 }
 
-class IdmlExportPackage : public ::testing::Test {
+class IdmlExportPackage : public ExportFolder {
  protected:
-  std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                              fmt::format("vt-idml-export-{}-{}", ::getpid(),
-                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  void SetUp() override { std::filesystem::create_directories(dir); }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-  std::string save(const Bytes& bytes, std::string_view name = "out.idml") {
-    const std::filesystem::path path = dir / name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                 static_cast<std::streamsize>(bytes.size()));
-    return path.string();
-  }
   static Bytes exported(const doc::Document& d) {
     auto bytes = export_idml_with(d, {});
     EXPECT_TRUE(bytes) << bytes.error();
@@ -478,9 +468,9 @@ TEST_F(IdmlExportPackage, EveryPartIsWellFormedAndThePackageChecks) {
     ASSERT_EQ(checked.status, 0) << checked.out;
     const auto report = base::json::parse(checked.out);
     ASSERT_TRUE(report) << checked.out;
-    // The pages and the process colours are the spread and graphic writers' elements, which are
-    // not built yet; nothing else may be found.
-    const std::set<std::string> allowed = {"PageStart of Section", "SwatchItemRef of ColorGroupSwatch"};
+    // The process colours and the object styles are the graphic and styles writers' elements,
+    // which are not built yet; nothing else may be found.
+    const std::set<std::string> allowed = {"SwatchItemRef of ColorGroupSwatch", "AppliedObjectStyle of TextFrame"};
     const std::set<std::string> kinds = problem_kinds(*report);
     EXPECT_TRUE(std::ranges::includes(allowed, kinds)) << checked.out;
     if (pages == 0) {
@@ -606,8 +596,10 @@ TEST(IdmlExportEntry, SizesTheImportWouldRefuse) {
 }
 
 TEST(IdmlExportEntry, TheImportReadsThePackageBack) {
-  // The import's readers of spreads and stories are not built yet, so the whole import cannot run
-  // on a package: its own package reader and gathering can, and must find every part listed.
+  // The import's readers of stories and of the designmap's colour group, numbering list and
+  // variables are not built yet, so the whole import refuses a package: its own package reader and
+  // gathering can run, and must find every part listed (the round trip of the spreads' contents is
+  // export_spreads_test.cpp's).
   const doc::Document d = sample(3);
   auto bytes = export_idml_with(d, {});
   ASSERT_TRUE(bytes);

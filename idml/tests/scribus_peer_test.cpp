@@ -17,6 +17,7 @@
 #include "base/json.h"
 #include "base/tests/tool_run.h"
 #include "doc/new_document.h"
+#include "geom/shapes.h"
 #include "idml/export/entry.h"
 #include "idml/import/entry.h"
 #include "idml/tests/kit/package_kit.h"
@@ -31,11 +32,20 @@ using test_tools::run_command;
 using test_tools::shell_quote;
 using xml::El;
 
+struct PeerItem {
+  std::string type;
+  double x = 0, y = 0, width = 0, height = 0;
+  std::string fill;
+};
+
 struct PeerRead {
   std::string error;  ///< the probe's or Scribus's refusal; empty when it read the file
   std::size_t pages = 0;
   std::vector<std::array<double, 2>> sizes;
   std::vector<std::string> layers;
+  /// Per page, the items Scribus placed on it.
+  std::vector<std::vector<PeerItem>> items;
+  std::string raw;
 };
 
 class ScribusPeer : public ::testing::Test {
@@ -79,6 +89,14 @@ class ScribusPeer : public ::testing::Test {
     r.pages = (*json)["pages"].get<std::uint64_t>();
     for (const auto& s : (*json)["sizes"]) r.sizes.push_back({s[0].get<double>(), s[1].get<double>()});
     for (const auto& l : (*json)["layers"]) r.layers.push_back(l.get<std::string>());
+    for (const auto& page : (*json)["items"]) {
+      std::vector<PeerItem>& on_page = r.items.emplace_back();
+      for (const auto& i : page)
+        on_page.push_back({i["type"].get<std::string>(), i["x"].get<double>(), i["y"].get<double>(),
+                           i["width"].get<double>(), i["height"].get<double>(),
+                           i["fill"].is_null() ? std::string() : i["fill"].get<std::string>()});
+    }
+    r.raw = text.str();
     return r;
   }
 };
@@ -187,7 +205,60 @@ TEST_F(ScribusPeer, ScribusOpensExportedPackagesWithTheirLayers) {
   std::vector<std::string> ours;
   for (const doc::Layer& l : d.layers) ours.insert(ours.begin(), l.name);
   EXPECT_EQ(peer.layers, ours);
-  // The spreads are written without their pages so far, so the pages Scribus shows are its own.
+  // The pages Scribus shows are the exported ones.
+  ASSERT_EQ(peer.pages, 3u);
+  for (const auto& size : peer.sizes) {
+    EXPECT_NEAR(size[0], setup.width, 0.01);
+    EXPECT_NEAR(size[1], setup.height, 0.01);
+  }
+}
+
+TEST_F(ScribusPeer, ScribusOpensExportedItemsWhereTheyStand) {
+  // Single pages: Scribus 1.5.8 measures every item from the middle of its page whatever the
+  // spread, so on facing spreads, whose origin is the spine, it moves them by half a page.
+  doc::NewDocument setup;
+  setup.pages = 3;
+  setup.facing_pages = false;
+  doc::Document d = doc::make_document(setup);
+  struct Placed {
+    std::size_t page;
+    geom::Rect box;
+    std::string fill;
+  };
+  std::vector<Placed> placed;
+  const auto add = [&](std::size_t page, doc::Shape shape, geom::PathData path, geom::Point at, std::string swatch) {
+    doc::Item it = doc::Item::make(doc::ItemId{d.alloc()}, d.layers.front().id, shape, std::move(path));
+    it.xf = geom::Affine::translate({at.x, at.y});
+    it.fill.make_mut() = doc::Fill::of_swatch(swatch);
+    placed.push_back({page, *it.path.transformed(it.xf).bounds(), swatch == "[Black]" ? "Color/Black" : "Color/Paper"});
+    d.spreads.make_mut()[page].make_mut().items.push_back(base::Shared<doc::Item>(std::move(it)));
+  };
+  add(0, doc::Shape::rectangle, geom::shapes::rectangle({0, 0, 120, 80}), {100, 100}, "[Black]");
+  add(0, doc::Shape::oval, geom::shapes::ellipse({0, 0, 50, 30}), {300, 400}, "[Paper]");
+  add(1, doc::Shape::rectangle, geom::shapes::rectangle({0, 0, 60, 60}), {36.5, 50.25}, "[Black]");
+  add(2, doc::Shape::polygon, geom::shapes::polygon(5, {20, 20}, 20, 0), {400, 600}, "[Black]");
+  add(2, doc::Shape::graphic_line, geom::shapes::line({0, 0}, {200, 100}), {10, 10}, "[Paper]");
+  auto bytes = exporter::export_idml_with(d, {});
+  ASSERT_TRUE(bytes) << bytes.error();
+  const PeerRead peer = scribus_reads(*bytes, "items");
+  ASSERT_EQ(peer.error, "");
+  ASSERT_EQ(peer.pages, 3u) << peer.raw;
+  ASSERT_EQ(peer.items.size(), 3u) << peer.raw;
+  for (std::size_t page = 0; page < 3; ++page) {
+    SCOPED_TRACE(page);
+    std::vector<const Placed*> ours;
+    for (const Placed& p : placed)
+      if (p.page == page) ours.push_back(&p);
+    ASSERT_EQ(peer.items[page].size(), ours.size()) << peer.raw;
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+      const PeerItem& theirs = peer.items[page][i];
+      EXPECT_NEAR(theirs.x, ours[i]->box.x0, 0.01);
+      EXPECT_NEAR(theirs.y, ours[i]->box.y0, 0.01);
+      EXPECT_NEAR(theirs.width, ours[i]->box.x1 - ours[i]->box.x0, 0.01);
+      EXPECT_NEAR(theirs.height, ours[i]->box.y1 - ours[i]->box.y0, 0.01);
+      EXPECT_EQ(theirs.fill, ours[i]->fill);
+    }
+  }
 }
 
 }  // namespace

@@ -319,6 +319,16 @@ TEST(IdmlXmlWrite, Layout) {
   El cdata = El::make("D");
   cdata.children.push_back(Node{CData{"a]\rb]]"}});
   EXPECT_EQ(written(cdata), "<D><![CDATA[a]]]>&#xd;<![CDATA[b]]]]></D>\n");
+  // Sections with nothing to drop, escape or split, and sections with one such character.
+  for (const auto& [text, form] : std::vector<std::pair<std::string, std::string>>{
+           {"QUJD\nREVG\t<&>\"", "QUJD\nREVG\t<&>\""},
+           {"QUJD\x01REVG", "QUJDREVG"},
+           {"QUJD\xC3\xA9", "QUJD\xC3\xA9"},
+           {"QUJD\xFF", "QUJD\xEF\xBF\xBD"}}) {
+    El section = El::make("C");
+    section.children.push_back(Node{CData{text}});
+    EXPECT_EQ(written(section), "<C><![CDATA[" + form + "]]></C>\n") << text;
+  }
   El twice = El::make("T");
   twice.attrs = {{"a", "1"}, {"b", "2"}, {"a", "3"}};
   EXPECT_EQ(written(twice), "<T a=\"1\" b=\"2\"/>\n");

@@ -45,8 +45,22 @@ void filtered(std::string& out, std::string_view text, Special special) {
   flush(i);
 }
 
+/// Printable ASCII, tabs and line feeds without a "]": nothing to drop, escape or split, as in the
+/// Base64 of an embedded image, the bulk of a package that holds images.
+bool plain_cdata(std::string_view text) {
+  return std::ranges::all_of(text, [](char ch) {
+    const auto c = static_cast<unsigned char>(ch);
+    return (c >= 0x20 && c < 0x80 && c != ']') || c == '\t' || c == '\n';
+  });
+}
+
 void write_cdata(std::string& out, std::string_view text) {
   out += "<![CDATA[";
+  if (plain_cdata(text)) {
+    out.append(text);
+    out += "]]>";
+    return;
+  }
   std::string clean;
   filtered(clean, text, [](std::string& o, char c) { o += c; });
   // A carriage return leaves the section for a reference: read literally it would come back as a

@@ -17,7 +17,9 @@ from lxml import etree
 MEDIA = b"application/vnd.adobe.indesign-idml-package"
 # Attributes holding the Self of another element (one id, or several separated by spaces).
 SINGLE = {"ActiveLayer", "PageStart", "SwatchItemRef", "AppliedMaster", "ItemLayer", "Source",
-          "ParentStory", "PreviousTextFrame", "NextTextFrame", "AppliedAlternateLayout", "BaseColor"}
+          "ParentStory", "PreviousTextFrame", "NextTextFrame", "AppliedAlternateLayout", "BaseColor",
+          "OverriddenPageItem", "AppliedObjectStyle", "FillColor", "StrokeColor", "GapColor", "EffectColor",
+          "ColumnRuleStrokeColor"}
 LISTS = {"StoryList", "OverrideList"}
 # Ids the format names without an element of the package carrying them.
 BUILT_IN = {"n", "Swatch/None", "Color/Paper", "Color/Black", "Color/Registration"}

@@ -1,0 +1,53 @@
+#pragma once
+// What the export tests share: a folder of its own for each test that writes packages to files for
+// outside tools (named by process and test, so that parallel runs sharing /tmp never meet), and
+// readers of a written element's attributes and children.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "idml/xml/tree.h"
+
+namespace vt::idml::exporter {
+
+/// The attribute's text, "<absent>" without it.
+inline std::string attr(const xml::El& e, std::string_view name) { return std::string(e.get(name).value_or("<absent>")); }
+
+inline std::vector<std::string> attr_names(const xml::El& e) {
+  std::vector<std::string> out;
+  for (const auto& [name, value] : e.attrs) out.emplace_back(name.view());
+  return out;
+}
+
+inline std::vector<std::string> child_names(const xml::El& e) {
+  std::vector<std::string> out;
+  for (const xml::El& c : e.elements()) out.emplace_back(c.name.view());
+  return out;
+}
+
+class ExportFolder : public ::testing::Test {
+ protected:
+  std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                              fmt::format("vt-idml-export-{}-{}-{}", ::getpid(),
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name(),
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  void SetUp() override { std::filesystem::create_directories(dir); }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  std::string save(const std::vector<std::uint8_t>& bytes, std::string_view name = "out.idml") {
+    const std::filesystem::path path = dir / name;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                 static_cast<std::streamsize>(bytes.size()));
+    return path.string();
+  }
+};
+
+}  // namespace vt::idml::exporter

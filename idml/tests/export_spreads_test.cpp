@@ -1,0 +1,530 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "base/json.h"
+#include "base/tests/tool_run.h"
+#include "color/swatch.h"
+#include "compose/cache.h"
+#include "compose/entry.h"
+#include "doc/new_document.h"
+#include "geom/shapes.h"
+#include "idml/export/entry.h"
+#include "idml/export/graphics.h"
+#include "idml/export/items.h"
+#include "idml/export/spreads.h"
+#include "idml/import/entry.h"
+#include "idml/package_basics.h"
+#include "idml/tests/export_kit.h"
+#include "idml/xml/parse.h"
+#include "idml/xml/write.h"
+#include "render/renderer.h"
+
+namespace vt::idml::exporter {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using test_tools::run_command;
+using test_tools::shell_quote;
+
+doc::Item shape(doc::Document& d, doc::Shape kind, geom::PathData path, const geom::Affine& xf) {
+  doc::Item it = doc::Item::make(doc::ItemId{d.alloc()}, d.layers.front().id, kind, std::move(path));
+  it.xf = xf;
+  return it;
+}
+
+doc::Spread& spread_of(doc::Document& d, std::size_t i) { return d.spreads.make_mut()[i].make_mut(); }
+
+/// Three facing pages (a right page, then a spread of two), a second layer and a section, with an
+/// item of every shape the import reads on the first two spreads and a parent item overridden on
+/// the first page.
+doc::Document drawn(bool text_frames = false) {
+  doc::NewDocument setup;
+  setup.pages = 3;
+  setup.primary_text_frame = text_frames;
+  doc::Document d = doc::make_document(setup);
+  doc::Layer notes;
+  notes.id = doc::LayerId{d.alloc()};
+  notes.name = "Notes";
+  d.layers.push_back(notes);
+  doc::Section s;
+  s.start = 1;
+  s.start_number = 7;
+  d.sections.push_back(s);
+  const double turn = std::numbers::pi / 6;
+  {
+    // Uneven margins, uneven columns and guides of every kind on the left page of the second spread.
+    doc::Page& page = spread_of(d, 1).pages[0];
+    page.margins = {20, 30, 40, 50};
+    page.columns.count = 3;
+    const geom::Rect box = page.margin_rect();
+    std::vector<double> edges = page.columns.edges(box.x1 - box.x0);
+    edges[1] += 20;
+    edges[2] += 20;
+    page.columns.positions = edges;
+    page.guides = {doc::Guide{doc::Orientation::vertical, 100.5, false, true, std::nullopt, false},
+                   doc::Guide{doc::Orientation::horizontal, 300, true, false, notes.id, true}};
+  }
+  {
+    doc::Item rect = shape(d, doc::Shape::rectangle, geom::shapes::rectangle({0, 0, 120, 80}),
+                           geom::Affine::translate({100, 100}) * geom::Affine::rotate(turn));
+    rect.fill.make_mut() = doc::Fill::of_swatch("[Black]");
+    rect.fill.make_mut().tint = 0.5f;
+    rect.stroke.make_mut() = doc::Stroke{};
+    rect.stroke.make_mut().weight = 2.5;
+    rect.corners.make_mut() = geom::CornerOptions::uniform(geom::CornerShape::rounded, 9);
+    rect.corners.make_mut().corners[2] = {geom::CornerShape::bevel, 4};
+    rect.name = "Box";
+    rect.opacity = 0.5f;
+    rect.blend = color::BlendMode::multiply;
+    rect.effects.make_mut().drop_shadow.on = true;
+    rect.effects.make_mut().drop_shadow.angle = 45;
+    rect.effects.make_mut().drop_shadow.distance = 5;
+    rect.effects.make_mut().feather = 3;
+    rect.effects.make_mut().feather_options.corners = doc::FeatherCorners::rounded;
+    doc::Item oval = shape(d, doc::Shape::oval, geom::shapes::ellipse({0, 0, 50, 30}),
+                           geom::Affine{1, 0.2, 0.3, 1, 300, 400});
+    oval.layer = notes.id;
+    oval.locked = true;
+    oval.fill.make_mut() = doc::Fill::of_swatch("[Paper]");
+    spread_of(d, 0).items.push_back(base::Shared<doc::Item>(std::move(rect)));
+    spread_of(d, 0).items.push_back(base::Shared<doc::Item>(std::move(oval)));
+  }
+  {
+    // Groups three deep, each member with a transform of its own.
+    doc::Item line = shape(d, doc::Shape::graphic_line, geom::shapes::line({0, 0}, {40, 10}), geom::Affine::translate({5, 5}));
+    line.stroke.make_mut() = doc::Stroke{};
+    doc::Item triangle = shape(d, doc::Shape::polygon, geom::shapes::polygon(3, {20, 20}, 20, 0),
+                               geom::Affine::scale_non_uniform(2, 1));
+    triangle.hidden = true;
+    geom::PathData compound = geom::shapes::rectangle({0, 0, 60, 60});
+    compound.subpaths.push_back(geom::shapes::ellipse({20, 20, 40, 40}).subpaths[0]);
+    doc::Item holed = shape(d, doc::Shape::polygon, compound, geom::Affine::translate({-30, 12}));
+    holed.fill.make_mut() = doc::Fill::of_swatch("[Black]");
+    holed.fill.make_mut().gradient_vector = doc::GradientVector{0, 0, 10, 10};
+    auto group_of = [&](std::vector<doc::Item> members, const geom::Affine& xf) {
+      doc::Item g = shape(d, doc::Shape::group, {}, xf);
+      doc::Content::Group content;
+      for (doc::Item& m : members) content.items.push_back(base::Shared<doc::Item>(std::move(m)));
+      g.content.kind = doc::Block<doc::Content::Group>(std::move(content));
+      g.fill.make_mut() = doc::Fill::none();
+      g.stroke.make_mut() = doc::Stroke::none();
+      return g;
+    };
+    doc::Item inner = group_of({std::move(line), std::move(triangle)}, geom::Affine::translate({10, 0}));
+    doc::Item middle = group_of({std::move(inner), std::move(holed)}, geom::Affine::rotate(-turn));
+    doc::Item outer = group_of({std::move(middle)}, geom::Affine::translate({700, 200}));
+    spread_of(d, 1).items.push_back(base::Shared<doc::Item>(std::move(outer)));
+  }
+  {
+    // A parent item, overridden on the first page.
+    doc::Item on_parent = shape(d, doc::Shape::rectangle, geom::shapes::rectangle({0, 0, 30, 30}),
+                                geom::Affine::translate({40, 40}));
+    on_parent.stroke.make_mut() = doc::Stroke{};
+    const doc::ItemId parent_id = on_parent.id;
+    d.parents.make_mut()[0].make_mut().items.push_back(base::Shared<doc::Item>(on_parent));
+    doc::Item overriding = on_parent;
+    overriding.id = doc::ItemId{d.alloc()};
+    overriding.extras.make_mut().overrides = parent_id;
+    spread_of(d, 0).pages[0].overridden.push_back(parent_id);
+    spread_of(d, 0).items.push_back(base::Shared<doc::Item>(std::move(overriding)));
+  }
+  return d;
+}
+
+doc::Page page_at(double x, double width, double height, doc::PageSide side) {
+  doc::Page p;
+  p.x = x;
+  p.width = width;
+  p.height = height;
+  p.side = side;
+  return p;
+}
+
+TEST(IdmlExportSpreads, OriginByFacingPagesAndSides) {
+  using S = doc::PageSide;
+  struct Case {
+    std::string name;
+    std::vector<doc::Page> pages;
+    bool facing;
+    geom::Point origin;
+  };
+  const std::vector<Case> cases = {
+      {"left and right", {page_at(0, 612, 792, S::left), page_at(612, 612, 792, S::right)}, true, {612, 396}},
+      {"a single right-hand first page", {page_at(0, 612, 792, S::right)}, true, {0, 396}},
+      {"left pages only: the last one's right edge", {page_at(0, 300, 400, S::left), page_at(300, 200, 500, S::left)}, true, {500, 250}},
+      {"facing without sides: the centre", {page_at(0, 600, 100, S::single)}, true, {300, 50}},
+      {"not facing: the centre", {page_at(0, 600, 100, S::right)}, false, {300, 50}},
+      {"no pages", {}, true, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    doc::Spread s;
+    s.pages = c.pages;
+    const geom::Point o = spread_origin(s, c.facing);
+    EXPECT_EQ(o.x, c.origin.x);
+    EXPECT_EQ(o.y, c.origin.y);
+  }
+}
+
+TEST(IdmlExportSpreads, SpreadAndPageElements) {
+  doc::NewDocument setup;
+  setup.pages = 3;
+  doc::Document d = doc::make_document(setup);
+  doc::Spread& two = spread_of(d, 1);
+  ASSERT_EQ(two.pages.size(), 2u);
+  two.pages[0].columns.count = 0;
+  two.pages[1].overridden = {doc::ItemId{0x2a}, doc::ItemId{0x2b}};
+  two.pages[1].guides = {doc::Guide{doc::Orientation::vertical, 700, false, false, std::nullopt, false},
+                         doc::Guide{doc::Orientation::horizontal, 50, true, true, d.layers.front().id, true}};
+  doc::Item moved = shape(d, doc::Shape::rectangle, geom::shapes::rectangle({0, 0, 10, 10}), geom::Affine::translate({100, 100}));
+  two.items.push_back(base::Shared<doc::Item>(std::move(moved)));
+  const ExportOptions options;
+  Ex ex(d, options);
+  const xml::El e = spread_common(ex, two, false, 1);
+  EXPECT_EQ(attr_names(e), (std::vector<std::string>{"Self", "ShowMasterItems", "PageCount", "BindingLocation",
+                                                      "AllowPageShuffle", "ItemTransform"}));
+  EXPECT_EQ(attr(e, "BindingLocation"), "1");
+  EXPECT_EQ(attr(e, "ItemTransform"), "1 0 0 1 0 0");
+  std::vector<const xml::El*> pages;
+  for (const xml::El& p : e.find_all("Page")) pages.push_back(&p);
+  ASSERT_EQ(pages.size(), 2u);
+  const xml::El &left = *pages[0], &right = *pages[1];
+  EXPECT_EQ(attr_names(left), (std::vector<std::string>{"Self", "Name", "AppliedMaster", "LayoutRule", "OverrideList",
+                                                         "GeometricBounds", "ItemTransform"}));
+  EXPECT_EQ(attr(left, "Name"), "2");
+  EXPECT_EQ(attr(left, "OverrideList"), "");
+  EXPECT_EQ(attr(left, "GeometricBounds"), "0 0 792 612");
+  EXPECT_EQ(attr(left, "ItemTransform"), "1 0 0 1 -612 -396");
+  EXPECT_EQ(attr(right, "ItemTransform"), "1 0 0 1 0 -396");
+  EXPECT_EQ(attr(right, "OverrideList"), "u2a u2b");
+  EXPECT_EQ(attr(left, "AppliedMaster"), uid(two.pages[0].parent->value));
+  EXPECT_EQ(attr(*left.find("MarginPreference"), "ColumnCount"), "1");
+  // The guides' ids count the page's children before them, so the first after the margins is g1.
+  std::vector<const xml::El*> guides;
+  for (const xml::El& g : right.find_all("Guide")) guides.push_back(&g);
+  ASSERT_EQ(guides.size(), 2u);
+  EXPECT_EQ(attr(*guides[0], "Self"), uid(two.pages[1].id.value) + "g1");
+  EXPECT_EQ(attr(*guides[1], "Self"), uid(two.pages[1].id.value) + "g2");
+  EXPECT_EQ(attr(*guides[0], "Location"), "700");
+  EXPECT_EQ(attr(*guides[0], "FitToPage"), "true");
+  EXPECT_EQ(attr(*guides[0], "PageIndex"), "2");
+  EXPECT_EQ(attr(*guides[1], "GuideType"), "Liquid");
+  EXPECT_EQ(attr(*guides[1], "ItemLayer"), uid(d.layers.front().id.value));
+  EXPECT_EQ(attr(*guides[1], "FitToPage"), "false");
+  d.settings.ruler_origin = doc::RulerOrigin::page;
+  Ex by_page(d, options);
+  const xml::El again = spread_common(by_page, two, false, 1);
+  std::vector<const xml::El*> pages_again;
+  for (const xml::El& p : again.find_all("Page")) pages_again.push_back(&p);
+  EXPECT_EQ(attr(*pages_again[1]->find("Guide"), "Location"), "88");
+  // The item at (100, 100) moves onto the origin at (612, 396).
+  const xml::El* rect = again.find("Rectangle");
+  ASSERT_NE(rect, nullptr);
+  EXPECT_EQ(attr(*rect, "ItemTransform"), "1 0 0 1 -512 -296");
+  // A parent spread names itself and never writes the binding or a rotation.
+  const doc::Spread& parent = *(*d.parents)[0];
+  two.pages[0].view_rotation = 1;
+  EXPECT_EQ(attr(spread_common(ex, two, false, 1), "ItemTransform"), "0 1 -1 0 0 0");
+  const xml::El p = spread_common(ex, parent, true, 0);
+  EXPECT_EQ(attr_names(p), (std::vector<std::string>{"Self", "Name", "NamePrefix", "BaseName", "ShowMasterItems",
+                                                      "PageCount", "ItemTransform"}));
+  EXPECT_EQ(attr(p, "Name"), parent.parent->label());
+  EXPECT_EQ(attr(*p.find("Page"), "Name"), parent.parent->prefix);
+  EXPECT_EQ(attr(*p.find("Page"), "AppliedMaster"), "n");
+}
+
+/// The import run over an exported package. The import refuses a package holding elements whose
+/// readers are not built yet (the designmap's colour group, numbering list and text variables, the
+/// stories), so this runs its steps itself and hands back what those readers would have read.
+struct Reimported {
+  doc::Document document;
+  std::vector<std::string> not_built;
+  std::vector<std::string> report;
+};
+
+Reimported reimported(const Bytes& bytes) {
+  Reimported out;
+  auto package = Package::open(bytes);
+  EXPECT_TRUE(package) << package.error().text();
+  if (!package) return out;
+  xml::NodeBudget nodes;
+  import::Report report;
+  auto gathered = import::gather(*package, nodes, report);
+  EXPECT_TRUE(gathered) << gathered.error().text();
+  if (!gathered) return out;
+  import::Importer importer({}, {}, [] { return std::int64_t{7}; });
+  EXPECT_TRUE(import::read_metadata(*package, importer));
+  auto ran = importer.run(gathered->elements);
+  EXPECT_TRUE(ran) << ran.error().text();
+  out.not_built = importer.not_built();
+  auto done = import::complete(std::move(importer), gathered->root, std::move(report));
+  EXPECT_TRUE(done) << done.error().text();
+  if (!done) return out;
+  out.document = std::move(done->document);
+  out.report = std::move(done->report);
+  return out;
+}
+
+Bytes exported(const doc::Document& d) {
+  auto bytes = export_idml_with(d, {});
+  EXPECT_TRUE(bytes) << bytes.error();
+  return bytes ? *bytes : Bytes{};
+}
+
+/// `drawn` with a story threaded through a frame on every page, a graphic frame embedding a PNG
+/// and one linking a PDF.
+doc::Document rich() {
+  doc::Document d = drawn(true);
+  for (const auto& [name, mime, link] : {std::tuple{"a b#1.png", "image/png", std::optional<std::string>{}},
+                                         {"p.pdf", "application/pdf", std::optional<std::string>{"/tmp/p 2.pdf"}}}) {
+    doc::Asset a;
+    a.id = doc::AssetId{d.alloc()};
+    a.name = name;
+    a.mime = mime;
+    a.link = link;
+    a.bytes = base::Shared<doc::Bytes>(doc::Bytes{1, 2, 3, 4, 5});
+    const doc::AssetId id = d.assets.make_mut().insert(std::move(a));
+    doc::Item frame = shape(d, doc::Shape::rectangle, geom::shapes::rectangle({0, 0, 100, 100}), geom::Affine::translate({50, 500}));
+    doc::Graphic g;
+    g.asset = id;
+    g.size = {200, 100};
+    frame.content.kind = doc::Block<doc::Graphic>(std::move(g));
+    spread_of(d, 1).items.push_back(base::Shared<doc::Item>(std::move(frame)));
+  }
+  return d;
+}
+
+using IdmlExportChecked = ExportFolder;
+
+TEST_F(IdmlExportChecked, EveryReferenceOfPagesItemsAndThreadsResolves) {
+  for (const bool embed : {true, false}) {
+    SCOPED_TRACE(embed);
+    const doc::Document d = rich();
+    ExportOptions options;
+    options.embed_images = embed;
+    auto bytes = export_idml_with(d, options);
+    ASSERT_TRUE(bytes) << bytes.error();
+    const std::string path = save(*bytes, embed ? "embedded.idml" : "linked.idml");
+    const test_tools::ToolRun checked = run_command("/usr/bin/python3 " VT_IDML_CHECKER " " + shell_quote(path));
+    ASSERT_EQ(checked.status, 0) << checked.out;
+    const auto report = base::json::parse(checked.out);
+    ASSERT_TRUE(report) << checked.out;
+    // Object styles and process colours are the styles and graphic parts' elements, which are not
+    // written yet; every other reference (stories, threads, layers, parents, overrides, the
+    // special swatches the items use, sections) resolves.
+    std::size_t styles = 0;
+    for (const auto& p : (*report)["problems"]) {
+      const std::string text = p.get<std::string>();
+      if (text.starts_with("AppliedObjectStyle of ")) ++styles;
+      else if (!text.starts_with("SwatchItemRef of ColorGroupSwatch ")) ADD_FAILURE() << text;
+    }
+    EXPECT_GT(styles, 0u);
+    // The spreads hold what was written: the page items' own Selfs are among the package's.
+    std::size_t items = 0;
+    for (const auto& spread : *d.spreads)
+      for (const auto& item : spread->items) item->walk([&](const doc::Item&) { ++items; });
+    EXPECT_GT((*report)["selfs"].get<std::int64_t>(), static_cast<std::int64_t>(items));
+    const test_tools::ToolRun uri = run_command("unzip -p " + shell_quote(path) + " 'Spreads/*' | grep -o 'LinkResourceURI=\"[^\"]*\"'");
+    EXPECT_EQ(uri.out, "LinkResourceURI=\"file:a%20b%231.png\"\nLinkResourceURI=\"file:/tmp/p%202.pdf\"\n");
+    const test_tools::ToolRun contents = run_command("unzip -p " + shell_quote(path) + " 'Spreads/*' | grep -c '<Contents>'");
+    EXPECT_EQ(contents.out, embed ? "2\n" : "1\n");
+  }
+}
+
+TEST(IdmlExportSizes, EveryCopyOfAnEmbeddedImageCountsAgainstThePartLimit) {
+  doc::Document d = drawn();
+  doc::Asset a;
+  a.id = doc::AssetId{d.alloc()};
+  a.name = "shared.png";
+  a.mime = "image/png";
+  a.bytes = base::Shared<doc::Bytes>(doc::Bytes(30000, 0x5a));
+  const doc::AssetId id = d.assets.make_mut().insert(std::move(a));
+  for (const double x : {50.0, 300.0}) {
+    doc::Item frame = shape(d, doc::Shape::rectangle, geom::shapes::rectangle({0, 0, 100, 100}), geom::Affine::translate({x, 500}));
+    doc::Graphic g;
+    g.asset = id;
+    g.size = {100, 100};
+    frame.content.kind = doc::Block<doc::Graphic>(std::move(g));
+    spread_of(d, 0).items.push_back(base::Shared<doc::Item>(std::move(frame)));
+  }
+  const ExportOptions options;
+  Ex ex(d, options);
+  const std::vector<Part> parts = build(ex);
+  const std::string encoded = base64_encode(*d.assets->at(id)->bytes);
+  const auto spread = std::ranges::find(parts, spread_entry((*d.spreads)[0]->id), &Part::name);
+  ASSERT_NE(spread, parts.end());
+  std::size_t copies = 0;
+  for (std::size_t at = spread->text.find(encoded); at != std::string::npos; at = spread->text.find(encoded, at + 1)) ++copies;
+  EXPECT_EQ(copies, 2u);
+  ASSERT_GT(spread->text.size(), 2 * encoded.size());
+  // The part is refused one byte below its size and written at it.
+  std::size_t largest = 0;
+  for (const Part& p : parts) largest = std::max(largest, p.text.size());
+  ASSERT_EQ(largest, spread->text.size());
+  PackSettings settings;
+  settings.limits.part = largest - 1;
+  const auto refused = pack(parts, settings);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), fmt::format("IDML export: {} would be {} bytes, more than the {}-byte part limit; export with "
+                                         "images linked instead",
+                                         spread->name, largest, largest - 1));
+  settings.limits.part = largest;
+  EXPECT_TRUE(pack(parts, settings));
+}
+
+void expect_near(const geom::Affine& a, const geom::Affine& b) {
+  const std::array<double, 6> x{a.a, a.b, a.c, a.d, a.e, a.f}, y{b.a, b.b, b.c, b.d, b.e, b.f};
+  for (std::size_t i = 0; i < 6; ++i) EXPECT_NEAR(x[i], y[i], 1e-9) << i;
+}
+
+void expect_same_path(const geom::PathData& a, const geom::PathData& b) {
+  ASSERT_EQ(a.subpaths.size(), b.subpaths.size());
+  for (std::size_t s = 0; s < a.subpaths.size(); ++s) {
+    const auto &x = a.subpaths[s], &y = b.subpaths[s];
+    EXPECT_EQ(x.closed, y.closed);
+    ASSERT_EQ(x.anchors.size(), y.anchors.size());
+    for (std::size_t i = 0; i < x.anchors.size(); ++i)
+      for (const auto& [p, q] : {std::pair{x.anchors[i].point, y.anchors[i].point},
+                                 {x.anchors[i].in_handle, y.anchors[i].in_handle},
+                                 {x.anchors[i].out_handle, y.anchors[i].out_handle}}) {
+        EXPECT_NEAR(p.x, q.x, 1e-9);
+        EXPECT_NEAR(p.y, q.y, 1e-9);
+      }
+  }
+}
+
+/// The item as the import gives it back: a compound path is a polygon in IDML, and ids, layer ids
+/// and group members are compared apart.
+void expect_same_item(const doc::Document& d, const doc::Item& a, const doc::Document& back, const doc::Item& b) {
+  SCOPED_TRACE(fmt::format("item {}", a.id.value));
+  EXPECT_EQ(b.shape, a.shape == doc::Shape::path ? doc::Shape::polygon : a.shape);
+  expect_near(a.xf, b.xf);
+  expect_same_path(a.path, b.path);
+  EXPECT_EQ(std::string_view(b.name), std::string_view(a.name));
+  const auto layer_index = [](const doc::Document& of, doc::LayerId id) {
+    return std::ranges::find(of.layers, id, &doc::Layer::id) - of.layers.begin();
+  };
+  EXPECT_EQ(layer_index(back, b.layer), layer_index(d, a.layer));
+  EXPECT_EQ(b.hidden, a.hidden);
+  EXPECT_EQ(b.locked, a.locked);
+  EXPECT_EQ(b.nonprinting, a.nonprinting);
+  EXPECT_EQ(b.opacity, a.opacity);
+  EXPECT_EQ(b.blend, a.blend);
+  EXPECT_EQ(*b.object_style, *a.object_style);
+  EXPECT_EQ(*b.corners, *a.corners);
+  EXPECT_EQ(b.extras->overrides.has_value(), a.extras->overrides.has_value());
+  if (a.shape != doc::Shape::group) {
+    EXPECT_EQ(b.fill->swatch, a.fill->swatch);
+    EXPECT_EQ(b.fill->tint, a.fill->tint);
+    EXPECT_EQ(b.fill->overprint, a.fill->overprint);
+    ASSERT_EQ(b.fill->gradient_vector.has_value(), a.fill->gradient_vector.has_value());
+    if (a.fill->gradient_vector) {
+      for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR((*b.fill->gradient_vector)[i], (*a.fill->gradient_vector)[i], 1e-9);
+    }
+    EXPECT_EQ(b.stroke->is_none(), a.stroke->is_none());
+    if (!a.stroke->is_none()) {
+      EXPECT_EQ(b.stroke->swatch, a.stroke->swatch);
+      EXPECT_EQ(b.stroke->weight, a.stroke->weight);
+      EXPECT_EQ(b.stroke->align, a.stroke->align);
+    }
+  }
+  const doc::Effects &x = *a.effects, &y = *b.effects;
+  EXPECT_EQ(y.drop_shadow.on, x.drop_shadow.on);
+  if (x.drop_shadow.on) {
+    EXPECT_NEAR(y.drop_shadow.distance, x.drop_shadow.distance, 1e-9);
+    EXPECT_NEAR(y.drop_shadow.angle, x.drop_shadow.angle, 1e-6);
+    EXPECT_EQ(y.drop_shadow.opacity, x.drop_shadow.opacity);
+  }
+  EXPECT_EQ(y.feather, x.feather);
+  EXPECT_EQ(y.feather_options, x.feather_options);
+  ASSERT_EQ(b.children().size(), a.children().size());
+  for (std::size_t i = 0; i < a.children().size(); ++i) expect_same_item(d, *a.children()[i], back, *b.children()[i]);
+}
+
+void expect_same_pages(const doc::Spread& a, const doc::Spread& b) {
+  ASSERT_EQ(b.pages.size(), a.pages.size());
+  for (std::size_t k = 0; k < a.pages.size(); ++k) {
+    SCOPED_TRACE(fmt::format("page {}", k));
+    const doc::Page &p = a.pages[k], &q = b.pages[k];
+    EXPECT_EQ(q.width, p.width);
+    EXPECT_EQ(q.height, p.height);
+    EXPECT_NEAR(q.x, p.x, 1e-9);
+    EXPECT_EQ(q.side, p.side);
+    EXPECT_EQ(q.margins, p.margins);
+    EXPECT_EQ(q.columns, p.columns);
+    EXPECT_EQ(q.guides.size(), p.guides.size());
+    for (std::size_t g = 0; g < std::min(p.guides.size(), q.guides.size()); ++g) {
+      EXPECT_EQ(q.guides[g].orientation, p.guides[g].orientation);
+      EXPECT_NEAR(q.guides[g].position, p.guides[g].position, 1e-9);
+      EXPECT_EQ(q.guides[g].spread, p.guides[g].spread);
+      EXPECT_EQ(q.guides[g].locked, p.guides[g].locked);
+      EXPECT_EQ(q.guides[g].liquid, p.guides[g].liquid);
+      EXPECT_EQ(q.guides[g].layer.has_value(), p.guides[g].layer.has_value());
+    }
+    EXPECT_EQ(q.liquid, p.liquid);
+    EXPECT_EQ(q.show_parent_items, p.show_parent_items);
+    EXPECT_EQ(q.parent.has_value(), p.parent.has_value());
+    EXPECT_EQ(q.overridden.size(), p.overridden.size());
+  }
+}
+
+TEST(IdmlExportRoundTrip, PagesLayersSectionsAndItemsReadBack) {
+  const doc::Document d = drawn();
+  const Reimported r = reimported(exported(d));
+  EXPECT_TRUE(r.report.empty()) << fmt::format("{}", fmt::join(r.report, "\n"));
+  // Only the readers not built yet may have met something.
+  const std::vector<std::string> unread{"ColorGroup", "NumberingList", "TextVariable"};
+  EXPECT_EQ(r.not_built, unread);
+  const doc::Document& back = r.document;
+  ASSERT_EQ(back.layers.size(), d.layers.size());
+  for (std::size_t i = 0; i < d.layers.size(); ++i) EXPECT_EQ(back.layers[i].name, d.layers[i].name);
+  ASSERT_EQ(back.sections.size(), d.sections.size());
+  for (std::size_t i = 0; i < d.sections.size(); ++i) {
+    EXPECT_EQ(back.sections[i].start, d.sections[i].start);
+    EXPECT_EQ(back.sections[i].start_number, d.sections[i].start_number);
+  }
+  for (const auto& [ours, theirs] : {std::pair{&*d.parents, &*back.parents}, {&*d.spreads, &*back.spreads}}) {
+    ASSERT_EQ(theirs->size(), ours->size());
+    for (std::size_t s = 0; s < ours->size(); ++s) {
+      SCOPED_TRACE(fmt::format("spread {}", s));
+      const doc::Spread &a = *(*ours)[s], &b = *(*theirs)[s];
+      expect_same_pages(a, b);
+      EXPECT_EQ(b.parent.has_value(), a.parent.has_value());
+      if (a.parent) {
+        EXPECT_EQ(b.parent->prefix, a.parent->prefix);
+        EXPECT_EQ(b.parent->name, a.parent->name);
+      }
+      ASSERT_EQ(b.items.size(), a.items.size());
+      for (std::size_t i = 0; i < a.items.size(); ++i) expect_same_item(d, *a.items[i], back, *b.items[i]);
+    }
+  }
+  // Every page draws the same pixels.
+  render::Renderer renderer;
+  compose::cache::Cache ours{compose::cache_seams()}, theirs{compose::cache_seams()};
+  ASSERT_EQ(back.page_count(), d.page_count());
+  for (std::size_t page = 0; page < d.page_count(); ++page) {
+    const auto a = renderer.render_page(d, ours, page, false, {}, 0.5);
+    const auto b = renderer.render_page(back, theirs, page, false, {}, 0.5);
+    ASSERT_TRUE(a && b) << page;
+    EXPECT_TRUE(a->pixels == b->pixels) << "page " << page;
+    EXPECT_GT(std::ranges::count_if(a->pixels, [](std::uint8_t v) { return v != 0xff; }), 0) << page;
+  }
+  // The import gives objects ids of its own, so the first package differs from the second in its
+  // ids; from then on the round trip writes the same bytes.
+  const Bytes second = exported(back);
+  EXPECT_EQ(exported(reimported(second).document), second);
+}
+
+}  // namespace
+}  // namespace vt::idml::exporter
