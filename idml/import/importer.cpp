@@ -126,8 +126,9 @@ void Importer::place_index_refs() {
   if (unplaced_index_refs.empty()) return;
   const auto target = std::ranges::find_if(stories, [](const auto& s) { return s.second.len() > 0; });
   if (target != stories.end())
-    for (doc::IndexRef& ref : unplaced_index_refs)
-      target->second.insert_index_ref(0, base::Shared<doc::IndexRef>(std::move(ref)));
+    // Each goes in before the ones already placed, so they go in last first to keep their order.
+    for (auto ref = unplaced_index_refs.rbegin(); ref != unplaced_index_refs.rend(); ++ref)
+      target->second.insert_index_ref(0, base::Shared<doc::IndexRef>(std::move(*ref)));
   unplaced_index_refs.clear();
 }
 

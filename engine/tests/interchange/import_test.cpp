@@ -36,12 +36,13 @@ std::string real(const fs::path& p) { return fs::canonical(p).string(); }
 
 json::Value path_params(const fs::path& p) { return json::Value{{"path", p.string()}}; }
 
-// The program's seams reach the IDML importer: its package checks answer, a package of pages opens
-// with them, and a package whose elements have no reader yet says so rather than opening without them.
+// The program's seams reach the IDML importer: its package checks answer, packages of pages and of
+// stories open with them, and a package whose elements have no reader yet says so rather than
+// opening without them.
 TEST(InterchangeSeams, TheRealSeamsReachTheIdmlImporter) {
   const Bytes pages = idml::kit::pages_package({{500, 700}, {300, 400}});
-  const Bytes with_stories = idml::kit::small_package();
-  const std::string not_built = "not built yet: IDML import of Story, TextFrame elements";
+  const Bytes with_stories = idml::kit::unread_package();
+  const std::string not_built = "not built yet: IDML import of Button elements";
   const fs::path on_disk = write(scratch() / "notes.IDML", pages);
   const fs::path stories_on_disk = write(scratch() / "stories.idml", with_stories);
   const Bytes wrong_root = idml::kit::zip({{"mimetype", std::string(idml::k_media_type), idml::kit::Entry::Method::stored},
@@ -93,6 +94,18 @@ TEST(InterchangeSeams, TheRealSeamsReachTheIdmlImporter) {
     ASSERT_EQ(d.sections.size(), 1U);
     EXPECT_EQ(d.sections[0].start_number, 5U);
     EXPECT_TRUE(strings(r->at("warnings")).empty());
+  }
+  {
+    // A story's text opens in the frame that shows it.
+    Session stories{command_registry(), program_seams()};
+    const CmdResult r = stories.execute("file.openIdml", place_kit::inline_file(idml::kit::small_package(), "s.idml"));
+    ASSERT_TRUE(r) << r.error().text();
+    const doc::Document& d = *stories.active()->doc;
+    ASSERT_EQ(d.stories->size(), 1U);
+    const doc::Story& story = *d.stories->begin()->second;
+    EXPECT_EQ(story.text(), "Paragraph 1 of st0.\nParagraph 2 of st0.\n");
+    ASSERT_EQ(story.frames.size(), 1U);
+    EXPECT_EQ(story.frames[0], d.spreads->at(0)->items.at(0)->id);
   }
   // Reverting a document saved as IDML reads the package again.
   Session session{command_registry(), program_seams()};

@@ -133,6 +133,13 @@ Bytes small_package() {
                   {"Stories/Story_st0.xml", part_root("Story", {story("st0", 2)})}});
 }
 
+Bytes unread_package() {
+  xml::El s = spread(0, 1, 0);
+  s.push(xml::El::make("Button").attr("Self", "bt"));
+  return package({{"Spreads/Spread_sp0.xml", part_root("Spread", {std::move(s)})},
+                  {"Stories/Story_st0.xml", part_root("Story", {story("st0", 2)})}});
+}
+
 Bytes pages_package(const std::vector<std::array<double, 2>>& sizes, double bleed) {
   std::vector<Part> parts;
   for (std::size_t i = 0; i < sizes.size(); ++i) {

@@ -47,6 +47,9 @@ struct Part {
 
 /// One spread with one page and one story, each in its own part.
 [[nodiscard]] Bytes small_package();
+/// `small_package` with a button on the spread: an element the import has no reader for yet, so
+/// that it answers "not built yet".
+[[nodiscard]] Bytes unread_package();
 
 /// A package the import opens (no stories or page items): preferences without facing pages and a
 /// document bleed of `bleed`, one layer "Art", one spread part of one page per size (width, height)
