@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@
 #include "doc/new_document.h"
 #include "idml/export/entry.h"
 #include "idml/import/entry.h"
+#include "idml/import/importer.h"
+#include "idml/package/package.h"
 #include "idml/tests/kit/package_kit.h"
 #include "idml/values/format.h"
 
@@ -36,6 +39,8 @@ struct PeerRead {
   std::size_t pages = 0;
   std::vector<std::array<double, 2>> sizes;
   std::vector<std::string> layers;
+  /// The whole text of each text frame's story, by the frame's name (its `Self`).
+  std::map<std::string, std::string> frames;
 };
 
 class ScribusPeer : public ::testing::Test {
@@ -79,6 +84,8 @@ class ScribusPeer : public ::testing::Test {
     r.pages = (*json)["pages"].get<std::uint64_t>();
     for (const auto& s : (*json)["sizes"]) r.sizes.push_back({s[0].get<double>(), s[1].get<double>()});
     for (const auto& l : (*json)["layers"]) r.layers.push_back(l.get<std::string>());
+    if (json->contains("frames"))
+      for (const auto& [name, text] : (*json)["frames"].items()) r.frames.emplace(name, text.get<std::string>());
     return r;
   }
 };
@@ -166,6 +173,61 @@ TEST_F(ScribusPeer, KitPackagesHaveThePagesScribusReads) {
       SCOPED_TRACE(i);
       EXPECT_NEAR(peer.sizes[i][0], ours[i][0], 0.01);
       EXPECT_NEAR(peer.sizes[i][1], ours[i][1], 0.01);
+    }
+  }
+}
+
+/// The text of the story each text frame shows, by the frame's `Self`, paragraphs ended by "\r"
+/// as Scribus ends them.
+std::map<std::string, std::string> our_frame_texts(const Bytes& bytes) {
+  std::map<std::string, std::string> out;
+  auto package = Package::open(bytes);
+  if (!package) {
+    ADD_FAILURE() << package.error().text();
+    return out;
+  }
+  xml::NodeBudget nodes;
+  import::Report report;
+  auto gathered = import::gather(*package, nodes, report);
+  if (!gathered) {
+    ADD_FAILURE() << gathered.error().text();
+    return out;
+  }
+  import::Importer im({}, {});
+  EXPECT_TRUE(im.run(gathered->elements));
+  for (const auto& [self, id] : im.item_refs) {
+    const auto story = im.frame_stories.find(id);
+    if (story == im.frame_stories.end()) continue;
+    std::string text = im.stories.at(story->second).text();
+    std::ranges::replace(text, '\n', '\r');
+    out.emplace(self, std::move(text));
+  }
+  return out;
+}
+
+TEST_F(ScribusPeer, KitStoriesHaveTheTextScribusReads) {
+  struct Case {
+    std::string name;
+    Bytes package;
+  };
+  const std::vector<Case> cases = {
+      {"small", kit::small_package()},
+      {"threaded", kit::threaded_package(12)},
+      {"large", kit::large_package(2, 3, 4)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::map<std::string, std::string> ours = our_frame_texts(c.package);
+    ASSERT_FALSE(ours.empty());
+    const PeerRead peer = scribus_reads(c.package, c.name);
+    ASSERT_EQ(peer.error, "");
+    // Scribus 1.5.8 leaves out a threaded frame on a later spread (the threaded package's second
+    // frame): every frame it does read shows the story we read for it.
+    ASSERT_FALSE(peer.frames.empty());
+    for (const auto& [name, text] : peer.frames) {
+      SCOPED_TRACE(name);
+      ASSERT_TRUE(ours.contains(name));
+      EXPECT_EQ(text, ours.at(name));
     }
   }
 }

@@ -1,6 +1,6 @@
 """Run inside Scribus (scribus -g -ns -py scribus_probe.py in.idml out.json): opens the package and
-writes what Scribus read as JSON, {"pages": n, "sizes": [[width, height], ...], "layers": [name, ...]}
-with sizes in points, or {"error": text} when it refuses the file. Modal dialogs (font substitution, load errors) are
+writes what Scribus read as JSON, {"pages": n, "sizes": [[width, height], ...], "layers": [name, ...],
+"frames": {name: text, ...}} with sizes in points and the whole text of each text frame's story, or {"error": text} when it refuses the file. Modal dialogs (font substitution, load errors) are
 answered with Return by xdotool while the file opens, so the probe never waits on a person."""
 
 import json
@@ -28,12 +28,16 @@ def probe(path):
     scribus.setUnit(scribus.UNIT_POINTS)
     n = scribus.pageCount()
     sizes = []
+    frames = {}
     for i in range(1, n + 1):
         scribus.gotoPage(i)
         sizes.append(list(scribus.getPageSize()))
+        for name, kind, _ in scribus.getPageItems():
+            if kind == 4:  # a text frame
+                frames[name] = scribus.getAllText(name)
     layers = scribus.getLayers()
     scribus.closeDoc()
-    return {"pages": n, "sizes": sizes, "layers": layers}
+    return {"pages": n, "sizes": sizes, "layers": layers, "frames": frames}
 
 
 # Scribus runs the script under a module name of its own, so it does its work unguarded.
