@@ -207,16 +207,19 @@ std::string Importer::text_variable_instance(const xml::El& e) {
 }
 
 void Importer::read_toc(Elements all) {
+  // The first story applying each style, found in one pass rather than one per style.
+  std::unordered_map<std::string_view, const xml::El*> applied;
+  for (const xml::El& e : all)
+    if (named(e, "Story"))
+      if (const auto style = e.get("AppliedTOCStyle")) applied.emplace(*style, &e);
   for (const xml::El& style : all) {
     // 1.
     if (!named(style, "TOCStyle")) continue;
     const auto self = style.get("Self");
     if (!self) continue;
-    const auto holder = std::ranges::find_if(all, [&](const xml::El& e) {
-      return named(e, "Story") && e.get("AppliedTOCStyle") == *self;
-    });
-    if (holder == all.end()) continue;
-    const auto story_self = holder->get("Self");
+    const auto holder = applied.find(*self);
+    if (holder == applied.end()) continue;
+    const auto story_self = holder->second->get("Self");
     if (!story_self) continue;
     const auto story = story_refs.find(std::string(*story_self));
     if (story == story_refs.end()) continue;

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "base/utf8.h"
+#include "doc/limits.h"
 #include "doc/mark_records.h"
 #include "idml/import/entry.h"
 #include "idml/import/importer.h"
@@ -494,6 +495,39 @@ TEST(IdmlStories, TablesAreLeftOutWithAReportEntry) {
   EXPECT_EQ(one.story().text(), "beforeafter");
   EXPECT_EQ(one.imported.report,
             (std::vector<std::string>{"story st: 1 table(s) left out: the IDML table reader is not built yet"}));
+}
+
+TEST(IdmlStories, NotesNestAsDeepAsTheDocumentHoldsThem) {
+  for (const std::size_t depth : {doc::limits::k_max_note_depth, doc::limits::k_max_note_depth + 1}) {
+    SCOPED_TRACE(depth);
+    El inner = content("deepest");
+    for (std::size_t i = 0; i < depth; ++i) inner = note({content(fmt::format("level {}", depth - i)), std::move(inner)});
+    const One one = open_one({para({range({content("top"), std::move(inner)})})});
+    const doc::Story* s = &one.story();
+    std::size_t levels = 0;
+    while (!s->notes.empty()) {
+      s = &s->notes[0]->text;
+      ++levels;
+    }
+    EXPECT_EQ(levels, doc::limits::k_max_note_depth);
+    EXPECT_EQ(s->text(), depth == doc::limits::k_max_note_depth ? "level 32deepest" : "level 32");
+    EXPECT_EQ(one.imported.report.size(), depth == doc::limits::k_max_note_depth ? 0u : 1u);
+  }
+}
+
+TEST(IdmlStories, ElementsNestedAsDeepAsTheParserAllowsAreWalked) {
+  // The parser holds 256 open elements: the designmap's root, the story, 252 wrappers, a range and
+  // its content.
+  El inner = range({content("deep")});
+  for (int i = 0; i < 252; ++i) inner = El::make("XMLElement").child(std::move(inner));
+  std::vector<El> stories;
+  stories.push_back(story_el("st", {}));
+  stories.back().push(std::move(inner));
+  std::vector<El> frames;
+  frames.push_back(frame("tf", "st"));
+  const auto got = open(std::move(stories), std::move(frames));
+  ASSERT_TRUE(got) << got.error().text();
+  EXPECT_EQ(got->document.stories->begin()->second->text(), "deep");
 }
 
 TEST(IdmlThreads, ChainsCyclesForeignLinksAndMissingFrames) {
