@@ -59,7 +59,7 @@ std::expected<void, IdmlError> Importer::run(std::vector<xml::El>& list) {
   read_xref_formats(all);                                         // 8.
   read_index(all);                                                // 9.
   read_text_variables(all);                                       // 10.
-  read_stories(all);                                              // 11.
+  read_stories(list);                                             // 11.
   read_toc(all);                                                  // 12.
   place_index_refs();                                             // 13.
   read_hyperlinks(all);                                           // 14.
@@ -105,7 +105,7 @@ void Importer::read_layers(Elements all) {
   if (layers.empty()) layers.push_back(default_layer(doc::LayerId{next_id()}));
 }
 
-void Importer::read_stories(Elements all) {
+void Importer::read_stories(std::vector<xml::El>& all) {
   // Every story is known by its id before any is read, so that stories may refer to each other.
   std::vector<doc::StoryId> ids;
   for (const xml::El& e : all) {
@@ -115,10 +115,12 @@ void Importer::read_stories(Elements all) {
     ids.push_back(id);
   }
   std::size_t next = 0;
-  for (const xml::El& e : all)
+  for (xml::El& e : all)
     if (named(e, "Story")) {
       const doc::StoryId id = ids[next++];
       stories.insert_or_assign(id, story_with_para(id, e, doc::ParaFormat{}));
+      // The attributes stay for the table of contents.
+      std::vector<xml::Node>().swap(e.children);
     }
 }
 

@@ -220,7 +220,8 @@ class Importer {
   void read_xref_formats(Elements all);
   void read_index(Elements all);
   void read_text_variables(Elements all);
-  void read_stories(Elements all);
+  /// Takes each story element's content once the story is read: nothing after reads it again.
+  void read_stories(std::vector<xml::El>& list);
   void read_toc(Elements all);
   void place_index_refs();
   void read_hyperlinks(Elements all);

@@ -219,7 +219,10 @@ TEST_F(ScribusPeer, KitStoriesHaveTheTextScribusReads) {
     SCOPED_TRACE(c.name);
     const std::map<std::string, std::string> ours = our_frame_texts(c.package);
     ASSERT_FALSE(ours.empty());
-    const PeerRead peer = scribus_reads(c.package, c.name);
+    PeerRead peer = scribus_reads(c.package, c.name);
+    // Once in several runs on a loaded machine Scribus opened the small package with its pages and
+    // no items; a second reading is its own answer.
+    if (peer.error.empty() && peer.frames.empty()) peer = scribus_reads(c.package, c.name + "_again");
     ASSERT_EQ(peer.error, "");
     // Scribus 1.5.8 leaves out a threaded frame on a later spread (the threaded package's second
     // frame): every frame it does read shows the story we read for it.
