@@ -3,6 +3,7 @@
 #include <map>
 #include <unordered_set>
 
+#include "doc/mark_records.h"
 #include "idml/import/importer.h"
 
 namespace vt::idml::import {
@@ -47,9 +48,29 @@ std::unordered_map<doc::StoryId, std::vector<doc::ItemId>> thread_order(
 }
 
 void Importer::thread_frames() {
+  // Only frames the document holds are threaded: an anchored frame leaves with the marks of a story
+  // kept as plain text, and a thread naming it would refuse the whole document.
+  std::unordered_set<doc::ItemId> held;
+  const auto hold = [&](const doc::Item& top) {
+    top.walk([&](const doc::Item& i) {
+      if (i.is_text_frame()) held.insert(i.id);
+    });
+  };
+  for (const std::vector<doc::Spread>* list : {&parents, &spreads})
+    for (const doc::Spread& s : *list)
+      for (const auto& item : s.items) hold(*item);
+  std::vector<const doc::Story*> texts;
+  for (const auto& [id, story] : stories) texts.push_back(&story);
+  while (!texts.empty()) {
+    const doc::Story* text = texts.back();
+    texts.pop_back();
+    for (const auto& object : text->objects) hold(object->item);
+    for (const auto& note : text->notes) texts.push_back(&note->text);
+  }
   std::vector<ThreadRecord> records;
   records.reserve(frame_threads.size());
   for (FrameThread& t : frame_threads) {
+    if (!held.contains(t.frame)) continue;
     std::optional<doc::StoryId> story;
     if (const auto found = story_refs.find(t.parent_story); found != story_refs.end()) story = found->second;
     else if (const auto given = frame_stories.find(t.frame); given != frame_stories.end()) story = given->second;

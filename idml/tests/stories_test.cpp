@@ -568,6 +568,20 @@ TEST(IdmlThreads, ChainsCyclesForeignLinksAndMissingFrames) {
   }
 }
 
+TEST(IdmlThreads, OnlyFramesTheDocumentHoldsAreThreaded) {
+  std::vector<El> list;
+  list.push_back(El::make("Layer").attr("Self", "ly"));
+  list.push_back(story_el("st", {content("x")}));
+  list.push_back(El::make("Spread").attr("Self", "sp").child(frame("tf", "st")));
+  Importer im({}, {});
+  // A frame read and then left out, as the anchored frames of a story kept as plain text are.
+  im.frame_threads.push_back({doc::ItemId{99}, "st", "n", "n"});
+  ASSERT_TRUE(im.run(list));
+  const doc::Story& s = im.stories.at(im.story_refs.at("st"));
+  ASSERT_EQ(s.frames.size(), 1u);
+  EXPECT_EQ(s.frames[0], im.item_refs.at("tf"));
+}
+
 TEST(IdmlThreads, StoriesFlowThroughTheirFramesInLinkOrder) {
   std::vector<El> stories;
   stories.push_back(story_el("a", {para({range({content("A")})})}));
