@@ -492,11 +492,11 @@ TEST(Files, StyleRoutesThroughTheProgramsCommands) {
   f.frame();
   EXPECT_EQ(app.state.status, "source.idml: not an IDML package: Not a zip archive");
   EXPECT_EQ(app.session.active()->history.undo.size(), 1u);
-  // A package whose stories the importer cannot read yet says so; one of pages opens as a document.
+  // A package holding what the importer cannot read yet says so; one of pages opens as a document.
   const auto bytes_of = [](const std::vector<std::uint8_t>& b) { return std::string(b.begin(), b.end()); };
-  app.open_delivered({"stories.idml", as_bytes(bytes_of(idml::kit::small_package())), "styles", doc});
+  app.open_delivered({"stories.idml", as_bytes(bytes_of(idml::kit::unread_package())), "styles", doc});
   f.frame();
-  EXPECT_EQ(app.state.status, "stories.idml: not built yet: IDML import of Story, TextFrame elements");
+  EXPECT_EQ(app.state.status, "stories.idml: not built yet: IDML import of Button elements");
   EXPECT_EQ(app.session.active()->history.undo.size(), 1u);
   const std::size_t documents = app.session.document_count();
   app.open_delivered({"pages.idml", as_bytes(bytes_of(idml::kit::pages_package({{400, 300}}))), "open", std::nullopt});

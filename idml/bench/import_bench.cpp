@@ -1,6 +1,8 @@
 // Opening, inflating, parsing and gathering the kit's 200-page package (200 spreads, 1,000 text
 // frames, 20,000 paragraphs), beside `unzip` of the same file and one `xmllint --stream --noout`
-// over its parts, in the same run. The peak resident size of the gathering is reported against the package's
+// over its parts, in the same run; the whole import of the kit's packages of 100, 200 and 400
+// spreads with its peak resident size (counter "peak_MB"), beside Scribus opening the 200-spread
+// package headless, less Scribus starting and ending without a file. The peak resident size of the gathering is reported against the package's
 // XML bytes (counter "rss_per_xml"), measured as the growth of VmHWM in a child process whose
 // free heap was returned and whose peak was reset first.
 
@@ -50,6 +52,7 @@ std::string package_file() {
     ~File() {
       std::error_code ignored;
       std::filesystem::remove_all(path.string() + ".d", ignored);
+      std::filesystem::remove_all(path.string() + ".scribus", ignored);
       std::filesystem::remove(path, ignored);
     }
   };
@@ -66,6 +69,30 @@ std::uint64_t high_water_kib() {
     status.ignore(1 << 10, '\n');
   }
   return 0;
+}
+
+/// How far the high-water mark grows while `work` runs in a child whose free heap was returned and
+/// whose peak was reset first, in KiB.
+template <class Work>
+std::uint64_t peak_growth_kib(Work&& work) {
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) return 0;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const std::uint64_t before = high_water_kib();
+    work();
+    const std::uint64_t grown = high_water_kib() - before;
+    (void)!::write(pipe_fds[1], &grown, sizeof grown);
+    ::_exit(0);
+  }
+  std::uint64_t grown = 0;
+  (void)!::read(pipe_fds[0], &grown, sizeof grown);
+  ::waitpid(child, nullptr, 0);
+  ::close(pipe_fds[0]);
+  ::close(pipe_fds[1]);
+  return grown;
 }
 
 bool gather_once(const kit::Bytes& bytes) {
@@ -86,24 +113,7 @@ void BM_OpenInflateParseGather(benchmark::State& state) {
   state.counters["xml_MB"] = static_cast<double>(xml_bytes()) / 1e6;
   state.counters["package_MB"] = static_cast<double>(bytes.size()) / 1e6;
   // A child starts from the parent's pages: its high-water mark grows by what one gathering holds.
-  int pipe_fds[2];
-  if (::pipe(pipe_fds) != 0) return;
-  const pid_t child = ::fork();
-  if (child == 0) {
-    // The heap the parent freed goes back to the system, and the peak restarts from what is left.
-    ::malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const std::uint64_t before = high_water_kib();
-    gather_once(bytes);
-    const std::uint64_t grown = high_water_kib() - before;
-    (void)!::write(pipe_fds[1], &grown, sizeof grown);
-    ::_exit(0);
-  }
-  std::uint64_t grown = 0;
-  (void)!::read(pipe_fds[0], &grown, sizeof grown);
-  ::waitpid(child, nullptr, 0);
-  ::close(pipe_fds[0]);
-  ::close(pipe_fds[1]);
+  const std::uint64_t grown = peak_growth_kib([&] { gather_once(bytes); });
   state.counters["rss_per_xml"] = static_cast<double>(grown) * 1024.0 / static_cast<double>(xml_bytes());
 }
 BENCHMARK(BM_OpenInflateParseGather)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -122,6 +132,45 @@ void BM_UnzipXmllintStream(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * xml_bytes()));
 }
 BENCHMARK(BM_UnzipXmllintStream)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+void BM_ImportEndToEnd(benchmark::State& state) {
+  const auto spreads = static_cast<std::size_t>(state.range(0));
+  const kit::Bytes bytes = spreads == 200 ? bench_package() : kit::large_package(spreads, 5, 20);
+  for (auto _ : state) {
+    auto imported = import::import_idml_report_with_previews(bytes, {}, {});
+    if (!imported) state.SkipWithError("the package did not import");
+    benchmark::DoNotOptimize(imported);
+  }
+  const std::uint64_t grown = peak_growth_kib([&] {
+    auto imported = import::import_idml_report_with_previews(bytes, {}, {});
+    benchmark::DoNotOptimize(imported);
+  });
+  state.counters["peak_MB"] = static_cast<double>(grown) * 1024.0 / 1e6;
+  state.counters["package_MB"] = static_cast<double>(bytes.size()) / 1e6;
+}
+BENCHMARK(BM_ImportEndToEnd)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+/// Scribus headless with a script that opens `file` (none: opens nothing), in a home of its own.
+void run_scribus(benchmark::State& state, const std::string& file) {
+  const std::string dir = package_file() + ".scribus";
+  std::filesystem::create_directories(dir);
+  const std::string script = dir + "/open.py";
+  std::ofstream(script) << "import sys\nimport scribus\nif len(sys.argv) > 1:\n    scribus.openDoc(sys.argv[1])\n"
+                           "    scribus.closeDoc()\n";
+  const std::string command = "HOME=" + dir + " XDG_CONFIG_HOME=" + dir + " XDG_RUNTIME_DIR=" + dir +
+                              " xvfb-run -a scribus -g -ns -py " + script + " " + file + " >/dev/null 2>&1";
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    if (std::system(command.c_str()) != 0) state.SkipWithError("scribus failed");
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+}
+
+void BM_ScribusOpen(benchmark::State& state) { run_scribus(state, package_file()); }
+BENCHMARK(BM_ScribusOpen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+void BM_ScribusEmptyStart(benchmark::State& state) { run_scribus(state, ""); }
+BENCHMARK(BM_ScribusEmptyStart)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 }  // namespace
 }  // namespace vt::idml

@@ -59,7 +59,7 @@ std::expected<void, IdmlError> Importer::run(std::vector<xml::El>& list) {
   read_xref_formats(all);                                         // 8.
   read_index(all);                                                // 9.
   read_text_variables(all);                                       // 10.
-  read_stories(all);                                              // 11.
+  read_stories(list);                                             // 11.
   read_toc(all);                                                  // 12.
   place_index_refs();                                             // 13.
   read_hyperlinks(all);                                           // 14.
@@ -104,28 +104,33 @@ void Importer::read_layers(Elements all) {
   std::ranges::reverse(layers);
   if (layers.empty()) layers.push_back(default_layer(doc::LayerId{next_id()}));
 }
-void Importer::read_xref_formats(Elements all) { unbuilt(all, {"CrossReferenceFormat"}); }
-void Importer::read_index(Elements all) { unbuilt(all, {"Index"}); }
-void Importer::read_text_variables(Elements all) { unbuilt(all, {"TextVariable"}); }
 
-void Importer::read_stories(Elements all) {
+void Importer::read_stories(std::vector<xml::El>& all) {
   // Every story is known by its id before any is read, so that stories may refer to each other.
+  std::vector<doc::StoryId> ids;
   for (const xml::El& e : all) {
     if (!named(e, "Story")) continue;
     const doc::StoryId id{next_id()};
     if (const auto self = e.get("Self")) story_refs.insert_or_assign(std::string(*self), id);
+    ids.push_back(id);
   }
-  unbuilt(all, {"Story"});
+  std::size_t next = 0;
+  for (xml::El& e : all)
+    if (named(e, "Story")) {
+      const doc::StoryId id = ids[next++];
+      stories.insert_or_assign(id, story_with_para(id, e, doc::ParaFormat{}));
+      // The attributes stay for the table of contents.
+      std::vector<xml::Node>().swap(e.children);
+    }
 }
-
-void Importer::read_toc(Elements all) { unbuilt(all, {"TOCStyle"}); }
 
 void Importer::place_index_refs() {
   if (unplaced_index_refs.empty()) return;
   const auto target = std::ranges::find_if(stories, [](const auto& s) { return s.second.len() > 0; });
   if (target != stories.end())
-    for (doc::IndexRef& ref : unplaced_index_refs)
-      target->second.insert_index_ref(0, base::Shared<doc::IndexRef>(std::move(ref)));
+    // Each goes in before the ones already placed, so they go in last first to keep their order.
+    for (auto ref = unplaced_index_refs.rbegin(); ref != unplaced_index_refs.rend(); ++ref)
+      target->second.insert_index_ref(0, base::Shared<doc::IndexRef>(std::move(*ref)));
   unplaced_index_refs.clear();
 }
 
@@ -140,8 +145,18 @@ void Importer::read_hyperlinks(Elements all) {
     const auto to = text_destinations.find(std::string(xml::trim(*destination)));
     if (from == xref_sources.end() || to == text_destinations.end()) continue;
     const auto story = stories.find(from->second.story);
-    if (story == stories.end() || from->second.index >= story->second.xrefs.size()) continue;
-    story->second.xrefs[from->second.index].make_mut().target = to->second;
+    if (story == stories.end()) continue;
+    // Down the notes holding the source, each unshared on the way.
+    doc::Story* holder = &story->second;
+    for (const std::size_t note : from->second.notes) {
+      if (note >= holder->notes.size()) {
+        holder = nullptr;
+        break;
+      }
+      holder = &holder->notes[note].make_mut().text;
+    }
+    if (!holder || from->second.index >= holder->xrefs.size()) continue;
+    holder->xrefs[from->second.index].make_mut().target = to->second;
   }
 }
 
@@ -182,10 +197,5 @@ void Importer::report_rotated_cells() {
                                     rotated_cells));
 }
 
-void Importer::thread_frames() {
-  // The frames are threaded once the page item reader records them; none are recorded yet.
-  if (!frame_threads.empty() && std::ranges::find(not_built_, "TextFrame") == not_built_.end())
-    not_built_.emplace_back("TextFrame");
-}
 
 }  // namespace vt::idml::import

@@ -23,6 +23,7 @@
 #include "base/shared.h"
 #include "doc/document.h"
 #include "doc/mark_records.h"
+#include "idml/import/long_doc.h"
 #include "idml/import/report.h"
 #include "idml/import/spreads.h"
 #include "idml/package_basics.h"
@@ -97,6 +98,17 @@ class Importer {
   /// text wraps have no reader yet: each one met is named in `not_built`.
   [[nodiscard]] std::optional<doc::Item> item(const xml::El& element, const geom::Affine& parent);
 
+  // [SECTION] Stories (stories.cpp)
+  /// The story that `element`'s children make, under `id` (0 for a note), its first paragraph in
+  /// `first`; checked, and kept without its tables or as plain text when the check fails.
+  [[nodiscard]] doc::Story story_with_para(doc::StoryId id, const xml::El& element, const doc::ParaFormat& first);
+  /// A text frame element's content: the story it names (an empty one of its own when the name is
+  /// unknown), with the frame recorded for threading and in `frame_stories`.
+  [[nodiscard]] doc::TextFrame text_frame_of(const xml::El& element, doc::ItemId id);
+  /// The mark of the instance's variable, or its shown text when the variable is not imported
+  /// (long_doc.cpp).
+  [[nodiscard]] std::string text_variable_instance(const xml::El& element);
+
   /// A `Spread` or `MasterSpread` element as the document's spread `id` (spreads.cpp).
   [[nodiscard]] doc::Spread spread(const xml::El& element, doc::SpreadId id, bool is_parent);
   /// Whether the item, at any depth of groups, belongs to a parent spread already read.
@@ -159,17 +171,29 @@ class Importer {
   std::unordered_map<std::string, std::size_t> page_refs;
   std::unordered_map<std::string, doc::ItemId> item_refs;
   std::unordered_map<std::string, std::size_t> text_variable_refs;
-  /// Filled by the story reader: a cross-reference source's story and the index of its record
-  /// there, and a text destination's target.
+  /// Filled by the story reader: a cross-reference source's story, the index of its record there,
+  /// and the footnotes holding it (by position in each note list, outermost first); and a text
+  /// destination's target.
   struct XrefSource {
     doc::StoryId story;
     std::size_t index = 0;
+    std::vector<std::size_t> notes;
   };
   std::unordered_map<std::string, XrefSource> xref_sources;
   std::unordered_map<std::string, std::uint64_t> text_destinations;
+  /// The story of every text frame read, so that threading finds a frame's story without walking
+  /// the spreads.
+  std::unordered_map<doc::ItemId, doc::StoryId> frame_stories;
+  /// The index topics by `Self` (long_doc.cpp).
+  std::unordered_map<std::string, IndexTopic> index_topics;
 
   // [SECTION] Counters
   std::uint64_t id_counter = 0;
+  /// The last text anchor id drawn: one counter for every story and note of the import, so that no
+  /// two anchors share an id; it stays below the first id a story issues itself (story 1 << 24).
+  std::uint64_t anchor_counter = 0;
+  /// How deep the footnote being read lies in notes.
+  std::size_t note_depth = 0;
   std::uint64_t repaired_tab_lists = 0;
   std::uint64_t rotated_cells = 0;
   /// The table-cell budget (additions saturate), the tables read smaller than they claim, and
@@ -196,7 +220,8 @@ class Importer {
   void read_xref_formats(Elements all);
   void read_index(Elements all);
   void read_text_variables(Elements all);
-  void read_stories(Elements all);
+  /// Takes each story element's content once the story is read: nothing after reads it again.
+  void read_stories(std::vector<xml::El>& list);
   void read_toc(Elements all);
   void place_index_refs();
   void read_hyperlinks(Elements all);

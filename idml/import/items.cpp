@@ -64,10 +64,6 @@ std::optional<doc::Item> Importer::item(const xml::El& e, const geom::Affine& pa
   const std::string_view local = e.local();
   const auto shape = shape_of(local);
   if (!shape) return std::nullopt;
-  if (local == "TextFrame") {
-    note_not_built(local);
-    return std::nullopt;
-  }
   // 2.
   const doc::ItemId id{next_id()};
   if (const auto self = e.get("Self")) item_refs.insert_or_assign(std::string(*self), id);
@@ -174,6 +170,10 @@ std::optional<doc::Item> Importer::item(const xml::El& e, const geom::Affine& pa
     it.content.kind = doc::Block<doc::Content::Group>(std::move(group));
     it.fill = doc::Fill::none();
     it.stroke = doc::Stroke::none();
+    return it;
+  }
+  if (local == "TextFrame") {
+    it.content.kind = doc::Block<doc::TextFrame>(text_frame_of(e, id));
     return it;
   }
   if (e.find("TextPath")) note_not_built("TextPath");

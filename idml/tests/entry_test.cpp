@@ -57,7 +57,7 @@ TEST(IdmlImportEntry, PackageChecksInOrder) {
       {with_designmap("<Document><idPkg:Story src=\"Stories/gone.xml\"/></Document>"),
        k_no_spreads + " (Stories/gone.xml: listed in designmap.xml but missing from the package; its contents were not "
                       "imported)"},
-      {kit::small_package(), "not built yet: IDML import of Story, TextFrame elements"},
+      {kit::small_package(), "(imported)"},
   };
   for (const auto& [bytes, want] : cases) {
     SCOPED_TRACE(want);
@@ -299,7 +299,8 @@ TEST(IdmlImporter, IdsFollowThePasses) {
   ASSERT_EQ(importer.spreads.size(), 1u);
   EXPECT_EQ(importer.spreads[0].id, doc::SpreadId{7});
   EXPECT_EQ(importer.id_counter, 7u);
-  EXPECT_EQ(importer.not_built(), (std::vector<std::string>{"Story"}));
+  EXPECT_TRUE(importer.not_built().empty());
+  EXPECT_EQ(importer.stories.size(), 3u) << "every story is read, under the id it drew";
   EXPECT_EQ(importer.links("/any/path"), std::nullopt) << "no reader given reads nothing";
 }
 

@@ -484,7 +484,7 @@ TEST(IdmlExportRoundTrip, PagesLayersSectionsAndItemsReadBack) {
   const Reimported r = reimported(exported(d));
   EXPECT_TRUE(r.report.empty()) << fmt::format("{}", fmt::join(r.report, "\n"));
   // Only the readers not built yet may have met something.
-  const std::vector<std::string> unread{"ColorGroup", "NumberingList", "TextVariable"};
+  const std::vector<std::string> unread{"ColorGroup", "NumberingList"};
   EXPECT_EQ(r.not_built, unread);
   const doc::Document& back = r.document;
   ASSERT_EQ(back.layers.size(), d.layers.size());

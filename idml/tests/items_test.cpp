@@ -162,7 +162,6 @@ TEST(IdmlItems, WhatHasNoReaderYetIsNamed) {
                    "not built yet: IDML import of TextPath elements"});
   cases.push_back({shape("Oval", "wrap").child(El::make("TextWrapPreference").attr("TextWrapMode", "BoundingBoxTextWrap")),
                    "not built yet: IDML import of TextWrapPreference elements"});
-  cases.push_back({El::make("Group").child(El::make("TextFrame").attr("Self", "tf")), "not built yet: IDML import of TextFrame elements"});
   for (Case& c : cases) {
     SCOPED_TRACE(c.want);
     std::vector<El> items;
@@ -171,10 +170,15 @@ TEST(IdmlItems, WhatHasNoReaderYetIsNamed) {
     ASSERT_FALSE(got);
     EXPECT_EQ(got.error().text(), c.want);
   }
-  // A wrap of mode none loses nothing.
+  // A wrap of mode none loses nothing, and a text frame in a group naming no story opens with an
+  // empty story of its own.
   std::vector<El> plain;
   plain.push_back(shape("Oval", "nowrap").child(El::make("TextWrapPreference").attr("TextWrapMode", "None")));
-  EXPECT_TRUE(open(std::move(plain)));
+  plain.push_back(El::make("Group").child(El::make("TextFrame").attr("Self", "tf")));
+  const auto opened = open(std::move(plain));
+  ASSERT_TRUE(opened);
+  ASSERT_EQ(opened->document.stories->size(), 1u);
+  EXPECT_EQ(opened->document.stories->begin()->second->frames.size(), 1u);
 }
 
 TEST(IdmlItems, GroupsNestedAsDeepAsTheParserAllows) {

@@ -211,9 +211,9 @@ TEST(IdmlHyperlinks, OnlyCrossReferenceTargetsThatResolveAreSet) {
   story.insert_xref(0, base::Shared<doc::CrossRef>(doc::CrossRef{.target = 0, .format = "Page"}));
   const base::Shared<doc::CrossRef> shared = story.xrefs[0];
   im.stories.emplace(id, std::move(story));
-  im.xref_sources["src"] = {id, 0};
-  im.xref_sources["past"] = {id, 1};
-  im.xref_sources["gone"] = {doc::StoryId{99}, 0};
+  im.xref_sources["src"] = {id, 0, {}};
+  im.xref_sources["past"] = {id, 1, {}};
+  im.xref_sources["gone"] = {doc::StoryId{99}, 0, {}};
   im.text_destinations["dst"] = 42;
   std::vector<El> list;
   const auto link = [&](std::string_view source, std::string_view destination) {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@
 #include "geom/shapes.h"
 #include "idml/export/entry.h"
 #include "idml/import/entry.h"
+#include "idml/import/importer.h"
+#include "idml/package/package.h"
 #include "idml/tests/kit/package_kit.h"
 #include "idml/values/format.h"
 
@@ -46,6 +49,8 @@ struct PeerRead {
   /// Per page, the items Scribus placed on it.
   std::vector<std::vector<PeerItem>> items;
   std::string raw;
+  /// The whole text of each text frame's story, by the frame's name (its `Self`).
+  std::map<std::string, std::string> frames;
 };
 
 class ScribusPeer : public ::testing::Test {
@@ -97,6 +102,8 @@ class ScribusPeer : public ::testing::Test {
                            i["fill"].is_null() ? std::string() : i["fill"].get<std::string>()});
     }
     r.raw = text.str();
+    if (json->contains("frames"))
+      for (const auto& [name, text] : (*json)["frames"].items()) r.frames.emplace(name, text.get<std::string>());
     return r;
   }
 };
@@ -184,6 +191,64 @@ TEST_F(ScribusPeer, KitPackagesHaveThePagesScribusReads) {
       SCOPED_TRACE(i);
       EXPECT_NEAR(peer.sizes[i][0], ours[i][0], 0.01);
       EXPECT_NEAR(peer.sizes[i][1], ours[i][1], 0.01);
+    }
+  }
+}
+
+/// The text of the story each text frame shows, by the frame's `Self`, paragraphs ended by "\r"
+/// as Scribus ends them.
+std::map<std::string, std::string> our_frame_texts(const Bytes& bytes) {
+  std::map<std::string, std::string> out;
+  auto package = Package::open(bytes);
+  if (!package) {
+    ADD_FAILURE() << package.error().text();
+    return out;
+  }
+  xml::NodeBudget nodes;
+  import::Report report;
+  auto gathered = import::gather(*package, nodes, report);
+  if (!gathered) {
+    ADD_FAILURE() << gathered.error().text();
+    return out;
+  }
+  import::Importer im({}, {});
+  EXPECT_TRUE(im.run(gathered->elements));
+  for (const auto& [self, id] : im.item_refs) {
+    const auto story = im.frame_stories.find(id);
+    if (story == im.frame_stories.end()) continue;
+    std::string text = im.stories.at(story->second).text();
+    std::ranges::replace(text, '\n', '\r');
+    out.emplace(self, std::move(text));
+  }
+  return out;
+}
+
+TEST_F(ScribusPeer, KitStoriesHaveTheTextScribusReads) {
+  struct Case {
+    std::string name;
+    Bytes package;
+  };
+  const std::vector<Case> cases = {
+      {"small", kit::small_package()},
+      {"threaded", kit::threaded_package(12)},
+      {"large", kit::large_package(2, 3, 4)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::map<std::string, std::string> ours = our_frame_texts(c.package);
+    ASSERT_FALSE(ours.empty());
+    PeerRead peer = scribus_reads(c.package, c.name);
+    // Once in several runs on a loaded machine Scribus opened the small package with its pages and
+    // no items; a second reading is its own answer.
+    if (peer.error.empty() && peer.frames.empty()) peer = scribus_reads(c.package, c.name + "_again");
+    ASSERT_EQ(peer.error, "");
+    // Scribus 1.5.8 leaves out a threaded frame on a later spread (the threaded package's second
+    // frame): every frame it does read shows the story we read for it.
+    ASSERT_FALSE(peer.frames.empty());
+    for (const auto& [name, text] : peer.frames) {
+      SCOPED_TRACE(name);
+      ASSERT_TRUE(ours.contains(name));
+      EXPECT_EQ(text, ours.at(name));
     }
   }
 }

@@ -1,5 +1,6 @@
 // IDML packages opened in the program's own window on Xvfb: one given on the command line shows its
 // first spread's page as the page renderer draws it, a rectangle on it where the package puts it,
+// a story threaded over two pages as the composer lays it out,
 // and one whose page size the document setup would refuse, chosen with File › Open (the question answered by a substitute zenity), opens with
 // the Import Warnings alert naming the page.
 
@@ -18,6 +19,7 @@
 #include "app-ui/chrome/app_bar_model.h"
 #include "app-ui/chrome/status_bar_model.h"
 #include "app-ui/tests/display/program_kit.h"
+#include "compose/entry.h"
 #include "engine/families.h"
 #include "engine/session.h"
 #include "idml/tests/kit/package_kit.h"
@@ -38,8 +40,10 @@ fs::path write_package(const fs::path& at, const std::vector<std::uint8_t>& byte
 }
 
 /// The program started with the package's path shows its first page at 100 % exactly as the page
-/// renderer draws it (every channel within one level); the render, for more checks.
-std::optional<images::codec::Image> shows_first_page(const fs::path& package, std::uint64_t pages, double width, double height) {
+/// renderer draws it (every channel within one level); the render, for more checks. Without
+/// `rich_black` the window shows 100 % black as the renderer does, as printed ink, not as pure black.
+std::optional<images::codec::Image> shows_first_page(const fs::path& package, std::uint64_t pages, double width, double height,
+                                                     bool rich_black = true) {
   Program p({}, {}, {package.string()});
   EXPECT_TRUE(started(p)) << p.process.err();
   if (!p.client) return std::nullopt;
@@ -49,6 +53,10 @@ std::optional<images::codec::Image> shows_first_page(const fs::path& package, st
   p.command("edit.deselectAll");
   p.command("view.frameEdges", Json{{"on", false}});
   p.command("view.guides", Json{{"on", false}});
+  if (!rich_black) {
+    p.command("window.richBlack", Json{{"on", false}});
+    p.settled([](const Json& i) { return i["ui"]["richBlack"] == false; });
+  }
 
   // Where the first page lies on the canvas: the same package, imported here.
   engine::Session session(engine::command_registry(), engine::program_seams());
@@ -110,6 +118,7 @@ std::optional<images::codec::Image> shows_first_page(const fs::path& package, st
     std::this_thread::sleep_for(250ms);
   }
   EXPECT_EQ(wrong, 0u) << "every channel within one level";
+
   // The comparison sees a page two pixels off (its outermost pixels are not compared): the
   // pasteboard comes into it along a whole edge.
   EXPECT_GT(differing(*shot, *rendered, x0, y0, -2, 0), std::size_t(height) - 10);
@@ -144,6 +153,36 @@ TEST(IdmlOpenWindow, APagesRectangleShowsWhereThePackagePutsIt) {
   // Half black inside the rectangle, the paper outside it.
   for (const auto& [x, y] : {std::pair{100, 75}, {52, 52}, {148, 98}}) EXPECT_LT(level(x, y), 200) << x << ", " << y;
   for (const auto& [x, y] : {std::pair{20, 20}, {160, 75}, {100, 110}, {40, 75}}) EXPECT_EQ(level(x, y), 255) << x << ", " << y;
+}
+
+TEST(IdmlOpenWindow, AThreadedStoryShowsItsTextOnBothPagesAsComposed) {
+  shell::testing::TempDir files;
+  const std::vector<std::uint8_t> bytes = idml::kit::threaded_package(40);
+  const fs::path package = write_package(files.path() / "Threaded.idml", bytes);
+  // The composer puts the story's first lines in the first page's frame and goes on in the second's.
+  engine::Session session(engine::command_registry(), engine::program_seams());
+  ASSERT_TRUE(session.execute("file.open", Json{{"path", package.string()}}));
+  const doc::Document& d = *session.active()->doc;
+  ASSERT_EQ(d.stories->size(), 1u);
+  const doc::Story& story = *d.stories->begin()->second;
+  ASSERT_EQ(story.frames.size(), 2u);
+  const compose::ComposedStory composed = compose::compose_story(d, story.id, {});
+  ASSERT_EQ(composed.frames.size(), 2u);
+  EXPECT_FALSE(composed.frames[0].lines.empty());
+  EXPECT_FALSE(composed.frames[1].lines.empty()) << "the text flows on into the second page's frame";
+  // The window shows the first page as the page renderer draws it: text inside the frame, paper
+  // around it.
+  const std::optional<images::codec::Image> rendered = shows_first_page(package, 2, 300, 400, false);
+  ASSERT_TRUE(rendered);
+  std::size_t inked_inside = 0, inked_outside = 0;
+  for (std::uint32_t y = 0; y < rendered->height; ++y)
+    for (std::uint32_t x = 0; x < rendered->width; ++x) {
+      const bool inked = rendered->data[(std::size_t(y) * rendered->width + x) * 4] < 128;
+      const bool inside = x >= 36 && x < 264 && y >= 36 && y < 364;
+      (inside ? inked_inside : inked_outside) += inked ? 1 : 0;
+    }
+  EXPECT_GT(inked_inside, 2000u);
+  EXPECT_EQ(inked_outside, 0u);
 }
 
 TEST(IdmlOpenWindow, APageSizeTheSetupRefusesOpensWithTheImportWarningsAlertNamingIt) {

@@ -36,12 +36,13 @@ std::string real(const fs::path& p) { return fs::canonical(p).string(); }
 
 json::Value path_params(const fs::path& p) { return json::Value{{"path", p.string()}}; }
 
-// The program's seams reach the IDML importer: its package checks answer, a package of pages opens
-// with them, and a package whose elements have no reader yet says so rather than opening without them.
+// The program's seams reach the IDML importer: its package checks answer, packages of pages and of
+// stories open with them, and a package whose elements have no reader yet says so rather than
+// opening without them.
 TEST(InterchangeSeams, TheRealSeamsReachTheIdmlImporter) {
   const Bytes pages = idml::kit::pages_package({{500, 700}, {300, 400}});
-  const Bytes with_stories = idml::kit::small_package();
-  const std::string not_built = "not built yet: IDML import of Story, TextFrame elements";
+  const Bytes with_stories = idml::kit::unread_package();
+  const std::string not_built = "not built yet: IDML import of Button elements";
   const fs::path on_disk = write(scratch() / "notes.IDML", pages);
   const fs::path stories_on_disk = write(scratch() / "stories.idml", with_stories);
   const Bytes wrong_root = idml::kit::zip({{"mimetype", std::string(idml::k_media_type), idml::kit::Entry::Method::stored},
@@ -93,6 +94,18 @@ TEST(InterchangeSeams, TheRealSeamsReachTheIdmlImporter) {
     ASSERT_EQ(d.sections.size(), 1U);
     EXPECT_EQ(d.sections[0].start_number, 5U);
     EXPECT_TRUE(strings(r->at("warnings")).empty());
+  }
+  {
+    // A story's text opens in the frame that shows it.
+    Session stories{command_registry(), program_seams()};
+    const CmdResult r = stories.execute("file.openIdml", place_kit::inline_file(idml::kit::small_package(), "s.idml"));
+    ASSERT_TRUE(r) << r.error().text();
+    const doc::Document& d = *stories.active()->doc;
+    ASSERT_EQ(d.stories->size(), 1U);
+    const doc::Story& story = *d.stories->begin()->second;
+    EXPECT_EQ(story.text(), "Paragraph 1 of st0.\nParagraph 2 of st0.\n");
+    ASSERT_EQ(story.frames.size(), 1U);
+    EXPECT_EQ(story.frames[0], d.spreads->at(0)->items.at(0)->id);
   }
   // Reverting a document saved as IDML reads the package again.
   Session session{command_registry(), program_seams()};
@@ -409,6 +422,77 @@ TEST(InterchangeConfined, ReadsLinksButNeitherPreviewsNorRewritesThem) {
   EXPECT_EQ(f.importer->calls, 1U);
   EXPECT_EQ(f.doc().assets->at(linked)->link, "Links/photo.png");
   EXPECT_EQ(f.session.active()->path, idml);
+}
+
+}  // namespace
+}  // namespace vt::engine
+
+namespace vt::engine {
+namespace {
+
+using idml::xml::El;
+
+/// A package of one page whose frame shows one story of the given content.
+Bytes story_package(El story) {
+  El root = El::make("Document").attr("Name", "Notes.indd");
+  root.push(std::move(story));
+  root.push(El::make("Spread").attr("Self", "sp")
+                .child(El::make("Page").attr("Self", "pg").attr("GeometricBounds", "0 0 792 612").attr("ItemTransform", "1 0 0 1 0 0"))
+                .child(El::make("TextFrame").attr("Self", "tf").attr("ParentStory", "st").attr("ItemTransform", "1 0 0 1 0 0")));
+  return idml::kit::package(root, {});
+}
+
+/// The answer's rows with the story id left out: the two documents number their stories apart.
+json::Value without_story(json::Value rows) {
+  for (auto& row : rows) row.erase("story");
+  return rows;
+}
+
+// The Notes and Track Changes panels read "footnote.list" and "changes.list": an imported story
+// answers them as the same story made with the program's own commands does.
+TEST(InterchangeSeams, ImportedNotesAndChangesListAsTheirCommandsMakeThem) {
+  const auto range = [](std::vector<El> children) {
+    El r = El::make("CharacterStyleRange");
+    for (El& c : children) r.push(std::move(c));
+    return r;
+  };
+  El story = El::make("Story").attr("Self", "st").child(El::make("ParagraphStyleRange").child(range({
+      El::make("Content").text("Hello"),
+      El::make("Footnote").child(El::make("ParagraphStyleRange").child(range({El::make("Content").text("\tnote text")}))),
+      El::make("Change").attr("ChangeType", "InsertedText").child(El::make("Content").text("new")),
+      El::make("Change").attr("ChangeType", "DeletedText").child(El::make("Content").text("old")),
+  })));
+  Session imported{command_registry(), program_seams()};
+  ASSERT_TRUE(imported.execute("file.openIdml", place_kit::inline_file(story_package(std::move(story)), "i.idml")));
+
+  Session native{command_registry(), program_seams()};
+  ASSERT_TRUE(native.execute("file.openIdml", place_kit::inline_file(story_package(El::make("Story").attr("Self", "st").child(
+                                                  El::make("Content").text("Helloold"))), "n.idml")));
+  const doc::Document& d = *native.active()->doc;
+  const doc::StoryId id = d.stories->begin()->first;
+  const doc::ItemId frame = d.stories->begin()->second->frames[0];
+  const auto caret = [&](std::size_t from, std::size_t to) {
+    doc::TextSel sel = doc::TextSel::caret(id, from);
+    sel.focus = to;
+    sel.frame = frame;
+    native.active()->selection = doc::Selection::of_text(sel);
+  };
+  caret(5, 5);
+  ASSERT_TRUE(native.execute("footnote.insert", json::Value{{"text", "note text"}}));
+  ASSERT_TRUE(native.execute("changes.track", json::Value{{"on", true}}));
+  caret(8, 8);
+  ASSERT_TRUE(native.execute("text.insert", json::Value{{"text", "new"}}));
+  caret(11, 14);
+  ASSERT_TRUE(native.execute("text.delete", json::Value::object()));
+
+  for (const char* list : {"footnote.list", "changes.list"}) {
+    SCOPED_TRACE(list);
+    const CmdResult ours = imported.execute(list, json::Value::object());
+    const CmdResult theirs = native.execute(list, json::Value::object());
+    ASSERT_TRUE(ours && theirs);
+    EXPECT_FALSE(ours->empty());
+    EXPECT_EQ(without_story(*ours), without_story(*theirs)) << ours->dump() << "\n" << theirs->dump();
+  }
 }
 
 }  // namespace

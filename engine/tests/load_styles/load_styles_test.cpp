@@ -409,8 +409,8 @@ TEST(LoadStyles, RefusalsNameTheirCauseAndChangeNothing) {
       {"style.load", Value{{"path", on_disk}}, "not an IDML package: Not a zip archive"},
       {"style.load.list", Value{{"base64", base::base64::encode(package)}, {"name", "x.idml"}},
        "not an IDML package: Not a zip archive"},
-      {"style.load.list", Value{{"base64", base::base64::encode(idml::kit::small_package())}},
-       "not built yet: IDML import of Story, TextFrame elements"},
+      {"style.load.list", Value{{"base64", base::base64::encode(idml::kit::unread_package())}},
+       "not built yet: IDML import of Button elements"},
   };
   Stage s;
   for (const Case& c : cases) {

@@ -97,6 +97,16 @@ xml::El part_root(std::string_view kind, std::vector<xml::El> elements) {
 
 namespace {
 
+xml::El frame_geometry(double x0, double y0, double x1, double y1) {
+  xml::El array = xml::El::make("PathPointArray");
+  for (const auto& [x, y] : {std::pair{x0, y0}, std::pair{x0, y1}, std::pair{x1, y1}, std::pair{x1, y0}}) {
+    const std::string at = fmt::format("{} {}", values::num(x), values::num(y));
+    array.push(xml::El::make("PathPointType").attr("Anchor", at).attr("LeftDirection", at).attr("RightDirection", at));
+  }
+  return xml::El::make("Properties").child(xml::El::make("PathGeometry").child(
+      xml::El::make("GeometryPathType").attr("PathOpen", "false").child(std::move(array))));
+}
+
 xml::El story(std::string_view self, std::size_t paras) {
   xml::El s = xml::El::make("Story").attr("Self", self);
   for (std::size_t i = 0; i < paras; ++i)
@@ -122,7 +132,8 @@ xml::El spread(std::size_t index, std::size_t frames, std::size_t first_story) {
                .attr("ParentStory", fmt::format("st{}", first_story + f))
                .attr("PreviousTextFrame", "n")
                .attr("NextTextFrame", "n")
-               .attr("ItemTransform", fmt::format("1 0 0 1 {} 0", -600.0 + 100.0 * static_cast<double>(f))));
+               .attr("ItemTransform", fmt::format("1 0 0 1 {} 0", -600.0 + 100.0 * static_cast<double>(f)))
+               .child(frame_geometry(0, -300, 90, 300)));
   return s;
 }
 
@@ -130,6 +141,44 @@ xml::El spread(std::size_t index, std::size_t frames, std::size_t first_story) {
 
 Bytes small_package() {
   return package({{"Spreads/Spread_sp0.xml", part_root("Spread", {spread(0, 1, 0)})},
+                  {"Stories/Story_st0.xml", part_root("Story", {story("st0", 2)})}});
+}
+
+Bytes threaded_package(std::size_t paragraphs) {
+  std::vector<Part> parts;
+  for (int i = 0; i < 2; ++i) {
+    xml::El s = xml::El::make("Spread").attr("Self", fmt::format("sp{}", i)).attr("ItemTransform", "1 0 0 1 0 0");
+    s.push(xml::El::make("Page").attr("Self", fmt::format("pg{}", i)).attr("GeometricBounds", "0 0 400 300")
+               .attr("ItemTransform", "1 0 0 1 0 0"));
+    s.push(xml::El::make("TextFrame")
+               .attr("Self", fmt::format("tf{}", i))
+               .attr("ParentStory", "st")
+               .attr("PreviousTextFrame", i == 0 ? "n" : "tf0")
+               .attr("NextTextFrame", i == 0 ? "tf1" : "n")
+               .attr("ItemTransform", "1 0 0 1 0 0")
+               .child(frame_geometry(36, 36, 264, 364)));
+    parts.push_back({fmt::format("Spreads/Spread_sp{}.xml", i), part_root("Spread", {std::move(s)})});
+  }
+  xml::El story = xml::El::make("Story").attr("Self", "st");
+  for (std::size_t i = 0; i < paragraphs; ++i)
+    story.push(xml::El::make("ParagraphStyleRange")
+                   .attr("AppliedParagraphStyle", "ParagraphStyle/$ID/NormalParagraphStyle")
+                   .child(xml::El::make("CharacterStyleRange")
+                              .child(xml::El::make("Content").text(
+                                  fmt::format("Paragraph {} flows from the first page onto the second.", i + 1)))
+                              .child(xml::El::make("Br"))));
+  parts.push_back({"Stories/Story_st.xml", part_root("Story", {std::move(story)})});
+  std::vector<std::string> names;
+  for (const Part& p : parts) names.push_back(p.name);
+  xml::El root = designmap(names);
+  root.push(xml::El::make("DocumentPreference").attr("FacingPages", "false").attr("PageWidth", "300").attr("PageHeight", "400"));
+  return package(root, parts);
+}
+
+Bytes unread_package() {
+  xml::El s = spread(0, 1, 0);
+  s.push(xml::El::make("Button").attr("Self", "bt"));
+  return package({{"Spreads/Spread_sp0.xml", part_root("Spread", {std::move(s)})},
                   {"Stories/Story_st0.xml", part_root("Story", {story("st0", 2)})}});
 }
 

@@ -47,14 +47,23 @@ struct Part {
 
 /// One spread with one page and one story, each in its own part.
 [[nodiscard]] Bytes small_package();
+/// `small_package` with a button on the spread: an element the import has no reader for yet, so
+/// that it answers "not built yet".
+[[nodiscard]] Bytes unread_package();
+
+/// Two pages of 300 × 400 pt, each its own spread, with a frame from (36, 36) to (264, 364) on
+/// each, threaded from the first page's to the second's, and one story of `paragraphs` paragraphs
+/// in them ("Paragraph {n} flows from the first page onto the second.").
+[[nodiscard]] Bytes threaded_package(std::size_t paragraphs);
 
 /// A package the import opens (no stories or page items): preferences without facing pages and a
 /// document bleed of `bleed`, one layer "Art", one spread part of one page per size (width, height)
 /// and a section numbering from 5 on the first page.
 [[nodiscard]] Bytes pages_package(const std::vector<std::array<double, 2>>& sizes, double bleed = 0.0);
 
-/// The benchmark's package: `spreads` spreads of two pages with `frames_per_spread` text frames,
-/// and one story per frame of `paras_per_story` paragraphs.
+/// The benchmark's package: `spreads` spreads of two pages with `frames_per_spread` text frames
+/// (90 × 600 pt, 100 pt apart from the left page's edge), and one story per frame of
+/// `paras_per_story` paragraphs. `small_package` is one such spread with one frame.
 [[nodiscard]] Bytes large_package(std::size_t spreads, std::size_t frames_per_spread, std::size_t paras_per_story);
 
 }  // namespace vt::idml::kit

@@ -1,7 +1,9 @@
 """Run inside Scribus (scribus -g -ns -py scribus_probe.py in.idml out.json): opens the package and
 writes what Scribus read as JSON, {"pages": n, "sizes": [[width, height], ...], "layers": [name, ...],
-"items": [[{"type": t, "x": x, "y": y, "width": w, "height": h, "fill": colour}, ...], ...]} with sizes
-and positions in points (an item's position is its top left corner on its page, as Scribus keeps it), or {"error": text} when it refuses the file. Modal dialogs (font substitution, load errors) are
+"items": [[{"type": t, "x": x, "y": y, "width": w, "height": h, "fill": colour}, ...], ...],
+"frames": {name: text, ...}} with sizes and positions in points (an item's position is its top left
+corner on its page, as Scribus keeps it) and the whole text of each text frame's story, or {"error":
+text} when it refuses the file. Modal dialogs (font substitution, load errors) are
 answered with Return by xdotool while the file opens, so the probe never waits on a person."""
 
 import json
@@ -30,6 +32,7 @@ def probe(path):
     n = scribus.pageCount()
     sizes = []
     items = []
+    frames = {}
     for i in range(1, n + 1):
         scribus.gotoPage(i)
         sizes.append(list(scribus.getPageSize()))
@@ -44,9 +47,12 @@ def probe(path):
             on_page.append({"type": scribus.getObjectType(name), "x": x, "y": y, "width": w, "height": h,
                             "fill": fill})
         items.append(on_page)
+        for name, kind, _ in scribus.getPageItems():
+            if kind == 4:  # a text frame
+                frames[name] = scribus.getAllText(name)
     layers = scribus.getLayers()
     scribus.closeDoc()
-    return {"pages": n, "sizes": sizes, "layers": layers, "items": items}
+    return {"pages": n, "sizes": sizes, "layers": layers, "items": items, "frames": frames}
 
 
 # Scribus runs the script under a module name of its own, so it does its work unguarded.

@@ -255,15 +255,14 @@ TEST(Write, AConvertedFileOpensWithItsPagesNamed) {
   const std::string report = test_tools::command_output("/usr/bin/python3 " + test_tools::shell_quote(VT_IDML_CHECKER) + " " +
                                                         test_tools::shell_quote(save(c->idml, "pages.idml").string()));
   EXPECT_NE(report.find("\"problems\": []"), std::string::npos) << report;
-  // Story text is not written yet, and the import reads no stories yet: it says so.
+  // A story's part holds its element, which the import reads: the document still opens.
   d.stories = {0x1a0};
   d.objects.push_back({0x1a0, kit::k_story_class, {}, {}});
   auto with_story = indd::convert(kit::document(d).bytes, "Brochure.indd");
   ASSERT_TRUE(with_story) << with_story.error().text();
-  auto refused = vt::idml::import::import_idml(with_story->idml);
-  ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().kind, vt::idml::IdmlError::Kind::not_built);
-  EXPECT_EQ(refused.error().reason, "Story elements");
+  auto opened = vt::idml::import::import_idml(with_story->idml);
+  ASSERT_TRUE(opened) << opened.error().reason;
+  EXPECT_EQ(opened->page_count(), 2u);
 }
 
 }  // namespace
