@@ -54,7 +54,9 @@ struct Card {
 [[nodiscard]] Card card(const update::StartupPrompt& prompt, const update::App& app, bool can_self_update);
 
 /// Draws the prompt for one frame; "What's new" opens the release page (HTTPS only) and keeps it.
+/// `main_button`, when given, receives where the main button was drawn.
 [[nodiscard]] update::PromptAnswer show(ui::Context& ctx, const update::StartupPrompt& prompt,
-                                        const update::App& app, bool can_self_update);
+                                        const update::App& app, bool can_self_update,
+                                        std::optional<ui::Rect>* main_button = nullptr);
 
 }  // namespace vt::app_ui::updates_prompt

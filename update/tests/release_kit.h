@@ -30,7 +30,12 @@ namespace vt::update::release_kit {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+// Other folders' tests name the update library's test data themselves.
+#if defined(VT_UPDATE_TESTDATA_DIR)
+const fs::path k_keys = VT_UPDATE_TESTDATA_DIR "/signature";
+#else
 const fs::path k_keys = VT_TESTDATA_DIR "/signature";
+#endif
 
 struct Entry {
   std::string path;
