@@ -2,8 +2,11 @@
 
 #include <imgui.h>
 #include <imgui_internal.h>
+#include <png.h>
 
 #include <algorithm>
+#include <csetjmp>
+#include <cstring>
 #include <cmath>
 #include <variant>
 #include <numbers>
@@ -14,6 +17,8 @@
 #include "base/log.h"
 #include "base/utf8.h"
 #include "ui/font_atlas.h"
+#include "ui/memory.h"
+#include "ui/textures.h"
 #include "ui/url_launch.h"
 
 namespace vt::app_ui::updates_prompt {
@@ -74,6 +79,44 @@ float least_width(std::string_view label) {
   return 65.0f;
 }
 
+/// The bytes libpng reads from, and how far it has read.
+struct PngSource {
+  std::span<const std::uint8_t> bytes;
+  std::size_t at = 0;
+};
+
+void read_png_bytes(png_structp png, png_bytep out, png_size_t n) {
+  auto* src = static_cast<PngSource*>(png_get_io_ptr(png));
+  if (n > src->bytes.size() - src->at) png_error(png, "the icon ends early");
+  std::memcpy(out, src->bytes.data() + src->at, n);
+  src->at += n;
+}
+
+void png_quiet(png_structp, png_const_charp) {}
+
+// libpng reports failures by longjmp: each step keeps only trivially destroyed locals between its
+// setjmp and the calls that may jump.
+bool png_header(png_structp png, png_infop info, std::uint32_t& width, std::uint32_t& height) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_read_info(png, info);
+  png_set_expand(png);
+  png_set_strip_16(png);
+  png_set_gray_to_rgb(png);
+  png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
+  (void)png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  width = png_get_image_width(png, info);
+  height = png_get_image_height(png, info);
+  return png_get_rowbytes(png, info) == std::size_t{width} * 4;
+}
+
+bool png_pixels(png_structp png, png_infop info, png_bytepp rows) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_read_image(png, rows);
+  png_read_end(png, info);
+  return true;
+}
+
 void open_page(ui::Context& ctx, const std::string& url) {
   if (!updates_ui::release_page_openable(url)) {
     base::log(base::LogLevel::warn, "vellumtrove_ui::updates", "not opening a release page that is not an HTTPS address");
@@ -127,6 +170,43 @@ Card card(const update::StartupPrompt& prompt, const update::App& app, bool can_
                  {"LATER", A::dismissed, false}};
   }
   return c;
+}
+
+std::optional<ui::Image> icon_image(std::span<const std::uint8_t> bytes, std::uint32_t max_side) {
+  constexpr std::size_t k_signature = 8;
+  if (bytes.size() < k_signature || png_sig_cmp(bytes.data(), 0, k_signature) != 0) return std::nullopt;
+  const std::uint32_t side = std::min(max_side, k_icon_max_side);
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, png_quiet, png_quiet);
+  if (png == nullptr) return std::nullopt;
+  png_infop info = png_create_info_struct(png);
+  std::optional<ui::Image> out;
+  if (info != nullptr) {
+    png_set_user_limits(png, side, side);
+    png_set_chunk_malloc_max(png, k_icon_max_memory);
+    PngSource src{bytes, 0};
+    png_set_read_fn(png, &src, read_png_bytes);
+    std::uint32_t width = 0, height = 0;
+    if (png_header(png, info, width, height) && width > 0 && height > 0) {
+      ui::Image image{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 4)};
+      std::vector<png_bytep> rows(height);
+      for (std::uint32_t y = 0; y < height; ++y) rows[y] = image.rgba.data() + std::size_t{y} * width * 4;
+      if (png_pixels(png, info, rows.data())) out = std::move(image);
+    }
+  }
+  png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);
+  return out;
+}
+
+std::optional<std::uint64_t> icon_texture(ui::Context& ctx, const update::App& app) {
+  if (!app.icon) return std::nullopt;
+  const ui::MemoryId key = ui::MemoryId::of(fmt::format("update.icon.{}", app.stem));
+  if (const auto* known = ctx.memory().temporary<std::optional<std::uint64_t>>(key)) return *known;
+  std::optional<std::uint64_t> made;
+  if (ui::TextureStore* store = ctx.textures())
+    if (const auto image = icon_image(*app.icon, store->max_side()))
+      if (const auto id = store->create(*image, ui::Alpha::straight)) made = *id;
+  ctx.memory().set_temporary(key, made);
+  return made;
 }
 
 update::PromptAnswer show(ui::Context& ctx, const update::StartupPrompt& prompt, const update::App& app,
@@ -183,12 +263,17 @@ update::PromptAnswer show(ui::Context& ctx, const update::StartupPrompt& prompt,
     Sizes sizes(ctx);
     // The header: the accent square with the initial, the name, the publisher, the badge, the step.
     const ImVec2 square = ImGui::GetCursorScreenPos();
-    draw->AddRectFilled(square, {square.x + 34, square.y + 34}, col(p.accent));
-    sizes.push(ui::k_monospace, 18.0f);
-    const ImVec2 size = ImGui::CalcTextSize(c.initial.c_str());
-    draw->AddText(ImGui::GetFont(), sizes.px(18.0f), {square.x + (34 - size.x) / 2, square.y + (34 - size.y) / 2},
-                  col(p.on_accent), c.initial.c_str());
-    sizes.pop();
+    if (const auto icon = icon_texture(ctx, app)) {
+      draw->AddImage(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(*icon)), square,
+                     {square.x + 34, square.y + 34});
+    } else {
+      draw->AddRectFilled(square, {square.x + 34, square.y + 34}, col(p.accent));
+      sizes.push(ui::k_monospace, 18.0f);
+      const ImVec2 size = ImGui::CalcTextSize(c.initial.c_str());
+      draw->AddText(ImGui::GetFont(), sizes.px(18.0f), {square.x + (34 - size.x) / 2, square.y + (34 - size.y) / 2},
+                    col(p.on_accent), c.initial.c_str());
+      sizes.pop();
+    }
     ImGui::Dummy({34, 34});
     ImGui::SameLine(0, 4);
     ImGui::BeginGroup();
