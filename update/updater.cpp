@@ -106,6 +106,11 @@ Updater::Updater(const App& app, std::string_view version_text, UpdaterSeams sea
   const auto v = current_version(app, version_text);
   version_ = v ? v->text() : std::string(version_text);
   if (!seams_.client_check) seams_.client_check = build_client;
+  if (!seams_.installer)
+    seams_.installer = [](const App& a, const self_update::Install& i, const Release& r, const std::string& v) {
+      return install_release(a, i, r, v);
+    };
+  if (!seams_.installation) seams_.installation = [](const App& a) { return self_update::current(a); };
 }
 
 Updater::~Updater() = default;
@@ -239,10 +244,23 @@ PromptOutcome Updater::show_if(const std::function<bool()>& may_close, const Pro
   return {};
 }
 
+std::expected<void, std::string> install_release(const App& app, const self_update::Install& installation,
+                                                 const Release& release, const std::string& version,
+                                                 const InstallSetup& setup) {
+  auto client = http::Http::create(fmt::format("{}/Update", app.name), setup.hook);
+  if (!client) return std::unexpected(fmt::format("could not initialize HTTP: {}", client.error()));
+  const auto paths = Paths::for_app(app);
+  if (!paths) return std::unexpected(fmt::format("could not find paths: {}", paths.error()));
+  const http::Stop never;
+  install::Job job{*client, *paths, never, {}, setup.public_key};
+  return self_update::update(app, installation, release, this_platform(), job, {}, version);
+}
+
 void Updater::start_install(const Repaint& repaint) {
-  // 1. The self-update of the running copy is not part of this build yet.
-  if (!seams_.installer) {
-    prompt_->message = std::string(k_install_not_built);
+  // 1.
+  auto installation = seams_.installation(app_);
+  if (!installation) {
+    prompt_->message = std::string(k_cannot_self_update);
     prompt_->busy = false;
     return;
   }
@@ -251,12 +269,13 @@ void Updater::start_install(const Repaint& repaint) {
   prompt_->message.reset();
   auto slot = std::make_shared<Slot<std::expected<void, std::string>>>();
   try {
-    std::thread([sender = Sender<std::expected<void, std::string>>(slot), install = *seams_.installer, &app = app_,
-                 release = prompt_->release, version = version_, repaint]() mutable {
+    std::thread([sender = Sender<std::expected<void, std::string>>(slot), install = seams_.installer, &app = app_,
+                 installation = std::move(*installation), release = prompt_->release, version = version_,
+                 repaint]() mutable {
       base::set_thread_name("self-update");
       std::expected<void, std::string> result;
       try {
-        result = install(app, release, version);
+        result = install(app, installation, release, version);
       } catch (const std::exception& e) {
         result = std::unexpected(std::string(e.what()));
       } catch (...) {

@@ -14,8 +14,11 @@
 #include <string>
 #include <string_view>
 
+#include "update/http.h"
 #include "update/paths.h"
 #include "update/release.h"
+#include "update/self_update.h"
+#include "update/signature.h"
 
 namespace vt::update {
 
@@ -35,7 +38,10 @@ using ReleaseLookup = std::function<CheckResult()>;
 /// user agent and drops it.
 using ClientCheck = std::function<std::expected<void, std::string>(const std::string& user_agent)>;
 /// Installs a release over the running copy; called on the installation thread.
-using Installer = std::function<std::expected<void, std::string>(const App&, const Release&, const std::string& version)>;
+using Installer = std::function<std::expected<void, std::string>(const App&, const self_update::Install&,
+                                                                 const Release&, const std::string& version)>;
+/// How the running copy is installed; none when it can't update itself.
+using Installation = std::function<std::optional<self_update::Install>(const App&)>;
 /// Asks the interface for a repaint after a delay; callable from any thread.
 using Repaint = std::function<void(std::chrono::milliseconds after)>;
 
@@ -61,16 +67,35 @@ struct PromptOutcome {
   friend bool operator==(const PromptOutcome&, const PromptOutcome&) = default;
 };
 
-/// What the host may supply; the program supplies none of the first and the last.
+/// What the host may supply; the program supplies no lookup.
 struct UpdaterSeams {
   std::optional<ReleaseLookup> lookup;
   /// Empty: `Http::create`.
   ClientCheck client_check;
-  std::optional<Installer> installer;
+  /// Empty: `install` with the built-in release key.
+  Installer installer;
+  /// Empty: `self_update::current`.
+  Installation installation;
 };
 
 inline constexpr std::chrono::milliseconds k_poll_repaint{100};
-inline constexpr std::string_view k_install_not_built = "Installing updates is not built yet.";
+inline constexpr std::string_view k_cannot_self_update =
+    "Cannot auto-update this installation type. Please download manually.";
+
+/// What only tests change in an installation.
+struct InstallSetup {
+  const http::TestHook* hook = nullptr;
+  /// The key the release's checksum list must be signed with.
+  std::string_view public_key = k_release_public_key;
+};
+
+/// The installation thread's work: the HTTP client ("could not initialize HTTP: {}"), the
+/// folders ("could not find paths: {}"), then `self_update::update` for this platform with a stop
+/// that is never set, progress ignored and no veto. Named apart from the `install` namespace.
+[[nodiscard]] std::expected<void, std::string> install_release(const App& app,
+                                                               const self_update::Install& installation,
+                                                               const Release& release, const std::string& version,
+                                                               const InstallSetup& setup = {});
 
 /// "<STEM>_PRETEND_VERSION", "-" turned into "_".
 [[nodiscard]] std::string pretend_var(std::string_view stem);
@@ -104,6 +129,8 @@ class Updater {
   [[nodiscard]] const App& app() const { return app_; }
   [[nodiscard]] bool check_running() const { return check_job_ != nullptr; }
   [[nodiscard]] bool install_running() const { return install_job_ != nullptr; }
+  /// Whether the running copy can install an offered release itself.
+  [[nodiscard]] bool self_updating() const { return seams_.installation(app_).has_value(); }
 
  private:
   struct CheckJob;

@@ -5,8 +5,10 @@
 // outside the interface's translation.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -53,8 +55,20 @@ struct Card {
 };
 [[nodiscard]] Card card(const update::StartupPrompt& prompt, const update::App& app, bool can_self_update);
 
+/// The icon's largest side, whatever the texture store allows, and the decoder's memory.
+inline constexpr std::uint32_t k_icon_max_side = 1024;
+inline constexpr std::size_t k_icon_max_memory = std::size_t{512} << 20;
+/// A PNG icon as straight 8-bit RGBA: none for bytes that are no whole PNG, or for an image wider or
+/// taller than `max_side` (at most `k_icon_max_side`) or needing more than `k_icon_max_memory`.
+[[nodiscard]] std::optional<ui::Image> icon_image(std::span<const std::uint8_t> png, std::uint32_t max_side);
+/// The record's icon as a texture ("update.icon." and the stem), decoded and uploaded once per
+/// interface context, its absence remembered too; none without an icon or a texture store.
+[[nodiscard]] std::optional<std::uint64_t> icon_texture(ui::Context& ctx, const update::App& app);
+
 /// Draws the prompt for one frame; "What's new" opens the release page (HTTPS only) and keeps it.
+/// `main_button`, when given, receives where the main button was drawn.
 [[nodiscard]] update::PromptAnswer show(ui::Context& ctx, const update::StartupPrompt& prompt,
-                                        const update::App& app, bool can_self_update);
+                                        const update::App& app, bool can_self_update,
+                                        std::optional<ui::Rect>* main_button = nullptr);
 
 }  // namespace vt::app_ui::updates_prompt

@@ -9,6 +9,7 @@
 #include "base/log.h"
 #include "base/utf8.h"
 #include "update/http.h"
+#include "update/test_release.h"
 #include "update/updater.h"
 
 namespace vt::app_ui::updates_ui {
@@ -33,13 +34,13 @@ bool release_page_openable(std::string_view url) {
 
 namespace {
 
-/// The update service's updater. No release lookup is supplied, so every check ends with no newer
-/// release once the HTTP client is built; an offered release (under a lookup a host supplies) gets
-/// the card.
+/// The update service's updater. The program supplies no release lookup, so every check ends with
+/// no newer release once the HTTP client is built; an offered release (under a test release or a
+/// lookup a host supplies) gets the card.
 class ServiceUpdater final : public Updater {
  public:
   ServiceUpdater(const update::App& app, std::string_view version, update::UpdaterSeams seams)
-      : can_self_update_(seams.installer.has_value()), updater_(app, version, std::move(seams)) {}
+      : updater_(app, version, std::move(seams)), can_self_update_(updater_.self_updating()) {}
   void check_at_start(ui::Context& ctx) override { updater_.check_at_start(repaint_of(ctx)); }
   void check_now(ui::Context& ctx) override { updater_.check_now(repaint_of(ctx)); }
   void tick(ui::Context& ctx) override { updater_.tick(repaint_of(ctx)); }
@@ -47,7 +48,7 @@ class ServiceUpdater final : public Updater {
     const auto outcome = updater_.show_if(
         install_allowed,
         [&](update::StartupPrompt& prompt) {
-          return updates_prompt::show(ctx, prompt, updater_.app(), can_self_update_);
+          return updates_prompt::show(ctx, prompt, updater_.app(), can_self_update_, &main_button_);
         },
         repaint_of(ctx));
     switch (outcome.kind) {
@@ -71,11 +72,18 @@ class ServiceUpdater final : public Updater {
     return {};
   }
   void dismiss_status() override { updater_.dismiss_status(); }
+  [[nodiscard]] std::optional<Offer> offer() const override {
+    const auto& prompt = updater_.prompt();
+    if (!prompt) return std::nullopt;
+    return Offer{prompt->release.version_label(), prompt->message, prompt->busy, can_self_update_, main_button_};
+  }
 
  private:
-  /// Only an installer makes the main button install; otherwise it opens the release page.
-  bool can_self_update_;
   update::Updater updater_;
+  /// Only a copy that can replace itself installs; otherwise the main button opens the release
+  /// page. Asked once: the answer looks at the disk.
+  bool can_self_update_;
+  std::optional<ui::Rect> main_button_;
 };
 
 void replace_all(std::string& text, std::string_view what, std::string_view with) {
@@ -86,6 +94,10 @@ void replace_all(std::string& text, std::string_view what, std::string_view with
 }  // namespace
 
 std::unique_ptr<Updater> platform_updater(std::string_view, std::string_view version) {
+  // Only the test trees' program may be given a release, served on this machine.
+  if (const auto test = update::test_release::from_environment())
+    return std::make_unique<ServiceUpdater>(update::this_app(), version,
+                                            update::test_release::seams(*test, update::this_app(), version));
   return std::make_unique<ServiceUpdater>(update::this_app(), version, update::UpdaterSeams{});
 }
 

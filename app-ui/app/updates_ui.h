@@ -45,6 +45,17 @@ struct Quit {};
 /// What the updater's own dialogs ask of the interface.
 using Shown = std::variant<std::monostate, shown::OpenUrl, shown::Quit>;
 
+/// The release on offer, as the control channel reports it.
+struct Offer {
+  std::string version;
+  std::optional<std::string> message;
+  bool busy = false;
+  /// The main button installs rather than opening the release page.
+  bool installs = false;
+  /// Where the last frame drew the main button.
+  std::optional<ui::Rect> main_button;
+};
+
 /// The updater seam of the desktop integration.
 class Updater {
  public:
@@ -61,10 +72,14 @@ class Updater {
   virtual Shown show_if(ui::Context&, const std::function<bool()>& install_allowed) = 0;
   [[nodiscard]] virtual UpdateStatus status() const = 0;
   virtual void dismiss_status() = 0;
+  /// The release on offer, none without one.
+  [[nodiscard]] virtual std::optional<Offer> offer() const { return std::nullopt; }
 };
 
 /// The update service's updater for this program. No release lookup is supplied: a check the user
 /// asks for ends up to date once the HTTP client is built, and the start-up check ends silently.
+/// The test trees' program is offered the loopback release of `update/test_release.h` when its
+/// variables are set.
 [[nodiscard]] std::unique_ptr<Updater> platform_updater(std::string_view app_record, std::string_view version);
 /// The same with the host's seams (a release lookup, a client check, an installer): for tests.
 [[nodiscard]] std::unique_ptr<Updater> service_updater(std::string_view version, update::UpdaterSeams seams);

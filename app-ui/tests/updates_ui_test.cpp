@@ -9,6 +9,10 @@
 
 #include "app-ui/tests/app_kit.h"
 #include "app-ui/app/updates_prompt.h"
+#include "images/codec.h"
+#include "images/image.h"
+#include "ui/imgui_toolkit.h"
+#include "ui/textures.h"
 #include "update/updater.h"
 
 namespace vt::app_ui {
@@ -267,6 +271,75 @@ TEST(UpdateCard, EscapeDismissesAndIsTakenFromTheFrame) {
   ctx.input_events() = {ui::event::Key{"Escape", true, false, {.shift = true}}};
   EXPECT_EQ(updates_prompt::show(ctx, prompt, update::this_app(), false), update::PromptAnswer::none);
   EXPECT_EQ(ctx.input_events().size(), 1u);
+}
+
+/// A PNG of `w` × `h` pixels, each (x, y, 7, 255).
+std::vector<std::uint8_t> png_of(std::uint32_t w, std::uint32_t h) {
+  images::RgbaImage im{w, h, std::vector<std::uint8_t>(std::size_t{w} * h * 4)};
+  for (std::uint32_t y = 0; y < h; ++y)
+    for (std::uint32_t x = 0; x < w; ++x) {
+      const std::size_t at = (std::size_t{y} * w + x) * 4;
+      im.pixels[at] = static_cast<std::uint8_t>(x);
+      im.pixels[at + 1] = static_cast<std::uint8_t>(y);
+      im.pixels[at + 2] = 7;
+      im.pixels[at + 3] = 255;
+    }
+  return images::codec::encode_png(im).value();
+}
+
+TEST(UpdateCardIcon, OnlyAWholePngWithinTheSideLimitBecomesAnImage) {
+  const auto small = png_of(16, 9);
+  const auto got = updates_prompt::icon_image(small, 8192);
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->width, 16u);
+  EXPECT_EQ(got->height, 9u);
+  EXPECT_EQ(got->rgba.size(), 16u * 9 * 4);
+  EXPECT_EQ((std::vector<std::uint8_t>(got->rgba.begin() + (3 * 16 + 5) * 4, got->rgba.begin() + (3 * 16 + 5) * 4 + 4)),
+            (std::vector<std::uint8_t>{5, 3, 7, 255}));
+  // 1024 pixels a side at most, or the store's largest side when smaller.
+  EXPECT_TRUE(updates_prompt::icon_image(png_of(1024, 1), 8192));
+  EXPECT_FALSE(updates_prompt::icon_image(png_of(1025, 1), 8192));
+  EXPECT_FALSE(updates_prompt::icon_image(png_of(1, 1025), 8192));
+  EXPECT_TRUE(updates_prompt::icon_image(png_of(512, 4), 512));
+  EXPECT_FALSE(updates_prompt::icon_image(png_of(513, 4), 512));
+  EXPECT_FALSE(updates_prompt::icon_image(png_of(2000, 2000), 8192));
+  // Not a PNG, or not all of one.
+  const std::vector<std::uint8_t> jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0};
+  EXPECT_FALSE(updates_prompt::icon_image(jpeg, 8192));
+  EXPECT_FALSE(updates_prompt::icon_image({}, 8192));
+  EXPECT_FALSE(updates_prompt::icon_image(std::span(small).first(small.size() / 2), 8192));
+}
+
+struct NoWindow final : ui::WindowPort {
+  void window_command(const ui::WindowCommand&) override {}
+  void output(const ui::OutputCommand&) override {}
+};
+
+TEST(UpdateCardIcon, IsDecodedAndUploadedOncePerContextAndItsAbsenceRemembered) {
+  NoWindow port;
+  ui::ImGuiToolkit tk(std::make_shared<ui::Repaints>(), port);
+  ui::FakeTextures store;
+  tk.set_textures(&store);
+  const auto good = png_of(8, 8);
+  update::App with_icon = update::this_app();
+  with_icon.icon = std::span<const std::uint8_t>(good);
+  const auto first = updates_prompt::icon_texture(tk, with_icon);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(updates_prompt::icon_texture(tk, with_icon), first);
+  EXPECT_EQ(store.count(), 1u);
+  ASSERT_NE(store.image(*first), nullptr);
+  EXPECT_EQ(store.image(*first)->width, 8u);
+  // A broken icon under another name is tried once, then remembered as none.
+  const std::vector<std::uint8_t> broken(good.begin(), good.begin() + 20);
+  update::App bad = update::this_app();
+  bad.stem = "other";
+  bad.icon = std::span<const std::uint8_t>(broken);
+  EXPECT_FALSE(updates_prompt::icon_texture(tk, bad));
+  bad.icon = std::span<const std::uint8_t>(good);
+  EXPECT_FALSE(updates_prompt::icon_texture(tk, bad));
+  EXPECT_EQ(store.count(), 1u);
+  // This program's record carries no icon.
+  EXPECT_FALSE(updates_prompt::icon_texture(tk, update::this_app()));
 }
 
 }  // namespace

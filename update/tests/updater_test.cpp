@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "base/log.h"
+#include "update/test_release.h"
 
 namespace vt::update {
 namespace {
@@ -139,8 +140,11 @@ TEST(Updater, TheOfferOpensItsPageOrInstallsOnlyWhenWorkMayClose) {
   std::expected<void, std::string> install_answer = std::unexpected(std::string("the disk is full"));
   UpdaterSeams s;
   s.lookup = [] { return CheckResult(std::optional<Release>(release("9.0.0"))); };
-  s.installer = [&](const App& app, const Release& rel, const std::string& version) {
+  s.installation = [](const App&) { return std::optional(self_update::Install{self_update::Kind::standalone, "/x/vt"}); };
+  s.installer = [&](const App& app, const self_update::Install& installation, const Release& rel,
+                    const std::string& version) {
     EXPECT_EQ(app.name, "Vellumtrove");
+    EXPECT_EQ(installation.path, "/x/vt");
     EXPECT_EQ(rel.tag, "9.0.0");
     EXPECT_EQ(version, "0.14.0");
     ++installs;
@@ -189,16 +193,23 @@ TEST(Updater, TheOfferOpensItsPageOrInstallsOnlyWhenWorkMayClose) {
   EXPECT_FALSE(u.prompt());
 }
 
-TEST(Updater, WithoutAnInstallerTheOfferSaysInstallingIsNotBuilt) {
+TEST(Updater, ACopyThatCannotUpdateItselfIsToldToDownload) {
   UpdaterSeams s;
   s.lookup = [] { return CheckResult(std::optional<Release>(release("9.0.0"))); };
+  s.installer = [](const App&, const self_update::Install&, const Release&, const std::string&) {
+    ADD_FAILURE() << "nothing may be installed";
+    return std::expected<void, std::string>();
+  };
   Repaints r;
+  // The tests run from the build tree, which the program's own rule refuses.
   Updater u(this_app(), "0.14.0", s);
+  EXPECT_FALSE(u.self_updating());
   u.check_now(r.handle());
   settle(u, r.handle());
   u.show_if([] { return true; }, [](StartupPrompt&) { return PromptAnswer::install; }, r.handle());
-  EXPECT_EQ(u.prompt()->message, std::string(k_install_not_built));
+  EXPECT_EQ(u.prompt()->message, "Cannot auto-update this installation type. Please download manually.");
   EXPECT_FALSE(u.install_running());
+  EXPECT_FALSE(u.prompt()->busy);
 }
 
 TEST(Updater, APretendedVersionReplacesTheRunningOne) {
@@ -225,6 +236,49 @@ TEST(Updater, APretendedVersionReplacesTheRunningOne) {
     ::unsetenv("GESSOVAR_LAUNCHER_PRETEND_VERSION");
   }
   EXPECT_EQ(Updater(this_app(), "not a version").version(), "not a version");
+}
+
+TEST(TestRelease, OnlyALoopbackHttpsReleaseWithAKeyIsOffered) {
+  const std::string key = "RWQtuZdTAUq/hzeAVAFoAAD7mnTJjZ23DPGovA/FUGiSx5HTMwHKYBcq";
+  struct Case {
+    const char* url;
+    const char* key;
+    bool read;
+  };
+  const Case cases[] = {
+      {"https://localhost:4443/v2.0.0/", key.c_str(), true},
+      {"https://127.0.0.1:4443/r/", key.c_str(), true},
+      {"https://example.org:4443/v2.0.0/", key.c_str(), false},
+      {"http://localhost:4443/v2.0.0/", key.c_str(), false},
+      {"https://localhost:4443/v2.0.0", key.c_str(), false},
+      {"https://localhost:44x3/v2.0.0/", key.c_str(), false},
+      {"https://localhost:4443/v2.0.0/", "not a key", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    ::setenv("VELLUMTROVE_TEST_RELEASE_URL", c.url, 1);
+    ::setenv("VELLUMTROVE_TEST_RELEASE_TAG", "v2.0.0", 1);
+    ::setenv("VELLUMTROVE_TEST_CA", "/tmp/ca.crt", 1);
+    ::setenv("VELLUMTROVE_TEST_RELEASE_KEY", c.key, 1);
+    EXPECT_EQ(test_release::from_environment().has_value(), c.read);
+  }
+  ::unsetenv("VELLUMTROVE_TEST_RELEASE_TAG");
+  EXPECT_FALSE(test_release::from_environment());
+  for (const char* n : {"VELLUMTROVE_TEST_RELEASE_URL", "VELLUMTROVE_TEST_CA", "VELLUMTROVE_TEST_RELEASE_KEY"}) ::unsetenv(n);
+
+  const test_release::Setup setup{"https://localhost:4443/v2.0.0/", "v2.0.0", {}, key};
+  const Release r = test_release::release_of(setup, this_app());
+  ASSERT_EQ(r.assets.size(), 3u);
+  EXPECT_EQ(r.assets[0].name, "vellumtrove-2.0.0-linux-x86_64.tar.gz");
+  EXPECT_EQ(r.assets[0].url, "https://localhost:4443/v2.0.0/vellumtrove-2.0.0-linux-x86_64.tar.gz");
+  EXPECT_EQ(r.assets[2].url, "https://localhost:4443/v2.0.0/SHA256SUMS.txt.minisig");
+  EXPECT_EQ(r.page_url, setup.base_url);
+  for (const auto& [running, offered] : {std::pair{"1.9.0", true}, {"2.0.0", false}, {"2.1.0", false}}) {
+    SCOPED_TRACE(running);
+    const auto got = (*test_release::seams(setup, this_app(), running).lookup)();
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->has_value(), offered);
+  }
 }
 
 }  // namespace

@@ -120,6 +120,16 @@ Json inspect(VellumtroveApp& app, ui::Context& ctx) {
   out["status"] = app.state.status;
   out["tool"] = app.session.tool_id();
   out["updatePrompt"] = app.updates.prompt_open && app.updates.prompt_text ? Json(*app.updates.prompt_text) : Json(nullptr);
+  const auto offer = app.updates.updater ? app.updates.updater->offer() : std::nullopt;
+  const auto& button = offer ? offer->main_button : std::nullopt;
+  out["updateOffer"] =
+      offer ? Json{{"version", offer->version},
+                   {"message", offer->message ? Json(*offer->message) : Json(nullptr)},
+                   {"busy", offer->busy},
+                   {"installs", offer->installs},
+                   {"mainButton", button ? Json::array({button->min.x, button->min.y, button->width(), button->height()})
+                                         : Json(nullptr)}}
+            : Json(nullptr);
   out["ui"] = ui_json(app.state);
   const state::View* view = app.view();
   out["view"] = view ? base::json::to_value(*view) : Json(nullptr);

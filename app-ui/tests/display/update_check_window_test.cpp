@@ -1,17 +1,23 @@
 // Help > Check for Updates in the program's window on Xvfb: asked over the control channel and
 // through the menu entry, the update service checks (no release lookup is supplied, so the client
 // is built and no request made) and the window shows that this version is the newest. Then the
-// card that offers a release, drawn in the shell's window over a white one.
+// card that offers a release, drawn in the shell's window over a white one; the offer of a release
+// served by a loopback nginx (the test trees' release variables), and a standalone copy of the
+// program outside the build tree that installs it from the card, closes and is started again.
 
 #include <gtest/gtest.h>
 #include <imgui.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <string>
 
 #include "app-ui/app/updates_prompt.h"
 #include "app-ui/tests/display/app_gl_window.h"
 #include "app-ui/tests/display/program_kit.h"
+#include "update/tests/https_server.h"
+#include "update/tests/release_kit.h"
 
 namespace vt::app_ui {
 namespace {
@@ -89,6 +95,141 @@ TEST(UpdateCardWindow, TheOfferDimsTheWindowAndShowsTheCard) {
       lit += std::abs(int(shot.rgba[i]) - panel[0]) < 4 && std::abs(int(shot.rgba[i + 1]) - panel[1]) < 4 ? 1 : 0;
     }
   EXPECT_GT(lit, 5000u);
+}
+
+namespace release_kit = update::release_kit;
+namespace test_https = update::test_https;
+
+/// What points the test trees' program at the release `tag` served by `nginx`.
+shell::testing::Process::Env release_env(const test_https::Nginx& nginx, const std::string& tag) {
+  return {{"VELLUMTROVE_TEST_RELEASE_URL", nginx.url(tag + "/")},
+          {"VELLUMTROVE_TEST_RELEASE_TAG", tag},
+          {"VELLUMTROVE_TEST_CA", test_https::pki().ca().string()},
+          {"VELLUMTROVE_TEST_RELEASE_KEY", release_kit::key_line("test.pub")}};
+}
+
+const std::string k_asset = "vellumtrove-9.0.0-linux-x86_64.tar.gz";
+
+bool offered(const Json& s) { return s["updateOffer"].is_object() && s["updateOffer"]["mainButton"].is_array(); }
+
+TEST(UpdateOfferWindow, CheckForUpdatesOffersTheReleaseServedHere) {
+  test_https::Nginx nginx;
+  (void)release_kit::serve(nginx, "v9.0.0", update::version::parse("9.0.0"), k_asset,
+                           {release_kit::file("bin/vellumtrove", "#!/bin/sh\n")});
+  Program p({}, release_env(nginx, "v9.0.0"));
+  ASSERT_TRUE(started(p));
+  // The start-up check finds it first; Escape puts it away.
+  const Json first = p.steady(offered);
+  ASSERT_TRUE(offered(first)) << first["updateOffer"].dump();
+  xdo(p, fmt::format("xdotool key --window {} Escape", p.window));
+  const Json gone = p.steady([](const Json& s) { return s["updateOffer"].is_null(); });
+  ASSERT_TRUE(gone["updateOffer"].is_null()) << gone["updateOffer"].dump();
+  const auto before = read_png(p.screenshot("before.png"));
+  // Asked from the Help menu, it is offered again.
+  p.result("ui.menu.invoke", Json{{"id", "help.checkForUpdates"}});
+  const Json s = p.steady(offered);
+  ASSERT_TRUE(offered(s)) << s["updateOffer"].dump();
+  EXPECT_EQ(s["updateOffer"]["version"], "9.0.0");
+  // The build tree's copy never replaces itself: its card offers the download.
+  EXPECT_EQ(s["updateOffer"]["installs"], false);
+  EXPECT_EQ(s["updatePrompt"], Json(nullptr)) << "an offer is no up-to-date answer";
+  const auto after = read_png(p.screenshot("after.png"));
+  ASSERT_TRUE(before && after);
+  EXPECT_GT(changed_in_middle(*before, *after), 2000u);
+  // Everywhere outside the card the backdrop darkens the window.
+  const auto corner = [](const images::codec::Image& im) {
+    const std::size_t at = (std::size_t(im.height - 5) * im.width + 5) * 4;
+    return int(im.data[at]) + int(im.data[at + 1]) + int(im.data[at + 2]);
+  };
+  EXPECT_LT(corner(*after), corner(*before) * 3 / 4);
+}
+
+/// The program as a standalone copy in a folder of its own, outside the build tree: a hard link to
+/// the built program where the file system allows one, else a copy.
+struct StandaloneProgram {
+  explicit StandaloneProgram(const shell::testing::Process::Env& extra) {
+    std::filesystem::create_directories(exe.parent_path());
+    std::error_code ec;
+    std::filesystem::create_hard_link(VT_SHELL_EXE, exe, ec);
+    if (ec) std::filesystem::copy_file(VT_SHELL_EXE, exe);
+    env = with_vars(with_sync_render(shell::testing::desktop_env(tmp.path(), port)), extra);
+    process = std::make_unique<shell::testing::Process>(exe, std::vector<std::string>{"--sample"}, env,
+                                                        tmp.path() / "out", tmp.path() / "err");
+    for (int i = 0; i < 600 && !client && !process->ended(); ++i) {
+      auto c = std::make_unique<shell::testing::LineClient>(port);
+      if (c->connected()) client = std::move(c);
+      else std::this_thread::sleep_for(100ms);
+    }
+    const std::string found =
+        run_text(fmt::format("timeout 60 xdotool search --sync --onlyvisible --pid {} 2>/dev/null", process->pid()));
+    window = std::strtoul(found.c_str(), nullptr, 10);
+  }
+  Json inspect() {
+    const Json line{{"id", ++id}, {"method", "ui.inspect"}, {"params", Json::object()}};
+    const auto answer = client ? client->request(line.dump()) : std::nullopt;
+    const Json got = answer ? Json::parse(*answer) : Json(nullptr);
+    return got.is_object() && got.contains("result") ? got["result"] : Json(nullptr);
+  }
+  void send(std::string_view method, Json params) {
+    const Json line{{"id", ++id}, {"method", method}, {"params", std::move(params)}};
+    if (client) (void)client->request(line.dump());
+  }
+  /// The last frame's state once `done` holds, asked for at most a minute.
+  template <class Done>
+  Json until(Done done) {
+    Json now;
+    for (int i = 0; i < 1200; ++i) {
+      now = inspect();
+      if (now.is_object() && done(now)) break;
+      std::this_thread::sleep_for(50ms);
+    }
+    return now;
+  }
+
+  shell::testing::TempDir tmp;
+  std::uint16_t port = shell::testing::free_port();
+  std::filesystem::path exe = tmp.path() / "prefix" / "bin" / "vellumtrove";
+  shell::testing::Process::Env env;
+  std::unique_ptr<shell::testing::Process> process;
+  std::unique_ptr<shell::testing::LineClient> client;
+  unsigned long window = 0;
+  int id = 0;
+};
+
+TEST(UpdateOfferWindow, AStandaloneCopyInstallsTheOfferClosesAndIsStartedAgain) {
+  test_https::Nginx nginx;
+  shell::testing::TempDir out;
+  const std::filesystem::path relaunched = out.path() / "relaunched";
+  // The release's program only says that it ran.
+  const std::string program = "#!/bin/sh\nprintf 'new copy' > '" + relaunched.string() + "'\n";
+  (void)release_kit::serve(nginx, "v9.0.0", update::version::parse("9.0.0"), k_asset,
+                           {release_kit::folder("vellumtrove-9.0.0"),
+                            release_kit::file("vellumtrove-9.0.0/vellumtrove", program)});
+  StandaloneProgram p(release_env(nginx, "v9.0.0"));
+  ASSERT_TRUE(p.client) << "no control connection";
+  ASSERT_NE(p.window, 0u) << "no window mapped";
+  p.send("command", Json{{"id", "help.checkForUpdates"}, {"params", Json::object()}});
+  const Json offer = p.until([](const Json& s) { return offered(s) && s["updateOffer"]["installs"] == true; });
+  ASSERT_TRUE(offered(offer)) << offer.dump();
+  EXPECT_EQ(offer["updateOffer"]["version"], "9.0.0");
+  // UPDATE AND RESTART, clicked.
+  const Json& r = offer["updateOffer"]["mainButton"];
+  const int x = int(r[0].get<double>() + r[2].get<double>() / 2), y = int(r[1].get<double>() + r[3].get<double>() / 2);
+  (void)run_text(fmt::format("xdotool windowfocus --sync {0}; xdotool mousemove --sync --window {0} {1} {2}; "
+                             "xdotool click 1",
+                             p.window, x, y));
+  // Installed, the window closes by itself (no document has unsaved changes).
+  const Json clicked = p.until([](const Json& s) {
+    return !s.is_object() || !offered(s) || !s["updateOffer"]["message"].is_null();
+  });
+  const std::optional<int> status = p.process->wait_exit(std::chrono::seconds(90));
+  ASSERT_TRUE(status) << "the program did not close after installing: " << clicked["updateOffer"].dump() << "\n"
+                      << update::test_files::read_file(p.tmp.path() / "err");
+  EXPECT_EQ(update::test_files::read_file(p.exe), program);
+  // The new copy starts once the old one has ended.
+  for (int i = 0; i < 1200 && update::test_files::read_file(relaunched).empty(); ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(update::test_files::read_file(relaunched), "new copy");
+  EXPECT_TRUE(std::filesystem::exists(VT_SHELL_EXE)) << "the built program is never touched";
 }
 
 }  // namespace
