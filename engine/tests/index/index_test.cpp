@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "base/tests/tool_run.h"
 #include "doc/mark_records.h"
 #include "doc/page.h"
 #include "doc/story.h"
@@ -165,6 +166,47 @@ TEST(IndexGenerate, ResolvesTheRangeKindsAcrossASectionRestart) {
   EXPECT_EQ(book.paras(book.doc().index->story),
             (std::vector<std::string>{"Cross  See Gamma", "Gamma  1, 10. See also Delta", "Huge  1\u201310", "Next0  1",
                                       "Next1  1", "Next2  1\u201310", "Overset", "Quiet", "Story  1\u201310"}));
+}
+
+// The order and the section heads of topics in many scripts against Python's own case mapping:
+// sorted by the lower-cased topic without its leading marks (ties by the topic), each head the
+// first character of the upper-cased first character, Georgian as it is, digits and punctuation
+// under "Symbols".
+TEST(IndexGenerate, OrdersAndHeadsTopicsAsPythonCasesThem) {
+  const std::vector<std::string> topics = {
+      "Zebra", "ßeta", "Straße", "ǆungla", "İstanbul", "istanbul", "ΣΑΣ", "ωmega", "Émile", "emile", "ﬁsh", "Fish",
+      "ანბანი", "Ⴀბა", "10 Downing", "#hash", "(paren)", "«Quote»", "—dash", "...", "apple", "Apple"};
+  Book book;
+  book.caret(book.story, 0);
+  for (const std::string& t : topics) {
+    json::Value params = json::Value::object({{"topics", json::Value::array({t})}});
+    ASSERT_TRUE(book.session.execute("index.addReference", params)) << t;
+  }
+  ASSERT_TRUE(book(R"(index.generate {"title": "", "page": 3})"));
+  const std::vector<std::string> expected = test_tools::python_lines(fmt::format(R"(
+topics = {}
+def key(t):
+    r = t.strip()
+    while r and not r[0].isalnum():
+        r = r[1:]
+    return r.lower() or t.lower()
+def head(k):
+    c = k[0]
+    if not c.isalpha():
+        return "Symbols"
+    if 0x10A0 <= ord(c) <= 0x10FF or 0x1C90 <= ord(c) <= 0x1CBF or 0x2D00 <= ord(c) <= 0x2D2F:
+        return c
+    return c.upper()[0]
+last = None
+for t in sorted(topics, key=lambda t: (key(t).encode(), t.encode())):
+    h = head(key(t))
+    if h != last:
+        print(h)
+        last = h
+    print(t + "  1")
+)", json::Value(topics).dump()));
+  ASSERT_FALSE(expected.empty()) << "python3 did not run";
+  EXPECT_EQ(book.paras(book.doc().index->story), expected);
 }
 
 // Generating with nothing to index writes the title alone; again, it refills the same story in
