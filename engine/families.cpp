@@ -17,6 +17,7 @@
 #include "engine/cmd/file_info/file_info.h"
 #include "engine/cmd/find/find.h"
 #include "engine/cmd/fonts/fonts.h"
+#include "engine/cmd/index/index.h"
 #include "engine/cmd/interchange/interchange.h"
 #include "engine/cmd/links/links.h"
 #include "engine/cmd/lists/lists.h"
@@ -112,7 +113,7 @@ constexpr std::array<Family, 63> k_families = {{
     {"toc", cmd::toc::specs},  // 51
     core_family::notes,  // 52
     {"xref", not_landed},  // 53
-    {"index", not_landed},  // 54
+    {"index", cmd::index::specs},  // 54
     {"anchored", cmd::anchored::specs},  // 55
     core_family::guides,  // 56
     core_family::rulers,  // 57

@@ -24,6 +24,7 @@
 #include "doc/toc.h"
 #include "base/utf8.h"
 #include "engine/cmd/readers.h"
+#include "engine/cmd/toc/generated.h"
 #include "engine/cmd/rows.h"
 #include "engine/session.h"
 
@@ -41,19 +42,7 @@ std::string level_style(std::uint8_t level) { return fmt::format("TOC Level {}",
 
 std::optional<std::string> opt_str(const json::Value& v, std::string_view key) { return str_param(v, key); }
 
-/// Line feeds, carriage returns and paragraph separators made spaces: one paragraph's text.
-std::string one_line(std::string text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n' || text[i] == '\r') out += ' ';
-    else if (text.compare(i, 3, "\u2029") == 0) {
-      out += ' ';
-      i += 2;
-    } else out += text[i];
-  }
-  return out;
-}
+using generated::one_line;
 
 bool too_long(const std::optional<std::string>& name) {
   return name && base::utf8::count_chars(*name) > k_max_style_name;
@@ -237,11 +226,9 @@ CmdResult write(std::string_view id, Session& session, doc::Toc toc, std::option
     double width = 300;
     geom::Rect area{};
     if (existing == nullptr) {
-      const std::size_t p = page.value_or(0);
-      const doc::Page* pg = d.page(p);
-      const std::optional<doc::PageLoc> loc = d.page_loc(p);
-      if (pg == nullptr || !loc) return std::unexpected(bad(id, fmt::format("no page {}", p + 1)));
-      area = rect ? geom::Rect{(*rect)[0], (*rect)[1], (*rect)[2], (*rect)[3]} : pg->margin_rect();
+      auto a = generated::frame_area(id, d, page.value_or(0), rect);
+      if (!a) return std::unexpected(std::move(a.error()));
+      area = *a;
       width = area.x1 - area.x0;
     } else {
       const compose::ComposedStory own = compose::compose_story(d, toc.story, {});
@@ -276,11 +263,9 @@ CmdResult write(std::string_view id, Session& session, doc::Toc toc, std::option
     doc::ParaFormat first;
     first.style = paras.empty() ? d.styles->default_paragraph : paras.front().second;
     if (existing == nullptr) {
-      auto added = d.add_text_frame(doc::SpreadRef::doc_spread(d.page_loc(page.value_or(0))->spread),
-                                    {area.x0, area.y0}, {area.x1, area.y1}, d.default_layer(), all, first);
-      if (!added) return std::unexpected(EngineError::from(added.error()));
-      toc.story = added->second;
-      selection = doc::Selection::of_items({added->first});
+      auto added = generated::add_frame(id, d, selection, page.value_or(0), area, all, first);
+      if (!added) return std::unexpected(std::move(added.error()));
+      toc.story = *added;
     } else {
       doc::Story* s = d.story_mut(toc.story);
       s->replace(0, s->len(), all);
@@ -330,11 +315,7 @@ CmdResult generate(Session& session, const json::Value& params) {
     toc.create_bookmarks = state->doc->toc && state->doc->toc->create_bookmarks;
   }
   const std::optional<std::array<double, 4>> rect = rect_param(params, "rect");
-  if (rect) {
-    const auto& r = *rect;
-    if (!std::ranges::all_of(r, [](double v) { return std::isfinite(v); }) || !(r[2] > r[0]) || !(r[3] > r[1]))
-      return std::unexpected(bad(k_id, "`rect` must be finite with a positive size"));
-  }
+  if (auto checked = generated::check_rect(k_id, rect); !checked) return std::unexpected(std::move(checked.error()));
   const std::optional<std::uint64_t> p = id_param(params, "page");
   const std::size_t page = p && *p >= 1 ? std::size_t(*p - 1) : 0;
   for (const doc::TocEntry& e : toc.entries)
