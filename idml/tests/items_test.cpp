@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "base/log.h"
 #include "idml/import/entry.h"
 #include "idml/tests/kit/package_kit.h"
 
@@ -157,11 +158,7 @@ TEST(IdmlItems, WhatHasNoReaderYetIsNamed) {
   };
   std::vector<Case> cases;
   cases.push_back({El::make("Button").attr("Self", "b"), "not built yet: IDML import of Button elements"});
-  cases.push_back({shape("Rectangle", "img").child(El::make("Image").attr("Self", "i")), "not built yet: IDML import of Image elements"});
-  cases.push_back({shape("Rectangle", "tp").child(El::make("TextPath").attr("ParentStory", "st")),
-                   "not built yet: IDML import of TextPath elements"});
-  cases.push_back({shape("Oval", "wrap").child(El::make("TextWrapPreference").attr("TextWrapMode", "BoundingBoxTextWrap")),
-                   "not built yet: IDML import of TextWrapPreference elements"});
+  // Frames are read; threading them into their stories waits for the story import.
   cases.push_back({El::make("Group").child(El::make("TextFrame").attr("Self", "tf")), "not built yet: IDML import of TextFrame elements"});
   for (Case& c : cases) {
     SCOPED_TRACE(c.want);
@@ -171,10 +168,82 @@ TEST(IdmlItems, WhatHasNoReaderYetIsNamed) {
     ASSERT_FALSE(got);
     EXPECT_EQ(got.error().text(), c.want);
   }
-  // A wrap of mode none loses nothing.
-  std::vector<El> plain;
-  plain.push_back(shape("Oval", "nowrap").child(El::make("TextWrapPreference").attr("TextWrapMode", "None")));
-  EXPECT_TRUE(open(std::move(plain)));
+}
+
+El boundary(std::size_t points) {
+  El array = El::make("PathPointArray");
+  for (std::size_t i = 0; i < points; ++i)
+    array.push(El::make("PathPointType").attr("Anchor", fmt::format("{} {}", i % 64, i / 64)));
+  return El::make("Properties").child(
+      El::make("PathGeometry").child(El::make("GeometryPathType").attr("PathOpen", "false").child(std::move(array))));
+}
+
+TEST(IdmlItems, WrapsTextOnAPathAndWhatAFrameHolds) {
+  std::vector<El> items;
+  items.push_back(shape("Oval", "w4096").child(El::make("TextWrapPreference").attr("TextWrapMode", "Contour").child(boundary(4096))));
+  El props = boundary(4097);
+  props.push(El::make("TextWrapOffset").attr("Top", "3"));
+  items.push_back(shape("Oval", "w4097").child(
+      El::make("TextWrapPreference").attr("TextWrapMode", "BoundingBoxTextWrap").child(std::move(props))));
+  // A text path whose story is unknown is passed over; the frame's graphic wins over its nested frame.
+  items.push_back(shape("GraphicLine", "tp").child(El::make("TextPath").attr("ParentStory", "Story/none")));
+  items.push_back(shape("Rectangle", "both").child(El::make("Image").attr("Self", "img")).child(El::make("Oval").attr("Self", "inner")));
+  base::ScopedLogCapture log;
+  const auto got = open(std::move(items));
+  ASSERT_TRUE(got) << got.error().text();
+  const doc::ItemList& list = got->document.spreads->at(0)->items;
+  ASSERT_EQ(list.size(), 4u);
+  EXPECT_EQ(list[0]->wrap->mode, doc::WrapMode::contour);
+  ASSERT_TRUE(list[0]->wrap->path);
+  EXPECT_EQ(list[0]->wrap->path->anchor_count(), 4096u);
+  EXPECT_EQ(list[1]->wrap->mode, doc::WrapMode::bounding_box) << "the rest of the wrap stays";
+  EXPECT_EQ(list[1]->wrap->offsets[0], 3);
+  EXPECT_FALSE(list[1]->wrap->path);
+  EXPECT_EQ(log.records(), (std::vector<base::LogRecord>{{base::LogLevel::warn, "vellumtrove_idml::import::item",
+                                                          "IDML: custom text wrap boundary of w4097 dropped: too many points"}}));
+  EXPECT_EQ(got->report, (std::vector<std::string>{"w4097: its custom text wrap boundary is dropped: too many points"}));
+  EXPECT_FALSE(list[2]->content.text_frame());
+  ASSERT_TRUE(list[3]->content.graphic());
+}
+
+TEST(IdmlItems, TextOnAPathTakesItsBracketsAndRecordsItsThread) {
+  Importer im({}, {});
+  im.story_refs["Story/p"] = doc::StoryId{9};
+  // The line is 100 points long.
+  const auto with_path = [&](El text_path) {
+    El e = El::make("GraphicLine").attr("Self", "line");
+    El array = El::make("PathPointArray");
+    array.push(El::make("PathPointType").attr("Anchor", "0 0"));
+    array.push(El::make("PathPointType").attr("Anchor", "100 0"));
+    e.push(El::make("Properties").child(El::make("PathGeometry").child(
+        El::make("GeometryPathType").attr("PathOpen", "true").child(std::move(array)))));
+    e.push(std::move(text_path));
+    return im.item(e, geom::Affine::identity());
+  };
+  struct Case {
+    std::string start, end;
+    double want_start;
+    std::optional<double> want_end;
+  };
+  for (const Case& c : std::vector<Case>{{"-5", "99.98", 0, 99.98}, {"10", "99.995", 10, std::nullopt}, {"0", "100", 0, std::nullopt},
+                                         {"", "-1", 0, std::nullopt}, {"3", "nan", 3, std::nullopt}}) {
+    El tp = El::make("TextPath").attr("ParentStory", "Story/p").attr("FlipPathEffect", "Flipped").attr("TextAlignment", "CenterAlignment");
+    if (!c.start.empty()) tp.set("StartBracket", c.start);
+    tp.set("EndBracket", c.end);
+    const auto it = with_path(std::move(tp));
+    ASSERT_TRUE(it && it->content.text_frame()) << c.end;
+    const doc::TextFrame& tf = *it->content.text_frame();
+    EXPECT_EQ(tf.story, doc::StoryId{9});
+    ASSERT_TRUE(tf.options.path);
+    EXPECT_EQ(tf.options.path->start, c.want_start) << c.start;
+    EXPECT_EQ(tf.options.path->end, c.want_end) << c.end;
+    EXPECT_TRUE(tf.options.path->flip);
+    EXPECT_EQ(tf.options.path->align, doc::PathAlign::center);
+  }
+  ASSERT_EQ(im.frame_threads.size(), 5u);
+  EXPECT_EQ(im.frame_threads[0].parent_story, "Story/p");
+  EXPECT_EQ(im.frame_threads[0].previous, "n");
+  EXPECT_EQ(im.frame_threads[0].next, "n");
 }
 
 TEST(IdmlItems, GroupsNestedAsDeepAsTheParserAllows) {
