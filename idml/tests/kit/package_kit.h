@@ -53,6 +53,17 @@ struct Part {
 /// and a section numbering from 5 on the first page.
 [[nodiscard]] Bytes pages_package(const std::vector<std::array<double, 2>>& sizes, double bleed = 0.0);
 
+/// A rectangle frame holding a placed picture scaled by `scale`, its top-left corner at the frame's.
+struct PictureFrame {
+  std::array<double, 4> box{};    ///< left, top, right, bottom on the page, in points
+  std::array<double, 2> size{};   ///< the picture's own width and height in points
+  std::string uri;                ///< the `LinkResourceURI`, or empty for none
+  Bytes embedded;                 ///< the `Contents`, or empty for none
+  double scale = 1.0;
+};
+/// One page of 612 × 792 points (layer "Art") holding the frames as `Rectangle`s with an `Image`.
+[[nodiscard]] Bytes picture_package(const std::vector<PictureFrame>& frames);
+
 /// The benchmark's package: `spreads` spreads of two pages with `frames_per_spread` text frames,
 /// and one story per frame of `paras_per_story` paragraphs.
 [[nodiscard]] Bytes large_package(std::size_t spreads, std::size_t frames_per_spread, std::size_t paras_per_story);
