@@ -158,9 +158,10 @@ Bytes pages_package(const std::vector<std::array<double, 2>>& sizes, double blee
   return package(root, parts);
 }
 
-Bytes picture_package(const std::vector<PictureFrame>& frames) {
+Bytes picture_package(const std::vector<PictureFrame>& frames, std::array<double, 2> page) {
+  const std::string w = values::num(page[0]), h = values::num(page[1]);
   xml::El spread = xml::El::make("Spread").attr("Self", "sp0").child(
-      xml::El::make("Page").attr("Self", "pg0").attr("GeometricBounds", "0 0 792 612").attr("ItemTransform", "1 0 0 1 0 0"));
+      xml::El::make("Page").attr("Self", "pg0").attr("GeometricBounds", fmt::format("0 0 {} {}", h, w)).attr("ItemTransform", "1 0 0 1 0 0"));
   for (std::size_t i = 0; i < frames.size(); ++i) {
     const PictureFrame& f = frames[i];
     const auto [l, t, r, b] = f.box;
@@ -190,7 +191,7 @@ Bytes picture_package(const std::vector<PictureFrame>& frames) {
   std::vector<Part> parts;
   parts.push_back({"Spreads/Spread_sp0.xml", part_root("Spread", {std::move(spread)})});
   xml::El root = designmap({parts[0].name});
-  root.push(xml::El::make("DocumentPreference").attr("FacingPages", "false").attr("PageWidth", "612").attr("PageHeight", "792"));
+  root.push(xml::El::make("DocumentPreference").attr("FacingPages", "false").attr("PageWidth", w).attr("PageHeight", h));
   root.push(xml::El::make("Layer").attr("Self", "ly").attr("Name", "Art"));
   return package(root, parts);
 }

@@ -61,8 +61,9 @@ struct PictureFrame {
   Bytes embedded;                 ///< the `Contents`, or empty for none
   double scale = 1.0;
 };
-/// One page of 612 × 792 points (layer "Art") holding the frames as `Rectangle`s with an `Image`.
-[[nodiscard]] Bytes picture_package(const std::vector<PictureFrame>& frames);
+/// One page of `page` points (width, height; layer "Art") holding the frames as `Rectangle`s with
+/// an `Image`.
+[[nodiscard]] Bytes picture_package(const std::vector<PictureFrame>& frames, std::array<double, 2> page = {612, 792});
 
 /// The benchmark's package: `spreads` spreads of two pages with `frames_per_spread` text frames,
 /// and one story per frame of `paras_per_story` paragraphs.
