@@ -1,5 +1,5 @@
 // Importing a package of 200 picture frames that link 20 files of 20 MB (10 frames each), beside
-// reading the 20 files alone in the same run. Counters: "pulled_MB", the bytes the link reader
+// reading the 20 files alone (all held at once, as the import holds them) in the same run. Counters: "pulled_MB", the bytes the link reader
 // handed the import (the files' total when each file is read once), "files_MB", and
 // "rss_per_file_byte", the growth of the peak resident size of one import in a child process
 // whose free heap was returned and whose peak was reset first, per byte of the files.
@@ -90,8 +90,12 @@ std::uint64_t high_water_kib() {
 
 void BM_ReadTheFilesAlone(benchmark::State& state) {
   const Files& f = files();
-  for (auto _ : state)
-    for (const fs::path& p : f.paths) benchmark::DoNotOptimize(read_file(p.string()));
+  // All twenty held at once, as the import holds them.
+  for (auto _ : state) {
+    std::vector<base::Shared<doc::Bytes>> held;
+    for (const fs::path& p : f.paths) held.push_back(read_file(p.string()));
+    benchmark::DoNotOptimize(held);
+  }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * k_files * k_file_bytes));
 }
 BENCHMARK(BM_ReadTheFilesAlone)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -1,6 +1,7 @@
 """Run inside Scribus (scribus -g -ns -py scribus_probe.py in.idml out.json): opens the package and
-writes what Scribus read as JSON, {"pages": n, "sizes": [[width, height], ...], "layers": [name, ...]}
-with sizes in points, or {"error": text} when it refuses the file. Modal dialogs (font substitution, load errors) are
+writes what Scribus read as JSON, {"pages": n, "sizes": [[width, height], ...], "layers": [name, ...],
+"objects": [[{"x": x, "y": y, "w": w, "h": h, "fill": colour}, ...] per page]} with sizes and positions in
+points (an object's position from its page's top-left corner), or {"error": text} when it refuses the file. Modal dialogs (font substitution, load errors) are
 answered with Return by xdotool while the file opens, so the probe never waits on a person."""
 
 import json
@@ -28,12 +29,19 @@ def probe(path):
     scribus.setUnit(scribus.UNIT_POINTS)
     n = scribus.pageCount()
     sizes = []
+    objects = []
     for i in range(1, n + 1):
         scribus.gotoPage(i)
         sizes.append(list(scribus.getPageSize()))
+        on_page = []
+        for name in scribus.getAllObjects():
+            x, y = scribus.getPosition(name)
+            w, h = scribus.getSize(name)
+            on_page.append({"x": x, "y": y, "w": w, "h": h, "fill": scribus.getFillColor(name)})
+        objects.append(on_page)
     layers = scribus.getLayers()
     scribus.closeDoc()
-    return {"pages": n, "sizes": sizes, "layers": layers}
+    return {"pages": n, "sizes": sizes, "layers": layers, "objects": objects}
 
 
 # Scribus runs the script under a module name of its own, so it does its work unguarded.
