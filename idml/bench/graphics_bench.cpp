@@ -6,8 +6,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -18,6 +16,7 @@
 
 #include <fmt/format.h>
 
+#include "idml/bench/peak.h"
 #include "idml/import/entry.h"
 #include "idml/tests/kit/package_kit.h"
 
@@ -77,16 +76,6 @@ base::Shared<doc::Bytes> read_file(std::string_view path) {
   return base::Shared<doc::Bytes>(std::move(out));
 }
 
-std::uint64_t high_water_kib() {
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  while (status >> key) {
-    std::uint64_t kib = 0;
-    if (key == "VmHWM:" && status >> kib) return kib;
-    status.ignore(1 << 10, '\n');
-  }
-  return 0;
-}
 
 void BM_ReadTheFilesAlone(benchmark::State& state) {
   const Files& f = files();
@@ -120,24 +109,8 @@ void BM_ImportLinkingThem(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * k_files * k_file_bytes));
   state.counters["pulled_MB"] = static_cast<double>(pulled) / 1e6;
   state.counters["files_MB"] = static_cast<double>(k_files * k_file_bytes) / 1e6;
-  int pipe_fds[2];
-  if (::pipe(pipe_fds) != 0) return;
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const std::uint64_t before = high_water_kib();
-    import_once(f.package);
-    const std::uint64_t grown = high_water_kib() - before;
-    (void)!::write(pipe_fds[1], &grown, sizeof grown);
-    ::_exit(0);
-  }
-  std::uint64_t grown = 0;
-  (void)!::read(pipe_fds[0], &grown, sizeof grown);
-  ::waitpid(child, nullptr, 0);
-  ::close(pipe_fds[0]);
-  ::close(pipe_fds[1]);
-  state.counters["rss_per_file_byte"] = static_cast<double>(grown) * 1024.0 / static_cast<double>(k_files * k_file_bytes);
+  const std::uint64_t grown = bench::peak_growth_kib([&] { import_once(f.package); });
+state.counters["rss_per_file_byte"] = static_cast<double>(grown) * 1024.0 / static_cast<double>(k_files * k_file_bytes);
 }
 BENCHMARK(BM_ImportLinkingThem)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -6,8 +6,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,6 +14,7 @@
 #include <fstream>
 #include <string>
 
+#include "idml/bench/peak.h"
 #include "idml/import/entry.h"
 #include "idml/tests/kit/package_kit.h"
 
@@ -57,16 +56,6 @@ std::string package_file() {
   return file.path.string();
 }
 
-std::uint64_t high_water_kib() {
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  while (status >> key) {
-    std::uint64_t kib = 0;
-    if (key == "VmHWM:" && status >> kib) return kib;
-    status.ignore(1 << 10, '\n');
-  }
-  return 0;
-}
 
 bool gather_once(const kit::Bytes& bytes) {
   auto package = Package::open(bytes);
@@ -86,25 +75,8 @@ void BM_OpenInflateParseGather(benchmark::State& state) {
   state.counters["xml_MB"] = static_cast<double>(xml_bytes()) / 1e6;
   state.counters["package_MB"] = static_cast<double>(bytes.size()) / 1e6;
   // A child starts from the parent's pages: its high-water mark grows by what one gathering holds.
-  int pipe_fds[2];
-  if (::pipe(pipe_fds) != 0) return;
-  const pid_t child = ::fork();
-  if (child == 0) {
-    // The heap the parent freed goes back to the system, and the peak restarts from what is left.
-    ::malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const std::uint64_t before = high_water_kib();
-    gather_once(bytes);
-    const std::uint64_t grown = high_water_kib() - before;
-    (void)!::write(pipe_fds[1], &grown, sizeof grown);
-    ::_exit(0);
-  }
-  std::uint64_t grown = 0;
-  (void)!::read(pipe_fds[0], &grown, sizeof grown);
-  ::waitpid(child, nullptr, 0);
-  ::close(pipe_fds[0]);
-  ::close(pipe_fds[1]);
-  state.counters["rss_per_xml"] = static_cast<double>(grown) * 1024.0 / static_cast<double>(xml_bytes());
+  const std::uint64_t grown = bench::peak_growth_kib([&] { gather_once(bytes); });
+state.counters["rss_per_xml"] = static_cast<double>(grown) * 1024.0 / static_cast<double>(xml_bytes());
 }
 BENCHMARK(BM_OpenInflateParseGather)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -66,27 +66,6 @@ std::expected<Imported, IdmlError> open(std::vector<El> items, const LinkReader&
   return import_idml_report_with_previews(kit::package(root, {}), links, previews);
 }
 
-/// A PDF of two pages, 40 × 30 and 50 × 20 points, the second with a crop box.
-std::vector<std::uint8_t> two_page_pdf() {
-  const std::vector<std::string> objects = {
-      "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 40 30] >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 50 20] /CropBox [5 2 45 18] >>",
-  };
-  std::string out = "%PDF-1.4\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(out.size());
-    out += fmt::format("{} 0 obj\n{}\nendobj\n", i + 1, objects[i]);
-  }
-  const std::size_t xref = out.size();
-  out += fmt::format("xref\n0 {}\n0000000000 65535 f \n", objects.size() + 1);
-  for (const std::size_t o : offsets) out += fmt::format("{:010} 00000 n \n", o);
-  out += fmt::format("trailer\n<< /Size {} /Root 1 0 R >>\nstartxref\n{}\n%%EOF\n", objects.size() + 1, xref);
-  return {out.begin(), out.end()};
-}
-
 std::vector<std::uint8_t> eps() {
   const std::string text = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 30 20\n0 0 1 setrgbcolor 0 0 30 20 rectfill\nshowpage\n%%EOF\n";
   return {text.begin(), text.end()};
@@ -133,7 +112,7 @@ TEST_F(IdmlGraphics, EmbeddedGraphicsOfEveryKindBecomeAssets) {
   std::vector<El> items;
   std::vector<std::vector<std::uint8_t>> files;
   for (const Case& c : cases) {
-    files.push_back(c.file.ends_with(".pdf") ? two_page_pdf() : c.file.ends_with(".eps") ? eps() : made(c.file));
+    files.push_back(c.file.ends_with(".pdf") ? kit::two_page_pdf() : c.file.ends_with(".eps") ? eps() : made(c.file));
     items.push_back(frame(c.file, graphic(c.element, c.file + "-g", files.back())));
   }
   const std::string svg = "<?xml version='1.0'?>\n<!-- art -->\n<svg xmlns='http://www.w3.org/2000/svg' width='100%' viewBox='0 0 200 100'/>";
@@ -165,7 +144,7 @@ TEST_F(IdmlGraphics, EmbeddedGraphicsOfEveryKindBecomeAssets) {
 
 TEST_F(IdmlGraphics, LinkedFilesAreReadOncePerFilePageAndCrop) {
   const auto png = made("photo.png");
-  const auto pdf = two_page_pdf();
+  const auto pdf = kit::two_page_pdf();
   std::map<std::string, int> calls;
   const LinkReader reader = [&](std::string_view path) -> std::optional<base::Shared<doc::Bytes>> {
     ++calls[std::string(path)];

@@ -82,6 +82,43 @@ TEST(IdmlPictures, LinkedFilesComeThroughTheEnginesReaderOnceEach) {
   fs::remove(fifo);
 }
 
+TEST(IdmlPictures, APlacedPdfPageTakesTheBoxItsCropNames) {
+  const fs::path job = scratch() / "pictures-pdf";
+  fs::create_directories(job);
+  const fs::path pdf = write(job / "two.pdf", idml::kit::two_page_pdf());
+  using idml::xml::El;
+  El graphic = El::make("PDF").attr("Self", "pdf1").attr("ItemTransform", "1 0 0 1 0 0")
+                   .child(El::make("Properties").child(El::make("GraphicBounds").attr("Left", "0").attr("Top", "0")
+                                                           .attr("Right", "0").attr("Bottom", "0")))
+                   .child(El::make("PDFAttribute").attr("PageNumber", "2").attr("PDFCrop", "CropTrim"))
+                   .child(El::make("Link").attr("Self", "l").attr("LinkResourceURI", uri(pdf)));
+  El spread = El::make("Spread").attr("Self", "sp0").child(
+      El::make("Page").attr("Self", "pg0").attr("GeometricBounds", "0 0 792 612").attr("ItemTransform", "1 0 0 1 0 0"));
+  El array = El::make("PathPointArray");
+  for (const char* p : {"10 10", "10 200", "300 200", "300 10"}) array.push(El::make("PathPointType").attr("Anchor", p));
+  spread.push(El::make("Rectangle").attr("Self", "f").attr("ItemTransform", "1 0 0 1 0 0")
+                  .child(El::make("Properties").child(El::make("PathGeometry").child(
+                      El::make("GeometryPathType").attr("PathOpen", "false").child(std::move(array)))))
+                  .child(std::move(graphic)));
+  std::vector<idml::kit::Part> parts;
+  parts.push_back({"Spreads/Spread_sp0.xml", idml::kit::part_root("Spread", {std::move(spread)})});
+  const fs::path idml = write(job / "pdf.idml", idml::kit::package(idml::kit::designmap({parts[0].name}), parts));
+  Session session{command_registry(), program_seams()};
+  const CmdResult r = session.execute("file.open", json::Value{{"path", idml.string()}});
+  ASSERT_TRUE(r) << r.error().text();
+  const doc::Document& d = *session.active()->doc;
+  const doc::Asset& a = asset_at(d, 0);
+  EXPECT_EQ(a.page, 1U);
+  EXPECT_EQ(a.pdf_crop, doc::PdfCrop::trim);
+  // The box pdfinfo reads on the same page, as fractions of the page from its top left.
+  const std::array<double, 4> trim = place_kit::pdfinfo_box(pdf, 2, "TrimBox");
+  ASSERT_TRUE(a.pdf_box);
+  const std::array<double, 4> want{trim[0] / 200, 1 - trim[3] / 100, trim[2] / 200, 1 - trim[1] / 100};
+  for (int k = 0; k < 4; ++k) EXPECT_NEAR((*a.pdf_box)[k], want[k], 1e-9) << k;
+  EXPECT_NEAR(graphic_at(d, 0).size[0], trim[2] - trim[0], 1e-9) << "an unsized graphic takes the box's size";
+  EXPECT_NEAR(graphic_at(d, 0).size[1], trim[3] - trim[1], 1e-9);
+}
+
 std::vector<std::uint8_t> drawn(const doc::Document& d) {
   render::Renderer renderer;
   compose::cache::Cache cache{compose::cache_seams()};

@@ -84,38 +84,30 @@ TEST(IdmlShapesDrawn, AsTheObjectCommandsPaintTheSameShapes) {
   ASSERT_TRUE(opened) << opened.error().text();
   EXPECT_TRUE(strings(opened->at("warnings")).empty());
 
-  doc::Document native = native_page();
-  std::vector<doc::ItemId> ids;
-  for (const Shape& s : shapes) ids.push_back(place_kit::empty_frame(native, s.box));
-  Session painting{command_registry(), program_seams()};
-  painting.add_document(DocState(std::move(native)));
-  for (std::size_t i = 0; i < shapes.size(); ++i)
-    for (const auto& [command, params] : shapes[i].commands) {
-      json::Value with = params;
-      with["ids"] = json::Value::array({ids[i].value});
-      const CmdResult r = painting.execute(command, with);
-      ASSERT_TRUE(r) << command << ": " << r.error().text();
-    }
+  // The shapes on a native page, painted by the commands; `skipped` shape leaves out its last one.
+  const auto painted = [&](std::optional<std::size_t> skipped) {
+    doc::Document native = native_page();
+    std::vector<doc::ItemId> ids;
+    for (const Shape& s : shapes) ids.push_back(place_kit::empty_frame(native, s.box));
+    Session painting{command_registry(), program_seams()};
+    painting.add_document(DocState(std::move(native)));
+    for (std::size_t i = 0; i < shapes.size(); ++i)
+      for (std::size_t c = 0; c < shapes[i].commands.size(); ++c) {
+        if (skipped == i && c + 1 == shapes[i].commands.size()) continue;
+        json::Value with = shapes[i].commands[c].second;
+        with["ids"] = json::Value::array({ids[i].value});
+        const CmdResult r = painting.execute(shapes[i].commands[c].first, with);
+        EXPECT_TRUE(r) << shapes[i].commands[c].first << ": " << r.error().text();
+      }
+    return drawn(*painting.active()->doc);
+  };
   const std::vector<std::uint8_t> a = drawn(*importing.active()->doc);
   ASSERT_FALSE(a.empty());
-  EXPECT_EQ(a, drawn(*painting.active()->doc)) << "pixel for pixel";
+  EXPECT_EQ(a, painted(std::nullopt)) << "pixel for pixel";
   EXPECT_NE(a, drawn(letter())) << "the shapes are drawn";
   // Each shape's paint takes part: the page without one of the commands draws otherwise.
-  for (std::size_t i = 0; i < shapes.size(); ++i) {
-    doc::Document less = native_page();
-    std::vector<doc::ItemId> some;
-    for (const Shape& s : shapes) some.push_back(place_kit::empty_frame(less, s.box));
-    Session partial{command_registry(), program_seams()};
-    partial.add_document(DocState(std::move(less)));
-    for (std::size_t j = 0; j < shapes.size(); ++j)
-      for (std::size_t c = 0; c < shapes[j].commands.size(); ++c) {
-        if (j == i && c + 1 == shapes[j].commands.size()) continue;
-        json::Value with = shapes[j].commands[c].second;
-        with["ids"] = json::Value::array({some[j].value});
-        ASSERT_TRUE(partial.execute(shapes[j].commands[c].first, with));
-      }
-    EXPECT_NE(a, drawn(*partial.active()->doc)) << "without " << shapes[i].commands.back().first << " on shape " << i;
-  }
+  for (std::size_t i = 0; i < shapes.size(); ++i)
+    EXPECT_NE(a, painted(i)) << "without " << shapes[i].commands.back().first << " on shape " << i;
 }
 
 }  // namespace

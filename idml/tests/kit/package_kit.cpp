@@ -158,6 +158,26 @@ Bytes pages_package(const std::vector<std::array<double, 2>>& sizes, double blee
   return package(root, parts);
 }
 
+Bytes two_page_pdf() {
+  const std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 40 30] >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /TrimBox [20 10 150 80] >>",
+  };
+  std::string out = "%PDF-1.4\n";
+  std::vector<std::size_t> offsets;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(out.size());
+    out += fmt::format("{} 0 obj\n{}\nendobj\n", i + 1, objects[i]);
+  }
+  const std::size_t xref = out.size();
+  out += fmt::format("xref\n0 {}\n0000000000 65535 f \n", objects.size() + 1);
+  for (const std::size_t o : offsets) out += fmt::format("{:010} 00000 n \n", o);
+  out += fmt::format("trailer\n<< /Size {} /Root 1 0 R >>\nstartxref\n{}\n%%EOF\n", objects.size() + 1, xref);
+  return {out.begin(), out.end()};
+}
+
 Bytes picture_package(const std::vector<PictureFrame>& frames, std::array<double, 2> page) {
   const std::string w = values::num(page[0]), h = values::num(page[1]);
   xml::El spread = xml::El::make("Spread").attr("Self", "sp0").child(

@@ -65,6 +65,10 @@ struct PictureFrame {
 /// an `Image`.
 [[nodiscard]] Bytes picture_package(const std::vector<PictureFrame>& frames, std::array<double, 2> page = {612, 792});
 
+/// A PDF of two pages, 40 × 30 and 200 × 100 points, the second with the trim box
+/// [20 10 150 80].
+[[nodiscard]] Bytes two_page_pdf();
+
 /// The benchmark's package: `spreads` spreads of two pages with `frames_per_spread` text frames,
 /// and one story per frame of `paras_per_story` paragraphs.
 [[nodiscard]] Bytes large_package(std::size_t spreads, std::size_t frames_per_spread, std::size_t paras_per_story);
