@@ -153,6 +153,12 @@ TEST(IdmlPictures, AnImportedPictureDrawsAsTheSameFilePlacedInANativeFrame) {
   const std::vector<std::uint8_t> a = drawn(imported), b = drawn(by_place);
   ASSERT_FALSE(a.empty());
   EXPECT_EQ(a, b) << "pixel for pixel";
+  // The same file placed again into the imported document shares the imported asset.
+  const CmdResult again = session.execute("file.place", place_kit::inline_file(png, "quad.png", R"({"x": 400, "y": 500})"));
+  ASSERT_TRUE(again) << again.error().text();
+  ASSERT_EQ(session.active()->doc->spreads->at(0)->items.size(), 2U);
+  EXPECT_EQ(graphic_at(*session.active()->doc, 1).asset, graphic_at(imported, 0).asset);
+  EXPECT_EQ(session.active()->doc->assets->size(), 1U);
   // The picture is there: the same page without it differs.
   doc::Document bare = letter();
   place_kit::empty_frame(bare, {100, 120, 300, 270});
