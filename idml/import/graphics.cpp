@@ -256,6 +256,7 @@ doc::Graphic Importer::graphic(const xml::El& e) {
   };
   // 8.
   std::optional<LinkKey> read_key;
+  bool from_reader = false;
   if (!embedded && path) {
     LinkKey key{*path, page, pdf_crop};
     if (const auto found = loaded_links.find(key); found != loaded_links.end()) {
@@ -265,6 +266,7 @@ doc::Graphic Importer::graphic(const xml::El& e) {
       return finish(found->second, size.value_or(bounds_size));
     }
     if (auto read = links(*path); read && !(*read)->empty()) {
+      from_reader = true;
       if (placeable(**read)) bytes = std::move(*read);
       else
         warn("unplaceable graphic", fmt::format("graphic {}: {} is not a placeable graphic; only the link is kept", label, *path));
@@ -301,7 +303,8 @@ doc::Graphic Importer::graphic(const xml::El& e) {
   asset.pdf_crop = pdf_crop;
   asset.bytes = preview ? std::move(*preview) : std::move(bytes);
   const doc::AssetId id = assets.insert(std::move(asset));
-  if (read_key) loaded_links.insert_or_assign(std::move(*read_key), id);
+  // A frame's own preview serves that frame alone; another frame on the file may have its own.
+  if (read_key && (from_reader || !preview)) loaded_links.insert_or_assign(std::move(*read_key), id);
   return finish(id, size);
 }
 

@@ -170,15 +170,18 @@ TEST_F(IdmlGraphics, LinkedFilesAreReadOncePerFilePageAndCrop) {
   items.push_back(frame("f6", linked(graphic("Image", "g6"), "file:///art/gone.jpg", "JPEG")));
   items.push_back(frame("f7", linked(graphic("EPS", "g7"), "file:///art/gone.eps")));
   items.push_back(frame("f8", linked(graphic("Image", "g8"), "file:///elsewhere.tif", "TIFF")));
+  // The same missing file in another frame with a preview of its own.
+  items.push_back(frame("f10", linked(graphic("Image", "g10"), "file:///art/gone.jpg", "JPEG")));
   // Not a graphic: only the link is kept.
   items.push_back(frame("f9", linked(graphic("Image", "g9"), "file:///art/notes.txt", "JPEG")));
   Previews previews;
   previews.emplace("g6", base::Shared<doc::Bytes>(png));
+  previews.emplace("g10", base::Shared<doc::Bytes>(pdf));
   const auto got = open(std::move(items), reader, previews);
   ASSERT_TRUE(got) << got.error().text();
   EXPECT_EQ(calls, (std::map<std::string, int>{{"/art/photo.png", 1},
                                                {"/art/doc.pdf", 2},
-                                               {"/art/gone.jpg", 1},
+                                               {"/art/gone.jpg", 2},
                                                {"/art/gone.eps", 1},
                                                {"/elsewhere.tif", 1},
                                                {"/art/notes.txt", 1}}))
@@ -205,7 +208,8 @@ TEST_F(IdmlGraphics, LinkedFilesAreReadOncePerFilePageAndCrop) {
   EXPECT_EQ(missing.name, "gone.eps");
   EXPECT_EQ(asset_of(*got, 7).link, "/elsewhere.tif");
   EXPECT_EQ(asset_of(*got, 7).mime, "image/tiff");
-  const doc::Asset& note = asset_of(*got, 8);
+  EXPECT_EQ(*asset_of(*got, 8).bytes, pdf) << "each frame's own preview";
+  const doc::Asset& note = asset_of(*got, 9);
   EXPECT_FALSE(note.has_bytes()) << "a text file is not carried into the document";
   EXPECT_EQ(note.link, "/art/notes.txt");
   EXPECT_EQ(got->report, (std::vector<std::string>{"graphic g9: /art/notes.txt is not a placeable graphic; only the link is kept"}));
