@@ -292,6 +292,23 @@ TEST(IdmlGraphicParts, ClippingPathsPagesAndLayers) {
   EXPECT_EQ((*clip)->tolerance, 0);
   EXPECT_TRUE((*clip)->source_name.empty());
   EXPECT_EQ((*clip)->source_index, 2'147'483'647);
+  // The other side of each clamp.
+  const auto inside = clipping_path(with(El::make("ClippingPathSettings")
+                                             .attr("ClippingType", "AlphaChannel")
+                                             .attr("Threshold", "254.5")
+                                             .attr("Tolerance", "11")
+                                             .attr("InsetFrame", "3")
+                                             .attr("AppliedPathName", "Path 1")
+                                             .attr("Index", "-5")
+                                             .child(clip_geometry({{"0 0", "1 1"}}))),
+                                    geom::Affine::identity());
+  ASSERT_TRUE(inside);
+  EXPECT_EQ((*inside)->threshold, 254.5);
+  EXPECT_EQ((*inside)->tolerance, 10);
+  EXPECT_EQ((*inside)->inset, 3);
+  EXPECT_EQ((*inside)->source_name, "Path 1");
+  EXPECT_EQ((*inside)->source_index, -1);
+  EXPECT_TRUE((*inside)->use_high_resolution);
   EXPECT_FALSE(clipping_path(with(El::make("ClippingPathSettings").attr("ClippingType", "None").child(clip_geometry({{"0 0", "1 1"}}))),
                              geom::Affine::identity()))
       << "type None";
