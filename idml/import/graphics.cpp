@@ -303,8 +303,8 @@ doc::Graphic Importer::graphic(const xml::El& e) {
   asset.pdf_crop = pdf_crop;
   asset.bytes = preview ? std::move(*preview) : std::move(bytes);
   const doc::AssetId id = assets.insert(std::move(asset));
-  // A frame's own preview serves that frame alone; another frame on the file may have its own.
-  if (read_key && (from_reader || !preview)) loaded_links.insert_or_assign(std::move(*read_key), id);
+  // Only what the reader gave is shared: a frame's own preview serves that frame alone.
+  if (read_key && from_reader) loaded_links.insert_or_assign(std::move(*read_key), id);
   return finish(id, size);
 }
 

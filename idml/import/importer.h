@@ -145,7 +145,8 @@ class Importer {
     std::string parent_story, previous, next;
   };
   std::vector<FrameThread> frame_threads;
-  /// The linked files read so far by (path, PDF page, PDF crop), and the asset made of each.
+  /// The linked files the link reader gave bytes for, by (path, PDF page, PDF crop), and the asset
+  /// made of each.
   struct LinkKey {
     std::string path;
     std::uint32_t page = 0;
