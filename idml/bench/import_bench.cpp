@@ -8,8 +8,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,6 +16,7 @@
 #include <fstream>
 #include <string>
 
+#include "idml/bench/peak.h"
 #include "idml/import/entry.h"
 #include "idml/tests/kit/package_kit.h"
 
@@ -60,41 +59,6 @@ std::string package_file() {
   return file.path.string();
 }
 
-std::uint64_t high_water_kib() {
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  while (status >> key) {
-    std::uint64_t kib = 0;
-    if (key == "VmHWM:" && status >> kib) return kib;
-    status.ignore(1 << 10, '\n');
-  }
-  return 0;
-}
-
-/// How far the high-water mark grows while `work` runs in a child whose free heap was returned and
-/// whose peak was reset first, in KiB.
-template <class Work>
-std::uint64_t peak_growth_kib(Work&& work) {
-  int pipe_fds[2];
-  if (::pipe(pipe_fds) != 0) return 0;
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const std::uint64_t before = high_water_kib();
-    work();
-    const std::uint64_t grown = high_water_kib() - before;
-    (void)!::write(pipe_fds[1], &grown, sizeof grown);
-    ::_exit(0);
-  }
-  std::uint64_t grown = 0;
-  (void)!::read(pipe_fds[0], &grown, sizeof grown);
-  ::waitpid(child, nullptr, 0);
-  ::close(pipe_fds[0]);
-  ::close(pipe_fds[1]);
-  return grown;
-}
-
 bool gather_once(const kit::Bytes& bytes) {
   auto package = Package::open(bytes);
   if (!package) return false;
@@ -113,7 +77,7 @@ void BM_OpenInflateParseGather(benchmark::State& state) {
   state.counters["xml_MB"] = static_cast<double>(xml_bytes()) / 1e6;
   state.counters["package_MB"] = static_cast<double>(bytes.size()) / 1e6;
   // A child starts from the parent's pages: its high-water mark grows by what one gathering holds.
-  const std::uint64_t grown = peak_growth_kib([&] { gather_once(bytes); });
+  const std::uint64_t grown = bench::peak_growth_kib([&] { gather_once(bytes); });
   state.counters["rss_per_xml"] = static_cast<double>(grown) * 1024.0 / static_cast<double>(xml_bytes());
 }
 BENCHMARK(BM_OpenInflateParseGather)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -141,7 +105,7 @@ void BM_ImportEndToEnd(benchmark::State& state) {
     if (!imported) state.SkipWithError("the package did not import");
     benchmark::DoNotOptimize(imported);
   }
-  const std::uint64_t grown = peak_growth_kib([&] {
+  const std::uint64_t grown = bench::peak_growth_kib([&] {
     auto imported = import::import_idml_report_with_previews(bytes, {}, {});
     benchmark::DoNotOptimize(imported);
   });

@@ -17,7 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace vt::idml;
   const std::span<const std::uint8_t> bytes(data, size);
   const import::ImportLimits limits{.package = k_limits, .nodes = 200'000, .clock = [] { return std::int64_t{0}; }};
-  const auto imported = import::import_idml_report_with_previews(bytes, {}, {}, limits);
+  // Every linked file reads as the input itself, so that the graphic readers see arbitrary bytes too.
+  const import::LinkReader links = [&](std::string_view) -> std::optional<vt::base::Shared<vt::doc::Bytes>> {
+    return vt::base::Shared<vt::doc::Bytes>(vt::doc::Bytes(bytes.begin(), bytes.end()));
+  };
+  const auto imported = import::import_idml_report_with_previews(bytes, links, {}, limits);
   if (!imported && imported.error().reason.empty()) __builtin_trap();
   if (imported && imported->report.size() > 100'000) __builtin_trap();
   // The reader alone, every part the package names read once.

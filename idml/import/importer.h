@@ -94,9 +94,17 @@ class Importer {
 
   // [SECTION] Page items (items.cpp)
   /// A page item element as an item, its points mapped by its own transform, then by `parent`;
-  /// none for an element that is no page item. Text frames, placed graphics, text on a path and
-  /// text wraps have no reader yet: each one met is named in `not_built`.
+  /// none for an element that is no page item. A text frame gets its story by `ParentStory` (an
+  /// empty one of its own when the story is not known) and a thread record for the threading pass.
   [[nodiscard]] std::optional<doc::Item> item(const xml::El& element, const geom::Affine& parent);
+  /// A `TextFrame` element's frame options over its style chain, with its baseline grid.
+  [[nodiscard]] doc::TextFrameOptions text_frame_options_of(const xml::El& element);
+
+  // [SECTION] Placed graphics (graphics.cpp)
+  /// The graphic child of a frame as its content: the bytes embedded, else read once per (link,
+  /// page, crop) through `links`, else a stored preview, kept as an asset shared by equal files.
+  /// Bytes that are no graphic the program can place are left out and reported.
+  [[nodiscard]] doc::Graphic graphic(const xml::El& element);
 
   // [SECTION] Stories (stories.cpp)
   /// The story that `element`'s children make, under `id` (0 for a note), its first paragraph in
@@ -149,6 +157,15 @@ class Importer {
     std::string parent_story, previous, next;
   };
   std::vector<FrameThread> frame_threads;
+  /// The linked files the link reader gave bytes for, by (path, PDF page, PDF crop), and the asset
+  /// made of each.
+  struct LinkKey {
+    std::string path;
+    std::uint32_t page = 0;
+    doc::PdfCrop crop = doc::PdfCrop::crop;
+    friend auto operator<=>(const LinkKey&, const LinkKey&) = default;
+  };
+  std::map<LinkKey, doc::AssetId> loaded_links;
 
   // [SECTION] Maps from IDML ids, by the exact attribute text
   Map swatch_refs;  ///< seeded with the four special swatches

@@ -6,7 +6,9 @@
 
 #include <fmt/format.h>
 
+#include "base/log.h"
 #include "idml/corners.h"
+#include "idml/import/frame_options.h"
 #include "idml/import/importer.h"
 #include "idml/import/paths.h"
 #include "idml/names/enums.h"
@@ -58,6 +60,22 @@ std::optional<doc::GradientVector> gradient_line(const xml::El& e, std::string_v
 }
 
 }  // namespace
+
+doc::TextFrameOptions Importer::text_frame_options_of(const xml::El& e) {
+  const auto preference = with_style(e, "TextFramePreference");
+  Prefs prefs;
+  if (preference) prefs.elements.push_back(&*preference);
+  doc::TextFrameOptions options = text_frame_options(prefs);
+  if (const auto color = prefs.prop("ColumnRuleStrokeColor")) options.column_rule_color = swatch_ref(*color);
+  if (const auto grid = with_style(e, "BaselineFrameGridOption"); grid && grid->get("UseCustomBaselineFrameGrid") == "true") {
+    options.baseline_grid = doc::FrameBaselineGrid{
+        .start = grid->num("StartingOffsetForBaselineFrameGrid").value_or(0.0),
+        .increment = grid->num("BaselineFrameGridIncrement").value_or(12.0),
+        .relative_to = frame_grid_relative(grid->get("BaselineFrameGridRelativeOption").value_or("TopOfPage")),
+    };
+  }
+  return options;
+}
 
 std::optional<doc::Item> Importer::item(const xml::El& e, const geom::Affine& parent) {
   // 1.
@@ -159,10 +177,29 @@ std::optional<doc::Item> Importer::item(const xml::El& e, const geom::Affine& pa
     }
     it.effects = effects_in(*transparency, doc::Effects{});
   }
-  // 13. A wrap of any mode but none would be lost without its reader.
-  if (const auto wrap = with_style(e, "TextWrapPreference"); wrap && wrap->get("TextWrapMode").value_or("None") != "None")
-    note_not_built("TextWrapPreference");
-  // 14.
+  // 13.
+  if (const auto wrap = with_style(e, "TextWrapPreference")) {
+    doc::TextWrap w = text_wrap(*wrap);
+    if (const xml::El* boundary = wrap->prop_el("PathGeometry")) {
+      if (auto path = wrap_path_of(*boundary)) w.path = std::move(*path);
+      else {
+        const std::string text =
+            fmt::format("IDML: custom text wrap boundary of {} dropped: {}", label_of(e), path.error());
+        base::log(base::LogLevel::warn, "vellumtrove_idml::import::item", text);
+        // The person opening the file learns of it too, not only the log.
+        warn("text wrap boundary", fmt::format("{}: its custom text wrap boundary is dropped: {}", label_of(e), path.error()));
+      }
+    }
+    it.wrap = std::move(w);
+  }
+  // 14.1.
+  if (local == "TextFrame") {
+    doc::TextFrame frame = text_frame_of(e, id);
+    frame.options = text_frame_options_of(e);
+    it.content.kind = doc::Block<doc::TextFrame>(std::move(frame));
+    return it;
+  }
+  // 14.2.
   if (*shape == doc::Shape::group) {
     doc::Content::Group group;
     for (const xml::El& child : e.elements())
@@ -172,16 +209,45 @@ std::optional<doc::Item> Importer::item(const xml::El& e, const geom::Affine& pa
     it.stroke = doc::Stroke::none();
     return it;
   }
-  if (local == "TextFrame") {
-    it.content.kind = doc::Block<doc::TextFrame>(text_frame_of(e, id));
-    return it;
+  // 14.3.
+  if (const xml::El* text_path = e.find("TextPath")) {
+    const std::string story(text_path->get("ParentStory").value_or("n"));
+    if (const auto found = story_refs.find(story); found != story_refs.end()) {
+      doc::TextFrameOptions options;
+      doc::PathType on;
+      on.start = std::max(0.0, text_path->num("StartBracket").value_or(0.0));
+      if (const auto end = text_path->num("EndBracket"); end && *end >= 0.0 && *end < it.path.to_bezpath().arclen(1e-3) - 0.01)
+        on.end = *end;
+      on.flip = text_path->get("FlipPathEffect") == "Flipped";
+      on.align = names::path_align_in(text_path->get("TextAlignment").value_or(""));
+      options.path = on;
+      it.content.kind = doc::Block<doc::TextFrame>(doc::TextFrame{found->second, std::move(options)});
+      frame_threads.push_back({id, story, "n", "n"});
+    }
   }
-  if (e.find("TextPath")) note_not_built("TextPath");
+  // 14.4.
   for (const xml::El& child : e.elements())
     if (is_graphic(child.local())) {
-      note_not_built(child.local());
+      doc::Graphic g = graphic(child);
+      const std::string swatch = child.get("FillColor") ? swatch_ref(*child.get("FillColor")) : std::string("[None]");
+      const float tint = tint_of(child.get("FillTint")).value_or(1.0f);
+      if (swatch != "[None]" && !(swatch == "[Black]" && tint == 1.0f)) {
+        g.fill = doc::Fill::of_swatch(swatch);
+        g.fill.tint = tint;
+      }
+      if (const auto fitting = with_style(e, "FrameFittingOption")) {
+        const auto side = [&](std::string_view name) { return fitting->num(name).value_or(0.0); };
+        g.crop = {side("TopCrop"), side("LeftCrop"), side("BottomCrop"), side("RightCrop")};
+        g.fit_align = names::anchor_in(fitting->get("FittingAlignment").value_or("CenterAnchor"));
+        if (fitting->get("AutoFit") == "true") {
+          const doc::Fitting fit = names::fitting_in(fitting->get("FittingOnEmptyFrame").value_or(""));
+          g.auto_fit = fit == doc::Fitting::none ? doc::Fitting::fill_proportionally : fit;
+        }
+      }
+      it.content.kind = doc::Block<doc::Graphic>(std::move(g));
       return it;
     }
+  // 14.5.
   doc::Content::Group nested;
   for (const xml::El& child : e.elements())
     if (is_nested_item(child.local()))

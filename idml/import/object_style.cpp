@@ -214,6 +214,21 @@ doc::Effects Importer::effects_in(const xml::El& settings, doc::Effects effects)
   return effects;
 }
 
+std::optional<std::array<geom::Corner, 4>> corners(const xml::El& e, std::string_view prefix) {
+  static constexpr std::array<std::string_view, 4> k_names = {"TopLeft", "TopRight", "BottomRight", "BottomLeft"};
+  std::array<geom::Corner, 4> out{};
+  bool any = false;
+  for (std::size_t i = 0; i < k_names.size(); ++i) {
+    const auto shape = e.prop(fmt::format("{}{}CornerOption", prefix, k_names[i]));
+    const auto radius = e.num(fmt::format("{}{}CornerRadius", prefix, k_names[i]));
+    any = any || shape || radius;
+    out[i].shape = shape ? names::corner_in(xml::trim(*shape)) : geom::CornerShape::none;
+    out[i].size = radius ? std::max(0.0, *radius) : 12.0;
+  }
+  if (!any) return std::nullopt;
+  return out;
+}
+
 std::optional<xml::El> Importer::with_style(const xml::El& item, std::string_view setting) {
   const xml::El* own = item.find(setting);
   // Items without their own settings share the merge of their style, made once per style.

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "base/log.h"
 #include "idml/import/entry.h"
 #include "idml/tests/kit/package_kit.h"
 
@@ -157,11 +158,6 @@ TEST(IdmlItems, WhatHasNoReaderYetIsNamed) {
   };
   std::vector<Case> cases;
   cases.push_back({El::make("Button").attr("Self", "b"), "not built yet: IDML import of Button elements"});
-  cases.push_back({shape("Rectangle", "img").child(El::make("Image").attr("Self", "i")), "not built yet: IDML import of Image elements"});
-  cases.push_back({shape("Rectangle", "tp").child(El::make("TextPath").attr("ParentStory", "st")),
-                   "not built yet: IDML import of TextPath elements"});
-  cases.push_back({shape("Oval", "wrap").child(El::make("TextWrapPreference").attr("TextWrapMode", "BoundingBoxTextWrap")),
-                   "not built yet: IDML import of TextWrapPreference elements"});
   for (Case& c : cases) {
     SCOPED_TRACE(c.want);
     std::vector<El> items;
@@ -179,6 +175,123 @@ TEST(IdmlItems, WhatHasNoReaderYetIsNamed) {
   ASSERT_TRUE(opened);
   ASSERT_EQ(opened->document.stories->size(), 1u);
   EXPECT_EQ(opened->document.stories->begin()->second->frames.size(), 1u);
+}
+
+El boundary(std::size_t points) {
+  El array = El::make("PathPointArray");
+  for (std::size_t i = 0; i < points; ++i)
+    array.push(El::make("PathPointType").attr("Anchor", fmt::format("{} {}", i % 64, i / 64)));
+  return El::make("Properties").child(
+      El::make("PathGeometry").child(El::make("GeometryPathType").attr("PathOpen", "false").child(std::move(array))));
+}
+
+TEST(IdmlItems, WrapsTextOnAPathAndWhatAFrameHolds) {
+  std::vector<El> items;
+  items.push_back(shape("Oval", "w4096").child(El::make("TextWrapPreference").attr("TextWrapMode", "Contour").child(boundary(4096))));
+  El props = boundary(4097);
+  props.push(El::make("TextWrapOffset").attr("Top", "3"));
+  items.push_back(shape("Oval", "w4097").child(
+      El::make("TextWrapPreference").attr("TextWrapMode", "BoundingBoxTextWrap").child(std::move(props))));
+  // A text path whose story is unknown is passed over; the frame's graphic wins over its nested frame.
+  items.push_back(shape("GraphicLine", "tp").child(El::make("TextPath").attr("ParentStory", "Story/none")));
+  items.push_back(shape("Rectangle", "both").child(El::make("Image").attr("Self", "img")).child(El::make("Oval").attr("Self", "inner")));
+  base::ScopedLogCapture log;
+  const auto got = open(std::move(items));
+  ASSERT_TRUE(got) << got.error().text();
+  const doc::ItemList& list = got->document.spreads->at(0)->items;
+  ASSERT_EQ(list.size(), 4u);
+  EXPECT_EQ(list[0]->wrap->mode, doc::WrapMode::contour);
+  ASSERT_TRUE(list[0]->wrap->path);
+  EXPECT_EQ(list[0]->wrap->path->anchor_count(), 4096u);
+  EXPECT_EQ(list[1]->wrap->mode, doc::WrapMode::bounding_box) << "the rest of the wrap stays";
+  EXPECT_EQ(list[1]->wrap->offsets[0], 3);
+  EXPECT_FALSE(list[1]->wrap->path);
+  EXPECT_EQ(log.records(), (std::vector<base::LogRecord>{{base::LogLevel::warn, "vellumtrove_idml::import::item",
+                                                          "IDML: custom text wrap boundary of w4097 dropped: too many points"}}));
+  EXPECT_EQ(got->report, (std::vector<std::string>{"w4097: its custom text wrap boundary is dropped: too many points"}));
+  EXPECT_FALSE(list[2]->content.text_frame());
+  ASSERT_TRUE(list[3]->content.graphic());
+}
+
+TEST(IdmlItems, FramesAndTextPathsOpenWithTheirStoriesAndOptions) {
+  const auto story = [](std::string_view self, std::string text) {
+    return El::make("Story").attr("Self", self).child(
+        El::make("ParagraphStyleRange").child(El::make("CharacterStyleRange").child(El::make("Content").text(std::move(text)))));
+  };
+  std::vector<El> stories;
+  stories.push_back(story("st", "Framed text"));
+  stories.push_back(story("sp", "Along the line"));
+  std::vector<El> items;
+  items.push_back(shape("TextFrame", "tf")
+                      .attr("ParentStory", "st")
+                      .attr("PreviousTextFrame", "n")
+                      .attr("NextTextFrame", "n")
+                      .child(El::make("TextFramePreference").attr("TextColumnCount", "2").attr("TextColumnGutter", "9")));
+  items.push_back(shape("GraphicLine", "line").child(El::make("TextPath").attr("ParentStory", "sp").attr("StartBracket", "5")));
+  const auto got = open(std::move(items), std::move(stories));
+  ASSERT_TRUE(got) << got.error().text();
+  const doc::Document& d = got->document;
+  const doc::ItemList& list = d.spreads->at(0)->items;
+  ASSERT_EQ(list.size(), 2u);
+  ASSERT_EQ(d.stories->size(), 2u);
+  struct Want {
+    std::string text;
+    std::uint32_t columns;
+    std::optional<double> path_start;
+  };
+  const std::vector<Want> wants = {{"Framed text", 2, std::nullopt}, {"Along the line", 1, 5.0}};
+  for (std::size_t i = 0; i < wants.size(); ++i) {
+    SCOPED_TRACE(wants[i].text);
+    const doc::TextFrame* tf = list[i]->content.text_frame();
+    ASSERT_TRUE(tf);
+    const doc::Story& text = *d.stories->at(tf->story);
+    EXPECT_EQ(text.text(), wants[i].text);
+    EXPECT_EQ(std::vector<doc::ItemId>(text.frames.begin(), text.frames.end()), std::vector<doc::ItemId>{list[i]->id})
+        << "threaded once into its story";
+    EXPECT_EQ(tf->options.columns, wants[i].columns);
+    EXPECT_EQ(tf->options.path ? std::optional<double>(tf->options.path->start) : std::nullopt, wants[i].path_start);
+  }
+  EXPECT_EQ(list[0]->content.text_frame()->options.gutter, 9);
+}
+
+TEST(IdmlItems, TextOnAPathTakesItsBracketsAndRecordsItsThread) {
+  Importer im({}, {});
+  im.story_refs["Story/p"] = doc::StoryId{9};
+  // The line is 100 points long.
+  const auto with_path = [&](El text_path) {
+    El e = El::make("GraphicLine").attr("Self", "line");
+    El array = El::make("PathPointArray");
+    array.push(El::make("PathPointType").attr("Anchor", "0 0"));
+    array.push(El::make("PathPointType").attr("Anchor", "100 0"));
+    e.push(El::make("Properties").child(El::make("PathGeometry").child(
+        El::make("GeometryPathType").attr("PathOpen", "true").child(std::move(array)))));
+    e.push(std::move(text_path));
+    return im.item(e, geom::Affine::identity());
+  };
+  struct Case {
+    std::string start, end;
+    double want_start;
+    std::optional<double> want_end;
+  };
+  for (const Case& c : std::vector<Case>{{"-5", "99.98", 0, 99.98}, {"10", "99.995", 10, std::nullopt}, {"0", "100", 0, std::nullopt},
+                                         {"", "-1", 0, std::nullopt}, {"3", "nan", 3, std::nullopt}}) {
+    El tp = El::make("TextPath").attr("ParentStory", "Story/p").attr("FlipPathEffect", "Flipped").attr("TextAlignment", "CenterAlignment");
+    if (!c.start.empty()) tp.set("StartBracket", c.start);
+    tp.set("EndBracket", c.end);
+    const auto it = with_path(std::move(tp));
+    ASSERT_TRUE(it && it->content.text_frame()) << c.end;
+    const doc::TextFrame& tf = *it->content.text_frame();
+    EXPECT_EQ(tf.story, doc::StoryId{9});
+    ASSERT_TRUE(tf.options.path);
+    EXPECT_EQ(tf.options.path->start, c.want_start) << c.start;
+    EXPECT_EQ(tf.options.path->end, c.want_end) << c.end;
+    EXPECT_TRUE(tf.options.path->flip);
+    EXPECT_EQ(tf.options.path->align, doc::PathAlign::center);
+  }
+  ASSERT_EQ(im.frame_threads.size(), 5u);
+  EXPECT_EQ(im.frame_threads[0].parent_story, "Story/p");
+  EXPECT_EQ(im.frame_threads[0].previous, "n");
+  EXPECT_EQ(im.frame_threads[0].next, "n");
 }
 
 TEST(IdmlItems, GroupsNestedAsDeepAsTheParserAllows) {

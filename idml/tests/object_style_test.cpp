@@ -243,5 +243,28 @@ TEST(IdmlObjectStyles, EffectsOfASettingsElement) {
   EXPECT_FALSE(gradient_feather_in(El::make("G").attr("GradientStart", "0 0 0").attr("Length", "5")).vector);
 }
 
+TEST(IdmlObjectStyles, ParagraphBorderAndShadingCorners) {
+  using geom::Corner;
+  using geom::CornerShape;
+  EXPECT_FALSE(corners(El::make("ParagraphStyle"), "ParagraphBorder")) << "no corner value at all";
+  EXPECT_FALSE(corners(El::make("ParagraphStyle").attr("ParagraphBorderTopLeftCornerRadius", "x"), "ParagraphBorder"))
+      << "a radius that is no number";
+  EXPECT_FALSE(corners(El::make("ParagraphStyle").attr("ParagraphShadingTopLeftCornerRadius", "6"), "ParagraphBorder"))
+      << "the other prefix";
+  EXPECT_EQ(corners(El::make("ParagraphStyle").attr("ParagraphBorderTopLeftCornerRadius", "6"), "ParagraphBorder"),
+            (std::array<Corner, 4>{Corner{CornerShape::none, 6}, {CornerShape::none, 12}, {CornerShape::none, 12}, {CornerShape::none, 12}}));
+  EXPECT_EQ(corners(El::make("ParagraphStyle").attr("ParagraphShadingBottomLeftCornerRadius", "-3"), "ParagraphShading")->at(3).size, 0)
+      << "a negative radius";
+  const auto set = corners(El::make("P")
+                               .attr("ParagraphShadingTopRightCornerOption", " RoundedCorner ")
+                               .attr("ParagraphShadingBottomRightCornerOption", "Sparkly")
+                               .child(El::make("Properties").child(El::make("ParagraphShadingTopRightCornerRadius").text("4"))),
+                           "ParagraphShading");
+  ASSERT_TRUE(set);
+  EXPECT_EQ(set->at(1), (Corner{CornerShape::rounded, 4})) << "trimmed, and a radius given as a property";
+  EXPECT_EQ(set->at(2), (Corner{CornerShape::none, 12})) << "a name it does not know";
+  EXPECT_EQ(set->at(0), (Corner{CornerShape::none, 12}));
+}
+
 }  // namespace
 }  // namespace vt::idml::import

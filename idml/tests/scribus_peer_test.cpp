@@ -23,6 +23,7 @@
 #include "idml/import/entry.h"
 #include "idml/import/importer.h"
 #include "idml/package/package.h"
+#include "idml/package_basics.h"
 #include "idml/tests/kit/package_kit.h"
 #include "idml/values/format.h"
 
@@ -250,6 +251,77 @@ TEST_F(ScribusPeer, KitStoriesHaveTheTextScribusReads) {
       ASSERT_TRUE(ours.contains(name));
       EXPECT_EQ(text, ours.at(name));
     }
+  }
+}
+
+El box_geometry(double l, double t, double r, double b) {
+  El array = El::make("PathPointArray");
+  for (const auto& [x, y] : std::vector<std::pair<double, double>>{{l, t}, {l, b}, {r, b}, {r, t}})
+    array.push(El::make("PathPointType").attr("Anchor", fmt::format("{} {}", values::num(x), values::num(y))));
+  return El::make("Properties").child(
+      El::make("PathGeometry").child(El::make("GeometryPathType").attr("PathOpen", "false").child(std::move(array))));
+}
+
+TEST_F(ScribusPeer, ShapesAndPictureFramesLieWhereScribusPutsThem) {
+  // Pages with the spread's origin at their centre, as the format's writers place them; the frames
+  // through their transforms, a picture embedded in two of them.
+  const std::vector<std::uint8_t> png = base64_decode("iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAFklEQVR4nGP4z8DAwMDAxMDAwMDAAAANHQEDasKb6QAAAABJRU5ErkJggg==");
+  struct Frame {
+    std::string kind, transform, fill;
+    std::array<double, 4> box;
+    bool picture = false;
+  };
+  const std::vector<Frame> frames = {
+      {"Rectangle", "1 0 0 1 -296 -376", "Color/Black", {0, 0, 100, 50}},
+      {"Oval", "2 0 0 1 -206 -96", "Color/Paper", {0, 0, 50, 50}},
+      {"Polygon", "1 0 0 1 0 0", "Swatch/None", {-20.5, -10.25, 40, 30}},
+      // A picture frame whose outline starts 10 pt from its origin came out of Scribus 1.5.8 grown
+      // by 7.5 pt on every side, its own reading; this one starts at its origin.
+      {"Rectangle", "1 0 0 1 60 110", "Color/Paper", {0, 0, 200, 150}, true},
+      {"Rectangle", "0.5 0 0 0.5 -100 200", "Color/Black", {0, 0, 80, 60}, true},
+  };
+  El spread = El::make("Spread").attr("Self", "sp0").attr("ItemTransform", "1 0 0 1 0 0").child(
+      El::make("Page").attr("Self", "pg0").attr("GeometricBounds", "0 0 792 612").attr("ItemTransform", "1 0 0 1 -306 -396"));
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    const Frame& f = frames[i];
+    El e = El::make(f.kind).attr("Self", fmt::format("it{}", i)).attr("ItemTransform", f.transform).attr("FillColor", f.fill)
+               .child(box_geometry(f.box[0], f.box[1], f.box[2], f.box[3]));
+    if (f.picture)
+      e.push(El::make("Image").attr("Self", fmt::format("im{}", i)).attr("ItemTransform", fmt::format("1 0 0 1 {} {}", f.box[0], f.box[1]))
+                 .child(El::make("Properties").child(El::make("GraphicBounds").attr("Left", "0").attr("Top", "0").attr("Right", "2")
+                                                         .attr("Bottom", "2"))
+                            .child(El::make("Contents").text(base64_encode(png)))));
+    spread.push(std::move(e));
+  }
+  std::vector<kit::Part> parts;
+  parts.push_back({"Resources/Preferences.xml",
+                   kit::part_root("Preferences", {El::make("DocumentPreference").attr("PageWidth", "612").attr("PageHeight", "792")
+                                                      .attr("FacingPages", false)})});
+  parts.push_back({"Spreads/Spread_sp0.xml", kit::part_root("Spread", {std::move(spread)})});
+  const Bytes bytes = kit::package(parts);
+
+  auto got = import::import_idml_report_with_previews(bytes, {}, {});
+  ASSERT_TRUE(got) << got.error().text();
+  const doc::Spread& ours = *got->document.spreads->at(0);
+  const doc::Page& page = ours.pages.at(0);
+  const PeerRead peer = scribus_reads(bytes, "shapes");
+  ASSERT_EQ(peer.error, "");
+  ASSERT_EQ(peer.items.size(), 1u);
+  ASSERT_EQ(peer.items[0].size(), ours.items.size()) << "one object a frame";
+  ASSERT_EQ(ours.items.size(), frames.size());
+  const std::map<std::string, std::string> swatches = {{"Color/Black", "[Black]"}, {"Color/Paper", "[Paper]"}, {"Swatch/None", "[None]"}};
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    SCOPED_TRACE(i);
+    const geom::Rect b = ours.items[i]->bounds();
+    const PeerItem& o = peer.items[0][i];
+    EXPECT_NEAR(o.x, b.x0 - page.x, 0.01);
+    EXPECT_NEAR(o.y, b.y0, 0.01);
+    EXPECT_NEAR(o.width, b.width(), 0.01);
+    EXPECT_NEAR(o.height, b.height(), 0.01);
+    // Scribus names a colour by the package's reference; ours by the swatch it resolves to.
+    EXPECT_EQ(o.fill, frames[i].fill == "Swatch/None" ? "None" : frames[i].fill);
+    EXPECT_EQ(ours.items[i]->fill->swatch, swatches.at(frames[i].fill));
+    EXPECT_EQ(ours.items[i]->content.graphic() != nullptr, frames[i].picture);
   }
 }
 

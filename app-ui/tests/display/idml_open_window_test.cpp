@@ -1,6 +1,7 @@
 // IDML packages opened in the program's own window on Xvfb: one given on the command line shows its
 // first spread's page as the page renderer draws it, a rectangle on it where the package puts it,
-// a story threaded over two pages as the composer lays it out,
+// a story threaded over two pages as the composer lays it out, a picture linked beside the package
+// in its frame,
 // and one whose page size the document setup would refuse, chosen with File › Open (the question answered by a substitute zenity), opens with
 // the Import Warnings alert naming the page.
 
@@ -8,6 +9,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -183,6 +185,35 @@ TEST(IdmlOpenWindow, AThreadedStoryShowsItsTextOnBothPagesAsComposed) {
     }
   EXPECT_GT(inked_inside, 2000u);
   EXPECT_EQ(inked_outside, 0u);
+}
+
+TEST(IdmlOpenWindow, APictureLinkedBesideThePackageShowsInItsFrame) {
+  shell::testing::TempDir files;
+  fs::create_directories(files.path() / "Links");
+  const fs::path photo = files.path() / "Links" / "quad.png";
+  // Four colours, 40 × 30 pixels at 72 ppi, placed five times as large in a frame at (50, 60).
+  const std::string make = fmt::format(
+      "convert -size 20x15 xc:red xc:blue +append '(' -size 20x15 xc:lime xc:yellow +append ')' -append "
+      "-units PixelsPerInch -density 72 '{}' 2>&1",
+      photo.string());
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  const fs::path package = write_package(
+      files.path() / "Pictures.idml",
+      idml::kit::picture_package({{.box = {50, 60, 250, 210}, .size = {40, 30}, .uri = "file://" + photo.string(), .embedded = {}, .scale = 5}},
+                                 {300, 400}));
+  const std::optional<images::codec::Image> rendered = shows_first_page(package, 1, 300, 400);
+  ASSERT_TRUE(rendered);
+  const auto rgb = [&](int x, int y) {
+    const std::size_t at = (std::size_t(y) * rendered->width + std::size_t(x)) * 4;
+    return std::array<int, 3>{rendered->data[at], rendered->data[at + 1], rendered->data[at + 2]};
+  };
+  // Each quadrant of the picture where the package put it, the paper around it.
+  EXPECT_EQ(rgb(100, 97), (std::array<int, 3>{255, 0, 0}));
+  EXPECT_EQ(rgb(200, 97), (std::array<int, 3>{0, 0, 255}));
+  EXPECT_EQ(rgb(100, 172), (std::array<int, 3>{0, 255, 0}));
+  EXPECT_EQ(rgb(200, 172), (std::array<int, 3>{255, 255, 0}));
+  for (const auto& [x, y] : {std::pair{45, 100}, {255, 100}, {100, 55}, {100, 215}})
+    EXPECT_EQ(rgb(x, y), (std::array<int, 3>{255, 255, 255})) << x << ", " << y;
 }
 
 TEST(IdmlOpenWindow, APageSizeTheSetupRefusesOpensWithTheImportWarningsAlertNamingIt) {

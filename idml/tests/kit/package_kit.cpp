@@ -207,6 +207,64 @@ Bytes pages_package(const std::vector<std::array<double, 2>>& sizes, double blee
   return package(root, parts);
 }
 
+Bytes two_page_pdf() {
+  const std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 40 30] >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /TrimBox [20 10 150 80] >>",
+  };
+  std::string out = "%PDF-1.4\n";
+  std::vector<std::size_t> offsets;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(out.size());
+    out += fmt::format("{} 0 obj\n{}\nendobj\n", i + 1, objects[i]);
+  }
+  const std::size_t xref = out.size();
+  out += fmt::format("xref\n0 {}\n0000000000 65535 f \n", objects.size() + 1);
+  for (const std::size_t o : offsets) out += fmt::format("{:010} 00000 n \n", o);
+  out += fmt::format("trailer\n<< /Size {} /Root 1 0 R >>\nstartxref\n{}\n%%EOF\n", objects.size() + 1, xref);
+  return {out.begin(), out.end()};
+}
+
+Bytes picture_package(const std::vector<PictureFrame>& frames, std::array<double, 2> page) {
+  const std::string w = values::num(page[0]), h = values::num(page[1]);
+  xml::El spread = xml::El::make("Spread").attr("Self", "sp0").child(
+      xml::El::make("Page").attr("Self", "pg0").attr("GeometricBounds", fmt::format("0 0 {} {}", h, w)).attr("ItemTransform", "1 0 0 1 0 0"));
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    const PictureFrame& f = frames[i];
+    const auto [l, t, r, b] = f.box;
+    xml::El points = xml::El::make("PathPointArray");
+    for (const auto& [x, y] : std::vector<std::pair<double, double>>{{l, t}, {l, b}, {r, b}, {r, t}})
+      points.push(xml::El::make("PathPointType").attr("Anchor", fmt::format("{} {}", values::num(x), values::num(y))));
+    xml::El props = xml::El::make("Properties").child(xml::El::make("GraphicBounds")
+                                                          .attr("Left", "0")
+                                                          .attr("Top", "0")
+                                                          .attr("Right", values::num(f.size[0]))
+                                                          .attr("Bottom", values::num(f.size[1])));
+    if (!f.embedded.empty()) props.push(xml::El::make("Contents").text(base64_encode(f.embedded)));
+    xml::El image = xml::El::make("Image")
+                        .attr("Self", fmt::format("im{}", i))
+                        .attr("ItemTransform", fmt::format("{0} 0 0 {0} {1} {2}", values::num(f.scale), values::num(l), values::num(t)))
+                        .child(std::move(props));
+    if (!f.uri.empty())
+      image.push(xml::El::make("Link").attr("Self", fmt::format("ln{}", i)).attr("LinkResourceURI", f.uri));
+    spread.push(xml::El::make("Rectangle")
+                    .attr("Self", fmt::format("fr{}", i))
+                    .attr("ItemTransform", "1 0 0 1 0 0")
+                    .attr("ItemLayer", "ly")
+                    .child(xml::El::make("Properties").child(xml::El::make("PathGeometry").child(
+                        xml::El::make("GeometryPathType").attr("PathOpen", "false").child(std::move(points)))))
+                    .child(std::move(image)));
+  }
+  std::vector<Part> parts;
+  parts.push_back({"Spreads/Spread_sp0.xml", part_root("Spread", {std::move(spread)})});
+  xml::El root = designmap({parts[0].name});
+  root.push(xml::El::make("DocumentPreference").attr("FacingPages", "false").attr("PageWidth", w).attr("PageHeight", h));
+  root.push(xml::El::make("Layer").attr("Self", "ly").attr("Name", "Art"));
+  return package(root, parts);
+}
+
 Bytes large_package(std::size_t spreads, std::size_t frames_per_spread, std::size_t paras_per_story) {
   std::vector<Part> parts;
   for (std::size_t i = 0; i < spreads; ++i)

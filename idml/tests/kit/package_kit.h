@@ -61,6 +61,22 @@ struct Part {
 /// and a section numbering from 5 on the first page.
 [[nodiscard]] Bytes pages_package(const std::vector<std::array<double, 2>>& sizes, double bleed = 0.0);
 
+/// A rectangle frame holding a placed picture scaled by `scale`, its top-left corner at the frame's.
+struct PictureFrame {
+  std::array<double, 4> box{};    ///< left, top, right, bottom on the page, in points
+  std::array<double, 2> size{};   ///< the picture's own width and height in points
+  std::string uri;                ///< the `LinkResourceURI`, or empty for none
+  Bytes embedded;                 ///< the `Contents`, or empty for none
+  double scale = 1.0;
+};
+/// One page of `page` points (width, height; layer "Art") holding the frames as `Rectangle`s with
+/// an `Image`.
+[[nodiscard]] Bytes picture_package(const std::vector<PictureFrame>& frames, std::array<double, 2> page = {612, 792});
+
+/// A PDF of two pages, 40 × 30 and 200 × 100 points, the second with the trim box
+/// [20 10 150 80].
+[[nodiscard]] Bytes two_page_pdf();
+
 /// The benchmark's package: `spreads` spreads of two pages with `frames_per_spread` text frames
 /// (90 × 600 pt, 100 pt apart from the left page's edge), and one story per frame of
 /// `paras_per_story` paragraphs. `small_package` is one such spread with one frame.
