@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "indd/convert.h"
 #include "indd/reader.h"
 #include "indd/tests/model_kit.h"
 
@@ -302,6 +303,38 @@ TEST(Graphics, AGraphicNamedTwiceIsReadOnce) {
   ASSERT_TRUE(r.graphic(100).value());
   EXPECT_FALSE(r.graphic(100).value());
   EXPECT_EQ(r.warnings(), (std::vector<std::string>{"graphic 100 is listed more than once; left out"}));
+}
+
+TEST(Graphics, PreviewsOfTheConversionInWalkOrderByPreviewUid) {
+  // Spread 20 holds frames 70 and 71; their graphics name previews 80 (raw data 91) and 81 (90).
+  auto listed = [](std::vector<std::uint32_t> uids) { return cat({Bytes(8, 0), kit::u32_list(uids, k_le)}); };
+  kit::Description d;
+  d.spreads = {20};
+  d.objects = {ob(20, 0x900, {{0x503, listed({50})}}),
+               ob(50, 0x301, {{0x303, listed({70, 71})}}),
+               ob(70, 0x6201, {{0x15B, listed({0x64, 0x65})}}),
+               ob(71, 0x6201, {{0x15B, listed({0x66})}}),
+               ob(0x64, 0x6639, {{0x170D, words({80})}}),
+               ob(0x65, 0x6601, {{0x170D, words({81})}}),
+               ob(0x66, 0x6639, {{0x170D, words({80})}}),
+               ob(80, 0x1708, {{0x119, words({91})}}),
+               ob(81, 0x1708, {{0x119, words({90})}}),
+               ob(90, 0x129, {{1, {'A'}}}),
+               ob(91, 0x129, {{1, {'B'}}})};
+  const kit::Built built = kit::document(d);
+  auto c = convert(built.bytes, "a.indd",
+                   [](const model::document::Document&, std::string_view, std::vector<std::uint8_t>& out)
+                       -> std::expected<std::vector<std::string>, std::string> {
+                     out = {'P', 'K'};
+                     return std::vector<std::string>{};
+                   });
+  ASSERT_TRUE(c) << c.error().text();
+  ASSERT_EQ(c->previews.size(), 2u);
+  // The walk takes the last frame first.
+  EXPECT_EQ(c->previews[0].ids, (std::vector<std::string>{"u65"}));
+  EXPECT_EQ(c->previews[1].ids, (std::vector<std::string>{"u66", "u64"}));
+  EXPECT_EQ(c->previews[0].data, (Bytes{1, 0, 0, 0, 1, 0, 0, 0, 'A'}));
+  EXPECT_EQ(c->previews[1].data, (Bytes{1, 0, 0, 0, 1, 0, 0, 0, 'B'}));
 }
 
 }  // namespace
