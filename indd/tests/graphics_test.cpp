@@ -202,9 +202,22 @@ TEST(Graphics, ClippingImagePropertiesAndLayers) {
   const Bytes ppi = image_record({{0x67, words({2})}, {0x6C, words({72 << 16})}, {0x6D, words({144 << 16})},
                                   {0x6F, {}}, {0x7D, {4, 'P', 'a', 't', 'h'}}, {0x99, {1, 2}}});
   const Bytes half = image_record({{0x6C, words({72 << 16})}, {0x7D, {3, 'a', 0x7F, 'b'}}});
+  // One path of a corner without handles and a smooth point.
+  Bytes path = words({1, 2, 2});
+  for (double v : {0.0, 0.0}) kit::append_f64(path, v, k_le);
+  path = cat({path, words({0})});
+  for (double v : {10.0, 0.0, 10.0, 5.0, 10.0, 10.0}) kit::append_f64(path, v, k_le);
+  kit::append16(path, 1, k_le);
+  Bytes pdf = words({3, 0, 7});
+  pdf[6] = 1;
+  Bytes io = cat({words({0}), {1, 0, 0, 0}, name(u"Alpha 1")});
+  const Bytes alpha = cat({words({1}), {0}, kit::string(u"Alpha 1", k_le, 2)});
   auto f = open({
-      ob(100, 0x1702, {{0x2C1A, clip}, {0x1708, ppi}, {0x177A, layers_record(2, {u"Back", u"Text"})}}),
-      ob(101, 0x1702, {{0x2C1A, short_clip}, {0x1708, half}, {0x177A, layers_record(1000, {})}}),
+      ob(100, 0x1702, {{0x2C1A, clip}, {0x1708, ppi}, {0x177A, layers_record(2, {u"Back", u"Text"})}, {0x162B, path},
+                       {0x7C0F, words({3})}, {0x7C42, words({0, 1, 0, 3})}, {0x251B, pdf}, {0x9209, words({0, 5})},
+                       {0x1714, io}, {0x177C, alpha}, {0x1B916, words({44})}}),
+      ob(101, 0x1702, {{0x2C1A, short_clip}, {0x1708, half}, {0x177A, layers_record(1000, {})}, {0x162B, path},
+                       {0x7C0F, Bytes(3, 0)}, {0x7C42, words({0, 1, 0})}, {0x9209, words({5})}, {0x1B916, words({0})}}),
   });
   Bytes big = layers_record(1000, {});
   big.resize(200, 0);
@@ -217,6 +230,20 @@ TEST(Graphics, ClippingImagePropertiesAndLayers) {
   EXPECT_EQ(g.clipping.threshold, 7);
   EXPECT_EQ(g.clipping.index, -1);
   EXPECT_EQ(g.clipping.flags, 2);
+  ASSERT_EQ(g.clip_paths.size(), 1u) << "a clipping type reads the graphic's paths";
+  EXPECT_EQ(g.clip_paths[0].points.size(), 2u);
+  EXPECT_EQ(g.profile_policy, 3);
+  EXPECT_EQ(g.vector_policies, (std::array<std::int32_t, 4>{0, 1, 0, 3}));
+  ASSERT_TRUE(g.pdf_attributes);
+  EXPECT_EQ(g.pdf_attributes->page, 3u);
+  EXPECT_EQ(g.pdf_attributes->transparent_background, 1);
+  EXPECT_EQ(g.pdf_attributes->crop, 7);
+  EXPECT_EQ(g.layer_comp, 5);
+  ASSERT_TRUE(g.io_preference);
+  EXPECT_TRUE(g.io_preference->first);
+  EXPECT_EQ(g.io_preference->second.text, "Alpha 1");
+  EXPECT_EQ(g.alpha_channel, "Alpha 1");
+  EXPECT_EQ(g.object_style, 44u);
   ASSERT_TRUE(g.image);
   EXPECT_EQ(g.image->ppi, (std::pair{72.0, 144.0}));
   EXPECT_EQ(g.image->color_space, 2);
@@ -240,6 +267,11 @@ TEST(Graphics, ClippingImagePropertiesAndLayers) {
   EXPECT_FALSE((*b)->image->ppi) << "one resolution alone";
   EXPECT_FALSE((*b)->image->path_name) << "a byte outside printable ASCII";
   EXPECT_FALSE((*b)->layers);
+  EXPECT_TRUE((*b)->clip_paths.empty()) << "no clipping type, no clipping path";
+  EXPECT_FALSE((*b)->profile_policy) << "3 bytes";
+  EXPECT_FALSE((*b)->vector_policies) << "12 bytes";
+  EXPECT_FALSE((*b)->layer_comp) << "4 bytes";
+  EXPECT_FALSE((*b)->object_style) << "style 0 is none";
   EXPECT_EQ(r.warnings(), (std::vector<std::string>{"graphic 101: layers left out: corrupt database: 1000 graphic layers"}));
   auto refused = r.graphic_layers(r.encoding(), big);
   ASSERT_FALSE(refused);
