@@ -64,7 +64,7 @@ TEST(TextFrames, NeighboursFromTheThread) {
     k.frame(2, 50, 1);
     k.frame(3, 50, 1);
     k.thread(50, 300, {Threads::column(1, 0), Threads::column(1, 1), Threads::column(2, 0), Threads::column(3, 0)});
-    // Frames 4, 5, 4: the second 4 is kept, neighbours come from the first.
+    // Frames 4, 5, 4: the second 4 is dropped, so that no next link leads back to frame 4.
     k.frame(4, 51, 2);
     k.frame(5, 51, 1);
     k.thread(51, 0, {Threads::column(4, 0), Threads::column(5, 0), Threads::column(4, 1)});
@@ -83,12 +83,31 @@ TEST(TextFrames, NeighboursFromTheThread) {
     EXPECT_EQ(links(r, Threads::column(2, 0)), (Links{300, 101, 103}));
     EXPECT_EQ(links(r, Threads::column(3, 0)), (Links{300, 102, {}}));
     EXPECT_EQ(links(r, Threads::column(4, 1)), (Links{{}, {}, 105})) << "story 0 is no story";
-    EXPECT_EQ(links(r, Threads::column(5, 0)), (Links{{}, 104, 104}));
+    EXPECT_EQ(links(r, Threads::column(5, 0)), (Links{{}, 104, {}}));
     EXPECT_EQ(links(r, 1900), (Links{301, {}, {}}));
     EXPECT_EQ(links(r, Threads::column(6, 0)), (Links{301, {}, {}})) << "the column without a frame is skipped";
     EXPECT_EQ(links(r, 1901), (Links{}));
     EXPECT_EQ(links(r, Threads::column(7, 0)), (Links{}));
   }
+}
+
+TEST(TextFrames, AThreadThatComesBackEndsAtItsLastNewFrame) {
+  // Frames 1, 2, 3, 1, 2: following next links from frame 1 reaches 3 and stops.
+  Threads k;
+  for (std::uint32_t i = 1; i <= 3; ++i) k.frame(i, 50, 2);
+  k.thread(50, 300, {Threads::column(1, 0), Threads::column(2, 0), Threads::column(3, 0), Threads::column(1, 1),
+                     Threads::column(2, 1)});
+  auto f = k.open();
+  Reader r(*f->db);
+  std::vector<std::uint32_t> walked;
+  std::optional<std::uint32_t> at = 101;
+  while (at && walked.size() < 10) {
+    walked.push_back(*at);
+    at = links(r, Threads::column(*at - 100, 0)).next;
+  }
+  EXPECT_EQ(walked, (std::vector<std::uint32_t>{101, 102, 103}));
+  EXPECT_EQ(links(r, Threads::column(1, 1)), (Links{300, {}, 102})) << "a later column of a frame has its first place";
+  EXPECT_EQ(links(r, Threads::column(3, 1)), (Links{300, 102, {}}));
 }
 
 TEST(TextFrames, ABrokenThreadFailsEachFrameAfterOneWalk) {
