@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "base/tests/alloc_counts.h"
 #include "indd/convert.h"
 #include "indd/reader.h"
 #include "indd/tests/model_kit.h"
@@ -298,10 +299,15 @@ std::unique_ptr<tests::Opened> sharing(std::uint32_t graphics, std::size_t size)
 }
 
 TEST(Graphics, EmbeddedDataIsOneSharedBufferWithinItsCap) {
-  // A copy per graphic would hold 100 MB; one buffer holds 1 MB however many graphics name it.
-  // Graphic `fit` - 1 reaches the cap without passing it, graphic `fit` would pass it.
-  constexpr std::size_t k_size = 1 << 20;
+  // One buffer holds the 10 MB however many graphics name it; a copy per graphic would hold one
+  // per graphic within the cap. Graphic `fit` - 1 reaches the cap without passing it, graphic
+  // `fit` would pass it.
+  constexpr std::size_t k_size = 10 << 20;
   auto f = sharing(100, k_size);
+  const bool counted = test_tools::HeapPeak::available();
+  std::optional<test_tools::HeapPeak> heap;
+  if (counted) heap.emplace();
+  std::vector<model::item::Graphic> kept;
   Reader r(*f->db);
   const std::size_t budget = model::reader::k_embedded_factor * f->db->file_size();
   const std::size_t fit = budget / (k_size + 8);
@@ -323,6 +329,10 @@ TEST(Graphics, EmbeddedDataIsOneSharedBufferWithinItsCap) {
       EXPECT_FALSE((*g)->contents) << i;
       EXPECT_EQ((*g)->preview, 51u) << "the preview is kept in place of the data";
     }
+    kept.push_back(std::move(**g));
+  }
+  if (counted) {
+    EXPECT_LT(heap->peak(), 2 * k_size) << "the raw object is held once, in the reader's cache";
   }
   EXPECT_EQ(r.embedded_bytes(), fit * (k_size + 8));
   EXPECT_EQ(r.warnings().front(),
