@@ -200,8 +200,13 @@ Result<std::optional<std::vector<std::uint8_t>>> Database::object(std::uint32_t 
   // 1.
   auto it = std::lower_bound(objects_.begin(), objects_.end(), uid, [](const Entry& e, std::uint32_t u) { return e.w1 < u; });
   if (it == objects_.end() || it->w1 != uid) return std::nullopt;
-  // 2. The segments in order, each appended once.
+  // 2. The segments in order, each appended once, into a buffer sized once: grown segment by
+  // segment it would keep up to twice the object's bytes for as long as the object is held.
   std::vector<std::uint8_t> out;
+  std::size_t announced = 0;
+  for (auto at = it; at != objects_.end() && at->w1 == uid; ++at)
+    announced += (at->w2 >> 16) == 0 ? at->w2 : (at->w2 & 0xFFFF);
+  out.reserve(std::min(announced, data_.size()));
   std::uint32_t k = 1;
   for (; it != objects_.end() && it->w1 == uid; ++it, ++k) {
     if (it->w0 != k) return std::unexpected(corrupt(fmt::format("object {} is missing segment {}", uid, k)));

@@ -22,7 +22,6 @@ Result<T> uid_only(Reader& r, std::uint32_t uid) {
 
 }  // namespace
 
-Result<std::optional<item::Graphic>> Reader::graphic(std::uint32_t) { return std::nullopt; }
 Result<std::optional<media::Media>> Reader::media(std::uint32_t) { return std::nullopt; }
 Result<std::vector<item::FormState>> Reader::form_states(std::uint32_t, item::FormKind, std::optional<std::uint32_t>) {
   return std::vector<item::FormState>{};

@@ -61,12 +61,18 @@ void Warnings::add(std::string text) {
 void Reader::warn(std::string text) { warnings_.add(std::move(text)); }
 
 Result<std::shared_ptr<const object::Object>> Reader::object(std::uint32_t uid) {
+  auto ob = object_if_listed(uid);
+  if (ob && !*ob) return std::unexpected(Error::corrupt(fmt::format("object {} has no data", uid)));
+  return ob;
+}
+
+Result<std::shared_ptr<const object::Object>> Reader::object_if_listed(std::uint32_t uid) {
   // 1.
   if (auto hit = cache_.find(uid); hit != cache_.end()) return hit->second;
   // 2.
   auto got = db_.get(uid);
   if (!got) return std::unexpected(got.error());
-  if (!*got) return std::unexpected(Error::corrupt(fmt::format("object {} has no data", uid)));
+  if (!*got) return std::shared_ptr<const object::Object>();
   ++fetched_;
   // 3.
   if (recorder_ != nullptr) recorder_->object_read(uid);

@@ -61,6 +61,15 @@ struct SharedChunk {
   std::span<const std::uint8_t> data;
 };
 
+/// A link with the embedded file's bytes, when the document embeds them.
+struct LinkRead {
+  item::Link link;
+  std::optional<item::SharedBytes> bytes;
+};
+
+/// The embedded bytes graphics of one conversion may hold, in all, per byte of the file.
+inline constexpr std::size_t k_embedded_factor = 4;
+
 /// What the once-per-object record keeps apart.
 enum class Once : std::uint8_t { item, graphic, media, spread, story, table, class_object };
 
@@ -107,6 +116,8 @@ class Reader {
   /// The object, fetched from the database the first time; `Corrupt` "object {} has no data" for
   /// an uid the object index does not list.
   [[nodiscard]] Result<std::shared_ptr<const object::Object>> object(std::uint32_t uid);
+  /// As `object`, a null pointer for an uid the object index does not list.
+  [[nodiscard]] Result<std::shared_ptr<const object::Object>> object_if_listed(std::uint32_t uid);
   /// The first chunk of that tag, nothing when the object has none.
   [[nodiscard]] Result<std::optional<SharedChunk>> chunk(std::uint32_t uid, std::uint32_t tag);
   /// As `chunk`, a missing chunk failing `Corrupt`.
@@ -167,8 +178,23 @@ class Reader {
   /// The text wrap (chunk 0x3703) with its custom path.
   [[nodiscard]] Result<std::optional<item::TextWrap>> text_wrap(std::uint32_t uid);
 
-  // [SECTION] Decoders of what page items hold, not built yet (hooks.cpp)
+  // [SECTION] Placed graphics and their links (graphics.cpp)
+  /// None for an object of another class, and for a graphic decoded before (warned).
   [[nodiscard]] Result<std::optional<item::Graphic>> graphic(std::uint32_t uid);
+  /// None for uid 0, an unlisted object, or a link record missing or shorter than 12 bytes.
+  [[nodiscard]] Result<std::optional<LinkRead>> link(std::uint32_t uid);
+  /// The bytes of a raw-data object, shared with the object cache; none for another class.
+  [[nodiscard]] std::optional<item::SharedBytes> raw_data(std::uint32_t uid);
+  /// The raw-data object of the graphic's stored preview.
+  [[nodiscard]] Result<std::optional<std::uint32_t>> preview(std::uint32_t uid);
+  [[nodiscard]] Result<bool> old_link(std::uint32_t uid);
+  /// None when the record cannot be read.
+  [[nodiscard]] std::optional<item::ImageProperties> image_properties(std::span<const std::uint8_t> record);
+  [[nodiscard]] Result<item::GraphicLayers> graphic_layers(object::Encoding e, std::span<const std::uint8_t> record);
+  /// Embedded bytes handed to graphics so far.
+  [[nodiscard]] std::size_t embedded_bytes() const { return embedded_; }
+
+  // [SECTION] Decoders of what page items hold, not built yet (hooks.cpp)
   [[nodiscard]] Result<std::optional<media::Media>> media(std::uint32_t uid);
   [[nodiscard]] Result<std::optional<item::TextFramePrefs>> text_frame_preferences(std::uint32_t item, std::uint32_t text_object);
   /// Story, previous and next frame of a frame's column object; each thread is walked once.
@@ -239,6 +265,7 @@ class Reader {
   std::size_t items_ = 0;
   std::size_t text_units_ = 0;
   std::size_t fetched_ = 0;
+  std::size_t embedded_ = 0;
   audit::Recorder* recorder_ = nullptr;
 
   // A frame thread, walked once however many frames ask for their neighbours: its story, its

@@ -41,8 +41,9 @@ Result<Reader::Thread> Reader::walk_thread(std::uint32_t thread) {
     for (const std::uint32_t col : *columns) {
       auto f = frame_of_column(col);
       if (!f) return std::unexpected(f.error());
-      if (!*f || (!t.frames.empty() && t.frames.back() == **f)) continue;
-      t.first.emplace(**f, t.frames.size());
+      // A frame met again later in the list stays at its first place: kept twice, the frames'
+      // next links would run in a circle.
+      if (!*f || !t.first.emplace(**f, t.frames.size()).second) continue;
       t.frames.push_back(**f);
     }
     return t;

@@ -162,6 +162,36 @@ int main(int argc, char** argv) {
                            {12, 16, {{16, text_kids}, {64, Bytes(22, 1)}, {66, f64s({0, 1, -1, 0, 0, 0})}}},
                            {13, 17, {{16, parent_12}, {62, thread_50}}},
                            {50, 7, {{63, thread}}}});
+    // A frame holding an image (class index 26) linked (tag index 76) through link 20 (31) and
+    // resource 21 (32) to raw data 22 (8), with a preview (11) object 30 (9) naming raw data 31,
+    // a clipping record (82), image properties (83) and layers (84).
+    auto words = [&](std::initializer_list<std::uint32_t> vs) {
+      Bytes b;
+      for (const std::uint32_t v : vs) kit::append32(b, v, o);
+      return b;
+    };
+    auto cat = [](std::initializer_list<Bytes> parts) {
+      Bytes b;
+      for (const Bytes& p : parts) b.insert(b.end(), p.begin(), p.end());
+      return b;
+    };
+    Bytes link = words({0, 0, 21, 0, 0});
+    kit::append16(link, 1, o);
+    link.resize(32, 0);
+    link = cat({link, words({0, 1, 2, 3, 4})});
+    const std::string uri = "file:a.png";
+    Bytes resource = cat({{0}, words({static_cast<std::uint32_t>(uri.size())}), Bytes(uri.begin(), uri.end()), Bytes(8, 0),
+                          words({3, 22, 0}), Bytes(8, 0), words({0, 9}), name});
+    Bytes clip = cat({words({3}), Bytes(22, 0)});
+    Bytes image = cat({words({2, 0x67, 4}), {0}, words({2, 0x6C, 4}), {0}, words({72 << 16})});
+    Bytes layers = cat({Bytes(10, 0), words({1}), name, words({1, 1, 1, 0xFFFFFFFF, 0})});
+    structured("graphics", {{10, 10, {{16, kids({11})}}},
+                            {11, 26, {{76, words({0, 0, 20})}, {11, words({30})}, {82, clip}, {83, image}, {84, layers}, {17, path}}},
+                            {20, 31, {{77, link}}},
+                            {21, 32, {{78, resource}}},
+                            {22, 8, {{13, Bytes(64, 0x89)}}},
+                            {30, 9, {{12, words({31})}}},
+                            {31, 8, {{13, Bytes(16, 0x50)}}}});
   }
   // Spreads: a spread and a master, each with a layer container of pages (class index 22) and a
   // guide (23), margins and columns, a layer (21) and a section.

@@ -4,7 +4,8 @@
 // index, a u16 length, the data). Uid 1 is the root. Classes and tags come from the tables below:
 // those the assembly, the frame and the page-item reader read, and a few others. Every object is
 // then also read as a page item, with its bounds: no more items than objects, each decoded once;
-// and as a spread, the spreads read then resolved as their own masters.
+// as a spread, the spreads read then resolved as their own masters; and as a graphic, whose
+// embedded bytes stay within their cap.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -20,7 +21,9 @@ namespace kit = vt::indd::kit;
 
 constexpr std::uint32_t k_classes[] = {0x101,   0x201,   0x2801,  0x401,   0x1BE01, 0x1F11, 0x1F05, 0x900,
                                        0x129,   0x1708,  0x6201,  0x660B,  0x1450C, 0x1450F, 0x145D8, 0x14510,
-                                       0x263,   0x227,   0x3702,  0x1401,  0x301,   0x302,  0x50F,  0x3301, 0xB320, 0xB318};
+                                       0x263,   0x227,   0x3702,  0x1401,  0x301,   0x302,  0x50F,  0x3301, 0xB320, 0xB318,
+                                       // graphics, links and their resources
+                                       0x1702,  0x2501,  0x6601,  0x6639,  0x6607,  0x8C01,  0x8C02};
 constexpr std::uint32_t k_tags[] = {0x301,   0x313,   0x501,   0x1401,  0x222,   0xBF14,  0x4C01,  0x13501,
                                     0x1BE1B, 0x1F01,  0x21B05, 0x170D,  0x119,   0x1,     0x6E03,  0x151,
                                     0x15B,   0x162B,  0x3703,  0x3709,  0x6204,  0x40D,   0x14527, 0x2C10,
@@ -33,7 +36,11 @@ constexpr std::uint32_t k_tags[] = {0x301,   0x313,   0x501,   0x1401,  0x222,  
                                     0x140D,  0x140A,
                                     // text frames, threads and text on a path
                                     0x220,   0x205,   0x2D1,   0x2CE,   0x2DE,   0x2834,  0x22646, 0x22608,
-                                    0x3723,  0x3730,  0xCD41,  0xB30A,  0xB334};
+                                    0x3723,  0x3730,  0xCD41,  0xB30A,  0xB334,
+                                    // graphics, links and previews
+                                    0x1633,  0x8CBC,  0x8C9B,  0x8C92,  0x8C23,  0x2521,  0x8C1B,  0x2C1A,
+                                    0x1708,  0x177A,  0x177C,  0x1714,  0x7C0F,  0x7C42,  0x251B,  0x9209,
+                                    0x2505,  0x373D,  0x1B6};
 
 struct Input {
   std::span<const std::uint8_t> data;
@@ -112,5 +119,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (auto s = sr.spread(uid)) spreads.push_back(std::move(*s));
   auto masters = spreads;
   if (!vt::indd::model::spread::resolve_page_layout(spreads, masters)) __builtin_trap();
+
+  vt::indd::model::reader::Reader gr(*db);
+  for (const auto& [uid, ob] : objects) {
+    auto g = gr.graphic(uid);
+    // Embedded bytes are held with their owner, never as a span into a freed object.
+    if (g && *g && (*g)->contents && (*g)->contents->owner == nullptr) __builtin_trap();
+  }
+  if (gr.embedded_bytes() > vt::indd::model::reader::k_embedded_factor * db->file_size()) __builtin_trap();
   return 0;
 }

@@ -3,6 +3,7 @@
 // frame, the document assembly and the preview walk read. The item, graphic and media decoders
 // add the rest of their fields here.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -103,12 +104,112 @@ struct ItemProps {
 using KeyValues = std::vector<std::pair<std::string, std::vector<std::string>>>;
 [[nodiscard]] Result<KeyValues> key_values(object::Cursor& c);
 
+/// Bytes held with a share of what owns them, so that many graphics naming one raw-data object
+/// hold one buffer.
+struct SharedBytes {
+  std::shared_ptr<const void> owner;
+  std::span<const std::uint8_t> data;
+  friend bool operator==(const SharedBytes& a, const SharedBytes& b) {
+    return std::equal(a.data.begin(), a.data.end(), b.data.begin(), b.data.end());
+  }
+};
+
+/// A link to a placed or linked file.
+struct Link {
+  std::uint32_t uid = 0;
+  std::uint32_t class_id = 0;
+  std::string uri;
+  std::optional<std::string> format;
+  /// High and low halves.
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> size;
+  bool embedded = false;
+  bool contained = false;
+  std::optional<std::string> import_stamp;
+  /// Modification time and import time.
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> import_times;
+  std::optional<bool> resource_modified;
+  std::optional<bool> show_in_ui;
+  std::optional<std::uint32_t> pdf_identifier;
+  friend bool operator==(const Link&, const Link&) = default;
+};
+
+/// Clipping-path settings; all zero and not present without a record of 26 bytes.
+struct Clipping {
+  bool present = false;
+  std::int32_t clip_type = 0;
+  double tolerance = 0, inset = 0;
+  std::uint8_t threshold = 0;
+  std::int16_t index = 0;
+  std::uint8_t flags = 0;
+  friend bool operator==(const Clipping&, const Clipping&) = default;
+};
+
+struct ImageProperties {
+  /// Horizontal and vertical; only when both were found.
+  std::optional<std::pair<double, double>> ppi;
+  std::optional<std::string> path_name;
+  /// 1 grayscale, 2 RGB, 4 CMYK.
+  std::optional<std::int32_t> color_space;
+  bool indexed = false;
+  friend bool operator==(const ImageProperties&, const ImageProperties&) = default;
+};
+
+struct GraphicLayer {
+  object::Name name;
+  std::uint32_t id = 0;
+  /// All bits set at the top level.
+  std::uint32_t parent = 0;
+  std::uint32_t flags = 0;
+  bool placed_visible = false, current_visible = false;
+  friend bool operator==(const GraphicLayer&, const GraphicLayer&) = default;
+};
+
+struct GraphicLayers {
+  std::vector<GraphicLayer> layers;
+  bool keep_overrides = false;
+  friend bool operator==(const GraphicLayers&, const GraphicLayers&) = default;
+};
+
+struct PdfAttributes {
+  std::uint32_t page = 0;
+  std::uint8_t transparent_background = 0;
+  std::int32_t crop = 0;
+  friend bool operator==(const PdfAttributes&, const PdfAttributes&) = default;
+};
+
+/// The alpha channel's name from its record; none for an empty or unreadable one.
+[[nodiscard]] std::optional<std::string> alpha_channel(object::Encoding e, std::span<const std::uint8_t> record);
+
 /// A placed image, PDF page, EPS, SVG or imported page.
 struct Graphic {
   std::uint32_t uid = 0;
+  /// 0 image, 1 PDF, 2 EPS, 3 SVG, 4 imported page.
   std::uint8_t kind = 0;
   /// The raw-data object of the stored preview; only when the document embeds no contents.
   std::optional<std::uint32_t> preview;
+  Matrix transform;
+  /// Left, top, right, bottom.
+  std::array<double, 4> bounds{};
+  std::optional<Link> link;
+  /// The placed file's bytes when the document embeds them.
+  std::optional<SharedBytes> contents;
+  Clipping clipping;
+  std::vector<Path> clip_paths;
+  std::optional<ImageProperties> image;
+  std::optional<GraphicLayers> layers;
+  std::optional<std::string> alpha_channel;
+  /// Apply the Photoshop clipping path, and the alpha channel's name.
+  std::optional<std::pair<bool, object::Name>> io_preference;
+  std::optional<std::int32_t> profile_policy;
+  std::optional<std::array<std::int32_t, 4>> vector_policies;
+  std::optional<PdfAttributes> pdf_attributes;
+  std::optional<std::int32_t> layer_comp;
+  std::optional<std::int32_t> page_index;
+  std::optional<Contour> contour;
+  std::optional<TextWrap> text_wrap;
+  ItemProps props;
+  std::optional<std::uint32_t> object_style;
+  attrs::Attrs attrs;
 };
 
 }  // namespace vt::indd::model::item

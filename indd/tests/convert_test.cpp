@@ -66,7 +66,13 @@ kit::Description preview_doc(kit::Order o = kit::Order::little) {
   return d;
 }
 
-Graphic graphic(std::uint32_t uid, std::optional<std::uint32_t> preview) { return {uid, 1, preview}; }
+Graphic graphic(std::uint32_t uid, std::optional<std::uint32_t> preview) {
+  Graphic g;
+  g.uid = uid;
+  g.kind = 1;
+  g.preview = preview;
+  return g;
+}
 
 /// Gives the first spread items whose graphics name previews: walked from the end of the list,
 /// children and form states pushed after their parent.

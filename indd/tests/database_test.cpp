@@ -240,6 +240,24 @@ TEST(Database, InteriorChildCountsAreBoundedByThePage) {
   }
 }
 
+TEST(Database, AJoinedObjectHoldsOnlyItsBytes) {
+  // Grown segment by segment, three data segments or three records would leave room for four.
+  kit::FileBuilder b;
+  b.add({.uid = 5, .class_id = 1, .data = pattern(7500, 9), .placement = {false, 2500, {}}});
+  b.add({.uid = 9, .class_id = 1, .data = pattern(300, 8), .placement = {true, 0, {{100, 100, 100}}}});
+  const kit::Built built = b.build();
+  auto c = container::Container::parse(built.bytes);
+  ASSERT_TRUE(c);
+  auto db = c->database();
+  ASSERT_TRUE(db) << db.error().text();
+  for (const auto& [uid, size] : {std::pair{5u, 7500u}, std::pair{9u, 300u}}) {
+    auto ob = db->object(uid);
+    ASSERT_TRUE(ob && *ob) << uid;
+    EXPECT_EQ((*ob)->size(), size);
+    EXPECT_EQ((*ob)->capacity(), size) << uid;
+  }
+}
+
 TEST(Database, SegmentErrors) {
   const Small s;
   // Entries: 0, 1 object 5's data segments; 2 object 9's chain; 3 object 10's record.

@@ -2,7 +2,10 @@
 // orientations.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "indd/audit.h"
+#include "indd/document.h"
 #include "indd/reader.h"
 #include "indd/tests/model_kit.h"
 
@@ -64,7 +67,7 @@ TEST(TextFrames, NeighboursFromTheThread) {
     k.frame(2, 50, 1);
     k.frame(3, 50, 1);
     k.thread(50, 300, {Threads::column(1, 0), Threads::column(1, 1), Threads::column(2, 0), Threads::column(3, 0)});
-    // Frames 4, 5, 4: the second 4 is kept, neighbours come from the first.
+    // Frames 4, 5, 4: the second 4 is dropped, so that no next link leads back to frame 4.
     k.frame(4, 51, 2);
     k.frame(5, 51, 1);
     k.thread(51, 0, {Threads::column(4, 0), Threads::column(5, 0), Threads::column(4, 1)});
@@ -83,12 +86,31 @@ TEST(TextFrames, NeighboursFromTheThread) {
     EXPECT_EQ(links(r, Threads::column(2, 0)), (Links{300, 101, 103}));
     EXPECT_EQ(links(r, Threads::column(3, 0)), (Links{300, 102, {}}));
     EXPECT_EQ(links(r, Threads::column(4, 1)), (Links{{}, {}, 105})) << "story 0 is no story";
-    EXPECT_EQ(links(r, Threads::column(5, 0)), (Links{{}, 104, 104}));
+    EXPECT_EQ(links(r, Threads::column(5, 0)), (Links{{}, 104, {}}));
     EXPECT_EQ(links(r, 1900), (Links{301, {}, {}}));
     EXPECT_EQ(links(r, Threads::column(6, 0)), (Links{301, {}, {}})) << "the column without a frame is skipped";
     EXPECT_EQ(links(r, 1901), (Links{}));
     EXPECT_EQ(links(r, Threads::column(7, 0)), (Links{}));
   }
+}
+
+TEST(TextFrames, AThreadThatComesBackEndsAtItsLastNewFrame) {
+  // Frames 1, 2, 3, 1, 2: following next links from frame 1 reaches 3 and stops.
+  Threads k;
+  for (std::uint32_t i = 1; i <= 3; ++i) k.frame(i, 50, 2);
+  k.thread(50, 300, {Threads::column(1, 0), Threads::column(2, 0), Threads::column(3, 0), Threads::column(1, 1),
+                     Threads::column(2, 1)});
+  auto f = k.open();
+  Reader r(*f->db);
+  std::vector<std::uint32_t> walked;
+  std::optional<std::uint32_t> at = 101;
+  while (at && walked.size() < 10) {
+    walked.push_back(*at);
+    at = links(r, Threads::column(*at - 100, 0)).next;
+  }
+  EXPECT_EQ(walked, (std::vector<std::uint32_t>{101, 102, 103}));
+  EXPECT_EQ(links(r, Threads::column(1, 1)), (Links{300, {}, 102})) << "a later column of a frame has its first place";
+  EXPECT_EQ(links(r, Threads::column(3, 1)), (Links{300, 102, {}}));
 }
 
 TEST(TextFrames, ABrokenThreadFailsEachFrameAfterOneWalk) {
@@ -159,6 +181,60 @@ TEST(TextFrames, Orientations) {
     auto o = r.frame_orientation(uid);
     ASSERT_TRUE(o);
     EXPECT_EQ(*o, expect);
+  }
+}
+
+// Story 300 is threaded from frame 101 on spread 20 to frame 102 on spread 21; the frames'
+// orientations are collected through the page items into the story's.
+TEST(TextFrames, AThreadAcrossSpreadsAndItsStoryOrientation) {
+  auto matrix = [](std::initializer_list<double> vs) {
+    Bytes b;
+    for (double v : vs) kit::append_f64(b, v, Order::little);
+    return b;
+  };
+  auto listed = [](std::vector<std::uint32_t> uids) {
+    Bytes b(8, 0);
+    const Bytes l = kit::u32_list(uids, Order::little);
+    b.insert(b.end(), l.begin(), l.end());
+    return b;
+  };
+  for (const bool vertical : {false, true}) {
+    SCOPED_TRACE(vertical ? "one frame vertical" : "both horizontal");
+    kit::Description d;
+    d.spreads = {20, 21};
+    d.stories = {300};
+    d.objects = {ob(20, 0x900, {{0x503, listed({50})}}), ob(21, 0x900, {{0x503, listed({51})}}),
+                 ob(50, 0x301, {{0x303, listed({101})}}), ob(51, 0x301, {{0x303, listed({102})}}),
+                 ob(300, 0x201, {{0x1, {0, 0, 0, 0}}})};
+    for (std::uint32_t i = 1; i <= 2; ++i) {
+      const Bytes m = i == 2 && vertical ? matrix({0, 1, -1, 0, 0, 0}) : matrix({1, 0, 0, 1, 0, 0});
+      d.objects.push_back(ob(100 + i, 0x6201, {{0x15B, listed({200 + i})}}));
+      Bytes text_kids = listed({1000 + i});
+      kit::put32(text_kids, 0, 100 + i, Order::little);
+      d.objects.push_back(ob(200 + i, 0x263, {{0x15B, text_kids}, {0x2DE, m}}));
+      d.objects.push_back(ob(1000 + i, 0x227, {{0x15B, words({200 + i, 0, 0})}, {0x220, words({60})}}));
+    }
+    Bytes thread = words({300});
+    const Bytes columns = kit::u32_list({1001, 1002}, Order::little);
+    thread.insert(thread.end(), columns.begin(), columns.end());
+    d.objects.push_back(ob(60, 0x902, {{0x205, thread}}));
+    auto f = tests::open(d);
+    Reader r(*f->db);
+    auto doc = r.document(d.major, d.minor);
+    ASSERT_TRUE(doc) << doc.error().text();
+    ASSERT_EQ(doc->spreads.size(), 2u);
+    ASSERT_EQ(doc->spreads[0].items.size(), 1u);
+    ASSERT_EQ(doc->spreads[1].items.size(), 1u);
+    const auto* first = std::get_if<model::item::TextFrame>(&doc->spreads[0].items[0].kind);
+    const auto* second = std::get_if<model::item::TextFrame>(&doc->spreads[1].items[0].kind);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ((Links{first->story, first->previous, first->next}), (Links{300, {}, 102}));
+    EXPECT_EQ((Links{second->story, second->previous, second->next}), (Links{300, 101, {}}));
+    ASSERT_EQ(doc->stories.size(), 1u);
+    const std::string warning = "story 300: text orientation of its frames is not known or differs; written as horizontal";
+    const bool warned = std::ranges::find(doc->warnings, warning) != doc->warnings.end();
+    EXPECT_EQ(warned, vertical);
+    EXPECT_EQ(doc->stories[0].orientation, vertical ? std::nullopt : std::optional<model::story::Orientation>(0));
   }
 }
 

@@ -72,11 +72,16 @@ TEST(InddOpen, StoredPreviewsReachTheImportUnderTheirGraphicsIds) {
   auto importer = std::make_shared<FakeImporter>();
   Seams seams = program_seams();
   seams.import_idml_with = [importer](auto in, const auto& links, const auto& previews) { return (*importer)(in, links, previews); };
-  // The graphics decoders are not built yet: the model is given two graphics sharing the preview.
+  // The kit file holds no graphics: the model is given two graphics sharing the preview.
   fill_indd_seams(seams, package_writer(&calls), [](indd::model::document::Document& d) {
     indd::model::item::PageItem frame;
     frame.uid = 0x40;
-    frame.graphics = {{0x3a, 1, 70}, {0x3b, 1, 70}};
+    for (const std::uint32_t uid : {0x3au, 0x3bu}) {
+      auto& g = frame.graphics.emplace_back();
+      g.uid = uid;
+      g.kind = 1;
+      g.preview = 70;
+    }
     d.spreads.at(0).items = {frame};
   });
   Session session{command_registry(), std::move(seams)};
