@@ -4,6 +4,7 @@
 
 #include "format/zip_writer.h"
 #include "idml/export/designmap.h"
+#include "idml/xml/parse.h"
 #include "idml/xml/write.h"
 
 namespace vt::idml::exporter {
@@ -23,6 +24,10 @@ std::string advice(const PackSettings& settings) {
 std::optional<std::string> size_refusal(const std::vector<Part>& parts, const PackSettings& settings) {
   std::uint64_t total = k_media_type.size();
   for (const Part& part : parts) {
+    if (part.depth > xml::k_max_depth)
+      return fmt::format("IDML export: {} would nest {} elements inside one another, more than the {} the import reads; "
+                         "ungroup the most deeply nested groups",
+                         part.name, part.depth, xml::k_max_depth);
     if (part.text.size() > settings.limits.part)
       return fmt::format("IDML export: {} would be {} bytes, more than the {}-byte part limit{}", part.name,
                          part.text.size(), settings.limits.part, advice(settings));

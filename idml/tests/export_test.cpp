@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include "base/tests/tool_run.h"
 #include "color/swatch.h"
 #include "doc/new_document.h"
+#include "geom/shapes.h"
 #include "idml/export/designmap.h"
 #include "idml/tests/export_kit.h"
 #include "idml/import/entry.h"
@@ -593,6 +595,57 @@ TEST(IdmlExportEntry, SizesTheImportWouldRefuse) {
   }
   EXPECT_EQ(PackSettings{}.limits.part, k_part_limit);
   EXPECT_EQ(PackSettings{}.limits.budget, k_package_budget);
+}
+
+// A rectangle inside `groups` groups nested one in another, on the first spread.
+doc::Document nested_groups(std::size_t groups) {
+  doc::Document d = doc::make_document({});
+  const doc::LayerId layer = d.layers.front().id;
+  doc::Item inner = doc::Item::make(doc::ItemId{d.alloc()}, layer, doc::Shape::rectangle,
+                                    geom::shapes::rectangle({0, 0, 10, 10}));
+  for (std::size_t i = 0; i < groups; ++i) {
+    doc::Item group = doc::Item::make(doc::ItemId{d.alloc()}, layer, doc::Shape::group, {});
+    doc::Content::Group content;
+    content.items.push_back(base::Shared<doc::Item>(std::move(inner)));
+    group.content.kind = doc::Block<doc::Content::Group>(std::move(content));
+    inner = std::move(group);
+  }
+  d.spreads.make_mut()[0].make_mut().items.push_back(base::Shared<doc::Item>(std::move(inner)));
+  return d;
+}
+
+const Part& spread_part_of(const std::vector<Part>& parts) {
+  return *std::ranges::find_if(parts, [](const Part& p) { return p.name.starts_with("Spreads/"); });
+}
+
+TEST(IdmlExportEntry, GroupsNestedDeeperThanTheImportReadsAreRefused) {
+  // Each group adds one level: find the count that reaches the reader's limit exactly.
+  const doc::Document one = nested_groups(1);
+  const ExportOptions options;
+  Ex probe(one, options);
+  const std::size_t base_depth = spread_part_of(build(probe)).depth;
+  ASSERT_LT(base_depth, xml::k_max_depth);
+  const std::size_t at_limit = xml::k_max_depth - base_depth + 1;
+  for (const std::size_t groups : {at_limit, at_limit + 1}) {
+    const doc::Document d = nested_groups(groups);
+    Ex ex(d, options);
+    const std::vector<Part> parts = build(ex);
+    const Part& spread = spread_part_of(parts);
+    const bool fits = groups == at_limit;
+    EXPECT_EQ(spread.depth, xml::k_max_depth + (fits ? 0 : 1));
+    // The writer's count is the reader's.
+    auto parsed = xml::parse(spread.text);
+    EXPECT_EQ(parsed.has_value(), fits) << (parsed ? std::string() : parsed.error());
+    auto bytes = export_idml_with(d, {});
+    if (fits) {
+      EXPECT_TRUE(bytes) << bytes.error();
+    } else {
+      ASSERT_FALSE(bytes);
+      EXPECT_EQ(bytes.error(), fmt::format("IDML export: {} would nest 257 elements inside one another, more than the "
+                                           "256 the import reads; ungroup the most deeply nested groups",
+                                           spread.name));
+    }
+  }
 }
 
 TEST(IdmlExportEntry, TheImportReadsThePackageBack) {
