@@ -4,6 +4,7 @@
 
 #include "format/zip_writer.h"
 #include "idml/export/designmap.h"
+#include "idml/export/graphic.h"
 #include "idml/xml/parse.h"
 #include "idml/xml/write.h"
 
@@ -65,8 +66,9 @@ std::vector<Part> build(Ex& ex) {
     spreads.push_back(spread_part(ex, *spread, false, first_page));
     first_page += spread->pages.size();
   }
-  // 4.–6. The graphic, fonts and preferences parts (their writers are not built yet).
-  std::string graphic = root_part("Graphic");
+  // 4.
+  std::string graphic = graphic_part(ex);
+  // 5.–6. The fonts and preferences parts (their writers are not built yet).
   std::string fonts = root_part("Fonts");
   std::string preferences = root_part("Preferences");
   // 7.–8.

@@ -320,14 +320,14 @@ TEST_F(IdmlExportChecked, EveryReferenceOfPagesItemsAndThreadsResolves) {
     ASSERT_EQ(checked.status, 0) << checked.out;
     const auto report = base::json::parse(checked.out);
     ASSERT_TRUE(report) << checked.out;
-    // Object styles and process colours are the styles and graphic parts' elements, which are not
-    // written yet; every other reference (stories, threads, layers, parents, overrides, the
-    // special swatches the items use, sections) resolves.
+    // Object styles are the styles part's elements, which is not written yet; every other
+    // reference (stories, threads, layers, parents, overrides, swatches, stroke styles, sections)
+    // resolves.
     std::size_t styles = 0;
     for (const auto& p : (*report)["problems"]) {
       const std::string text = p.get<std::string>();
       if (text.starts_with("AppliedObjectStyle of ")) ++styles;
-      else if (!text.starts_with("SwatchItemRef of ColorGroupSwatch ")) ADD_FAILURE() << text;
+      else ADD_FAILURE() << text;
     }
     EXPECT_GT(styles, 0u);
     // The spreads hold what was written: the page items' own Selfs are among the package's.
@@ -484,7 +484,7 @@ TEST(IdmlExportRoundTrip, PagesLayersSectionsAndItemsReadBack) {
   const Reimported r = reimported(exported(d));
   EXPECT_TRUE(r.report.empty()) << fmt::format("{}", fmt::join(r.report, "\n"));
   // Only the readers not built yet may have met something.
-  const std::vector<std::string> unread{"ColorGroup", "NumberingList", "TextVariable"};
+  const std::vector<std::string> unread{"Color", "Ink", "Swatch", "ColorGroup", "NumberingList", "TextVariable"};
   EXPECT_EQ(r.not_built, unread);
   const doc::Document& back = r.document;
   ASSERT_EQ(back.layers.size(), d.layers.size());

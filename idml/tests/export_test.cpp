@@ -132,6 +132,7 @@ TEST(IdmlExportContext, SwatchTable) {
       color::Swatch::color("Black", color::Color::rgb(0, 0, 0)),
       color::Swatch{.name = "Light", .value = color::SwatchTint{.base = "Black", .tint = 0.5f}},
       color::Swatch{.name = "Fade", .value = color::SwatchGradient{}},
+      // Nothing exists once in a package, whatever its swatch is called.
       color::Swatch{.name = "Nothing", .value = color::SwatchNone{}},
       color::Swatch::color("Blue:Dark", color::Color::rgb(1, 0, 0)),
       color::Swatch::color("100%", color::Color::rgb(1, 0, 0)),
@@ -142,7 +143,7 @@ TEST(IdmlExportContext, SwatchTable) {
       {"[None]", "Swatch/None"},      {"[Paper]", "Color/Paper"},   {"[Black]", "Color/Black"},
       {"[Registration]", "Color/Registration"}, {"Blue:Dark", "Color/Blue%3aDark"}, {"Paper", "Color/Paper 2"},
       {"Black", "Color/Black 2"},     {"Light", "Tint/Light"},      {"Fade", "Gradient/Fade"},
-      {"Nothing", "Swatch/Nothing"},  {"100%", "Color/100%25"},     {"Unknown", "Swatch/None"}};
+      {"Nothing", "Swatch/None"},     {"100%", "Color/100%25"},     {"Unknown", "Swatch/None"}};
   for (const auto& [name, self] : want) EXPECT_EQ(ex.sw(name), self) << name;
   EXPECT_EQ(ex.swatches.size(), want.size() - 1);
 }
@@ -470,9 +471,9 @@ TEST_F(IdmlExportPackage, EveryPartIsWellFormedAndThePackageChecks) {
     ASSERT_EQ(checked.status, 0) << checked.out;
     const auto report = base::json::parse(checked.out);
     ASSERT_TRUE(report) << checked.out;
-    // The process colours and the object styles are the graphic and styles writers' elements,
-    // which are not built yet; nothing else may be found.
-    const std::set<std::string> allowed = {"SwatchItemRef of ColorGroupSwatch", "AppliedObjectStyle of TextFrame"};
+    // The object styles are the styles writer's elements, which is not built yet; nothing else may
+    // be found.
+    const std::set<std::string> allowed = {"AppliedObjectStyle of TextFrame"};
     const std::set<std::string> kinds = problem_kinds(*report);
     EXPECT_TRUE(std::ranges::includes(allowed, kinds)) << checked.out;
     if (pages == 0) {

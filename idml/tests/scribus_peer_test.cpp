@@ -230,7 +230,8 @@ TEST_F(ScribusPeer, ScribusOpensExportedItemsWhereTheyStand) {
     doc::Item it = doc::Item::make(doc::ItemId{d.alloc()}, d.layers.front().id, shape, std::move(path));
     it.xf = geom::Affine::translate({at.x, at.y});
     it.fill.make_mut() = doc::Fill::of_swatch(swatch);
-    placed.push_back({page, *it.path.transformed(it.xf).bounds(), swatch == "[Black]" ? "Color/Black" : "Color/Paper"});
+    // Scribus names the fills by the package's colour names, and the paper by its own "White".
+    placed.push_back({page, *it.path.transformed(it.xf).bounds(), swatch == "[Black]" ? "Black" : "White"});
     d.spreads.make_mut()[page].make_mut().items.push_back(base::Shared<doc::Item>(std::move(it)));
   };
   add(0, doc::Shape::rectangle, geom::shapes::rectangle({0, 0, 120, 80}), {100, 100}, "[Black]");
