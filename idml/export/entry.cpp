@@ -5,6 +5,7 @@
 #include "format/zip_writer.h"
 #include "idml/export/designmap.h"
 #include "idml/export/graphic.h"
+#include "idml/export/preferences.h"
 #include "idml/xml/parse.h"
 #include "idml/xml/write.h"
 
@@ -68,9 +69,10 @@ std::vector<Part> build(Ex& ex) {
   }
   // 4.
   std::string graphic = graphic_part(ex);
-  // 5.–6. The fonts and preferences parts (their writers are not built yet).
+  // 5. The fonts part (its writer is not built yet).
   std::string fonts = root_part("Fonts");
-  std::string preferences = root_part("Preferences");
+  // 6.
+  std::string preferences = preferences_part(ex);
   // 7.–8.
   PartNames names;
   for (const Part& part : parents) names.parents.push_back(part.name);
