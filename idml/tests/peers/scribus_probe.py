@@ -1,6 +1,7 @@
 """Run inside Scribus (scribus -g -ns -py scribus_probe.py in.idml out.json): opens the package and
 writes what Scribus read as JSON, {"pages": n, "sizes": [[width, height], ...], "layers": [name, ...],
-"items": [[{"type": t, "x": x, "y": y, "width": w, "height": h, "fill": colour}, ...], ...]} with sizes
+"items": [[{"type": t, "x": x, "y": y, "width": w, "height": h, "fill": colour}, ...], ...],
+"colors": {name: [c, m, y, k] in 0..255, ...}} with sizes
 and positions in points (an item's position is its top left corner on its page, as Scribus keeps it), or {"error": text} when it refuses the file. Modal dialogs (font substitution, load errors) are
 answered with Return by xdotool while the file opens, so the probe never waits on a person."""
 
@@ -45,8 +46,9 @@ def probe(path):
                             "fill": fill})
         items.append(on_page)
     layers = scribus.getLayers()
+    colors = {name: list(scribus.getColor(name)) for name in scribus.getColorNames()}
     scribus.closeDoc()
-    return {"pages": n, "sizes": sizes, "layers": layers, "items": items}
+    return {"pages": n, "sizes": sizes, "layers": layers, "items": items, "colors": colors}
 
 
 # Scribus runs the script under a module name of its own, so it does its work unguarded.
