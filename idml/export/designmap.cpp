@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -105,14 +106,14 @@ xml::El root_color_group(Ex& ex) {
                       .attr("Name", "[Root Color Group]")
                       .attr("IsRootColorGroup", "true");
   const std::uint64_t g = ex.counter() + 1;
-  std::vector<std::string> listed;
+  std::unordered_set<std::string> listed;
   for (const color::Swatch& s : *ex.document.swatches) {
     std::string self = ex.sw(s.name);
-    if (std::ranges::find(listed, self) != listed.end()) continue;
+    if (listed.contains(self)) continue;
     group.push(xml::El::make("ColorGroupSwatch")
                    .attr("Self", fmt::format("u{:x}ColorGroupSwatch{:x}", g, listed.size()))
                    .attr("SwatchItemRef", self));
-    listed.push_back(std::move(self));
+    listed.insert(std::move(self));
   }
   ex.skip();
   return group;

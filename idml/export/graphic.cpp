@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <map>
 #include <optional>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -92,6 +96,9 @@ class GraphicWriter {
  public:
   explicit GraphicWriter(Ex& ex) : ex_(ex), d_(ex.document) {
     for (const auto& [name, self] : ex.swatches) swatch_ids_.insert(self);
+    for (const color::Swatch& s : *d_.swatches) by_name_.emplace(s.name, &s);
+    to_process_.insert(d_.inks.to_process.begin(), d_.inks.to_process.end());
+    for (const auto& [ink, alias] : d_.inks.aliases) aliases_.emplace(ink, alias);
   }
 
   std::string write() && {
@@ -143,13 +150,13 @@ class GraphicWriter {
       if (const auto* c = std::get_if<color::SwatchColor>(&s.value)) {
         const bool spot = c->color_type == color::ColorType::spot;
         colors_.push_back(color_el(self, spot ? "Spot" : "Process", c->color, "Normal", s.name, {}));
-        known_.emplace_back(c->color, self);
+        remember(c->color, self);
         if (!spot) continue;
-        const bool to_process = inks.all_to_process || std::ranges::find(inks.to_process, s.name) != inks.to_process.end();
+        const bool to_process = inks.all_to_process || to_process_.contains(s.name);
         xml::El ink = ink_el(unique(used_, "Ink/" + values::escape_id(s.name)), s.name, "45", to_process, "0.5",
                              inks_.size() + 1);
-        const auto alias = std::ranges::find_if(inks.aliases, [&](const auto& pair) { return pair[0] == s.name; });
-        if (alias != inks.aliases.end()) ink.attrs.insert(ink.attrs.begin(), {xml::Name("AliasInkName"), (*alias)[1]});
+        if (const auto alias = aliases_.find(s.name); alias != aliases_.end())
+          ink.attrs.insert(ink.attrs.begin(), {xml::Name("AliasInkName"), alias->second});
         inks_.push_back(std::move(ink));
       } else if (const auto* t = std::get_if<color::SwatchTint>(&s.value)) {
         tints_.push_back(xml::El::make("Tint")
@@ -170,22 +177,38 @@ class GraphicWriter {
 
   std::string stop_color(const color::GradientStop& stop) {
     if (stop.swatch) {
-      const auto named = std::ranges::find(*d_.swatches, *stop.swatch, &color::Swatch::name);
-      if (named != d_.swatches->end() &&
-          (std::holds_alternative<color::SwatchPaper>(named->value) ||
-           std::holds_alternative<color::SwatchRegistration>(named->value) ||
-           std::holds_alternative<color::SwatchColor>(named->value) ||
-           std::holds_alternative<color::SwatchTint>(named->value)))
-        return ex_.sw(*stop.swatch);
+      const auto named = by_name_.find(*stop.swatch);
+      if (named != by_name_.end()) {
+        const color::SwatchValue& v = named->second->value;
+        if (std::holds_alternative<color::SwatchPaper>(v) || std::holds_alternative<color::SwatchRegistration>(v) ||
+            std::holds_alternative<color::SwatchColor>(v) || std::holds_alternative<color::SwatchTint>(v))
+          return ex_.sw(*stop.swatch);
+      }
     }
-    const auto same = std::ranges::find_if(known_, [&](const auto& entry) { return entry.first == stop.color; });
-    if (same != known_.end()) return same->second;
+    if (const std::optional<ColorKey> key = key_of(stop.color))
+      if (const auto same = known_.find(*key); same != known_.end()) return same->second;
     std::string self = "Color/" + ex_.fresh();
     // A colour swatch may be named like a counter id.
     while (swatch_ids_.contains(self)) self = "Color/" + ex_.fresh();
     colors_.push_back(color_el(self, "Process", stop.color, "Normal", "$ID/", {true, true, false}));
-    known_.emplace_back(stop.color, self);
+    remember(stop.color, self);
     return self;
+  }
+
+  // Colours are identical when their models and components are equal; a NaN component equals
+  // nothing, so such a colour is never looked up.
+  using ColorKey = std::pair<std::size_t, std::array<float, 4>>;
+  static std::optional<ColorKey> key_of(const color::Color& c) {
+    ColorKey key{c.value.index(), {}};
+    if (const auto* rgb = std::get_if<color::Color::Rgb>(&c.value)) key.second = {rgb->r, rgb->g, rgb->b, 0};
+    else if (const auto* cmyk = std::get_if<color::Color::Cmyk>(&c.value)) key.second = {cmyk->c, cmyk->m, cmyk->y, cmyk->k};
+    else key.second = {std::get<color::Color::Gray>(c.value).k, 0, 0, 0};
+    if (std::ranges::any_of(key.second, [](float v) { return std::isnan(v); })) return std::nullopt;
+    return key;
+  }
+  // The first colour of a value keeps it.
+  void remember(const color::Color& c, const std::string& self) {
+    if (const std::optional<ColorKey> key = key_of(c)) known_.emplace(*key, self);
   }
 
   void gradients() {
@@ -250,8 +273,11 @@ class GraphicWriter {
   Ex& ex_;
   const doc::Document& d_;
   std::vector<xml::El> colors_, inks_, tints_, gradients_;
-  /// (colour, `Self`) of the colour swatches and the stop colours made so far.
-  std::vector<std::pair<color::Color, std::string>> known_;
+  /// `Self` of the colour swatches and the stop colours made so far, by value.
+  std::map<ColorKey, std::string> known_;
+  std::unordered_map<std::string, const color::Swatch*> by_name_;
+  std::unordered_set<std::string> to_process_;
+  std::unordered_map<std::string, std::string> aliases_;
   std::set<std::string> used_, written_, strokes_written_, swatch_ids_;
 };
 
