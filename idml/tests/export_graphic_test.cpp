@@ -242,7 +242,10 @@ TEST_F(IdmlExportGraphicChecked, EverySwatchAndStrokeReferenceResolvesAndEverySe
   add(d, spot("Gold", color::Color::cmyk(0, 0.2f, 1, 0)));
   d.color_groups = {{"A:1", {"Gold", "Pale"}}, {"A:1", {"Clear"}}, {"B", {"Sky Blue"}}};
   d.stroke_styles = {{"S:1", {doc::StrokeType::Dashed{{3, 3}}}}, {"S:1", {doc::StrokeType::Dotted{}}}};
-  std::vector<doc::Item> items;
+  // Variables of one name, and one spelt like a fixed cross-reference variable.
+  auto& variables = d.text_variables.make_mut();
+  for (const char* name : {"V:1", "V:1", "V%3a1", "<?AID 001b?>TV XRefPageNumber"})
+    variables.push_back(doc::TextVariable::make(name, doc::var_kind::Custom{"x"}));
   for (const char* swatch : {"Sky/Blue", "Pale", "Gold", "Clear", "u1"}) {
     doc::Item it = doc::Item::make(doc::ItemId{d.alloc()}, d.layers.front().id, doc::Shape::rectangle,
                                    geom::shapes::rectangle({0, 0, 10, 10}));

@@ -9,6 +9,7 @@
 #include <limits>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <fmt/format.h>
@@ -223,8 +224,12 @@ TEST(IdmlExportDesignmap, RootChildrenInOrder) {
   EXPECT_EQ(root.get("StoryList"), uid(d.stories->begin()->first.value));
   EXPECT_EQ(locals(root), (std::vector<std::string>{
                               "Language", "Language", "idPkg:Graphic", "idPkg:Fonts", "idPkg:Styles", "NumberingList",
-                              "idPkg:Preferences", "Condition", "TextVariable", "TextVariable", "Layer", "Layer",
-                              "idPkg:MasterSpread", "idPkg:Spread", "Section", "idPkg:Story", "ColorGroup"}));
+                              "idPkg:Preferences", "Condition", "TextVariable", "TextVariable",
+                              // the document's seven default variables
+                              "TextVariable", "TextVariable", "TextVariable", "TextVariable", "TextVariable",
+                              "TextVariable", "TextVariable", "Layer", "Layer", "idPkg:MasterSpread", "idPkg:Spread",
+                              "Section", "idPkg:Story", "ColorGroup"}));
+  ASSERT_EQ(d.text_variables->size(), 7u);
   std::vector<const xml::El*> layers;
   for (const xml::El& layer : root.find_all("Layer")) layers.push_back(&layer);
   ASSERT_EQ(layers.size(), 2u);
@@ -349,6 +354,70 @@ TEST(IdmlExportDesignmap, RootColourGroupAndHyperlinks) {
   EXPECT_EQ(members, want);
   EXPECT_EQ(members.size(), d.swatches->size() - 1);
   EXPECT_EQ(ex.counter(), before + 2);  // the hyperlink's id, then the group's
+}
+
+TEST(IdmlExportResources, TextVariablesByKindWithUniqueIds) {
+  namespace k = doc::var_kind;
+  const auto var = [](std::string name, doc::VarKind kind) {
+    doc::TextVariable v = doc::TextVariable::make(std::move(name), std::move(kind));
+    v.before = "<";
+    v.after = "\"";
+    return v;
+  };
+  struct Case {
+    doc::TextVariable variable;
+    std::string self, type, element;
+    std::vector<std::string> attrs;  // name=value after TextBefore, TextAfter last unless imported
+  };
+  const std::vector<Case> cases = {
+      {var("A:b", k::Custom{"x<y"}), "dTextVariablenA%3ab", "CustomTextType", "CustomTextVariablePreference",
+       {"Contents=x<y"}},
+      {var("A:b", k::LastPageNumber{true}), "dTextVariablenA%3ab 2", "LastPageNumberType",
+       "PageNumberVariablePreference", {"Format=Current", "Scope=SectionScope"}},
+      {var("A%3ab", k::ChapterNumber{}), "dTextVariablenA%253ab", "ChapterNumberType",
+       "ChapterNumberVariablePreference", {"Format=Current"}},
+      {var("F", k::FileName{true}), "dTextVariablenF", "FileNameType", "FileNameVariablePreference",
+       {"IncludePath=false", "IncludeExtension=true"}},
+      {var("C", k::CreationDate{"yyyy"}), "dTextVariablenC", "CreationDateType", "DateVariablePreference",
+       {"Format=yyyy"}},
+      {var("M", k::ModificationDate{"MM"}), "dTextVariablenM", "ModificationDateType", "DateVariablePreference",
+       {"Format=MM"}},
+      {var("O", k::OutputDate{"dd"}), "dTextVariablenO", "OutputDateType", "DateVariablePreference", {"Format=dd"}},
+      {var("H", k::RunningHeader{"Head:1", doc::Use::last_on_page, false}), "dTextVariablenH",
+       "MatchParagraphStyleType", "MatchParagraphStylePreference",
+       {"AppliedParagraphStyle=ParagraphStyle/Head\\%3a1", "SearchStrategy=LastOnPage", "ChangeCase=None",
+        "DeleteEndPunctuation=false"}},
+      {var("R", k::RunningHeader{"[None]", doc::Use::first_on_page, true}), "dTextVariablenR",
+       "MatchCharacterStyleType", "MatchCharacterStylePreference",
+       {"AppliedCharacterStyle=CharacterStyle/$ID/[No character style]", "SearchStrategy=FirstOnPage",
+        "ChangeCase=None", "DeleteEndPunctuation=false"}},
+      {var("I", k::Imported{"XType", "res", "XPref", {{{"K", "V"}}}}), "dTextVariablenI", "XType", "XPref", {"K=V"}},
+      {var("J", k::Imported{"YType", "res", "", {}}), "dTextVariablenJ", "YType", "", {}},
+  };
+  std::unordered_set<std::string> used;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.self);
+    const xml::El el = designmap_res::text_variable_el(c.variable, used);
+    EXPECT_EQ(attr(el, "Self"), c.self);
+    EXPECT_EQ(attr(el, "Name"), c.variable.name);
+    EXPECT_EQ(attr(el, "VariableType"), c.type);
+    const xml::El* pref = el.elements().empty() ? nullptr : &el.elements().front();
+    if (c.element.empty()) {
+      EXPECT_EQ(pref, nullptr);
+      continue;
+    }
+    ASSERT_NE(pref, nullptr);
+    EXPECT_EQ(pref->name.view(), c.element);
+    std::vector<std::string> got;
+    for (const auto& [name, value] : pref->attrs) got.push_back(fmt::format("{}={}", name.view(), value));
+    std::vector<std::string> want = c.attrs;
+    if (!std::holds_alternative<k::Imported>(c.variable.kind)) {
+      want.insert(want.begin(), "TextBefore=<");
+      want.push_back("TextAfter=\"");
+    }
+    EXPECT_EQ(got, want);
+  }
+  EXPECT_EQ(used.size(), cases.size());
 }
 
 TEST(IdmlExportResources, XmpDatesAndLayerColours) {
