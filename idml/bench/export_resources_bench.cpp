@@ -1,5 +1,6 @@
-// The graphic and preferences parts of the IDML export by the number of swatches (a third each
-// colours, tints and three-stop gradients, in groups of 100, with a stroke style per ten swatches;
+// The graphic and preferences parts and the designmap of the IDML export by the number of swatches
+// (a third each colours, tints and three-stop gradients, in groups of 100, with a stroke style per
+// ten swatches and a text variable per 25: 5,000 swatches, 50 groups, 500 styles, 200 variables;
 // the cost per doubling is the ratio of neighbouring rows; 0 is the default swatches alone, to set
 // beside BM_Export's 200 pages), and the whole export of the 5,000-swatch document.
 
@@ -13,6 +14,7 @@
 #include "color/swatch.h"
 #include "doc/new_document.h"
 #include "idml/bench/export_run.h"
+#include "idml/export/designmap.h"
 #include "idml/export/graphic.h"
 #include "idml/export/preferences.h"
 
@@ -42,6 +44,9 @@ doc::Document document_of(std::size_t swatches) {
     d.color_groups.back().swatches.push_back(name);
     if (i % 10 == 0)
       d.stroke_styles.push_back({fmt::format("Style:{}", i / 10), {doc::StrokeType::Dashed{{4, 2, 1, 2}}}});
+    if (i % 25 == 0)
+      d.text_variables.make_mut().push_back(
+          doc::TextVariable::make(fmt::format("Variable:{}", i / 25), doc::var_kind::Custom{"text"}));
   }
   return d;
 }
@@ -53,6 +58,7 @@ void BM_ExportResourceParts(benchmark::State& state) {
     Ex ex(d, options);
     benchmark::DoNotOptimize(graphic_part(ex));
     benchmark::DoNotOptimize(preferences_part(ex));
+    benchmark::DoNotOptimize(designmap(ex, {}));
   }
 }
 BENCHMARK(BM_ExportResourceParts)->Arg(0)->Arg(1250)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
