@@ -15,10 +15,24 @@ namespace {
 constexpr std::uint64_t k_max = std::numeric_limits<std::uint64_t>::max();
 
 std::string_view swatch_prefix(const color::SwatchValue& value) {
-  if (std::holds_alternative<color::SwatchNone>(value)) return "Swatch";
   if (std::holds_alternative<color::SwatchTint>(value)) return "Tint";
   if (std::holds_alternative<color::SwatchGradient>(value)) return "Gradient";
   return "Color";
+}
+
+// Nothing, the paper and the registration colour exist once in a package, whatever a swatch
+// holding them is called.
+std::optional<std::string_view> fixed_self(const color::SwatchValue& value) {
+  if (std::holds_alternative<color::SwatchNone>(value)) return "Swatch/None";
+  if (std::holds_alternative<color::SwatchPaper>(value)) return "Color/Paper";
+  if (std::holds_alternative<color::SwatchRegistration>(value)) return "Color/Registration";
+  return std::nullopt;
+}
+
+bool written_stroke_style(const doc::StrokeType& type) {
+  return std::holds_alternative<doc::StrokeType::Dashed>(type.kind) ||
+         std::holds_alternative<doc::StrokeType::Dotted>(type.kind) ||
+         std::holds_alternative<doc::StrokeType::Stripes>(type.kind);
 }
 
 }  // namespace
@@ -31,11 +45,24 @@ Ex::Ex(const doc::Document& doc, const ExportOptions& opts)
   std::unordered_set<std::string> used{"Swatch/None", "Color/Paper", "Color/Black", "Color/Registration"};
   for (const color::Swatch& s : *doc.swatches) {
     if (swatches.contains(s.name)) continue;
+    if (const std::optional<std::string_view> fixed = fixed_self(s.value)) {
+      swatches.emplace(s.name, *fixed);
+      continue;
+    }
     const std::string base = fmt::format("{}/{}", swatch_prefix(s.value), values::escape_id(s.name));
     std::string id = base;
     for (std::uint64_t n = 2; used.contains(id); ++n) id = fmt::format("{} {}", base, n);
     used.insert(id);
     swatches.emplace(s.name, std::move(id));
+  }
+  std::unordered_set<std::string> stroke_ids;
+  for (const doc::StrokeStyleDef& style : doc.stroke_styles) {
+    if (stroke_styles.contains(style.name) || !written_stroke_style(style.kind)) continue;
+    const std::string base = "CustomStrokeStyle/" + values::escape_id(style.name);
+    std::string id = base;
+    for (std::uint64_t n = 2; stroke_ids.contains(id); ++n) id = fmt::format("{} {}", base, n);
+    stroke_ids.insert(id);
+    stroke_styles.emplace(style.name, std::move(id));
   }
   // 2. A frame listed in two stories keeps the later story's neighbours.
   for (const auto& [story_id, story] : *doc.stories) {
@@ -61,6 +88,15 @@ void Ex::skip() noexcept {
 std::string Ex::sw(std::string_view name) const {
   const auto found = swatches.find(std::string(name));
   return found == swatches.end() ? std::string(k_no_swatch) : found->second;
+}
+
+std::string Ex::stroke_ref(const doc::StrokeType& type) const {
+  if (const auto* style = std::get_if<doc::StrokeType::Style>(&type.kind)) {
+    if (const auto found = stroke_styles.find(style->name); found != stroke_styles.end()) return found->second;
+    // Resolved as drawing resolves it: a missing style, or one naming another, draws solid.
+    return values::stroke_type_out(document.stroke_kind(type));
+  }
+  return values::stroke_type_out(type);
 }
 
 std::string uid(std::uint64_t id) { return fmt::format("u{:x}", id); }

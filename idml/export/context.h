@@ -59,6 +59,9 @@ class Ex {
   const ExportOptions& options;
   /// Swatch name → `Self`; the first swatch of a name wins, and no two names share an id.
   std::unordered_map<std::string, std::string> swatches;
+  /// Stroke style name → `Self` of the styles the graphic part writes (dash, dot and stripe
+  /// patterns); the first style of a name wins, and no two share an id.
+  std::unordered_map<std::string, std::string> stroke_styles;
   std::unordered_map<doc::ItemId, Thread> threads;
   /// Family → styles, in name order, as the font references were written.
   std::map<std::string, std::set<std::string>> fonts;
@@ -76,6 +79,9 @@ class Ex {
   void skip() noexcept;
   /// The swatch's `Self`; "Swatch/None" for a name with no row.
   [[nodiscard]] std::string sw(std::string_view name) const;
+  /// The `StrokeType` reference: a written stroke style by its `Self`, any other style by the
+  /// built-in kind it draws as.
+  [[nodiscard]] std::string stroke_ref(const doc::StrokeType& type) const;
 
  private:
   std::uint64_t counter_;

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -71,6 +75,63 @@ xml::El xref_number_variable(std::string_view which, std::string_view type) {
       .attr("VariableType", type);
 }
 
+std::string paragraph_self(std::string_view name) {
+  return values::style_self("ParagraphStyle", values::k_paragraph_builtins, name);
+}
+
+std::string character_self(std::string_view name) {
+  return name == "[None]" ? std::string("CharacterStyle/$ID/[No character style]")
+                          : values::style_self("CharacterStyle", values::k_character_builtins, name);
+}
+
+// The variable's type and its preference element without `TextAfter`; no element for an imported
+// variable that came without one.
+std::pair<std::string, std::optional<xml::El>> variable_kind(const doc::TextVariable& v) {
+  namespace k = doc::var_kind;
+  const auto pref = [&](std::string_view name) { return xml::El::make(name).attr("TextBefore", v.before); };
+  const auto date = [&](std::string_view type, const std::string& format) {
+    return std::pair{std::string(type), std::optional{pref("DateVariablePreference").attr("Format", format)}};
+  };
+  return std::visit(
+      [&](const auto& kind) -> std::pair<std::string, std::optional<xml::El>> {
+        using K = std::decay_t<decltype(kind)>;
+        if constexpr (std::is_same_v<K, k::Custom>) {
+          return {"CustomTextType", pref("CustomTextVariablePreference").attr("Contents", kind.text)};
+        } else if constexpr (std::is_same_v<K, k::LastPageNumber>) {
+          return {"LastPageNumberType", pref("PageNumberVariablePreference")
+                                            .attr("Format", "Current")
+                                            .attr("Scope", kind.section ? "SectionScope" : "DocumentScope")};
+        } else if constexpr (std::is_same_v<K, k::ChapterNumber>) {
+          return {"ChapterNumberType", pref("ChapterNumberVariablePreference").attr("Format", "Current")};
+        } else if constexpr (std::is_same_v<K, k::FileName>) {
+          return {"FileNameType", pref("FileNameVariablePreference")
+                                      .attr("IncludePath", "false")
+                                      .attr("IncludeExtension", bool_s(kind.extension))};
+        } else if constexpr (std::is_same_v<K, k::CreationDate>) {
+          return date("CreationDateType", kind.format);
+        } else if constexpr (std::is_same_v<K, k::ModificationDate>) {
+          return date("ModificationDateType", kind.format);
+        } else if constexpr (std::is_same_v<K, k::OutputDate>) {
+          return date("OutputDateType", kind.format);
+        } else if constexpr (std::is_same_v<K, k::RunningHeader>) {
+          xml::El el = kind.character ? pref("MatchCharacterStylePreference")
+                                            .attr("AppliedCharacterStyle", character_self(kind.style))
+                                      : pref("MatchParagraphStylePreference")
+                                            .attr("AppliedParagraphStyle", paragraph_self(kind.style));
+          el.set("SearchStrategy", kind.use == doc::Use::last_on_page ? "LastOnPage" : "FirstOnPage");
+          el.set("ChangeCase", "None");
+          el.set("DeleteEndPunctuation", "false");
+          return {kind.character ? "MatchCharacterStyleType" : "MatchParagraphStyleType", std::move(el)};
+        } else {
+          if (kind.settings_element.empty()) return {kind.variable_type, std::nullopt};
+          xml::El el = xml::El::make(kind.settings_element);
+          for (const auto& [key, value] : kind.settings) el.attrs.emplace_back(xml::Name(key), value);
+          return {kind.variable_type, std::move(el)};
+        }
+      },
+      v.kind);
+}
+
 xml::El ref(std::string_view kind, std::string_view src) {
   return xml::El::make(fmt::format("idPkg:{}", kind)).attr("src", src);
 }
@@ -105,14 +166,14 @@ xml::El root_color_group(Ex& ex) {
                       .attr("Name", "[Root Color Group]")
                       .attr("IsRootColorGroup", "true");
   const std::uint64_t g = ex.counter() + 1;
-  std::vector<std::string> listed;
+  std::unordered_set<std::string> listed;
   for (const color::Swatch& s : *ex.document.swatches) {
     std::string self = ex.sw(s.name);
-    if (std::ranges::find(listed, self) != listed.end()) continue;
+    if (listed.contains(self)) continue;
     group.push(xml::El::make("ColorGroupSwatch")
                    .attr("Self", fmt::format("u{:x}ColorGroupSwatch{:x}", g, listed.size()))
                    .attr("SwatchItemRef", self));
-    listed.push_back(std::move(self));
+    listed.insert(std::move(self));
   }
   ex.skip();
   return group;
@@ -202,6 +263,9 @@ std::string designmap(Ex& ex, const PartNames& names) {
   for (const doc::Condition& c : d.conditions) root.push(condition_el(c));
   root.push(xref_number_variable("XRefChapterNumber", "XrefChapterNumberType"));
   root.push(xref_number_variable("XRefPageNumber", "XrefPageNumberType"));
+  std::unordered_set<std::string> variable_ids;
+  for (const xml::El& fixed : root.find_all("TextVariable")) variable_ids.emplace(fixed.get("Self").value_or(""));
+  for (const doc::TextVariable& v : *d.text_variables) root.push(designmap_res::text_variable_el(v, variable_ids));
   // 9. The last layer first.
   for (auto layer = d.layers.rbegin(); layer != d.layers.rend(); ++layer) root.push(designmap_res::layer_el(*layer));
   // 10.–12.
@@ -240,6 +304,21 @@ xml::El layer_el(const doc::Layer& layer) {
   std::vector<xml::El> props;
   props.push_back(std::move(color));
   return with_props(std::move(el), std::move(props));
+}
+
+xml::El text_variable_el(const doc::TextVariable& variable, std::unordered_set<std::string>& used) {
+  // Escaped and numbered on a repeat: a name may hold ":" and two variables may share one.
+  const std::string base = "dTextVariablen" + values::escape_id(variable.name);
+  std::string self = base;
+  for (std::uint64_t n = 2; used.contains(self); ++n) self = fmt::format("{} {}", base, n);
+  used.insert(self);
+  auto [type, pref] = variable_kind(variable);
+  xml::El el = xml::El::make("TextVariable").attr("Self", self).attr("Name", variable.name).attr("VariableType", type);
+  if (pref) {
+    if (!std::holds_alternative<doc::var_kind::Imported>(variable.kind)) pref->set("TextAfter", variable.after);
+    el.push(std::move(*pref));
+  }
+  return el;
 }
 
 std::string xmp_date(std::int64_t seconds) {

@@ -2,10 +2,11 @@
 // The designmap: the package's table of contents and the home of the document-wide objects that
 // have no part of their own. Written last, so that it names every part made before it and writes
 // out what the story writer collected. The XMP packet and the layer element are the designmap
-// resources the package needs from the start; the other resource elements (mojikumi tables, text
-// variables, cross-reference formats) are not written yet.
+// resources the package needs from the start, with the document's text variables; the other
+// resource elements (mojikumi tables, cross-reference formats) are not written yet.
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "doc/document.h"
@@ -31,6 +32,9 @@ struct PartNames {
 
 namespace designmap_res {
 
+/// `TextVariable` with its preference element; its `Self` is the escaped name, numbered " 2",
+/// " 3", … past the ids in `used`, which it joins.
+[[nodiscard]] xml::El text_variable_el(const doc::TextVariable& variable, std::unordered_set<std::string>& used);
 /// `Layer`, its colour by name when it is a named layer colour, else as three numbers.
 [[nodiscard]] xml::El layer_el(const doc::Layer& layer);
 /// The XMP packet of META-INF/metadata.xml: the document's creation and modification times (a

@@ -4,6 +4,9 @@
 
 #include "format/zip_writer.h"
 #include "idml/export/designmap.h"
+#include "idml/export/graphic.h"
+#include "idml/export/preferences.h"
+#include "idml/xml/parse.h"
 #include "idml/xml/write.h"
 
 namespace vt::idml::exporter {
@@ -23,6 +26,10 @@ std::string advice(const PackSettings& settings) {
 std::optional<std::string> size_refusal(const std::vector<Part>& parts, const PackSettings& settings) {
   std::uint64_t total = k_media_type.size();
   for (const Part& part : parts) {
+    if (part.depth > xml::k_max_depth)
+      return fmt::format("IDML export: {} would nest {} elements inside one another, more than the {} the import reads; "
+                         "ungroup the most deeply nested groups",
+                         part.name, part.depth, xml::k_max_depth);
     if (part.text.size() > settings.limits.part)
       return fmt::format("IDML export: {} would be {} bytes, more than the {}-byte part limit{}", part.name,
                          part.text.size(), settings.limits.part, advice(settings));
@@ -60,10 +67,12 @@ std::vector<Part> build(Ex& ex) {
     spreads.push_back(spread_part(ex, *spread, false, first_page));
     first_page += spread->pages.size();
   }
-  // 4.–6. The graphic, fonts and preferences parts (their writers are not built yet).
-  std::string graphic = root_part("Graphic");
+  // 4.
+  std::string graphic = graphic_part(ex);
+  // 5. The fonts part (its writer is not built yet).
   std::string fonts = root_part("Fonts");
-  std::string preferences = root_part("Preferences");
+  // 6.
+  std::string preferences = preferences_part(ex);
   // 7.–8.
   PartNames names;
   for (const Part& part : parents) names.parents.push_back(part.name);

@@ -215,7 +215,7 @@ void stroke_attrs(const Ex& ex, xml::El& e, const doc::Stroke& s) {
   e.set("StrokeColor", ex.sw(s.swatch));
   e.set("StrokeWeight", s.is_none() ? std::string("0") : values::num(s.weight));
   e.set("StrokeTint", pct(s.tint));
-  e.set("StrokeType", values::stroke_type_out(s.kind));
+  e.set("StrokeType", ex.stroke_ref(s.kind));
   e.set("StrokeAlignment", names::stroke_align_out(s.align));
   e.set("EndCap", names::cap_out(s.cap));
   e.set("EndJoin", names::join_out(s.join));

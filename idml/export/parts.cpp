@@ -1,6 +1,9 @@
 #include "idml/export/parts.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -36,16 +39,30 @@ xml::El story_el(Ex& ex, const doc::Story& story) {
       .child(story_preference(story));
 }
 
+std::size_t open_depth(const xml::El& root) {
+  // Groups nest as deep as the document lets them: no recursion.
+  std::size_t deepest = 0;
+  std::vector<std::pair<const xml::El*, std::size_t>> stack{{&root, 1}};
+  while (!stack.empty()) {
+    const auto [el, depth] = stack.back();
+    stack.pop_back();
+    if (el->children.empty()) continue;
+    deepest = std::max(deepest, depth);
+    for (const xml::El& child : el->elements()) stack.emplace_back(&child, depth + 1);
+  }
+  return deepest;
+}
+
 Part story_part(Ex& ex, const doc::Story& story) {
   xml::El root = pkg_root("Story").child(story_el(ex, story));
-  return {story_entry(story.id), xml::document(root)};
+  return {story_entry(story.id), xml::document(root), open_depth(root)};
 }
 
 Part spread_part(Ex& ex, const doc::Spread& spread, bool parent, std::size_t first_page) {
   xml::El element = spread_common(ex, spread, parent, first_page);
   if (parent) element.name = xml::Name("MasterSpread");
   xml::El root = pkg_root(parent ? "MasterSpread" : "Spread").child(std::move(element));
-  return {parent ? parent_entry(spread.id) : spread_entry(spread.id), xml::document(root)};
+  return {parent ? parent_entry(spread.id) : spread_entry(spread.id), xml::document(root), open_depth(root)};
 }
 
 }  // namespace vt::idml::exporter

@@ -17,7 +17,12 @@ namespace vt::idml::exporter {
 struct Part {
   std::string name;
   std::string text;
+  /// Elements open at once at the deepest point (an element without children opens none).
+  std::size_t depth = 0;
 };
+
+/// The open depth `Part::depth` counts: the import refuses a part past 256.
+[[nodiscard]] std::size_t open_depth(const xml::El& root);
 
 [[nodiscard]] std::string story_entry(doc::StoryId id);
 [[nodiscard]] std::string spread_entry(doc::SpreadId id);

@@ -320,14 +320,14 @@ TEST_F(IdmlExportChecked, EveryReferenceOfPagesItemsAndThreadsResolves) {
     ASSERT_EQ(checked.status, 0) << checked.out;
     const auto report = base::json::parse(checked.out);
     ASSERT_TRUE(report) << checked.out;
-    // Object styles and process colours are the styles and graphic parts' elements, which are not
-    // written yet; every other reference (stories, threads, layers, parents, overrides, the
-    // special swatches the items use, sections) resolves.
+    // Object styles are the styles part's elements, which is not written yet; every other
+    // reference (stories, threads, layers, parents, overrides, swatches, stroke styles, sections)
+    // resolves.
     std::size_t styles = 0;
     for (const auto& p : (*report)["problems"]) {
       const std::string text = p.get<std::string>();
       if (text.starts_with("AppliedObjectStyle of ")) ++styles;
-      else if (!text.starts_with("SwatchItemRef of ColorGroupSwatch ")) ADD_FAILURE() << text;
+      else ADD_FAILURE() << text;
     }
     EXPECT_GT(styles, 0u);
     // The spreads hold what was written: the page items' own Selfs are among the package's.
@@ -479,21 +479,7 @@ void expect_same_pages(const doc::Spread& a, const doc::Spread& b) {
   }
 }
 
-TEST(IdmlExportRoundTrip, PagesLayersSectionsAndItemsReadBack) {
-  const doc::Document d = drawn();
-  const Reimported r = reimported(exported(d));
-  EXPECT_TRUE(r.report.empty()) << fmt::format("{}", fmt::join(r.report, "\n"));
-  // Only the readers not built yet may have met something.
-  const std::vector<std::string> unread{"ColorGroup", "NumberingList"};
-  EXPECT_EQ(r.not_built, unread);
-  const doc::Document& back = r.document;
-  ASSERT_EQ(back.layers.size(), d.layers.size());
-  for (std::size_t i = 0; i < d.layers.size(); ++i) EXPECT_EQ(back.layers[i].name, d.layers[i].name);
-  ASSERT_EQ(back.sections.size(), d.sections.size());
-  for (std::size_t i = 0; i < d.sections.size(); ++i) {
-    EXPECT_EQ(back.sections[i].start, d.sections[i].start);
-    EXPECT_EQ(back.sections[i].start_number, d.sections[i].start_number);
-  }
+void expect_same_spreads(const doc::Document& d, const doc::Document& back) {
   for (const auto& [ours, theirs] : {std::pair{&*d.parents, &*back.parents}, {&*d.spreads, &*back.spreads}}) {
     ASSERT_EQ(theirs->size(), ours->size());
     for (std::size_t s = 0; s < ours->size(); ++s) {
@@ -509,6 +495,24 @@ TEST(IdmlExportRoundTrip, PagesLayersSectionsAndItemsReadBack) {
       for (std::size_t i = 0; i < a.items.size(); ++i) expect_same_item(d, *a.items[i], back, *b.items[i]);
     }
   }
+}
+
+TEST(IdmlExportRoundTrip, PagesLayersSectionsAndItemsReadBack) {
+  const doc::Document d = drawn();
+  const Reimported r = reimported(exported(d));
+  EXPECT_TRUE(r.report.empty()) << fmt::format("{}", fmt::join(r.report, "\n"));
+  // Only the readers not built yet may have met something.
+  const std::vector<std::string> unread{"Color", "Ink", "Swatch", "ColorGroup", "NumberingList"};
+  EXPECT_EQ(r.not_built, unread);
+  const doc::Document& back = r.document;
+  ASSERT_EQ(back.layers.size(), d.layers.size());
+  for (std::size_t i = 0; i < d.layers.size(); ++i) EXPECT_EQ(back.layers[i].name, d.layers[i].name);
+  ASSERT_EQ(back.sections.size(), d.sections.size());
+  for (std::size_t i = 0; i < d.sections.size(); ++i) {
+    EXPECT_EQ(back.sections[i].start, d.sections[i].start);
+    EXPECT_EQ(back.sections[i].start_number, d.sections[i].start_number);
+  }
+  expect_same_spreads(d, back);
   // Every page draws the same pixels.
   render::Renderer renderer;
   compose::cache::Cache ours{compose::cache_seams()}, theirs{compose::cache_seams()};
@@ -524,6 +528,83 @@ TEST(IdmlExportRoundTrip, PagesLayersSectionsAndItemsReadBack) {
   // ids; from then on the round trip writes the same bytes.
   const Bytes second = exported(back);
   EXPECT_EQ(exported(reimported(second).document), second);
+}
+
+TEST(IdmlExportRoundTrip, PreferencesReadBackWithThePagesTheyPlace) {
+  // The ruler origin places the guides and facing pages place the pages on their spreads: the
+  // import reads both from the preferences before it reads a spread.
+  for (const bool facing : {true, false}) {
+    for (const doc::RulerOrigin origin : {doc::RulerOrigin::spread, doc::RulerOrigin::page, doc::RulerOrigin::spine}) {
+      SCOPED_TRACE(fmt::format("facing {} origin {}", facing, static_cast<int>(origin)));
+      doc::Document d = drawn();
+      doc::DocSettings& s = d.settings;
+      s.facing_pages = facing;
+      // Without facing pages every page is a single one, however its spread is made up.
+      if (!facing)
+        for (auto* list : {&d.spreads, &d.parents})
+          for (auto& spread : list->make_mut())
+            for (doc::Page& page : spread.make_mut().pages) page.side = doc::PageSide::single;
+      s.ruler_origin = origin;
+      s.page_width = 500;
+      s.page_height = 700;
+      s.right_to_left_binding = true;
+      s.primary_text_frame = true;
+      s.bleed = {9, 8, 7, 6};
+      s.slug = {1, 2, 3, 4};
+      s.intent = doc::Intent::web;
+      s.horizontal_units = geom::Unit::millimeters;
+      s.vertical_units = geom::Unit::inches;
+      s.keyboard_increment = 0.25;
+      s.grid = {.horizontal = 36, .vertical = 18, .subdivisions = 3, .color = s.grid.color, .in_back = false};
+      s.baseline_grid.start = 40;
+      s.baseline_grid.increment = 14;
+      s.baseline_grid.view_threshold = 0.5;
+      s.baseline_grid.relative_to = doc::GridRelative::top_margin;
+      s.pasteboard = {100, 50};
+      s.advanced_type = {60, 30, 55, 20};
+      s.blend_space = doc::BlendSpace::rgb;
+      s.overprint_black = false;
+      s.column_guides_locked = false;
+      s.epub_split.kind = doc::EpubSplit::ExportTags{};
+      doc::FootnoteOptions& notes = d.footnote_options.make_mut();
+      notes.start_at = 4;
+      notes.prefix = "[";
+      notes.suffix = "]";
+      notes.restart = doc::NoteRestart::section;
+      notes.affix_in = doc::AffixIn::both;
+      notes.separator = ". ";
+      notes.space_between = 3;
+      notes.space_before = 5;
+      notes.span_columns = true;
+      notes.rule = {.on = false, .weight = 0.5, .color = "[Registration]", .tint = 0.5f, .width = 100, .offset = 2,
+                    .left_indent = 6};
+      const Reimported r = reimported(exported(d));
+      EXPECT_TRUE(r.report.empty()) << fmt::format("{}", fmt::join(r.report, "\n"));
+      const doc::DocSettings& b = r.document.settings;
+      EXPECT_EQ(b.facing_pages, facing);
+      EXPECT_EQ(b.ruler_origin, origin);
+      EXPECT_EQ(b.page_width, s.page_width);
+      EXPECT_EQ(b.page_height, s.page_height);
+      EXPECT_EQ(b.right_to_left_binding, s.right_to_left_binding);
+      EXPECT_EQ(b.primary_text_frame, s.primary_text_frame);
+      EXPECT_EQ(b.bleed, s.bleed);
+      EXPECT_EQ(b.slug, s.slug);
+      EXPECT_EQ(b.intent, s.intent);
+      EXPECT_EQ(b.horizontal_units, s.horizontal_units);
+      EXPECT_EQ(b.vertical_units, s.vertical_units);
+      EXPECT_EQ(b.keyboard_increment, s.keyboard_increment);
+      EXPECT_EQ(b.grid, s.grid);
+      EXPECT_EQ(b.baseline_grid, s.baseline_grid);
+      EXPECT_EQ(b.pasteboard, s.pasteboard);
+      EXPECT_EQ(b.advanced_type, s.advanced_type);
+      EXPECT_EQ(b.blend_space, s.blend_space);
+      EXPECT_EQ(b.overprint_black, s.overprint_black);
+      EXPECT_EQ(b.column_guides_locked, s.column_guides_locked);
+      EXPECT_EQ(b.epub_split, s.epub_split);
+      EXPECT_EQ(*r.document.footnote_options, notes);
+      expect_same_spreads(d, r.document);
+    }
+  }
 }
 
 }  // namespace

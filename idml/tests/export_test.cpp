@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <fmt/format.h>
@@ -17,6 +19,7 @@
 #include "base/tests/tool_run.h"
 #include "color/swatch.h"
 #include "doc/new_document.h"
+#include "geom/shapes.h"
 #include "idml/export/designmap.h"
 #include "idml/tests/export_kit.h"
 #include "idml/import/entry.h"
@@ -130,6 +133,7 @@ TEST(IdmlExportContext, SwatchTable) {
       color::Swatch::color("Black", color::Color::rgb(0, 0, 0)),
       color::Swatch{.name = "Light", .value = color::SwatchTint{.base = "Black", .tint = 0.5f}},
       color::Swatch{.name = "Fade", .value = color::SwatchGradient{}},
+      // Nothing exists once in a package, whatever its swatch is called.
       color::Swatch{.name = "Nothing", .value = color::SwatchNone{}},
       color::Swatch::color("Blue:Dark", color::Color::rgb(1, 0, 0)),
       color::Swatch::color("100%", color::Color::rgb(1, 0, 0)),
@@ -140,7 +144,7 @@ TEST(IdmlExportContext, SwatchTable) {
       {"[None]", "Swatch/None"},      {"[Paper]", "Color/Paper"},   {"[Black]", "Color/Black"},
       {"[Registration]", "Color/Registration"}, {"Blue:Dark", "Color/Blue%3aDark"}, {"Paper", "Color/Paper 2"},
       {"Black", "Color/Black 2"},     {"Light", "Tint/Light"},      {"Fade", "Gradient/Fade"},
-      {"Nothing", "Swatch/Nothing"},  {"100%", "Color/100%25"},     {"Unknown", "Swatch/None"}};
+      {"Nothing", "Swatch/None"},     {"100%", "Color/100%25"},     {"Unknown", "Swatch/None"}};
   for (const auto& [name, self] : want) EXPECT_EQ(ex.sw(name), self) << name;
   EXPECT_EQ(ex.swatches.size(), want.size() - 1);
 }
@@ -220,8 +224,12 @@ TEST(IdmlExportDesignmap, RootChildrenInOrder) {
   EXPECT_EQ(root.get("StoryList"), uid(d.stories->begin()->first.value));
   EXPECT_EQ(locals(root), (std::vector<std::string>{
                               "Language", "Language", "idPkg:Graphic", "idPkg:Fonts", "idPkg:Styles", "NumberingList",
-                              "idPkg:Preferences", "Condition", "TextVariable", "TextVariable", "Layer", "Layer",
-                              "idPkg:MasterSpread", "idPkg:Spread", "Section", "idPkg:Story", "ColorGroup"}));
+                              "idPkg:Preferences", "Condition", "TextVariable", "TextVariable",
+                              // the document's seven default variables
+                              "TextVariable", "TextVariable", "TextVariable", "TextVariable", "TextVariable",
+                              "TextVariable", "TextVariable", "Layer", "Layer", "idPkg:MasterSpread", "idPkg:Spread",
+                              "Section", "idPkg:Story", "ColorGroup"}));
+  ASSERT_EQ(d.text_variables->size(), 7u);
   std::vector<const xml::El*> layers;
   for (const xml::El& layer : root.find_all("Layer")) layers.push_back(&layer);
   ASSERT_EQ(layers.size(), 2u);
@@ -348,6 +356,70 @@ TEST(IdmlExportDesignmap, RootColourGroupAndHyperlinks) {
   EXPECT_EQ(ex.counter(), before + 2);  // the hyperlink's id, then the group's
 }
 
+TEST(IdmlExportResources, TextVariablesByKindWithUniqueIds) {
+  namespace k = doc::var_kind;
+  const auto var = [](std::string name, doc::VarKind kind) {
+    doc::TextVariable v = doc::TextVariable::make(std::move(name), std::move(kind));
+    v.before = "<";
+    v.after = "\"";
+    return v;
+  };
+  struct Case {
+    doc::TextVariable variable;
+    std::string self, type, element;
+    std::vector<std::string> attrs;  // name=value after TextBefore, TextAfter last unless imported
+  };
+  const std::vector<Case> cases = {
+      {var("A:b", k::Custom{"x<y"}), "dTextVariablenA%3ab", "CustomTextType", "CustomTextVariablePreference",
+       {"Contents=x<y"}},
+      {var("A:b", k::LastPageNumber{true}), "dTextVariablenA%3ab 2", "LastPageNumberType",
+       "PageNumberVariablePreference", {"Format=Current", "Scope=SectionScope"}},
+      {var("A%3ab", k::ChapterNumber{}), "dTextVariablenA%253ab", "ChapterNumberType",
+       "ChapterNumberVariablePreference", {"Format=Current"}},
+      {var("F", k::FileName{true}), "dTextVariablenF", "FileNameType", "FileNameVariablePreference",
+       {"IncludePath=false", "IncludeExtension=true"}},
+      {var("C", k::CreationDate{"yyyy"}), "dTextVariablenC", "CreationDateType", "DateVariablePreference",
+       {"Format=yyyy"}},
+      {var("M", k::ModificationDate{"MM"}), "dTextVariablenM", "ModificationDateType", "DateVariablePreference",
+       {"Format=MM"}},
+      {var("O", k::OutputDate{"dd"}), "dTextVariablenO", "OutputDateType", "DateVariablePreference", {"Format=dd"}},
+      {var("H", k::RunningHeader{"Head:1", doc::Use::last_on_page, false}), "dTextVariablenH",
+       "MatchParagraphStyleType", "MatchParagraphStylePreference",
+       {"AppliedParagraphStyle=ParagraphStyle/Head\\%3a1", "SearchStrategy=LastOnPage", "ChangeCase=None",
+        "DeleteEndPunctuation=false"}},
+      {var("R", k::RunningHeader{"[None]", doc::Use::first_on_page, true}), "dTextVariablenR",
+       "MatchCharacterStyleType", "MatchCharacterStylePreference",
+       {"AppliedCharacterStyle=CharacterStyle/$ID/[No character style]", "SearchStrategy=FirstOnPage",
+        "ChangeCase=None", "DeleteEndPunctuation=false"}},
+      {var("I", k::Imported{"XType", "res", "XPref", {{{"K", "V"}}}}), "dTextVariablenI", "XType", "XPref", {"K=V"}},
+      {var("J", k::Imported{"YType", "res", "", {}}), "dTextVariablenJ", "YType", "", {}},
+  };
+  std::unordered_set<std::string> used;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.self);
+    const xml::El el = designmap_res::text_variable_el(c.variable, used);
+    EXPECT_EQ(attr(el, "Self"), c.self);
+    EXPECT_EQ(attr(el, "Name"), c.variable.name);
+    EXPECT_EQ(attr(el, "VariableType"), c.type);
+    const xml::El* pref = el.elements().empty() ? nullptr : &el.elements().front();
+    if (c.element.empty()) {
+      EXPECT_EQ(pref, nullptr);
+      continue;
+    }
+    ASSERT_NE(pref, nullptr);
+    EXPECT_EQ(pref->name.view(), c.element);
+    std::vector<std::string> got;
+    for (const auto& [name, value] : pref->attrs) got.push_back(fmt::format("{}={}", name.view(), value));
+    std::vector<std::string> want = c.attrs;
+    if (!std::holds_alternative<k::Imported>(c.variable.kind)) {
+      want.insert(want.begin(), "TextBefore=<");
+      want.push_back("TextAfter=\"");
+    }
+    EXPECT_EQ(got, want);
+  }
+  EXPECT_EQ(used.size(), cases.size());
+}
+
 TEST(IdmlExportResources, XmpDatesAndLayerColours) {
   for (const auto& [seconds, text] : std::vector<std::pair<std::int64_t, std::string>>{
            {0, "1970-01-01T00:00:00Z"}, {59, "1970-01-01T00:00:59Z"}, {-1, "1969-12-31T23:59:59Z"},
@@ -468,9 +540,9 @@ TEST_F(IdmlExportPackage, EveryPartIsWellFormedAndThePackageChecks) {
     ASSERT_EQ(checked.status, 0) << checked.out;
     const auto report = base::json::parse(checked.out);
     ASSERT_TRUE(report) << checked.out;
-    // The process colours and the object styles are the graphic and styles writers' elements,
-    // which are not built yet; nothing else may be found.
-    const std::set<std::string> allowed = {"SwatchItemRef of ColorGroupSwatch", "AppliedObjectStyle of TextFrame"};
+    // The object styles are the styles writer's elements, which is not built yet; nothing else may
+    // be found.
+    const std::set<std::string> allowed = {"AppliedObjectStyle of TextFrame"};
     const std::set<std::string> kinds = problem_kinds(*report);
     EXPECT_TRUE(std::ranges::includes(allowed, kinds)) << checked.out;
     if (pages == 0) {
@@ -593,6 +665,57 @@ TEST(IdmlExportEntry, SizesTheImportWouldRefuse) {
   }
   EXPECT_EQ(PackSettings{}.limits.part, k_part_limit);
   EXPECT_EQ(PackSettings{}.limits.budget, k_package_budget);
+}
+
+// A rectangle inside `groups` groups nested one in another, on the first spread.
+doc::Document nested_groups(std::size_t groups) {
+  doc::Document d = doc::make_document({});
+  const doc::LayerId layer = d.layers.front().id;
+  doc::Item inner = doc::Item::make(doc::ItemId{d.alloc()}, layer, doc::Shape::rectangle,
+                                    geom::shapes::rectangle({0, 0, 10, 10}));
+  for (std::size_t i = 0; i < groups; ++i) {
+    doc::Item group = doc::Item::make(doc::ItemId{d.alloc()}, layer, doc::Shape::group, {});
+    doc::Content::Group content;
+    content.items.push_back(base::Shared<doc::Item>(std::move(inner)));
+    group.content.kind = doc::Block<doc::Content::Group>(std::move(content));
+    inner = std::move(group);
+  }
+  d.spreads.make_mut()[0].make_mut().items.push_back(base::Shared<doc::Item>(std::move(inner)));
+  return d;
+}
+
+const Part& spread_part_of(const std::vector<Part>& parts) {
+  return *std::ranges::find_if(parts, [](const Part& p) { return p.name.starts_with("Spreads/"); });
+}
+
+TEST(IdmlExportEntry, GroupsNestedDeeperThanTheImportReadsAreRefused) {
+  // Each group adds one level: find the count that reaches the reader's limit exactly.
+  const doc::Document one = nested_groups(1);
+  const ExportOptions options;
+  Ex probe(one, options);
+  const std::size_t base_depth = spread_part_of(build(probe)).depth;
+  ASSERT_LT(base_depth, xml::k_max_depth);
+  const std::size_t at_limit = xml::k_max_depth - base_depth + 1;
+  for (const std::size_t groups : {at_limit, at_limit + 1}) {
+    const doc::Document d = nested_groups(groups);
+    Ex ex(d, options);
+    const std::vector<Part> parts = build(ex);
+    const Part& spread = spread_part_of(parts);
+    const bool fits = groups == at_limit;
+    EXPECT_EQ(spread.depth, xml::k_max_depth + (fits ? 0 : 1));
+    // The writer's count is the reader's.
+    auto parsed = xml::parse(spread.text);
+    EXPECT_EQ(parsed.has_value(), fits) << (parsed ? std::string() : parsed.error());
+    auto bytes = export_idml_with(d, {});
+    if (fits) {
+      EXPECT_TRUE(bytes) << bytes.error();
+    } else {
+      ASSERT_FALSE(bytes);
+      EXPECT_EQ(bytes.error(), fmt::format("IDML export: {} would nest 257 elements inside one another, more than the "
+                                           "256 the import reads; ungroup the most deeply nested groups",
+                                           spread.name));
+    }
+  }
 }
 
 TEST(IdmlExportEntry, TheImportReadsThePackageBack) {

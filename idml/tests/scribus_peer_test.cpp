@@ -17,6 +17,7 @@
 
 #include "base/json.h"
 #include "base/tests/tool_run.h"
+#include "color/swatch.h"
 #include "doc/new_document.h"
 #include "geom/shapes.h"
 #include "idml/export/entry.h"
@@ -49,6 +50,8 @@ struct PeerRead {
   std::vector<std::string> layers;
   /// Per page, the items Scribus placed on it.
   std::vector<std::vector<PeerItem>> items;
+  /// Colour name → CMYK, each 0 to 255, as Scribus keeps it.
+  std::map<std::string, std::array<double, 4>> colors;
   std::string raw;
   /// The whole text of each text frame's story, by the frame's name (its `Self`).
   std::map<std::string, std::string> frames;
@@ -102,6 +105,9 @@ class ScribusPeer : public ::testing::Test {
                            i["width"].get<double>(), i["height"].get<double>(),
                            i["fill"].is_null() ? std::string() : i["fill"].get<std::string>()});
     }
+    if (json->contains("colors"))
+      for (const auto& [name, cmyk] : (*json)["colors"].items())
+        r.colors[name] = {cmyk[0].get<double>(), cmyk[1].get<double>(), cmyk[2].get<double>(), cmyk[3].get<double>()};
     r.raw = text.str();
     if (json->contains("frames"))
       for (const auto& [name, text] : (*json)["frames"].items()) r.frames.emplace(name, text.get<std::string>());
@@ -367,7 +373,8 @@ TEST_F(ScribusPeer, ScribusOpensExportedItemsWhereTheyStand) {
     doc::Item it = doc::Item::make(doc::ItemId{d.alloc()}, d.layers.front().id, shape, std::move(path));
     it.xf = geom::Affine::translate({at.x, at.y});
     it.fill.make_mut() = doc::Fill::of_swatch(swatch);
-    placed.push_back({page, *it.path.transformed(it.xf).bounds(), swatch == "[Black]" ? "Color/Black" : "Color/Paper"});
+    // Scribus names the fills by the package's colour names, and the paper by its own "White".
+    placed.push_back({page, *it.path.transformed(it.xf).bounds(), swatch == "[Black]" ? "Black" : "White"});
     d.spreads.make_mut()[page].make_mut().items.push_back(base::Shared<doc::Item>(std::move(it)));
   };
   add(0, doc::Shape::rectangle, geom::shapes::rectangle({0, 0, 120, 80}), {100, 100}, "[Black]");
@@ -396,6 +403,32 @@ TEST_F(ScribusPeer, ScribusOpensExportedItemsWhereTheyStand) {
       EXPECT_EQ(theirs.fill, ours[i]->fill);
     }
   }
+}
+
+TEST_F(ScribusPeer, ScribusReadsTheExportedSwatchesByNameAndValue) {
+  doc::Document d = doc::make_document({});
+  std::erase_if(d.swatches.make_mut(), [](const color::Swatch& s) { return !s.is_special(); });
+  const std::vector<std::pair<std::string, std::array<float, 4>>> cmyk = {
+      {"Teal", {0.8f, 0.1f, 0.4f, 0.05f}}, {"Rust:2", {0.1f, 0.7f, 0.9f, 0.2f}}, {"Ink 50%", {0, 0, 0, 0.5f}}};
+  for (const auto& [name, v] : cmyk) {
+    color::Swatch s = color::Swatch::color(name, color::Color::cmyk(v[0], v[1], v[2], v[3]));
+    if (name == "Rust:2") std::get<color::SwatchColor>(s.value).color_type = color::ColorType::spot;
+    d.swatches.make_mut().push_back(std::move(s));
+  }
+  auto bytes = exporter::export_idml_with(d, {});
+  ASSERT_TRUE(bytes) << bytes.error();
+  const PeerRead peer = scribus_reads(*bytes, "swatches");
+  ASSERT_EQ(peer.error, "");
+  for (const auto& [name, v] : cmyk) {
+    SCOPED_TRACE(name);
+    // Scribus names a colour by its Self after "Color/", escapes and all, not by its Name.
+    const auto found = peer.colors.find(values::escape_id(name));
+    ASSERT_NE(found, peer.colors.end()) << peer.raw;
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(found->second[i], v[i] * 255.0, 1.0) << i;
+  }
+  // The fixed black reaches Scribus as its own full black.
+  ASSERT_TRUE(peer.colors.contains("Black")) << peer.raw;
+  EXPECT_NEAR(peer.colors.at("Black")[3], 255.0, 1.0);
 }
 
 }  // namespace

@@ -255,7 +255,7 @@ doc::StrokeType stroke_type_in(std::string_view reference) {
   // 1. A stroke style of the document by its name.
   for (const std::string_view prefix : k_style_prefixes)
     if (reference.starts_with(prefix))
-      return {doc::StrokeType::Style{std::string(reference.substr(prefix.size()))}};
+      return {doc::StrokeType::Style{unescape_id(reference.substr(prefix.size()))}};
   // 2. A built-in type by its last path step, loosely spelled.
   const auto slash = reference.rfind('/');
   const std::string_view last = slash == std::string_view::npos ? reference : reference.substr(slash + 1);

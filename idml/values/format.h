@@ -74,7 +74,8 @@ extern const std::array<LayerColor, 16> k_layer_colors;
 /// The IDML name of exactly that colour, or none (the caller writes the triple).
 [[nodiscard]] std::optional<std::string_view> layer_color_out(const Rgb8& rgb);
 
-/// A stroke-type reference; a custom stroke style by its name, anything unknown as solid.
+/// A stroke-type reference; a custom stroke style by its name (its `Self` unescaped), anything
+/// unknown as solid.
 [[nodiscard]] doc::StrokeType stroke_type_in(std::string_view reference);
 [[nodiscard]] std::string stroke_type_out(const doc::StrokeType& type);
 

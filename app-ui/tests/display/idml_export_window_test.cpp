@@ -42,14 +42,10 @@ TEST(IdmlExportWindow, TheFileMenuEntryWritesAPackageWhereTheSaveQuestionSays) {
   EXPECT_EQ((*parsed)["entries"][0], "mimetype");
   EXPECT_EQ(spread_parts, inspected["spreads"].size());
   EXPECT_EQ(parent_parts, inspected["parents"].size());
-  // Only what the writers not built yet leave unresolved: the swatches other than the four fixed
-  // ones (the graphic part's) and the object styles (the styles part's).
+  // Only what the writer not built yet leaves unresolved: the object styles (the styles part's).
   for (const auto& problem : (*parsed)["problems"]) {
     const std::string text = problem.get<std::string>();
-    const bool swatch = std::ranges::any_of(std::array{"Color/", "Tint/", "Gradient/"}, [&](const char* kind) {
-      return text.find(std::string(" names no element: ") + kind) != std::string::npos;
-    });
-    EXPECT_TRUE(swatch || text.starts_with("AppliedObjectStyle of ")) << text;
+    EXPECT_TRUE(text.starts_with("AppliedObjectStyle of ")) << text;
   }
 }
 

@@ -19,7 +19,7 @@ MEDIA = b"application/vnd.adobe.indesign-idml-package"
 SINGLE = {"ActiveLayer", "PageStart", "SwatchItemRef", "AppliedMaster", "ItemLayer", "Source",
           "ParentStory", "PreviousTextFrame", "NextTextFrame", "AppliedAlternateLayout", "BaseColor",
           "OverriddenPageItem", "AppliedObjectStyle", "FillColor", "StrokeColor", "GapColor", "EffectColor",
-          "ColumnRuleStrokeColor"}
+          "ColumnRuleStrokeColor", "StopColor", "StrokeType"}
 LISTS = {"StoryList", "OverrideList"}
 # Ids the format names without an element of the package carrying them.
 BUILT_IN = {"n", "Swatch/None", "Color/Paper", "Color/Black", "Color/Registration"}

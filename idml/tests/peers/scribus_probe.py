@@ -1,9 +1,10 @@
 """Run inside Scribus (scribus -g -ns -py scribus_probe.py in.idml out.json): opens the package and
 writes what Scribus read as JSON, {"pages": n, "sizes": [[width, height], ...], "layers": [name, ...],
 "items": [[{"type": t, "x": x, "y": y, "width": w, "height": h, "fill": colour}, ...], ...],
-"frames": {name: text, ...}} with sizes and positions in points (an item's position is its top left
-corner on its page, as Scribus keeps it) and the whole text of each text frame's story, or {"error":
-text} when it refuses the file. Modal dialogs (font substitution, load errors) are
+"frames": {name: text, ...}, "colors": {name: [c, m, y, k] in 0..255, ...}} with sizes and positions
+in points (an item's position is its top left corner on its page, as Scribus keeps it) and the whole
+text of each text frame's story, or {"error": text} when it refuses the file. Modal dialogs (font
+substitution, load errors) are
 answered with Return by xdotool while the file opens, so the probe never waits on a person."""
 
 import json
@@ -51,8 +52,9 @@ def probe(path):
             if kind == 4:  # a text frame
                 frames[name] = scribus.getAllText(name)
     layers = scribus.getLayers()
+    colors = {name: list(scribus.getColor(name)) for name in scribus.getColorNames()}
     scribus.closeDoc()
-    return {"pages": n, "sizes": sizes, "layers": layers, "items": items, "frames": frames}
+    return {"pages": n, "sizes": sizes, "layers": layers, "items": items, "frames": frames, "colors": colors}
 
 
 # Scribus runs the script under a module name of its own, so it does its work unguarded.
