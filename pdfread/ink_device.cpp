@@ -120,9 +120,46 @@ const vt_ink_calls kInkCalls = {
         t.device->fill_gradient(shade, InkColour(&sh->space, t.pdf), state_of(*p));
       });
     },
+    [](void* s, const vt_ink_glyph* g, int mode, const vt_ink_paint* p, const vt_ink_stroke* st) {
+      int answer = 0;
+      const int status = guarded(s, [&](InkTrampoline& t) {
+        InkGlyph glyph;
+        glyph.glyph = static_cast<std::uint32_t>(std::max(g->gid, 0));
+        glyph.glyph_transform = affine_of(g->trm);
+        glyph.ctm = affine_of(g->ctm);
+        if (g->has_key) {
+          std::array<std::uint8_t, 16> key{};
+          std::copy(g->key, g->key + 16, key.begin());
+          glyph.key = key;
+        }
+        glyph.text = g->text_len > 0 ? std::string_view(g->text, static_cast<std::size_t>(g->text_len))
+                                     : std::string_view();
+        glyph.advance = g->advance;
+        glyph.font = g->font;
+        glyph.pdf = t.pdf;
+        const auto m = static_cast<InkGlyph::Mode>(std::clamp(mode, 0, 3));
+        const InkStroke stroke = stroke_of(*st);
+        const geom::BezPath* outline = nullptr;
+        if (g->els) {
+          build_path(t.path, g->els, g->n);
+          outline = &t.path;
+        }
+        if (!t.device->glyph(glyph, m, outline, InkColour(&p->color, t.pdf), state_of(*p), stroke)) answer = 2;
+      });
+      return status != 0 ? status : answer;
+    },
+    [](void* s) { return guarded(s, [&](InkTrampoline& t) { t.device->clip_text(); }); },
 };
 
 }  // namespace
+
+std::optional<FontProgram> InkGlyph::program() const {
+  const unsigned char* data = nullptr;
+  std::size_t len = 0;
+  int usable = 0;
+  if (!vt_ink_font_data(static_cast<vt_pdf*>(pdf), font, &data, &len, &usable)) return std::nullopt;
+  return FontProgram{{data, len}, usable != 0};
+}
 
 std::vector<float> InkShade::values_at(float t) const {
   std::vector<float> out(components, 0.0f);

@@ -13,9 +13,11 @@
 //   Luminosity).
 // - A soft mask arrives as begin_mask, the mask's own drawing, end_mask; what it masks follows and
 //   ends with the pop_clip that closes it. Its transfer function is not handed over.
-// - Text, images, shadings other than axial and radial ones, and tiling patterns are reported
-//   through `unread` only; a device that
-//   cannot take them throws from it, which ends the run.
+// - Text arrives glyph by glyph with the text object's paint; a clipping text object hands its
+//   glyphs over and then clip_text. Invisible text does not arrive.
+// - Type 3 glyphs, images, shadings other than axial and radial ones, and tiling patterns are
+//   reported through `unread` only; a device that cannot take them throws from it, which ends the
+//   run.
 //
 // A callback may throw: the frame catches it at the reader's edge, stops the run and reports the run
 // as failed.
@@ -100,7 +102,37 @@ struct InkShade {
   std::size_t components = 0, stride = 0;
 };
 
+/// What the device does not read: Type 3 glyphs (`text`), images, shadings other than gradients
+/// and tiling patterns.
 enum class Unread : std::uint8_t { text = 1, image = 2, shading = 3, tiling = 4 };
+
+/// A glyph's font program, valid during the call that handed the glyph over.
+struct FontProgram {
+  std::span<const std::uint8_t> bytes;
+  /// Cleared where the interpreter put a substitute of its own in place of a missing program.
+  bool usable = true;
+};
+
+/// One outline glyph of a text object, valid during the call that hands it over.
+struct InkGlyph {
+  enum class Mode : std::uint8_t { fill, stroke, clip, clip_stroke };
+  std::uint32_t glyph = 0;
+  /// Glyph space (one unit per em) to user space, the glyph's origin as translation.
+  geom::Affine glyph_transform;
+  /// User space to the page.
+  geom::Affine ctm;
+  /// The font's key: the digest of its program (a substitute's differs from the program's own);
+  /// none when the font has no program.
+  std::optional<std::array<std::uint8_t, 16>> key;
+  /// UTF-8; empty when the interpreter knows no Unicode for the glyph.
+  std::string_view text;
+  /// Thousandths of an em.
+  float advance = 0;
+  [[nodiscard]] std::optional<FontProgram> program() const;
+
+  const void* font = nullptr;
+  void* pdf = nullptr;
+};
 
 class InkDevice {
  public:
@@ -122,6 +154,13 @@ class InkDevice {
   /// clip_path, fill_gradient, pop_clip; the `sh` operator as fill_gradient alone. `space` holds
   /// the shading's colour space (its values are zero). Every other shading is unread.
   virtual void fill_gradient(const InkShade& shade, const InkColour& space, const PaintState& paint) = 0;
+  /// A glyph filled, stroked or added to the clip of a text object; `outline` (glyph space) is
+  /// absent until the device answers false, and then comes with the same glyph again. The colour
+  /// and paint mean nothing in the clipping modes, the stroke only in the stroking ones.
+  virtual bool glyph(const InkGlyph& glyph, InkGlyph::Mode mode, const geom::BezPath* outline,
+                     const InkColour& colour, const PaintState& paint, const InkStroke& stroke) = 0;
+  /// Ends a clipping text object: the clip its glyphs make opens, closed by pop_clip.
+  virtual void clip_text() = 0;
 };
 
 struct InkRunOptions {

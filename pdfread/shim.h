@@ -210,7 +210,28 @@ typedef struct {
   int n, stride;
 } vt_ink_shade;
 
-/* What the device does not read yet: text (1), images (2), shadings (3), tiling patterns (4). */
+/* One glyph of a text object: its id, the transform from glyph space (one unit per em) to user
+   space with the glyph's origin as translation, the user-to-page transform, its font's key (the MD5
+   of the font's program, marked when the interpreter put a substitute in place of the program) and
+   font (for vt_ink_font_data during the call), its Unicode as UTF-8 (length 0 when it has none),
+   its advance in thousandths of an em, and its outline in glyph space (NULL until the device asks
+   for it). */
+typedef struct {
+  int gid;
+  vt_matrix trm, ctm;
+  unsigned char key[16];
+  int has_key;
+  const void *font;
+  const char *text;
+  int text_len;
+  float advance;
+  const vt_path_el *els;
+  size_t n;
+} vt_ink_glyph;
+enum vt_ink_glyph_mode { VT_GLYPH_FILL = 0, VT_GLYPH_STROKE = 1, VT_GLYPH_CLIP = 2, VT_GLYPH_CLIP_STROKE = 3 };
+
+/* What the device does not read yet: text (1, Type 3 glyphs), images (2), shadings (3), tiling
+   patterns (4). */
 typedef struct {
   int (*fill_path)(void *self, const vt_path_el *els, size_t n, vt_matrix ctm, int even_odd, const vt_ink_paint *paint);
   int (*stroke_path)(void *self, const vt_path_el *els, size_t n, const vt_ink_stroke *stroke, vt_matrix ctm,
@@ -226,6 +247,12 @@ typedef struct {
   int (*unread)(void *self, int what);
   /* Axial and radial shadings; every other kind is unread. */
   int (*fill_gradient)(void *self, const vt_ink_shade *shade, const vt_ink_paint *paint);
+  /* A glyph filled, stroked (with `stroke`) or added to the clip of a text object (its fill or its
+     stroke); answers 2 to be
+     called again with the glyph's outline. A clipping text object ends with clip_text, which opens
+     the clip its glyphs make (closed by pop_clip). */
+  int (*glyph)(void *self, const vt_ink_glyph *g, int mode, const vt_ink_paint *paint, const vt_ink_stroke *stroke);
+  int (*clip_text)(void *self);
 } vt_ink_calls;
 
 /* Runs page `page` into an ink-aware device, for printing: the page's contents only, or with
@@ -236,6 +263,10 @@ const char *vt_ink_colorant(const void *space, int i);
 /* Colorant `i`'s alternate at full tint, during the device call that handed the space over: 4 with
    CMYK in out[0..3], 3 with sRGB in out[0..2], 6 with Lab, 0 when it has none that can be read. */
 int vt_ink_alternate(vt_pdf *pdf, const void *space, int i, float out[4]);
+/* The program of a glyph's font during the call that handed it over: 1 with its bytes, `usable`
+   cleared where the interpreter put a substitute of its own in place of a missing program; 0 when
+   the font has no program. */
+int vt_ink_font_data(vt_pdf *pdf, const void *font, const unsigned char **data, size_t *len, int *usable);
 /* The page's annotations that would print (print flag set, hidden clear) with a normal appearance. */
 int vt_pdf_printable_annotations(vt_pdf *pdf, int page, int *count);
 

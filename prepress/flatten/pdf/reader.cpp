@@ -1,7 +1,9 @@
 #include "prepress/flatten/pdf/reader.h"
 
 #include <cmath>
+#include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -12,6 +14,7 @@
 #include "prepress/flatten/geom/arrangement.h"
 #include "prepress/flatten/geom/regions.h"
 #include "prepress/flatten/pdf/inks.h"
+#include "prepress/flatten/pdf/text.h"
 #include "prepress/flatten/shade/gradient.h"
 
 namespace vt::prepress::flatten::pdf {
@@ -44,6 +47,12 @@ struct Nested {
   bool luminosity = false;
   std::optional<InkColor> backdrop;
 };
+
+FontKey key_of(const std::array<std::uint8_t, 16>& digest) {
+  FontKey k = 0;
+  for (const auto b : digest) k = k << 8 | b;
+  return k;
+}
 
 float opacity(float a) { return std::isfinite(a) ? std::clamp(a, 0.0f, 1.0f) : 0.0f; }
 
@@ -82,7 +91,8 @@ std::pair<double, double> dash_measure(const BezPath& path) {
 
 class PageReader final : public read::InkDevice {
  public:
-  PageReader(PageInks& inks, const ReadOptions& options) : inks_(inks), max_elements_(options.max_elements) {
+  PageReader(PageInks& inks, const ReadOptions& options)
+      : inks_(inks), probe_(options.probe), max_elements_(options.max_elements) {
     readers_.push_back(Nested{{Frame{}}, 0, false, std::nullopt});
   }
 
@@ -166,6 +176,76 @@ class PageReader final : public read::InkDevice {
 
   void unread(read::Unread) override { fail(ReadError::Kind::not_built); }
 
+  bool glyph(const read::InkGlyph& g, read::InkGlyph::Mode mode, const BezPath* outline,
+             const read::InkColour& colour, const read::PaintState& paint, const read::InkStroke& stroke) override {
+    using Mode = read::InkGlyph::Mode;
+    if (stopped_) throw Stop{};
+    const std::optional<FontKey> key = g.key ? std::optional(key_of(*g.key)) : std::nullopt;
+    // Outlines are kept per font and glyph: loading one runs the font's programs again.
+    const BezPath* em = outline;
+    if (key && !outline) {
+      const auto it = outlines_.find({*key, g.glyph});
+      if (it == outlines_.end()) return false;
+      em = &it->second;
+    } else if (!outline) {
+      return false;
+    } else if (key) {
+      spend(outline->size() + 1);
+      em = &outlines_.insert_or_assign({*key, g.glyph}, *outline).first->second;
+    }
+    const Affine to_page = g.ctm * g.glyph_transform;
+    switch (mode) {
+      case Mode::clip:
+      case Mode::clip_stroke: {
+        ++clip_glyphs_;
+        BezPath part = mode == Mode::clip ? em->transformed(to_page)
+                                          : outline_stroke(em->transformed(g.glyph_transform), g.ctm, stroke);
+        spend(part.size());
+        text_clip_.extend(part);
+        return true;
+      }
+      case Mode::stroke: {
+        flush_run();
+        const auto ink = inks_.ink_color(colour_of(colour));
+        if (!ink) return true;
+        BezPath path = outline_stroke(em->transformed(g.glyph_transform), g.ctm, stroke);
+        spend(path.size() + 1);
+        push(Item{FillItem{std::move(path), Solid{*ink}, FillRule::non_zero, flags(colour, paint)}}, paint.alpha);
+        return true;
+      }
+      case Mode::fill: break;
+    }
+    const auto ink = inks_.ink_color(colour_of(colour));
+    if (!ink) return true;
+    if (key) {
+      fonts_.note(*key, g.glyph, g.advance, [&]() -> std::optional<font::FontData> {
+        const auto program = g.program();
+        if (!program) return std::nullopt;
+        return font::FontData{Bytes(std::vector<std::uint8_t>(program->bytes.begin(), program->bytes.end())), 0,
+                              program->usable};
+      });
+    }
+    BezPath path = em->transformed(to_page);
+    spend(path.size() + 1);
+    RunGlyph run{key,
+                 g.glyph,
+                 to_page,
+                 std::move(path),
+                 g.text.empty() ? std::nullopt : std::optional<std::string>(g.text),
+                 Solid{*ink},
+                 paint.alpha,
+                 flags(colour, paint)};
+    if (auto closed = runs_.add(std::move(run))) push_run(std::move(*closed));
+    return true;
+  }
+
+  void clip_text() override {
+    live();
+    open_clip(std::exchange(text_clip_, BezPath()));
+  }
+
+  [[nodiscard]] std::uint32_t clip_glyphs() const { return clip_glyphs_; }
+
   void fill_gradient(const read::InkShade& shade, const read::InkColour& space, const read::PaintState& paint) override {
     live();
     Frame& f = top().frames.back();
@@ -186,10 +266,14 @@ class PageReader final : public read::InkDevice {
 
   [[nodiscard]] std::uint32_t gradients() const { return gradients_; }
 
-  /// The page's items; soft masks still open are dropped with what they were reading.
+  /// The page's items with the fonts their runs could keep; soft masks still open are dropped with
+  /// what they were reading.
   std::vector<Item> finish_page() {
+    flush_run();
     readers_.resize(1);
-    return finish(readers_.front());
+    auto items = finish(readers_.front());
+    set_fonts(items, std::move(fonts_).finish(probe_));
+    return items;
   }
 
   [[nodiscard]] std::optional<ReadError::Kind> stopped() const { return stopped_; }
@@ -204,9 +288,17 @@ class PageReader final : public read::InkDevice {
     throw Stop{};
   }
 
-  void live() const {
+  // Every callback but the glyph's closes the open run first: what it records comes after the run.
+  void live() {
     if (stopped_) throw Stop{};
+    flush_run();
   }
+
+  void flush_run() {
+    if (auto closed = runs_.flush()) push_run(std::move(*closed));
+  }
+
+  void push_run(ClosedRun run) { push(Item{std::move(run.item)}, run.alpha); }
 
   void spend(std::size_t n) {
     if (n > max_elements_ - used_) fail(ReadError::Kind::interpreter);
@@ -325,6 +417,12 @@ class PageReader final : public read::InkDevice {
   }
 
   PageInks& inks_;
+  font::Probe probe_;
+  font::FontCache fonts_;
+  RunBuilder runs_;
+  std::map<std::pair<FontKey, std::uint32_t>, BezPath> outlines_;
+  BezPath text_clip_;
+  std::uint32_t clip_glyphs_ = 0;
   std::uint32_t gradients_ = 0;
   std::size_t max_elements_;
   std::size_t used_ = 0;
@@ -442,6 +540,7 @@ std::expected<std::pair<DisplayList, ReadReport>, ReadError> read_page_in(const 
   list.page = page;
   report.dropped_tints = inks.dropped_tints();
   report.gradients = reader.gradients();
+  report.clip_glyphs = reader.clip_glyphs();
   list.inks = inks.take_set();
   return std::pair{std::move(list), std::move(report)};
 }

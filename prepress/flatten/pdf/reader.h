@@ -20,6 +20,7 @@
 #include "pdfread/read.h"
 #include "prepress/conversion.h"
 #include "prepress/flatten/display.h"
+#include "prepress/flatten/font/font_cache.h"
 #include "prepress/plates.h"
 
 namespace vt::prepress::flatten::pdf {
@@ -40,6 +41,9 @@ struct ReadOptions {
   /// Draw the annotations' appearances; when false they are counted instead.
   bool annotations = false;
   std::size_t max_elements = k_max_read_elements;
+  /// Whether the writer embeds a font the text runs draw; without one no font is kept and runs are
+  /// written as their outlines.
+  font::Probe probe;
 };
 
 struct ReadReport {
@@ -61,7 +65,7 @@ struct ReadReport {
 };
 
 struct ReadError {
-  /// `not_built`: the page has text, images or patterns, which this reader does not take yet.
+  /// `not_built`: the page has Type 3 text, images or patterns, which this reader does not take yet.
   enum class Kind : std::uint8_t { open, page_missing, profile, interpreter, not_built };
   Kind kind = Kind::interpreter;
   ::vt::pdf::read::OpenError open;
