@@ -15,8 +15,9 @@
 //   ends with the pop_clip that closes it. Its transfer function is not handed over.
 // - Text arrives glyph by glyph with the text object's paint; a clipping text object hands its
 //   glyphs over and then clip_text. Invisible text does not arrive.
-// - Type 3 glyphs, images, shadings other than axial and radial ones, and tiling patterns are
-//   reported through `unread` only; a device that cannot take them throws from it, which ends the
+// - A Type 3 glyph arrives as begin_type3, what its procedure draws, end_type3.
+// - Type 3 glyphs in a clip, images, shadings other than axial and radial ones, and tiling patterns
+//   are reported through `unread` only; a device that cannot take them throws from it, which ends the
 //   run.
 //
 // A callback may throw: the frame catches it at the reader's edge, stops the run and reports the run
@@ -102,7 +103,7 @@ struct InkShade {
   std::size_t components = 0, stride = 0;
 };
 
-/// What the device does not read: Type 3 glyphs (`text`), images, shadings other than gradients
+/// What the device does not read: Type 3 glyphs in a clip (`text`), images, shadings other than gradients
 /// and tiling patterns.
 enum class Unread : std::uint8_t { text = 1, image = 2, shading = 3, tiling = 4 };
 
@@ -161,6 +162,12 @@ class InkDevice {
                      const InkColour& colour, const PaintState& paint, const InkStroke& stroke) = 0;
   /// Ends a clipping text object: the clip its glyphs make opens, closed by pop_clip.
   virtual void clip_text() = 0;
+  /// A filled or stroked Type 3 glyph (no key, font or outline): what its procedure draws follows,
+  /// then end_type3. The shapes of a `shape_only` glyph (declared with d1) take `colour` and
+  /// `paint`; the others bring their own.
+  virtual void begin_type3(const InkGlyph& glyph, bool shape_only, const InkColour& colour,
+                           const PaintState& paint) = 0;
+  virtual void end_type3() = 0;
 };
 
 struct InkRunOptions {

@@ -2015,6 +2015,32 @@ static int font_key(fz_context *ctx, fz_font *font, unsigned char key[16]) {
   return ok;
 }
 
+/* Each glyph of a Type 3 span runs its procedure into this device between type3_begin and
+   type3_end; a glyph declared with d1 takes the text's paint for every shape it draws. */
+static void ink_type3_glyphs(fz_context *ctx, vt_ink_dev *d, const fz_text_span *span, fz_matrix ctm,
+                             const vt_ink_paint *p) {
+  fz_font *font = span->font;
+  for (int i = 0; i < span->len; ++i) {
+    const fz_text_item *item = &span->items[i];
+    if (item->gid < 0) continue;
+    char utf8[64];
+    fz_matrix trm = span->trm;
+    trm.e = item->x;
+    trm.f = item->y;
+    vt_ink_glyph g;
+    memset(&g, 0, sizeof g);
+    g.gid = item->gid;
+    g.trm = to_matrix(trm);
+    g.ctm = to_matrix(ctm);
+    g.text = utf8;
+    g.text_len = glyph_text(span, i, utf8, (int)sizeof utf8);
+    const int shape_only = font->t3flags && item->gid < 256 && (font->t3flags[item->gid] & FZ_DEVFLAG_MASK);
+    check(ctx, d->ink->type3_begin(d->base.self, &g, shape_only, p));
+    fz_run_t3_glyph(ctx, font, item->gid, fz_concat(trm, ctm), &d->base.super);
+    check(ctx, d->ink->type3_end(d->base.self));
+  }
+}
+
 static void ink_glyphs(fz_context *ctx, fz_device *dev, const fz_text *text, int mode, const fz_stroke_state *stroke,
                        fz_matrix ctm, const vt_ink_paint *p) {
   vt_ink_dev *d = (vt_ink_dev *)dev;
@@ -2023,7 +2049,8 @@ static void ink_glyphs(fz_context *ctx, fz_device *dev, const fz_text *text, int
     fz_font *font = span->font;
     if (!font) continue;
     if (font->t3procs) {
-      ink_unread(ctx, dev, 1);
+      if (mode == VT_GLYPH_CLIP || mode == VT_GLYPH_CLIP_STROKE) ink_unread(ctx, dev, 1);
+      else ink_type3_glyphs(ctx, d, span, ctm, p);
       continue;
     }
     vt_ink_glyph g;

@@ -230,7 +230,7 @@ typedef struct {
 } vt_ink_glyph;
 enum vt_ink_glyph_mode { VT_GLYPH_FILL = 0, VT_GLYPH_STROKE = 1, VT_GLYPH_CLIP = 2, VT_GLYPH_CLIP_STROKE = 3 };
 
-/* What the device does not read yet: text (1, Type 3 glyphs), images (2), shadings (3), tiling
+/* What the device does not read yet: text (1, Type 3 glyphs in a clip), images (2), shadings (3), tiling
    patterns (4). */
 typedef struct {
   int (*fill_path)(void *self, const vt_path_el *els, size_t n, vt_matrix ctm, int even_odd, const vt_ink_paint *paint);
@@ -253,6 +253,10 @@ typedef struct {
      the clip its glyphs make (closed by pop_clip). */
   int (*glyph)(void *self, const vt_ink_glyph *g, int mode, const vt_ink_paint *paint, const vt_ink_stroke *stroke);
   int (*clip_text)(void *self);
+  /* A filled or stroked Type 3 glyph (no key, font or outline): its procedure's drawing follows,
+     then type3_end. `shape_only` for a glyph declared with d1, whose shapes take `paint`. */
+  int (*type3_begin)(void *self, const vt_ink_glyph *g, int shape_only, const vt_ink_paint *paint);
+  int (*type3_end)(void *self);
 } vt_ink_calls;
 
 /* Runs page `page` into an ink-aware device, for printing: the page's contents only, or with

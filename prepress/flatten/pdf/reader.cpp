@@ -1,5 +1,6 @@
 #include "prepress/flatten/pdf/reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -39,13 +40,28 @@ struct Frame {
   bool pattern = false;
 };
 
-// One frame stack: the page's, or a soft mask's being read.
+// The Type 3 glyph a nested reader draws.
+struct Type3 {
+  Affine to_page;
+  std::optional<std::string> text;
+  /// The text's paint; none when it draws nothing.
+  std::optional<InkColor> ink;
+  OverprintFlags overprint;
+  float alpha = 1;
+  /// Declared with d1: every shape takes the text's paint.
+  bool shape_only = false;
+};
+
+// One frame stack: the page's, a soft mask's or a Type 3 glyph's being read.
 struct Nested {
   std::vector<Frame> frames;
   /// Frames of the readers this one sits in, counted against the depth bound.
   std::size_t outer_depth = 0;
   bool luminosity = false;
   std::optional<InkColor> backdrop;
+  RunBuilder runs;
+  /// A glyph's reader: transparency inside it is ignored, the glyph takes its look as a whole.
+  std::optional<Type3> type3;
 };
 
 FontKey key_of(const std::array<std::uint8_t, 16>& digest) {
@@ -93,29 +109,29 @@ class PageReader final : public read::InkDevice {
  public:
   PageReader(PageInks& inks, const ReadOptions& options)
       : inks_(inks), probe_(options.probe), max_elements_(options.max_elements) {
-    readers_.push_back(Nested{{Frame{}}, 0, false, std::nullopt});
+    readers_.push_back(Nested{{Frame{}}, 0, false, std::nullopt, {}, std::nullopt});
   }
 
   void fill_path(const BezPath& path, const Affine& ctm, bool even_odd, const read::InkColour& colour,
                  const read::PaintState& paint) override {
     live();
-    const auto ink = inks_.ink_color(colour_of(colour));
+    const auto ink = ink_of(colour, paint);
     if (!ink) return;
     spend(path.size() + 1);
-    FillItem item{path.transformed(ctm), Solid{*ink}, even_odd ? FillRule::even_odd : FillRule::non_zero,
-                  flags(colour, paint)};
+    FillItem item{path.transformed(ctm), Solid{ink->first}, even_odd ? FillRule::even_odd : FillRule::non_zero,
+                  ink->second};
     push(Item{std::move(item)}, paint.alpha);
   }
 
   void stroke_path(const BezPath& path, const read::InkStroke& stroke, const Affine& ctm, const read::InkColour& colour,
                    const read::PaintState& paint) override {
     live();
-    const auto ink = inks_.ink_color(colour_of(colour));
+    const auto ink = ink_of(colour, paint);
     if (!ink) return;
     spend(path.size() + 1);
     BezPath outline = outline_stroke(path, ctm, stroke);
     spend(outline.size());
-    push(Item{FillItem{std::move(outline), Solid{*ink}, FillRule::non_zero, flags(colour, paint)}}, paint.alpha);
+    push(Item{FillItem{std::move(outline), Solid{ink->first}, FillRule::non_zero, ink->second}}, paint.alpha);
   }
 
   void clip_path(const BezPath& path, const Affine& ctm, bool even_odd) override {
@@ -140,12 +156,12 @@ class PageReader final : public read::InkDevice {
     if (luminosity && backdrop) bc = inks_.ink_color(colour_of(*backdrop));
     const std::size_t depth = top().outer_depth + top().frames.size();
     if (depth + 1 > k_max_frames) fail(ReadError::Kind::interpreter);
-    readers_.push_back(Nested{{Frame{}}, depth, luminosity, std::move(bc)});
+    readers_.push_back(Nested{{Frame{}}, depth, luminosity, std::move(bc), {}, std::nullopt});
   }
 
   void end_mask() override {
     live();
-    if (readers_.size() < 2) fail(ReadError::Kind::interpreter);
+    if (readers_.size() < 2 || top().type3) fail(ReadError::Kind::interpreter);
     Nested done = std::move(readers_.back());
     readers_.pop_back();
     Mask mask;
@@ -206,16 +222,16 @@ class PageReader final : public read::InkDevice {
       }
       case Mode::stroke: {
         flush_run();
-        const auto ink = inks_.ink_color(colour_of(colour));
+        const auto ink = ink_of(colour, paint);
         if (!ink) return true;
         BezPath path = outline_stroke(em->transformed(g.glyph_transform), g.ctm, stroke);
         spend(path.size() + 1);
-        push(Item{FillItem{std::move(path), Solid{*ink}, FillRule::non_zero, flags(colour, paint)}}, paint.alpha);
+        push(Item{FillItem{std::move(path), Solid{ink->first}, FillRule::non_zero, ink->second}}, paint.alpha);
         return true;
       }
       case Mode::fill: break;
     }
-    const auto ink = inks_.ink_color(colour_of(colour));
+    const auto ink = ink_of(colour, paint);
     if (!ink) return true;
     if (key) {
       fonts_.note(*key, g.glyph, g.advance, [&]() -> std::optional<font::FontData> {
@@ -232,11 +248,69 @@ class PageReader final : public read::InkDevice {
                  to_page,
                  std::move(path),
                  g.text.empty() ? std::nullopt : std::optional<std::string>(g.text),
-                 Solid{*ink},
+                 Solid{ink->first},
                  paint.alpha,
-                 flags(colour, paint)};
-    if (auto closed = runs_.add(std::move(run))) push_run(std::move(*closed));
+                 ink->second};
+    if (auto closed = top().runs.add(std::move(run))) push_run(std::move(*closed));
     return true;
+  }
+
+  void begin_type3(const read::InkGlyph& g, bool shape_only, const read::InkColour& colour,
+                   const read::PaintState& paint) override {
+    // The glyph may join the open run: it stays open.
+    if (stopped_) throw Stop{};
+    if (readers_.size() > k_max_nested_readers) fail(ReadError::Kind::interpreter);
+    const std::size_t depth = top().outer_depth + top().frames.size();
+    if (depth + 1 > k_max_frames) fail(ReadError::Kind::interpreter);
+    Type3 t;
+    t.to_page = g.ctm * g.glyph_transform;
+    if (!g.text.empty()) t.text = std::string(g.text);
+    if (const auto ink = ink_of(colour, paint)) {
+      t.ink = ink->first;
+      t.overprint = ink->second;
+    }
+    t.alpha = paint.alpha;
+    t.shape_only = shape_only;
+    Nested n;
+    n.frames.push_back(Frame{});
+    n.outer_depth = depth;
+    n.type3 = std::move(t);
+    readers_.push_back(std::move(n));
+  }
+
+  void end_type3() override {
+    if (stopped_) throw Stop{};
+    if (readers_.size() < 2 || !top().type3) fail(ReadError::Kind::interpreter);
+    flush_run();
+    Nested done = std::move(readers_.back());
+    readers_.pop_back();
+    auto items = finish(done);
+    Type3& t = *done.type3;
+    if (!t.ink) return;
+    const Paint paint = Solid{*t.ink};
+    const bool uniform = std::all_of(items.begin(), items.end(), [&](const Item& i) {
+      const auto* f = std::get_if<FillItem>(&i);
+      return f && f->paint == paint;
+    });
+    if (uniform) {
+      // Outline glyphs of no font: they join runs like any other.
+      BezPath outline;
+      for (const auto& i : items) {
+        const auto& f = std::get<FillItem>(i);
+        outline.extend(f.fill_rule == FillRule::even_odd ? nonzero(f.path) : f.path);
+      }
+      spend(outline.size() + 1);
+      RunGlyph run{std::nullopt, 0, t.to_page, std::move(outline), std::move(t.text), paint, t.alpha, t.overprint};
+      if (auto closed = top().runs.add(std::move(run))) push_run(std::move(*closed));
+      return;
+    }
+    if (items.empty()) return;
+    flush_run();
+    GroupItem g;
+    g.items = std::move(items);
+    g.text = std::move(t.text);
+    spend(1);
+    push(Item{std::move(g)}, t.alpha);
   }
 
   void clip_text() override {
@@ -269,8 +343,8 @@ class PageReader final : public read::InkDevice {
   /// The page's items with the fonts their runs could keep; soft masks still open are dropped with
   /// what they were reading.
   std::vector<Item> finish_page() {
-    flush_run();
     readers_.resize(1);
+    flush_run();
     auto items = finish(readers_.front());
     set_fonts(items, std::move(fonts_).finish(probe_));
     return items;
@@ -295,7 +369,7 @@ class PageReader final : public read::InkDevice {
   }
 
   void flush_run() {
-    if (auto closed = runs_.flush()) push_run(std::move(*closed));
+    if (auto closed = top().runs.flush()) push_run(std::move(*closed));
   }
 
   void push_run(ClosedRun run) { push(Item{std::move(run.item)}, run.alpha); }
@@ -305,6 +379,19 @@ class PageReader final : public read::InkDevice {
     used_ += n;
   }
 
+  // The ink and overprint a shape is painted with: the Type 3 glyph's own paint inside a glyph
+  // declared with d1; none when the colour has no ink form.
+  std::optional<std::pair<InkColor, OverprintFlags>> ink_of(const read::InkColour& colour,
+                                                            const read::PaintState& paint) {
+    if (const auto& t = top().type3; t && t->shape_only) {
+      if (!t->ink) return std::nullopt;
+      return std::pair{*t->ink, t->overprint};
+    }
+    auto ink = inks_.ink_color(colour_of(colour));
+    if (!ink) return std::nullopt;
+    return std::pair{std::move(*ink), flags(colour, paint)};
+  }
+
   static OverprintFlags flags(const read::InkColour& colour, const read::PaintState& paint) {
     return {paint.overprint, paint.overprint, paint.overprint_mode && colour.device_cmyk()};
   }
@@ -312,7 +399,7 @@ class PageReader final : public read::InkDevice {
   void push(Item item, float alpha) {
     auto& frames = top().frames;
     if (frames.empty()) return;
-    if (!(alpha < 1)) {
+    if (!(alpha < 1) || top().type3) {
       frames.back().group.items.push_back(std::move(item));
       return;
     }
@@ -419,7 +506,6 @@ class PageReader final : public read::InkDevice {
   PageInks& inks_;
   font::Probe probe_;
   font::FontCache fonts_;
-  RunBuilder runs_;
   std::map<std::pair<FontKey, std::uint32_t>, BezPath> outlines_;
   BezPath text_clip_;
   std::uint32_t clip_glyphs_ = 0;

@@ -3,10 +3,10 @@
 // colours are tints of the page's inks: clips and transparency groups as a stack of frames, strokes
 // outlined, even-odd clips made non-zero, soft masks resolved, what cannot be kept counted.
 //
-// The page is outside input: frames nest at most k_max_frames deep (soft masks count with the
-// frames they sit in), soft masks at most k_max_nested_readers deep, and a page keeps at most
-// `ReadOptions::max_elements` path elements and items; past any of these the page fails with
-// `interpreter`. Single-threaded; nothing is shared between reads but the caller's colour setup.
+// The page is outside input: frames nest at most k_max_frames deep (soft masks and Type 3 glyphs
+// count with the frames they sit in), soft masks and Type 3 glyphs at most k_max_nested_readers
+// deep, and a page keeps at most `ReadOptions::max_elements` path elements and items; past any of
+// these the page fails with `interpreter`. Single-threaded; nothing is shared between reads but the caller's colour setup.
 
 #include <cstddef>
 #include <cstdint>
@@ -27,7 +27,7 @@ namespace vt::prepress::flatten::pdf {
 
 /// The deepest stack of frames (clips, groups and masks) of one page, the page itself included.
 inline constexpr std::size_t k_max_frames = 256;
-/// The deepest nesting of soft masks.
+/// The deepest nesting of soft masks and Type 3 glyphs.
 inline constexpr std::size_t k_max_nested_readers = 16;
 /// The most dashes a stroke is cut into; a pattern that would make more strokes solid.
 inline constexpr double k_max_dashes = 250'000;

@@ -346,5 +346,98 @@ TEST(Reader, FontsAreKeptWhereTheWriterEmbedsThem) {
   }
 }
 
+
+// A Type 3 font /F3 over objects from 5: glyph procedures by name, shown by the codes from 97 on.
+struct Type3Page {
+  std::string resources;
+  std::vector<std::string> objects;
+};
+
+Type3Page type3_font(const std::vector<std::pair<std::string, std::string>>& glyphs) {
+  std::string procs, names, widths;
+  Type3Page out;
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    const auto& [name, proc] = glyphs[i];
+    procs += fmt::format("/{} {} 0 R ", name, 6 + i);
+    names += "/" + name + " ";
+    widths += "1000 ";
+    out.objects.push_back(fmt::format("<< /Length {} >>\nstream\n{}\nendstream", proc.size(), proc));
+  }
+  out.objects.insert(out.objects.begin(),
+                     fmt::format("<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 "
+                                 "0.001 0 0] /CharProcs << {}>> /Encoding << /Type /Encoding /Differences [97 {}] >> "
+                                 "/FirstChar 97 /LastChar {} /Widths [{}] /Resources << /Font << /F3 5 0 R >> >> >>",
+                                 procs, names, 96 + glyphs.size(), widths));
+  out.resources = "<< /Font << /F3 5 0 R >> >>";
+  return out;
+}
+
+TEST(Reader, Type3GlyphsJoinRunsAsOutlinesOrBecomeGroups) {
+  // a: shape only (d1), its colour ignored; b: its own colour, that of the text; c: two colours.
+  const auto font = type3_font({
+      {"a", "1000 0 0 0 800 800 d1 0 0 0 1 k 100 0 600 800 re f"},
+      {"b", "1000 0 d0 0 1 0 0 k 0 0 500 500 re 600 0 300 300 re f*"},
+      {"c", "1000 0 d0 0 1 0 0 k 0 0 400 800 re f 0 0 0 1 k 500 0 400 800 re f"},
+  });
+  const std::string content = "BT 0 1 0 0 k /F3 20 Tf 10 40 Td (aab) Tj (c) Tj ET";
+  const std::string pdf = page(content, font.resources, font.objects);
+  const auto r = read_pdf(pdf);
+  ASSERT_TRUE(r) << r.error().text();
+  const auto& items = r->first.items;
+  ASSERT_EQ(items.size(), 2u);
+  const auto* run = std::get_if<TextItem>(&items[0]);
+  ASSERT_TRUE(run);
+  EXPECT_FALSE(run->font);
+  EXPECT_EQ(run->glyphs.size(), 3u);
+  EXPECT_EQ(run->text, "aab");
+  EXPECT_EQ(subpaths(run->outline), 4u);
+  EXPECT_NEAR(run->glyphs[2].x, 40, 1e-9);
+  EXPECT_NEAR(run->size, 20, 1e-9);
+  const auto* group = std::get_if<GroupItem>(&items[1]);
+  ASSERT_TRUE(group);
+  EXPECT_EQ(group->text, "c");
+  EXPECT_EQ(group->items.size(), 2u);
+  expect_drawn_like_mutool(pdf, 2, 8);
+}
+
+// A Type 3 glyph drawn inside n soft masks, each mask's group drawing under the next; a Type 3
+// glyph cannot draw one of its own (the interpreter refuses Type 3 fonts inside their glyphs), so
+// masks make the nesting.
+std::string type3_in_masks(int n) {
+  std::vector<std::string> extra;
+  const int font = 5 + n;
+  for (int i = 0; i < n; ++i) {
+    const bool last = i + 1 == n;
+    const std::string content = last ? "0 0 0 0.5 k BT /F3 20 Tf 10 40 Td (a) Tj ET" : "/G gs 0 0 0 0.5 k 0 0 200 100 re f";
+    const std::string res =
+        last ? fmt::format("/Resources << /Font << /F3 {} 0 R >> >> ", font)
+             : fmt::format("/Resources << /ExtGState << /G << /SMask << /S /Luminosity /G {} 0 R >> >> >> >> ", 6 + i);
+    extra.push_back(fmt::format("<< /Type /XObject /Subtype /Form /BBox [0 0 200 100] /Group << /S /Transparency >> "
+                                "{}/Length {} >>\nstream\n{}\nendstream",
+                                res, content.size(), content));
+  }
+  const std::string proc = "1000 0 0 0 800 800 d1 0 0 800 800 re f";
+  extra.push_back(fmt::format("<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 "
+                              "0] /CharProcs << /a {} 0 R >> /Encoding << /Type /Encoding /Differences [97 /a] >> "
+                              "/FirstChar 97 /LastChar 97 /Widths [1000] >>",
+                              font + 1));
+  extra.push_back(fmt::format("<< /Length {} >>\nstream\n{}\nendstream", proc.size(), proc));
+  return page("/G gs 0 0 0 1 k 0 0 10 10 re f", "<< /ExtGState << /G << /SMask << /S /Luminosity /G 5 0 R >> >> >> >>",
+              extra);
+}
+
+TEST(Reader, Type3GlyphsNestAtMostTheirBound) {
+  // The page, the masks and the glyph: at most k_max_nested_readers readers inside the page's.
+  const auto kept = read_pdf(type3_in_masks(int(k_max_nested_readers) - 1));
+  ASSERT_TRUE(kept) << kept.error().text();
+  const auto deeper = read_pdf(type3_in_masks(int(k_max_nested_readers)));
+  ASSERT_FALSE(deeper);
+  EXPECT_EQ(deeper.error().kind, ReadError::Kind::interpreter);
+  // Without the glyph the same masks read.
+  std::string masks_only = type3_in_masks(int(k_max_nested_readers));
+  masks_only.replace(masks_only.find("(a) Tj"), 6, "10 w  ");
+  EXPECT_TRUE(read_pdf(masks_only));
+}
+
 }  // namespace
 }  // namespace vt::prepress::flatten::pdf
