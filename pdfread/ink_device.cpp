@@ -161,6 +161,47 @@ const vt_ink_calls kInkCalls = {
       });
     },
     [](void* s) { return guarded(s, [&](InkTrampoline& t) { t.device->end_type3(); }); },
+    [](void* s, const vt_ink_image* im, const vt_ink_paint* p) {
+      return guarded(s, [&](InkTrampoline& t) {
+        InkImage image;
+        image.converted = im->converted != 0;
+        image.ctm = affine_of(im->ctm);
+        image.stream_width = static_cast<std::uint32_t>(std::max(im->stream_w, 0));
+        image.stream_height = static_cast<std::uint32_t>(std::max(im->stream_h, 0));
+        image.bits = static_cast<std::uint32_t>(std::max(im->bpc, 0));
+        image.decode_default = im->decode_default != 0;
+        image.decode_inverted = im->decode_inverted != 0;
+        if (im->jpeg) image.jpeg = {im->jpeg, im->jpeg_len};
+        if (im->samples && im->w > 0 && im->h > 0 && im->n > 0) {
+          image.width = static_cast<std::uint32_t>(im->w);
+          image.height = static_cast<std::uint32_t>(im->h);
+          image.components = static_cast<std::uint32_t>(im->n);
+          image.stride = im->stride;
+          image.samples = {im->samples, im->stride * static_cast<std::size_t>(im->h)};
+          if (im->mask && im->mask_w > 0 && im->mask_h > 0) {
+            image.mask_width = static_cast<std::uint32_t>(im->mask_w);
+            image.mask_height = static_cast<std::uint32_t>(im->mask_h);
+            image.mask_stride = im->mask_stride;
+            image.mask = {im->mask, im->mask_stride * static_cast<std::size_t>(im->mask_h)};
+          }
+        }
+        t.device->fill_image(image, InkColour(&im->space, t.pdf), state_of(*p));
+      });
+    },
+    [](void* s, const vt_ink_image* im) {
+      return guarded(s, [&](InkTrampoline& t) {
+        InkImage coverage;
+        coverage.ctm = affine_of(im->ctm);
+        if (im->samples && im->w > 0 && im->h > 0 && im->n == 1) {
+          coverage.width = static_cast<std::uint32_t>(im->w);
+          coverage.height = static_cast<std::uint32_t>(im->h);
+          coverage.components = 1;
+          coverage.stride = im->stride;
+          coverage.samples = {im->samples, im->stride * static_cast<std::size_t>(im->h)};
+        }
+        t.device->clip_mask(coverage);
+      });
+    },
 };
 
 }  // namespace

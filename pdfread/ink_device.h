@@ -16,8 +16,9 @@
 // - Text arrives glyph by glyph with the text object's paint; a clipping text object hands its
 //   glyphs over and then clip_text. Invisible text does not arrive.
 // - A Type 3 glyph arrives as begin_type3, what its procedure draws, end_type3.
-// - Type 3 glyphs in a clip, images, shadings other than axial and radial ones, and tiling patterns
-//   are reported through `unread` only; a device that cannot take them throws from it, which ends the
+// - Raster images arrive decoded (a soft mask as a clip by its coverage around the image); stencil masks (image masks), Type 3
+//   glyphs in a clip, shadings other than axial and radial ones, and tiling patterns are reported
+//   through `unread` only; a device that cannot take them throws from it, which ends the
 //   run.
 //
 // A callback may throw: the frame catches it at the reader's edge, stops the run and reports the run
@@ -103,7 +104,7 @@ struct InkShade {
   std::size_t components = 0, stride = 0;
 };
 
-/// What the device does not read: Type 3 glyphs in a clip (`text`), images, shadings other than gradients
+/// What the device does not read: Type 3 glyphs in a clip (`text`), stencil masks (`image`), shadings other than gradients
 /// and tiling patterns.
 enum class Unread : std::uint8_t { text = 1, image = 2, shading = 3, tiling = 4 };
 
@@ -133,6 +134,29 @@ struct InkGlyph {
 
   const void* font = nullptr;
   void* pdf = nullptr;
+};
+
+/// A raster image decoded, valid during the call that hands it over.
+struct InkImage {
+  std::uint32_t width = 0, height = 0, components = 0;
+  std::size_t stride = 0;
+  /// Rows first to last; empty when the image cannot be decoded.
+  std::span<const std::uint8_t> samples;
+  /// Set when the samples are sRGB converted from a space that is no grey, CMYK, Separation or
+  /// DeviceN space.
+  bool converted = false;
+  /// The colour-key mask, one byte a pixel; empty when none (the interpreter clips an image by its
+  /// soft mask through `clip_mask`).
+  std::span<const std::uint8_t> mask;
+  std::uint32_t mask_width = 0, mask_height = 0;
+  std::size_t mask_stride = 0;
+  /// The unit square to the page.
+  geom::Affine ctm;
+  /// The stream's raw bytes when its one filter is DCTDecode without parameters; empty otherwise.
+  std::span<const std::uint8_t> jpeg;
+  std::uint32_t stream_width = 0, stream_height = 0, bits = 0;
+  /// The Decode array is the default one; every component inverted.
+  bool decode_default = true, decode_inverted = false;
 };
 
 class InkDevice {
@@ -168,6 +192,12 @@ class InkDevice {
   virtual void begin_type3(const InkGlyph& glyph, bool shape_only, const InkColour& colour,
                            const PaintState& paint) = 0;
   virtual void end_type3() = 0;
+  /// A raster image; `space` holds the samples' colour space (its values are zero), `paint` the
+  /// operation's opacity and overprint.
+  virtual void fill_image(const InkImage& image, const InkColour& space, const PaintState& paint) = 0;
+  /// A clip by coverage, one sample a pixel (`samples` empty when it cannot be decoded), closed by
+  /// pop_clip: the interpreter clips an image by its soft mask so.
+  virtual void clip_mask(const InkImage& coverage) = 0;
 };
 
 struct InkRunOptions {

@@ -230,6 +230,29 @@ typedef struct {
 } vt_ink_glyph;
 enum vt_ink_glyph_mode { VT_GLYPH_FILL = 0, VT_GLYPH_STROKE = 1, VT_GLYPH_CLIP = 2, VT_GLYPH_CLIP_STROKE = 3 };
 
+/* A raster image decoded: `n` components a pixel (no alpha), rows `stride` bytes apart, first to
+   last; its space (values zero; converted to sRGB when it is no grey, CMYK, Separation or DeviceN
+   space, `converted` then set); its colour-key mask, one byte a pixel, NULL when it has none (the
+   interpreter clips an image by its soft mask through clip_mask); the transform from the unit square to the page; and what the
+   stream says of its encoding: its raw bytes when its one filter is DCTDecode without parameters
+   (`jpeg`, NULL otherwise), its Width and Height, BitsPerComponent, and whether its Decode is the
+   default one (`decode_default`) or inverts every component (`decode_inverted`). */
+typedef struct {
+  int w, h, n;
+  size_t stride;
+  const unsigned char *samples;
+  vt_ink_color space;
+  int converted;
+  const unsigned char *mask;
+  int mask_w, mask_h;
+  size_t mask_stride;
+  vt_matrix ctm;
+  const unsigned char *jpeg;
+  size_t jpeg_len;
+  int stream_w, stream_h, bpc;
+  int decode_default, decode_inverted;
+} vt_ink_image;
+
 /* What the device does not read yet: text (1, Type 3 glyphs in a clip), images (2), shadings (3), tiling
    patterns (4). */
 typedef struct {
@@ -257,6 +280,12 @@ typedef struct {
      then type3_end. `shape_only` for a glyph declared with d1, whose shapes take `paint`. */
   int (*type3_begin)(void *self, const vt_ink_glyph *g, int shape_only, const vt_ink_paint *paint);
   int (*type3_end)(void *self);
+  /* A raster image painted with the operation's opacity and overprint (`paint`, colour unset); one
+     that cannot be decoded comes with `samples` NULL. */
+  int (*fill_image)(void *self, const vt_ink_image *image, const vt_ink_paint *paint);
+  /* A clip by coverage (a soft mask or stencil as one byte a pixel, `samples` NULL when it cannot
+     be decoded), closed by pop_clip. */
+  int (*clip_mask)(void *self, const vt_ink_image *coverage);
 } vt_ink_calls;
 
 /* Runs page `page` into an ink-aware device, for printing: the page's contents only, or with

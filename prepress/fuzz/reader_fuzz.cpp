@@ -1,8 +1,8 @@
 // PDF bytes read page by page into the flattener's display lists, with no fallback profile and a
 // small element budget. No fault; every ink of the list's items and gradient stops is in its ink
 // set, stops ascend, groups nest within the reader's frame bound, text runs hold their glyphs'
-// texts in order and keep no font without the writer's probe, and a failure is one of the reader's
-// own for a page.
+// texts in order and keep no font without the writer's probe, images' samples and alpha fill them,
+// and a failure is one of the reader's own for a page.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -54,6 +54,18 @@ void check_text(const TextItem& t, std::size_t inks) {
   VT_CHECK(at == (t.text ? t.text->size() : 0), "the glyphs' texts make the run's text");
 }
 
+void check_image(const ImageItem& im, std::size_t inks) {
+  std::size_t channels = 1;
+  if (std::holds_alternative<CmykSpace>(im.space)) channels = 4;
+  if (const auto* list = std::get_if<InkList>(&im.space)) {
+    channels = list->inks.size();
+    for (const auto id : list->inks) VT_CHECK(id < inks, "every ink is in the set");
+  }
+  const std::size_t pixels = std::size_t(im.width) * im.height;
+  VT_CHECK(pixels > 0 && im.samples->size() == pixels * channels, "samples fill the image");
+  VT_CHECK(!im.alpha || (*im.alpha)->size() == pixels, "alpha covers the image");
+}
+
 void check_items(const std::vector<Item>& items, std::size_t inks, std::size_t depth) {
   VT_CHECK(depth <= k_max_group_depth, "groups nest within the bound");
   for (const auto& it : items) {
@@ -61,6 +73,8 @@ void check_items(const std::vector<Item>& items, std::size_t inks, std::size_t d
       check_paint(f->paint, inks);
     } else if (const auto* t = std::get_if<TextItem>(&it)) {
       check_text(*t, inks);
+    } else if (const auto* im = std::get_if<ImageItem>(&it)) {
+      check_image(*im, inks);
     } else if (const auto* g = std::get_if<GroupItem>(&it)) {
       VT_CHECK(g->opacity >= 0 && g->opacity <= 1, "opacities are clamped");
       check_items(g->items, inks, depth + 1);

@@ -14,6 +14,7 @@
 #include "pdfread/ink_device.h"
 #include "prepress/flatten/geom/arrangement.h"
 #include "prepress/flatten/geom/regions.h"
+#include "prepress/flatten/pdf/images.h"
 #include "prepress/flatten/pdf/inks.h"
 #include "prepress/flatten/pdf/text.h"
 #include "prepress/flatten/shade/gradient.h"
@@ -107,8 +108,8 @@ std::pair<double, double> dash_measure(const BezPath& path) {
 
 class PageReader final : public read::InkDevice {
  public:
-  PageReader(PageInks& inks, const ReadOptions& options)
-      : inks_(inks), probe_(options.probe), max_elements_(options.max_elements) {
+  PageReader(PageInks& inks, const CmsConversion* simulation, const ReadOptions& options)
+      : inks_(inks), simulation_(simulation), probe_(options.probe), max_elements_(options.max_elements) {
     readers_.push_back(Nested{{Frame{}}, 0, false, std::nullopt, {}, std::nullopt});
   }
 
@@ -320,6 +321,59 @@ class PageReader final : public read::InkDevice {
 
   [[nodiscard]] std::uint32_t clip_glyphs() const { return clip_glyphs_; }
 
+  void fill_image(const read::InkImage& image, const read::InkColour& space, const read::PaintState& paint) override {
+    live();
+    auto r = read_image(image, colour_of(space), inks_, simulation_, {paint.overprint, paint.overprint, false});
+    if (r.unreadable) ++images_.unreadable_images;
+    if (!r.item) return;
+    ++images_.images_read;
+    if (r.converted) ++images_.converted_images;
+    spend(1);
+    push(Item{std::move(*r.item)}, paint.alpha);
+  }
+
+  void clip_mask(const read::InkImage& coverage) override {
+    live();
+    const std::size_t w = coverage.width, h = coverage.height;
+    if (coverage.samples.empty() || coverage.stride < w || coverage.samples.size() < coverage.stride * h) {
+      ++images_.unreadable_images;
+      // What the clip holds is left out with it.
+      Frame f{FrameKind::clip, {}};
+      f.group.clip = BezPath();
+      open(std::move(f));
+      return;
+    }
+    spend(2);
+    Frame f{FrameKind::clip, {}};
+    std::vector<std::uint8_t> alpha;
+    alpha.reserve(w * h);
+    for (std::size_t y = 0; y < h; ++y) {
+      const auto row = coverage.samples.begin() + static_cast<std::ptrdiff_t>(y * coverage.stride);
+      alpha.insert(alpha.end(), row, row + static_cast<std::ptrdiff_t>(w));
+    }
+    // Full coverage clips nothing.
+    if (std::all_of(alpha.begin(), alpha.end(), [](std::uint8_t b) { return b == 255; })) {
+      open(std::move(f));
+      return;
+    }
+    // An alpha mask whose one image paints nothing but its coverage.
+    ImageItem image;
+    image.space = GraySpace{};
+    image.samples = Bytes(std::vector<std::uint8_t>(w * h, 0));
+    image.width = coverage.width;
+    image.height = coverage.height;
+    image.transform = coverage.ctm;
+    image.alpha = Bytes(std::move(alpha));
+    Mask mask;
+    mask.group.isolated = true;
+    mask.group.items.push_back(Item{std::move(image)});
+    f.group.mask = Boxed<Mask>(std::move(mask));
+    open(std::move(f));
+  }
+
+  /// The image counts of the report.
+  [[nodiscard]] const ReadReport& images() const { return images_; }
+
   void fill_gradient(const read::InkShade& shade, const read::InkColour& space, const read::PaintState& paint) override {
     live();
     Frame& f = top().frames.back();
@@ -504,6 +558,8 @@ class PageReader final : public read::InkDevice {
   }
 
   PageInks& inks_;
+  const CmsConversion* simulation_;
+  ReadReport images_;
   font::Probe probe_;
   font::FontCache fonts_;
   std::map<std::pair<FontKey, std::uint32_t>, BezPath> outlines_;
@@ -613,8 +669,9 @@ std::expected<std::pair<DisplayList, ReadReport>, ReadError> read_page_in(const 
   report.conversion = std::move(color.conversion);
   if (!options.annotations) report.annotations = read::printable_annotations(pdf, index).value_or(0);
   const ::vt::geom::Rect page{0, 0, static_cast<double>(info->width), static_cast<double>(info->height)};
+  const auto simulation = color.simulation;
   PageInks inks(InkSet{}, std::move(color.simulation));
-  PageReader reader(inks, options);
+  PageReader reader(inks, simulation.get(), options);
   read::InkRunOptions run;
   run.annotations = options.annotations;
   run.cancel = &reader.cancel();
@@ -627,6 +684,9 @@ std::expected<std::pair<DisplayList, ReadReport>, ReadError> read_page_in(const 
   report.dropped_tints = inks.dropped_tints();
   report.gradients = reader.gradients();
   report.clip_glyphs = reader.clip_glyphs();
+  report.images_read = reader.images().images_read;
+  report.converted_images = reader.images().converted_images;
+  report.unreadable_images = reader.images().unreadable_images;
   list.inks = inks.take_set();
   return std::pair{std::move(list), std::move(report)};
 }

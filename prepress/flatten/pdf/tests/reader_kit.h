@@ -105,10 +105,11 @@ inline std::vector<std::uint8_t> mutool_cmyk(const std::string& pdf, int& w, int
 
 // The page's list drawn on the shade canvas at 72 dpi against mutool's CMYK render, over the pixels
 // whose 3 × 3 neighbourhood mutool paints alike (off edges), at most `tolerance` levels apart.
-// Returns the canvas's ink values. Antialiasing in mutool's render keeps the narrow notches of
+// Returns the canvas's ink values; the list must hold the process inks only. Antialiasing in mutool's render keeps the narrow notches of
 // glyphs, which its plain render paints solid, out of the pixels compared.
-inline std::vector<float> expect_drawn_like_mutool(const std::string& pdf, int tolerance = 2, int antialias = 0) {
-  const auto r = read_pdf(pdf);
+inline std::vector<float> expect_drawn_like_mutool(const std::string& pdf, int tolerance = 2, int antialias = 0,
+                                                 const ReadOptions& options = {}) {
+  const auto r = read_pdf(pdf, options);
   EXPECT_TRUE(r) << r.error().text();
   if (!r) return {};
   const auto& list = r->first;
