@@ -49,6 +49,19 @@ struct InkTrampoline {
   geom::BezPath path;
 };
 
+InkImage coverage_of(const vt_ink_image& im) {
+  InkImage coverage;
+  coverage.ctm = affine_of(im.ctm);
+  if (im.samples && im.w > 0 && im.h > 0 && im.n == 1) {
+    coverage.width = static_cast<std::uint32_t>(im.w);
+    coverage.height = static_cast<std::uint32_t>(im.h);
+    coverage.components = 1;
+    coverage.stride = im.stride;
+    coverage.samples = {im.samples, im.stride * static_cast<std::size_t>(im.h)};
+  }
+  return coverage;
+}
+
 template <class F>
 int guarded(void* self, F&& f) noexcept {
   try {
@@ -189,17 +202,11 @@ const vt_ink_calls kInkCalls = {
       });
     },
     [](void* s, const vt_ink_image* im) {
+      return guarded(s, [&](InkTrampoline& t) { t.device->clip_mask(coverage_of(*im)); });
+    },
+    [](void* s, const vt_ink_image* im, const vt_ink_paint* p) {
       return guarded(s, [&](InkTrampoline& t) {
-        InkImage coverage;
-        coverage.ctm = affine_of(im->ctm);
-        if (im->samples && im->w > 0 && im->h > 0 && im->n == 1) {
-          coverage.width = static_cast<std::uint32_t>(im->w);
-          coverage.height = static_cast<std::uint32_t>(im->h);
-          coverage.components = 1;
-          coverage.stride = im->stride;
-          coverage.samples = {im->samples, im->stride * static_cast<std::size_t>(im->h)};
-        }
-        t.device->clip_mask(coverage);
+        t.device->fill_stencil(coverage_of(*im), InkColour(&p->color, t.pdf), state_of(*p));
       });
     },
 };

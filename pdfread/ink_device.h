@@ -16,10 +16,10 @@
 // - Text arrives glyph by glyph with the text object's paint; a clipping text object hands its
 //   glyphs over and then clip_text. Invisible text does not arrive.
 // - A Type 3 glyph arrives as begin_type3, what its procedure draws, end_type3.
-// - Raster images arrive decoded (a soft mask as a clip by its coverage around the image); stencil masks (image masks), Type 3
-//   glyphs in a clip, shadings other than axial and radial ones, and tiling patterns are reported
-//   through `unread` only; a device that cannot take them throws from it, which ends the
-//   run.
+// - Raster images arrive decoded (a soft mask as a clip by its coverage around the image), stencil
+//   masks as their coverage. Type 3 glyphs in a clip, shadings other than axial and radial ones,
+//   and tiling patterns are reported through `unread` only; a device that cannot take them throws
+//   from it, which ends the run.
 //
 // A callback may throw: the frame catches it at the reader's edge, stops the run and reports the run
 // as failed.
@@ -104,9 +104,9 @@ struct InkShade {
   std::size_t components = 0, stride = 0;
 };
 
-/// What the device does not read: Type 3 glyphs in a clip (`text`), stencil masks (`image`), shadings other than gradients
+/// What the device does not read: Type 3 glyphs in a clip (`text`), shadings other than gradients
 /// and tiling patterns.
-enum class Unread : std::uint8_t { text = 1, image = 2, shading = 3, tiling = 4 };
+enum class Unread : std::uint8_t { text = 1, shading = 3, tiling = 4 };
 
 /// A glyph's font program, valid during the call that handed the glyph over.
 struct FontProgram {
@@ -198,6 +198,8 @@ class InkDevice {
   /// A clip by coverage, one sample a pixel (`samples` empty when it cannot be decoded), closed by
   /// pop_clip: the interpreter clips an image by its soft mask so.
   virtual void clip_mask(const InkImage& coverage) = 0;
+  /// A stencil mask painted in `colour`: its coverage as for clip_mask.
+  virtual void fill_stencil(const InkImage& coverage, const InkColour& colour, const PaintState& paint) = 0;
 };
 
 struct InkRunOptions {

@@ -2237,39 +2237,50 @@ static void ink_fill_image(fz_context *ctx, fz_device *dev, fz_image *img, fz_ma
   send_image(ctx, d, img, ctm, &p, &out);
 }
 
+/* The stencil's coverage, one byte a pixel; samples NULL when it cannot be decoded. */
+static void stencil_coverage(fz_context *ctx, fz_image *img, fz_matrix ctm, fz_pixmap *volatile *pix,
+                             vt_ink_image *out) {
+  memset(out, 0, sizeof *out);
+  out->ctm = to_matrix(ctm);
+  out->stream_w = img->w;
+  out->stream_h = img->h;
+  out->bpc = img->bpc;
+  fz_try(ctx) { *pix = fz_get_pixmap_from_image(ctx, img, NULL, NULL, NULL, NULL); }
+  fz_catch(ctx) {
+    if (fz_caught(ctx) != FZ_ERROR_GENERIC) fz_rethrow(ctx);
+  }
+  if (*pix && (*pix)->n == 1) {
+    out->w = (*pix)->w;
+    out->h = (*pix)->h;
+    out->n = 1;
+    out->stride = (size_t)(*pix)->stride;
+    out->samples = (*pix)->samples;
+  }
+}
+
 static void ink_fill_image_mask(fz_context *ctx, fz_device *dev, fz_image *img, fz_matrix ctm, fz_colorspace *cs,
                                 const float *color, float alpha, fz_color_params cp) {
-  (void)img; (void)ctm; (void)cs; (void)color; (void)alpha; (void)cp;
-  ink_unread(ctx, dev, 2);
+  vt_ink_dev *d = (vt_ink_dev *)dev;
+  const vt_ink_paint p = ink_paint(cs, color, alpha, cp);
+  vt_ink_image out;
+  fz_pixmap *volatile pix = NULL;
+  fz_var(pix);
+  fz_try(ctx) {
+    stencil_coverage(ctx, img, ctm, &pix, &out);
+    check(ctx, d->ink->fill_stencil(d->base.self, &out, &p));
+  }
+  fz_always(ctx) { fz_drop_pixmap(ctx, pix); }
+  fz_catch(ctx) { fz_rethrow(ctx); }
 }
 
 static void ink_clip_image_mask(fz_context *ctx, fz_device *dev, fz_image *img, fz_matrix ctm, fz_rect scissor) {
   (void)scissor;
   vt_ink_dev *d = (vt_ink_dev *)dev;
   vt_ink_image out;
-  memset(&out, 0, sizeof out);
-  out.ctm = to_matrix(ctm);
-  out.stream_w = img->w;
-  out.stream_h = img->h;
-  out.bpc = img->bpc;
   fz_pixmap *volatile pix = NULL;
-  volatile int decoded = 0;
   fz_var(pix);
   fz_try(ctx) {
-    pix = fz_get_pixmap_from_image(ctx, img, NULL, NULL, NULL, NULL);
-    decoded = pix->n == 1;
-  }
-  fz_catch(ctx) {
-    if (fz_caught(ctx) != FZ_ERROR_GENERIC) fz_rethrow(ctx);
-  }
-  if (decoded) {
-    out.w = pix->w;
-    out.h = pix->h;
-    out.n = 1;
-    out.stride = (size_t)pix->stride;
-    out.samples = pix->samples;
-  }
-  fz_try(ctx) {
+    stencil_coverage(ctx, img, ctm, &pix, &out);
     check(ctx, d->ink->clip_mask(d->base.self, &out));
   }
   fz_always(ctx) { fz_drop_pixmap(ctx, pix); }

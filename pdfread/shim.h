@@ -253,7 +253,7 @@ typedef struct {
   int decode_default, decode_inverted;
 } vt_ink_image;
 
-/* What the device does not read yet: text (1, Type 3 glyphs in a clip), images (2), shadings (3), tiling
+/* What the device does not read yet: text (1, Type 3 glyphs in a clip), images (2, unused), shadings (3), tiling
    patterns (4). */
 typedef struct {
   int (*fill_path)(void *self, const vt_path_el *els, size_t n, vt_matrix ctm, int even_odd, const vt_ink_paint *paint);
@@ -286,6 +286,8 @@ typedef struct {
   /* A clip by coverage (a soft mask or stencil as one byte a pixel, `samples` NULL when it cannot
      be decoded), closed by pop_clip. */
   int (*clip_mask)(void *self, const vt_ink_image *coverage);
+  /* A stencil mask (image mask) painted with `paint`: its coverage as for clip_mask. */
+  int (*fill_stencil)(void *self, const vt_ink_image *coverage, const vt_ink_paint *paint);
 } vt_ink_calls;
 
 /* Runs page `page` into an ink-aware device, for printing: the page's contents only, or with

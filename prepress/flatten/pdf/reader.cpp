@@ -18,6 +18,7 @@
 #include "prepress/flatten/pdf/inks.h"
 #include "prepress/flatten/pdf/text.h"
 #include "prepress/flatten/shade/gradient.h"
+#include "prepress/flatten/shade/stencil.h"
 
 namespace vt::prepress::flatten::pdf {
 
@@ -371,6 +372,64 @@ class PageReader final : public read::InkDevice {
     open(std::move(f));
   }
 
+  void fill_stencil(const read::InkImage& coverage, const read::InkColour& colour,
+                    const read::PaintState& paint) override {
+    live();
+    const std::size_t w = coverage.width, h = coverage.height;
+    if (coverage.samples.empty() || coverage.stride < w || coverage.samples.size() < coverage.stride * h) {
+      ++images_.unreadable_images;
+      return;
+    }
+    ++images_.stencils_read;
+    std::vector<std::uint8_t> alpha;
+    alpha.reserve(w * h);
+    for (std::size_t y = 0; y < h; ++y) {
+      const auto row = coverage.samples.begin() + static_cast<std::ptrdiff_t>(y * coverage.stride);
+      alpha.insert(alpha.end(), row, row + static_cast<std::ptrdiff_t>(w));
+    }
+    const auto ink = ink_of(colour, paint);
+    if (!ink) return;
+    const OverprintFlags overprint{paint.overprint, paint.overprint, false};
+    // Sample columns and rows to the page.
+    const Affine pixels = coverage.ctm * Affine{1.0 / double(w), 0, 0, 1.0 / double(h), 0, 0};
+    if (const auto rects = shade::trace_stencil(alpha, w, h, shade::k_max_stencil_rects)) {
+      BezPath path;
+      for (const auto& r : *rects) path.extend(shade::rect_path(r, pixels));
+      if (path.is_empty()) return;
+      spend(path.size() + 1);
+      push(Item{FillItem{std::move(path), Solid{ink->first}, FillRule::non_zero, overprint}}, paint.alpha);
+      return;
+    }
+    // Too many rectangles: an image of the colour's inks with the stencil as alpha.
+    ImageItem image;
+    std::vector<InkId> ids;
+    std::vector<std::uint8_t> tints;
+    if (const auto* t = std::get_if<Tints>(&ink->first)) {
+      for (const auto& [id, v] : t->tints) {
+        ids.push_back(id);
+        tints.push_back(to_byte(v));
+      }
+    } else if (const auto* all = std::get_if<All>(&ink->first)) {
+      for (std::size_t i = 0; i < inks_.set().inks().size(); ++i) {
+        ids.push_back(static_cast<InkId>(i));
+        tints.push_back(to_byte(all->tint));
+      }
+    }
+    if (ids.empty()) return;
+    std::vector<std::uint8_t> samples;
+    samples.reserve(w * h * ids.size());
+    for (std::size_t i = 0; i < w * h; ++i) samples.insert(samples.end(), tints.begin(), tints.end());
+    image.space = InkList{std::move(ids)};
+    image.samples = Bytes(std::move(samples));
+    image.width = coverage.width;
+    image.height = coverage.height;
+    image.transform = coverage.ctm;
+    image.alpha = Bytes(std::move(alpha));
+    image.overprint = overprint;
+    spend(1);
+    push(Item{std::move(image)}, paint.alpha);
+  }
+
   /// The image counts of the report.
   [[nodiscard]] const ReadReport& images() const { return images_; }
 
@@ -687,6 +746,7 @@ std::expected<std::pair<DisplayList, ReadReport>, ReadError> read_page_in(const 
   report.images_read = reader.images().images_read;
   report.converted_images = reader.images().converted_images;
   report.unreadable_images = reader.images().unreadable_images;
+  report.stencils_read = reader.images().stencils_read;
   list.inks = inks.take_set();
   return std::pair{std::move(list), std::move(report)};
 }

@@ -65,8 +65,8 @@ struct ReadReport {
 };
 
 struct ReadError {
-  /// `not_built`: the page has Type 3 text in a clip, stencil masks, area fills or tiling patterns,
-  /// which this reader does not take yet.
+  /// `not_built`: the page has Type 3 text in a clip, area fills or tiling patterns, which this
+  /// reader does not take yet.
   enum class Kind : std::uint8_t { open, page_missing, profile, interpreter, not_built };
   Kind kind = Kind::interpreter;
   ::vt::pdf::read::OpenError open;

@@ -199,5 +199,51 @@ TEST(Reader, JpegDataPassesThroughOnlyWhereTheImageNeedsNoChange) {
   }
 }
 
+// A one-bit stencil, 128 samples wide, of `rows` rows of alternating samples: 64 rectangles a row,
+// none merged with the row above.
+std::string checker_stencil(int rows) {
+  std::string data;
+  for (int y = 0; y < rows; ++y) data.append(16, char(y % 2 ? 0x55 : 0xAA));
+  return fmt::format("<< /Type /XObject /Subtype /Image /Width 128 /Height {} /ImageMask true /BitsPerComponent 1 "
+                     "/Length {} >>\nstream\n{}\nendstream",
+                     rows, data.size(), data);
+}
+
+TEST(Reader, StencilsTraceIntoAtMost4096RectanglesElseBecomeMaskedImages) {
+  const std::string spot = "/CS0 cs 0.8 scn";
+  for (const int rows : {64, 65}) {
+    SCOPED_TRACE(rows);
+    const auto r = read_pdf(page(spot + " q 128 0 0 " + std::to_string(rows) + " 10 10 cm /S Do Q",
+                                 "<< /ColorSpace << /CS0 5 0 R >> /XObject << /S 6 0 R >> >>",
+                                 {kSpot, checker_stencil(rows)}));
+    ASSERT_TRUE(r) << r.error().text();
+    ASSERT_EQ(r->first.items.size(), 1u);
+    EXPECT_EQ(r->second.stencils_read, 1u);
+    if (rows * 64 <= 4096) {
+      const auto* fill = std::get_if<FillItem>(&r->first.items[0]);
+      ASSERT_TRUE(fill);
+      EXPECT_EQ(subpaths(fill->path), 4096u);
+      // One rectangle a painted sample, a point square each.
+      EXPECT_NEAR(std::abs(fill->path.area()), 4096, 1e-6);
+      continue;
+    }
+    const auto* image = std::get_if<ImageItem>(&r->first.items[0]);
+    ASSERT_TRUE(image);
+    ASSERT_TRUE(std::holds_alternative<InkList>(image->space));
+    EXPECT_EQ(std::get<InkList>(image->space).inks.size(), 1u);
+    EXPECT_EQ((*image->samples)[0], to_byte(0.8f));
+    ASSERT_TRUE(image->alpha);
+    EXPECT_EQ((*image->alpha)->size(), 128u * 65);
+  }
+}
+
+TEST(Reader, TracedStencilsDrawnOnTheCanvasMatchMutoolDraw) {
+  // 4 × 4 samples, painted where the bit is 0, 20 points a sample; the first row is the top one.
+  const std::string stencil = "<< /Type /XObject /Subtype /Image /Width 4 /Height 4 /ImageMask true "
+                              "/BitsPerComponent 1 /Length 4 >>\nstream\n\x30\xC0\x30\x00\nendstream";
+  expect_drawn_like_mutool(page("0 0 0 0.2 k 0 0 200 100 re f 0 0.7 0.2 0 k q 80 0 0 80 10 10 cm /A Do Q",
+                                "<< /XObject << /A 5 0 R >> >>", {stencil}));
+}
+
 }  // namespace
 }  // namespace vt::prepress::flatten::pdf

@@ -518,7 +518,7 @@ TEST(Reader, AnnotationsAreCountedWhenNotDrawn) {
   EXPECT_EQ(fills[0]->path.bounding_box(), (::vt::geom::Rect{0, 50, 50, 100}));
 }
 
-TEST(Reader, ClippingType3TextStencilsAndPatternsAreNotBuiltYet) {
+TEST(Reader, ClippingType3TextAreaFillsAndTilingPatternsAreNotBuiltYet) {
   const std::string font = "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
   const std::string type3 =
       "<< /Font << /F3 << /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
@@ -539,7 +539,6 @@ TEST(Reader, ClippingType3TextStencilsAndPatternsAreNotBuiltYet) {
   };
   const Case cases[] = {
       {"clipping Type 3 text", page("BT 7 Tr /F3 12 Tf 10 10 Td (a) Tj ET", type3, {glyph})},
-      {"stencil mask", page("q 10 0 0 10 0 0 cm BI /W 1 /H 1 /IM true /BPC 1 ID \x80 EI Q")},
       {"shading", page("/Sh sh", shading)},
       {"shading pattern", page("/Pattern cs /P scn 0 0 50 50 re f",
                                "<< /Pattern << /P << /PatternType 2 /Shading << /ShadingType 2 /ColorSpace "
