@@ -2015,6 +2015,18 @@ static int font_key(fz_context *ctx, fz_font *font, unsigned char key[16]) {
   return ok;
 }
 
+/* The glyph of item `i`: its id, its transform (returned too) and its text, written into `utf8`. */
+static fz_matrix glyph_at(const fz_text_span *span, int i, vt_ink_glyph *g, char *utf8, int cap) {
+  fz_matrix trm = span->trm;
+  trm.e = span->items[i].x;
+  trm.f = span->items[i].y;
+  g->gid = span->items[i].gid;
+  g->trm = to_matrix(trm);
+  g->text = utf8;
+  g->text_len = glyph_text(span, i, utf8, cap);
+  return trm;
+}
+
 /* Each glyph of a Type 3 span runs its procedure into this device between type3_begin and
    type3_end; a glyph declared with d1 takes the text's paint for every shape it draws. */
 static void ink_type3_glyphs(fz_context *ctx, vt_ink_dev *d, const fz_text_span *span, fz_matrix ctm,
@@ -2024,16 +2036,10 @@ static void ink_type3_glyphs(fz_context *ctx, vt_ink_dev *d, const fz_text_span 
     const fz_text_item *item = &span->items[i];
     if (item->gid < 0) continue;
     char utf8[64];
-    fz_matrix trm = span->trm;
-    trm.e = item->x;
-    trm.f = item->y;
     vt_ink_glyph g;
     memset(&g, 0, sizeof g);
-    g.gid = item->gid;
-    g.trm = to_matrix(trm);
+    const fz_matrix trm = glyph_at(span, i, &g, utf8, (int)sizeof utf8);
     g.ctm = to_matrix(ctm);
-    g.text = utf8;
-    g.text_len = glyph_text(span, i, utf8, (int)sizeof utf8);
     const int shape_only = font->t3flags && item->gid < 256 && (font->t3flags[item->gid] & FZ_DEVFLAG_MASK);
     check(ctx, d->ink->type3_begin(d->base.self, &g, shape_only, p));
     fz_run_t3_glyph(ctx, font, item->gid, fz_concat(trm, ctm), &d->base.super);
@@ -2062,13 +2068,7 @@ static void ink_glyphs(fz_context *ctx, fz_device *dev, const fz_text *text, int
       const fz_text_item *item = &span->items[i];
       if (item->gid < 0) continue;
       char utf8[64];
-      fz_matrix trm = span->trm;
-      trm.e = item->x;
-      trm.f = item->y;
-      g.gid = item->gid;
-      g.trm = to_matrix(trm);
-      g.text = utf8;
-      g.text_len = glyph_text(span, i, utf8, (int)sizeof utf8);
+      glyph_at(span, i, &g, utf8, (int)sizeof utf8);
       g.advance = fz_advance_glyph(ctx, font, item->gid, (int)span->wmode) * 1000;
       g.els = NULL;
       g.n = 0;

@@ -9,18 +9,6 @@ namespace vt::prepress::flatten::pdf {
 
 namespace {
 
-// The samples without row padding.
-std::vector<std::uint8_t> packed(std::span<const std::uint8_t> samples, std::size_t row, std::size_t stride,
-                                 std::size_t rows) {
-  std::vector<std::uint8_t> out;
-  out.reserve(row * rows);
-  for (std::size_t y = 0; y < rows; ++y) {
-    const auto at = samples.begin() + static_cast<std::ptrdiff_t>(y * stride);
-    out.insert(out.end(), at, at + static_cast<std::ptrdiff_t>(row));
-  }
-  return out;
-}
-
 std::vector<std::uint8_t> cmyk_of_srgb(const std::vector<std::uint8_t>& rgb, const CmsConversion* simulation) {
   const std::size_t pixels = rgb.size() / 3;
   std::vector<std::uint8_t> out(pixels * 4);
@@ -44,6 +32,17 @@ std::vector<std::uint8_t> cmyk_of_srgb(const std::vector<std::uint8_t>& rgb, con
 }
 
 }  // namespace
+
+std::vector<std::uint8_t> packed(std::span<const std::uint8_t> samples, std::size_t row, std::size_t stride,
+                                 std::size_t rows) {
+  std::vector<std::uint8_t> out;
+  out.reserve(row * rows);
+  for (std::size_t y = 0; y < rows; ++y) {
+    const auto at = samples.begin() + static_cast<std::ptrdiff_t>(y * stride);
+    out.insert(out.end(), at, at + static_cast<std::ptrdiff_t>(row));
+  }
+  return out;
+}
 
 ImageRead read_image(const ::vt::pdf::read::InkImage& image, const Colour& space, PageInks& inks,
                      const CmsConversion* simulation, OverprintFlags overprint) {

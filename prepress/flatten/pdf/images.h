@@ -3,7 +3,11 @@
 // space through the page's CMYK conversion), colour-key masks as alpha, and the stored JPEG data
 // kept for the writer where the image needs no change.
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
+#include <vector>
 
 #include "pdfread/ink_device.h"
 #include "prepress/conversion.h"
@@ -18,6 +22,10 @@ struct ImageRead {
   bool unreadable = false;
   bool converted = false;
 };
+
+/// The samples without row padding: `rows` rows of `row` bytes, `stride` bytes apart.
+[[nodiscard]] std::vector<std::uint8_t> packed(std::span<const std::uint8_t> samples, std::size_t row,
+                                               std::size_t stride, std::size_t rows);
 
 /// The image as an item in `inks`: grey and CMYK samples as they are, Separation and DeviceN
 /// samples in their listed inks, converted sRGB through `simulation` (the renderer's formulas

@@ -346,12 +346,7 @@ class PageReader final : public read::InkDevice {
     }
     spend(2);
     Frame f{FrameKind::clip, {}};
-    std::vector<std::uint8_t> alpha;
-    alpha.reserve(w * h);
-    for (std::size_t y = 0; y < h; ++y) {
-      const auto row = coverage.samples.begin() + static_cast<std::ptrdiff_t>(y * coverage.stride);
-      alpha.insert(alpha.end(), row, row + static_cast<std::ptrdiff_t>(w));
-    }
+    std::vector<std::uint8_t> alpha = packed(coverage.samples, w, coverage.stride, h);
     // Full coverage clips nothing.
     if (std::all_of(alpha.begin(), alpha.end(), [](std::uint8_t b) { return b == 255; })) {
       open(std::move(f));
@@ -381,12 +376,7 @@ class PageReader final : public read::InkDevice {
       return;
     }
     ++images_.stencils_read;
-    std::vector<std::uint8_t> alpha;
-    alpha.reserve(w * h);
-    for (std::size_t y = 0; y < h; ++y) {
-      const auto row = coverage.samples.begin() + static_cast<std::ptrdiff_t>(y * coverage.stride);
-      alpha.insert(alpha.end(), row, row + static_cast<std::ptrdiff_t>(w));
-    }
+    std::vector<std::uint8_t> alpha = packed(coverage.samples, w, coverage.stride, h);
     const auto ink = ink_of(colour, paint);
     if (!ink) return;
     const OverprintFlags overprint{paint.overprint, paint.overprint, false};
