@@ -1,5 +1,5 @@
-// PDF bytes read page by page into the flattener's display lists, with no fallback profile and a
-// small element budget. No fault; every ink of the list's items and gradient stops is in its ink
+// PDF bytes read page by page into the flattener's display lists, with no fallback profile and
+// small element and image budgets. No fault; every ink of the list's items and gradient stops is in its ink
 // set, stops ascend, groups nest within the reader's frame bound, text runs hold their glyphs'
 // texts in order and keep no font without the writer's probe, images' samples and alpha fill them,
 // and a failure is one of the reader's own for a page.
@@ -95,6 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   pdf::ReadOptions options;
   options.fallback.kind = FallbackProfile::Kind::none;
   options.max_elements = 1 << 16;
+  options.max_image_bytes = 1 << 24;
   for (std::uint32_t i = 0; i < count && i < 4; ++i) {
     auto color = pdf::read_color(*doc, i, options.fallback);
     VT_CHECK(color.has_value(), "no fallback profile cannot fail");

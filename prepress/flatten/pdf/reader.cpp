@@ -110,7 +110,11 @@ std::pair<double, double> dash_measure(const BezPath& path) {
 class PageReader final : public read::InkDevice {
  public:
   PageReader(PageInks& inks, const CmsConversion* simulation, const ReadOptions& options)
-      : inks_(inks), simulation_(simulation), probe_(options.probe), max_elements_(options.max_elements) {
+      : inks_(inks),
+        simulation_(simulation),
+        probe_(options.probe),
+        max_elements_(options.max_elements),
+        max_image_bytes_(options.max_image_bytes) {
     readers_.push_back(Nested{{Frame{}}, 0, false, std::nullopt, {}, std::nullopt});
   }
 
@@ -330,6 +334,7 @@ class PageReader final : public read::InkDevice {
     ++images_.images_read;
     if (r.converted) ++images_.converted_images;
     spend(1);
+    spend_bytes(bytes_of(*r.item));
     push(Item{std::move(*r.item)}, paint.alpha);
   }
 
@@ -345,6 +350,7 @@ class PageReader final : public read::InkDevice {
       return;
     }
     spend(2);
+    spend_bytes(2 * w * h);
     Frame f{FrameKind::clip, {}};
     std::vector<std::uint8_t> alpha = packed(coverage.samples, w, coverage.stride, h);
     // Full coverage clips nothing.
@@ -406,6 +412,7 @@ class PageReader final : public read::InkDevice {
       }
     }
     if (ids.empty()) return;
+    spend_bytes(w * h * (ids.size() + 1));
     std::vector<std::uint8_t> samples;
     samples.reserve(w * h * ids.size());
     for (std::size_t i = 0; i < w * h; ++i) samples.insert(samples.end(), tints.begin(), tints.end());
@@ -480,6 +487,15 @@ class PageReader final : public read::InkDevice {
   void spend(std::size_t n) {
     if (n > max_elements_ - used_) fail(ReadError::Kind::interpreter);
     used_ += n;
+  }
+
+  void spend_bytes(std::size_t n) {
+    if (n > max_image_bytes_ - image_bytes_) fail(ReadError::Kind::interpreter);
+    image_bytes_ += n;
+  }
+
+  static std::size_t bytes_of(const ImageItem& im) {
+    return im.samples->size() + (im.alpha ? (*im.alpha)->size() : 0);
   }
 
   // The ink and overprint a shape is painted with: the Type 3 glyph's own paint inside a glyph
@@ -617,6 +633,8 @@ class PageReader final : public read::InkDevice {
   std::uint32_t gradients_ = 0;
   std::size_t max_elements_;
   std::size_t used_ = 0;
+  std::size_t max_image_bytes_;
+  std::size_t image_bytes_ = 0;
   std::vector<Nested> readers_;
   std::optional<ReadError::Kind> stopped_;
   read::Cancel cancel_;

@@ -5,8 +5,9 @@
 //
 // The page is outside input: frames nest at most k_max_frames deep (soft masks and Type 3 glyphs
 // count with the frames they sit in), soft masks and Type 3 glyphs at most k_max_nested_readers
-// deep, and a page keeps at most `ReadOptions::max_elements` path elements and items; past any of
-// these the page fails with `interpreter`. Single-threaded; nothing is shared between reads but the caller's colour setup.
+// deep, and a page keeps at most `ReadOptions::max_elements` path elements and items and
+// `ReadOptions::max_image_bytes` bytes of images; past any of these the page fails with
+// `interpreter`. Single-threaded; nothing is shared between reads but the caller's colour setup.
 
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +34,9 @@ inline constexpr std::size_t k_max_nested_readers = 16;
 inline constexpr double k_max_dashes = 250'000;
 /// The most path elements and items one page keeps.
 inline constexpr std::size_t k_max_read_elements = 4'194'304;
+/// The most bytes of image samples and alpha one page keeps (an image of a stencil's colour repeats
+/// its tints for every pixel, so what the page keeps can pass what the interpreter decoded).
+inline constexpr std::size_t k_max_image_bytes = std::size_t(1) << 30;
 
 struct ReadOptions {
   FallbackProfile fallback;
@@ -41,6 +45,7 @@ struct ReadOptions {
   /// Draw the annotations' appearances; when false they are counted instead.
   bool annotations = false;
   std::size_t max_elements = k_max_read_elements;
+  std::size_t max_image_bytes = k_max_image_bytes;
   /// Whether the writer embeds a font the text runs draw; without one no font is kept and runs are
   /// written as their outlines.
   font::Probe probe;

@@ -245,5 +245,21 @@ TEST(Reader, TracedStencilsDrawnOnTheCanvasMatchMutoolDraw) {
                                 "<< /XObject << /A 5 0 R >> >>", {stencil}));
 }
 
+TEST(Reader, APageKeepsAtMostItsImageBytes) {
+  // A 6 × 4 CMYK image (96 bytes) and a stencil of 128 × 65 samples drawn as an image of one ink
+  // with its alpha (2 × 8,320 bytes).
+  const auto ramp = [](int x, int y, int c) { return x + y + c; };
+  const std::string pdf = page("q 36 0 0 24 4 4 cm /I Do Q /CS0 cs 1 scn q 128 0 0 65 40 10 cm /S Do Q",
+                               "<< /ColorSpace << /CS0 5 0 R >> /XObject << /I 6 0 R /S 7 0 R >> >>",
+                               {kSpot, raw_image(6, 4, "/DeviceCMYK", 4, ramp), checker_stencil(65)});
+  ReadOptions options;
+  options.max_image_bytes = 96 + 2 * 8320;
+  ASSERT_TRUE(read_pdf(pdf, options));
+  options.max_image_bytes -= 1;
+  const auto over = read_pdf(pdf, options);
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error().kind, ReadError::Kind::interpreter);
+}
+
 }  // namespace
 }  // namespace vt::prepress::flatten::pdf
