@@ -1,8 +1,8 @@
 // PDF bytes read page by page into the flattener's display lists, with no fallback profile and
-// small element and image budgets. No fault; every ink of the list's items and gradient stops is in its ink
-// set, stops ascend, groups nest within the reader's frame bound, text runs hold their glyphs'
-// texts in order and keep no font without the writer's probe, images' samples and alpha fill them,
-// and a failure is one of the reader's own for a page.
+// small element and image budgets. No fault; every ink of the list's items and gradient stops is
+// in its ink set, stops ascend, groups nest within the reader's frame bound, text runs hold their
+// glyphs' texts in order and keep no font without the writer's probe, images' samples and alpha
+// fill them, and a failure is one of the reader's own for a page.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
