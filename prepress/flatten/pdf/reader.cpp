@@ -434,21 +434,33 @@ class PageReader final : public read::InkDevice {
     live();
     Frame& f = top().frames.back();
     // A shading pattern's fill (or a shading painted in a clip just opened) arrives as the clip,
-    // the shading and the clip's pop: with both ends extended it paints all of the clip.
+    // the shading and the clip's pop: with both ends extended it paints all of the clip. Anywhere
+    // else (the sh operator) it paints the page, within the clips around it.
     const bool in_fresh_clip = f.kind == FrameKind::clip && f.group.clip && f.group.items.empty() && !f.pattern;
-    if (!in_fresh_clip || shade.has_background || shade.has_bbox || !shade.extend[0] || !shade.extend[1])
+    if (shade.has_background || shade.has_bbox || !shade.extend[0] || !shade.extend[1])
       fail(ReadError::Kind::not_built);
     auto g = gradient(shade, colour_of(space));
     if (!g) return;
-    spend(f.group.clip->size() + 1);
-    FillItem item{*f.group.clip, std::move(*g), FillRule::non_zero,
+    BezPath area;
+    if (in_fresh_clip) {
+      area = *f.group.clip;
+      f.pattern = true;
+    } else {
+      area.move_to({page_.x0, page_.y0});
+      area.line_to({page_.x1, page_.y0});
+      area.line_to({page_.x1, page_.y1});
+      area.line_to({page_.x0, page_.y1});
+      area.close_path();
+    }
+    spend(area.size() + 1);
+    FillItem item{std::move(area), std::move(*g), FillRule::non_zero,
                   {paint.overprint, paint.overprint, paint.overprint_mode && space.device_cmyk()}};
-    f.pattern = true;
     ++gradients_;
     push(Item{std::move(item)}, paint.alpha);
   }
 
   [[nodiscard]] std::uint32_t gradients() const { return gradients_; }
+  void set_page(const ::vt::geom::Rect& page) { page_ = page; }
 
   /// The page's items with the fonts their runs could keep; soft masks still open are dropped with
   /// what they were reading.
@@ -631,6 +643,7 @@ class PageReader final : public read::InkDevice {
   BezPath text_clip_;
   std::uint32_t clip_glyphs_ = 0;
   std::uint32_t gradients_ = 0;
+  ::vt::geom::Rect page_;
   std::size_t max_elements_;
   std::size_t used_ = 0;
   std::size_t max_image_bytes_;
@@ -739,6 +752,7 @@ std::expected<std::pair<DisplayList, ReadReport>, ReadError> read_page_in(const 
   const auto simulation = color.simulation;
   PageInks inks(InkSet{}, std::move(color.simulation));
   PageReader reader(inks, simulation.get(), options);
+  reader.set_page(page);
   read::InkRunOptions run;
   run.annotations = options.annotations;
   run.cancel = &reader.cancel();

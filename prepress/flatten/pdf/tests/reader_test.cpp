@@ -240,16 +240,14 @@ TEST(Reader, ShadingPatternsExtendedAtBothEndsAreGradients) {
   EXPECT_EQ(rg.stops.front().color, InkColor(Tints{{{0, 0.0f}, {1, 0.0f}, {2, 0.0f}, {3, 0.0f}}}));
   EXPECT_EQ(rg.stops.back().color, InkColor(Tints{{{0, 0.0f}, {1, 0.0f}, {2, 0.0f}, {3, 1.0f}}}));
 
-  // A shading that stops at an end, or is painted by `sh` over everything, is an area fill.
-  for (const std::string& content : {std::string("/Pattern cs /E scn 0 0 50 50 re f"), std::string("/Sh sh")}) {
-    const auto area = read_pdf(page(
-        content, fmt::format("<< /Shading << /Sh {} >> /Pattern << /E << /PatternType 2 /Shading << /ShadingType 2 "
-                             "/ColorSpace /DeviceCMYK /Coords [0 0 100 0] /Extend [true false] /Function << "
-                             "/FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 0 0 1] /N 1 >> >> >> >> >>",
-                             kAxial)));
-    ASSERT_FALSE(area);
-    EXPECT_EQ(area.error().kind, ReadError::Kind::not_built);
-  }
+  // A shading that stops at an end is an area fill.
+  const auto area = read_pdf(page(
+      "/Pattern cs /E scn 0 0 50 50 re f",
+      "<< /Pattern << /E << /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceCMYK /Coords [0 0 100 0] "
+      "/Extend [true false] /Function << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 0 0 1] /N 1 >> >> >> "
+      ">> >>"));
+  ASSERT_FALSE(area);
+  EXPECT_EQ(area.error().kind, ReadError::Kind::not_built);
 }
 
 TEST(Reader, AGradientDrawnOnTheCanvasMatchesMutoolDraw) {
@@ -269,6 +267,27 @@ TEST(Reader, AGradientDrawnOnTheCanvasMatchesMutoolDraw) {
       worst = std::max(worst, std::abs(int(to_byte(ours[(50 * 200 + std::size_t(x)) * 4 + k])) - int(std::lround(want[k] * 255))));
   }
   EXPECT_LE(worst, 1);
+}
+
+TEST(Reader, TheShOperatorPaintsThePageWithinItsClips) {
+  // Alone on the page, after a fill in the same clip, and in a clip of its own.
+  const std::string pdf = page(
+      "0 0 0 0.1 k 0 0 200 100 re f /Sh sh\n"
+      "q 10 10 80 80 re W n 0 0 0 0.5 k 10 10 20 20 re f /Sh sh Q q 120 20 60 60 re W n /Sh sh Q",
+      fmt::format("<< /Shading << /Sh {} >> >>", kAxial));
+  expect_drawn_like_mutool(pdf, 3);
+  const auto r = read_pdf(pdf);
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_EQ(r->second.gradients, 3u);
+  // The first paints the page box, the last its clip's rectangle.
+  std::vector<const FillItem*> fills;
+  fills_of(r->first.items, fills);
+  ASSERT_EQ(fills.size(), 5u);
+  const auto page_box = fills[1]->path.bounding_box();
+  ASSERT_TRUE(page_box);
+  EXPECT_EQ(*page_box, (::vt::geom::Rect{0, 0, 200, 100}));
+  EXPECT_TRUE(std::holds_alternative<Gradient>(fills[4]->paint));
+  EXPECT_EQ(*fills[4]->path.bounding_box(), (::vt::geom::Rect{120, 20, 180, 80}));
 }
 
 TEST(Reader, SpotGradientsStopInTheirInks) {
@@ -539,7 +558,7 @@ TEST(Reader, ClippingType3TextAreaFillsAndTilingPatternsAreNotBuiltYet) {
   };
   const Case cases[] = {
       {"clipping Type 3 text", page("BT 7 Tr /F3 12 Tf 10 10 Td (a) Tj ET", type3, {glyph})},
-      {"shading", page("/Sh sh", shading)},
+      {"a shading extended at neither end", page("/Sh sh", shading)},
       {"shading pattern", page("/Pattern cs /P scn 0 0 50 50 re f",
                                "<< /Pattern << /P << /PatternType 2 /Shading << /ShadingType 2 /ColorSpace "
                                "/DeviceCMYK /Coords [0 0 100 0] /Function << /FunctionType 2 /Domain [0 1] "
