@@ -49,6 +49,19 @@ struct InkTrampoline {
   geom::BezPath path;
 };
 
+InkImage coverage_of(const vt_ink_image& im) {
+  InkImage coverage;
+  coverage.ctm = affine_of(im.ctm);
+  if (im.samples && im.w > 0 && im.h > 0 && im.n == 1) {
+    coverage.width = static_cast<std::uint32_t>(im.w);
+    coverage.height = static_cast<std::uint32_t>(im.h);
+    coverage.components = 1;
+    coverage.stride = im.stride;
+    coverage.samples = {im.samples, im.stride * static_cast<std::size_t>(im.h)};
+  }
+  return coverage;
+}
+
 template <class F>
 int guarded(void* self, F&& f) noexcept {
   try {
@@ -120,9 +133,93 @@ const vt_ink_calls kInkCalls = {
         t.device->fill_gradient(shade, InkColour(&sh->space, t.pdf), state_of(*p));
       });
     },
+    [](void* s, const vt_ink_glyph* g, int mode, const vt_ink_paint* p, const vt_ink_stroke* st) {
+      int answer = 0;
+      const int status = guarded(s, [&](InkTrampoline& t) {
+        InkGlyph glyph;
+        glyph.glyph = static_cast<std::uint32_t>(std::max(g->gid, 0));
+        glyph.glyph_transform = affine_of(g->trm);
+        glyph.ctm = affine_of(g->ctm);
+        if (g->has_key) {
+          std::array<std::uint8_t, 16> key{};
+          std::copy(g->key, g->key + 16, key.begin());
+          glyph.key = key;
+        }
+        glyph.text = g->text_len > 0 ? std::string_view(g->text, static_cast<std::size_t>(g->text_len))
+                                     : std::string_view();
+        glyph.advance = g->advance;
+        glyph.font = g->font;
+        glyph.pdf = t.pdf;
+        const auto m = static_cast<InkGlyph::Mode>(std::clamp(mode, 0, 3));
+        const InkStroke stroke = stroke_of(*st);
+        const geom::BezPath* outline = nullptr;
+        if (g->els) {
+          build_path(t.path, g->els, g->n);
+          outline = &t.path;
+        }
+        if (!t.device->glyph(glyph, m, outline, InkColour(&p->color, t.pdf), state_of(*p), stroke)) answer = 2;
+      });
+      return status != 0 ? status : answer;
+    },
+    [](void* s) { return guarded(s, [&](InkTrampoline& t) { t.device->clip_text(); }); },
+    [](void* s, const vt_ink_glyph* g, int shape_only, const vt_ink_paint* p) {
+      return guarded(s, [&](InkTrampoline& t) {
+        InkGlyph glyph;
+        glyph.glyph = static_cast<std::uint32_t>(std::max(g->gid, 0));
+        glyph.glyph_transform = affine_of(g->trm);
+        glyph.ctm = affine_of(g->ctm);
+        glyph.text = g->text_len > 0 ? std::string_view(g->text, static_cast<std::size_t>(g->text_len))
+                                     : std::string_view();
+        t.device->begin_type3(glyph, shape_only != 0, InkColour(&p->color, t.pdf), state_of(*p));
+      });
+    },
+    [](void* s) { return guarded(s, [&](InkTrampoline& t) { t.device->end_type3(); }); },
+    [](void* s, const vt_ink_image* im, const vt_ink_paint* p) {
+      return guarded(s, [&](InkTrampoline& t) {
+        InkImage image;
+        image.converted = im->converted != 0;
+        image.ctm = affine_of(im->ctm);
+        image.stream_width = static_cast<std::uint32_t>(std::max(im->stream_w, 0));
+        image.stream_height = static_cast<std::uint32_t>(std::max(im->stream_h, 0));
+        image.bits = static_cast<std::uint32_t>(std::max(im->bpc, 0));
+        image.decode_default = im->decode_default != 0;
+        image.decode_inverted = im->decode_inverted != 0;
+        if (im->jpeg) image.jpeg = {im->jpeg, im->jpeg_len};
+        if (im->samples && im->w > 0 && im->h > 0 && im->n > 0) {
+          image.width = static_cast<std::uint32_t>(im->w);
+          image.height = static_cast<std::uint32_t>(im->h);
+          image.components = static_cast<std::uint32_t>(im->n);
+          image.stride = im->stride;
+          image.samples = {im->samples, im->stride * static_cast<std::size_t>(im->h)};
+          if (im->mask && im->mask_w > 0 && im->mask_h > 0) {
+            image.mask_width = static_cast<std::uint32_t>(im->mask_w);
+            image.mask_height = static_cast<std::uint32_t>(im->mask_h);
+            image.mask_stride = im->mask_stride;
+            image.mask = {im->mask, im->mask_stride * static_cast<std::size_t>(im->mask_h)};
+          }
+        }
+        t.device->fill_image(image, InkColour(&im->space, t.pdf), state_of(*p));
+      });
+    },
+    [](void* s, const vt_ink_image* im) {
+      return guarded(s, [&](InkTrampoline& t) { t.device->clip_mask(coverage_of(*im)); });
+    },
+    [](void* s, const vt_ink_image* im, const vt_ink_paint* p) {
+      return guarded(s, [&](InkTrampoline& t) {
+        t.device->fill_stencil(coverage_of(*im), InkColour(&p->color, t.pdf), state_of(*p));
+      });
+    },
 };
 
 }  // namespace
+
+std::optional<FontProgram> InkGlyph::program() const {
+  const unsigned char* data = nullptr;
+  std::size_t len = 0;
+  int usable = 0;
+  if (!vt_ink_font_data(static_cast<vt_pdf*>(pdf), font, &data, &len, &usable)) return std::nullopt;
+  return FontProgram{{data, len}, usable != 0};
+}
 
 std::vector<float> InkShade::values_at(float t) const {
   std::vector<float> out(components, 0.0f);

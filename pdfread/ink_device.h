@@ -13,9 +13,13 @@
 //   Luminosity).
 // - A soft mask arrives as begin_mask, the mask's own drawing, end_mask; what it masks follows and
 //   ends with the pop_clip that closes it. Its transfer function is not handed over.
-// - Text, images, shadings other than axial and radial ones, and tiling patterns are reported
-//   through `unread` only; a device that
-//   cannot take them throws from it, which ends the run.
+// - Text arrives glyph by glyph with the text object's paint; a clipping text object hands its
+//   glyphs over and then clip_text. Invisible text does not arrive.
+// - A Type 3 glyph arrives as begin_type3, what its procedure draws, end_type3.
+// - Raster images arrive decoded (a soft mask as a clip by its coverage around the image), stencil
+//   masks as their coverage. Type 3 glyphs in a clip, shadings other than axial and radial ones,
+//   and tiling patterns are reported through `unread` only; a device that cannot take them throws
+//   from it, which ends the run.
 //
 // A callback may throw: the frame catches it at the reader's edge, stops the run and reports the run
 // as failed.
@@ -100,7 +104,60 @@ struct InkShade {
   std::size_t components = 0, stride = 0;
 };
 
-enum class Unread : std::uint8_t { text = 1, image = 2, shading = 3, tiling = 4 };
+/// What the device does not read: Type 3 glyphs in a clip (`text`), shadings other than gradients
+/// and tiling patterns.
+enum class Unread : std::uint8_t { text = 1, shading = 3, tiling = 4 };
+
+/// A glyph's font program, valid during the call that handed the glyph over.
+struct FontProgram {
+  std::span<const std::uint8_t> bytes;
+  /// Cleared where the interpreter put a substitute of its own in place of a missing program.
+  bool usable = true;
+};
+
+/// One outline glyph of a text object, valid during the call that hands it over.
+struct InkGlyph {
+  enum class Mode : std::uint8_t { fill, stroke, clip, clip_stroke };
+  std::uint32_t glyph = 0;
+  /// Glyph space (one unit per em) to user space, the glyph's origin as translation.
+  geom::Affine glyph_transform;
+  /// User space to the page.
+  geom::Affine ctm;
+  /// The font's key: the digest of its program (a substitute's differs from the program's own);
+  /// none when the font has no program.
+  std::optional<std::array<std::uint8_t, 16>> key;
+  /// UTF-8; empty when the interpreter knows no Unicode for the glyph.
+  std::string_view text;
+  /// Thousandths of an em.
+  float advance = 0;
+  [[nodiscard]] std::optional<FontProgram> program() const;
+
+  const void* font = nullptr;
+  void* pdf = nullptr;
+};
+
+/// A raster image decoded, valid during the call that hands it over.
+struct InkImage {
+  std::uint32_t width = 0, height = 0, components = 0;
+  std::size_t stride = 0;
+  /// Rows first to last; empty when the image cannot be decoded.
+  std::span<const std::uint8_t> samples;
+  /// Set when the samples are sRGB converted from a space that is no grey, CMYK, Separation or
+  /// DeviceN space.
+  bool converted = false;
+  /// The colour-key mask, one byte a pixel; empty when none (the interpreter clips an image by its
+  /// soft mask through `clip_mask`).
+  std::span<const std::uint8_t> mask;
+  std::uint32_t mask_width = 0, mask_height = 0;
+  std::size_t mask_stride = 0;
+  /// The unit square to the page.
+  geom::Affine ctm;
+  /// The stream's raw bytes when its one filter is DCTDecode without parameters; empty otherwise.
+  std::span<const std::uint8_t> jpeg;
+  std::uint32_t stream_width = 0, stream_height = 0, bits = 0;
+  /// The Decode array is the default one; every component inverted.
+  bool decode_default = true, decode_inverted = false;
+};
 
 class InkDevice {
  public:
@@ -122,6 +179,27 @@ class InkDevice {
   /// clip_path, fill_gradient, pop_clip; the `sh` operator as fill_gradient alone. `space` holds
   /// the shading's colour space (its values are zero). Every other shading is unread.
   virtual void fill_gradient(const InkShade& shade, const InkColour& space, const PaintState& paint) = 0;
+  /// A glyph filled, stroked or added to the clip of a text object; `outline` (glyph space) is
+  /// absent until the device answers false, and then comes with the same glyph again. The colour
+  /// and paint mean nothing in the clipping modes, the stroke only in the stroking ones.
+  virtual bool glyph(const InkGlyph& glyph, InkGlyph::Mode mode, const geom::BezPath* outline,
+                     const InkColour& colour, const PaintState& paint, const InkStroke& stroke) = 0;
+  /// Ends a clipping text object: the clip its glyphs make opens, closed by pop_clip.
+  virtual void clip_text() = 0;
+  /// A filled or stroked Type 3 glyph (no key, font or outline): what its procedure draws follows,
+  /// then end_type3. The shapes of a `shape_only` glyph (declared with d1) take `colour` and
+  /// `paint`; the others bring their own.
+  virtual void begin_type3(const InkGlyph& glyph, bool shape_only, const InkColour& colour,
+                           const PaintState& paint) = 0;
+  virtual void end_type3() = 0;
+  /// A raster image; `space` holds the samples' colour space (its values are zero), `paint` the
+  /// operation's opacity and overprint.
+  virtual void fill_image(const InkImage& image, const InkColour& space, const PaintState& paint) = 0;
+  /// A clip by coverage, one sample a pixel (`samples` empty when it cannot be decoded), closed by
+  /// pop_clip: the interpreter clips an image by its soft mask so.
+  virtual void clip_mask(const InkImage& coverage) = 0;
+  /// A stencil mask painted in `colour`: its coverage as for clip_mask.
+  virtual void fill_stencil(const InkImage& coverage, const InkColour& colour, const PaintState& paint) = 0;
 };
 
 struct InkRunOptions {

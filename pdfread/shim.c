@@ -1946,27 +1946,178 @@ static void ink_unread(fz_context *ctx, fz_device *dev, int what) {
   check(ctx, d->ink->unread(d->base.self, what));
 }
 
+/* Unicode of the glyph at `i` and of the items after it that carry only text, as UTF-8. */
+static int glyph_text(const fz_text_span *span, int i, char *out, int cap) {
+  int len = 0;
+  for (int k = i; k < span->len && (k == i || span->items[k].gid < 0); ++k) {
+    const int c = span->items[k].ucs;
+    if (c < 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) continue;
+    char buf[4];
+    int n;
+    if (c < 0x80) { buf[0] = (char)c; n = 1; }
+    else if (c < 0x800) { buf[0] = (char)(0xC0 | c >> 6); buf[1] = (char)(0x80 | (c & 63)); n = 2; }
+    else if (c < 0x10000) {
+      buf[0] = (char)(0xE0 | c >> 12); buf[1] = (char)(0x80 | (c >> 6 & 63)); buf[2] = (char)(0x80 | (c & 63)); n = 3;
+    } else {
+      buf[0] = (char)(0xF0 | c >> 18); buf[1] = (char)(0x80 | (c >> 12 & 63));
+      buf[2] = (char)(0x80 | (c >> 6 & 63)); buf[3] = (char)(0x80 | (c & 63)); n = 4;
+    }
+    if (len + n > cap) break;
+    memcpy(out + len, buf, (size_t)n);
+    len += n;
+  }
+  return len;
+}
+
+/* The glyph again, with its outline. */
+static int ink_glyph_outline(fz_context *ctx, vt_ink_dev *d, fz_font *font, vt_ink_glyph *g, int mode,
+                             const vt_ink_paint *p, const vt_ink_stroke *s) {
+  static const vt_path_el no_elements[1];
+  fz_path *volatile outline = NULL;
+  volatile int status = 0;
+  fz_var(outline);
+  fz_try(ctx) {
+    outline = fz_outline_glyph(ctx, font, g->gid, fz_identity);
+    d->base.len = 0;
+    if (outline) flatten_path(ctx, &d->base, outline);
+    g->els = d->base.els ? d->base.els : no_elements;
+    g->n = d->base.els ? d->base.len : 0;
+    status = d->ink->glyph(d->base.self, g, mode, p, s);
+  }
+  fz_always(ctx) { fz_drop_path(ctx, outline); }
+  fz_catch(ctx) { fz_rethrow(ctx); }
+  return status;
+}
+
+/* The interpreter stands one of its own fonts in for a missing program: a substitute, or one of
+   its built-in faces for a standard font. */
+static int substituted(fz_context *ctx, const fz_font *font) {
+  static const char *const standard[] = {"Courier", "Courier-Bold", "Courier-Oblique", "Courier-BoldOblique",
+                                         "Helvetica", "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique",
+                                         "Times-Roman", "Times-Bold", "Times-Italic", "Times-BoldItalic",
+                                         "Symbol", "ZapfDingbats"};
+  if (font->flags.ft_substitute) return 1;
+  if (!font->buffer) return 0;
+  for (size_t i = 0; i < sizeof standard / sizeof *standard; ++i) {
+    int len = 0;
+    const unsigned char *data = fz_lookup_base14_font(ctx, standard[i], &len);
+    if (data && data == font->buffer->data) return 1;
+  }
+  return 0;
+}
+
+static int font_key(fz_context *ctx, fz_font *font, unsigned char key[16]) {
+  volatile int ok = 1;
+  fz_try(ctx) { fz_font_digest(ctx, font, key); }
+  fz_catch(ctx) { ok = 0; }
+  /* A substitute never shares its key with the program it stands in for elsewhere. */
+  if (substituted(ctx, font)) key[0] ^= 0x80;
+  return ok;
+}
+
+/* The glyph of item `i`: its id, its transform (returned too) and its text, written into `utf8`. */
+static fz_matrix glyph_at(const fz_text_span *span, int i, vt_ink_glyph *g, char *utf8, int cap) {
+  fz_matrix trm = span->trm;
+  trm.e = span->items[i].x;
+  trm.f = span->items[i].y;
+  g->gid = span->items[i].gid;
+  g->trm = to_matrix(trm);
+  g->text = utf8;
+  g->text_len = glyph_text(span, i, utf8, cap);
+  return trm;
+}
+
+/* Each glyph of a Type 3 span runs its procedure into this device between type3_begin and
+   type3_end; a glyph declared with d1 takes the text's paint for every shape it draws. */
+static void ink_type3_glyphs(fz_context *ctx, vt_ink_dev *d, const fz_text_span *span, fz_matrix ctm,
+                             const vt_ink_paint *p) {
+  fz_font *font = span->font;
+  for (int i = 0; i < span->len; ++i) {
+    const fz_text_item *item = &span->items[i];
+    if (item->gid < 0) continue;
+    char utf8[64];
+    vt_ink_glyph g;
+    memset(&g, 0, sizeof g);
+    const fz_matrix trm = glyph_at(span, i, &g, utf8, (int)sizeof utf8);
+    g.ctm = to_matrix(ctm);
+    const int shape_only = font->t3flags && item->gid < 256 && (font->t3flags[item->gid] & FZ_DEVFLAG_MASK);
+    check(ctx, d->ink->type3_begin(d->base.self, &g, shape_only, p));
+    fz_run_t3_glyph(ctx, font, item->gid, fz_concat(trm, ctm), &d->base.super);
+    check(ctx, d->ink->type3_end(d->base.self));
+  }
+}
+
+static void ink_glyphs(fz_context *ctx, fz_device *dev, const fz_text *text, int mode, const fz_stroke_state *stroke,
+                       fz_matrix ctm, const vt_ink_paint *p) {
+  vt_ink_dev *d = (vt_ink_dev *)dev;
+  const vt_ink_stroke s = ink_stroke(stroke);
+  for (const fz_text_span *span = text->head; span; span = span->next) {
+    fz_font *font = span->font;
+    if (!font) continue;
+    if (font->t3procs) {
+      if (mode == VT_GLYPH_CLIP || mode == VT_GLYPH_CLIP_STROKE) ink_unread(ctx, dev, 1);
+      else ink_type3_glyphs(ctx, d, span, ctm, p);
+      continue;
+    }
+    vt_ink_glyph g;
+    memset(&g, 0, sizeof g);
+    g.ctm = to_matrix(ctm);
+    g.font = font;
+    g.has_key = font_key(ctx, font, g.key);
+    for (int i = 0; i < span->len; ++i) {
+      const fz_text_item *item = &span->items[i];
+      if (item->gid < 0) continue;
+      char utf8[64];
+      glyph_at(span, i, &g, utf8, (int)sizeof utf8);
+      g.advance = fz_advance_glyph(ctx, font, item->gid, (int)span->wmode) * 1000;
+      g.els = NULL;
+      g.n = 0;
+      int status = d->ink->glyph(d->base.self, &g, mode, p, &s);
+      if (status == 2) status = ink_glyph_outline(ctx, d, font, &g, mode, p, &s);
+      check(ctx, status);
+    }
+  }
+}
+
+int vt_ink_font_data(vt_pdf *pdf, const void *font, const unsigned char **data, size_t *len, int *usable) {
+  const fz_font *f = font;
+  *data = NULL;
+  *len = 0;
+  *usable = 0;
+  if (!f || !f->buffer || !f->buffer->data || !f->buffer->len) return 0;
+  *data = f->buffer->data;
+  *len = f->buffer->len;
+  *usable = !substituted(pdf->ctx, f);
+  return 1;
+}
+
 static void ink_fill_text(fz_context *ctx, fz_device *dev, const fz_text *text, fz_matrix ctm, fz_colorspace *cs,
                           const float *color, float alpha, fz_color_params cp) {
-  (void)text; (void)ctm; (void)cs; (void)color; (void)alpha; (void)cp;
-  ink_unread(ctx, dev, 1);
+  const vt_ink_paint p = ink_paint(cs, color, alpha, cp);
+  ink_glyphs(ctx, dev, text, VT_GLYPH_FILL, NULL, ctm, &p);
 }
 
 static void ink_stroke_text(fz_context *ctx, fz_device *dev, const fz_text *text, const fz_stroke_state *stroke,
                             fz_matrix ctm, fz_colorspace *cs, const float *color, float alpha, fz_color_params cp) {
-  (void)text; (void)stroke; (void)ctm; (void)cs; (void)color; (void)alpha; (void)cp;
-  ink_unread(ctx, dev, 1);
+  const vt_ink_paint p = ink_paint(cs, color, alpha, cp);
+  ink_glyphs(ctx, dev, text, VT_GLYPH_STROKE, stroke, ctm, &p);
 }
 
 static void ink_clip_text(fz_context *ctx, fz_device *dev, const fz_text *text, fz_matrix ctm, fz_rect scissor) {
-  (void)text; (void)ctm; (void)scissor;
-  ink_unread(ctx, dev, 1);
+  (void)scissor;
+  vt_ink_dev *d = (vt_ink_dev *)dev;
+  const vt_ink_paint p = ink_paint(NULL, NULL, 1, fz_default_color_params);
+  ink_glyphs(ctx, dev, text, VT_GLYPH_CLIP, NULL, ctm, &p);
+  check(ctx, d->ink->clip_text(d->base.self));
 }
 
 static void ink_clip_stroke_text(fz_context *ctx, fz_device *dev, const fz_text *text, const fz_stroke_state *stroke,
                                  fz_matrix ctm, fz_rect scissor) {
-  (void)text; (void)stroke; (void)ctm; (void)scissor;
-  ink_unread(ctx, dev, 1);
+  (void)scissor;
+  vt_ink_dev *d = (vt_ink_dev *)dev;
+  const vt_ink_paint p = ink_paint(NULL, NULL, 1, fz_default_color_params);
+  ink_glyphs(ctx, dev, text, VT_GLYPH_CLIP_STROKE, stroke, ctm, &p);
+  check(ctx, d->ink->clip_text(d->base.self));
 }
 
 static void ink_fill_shade(fz_context *ctx, fz_device *dev, fz_shade *shade, fz_matrix ctm, float alpha,
@@ -1999,21 +2150,141 @@ static void ink_fill_shade(fz_context *ctx, fz_device *dev, fz_shade *shade, fz_
   check(ctx, d->ink->fill_gradient(d->base.self, &s, &p));
 }
 
+static void send_image(fz_context *ctx, vt_ink_dev *d, fz_image *img, fz_matrix ctm, const vt_ink_paint *p,
+                       vt_ink_image *out) {
+  fz_pixmap *volatile pix = NULL, *volatile rgb = NULL, *volatile key = NULL, *volatile plain = NULL;
+  fz_var(pix);
+  fz_var(rgb);
+  fz_var(key);
+  fz_var(plain);
+  fz_try(ctx) {
+    pix = fz_get_pixmap_from_image(ctx, img, NULL, NULL, NULL, NULL);
+    fz_pixmap *use = pix;
+    fz_colorspace *cs = pix->colorspace;
+    const int t = cs ? cs->type : FZ_COLORSPACE_NONE;
+    if (pix->alpha) {
+      /* A colour-key mask, which the decoder applies: the alpha channel stands as the mask. */
+      key = fz_new_pixmap(ctx, NULL, pix->w, pix->h, NULL, 1);
+      plain = fz_new_pixmap(ctx, cs, pix->w, pix->h, NULL, 0);
+      const int n = pix->n - 1;
+      for (int y = 0; y < pix->h; ++y)
+        for (int x = 0; x < pix->w; ++x) {
+          const unsigned char *px = pix->samples + y * pix->stride + (size_t)x * pix->n;
+          key->samples[y * key->stride + x] = px[n];
+          /* Kept pixels are opaque, so their premultiplied values are their own. */
+          memcpy(plain->samples + y * plain->stride + (size_t)x * n, px, (size_t)n);
+        }
+      use = plain;
+    }
+    if (!cs || (t != FZ_COLORSPACE_GRAY && t != FZ_COLORSPACE_CMYK && t != FZ_COLORSPACE_SEPARATION)) {
+      rgb = fz_convert_pixmap(ctx, use, fz_device_rgb(ctx), NULL, NULL, fz_default_color_params, 0);
+      use = rgb;
+      out->converted = 1;
+    }
+    const float zeros[FZ_MAX_COLORS] = {0};
+    ink_color_of(use->colorspace, zeros, &out->space);
+    out->w = use->w;
+    out->h = use->h;
+    out->n = use->n;
+    out->stride = (size_t)use->stride;
+    out->samples = use->samples;
+    if (key) {
+      out->mask = key->samples;
+      out->mask_w = key->w;
+      out->mask_h = key->h;
+      out->mask_stride = (size_t)key->stride;
+    }
+    check(ctx, d->ink->fill_image(d->base.self, out, p));
+  }
+  fz_always(ctx) {
+    fz_drop_pixmap(ctx, key);
+    fz_drop_pixmap(ctx, plain);
+    fz_drop_pixmap(ctx, rgb);
+    fz_drop_pixmap(ctx, pix);
+  }
+  fz_catch(ctx) {
+    if (fz_caught(ctx) != FZ_ERROR_GENERIC || out->samples) fz_rethrow(ctx);
+    /* An image that cannot be decoded is told as such. */
+    out->samples = NULL;
+    check(ctx, d->ink->fill_image(d->base.self, out, p));
+  }
+  (void)ctm;
+}
+
 static void ink_fill_image(fz_context *ctx, fz_device *dev, fz_image *img, fz_matrix ctm, float alpha,
                            fz_color_params cp) {
-  (void)img; (void)ctm; (void)alpha; (void)cp;
-  ink_unread(ctx, dev, 2);
+  vt_ink_dev *d = (vt_ink_dev *)dev;
+  const vt_ink_paint p = ink_paint(NULL, NULL, alpha, cp);
+  vt_ink_image out;
+  memset(&out, 0, sizeof out);
+  out.ctm = to_matrix(ctm);
+  out.stream_w = img->w;
+  out.stream_h = img->h;
+  out.bpc = img->bpc;
+  out.decode_default = 1;
+  out.decode_inverted = img->n > 0;
+  for (int i = 0; i < img->n && i < FZ_MAX_COLORS; ++i) {
+    const int lo = img->decode[2 * i] == 0 && img->decode[2 * i + 1] == 1;
+    const int inv = img->decode[2 * i] == 1 && img->decode[2 * i + 1] == 0;
+    out.decode_default &= lo;
+    out.decode_inverted &= inv;
+  }
+  fz_compressed_buffer *cbuf = fz_compressed_image_buffer(ctx, img);
+  if (cbuf && cbuf->params.type == FZ_IMAGE_JPEG && cbuf->params.u.jpeg.color_transform == -1 && cbuf->buffer) {
+    out.jpeg = cbuf->buffer->data;
+    out.jpeg_len = cbuf->buffer->len;
+  }
+  send_image(ctx, d, img, ctm, &p, &out);
+}
+
+/* The stencil's coverage, one byte a pixel; samples NULL when it cannot be decoded. */
+static void stencil_coverage(fz_context *ctx, fz_image *img, fz_matrix ctm, fz_pixmap *volatile *pix,
+                             vt_ink_image *out) {
+  memset(out, 0, sizeof *out);
+  out->ctm = to_matrix(ctm);
+  out->stream_w = img->w;
+  out->stream_h = img->h;
+  out->bpc = img->bpc;
+  fz_try(ctx) { *pix = fz_get_pixmap_from_image(ctx, img, NULL, NULL, NULL, NULL); }
+  fz_catch(ctx) {
+    if (fz_caught(ctx) != FZ_ERROR_GENERIC) fz_rethrow(ctx);
+  }
+  if (*pix && (*pix)->n == 1) {
+    out->w = (*pix)->w;
+    out->h = (*pix)->h;
+    out->n = 1;
+    out->stride = (size_t)(*pix)->stride;
+    out->samples = (*pix)->samples;
+  }
 }
 
 static void ink_fill_image_mask(fz_context *ctx, fz_device *dev, fz_image *img, fz_matrix ctm, fz_colorspace *cs,
                                 const float *color, float alpha, fz_color_params cp) {
-  (void)img; (void)ctm; (void)cs; (void)color; (void)alpha; (void)cp;
-  ink_unread(ctx, dev, 2);
+  vt_ink_dev *d = (vt_ink_dev *)dev;
+  const vt_ink_paint p = ink_paint(cs, color, alpha, cp);
+  vt_ink_image out;
+  fz_pixmap *volatile pix = NULL;
+  fz_var(pix);
+  fz_try(ctx) {
+    stencil_coverage(ctx, img, ctm, &pix, &out);
+    check(ctx, d->ink->fill_stencil(d->base.self, &out, &p));
+  }
+  fz_always(ctx) { fz_drop_pixmap(ctx, pix); }
+  fz_catch(ctx) { fz_rethrow(ctx); }
 }
 
 static void ink_clip_image_mask(fz_context *ctx, fz_device *dev, fz_image *img, fz_matrix ctm, fz_rect scissor) {
-  (void)img; (void)ctm; (void)scissor;
-  ink_unread(ctx, dev, 2);
+  (void)scissor;
+  vt_ink_dev *d = (vt_ink_dev *)dev;
+  vt_ink_image out;
+  fz_pixmap *volatile pix = NULL;
+  fz_var(pix);
+  fz_try(ctx) {
+    stencil_coverage(ctx, img, ctm, &pix, &out);
+    check(ctx, d->ink->clip_mask(d->base.self, &out));
+  }
+  fz_always(ctx) { fz_drop_pixmap(ctx, pix); }
+  fz_catch(ctx) { fz_rethrow(ctx); }
 }
 
 static void ink_pop_clip(fz_context *ctx, fz_device *dev) {

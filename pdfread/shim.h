@@ -210,7 +210,51 @@ typedef struct {
   int n, stride;
 } vt_ink_shade;
 
-/* What the device does not read yet: text (1), images (2), shadings (3), tiling patterns (4). */
+/* One glyph of a text object: its id, the transform from glyph space (one unit per em) to user
+   space with the glyph's origin as translation, the user-to-page transform, its font's key (the MD5
+   of the font's program, marked when the interpreter put a substitute in place of the program) and
+   font (for vt_ink_font_data during the call), its Unicode as UTF-8 (length 0 when it has none),
+   its advance in thousandths of an em, and its outline in glyph space (NULL until the device asks
+   for it). */
+typedef struct {
+  int gid;
+  vt_matrix trm, ctm;
+  unsigned char key[16];
+  int has_key;
+  const void *font;
+  const char *text;
+  int text_len;
+  float advance;
+  const vt_path_el *els;
+  size_t n;
+} vt_ink_glyph;
+enum vt_ink_glyph_mode { VT_GLYPH_FILL = 0, VT_GLYPH_STROKE = 1, VT_GLYPH_CLIP = 2, VT_GLYPH_CLIP_STROKE = 3 };
+
+/* A raster image decoded: `n` components a pixel (no alpha), rows `stride` bytes apart, first to
+   last; its space (values zero; converted to sRGB when it is no grey, CMYK, Separation or DeviceN
+   space, `converted` then set); its colour-key mask, one byte a pixel, NULL when it has none (the
+   interpreter clips an image by its soft mask through clip_mask); the transform from the unit square to the page; and what the
+   stream says of its encoding: its raw bytes when its one filter is DCTDecode without parameters
+   (`jpeg`, NULL otherwise), its Width and Height, BitsPerComponent, and whether its Decode is the
+   default one (`decode_default`) or inverts every component (`decode_inverted`). */
+typedef struct {
+  int w, h, n;
+  size_t stride;
+  const unsigned char *samples;
+  vt_ink_color space;
+  int converted;
+  const unsigned char *mask;
+  int mask_w, mask_h;
+  size_t mask_stride;
+  vt_matrix ctm;
+  const unsigned char *jpeg;
+  size_t jpeg_len;
+  int stream_w, stream_h, bpc;
+  int decode_default, decode_inverted;
+} vt_ink_image;
+
+/* What the device does not read yet: text (1, Type 3 glyphs in a clip), images (2, unused), shadings (3), tiling
+   patterns (4). */
 typedef struct {
   int (*fill_path)(void *self, const vt_path_el *els, size_t n, vt_matrix ctm, int even_odd, const vt_ink_paint *paint);
   int (*stroke_path)(void *self, const vt_path_el *els, size_t n, const vt_ink_stroke *stroke, vt_matrix ctm,
@@ -226,6 +270,24 @@ typedef struct {
   int (*unread)(void *self, int what);
   /* Axial and radial shadings; every other kind is unread. */
   int (*fill_gradient)(void *self, const vt_ink_shade *shade, const vt_ink_paint *paint);
+  /* A glyph filled, stroked (with `stroke`) or added to the clip of a text object (its fill or its
+     stroke); answers 2 to be
+     called again with the glyph's outline. A clipping text object ends with clip_text, which opens
+     the clip its glyphs make (closed by pop_clip). */
+  int (*glyph)(void *self, const vt_ink_glyph *g, int mode, const vt_ink_paint *paint, const vt_ink_stroke *stroke);
+  int (*clip_text)(void *self);
+  /* A filled or stroked Type 3 glyph (no key, font or outline): its procedure's drawing follows,
+     then type3_end. `shape_only` for a glyph declared with d1, whose shapes take `paint`. */
+  int (*type3_begin)(void *self, const vt_ink_glyph *g, int shape_only, const vt_ink_paint *paint);
+  int (*type3_end)(void *self);
+  /* A raster image painted with the operation's opacity and overprint (`paint`, colour unset); one
+     that cannot be decoded comes with `samples` NULL. */
+  int (*fill_image)(void *self, const vt_ink_image *image, const vt_ink_paint *paint);
+  /* A clip by coverage (a soft mask or stencil as one byte a pixel, `samples` NULL when it cannot
+     be decoded), closed by pop_clip. */
+  int (*clip_mask)(void *self, const vt_ink_image *coverage);
+  /* A stencil mask (image mask) painted with `paint`: its coverage as for clip_mask. */
+  int (*fill_stencil)(void *self, const vt_ink_image *coverage, const vt_ink_paint *paint);
 } vt_ink_calls;
 
 /* Runs page `page` into an ink-aware device, for printing: the page's contents only, or with
@@ -236,6 +298,10 @@ const char *vt_ink_colorant(const void *space, int i);
 /* Colorant `i`'s alternate at full tint, during the device call that handed the space over: 4 with
    CMYK in out[0..3], 3 with sRGB in out[0..2], 6 with Lab, 0 when it has none that can be read. */
 int vt_ink_alternate(vt_pdf *pdf, const void *space, int i, float out[4]);
+/* The program of a glyph's font during the call that handed it over: 1 with its bytes, `usable`
+   cleared where the interpreter put a substitute of its own in place of a missing program; 0 when
+   the font has no program. */
+int vt_ink_font_data(vt_pdf *pdf, const void *font, const unsigned char **data, size_t *len, int *usable);
 /* The page's annotations that would print (print flag set, hidden clear) with a normal appearance. */
 int vt_pdf_printable_annotations(vt_pdf *pdf, int page, int *count);
 

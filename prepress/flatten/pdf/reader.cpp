@@ -1,7 +1,10 @@
 #include "prepress/flatten/pdf/reader.h"
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -11,8 +14,11 @@
 #include "pdfread/ink_device.h"
 #include "prepress/flatten/geom/arrangement.h"
 #include "prepress/flatten/geom/regions.h"
+#include "prepress/flatten/pdf/images.h"
 #include "prepress/flatten/pdf/inks.h"
+#include "prepress/flatten/pdf/text.h"
 #include "prepress/flatten/shade/gradient.h"
+#include "prepress/flatten/shade/stencil.h"
 
 namespace vt::prepress::flatten::pdf {
 
@@ -36,14 +42,35 @@ struct Frame {
   bool pattern = false;
 };
 
-// One frame stack: the page's, or a soft mask's being read.
+// The Type 3 glyph a nested reader draws.
+struct Type3 {
+  Affine to_page;
+  std::optional<std::string> text;
+  /// The text's paint; none when it draws nothing.
+  std::optional<InkColor> ink;
+  OverprintFlags overprint;
+  float alpha = 1;
+  /// Declared with d1: every shape takes the text's paint.
+  bool shape_only = false;
+};
+
+// One frame stack: the page's, a soft mask's or a Type 3 glyph's being read.
 struct Nested {
   std::vector<Frame> frames;
   /// Frames of the readers this one sits in, counted against the depth bound.
   std::size_t outer_depth = 0;
   bool luminosity = false;
   std::optional<InkColor> backdrop;
+  RunBuilder runs;
+  /// A glyph's reader: transparency inside it is ignored, the glyph takes its look as a whole.
+  std::optional<Type3> type3;
 };
+
+FontKey key_of(const std::array<std::uint8_t, 16>& digest) {
+  FontKey k = 0;
+  for (const auto b : digest) k = k << 8 | b;
+  return k;
+}
 
 float opacity(float a) { return std::isfinite(a) ? std::clamp(a, 0.0f, 1.0f) : 0.0f; }
 
@@ -82,30 +109,35 @@ std::pair<double, double> dash_measure(const BezPath& path) {
 
 class PageReader final : public read::InkDevice {
  public:
-  PageReader(PageInks& inks, const ReadOptions& options) : inks_(inks), max_elements_(options.max_elements) {
-    readers_.push_back(Nested{{Frame{}}, 0, false, std::nullopt});
+  PageReader(PageInks& inks, const CmsConversion* simulation, const ReadOptions& options)
+      : inks_(inks),
+        simulation_(simulation),
+        probe_(options.probe),
+        max_elements_(options.max_elements),
+        max_image_bytes_(options.max_image_bytes) {
+    readers_.push_back(Nested{{Frame{}}, 0, false, std::nullopt, {}, std::nullopt});
   }
 
   void fill_path(const BezPath& path, const Affine& ctm, bool even_odd, const read::InkColour& colour,
                  const read::PaintState& paint) override {
     live();
-    const auto ink = inks_.ink_color(colour_of(colour));
+    const auto ink = ink_of(colour, paint);
     if (!ink) return;
     spend(path.size() + 1);
-    FillItem item{path.transformed(ctm), Solid{*ink}, even_odd ? FillRule::even_odd : FillRule::non_zero,
-                  flags(colour, paint)};
+    FillItem item{path.transformed(ctm), Solid{ink->first}, even_odd ? FillRule::even_odd : FillRule::non_zero,
+                  ink->second};
     push(Item{std::move(item)}, paint.alpha);
   }
 
   void stroke_path(const BezPath& path, const read::InkStroke& stroke, const Affine& ctm, const read::InkColour& colour,
                    const read::PaintState& paint) override {
     live();
-    const auto ink = inks_.ink_color(colour_of(colour));
+    const auto ink = ink_of(colour, paint);
     if (!ink) return;
     spend(path.size() + 1);
     BezPath outline = outline_stroke(path, ctm, stroke);
     spend(outline.size());
-    push(Item{FillItem{std::move(outline), Solid{*ink}, FillRule::non_zero, flags(colour, paint)}}, paint.alpha);
+    push(Item{FillItem{std::move(outline), Solid{ink->first}, FillRule::non_zero, ink->second}}, paint.alpha);
   }
 
   void clip_path(const BezPath& path, const Affine& ctm, bool even_odd) override {
@@ -130,12 +162,12 @@ class PageReader final : public read::InkDevice {
     if (luminosity && backdrop) bc = inks_.ink_color(colour_of(*backdrop));
     const std::size_t depth = top().outer_depth + top().frames.size();
     if (depth + 1 > k_max_frames) fail(ReadError::Kind::interpreter);
-    readers_.push_back(Nested{{Frame{}}, depth, luminosity, std::move(bc)});
+    readers_.push_back(Nested{{Frame{}}, depth, luminosity, std::move(bc), {}, std::nullopt});
   }
 
   void end_mask() override {
     live();
-    if (readers_.size() < 2) fail(ReadError::Kind::interpreter);
+    if (readers_.size() < 2 || top().type3) fail(ReadError::Kind::interpreter);
     Nested done = std::move(readers_.back());
     readers_.pop_back();
     Mask mask;
@@ -166,30 +198,278 @@ class PageReader final : public read::InkDevice {
 
   void unread(read::Unread) override { fail(ReadError::Kind::not_built); }
 
+  bool glyph(const read::InkGlyph& g, read::InkGlyph::Mode mode, const BezPath* outline,
+             const read::InkColour& colour, const read::PaintState& paint, const read::InkStroke& stroke) override {
+    using Mode = read::InkGlyph::Mode;
+    if (stopped_) throw Stop{};
+    const std::optional<FontKey> key = g.key ? std::optional(key_of(*g.key)) : std::nullopt;
+    // Outlines are kept per font and glyph: loading one runs the font's programs again.
+    const BezPath* em = outline;
+    if (key && !outline) {
+      const auto it = outlines_.find({*key, g.glyph});
+      if (it == outlines_.end()) return false;
+      em = &it->second;
+    } else if (!outline) {
+      return false;
+    } else if (key) {
+      spend(outline->size() + 1);
+      em = &outlines_.insert_or_assign({*key, g.glyph}, *outline).first->second;
+    }
+    const Affine to_page = g.ctm * g.glyph_transform;
+    switch (mode) {
+      case Mode::clip:
+      case Mode::clip_stroke: {
+        ++clip_glyphs_;
+        BezPath part = mode == Mode::clip ? em->transformed(to_page)
+                                          : outline_stroke(em->transformed(g.glyph_transform), g.ctm, stroke);
+        spend(part.size());
+        text_clip_.extend(part);
+        return true;
+      }
+      case Mode::stroke: {
+        flush_run();
+        const auto ink = ink_of(colour, paint);
+        if (!ink) return true;
+        BezPath path = outline_stroke(em->transformed(g.glyph_transform), g.ctm, stroke);
+        spend(path.size() + 1);
+        push(Item{FillItem{std::move(path), Solid{ink->first}, FillRule::non_zero, ink->second}}, paint.alpha);
+        return true;
+      }
+      case Mode::fill: break;
+    }
+    const auto ink = ink_of(colour, paint);
+    if (!ink) return true;
+    if (key) {
+      fonts_.note(*key, g.glyph, g.advance, [&]() -> std::optional<font::FontData> {
+        const auto program = g.program();
+        if (!program) return std::nullopt;
+        return font::FontData{Bytes(std::vector<std::uint8_t>(program->bytes.begin(), program->bytes.end())), 0,
+                              program->usable};
+      });
+    }
+    BezPath path = em->transformed(to_page);
+    spend(path.size() + 1);
+    RunGlyph run{key,
+                 g.glyph,
+                 to_page,
+                 std::move(path),
+                 g.text.empty() ? std::nullopt : std::optional<std::string>(g.text),
+                 Solid{ink->first},
+                 paint.alpha,
+                 ink->second};
+    if (auto closed = top().runs.add(std::move(run))) push_run(std::move(*closed));
+    return true;
+  }
+
+  void begin_type3(const read::InkGlyph& g, bool shape_only, const read::InkColour& colour,
+                   const read::PaintState& paint) override {
+    // The glyph may join the open run: it stays open.
+    if (stopped_) throw Stop{};
+    if (readers_.size() > k_max_nested_readers) fail(ReadError::Kind::interpreter);
+    const std::size_t depth = top().outer_depth + top().frames.size();
+    if (depth + 1 > k_max_frames) fail(ReadError::Kind::interpreter);
+    Type3 t;
+    t.to_page = g.ctm * g.glyph_transform;
+    if (!g.text.empty()) t.text = std::string(g.text);
+    if (const auto ink = ink_of(colour, paint)) {
+      t.ink = ink->first;
+      t.overprint = ink->second;
+    }
+    t.alpha = paint.alpha;
+    t.shape_only = shape_only;
+    Nested n;
+    n.frames.push_back(Frame{});
+    n.outer_depth = depth;
+    n.type3 = std::move(t);
+    readers_.push_back(std::move(n));
+  }
+
+  void end_type3() override {
+    if (stopped_) throw Stop{};
+    if (readers_.size() < 2 || !top().type3) fail(ReadError::Kind::interpreter);
+    flush_run();
+    Nested done = std::move(readers_.back());
+    readers_.pop_back();
+    auto items = finish(done);
+    Type3& t = *done.type3;
+    if (!t.ink) return;
+    const Paint paint = Solid{*t.ink};
+    const bool uniform = std::all_of(items.begin(), items.end(), [&](const Item& i) {
+      const auto* f = std::get_if<FillItem>(&i);
+      return f && f->paint == paint;
+    });
+    if (uniform) {
+      // Outline glyphs of no font: they join runs like any other.
+      BezPath outline;
+      for (const auto& i : items) {
+        const auto& f = std::get<FillItem>(i);
+        outline.extend(f.fill_rule == FillRule::even_odd ? nonzero(f.path) : f.path);
+      }
+      spend(outline.size() + 1);
+      RunGlyph run{std::nullopt, 0, t.to_page, std::move(outline), std::move(t.text), paint, t.alpha, t.overprint};
+      if (auto closed = top().runs.add(std::move(run))) push_run(std::move(*closed));
+      return;
+    }
+    if (items.empty()) return;
+    flush_run();
+    GroupItem g;
+    g.items = std::move(items);
+    g.text = std::move(t.text);
+    spend(1);
+    push(Item{std::move(g)}, t.alpha);
+  }
+
+  void clip_text() override {
+    live();
+    open_clip(std::exchange(text_clip_, BezPath()));
+  }
+
+  [[nodiscard]] std::uint32_t clip_glyphs() const { return clip_glyphs_; }
+
+  void fill_image(const read::InkImage& image, const read::InkColour& space, const read::PaintState& paint) override {
+    live();
+    auto r = read_image(image, colour_of(space), inks_, simulation_, {paint.overprint, paint.overprint, false});
+    if (r.unreadable) ++images_.unreadable_images;
+    if (!r.item) return;
+    ++images_.images_read;
+    if (r.converted) ++images_.converted_images;
+    spend(1);
+    spend_bytes(bytes_of(*r.item));
+    push(Item{std::move(*r.item)}, paint.alpha);
+  }
+
+  void clip_mask(const read::InkImage& coverage) override {
+    live();
+    const std::size_t w = coverage.width, h = coverage.height;
+    if (coverage.samples.empty() || coverage.stride < w || coverage.samples.size() < coverage.stride * h) {
+      ++images_.unreadable_images;
+      // What the clip holds is left out with it.
+      Frame f{FrameKind::clip, {}};
+      f.group.clip = BezPath();
+      open(std::move(f));
+      return;
+    }
+    spend(2);
+    spend_bytes(2 * w * h);
+    Frame f{FrameKind::clip, {}};
+    std::vector<std::uint8_t> alpha = packed(coverage.samples, w, coverage.stride, h);
+    // Full coverage clips nothing.
+    if (std::all_of(alpha.begin(), alpha.end(), [](std::uint8_t b) { return b == 255; })) {
+      open(std::move(f));
+      return;
+    }
+    // An alpha mask whose one image paints nothing but its coverage.
+    ImageItem image;
+    image.space = GraySpace{};
+    image.samples = Bytes(std::vector<std::uint8_t>(w * h, 0));
+    image.width = coverage.width;
+    image.height = coverage.height;
+    image.transform = coverage.ctm;
+    image.alpha = Bytes(std::move(alpha));
+    Mask mask;
+    mask.group.isolated = true;
+    mask.group.items.push_back(Item{std::move(image)});
+    f.group.mask = Boxed<Mask>(std::move(mask));
+    open(std::move(f));
+  }
+
+  void fill_stencil(const read::InkImage& coverage, const read::InkColour& colour,
+                    const read::PaintState& paint) override {
+    live();
+    const std::size_t w = coverage.width, h = coverage.height;
+    if (coverage.samples.empty() || coverage.stride < w || coverage.samples.size() < coverage.stride * h) {
+      ++images_.unreadable_images;
+      return;
+    }
+    ++images_.stencils_read;
+    std::vector<std::uint8_t> alpha = packed(coverage.samples, w, coverage.stride, h);
+    const auto ink = ink_of(colour, paint);
+    if (!ink) return;
+    const OverprintFlags overprint{paint.overprint, paint.overprint, false};
+    // Sample columns and rows to the page.
+    const Affine pixels = coverage.ctm * Affine{1.0 / double(w), 0, 0, 1.0 / double(h), 0, 0};
+    if (const auto rects = shade::trace_stencil(alpha, w, h, shade::k_max_stencil_rects)) {
+      BezPath path;
+      for (const auto& r : *rects) path.extend(shade::rect_path(r, pixels));
+      if (path.is_empty()) return;
+      spend(path.size() + 1);
+      push(Item{FillItem{std::move(path), Solid{ink->first}, FillRule::non_zero, overprint}}, paint.alpha);
+      return;
+    }
+    // Too many rectangles: an image of the colour's inks with the stencil as alpha.
+    ImageItem image;
+    std::vector<InkId> ids;
+    std::vector<std::uint8_t> tints;
+    if (const auto* t = std::get_if<Tints>(&ink->first)) {
+      for (const auto& [id, v] : t->tints) {
+        ids.push_back(id);
+        tints.push_back(to_byte(v));
+      }
+    } else if (const auto* all = std::get_if<All>(&ink->first)) {
+      for (std::size_t i = 0; i < inks_.set().inks().size(); ++i) {
+        ids.push_back(static_cast<InkId>(i));
+        tints.push_back(to_byte(all->tint));
+      }
+    }
+    if (ids.empty()) return;
+    spend_bytes(w * h * (ids.size() + 1));
+    std::vector<std::uint8_t> samples;
+    samples.reserve(w * h * ids.size());
+    for (std::size_t i = 0; i < w * h; ++i) samples.insert(samples.end(), tints.begin(), tints.end());
+    image.space = InkList{std::move(ids)};
+    image.samples = Bytes(std::move(samples));
+    image.width = coverage.width;
+    image.height = coverage.height;
+    image.transform = coverage.ctm;
+    image.alpha = Bytes(std::move(alpha));
+    image.overprint = overprint;
+    spend(1);
+    push(Item{std::move(image)}, paint.alpha);
+  }
+
+  /// The image counts of the report.
+  [[nodiscard]] const ReadReport& images() const { return images_; }
+
   void fill_gradient(const read::InkShade& shade, const read::InkColour& space, const read::PaintState& paint) override {
     live();
     Frame& f = top().frames.back();
     // A shading pattern's fill (or a shading painted in a clip just opened) arrives as the clip,
-    // the shading and the clip's pop: with both ends extended it paints all of the clip.
+    // the shading and the clip's pop: with both ends extended it paints all of the clip. Anywhere
+    // else (the sh operator) it paints the page, within the clips around it.
     const bool in_fresh_clip = f.kind == FrameKind::clip && f.group.clip && f.group.items.empty() && !f.pattern;
-    if (!in_fresh_clip || shade.has_background || shade.has_bbox || !shade.extend[0] || !shade.extend[1])
+    if (shade.has_background || shade.has_bbox || !shade.extend[0] || !shade.extend[1])
       fail(ReadError::Kind::not_built);
     auto g = gradient(shade, colour_of(space));
     if (!g) return;
-    spend(f.group.clip->size() + 1);
-    FillItem item{*f.group.clip, std::move(*g), FillRule::non_zero,
+    BezPath area;
+    if (in_fresh_clip) {
+      area = *f.group.clip;
+      f.pattern = true;
+    } else {
+      area.move_to({page_.x0, page_.y0});
+      area.line_to({page_.x1, page_.y0});
+      area.line_to({page_.x1, page_.y1});
+      area.line_to({page_.x0, page_.y1});
+      area.close_path();
+    }
+    spend(area.size() + 1);
+    FillItem item{std::move(area), std::move(*g), FillRule::non_zero,
                   {paint.overprint, paint.overprint, paint.overprint_mode && space.device_cmyk()}};
-    f.pattern = true;
     ++gradients_;
     push(Item{std::move(item)}, paint.alpha);
   }
 
   [[nodiscard]] std::uint32_t gradients() const { return gradients_; }
+  void set_page(const ::vt::geom::Rect& page) { page_ = page; }
 
-  /// The page's items; soft masks still open are dropped with what they were reading.
+  /// The page's items with the fonts their runs could keep; soft masks still open are dropped with
+  /// what they were reading.
   std::vector<Item> finish_page() {
     readers_.resize(1);
-    return finish(readers_.front());
+    flush_run();
+    auto items = finish(readers_.front());
+    set_fonts(items, std::move(fonts_).finish(probe_));
+    return items;
   }
 
   [[nodiscard]] std::optional<ReadError::Kind> stopped() const { return stopped_; }
@@ -204,13 +484,43 @@ class PageReader final : public read::InkDevice {
     throw Stop{};
   }
 
-  void live() const {
+  // Every callback but the glyph's closes the open run first: what it records comes after the run.
+  void live() {
     if (stopped_) throw Stop{};
+    flush_run();
   }
+
+  void flush_run() {
+    if (auto closed = top().runs.flush()) push_run(std::move(*closed));
+  }
+
+  void push_run(ClosedRun run) { push(Item{std::move(run.item)}, run.alpha); }
 
   void spend(std::size_t n) {
     if (n > max_elements_ - used_) fail(ReadError::Kind::interpreter);
     used_ += n;
+  }
+
+  void spend_bytes(std::size_t n) {
+    if (n > max_image_bytes_ - image_bytes_) fail(ReadError::Kind::interpreter);
+    image_bytes_ += n;
+  }
+
+  static std::size_t bytes_of(const ImageItem& im) {
+    return im.samples->size() + (im.alpha ? (*im.alpha)->size() : 0);
+  }
+
+  // The ink and overprint a shape is painted with: the Type 3 glyph's own paint inside a glyph
+  // declared with d1; none when the colour has no ink form.
+  std::optional<std::pair<InkColor, OverprintFlags>> ink_of(const read::InkColour& colour,
+                                                            const read::PaintState& paint) {
+    if (const auto& t = top().type3; t && t->shape_only) {
+      if (!t->ink) return std::nullopt;
+      return std::pair{*t->ink, t->overprint};
+    }
+    auto ink = inks_.ink_color(colour_of(colour));
+    if (!ink) return std::nullopt;
+    return std::pair{std::move(*ink), flags(colour, paint)};
   }
 
   static OverprintFlags flags(const read::InkColour& colour, const read::PaintState& paint) {
@@ -220,7 +530,7 @@ class PageReader final : public read::InkDevice {
   void push(Item item, float alpha) {
     auto& frames = top().frames;
     if (frames.empty()) return;
-    if (!(alpha < 1)) {
+    if (!(alpha < 1) || top().type3) {
       frames.back().group.items.push_back(std::move(item));
       return;
     }
@@ -325,9 +635,19 @@ class PageReader final : public read::InkDevice {
   }
 
   PageInks& inks_;
+  const CmsConversion* simulation_;
+  ReadReport images_;
+  font::Probe probe_;
+  font::FontCache fonts_;
+  std::map<std::pair<FontKey, std::uint32_t>, BezPath> outlines_;
+  BezPath text_clip_;
+  std::uint32_t clip_glyphs_ = 0;
   std::uint32_t gradients_ = 0;
+  ::vt::geom::Rect page_;
   std::size_t max_elements_;
   std::size_t used_ = 0;
+  std::size_t max_image_bytes_;
+  std::size_t image_bytes_ = 0;
   std::vector<Nested> readers_;
   std::optional<ReadError::Kind> stopped_;
   read::Cancel cancel_;
@@ -429,8 +749,10 @@ std::expected<std::pair<DisplayList, ReadReport>, ReadError> read_page_in(const 
   report.conversion = std::move(color.conversion);
   if (!options.annotations) report.annotations = read::printable_annotations(pdf, index).value_or(0);
   const ::vt::geom::Rect page{0, 0, static_cast<double>(info->width), static_cast<double>(info->height)};
+  const auto simulation = color.simulation;
   PageInks inks(InkSet{}, std::move(color.simulation));
-  PageReader reader(inks, options);
+  PageReader reader(inks, simulation.get(), options);
+  reader.set_page(page);
   read::InkRunOptions run;
   run.annotations = options.annotations;
   run.cancel = &reader.cancel();
@@ -442,6 +764,11 @@ std::expected<std::pair<DisplayList, ReadReport>, ReadError> read_page_in(const 
   list.page = page;
   report.dropped_tints = inks.dropped_tints();
   report.gradients = reader.gradients();
+  report.clip_glyphs = reader.clip_glyphs();
+  report.images_read = reader.images().images_read;
+  report.converted_images = reader.images().converted_images;
+  report.unreadable_images = reader.images().unreadable_images;
+  report.stencils_read = reader.images().stencils_read;
   list.inks = inks.take_set();
   return std::pair{std::move(list), std::move(report)};
 }

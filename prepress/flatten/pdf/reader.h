@@ -3,9 +3,10 @@
 // colours are tints of the page's inks: clips and transparency groups as a stack of frames, strokes
 // outlined, even-odd clips made non-zero, soft masks resolved, what cannot be kept counted.
 //
-// The page is outside input: frames nest at most k_max_frames deep (soft masks count with the
-// frames they sit in), soft masks at most k_max_nested_readers deep, and a page keeps at most
-// `ReadOptions::max_elements` path elements and items; past any of these the page fails with
+// The page is outside input: frames nest at most k_max_frames deep (soft masks and Type 3 glyphs
+// count with the frames they sit in), soft masks and Type 3 glyphs at most k_max_nested_readers
+// deep, and a page keeps at most `ReadOptions::max_elements` path elements and items and
+// `ReadOptions::max_image_bytes` bytes of images; past any of these the page fails with
 // `interpreter`. Single-threaded; nothing is shared between reads but the caller's colour setup.
 
 #include <cstddef>
@@ -20,18 +21,22 @@
 #include "pdfread/read.h"
 #include "prepress/conversion.h"
 #include "prepress/flatten/display.h"
+#include "prepress/flatten/font/font_cache.h"
 #include "prepress/plates.h"
 
 namespace vt::prepress::flatten::pdf {
 
 /// The deepest stack of frames (clips, groups and masks) of one page, the page itself included.
 inline constexpr std::size_t k_max_frames = 256;
-/// The deepest nesting of soft masks.
+/// The deepest nesting of soft masks and Type 3 glyphs.
 inline constexpr std::size_t k_max_nested_readers = 16;
 /// The most dashes a stroke is cut into; a pattern that would make more strokes solid.
 inline constexpr double k_max_dashes = 250'000;
 /// The most path elements and items one page keeps.
 inline constexpr std::size_t k_max_read_elements = 4'194'304;
+/// The most bytes of image samples and alpha one page keeps (an image of a stencil's colour repeats
+/// its tints for every pixel, so what the page keeps can pass what the interpreter decoded).
+inline constexpr std::size_t k_max_image_bytes = std::size_t(1) << 30;
 
 struct ReadOptions {
   FallbackProfile fallback;
@@ -40,6 +45,10 @@ struct ReadOptions {
   /// Draw the annotations' appearances; when false they are counted instead.
   bool annotations = false;
   std::size_t max_elements = k_max_read_elements;
+  std::size_t max_image_bytes = k_max_image_bytes;
+  /// Whether the writer embeds a font the text runs draw; without one no font is kept and runs are
+  /// written as their outlines.
+  font::Probe probe;
 };
 
 struct ReadReport {
@@ -61,7 +70,8 @@ struct ReadReport {
 };
 
 struct ReadError {
-  /// `not_built`: the page has text, images or patterns, which this reader does not take yet.
+  /// `not_built`: the page has Type 3 text in a clip, area fills or tiling patterns, which this
+  /// reader does not take yet.
   enum class Kind : std::uint8_t { open, page_missing, profile, interpreter, not_built };
   Kind kind = Kind::interpreter;
   ::vt::pdf::read::OpenError open;

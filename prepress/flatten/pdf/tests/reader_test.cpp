@@ -23,56 +23,12 @@
 #include "prepress/flatten/pdf/inks.h"
 #include "prepress/flatten/pdf/reader.h"
 #include "prepress/flatten/shade/canvas.h"
+#include "prepress/flatten/pdf/tests/reader_kit.h"
 
 namespace vt::prepress::flatten::pdf {
 namespace {
 
-using ::vt::geom::BezPath;
-using ::vt::geom::PathElKind;
-using Result = std::expected<std::pair<DisplayList, ReadReport>, ReadError>;
-
-std::vector<std::uint8_t> bytes_of(const std::string& s) { return {s.begin(), s.end()}; }
-
-Result read_pdf(const std::string& pdf, const ReadOptions& options = {}, std::uint32_t index = 0) {
-  const auto bytes = bytes_of(pdf);
-  auto doc = open_for_reading(bytes);
-  if (!doc) return std::unexpected(doc.error());
-  auto color = read_color(*doc, index, options.fallback);
-  if (!color) return std::unexpected(color.error());
-  return read_page_in(*doc, index, options, std::move(*color));
-}
-
-// A one-page PDF: the page's resources and further objects numbered from 5.
-std::string page(const std::string& content, const std::string& resources = "<< >>",
-                 const std::vector<std::string>& extra = {}, const std::string& page_extra = "") {
-  return test_pdf::one_page(content, 200, 100, page_extra, resources, extra);
-}
-
-void fills_of(const std::vector<Item>& items, std::vector<const FillItem*>& out) {
-  for (const auto& it : items) {
-    if (const auto* f = std::get_if<FillItem>(&it)) out.push_back(f);
-    else if (const auto* g = std::get_if<GroupItem>(&it)) fills_of(g->items, out);
-  }
-}
-
-std::size_t subpaths(const BezPath& p) {
-  std::size_t n = 0;
-  for (const auto& el : p.elements()) n += el.kind == PathElKind::move_to;
-  return n;
-}
-
-// A file of this process and test under the temporary directory.
-std::filesystem::path temp_path(const std::string& name) {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  return std::filesystem::path(::testing::TempDir()) /
-         fmt::format("fl5-{}-{}-{}-{}", ::getpid(), info->test_suite_name(), info->name(), name);
-}
-
-std::string write_temp(const std::string& name, const std::string& contents) {
-  const auto path = temp_path(name);
-  std::ofstream(path, std::ios::binary) << contents;
-  return path.string();
-}
+using namespace test_kit;
 
 TEST(ReadError, Texts) {
   ReadError open{ReadError::Kind::open, {::vt::pdf::read::OpenErrorKind::rejected, 0, "no objects"}, 0, {}};
@@ -125,13 +81,6 @@ std::vector<std::map<std::string, std::string>> mutool_trace(const std::string& 
     for (std::sregex_iterator it(tag.begin(), tag.end(), attr), e; it != e; ++it) m[(*it)[1]] = (*it)[2];
     out.push_back(std::move(m));
   }
-  return out;
-}
-
-std::vector<float> floats(const std::string& s) {
-  std::vector<float> out;
-  std::istringstream in(s);
-  for (float v; in >> v;) out.push_back(v);
   return out;
 }
 
@@ -239,66 +188,6 @@ TEST(Reader, ColoursFollowMutoolTrace) {
   EXPECT_EQ(report.dropped_tints, 0u);
 }
 
-// mutool's CMYK render of the page at 72 dpi: four bytes a pixel, 0 no ink.
-std::vector<std::uint8_t> mutool_cmyk(const std::string& pdf, int& w, int& h) {
-  const auto in = write_temp("draw.pdf", pdf), out = temp_path("draw.pam").string();
-  const auto run = test_tools::run_command(fmt::format("mutool draw -q -r 72 -c cmyk -A 0 -o {} {} 2>&1", out, in));
-  std::ifstream f(out, std::ios::binary);
-  std::string line;
-  int depth = 0;
-  while (std::getline(f, line) && line != "ENDHDR") {
-    if (line.starts_with("WIDTH ")) w = std::stoi(line.substr(6));
-    if (line.starts_with("HEIGHT ")) h = std::stoi(line.substr(7));
-    if (line.starts_with("DEPTH ")) depth = std::stoi(line.substr(6));
-  }
-  std::vector<std::uint8_t> data(std::size_t(w) * std::size_t(h) * std::size_t(depth));
-  f.read(reinterpret_cast<char*>(data.data()), std::streamsize(data.size()));
-  std::filesystem::remove(in);
-  std::filesystem::remove(out);
-  if (!f || depth != 4) return {};
-  return data;
-}
-
-// The page's list drawn on the shade canvas at 72 dpi against mutool's CMYK render, over the pixels
-// whose 3 × 3 neighbourhood mutool paints alike (off edges), at most `tolerance` levels apart.
-// Returns the canvas's ink values.
-std::vector<float> expect_drawn_like_mutool(const std::string& pdf, int tolerance = 2) {
-  const auto r = read_pdf(pdf);
-  EXPECT_TRUE(r) << r.error().text();
-  if (!r) return {};
-  const auto& list = r->first;
-  auto canvas = shade::Canvas::create(list.page, list.inks, 1.0);
-  EXPECT_TRUE(canvas);
-  if (!canvas) return {};
-  canvas->draw(list.items);
-  int w = 0, h = 0;
-  const auto theirs = mutool_cmyk(pdf, w, h);
-  EXPECT_FALSE(theirs.empty());
-  EXPECT_EQ(std::size_t(w), canvas->width());
-  EXPECT_EQ(std::size_t(h), canvas->height());
-  if (theirs.empty() || std::size_t(w) != canvas->width() || std::size_t(h) != canvas->height()) return {};
-  const auto ours = canvas->data();
-  const auto at = [&](int x, int y, int k) { return theirs[(std::size_t(y) * w + x) * 4 + k]; };
-  int compared = 0, worst = 0;
-  for (int y = 1; y + 1 < h; ++y) {
-    for (int x = 1; x + 1 < w; ++x) {
-      bool flat = true;
-      for (int dy = -1; dy <= 1 && flat; ++dy)
-        for (int dx = -1; dx <= 1 && flat; ++dx)
-          for (int k = 0; k < 4; ++k) flat = flat && std::abs(int(at(x + dx, y + dy, k)) - int(at(x, y, k))) <= 3;
-      if (!flat) continue;
-      ++compared;
-      for (int k = 0; k < 4; ++k) {
-        const int mine = to_byte(ours[(std::size_t(y) * w + x) * 4 + k]);
-        worst = std::max(worst, std::abs(mine - int(at(x, y, k))));
-      }
-    }
-  }
-  EXPECT_GT(compared, w * h / 2);
-  EXPECT_LE(worst, tolerance);
-  return {ours.begin(), ours.end()};
-}
-
 TEST(Reader, TheListDrawnOnTheCanvasMatchesMutoolDraw) {
   // Opaque and transparent CMYK fills, an even-odd clip with both squares turning the same way,
   // a nested clip, a dashed stroke and a stroke under a scaled transform.
@@ -351,16 +240,14 @@ TEST(Reader, ShadingPatternsExtendedAtBothEndsAreGradients) {
   EXPECT_EQ(rg.stops.front().color, InkColor(Tints{{{0, 0.0f}, {1, 0.0f}, {2, 0.0f}, {3, 0.0f}}}));
   EXPECT_EQ(rg.stops.back().color, InkColor(Tints{{{0, 0.0f}, {1, 0.0f}, {2, 0.0f}, {3, 1.0f}}}));
 
-  // A shading that stops at an end, or is painted by `sh` over everything, is an area fill.
-  for (const std::string& content : {std::string("/Pattern cs /E scn 0 0 50 50 re f"), std::string("/Sh sh")}) {
-    const auto area = read_pdf(page(
-        content, fmt::format("<< /Shading << /Sh {} >> /Pattern << /E << /PatternType 2 /Shading << /ShadingType 2 "
-                             "/ColorSpace /DeviceCMYK /Coords [0 0 100 0] /Extend [true false] /Function << "
-                             "/FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 0 0 1] /N 1 >> >> >> >> >>",
-                             kAxial)));
-    ASSERT_FALSE(area);
-    EXPECT_EQ(area.error().kind, ReadError::Kind::not_built);
-  }
+  // A shading that stops at an end is an area fill.
+  const auto area = read_pdf(page(
+      "/Pattern cs /E scn 0 0 50 50 re f",
+      "<< /Pattern << /E << /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceCMYK /Coords [0 0 100 0] "
+      "/Extend [true false] /Function << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 0 0 1] /N 1 >> >> >> "
+      ">> >>"));
+  ASSERT_FALSE(area);
+  EXPECT_EQ(area.error().kind, ReadError::Kind::not_built);
 }
 
 TEST(Reader, AGradientDrawnOnTheCanvasMatchesMutoolDraw) {
@@ -380,6 +267,27 @@ TEST(Reader, AGradientDrawnOnTheCanvasMatchesMutoolDraw) {
       worst = std::max(worst, std::abs(int(to_byte(ours[(50 * 200 + std::size_t(x)) * 4 + k])) - int(std::lround(want[k] * 255))));
   }
   EXPECT_LE(worst, 1);
+}
+
+TEST(Reader, TheShOperatorPaintsThePageWithinItsClips) {
+  // Alone on the page, after a fill in the same clip, and in a clip of its own.
+  const std::string pdf = page(
+      "0 0 0 0.1 k 0 0 200 100 re f /Sh sh\n"
+      "q 10 10 80 80 re W n 0 0 0 0.5 k 10 10 20 20 re f /Sh sh Q q 120 20 60 60 re W n /Sh sh Q",
+      fmt::format("<< /Shading << /Sh {} >> >>", kAxial));
+  expect_drawn_like_mutool(pdf, 3);
+  const auto r = read_pdf(pdf);
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_EQ(r->second.gradients, 3u);
+  // The first paints the page box, the last its clip's rectangle.
+  std::vector<const FillItem*> fills;
+  fills_of(r->first.items, fills);
+  ASSERT_EQ(fills.size(), 5u);
+  const auto page_box = fills[1]->path.bounding_box();
+  ASSERT_TRUE(page_box);
+  EXPECT_EQ(*page_box, (::vt::geom::Rect{0, 0, 200, 100}));
+  EXPECT_TRUE(std::holds_alternative<Gradient>(fills[4]->paint));
+  EXPECT_EQ(*fills[4]->path.bounding_box(), (::vt::geom::Rect{120, 20, 180, 80}));
 }
 
 TEST(Reader, SpotGradientsStopInTheirInks) {
@@ -629,8 +537,13 @@ TEST(Reader, AnnotationsAreCountedWhenNotDrawn) {
   EXPECT_EQ(fills[0]->path.bounding_box(), (::vt::geom::Rect{0, 50, 50, 100}));
 }
 
-TEST(Reader, TextImagesAndPatternsAreNotBuiltYet) {
+TEST(Reader, ClippingType3TextAreaFillsAndTilingPatternsAreNotBuiltYet) {
   const std::string font = "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
+  const std::string type3 =
+      "<< /Font << /F3 << /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+      "/CharProcs << /a 5 0 R >> /Encoding << /Type /Encoding /Differences [97 /a] >> /FirstChar 97 /LastChar 97 "
+      "/Widths [1000] >> >> >>";
+  const std::string glyph = "<< /Length 42 >>\nstream\n1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f\nendstream";
   const std::string shading =
       "<< /Shading << /Sh << /ShadingType 2 /ColorSpace /DeviceCMYK /Coords [0 0 100 0] "
       "/Function << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 0 0 1] /N 1 >> >> >> >>";
@@ -644,10 +557,8 @@ TEST(Reader, TextImagesAndPatternsAreNotBuiltYet) {
     std::string pdf;
   };
   const Case cases[] = {
-      {"text", page("BT /F1 12 Tf 10 10 Td (A) Tj ET", font)},
-      {"clipping text", page("BT 7 Tr /F1 12 Tf 10 10 Td (A) Tj ET", font)},
-      {"image", page("q 10 0 0 10 0 0 cm BI /W 1 /H 1 /CS /G /BPC 8 ID \x80 EI Q")},
-      {"shading", page("/Sh sh", shading)},
+      {"clipping Type 3 text", page("BT 7 Tr /F3 12 Tf 10 10 Td (a) Tj ET", type3, {glyph})},
+      {"a shading extended at neither end", page("/Sh sh", shading)},
       {"shading pattern", page("/Pattern cs /P scn 0 0 50 50 re f",
                                "<< /Pattern << /P << /PatternType 2 /Shading << /ShadingType 2 /ColorSpace "
                                "/DeviceCMYK /Coords [0 0 100 0] /Function << /FunctionType 2 /Domain [0 1] "
@@ -667,23 +578,6 @@ TEST(Reader, TextImagesAndPatternsAreNotBuiltYet) {
   EXPECT_EQ(invisible->first.items.size(), 1u);
 }
 
-
-// A page drawn by cairo's PDF surface, 200 × 100 points.
-std::string cairo_pdf(const std::function<void(cairo_t*)>& draw) {
-  std::string out;
-  cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(
-      [](void* closure, const unsigned char* data, unsigned int length) {
-        static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-        return CAIRO_STATUS_SUCCESS;
-      },
-      &out, 200, 100);
-  cairo_t* cr = cairo_create(surface);
-  draw(cr);
-  cairo_destroy(cr);
-  cairo_surface_finish(surface);
-  cairo_surface_destroy(surface);
-  return out;
-}
 
 void blend_modes_of(const std::vector<Item>& items, std::multiset<int>& out) {
   for (const auto& it : items)

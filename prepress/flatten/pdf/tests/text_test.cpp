@@ -1,0 +1,443 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstddef>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "pdf/write/font.h"
+#include "pdf/write/write.h"
+#include "prepress/flatten/font/probe.h"
+#include "prepress/flatten/pdf/tests/reader_kit.h"
+#include "prepress/flatten/pdf/text.h"
+
+namespace vt::prepress::flatten::pdf {
+namespace {
+
+using namespace test_kit;
+using ::vt::geom::Affine;
+
+constexpr const char* kTtf = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* kOtf = "/usr/share/fonts/opentype/ebgaramond/EBGaramond12-Regular.otf";
+
+BezPath square(double x, double y, double s) {
+  BezPath p;
+  p.move_to({x, y});
+  p.line_to({x + s, y});
+  p.line_to({x + s, y + s});
+  p.close_path();
+  return p;
+}
+
+InkColor black() { return InkColor{Tints{{{3, 1.0f}}}}; }
+
+RunGlyph glyph_at(double x, const Affine& linear = {12, 0, 0, 12, 0, 0}) {
+  RunGlyph g;
+  g.font = FontKey(7);
+  g.glyph = 36;
+  g.transform = {linear.a, linear.b, linear.c, linear.d, x, 20};
+  g.outline = square(x, 20, 5);
+  g.text = "A";
+  g.paint = Solid{black()};
+  return g;
+}
+
+TEST(TextRuns, GlyphsContinueARunWhileFontMatrixPaintAndLookAgree) {
+  struct Case {
+    const char* name;
+    std::function<void(RunGlyph&)> change;
+    bool continues;
+  };
+  const double k = 12;
+  const Case cases[] = {
+      {"the same font, size and paint further on", [](RunGlyph&) {}, true},
+      {"a matrix within 1e-6 of the run's largest entry",
+       [&](RunGlyph& g) { g.transform.a = k * (1 + 0.9e-6); }, true},
+      {"a matrix beyond 1e-6", [&](RunGlyph& g) { g.transform.a = k * (1 + 1.1e-6); }, false},
+      {"another size", [](RunGlyph& g) { g.transform.a = g.transform.d = 14; }, false},
+      {"another font", [](RunGlyph& g) { g.font = FontKey(8); }, false},
+      {"no font", [](RunGlyph& g) { g.font.reset(); }, false},
+      {"another opacity", [](RunGlyph& g) { g.alpha = 0.5f; }, false},
+      {"overprint", [](RunGlyph& g) { g.overprint = {true, true, false}; }, false},
+      {"another paint", [](RunGlyph& g) { g.paint = Solid{InkColor{Tints{{{0, 1.0f}}}}}; }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunBuilder runs;
+    EXPECT_FALSE(runs.add(glyph_at(10)));
+    RunGlyph next = glyph_at(22);
+    c.change(next);
+    const auto closed = runs.add(next);
+    EXPECT_EQ(closed.has_value(), !c.continues);
+    const auto last = runs.flush();
+    ASSERT_TRUE(last);
+    EXPECT_FALSE(runs.flush());
+    if (!c.continues) {
+      EXPECT_EQ(closed->item.glyphs.size(), 1u);
+      EXPECT_EQ(last->item.glyphs.size(), 1u);
+      continue;
+    }
+    const auto& item = last->item;
+    ASSERT_EQ(item.glyphs.size(), 2u);
+    EXPECT_EQ(item.text, "AA");
+    EXPECT_EQ(item.size, 12.0f);
+    EXPECT_EQ(item.matrix, (Affine{1, 0, 0, 1, 10, 20}));
+    // The second glyph 12 points along the line, its text the second byte.
+    EXPECT_NEAR(item.glyphs[1].x, 12, 1e-9);
+    EXPECT_NEAR(item.glyphs[1].y, 0, 1e-9);
+    EXPECT_EQ(item.glyphs[1].text_start, 1u);
+    EXPECT_EQ(item.glyphs[1].text_end, 2u);
+    EXPECT_EQ(item.outline.size(), 8u);
+    ASSERT_TRUE(item.font);
+    EXPECT_EQ((*item.font)->key, FontKey(7));
+    EXPECT_TRUE((*item.font)->data.empty());
+  }
+}
+
+TEST(TextRuns, RotatedLinesSizeZeroAndGlyphsWithoutUnicode) {
+  // A line at 30°: glyphs along it keep one run, their positions along the line.
+  const double c = std::cos(0.5235987755982988) * 10, s = std::sin(0.5235987755982988) * 10;
+  RunBuilder runs;
+  for (int i = 0; i < 3; ++i) {
+    RunGlyph g = glyph_at(0, {c, s, -s, c, 0, 0});
+    g.transform.e = 50 + i * c;
+    g.transform.f = 20 + i * s;
+    g.text.reset();
+    EXPECT_FALSE(runs.add(g));
+  }
+  // Size 0 is dropped and closes the run before it.
+  auto closed = runs.add(glyph_at(0, {0, 0, 0, 0, 0, 0}));
+  ASSERT_TRUE(closed);
+  EXPECT_FALSE(runs.open());
+  const auto& item = closed->item;
+  ASSERT_EQ(item.glyphs.size(), 3u);
+  EXPECT_NEAR(item.glyphs[2].x, 20, 1e-9);
+  EXPECT_NEAR(item.glyphs[2].y, 0, 1e-9);
+  EXPECT_NEAR(item.size, 10, 1e-9);
+  // Glyphs without Unicode leave no text, not an empty one.
+  EXPECT_FALSE(item.text);
+}
+
+TEST(TextRuns, FontsAttachByKeyThroughGroupsAndMasks) {
+  const auto text_with = [](FontKey key) {
+    TextItem t;
+    t.font = Shared<TextFont>(TextFont{{}, key, 0});
+    return Item{t};
+  };
+  GroupItem inner;
+  inner.items.push_back(text_with(8));
+  Mask mask;
+  mask.group.items.push_back(text_with(7));
+  inner.mask = Boxed<Mask>(std::move(mask));
+  std::vector<Item> items{text_with(7), Item{inner}, text_with(9)};
+  const auto empty = items;
+  const Shared<TextFont> seven(TextFont{Bytes(std::vector<std::uint8_t>{1, 2}), 7, 0});
+  set_fonts(items, {{7, seven}, {8, std::nullopt}});
+  const auto font_of = [](const Item& i) { return std::get<TextItem>(i).font; };
+  EXPECT_EQ(font_of(items[0]), seven);
+  const auto& g = std::get<GroupItem>(items[1]);
+  EXPECT_FALSE(font_of(g.items[0]));
+  EXPECT_EQ(font_of(g.mask->group.items[0]), seven);
+  EXPECT_FALSE(font_of(items[2]));
+  auto none = empty;
+  set_fonts(none, {});
+  EXPECT_FALSE(font_of(none[0]));
+  EXPECT_FALSE(font_of(std::get<GroupItem>(none[1]).mask->group.items[0]));
+}
+
+std::vector<std::uint8_t> file_bytes(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A page of our own writer, 200 × 100 points, whose content shows text with /F, a subset of the
+// face at `font_path`; `resources` holds the page's other resources. DejaVu Sans keeps printable
+// ASCII in code order from glyph 3, so `shown` can name its glyphs.
+std::string written(const std::string& content, const char* font_path = kTtf,
+                    const std::string& resources = "<< >>") {
+  namespace w = ::vt::pdf::write;
+  const auto program = file_bytes(font_path);
+  std::string out;
+  const auto run = w::guard([&]() -> std::expected<void, w::WriteError> {
+    auto font = w::font(std::as_bytes(std::span(program)), 0, std::nullopt);
+    if (!font) return std::unexpected(font.error());
+    auto writer = w::Writer::create(w::Settings{}, w::Metadata{});
+    const auto page = writer.add_page(w::PageBoxes{200, 100, std::nullopt, std::nullopt});
+    if (!page) return std::unexpected(page.error());
+    for (char32_t ch = 32; ch < 127; ++ch) (*font)->use(std::uint32_t(ch) - 29, std::u32string(1, ch));
+    auto res = QPDFObjectHandle::parse(resources);
+    auto fonts = QPDFObjectHandle::newDictionary();
+    fonts.replaceKey("/F", (*font)->object(writer));
+    res.replaceKey("/Font", fonts);
+    writer.page(*page).replaceKey("/Resources", res);
+    writer.set_content(*page, content);
+    auto bytes = std::move(writer).finish();
+    if (!bytes) return std::unexpected(bytes.error());
+    out.assign(bytes->begin(), bytes->end());
+    return {};
+  });
+  EXPECT_TRUE(run.has_value());
+  return out;
+}
+
+// The hex string showing `text` in DejaVu Sans.
+std::string shown(const std::string& text) {
+  std::string out = "<";
+  for (const char ch : text) out += fmt::format("{:04X}", unsigned(ch) - 29);
+  return out + ">";
+}
+
+void texts_of(const std::vector<Item>& items, std::vector<const TextItem*>& out) {
+  for (const auto& it : items) {
+    if (const auto* t = std::get_if<TextItem>(&it)) out.push_back(t);
+    else if (const auto* g = std::get_if<GroupItem>(&it)) texts_of(g->items, out);
+  }
+}
+
+struct TracedGlyph {
+  double x = 0, y = 0;  ///< page space
+  std::string unicode;
+  std::string glyph;
+};
+
+// mutool's glyphs in page space, and its runs: glyphs of one span font, trm and colour in a row,
+// with no other drawing between them.
+std::vector<std::vector<TracedGlyph>> traced_runs(const std::string& pdf) {
+  const auto in = write_temp("text.pdf", pdf);
+  const auto run = test_tools::run_command(fmt::format("mutool trace {} 2>/dev/null", in));
+  std::filesystem::remove(in);
+  const std::regex attr(R"re((\w+)="([^"]*)")re");
+  std::vector<std::vector<TracedGlyph>> runs;
+  std::string key, last_key;
+  std::vector<double> ctm;
+  for (std::size_t at = 0; (at = run.out.find('<', at)) != std::string::npos; ++at) {
+    const std::string tag = run.out.substr(at, run.out.find('>', at) - at);
+    std::map<std::string, std::string> m;
+    for (std::sregex_iterator it(tag.begin(), tag.end(), attr), e; it != e; ++it) m[(*it)[1]] = (*it)[2];
+    if (tag.starts_with("<fill_text")) {
+      key = m["colorspace"] + m["color"];
+      for (const float v : floats(m["transform"])) ctm.push_back(v);
+      ctm.resize(6);
+    } else if (tag.starts_with("<span")) {
+      const std::string k = key + "|" + m["font"] + "|" + m["trm"];
+      if (k != last_key) runs.emplace_back();
+      last_key = k;
+    } else if (tag.starts_with("<g ")) {
+      const double x = std::stod(m["x"]), y = std::stod(m["y"]);
+      runs.back().push_back({ctm[0] * x + ctm[2] * y + ctm[4], ctm[1] * x + ctm[3] * y + ctm[5], m["unicode"], m["glyph"]});
+    } else if (tag.starts_with("</fill_text")) {
+      ctm.clear();
+    } else if (tag.starts_with("<fill_path") || tag.starts_with("<stroke_path") || tag.starts_with("<clip")) {
+      last_key.clear();
+    }
+  }
+  return runs;
+}
+
+TEST(Reader, TextRunsAndGlyphPositionsFollowMutoolTrace) {
+  const std::string pdf = written(
+      "BT 0 0 0 1 k /F 12 Tf 10 80 Td " + shown("Hello") + " Tj 0 -16 Td " + shown("World") + " Tj ET\n"
+      "BT /F 12 Tf 100 80 Td " + shown("same") + " Tj ET\n"
+      "BT /F 18 Tf 10 40 Td 2 Tc " + shown("Big") + " Tj ET\n"
+      "0 0.5 0 0 k 120 10 20 20 re f\n"
+      "BT 0 0.5 0 0 k /F 10 Tf 0.866025 0.5 -0.5 0.866025 100 50 Tm " + shown("Turned") + " Tj ET\n"
+      "BT 0 0 0 1 k /F 12 Tf 10 10 Td [" + shown("A") + " -500 " + shown("V") + "] TJ ET\n");
+  const auto r = read_pdf(pdf);
+  ASSERT_TRUE(r) << r.error().text();
+  std::vector<const TextItem*> texts;
+  texts_of(r->first.items, texts);
+  const auto traced = traced_runs(pdf);
+  // Hello World same | Big | Turned | AV: one run while nothing but glyphs of one look come between.
+  ASSERT_EQ(texts.size(), 4u);
+  ASSERT_EQ(traced.size(), texts.size());
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    SCOPED_TRACE(i);
+    const auto& item = *texts[i];
+    ASSERT_EQ(item.glyphs.size(), traced[i].size());
+    std::string unicode;
+    for (std::size_t k = 0; k < item.glyphs.size(); ++k) {
+      const auto& g = item.glyphs[k];
+      const auto p = item.matrix * ::vt::geom::Point{g.x, g.y};
+      EXPECT_NEAR(p.x, traced[i][k].x, 1e-3);
+      EXPECT_NEAR(p.y, traced[i][k].y, 1e-3);
+      EXPECT_EQ(item.text->substr(g.text_start, g.text_end - g.text_start), traced[i][k].unicode);
+      unicode += traced[i][k].unicode;
+      EXPECT_EQ(std::to_string(g.glyph), traced[i][k].glyph);
+    }
+    EXPECT_EQ(item.text, unicode);
+    EXPECT_FALSE(item.outline.is_empty());
+  }
+  EXPECT_EQ(texts[0]->size, 12.0f);
+  EXPECT_NEAR(texts[2]->size, 10, 1e-4);
+}
+
+TEST(Reader, TextOverTransparentShapesDrawnOnTheCanvasMatchesMutoolDraw) {
+  // Opaque and transparent text over a transparent shape, stroked text, and a fill clipped by text.
+  expect_drawn_like_mutool(
+      written("0.2 0 0 0 k 0 0 200 100 re f\n"
+              "q /T gs 0 0.8 0 0 k 20 20 100 60 re f Q\n"
+              "BT 0 0 0 1 k /F 36 Tf 10 50 Td " + shown("Wave") + " Tj ET\n"
+              "q /T gs BT 0.9 0 0 0 k /F 30 Tf 90 15 Td " + shown("Ink") + " Tj ET Q\n"
+              "BT 1 Tr 2 w 0 0 1 0 K /F 40 Tf 120 60 Td " + shown("S") + " Tj ET\n"
+              "q BT 7 Tr /F 48 Tf 150 10 Td " + shown("O") + " Tj ET 0 0 0 0.7 k 140 0 60 100 re f Q\n",
+              kTtf, "<< /ExtGState << /T << /ca 0.5 >> >> >>"),
+      2, 8);
+}
+
+TEST(Reader, StrokedClippingAndInvisibleText) {
+  const auto r = read_pdf(written("BT 1 Tr 0 0 0 1 K /F 20 Tf 10 40 Td " + shown("AB") + " Tj ET\n"
+                                  "BT 3 Tr /F 20 Tf 10 10 Td " + shown("CD") + " Tj ET\n"
+                                  "q BT 7 Tr /F 20 Tf 100 40 Td " + shown("EFG") + " Tj ET 0 0 0 1 k 0 0 200 100 re f Q\n"
+                                  "BT 7 Tr /F 20 Tf 100 10 Td " + shown("HI") + " Tj ET\n"));
+  ASSERT_TRUE(r) << r.error().text();
+  const auto& items = r->first.items;
+  // Stroked glyphs are fills of their outlines; invisible ones leave nothing; the clipping text
+  // clips the fill after it, and the clip with nothing in it vanishes.
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_TRUE(std::holds_alternative<FillItem>(items[0]));
+  EXPECT_TRUE(std::holds_alternative<FillItem>(items[1]));
+  const auto* clip = std::get_if<GroupItem>(&items[2]);
+  ASSERT_TRUE(clip);
+  ASSERT_TRUE(clip->clip);
+  EXPECT_EQ(subpaths(*clip->clip), 3u);
+  EXPECT_EQ(r->second.clip_glyphs, 5u);
+}
+
+TEST(Reader, FontsAreKeptWhereTheWriterEmbedsThem) {
+  ReadOptions probed;
+  probed.probe = font::embeds;
+  struct Case {
+    const char* name;
+    std::string pdf;
+    const ReadOptions* options;
+    std::optional<std::string> magic;  ///< the kept program's first four bytes; none for no font
+  };
+  const ReadOptions plain;
+  const Case cases[] = {
+      {"TrueType", written("BT /F 12 Tf 10 10 Td <0024002B> Tj ET"), &probed, std::string("\0\1\0\0", 4)},
+      {"CFF", written("BT /F 12 Tf 10 10 Td <0024002B> Tj ET", kOtf), &probed, std::string("OTTO")},
+      {"no probe", written("BT /F 12 Tf 10 10 Td <0024002B> Tj ET"), &plain, std::nullopt},
+      {"a substitute", page("BT /F1 12 Tf 10 10 Td (AH) Tj ET",
+                            "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>"),
+       &probed, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = read_pdf(c.pdf, *c.options);
+    ASSERT_TRUE(r) << r.error().text();
+    std::vector<const TextItem*> texts;
+    texts_of(r->first.items, texts);
+    ASSERT_EQ(texts.size(), 1u);
+    const auto& t = *texts[0];
+    EXPECT_EQ(t.glyphs.size(), 2u);
+    EXPECT_FALSE(t.outline.is_empty());
+    ASSERT_EQ(t.font.has_value(), c.magic.has_value());
+    if (!c.magic) continue;
+    const auto& data = *(*t.font)->data;
+    ASSERT_GE(data.size(), 4u);
+    EXPECT_EQ(std::string(data.begin(), data.begin() + 4), *c.magic);
+  }
+}
+
+
+// A Type 3 font /F3 over objects from 5: glyph procedures by name, shown by the codes from 97 on.
+struct Type3Page {
+  std::string resources;
+  std::vector<std::string> objects;
+};
+
+Type3Page type3_font(const std::vector<std::pair<std::string, std::string>>& glyphs) {
+  std::string procs, names, widths;
+  Type3Page out;
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    const auto& [name, proc] = glyphs[i];
+    procs += fmt::format("/{} {} 0 R ", name, 6 + i);
+    names += "/" + name + " ";
+    widths += "1000 ";
+    out.objects.push_back(fmt::format("<< /Length {} >>\nstream\n{}\nendstream", proc.size(), proc));
+  }
+  out.objects.insert(out.objects.begin(),
+                     fmt::format("<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 "
+                                 "0.001 0 0] /CharProcs << {}>> /Encoding << /Type /Encoding /Differences [97 {}] >> "
+                                 "/FirstChar 97 /LastChar {} /Widths [{}] /Resources << /Font << /F3 5 0 R >> >> >>",
+                                 procs, names, 96 + glyphs.size(), widths));
+  out.resources = "<< /Font << /F3 5 0 R >> >>";
+  return out;
+}
+
+TEST(Reader, Type3GlyphsJoinRunsAsOutlinesOrBecomeGroups) {
+  // a: shape only (d1), its colour ignored; b: its own colour, that of the text; c: two colours.
+  const auto font = type3_font({
+      {"a", "1000 0 0 0 800 800 d1 0 0 0 1 k 100 0 600 800 re f"},
+      {"b", "1000 0 d0 0 1 0 0 k 0 0 500 500 re 600 0 300 300 re f*"},
+      {"c", "1000 0 d0 0 1 0 0 k 0 0 400 800 re f 0 0 0 1 k 500 0 400 800 re f"},
+  });
+  const std::string content = "BT 0 1 0 0 k /F3 20 Tf 10 40 Td (aab) Tj (c) Tj ET";
+  const std::string pdf = page(content, font.resources, font.objects);
+  const auto r = read_pdf(pdf);
+  ASSERT_TRUE(r) << r.error().text();
+  const auto& items = r->first.items;
+  ASSERT_EQ(items.size(), 2u);
+  const auto* run = std::get_if<TextItem>(&items[0]);
+  ASSERT_TRUE(run);
+  EXPECT_FALSE(run->font);
+  EXPECT_EQ(run->glyphs.size(), 3u);
+  EXPECT_EQ(run->text, "aab");
+  EXPECT_EQ(subpaths(run->outline), 4u);
+  EXPECT_NEAR(run->glyphs[2].x, 40, 1e-9);
+  EXPECT_NEAR(run->size, 20, 1e-9);
+  const auto* group = std::get_if<GroupItem>(&items[1]);
+  ASSERT_TRUE(group);
+  EXPECT_EQ(group->text, "c");
+  EXPECT_EQ(group->items.size(), 2u);
+  expect_drawn_like_mutool(pdf, 2, 8);
+}
+
+// A Type 3 glyph drawn inside n soft masks, each mask's group drawing under the next; a Type 3
+// glyph cannot draw one of its own (the interpreter refuses Type 3 fonts inside their glyphs), so
+// masks make the nesting.
+std::string type3_in_masks(int n) {
+  std::vector<std::string> extra;
+  const int font = 5 + n;
+  for (int i = 0; i < n; ++i) {
+    const bool last = i + 1 == n;
+    const std::string content = last ? "0 0 0 0.5 k BT /F3 20 Tf 10 40 Td (a) Tj ET" : "/G gs 0 0 0 0.5 k 0 0 200 100 re f";
+    const std::string res =
+        last ? fmt::format("/Resources << /Font << /F3 {} 0 R >> >> ", font)
+             : fmt::format("/Resources << /ExtGState << /G << /SMask << /S /Luminosity /G {} 0 R >> >> >> >> ", 6 + i);
+    extra.push_back(fmt::format("<< /Type /XObject /Subtype /Form /BBox [0 0 200 100] /Group << /S /Transparency >> "
+                                "{}/Length {} >>\nstream\n{}\nendstream",
+                                res, content.size(), content));
+  }
+  const std::string proc = "1000 0 0 0 800 800 d1 0 0 800 800 re f";
+  extra.push_back(fmt::format("<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 "
+                              "0] /CharProcs << /a {} 0 R >> /Encoding << /Type /Encoding /Differences [97 /a] >> "
+                              "/FirstChar 97 /LastChar 97 /Widths [1000] >>",
+                              font + 1));
+  extra.push_back(fmt::format("<< /Length {} >>\nstream\n{}\nendstream", proc.size(), proc));
+  return page("/G gs 0 0 0 1 k 0 0 10 10 re f", "<< /ExtGState << /G << /SMask << /S /Luminosity /G 5 0 R >> >> >> >>",
+              extra);
+}
+
+TEST(Reader, Type3GlyphsNestAtMostTheirBound) {
+  // The page, the masks and the glyph: at most k_max_nested_readers readers inside the page's.
+  const auto kept = read_pdf(type3_in_masks(int(k_max_nested_readers) - 1));
+  ASSERT_TRUE(kept) << kept.error().text();
+  const auto deeper = read_pdf(type3_in_masks(int(k_max_nested_readers)));
+  ASSERT_FALSE(deeper);
+  EXPECT_EQ(deeper.error().kind, ReadError::Kind::interpreter);
+  // Without the glyph the same masks read.
+  std::string masks_only = type3_in_masks(int(k_max_nested_readers));
+  masks_only.replace(masks_only.find("(a) Tj"), 6, "10 w  ");
+  EXPECT_TRUE(read_pdf(masks_only));
+}
+
+}  // namespace
+}  // namespace vt::prepress::flatten::pdf
