@@ -211,7 +211,7 @@ void open_toc(VellumtroveApp& app) {
   fields["selected"] = 0;
   fields["styles"] = std::move(styles);
   fields["charStyles"] = std::move(chars);
-  open_dialog(app, "cmd:toc.generate", std::move(fields));
+  app.open_dialog("cmd:toc.generate", std::move(fields));
 }
 
 std::vector<TocRow> toc_rows(const Dialog& d) {
@@ -270,8 +270,8 @@ Json toc_params(const VellumtroveApp& app, const Dialog& d) {
   out["replace"] = d.b("replace");
   out["createBookmarks"] = d.b("createBookmarks");
   if (const std::string style = d.s("titleStyle"); !style.empty()) out["titleStyle"] = style;
-  if (app.session.active() && app.seams.current_page)
-    if (const std::optional<std::size_t> page = app.seams.current_page(app)) out["page"] = *page + 1;
+  if (app.session.active())
+    if (const std::optional<std::size_t> page = app.current_page()) out["page"] = *page + 1;
   return out;
 }
 
