@@ -81,7 +81,7 @@ constexpr std::array<Family, 63> k_families = {{
     core_family::states,  // 31
     core_family::transitions,  // 32
     core_family::path_type,  // 33
-    {"qr", not_landed},  // 34
+    core_family::qr,  // 34
     core_family::select,  // 35
 #ifdef VT_ENGINE_NO_PDF_WRITER
     {"package", not_landed},  // 36 (the fuzzing tree has no PDF writer)
