@@ -104,7 +104,9 @@ void add_items(Document& d) {
   PageItem cell_item;
   cell_item.uid = 0x52;
   cell_item.graphics = {graphic(0x37, 70)};
-  s.tables[5] = {0x53, {{{cell_item}}}};
+  model::table::Cell cell;
+  cell.items = {cell_item};
+  s.tables[5] = {.uid = 0x53, .cells = {cell}};
   d.stories.push_back(s);
 }
 
