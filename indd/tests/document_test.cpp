@@ -23,12 +23,8 @@ kit::DocObject plain(std::uint32_t uid, std::optional<std::uint32_t> cls = 0x900
           .placement = {}};
 }
 
-// A story whose one strand is the story object itself, holding no text, so it costs no more reads.
 kit::DocObject story(std::uint32_t uid, std::uint32_t cls = 0x201, kit::Order o = kit::Order::little) {
-  kit::Bytes strands(6, 0);
-  kit::append32(strands, uid, o);
-  kit::append32(strands, 0, o);
-  return {.uid = uid, .class_id = cls, .chunks = {{0x223, strands}}, .placement = {}};
+  return {.uid = uid, .class_id = cls, .chunks = {kit::textless_strands(uid, o)}, .placement = {}};
 }
 
 Result<document::Document> assemble(const kit::Description& d, std::size_t* fetched = nullptr,
