@@ -8,7 +8,9 @@
 #include <fmt/format.h>
 
 #include "base/tests/tool_run.h"
+#include "indd/convert.h"
 #include "indd/reader.h"
+#include "indd/tests/dump.h"
 #include "indd/tests/kit/story.h"
 #include "indd/tests/model_kit.h"
 
@@ -116,6 +118,25 @@ TEST(Stories, TextRunsAndOwnersInBothByteOrders) {
   }
 }
 
+// The story in the model's dump: the same text for the same file, and for the file in the other
+// byte order.
+TEST(Stories, TheDumpIsDeterministicAndIndependentOfByteOrder) {
+  std::vector<std::string> dumps;
+  for (const Order o : {Order::little, Order::little, Order::big}) {
+    kit::Description d;
+    d.order = o;
+    d.stories = {10};
+    d.objects = paragraphs_story(o);
+    auto doc = read_model(kit::document(d).bytes);
+    ASSERT_TRUE(doc) << doc.error().text();
+    ASSERT_EQ(doc->stories.size(), 1u);
+    dumps.push_back(tests::dump(*doc));
+  }
+  EXPECT_EQ(dumps[0], dumps[1]);
+  EXPECT_EQ(dumps[0], dumps[2]);
+  EXPECT_NE(dumps[0].find(R"("footnotes":{"8":{"uid":700,"runs":[{"text":"efgh","start":11,)"), std::string::npos) << dumps[0];
+}
+
 // Positions at and past the text, an owner the story cannot place, and the order in which owners
 // are tried: the first range in collection order that holds a run's start.
 TEST(Stories, SplitRunsAndOffsetsPastTheText) {
@@ -215,7 +236,9 @@ TEST(Stories, MarkersChangesAndChunks) {
         ob(48, 0x1353C, {{0x1351E, w.u32s({0, 0, 81})}}),
         ob(80, 0x13504),
         ob(81, 0x13504),
-        ob(49, 0x262, {{0x2C8, w.u32s({0, 0, 0})}}),
+        ob(49, 0x262, {{0x2C8, w.u32s({0, 0, 2, 51, 52})}}),
+        ob(51, 0x6201),
+        ob(52, 0x999),
     };
     Read r = read_story(o, objects, 10);
     ASSERT_TRUE(r.story) << r.story.error().text();
@@ -240,7 +263,8 @@ TEST(Stories, MarkersChangesAndChunks) {
     ASSERT_EQ(s.destinations.at(2).size(), 2u);
     EXPECT_EQ(s.destinations.at(2)[0].uid, 80u);
     EXPECT_EQ(s.destinations.at(2)[1].uid, 81u);
-    EXPECT_TRUE(s.anchored.empty()) << "no child listed";
+    ASSERT_EQ(s.anchored.at(2).size(), 1u) << "an object that is no page item is left out";
+    EXPECT_EQ(s.anchored.at(2)[0].uid, 51u);
     ASSERT_EQ(s.changes.size(), 2u);
     ASSERT_EQ(s.changes[0].entries.size(), 2u);
     EXPECT_EQ(s.changes[0].entries[0], (story::ChangeEntry{.user = "ann", .date = (std::uint64_t{1} << 32) | 2, .kind = 1}));
