@@ -346,6 +346,30 @@ TEST(Stories, FailuresEndTheStory) {
   EXPECT_FALSE(r.reader->story(11));
 }
 
+// Overlapping owner ranges: a run goes to the first range listed that holds its start, wherever
+// the ranges start.
+TEST(Stories, ARunGoesToTheFirstOwnerListedThatHoldsIt) {
+  const Writer w{Order::little};
+  Read r = read_story(Order::little,
+                      {ob(10, 0x201, {{0x223, w.strands(20, {21, 22, 23})}}), ob(20, 0x2B0, {{0x261, w.blocks({{8, 100}})}}),
+                       ob(100, 0x2B1, {{0x262, w.block(0x202, {w.text(u"abcdefgh", 8)})}}),
+                       ob(21, 0x2B0, {{0x261, w.blocks({{1, 101}})}}),
+                       ob(101, 0x2B1, {{0x262, w.block(0x209, {w.markers(1, {{0x24F, 700}})})}}),
+                       // Story 10 owns 2..5 first; footnote 700 then owns 0..5, the rest of it.
+                       ob(22, 0x2B0, {{0x261, w.blocks({{2, 102}, {4, 103}})}}),
+                       ob(102, 0x2B1, {{0x262, w.block(0x420D, {w.record(2, {})})}}),
+                       ob(103, 0x2B1, {{0x262, w.block(0x2A4, {w.owner(4, 10)})}}),
+                       ob(23, 0x2B0, {{0x261, w.blocks({{6, 104}})}}),
+                       ob(104, 0x2B1, {{0x262, w.block(0x2A4, {w.owner(6, 700)})}})},
+                      10);
+  ASSERT_TRUE(r.story) << r.story.error().text();
+  std::vector<std::string> main, note;
+  for (const auto& run : r.story->runs) main.push_back(run.text);
+  for (const auto& run : r.story->footnotes.at(0).runs) note.push_back(run.text);
+  EXPECT_EQ(note, (std::vector<std::string>{"ab"}));
+  EXPECT_EQ(main, (std::vector<std::string>{"cdefgh"})) << "runs are cut at owner starts, not at their ends";
+}
+
 // A failed attribute list keeps its run with its length and style and an empty list, warned.
 TEST(Stories, ABrokenAttributeListKeepsItsRun) {
   const Writer w{Order::little};
