@@ -85,16 +85,20 @@ TEST(TocUpdate, RewritesInPlaceAndUndoes) {
   const auto generated = stage(std::string(k_generate));
   ASSERT_TRUE(generated) << generated.error();
   const doc::StoryId story = stage.state().doc->toc->story;
-  stage.change([&](doc::Document& d) { d.story_mut(stage.story)->replace(0, 5, "Gamma"); });
+  stage.change([&](doc::Document& d) {
+    d.story_mut(stage.story)->replace(0, 5, "Gamma");
+    d.bookmarks.push_back(doc::Bookmark{.name = "Later", .page = 0, .children = {}, .generated_by_toc = false});
+  });
   const std::vector<doc::Bookmark> before = stage.state().doc->bookmarks;
   const auto updated = stage("toc.update {}");
   ASSERT_TRUE(updated) << updated.error();
   const doc::Document& d = *stage.state().doc;
   EXPECT_EQ(d.toc->story, story);
   EXPECT_EQ(d.story(story)->text(), "Contents\nGamma\t1\nBeta\t1");
-  ASSERT_EQ(d.bookmarks.size(), 2u);
+  ASSERT_EQ(d.bookmarks.size(), 3u);
   EXPECT_EQ(d.bookmarks[0].name, "Mine");
-  EXPECT_EQ(d.bookmarks[1].name, "Gamma");
+  EXPECT_EQ(d.bookmarks[1].name, "Gamma") << "where the old generated bookmark stood";
+  EXPECT_EQ(d.bookmarks[2].name, "Later");
   ASSERT_TRUE(stage("edit.undo {}"));
   EXPECT_EQ(stage.state().doc->story(story)->text(), "Contents\nAlpha\t1\nBeta\t1");
   EXPECT_EQ(stage.state().doc->bookmarks, before);
