@@ -582,15 +582,14 @@ TEST(XrefList, PlacedStoriesByStyleWithoutEmptyParagraphs) {
   EXPECT_EQ(none.error(), "no destination chosen");
   ASSERT_TRUE(p.app.dialog);
   EXPECT_EQ(p.app.dialog->s("status"), "Choose a destination paragraph or text anchor.");
-  // The engine has no "xref.insert" yet: the dialog stays open saying so, nothing ran.
+  // With a destination the engine's command runs: the dialog closes, one undo step, the
+  // cross-reference at the caret.
   p.app.dialog->fields["target"] = want[1].value;
   const std::size_t steps = p.undo_steps();
-  const Outcome refused = confirm(p.app);
-  EXPECT_EQ(error_of(refused), "`xref.insert` is not built yet");
-  ASSERT_TRUE(p.app.dialog);
-  EXPECT_EQ(p.app.dialog->s("status"), error_of(refused));
-  EXPECT_EQ(p.app.dialog->s("target"), want[1].value);
-  EXPECT_EQ(p.undo_steps(), steps);
+  ASSERT_TRUE(confirm(p.app));
+  EXPECT_FALSE(p.app.dialog);
+  EXPECT_EQ(p.undo_steps(), steps + 1);
+  EXPECT_EQ(p.state().doc->story(doc::StoryId{a})->xrefs.size(), 1u);
 }
 
 TEST(XrefList, OkSendsTheTargetToTheCommand) {
