@@ -2,8 +2,8 @@
 // registry: the arguments built from the fields (tables of typed values), the stored footnote
 // options split into fields and joined back unchanged, OK as one undo step or none, the find
 // buttons' outcomes, the contents' rows with Add and Remove, its refusal kept open, and the
-// cross-reference list kept per revision against a walk afresh after random edits. The commands
-// the engine lacks ("toc.generate", "xref.insert") are stand-ins recording what they get.
+// cross-reference list kept per revision against a walk afresh after random edits. Where a test
+// checks the arguments sent, "toc.generate" and "xref.insert" are stand-ins recording what they get.
 
 #include <gtest/gtest.h>
 #include <rapidcheck.h>
