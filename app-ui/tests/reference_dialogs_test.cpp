@@ -2,8 +2,8 @@
 // registry: the arguments built from the fields (tables of typed values), the stored footnote
 // options split into fields and joined back unchanged, OK as one undo step or none, the find
 // buttons' outcomes, the contents' rows with Add and Remove, its refusal kept open, and the
-// cross-reference list kept per revision against a walk afresh after random edits. The commands
-// the engine lacks ("toc.generate", "xref.insert") are stand-ins recording what they get.
+// cross-reference list kept per revision against a walk afresh after random edits. Where a test
+// checks the arguments sent, "toc.generate" and "xref.insert" are stand-ins recording what they get.
 
 #include <gtest/gtest.h>
 #include <rapidcheck.h>
@@ -676,15 +676,14 @@ TEST(XrefList, PlacedStoriesByStyleWithoutEmptyParagraphs) {
   EXPECT_EQ(none.error(), "no destination chosen");
   ASSERT_TRUE(p.app.dialog);
   EXPECT_EQ(p.app.dialog->s("status"), "Choose a destination paragraph or text anchor.");
-  // The engine has no "xref.insert" yet: the dialog stays open saying so, nothing ran.
+  // With a destination the engine's command runs: the dialog closes, one undo step, the
+  // cross-reference at the caret.
   p.app.dialog->fields["target"] = want[1].value;
   const std::size_t steps = p.undo_steps();
-  const Outcome refused = confirm(p.app);
-  EXPECT_EQ(error_of(refused), "`xref.insert` is not built yet");
-  ASSERT_TRUE(p.app.dialog);
-  EXPECT_EQ(p.app.dialog->s("status"), error_of(refused));
-  EXPECT_EQ(p.app.dialog->s("target"), want[1].value);
-  EXPECT_EQ(p.undo_steps(), steps);
+  ASSERT_TRUE(confirm(p.app));
+  EXPECT_FALSE(p.app.dialog);
+  EXPECT_EQ(p.undo_steps(), steps + 1);
+  EXPECT_EQ(p.state().doc->story(doc::StoryId{a})->xrefs.size(), 1u);
 }
 
 TEST(XrefList, OkSendsTheTargetToTheCommand) {
