@@ -28,6 +28,7 @@
 #include "idml/tests/export_kit.h"
 #include "idml/xml/parse.h"
 #include "idml/xml/write.h"
+#include "images/codec.h"
 #include "render/renderer.h"
 
 namespace vt::idml::exporter {
@@ -448,6 +449,33 @@ void expect_same_item(const doc::Document& d, const doc::Item& a, const doc::Doc
   }
   EXPECT_EQ(y.feather, x.feather);
   EXPECT_EQ(y.feather_options, x.feather_options);
+  EXPECT_EQ(*b.wrap, *a.wrap);
+  ASSERT_EQ(b.is_text_frame(), a.is_text_frame());
+  if (const doc::TextFrame* x = a.text_frame()) {
+    const doc::TextFrame* y = b.text_frame();
+    EXPECT_EQ(y->options, x->options);
+    // The frame keeps its place in its story's thread.
+    const doc::Story *s = d.story(x->story), *t = back.story(y->story);
+    ASSERT_TRUE(s && t);
+    EXPECT_EQ(t->frames.size(), s->frames.size());
+    EXPECT_EQ(std::ranges::find(t->frames, b.id) - t->frames.begin(), std::ranges::find(s->frames, a.id) - s->frames.begin());
+  }
+  ASSERT_EQ(b.graphic() != nullptr, a.graphic() != nullptr);
+  if (const doc::Graphic* x = a.graphic()) {
+    const doc::Graphic* y = b.graphic();
+    EXPECT_EQ(y->size, x->size);
+    expect_near(x->xf, y->xf);
+    EXPECT_EQ(y->auto_fit, x->auto_fit);
+    EXPECT_EQ(y->fit_align, x->fit_align);
+    EXPECT_EQ(y->crop, x->crop);
+    EXPECT_EQ(y->wrap, x->wrap);
+    EXPECT_EQ(y->fill.swatch, x->fill.swatch);
+    const doc::Asset &p = *d.assets->at(x->asset), &q = *back.assets->at(y->asset);
+    EXPECT_EQ(q.name, p.name);
+    EXPECT_EQ(q.mime, p.mime);
+    EXPECT_EQ(q.link, p.link);
+    EXPECT_TRUE(*q.bytes == *p.bytes);
+  }
   ASSERT_EQ(b.children().size(), a.children().size());
   for (std::size_t i = 0; i < a.children().size(); ++i) expect_same_item(d, *a.children()[i], back, *b.children()[i]);
 }
@@ -497,6 +525,20 @@ void expect_same_spreads(const doc::Document& d, const doc::Document& back) {
   }
 }
 
+/// Every page of `d` and of `back` draws the same pixels, and draws something.
+void expect_same_pixels(const doc::Document& d, const doc::Document& back) {
+  render::Renderer renderer;
+  compose::cache::Cache ours{compose::cache_seams()}, theirs{compose::cache_seams()};
+  ASSERT_EQ(back.page_count(), d.page_count());
+  for (std::size_t page = 0; page < d.page_count(); ++page) {
+    const auto a = renderer.render_page(d, ours, page, false, {}, 0.5);
+    const auto b = renderer.render_page(back, theirs, page, false, {}, 0.5);
+    ASSERT_TRUE(a && b) << page;
+    EXPECT_TRUE(a->pixels == b->pixels) << "page " << page;
+    EXPECT_GT(std::ranges::count_if(a->pixels, [](std::uint8_t v) { return v != 0xff; }), 0) << page;
+  }
+}
+
 TEST(IdmlExportRoundTrip, PagesLayersSectionsAndItemsReadBack) {
   const doc::Document d = drawn();
   const Reimported r = reimported(exported(d));
@@ -513,19 +555,111 @@ TEST(IdmlExportRoundTrip, PagesLayersSectionsAndItemsReadBack) {
     EXPECT_EQ(back.sections[i].start_number, d.sections[i].start_number);
   }
   expect_same_spreads(d, back);
-  // Every page draws the same pixels.
-  render::Renderer renderer;
-  compose::cache::Cache ours{compose::cache_seams()}, theirs{compose::cache_seams()};
-  ASSERT_EQ(back.page_count(), d.page_count());
-  for (std::size_t page = 0; page < d.page_count(); ++page) {
-    const auto a = renderer.render_page(d, ours, page, false, {}, 0.5);
-    const auto b = renderer.render_page(back, theirs, page, false, {}, 0.5);
-    ASSERT_TRUE(a && b) << page;
-    EXPECT_TRUE(a->pixels == b->pixels) << "page " << page;
-    EXPECT_GT(std::ranges::count_if(a->pixels, [](std::uint8_t v) { return v != 0xff; }), 0) << page;
-  }
+  expect_same_pixels(d, back);
   // The import gives objects ids of its own, so the first package differs from the second in its
   // ids; from then on the round trip writes the same bytes.
+  const Bytes second = exported(back);
+  EXPECT_EQ(exported(reimported(second).document), second);
+}
+
+/// A 24 × 16 PNG of four coloured quarters, so that a misplaced or misfitted picture shows.
+Bytes quartered_png() {
+  images::RgbaImage image;
+  image.width = 24;
+  image.height = 16;
+  image.pixels.resize(std::size_t{24} * 16 * 4);
+  for (std::uint32_t y = 0; y < 16; ++y)
+    for (std::uint32_t x = 0; x < 24; ++x) {
+      std::uint8_t* px = &image.pixels[(std::size_t{y} * 24 + x) * 4];
+      const bool right = x >= 12, low = y >= 8;
+      px[0] = right ? 230 : 20;
+      px[1] = low ? 200 : 40;
+      px[2] = right == low ? 180 : 10;
+      px[3] = 255;
+    }
+  return images::codec::encode_png(image).value_or(Bytes{});
+}
+
+/// `drawn` with its story threaded through a frame on every page, those frames set to options
+/// other than the defaults, type on an oval's outline, and a frame embedding a PNG fitted with a
+/// crop and a wrap of its own, beside a shape with a contour wrap.
+doc::Document framed() {
+  doc::Document d = drawn(true);
+  std::uint32_t k = 0;
+  for (auto& spread : d.spreads.make_mut())
+    for (std::size_t i = 0; i < spread->items.size(); ++i)
+      if (doc::TextFrame* frame = spread.make_mut().items[i].make_mut().content.text_frame_mut()) {
+        doc::TextFrameOptions& o = frame->options;
+        o.columns = 2 + k++;
+        o.gutter = 9;
+        o.inset = {4, 6, 8, 10};
+        o.vertical_justification = doc::VerticalJustification::center;
+        o.first_baseline = doc::FirstBaseline::leading;
+        o.first_baseline_min = 3;
+        o.ignore_wrap = true;
+        o.column_rule = true;
+        o.column_rule_weight = 0.5;
+        o.column_rule_offset = 2;
+        o.baseline_grid = doc::FrameBaselineGrid{10, 14, doc::FrameGridRelative::top_inset};
+      }
+  {
+    doc::Item oval = shape(d, doc::Shape::oval, geom::shapes::ellipse({0, 0, 200, 120}), geom::Affine::translate({150, 300}));
+    oval.stroke.make_mut() = doc::Stroke{};
+    const doc::StoryId story_id{d.alloc()};
+    doc::Story story = doc::Story::empty(story_id);
+    story.frames = {oval.id};
+    d.stories.make_mut().insert_or_assign(story_id, base::Shared<doc::Story>(std::move(story)));
+    doc::TextFrameOptions options;
+    options.path = doc::PathType{.start = 5, .end = 300, .flip = true, .align = doc::PathAlign::center};
+    oval.content.kind = doc::Block<doc::TextFrame>(doc::TextFrame{story_id, std::move(options)});
+    spread_of(d, 0).items.push_back(base::Shared<doc::Item>(std::move(oval)));
+  }
+  {
+    doc::Asset a;
+    a.id = doc::AssetId{d.alloc()};
+    a.name = "quarters.png";
+    a.mime = "image/png";
+    a.bytes = base::Shared<doc::Bytes>(quartered_png());
+    const doc::AssetId id = d.assets.make_mut().insert(std::move(a));
+    doc::Item frame = shape(d, doc::Shape::rectangle, geom::shapes::rectangle({0, 0, 120, 90}), geom::Affine::translate({60, 480}));
+    frame.fill.make_mut() = doc::Fill::none();
+    frame.stroke.make_mut() = doc::Stroke{};
+    doc::Graphic g;
+    g.asset = id;
+    g.size = {24, 16};
+    g.auto_fit = doc::Fitting::fit_proportionally;
+    g.fit_align = 0;
+    g.crop = {2, 3, 4, 5};
+    g.xf = *g.fitted({0, 0, 120, 90}, g.auto_fit);
+    g.wrap.mode = doc::WrapMode::bounding_box;
+    g.wrap.offsets = {1, 2, 3, 4};
+    frame.content.kind = doc::Block<doc::Graphic>(std::move(g));
+    frame.wrap.make_mut().mode = doc::WrapMode::contour;
+    frame.wrap.make_mut().offsets = {6, 6, 6, 6};
+    frame.wrap.make_mut().side = doc::WrapSide::largest_area;
+    frame.wrap.make_mut().invert = true;
+    spread_of(d, 1).items.push_back(base::Shared<doc::Item>(std::move(frame)));
+    doc::Item walled = shape(d, doc::Shape::rectangle, geom::shapes::rectangle({0, 0, 40, 40}), geom::Affine::translate({800, 500}));
+    walled.fill.make_mut() = doc::Fill::of_swatch("[Black]");
+    walled.wrap.make_mut().mode = doc::WrapMode::jump_object;
+    walled.wrap.make_mut().offsets = {5, 0, 5, 0};
+    spread_of(d, 1).items.push_back(base::Shared<doc::Item>(std::move(walled)));
+  }
+  return d;
+}
+
+TEST(IdmlExportRoundTrip, ThreadedFramesTypeOnAPathPicturesAndWrapsReadBack) {
+  const doc::Document d = framed();
+  // The story runs through a frame on each of the three pages.
+  std::size_t threaded = 0;
+  for (const auto& [id, story] : *d.stories) threaded = std::max(threaded, story->frames.size());
+  ASSERT_EQ(threaded, 3u);
+  const Reimported r = reimported(exported(d));
+  EXPECT_TRUE(r.report.empty()) << fmt::format("{}", fmt::join(r.report, "\n"));
+  const doc::Document& back = r.document;
+  ASSERT_EQ(back.stories->size(), d.stories->size());
+  expect_same_spreads(d, back);
+  expect_same_pixels(d, back);
   const Bytes second = exported(back);
   EXPECT_EQ(exported(reimported(second).document), second);
 }
