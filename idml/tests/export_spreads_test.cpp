@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <numbers>
 #include <string>
 #include <tuple>
@@ -254,7 +255,7 @@ struct Reimported {
   std::vector<std::string> report;
 };
 
-Reimported reimported(const Bytes& bytes) {
+Reimported reimported(const Bytes& bytes, import::LinkReader links = {}) {
   Reimported out;
   auto package = Package::open(bytes);
   EXPECT_TRUE(package) << package.error().text();
@@ -264,7 +265,7 @@ Reimported reimported(const Bytes& bytes) {
   auto gathered = import::gather(*package, nodes, report);
   EXPECT_TRUE(gathered) << gathered.error().text();
   if (!gathered) return out;
-  import::Importer importer({}, {}, [] { return std::int64_t{7}; });
+  import::Importer importer(std::move(links), {}, [] { return std::int64_t{7}; });
   EXPECT_TRUE(import::read_metadata(*package, importer));
   auto ran = importer.run(gathered->elements);
   EXPECT_TRUE(ran) << ran.error().text();
@@ -662,6 +663,58 @@ TEST(IdmlExportRoundTrip, ThreadedFramesTypeOnAPathPicturesAndWrapsReadBack) {
   expect_same_pixels(d, back);
   const Bytes second = exported(back);
   EXPECT_EQ(exported(reimported(second).document), second);
+}
+
+TEST(IdmlExportRoundTrip, LinkedPicturesReadBackFromTheFilesTheyName) {
+  // Linked files whose paths hold what a URI escapes, and a picture that names no file, which goes
+  // into the package whatever the option says and keeps its name.
+  doc::Document d = drawn();
+  const Bytes png = quartered_png();
+  std::map<std::string, Bytes, std::less<>> files;
+  double x = 40;
+  // A link carries no name of its own: a linked picture is named by its file, as when placed.
+  for (const auto& [name, link] : {std::pair<std::string, std::optional<std::string>>{"50% off #2.png", "/art/50% off #2.png"},
+                                   {"plan b.png", "/art/Ünïcödé ß/plan b.png"},
+                                   {"%41 already escaped.png", "/art/%41 already escaped.png"},
+                                   {"50%25 off #3 %41 é.png", std::nullopt}}) {
+    doc::Asset a;
+    a.id = doc::AssetId{d.alloc()};
+    a.name = name;
+    a.mime = "image/png";
+    a.link = link;
+    // Each file its own bytes, so that a file read for another shows.
+    Bytes bytes = png;
+    bytes.insert(bytes.end(), files.size() + 1, 0);
+    if (link) files.emplace(*link, bytes);
+    a.bytes = base::Shared<doc::Bytes>(bytes);
+    const doc::AssetId id = d.assets.make_mut().insert(std::move(a));
+    doc::Item frame = shape(d, doc::Shape::rectangle, geom::shapes::rectangle({0, 0, 48, 32}), geom::Affine::translate({x, 600}));
+    doc::Graphic g;
+    g.asset = id;
+    g.size = {24, 16};
+    g.xf = geom::Affine::scale(2);
+    frame.content.kind = doc::Block<doc::Graphic>(std::move(g));
+    spread_of(d, 1).items.push_back(base::Shared<doc::Item>(std::move(frame)));
+    x += 60;
+  }
+  ExportOptions options;
+  options.embed_images = false;
+  auto bytes = export_idml_with(d, options);
+  ASSERT_TRUE(bytes) << bytes.error();
+  std::vector<std::string> asked;
+  const Reimported r = reimported(*bytes, [&](std::string_view path) -> std::optional<base::Shared<doc::Bytes>> {
+    asked.emplace_back(path);
+    const auto file = files.find(path);
+    if (file == files.end()) return std::nullopt;
+    return base::Shared<doc::Bytes>(file->second);
+  });
+  EXPECT_TRUE(r.report.empty()) << fmt::format("{}", fmt::join(r.report, "\n"));
+  std::ranges::sort(asked);
+  std::vector<std::string> linked;
+  for (const auto& [path, file] : files) linked.push_back(path);
+  EXPECT_EQ(asked, linked);
+  expect_same_spreads(d, r.document);
+  expect_same_pixels(d, r.document);
 }
 
 TEST(IdmlExportRoundTrip, PreferencesReadBackWithThePagesTheyPlace) {
