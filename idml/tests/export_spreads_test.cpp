@@ -374,6 +374,17 @@ void expect_same_path(const geom::PathData& a, const geom::PathData& b) {
   }
 }
 
+/// Outlines are written as numbers to ±1e-9, as item paths are.
+void expect_same_wrap(const doc::TextWrap& a, const doc::TextWrap& b) {
+  EXPECT_EQ(b.mode, a.mode);
+  EXPECT_EQ(b.offsets, a.offsets);
+  EXPECT_EQ(b.invert, a.invert);
+  EXPECT_EQ(b.side, a.side);
+  EXPECT_EQ(b.contour, a.contour);
+  ASSERT_EQ(b.path.has_value(), a.path.has_value());
+  if (a.path) expect_same_path(*a.path, *b.path);
+}
+
 /// The item as the import gives it back: a compound path is a polygon in IDML, and ids, layer ids
 /// and group members are compared apart.
 void expect_same_item(const doc::Document& d, const doc::Item& a, const doc::Document& back, const doc::Item& b) {
@@ -418,7 +429,7 @@ void expect_same_item(const doc::Document& d, const doc::Item& a, const doc::Doc
   }
   EXPECT_EQ(y.feather, x.feather);
   EXPECT_EQ(y.feather_options, x.feather_options);
-  EXPECT_EQ(*b.wrap, *a.wrap);
+  expect_same_wrap(*a.wrap, *b.wrap);
   ASSERT_EQ(b.is_text_frame(), a.is_text_frame());
   if (const doc::TextFrame* x = a.text_frame()) {
     const doc::TextFrame* y = b.text_frame();
@@ -437,8 +448,20 @@ void expect_same_item(const doc::Document& d, const doc::Item& a, const doc::Doc
     EXPECT_EQ(y->auto_fit, x->auto_fit);
     EXPECT_EQ(y->fit_align, x->fit_align);
     EXPECT_EQ(y->crop, x->crop);
-    EXPECT_EQ(y->wrap, x->wrap);
+    expect_same_wrap(x->wrap, y->wrap);
     EXPECT_EQ(y->fill.swatch, x->fill.swatch);
+    ASSERT_EQ(y->clip.has_value(), x->clip.has_value());
+    if (x->clip) {
+      const doc::ClippingPath &c = **x->clip, &e = **y->clip;
+      EXPECT_EQ(e.kind, c.kind);
+      expect_same_path(c.path, e.path);
+      EXPECT_EQ(e.invert, c.invert);
+      EXPECT_EQ(e.restrict_to_frame, c.restrict_to_frame);
+      EXPECT_EQ(e.inset, c.inset);
+      EXPECT_EQ(e.threshold, c.threshold);
+      EXPECT_EQ(e.tolerance, c.tolerance);
+      EXPECT_EQ(e.source_index, c.source_index);
+    }
     const doc::Asset &p = *d.assets->at(x->asset), &q = *back.assets->at(y->asset);
     EXPECT_EQ(q.name, p.name);
     EXPECT_EQ(q.mime, p.mime);
@@ -570,6 +593,30 @@ doc::Document framed() {
         o.column_rule_weight = 0.5;
         o.column_rule_offset = 2;
         o.baseline_grid = doc::FrameBaselineGrid{10, 14, doc::FrameGridRelative::top_inset};
+        // Each frame sets apart what the others leave at their defaults.
+        if (k == 1) {
+          o.columns_kind = doc::ColumnsKind::fixed_width;
+          o.column_width = 80;
+          o.balance_columns = true;
+          o.column_rule_color = "[Registration]";
+          o.column_rule_tint = 0.4f;
+          o.column_rule_top_inset = 3;
+          o.column_rule_bottom_inset = 7;
+        } else if (k == 2) {
+          o.columns_kind = doc::ColumnsKind::flexible_width;
+          o.auto_size = doc::AutoSize::height_and_width;
+          o.auto_size_ref = 2;
+          o.auto_size_use_min_height = true;
+          o.auto_size_min_height = 40;
+          o.auto_size_use_min_width = true;
+          o.auto_size_min_width = 60;
+          o.auto_size_no_line_breaks = true;
+          o.baseline_grid.reset();
+        } else {
+          o.vertical_justification = doc::VerticalJustification::justify;
+          o.vj_paragraph_spacing_limit = 6;
+          o.first_baseline = doc::FirstBaseline::fixed;
+        }
       }
   {
     doc::Item oval = shape(d, doc::Shape::oval, geom::shapes::ellipse({0, 0, 200, 120}), geom::Affine::translate({150, 300}));
@@ -602,6 +649,10 @@ doc::Document framed() {
     g.xf = *g.fitted({0, 0, 120, 90}, g.auto_fit);
     g.wrap.mode = doc::WrapMode::bounding_box;
     g.wrap.offsets = {1, 2, 3, 4};
+    doc::ClippingPath clip = doc::ClippingPath::make(doc::ClippingKind::user_modified_path, geom::shapes::ellipse({1, 1, 23, 15}));
+    clip.inset = 0.5;
+    clip.restrict_to_frame = true;
+    g.clip = base::Shared<doc::ClippingPath>(std::move(clip));
     frame.content.kind = doc::Block<doc::Graphic>(std::move(g));
     frame.wrap.make_mut().mode = doc::WrapMode::contour;
     frame.wrap.make_mut().offsets = {6, 6, 6, 6};
@@ -612,6 +663,7 @@ doc::Document framed() {
     walled.fill.make_mut() = doc::Fill::of_swatch("[Black]");
     walled.wrap.make_mut().mode = doc::WrapMode::jump_object;
     walled.wrap.make_mut().offsets = {5, 0, 5, 0};
+    walled.wrap.make_mut().path = geom::shapes::polygon(5, {20, 20}, 25, 0);
     spread_of(d, 1).items.push_back(base::Shared<doc::Item>(std::move(walled)));
   }
   return d;
