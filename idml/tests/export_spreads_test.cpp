@@ -27,6 +27,7 @@
 #include "idml/import/entry.h"
 #include "idml/package_basics.h"
 #include "idml/tests/export_kit.h"
+#include "idml/tests/kit/package_kit.h"
 #include "idml/xml/parse.h"
 #include "idml/xml/write.h"
 #include "images/codec.h"
@@ -466,6 +467,8 @@ void expect_same_item(const doc::Document& d, const doc::Item& a, const doc::Doc
     EXPECT_EQ(q.name, p.name);
     EXPECT_EQ(q.mime, p.mime);
     EXPECT_EQ(q.link, p.link);
+    EXPECT_EQ(q.page, p.page);
+    EXPECT_EQ(q.pdf_crop, p.pdf_crop);
     EXPECT_TRUE(*q.bytes == *p.bytes);
   }
   ASSERT_EQ(b.children().size(), a.children().size());
@@ -733,6 +736,49 @@ TEST(IdmlExportRoundTrip, LinkedPicturesReadBackFromTheFilesTheyName) {
   std::vector<std::string> linked;
   for (const auto& [path, file] : files) linked.push_back(path);
   EXPECT_EQ(asked, linked);
+  expect_same_spreads(d, r.document);
+  expect_same_pixels(d, r.document);
+}
+
+TEST(IdmlExportRoundTrip, EmbeddedPdfPagesEpsAndSvgReadBackWithTheirPageAndBox) {
+  const std::string eps = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 30 20\n0 0 1 setrgbcolor 0 0 30 20 rectfill\nshowpage\n%%EOF\n";
+  const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 200 100'><rect width='200' height='100'/></svg>";
+  struct Case {
+    const char* name;
+    const char* mime;
+    Bytes bytes;
+    std::uint32_t page;
+    doc::PdfCrop crop;
+    std::array<double, 2> size;
+  };
+  const std::vector<Case> cases = {
+      {"second page.pdf", "application/pdf", kit::two_page_pdf(), 1, doc::PdfCrop::trim, {200, 100}},
+      {"first page.pdf", "application/pdf", kit::two_page_pdf(), 0, doc::PdfCrop::media, {200, 100}},
+      {"box.eps", "application/postscript", Bytes(eps.begin(), eps.end()), 0, doc::PdfCrop::crop, {30, 20}},
+      {"wide.svg", "image/svg+xml", Bytes(svg.begin(), svg.end()), 0, doc::PdfCrop::crop, {200, 100}},
+  };
+  doc::Document d = drawn();
+  double x = 40;
+  for (const Case& c : cases) {
+    doc::Asset a;
+    a.id = doc::AssetId{d.alloc()};
+    a.name = c.name;
+    a.mime = c.mime;
+    a.page = c.page;
+    a.pdf_crop = c.crop;
+    a.bytes = base::Shared<doc::Bytes>(c.bytes);
+    const doc::AssetId id = d.assets.make_mut().insert(std::move(a));
+    doc::Item frame = shape(d, doc::Shape::rectangle, geom::shapes::rectangle({0, 0, c.size[0], c.size[1]}),
+                            geom::Affine::translate({x, 520}));
+    doc::Graphic g;
+    g.asset = id;
+    g.size = c.size;
+    frame.content.kind = doc::Block<doc::Graphic>(std::move(g));
+    spread_of(d, 1).items.push_back(base::Shared<doc::Item>(std::move(frame)));
+    x += 220;
+  }
+  const Reimported r = reimported(exported(d));
+  EXPECT_TRUE(r.report.empty()) << fmt::format("{}", fmt::join(r.report, "\n"));
   expect_same_spreads(d, r.document);
   expect_same_pixels(d, r.document);
 }
