@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <numbers>
 #include <string>
@@ -740,7 +741,15 @@ TEST(IdmlExportRoundTrip, LinkedPicturesReadBackFromTheFilesTheyName) {
   expect_same_pixels(d, r.document);
 }
 
-TEST(IdmlExportRoundTrip, EmbeddedPdfPagesEpsAndSvgReadBackWithTheirPageAndBox) {
+using IdmlExportPictureRoundTrip = ExportFolder;
+
+TEST_F(IdmlExportPictureRoundTrip, EmbeddedJpegPdfPagesEpsAndSvgReadBackWithTheirPageAndBox) {
+  const std::filesystem::path jpeg = dir / "photo.jpg";
+  const test_tools::ToolRun made = run_command("convert -size 40x30 gradient:navy-orange " + shell_quote(jpeg.string()) + " 2>&1");
+  ASSERT_EQ(made.status, 0) << made.out;
+  std::ifstream in(jpeg, std::ios::binary);
+  const Bytes photo((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(photo.size(), 100u);
   const std::string eps = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 30 20\n0 0 1 setrgbcolor 0 0 30 20 rectfill\nshowpage\n%%EOF\n";
   const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 200 100'><rect width='200' height='100'/></svg>";
   struct Case {
@@ -752,6 +761,7 @@ TEST(IdmlExportRoundTrip, EmbeddedPdfPagesEpsAndSvgReadBackWithTheirPageAndBox) 
     std::array<double, 2> size;
   };
   const std::vector<Case> cases = {
+      {"photo.jpg", "image/jpeg", photo, 0, doc::PdfCrop::crop, {40, 30}},
       {"second page.pdf", "application/pdf", kit::two_page_pdf(), 1, doc::PdfCrop::trim, {200, 100}},
       {"first page.pdf", "application/pdf", kit::two_page_pdf(), 0, doc::PdfCrop::media, {200, 100}},
       {"box.eps", "application/postscript", Bytes(eps.begin(), eps.end()), 0, doc::PdfCrop::crop, {30, 20}},
@@ -775,7 +785,7 @@ TEST(IdmlExportRoundTrip, EmbeddedPdfPagesEpsAndSvgReadBackWithTheirPageAndBox) 
     g.size = c.size;
     frame.content.kind = doc::Block<doc::Graphic>(std::move(g));
     spread_of(d, 1).items.push_back(base::Shared<doc::Item>(std::move(frame)));
-    x += 220;
+    x += 180;
   }
   const Reimported r = reimported(exported(d));
   EXPECT_TRUE(r.report.empty()) << fmt::format("{}", fmt::join(r.report, "\n"));
