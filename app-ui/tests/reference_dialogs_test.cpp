@@ -676,12 +676,13 @@ TEST(XrefList, PlacedStoriesByStyleWithoutEmptyParagraphs) {
   EXPECT_EQ(none.error(), "no destination chosen");
   ASSERT_TRUE(p.app.dialog);
   EXPECT_EQ(p.app.dialog->s("status"), "Choose a destination paragraph or text anchor.");
-  // With a destination the engine's command runs: the dialog closes, one undo step, the
-  // cross-reference at the caret.
+  // With a destination the engine's command runs: the dialog closes, one undo step (recorded once
+  // the edit's deferred work has run), the cross-reference at the caret.
   p.app.dialog->fields["target"] = want[1].value;
   const std::size_t steps = p.undo_steps();
   ASSERT_TRUE(confirm(p.app));
   EXPECT_FALSE(p.app.dialog);
+  p.app.session.finish_pending();
   EXPECT_EQ(p.undo_steps(), steps + 1);
   EXPECT_EQ(p.state().doc->story(doc::StoryId{a})->xrefs.size(), 1u);
 }
