@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "base/utf8.h"
 #include "pdfread/separations.h"
 
 namespace vt::prepress {
@@ -21,42 +22,12 @@ constexpr std::array<char32_t, 34> k_doc_high{
 
 bool is_control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
 
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 std::u32string utf8_chars(std::string_view s) {
   std::u32string out;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    const int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-    char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-    bool ok = len > 0 && i + static_cast<std::size_t>(len) <= s.size();
-    for (int k = 1; ok && k < len; ++k) {
-      const auto n = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
-      ok = (n & 0xC0) == 0x80;
-      c = (c << 6) | (n & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are invalid too.
-    if (ok) ok = !(len == 2 && c < 0x80) && !(len == 3 && c < 0x800) && !(len == 4 && (c < 0x10000 || c > 0x10FFFF)) &&
-                 !(c >= 0xD800 && c <= 0xDFFF);
-    out += ok ? c : char32_t{0xFFFD};
-    i += ok ? static_cast<std::size_t>(len) : 1;
+  for (std::size_t i = 0; i < s.size();) {
+    const auto d = base::utf8::decode(s, i);
+    out += d.code_point;
+    i += d.length;
   }
   return out;
 }
@@ -98,7 +69,7 @@ std::string trimmed_utf8(std::u32string_view chars) {
   while (!chars.empty() && is_space(chars.front())) chars.remove_prefix(1);
   while (!chars.empty() && is_space(chars.back())) chars.remove_suffix(1);
   std::string out;
-  for (char32_t c : chars) append_utf8(out, c);
+  for (char32_t c : chars) base::utf8::encode(c, out);
   return out;
 }
 

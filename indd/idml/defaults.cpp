@@ -4,6 +4,7 @@
 #include <cassert>
 #include <charconv>
 
+#include "base/utf8.h"
 #include "idml/xml/write.h"
 #include "indd/idml/tables.inc"
 
@@ -17,24 +18,6 @@ std::string_view trim(std::string_view s) {
   while (!s.empty() && space(s.front())) s.remove_prefix(1);
   while (!s.empty() && space(s.back())) s.remove_suffix(1);
   return s;
-}
-
-void put_utf8(std::string& out, std::uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 /// Digits only in `base`, the whole text, within 32 bits; `std::from_chars` alone would take a sign
@@ -280,7 +263,7 @@ std::string unescape(std::string_view text) {
         continue;
       }
       if (const auto code = reference_code(ref)) {
-        put_utf8(out, *code);
+        base::utf8::encode(static_cast<char32_t>(*code), out);
         at = semi + 1;
         continue;
       }
