@@ -18,25 +18,9 @@ Space space_of(std::uint32_t space_code) {
   }
 }
 
-std::string escape_name(std::string_view name) {
-  std::string out;
-  out.reserve(name.size());
-  for (const char c : name) {
-    if (c == '%')
-      out += "%25";
-    else if (c == ':')
-      out += "%3a";
-    else if (c == '\r')
-      out += "%0d";
-    else
-      out += c;
-  }
-  return out;
-}
-
 std::string Color::reference() const {
   if (name.empty()) return fmt::format("Color/u{:x}", uid);
-  return "Color/" + escape_name(name);
+  return "Color/" + idml::format::self_name(name);
 }
 
 std::vector<double> Color::idml_values() const {
@@ -82,6 +66,6 @@ std::string Tint::named(double value, std::string_view name) {
   return std::string(name) + " " + idml::format::num(value) + "%";
 }
 
-std::string Tint::reference_of(std::string_view name) { return "Tint/" + escape_name(name); }
+std::string Tint::reference_of(std::string_view name) { return "Tint/" + idml::format::self_name(name); }
 
 }  // namespace vt::indd::model::color
