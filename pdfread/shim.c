@@ -1745,55 +1745,81 @@ static void dev_drop(fz_context *ctx, fz_device *dev) {
   d->fonts = NULL;
 }
 
-int vt_pdf_run_device(vt_pdf *pdf, int number, const vt_device_calls *calls, void *self, vt_cookie *cookie) {
+/* Loads the page, drives a device made by `make` through `run`, and always drops both and puts the
+   page's box back; the drawing and the ink-aware devices share it. */
+typedef fz_device *(*vt_make_dev)(fz_context *ctx, void *arg);
+typedef void (*vt_run_dev)(fz_context *ctx, pdf_page *page, fz_device *dev, fz_cookie *cookie, void *arg);
+
+static int run_page_device(vt_pdf *pdf, int number, vt_make_dev make, vt_run_dev run, void *arg, vt_cookie *cookie) {
   fz_context *ctx = pdf->ctx;
   volatile int status = VT_OK;
   pdf_page *volatile page = NULL;
-  vt_dev *volatile d = NULL;
+  fz_device *volatile dev = NULL;
   vt_saved_box saved = {0};
   fz_var(page);
-  fz_var(d);
+  fz_var(dev);
   fz_var(saved);
   fz_try(ctx) {
     page = pdf_load_page(ctx, pdf->doc, number);
-    d = fz_new_derived_device(ctx, vt_dev);
-    d->calls = calls;
-    d->self = self;
-    d->super.drop_device = dev_drop;
-    d->super.fill_path = dev_fill_path;
-    d->super.stroke_path = dev_stroke_path;
-    d->super.clip_path = dev_clip_path;
-    d->super.clip_stroke_path = dev_clip_stroke_path;
-    d->super.fill_text = dev_fill_text;
-    d->super.stroke_text = dev_stroke_text;
-    d->super.clip_text = dev_clip_text;
-    d->super.clip_stroke_text = dev_clip_stroke_text;
-    d->super.ignore_text = dev_ignore_text;
-    d->super.fill_shade = dev_fill_shade;
-    d->super.fill_image = dev_fill_image;
-    d->super.fill_image_mask = dev_fill_image_mask;
-    d->super.clip_image_mask = dev_clip_image_mask;
-    d->super.pop_clip = dev_pop_clip;
-    d->super.begin_mask = dev_begin_mask;
-    d->super.end_mask = dev_end_mask;
-    d->super.begin_group = dev_begin_group;
-    d->super.end_group = dev_end_group;
-    d->super.begin_tile = dev_begin_tile;
-    d->super.end_tile = dev_end_tile;
+    dev = make(ctx, arg);
     raise_box(ctx, page, &saved);
-    pdf_run_page(ctx, page, &d->super, fz_identity, cookie ? &cookie->c : NULL);
-    fz_close_device(ctx, &d->super);
+    run(ctx, page, dev, cookie ? &cookie->c : NULL, arg);
+    fz_close_device(ctx, dev);
   }
   fz_always(ctx) {
-    fz_drop_device(ctx, (fz_device *)d);
+    fz_drop_device(ctx, dev);
     if (page) restore_box(ctx, page, &saved);
     fz_drop_page(ctx, (fz_page *)page);
   }
   fz_catch(ctx) {
-    status = fz_caught(ctx) == FZ_ERROR_ABORT ? VT_CANCELLED : VT_INTERNAL;
+    status = fz_caught(ctx) == FZ_ERROR_ABORT ? VT_CANCELLED : fz_caught(ctx) == FZ_ERROR_MEMORY ? VT_ALLOC : VT_INTERNAL;
   }
   if (cookie && vt_cookie_aborted(cookie)) status = VT_CANCELLED;
   return status;
+}
+
+typedef struct {
+  const vt_device_calls *calls;
+  void *self;
+} vt_dev_arg;
+
+static fz_device *make_draw_dev(fz_context *ctx, void *arg) {
+  const vt_dev_arg *a = (const vt_dev_arg *)arg;
+  vt_dev *d = fz_new_derived_device(ctx, vt_dev);
+  d->calls = a->calls;
+  d->self = a->self;
+  d->super.drop_device = dev_drop;
+  d->super.fill_path = dev_fill_path;
+  d->super.stroke_path = dev_stroke_path;
+  d->super.clip_path = dev_clip_path;
+  d->super.clip_stroke_path = dev_clip_stroke_path;
+  d->super.fill_text = dev_fill_text;
+  d->super.stroke_text = dev_stroke_text;
+  d->super.clip_text = dev_clip_text;
+  d->super.clip_stroke_text = dev_clip_stroke_text;
+  d->super.ignore_text = dev_ignore_text;
+  d->super.fill_shade = dev_fill_shade;
+  d->super.fill_image = dev_fill_image;
+  d->super.fill_image_mask = dev_fill_image_mask;
+  d->super.clip_image_mask = dev_clip_image_mask;
+  d->super.pop_clip = dev_pop_clip;
+  d->super.begin_mask = dev_begin_mask;
+  d->super.end_mask = dev_end_mask;
+  d->super.begin_group = dev_begin_group;
+  d->super.end_group = dev_end_group;
+  d->super.begin_tile = dev_begin_tile;
+  d->super.end_tile = dev_end_tile;
+  return &d->super;
+}
+
+static void run_draw_dev(fz_context *ctx, pdf_page *page, fz_device *dev, fz_cookie *cookie, void *arg) {
+  (void)arg;
+  pdf_run_page(ctx, page, dev, fz_identity, cookie);
+}
+
+int vt_pdf_run_device(vt_pdf *pdf, int number, const vt_device_calls *calls, void *self, vt_cookie *cookie) {
+  vt_dev_arg arg = {calls, self};
+  return run_page_device(pdf, number, make_draw_dev, run_draw_dev, &arg, cookie);
 }
 
 /* [SECTION] the ink-aware device */
@@ -2328,58 +2354,52 @@ static int ink_begin_tile(fz_context *ctx, fz_device *dev, fz_rect area, fz_rect
 
 static void ink_end_tile(fz_context *ctx, fz_device *dev) { (void)ctx; (void)dev; }
 
+typedef struct {
+  vt_pdf *pdf;
+  const vt_ink_calls *calls;
+  void *self;
+  int annotations;
+} vt_ink_arg;
+
+static fz_device *make_ink_dev(fz_context *ctx, void *arg) {
+  const vt_ink_arg *a = (const vt_ink_arg *)arg;
+  vt_ink_dev *d = fz_new_derived_device(ctx, vt_ink_dev);
+  d->ink = a->calls;
+  d->pdf = a->pdf;
+  d->base.self = a->self;
+  fz_device *s = &d->base.super;
+  s->drop_device = dev_drop;
+  s->fill_path = ink_fill_path;
+  s->stroke_path = ink_stroke_path;
+  s->clip_path = ink_clip_path;
+  s->clip_stroke_path = ink_clip_stroke_path;
+  s->fill_text = ink_fill_text;
+  s->stroke_text = ink_stroke_text;
+  s->clip_text = ink_clip_text;
+  s->clip_stroke_text = ink_clip_stroke_text;
+  s->fill_shade = ink_fill_shade;
+  s->fill_image = ink_fill_image;
+  s->fill_image_mask = ink_fill_image_mask;
+  s->clip_image_mask = ink_clip_image_mask;
+  s->pop_clip = ink_pop_clip;
+  s->begin_mask = ink_begin_mask;
+  s->end_mask = ink_end_mask;
+  s->begin_group = ink_begin_group;
+  s->end_group = ink_end_group;
+  s->begin_tile = ink_begin_tile;
+  s->end_tile = ink_end_tile;
+  return s;
+}
+
+static void run_ink_dev(fz_context *ctx, pdf_page *page, fz_device *dev, fz_cookie *cookie, void *arg) {
+  if (((const vt_ink_arg *)arg)->annotations) pdf_run_page_with_usage(ctx, page, dev, fz_identity, "Print", cookie);
+  else pdf_run_page_contents_with_usage(ctx, page, dev, fz_identity, "Print", cookie);
+}
+
 int vt_pdf_run_inks(vt_pdf *pdf, int number, const vt_ink_calls *calls, void *self, vt_cookie *cookie,
                     int annotations) {
-  fz_context *ctx = pdf->ctx;
-  volatile int status = VT_OK;
-  pdf_page *volatile page = NULL;
-  vt_ink_dev *volatile d = NULL;
-  vt_saved_box saved = {0};
-  fz_var(page);
-  fz_var(d);
-  fz_var(saved);
-  fz_try(ctx) {
-    page = pdf_load_page(ctx, pdf->doc, number);
-    d = fz_new_derived_device(ctx, vt_ink_dev);
-    d->ink = calls;
-    d->pdf = pdf;
-    d->base.self = self;
-    fz_device *s = &d->base.super;
-    s->drop_device = dev_drop;
-    s->fill_path = ink_fill_path;
-    s->stroke_path = ink_stroke_path;
-    s->clip_path = ink_clip_path;
-    s->clip_stroke_path = ink_clip_stroke_path;
-    s->fill_text = ink_fill_text;
-    s->stroke_text = ink_stroke_text;
-    s->clip_text = ink_clip_text;
-    s->clip_stroke_text = ink_clip_stroke_text;
-    s->fill_shade = ink_fill_shade;
-    s->fill_image = ink_fill_image;
-    s->fill_image_mask = ink_fill_image_mask;
-    s->clip_image_mask = ink_clip_image_mask;
-    s->pop_clip = ink_pop_clip;
-    s->begin_mask = ink_begin_mask;
-    s->end_mask = ink_end_mask;
-    s->begin_group = ink_begin_group;
-    s->end_group = ink_end_group;
-    s->begin_tile = ink_begin_tile;
-    s->end_tile = ink_end_tile;
-    raise_box(ctx, page, &saved);
-    if (annotations) pdf_run_page_with_usage(ctx, page, s, fz_identity, "Print", cookie ? &cookie->c : NULL);
-    else pdf_run_page_contents_with_usage(ctx, page, s, fz_identity, "Print", cookie ? &cookie->c : NULL);
-    fz_close_device(ctx, s);
-  }
-  fz_always(ctx) {
-    fz_drop_device(ctx, (fz_device *)d);
-    if (page) restore_box(ctx, page, &saved);
-    fz_drop_page(ctx, (fz_page *)page);
-  }
-  fz_catch(ctx) {
-    status = fz_caught(ctx) == FZ_ERROR_ABORT ? VT_CANCELLED : fz_caught(ctx) == FZ_ERROR_MEMORY ? VT_ALLOC : VT_INTERNAL;
-  }
-  if (cookie && vt_cookie_aborted(cookie)) status = VT_CANCELLED;
-  return status;
+  vt_ink_arg arg = {pdf, calls, self, annotations};
+  return run_page_device(pdf, number, make_ink_dev, run_ink_dev, &arg, cookie);
 }
 
 int vt_pdf_printable_annotations(vt_pdf *pdf, int number, int *count) {
