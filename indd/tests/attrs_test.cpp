@@ -15,25 +15,13 @@ namespace {
 using namespace model::attrs;
 using kit::Bytes;
 using kit::Order;
+using tests::cat;
+using tests::f64s;
+using tests::u16s;
 
 object::Encoding enc(Order o) { return {o == Order::little ? header::ByteOrder::little : header::ByteOrder::big, 2}; }
 
-Bytes u16s(std::initializer_list<std::uint16_t> vs, Order o) {
-  Bytes b;
-  for (auto x : vs) kit::append16(b, x, o);
-  return b;
-}
 Bytes u32s(std::initializer_list<std::uint32_t> vs, Order o) { return tests::words(vs, o); }
-Bytes f64s(std::initializer_list<double> vs, Order o) {
-  Bytes b;
-  for (auto x : vs) kit::append_f64(b, x, o);
-  return b;
-}
-Bytes cat(std::initializer_list<Bytes> parts) {
-  Bytes b;
-  for (const Bytes& p : parts) b.insert(b.end(), p.begin(), p.end());
-  return b;
-}
 // A flag byte and a kit string.
 Bytes flagged(std::u16string_view s, Order o) { return cat({Bytes{0}, kit::string(s, o, 2)}); }
 // A u32 unit count and the units in segments.

@@ -16,18 +16,12 @@ using kit::Bytes;
 using kit::Order;
 using model::reader::Reader;
 using tests::words;
+using tests::cat;
+using tests::ob;
 
 constexpr Order k_le = Order::little;
 
-kit::DocObject ob(std::uint32_t uid, std::uint32_t cls, std::vector<kit::Chunk> chunks = {}) {
-  return {.uid = uid, .class_id = cls, .chunks = std::move(chunks), .placement = {}};
-}
 
-Bytes cat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
 
 Bytes name(std::u16string_view text) { return cat({{0}, kit::string(text, k_le, 2)}); }
 

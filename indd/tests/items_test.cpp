@@ -15,17 +15,11 @@ using kit::Order;
 using model::reader::Reader;
 using namespace model::item;
 using tests::words;
+using tests::ob;
+using tests::doc;
+using tests::f64s;
+using tests::u16s;
 
-Bytes f64s(std::initializer_list<double> vs, Order o = Order::little) {
-  Bytes b;
-  for (auto x : vs) kit::append_f64(b, x, o);
-  return b;
-}
-Bytes u16s(std::initializer_list<std::uint16_t> vs, Order o = Order::little) {
-  Bytes b;
-  for (auto x : vs) kit::append16(b, x, o);
-  return b;
-}
 // A child list: 8 bytes, then the counted uids.
 kit::Chunk kids(std::vector<std::uint32_t> uids, Order o = Order::little) {
   Bytes b(8, 0);
@@ -34,16 +28,7 @@ kit::Chunk kids(std::vector<std::uint32_t> uids, Order o = Order::little) {
   return {0x15B, b};
 }
 
-kit::DocObject ob(std::uint32_t uid, std::uint32_t cls, std::vector<kit::Chunk> chunks = {}) {
-  return {.uid = uid, .class_id = cls, .chunks = std::move(chunks), .placement = {}};
-}
 
-std::unique_ptr<tests::Opened> doc(std::vector<kit::DocObject> objects, Order o = Order::little) {
-  kit::Description d;
-  d.order = o;
-  d.objects = std::move(objects);
-  return tests::open(d);
-}
 
 ::testing::AssertionResult has(const std::vector<std::string>& w, std::string_view text) {
   if (std::find(w.begin(), w.end(), text) != w.end()) return ::testing::AssertionSuccess();

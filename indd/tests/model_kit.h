@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <initializer_list>
 #include <memory>
+#include <vector>
 
 #include "indd/container.h"
 #include "indd/database.h"
@@ -39,6 +42,35 @@ inline kit::Bytes words(std::initializer_list<std::uint32_t> values, kit::Order 
   kit::Bytes b;
   for (const std::uint32_t v : values) kit::append32(b, v, o);
   return b;
+}
+
+/// Bytes of f64 or u16 values, and byte runs joined.
+inline kit::Bytes f64s(std::initializer_list<double> values, kit::Order o = kit::Order::little) {
+  kit::Bytes b;
+  for (const double v : values) kit::append_f64(b, v, o);
+  return b;
+}
+inline kit::Bytes u16s(std::initializer_list<std::uint16_t> values, kit::Order o = kit::Order::little) {
+  kit::Bytes b;
+  for (const std::uint16_t v : values) kit::append16(b, v, o);
+  return b;
+}
+inline kit::Bytes cat(std::initializer_list<kit::Bytes> parts) {
+  kit::Bytes b;
+  for (const kit::Bytes& p : parts) b.insert(b.end(), p.begin(), p.end());
+  return b;
+}
+
+inline kit::DocObject ob(std::uint32_t uid, std::uint32_t cls, std::vector<kit::Chunk> chunks = {}) {
+  return {.uid = uid, .class_id = cls, .chunks = std::move(chunks), .placement = {}};
+}
+
+/// A kit file of `objects`, opened.
+inline std::unique_ptr<Opened> doc(std::vector<kit::DocObject> objects, kit::Order o = kit::Order::little) {
+  kit::Description d;
+  d.order = o;
+  d.objects = std::move(objects);
+  return open(d);
 }
 
 }  // namespace vt::indd::tests

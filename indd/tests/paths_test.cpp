@@ -15,6 +15,7 @@ using kit::Order;
 using model::reader::Reader;
 using namespace model::item;
 using tests::words;
+using tests::ob;
 
 struct Pt {
   std::uint32_t type;
@@ -43,9 +44,6 @@ Bytes wrap(std::uint32_t mode, std::uint32_t contour, Order o, std::size_t size 
   return b;
 }
 
-kit::DocObject ob(std::uint32_t uid, std::uint32_t cls, std::vector<kit::Chunk> chunks) {
-  return {.uid = uid, .class_id = cls, .chunks = std::move(chunks), .placement = {}};
-}
 
 ::testing::AssertionResult has(const std::vector<std::string>& w, std::string_view text) {
   if (std::find(w.begin(), w.end(), text) != w.end()) return ::testing::AssertionSuccess();

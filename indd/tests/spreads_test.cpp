@@ -17,34 +17,15 @@ using kit::Order;
 using model::reader::Reader;
 using namespace model::spread;
 using tests::words;
+using tests::ob;
+using tests::cat;
+using tests::doc;
+using tests::f64s;
+using tests::u16s;
 
-Bytes f64s(std::initializer_list<double> vs, Order o = Order::little) {
-  Bytes b;
-  for (auto x : vs) kit::append_f64(b, x, o);
-  return b;
-}
-Bytes cat(std::initializer_list<Bytes> parts) {
-  Bytes b;
-  for (const Bytes& p : parts) b.insert(b.end(), p.begin(), p.end());
-  return b;
-}
-Bytes u16s(std::initializer_list<std::uint16_t> vs, Order o = Order::little) {
-  Bytes b;
-  for (auto x : vs) kit::append16(b, x, o);
-  return b;
-}
 // A list after 8 bytes, as child lists are stored.
 Bytes listed(std::vector<std::uint32_t> uids, Order o = Order::little) {
   return cat({Bytes(8, 0), kit::u32_list(uids, o)});
-}
-kit::DocObject ob(std::uint32_t uid, std::uint32_t cls, std::vector<kit::Chunk> chunks = {}) {
-  return {.uid = uid, .class_id = cls, .chunks = std::move(chunks), .placement = {}};
-}
-std::unique_ptr<tests::Opened> doc(std::vector<kit::DocObject> objects, Order o = Order::little) {
-  kit::Description d;
-  d.order = o;
-  d.objects = std::move(objects);
-  return tests::open(d);
 }
 // A page at horizontal offset `x`, 600 × 800.
 kit::DocObject page(std::uint32_t uid, double x, std::vector<kit::Chunk> more = {}) {

@@ -21,18 +21,11 @@ using kit::Bytes;
 using kit::Order;
 using model::reader::Reader;
 namespace story = model::story;
+using tests::cat;
+using tests::ob;
 
-Bytes cat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
 
 using Writer = kit::StoryWriter;
-
-kit::DocObject ob(std::uint32_t uid, std::uint32_t cls, std::vector<kit::Chunk> chunks = {}) {
-  return {.uid = uid, .class_id = cls, .chunks = std::move(chunks), .placement = {}};
-}
 
 struct Read {
   std::unique_ptr<tests::Opened> file;

@@ -16,10 +16,8 @@ using kit::Bytes;
 using kit::Order;
 using model::reader::Reader;
 using tests::words;
+using tests::ob;
 
-kit::DocObject ob(std::uint32_t uid, std::uint32_t cls, std::vector<kit::Chunk> chunks = {}) {
-  return {.uid = uid, .class_id = cls, .chunks = std::move(chunks), .placement = {}};
-}
 
 // Frame 100 + i holds text object 200 + i; its columns are 1000 + 10 i + j, in thread `thread`.
 struct Threads {

@@ -7,6 +7,7 @@
 #include "engine/cmd/editorial/editorial.h"
 #include "engine/families.h"
 #include "engine/tests/scenario.h"
+#include "engine/tests/families/text_kit.h"
 #include "engine/tests/tooling_kit.h"
 
 namespace vt::engine {
@@ -17,23 +18,9 @@ using kit::json_of;
 
 constexpr std::string_view k_note = "\xEE\x80\x90";  // U+E010
 
-struct Notes {
-  Session session{command_registry(), program_seams()};
-  doc::StoryId story;
-  explicit Notes(std::string_view text, std::size_t anchor = 0, std::optional<std::size_t> focus = std::nullopt) {
-    kit::TextDocument t(text);
-    story = t.story;
-    session.add_document(DocState(std::move(t.doc)));
-    select(anchor, focus.value_or(anchor));
-  }
-  [[nodiscard]] const DocState& state() const { return *session.active(); }
-  [[nodiscard]] const doc::Story& text() const { return *state().doc->story(story); }
-  [[nodiscard]] const doc::TextSel& sel() const { return *state().selection.text; }
-  void select(std::size_t anchor, std::size_t focus) {
-    doc::TextSel t = doc::TextSel::caret(story, anchor);
-    t.focus = focus;
-    session.active()->selection = doc::Selection::of_text(t);
-  }
+struct Notes : cmd::text::ThreadedText {
+  explicit Notes(std::string_view text, std::size_t anchor = 0, std::optional<std::size_t> focus = std::nullopt)
+      : ThreadedText(text, anchor, focus, false) {}
   CmdResult run(std::string_view id, const Value& params = Value::object()) { return session.execute(id, params); }
   std::uint64_t add(std::size_t at, std::string_view text) {
     select(at, at);

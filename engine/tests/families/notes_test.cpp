@@ -9,6 +9,7 @@
 #include "engine/cmd/text/format.h"
 #include "engine/families.h"
 #include "engine/tests/scenario.h"
+#include "engine/tests/families/text_kit.h"
 #include "engine/tests/tooling_kit.h"
 
 namespace vt::engine {
@@ -20,21 +21,10 @@ using kit::json_of;
 constexpr std::string_view k_mark = "\xEE\x80\x8A";  // U+E00A
 
 /// A session on one threaded story of `text` with the selection `anchor`..`focus` in it.
-struct Notes {
-  Session session{command_registry(), program_seams()};
-  doc::StoryId story;
-  explicit Notes(std::string_view text, std::size_t anchor = 0, std::optional<std::size_t> focus = std::nullopt) {
-    kit::TextDocument t(text);
-    story = t.story;
-    session.add_document(DocState(std::move(t.doc)));
-    doc::TextSel sel = doc::TextSel::caret(story, anchor);
-    sel.focus = focus.value_or(anchor);
-    sel.frame = t.frame_1;
-    session.active()->selection = doc::Selection::of_text(sel);
-  }
-  [[nodiscard]] const DocState& state() const { return *session.active(); }
-  [[nodiscard]] const doc::Story& text() const { return *state().doc->story(story); }
-  [[nodiscard]] const doc::TextSel& sel() const { return *state().selection.text; }
+struct Notes : cmd::text::ThreadedText {
+  explicit Notes(std::string_view text, std::size_t anchor = 0, std::optional<std::size_t> focus = std::nullopt)
+      : ThreadedText(text, anchor, focus, true) {}
+  using ThreadedText::select;
   CmdResult run(std::string_view id, std::string_view params = "{}") { return session.execute(id, json_of(params)); }
   void script(const std::string& text) {
     auto ran = scenario::run(session, text);

@@ -1,6 +1,7 @@
 #pragma once
 // A program session on one page holding a text frame, for the text family's tests.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "engine/session.h"
 #include "engine/tests/engine_kit.h"
 #include "engine/tests/scenario.h"
+#include "engine/tests/tooling_kit.h"
 
 namespace vt::engine::cmd::text {
 
@@ -42,6 +44,30 @@ struct StoryStage {
   }
   void select(std::size_t anchor, std::size_t focus) {
     state().selection = doc::Selection::of_text(doc::TextSel{story, anchor, focus, frame, {}});
+  }
+};
+
+/// A session on a `kit::TextDocument` of `text` (one story threaded through two frames) with the
+/// selection `anchor`..`focus` in it, set in `frame_1` when `in_frame`.
+struct ThreadedText {
+  Session session{command_registry(), program_seams()};
+  doc::StoryId story;
+  std::optional<doc::ItemId> frame;
+  ThreadedText(std::string_view text, std::size_t anchor, std::optional<std::size_t> focus, bool in_frame) {
+    kit::TextDocument t(text);
+    story = t.story;
+    if (in_frame) frame = t.frame_1;
+    session.add_document(DocState(std::move(t.doc)));
+    select(anchor, focus.value_or(anchor));
+  }
+  [[nodiscard]] const DocState& state() const { return *session.active(); }
+  [[nodiscard]] const doc::Story& text() const { return *state().doc->story(story); }
+  [[nodiscard]] const doc::TextSel& sel() const { return *state().selection.text; }
+  void select(std::size_t anchor, std::size_t focus) {
+    doc::TextSel t = doc::TextSel::caret(story, anchor);
+    t.focus = focus;
+    t.frame = frame;
+    session.active()->selection = doc::Selection::of_text(t);
   }
 };
 
