@@ -89,7 +89,7 @@ void walk(const std::vector<Item>& items, const std::function<void(const Item&)>
 // Engine commands the menus name whose families have not landed in the engine yet; until they do,
 // their entries show the tables' label, disabled. This list only shrinks.
 const std::set<std::string_view> k_not_landed = {
-    "layout.createAlternate", "math.insert", "variables.convertToText", "variables.define", "variables.insert"};
+    "layout.createAlternate", "variables.convertToText", "variables.define", "variables.insert"};
 
 // An id that is neither an interface row nor an engine command would fall back to its id as label:
 // a transcription error in the tables or a command that went missing.
@@ -103,6 +103,11 @@ TEST(MenuTree, EveryIdResolvesToACommand) {
   std::string list;
   for (const std::string& o : offenders) list += o + "\n";
   EXPECT_TRUE(offenders.empty()) << "ids without a command:\n" << list;
+}
+
+// A command that lands leaves the list in the same change, so the list cannot hide a later loss.
+TEST(MenuTree, TheNotLandedListNamesOnlyCommandsStillMissing) {
+  for (const std::string_view id : k_not_landed) EXPECT_FALSE(menus::resolve(id)) << id << " has landed";
 }
 
 // A person reads a label, never a command id: every entry of every menu, built or not, is labelled
