@@ -23,4 +23,8 @@ namespace vt::base {
   return true;
 }
 
+[[nodiscard]] constexpr bool ascii_iends_with(std::string_view text, std::string_view suffix) noexcept {
+  return text.size() >= suffix.size() && ascii_iequal(text.substr(text.size() - suffix.size()), suffix);
+}
+
 }  // namespace vt::base

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <tuple>
 
+#include "base/ascii.h"
 #include "update/text_internal.h"
 
 namespace vt::update::version {
@@ -48,11 +49,6 @@ std::strong_ordering compare_identifier(const std::string& a, const std::string&
   }
   if (na != nb) return na ? std::strong_ordering::less : std::strong_ordering::greater;
   return a.compare(b) <=> 0;
-}
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) noexcept {
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return std::ranges::equal(a, b, [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 }  // namespace
@@ -136,7 +132,7 @@ bool is_local_build(const Version& v) {
   if (v.pre.empty()) return false;
   const std::string_view first = v.pre.front();
   return std::ranges::none_of(std::array<std::string_view, 4>{"alpha", "beta", "rc", "nightly"},
-                              [&](std::string_view known) { return equals_ignoring_case(first, known); });
+                              [&](std::string_view known) { return base::ascii_iequal(first, known); });
 }
 
 bool offers_update(const Version& candidate, const Version& current) {

@@ -15,6 +15,7 @@
 #include "app-ui/canvas/view.h"
 #include "app-ui/dialogs/open.h"
 #include "base/base64.h"
+#include "base/ascii.h"
 #include "base/log.h"
 #include "base/utf8.h"
 #include "doc/document.h"
@@ -33,14 +34,6 @@ constexpr std::string_view k_files_log = "vellumtrove_ui::app::files";
 /// How much of an extension-less dropped file is read to tell a document by its content.
 constexpr std::uint64_t k_sniff_bytes = 65'536;
 
-std::string lower_ascii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return out;
-}
-
-bool ends_with_ci(std::string_view name, std::string_view suffix) { return lower_ascii(name).ends_with(suffix); }
 
 bool has_extension(std::string_view name) { return Path{std::string(name)}.filename().has_extension(); }
 
@@ -58,7 +51,7 @@ bool dialog_is(const std::optional<Dialog>& dialog, std::string_view id) { retur
 }  // namespace
 
 bool opens_as_document(std::string_view name) {
-  const std::string lower = lower_ascii(name);
+  const std::string lower = base::ascii_lowered(name);
   return lower.ends_with(".vellumtrove") || lower.ends_with(".idml") || lower.ends_with(".indd") ||
          lower.ends_with(".indt");
 }
@@ -131,7 +124,7 @@ std::expected<Json, std::string> VellumtroveApp::pick_file(std::string_view kind
 
 std::expected<Json, std::string> VellumtroveApp::open_picked(std::string_view kind, const std::string& path) {
   if (kind != "place") return open_file("file.open", Json{{"path", path}});
-  if (!ends_with_ci(path, ".pdf")) return place_file(Json{{"path", path}});
+  if (!base::ascii_iends_with(path, ".pdf")) return place_file(Json{{"path", path}});
   std::uint32_t pages = 1;
   if (services.read_file)
     if (auto bytes = services.read_file(path))
@@ -237,7 +230,7 @@ void VellumtroveApp::open_delivered(ImportedFile file) {
   }
   // 4.
   const bool document = has_extension(file.name) ? opens_as_document(file.name) : is_document_bytes(as_u8(file.bytes));
-  const bool ase = ends_with_ci(file.name, ".ase");
+  const bool ase = base::ascii_iends_with(file.name, ".ase");
   const bool place_route =
       file.kind == "place" || ((file.kind == "drop" || file.kind == "open") && !document && !ase);
   const bool swatch_route = !place_route && (ase || file.kind == "swatches");
@@ -246,7 +239,7 @@ void VellumtroveApp::open_delivered(ImportedFile file) {
     r = activate_import_target(file.document);
     if (!r) return report(r);
   }
-  if (place_route && ends_with_ci(file.name, ".pdf")) {
+  if (place_route && base::ascii_iends_with(file.name, ".pdf")) {
     const std::uint32_t pages = render::pdf_page_count(as_u8(file.bytes)).value_or(1);
     if (pages >= 2) {
       dialogs::open_dialog(*this, "pdfImport",
@@ -273,7 +266,7 @@ void VellumtroveApp::open_delivered(ImportedFile file) {
 
 std::expected<Json, std::string> VellumtroveApp::open_dropped_at(const std::string& path, std::optional<ui::Vec2> at) {
   // 1. Swatch files report nothing beyond what the runner does.
-  if (ends_with_ci(path, ".ase")) return run("swatch.load", Json{{"path", path}});
+  if (base::ascii_iends_with(path, ".ase")) return run("swatch.load", Json{{"path", path}});
   // 2.
   if (opens_as_document(path)) return open_file("file.open", Json{{"path", path}});
   // 3. A name without an extension is told by its first bytes; an unreadable one is placed.

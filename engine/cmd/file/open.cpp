@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "base/base64.h"
+#include "base/ascii.h"
 #include "base/json.h"
 #include "base/utf8.h"
 #include "doc/styles.h"
@@ -33,18 +34,6 @@ namespace {
 
 constexpr std::array<std::uint8_t, 16> k_indd_signature{0x06, 0x06, 0xED, 0xF5, 0xD8, 0x1D, 0x46, 0xE5,
                                                         0xBD, 0x31, 0xEF, 0xE7, 0xFE, 0x74, 0xB7, 0x1D};
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  std::ranges::transform(out, out.begin(), lower);
-  return out;
-}
-
-bool ends_with_ci(std::string_view s, std::string_view tail) {
-  return s.size() >= tail.size() && ascii_lower(s.substr(s.size() - tail.size())) == tail;
-}
 
 /// The native route after the bytes were read: what `load_bytes` gives, repaired and warned about.
 struct Opened {
@@ -110,7 +99,7 @@ bool is_idml(std::span<const std::uint8_t> bytes) { return idml::is_idml(bytes);
 bool is_indd(std::string_view name, std::span<const std::uint8_t> bytes) {
   if (bytes.size() >= k_indd_signature.size() && std::ranges::equal(bytes.first(k_indd_signature.size()), k_indd_signature))
     return true;
-  return ends_with_ci(name, ".indd") || ends_with_ci(name, ".indt");
+  return base::ascii_iends_with(name, ".indd") || base::ascii_iends_with(name, ".indt");
 }
 
 bool is_native(std::span<const std::uint8_t> bytes) {
@@ -125,7 +114,7 @@ bool is_native(std::span<const std::uint8_t> bytes) {
 std::string extension(std::string_view name) {
   const std::string ext = fs::path(std::string(name)).extension().string();
   if (ext.size() < 2 || !base::utf8::is_valid(ext)) return {};
-  return ascii_lower(std::string_view(ext).substr(1));
+  return base::ascii_lowered(std::string_view(ext).substr(1));
 }
 
 Kind recognise(std::string_view name, std::span<const std::uint8_t> bytes) {
@@ -161,7 +150,7 @@ DocumentFonts load_document_fonts(doc::Document& document, const fs::path& path)
     if (auto entries = io::read_dir(parent.empty() ? fs::path(".") : parent)) {
       for (const fs::path& entry : *entries) {
         const std::string name = entry.filename().string();
-        if (name.size() == 14 && base::utf8::is_valid(name) && ascii_lower(name) == "document fonts" &&
+        if (name.size() == 14 && base::utf8::is_valid(name) && base::ascii_lowered(name) == "document fonts" &&
             io::is_dir(entry)) {
           folder = entry;
           break;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/ascii.h"
 #include "base/json.h"
 #include "doc/char_attrs.h"
 #include "doc/document.h"
@@ -25,11 +26,6 @@ namespace {
 
 constexpr std::string_view k_replace = "font.replace";
 
-bool same_name(std::string_view a, std::string_view b) {
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return std::ranges::equal(a, b, {}, lower, lower);
-}
-
 bool blank(std::string_view s) {
   return std::ranges::all_of(s, [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; });
 }
@@ -38,7 +34,7 @@ struct Find {
   std::string family;
   std::optional<std::string> style;
   [[nodiscard]] bool matches(std::string_view f, std::string_view s) const {
-    return same_name(f, family) && (!style || same_name(s, *style));
+    return base::ascii_iequal(f, family) && (!style || base::ascii_iequal(s, *style));
   }
 };
 
@@ -117,10 +113,10 @@ std::uint64_t replace_in(doc::Story& s, const doc::Styles& styles, const Find& f
 
 bool sets_font(const doc::CharAttrs& attrs, const Find& find) {
   const std::string* family = attrs.font_family();
-  if (family == nullptr || !same_name(*family, find.family)) return false;
+  if (family == nullptr || !base::ascii_iequal(*family, find.family)) return false;
   if (!find.style) return true;
   const std::string* style = attrs.font_style();
-  return style != nullptr && same_name(*style, *find.style);
+  return style != nullptr && base::ascii_iequal(*style, *find.style);
 }
 
 /// The styles and composite fonts that set the font themselves.
