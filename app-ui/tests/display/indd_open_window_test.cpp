@@ -28,14 +28,7 @@ fs::path write_file(const fs::path& at, const std::vector<std::uint8_t>& bytes) 
 }
 
 /// A kit INDD file of one spread and one story of two paragraphs.
-std::vector<std::uint8_t> indd_file() {
-  indd::kit::Description d;
-  d.spreads = {20};
-  d.stories = {0x1a0};
-  d.objects = indd::kit::text_story(d.order, 0x1a0, 0x300, {u"Dear reader,", u"the text came along."});
-  d.objects.push_back({20, 0x900, {indd::kit::no_containers(d.order)}, {}});
-  return indd::kit::document(d).bytes;
-}
+std::vector<std::uint8_t> indd_file() { return indd::kit::text_document({u"Dear reader,", u"the text came along."}); }
 
 /// The stories the window's document reports: id and preview.
 std::vector<std::pair<std::uint64_t, std::string>> stories(Program& p) {

@@ -34,14 +34,7 @@ fs::path png(const fs::path& at) {
 }
 
 /// A kit INDD file of one spread and one story of two paragraphs.
-Bytes indd_with_text() {
-  indd::kit::Description d;
-  d.spreads = {20};
-  d.stories = {0x1a0};
-  d.objects = indd::kit::text_story(d.order, 0x1a0, 0x300, {u"Dear reader,", u"the text came along."});
-  d.objects.push_back({20, 0x900, {indd::kit::no_containers(d.order)}, {}});
-  return indd::kit::document(d).bytes;
-}
+Bytes indd_with_text() { return indd::kit::text_document({u"Dear reader,", u"the text came along."}); }
 
 std::string real(const fs::path& p) { return fs::canonical(p).string(); }
 

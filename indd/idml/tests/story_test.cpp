@@ -425,20 +425,47 @@ TEST(StoryRoundTrip, ModelsOpenInTheImportWithTheirText) {
   }
 }
 
-// A kit INDD file with a story of two paragraphs converts, and the package opens with that text.
-TEST(StoryRoundTrip, AConvertedFileOpensWithItsText) {
-  kit::Description d;
-  d.spreads = {20};
-  d.stories = {0x1a0};
-  d.objects = kit::text_story(d.order, 0x1a0, 0x300, {u"Hello, world", u"Zweite Zeile \u00e4\U0001F600"});
-  d.objects.push_back({20, 0x900, {kit::no_containers(d.order)}, {}});
-  auto c = indd::convert(kit::document(d).bytes, "Letter.indd");
-  ASSERT_TRUE(c) << c.error().text();
-  auto imported = vt::idml::import::import_idml(c->idml);
+// The applied styles come back by name: each paragraph's, and each run's in text order.
+TEST(StoryRoundTrip, AppliedStylesComeBackByName) {
+  Document d = document();
+  d.spreads.emplace_back().uid = 0x20;
+  d.styles[13] = {.uid = 13, .name = "Body", .builtin = false, .paragraph = true};
+  d.styles[15] = {.uid = 15, .name = "Head", .builtin = false, .paragraph = true};
+  d.styles[14] = {.uid = 14, .name = "Em", .builtin = false, .paragraph = false};
+  Story& s = d.stories.emplace_back();
+  s.uid = 0x100;
+  s.runs = {run("Title\r", 0, 0), run("plain ", 6, 1), run("stressed", 12, 1), run(" end\r", 20, 1)};
+  s.runs[0].para_style = 15;
+  s.runs[1].para_style = s.runs[2].para_style = s.runs[3].para_style = 13;
+  s.runs[2].char_style = 14;
+  std::vector<std::uint8_t> out;
+  ASSERT_TRUE(write(d, "a.indd", out));
+  auto imported = vt::idml::import::import_idml(out);
   ASSERT_TRUE(imported) << imported.error().reason;
   ASSERT_EQ(imported->stories->size(), 1u);
-  EXPECT_EQ(imported->stories->begin()->second->text(), "Hello, world\nZweite Zeile \u00e4\U0001F600");
-  expect_checker_clean(c->idml, "converted-story.idml");
+  const doc::Story& back = *imported->stories->begin()->second;
+  EXPECT_EQ(back.text(), "Title\nplain stressed end");
+  ASSERT_EQ(back.para_count(), 2u);
+  EXPECT_EQ(back.para_format(0).style, "Head");
+  EXPECT_EQ(back.para_format(1).style, "Body");
+  std::vector<std::pair<std::uint64_t, std::string>> runs;
+  for (const doc::CharRun& r : back.runs()) runs.emplace_back(r.len, r.format.style);
+  EXPECT_EQ(runs, (std::vector<std::pair<std::uint64_t, std::string>>{{12, "[None]"}, {8, "Em"}, {4, "[None]"}}));
+}
+
+// A kit INDD file with a story of two paragraphs, in either byte order, converts, and the package
+// opens with that text.
+TEST(StoryRoundTrip, AConvertedFileOpensWithItsText) {
+  for (const kit::Order o : {kit::Order::little, kit::Order::big}) {
+    SCOPED_TRACE(o == kit::Order::big ? "big" : "little");
+    auto c = indd::convert(kit::text_document({u"Hello, world", u"Zweite Zeile \u00e4\U0001F600"}, o), "Letter.indd");
+    ASSERT_TRUE(c) << c.error().text();
+    auto imported = vt::idml::import::import_idml(c->idml);
+    ASSERT_TRUE(imported) << imported.error().reason;
+    ASSERT_EQ(imported->stories->size(), 1u);
+    EXPECT_EQ(imported->stories->begin()->second->text(), "Hello, world\nZweite Zeile \u00e4\U0001F600");
+    expect_checker_clean(c->idml, "converted-story.idml");
+  }
 }
 
 }  // namespace

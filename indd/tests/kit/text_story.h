@@ -1,7 +1,7 @@
 #pragma once
 // A story object of plain paragraphs for kit documents: one text strand, one paragraph run per
 // paragraph (each ending in a carriage return), one character run, the whole text owned by the
-// story. Header only.
+// story; and a whole file of one such story. Header only.
 
 #include <cstdint>
 #include <string>
@@ -39,6 +39,17 @@ inline std::vector<DocObject> text_story(Order o, std::uint32_t uid, std::uint32
       ob(first + 3, 0x2B0, {{0x261, w.blocks({{n, first + 8}})}}),
       ob(first + 8, 0x2B1, {{0x262, w.block(0x2A4, {w.owner(n, uid)})}}),
   };
+}
+
+/// A whole file: one spread without pages (uid 20) and the story 0x1a0 of `paragraphs`.
+inline Bytes text_document(const std::vector<std::u16string>& paragraphs, Order o = Order::little) {
+  Description d;
+  d.order = o;
+  d.spreads = {20};
+  d.stories = {0x1a0};
+  d.objects = text_story(o, 0x1a0, 0x300, paragraphs);
+  d.objects.push_back({20, 0x900, {no_containers(o)}, {}});
+  return document(d).bytes;
 }
 
 }  // namespace vt::indd::kit
