@@ -299,7 +299,7 @@ TEST(StoryPart, VersionsGateTheStoryAttributes) {
     d.minor = last_save;
     d.writer_version = std::pair{header, last_save};
     Writer w(d, "a.indd");
-    if (w.dom_numbers() != std::pair{header, last_save}) GTEST_SKIP() << "DOM version " << w.dom_version;
+    ASSERT_EQ(w.dom_numbers(), (std::pair{header, last_save})) << w.dom_version;
     Story s;
     s.uid = 3;
     const std::string text = part_of(w, s);
