@@ -1,7 +1,7 @@
 #pragma once
 // The session's INDD conversion seam filled from the INDD library, which the engine core never
-// links. The program's seams take it up once the INDD-to-IDML writer writes stories; until then
-// opening an INDD file answers that INDD reading is not built yet.
+// links; the program's seams take it up, so that an INDD file opens as the IDML package it
+// converts to.
 
 #include "engine/seams.h"
 #include "indd/convert.h"

@@ -5,6 +5,7 @@
 #include "engine/families.h"
 #include "engine/idml_seams.h"
 #include "engine/image_seams.h"
+#include "engine/indd_seams.h"
 #include "engine/recovery/hooks.h"
 #include "epub/body.h"
 #include "epub/fixed.h"
@@ -137,6 +138,7 @@ Seams program_seams() {
   fill_compose_seams(seams);
   fill_image_seams(seams);
   fill_idml_seams(seams);
+  fill_indd_seams(seams);
   tools::fill_tool_seams(seams);
   recovery::fill_recovery_seams(seams);
   cmd::find::fill_find_seams(seams);

@@ -20,6 +20,7 @@
 #include "engine/families.h"
 #include "idml/package_basics.h"
 #include "idml/tests/kit/package_kit.h"
+#include "indd/tests/kit/text_story.h"
 #include "tools/layout.h"
 #include "engine/command.h"
 #include "pdfread/tests/pdf_fixtures.h"
@@ -171,6 +172,36 @@ TEST(Files, DroppedFilesByContentThenName) {
   EXPECT_EQ(x.app.dialog->fields["title"], "Can't Place the File");
   EXPECT_EQ(x.app.dialog->fields["file"], "bad.png");
   EXPECT_EQ(x.app.dialog->fields["message"], "file.place failed");
+}
+
+// A dropped INDD file goes through the program's own conversion: it opens with its story's text and
+// the conversion's warnings in the Import Warnings alert; a damaged one answers "Can't Open the File".
+TEST(Files, ADroppedInddFileConvertsAndOpens) {
+  shell::testing::TempDir tmp;
+  const auto bytes = indd::kit::text_document({u"Dropped", u"and opened"});
+  const auto put = [&](const std::string& name, std::size_t size) {
+    const fs::path p = tmp.path() / name;
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(size));
+    return p.string();
+  };
+  kit::AppFixture f(engine::command_registry(), engine::program_seams(), Services{});
+  f.start();
+  ASSERT_TRUE(f.app->open_dropped_at(put("Letter.indd", bytes.size()), ui::Vec2{10, 10}));
+  const engine::DocState* opened = f.app->session.active();
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(opened->doc->title, "Letter");
+  ASSERT_EQ(opened->doc->stories->size(), 1u);
+  EXPECT_EQ(opened->doc->stories->begin()->second->text(), "Dropped\nand opened");
+  ASSERT_TRUE(f.app->dialog);
+  EXPECT_EQ(f.app->dialog->fields.value("title", ""), "Import Warnings");
+  const std::size_t documents = f.app->session.documents().size();
+  f.app->dialog.reset();
+  EXPECT_FALSE(f.app->open_dropped_at(put("Broken.indt", 200), std::nullopt));
+  ASSERT_TRUE(f.app->dialog);
+  EXPECT_EQ(f.app->dialog->fields.value("title", ""), "Can't Open the File");
+  EXPECT_NE(f.app->dialog->fields.value("message", "").find("can't convert the INDD file"), std::string::npos)
+      << f.app->dialog->fields.dump();
+  EXPECT_EQ(f.app->session.documents().size(), documents);
 }
 
 TEST(Files, AlertsAndWarnings) {

@@ -1,10 +1,13 @@
 // The writer's frame: packing 200 MB of parts (2,000 parts of 100 KB) into a stored package,
 // beside Python's zipfile writing the same entries (ZIP_STORED) in the same run, and the heap the
 // packing holds at its peak against the package's size (the parts themselves not counted).
-// Also the whole write of an empty document, reported as the median of 20 runs, and text attribute
-// lists of 40 attributes mapped by the text table, at 25k, 50k and 100k runs.
+// Also the whole write of an empty document, reported as the median of 20 runs, text attribute
+// lists of 40 attributes mapped by the text table at 25k, 50k and 100k runs, and the whole write of
+// a document of 2,000 pages whose stories hold 25k, 50k and 100k runs of 100 bytes (5 MB at 50k),
+// with the time of each part family.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 
 #include <fmt/format.h>
@@ -15,7 +18,10 @@
 #include "indd/attrs.h"
 #include "indd/idml/attrs/mapping.h"
 #include "indd/idml/package.h"
+#include "indd/idml/pages.h"
+#include "indd/idml/spread.h"
 #include "indd/idml/state.h"
+#include "indd/idml/story/part.h"
 #include "indd/idml/write.h"
 
 namespace vt::indd::idml {
@@ -89,7 +95,73 @@ void BM_TextMapping(benchmark::State& state) {
     for (const auto& list : lists) benchmark::DoNotOptimize(mapping::text_attrs_of(w, list, false));
   state.counters["runs"] = static_cast<double>(runs);
 }
-BENCHMARK(BM_TextMapping)->Name("text")->Arg(25'000)->Arg(50'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TextMapping)->Name("text_mapping")->Arg(25'000)->Arg(50'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// 1,000 spreads of two pages and one story per page; every run of 100 bytes has its own character
+// list of 8 attributes, every fifth run starts a paragraph with its own list. Doubling the runs
+// should about double the stories' time and leave the spreads' alone.
+model::document::Document text_document(std::size_t runs) {
+  model::document::Document d;
+  d.major = 16;
+  for (std::uint32_t s = 0; s < 1000; ++s) {
+    auto& spread = d.spreads.emplace_back();
+    spread.uid = 0x10000 + s;
+    for (std::uint32_t p = 0; p < 2; ++p) spread.pages.emplace_back().uid = 0x20000 + 2 * s + p;
+  }
+  const auto rows = mapping::text_rows();
+  constexpr std::size_t k_stories = 2000;
+  d.stories.resize(k_stories);
+  std::shared_ptr<const model::attrs::Attrs> para;
+  for (std::size_t r = 0; r < runs; ++r) {
+    model::story::Story& story = d.stories[r % k_stories];
+    story.uid = static_cast<std::uint32_t>(0x40000 + r % k_stories);
+    model::attrs::Attrs chars;
+    for (std::size_t i = 0; i < 8; ++i)
+      chars.records.emplace_back(rows[(r + i * 7) % rows.size()].code, model::attrs::Value{model::attrs::v::F64{static_cast<double>(i)}});
+    if (r % 5 == 0) para = std::make_shared<const model::attrs::Attrs>(chars);
+    model::story::TextRun run;
+    run.text = std::string(99, static_cast<char>('a' + r % 26)) + (r % 5 == 4 ? "\r" : " ");
+    run.start = story.runs.empty() ? 0 : story.runs.back().start + story.runs.back().units();
+    run.paragraph = r / 5;
+    run.para_attrs = para;
+    run.char_attrs = std::make_shared<const model::attrs::Attrs>(std::move(chars));
+    story.runs.push_back(std::move(run));
+  }
+  return d;
+}
+
+void BM_TextWrite(benchmark::State& state) {
+  const auto runs = static_cast<std::size_t>(state.range(0));
+  const model::document::Document d = text_document(runs);
+  using Clock = std::chrono::steady_clock;
+  double whole = 0, stories = 0, spreads = 0;
+  std::size_t size = 0;
+  for (auto _ : state) {
+    const Clock::time_point t0 = Clock::now();
+    std::vector<std::uint8_t> out;
+    if (!write(d, "text.indd", out)) return state.SkipWithError("writing failed");
+    const Clock::time_point t1 = Clock::now();
+    size = out.size();
+    // The families again on their own, with the same writer state the write makes.
+    const Writer w(d, "text.indd");
+    for (const auto& s : d.stories) benchmark::DoNotOptimize(story::story(w, s));
+    const Clock::time_point t2 = Clock::now();
+    const pages::Numbering numbering = pages::page_numbering(d);
+    std::size_t counter = 0;
+    for (const auto& s : d.spreads) benchmark::DoNotOptimize(spread(w, s, false, counter, numbering.names));
+    const Clock::time_point t3 = Clock::now();
+    whole += std::chrono::duration<double, std::milli>(t1 - t0).count();
+    stories += std::chrono::duration<double, std::milli>(t2 - t1).count();
+    spreads += std::chrono::duration<double, std::milli>(t3 - t2).count();
+  }
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["write_ms"] = whole / n;
+  state.counters["stories_ms"] = stories / n;
+  state.counters["spreads_ms"] = spreads / n;
+  state.counters["package_MB"] = static_cast<double>(size) / 1e6;
+  state.counters["runs"] = static_cast<double>(runs);
+}
+BENCHMARK(BM_TextWrite)->Name("text")->Arg(25'000)->Arg(50'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The same entries, made the same way, written by zipfile into memory.
 void BM_PythonZipfileStored(benchmark::State& state) {

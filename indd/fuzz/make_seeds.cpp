@@ -8,6 +8,7 @@
 
 #include "indd/tests/kit/document.h"
 #include "indd/tests/kit/kit.h"
+#include "indd/tests/kit/text_story.h"
 
 namespace {
 
@@ -80,6 +81,10 @@ int main(int argc, char** argv) {
 
   put(dir + "/read_model/little.indd", model_file(kit::Order::little));
   put(dir + "/read_model/big.indd", model_file(kit::Order::big));
+  // Stories of plain paragraphs, marks without their objects among them, for the conversion
+  // through the writer.
+  put(dir + "/convert/stories-little.indd", kit::text_document({u"One", u"Two \U0001F600\x16\x04\x17"}));
+  put(dir + "/convert/stories-big.indd", kit::text_document({u"\r", u""}, kit::Order::big));
   // Structured inputs: the order byte, then objects (u16 uid, class index, chunk count, chunks of
   // a tag index, a u16 length and the data).
   put(dir + "/structured/root_lists", {0, 0, 1, 0, 3, 2, 0, 8, 2, 0, 0, 0, 20, 0, 0, 0, 21, 4, 0, 8, 1, 0, 0, 0, 10, 0, 0, 0,

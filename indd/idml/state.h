@@ -13,6 +13,7 @@
 
 #include "indd/idml/defaults.h"
 #include "indd/idml/pages.h"
+#include "indd/idml/story/marks.h"
 
 namespace vt::indd::model::document {
 struct Document;
@@ -79,6 +80,12 @@ struct Writer {
   std::vector<std::uint32_t> layout_lengths;
   std::vector<std::optional<std::size_t>> layout_pages;
   mutable std::map<std::string, SharedAttrs, std::less<>> observed_cache;
+  /// The writers of the objects at mark characters; an empty entry is not built yet.
+  story::MarkWriters marks;
+  /// The marks (kind, position) whose texts are being written, outermost first.
+  mutable std::vector<std::pair<story::MarkKind, std::size_t>> mark_stack;
+  /// Per kind, the marks of the story being written that were left out for want of a writer.
+  mutable std::array<std::size_t, story::k_mark_kinds> marks_left_out{};
 
   [[nodiscard]] std::pair<std::uint32_t, std::uint32_t> dom_numbers() const { return parse_dom_version(dom_version); }
   /// From the name the XMP swatch list gives the Black colour.

@@ -9,6 +9,8 @@
 #include "indd/idml/pages.h"
 #include "indd/idml/spread.h"
 #include "indd/idml/state.h"
+#include "indd/idml/story/backing.h"
+#include "indd/idml/story/part.h"
 
 namespace vt::indd::idml {
 
@@ -31,15 +33,6 @@ std::string placeholder(const Writer& state, std::string_view root) {
     state.package_root(x, root.substr(6));
   else
     x.start(root);
-  return x.finish();
-}
-
-/// A story whose text is not written yet: its element alone, so that the designmap's story list
-/// names a story of the package.
-std::string story_placeholder(const Writer& state, std::uint32_t uid) {
-  vt::idml::xml::Xml x;
-  state.package_root(x, "Story");
-  x.start("Story").attr("Self", format::uref(uid));
   return x.finish();
 }
 
@@ -108,8 +101,8 @@ std::expected<std::vector<std::string>, std::string> write(const model::document
   map.insert("Resources/Fonts.xml", placeholder(state, "idPkg:Fonts"));
   map.insert("Resources/Styles.xml", placeholder(state, "idPkg:Styles"));
   map.insert("Resources/Preferences.xml", placeholder(state, "idPkg:Preferences"));
-  map.insert("XML/BackingStory.xml", placeholder(state, "idPkg:BackingStory"));
-  map.insert("XML/Tags.xml", placeholder(state, "idPkg:Tags"));
+  map.insert("XML/BackingStory.xml", story::backing_story(state));
+  map.insert("XML/Tags.xml", story::tags(state));
   // 5.
   const pages::Numbering numbering = pages::page_numbering(document);
   // 6.–8.
@@ -118,7 +111,7 @@ std::expected<std::vector<std::string>, std::string> write(const model::document
     map.insert(fmt::format("MasterSpreads/MasterSpread_u{:x}.xml", s.uid), spread(state, s, true, master_pages, numbering.names));
   for (const auto& s : document.spreads)
     map.insert(fmt::format("Spreads/Spread_u{:x}.xml", s.uid), spread(state, s, false, spread_pages, numbering.names));
-  for (const auto& s : document.stories) map.insert(fmt::format("Stories/Story_u{:x}.xml", s.uid), story_placeholder(state, s.uid));
+  for (const auto& s : document.stories) map.insert(fmt::format("Stories/Story_u{:x}.xml", s.uid), story::story(state, s));
   // 9.–10. The graphic resources come last: the swatches they write are those the other parts use.
   const std::set<std::string> used = swatch_refs(map.parts());
   (void)used;

@@ -2,9 +2,9 @@
 // The INDD-to-IDML writer's entry: the finished model written as a stored IDML package, and the
 // conversion entry that binds the INDD reader to it. Parts are produced in a fixed order into a
 // map by name (a name given twice keeps the first, with a warning) and packed after "mimetype".
-// The container, the designmap's frame with its layers, sections and users, and the spreads with
-// their pages are written; the resource parts, the backing story and the tags hold their root
-// element only, and each story part its Story element without text.
+// The container, the designmap's frame with its layers, sections and users, the spreads with their
+// pages, the stories with their text, the backing story and the tags are written; the resource
+// parts hold their root element only.
 
 #include <cstdint>
 #include <expected>

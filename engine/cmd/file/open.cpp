@@ -126,10 +126,6 @@ Kind recognise(std::string_view name, std::span<const std::uint8_t> bytes) {
   return Kind::unknown;
 }
 
-EngineError interchange_not_built(Kind kind) {
-  return EngineError::message(kind == Kind::indd ? "not built yet: INDD reading" : "not built yet: IDML import");
-}
-
 std::optional<DiskIdentity> disk_identity(const fs::path& path) {
   auto st = io::metadata(path);
   if (!st) return std::nullopt;

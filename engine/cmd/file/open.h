@@ -89,7 +89,4 @@ struct PreviewBox {
 /// "file.openRecent" {index}.
 [[nodiscard]] CmdResult file_open_recent(Session& session, const base::json::Value& params);
 
-/// The IDML and INDD routes, until their readers land.
-[[nodiscard]] EngineError interchange_not_built(Kind kind);
-
 }  // namespace vt::engine::cmd::file::open

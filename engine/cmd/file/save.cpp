@@ -137,11 +137,12 @@ CmdResult file_revert(Session& session, const json::Value&) {
   const std::size_t index = *session.active_index();
   const fs::path path = *state->path;
   const std::optional<DiskIdentity> on_disk = open::disk_identity(path);
-  // 2. By content, as opening tells it: a native file named ".idml" reverts as what it is.
+  // 2. By content, as opening tells it: a native file named ".idml" reverts as what it is, and a
+  // file that now holds anything but a native document or an IDML package (an INDD file too) is
+  // refused as bytes that are not a document.
   auto data = io::read_file(path);
   if (!data) return std::unexpected(EngineError::message(data.error()));
   const open::Kind kind = open::recognise(path.string(), *data);
-  if (kind == open::Kind::indd) return std::unexpected(open::interchange_not_built(kind));
   auto document = [&]() -> std::expected<doc::Document, EngineError> {
     if (kind != open::Kind::idml) return bytes::from_bytes(*data);
     auto imported = interchange::import_idml_confined(session.seams(), *data, path);

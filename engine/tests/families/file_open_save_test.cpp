@@ -130,7 +130,7 @@ TEST_F(FileOpenSave, WhatAFileIsTakenForContentBeforeName) {
     std::string open_error;
     std::string bytes_error;
   };
-  // The INDD route converts before it imports; the converter is not built yet.
+  // The INDD route converts before it imports; these seams keep the converter at its default.
   const std::string indd_error = "can't convert the INDD file: not built yet: INDD reading. Save it as an IDML package in "
                                  "the program that made it and open the .idml in Pellam Layout.";
   const auto not_ours = [&](std::string_view name) {

@@ -5,6 +5,7 @@
 #include "engine/tests/interchange/interchange_kit.h"
 #include "idml/package_basics.h"
 #include "idml/tests/kit/package_kit.h"
+#include "indd/tests/kit/text_story.h"
 
 namespace vt::engine {
 namespace {
@@ -32,6 +33,9 @@ fs::path png(const fs::path& at) {
   return at;
 }
 
+/// A kit INDD file of one spread and one story of two paragraphs.
+Bytes indd_with_text() { return indd::kit::text_document({u"Dear reader,", u"the text came along."}); }
+
 std::string real(const fs::path& p) { return fs::canonical(p).string(); }
 
 json::Value path_params(const fs::path& p) { return json::Value{{"path", p.string()}}; }
@@ -52,7 +56,7 @@ TEST(InterchangeSeams, TheRealSeamsReachTheIdmlImporter) {
     json::Value params;
     std::string message;
   };
-  const std::string indd = "can't convert the INDD file: not built yet: INDD reading. Save it as an IDML package in "
+  const std::string indd = "can't convert the INDD file: file truncated: need 37 bytes, got 16. Save it as an IDML package in "
                            "the program that made it and open the .idml in Pellam Layout.";
   const std::vector<Case> refused = {
       {"file.openIdml", place_kit::inline_file(with_stories, "a.idml"), not_built},
@@ -96,6 +100,27 @@ TEST(InterchangeSeams, TheRealSeamsReachTheIdmlImporter) {
     EXPECT_TRUE(strings(r->at("warnings")).empty());
   }
   {
+    // An INDD file converts and opens with its story's text, by path, inline and as bytes.
+    const Bytes indd_file = indd_with_text();
+    const fs::path indd_on_disk = write(scratch() / "Letter.indd", indd_file);
+    const std::vector<Case> indd_opened = {
+        {"file.open", path_params(indd_on_disk), "Letter"},
+        {"file.openIdml", place_kit::inline_file(indd_file, "Letter.indt"), "Letter"},
+        {"file.openBytes", place_kit::inline_file(indd_file, "Memo"), "Memo"},
+    };
+    for (const Case& c : indd_opened) {
+      SCOPED_TRACE(c.id);
+      Session session{command_registry(), program_seams()};
+      const CmdResult r = session.execute(c.id, c.params);
+      ASSERT_TRUE(r) << r.error().text();
+      const doc::Document& d = *session.active()->doc;
+      EXPECT_EQ(d.title, c.message);
+      EXPECT_EQ(d.spreads->size(), 1U);
+      ASSERT_EQ(d.stories->size(), 1U);
+      EXPECT_EQ(d.stories->begin()->second->text(), "Dear reader,\nthe text came along.");
+    }
+  }
+  {
     // A story's text opens in the frame that shows it.
     Session stories{command_registry(), program_seams()};
     const CmdResult r = stories.execute("file.openIdml", place_kit::inline_file(idml::kit::small_package(), "s.idml"));
@@ -130,6 +155,25 @@ TEST(InterchangeSeams, TheRealSeamsReachTheIdmlImporter) {
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().text(), not_built);
   EXPECT_EQ(session.active()->doc->title, "kept");
+  // Only native and IDML files revert: a saved file that now holds an INDD is bytes that are not a
+  // document, whatever its name.
+  for (const char* name : {"now-indd.vellumtrove", "now-indd.indd"}) {
+    SCOPED_TRACE(name);
+    const fs::path replaced = write(scratch() / name, indd_with_text());
+    DocState saved(letter(), replaced);
+    saved.doc = base::Shared<doc::Document>([] {
+      doc::Document d = letter();
+      d.title = "kept";
+      return d;
+    }());
+    session.add_document(std::move(saved));
+    const CmdResult refused = session.execute("file.revert", json::Value::object());
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().text(),
+              "not a Pellam Layout document: parse error at line 1, column 1: syntax error while parsing value - invalid "
+              "literal; last read: '<U+0006>'");
+    EXPECT_EQ(session.active()->doc->title, "kept");
+  }
 }
 
 // Page sizes and a bleed the document setup refuses open at sizes it accepts, each named in the

@@ -60,11 +60,11 @@ TEST(InddOpen, ThePackageGoesThroughTheRealIdmlImport) {
   ASSERT_TRUE(opened) << opened.error().text();
   EXPECT_EQ(with_writer.active()->doc->spreads->size(), 1u);
   EXPECT_EQ(with_writer.active()->doc->title, "Brochure");
-  // The program's own seams leave INDD reading out until the writer writes stories.
+  // The program's own seams convert with the same writer.
   Session program{command_registry(), program_seams()};
-  const CmdResult refused = program.execute("file.open", json::Value{{"path", at.string()}});
-  ASSERT_FALSE(refused);
-  EXPECT_NE(refused.error().text().find("not built yet: INDD reading"), std::string::npos) << refused.error().text();
+  const CmdResult own = program.execute("file.open", json::Value{{"path", at.string()}});
+  ASSERT_TRUE(own) << own.error().text();
+  EXPECT_EQ(program.active()->doc->spreads->size(), 1u);
 }
 
 TEST(InddOpen, StoredPreviewsReachTheImportUnderTheirGraphicsIds) {

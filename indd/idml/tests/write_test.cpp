@@ -122,7 +122,7 @@ TEST(Write, ContainerIsTheFixedText) {
             "\t\t<rootfile full-path=\"designmap.xml\" media-type=\"text/xml\">\n\t\t</rootfile>\n\t</rootfiles>\n</container>");
 }
 
-// A story part and a resource part whose writers are not built yet, byte for byte.
+// A story part without text and a resource part whose writer is not built yet, byte for byte.
 TEST(Write, StoryAndResourcePartTexts) {
   Document d;
   d.major = 16;
@@ -131,7 +131,10 @@ TEST(Write, StoryAndResourcePartTexts) {
   const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
   EXPECT_EQ(test_tools::command_output("unzip -p " + test_tools::shell_quote(at.string()) + " Stories/Story_u1a0.xml"),
             head + "<idPkg:Story xmlns:idPkg=\"http://ns.adobe.com/AdobeInDesign/idml/1.0/packaging\" DOMVersion=\"16.0\">\n"
-                   "\t<Story Self=\"u1a0\" />\n</idPkg:Story>");
+                   "\t<Story Self=\"u1a0\" UserText=\"true\" IsEndnoteStory=\"false\" StoryTitle=\"$ID/\" AppliedTOCStyle=\"n\">\n"
+                   "\t\t<StoryPreference OpticalMarginAlignment=\"false\" OpticalMarginSize=\"12\" FrameType=\"TextFrameType\" "
+                   "StoryOrientation=\"Horizontal\" StoryDirection=\"LeftToRightDirection\" />\n"
+                   "\t\t<InCopyExportOption />\n\t</Story>\n</idPkg:Story>");
   EXPECT_EQ(test_tools::command_output("unzip -p " + test_tools::shell_quote(at.string()) + " Resources/Fonts.xml"),
             head + "<idPkg:Fonts xmlns:idPkg=\"http://ns.adobe.com/AdobeInDesign/idml/1.0/packaging\" DOMVersion=\"16.0\" />");
   fs::remove(at);

@@ -1,0 +1,162 @@
+// INDD files opened in the program's own window on Xvfb: one given on the command line converts and
+// its story's text shows in the story editor as the same text made in the program shows there; one
+// chosen with File › Open (a substitute zenity answering, offered the INDD filter) opens with the
+// conversion's warnings in the Import Warnings alert; a damaged one answers "Can't Open the File".
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "app-ui/tests/display/program_kit.h"
+#include "indd/tests/kit/text_story.h"
+
+namespace vt::app_ui {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view k_text = "Dear reader,\nthe text came along.";
+
+fs::path write_file(const fs::path& at, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream(at, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  return at;
+}
+
+/// A kit INDD file of one spread and one story of two paragraphs.
+std::vector<std::uint8_t> indd_file() { return indd::kit::text_document({u"Dear reader,", u"the text came along."}); }
+
+/// The stories the window's document reports: id and preview.
+std::vector<std::pair<std::uint64_t, std::string>> stories(Program& p) {
+  std::vector<std::pair<std::uint64_t, std::string>> out;
+  const Json d = p.command("document.inspect");
+  for (const Json& s : d["stories"]) out.emplace_back(s["id"].get<std::uint64_t>(), s["preview"].get<std::string>());
+  return out;
+}
+
+/// The dialog's field as text; empty when it has none.
+std::string field(const Json& inspected, const std::string& key) {
+  const Json f = dialog_field(inspected, key);
+  return f.is_string() ? f.get<std::string>() : std::string();
+}
+
+/// Closes the alert the open raised, if any.
+void dismiss_alert(Program& p) {
+  const Json now = p.result("ui.inspect");
+  if (field(now, "title").empty()) return;
+  paced(p, fmt::format("xdotool windowfocus --sync {0}; xdotool key --window {0} Return", p.window));
+  p.settled([](const Json& i) { return field(i, "title").empty(); });
+}
+
+// The editor stands at (60, 60), 560 × 520, its text column from x 233 and its two rows under
+// y 85.
+constexpr std::uint32_t k_rows_top = 86, k_rows_bottom = 114, k_column_left = 233, k_column_right = 600;
+
+/// The pixels of the editor's two text rows that differ from the editor's background.
+std::size_t inked(const images::codec::Image& shot) {
+  std::size_t n = 0;
+  for (std::uint32_t y = k_rows_top; y < k_rows_bottom; ++y)
+    for (std::uint32_t x = k_column_left; x < k_column_right; ++x)
+      n += shot.data[(std::size_t(y) * shot.width + x) * 4] != shot.data[(std::size_t(y) * shot.width + k_column_right - 1) * 4];
+  return n;
+}
+
+/// The story editor opened on `story` in a 1280 × 800 window, once frames show text in its rows.
+std::optional<images::codec::Image> editor_shot(Program& p, std::uint64_t story, const std::string& name) {
+  if (!p.resize(1280, 800)) return std::nullopt;
+  p.command("window.hidePanels");
+  p.command("app.storyEditor", Json{{"story", story}});
+  std::optional<images::codec::Image> shot;
+  for (int i = 0; i < 50; ++i) {
+    p.frames();
+    shot = read_png(p.screenshot(name));
+    if (!shot || inked(*shot) > 200) break;
+  }
+  return shot;
+}
+
+TEST(InddOpenWindow, AFileOnTheCommandLineOpensAndItsTextShowsInTheStoryEditor) {
+  shell::testing::TempDir files;
+  const fs::path at = write_file(files.path() / "Letter.indd", indd_file());
+  std::optional<images::codec::Image> converted, made;
+  {
+    Program p({}, {}, {at.string()});
+    ASSERT_TRUE(started(p)) << p.process.err();
+    const Json inspected = p.command("document.inspect");
+    EXPECT_EQ(inspected["title"], "Letter") << inspected.dump();
+    EXPECT_EQ(inspected["spreads"].size(), 1u) << inspected.dump();
+    dismiss_alert(p);
+    const auto listed = stories(p);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].second, k_text);
+    converted = editor_shot(p, listed[0].first, "converted.png");
+  }
+  {
+    // The same text made in the program, in its own frame.
+    Program p;
+    ASSERT_TRUE(started(p)) << p.process.err();
+    const Json made_frame = p.command("frame.create", Json{{"spread", 0}, {"rect", Json::array({100, 100, 300, 200})},
+                                                           {"content", "text"}, {"text", k_text}});
+    ASSERT_TRUE(made_frame.is_object() && made_frame.contains("id")) << made_frame.dump();
+    std::optional<std::uint64_t> id;
+    for (const auto& [story, preview] : stories(p))
+      if (preview == k_text) id = story;
+    ASSERT_TRUE(id);
+    made = editor_shot(p, *id, "made.png");
+  }
+  ASSERT_TRUE(converted && made);
+  // In the editor's text rows the converted story's text shows as the made one's, pixel for pixel
+  // (the made one's caret left of the column and the converted one's overset line above it aside).
+  std::size_t differing = 0;
+  for (std::uint32_t y = k_rows_top; y < k_rows_bottom; ++y)
+    for (std::uint32_t x = k_column_left; x < k_column_right; ++x) {
+      const std::size_t i = (std::size_t(y) * converted->width + x) * 4;
+      for (int c = 0; c < 3; ++c)
+        if (converted->data[i + c] != made->data[i + c]) {
+          ++differing;
+          break;
+        }
+    }
+  EXPECT_EQ(differing, 0u);
+  EXPECT_GT(inked(*converted), 200u) << "the rows show glyphs";
+}
+
+TEST(InddOpenWindow, FileOpenOffersTheInddFilterAndShowsTheConversionsWarnings) {
+  shell::testing::TempDir tools;
+  const fs::path at = write_file(tools.path() / "Letter.indd", indd_file());
+  Program p({}, answering_zenity(tools.path(), at));
+  ASSERT_TRUE(started(p)) << p.process.err();
+  p.result("ui.menu.invoke", Json{{"command", "app.openDialog"}});
+  const Json shown = p.settled([](const Json& i) { return dialog_field(i, "title") == "Import Warnings"; });
+  ASSERT_EQ(dialog_field(shown, "title"), "Import Warnings") << shown.dump() << "\n" << p.process.err();
+  EXPECT_EQ(dialog_field(shown, "file"), "Letter.indd");
+  EXPECT_NE(field(shown, "message").find("index left out: not supported yet: reading the index"), std::string::npos)
+      << shown.dump();
+  EXPECT_NE(zenity_asked(tools.path()).find("INDD Document or Template (INDD, INDT)"), std::string::npos)
+      << zenity_asked(tools.path());
+  const Json inspected = p.command("document.inspect");
+  EXPECT_EQ(inspected["title"], "Letter") << inspected.dump();
+  EXPECT_EQ(stories(p), (std::vector<std::pair<std::uint64_t, std::string>>{{stories(p).at(0).first, std::string(k_text)}}));
+}
+
+TEST(InddOpenWindow, ADamagedFileAnswersCantOpenTheFile) {
+  shell::testing::TempDir tools;
+  std::vector<std::uint8_t> bytes = indd_file();
+  bytes.resize(200);
+  const fs::path at = write_file(tools.path() / "Broken.indd", bytes);
+  Program p({}, answering_zenity(tools.path(), at));
+  ASSERT_TRUE(started(p)) << p.process.err();
+  const std::size_t before = p.command("document.list").size();
+  p.result("ui.menu.invoke", Json{{"command", "app.openDialog"}});
+  const Json shown = p.settled([](const Json& i) { return dialog_field(i, "title") == "Can't Open the File"; });
+  ASSERT_EQ(dialog_field(shown, "title"), "Can't Open the File") << shown.dump();
+  EXPECT_NE(field(shown, "message").find("can't convert the INDD file"), std::string::npos) << shown.dump();
+  EXPECT_EQ(p.command("document.list").size(), before);
+}
+
+}  // namespace
+}  // namespace vt::app_ui

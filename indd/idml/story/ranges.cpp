@@ -1,0 +1,286 @@
+#include "indd/idml/story/ranges.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <optional>
+
+#include "base/utf8.h"
+#include "idml/xml/write.h"
+#include "indd/idml/attrs/mapping.h"
+#include "indd/idml/properties.h"
+#include "indd/idml/state.h"
+#include "indd/idml/story/part.h"
+#include "indd/idml/write.h"
+
+namespace vt::indd::idml::story {
+
+using model::story::Story;
+using model::story::TextRun;
+using Position = std::size_t;
+
+std::string_view mark_kind_name(MarkKind kind) {
+  switch (kind) {
+    case MarkKind::footnote: return "footnotes";
+    case MarkKind::endnote: return "endnote references";
+    case MarkKind::table: return "tables";
+    case MarkKind::variable: return "text variables";
+    case MarkKind::anchored: return "anchored items";
+    case MarkKind::index_marker: return "index markers";
+    case MarkKind::note: return "notes";
+    case MarkKind::destinations: return "hyperlink destinations";
+    case MarkKind::xml_marker: return "XML markers";
+    case MarkKind::deletions: return "deleted texts";
+  }
+  return "marks";
+}
+
+namespace {
+
+const model::attrs::Attrs& or_empty(const std::shared_ptr<const model::attrs::Attrs>& a) {
+  static const model::attrs::Attrs empty;
+  return a ? *a : empty;
+}
+
+bool same_attrs(const std::shared_ptr<const model::attrs::Attrs>& a, const std::shared_ptr<const model::attrs::Attrs>& b) {
+  return a == b || or_empty(a) == or_empty(b);
+}
+
+std::u16string utf16_of(std::string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const auto d = base::utf8::decode(text, i);
+    const auto u = base::utf8::to_utf16(d.code_point);
+    out.append(u.units, u.count);
+    i += d.length;
+  }
+  return out;
+}
+
+/// UTF-16 back to UTF-8; a surrogate without its other half becomes U+FFFD.
+std::string utf8_of(std::u16string_view units) {
+  std::string out;
+  out.reserve(units.size());
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const char16_t u = units[i];
+    char32_t cp = u;
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((char32_t{u} - 0xD800) << 10) + (char32_t{units[i + 1]} - 0xDC00);
+      ++i;
+    } else if (u >= 0xD800 && u <= 0xDFFF) {
+      cp = 0xFFFD;
+    }
+    base::utf8::encode(cp, out);
+  }
+  return out;
+}
+
+/// The kind of object the mark character `c` stands for at `p`, when the story has one there.
+std::optional<MarkKind> mark_of(char32_t c, Position p, const Story& s) {
+  switch (c) {
+    case 0x0004:
+      if (s.endnotes.contains(p)) return MarkKind::endnote;
+      if (s.footnotes.contains(p)) return MarkKind::footnote;
+      return std::nullopt;
+    case 0x0016:
+      if (s.tables.contains(p)) return MarkKind::table;
+      return std::nullopt;
+    case 0x0018:
+      if (s.variables.contains(p)) return MarkKind::variable;
+      return std::nullopt;
+    case 0xFFFC:
+      if (const auto it = s.anchored.find(p); it != s.anchored.end() && !it->second.empty()) return MarkKind::anchored;
+      return std::nullopt;
+    case 0xFEFF:
+      // The model reads no XML markers yet, so an index marker never gives way to one.
+      if (s.index_markers.contains(p)) return MarkKind::index_marker;
+      if (s.notes.contains(p)) return MarkKind::note;
+      if (const auto it = s.destinations.find(p); it != s.destinations.end() && !it->second.empty())
+        return MarkKind::destinations;
+      return std::nullopt;
+    default: return std::nullopt;
+  }
+}
+
+/// Pops the mark it pushed, however its writer leaves.
+class MarkScope {
+ public:
+  MarkScope(const Writer& w, MarkKind kind, Position at) : w_(w) { w_.mark_stack.emplace_back(kind, at); }
+  MarkScope(const MarkScope&) = delete;
+  MarkScope& operator=(const MarkScope&) = delete;
+  ~MarkScope() { w_.mark_stack.pop_back(); }
+
+ private:
+  const Writer& w_;
+};
+
+}  // namespace
+
+void Text::flush() { run_content(x_, pending_); }
+
+void Text::open_csr() {
+  if (csr_open_ || run_ == nullptr) return;
+  csr_start(w_, x_, *run_);
+  csr_open_ = true;
+}
+
+void Text::close_csr() {
+  if (!csr_open_) return;
+  x_.end();
+  csr_open_ = false;
+}
+
+/// The character loop of one paragraph range's runs.
+class RunLoop {
+ public:
+  RunLoop(const Writer& w, vt::idml::xml::Xml& x, const Story& s, std::string_view base_id, Text& t)
+      : w_(w), x_(x), s_(s), base_id_(base_id), t_(t) {}
+
+  void run(const TextRun& run, std::string_view text) {
+    t_.run_ = &run;
+    t_.open_csr();
+    Position p = run.start;
+    for (std::size_t i = 0; i < text.size();) {
+      const auto d = base::utf8::decode(text, i);
+      const std::string_view bytes = text.substr(i, d.length);
+      if (!s_.deletions.empty() && deletions_done_ != p && s_.deletions.contains(p)) {
+        t_.flush();
+        t_.open_csr();
+        dispatch(MarkKind::deletions, p, {}, false);
+        deletions_done_ = p;
+      }
+      const std::optional<MarkKind> mark = d.code_point == 0x000D || d.code_point == 0x0017
+                                               ? std::nullopt
+                                               : mark_of(d.code_point, p, s_);
+      if (d.code_point != 0xFEFF || !mark) t_.open_csr();
+      if (d.code_point == 0x000D) {
+        t_.flush();
+        x_.start("Br").end();
+      } else if (mark) {
+        dispatch(*mark, p, bytes, d.code_point != 0xFEFF);
+      } else if (d.code_point != 0x0017) {
+        t_.pending_.append(bytes);
+      }
+      p += d.code_point >= 0x10000 ? 2 : 1;
+      i += d.length;
+    }
+    t_.flush();
+    t_.close_csr();
+  }
+
+ private:
+  /// The mark's writer (after the pending text unless the mark places itself), unless it has none yet (left out, counted) or the mark is already being
+  /// written further out or too deep (its character written as text, with a warning).
+  void dispatch(MarkKind kind, Position p, std::string_view character, bool flush) {
+    const MarkWriter& writer = w_.marks[static_cast<std::size_t>(kind)];
+    if (!writer) {
+      ++w_.marks_left_out[static_cast<std::size_t>(kind)];
+      return;
+    }
+    const bool again = std::ranges::find(w_.mark_stack, std::pair{kind, p}) != w_.mark_stack.end();
+    if (again || w_.mark_stack.size() >= k_max_mark_depth) {
+      warn(w_, again ? fmt::format("story {}: a note or cell contains its own anchor; written as text", s_.uid)
+                     : fmt::format("story {}: texts nested deeper than {}; the mark at {} written as text", s_.uid,
+                                   k_max_mark_depth, p));
+      t_.open_csr();
+      t_.pending_.append(character);
+      return;
+    }
+    if (flush) t_.flush();
+    const MarkScope scope(w_, kind, p);
+    writer(w_, x_, Mark{kind, p, s_, base_id_, t_});
+  }
+
+  const Writer& w_;
+  vt::idml::xml::Xml& x_;
+  const Story& s_;
+  std::string_view base_id_;
+  Text& t_;
+  std::optional<Position> deletions_done_;
+};
+
+bool same_paragraph(const TextRun& a, const TextRun& b) {
+  return a.para_style == b.para_style && a.paragraph == b.paragraph && same_attrs(a.para_attrs, b.para_attrs);
+}
+
+std::vector<TextRun> split_runs_at(std::span<const TextRun> runs, std::vector<std::size_t> points) {
+  std::ranges::sort(points);
+  points.erase(std::ranges::unique(points).begin(), points.end());
+  std::vector<TextRun> out;
+  out.reserve(runs.size());
+  for (const TextRun& r : runs) {
+    auto at = std::ranges::upper_bound(points, r.start);
+    if (at == points.end()) {
+      out.push_back(r);
+      continue;
+    }
+    const std::u16string units = utf16_of(r.text);
+    const Position end = r.start + units.size();
+    if (*at >= end) {
+      out.push_back(r);
+      continue;
+    }
+    Position from = r.start;
+    for (; at != points.end() && *at < end; ++at) {
+      TextRun piece = r;
+      piece.text = utf8_of(std::u16string_view(units).substr(from - r.start, *at - from));
+      piece.start = from;
+      out.push_back(std::move(piece));
+      from = *at;
+    }
+    TextRun last = r;
+    last.text = utf8_of(std::u16string_view(units).substr(from - r.start));
+    last.start = from;
+    out.push_back(std::move(last));
+  }
+  return out;
+}
+
+void ranges(const Writer& w, vt::idml::xml::Xml& x, std::span<const TextRun> runs, const Story& story,
+            std::string_view base_id, bool top_level) {
+  // 1.
+  if (runs.empty()) return;
+  // 2.–4. Hyperlink sources, lifted changes and XML spans, the only sources of split points, are
+  // not read from the file yet: nothing is cut here.
+  (void)top_level;
+  // 5. The story's last carriage return ends its last paragraph and is not written.
+  std::size_t count = runs.size();
+  std::string_view last_text = runs.back().text;
+  if (last_text.ends_with('\r')) {
+    if (last_text.size() == 1 && count > 1) {
+      --count;
+      last_text = runs[count - 1].text;
+    } else {
+      last_text.remove_suffix(1);
+    }
+  }
+  // 6.
+  for (std::size_t pos = 0; pos < count;) {
+    const TextRun& first = runs[pos];
+    x.start("ParagraphStyleRange").attr("AppliedParagraphStyle", w.style_ref(first.para_style, true));
+    const model::attrs::Attrs& list = or_empty(first.para_attrs);
+    mapping::TextAttrs mapped = mapping::text_attrs_of(w, list, false);
+    mapping::manual_kerning(list, mapped.attributes);
+    for (const auto& [name, value] : mapped.attributes) x.attr(name, value);
+    format::properties_with(x, mapped.properties);
+    Text text(w, x);
+    RunLoop loop(w, x, story, base_id, text);
+    do {
+      loop.run(runs[pos], pos + 1 == count ? last_text : std::string_view(runs[pos].text));
+      ++pos;
+    } while (pos < count && same_paragraph(first, runs[pos]));
+    x.end();
+  }
+}
+
+void warn_marks_left_out(const Writer& w, std::uint32_t story_uid) {
+  for (std::size_t k = 0; k < k_mark_kinds; ++k) {
+    if (w.marks_left_out[k] == 0) continue;
+    warn(w, fmt::format("story {}: {} left out, not built yet: {}", story_uid, mark_kind_name(static_cast<MarkKind>(k)),
+                        w.marks_left_out[k]));
+    w.marks_left_out[k] = 0;
+  }
+}
+
+}  // namespace vt::indd::idml::story
