@@ -380,13 +380,13 @@ struct Flattening : Drawing {
   }
 };
 
-TEST(X1aExport, TheFlattenerIsNotBuiltYet) {
+TEST(X1aExport, TheLibrarysOwnDrawingHasNoFlattener) {
   const doc::Document d = test_export::document(1, {test_export::rect(1, {10, 10, 100, 100})});
   PdfOptions o;
   o.standard = Standard::pdf_x1a;
   const auto out = test_export::run(d, o, drawing());
   ASSERT_FALSE(out.report);
-  EXPECT_EQ(out.report.error().text(), "PDF writer error: PDF/X-1a: the transparency flattener failed: not built yet");
+  EXPECT_EQ(out.report.error().text(), "PDF writer error: PDF/X-1a: the transparency flattener failed: the flattener is not part of this program");
 }
 
 TEST(X1aExport, TheFlattenedFileIsDelivered) {

@@ -1,10 +1,179 @@
 #include "prepress/flatten/document.h"
 
+#include <algorithm>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "pdf/export/surface.h"
+#include "pdf/write/write.h"
+#include "prepress/flatten/font/probe.h"
+#include "prepress/flatten/pdf/reader.h"
+#include "prepress/flatten/raster/raster.h"
+#include "prepress/flatten/setup.h"
+#include "prepress/flatten/write/painter.h"
+
 namespace vt::prepress::flatten {
 
-std::expected<Flattened, FlattenDocumentError> flatten_document(std::span<const std::uint8_t>,
-                                                               const FlattenDocumentOptions&) {
-  return std::unexpected(FlattenDocumentError("not built yet"));
+namespace {
+
+namespace pwrite = ::vt::pdf::write;
+namespace surface = ::vt::pdf::surface;
+
+/// The text named by the page; the reader's own texts may already name it.
+std::string on_page(std::size_t page, std::string_view text) {
+  const std::string prefix = fmt::format("page {} (from 0): ", page);
+  if (text.starts_with(prefix)) return std::string(text);
+  return prefix + std::string(text);
+}
+
+/// A failure inside the writer's guard: the writer's own (named by the page being written, if any)
+/// or one already worded.
+struct RunError {
+  std::string text;
+  bool writer = false;
+  RunError(const pwrite::WriteError& e) : text(e.text()), writer(true) {}  // NOLINT: the guard converts
+  explicit RunError(FlattenDocumentError e) : text(e.text()) {}
+};
+
+FallbackProfile fallback_of(Fallback f) {
+  switch (f) {
+    case Fallback::fogra39:
+      break;
+  }
+  return FallbackProfile{FallbackProfile::Kind::fogra39, nullptr};
+}
+
+ReadReport summary(const pdf::ReadReport& r) {
+  ReadReport out;
+  out.images_read = r.images_read;
+  out.unreadable_images = r.unreadable_images;
+  out.failed_patterns = r.failed_patterns;
+  out.annotations = r.annotations;
+  out.dropped_tints = r.dropped_tints;
+  return out;
+}
+
+void totals(FlattenDocumentReport& report) {
+  for (const auto& [index, page] : report.pages) {
+    if (page.lowest_resolution)
+      report.lowest_resolution =
+          std::min(report.lowest_resolution.value_or(*page.lowest_resolution), *page.lowest_resolution);
+    report.flattened_items += page.composition.flattened;
+    report.complex_regions += page.composition.complex_regions;
+    report.complex_groups += page.composition.groups.size();
+    report.regions_rasterised += page.regions_rasterised;
+    report.pixels_rasterised += page.pixels_rasterised;
+    report.images_read += page.reading.images_read;
+    report.unreadable_images += page.reading.unreadable_images;
+    report.failed_patterns += page.reading.failed_patterns;
+    report.dropped_tints += page.reading.dropped_tints;
+    report.annotations += page.reading.annotations;
+  }
+}
+
+}  // namespace
+
+std::expected<Flattened, FlattenDocumentError> flatten_document(std::span<const std::uint8_t> pdf,
+                                                               const FlattenDocumentOptions& options) {
+  return flatten_document_with_progress(pdf, options, [](std::size_t, std::size_t) {});
+}
+
+std::expected<Flattened, FlattenDocumentError> flatten_document_with_progress(std::span<const std::uint8_t> bytes,
+                                                                             const FlattenDocumentOptions& options,
+                                                                             const Progress& progress) {
+  // 1.
+  auto source = pdf::open_for_reading(bytes);
+  if (!source) return std::unexpected(FlattenDocumentError(source.error().text()));
+  // 2.
+  const std::size_t count = source->page_count().value_or(0);
+  const auto [start, end] = options.pages.value_or(std::pair<std::size_t, std::size_t>{0, count});
+  if (end > count || start >= end)
+    return std::unexpected(
+        FlattenDocumentError(fmt::format("pages {}..{} are not pages of the document's {}", start, end, count)));
+  // 3.
+  pdf::ReadOptions read;
+  read.fallback = fallback_of(options.read.fallback);
+  read.resolution = options.read.resolution;
+  read.annotations = options.read.annotations;
+  read.probe = font::embeds;
+  Colors colors(*source, read.fallback);
+  auto first = colors.get(std::uint32_t(start));
+  if (!first) return std::unexpected(first.error());
+  // 4.
+  FlattenDocumentReport report;
+  std::optional<std::size_t> current;
+  auto written = pwrite::guard([&]() -> std::expected<std::vector<std::uint8_t>, RunError> {
+    auto config = pwrite::configuration(options.version, pwrite::kNoValidator);
+    if (!config) return std::unexpected(RunError(config.error()));
+    pwrite::Settings settings = (*first)->settings;
+    settings.configuration = *config;
+    settings.pdfx_version = options.pdfx_version;
+    auto writer = pwrite::Writer::create(std::move(settings), metadata(bytes, options.producer));
+    const std::size_t colorants = write::max_colorants_of(writer.settings());
+    write::FontMap fonts;
+    surface::Output output(writer);
+    for (std::size_t i = start; i < end; ++i) {
+      current = i;
+      const auto index = std::uint32_t(i);
+      auto color = colors.get(index);
+      if (!color) return std::unexpected(RunError(color.error()));
+      if (i != start && !same_profile((*color)->profile, (*first)->profile)) report.intent_mismatch.push_back(i);
+      const auto info = source->page(index);
+      if (!info) return std::unexpected(RunError(FlattenDocumentError(on_page(i, fmt::format("page {} does not exist", i)))));
+      auto list = pdf::read_page_in(*source, index, read, (*color)->reading);
+      if (!list) {
+        // Copying an unreadable page unchanged needs the writer to draw a page of another file,
+        // which it does not do yet; the run fails either way.
+        if (options.keep_unreadable)
+          return std::unexpected(RunError(FlattenDocumentError(
+              on_page(i, fmt::format("{} (copying the page unchanged is not built yet)", list.error().text())))));
+        return std::unexpected(RunError(FlattenDocumentError(on_page(i, list.error().text()))));
+      }
+      auto& [display, reading] = *list;
+      auto composed = compose::flatten(display, options.tolerance, options.max_regions);
+      if (!composed) return std::unexpected(RunError(FlattenDocumentError(on_page(i, composed.error().message()))));
+      raster::Rasterizer rasterizer(display, (*color)->settings, (*color)->profile, *(*color)->conversion,
+                                    options.resolution);
+      const auto& r = display.page;
+      auto boxes = page_settings(*info, r);
+      if (!boxes) return std::unexpected(RunError(FlattenDocumentError(on_page(i, write::WriteError{write::write_error::PageBox{}}.text()))));
+      auto added = writer.add_page(*boxes);
+      if (!added)
+        return std::unexpected(RunError(FlattenDocumentError(on_page(i, write::WriteError{write::write_error::PageBox{}}.text()))));
+      {
+        auto page = surface::Surface::page(output, writer.page(*added), boxes->height);
+        const bool moved = r.x0 != 0 || r.y0 != 0;
+        if (moved) page.push_transform(::vt::geom::Affine::translate({-r.x0, -r.y0}));
+        auto painted = write::write_flattened_with_fonts(
+            output, page, display, *composed, *(*color)->conversion, colorants, fonts,
+            [&](const compose::ComplexRegion& region) { return rasterizer.region(region); });
+        if (moved) page.pop();
+        std::move(page).finish();
+        if (!painted) return std::unexpected(RunError(FlattenDocumentError(on_page(i, painted.error().text()))));
+      }
+      FlattenPageReport page_report;
+      page_report.composition = std::move(composed->report);
+      page_report.reading = summary(reading);
+      page_report.lowest_resolution = rasterizer.lowest;
+      page_report.regions_rasterised = rasterizer.regions;
+      page_report.pixels_rasterised = rasterizer.pixels;
+      report.pages.emplace_back(i, std::move(page_report));
+      progress(i - start + 1, end - start);
+    }
+    // 5.
+    current.reset();
+    auto finished = std::move(writer).finish();
+    if (!finished) return std::unexpected(RunError(finished.error()));
+    return std::move(*finished);
+  });
+  if (!written) {
+    if (written.error().writer && current) return std::unexpected(FlattenDocumentError(on_page(*current, written.error().text)));
+    return std::unexpected(FlattenDocumentError(std::move(written.error().text)));
+  }
+  // 6.
+  totals(report);
+  return Flattened{std::move(*written), std::move(report)};
 }
 
 }  // namespace vt::prepress::flatten

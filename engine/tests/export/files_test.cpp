@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "engine/tests/export/export_kit.h"
 
 namespace vt::engine::export_kit {
@@ -45,14 +47,42 @@ TEST(ExportPdfFiles, EveryVariantPassesTheFieldsChecks) {
   }
 }
 
-TEST(ExportPdfFiles, X1aFailsUntilTheFlattenerIsBuiltAndWritesNothing) {
+TEST(ExportPdfFiles, X1aOfTextOverATransparentShadowPassesTheFieldsChecks) {
   Stage s(1);
-  s.rect(0, {100, 100, 150, 150});
-  const TempFile file("out.pdf");
-  const auto r = s.session.execute("file.exportPdf", Value{{"standard", "x1a"}, {"path", file.path().string()}});
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().text(), "PDF writer error: PDF/X-1a: the transparency flattener failed: not built yet");
-  EXPECT_FALSE(std::filesystem::exists(file.path()));
+  s.text(0, {20, 20, 280, 200}, "Flattened words stay words.");
+  s.rect(0, {30, 30, 200, 120}, [](doc::Item& i) {
+    i.opacity = 0.6f;
+    i.effects.make_mut().drop_shadow.on = true;
+  });
+  s.change([](doc::Document& d) {
+    d.file_info.document_title = "Plates \u2014 \ufb01nal";
+    d.file_info.description = "A subject";
+    d.file_info.keywords = {"ink", "paper"};
+  });
+  const std::string pdf = s.export_pdf(Value{{"standard", "x1a"}, {"created", 1700000000}});
+  ASSERT_FALSE(pdf.empty());
+  EXPECT_EQ(field_check(pdf), "");
+  EXPECT_NE(pdf.find("/GTS_PDFXVersion"), std::string::npos);
+  const TempFile file("x1a.pdf", pdf);
+  const auto words = test_tools::run_command(fmt::format("pdftotext -q '{}' -", file.path().string()));
+  EXPECT_NE(words.out.find("Flattened words stay words."), std::string::npos) << words.out;
+  // Every font the text uses is embedded.
+  const auto fonts = test_tools::run_command(fmt::format("pdffonts '{}'", file.path().string()));
+  ASSERT_EQ(fonts.status, 0);
+  std::istringstream rows(fonts.out);
+  std::string row;
+  std::size_t listed = 0;
+  for (int n = 0; std::getline(rows, row); ++n) {
+    if (n < 2) continue;
+    ++listed;
+    EXPECT_NE(row.find(" yes "), std::string::npos) << row;
+  }
+  EXPECT_GT(listed, 0u) << fonts.out;
+  const auto info = test_tools::run_command(fmt::format("pdfinfo '{}'", file.path().string()));
+  EXPECT_NE(info.out.find("Plates \u2014 \ufb01nal"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("A subject"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("ink, paper"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("Creator:         Pellam Layout"), std::string::npos) << info.out;
 }
 
 }  // namespace
