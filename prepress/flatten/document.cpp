@@ -54,6 +54,51 @@ ReadReport summary(const pdf::ReadReport& r) {
   return out;
 }
 
+/// Whether the path is one axis-aligned rectangle holding `page`.
+bool covers(const ::vt::geom::BezPath& path, const ::vt::geom::Rect& page) {
+  using ::vt::geom::PathElKind;
+  const auto& els = path.elements();
+  if (els.empty() || els.front().kind != PathElKind::move_to) return false;
+  std::vector<::vt::geom::Point> corners{els.front().p[0]};
+  for (std::size_t i = 1; i < els.size(); ++i) {
+    if (els[i].kind == PathElKind::close_path && i + 1 == els.size()) break;
+    if (els[i].kind != PathElKind::line_to) return false;
+    corners.push_back(els[i].p[0]);
+  }
+  if (corners.size() < 4 || corners.size() > 5) return false;
+  double x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
+  for (const auto& c : corners) {
+    x0 = std::min(x0, c.x), x1 = std::max(x1, c.x), y0 = std::min(y0, c.y), y1 = std::max(y1, c.y);
+  }
+  for (std::size_t i = 0; i < corners.size(); ++i) {
+    const auto& a = corners[i];
+    const auto& b = corners[(i + 1) % corners.size()];
+    if ((a.x != x0 && a.x != x1) || (a.y != y0 && a.y != y1)) return false;
+    if (a.x != b.x && a.y != b.y) return false;
+  }
+  return x0 <= page.x0 && y0 <= page.y0 && x1 >= page.x1 && y1 >= page.y1;
+}
+
+/// A top-level group that only clips to a rectangle holding the page clips nothing; its items
+/// take its place, so that the composition plans them one by one rather than as one group.
+void lift_page_clips(DisplayList& list) {
+  std::vector<Item> out;
+  out.reserve(list.items.size());
+  bool lifted = false;
+  for (auto& item : list.items) {
+    auto* g = std::get_if<GroupItem>(&item);
+    if (g && g->clip && !g->text && !g->mask && g->opacity == 1 && g->blend == 0 && !g->isolated && !g->knockout &&
+        covers(*g->clip, list.page)) {
+      for (auto& child : g->items) out.push_back(std::move(child));
+      lifted = true;
+    } else {
+      out.push_back(std::move(item));
+    }
+  }
+  list.items = std::move(out);
+  if (lifted) lift_page_clips(list);
+}
+
 void totals(FlattenDocumentReport& report) {
   for (const auto& [index, page] : report.pages) {
     if (page.lowest_resolution)
@@ -131,6 +176,7 @@ std::expected<Flattened, FlattenDocumentError> flatten_document_with_progress(st
         return std::unexpected(RunError(FlattenDocumentError(on_page(i, list.error().text()))));
       }
       auto& [display, reading] = *list;
+      lift_page_clips(display);
       auto composed = compose::flatten(display, options.tolerance, options.max_regions);
       if (!composed) return std::unexpected(RunError(FlattenDocumentError(on_page(i, composed.error().message()))));
       raster::Rasterizer rasterizer(display, (*color)->settings, (*color)->profile, *(*color)->conversion,

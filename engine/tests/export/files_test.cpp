@@ -49,11 +49,11 @@ TEST(ExportPdfFiles, EveryVariantPassesTheFieldsChecks) {
 
 TEST(ExportPdfFiles, X1aOfTextOverATransparentShadowPassesTheFieldsChecks) {
   Stage s(1);
-  s.text(0, {20, 20, 280, 200}, "Flattened words stay words.");
   s.rect(0, {30, 30, 200, 120}, [](doc::Item& i) {
     i.opacity = 0.6f;
     i.effects.make_mut().drop_shadow.on = true;
   });
+  s.text(0, {20, 20, 280, 200}, "Flattened words stay words.");
   s.change([](doc::Document& d) {
     d.file_info.document_title = "Plates \u2014 \ufb01nal";
     d.file_info.description = "A subject";

@@ -148,6 +148,23 @@ TEST(FlattenDocument, WhatItWritesTheX1aExportIdentifiesAndChecks) {
   EXPECT_TRUE(test_pdf::qpdf_check(string_of(*out)));
 }
 
+TEST(FlattenDocument, AClipHoldingThePageDoesNotMakeOneGroupOfIt) {
+  // An opaque bar beside the transparent pair stays a vector item when the clip around everything
+  // holds the page; a smaller clip groups everything inside it.
+  const std::string bar = " 0 0 0 1 k 150 5 40 10 re f";
+  struct Case {
+    std::string clip;
+    bool kept;
+  };
+  const Case cases[] = {{"-1 -1 202 102 re W n ", true}, {"0 0 200 100 re W n ", true}, {"1 0 199 100 re W n ", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.clip);
+    const auto out = flatten_document(bytes_of(pages({c.clip + "q " + k_transparent + " Q" + bar}, k_half)), x1a());
+    ASSERT_TRUE(out) << out.error().text();
+    EXPECT_EQ(out->report.pages.at(0).second.composition.kept > 0, c.kept);
+  }
+}
+
 TEST(FlattenDocument, KeepsTheSourcesInformation) {
   // "—" and "ﬁ" in PDFDocEncoding are 0x84 and 0x93.
   const std::string info =
