@@ -206,6 +206,14 @@ std::expected<std::vector<std::uint8_t>, PdfError> flatten_x1a(
     warnings.append(fmt::format("PDF/X-1a: the document has more spot inks than the flattener can separate: {} "
                                 "tint(s) in the inks past its limit were dropped and won't print",
                                 report.dropped_tints));
+  if (!report.intent_mismatch.empty()) {
+    std::vector<std::size_t> shown;
+    for (const std::size_t page : report.intent_mismatch) shown.push_back(page + 1);
+    warnings.append(fmt::format("PDF/X-1a: {} {} {} another output intent than the first page; the file declares the "
+                                "first page's",
+                                shown.size() == 1 ? "page" : "pages", fmt::join(shown, ", "),
+                                shown.size() == 1 ? "has" : "have"));
+  }
   // The layout, the identification and the rewriting.
   const std::string unreadable = "the flattened file couldn't be read to add the PDF/X-1a identification";
   const auto layout = Layout::read(bytes);

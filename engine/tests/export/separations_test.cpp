@@ -290,9 +290,8 @@ TEST(Separations, TheCommandRefusesItsParametersInOrder) {
       {Value{{"flatten", "extreme"}}, ""},
       // Accepted and separated.
       {Value{{"page", 4}, {"dpi", 9}}, "answered"},
-      // PDF/X-1a stops earlier, at the transparency flattener its print PDF needs.
-      {Value{{"dpi", 300}, {"inkLimit", 0}, {"standard", "x1a"}},
-       "PDF writer error: PDF/X-1a: the transparency flattener failed: not built yet"},
+      // PDF/X-1a separates its flattened print PDF.
+      {Value{{"dpi", 300}, {"inkLimit", 0}, {"standard", "x1a"}}, "answered"},
       {Value{{"page", nullptr}, {"dpi", nullptr}, {"inkLimit", nullptr}}, "answered"},
   };
   for (const auto& [params, text] : table) {
