@@ -60,6 +60,56 @@ std::optional<Printing> from_profile(const std::vector<std::uint8_t>& icc, std::
                   std::move(profile)};
 }
 
+/// Days from 1970-01-01 to the civil date.
+std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const auto yoe = unsigned(y - era * 400);
+  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + std::int64_t(doe) - 719468;
+}
+
+/// A PDF date ("D:YYYYMMDDHHmmSSOHH'mm'", every part after the year optional) in UTC, each part
+/// clamped to the writer's range; none without a year.
+std::optional<pwrite::DateTime> pdf_date(std::string_view text) {
+  if (text.starts_with("D:")) text.remove_prefix(2);
+  std::size_t at = 0;
+  const auto digits = [&](std::size_t n) -> std::optional<int> {
+    if (at + n > text.size()) return std::nullopt;
+    int v = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const char c = text[at + i];
+      if (c < '0' || c > '9') return std::nullopt;
+      v = v * 10 + (c - '0');
+    }
+    at += n;
+    return v;
+  };
+  const auto year = digits(4);
+  if (!year) return std::nullopt;
+  int parts[5] = {1, 1, 0, 0, 0};
+  for (int& part : parts) {
+    const auto v = digits(2);
+    if (!v) break;
+    part = *v;
+  }
+  const int month = std::clamp(parts[0], 1, 12), day = std::clamp(parts[1], 1, 31);
+  const int hour = std::min(parts[2], 23), minute = std::min(parts[3], 59), second = std::min(parts[4], 59);
+  int offset = 0;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+    const int sign = text[at] == '-' ? -1 : 1;
+    ++at;
+    const int oh = std::min(digits(2).value_or(0), 23);
+    if (at < text.size() && text[at] == '\'') ++at;
+    const int om = std::min(digits(2).value_or(0), 59);
+    offset = sign * (oh * 3600 + om * 60);
+  }
+  const std::int64_t local = days_from_civil(std::min(*year, 9999), unsigned(month), unsigned(day)) * 86400 +
+                             hour * 3600 + minute * 60 + second;
+  return pwrite::DateTime::from_unix(local - offset);
+}
+
 }  // namespace
 
 bool same_profile(const FallbackProfile& a, const FallbackProfile& b) {
@@ -134,6 +184,13 @@ pwrite::Metadata metadata(std::span<const std::uint8_t> source, std::string_view
     if (auto creator = text("/Creator")) out.creator = std::move(*creator);
     if (auto keywords = text("/Keywords")) out.keywords.push_back(std::move(*keywords));
     out.description = text("/Subject");
+    const auto date = [&](const char* key) -> std::optional<pwrite::DateTime> {
+      QPDFObjectHandle v = info.getKey(key);
+      if (!v.isString()) return std::nullopt;
+      return pdf_date(v.getStringValue());
+    };
+    out.created = date("/CreationDate");
+    out.modified = date("/ModDate");
   } catch (const std::exception&) {
     pwrite::Metadata bare;
     bare.producer = std::string(producer);

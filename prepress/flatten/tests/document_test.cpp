@@ -169,13 +169,16 @@ TEST(FlattenDocument, KeepsTheSourcesInformation) {
   // "—" and "ﬁ" in PDFDocEncoding are 0x84 and 0x93.
   const std::string info =
       "<< /Title (Plates \x84 \x93nal) /Author (A. Author) /Subject (A subject) /Keywords (ink, paper) "
-      "/Creator (Pellam Layout) /Producer (something else) >>";
+      "/Creator (Pellam Layout) /Producer (something else) /CreationDate (D:20231114221320+01'30') "
+      "/ModDate (D:20241399) >>";
   const auto out = flatten_document(bytes_of(pages({k_plain}, k_half, {}, info)), x1a());
   ASSERT_TRUE(out) << out.error().text();
-  const std::string shown = tool("pdfinfo", string_of(out->pdf));
+  const std::string shown = tool("TZ=UTC pdfinfo -isodates", string_of(out->pdf));
   for (const char* want : {"Title:           Plates \u2014 \ufb01nal", "Author:          A. Author",
                            "Subject:         A subject", "Keywords:        ink, paper",
-                           "Creator:         Pellam Layout", "Producer:        Pellam Layout"})
+                           "Creator:         Pellam Layout", "Producer:        Pellam Layout",
+                           // Moved to UTC, and a month past 12 clamped.
+                           "CreationDate:    2023-11-14T20:43:20Z", "ModDate:         2024-12-31T00:00:00Z"})
     EXPECT_NE(shown.find(want), std::string::npos) << want << "\n" << shown;
 }
 
