@@ -20,6 +20,9 @@ WriteError image_error(std::string text) { return {write_error::Image{std::move(
 
 bool any(const OverprintFlags& o) { return o.fill || o.stroke || o.nonzero_mode; }
 
+// The list puts an image's first row at the unit square's y 0; the surface draws it at y 1.
+Affine placement(const ImageItem& im) { return im.transform * Affine{1, 0, 0, -1, 0, 1}; }
+
 /// Pushes the overprint state when any flag is set and pops it when it goes.
 class OverprintScope {
  public:
@@ -312,7 +315,7 @@ std::expected<void, WriteError> Painter::image(const ImageItem& im) {
     }
   }
   OverprintScope op(*surface_, im.overprint);
-  surface_->draw_xobject((*made)->xobject, im.transform);
+  surface_->draw_xobject((*made)->xobject, placement(im));
   return {};
 }
 
@@ -347,7 +350,7 @@ std::expected<void, WriteError> Painter::region_image(const ImageItem& im) {
                                            plane, alpha);
     if (!made) return std::unexpected(image_error("the writer refused the image: " + made.error().text()));
     OverprintScope op(*surface_, {true, true, false});
-    surface_->draw_xobject((*made)->xobject, im.transform);
+    surface_->draw_xobject((*made)->xobject, placement(im));
   }
   return {};
 }

@@ -57,7 +57,7 @@ TEST(Grid, GrowsTheBoxByAPixelAndStopsAtThePage) {
   EXPECT_EQ(g.j1, std::int64_t(std::ceil(60 * s)) + 1);
   // The unit square lands on the pixel box, its first row at the top.
   const auto m = g.image_transform();
-  const auto top_left = m * ::vt::geom::Point{0, 1}, bottom_right = m * ::vt::geom::Point{1, 0};
+  const auto top_left = m * ::vt::geom::Point{0, 0}, bottom_right = m * ::vt::geom::Point{1, 1};
   EXPECT_DOUBLE_EQ(top_left.x, double(g.i0) / s);
   EXPECT_DOUBLE_EQ(top_left.y, double(g.j0) / s);
   EXPECT_DOUBLE_EQ(bottom_right.x, double(g.i1) / s);

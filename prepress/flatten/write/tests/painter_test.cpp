@@ -113,8 +113,8 @@ TEST(PagePdf, WritesFillsTextAndInkImagesAsTheirInks) {
   EXPECT_NE(w.qdf.find("/Span <</ActualText <feff0046006c0061007400740065006e0065006400200077006f007200640073>>> BDC"),
             std::string::npos);
   EXPECT_EQ(w.text.find("Flattened"), std::string::npos) << w.text;
-  // The ink image is drawn in the inks it names, its rows as given.
-  EXPECT_NE(w.trace.find(R"x(transform="40 0 -0 -30 0 60" width="4" height="3")x"), std::string::npos) << w.trace;
+  // The ink image is drawn in the inks it names, placed as the item is (mutool traces its first row at y 0).
+  EXPECT_NE(w.trace.find(R"x(transform="40 0 -0 30 0 30" width="4" height="3")x"), std::string::npos) << w.trace;
   // PDF 1.4, no transparency, spots over CMYK: what PDF/X-1a takes (bar the output intent).
   for (const auto& e : w.x1a.errors) ADD_FAILURE() << e;
 }
