@@ -193,9 +193,10 @@ std::expected<std::size_t, AseError> read_into(std::span<const std::byte> bytes,
   return out.size() - start;
 }
 
-std::vector<std::byte> write(std::span<const Swatch> swatches) {
+std::vector<std::byte> write(SwatchView swatches) {
   std::vector<std::vector<std::byte>> bodies;
-  for (const Swatch& s : swatches) {
+  for (std::size_t i = 0; i < swatches.size(); ++i) {
+    const Swatch& s = swatches[i];
     // 1.
     const auto* value = std::get_if<SwatchColor>(&s.value);
     if (value == nullptr || s.locked || s.hidden) continue;

@@ -35,6 +35,6 @@ struct AseError {
 /// Room is made once, by the colour entries the file says it holds and its size allows.
 [[nodiscard]] std::expected<std::size_t, AseError> read_into(std::span<const std::byte> bytes, std::vector<Swatch>& out);
 /// A file of the unlocked, visible colour swatches of the list.
-[[nodiscard]] std::vector<std::byte> write(std::span<const Swatch> swatches);
+[[nodiscard]] std::vector<std::byte> write(SwatchView swatches);
 
 }  // namespace vt::color::ase

@@ -16,11 +16,6 @@ constexpr std::string_view k_color_type_names[] = {"process", "spot"};
 /// More links than this and a chain counts as broken, which also ends tint cycles.
 constexpr int k_max_tint_links = 8;
 
-const Swatch* find(std::span<const Swatch> swatches, std::string_view name) {
-  for (const auto& s : swatches)
-    if (s.name == name) return &s;
-  return nullptr;
-}
 
 const json::Record<SwatchPaper>& paper_schema() {
   static const auto s =
@@ -116,13 +111,19 @@ std::string value_name(const Color& color) {
   return fmt::format("R={} G={} B={}", level(rgb[0]), level(rgb[1]), level(rgb[2]));
 }
 
-std::optional<Color> resolve(std::span<const Swatch> swatches, std::string_view name, float tint) {
-  const Swatch* s = find(swatches, name);
+const Swatch* SwatchView::find(std::string_view name) const {
+  for (std::size_t i = 0; i < size_; ++i)
+    if (const Swatch& s = (*this)[i]; s.name == name) return &s;
+  return nullptr;
+}
+
+std::optional<Color> resolve(SwatchView swatches, std::string_view name, float tint) {
+  const Swatch* s = swatches.find(name);
   for (int links = 0; s != nullptr;) {
     if (const auto* t = std::get_if<SwatchTint>(&s->value)) {
       if (links == k_max_tint_links) return std::nullopt;
       tint *= t->tint;
-      s = find(swatches, t->base);
+      s = swatches.find(t->base);
       ++links;
       continue;
     }
@@ -139,8 +140,8 @@ std::optional<Color> resolve(std::span<const Swatch> swatches, std::string_view 
   return std::nullopt;
 }
 
-const Gradient* resolve_gradient(std::span<const Swatch> swatches, std::string_view name) {
-  const Swatch* s = find(swatches, name);
+const Gradient* resolve_gradient(SwatchView swatches, std::string_view name) {
+  const Swatch* s = swatches.find(name);
   if (s == nullptr) return nullptr;
   const auto* g = std::get_if<SwatchGradient>(&s->value);
   return g != nullptr ? &g->gradient : nullptr;

@@ -10,6 +10,8 @@
 // "gradient", ...its fields}, every field of its kind required: "color" for paper; "color" and
 // "color_type" for a colour; "base" and "tint" for a tint; "gradient" for a gradient.
 
+#include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -93,15 +95,42 @@ struct Swatch {
 /// unclamped, for RGB and grey.
 [[nodiscard]] std::string value_name(const Color& color);
 
+/// Any list of swatches read by position (a vector, a span, the document's chunked list), so that
+/// the lookups below serve each without a copy. It refers to the list, which must outlive it.
+class SwatchView {
+ public:
+  SwatchView() = default;
+  template <class List>
+    requires requires(const List& l, std::size_t i) {
+      { l[i] } -> std::convertible_to<const Swatch&>;
+      { l.size() } -> std::convertible_to<std::size_t>;
+    }
+  SwatchView(const List& list)  // NOLINT: every list of swatches stands for a view of itself
+      : list_(&list), size_(list.size()), at_([](const void* l, std::size_t i) -> const Swatch& {
+          return (*static_cast<const List*>(l))[i];
+        }) {}
+
+  [[nodiscard]] std::size_t size() const { return size_; }
+  [[nodiscard]] bool empty() const { return size_ == 0; }
+  [[nodiscard]] const Swatch& operator[](std::size_t i) const { return at_(list_, i); }
+  /// The first swatch named `name`, or null.
+  [[nodiscard]] const Swatch* find(std::string_view name) const;
+
+ private:
+  const void* list_ = nullptr;
+  std::size_t size_ = 0;
+  const Swatch& (*at_)(const void*, std::size_t) = nullptr;
+};
+
 /// The colour the swatch `name` paints with at `tint`: tints multiply along a chain of at most eight
 /// links, and the product is clamped once at the end. Nothing for an unknown name, "[None]", a
 /// gradient without stops, a missing base, or a chain that is too long (tint cycles included).
-[[nodiscard]] std::optional<Color> resolve(std::span<const Swatch> swatches, std::string_view name,
+[[nodiscard]] std::optional<Color> resolve(SwatchView swatches, std::string_view name,
                                            float tint);
 
 /// The gradient of the first swatch named `name`, or null when that swatch holds no gradient. The
 /// pointer is into `swatches`.
-[[nodiscard]] const Gradient* resolve_gradient(std::span<const Swatch> swatches, std::string_view name);
+[[nodiscard]] const Gradient* resolve_gradient(SwatchView swatches, std::string_view name);
 
 void write_json(base::json::Out&, const ColorType&);
 base::json::Status read_json(const base::json::Value&, ColorType&);

@@ -33,7 +33,7 @@ struct FrameMemo {
   struct ThreadInputs {
     base::Shared<doc::SpreadList> spreads;
     base::Shared<doc::SpreadList> parents;
-    std::vector<doc::Layer> layers;
+    doc::LayerList layers;
     std::vector<doc::Section> sections;
     doc::BaselineGrid grid;
     std::vector<doc::ItemId> frames;

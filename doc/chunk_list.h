@@ -380,6 +380,22 @@ class ChunkList {
     return iter_at(from);
   }
 
+  /// Removes the elements `pred` holds for, keeping the order of the rest, and answers how many
+  /// went; the chunks without any stay shared.
+  template <class Pred>
+  std::size_t erase_if(Pred pred) {
+    std::size_t gone = 0;
+    for (std::size_t i = 0; i < size_;) {
+      if (pred(std::as_const(*this)[i])) {
+        erase(begin() + static_cast<difference_type>(i));
+        ++gone;
+      } else {
+        ++i;
+      }
+    }
+    return gone;
+  }
+
   /// Equal elements in the same order; how they fall into chunks does not count.
   friend bool operator==(const ChunkList& a, const ChunkList& b)
     requires requires(const T& x) { x == x; }

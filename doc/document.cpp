@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
@@ -24,8 +25,8 @@ Document& Document::operator=(Document&&) = default;
 LayerId Document::default_layer() const { return layers.empty() ? LayerId{} : layers.front().id; }
 
 Layer* Document::layer_mut(LayerId id) {
-  for (Layer& l : layers)
-    if (l.id == id) return &l;
+  for (std::size_t k = 0; k < layers.size(); ++k)
+    if (std::as_const(layers)[k].id == id) return &layers[k];
   return nullptr;
 }
 
@@ -38,9 +39,8 @@ std::size_t Document::layer_rank(LayerId id) const {
 // [SECTION] Swatches
 
 const color::Swatch* Document::swatch(std::string_view name) const {
-  for (const color::Swatch& s : *swatches)
-    if (s.name == name) return &s;
-  return nullptr;
+  const std::optional<std::size_t> at = swatches->find(name);
+  return at ? &(*swatches)[*at] : nullptr;
 }
 
 std::optional<color::Color> Document::resolve_color(std::string_view name, float tint) const {

@@ -28,6 +28,7 @@
 #include "color/swatch.h"
 #include "doc/asset.h"
 #include "doc/assets.h"
+#include "doc/named_list.h"
 #include "doc/color_group.h"
 #include "doc/condition.h"
 #include "doc/data_merge.h"
@@ -60,7 +61,7 @@ namespace vt::doc {
 
 using SpreadList = std::vector<base::Shared<Spread>>;
 using StoryMap = IdMap<StoryId, base::Shared<Story>>;
-using SwatchList = std::vector<color::Swatch>;
+using SwatchList = NamedList<color::Swatch>;
 
 /// Where a page lies: its spread's index and its index within that spread.
 struct PageLoc {
@@ -86,7 +87,7 @@ struct Document {
   base::Shared<SpreadList> spreads;
   base::Shared<SpreadList> parents;
   /// The first layer is on top and is the default layer.
-  std::vector<Layer> layers;
+  LayerList layers;
   base::Shared<StoryMap> stories;
   base::Shared<Styles> styles;
   /// In panel order; names are compared byte for byte.

@@ -86,7 +86,7 @@ bool add_reach(const Item& item, const geom::Affine& outer, double condition, do
 // The items `places` lists (ascending, into `items`) front to back as the hit test tries them, the
 // first hit answering.
 template <class Places>
-std::optional<ItemId> front_among(const std::vector<Layer>& layers, const ItemList& items, const Places& places,
+std::optional<ItemId> front_among(const LayerList& layers, const ItemList& items, const Places& places,
                                   geom::Point p, double tolerance) {
   if (layers.size() <= 1) {
     // One rank for every item: front to back is the list backwards, with nothing to sort.

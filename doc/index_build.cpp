@@ -28,13 +28,6 @@ icu::UnicodeString unicode_of(std::string_view text) {
   return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
 }
 
-// Full case mapping in the root locale, so that no user's locale changes the order of an index.
-std::string lower_case(std::string_view text) {
-  std::string out;
-  unicode_of(text).toLower(icu::Locale::getRoot()).toUTF8String(out);
-  return out;
-}
-
 std::string join(const std::vector<std::string>& parts, std::string_view separator) {
   std::string out;
   for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -56,6 +49,12 @@ std::string initial_of(std::string_view key) {
 }
 
 }  // namespace
+
+std::string lower_case(std::string_view text) {
+  std::string out;
+  unicode_of(text).toLower(icu::Locale::getRoot()).toUTF8String(out);
+  return out;
+}
 
 std::string level_style(std::size_t level) {
   return "Index Level " + std::to_string(std::clamp<std::size_t>(level, 1, k_max_levels));

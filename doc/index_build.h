@@ -67,6 +67,10 @@ struct Resolved {
 /// "Index Level 1" to "Index Level 4"; levels past 4 name level 4.
 [[nodiscard]] std::string level_style(std::size_t level);
 
+/// The text in lower case by the full Unicode mapping of the root locale, so that no user's locale
+/// changes the order of generated lists.
+[[nodiscard]] std::string lower_case(std::string_view text);
+
 /// A topic's sort key: trimmed of white space, without its leading characters that are neither
 /// alphabetic nor numeric ("(", "#", quotes, dashes), in lower case. A topic with nothing left is
 /// its whole text in lower case, untrimmed.

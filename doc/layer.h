@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/json_fwd.h"
+#include "doc/chunk_list.h"
 #include "doc/ids.h"
 
 namespace vt::doc {
@@ -24,6 +25,10 @@ struct Layer {
 
   friend bool operator==(const Layer&, const Layer&) = default;
 };
+
+/// The document's layers, top first: a copy (each edit's undo step holds the document before it)
+/// shares the chunks of layers, and a change copies the few it writes.
+using LayerList = ChunkList<Layer>;
 
 void write_json(base::json::Out&, const Layer&);
 base::json::Status read_json(const base::json::Value&, Layer&);

@@ -75,7 +75,7 @@ Document make_document(const NewDocument& nd) {
   // 2., 3.
   doc.title = nd.title;
   doc.styles = Styles::builtin();
-  doc.swatches = color::default_swatches();
+  doc.swatches = SwatchList(color::default_swatches());
   doc.created = doc.modified = now_seconds();
   // 4.
   Section section;

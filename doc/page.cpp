@@ -46,7 +46,7 @@ double finite_width(double width) { return std::isfinite(width) && width > 0.0 ?
 
 std::uint32_t limited_count(std::uint32_t count) { return std::clamp<std::uint32_t>(count, 1, k_max_columns); }
 
-const Layer* find_layer(std::span<const Layer> layers, const std::optional<LayerId>& id) {
+const Layer* find_layer(const LayerList& layers, const std::optional<LayerId>& id) {
   if (!id) return nullptr;
   for (const Layer& l : layers)
     if (l.id == *id) return &l;
@@ -145,12 +145,12 @@ std::optional<std::vector<double>> Columns::with_gutter_moved(std::size_t gutter
 
 // [SECTION] Guides and parents
 
-bool Guide::visible_in(std::span<const Layer> layers) const {
+bool Guide::visible_in(const LayerList& layers) const {
   const Layer* l = find_layer(layers, layer);
   return l == nullptr || (l->visible && l->show_guides);
 }
 
-bool Guide::editable_in(std::span<const Layer> layers) const {
+bool Guide::editable_in(const LayerList& layers) const {
   if (locked) return false;
   const Layer* l = find_layer(layers, layer);
   return l == nullptr || (l->visible && l->show_guides && !l->locked);

@@ -86,9 +86,9 @@ struct Guide {
   bool liquid = false;
 
   /// Shown unless its layer exists and is hidden or hides guides.
-  [[nodiscard]] bool visible_in(std::span<const Layer> layers) const;
+  [[nodiscard]] bool visible_in(const LayerList& layers) const;
   /// Never when locked; otherwise unless its layer exists and is hidden, hides guides or is locked.
-  [[nodiscard]] bool editable_in(std::span<const Layer> layers) const;
+  [[nodiscard]] bool editable_in(const LayerList& layers) const;
 
   friend bool operator==(const Guide&, const Guide&) = default;
 };

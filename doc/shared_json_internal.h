@@ -18,6 +18,7 @@
 #include "doc/block.h"
 #include "doc/chunk_list.h"
 #include "doc/id_map.h"
+#include "doc/named_list.h"
 #include "doc/shared_list.h"
 #include "doc/styles.h"
 
@@ -107,12 +108,12 @@ struct Codec<doc::ChunkList<T>> {
 template <Codable T>
 struct Codec<doc::SharedList<T>> : WrappedListCodec<doc::SharedList<T>, T> {};
 template <Codable T>
-struct Codec<doc::StyleList<T>> {
-  static void write(Out& o, const doc::StyleList<T>& list) { Codec<doc::ChunkList<T>>::write(o, list.items()); }
-  static Status read(const Value& v, doc::StyleList<T>& out) {
+struct Codec<doc::NamedList<T>> {
+  static void write(Out& o, const doc::NamedList<T>& list) { Codec<doc::ChunkList<T>>::write(o, list.items()); }
+  static Status read(const Value& v, doc::NamedList<T>& out) {
     std::vector<T> items;
     if (auto s = Codec<std::vector<T>>::read(v, items); !s) return s;
-    out = doc::StyleList<T>(std::move(items));
+    out = doc::NamedList<T>(std::move(items));
     return {};
   }
 };

@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "base/json_fwd.h"
-#include "doc/chunk_list.h"
+#include "doc/named_list.h"
 #include "doc/char_attrs.h"
 #include "doc/composite_font.h"
 #include "doc/doc_error.h"
@@ -91,155 +91,9 @@ struct ExportTag {
   friend bool operator==(const ExportTag&, const ExportTag&) = default;
 };
 
-/// Hashes a style name for lookups by any string type.
-struct NameHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
-};
-
-/// A list of styles held as a `ChunkList`, so that a copy (every edit's document keeps the list it
-/// had before) shares the elements and a change copies only the chunk it writes. Every access for
-/// change (a non-const member, a non-const iterator, assignment) raises its revision, so that
-/// results worked out from one revision can tell, by construction, that they no longer hold. Read
-/// through a const reference it is a plain sequence; `items()` walks it without unsharing anything.
-///
-/// `find` answers the first position of a name through an index of the names, so that a command
-/// making one style after another looks each name up in constant time rather than walking the
-/// list. The index is runs of shared, never changed name tables over consecutive positions, each
-/// run at most half the one before it: appending adds a run of one and merges runs of equal
-/// length, and a copy shares the runs. Any other access for change may rename or move a style,
-/// so it drops the index; `find` then walks the list, and the next append indexes it again.
+/// The paragraph and character style lists (see `NamedList`).
 template <class T>
-class StyleList {
- public:
-  using value_type = T;
-  using List = ChunkList<T>;
-  using iterator = typename List::iterator;
-  using const_iterator = typename List::const_iterator;
-
-  StyleList() = default;
-  StyleList(std::initializer_list<T> items) : items_(items) {}
-  explicit StyleList(std::vector<T> items) : items_(std::move(items)) {}
-  explicit StyleList(List items) : items_(std::move(items)) {}
-  StyleList(const StyleList&) = default;
-  StyleList(StyleList&& o) noexcept
-      : items_(std::move(o.items_)), rev_(o.rev_), indexed_(std::exchange(o.indexed_, false)), runs_(std::move(o.runs_)) {
-    o.runs_.clear();
-  }
-  StyleList& operator=(const StyleList& o) {
-    if (this == &o) return *this;
-    items_ = o.items_;
-    indexed_ = o.indexed_;
-    runs_ = o.runs_;
-    ++rev_;
-    return *this;
-  }
-  StyleList& operator=(StyleList&& o) noexcept {
-    if (this == &o) return *this;
-    items_ = std::move(o.items_);
-    indexed_ = std::exchange(o.indexed_, false);
-    runs_ = std::move(o.runs_);
-    o.runs_.clear();
-    ++rev_;
-    return *this;
-  }
-  StyleList& operator=(std::initializer_list<T> items) {
-    items_ = List(items);
-    drop_index();
-    ++rev_;
-    return *this;
-  }
-  ~StyleList() = default;
-
-  [[nodiscard]] std::uint64_t revision() const { return rev_; }
-  [[nodiscard]] const List& items() const { return items_; }
-
-  [[nodiscard]] std::size_t size() const { return items_.size(); }
-  [[nodiscard]] bool empty() const { return items_.empty(); }
-  [[nodiscard]] const_iterator begin() const { return items_.begin(); }
-  [[nodiscard]] const_iterator end() const { return items_.end(); }
-  [[nodiscard]] const T& operator[](std::size_t i) const { return items_[i]; }
-  [[nodiscard]] const T& front() const { return items_.front(); }
-  [[nodiscard]] const T& back() const { return items_.back(); }
-
-  /// The position of the first style named `name`, or none.
-  [[nodiscard]] std::optional<std::size_t> find(std::string_view name) const {
-    if (indexed_) {
-      for (const auto& run : runs_)
-        if (const auto it = run->first.find(name); it != run->first.end()) return it->second;
-      return std::nullopt;
-    }
-    for (auto it = items_.begin(); it != items_.end(); ++it)
-      if (it->name == name) return static_cast<std::size_t>(it - items_.begin());
-    return std::nullopt;
-  }
-
-  [[nodiscard]] List& mut() { return (drop_index(), ++rev_, items_); }
-  /// Each element reached through these is unshared when dereferenced.
-  [[nodiscard]] iterator begin() { return mut().begin_mut(); }
-  [[nodiscard]] iterator end() { return mut().end_mut(); }
-  [[nodiscard]] T& operator[](std::size_t i) { return mut()[i]; }
-  [[nodiscard]] T& front() { return mut().front(); }
-  [[nodiscard]] T& back() { return mut().back(); }
-  void push_back(T item) { emplace_back(std::move(item)); }
-  template <class... A>
-  T& emplace_back(A&&... args) {
-    ++rev_;
-    T& added = items_.emplace_back(std::forward<A>(args)...);
-    index_last();
-    return added;
-  }
-  iterator insert(const_iterator at, T item) { return mut().insert(at, std::move(item)); }
-  iterator erase(const_iterator at) { return mut().erase(at); }
-  void clear() { mut().clear(); }
-
-  /// The runs of the name index, for tests of its upkeep; 0 without an index.
-  [[nodiscard]] std::size_t indexed_runs() const { return indexed_ ? runs_.size() : 0; }
-
-  friend bool operator==(const StyleList& a, const StyleList& b) { return a.items_ == b.items_; }
-
- private:
-  struct Run {
-    std::size_t count = 0;
-    std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> first;
-  };
-
-  void drop_index() {
-    indexed_ = false;
-    runs_.clear();
-  }
-  // The element just appended joins the index, which the whole list joins first when there is none.
-  void index_last() {
-    if (!indexed_) {
-      runs_.clear();
-      auto whole = std::make_shared<Run>();
-      for (auto it = items_.begin(); it != items_.end(); ++it)
-        whole->first.try_emplace(it->name, static_cast<std::size_t>(it - items_.begin()));
-      whole->count = items_.size();
-      runs_.push_back(std::move(whole));
-      indexed_ = true;
-      return;
-    }
-    auto one = std::make_shared<Run>();
-    one->count = 1;
-    one->first.try_emplace(items_.back().name, items_.size() - 1);
-    runs_.push_back(std::move(one));
-    // Runs of equal length merge, the earlier position of a name kept, so that at most a logarithm
-    // of the length of runs remain and each position is merged a logarithm of times.
-    while (runs_.size() >= 2 && runs_[runs_.size() - 2]->count <= runs_.back()->count) {
-      auto merged = std::make_shared<Run>(*runs_[runs_.size() - 2]);
-      for (const auto& [name, at] : runs_.back()->first) merged->first.try_emplace(name, at);
-      merged->count += runs_.back()->count;
-      runs_.pop_back();
-      runs_.back() = std::move(merged);
-    }
-  }
-
-  List items_;
-  std::uint64_t rev_ = 0;
-  bool indexed_ = false;
-  std::vector<std::shared_ptr<const Run>> runs_;
-};
+using StyleList = NamedList<T>;
 
 namespace detail {
 struct StyleCache;

@@ -408,7 +408,7 @@ std::size_t rename_swatch_refs_counted(Document& d, std::string_view old_name, s
   if (old_name == new_name) return 0;
   const Names names{old_name, new_name, 0, Names::Memos{}};
   if (names.names(*d.swatches))
-    for (color::Swatch& sw : d.swatches_mut()) names.visit(sw);
+    for (color::Swatch& sw : d.swatches_mut().all_mut()) names.visit(sw);
   for (ColorGroup& group : d.color_groups)
     for (std::string& member : group.swatches) names.s(member);
   for (std::string& ink : d.inks.to_process) names.s(ink);
@@ -507,7 +507,7 @@ void Document::forget_gradient_stop_swatch(std::string_view name) {
     if (const auto* g = std::get_if<color::SwatchGradient>(&sw.value))
       for (const color::GradientStop& stop : g->gradient.stops) any = any || names_it(stop);
   if (!any) return;
-  for (color::Swatch& sw : swatches_mut())
+  for (color::Swatch& sw : swatches_mut().all_mut())
     if (auto* g = std::get_if<color::SwatchGradient>(&sw.value))
       for (color::GradientStop& stop : g->gradient.stops)
         if (names_it(stop)) stop.swatch.reset();

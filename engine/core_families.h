@@ -23,6 +23,7 @@
 #include "engine/cmd/path_type/path_type.h"
 #include "engine/cmd/paths/paths.h"
 #include "engine/cmd/prefs.h"
+#include "engine/cmd/qr/qr.h"
 #include "engine/cmd/rulers.h"
 #include "engine/cmd/scripts.h"
 #include "engine/cmd/select/select.h"
@@ -50,6 +51,7 @@ inline constexpr Family scripts{"scripts", cmd::scripts::specs};
 inline constexpr Family states{"states", cmd::states::specs};
 inline constexpr Family transitions{"transitions", cmd::transitions::specs};
 inline constexpr Family path_type{"path_type", cmd::path_type::specs};
+inline constexpr Family qr{"qr", cmd::qr::specs};
 inline constexpr Family select{"select", cmd::select::specs};
 inline constexpr Family thread{"thread", cmd::thread::specs};
 inline constexpr Family layout{"layout", cmd::layout::registry::specs};

@@ -18,6 +18,7 @@
 #include "engine/cmd/find/find.h"
 #include "engine/cmd/fonts/fonts.h"
 #include "engine/cmd/index/index.h"
+#include "engine/cmd/xref/xref.h"
 #include "engine/cmd/interchange/interchange.h"
 #include "engine/cmd/links/links.h"
 #include "engine/cmd/lists/lists.h"
@@ -81,7 +82,7 @@ constexpr std::array<Family, 63> k_families = {{
     core_family::states,  // 31
     core_family::transitions,  // 32
     core_family::path_type,  // 33
-    {"qr", not_landed},  // 34
+    core_family::qr,  // 34
     core_family::select,  // 35
 #ifdef VT_ENGINE_NO_PDF_WRITER
     {"package", not_landed},  // 36 (the fuzzing tree has no PDF writer)
@@ -112,7 +113,7 @@ constexpr std::array<Family, 63> k_families = {{
     {"variables", not_landed},  // 50
     {"toc", cmd::toc::specs},  // 51
     core_family::notes,  // 52
-    {"xref", not_landed},  // 53
+    {"xref", cmd::xref::specs},  // 53
     {"index", cmd::index::specs},  // 54
     {"anchored", cmd::anchored::specs},  // 55
     core_family::guides,  // 56

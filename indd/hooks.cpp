@@ -1,6 +1,5 @@
-// The decoders that are not built yet, each with its final signature. Per-object decoders fetch
-// their object (so an unreadable one fails as it will then) and answer a record of its uid alone;
-// list readers answer empty lists, optional readers none. None of them is finished.
+// The decoders that are not built yet, each with its final signature. Per-object decoders answer a
+// record of their object's uid alone; list readers answer empty lists, optional readers none. None of them is finished.
 #include <fmt/format.h>
 
 #include "indd/document.h"
@@ -8,19 +7,6 @@
 namespace vt::indd::model {
 
 namespace reader {
-
-namespace {
-
-template <class T>
-Result<T> uid_only(Reader& r, std::uint32_t uid) {
-  auto ob = r.object(uid);
-  if (!ob) return std::unexpected(ob.error());
-  T out;
-  out.uid = uid;
-  return out;
-}
-
-}  // namespace
 
 Result<std::optional<media::Media>> Reader::media(std::uint32_t) { return std::nullopt; }
 Result<std::vector<item::FormState>> Reader::form_states(std::uint32_t, item::FormKind, std::optional<std::uint32_t>) {
@@ -35,7 +21,7 @@ Result<std::vector<std::pair<std::string, std::string>>> Reader::item_label(std:
 }
 std::optional<item::Animation> Reader::animation(std::uint32_t) { return std::nullopt; }
 
-Result<story::Story> Reader::story(std::uint32_t uid) { return uid_only<story::Story>(*this, uid); }
+Result<std::optional<table::Table>> Reader::table_of_anchor(std::uint32_t) { return std::nullopt; }
 Result<document::ClassObjects> Reader::class_objects() { return document::ClassObjects{}; }
 Result<std::map<std::uint32_t, story::XmlElement>> Reader::xml_elements(const std::vector<std::string>&) {
   return std::map<std::uint32_t, story::XmlElement>{};
@@ -80,6 +66,10 @@ Form form_field(FormKind kind, std::vector<FormState> states, const attrs::Attrs
 }
 }  // namespace item
 
+namespace variable {
+Result<Instance> Instance::read(const object::Object& object) { return Instance{.uid = object.uid()}; }
+}  // namespace variable
+
 namespace table {
 void resolve_spans(Table&, const TableStyles&) {}
 }  // namespace table
@@ -89,6 +79,9 @@ void prune_style_groups(std::map<std::uint32_t, StyleGroup>&) {}
 }  // namespace style
 
 namespace hyperlink {
+Result<std::optional<Destination>> Destination::read(const object::Object& object, std::uint32_t) {
+  return Destination{.uid = object.uid()};
+}
 Result<std::vector<std::uint32_t>> document_bookmarks(object::Encoding, std::span<const std::uint8_t>, std::uint32_t) {
   return std::vector<std::uint32_t>{};
 }

@@ -71,7 +71,7 @@ struct LinkRead {
 inline constexpr std::size_t k_embedded_factor = 4;
 
 /// What the once-per-object record keeps apart.
-enum class Once : std::uint8_t { item, graphic, media, spread, story, table, class_object };
+enum class Once : std::uint8_t { item, graphic, media, spread, story, table, class_object, strand_block };
 
 /// The last save record of the document: the saving application's version text and a 16-bit value.
 struct LastRecord {
@@ -223,8 +223,15 @@ class Reader {
   [[nodiscard]] Result<spread::Section> section(std::uint32_t uid);
   [[nodiscard]] Result<std::optional<spread::PageColor>> ui_color_ref(std::uint32_t uid);
 
-  // [SECTION] Decoders not built yet (hooks.cpp): each answers nothing, with its final signature.
+  // [SECTION] Stories (stories.cpp)
+  /// The story with its runs, owners and the objects anchored at its markers. A strand or strand
+  /// block decoded before (in this story or another) fails the story, so each block's bytes are
+  /// decoded once per conversion.
   [[nodiscard]] Result<story::Story> story(std::uint32_t uid);
+
+  // [SECTION] Decoders not built yet (hooks.cpp): each answers nothing, with its final signature.
+  /// The table anchored at a table marker; none when the marker names no table.
+  [[nodiscard]] Result<std::optional<table::Table>> table_of_anchor(std::uint32_t uid);
   [[nodiscard]] Result<document::ClassObjects> class_objects();
   [[nodiscard]] Result<std::map<std::uint32_t, story::XmlElement>> xml_elements(const std::vector<std::string>& tag_names);
   [[nodiscard]] std::vector<document::NamedTint> tints(const std::vector<color::Tint>& tints,

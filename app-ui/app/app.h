@@ -182,6 +182,12 @@ class VellumtroveApp : public AppCore {
   /// The translated context, ": " and the error's text.
   void status_error(std::string_view context, const StatusError& error) override;
   [[nodiscard]] std::string tr(std::string_view english) const override;
+  [[nodiscard]] double now_ms() const override { return seams.now_ms(); }
+  // [SECTION] The seams the layers below reach through the core (status.cpp)
+  [[nodiscard]] std::optional<std::size_t> current_page() const override;
+  void go_to_page(std::size_t page) override;
+  [[nodiscard]] bool cjk_features() const override;
+  void open_dialog(std::string id, base::json::Value fields) override;
 
   // [SECTION] Views
   /// The active document's view key in the active pane (its view id, top bit inverted for the
@@ -453,7 +459,7 @@ class VellumtroveApp : public AppCore {
  private:
   std::expected<base::json::Value, std::string> run_once(const std::string& id, base::json::Value params,
                                                          base::json::Out* answer);
-  [[nodiscard]] double now_s() const { return seams.now_ms() / 1000.0; }
+  [[nodiscard]] double now_s() const { return now_ms() / 1000.0; }
   void first_frame_colour_setup();
   void apply_scale(ui::Context& ctx);
   /// Returns false while the object is not ready (the first frame).

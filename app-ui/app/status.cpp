@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
+#include "app-ui/dialogs/open.h"
 
 namespace vt::app_ui {
 
@@ -19,5 +20,19 @@ void VellumtroveApp::status_error(std::string_view context, const StatusError& e
 }
 
 std::string VellumtroveApp::tr(std::string_view english) const { return seams.tr(state.language, english); }
+
+std::optional<std::size_t> VellumtroveApp::current_page() const {
+  return seams.current_page ? seams.current_page(*this) : std::nullopt;
+}
+
+void VellumtroveApp::go_to_page(std::size_t page) {
+  if (seams.go_to_page) seams.go_to_page(*this, page);
+}
+
+bool VellumtroveApp::cjk_features() const { return seams.cjk_features ? seams.cjk_features(*this) : false; }
+
+void VellumtroveApp::open_dialog(std::string id, base::json::Value fields) {
+  dialogs::open_dialog(*this, std::move(id), std::move(fields));
+}
 
 }  // namespace vt::app_ui

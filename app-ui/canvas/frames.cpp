@@ -6,9 +6,9 @@
 #include <set>
 #include <string_view>
 
-#include "app-ui/app/app.h"
 #include "app-ui/canvas/page_decor.h"
 #include "app-ui/canvas/text_overlay.h"
+#include "app-ui/kit/app_core.h"
 #include "compose/cache.h"
 #include "compose/caret.h"
 #include "doc/document.h"
@@ -439,7 +439,7 @@ void draw_frames(AppCore& app, ui::Painter& painter, const Xf& xf, const doc::Do
   }
 }
 
-std::optional<ui::Rect> draw_selection(VellumtroveApp& app, ui::Painter& painter, const Xf& xf,
+std::optional<ui::Rect> draw_selection(AppCore& app, ui::Painter& painter, const Xf& xf,
                                        const doc::Document& document, const engine::CanvasLayout& layout,
                                        ui::Context* ctx) {
   const engine::DocState* active = app.session.active();

@@ -32,7 +32,6 @@ struct CanvasLayout;
 }
 namespace vt::app_ui {
 class AppCore;
-class VellumtroveApp;
 }
 
 namespace vt::app_ui::canvas::frames {
@@ -116,7 +115,7 @@ void draw_frames(AppCore& app, ui::Painter& painter, const Xf& xf, const doc::Do
 /// The selection; answers where the task bar anchors: the screen bounds of the text selection's
 /// frame, else the selected items' screen bounding box, else none. The text selection is painted
 /// only when `ctx` is given (its memory holds the highlight's image).
-[[nodiscard]] std::optional<ui::Rect> draw_selection(VellumtroveApp& app, ui::Painter& painter, const Xf& xf,
+[[nodiscard]] std::optional<ui::Rect> draw_selection(AppCore& app, ui::Painter& painter, const Xf& xf,
                                                      const doc::Document& document,
                                                      const engine::CanvasLayout& layout, ui::Context* ctx = nullptr);
 

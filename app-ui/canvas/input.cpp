@@ -132,7 +132,7 @@ void begin_frame(VellumtroveApp& app, ui::Context& ctx) {
   p.released = {};
   p.release_shift = false;
   p.modifiers_at_start = p.modifiers;
-  p.time = app.seams.now_ms() / 1000.0;
+  p.time = app.now_ms() / 1000.0;
   p.window_focused = ctx.viewport().focused;
   // Movement counts from the last press of the frame: a pointer that travelled before the press
   // did not drag anything.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/theme/tokens.h"
 #include "doc/document.h"
 #include "doc/parents.h"
@@ -185,7 +185,7 @@ void dashed_path(ui::Painter& painter, const Stroke& stroke, std::span<const ui:
   painter.dashed(points, stroke.width, stroke.color, dash, gap);
 }
 
-void draw_guides(VellumtroveApp& app, ui::Painter& painter, const Xf& xf, const doc::Document& document,
+void draw_guides(AppCore& app, ui::Painter& painter, const Xf& xf, const doc::Document& document,
                  const engine::CanvasLayout& layout, const theme::Tokens&, const std::optional<GuideDrag>& drag) {
   const engine::DocState* active = app.session.active();
   const std::span<const doc::GuideSel> selected =

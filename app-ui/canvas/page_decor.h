@@ -27,7 +27,6 @@ struct SpreadSlot;
 }
 namespace vt::app_ui {
 class AppCore;
-class VellumtroveApp;
 struct AppSeams;
 }  // namespace vt::app_ui
 namespace vt::app_ui::theme {
@@ -69,7 +68,7 @@ void dashed_path(ui::Painter& painter, const Stroke& stroke, std::span<const ui:
 
 /// Bleed and slug, parent-page overlays, baseline grid, margins and columns and ruler guides of
 /// every laid-out spread.
-void draw_guides(VellumtroveApp& app, ui::Painter& painter, const Xf& xf, const doc::Document& document,
+void draw_guides(AppCore& app, ui::Painter& painter, const Xf& xf, const doc::Document& document,
                  const engine::CanvasLayout& layout, const theme::Tokens& tokens,
                  const std::optional<GuideDrag>& drag);
 

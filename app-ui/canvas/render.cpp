@@ -170,7 +170,7 @@ void collect(VellumtroveApp& app, ui::TextureStore& store) {
 void full_render(VellumtroveApp& app, ui::TextureStore& store, const engine::CanvasLayout& layout, bool preview,
                  float ppp, const TextureState& region) {
   CanvasCache& c = app.canvas_cache;
-  const double t0 = app.seams.now_ms();
+  const double t0 = app.now_ms();
   std::optional<Job> job = job_for(app, layout, preview, ppp, region);
   if (!job) return;
   auto image = renderer_for(c, c.renderer, Role::full).render(request_of(*job));
@@ -183,7 +183,7 @@ void full_render(VellumtroveApp& app, ui::TextureStore& store, const engine::Can
   } else {
     c.shown.reset();
   }
-  app.render_ms = app.seams.now_ms() - t0;
+  app.render_ms = app.now_ms() - t0;
 }
 
 /// 11.
@@ -233,7 +233,7 @@ bool patch(VellumtroveApp& app, const engine::CanvasLayout& layout, bool preview
       vt::render::damage::damage_with(**c.shown_document, *active.doc, cache.get());
   if (!areas) return false;
   // 2.
-  const double t0 = app.seams.now_ms();
+  const double t0 = app.now_ms();
   const double scale = double(ppp) * s.zoom;
   double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
   for (const auto& [spread, rect] : *areas) {
@@ -278,7 +278,7 @@ bool patch(VellumtroveApp& app, const engine::CanvasLayout& layout, bool preview
   c.cover.patch(pixels, cx, py);
   adopt(c, now, active.doc);
   ++c.patch_count;
-  app.render_ms = app.seams.now_ms() - t0;
+  app.render_ms = app.now_ms() - t0;
   return true;
 }
 

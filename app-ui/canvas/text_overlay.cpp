@@ -11,9 +11,9 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
 #include "app-ui/canvas/frames.h"
 #include "app-ui/canvas/page_decor.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/widgets/textures.h"
 #include "base/fault.h"
 #include "base/log.h"
@@ -121,9 +121,9 @@ void highlight_lines(ui::Painter& painter, const Xf& xf, const FrameMap& map,
   }
 }
 
-void draw_caret(VellumtroveApp& app, ui::Context& ctx, ui::Painter& painter, const Xf& xf,
+void draw_caret(AppCore& app, ui::Context& ctx, ui::Painter& painter, const Xf& xf,
                 const FrameMap& map, double x, double baseline, double ascent, double descent) {
-  if (caret_shown(app.seams.now_ms() / 1000.0))
+  if (caret_shown(app.now_ms() / 1000.0))
     painter.line(map.to_screen(xf, {x, baseline - ascent}), map.to_screen(xf, {x, baseline + descent}), 1.0f,
                  k_caret);
   ctx.request_repaint_after(k_blink_repaint);
@@ -158,7 +158,7 @@ void selected_cells(AppCore& app, ui::Painter& painter, const Xf& xf, const doc:
 
 // [SECTION] B. Text in a cell or a footnote
 
-void nested_text(VellumtroveApp& app, ui::Context& ctx, ui::Painter& painter, const Xf& xf,
+void nested_text(AppCore& app, ui::Context& ctx, ui::Painter& painter, const Xf& xf,
                  const doc::Document& document, const engine::CanvasLayout& layout,
                  const compose::ComposedStory& composed, const doc::TextSel& text,
                  const doc::CellAddr& cell) {
@@ -407,7 +407,7 @@ void path_slices_of(ui::Painter& painter, const Xf& xf, const FrameMap& map, con
   }
 }
 
-void story_text(VellumtroveApp& app, ui::Context& ctx, ui::TextureStore* store, ui::Painter& painter,
+void story_text(AppCore& app, ui::Context& ctx, ui::TextureStore* store, ui::Painter& painter,
                 const Xf& xf, const doc::Document& document, const engine::CanvasLayout& layout,
                 const compose::ComposedStory& composed, const doc::TextSel& text) {
   const auto [start, end] = text.range();
@@ -636,7 +636,7 @@ std::vector<HiddenMark> frame_hidden_marks(const StoryText& text, const compose:
   return out;
 }
 
-void draw_text_selection(VellumtroveApp& app, ui::Context& ctx, ui::TextureStore* store, ui::Painter& painter,
+void draw_text_selection(AppCore& app, ui::Context& ctx, ui::TextureStore* store, ui::Painter& painter,
                          const Xf& xf, const doc::Document& document, const engine::CanvasLayout& layout,
                          const doc::TextSel& text, const std::optional<doc::TableSel>& cells) {
   const compose::SharedComposition composed = composition_of(app, document, text.story);

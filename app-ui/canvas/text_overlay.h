@@ -44,7 +44,6 @@ struct CanvasLayout;
 }
 namespace vt::app_ui {
 class AppCore;
-class VellumtroveApp;
 struct AppSeams;
 }  // namespace vt::app_ui
 
@@ -108,7 +107,7 @@ struct HiddenMark {
 /// The text selection: selected cells, or the highlight and caret inside a cell or footnote, or the
 /// story's frame outlines with the inverse image or the path slices and the caret. The inverse
 /// image goes to `store`; without one it is not drawn.
-void draw_text_selection(VellumtroveApp& app, ui::Context& ctx, ui::TextureStore* store, ui::Painter& painter,
+void draw_text_selection(AppCore& app, ui::Context& ctx, ui::TextureStore* store, ui::Painter& painter,
                          const Xf& xf, const doc::Document& document, const engine::CanvasLayout& layout,
                          const doc::TextSel& text, const std::optional<doc::TableSel>& cells);
 

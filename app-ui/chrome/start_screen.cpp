@@ -11,7 +11,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/chrome/draw_kit.h"
 #include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/commands/menus/tree.h"
@@ -83,7 +83,7 @@ float text_line(ui::Context& ctx, std::string_view text, const rtl::TextFormat& 
   return drawn.height();
 }
 
-void recent_card(VellumtroveApp& app, ui::Context& ctx, StartScreen& screen, const std::string& path, std::size_t i,
+void recent_card(AppCore& app, ui::Context& ctx, StartScreen& screen, const std::string& path, std::size_t i,
                  ui::Vec2 at, bool& clicked) {
   const theme::Tokens tokens = theme::Tokens::get(ctx);
   const ui::Rect card{at, {at.x + k_recent_card.x, at.y + k_recent_card.y}};
@@ -98,7 +98,7 @@ void recent_card(VellumtroveApp& app, ui::Context& ctx, StartScreen& screen, con
   Paint p(ctx);
   p.list.AddRectFilled(iv(card.min), iv(card.max), im(r.hovered ? tokens.hover_bg : tokens.panel_bg), 6.0f);
   // 3.2, 3.3.
-  const std::optional<RecentState> state = screen.cache.recent_file_stat(path, app.seams.now_ms());
+  const std::optional<RecentState> state = screen.cache.recent_file_stat(path, app.now_ms());
   const bool exists = !state || state->exists;
   const ui::Rect box{{at.x + k_preview_box.min.x, at.y + k_preview_box.min.y},
                      {at.x + k_preview_box.max.x, at.y + k_preview_box.max.y}};
@@ -160,7 +160,7 @@ engine::cmd::file::open::PreviewBox preview_box(float pixels_per_point) noexcept
           static_cast<std::uint32_t>(std::ceil(2.0f * k_preview_box.height() * s))};
 }
 
-float recent_files(VellumtroveApp& app, ui::Context& ctx, StartScreen& screen, ui::Vec2 at, float width, bool rtl) {
+float recent_files(AppCore& app, ui::Context& ctx, StartScreen& screen, ui::Vec2 at, float width, bool rtl) {
   const std::vector<std::string>& list = app.session.prefs.recent_files;
   const std::size_t n = std::min(list.size(), k_max_recent_cards);
   const std::vector<std::string> shown(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(n));
@@ -186,7 +186,7 @@ float recent_files(VellumtroveApp& app, ui::Context& ctx, StartScreen& screen, u
   return y - at.y;
 }
 
-void start_screen(VellumtroveApp& app, ui::Area& area, StartScreen& screen) {
+void start_screen(AppCore& app, ui::Area& area, StartScreen& screen) {
   ui::Context& ctx = area.context;
   const ui::Rect whole = area.remaining;
   screen.cache.absorb(ctx.textures());

@@ -11,7 +11,7 @@
 #include "ui/toolkit.h"
 
 namespace vt::app_ui {
-class VellumtroveApp;
+class AppCore;
 }
 
 namespace vt::app_ui::chrome {
@@ -37,9 +37,9 @@ struct ShownCard {
 [[nodiscard]] engine::cmd::file::open::PreviewBox preview_box(float pixels_per_point) noexcept;
 
 /// Draws the whole screen into the area the canvas would have used.
-void start_screen(VellumtroveApp& app, ui::Area& area, StartScreen& screen);
+void start_screen(AppCore& app, ui::Area& area, StartScreen& screen);
 /// The Recent files section from `at` in a column `width` wide; the height it took, 0 for no recent
 /// files.
-float recent_files(VellumtroveApp& app, ui::Context& ctx, StartScreen& screen, ui::Vec2 at, float width, bool rtl);
+float recent_files(AppCore& app, ui::Context& ctx, StartScreen& screen, ui::Vec2 at, float width, bool rtl);
 
 }  // namespace vt::app_ui::chrome

@@ -43,7 +43,7 @@ std::optional<std::string> open_cell_options(VellumtroveApp& app) {
   fields["seed"] = std::move(seed);
   fields["edges"] = all_edges();
   // 4.
-  open_dialog(app, "cellOptions", std::move(fields));
+  app.open_dialog("cellOptions", std::move(fields));
   return std::nullopt;
 }
 

@@ -231,7 +231,7 @@ namespace vt::app_ui::dialogs {
 void open_color_picker(VellumtroveApp& app, const doc::Document& doc, std::string_view name, bool stroke, bool text) {
   base::json::Value fields = panels::swatches::picker_fields(doc.resolve_color(name, 1.0f), stroke);
   fields["text"] = text;
-  open_dialog(app, std::string(color_picker::k_dialog), std::move(fields));
+  app.open_dialog(std::string(color_picker::k_dialog), std::move(fields));
 }
 
 void load_color_profile(VellumtroveApp& app, const std::string& path) {

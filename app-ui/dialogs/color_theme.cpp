@@ -95,12 +95,12 @@ std::vector<ThemeEntry> theme_entries(const Json& colors) {
 void open_color_theme(VellumtroveApp& app, const Json& params) {
   std::expected<Json, std::string> r = app.run("color.extractTheme", params);
   if (!r) {
-    open_dialog(app, "alert", Json{{"message", std::move(r.error())}});
+    app.open_dialog("alert", Json{{"message", std::move(r.error())}});
     return;
   }
   Json fields = r->is_object() ? std::move(*r) : Json::object();
   fields["name"] = "Color Theme";
-  open_dialog(app, "colorTheme", std::move(fields));
+  app.open_dialog("colorTheme", std::move(fields));
 }
 
 void add_color_theme_body(BodyTable& table) { table.emplace("colorTheme", color_theme_body); }

@@ -68,7 +68,7 @@ void open_epub_export(VellumtroveApp& app) {
       fields = Json{{"split", true}, {"mode", "style"}, {"style", (*rule)["style"]}};
     }
   }
-  open_dialog(app, "epubExport", std::move(fields));
+  app.open_dialog("epubExport", std::move(fields));
 }
 
 Json epub_export_split(const Dialog& d) {

@@ -112,7 +112,7 @@ void open_file_info(VellumtroveApp& app) {
   const engine::CmdResult info = app.session.execute("file.info.get", Json::object());
   if (!info) return;
   const engine::DocState* active = app.session.active();
-  open_dialog(app, "fileInfo", file_info_fields(*info, active ? std::optional(active->uid) : std::nullopt));
+  app.open_dialog("fileInfo", file_info_fields(*info, active ? std::optional(active->uid) : std::nullopt));
 }
 
 Json file_info_params(const Dialog& d) {

@@ -112,7 +112,7 @@ void open_insert_pages(VellumtroveApp& app, std::size_t page) {
   page = std::min(page, last_page(app));
   const doc::Page* at = active->doc->page(page);
   const std::string parent = at && at->parent ? fmt::format("{}", at->parent->value) : std::string();
-  open_dialog(app, "insertPages",
+  app.open_dialog("insertPages",
               Json{{"count", 1}, {"insert", "after"}, {"page", page}, {"parent", parent}});
 }
 
@@ -200,7 +200,7 @@ Outcome delete_pages(VellumtroveApp& app, std::span<const std::size_t> pages) {
   const engine::DocState* active = app.session.active();
   if (active && !app.state.skip_delete_pages_warning &&
       std::ranges::any_of(pages, [&](std::size_t p) { return doc::page_has_items(*active->doc, p); })) {
-    open_dialog(app, "deletePages", Json{{"pages", list}});
+    app.open_dialog("deletePages", Json{{"pages", list}});
     return Json(nullptr);
   }
   return app.run("layout.pages.delete", Json{{"pages", list}});

@@ -60,7 +60,7 @@ Outcome confirm(VellumtroveApp& app, Dialog d) {
 }  // namespace
 
 void open_options(VellumtroveApp& app) {
-  open_dialog(app, std::string(panels::pages::k_dialog_id),
+  app.open_dialog(std::string(panels::pages::k_dialog_id),
               panels::pages::dialog_fields(panels::pages::current_options(app)));
 }
 

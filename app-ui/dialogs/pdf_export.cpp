@@ -88,7 +88,7 @@ void open_pdf_export(VellumtroveApp& app) {
   Json fields = base::json::to_value(app.state.pdf_export);
   fields["pages"] = "all";
   if (app.state.pdf_export.flatten.empty()) fields["flatten"] = app.state.flattener;
-  open_dialog(app, "pdfExport", std::move(fields));
+  app.open_dialog("pdfExport", std::move(fields));
 }
 
 void pick_pdf_preset(Dialog& d, std::string_view preset) {

@@ -55,7 +55,7 @@ void open_print(VellumtroveApp& app) {
     printer = it->get<std::string>();
   else if (printers.is_array() && !printers.empty() && printers[0].is_string())
     printer = printers[0].get<std::string>();
-  open_dialog(app, "print",
+  app.open_dialog("print",
               Json{{"printers", printers},
                    {"printer", printer},
                    {"copies", 1},

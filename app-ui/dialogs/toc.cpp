@@ -108,16 +108,22 @@ bool style_combo(ui::Context& ctx, const char* salt, const std::vector<std::stri
   return changed;
 }
 
-/// A list framed and scrolling within its height; `pick` gets the index clicked.
+/// A list framed and scrolling within its height; `pick` gets the index clicked. The rows in view
+/// are shown fields "<id>:<label>" for scripts that click them.
 template <class Label>
 std::optional<std::size_t> framed_list(ui::Context& ctx, const char* id, std::size_t count, Label label,
                                        std::size_t highlighted) {
   std::optional<std::size_t> picked;
   const ui::scope::StyleVar pad(ImGuiStyleVar_WindowPadding, ImVec2(6.0f, 6.0f));
   if (const ui::scope::Child list(id, {k_list_width, k_list_height}, true); list) {
+    const ImVec2 top = ImGui::GetWindowPos(), bottom{top.x + ImGui::GetWindowWidth(), top.y + ImGui::GetWindowHeight()};
     for (std::size_t i = 0; i < count; ++i) {
       const ui::scope::Id line(static_cast<int>(i));
-      if (ImGui::Selectable(rtl::Shown(ctx, label(i)).c_str(), i == highlighted)) picked = i;
+      const std::string text = label(i);
+      if (ImGui::Selectable(rtl::Shown(ctx, text).c_str(), i == highlighted)) picked = i;
+      const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+      if (a.y >= top.y && b.y <= bottom.y)
+        control::add_shown_field(ctx, fmt::format("{}:{}", id, text), {{a.x, a.y}, {b.x, b.y}});
     }
   }
   return picked;
@@ -211,7 +217,7 @@ void open_toc(VellumtroveApp& app) {
   fields["selected"] = 0;
   fields["styles"] = std::move(styles);
   fields["charStyles"] = std::move(chars);
-  open_dialog(app, "cmd:toc.generate", std::move(fields));
+  app.open_dialog("cmd:toc.generate", std::move(fields));
 }
 
 std::vector<TocRow> toc_rows(const Dialog& d) {
@@ -270,8 +276,8 @@ Json toc_params(const VellumtroveApp& app, const Dialog& d) {
   out["replace"] = d.b("replace");
   out["createBookmarks"] = d.b("createBookmarks");
   if (const std::string style = d.s("titleStyle"); !style.empty()) out["titleStyle"] = style;
-  if (app.session.active() && app.seams.current_page)
-    if (const std::optional<std::size_t> page = app.seams.current_page(app)) out["page"] = *page + 1;
+  if (app.session.active())
+    if (const std::optional<std::size_t> page = app.current_page()) out["page"] = *page + 1;
   return out;
 }
 

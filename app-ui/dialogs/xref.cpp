@@ -14,6 +14,7 @@
 #include "app-ui/app/app.h"
 #include "app-ui/dialogs/references.h"
 #include "app-ui/dialogs/widgets.h"
+#include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/kit/rtl/rtl.h"
 #include "app-ui/kit/rtl/shown.h"
 #include "app-ui/kit/theme/fonts.h"
@@ -98,6 +99,9 @@ void clipped_list(const char* id, ImVec2 size, std::size_t count, Row row) {
 
 void pick(ui::Context& ctx, Dialog& d, const char* key, const std::string& label, const std::string& value) {
   if (ImGui::Selectable(rtl::Shown(ctx, label).c_str(), d.s(key) == value)) d.fields[key] = value;
+  // Where the row lies, for scripts that pick it as a person would ("ui.inspect"'s "panelFields").
+  const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+  control::add_shown_field(ctx, fmt::format("{}:{}", key, value), {{a.x, a.y}, {b.x, b.y}});
 }
 
 }  // namespace

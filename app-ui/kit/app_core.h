@@ -6,6 +6,7 @@
 // `AppCore&` reads them as the const object would; they are made before the object's own fields
 // and released after them.
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -52,6 +53,17 @@ class AppCore {
   virtual std::expected<base::json::Value, std::string> run(std::string_view id, base::json::Value params,
                                                             base::json::Out* answer = nullptr) = 0;
   virtual void after_engine() = 0;
+  /// The interface clock, in milliseconds.
+  [[nodiscard]] virtual double now_ms() const = 0;
+  /// The 0-based page at the centre of the active view; none without one.
+  [[nodiscard]] virtual std::optional<std::size_t> current_page() const = 0;
+  /// Shows a 0-based page in the active view.
+  virtual void go_to_page(std::size_t page) = 0;
+  /// Whether the interface offers CJK typography.
+  [[nodiscard]] virtual bool cjk_features() const = 0;
+  /// Opens a modal dialog of kind `id` with these fields over its kind's defaults, in place of the
+  /// open one.
+  virtual void open_dialog(std::string id, base::json::Value fields) = 0;
 
  protected:
   AppCore(const engine::Registry& registry, engine::Seams engine_seams, Services services_in)

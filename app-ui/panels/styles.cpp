@@ -418,7 +418,7 @@ void list(VellumtroveApp& app, ui::Area& area, Kind kind) {
   for (auto& [id, params] : out.commands) (void)app.run(id, std::move(params));
   if (out.options) open_options(app, kind, *out.options);
   if (out.remove)
-    dialogs::open_dialog(app, kind == Kind::paragraph ? "deleteParagraphStyle" : "deleteCharacterStyle",
+    app.open_dialog(kind == Kind::paragraph ? "deleteParagraphStyle" : "deleteCharacterStyle",
                          Json{{"name", *out.remove}});
 }
 

@@ -214,8 +214,8 @@ TEST(CanvasFrame, PaperIsTheDocumentsPaperSwatchOrWhiteWithoutOne) {
   t.open(1);
   doc::Document d = *t.app().session.active()->doc;
   auto& swatches = d.swatches_mut();
-  const auto paper = std::find_if(swatches.begin(), swatches.end(), [](const auto& s) { return s.name == "[Paper]"; });
-  ASSERT_NE(paper, swatches.end());
+  const auto paper = std::find_if(swatches.begin_mut(), swatches.end_mut(), [](const auto& s) { return s.name == "[Paper]"; });
+  ASSERT_NE(paper, swatches.end_mut());
   // Pure red keeps its channels through any RGB working space; the alpha is forced opaque.
   paper->value = color::SwatchPaper{color::Color::rgb(1.0f, 0.0f, 0.0f)};
   const ui::Premul red = paper_color(d);

@@ -80,13 +80,23 @@ TEST(ObjectConfirms, QrCodeTakesTheCurrentPagesCornerOnlyWithNothingSelected) {
   placed.erase("spread");
   EXPECT_EQ(c.sent("qrCode", "object.qrCode", fields), placed) << "the command works on the selection";
 
-  // The program's own registry has no QR code command yet: the row says so.
+  // The program's own command makes the code in that square, on the current page.
   commands_kit::Fixture program;
   program.letter();
-  open_dialog(program.app(), "qrCode", fields);
+  program.app().seams.current_page = [](const VellumtroveApp&) { return std::optional<std::size_t>(0); };
+  open_dialog(program.app(), "qrCode", Json{{"type", "url"}, {"content", " https://example.org "}});
   const Outcome r = confirm(program.app());
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "`object.qrCode` is not built yet");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_FALSE(program.app().dialog);
+  const engine::DocState& state = *program.app().session.active();
+  ASSERT_EQ(state.selection.items.size(), 1u);
+  const doc::Item* code = state.doc->item(state.selection.items.front());
+  ASSERT_NE(code, nullptr);
+  EXPECT_EQ(std::string_view(code->name), "QR code: https://example.org");
+  const geom::Rect b = code->bounds();
+  EXPECT_NEAR((b.x0 + b.x1) / 2, 108.0, 1e-9) << "centred in the square 36 points in";
+  EXPECT_NEAR((b.y0 + b.y1) / 2, 108.0, 1e-9);
+  EXPECT_LT(b.x1 - b.x0, 144.0) << "inside its quiet zone";
 }
 
 TEST(ObjectConfirms, LoadStylesSendsTheCheckedNamesAndImportOptionsPlaces) {

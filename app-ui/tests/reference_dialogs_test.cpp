@@ -2,14 +2,17 @@
 // registry: the arguments built from the fields (tables of typed values), the stored footnote
 // options split into fields and joined back unchanged, OK as one undo step or none, the find
 // buttons' outcomes, the contents' rows with Add and Remove, its refusal kept open, and the
-// cross-reference list kept per revision against a walk afresh after random edits. The commands
-// the engine lacks ("toc.generate", "xref.insert") are stand-ins recording what they get.
+// cross-reference list kept per revision against a walk afresh after random edits. Where a test
+// checks the arguments sent, "toc.generate" and "xref.insert" are stand-ins recording what they get.
 
 #include <gtest/gtest.h>
 #include <rapidcheck.h>
 #include <rapidcheck/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <map>
+#include <set>
 #include <limits>
 #include <string>
 #include <vector>
@@ -18,6 +21,7 @@
 #include "app-ui/dialogs/open.h"
 #include "app-ui/dialogs/references.h"
 #include "app-ui/tests/app_kit.h"
+#include "base/enum_names.h"
 #include "base/json.h"
 #include "doc/document.h"
 #include "engine/cmd/find/find.h"
@@ -475,6 +479,96 @@ TEST(TocDialog, RowsBecomeTheArgumentsAndARefusalKeepsTheDialogOpen) {
   }
 }
 
+// Every field the dialog sends is one "toc.generate" reads: each is checked against the table the
+// real command stored, and a field without a check is a failure. The fields hold values the
+// command would not take by itself, so a field it ignored shows.
+TEST(TocDialog, EveryFieldSentIsReadByTheCommand) {
+  Program p;
+  ASSERT_TRUE(p.app.run("file.new", Json{{"preset", "Letter"}, {"units", "points"}, {"pages", 2}, {"facingPages", false}}));
+  {
+    doc::Document& d = p.app.session.active()->doc.make_mut();
+    for (const char* name : {"Head", "Body", "E", "Big"}) {
+      doc::ParagraphStyle style;
+      style.name = name;
+      d.styles_mut().paragraph.push_back(std::move(style));
+    }
+    for (const char* name : {"P", "S"}) {
+      doc::CharacterStyle style;
+      style.name = name;
+      d.styles_mut().character.push_back(std::move(style));
+    }
+  }
+  ASSERT_TRUE(p.app.run("toc.generate", Json{{"styles", {"Head"}}}));
+  const doc::StoryId first = p.state().doc->toc->story;
+  p.app.seams.current_page = [](const VellumtroveApp&) { return std::optional<std::size_t>(1); };
+  open_toc(p.app);
+  ASSERT_TRUE(p.app.dialog);
+  Dialog& d = *p.app.dialog;
+  d.fields["title"] = "Inhalt";
+  d.fields["titleStyle"] = "Big";
+  d.fields["createBookmarks"] = true;
+  d.fields["replace"] = false;
+  d.fields["included"] = Json::array(
+      {TocRow{.style = "Head", .level = 2, .page_number = "before", .separator = "^t^m", .sort = true}.to_json(),
+       TocRow{.style = "Body", .level = 3, .entry_style = "E", .page_number = "none", .separator = "-",
+              .page_number_style = "P", .separator_style = "S"}
+           .to_json()});
+  p.draw();
+  const Json sent = toc_params(p.app, d);
+  ASSERT_TRUE(confirm(p.app));
+  const doc::Document& doc = *p.state().doc;
+  ASSERT_TRUE(doc.toc);
+  const doc::Toc& toc = *doc.toc;
+  const auto page_of_story = [&]() -> std::optional<std::size_t> {
+    for (std::size_t i = 0; i < doc.spreads->size(); ++i)
+      for (const auto& item : (*doc.spreads)[i]->items)
+        if (const doc::TextFrame* f = item->content.text_frame(); f && f->story == toc.story) return doc.first_page_of_spread(i);
+    return std::nullopt;
+  };
+  using Check = std::function<void(const Json&)>;
+  const std::map<std::string, Check, std::less<>> top = {
+      {"title", [&](const Json& v) { EXPECT_EQ(toc.title, v.get<std::string>()); }},
+      {"titleStyle", [&](const Json& v) { EXPECT_EQ(toc.title_style, v.get<std::string>()); }},
+      {"createBookmarks", [&](const Json& v) { EXPECT_EQ(toc.create_bookmarks, v.get<bool>()); }},
+      {"replace", [&](const Json& v) { EXPECT_EQ(toc.story != first, !v.get<bool>()) << "a new story unless replacing"; }},
+      {"page", [&](const Json& v) { EXPECT_EQ(page_of_story(), v.get<std::size_t>() - 1) << "the new frame's page"; }},
+      {"entries", [](const Json&) {}},
+  };
+  const auto entry_checks = [&](const doc::TocEntry& e) {
+    const auto opt = [](const std::optional<std::string>& o) { return o.value_or(""); };
+    return std::map<std::string, Check, std::less<>>{
+        {"style", [&e](const Json& v) { EXPECT_EQ(e.style, v.get<std::string>()); }},
+        {"level", [&e](const Json& v) { EXPECT_EQ(e.level, v.get<int>()); }},
+        {"separator", [&e, opt](const Json& v) { EXPECT_EQ(opt(e.separator), v.get<std::string>()); }},
+        {"entryStyle", [&e, opt](const Json& v) { EXPECT_EQ(opt(e.entry_style), v.get<std::string>()); }},
+        {"pageNumber", [&e](const Json& v) { EXPECT_EQ(base::name_of(e.page_number), v.get<std::string>()); }},
+        {"pageNumberStyle", [&e, opt](const Json& v) { EXPECT_EQ(opt(e.page_number_style), v.get<std::string>()); }},
+        {"separatorStyle", [&e, opt](const Json& v) { EXPECT_EQ(opt(e.separator_style), v.get<std::string>()); }},
+        {"sort", [&e](const Json& v) { EXPECT_EQ(e.sort, v.get<bool>()); }},
+    };
+  };
+  std::set<std::string> seen;
+  for (const auto& [key, value] : sent.items()) {
+    seen.insert(key);
+    const auto check = top.find(key);
+    if (check == top.end()) ADD_FAILURE() << "`" << key << "` is sent but \"toc.generate\" does not read it";
+    else check->second(value);
+  }
+  EXPECT_EQ(seen, (std::set<std::string>{"title", "titleStyle", "createBookmarks", "replace", "page", "entries"}));
+  ASSERT_EQ(toc.entries.size(), sent["entries"].size());
+  for (std::size_t i = 0; i < toc.entries.size(); ++i) {
+    const auto checks = entry_checks(toc.entries[i]);
+    for (const auto& [key, value] : sent["entries"][i].items()) {
+      SCOPED_TRACE(fmt::format("entry {} `{}`", i, key));
+      const auto check = checks.find(key);
+      if (check == checks.end()) ADD_FAILURE() << "sent but not read";
+      else check->second(value);
+    }
+  }
+  EXPECT_EQ(sent["entries"][0].size(), 5u) << "style, level, separator, pageNumber, sort";
+  EXPECT_EQ(sent["entries"][1].size(), 7u) << "all but sort";
+}
+
 // [SECTION] New Cross-Reference
 
 TEST(XrefTarget, ParsesAnchorsAndParagraphsAndRefusesNumbersThatDoNotRead) {
@@ -582,15 +676,15 @@ TEST(XrefList, PlacedStoriesByStyleWithoutEmptyParagraphs) {
   EXPECT_EQ(none.error(), "no destination chosen");
   ASSERT_TRUE(p.app.dialog);
   EXPECT_EQ(p.app.dialog->s("status"), "Choose a destination paragraph or text anchor.");
-  // The engine has no "xref.insert" yet: the dialog stays open saying so, nothing ran.
+  // With a destination the engine's command runs: the dialog closes, one undo step (recorded once
+  // the edit's deferred work has run), the cross-reference at the caret.
   p.app.dialog->fields["target"] = want[1].value;
   const std::size_t steps = p.undo_steps();
-  const Outcome refused = confirm(p.app);
-  EXPECT_EQ(error_of(refused), "`xref.insert` is not built yet");
-  ASSERT_TRUE(p.app.dialog);
-  EXPECT_EQ(p.app.dialog->s("status"), error_of(refused));
-  EXPECT_EQ(p.app.dialog->s("target"), want[1].value);
-  EXPECT_EQ(p.undo_steps(), steps);
+  ASSERT_TRUE(confirm(p.app));
+  EXPECT_FALSE(p.app.dialog);
+  p.app.session.finish_pending();
+  EXPECT_EQ(p.undo_steps(), steps + 1);
+  EXPECT_EQ(p.state().doc->story(doc::StoryId{a})->xrefs.size(), 1u);
 }
 
 TEST(XrefList, OkSendsTheTargetToTheCommand) {

@@ -60,7 +60,7 @@ TEST(HitItem, LayersComeBeforeStackingAndFiltersApply) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Document d = overlapping(c.back_layer, c.front_layer);
-    d.layers.resize(c.layers);
+    d.layers.erase(d.layers.begin() + static_cast<std::ptrdiff_t>(c.layers), d.layers.end());
     c.change(d);
     const auto hit = d.hit_item(0, {75, 75}, 0.0);
     EXPECT_EQ(hit, c.hit ? std::optional<ItemId>(ItemId{*c.hit}) : std::nullopt);

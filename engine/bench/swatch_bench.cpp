@@ -236,7 +236,7 @@ void BM_ScriptCreates(benchmark::State& state) {
   state.counters["made"] = double(n);
 }
 // First argument: 0 paragraph styles, 1 swatches, 2 layers.
-BENCHMARK(BM_ScriptCreates)->ArgsProduct({{0, 1, 2}, {1000, 2000, 4000}})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ScriptCreates)->ArgsProduct({{0, 1, 2}, {1000, 2000, 4000, 8000}})->Unit(benchmark::kMillisecond)->Iterations(3);
 
 constexpr std::size_t k_file_colors = 3000;
 

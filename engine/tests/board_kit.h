@@ -30,7 +30,7 @@ struct Board {
 
   Board() {
     ids["L1"] = d.default_layer().value;
-    d.swatches = color::default_swatches();
+    d.swatches = doc::SwatchList(color::default_swatches());
   }
 
   /// A new layer after the others.

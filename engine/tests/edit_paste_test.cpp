@@ -306,7 +306,7 @@ void styled_source(Board& b) {
 /// A target holding the default swatches, its own "Base" (11 pt) and "Rose" (green).
 doc::Document styled_target() {
   doc::Document target = doc::page_kit::pages(1, doc::page_kit::k_single);
-  target.swatches = base::Shared<doc::SwatchList>(color::default_swatches());
+  target.swatches = base::Shared<doc::SwatchList>(doc::SwatchList(color::default_swatches()));
   doc::CharacterStyle base{.name = "Base", .based_on = {}, .chars = {}, .shortcut = {}};
   base.chars.set_size(11.0);
   target.styles_mut().character.push_back(base);

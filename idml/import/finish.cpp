@@ -78,7 +78,7 @@ std::expected<doc::Document, IdmlError> Importer::finish(const xml::El& root) &&
   for (auto& [id, story] : stories) story_map.insert_or_assign(id, base::Shared<doc::Story>(std::move(story)));
   d.stories = std::move(story_map);
   d.styles = std::move(styles);
-  d.swatches = std::move(swatches);
+  d.swatches = doc::SwatchList(std::move(swatches));
   d.color_groups = std::move(color_groups);
   d.stroke_styles = std::move(stroke_styles);
   d.inks = std::move(inks);

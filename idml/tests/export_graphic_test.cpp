@@ -25,7 +25,7 @@ using test_tools::shell_quote;
 
 doc::Document only_special() {
   doc::Document d = doc::make_document({});
-  std::erase_if(d.swatches.make_mut(), [](const color::Swatch& s) { return !s.is_special(); });
+  d.swatches.make_mut().erase_if([](const color::Swatch& s) { return !s.is_special(); });
   return d;
 }
 

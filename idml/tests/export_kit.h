@@ -1,7 +1,7 @@
 #pragma once
 // What the export tests share: a folder of its own for each test that writes packages to files for
 // outside tools (named by process and test, so that parallel runs sharing /tmp never meet), and
-// readers of a written element's attributes and children.
+// readers of a written element's attributes and children, and the import's steps run over a package.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -15,6 +15,8 @@
 
 #include <fmt/format.h>
 
+#include "doc/document.h"
+#include "idml/import/entry.h"
 #include "idml/xml/tree.h"
 
 namespace vt::idml::exporter {
@@ -31,6 +33,38 @@ inline std::vector<std::string> attr_names(const xml::El& e) {
 inline std::vector<std::string> child_names(const xml::El& e) {
   std::vector<std::string> out;
   for (const xml::El& c : e.elements()) out.emplace_back(c.name.view());
+  return out;
+}
+
+/// The import run over an exported package. The import refuses a package holding elements whose
+/// readers are not built yet (the designmap's colour group, numbering list and text variables, the
+/// stories), so this runs its steps itself and hands back what those readers would have read.
+struct Reimported {
+  doc::Document document;
+  std::vector<std::string> not_built;
+  std::vector<std::string> report;
+};
+
+inline Reimported reimported(const std::vector<std::uint8_t>& bytes, import::LinkReader links = {}) {
+  Reimported out;
+  auto package = Package::open(bytes);
+  EXPECT_TRUE(package) << package.error().text();
+  if (!package) return out;
+  xml::NodeBudget nodes;
+  import::Report report;
+  auto gathered = import::gather(*package, nodes, report);
+  EXPECT_TRUE(gathered) << gathered.error().text();
+  if (!gathered) return out;
+  import::Importer importer(std::move(links), {}, [] { return std::int64_t{7}; });
+  EXPECT_TRUE(import::read_metadata(*package, importer));
+  auto ran = importer.run(gathered->elements);
+  EXPECT_TRUE(ran) << ran.error().text();
+  out.not_built = importer.not_built();
+  auto done = import::complete(std::move(importer), gathered->root, std::move(report));
+  EXPECT_TRUE(done) << done.error().text();
+  if (!done) return out;
+  out.document = std::move(done->document);
+  out.report = std::move(done->report);
   return out;
 }
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <numbers>
 #include <string>
 #include <tuple>
@@ -26,8 +28,10 @@
 #include "idml/import/entry.h"
 #include "idml/package_basics.h"
 #include "idml/tests/export_kit.h"
+#include "idml/tests/kit/package_kit.h"
 #include "idml/xml/parse.h"
 #include "idml/xml/write.h"
+#include "images/codec.h"
 #include "render/renderer.h"
 
 namespace vt::idml::exporter {
@@ -244,38 +248,6 @@ TEST(IdmlExportSpreads, SpreadAndPageElements) {
   EXPECT_EQ(attr(*p.find("Page"), "AppliedMaster"), "n");
 }
 
-/// The import run over an exported package. The import refuses a package holding elements whose
-/// readers are not built yet (the designmap's colour group, numbering list and text variables, the
-/// stories), so this runs its steps itself and hands back what those readers would have read.
-struct Reimported {
-  doc::Document document;
-  std::vector<std::string> not_built;
-  std::vector<std::string> report;
-};
-
-Reimported reimported(const Bytes& bytes) {
-  Reimported out;
-  auto package = Package::open(bytes);
-  EXPECT_TRUE(package) << package.error().text();
-  if (!package) return out;
-  xml::NodeBudget nodes;
-  import::Report report;
-  auto gathered = import::gather(*package, nodes, report);
-  EXPECT_TRUE(gathered) << gathered.error().text();
-  if (!gathered) return out;
-  import::Importer importer({}, {}, [] { return std::int64_t{7}; });
-  EXPECT_TRUE(import::read_metadata(*package, importer));
-  auto ran = importer.run(gathered->elements);
-  EXPECT_TRUE(ran) << ran.error().text();
-  out.not_built = importer.not_built();
-  auto done = import::complete(std::move(importer), gathered->root, std::move(report));
-  EXPECT_TRUE(done) << done.error().text();
-  if (!done) return out;
-  out.document = std::move(done->document);
-  out.report = std::move(done->report);
-  return out;
-}
-
 Bytes exported(const doc::Document& d) {
   auto bytes = export_idml_with(d, {});
   EXPECT_TRUE(bytes) << bytes.error();
@@ -404,6 +376,17 @@ void expect_same_path(const geom::PathData& a, const geom::PathData& b) {
   }
 }
 
+/// Outlines are written as numbers to ±1e-9, as item paths are.
+void expect_same_wrap(const doc::TextWrap& a, const doc::TextWrap& b) {
+  EXPECT_EQ(b.mode, a.mode);
+  EXPECT_EQ(b.offsets, a.offsets);
+  EXPECT_EQ(b.invert, a.invert);
+  EXPECT_EQ(b.side, a.side);
+  EXPECT_EQ(b.contour, a.contour);
+  ASSERT_EQ(b.path.has_value(), a.path.has_value());
+  if (a.path) expect_same_path(*a.path, *b.path);
+}
+
 /// The item as the import gives it back: a compound path is a polygon in IDML, and ids, layer ids
 /// and group members are compared apart.
 void expect_same_item(const doc::Document& d, const doc::Item& a, const doc::Document& back, const doc::Item& b) {
@@ -448,6 +431,47 @@ void expect_same_item(const doc::Document& d, const doc::Item& a, const doc::Doc
   }
   EXPECT_EQ(y.feather, x.feather);
   EXPECT_EQ(y.feather_options, x.feather_options);
+  expect_same_wrap(*a.wrap, *b.wrap);
+  ASSERT_EQ(b.is_text_frame(), a.is_text_frame());
+  if (const doc::TextFrame* x = a.text_frame()) {
+    const doc::TextFrame* y = b.text_frame();
+    EXPECT_EQ(y->options, x->options);
+    // The frame keeps its place in its story's thread.
+    const doc::Story *s = d.story(x->story), *t = back.story(y->story);
+    ASSERT_TRUE(s && t);
+    EXPECT_EQ(t->frames.size(), s->frames.size());
+    EXPECT_EQ(std::ranges::find(t->frames, b.id) - t->frames.begin(), std::ranges::find(s->frames, a.id) - s->frames.begin());
+  }
+  ASSERT_EQ(b.graphic() != nullptr, a.graphic() != nullptr);
+  if (const doc::Graphic* x = a.graphic()) {
+    const doc::Graphic* y = b.graphic();
+    EXPECT_EQ(y->size, x->size);
+    expect_near(x->xf, y->xf);
+    EXPECT_EQ(y->auto_fit, x->auto_fit);
+    EXPECT_EQ(y->fit_align, x->fit_align);
+    EXPECT_EQ(y->crop, x->crop);
+    expect_same_wrap(x->wrap, y->wrap);
+    EXPECT_EQ(y->fill.swatch, x->fill.swatch);
+    ASSERT_EQ(y->clip.has_value(), x->clip.has_value());
+    if (x->clip) {
+      const doc::ClippingPath &c = **x->clip, &e = **y->clip;
+      EXPECT_EQ(e.kind, c.kind);
+      expect_same_path(c.path, e.path);
+      EXPECT_EQ(e.invert, c.invert);
+      EXPECT_EQ(e.restrict_to_frame, c.restrict_to_frame);
+      EXPECT_EQ(e.inset, c.inset);
+      EXPECT_EQ(e.threshold, c.threshold);
+      EXPECT_EQ(e.tolerance, c.tolerance);
+      EXPECT_EQ(e.source_index, c.source_index);
+    }
+    const doc::Asset &p = *d.assets->at(x->asset), &q = *back.assets->at(y->asset);
+    EXPECT_EQ(q.name, p.name);
+    EXPECT_EQ(q.mime, p.mime);
+    EXPECT_EQ(q.link, p.link);
+    EXPECT_EQ(q.page, p.page);
+    EXPECT_EQ(q.pdf_crop, p.pdf_crop);
+    EXPECT_TRUE(*q.bytes == *p.bytes);
+  }
   ASSERT_EQ(b.children().size(), a.children().size());
   for (std::size_t i = 0; i < a.children().size(); ++i) expect_same_item(d, *a.children()[i], back, *b.children()[i]);
 }
@@ -497,6 +521,20 @@ void expect_same_spreads(const doc::Document& d, const doc::Document& back) {
   }
 }
 
+/// Every page of `d` and of `back` draws the same pixels, and draws something.
+void expect_same_pixels(const doc::Document& d, const doc::Document& back) {
+  render::Renderer renderer;
+  compose::cache::Cache ours{compose::cache_seams()}, theirs{compose::cache_seams()};
+  ASSERT_EQ(back.page_count(), d.page_count());
+  for (std::size_t page = 0; page < d.page_count(); ++page) {
+    const auto a = renderer.render_page(d, ours, page, false, {}, 0.5);
+    const auto b = renderer.render_page(back, theirs, page, false, {}, 0.5);
+    ASSERT_TRUE(a && b) << page;
+    EXPECT_TRUE(a->pixels == b->pixels) << "page " << page;
+    EXPECT_GT(std::ranges::count_if(a->pixels, [](std::uint8_t v) { return v != 0xff; }), 0) << page;
+  }
+}
+
 TEST(IdmlExportRoundTrip, PagesLayersSectionsAndItemsReadBack) {
   const doc::Document d = drawn();
   const Reimported r = reimported(exported(d));
@@ -513,21 +551,246 @@ TEST(IdmlExportRoundTrip, PagesLayersSectionsAndItemsReadBack) {
     EXPECT_EQ(back.sections[i].start_number, d.sections[i].start_number);
   }
   expect_same_spreads(d, back);
-  // Every page draws the same pixels.
-  render::Renderer renderer;
-  compose::cache::Cache ours{compose::cache_seams()}, theirs{compose::cache_seams()};
-  ASSERT_EQ(back.page_count(), d.page_count());
-  for (std::size_t page = 0; page < d.page_count(); ++page) {
-    const auto a = renderer.render_page(d, ours, page, false, {}, 0.5);
-    const auto b = renderer.render_page(back, theirs, page, false, {}, 0.5);
-    ASSERT_TRUE(a && b) << page;
-    EXPECT_TRUE(a->pixels == b->pixels) << "page " << page;
-    EXPECT_GT(std::ranges::count_if(a->pixels, [](std::uint8_t v) { return v != 0xff; }), 0) << page;
-  }
+  expect_same_pixels(d, back);
   // The import gives objects ids of its own, so the first package differs from the second in its
   // ids; from then on the round trip writes the same bytes.
   const Bytes second = exported(back);
   EXPECT_EQ(exported(reimported(second).document), second);
+}
+
+/// A 24 × 16 PNG of four coloured quarters, so that a misplaced or misfitted picture shows.
+Bytes quartered_png() {
+  images::RgbaImage image;
+  image.width = 24;
+  image.height = 16;
+  image.pixels.resize(std::size_t{24} * 16 * 4);
+  for (std::uint32_t y = 0; y < 16; ++y)
+    for (std::uint32_t x = 0; x < 24; ++x) {
+      std::uint8_t* px = &image.pixels[(std::size_t{y} * 24 + x) * 4];
+      const bool right = x >= 12, low = y >= 8;
+      px[0] = right ? 230 : 20;
+      px[1] = low ? 200 : 40;
+      px[2] = right == low ? 180 : 10;
+      px[3] = 255;
+    }
+  return images::codec::encode_png(image).value_or(Bytes{});
+}
+
+/// `drawn` with its story threaded through a frame on every page, those frames set to options
+/// other than the defaults, type on an oval's outline, and a frame embedding a PNG fitted with a
+/// crop and a wrap of its own, beside a shape with a contour wrap.
+doc::Document framed() {
+  doc::Document d = drawn(true);
+  std::uint32_t k = 0;
+  for (auto& spread : d.spreads.make_mut())
+    for (std::size_t i = 0; i < spread->items.size(); ++i)
+      if (doc::TextFrame* frame = spread.make_mut().items[i].make_mut().content.text_frame_mut()) {
+        doc::TextFrameOptions& o = frame->options;
+        o.columns = 2 + k++;
+        o.gutter = 9;
+        o.inset = {4, 6, 8, 10};
+        o.vertical_justification = doc::VerticalJustification::center;
+        o.first_baseline = doc::FirstBaseline::leading;
+        o.first_baseline_min = 3;
+        o.ignore_wrap = true;
+        o.column_rule = true;
+        o.column_rule_weight = 0.5;
+        o.column_rule_offset = 2;
+        o.baseline_grid = doc::FrameBaselineGrid{10, 14, doc::FrameGridRelative::top_inset};
+        // Each frame sets apart what the others leave at their defaults.
+        if (k == 1) {
+          o.columns_kind = doc::ColumnsKind::fixed_width;
+          o.column_width = 80;
+          o.balance_columns = true;
+          o.column_rule_color = "[Registration]";
+          o.column_rule_tint = 0.4f;
+          o.column_rule_top_inset = 3;
+          o.column_rule_bottom_inset = 7;
+        } else if (k == 2) {
+          o.columns_kind = doc::ColumnsKind::flexible_width;
+          o.auto_size = doc::AutoSize::height_and_width;
+          o.auto_size_ref = 2;
+          o.auto_size_use_min_height = true;
+          o.auto_size_min_height = 40;
+          o.auto_size_use_min_width = true;
+          o.auto_size_min_width = 60;
+          o.auto_size_no_line_breaks = true;
+          o.baseline_grid.reset();
+        } else {
+          o.vertical_justification = doc::VerticalJustification::justify;
+          o.vj_paragraph_spacing_limit = 6;
+          o.first_baseline = doc::FirstBaseline::fixed;
+        }
+      }
+  {
+    doc::Item oval = shape(d, doc::Shape::oval, geom::shapes::ellipse({0, 0, 200, 120}), geom::Affine::translate({150, 300}));
+    oval.stroke.make_mut() = doc::Stroke{};
+    const doc::StoryId story_id{d.alloc()};
+    doc::Story story = doc::Story::empty(story_id);
+    story.frames = {oval.id};
+    d.stories.make_mut().insert_or_assign(story_id, base::Shared<doc::Story>(std::move(story)));
+    doc::TextFrameOptions options;
+    options.path = doc::PathType{.start = 5, .end = 300, .flip = true, .align = doc::PathAlign::center};
+    oval.content.kind = doc::Block<doc::TextFrame>(doc::TextFrame{story_id, std::move(options)});
+    spread_of(d, 0).items.push_back(base::Shared<doc::Item>(std::move(oval)));
+  }
+  {
+    doc::Asset a;
+    a.id = doc::AssetId{d.alloc()};
+    a.name = "quarters.png";
+    a.mime = "image/png";
+    a.bytes = base::Shared<doc::Bytes>(quartered_png());
+    const doc::AssetId id = d.assets.make_mut().insert(std::move(a));
+    doc::Item frame = shape(d, doc::Shape::rectangle, geom::shapes::rectangle({0, 0, 120, 90}), geom::Affine::translate({60, 480}));
+    frame.fill.make_mut() = doc::Fill::none();
+    frame.stroke.make_mut() = doc::Stroke{};
+    doc::Graphic g;
+    g.asset = id;
+    g.size = {24, 16};
+    g.auto_fit = doc::Fitting::fit_proportionally;
+    g.fit_align = 0;
+    g.crop = {2, 3, 4, 5};
+    g.xf = *g.fitted({0, 0, 120, 90}, g.auto_fit);
+    g.wrap.mode = doc::WrapMode::bounding_box;
+    g.wrap.offsets = {1, 2, 3, 4};
+    doc::ClippingPath clip = doc::ClippingPath::make(doc::ClippingKind::user_modified_path, geom::shapes::ellipse({1, 1, 23, 15}));
+    clip.inset = 0.5;
+    clip.restrict_to_frame = true;
+    g.clip = base::Shared<doc::ClippingPath>(std::move(clip));
+    frame.content.kind = doc::Block<doc::Graphic>(std::move(g));
+    frame.wrap.make_mut().mode = doc::WrapMode::contour;
+    frame.wrap.make_mut().offsets = {6, 6, 6, 6};
+    frame.wrap.make_mut().side = doc::WrapSide::largest_area;
+    frame.wrap.make_mut().invert = true;
+    spread_of(d, 1).items.push_back(base::Shared<doc::Item>(std::move(frame)));
+    doc::Item walled = shape(d, doc::Shape::rectangle, geom::shapes::rectangle({0, 0, 40, 40}), geom::Affine::translate({800, 500}));
+    walled.fill.make_mut() = doc::Fill::of_swatch("[Black]");
+    walled.wrap.make_mut().mode = doc::WrapMode::jump_object;
+    walled.wrap.make_mut().offsets = {5, 0, 5, 0};
+    walled.wrap.make_mut().path = geom::shapes::polygon(5, {20, 20}, 25, 0);
+    spread_of(d, 1).items.push_back(base::Shared<doc::Item>(std::move(walled)));
+  }
+  return d;
+}
+
+TEST(IdmlExportRoundTrip, ThreadedFramesTypeOnAPathPicturesAndWrapsReadBack) {
+  const doc::Document d = framed();
+  // The story runs through a frame on each of the three pages.
+  std::size_t threaded = 0;
+  for (const auto& [id, story] : *d.stories) threaded = std::max(threaded, story->frames.size());
+  ASSERT_EQ(threaded, 3u);
+  const Reimported r = reimported(exported(d));
+  EXPECT_TRUE(r.report.empty()) << fmt::format("{}", fmt::join(r.report, "\n"));
+  const doc::Document& back = r.document;
+  ASSERT_EQ(back.stories->size(), d.stories->size());
+  expect_same_spreads(d, back);
+  expect_same_pixels(d, back);
+  const Bytes second = exported(back);
+  EXPECT_EQ(exported(reimported(second).document), second);
+}
+
+TEST(IdmlExportRoundTrip, LinkedPicturesReadBackFromTheFilesTheyName) {
+  // Linked files whose paths hold what a URI escapes, and a picture that names no file, which goes
+  // into the package whatever the option says and keeps its name.
+  doc::Document d = drawn();
+  const Bytes png = quartered_png();
+  std::map<std::string, Bytes, std::less<>> files;
+  double x = 40;
+  // A link carries no name of its own: a linked picture is named by its file, as when placed.
+  for (const auto& [name, link] : {std::pair<std::string, std::optional<std::string>>{"50% off #2.png", "/art/50% off #2.png"},
+                                   {"plan b.png", "/art/Ünïcödé ß/plan b.png"},
+                                   {"%41 already escaped.png", "/art/%41 already escaped.png"},
+                                   {"50%25 off #3 %41 é.png", std::nullopt}}) {
+    doc::Asset a;
+    a.id = doc::AssetId{d.alloc()};
+    a.name = name;
+    a.mime = "image/png";
+    a.link = link;
+    // Each file its own bytes, so that a file read for another shows.
+    Bytes bytes = png;
+    bytes.insert(bytes.end(), files.size() + 1, 0);
+    if (link) files.emplace(*link, bytes);
+    a.bytes = base::Shared<doc::Bytes>(bytes);
+    const doc::AssetId id = d.assets.make_mut().insert(std::move(a));
+    doc::Item frame = shape(d, doc::Shape::rectangle, geom::shapes::rectangle({0, 0, 48, 32}), geom::Affine::translate({x, 600}));
+    doc::Graphic g;
+    g.asset = id;
+    g.size = {24, 16};
+    g.xf = geom::Affine::scale(2);
+    frame.content.kind = doc::Block<doc::Graphic>(std::move(g));
+    spread_of(d, 1).items.push_back(base::Shared<doc::Item>(std::move(frame)));
+    x += 60;
+  }
+  ExportOptions options;
+  options.embed_images = false;
+  auto bytes = export_idml_with(d, options);
+  ASSERT_TRUE(bytes) << bytes.error();
+  std::vector<std::string> asked;
+  const Reimported r = reimported(*bytes, [&](std::string_view path) -> std::optional<base::Shared<doc::Bytes>> {
+    asked.emplace_back(path);
+    const auto file = files.find(path);
+    if (file == files.end()) return std::nullopt;
+    return base::Shared<doc::Bytes>(file->second);
+  });
+  EXPECT_TRUE(r.report.empty()) << fmt::format("{}", fmt::join(r.report, "\n"));
+  std::ranges::sort(asked);
+  std::vector<std::string> linked;
+  for (const auto& [path, file] : files) linked.push_back(path);
+  EXPECT_EQ(asked, linked);
+  expect_same_spreads(d, r.document);
+  expect_same_pixels(d, r.document);
+}
+
+using IdmlExportPictureRoundTrip = ExportFolder;
+
+TEST_F(IdmlExportPictureRoundTrip, EmbeddedJpegPdfPagesEpsAndSvgReadBackWithTheirPageAndBox) {
+  const std::filesystem::path jpeg = dir / "photo.jpg";
+  const test_tools::ToolRun made = run_command("convert -size 40x30 gradient:navy-orange " + shell_quote(jpeg.string()) + " 2>&1");
+  ASSERT_EQ(made.status, 0) << made.out;
+  std::ifstream in(jpeg, std::ios::binary);
+  const Bytes photo((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(photo.size(), 100u);
+  const std::string eps = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 30 20\n0 0 1 setrgbcolor 0 0 30 20 rectfill\nshowpage\n%%EOF\n";
+  const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 200 100'><rect width='200' height='100'/></svg>";
+  struct Case {
+    const char* name;
+    const char* mime;
+    Bytes bytes;
+    std::uint32_t page;
+    doc::PdfCrop crop;
+    std::array<double, 2> size;
+  };
+  const std::vector<Case> cases = {
+      {"photo.jpg", "image/jpeg", photo, 0, doc::PdfCrop::crop, {40, 30}},
+      {"second page.pdf", "application/pdf", kit::two_page_pdf(), 1, doc::PdfCrop::trim, {200, 100}},
+      {"first page.pdf", "application/pdf", kit::two_page_pdf(), 0, doc::PdfCrop::media, {200, 100}},
+      {"box.eps", "application/postscript", Bytes(eps.begin(), eps.end()), 0, doc::PdfCrop::crop, {30, 20}},
+      {"wide.svg", "image/svg+xml", Bytes(svg.begin(), svg.end()), 0, doc::PdfCrop::crop, {200, 100}},
+  };
+  doc::Document d = drawn();
+  double x = 40;
+  for (const Case& c : cases) {
+    doc::Asset a;
+    a.id = doc::AssetId{d.alloc()};
+    a.name = c.name;
+    a.mime = c.mime;
+    a.page = c.page;
+    a.pdf_crop = c.crop;
+    a.bytes = base::Shared<doc::Bytes>(c.bytes);
+    const doc::AssetId id = d.assets.make_mut().insert(std::move(a));
+    doc::Item frame = shape(d, doc::Shape::rectangle, geom::shapes::rectangle({0, 0, c.size[0], c.size[1]}),
+                            geom::Affine::translate({x, 520}));
+    doc::Graphic g;
+    g.asset = id;
+    g.size = c.size;
+    frame.content.kind = doc::Block<doc::Graphic>(std::move(g));
+    spread_of(d, 1).items.push_back(base::Shared<doc::Item>(std::move(frame)));
+    x += 180;
+  }
+  const Reimported r = reimported(exported(d));
+  EXPECT_TRUE(r.report.empty()) << fmt::format("{}", fmt::join(r.report, "\n"));
+  expect_same_spreads(d, r.document);
+  expect_same_pixels(d, r.document);
 }
 
 TEST(IdmlExportRoundTrip, PreferencesReadBackWithThePagesTheyPlace) {

@@ -522,7 +522,7 @@ std::set<std::string> problem_kinds(const base::json::Value& report) {
 TEST_F(IdmlExportPackage, EveryPartIsWellFormedAndThePackageChecks) {
   doc::Document bare;
   bare.swatches.make_mut() = color::default_swatches();
-  std::erase_if(bare.swatches.make_mut(), [](const color::Swatch& s) { return !s.is_special(); });
+  bare.swatches.make_mut().erase_if([](const color::Swatch& s) { return !s.is_special(); });
   for (const std::uint64_t pages : {0u, 1u, 6u}) {
     doc::Document d = pages == 0 ? bare : sample(pages);
     if (pages > 0) d.sections.push_back(section(pages - 1, 9));

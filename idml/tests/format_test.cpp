@@ -254,6 +254,11 @@ TEST(IdmlFormat, StrokeTypes) {
         << stroke_type_out(kinds[i]);
   }
   EXPECT_EQ(stroke_type_out({S::Style{"Mine"}}), "CustomStrokeStyle/Mine");
+  // A style's name is escaped as the reader unescapes it, so a name holding an escape reads back.
+  for (const std::string name : {"Dash:1", "50%3a off", "%1A"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(stroke_type_in(stroke_type_out({S::Style{name}})), (S{S::Style{name}}));
+  }
   EXPECT_EQ(stroke_type_out({S::Dotted{}}), "StrokeStyle/$ID/Canned Dotted");
   EXPECT_EQ(stroke_type_out({S::Hashed{}}), "StrokeStyle/$ID/Straight Hash");
 }

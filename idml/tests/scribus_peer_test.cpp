@@ -407,7 +407,7 @@ TEST_F(ScribusPeer, ScribusOpensExportedItemsWhereTheyStand) {
 
 TEST_F(ScribusPeer, ScribusReadsTheExportedSwatchesByNameAndValue) {
   doc::Document d = doc::make_document({});
-  std::erase_if(d.swatches.make_mut(), [](const color::Swatch& s) { return !s.is_special(); });
+  d.swatches.make_mut().erase_if([](const color::Swatch& s) { return !s.is_special(); });
   const std::vector<std::pair<std::string, std::array<float, 4>>> cmyk = {
       {"Teal", {0.8f, 0.1f, 0.4f, 0.05f}}, {"Rust:2", {0.1f, 0.7f, 0.9f, 0.2f}}, {"Ink 50%", {0, 0, 0, 0.5f}}};
   for (const auto& [name, v] : cmyk) {

@@ -273,7 +273,7 @@ doc::StrokeType stroke_type_in(std::string_view reference) {
 std::string stroke_type_out(const doc::StrokeType& type) {
   const std::string_view reference = k_stroke_out[type.kind.index()];
   if (const auto* style = std::get_if<doc::StrokeType::Style>(&type.kind))
-    return std::string(reference) + style->name;
+    return std::string(reference) + escape_id(style->name);
   return std::string(reference);
 }
 

@@ -25,7 +25,7 @@ const kit::Bytes& file(std::size_t megabytes) {
     d.stories.push_back(story);
     if (i % 4 == 0) d.stories.push_back(story);
     (i % 10 == 0 ? d.masters : d.spreads).push_back(spread);
-    d.objects.push_back({story, kit::k_story_class, {{0x1, kit::Bytes(3 * kit::k_max_data_segment - 8, 0x41)}}, {}});
+    d.objects.push_back({story, kit::k_story_class, {{0x1, kit::Bytes(3 * kit::k_max_data_segment - 30, 0x41)}, kit::textless_strands(story, d.order)}, {}});
     d.objects.push_back({spread, 0x900, {{0x1, kit::Bytes(kit::k_max_data_segment - 28, 0x42)}, kit::no_containers(d.order)}, {}});
   }
   bytes = kit::document(d).bytes;

@@ -192,6 +192,35 @@ int main(int argc, char** argv) {
                             {22, 8, {{13, Bytes(64, 0x89)}}},
                             {30, 9, {{12, words({31})}}},
                             {31, 8, {{13, Bytes(16, 0x50)}}}});
+    // Story 10 (class index 1) with its strand list (tag index 94) and settings (103): strands
+    // (33) of blocks (95) whose runs (96) hold text, markers of a footnote (34) and a note (38) with
+    // its record (99), and the ownership that gives the footnote its character.
+    auto u16 = [&](std::uint16_t v) {
+      Bytes b;
+      kit::append16(b, v, o);
+      return b;
+    };
+    auto record = [&](std::uint32_t chars, const Bytes& body) {
+      const Bytes inner = cat({words({chars}), body});
+      return cat({words({static_cast<std::uint32_t>(inner.size())}), inner});
+    };
+    auto block = [&](std::uint32_t kind, std::initializer_list<Bytes> records) {
+      Bytes b = cat({words({kind, 0}), u16(static_cast<std::uint16_t>(records.size()))});
+      for (const Bytes& r : records) b = cat({b, r});
+      return b;
+    };
+    auto blocks = [&](std::uint32_t length, std::uint32_t uid) { return cat({u16(1), words({length, uid})}); };
+    const Bytes text = record(3, kit::segments({{true, {'a', 'b', 'c'}}}, o));
+    const Bytes marks = cat({u16(2), words({0x24F, 700, 0xA429, 42})});
+    structured("stories", {{10, 1, {{94, cat({Bytes(6, 0), words({20, 2, 21, 22})})}, {103, Bytes(16, 0)}}},
+                           {20, 33, {{95, blocks(3, 100)}}},
+                           {100, 33, {{96, block(0x202, {text})}}},
+                           {21, 33, {{95, blocks(3, 101)}}},
+                           {101, 33, {{96, block(0x209, {record(1, u16(0)), record(2, marks)})}}},
+                           {22, 33, {{95, blocks(3, 102)}}},
+                           {102, 33, {{96, block(0x2A4, {record(2, words({10, 0})), record(1, words({700, 0}))})}}},
+                           {700, 34, {}},
+                           {42, 38, {{99, words({0, 0, 0, 0, 0})}}}});
   }
   // Spreads: a spread and a master, each with a layer container of pages (class index 22) and a
   // guide (23), margins and columns, a layer (21) and a section.

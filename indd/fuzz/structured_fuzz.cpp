@@ -5,7 +5,8 @@
 // those the assembly, the frame and the page-item reader read, and a few others. Every object is
 // then also read as a page item, with its bounds: no more items than objects, each decoded once;
 // as a spread, the spreads read then resolved as their own masters; and as a graphic, whose
-// embedded bytes stay within their cap.
+// embedded bytes stay within their cap; and as a story, whose runs of each owner ascend without
+// overlapping and hold no more text than the story's.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -23,7 +24,10 @@ constexpr std::uint32_t k_classes[] = {0x101,   0x201,   0x2801,  0x401,   0x1BE
                                        0x129,   0x1708,  0x6201,  0x660B,  0x1450C, 0x1450F, 0x145D8, 0x14510,
                                        0x263,   0x227,   0x3702,  0x1401,  0x301,   0x302,  0x50F,  0x3301, 0xB320, 0xB318,
                                        // graphics, links and their resources
-                                       0x1702,  0x2501,  0x6601,  0x6639,  0x6607,  0x8C01,  0x8C02};
+                                       0x1702,  0x2501,  0x6601,  0x6639,  0x6607,  0x8C01,  0x8C02,
+                                       // strands and the objects at story markers
+                                       0x2B0,   0x24F,   0x262,   0x2805,  0xA40A,  0xA429,  0xB651,  0xCA64,
+                                       0x13006, 0x1353C, 0x13504};
 constexpr std::uint32_t k_tags[] = {0x301,   0x313,   0x501,   0x1401,  0x222,   0xBF14,  0x4C01,  0x13501,
                                     0x1BE1B, 0x1F01,  0x21B05, 0x170D,  0x119,   0x1,     0x6E03,  0x151,
                                     0x15B,   0x162B,  0x3703,  0x3709,  0x6204,  0x40D,   0x14527, 0x2C10,
@@ -40,7 +44,10 @@ constexpr std::uint32_t k_tags[] = {0x301,   0x313,   0x501,   0x1401,  0x222,  
                                     // graphics, links and previews
                                     0x1633,  0x8CBC,  0x8C9B,  0x8C92,  0x8C23,  0x2521,  0x8C1B,  0x2C1A,
                                     0x1708,  0x177A,  0x177C,  0x1714,  0x7C0F,  0x7C42,  0x251B,  0x9209,
-                                    0x2505,  0x373D,  0x1B6};
+                                    0x2505,  0x373D,  0x1B6,
+                                    // stories, strands, blocks and the marker objects' chunks
+                                    0x223,   0x261,   0x262,   0x2C8,   0x22616, 0xA412,  0x13009, 0x1352B,
+                                    0x1351E, 0x2EE,   0xA44C,  0x50F96, 0x8C40,  0x11613};
 
 struct Input {
   std::span<const std::uint8_t> data;
@@ -127,5 +134,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (g && *g && (*g)->contents && (*g)->contents->owner == nullptr) __builtin_trap();
   }
   if (gr.embedded_bytes() > vt::indd::model::reader::k_embedded_factor * db->file_size()) __builtin_trap();
+
+  vt::indd::model::reader::Reader tr(*db);
+  namespace story = vt::indd::model::story;
+  for (const auto& [uid, ob] : objects) {
+    auto s = tr.story(uid);
+    if (!s) continue;
+    std::size_t units = 0;
+    auto check = [&](const std::vector<story::TextRun>& runs) {
+      std::size_t end = 0;
+      for (const story::TextRun& run : runs) {
+        if (run.start < end || !run.para_attrs || !run.char_attrs) __builtin_trap();
+        end = run.start + run.units();
+        units += run.units();
+      }
+    };
+    check(s->runs);
+    for (const auto& [at, f] : s->footnotes) check(f.runs);
+    for (const auto& [at, n] : s->notes) check(n.runs);
+    for (const auto& [at, list] : s->deletions)
+      for (const auto& d : list) check(d.runs);
+    for (const auto& [at, t] : s->tables)
+      for (const auto& c : t.cells) check(c.runs);
+    // Each block is decoded once, so all runs together never outgrow the file.
+    if (units > db->file_size()) __builtin_trap();
+  }
   return 0;
 }

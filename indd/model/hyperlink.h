@@ -2,6 +2,9 @@
 // Hyperlinks, their sources and destinations, and bookmarks; their decoders add the fields.
 
 #include <cstdint>
+#include <optional>
+
+#include "indd/record.h"
 
 namespace vt::indd::model::hyperlink {
 
@@ -19,6 +22,8 @@ struct TextSource {
 
 struct Destination {
   std::uint32_t uid = 0;
+  /// A text anchor's destination object (not built yet: the uid alone); none when skipped.
+  [[nodiscard]] static Result<std::optional<Destination>> read(const object::Object& object, std::uint32_t class_tag);
 };
 
 struct Bookmark {

@@ -1,19 +1,50 @@
 #pragma once
-// Stories and their tables: what the document assembly, the anchored-story walk and the preview
-// walk read. The story and table decoders add the rest of their fields here.
+// Stories and their tables. Positions are UTF-16 unit offsets into the story's whole text (main
+// text, footnotes, notes, cells and deleted text together, in file order).
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "indd/attrs.h"
+#include "indd/model/hyperlink.h"
 #include "indd/model/item.h"
+#include "indd/model/spread.h"
+#include "indd/model/variable.h"
+
+namespace vt::indd::model::story {
+
+/// A UTF-16 unit offset into a story's text.
+using Position = std::size_t;
+
+/// A stretch of text with one owner, one paragraph run and one character run. The attribute lists
+/// are shared by every run cut from one formatting run.
+struct TextRun {
+  std::string text;
+  std::shared_ptr<const attrs::Attrs> para_attrs;
+  std::shared_ptr<const attrs::Attrs> char_attrs;
+  std::optional<std::uint32_t> para_style;
+  std::optional<std::uint32_t> char_style;
+  Position start = 0;
+  /// Index of the covering paragraph run (0 when none covers the start).
+  std::size_t paragraph = 0;
+  /// The length in UTF-16 units, counted from the text.
+  [[nodiscard]] std::size_t units() const;
+};
+
+}  // namespace vt::indd::model::story
 
 namespace vt::indd::model::table {
 
 struct Cell {
   std::vector<item::PageItem> items;
+  std::uint32_t uid = 0;
+  std::vector<story::TextRun> runs;
 };
 
 struct Table {
@@ -38,13 +69,95 @@ using Orientation = std::uint32_t;
 
 struct XmlElement {};
 
+struct ChangeEntry {
+  std::string user;
+  /// 100-nanosecond units since 1601-01-01 UTC.
+  std::uint64_t date = 0;
+  /// 1 marks deleted text; the others are passed through.
+  std::uint16_t kind = 0;
+  friend bool operator==(const ChangeEntry&, const ChangeEntry&) = default;
+};
+
+struct ChangeRun {
+  std::vector<ChangeEntry> entries;
+  Position start = 0;
+  std::size_t length = 0;
+};
+
+struct Deletion {
+  std::vector<TextRun> runs;
+  std::uint32_t uid = 0;
+};
+
+struct Footnote {
+  std::vector<TextRun> runs;
+  std::uint32_t uid = 0;
+};
+
+struct Note {
+  std::vector<TextRun> runs;
+  std::string user;
+  std::uint64_t created = 0, modified = 0;
+  std::uint32_t uid = 0;
+};
+
+struct IndexMarker {
+  std::optional<std::uint32_t> topic;
+  std::uint32_t uid = 0;
+  bool current_page = false;
+};
+
+/// The settings of the story object's own chunks.
+struct StoryChunks {
+  /// Size in points and on (1) or off (0).
+  std::optional<std::pair<double, std::uint16_t>> optical_margin;
+  std::optional<std::string> title;
+  std::optional<spread::GridData> grid;
+  /// 1 is right to left.
+  std::optional<std::uint16_t> direction;
+  /// Orientation code and frame type code.
+  std::optional<std::pair<std::uint16_t, std::uint16_t>> frame;
+};
+
 struct Story {
   std::uint32_t uid = 0;
   /// The common orientation of the frames the story runs through; none when unknown or mixed.
   std::optional<Orientation> orientation;
-  /// Page items anchored at a character, by text position.
-  std::map<std::uint32_t, std::vector<item::PageItem>> anchored;
-  std::map<std::uint32_t, table::Table> tables;
+  /// Page items anchored at a character, in marker order.
+  std::map<Position, std::vector<item::PageItem>> anchored;
+  std::map<Position, table::Table> tables;
+  StoryChunks chunks;
+  /// The main text's runs in text order.
+  std::vector<TextRun> runs;
+  std::vector<ChangeRun> changes;
+  std::optional<std::uint32_t> toc_style;
+  std::map<Position, variable::Instance> variables;
+  std::map<Position, Footnote> footnotes;
+  std::map<Position, Note> notes;
+  std::map<Position, std::vector<Deletion>> deletions;
+  std::map<Position, IndexMarker> index_markers;
+  /// The endnote object's uid and its text range object's uid.
+  std::map<Position, std::pair<std::uint32_t, std::uint32_t>> endnotes;
+  std::map<Position, std::vector<hyperlink::Destination>> destinations;
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> xml_element;
+  /// The document's endnote story (class 0x2801).
+  bool endnote_story = false;
 };
+
+/// A paragraph or character formatting run, its length in UTF-16 units.
+struct FormatRun {
+  std::size_t length = 0;
+  std::optional<std::uint32_t> style;
+  std::shared_ptr<const attrs::Attrs> attrs;
+};
+
+/// Per character its UTF-16 offset, then the number of units; a surrogate pair is one character.
+[[nodiscard]] std::vector<std::size_t> char_offsets(std::u16string_view units);
+/// The unit offset of a character position; past the table, the position plus the units the pairs add.
+[[nodiscard]] Position to_units(const std::vector<std::size_t>& offsets, std::uint64_t position);
+/// The runs of the text cut at every formatting boundary and owner start, in text order.
+[[nodiscard]] std::vector<TextRun> split_runs(std::u16string_view units, const std::vector<FormatRun>& paragraphs,
+                                              const std::vector<FormatRun>& characters,
+                                              const std::vector<Position>& owner_starts);
 
 }  // namespace vt::indd::model::story

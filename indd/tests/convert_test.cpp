@@ -104,7 +104,9 @@ void add_items(Document& d) {
   PageItem cell_item;
   cell_item.uid = 0x52;
   cell_item.graphics = {graphic(0x37, 70)};
-  s.tables[5] = {0x53, {{{cell_item}}}};
+  model::table::Cell cell;
+  cell.items = {cell_item};
+  s.tables[5] = {.uid = 0x53, .cells = {cell}};
   d.stories.push_back(s);
 }
 
@@ -226,12 +228,15 @@ TEST(Convert, TheModelIsDeterministicAndIndependentOfByteOrder) {
   FakeWriter fake;
   for (const kit::Order o : {kit::Order::little, kit::Order::little, kit::Order::big}) {
     d.order = o;
+    for (kit::DocObject& ob : d.objects)
+      if (ob.uid == 10) ob.chunks = {kit::textless_strands(10, o)};
     ASSERT_TRUE(convert(kit::document(d).bytes, "a.indd", fake.writer()));
   }
   ASSERT_EQ(fake.dumps.size(), 3u);
   EXPECT_EQ(fake.dumps[0], fake.dumps[1]);
   EXPECT_EQ(fake.dumps[0], fake.dumps[2]);
   EXPECT_NE(fake.dumps[0].find("\"layers\":[30]"), std::string::npos) << fake.dumps[0];
+  EXPECT_NE(fake.dumps[0].find("\"stories\":[{\"uid\":10,"), std::string::npos) << fake.dumps[0];
   EXPECT_NE(fake.dumps[0].find("\"xmp_dates\":[[1614830767,3600]]"), std::string::npos) << fake.dumps[0];
 }
 

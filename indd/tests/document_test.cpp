@@ -23,6 +23,10 @@ kit::DocObject plain(std::uint32_t uid, std::optional<std::uint32_t> cls = 0x900
           .placement = {}};
 }
 
+kit::DocObject story(std::uint32_t uid, std::uint32_t cls = 0x201, kit::Order o = kit::Order::little) {
+  return {.uid = uid, .class_id = cls, .chunks = {kit::textless_strands(uid, o)}, .placement = {}};
+}
+
 Result<document::Document> assemble(const kit::Description& d, std::size_t* fetched = nullptr,
                                     std::function<void(Reader&)> before = {}) {
   auto f = tests::open(d);
@@ -45,8 +49,8 @@ TEST(Document, RootListsAndWhatTheyLeaveOut) {
     d.masters = {23};
     d.stories = {10, 11, 12, 13};  // 10 of class 0x401, 13 not in the file
     d.sections = {40};
-    d.objects = {plain(30), plain(31), plain(20), plain(22), plain(23), plain(10, 0x401), plain(11, 0x201),
-                 plain(12, 0x2801), plain(40)};
+    d.objects = {plain(30), plain(31), plain(20), plain(22), plain(23), plain(10, 0x401), story(11, 0x201, o),
+                 story(12, 0x2801, o), plain(40)};
     std::size_t fetched = 0;
     auto doc = assemble(d, &fetched);
     ASSERT_TRUE(doc) << doc.error().text();
@@ -109,7 +113,7 @@ TEST(Document, ARepeatedReferenceIsDecodedOnce) {
   d.masters = {20};
   d.stories = {11, 11};
   d.backing_story = 11;
-  d.objects = {plain(20), plain(11, 0x201)};
+  d.objects = {plain(20), story(11)};
   std::size_t spreads_decoded = 0;
   auto doc = assemble(d);
   ASSERT_TRUE(doc);
@@ -128,7 +132,7 @@ TEST(Document, ARepeatedReferenceIsDecodedOnce) {
 TEST(Document, FrameOrientations) {
   kit::Description d;
   d.stories = {11, 12, 13, 14};
-  d.objects = {plain(11, 0x201), plain(12, 0x201), plain(13, 0x201), plain(14, 0x201)};
+  d.objects = {story(11), story(12), story(13), story(14)};
   auto doc = assemble(d, nullptr, [](Reader& r) {
     r.orientations[11] = {1, 1};
     r.orientations[12] = {1, 0};

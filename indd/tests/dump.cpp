@@ -82,15 +82,60 @@ std::string spread_of(const spread::Spread& s) {
   return fmt::format(R"({{"uid":{},"items":{}}})", s.uid, list(s.items, page_item));
 }
 
+std::string run_of(const story::TextRun& r) {
+  return fmt::format(R"({{"text":{},"start":{},"paragraph":{},"para_style":{},"char_style":{},"para_attrs":{},"char_attrs":{}}})",
+                     quote(r.text), r.start, r.paragraph, opt(r.para_style), opt(r.char_style),
+                     r.para_attrs ? r.para_attrs->records.size() : 0, r.char_attrs ? r.char_attrs->records.size() : 0);
+}
+
+// A position map as an object: each entry's value through `f`.
+template <class Map, class F>
+std::string by_position(const Map& m, F f) {
+  std::string out = "{";
+  for (const auto& [at, v] : m) out += fmt::format(R"({}"{}":{})", out.size() > 1 ? "," : "", at, f(v));
+  return out + "}";
+}
+
 std::string story_of(const story::Story& s) {
-  std::string anchored = "{";
-  for (const auto& [at, items] : s.anchored) anchored += fmt::format(R"({}"{}":{})", anchored.size() > 1 ? "," : "", at, list(items, page_item));
-  std::string tables = "{";
-  for (const auto& [at, t] : s.tables)
-    tables += fmt::format(R"({}"{}":{{"uid":{},"cells":{}}})", tables.size() > 1 ? "," : "", at, t.uid,
-                          list(t.cells, [](const table::Cell& c) { return list(c.items, page_item); }));
-  return fmt::format(R"({{"uid":{},"orientation":{},"anchored":{}}},"tables":{}}}}})", s.uid, opt(s.orientation), anchored,
-                     tables);
+  const std::string anchored = by_position(s.anchored, [](const auto& items) { return list(items, page_item); });
+  const std::string tables = by_position(s.tables, [](const table::Table& t) {
+    return fmt::format(R"({{"uid":{},"cells":{}}})", t.uid, list(t.cells, [](const table::Cell& c) {
+                         return fmt::format(R"({{"uid":{},"items":{},"runs":{}}})", c.uid, list(c.items, page_item), list(c.runs, run_of));
+                       }));
+  });
+  const std::string notes = by_position(s.notes, [](const story::Note& n) {
+    return fmt::format(R"({{"uid":{},"user":{},"created":{},"modified":{},"runs":{}}})", n.uid, quote(n.user), n.created,
+                       n.modified, list(n.runs, run_of));
+  });
+  const std::string owned = fmt::format(
+      R"("footnotes":{},"deletions":{})",
+      by_position(s.footnotes, [](const story::Footnote& f) { return fmt::format(R"({{"uid":{},"runs":{}}})", f.uid, list(f.runs, run_of)); }),
+      by_position(s.deletions, [](const auto& l) {
+        return list(l, [](const story::Deletion& d) { return fmt::format(R"({{"uid":{},"runs":{}}})", d.uid, list(d.runs, run_of)); });
+      }));
+  const std::string changes = list(s.changes, [](const story::ChangeRun& c) {
+    return fmt::format(R"({{"start":{},"length":{},"entries":{}}})", c.start, c.length, list(c.entries, [](const story::ChangeEntry& e) {
+                         return fmt::format(R"({{"user":{},"date":{},"kind":{}}})", quote(e.user), e.date, e.kind);
+                       }));
+  });
+  const std::string markers = fmt::format(
+      R"("endnotes":{},"variables":{},"index_markers":{},"destinations":{})",
+      by_position(s.endnotes, [](const auto& e) { return fmt::format("[{},{}]", e.first, e.second); }),
+      by_position(s.variables, [](const variable::Instance& v) { return fmt::format("{}", v.uid); }),
+      by_position(s.index_markers, [](const story::IndexMarker& m) {
+        return fmt::format(R"({{"uid":{},"topic":{},"current_page":{}}})", m.uid, opt(m.topic), m.current_page);
+      }),
+      by_position(s.destinations, [](const auto& l) { return list(l, [](const hyperlink::Destination& d) { return fmt::format("{}", d.uid); }); }));
+  const story::StoryChunks& c = s.chunks;
+  const std::string chunks = fmt::format(
+      R"({{"optical_margin":{},"title":{},"grid":{},"direction":{},"frame":{}}})",
+      c.optical_margin ? fmt::format("[{},{}]", idml::format::num(c.optical_margin->first), c.optical_margin->second) : "null",
+      opt(c.title), c.grid ? fmt::format("{}", c.grid->font_family) : "null", opt(c.direction),
+      c.frame ? fmt::format("[{},{}]", c.frame->first, c.frame->second) : "null");
+  return fmt::format(
+      R"({{"uid":{},"orientation":{},"anchored":{},"tables":{},"runs":{},{},"notes":{},"changes":{},{},"chunks":{},"toc_style":{},"xml_element":{},"endnote_story":{}}})",
+      s.uid, opt(s.orientation), anchored, tables, list(s.runs, run_of), owned, notes, changes, markers, chunks, opt(s.toc_style),
+      s.xml_element ? fmt::format("[{},{}]", s.xml_element->first, s.xml_element->second) : "null", s.endnote_story);
 }
 
 std::string numbers(const std::vector<double>& v) {

@@ -205,7 +205,7 @@ TEST(TextFrames, AThreadAcrossSpreadsAndItsStoryOrientation) {
     d.stories = {300};
     d.objects = {ob(20, 0x900, {{0x503, listed({50})}}), ob(21, 0x900, {{0x503, listed({51})}}),
                  ob(50, 0x301, {{0x303, listed({101})}}), ob(51, 0x301, {{0x303, listed({102})}}),
-                 ob(300, 0x201, {{0x1, {0, 0, 0, 0}}})};
+                 ob(300, 0x201, {kit::textless_strands(300, Order::little)})};
     for (std::uint32_t i = 1; i <= 2; ++i) {
       const Bytes m = i == 2 && vertical ? matrix({0, 1, -1, 0, 0, 0}) : matrix({1, 0, 0, 1, 0, 0});
       d.objects.push_back(ob(100 + i, 0x6201, {{0x15B, listed({200 + i})}}));

@@ -40,7 +40,7 @@ compose::bench::BookShape shape_of(std::int64_t pages) {
 /// The book with the default swatches, so that its [Black] text resolves.
 doc::Document book_of(std::int64_t pages) {
   auto d = compose::bench::book(shape_of(pages));
-  d.swatches = base::Shared<doc::SwatchList>(color::default_swatches());
+  d.swatches = base::Shared<doc::SwatchList>(doc::SwatchList(color::default_swatches()));
   return d;
 }
 

@@ -112,7 +112,7 @@ doc::Document scene_doc() {
   doc::Item group = group_item(100, std::move(members));
   group.knockout = true;
   items.push_back(std::move(group));
-  d.swatches = base::Shared<doc::SwatchList>(std::move(sw));
+  d.swatches = base::Shared<doc::SwatchList>(doc::SwatchList(std::move(sw)));
   d.spreads.make_mut().emplace_back(spread(1, {page(0, kW, kH)}, std::move(items)));
   return d;
 }

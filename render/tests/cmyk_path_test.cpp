@@ -19,7 +19,7 @@ doc::Document inks(std::vector<doc::Item> items) {
   auto sw = *d.swatches;
   sw.push_back(color::Swatch::color("Cyan", color::Color::cmyk(1, 0, 0, 0)));
   sw.push_back(color::Swatch::color("Magenta", color::Color::cmyk(0, 1, 0, 0)));
-  d.swatches = base::Shared<doc::SwatchList>(std::move(sw));
+  d.swatches = base::Shared<doc::SwatchList>(doc::SwatchList(std::move(sw)));
   return d;
 }
 

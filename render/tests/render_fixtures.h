@@ -66,7 +66,7 @@ inline doc::Document document(std::vector<doc::Spread> spreads, std::vector<doc:
   sw.push_back(color::Swatch::color("Green", color::Color::rgb(0, 1, 0)));
   sw.push_back(color::Swatch::color("Blue", color::Color::rgb(0, 0, 1)));
   sw.push_back(color::Swatch::color("Half", color::Color::rgb(0.5f, 0.5f, 0.5f)));
-  d.swatches = base::Shared<doc::SwatchList>(std::move(sw));
+  d.swatches = base::Shared<doc::SwatchList>(doc::SwatchList(std::move(sw)));
   d.layers = {doc::Layer{kTop, "Top", {0, 0, 0}}, doc::Layer{kBottom, "Bottom", {0, 0, 0}}};
   auto& list = d.spreads.make_mut();
   list.clear();

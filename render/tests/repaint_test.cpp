@@ -249,7 +249,7 @@ std::string apply_random_edit(doc::Document& d) {
     }
     case Edit::swatch: {
       auto& list = d.swatches_mut();
-      for (auto& sw : list)
+      for (auto& sw : list.all_mut())
         if (sw.name == "Half") sw = color::Swatch::color("Half", color::Color::rgb(0.25f, 0.5f, 0.75f));
       return "swatch";
     }

@@ -85,7 +85,7 @@ engine::Actions PencilTool::pointer(const engine::ToolContext& ctx, const engine
 std::vector<engine::Overlay> PencilTool::overlays(const engine::ToolContext& ctx) {
   if (!spread_) return {};
   engine::overlay::Rgb color = k_pencil_color;
-  const std::vector<doc::Layer>& layers = ctx.document->layers;
+  const doc::LayerList& layers = ctx.document->layers;
   if (const auto it = std::find_if(layers.begin(), layers.end(), [&](const doc::Layer& l) { return l.id == ctx.layer; });
       it != layers.end())
     color = {it->color[0], it->color[1], it->color[2]};

@@ -349,7 +349,7 @@ void text_controls(VellumtroveApp& app, ui::Context& ctx, bool editing) {
   alignment(app, ctx, member(para, "align", "left"));
   const ui::Response options = icon_toggle(ctx, "frame-options", app.tr("Text Frame Options"));
   panels::properties::text::record_shown(ctx, "tb_frame_options", options.rect);
-  if (options.clicked) dialogs::open_dialog(app, "textFrameOptions", Json::object());
+  if (options.clicked) app.open_dialog("textFrameOptions", Json::object());
 }
 
 void object_controls(AppCore& app, ui::Context& ctx) {

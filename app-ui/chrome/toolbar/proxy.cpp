@@ -159,7 +159,7 @@ void squares(VellumtroveApp& app, ui::Context& ctx, detail::WindowPainter& paint
       } else {
         Json fields = panels::swatches::picker_fields(std::nullopt, stroke);
         fields["text"] = panels::colors_affect_text(app);
-        dialogs::open_dialog(app, "colorPicker", std::move(fields));
+        app.open_dialog("colorPicker", std::move(fields));
       }
     }
   }

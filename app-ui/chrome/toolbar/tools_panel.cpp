@@ -107,7 +107,7 @@ void entry_button(VellumtroveApp& app, ui::Context& ctx, const Entry& entry, ui:
   Hold& hold = ctx.memory().temporary_or(hold_id(entry.group), Hold{});
   const bool held = r.press_origin.has_value() && ImGui::IsMouseDown(ImGuiMouseButton_Left) &&
                     GImGui->ActiveIdMouseButton == ImGuiMouseButton_Left;
-  const double now = app.seams.now_ms();
+  const double now = app.now_ms();
   const HoldStep step = step_hold(hold, held, r.clicked, grouped, now);
   if (step.choose) pass.chosen = std::string(shown.id);
   // A pointer held still sends no events: the frame that opens the flyout is asked for.
@@ -124,7 +124,7 @@ void entry_button(VellumtroveApp& app, ui::Context& ctx, const Entry& entry, ui:
   if (r.double_clicked) {
     if (opens_polygon_settings(shown.id)) {
       auto settings = app.session.execute("tool.polygonSettings", Json::object());
-      dialogs::open_dialog(app, "polygonSettings", settings ? std::move(*settings) : Json(nullptr));
+      app.open_dialog("polygonSettings", settings ? std::move(*settings) : Json(nullptr));
     } else if (const auto command = transform_dialog_of(shown.id)) {
       menus::invoke::activate(app, *command, Json(nullptr));
     }

@@ -209,7 +209,7 @@ Outcome story_editor(VellumtroveApp& app, const Json& params) {
 
 // [SECTION] The page and spread in view
 
-std::size_t page_in_view(const VellumtroveApp& app) { return app.seams.current_page(app).value_or(0); }
+std::size_t page_in_view(const VellumtroveApp& app) { return app.current_page().value_or(0); }
 
 Outcome delete_page(VellumtroveApp& app, const Json&) {
   if (!app.session.active()) return fail(k_no_document);
@@ -331,7 +331,7 @@ void interface_fields(const VellumtroveApp& app, Json& f) {
     pairs += fmt::format("{} \u2192 {}", word, replacement);
   }
   f["autocorrectText"] = std::move(pairs);
-  const bool cjk = app.seams.cjk_features(app);
+  const bool cjk = app.cjk_features();
   f["cjkFeatures"] = cjk;
   f["cjkFeatures.initial"] = cjk;
   f["section"] = "general";

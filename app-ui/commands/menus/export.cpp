@@ -130,7 +130,7 @@ Outcome export_png(VellumtroveApp& app, const Json& params) {
   if (!active) return fail(k_no_document);
   const doc::Document& document = *active->doc;
   const std::expected<std::size_t, std::string> page =
-      control::page_index(params, app.seams.current_page(app).value_or(0), document.page_count());
+      control::page_index(params, app.current_page().value_or(0), document.page_count());
   if (!page) return std::unexpected(page.error());
   // The scale and the image's size are refused before a dialog opens: a zero, negative or
   // non-finite scale would write a one-pixel file, and a huge one would build the pixmap first.

@@ -27,11 +27,11 @@ namespace {
 using Json = base::json::Value;
 
 std::size_t page_in_view(const VellumtroveApp& app) {
-  return app.seams.current_page(app).value_or(0);
+  return app.current_page().value_or(0);
 }
 
 void open(VellumtroveApp& app, std::string id, Json fields = Json::object()) {
-  dialogs::open_dialog(app, std::move(id), std::move(fields));
+  app.open_dialog(std::move(id), std::move(fields));
 }
 
 // [SECTION] Dialog openers. The dialogs' own subsystems seed them further once they land; until

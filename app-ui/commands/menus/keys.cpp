@@ -43,7 +43,7 @@ ui::MemoryId search_focus_id() noexcept { return ui::MemoryId::of("app_bar_searc
 
 std::uint64_t pass_now(ui::Context& ctx) { return ui::pass_number(ctx, ui::k_main_viewport); }
 
-double now_s(const VellumtroveApp& app) { return app.seams.now_ms() / 1000.0; }
+double now_s(const VellumtroveApp& app) { return app.now_ms() / 1000.0; }
 
 /// The platform's command modifier held: Command on a Mac; elsewhere Control, which the keymap
 /// folds into it.

@@ -45,12 +45,12 @@ template <Step S>
 Outcome page_step(VellumtroveApp& app, const Json&) {
   const std::size_t pages = page_count(app).value_or(0);
   if (pages == 0) return done();
-  const std::size_t current = app.seams.current_page(app).value_or(0);
+  const std::size_t current = app.current_page().value_or(0);
   std::size_t to = 0;
   if constexpr (S == Step::previous) to = current > 0 ? current - 1 : 0;
   if constexpr (S == Step::next) to = std::min(current + 1, pages - 1);
   if constexpr (S == Step::last) to = pages - 1;
-  app.seams.go_to_page(app, to);
+  app.go_to_page(to);
   return done();
 }
 
@@ -71,14 +71,14 @@ Outcome go_to_page(VellumtroveApp& app, const Json& params) {
   if (page && page->is_number()) {
     // 0, negative numbers and fractions all mean the first page.
     const std::uint64_t n = whole_number(*page).value_or(0);
-    if (app.session.active()) app.seams.go_to_page(app, n == 0 ? 0 : static_cast<std::size_t>(n - 1));
+    if (app.session.active()) app.go_to_page(n == 0 ? 0 : static_cast<std::size_t>(n - 1));
     return done();
   }
   if (page && page->is_string()) {
     const std::string& name = page->get_ref<const std::string&>();
     const std::optional<std::size_t> index = app.session.resolve_page(name);
     if (!index) return fail(fmt::format("no page \"{}\"", name));
-    app.seams.go_to_page(app, *index);
+    app.go_to_page(*index);
     return done();
   }
   return open_dialog(app, "goToPage");

@@ -242,7 +242,7 @@ void palette(VellumtroveApp& app, ui::Context& ctx) {
     (void)rtl::text_field_hinted(ctx, "##palette_query", query, hint.c_str());
     ui::access::publish(ctx, {.id = ImGui::GetItemID(), .role = ui::access::Role::text_field, .label = hint});
     // 2.2.
-    const std::vector<QuickItem> items = quick_apply_items(app, query, app.seams.cjk_features(app));
+    const std::vector<QuickItem> items = quick_apply_items(app, query, app.cjk_features());
     // 2.3.
     const bool enter = (key_pressed(ImGuiKey_Enter) || key_pressed(ImGuiKey_KeyPadEnter)) && !ImGui::GetIO().KeyCtrl &&
                        !ImGui::GetIO().KeySuper;

@@ -150,7 +150,7 @@ Handled dispatch(std::span<const Command> table, VellumtroveApp& app, std::strin
 }
 
 Outcome open_dialog(VellumtroveApp& app, std::string id, base::json::Value fields) {
-  dialogs::open_dialog(app, std::move(id), std::move(fields));
+  app.open_dialog(std::move(id), std::move(fields));
   return Outcome(nullptr);
 }
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 
 namespace vt::app_ui::menus::ui_commands {
 namespace {
@@ -218,9 +218,9 @@ std::optional<LabelShortcut> ui_label(std::string_view id) noexcept {
   return std::nullopt;
 }
 
-bool shown(const VellumtroveApp& app, std::string_view id) {
+bool shown(const AppCore& app, std::string_view id) {
   for (const std::string_view cjk : k_cjk_only)
-    if (cjk == id) return app.seams.cjk_features(app);
+    if (cjk == id) return app.cjk_features();
   return true;
 }
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 namespace vt::app_ui {
-class VellumtroveApp;
+class AppCore;
 }
 
 namespace vt::app_ui::menus::ui_commands {
@@ -40,6 +40,6 @@ struct LabelShortcut {
 
 /// Whether a command, interface or engine, is offered in the menus and the command search: all but
 /// the CJK-only ones, which follow the CJK features switch. Hidden commands still run by id.
-[[nodiscard]] bool shown(const VellumtroveApp& app, std::string_view id);
+[[nodiscard]] bool shown(const AppCore& app, std::string_view id);
 
 }  // namespace vt::app_ui::menus::ui_commands

@@ -163,7 +163,7 @@ Outcome new_workspace(VellumtroveApp& app, const Json& params) {
   const std::string* given = text_member(params, "name");
   const std::string name(given ? doc::trim_white_space(*given) : std::string_view{});
   if (name.empty()) {
-    dialogs::open_dialog(app, "newWorkspace",
+    app.open_dialog("newWorkspace",
                          Json{{"name", ""}, {"panelLocations", true}, {"menuCustomization", true}});
     return done();
   }

@@ -32,7 +32,7 @@ Outcome qr_code(VellumtroveApp& app, Dialog d) {
   Json params = d.fields;
   if (const engine::DocState* active = app.session.active(); active && active->selection.items.empty()) {
     // Nothing selected: a 144-point square 36 points in from the current page's top-left corner.
-    const std::size_t page = app.seams.current_page ? app.seams.current_page(app).value_or(0) : 0;
+    const std::size_t page = app.current_page().value_or(0);
     std::size_t spread = 0;
     double x = 0.0;
     if (const auto loc = active->doc->page_loc(page)) {

@@ -21,7 +21,7 @@ Outcome go_to_page(VellumtroveApp& app, Dialog d) {
   const std::string page = d.field("page") ? d.s("page") : std::string("1");
   const std::optional<std::size_t> index = app.session.resolve_page(page);
   if (!index) return closed(std::unexpected(fmt::format("no page \"{}\"", page)));
-  if (app.seams.go_to_page) app.seams.go_to_page(app, *index);
+  app.go_to_page(*index);
   return closed(Json(nullptr));
 }
 

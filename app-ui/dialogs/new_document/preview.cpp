@@ -72,7 +72,7 @@ void preview(VellumtroveApp& app, Dialog& d, ui::Context& ctx) {
   }
   // 7. After the first attempt, the settings settle first.
   if (d.field("_previewTried")) {
-    const double now = app.seams.now_ms() / 1000.0;
+    const double now = app.now_ms() / 1000.0;
     double since = now;
     const Json* pending = d.field("_previewPending");
     if (pending && pending->is_object() && pending->contains("params") && (*pending)["params"] == p) {

@@ -79,7 +79,7 @@ void open(VellumtroveApp& app) {
   // 2. The page in view now, within the document.
   const std::size_t last = std::max<std::size_t>(document.page_count(), 1) - 1;
   const std::size_t index =
-      std::min(app.seams.current_page ? app.seams.current_page(app).value_or(0) : std::size_t{0}, last);
+      std::min(app.current_page().value_or(0), last);
   // 3. The section counting at the page (the last listed of those starting at the same page).
   const doc::Section* source = document.section_of(index);
   const bool starts_here = source && source->start == index;
@@ -103,7 +103,7 @@ void open(VellumtroveApp& app) {
   f["chapterStart"] = whole ? number->dump() : std::string("1");
   f["book"] = member_or(*chapter, "book", Json(nullptr));
   // 5.
-  dialogs::open_dialog(app, std::string(k_id), std::move(f));
+  app.open_dialog(std::string(k_id), std::move(f));
 }
 
 std::expected<Json, std::string> params(const VellumtroveApp& app, const Dialog& d) {

@@ -228,7 +228,7 @@ void record_input(VellumtroveApp& app, ui::Context& ctx, ui::RawInput& raw) {
   if (!host->recording()) return;
   std::unique_ptr<Host> out = std::exchange(app.shortcuts_dialog, nullptr);
   with_env(app, *out, [&](kui::Env& env) {
-    out->state.input(env, raw, before, app.seams.now_ms() / 1000.0, ctx.repainter());
+    out->state.input(env, raw, before, app.now_ms() / 1000.0, ctx.repainter());
   });
   follow_keymap(app);
   put_back(app, std::move(out));

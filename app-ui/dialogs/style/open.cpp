@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
 #include "app-ui/dialogs/open.h"
+#include "app-ui/kit/app_core.h"
 #include "doc/document.h"
 #include "doc/styles.h"
 #include "engine/session.h"
@@ -51,7 +51,7 @@ Json new_style_fields(const doc::Styles& styles, bool paragraph, const Json& att
   return fields;
 }
 
-void open_new_style(VellumtroveApp& app, bool paragraph) {
+void open_new_style(AppCore& app, bool paragraph) {
   const engine::DocState* active = app.session.active();
   if (!active) return;
   Json attrs(nullptr);
@@ -59,13 +59,13 @@ void open_new_style(VellumtroveApp& app, bool paragraph) {
     engine::CmdResult r = app.session.execute("type.selectionAttrs", Json::object());
     if (r && r->is_object()) attrs = std::move(*r);
   }
-  open_dialog(app, paragraph ? "paragraphStyleOptions" : "characterStyleOptions",
+  app.open_dialog(paragraph ? "paragraphStyleOptions" : "characterStyleOptions",
               new_style_fields(*active->doc->styles, paragraph, attrs));
 }
 
-void open_style_options(VellumtroveApp& app, bool paragraph, std::string_view name) {
+void open_style_options(AppCore& app, bool paragraph, std::string_view name) {
   if (name == (paragraph ? k_no_paragraph_style : std::string_view("[None]"))) return;
-  open_dialog(app, paragraph ? "paragraphStyleOptions" : "characterStyleOptions",
+  app.open_dialog(paragraph ? "paragraphStyleOptions" : "characterStyleOptions",
               Json{{"name", std::string(name)}, {"preview", app.state.style_preview}});
 }
 

@@ -13,7 +13,7 @@ struct Styles;
 }
 
 namespace vt::app_ui {
-class VellumtroveApp;
+class AppCore;
 }
 
 namespace vt::app_ui::dialogs::style {
@@ -28,8 +28,8 @@ namespace vt::app_ui::dialogs::style {
                                                  const base::json::Value& attrs);
 
 /// A new paragraph (or character) style seeded from the text selection; nothing without a document.
-void open_new_style(VellumtroveApp& app, bool paragraph);
+void open_new_style(AppCore& app, bool paragraph);
 /// The options of the named style; nothing for "[No Paragraph Style]" and "[None]".
-void open_style_options(VellumtroveApp& app, bool paragraph, std::string_view name);
+void open_style_options(AppCore& app, bool paragraph, std::string_view name);
 
 }  // namespace vt::app_ui::dialogs::style

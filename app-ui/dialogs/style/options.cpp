@@ -110,7 +110,7 @@ void caption(AppCore& app, ui::Context& ctx, std::string_view english) {
 void frame_row(VellumtroveApp& app, ui::Context& ctx, Dialog& d, std::span<const widgets::Section> list,
                const std::function<void(std::string_view)>& section) {
   ImGui::Dummy({k_min_body_width, 0.0f});
-  const bool cjk = app.seams.cjk_features ? app.seams.cjk_features(app) : false;
+  const bool cjk = app.cjk_features();
   {
     const ui::scope::Child side("style_sections", {k_section_list_width, k_body_height});
     widgets::section_list(app.state.language, ctx, d, cjk, std::vector(list.begin(), list.end()));
@@ -131,7 +131,7 @@ bool listed(std::span<const widgets::Section> list, std::string_view id) {
 
 /// The dialog's list as its section list shows it this frame, the CJK sections included.
 std::vector<widgets::Section> shown_sections(VellumtroveApp& app, bool paragraph) {
-  const bool cjk = app.seams.cjk_features ? app.seams.cjk_features(app) : false;
+  const bool cjk = app.cjk_features();
   return style_cjk::sections(cjk, paragraph, paragraph ? std::span<const widgets::Section>(k_paragraph_sections)
                                                        : std::span<const widgets::Section>(k_character_sections));
 }

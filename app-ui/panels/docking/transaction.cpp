@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/panels/dock/bodies.h"
 #include "app-ui/panels/docking/content.h"
 #include "app-ui/panels/docking/layouts.h"
@@ -136,7 +136,7 @@ void release_flyout(AppCore& app) {
 
 // [SECTION] Begin and commit
 
-std::expected<Transaction, std::string> Transaction::begin(const VellumtroveApp& app) {
+std::expected<Transaction, std::string> Transaction::begin(const AppCore& app) {
   const state::UiState& st = app.state;
   // 1.
   if (st.docking && !stored_layout_valid(st)) return std::unexpected(std::string(k_invalid_saved_layout));
@@ -163,7 +163,7 @@ std::expected<Transaction, std::string> Transaction::begin(const VellumtroveApp&
   return t;
 }
 
-base::json::Value Transaction::commit(VellumtroveApp& app, const std::vector<dk::PanelId>& closed,
+base::json::Value Transaction::commit(AppCore& app, const std::vector<dk::PanelId>& closed,
                                       const std::optional<dk::PanelId>& raised) && {
   state::UiState& st = app.state;
   const dk::Layout& layout = workspace.layout;

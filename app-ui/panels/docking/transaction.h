@@ -27,7 +27,6 @@
 
 namespace vt::app_ui {
 class AppCore;
-class VellumtroveApp;
 }
 namespace vt::app_ui::state {
 struct UiState;
@@ -95,12 +94,12 @@ class Transaction {
   /// ids only (others are dropped, and so lost at the next commit), those of closed panels as the
   /// workspace's memories, those of floating panels in `hidden`, those of docked panels dropped.
   /// Fails only on a stored layout `valid` rejects.
-  [[nodiscard]] static std::expected<Transaction, std::string> begin(const VellumtroveApp& app);
+  [[nodiscard]] static std::expected<Transaction, std::string> begin(const AppCore& app);
 
   /// Writes the layout and the merged remembered places back, repairs the focus, current, raise and
   /// flyout references, and answers {"layout", "closed", "floating"}. `closed`: the panels the
   /// command's actions closed; `raised`: a panel to bring forward.
-  [[nodiscard]] base::json::Value commit(VellumtroveApp& app, const std::vector<ui::docking::PanelId>& closed,
+  [[nodiscard]] base::json::Value commit(AppCore& app, const std::vector<ui::docking::PanelId>& closed,
                                          const std::optional<ui::docking::PanelId>& raised) &&;
 
   /// Returns a floating panel to the docked place remembered for it.

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <utility>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "base/json.h"
 #include "doc/document.h"
 #include "engine/session.h"
@@ -20,7 +20,7 @@ std::uint32_t font_scope(const AppCore& app) {
   return state ? state->doc->font_scope : 0;
 }
 
-fonts::ScopedFonts fonts(const VellumtroveApp& app) { return fonts::FontDb::global().scoped(font_scope(app)); }
+fonts::ScopedFonts fonts(const AppCore& app) { return fonts::FontDb::global().scoped(font_scope(app)); }
 
 bool english_names(const AppCore& app) { return app.session.prefs.show_font_names_in_english; }
 
@@ -75,7 +75,7 @@ FamilyList font_menu(const fonts::ScopedFonts& fonts, std::uint32_t scope, bool 
   return list;
 }
 
-FamilyList font_menu(const VellumtroveApp& app) { return font_menu(fonts(app), font_scope(app), english_names(app)); }
+FamilyList font_menu(const AppCore& app) { return font_menu(fonts(app), font_scope(app), english_names(app)); }
 
 std::uint64_t font_menu_builds() { return builds.load(std::memory_order_relaxed); }
 
@@ -113,13 +113,13 @@ std::string pick_style(const FontPick& pick, const std::vector<std::string>& sty
   return styles.empty() ? std::string() : styles.front();
 }
 
-std::string pick_style(const VellumtroveApp& app, const FontPick& pick) {
+std::string pick_style(const AppCore& app, const FontPick& pick) {
   if (pick.style) return *pick.style;
   // 2.
   return pick_style(pick, fonts(app).styles(pick.family));
 }
 
-void apply_font(VellumtroveApp& app, const FontPick& pick) {
+void apply_font(AppCore& app, const FontPick& pick) {
   const std::string style = pick_style(app, pick);
   (void)app.run("type.char", Json{{"attrs", Json{{"fontFamily", pick.family}, {"fontStyle", style}}}});
 }

@@ -18,7 +18,6 @@
 
 namespace vt::app_ui {
 class AppCore;
-class VellumtroveApp;
 }
 
 namespace vt::app_ui::panels::font_menu {
@@ -35,7 +34,7 @@ using FamilyList = std::shared_ptr<const std::vector<fonts::FamilyInfo>>;
 /// The active document's font scope; 0 without a document.
 [[nodiscard]] std::uint32_t font_scope(const AppCore& app);
 /// The global database seen through the active document's scope; make a fresh one when needed.
-[[nodiscard]] fonts::ScopedFonts fonts(const VellumtroveApp& app);
+[[nodiscard]] fonts::ScopedFonts fonts(const AppCore& app);
 /// `showFontNamesInEnglish` as the preferences hold it now.
 [[nodiscard]] bool english_names(const AppCore& app);
 
@@ -43,7 +42,7 @@ using FamilyList = std::shared_ptr<const std::vector<fonts::FamilyInfo>>;
 [[nodiscard]] std::vector<fonts::FamilyInfo> menu_order(std::vector<fonts::FamilyInfo> families, bool english);
 /// The menu's families for these fonts, remembered (see the header comment).
 [[nodiscard]] FamilyList font_menu(const fonts::ScopedFonts& fonts, std::uint32_t scope, bool english);
-[[nodiscard]] FamilyList font_menu(const VellumtroveApp& app);
+[[nodiscard]] FamilyList font_menu(const AppCore& app);
 /// How often `font_menu` worked the list out afresh since the program started.
 [[nodiscard]] std::uint64_t font_menu_builds();
 
@@ -58,9 +57,9 @@ using FamilyList = std::shared_ptr<const std::vector<fonts::FamilyInfo>>;
 /// The pick's style when it has one, unchecked; else "Regular" when `styles` holds it, else the
 /// first of them, else the empty text.
 [[nodiscard]] std::string pick_style(const FontPick& pick, const std::vector<std::string>& styles);
-[[nodiscard]] std::string pick_style(const VellumtroveApp& app, const FontPick& pick);
+[[nodiscard]] std::string pick_style(const AppCore& app, const FontPick& pick);
 /// Runs "type.char" with both "fontFamily" and "fontStyle" (from `pick_style`) through the
 /// object's runner, which reports a failure on the status line.
-void apply_font(VellumtroveApp& app, const FontPick& pick);
+void apply_font(AppCore& app, const FontPick& pick);
 
 }  // namespace vt::app_ui::panels::font_menu

@@ -29,6 +29,10 @@
 #include "ui/textures.h"
 #include "ui/toolkit.h"
 
+namespace vt::app_ui {
+class VellumtroveApp;
+}
+
 namespace vt::app_ui::panels::font_menu {
 
 // [SECTION] State

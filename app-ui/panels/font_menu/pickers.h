@@ -11,6 +11,7 @@
 #include "ui/toolkit.h"
 
 namespace vt::app_ui {
+class VellumtroveApp;
 class AppCore;
 }
 

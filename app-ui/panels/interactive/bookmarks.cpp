@@ -34,7 +34,7 @@ void bookmarks(VellumtroveApp& app, ui::Area& area) {
   const bool add = small_button(ctx, app.tr(TR_NOOP("New Bookmark for This Page")));
   publish_shown(ctx, "bookmarks:new");
   if (add) {
-    const std::optional<std::size_t> page = app.seams.current_page ? app.seams.current_page(app) : std::nullopt;
+    const std::optional<std::size_t> page = app.current_page();
     (void)app.run("bookmark.add", new_bookmark(page));
   }
   // 2.
@@ -63,7 +63,7 @@ void bookmarks(VellumtroveApp& app, ui::Area& area) {
       if (click.button) remove = std::size_t(i);
     }
   clipper.End();
-  if (go_to && app.seams.go_to_page) app.seams.go_to_page(app, *go_to);
+  if (go_to) app.go_to_page(*go_to);
   if (remove) (void)app.run("bookmark.delete", Json{{"index", *remove}});
 }
 

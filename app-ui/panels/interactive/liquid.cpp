@@ -81,7 +81,7 @@ void liquid(VellumtroveApp& app, ui::Area& area) {
     return;
   }
   const doc::Document& d = *state->doc;
-  const std::optional<std::size_t> in_view = app.seams.current_page ? app.seams.current_page(app) : std::nullopt;
+  const std::optional<std::size_t> in_view = app.current_page();
   const std::size_t index = liquid_page(state->selection.page, in_view, d.page_count());
   const std::optional<doc::PageLoc> loc = d.page_loc(index);
   const doc::Page* page = d.page(index);

@@ -37,7 +37,7 @@ void transitions(VellumtroveApp& app, ui::Area& area) {
   ui::Context& ctx = area.context;
   if (!ui::in_pass(ctx)) return;
   const engine::DocState* state = app.session.active();
-  const std::optional<std::size_t> page = app.seams.current_page ? app.seams.current_page(app) : std::nullopt;
+  const std::optional<std::size_t> page = app.current_page();
   if (!state || !page) return;
   const std::optional<doc::PageLoc> loc = state->doc->page_loc(*page);
   if (!loc) return;

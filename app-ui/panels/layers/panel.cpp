@@ -270,7 +270,7 @@ void bottom_bar(VellumtroveApp& app, ui::Context& ctx, ui::Painter& painter, con
   const engine::DocState* state = std::as_const(app.session).active();
   if (!state) return;
   const std::size_t layers = state->doc->layers.size();
-  const std::size_t page = app.seams.current_page(app).value_or(0);
+  const std::size_t page = app.current_page().value_or(0);
   const std::string text = bar_text(app.state.language, app.session.page_label(page), layers);
   ImGui::Dummy({0.0f, 6.0f});
   const ui::scope::StyleVar spacing(ImGuiStyleVar_ItemSpacing, ImVec2{ImGui::GetStyle().ItemSpacing.x, 4.0f});
@@ -525,7 +525,7 @@ void show(VellumtroveApp& app, ui::Area& area) {
           {}, {}, {}};
   f.rows_frame.shown = &f.shown;
   // The current spread's top-level items, by layer in spread order.
-  if (const std::optional<std::size_t> page = app.seams.current_page(app))
+  if (const std::optional<std::size_t> page = app.current_page())
     if (const auto loc = d.page_loc(*page); loc && loc->spread < d.spreads->size())
       for (const auto& item : (*d.spreads)[loc->spread]->items) f.items_by_layer[item->layer.value].push_back(&*item);
 

@@ -99,7 +99,7 @@ void page_menu(VellumtroveApp& app, const doc::Document& doc, std::size_t p, std
   const std::size_t n = in_range ? (*doc.spreads)[s]->pages.size() : 1;
   const PageMenuShown shown = page_menu_shown(s, n);
   if (entry(app, "Insert Pages\u2026")) dialogs::open_insert_pages(app, p);
-  if (entry(app, "Move Pages\u2026")) dialogs::open_dialog(app, "cmd:layout.pages.move", Json{{"from", p}, {"to", p}});
+  if (entry(app, "Move Pages\u2026")) app.open_dialog("cmd:layout.pages.move", Json{{"from", p}, {"to", p}});
   if (entry(app, "Duplicate Spread")) run(app, "layout.pages.duplicateSpread", Json{{"spread", s}});
   if (entry(app, "Duplicate Spread at End of Document"))
     run(app, "layout.pages.duplicateSpread", Json{{"spread", s}, {"atEnd", true}});
@@ -145,7 +145,7 @@ void panel_menu(VellumtroveApp& app) {
   if (!state) return;
   const base::Shared<doc::Document> held = state->doc;
   state = nullptr;
-  const std::size_t current = app.seams.current_page ? app.seams.current_page(app).value_or(0) : 0;
+  const std::size_t current = app.current_page().value_or(0);
   const std::optional<doc::PageLoc> loc = held->page_loc(current);
   if (!loc) return;
   page_menu(app, *held, current, loc->spread);
@@ -154,7 +154,7 @@ void panel_menu(VellumtroveApp& app) {
 
 void empty_menu(VellumtroveApp& app, std::size_t c) {
   if (entry(app, "Insert Pages\u2026")) dialogs::open_insert_pages(app, c);
-  if (entry(app, "Move Pages\u2026")) dialogs::open_dialog(app, "cmd:layout.pages.move", Json{{"from", c}, {"to", c}});
+  if (entry(app, "Move Pages\u2026")) app.open_dialog("cmd:layout.pages.move", Json{{"from", c}, {"to", c}});
   ImGui::Separator();
   if (entry(app, "Panel Options\u2026")) dialogs::pages_panel::open_options(app);
 }
@@ -180,7 +180,7 @@ void page_size_menu(VellumtroveApp& app, const doc::Document& doc, std::size_t c
   }
   ImGui::Separator();
   if (ImGui::Selectable(label_of(app, "Custom Page Size\u2026").c_str())) {
-    dialogs::open_dialog(app, "cmd:layout.pageSize",
+    app.open_dialog("cmd:layout.pageSize",
                          Json{{"pages", Json::array({c + 1})}, {"width", page->width}, {"height", page->height}});
     ImGui::CloseCurrentPopup();
   }

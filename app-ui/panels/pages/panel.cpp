@@ -588,7 +588,7 @@ void show(VellumtroveApp& app, ui::Area& area, Thumbs& thumbs) {
   const ImVec2 avail = ImGui::GetContentRegionAvail();
   const float content = parents_content(rows, R, f.options.parents_vertical, avail.x);
   const Split split = height_split(avail.y, content, R, f.options.resize, app.state.pages_parents_height);
-  if (app.seams.current_page) f.current = app.seams.current_page(app);
+  if (app.seams.current_page) f.current = app.current_page();
   if (f.current) f.current_loc = d.page_loc(*f.current);
   // 7.
   if (const PageDrag* held_drag = ctx.memory().temporary<PageDrag>(drag_key())) f.drag = *held_drag;
@@ -644,7 +644,7 @@ void show(VellumtroveApp& app, ui::Area& area, Thumbs& thumbs) {
       (void)app.run("layout.parents.edit", Json{{"on", false}});
       if (state::View* view = app.view_mut()) view->fitted = false;
     }
-    if (app.seams.go_to_page) app.seams.go_to_page(app, *f.go_to);
+    app.go_to_page(*f.go_to);
   }
 }
 

@@ -115,7 +115,7 @@ void text_frame_section(VellumtroveApp& app, ui::Context& ui) {
                              [&](ui::Context& c) { return widgets::outline_button(c, app.tr("Options"), w).clicked; });
   if (cols) send(app, "object.textFrameOptions", Json{{"columns", columns_of(*cols)}});
   if (gut) send(app, "object.textFrameOptions", Json{{"gutter", *gut}});
-  if (options) dialogs::open_dialog(app, "textFrameOptions", Json::object());
+  if (options) app.open_dialog("textFrameOptions", Json::object());
 }
 
 void text_appearance_section(VellumtroveApp& app, ui::Context& ui) {

@@ -162,7 +162,7 @@ CmdResult remove(Session& session, const json::Value& params) {
     for (doc::ItemId item : doomed)
       if (auto removed = d.remove_item(item); !removed)
         return std::unexpected(EngineError::from(removed.error()));
-    std::erase_if(d.layers, [&](const doc::Layer& l) { return l.id == layer; });
+    d.layers.erase_if([&](const doc::Layer& l) { return l.id == layer; });
     selection = doc::Selection{};
     return ok();
   });
@@ -195,7 +195,7 @@ CmdResult merge(Session& session, const json::Value& params) {
       for (std::size_t k = 0; k < d.parents->size(); ++k)
         if (std::ranges::any_of((*d.parents)[k]->items, [&](const auto& i) { return merged.contains(i->layer); }))
           retag(d.parent_mut(k));
-      std::erase_if(d.layers, [&](const doc::Layer& l) { return merged.contains(l.id); });
+      d.layers.erase_if([&](const doc::Layer& l) { return merged.contains(l.id); });
     }
     return json::Value{{"merged", into->value}};
   });
@@ -207,9 +207,9 @@ CmdResult delete_unused(Session& session, const json::Value&) {
     each_top_item(d, [&](const doc::Item& item) { used.insert(item.layer); });
     const std::size_t before = d.layers.size();
     if (used.empty()) {
-      if (d.layers.size() > 1) d.layers.resize(1);
+      if (d.layers.size() > 1) d.layers.erase(d.layers.begin() + 1, d.layers.end());
     } else {
-      std::erase_if(d.layers, [&](const doc::Layer& l) { return !used.contains(l.id); });
+      d.layers.erase_if([&](const doc::Layer& l) { return !used.contains(l.id); });
     }
     return json::Value{{"deleted", before - d.layers.size()}};
   });
@@ -220,7 +220,7 @@ CmdResult others(Session& session, const json::Value& params) {
   auto is_true = [&](std::string_view key) { return bool_or(params, key, false); };
   const bool hide = is_true("hide"), lock = is_true("lock"), show = is_true("show"), unlock = is_true("unlock");
   return session.edit([&](doc::Document& d, doc::Selection&) -> CmdResult {
-    for (doc::Layer& l : d.layers) {
+    for (doc::Layer& l : d.layers.all_mut()) {
       if (show) l.visible = true;
       if (unlock) l.locked = false;
       if (l.id == layer) continue;

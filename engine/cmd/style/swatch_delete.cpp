@@ -83,8 +83,8 @@ CmdResult add_unnamed(Session& session, const json::Value&) {
   return session.edit([&](doc::Document& d, doc::Selection&) -> CmdResult {
     const std::size_t hidden =
         static_cast<std::size_t>(std::ranges::count_if(*d.swatches, [](const color::Swatch& s) { return s.hidden; }));
-    if (hidden > 0)
-      for (color::Swatch& s : d.swatches_mut()) s.hidden = false;
+    for (std::size_t i = 0; hidden > 0 && i < d.swatches->size(); ++i)
+      if ((*d.swatches)[i].hidden) d.swatches_mut()[i].hidden = false;
     return json::Value{{"added", hidden}};
   });
 }
@@ -99,7 +99,8 @@ CmdResult delete_swatch(Session& session, const json::Value& params) {
     // 1.
     if (first->locked) return std::unexpected(bad(k_delete, "special swatches can't be deleted"));
     const color::Swatch kept = *first;
-    const auto index = static_cast<std::size_t>(first - d.swatches->data());
+    std::size_t index = 0;
+    while (&(*d.swatches)[index] != first) ++index;
     // 2. Gradient stops keep their colours; a group member is no use of the swatch.
     d.forget_gradient_stop_swatch(name);
     for (doc::ColorGroup& group : d.color_groups) std::erase(group.swatches, name);
@@ -107,10 +108,10 @@ CmdResult delete_swatch(Session& session, const json::Value& params) {
     // An unnamed colour still in use already is what a deleted one becomes.
     if (kept.hidden && !kept.named) {
       if (typed || doc::count_swatch_refs(d, name) > own) return ok();
-      std::erase_if(d.swatches_mut(), [&](const color::Swatch& s) { return s.name == name; });
+      d.swatches_mut().erase_if([&](const color::Swatch& s) { return s.name == name; });
       return ok();
     }
-    std::erase_if(d.swatches_mut(), [&](const color::Swatch& s) { return s.name == name; });
+    d.swatches_mut().erase_if([&](const color::Swatch& s) { return s.name == name; });
     const color::Swatch* same = unnamed_with(d, kept.value);
     const std::string target = same ? same->name : unique_swatch_name(d, unnamed_base(kept));
     // The references are renamed as they are counted; when only the ink's own settings were

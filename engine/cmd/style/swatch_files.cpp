@@ -128,7 +128,7 @@ std::expected<void, EngineError> writable(std::span<const color::Swatch> swatche
 
 }  // namespace
 
-FileNames::FileNames(std::span<const color::Swatch> document, std::size_t expected) {
+FileNames::FileNames(color::SwatchView document, std::size_t expected) {
   VT_CHECK(document.size() < k_none, "too many swatches to name against");
   slots_.resize(std::bit_ceil((document.size() + expected) * 4 / 3 + 16));
   for (std::size_t i = 0; i < document.size(); ++i)
@@ -205,16 +205,18 @@ CmdResult load_swatches(Session& session, const json::Value& params) {
   if (!file) return std::unexpected(std::move(file.error()));
   const bool replace = bool_or(params, "replace", false);
   return session.edit([&](doc::Document& d, doc::Selection&) -> CmdResult {
-    // The file's colours are read straight to the end of the document's list and named there;
-    // those that meet a swatch of the document are taken out again at the end. The table views
-    // the names where they are: the document's in the list as it was before the load, the file's
-    // in the new list, which makes room for them first and so does not move while it is used.
+    // The file's colours are put at the end of the document's list and named there; those that
+    // meet a swatch of the document are taken out again at the end. The table views the names
+    // where they are: the document's in the list as it was before the load, the file's in the new
+    // list, whose elements stay in place while nothing is added or removed.
     const base::Shared<doc::SwatchList> before = d.swatches;
+    // 4.2
+    std::vector<color::Swatch> incoming;
+    auto read = color::ase::read_into(std::as_bytes(file->bytes), incoming);
+    if (!read) return std::unexpected(bad(k_load, read.error().message()));
     doc::SwatchList& out = d.swatches_mut();
     const std::size_t first = out.size();
-    // 4.2
-    auto read = color::ase::read_into(std::as_bytes(file->bytes), out);
-    if (!read) return std::unexpected(bad(k_load, read.error().message()));
+    for (color::Swatch& s : incoming) out.push_back(std::move(s));
     // 4.3
     FileNames names(*before, *read);
     constexpr std::size_t k_added = std::numeric_limits<std::size_t>::max();

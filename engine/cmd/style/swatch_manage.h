@@ -43,7 +43,7 @@ inline constexpr std::size_t k_max_exchange_name_units = 65534;
 class FileNames {
  public:
   /// Room for `expected` names beside the document's.
-  explicit FileNames(std::span<const color::Swatch> document = {}, std::size_t expected = 0);
+  explicit FileNames(color::SwatchView document = {}, std::size_t expected = 0);
   /// Replaces `name` with the name it is given; the index in the document of the first swatch of
   /// that name, when there is one.
   std::optional<std::size_t> unique(std::string& name);

@@ -3,6 +3,7 @@
 #include "base/json.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "compose/vars.h"
 #include "doc/document.h"
 #include "doc/hyperlink.h"
+#include "doc/index_build.h"
 #include "doc/item.h"
 #include "doc/page.h"
 #include "doc/styles.h"
@@ -42,8 +44,6 @@ std::string level_style(std::uint8_t level) { return fmt::format("TOC Level {}",
 
 std::optional<std::string> opt_str(const json::Value& v, std::string_view key) { return str_param(v, key); }
 
-using generated::one_line;
-
 bool too_long(const std::optional<std::string>& name) {
   return name && base::utf8::count_chars(*name) > k_max_style_name;
 }
@@ -65,7 +65,7 @@ std::expected<doc::TocEntry, EngineError> read_rule(std::string_view id, const j
     return std::unexpected(bad(id, fmt::format("style names are at most {} characters", k_max_style_name)));
   if (e.separator && base::utf8::count_chars(*e.separator) > k_max_separator)
     return std::unexpected(bad(id, fmt::format("the separator is at most {} characters", k_max_separator)));
-  if (e.separator) e.separator = one_line(std::move(*e.separator));
+  if (e.separator) e.separator = generated::outside_text(*e.separator);
   if (e.entry_style && e.entry_style->empty()) e.entry_style.reset();
   if (e.separator && *e.separator == "\t") e.separator.reset();
   for (std::optional<std::string>* o : {&e.page_number_style, &e.separator_style})
@@ -144,35 +144,47 @@ std::vector<Found> collect(const doc::Document& d, const doc::Toc& toc) {
   return found;
 }
 
-/// Sorts runs of siblings at sorted levels by their text, keeping each child under its parent.
-void sort_siblings(std::vector<Found>& found, const doc::Toc& toc) {
+/// One entry with the entries under it, the entries under it already sorted.
+using Group = std::vector<Found>;
+
+/// Moves the groups of sorted rules among the positions they hold, by the full lower case of their
+/// first text, then that text; the groups under each are sorted first.
+std::vector<Found> sort_groups(std::vector<Found> list, const doc::Toc& toc) {
   const auto level = [&](const Found& f) { return toc.entries[f.rule].level; };
-  struct Block {
-    std::size_t first, last;
-  };
-  for (std::uint8_t l = 1; l <= 9; ++l) {
-    std::size_t i = 0;
-    while (i < found.size()) {
-      if (level(found[i]) != l || !toc.entries[found[i].rule].sort) {
-        ++i;
-        continue;
-      }
-      std::vector<Block> blocks;
-      std::size_t j = i;
-      while (j < found.size() && level(found[j]) >= l) {
-        if (level(found[j]) == l) blocks.push_back({j, j + 1});
-        else if (!blocks.empty()) blocks.back().last = j + 1;
-        ++j;
-      }
-      std::vector<Block> sorted = blocks;
-      std::ranges::stable_sort(sorted, [&](const Block& a, const Block& b) { return found[a.first].text < found[b.first].text; });
-      std::vector<Found> run(found.begin() + std::ptrdiff_t(i), found.begin() + std::ptrdiff_t(j));
-      std::size_t out = i;
-      for (const Block& b : sorted)
-        for (std::size_t k = b.first; k < b.last; ++k) found[out++] = std::move(run[k - i]);
-      i = j;
-    }
+  std::vector<Group> groups;
+  for (Found& f : list) {
+    if (!groups.empty() && level(f) > level(groups.back().front())) groups.back().push_back(std::move(f));
+    else groups.push_back({std::move(f)});
   }
+  for (Group& g : groups) {
+    if (g.size() < 3) continue;
+    Group rest = sort_groups(Group(std::make_move_iterator(g.begin() + 1), std::make_move_iterator(g.end())), toc);
+    g.resize(1);
+    std::ranges::move(rest, std::back_inserter(g));
+  }
+  std::vector<std::size_t> at;
+  std::vector<std::pair<std::string, std::size_t>> keys;  // lower-case text, group
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    if (!toc.entries[groups[i].front().rule].sort) continue;
+    at.push_back(i);
+    keys.emplace_back(doc::index::lower_case(groups[i].front().text), i);
+  }
+  std::ranges::stable_sort(keys, [&](const auto& a, const auto& b) {
+    return std::tie(a.first, groups[a.second].front().text) < std::tie(b.first, groups[b.second].front().text);
+  });
+  std::vector<Group> placed(groups.size());
+  for (std::size_t i = 0; i < groups.size(); ++i)
+    if (!toc.entries[groups[i].front().rule].sort) placed[i] = std::move(groups[i]);
+  for (std::size_t k = 0; k < at.size(); ++k) placed[at[k]] = std::move(groups[keys[k].second]);
+  std::vector<Found> out;
+  out.reserve(list.size());
+  for (Group& g : placed) std::ranges::move(g, std::back_inserter(out));
+  return out;
+}
+
+void sort_entries(std::vector<Found>& found, const doc::Toc& toc) {
+  if (std::ranges::none_of(toc.entries, &doc::TocEntry::sort)) return;
+  found = sort_groups(std::move(found), toc);
 }
 
 /// The built-in styles the document lacks, added after its own; existing ones are left as they are.
@@ -215,71 +227,114 @@ std::vector<doc::Bookmark> bookmarks(const std::vector<Found>& found, const doc:
   return roots;
 }
 
-/// Writes the table into its story (a new frame on `page` when it has none), its bookmarks when
-/// asked, and the record.
+/// The width of the frame's text area, or none when the frame is not found.
+std::optional<double> text_width(const doc::Document& d, doc::ItemId frame) {
+  const std::optional<doc::ItemLoc> loc = d.find(frame);
+  const doc::Item* item = loc ? d.item_at(*loc) : nullptr;
+  if (item == nullptr) return std::nullopt;
+  const geom::Rect area = item->text_area();
+  return area.x1 - area.x0;
+}
+
+/// The styles the written table names that the document lacks, in rule order; the errors carry
+/// "toc.generate" whichever command fills.
+std::expected<void, EngineError> check_styles(const doc::Document& d, const doc::Toc& toc) {
+  constexpr std::string_view id = "toc.generate";
+  for (const doc::TocEntry& e : toc.entries)
+    if (e.entry_style && d.styles->para(*e.entry_style) == nullptr)
+      return std::unexpected(bad(id, fmt::format("no paragraph style `{}`", *e.entry_style)));
+  if (toc.title_style && d.styles->para(*toc.title_style) == nullptr)
+    return std::unexpected(bad(id, fmt::format("no paragraph style `{}`", *toc.title_style)));
+  for (const doc::TocEntry& e : toc.entries)
+    for (const std::optional<std::string>* name : {&e.page_number_style, &e.separator_style})
+      if (*name && d.styles->char_style(**name) == nullptr)
+        return std::unexpected(bad(id, fmt::format("no character style `{}`", **name)));
+  return {};
+}
+
+/// A character style over a byte range of the written text.
+struct CharRange {
+  std::size_t start = 0, end = 0;
+  std::string style;
+};
+
+/// Replaces the generated bookmarks by the new ones where the first of them stood (or after the
+/// user's when there were none); `create` false only removes them.
+void rebuild_bookmarks(doc::Document& d, const std::vector<Found>& found, const doc::Toc& toc, bool create) {
+  const auto first = std::ranges::find_if(d.bookmarks, &doc::Bookmark::generated_by_toc);
+  std::size_t at = std::size_t(first - d.bookmarks.begin());
+  std::erase_if(d.bookmarks, [](const doc::Bookmark& b) { return b.generated_by_toc; });
+  if (!create) return;
+  for (doc::Bookmark& b : bookmarks(found, toc))
+    d.bookmarks.insert(d.bookmarks.begin() + std::ptrdiff_t(at++), std::move(b));
+}
+
+/// Writes the table into its story (a new frame on `page` when it has none), its bookmarks, and
+/// the record.
 CmdResult write(std::string_view id, Session& session, doc::Toc toc, std::optional<std::size_t> page,
                 std::optional<std::array<double, 4>> rect) {
   return session.edit([&](doc::Document& d, doc::Selection& selection) -> CmdResult {
     std::vector<Found> found = collect(d, toc);
-    sort_siblings(found, toc);
     const doc::Story* existing = d.story(toc.story);
-    double width = 300;
-    geom::Rect area{};
     if (existing == nullptr) {
-      auto a = generated::frame_area(id, d, page.value_or(0), rect);
-      if (!a) return std::unexpected(std::move(a.error()));
-      area = *a;
-      width = area.x1 - area.x0;
+      auto area = generated::frame_area(id, d, page.value_or(0), rect);
+      if (!area) return std::unexpected(std::move(area.error()));
+      doc::ParaFormat first;
+      first.style = d.styles->default_paragraph;
+      auto added = generated::add_frame(id, d, selection, page.value_or(0), *area, "", first);
+      if (!added) return std::unexpected(std::move(added.error()));
+      toc.story = *added;
+    }
+    double width = 300;
+    if (existing == nullptr) {
+      if (auto w = text_width(d, selection.items.front())) width = *w;
     } else {
       const compose::ComposedStory own = compose::compose_story(d, toc.story, {});
-      if (!own.frames.empty()) {
-        const std::optional<doc::ItemLoc> loc = d.find(own.frames.front().frame);
-        if (const doc::Item* frame = loc ? d.item_at(*loc) : nullptr) {
-          const geom::Rect inner = frame->inner_bounds();
-          width = inner.x1 - inner.x0;
-        }
-      }
-    }
-    // Paragraphs: the title, then one per entry.
-    std::vector<std::pair<std::string, std::string>> paras;  // text, style
-    if (!toc.title.empty()) paras.emplace_back(toc.title, toc.title_style.value_or(std::string(k_title_style)));
-    for (const Found& f : found) {
-      const doc::TocEntry& rule = toc.entries[f.rule];
-      const std::string number = d.page_name(f.page);
-      const std::string sep = rule.separator.value_or("\t");
-      std::string text = f.text;
-      if (toc.page_numbers && rule.page_number == doc::TocPageNumber::after) text = f.text + sep + number;
-      else if (toc.page_numbers && rule.page_number == doc::TocPageNumber::before) text = number + sep + f.text;
-      paras.emplace_back(std::move(text), rule.entry_style.value_or(level_style(rule.level)));
+      if (!own.frames.empty())
+        if (auto w = text_width(d, own.frames.front().frame)) width = *w;
     }
     std::uint8_t levels = 0;
     for (const doc::TocEntry& e : toc.entries) levels = std::max(levels, e.level);
     ensure_styles(d, levels, width);
+    if (auto checked = check_styles(d, toc); !checked) return std::unexpected(std::move(checked.error()));
+    sort_entries(found, toc);
     std::string all;
-    for (std::size_t i = 0; i < paras.size(); ++i) {
-      if (i > 0) all += '\n';
-      all += paras[i].first;
+    std::vector<std::string> styles;
+    std::vector<CharRange> ranges;
+    const auto append = [&](std::string_view piece, const std::optional<std::string>& style) {
+      if (style && !piece.empty()) ranges.push_back({all.size(), all.size() + piece.size(), *style});
+      all += piece;
+    };
+    if (!toc.title.empty()) {
+      all = toc.title;
+      styles.push_back(toc.title_style.value_or(std::string(k_title_style)));
     }
-    doc::ParaFormat first;
-    first.style = paras.empty() ? d.styles->default_paragraph : paras.front().second;
-    if (existing == nullptr) {
-      auto added = generated::add_frame(id, d, selection, page.value_or(0), area, all, first);
-      if (!added) return std::unexpected(std::move(added.error()));
-      toc.story = *added;
-    } else {
-      doc::Story* s = d.story_mut(toc.story);
-      s->replace(0, s->len(), all);
+    for (const Found& f : found) {
+      const doc::TocEntry& rule = toc.entries[f.rule];
+      if (!all.empty()) all += '\n';
+      const std::string number = d.page_name(f.page);
+      const std::string sep = rule.separator.value_or("\t");
+      if (toc.page_numbers && rule.page_number == doc::TocPageNumber::before) {
+        append(number, rule.page_number_style);
+        append(sep, rule.separator_style);
+        all += f.text;
+      } else if (toc.page_numbers && rule.page_number == doc::TocPageNumber::after) {
+        all += f.text;
+        append(sep, rule.separator_style);
+        append(number, rule.page_number_style);
+      } else {
+        all += f.text;
+      }
+      styles.push_back(rule.entry_style.value_or(level_style(std::max<std::uint8_t>(rule.level, 1))));
     }
     doc::Story* s = d.story_mut(toc.story);
-    for (std::size_t i = 0; i < paras.size() && i < s->para_count(); ++i) {
-      doc::ParaFormat f = s->para_format(i);
-      f.style = paras[i].second;
-      s->set_para_format(i, std::move(f));
-    }
-    if (toc.create_bookmarks) {
-      std::erase_if(d.bookmarks, [](const doc::Bookmark& b) { return b.generated_by_toc; });
-      for (doc::Bookmark& b : bookmarks(found, toc)) d.bookmarks.push_back(std::move(b));
-    }
+    if (s == nullptr) return std::unexpected(EngineError::message(fmt::format("no such story {}", toc.story.value)));
+    s->replace(0, s->len(), all);
+    // A hand-made override on the first character would otherwise spread over the whole table.
+    s->format_chars(0, s->len(), [](doc::CharFormat& f) { f = doc::CharFormat{}; });
+    for (const CharRange& r : ranges) s->format_chars(r.start, r.end, [&](doc::CharFormat& f) { f.style = r.style; });
+    generated::set_styles(*s, styles);
+    rebuild_bookmarks(d, found, toc, toc.create_bookmarks);
     const doc::StoryId story = toc.story;
     d.toc = std::move(toc);
     return json::Value::object({{"story", story.value}, {"entries", found.size()}});
@@ -294,7 +349,7 @@ CmdResult generate(Session& session, const json::Value& params) {
   doc::Toc toc;
   toc.title = str_param(params, "title").value_or("Contents");
   if (base::utf8::count_chars(toc.title) > 1024) return std::unexpected(bad(k_id, "the title is at most 1024 characters"));
-  toc.title = one_line(std::move(toc.title));
+  toc.title = generated::outside_text(toc.title);
   toc.title_style = str_param(params, "titleStyle");
   if (toc.title_style && toc.title_style->empty()) toc.title_style.reset();
   if (too_long(toc.title_style))
@@ -335,6 +390,24 @@ CmdResult update(Session& session, const json::Value&) {
   return write(k_id, session, *state->doc->toc, std::nullopt, std::nullopt);
 }
 
+CmdResult entries(Session& session, const json::Value& params) {
+  auto rules = read_rules(params);
+  if (!rules) return std::unexpected(std::move(rules.error()));
+  const DocState* state = session.active();
+  if (state == nullptr) return std::unexpected(EngineError::no_active_document());
+  const doc::Document& d = *state->doc;
+  doc::Toc toc;
+  toc.entries = std::move(*rules);
+  // No story holds this list; the document's table is left out as generating would leave it out.
+  toc.story = d.toc ? d.toc->story : doc::StoryId{std::numeric_limits<std::uint64_t>::max()};
+  std::vector<Found> found = collect(d, toc);
+  sort_entries(found, toc);
+  json::Value out = json::Value::array();
+  for (const Found& f : found)
+    out.push_back(json::Value::object({{"level", toc.entries[f.rule].level}, {"text", f.text}, {"page", d.page_name(f.page)}}));
+  return out;
+}
+
 }  // namespace
 
 std::optional<std::string> has_toc(const Session& session) {
@@ -351,6 +424,8 @@ std::vector<CommandSpec> specs() {
           has_doc, generate, true, true),
       row(std::nullopt, "toc.update", "Update Table of Contents", {"Layout"}, "{} — regenerate the existing table of contents", has_toc, update,
           true, true),
+      row(std::nullopt, "toc.entries", "Table of Contents Entries", {}, "{entries | styles} → [{level, text, page}] without changing the document",
+          has_doc, entries, false, false),
   };
 }
 

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <fmt/ranges.h>
+
 #include "base/base64.h"
 #include "base/tests/tool_run.h"
 #include "engine/idml_seams.h"
 #include "engine/tests/interchange/interchange_kit.h"
+#include "geom/shapes.h"
 #include "idml/import/entry.h"
+#include "idml/tests/export_kit.h"
 #include "render/pdf_layers.h"
 #include "render/tests/pdf_oracles.h"
 
@@ -280,6 +284,40 @@ TEST(InterchangeExport, TheProgramsWriterMakesPackagesThatReopen) {
   std::size_t spreads = 0;
   for (const auto& e : gathered->elements) spreads += e.local() == "Spread";
   EXPECT_EQ(spreads, session.active()->doc->spreads->size());
+}
+
+TEST(InterchangeExport, TypeOnAPathMadeByItsCommandsReadsBack) {
+  Session session(command_registry(), program_seams());
+  doc::Document d = letter();
+  doc::Item oval = doc::Item::make(doc::ItemId{d.alloc()}, d.default_layer(), doc::Shape::oval,
+                                   geom::shapes::ellipse({100, 100, 400, 260}));
+  oval.xf = geom::Affine::rotate(0.25);
+  const doc::ItemId id = *d.insert_item(doc::SpreadRef::doc_spread(0), std::move(oval));
+  session.add_document(DocState(std::move(d)));
+  ASSERT_TRUE(session.execute("type.onPath", json::Value{{"id", id.value}, {"start", 12.5}, {"flip", true}, {"align", "descender"}}));
+  ASSERT_TRUE(session.execute("type.pathOptions", json::Value{{"id", id.value}, {"end", 400}}));
+  const doc::Document& ours = *session.active()->doc;
+  const doc::Item& made = *ours.item(id);
+  ASSERT_TRUE(made.text_frame() && made.text_frame()->options.path);
+  EXPECT_EQ(made.text_frame()->options.path->end, 400.0);
+  const CmdResult answered = session.execute("file.exportIdml", json::Value::object());
+  ASSERT_TRUE(answered) << answered.error().text();
+  const idml::exporter::Reimported r = idml::exporter::reimported(*base::base64::decode(answered->at("base64").get<std::string>()));
+  EXPECT_TRUE(r.report.empty()) << fmt::format("{}", fmt::join(r.report, "\n"));
+  const doc::Document& back = r.document;
+  ASSERT_EQ(back.spreads->size(), 1u);
+  ASSERT_EQ((*back.spreads)[0]->items.size(), 1u);
+  const doc::Item& read = *(*back.spreads)[0]->items[0];
+  EXPECT_EQ(read.shape, made.shape);
+  for (const auto& [x, y] : {std::pair{made.xf.a, read.xf.a}, {made.xf.b, read.xf.b}, {made.xf.c, read.xf.c},
+                             {made.xf.d, read.xf.d}, {made.xf.e, read.xf.e}, {made.xf.f, read.xf.f}})
+    EXPECT_NEAR(y, x, 1e-9);
+  ASSERT_TRUE(read.text_frame());
+  EXPECT_EQ(read.text_frame()->options, made.text_frame()->options);
+  const doc::Story* story = back.story(read.text_frame()->story);
+  ASSERT_NE(story, nullptr);
+  EXPECT_EQ(story->frames.size(), 1u);
+  EXPECT_EQ(story->frames.front(), read.id);
 }
 
 TEST(InterchangeExport, AFailedPackageLeavesTheDestinationAsItWas) {

@@ -17,7 +17,7 @@ using idml::xml::El;
 /// A letter page holding the special swatches, as every new document does.
 doc::Document native_page() {
   doc::Document d = letter();
-  d.swatches = base::Shared<doc::SwatchList>(color::default_swatches());
+  d.swatches = base::Shared<doc::SwatchList>(doc::SwatchList(color::default_swatches()));
   return d;
 }
 

@@ -97,7 +97,7 @@ std::string part(const fs::path& package, std::string_view name) {
 
 TEST(Designmap, TheFrameOfASmallDocument) {
   Document d = book(1, 2);
-  d.stories.push_back({.uid = 0x1a0, .orientation = {}, .anchored = {}, .tables = {}});
+  d.stories.emplace_back().uid = 0x1a0;
   d.label = {{"k", "v&"}};
   d.users = {{1, "Ann"}};
   const Writer w(d, "Book.indd");
@@ -246,7 +246,7 @@ TEST(Designmap, TocValuesAndItemSets) {
   outer.children.push_back(inner);
   d.master_spreads.emplace_back().items.push_back(outer);
   d.spreads.emplace_back().items.emplace_back().uid = 10;
-  d.stories.push_back({.uid = 0x77, .orientation = {}, .anchored = {}, .tables = {}});
+  d.stories.emplace_back().uid = 0x77;
   d.stories.back().anchored[4].emplace_back().uid = 11;
   EXPECT_TRUE(on_master::has(d.master_spreads[0].items, 0x77));
   EXPECT_FALSE(on_master::has(d.master_spreads[0].items, 0x78));

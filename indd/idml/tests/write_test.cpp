@@ -53,8 +53,8 @@ Document with_parts() {
   Document d;
   for (const std::uint32_t uid : {0x30u}) d.master_spreads.emplace_back().uid = uid;
   for (const std::uint32_t uid : {0x1au, 0x10fu}) d.spreads.emplace_back().uid = uid;
-  d.stories.push_back({.uid = 0x1a0, .orientation = {}, .anchored = {}, .tables = {}});
-  d.stories.push_back({.uid = 0x1a, .orientation = {}, .anchored = {}, .tables = {}});
+  d.stories.emplace_back().uid = 0x1a0;
+  d.stories.emplace_back().uid = 0x1a;
   return d;
 }
 
@@ -126,7 +126,7 @@ TEST(Write, ContainerIsTheFixedText) {
 TEST(Write, StoryAndResourcePartTexts) {
   Document d;
   d.major = 16;
-  d.stories.push_back({.uid = 0x1a0, .orientation = {}, .anchored = {}, .tables = {}});
+  d.stories.emplace_back().uid = 0x1a0;
   const fs::path at = save(written(d), "story.idml");
   const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
   EXPECT_EQ(test_tools::command_output("unzip -p " + test_tools::shell_quote(at.string()) + " Stories/Story_u1a0.xml"),
@@ -139,8 +139,8 @@ TEST(Write, StoryAndResourcePartTexts) {
 
 TEST(Write, APartWrittenTwiceKeepsTheFirst) {
   Document d;
-  d.stories.push_back({.uid = 5, .orientation = {}, .anchored = {}, .tables = {}});
-  d.stories.push_back({.uid = 5, .orientation = {}, .anchored = {}, .tables = {}});
+  d.stories.emplace_back().uid = 5;
+  d.stories.emplace_back().uid = 5;
   std::vector<std::string> warnings;
   (void)written(d, &warnings);
   EXPECT_EQ(warnings, std::vector<std::string>{"part Stories/Story_u5.xml written twice; the second was left out"});
@@ -150,7 +150,7 @@ TEST(Write, APartWrittenTwiceKeepsTheFirst) {
 // before anything is written.
 TEST(Write, EntryLimitsOnBothSides) {
   Document d;
-  for (std::uint32_t uid = 1; uid <= 65526; ++uid) d.stories.push_back({.uid = uid, .orientation = {}, .anchored = {}, .tables = {}});
+  for (std::uint32_t uid = 1; uid <= 65526; ++uid) d.stories.emplace_back().uid = uid;
   std::vector<std::uint8_t> out;
   ASSERT_TRUE(write(d, "a.indd", out));
   const fs::path at = save(out, "limit.idml");
@@ -158,7 +158,7 @@ TEST(Write, EntryLimitsOnBothSides) {
                                        test_tools::shell_quote(at.string())),
             "65535\n");
   fs::remove(at);
-  d.stories.push_back({.uid = 65527, .orientation = {}, .anchored = {}, .tables = {}});
+  d.stories.emplace_back().uid = 65527;
   out.clear();
   auto refused = write(d, "a.indd", out);
   ASSERT_FALSE(refused);
@@ -203,7 +203,7 @@ TEST(Write, ConvertThroughTheWriter) {
   kit::Description d;
   d.spreads = {0x20};
   d.stories = {0x1a0};
-  d.objects = {{0x20, 0x900, {kit::no_containers(d.order)}, {}}, {0x1a0, 0x201, {}, {}}};
+  d.objects = {{0x20, 0x900, {kit::no_containers(d.order)}, {}}, {0x1a0, 0x201, {kit::textless_strands(0x1a0, d.order)}, {}}};
   auto c = indd::convert(kit::document(d).bytes, "Brochure.indd");
   ASSERT_TRUE(c) << c.error().text();
   const std::string listing = zipfile_listing(save(c->idml, "converted.idml"));

@@ -17,6 +17,13 @@ Chunk no_containers(Order o) {
 
 Chunk blank_layer() { return {0x304, Bytes(18, 0)}; }
 
+Chunk textless_strands(std::uint32_t story, Order o) {
+  Bytes b(6, 0);
+  append32(b, story, o);
+  append32(b, 0, o);
+  return {0x223, b};
+}
+
 Built document(const Description& d) {
   Options options;
   options.order = d.order;

@@ -40,6 +40,9 @@ struct Description {
 [[nodiscard]] Chunk no_containers(Order o);
 /// A layer record (chunk 0x304) of zeros: unlocked, hidden, unnamed.
 [[nodiscard]] Chunk blank_layer();
+/// A story's strand list (chunk 0x223) naming the story itself as its one strand: no text, and no
+/// object read beyond the story.
+[[nodiscard]] Chunk textless_strands(std::uint32_t story, Order o);
 
 /// A u32 count and the values, in `o`.
 [[nodiscard]] Bytes u32_list(const std::vector<std::uint32_t>& values, Order o);

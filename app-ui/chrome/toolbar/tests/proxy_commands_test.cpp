@@ -50,8 +50,8 @@ struct Fixture {
   }
   void remove_gradients() {
     engine::DocState* state = k.app.session.active();
-    std::erase_if(state->doc.make_mut().swatches.make_mut(),
-                  [](const color::Swatch& s) { return std::holds_alternative<color::SwatchGradient>(s.value); });
+    state->doc.make_mut().swatches.make_mut().erase_if(
+        [](const color::Swatch& s) { return std::holds_alternative<color::SwatchGradient>(s.value); });
     state->bump_revision();
   }
 };

@@ -46,7 +46,7 @@ struct Spread {
   doc::ItemId frame;
   Spread() {
     const doc::SpreadRef s0 = doc::SpreadRef::doc_spread(0);
-    d.layers.resize(1);
+    d.layers.erase(d.layers.begin() + 1, d.layers.end());
     for (std::size_t k = 1; k < k_layers; ++k) {
       doc::Layer l = d.layers.front();
       l.id = doc::LayerId{d.alloc()};

@@ -267,7 +267,7 @@ bool reusable(const LinkCache& cache, std::uint64_t uid, std::uint64_t revision,
 std::shared_ptr<const Json> link_rows(VellumtroveApp& app, ui::Context& ctx) {
   const engine::DocState* state = std::as_const(app.session).active();
   if (!state) return std::make_shared<const Json>(Json::array());
-  const double now = app.seams.now_ms() / 1000.0;
+  const double now = app.now_ms() / 1000.0;
   if (const LinkCache* kept = ctx.memory().temporary<LinkCache>(cache_key());
       kept && reusable(*kept, state->uid, state->revision, now))
     return kept->rows;

@@ -57,7 +57,7 @@ void update_links(VellumtroveApp& app, const Json& target) {
   }
   std::string files;
   for (const std::string& n : names) files += (files.empty() ? "" : ", ") + n;
-  dialogs::open_dialog(app, "updateLink", Json{{"target", target}, {"files", std::move(files)}});
+  app.open_dialog("updateLink", Json{{"target", target}, {"files", std::move(files)}});
 }
 
 Outcome run_update_links(AppCore& app, Json params) {
