@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -74,22 +76,47 @@ struct KeepsFlattenerInput final : vt::pdf::Drawing {
   }
 };
 
-/// Ghostscript's plates of both files at 150 dpi: per ink, the mean difference over pixels whose
-/// neighbours in `want` are alike, and the coverage in percent of each.
-void expect_same_plates(const std::string& want_pdf, const std::string& got_pdf) {
-  std::map<std::string, prepress::testing::Tiff> want, got;
-  {
-    const prepress::testing::Dir dir;
-    want = prepress::testing::tiffsep(want_pdf, dir, 150);
+using Plates = std::map<std::string, prepress::testing::Tiff>;
+
+/// Ghostscript's plates at 150 dpi.
+Plates ghostscript(const std::string& pdf) {
+  const prepress::testing::Dir dir;
+  return prepress::testing::tiffsep(pdf, dir, 150);
+}
+
+/// MuPDF's CMYK render at 150 dpi as four plates.
+Plates mupdf(const std::string& pdf) {
+  const TempFile in("in.pdf", pdf), out("out.pam");
+  test_tools::run_command(
+      fmt::format("mutool draw -q -r 150 -c cmyk -o '{}' '{}' 1 2>&1", out.path().string(), in.path().string()));
+  std::ifstream f(out.path(), std::ios::binary);
+  std::string line;
+  std::uint32_t w = 0, h = 0, depth = 0;
+  while (std::getline(f, line) && line != "ENDHDR") {
+    if (line.starts_with("WIDTH ")) w = std::uint32_t(std::stoul(line.substr(6)));
+    if (line.starts_with("HEIGHT ")) h = std::uint32_t(std::stoul(line.substr(7)));
+    if (line.starts_with("DEPTH ")) depth = std::uint32_t(std::stoul(line.substr(6)));
   }
-  {
-    const prepress::testing::Dir dir;
-    got = prepress::testing::tiffsep(got_pdf, dir, 150);
+  std::vector<std::uint8_t> data(std::size_t(w) * h * depth);
+  f.read(reinterpret_cast<char*>(data.data()), std::streamsize(data.size()));
+  if (!f || depth != 4) return {};
+  Plates out_plates;
+  const char* names[] = {"Cyan", "Magenta", "Yellow", "Black"};
+  for (std::size_t k = 0; k < 4; ++k) {
+    prepress::testing::Tiff t{w, h, std::vector<std::uint8_t>(std::size_t(w) * h)};
+    for (std::size_t px = 0; px < t.ink.size(); ++px) t.ink[px] = data[px * 4 + k];
+    out_plates.emplace(names[k], std::move(t));
   }
-  for (const char* ink : {"Cyan", "Magenta", "Yellow", "Black"}) {
+  return out_plates;
+}
+
+/// Per ink, the mean difference over pixels whose neighbours in `want` are alike (at most 2
+/// levels), and the coverage in percent of each (within half a point).
+void expect_same_plates(const Plates& want, const Plates& got) {
+  ASSERT_TRUE(want.contains("Black"));
+  for (const auto& [ink, a] : want) {
     SCOPED_TRACE(ink);
-    ASSERT_TRUE(want.contains(ink) && got.contains(ink));
-    const auto& a = want.at(ink);
+    ASSERT_TRUE(got.contains(ink));
     const auto& b = got.at(ink);
     ASSERT_EQ(a.width, b.width);
     ASSERT_EQ(a.height, b.height);
@@ -115,22 +142,74 @@ void expect_same_plates(const std::string& want_pdf, const std::string& got_pdf)
   }
 }
 
+/// A spot swatch of the given CMYK equivalent.
+void spot(doc::Document& d, std::string name, float c, float m, float y, float k) {
+  auto swatch = color::Swatch::color(std::move(name), color::Color::cmyk(c, m, y, k));
+  std::get<color::SwatchColor>(swatch.value).color_type = color::ColorType::spot;
+  d.swatches_mut().push_back(std::move(swatch));
+}
+
 TEST(ExportPdfFiles, X1aPlatesAreThoseOfTheTransparentFileItFlattens) {
-  Stage s(1);
-  shadowed_text(s);
-  const auto options = pdf::options(Value{{"standard", "x1a"}, {"created", 1700000000}}, 1);
-  ASSERT_TRUE(options);
-  const auto prepared = pdf::prepare(s.doc(), s.cache(), *options, std::nullopt);
-  ASSERT_TRUE(prepared);
-  const KeepsFlattenerInput drawing;
-  const auto report = vt::pdf::export_pdf_with_report(prepared->doc, s.cache(), prepared->options, drawing);
-  ASSERT_TRUE(report) << report.error().text();
-  ASSERT_FALSE(drawing.input.empty());
-  // The shadow and the frame over it are drawn with transparency, which the flattener rasterises.
-  EXPECT_NE(drawing.input.find("/SMask"), std::string::npos);
-  const std::string x1a(report->pdf.begin(), report->pdf.end());
-  EXPECT_EQ(x1a.find("/SMask"), std::string::npos);
-  expect_same_plates(drawing.input, x1a);
+  struct Fixture {
+    const char* name;
+    std::function<void(Stage&)> make;
+    /// Ghostscript's plates, else MuPDF's render: Ghostscript takes a grey luminosity mask's
+    /// values through a grey profile, where MuPDF and the flattener take them as they are.
+    bool ghostscript = true;
+  };
+  const Fixture fixtures[] = {
+      {"text over a half-opaque frame with a drop shadow", shadowed_text},
+      {"two spots, the upper multiplied",
+       [](Stage& s) {
+         s.change([](doc::Document& d) {
+           spot(d, "Gold", 0, 0.3f, 0.9f, 0.1f);
+           spot(d, "Teal", 0.9f, 0, 0.4f, 0);
+         });
+         s.rect(0, {30, 30, 150, 150}, [](doc::Item& i) { i.fill.make_mut().swatch = "Gold"; });
+         s.rect(0, {90, 90, 210, 210}, [](doc::Item& i) {
+           i.fill.make_mut().swatch = "Teal";
+           i.blend = color::BlendMode::multiply;
+         });
+       }},
+      {"a gradient-feathered frame over text",
+       [](Stage& s) {
+         s.text(0, {20, 20, 280, 200}, "Words under a feathered frame.");
+         s.rect(0, {30, 30, 230, 130}, [](doc::Item& i) {
+           i.fill.make_mut().swatch = "C=100 M=0 Y=0 K=0";
+           i.effects.make_mut().gradient_feather.on = true;
+         });
+       },
+       false},
+      {"black text overprinting a frame, under a half-opaque one",
+       [](Stage& s) {
+         s.rect(0, {20, 20, 200, 120}, [](doc::Item& i) { i.fill.make_mut().swatch = "C=100 M=0 Y=0 K=0"; });
+         s.text(0, {20, 20, 280, 200}, "Black overprints the cyan.");
+         s.rect(0, {100, 60, 260, 160}, [](doc::Item& i) {
+           i.fill.make_mut().swatch = "C=0 M=100 Y=0 K=0";
+           i.opacity = 0.5f;
+         });
+       }},
+  };
+  for (const auto& f : fixtures) {
+    SCOPED_TRACE(f.name);
+    Stage s(1);
+    f.make(s);
+    const auto options = pdf::options(Value{{"standard", "x1a"}, {"created", 1700000000}}, 1);
+    ASSERT_TRUE(options);
+    const auto prepared = pdf::prepare(s.doc(), s.cache(), *options, std::nullopt);
+    ASSERT_TRUE(prepared);
+    const KeepsFlattenerInput drawing;
+    const auto report = vt::pdf::export_pdf_with_report(prepared->doc, s.cache(), prepared->options, drawing);
+    ASSERT_TRUE(report) << report.error().text();
+    ASSERT_FALSE(drawing.input.empty());
+    const std::string x1a(report->pdf.begin(), report->pdf.end());
+    // The input is transparent, the output is not.
+    EXPECT_TRUE(drawing.input.find("/SMask") != std::string::npos || drawing.input.find("/ca ") != std::string::npos ||
+                drawing.input.find("/BM") != std::string::npos);
+    EXPECT_EQ(x1a.find("/SMask"), std::string::npos);
+    if (f.ghostscript) expect_same_plates(ghostscript(drawing.input), ghostscript(x1a));
+    else expect_same_plates(mupdf(drawing.input), mupdf(x1a));
+  }
 }
 
 TEST(ExportPdfFiles, X1aOfTextOverATransparentShadowPassesTheFieldsChecks) {
