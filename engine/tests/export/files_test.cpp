@@ -13,6 +13,7 @@
 #include "engine/tests/export/export_kit.h"
 #include "pdf/export/exporter.h"
 #include "prepress/flatten/document.h"
+#include "prepress/plates.h"
 #include "prepress/tests/tiffsep.h"
 
 namespace vt::engine::export_kit {
@@ -82,6 +83,21 @@ using Plates = std::map<std::string, prepress::testing::Tiff>;
 Plates ghostscript(const std::string& pdf) {
   const prepress::testing::Dir dir;
   return prepress::testing::tiffsep(pdf, dir, 150);
+}
+
+/// The program's own plates of the page at 150 dpi.
+Plates ours(const std::string& pdf, std::uint32_t page = 0) {
+  const auto sep =
+      prepress::plates(std::span(reinterpret_cast<const std::uint8_t*>(pdf.data()), pdf.size()), page, 150, {});
+  if (!sep) return {};
+  Plates out;
+  const auto inks = sep->inks.inks();
+  for (std::size_t k = 0; k < inks.size() && k < sep->planes.size(); ++k) {
+    const std::string name =
+        k < 4 ? std::string(prepress::process_name(prepress::Process(k))) : std::get<prepress::Spot>(inks[k]).name;
+    out.emplace(name, prepress::testing::Tiff{sep->width, sep->height, sep->planes[k]});
+  }
+  return out;
 }
 
 /// MuPDF's CMYK render at 150 dpi as four plates.
@@ -209,6 +225,29 @@ TEST(ExportPdfFiles, X1aPlatesAreThoseOfTheTransparentFileItFlattens) {
     EXPECT_EQ(x1a.find("/SMask"), std::string::npos);
     if (f.ghostscript) expect_same_plates(ghostscript(drawing.input), ghostscript(x1a));
     else expect_same_plates(mupdf(drawing.input), mupdf(x1a));
+  }
+}
+
+TEST(ExportPdfFiles, TheSamplesX1aPassesTheFieldsChecksAndPrintsAsTheFileItFlattens) {
+  Stage s(1);
+  const auto opened = s.session.execute("file.newSample", Value::object());
+  ASSERT_TRUE(opened) << opened.error().text();
+  const auto options = pdf::options(Value{{"standard", "x1a"}, {"created", 1700000000}}, std::uint32_t(s.doc().page_count()));
+  ASSERT_TRUE(options);
+  const auto prepared = pdf::prepare(s.doc(), s.cache(), *options, std::nullopt);
+  ASSERT_TRUE(prepared);
+  const KeepsFlattenerInput drawing;
+  const auto report = vt::pdf::export_pdf_with_report(prepared->doc, s.cache(), prepared->options, drawing);
+  ASSERT_TRUE(report) << report.error().text();
+  const std::string x1a(report->pdf.begin(), report->pdf.end());
+  EXPECT_EQ(field_check(x1a), "");
+  EXPECT_NE(x1a.find("/GTS_PDFXVersion"), std::string::npos);
+  // The cover is an ICC-based RGB picture: both sides are separated by the program's own colour
+  // management, as Ghostscript's takes such pictures to the printing condition otherwise.
+  ASSERT_GT(s.doc().page_count(), 1u);
+  for (std::uint32_t page = 0; page < s.doc().page_count(); ++page) {
+    SCOPED_TRACE(page);
+    expect_same_plates(ours(drawing.input, page), ours(x1a, page));
   }
 }
 
