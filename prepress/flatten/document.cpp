@@ -1,12 +1,15 @@
 #include "prepress/flatten/document.h"
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 #include <utility>
 
 #include <fmt/format.h>
 
 #include "pdf/export/surface.h"
 #include "pdf/write/write.h"
+#include "pdf/write/write_images.h"
 #include "prepress/flatten/font/probe.h"
 #include "prepress/flatten/pdf/reader.h"
 #include "prepress/flatten/raster/raster.h"
@@ -99,6 +102,34 @@ void lift_page_clips(DisplayList& list) {
   if (lifted) lift_page_clips(list);
 }
 
+/// Source page `i` drawn unchanged onto a new output page of its rendering size, from the run's
+/// one embeddable copy of the source (made on first use).
+std::expected<void, RunError> copy_page(pwrite::Writer& writer, surface::Output& output,
+                                        std::shared_ptr<pwrite::EmbeddedPdf>& embedded,
+                                        std::span<const std::uint8_t> bytes, const ::vt::pdf::read::PageInfo& info,
+                                        std::size_t i) {
+  const auto page_box = [&] { return RunError(FlattenDocumentError(on_page(i, write::WriteError{write::write_error::PageBox{}}.text()))); };
+  const double w = info.width, h = info.height;
+  auto boxes = page_settings(info, {0, 0, w, h});
+  if (!boxes) return std::unexpected(page_box());
+  if (!embedded) {
+    auto opened = pwrite::EmbeddedPdf::open(std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end()));
+    if (!opened) return std::unexpected(RunError(opened.error()));
+    embedded = std::move(*opened);
+  }
+  auto form = embedded->page(writer, i);
+  if (!form) return std::unexpected(RunError(form.error()));
+  auto added = writer.add_page(*boxes);
+  if (!added) return std::unexpected(page_box());
+  auto page = surface::Surface::page(output, writer.page(*added), boxes->height);
+  // The form shows the page's crop box in PDF space (y up); the output page is y down.
+  const ::vt::geom::Rect& s = form->shown;
+  const double sx = boxes->width / std::fmax(s.width(), 1e-9), sy = boxes->height / std::fmax(s.height(), 1e-9);
+  page.draw_xobject(form->form, {sx, 0, 0, -sy, -sx * s.x0, boxes->height + sy * s.y0});
+  std::move(page).finish();
+  return {};
+}
+
 void totals(FlattenDocumentReport& report) {
   for (const auto& [index, page] : report.pages) {
     if (page.lowest_resolution)
@@ -158,6 +189,7 @@ std::expected<Flattened, FlattenDocumentError> flatten_document_with_progress(st
     const std::size_t colorants = write::max_colorants_of(writer.settings());
     write::FontMap fonts;
     surface::Output output(writer);
+    std::shared_ptr<pwrite::EmbeddedPdf> embedded;
     for (std::size_t i = start; i < end; ++i) {
       current = i;
       const auto index = std::uint32_t(i);
@@ -168,12 +200,13 @@ std::expected<Flattened, FlattenDocumentError> flatten_document_with_progress(st
       if (!info) return std::unexpected(RunError(FlattenDocumentError(on_page(i, fmt::format("page {} does not exist", i)))));
       auto list = pdf::read_page_in(*source, index, read, (*color)->reading);
       if (!list) {
-        // Copying an unreadable page unchanged needs the writer to draw a page of another file,
-        // which it does not do yet; the run fails either way.
-        if (options.keep_unreadable)
-          return std::unexpected(RunError(FlattenDocumentError(
-              on_page(i, fmt::format("{} (copying the page unchanged is not built yet)", list.error().text())))));
-        return std::unexpected(RunError(FlattenDocumentError(on_page(i, list.error().text()))));
+        if (!options.keep_unreadable)
+          return std::unexpected(RunError(FlattenDocumentError(on_page(i, list.error().text()))));
+        if (auto copied = copy_page(writer, output, embedded, bytes, *info, i); !copied)
+          return std::unexpected(std::move(copied.error()));
+        report.unflattened.emplace_back(i, list.error().text());
+        progress(i - start + 1, end - start);
+        continue;
       }
       auto& [display, reading] = *list;
       lift_page_clips(display);

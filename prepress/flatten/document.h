@@ -75,6 +75,9 @@ struct FlattenPageReport {
 struct FlattenDocumentReport {
   /// One entry per flattened page, in page order, with its 0-based index in the source.
   std::vector<std::pair<std::size_t, FlattenPageReport>> pages;
+  /// Pages copied unchanged because the reader failed on them (only with `keep_unreadable`), with
+  /// the reader's text; they have no entry in `pages` and add nothing to the totals.
+  std::vector<std::pair<std::size_t, std::string>> unflattened;
   /// Pages whose output intent names another profile than the first page's.
   std::vector<std::size_t> intent_mismatch;
   std::optional<float> lowest_resolution;

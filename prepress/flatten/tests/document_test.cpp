@@ -31,10 +31,10 @@ std::string tool(const std::string& command, const std::string& pdf) {
   return out;
 }
 
-/// mutool's CMYK render of the first page at 72 dpi, four bytes a pixel.
-std::vector<std::uint8_t> first_page_cmyk(const std::string& pdf, int& w, int& h) {
+/// mutool's CMYK render of a page (from 1) at 72 dpi, four bytes a pixel.
+std::vector<std::uint8_t> page_cmyk(const std::string& pdf, int& w, int& h, int page) {
   const auto in = pdf::test_kit::write_temp("draw.pdf", pdf), out = pdf::test_kit::temp_path("draw.pam").string();
-  test_tools::run_command(fmt::format("mutool draw -q -r 72 -c cmyk -o '{}' '{}' 1 2>&1", out, in));
+  test_tools::run_command(fmt::format("mutool draw -q -r 72 -c cmyk -o '{}' '{}' {} 2>&1", out, in, page));
   std::ifstream f(out, std::ios::binary);
   std::string line;
   int depth = 0;
@@ -50,6 +50,8 @@ std::vector<std::uint8_t> first_page_cmyk(const std::string& pdf, int& w, int& h
   if (!f || depth != 4) return {};
   return data;
 }
+
+std::vector<std::uint8_t> first_page_cmyk(const std::string& pdf, int& w, int& h) { return page_cmyk(pdf, w, h, 1); }
 
 /// Pages of 200 × 100 points with the given contents and one resource dictionary for all.
 std::string pages(const std::vector<std::string>& contents, const std::string& resources,
@@ -211,23 +213,46 @@ TEST(FlattenDocument, RangesOutsideTheDocumentFail) {
   }
 }
 
-TEST(FlattenDocument, AnUnreadablePageFailsTheRunNamingIt) {
-  const std::string tiling = "<< /ExtGState << /H << /ca 0.5 >> >> /Pattern << /P 7 0 R >> >>";
+TEST(FlattenDocument, AnUnreadablePageFailsTheRunNamingItOrIsCopiedUnchanged) {
+  // Three pages take objects 3 to 8; the pattern cell is object 9.
+  const std::string tiling = "<< /ExtGState << /H << /ca 0.5 /BM /Multiply >> >> /Pattern << /P 9 0 R >> >>";
   const std::string cell =
       "<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 /Resources << >> "
       "/Length 23 >>\nstream\n0 0 0 1 k 0 0 5 5 re f\nendstream";
-  const std::string source = pages({k_plain, "/Pattern cs /P scn 0 0 50 50 re f"}, tiling, {cell});
-  for (const bool keep : {false, true}) {
-    SCOPED_TRACE(keep);
-    auto o = x1a();
-    o.keep_unreadable = keep;
-    const auto out = flatten_document(bytes_of(source), o);
-    ASSERT_FALSE(out);
-    const std::string read = "page 1 (from 0): not built yet: text, images and patterns";
-    EXPECT_EQ(out.error().text(), keep ? read + " (copying the page unchanged is not built yet)" : read);
+  const std::string source = pages({k_plain, "/Pattern cs /P scn 0 0 50 50 re f", k_transparent}, tiling, {cell});
+  // The reader's own text names the page.
+  const std::string read = "page 1 (from 0): not built yet: text, images and patterns";
+  auto o = x1a();
+  const auto failed = flatten_document(bytes_of(source), o);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().text(), read);
+  // Kept: the page is copied as it is, listed with the reader's text, and the pages around it are
+  // flattened.
+  o.keep_unreadable = true;
+  std::vector<std::pair<std::size_t, std::size_t>> progress;
+  const auto kept = flatten_document_with_progress(bytes_of(source), o,
+                                                   [&](std::size_t done, std::size_t total) { progress.emplace_back(done, total); });
+  ASSERT_TRUE(kept) << kept.error().text();
+  EXPECT_EQ(kept->report.unflattened, (std::vector<std::pair<std::size_t, std::string>>{{1, read}}));
+  ASSERT_EQ(kept->report.pages.size(), 2u);
+  EXPECT_EQ(kept->report.pages[0].first, 0u);
+  EXPECT_EQ(kept->report.pages[1].first, 2u);
+  EXPECT_EQ(progress, (std::vector<std::pair<std::size_t, std::size_t>>{{1, 3}, {2, 3}, {3, 3}}));
+  const std::string out = string_of(kept->pdf);
+  EXPECT_TRUE(test_pdf::qpdf_check(out));
+  for (const int page : {2, 3}) {
+    SCOPED_TRACE(page);
+    int w0 = 0, h0 = 0, w1 = 0, h1 = 0;
+    const auto want = page_cmyk(source, w0, h0, page), got = page_cmyk(out, w1, h1, page);
+    ASSERT_FALSE(want.empty());
+    ASSERT_EQ(w0, w1);
+    ASSERT_EQ(h0, h1);
+    std::size_t off = 0;
+    for (std::size_t i = 0; i < want.size(); ++i) off += std::abs(int(want[i]) - int(got[i])) > 2 ? 1 : 0;
+    EXPECT_LT(off, want.size() / 100);
   }
   // Without the unreadable page the same file flattens.
-  auto o = x1a();
+  o.keep_unreadable = false;
   o.pages = std::pair<std::size_t, std::size_t>{0, 1};
   EXPECT_TRUE(flatten_document(bytes_of(source), o));
 }
