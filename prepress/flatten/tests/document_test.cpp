@@ -5,9 +5,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -182,6 +184,56 @@ TEST(FlattenDocument, KeepsTheSourcesInformation) {
                            // Moved to UTC, and a month past 12 clamped.
                            "CreationDate:    2023-11-14T20:43:20Z", "ModDate:         2024-12-31T00:00:00Z"})
     EXPECT_NE(shown.find(want), std::string::npos) << want << "\n" << shown;
+}
+
+/// Ghostscript's own CMYK profile, a printing condition other than FOGRA39.
+std::string other_cmyk_profile() {
+  for (const auto& dir : std::filesystem::directory_iterator("/usr/share/ghostscript")) {
+    const auto path = dir.path() / "iccprofiles" / "default_cmyk.icc";
+    if (std::filesystem::exists(path)) {
+      std::ifstream in(path, std::ios::binary);
+      return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+  }
+  return {};
+}
+
+TEST(FlattenDocument, APageWithAnotherOutputIntentIsNamedAndTheX1aExportWarns) {
+  const std::string icc = other_cmyk_profile();
+  ASSERT_FALSE(icc.empty());
+  // Pages 0 and 2 have no intent of their own (the built-in FOGRA39); page 1 declares the other
+  // profile.
+  test_pdf::Builder b;
+  b.add("<< /Type /Catalog /Pages 2 0 R >>");
+  b.add("<< /Type /Pages /Kids [3 0 R 5 0 R 7 0 R] /Count 3 >>");
+  for (int i = 0; i < 3; ++i) {
+    const std::string intents =
+        i == 1 ? "/OutputIntents [<< /Type /OutputIntent /S /GTS_PDFX /OutputConditionIdentifier (Custom) "
+                 "/DestOutputProfile 9 0 R >>] "
+               : "";
+    b.add(fmt::format("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] {}/Contents {} 0 R /Resources {} >>",
+                      intents, 4 + 2 * i, k_half));
+    b.add_stream("", k_transparent);
+  }
+  b.add_stream("/N 4", icc);
+  const std::string source = b.build(1);
+  const auto out = flatten_document(bytes_of(source), x1a());
+  ASSERT_TRUE(out) << out.error().text();
+  EXPECT_EQ(out->report.intent_mismatch, (std::vector<std::size_t>{1}));
+  ::vt::pdf::pipeline::Warnings warnings;
+  const auto x1a_file = ::vt::pdf::pdfx1a::flatten_x1a(bytes_of(source), {}, warnings, 300, flatten_document);
+  ASSERT_TRUE(x1a_file) << x1a_file.error().text();
+  const auto texts = std::move(warnings).finish();
+  EXPECT_NE(std::find(texts.begin(), texts.end(),
+                      "PDF/X-1a: page 2 has another output intent than the first page; the file declares the first "
+                      "page's"),
+            texts.end());
+  // Pages that share the first page's intent are not named.
+  auto o = x1a();
+  o.pages = std::pair<std::size_t, std::size_t>{1, 3};
+  const auto from_second = flatten_document(bytes_of(source), o);
+  ASSERT_TRUE(from_second) << from_second.error().text();
+  EXPECT_EQ(from_second->report.intent_mismatch, (std::vector<std::size_t>{2}));
 }
 
 TEST(FlattenDocument, RangesOutsideTheDocumentFail) {
