@@ -106,14 +106,18 @@ void lift_page_clips(DisplayList& list) {
 /// one embeddable copy of the source (made on first use).
 std::expected<void, RunError> copy_page(pwrite::Writer& writer, surface::Output& output,
                                         std::shared_ptr<pwrite::EmbeddedPdf>& embedded,
-                                        std::span<const std::uint8_t> bytes, const ::vt::pdf::read::PageInfo& info,
-                                        std::size_t i) {
-  const auto page_box = [&] { return RunError(FlattenDocumentError(on_page(i, write::WriteError{write::write_error::PageBox{}}.text()))); };
+                                        std::span<const std::uint8_t> bytes,
+                                        const ::vt::pdf::read::PageInfo& info, std::size_t i) {
+  const auto page_box = [&] {
+    return RunError(
+        FlattenDocumentError(on_page(i, write::WriteError{write::write_error::PageBox{}}.text())));
+  };
   const double w = info.width, h = info.height;
   auto boxes = page_settings(info, {0, 0, w, h});
   if (!boxes) return std::unexpected(page_box());
   if (!embedded) {
-    auto opened = pwrite::EmbeddedPdf::open(std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end()));
+    auto opened = pwrite::EmbeddedPdf::open(
+        std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end()));
     if (!opened) return std::unexpected(RunError(opened.error()));
     embedded = std::move(*opened);
   }
@@ -124,7 +128,8 @@ std::expected<void, RunError> copy_page(pwrite::Writer& writer, surface::Output&
   auto page = surface::Surface::page(output, writer.page(*added), boxes->height);
   // The form shows the page's crop box in PDF space (y up); the output page is y down.
   const ::vt::geom::Rect& s = form->shown;
-  const double sx = boxes->width / std::fmax(s.width(), 1e-9), sy = boxes->height / std::fmax(s.height(), 1e-9);
+  const double sx = boxes->width / std::fmax(s.width(), 1e-9),
+               sy = boxes->height / std::fmax(s.height(), 1e-9);
   page.draw_xobject(form->form, {sx, 0, 0, -sy, -sx * s.x0, boxes->height + sy * s.y0});
   std::move(page).finish();
   return {};
