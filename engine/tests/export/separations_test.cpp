@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ namespace {
 
 using base::json::Value;
 using export_kit::Stage;
+using export_kit::TempFile;
 namespace sep = separations;
 
 /// A renderer answering two-by-one plates (cyan 255 and 0, magenta 51 and 0, the rest empty) and
@@ -169,6 +171,19 @@ TEST(Separations, CoverageOfTheRealPlatesAndTheirReferenceSeparation) {
     for (std::size_t i = 0; i < plane.size(); ++i) ours += plane[i], reference += it->second.ink[i];
     const double n = double(plane.size()) * 255 / 100;
     EXPECT_NEAR(ours / n, reference / n, 1.0);
+  }
+  // Ghostscript's ink coverage is the share of the pixels each process ink touches: the report's
+  // area.
+  const TempFile file("print.pdf", *pdf);
+  const auto inkcov = test_tools::run_command(fmt::format("gs -q -o - -sDEVICE=inkcov -r72 '{}'", file.path().string()));
+  std::istringstream row(inkcov.out);
+  std::array<double, 4> coverage{};
+  ASSERT_TRUE(row >> coverage[0] >> coverage[1] >> coverage[2] >> coverage[3]) << inkcov.out;
+  const Value report = cmd::prepress::report(*sheet, std::nullopt);
+  for (std::size_t k = 0; k < 4; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(report["inks"][k]["name"], std::string(prepress::process_name(prepress::Process(k))));
+    EXPECT_NEAR(report["inks"][k]["area"].get<double>(), coverage[k] * 100, 0.5);
   }
 }
 
