@@ -97,11 +97,20 @@ std::expected<Updates, std::string> finish(const Layout& layout, std::span<const
                                          intent.name, intent.version()));
     }
     // A registered printing condition needs no profile in PDF/X-1a:2003: it is named by the registry.
-    if (!intent.indirect || !intent.profile_reference) return std::unexpected(unreadable);
+    if (!intent.profile_reference) return std::unexpected(unreadable);
+    // A direct intent is written inside its array, and a direct array inside the catalog.
+    std::optional<std::uint64_t> holder = intent.indirect;
+    if (!holder) {
+      QPDFObjectHandle root = file.qpdf().getRoot();
+      QPDFObjectHandle intents = root.getKey("/OutputIntents");
+      const QPDFObjectHandle& owner = intents.isIndirect() ? intents : root;
+      if (owner.isIndirect()) holder = std::uint64_t(owner.getObjectID());
+    }
+    if (!holder) return std::unexpected(unreadable);
     std::string body;
-    if (const auto it = out.replaced.find(*intent.indirect); it != out.replaced.end()) {
+    if (const auto it = out.replaced.find(*holder); it != out.replaced.end()) {
       body = it->second;
-    } else if (const auto old = layout.body(pdf, *intent.indirect)) {
+    } else if (const auto old = layout.body(pdf, *holder)) {
       body = std::string(*old);
     } else {
       return std::unexpected(unreadable);
@@ -110,7 +119,7 @@ std::expected<Updates, std::string> finish(const Layout& layout, std::span<const
     const auto at = body.find(entry);
     if (at == std::string::npos) return std::unexpected(unreadable);
     body.erase(at, entry.size());
-    out.replaced[*intent.indirect] = std::move(body);
+    out.replaced[*holder] = std::move(body);
     out.deleted.push_back(*intent.profile_reference);
   }
   // 4. A profile something else still refers to is kept.
@@ -197,6 +206,14 @@ std::expected<std::vector<std::uint8_t>, PdfError> flatten_x1a(
     warnings.append(fmt::format("PDF/X-1a: the document has more spot inks than the flattener can separate: {} "
                                 "tint(s) in the inks past its limit were dropped and won't print",
                                 report.dropped_tints));
+  if (!report.intent_mismatch.empty()) {
+    std::vector<std::size_t> shown;
+    for (const std::size_t page : report.intent_mismatch) shown.push_back(page + 1);
+    warnings.append(fmt::format("PDF/X-1a: {} {} {} another output intent than the first page; the file declares the "
+                                "first page's",
+                                shown.size() == 1 ? "page" : "pages", fmt::join(shown, ", "),
+                                shown.size() == 1 ? "has" : "have"));
+  }
   // The layout, the identification and the rewriting.
   const std::string unreadable = "the flattened file couldn't be read to add the PDF/X-1a identification";
   const auto layout = Layout::read(bytes);

@@ -57,8 +57,8 @@ void Drawing::marks(Exporter& ex, surface::Surface& s, const pipeline::Sheet& sh
 }
 
 std::expected<prepress::flatten::Flattened, prepress::flatten::FlattenDocumentError> Drawing::flatten_document(
-    std::span<const std::uint8_t> pdf, const prepress::flatten::FlattenDocumentOptions& options) const {
-  return prepress::flatten::flatten_document(pdf, options);
+    std::span<const std::uint8_t>, const prepress::flatten::FlattenDocumentOptions&) const {
+  return std::unexpected(prepress::flatten::FlattenDocumentError("the flattener is not part of this program"));
 }
 
 const Drawing& drawing() {

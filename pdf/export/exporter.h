@@ -69,8 +69,9 @@ class Exporter;
 
 /// The drawing modules the walk and the pipeline hand off to. The pipeline's own (`drawing()`)
 /// paints fills and strokes (paint.cpp), text (text.cpp), placed graphics and shadow masks
-/// (graphics.cpp) and the printer's marks (marks.cpp), and flattens through the prepress
-/// flattener (not built yet: PDF/X-1a exports fail with its error).
+/// (graphics.cpp) and the printer's marks (marks.cpp). The flattener stands above this library
+/// (it writes with the export's surface): the program's export overrides `flatten_document`, and
+/// here it answers "the flattener is not part of this program".
 struct Drawing {
   virtual ~Drawing() = default;
   /// The export colour of a swatch at a tint; none when it paints nothing.

@@ -359,13 +359,16 @@ TEST(X1aFlatten, ResolutionLimitedAndTheFlattenersReportWarned) {
   stand.report.complex_regions = 1;
   stand.report.lowest_resolution = 96.6f;
   stand.report.dropped_tints = 4;
+  stand.report.intent_mismatch = {1, 3};
   pipeline::Warnings warnings;
   ASSERT_TRUE(pdfx1a::flatten_x1a(to_bytes("%"), {}, warnings, 300, stand.flatten()));
   EXPECT_EQ(warnings.texts(),
             (std::vector<std::string>{
                 "PDF/X-1a: transparency flattened: 1 region(s) rasterized at 300 ppi, some below 300 ppi (lowest 97 ppi)",
                 "PDF/X-1a: the document has more spot inks than the flattener can separate: 4 tint(s) in the inks past "
-                "its limit were dropped and won't print"}));
+                "its limit were dropped and won't print",
+                "PDF/X-1a: pages 2, 4 have another output intent than the first page; the file declares the first "
+                "page's"}));
 }
 
 // [SECTION] the export
@@ -380,13 +383,13 @@ struct Flattening : Drawing {
   }
 };
 
-TEST(X1aExport, TheFlattenerIsNotBuiltYet) {
+TEST(X1aExport, TheLibrarysOwnDrawingHasNoFlattener) {
   const doc::Document d = test_export::document(1, {test_export::rect(1, {10, 10, 100, 100})});
   PdfOptions o;
   o.standard = Standard::pdf_x1a;
   const auto out = test_export::run(d, o, drawing());
   ASSERT_FALSE(out.report);
-  EXPECT_EQ(out.report.error().text(), "PDF writer error: PDF/X-1a: the transparency flattener failed: not built yet");
+  EXPECT_EQ(out.report.error().text(), "PDF writer error: PDF/X-1a: the transparency flattener failed: the flattener is not part of this program");
 }
 
 TEST(X1aExport, TheFlattenedFileIsDelivered) {

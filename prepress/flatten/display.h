@@ -181,7 +181,7 @@ struct ImageItem {
   ImageSpace space;
   Bytes samples;  ///< width × height × channels bytes, rows first-to-last, channels interleaved
   std::uint32_t width = 0, height = 0;
-  ::vt::geom::Affine transform;  ///< the unit square to page space
+  ::vt::geom::Affine transform;  ///< the unit square to page space, the first row at y 0
   std::optional<Bytes> alpha;  ///< one coverage byte per pixel; absent when opaque
   std::optional<Bytes> jpeg;  ///< the stored DCT data, when the writer may embed it unchanged
   OverprintFlags overprint;

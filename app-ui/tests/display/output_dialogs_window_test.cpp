@@ -8,9 +8,13 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
+#include "app-ui/dialogs/output_dialogs.h"
 #include "app-ui/tests/display/program_kit.h"
 
 namespace vt::app_ui {
@@ -96,6 +100,48 @@ TEST(PdfExportWindow, OpensFromTheFileMenuAClickMakesCustomAndOkAsksWhereToSave)
   ASSERT_TRUE(ui && ui->is_object());
   EXPECT_EQ((*ui)["pdfExport"]["marksCrop"], true) << ui->dump();
   EXPECT_EQ((*ui)["pdfExport"]["marksWeight"], "2mm");
+}
+
+TEST(PdfExportWindow, ThePdfX1aPresetPickedInItsComboWritesAFlattenedFile) {
+  shell::testing::TempDir tools;
+  const fs::path target = tools.path() / "out" / "x1a.pdf";
+  fs::create_directories(target.parent_path());
+  Program p({}, answering_zenity(tools.path(), target));
+  ASSERT_TRUE(started(p)) << p.process.err();
+  const Json r = open_from_menu(p, "app.exportPdf", "pdfExport", k_sizes[0]);
+  ASSERT_TRUE(r.is_array()) << p.result("ui.inspect").dump();
+  // The preset combo's face is what changes with the preset; the field is put back before the click.
+  const Box face = changed_by(p, "preset", "PDF/X-1a:2003", "preset-face");
+  p.result("ui.dialog.set", Json{{"field", "preset"}, {"value", "Desktop Printing"}});
+  ASSERT_FALSE(face.empty());
+  const auto closed = shot(p, "combo-closed.png");
+  click_at(p, (face.x0 + face.x1) / 2, (face.y0 + face.y1) / 2);
+  const auto open = shot(p, "combo-open.png");
+  ASSERT_TRUE(closed && open);
+  // The list drops below the face: its entries in order, evenly spaced.
+  const Box list = changed(*closed, *open);
+  ASSERT_FALSE(list.empty()) << "the preset list did not open";
+  const int below = std::max(list.y0, face.y1 + 1);
+  const int entries = int(std::size(dialogs::k_pdf_presets));
+  const int row = (list.y1 - below + 1) / entries;
+  ASSERT_GT(row, 4);
+  click_at(p, (face.x0 + face.x1) / 2, below + row * 3 + row / 2);
+  const Json picked = p.settled([](const Json& s) { return s["dialog"]["fields"]["preset"] == "PDF/X-1a:2003"; });
+  ASSERT_EQ(picked["dialog"]["fields"]["preset"], "PDF/X-1a:2003") << picked.dump();
+  EXPECT_EQ(picked["dialog"]["fields"]["standard"], "x1a");
+  click_ok(p, r);
+  const Json after = p.settled([&](const Json& s) { return s["dialog"].is_null() && fs::exists(target); });
+  ASSERT_TRUE(fs::exists(target)) << after["status"] << "\n" << p.process.err();
+  EXPECT_EQ(after["status"], "") << "the export showed a failure";
+  const std::string file = target.string();
+  EXPECT_NE(run_text("qpdf --check '" + file + "' 2>&1").find("No syntax or stream encoding errors"), std::string::npos);
+  EXPECT_EQ(run_text("gs -q -dNOPAUSE -dBATCH -dSAFER -dPDFSTOPONERROR -dPDFSTOPONWARNING -sDEVICE=nullpage '" + file +
+                     "' 2>&1"),
+            "");
+  EXPECT_NE(run_text("pdfinfo '" + file + "' 2>&1").find("PDF version:     1.4"), std::string::npos);
+  std::ifstream in(target, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+  EXPECT_NE(bytes.find("/GTS_PDFXVersion(PDF/X-1:2003)"), std::string::npos);
 }
 
 TEST(EpubExportWindow, OpensFromTheFileMenuAndOkStoresTheSplitRule) {

@@ -19,6 +19,7 @@
 #include "pdf/export/exporter.h"
 #include "pdf/export/pipeline.h"
 #include "pdf/transitions.h"
+#include "prepress/flatten/document.h"
 #include "render/pdf_raster.h"
 
 namespace vt::engine::cmd::export_::pdf {
@@ -143,6 +144,18 @@ std::expected<Prepared, EngineError> prepare(const doc::Document& doc, compose::
   return out;
 }
 
+namespace {
+
+/// The pipeline's drawing with the transparency flattener, which stands above the PDF library.
+struct FlatteningDrawing final : vt::pdf::Drawing {
+  [[nodiscard]] std::expected<prepress::flatten::Flattened, prepress::flatten::FlattenDocumentError> flatten_document(
+      std::span<const std::uint8_t> pdf, const prepress::flatten::FlattenDocumentOptions& options) const override {
+    return prepress::flatten::flatten_document(pdf, options);
+  }
+};
+
+}  // namespace
+
 std::expected<vt::pdf::ExportReport, EngineError> print_pdf(const doc::Document& doc, compose::cache::Cache& cache,
                                                             const vt::pdf::PdfOptions& options,
                                                             std::optional<double> flatten_ppi, const Updates& with) {
@@ -151,7 +164,8 @@ std::expected<vt::pdf::ExportReport, EngineError> print_pdf(const doc::Document&
   if (!prepared) return std::unexpected(std::move(prepared.error()));
   const Prepared& p = *prepared;
   // 6.
-  auto report = vt::pdf::export_pdf_with_report(p.doc, cache, p.options);
+  static const FlatteningDrawing modules;
+  auto report = vt::pdf::export_pdf_with_report(p.doc, cache, p.options, modules);
   if (!report) return std::unexpected(EngineError::message(report.error().text()));
   // 7a.
   constexpr std::string_view k_layer_overrides =

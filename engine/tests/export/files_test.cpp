@@ -3,10 +3,23 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+
+#include "engine/cmd/export/pdf.h"
 #include "engine/tests/export/export_kit.h"
+#include "pdf/export/exporter.h"
+#include "prepress/flatten/document.h"
+#include "prepress/plates.h"
+#include "prepress/tests/tiffsep.h"
 
 namespace vt::engine::export_kit {
 namespace {
+
+namespace pdf = cmd::export_::pdf;
 
 /// A document with something for every pass: a half-opaque item, a drop shadow, a wrapped glow
 /// beside text, and a spread with a page transition.
@@ -45,14 +58,231 @@ TEST(ExportPdfFiles, EveryVariantPassesTheFieldsChecks) {
   }
 }
 
-TEST(ExportPdfFiles, X1aFailsUntilTheFlattenerIsBuiltAndWritesNothing) {
+/// Text over a half-opaque frame with a drop shadow.
+void shadowed_text(Stage& s) {
+  s.rect(0, {30, 30, 200, 120}, [](doc::Item& i) {
+    i.opacity = 0.6f;
+    i.effects.make_mut().drop_shadow.on = true;
+  });
+  s.text(0, {20, 20, 280, 200}, "Flattened words stay words.");
+}
+
+/// The export's drawing, keeping the transparent file it hands to the flattener.
+struct KeepsFlattenerInput final : vt::pdf::Drawing {
+  mutable std::string input;
+  [[nodiscard]] std::expected<prepress::flatten::Flattened, prepress::flatten::FlattenDocumentError> flatten_document(
+      std::span<const std::uint8_t> pdf, const prepress::flatten::FlattenDocumentOptions& options) const override {
+    input.assign(pdf.begin(), pdf.end());
+    return prepress::flatten::flatten_document(pdf, options);
+  }
+};
+
+using Plates = std::map<std::string, prepress::testing::Tiff>;
+
+/// Ghostscript's plates at 150 dpi.
+Plates ghostscript(const std::string& pdf) {
+  const prepress::testing::Dir dir;
+  return prepress::testing::tiffsep(pdf, dir, 150);
+}
+
+/// The program's own plates of the page at 150 dpi.
+Plates ours(const std::string& pdf, std::uint32_t page = 0) {
+  const auto sep =
+      prepress::plates(std::span(reinterpret_cast<const std::uint8_t*>(pdf.data()), pdf.size()), page, 150, {});
+  if (!sep) return {};
+  Plates out;
+  const auto inks = sep->inks.inks();
+  for (std::size_t k = 0; k < inks.size() && k < sep->planes.size(); ++k) {
+    const std::string name =
+        k < 4 ? std::string(prepress::process_name(prepress::Process(k))) : std::get<prepress::Spot>(inks[k]).name;
+    out.emplace(name, prepress::testing::Tiff{sep->width, sep->height, sep->planes[k]});
+  }
+  return out;
+}
+
+/// MuPDF's CMYK render at 150 dpi as four plates.
+Plates mupdf(const std::string& pdf) {
+  const TempFile in("in.pdf", pdf), out("out.pam");
+  test_tools::run_command(
+      fmt::format("mutool draw -q -r 150 -c cmyk -o '{}' '{}' 1 2>&1", out.path().string(), in.path().string()));
+  std::ifstream f(out.path(), std::ios::binary);
+  std::string line;
+  std::uint32_t w = 0, h = 0, depth = 0;
+  while (std::getline(f, line) && line != "ENDHDR") {
+    if (line.starts_with("WIDTH ")) w = std::uint32_t(std::stoul(line.substr(6)));
+    if (line.starts_with("HEIGHT ")) h = std::uint32_t(std::stoul(line.substr(7)));
+    if (line.starts_with("DEPTH ")) depth = std::uint32_t(std::stoul(line.substr(6)));
+  }
+  std::vector<std::uint8_t> data(std::size_t(w) * h * depth);
+  f.read(reinterpret_cast<char*>(data.data()), std::streamsize(data.size()));
+  if (!f || depth != 4) return {};
+  Plates out_plates;
+  const char* names[] = {"Cyan", "Magenta", "Yellow", "Black"};
+  for (std::size_t k = 0; k < 4; ++k) {
+    prepress::testing::Tiff t{w, h, std::vector<std::uint8_t>(std::size_t(w) * h)};
+    for (std::size_t px = 0; px < t.ink.size(); ++px) t.ink[px] = data[px * 4 + k];
+    out_plates.emplace(names[k], std::move(t));
+  }
+  return out_plates;
+}
+
+/// Per ink, the mean difference over pixels whose neighbours in `want` are alike (at most 2
+/// levels), and the coverage in percent of each (within half a point).
+void expect_same_plates(const Plates& want, const Plates& got) {
+  ASSERT_TRUE(want.contains("Black"));
+  for (const auto& [ink, a] : want) {
+    SCOPED_TRACE(ink);
+    ASSERT_TRUE(got.contains(ink));
+    const auto& b = got.at(ink);
+    ASSERT_EQ(a.width, b.width);
+    ASSERT_EQ(a.height, b.height);
+    const auto at = [](const prepress::testing::Tiff& t, std::uint32_t x, std::uint32_t y) {
+      return int(t.ink[std::size_t(y) * t.width + x]);
+    };
+    double diff = 0, cover_a = 0, cover_b = 0;
+    std::size_t flat = 0;
+    for (std::uint32_t y = 1; y + 1 < a.height; ++y)
+      for (std::uint32_t x = 1; x + 1 < a.width; ++x) {
+        cover_a += at(a, x, y), cover_b += at(b, x, y);
+        bool same = true;
+        for (int dy = -1; dy <= 1 && same; ++dy)
+          for (int dx = -1; dx <= 1 && same; ++dx) same = at(a, x + dx, y + dy) == at(a, x, y);
+        if (!same) continue;
+        ++flat;
+        diff += std::abs(at(a, x, y) - at(b, x, y));
+      }
+    ASSERT_GT(flat, 0u);
+    EXPECT_LE(diff / double(flat), 2.0);
+    const double n = double(a.width - 2) * double(a.height - 2) * 255 / 100;
+    EXPECT_NEAR(cover_b / n, cover_a / n, 0.5);
+  }
+}
+
+/// A spot swatch of the given CMYK equivalent.
+void spot(doc::Document& d, std::string name, float c, float m, float y, float k) {
+  auto swatch = color::Swatch::color(std::move(name), color::Color::cmyk(c, m, y, k));
+  std::get<color::SwatchColor>(swatch.value).color_type = color::ColorType::spot;
+  d.swatches_mut().push_back(std::move(swatch));
+}
+
+TEST(ExportPdfFiles, X1aPlatesAreThoseOfTheTransparentFileItFlattens) {
+  struct Fixture {
+    const char* name;
+    std::function<void(Stage&)> make;
+    /// Ghostscript's plates, else MuPDF's render: Ghostscript takes a grey luminosity mask's
+    /// values through a grey profile, where MuPDF and the flattener take them as they are.
+    bool ghostscript = true;
+  };
+  const Fixture fixtures[] = {
+      {"text over a half-opaque frame with a drop shadow", shadowed_text},
+      {"two spots, the upper multiplied",
+       [](Stage& s) {
+         s.change([](doc::Document& d) {
+           spot(d, "Gold", 0, 0.3f, 0.9f, 0.1f);
+           spot(d, "Teal", 0.9f, 0, 0.4f, 0);
+         });
+         s.rect(0, {30, 30, 150, 150}, [](doc::Item& i) { i.fill.make_mut().swatch = "Gold"; });
+         s.rect(0, {90, 90, 210, 210}, [](doc::Item& i) {
+           i.fill.make_mut().swatch = "Teal";
+           i.blend = color::BlendMode::multiply;
+         });
+       }},
+      {"a gradient-feathered frame over text",
+       [](Stage& s) {
+         s.text(0, {20, 20, 280, 200}, "Words under a feathered frame.");
+         s.rect(0, {30, 30, 230, 130}, [](doc::Item& i) {
+           i.fill.make_mut().swatch = "C=100 M=0 Y=0 K=0";
+           i.effects.make_mut().gradient_feather.on = true;
+         });
+       },
+       false},
+      {"black text overprinting a frame, under a half-opaque one",
+       [](Stage& s) {
+         s.rect(0, {20, 20, 200, 120}, [](doc::Item& i) { i.fill.make_mut().swatch = "C=100 M=0 Y=0 K=0"; });
+         s.text(0, {20, 20, 280, 200}, "Black overprints the cyan.");
+         s.rect(0, {100, 60, 260, 160}, [](doc::Item& i) {
+           i.fill.make_mut().swatch = "C=0 M=100 Y=0 K=0";
+           i.opacity = 0.5f;
+         });
+       }},
+  };
+  for (const auto& f : fixtures) {
+    SCOPED_TRACE(f.name);
+    Stage s(1);
+    f.make(s);
+    const auto options = pdf::options(Value{{"standard", "x1a"}, {"created", 1700000000}}, 1);
+    ASSERT_TRUE(options);
+    const auto prepared = pdf::prepare(s.doc(), s.cache(), *options, std::nullopt);
+    ASSERT_TRUE(prepared);
+    const KeepsFlattenerInput drawing;
+    const auto report = vt::pdf::export_pdf_with_report(prepared->doc, s.cache(), prepared->options, drawing);
+    ASSERT_TRUE(report) << report.error().text();
+    ASSERT_FALSE(drawing.input.empty());
+    const std::string x1a(report->pdf.begin(), report->pdf.end());
+    // The input is transparent, the output is not.
+    EXPECT_TRUE(drawing.input.find("/SMask") != std::string::npos || drawing.input.find("/ca ") != std::string::npos ||
+                drawing.input.find("/BM") != std::string::npos);
+    EXPECT_EQ(x1a.find("/SMask"), std::string::npos);
+    if (f.ghostscript) expect_same_plates(ghostscript(drawing.input), ghostscript(x1a));
+    else expect_same_plates(mupdf(drawing.input), mupdf(x1a));
+  }
+}
+
+TEST(ExportPdfFiles, TheSamplesX1aPassesTheFieldsChecksAndPrintsAsTheFileItFlattens) {
   Stage s(1);
-  s.rect(0, {100, 100, 150, 150});
-  const TempFile file("out.pdf");
-  const auto r = s.session.execute("file.exportPdf", Value{{"standard", "x1a"}, {"path", file.path().string()}});
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().text(), "PDF writer error: PDF/X-1a: the transparency flattener failed: not built yet");
-  EXPECT_FALSE(std::filesystem::exists(file.path()));
+  const auto opened = s.session.execute("file.newSample", Value::object());
+  ASSERT_TRUE(opened) << opened.error().text();
+  const auto options = pdf::options(Value{{"standard", "x1a"}, {"created", 1700000000}}, std::uint32_t(s.doc().page_count()));
+  ASSERT_TRUE(options);
+  const auto prepared = pdf::prepare(s.doc(), s.cache(), *options, std::nullopt);
+  ASSERT_TRUE(prepared);
+  const KeepsFlattenerInput drawing;
+  const auto report = vt::pdf::export_pdf_with_report(prepared->doc, s.cache(), prepared->options, drawing);
+  ASSERT_TRUE(report) << report.error().text();
+  const std::string x1a(report->pdf.begin(), report->pdf.end());
+  EXPECT_EQ(field_check(x1a), "");
+  EXPECT_NE(x1a.find("/GTS_PDFXVersion"), std::string::npos);
+  // The cover is an ICC-based RGB picture: both sides are separated by the program's own colour
+  // management, as Ghostscript's takes such pictures to the printing condition otherwise.
+  ASSERT_GT(s.doc().page_count(), 1u);
+  for (std::uint32_t page = 0; page < s.doc().page_count(); ++page) {
+    SCOPED_TRACE(page);
+    expect_same_plates(ours(drawing.input, page), ours(x1a, page));
+  }
+}
+
+TEST(ExportPdfFiles, X1aOfTextOverATransparentShadowPassesTheFieldsChecks) {
+  Stage s(1);
+  shadowed_text(s);
+  s.change([](doc::Document& d) {
+    d.file_info.document_title = "Plates \u2014 \ufb01nal";
+    d.file_info.description = "A subject";
+    d.file_info.keywords = {"ink", "paper"};
+  });
+  const std::string pdf = s.export_pdf(Value{{"standard", "x1a"}, {"created", 1700000000}});
+  ASSERT_FALSE(pdf.empty());
+  EXPECT_EQ(field_check(pdf), "");
+  EXPECT_NE(pdf.find("/GTS_PDFXVersion"), std::string::npos);
+  const TempFile file("x1a.pdf", pdf);
+  const auto words = test_tools::run_command(fmt::format("pdftotext -q '{}' -", file.path().string()));
+  EXPECT_NE(words.out.find("Flattened words stay words."), std::string::npos) << words.out;
+  // Every font the text uses is embedded.
+  const auto fonts = test_tools::run_command(fmt::format("pdffonts '{}'", file.path().string()));
+  ASSERT_EQ(fonts.status, 0);
+  std::istringstream rows(fonts.out);
+  std::string row;
+  std::size_t listed = 0;
+  for (int n = 0; std::getline(rows, row); ++n) {
+    if (n < 2) continue;
+    ++listed;
+    EXPECT_NE(row.find(" yes "), std::string::npos) << row;
+  }
+  EXPECT_GT(listed, 0u) << fonts.out;
+  const auto info = test_tools::run_command(fmt::format("pdfinfo '{}'", file.path().string()));
+  EXPECT_NE(info.out.find("Plates \u2014 \ufb01nal"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("A subject"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("ink, paper"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("Creator:         Pellam Layout"), std::string::npos) << info.out;
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 // resolution clamp, positions and pixels of a sheet, and "ink.separations" with its refusals.
 // Plates come from a renderer made here, which hands back fixed rasters and keeps the PDF it got.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,7 @@ namespace {
 
 using base::json::Value;
 using export_kit::Stage;
+using export_kit::TempFile;
 namespace sep = separations;
 
 /// A renderer answering two-by-one plates (cyan 255 and 0, magenta 51 and 0, the rest empty) and
@@ -169,6 +172,84 @@ TEST(Separations, CoverageOfTheRealPlatesAndTheirReferenceSeparation) {
     const double n = double(plane.size()) * 255 / 100;
     EXPECT_NEAR(ours / n, reference / n, 1.0);
   }
+  // Ghostscript's ink coverage is the share of the pixels each process ink touches: the report's
+  // area.
+  const TempFile file("print.pdf", *pdf);
+  const auto inkcov = test_tools::run_command(fmt::format("gs -q -o - -sDEVICE=inkcov -r72 '{}'", file.path().string()));
+  std::istringstream row(inkcov.out);
+  std::array<double, 4> coverage{};
+  ASSERT_TRUE(row >> coverage[0] >> coverage[1] >> coverage[2] >> coverage[3]) << inkcov.out;
+  const Value report = cmd::prepress::report(*sheet, std::nullopt);
+  for (std::size_t k = 0; k < 4; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(report["inks"][k]["name"], std::string(prepress::process_name(prepress::Process(k))));
+    EXPECT_NEAR(report["inks"][k]["area"].get<double>(), coverage[k] * 100, 0.5);
+  }
+}
+
+// Two spots, a tint of one over the other, and a rich black of 220 %: "ink.separations"'s report
+// on the real plates, each ink's mean and most against Ghostscript's plates of the same print PDF,
+// and the pixels over a 200 % limit against those Ghostscript's plates total above it.
+TEST(Separations, TheReportOnRealPlatesIsGhostscriptsWithAndWithoutALimit) {
+  Stage s(1);
+  s.change([](doc::Document& d) {
+    for (const auto& [name, c] : {std::pair{"Gold", color::Color::cmyk(0, 0.3f, 0.9f, 0.1f)},
+                                  std::pair{"Teal", color::Color::cmyk(0.9f, 0, 0.4f, 0)}}) {
+      auto swatch = color::Swatch::color(name, c);
+      std::get<color::SwatchColor>(swatch.value).color_type = color::ColorType::spot;
+      d.swatches_mut().push_back(std::move(swatch));
+    }
+    d.swatches_mut().push_back(color::Swatch::color("Rich Black", color::Color::cmyk(0.4f, 0.4f, 0.4f, 1)));
+  });
+  s.rect(0, {20, 20, 100, 100}, [](doc::Item& i) { i.fill.make_mut().swatch = "Gold"; });
+  s.rect(0, {60, 60, 140, 140}, [](doc::Item& i) {
+    i.fill.make_mut().swatch = "Teal";
+    i.fill.make_mut().tint = 0.6f;
+  });
+  s.rect(0, {160, 200, 240, 280}, [](doc::Item& i) { i.fill.make_mut().swatch = "Rich Black"; });
+  auto pdf = std::make_shared<std::string>();
+  auto seams = std::make_shared<sep::PlateSeams>(*sep::plate_seams());
+  seams->plates = [pdf](std::span<const std::uint8_t> bytes, float ppi, const std::optional<color::OutputIntent>& intent) {
+    pdf->assign(bytes.begin(), bytes.end());
+    return sep::plate_seams()->plates(bytes, ppi, intent);
+  };
+  const auto sheet = sep::separate(s.doc(), s.cache(), 0, {}, 72, seams);
+  ASSERT_TRUE(sheet) << sheet.error().text();
+  const prepress::testing::Dir dir;
+  const auto theirs = prepress::testing::tiffsep(*pdf, dir, 72);
+  ASSERT_TRUE(theirs.contains("Gold") && theirs.contains("Teal"));
+  const Value plain = cmd::prepress::report(*sheet, std::nullopt);
+  EXPECT_FALSE(plain.contains("overLimit"));
+  std::size_t inks = 0;
+  for (const auto& ink : plain["inks"]) {
+    const std::string name = ink["name"].get<std::string>();
+    SCOPED_TRACE(name);
+    const auto it = theirs.find(name);
+    ASSERT_NE(it, theirs.end());
+    const auto& plane = it->second.ink;
+    double sum = 0, most = 0;
+    for (const std::uint8_t v : plane) sum += v, most = std::max(most, double(v));
+    EXPECT_NEAR(ink["mean"].get<double>(), sum / double(plane.size()) * 100 / 255, 0.2);
+    EXPECT_NEAR(ink["max"].get<double>(), most * 100 / 255, 1.0);
+    EXPECT_EQ(ink["spot"].get<bool>(), name == "Gold" || name == "Teal");
+    ++inks;
+  }
+  EXPECT_EQ(inks, theirs.size());
+  // Over 200 %: the rich black alone (the spots overlap at 160 %).
+  const Value limited = cmd::prepress::report(*sheet, 200.0f);
+  std::size_t above = 0;
+  const std::size_t n = theirs.begin()->second.ink.size();
+  for (std::size_t px = 0; px < n; ++px) {
+    double total = 0;
+    for (const auto& [name, t] : theirs) total += t.ink[px];
+    above += total * 100 / 255 > 200 ? 1 : 0;
+  }
+  EXPECT_EQ(above, 80u * 80u);
+  EXPECT_NEAR(limited["overLimit"]["pixels"].get<double>(), double(above), double(above) / 100);
+  ASSERT_EQ(limited["overLimit"]["regions"].size(), 1u);
+  const Value& region = limited["overLimit"]["regions"][0];
+  EXPECT_NEAR(region["width"].get<double>(), 80, 1);
+  EXPECT_NEAR(region["height"].get<double>(), 80, 1);
 }
 
 TEST(Separations, TheSheetAreaTakesInsideAndOutsideBleedByPageSide) {
@@ -290,9 +371,8 @@ TEST(Separations, TheCommandRefusesItsParametersInOrder) {
       {Value{{"flatten", "extreme"}}, ""},
       // Accepted and separated.
       {Value{{"page", 4}, {"dpi", 9}}, "answered"},
-      // PDF/X-1a stops earlier, at the transparency flattener its print PDF needs.
-      {Value{{"dpi", 300}, {"inkLimit", 0}, {"standard", "x1a"}},
-       "PDF writer error: PDF/X-1a: the transparency flattener failed: not built yet"},
+      // PDF/X-1a separates its flattened print PDF.
+      {Value{{"dpi", 300}, {"inkLimit", 0}, {"standard", "x1a"}}, "answered"},
       {Value{{"page", nullptr}, {"dpi", nullptr}, {"inkLimit", nullptr}}, "answered"},
   };
   for (const auto& [params, text] : table) {

@@ -77,9 +77,8 @@ Rect Grid::pixel_box() const {
 
 Affine Grid::image_transform() const {
   const Rect b = pixel_box();
-  // The surface draws an image's first row at the unit square's top (y 1), which y down is the
-  // bottom: flipped so that row j0 lies at the box's top.
-  return Affine{b.x1 - b.x0, 0, 0, -(b.y1 - b.y0), b.x0, b.y1};
+  // The first row at the unit square's y 0, which is the box's top, y down.
+  return Affine{b.x1 - b.x0, 0, 0, b.y1 - b.y0, b.x0, b.y0};
 }
 
 std::vector<InkId> unseparated_inks(const std::vector<Item>& items, const InkSet& inks,

@@ -62,7 +62,7 @@ struct Grid {
 class Rasterizer {
  public:
   /// `settings` lose their output intent: the tile pages are separated against `fallback`.
-  Rasterizer(const DisplayList& list, pdf::write::Settings settings, FallbackProfile fallback,
+  Rasterizer(const DisplayList& list, ::vt::pdf::write::Settings settings, FallbackProfile fallback,
              const CmykConversion& conversion, float resolution);
 
   /// The region as an ink image; none when it paints nothing or has no pixels.
@@ -90,7 +90,7 @@ class Rasterizer {
   std::expected<Item, WriteError> alpha_masks_at(const Item& item, const Grid& grid, std::size_t depth);
 
   const DisplayList* list_;
-  pdf::write::Settings settings_;
+  ::vt::pdf::write::Settings settings_;
   FallbackProfile fallback_;
   const CmykConversion* conversion_;
   float resolution_;

@@ -24,7 +24,7 @@ inline constexpr std::size_t k_max_colorants = 32;
 
 namespace write_error {
 struct Pdf {
-  pdf::write::WriteError error;
+  ::vt::pdf::write::WriteError error;
   friend bool operator==(const Pdf&, const Pdf&) = default;
 };
 struct Color {
@@ -75,7 +75,7 @@ struct WriteError {
 
 /// A paint for the surface and the overprint settings it is written under.
 struct WrittenPaint {
-  pdf::surface::Paint paint;
+  ::vt::pdf::surface::Paint paint;
   OverprintFlags overprint;
 };
 
@@ -89,9 +89,9 @@ struct PaintContext {
 /// The surface's colorant of an ink of the set: a process ink by its name, a spot by its name
 /// with its CMYK equivalent; none for an ink outside the set, a spot without a name or without a
 /// CMYK equivalent.
-[[nodiscard]] std::optional<pdf::surface::Colorant> colorant(const PaintContext& ctx, InkId ink);
+[[nodiscard]] std::optional<::vt::pdf::surface::Colorant> colorant(const PaintContext& ctx, InkId ink);
 /// A DeviceN colour over the given process inks at their tints (cyan, magenta, yellow, black).
-[[nodiscard]] std::optional<pdf::surface::Color> process_device_n(const PaintContext& ctx,
+[[nodiscard]] std::optional<::vt::pdf::surface::Color> process_device_n(const PaintContext& ctx,
                                                                   const std::vector<InkId>& inks,
                                                                   const std::array<float, 4>& tints);
 

@@ -20,6 +20,9 @@ WriteError image_error(std::string text) { return {write_error::Image{std::move(
 
 bool any(const OverprintFlags& o) { return o.fill || o.stroke || o.nonzero_mode; }
 
+// The list puts an image's first row at the unit square's y 0; the surface draws it at y 1.
+Affine placement(const ImageItem& im) { return im.transform * Affine{1, 0, 0, -1, 0, 1}; }
+
 /// Pushes the overprint state when any flag is set and pops it when it goes.
 class OverprintScope {
  public:
@@ -312,7 +315,7 @@ std::expected<void, WriteError> Painter::image(const ImageItem& im) {
     }
   }
   OverprintScope op(*surface_, im.overprint);
-  surface_->draw_xobject((*made)->xobject, im.transform);
+  surface_->draw_xobject((*made)->xobject, placement(im));
   return {};
 }
 
@@ -347,7 +350,7 @@ std::expected<void, WriteError> Painter::region_image(const ImageItem& im) {
                                            plane, alpha);
     if (!made) return std::unexpected(image_error("the writer refused the image: " + made.error().text()));
     OverprintScope op(*surface_, {true, true, false});
-    surface_->draw_xobject((*made)->xobject, im.transform);
+    surface_->draw_xobject((*made)->xobject, placement(im));
   }
   return {};
 }
@@ -411,11 +414,10 @@ std::expected<void, WriteError> Painter::depth_checked(const GroupItem& g) {
       }
       return children(g.items);
     }
-    // The opacity without isolating the group: an empty luminosity mask (black) lifted to the
-    // opacity by a constant transfer.
-    const std::uint8_t level = byte(float(opacity));
-    surface_->push_soft_mask(surface::Surface::stream(*output_, {0, 0, 0, 0}).finish(),
-                             surface::SoftMask{true, std::nullopt, {level, level}});
+    // The opacity (or the blend) of the children as one group, which the surface's opacity group
+    // does without isolating them. A constant soft mask would rest on its transfer function,
+    // which MuPDF ignores (its pages then paint nothing), and a mask inside would replace it.
+    surface_->push_opacity(opacity);
     inner.count();
     return children(g.items);
   };
@@ -443,12 +445,8 @@ std::expected<void, WriteError> Painter::mask(const GroupItem& g, double opacity
     }
     kind.backdrop = std::array<std::uint8_t, 4>{byte(cmyk[0]), byte(cmyk[1]), byte(cmyk[2]), byte(cmyk[3])};
   }
-  if (m.transfer && !m.transfer->empty() && (*m.transfer)->size() == 256) {
-    kind.transfer.reserve(256);
-    for (std::uint8_t b : **m.transfer) kind.transfer.push_back(byte(float(opacity * b / 255.0)));
-  } else if (opacity < 1) {
-    kind.transfer = {0, byte(float(opacity))};
-  }
+  if (m.transfer && !m.transfer->empty() && (*m.transfer)->size() == 256)
+    kind.transfer.assign((*m.transfer)->begin(), (*m.transfer)->end());
   // The mask's content goes to a stream of its own, over the page, with no spans in it.
   const auto& page = list_->page;
   auto content = surface::Surface::stream(*output_, page);
@@ -464,13 +462,17 @@ std::expected<void, WriteError> Painter::mask(const GroupItem& g, double opacity
   in_span_ = was;
   auto finished = std::move(content).finish();
   if (!drawn) return drawn;
+  // The opacity as a group around the masked one, not folded into the transfer, which MuPDF
+  // ignores. The mask applies to the children as one group, not to each in turn.
   Pushes pushes(*surface_);
-  surface_->push_soft_mask(std::move(finished), kind);
-  pushes.count();
-  if (g.isolated || g.knockout) {
-    surface_->push_group(g.isolated, g.knockout);
+  if (opacity < 1) {
+    surface_->push_opacity(opacity);
     pushes.count();
   }
+  surface_->push_soft_mask(std::move(finished), kind);
+  pushes.count();
+  surface_->push_group(g.isolated, g.knockout);
+  pushes.count();
   return children(g.items);
 }
 

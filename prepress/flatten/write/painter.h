@@ -38,14 +38,14 @@ using FontId = std::pair<FontKey, std::uint32_t>;
 /// The fonts of a whole run, loaded once per distinct font file: by (key, face), the font bytes
 /// and the writer's font (null when it cannot be loaded). The fonts belong to the run's writer.
 struct FontMap {
-  std::map<FontId, std::vector<std::pair<Bytes, std::shared_ptr<pdf::write::Font>>>> fonts;
+  std::map<FontId, std::vector<std::pair<Bytes, std::shared_ptr<::vt::pdf::write::Font>>>> fonts;
 };
 
 /// The state of one painting pass over a surface.
 class Painter {
  public:
   /// Without a font map every font is loaded for this pass alone.
-  Painter(pdf::surface::Output& output, pdf::surface::Surface& surface, const DisplayList& list,
+  Painter(::vt::pdf::surface::Output& output, ::vt::pdf::surface::Surface& surface, const DisplayList& list,
           const CmykConversion& conversion, std::size_t max_colorants, FontMap* fonts = nullptr);
 
   /// The composed page: its items in order with each complex region painted, clipped to its
@@ -68,35 +68,35 @@ class Painter {
   std::expected<void, WriteError> mask(const GroupItem& group, double opacity);
   std::expected<void, WriteError> depth_checked(const GroupItem& group);
   /// The writer's font of a text item's font, null when it cannot be loaded.
-  std::shared_ptr<pdf::write::Font> font_of(const TextFont& font);
+  std::shared_ptr<::vt::pdf::write::Font> font_of(const TextFont& font);
 
-  pdf::surface::Output* output_;
-  pdf::surface::Surface* surface_;
+  ::vt::pdf::surface::Output* output_;
+  ::vt::pdf::surface::Surface* surface_;
   const DisplayList* list_;
   PaintContext ctx_;
   FontMap* font_map_ = nullptr;
-  std::map<FontId, std::shared_ptr<pdf::write::Font>> pass_fonts_;
+  std::map<FontId, std::shared_ptr<::vt::pdf::write::Font>> pass_fonts_;
   bool in_span_ = false;
   std::size_t depth_ = 0;
 };
 
 /// The driver's page: `Painter::flattened` with the run's fonts.
-std::expected<void, WriteError> write_flattened_with_fonts(pdf::surface::Output& output, pdf::surface::Surface& surface,
+std::expected<void, WriteError> write_flattened_with_fonts(::vt::pdf::surface::Output& output, ::vt::pdf::surface::Surface& surface,
                                                            const DisplayList& list, const compose::Flattened& page,
                                                            const CmykConversion& conversion, std::size_t max_colorants,
                                                            FontMap& fonts, const RegionPainter& regions);
 
 /// Paints the items in order, without a font map; the first failure ends it.
-std::expected<void, WriteError> draw(pdf::surface::Output& output, pdf::surface::Surface& surface,
+std::expected<void, WriteError> draw(::vt::pdf::surface::Output& output, ::vt::pdf::surface::Surface& surface,
                                      const DisplayList& list, const std::vector<Item>& items,
                                      const CmykConversion& conversion, std::size_t max_colorants);
 
 /// The colorant limit of an output version (the writer's code: 0 is PDF 1.4).
-[[nodiscard]] std::size_t max_colorants_of(const pdf::write::Settings& settings);
+[[nodiscard]] std::size_t max_colorants_of(const ::vt::pdf::write::Settings& settings);
 
 /// A single-page PDF of the list's items on a page whose box is the list's page rectangle.
 [[nodiscard]] std::expected<std::vector<std::uint8_t>, WriteError> page_pdf(const DisplayList& list,
-                                                                            pdf::write::Settings settings,
+                                                                            ::vt::pdf::write::Settings settings,
                                                                             const CmykConversion& conversion);
 
 }  // namespace vt::prepress::flatten::write

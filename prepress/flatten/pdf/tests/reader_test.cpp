@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +25,8 @@
 #include "prepress/flatten/pdf/reader.h"
 #include "prepress/flatten/shade/canvas.h"
 #include "prepress/flatten/pdf/tests/reader_kit.h"
+#include "prepress/flatten/write/painter.h"
+#include "prepress/flatten/write/tests/fixtures.h"
 
 namespace vt::prepress::flatten::pdf {
 namespace {
@@ -630,6 +633,40 @@ TEST(Reader, CairosTransparencyReadsAsMutoolTracesIt) {
   EXPECT_EQ(fills.size(), traced_fills);
   EXPECT_EQ(ours, theirs);
   EXPECT_EQ(ours, (std::multiset<int>{1, 2}));
+}
+
+// An image over white whose rows differ in ink and in their soft mask's coverage, read and written
+// back: mutool draws both files alike, the first row on top and half covered.
+TEST(Reader, ASoftMaskedImageWrittenBackKeepsItsRowsAndCoverage) {
+  const std::string pdf = page(
+      "q 200 0 0 100 0 0 cm /Im Do Q", "<< /XObject << /Im 5 0 R >> >>",
+      {"<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceCMYK /BitsPerComponent 8 "
+       "/SMask 6 0 R /Filter /ASCIIHexDecode /Length 33 >>\nstream\n000000FF000000FFFF000000FF000000>\nendstream",
+       "<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+       "/Filter /ASCIIHexDecode /Length 9 >>\nstream\n8080FFFF>\nendstream"});
+  const auto r = read_pdf(pdf);
+  ASSERT_TRUE(r) << r.error().text();
+  const write::testing::NoConversion conv;
+  const auto written = write::page_pdf(r->first, {}, conv);
+  ASSERT_TRUE(written) << written.error().text();
+  int w = 0, h = 0, w2 = 0, h2 = 0;
+  const auto theirs = mutool_cmyk(pdf, w, h), back = mutool_cmyk(std::string(written->begin(), written->end()), w2, h2);
+  ASSERT_EQ(theirs.size(), std::size_t(200 * 100 * 4));
+  ASSERT_EQ(back.size(), theirs.size());
+  const auto at = [&](const std::vector<std::uint8_t>& px, int x, int y) {
+    return std::array<int, 4>{px[(y * 200 + x) * 4], px[(y * 200 + x) * 4 + 1], px[(y * 200 + x) * 4 + 2],
+                              px[(y * 200 + x) * 4 + 3]};
+  };
+  for (const auto& [y, expected] : {std::pair{25, std::array<int, 4>{0, 0, 0, 128}},
+                                    std::pair{75, std::array<int, 4>{255, 0, 0, 0}}})
+    for (int x : {50, 150})
+      for (int k = 0; k < 4; ++k) {
+        EXPECT_NEAR(at(theirs, x, y)[k], expected[k], 2) << x << "," << y;
+        EXPECT_NEAR(at(back, x, y)[k], expected[k], 2) << x << "," << y;
+      }
+  int worst = 0;
+  for (std::size_t i = 0; i < theirs.size(); ++i) worst = std::max(worst, std::abs(int(theirs[i]) - int(back[i])));
+  EXPECT_LE(worst, 2);
 }
 
 }  // namespace

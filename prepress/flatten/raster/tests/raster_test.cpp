@@ -57,7 +57,7 @@ TEST(Grid, GrowsTheBoxByAPixelAndStopsAtThePage) {
   EXPECT_EQ(g.j1, std::int64_t(std::ceil(60 * s)) + 1);
   // The unit square lands on the pixel box, its first row at the top.
   const auto m = g.image_transform();
-  const auto top_left = m * ::vt::geom::Point{0, 1}, bottom_right = m * ::vt::geom::Point{1, 0};
+  const auto top_left = m * ::vt::geom::Point{0, 0}, bottom_right = m * ::vt::geom::Point{1, 1};
   EXPECT_DOUBLE_EQ(top_left.x, double(g.i0) / s);
   EXPECT_DOUBLE_EQ(top_left.y, double(g.j0) / s);
   EXPECT_DOUBLE_EQ(bottom_right.x, double(g.i1) / s);
@@ -258,6 +258,67 @@ TEST(Luminosity, BackdropOutsideTheContentAndInkFreeContentInside) {
   const auto& image = std::get<ImageItem>(mask.group.items.at(0));
   EXPECT_EQ(**image.alpha, *plane);
   EXPECT_EQ(image.transform, g.image_transform());
+}
+
+GroupItem group_of(std::vector<Item> items, float opacity, std::optional<::vt::geom::Rect> mask = std::nullopt) {
+  GroupItem g;
+  g.items = std::move(items);
+  g.opacity = opacity;
+  if (mask) {
+    Mask m;
+    m.group.isolated = true;
+    m.group.items = {fill(*mask, Tints{{{3, 1.0f}}})};
+    g.mask = Boxed<Mask>(std::move(m));
+  }
+  return g;
+}
+
+TEST(Separate, GroupOpacityAndMasksApplyToTheGroupAsAWhole) {
+  const NoConversion conv;
+  // Cyan on the left, magenta on the right, overlapping from 16 to 24; the mask passes the top half.
+  const Item cyan = fill({0, 0, 24, 40}, Tints{{{0, 1.0f}}}), magenta = fill({16, 0, 40, 40}, Tints{{{1, 1.0f}}});
+  const Item black = fill({0, 0, 40, 40}, Tints{{{3, 1.0f}}});
+  const ::vt::geom::Rect top{0, 0, 40, 20};
+  struct Point {
+    int x, y;
+    std::array<int, 4> cmyk;
+  };
+  struct Case {
+    const char* name;
+    Item item;
+    std::vector<Point> points;
+  };
+  const Case cases[] = {
+      // The magenta knocks the cyan out before the half opacity, not after.
+      {"a group at half opacity, not isolated",
+       group_of({cyan, magenta}, 0.5f),
+       {{8, 10, {128, 0, 0, 0}}, {20, 10, {0, 128, 0, 0}}, {32, 30, {0, 128, 0, 0}}}},
+      {"a masked group at half opacity",
+       group_of({cyan, magenta}, 0.5f, top),
+       {{8, 10, {128, 0, 0, 0}}, {20, 10, {0, 128, 0, 0}}, {8, 30, {0, 0, 0, 0}}, {32, 30, {0, 0, 0, 0}}}},
+      {"a masked group of opacity 1",
+       group_of({cyan, magenta}, 1, top),
+       {{20, 10, {0, 255, 0, 0}}, {8, 30, {0, 0, 0, 0}}}},
+      // A shadow under a frame, both faded as one: the export's drop shadow under PDF/X-1a.
+      {"a masked group inside a group at 0.6",
+       group_of({group_of({black}, 1, top), cyan}, 0.6f),
+       {{32, 10, {0, 0, 0, 153}}, {32, 30, {0, 0, 0, 0}}, {8, 10, {153, 0, 0, 0}}, {8, 30, {153, 0, 0, 0}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DisplayList list{InkSet{}, {c.item}, {0, 0, 40, 40}};
+    Rasterizer r(list, {}, {}, conv, 72);
+    const Grid g = Grid::create(1, list.page, list.page);
+    ASSERT_EQ(g.width(), 40);
+    auto planes = r.separate(list.items, g, true);
+    ASSERT_TRUE(planes) << planes.error().text();
+    for (const auto& p : c.points)
+      for (std::size_t k = 0; k < 4; ++k) {
+        const auto& plane = (*planes)[k];
+        const int got = plane ? (*plane)[std::size_t(p.y * 40 + p.x)] : 0;
+        EXPECT_NEAR(got, p.cmyk[k], 2) << "ink " << k << " at " << p.x << ", " << p.y;
+      }
+  }
 }
 
 }  // namespace

@@ -113,8 +113,8 @@ TEST(PagePdf, WritesFillsTextAndInkImagesAsTheirInks) {
   EXPECT_NE(w.qdf.find("/Span <</ActualText <feff0046006c0061007400740065006e0065006400200077006f007200640073>>> BDC"),
             std::string::npos);
   EXPECT_EQ(w.text.find("Flattened"), std::string::npos) << w.text;
-  // The ink image is drawn in the inks it names, its rows as given.
-  EXPECT_NE(w.trace.find(R"x(transform="40 0 -0 -30 0 60" width="4" height="3")x"), std::string::npos) << w.trace;
+  // The ink image is drawn in the inks it names, placed as the item is (mutool traces its first row at y 0).
+  EXPECT_NE(w.trace.find(R"x(transform="40 0 -0 30 0 30" width="4" height="3")x"), std::string::npos) << w.trace;
   // PDF 1.4, no transparency, spots over CMYK: what PDF/X-1a takes (bar the output intent).
   for (const auto& e : w.x1a.errors) ADD_FAILURE() << e;
 }
@@ -177,7 +177,7 @@ TEST(PagePdf, GroupsKeepTheirOpacityMasksAndClips) {
   const NoConversion conv;
   DisplayList list{spots(1), {}, {0, 0, 200, 100}};
   const Item a = fill({0, 0, 20, 20}, Tints{{{4, 1.0f}}}), b = fill({10, 10, 30, 30}, Tints{{{0, 1.0f}}});
-  // Not isolated at 0.5: a constant soft mask, not an opacity group.
+  // Not isolated at 0.5: an opacity group that is not isolated.
   list.items.push_back(group_of({a, b}, 0.5f, false));
   // Isolated at 0.5: an opacity group.
   list.items.push_back(group_of({a, b}, 0.5f, true));
@@ -204,23 +204,26 @@ TEST(PagePdf, GroupsKeepTheirOpacityMasksAndClips) {
   ASSERT_TRUE(bytes) << bytes.error().text();
   const Written w = examine(*bytes);
   EXPECT_TRUE(w.checked);
-  // The clipped group draws none of its fills; mutool lists a mask again for each fill under it.
+  // The clipped group draws none of its fills; the mask applies once, to its group as a whole.
   EXPECT_EQ(count(w.trace, "color=\"1 0 0 0\""), 3u) << w.trace;
-  EXPECT_EQ(count(w.trace, "s=\"luminosity\""), 4u) << w.trace;
-  // The constant mask has no content; its transfer lifts it to the opacity.
-  EXPECT_EQ(count(w.trace, "<group bbox=\"0 0 0 0\""), 2u) << w.trace;
+  EXPECT_EQ(count(w.trace, "s=\"luminosity\""), 1u) << w.trace;
+  const auto masked_group = w.trace.find("</clip_mask>");
+  ASSERT_NE(masked_group, std::string::npos) << w.trace;
+  EXPECT_LT(w.trace.find("<group", masked_group), w.trace.find("<fill_path", masked_group)) << w.trace;
   std::string flat;
   for (char c : w.qdf)
     if (c != ' ' && c != '\n') flat += c;
-  EXPECT_NE(flat.find("/Size[2]"), std::string::npos);
   EXPECT_NE(flat.find("/Size[256]"), std::string::npos);
   EXPECT_NE(flat.find("/BC[0001]"), std::string::npos);
   EXPECT_NE(w.trace.find(R"x(<fill_image alpha="1" colorspace="DeviceN(2,DeviceCMYK,Cyan,Spot 0)")x"), std::string::npos);
-  EXPECT_EQ(count(flat, "/SMask"), 3u);  // the two masks' graphics states and the image's
-  // The isolated group at 0.5: an opacity group holding an isolated one.
-  const auto faded = w.trace.find("alpha=\".5\">");
+  EXPECT_EQ(count(flat, "/SMask"), 2u);  // the mask's graphics state and the image's
+  // The group that is not isolated at 0.5 holds its fills; the isolated one an isolated group.
+  const auto faded = w.trace.find("isolated=\"0\" knockout=\"0\" blendmode=\"Normal\" alpha=\".5\">");
   ASSERT_NE(faded, std::string::npos) << w.trace;
-  EXPECT_LT(w.trace.find("isolated=\"1\"", faded), w.trace.find("</group>", faded)) << w.trace;
+  EXPECT_LT(w.trace.find("<fill_path", faded), w.trace.find("<group", faded + 1)) << w.trace;
+  const auto isolated = w.trace.find("alpha=\".5\">", w.trace.find("</group>", faded));
+  ASSERT_NE(isolated, std::string::npos) << w.trace;
+  EXPECT_LT(w.trace.find("isolated=\"1\"", isolated), w.trace.find("</group>", isolated)) << w.trace;
   EXPECT_FALSE(w.x1a.errors.empty());  // transparency: never a PDF/X-1a page
 }
 

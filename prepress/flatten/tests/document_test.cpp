@@ -1,0 +1,320 @@
+// The flattening driver over small files: what it writes passes the field's checks and prints like
+// the transparent page, ranges and unreadable pages fail naming the page.
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/tests/tool_run.h"
+#include "pdf/export/warnings.h"
+#include "pdf/pdfx1a.h"
+#include "prepress/flatten/document.h"
+#include "prepress/flatten/pdf/tests/reader_kit.h"
+
+namespace vt::prepress::flatten {
+namespace {
+
+using pdf::test_kit::bytes_of;
+
+/// A tool's output for the PDF, written to a file of this process and test for the run.
+std::string tool(const std::string& command, const std::string& pdf) {
+  const auto path = pdf::test_kit::write_temp("tool.pdf", pdf);
+  auto out = test_tools::run_command(fmt::format("{} '{}' 2>&1", command, path)).out;
+  std::filesystem::remove(path);
+  return out;
+}
+
+/// mutool's CMYK render of a page (from 1) at 72 dpi, four bytes a pixel.
+std::vector<std::uint8_t> page_cmyk(const std::string& pdf, int& w, int& h, int page) {
+  const auto in = pdf::test_kit::write_temp("draw.pdf", pdf), out = pdf::test_kit::temp_path("draw.pam").string();
+  test_tools::run_command(fmt::format("mutool draw -q -r 72 -c cmyk -o '{}' '{}' {} 2>&1", out, in, page));
+  std::ifstream f(out, std::ios::binary);
+  std::string line;
+  int depth = 0;
+  while (std::getline(f, line) && line != "ENDHDR") {
+    if (line.starts_with("WIDTH ")) w = std::stoi(line.substr(6));
+    if (line.starts_with("HEIGHT ")) h = std::stoi(line.substr(7));
+    if (line.starts_with("DEPTH ")) depth = std::stoi(line.substr(6));
+  }
+  std::vector<std::uint8_t> data(std::size_t(w) * std::size_t(h) * std::size_t(depth));
+  f.read(reinterpret_cast<char*>(data.data()), std::streamsize(data.size()));
+  std::filesystem::remove(in);
+  std::filesystem::remove(out);
+  if (!f || depth != 4) return {};
+  return data;
+}
+
+std::vector<std::uint8_t> first_page_cmyk(const std::string& pdf, int& w, int& h) { return page_cmyk(pdf, w, h, 1); }
+
+/// Pages of 200 × 100 points with the given contents and one resource dictionary for all.
+std::string pages(const std::vector<std::string>& contents, const std::string& resources,
+                  const std::vector<std::string>& extra = {}, const std::string& info = "") {
+  test_pdf::Builder b;
+  const std::size_t n = contents.size();
+  b.add("<< /Type /Catalog /Pages 2 0 R >>");
+  std::string kids;
+  for (std::size_t i = 0; i < n; ++i) kids += fmt::format("{} 0 R ", 3 + 2 * i);
+  b.add(fmt::format("<< /Type /Pages /Kids [{}] /Count {} >>", kids, n));
+  for (std::size_t i = 0; i < n; ++i) {
+    b.add(fmt::format("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /TrimBox [10 10 190 90] "
+                      "/Contents {} 0 R /Resources {} >>",
+                      4 + 2 * i, resources));
+    b.add_stream("", contents[i]);
+  }
+  for (const auto& o : extra) b.add(o);
+  if (info.empty()) return b.build(1);
+  const int info_num = b.add(info);
+  return b.build(1, fmt::format("/Info {} 0 R", info_num));
+}
+
+const std::string k_half = "<< /ExtGState << /H << /ca 0.5 /BM /Multiply >> >> >>";
+// Cyan under a half-opaque magenta multiplied over it, and an opaque black bar.
+const std::string k_transparent = "0.8 0 0 0 k 20 20 100 60 re f /H gs 0 0.7 0 0 k 60 30 120 50 re f";
+const std::string k_plain = "0 0 0 1 k 30 30 40 40 re f";
+
+std::string string_of(const std::vector<std::uint8_t>& b) { return {b.begin(), b.end()}; }
+
+FlattenDocumentOptions x1a() {
+  FlattenDocumentOptions o;
+  o.producer = "Pellam Layout";
+  o.pdfx_version = "PDF/X-1:2003";
+  o.version = 0;
+  return o;
+}
+
+TEST(FlattenDocument, WritesEveryPageWithoutTransparencyPrintingLikeTheSource) {
+  const std::string source = pages({k_transparent, k_plain}, k_half);
+  std::vector<std::pair<std::size_t, std::size_t>> calls;
+  const auto out = flatten_document_with_progress(bytes_of(source), x1a(),
+                                                  [&](std::size_t done, std::size_t total) { calls.emplace_back(done, total); });
+  ASSERT_TRUE(out) << out.error().text();
+  EXPECT_EQ(calls, (std::vector<std::pair<std::size_t, std::size_t>>{{1, 2}, {2, 2}}));
+  ASSERT_EQ(out->report.pages.size(), 2u);
+  EXPECT_EQ(out->report.pages[0].first, 0u);
+  EXPECT_EQ(out->report.pages[1].first, 1u);
+  EXPECT_GT(out->report.flattened_items, 0u);
+  EXPECT_TRUE(out->report.intent_mismatch.empty());
+  const std::string pdf = string_of(out->pdf);
+  EXPECT_TRUE(test_pdf::qpdf_check(pdf));
+  EXPECT_EQ(pdf.find("/ca"), std::string::npos);
+  EXPECT_EQ(pdf.find("/BM"), std::string::npos);
+  EXPECT_EQ(pdf.find("/SMask"), std::string::npos);
+  EXPECT_NE(pdf.find("/GTS_PDFXVersion(PDF/X-1:2003)"), std::string::npos);
+  EXPECT_NE(pdf.find("/OutputIntents"), std::string::npos);
+  EXPECT_TRUE(pdf.starts_with("%PDF-1.4"));
+  // The trim box stays where the source had it.
+  const auto boxes = tool("pdfinfo -box", pdf);
+  EXPECT_NE(boxes.find("TrimBox:            10.00    10.00   190.00    90.00"), std::string::npos) << boxes;
+  // The first page's inks, off the shapes' edges, as mutool prints the transparent source.
+  int w0 = 0, h0 = 0, w1 = 0, h1 = 0;
+  const auto want = first_page_cmyk(source, w0, h0);
+  const auto got = first_page_cmyk(pdf, w1, h1);
+  ASSERT_EQ(w0, w1);
+  ASSERT_EQ(h0, h1);
+  ASSERT_FALSE(want.empty());
+  ASSERT_EQ(want.size(), got.size());
+  std::size_t compared = 0, off = 0;
+  for (int y = 1; y + 1 < h0; ++y)
+    for (int x = 1; x + 1 < w0; ++x) {
+      bool flat = true;
+      for (int dy = -1; dy <= 1 && flat; ++dy)
+        for (int dx = -1; dx <= 1 && flat; ++dx)
+          for (int c = 0; c < 4; ++c)
+            if (want[std::size_t(((y + dy) * w0 + x + dx) * 4 + c)] != want[std::size_t((y * w0 + x) * 4 + c)])
+              flat = false;
+      if (!flat) continue;
+      ++compared;
+      for (int c = 0; c < 4; ++c)
+        if (std::abs(int(want[std::size_t((y * w0 + x) * 4 + c)]) - int(got[std::size_t((y * w0 + x) * 4 + c)])) > 2)
+          ++off;
+    }
+  EXPECT_GT(compared, std::size_t(w0 * h0 / 2));
+  EXPECT_EQ(off, 0u);
+}
+
+TEST(FlattenDocument, WhatItWritesTheX1aExportIdentifiesAndChecks) {
+  const std::string source = pages({k_transparent, k_plain}, k_half);
+  ::vt::pdf::pipeline::Warnings warnings;
+  const auto out = ::vt::pdf::pdfx1a::flatten_x1a(bytes_of(source), {}, warnings, 300, flatten_document);
+  ASSERT_TRUE(out) << out.error().text();
+  EXPECT_EQ(tool("gs -q -dNOPAUSE -dBATCH -dSAFER -dPDFSTOPONERROR -dPDFSTOPONWARNING -sDEVICE=nullpage",
+                 string_of(*out)),
+            "");
+  EXPECT_TRUE(test_pdf::qpdf_check(string_of(*out)));
+}
+
+TEST(FlattenDocument, AClipHoldingThePageDoesNotMakeOneGroupOfIt) {
+  // An opaque bar beside the transparent pair stays a vector item when the clip around everything
+  // holds the page; a smaller clip groups everything inside it.
+  const std::string bar = " 0 0 0 1 k 150 5 40 10 re f";
+  struct Case {
+    std::string clip;
+    bool kept;
+  };
+  const Case cases[] = {{"-1 -1 202 102 re W n ", true}, {"0 0 200 100 re W n ", true}, {"1 0 199 100 re W n ", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.clip);
+    const auto out = flatten_document(bytes_of(pages({c.clip + "q " + k_transparent + " Q" + bar}, k_half)), x1a());
+    ASSERT_TRUE(out) << out.error().text();
+    EXPECT_EQ(out->report.pages.at(0).second.composition.kept > 0, c.kept);
+  }
+}
+
+TEST(FlattenDocument, KeepsTheSourcesInformation) {
+  // "—" and "ﬁ" in PDFDocEncoding are 0x84 and 0x93.
+  const std::string info =
+      "<< /Title (Plates \x84 \x93nal) /Author (A. Author) /Subject (A subject) /Keywords (ink, paper) "
+      "/Creator (Pellam Layout) /Producer (something else) /CreationDate (D:20231114221320+01'30') "
+      "/ModDate (D:20241399) >>";
+  const auto out = flatten_document(bytes_of(pages({k_plain}, k_half, {}, info)), x1a());
+  ASSERT_TRUE(out) << out.error().text();
+  const std::string shown = tool("TZ=UTC pdfinfo -isodates", string_of(out->pdf));
+  for (const char* want : {"Title:           Plates \u2014 \ufb01nal", "Author:          A. Author",
+                           "Subject:         A subject", "Keywords:        ink, paper",
+                           "Creator:         Pellam Layout", "Producer:        Pellam Layout",
+                           // Moved to UTC, and a month past 12 clamped.
+                           "CreationDate:    2023-11-14T20:43:20Z", "ModDate:         2024-12-31T00:00:00Z"})
+    EXPECT_NE(shown.find(want), std::string::npos) << want << "\n" << shown;
+}
+
+/// Ghostscript's own CMYK profile, a printing condition other than FOGRA39.
+std::string other_cmyk_profile() {
+  for (const auto& dir : std::filesystem::directory_iterator("/usr/share/ghostscript")) {
+    const auto path = dir.path() / "iccprofiles" / "default_cmyk.icc";
+    if (std::filesystem::exists(path)) {
+      std::ifstream in(path, std::ios::binary);
+      return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+  }
+  return {};
+}
+
+TEST(FlattenDocument, APageWithAnotherOutputIntentIsNamedAndTheX1aExportWarns) {
+  const std::string icc = other_cmyk_profile();
+  ASSERT_FALSE(icc.empty());
+  // Pages 0 and 2 have no intent of their own (the built-in FOGRA39); page 1 declares the other
+  // profile.
+  test_pdf::Builder b;
+  b.add("<< /Type /Catalog /Pages 2 0 R >>");
+  b.add("<< /Type /Pages /Kids [3 0 R 5 0 R 7 0 R] /Count 3 >>");
+  for (int i = 0; i < 3; ++i) {
+    const std::string intents =
+        i == 1 ? "/OutputIntents [<< /Type /OutputIntent /S /GTS_PDFX /OutputConditionIdentifier (Custom) "
+                 "/DestOutputProfile 9 0 R >>] "
+               : "";
+    b.add(fmt::format("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] {}/Contents {} 0 R /Resources {} >>",
+                      intents, 4 + 2 * i, k_half));
+    b.add_stream("", k_transparent);
+  }
+  b.add_stream("/N 4", icc);
+  const std::string source = b.build(1);
+  const auto out = flatten_document(bytes_of(source), x1a());
+  ASSERT_TRUE(out) << out.error().text();
+  EXPECT_EQ(out->report.intent_mismatch, (std::vector<std::size_t>{1}));
+  ::vt::pdf::pipeline::Warnings warnings;
+  const auto x1a_file = ::vt::pdf::pdfx1a::flatten_x1a(bytes_of(source), {}, warnings, 300, flatten_document);
+  ASSERT_TRUE(x1a_file) << x1a_file.error().text();
+  const auto texts = std::move(warnings).finish();
+  EXPECT_NE(std::find(texts.begin(), texts.end(),
+                      "PDF/X-1a: page 2 has another output intent than the first page; the file declares the first "
+                      "page's"),
+            texts.end());
+  // Pages that share the first page's intent are not named.
+  auto o = x1a();
+  o.pages = std::pair<std::size_t, std::size_t>{1, 3};
+  const auto from_second = flatten_document(bytes_of(source), o);
+  ASSERT_TRUE(from_second) << from_second.error().text();
+  EXPECT_EQ(from_second->report.intent_mismatch, (std::vector<std::size_t>{2}));
+}
+
+TEST(FlattenDocument, RangesOutsideTheDocumentFail) {
+  const std::string source = pages({k_transparent, k_plain}, k_half);
+  struct Case {
+    std::pair<std::size_t, std::size_t> range;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{0, 3}, "pages 0..3 are not pages of the document's 2"},
+      {{1, 1}, "pages 1..1 are not pages of the document's 2"},
+      {{2, 1}, "pages 2..1 are not pages of the document's 2"},
+      {{1, 2}, ""},
+      {{0, 2}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(fmt::format("{}..{}", c.range.first, c.range.second));
+    auto o = x1a();
+    o.pages = c.range;
+    const auto out = flatten_document(bytes_of(source), o);
+    if (c.error.empty()) {
+      ASSERT_TRUE(out) << out.error().text();
+      ASSERT_EQ(out->report.pages.size(), c.range.second - c.range.first);
+      EXPECT_EQ(out->report.pages.front().first, c.range.first);
+    } else {
+      ASSERT_FALSE(out);
+      EXPECT_EQ(out.error().text(), c.error);
+    }
+  }
+}
+
+TEST(FlattenDocument, AnUnreadablePageFailsTheRunNamingItOrIsCopiedUnchanged) {
+  // Three pages take objects 3 to 8; the pattern cell is object 9.
+  const std::string tiling = "<< /ExtGState << /H << /ca 0.5 /BM /Multiply >> >> /Pattern << /P 9 0 R >> >>";
+  const std::string cell =
+      "<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 /Resources << >> "
+      "/Length 23 >>\nstream\n0 0 0 1 k 0 0 5 5 re f\nendstream";
+  const std::string source = pages({k_plain, "/Pattern cs /P scn 0 0 50 50 re f", k_transparent}, tiling, {cell});
+  // The reader's own text names the page.
+  const std::string read = "page 1 (from 0): not built yet: text, images and patterns";
+  auto o = x1a();
+  const auto failed = flatten_document(bytes_of(source), o);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().text(), read);
+  // Kept: the page is copied as it is, listed with the reader's text, and the pages around it are
+  // flattened.
+  o.keep_unreadable = true;
+  std::vector<std::pair<std::size_t, std::size_t>> progress;
+  const auto kept = flatten_document_with_progress(bytes_of(source), o,
+                                                   [&](std::size_t done, std::size_t total) { progress.emplace_back(done, total); });
+  ASSERT_TRUE(kept) << kept.error().text();
+  EXPECT_EQ(kept->report.unflattened, (std::vector<std::pair<std::size_t, std::string>>{{1, read}}));
+  ASSERT_EQ(kept->report.pages.size(), 2u);
+  EXPECT_EQ(kept->report.pages[0].first, 0u);
+  EXPECT_EQ(kept->report.pages[1].first, 2u);
+  EXPECT_EQ(progress, (std::vector<std::pair<std::size_t, std::size_t>>{{1, 3}, {2, 3}, {3, 3}}));
+  const std::string out = string_of(kept->pdf);
+  EXPECT_TRUE(test_pdf::qpdf_check(out));
+  for (const int page : {2, 3}) {
+    SCOPED_TRACE(page);
+    int w0 = 0, h0 = 0, w1 = 0, h1 = 0;
+    const auto want = page_cmyk(source, w0, h0, page), got = page_cmyk(out, w1, h1, page);
+    ASSERT_FALSE(want.empty());
+    ASSERT_EQ(w0, w1);
+    ASSERT_EQ(h0, h1);
+    std::size_t off = 0;
+    for (std::size_t i = 0; i < want.size(); ++i) off += std::abs(int(want[i]) - int(got[i])) > 2 ? 1 : 0;
+    EXPECT_LT(off, want.size() / 100);
+  }
+  // Without the unreadable page the same file flattens.
+  o.keep_unreadable = false;
+  o.pages = std::pair<std::size_t, std::size_t>{0, 1};
+  EXPECT_TRUE(flatten_document(bytes_of(source), o));
+}
+
+TEST(FlattenDocument, BytesThatAreNoPdfFailToOpen) {
+  const auto out = flatten_document(bytes_of("not a PDF at all"), x1a());
+  ASSERT_FALSE(out);
+  EXPECT_FALSE(out.error().text().empty());
+  EXPECT_EQ(out.error().text().find("page "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vt::prepress::flatten
