@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -224,6 +226,83 @@ TEST(IdmlParaAttrs, ShadingAndBorderRows) {
 TEST(IdmlParaAttrs, AnEmptyElementSetsNothing) {
   EXPECT_EQ(read(El::make("ParagraphStyleRange")), "{}");
   EXPECT_EQ(read(El::make("ParagraphStyleRange").child(El::make("Properties"))), "{}");
+}
+
+
+// Lengths the settings would refuse as line widths are kept within ±15552 pt and reported once per
+// element, naming the keys.
+TEST(IdmlParaAttrs, LengthsOutsideTheSettingsRangeAreClampedAndReported) {
+  expect_both_forms({
+      {{{"LeftIndent", "1e308"}}, R"({"leftIndent":15552.0})"},
+      {{{"RightIndent", "15552"}}, R"({"rightIndent":15552.0})"},
+      {{{"RightIndent", "15552.5"}}, R"({"rightIndent":15552.0})"},
+      {{{"FirstLineIndent", "-1e308"}}, R"({"firstLineIndent":-15552.0})"},
+      {{{"LastLineIndent", "-15552"}}, R"({"lastLineIndent":-15552.0})"},
+      {{{"SpaceBefore", "1e300"}}, R"({"spaceBefore":15552.0})"},
+      {{{"SpaceAfter", "-1e308"}}, R"({"spaceAfter":-15552.0})"},
+      {{{"HyphenationZone", "1e308"}}, R"({"hyphZone":15552.0})"},
+      {{{"SameParaStyleSpacing", "1e200"}}, R"({"sameParaStyleSpacing":15552.0})"},
+      {{{"ParagraphBorderLeftOffset", "-1e30"}}, R"({"borderOffsets":[0.0,-15552.0,0.0,0.0]})"},
+  });
+  Importer im({}, {});
+  (void)im.para_attrs(with_attrs({{"LeftIndent", "15552"}, {"SpaceAfter", "-15552"}}), "story 1, paragraph 1");
+  EXPECT_TRUE(im.warnings.empty());
+  (void)im.para_attrs(with_attrs({{"LeftIndent", "1e308"}, {"SpaceAfter", "-15553"}, {"RightIndent", "12"},
+                                  {"ParagraphBorderTopOffset", "2e4"}, {"ParagraphBorderBottomOffset", "3e4"}}),
+                      "story 1, paragraph 2");
+  EXPECT_EQ(im.warnings.entries(),
+            std::vector<std::string>{
+                "story 1, paragraph 2: leftIndent, spaceAfter, borderOffsets outside ±15552 pt, kept at the limit"});
+}
+
+TEST(IdmlParaAttrs, KinsokuSetsMojikumiTablesBulletsAndRestartPolicies) {
+  Importer im({}, {});
+  im.mojikumi_tables.emplace("MojikumiTable/u9", "MojikumiTable/Tight");
+  EXPECT_EQ(stored(im.para_attrs(with_attrs({{"Mojikumi", "MojikumiTable/u9"}}), "p")), R"({"mojikumi":"MojikumiTable/Tight"})");
+  for (const char* none : {"None", "Nothing"}) {
+    const doc::ParaAttrs a = im.para_attrs(with_attrs({{"KinsokuSet", none}}), "p");
+    ASSERT_TRUE(a.kinsoku() && *a.kinsoku()) << none;
+    EXPECT_EQ(**a.kinsoku(), doc::Kinsoku{}) << none;
+  }
+  EXPECT_FALSE(im.para_attrs(with_attrs({{"KinsokuSet", " None"}}), "p").kinsoku());
+  const doc::ParaAttrs hard = im.para_attrs(with_attrs({{"KinsokuSet", "KinsokuTable/$ID/HardKinsoku"}}), "p");
+  ASSERT_TRUE(hard.kinsoku() && *hard.kinsoku());
+  EXPECT_EQ(**hard.kinsoku(), *doc::Kinsoku::named("HardKinsoku"));
+
+  const auto bullet = [&](std::string_view type, std::string_view value) {
+    El e = El::make("ParagraphStyleRange").child(El::make("Properties").child(
+        El::make("BulletChar").attr("BulletCharacterType", type).attr("BulletCharacterValue", value)));
+    return stored(im.para_attrs(e, "p"));
+  };
+  EXPECT_EQ(bullet("UnicodeWithFont", " 8226 "), R"({"bulletChar":"•"})");
+  EXPECT_EQ(bullet("UnicodeOnly", "+65"), R"({"bulletChar":"A"})");
+  EXPECT_EQ(bullet("UnicodeOnly", "1114111"), "{\"bulletChar\":\"\U0010FFFF\"}");
+  for (const auto& [type, value] : std::vector<std::pair<std::string, std::string>>{
+           {"UnicodeWithFont", "55296"}, {"UnicodeOnly", "57343"}, {"UnicodeOnly", "1114112"},
+           {"GlyphWithFont", "8226"}, {"UnicodeOnly", "-8226"}, {"UnicodeOnly", "bullet"}})
+    EXPECT_EQ(bullet(type, value), "{}") << type << " " << value;
+
+  const auto restart = [&](std::optional<std::string> policy, std::optional<std::string> level) {
+    El r = El::make("NumberingRestartPolicies");
+    if (policy) r.set("RestartPolicy", *policy);
+    if (level) r.set("LowerLevel", *level);
+    return stored(im.para_attrs(El::make("ParagraphStyleRange").child(El::make("Properties").child(std::move(r))), "p"));
+  };
+  EXPECT_EQ(restart(" SpecificPreviousLevel ", "2"), R"({"restartAfterLevel":2})");
+  EXPECT_EQ(restart("AnyPreviousLevel", "2"), R"({"restartAfterLevel":0})");
+  EXPECT_EQ(restart("SpecificPreviousLevel", "two"), R"({"restartAfterLevel":0})");
+  EXPECT_EQ(restart(std::nullopt, std::nullopt), R"({"restartAfterLevel":0})");
+}
+
+// Every row writes the field it names, so that the export walks the same table.
+TEST(IdmlParaAttrs, EveryRowNamesAFieldNoOtherRowWrites) {
+  std::vector<doc::ParaAttr> keys;
+  for (const auto rows : {para_rows(), para_list_start_rows(), para_list_rows()})
+    for (const ParaRow& row : rows) {
+      EXPECT_EQ(std::ranges::count(keys, row.key), 0) << row.idml;
+      keys.push_back(row.key);
+    }
+  EXPECT_EQ(para_rows().size() + para_list_start_rows().size() + para_list_rows().size(), keys.size());
 }
 
 }  // namespace
