@@ -9,10 +9,12 @@
 #include <fmt/format.h>
 
 #include "base/json.h"
+#include "idml/import/entry.h"
 #include "idml/import/importer.h"
 #include "idml/import/list_entries.h"
 #include "idml/import/para_attrs.h"
 #include "idml/import/para_lists.h"
+#include "idml/tests/kit/package_kit.h"
 
 namespace vt::idml::import {
 namespace {
@@ -303,6 +305,30 @@ TEST(IdmlParaAttrs, EveryRowNamesAFieldNoOtherRowWrites) {
       keys.push_back(row.key);
     }
   EXPECT_EQ(para_rows().size() + para_list_start_rows().size() + para_list_rows().size(), keys.size());
+}
+
+// The kit's formatted story opens whole: nothing reported, every paragraph keeps its own settings
+// and the document passes its check.
+TEST(IdmlParaAttrs, TheKitsFormattedParagraphsImportAndPassTheCheck) {
+  const auto done = import_idml_report_with_previews(kit::formatted_package(kit::formatted_paragraphs(true)), {}, {});
+  ASSERT_TRUE(done) << done.error().text();
+  EXPECT_EQ(done->report, std::vector<std::string>{});
+  EXPECT_TRUE(done->document.check());
+  const doc::Story& s = *done->document.stories->begin()->second;
+  ASSERT_GE(s.para_count(), 7u);
+  const std::vector<std::string> want{
+      R"({"align":"right","firstLineIndent":-12.0,"leftIndent":24.0,"rightIndent":18.0,"spaceAfter":9.0,"spaceBefore":6.0})",
+      R"({"dropCapChars":1,"dropCapLines":2})",
+      R"({"nestedStyles":[{"count":1,"style":"Lead","through":true,"until":{"kind":"words"}}]})",
+      R"({"tabs":[{"align":"left","leader":".","position":60.0},{"align":"right","position":200.0}]})",
+      R"({"firstLineIndent":-18.0,"leftIndent":18.0,"listName":"Steps","listType":"numbers","numberExpression":"^#.^t","startAt":3})",
+      R"({"firstLineIndent":-18.0,"leftIndent":18.0,"listName":"Steps","listType":"numbers","numberExpression":"^#.^t"})",
+      R"({"bulletChar":"•","firstLineIndent":-18.0,"leftIndent":18.0,"listSeparator":"^t","listType":"bullets"})",
+  };
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(stored(s.para_format(i).para), want[i]) << "paragraph " << i;
+    EXPECT_EQ(s.para_format(i).style, "[Basic Paragraph]");
+  }
 }
 
 }  // namespace

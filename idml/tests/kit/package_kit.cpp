@@ -2,6 +2,8 @@
 
 #include <zip.h>
 
+#include <optional>
+
 #include <fmt/format.h>
 
 #include "idml/package_basics.h"
@@ -142,6 +144,74 @@ xml::El spread(std::size_t index, std::size_t frames, std::size_t first_story) {
 Bytes small_package() {
   return package({{"Spreads/Spread_sp0.xml", part_root("Spread", {spread(0, 1, 0)})},
                   {"Stories/Story_st0.xml", part_root("Story", {story("st0", 2)})}});
+}
+
+std::vector<xml::El> formatted_paragraphs(bool formatted) {
+  using Attrs = std::vector<std::pair<std::string_view, std::string_view>>;
+  const auto para = [&](std::string_view text, const Attrs& attrs, std::optional<xml::El> props = std::nullopt) {
+    xml::El p = xml::El::make("ParagraphStyleRange").attr("AppliedParagraphStyle", "ParagraphStyle/$ID/NormalParagraphStyle");
+    if (formatted) {
+      if (props) p.push(xml::El::make("Properties").child(std::move(*props)));
+      for (const auto& [name, value] : attrs) p.set(name, value);
+    }
+    return std::move(p).child(xml::El::make("CharacterStyleRange").child(xml::El::make("Content").text(std::string(text))).child(xml::El::make("Br")));
+  };
+  const auto list = [](std::string_view name, std::vector<std::vector<std::pair<std::string_view, std::string>>> items) {
+    xml::El l = xml::El::make(name).attr("type", "list");
+    for (const auto& fields : items) {
+      xml::El item = xml::El::make("ListItem").attr("type", "record");
+      for (const auto& [field, text] : fields) {
+        xml::El f = xml::El::make(field);
+        if (field == "Delimiter") f.set("type", "enumeration");
+        item.push(std::move(f).text(text));
+      }
+      l.push(std::move(item));
+    }
+    return l;
+  };
+  xml::El nested = list("AllNestedStyles", {{{"AppliedCharacterStyle", "CharacterStyle/Lead"}, {"Inclusive", "true"},
+                                             {"Repetition", "1"}, {"Delimiter", "AnyWord"}}});
+  std::vector<xml::El> out;
+  out.push_back(para("Indented on both sides, with a hanging first line and space around the paragraph.",
+                     {{"LeftIndent", "24"}, {"RightIndent", "18"}, {"FirstLineIndent", "-12"}, {"SpaceBefore", "6"},
+                      {"SpaceAfter", "9"}, {"Justification", "RightAlign"}}));
+  out.push_back(para("Dropped initial over two lines of text that wraps in the frame.",
+                     {{"DropCapLines", "2"}, {"DropCapCharacters", "1"}}));
+  out.push_back(para("Leading words take the nested style.", {}, std::move(nested)));
+  out.push_back(para("Name\tPlace\tDate", {},
+                     list("TabList", {{{"Alignment", "LeftAlign"}, {"Position", "60"}, {"Leader", "."}},
+                                      {{"Alignment", "RightAlign"}, {"Position", "200"}, {"Leader", ""}}})));
+  const Attrs numbered{{"BulletsAndNumberingListType", "NumberedList"}, {"AppliedNumberingList", "NumberingList/Steps"},
+                       {"NumberingExpression", "^#.^t"}, {"LeftIndent", "18"}, {"FirstLineIndent", "-18"}};
+  Attrs first = numbered;
+  first.emplace_back("NumberingContinue", "false");
+  first.emplace_back("NumberingStartAt", "3");
+  out.push_back(para("First step", first));
+  out.push_back(para("Second step", numbered));
+  out.push_back(para("A bullet", {{"BulletsAndNumberingListType", "BulletList"}, {"BulletsTextAfter", "^t"},
+                                  {"LeftIndent", "18"}, {"FirstLineIndent", "-18"}},
+                     xml::El::make("BulletChar").attr("BulletCharacterType", "UnicodeOnly").attr("BulletCharacterValue", "8226")));
+  return out;
+}
+
+Bytes formatted_package(std::vector<xml::El> paragraphs) {
+  xml::El s = xml::El::make("Spread").attr("Self", "sp0").attr("ItemTransform", "1 0 0 1 0 0");
+  s.push(xml::El::make("Page").attr("Self", "pg0").attr("GeometricBounds", "0 0 400 300").attr("ItemTransform", "1 0 0 1 0 0"));
+  s.push(xml::El::make("TextFrame")
+             .attr("Self", "tf0")
+             .attr("ParentStory", "st")
+             .attr("PreviousTextFrame", "n")
+             .attr("NextTextFrame", "n")
+             .attr("ItemTransform", "1 0 0 1 0 0")
+             .child(frame_geometry(36, 36, 264, 364)));
+  xml::El story = xml::El::make("Story").attr("Self", "st");
+  for (xml::El& p : paragraphs) story.push(std::move(p));
+  std::vector<Part> parts;
+  parts.push_back({"Spreads/Spread_sp0.xml", part_root("Spread", {std::move(s)})});
+  parts.push_back({"Stories/Story_st.xml", part_root("Story", {std::move(story)})});
+  xml::El root = designmap({parts[0].name, parts[1].name});
+  root.push(xml::El::make("DocumentPreference").attr("FacingPages", "false").attr("PageWidth", "300").attr("PageHeight", "400"));
+  return package(root, parts);
 }
 
 Bytes threaded_package(std::size_t paragraphs) {
