@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
@@ -329,6 +331,29 @@ TEST(IdmlParaAttrs, TheKitsFormattedParagraphsImportAndPassTheCheck) {
     EXPECT_EQ(stored(s.para_format(i).para), want[i]) << "paragraph " << i;
     EXPECT_EQ(s.para_format(i).style, "[Basic Paragraph]");
   }
+}
+
+// The fuzz seed of paragraph settings at and past every limit opens: the lengths are kept at the
+// limit and reported, the tab list repaired and counted, the GREP patterns ICU refuses kept.
+TEST(IdmlParaAttrs, TheFuzzSeedsHostileParagraphsOpenAndPassTheCheck) {
+  std::ifstream in(VT_IDML_FUZZ_CORPUS "/import/paragraphs.idml", std::ios::binary);
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(bytes.empty());
+  const auto done = import_idml_report_with_previews(bytes, {}, {});
+  ASSERT_TRUE(done) << done.error().text();
+  EXPECT_TRUE(done->document.check());
+  EXPECT_EQ(done->report, (std::vector<std::string>{
+                              "tab lists repaired to fit the limits (at most 100 stops, finite positions up to 216 in, "
+                              "leaders of at most 8 characters, one stop per position): 1",
+                              "story st, paragraph 1: leftIndent, rightIndent, hyphZone, borderWeights outside ±15552 pt, kept at the limit"}));
+  const doc::Story& s = *done->document.stories->begin()->second;
+  const doc::ParaAttrs& first = s.para_format(0).para;
+  ASSERT_TRUE(first.grep_styles());
+  EXPECT_EQ(first.grep_styles()->front().pattern, "(a|[");
+  EXPECT_EQ(first.tabs()->size(), 4u);
+  EXPECT_EQ(*first.left_indent(), 15552.0);
+  EXPECT_FALSE(first.space_after());
+  EXPECT_EQ(*first.drop_cap_style(), "Lead");
 }
 
 }  // namespace
