@@ -5,12 +5,16 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "base/json.h"
+#include "base/log.h"
+#include "compose/composed.h"
+#include "compose/entry.h"
 #include "idml/import/entry.h"
 #include "idml/import/importer.h"
 #include "idml/import/list_entries.h"
@@ -354,6 +358,20 @@ TEST(IdmlParaAttrs, TheFuzzSeedsHostileParagraphsOpenAndPassTheCheck) {
   EXPECT_EQ(*first.left_indent(), 15552.0);
   EXPECT_FALSE(first.space_after());
   EXPECT_EQ(*first.drop_cap_style(), "Lead");
+  // Composing reports the pattern ICU refuses and skips it; the rest of the story composes. A fresh
+  // thread starts with an empty pattern cache, so the warning is made here whatever ran before.
+  base::ScopedLogCapture capture;
+  std::size_t lines = 0;
+  std::thread([&] {
+    const compose::ComposedStory composed = compose::compose_story(done->document, s.id, {});
+    for (const compose::FrameText& f : composed.frames) lines += f.lines.size();
+  }).join();
+  EXPECT_GT(lines, 0u);
+  const std::vector<base::LogRecord> records = capture.records();
+  EXPECT_EQ(std::ranges::count_if(records, [](const base::LogRecord& r) {
+              return r.level == base::LogLevel::warn && r.message.starts_with("GREP style \"(a|[\" skipped: ");
+            }),
+            1);
 }
 
 }  // namespace
