@@ -114,6 +114,24 @@ void BM_ImportEndToEnd(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportEndToEnd)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The same packages with every paragraph range carrying its settings, nested and GREP styles and
+// tab lists included.
+void BM_ImportFormattedEndToEnd(benchmark::State& state) {
+  const kit::Bytes bytes = kit::large_package(static_cast<std::size_t>(state.range(0)), 5, 20, true);
+  for (auto _ : state) {
+    auto imported = import::import_idml_report_with_previews(bytes, {}, {});
+    if (!imported) state.SkipWithError("the package did not import");
+    benchmark::DoNotOptimize(imported);
+  }
+  const std::uint64_t grown = bench::peak_growth_kib([&] {
+    auto imported = import::import_idml_report_with_previews(bytes, {}, {});
+    benchmark::DoNotOptimize(imported);
+  });
+  state.counters["peak_MB"] = static_cast<double>(grown) * 1024.0 / 1e6;
+  state.counters["package_MB"] = static_cast<double>(bytes.size()) / 1e6;
+}
+BENCHMARK(BM_ImportFormattedEndToEnd)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 /// Scribus headless with a script that opens `file` (none: opens nothing), in a home of its own.
 void run_scribus(benchmark::State& state, const std::string& file) {
   const std::string dir = package_file() + ".scribus";

@@ -109,10 +109,39 @@ xml::El frame_geometry(double x0, double y0, double x1, double y1) {
       xml::El::make("GeometryPathType").attr("PathOpen", "false").child(std::move(array))));
 }
 
-xml::El story(std::string_view self, std::size_t paras) {
+/// Paragraph settings as a styled document's ranges carry them: indents, spacing, two nested
+/// styles, a GREP style and three tab stops.
+xml::El list_item(const std::vector<std::pair<std::string_view, std::string>>& fields) {
+  xml::El i = xml::El::make("ListItem").attr("type", "record");
+  for (const auto& [name, text] : fields) {
+    xml::El f = xml::El::make(name);
+    if (name == "Delimiter") f.set("type", "enumeration");
+    i.push(std::move(f).text(text));
+  }
+  return i;
+}
+
+xml::El formatted_range() {
+  xml::El nested = xml::El::make("AllNestedStyles").attr("type", "list");
+  nested.push(list_item({{"AppliedCharacterStyle", "CharacterStyle/Lead"}, {"Delimiter", "Dropcap"}, {"Repetition", "1"}}));
+  nested.push(list_item({{"AppliedCharacterStyle", "CharacterStyle/Small"}, {"Delimiter", "Sentence"}, {"Repetition", "2"}}));
+  xml::El grep = xml::El::make("AllGREPStyles").attr("type", "list");
+  grep.push(list_item({{"AppliedCharacterStyle", "CharacterStyle/Figures"}, {"GrepExpression", "\\d+"}}));
+  xml::El tabs = xml::El::make("TabList").attr("type", "list");
+  for (const char* at : {"36", "108", "180"}) tabs.push(list_item({{"Alignment", "LeftAlign"}, {"Position", at}, {"Leader", "."}}));
+  return xml::El::make("ParagraphStyleRange")
+      .attr("LeftIndent", "12")
+      .attr("FirstLineIndent", "-6")
+      .attr("SpaceAfter", "4")
+      .attr("Justification", "LeftJustified")
+      .attr("DropCapLines", "2")
+      .child(xml::El::make("Properties").child(std::move(nested)).child(std::move(grep)).child(std::move(tabs)));
+}
+
+xml::El story(std::string_view self, std::size_t paras, bool formatted = false) {
   xml::El s = xml::El::make("Story").attr("Self", self);
   for (std::size_t i = 0; i < paras; ++i)
-    s.push(xml::El::make("ParagraphStyleRange")
+    s.push((formatted ? formatted_range() : xml::El::make("ParagraphStyleRange"))
                .attr("AppliedParagraphStyle", "ParagraphStyle/$ID/NormalParagraphStyle")
                .child(xml::El::make("CharacterStyleRange")
                           .attr("AppliedCharacterStyle", "CharacterStyle/$ID/[No character style]")
@@ -158,15 +187,7 @@ std::vector<xml::El> formatted_paragraphs(bool formatted) {
   };
   const auto list = [](std::string_view name, std::vector<std::vector<std::pair<std::string_view, std::string>>> items) {
     xml::El l = xml::El::make(name).attr("type", "list");
-    for (const auto& fields : items) {
-      xml::El item = xml::El::make("ListItem").attr("type", "record");
-      for (const auto& [field, text] : fields) {
-        xml::El f = xml::El::make(field);
-        if (field == "Delimiter") f.set("type", "enumeration");
-        item.push(std::move(f).text(text));
-      }
-      l.push(std::move(item));
-    }
+    for (const auto& fields : items) l.push(list_item(fields));
     return l;
   };
   xml::El nested = list("AllNestedStyles", {{{"AppliedCharacterStyle", "CharacterStyle/Lead"}, {"Inclusive", "true"},
@@ -335,13 +356,13 @@ Bytes picture_package(const std::vector<PictureFrame>& frames, std::array<double
   return package(root, parts);
 }
 
-Bytes large_package(std::size_t spreads, std::size_t frames_per_spread, std::size_t paras_per_story) {
+Bytes large_package(std::size_t spreads, std::size_t frames_per_spread, std::size_t paras_per_story, bool formatted) {
   std::vector<Part> parts;
   for (std::size_t i = 0; i < spreads; ++i)
     parts.push_back({fmt::format("Spreads/Spread_sp{}.xml", i),
                      part_root("Spread", {spread(i, frames_per_spread, i * frames_per_spread)})});
   for (std::size_t i = 0; i < spreads * frames_per_spread; ++i)
-    parts.push_back({fmt::format("Stories/Story_st{}.xml", i), part_root("Story", {story(fmt::format("st{}", i), paras_per_story)})});
+    parts.push_back({fmt::format("Stories/Story_st{}.xml", i), part_root("Story", {story(fmt::format("st{}", i), paras_per_story, formatted)})});
   return package(parts);
 }
 

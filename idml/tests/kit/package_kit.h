@@ -88,6 +88,9 @@ struct PictureFrame {
 /// The benchmark's package: `spreads` spreads of two pages with `frames_per_spread` text frames
 /// (90 × 600 pt, 100 pt apart from the left page's edge), and one story per frame of
 /// `paras_per_story` paragraphs. `small_package` is one such spread with one frame.
-[[nodiscard]] Bytes large_package(std::size_t spreads, std::size_t frames_per_spread, std::size_t paras_per_story);
+/// With `formatted`, every paragraph range carries indents, spacing, a drop cap, two nested styles,
+/// a GREP style and three tab stops.
+[[nodiscard]] Bytes large_package(std::size_t spreads, std::size_t frames_per_spread, std::size_t paras_per_story,
+                                  bool formatted = false);
 
 }  // namespace vt::idml::kit
