@@ -179,6 +179,35 @@ void read_tabs(Importer& im, const xml::El& e, doc::ParaAttrs& out) {
   out.set_tabs(std::move(repaired));
 }
 
+/// The names the element carries: its attributes and the children of its first `Properties`. Most
+/// ranges carry a few of the rows' names, and a row whose names are missing reads nothing.
+std::vector<std::string_view> names_of(const xml::El& e) {
+  std::vector<std::string_view> names;
+  for (const auto& [name, value] : e.attrs) names.push_back(name.view());
+  if (const xml::El* props = e.find("Properties"))
+    for (const xml::El& child : props->elements()) names.push_back(child.local());
+  return names;
+}
+
+bool may_read(const ParaRow& row, std::span<const std::string_view> names) {
+  const auto has = [&](std::string_view name) { return std::ranges::find(names, name) != names.end(); };
+  switch (row.read) {
+    case R::sides: {
+      const std::string_view prefix = row.idml.substr(0, row.idml.find("{}"));
+      const std::string_view suffix = row.idml.substr(row.idml.find("{}") + 2);
+      return std::ranges::any_of(names, [&](std::string_view n) { return n.starts_with(prefix) && n.ends_with(suffix); });
+    }
+    case R::corners:
+      return std::ranges::any_of(names, [&](std::string_view n) {
+        return n.starts_with(row.idml) && (n.ends_with("CornerOption") || n.ends_with("CornerRadius"));
+      });
+    case R::span_columns:
+      return has("SpanColumnType") || has("SplitColumnInsideGutter") || has("SplitColumnOutsideGutter");
+    default:
+      return has(row.idml);
+  }
+}
+
 }  // namespace
 
 std::span<const ParaRow> para_rows() { return k_rows; }
@@ -373,8 +402,11 @@ void read_para_row(Importer& im, const xml::El& e, const ParaRow& row, doc::Para
 doc::ParaAttrs Importer::para_attrs(const xml::El& e, std::string_view label) {
   doc::ParaAttrs out;
   ParaNotes notes;
+  const std::vector<std::string_view> names = names_of(e);
+  if (names.empty()) return out;
   const auto read = [&](std::span<const ParaRow> rows) {
-    for (const ParaRow& row : rows) read_para_row(*this, e, row, out, notes);
+    for (const ParaRow& row : rows)
+      if (may_read(row, names)) read_para_row(*this, e, row, out, notes);
   };
   read(para_rows().first(k_list_start_at));
   read(para_list_start_rows());
