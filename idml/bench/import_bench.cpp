@@ -97,9 +97,8 @@ void BM_UnzipXmllintStream(benchmark::State& state) {
 }
 BENCHMARK(BM_UnzipXmllintStream)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
-void BM_ImportEndToEnd(benchmark::State& state) {
-  const auto spreads = static_cast<std::size_t>(state.range(0));
-  const kit::Bytes bytes = spreads == 200 ? bench_package() : kit::large_package(spreads, 5, 20);
+/// Imports the package once per iteration; the peak is measured on one more import in a child.
+void import_end_to_end(benchmark::State& state, const kit::Bytes& bytes) {
   for (auto _ : state) {
     auto imported = import::import_idml_report_with_previews(bytes, {}, {});
     if (!imported) state.SkipWithError("the package did not import");
@@ -112,7 +111,19 @@ void BM_ImportEndToEnd(benchmark::State& state) {
   state.counters["peak_MB"] = static_cast<double>(grown) * 1024.0 / 1e6;
   state.counters["package_MB"] = static_cast<double>(bytes.size()) / 1e6;
 }
+
+void BM_ImportEndToEnd(benchmark::State& state) {
+  const auto spreads = static_cast<std::size_t>(state.range(0));
+  import_end_to_end(state, spreads == 200 ? bench_package() : kit::large_package(spreads, 5, 20));
+}
 BENCHMARK(BM_ImportEndToEnd)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same packages with every paragraph range carrying its settings, nested and GREP styles and
+// tab lists included.
+void BM_ImportFormattedEndToEnd(benchmark::State& state) {
+  import_end_to_end(state, kit::large_package(static_cast<std::size_t>(state.range(0)), 5, 20, true));
+}
+BENCHMARK(BM_ImportFormattedEndToEnd)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 /// Scribus headless with a script that opens `file` (none: opens nothing), in a home of its own.
 void run_scribus(benchmark::State& state, const std::string& file) {

@@ -76,6 +76,11 @@ class Importer {
   /// `wanted`, or "{wanted} {n}" for the first n from 2 that no swatch of the list has.
   [[nodiscard]] std::string unique_swatch_name(std::string_view wanted);
 
+  // [SECTION] Paragraph attributes (para_attrs.cpp)
+  /// The paragraph formatting of a paragraph style or range; counts a repaired tab list, and
+  /// reports the lengths it had to keep within the settings' range under `label`.
+  [[nodiscard]] doc::ParaAttrs para_attrs(const xml::El& element, std::string_view label);
+
   // [SECTION] Object styles (object_style.cpp)
   /// The applied style's based-on styles, nearest first: at most 16, none twice.
   [[nodiscard]] std::vector<const xml::El*> object_style_bases(std::optional<std::string_view> reference) const;

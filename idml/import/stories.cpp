@@ -225,10 +225,11 @@ class Walk {
   }
 
   Context paragraph(const xml::El& e, const Context& at) {
-    // 1.–3. Paragraph and character attributes have no reader yet: a range carries its style.
+    // 1.–3. Character attributes have no reader yet.
     doc::ParaFormat format;
     format.style = at.para.style;
     if (const auto style = e.get("AppliedParagraphStyle")) format.style = im_.para_style_ref(*style);
+    format.para = im_.para_attrs(e, fmt::format("{}, paragraph {}", label_, b_.paras.size() + (b_.para_closed ? 0 : 1)));
     doc::CharAttrs para_chars;
     if (const doc::ChangeMark* mark = at.chars.over.change()) para_chars.set_change(*mark);
     // 4.

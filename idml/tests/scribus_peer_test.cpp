@@ -55,6 +55,8 @@ struct PeerRead {
   std::string raw;
   /// The whole text of each text frame's story, by the frame's name (its `Self`).
   std::map<std::string, std::string> frames;
+  /// Each paragraph's settings as Scribus saves them, by the frame's name.
+  std::map<std::string, std::vector<std::map<std::string, std::string>>> paragraphs;
 };
 
 class ScribusPeer : public ::testing::Test {
@@ -111,6 +113,12 @@ class ScribusPeer : public ::testing::Test {
     r.raw = text.str();
     if (json->contains("frames"))
       for (const auto& [name, text] : (*json)["frames"].items()) r.frames.emplace(name, text.get<std::string>());
+    if (json->contains("paragraphs"))
+      for (const auto& [name, paras] : (*json)["paragraphs"].items())
+        for (const auto& para : paras) {
+          auto& settings = r.paragraphs[name].emplace_back();
+          for (const auto& [key, value] : para.items()) settings.emplace(key, value.get<std::string>());
+        }
     return r;
   }
 };
@@ -258,6 +266,53 @@ TEST_F(ScribusPeer, KitStoriesHaveTheTextScribusReads) {
       EXPECT_EQ(text, ours.at(name));
     }
   }
+}
+
+// Scribus reads a paragraph's alignment, indents, spacing and drop cap from the same ranges: each
+// paragraph it saves holds the values we read.
+TEST_F(ScribusPeer, KitParagraphsHaveTheSettingsScribusReads) {
+  const Bytes package = kit::formatted_package(kit::formatted_paragraphs(true));
+  auto ours = import::import_idml_report_with_previews(package, {}, {});
+  ASSERT_TRUE(ours) << ours.error().text();
+  const doc::Story& story = *ours->document.stories->begin()->second;
+  PeerRead peer = scribus_reads(package, "formatted");
+  if (peer.error.empty() && peer.paragraphs.empty()) peer = scribus_reads(package, "formatted_again");
+  ASSERT_EQ(peer.error, "");
+  ASSERT_TRUE(peer.paragraphs.contains("tf0")) << peer.raw;
+  const auto& theirs = peer.paragraphs.at("tf0");
+  ASSERT_GE(theirs.size(), 7u) << peer.raw;
+  const auto number = [](const std::map<std::string, std::string>& p, const char* key) {
+    const auto found = p.find(key);
+    return found == p.end() ? 0.0 : std::stod(found->second);
+  };
+  // Scribus's alignments in order: left, centre, right, justified, forced.
+  const auto align_code = [](doc::Align a) {
+    switch (a) {
+      case doc::Align::center: return 1.0;
+      case doc::Align::right: return 2.0;
+      case doc::Align::left_justified: return 3.0;
+      case doc::Align::fully_justified: return 4.0;
+      default: return 0.0;
+    }
+  };
+  std::size_t set = 0;
+  for (std::size_t i = 0; i < 7; ++i) {
+    SCOPED_TRACE(fmt::format("paragraph {}", i));
+    const doc::ParaProps p = ours->document.styles->resolve_para(story.para_format(i)).first;
+    const auto& t = theirs[i];
+    EXPECT_EQ(number(t, "ALIGN"), align_code(p.align));
+    EXPECT_EQ(number(t, "INDENT"), p.left_indent);
+    EXPECT_EQ(number(t, "RMARGIN"), p.right_indent);
+    EXPECT_EQ(number(t, "FIRST"), p.first_line_indent);
+    EXPECT_EQ(number(t, "VOR"), p.space_before);
+    EXPECT_EQ(number(t, "NACH"), p.space_after);
+    EXPECT_EQ(number(t, "DROP") != 0.0, p.drop_cap_lines > 0);
+    if (p.drop_cap_lines > 0) {
+      EXPECT_EQ(number(t, "DROPLIN"), p.drop_cap_lines);
+    }
+    set += p.left_indent != 0 || p.drop_cap_lines > 0 || p.align != doc::Align::left;
+  }
+  EXPECT_GE(set, 2u) << "the kit's settings reach the comparison";
 }
 
 El box_geometry(double l, double t, double r, double b) {

@@ -1,12 +1,13 @@
 // IDML packages opened in the program's own window on Xvfb: one given on the command line shows its
 // first spread's page as the page renderer draws it, a rectangle on it where the package puts it,
 // a story threaded over two pages as the composer lays it out, a picture linked beside the package
-// in its frame,
+// in its frame, formatted paragraphs chosen with File › Open with their indents and alignment,
 // and one whose page size the document setup would refuse, chosen with File › Open (the question answered by a substitute zenity), opens with
 // the Import Warnings alert naming the page.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -44,11 +45,26 @@ fs::path write_package(const fs::path& at, const std::vector<std::uint8_t>& byte
 /// The program started with the package's path shows its first page at 100 % exactly as the page
 /// renderer draws it (every channel within one level); the render, for more checks. Without
 /// `rich_black` the window shows 100 % black as the renderer does, as printed ink, not as pure black.
+/// With `by_dialog` the program starts empty and the package is chosen with File › Open (the
+/// question answered by a substitute zenity).
 std::optional<images::codec::Image> shows_first_page(const fs::path& package, std::uint64_t pages, double width, double height,
-                                                     bool rich_black = true) {
-  Program p({}, {}, {package.string()});
+                                                     bool rich_black = true, bool by_dialog = false) {
+  shell::testing::TempDir tools;
+  if (by_dialog) {
+    fs::create_directories(tools.path() / "bin");
+    std::ofstream(tools.path() / "bin" / "zenity") << "#!/bin/sh\nprintf '%s\\n' '" << package.string() << "'\n";
+    fs::permissions(tools.path() / "bin" / "zenity", fs::perms::owner_all);
+  }
+  Program p({}, by_dialog ? shell::testing::Process::Env{{"PATH", (tools.path() / "bin").string() + ":/usr/bin:/bin"}}
+                          : shell::testing::Process::Env{},
+            by_dialog ? std::vector<std::string>{} : std::vector<std::string>{package.string()});
   EXPECT_TRUE(started(p)) << p.process.err();
   if (!p.client) return std::nullopt;
+  if (by_dialog) {
+    p.result("ui.menu.invoke", Json{{"command", "app.openDialog"}});
+    const Json opened = p.settled([](const Json& i) { return i["activeDocument"] == 0; });
+    EXPECT_EQ(opened["activeDocument"], 0) << opened.dump() << "\n" << p.process.err();
+  }
   const Json inspected_doc = p.command("document.inspect");
   EXPECT_EQ(inspected_doc["pageCount"], pages) << inspected_doc.dump();
   EXPECT_EQ(p.command("window.hidePanels"), 1);
@@ -185,6 +201,55 @@ TEST(IdmlOpenWindow, AThreadedStoryShowsItsTextOnBothPagesAsComposed) {
     }
   EXPECT_GT(inked_inside, 2000u);
   EXPECT_EQ(inked_outside, 0u);
+}
+
+/// The leftmost and rightmost inked columns of the rows [y0, y1) inside the frame from (36, 36) to
+/// (264, 364).
+std::array<std::uint32_t, 2> ink_columns(const images::codec::Image& page, std::uint32_t y0, std::uint32_t y1) {
+  std::array<std::uint32_t, 2> out{page.width, 0};
+  for (std::uint32_t y = y0; y < y1; ++y)
+    for (std::uint32_t x = 36; x < 264; ++x)
+      if (page.data[(std::size_t(y) * page.width + x) * 4] < 128) {
+        out[0] = std::min(out[0], x);
+        out[1] = std::max(out[1], x);
+      }
+  return out;
+}
+
+TEST(IdmlOpenWindow, FormattedParagraphsChosenWithFileOpenShowTheirIndentsAndAlignment) {
+  shell::testing::TempDir files;
+  const fs::path formatted =
+      write_package(files.path() / "Formatted.idml", idml::kit::formatted_package(idml::kit::formatted_paragraphs(true)));
+  const fs::path plain =
+      write_package(files.path() / "Plain.idml", idml::kit::formatted_package(idml::kit::formatted_paragraphs(false)));
+  // The first paragraph's lines, as the composer places them in the frame.
+  engine::Session session(engine::command_registry(), engine::program_seams());
+  ASSERT_TRUE(session.execute("file.open", Json{{"path", formatted.string()}}));
+  const doc::Document& d = *session.active()->doc;
+  const doc::Story& story = *d.stories->begin()->second;
+  const compose::ComposedStory composed = compose::compose_story(d, story.id, {});
+  ASSERT_EQ(composed.frames.size(), 1u);
+  ASSERT_GE(composed.frames[0].lines.size(), 3u);
+  // Lines are placed in page coordinates.
+  double bottom = 0;
+  for (const compose::Line& line : composed.frames[0].lines)
+    if (line.para == 0) bottom = line.baseline + line.descent;
+  ASSERT_GT(bottom, 60.0) << "the first paragraph takes more than one line";
+  const auto rows_end = std::uint32_t(bottom);
+
+  const std::optional<images::codec::Image> shown = shows_first_page(formatted, 1, 300, 400, false, true);
+  ASSERT_TRUE(shown);
+  const std::optional<images::codec::Image> unformatted = shows_first_page(plain, 1, 300, 400, false);
+  ASSERT_TRUE(unformatted);
+  // Right-aligned between a left indent of 24 pt (12 pt on the first line) and a right indent of
+  // 18 pt; the same text unformatted starts at the frame's edge and runs nearer its right side.
+  const std::array<std::uint32_t, 2> ours = ink_columns(*shown, 36, rows_end);
+  const std::array<std::uint32_t, 2> theirs = ink_columns(*unformatted, 36, rows_end);
+  EXPECT_GE(ours[0], 48u);
+  EXPECT_LE(ours[1], 246u);
+  EXPECT_GE(ours[1], 240u) << "the lines end at the right indent";
+  EXPECT_LE(theirs[0], 38u);
+  EXPECT_GT(theirs[1], 246u);
 }
 
 TEST(IdmlOpenWindow, APictureLinkedBesideThePackageShowsInItsFrame) {

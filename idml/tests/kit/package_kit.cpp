@@ -2,6 +2,8 @@
 
 #include <zip.h>
 
+#include <optional>
+
 #include <fmt/format.h>
 
 #include "idml/package_basics.h"
@@ -107,10 +109,39 @@ xml::El frame_geometry(double x0, double y0, double x1, double y1) {
       xml::El::make("GeometryPathType").attr("PathOpen", "false").child(std::move(array))));
 }
 
-xml::El story(std::string_view self, std::size_t paras) {
+/// Paragraph settings as a styled document's ranges carry them: indents, spacing, two nested
+/// styles, a GREP style and three tab stops.
+xml::El list_item(const std::vector<std::pair<std::string_view, std::string>>& fields) {
+  xml::El i = xml::El::make("ListItem").attr("type", "record");
+  for (const auto& [name, text] : fields) {
+    xml::El f = xml::El::make(name);
+    if (name == "Delimiter") f.set("type", "enumeration");
+    i.push(std::move(f).text(text));
+  }
+  return i;
+}
+
+xml::El formatted_range() {
+  xml::El nested = xml::El::make("AllNestedStyles").attr("type", "list");
+  nested.push(list_item({{"AppliedCharacterStyle", "CharacterStyle/Lead"}, {"Delimiter", "Dropcap"}, {"Repetition", "1"}}));
+  nested.push(list_item({{"AppliedCharacterStyle", "CharacterStyle/Small"}, {"Delimiter", "Sentence"}, {"Repetition", "2"}}));
+  xml::El grep = xml::El::make("AllGREPStyles").attr("type", "list");
+  grep.push(list_item({{"AppliedCharacterStyle", "CharacterStyle/Figures"}, {"GrepExpression", "\\d+"}}));
+  xml::El tabs = xml::El::make("TabList").attr("type", "list");
+  for (const char* at : {"36", "108", "180"}) tabs.push(list_item({{"Alignment", "LeftAlign"}, {"Position", at}, {"Leader", "."}}));
+  return xml::El::make("ParagraphStyleRange")
+      .attr("LeftIndent", "12")
+      .attr("FirstLineIndent", "-6")
+      .attr("SpaceAfter", "4")
+      .attr("Justification", "LeftJustified")
+      .attr("DropCapLines", "2")
+      .child(xml::El::make("Properties").child(std::move(nested)).child(std::move(grep)).child(std::move(tabs)));
+}
+
+xml::El story(std::string_view self, std::size_t paras, bool formatted = false) {
   xml::El s = xml::El::make("Story").attr("Self", self);
   for (std::size_t i = 0; i < paras; ++i)
-    s.push(xml::El::make("ParagraphStyleRange")
+    s.push((formatted ? formatted_range() : xml::El::make("ParagraphStyleRange"))
                .attr("AppliedParagraphStyle", "ParagraphStyle/$ID/NormalParagraphStyle")
                .child(xml::El::make("CharacterStyleRange")
                           .attr("AppliedCharacterStyle", "CharacterStyle/$ID/[No character style]")
@@ -142,6 +173,66 @@ xml::El spread(std::size_t index, std::size_t frames, std::size_t first_story) {
 Bytes small_package() {
   return package({{"Spreads/Spread_sp0.xml", part_root("Spread", {spread(0, 1, 0)})},
                   {"Stories/Story_st0.xml", part_root("Story", {story("st0", 2)})}});
+}
+
+std::vector<xml::El> formatted_paragraphs(bool formatted) {
+  using Attrs = std::vector<std::pair<std::string_view, std::string_view>>;
+  const auto para = [&](std::string_view text, const Attrs& attrs, std::optional<xml::El> props = std::nullopt) {
+    xml::El p = xml::El::make("ParagraphStyleRange").attr("AppliedParagraphStyle", "ParagraphStyle/$ID/NormalParagraphStyle");
+    if (formatted) {
+      if (props) p.push(xml::El::make("Properties").child(std::move(*props)));
+      for (const auto& [name, value] : attrs) p.set(name, value);
+    }
+    return std::move(p).child(xml::El::make("CharacterStyleRange").child(xml::El::make("Content").text(std::string(text))).child(xml::El::make("Br")));
+  };
+  const auto list = [](std::string_view name, std::vector<std::vector<std::pair<std::string_view, std::string>>> items) {
+    xml::El l = xml::El::make(name).attr("type", "list");
+    for (const auto& fields : items) l.push(list_item(fields));
+    return l;
+  };
+  xml::El nested = list("AllNestedStyles", {{{"AppliedCharacterStyle", "CharacterStyle/Lead"}, {"Inclusive", "true"},
+                                             {"Repetition", "1"}, {"Delimiter", "AnyWord"}}});
+  std::vector<xml::El> out;
+  out.push_back(para("Indented on both sides, with a hanging first line and space around the paragraph.",
+                     {{"LeftIndent", "24"}, {"RightIndent", "18"}, {"FirstLineIndent", "-12"}, {"SpaceBefore", "6"},
+                      {"SpaceAfter", "9"}, {"Justification", "RightAlign"}}));
+  out.push_back(para("Dropped initial over two lines of text that wraps in the frame.",
+                     {{"DropCapLines", "2"}, {"DropCapCharacters", "1"}}));
+  out.push_back(para("Leading words take the nested style.", {}, std::move(nested)));
+  out.push_back(para("Name\tPlace\tDate", {},
+                     list("TabList", {{{"Alignment", "LeftAlign"}, {"Position", "60"}, {"Leader", "."}},
+                                      {{"Alignment", "RightAlign"}, {"Position", "200"}, {"Leader", ""}}})));
+  const Attrs numbered{{"BulletsAndNumberingListType", "NumberedList"}, {"AppliedNumberingList", "NumberingList/Steps"},
+                       {"NumberingExpression", "^#.^t"}, {"LeftIndent", "18"}, {"FirstLineIndent", "-18"}};
+  Attrs first = numbered;
+  first.emplace_back("NumberingContinue", "false");
+  first.emplace_back("NumberingStartAt", "3");
+  out.push_back(para("First step", first));
+  out.push_back(para("Second step", numbered));
+  out.push_back(para("A bullet", {{"BulletsAndNumberingListType", "BulletList"}, {"BulletsTextAfter", "^t"},
+                                  {"LeftIndent", "18"}, {"FirstLineIndent", "-18"}},
+                     xml::El::make("BulletChar").attr("BulletCharacterType", "UnicodeOnly").attr("BulletCharacterValue", "8226")));
+  return out;
+}
+
+Bytes formatted_package(std::vector<xml::El> paragraphs) {
+  xml::El s = xml::El::make("Spread").attr("Self", "sp0").attr("ItemTransform", "1 0 0 1 0 0");
+  s.push(xml::El::make("Page").attr("Self", "pg0").attr("GeometricBounds", "0 0 400 300").attr("ItemTransform", "1 0 0 1 0 0"));
+  s.push(xml::El::make("TextFrame")
+             .attr("Self", "tf0")
+             .attr("ParentStory", "st")
+             .attr("PreviousTextFrame", "n")
+             .attr("NextTextFrame", "n")
+             .attr("ItemTransform", "1 0 0 1 0 0")
+             .child(frame_geometry(36, 36, 264, 364)));
+  xml::El story = xml::El::make("Story").attr("Self", "st");
+  for (xml::El& p : paragraphs) story.push(std::move(p));
+  std::vector<Part> parts;
+  parts.push_back({"Spreads/Spread_sp0.xml", part_root("Spread", {std::move(s)})});
+  parts.push_back({"Stories/Story_st.xml", part_root("Story", {std::move(story)})});
+  xml::El root = designmap({parts[0].name, parts[1].name});
+  root.push(xml::El::make("DocumentPreference").attr("FacingPages", "false").attr("PageWidth", "300").attr("PageHeight", "400"));
+  return package(root, parts);
 }
 
 Bytes threaded_package(std::size_t paragraphs) {
@@ -265,13 +356,13 @@ Bytes picture_package(const std::vector<PictureFrame>& frames, std::array<double
   return package(root, parts);
 }
 
-Bytes large_package(std::size_t spreads, std::size_t frames_per_spread, std::size_t paras_per_story) {
+Bytes large_package(std::size_t spreads, std::size_t frames_per_spread, std::size_t paras_per_story, bool formatted) {
   std::vector<Part> parts;
   for (std::size_t i = 0; i < spreads; ++i)
     parts.push_back({fmt::format("Spreads/Spread_sp{}.xml", i),
                      part_root("Spread", {spread(i, frames_per_spread, i * frames_per_spread)})});
   for (std::size_t i = 0; i < spreads * frames_per_spread; ++i)
-    parts.push_back({fmt::format("Stories/Story_st{}.xml", i), part_root("Story", {story(fmt::format("st{}", i), paras_per_story)})});
+    parts.push_back({fmt::format("Stories/Story_st{}.xml", i), part_root("Story", {story(fmt::format("st{}", i), paras_per_story, formatted)})});
   return package(parts);
 }
 

@@ -56,6 +56,14 @@ struct Part {
 /// in them ("Paragraph {n} flows from the first page onto the second.").
 [[nodiscard]] Bytes threaded_package(std::size_t paragraphs);
 
+/// The paragraphs of `formatted_package`: an indented and spaced one, a drop cap, a nested style of
+/// character style "Lead" through the first word, two tab stops, two numbered paragraphs of list
+/// "Steps" starting at 3 and a bulleted one; with `formatted` false the same text and nothing else.
+[[nodiscard]] std::vector<xml::El> formatted_paragraphs(bool formatted);
+/// One page of 300 × 400 pt whose frame from (36, 36) to (264, 364) shows one story "st" of the
+/// paragraph ranges.
+[[nodiscard]] Bytes formatted_package(std::vector<xml::El> paragraphs);
+
 /// A package the import opens (no stories or page items): preferences without facing pages and a
 /// document bleed of `bleed`, one layer "Art", one spread part of one page per size (width, height)
 /// and a section numbering from 5 on the first page.
@@ -80,6 +88,9 @@ struct PictureFrame {
 /// The benchmark's package: `spreads` spreads of two pages with `frames_per_spread` text frames
 /// (90 × 600 pt, 100 pt apart from the left page's edge), and one story per frame of
 /// `paras_per_story` paragraphs. `small_package` is one such spread with one frame.
-[[nodiscard]] Bytes large_package(std::size_t spreads, std::size_t frames_per_spread, std::size_t paras_per_story);
+/// With `formatted`, every paragraph range carries indents, spacing, a drop cap, two nested styles,
+/// a GREP style and three tab stops.
+[[nodiscard]] Bytes large_package(std::size_t spreads, std::size_t frames_per_spread, std::size_t paras_per_story,
+                                  bool formatted = false);
 
 }  // namespace vt::idml::kit

@@ -1,7 +1,8 @@
 """Run inside Scribus (scribus -g -ns -py scribus_probe.py in.idml out.json): opens the package and
 writes what Scribus read as JSON, {"pages": n, "sizes": [[width, height], ...], "layers": [name, ...],
 "items": [[{"type": t, "x": x, "y": y, "width": w, "height": h, "fill": colour}, ...], ...],
-"frames": {name: text, ...}, "colors": {name: [c, m, y, k] in 0..255, ...}} with sizes and positions
+"frames": {name: text, ...}, "colors": {name: [c, m, y, k] in 0..255, ...},
+"paragraphs": {name: [{attribute: value, ...}, ...], ...}} with sizes and positions
 in points (an item's position is its top left corner on its page, as Scribus keeps it) and the whole
 text of each text frame's story, or {"error": text} when it refuses the file. Modal dialogs (font
 substitution, load errors) are
@@ -11,6 +12,7 @@ import json
 import shutil
 import subprocess
 import sys
+import xml.etree.ElementTree as ET
 
 import scribus
 
@@ -53,8 +55,22 @@ def probe(path):
                 frames[name] = scribus.getAllText(name)
     layers = scribus.getLayers()
     colors = {name: list(scribus.getColor(name)) for name in scribus.getColorNames()}
+    paragraphs = paragraph_settings(sys.argv[2] + ".sla")
     scribus.closeDoc()
-    return {"pages": n, "sizes": sizes, "layers": layers, "items": items, "frames": frames, "colors": colors}
+    return {"pages": n, "sizes": sizes, "layers": layers, "items": items, "frames": frames, "colors": colors,
+            "paragraphs": paragraphs}
+
+
+def paragraph_settings(sla):
+    """The attributes of each paragraph of each text frame, by frame name, as Scribus saves the
+    document: the scripter has no getters for paragraph settings."""
+    scribus.saveDocAs(sla)
+    out = {}
+    for frame in ET.parse(sla).getroot().iter("PAGEOBJECT"):
+        text = frame.find("StoryText")
+        if text is not None and frame.get("ANNAME"):
+            out[frame.get("ANNAME")] = [dict(p.attrib) for p in text if p.tag in ("para", "trail")]
+    return out
 
 
 # Scribus runs the script under a module name of its own, so it does its work unguarded.
