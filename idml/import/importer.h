@@ -117,6 +117,13 @@ class Importer {
   /// (long_doc.cpp).
   [[nodiscard]] std::string text_variable_instance(const xml::El& element);
 
+  // [SECTION] Character attributes (char_attrs.cpp)
+  /// The character formatting of a range or style element, its colours through `swatch_ref`;
+  /// values out of range are left out and counted for `report_char_ranges`.
+  [[nodiscard]] doc::CharAttrs char_attrs(const xml::El& element);
+  /// One report entry per attribute left out since the last call, under `label`; counts anew.
+  void report_char_ranges(std::string_view label);
+
   /// A `Spread` or `MasterSpread` element as the document's spread `id` (spreads.cpp).
   [[nodiscard]] doc::Spread spread(const xml::El& element, doc::SpreadId id, bool is_parent);
   /// Whether the item, at any depth of groups, belongs to a parent spread already read.
@@ -178,6 +185,8 @@ class Importer {
   /// model: swatches are made of them when first referred to.
   std::unordered_map<std::string, color::Swatch> held_back;
   std::unordered_map<std::string, color::Color> unnamed_colors;
+  /// Character values left out as out of range, by row of the attribute table (char_attrs.h).
+  std::unordered_map<std::size_t, std::uint64_t> chars_out_of_range;
   Map condition_refs;
   Map composite_fonts;
   Map mojikumi_tables;
