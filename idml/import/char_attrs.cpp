@@ -207,8 +207,8 @@ class Reader {
       case U::in_range:
       case U::percent:
         if (v < row.low || v > row.high) return out_of_range(i);
-        return put<double>(a_, row.key, row.rule == U::percent ? v / 100.0 : v);
-      case U::fraction: return put<double>(a_, row.key, std::clamp(v / 100.0, row.low, row.high));
+        return put<double>(a_, row.key, row.rule == U::percent ? percent_fraction(t).value_or(v / 100.0) : v);
+      case U::fraction: return put<double>(a_, row.key, std::clamp(percent_fraction(t).value_or(v / 100.0), row.low, row.high));
       case U::count:
         return put<std::uint32_t>(a_, row.key,
                                   static_cast<std::uint32_t>(std::clamp(v, row.low, std::min(row.high, 4294967295.0))));

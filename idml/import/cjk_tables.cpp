@@ -1,5 +1,7 @@
 #include "idml/import/cjk_tables.h"
 
+#include "idml/import/text_helpers.h"
+
 #include <algorithm>
 #include <array>
 
@@ -262,10 +264,17 @@ std::optional<E> named(const xml::El& e, std::string_view name, std::span<const 
   return value(table, xml::trim(*text));
 }
 
-std::optional<double> clamped(const xml::El& e, std::string_view name, double divisor, double lo, double hi) {
+std::optional<double> clamped(const xml::El& e, std::string_view name, double lo, double hi) {
   const auto v = finite(e, name);
   if (!v) return std::nullopt;
-  return std::clamp(*v / divisor, lo, hi);
+  return std::clamp(*v, lo, hi);
+}
+
+std::optional<double> percent(const xml::El& e, std::string_view name, double lo, double hi) {
+  const auto text = e.prop(name);
+  const auto v = text ? percent_fraction(*text) : std::nullopt;
+  if (!v) return std::nullopt;
+  return std::clamp(*v, lo, hi);
 }
 
 }  // namespace
@@ -275,8 +284,8 @@ void read(const xml::El& e, doc::CharAttrs& a, const SwatchResolver& swatch) {
   put<A::ruby_type>(a, named(e, "RubyType", k_types));
   put<A::ruby_alignment>(a, named(e, "RubyAlignment", k_alignments));
   put<A::ruby_position>(a, named(e, "RubyPosition", k_positions));
-  put<A::ruby_x_offset>(a, clamped(e, "RubyXOffset", 1.0, -1000.0, 1000.0));
-  put<A::ruby_y_offset>(a, clamped(e, "RubyYOffset", 1.0, -1000.0, 1000.0));
+  put<A::ruby_x_offset>(a, clamped(e, "RubyXOffset", -1000.0, 1000.0));
+  put<A::ruby_y_offset>(a, clamped(e, "RubyYOffset", -1000.0, 1000.0));
   if (const auto font = e.prop("RubyFont")) {
     std::string_view f = xml::trim(*font);
     f = f.substr(0, f.find('\t'));
@@ -289,8 +298,8 @@ void read(const xml::El& e, doc::CharAttrs& a, const SwatchResolver& swatch) {
   if (const auto size = finite(e, "RubyFontSize"))
     a.set_ruby_font_size(*size <= 0 ? doc::OptNumber{} : doc::OptNumber{std::clamp(*size, 0.1, 1296.0)});
   else a.clear(A::ruby_font_size);
-  put<A::ruby_x_scale>(a, clamped(e, "RubyXScale", 100.0, 0.01, 10.0));
-  put<A::ruby_y_scale>(a, clamped(e, "RubyYScale", 100.0, 0.01, 10.0));
+  put<A::ruby_x_scale>(a, percent(e, "RubyXScale", 0.01, 10.0));
+  put<A::ruby_y_scale>(a, percent(e, "RubyYScale", 0.01, 10.0));
   put<A::ruby_open_type_pro>(a, e.boolean("RubyOpenTypePro"));
   if (const auto digits = e.num("RubyAutoTcyDigits"))
     a.set_ruby_auto_tcy_digits(static_cast<std::uint32_t>(std::clamp(*digits, 0.0, 9.0)));
@@ -302,7 +311,7 @@ void read(const xml::El& e, doc::CharAttrs& a, const SwatchResolver& swatch) {
   put<A::ruby_parent_spacing>(a, named(e, "RubyParentSpacing", k_parent_spacings));
   put<A::ruby_auto_align>(a, e.boolean("RubyAutoAlign"));
   put<A::ruby_auto_scaling>(a, e.boolean("RubyAutoScaling"));
-  put<A::ruby_scaling_min>(a, clamped(e, "RubyParentScalingPercent", 100.0, 0.1, 1.0));
+  put<A::ruby_scaling_min>(a, percent(e, "RubyParentScalingPercent", 0.1, 1.0));
   put<A::ruby_fill>(a, ruby_color(e, "RubyFill", swatch));
   put<A::ruby_stroke>(a, ruby_color(e, "RubyStroke", swatch));
   put<A::ruby_fill_tint>(a, ruby_tint(e, "RubyTint"));

@@ -2,7 +2,7 @@
 #include <fmt/format.h>
 
 #include "idml/import/cjk_tables.h"
-#include "idml/values/format.h"
+#include "idml/import/text_helpers.h"
 
 namespace vt::idml::import::ruby {
 
@@ -20,7 +20,7 @@ void write_parent_options(xml::El& e, const doc::CharAttrs& a) {
     if (const auto n = name(k_parent_spacings, *v)) e.set("RubyParentSpacing", *n);
   if (const bool* v = a.ruby_auto_align()) e.set("RubyAutoAlign", *v);
   if (const bool* v = a.ruby_auto_scaling()) e.set("RubyAutoScaling", *v);
-  if (const double* v = a.ruby_scaling_min()) e.set("RubyParentScalingPercent", values::num(*v * 100.0));
+  if (const double* v = a.ruby_scaling_min()) e.set("RubyParentScalingPercent", percent_text(*v));
 }
 
 }  // namespace vt::idml::import::ruby

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <charconv>
+#include <string>
 #include <cmath>
 #include <limits>
 
@@ -163,6 +166,57 @@ void applied_conditions(const xml::El& e, const std::unordered_map<std::string, 
     rest.remove_prefix(end);
   }
   if (!found.empty()) attrs.set_conditions(std::move(found));
+}
+
+std::optional<double> percent_fraction(std::string_view text) {
+  const std::string_view t = xml::trim(text);
+  const auto checked = xml::read_number(t);
+  if (!checked || !std::isfinite(*checked)) return std::nullopt;
+  const std::size_t e = t.find_first_of("eE");
+  long exponent = -2;
+  if (e != std::string_view::npos) {
+    std::string_view rest = t.substr(e + 1);
+    if (rest.starts_with('+')) rest.remove_prefix(1);
+    long given = 0;
+    const auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), given);
+    if (ec != std::errc() || end != rest.data() + rest.size()) return *checked / 100.0;
+    exponent += given;
+  }
+  const std::string shifted = fmt::format("{}e{}", t.substr(0, e), exponent);
+  double v = 0.0;
+  const char* first = shifted.data();
+  if (*first == '+') ++first;
+  const auto [end, ec] = std::from_chars(first, shifted.data() + shifted.size(), v);
+  if (ec != std::errc() || end != shifted.data() + shifted.size() || !std::isfinite(v)) return *checked / 100.0;
+  return v;
+}
+
+std::string percent_text(double fraction) {
+  if (!std::isfinite(fraction) || fraction == 0.0) return "0";
+  // The shortest digits that read back as `fraction`, in scientific form, then the exponent + 2.
+  std::array<char, 64> buf{};
+  const auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), fraction, std::chars_format::scientific);
+  if (ec != std::errc()) return "0";
+  const std::string_view sci(buf.data(), end);
+  const std::size_t e = sci.find('e');
+  std::string_view mantissa = sci.substr(0, e);
+  const int exponent = std::stoi(std::string(sci.substr(e + 1))) + 2;
+  std::string sign;
+  if (mantissa.starts_with('-')) {
+    sign = "-";
+    mantissa.remove_prefix(1);
+  }
+  std::string digits;
+  for (const char c : mantissa)
+    if (c != '.') digits.push_back(c);
+  // digits = d0 d1 d2 …, the value d0.d1d2… × 10^exponent.
+  const long point = 1 + exponent;  // digits before the decimal point
+  std::string out;
+  if (point <= 0) out = "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
+  else if (static_cast<std::size_t>(point) >= digits.size())
+    out = digits + std::string(static_cast<std::size_t>(point) - digits.size(), '0');
+  else out = digits.substr(0, static_cast<std::size_t>(point)) + "." + digits.substr(static_cast<std::size_t>(point));
+  return sign + out;
 }
 
 bool tab_list_repaired(std::span<const doc::TabStop> read, std::span<const doc::TabStop> repaired) {

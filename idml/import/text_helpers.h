@@ -41,6 +41,12 @@ void read_otf_features(const xml::El& element, doc::CharAttrs& attrs);
 void applied_conditions(const xml::El& element, const std::unordered_map<std::string, std::string>& names,
                         doc::CharAttrs& attrs);
 
+/// A percentage text as a fraction, the decimal point moved two places rather than divided, so that
+/// what `percent_text` wrote reads back as the very fraction; none unless finite.
+[[nodiscard]] std::optional<double> percent_fraction(std::string_view text);
+/// The fraction as a percentage text: its shortest digits with the point moved two places.
+[[nodiscard]] std::string percent_text(double fraction);
+
 /// Whether the repaired tab list departs from the one read in a way the report should name.
 [[nodiscard]] bool tab_list_repaired(std::span<const doc::TabStop> read, std::span<const doc::TabStop> repaired);
 
