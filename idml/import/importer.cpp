@@ -78,11 +78,6 @@ void Importer::read_preferences(Elements all) {
   }
 }
 
-std::expected<void, IdmlError> Importer::read_cjk_tables(Elements all) {
-  unbuilt(all, {"CompositeFont", "KinsokuTable", "MojikumiTable"});
-  return {};
-}
-
 void Importer::read_graphics(Elements all) {
   unbuilt(all, {"Color", "Swatch", "Tint", "Gradient", "MixedInk", "MixedInkGroup", "ColorGroup", "Ink",
                 "DashedStrokeStyle", "DottedStrokeStyle", "StripedStrokeStyle"});

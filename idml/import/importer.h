@@ -22,6 +22,7 @@
 
 #include "base/shared.h"
 #include "doc/document.h"
+#include "doc/kinsoku.h"
 #include "doc/mark_records.h"
 #include "idml/import/long_doc.h"
 #include "idml/import/report.h"
@@ -49,7 +50,7 @@ class Importer {
  public:
   Importer(LinkReader links, Previews previews, Clock clock = system_now);
 
-  /// The passes in order; fails only where a reader ends the import (an invalid mojikumi row).
+  /// The passes in order; fails only where a reader ends the import (none does so far).
   [[nodiscard]] std::expected<void, IdmlError> run(std::vector<xml::El>& elements);
   /// The document assembled from what the run read (finish.cpp).
   [[nodiscard]] std::expected<doc::Document, IdmlError> finish(const xml::El& root) &&;
@@ -190,6 +191,8 @@ class Importer {
   Map condition_refs;
   Map composite_fonts;
   Map mojikumi_tables;
+  /// The kinsoku sets by `Self` (the empty text for those without), for the paragraph reader.
+  std::unordered_map<std::string, doc::Kinsoku> kinsoku_sets;
   Map xref_format_refs;
   std::unordered_map<std::string, doc::LayerId> layer_refs;
   std::unordered_map<std::string, doc::StoryId> story_refs;
@@ -237,6 +240,8 @@ class Importer {
   using Elements = std::span<const xml::El>;
   // One member per pass, in the order `run` calls them.
   void read_preferences(Elements all);
+  /// Composite fonts, kinsoku sets and mojikumi tables (cjk_resources.cpp); a mojikumi table with an
+  /// invalid row is left out with a report entry.
   [[nodiscard]] std::expected<void, IdmlError> read_cjk_tables(Elements all);
   void read_graphics(Elements all);
   void read_styles(Elements all);
