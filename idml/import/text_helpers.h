@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "doc/char_attrs.h"
+#include "doc/condition.h"
 #include "doc/mojikumi.h"
 #include "doc/para_attrs.h"
 #include "doc/tab_stops.h"
@@ -46,6 +47,10 @@ void applied_conditions(const xml::El& element, const std::unordered_map<std::st
 [[nodiscard]] std::optional<double> percent_fraction(std::string_view text);
 /// The fraction as a percentage text: its shortest digits with the point moved two places.
 [[nodiscard]] std::string percent_text(double fraction);
+
+/// A `Condition` element with its `Self` and `Name`; none without either. An indicator colour of
+/// anything but three numbers is the default light blue.
+[[nodiscard]] std::optional<std::pair<std::string, doc::Condition>> condition_of(const xml::El& element);
 
 /// Whether the repaired tab list departs from the one read in a way the report should name.
 [[nodiscard]] bool tab_list_repaired(std::span<const doc::TabStop> read, std::span<const doc::TabStop> repaired);

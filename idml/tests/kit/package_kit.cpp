@@ -107,15 +107,32 @@ xml::El frame_geometry(double x0, double y0, double x1, double y1) {
       xml::El::make("GeometryPathType").attr("PathOpen", "false").child(std::move(array))));
 }
 
-xml::El story(std::string_view self, std::size_t paras) {
+/// Ten character attributes on a range.
+xml::El with_attributes(xml::El range) {
+  return std::move(range)
+      .attr("AppliedFont", "Source Serif 4")
+      .attr("FontStyle", "Regular")
+      .attr("PointSize", "11")
+      .attr("Leading", "13")
+      .attr("Tracking", "10")
+      .attr("HorizontalScale", "95")
+      .attr("VerticalScale", "100")
+      .attr("BaselineShift", "0")
+      .attr("FillColor", "Color/Black")
+      .attr("FillTint", "90");
+}
+
+xml::El story(std::string_view self, std::size_t paras, bool attributes = false) {
   xml::El s = xml::El::make("Story").attr("Self", self);
-  for (std::size_t i = 0; i < paras; ++i)
+  for (std::size_t i = 0; i < paras; ++i) {
+    xml::El range = xml::El::make("CharacterStyleRange").attr("AppliedCharacterStyle", "CharacterStyle/$ID/[No character style]");
+    if (attributes) range = with_attributes(std::move(range));
     s.push(xml::El::make("ParagraphStyleRange")
                .attr("AppliedParagraphStyle", "ParagraphStyle/$ID/NormalParagraphStyle")
-               .child(xml::El::make("CharacterStyleRange")
-                          .attr("AppliedCharacterStyle", "CharacterStyle/$ID/[No character style]")
+               .child(std::move(range)
                           .child(xml::El::make("Content").text(fmt::format("Paragraph {} of {}.", i + 1, self)))
                           .child(xml::El::make("Br"))));
+  }
   return s;
 }
 
@@ -265,14 +282,56 @@ Bytes picture_package(const std::vector<PictureFrame>& frames, std::array<double
   return package(root, parts);
 }
 
-Bytes large_package(std::size_t spreads, std::size_t frames_per_spread, std::size_t paras_per_story) {
+Bytes large_package(std::size_t spreads, std::size_t frames_per_spread, std::size_t paras_per_story, bool attributes) {
   std::vector<Part> parts;
   for (std::size_t i = 0; i < spreads; ++i)
     parts.push_back({fmt::format("Spreads/Spread_sp{}.xml", i),
                      part_root("Spread", {spread(i, frames_per_spread, i * frames_per_spread)})});
   for (std::size_t i = 0; i < spreads * frames_per_spread; ++i)
-    parts.push_back({fmt::format("Stories/Story_st{}.xml", i), part_root("Story", {story(fmt::format("st{}", i), paras_per_story)})});
+    parts.push_back({fmt::format("Stories/Story_st{}.xml", i),
+                     part_root("Story", {story(fmt::format("st{}", i), paras_per_story, attributes)})});
   return package(parts);
+}
+
+Bytes styled_package(bool attributes) {
+  xml::El s = xml::El::make("Spread").attr("Self", "sp0").attr("ItemTransform", "1 0 0 1 0 0");
+  s.push(xml::El::make("Page").attr("Self", "pg0").attr("GeometricBounds", "0 0 400 300").attr("ItemTransform", "1 0 0 1 0 0"));
+  s.push(xml::El::make("TextFrame")
+             .attr("Self", "tf0")
+             .attr("ParentStory", "st")
+             .attr("PreviousTextFrame", "n")
+             .attr("NextTextFrame", "n")
+             .attr("ItemTransform", "1 0 0 1 0 0")
+             .child(frame_geometry(36, 36, 264, 364)));
+  const auto range = [&](std::vector<std::pair<std::string_view, std::string_view>> attrs, std::string text, bool br = false) {
+    xml::El r = xml::El::make("CharacterStyleRange");
+    if (attributes)
+      for (const auto& [k, v] : attrs) r.set(k, v);
+    r.push(xml::El::make("Content").text(std::move(text)));
+    if (br) r.push(xml::El::make("Br"));
+    return r;
+  };
+  xml::El story = xml::El::make("Story").attr("Self", "st");
+  const auto para = [&](std::vector<std::pair<std::string_view, std::string_view>> attrs) {
+    xml::El p = xml::El::make("ParagraphStyleRange");
+    if (attributes)
+      for (const auto& [k, v] : attrs) p.set(k, v);
+    return p;
+  };
+  story.push(para({{"PointSize", "18"}, {"Leading", "22"}})
+                 .child(range({{"Tracking", "40"}, {"HorizontalScale", "120"}}, "Wide words are tracked "))
+                 .child(range({{"BaselineShift", "3"}, {"VerticalScale", "90"}}, "and shifted up "))
+                 .child(range({}, "then set plain until the line breaks further on.", true)));
+  story.push(para({{"PointSize", "36"}, {"FillTint", "50"}})
+                 .child(range({{"AppliedFont", "Source Sans 3"}, {"FontStyle", "Bold"}}, "Grey")));
+  std::vector<Part> parts{{"Spreads/Spread_sp0.xml", part_root("Spread", {std::move(s)})},
+                          {"Stories/Story_st.xml", part_root("Story", {std::move(story)})}};
+  std::vector<std::string> names;
+  for (const Part& p : parts) names.push_back(p.name);
+  xml::El root = designmap(names);
+  root.push(xml::El::make("DocumentPreference").attr("FacingPages", "false").attr("PageWidth", "300").attr("PageHeight", "400"));
+  root.push(xml::El::make("Layer").attr("Self", "ly").attr("Name", "Art"));
+  return package(root, parts);
 }
 
 }  // namespace vt::idml::kit
