@@ -636,7 +636,7 @@ TEST(InterchangeSeams, ImportedCharacterFormattingComposesAsTypeCharMakesIt) {
   format("Wide", first, {{"size", 18}, {"leading", {{"kind", "points"}, {"value", 22}}}});
   format("Wide", 23, {{"tracking", 40}, {"hScale", 1.2}});
   format("and shifted", 15, {{"baselineShift", 3}, {"vScale", 0.9}});
-  format("Grey", 4, {{"size", 36}, {"fillTint", 0.5}, {"fontFamily", "Source Sans 3"}, {"fontStyle", "Bold"}});
+  format("Grey", 4, {{"size", 36}, {"fillTint", 0.5}, {"fontFamily", "DejaVu Serif"}, {"fontStyle", "Book"}});
 
   const std::vector<Laid> ours = laid_out(*imported.active()->doc);
   const std::vector<Laid> theirs = laid_out(*native.active()->doc);

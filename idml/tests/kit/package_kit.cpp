@@ -110,15 +110,15 @@ xml::El frame_geometry(double x0, double y0, double x1, double y1) {
 /// Ten character attributes on a range.
 xml::El with_attributes(xml::El range) {
   return std::move(range)
-      .attr("AppliedFont", "Source Serif 4")
-      .attr("FontStyle", "Regular")
+      .child(xml::El::make("Properties").child(xml::El::make("AppliedFont").attr("type", "string").text("DejaVu Serif")))
+      .attr("FontStyle", "Book")
       .attr("PointSize", "11")
       .attr("Leading", "13")
       .attr("Tracking", "10")
       .attr("HorizontalScale", "95")
       .attr("VerticalScale", "100")
       .attr("BaselineShift", "0")
-      .attr("FillColor", "Color/Black")
+      .attr("FillColor", "Color/Paper")
       .attr("FillTint", "90");
 }
 
@@ -303,10 +303,14 @@ Bytes styled_package(bool attributes) {
              .attr("NextTextFrame", "n")
              .attr("ItemTransform", "1 0 0 1 0 0")
              .child(frame_geometry(36, 36, 264, 364)));
-  const auto range = [&](std::vector<std::pair<std::string_view, std::string_view>> attrs, std::string text, bool br = false) {
+  // The font as the format's writers put it, a property of the range.
+  const auto range = [&](std::vector<std::pair<std::string_view, std::string_view>> attrs, std::string text, bool br = false,
+                         std::string font = {}) {
     xml::El r = xml::El::make("CharacterStyleRange");
     if (attributes)
       for (const auto& [k, v] : attrs) r.set(k, v);
+    if (attributes && !font.empty())
+      r.push(xml::El::make("Properties").child(xml::El::make("AppliedFont").attr("type", "string").text(std::move(font))));
     r.push(xml::El::make("Content").text(std::move(text)));
     if (br) r.push(xml::El::make("Br"));
     return r;
@@ -322,9 +326,20 @@ Bytes styled_package(bool attributes) {
                  .child(range({{"Tracking", "40"}, {"HorizontalScale", "120"}}, "Wide words are tracked "))
                  .child(range({{"BaselineShift", "3"}, {"VerticalScale", "90"}}, "and shifted up "))
                  .child(range({}, "then set plain until the line breaks further on.", true)));
-  story.push(para({{"PointSize", "36"}, {"FillTint", "50"}})
-                 .child(range({{"AppliedFont", "Source Sans 3"}, {"FontStyle", "Bold"}}, "Grey")));
-  std::vector<Part> parts{{"Spreads/Spread_sp0.xml", part_root("Spread", {std::move(s)})},
+  story.push(para({{"FillTint", "50"}})
+                 .child(range({{"FontStyle", "Book"}, {"PointSize", "36"}}, "Grey", false, "DejaVu Serif")));
+  // The fonts the story names, listed as the format's writers list them.
+  xml::El fonts = xml::El::make("FontFamily").attr("Self", "di1").attr("Name", "DejaVu Serif").child(
+      xml::El::make("Font")
+          .attr("Self", "di1FontnDejaVu Serif Book")
+          .attr("FontFamily", "DejaVu Serif")
+          .attr("Name", "DejaVu Serif Book")
+          .attr("PostScriptName", "DejaVuSerif")
+          .attr("Status", "Installed")
+          .attr("FontStyleName", "Book")
+          .attr("FontType", "TrueType"));
+  std::vector<Part> parts{{"Resources/Fonts.xml", part_root("Fonts", {std::move(fonts)})},
+                          {"Spreads/Spread_sp0.xml", part_root("Spread", {std::move(s)})},
                           {"Stories/Story_st.xml", part_root("Story", {std::move(story)})}};
   std::vector<std::string> names;
   for (const Part& p : parts) names.push_back(p.name);

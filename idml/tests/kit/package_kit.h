@@ -86,7 +86,7 @@ struct PictureFrame {
 
 /// One page of 300 × 400 pt with a frame from (36, 36) to (264, 364) showing a story of two
 /// paragraphs: 18 pt on 22 pt leading with ranges tracked and widened, then shifted up and
-/// narrowed, then plain; then "Grey" in Source Sans 3 Bold, 36 pt, at a 50 % tint of black.
+/// narrowed, then plain; then "Grey" in DejaVu Serif Book, 36 pt, at a 50 % tint of black.
 /// Without `attributes` the same text and frame, unformatted.
 [[nodiscard]] Bytes styled_package(bool attributes = true);
 
