@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -147,19 +148,41 @@ void put_named(doc::CharAttrs& a, A key, std::uint8_t value) {
 
 class Reader {
  public:
-  Reader(const xml::El& e, const CharRefs& refs, OutOfRange* counts) : e_(e), refs_(refs), counts_(counts) {}
+  Reader(const xml::El& e, const CharRefs& refs, OutOfRange* counts) : e_(e), refs_(refs), counts_(counts) {
+    // The names the element states, gathered once: a range states few of the rows, and looking
+    // every row up in its attributes and properties would cost more than reading what is there.
+    for (const auto& [name, value] : e.attrs) names_.push_back(name.view());
+    if (const xml::El* properties = e.find("Properties"))
+      for (const xml::El& child : properties->elements()) names_.push_back(child.local());
+  }
 
   doc::CharAttrs run() {
     for (std::size_t i = 0; i < std::size(k_rows); ++i) {
       const CharRow& row = k_rows[i];
       // The mark of the kind waits until after the positional form, as the kind's own step does.
       if (row.row == 48) kind_mark();
-      read(i, row);
+      if (stated(row)) read(i, row);
     }
     return std::move(a_);
   }
 
  private:
+  bool states(std::string_view name) const { return std::ranges::find(names_, name) != names_.end(); }
+  bool states_prefix(std::string_view prefix) const {
+    return std::ranges::any_of(names_, [&](std::string_view n) { return n.starts_with(prefix); });
+  }
+  // Unstated rows leave their fields unset, on a record that starts with every field unset.
+  bool stated(const CharRow& row) const {
+    switch (row.rule) {
+      case U::features: return states_prefix("OTF");
+      case U::ruby: return states_prefix("Ruby");
+      case U::kerning: return states("KerningMethod") || states("KerningValue");
+      default: break;
+    }
+    if (row.row == 29) return states(row.idml) || states_prefix("StrikeThrough");
+    return states(row.idml);
+  }
+
   std::optional<std::string> text(const CharRow& row) const {
     if (row.read == R::attribute) {
       const auto v = e_.get(row.idml);
@@ -327,6 +350,7 @@ class Reader {
   OutOfRange* counts_;
   doc::CharAttrs a_;
   std::optional<std::string_view> kind_;
+  std::vector<std::string_view> names_;
 };
 
 }  // namespace
