@@ -173,6 +173,8 @@ endif()
 target_sources(vt_app_ui_panels PRIVATE panels/typography.cpp)
 if(TARGET vt_app_ui_panels_tests)
   target_sources(vt_app_ui_panels_tests PRIVATE panels/tests/typography_test.cpp)
+  # The feature table's IDML column is held to the import's.
+  target_link_libraries(vt_app_ui_panels_tests PRIVATE vt_idml)
 endif()
 # A style row clicked in the program's window styles the caret's paragraph.
 if(TARGET vt_app_ui_display_tests)

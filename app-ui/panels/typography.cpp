@@ -318,6 +318,12 @@ void message(AppCore& app, ui::Context& ctx, std::string_view english) {
 
 }  // namespace
 
+std::vector<std::pair<std::string_view, std::string_view>> other_idml_names() {
+  std::vector<std::pair<std::string_view, std::string_view>> out;
+  for (const OtherRow& r : k_other) out.emplace_back(r.tag, r.idml);
+  return out;
+}
+
 std::vector<std::pair<std::string_view, std::string_view>> other_toggles() {
   std::vector<std::pair<std::string_view, std::string_view>> out;
   for (const OtherRow& r : k_other)

@@ -92,6 +92,8 @@ void figure(std::span<const Choice> own, std::span<const Choice> partner, std::s
 [[nodiscard]] std::string set_label(const Set& set, const std::function<std::string(std::string_view)>& tr);
 /// The "Other Features" rows: the fixed table less the tags other sections show, as (tag, label).
 [[nodiscard]] std::vector<std::pair<std::string_view, std::string_view>> other_toggles();
+/// The fixed table's tags with the IDML attribute that switches each, as (tag, IDML name).
+[[nodiscard]] std::vector<std::pair<std::string_view, std::string_view>> other_idml_names();
 
 void show(VellumtroveApp& app, ui::Area& area);
 void add_body(dock::BodyTable& bodies);

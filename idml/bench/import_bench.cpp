@@ -1,7 +1,8 @@
 // Opening, inflating, parsing and gathering the kit's 200-page package (200 spreads, 1,000 text
 // frames, 20,000 paragraphs), beside `unzip` of the same file and one `xmllint --stream --noout`
 // over its parts, in the same run; the whole import of the kit's packages of 100, 200 and 400
-// spreads with its peak resident size (counter "peak_MB"), beside Scribus opening the 200-spread
+// spreads, plain and with ten character attributes on every range, with its peak resident size
+// (counter "peak_MB"), beside Scribus opening the 200-spread
 // package headless, less Scribus starting and ending without a file. The peak resident size of the gathering is reported against the package's
 // XML bytes (counter "rss_per_xml"), measured as the growth of VmHWM in a child process whose
 // free heap was returned and whose peak was reset first.
@@ -124,6 +125,11 @@ void BM_ImportFormattedEndToEnd(benchmark::State& state) {
   import_end_to_end(state, kit::large_package(static_cast<std::size_t>(state.range(0)), 5, 20, true));
 }
 BENCHMARK(BM_ImportFormattedEndToEnd)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond)->Iterations(5);
+// The same packages with ten character attributes on every range.
+void BM_ImportEndToEndWithAttributes(benchmark::State& state) {
+  import_end_to_end(state, kit::large_package(static_cast<std::size_t>(state.range(0)), 5, 20, false, true));
+}
+BENCHMARK(BM_ImportEndToEndWithAttributes)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 /// Scribus headless with a script that opens `file` (none: opens nothing), in a home of its own.
 void run_scribus(benchmark::State& state, const std::string& file) {

@@ -6,6 +6,7 @@
 
 #include "idml/import/layers_sections.h"
 #include "idml/import/preferences.h"
+#include "idml/import/text_helpers.h"
 
 namespace vt::idml::import {
 
@@ -78,20 +79,22 @@ void Importer::read_preferences(Elements all) {
   }
 }
 
-std::expected<void, IdmlError> Importer::read_cjk_tables(Elements all) {
-  unbuilt(all, {"CompositeFont", "KinsokuTable", "MojikumiTable"});
-  return {};
-}
-
 void Importer::read_graphics(Elements all) {
   unbuilt(all, {"Color", "Swatch", "Tint", "Gradient", "MixedInk", "MixedInkGroup", "ColorGroup", "Ink",
                 "DashedStrokeStyle", "DottedStrokeStyle", "StripedStrokeStyle"});
 }
 
 void Importer::read_styles(Elements all) {
+  // Conditions come first: ranges and styles name them by `Self`.
+  for (const xml::El& e : all)
+    if (named(e, "Condition"))
+      if (auto condition = condition_of(e)) {
+        condition_refs.insert_or_assign(std::move(condition->first), condition->second.name);
+        conditions.push_back(std::move(condition->second));
+      }
   unbuilt(all, {"RootParagraphStyleGroup", "RootCharacterStyleGroup", "RootObjectStyleGroup", "RootCellStyleGroup",
                 "RootTableStyleGroup", "ParagraphStyle", "CharacterStyle", "ObjectStyle", "CellStyle", "TableStyle",
-                "Condition", "NumberingList"});
+                "NumberingList"});
 }
 
 void Importer::read_layers(Elements all) {

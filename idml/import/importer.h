@@ -22,6 +22,7 @@
 
 #include "base/shared.h"
 #include "doc/document.h"
+#include "doc/kinsoku.h"
 #include "doc/mark_records.h"
 #include "idml/import/long_doc.h"
 #include "idml/import/report.h"
@@ -49,7 +50,7 @@ class Importer {
  public:
   Importer(LinkReader links, Previews previews, Clock clock = system_now);
 
-  /// The passes in order; fails only where a reader ends the import (an invalid mojikumi row).
+  /// The passes in order; fails only where a reader ends the import (none does so far).
   [[nodiscard]] std::expected<void, IdmlError> run(std::vector<xml::El>& elements);
   /// The document assembled from what the run read (finish.cpp).
   [[nodiscard]] std::expected<doc::Document, IdmlError> finish(const xml::El& root) &&;
@@ -122,6 +123,13 @@ class Importer {
   /// (long_doc.cpp).
   [[nodiscard]] std::string text_variable_instance(const xml::El& element);
 
+  // [SECTION] Character attributes (char_attrs.cpp)
+  /// The character formatting of a range or style element, its colours through `swatch_ref`;
+  /// values out of range are left out and counted for `report_char_ranges`.
+  [[nodiscard]] doc::CharAttrs char_attrs(const xml::El& element);
+  /// One report entry per attribute left out since the last call, under `label`; counts anew.
+  void report_char_ranges(std::string_view label);
+
   /// A `Spread` or `MasterSpread` element as the document's spread `id` (spreads.cpp).
   [[nodiscard]] doc::Spread spread(const xml::El& element, doc::SpreadId id, bool is_parent);
   /// Whether the item, at any depth of groups, belongs to a parent spread already read.
@@ -183,9 +191,13 @@ class Importer {
   /// model: swatches are made of them when first referred to.
   std::unordered_map<std::string, color::Swatch> held_back;
   std::unordered_map<std::string, color::Color> unnamed_colors;
+  /// Character values left out as out of range, by row of the attribute table (char_attrs.h).
+  std::unordered_map<std::size_t, std::uint64_t> chars_out_of_range;
   Map condition_refs;
   Map composite_fonts;
   Map mojikumi_tables;
+  /// The kinsoku sets by `Self` (the empty text for those without), for the paragraph reader.
+  std::unordered_map<std::string, doc::Kinsoku> kinsoku_sets;
   Map xref_format_refs;
   std::unordered_map<std::string, doc::LayerId> layer_refs;
   std::unordered_map<std::string, doc::StoryId> story_refs;
@@ -233,6 +245,8 @@ class Importer {
   using Elements = std::span<const xml::El>;
   // One member per pass, in the order `run` calls them.
   void read_preferences(Elements all);
+  /// Composite fonts, kinsoku sets and mojikumi tables (cjk_resources.cpp); a mojikumi table with an
+  /// invalid row is left out with a report entry.
   [[nodiscard]] std::expected<void, IdmlError> read_cjk_tables(Elements all);
   void read_graphics(Elements all);
   void read_styles(Elements all);

@@ -16,6 +16,7 @@
 #include "idml/import/list_entries.h"
 #include "idml/import/object_style.h"
 #include "idml/import/para_lists.h"
+#include "idml/import/text_helpers.h"
 #include "idml/names/enums.h"
 #include "idml/values/format.h"
 #include "idml/values/parse.h"
@@ -216,26 +217,6 @@ std::optional<std::string> trimmed(const xml::El& e, std::string_view name) {
   auto p = e.prop(name);
   if (p) *p = std::string(xml::trim(*p));
   return p;
-}
-
-doc::Composer composer_in(std::string_view text) {
-  text = xml::trim(text);
-  while (text.starts_with("$ID/")) text.remove_prefix(4);
-  const bool single = text.find("Single") != std::string_view::npos;
-  const bool japanese = text.ends_with(" J") || text.find("Japanese") != std::string_view::npos;
-  if (single && japanese) return doc::Composer::japanese_single_line;
-  if (japanese) return doc::Composer::japanese;
-  return single ? doc::Composer::single_line : doc::Composer::paragraph;
-}
-
-bool tab_list_repaired(std::span<const doc::TabStop> read, std::span<const doc::TabStop> repaired) {
-  if (read.size() != repaired.size()) return true;
-  return !std::ranges::all_of(read, [&](const doc::TabStop& r) {
-    return std::ranges::any_of(repaired, [&](const doc::TabStop& s) {
-      const bool on = r.align_on.empty() ? s.align_on.empty() || s.align == doc::TabAlign::character : s.align_on == r.align_on;
-      return std::bit_cast<std::uint64_t>(r.position) == std::bit_cast<std::uint64_t>(s.position) && r.leader == s.leader && on;
-    });
-  });
 }
 
 void read_para_row(Importer& im, const xml::El& e, const ParaRow& row, doc::ParaAttrs& out, ParaNotes& notes) {

@@ -92,11 +92,4 @@ struct ParaNotes {
 /// Reads one row of `e` into `out`.
 void read_para_row(Importer& im, const xml::El& e, const ParaRow& row, doc::ParaAttrs& out, ParaNotes& notes);
 
-/// The IDML composer name as a composer: "Single" anywhere makes it single-line, a final " J" or
-/// "Japanese" Japanese; unknown names are the paragraph composer.
-[[nodiscard]] doc::Composer composer_in(std::string_view text);
-/// Whether the repaired tab list differs from the one read in a way worth telling: another length,
-/// or a stop read whose position, leader and align-on text no repaired stop has.
-[[nodiscard]] bool tab_list_repaired(std::span<const doc::TabStop> read, std::span<const doc::TabStop> repaired);
-
 }  // namespace vt::idml::import

@@ -225,12 +225,12 @@ class Walk {
   }
 
   Context paragraph(const xml::El& e, const Context& at) {
-    // 1.–3. Character attributes have no reader yet.
+    // 1.–3.
     doc::ParaFormat format;
     format.style = at.para.style;
     if (const auto style = e.get("AppliedParagraphStyle")) format.style = im_.para_style_ref(*style);
     format.para = im_.para_attrs(e, fmt::format("{}, paragraph {}", label_, b_.paras.size() + (b_.para_closed ? 0 : 1)));
-    doc::CharAttrs para_chars;
+    doc::CharAttrs para_chars = im_.char_attrs(e);
     if (const doc::ChangeMark* mark = at.chars.over.change()) para_chars.set_change(*mark);
     // 4.
     if (b_.para_closed) b_.paras.back() = format;
@@ -243,6 +243,7 @@ class Walk {
     doc::CharFormat f;
     if (const auto style = e.get("AppliedCharacterStyle")) f.style = im_.char_style_ref(*style);
     f.over = para_chars;
+    f.over.merge(im_.char_attrs(e));
     if (!f.over.change() && in_force) f.over.set_change(*in_force);
     return f;
   }
@@ -447,6 +448,7 @@ doc::Story Importer::story_with_para(doc::StoryId id, const xml::El& e, const do
   const std::string label =
       e.get("Self") ? fmt::format("story {}", *e.get("Self")) : fmt::format("story {}", id.value);
   Read read = Walk(*this, label, first).run(id, e);
+  report_char_ranges(label);
   for (Source& s : read.sources) xref_sources.insert_or_assign(std::move(s.self), XrefSource{id, s.index, std::move(s.notes)});
   return std::move(read.story);
 }

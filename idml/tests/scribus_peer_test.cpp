@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,9 @@ struct PeerRead {
   std::map<std::string, std::string> frames;
   /// Each paragraph's settings as Scribus saves them, by the frame's name.
   std::map<std::string, std::vector<std::map<std::string, std::string>>> paragraphs;
+  /// Per frame, the text runs as Scribus saves them, each with the settings it states ("FONT",
+  /// "FONTSIZE", "FCOLOR", "FSHADE", "BASEO"); a paragraph end is a run "\r".
+  std::map<std::string, std::vector<std::pair<std::string, std::map<std::string, std::string>>>> styles;
 };
 
 class ScribusPeer : public ::testing::Test {
@@ -118,6 +122,12 @@ class ScribusPeer : public ::testing::Test {
         for (const auto& para : paras) {
           auto& settings = r.paragraphs[name].emplace_back();
           for (const auto& [key, value] : para.items()) settings.emplace(key, value.get<std::string>());
+        }
+    if (json->contains("styles"))
+      for (const auto& [name, chars] : (*json)["styles"].items())
+        for (const auto& c : chars) {
+          auto& run = r.styles[name].emplace_back(c[0].get<std::string>(), std::map<std::string, std::string>{});
+          for (const auto& [key, value] : c[1].items()) run.second.emplace(key, value.get<std::string>());
         }
     return r;
   }
@@ -313,6 +323,100 @@ TEST_F(ScribusPeer, KitParagraphsHaveTheSettingsScribusReads) {
     set += p.left_indent != 0 || p.drop_cap_lines > 0 || p.align != doc::Align::left;
   }
   EXPECT_GE(set, 2u) << "the kit's settings reach the comparison";
+/// Each character of each frame's story as the document resolves it, by the frame's `Self`.
+std::map<std::string, std::vector<doc::CharProps>> our_frame_styles(const Bytes& bytes) {
+  std::map<std::string, std::vector<doc::CharProps>> out;
+  auto package = Package::open(bytes);
+  if (!package) {
+    ADD_FAILURE() << package.error().text();
+    return out;
+  }
+  xml::NodeBudget nodes;
+  import::Report report;
+  auto gathered = import::gather(*package, nodes, report);
+  if (!gathered) {
+    ADD_FAILURE() << gathered.error().text();
+    return out;
+  }
+  import::Importer im({}, {});
+  EXPECT_TRUE(im.run(gathered->elements));
+  for (const auto& [self, id] : im.item_refs) {
+    const auto found = im.frame_stories.find(id);
+    if (found == im.frame_stories.end()) continue;
+    const doc::Story& story = im.stories.at(found->second);
+    auto& chars = out[self];
+    std::size_t at = 0;
+    for (const doc::CharRun& run : story.runs()) {
+      const doc::CharProps p = im.styles.resolve_char(im.styles.resolve_para(story.para_format(story.para_at(at))).second, run.format);
+      chars.insert(chars.end(), run.len, p);
+      at += run.len;
+    }
+  }
+  return out;
+}
+
+// Scribus reads the character settings of character ranges (not those of paragraph ranges): each
+// one it states in its saved file is the one the document resolves for those characters.
+TEST_F(ScribusPeer, KitStylesHaveTheFontsSizesAndColoursScribusReads) {
+  struct Case {
+    std::string name;
+    Bytes package;
+  };
+  const std::vector<Case> cases = {
+      {"styled", kit::styled_package()},
+      {"attributes", kit::large_package(1, 2, 2, false, true)},
+  };
+  std::map<std::string, std::size_t> compared;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto ours = our_frame_styles(c.package);
+    ASSERT_FALSE(ours.empty());
+    PeerRead peer = scribus_reads(c.package, c.name);
+    if (peer.error.empty() && peer.styles.empty()) peer = scribus_reads(c.package, c.name + "_again");
+    ASSERT_EQ(peer.error, "");
+    ASSERT_FALSE(peer.styles.empty()) << peer.raw;
+    for (const auto& [name, runs] : peer.styles) {
+      SCOPED_TRACE(name);
+      ASSERT_TRUE(ours.contains(name));
+      const std::vector<doc::CharProps>& mine = ours.at(name);
+      std::size_t at = 0;
+      for (const auto& [text, stated] : runs) {
+        SCOPED_TRACE(text);
+        // Scribus ends the story with a paragraph end of its own.
+        if (at == mine.size() && text == "\r") break;
+        ASSERT_LE(at + text.size(), mine.size());
+        for (std::size_t i = at; i < at + text.size(); ++i) {
+          const doc::CharProps& p = mine[i];
+          for (const auto& [key, value] : stated) {
+            ++compared[key];
+            const double number = std::strtod(value.c_str(), nullptr);
+            if (key == "FONT") {
+              EXPECT_EQ(value, p.font_family + " " + p.font_style);
+            } else if (key == "FONTSIZE") {
+              EXPECT_DOUBLE_EQ(number, p.size);
+            } else if (key == "BASEO") {
+              EXPECT_DOUBLE_EQ(number, p.baseline_shift);
+            } else if (key == "FSHADE") {
+              EXPECT_NEAR(number, p.fill_tint * 100.0, 1e-4);
+            } else {
+              // Scribus names the swatches without the brackets of the program's own, and paper white.
+              EXPECT_EQ(value, p.fill == "[Paper]"           ? std::string("White")
+                               : p.fill.starts_with("[") ? p.fill.substr(1, p.fill.size() - 2)
+                                                         : p.fill);
+            }
+          }
+        }
+        at += text.size();
+      }
+    }
+  }
+  // The check compared what it is for. Scribus 1.5.8 keeps a font's name only when the package's
+  // font list names it (the styled package's does) and puts its default font otherwise; it states
+  // no text colour for these packages, whose swatches are the built-in ones, but their shades.
+  for (const char* key : {"FONT", "FONTSIZE", "FSHADE", "BASEO"}) EXPECT_GT(compared[key], 0u) << key;
+  std::string counts;
+  for (const auto& [key, n] : compared) counts += fmt::format(" {}={}", key, n);
+  RecordProperty("compared", counts);
 }
 
 El box_geometry(double l, double t, double r, double b) {

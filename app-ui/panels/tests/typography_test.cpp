@@ -18,6 +18,7 @@
 #include "app-ui/kit/theme/fonts.h"
 #include "doc/document.h"
 #include "engine/session.h"
+#include "idml/import/text_helpers.h"
 #include "ui/access.h"
 #include "ui/tests/harness.h"
 
@@ -267,6 +268,13 @@ TEST_F(TypographyPanel, AFeatureOnPartOfTheSelectionShowsMixedAndAClickTurnsItOn
   ASSERT_TRUE(k.app.run("edit.undo", Json::object()));
   k.step(2);
   EXPECT_EQ(box(label), 0.5) << "one undo takes the click back";
+}
+
+// The panel's table names, beside each feature, the IDML attribute the import reads it from.
+TEST(Typography, TheIdmlColumnIsTheImportsFeatureSwitches) {
+  std::vector<std::pair<std::string_view, std::string_view>> imported;
+  for (const vt::idml::import::OtfSwitch& s : vt::idml::import::otf_switches()) imported.emplace_back(s.tag, s.idml);
+  EXPECT_EQ(other_idml_names(), imported);
 }
 
 }  // namespace

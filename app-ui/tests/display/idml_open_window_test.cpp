@@ -1,7 +1,8 @@
 // IDML packages opened in the program's own window on Xvfb: one given on the command line shows its
 // first spread's page as the page renderer draws it, a rectangle on it where the package puts it,
-// a story threaded over two pages as the composer lays it out, a picture linked beside the package
-// in its frame, formatted paragraphs chosen with File › Open with their indents and alignment,
+// a story threaded over two pages as the composer lays it out, text in its character formatting,
+// a picture linked beside the package in its frame, formatted paragraphs chosen with File › Open
+// with their indents and alignment,
 // and one whose page size the document setup would refuse, chosen with File › Open (the question answered by a substitute zenity), opens with
 // the Import Warnings alert naming the page.
 
@@ -250,6 +251,41 @@ TEST(IdmlOpenWindow, FormattedParagraphsChosenWithFileOpenShowTheirIndentsAndAli
   EXPECT_GE(ours[1], 240u) << "the lines end at the right indent";
   EXPECT_LE(theirs[0], 38u);
   EXPECT_GT(theirs[1], 246u);
+}
+
+TEST(IdmlOpenWindow, StyledTextShowsItsCharacterFormatting) {
+  shell::testing::TempDir files;
+  const fs::path package = write_package(files.path() / "Styled.idml", idml::kit::styled_package());
+  // The first paragraph is black text; "Grey" below it is 36 pt at a 50 % tint: taller than any
+  // line above, and nowhere as dark as the black text.
+  const std::optional<images::codec::Image> rendered = shows_first_page(package, 1, 300, 400, false);
+  ASSERT_TRUE(rendered);
+  const auto level = [&](std::uint32_t x, std::uint32_t y) { return rendered->data[(std::size_t(y) * rendered->width + x) * 4]; };
+  const auto row_ink = [&](std::uint32_t y) {
+    std::uint8_t darkest = 255;
+    for (std::uint32_t x = 0; x < rendered->width; ++x) darkest = std::min(darkest, level(x, y));
+    return darkest;
+  };
+  std::uint32_t bottom = rendered->height;
+  while (bottom > 0 && row_ink(bottom - 1) > 230) --bottom;
+  std::uint32_t top = bottom;
+  while (top > 0 && row_ink(top - 1) <= 230) --top;
+  ASSERT_GT(bottom, top);
+  EXPECT_GT(bottom - top, 20u) << "36 pt capitals stand taller than 20 px at 100 %";
+  std::uint8_t grey_darkest = 255, black_darkest = 255;
+  for (std::uint32_t y = top; y < bottom; ++y) grey_darkest = std::min(grey_darkest, row_ink(y));
+  for (std::uint32_t y = 0; y < top; ++y) black_darkest = std::min(black_darkest, row_ink(y));
+  EXPECT_GT(grey_darkest, 90) << "the tinted word";
+  EXPECT_LT(grey_darkest, 200);
+  EXPECT_LT(black_darkest, 60) << "the black paragraph above it";
+  // Every line above the word is shorter than it: the paragraph is set at 18 pt.
+  std::uint32_t tallest = 0, run = 0;
+  for (std::uint32_t y = 0; y < top; ++y) {
+    run = row_ink(y) <= 230 ? run + 1 : 0;
+    tallest = std::max(tallest, run);
+  }
+  EXPECT_GT(tallest, 8u);
+  EXPECT_LT(tallest, bottom - top);
 }
 
 TEST(IdmlOpenWindow, APictureLinkedBesideThePackageShowsInItsFrame) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/base64.h"
+#include "compose/entry.h"
 #include "engine/file_access.h"
 #include "engine/tests/interchange/interchange_kit.h"
 #include "idml/package_basics.h"
@@ -537,6 +538,158 @@ TEST(InterchangeSeams, ImportedNotesAndChangesListAsTheirCommandsMakeThem) {
     EXPECT_FALSE(ours->empty());
     EXPECT_EQ(without_story(*ours), without_story(*theirs)) << ours->dump() << "\n" << theirs->dump();
   }
+}
+
+}  // namespace
+}  // namespace vt::engine
+
+namespace vt::engine {
+namespace {
+
+using idml::xml::El;
+
+Bytes condition_package(El story, std::vector<El> conditions) {
+  El root = El::make("Document").attr("Name", "Conditions.indd");
+  for (El& c : conditions) root.push(std::move(c));
+  root.push(std::move(story));
+  root.push(El::make("Spread").attr("Self", "sp")
+                .child(El::make("Page").attr("Self", "pg").attr("GeometricBounds", "0 0 792 612").attr("ItemTransform", "1 0 0 1 0 0"))
+                .child(El::make("TextFrame").attr("Self", "tf").attr("ParentStory", "st").attr("ItemTransform", "1 0 0 1 0 0")));
+  return idml::kit::package(root, {});
+}
+
+std::vector<doc::Texts> run_conditions(const doc::Document& d) {
+  std::vector<doc::Texts> out;
+  for (const doc::CharRun& run : d.stories->begin()->second->runs())
+    out.push_back(run.format.over.conditions() ? *run.format.over.conditions() : doc::Texts{});
+  return out;
+}
+
+// The Conditional Text panel reads "condition.list" and edits through "condition.options": the
+// conditions of a package list, show and hide as the same conditions made with the commands do.
+TEST(InterchangeSeams, ImportedConditionsListShowAndHideAsNativeOnes) {
+  const auto range = [](std::string_view applied, std::string_view text) {
+    El r = El::make("CharacterStyleRange");
+    if (!applied.empty()) r.set("AppliedConditions", applied);
+    return std::move(r).child(El::make("Content").text(std::string(text)));
+  };
+  std::vector<El> conditions;
+  conditions.push_back(El::make("Condition").attr("Self", "Condition/Draft").attr("Name", "Draft").attr("IndicatorColor", "255 0 0"));
+  conditions.push_back(
+      El::make("Condition").attr("Self", "Condition/Print").attr("Name", "Print").attr("IndicatorColor", "LightBlue").attr("Visible", "false"));
+  El story = El::make("Story").attr("Self", "st").child(El::make("ParagraphStyleRange")
+                                                            .child(range("", "keep "))
+                                                            .child(range("Condition/Print Condition/Draft", "both "))
+                                                            .child(range("Condition/Draft", "draft")));
+  Session imported{command_registry(), program_seams()};
+  ASSERT_TRUE(imported.execute("file.openIdml", place_kit::inline_file(condition_package(std::move(story), std::move(conditions)), "c.idml")));
+
+  Session native{command_registry(), program_seams()};
+  ASSERT_TRUE(native.execute("file.openIdml", place_kit::inline_file(condition_package(El::make("Story").attr("Self", "st").child(
+                                                  El::make("Content").text("keep both draft")), {}), "n.idml")));
+  ASSERT_TRUE(native.execute("condition.new", json::Value{{"name", "Draft"}, {"color", json::Value::array({255, 0, 0})}}));
+  ASSERT_TRUE(native.execute("condition.new", json::Value{{"name", "Print"}, {"color", json::Value::array({79, 153, 255})},
+                                                          {"visible", false}}));
+  const doc::Document& d = *native.active()->doc;
+  const doc::StoryId id = d.stories->begin()->first;
+  const doc::ItemId frame = d.stories->begin()->second->frames[0];
+  const auto select = [&](std::size_t from, std::size_t to) {
+    doc::TextSel sel = doc::TextSel::caret(id, from);
+    sel.focus = to;
+    sel.frame = frame;
+    native.active()->selection = doc::Selection::of_text(sel);
+  };
+  select(5, 10);
+  ASSERT_TRUE(native.execute("condition.apply", json::Value{{"name", "Print"}}));
+  select(5, 15);
+  ASSERT_TRUE(native.execute("condition.apply", json::Value{{"name", "Draft"}}));
+
+  const auto lists_agree = [&] {
+    const CmdResult ours = imported.execute("condition.list", json::Value::object());
+    const CmdResult theirs = native.execute("condition.list", json::Value::object());
+    ASSERT_TRUE(ours && theirs);
+    EXPECT_EQ(ours->size(), 2u);
+    EXPECT_EQ(*ours, *theirs) << ours->dump() << "\n" << theirs->dump();
+  };
+  lists_agree();
+  const std::vector<doc::Texts> applied{{}, {"Print", "Draft"}, {"Draft"}};
+  EXPECT_EQ(run_conditions(*imported.active()->doc), applied);
+  EXPECT_EQ(run_conditions(*native.active()->doc).size(), 3u);
+  for (Session* s : {&imported, &native})
+    ASSERT_TRUE(s->execute("condition.options", json::Value{{"name", "Print"}, {"visible", true}}));
+  lists_agree();
+  for (Session* s : {&imported, &native})
+    ASSERT_TRUE(s->execute("condition.options", json::Value{{"name", "Draft"}, {"visible", false}}));
+  lists_agree();
+}
+
+}  // namespace
+}  // namespace vt::engine
+
+namespace vt::engine {
+namespace {
+
+struct Set {
+  double x, y, advance, scale_x, scale_y;
+  std::uint32_t glyph;
+  friend bool operator==(const Set&, const Set&) = default;
+};
+struct Laid {
+  std::uint64_t start, end;
+  double baseline;
+  std::vector<Set> glyphs;
+  friend bool operator==(const Laid&, const Laid&) = default;
+};
+
+std::vector<Laid> laid_out(const doc::Document& d) {
+  const compose::ComposedStory c = compose::compose_story(d, d.stories->begin()->first, {});
+  std::vector<Laid> out;
+  for (const auto& frame : c.frames)
+    for (const compose::Line& line : frame.lines) {
+      Laid l{line.start, line.end, line.baseline, {}};
+      for (const compose::PlacedGlyph& g : line.glyphs) l.glyphs.push_back({g.x, g.y, g.advance, g.scale_x, g.scale_y, g.glyph});
+      out.push_back(std::move(l));
+    }
+  return out;
+}
+
+// Imported character formatting composes as the same formatting given with "type.char" does:
+// the same line breaks and every glyph at the same place, exactly.
+TEST(InterchangeSeams, ImportedCharacterFormattingComposesAsTypeCharMakesIt) {
+  Session imported{command_registry(), program_seams()};
+  ASSERT_TRUE(imported.execute("file.openIdml", place_kit::inline_file(idml::kit::styled_package(), "s.idml")));
+  Session native{command_registry(), program_seams()};
+  ASSERT_TRUE(native.execute("file.openIdml", place_kit::inline_file(idml::kit::styled_package(false), "n.idml")));
+  const doc::Document& d = *native.active()->doc;
+  const doc::Story& story = *d.stories->begin()->second;
+  const std::string text = story.text();
+  ASSERT_EQ(text, "Wide words are tracked and shifted up then set plain until the line breaks further on.\nGrey");
+  const doc::StoryId id = d.stories->begin()->first;
+  const doc::ItemId frame = story.frames[0];
+  const auto format = [&](std::string_view from, std::size_t length, json::Value attrs) {
+    const std::size_t at = text.find(from);
+    doc::TextSel sel = doc::TextSel::caret(id, at);
+    sel.focus = at + length;
+    sel.frame = frame;
+    native.active()->selection = doc::Selection::of_text(sel);
+    const CmdResult done = native.execute("type.char", json::Value{{"attrs", std::move(attrs)}});
+    ASSERT_TRUE(done) << done.error().text();
+  };
+  const std::vector<Laid> plain = laid_out(d);
+  const std::size_t first = text.find('\n') + 1;
+  format("Wide", first, {{"size", 18}, {"leading", {{"kind", "points"}, {"value", 22}}}});
+  format("Wide", 23, {{"tracking", 40}, {"hScale", 1.2}});
+  format("and shifted", 15, {{"baselineShift", 3}, {"vScale", 0.9}});
+  format("Grey", 4, {{"size", 36}, {"fillTint", 0.5}, {"fontFamily", "DejaVu Serif"}, {"fontStyle", "Book"}});
+
+  const std::vector<Laid> ours = laid_out(*imported.active()->doc);
+  const std::vector<Laid> theirs = laid_out(*native.active()->doc);
+  ASSERT_GE(ours.size(), 3u) << "the first paragraph breaks into lines";
+  EXPECT_EQ(ours, theirs);
+  // The formatting moved the text: unformatted, the lines break elsewhere and sit higher.
+  ASSERT_FALSE(plain.empty());
+  EXPECT_NE(plain, ours);
+  EXPECT_LT(plain.front().baseline, ours.front().baseline);
 }
 
 }  // namespace

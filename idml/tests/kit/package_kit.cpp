@@ -138,15 +138,32 @@ xml::El formatted_range() {
       .child(xml::El::make("Properties").child(std::move(nested)).child(std::move(grep)).child(std::move(tabs)));
 }
 
-xml::El story(std::string_view self, std::size_t paras, bool formatted = false) {
+/// Ten character attributes on a range.
+xml::El with_attributes(xml::El range) {
+  return std::move(range)
+      .child(xml::El::make("Properties").child(xml::El::make("AppliedFont").attr("type", "string").text("DejaVu Serif")))
+      .attr("FontStyle", "Book")
+      .attr("PointSize", "11")
+      .attr("Leading", "13")
+      .attr("Tracking", "10")
+      .attr("HorizontalScale", "95")
+      .attr("VerticalScale", "100")
+      .attr("BaselineShift", "0")
+      .attr("FillColor", "Color/Paper")
+      .attr("FillTint", "90");
+}
+
+xml::El story(std::string_view self, std::size_t paras, bool formatted = false, bool attributes = false) {
   xml::El s = xml::El::make("Story").attr("Self", self);
-  for (std::size_t i = 0; i < paras; ++i)
+  for (std::size_t i = 0; i < paras; ++i) {
+    xml::El range = xml::El::make("CharacterStyleRange").attr("AppliedCharacterStyle", "CharacterStyle/$ID/[No character style]");
+    if (attributes) range = with_attributes(std::move(range));
     s.push((formatted ? formatted_range() : xml::El::make("ParagraphStyleRange"))
                .attr("AppliedParagraphStyle", "ParagraphStyle/$ID/NormalParagraphStyle")
-               .child(xml::El::make("CharacterStyleRange")
-                          .attr("AppliedCharacterStyle", "CharacterStyle/$ID/[No character style]")
+               .child(std::move(range)
                           .child(xml::El::make("Content").text(fmt::format("Paragraph {} of {}.", i + 1, self)))
                           .child(xml::El::make("Br"))));
+  }
   return s;
 }
 
@@ -356,14 +373,72 @@ Bytes picture_package(const std::vector<PictureFrame>& frames, std::array<double
   return package(root, parts);
 }
 
-Bytes large_package(std::size_t spreads, std::size_t frames_per_spread, std::size_t paras_per_story, bool formatted) {
+Bytes large_package(std::size_t spreads, std::size_t frames_per_spread, std::size_t paras_per_story, bool formatted,
+                    bool attributes) {
   std::vector<Part> parts;
   for (std::size_t i = 0; i < spreads; ++i)
     parts.push_back({fmt::format("Spreads/Spread_sp{}.xml", i),
                      part_root("Spread", {spread(i, frames_per_spread, i * frames_per_spread)})});
   for (std::size_t i = 0; i < spreads * frames_per_spread; ++i)
-    parts.push_back({fmt::format("Stories/Story_st{}.xml", i), part_root("Story", {story(fmt::format("st{}", i), paras_per_story, formatted)})});
+    parts.push_back({fmt::format("Stories/Story_st{}.xml", i),
+                     part_root("Story", {story(fmt::format("st{}", i), paras_per_story, formatted, attributes)})});
   return package(parts);
+}
+
+Bytes styled_package(bool attributes) {
+  xml::El s = xml::El::make("Spread").attr("Self", "sp0").attr("ItemTransform", "1 0 0 1 0 0");
+  s.push(xml::El::make("Page").attr("Self", "pg0").attr("GeometricBounds", "0 0 400 300").attr("ItemTransform", "1 0 0 1 0 0"));
+  s.push(xml::El::make("TextFrame")
+             .attr("Self", "tf0")
+             .attr("ParentStory", "st")
+             .attr("PreviousTextFrame", "n")
+             .attr("NextTextFrame", "n")
+             .attr("ItemTransform", "1 0 0 1 0 0")
+             .child(frame_geometry(36, 36, 264, 364)));
+  // The font as the format's writers put it, a property of the range.
+  const auto range = [&](std::vector<std::pair<std::string_view, std::string_view>> attrs, std::string text, bool br = false,
+                         std::string font = {}) {
+    xml::El r = xml::El::make("CharacterStyleRange");
+    if (attributes)
+      for (const auto& [k, v] : attrs) r.set(k, v);
+    if (attributes && !font.empty())
+      r.push(xml::El::make("Properties").child(xml::El::make("AppliedFont").attr("type", "string").text(std::move(font))));
+    r.push(xml::El::make("Content").text(std::move(text)));
+    if (br) r.push(xml::El::make("Br"));
+    return r;
+  };
+  xml::El story = xml::El::make("Story").attr("Self", "st");
+  const auto para = [&](std::vector<std::pair<std::string_view, std::string_view>> attrs) {
+    xml::El p = xml::El::make("ParagraphStyleRange");
+    if (attributes)
+      for (const auto& [k, v] : attrs) p.set(k, v);
+    return p;
+  };
+  story.push(para({{"PointSize", "18"}, {"Leading", "22"}})
+                 .child(range({{"Tracking", "40"}, {"HorizontalScale", "120"}}, "Wide words are tracked "))
+                 .child(range({{"BaselineShift", "3"}, {"VerticalScale", "90"}}, "and shifted up "))
+                 .child(range({}, "then set plain until the line breaks further on.", true)));
+  story.push(para({{"FillTint", "50"}})
+                 .child(range({{"FontStyle", "Book"}, {"PointSize", "36"}}, "Grey", false, "DejaVu Serif")));
+  // The fonts the story names, listed as the format's writers list them.
+  xml::El fonts = xml::El::make("FontFamily").attr("Self", "di1").attr("Name", "DejaVu Serif").child(
+      xml::El::make("Font")
+          .attr("Self", "di1FontnDejaVu Serif Book")
+          .attr("FontFamily", "DejaVu Serif")
+          .attr("Name", "DejaVu Serif Book")
+          .attr("PostScriptName", "DejaVuSerif")
+          .attr("Status", "Installed")
+          .attr("FontStyleName", "Book")
+          .attr("FontType", "TrueType"));
+  std::vector<Part> parts{{"Resources/Fonts.xml", part_root("Fonts", {std::move(fonts)})},
+                          {"Spreads/Spread_sp0.xml", part_root("Spread", {std::move(s)})},
+                          {"Stories/Story_st.xml", part_root("Story", {std::move(story)})}};
+  std::vector<std::string> names;
+  for (const Part& p : parts) names.push_back(p.name);
+  xml::El root = designmap(names);
+  root.push(xml::El::make("DocumentPreference").attr("FacingPages", "false").attr("PageWidth", "300").attr("PageHeight", "400"));
+  root.push(xml::El::make("Layer").attr("Self", "ly").attr("Name", "Art"));
+  return package(root, parts);
 }
 
 }  // namespace vt::idml::kit

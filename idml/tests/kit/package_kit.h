@@ -89,8 +89,15 @@ struct PictureFrame {
 /// (90 × 600 pt, 100 pt apart from the left page's edge), and one story per frame of
 /// `paras_per_story` paragraphs. `small_package` is one such spread with one frame.
 /// With `formatted`, every paragraph range carries indents, spacing, a drop cap, two nested styles,
-/// a GREP style and three tab stops.
+/// a GREP style and three tab stops; with `attributes`, every character range ten character
+/// attributes.
 [[nodiscard]] Bytes large_package(std::size_t spreads, std::size_t frames_per_spread, std::size_t paras_per_story,
-                                  bool formatted = false);
+                                  bool formatted = false, bool attributes = false);
+
+/// One page of 300 × 400 pt with a frame from (36, 36) to (264, 364) showing a story of two
+/// paragraphs: 18 pt on 22 pt leading with ranges tracked and widened, then shifted up and
+/// narrowed, then plain; then "Grey" in DejaVu Serif Book, 36 pt, at a 50 % tint of black.
+/// Without `attributes` the same text and frame, unformatted.
+[[nodiscard]] Bytes styled_package(bool attributes = true);
 
 }  // namespace vt::idml::kit

@@ -2,7 +2,9 @@
 writes what Scribus read as JSON, {"pages": n, "sizes": [[width, height], ...], "layers": [name, ...],
 "items": [[{"type": t, "x": x, "y": y, "width": w, "height": h, "fill": colour}, ...], ...],
 "frames": {name: text, ...}, "colors": {name: [c, m, y, k] in 0..255, ...},
-"paragraphs": {name: [{attribute: value, ...}, ...], ...}} with sizes and positions
+"paragraphs": {name: [{attribute: value, ...}, ...], ...}, "styles": {name: [[text, {setting:
+value}], ...], ...}} (each frame's text runs as Scribus saves them, with the font, size, colour,
+shade and baseline offset it states; its default font, which it puts for a font it lacks, left out) with sizes and positions
 in points (an item's position is its top left corner on its page, as Scribus keeps it) and the whole
 text of each text frame's story, or {"error": text} when it refuses the file. Modal dialogs (font
 substitution, load errors) are
@@ -12,12 +14,40 @@ import json
 import shutil
 import subprocess
 import sys
-import xml.etree.ElementTree as ET
+
+from xml.etree import ElementTree
 
 import scribus
 
+STATED = ("FONT", "FONTSIZE", "FCOLOR", "FSHADE", "BASEO")
+
 WATCH = "while :; do for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do " \
         "xdotool key --window \"$w\" Return 2>/dev/null; done; sleep 0.5; done"
+
+
+def saved_runs(sla):
+    """The text runs of each text frame as Scribus saves them, with the character settings it states."""
+    scribus.saveDocAs(sla)
+    runs = {}
+    root = ElementTree.parse(sla).getroot()
+    # A font Scribus lacks becomes its default font: that is no reading of the file's.
+    default = next((s.get("FONT") for s in root.iter("CHARSTYLE") if s.get("DefaultStyle") == "1"), None)
+    for item in root.iter("PAGEOBJECT"):
+        if item.get("PTYPE") != "4":
+            continue
+        story = item.find("StoryText")
+        if story is None:
+            continue
+        out = runs.setdefault(item.get("ANNAME"), [])
+        for part in story:
+            if part.tag == "ITEXT":
+                stated = {k: part.get(k) for k in STATED if part.get(k) is not None}
+                if stated.get("FONT") == default:
+                    del stated["FONT"]
+                out.append([part.get("CH", ""), stated])
+            elif part.tag in ("para", "breakline"):
+                out.append(["\r", {}])
+    return runs
 
 
 def probe(path):
@@ -53,12 +83,13 @@ def probe(path):
         for name, kind, _ in scribus.getPageItems():
             if kind == 4:  # a text frame
                 frames[name] = scribus.getAllText(name)
+    styles = saved_runs(sys.argv[2] + ".sla")
     layers = scribus.getLayers()
     colors = {name: list(scribus.getColor(name)) for name in scribus.getColorNames()}
     paragraphs = paragraph_settings(sys.argv[2] + ".sla")
     scribus.closeDoc()
     return {"pages": n, "sizes": sizes, "layers": layers, "items": items, "frames": frames, "colors": colors,
-            "paragraphs": paragraphs}
+            "paragraphs": paragraphs, "styles": styles}
 
 
 def paragraph_settings(sla):
@@ -66,7 +97,7 @@ def paragraph_settings(sla):
     document: the scripter has no getters for paragraph settings."""
     scribus.saveDocAs(sla)
     out = {}
-    for frame in ET.parse(sla).getroot().iter("PAGEOBJECT"):
+    for frame in ElementTree.parse(sla).getroot().iter("PAGEOBJECT"):
         text = frame.find("StoryText")
         if text is not None and frame.get("ANNAME"):
             out[frame.get("ANNAME")] = [dict(p.attrib) for p in text if p.tag in ("para", "trail")]
