@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "idml/import/importer.h"
+#include "idml/import/list_entries.h"
 #include "idml/import/text_helpers.h"
 #include "idml/values/format.h"
 
@@ -14,33 +15,9 @@ namespace {
 
 bool named(const xml::El& e, std::string_view local) { return e.local() == local; }
 
-double positive_fraction(const xml::El& e, std::string_view name) {
-  const auto text = e.prop(name);
-  const auto v = text ? percent_fraction(*text) : std::nullopt;
-  return v && *v > 0.0 ? *v : 1.0;
-}
-
 std::string attr_text(const xml::El& e, std::string_view name) { return std::string(e.get(name).value_or("")); }
 
 }  // namespace
-
-doc::CompositeFontEntry composite_font_entry(const xml::El& e) {
-  doc::CompositeFontEntry entry;
-  entry.name = attr_text(e, "Name");
-  entry.characters = attr_text(e, "CustomCharacters");
-  if (const auto font = e.prop("AppliedFont")) entry.family = values::font_family_in(*font).value_or("");
-  if (const auto style = e.get("FontStyle")) {
-    std::string_view s = *style;
-    while (s.starts_with("$ID/")) s.remove_prefix(4);
-    entry.style = std::string(s);
-  }
-  entry.relative_size = positive_fraction(e, "RelativeSize");
-  entry.horizontal_scale = positive_fraction(e, "HorizontalScale");
-  entry.vertical_scale = positive_fraction(e, "VerticalScale");
-  if (const auto shift = e.prop("BaselineShift")) entry.baseline_shift = percent_fraction(*shift).value_or(0.0);
-  if (const auto option = e.prop("ScaleOption")) entry.scale_option = xml::trim(*option) != "false";
-  return entry;
-}
 
 std::expected<void, IdmlError> Importer::read_cjk_tables(Elements all) {
   for (const xml::El& e : all) {

@@ -9,7 +9,6 @@
 
 namespace vt::idml::import {
 
-/// One `CompositeFontEntry`: sizes and scales are fractions, and one that is not positive is 1.
-[[nodiscard]] doc::CompositeFontEntry composite_font_entry(const xml::El& entry);
+// A `CompositeFontEntry` is read by `composite_font_entry` (idml/import/list_entries.h).
 
 }  // namespace vt::idml::import

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "idml/import/importer.h"
+#include "idml/import/text_helpers.h"
 #include "idml/names/enums.h"
 #include "idml/values/format.h"
 
@@ -21,10 +22,9 @@ std::string field(const xml::El& item, std::string_view name) {
 
 /// A scale or size as a fraction: the percentage ÷ 100 when that is positive and finite, else 1.
 double factor(const xml::El& e, std::string_view name) {
-  const auto v = e.num(name);
-  if (!v) return 1.0;
-  const double f = *v / 100.0;
-  return f > 0.0 && std::isfinite(f) ? f : 1.0;
+  const auto text = e.prop(name);
+  const auto f = text ? percent_fraction(*text) : std::nullopt;
+  return f && *f > 0.0 ? *f : 1.0;
 }
 
 std::string without_id_prefixes(std::string_view text) {
@@ -54,7 +54,8 @@ doc::CompositeFontEntry composite_font_entry(const xml::El& e) {
   entry.relative_size = factor(e, "RelativeSize");
   entry.horizontal_scale = factor(e, "HorizontalScale");
   entry.vertical_scale = factor(e, "VerticalScale");
-  if (const auto shift = e.num("BaselineShift")) entry.baseline_shift = *shift / 100.0;
+  if (const auto shift = e.prop("BaselineShift"))
+    if (const auto f = percent_fraction(*shift)) entry.baseline_shift = *f;
   const auto scale = e.prop("ScaleOption");
   entry.scale_option = !(scale && xml::trim(*scale) == "false");
   return entry;

@@ -323,6 +323,8 @@ TEST_F(ScribusPeer, KitParagraphsHaveTheSettingsScribusReads) {
     set += p.left_indent != 0 || p.drop_cap_lines > 0 || p.align != doc::Align::left;
   }
   EXPECT_GE(set, 2u) << "the kit's settings reach the comparison";
+}
+
 /// Each character of each frame's story as the document resolves it, by the frame's `Self`.
 std::map<std::string, std::vector<doc::CharProps>> our_frame_styles(const Bytes& bytes) {
   std::map<std::string, std::vector<doc::CharProps>> out;
