@@ -408,6 +408,12 @@ class ChunkList {
     return std::equal(a.begin(), a.end(), b.begin());
   }
 
+  /// A name for the contents: two lists of one nonzero name hold the very same elements in the
+  /// same places (one is the other or a copy of it, neither changed since), known without looking
+  /// at them. Different names may yet hold the same elements. Kept instead of a copy of the list, it
+  /// leaves the list's chunks unshared, so its next change copies nothing.
+  [[nodiscard]] std::uint64_t version() const noexcept { return version_; }
+
   /// Branches `any_changed` has looked into, over all lists of the process, for tests of the cost
   /// of a walk.
   [[nodiscard]] static std::size_t branches_walked() noexcept {

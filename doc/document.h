@@ -264,6 +264,17 @@ struct Document {
   /// the stories left without frames. `no_such_story` for a frame whose story is missing comes
   /// after the item was already taken out of this copy.
   std::expected<base::Shared<Item>, DocError> remove_item(ItemId id);
+  /// Takes the items at `places` (rising, distinct) of one list out as they are, for putting them
+  /// back elsewhere in this document by `drop_item`: the spread's own list with `parent` empty,
+  /// otherwise the members of the group on the path `parent`. Their text frames keep their threads.
+  /// Empty, changing nothing, when the spread, the group or a place is missing.
+  std::vector<base::Shared<Item>> lift_items(SpreadRef ref, std::span<const std::size_t> parent,
+                                             std::span<const std::size_t> places);
+  /// Puts the item in at `path` (the last step its place in its list, at most the list's length),
+  /// moving the places at and after it: an item `lift_items` took out of this document, or a group
+  /// of a freshly drawn id holding such items. Refused, changing nothing, for a path that leads
+  /// nowhere and for an item whose own id is in use ("item i12 already exists").
+  std::expected<void, DocError> drop_item(SpreadRef ref, std::span<const std::size_t> path, base::Shared<Item> item);
   /// A rectangular text frame between the two corners, on top of the spread, flowing a new story
   /// of the text with every paragraph in `format`: the frame takes `next_id` + 1 and the story
   /// `next_id` + 2, and the default text-frame style is applied. Refused, changing nothing, for a

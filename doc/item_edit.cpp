@@ -173,6 +173,75 @@ std::expected<base::Shared<Item>, DocError> Document::remove_item(ItemId id) {
   return removed;
 }
 
+namespace {
+
+// The list at `parent` (the spread's own when empty), the groups on the way taken for change; null,
+// nothing taken, when the path leads to no group.
+ItemList* list_for_change(Document& d, SpreadRef ref, std::span<const std::size_t> parent) {
+  if (d.spread(ref) == nullptr) return nullptr;
+  if (!parent.empty()) {
+    const Item* group = item_on_path(d, ref, parent);
+    if (group == nullptr || group->content.group() == nullptr) return nullptr;
+  }
+  ItemList* list = &ItemIndexWriter::unshare(d, ref).items;
+  for (const std::size_t i : parent) list = (*list)[i].make_mut().children_mut();
+  return list;
+}
+
+}  // namespace
+
+std::vector<base::Shared<Item>> Document::lift_items(SpreadRef ref, std::span<const std::size_t> parent,
+                                                     std::span<const std::size_t> places) {
+  std::vector<base::Shared<Item>> out;
+  const Spread* s = spread(ref);
+  if (s == nullptr || places.empty() || !std::is_sorted(places.begin(), places.end()) ||
+      std::adjacent_find(places.begin(), places.end()) != places.end())
+    return out;
+  const ItemList* seen = &s->items;
+  if (!parent.empty()) {
+    const Item* group = item_on_path(*this, ref, parent);
+    if (group == nullptr) return out;
+    seen = &group->children();
+  }
+  if (places.back() >= seen->size()) return out;
+  ItemList* list = list_for_change(*this, ref, parent);
+  if (list == nullptr) return out;
+  out.resize(places.size());
+  std::vector<std::size_t> at(parent.begin(), parent.end());
+  at.push_back(0);
+  // From the last so that each place is still where it was asked for.
+  for (std::size_t k = places.size(); k-- > 0;) {
+    const auto entry = list->begin() + static_cast<std::ptrdiff_t>(places[k]);
+    out[k] = std::move(*entry);
+    list->erase(entry);
+    at.back() = places[k];
+    ItemIndexWriter::removed(*this, ref, at);
+  }
+  return out;
+}
+
+std::expected<void, DocError> Document::drop_item(SpreadRef ref, std::span<const std::size_t> path,
+                                                  base::Shared<Item> item) {
+  if (auto refused = no_spread(*this, ref)) return std::unexpected(*refused);
+  const auto nowhere = [&] { return DocError::plain(fmt::format("no such place in spread {}", debug_text(ref))); };
+  if (path.empty()) return std::unexpected(nowhere());
+  const auto parent = path.first(path.size() - 1);
+  const ItemList* seen = &spread(ref)->items;
+  if (!parent.empty()) {
+    const Item* group = item_on_path(*this, ref, parent);
+    if (group == nullptr || group->content.group() == nullptr) return std::unexpected(nowhere());
+    seen = &group->children();
+  }
+  if (path.back() > seen->size()) return std::unexpected(nowhere());
+  // Its members come from `lift_items`, so only its own id can be new; a lift's whole check of
+  // every id against the stories' anchored items is spared.
+  if (this->item(item->id) != nullptr) return std::unexpected(in_use(item->id));
+  ItemList* list = list_for_change(*this, ref, parent);
+  const auto placed = list->insert(list->begin() + static_cast<std::ptrdiff_t>(path.back()), std::move(item));
+  ItemIndexWriter::inserted(*this, ref, {path.begin(), path.end()}, **placed);
+  return {};
+}
+
 std::expected<std::pair<ItemId, StoryId>, DocError> Document::add_text_frame(SpreadRef ref, geom::Point a, geom::Point b,
                                                                              LayerId layer, std::string_view text,
                                                                              const ParaFormat& format) {

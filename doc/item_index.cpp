@@ -20,6 +20,8 @@ constexpr std::size_t k_max_edits = 256;
 constexpr std::size_t k_max_whole_spreads = 64;
 constexpr std::size_t k_max_open = 64;
 constexpr std::size_t k_max_searched_items = 4096;
+// The edits a settled index carries on top of it.
+constexpr std::size_t k_settled_edits = k_max_edits / 2;
 
 using Path = std::vector<std::size_t>;
 
@@ -475,6 +477,10 @@ struct ItemIndexState {
   std::vector<IndexEdit> edits;
   // Spreads handed out whole for change, in search order.
   std::vector<SpreadRef> whole;
+  // The names (`ChunkList::version`) of the item lists of spreads `spread_mut` handed out whole, as
+  // they were then: a spread whose list still holds the very same items (a guide or a page setting
+  // changed) needs no indexing again.
+  std::vector<std::pair<SpreadRef, std::uint64_t>> whole_before;
   std::vector<Open> open;
   // Items out that lookups do not test one by one: in the spreads handed out whole, which they
   // search anyway, or taken out of the document. Found again by their address when one comes back
@@ -735,7 +741,12 @@ void ItemIndexWriter::spreads_replaced(const Document& d, const SpreadList* befo
 
 void ItemIndexWriter::touched(const Document& d, SpreadRef ref) {
   d.item_index.change([&](ItemIndexState& s) {
-    if (s.base) s.mark_whole(ref);
+    if (!s.base) return true;
+    // Handed out whole for the first time since the index last settled: the list as the index knows
+    // it, edits on top aside (a spread with edits is indexed again anyway).
+    if (!s.in_whole(ref))
+      if (const Spread* spread = d.spread(ref)) s.whole_before.emplace_back(ref, spread->items.version());
+    s.mark_whole(ref);
     return true;
   });
 }
@@ -753,7 +764,12 @@ std::uint64_t ItemIndexWriter::handed_out(const Document& d, const ItemLoc& loc,
 void ItemIndexWriter::given_back(const Document& d, std::uint64_t serial) {
   d.item_index.change([&](ItemIndexState& s) {
     const auto is_it = [&](const auto& e) { return e.serial == serial; };
-    if (std::erase_if(s.covered, is_it) != 0) return true;  // its spread counts as changed whole
+    // Its spread counts as changed whole: written through while out, it may have changed under a
+    // list that kept its name.
+    if (std::erase_if(s.covered, is_it) != 0) {
+      s.whole_before.clear();
+      return true;
+    }
     const auto o = std::find_if(s.open.begin(), s.open.end(), is_it);
     if (o == s.open.end()) return true;  // taken out of the document
     ItemIndexState::Open done = std::move(*o);
@@ -934,13 +950,29 @@ std::optional<ItemLoc> ItemIndexWriter::find(const Document& d, ItemId id) {
 
 namespace {
 
+// Whether the spread, handed out whole and edited in no other way, still holds the very list it
+// held when handed out, unchanged: its entries then still hold.
+bool same_items(const Document& d, const ItemIndexState& s, SpreadRef ref) {
+  const auto before = std::find_if(s.whole_before.begin(), s.whole_before.end(),
+                                   [&](const auto& b) { return b.first == ref; });
+  const Spread* now = d.spread(ref);
+  return before != s.whole_before.end() && now != nullptr && before->second != 0 &&
+         now->items.version() == before->second;
+}
+
 // The index with the spreads that edits and whole changes reached indexed afresh, the rest as
 // they were; null when only a build answers: anything may have changed, items are still out, or
 // too many spreads changed or too many dead entries pile up.
 std::shared_ptr<ItemIndexState> renewed(const Document& d, const ItemIndexState& s) {
   if (!s.describes(d) || s.everything || !s.open.empty() || !s.covered.empty()) return nullptr;
-  std::vector<SpreadRef> changed = s.whole;
-  for (const IndexEdit& e : s.edits) changed.push_back(e.spread);
+  std::vector<SpreadRef> edited;
+  for (const IndexEdit& e : s.edits) edited.push_back(e.spread);
+  std::sort(edited.begin(), edited.end(), spread_before);
+  edited.erase(std::unique(edited.begin(), edited.end()), edited.end());
+  std::vector<SpreadRef> changed = edited;
+  for (const SpreadRef& ref : s.whole)
+    if (std::binary_search(edited.begin(), edited.end(), ref, spread_before) || !same_items(d, s, ref))
+      changed.push_back(ref);
   std::sort(changed.begin(), changed.end(), spread_before);
   changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
   if (changed.size() > k_max_whole_spreads) return nullptr;
@@ -960,7 +992,12 @@ void ItemIndexWriter::settle(const Document& d) {
   // run of copies); parts handed out for change are searched by lookups that reach them, so their
   // spreads are indexed again.
   const auto s = d.item_index.get();
-  if (!s || (s->describes(d) && !s->everything && s->whole.empty() && s->open.empty())) return;
+  // Edits past half of what the index carries are folded into their spreads' entries: a long run of
+  // restacks then indexes the spreads it reached again now and then, rather than the whole document
+  // each time the edits reach the limit.
+  if (!s || (s->describes(d) && !s->everything && s->whole.empty() && s->open.empty() &&
+             s->edits.size() <= k_settled_edits))
+    return;
   if (auto fresh = renewed(d, *s)) {
     g_renewals.fetch_add(1, std::memory_order_relaxed);
     d.item_index.set(std::move(fresh));

@@ -5,8 +5,9 @@
 // each item before its group members. A document keeps an index from ids to places so that a
 // lookup is a binary search rather than a walk. The index is an immutable value shared between
 // document copies, and each copy keeps on top of it what has happened since it was built:
-// - insertions and removals through `insert_item` and `remove_item`, which move the places after
-//   them and are replayed on every answer, so they never make the index stale;
+// - insertions and removals through `insert_item`, `remove_item`, `lift_items` and `drop_item`,
+//   which move the places after them and are replayed on every answer, so they never make the
+//   index stale (a restack or a group is a lift and a drop, and costs the index what moved);
 // - items changed in place (`update_item`, and `item_mut` once its `ItemEdit` is gone), whose ids
 //   and members are taken in as they then are, nothing when they stayed as they were;
 // - the parts handed out for change and not given back (an `ItemEdit` alive: the item and its
@@ -17,7 +18,8 @@
 // out wrong outside the changed parts, when a spread list was replaced, when too much has happened
 // on top of it, or when the changed parts grow too large to search. Settling an edit indexes the
 // spreads it handed out whole again on their own, the earlier entries of those spreads left dead in
-// the shared runs (a build drops them once they outnumber the live ones).
+// the shared runs (a build drops them once they outnumber the live ones); a spread whose item list
+// kept its name (`ChunkList::version`) while out, only its guides or settings changed, is not.
 // Code that rearranges items by writing the spread lists directly instead of through `Document`'s
 // accessors must call `Document::forget_item_index`.
 

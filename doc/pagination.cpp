@@ -161,7 +161,25 @@ std::expected<void, DocError> move_page(Document& doc, const PageRules& rules, s
 
   PageRules single = rules;
   single.facing_pages = false;
-  repaginate(doc, single);
+  // Only the spreads from the one holding page `from` to the one holding page `to` are split into
+  // pages of their own: the move shifts none outside them, and the spreads there that keep their
+  // pages and sides stay as they are through the repagination after it, items untouched.
+  {
+    const std::size_t a = doc.page_loc(from)->spread;
+    const std::size_t b = doc.page_loc(to)->spread;
+    const std::size_t lo = std::min(a, b);
+    const std::size_t hi = std::max(a, b) + 1;
+    Document part = doc;
+    part.spreads = SpreadList(doc.spreads->begin() + static_cast<std::ptrdiff_t>(lo),
+                              doc.spreads->begin() + static_cast<std::ptrdiff_t>(hi));
+    part.forget_item_index();
+    repaginate(part, single);
+    doc.next_id = std::max(doc.next_id, part.next_id);
+    edit_spread_list(doc, lo, [&](SpreadList& list) {
+      list.erase(list.begin() + static_cast<std::ptrdiff_t>(lo), list.begin() + static_cast<std::ptrdiff_t>(hi));
+      list.insert(list.begin() + static_cast<std::ptrdiff_t>(lo), part.spreads->begin(), part.spreads->end());
+    });
+  }
   // With a kept spread, page and spread positions differ; naming spreads by the pages they hold
   // keeps both positions inside the list.
   const std::size_t from_spread = doc.page_loc(from)->spread;

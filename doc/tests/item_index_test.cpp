@@ -241,7 +241,7 @@ RC_GTEST_PROP(ItemIndex, AgreesWithTheWalkWhileItemsAreOutForChange, ()) {
   for (int step = 0; step < steps; ++step) {
     const auto refs = d.spread_refs();
     const SpreadRef ref = refs[*rc::gen::inRange<std::size_t>(0, refs.size())];
-    const int op = *rc::gen::resize(100, rc::gen::inRange(0, 13));
+    const int op = *rc::gen::resize(100, rc::gen::inRange(0, 15));
     log += " " + std::to_string(op) + "(" + std::to_string(out.size()) + ")";
     if (op == 0) {  // a command's loop: each item taken for change, then the next looked up
       const int n = *rc::gen::inRange(1, 150);
@@ -302,6 +302,37 @@ RC_GTEST_PROP(ItemIndex, AgreesWithTheWalkWhileItemsAreOutForChange, ()) {
       if (!items.empty()) {
         if (*rc::gen::arbitrary<bool>()) std::rotate(items.begin_mut(), items.begin_mut() + 1, items.end_mut());
         else gone.push_back(*items.begin()), items.erase(items.begin());
+      }
+    } else if (op == 13) {  // a spread handed out whole, its items left alone (a guide added)
+      Spread* s = d.spread_mut(ref);
+      if (*rc::gen::arbitrary<bool>()) s->allow_shuffle = !s->allow_shuffle;
+    } else if (op == 14) {  // items lifted out of one list and dropped elsewhere, alone or grouped
+      std::vector<std::size_t> parent;
+      const ItemList* list = &d.spread(ref)->items;
+      while (!list->empty() && *rc::gen::inRange(0, 3) == 0) {
+        const std::size_t i = *rc::gen::inRange<std::size_t>(0, list->size());
+        if ((*list)[i]->content.group() == nullptr) break;
+        parent.push_back(i);
+        list = &(*list)[i]->children();
+      }
+      if (!list->empty()) {
+        std::vector<std::size_t> places;
+        for (std::size_t i = 0; i < list->size(); ++i)
+          if (*rc::gen::inRange(0, 4) == 0) places.push_back(i);
+        if (places.empty()) places.push_back(list->size() - 1);
+        std::vector<base::Shared<Item>> lifted = d.lift_items(ref, parent, places);
+        RC_ASSERT(lifted.size() == places.size());
+        const SpreadRef to = refs[*rc::gen::inRange<std::size_t>(0, refs.size())];
+        const std::size_t at[] = {*rc::gen::inRange<std::size_t>(0, d.spread(to)->items.size() + 1)};
+        if (*rc::gen::arbitrary<bool>()) {
+          Item g = group_of(next++, {});
+          g.content.kind = Content::Group{std::move(lifted)};
+          RC_ASSERT(d.drop_item(to, at, base::Shared<Item>(std::move(g))).has_value());
+        } else {
+          // Refused when another item holds the id meanwhile.
+          for (auto& item : lifted)
+            if (!d.drop_item(to, at, item).has_value()) gone.push_back(std::move(item));
+        }
       }
     }
     agrees(some_id());
@@ -446,6 +477,125 @@ TEST(ItemIndex, SettlingIndexesAgainOnlyTheSpreadsHandedOutWhole) {
   EXPECT_LE(written[0], 10u * 100u);
 }
 
+// A spread handed out whole whose item list was not taken for change (a guide or a setting changed)
+// is not indexed again when the edit settles; one whose list was, even to no effect, is.
+TEST(ItemIndex, ASpreadHandedOutWholeWithItsItemsLeftAloneIsNotIndexedAgain) {
+  for (const bool items_taken : {false, true}) {
+    SCOPED_TRACE(items_taken);
+    Document d = two_spreads(100, 50);
+    ASSERT_TRUE(d.find(ItemId{1}));
+    const Document kept = d;
+    const auto before = ItemIndexWriter::work();
+    Spread& s = d.spread_mut(1);
+    s.allow_shuffle = false;
+    if (items_taken) (void)s.items[3];
+    settle_item_index(d);
+    const auto after = ItemIndexWriter::work();
+    EXPECT_EQ(after.builds - before.builds, 0u);
+    EXPECT_EQ(after.entries_written - before.entries_written, items_taken ? 50u : 0u);
+    EXPECT_EQ(after.searches - before.searches, 0u);
+    for (std::size_t i = 0; i < 50; i += 7)
+      EXPECT_EQ(d.find(ItemId{1'000'000 + i}), (ItemLoc{SpreadRef::doc_spread(1), {i}}));
+    EXPECT_EQ(kept.find(ItemId{1'000'049}), (ItemLoc{SpreadRef::doc_spread(1), {49}}));
+  }
+}
+
+// Items lifted out and dropped back (a restack, a group of two) cost the index by what moved: the
+// entries written and the builds are the same whatever the spread's size, nothing is searched, and
+// every id answers as the walk does, in the copy kept from before too.
+TEST(ItemIndex, LiftingAndDroppingItemsCostsTheIndexByWhatMoved) {
+  std::vector<std::size_t> written;
+  for (const std::size_t m : {500u, 5'000u}) {
+    SCOPED_TRACE(m);
+    Document d = two_spreads(10, m);
+    ASSERT_TRUE(d.find(ItemId{1}));
+    const Document kept = d;
+    const auto before = ItemIndexWriter::work();
+    const SpreadRef ref = SpreadRef::doc_spread(1);
+    // To the front.
+    const std::size_t first[] = {0};
+    auto moving = d.lift_items(ref, {}, first);
+    ASSERT_EQ(moving.size(), 1u);
+    const std::size_t front[] = {m - 1};
+    ASSERT_TRUE(d.drop_item(ref, front, std::move(moving.front())).has_value());
+    settle_item_index(d);
+    // Two grouped where the first stood.
+    const std::size_t two[] = {3, 5};
+    auto members = d.lift_items(ref, {}, two);
+    ASSERT_EQ(members.size(), 2u);
+    Item g = group_of(1'500'000, {});
+    g.content.kind = Content::Group{std::move(members)};
+    const std::size_t at[] = {3};
+    ASSERT_TRUE(d.drop_item(ref, at, base::Shared<Item>(std::move(g))).has_value());
+    settle_item_index(d);
+    const auto after = ItemIndexWriter::work();
+    EXPECT_EQ(after.builds - before.builds, 0u);
+    EXPECT_EQ(after.searches - before.searches, 0u);
+    written.push_back(after.entries_written - before.entries_written);
+    EXPECT_EQ(d.find(ItemId{1'000'000}), (ItemLoc{ref, {m - 2}}));
+    EXPECT_EQ(d.find(ItemId{1'000'004}), (ItemLoc{ref, {3, 0}}));
+    EXPECT_EQ(d.find(ItemId{1'000'006}), (ItemLoc{ref, {3, 1}}));
+    EXPECT_EQ(d.find(ItemId{1'500'000}), (ItemLoc{ref, {3}}));
+    for (std::size_t i = 0; i < m; i += 97) ASSERT_EQ(d.find(ItemId{1'000'000 + i}), walk_find(d, ItemId{1'000'000 + i}));
+    EXPECT_EQ(kept.find(ItemId{1'000'000}), (ItemLoc{ref, {0}}));
+    EXPECT_EQ(kept.find(ItemId{1'500'000}), std::nullopt);
+  }
+  EXPECT_EQ(written[0], written[1]);
+}
+
+// A long run of restacks, each settled: past 128 edits on top of the index settling folds them
+// into the spreads they reached (here the second, of `m` items), so the whole document is never
+// built again and each restack costs the index a share of that spread.
+TEST(ItemIndex, PastOneHundredTwentyEightEditsSettlingIndexesTheirSpreadsAgain) {
+  for (const std::size_t edits : {128u, 130u}) {
+    SCOPED_TRACE(edits);
+    Document d = two_spreads(1'000, 50);
+    ASSERT_TRUE(d.find(ItemId{1}));
+    const auto before = ItemIndexWriter::work();
+    const SpreadRef ref = SpreadRef::doc_spread(1);
+    for (std::size_t k = 0; k < edits / 2; ++k) {
+      const std::size_t back[] = {0};
+      auto moving = d.lift_items(ref, {}, back);
+      const std::size_t front[] = {49};
+      ASSERT_TRUE(d.drop_item(ref, front, std::move(moving.front())).has_value());
+      settle_item_index(d);
+    }
+    const auto after = ItemIndexWriter::work();
+    EXPECT_EQ(after.builds - before.builds, 0u);
+    EXPECT_EQ(after.renewals - before.renewals, edits > 128 ? 1u : 0u);
+    EXPECT_EQ(after.entries_written - before.entries_written, edits > 128 ? 50u : 0u);
+    for (std::size_t i = 0; i < 50; ++i) ASSERT_EQ(d.find(ItemId{1'000'000 + i}), walk_find(d, ItemId{1'000'000 + i}));
+  }
+}
+
+// What lifting and dropping refuse changes nothing: places out of order, repeated or past the
+// list, a parent that is not a group; a drop past the list's end, under no group, or of an item
+// whose id another holds.
+TEST(ItemIndex, LiftingAndDroppingRefuseWhatLeadsNowhere) {
+  Document d = document_of({spread_of(1, {frame(2), group_of(3, {frame(4), frame(5)})})}, {}, 100);
+  const SpreadRef ref = SpreadRef::doc_spread(0);
+  const Document start = d;
+  struct Lift {
+    std::vector<std::size_t> parent, places;
+  };
+  for (const Lift& c : std::vector<Lift>{{{}, {1, 0}}, {{}, {0, 0}}, {{}, {2}}, {{}, {}}, {{0}, {0}}, {{1}, {2}}, {{5}, {0}}}) {
+    EXPECT_TRUE(d.lift_items(ref, c.parent, c.places).empty());
+    EXPECT_EQ(d.spread(ref)->items, start.spread(ref)->items);
+  }
+  EXPECT_TRUE(d.lift_items(SpreadRef::doc_spread(4), {}, std::vector<std::size_t>{0}).empty());
+  const std::vector<std::vector<std::size_t>> nowhere = {{}, {3}, {1, 3}, {0, 0}, {5, 0}};
+  for (const auto& path : nowhere) {
+    EXPECT_FALSE(d.drop_item(ref, path, base::Shared<Item>(frame(50))).has_value());
+    EXPECT_EQ(d.spread(ref)->items, start.spread(ref)->items);
+  }
+  const auto taken = d.drop_item(ref, std::vector<std::size_t>{0}, base::Shared<Item>(frame(4)));
+  ASSERT_FALSE(taken.has_value());
+  EXPECT_EQ(taken.error().message(), "item i4 already exists");
+  // At a group's end, which is a place.
+  ASSERT_TRUE(d.drop_item(ref, std::vector<std::size_t>{1, 2}, base::Shared<Item>(frame(50))).has_value());
+  EXPECT_EQ(d.find(ItemId{50}), (ItemLoc{ref, {1, 2}}));
+}
+
 // Past 64 spreads handed out whole, one build costs less than indexing them one by one.
 TEST(ItemIndex, PastSixtyFourSpreadsChangedSettlingBuilds) {
   for (const std::size_t changed : {64u, 65u}) {
@@ -454,7 +604,8 @@ TEST(ItemIndex, PastSixtyFourSpreadsChangedSettlingBuilds) {
     for (std::uint64_t i = 0; i < 70; ++i) spreads.push_back(spread_of(i + 1, {frame(100 + i)}));
     Document d = document_of(std::move(spreads), {}, 1'000);
     ASSERT_TRUE(d.find(ItemId{100}));
-    for (std::size_t i = 0; i < changed; ++i) (void)d.spread_mut(i);
+    // Each list taken for change, as an edit of its items does.
+    for (std::size_t i = 0; i < changed; ++i) (void)d.spread_mut(i).items[0];
     const auto before = ItemIndexWriter::work();
     settle_item_index(d);
     const auto after = ItemIndexWriter::work();

@@ -114,7 +114,7 @@ doc::Document with_items(std::size_t items, std::size_t pages = 21) {
 // the items in the document: each should cost the same at 1,000 and 100,000 items. Every iteration
 // also looks an item of the first spread up, as the canvas would.
 void page_edit_by_items(benchmark::State& state, std::string_view id, const Value& params, std::size_t pages = 21,
-                        std::size_t select = 0) {
+                        std::size_t select = 0, bool from_start = true) {
   Session session;
   doc::Document d = with_items(static_cast<std::size_t>(state.range(0)), pages);
   // As every document is after its first edit: the layout of its containers recorded, so the next
@@ -130,6 +130,8 @@ void page_edit_by_items(benchmark::State& state, std::string_view id, const Valu
   for (std::size_t k = 0; k < select; ++k) selected.push_back(doc_state.doc->spreads->front()->items[k]->id);
   const base::Shared<doc::Document> start = doc_state.doc;
   for (auto _ : state) {
+    // Going on from the edit before, the back item is the one brought to the front.
+    if (!from_start && !selected.empty()) selected.front() = doc_state.doc->spreads->front()->items.front()->id;
     if (!selected.empty()) doc_state.selection = doc::Selection::of_items(selected);
     auto r = session.execute(id, params);
     if (!r) {
@@ -137,6 +139,7 @@ void page_edit_by_items(benchmark::State& state, std::string_view id, const Valu
       break;
     }
     benchmark::DoNotOptimize(session.active()->doc->item(probe));
+    if (!from_start) continue;
     state.PauseTiming();
     doc_state.doc = start;
     doc_state.bump_revision();
@@ -159,6 +162,11 @@ void BM_InsertPageBesideTheLast(benchmark::State& state) {
 void BM_BringToFront(benchmark::State& state) {
   page_edit_by_items(state, "object.bringToFront", Value::object(), 21, 1);
 }
+// The same item brought to the front again and again on the document as it goes, as a person
+// restacking does: the edits the index carries pile up and are folded in now and then.
+void BM_BringToFrontRepeated(benchmark::State& state) {
+  page_edit_by_items(state, "object.bringToFront", Value::object(), 21, 1, false);
+}
 void BM_GroupTwo(benchmark::State& state) { page_edit_by_items(state, "object.group", Value::object(), 21, 2); }
 void BM_AddGuide(benchmark::State& state) {
   page_edit_by_items(state, "guide.add", Value{{"orientation", "horizontal"}, {"position", 100.0}});
@@ -176,6 +184,7 @@ BENCHMARK(BM_SectionKeepingSides)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benc
 BENCHMARK(BM_InsertPageAtTheEnd)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InsertPageBesideTheLast)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BringToFront)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BringToFrontRepeated)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GroupTwo)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AddGuide)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MovePage)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);

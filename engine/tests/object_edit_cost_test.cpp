@@ -120,6 +120,44 @@ TEST(ObjectEditCost, AMoveLooksEachItemUpOnce) {
   }
 }
 
+// One-item commands cost the id index by what they change, not by the page they change: on a page
+// of 500 boxes or of 5,000 each writes the same entries, builds and searches nothing, and every box
+// is found where it is afterwards, the command settled as the window leaves it.
+TEST(ObjectEditCost, OneItemCommandsWriteTheSameIndexEntriesWhateverThePageHolds) {
+  const char* const commands[] = {
+      R"(object.arrange {{"ids": [{0}], "to": "front"}})",
+      R"(object.arrange {{"ids": [{1}], "to": "back"}})",
+      R"(object.group {{"ids": [{0}, {1}]}})",
+      R"(guide.add {{"orientation": "horizontal", "position": 100}})",
+  };
+  for (const char* command : commands) {
+    SCOPED_TRACE(command);
+    std::vector<std::size_t> written;
+    for (const std::size_t n : {500u, 5'000u}) {
+      SCOPED_TRACE(n);
+      doc::Document d = layout_kit::pages(1);
+      std::vector<doc::ItemId> ids;
+      for (std::size_t k = 0; k < n; ++k) ids.push_back(doc::page_kit::put(d, 0, 10.0, 20.0));
+      Stage stage(std::move(d));
+      ASSERT_NE(stage.doc().item(ids.front()), nullptr);  // builds the index
+      const auto before = doc::ItemIndexWriter::work();
+      const auto ran = stage(fmt::format(fmt::runtime(command), ids[3].value, ids[7].value));
+      ASSERT_TRUE(ran) << ran.error();
+      ASSERT_NE(stage.doc().item(ids[3]), nullptr);
+      const auto after = doc::ItemIndexWriter::work();
+      EXPECT_EQ(after.builds - before.builds, 0u);
+      EXPECT_EQ(after.searches - before.searches, 0u);
+      written.push_back(after.entries_written - before.entries_written);
+      const doc::Document& now = stage.doc();
+      doc::Document fresh = now;
+      fresh.forget_item_index();
+      for (std::size_t k = 0; k < n; k += 37) ASSERT_EQ(now.find(ids[k]), fresh.find(ids[k])) << k;
+      for (const std::size_t k : {3u, 7u}) ASSERT_EQ(now.find(ids[k]), fresh.find(ids[k])) << k;
+    }
+    EXPECT_EQ(written[0], written[1]);
+  }
+}
+
 // A paste puts its copies in as one run: the id index takes each new id in once, where one
 // insertion at a time rewrote its entries once per doubling of the pasted count, and nothing is
 // rebuilt or searched. Half the document's boxes are copied, so the run stays smaller than the

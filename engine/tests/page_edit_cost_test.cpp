@@ -59,6 +59,11 @@ TEST(PageEditCost, UnchangedSpreadsStayAndTheIndexIsNotRebuilt) {
       {"two pages in the middle", R"(layout.pages.insert {"after": 2, "count": 2})", 10, 12},
       {"one page in the middle", R"(layout.pages.insert {"after": 2})", 2, 12},
       {"the last page deleted", R"(layout.pages.delete {"pages": [20]})", 10, 11},
+      // Pages 2 and 3 change places: only their spread is laid out again.
+      {"a page moved within its spread", R"(layout.pages.move {"from": 1, "to": 2})", 10, 11},
+      // Page 2 to the place of page 7: the three spreads of pages 2 to 7 are laid out again, the
+      // eight before and after them stay.
+      {"a page moved over three spreads", R"(layout.pages.move {"from": 1, "to": 6})", 8, 11},
   };
   for (const Edit& e : edits) {
     SCOPED_TRACE(e.name);
@@ -177,6 +182,50 @@ RC_GTEST_PROP(PageEditCost, KeptSpreadsMatchALayoutAfresh, ()) {
     // An edit that was refused leaves the claimed sides for a repagination to lay out.
     doc::repaginate(fresh);
     RC_ASSERT(layout_of(d) == layout_of(fresh));
+    doc::Document rebuilt = d;
+    rebuilt.forget_item_index();
+    for (const auto& s : *d.spreads)
+      for (const auto& it : s->items) RC_ASSERT(d.find(it->id) == rebuilt.find(it->id));
+    RC_ASSERT(d.check().has_value());
+  }
+}
+
+// A page move splits into pages of their own only the spreads it moves pages over: the layout is
+// the one splitting every spread first lays out, kept spreads and parent pages included.
+RC_GTEST_PROP(PageEditCost, AMovedPageLaysOutAsSplittingEverySpreadFirst, ()) {
+  doc::Document d = layout_kit::pages(*rc::gen::inRange<std::size_t>(2, 14), *rc::gen::arbitrary<bool>());
+  for (std::size_t si = 0; si < d.spreads->size(); ++si) {
+    const std::vector<doc::Page> pages = d.spreads->at(si)->pages;
+    for (const doc::Page& p : pages)
+      if (*rc::gen::arbitrary<bool>()) (void)doc::page_kit::put(d, si, p.x + 5, p.x + 15);
+  }
+  // Now and then a spread kept together, a page moved onto it first.
+  if (*rc::gen::arbitrary<bool>() && d.spreads->size() > 2)
+    (void)doc::page_to_spread(d, d.page_count() - 1, *rc::gen::inRange<std::size_t>(0, d.spreads->size() - 1));
+  const int steps = *rc::gen::inRange(1, 6);
+  for (int k = 0; k < steps; ++k) {
+    const std::size_t n = d.page_count();
+    const std::size_t from = *rc::gen::inRange<std::size_t>(0, n);
+    const std::size_t to = *rc::gen::inRange<std::size_t>(0, n);
+    doc::Document whole = d;
+    if (from != to) {
+      doc::PageRules single = doc::page_rules(whole);
+      single.facing_pages = false;
+      doc::repaginate(whole, single);
+      const std::size_t a = whole.page_loc(from)->spread;
+      const std::size_t b = whole.page_loc(to)->spread;
+      auto& list = whole.spreads.make_mut();
+      auto moved = list[a];
+      list.erase(list.begin() + static_cast<std::ptrdiff_t>(a));
+      list.insert(list.begin() + static_cast<std::ptrdiff_t>(std::min(b, list.size())), std::move(moved));
+      whole.forget_item_index();
+      doc::repaginate(whole);
+    }
+    if (!d.spreads->front()->items.empty()) (void)d.item(d.spreads->front()->items.front()->id);  // builds the index
+    RC_ASSERT(doc::move_page(d, from, to).has_value());
+    RC_ASSERT(layout_of(d) == layout_of(whole));
+    for (std::size_t si = 0; si < d.spreads->size(); ++si)
+      RC_ASSERT(d.spreads->at(si)->allow_shuffle == whole.spreads->at(si)->allow_shuffle);
     doc::Document rebuilt = d;
     rebuilt.forget_item_index();
     for (const auto& s : *d.spreads)

@@ -153,15 +153,19 @@ CmdResult arrange(Session& session, const json::Value& params) {
     for (const doc::ItemId id : *ids) {
       auto loc = d.find(id);
       if (!loc || loc->path.size() != 1) continue;
-      doc::Spread* s = d.spread_mut(loc->spread);
+      const doc::Spread* s = d.spread(loc->spread);
       if (!s) continue;
-      doc::ItemList& list = s->items;
       const std::size_t p = loc->top();
-      const std::size_t n = list.size();
-      base::Shared<doc::Item> moving = std::move(list[p]);
-      list.erase(list.begin() + static_cast<std::ptrdiff_t>(p));
+      const std::size_t n = s->items.size();
       const std::size_t at = to == "back" ? 0 : to == "front" ? n - 1 : (p == 0 ? 0 : p - 1);
-      list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), std::move(moving));
+      if (at == p) continue;
+      // Taken out and put back rather than the spread's list rewritten, so that the id index
+      // follows the one move instead of indexing the whole spread again.
+      std::vector<base::Shared<doc::Item>> moving = d.lift_items(loc->spread, {}, std::span(&p, 1));
+      if (moving.empty()) continue;
+      const std::size_t place[] = {at};
+      if (auto put = d.drop_item(loc->spread, place, std::move(moving.front())); !put)
+        return std::unexpected(bad("object.arrange", put.error().message()));
     }
     return ok();
   });
@@ -183,30 +187,31 @@ CmdResult group(Session& session, const json::Value& params) {
     // 1.
     auto plan = group_plan(d, *ids);
     if (!plan) return std::unexpected(bad(k_id, plan.error()));
-    // 2.
-    doc::ItemList* list = siblings_mut(d, plan->spread, plan->parent);
-    if (!list || plan->indices.front() >= list->size()) return std::unexpected(bad(k_id, k_gone));
-    // 3.
-    const doc::LayerId layer = (*list)[plan->indices.front()]->layer;
+    // 2, 3. The members are taken out and the group put in rather than the spread's list
+    // rewritten, so that the id index follows the change instead of indexing the spread again.
+    std::vector<std::size_t> first = plan->parent;
+    first.push_back(plan->indices.front());
+    const doc::Item* front_member = d.item_at(doc::ItemLoc{plan->spread, first});
+    if (!front_member) return std::unexpected(bad(k_id, k_gone));
+    const doc::LayerId layer = front_member->layer;
     // 4.
-    std::vector<base::Shared<doc::Item>> members(plan->indices.size());
-    for (std::size_t k = plan->indices.size(); k-- > 0;) {
-      const std::size_t at = plan->indices[k];
-      if (at >= list->size()) return std::unexpected(bad(k_id, k_gone));
-      members[k] = std::move((*list)[at]);
-      list->erase(list->begin() + static_cast<std::ptrdiff_t>(at));
-    }
+    std::vector<base::Shared<doc::Item>> members = d.lift_items(plan->spread, plan->parent, plan->indices);
+    if (members.empty()) return std::unexpected(bad(k_id, k_gone));
     // 5.
     doc::Item g = doc::Item::make(doc::ItemId{d.alloc()}, layer, doc::Shape::group, {});
     g.content.kind = doc::Content::Group{std::move(members)};
     const doc::ItemId gid = g.id;
     // 6.
-    list = siblings_mut(d, plan->spread, plan->parent);
-    if (!list) return std::unexpected(bad(k_id, k_gone));
+    const doc::Spread* s = d.spread(plan->spread);
+    const doc::Item* parent = plan->parent.empty() ? nullptr : d.item_at(doc::ItemLoc{plan->spread, plan->parent});
+    if (!s || (!plan->parent.empty() && !parent)) return std::unexpected(bad(k_id, k_gone));
+    const std::size_t left = parent ? parent->children().size() : s->items.size();
     const std::size_t front = plan->indices.back() + 1;
     const std::size_t count = plan->indices.size();
-    const std::size_t at = std::min(list->size(), front > count ? front - count : 0);
-    list->insert(list->begin() + static_cast<std::ptrdiff_t>(at), base::Shared<doc::Item>(std::move(g)));
+    std::vector<std::size_t> at = plan->parent;
+    at.push_back(std::min(left, front > count ? front - count : 0));
+    if (auto put = d.drop_item(plan->spread, at, base::Shared<doc::Item>(std::move(g))); !put)
+      return std::unexpected(bad(k_id, put.error().message()));
     // 7.
     selection = doc::Selection::of_items({gid});
     return json::Value{{"id", gid.value}};
