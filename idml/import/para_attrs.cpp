@@ -147,7 +147,7 @@ std::optional<std::vector<Entry>> list_of(const xml::El& e, std::string_view nam
   return out;
 }
 
-void read_kinsoku(const xml::El& e, const ParaRow& row, doc::ParaAttrs& out) {
+void read_kinsoku(const Importer& im, const xml::El& e, const ParaRow& row, doc::ParaAttrs& out) {
   const auto text = e.prop(row.idml);
   if (!text) return;
   if (*text == "None" || *text == "Nothing") {
@@ -155,6 +155,7 @@ void read_kinsoku(const xml::El& e, const ParaRow& row, doc::ParaAttrs& out) {
     return;
   }
   if (auto set = doc::Kinsoku::named(*text)) out.set_kinsoku(std::move(*set));
+  else if (const auto own = im.kinsoku_sets.find(*text); own != im.kinsoku_sets.end()) out.set_kinsoku(own->second);
 }
 
 void read_span(const xml::El& e, doc::ParaAttrs& out, ParaNotes& notes) {
@@ -317,7 +318,7 @@ void read_para_row(Importer& im, const xml::El& e, const ParaRow& row, doc::Para
       }
       return;
     case R::kinsoku:
-      return read_kinsoku(e, row, out);
+      return read_kinsoku(im, e, row, out);
     case R::direction:
       if (const auto v = trimmed(e, row.idml))
         out.set_direction(*v == "RightToLeftDirection" ? doc::TextDirection::right_to_left : doc::TextDirection::left_to_right);

@@ -276,6 +276,13 @@ TEST(IdmlParaAttrs, KinsokuSetsMojikumiTablesBulletsAndRestartPolicies) {
   const doc::ParaAttrs hard = im.para_attrs(with_attrs({{"KinsokuSet", "KinsokuTable/$ID/HardKinsoku"}}), "p");
   ASSERT_TRUE(hard.kinsoku() && *hard.kinsoku());
   EXPECT_EQ(**hard.kinsoku(), *doc::Kinsoku::named("HardKinsoku"));
+  // A set of the package's own, read before the stories, by its Self; an unknown one sets nothing.
+  im.kinsoku_sets.emplace("KinsokuTable/k1", doc::Kinsoku{"Own", ")", "(", "", ""});
+  const doc::ParaAttrs own = im.para_attrs(with_attrs({{"KinsokuSet", "KinsokuTable/k1"}}), "p");
+  ASSERT_TRUE(own.kinsoku() && *own.kinsoku());
+  EXPECT_EQ((**own.kinsoku()).name, "Own");
+  EXPECT_EQ((**own.kinsoku()).no_start, ")");
+  EXPECT_FALSE(im.para_attrs(with_attrs({{"KinsokuSet", "KinsokuTable/k2"}}), "p").kinsoku());
 
   const auto bullet = [&](std::string_view type, std::string_view value) {
     El e = El::make("ParagraphStyleRange").child(El::make("Properties").child(
