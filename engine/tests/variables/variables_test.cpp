@@ -1,0 +1,324 @@
+#include "base/json.h"
+#include "engine/cmd/variables/variables.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "base/utf8.h"
+#include "doc/mark_records.h"
+#include "doc/story.h"
+#include "doc/table_grid.h"
+#include "doc/text_variable.h"
+#include "doc/vars.h"
+#include "engine/families.h"
+#include "engine/session.h"
+#include "engine/tests/engine_kit.h"
+
+namespace vt::engine::cmd::variables {
+namespace {
+
+namespace json = base::json;
+using namespace doc::var_kind;
+
+std::string mark(std::size_t n) {
+  std::string out;
+  base::utf8::encode(*doc::vars::var_char(n), out);
+  return out;
+}
+
+doc::TextVariable var(std::string name, doc::VarKind kind, std::string before = "", std::string after = "") {
+  doc::TextVariable v = doc::TextVariable::make(std::move(name), std::move(kind));
+  v.before = std::move(before);
+  v.after = std::move(after);
+  return v;
+}
+
+constexpr std::size_t k_kinds = 10;
+constexpr std::size_t k_header = 8;
+
+/// Three pages, each with a heading in style "Head", "Head One", "Head Two", "Head Three", and a
+/// story "body " followed by one instance of each of the ten variables (and a second running
+/// header on page 1). The third body's frame is small: its instances are overset. Pages 1 and 2
+/// make one section, page 3 another.
+struct Doc {
+  Session session{command_registry(), program_seams()};
+  std::array<doc::StoryId, 3> stories{};
+
+  explicit Doc(bool with_instances = true) {
+    doc::Document d = kit::document("Vars", 3);
+    d.created = 1700000000;  // 2023-11-14 22:13:20 UTC
+    doc::Section second;
+    second.start = 2;
+    d.sections = {doc::Section{}, second};
+    d.text_variables = base::Shared<doc::TextVariableList>(doc::TextVariableList{
+        var("C", Custom{"C"}, "<", ">"), var("Last", LastPageNumber{false}), var("SectionLast", LastPageNumber{true}),
+        var("Chapter", ChapterNumber{}), var("File", FileName{true}), var("Made", CreationDate{"yyyy-MM-dd"}),
+        var("Changed", ModificationDate{"dd/MM"}), var("Out", OutputDate{"yyyy"}),
+        var("Header", RunningHeader{"Head", doc::Use::first_on_page, false}),
+        var("Imported", Imported{"X", "R", "", {}})});
+    const std::array<std::string, 3> heads = {"Head One", "Head Two", "Head Three"};
+    for (std::size_t p = 0; p < 3; ++p) {
+      // A story showing a running header never feeds the index, so the heading has its own.
+      auto heading = d.add_text_frame(doc::SpreadRef::doc_spread(p), {20, 20}, {300, 60}, d.default_layer(), heads[p], {});
+      std::string words = "body ";
+      if (p == 2)
+        for (int i = 0; i < 60; ++i) words += "\nnever shown";
+      const geom::Point size = p == 2 ? geom::Point{120, 140} : geom::Point{300, 400};
+      auto made = d.add_text_frame(doc::SpreadRef::doc_spread(p), {20, 100}, size, d.default_layer(), words, {});
+      if (!heading || !made) throw std::logic_error("frame");
+      stories[p] = made->second;
+      doc::Story& h = *d.story_mut(heading->second);
+      doc::ParaFormat head = h.para_format(0);
+      head.style = "Head";
+      h.set_para_format(0, head);
+      if (!with_instances) continue;
+      doc::Story& s = *d.story_mut(stories[p]);
+      std::string marks;
+      for (std::size_t k = 0; k < k_kinds; ++k) marks += mark(k);
+      if (p == 0) marks += "x" + mark(k_header);
+      s.insert_raw(s.len(), doc::MarkedText{marks});
+    }
+    session.add_document(DocState(std::move(d)));
+  }
+  [[nodiscard]] const doc::Document& doc() const { return *session.active()->doc; }
+  [[nodiscard]] std::string text(std::size_t p) const { return doc().story(stories[p])->text(); }
+  CmdResult run(std::string_view id, std::string_view params = "{}") {
+    return session.execute(id, kit::json_of(params));
+  }
+  void select(std::size_t p, std::size_t anchor, std::size_t focus) {
+    session.active()->selection = doc::Selection::of_text(doc::TextSel{stories[p], anchor, focus, {}, {}});
+  }
+};
+
+// Every kind's value on page 1, on page 2 and in overset text on page 3 (the page of the last
+// frame), as conversion takes them; "variables.list" gives the page-1 values, null for the running
+// header it cannot know without a page.
+TEST(VariablesValues, EachKindOnItsPageAndInOversetText) {
+  Doc d;
+  const std::string year = doc::vars::format_date(doc::vars::now(), "yyyy");
+  const std::vector<std::array<std::string, 3>> want = {
+      {"<C>", "<C>", "<C>"},
+      {"3", "3", "3"},
+      {"2", "2", "3"},
+      {"1", "1", "1"},
+      {"Vars.vellumtrove", "Vars.vellumtrove", "Vars.vellumtrove"},
+      {"2023-11-14", "2023-11-14", "2023-11-14"},
+      {"14/11", "14/11", "14/11"},
+      {year, year, year},
+      {"Head One", "Head Two", "Head Three"},
+      {"R", "R", "R"},
+  };
+  for (std::size_t k = 0; k < k_kinds; ++k) {
+    const std::vector<StoryPlan> p = plans(d.session, k);
+    ASSERT_EQ(p.size(), 3u) << k;
+    for (std::size_t page = 0; page < 3; ++page) {
+      ASSERT_FALSE(p[page].instances.empty()) << k;
+      EXPECT_EQ(p[page].instances[0].second, want[k][page]) << "variable " << k << " page " << page + 1;
+    }
+  }
+  const json::Value listed = *d.run("variables.list");
+  ASSERT_EQ(listed.size(), k_kinds);
+  for (std::size_t k = 0; k < k_kinds; ++k) {
+    EXPECT_EQ(listed[k]["index"], k);
+    if (k == k_header)
+      EXPECT_TRUE(listed[k]["value"].is_null());
+    else
+      EXPECT_EQ(listed[k]["value"], want[k][0]) << k;
+  }
+  EXPECT_EQ(json::dump(listed[k_header], json::Style::compact),
+            R"({"character":false,"index":8,"name":"Header","style":"Head","type":"runningHeader","use":"firstOnPage","value":null})");
+}
+
+// Each page's values are computed once however many instances it shows: four instances of the
+// running header on three pages (two on page 1) take three computations.
+TEST(VariablesValues, EachPageIsComputedOnce) {
+  Doc d;
+  std::size_t computed = 0;
+  const std::vector<StoryPlan> p = plans(d.session, k_header, &computed);
+  ASSERT_EQ(p.size(), 3u);
+  EXPECT_EQ(p[0].instances.size(), 2u);
+  EXPECT_EQ(computed, 3u);
+  PageValues values(d.doc(), nullptr);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(values.get(0, 1), "<C>");
+  EXPECT_EQ(values.get(99, std::nullopt), "");
+  EXPECT_EQ(values.computed(), 2u);
+}
+
+// The parameters of "variables.define" as stored, and its refusals; text written into stories on
+// conversion loses the mark characters it would otherwise smuggle in.
+TEST(VariablesDefine, ReadsEachKindAndRefusesTheRest) {
+  struct Case {
+    std::string params;
+    std::string stored;  // or the error
+  };
+  const std::string e100 = mark(0), e00a = "\uE00A";
+  const std::vector<Case> cases = {
+      {R"({"name": "A"})", R"({"name":"A","text":"","type":"custom"})"},
+      {R"({"name": "A", "type": 7, "text": "t"})", R"({"name":"A","text":"t","type":"custom"})"},
+      {fmt::format(R"({{"name": "A", "text": "a{}b", "before": "{}<", "after": ">\uE1FF"}})", e100, e00a),
+       R"({"after":">","before":"<","name":"A","text":"ab","type":"custom"})"},
+      {R"({"name": "A", "type": "runningHeader", "style": "", "use": "LastOnPage"})",
+       R"({"character":false,"name":"A","style":"","type":"runningHeader","use":"firstOnPage"})"},
+      {R"({"name": "A", "type": "runningHeader", "style": "S", "use": "lastOnPage", "character": true})",
+       R"({"character":true,"name":"A","style":"S","type":"runningHeader","use":"lastOnPage"})"},
+      {R"({"name": "A", "type": "fileName", "extension": "true"})", R"({"extension":false,"name":"A","type":"fileName"})"},
+      {R"({"name": "A", "type": "lastPageNumber", "section": true})", R"({"name":"A","section":true,"type":"lastPageNumber"})"},
+      {R"({"name": "A", "type": "outputDate"})", R"({"format":"MM/dd/yy","name":"A","type":"outputDate"})"},
+      {R"({"name": "A", "type": "runningHeader"})", "invalid parameters for `variables.define`: runningHeader needs `style`"},
+      {R"({"name": "A", "type": "Custom"})", "invalid parameters for `variables.define`: unknown type `Custom`"},
+      {R"({"name": "A", "type": "imported"})", "invalid parameters for `variables.define`: unknown type `imported`"},
+      {R"({"type": "custom"})", "invalid parameters for `variables.define`: missing name"},
+  };
+  for (const Case& c : cases) {
+    Doc d(false);
+    const auto r = d.run("variables.define", c.params);
+    if (c.stored.starts_with("invalid")) {
+      ASSERT_FALSE(r) << c.params;
+      EXPECT_EQ(r.error().text(), c.stored) << c.params;
+      EXPECT_EQ(d.doc().text_variables->size(), k_kinds) << c.params;
+      continue;
+    }
+    ASSERT_TRUE(r) << c.params << ": " << r.error().detail;
+    EXPECT_EQ((*r)["index"], k_kinds) << c.params;
+    EXPECT_EQ(json::dump(json::to_value(d.doc().text_variables->back()), json::Style::compact), c.stored) << c.params;
+  }
+}
+
+// Redefining by name keeps the index, so the instances show the new kind; the 257th variable is
+// refused while a redefinition at 256 still goes through.
+TEST(VariablesDefine, ReplacesByNameAndStopsAt256) {
+  Doc d;
+  ASSERT_TRUE(d.run("variables.define", R"({"name": "C", "type": "chapterNumber"})"));
+  EXPECT_EQ((*d.run("variables.define", R"({"name": "C", "text": "again"})"))["index"], 0u);
+  EXPECT_EQ(plans(d.session, 0)[1].instances[0].second, "again");
+  for (std::size_t n = k_kinds; n < 256; ++n)
+    ASSERT_TRUE(d.run("variables.define", fmt::format(R"({{"name": "v{}"}})", n)));
+  const auto refused = d.run("variables.define", R"({"name": "one too many"})");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().detail, "too many variables");
+  EXPECT_EQ(d.doc().text_variables->size(), 256u);
+  EXPECT_TRUE(d.run("variables.define", R"({"name": "v255", "text": "last"})"));
+}
+
+// Inserting goes through typing: the mark lands at the caret, in a table cell too, and one undo
+// takes it away.
+TEST(VariablesInsert, PutsTheMarkAtTheCaretAsTyping) {
+  Doc d(false);
+  d.select(0, 4, 4);
+  const auto r = d.run("variables.insert", R"({"name": "File"})");
+  ASSERT_TRUE(r) << r.error().detail;
+  EXPECT_EQ((*r)["pos"], 7u);
+  EXPECT_EQ(d.text(0).substr(0, 7), "body" + mark(4));
+  ASSERT_TRUE(d.run("edit.undo"));
+  EXPECT_EQ(d.text(0).substr(0, 5), "body ");
+
+  doc::Document copy = d.doc();
+  doc::Story& s = *copy.story_mut(d.stories[1]);
+  ASSERT_TRUE(s.insert_table(s.len(), doc::Table::from_strings(1, {{"cell"}}, {}, {}, 100)));
+  d.session.active()->doc = base::Shared<doc::Document>(std::move(copy));
+  d.session.active()->selection =
+      doc::Selection::of_text(doc::TextSel{d.stories[1], 2, 2, {}, doc::CellAddr{1, 0, 0}});
+  ASSERT_TRUE(d.run("variables.insert", R"({"name": "C"})"));
+  const doc::Story* cell = d.doc().text_story(d.stories[1], doc::CellAddr{1, 0, 0});
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->text(), "ce" + mark(0) + "ll");
+
+  for (const auto& [params, error] : {std::pair{R"({"name": "nope"})", "no variable `nope`"}, {"{}", "missing name"}}) {
+    const auto no = d.run("variables.insert", params);
+    ASSERT_FALSE(no);
+    EXPECT_EQ(no.error().detail, error);
+  }
+}
+
+/// A story "T" + marks 0, 1, 2 holding a footnote with the same marks and a table of one cell with
+/// them inside it, and notes nested inside one another below that down to `depth` levels, the
+/// deepest two holding marks 1 and 2.
+doc::Story nested_story(doc::StoryId id, std::size_t depth) {
+  const std::string marks = mark(0) + mark(1) + mark(2);
+  doc::Story s = doc::Story::with_text(id, doc::MarkedText{"T" + marks}, {});
+  const auto note = s.insert_note(s.len(), "", {});
+  doc::Story& n = *s.note_mut(*note);
+  n.insert_raw(0, doc::MarkedText{marks});
+  doc::Table t = doc::Table::from_strings(1, {{""}}, {}, {}, 100);
+  t.cells.mut(0).text.insert_raw(0, doc::MarkedText{marks});
+  if (!n.insert_table(n.len(), std::move(t))) throw std::logic_error("table");
+  // Depth 1 is the footnote; each level holds the next.
+  doc::Story* level = &n;
+  for (std::size_t k = 2; k <= depth; ++k) {
+    const auto id_below = level->insert_note(level->len(), "", {});
+    level = level->note_mut(*id_below);
+    if (k + 2 >= depth) level->insert_raw(0, doc::MarkedText{mark(1) + mark(2)});
+  }
+  return s;
+}
+
+/// The texts of the notes nested in the story's first footnote, from depth 2 down.
+std::vector<std::string> nested_texts(const doc::Story& s) {
+  std::vector<std::string> out;
+  const doc::Story* level = &s.notes.front()->text;
+  while (!level->notes.empty()) {
+    level = &level->notes.front()->text;
+    out.push_back(level->text());
+  }
+  return out;
+}
+
+std::string without_note_marks(std::string text) {
+  for (std::size_t at = text.find("\uE00A"); at != std::string::npos; at = text.find("\uE00A")) text.erase(at, 3);
+  return text;
+}
+
+// Deleting variable 1 of three: its instances become its value, variable 2's become variable 1's,
+// variable 0's stay, through a table inside a footnote; below the walk's 32 levels the marks of 1
+// and 2 become text instead of being left naming the wrong variable.
+TEST(VariablesDelete, RenumbersLaterMarksInNestedTextAndConvertsBelowTheLimit) {
+  Doc d(false);
+  doc::Document copy = d.doc();
+  copy.text_variables = base::Shared<doc::TextVariableList>(
+      doc::TextVariableList{var("X", Custom{"x"}), var("Y", Custom{"y"}, "(", ")"), var("Z", Custom{"z"})});
+  doc::StoryMap& map = copy.stories.make_mut();
+  const doc::StoryId id{900};
+  map.emplace(id, base::Shared<doc::Story>(nested_story(id, 34)));
+  d.session.active()->doc = base::Shared<doc::Document>(std::move(copy));
+
+  ASSERT_TRUE(d.run("variables.delete", R"({"name": "Y"})"));
+  const doc::Document& after = d.doc();
+  ASSERT_EQ(after.text_variables->size(), 2u);
+  EXPECT_EQ((*after.text_variables)[1].name, "Z");
+  const doc::Story& s = *after.story(id);
+  const std::string renumbered = mark(0) + "(y)" + mark(1);
+  EXPECT_EQ(without_note_marks(s.text()), "T" + renumbered);
+  const doc::Story& note = s.notes.front()->text;
+  EXPECT_EQ(without_note_marks(note.text()).substr(0, renumbered.size()), renumbered);
+  ASSERT_EQ(note.tables.size(), 1u);
+  EXPECT_EQ(note.tables.begin()->second->cells[0].text.text(), renumbered);
+  const std::vector<std::string> deep = nested_texts(s);
+  ASSERT_EQ(deep.size(), 33u);  // depths 2 to 34
+  EXPECT_EQ(without_note_marks(deep[30]), "(y)" + mark(1)) << "depth 32 is still renumbered";
+  EXPECT_EQ(without_note_marks(deep[31]), "(y)z") << "depth 33 is converted";
+  EXPECT_EQ(deep[32], "(y)z") << "depth 34 is converted";
+
+  const auto none = d.run("variables.delete", R"({"name": "Y"})");
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error().detail, "no variable `Y`");
+}
+
+// A running header deleted leaves nothing where its instances were.
+TEST(VariablesDelete, ARunningHeaderLeavesNoText) {
+  Doc d;
+  const std::string before = d.text(0);
+  ASSERT_TRUE(d.run("variables.delete", R"({"name": "Header"})"));
+  std::string want = before;
+  const std::string gone = mark(k_header);
+  for (std::size_t at = want.find(gone); at != std::string::npos; at = want.find(gone)) want.erase(at, 3);
+  // Variable 9 became 8.
+  want.replace(want.find(mark(9)), 3, mark(8));
+  EXPECT_EQ(d.text(0), want);
+}
+
+}  // namespace
+}  // namespace vt::engine::cmd::variables
