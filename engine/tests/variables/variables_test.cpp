@@ -1,6 +1,7 @@
 #include "base/json.h"
 #include "engine/cmd/variables/variables.h"
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 
 #include "base/utf8.h"
 #include "doc/mark_records.h"
+#include "doc/parents.h"
 #include "doc/story.h"
 #include "doc/table_grid.h"
 #include "doc/text_variable.h"
@@ -318,6 +320,141 @@ TEST(VariablesDelete, ARunningHeaderLeavesNoText) {
   // Variable 9 became 8.
   want.replace(want.find(mark(9)), 3, mark(8));
   EXPECT_EQ(d.text(0), want);
+}
+
+
+// "variables.convertAllToText" of the running header: each instance becomes its own page's header,
+// and a caret in the story moves by the length changes of the instances strictly before it.
+TEST(VariablesConvert, AllToTextWithTheCaretBeforeBetweenAndAfter) {
+  const std::string head = mark(k_header);
+  const std::ptrdiff_t grow = std::ptrdiff_t(std::string("Head One").size()) - 3;
+  struct Case {
+    std::string where;
+    std::size_t caret;  // in the text before
+    std::ptrdiff_t moved;
+  };
+  const Doc probe;
+  const std::string text = probe.text(0);
+  const std::size_t first = text.find(head);
+  const std::size_t second = text.rfind(head);
+  ASSERT_LT(first, second);
+  const std::vector<Case> cases = {
+      {"before", first, 0}, {"between", first + 3, grow}, {"on the second", second, grow},
+      {"after", second + 3, 2 * grow}, {"at the end", text.size(), 2 * grow}};
+  for (const Case& c : cases) {
+    Doc d;
+    d.select(0, c.caret, c.caret);
+    ASSERT_TRUE(d.run("variables.convertAllToText", R"({"name": "Header"})")) << c.where;
+    const doc::TextSel sel = *d.session.active()->selection.text;
+    EXPECT_EQ(sel.anchor, std::size_t(std::ptrdiff_t(c.caret) + c.moved)) << c.where;
+    EXPECT_EQ(sel.focus, sel.anchor) << c.where;
+    EXPECT_EQ(d.text(0).find(head), std::string::npos) << c.where;
+    EXPECT_EQ(d.text(1).find(head), std::string::npos) << c.where;
+    EXPECT_NE(d.text(1).find("Head Two"), std::string::npos) << c.where;
+    EXPECT_NE(d.text(2).find("Head Three"), std::string::npos) << c.where;
+    // The variable stays, and so do the other instances.
+    EXPECT_EQ(d.doc().text_variables->size(), k_kinds) << c.where;
+    EXPECT_NE(d.text(0).find(mark(0)), std::string::npos) << c.where;
+  }
+  Doc d;
+  for (const auto& [params, error] :
+       {std::pair{R"({"name": "nope"})", "no variable `nope`"}, {R"({"name": 3})", "missing name"}}) {
+    const auto no = d.run("variables.convertAllToText", params);
+    ASSERT_FALSE(no);
+    EXPECT_EQ(no.error().detail, error);
+  }
+}
+
+// A selection holding instances of two variables converts both to their values and ends covering
+// exactly the converted text, for values longer and shorter than the marks.
+TEST(VariablesConvert, SelectionConvertsItsInstancesAndCoversTheResult) {
+  struct Case {
+    std::size_t from, to;  // variables, by index
+    std::string converted;
+  };
+  const std::vector<Case> cases = {
+      {0, 1, "<C>3"},  // 3 bytes → 3, then 3 → 1
+      {4, 5, "Vars.vellumtrove2023-11-14"},
+      {8, 9, "Head TwoR"},
+  };
+  for (const Case& c : cases) {
+    Doc d;
+    const std::string before = d.text(1);
+    const std::size_t lo = before.find(mark(c.from));
+    const std::size_t hi = before.find(mark(c.to)) + 3;
+    d.select(1, hi, lo);  // backwards
+    ASSERT_FALSE(has_selected_instance(d.session)) << c.converted;
+    const auto r = d.run("variables.convertToText");
+    ASSERT_TRUE(r) << r.error().detail;
+    EXPECT_EQ((*r)["converted"], 2u);
+    const doc::TextSel sel = *d.session.active()->selection.text;
+    EXPECT_EQ(d.text(1).substr(sel.anchor, sel.focus - sel.anchor), c.converted);
+    EXPECT_EQ(sel.anchor, lo);
+    EXPECT_EQ(d.text(1).substr(0, lo), before.substr(0, lo));
+    EXPECT_EQ(d.text(1).substr(sel.focus), before.substr(hi));
+  }
+  Doc d;
+  d.select(1, 0, 4);
+  EXPECT_EQ(has_selected_instance(d.session), "no text variable selected");
+  const auto none = d.run("variables.convertToText");
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error().detail, "no text variable selected");
+  d.session.active()->selection = doc::Selection{};
+  EXPECT_EQ(has_selected_instance(d.session), "no text selected");
+}
+
+// An instance in a table cell takes the page of its table's mark.
+TEST(VariablesConvert, ACellTakesThePageOfItsTable) {
+  Doc d(false);
+  doc::Document copy = d.doc();
+  doc::Story& s = *copy.story_mut(d.stories[1]);
+  doc::Table t = doc::Table::from_strings(1, {{"a"}}, {}, {}, 100);
+  t.cells.mut(0).text.insert_raw(1, doc::MarkedText{mark(k_header)});
+  ASSERT_TRUE(s.insert_table(s.len(), std::move(t)));
+  d.session.active()->doc = base::Shared<doc::Document>(std::move(copy));
+  d.session.active()->selection =
+      doc::Selection::of_text(doc::TextSel{d.stories[1], 0, 4, {}, doc::CellAddr{1, 0, 0}});
+  const auto r = d.run("variables.convertToText");
+  ASSERT_TRUE(r) << r.error().detail;
+  EXPECT_EQ(d.doc().text_story(d.stories[1], doc::CellAddr{1, 0, 0})->text(), "aHead Two");
+  EXPECT_EQ(d.session.active()->selection.text->focus, 9u);
+}
+
+// The running header on a parent page shows on no document page: converted, it keeps only its
+// framing texts; one undo brings the instance back.
+TEST(VariablesConvert, AParentPageInstanceConvertsAndUndoes) {
+  Doc d(false);
+  ASSERT_TRUE(d.run("variables.define", R"({"name": "Header", "type": "runningHeader", "style": "Head", "before": "[", "after": "]"})"));
+  doc::Document copy = d.doc();
+  (void)doc::add_parent(copy, "A", "Parent", 1, doc::Margins::uniform(10.0), 12.0);
+  auto made = copy.add_text_frame(doc::SpreadRef::parent_spread(0), {20, 20}, {300, 60}, copy.default_layer(), "Top ", {});
+  ASSERT_TRUE(made);
+  const doc::StoryId parent = made->second;
+  d.session.active()->doc = base::Shared<doc::Document>(std::move(copy));
+  d.session.active()->selection = doc::Selection::of_text(doc::TextSel::caret(parent, 4));
+  ASSERT_TRUE(d.run("variables.insert", R"({"name": "Header"})"));
+  const std::string with_mark = d.doc().story(parent)->text();
+  EXPECT_EQ(with_mark, "Top " + mark(k_header));
+  ASSERT_TRUE(d.run("variables.convertAllToText", R"({"name": "Header"})"));
+  EXPECT_EQ(d.doc().story(parent)->text(), "Top []");
+  ASSERT_TRUE(d.run("edit.undo"));
+  EXPECT_EQ(d.doc().story(parent)->text(), with_mark);
+}
+
+// The shift arithmetic: strictly earlier shifts count, and the sum saturates at both ends.
+TEST(VariablesConvert, ShiftedCountsEarlierShiftsAndSaturates) {
+  const Shifts shifts = {{10, 5}, {20, -2}};
+  const std::vector<std::pair<std::size_t, std::size_t>> cases = {{0, 0}, {10, 10}, {11, 16}, {20, 25}, {21, 24}};
+  for (const auto& [at, want] : cases) EXPECT_EQ(shifted(at, shifts), want) << at;
+  EXPECT_EQ(shifted(5, {{0, -9}}), 0u);
+  constexpr std::size_t top = std::numeric_limits<std::size_t>::max();
+  EXPECT_EQ(shifted(top - 1, {{0, 7}}), top);
+  const std::string text = "a" + mark(3) + "b" + mark(4);
+  EXPECT_EQ(instances(text, 0, text.size(), std::nullopt), (std::vector<Instance>{{1, 3}, {5, 4}}));
+  EXPECT_EQ(instances(text, 0, text.size(), 4), (std::vector<Instance>{{5, 4}}));
+  EXPECT_TRUE(instances(text, 2, text.size(), std::nullopt).size() == 0) << "off a character boundary";
+  EXPECT_TRUE(instances(text, 4, 2, std::nullopt).empty());
+  EXPECT_TRUE(instances(text, 0, text.size() + 1, std::nullopt).empty());
 }
 
 }  // namespace
