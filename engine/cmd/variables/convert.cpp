@@ -51,8 +51,14 @@ std::shared_ptr<const compose::RunningIndex> running_of(Session& session, const 
   return alone.running_index(d);
 }
 
-compose::SharedComposition composition_of(Session& session, const base::Shared<doc::Document>& doc, doc::StoryId id) {
-  compose::SharedComposition composed = story_composition(*session.cache, doc, id);
+/// The story's composition in the active state's document. Through the state's revision, so that a
+/// composition the window has already found current is not checked again: the check of a story
+/// showing a running header reads every story of the document.
+compose::SharedComposition composition_of(Session& session, const DocState& state, doc::StoryId id) {
+  const base::Shared<doc::Document>& doc = state.doc;
+  compose::SharedComposition composed;
+  if (compose::cache::Cache* cache = composer_cache(*session.cache))
+    composed = cache->get_current(doc, state.revision, id, compose::cache::ShownOn::none());
   if (!composed) composed = std::make_shared<const compose::ComposedStory>(compose::compose_story(*doc, id, {}));
   return composed;
 }
@@ -172,9 +178,25 @@ std::optional<std::size_t> table_anchor(const doc::Story& story, std::uint64_t k
 
 std::optional<std::uint64_t> shown_page(const doc::Document& d, const compose::ComposedStory& composition,
                                         std::size_t offset) {
-  if (auto page = compose::vars::page_of(d, composition, offset, compose::index_caret)) return page;
-  if (composition.frames.empty()) return std::nullopt;
-  return d.page_of_item(composition.frames.back().frame);
+  return ShownPages(d, composition).at(offset);
+}
+
+std::optional<std::uint64_t> ShownPages::at(std::size_t offset) {
+  // A frame's page is its item's: asked once per frame, since finding it walks the spreads before.
+  if (const std::optional<compose::vars::Caret> c = compose::index_caret(composition_, offset);
+      c && c->frame < composition_.frames.size()) {
+    const compose::FrameText& frame = composition_.frames[c->frame];
+    const bool placed = frame.end >= offset || !composition_.overset || offset < *composition_.overset;
+    if (placed) {
+      auto it = frames_.find(c->frame);
+      if (it == frames_.end())
+        it = frames_.emplace(c->frame, compose::vars::page_of(doc_, composition_, offset, compose::index_caret)).first;
+      if (it->second) return it->second;
+    }
+  }
+  if (composition_.frames.empty()) return std::nullopt;
+  if (!last_) last_ = doc_.page_of_item(composition_.frames.back().frame);
+  return *last_;
 }
 
 PageValues::PageValues(const doc::Document& d, std::shared_ptr<const compose::RunningIndex> running)
@@ -202,8 +224,9 @@ std::vector<StoryPlan> plans(Session& session, std::size_t index, std::size_t* c
   std::ranges::sort(ids, {}, &doc::StoryId::value);
   for (const doc::StoryId id : ids) {
     const doc::Story& story = *d.story(id);
-    const compose::SharedComposition composed = composition_of(session, doc, id);
-    const auto value_at = [&](std::size_t at) { return values.get(index, shown_page(d, *composed, at)); };
+    const compose::SharedComposition composed = composition_of(session, *state, id);
+    ShownPages pages(d, *composed);
+    const auto value_at = [&](std::size_t at) { return values.get(index, pages.at(at)); };
     StoryPlan plan{.story = id, .instances = {}, .tables = {}, .footnotes = {}, .endnotes = {}};
     const std::string text = story.text();
     for (const Instance& i : instances(text, 0, text.size(), index)) plan.instances.emplace_back(i.offset, value_at(i.offset));
@@ -329,12 +352,12 @@ CmdResult convert_to_text(Session& session, const json::Value&) {
       mark = table_anchor(*story, sel.cell->table);
   }
   // 4, 5.
-  const compose::SharedComposition composed = composition_of(session, doc, sel.story);
+  const compose::SharedComposition composed = composition_of(session, *state, sel.story);
   PageValues values(d, running_of(session, d));
+  ShownPages pages(d, *composed);
   const std::vector<Instance> found = instances(text->text(), lo, hi, std::nullopt);
   std::map<std::size_t, std::string> by_offset;
-  for (const Instance& i : found)
-    by_offset.emplace(i.offset, values.get(i.index, shown_page(d, *composed, mark.value_or(i.offset))));
+  for (const Instance& i : found) by_offset.emplace(i.offset, values.get(i.index, pages.at(mark.value_or(i.offset))));
   // 6.
   if (found.empty()) return std::unexpected(bad(k_convert, k_no_instance));
   // 7.

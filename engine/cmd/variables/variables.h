@@ -78,6 +78,19 @@ Shifts replace_nested(doc::Story& story, std::size_t index, std::string_view tex
 [[nodiscard]] std::optional<std::uint64_t> shown_page(const doc::Document& d, const compose::ComposedStory& composition,
                                                       std::size_t offset);
 
+/// `shown_page` for many offsets of one composition, each frame's page found once.
+class ShownPages {
+ public:
+  ShownPages(const doc::Document& d, const compose::ComposedStory& composition) : doc_(d), composition_(composition) {}
+  [[nodiscard]] std::optional<std::uint64_t> at(std::size_t offset);
+
+ private:
+  const doc::Document& doc_;
+  const compose::ComposedStory& composition_;
+  std::map<std::size_t, std::optional<std::uint64_t>> frames_;
+  std::optional<std::optional<std::uint64_t>> last_;
+};
+
 /// The values of every variable per page, each page computed once for the life of the object.
 class PageValues {
  public:

@@ -457,5 +457,43 @@ TEST(VariablesConvert, ShiftedCountsEarlierShiftsAndSaturates) {
   EXPECT_TRUE(instances(text, 0, text.size() + 1, std::nullopt).empty());
 }
 
+/// A story whose footnote holds a footnote and so on, `levels` deep, the deepest text holding the
+/// mark of variable `n`.
+doc::Story chain(std::size_t levels, std::size_t n) {
+  doc::Story s = doc::Story::with_text(doc::StoryId{901}, "top", {});
+  doc::Story* level = &s;
+  for (std::size_t k = 0; k < levels; ++k) level = level->note_mut(*level->insert_note(level->len(), "", {}));
+  level->insert_raw(0, doc::MarkedText{mark(n)});
+  return s;
+}
+
+// The walk looks 32 levels below a top-level story and no further, for both questions.
+TEST(VariablesWalk, LooksThirtyTwoLevelsDown) {
+  for (const auto& [levels, seen] : {std::pair<std::size_t, bool>{0, true}, {32, true}, {33, false}}) {
+    const doc::Story s = chain(levels, 3);
+    EXPECT_EQ(holds(s, 3, 0), seen) << levels;
+    EXPECT_EQ(needs_unvar(s, 2, 0), seen) << levels;
+    EXPECT_FALSE(holds(s, 2, 0)) << levels;
+    EXPECT_FALSE(needs_unvar(s, 4, 0)) << levels;
+  }
+}
+
+// A variable past the 256 marks (a document can hold more than "variables.define" makes) cannot
+// be inserted; the last one with a mark can.
+TEST(VariablesInsert, OnlyTheFirst256HaveMarks) {
+  Doc d(false);
+  doc::Document copy = d.doc();
+  doc::TextVariableList vars;
+  for (std::size_t n = 0; n < 257; ++n) vars.push_back(var(fmt::format("v{}", n), Custom{"x"}));
+  copy.text_variables = base::Shared<doc::TextVariableList>(std::move(vars));
+  d.session.active()->doc = base::Shared<doc::Document>(std::move(copy));
+  d.select(0, 0, 0);
+  const auto past = d.run("variables.insert", R"({"name": "v256"})");
+  ASSERT_FALSE(past);
+  EXPECT_EQ(past.error().detail, "too many variables");
+  ASSERT_TRUE(d.run("variables.insert", R"({"name": "v255"})"));
+  EXPECT_EQ(d.text(0).substr(0, 3), mark(255));
+}
+
 }  // namespace
 }  // namespace vt::engine::cmd::variables
