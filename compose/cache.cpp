@@ -29,6 +29,17 @@ constexpr std::uint64_t k_neighbour_mark = 0xFFFFFFFFFFFFFFFEull;
 
 std::uint64_t address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
 
+/// The document value and revision `get_current` is composing for on this thread: a value held at
+/// a revision never changes, so its document signature is worked out once, not once per story
+/// that shows a running header or holds a cross-reference.
+struct Composing {
+  Cache* cache = nullptr;
+  const doc::Document* doc = nullptr;
+  std::uint64_t revision = 0;
+  std::weak_ptr<const doc::Document> weak;
+};
+thread_local Composing t_composing;
+
 // A number enters a signature as its low and its high 32 bits.
 void push_bits(std::vector<std::uint64_t>& words, double v) {
   const std::uint64_t b = std::bit_cast<std::uint64_t>(v);
@@ -528,11 +539,11 @@ std::size_t Cache::document_words(const doc::Document& doc, doc::StoryId id, con
   if (!facts.variables.empty()) {
     w.push_back(doc.page_count());
     w.push_back(json_hash(*doc.text_variables));
-    if (names_running_header(doc, facts.variables)) w.push_back(doc_signature(doc));
+    if (names_running_header(doc, facts.variables)) w.push_back(current_signature(doc));
   }
   // 6. Cross-references.
   if (has_xrefs(story)) {
-    w.push_back(doc_signature(doc));
+    w.push_back(current_signature(doc));
     w.push_back(json_hash(*doc.xref_formats));
   }
   // Chapter-number variables and references show the document's chapter label.
@@ -699,7 +710,16 @@ SharedComposition Cache::get_current(const base::Shared<doc::Document>& doc, std
       return it->second.composition;
     }
   }
-  SharedComposition composition = get(*doc, story, shown);
+  SharedComposition composition;
+  {
+    const Composing outer = t_composing;
+    t_composing = Composing{this, &*doc, revision, doc.weak()};
+    struct Restore {
+      const Composing& to;
+      ~Restore() { t_composing = to; }
+    } restore{outer};
+    composition = get(*doc, story, shown);
+  }
   std::lock_guard lock(entries_lock_);
   // Only the entry that gave this very composition is marked: another thread may have stored a
   // newer one meanwhile.
@@ -708,6 +728,21 @@ SharedComposition Cache::get_current(const base::Shared<doc::Document>& doc, std
     it->second.current_revision = revision;
   }
   return composition;
+}
+
+std::uint64_t Cache::current_signature(const doc::Document& doc) {
+  const Composing& c = t_composing;
+  if (c.cache == nullptr || c.doc != &doc || c.revision == 0) return doc_signature(doc);
+  Cache& self = *c.cache;
+  {
+    std::lock_guard lock(self.signature_lock_);
+    if (self.signature_memo_.revision == c.revision && self.signature_memo_.doc.lock().get() == &doc)
+      return self.signature_memo_.signature;
+  }
+  const std::uint64_t signature = doc_signature(doc);
+  std::lock_guard lock(self.signature_lock_);
+  self.signature_memo_ = SignatureMemo{c.weak, c.revision, signature};
+  return signature;
 }
 
 Cache::Request Cache::request(const doc::Document& doc, doc::StoryId id, const base::Shared<doc::Story>& story,

@@ -352,7 +352,18 @@ class Cache {
   template <class Index, class Build>
   std::shared_ptr<const Index> index(IndexSlot<Index>& slot, const doc::Document& doc, const Build& build);
 
+  /// `doc_signature`, known once per document value and revision while `get_current` composes.
+  [[nodiscard]] static std::uint64_t current_signature(const doc::Document& doc);
+  struct SignatureMemo {
+    std::weak_ptr<const doc::Document> doc;
+    std::uint64_t revision = 0;
+    std::uint64_t signature = 0;
+  };
+
   Seams seams_;
+  /// Under `signature_lock_`: the signature of the value `get_current` last needed one for.
+  std::mutex signature_lock_;
+  SignatureMemo signature_memo_;
   mutable std::mutex entries_lock_;
   std::map<Key, Entry, KeyLess> entries_;
   /// Under `entries_lock_`: what each key held before its entry, newest first, at most

@@ -19,6 +19,7 @@
 #include "engine/cmd/fonts/fonts.h"
 #include "engine/cmd/index/index.h"
 #include "engine/cmd/xref/xref.h"
+#include "engine/cmd/variables/variables.h"
 #include "engine/cmd/interchange/interchange.h"
 #include "engine/cmd/links/links.h"
 #include "engine/cmd/lists/lists.h"
@@ -110,7 +111,7 @@ constexpr std::array<Family, 63> k_families = {{
     core_family::prefs,  // 47
     core_family::inspect,  // 48
     {"find", cmd::find::specs},  // 49
-    {"variables", not_landed},  // 50
+    {"variables", cmd::variables::specs},  // 50
     {"toc", cmd::toc::specs},  // 51
     core_family::notes,  // 52
     {"xref", cmd::xref::specs},  // 53

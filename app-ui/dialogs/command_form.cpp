@@ -6,6 +6,7 @@
 
 #include "app-ui/kit/app_core.h"
 #include "app-ui/dialogs/widgets.h"
+#include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/kit/rtl/rtl.h"
 #include "app-ui/kit/theme/tokens.h"
 #include "base/json.h"
@@ -138,6 +139,10 @@ void command_form(AppCore& app, ui::Context& ctx, Dialog& d) {
         } else {
           widgets::hinted_field(ctx, d, f.name, k_form_field_width, f.hint);
         }
+        // Where the control lies, for scripts that fill the form as a person would ("ui.inspect"'s
+        // "panelFields").
+        const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+        control::add_shown_field(ctx, "dialog:" + f.name, {{a.x, a.y}, {b.x, b.y}});
       }
       ImGui::EndTable();
     }

@@ -13,6 +13,7 @@
 #include "compose/resume.h"
 #include "compose/xref.h"
 #include "doc/mark_records.h"
+#include "doc/text_variable.h"
 #include "geom/shapes.h"
 
 namespace vt::compose::cache {
@@ -296,6 +297,37 @@ TEST(Cache, AnUnchangedRevisionIsAnsweredWithoutASignature) {
   (void)cache.get_current(d, 0, k_body, ShownOn::none());
   (void)cache.get_current(d, 0, k_body, ShownOn::none());
   EXPECT_EQ(cache.counts().signatures, walked + 4);
+}
+
+// A story showing a running header depends on every story; through `get_current` the document's
+// part of its signature is worked out once per value and revision, and still tells apart another
+// value under the same revision and the same value under another.
+TEST(Cache, ARunningHeaderStoryFollowsOtherStoriesThroughRevisions) {
+  CountingComposer composer;
+  Cache cache(composer.seams());
+  doc::Document first = fixture();
+  first.text_variables = base::Shared<doc::TextVariableList>(doc::TextVariableList{
+      doc::TextVariable::make("Head", doc::var_kind::RunningHeader{"Heading", doc::Use::first_on_page, false})});
+  first.story_mut(k_body)->insert_raw(0, doc::MarkedText{"\uE100"});
+  const base::Shared<doc::Document> a(first);
+  (void)cache.get_current(a, 5, k_body, ShownOn::none());
+  const int composed = composer.calls;
+  (void)cache.get_current(a, 5, k_body, ShownOn::none());
+  EXPECT_EQ(composer.calls, composed);
+  // Another story edited: a new value, under a new revision and under the same one.
+  doc::Document edited = *a;
+  edited.story_mut(k_earlier)->insert(0, "x");
+  const base::Shared<doc::Document> b(edited);
+  (void)cache.get_current(b, 6, k_body, ShownOn::none());
+  EXPECT_EQ(composer.calls, composed + 1);
+  doc::Document again = *b;
+  again.story_mut(k_earlier)->insert(0, "y");
+  const base::Shared<doc::Document> c(again);
+  (void)cache.get_current(c, 6, k_body, ShownOn::none());
+  EXPECT_EQ(composer.calls, composed + 2);
+  // Undo: the first value with its revision gives its own composition back.
+  (void)cache.get_current(a, 5, k_body, ShownOn::none());
+  EXPECT_EQ(composer.calls, composed + 2);
 }
 
 // Against a cache that sees each value for the first time: edits with new revisions, values

@@ -376,6 +376,34 @@ inline Json open_from_menu(Program& p, std::string_view menu, std::string_view l
   return dialog_rect(p);
 }
 
+/// Clicks the menu bar's `menu`, rests the pointer on its submenu `sub` (along the entry from its
+/// near end, as a pointer comes to it) and clicks `label` there once it is enabled; whether it was
+/// clicked.
+inline bool click_submenu_entry(Program& p, std::string_view menu, std::string_view sub, std::string_view label) {
+  const Json bar = p.settled([&](const Json& s) { return rect_of(s["menuBar"], "title", menu).has_value(); });
+  const auto title = rect_of(bar["menuBar"], "title", menu);
+  EXPECT_TRUE(title) << bar["menuBar"].dump();
+  if (!title) return false;
+  click_centre(p, *title);
+  const Json open = p.settled([&](const Json& s) { return rect_of(s["menuEntries"], "label", sub).has_value(); });
+  const auto entry_of_sub = rect_of(open["menuEntries"], "label", sub);
+  EXPECT_TRUE(entry_of_sub) << open["menuEntries"].dump();
+  if (!entry_of_sub) return false;
+  const int y = int((*entry_of_sub)[1] + (*entry_of_sub)[3] / 2);
+  xdo(p, fmt::format("xdotool mousemove --sync --window {0} {1} {2}; xdotool mousemove --sync --window {0} {3} {2}",
+                     p.window, int((*entry_of_sub)[0]) + 4, y, int((*entry_of_sub)[0] + (*entry_of_sub)[2] / 2)));
+  const Json shown = p.settled([&](const Json& s) {
+    for (const Json& e : s["menuEntries"])
+      if (e.value("label", "") == label && e.value("enabled", true)) return true;
+    return false;
+  });
+  const auto entry = rect_of(shown["menuEntries"], "label", label);
+  EXPECT_TRUE(entry) << shown["menuEntries"].dump();
+  if (!entry) return false;
+  click_centre(p, *entry);
+  return true;
+}
+
 /// The open dialog's field `key` in an inspection; null when there is no dialog or no such field.
 inline Json dialog_field(const Json& inspected, const std::string& key) {
   const Json d = inspected.value("dialog", Json(nullptr));

@@ -10,28 +10,10 @@
 namespace vt::app_ui {
 namespace {
 
-/// Clicks the Type menu's title, rests the pointer on its cross-reference submenu and clicks the
-/// insert entry; the dialog's settled rectangle, or null.
+/// Type › Hyperlinks & Cross-References › Insert Cross-Reference…; the dialog's settled
+/// rectangle, or null.
 Json open_insert_xref(Program& p) {
-  const Json bar = p.settled([&](const Json& s) { return rect_of(s["menuBar"], "title", "Type").has_value(); });
-  const auto title = rect_of(bar["menuBar"], "title", "Type");
-  EXPECT_TRUE(title) << bar["menuBar"].dump();
-  if (!title) return nullptr;
-  click_centre(p, *title);
-  constexpr std::string_view sub_label = "Hyperlinks & Cross-References";
-  const Json open = p.settled([&](const Json& s) { return rect_of(s["menuEntries"], "label", sub_label).has_value(); });
-  const auto sub = rect_of(open["menuEntries"], "label", sub_label);
-  EXPECT_TRUE(sub) << open["menuEntries"].dump();
-  if (!sub) return nullptr;
-  const int y = int((*sub)[1] + (*sub)[3] / 2);
-  xdo(p, fmt::format("xdotool mousemove --sync --window {0} {1} {2}; xdotool mousemove --sync --window {0} {3} {2}",
-                     p.window, int((*sub)[0]) + 4, y, int((*sub)[0] + (*sub)[2] / 2)));
-  constexpr std::string_view label = "Insert Cross-Reference\u2026";
-  const Json shown = p.settled([&](const Json& s) { return rect_of(s["menuEntries"], "label", label).has_value(); });
-  const auto entry = rect_of(shown["menuEntries"], "label", label);
-  EXPECT_TRUE(entry) << shown["menuEntries"].dump();
-  if (!entry) return nullptr;
-  click_centre(p, *entry);
+  if (!click_submenu_entry(p, "Type", "Hyperlinks & Cross-References", "Insert Cross-Reference\u2026")) return nullptr;
   return dialog_rect(p);
 }
 

@@ -57,13 +57,14 @@ ReserveFn g_reserve = ask_allocator;
 /// Typed text keeps its break and page-number characters; the marks that bind records (tables,
 /// notes, anchors, references) and variable references have no record here, so they become
 /// U+FFFD, as ill-formed bytes do.
-std::string typed_text(std::string_view text) {
+std::string typed_text(std::string_view text, bool keep_variables) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t at = 0; at < text.size();) {
     const base::utf8::Decoded d = base::utf8::decode(text, at);
     const char32_t c = d.code_point;
-    const bool bound = doc::mark_kind_of(c).has_value() || (c >= doc::k_first_variable && c <= doc::k_last_variable);
+    const bool variable = c >= doc::k_first_variable && c <= doc::k_last_variable;
+    const bool bound = doc::mark_kind_of(c).has_value() || (variable && !keep_variables);
     base::utf8::encode(bound ? char32_t{0xFFFD} : c, out);
     at += std::max<std::size_t>(d.length, 1);
   }
@@ -212,9 +213,9 @@ CmdResult type_over(doc::Document& d, doc::Selection& selection, const Typing& t
 
 /// What "text.insert" reads outside the document: the text, whether quotes and autocorrect apply,
 /// and a copy of the typing format in effect.
-Typing typing_of(const Session& session, std::string text, bool raw) {
+Typing typing_of(const Session& session, std::string text, bool raw, bool keep_variables) {
   Typing t;
-  t.text = typed_text(text);
+  t.text = typed_text(text, keep_variables);
   t.quotes = !raw && session.prefs.typographers_quotes;
   const DocState* state = session.active();
   const bool tracked = state && state->doc->settings.track_changes;
@@ -319,7 +320,15 @@ std::pair<std::size_t, std::size_t> with_break_pair(const doc::Story& story, std
 
 // [SECTION] Commands
 
-CmdResult insert(Session& session, const json::Value& params) {
+CmdResult insert(Session& session, const json::Value& params) { return insert_typed(session, params, false); }
+
+CmdResult insert_variable(Session& session, char32_t mark) {
+  std::string text;
+  base::utf8::encode(mark, text);
+  return insert_typed(session, json::Value::object({{"text", text}, {"raw", true}}), true);
+}
+
+CmdResult insert_typed(Session& session, const json::Value& params, bool keep_variables) {
   // 1.
   std::string text = text_param(params, "text");
   // 2. A tab in a table cell goes to the next cell.
@@ -334,7 +343,7 @@ CmdResult insert(Session& session, const json::Value& params) {
   // 4., 6.–8.
   const bool raw = params.is_object() && params.contains("raw") && params["raw"] == json::Value(true);
   if (auto state = session.doc(); !state) return std::unexpected(std::move(state.error()));
-  const Typing typing = typing_of(session, std::move(text), raw);
+  const Typing typing = typing_of(session, std::move(text), raw, keep_variables);
   // 9.
   CmdResult result = session.edit([&](doc::Document& d, doc::Selection& sel) { return type_over(d, sel, typing); });
   // 10.
@@ -425,7 +434,7 @@ CmdResult delete_surrounding(Session& session, const json::Value& params) {
   // 6. A tab committed in a table cell moves to the next cell, after the deletion.
   const bool tab_in_cell = commit == "\t" && sel.cell && !sel.cell->footnote_id();
   std::optional<Typing> typing;
-  if (!commit.empty() && !tab_in_cell) typing = typing_of(session, commit, false);
+  if (!commit.empty() && !tab_in_cell) typing = typing_of(session, commit, false, false);
   // 5., 6. The deletions and the commit in one edit: all of it or nothing; none when nothing
   // changes.
   const bool deletes = ranges->first.start < ranges->first.end || ranges->second.start < ranges->second.end;

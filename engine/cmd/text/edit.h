@@ -29,6 +29,11 @@ namespace vt::engine::cmd::text {
 
 /// "text.insert": {"pos": the caret after the typed text}.
 CmdResult insert(Session& session, const base::json::Value& params);
+/// "text.insert" of one variable instance mark, which typed text cannot hold; the same result and
+/// undo step, without quotes or autocorrect.
+CmdResult insert_variable(Session& session, char32_t mark);
+/// "text.insert" with `params`; instance marks are kept when `keep_variables` is set.
+CmdResult insert_typed(Session& session, const base::json::Value& params, bool keep_variables);
 /// "text.delete": null.
 CmdResult delete_text(Session& session, const base::json::Value& params);
 /// "text.deleteSurrounding": the two ranges removed, the lengths before and after, the selection.
