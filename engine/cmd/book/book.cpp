@@ -51,6 +51,8 @@ EngineError io_failed(std::string_view path, const format::IoError& e) {
   return EngineError::message(fmt::format("{}: {}", path, e.message));
 }
 
+void remember(Book& book, const std::string& path, std::uint64_t pages);
+
 /// The book's chapters as its file keeps them: relative to its folder where they lie beneath it.
 std::expected<void, EngineError> save(const Book& book) {
   const fs::path folder = book_folder(book.path);
@@ -119,9 +121,11 @@ CmdResult book_close(Session& session, const Json&) {
 CmdResult book_add(Session& session, const Json& params) {
   auto path = str_param(params, "path");
   if (!path) return std::unexpected(bad(k_add, "`path` required"));
-  if (auto doc = load(session, *path); !doc) return std::unexpected(std::move(doc.error()));
+  auto doc = load(session, *path);
+  if (!doc) return std::unexpected(std::move(doc.error()));
   if (!session.book) return std::unexpected(no_book());
   Book book = *session.book;
+  remember(book, absolute_text(*path), doc->page_count());
   const std::size_t at = std::min<std::uint64_t>(index_of(params, "at").value_or(book.documents.size()),
                                                  book.documents.size());
   // Kept absolute, so the working folder at add time names the file rather than the book's folder.
@@ -149,8 +153,17 @@ CmdResult book_style_source(Session& session, const Json& params) {
   return install(session, std::move(book));
 }
 
-doc::Fingerprint fingerprint(const struct stat& st) {
-  return {.size = static_cast<std::uint64_t>(st.st_size), .mtime = static_cast<std::int64_t>(st.st_mtim.tv_sec)};
+ChapterStamp fingerprint(const struct stat& st) {
+  return {.size = static_cast<std::uint64_t>(st.st_size),
+          .mtime_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
+          .inode = static_cast<std::uint64_t>(st.st_ino)};
+}
+
+/// What the chapter at `path` holds now, so the next "book.list" need not read it again.
+void remember(Book& book, const std::string& path, std::uint64_t pages) {
+  auto st = io::metadata(fs::path(path));
+  if (!st) return;
+  book.seen.insert_or_assign(path, ChapterSeen{.fingerprint = fingerprint(*st), .pages = pages, .failed = false});
 }
 
 /// The chapter's page count, read again only when its file's size or time changed.
@@ -162,7 +175,7 @@ std::uint64_t pages_of(const Session& session, Book& book, std::string_view stor
     book.seen.erase(*path);
     return 0;
   }
-  const doc::Fingerprint now = fingerprint(*st);
+  const ChapterStamp now = fingerprint(*st);
   if (auto it = book.seen.find(*path); it != book.seen.end() && it->second.fingerprint == now) return it->second.pages;
   auto doc = load(session, *path);
   ChapterSeen seen{.fingerprint = now, .pages = doc ? doc->page_count() : 0, .failed = !doc};
@@ -181,6 +194,44 @@ CmdResult book_list(Session& session, const Json&) {
     first = pages > UINT64_MAX - first ? UINT64_MAX : first + pages;
   }
   return Json{{"path", book.path}, {"styleSource", book.style_source}, {"documents", std::move(docs)}};
+}
+
+CmdResult book_paginate(Session& session, const Json&) {
+  constexpr std::string_view id = "book.paginate";
+  if (!session.book) return std::unexpected(no_book());
+  const Book& book = *session.book;
+  if (book.documents.empty()) return Json{{"pages", 0}, {"chapters", Json::array()}};
+  auto batch = ChapterBatch::create(book.documents.size(), id);
+  if (!batch) return std::unexpected(std::move(batch.error()));
+  std::vector<std::string> paths;
+  for (const std::string& d : book.documents) {
+    auto at = chapter(book, d);
+    if (!at) return std::unexpected(std::move(at.error()));
+    paths.push_back(std::move(*at));
+  }
+  std::uint32_t first = 1, number = 0;
+  Json labels = Json::array();
+  std::vector<std::uint64_t> counts;
+  for (const std::string& path : paths) {
+    if (auto ok = writable_chapter(session, path, id); !ok) return std::unexpected(std::move(ok.error()));
+    auto doc = load(session, path);
+    if (!doc) return std::unexpected(std::move(doc.error()));
+    auto opening = std::ranges::find(doc->sections, std::uint64_t{0}, &doc::Section::start);
+    if (opening == doc->sections.end()) opening = doc->sections.insert(doc->sections.begin(), doc::Section{});
+    opening->start_number = first;
+    const auto next = next_first_page(first, doc->page_count());
+    if (!next) return std::unexpected(bad(id, "too many pages for continuous numbering"));
+    first = *next;
+    counts.push_back(doc->page_count());
+    number = chapter_number(number, doc->settings.chapter_source, doc->settings.chapter_number);
+    doc->settings.chapter_number = number;
+    labels.push_back(doc->chapter_label());
+    if (auto staged = batch->stage(path, *doc); !staged) return std::unexpected(std::move(staged.error()));
+  }
+  const auto done = batch->commit();
+  for (std::size_t i = 0; i < paths.size(); ++i) remember(*session.book, paths[i], counts[i]);
+  if (!done) return std::unexpected(done.error());
+  return Json{{"pages", first - 1}, {"chapters", std::move(labels)}};
 }
 
 std::optional<std::string> not_built(const Session&) { return "not built yet"; }
@@ -215,6 +266,24 @@ std::string quoted_list(const std::vector<std::string>& paths) {
 }
 
 }  // namespace
+
+std::optional<std::uint32_t> next_first_page(std::uint32_t first, std::uint64_t pages) noexcept {
+  const std::uint64_t next = std::uint64_t{first} + pages;
+  if (pages > UINT32_MAX || next > UINT32_MAX) return std::nullopt;
+  return static_cast<std::uint32_t>(next);
+}
+
+std::uint32_t chapter_number(std::uint32_t previous, doc::ChapterSource source, std::uint32_t own) noexcept {
+  switch (source) {
+    case doc::ChapterSource::automatic:
+      return previous == UINT32_MAX ? previous : previous + 1;
+    case doc::ChapterSource::user_defined:
+      return own == 0 ? 1 : own;
+    case doc::ChapterSource::same_as_previous:
+      return previous == 0 ? 1 : previous;
+  }
+  return previous;
+}
 
 std::optional<std::string> has_book(const Session& session) {
   if (session.book) return std::nullopt;
@@ -374,12 +443,12 @@ std::vector<CommandSpec> specs() {
       row(none, k_source, "Style Source", {}, "{index}", has_book, book_style_source, true, false),
       row(none, "book.list", "Book", {}, "{} \u2192 {path, styleSource, documents: [{path, pages, firstPage}]}",
           has_book, book_list, false, false),
-      // Not built yet: listed with their labels, never available.
       row(none, "book.paginate", "Update Numbering", {},
           "{} \u2014 each document starts numbering where the previous one ended, and takes its chapter number "
           "(automatic: one more than the previous document's; same as previous; or its own start) (files are saved) "
           "\u2192 {pages, chapters}",
-          not_built, not_built_run, true, false),
+          has_book, book_paginate, true, false),
+      // Not built yet: listed with their labels, never available.
       row(none, "book.syncStyles", "Synchronize Book", {},
           "{} \u2014 paragraph and character styles and swatches of the style source go into every document (by name)",
           not_built, not_built_run, true, false),

@@ -79,6 +79,13 @@ class ChapterBatch {
 /// The book's chapters resolved, in book order; an unresolvable one is left out.
 [[nodiscard]] std::vector<std::filesystem::path> resolved_chapters(const Book& book);
 
+/// The page number after a chapter of `pages` pages starting at `first`, or none when it does not fit
+/// in 32 bits.
+[[nodiscard]] std::optional<std::uint32_t> next_first_page(std::uint32_t first, std::uint64_t pages) noexcept;
+
+/// A chapter's number after the previous chapter's `previous`, by its own source and number.
+[[nodiscard]] std::uint32_t chapter_number(std::uint32_t previous, doc::ChapterSource source, std::uint32_t own) noexcept;
+
 /// "book.new" … "book.exportPdf".
 [[nodiscard]] std::vector<CommandSpec> specs();
 

@@ -12,13 +12,21 @@
 #include <string_view>
 #include <vector>
 
-#include "doc/data_merge.h"
 
 namespace vt::engine {
 
-/// What "book.list" last learnt of a chapter file, kept while its size and time stay the same.
+/// A chapter file's identity and size, its change time to the nanosecond: an atomic replacement
+/// changes the inode, a rewrite in place the time.
+struct ChapterStamp {
+  std::uint64_t size = 0;
+  std::int64_t mtime_ns = 0;
+  std::uint64_t inode = 0;
+  friend bool operator==(const ChapterStamp&, const ChapterStamp&) = default;
+};
+
+/// What "book.list" last learnt of a chapter file, kept while its stamp stays the same.
 struct ChapterSeen {
-  doc::Fingerprint fingerprint;
+  ChapterStamp fingerprint;
   std::uint64_t pages = 0;
   bool failed = false;
 };

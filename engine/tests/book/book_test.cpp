@@ -353,3 +353,97 @@ TEST(ChapterBatch, HoldsAtMostItsChapterCount) {
 
 }  // namespace
 }  // namespace vt::engine::cmd::book
+
+namespace vt::engine::cmd::book {
+namespace {
+
+TEST(BookNumbering, PageNumbersFitIn32BitsAndChapterNumbersFollowTheirSource) {
+  EXPECT_EQ(next_first_page(1, 3), std::optional<std::uint32_t>(4));
+  EXPECT_EQ(next_first_page(UINT32_MAX - 3, 3), std::optional<std::uint32_t>(UINT32_MAX));
+  EXPECT_EQ(next_first_page(UINT32_MAX - 3, 4), std::nullopt);
+  EXPECT_EQ(next_first_page(1, std::uint64_t{UINT32_MAX} + 1), std::nullopt);
+  using S = doc::ChapterSource;
+  struct Case {
+    std::uint32_t previous;
+    S source;
+    std::uint32_t own;
+    std::uint32_t want;
+  };
+  for (const Case& c : std::vector<Case>{{0, S::automatic, 9, 1},
+                                         {4, S::automatic, 9, 5},
+                                         {UINT32_MAX, S::automatic, 9, UINT32_MAX},
+                                         {4, S::user_defined, 9, 9},
+                                         {4, S::user_defined, 0, 1},
+                                         {4, S::same_as_previous, 9, 4},
+                                         {0, S::same_as_previous, 9, 1}}) {
+    SCOPED_TRACE(fmt::format("{} {} {}", c.previous, static_cast<int>(c.source), c.own));
+    EXPECT_EQ(chapter_number(c.previous, c.source, c.own), c.want);
+  }
+}
+
+/// The opening section's start number and the chapter number, as an outside reader finds them in
+/// the file's document.json.
+std::string numbering_in(const fs::path& file) {
+  const std::string program = fmt::format(
+      "import json, zipfile\n"
+      "d = json.loads(zipfile.ZipFile('{}').read('document.json'))\n"
+      "def find(v, k):\n"
+      "    if isinstance(v, dict):\n"
+      "        if k in v: return v[k]\n"
+      "        v = list(v.values())\n"
+      "    if isinstance(v, list):\n"
+      "        for e in v:\n"
+      "            r = find(e, k)\n"
+      "            if r is not None: return r\n"
+      "    return None\n"
+      "s = [x.get('startNumber') for x in find(d, 'sections') or [] if x.get('start', 0) == 0]\n"
+      "print(s[0] if s else None, find(d, 'chapterNumber'))\n",
+      file.native());
+  return kit::command_output("/usr/bin/python3 -c \"$(cat <<'PY'\n" + program + "PY\n)\"");
+}
+
+TEST_F(BookCommands, PaginateNumbersPagesOnAndChaptersBySource) {
+  const fs::path a = dir.chapter("a.vellumtrove", 3);
+  const fs::path b = dir.chapter("b.vellumtrove", 2);
+  doc::Document same = kit::document("c", 4);
+  same.settings.chapter_source = doc::ChapterSource::same_as_previous;
+  doc::Document own = kit::document("d", 1);
+  own.settings.chapter_source = doc::ChapterSource::user_defined;
+  own.settings.chapter_number = 7;
+  std::vector<fs::path> files = {a, b};
+  for (const auto& [name, d] : {std::pair{"c.vellumtrove", &same}, std::pair{"d.vellumtrove", &own}}) {
+    auto bytes = file::bytes::to_bytes(*d);
+    ASSERT_TRUE(bytes);
+    files.push_back(dir.write(name, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size())));
+  }
+  ASSERT_TRUE(run("book.new", Json{{"path", book_path().native()}}));
+  EXPECT_EQ(*run("book.paginate"), (Json{{"pages", 0}, {"chapters", Json::array()}}));
+  for (const fs::path& f : files) ASSERT_TRUE(run("book.add", Json{{"path", f.native()}}));
+  (void)listed();
+  const std::uint64_t before = loads();
+  auto done = run("book.paginate");
+  ASSERT_TRUE(done) << error_of(done);
+  EXPECT_EQ(*done, (Json{{"pages", 10}, {"chapters", {"1", "2", "2", "7"}}}));
+  const std::vector<std::string> want = {"1 1\n", "4 2\n", "6 2\n", "10 7\n"};
+  for (std::size_t i = 0; i < files.size(); ++i) EXPECT_EQ(numbering_in(files[i]), want[i]) << files[i];
+  // Numbering read every chapter once; the list after it reads none again.
+  EXPECT_EQ(loads(), before + files.size());
+  EXPECT_EQ(listed()["documents"][3]["firstPage"], 10);
+  EXPECT_EQ(loads(), before + files.size());
+}
+
+TEST_F(BookCommands, PaginateChangesNoChapterWhenOneIsRefused) {
+  const fs::path a = dir.chapter("a.vellumtrove", 3);
+  const fs::path b = dir.chapter("b.vellumtrove", 2);
+  ASSERT_TRUE(run("book.new", Json{{"path", book_path().native()}}));
+  for (const fs::path& f : {a, b}) ASSERT_TRUE(run("book.add", Json{{"path", f.native()}}));
+  const std::string kept = read(a);
+  ASSERT_TRUE(run("file.open", Json{{"path", b.native()}}));
+  EXPECT_EQ(error_of(run("book.paginate")),
+            fmt::format("invalid parameters for `book.paginate`: chapter {} is open; close it before updating the book",
+                        b.native()));
+  EXPECT_EQ(read(a), kept);
+}
+
+}  // namespace
+}  // namespace vt::engine::cmd::book
