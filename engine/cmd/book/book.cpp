@@ -234,10 +234,6 @@ CmdResult book_paginate(Session& session, const Json&) {
   return Json{{"pages", first - 1}, {"chapters", std::move(labels)}};
 }
 
-std::optional<std::string> not_built(const Session&) { return "not built yet"; }
-
-CmdResult not_built_run(Session&, const Json&) { return std::unexpected(EngineError::message("not built yet")); }
-
 std::string random_suffix() {
   static constexpr std::string_view k_chars = "abcdefghijklmnopqrstuvwxyz0123456789";
   std::string out;
@@ -448,13 +444,13 @@ std::vector<CommandSpec> specs() {
           "(automatic: one more than the previous document's; same as previous; or its own start) (files are saved) "
           "\u2192 {pages, chapters}",
           has_book, book_paginate, true, false),
-      // Not built yet: listed with their labels, never available.
+      // Not built yet: they answer so.
       row(none, "book.syncStyles", "Synchronize Book", {},
           "{} \u2014 paragraph and character styles and swatches of the style source go into every document (by name)",
-          not_built, not_built_run, true, false),
+          has_book, not_built, true, false),
       row(none, "book.exportPdf", "Export Book to PDF\u2026", {},
           "{path?} \u2014 every document in order as one PDF \u2192 {path, bytes, pages} (no path: {base64, \u2026})",
-          not_built, not_built_run, true, false),
+          has_book, not_built, true, false),
   };
 }
 

@@ -447,3 +447,14 @@ TEST_F(BookCommands, PaginateChangesNoChapterWhenOneIsRefused) {
 
 }  // namespace
 }  // namespace vt::engine::cmd::book
+
+namespace vt::engine::cmd::book {
+namespace {
+
+TEST_F(BookCommands, TheCommandsLeftAnswerNotBuiltYet) {
+  ASSERT_TRUE(run("book.new", Json{{"path", book_path().native()}}));
+  for (const std::string_view id : {"book.syncStyles", "book.exportPdf"}) EXPECT_EQ(error_of(run(id)), k_not_built) << id;
+}
+
+}  // namespace
+}  // namespace vt::engine::cmd::book
