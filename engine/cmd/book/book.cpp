@@ -85,7 +85,8 @@ std::optional<std::uint64_t> index_of(const Json& params, std::string_view key) 
 std::string absolute_text(const std::string& given) {
   std::error_code ec;
   const fs::path abs = fs::absolute(fs::path(given), ec);
-  return ec ? given : base::utf8::sanitize(abs.lexically_normal().native());
+  // Not sanitised: a replaced byte would name another file; `save` refuses a path that is not UTF-8.
+  return ec ? given : abs.lexically_normal().native();
 }
 
 CmdResult book_new(Session& session, const Json& params) {

@@ -458,3 +458,25 @@ TEST_F(BookCommands, TheCommandsLeftAnswerNotBuiltYet) {
 
 }  // namespace
 }  // namespace vt::engine::cmd::book
+
+namespace vt::engine::cmd::book {
+namespace {
+
+TEST_F(BookCommands, OpenReadsABookFileUpToItsCap) {
+  const fs::path at = dir.path() / "big.vtbook";
+  struct Case {
+    std::uint64_t size;
+    std::string starts;
+  };
+  for (const Case& c : {Case{k_max_book_bytes, "invalid parameters for `book.open`: not a book: "},
+                        Case{k_max_book_bytes + 1, at.native() + ": the file is too large to open"}}) {
+    SCOPED_TRACE(c.size);
+    { std::ofstream(at, std::ios::binary | std::ios::trunc); }
+    fs::resize_file(at, c.size);  // sparse: zero bytes, never a book
+    const std::string e = error_of(run("book.open", Json{{"path", at.native()}}));
+    EXPECT_EQ(e.rfind(c.starts, 0), 0U) << e;
+  }
+}
+
+}  // namespace
+}  // namespace vt::engine::cmd::book
