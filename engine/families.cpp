@@ -8,6 +8,7 @@
 #include <array>
 
 #include "engine/cmd/anchored/commands.h"
+#include "engine/cmd/book/book.h"
 #include "engine/cmd/color_theme/color_theme.h"
 #include "engine/cmd/colorsettings/colorsettings.h"
 #include "engine/cmd/conditions/conditions.h"
@@ -63,7 +64,7 @@ constexpr std::array<Family, 63> k_families = {{
     core_family::articles,  // 11
     core_family::paths,  // 12
     core_family::flex,  // 13
-    {"book", not_landed},  // 14
+    {"book", cmd::book::specs},  // 14
     core_family::buttons,  // 15
     core_family::captions,  // 16
     {"colorsettings", cmd::colorsettings::specs},  // 17

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app-ui/app/app.h"
+#include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/panels/library.h"
 #include "app-ui/panels/library_bits.h"
@@ -72,7 +73,7 @@ std::string file_stem(std::string_view path) {
 
 void book_open_buttons(VellumtroveApp& app, ui::Context& ctx) {
   const std::array<rows::RowButton, 2> row{{{app.tr(TR_NOOP("New Book…"))}, {app.tr(TR_NOOP("Open…"))}}};
-  const std::optional<std::size_t> clicked = rows::buttons(ctx, row, i18n::is_rtl(app.state.language));
+  const std::optional<std::size_t> clicked = rows::buttons(ctx, row, i18n::is_rtl(app.state.language), "book:open");
   if (clicked == 0)
     report(app, TR_NOOP("Book"), app.ask_save("Book.vtbook", true, book_step("book.new")));
   else if (clicked == 1)
@@ -84,7 +85,7 @@ void book_action_buttons(VellumtroveApp& app, ui::Context& ctx) {
                                             {app.tr(TR_NOOP("Update Numbering"))},
                                             {app.tr(TR_NOOP("Synchronize"))},
                                             {app.tr(TR_NOOP("Export PDF…"))}}};
-  switch (rows::buttons(ctx, row, i18n::is_rtl(app.state.language)).value_or(4)) {
+  switch (rows::buttons(ctx, row, i18n::is_rtl(app.state.language), "book:actions").value_or(4)) {
     case 0:
       app.ask_open("open", true, book_step("book.add"));
       break;
@@ -110,6 +111,7 @@ void book(VellumtroveApp& app, ui::Area& area) {
   // 2. Asked every frame: the book is a file of its own, outside every document's revision.
   const engine::CmdResult listed = app.session.execute("book.list", Json::object());
   if (!listed) {
+    control::set_shown_rows(ctx, {});
     bits::label(ctx, app.tr(TR_NOOP("No book open.")), 11.0f, bits::Tone::muted);
     return;
   }
@@ -120,6 +122,8 @@ void book(VellumtroveApp& app, ui::Area& area) {
   // before it may be used after it.
   std::optional<std::pair<std::string, Json>> run;
   const std::string source_tip = app.tr(TR_NOOP("Style source")), open_tip = app.tr(TR_NOOP("Open"));
+  // Each row as it reads, for scripts that check or pick it as a person would.
+  control::ShownFields shown;
   for (std::size_t i = 0; i < view.documents.size(); ++i) {
     const BookDoc& d = view.documents[i];
     const ui::scope::Id scoped{int(i)};
@@ -132,10 +136,15 @@ void book(VellumtroveApp& app, ui::Area& area) {
     if (bits::selectable(ctx, "name", name, false, open_tip, name_w).clicked)
       run = {"file.open", Json{{"path", d.path}}};
     ImGui::SameLine();
+    const ImVec2 row_min = ImGui::GetItemRectMin();
     bits::label(ctx, page_range(d), 10.5f, bits::Tone::muted);
+    const ImVec2 row_max = ImGui::GetItemRectMax();
+    shown.push_back({fmt::format("chapter:{}:{} {}", i, name, page_range(d)),
+                     ui::Rect{{row_min.x, row_min.y}, {row_max.x, row_max.y}}});
     const std::array<rows::RowButton, 1> remove{{{app.tr(TR_NOOP("Remove"))}}};
     if (bits::right_buttons(ctx, remove)) run = {"book.remove", Json{{"index", i}}};
   }
+  control::set_shown_rows(ctx, std::move(shown));
   // 5.
   ImGui::Separator();
   // 6.

@@ -9,8 +9,10 @@
 
 #include "base/utf8.h"
 #include "doc/pagination.h"
+#include "engine/cmd/book/book_file.h"
 #include "engine/cmd/layout/member.h"
 #include "engine/cmd/readers.h"
+#include "engine/io.h"
 #include "engine/session.h"
 
 namespace vt::engine::cmd::layout::sections {
@@ -154,7 +156,14 @@ void ChapterEdit::apply(doc::Document& d) const {
   if (start) d.settings.chapter_number = *start;
 }
 
-std::optional<OpenBook> open_book(const Session&) { return std::nullopt; }
+std::optional<OpenBook> open_book(const Session& session) {
+  if (!session.book) return std::nullopt;
+  OpenBook out{.path = session.book->path, .documents = {}};
+  const std::filesystem::path folder = cmd::book::book_folder(session.book->path);
+  for (const std::string& d : session.book->documents)
+    if (auto at = io::folder_path(d, folder)) out.documents.push_back(std::move(*at));
+  return out;
+}
 
 std::optional<std::string> book_name(const std::optional<OpenBook>& book,
                                      const std::optional<std::filesystem::path>& document) {

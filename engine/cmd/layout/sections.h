@@ -58,7 +58,8 @@ struct OpenBook {
   std::filesystem::path path;
   std::vector<std::filesystem::path> documents;
 };
-/// The session's open book. The book family's seam: until it lands no book is ever open.
+/// The session's open book, its chapters resolved against its folder (one that resolves to no local
+/// file left out).
 [[nodiscard]] std::optional<OpenBook> open_book(const Session& session);
 /// The book's name (its file name without extension, else its whole path) when `document` is one
 /// of its members, compared as paths; else none.
