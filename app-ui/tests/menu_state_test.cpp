@@ -347,7 +347,8 @@ TEST(MenuState, EnabledOnItsEdges) {
 // The menus name commands whose engine family has not landed: their entries are shown disabled, with
 // a document open too, and the same entry is live once a registry declares the command.
 TEST(MenuState, AnEntryWhoseCommandIsNotBuiltIsDisabledUntilItLands) {
-  const std::array<std::string_view, 4> not_built = {"variables.insert", "variables.convertToText", "layout.createAlternate", "variables.define"};
+  static constexpr std::array<std::string_view, 3> not_built = {"variables.insert", "variables.convertToText",
+                                                               "variables.define"};
   {
     Fixture t;
     t.letter();
@@ -359,7 +360,7 @@ TEST(MenuState, AnEntryWhoseCommandIsNotBuiltIsDisabledUntilItLands) {
   }
   static const engine::Registry landed = [] {
     std::vector<engine::CommandSpec> specs = stand_ins(true);
-    for (const std::string_view id : {"variables.insert", "variables.convertToText", "layout.createAlternate", "variables.define"})
+    for (const std::string_view id : not_built)
       specs.push_back({.id = id, .label = id, .params = "{}",
                        .run = [](engine::Session&, const Json&) -> engine::CmdResult { return Json::object(); }});
     return engine::Registry(std::move(specs));
