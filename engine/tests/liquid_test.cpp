@@ -248,6 +248,35 @@ TEST(Liquid, OldRectangleWithoutExtentMovesNothing) {
   EXPECT_NE(bounds_of(d, id).y0, 100.0);
 }
 
+// Objects without width or height to scale are left where they are; just above the limit they move.
+TEST(Liquid, ObjectsWithoutExtentStay) {
+  doc::Document d = pages(1, k_single);
+  d.spread_mut(0).pages[0].liquid = LiquidRule::re_center;
+  const doc::ItemId thin = put(d, 0, {100, 100, 100.0000000009, 200});
+  const doc::ItemId flat = put(d, 0, {100, 100, 200, 100.0000000009});
+  const doc::ItemId narrow = put(d, 0, {100, 100, 100.000000002, 200});
+  d.spread_mut(0).pages[0].width = 700;
+  cmd::liquid::apply(d, doc::SpreadRef::doc_spread(0), 0, {0, 0, 600, 800});
+  EXPECT_EQ(bounds_of(d, thin).x0, 100.0);
+  EXPECT_EQ(bounds_of(d, flat).x0, 100.0);
+  EXPECT_NEAR(bounds_of(d, narrow).x0, 150.0, 1e-9);
+}
+
+// The copies may take the document to 9999 pages and no further.
+TEST(Liquid, CreateAlternateStaysWithinThePageLimit) {
+  for (const auto& [pages_before, ok] : {std::pair{std::size_t{4999}, true}, std::pair{std::size_t{5000}, false}}) {
+    SCOPED_TRACE(pages_before);
+    Session session;
+    session.add_document(DocState(pages(pages_before, k_single)));
+    const CmdResult r = session.execute("layout.createAlternate", base::json::Value{{"width", 300}, {"height", 400}});
+    EXPECT_EQ(r.has_value(), ok);
+    EXPECT_EQ(session.active()->doc->page_count(), ok ? 2 * pages_before : pages_before);
+    if (!ok) {
+      EXPECT_EQ(r.error().text(), "invalid parameters for `layout.createAlternate`: a document holds 1 to 9999 pages");
+    }
+  }
+}
+
 // The commands' parameters, results and refusals, each step also checked to keep the document
 // valid, undo once and reopen as stored.
 TEST(Liquid, CommandParametersAndResults) {
