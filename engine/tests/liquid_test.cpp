@@ -193,6 +193,21 @@ TEST(Liquid, ControlledByParentTakesTheParentPagesRule) {
     ASSERT_TRUE(stage(R"~(layout.pageSize {"pages": [1], "width": 700})~"));
     expect_near(bounds_of(stage.doc(), id), c.want);
   }
+  // A parent page's own controlledByParent has no parent to follow.
+  {
+    doc::Document d = pages(1, k_single);
+    const doc::SpreadId parent = doc::add_parent(d, k_single, "B", "Liquid", 1, doc::Margins::uniform(10), 12);
+    const std::size_t index = *doc::parent_index(d, parent);
+    doc::Spread& spread = d.parent_mut(index);
+    spread.pages[0].liquid = LiquidRule::controlled_by_parent;
+    spread.items.emplace_back(doc::Item::make(doc::ItemId{d.alloc()}, d.default_layer(), doc::Shape::rectangle,
+                                              geom::shapes::rectangle(geom::Rect{100, 100, 200, 200})));
+    const doc::Spread before = spread;
+    spread.pages[0].width = 700;
+    const doc::Spread widened = spread;
+    cmd::liquid::apply(d, doc::SpreadRef::parent_spread(index), 0, before.pages[0].bounds());
+    EXPECT_EQ(d.parent_mut(index), widened);
+  }
   // Without a parent page nothing follows.
   doc::Document d = pages(1, k_single);
   d.spread_mut(0).pages[0].liquid = LiquidRule::controlled_by_parent;
