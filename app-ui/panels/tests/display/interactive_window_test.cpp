@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app-ui/panels/tests/display/window_menu.h"
@@ -297,6 +298,48 @@ TEST(InteractiveWindow, ThePanelsScaleRuleMakesThePagesObjectsFollowAResize) {
     EXPECT_NEAR((a[1] + a[3]) / 2, ocy + ((b[1] + b[3]) / 2 - ocy) * s, 1e-6);
   }
   EXPECT_GT(scaled, 0u);
+}
+
+/// The document's pages as "document.inspect" lists them, spread by spread.
+std::vector<Json> all_pages(Program& p) {
+  std::vector<Json> out;
+  const Json d = p.command("document.inspect");
+  for (const Json& spread : d["spreads"])
+    for (const Json& page : spread["pages"]) out.push_back(page);
+  return out;
+}
+
+// Layout › Create Alternate Layout… opens the command's form; a width and a height typed into it
+// and OK add a copy of every page at that size after the last.
+TEST(InteractiveWindow, CreateAlternateLayoutFromTheLayoutMenuAddsResizedCopies) {
+  Program p;
+  ASSERT_TRUE(letter_in_points(p, 1280, 800)) << p.process.err();
+  ASSERT_TRUE(p.command("layout.pages.insert", Json{{"count", 1}}).is_object());
+  ASSERT_EQ(all_pages(p).size(), 2u);
+  const Json r = open_from_menu(p, "Layout", "Create Alternate Layout\u2026");
+  ASSERT_TRUE(r.is_array()) << p.result("ui.inspect").dump();
+  EXPECT_EQ(p.result("ui.inspect")["dialog"]["id"], "cmd:layout.createAlternate");
+  // Typed as a person types, field by field; the form's first field may hold the focus when it
+  // opens, so the pictures are not compared (the pages made show what was read).
+  for (const auto& [key, text] : {std::pair{"width", "300"}, std::pair{"height", "500"}}) {
+    const auto at = stable_field(p, std::string("dialog:") + key, 1280, 800);
+    ASSERT_TRUE(at) << key;
+    click_centre(p, *at);
+    xdo(p, fmt::format("xdotool key --window {0} ctrl+a; xdotool type --window {0} '{1}'", p.window, text));
+    const Json typed = p.settled([&](const Json& s) { return dialog_field(s, key) == text; });
+    ASSERT_EQ(dialog_field(typed, key), text) << typed["dialog"].dump();
+  }
+  click_ok(p, r);
+  const Json closed = p.settled([](const Json& s) { return s["dialog"].is_null(); });
+  ASSERT_TRUE(closed["dialog"].is_null()) << closed["dialog"].dump() << closed["status"];
+  const std::vector<Json> pages = all_pages(p);
+  ASSERT_EQ(pages.size(), 4u) << closed["status"];
+  for (std::size_t k = 0; k < 4; ++k) {
+    SCOPED_TRACE(k);
+    const Json& b = pages[k]["bounds"];
+    EXPECT_DOUBLE_EQ(b[2].get<double>() - b[0].get<double>(), k < 2 ? 612.0 : 300.0);
+    EXPECT_DOUBLE_EQ(b[3].get<double>() - b[1].get<double>(), k < 2 ? 792.0 : 500.0);
+  }
 }
 
 // Without the engine's "xml.tags" the panel has nothing to show: it opens and draws none of its
