@@ -100,7 +100,7 @@ TEST(MenusWindow, UnbuiltEntriesShowTheirLabelDisabledAndFileHoldsPrint) {
   }
   const Json alternate = entry_of(layout, "Create Alternate Layout\u2026");
   ASSERT_FALSE(alternate.is_null()) << layout.dump();
-  EXPECT_EQ(alternate["enabled"], false) << "its command is not built";
+  EXPECT_EQ(alternate["enabled"], true) << "its command has landed and a document is open";
   const Json toc = entry_of(layout, "Table of Contents\u2026");
   ASSERT_FALSE(toc.is_null()) << layout.dump();
   EXPECT_EQ(toc["enabled"], true) << "a built command";
