@@ -5,9 +5,9 @@
 namespace vt::engine {
 namespace {
 
-constexpr std::array<Family, 27> k_core_families = {
+constexpr std::array<Family, 28> k_core_families = {
     core_family::edit,    core_family::endnotes, core_family::editorial, core_family::object,  core_family::anchors, core_family::articles,
-    core_family::paths,   core_family::flex,     core_family::buttons, core_family::captions, core_family::changes,
+    core_family::paths,   core_family::flex,     core_family::buttons, core_family::captions, core_family::changes, core_family::liquid,
     core_family::strokes, core_family::scripts,  core_family::states,  core_family::transitions, core_family::path_type, core_family::qr,
     core_family::select,
     core_family::thread,

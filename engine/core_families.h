@@ -17,6 +17,7 @@
 #include "engine/cmd/guides/guides.h"
 #include "engine/cmd/interactive/interactive.h"
 #include "engine/cmd/layout/registry.h"
+#include "engine/cmd/liquid/liquid.h"
 #include "engine/cmd/notes/notes.h"
 #include "engine/cmd/object/object.h"
 #include "engine/cmd/overrides/overrides.h"
@@ -46,6 +47,7 @@ inline constexpr Family flex{"flex", cmd::flex::specs};
 inline constexpr Family buttons{"buttons", cmd::buttons::specs};
 inline constexpr Family captions{"captions", cmd::captions::specs};
 inline constexpr Family changes{"changes", cmd::changes::specs};
+inline constexpr Family liquid{"liquid", cmd::liquid::specs};
 inline constexpr Family strokes{"strokes", cmd::strokes::specs};
 inline constexpr Family scripts{"scripts", cmd::scripts::specs};
 inline constexpr Family states{"states", cmd::states::specs};

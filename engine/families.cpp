@@ -77,7 +77,7 @@ constexpr std::array<Family, 63> k_families = {{
     {"mathexpr", cmd::mathexpr::specs},  // 24
     {"media", cmd::media::specs},  // 25
     {"pdflayers", not_landed},  // 26
-    {"liquid", cmd::tool_rows::liquid},  // 27 (the row the page tool sends)
+    core_family::liquid,  // 27
     {"xml", not_landed},  // 28
     core_family::strokes,  // 29
     core_family::scripts,  // 30

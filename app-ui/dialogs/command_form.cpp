@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app-ui/kit/app_core.h"
+#include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/dialogs/widgets.h"
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/kit/rtl/rtl.h"
@@ -138,6 +139,10 @@ void command_form(AppCore& app, ui::Context& ctx, Dialog& d) {
           widgets::combo(ctx, d, f.name, entries);
         } else {
           widgets::hinted_field(ctx, d, f.name, k_form_field_width, f.hint);
+          // Where the field is drawn, so that the running window's tests can type into it.
+          control::add_shown_field(ctx, "dialog:" + f.name,
+                                   {{ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y},
+                                    {ImGui::GetItemRectMax().x, ImGui::GetItemRectMax().y}});
         }
         // Where the control lies, for scripts that fill the form as a person would ("ui.inspect"'s
         // "panelFields").

@@ -485,18 +485,21 @@ void focus_search(Bar& b) {
   ASSERT_TRUE(ui::focus::has(b.tk, search_id())) << "the click did not focus the field";
 }
 
-TEST(AppBarSearch, TypingDownAndEnterRunTheSecondMatchOnce) {
+TEST(AppBarSearch, TypingDownTwiceAndEnterRunTheThirdMatchOnce) {
   Bar b;
   kit::add_document(b.app().session, false);
   b.frame();
   focus_search(b);
   b.type("rul");
   const auto results = menus::quick_apply::command_search(b.app(), "rul");
-  ASSERT_GE(results.size(), 2u);
+  ASSERT_GE(results.size(), 3u);
   EXPECT_TRUE(b.node(results[0].label));
   b.key("ArrowDown");
   EXPECT_EQ(b.node(results[1].label)->selected, true);
-  ASSERT_EQ(results[1].command, "view.rulers");
+  b.key("ArrowDown");
+  EXPECT_EQ(b.node(results[1].label)->selected, false);
+  EXPECT_EQ(b.node(results[2].label)->selected, true);
+  ASSERT_EQ(results[2].command, "view.rulers");
   const bool rulers = b.app().state.rulers;
   // A longer workspace name in the same frame: the pass that chose is thrown away.
   b.app().state.workspace = "Interactive for PDF";

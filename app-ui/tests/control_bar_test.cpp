@@ -769,6 +769,24 @@ TEST(ControlPageBar, AWidthTypedIntoWResizesTheToolsPageAtTheReferencePointAndUn
   EXPECT_NEAR(back[2].get<double>() - back[0].get<double>(), 595.276, 1e-3);
 }
 
+// Each rule the bar offers, sent as the bar sends it, gives the page that rule in the program.
+TEST(ControlPageBar, EachRuleRowSetsThePagesRule) {
+  PageBar b;
+  for (std::size_t k = 0; k < rule_rows().size(); ++k) {
+    SCOPED_TRACE(k);
+    const doc::LiquidRule now = b.app.session.active()->doc->page(2)->liquid;
+    const PageShown shown{.index = 2, .width = 595.276, .height = 841.89, .at = {}, .rule = now, .overlay = false};
+    const std::optional<Command> c = rule_command(shown, k);
+    if (rule_rows()[k].rule == now) {
+      EXPECT_FALSE(c) << "the rule shown sends nothing";
+      continue;
+    }
+    ASSERT_TRUE(c);
+    ASSERT_TRUE(b.app.run(c->id, c->params));
+    EXPECT_EQ(b.app.session.active()->doc->page(2)->liquid, rule_rows()[k].rule);
+  }
+}
+
 TEST(ControlPageBar, TheModeDrawsOnlyForThePageToolAndAPage) {
   PageBar b;
   // Headless, the view was never fitted: no page at its centre.

@@ -344,29 +344,28 @@ TEST(MenuState, EnabledOnItsEdges) {
   EXPECT_FALSE(es::menu_enabled(app, "guide.selectAll"));
 }
 
-// The menus name commands whose engine family has not landed: their entries are shown disabled, with
-// a document open too, and the same entry is live once a registry declares the command.
+// An entry whose command the registry does not declare (a family not landed) is shown disabled, with
+// a document open too, and the same entry is live once the registry declares the command. Every
+// family the menus name has landed, so the registry leaves two of them out.
 TEST(MenuState, AnEntryWhoseCommandIsNotBuiltIsDisabledUntilItLands) {
-  static constexpr std::array<std::string_view, 1> not_built = {"layout.createAlternate"};
+  static constexpr std::array<std::string_view, 2> left_out = {"variables.define", "layout.createAlternate"};
+  static const engine::Registry without = [] {
+    std::vector<engine::CommandSpec> specs = stand_ins(true);
+    std::erase_if(specs, [](const engine::CommandSpec& c) { return std::ranges::find(left_out, c.id) != left_out.end(); });
+    return engine::Registry(std::move(specs));
+  }();
   {
-    Fixture t;
+    Fixture t({.commands = &without});
     t.letter();
-    for (const std::string_view id : not_built) {
-      ASSERT_EQ(t.app().session.registry().find(id), nullptr) << id << " has landed: pick another";
+    for (const std::string_view id : left_out) {
+      ASSERT_EQ(t.app().session.registry().find(id), nullptr) << id;
       EXPECT_FALSE(es::menu_enabled(t.app(), id)) << id;
     }
     EXPECT_TRUE(es::menu_enabled(t.app(), "layout.documentSetup")) << "a built command beside them";
   }
-  static const engine::Registry landed = [] {
-    std::vector<engine::CommandSpec> specs = stand_ins(true);
-    for (const std::string_view id : not_built)
-      specs.push_back({.id = id, .label = id, .params = "{}",
-                       .run = [](engine::Session&, const Json&) -> engine::CmdResult { return Json::object(); }});
-    return engine::Registry(std::move(specs));
-  }();
-  Fixture t({.commands = &landed});
+  Fixture t;
   t.letter();
-  for (const std::string_view id : not_built) EXPECT_TRUE(es::menu_enabled(t.app(), id)) << id;
+  for (const std::string_view id : left_out) EXPECT_TRUE(es::menu_enabled(t.app(), id)) << id;
 }
 
 TEST(MenuState, EditCommandsWaitWhileTheToolComposes) {

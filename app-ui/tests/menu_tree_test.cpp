@@ -87,9 +87,9 @@ void walk(const std::vector<Item>& items, const std::function<void(const Item&)>
 }
 
 // Engine commands the menus name whose families have not landed in the engine yet; until they do,
-// their entries show the tables' label, disabled. This list only shrinks.
-const std::set<std::string_view> k_not_landed = {
-    "layout.createAlternate"};
+// their entries show the tables' label, disabled. Every family has landed: the list is empty and
+// only a command named by a menu before its family lands may join it.
+const std::set<std::string_view> k_not_landed = {};
 
 // An id that is neither an interface row nor an engine command would fall back to its id as label:
 // a transcription error in the tables or a command that went missing.

@@ -17,10 +17,4 @@ std::vector<CommandSpec> library() {
   };
 }
 
-std::vector<CommandSpec> liquid() {
-  return {row(std::nullopt, "liquid.object", "Object Liquid Settings", {},
-              "{ids?, resizeWidth?, resizeHeight?, pinTop?, pinBottom?, pinLeft?, pinRight?} — for object-based pages",
-              has_selection, not_built, true, true)};
-}
-
 }  // namespace vt::engine::cmd::tool_rows

@@ -11,7 +11,5 @@ namespace vt::engine::cmd::tool_rows {
 
 /// "conveyor.collect", "conveyor.place" (the content conveyor tools).
 [[nodiscard]] std::vector<CommandSpec> library();
-/// "liquid.object" (the page tool's pins).
-[[nodiscard]] std::vector<CommandSpec> liquid();
 
 }  // namespace vt::engine::cmd::tool_rows

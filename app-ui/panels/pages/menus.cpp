@@ -120,9 +120,7 @@ void page_menu(VellumtroveApp& app, const doc::Document& doc, std::size_t p, std
     ImGui::EndMenu();
   }
   ImGui::Separator();
-  // The command is not registered yet: shown, inert, saying so.
-  (void)entry(app, "Create Alternate Layout\u2026", false);
-  if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) tooltip(app, k_not_built_tip);
+  if (entry(app, "Create Alternate Layout\u2026")) menus::invoke::activate(app, "layout.createAlternate", Json(nullptr));
   if (entry(app, "Numbering & Section Options\u2026")) menus::invoke::activate(app, "layout.section", Json(nullptr));
   ImGui::Separator();
   const bool shuffles = in_range ? (*doc.spreads)[s]->allow_shuffle : true;

@@ -34,9 +34,6 @@ struct PageSizePreset {
 /// so that a page wider than high stays so.
 [[nodiscard]] Command page_size_command(const PageSizePreset& preset, std::size_t page, double width, double height);
 
-/// The entry of the page menu that is drawn disabled until its command lands.
-inline constexpr std::string_view k_not_built_tip = TR_NOOP("not built yet");
-
 /// The page menu's entries for 0-based page `page` of spread `spread`, into the open popup.
 void page_menu(VellumtroveApp& app, const doc::Document& doc, std::size_t page, std::size_t spread);
 /// The three-line menu's own entries: the page menu of the current page and a separator; nothing

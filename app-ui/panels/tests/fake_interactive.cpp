@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <memory>
 #include <string_view>
@@ -13,9 +12,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
-#include "base/enum_names.h"
 #include "doc/document.h"
-#include "doc/item_options.h"
 #include "engine/command.h"
 #include "engine/dtd/dtd.h"
 #include "engine/families.h"
@@ -36,26 +33,13 @@ std::optional<EngineError> refused() {
   return e;
 }
 
-std::optional<std::uint64_t> whole(const Json& p, const char* key) {
-  if (!p.is_object() || !p.contains(key) || !p[key].is_number_unsigned()) return std::nullopt;
-  return p[key].get<std::uint64_t>();
-}
-
-/// `change` applied to each selected item of the active document.
-CmdResult on_selection(Session& s, const std::function<void(doc::Item&)>& change) {
-  engine::DocState* state = s.active();
-  if (!state) return std::unexpected(EngineError::no_active_document());
-  if (state->selection.items.empty()) return std::unexpected(EngineError::message("nothing selected"));
-  for (const doc::ItemId id : state->selection.items) (void)state->doc.make_mut().update_item(id, change);
-  return Json::object();
-}
-
 // The engine's own rows, each behind `refused()`.
-constexpr std::array<std::string_view, 18> k_guarded = {
-    "hyperlink.create", "hyperlink.delete", "hyperlink.goToSource", "bookmark.add",   "bookmark.delete",
-    "button.set",       "form.set",         "form.clear",           "states.create",  "states.show",
-    "states.release",   "page.transition",  "article.new",          "article.add",    "article.options",
-    "article.delete",   "article.remove",   "media.options"};
+constexpr std::array<std::string_view, 21> k_guarded = {
+    "hyperlink.create", "hyperlink.delete", "hyperlink.goToSource", "bookmark.add",    "bookmark.delete",
+    "button.set",       "form.set",         "form.clear",           "states.create",   "states.show",
+    "states.release",   "page.transition",  "article.new",          "article.add",     "article.options",
+    "article.delete",   "article.remove",   "media.options",        "liquid.pageRule", "liquid.object",
+    "guide.liquid"};
 
 template <std::size_t I>
 CmdResult guarded(Session& s, const Json& p) {
@@ -70,61 +54,6 @@ void guard(std::vector<engine::CommandSpec>& specs, std::index_sequence<I...>) {
       if (spec.id == id) spec.run = run;
   };
   (wrap(k_guarded[I], guarded<I>), ...);
-}
-
-CmdResult liquid_page_rule(Session& s, const Json& p) {
-  if (auto e = refused()) return std::unexpected(*e);
-  engine::DocState* state = s.active();
-  if (!state) return std::unexpected(EngineError::no_active_document());
-  const auto rule = p.contains("rule") && p["rule"].is_string()
-                        ? base::enum_from_name<doc::LiquidRule>(p["rule"].get<std::string>()) : std::nullopt;
-  if (!rule || !p.contains("pages") || !p["pages"].is_array())
-    return std::unexpected(EngineError::invalid_params("liquid.pageRule", "`rule` and `pages` required"));
-  doc::Document& d = state->doc.make_mut();
-  for (const Json& n : p["pages"]) {
-    if (!n.is_number_unsigned() || n.get<std::uint64_t>() == 0) return std::unexpected(EngineError::message("bad page"));
-    const std::optional<doc::PageLoc> loc = d.page_loc(n.get<std::size_t>() - 1);
-    if (!loc) return std::unexpected(EngineError::message("no such page"));
-    d.spread_mut(loc->spread).pages[loc->page].liquid = *rule;
-  }
-  return Json::object();
-}
-
-CmdResult liquid_object(Session& s, const Json& p) {
-  if (auto e = refused()) return std::unexpected(*e);
-  if (!p.is_object() || p.size() != 1 || !p.begin()->is_boolean())
-    return std::unexpected(EngineError::invalid_params("liquid.object", "one constraint"));
-  const std::string key = p.begin().key();
-  const bool on = p.begin()->get<bool>();
-  bool doc::ObjectLiquid::*flag = key == "resizeWidth" ? &doc::ObjectLiquid::resize_width
-                                  : key == "resizeHeight" ? &doc::ObjectLiquid::resize_height
-                                  : key == "pinTop"       ? &doc::ObjectLiquid::pin_top
-                                  : key == "pinBottom"    ? &doc::ObjectLiquid::pin_bottom
-                                  : key == "pinLeft"      ? &doc::ObjectLiquid::pin_left
-                                  : key == "pinRight"     ? &doc::ObjectLiquid::pin_right
-                                                          : nullptr;
-  if (!flag) return std::unexpected(EngineError::invalid_params("liquid.object", "unknown constraint"));
-  return on_selection(s, [&](doc::Item& item) {
-    doc::ObjectLiquid l = item.extras->liquid.value_or(doc::ObjectLiquid{true, true, false, false, false, false});
-    l.*flag = on;
-    item.extras.make_mut().liquid = l;
-  });
-}
-
-CmdResult guide_liquid(Session& s, const Json& p) {
-  if (auto e = refused()) return std::unexpected(*e);
-  engine::DocState* state = s.active();
-  if (!state) return std::unexpected(EngineError::no_active_document());
-  const auto spread = whole(p, "spread"), page = whole(p, "page"), index = whole(p, "index");
-  if (!spread || !page || !index || !p.contains("on") || !p["on"].is_boolean())
-    return std::unexpected(EngineError::invalid_params("guide.liquid", "`spread`, `page`, `index`, `on` required"));
-  doc::Document& d = state->doc.make_mut();
-  if (*spread >= d.spreads->size()) return std::unexpected(EngineError::message("no such spread"));
-  doc::Spread& sp = d.spread_mut(*spread);
-  if (*page >= sp.pages.size() || *index >= sp.pages[*page].guides.size())
-    return std::unexpected(EngineError::message("no such guide"));
-  sp.pages[*page].guides[*index].liquid = p["on"].get<bool>();
-  return Json::object();
 }
 
 CmdResult xml_tags(Session& s, const Json&) {
@@ -267,9 +196,6 @@ const engine::Registry& registry() {
       std::erase_if(specs, [&](const engine::CommandSpec& s) { return s.id == id; });
       specs.push_back({.id = id, .label = id, .params = params, .run = run, .acts = acts});
     };
-    add("liquid.pageRule", "{rule, pages (1-based)}", liquid_page_rule, true);
-    add("liquid.object", "{one constraint: bool}", liquid_object, true);
-    add("guide.liquid", "{spread, page, index, on}", guide_liquid, true);
     add("xml.tags", "{} → {tags, dtd}", xml_tags, false);
     add("xml.newTag", "{name}", xml_new_tag, true);
     add("xml.deleteTag", "{name}", xml_delete_tag, true);

@@ -1,9 +1,9 @@
 #pragma once
-// Stand-ins of the interactive commands the engine does not answer yet ("liquid.pageRule",
-// "liquid.object", "guide.liquid", "xml.*", "file.importXml") with the JSON shapes their
-// declarations give, added to the program's registry, for the interactive panels' tests. The
-// engine's own hyperlink, bookmark, button, form-field, multi-state, transition, article and media
-// rows run as they are, behind `Held::refusal`.
+// Stand-ins of the interactive commands the engine does not answer yet ("xml.*",
+// "file.importXml") with the JSON shapes their declarations give, added to the program's registry,
+// for the interactive panels' tests. The engine's own hyperlink, bookmark, button, form-field,
+// multi-state, transition, article, media and liquid layout rows run as they are, behind
+// `Held::refusal`.
 
 #include <cstdint>
 #include <optional>

@@ -818,6 +818,8 @@ TEST_F(LiquidPanel, RuleConstraintsAndGuidesOfTheSelectionsPage) {
   EXPECT_FALSE(k.find("Liquid guides")) << "a page without guides";
   pick("Liquid Page Rule", "Guide-based");
   ran_once("liquid.pageRule", R"({"rule": "guideBased", "pages": [1]})");
+  const auto rule = [&] { return k.app.session.active()->doc->spreads->at(0)->pages[0].liquid; };
+  EXPECT_EQ(rule(), doc::LiquidRule::guide_based);
   // Not object-based: the constraints show off and send nothing.
   k.select({rect});
   k.step(2);
@@ -828,6 +830,7 @@ TEST_F(LiquidPanel, RuleConstraintsAndGuidesOfTheSelectionsPage) {
   EXPECT_TRUE(runs().empty());
   pick("Liquid Page Rule", "Object-based");
   ran_once("liquid.pageRule", R"({"rule": "objectBased", "pages": [1]})");
+  EXPECT_EQ(rule(), doc::LiquidRule::object_based);
   EXPECT_EQ(checked("Width"), true) << "no settings: both resizes on";
   EXPECT_EQ(checked("Height"), true);
   EXPECT_EQ(checked("Top"), false);
@@ -838,6 +841,8 @@ TEST_F(LiquidPanel, RuleConstraintsAndGuidesOfTheSelectionsPage) {
   ASSERT_TRUE(k.click("Right"));
   k.step(2);
   ran_once("liquid.object", R"({"pinRight": true})");
+  EXPECT_EQ(k.app.session.active()->doc->item(rect)->extras->liquid,
+            (doc::ObjectLiquid{.resize_width = false, .resize_height = true, .pin_right = true}));
   // Picking the rule shown runs it again.
   pick("Liquid Page Rule", "Object-based");
   ran_once("liquid.pageRule", R"({"rule": "objectBased", "pages": [1]})");
@@ -859,6 +864,7 @@ TEST_F(LiquidPanel, RuleConstraintsAndGuidesOfTheSelectionsPage) {
   ASSERT_TRUE(k.click("Horizontal at 36.0"));
   k.step(2);
   ran_once("guide.liquid", R"({"spread": 0, "page": 0, "index": 0, "on": true})");
+  EXPECT_TRUE(k.app.session.active()->doc->spreads->at(0)->pages[0].guides[0].liquid);
 }
 
 TEST(LiquidEmpty, WithoutADocumentOnlyTheHint) {

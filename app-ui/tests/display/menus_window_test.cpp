@@ -78,9 +78,9 @@ Json entry_of(const Json& entries, std::string_view label) {
   return nullptr;
 }
 
-// What a person reads in the menus: entries of commands not built yet carry their label, shown
-// disabled, never a command id; Print… stands in File right under Print Booklet….
-TEST(MenusWindow, UnbuiltEntriesShowTheirLabelDisabledAndFileHoldsPrint) {
+// What a person reads in the menus: every entry carries its label, never a command id, and is
+// enabled as its command and the document allow; Print… stands in File right under Print Booklet….
+TEST(MenusWindow, EntriesShowTheirLabelsAndStateAndFileHoldsPrint) {
   Program p;
   ASSERT_NE(p.window, 0u) << p.process.err();
   ASSERT_TRUE(p.resize(1280, 800));
@@ -100,7 +100,7 @@ TEST(MenusWindow, UnbuiltEntriesShowTheirLabelDisabledAndFileHoldsPrint) {
   }
   const Json alternate = entry_of(layout, "Create Alternate Layout\u2026");
   ASSERT_FALSE(alternate.is_null()) << layout.dump();
-  EXPECT_EQ(alternate["enabled"], false) << "its command is not built";
+  EXPECT_EQ(alternate["enabled"], true) << "its command has landed and a document is open";
   const Json toc = entry_of(layout, "Table of Contents\u2026");
   ASSERT_FALSE(toc.is_null()) << layout.dump();
   EXPECT_EQ(toc["enabled"], true) << "a built command";

@@ -33,8 +33,7 @@ struct Preset {
 /// The preset of that name, ASCII case ignored.
 [[nodiscard]] const Preset* find_preset(std::string_view name);
 
-/// Applies a page's liquid rule after its bounds were `old` (spread coordinates). The interactive
-/// features' seam: until they land no page follows a rule, so nothing moves.
+/// Applies a page's liquid rule after its bounds were `old` (spread coordinates).
 void liquid_apply(doc::Document& document, doc::SpreadRef::Kind kind, std::size_t spread, std::size_t page,
                   const geom::Rect& old);
 

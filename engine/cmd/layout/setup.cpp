@@ -16,6 +16,7 @@
 #include "engine/cmd/layout/room.h"
 #include "engine/cmd/layout/sections.h"
 #include "engine/cmd/layout/member.h"
+#include "engine/cmd/liquid/liquid.h"
 #include "engine/cmd/readers.h"
 #include "engine/session.h"
 
@@ -103,7 +104,10 @@ const Preset* find_preset(std::string_view name) {
   return nullptr;
 }
 
-void liquid_apply(doc::Document&, doc::SpreadRef::Kind, std::size_t, std::size_t, const geom::Rect&) {}
+void liquid_apply(doc::Document& document, doc::SpreadRef::Kind kind, std::size_t spread, std::size_t page,
+                  const geom::Rect& old) {
+  liquid::apply(document, doc::SpreadRef{kind, spread}, page, old);
+}
 
 json::Value document_setup(const doc::Document& d) {
   const doc::DocSettings& s = d.settings;

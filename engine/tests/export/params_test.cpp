@@ -178,6 +178,25 @@ TEST(ExportPdfParams, MarksMustLeaveThePageWithinTheWritersSide) {
   s.step("file.exportPdf", Value{{"marks", Value{{"offset", 1e9}, {"weight", 1e9}}}, {"created", 0}}, pages_out(1));
 }
 
+// An alternate layout raises a width of 0 to one point and takes sizes up to document setup's
+// largest; its pages meet the writer's limit on a page side like any other.
+TEST(ExportPdfParams, AlternateLayoutPagesMeetTheWritersSideLimit) {
+  Stage s(1);
+  const auto alternate = [&](double width, std::uint64_t first) {
+    const CmdResult r = s.session.execute("layout.createAlternate", Value{{"width", width}, {"height", 400}});
+    ASSERT_TRUE(r) << r.error().text();
+    EXPECT_EQ((*r)["firstPage"], first);
+  };
+  alternate(0, 2);
+  ASSERT_EQ(s.doc().page(1)->width, 1.0);
+  s.step("file.exportPdf", Value{{"created", 0}}, pages_out(2));
+  alternate(14400, 3);
+  s.step("file.exportPdf", Value{{"created", 0}}, pages_out(4));
+  alternate(14400.5, 5);
+  s.step("file.exportPdf", Value{{"created", 0}},
+         Value{{"error", "PDF writer error: page size 14400.5 x 400 pt exceeds the 14400-pt limit of a PDF page side"}});
+}
+
 TEST(ExportPdfParams, WhereTheFileGoes) {
   Stage s(1);
   // Not a string: the bytes come back.

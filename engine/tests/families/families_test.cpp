@@ -81,7 +81,7 @@ TEST(ProcessRegistry, CommandsTheToolsSendAnswerNotBuiltYet) {
   Session session(command_registry(), program_seams());
   session.add_document(DocState(kit::document("A")));
   session.active()->selection.items.push_back(doc::ItemId{1});
-  for (const std::string_view id : {"liquid.object", "conveyor.collect", "conveyor.place"}) {
+  for (const std::string_view id : {"conveyor.collect", "conveyor.place"}) {
     SCOPED_TRACE(id);
     const CmdResult r = session.execute(id, kit::json_of("{}"));
     ASSERT_FALSE(r);

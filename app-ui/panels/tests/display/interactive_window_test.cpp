@@ -9,11 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app-ui/panels/tests/display/window_menu.h"
@@ -131,11 +134,6 @@ bool pick(Program& p, const std::string& salt, int index, int w, int h) {
   return true;
 }
 
-/// Waits for the status line to read `status` after a click made since a status of its own.
-Json status_becomes(Program& p, const std::string& status) {
-  return p.settled([&](const Json& s) { return s["status"] == status; });
-}
-
 /// Each page's transition style in the PDF at `path` as pypdf (Debian's python3-pypdf) reads it,
 /// "" for none.
 std::string transition_styles(const std::filesystem::path& path) {
@@ -218,10 +216,130 @@ TEST(InteractiveWindow, TheLiquidPanelsAutoFitChangesTheSelectedPictureInOneStep
   ASSERT_TRUE(on && off);
   EXPECT_GT(pixels_changed_in(*on, *off, *fit), 10) << "the box repainted unchecked";
   p.command("edit.undo");
-  // The rule combo reaches the engine, which has no liquid rules yet.
-  (void)p.request("command", Json{{"id", "nothing.here"}, {"params", Json::object()}});
-  ASSERT_TRUE(pick(p, "liquid_rule", 4, w, h));  // "Guide-based"
-  EXPECT_EQ(status_becomes(p, "unknown command `liquid.pageRule`")["status"], "unknown command `liquid.pageRule`");
+}
+
+/// The bounds of the top-level items of spread 0 whose centre lies on its first page.
+std::vector<std::array<double, 4>> first_page_items(Program& p) {
+  const Json d = p.command("document.inspect");
+  const Json& page = d["spreads"][0]["pages"][0]["bounds"];
+  std::vector<std::array<double, 4>> out;
+  for (const Json& item : d["spreads"][0]["items"]) {
+    const Json& b = item["bounds"];
+    const double cx = (b[0].get<double>() + b[2].get<double>()) / 2.0;
+    if (cx >= page[0].get<double>() && cx < page[2].get<double>())
+      out.push_back({b[0].get<double>(), b[1].get<double>(), b[2].get<double>(), b[3].get<double>()});
+  }
+  return out;
+}
+
+// A person picks the Scale rule in the Liquid Layout panel for the selection's page, then with the
+// Page tool types a width half the page's into the control bar: the page's objects shrink with it,
+// about the new page's centre.
+TEST(InteractiveWindow, ThePanelsScaleRuleMakesThePagesObjectsFollowAResize) {
+  Program p(R"({"language": "", "controlBar": true})");
+  ASSERT_TRUE(started(p));
+  const int w = 1280, h = 800;
+  ASSERT_TRUE(p.resize(w, h));
+  const Json d = p.command("document.inspect");
+  const Json& page = d["spreads"][0]["pages"][0]["bounds"];
+  const double width = page[2].get<double>() - page[0].get<double>();
+  const double height = page[3].get<double>() - page[1].get<double>();
+  const std::vector<std::array<double, 4>> before = first_page_items(p);
+  ASSERT_FALSE(before.empty()) << "the sample has objects on its first page";
+  std::optional<std::uint64_t> first;
+  for (const Json& item : d["spreads"][0]["items"])
+    if (!first && item["bounds"][0].get<double>() + item["bounds"][2].get<double>() < 2.0 * page[2].get<double>())
+      first = item["id"].get<std::uint64_t>();
+  ASSERT_TRUE(first);
+  p.command("selection.set", Json{{"ids", Json::array({*first})}});
+  ASSERT_TRUE(open_from_window_menu(p, {"Interactive", "Liquid Layout"}));
+  const std::size_t steps = p.command("document.history")["undo"].size();
+  ASSERT_TRUE(pick(p, "liquid_rule", 1, w, h));  // "Scale"
+  Json history;
+  for (int i = 0; i < 100 && (history = p.command("document.history"))["undo"].size() == steps; ++i)
+    std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(history["undo"].size(), steps + 1) << p.result("ui.inspect")["status"].dump();
+  EXPECT_EQ(first_page_items(p), before) << "setting the rule moves nothing";
+  p.command("selection.set", Json{{"ids", Json::array()}});
+  p.command("tool.select", Json{{"tool", "page"}});
+  const auto shown = [](const Json& i) { return field(i, "bar:cpw").has_value(); };
+  const std::optional<std::array<double, 4>> wf = field(p.settled(shown), "bar:cpw");
+  ASSERT_TRUE(wf) << "the bar's W is not in view";
+  type_into(p, int((*wf)[0] + (*wf)[2] / 2), int((*wf)[1] + (*wf)[3] / 2), fmt::format("{}pt", width / 2));
+  Json now;
+  for (int i = 0; i < 100; ++i) {
+    now = p.command("document.inspect");
+    const Json& b = now["spreads"][0]["pages"][0]["bounds"];
+    if (std::abs(b[2].get<double>() - b[0].get<double>() - width / 2) < 1e-6) break;
+    std::this_thread::sleep_for(50ms);
+  }
+  const Json& resized = now["spreads"][0]["pages"][0]["bounds"];
+  ASSERT_NEAR(resized[2].get<double>() - resized[0].get<double>(), width / 2, 1e-6)
+      << p.result("ui.inspect")["status"].dump();
+  const std::vector<std::array<double, 4>> after = first_page_items(p);
+  ASSERT_EQ(after.size(), before.size());
+  // Half the width and the same height: the smaller factor, a half, scales about the centres.
+  constexpr double s = 0.5;
+  const double ocx = page[0].get<double>() + width / 2, ocy = page[1].get<double>() + height / 2;
+  const double ncx = (resized[0].get<double>() + resized[2].get<double>()) / 2;
+  std::size_t scaled = 0;
+  for (std::size_t k = 0; k < before.size(); ++k) {
+    SCOPED_TRACE(k);
+    const auto& b = before[k];
+    const auto& a = after[k];
+    if (b[2] - b[0] < 1e-9 || b[3] - b[1] < 1e-9) {
+      EXPECT_EQ(a, b) << "a line without extent stays";
+      continue;
+    }
+    ++scaled;
+    EXPECT_NEAR(a[2] - a[0], (b[2] - b[0]) * s, 1e-6);
+    EXPECT_NEAR(a[3] - a[1], (b[3] - b[1]) * s, 1e-6);
+    EXPECT_NEAR((a[0] + a[2]) / 2, ncx + ((b[0] + b[2]) / 2 - ocx) * s, 1e-6);
+    EXPECT_NEAR((a[1] + a[3]) / 2, ocy + ((b[1] + b[3]) / 2 - ocy) * s, 1e-6);
+  }
+  EXPECT_GT(scaled, 0u);
+}
+
+/// The document's pages as "document.inspect" lists them, spread by spread.
+std::vector<Json> all_pages(Program& p) {
+  std::vector<Json> out;
+  const Json d = p.command("document.inspect");
+  for (const Json& spread : d["spreads"])
+    for (const Json& page : spread["pages"]) out.push_back(page);
+  return out;
+}
+
+// Layout › Create Alternate Layout… opens the command's form; a width and a height typed into it
+// and OK add a copy of every page at that size after the last.
+TEST(InteractiveWindow, CreateAlternateLayoutFromTheLayoutMenuAddsResizedCopies) {
+  Program p;
+  ASSERT_TRUE(letter_in_points(p, 1280, 800)) << p.process.err();
+  ASSERT_TRUE(p.command("layout.pages.insert", Json{{"count", 1}}).is_object());
+  ASSERT_EQ(all_pages(p).size(), 2u);
+  const Json r = open_from_menu(p, "Layout", "Create Alternate Layout\u2026");
+  ASSERT_TRUE(r.is_array()) << p.result("ui.inspect").dump();
+  EXPECT_EQ(p.result("ui.inspect")["dialog"]["id"], "cmd:layout.createAlternate");
+  // Typed as a person types, field by field; the form's first field may hold the focus when it
+  // opens, so the pictures are not compared (the pages made show what was read).
+  for (const auto& [key, text] : {std::pair{"width", "300"}, std::pair{"height", "500"}}) {
+    const auto at = stable_field(p, std::string("dialog:") + key, 1280, 800);
+    ASSERT_TRUE(at) << key;
+    click_centre(p, *at);
+    xdo(p, fmt::format("xdotool key --window {0} ctrl+a; xdotool type --window {0} '{1}'", p.window, text));
+    const Json typed = p.settled([&](const Json& s) { return dialog_field(s, key) == text; });
+    ASSERT_EQ(dialog_field(typed, key), text) << typed["dialog"].dump();
+  }
+  click_ok(p, r);
+  const Json closed = p.settled([](const Json& s) { return s["dialog"].is_null(); });
+  ASSERT_TRUE(closed["dialog"].is_null()) << closed["dialog"].dump() << closed["status"];
+  const std::vector<Json> pages = all_pages(p);
+  ASSERT_EQ(pages.size(), 4u) << closed["status"];
+  for (std::size_t k = 0; k < 4; ++k) {
+    SCOPED_TRACE(k);
+    const Json& b = pages[k]["bounds"];
+    EXPECT_DOUBLE_EQ(b[2].get<double>() - b[0].get<double>(), k < 2 ? 612.0 : 300.0);
+    EXPECT_DOUBLE_EQ(b[3].get<double>() - b[1].get<double>(), k < 2 ? 792.0 : 500.0);
+  }
 }
 
 // Without the engine's "xml.tags" the panel has nothing to show: it opens and draws none of its

@@ -1,0 +1,71 @@
+// Liquid layout costs: "layout.pageSize" resizing every page of a document of 500 objects a page
+// whose pages follow a guide-based rule (a vertical and a horizontal liquid guide each), for 25 to
+// 200 pages. Counter per_page: the time of one resize over the pages resized; it should stay flat,
+// each doubling of the pages costing at most 2.1 times the time of the one before.
+
+#include "base/json.h"
+
+#include <benchmark/benchmark.h>
+
+#include "doc/pagination.h"
+#include "doc/tests/page_kit.h"
+#include "engine/session.h"
+#include "geom/shapes.h"
+
+namespace vt::engine {
+namespace {
+
+using base::json::Value;
+
+constexpr std::size_t k_objects = 500;
+
+doc::Document document(std::size_t pages) {
+  constexpr doc::PageRules rules{.facing_pages = false, .right_to_left_binding = false, .page_width = 600.0,
+                                 .page_height = 800.0};
+  doc::Document d = doc::page_kit::pages(pages, rules);
+  d.settings.facing_pages = false;
+  d.settings.page_width = rules.page_width;
+  d.settings.page_height = rules.page_height;
+  for (std::size_t s = 0; s < d.spreads->size(); ++s) {
+    doc::Spread& spread = d.spread_mut(s);
+    for (doc::Page& page : spread.pages) {
+      page.liquid = doc::LiquidRule::guide_based;
+      doc::Guide across, down;
+      across.position = 400.0;
+      across.liquid = true;
+      down.orientation = doc::Orientation::vertical;
+      down.position = 300.0;
+      down.liquid = true;
+      page.guides = {across, down};
+    }
+    for (std::size_t k = 0; k < k_objects; ++k) {
+      const double x = static_cast<double>(k % 25) * 24.0, y = static_cast<double>(k / 25) * 40.0;
+      spread.items.emplace_back(doc::Item::make(doc::ItemId{d.alloc()}, d.default_layer(), doc::Shape::rectangle,
+                                                geom::shapes::rectangle(geom::Rect{x, y, x + 20.0, y + 30.0})));
+    }
+  }
+  return d;
+}
+
+void BM_ResizeGuideBasedPages(benchmark::State& state) {
+  const auto pages = static_cast<std::size_t>(state.range(0));
+  Session session;
+  session.add_document(DocState(document(pages)));
+  Value all = Value::array();
+  for (std::size_t k = 1; k <= pages; ++k) all.push_back(k);
+  const Value params{{"pages", all}, {"width", 900.0}, {"height", 1000.0}};
+  for (auto _ : state) {
+    auto r = session.execute("layout.pageSize", params);
+    if (!r) state.SkipWithError(r.error().text().c_str());
+    // Undone untimed, so that each resize starts from 600 × 800 and the history stays short.
+    state.PauseTiming();
+    (void)session.execute("edit.undo", Value::object());
+    state.ResumeTiming();
+  }
+  state.counters["per_page"] = benchmark::Counter(
+      static_cast<double>(pages), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ResizeGuideBasedPages)->Arg(25)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace vt::engine
