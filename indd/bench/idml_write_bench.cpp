@@ -19,7 +19,7 @@
 #include "indd/idml/attrs/mapping.h"
 #include "indd/idml/package.h"
 #include "indd/idml/pages.h"
-#include "indd/idml/spread.h"
+#include "indd/idml/spreads/spread.h"
 #include "indd/idml/state.h"
 #include "indd/idml/story/part.h"
 #include "indd/idml/write.h"

@@ -1,7 +1,8 @@
-#include "indd/idml/spread.h"
+#include "indd/idml/spreads/spread.h"
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include <fmt/format.h>
 
@@ -143,7 +144,9 @@ void page(const Writer& w, vt::idml::xml::Xml& x, const model::spread::Spread& s
     if (described_page) descriptor(w, x, *entry);
     x.end();
   }
-  // 4. Guides are not written yet.
+  // 4. The reader reads no ruler origin yet: locations are measured from the spread's origin.
+  if (const auto at = std::ranges::find(s.pages, p.uid, &model::spread::Page::uid); at != s.pages.end())
+    spreads::guides(x, s, static_cast<std::size_t>(at - s.pages.begin()), master, spreads::RulerOrigin::spread);
   // 5.
   if (p.margins && p.columns) {
     x.start("MarginPreference").attr("ColumnCount", fmt::format("{}", p.columns->positions.size() / 2));
@@ -156,12 +159,115 @@ void page(const Writer& w, vt::idml::xml::Xml& x, const model::spread::Spread& s
     }
     x.attr("ColumnsPositions", format::nums(p.columns->positions)).end();
   }
-  // 6. Layout grids are not written yet.
+  // 6.
+  if (p.layout_grid) grid_data(w, x, *p.layout_grid);
   // 7.
   x.end();
 }
 
 }  // namespace
+
+namespace spreads {
+
+namespace {
+
+std::array<model::item::XY, 4> corners(const model::spread::Page& p) {
+  const auto [left, top, right, bottom] = p.bounds;
+  return {p.transform.apply({left, top}), p.transform.apply({right, top}), p.transform.apply({right, bottom}),
+          p.transform.apply({left, bottom})};
+}
+
+}  // namespace
+
+model::item::XY spread_origin(std::span<const model::spread::Page> pages) {
+  if (pages.empty()) return {0, 0};
+  // fmin takes the other operand when one is NaN.
+  model::item::XY out{std::nan(""), std::nan("")};
+  for (const auto& p : pages) {
+    const model::item::XY corner = p.transform.apply({p.bounds[0], p.bounds[1]});
+    out = {std::fmin(out.x, corner.x), std::fmin(out.y, corner.y)};
+  }
+  return out;
+}
+
+std::optional<std::array<double, 4>> pages_extent(std::span<const model::spread::Page> pages) {
+  if (pages.empty()) return std::nullopt;
+  const double nan = std::nan("");
+  std::array<double, 4> out{nan, nan, nan, nan};
+  for (const auto& p : pages)
+    for (const model::item::XY c : corners(p))
+      out = {std::fmin(out[0], c.x), std::fmin(out[1], c.y), std::fmax(out[2], c.x), std::fmax(out[3], c.y)};
+  return out;
+}
+
+std::string join_numbers(std::span<const std::uint32_t> numbers) {
+  std::string out;
+  for (const std::uint32_t n : numbers) out += fmt::format("{}{}", out.empty() ? "" : " ", n);
+  return out;
+}
+
+void guides(vt::idml::xml::Xml& x, const model::spread::Spread& s, std::size_t index, bool master, RulerOrigin origin) {
+  constexpr double k_slack = 0.000001;
+  const model::spread::Page& page = s.pages[index];
+  const auto extent = pages_extent(s.pages);
+  const model::item::XY whole = spread_origin(s.pages);
+  for (const model::spread::Guide& g : s.guides) {
+    // 1.
+    const bool attached = g.page == page.uid;
+    if (!attached) {
+      if (index != 0 || std::ranges::find(s.pages, g.page, &model::spread::Page::uid) != s.pages.end()) continue;
+      const double low = g.horizontal ? (*extent)[1] : (*extent)[0], high = g.horizontal ? (*extent)[3] : (*extent)[2];
+      if (!(g.location >= low - k_slack && g.location <= high + k_slack)) continue;
+    }
+    // 2.
+    model::item::XY o = whole;
+    if (origin == RulerOrigin::page && attached) o = spread_origin(std::span(&page, 1));
+    else if (origin == RulerOrigin::spine && !g.horizontal && s.pages.size() == 2)
+      o.x = std::fmax(spread_origin(std::span(&s.pages[0], 1)).x, spread_origin(std::span(&s.pages[1], 1)).x);
+    // 3.
+    const auto i = static_cast<std::int64_t>(index);
+    const std::int64_t b = master ? 0 : s.binding_location;
+    const std::int64_t page_index = !attached ? 0 : i >= b ? i - b + 1 : i - b;
+    // 4.
+    const double t = g.horizontal ? s.transform.ty : s.transform.tx;
+    const double at = (t + g.location) - ((g.horizontal ? o.y : o.x) + t);
+    x.start("Guide").attr("Self", format::uref(g.uid)).attr("Orientation", g.horizontal ? "Horizontal" : "Vertical");
+    x.attr("Location", format::num(at)).attr("FitToPage", boolean(g.fit_to_page));
+    if (g.view_threshold == 0.05) x.attr("ViewThreshold", "5");
+    if (g.layer != 0) x.attr("ItemLayer", format::uref(g.layer));
+    if (g.guide_type) {
+      if (*g.guide_type == 0) x.attr("GuideType", "Ruler");
+      else if (*g.guide_type == 1) x.attr("GuideType", "Liquid");
+    }
+    x.attr("Locked", boolean(g.locked)).attr("PageIndex", fmt::format("{}", page_index));
+    if (g.guide_zone) x.attr("GuideZone", format::num(*g.guide_zone));
+    if (g.overridden) x.attr("OverriddenPageItemProps", g.overridden->first != 0 ? join_numbers(g.overridden->second) : "");
+    else if (g.guide_zone) x.attr("OverriddenPageItemProps", "");
+    if (g.color_code == 6) {
+      x.start("Properties").start("GuideColor").attr("type", "enumeration").text("Cyan").end().end();
+    }
+    x.end();
+  }
+}
+
+}  // namespace spreads
+
+void grid_data(const Writer& w, vt::idml::xml::Xml& x, const model::spread::GridData& g) {
+  // 1.
+  x.start("GridDataInformation").attr("FontStyle", g.font_style).attr("PointSize", format::num(g.point_size));
+  x.attr("CharacterAki", format::num(g.character_aki)).attr("LineAki", format::num(g.line_aki));
+  // 2.
+  if (g.horizontal_scale == 1) x.attr("HorizontalScale", "100");
+  if (g.vertical_scale == 1) x.attr("VerticalScale", "100");
+  // 3.
+  if (g.alignment == std::array<std::int32_t, 4>{3, 0, 3, 1})
+    x.attr("LineAlignment", "LeftOrTopLineJustify").attr("GridAlignment", "AlignEmCenter").attr("CharacterAlignment", "AlignEmCenter");
+  // 4.
+  if (const auto family = w.document.fonts.find(g.font_family); family != w.document.fonts.end())
+    x.start("Properties").start("AppliedFont").attr("type", "string").text(w.family_names(family->second).first).end().end();
+  // 5.
+  x.end();
+}
 
 std::string spread(const Writer& w, const model::spread::Spread& s, bool master, std::size_t& counter,
                    const std::vector<std::string>& names) {

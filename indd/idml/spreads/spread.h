@@ -1,0 +1,56 @@
+#pragma once
+// The master spread and spread parts: the spread's own attributes and one Page per page with its
+// name, colour, section descriptor, guides, margins and layout grid; and the spread geometry the
+// page items share. Timing and the page items themselves are not written yet.
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "indd/model/item.h"
+
+namespace vt::idml::xml {
+class Xml;
+}
+
+namespace vt::indd::model::spread {
+struct Spread;
+struct Page;
+struct GridData;
+}  // namespace vt::indd::model::spread
+
+namespace vt::indd::idml {
+
+struct Writer;
+
+/// The part of `s`; `counter` counts the document pages written before it and grows by the
+/// spread's pages (master pages are not document pages); `names` are the document's page names.
+[[nodiscard]] std::string spread(const Writer& w, const model::spread::Spread& s, bool master, std::size_t& counter,
+                                 const std::vector<std::string>& names);
+
+/// One "GridDataInformation" element; pages, stories and the designmap share it.
+void grid_data(const Writer& w, vt::idml::xml::Xml& x, const model::spread::GridData& g);
+
+namespace spreads {
+
+/// Where guide locations are measured from.
+enum class RulerOrigin : std::uint8_t { spread = 0, page = 1, spine = 2 };
+
+/// The least x and the least y, each on its own, of the pages' top-left corners through their
+/// transforms; (0, 0) for no pages. A NaN never wins.
+[[nodiscard]] model::item::XY spread_origin(std::span<const model::spread::Page> pages);
+/// The box (min x, min y, max x, max y) around every corner of every page through its transform;
+/// none for no pages. A NaN never wins.
+[[nodiscard]] std::optional<std::array<double, 4>> pages_extent(std::span<const model::spread::Page> pages);
+/// The "Guide" elements of the spread's page `index`: the guides on it and, for the first page,
+/// those on no page of the spread that lie within the pages' extent (1e-6 either side).
+void guides(vt::idml::xml::Xml& x, const model::spread::Spread& s, std::size_t index, bool master, RulerOrigin origin);
+/// The numbers in decimal joined by single blanks.
+[[nodiscard]] std::string join_numbers(std::span<const std::uint32_t> numbers);
+
+}  // namespace spreads
+
+}  // namespace vt::indd::idml
