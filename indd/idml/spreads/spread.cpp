@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "idml/xml/write.h"
+#include "indd/attrs.h"
 #include "indd/document.h"
 #include "indd/idml/format.h"
 #include "indd/idml/layers_sections.h"
@@ -248,6 +249,63 @@ void guides(vt::idml::xml::Xml& x, const model::spread::Spread& s, std::size_t i
     }
     x.end();
   }
+}
+
+namespace {
+
+constexpr std::uint32_t k_fill_category = 112947, k_stroke_category = 112948;
+constexpr std::array<std::uint32_t, 2> k_paint_categories{112949, 112950};
+
+bool enabled(std::span<const std::uint32_t> categories, std::uint32_t code) {
+  return std::ranges::find(categories, code) != categories.end();
+}
+
+}  // namespace
+
+bool category_off(std::string_view name, std::span<const std::uint32_t> categories) {
+  if (name == "FillColor" || name == "FillTint" || name == "OverprintFill") return !enabled(categories, k_fill_category);
+  if (name == "StrokeColor" || name == "OverprintStroke") return !enabled(categories, k_stroke_category);
+  const bool stroke_shared = name == "GapColor" || name == "GapTint" || name == "StrokeType" || name == "StrokeTint";
+  if (stroke_shared && enabled(categories, k_stroke_category)) return false;
+  return std::ranges::none_of(k_paint_categories, [&](std::uint32_t c) { return enabled(categories, c); });
+}
+
+bool full_tint(const model::item::PageItem& item, std::string_view name) {
+  const std::uint32_t code = name == "FillTint" ? 0x6E69 : name == "StrokeTint" ? 0x6E66 : name == "GapTint" ? 0x6E8A : 0;
+  if (code == 0 || !item.attrs) return false;
+  const model::attrs::Value* value = item.attrs->get(code);
+  if (value == nullptr) return false;
+  namespace v = model::attrs::v;
+  if (const auto* f = std::get_if<v::F64>(&value->v)) return f->value == 100;
+  if (const auto* i = std::get_if<v::I32>(&value->v)) return i->value == 100;
+  if (const auto* u = std::get_if<v::U32>(&value->v)) return u->value == 100;
+  if (const auto* h = std::get_if<v::U16>(&value->v)) return h->value == 100;
+  return false;
+}
+
+bool plain_rectangle(std::span<const model::item::Path> paths) {
+  constexpr double k_axis = 0.0001;
+  if (paths.size() != 1 || paths[0].points.size() != 4) return false;
+  const auto& points = paths[0].points;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const model::item::PathPoint& p = points[i];
+    if (p.left != p.anchor || p.right != p.anchor) return false;
+    const model::item::XY a = p.anchor, b = points[(i + 1) % 4].anchor;
+    if (!(std::fabs(a.x - b.x) <= k_axis || std::fabs(a.y - b.y) <= k_axis)) return false;
+  }
+  return true;
+}
+
+std::optional<std::uint32_t> frame_category(std::string_view name) {
+  static constexpr std::array<std::string_view, 10> k_columns = {
+      "IgnoreWrap",         "TextColumnCount",     "TextColumnGutter",     "VerticalThreshold",      "TextColumnMaxWidth",
+      "UseFixedColumnWidth", "TextColumnFixedWidth", "VerticalJustification", "UseFlexibleColumnWidth", "VerticalBalanceColumns"};
+  if (std::ranges::find(k_columns, name) != k_columns.end()) return 112958;
+  if (name == "FirstBaselineOffset" || name == "MinimumFirstBaselineOffset") return 44488;
+  if (name.starts_with("Footnotes")) return 44490;
+  if (name.starts_with("ColumnRule")) return 44491;
+  if (name.find("AutoSizing") != std::string_view::npos) return 44489;
+  return std::nullopt;
 }
 
 }  // namespace spreads

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "indd/model/item.h"
@@ -50,6 +51,15 @@ enum class RulerOrigin : std::uint8_t { spread = 0, page = 1, spine = 2 };
 void guides(vt::idml::xml::Xml& x, const model::spread::Spread& s, std::size_t index, bool master, RulerOrigin origin);
 /// The numbers in decimal joined by single blanks.
 [[nodiscard]] std::string join_numbers(std::span<const std::uint32_t> numbers);
+
+/// Whether an object style enabling `categories` leaves the page-item attribute `name` unmanaged.
+[[nodiscard]] bool category_off(std::string_view name, std::span<const std::uint32_t> categories);
+/// Whether `name` is "FillTint", "StrokeTint" or "GapTint" and the item's own tint for it is 100.
+[[nodiscard]] bool full_tint(const model::item::PageItem& item, std::string_view name);
+/// One path of four corner points without handles, every edge along an axis (within 0.0001).
+[[nodiscard]] bool plain_rectangle(std::span<const model::item::Path> paths);
+/// The object-style category of a text-frame preference attribute.
+[[nodiscard]] std::optional<std::uint32_t> frame_category(std::string_view name);
 
 }  // namespace spreads
 

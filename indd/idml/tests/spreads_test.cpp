@@ -15,6 +15,7 @@
 #include "doc/document.h"
 #include "idml/import/entry.h"
 #include "idml/xml/write.h"
+#include "indd/attrs.h"
 #include "indd/document.h"
 #include "indd/idml/spreads/spread.h"
 #include "indd/idml/state.h"
@@ -199,6 +200,69 @@ TEST(SpreadGeometry, LayoutGridAttributes) {
                   c.children + "\n</P>")
         << c.horizontal << " " << c.vertical;
   }
+}
+
+TEST(SpreadGeometry, ObjectStyleCategoriesAndFrameCategories) {
+  const std::vector<std::uint32_t> none, fill{112947}, stroke{112948}, paint{112949}, other_paint{112950};
+  const struct {
+    std::string_view name;
+    bool off_none, off_fill, off_stroke, off_paint, off_other_paint;
+  } cases[] = {
+      {"FillColor", true, false, true, true, true},       {"FillTint", true, false, true, true, true},
+      {"OverprintFill", true, false, true, true, true},   {"StrokeColor", true, true, false, true, true},
+      {"OverprintStroke", true, true, false, true, true}, {"GapColor", true, true, false, false, false},
+      {"StrokeTint", true, true, false, false, false},    {"StrokeWeight", true, true, true, false, false},
+      {"CornerRadius", true, true, true, false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(spreads::category_off(c.name, none), c.off_none) << c.name;
+    EXPECT_EQ(spreads::category_off(c.name, fill), c.off_fill) << c.name;
+    EXPECT_EQ(spreads::category_off(c.name, stroke), c.off_stroke) << c.name;
+    EXPECT_EQ(spreads::category_off(c.name, paint), c.off_paint) << c.name;
+    EXPECT_EQ(spreads::category_off(c.name, other_paint), c.off_other_paint) << c.name;
+  }
+  const struct {
+    std::string_view name;
+    std::optional<std::uint32_t> category;
+  } frames[] = {
+      {"TextColumnCount", 112958},     {"VerticalBalanceColumns", 112958}, {"FirstBaselineOffset", 44488},
+      {"FootnotesEnableOverrides", 44490}, {"ColumnRuleStrokeWidth", 44491}, {"AutoSizingType", 44489},
+      {"UseNoLineBreaksForAutoSizing", 44489}, {"InsetSpacing", std::nullopt}, {"IgnoreWrapX", std::nullopt},
+  };
+  for (const auto& f : frames) EXPECT_EQ(spreads::frame_category(f.name), f.category) << f.name;
+}
+
+TEST(SpreadGeometry, FullTintsAndPlainRectangles) {
+  namespace v = model::attrs::v;
+  using model::attrs::Value;
+  model::item::PageItem item;
+  auto list = std::make_shared<model::attrs::Attrs>();
+  list->records = {{0x6E69, Value{v::F64{100}}}, {0x6E66, Value{v::U16{100}}}, {0x6E8A, Value{v::I32{99}}}};
+  item.attrs = list;
+  EXPECT_TRUE(spreads::full_tint(item, "FillTint"));
+  EXPECT_TRUE(spreads::full_tint(item, "StrokeTint"));
+  EXPECT_FALSE(spreads::full_tint(item, "GapTint"));
+  EXPECT_FALSE(spreads::full_tint(item, "FillColor"));
+  list->records = {{0x6E69, Value{v::U32{100}}}, {0x6E8A, Value{v::F64{100.0001}}}};
+  EXPECT_TRUE(spreads::full_tint(item, "FillTint"));
+  EXPECT_FALSE(spreads::full_tint(item, "GapTint"));
+  EXPECT_FALSE(spreads::full_tint(item, "StrokeTint"));
+
+  auto corner = [](double x, double y) {
+    return model::item::PathPoint{{x, y}, {x, y}, {x, y}, 0};
+  };
+  const model::item::Path box{{corner(0, 0), corner(100, 0.00009), corner(100, 50), corner(0, 50)}, false};
+  model::item::Path skewed = box;
+  skewed.points[1].anchor.y = skewed.points[1].left.y = skewed.points[1].right.y = 0.0002;
+  model::item::Path curved = box;
+  curved.points[2].left.x = 90;
+  model::item::Path five = box;
+  five.points.push_back(corner(0, 25));
+  const struct {
+    std::vector<model::item::Path> paths;
+    bool plain;
+  } cases[] = {{{box}, true}, {{skewed}, false}, {{curved}, false}, {{five}, false}, {{box, box}, false}, {{}, false}};
+  for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(spreads::plain_rectangle(cases[i].paths), cases[i].plain) << i;
 }
 
 /// Facing letter pages in spreads of two, a first spread of one right-hand page, a chain of nine
