@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -93,9 +94,10 @@ void descriptor(const Writer& w, vt::idml::xml::Xml& x, const pages::PageSection
   x.end();
 }
 
-void page(const Writer& w, vt::idml::xml::Xml& x, const model::spread::Spread& s, const model::spread::Page& p,
-          bool master, std::size_t& counter, const std::vector<std::string>& names) {
+void page(const Writer& w, vt::idml::xml::Xml& x, const model::spread::Spread& s, std::size_t on_spread,
+          const spreads::GuidePlaces& places, bool master, std::size_t& counter, const std::vector<std::string>& names) {
   const model::document::Document& d = w.document;
+  const model::spread::Page& p = s.pages[on_spread];
   // 1.
   std::string name;
   std::optional<std::size_t> index;
@@ -146,8 +148,7 @@ void page(const Writer& w, vt::idml::xml::Xml& x, const model::spread::Spread& s
     x.end();
   }
   // 4. The reader reads no ruler origin yet: locations are measured from the spread's origin.
-  if (const auto at = std::ranges::find(s.pages, p.uid, &model::spread::Page::uid); at != s.pages.end())
-    spreads::guides(x, s, static_cast<std::size_t>(at - s.pages.begin()), master, spreads::RulerOrigin::spread);
+  spreads::guides(x, s, places, on_spread, master, spreads::RulerOrigin::spread);
   // 5.
   if (p.margins && p.columns) {
     x.start("MarginPreference").attr("ColumnCount", fmt::format("{}", p.columns->positions.size() / 2));
@@ -207,19 +208,34 @@ std::string join_numbers(std::span<const std::uint32_t> numbers) {
   return out;
 }
 
-void guides(vt::idml::xml::Xml& x, const model::spread::Spread& s, std::size_t index, bool master, RulerOrigin origin) {
+GuidePlaces guide_places(const model::spread::Spread& s) {
   constexpr double k_slack = 0.000001;
+  GuidePlaces places{std::vector<std::vector<std::size_t>>(s.pages.size()), spread_origin(s.pages)};
+  auto& out = places.pages;
+  if (s.pages.empty()) return places;
+  std::unordered_map<std::uint32_t, std::size_t> index;
+  for (std::size_t i = s.pages.size(); i-- > 0;) index.insert_or_assign(s.pages[i].uid, i);
+  const std::array<double, 4> extent = *pages_extent(s.pages);
+  for (std::size_t k = 0; k < s.guides.size(); ++k) {
+    const model::spread::Guide& g = s.guides[k];
+    if (const auto at = index.find(g.page); at != index.end()) {
+      out[at->second].push_back(k);
+      continue;
+    }
+    const double low = g.horizontal ? extent[1] : extent[0], high = g.horizontal ? extent[3] : extent[2];
+    if (g.location >= low - k_slack && g.location <= high + k_slack) out[0].push_back(k);
+  }
+  return places;
+}
+
+void guides(vt::idml::xml::Xml& x, const model::spread::Spread& s, const GuidePlaces& places, std::size_t index,
+            bool master, RulerOrigin origin) {
   const model::spread::Page& page = s.pages[index];
-  const auto extent = pages_extent(s.pages);
-  const model::item::XY whole = spread_origin(s.pages);
-  for (const model::spread::Guide& g : s.guides) {
+  const model::item::XY whole = places.origin;
+  for (const std::size_t k : places.pages[index]) {
+    const model::spread::Guide& g = s.guides[k];
     // 1.
     const bool attached = g.page == page.uid;
-    if (!attached) {
-      if (index != 0 || std::ranges::find(s.pages, g.page, &model::spread::Page::uid) != s.pages.end()) continue;
-      const double low = g.horizontal ? (*extent)[1] : (*extent)[0], high = g.horizontal ? (*extent)[3] : (*extent)[2];
-      if (!(g.location >= low - k_slack && g.location <= high + k_slack)) continue;
-    }
     // 2.
     model::item::XY o = whole;
     if (origin == RulerOrigin::page && attached) o = spread_origin(std::span(&page, 1));
@@ -381,7 +397,8 @@ std::string spread(const Writer& w, const model::spread::Spread& s, bool master,
     }
   // 9. Timing is not written yet.
   // 10.
-  for (const auto& p : s.pages) page(w, x, s, p, master, counter, names);
+  const spreads::GuidePlaces places = spreads::guide_places(s);
+  for (std::size_t i = 0; i < s.pages.size(); ++i) page(w, x, s, i, places, master, counter, names);
   // 11. Page items are not written yet.
   // 12.
   x.end();

@@ -46,9 +46,18 @@ enum class RulerOrigin : std::uint8_t { spread = 0, page = 1, spine = 2 };
 /// The box (min x, min y, max x, max y) around every corner of every page through its transform;
 /// none for no pages. A NaN never wins.
 [[nodiscard]] std::optional<std::array<double, 4>> pages_extent(std::span<const model::spread::Page> pages);
-/// The "Guide" elements of the spread's page `index`: the guides on it and, for the first page,
-/// those on no page of the spread that lie within the pages' extent (1e-6 either side).
-void guides(vt::idml::xml::Xml& x, const model::spread::Spread& s, std::size_t index, bool master, RulerOrigin origin);
+/// Where a spread's guides go, found in one pass over them.
+struct GuidePlaces {
+  /// Per page, the indexes of its guides in guide order: its own (a page uid given twice is its
+  /// first page's) and, for the first page, those on no page of the spread that lie within the
+  /// pages' extent (1e-6 either side).
+  std::vector<std::vector<std::size_t>> pages;
+  model::item::XY origin;  ///< `spread_origin` of the spread's pages
+};
+[[nodiscard]] GuidePlaces guide_places(const model::spread::Spread& s);
+/// The "Guide" elements of the spread's page `index`.
+void guides(vt::idml::xml::Xml& x, const model::spread::Spread& s, const GuidePlaces& places, std::size_t index,
+            bool master, RulerOrigin origin);
 /// The numbers in decimal joined by single blanks.
 [[nodiscard]] std::string join_numbers(std::span<const std::uint32_t> numbers);
 

@@ -90,8 +90,9 @@ TEST(SpreadGeometry, GuidesBelongToTheirPagesWithTheirIndexAndLocation) {
   s.transform.tx = 1000;
   s.transform.ty = 2000;
   s.pages = {page(0x10, -612, -396), page(0x11, 0, -396)};
-  s.guides = {guide(0x20, 0x10, -300, false), guide(0x21, 0x11, 100, true), guide(0x22, 0x99, 612.0000005, false),
-              guide(0x23, 0x99, 612.001, false), guide(0x24, 0x99, -396.0000005, true)};
+  s.guides = {guide(0x20, 0x10, -300, false), guide(0x21, 0x11, 100, true),
+              guide(0x22, 0x99, 612.0000005, false), guide(0x23, 0x99, 612.001, false),
+              guide(0x24, 0x99, -396.0000005, true)};
   s.guides[0].view_threshold = 0.05;
   s.guides[0].color_code = 6;
   s.guides[0].layer = 0x7;
@@ -115,22 +116,33 @@ TEST(SpreadGeometry, GuidesBelongToTheirPagesWithTheirIndexAndLocation) {
   };
   for (const auto& c : cases) {
     s.binding_location = c.binding;
-    const std::string left = body([&](auto& x) { spreads::guides(x, s, 0, c.master, spreads::RulerOrigin::spread); });
-    EXPECT_EQ(left, fmt::format(
-                        "<P>\n\t<Guide Self=\"u20\" Orientation=\"Vertical\" Location=\"312\" FitToPage=\"true\" "
-                        "ViewThreshold=\"5\" ItemLayer=\"u7\" GuideType=\"Liquid\" Locked=\"false\" PageIndex=\"{0}\">\n"
-                        "\t\t<Properties>\n\t\t\t<GuideColor type=\"enumeration\">Cyan</GuideColor>\n\t\t</Properties>\n"
-                        "\t</Guide>\n"
-                        "\t<Guide Self=\"u22\" Orientation=\"Vertical\" Location=\"1224.0000005000002\" FitToPage=\"false\" "
-                        "Locked=\"false\" PageIndex=\"0\" OverriddenPageItemProps=\"7 8\" />\n"
-                        "\t<Guide Self=\"u24\" Orientation=\"Horizontal\" Location=\"-4.999999418942025e-07\" FitToPage=\"false\" "
-                        "Locked=\"false\" PageIndex=\"0\" OverriddenPageItemProps=\"\" />\n</P>",
-                        c.first))
+    const std::string left = body([&](auto& x) {
+      spreads::guides(x, s, spreads::guide_places(s), 0, c.master, spreads::RulerOrigin::spread);
+    });
+    EXPECT_EQ(
+        left,
+        fmt::format(
+            "<P>\n\t<Guide Self=\"u20\" Orientation=\"Vertical\" Location=\"312\" FitToPage=\"true\" "
+            "ViewThreshold=\"5\" ItemLayer=\"u7\" GuideType=\"Liquid\" Locked=\"false\" PageIndex=\"{0}\">\n"
+            "\t\t<Properties>\n\t\t\t<GuideColor type=\"enumeration\">Cyan</GuideColor>\n\t\t</Properties>\n"
+            "\t</Guide>\n"
+            "\t<Guide Self=\"u22\" Orientation=\"Vertical\" Location=\"1224.0000005000002\" "
+            "FitToPage=\"false\" "
+            "Locked=\"false\" PageIndex=\"0\" OverriddenPageItemProps=\"7 8\" />\n"
+            "\t<Guide Self=\"u24\" Orientation=\"Horizontal\" Location=\"-4.999999418942025e-07\" "
+            "FitToPage=\"false\" "
+            "Locked=\"false\" PageIndex=\"0\" OverriddenPageItemProps=\"\" />\n</P>",
+            c.first))
         << c.binding;
-    const std::string right = body([&](auto& x) { spreads::guides(x, s, 1, c.master, spreads::RulerOrigin::spread); });
-    EXPECT_EQ(right, fmt::format("<P>\n\t<Guide Self=\"u21\" Orientation=\"Horizontal\" Location=\"496\" FitToPage=\"false\" "
-                                 "Locked=\"true\" PageIndex=\"{}\" GuideZone=\"2.5\" OverriddenPageItemProps=\"\" />\n</P>",
-                                 c.second))
+    const std::string right = body([&](auto& x) {
+      spreads::guides(x, s, spreads::guide_places(s), 1, c.master, spreads::RulerOrigin::spread);
+    });
+    EXPECT_EQ(
+        right,
+        fmt::format(
+            "<P>\n\t<Guide Self=\"u21\" Orientation=\"Horizontal\" Location=\"496\" FitToPage=\"false\" "
+            "Locked=\"true\" PageIndex=\"{}\" GuideZone=\"2.5\" OverriddenPageItemProps=\"\" />\n</P>",
+            c.second))
         << c.binding;
   }
 }
@@ -142,7 +154,8 @@ TEST(SpreadGeometry, TheRulerOriginDecidesWhereLocationsAreMeasuredFrom) {
   auto location = [&](spreads::RulerOrigin origin, std::string_view self) {
     // The pasteboard guide is the first page's; the others are on the second.
     const std::size_t index = self == "u22" ? 0 : 1;
-    const std::string text = body([&](auto& x) { spreads::guides(x, s, index, false, origin); });
+    const std::string text =
+        body([&](auto& x) { spreads::guides(x, s, spreads::guide_places(s), index, false, origin); });
     const std::size_t at = text.find(fmt::format("Self=\"{}\"", self));
     if (at == std::string::npos) return std::string("missing");
     const std::size_t from = text.find("Location=\"", at) + 10;
@@ -152,12 +165,13 @@ TEST(SpreadGeometry, TheRulerOriginDecidesWhereLocationsAreMeasuredFrom) {
     spreads::RulerOrigin origin;
     std::string_view self, location;
   } cases[] = {
-      {spreads::RulerOrigin::spread, "u20", "700"},  {spreads::RulerOrigin::spread, "u21", "500"},
-      {spreads::RulerOrigin::page, "u20", "100"},    {spreads::RulerOrigin::page, "u21", "490"},
-      {spreads::RulerOrigin::page, "u22", "700"},    {spreads::RulerOrigin::spine, "u20", "100"},
-      {spreads::RulerOrigin::spine, "u21", "500"},   {spreads::RulerOrigin::spine, "u22", "100"},
+      {spreads::RulerOrigin::spread, "u20", "700"}, {spreads::RulerOrigin::spread, "u21", "500"},
+      {spreads::RulerOrigin::page, "u20", "100"},   {spreads::RulerOrigin::page, "u21", "490"},
+      {spreads::RulerOrigin::page, "u22", "700"},   {spreads::RulerOrigin::spine, "u20", "100"},
+      {spreads::RulerOrigin::spine, "u21", "500"},  {spreads::RulerOrigin::spine, "u22", "100"},
   };
-  for (const auto& c : cases) EXPECT_EQ(location(c.origin, c.self), c.location) << static_cast<int>(c.origin) << c.self;
+  for (const auto& c : cases)
+    EXPECT_EQ(location(c.origin, c.self), c.location) << static_cast<int>(c.origin) << c.self;
   // The spine is only the two-page spread's.
   s.pages.push_back(page(0x12, 600, -400, 600, 800));
   EXPECT_EQ(location(spreads::RulerOrigin::spine, "u20"), "700");
@@ -182,10 +196,15 @@ TEST(SpreadGeometry, LayoutGridAttributes) {
     std::uint32_t family;
     std::string attributes, children;
   } cases[] = {
-      {1, 1, {3, 0, 3, 1}, 0x30,
-       " HorizontalScale=\"100\" VerticalScale=\"100\" LineAlignment=\"LeftOrTopLineJustify\" GridAlignment=\"AlignEmCenter\" "
+      {1,
+       1,
+       {3, 0, 3, 1},
+       0x30,
+       " HorizontalScale=\"100\" VerticalScale=\"100\" LineAlignment=\"LeftOrTopLineJustify\" "
+       "GridAlignment=\"AlignEmCenter\" "
        "CharacterAlignment=\"AlignEmCenter\"",
-       ">\n\t\t<Properties>\n\t\t\t<AppliedFont type=\"string\">Kozuka Mincho Pr6N</AppliedFont>\n\t\t</Properties>\n\t"
+       ">\n\t\t<Properties>\n\t\t\t<AppliedFont type=\"string\">Kozuka Mincho "
+       "Pr6N</AppliedFont>\n\t\t</Properties>\n\t"
        "</GridDataInformation>"},
       {0.5, 1, {3, 0, 3, 0}, 0x31, " VerticalScale=\"100\"", " />"},
       {1, 0.5, {0, 0, 0, 0}, 0, " HorizontalScale=\"100\"", " />"},
@@ -195,9 +214,10 @@ TEST(SpreadGeometry, LayoutGridAttributes) {
     g.vertical_scale = c.vertical;
     g.alignment = c.alignment;
     g.font_family = c.family;
-    EXPECT_EQ(body([&](auto& x) { grid_data(w, x, g); }),
-              "<P>\n\t<GridDataInformation FontStyle=\"R\" PointSize=\"13\" CharacterAki=\"0\" LineAki=\"9.5\"" + c.attributes +
-                  c.children + "\n</P>")
+    EXPECT_EQ(
+        body([&](auto& x) { grid_data(w, x, g); }),
+        "<P>\n\t<GridDataInformation FontStyle=\"R\" PointSize=\"13\" CharacterAki=\"0\" LineAki=\"9.5\"" +
+            c.attributes + c.children + "\n</P>")
         << c.horizontal << " " << c.vertical;
   }
 }
@@ -225,9 +245,15 @@ TEST(SpreadGeometry, ObjectStyleCategoriesAndFrameCategories) {
     std::string_view name;
     std::optional<std::uint32_t> category;
   } frames[] = {
-      {"TextColumnCount", 112958},     {"VerticalBalanceColumns", 112958}, {"FirstBaselineOffset", 44488},
-      {"FootnotesEnableOverrides", 44490}, {"ColumnRuleStrokeWidth", 44491}, {"AutoSizingType", 44489},
-      {"UseNoLineBreaksForAutoSizing", 44489}, {"InsetSpacing", std::nullopt}, {"IgnoreWrapX", std::nullopt},
+      {"TextColumnCount", 112958},
+      {"VerticalBalanceColumns", 112958},
+      {"FirstBaselineOffset", 44488},
+      {"FootnotesEnableOverrides", 44490},
+      {"ColumnRuleStrokeWidth", 44491},
+      {"AutoSizingType", 44489},
+      {"UseNoLineBreaksForAutoSizing", 44489},
+      {"InsetSpacing", std::nullopt},
+      {"IgnoreWrapX", std::nullopt},
   };
   for (const auto& f : frames) EXPECT_EQ(spreads::frame_category(f.name), f.category) << f.name;
 }
@@ -248,9 +274,7 @@ TEST(SpreadGeometry, FullTintsAndPlainRectangles) {
   EXPECT_FALSE(spreads::full_tint(item, "GapTint"));
   EXPECT_FALSE(spreads::full_tint(item, "StrokeTint"));
 
-  auto corner = [](double x, double y) {
-    return model::item::PathPoint{{x, y}, {x, y}, {x, y}, 0};
-  };
+  auto corner = [](double x, double y) { return model::item::PathPoint{{x, y}, {x, y}, {x, y}, 0}; };
   const model::item::Path box{{corner(0, 0), corner(100, 0.00009), corner(100, 50), corner(0, 50)}, false};
   model::item::Path skewed = box;
   skewed.points[1].anchor.y = skewed.points[1].left.y = skewed.points[1].right.y = 0.0002;
@@ -261,8 +285,10 @@ TEST(SpreadGeometry, FullTintsAndPlainRectangles) {
   const struct {
     std::vector<model::item::Path> paths;
     bool plain;
-  } cases[] = {{{box}, true}, {{skewed}, false}, {{curved}, false}, {{five}, false}, {{box, box}, false}, {{}, false}};
-  for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(spreads::plain_rectangle(cases[i].paths), cases[i].plain) << i;
+  } cases[] = {{{box}, true},   {{skewed}, false},   {{curved}, false},
+               {{five}, false}, {{box, box}, false}, {{}, false}};
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(spreads::plain_rectangle(cases[i].paths), cases[i].plain) << i;
 }
 
 /// Facing letter pages in spreads of two, a first spread of one right-hand page, a chain of nine
@@ -278,8 +304,10 @@ Document layout(std::size_t spreads) {
     for (Page& p : s.pages) {
       if (m > 0) p.applied_master = s.uid - 4;
       const double step = m;
-      p.margins = model::spread::Margins{.left = 36 + step, .top = 40, .right = 30, .bottom = 50, .own = true};
-      p.columns = model::spread::Columns{.positions = {0, 250, 262.5, 546 - step}, .gutter = 12.5, .direction = {}, .own = true};
+      p.margins =
+          model::spread::Margins{.left = 36 + step, .top = 40, .right = 30, .bottom = 50, .own = true};
+      p.columns = model::spread::Columns{
+          .positions = {0, 250, 262.5, 546 - step}, .gutter = 12.5, .direction = {}, .own = true};
     }
   }
   std::uint32_t uid = 0x1000;
@@ -288,14 +316,19 @@ Document layout(std::size_t spreads) {
     s.uid = uid++;
     s.binding_location = i == 0 ? 0 : 1;
     s.transform.ty = 1000.25 * static_cast<double>(i);
-    if (i == 0) s.pages = {page(uid++, 0, -396)};
-    else s.pages = {page(uid, -595.5, -421.125, 595.5, 842.25), page(uid + 1, 0, -421.125, 595.5, 842.25)}, uid += 2;
+    if (i == 0)
+      s.pages = {page(uid++, 0, -396)};
+    else
+      s.pages = {page(uid, -595.5, -421.125, 595.5, 842.25), page(uid + 1, 0, -421.125, 595.5, 842.25)},
+      uid += 2;
     for (Page& p : s.pages) p.applied_master = d.master_spreads[i % 9].uid;
-    s.pages.front().margins = model::spread::Margins{.left = 18, .top = 20.5, .right = 24, .bottom = 30, .own = true};
-    s.pages.front().columns =
-        model::spread::Columns{.positions = {0, 100, 110, 200, 210, 300}, .gutter = 10, .direction = {}, .own = true};
-    s.guides = {guide(uid++, s.pages.back().uid, 123.375, true), guide(uid++, s.pages.front().uid, 17.5, false),
-                guide(uid++, 0, -700, false), guide(uid++, 0, 300, true)};
+    s.pages.front().margins =
+        model::spread::Margins{.left = 18, .top = 20.5, .right = 24, .bottom = 30, .own = true};
+    s.pages.front().columns = model::spread::Columns{
+        .positions = {0, 100, 110, 200, 210, 300}, .gutter = 10, .direction = {}, .own = true};
+    s.guides = {guide(uid++, s.pages.back().uid, 123.375, true),
+                guide(uid++, s.pages.front().uid, 17.5, false), guide(uid++, 0, -700, false),
+                guide(uid++, 0, 300, true)};
   }
   return d;
 }
@@ -309,7 +342,8 @@ std::vector<std::uint8_t> written(const Document& d) {
 
 fs::path save(const std::vector<std::uint8_t>& bytes, std::string_view name) {
   const fs::path at = fs::path(testing::TempDir()) / fmt::format("{}-{}", ::getpid(), name);
-  std::ofstream(at, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(at, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return at;
 }
 
@@ -320,8 +354,9 @@ TEST(SpreadGeometry, PagesComeBackFromTheImportAsTheModelHasThem) {
   const Document d = layout(12);
   const std::vector<std::uint8_t> bytes = written(d);
   const fs::path at = save(bytes, "layout.idml");
-  const std::string report = test_tools::command_output("/usr/bin/python3 " + test_tools::shell_quote(VT_IDML_CHECKER) + " " +
-                                                        test_tools::shell_quote(at.string()));
+  const std::string report =
+      test_tools::command_output("/usr/bin/python3 " + test_tools::shell_quote(VT_IDML_CHECKER) + " " +
+                                 test_tools::shell_quote(at.string()));
   EXPECT_NE(report.find("\"problems\": []"), std::string::npos) << report;
   fs::remove(at);
   auto imported = vt::idml::import::import_idml(bytes);
@@ -332,8 +367,10 @@ TEST(SpreadGeometry, PagesComeBackFromTheImportAsTheModelHasThem) {
   for (std::size_t m = 0; m < 9; ++m) {
     ASSERT_TRUE(parents[m]->parent);
     EXPECT_EQ(parents[m]->parent->prefix, std::string(1, static_cast<char>('A' + m)));
-    if (m == 0) EXPECT_FALSE(parents[m]->parent->based_on);
-    else EXPECT_EQ(parents[m]->parent->based_on, parents[m - 1]->id) << m;
+    if (m == 0)
+      EXPECT_FALSE(parents[m]->parent->based_on);
+    else
+      EXPECT_EQ(parents[m]->parent->based_on, parents[m - 1]->id) << m;
     ASSERT_EQ(parents[m]->pages.size(), 2u);
     EXPECT_EQ(parents[m]->pages[1].columns.count, 2u);
   }
@@ -359,12 +396,14 @@ TEST(SpreadGeometry, PagesComeBackFromTheImportAsTheModelHasThem) {
       EXPECT_NEAR(q.margins.inside, margins.left, k_near) << i << "/" << k;
       EXPECT_NEAR(q.margins.outside, margins.right, k_near) << i << "/" << k;
       EXPECT_EQ(q.columns.count, p.columns ? 3u : 2u) << i << "/" << k;
-      for (const doc::Guide& g : q.guides) guides.emplace_back(g.position, g.orientation == doc::Orientation::horizontal);
+      for (const doc::Guide& g : q.guides)
+        guides.emplace_back(g.position, g.orientation == doc::Orientation::horizontal);
     }
     std::vector<std::pair<double, bool>> expected;
     // The pasteboard guide far left of the pages is dropped; the one across them is the first page's.
     for (const Guide& g : want.guides)
-      if (g.location != -700) expected.emplace_back(g.location - (g.horizontal ? origin.y : origin.x), g.horizontal);
+      if (g.location != -700)
+        expected.emplace_back(g.location - (g.horizontal ? origin.y : origin.x), g.horizontal);
     std::ranges::sort(guides);
     std::ranges::sort(expected);
     ASSERT_EQ(guides.size(), expected.size()) << i;
