@@ -267,6 +267,22 @@ void guides(vt::idml::xml::Xml& x, const model::spread::Spread& s, const GuidePl
   }
 }
 
+std::optional<std::string> primary_text_frame(const model::spread::Spread& s) {
+  if (!s.primary_text_frame) return "n";
+  if (*s.primary_text_frame == 0) return std::nullopt;
+  // Depth-first in document order without recursion: children are pushed last first.
+  std::vector<const model::item::PageItem*> pending;
+  for (auto it = s.items.rbegin(); it != s.items.rend(); ++it) pending.push_back(&*it);
+  while (!pending.empty()) {
+    const model::item::PageItem& item = *pending.back();
+    pending.pop_back();
+    if (const auto* frame = std::get_if<model::item::TextFrame>(&item.kind))
+      if (frame->story == *s.primary_text_frame && !frame->previous) return format::uref(item.uid);
+    for (auto it = item.children.rbegin(); it != item.children.rend(); ++it) pending.push_back(&*it);
+  }
+  return std::nullopt;
+}
+
 namespace {
 
 constexpr std::uint32_t k_fill_category = 112947, k_stroke_category = 112948;
@@ -372,7 +388,9 @@ std::string spread(const Writer& w, const model::spread::Spread& s, bool master,
   }
   // 5.
   add_missing(x, *w.observed(element));
-  // 6. The primary text frame is written with the page items, which are not written yet.
+  // 6. Page items are not written yet, so a frame's reference would name nothing: only "n" is.
+  if (master && d.major >= 8)
+    if (const auto frame = spreads::primary_text_frame(s); frame == "n") x.attr("PrimaryTextFrame", *frame);
   // 7.
   if (!master)
     if (auto flattener = values::element("Spread/FlattenerPreference", d.major)) {

@@ -61,6 +61,11 @@ void guides(vt::idml::xml::Xml& x, const model::spread::Spread& s, const GuidePl
 /// The numbers in decimal joined by single blanks.
 [[nodiscard]] std::string join_numbers(std::span<const std::uint32_t> numbers);
 
+/// The master spread's "PrimaryTextFrame": "n" without primary-text-frame settings; with them and a
+/// story uid not 0, the reference of the first text frame depth-first through the items that is
+/// that story's first frame; none otherwise.
+[[nodiscard]] std::optional<std::string> primary_text_frame(const model::spread::Spread& s);
+
 /// Whether an object style enabling `categories` leaves the page-item attribute `name` unmanaged.
 [[nodiscard]] bool category_off(std::string_view name, std::span<const std::uint32_t> categories);
 /// Whether `name` is "FillTint", "StrokeTint" or "GapTint" and the item's own tint for it is 100.

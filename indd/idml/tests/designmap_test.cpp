@@ -297,7 +297,8 @@ TEST(Spreads, EveryPageHasItsOwnDescriptor) {
   EXPECT_NE(third.find("AppliedAlternateLayout=\"u3004\""), std::string::npos) << third;
   const std::string master = part(at, "MasterSpreads/MasterSpread_u50.xml");
   EXPECT_NE(master.find("<MasterSpread Self=\"u50\" PageCount=\"2\" ItemTransform=\"1 0 0 1 0 0\" Name=\"A-Master\" "
-                        "NamePrefix=\"A\" BaseName=\"Master\" ShowMasterItems=\"true\" OverriddenPageItemProps=\"\">\n"
+                        "NamePrefix=\"A\" BaseName=\"Master\" ShowMasterItems=\"true\" OverriddenPageItemProps=\"\" "
+                        "PrimaryTextFrame=\"n\">\n"
                         "\t\t<Properties>\n\t\t\t<PageColor type=\"enumeration\">UseMasterColor</PageColor>\n\t\t</Properties>\n"
                         "\t\t<Page Self=\"u51\""),
             std::string::npos)

@@ -291,6 +291,43 @@ TEST(SpreadGeometry, FullTintsAndPlainRectangles) {
     EXPECT_EQ(spreads::plain_rectangle(cases[i].paths), cases[i].plain) << i;
 }
 
+TEST(SpreadGeometry, PrimaryTextFrameIsTheStorysFirstFrameDepthFirst) {
+  auto frame = [](std::uint32_t uid, std::optional<std::uint32_t> story,
+                  std::optional<std::uint32_t> previous) {
+    model::item::PageItem item;
+    item.uid = uid;
+    item.kind = model::item::TextFrame{.prefs = {}, .story = story, .previous = previous, .next = {}};
+    return item;
+  };
+  model::item::PageItem group;
+  group.uid = 0x30;
+  group.kind = model::item::Group{};
+  group.children = {frame(0x31, 0x90, 0x40), frame(0x32, 0x90, std::nullopt)};
+  Spread s;
+  s.items = {frame(0x20, 0x91, std::nullopt), group, frame(0x21, 0x90, std::nullopt)};
+  EXPECT_EQ(spreads::primary_text_frame(s), "n");
+  const struct {
+    std::uint32_t story;
+    std::optional<std::string> frame;
+  } cases[] = {{0x90, "u32"}, {0x91, "u20"}, {0x92, std::nullopt}, {0, std::nullopt}};
+  for (const auto& c : cases) {
+    s.primary_text_frame = c.story;
+    EXPECT_EQ(spreads::primary_text_frame(s), c.frame) << c.story;
+  }
+  // Until page items are written only "n" goes into the part, never a reference to a missing frame.
+  Document d;
+  d.major = 8;
+  s.uid = 0x10;
+  std::size_t counter = 0;
+  const Writer w(d, "a.indd");
+  EXPECT_EQ(spread(w, s, true, counter, {}).find("PrimaryTextFrame"), std::string::npos);
+  s.primary_text_frame.reset();
+  EXPECT_NE(spread(w, s, true, counter, {}).find(" PrimaryTextFrame=\"n\""), std::string::npos);
+  d.major = 7;
+  const Writer old(d, "a.indd");
+  EXPECT_EQ(spread(old, s, true, counter, {}).find("PrimaryTextFrame"), std::string::npos);
+}
+
 /// Facing letter pages in spreads of two, a first spread of one right-hand page, a chain of nine
 /// masters each based on the one before, margins and columns, guides on pages and on the pasteboard.
 Document layout(std::size_t spreads) {
