@@ -148,7 +148,7 @@ void page(const Writer& w, vt::idml::xml::Xml& x, const model::spread::Spread& s
     x.end();
   }
   // 4. The reader reads no ruler origin yet: locations are measured from the spread's origin.
-  spreads::guides(x, s, places, on_spread, master, spreads::RulerOrigin::spread);
+  spreads::guides(w, x, s, places, on_spread, master, spreads::RulerOrigin::spread);
   // 5.
   if (p.margins && p.columns) {
     x.start("MarginPreference").attr("ColumnCount", fmt::format("{}", p.columns->positions.size() / 2));
@@ -228,7 +228,7 @@ GuidePlaces guide_places(const model::spread::Spread& s) {
   return places;
 }
 
-void guides(vt::idml::xml::Xml& x, const model::spread::Spread& s, const GuidePlaces& places, std::size_t index,
+void guides(const Writer& w, vt::idml::xml::Xml& x, const model::spread::Spread& s, const GuidePlaces& places, std::size_t index,
             bool master, RulerOrigin origin) {
   const model::spread::Page& page = s.pages[index];
   const model::item::XY whole = places.origin;
@@ -251,7 +251,7 @@ void guides(vt::idml::xml::Xml& x, const model::spread::Spread& s, const GuidePl
     x.start("Guide").attr("Self", format::uref(g.uid)).attr("Orientation", g.horizontal ? "Horizontal" : "Vertical");
     x.attr("Location", format::num(at)).attr("FitToPage", boolean(g.fit_to_page));
     if (g.view_threshold == 0.05) x.attr("ViewThreshold", "5");
-    if (g.layer != 0) x.attr("ItemLayer", format::uref(g.layer));
+    if (g.layer != 0 && w.written_layers.contains(g.layer)) x.attr("ItemLayer", format::uref(g.layer));
     if (g.guide_type) {
       if (*g.guide_type == 0) x.attr("GuideType", "Ruler");
       else if (*g.guide_type == 1) x.attr("GuideType", "Liquid");

@@ -55,8 +55,8 @@ struct GuidePlaces {
   model::item::XY origin;  ///< `spread_origin` of the spread's pages
 };
 [[nodiscard]] GuidePlaces guide_places(const model::spread::Spread& s);
-/// The "Guide" elements of the spread's page `index`.
-void guides(vt::idml::xml::Xml& x, const model::spread::Spread& s, const GuidePlaces& places, std::size_t index,
+/// The "Guide" elements of the spread's page `index`; a layer the package does not hold is left out.
+void guides(const Writer& w, vt::idml::xml::Xml& x, const model::spread::Spread& s, const GuidePlaces& places, std::size_t index,
             bool master, RulerOrigin origin);
 /// The numbers in decimal joined by single blanks.
 [[nodiscard]] std::string join_numbers(std::span<const std::uint32_t> numbers);

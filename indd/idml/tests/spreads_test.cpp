@@ -86,6 +86,14 @@ TEST(SpreadGeometry, OriginAndExtentOfThePages) {
 // A two-page spread moved by (1000, 2000): guides on each page, a pasteboard guide just inside the
 // pages' slack and one just outside it, and the attributes each setting writes.
 TEST(SpreadGeometry, GuidesBelongToTheirPagesWithTheirIndexAndLocation) {
+  // The list's first entry is never written, so only layer 7 may be named.
+  Document d;
+  d.major = 16;
+  d.layers.resize(2);
+  d.layers[0].uid = 6;
+  d.layers[0].first = true;
+  d.layers[1].uid = 7;
+  const Writer w(d, "a.indd");
   Spread s;
   s.transform.tx = 1000;
   s.transform.ty = 2000;
@@ -99,6 +107,7 @@ TEST(SpreadGeometry, GuidesBelongToTheirPagesWithTheirIndexAndLocation) {
   s.guides[0].guide_type = 1;
   s.guides[0].fit_to_page = true;
   s.guides[1].view_threshold = 0.1;
+  s.guides[1].layer = 0x6;
   s.guides[1].guide_zone = 2.5;
   s.guides[1].locked = true;
   s.guides[2].overridden = std::pair<std::int32_t, std::vector<std::uint32_t>>{1, {7, 8}};
@@ -117,7 +126,7 @@ TEST(SpreadGeometry, GuidesBelongToTheirPagesWithTheirIndexAndLocation) {
   for (const auto& c : cases) {
     s.binding_location = c.binding;
     const std::string left = body([&](auto& x) {
-      spreads::guides(x, s, spreads::guide_places(s), 0, c.master, spreads::RulerOrigin::spread);
+      spreads::guides(w, x, s, spreads::guide_places(s), 0, c.master, spreads::RulerOrigin::spread);
     });
     EXPECT_EQ(
         left,
@@ -135,7 +144,7 @@ TEST(SpreadGeometry, GuidesBelongToTheirPagesWithTheirIndexAndLocation) {
             c.first))
         << c.binding;
     const std::string right = body([&](auto& x) {
-      spreads::guides(x, s, spreads::guide_places(s), 1, c.master, spreads::RulerOrigin::spread);
+      spreads::guides(w, x, s, spreads::guide_places(s), 1, c.master, spreads::RulerOrigin::spread);
     });
     EXPECT_EQ(
         right,
@@ -148,6 +157,8 @@ TEST(SpreadGeometry, GuidesBelongToTheirPagesWithTheirIndexAndLocation) {
 }
 
 TEST(SpreadGeometry, TheRulerOriginDecidesWhereLocationsAreMeasuredFrom) {
+  const Document d;
+  const Writer w(d, "a.indd");
   Spread s;
   s.pages = {page(0x10, -600, -400, 600, 800), page(0x11, 0, -390, 600, 780)};
   s.guides = {guide(0x20, 0x11, 100, false), guide(0x21, 0x11, 100, true), guide(0x22, 0x99, 100, false)};
@@ -155,7 +166,7 @@ TEST(SpreadGeometry, TheRulerOriginDecidesWhereLocationsAreMeasuredFrom) {
     // The pasteboard guide is the first page's; the others are on the second.
     const std::size_t index = self == "u22" ? 0 : 1;
     const std::string text =
-        body([&](auto& x) { spreads::guides(x, s, spreads::guide_places(s), index, false, origin); });
+        body([&](auto& x) { spreads::guides(w, x, s, spreads::guide_places(s), index, false, origin); });
     const std::size_t at = text.find(fmt::format("Self=\"{}\"", self));
     if (at == std::string::npos) return std::string("missing");
     const std::size_t from = text.find("Location=\"", at) + 10;
