@@ -19,6 +19,7 @@
 #include "indd/document.h"
 #include "indd/idml/spreads/spread.h"
 #include "indd/idml/state.h"
+#include "indd/idml/tests/package_files.h"
 #include "indd/idml/write.h"
 
 namespace vt::indd::idml {
@@ -381,32 +382,14 @@ Document layout(std::size_t spreads) {
   return d;
 }
 
-std::vector<std::uint8_t> written(const Document& d) {
-  std::vector<std::uint8_t> out;
-  auto w = write(d, "Layout.indd", out);
-  EXPECT_TRUE(w) << (w ? "" : w.error());
-  return out;
-}
-
-fs::path save(const std::vector<std::uint8_t>& bytes, std::string_view name) {
-  const fs::path at = fs::path(testing::TempDir()) / fmt::format("{}-{}", ::getpid(), name);
-  std::ofstream(at, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return at;
-}
 
 // The import measures pages from the spread's origin; the model's pages, through their transforms,
 // must come back with the same sizes and places, their own or their master's margins and columns,
 // and the guides at the same spread positions.
 TEST(SpreadGeometry, PagesComeBackFromTheImportAsTheModelHasThem) {
   const Document d = layout(12);
-  const std::vector<std::uint8_t> bytes = written(d);
-  const fs::path at = save(bytes, "layout.idml");
-  const std::string report =
-      test_tools::command_output("/usr/bin/python3 " + test_tools::shell_quote(VT_IDML_CHECKER) + " " +
-                                 test_tools::shell_quote(at.string()));
-  EXPECT_NE(report.find("\"problems\": []"), std::string::npos) << report;
-  fs::remove(at);
+  const std::vector<std::uint8_t> bytes = files::written(d, "Layout.indd");
+  files::expect_checker_clean(bytes, "layout.idml");
   auto imported = vt::idml::import::import_idml(bytes);
   ASSERT_TRUE(imported) << imported.error().reason;
   constexpr double k_near = 1e-6;

@@ -11,6 +11,7 @@
 #include "base/tests/tool_run.h"
 #include "indd/document.h"
 #include "indd/idml/write.h"
+#include "indd/idml/tests/package_files.h"
 #include "idml/xml/write.h"
 #include "indd/tests/kit/document.h"
 #include "doc/document.h"
@@ -30,11 +31,7 @@ std::vector<std::uint8_t> written(const Document& d, std::vector<std::string>* w
   return out;
 }
 
-fs::path save(const std::vector<std::uint8_t>& bytes, std::string_view name) {
-  const fs::path at = fs::path(testing::TempDir()) / (std::to_string(::getpid()) + "-" + std::string(name));
-  std::ofstream(at, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return at;
-}
+using files::save;
 
 // Each entry's name, method and date as Python's zipfile reads them, then testzip's verdict.
 constexpr std::string_view k_zipfile = R"(
@@ -274,9 +271,7 @@ TEST(Write, AConvertedFileOpensWithItsPagesNamed) {
   ASSERT_EQ(pages[1].guides.size(), 1u);
   EXPECT_EQ(pages[1].guides[0].orientation, doc::Orientation::vertical);
   EXPECT_NEAR(pages[1].guides[0].position, 700, 1e-9) << "measured from the spread's left edge";
-  const std::string report = test_tools::command_output("/usr/bin/python3 " + test_tools::shell_quote(VT_IDML_CHECKER) + " " +
-                                                        test_tools::shell_quote(save(c->idml, "pages.idml").string()));
-  EXPECT_NE(report.find("\"problems\": []"), std::string::npos) << report;
+  files::expect_checker_clean(c->idml, "pages.idml");
   // A story's part holds its element, which the import reads: the document still opens.
   d.stories = {0x1a0};
   d.objects.push_back({0x1a0, kit::k_story_class, {}, {}});
