@@ -4,7 +4,8 @@
 // Also the whole write of an empty document, reported as the median of 20 runs, text attribute
 // lists of 40 attributes mapped by the text table at 25k, 50k and 100k runs, and the whole write of
 // a document of 2,000 pages whose stories hold 25k, 50k and 100k runs of 100 bytes (5 MB at 50k),
-// with the time of each part family.
+// with the time of each part family. The layout case writes spreads only until page items are
+// written: 2,000, 4,000 and 8,000 pages in spreads of two, then in spreads of 1/10th of the pages.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -19,7 +20,7 @@
 #include "indd/idml/attrs/mapping.h"
 #include "indd/idml/package.h"
 #include "indd/idml/pages.h"
-#include "indd/idml/spread.h"
+#include "indd/idml/spreads/spread.h"
 #include "indd/idml/state.h"
 #include "indd/idml/story/part.h"
 #include "indd/idml/write.h"
@@ -162,6 +163,80 @@ void BM_TextWrite(benchmark::State& state) {
   state.counters["runs"] = static_cast<double>(runs);
 }
 BENCHMARK(BM_TextWrite)->Name("text")->Arg(25'000)->Arg(50'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Every page has its margins, columns and four guides of its own; every spread five more on the
+// pasteboard, two of them across its pages. Doubling the pages should about double the spreads'
+// time, however many pages a spread holds.
+model::document::Document layout_document(std::size_t pages, std::size_t per_spread) {
+  model::document::Document d;
+  d.major = 16;
+  std::uint32_t uid = 0x10000;
+  for (std::size_t first = 0; first < pages; first += per_spread) {
+    auto& spread = d.spreads.emplace_back();
+    spread.uid = uid++;
+    spread.binding_location = static_cast<std::uint32_t>(per_spread / 2);
+    for (std::size_t i = 0; i < per_spread; ++i) {
+      auto& page = spread.pages.emplace_back();
+      page.uid = uid++;
+      page.bounds = {0, 0, 612, 792};
+      page.transform.tx = 612.0 * static_cast<double>(i);
+      page.margins = model::spread::Margins{.left = 36, .top = 36, .right = 36, .bottom = 36, .own = true};
+      page.columns = model::spread::Columns{.positions = {0, 264, 276, 540}, .gutter = 12, .direction = {}, .own = true};
+      for (int g = 0; g < 4; ++g) {
+        auto& guide = spread.guides.emplace_back();
+        guide.uid = uid++;
+        guide.page = page.uid;
+        guide.horizontal = g % 2 == 0;
+        guide.location = 100.0 + g;
+      }
+    }
+    for (int g = 0; g < 5; ++g) {
+      auto& guide = spread.guides.emplace_back();
+      guide.uid = uid++;
+      guide.horizontal = g < 2;
+      guide.location = g < 2 ? 300.0 : -5000.0;
+    }
+  }
+  return d;
+}
+
+void BM_LayoutWrite(benchmark::State& state) {
+  const auto pages = static_cast<std::size_t>(state.range(0));
+  const auto per_spread = static_cast<std::size_t>(state.range(1));
+  const model::document::Document d = layout_document(pages, per_spread);
+  using Clock = std::chrono::steady_clock;
+  double whole = 0, spreads = 0;
+  std::size_t size = 0;
+  for (auto _ : state) {
+    const Clock::time_point t0 = Clock::now();
+    std::vector<std::uint8_t> out;
+    if (!write(d, "layout.indd", out)) return state.SkipWithError("writing failed");
+    const Clock::time_point t1 = Clock::now();
+    size = out.size();
+    const Writer w(d, "layout.indd");
+    const pages::Numbering numbering = pages::page_numbering(d);
+    std::size_t counter = 0;
+    for (const auto& s : d.spreads) benchmark::DoNotOptimize(spread(w, s, false, counter, numbering.names));
+    const Clock::time_point t2 = Clock::now();
+    whole += std::chrono::duration<double, std::milli>(t1 - t0).count();
+    spreads += std::chrono::duration<double, std::milli>(t2 - t1).count();
+  }
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["write_ms"] = whole / n;
+  state.counters["spreads_ms"] = spreads / n;
+  state.counters["package_MB"] = static_cast<double>(size) / 1e6;
+  state.counters["pages"] = static_cast<double>(pages);
+}
+BENCHMARK(BM_LayoutWrite)
+    ->Name("layout")
+    ->Args({2000, 2})
+    ->Args({4000, 2})
+    ->Args({8000, 2})
+    ->Args({2000, 200})
+    ->Args({4000, 400})
+    ->Args({8000, 800})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // The same entries, made the same way, written by zipfile into memory.
 void BM_PythonZipfileStored(benchmark::State& state) {

@@ -104,6 +104,8 @@ Writer::Writer(const model::document::Document& doc, std::string name)
   pages::AlternateLayouts layouts = pages::alternate_layouts(doc);
   layout_lengths = std::move(layouts.lengths);
   layout_pages = std::move(layouts.pages);
+  for (const auto& layer : doc.layers)
+    if (!layer.first) written_layers.insert(layer.uid);
 }
 
 Edition Writer::saving_edition() const { return edition_of_black(document.black_name); }

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <unordered_set>
 #include <vector>
 
 #include "indd/idml/defaults.h"
@@ -79,6 +80,8 @@ struct Writer {
   std::vector<std::optional<pages::PageSection>> page_sections;
   std::vector<std::uint32_t> layout_lengths;
   std::vector<std::optional<std::size_t>> layout_pages;
+  /// The uids of the layers the package holds: a reference to any other would name nothing.
+  std::unordered_set<std::uint32_t> written_layers;
   mutable std::map<std::string, SharedAttrs, std::less<>> observed_cache;
   /// The writers of the objects at mark characters; an empty entry is not built yet.
   story::MarkWriters marks;

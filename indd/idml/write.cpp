@@ -7,7 +7,7 @@
 #include "indd/idml/designmap.h"
 #include "indd/idml/format.h"
 #include "indd/idml/pages.h"
-#include "indd/idml/spread.h"
+#include "indd/idml/spreads/spread.h"
 #include "indd/idml/state.h"
 #include "indd/idml/story/backing.h"
 #include "indd/idml/story/part.h"

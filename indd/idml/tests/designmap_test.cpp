@@ -18,6 +18,7 @@
 #include "indd/idml/designmap.h"
 #include "indd/idml/pages.h"
 #include "indd/idml/state.h"
+#include "indd/idml/tests/package_files.h"
 #include "indd/idml/write.h"
 
 namespace vt::indd::idml {
@@ -77,18 +78,9 @@ Document book(std::size_t spreads, std::size_t every, std::uint32_t style = page
   return d;
 }
 
-std::vector<std::uint8_t> written(const Document& d) {
-  std::vector<std::uint8_t> out;
-  auto w = write(d, "Book.indd", out);
-  EXPECT_TRUE(w) << (w ? "" : w.error());
-  return out;
-}
+std::vector<std::uint8_t> written(const Document& d) { return files::written(d, "Book.indd"); }
 
-fs::path save(const std::vector<std::uint8_t>& bytes, std::string_view name) {
-  const fs::path at = fs::path(testing::TempDir()) / fmt::format("{}-{}", ::getpid(), name);
-  std::ofstream(at, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return at;
-}
+using files::save;
 
 std::string part(const fs::path& package, std::string_view name) {
   return test_tools::command_output("unzip -p " + test_tools::shell_quote(package.string()) + " " +
@@ -297,7 +289,8 @@ TEST(Spreads, EveryPageHasItsOwnDescriptor) {
   EXPECT_NE(third.find("AppliedAlternateLayout=\"u3004\""), std::string::npos) << third;
   const std::string master = part(at, "MasterSpreads/MasterSpread_u50.xml");
   EXPECT_NE(master.find("<MasterSpread Self=\"u50\" PageCount=\"2\" ItemTransform=\"1 0 0 1 0 0\" Name=\"A-Master\" "
-                        "NamePrefix=\"A\" BaseName=\"Master\" ShowMasterItems=\"true\" OverriddenPageItemProps=\"\">\n"
+                        "NamePrefix=\"A\" BaseName=\"Master\" ShowMasterItems=\"true\" OverriddenPageItemProps=\"\" "
+                        "PrimaryTextFrame=\"n\">\n"
                         "\t\t<Properties>\n\t\t\t<PageColor type=\"enumeration\">UseMasterColor</PageColor>\n\t\t</Properties>\n"
                         "\t\t<Page Self=\"u51\""),
             std::string::npos)
@@ -316,10 +309,7 @@ TEST(Spreads, EveryPageHasItsOwnDescriptor) {
   fs::remove(two);
 }
 
-std::string checked(const fs::path& at) {
-  return test_tools::command_output("/usr/bin/python3 " + test_tools::shell_quote(VT_IDML_CHECKER) + " " +
-                                    test_tools::shell_quote(at.string()));
-}
+using files::checked;
 
 // The checker finds nothing to fault in packages of 1, 3 and 40 sections, and the import opens
 // each with the document's pages, their names and the section starts.

@@ -16,6 +16,7 @@
 #include "indd/idml/format.h"
 #include "indd/idml/state.h"
 #include "indd/idml/story/backing.h"
+#include "indd/idml/tests/package_files.h"
 #include "indd/idml/story/part.h"
 #include "indd/idml/story/ranges.h"
 #include "indd/idml/write.h"
@@ -371,19 +372,8 @@ TEST(StoryBacking, BackingStoryAndTags) {
   EXPECT_NE(tags.find(b_upper + a + b + c), std::string::npos) << tags;
 }
 
-fs::path save(const std::vector<std::uint8_t>& bytes, std::string_view name) {
-  const fs::path at = fs::path(testing::TempDir()) / (std::to_string(::getpid()) + "-" + std::string(name));
-  std::ofstream(at, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return at;
-}
-
-void expect_checker_clean(const std::vector<std::uint8_t>& package, std::string_view name) {
-  const fs::path at = save(package, name);
-  const std::string report =
-      test_tools::command_output("/usr/bin/python3 " + test_tools::shell_quote(VT_IDML_CHECKER) + " " + test_tools::shell_quote(at.string()));
-  EXPECT_NE(report.find("\"problems\": []"), std::string::npos) << report;
-  fs::remove(at);
-}
+using files::expect_checker_clean;
+using files::save;
 
 // Models built here go through the writer and the program's own IDML import: each story's text and
 // paragraphs come back, and the package checker finds nothing wrong.

@@ -11,6 +11,7 @@
 #include "base/tests/tool_run.h"
 #include "indd/document.h"
 #include "indd/idml/write.h"
+#include "indd/idml/tests/package_files.h"
 #include "idml/xml/write.h"
 #include "indd/tests/kit/document.h"
 #include "doc/document.h"
@@ -30,11 +31,7 @@ std::vector<std::uint8_t> written(const Document& d, std::vector<std::string>* w
   return out;
 }
 
-fs::path save(const std::vector<std::uint8_t>& bytes, std::string_view name) {
-  const fs::path at = fs::path(testing::TempDir()) / (std::to_string(::getpid()) + "-" + std::string(name));
-  std::ofstream(at, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return at;
-}
+using files::save;
 
 // Each entry's name, method and date as Python's zipfile reads them, then testzip's verdict.
 constexpr std::string_view k_zipfile = R"(
@@ -216,7 +213,9 @@ TEST(Write, ConvertThroughTheWriter) {
 }
 
 // An INDD file of one spread of two pages and a section on its first page (upper-case roman from
-// 5, prefix "A" included) opens in the program's own IDML import with both pages named.
+// 5, prefix "A" included) opens in the program's own IDML import with both pages named and its
+// guides where they were: one on the second page and one on the pasteboard across the pages. The
+// guides' layer is not among the document's, so they name none.
 TEST(Write, AConvertedFileOpensWithItsPagesNamed) {
   using kit::Bytes;
   const kit::Order o = kit::Order::little;
@@ -238,15 +237,25 @@ TEST(Write, AConvertedFileOpensWithItsPagesNamed) {
   auto page = [&](std::uint32_t uid, double x) {
     return kit::DocObject{uid, 0x50F, {{0x151, f64s({1, 0, 0, 1, x, 0})}, {0x154, f64s({0, 0, 600, 800})}}, {}};
   };
+  auto guide = [&](std::uint32_t uid, double location, std::uint32_t on, std::uint16_t horizontal) {
+    Bytes rec = cat({f64s({location}), words({on})});
+    kit::append16(rec, horizontal, o);
+    rec = cat({rec, f64s({0.05}), words({6})});
+    kit::append16(rec, 0, o);
+    rec.resize(40, 0);
+    return kit::DocObject{uid, 0x3301, {{0x3308, rec}}, {}};
+  };
   kit::Description d;
   d.spreads = {20};
   d.sections = {40};
   const Bytes section = cat({Bytes{0}, kit::string(u"A", o, 2), Bytes{0}, kit::string(u"M", o, 2), words({60, 5, 0x4C16, 0}),
                              Bytes{0, 0, 1, 0}});
   d.objects = {{20, 0x900, {{0x503, cat({Bytes(8, 0), kit::u32_list({50}, o)})}}, {}},
-               {50, 0x301, {{0x302, words({30})}, {0x303, cat({Bytes(8, 0), kit::u32_list({60, 61}, o)})}}, {}},
+               {50, 0x301, {{0x302, words({30})}, {0x303, cat({Bytes(8, 0), kit::u32_list({60, 61, 70, 71}, o)})}}, {}},
                page(60, -600),
                page(61, 0),
+               guide(70, 100, 61, 0),
+               guide(71, 50, 0, 1),
                {40, 0x900, {{0x4C02, section}}, {}}};
   auto c = indd::convert(kit::document(d).bytes, "Brochure.indd");
   ASSERT_TRUE(c) << c.error().text();
@@ -255,9 +264,14 @@ TEST(Write, AConvertedFileOpensWithItsPagesNamed) {
   ASSERT_EQ(imported->page_count(), 2u);
   EXPECT_EQ(imported->page_name(0), "AV");
   EXPECT_EQ(imported->page_name(1), "AVI");
-  const std::string report = test_tools::command_output("/usr/bin/python3 " + test_tools::shell_quote(VT_IDML_CHECKER) + " " +
-                                                        test_tools::shell_quote(save(c->idml, "pages.idml").string()));
-  EXPECT_NE(report.find("\"problems\": []"), std::string::npos) << report;
+  const auto& pages = (*imported->spreads)[0]->pages;
+  ASSERT_EQ(pages[0].guides.size(), 1u);
+  EXPECT_EQ(pages[0].guides[0].orientation, doc::Orientation::horizontal);
+  EXPECT_NEAR(pages[0].guides[0].position, 50, 1e-9);
+  ASSERT_EQ(pages[1].guides.size(), 1u);
+  EXPECT_EQ(pages[1].guides[0].orientation, doc::Orientation::vertical);
+  EXPECT_NEAR(pages[1].guides[0].position, 700, 1e-9) << "measured from the spread's left edge";
+  files::expect_checker_clean(c->idml, "pages.idml");
   // A story's part holds its element, which the import reads: the document still opens.
   d.stories = {0x1a0};
   d.objects.push_back({0x1a0, kit::k_story_class, {}, {}});
