@@ -13,6 +13,13 @@ namespace {
 
 bool named(const xml::El& e, std::string_view local) { return e.local() == local; }
 
+// The package brings its own colours: only the four special swatches are there before it.
+std::vector<color::Swatch> special_swatches() {
+  std::vector<color::Swatch> out = color::default_swatches();
+  std::erase_if(out, [](const color::Swatch& s) { return !s.is_special(); });
+  return out;
+}
+
 }  // namespace
 
 std::int64_t system_now() {
@@ -20,7 +27,7 @@ std::int64_t system_now() {
 }
 
 Importer::Importer(LinkReader link_reader, Previews stored_previews, Clock now)
-    : swatches(color::default_swatches()),
+    : swatches(special_swatches()),
       styles(doc::Styles::builtin()),
       xref_formats(doc::xref::default_formats()),
       links(std::move(link_reader)),
@@ -83,15 +90,19 @@ std::expected<void, IdmlError> Importer::read_cjk_tables(Elements all) {
   return {};
 }
 
-void Importer::read_graphics(Elements all) {
-  unbuilt(all, {"Color", "Swatch", "Tint", "Gradient", "MixedInk", "MixedInkGroup", "ColorGroup", "Ink",
-                "DashedStrokeStyle", "DottedStrokeStyle", "StripedStrokeStyle"});
-}
-
 void Importer::read_styles(Elements all) {
+  // 2. Numbered lists, each name once.
+  std::unordered_set<std::string> lists;
+  for (const doc::NumberedList& list : numbered_lists) lists.insert(list.name);
+  for (const xml::El& e : all) {
+    if (!named(e, "NumberingList")) continue;
+    const auto name = e.get("Name");
+    if (!name || name->empty() || name->starts_with("$ID/") || !lists.emplace(*name).second) continue;
+    numbered_lists.push_back({std::string(*name), e.get("ContinueNumbersAcrossStories") == "true"});
+  }
   unbuilt(all, {"RootParagraphStyleGroup", "RootCharacterStyleGroup", "RootObjectStyleGroup", "RootCellStyleGroup",
                 "RootTableStyleGroup", "ParagraphStyle", "CharacterStyle", "ObjectStyle", "CellStyle", "TableStyle",
-                "Condition", "NumberingList"});
+                "Condition"});
 }
 
 void Importer::read_layers(Elements all) {

@@ -234,7 +234,10 @@ class Importer {
   // One member per pass, in the order `run` calls them.
   void read_preferences(Elements all);
   [[nodiscard]] std::expected<void, IdmlError> read_cjk_tables(Elements all);
+  /// Colours, tints, stroke styles, inks, gradients and colour groups (graphics_resources.cpp).
   void read_graphics(Elements all);
+  void read_stroke_styles(Elements all);
+  void read_inks(Elements all);
   void read_styles(Elements all);
   void read_footnote_options(Elements all);
   void read_epub_options(Elements all);
