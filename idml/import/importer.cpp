@@ -1,11 +1,14 @@
 #include "idml/import/importer.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 
 #include <fmt/format.h>
 
 #include "idml/import/layers_sections.h"
 #include "idml/import/preferences.h"
+#include "idml/values/parse.h"
 
 namespace vt::idml::import {
 
@@ -21,6 +24,18 @@ std::vector<color::Swatch> special_swatches() {
 }
 
 }  // namespace
+
+std::array<std::uint8_t, 3> indicator_color(std::string_view text) {
+  std::vector<std::uint8_t> parts;
+  for (const std::string_view word : values::words(text)) {
+    double v = 0;
+    const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
+    if (ec != std::errc() || end != word.data() + word.size() || std::isnan(v)) continue;
+    parts.push_back(static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0)));
+  }
+  if (parts.size() != 3) return {79, 153, 255};
+  return {parts[0], parts[1], parts[2]};
+}
 
 std::int64_t system_now() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -91,6 +106,16 @@ std::expected<void, IdmlError> Importer::read_cjk_tables(Elements all) {
 }
 
 void Importer::read_styles(Elements all) {
+  // 1. Conditions.
+  for (const xml::El& e : all) {
+    if (!named(e, "Condition")) continue;
+    const auto self = e.get("Self");
+    const auto name = e.get("Name");
+    if (!self || !name) continue;
+    condition_refs.insert_or_assign(std::string(*self), std::string(*name));
+    conditions.push_back({std::string(*name), indicator_color(e.get("IndicatorColor").value_or("")),
+                          e.get("Visible") != "false"});
+  }
   // 2. Numbered lists, each name once.
   std::unordered_set<std::string> lists;
   for (const doc::NumberedList& list : numbered_lists) lists.insert(list.name);
@@ -102,7 +127,7 @@ void Importer::read_styles(Elements all) {
   }
   unbuilt(all, {"RootParagraphStyleGroup", "RootCharacterStyleGroup", "RootObjectStyleGroup", "RootCellStyleGroup",
                 "RootTableStyleGroup", "ParagraphStyle", "CharacterStyle", "ObjectStyle", "CellStyle", "TableStyle",
-                "Condition"});
+});
 }
 
 void Importer::read_layers(Elements all) {

@@ -6,6 +6,7 @@
 // built yet reads nothing and names the elements it met, so that the import answers "not built
 // yet" for them instead of leaving them out silently.
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <expected>
@@ -42,6 +43,10 @@ using Clock = std::function<std::int64_t()>;
 inline constexpr std::uint64_t k_table_cell_budget = 400'000;
 
 [[nodiscard]] std::int64_t system_now();
+
+/// A condition's `IndicatorColor`: three numbers, each kept to 0–255 without its fraction; any
+/// other text (a named colour among them) gives the default light blue.
+[[nodiscard]] std::array<std::uint8_t, 3> indicator_color(std::string_view text);
 
 using Map = std::unordered_map<std::string, std::string>;
 
