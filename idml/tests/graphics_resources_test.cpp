@@ -7,7 +7,10 @@
 #include <fmt/format.h>
 
 #include "color/swatch.h"
+#include "format/package.h"
+#include "idml/import/entry.h"
 #include "idml/import/graphics_resources.h"
+#include "idml/tests/kit/package_kit.h"
 #include "idml/import/importer.h"
 #include "idml/values/parse.h"
 
@@ -208,6 +211,47 @@ TEST(IdmlGraphicsResources, ManySameNamedColoursGetDistinctNames) {
   for (const color::Swatch& s : r.im.swatches) EXPECT_TRUE(names.insert(s.name).second) << s.name;
   EXPECT_EQ(r.im.swatch_refs.at("Color/7"), "N2 2");
   EXPECT_EQ(r.im.swatch_refs.at(fmt::format("Color/{}", k_names * k_each - 1)), fmt::format("N4 {}", k_each));
+}
+
+
+TEST(IdmlGraphicsResources, OddResourcesStillMakeADocumentTheNativeFileKeeps) {
+  // Tints on nothing, on a tint, before their base in the group order and on a colour named like a
+  // special swatch; a gradient without stops; a colour named "[None]".
+  std::vector<El> graphic;
+  graphic.push_back(El::make("ColorGroup").attr("Self", "ColorGroup/Root").attr("IsRootColorGroup", "true")
+                        .child(El::make("ColorGroupSwatch").attr("SwatchItemRef", "Tint/first"))
+                        .child(El::make("ColorGroupSwatch").attr("SwatchItemRef", "Color/a")));
+  graphic.push_back(color_el("Color/a", "Leaf", "RGB", "0 255 0"));
+  graphic.push_back(color_el("Color/b", "Leaf", "RGB", "0 0 255"));
+  graphic.push_back(color_el("Color/n", "[None]", "RGB", "9 9 9"));
+  graphic.push_back(tint_el("Tint/first", "Color/b", "50"));
+  graphic.push_back(tint_el("Tint/nothing", "Color/missing", "50"));
+  graphic.push_back(tint_el("Tint/of-tint", "Tint/first", "50"));
+  graphic.push_back(tint_el("Tint/none", "Color/n", "20"));
+  graphic.push_back(El::make("Gradient").attr("Self", "Gradient/empty").attr("Name", "Empty"));
+  El spread = El::make("Spread").attr("Self", "s").child(El::make("Page").attr("Self", "p").attr("GeometricBounds", "0 0 792 612"));
+  const auto bytes = kit::package({{"Resources/Graphic.xml", kit::part_root("Graphic", std::move(graphic))},
+                                   {"Spreads/Spread_s.xml", kit::part_root("Spread", [&] {
+                                      std::vector<El> v;
+                                      v.push_back(std::move(spread));
+                                      return v;
+                                    }())}});
+  auto imported = import_idml(bytes);
+  ASSERT_TRUE(imported) << imported.error().text();
+  const doc::Document& d = *imported;
+  std::vector<std::string> names;
+  for (const color::Swatch& s : *d.swatches) names.push_back(s.name);
+  const std::vector<std::string> want = {"[None]", "[Registration]", "[Paper]", "[Black]", "Leaf 50%", "Leaf",
+                                         "Leaf 2", "[None] 2", "[None] 50%", "Leaf 50% 50%", "[None] 20%", "Empty"};
+  EXPECT_EQ(names, want);
+  const auto tint_of = [&](std::string_view name) { return std::get<color::SwatchTint>(color::SwatchView(*d.swatches).find(name)->value); };
+  EXPECT_EQ(tint_of("Leaf 50%").base, "Leaf 2") << "its own base, not the first of the name nor itself";
+  EXPECT_EQ(tint_of("[None] 20%").base, "[None] 2");
+  auto saved = format::save(d);
+  ASSERT_TRUE(saved) << saved.error().message();
+  auto loaded = format::load(*saved);
+  ASSERT_TRUE(loaded) << loaded.error().message();
+  EXPECT_EQ(*loaded->document.swatches, *d.swatches);
 }
 
 }  // namespace
