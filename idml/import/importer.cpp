@@ -1,12 +1,15 @@
 #include "idml/import/importer.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 
 #include <fmt/format.h>
 
 #include "idml/import/layers_sections.h"
 #include "idml/import/preferences.h"
 #include "idml/import/text_helpers.h"
+#include "idml/values/parse.h"
 
 namespace vt::idml::import {
 
@@ -14,14 +17,33 @@ namespace {
 
 bool named(const xml::El& e, std::string_view local) { return e.local() == local; }
 
+// The package brings its own colours: only the four special swatches are there before it.
+std::vector<color::Swatch> special_swatches() {
+  std::vector<color::Swatch> out = color::default_swatches();
+  std::erase_if(out, [](const color::Swatch& s) { return !s.is_special(); });
+  return out;
+}
+
 }  // namespace
+
+std::array<std::uint8_t, 3> indicator_color(std::string_view text) {
+  std::vector<std::uint8_t> parts;
+  for (const std::string_view word : values::words(text)) {
+    double v = 0;
+    const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
+    if (ec != std::errc() || end != word.data() + word.size() || std::isnan(v)) continue;
+    parts.push_back(static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0)));
+  }
+  if (parts.size() != 3) return {79, 153, 255};
+  return {parts[0], parts[1], parts[2]};
+}
 
 std::int64_t system_now() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
 Importer::Importer(LinkReader link_reader, Previews stored_previews, Clock now)
-    : swatches(color::default_swatches()),
+    : swatches(special_swatches()),
       styles(doc::Styles::builtin()),
       xref_formats(doc::xref::default_formats()),
       links(std::move(link_reader)),
@@ -79,22 +101,25 @@ void Importer::read_preferences(Elements all) {
   }
 }
 
-void Importer::read_graphics(Elements all) {
-  unbuilt(all, {"Color", "Swatch", "Tint", "Gradient", "MixedInk", "MixedInkGroup", "ColorGroup", "Ink",
-                "DashedStrokeStyle", "DottedStrokeStyle", "StripedStrokeStyle"});
-}
-
 void Importer::read_styles(Elements all) {
-  // Conditions come first: ranges and styles name them by `Self`.
+  // 1. Conditions: ranges and styles name them by `Self`.
   for (const xml::El& e : all)
     if (named(e, "Condition"))
       if (auto condition = condition_of(e)) {
         condition_refs.insert_or_assign(std::move(condition->first), condition->second.name);
         conditions.push_back(std::move(condition->second));
       }
+  // 2. Numbered lists, each name once.
+  std::unordered_set<std::string> lists;
+  for (const doc::NumberedList& list : numbered_lists) lists.insert(list.name);
+  for (const xml::El& e : all) {
+    if (!named(e, "NumberingList")) continue;
+    const auto name = e.get("Name");
+    if (!name || name->empty() || name->starts_with("$ID/") || !lists.emplace(*name).second) continue;
+    numbered_lists.push_back({std::string(*name), e.get("ContinueNumbersAcrossStories") == "true"});
+  }
   unbuilt(all, {"RootParagraphStyleGroup", "RootCharacterStyleGroup", "RootObjectStyleGroup", "RootCellStyleGroup",
-                "RootTableStyleGroup", "ParagraphStyle", "CharacterStyle", "ObjectStyle", "CellStyle", "TableStyle",
-                "NumberingList"});
+                "RootTableStyleGroup", "ParagraphStyle", "CharacterStyle", "ObjectStyle", "CellStyle", "TableStyle"});
 }
 
 void Importer::read_layers(Elements all) {

@@ -6,6 +6,7 @@
 // built yet reads nothing and names the elements it met, so that the import answers "not built
 // yet" for them instead of leaving them out silently.
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <expected>
@@ -43,6 +44,10 @@ using Clock = std::function<std::int64_t()>;
 inline constexpr std::uint64_t k_table_cell_budget = 400'000;
 
 [[nodiscard]] std::int64_t system_now();
+
+/// A condition's `IndicatorColor`: three numbers, each kept to 0–255 without its fraction; any
+/// other text (a named colour among them) gives the default light blue.
+[[nodiscard]] std::array<std::uint8_t, 3> indicator_color(std::string_view text);
 
 using Map = std::unordered_map<std::string, std::string>;
 
@@ -248,7 +253,10 @@ class Importer {
   /// Composite fonts, kinsoku sets and mojikumi tables (cjk_resources.cpp); a mojikumi table with an
   /// invalid row is left out with a report entry.
   [[nodiscard]] std::expected<void, IdmlError> read_cjk_tables(Elements all);
+  /// Colours, tints, stroke styles, inks, gradients and colour groups (graphics_resources.cpp).
   void read_graphics(Elements all);
+  void read_stroke_styles(Elements all);
+  void read_inks(Elements all);
   void read_styles(Elements all);
   void read_footnote_options(Elements all);
   void read_epub_options(Elements all);

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "doc/otf.h"
+#include "idml/import/importer.h"
 
 namespace vt::idml::import {
 
@@ -202,18 +203,7 @@ std::optional<std::pair<std::string, doc::Condition>> condition_of(const xml::El
   if (!self || !name) return std::nullopt;
   doc::Condition c;
   c.name = std::string(*name);
-  std::vector<std::uint8_t> parts;
-  std::string_view rest = e.get("IndicatorColor").value_or("");
-  while (true) {
-    rest = xml::trim(rest);
-    if (rest.empty()) break;
-    const std::size_t end = std::min(rest.find_first_of(" \t\r\n"), rest.size());
-    if (const auto v = xml::read_number(rest.substr(0, end)); v && !std::isnan(*v))
-      parts.push_back(static_cast<std::uint8_t>(std::clamp(*v, 0.0, 255.0)));
-    rest.remove_prefix(end);
-  }
-  c.color = parts.size() == 3 ? std::array<std::uint8_t, 3>{parts[0], parts[1], parts[2]}
-                              : std::array<std::uint8_t, 3>{79, 153, 255};
+  c.color = indicator_color(e.get("IndicatorColor").value_or(""));
   c.visible = e.get("Visible") != "false";
   return std::pair{std::string(*self), std::move(c)};
 }

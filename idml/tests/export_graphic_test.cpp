@@ -231,6 +231,53 @@ TEST(IdmlExportGraphic, ColourGroupsAndStrokeStylesKeepTheirOrderAndUniqueIds) {
 
 using IdmlExportGraphicChecked = ExportFolder;
 
+TEST(IdmlExportGraphic, SwatchesGroupsInksAndStrokeStylesReadBackThroughTheImport) {
+  doc::Document d = doc::make_document({});
+  add(d, spot("Gold", color::Color::cmyk(0, 0.2f, 1, 0)));
+  add(d, spot("Silver", color::Color::cmyk(0, 0, 0, 0.3f)));
+  add(d, color::Swatch::color("Sea", color::Color::rgb(0, 0.5f, 1)));
+  add(d, color::Swatch{.name = "Pale Sea", .value = color::SwatchTint{.base = "Sea", .tint = 0.25f}, .named = true});
+  color::GradientStop linked = color::GradientStop::make(0, color::Color::rgb(0, 0.5f, 1));
+  linked.swatch = "Sea";
+  linked.midpoint = 0.3f;
+  add(d, gradient("Dusk", {linked, color::GradientStop::make(0.6f, color::Color::rgb(1, 0.25f, 0))}, color::GradientKind::radial));
+  for (color::Swatch& s : d.swatches.make_mut())
+    if (!s.is_special()) s.named = !s.name.starts_with("C=");
+  d.inks.to_process = {"Gold"};
+  d.inks.aliases = {{"Silver", "Gold"}};
+  d.stroke_styles = {{"Dash", {doc::StrokeType::Dashed{{6, 2}}}},
+                     {"Dots", {doc::StrokeType::Dotted{}}},
+                     {"Bands", {doc::StrokeType::Stripes{{{0, 0.25}, {0.5, 0.5}}}}}};
+  const auto read_back = [](const doc::Document& doc) {
+    auto bytes = export_idml_with(doc, {});
+    EXPECT_TRUE(bytes) << bytes.error();
+    const Reimported r = bytes ? reimported(*bytes) : Reimported{};
+    EXPECT_TRUE(r.report.empty()) << fmt::format("{}", fmt::join(r.report, "\n"));
+    return r.document;
+  };
+  const auto names = [](const doc::Document& doc) {
+    std::vector<std::string> out;
+    for (const color::Swatch& s : *doc.swatches) out.push_back(s.name);
+    return out;
+  };
+  const doc::Document back = read_back(d);
+  EXPECT_EQ(names(back), names(d));
+  const std::vector<color::Swatch> want(d.swatches->begin(), d.swatches->end());
+  const std::vector<color::Swatch> got(back.swatches->begin(), back.swatches->end());
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(back.inks, d.inks);
+  EXPECT_EQ(back.stroke_styles, d.stroke_styles);
+
+  // The groups read back; their members come first, as the import orders by the first group
+  // naming a swatch and the package's own groups precede the root group.
+  d.color_groups = {{"Warm", {"Gold", "Dusk"}}, {"Cool", {"Pale Sea"}}};
+  const doc::Document grouped = read_back(d);
+  EXPECT_EQ(grouped.color_groups, d.color_groups);
+  const std::vector<std::string> order = names(grouped);
+  ASSERT_GE(order.size(), 7u);
+  EXPECT_EQ(std::vector<std::string>(order.begin() + 4, order.begin() + 7), (std::vector<std::string>{"Gold", "Dusk", "Pale Sea"}));
+}
+
 TEST_F(IdmlExportGraphicChecked, EverySwatchAndStrokeReferenceResolvesAndEverySelfIsUnique) {
   doc::Document d = doc::make_document({});
   add(d, gradient("Sky/Blue", {color::GradientStop::make(0, color::Color::gray(0.5f)),

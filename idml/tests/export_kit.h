@@ -36,35 +36,21 @@ inline std::vector<std::string> child_names(const xml::El& e) {
   return out;
 }
 
-/// The import run over an exported package. The import refuses a package holding elements whose
-/// readers are not built yet (the designmap's colour group, numbering list and text variables, the
-/// stories), so this runs its steps itself and hands back what those readers would have read.
+/// An exported package read back through the program's own import, with its report.
 struct Reimported {
   doc::Document document;
-  std::vector<std::string> not_built;
   std::vector<std::string> report;
 };
 
 inline Reimported reimported(const std::vector<std::uint8_t>& bytes, import::LinkReader links = {}) {
   Reimported out;
-  auto package = Package::open(bytes);
-  EXPECT_TRUE(package) << package.error().text();
-  if (!package) return out;
-  xml::NodeBudget nodes;
-  import::Report report;
-  auto gathered = import::gather(*package, nodes, report);
-  EXPECT_TRUE(gathered) << gathered.error().text();
-  if (!gathered) return out;
-  import::Importer importer(std::move(links), {}, [] { return std::int64_t{7}; });
-  EXPECT_TRUE(import::read_metadata(*package, importer));
-  auto ran = importer.run(gathered->elements);
-  EXPECT_TRUE(ran) << ran.error().text();
-  out.not_built = importer.not_built();
-  auto done = import::complete(std::move(importer), gathered->root, std::move(report));
-  EXPECT_TRUE(done) << done.error().text();
-  if (!done) return out;
-  out.document = std::move(done->document);
-  out.report = std::move(done->report);
+  import::ImportLimits limits;
+  limits.clock = [] { return std::int64_t{7}; };
+  auto imported = import::import_idml_report_with_previews(bytes, links, {}, limits);
+  EXPECT_TRUE(imported) << imported.error().text();
+  if (!imported) return out;
+  out.document = std::move(imported->document);
+  out.report = std::move(imported->report);
   return out;
 }
 

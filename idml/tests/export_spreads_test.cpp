@@ -539,9 +539,6 @@ TEST(IdmlExportRoundTrip, PagesLayersSectionsAndItemsReadBack) {
   const doc::Document d = drawn();
   const Reimported r = reimported(exported(d));
   EXPECT_TRUE(r.report.empty()) << fmt::format("{}", fmt::join(r.report, "\n"));
-  // Only the readers not built yet may have met something.
-  const std::vector<std::string> unread{"Color", "Ink", "Swatch", "ColorGroup", "NumberingList"};
-  EXPECT_EQ(r.not_built, unread);
   const doc::Document& back = r.document;
   ASSERT_EQ(back.layers.size(), d.layers.size());
   for (std::size_t i = 0; i < d.layers.size(); ++i) EXPECT_EQ(back.layers[i].name, d.layers[i].name);

@@ -746,6 +746,10 @@ TEST(IdmlExportEntry, TheImportReadsThePackageBack) {
   ASSERT_TRUE(import::read_metadata(*package, importer));
   EXPECT_EQ(importer.created, d.created);
   EXPECT_EQ(importer.modified, d.modified);
+  // And the whole import opens it.
+  auto back = import::import_idml(*bytes);
+  ASSERT_TRUE(back) << back.error().text();
+  EXPECT_EQ(back->spreads->size(), d.spreads->size());
 }
 
 }  // namespace

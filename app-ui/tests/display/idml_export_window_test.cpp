@@ -1,7 +1,8 @@
 // Export IDML in the program's own window on Xvfb: chosen from the File menu over the sample, the
 // save question answered by a substitute zenity on the PATH, and the file it wrote read back as an
 // IDML package by an independent checker (mimetype first and stored, every part well-formed, the
-// designmap listing exactly the parts present) with one spread part per spread of the document.
+// designmap listing exactly the parts present) with one spread part per spread of the document; and
+// the package written opened again through File › Open.
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,26 @@ TEST(IdmlExportWindow, TheFileMenuEntryWritesAPackageWhereTheSaveQuestionSays) {
     const std::string text = problem.get<std::string>();
     EXPECT_TRUE(text.starts_with("AppliedObjectStyle of ")) << text;
   }
+}
+
+
+TEST(IdmlExportWindow, APackageWrittenFromTheFileMenuOpensAgainThroughFileOpen) {
+  shell::testing::TempDir tools;
+  const fs::path target = tools.path() / "again.idml";
+  // One substitute zenity answers both questions: where to save, then what to open.
+  Program p({}, answering_zenity(tools.path(), target));
+  ASSERT_TRUE(started(p)) << p.process.err();
+  const Json sample = p.command("document.inspect");
+  p.result("ui.menu.invoke", Json{{"command", "app.exportIdml"}});
+  p.settled([&](const Json&) { return fs::exists(target); });
+  ASSERT_TRUE(fs::exists(target)) << p.process.err();
+  p.result("ui.menu.invoke", Json{{"command", "app.openDialog"}});
+  const Json opened = p.settled([](const Json& i) { return i["activeDocument"] == 1; });
+  ASSERT_EQ(opened["activeDocument"], 1) << opened.dump() << "\n" << p.process.err();
+  const Json back = p.command("document.inspect");
+  EXPECT_EQ(back["pageCount"], sample["pageCount"]) << back.dump();
+  EXPECT_EQ(back["spreads"].size(), sample["spreads"].size());
+  EXPECT_EQ(back["swatches"], sample["swatches"]) << "the same swatches in the same order";
 }
 
 }  // namespace

@@ -283,7 +283,34 @@ TEST(InterchangeExport, TheProgramsWriterMakesPackagesThatReopen) {
   EXPECT_TRUE(report.entries().empty());
   std::size_t spreads = 0;
   for (const auto& e : gathered->elements) spreads += e.local() == "Spread";
-  EXPECT_EQ(spreads, session.active()->doc->spreads->size());
+  const doc::Document& ours = *session.active()->doc;
+  EXPECT_EQ(spreads, ours.spreads->size());
+  // The program opens what it wrote, with the same swatches in the same order.
+  const std::vector<color::Swatch> swatches(ours.swatches->begin(), ours.swatches->end());
+  const std::size_t spread_count = ours.spreads->size();
+  const CmdResult opened = session.execute("file.openIdml", json::Value{{"path", at.string()}});
+  ASSERT_TRUE(opened) << opened.error().text();
+  const doc::Document& back = *session.active()->doc;
+  EXPECT_EQ(back.spreads->size(), spread_count);
+  const std::vector<color::Swatch> read(back.swatches->begin(), back.swatches->end());
+  EXPECT_EQ(read, swatches);
+}
+
+TEST(InterchangeExport, TheSampleOpensAgainFromThePackageWrittenOfIt) {
+  // The document the window starts with, exported and opened as the File menu does.
+  Session session(command_registry(), program_seams());
+  ASSERT_TRUE(session.execute("file.newSample", json::Value::object()));
+  const doc::Document& ours = *session.active()->doc;
+  const std::size_t spread_count = ours.spreads->size();
+  const std::vector<color::Swatch> swatches(ours.swatches->begin(), ours.swatches->end());
+  const fs::path at = place_kit::scratch() / "sample.idml";
+  const CmdResult written = session.execute("file.exportIdml", json::Value{{"path", at.string()}});
+  ASSERT_TRUE(written) << written.error().text();
+  const CmdResult opened = session.execute("file.open", json::Value{{"path", at.string()}});
+  ASSERT_TRUE(opened) << opened.error().text();
+  const doc::Document& back = *session.active()->doc;
+  EXPECT_EQ(back.spreads->size(), spread_count);
+  EXPECT_EQ(std::vector<color::Swatch>(back.swatches->begin(), back.swatches->end()), swatches);
 }
 
 TEST(InterchangeExport, TypeOnAPathMadeByItsCommandsReadsBack) {
