@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "app-ui/dialogs/numbers.h"
+#include "app-ui/kit/dialog/numbers.h"
 #include "base/json.h"
 #include "geom/units.h"
 
