@@ -12,6 +12,7 @@
 #include "base/json.h"
 
 namespace vt::app_ui {
+class AppCore;
 class VellumtroveApp;
 
 /// One row of the table-of-contents dialog's list of styles.
