@@ -29,7 +29,7 @@
 #include "app-ui/dialogs/style_cjk/fields.h"
 #include "app-ui/panels/dock/bodies.h"
 #include "app-ui/kit/i18n/locale.h"
-#include "app-ui/commands/menus/connect.h"
+#include "app-ui/app/menus_seams.h"
 #include "app-ui/commands/menus/keys.h"
 #include "app-ui/panels/docking/layouts.h"
 #include "app-ui/panels/docking/show.h"

@@ -346,12 +346,11 @@ class VellumtroveApp : public AppCore {
   void reject_screenshot(std::size_t index, std::string_view reason);
 
   // [SECTION] Fields, in release order (the session, the interface state, the host services, the
-  // canvas rectangle, the active pane and the toolkit context are AppCore's, released after these)
+  // canvas rectangle, the active pane, the toolkit context and the open dialog are AppCore's,
+  // released after these)
   std::optional<ImportedFile> pending_pdf_import;
   std::shared_ptr<RepainterSlot> dialog_context;
   Dialogs dialogs;
-  /// The one open modal dialog; opening another replaces it.
-  std::optional<Dialog> dialog;
   /// What this program last put on the system clipboard, so that pasting it back pastes the
   /// program's own clipboard instead.
   std::optional<std::string> last_copied_text;

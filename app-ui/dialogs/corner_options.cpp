@@ -13,9 +13,9 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/dialogs/layout_dialogs.h"
-#include "app-ui/dialogs/numbers.h"
 #include "app-ui/dialogs/preview.h"
 #include "app-ui/dialogs/widgets.h"
+#include "app-ui/kit/dialog/numbers.h"
 #include "app-ui/kit/rtl/rtl.h"
 #include "app-ui/kit/rtl/shown.h"
 #include "app-ui/kit/theme/tokens.h"

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/dialogs/kit.h"
 #include "app-ui/dialogs/references.h"
@@ -240,7 +240,7 @@ Json footnote_params(const Dialog& d) {
   return out;
 }
 
-void footnote_options(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea) {
+void footnote_options(AppCore& app, ui::Context& ctx, Dialog& d, BodyArea) {
   const std::string tab = d.s("tab");
   const bool layout = tab == "layout";
   for (const auto& [value, label] : {std::pair{"numbering", TR_NOOP("Numbering and Formatting")},

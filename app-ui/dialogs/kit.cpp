@@ -7,16 +7,6 @@ namespace {
 
 using Json = base::json::Value;
 
-constexpr std::string_view k_tab = "\t";
-constexpr std::string_view k_em = "\u2003";
-constexpr std::string_view k_en = "\u2002";
-
-std::string replace_all(std::string text, std::string_view from, std::string_view to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
-}
-
 bool blank(const Json* v) {
   return !v || (v->is_string() && trim_blanks(v->get_ref<const std::string&>()).empty());
 }
@@ -41,18 +31,6 @@ geom::Unit unit_field(const Dialog& d) {
   if (v && v->is_string())
     if (auto u = geom::unit_from_stored_name(v->get_ref<const std::string&>())) return *u;
   return geom::Unit::picas;
-}
-
-std::string to_codes(std::string text) {
-  text = replace_all(std::move(text), k_tab, "^t");
-  text = replace_all(std::move(text), k_em, "^m");
-  return replace_all(std::move(text), k_en, "^>");
-}
-
-std::string from_codes(std::string text) {
-  text = replace_all(std::move(text), "^t", k_tab);
-  text = replace_all(std::move(text), "^m", k_em);
-  return replace_all(std::move(text), "^>", k_en);
 }
 
 }  // namespace vt::app_ui::dialogs

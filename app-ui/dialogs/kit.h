@@ -1,7 +1,8 @@
 #pragma once
 // The readers the document, layout and output dialogs share for what a person typed or a script
 // set: lengths under an explicit rule, counts through the dialog's one saturating integer reader,
-// the unit field, and the codes that make tabs and wide spaces visible in a one-line text field.
+// and the unit field (the codes that make tabs and wide spaces visible in a one-line text field are
+// the record's).
 // None of them fails: a field that does not read is an answer of its own (none), which the caller
 // turns into its message.
 
@@ -46,11 +47,5 @@ template <std::integral T>
 
 /// The field "units" as a unit: picas when absent or no unit name.
 [[nodiscard]] geom::Unit unit_field(const Dialog& d);
-
-/// Stored text as a one-line field shows it: tabs, then em spaces, then en spaces as "^t", "^m",
-/// "^>".
-[[nodiscard]] std::string to_codes(std::string text);
-/// The field's text as it is sent: "^t", then "^m", then "^>" back into the characters.
-[[nodiscard]] std::string from_codes(std::string text);
 
 }  // namespace vt::app_ui::dialogs

@@ -77,11 +77,11 @@ void seed_text_frame_options(const engine::Session& session, Dialog& d);
 [[nodiscard]] Outcome confirm_text_frame_options(VellumtroveApp& app, Dialog d);
 
 /// One frame of the body (seeding is the caller's): the section list and the chosen section.
-void text_frame_options_dialog(VellumtroveApp& app, ui::Context& ctx, Dialog& d);
+void text_frame_options_dialog(AppCore& app, ui::Context& ctx, Dialog& d);
 /// The sections the body draws; Baseline Options is the body's own.
-void general(VellumtroveApp& app, ui::Context& ctx, Dialog& d);
-void auto_size(VellumtroveApp& app, ui::Context& ctx, Dialog& d);
-void column_rules(VellumtroveApp& app, ui::Context& ctx, Dialog& d);
+void general(AppCore& app, ui::Context& ctx, Dialog& d);
+void auto_size(AppCore& app, ui::Context& ctx, Dialog& d);
+void column_rules(AppCore& app, ui::Context& ctx, Dialog& d);
 /// The 46-point nine-square proxy over the field `key`; a click stores the square's name. True
 /// when it changed the field.
 bool reference_point(ui::Context& ctx, Dialog& d, std::string_view key);

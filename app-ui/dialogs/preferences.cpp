@@ -17,7 +17,7 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/dialogs/kit.h"
-#include "app-ui/dialogs/numbers.h"
+#include "app-ui/kit/dialog/numbers.h"
 #include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/kit/theme/tokens.h"
 #include "base/translatable.h"

@@ -48,7 +48,7 @@ using PrefsRunner = std::function<Outcome(std::string_view id, base::json::Value
 /// right-to-left interface language.
 void preferences_body(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea area, Action& action);
 /// The rows of section `id`; an id not listed draws General.
-void preference_section(VellumtroveApp& app, ui::Context& ctx, Dialog& d, std::string_view id);
+void preference_section(AppCore& app, ui::Context& ctx, Dialog& d, std::string_view id);
 
 /// Where the widget bound to field `key` was shown ("applyLanguage" for the language list,
 /// "brightness" for the theme swatches).

@@ -10,7 +10,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/dialogs/preferences.h"
 #include "app-ui/dialogs/widgets.h"
 #include "app-ui/kit/i18n/i18n.h"
@@ -62,7 +62,7 @@ constexpr std::array<OneCheck, 3> k_one_check{{
 }};
 
 struct Rows {
-  VellumtroveApp& app;
+  AppCore& app;
   ui::Context& ctx;
   Dialog& d;
 
@@ -370,7 +370,7 @@ void black(const Rows& r) {
 
 ui::WidgetId preference_widget_id(std::string_view key) noexcept { return ui::dock_id(0, "preferences", key); }
 
-void preference_section(VellumtroveApp& app, ui::Context& ctx, Dialog& d, std::string_view id) {
+void preference_section(AppCore& app, ui::Context& ctx, Dialog& d, std::string_view id) {
   const Rows r{app, ctx, d};
   const std::span<const widgets::Section> listed = preference_sections(d);
   if (std::none_of(listed.begin(), listed.end(), [&](const widgets::Section& s) { return s.id == id; })) id = "general";

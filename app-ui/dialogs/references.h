@@ -31,7 +31,7 @@ namespace vt::app_ui::dialogs {
 /// command keeps those options as they are.
 [[nodiscard]] base::json::Value footnote_params(const Dialog& d);
 /// The body of one frame.
-void footnote_options(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea area);
+void footnote_options(AppCore& app, ui::Context& ctx, Dialog& d, BodyArea area);
 /// The active document's character or paragraph style names for the style combo; "[None]" first
 /// for character styles when no style has that name.
 [[nodiscard]] std::vector<std::string> footnote_style_names(const AppCore& app, bool character);

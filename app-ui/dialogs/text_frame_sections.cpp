@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/dialogs/object_dialogs.h"
 #include "app-ui/dialogs/widgets.h"
@@ -70,7 +70,7 @@ void field(ui::Context& ctx, Dialog& d, std::string_view key, const std::string&
   listed(ctx, key, widgets::without_colons(caption), ui::access::Role::text_field);
 }
 
-void combo(VellumtroveApp& app, ui::Context& ctx, Dialog& d, std::string_view key, const std::vector<Entry>& entries,
+void combo(AppCore& app, ui::Context& ctx, Dialog& d, std::string_view key, const std::vector<Entry>& entries,
            const std::string& caption, bool translated = true) {
   const ui::scope::Id scoped{std::string(key).c_str()};
   if (translated) (void)widgets::translated_combo(app.state.language, ctx, d, key, entries);
@@ -148,7 +148,7 @@ void inset_row(AppCore& app, ui::Context& ctx, Dialog& d, std::size_t first, std
   field(ctx, d, k_inset_keys[first + 1], b);
 }
 
-void baseline_options(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
+void baseline_options(AppCore& app, ui::Context& ctx, Dialog& d) {
   const std::string& lang = app.state.language;
   // 1.
   widgets::heading(ctx, lang, app.tr("First Baseline"));
@@ -254,7 +254,7 @@ void link_insets(Dialog& d, const std::array<std::string, 4>& before) {
   }
 }
 
-void general(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
+void general(AppCore& app, ui::Context& ctx, Dialog& d) {
   const std::string& lang = app.state.language;
   // 1.
   widgets::heading(ctx, lang, app.tr("Columns"));
@@ -303,7 +303,7 @@ void general(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
   check(ctx, d, "ignoreWrap", app.tr("Ignore Text Wrap"));
 }
 
-void auto_size(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
+void auto_size(AppCore& app, ui::Context& ctx, Dialog& d) {
   // 1. The minimum fields stay editable whatever their check boxes say.
   widgets::heading(ctx, app.state.language, app.tr("Auto-Size"));
   grid("tfo_autosize", 2, [&] {
@@ -335,7 +335,7 @@ void auto_size(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
   check(ctx, d, "noLineBreaks", app.tr("No Line Breaks"));
 }
 
-void column_rules(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
+void column_rules(AppCore& app, ui::Context& ctx, Dialog& d) {
   // 1.
   check(ctx, d, "columnRule", app.tr("Insert Column Rule"));
   // 2.
@@ -362,7 +362,7 @@ void column_rules(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
   });
 }
 
-void text_frame_options_dialog(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
+void text_frame_options_dialog(AppCore& app, ui::Context& ctx, Dialog& d) {
   // 1.
   if (d.s("section").empty()) d.fields["section"] = "general";
   // 2.

@@ -1,10 +1,10 @@
 #pragma once
 // The main-window object as the layers below the application see it: the session, the interface
-// state, the host services, the active view and canvas pane, and running commands, translating and
-// the status line. `VellumtroveApp` is one; a function that needs no more of it takes an `AppCore&`,
-// so that its file includes no application header. The fields are held here, so that a const
-// `AppCore&` reads them as the const object would; they are made before the object's own fields
-// and released after them.
+// state, the host services, the active view and canvas pane, the open dialog, and running commands,
+// translating and the status line. `VellumtroveApp` is one; a function that needs no more of it
+// takes an `AppCore&`, so that its file includes no application header. The fields are held here,
+// so that a const `AppCore&` reads them as the const object would; they are made before the
+// object's own fields and released after them.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +15,7 @@
 #include <utility>
 #include <variant>
 
+#include "app-ui/kit/dialog/record.h"
 #include "app-ui/kit/services.h"
 #include "app-ui/kit/state/ui_state.h"
 #include "base/json.h"
@@ -41,6 +42,8 @@ class AppCore {
   /// The toolkit context while `logic` or `ui` runs, null between frames: commands run outside a
   /// frame see no toolkit.
   ui::Context* toolkit = nullptr;
+  /// The one open modal dialog; opening another replaces it.
+  std::optional<Dialog> dialog;
 
   // [SECTION] What `VellumtroveApp` documents and does
   virtual void status(std::string text) = 0;

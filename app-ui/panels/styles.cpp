@@ -11,8 +11,7 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/kit/control/shown_fields.h"
-#include "app-ui/dialogs/numbers.h"
-#include "app-ui/dialogs/open.h"
+#include "app-ui/kit/dialog/numbers.h"
 #include "app-ui/dialogs/style/open.h"
 #include "app-ui/panels/dock/bodies.h"
 #include "app-ui/kit/i18n/i18n.h"

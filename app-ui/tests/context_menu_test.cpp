@@ -6,9 +6,9 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "app-ui/app/menus_seams.h"
 #include "app-ui/canvas/frame.h"
 #include "app-ui/canvas/input.h"
-#include "app-ui/commands/menus/connect.h"
 #include "app-ui/commands/menus/context.h"
 #include "app-ui/commands/menus/tables.h"
 #include "app-ui/tests/menus_kit.h"

@@ -16,7 +16,7 @@
 #include <fmt/format.h>
 
 #include "app-ui/dialogs/dialog.h"
-#include "app-ui/dialogs/numbers.h"
+#include "app-ui/kit/dialog/numbers.h"
 
 namespace vt::app_ui {
 namespace {

@@ -7,7 +7,7 @@
 #include "app-ui/dialogs/about/about.h"
 #include "app-ui/chrome/app_bar.h"
 #include "app-ui/panels/dock/bodies.h"
-#include "app-ui/commands/menus/connect.h"
+#include "app-ui/app/menus_seams.h"
 #include "app-ui/commands/menus/keys.h"
 #include "app-ui/panels/docking/show.h"
 #include "app-ui/panels/properties/host.h"

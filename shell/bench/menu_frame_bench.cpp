@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app-ui/app/menus_seams.h"
 #include "app-ui/commands/menus/bar.h"
-#include "app-ui/commands/menus/connect.h"
 #include "shell/bench/app_window.h"
 
 namespace {

@@ -13,7 +13,6 @@
 #include "app-ui/app/seams.h"
 #include "app-ui/canvas/frame.h"
 #include "app-ui/chrome/draw_kit.h"
-#include "app-ui/dialogs/open.h"
 #include "app-ui/kit/icons/icons.h"
 #include "app-ui/panels/font_menu/pickers.h"
 #include "app-ui/panels/properties/sections.h"

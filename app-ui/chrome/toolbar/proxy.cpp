@@ -10,7 +10,6 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/dialogs/color_picker.h"
-#include "app-ui/dialogs/open.h"
 #include "app-ui/kit/icons/icons.h"
 #include "app-ui/commands/menus/state.h"
 #include "app-ui/panels/swatches/color_target.h"

@@ -11,7 +11,6 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
-#include "app-ui/dialogs/open.h"
 #include "app-ui/kit/icons/icons.h"
 #include "app-ui/commands/menus/invoke.h"
 #include "app-ui/commands/menus/state.h"

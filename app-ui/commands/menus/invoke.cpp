@@ -10,7 +10,6 @@
 #include "app-ui/dialogs/info_theme_font.h"
 #include "app-ui/dialogs/layout_dialogs.h"
 #include "app-ui/dialogs/output_dialogs.h"
-#include "app-ui/dialogs/open.h"
 #include "app-ui/dialogs/references.h"
 #include "app-ui/dialogs/style/open.h"
 #include "app-ui/dialogs/effects/model.h"

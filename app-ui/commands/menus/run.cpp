@@ -9,7 +9,6 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/dialogs/dialog.h"
-#include "app-ui/dialogs/open.h"
 #include "engine/cmd/edit/edit.h"
 
 namespace vt::app_ui::menus::run {

@@ -8,7 +8,6 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
-#include "app-ui/dialogs/open.h"
 #include "app-ui/commands/menus/run.h"
 #include "app-ui/kit/theme/tokens.h"
 #include "doc/white_space.h"

@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/dialogs/bodies.h"
 #include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/kit/icons/icons.h"
@@ -101,7 +101,7 @@ std::string size_text(double width, double height, geom::Unit unit) {
   return fmt::format("{} × {}", w, h);
 }
 
-bool presets(VellumtroveApp& app, ui::Context& ctx, Dialog& d, float width) {
+bool presets(AppCore& app, ui::Context& ctx, Dialog& d, float width) {
   const bool rtl = i18n::is_rtl(app.state.language);
   const std::string tab = d.s("tab");
   const std::vector<Card> list = cards(app, tab);

@@ -88,7 +88,7 @@ bool body(VellumtroveApp& app, ui::Context& ctx, Dialog& d, float width, float h
 /// The tab strip across `width`.
 void tabs(VellumtroveApp& app, ui::Context& ctx, Dialog& d, float width);
 /// The heading and the card grid of the selected tab; true on a double-click.
-bool presets(VellumtroveApp& app, ui::Context& ctx, Dialog& d, float width);
+bool presets(AppCore& app, ui::Context& ctx, Dialog& d, float width);
 /// The detail column, `width` wide.
 void details(VellumtroveApp& app, ui::Context& ctx, Dialog& d, float width);
 /// A field with arrows `width` wide at the cursor; true when the field was written.

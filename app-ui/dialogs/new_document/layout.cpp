@@ -11,7 +11,7 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
-#include "app-ui/dialogs/numbers.h"
+#include "app-ui/kit/dialog/numbers.h"
 #include "app-ui/dialogs/widgets.h"
 #include "app-ui/kit/icons/icons.h"
 #include "app-ui/kit/i18n/i18n.h"

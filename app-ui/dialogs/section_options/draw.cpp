@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/dialogs/setup_rows.h"
 #include "app-ui/dialogs/widgets.h"
 #include "app-ui/kit/i18n/i18n.h"
@@ -255,7 +255,7 @@ void group(ui::Context& ctx, bool rtl, float width, std::string_view title,
 
 // [SECTION] The body and the buttons
 
-void body(VellumtroveApp& app, ui::Context& ctx, Dialog& d, dialogs::BodyArea area) {
+void body(AppCore& app, ui::Context& ctx, Dialog& d, dialogs::BodyArea area) {
   const bool rtl = i18n::is_rtl(app.state.language);
   const float width = std::max(1.0f, std::min(area.width, ImGui::GetContentRegionAvail().x));
   const ui::scope::StyleVar spacing(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, k_item_gap));

@@ -68,7 +68,7 @@ void open(VellumtroveApp& app);
 
 // [SECTION] Drawing
 /// The body of one frame, laid out right to left in a right-to-left interface language.
-void body(VellumtroveApp& app, ui::Context& ctx, Dialog& d, dialogs::BodyArea area);
+void body(AppCore& app, ui::Context& ctx, Dialog& d, dialogs::BodyArea area);
 /// What the dialog's own buttons answer: OK or Cancel clicked in this frame, or neither.
 enum class Pressed : int { cancel = 0, ok = 1, none = 2 };
 /// OK (the primary button) above Cancel, both `k_actions_width` wide, from the cursor down.

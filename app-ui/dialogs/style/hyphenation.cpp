@@ -10,7 +10,7 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/kit/control/shown_fields.h"
-#include "app-ui/dialogs/numbers.h"
+#include "app-ui/kit/dialog/numbers.h"
 #include "app-ui/dialogs/preview.h"
 #include "app-ui/dialogs/widgets.h"
 #include "app-ui/kit/i18n/i18n.h"

@@ -69,6 +69,11 @@ bool BodyTable::set(std::string_view id, Body body) {
   return true;
 }
 
+bool BodyTable::set(std::string_view id, CoreBody body) {
+  if (!body) return false;
+  return set(id, Body([body](VellumtroveApp& app, ui::Area& area) { body(app, area); }));
+}
+
 const Body& BodyTable::of(std::string_view id) const {
   const auto k = row_of(id);
   return rows_[k ? *k : *row_of("info")].body;

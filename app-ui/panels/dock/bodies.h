@@ -16,12 +16,16 @@
 #include "ui/toolkit.h"
 
 namespace vt::app_ui {
+class AppCore;
 class VellumtroveApp;
 }
 
 namespace vt::app_ui::dock {
 
 using Body = std::function<void(VellumtroveApp&, ui::Area&)>;
+/// A body that needs only the kit's `AppCore`: its file registers it without the main-window
+/// object's definition.
+using CoreBody = void (*)(AppCore&, ui::Area&);
 
 /// The "pages" region's height bounds, in points.
 inline constexpr float k_pages_min_height = 160.0f;
@@ -38,6 +42,7 @@ class BodyTable {
   BodyTable();
   /// Registers the body of the row whose id is exactly `id`; false (nothing changed) for any other.
   bool set(std::string_view id, Body body);
+  bool set(std::string_view id, CoreBody body);
   /// The row of exactly `id`; the Info row for any other id.
   [[nodiscard]] const Body& of(std::string_view id) const;
   /// The row of `id` holds a registered body, not the stand-in.

@@ -10,7 +10,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/panels/interactive/rules.h"
 #include "app-ui/panels/interactive/shared.h"
 #include "app-ui/panels/row_bits.h"
@@ -27,7 +27,7 @@ using Json = base::json::Value;
 
 }  // namespace
 
-void bookmarks(VellumtroveApp& app, ui::Area& area) {
+void bookmarks(AppCore& app, ui::Area& area) {
   ui::Context& ctx = area.context;
   if (!ui::in_pass(ctx)) return;
   // 1.

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/panels/interactive/rules.h"
 #include "app-ui/panels/interactive/shared.h"
@@ -41,7 +41,7 @@ struct Target {
   std::size_t pages = 1;
 };
 
-std::optional<Target> target(const VellumtroveApp& app) {
+std::optional<Target> target(const AppCore& app) {
   const engine::DocState* state = app.session.active();
   if (!state || state->selection.items.empty()) return std::nullopt;
   const doc::ItemId id = state->selection.items.front();
@@ -161,7 +161,7 @@ std::optional<Json> field_rows(AppCore& app, ui::Context& ctx, const Target& t) 
 
 }  // namespace
 
-void buttons(VellumtroveApp& app, ui::Area& area) {
+void buttons(AppCore& app, ui::Area& area) {
   ui::Context& ctx = area.context;
   if (!ui::in_pass(ctx)) return;
   // 1.

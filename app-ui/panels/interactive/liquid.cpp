@@ -10,7 +10,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/panels/interactive/layout_rules.h"
 #include "app-ui/panels/interactive/liquid_rule.h"
@@ -71,7 +71,7 @@ std::optional<Json> grid(AppCore& app, ui::Context& ctx, const std::array<Constr
 
 }  // namespace
 
-void liquid(VellumtroveApp& app, ui::Area& area) {
+void liquid(AppCore& app, ui::Area& area) {
   ui::Context& ctx = area.context;
   if (!ui::in_pass(ctx)) return;
   const engine::DocState* state = app.session.active();

@@ -131,13 +131,13 @@ void ask_then_run(VellumtroveApp& app, std::string_view kind, std::string_view c
 void add_bodies(dock::BodyTable& bodies);
 
 void hyperlinks(AppCore& app, ui::Area& area);
-void bookmarks(VellumtroveApp& app, ui::Area& area);
-void buttons(VellumtroveApp& app, ui::Area& area);
+void bookmarks(AppCore& app, ui::Area& area);
+void buttons(AppCore& app, ui::Area& area);
 void states(AppCore& app, ui::Area& area);
 void media(VellumtroveApp& app, ui::Area& area);
-void transitions(VellumtroveApp& app, ui::Area& area);
+void transitions(AppCore& app, ui::Area& area);
 void articles(AppCore& app, ui::Area& area);
-void liquid(VellumtroveApp& app, ui::Area& area);
+void liquid(AppCore& app, ui::Area& area);
 void tags(VellumtroveApp& app, ui::Area& area);
 
 }  // namespace vt::app_ui::panels::interactive

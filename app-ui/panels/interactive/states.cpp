@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/panels/interactive/shared.h"
 #include "base/json.h"
 #include "base/translatable.h"

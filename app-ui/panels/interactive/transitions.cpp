@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/panels/interactive/layout_rules.h"
 #include "app-ui/panels/interactive/shared.h"
@@ -33,7 +33,7 @@ void record_field(ui::Context& ctx, const std::string& name) {
 
 }  // namespace
 
-void transitions(VellumtroveApp& app, ui::Area& area) {
+void transitions(AppCore& app, ui::Area& area) {
   ui::Context& ctx = area.context;
   if (!ui::in_pass(ctx)) return;
   const engine::DocState* state = app.session.active();

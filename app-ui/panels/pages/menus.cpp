@@ -9,7 +9,6 @@
 #include "app-ui/app/app.h"
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/dialogs/document_dialogs.h"
-#include "app-ui/dialogs/open.h"
 #include "app-ui/dialogs/pages_panel_options.h"
 #include "app-ui/commands/menus/invoke.h"
 #include "app-ui/kit/rtl/shown.h"

@@ -11,7 +11,6 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/dialogs/color_picker.h"
-#include "app-ui/dialogs/open.h"
 #include "app-ui/panels/properties/place.h"
 #include "app-ui/panels/properties/sections.h"
 #include "app-ui/panels/properties/swatch_menu.h"

@@ -25,7 +25,6 @@ struct ColorGroup;
 }  // namespace vt::doc
 namespace vt::app_ui {
 class AppCore;
-class VellumtroveApp;
 }
 
 namespace vt::app_ui::panels::swatches {

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "app-ui/app/app.h"
-#include "app-ui/dialogs/open.h"
 #include "app-ui/commands/menus/run.h"
 #include "engine/session.h"
 

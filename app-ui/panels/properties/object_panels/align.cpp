@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/panels/flow.h"
@@ -30,7 +30,7 @@ constexpr ui::Vec2 k_spacing{8, 8};
 
 std::span<const DistributeButton> distribute_buttons() noexcept { return k_distribute; }
 
-void align_panel(VellumtroveApp& app, ui::Area& area) {
+void align_panel(AppCore& app, ui::Area& area) {
   ui::Context& ctx = area.context;
   if (!ui::in_pass(ctx)) return;
   const bool mirrored = i18n::is_rtl(app.state.language);

@@ -9,7 +9,7 @@
 #include "ui/toolkit.h"
 
 namespace vt::app_ui {
-class VellumtroveApp;
+class AppCore;
 }
 
 namespace vt::app_ui::panels::properties::object_panels {
@@ -21,6 +21,6 @@ struct DistributeButton {
 [[nodiscard]] std::span<const DistributeButton> distribute_buttons() noexcept;
 
 /// The body of the panel "align".
-void align_panel(VellumtroveApp& app, ui::Area& area);
+void align_panel(AppCore& app, ui::Area& area);
 
 }  // namespace vt::app_ui::panels::properties::object_panels

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/panels/properties/object_panels/rows.h"
 #include "app-ui/kit/widgets/widgets.h"
 #include "base/translatable.h"
@@ -33,7 +33,7 @@ constexpr float k_row_gap = 6.0f;
 
 std::span<const AttributeBox> attribute_boxes() noexcept { return k_boxes; }
 
-void attributes_panel(VellumtroveApp& app, ui::Area& area) {
+void attributes_panel(AppCore& app, ui::Area& area) {
   ui::Context& ctx = area.context;
   if (!ui::in_pass(ctx)) return;
   // 1.

@@ -8,7 +8,7 @@
 #include "ui/toolkit.h"
 
 namespace vt::app_ui {
-class VellumtroveApp;
+class AppCore;
 }
 
 namespace vt::app_ui::panels::properties::object_panels {
@@ -20,6 +20,6 @@ struct AttributeBox {
 [[nodiscard]] std::span<const AttributeBox> attribute_boxes() noexcept;
 
 /// The panel for one frame: the body of the panel "attributes".
-void attributes_panel(VellumtroveApp& app, ui::Area& area);
+void attributes_panel(AppCore& app, ui::Area& area);
 
 }  // namespace vt::app_ui::panels::properties::object_panels

@@ -8,7 +8,7 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/chrome/control_bar.h"
-#include "app-ui/dialogs/numbers.h"
+#include "app-ui/kit/dialog/numbers.h"
 #include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/commands/menus/bar.h"
 #include "app-ui/commands/menus/invoke.h"

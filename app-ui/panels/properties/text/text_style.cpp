@@ -8,7 +8,7 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/chrome/draw_kit.h"
-#include "app-ui/dialogs/numbers.h"
+#include "app-ui/kit/dialog/numbers.h"
 #include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/panels/properties/host.h"
 #include "app-ui/panels/properties/place.h"

@@ -61,7 +61,8 @@ struct Panels : ::testing::Test {
   void SetUp() override {
     std::tie(a, b) = kit::two_rectangles(k);
   }
-  void draw(void (*panel)(VellumtroveApp&, ui::Area&)) {
+  template <class Panel>
+  void draw(Panel panel) {
     k.body([this, panel](ui::Area& area) { panel(k.app, area); });
     k.step(3);
     (void)k.take_runs();

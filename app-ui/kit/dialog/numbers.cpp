@@ -1,4 +1,4 @@
-#include "app-ui/dialogs/numbers.h"
+#include "app-ui/kit/dialog/numbers.h"
 
 #include <charconv>
 #include <system_error>

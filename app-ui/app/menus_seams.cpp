@@ -1,4 +1,4 @@
-#include "app-ui/commands/menus/connect.h"
+#include "app-ui/app/menus_seams.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
