@@ -8,7 +8,6 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
-#include "app-ui/dialogs/dialog.h"
 #include "engine/cmd/edit/edit.h"
 
 namespace vt::app_ui::menus::run {
