@@ -222,29 +222,37 @@ TEST_F(ScribusPeer, KitPackagesHaveThePagesScribusReads) {
 
 /// The text of the story each text frame shows, by the frame's `Self`, paragraphs ended by "\r"
 /// as Scribus ends them.
-std::map<std::string, std::string> our_frame_texts(const Bytes& bytes) {
-  std::map<std::string, std::string> out;
+/// Runs the import's passes over the package and calls `each` with every text frame's `Self` and
+/// its story, while the importer still holds them.
+template <class Each>
+void each_frame_story(const Bytes& bytes, Each each) {
   auto package = Package::open(bytes);
   if (!package) {
     ADD_FAILURE() << package.error().text();
-    return out;
+    return;
   }
   xml::NodeBudget nodes;
   import::Report report;
   auto gathered = import::gather(*package, nodes, report);
   if (!gathered) {
     ADD_FAILURE() << gathered.error().text();
-    return out;
+    return;
   }
   import::Importer im({}, {});
   EXPECT_TRUE(im.run(gathered->elements));
   for (const auto& [self, id] : im.item_refs) {
     const auto story = im.frame_stories.find(id);
-    if (story == im.frame_stories.end()) continue;
-    std::string text = im.stories.at(story->second).text();
+    if (story != im.frame_stories.end()) each(self, im.stories.at(story->second), im);
+  }
+}
+
+std::map<std::string, std::string> our_frame_texts(const Bytes& bytes) {
+  std::map<std::string, std::string> out;
+  each_frame_story(bytes, [&](const std::string& self, const doc::Story& story, const import::Importer&) {
+    std::string text = story.text();
     std::ranges::replace(text, '\n', '\r');
     out.emplace(self, std::move(text));
-  }
+  });
   return out;
 }
 
@@ -328,24 +336,7 @@ TEST_F(ScribusPeer, KitParagraphsHaveTheSettingsScribusReads) {
 /// Each character of each frame's story as the document resolves it, by the frame's `Self`.
 std::map<std::string, std::vector<doc::CharProps>> our_frame_styles(const Bytes& bytes) {
   std::map<std::string, std::vector<doc::CharProps>> out;
-  auto package = Package::open(bytes);
-  if (!package) {
-    ADD_FAILURE() << package.error().text();
-    return out;
-  }
-  xml::NodeBudget nodes;
-  import::Report report;
-  auto gathered = import::gather(*package, nodes, report);
-  if (!gathered) {
-    ADD_FAILURE() << gathered.error().text();
-    return out;
-  }
-  import::Importer im({}, {});
-  EXPECT_TRUE(im.run(gathered->elements));
-  for (const auto& [self, id] : im.item_refs) {
-    const auto found = im.frame_stories.find(id);
-    if (found == im.frame_stories.end()) continue;
-    const doc::Story& story = im.stories.at(found->second);
+  each_frame_story(bytes, [&](const std::string& self, const doc::Story& story, const import::Importer& im) {
     auto& chars = out[self];
     std::size_t at = 0;
     for (const doc::CharRun& run : story.runs()) {
@@ -353,7 +344,7 @@ std::map<std::string, std::vector<doc::CharProps>> our_frame_styles(const Bytes&
       chars.insert(chars.end(), run.len, p);
       at += run.len;
     }
-  }
+  });
   return out;
 }
 

@@ -232,7 +232,10 @@ std::vector<xml::El> formatted_paragraphs(bool formatted) {
   return out;
 }
 
-Bytes formatted_package(std::vector<xml::El> paragraphs) {
+namespace {
+
+/// One 300 × 400 pt page with the frame "tf0" from (36, 36) to (264, 364) showing the story "st".
+xml::El one_frame_spread() {
   xml::El s = xml::El::make("Spread").attr("Self", "sp0").attr("ItemTransform", "1 0 0 1 0 0");
   s.push(xml::El::make("Page").attr("Self", "pg0").attr("GeometricBounds", "0 0 400 300").attr("ItemTransform", "1 0 0 1 0 0"));
   s.push(xml::El::make("TextFrame")
@@ -242,6 +245,13 @@ Bytes formatted_package(std::vector<xml::El> paragraphs) {
              .attr("NextTextFrame", "n")
              .attr("ItemTransform", "1 0 0 1 0 0")
              .child(frame_geometry(36, 36, 264, 364)));
+  return s;
+}
+
+}  // namespace
+
+Bytes formatted_package(std::vector<xml::El> paragraphs) {
+  xml::El s = one_frame_spread();
   xml::El story = xml::El::make("Story").attr("Self", "st");
   for (xml::El& p : paragraphs) story.push(std::move(p));
   std::vector<Part> parts;
@@ -386,15 +396,7 @@ Bytes large_package(std::size_t spreads, std::size_t frames_per_spread, std::siz
 }
 
 Bytes styled_package(bool attributes) {
-  xml::El s = xml::El::make("Spread").attr("Self", "sp0").attr("ItemTransform", "1 0 0 1 0 0");
-  s.push(xml::El::make("Page").attr("Self", "pg0").attr("GeometricBounds", "0 0 400 300").attr("ItemTransform", "1 0 0 1 0 0"));
-  s.push(xml::El::make("TextFrame")
-             .attr("Self", "tf0")
-             .attr("ParentStory", "st")
-             .attr("PreviousTextFrame", "n")
-             .attr("NextTextFrame", "n")
-             .attr("ItemTransform", "1 0 0 1 0 0")
-             .child(frame_geometry(36, 36, 264, 364)));
+  xml::El s = one_frame_spread();
   // The font as the format's writers put it, a property of the range.
   const auto range = [&](std::vector<std::pair<std::string_view, std::string_view>> attrs, std::string text, bool br = false,
                          std::string font = {}) {

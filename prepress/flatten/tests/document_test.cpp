@@ -33,24 +33,9 @@ std::string tool(const std::string& command, const std::string& pdf) {
   return out;
 }
 
-/// mutool's CMYK render of a page (from 1) at 72 dpi, four bytes a pixel.
+/// mutool's CMYK render of a page (from 1) at 72 dpi, four bytes a pixel, antialiased as mutool does.
 std::vector<std::uint8_t> page_cmyk(const std::string& pdf, int& w, int& h, int page) {
-  const auto in = pdf::test_kit::write_temp("draw.pdf", pdf), out = pdf::test_kit::temp_path("draw.pam").string();
-  test_tools::run_command(fmt::format("mutool draw -q -r 72 -c cmyk -o '{}' '{}' {} 2>&1", out, in, page));
-  std::ifstream f(out, std::ios::binary);
-  std::string line;
-  int depth = 0;
-  while (std::getline(f, line) && line != "ENDHDR") {
-    if (line.starts_with("WIDTH ")) w = std::stoi(line.substr(6));
-    if (line.starts_with("HEIGHT ")) h = std::stoi(line.substr(7));
-    if (line.starts_with("DEPTH ")) depth = std::stoi(line.substr(6));
-  }
-  std::vector<std::uint8_t> data(std::size_t(w) * std::size_t(h) * std::size_t(depth));
-  f.read(reinterpret_cast<char*>(data.data()), std::streamsize(data.size()));
-  std::filesystem::remove(in);
-  std::filesystem::remove(out);
-  if (!f || depth != 4) return {};
-  return data;
+  return pdf::test_kit::mutool_cmyk(pdf, w, h, 8, page);
 }
 
 std::vector<std::uint8_t> first_page_cmyk(const std::string& pdf, int& w, int& h) { return page_cmyk(pdf, w, h, 1); }

@@ -82,11 +82,12 @@ inline std::string write_temp(const std::string& name, const std::string& conten
   return path.string();
 }
 
-// mutool's CMYK render of the page at 72 dpi: four bytes a pixel, 0 no ink; `antialias` bits of
-// antialiasing.
-inline std::vector<std::uint8_t> mutool_cmyk(const std::string& pdf, int& w, int& h, int antialias = 0) {
+// mutool's CMYK render of a page (from 1) at 72 dpi: four bytes a pixel, 0 no ink; `antialias`
+// bits of antialiasing (mutool's own default is 8).
+inline std::vector<std::uint8_t> mutool_cmyk(const std::string& pdf, int& w, int& h, int antialias = 0, int page = 1) {
   const auto in = write_temp("draw.pdf", pdf), out = temp_path("draw.pam").string();
-  const auto run = test_tools::run_command(fmt::format("mutool draw -q -r 72 -c cmyk -A {} -o {} {} 2>&1", antialias, out, in));
+  const auto run = test_tools::run_command(
+      fmt::format("mutool draw -q -r 72 -c cmyk -A {} -o '{}' '{}' {} 2>&1", antialias, out, in, page));
   std::ifstream f(out, std::ios::binary);
   std::string line;
   int depth = 0;
