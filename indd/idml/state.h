@@ -26,6 +26,9 @@ struct FontFamily;
 namespace vt::idml::xml {
 class Xml;
 }
+namespace vt::indd::idml::items {
+struct StyleValues;
+}
 
 namespace vt::indd::idml {
 
@@ -83,6 +86,9 @@ struct Writer {
   /// The uids of the layers the package holds: a reference to any other would name nothing.
   std::unordered_set<std::uint32_t> written_layers;
   mutable std::map<std::string, SharedAttrs, std::less<>> observed_cache;
+  /// The values each object style gives its items, by style uid. Object styles are not read yet,
+  /// so nothing fills it and every item writes its own values.
+  std::map<std::uint32_t, std::shared_ptr<const items::StyleValues>> object_style_values;
   /// The writers of the objects at mark characters; an empty entry is not built yet.
   story::MarkWriters marks;
   /// The marks (kind, position) whose texts are being written, outermost first.

@@ -6,11 +6,13 @@
 #include "indd/document.h"
 #include "indd/idml/designmap.h"
 #include "indd/idml/format.h"
+#include "indd/idml/items/item.h"
 #include "indd/idml/pages.h"
 #include "indd/idml/spreads/spread.h"
 #include "indd/idml/state.h"
 #include "indd/idml/story/backing.h"
 #include "indd/idml/story/part.h"
+#include "indd/idml/story/ranges.h"
 
 namespace vt::indd::idml {
 
@@ -93,6 +95,12 @@ std::expected<std::vector<std::string>, std::string> write(const model::document
                                                            std::string_view source_name, std::vector<std::uint8_t>& out) {
   // 1.
   Writer state(document, std::string(source_name));
+  // Anchored items sit in their character range, placed as items on a spread are, from the identity.
+  state.marks[static_cast<std::size_t>(story::MarkKind::anchored)] = [](const Writer& w, vt::idml::xml::Xml& x,
+                                                                         const story::Mark& m) {
+    m.text.open_csr();
+    for (const model::item::PageItem& item : m.story.anchored.at(m.at)) items::page_item(w, x, item, false, {});
+  };
   // 2.–3.
   PartMap map(state);
   map.insert("META-INF/container.xml", std::string(k_container));

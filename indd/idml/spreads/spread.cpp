@@ -11,6 +11,7 @@
 #include "indd/attrs.h"
 #include "indd/document.h"
 #include "indd/idml/format.h"
+#include "indd/idml/items/item.h"
 #include "indd/idml/layers_sections.h"
 #include "indd/idml/properties.h"
 #include "indd/idml/state.h"
@@ -388,9 +389,9 @@ std::string spread(const Writer& w, const model::spread::Spread& s, bool master,
   }
   // 5.
   add_missing(x, *w.observed(element));
-  // 6. Page items are not written yet, so a frame's reference would name nothing: only "n" is.
+  // 6.
   if (master && d.major >= 8)
-    if (const auto frame = spreads::primary_text_frame(s); frame == "n") x.attr("PrimaryTextFrame", *frame);
+    if (const auto frame = spreads::primary_text_frame(s)) x.attr("PrimaryTextFrame", *frame);
   // 7.
   if (!master)
     if (auto flattener = values::element("Spread/FlattenerPreference", d.major)) {
@@ -417,7 +418,8 @@ std::string spread(const Writer& w, const model::spread::Spread& s, bool master,
   // 10.
   const spreads::GuidePlaces places = spreads::guide_places(s);
   for (std::size_t i = 0; i < s.pages.size(); ++i) page(w, x, s, i, places, master, counter, names);
-  // 11. Page items are not written yet.
+  // 11.
+  for (const model::item::PageItem& item : s.items) items::page_item(w, x, item, false, s.transform);
   // 12.
   x.end();
   return x.finish();

@@ -1,7 +1,7 @@
 #pragma once
 // The master spread and spread parts: the spread's own attributes and one Page per page with its
 // name, colour, section descriptor, guides, margins and layout grid; and the spread geometry the
-// page items share. Timing and the page items themselves are not written yet.
+// page items share, then the spread's page items. Timing is not written yet.
 
 #include <array>
 #include <cstddef>

@@ -326,13 +326,17 @@ TEST(SpreadGeometry, PrimaryTextFrameIsTheStorysFirstFrameDepthFirst) {
     s.primary_text_frame = c.story;
     EXPECT_EQ(spreads::primary_text_frame(s), c.frame) << c.story;
   }
-  // Until page items are written only "n" goes into the part, never a reference to a missing frame.
+  // The reference names the frame the part writes among the spread's items; none is none.
   Document d;
   d.major = 8;
   s.uid = 0x10;
   std::size_t counter = 0;
   const Writer w(d, "a.indd");
   EXPECT_EQ(spread(w, s, true, counter, {}).find("PrimaryTextFrame"), std::string::npos);
+  s.primary_text_frame = 0x90;
+  const std::string part = spread(w, s, true, counter, {});
+  EXPECT_NE(part.find(" PrimaryTextFrame=\"u32\""), std::string::npos);
+  EXPECT_NE(part.find("<TextFrame Self=\"u32\""), std::string::npos);
   s.primary_text_frame.reset();
   EXPECT_NE(spread(w, s, true, counter, {}).find(" PrimaryTextFrame=\"n\""), std::string::npos);
   d.major = 7;

@@ -1,0 +1,125 @@
+#include "indd/idml/items/children.h"
+
+#include <algorithm>
+#include <array>
+
+#include <fmt/format.h>
+
+#include "idml/xml/write.h"
+#include "indd/document.h"
+#include "indd/idml/format.h"
+#include "indd/idml/items/frame_prefs.h"
+#include "indd/idml/spreads/spread.h"
+#include "indd/idml/state.h"
+#include "indd/idml/write.h"
+
+namespace vt::indd::idml::items {
+
+namespace {
+
+using kind::Case;
+using kind::EnumEntry;
+using kind::Kind;
+using model::item::PageItem;
+
+constexpr EnumEntry k_auto_fit[] = {{0, "false"}, {1, "true"}};
+constexpr EnumEntry k_on_empty[] = {{0, "None"}, {1, "ContentToFrame"}, {2, "Proportionally"}, {3, "FillProportionally"}};
+constexpr EnumEntry k_fit_alignment[] = {{0, "TopLeftAnchor"}, {1, "TopCenterAnchor"}, {3, "LeftCenterAnchor"}, {4, "CenterAnchor"}};
+
+const std::array<kind::Row, 7> k_fitting = {{
+    {"AutoFit", 28291, Kind::enumeration(k_auto_fit)},
+    {"LeftCrop", 28286, Kind::of(Case::number)},
+    {"TopCrop", 28287, Kind::of(Case::number)},
+    {"RightCrop", 28288, Kind::of(Case::number)},
+    {"BottomCrop", 28289, Kind::of(Case::number)},
+    {"FittingOnEmptyFrame", 28284, Kind::enumeration(k_on_empty)},
+    {"FittingAlignment", 28285, Kind::enumeration(k_fit_alignment)},
+}};
+
+bool line(const PageItem& item) {
+  const auto* shape = std::get_if<model::item::Shape>(&item.kind);
+  return shape != nullptr && shape->code >= 3;
+}
+
+/// A plain rectangle without corner effects, whose insets go side by side.
+bool plain_frame(const Writer& w, const PageItem& item) {
+  if (!spreads::plain_rectangle(item.paths)) return false;
+  return std::ranges::all_of(values_in_effect(w, item),
+                             [](const InEffect& v) { return !v.name.ends_with("CornerOption") || v.text == "None"; });
+}
+
+void text_path(vt::idml::xml::Xml& x, const model::item::TextPath& t) {
+  x.start("TextPath").attr("Self", format::uref(t.uid)).attr("ParentStory", format::uref(t.story));
+  if (t.standard_effect)
+    x.attr("PathAlignment", "CenterPathAlignment").attr("TextAlignment", "BaselineTextAlignment").attr("PathEffect", "RainbowPathEffect");
+  x.attr("FlipPathEffect", t.flipped ? "Flipped" : "NotFlipped");
+  if (t.standard_effect) x.attr("PathSpacing", "0");
+  x.attr("StartBracket", format::num(t.start)).attr("EndBracket", format::num(t.end));
+  x.attr("PreviousTextFrame", format::uref(t.previous)).attr("NextTextFrame", format::uref(t.next)).end();
+}
+
+}  // namespace
+
+Pairs fitting_attrs(const Writer& w, const model::attrs::Attrs& attrs, std::span<const std::uint32_t> codes) {
+  std::vector<kind::Row> rows;
+  for (const kind::Row& r : k_fitting)
+    if (std::ranges::find(codes, r.code) != codes.end()) rows.push_back(r);
+  return kind::attr_values(w, attrs, rows);
+}
+
+void children(const Writer& w, vt::idml::xml::Xml& x, const PageItem& item, const StyleValues* style,
+              const model::item::Matrix& composed, std::size_t depth) {
+  const std::string_view element = element_name(w, item);
+  const bool form = std::holds_alternative<model::item::Form>(item.kind);
+  const bool shape = std::holds_alternative<model::item::Shape>(item.kind);
+  // 1. The reader keeps no form bounds yet.
+  if (!item.label.empty() || (!form && !item.paths.empty())) {
+    x.start("Properties");
+    label(x, item.label);
+    if (!form && !item.paths.empty()) geometry_paths(x, "PathGeometry", item.paths);
+    x.end();
+  }
+  // 2. The document's story grid data is not read yet, so no frame grid is written.
+  // 3.
+  for (const model::item::TextPath& t : item.text_paths) text_path(x, t);
+  // 4. EPS text data is not read yet.
+  // 5.
+  if (const auto* frame = std::get_if<model::item::TextFrame>(&item.kind); frame && frame->prefs)
+    text_frame_preference(w, x, *frame->prefs, style, plain_frame(w, item));
+  // 6. Object styles are not read, so only the item's own fitting values count.
+  if (shape && !line(item) && item.attrs) {
+    std::vector<std::uint32_t> codes;
+    for (const kind::Row& r : k_fitting)
+      if (item.attrs->get(r.code) != nullptr) codes.push_back(r.code);
+    const Pairs fitting = fitting_attrs(w, *item.attrs, codes);
+    if (!fitting.empty()) {
+      x.start("FrameFittingOption");
+      for (const auto& [name, text] : fitting) x.attr(name, text);
+      x.end();
+    }
+  }
+  // 7.–8. Export options and anchored-object settings are not read yet.
+  // 9.
+  std::optional<model::item::Contour> contour;
+  if (item.graphics.size() == 1) contour = item.graphics.front().contour;
+  text_wrap_preference(x, item.text_wrap, contour);
+  // 10.
+  if (shape && !line(item)) {
+    const SharedAttrs incopy = w.observed(fmt::format("{}/InCopyExportOption", element));
+    if (!incopy->empty()) {
+      x.start("InCopyExportOption");
+      for (const auto& [name, text] : *incopy) x.attr(name, text);
+      x.end();
+    }
+  }
+  // 11.–12. Transparency and animation are not written yet.
+  // 13.
+  if (std::holds_alternative<model::item::Group>(item.kind))
+    for (const PageItem& member : item.children) page_item(w, x, member, true, composed, depth + 1);
+  // 14. The reader keeps no state codes yet, so a state's type cannot be named.
+  if (const auto* f = std::get_if<model::item::Form>(&item.kind); f && !f->states.empty())
+    warn(w, fmt::format("item {}: {} form states left out, not written yet", item.uid, f->states.size()));
+  // 15.–16. Placed graphics and media are not written yet.
+}
+
+}  // namespace vt::indd::idml::items

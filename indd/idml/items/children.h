@@ -1,0 +1,19 @@
+#pragma once
+// The children of a page item's element, in their fixed order: properties with the label and
+// path geometry, text on paths, the text-frame, fitting, InCopy and wrap settings, and the
+// nested items, written through `page_item` with the composed transform.
+
+#include <cstddef>
+
+#include "indd/idml/items/item.h"
+
+namespace vt::indd::idml::items {
+
+/// `composed` maps the item's own coordinates to the spread's; `depth` is the item's nesting.
+void children(const Writer& w, vt::idml::xml::Xml& x, const model::item::PageItem& item, const StyleValues* style,
+              const model::item::Matrix& composed, std::size_t depth);
+
+/// The frame-fitting attributes of the codes, in the table's order.
+[[nodiscard]] Pairs fitting_attrs(const Writer& w, const model::attrs::Attrs& attrs, std::span<const std::uint32_t> codes);
+
+}  // namespace vt::indd::idml::items
