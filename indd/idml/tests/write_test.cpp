@@ -14,6 +14,7 @@
 #include "indd/idml/tests/package_files.h"
 #include "idml/xml/write.h"
 #include "indd/tests/kit/document.h"
+#include "indd/tests/kit/text_story.h"
 #include "doc/document.h"
 #include "idml/import/entry.h"
 
@@ -280,6 +281,37 @@ TEST(Write, AConvertedFileOpensWithItsPagesNamed) {
   auto opened = vt::idml::import::import_idml(with_story->idml);
   ASSERT_TRUE(opened) << opened.error().reason;
   EXPECT_EQ(opened->page_count(), 2u);
+}
+
+// A kit INDD file with a text frame on its page, in either byte order: the import finds the frame
+// where the file puts it on the page, with its columns, its inset on the left and its story's text.
+TEST(Write, AConvertedFileShowsItsFrameWithItsStoryOnItsPage) {
+  for (const kit::Order o : {kit::Order::little, kit::Order::big}) {
+    SCOPED_TRACE(o == kit::Order::big ? "big" : "little");
+    auto c = indd::convert(kit::framed_text_document({u"Dear reader,", u"the text came along."}, o), "Letter.indd");
+    ASSERT_TRUE(c) << c.error().text();
+    for (const auto& w : c->warnings) EXPECT_EQ(w.text.find("item"), std::string::npos) << w.text;
+    files::expect_checker_clean(c->idml, "framed.idml");
+    auto imported = vt::idml::import::import_idml(c->idml);
+    ASSERT_TRUE(imported) << imported.error().reason;
+    ASSERT_EQ(imported->spreads->size(), 1u);
+    const doc::Spread& s = *(*imported->spreads)[0];
+    ASSERT_EQ(s.pages.size(), 1u);
+    ASSERT_EQ(s.items.size(), 1u);
+    const doc::Item& frame = *s.items[0];
+    const doc::TextFrame* tf = frame.content.text_frame();
+    ASSERT_TRUE(tf);
+    EXPECT_EQ(imported->stories->at(tf->story)->text(), "Dear reader,\nthe text came along.");
+    EXPECT_EQ(tf->options.columns, 2u);
+    EXPECT_EQ(tf->options.gutter, 12);
+    EXPECT_EQ(tf->options.inset, (doc::Sides{0, 6, 0, 0}));
+    const geom::Rect box = frame.bounds();
+    const doc::Page& page = s.pages[0];
+    EXPECT_NEAR(box.x0 - page.x, kit::k_frame_box[0], 1e-6);
+    EXPECT_NEAR(box.y0, kit::k_frame_box[1], 1e-6);
+    EXPECT_NEAR(box.x1 - page.x, kit::k_frame_box[2], 1e-6);
+    EXPECT_NEAR(box.y1, kit::k_frame_box[3], 1e-6);
+  }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // A story object of plain paragraphs for kit documents: one text strand, one paragraph run per
 // paragraph (each ending in a carriage return), one character run, the whole text owned by the
-// story; and a whole file of one such story. Header only.
+// story; a whole file of one such story, and one with that story in a frame on a page. Header only.
 
 #include <cstdint>
 #include <string>
@@ -49,6 +49,69 @@ inline Bytes text_document(const std::vector<std::u16string>& paragraphs, Order 
   d.stories = {0x1a0};
   d.objects = text_story(o, 0x1a0, 0x300, paragraphs);
   d.objects.push_back({20, 0x900, {no_containers(o)}, {}});
+  return document(d).bytes;
+}
+
+/// The frame's place on the page of `framed_text_document`: left, top, right, bottom in points.
+inline constexpr double k_frame_box[4] = {50, 60, 350, 260};
+
+/// A whole file: one spread (uid 20) with one 600 × 800 page whose centre is the spread's origin,
+/// and one text frame on it at `k_frame_box` (two columns, insets 0, 0, 0 and 6 on the left)
+/// threading the story 0x1a0 of `paragraphs`.
+inline Bytes framed_text_document(const std::vector<std::u16string>& paragraphs, Order o = Order::little) {
+  auto cat = [](std::initializer_list<Bytes> parts) {
+    Bytes b;
+    for (const Bytes& p : parts) b.insert(b.end(), p.begin(), p.end());
+    return b;
+  };
+  auto words = [o](std::initializer_list<std::uint32_t> vs) {
+    Bytes b;
+    for (const auto v : vs) append32(b, v, o);
+    return b;
+  };
+  auto f64s = [o](std::initializer_list<double> vs) {
+    Bytes b;
+    for (const auto v : vs) append_f64(b, v, o);
+    return b;
+  };
+  // Parent, a word, then the counted children.
+  auto hierarchy = [&](std::uint32_t parent, const std::vector<std::uint32_t>& children) {
+    return Chunk{0x15B, cat({words({parent, 0}), u32_list(children, o)})};
+  };
+  const double width = k_frame_box[2] - k_frame_box[0], height = k_frame_box[3] - k_frame_box[1];
+  Bytes path = words({1, 4});
+  for (const auto& [x, y] : {std::pair{0.0, 0.0}, {0.0, height}, {width, height}, {width, 0.0}})
+    path = cat({path, words({2}), f64s({x, y})});
+  path.push_back(0);
+  path.push_back(0);
+  // Columns: count, gutter, then the fixed width at 14; insets: the single one, then left at 12,
+  // top at 20, right at 28 and bottom at 36.
+  Bytes columns(22, 0), insets(44, 0);
+  const Bytes count = words({2}), gutter = f64s({12}), fixed = f64s({144}), left = f64s({6});
+  std::copy(count.begin(), count.end(), columns.begin());
+  std::copy(gutter.begin(), gutter.end(), columns.begin() + 4);
+  std::copy(fixed.begin(), fixed.end(), columns.begin() + 14);
+  std::copy(left.begin(), left.end(), insets.begin() + 12);
+  auto ob = [](std::uint32_t id, std::uint32_t cls, std::vector<Chunk> chunks) {
+    return DocObject{.uid = id, .class_id = cls, .chunks = std::move(chunks), .placement = {}};
+  };
+  Description d;
+  d.order = o;
+  d.spreads = {20};
+  d.stories = {0x1a0};
+  d.objects = text_story(o, 0x1a0, 0x300, paragraphs);
+  const std::vector<DocObject> rest = {
+      ob(20, 0x900, {{0x503, cat({Bytes(8, 0), u32_list({50}, o)})}}),
+      ob(50, 0x301, {{0x302, words({30})}, {0x303, cat({Bytes(8, 0), u32_list({60, 80}, o)})}}),
+      ob(60, 0x50F, {{0x151, f64s({1, 0, 0, 1, -300, -400})}, {0x154, f64s({0, 0, 600, 800})}}),
+      ob(80, 0x6201,
+         {{0x151, f64s({1, 0, 0, 1, k_frame_box[0] - 300, k_frame_box[1] - 400})}, hierarchy(50, {81}), {0x162B, path},
+          {0x3723, insets}}),
+      ob(81, 0x263, {hierarchy(80, {82}), {0x2D1, columns}}),
+      ob(82, 0x227, {hierarchy(81, {}), {0x220, words({83})}}),
+      ob(83, 0x900, {{0x205, cat({words({0x1a0}), u32_list({82}, o)})}}),
+  };
+  d.objects.insert(d.objects.end(), rest.begin(), rest.end());
   return document(d).bytes;
 }
 
