@@ -4,8 +4,10 @@
 // Also the whole write of an empty document, reported as the median of 20 runs, text attribute
 // lists of 40 attributes mapped by the text table at 25k, 50k and 100k runs, and the whole write of
 // a document of 2,000 pages whose stories hold 25k, 50k and 100k runs of 100 bytes (5 MB at 50k),
-// with the time of each part family. The layout case writes spreads only until page items are
-// written: 2,000, 4,000 and 8,000 pages in spreads of two, then in spreads of 1/10th of the pages.
+// with the time of each part family. The layout case writes 2,000, 4,000 and 8,000 pages in spreads
+// of two, then in spreads of 1/10th of the pages, with twelve page items on each page (a text
+// frame, shapes and groups three deep; 24k items at 2,000 pages), and the heap the write holds at
+// its peak against the package and the model.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -167,9 +169,47 @@ BENCHMARK(BM_TextWrite)->Name("text")->Arg(25'000)->Arg(50'000)->Arg(100'000)->U
 // Every page has its margins, columns and four guides of its own; every spread five more on the
 // pasteboard, two of them across its pages. Doubling the pages should about double the spreads'
 // time, however many pages a spread holds.
+model::item::PageItem bench_item(std::uint32_t& uid, model::item::ItemKind kind, double x, double y,
+                                 const std::shared_ptr<const model::attrs::Attrs>& attrs) {
+  model::item::PageItem i;
+  i.uid = uid++;
+  i.kind = std::move(kind);
+  i.attrs = attrs;
+  i.transform.tx = x;
+  i.transform.ty = y;
+  auto& path = i.paths.emplace_back();
+  for (const model::item::XY p : {model::item::XY{0, 0}, {0, 40}, {60, 40}, {60, 0}}) path.points.push_back({p, p, p, 0});
+  return i;
+}
+
+/// A text frame, a rectangle, an oval, and a group holding a rectangle and a group of a polygon, a
+/// line, a frame and a group of two shapes: twelve items.
+void page_items(model::spread::Spread& spread, std::uint32_t& uid, double x, std::uint32_t story,
+                const std::shared_ptr<const model::attrs::Attrs>& attrs) {
+  namespace item = model::item;
+  item::TextFrame frame;
+  frame.story = story;
+  frame.prefs = item::TextFramePrefs{};
+  frame.prefs->column_count = 1;
+  spread.items.push_back(bench_item(uid, frame, x + 36, 36, attrs));
+  spread.items.push_back(bench_item(uid, item::Shape{0}, x + 100, 100, attrs));
+  spread.items.push_back(bench_item(uid, item::Shape{1}, x + 200, 100, attrs));
+  item::PageItem inner = bench_item(uid, item::Group{}, 10, 10, attrs);
+  inner.children = {bench_item(uid, item::Shape{1}, 0, 0, attrs), bench_item(uid, item::Shape{0}, 20, 0, attrs)};
+  item::PageItem middle = bench_item(uid, item::Group{}, 5, 5, attrs);
+  middle.children = {bench_item(uid, item::Shape{2}, 0, 0, attrs), bench_item(uid, item::Shape{3}, 0, 50, attrs),
+                     bench_item(uid, frame, 0, 100, attrs), std::move(inner)};
+  item::PageItem outer = bench_item(uid, item::Group{}, x + 300, 300, attrs);
+  outer.children = {bench_item(uid, item::Shape{0}, 0, 0, attrs), std::move(middle)};
+  spread.items.push_back(std::move(outer));
+}
+
 model::document::Document layout_document(std::size_t pages, std::size_t per_spread) {
   model::document::Document d;
   d.major = 16;
+  d.swatch_refs = {{5, "Swatch/None"}};
+  auto attrs = std::make_shared<model::attrs::Attrs>();
+  attrs->records = {{0x6E68, {model::attrs::v::U32{5}}}, {0x6E65, {model::attrs::v::F64{0.5}}}};
   std::uint32_t uid = 0x10000;
   for (std::size_t first = 0; first < pages; first += per_spread) {
     auto& spread = d.spreads.emplace_back();
@@ -189,6 +229,7 @@ model::document::Document layout_document(std::size_t pages, std::size_t per_spr
         guide.horizontal = g % 2 == 0;
         guide.location = 100.0 + g;
       }
+      page_items(spread, uid, page.transform.tx, 0x100, attrs);
     }
     for (int g = 0; g < 5; ++g) {
       auto& guide = spread.guides.emplace_back();
@@ -203,7 +244,13 @@ model::document::Document layout_document(std::size_t pages, std::size_t per_spr
 void BM_LayoutWrite(benchmark::State& state) {
   const auto pages = static_cast<std::size_t>(state.range(0));
   const auto per_spread = static_cast<std::size_t>(state.range(1));
-  const model::document::Document d = layout_document(pages, per_spread);
+  std::size_t model_bytes = 0;
+  model::document::Document d;
+  {
+    test_tools::AllocPeak held;
+    d = layout_document(pages, per_spread);
+    model_bytes = held.peak();
+  }
   using Clock = std::chrono::steady_clock;
   double whole = 0, spreads = 0;
   std::size_t size = 0;
@@ -224,8 +271,28 @@ void BM_LayoutWrite(benchmark::State& state) {
   const auto n = static_cast<double>(state.iterations());
   state.counters["write_ms"] = whole / n;
   state.counters["spreads_ms"] = spreads / n;
+  std::size_t peak = 0;
+  {
+    test_tools::AllocPeak held;
+    std::vector<std::uint8_t> out;
+    (void)write(d, "layout.indd", out);
+    peak = held.peak();
+  }
+  std::size_t items = 0;
+  std::vector<const model::item::PageItem*> pending;
+  for (const auto& s : d.spreads)
+    for (const auto& i : s.items) pending.push_back(&i);
+  while (!pending.empty()) {
+    const model::item::PageItem* i = pending.back();
+    pending.pop_back();
+    ++items;
+    for (const auto& c : i->children) pending.push_back(&c);
+  }
   state.counters["package_MB"] = static_cast<double>(size) / 1e6;
+  state.counters["model_MB"] = static_cast<double>(model_bytes) / 1e6;
+  state.counters["peak_per_package_and_model"] = static_cast<double>(peak) / static_cast<double>(size + model_bytes);
   state.counters["pages"] = static_cast<double>(pages);
+  state.counters["items"] = static_cast<double>(items);
 }
 BENCHMARK(BM_LayoutWrite)
     ->Name("layout")

@@ -85,6 +85,9 @@ int main(int argc, char** argv) {
   // through the writer.
   put(dir + "/convert/stories-little.indd", kit::text_document({u"One", u"Two \U0001F600\x16\x04\x17"}));
   put(dir + "/convert/stories-big.indd", kit::text_document({u"\r", u""}, kit::Order::big));
+  // A story in a text frame on a page, through the page-item writer.
+  put(dir + "/convert/framed-little.indd", kit::framed_text_document({u"One", u"Two"}));
+  put(dir + "/convert/framed-big.indd", kit::framed_text_document({u"\x16\x04"}, kit::Order::big));
   // Structured inputs: the order byte, then objects (u16 uid, class index, chunk count, chunks of
   // a tag index, a u16 length and the data).
   put(dir + "/structured/root_lists", {0, 0, 1, 0, 3, 2, 0, 8, 2, 0, 0, 0, 20, 0, 0, 0, 21, 4, 0, 8, 1, 0, 0, 0, 10, 0, 0, 0,

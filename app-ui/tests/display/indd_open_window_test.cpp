@@ -1,5 +1,6 @@
 // INDD files opened in the program's own window on Xvfb: one given on the command line converts and
-// its story's text shows in the story editor as the same text made in the program shows there; one
+// its story's text shows in the story editor as the same text made in the program shows there, and
+// the text of one whose story is in a frame shows inside that frame on its page; one
 // chosen with File › Open (a substitute zenity answering, offered the INDD filter) opens with the
 // conversion's warnings in the Import Warnings alert; a damaged one answers "Can't Open the File".
 
@@ -123,6 +124,36 @@ TEST(InddOpenWindow, AFileOnTheCommandLineOpensAndItsTextShowsInTheStoryEditor) 
     }
   EXPECT_EQ(differing, 0u);
   EXPECT_GT(inked(*converted), 200u) << "the rows show glyphs";
+}
+
+// The page as the window renders it: the story's ink lies inside the frame the file puts on the
+// page, the rest of the page is paper.
+TEST(InddOpenWindow, AFramedStoryShowsInsideItsFrameOnItsPage) {
+  shell::testing::TempDir files;
+  const fs::path at =
+      write_file(files.path() / "Framed.indd", indd::kit::framed_text_document({u"Dear reader,", u"the text came along."}));
+  Program p({}, {}, {at.string()});
+  ASSERT_TRUE(started(p)) << p.process.err();
+  dismiss_alert(p);
+  const auto listed = stories(p);
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].second, k_text);
+  const fs::path page_path = p.tmp.path() / "page.png";
+  p.result("ui.render", Json{{"page", 0}, {"scale", 1}, {"path", page_path.string()}});
+  const std::optional<images::codec::Image> page = read_png(page_path);
+  ASSERT_TRUE(page);
+  ASSERT_EQ(page->width, 600u);
+  ASSERT_EQ(page->height, 800u);
+  const auto [left, top, right, bottom] = indd::kit::k_frame_box;
+  std::size_t inside = 0, outside = 0;
+  for (std::uint32_t y = 0; y < page->height; ++y)
+    for (std::uint32_t x = 0; x < page->width; ++x) {
+      const bool inked = page->data[(std::size_t(y) * page->width + x) * 4] < 128;
+      const bool in_frame = x >= left && x < right && y >= top && y < bottom;
+      (in_frame ? inside : outside) += inked ? 1 : 0;
+    }
+  EXPECT_GT(inside, 300u) << "the two lines show glyphs";
+  EXPECT_EQ(outside, 0u);
 }
 
 TEST(InddOpenWindow, FileOpenOffersTheInddFilterAndShowsTheConversionsWarnings) {

@@ -3,6 +3,8 @@
 // settings of nested items and old documents, layout constraints, gradients shared by members,
 // text paths, text-frame options reduced against a style (insets compared side by side), text wrap.
 #include <gtest/gtest.h>
+#include <rapidcheck.h>
+#include <rapidcheck/gtest.h>
 
 #include <regex>
 
@@ -652,6 +654,78 @@ TEST(ItemsRoundTrip, ItemsComeBackWhereTheModelHasThem) {
   for (const auto& [id, story] : *imported->stories)
     if (story->frames.size() == 2) ++threaded;
   EXPECT_EQ(threaded, 12u);
+}
+
+/// A random tree of items: groups up to four deep, frames threading the document's stories,
+/// shapes of every kind, turned and scaled transforms, names and labels of any text.
+PageItem random_item(Document& d, std::uint32_t& uid, std::size_t depth) {
+  const int which = *rc::gen::inRange(0, depth < 4 ? 7 : 6);
+  const model::item::Matrix at{*rc::gen::element(1.0, 0.5, -1.0), *rc::gen::element(0.0, 0.25), *rc::gen::element(0.0, -0.25),
+                               *rc::gen::element(1.0, 2.0), static_cast<double>(*rc::gen::inRange(-900, 900)),
+                               static_cast<double>(*rc::gen::inRange(-500, 500)) / 4};
+  PageItem i;
+  if (which == 6) {
+    i = item(uid++, model::item::Group{});
+    i.transform = at;
+    const int members = *rc::gen::inRange(0, 4);
+    for (int k = 0; k < members; ++k) i.children.push_back(random_item(d, uid, depth + 1));
+  } else if (which == 5) {
+    model::story::Story& s = d.stories.emplace_back();
+    s.uid = uid++;
+    s.runs = {run(*rc::gen::element(std::string("Text\r"), std::string("<&>\"'\r"), std::string("\r")))};
+    i = frame(uid++, s.uid, std::nullopt, std::nullopt, at);
+    i.kind = [&] {
+      model::item::TextFrame f = std::get<model::item::TextFrame>(i.kind);
+      if (*rc::gen::arbitrary<bool>()) f.prefs.reset();
+      return f;
+    }();
+  } else {
+    i = shape(uid++, static_cast<std::uint8_t>(which), {{0, 0}, {0, 10}, {10, 10}}, at);
+  }
+  if (*rc::gen::arbitrary<bool>()) i.props.name = model::item::ItemName{*rc::gen::element(std::string("a <b>"), std::string("\"&"))};
+  if (*rc::gen::arbitrary<bool>()) i.label = {{"key", "<value & more>"}};
+  if (*rc::gen::arbitrary<bool>()) {
+    model::item::TextWrap w;
+    w.mode = *rc::gen::element(0u, 1u, 2u, 3u, 6u);
+    w.paths = i.paths;
+    i.text_wrap = w;
+  }
+  return i;
+}
+
+std::size_t count(std::span<const PageItem> items) {
+  std::size_t n = 0;
+  for (const PageItem& i : items) n += 1 + count(i.children);
+  return n;
+}
+std::size_t count(const doc::ItemList& items) {
+  std::size_t n = 0;
+  for (const auto& i : items) n += 1 + (i->content.group() ? count(i->content.group()->items) : 0);
+  return n;
+}
+
+// Any such model writes a package the checker finds clean (every Self unique, every reference
+// naming an element) and the import opens with every item.
+RC_GTEST_PROP(ItemsRoundTrip, AnyItemTreeWritesACleanPackage, ()) {
+  Document d;
+  d.major = *rc::gen::element(7u, 9u, 16u, 21u);
+  d.swatch_refs = {{6, "Swatch/None"}};
+  std::uint32_t uid = 0x100;
+  Spread& s = d.spreads.emplace_back();
+  s.uid = uid++;
+  s.pages = {page(uid++, 0, -396)};
+  const int n = *rc::gen::inRange(1, 8);
+  for (int k = 0; k < n; ++k) s.items.push_back(random_item(d, uid, 0));
+  std::vector<std::uint8_t> bytes;
+  auto written = write(d, "Random.indd", bytes);
+  RC_ASSERT(written.has_value());
+  const std::filesystem::path at = files::save(bytes, "random-items.idml");
+  const std::string report = files::checked(at);
+  std::filesystem::remove(at);
+  RC_ASSERT(report.find("\"problems\": []") != std::string::npos);
+  auto imported = vt::idml::import::import_idml(bytes);
+  RC_ASSERT(imported.has_value());
+  RC_ASSERT(count((*imported->spreads)[0]->items) == count(s.items));
 }
 
 }  // namespace round_trip
