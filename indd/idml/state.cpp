@@ -106,6 +106,8 @@ Writer::Writer(const model::document::Document& doc, std::string name)
   layout_pages = std::move(layouts.pages);
   for (const auto& layer : doc.layers)
     if (!layer.first) written_layers.insert(layer.uid);
+  for (const auto& story : doc.stories)
+    if (story.endnote_story) endnote_stories.insert(story.uid);
 }
 
 Edition Writer::saving_edition() const { return edition_of_black(document.black_name); }

@@ -85,6 +85,8 @@ struct Writer {
   std::vector<std::optional<std::size_t>> layout_pages;
   /// The uids of the layers the package holds: a reference to any other would name nothing.
   std::unordered_set<std::uint32_t> written_layers;
+  /// The endnote stories, whose frames are "EndnoteTextFrame"s.
+  std::unordered_set<std::uint32_t> endnote_stories;
   mutable std::map<std::string, SharedAttrs, std::less<>> observed_cache;
   /// The values each object style gives its items, by style uid. Object styles are not read yet,
   /// so nothing fills it and every item writes its own values.

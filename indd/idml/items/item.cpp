@@ -308,10 +308,7 @@ std::string_view element_name(const Writer& w, const PageItem& item) {
     return k_forms[static_cast<std::size_t>(form->kind)];
   }
   if (const auto* frame = std::get_if<model::item::TextFrame>(&item.kind)) {
-    if (frame->story)
-      for (const auto& s : w.document.stories)
-        if (s.uid == *frame->story && s.endnote_story) return "EndnoteTextFrame";
-    return "TextFrame";
+    return frame->story && w.endnote_stories.contains(*frame->story) ? "EndnoteTextFrame" : "TextFrame";
   }
   if (const auto* shape = std::get_if<model::item::Shape>(&item.kind)) {
     static constexpr std::array<std::string_view, 4> k_shapes = {"Rectangle", "Oval", "Polygon", "GraphicLine"};
