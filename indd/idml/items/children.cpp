@@ -113,8 +113,9 @@ void children(const Writer& w, vt::idml::xml::Xml& x, const PageItem& item, cons
     }
   }
   // 11.–12. Transparency and animation are not written yet.
-  // 13.
-  if (std::holds_alternative<model::item::Group>(item.kind))
+  // 13. Items pasted into a frame are its children as a group's members are: the designmap counts
+  // them as written and the import reads them nested, so they are written alike.
+  if (!form)
     for (const PageItem& member : item.children) page_item(w, x, member, true, composed, depth + 1);
   // 14. The reader keeps no state codes yet, so a state's type cannot be named.
   if (const auto* f = std::get_if<model::item::Form>(&item.kind); f && !f->states.empty())

@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "doc/anchored_items.h"
 #include "doc/document.h"
 #include "idml/import/entry.h"
 #include "idml/xml/write.h"
@@ -358,6 +359,13 @@ TEST(Items, ChildrenInTheirOrder) {
   EXPECT_LT(a, b);
   EXPECT_LT(b, c);
   EXPECT_LT(nested.find("<TextWrapPreference"), a) << "the group's own children come before its members";
+  // An item pasted into a rectangle is written inside it.
+  PageItem holder = item(0x40, model::item::Shape{0});
+  holder.children = {item(0x41, model::item::Shape{1})};
+  const std::string pasted = item_xml(w, holder);
+  const std::size_t inner_at = pasted.find("<Oval Self=\"u41\"");
+  EXPECT_NE(inner_at, std::string::npos) << pasted;
+  EXPECT_LT(inner_at, pasted.find("</Rectangle>"));
 }
 
 // A list naming a group inside itself past the reader's bound cannot come from the reader, but the
@@ -654,10 +662,20 @@ TEST(ItemsRoundTrip, ItemsComeBackWhereTheModelHasThem) {
   for (const auto& [id, story] : *imported->stories)
     if (story->frames.size() == 2) ++threaded;
   EXPECT_EQ(threaded, 12u);
+  const std::vector<doc::AnchoredItem> anchored = doc::anchored_items(*imported);
+  ASSERT_EQ(anchored.size(), 12u);
+  for (const doc::AnchoredItem& a : anchored) {
+    EXPECT_EQ(imported->stories->at(a.story)->frames.size(), 2u) << "in the threaded story";
+    EXPECT_EQ(a.item->shape, doc::Shape::rectangle);
+    const geom::Rect box = a.item->path.bounds().value_or(geom::Rect{});
+    EXPECT_NEAR(box.x1 - box.x0, 30, 1e-6);
+    EXPECT_NEAR(box.y1 - box.y0, 20, 1e-6);
+  }
 }
 
 /// A random tree of items: groups up to four deep, frames threading the document's stories,
-/// shapes of every kind, turned and scaled transforms, names and labels of any text.
+/// shapes of every kind (some holding a pasted item), turned and scaled transforms, names and
+/// labels of any text.
 PageItem random_item(Document& d, std::uint32_t& uid, std::size_t depth) {
   const int which = *rc::gen::inRange(0, depth < 4 ? 7 : 6);
   const model::item::Matrix at{*rc::gen::element(1.0, 0.5, -1.0), *rc::gen::element(0.0, 0.25), *rc::gen::element(0.0, -0.25),
@@ -681,6 +699,7 @@ PageItem random_item(Document& d, std::uint32_t& uid, std::size_t depth) {
     }();
   } else {
     i = shape(uid++, static_cast<std::uint8_t>(which), {{0, 0}, {0, 10}, {10, 10}}, at);
+    if (depth < 4 && *rc::gen::inRange(0, 4) == 0) i.children.push_back(random_item(d, uid, depth + 1));
   }
   if (*rc::gen::arbitrary<bool>()) i.props.name = model::item::ItemName{*rc::gen::element(std::string("a <b>"), std::string("\"&"))};
   if (*rc::gen::arbitrary<bool>()) i.label = {{"key", "<value & more>"}};
