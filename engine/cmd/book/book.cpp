@@ -172,8 +172,8 @@ void remember(Book& book, const std::string& path, std::uint64_t pages) {
 }
 
 /// The chapter's page count, read again only when its file's size or time changed.
-std::uint64_t pages_of(const Session& session, Book& book, std::string_view stored) {
-  auto path = chapter(book, stored);
+std::uint64_t pages_of(const Session& session, Book& book, const fs::path& folder, std::string_view stored) {
+  auto path = chapter_in(folder, stored);
   if (!path) return 0;
   auto st = io::metadata(fs::path(*path));
   if (!st) {
@@ -193,8 +193,9 @@ CmdResult book_list(Session& session, const Json&) {
   Book& book = *session.book;
   Json docs = Json::array();
   std::uint64_t first = 1;
+  const fs::path folder = book_folder(book.path);
   for (const std::string& d : book.documents) {
-    const std::uint64_t pages = pages_of(session, book, d);
+    const std::uint64_t pages = pages_of(session, book, folder, d);
     docs.push_back(Json{{"path", d}, {"pages", pages}, {"firstPage", first}});
     first = pages > UINT64_MAX - first ? UINT64_MAX : first + pages;
   }
@@ -413,7 +414,11 @@ std::expected<doc::Document, EngineError> load(const Session& session, std::stri
 }
 
 std::expected<std::string, EngineError> chapter(const Book& book, std::string_view stored) {
-  auto at = io::folder_path(stored, book_folder(book.path));
+  return chapter_in(book_folder(book.path), stored);
+}
+
+std::expected<std::string, EngineError> chapter_in(const fs::path& folder, std::string_view stored) {
+  auto at = io::folder_path(stored, folder);
   if (!at)
     return std::unexpected(EngineError::message(fmt::format("{}: {}", stored, format::docpath::display_text(at.error()))));
   return base::utf8::sanitize(at->native());
