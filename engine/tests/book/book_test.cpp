@@ -606,10 +606,15 @@ std::string pdf_tool(const std::string& command) {
 TEST_F(BookCommands, ExportPdfJoinsTheChaptersAsSavedInBookOrder) {
   const fs::path a = put(dir, "a.vellumtrove", worded("Alpha chapter", 2));
   const fs::path b = put(dir, "b.vellumtrove", worded("Beta chapter", 3));
+  // An IDML chapter is read through the import and exported like the others. (Its page is only
+  // counted: the IDML writer leaves this story's text out today.)
+  auto idml = session.seams().export_idml_with(worded("Gamma chapter", 1), IdmlExportOptions{});
+  ASSERT_TRUE(idml) << idml.error();
+  const fs::path g = dir.write("g.idml", std::string_view(reinterpret_cast<const char*>(idml->data()), idml->size()));
   ASSERT_TRUE(run("book.new", Json{{"path", book_path().native()}}));
   // The merge's answer for nothing to join.
   EXPECT_EQ(error_of(run("book.exportPdf")), "nothing to export (no pages selected)");
-  for (const fs::path& f : {a, b}) ASSERT_TRUE(run("book.add", Json{{"path", f.native()}}));
+  for (const fs::path& f : {a, b, g}) ASSERT_TRUE(run("book.add", Json{{"path", f.native()}}));
   // Reading only: an open chapter is exported as its file holds it.
   ASSERT_TRUE(run("file.open", Json{{"path", b.native()}}));
   const std::string a_bytes = read(a), b_bytes = read(b);
@@ -617,11 +622,11 @@ TEST_F(BookCommands, ExportPdfJoinsTheChaptersAsSavedInBookOrder) {
   const fs::path out = dir.path() / "book.pdf";
   auto done = run("book.exportPdf", Json{{"path", out.native()}});
   ASSERT_TRUE(done) << error_of(done);
-  EXPECT_EQ(*done, (Json{{"bytes", fs::file_size(out)}, {"pages", 5}, {"path", out.native()}}));
+  EXPECT_EQ(*done, (Json{{"bytes", fs::file_size(out)}, {"pages", 6}, {"path", out.native()}}));
   EXPECT_EQ(read(a), a_bytes);
   EXPECT_EQ(read(b), b_bytes);
   const std::string file = "'" + out.native() + "'";
-  EXPECT_EQ(pdf_tool("qpdf --show-npages " + file), "5\n");
+  EXPECT_EQ(pdf_tool("qpdf --show-npages " + file), "6\n");
   EXPECT_NE(pdf_tool("qpdf --check " + file + " 2>&1").find("No syntax or stream encoding errors"), std::string::npos);
   const std::vector<std::string> starts = {"Alpha chapter 1", "Alpha chapter 2", "Beta chapter 1", "Beta chapter 2",
                                            "Beta chapter 3"};
@@ -647,7 +652,7 @@ TEST_F(BookCommands, ExportPdfJoinsTheChaptersAsSavedInBookOrder) {
   auto decoded = base::base64::decode((*inline_copy)["base64"].get<std::string>());
   ASSERT_TRUE(decoded);
   EXPECT_EQ(decoded->size(), (*inline_copy)["bytes"].get<std::size_t>());
-  EXPECT_EQ((*inline_copy)["pages"], 5);
+  EXPECT_EQ((*inline_copy)["pages"], 6);
   EXPECT_FALSE(inline_copy->contains("path"));
 
   const fs::path nowhere = dir.path() / "missing" / "book.pdf";
