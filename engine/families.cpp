@@ -64,7 +64,11 @@ constexpr std::array<Family, 63> k_families = {{
     core_family::articles,  // 11
     core_family::paths,  // 12
     core_family::flex,  // 13
+#ifdef VT_ENGINE_NO_PDF_WRITER
+    {"book", not_landed},  // 14 (the fuzzing tree has no PDF writer)
+#else
     {"book", cmd::book::specs},  // 14
+#endif
     core_family::buttons,  // 15
     core_family::captions,  // 16
     {"colorsettings", cmd::colorsettings::specs},  // 17

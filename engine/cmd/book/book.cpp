@@ -10,12 +10,16 @@
 #include <cstdlib>
 #include <memory>
 #include <system_error>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
+#include "base/base64.h"
 #include "base/json.h"
 #include "base/utf8.h"
+#include "engine/cmd/book/book_pdf.h"
 #include "engine/cmd/file/bytes.h"
+#include "engine/cmd/file/open.h"
 #include "engine/cmd/interchange/interchange.h"
 #include "engine/cmd/readers.h"
 #include "engine/cmd/rows.h"
@@ -168,8 +172,8 @@ void remember(Book& book, const std::string& path, std::uint64_t pages) {
 }
 
 /// The chapter's page count, read again only when its file's size or time changed.
-std::uint64_t pages_of(const Session& session, Book& book, std::string_view stored) {
-  auto path = chapter(book, stored);
+std::uint64_t pages_of(const Session& session, Book& book, const fs::path& folder, std::string_view stored) {
+  auto path = chapter_in(folder, stored);
   if (!path) return 0;
   auto st = io::metadata(fs::path(*path));
   if (!st) {
@@ -189,12 +193,25 @@ CmdResult book_list(Session& session, const Json&) {
   Book& book = *session.book;
   Json docs = Json::array();
   std::uint64_t first = 1;
+  const fs::path folder = book_folder(book.path);
   for (const std::string& d : book.documents) {
-    const std::uint64_t pages = pages_of(session, book, d);
+    const std::uint64_t pages = pages_of(session, book, folder, d);
     docs.push_back(Json{{"path", d}, {"pages", pages}, {"firstPage", first}});
     first = pages > UINT64_MAX - first ? UINT64_MAX : first + pages;
   }
   return Json{{"path", book.path}, {"styleSource", book.style_source}, {"documents", std::move(docs)}};
+}
+
+/// The chapters' resolved paths in book order, or the first that does not resolve.
+std::expected<std::vector<std::string>, EngineError> chapter_paths(const Book& book) {
+  std::vector<std::string> paths;
+  paths.reserve(book.documents.size());
+  for (const std::string& d : book.documents) {
+    auto at = chapter(book, d);
+    if (!at) return std::unexpected(std::move(at.error()));
+    paths.push_back(std::move(*at));
+  }
+  return paths;
 }
 
 CmdResult book_paginate(Session& session, const Json&) {
@@ -204,12 +221,9 @@ CmdResult book_paginate(Session& session, const Json&) {
   if (book.documents.empty()) return Json{{"pages", 0}, {"chapters", Json::array()}};
   auto batch = ChapterBatch::create(book.documents.size(), id);
   if (!batch) return std::unexpected(std::move(batch.error()));
-  std::vector<std::string> paths;
-  for (const std::string& d : book.documents) {
-    auto at = chapter(book, d);
-    if (!at) return std::unexpected(std::move(at.error()));
-    paths.push_back(std::move(*at));
-  }
+  auto resolved = chapter_paths(book);
+  if (!resolved) return std::unexpected(std::move(resolved.error()));
+  const std::vector<std::string>& paths = *resolved;
   std::uint32_t first = 1, number = 0;
   Json labels = Json::array();
   std::vector<std::uint64_t> counts;
@@ -233,6 +247,102 @@ CmdResult book_paginate(Session& session, const Json&) {
   for (std::size_t i = 0; i < paths.size(); ++i) remember(*session.book, paths[i], counts[i]);
   if (!done) return std::unexpected(done.error());
   return Json{{"pages", first - 1}, {"chapters", std::move(labels)}};
+}
+
+/// Each source style replaces the target's of its name and goes to the end, in the source's order.
+/// Done as one pass: a source style whose name comes again later in the source would be removed
+/// by that later one, so only the last of each name lands.
+template <class T>
+void sync_styles(doc::StyleList<T>& target, const doc::StyleList<T>& source) {
+  std::unordered_map<std::string_view, std::size_t> last;
+  for (std::size_t i = 0; i < source.size(); ++i) last.insert_or_assign(source[i].name, i);
+  target.erase_if([&](const T& style) { return last.contains(style.name); });
+  for (std::size_t i = 0; i < source.size(); ++i)
+    if (last.at(source[i].name) == i) target.push_back(source[i]);
+}
+
+/// Source swatches replace the target's first of their name in place unless it is locked; the
+/// others are appended.
+void sync_swatches(doc::SwatchList& target, const doc::SwatchList& source) {
+  std::unordered_map<std::string, std::size_t> first;
+  for (std::size_t i = 0; i < target.size(); ++i) first.try_emplace(std::as_const(target)[i].name, i);
+  for (const color::Swatch& swatch : source) {
+    auto it = first.find(swatch.name);
+    if (it == first.end()) {
+      first.emplace(swatch.name, target.size());
+      target.push_back(swatch);
+    } else if (!std::as_const(target)[it->second].locked) {
+      target[it->second] = swatch;
+    }
+  }
+}
+
+CmdResult book_sync_styles(Session& session, const Json&) {
+  constexpr std::string_view id = "book.syncStyles";
+  if (!session.book) return std::unexpected(no_book());
+  const Book& book = *session.book;
+  auto batch = ChapterBatch::create(book.documents.size(), id);
+  if (!batch) return std::unexpected(std::move(batch.error()));
+  auto paths = chapter_paths(book);
+  if (!paths) return std::unexpected(std::move(paths.error()));
+  const std::uint64_t source_index = book.style_source;
+  if (source_index >= paths->size()) return std::unexpected(bad(id, "the book is empty"));
+  base::Shared<doc::Styles> styles;
+  base::Shared<doc::SwatchList> swatches;
+  {
+    auto source = load(session, (*paths)[source_index]);
+    if (!source) return std::unexpected(std::move(source.error()));
+    styles = source->styles;
+    swatches = source->swatches;
+  }
+  std::vector<std::pair<std::string, std::uint64_t>> counts;
+  for (std::size_t i = 0; i < paths->size(); ++i) {
+    if (i == source_index) continue;
+    const std::string& path = (*paths)[i];
+    if (auto ok = writable_chapter(session, path, id); !ok) return std::unexpected(std::move(ok.error()));
+    auto doc = load(session, path);
+    if (!doc) return std::unexpected(std::move(doc.error()));
+    doc::Styles& sheet = doc->styles_mut();
+    sync_styles(sheet.paragraph, styles->paragraph);
+    sync_styles(sheet.character, styles->character);
+    sync_swatches(doc->swatches_mut(), *swatches);
+    if (auto staged = batch->stage(path, *doc); !staged) return std::unexpected(std::move(staged.error()));
+    counts.emplace_back(path, doc->page_count());
+  }
+  const auto done = batch->commit();
+  for (const auto& [path, pages] : counts) remember(*session.book, path, pages);
+  if (!done) return std::unexpected(done.error());
+  return Json{{"synced", counts.size()}};
+}
+
+CmdResult book_export_pdf(Session& session, const Json& params) {
+  if (!session.book) return std::unexpected(no_book());
+  auto paths = chapter_paths(*session.book);
+  if (!paths) return std::unexpected(std::move(paths.error()));
+  std::vector<ChapterPdf> parts;
+  parts.reserve(paths->size());
+  std::size_t pages = 0;
+  for (const std::string& path : *paths) {
+    auto doc = load(session, path);
+    if (!doc) return std::unexpected(std::move(doc.error()));
+    // Held until the chapter is exported: the scope closes with it.
+    const file::open::DocumentFonts fonts = file::open::load_document_fonts(*doc, fs::path(path));
+    auto part = chapter_pdf(*doc);
+    if (!part) return std::unexpected(std::move(part.error()));
+    pages += part->page_sizes.size();
+    parts.push_back(std::move(*part));
+  }
+  auto merged = merge_chapters(parts);
+  if (!merged) return std::unexpected(std::move(merged.error()));
+  Json out{{"bytes", merged->size()}, {"pages", pages}};
+  if (const Json* path = member(params, "path"); path != nullptr && path->is_string()) {
+    if (auto w = io::write_file(fs::path(path->get<std::string>()), *merged); !w)
+      return std::unexpected(EngineError::message(w.error()));
+    out["path"] = *path;
+    return out;
+  }
+  out["base64"] = base::base64::encode(*merged);
+  return out;
 }
 
 std::string random_suffix() {
@@ -304,7 +414,11 @@ std::expected<doc::Document, EngineError> load(const Session& session, std::stri
 }
 
 std::expected<std::string, EngineError> chapter(const Book& book, std::string_view stored) {
-  auto at = io::folder_path(stored, book_folder(book.path));
+  return chapter_in(book_folder(book.path), stored);
+}
+
+std::expected<std::string, EngineError> chapter_in(const fs::path& folder, std::string_view stored) {
+  auto at = io::folder_path(stored, folder);
   if (!at)
     return std::unexpected(EngineError::message(fmt::format("{}: {}", stored, format::docpath::display_text(at.error()))));
   return base::utf8::sanitize(at->native());
@@ -445,13 +559,12 @@ std::vector<CommandSpec> specs() {
           "(automatic: one more than the previous document's; same as previous; or its own start) (files are saved) "
           "\u2192 {pages, chapters}",
           has_book, book_paginate, true, false),
-      // Not built yet: they answer so.
       row(none, "book.syncStyles", "Synchronize Book", {},
           "{} \u2014 paragraph and character styles and swatches of the style source go into every document (by name)",
-          has_book, not_built, true, false),
+          has_book, book_sync_styles, true, false),
       row(none, "book.exportPdf", "Export Book to PDF\u2026", {},
           "{path?} \u2014 every document in order as one PDF \u2192 {path, bytes, pages} (no path: {base64, \u2026})",
-          has_book, not_built, true, false),
+          has_book, book_export_pdf, true, false),
   };
 }
 

@@ -38,6 +38,9 @@ inline constexpr std::size_t k_max_batch_chapters = 4096;
 
 /// The stored path resolved against the book's folder, or "{stored}: {reason}".
 [[nodiscard]] std::expected<std::string, EngineError> chapter(const Book& book, std::string_view stored);
+/// The same against the book's folder worked out once.
+[[nodiscard]] std::expected<std::string, EngineError> chapter_in(const std::filesystem::path& folder,
+                                                                 std::string_view stored);
 
 /// The checks a chapter passes before `command` may rewrite it, the first failing one answering.
 [[nodiscard]] std::expected<void, EngineError> writable_chapter(const Session& session, std::string_view path,

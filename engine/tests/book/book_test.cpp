@@ -14,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include "base/base64.h"
 #include "base/json.h"
 #include "engine/cmd/book/book.h"
 #include "engine/cmd/book/book_file.h"
@@ -451,9 +452,224 @@ TEST_F(BookCommands, PaginateChangesNoChapterWhenOneIsRefused) {
 namespace vt::engine::cmd::book {
 namespace {
 
-TEST_F(BookCommands, TheCommandsLeftAnswerNotBuiltYet) {
+/// A chapter with one text frame a page, each starting with `words` and the page's number.
+doc::Document worded(const std::string& words, std::size_t pages) {
+  // A new document's: its styles and swatches, which the text draws with.
+  Session maker{command_registry(), program_seams()};
+  const auto made = maker.execute(
+      "file.new", Json{{"width", 300}, {"height", 400}, {"pages", pages}, {"facingPages", false}, {"units", "points"}});
+  EXPECT_TRUE(made) << error_of(made);
+  doc::Document d = *maker.active()->doc;
+  for (std::size_t i = 0; i < d.spreads->size(); ++i) {
+    doc::ParaFormat format;
+    format.style = d.styles->default_paragraph;
+    const geom::Rect page = d.spreads->at(i)->pages.front().bounds();
+    auto added = d.add_text_frame(doc::SpreadRef::doc_spread(i), {page.x0 + 10, page.y0 + 10},
+                                  {page.x1 - 10, page.y1 - 10}, d.default_layer(),
+                                  fmt::format("{} {}", words, i + 1), format);
+    EXPECT_TRUE(added.has_value());
+  }
+  return d;
+}
+
+fs::path put(const Folder& dir, const std::string& name, const doc::Document& d) {
+  auto bytes = file::bytes::to_bytes(d);
+  EXPECT_TRUE(bytes.has_value());
+  return dir.write(name, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+}
+
+doc::Document read_back(const fs::path& path) {
+  const std::string text = read(path);
+  auto d = file::bytes::from_bytes(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  EXPECT_TRUE(d.has_value()) << path;
+  return d ? std::move(*d) : doc::Document{};
+}
+
+doc::ParagraphStyle para(std::string name, std::optional<std::string> based_on, std::optional<std::string> next,
+                         std::string mark) {
+  doc::ParagraphStyle s;
+  s.name = std::move(name);
+  s.based_on = std::move(based_on);
+  s.next_style = std::move(next);
+  s.shortcut = std::move(mark);  // tells copies apart
+  return s;
+}
+
+template <class List>
+std::vector<std::string> names(const List& list) {
+  std::vector<std::string> out;
+  for (const auto& s : list) out.push_back(s.name);
+  return out;
+}
+
+TEST_F(BookCommands, SyncStylesCopiesTheSourcesStylesToTheEndAndItsSwatchesInPlaceUnlessLocked) {
+  const color::Color red = color::Color::rgb(1, 0, 0), green = color::Color::rgb(0, 1, 0),
+                     blue = color::Color::rgb(0, 0, 1);
+  doc::Document source = kit::document("source", 1);
+  {
+    doc::Styles& s = source.styles_mut();
+    s.paragraph.push_back(para("[Basic Paragraph]", std::nullopt, std::nullopt, "12"));
+    // Two of one name: the later one is what a chapter ends up with.
+    s.paragraph.push_back(para("Body", "[Basic Paragraph]", "Body", "9"));
+    s.paragraph.push_back(para("Head", "Body", "Body", "20"));
+    s.paragraph.push_back(para("Body", "[Basic Paragraph]", "Body", "10"));
+    s.character.push_back(doc::CharacterStyle{.name = "Em", .based_on = std::nullopt, .chars = {}, .shortcut = "x"});
+    auto& w = source.swatches_mut();
+    w.clear();
+    w.push_back(color::Swatch::color("Ink", red));
+    w.push_back(color::Swatch::color("Guard", red));
+    w.push_back(color::Swatch::color("New", blue));
+  }
+  doc::Document chapter = kit::document("chapter", 2);
+  {
+    doc::Styles& s = chapter.styles_mut();
+    s.paragraph.push_back(para("Body", std::nullopt, std::nullopt, "30"));
+    s.paragraph.push_back(para("[Basic Paragraph]", std::nullopt, std::nullopt, "11"));
+    s.paragraph.push_back(para("Own", "Body", std::nullopt, "8"));
+    s.character.push_back(doc::CharacterStyle{.name = "Em", .based_on = std::nullopt, .chars = {}, .shortcut = ""});
+    doc::ObjectStyle kept;
+    kept.name = "Kept";
+    s.object.push_back(kept);
+    auto& w = chapter.swatches_mut();
+    w.clear();
+    w.push_back(color::Swatch::color("First", green));
+    w.push_back(color::Swatch::color("Ink", green));
+    color::Swatch locked = color::Swatch::color("Guard", green);
+    locked.locked = true;
+    w.push_back(locked);
+  }
+  const fs::path a = put(dir, "a.vellumtrove", chapter);
+  const fs::path src = put(dir, "src.vellumtrove", source);
+  const fs::path c = put(dir, "c.vellumtrove", chapter);
   ASSERT_TRUE(run("book.new", Json{{"path", book_path().native()}}));
-  for (const std::string_view id : {"book.syncStyles", "book.exportPdf"}) EXPECT_EQ(error_of(run(id)), k_not_built) << id;
+  EXPECT_EQ(error_of(run("book.syncStyles")), "invalid parameters for `book.syncStyles`: the book is empty");
+  ASSERT_TRUE(run("book.add", Json{{"path", src.native()}}));
+  EXPECT_EQ(*run("book.syncStyles"), (Json{{"synced", 0}}));
+  ASSERT_TRUE(run("book.add", Json{{"path", a.native()}, {"at", 0}}));
+  ASSERT_TRUE(run("book.add", Json{{"path", c.native()}}));
+  ASSERT_TRUE(run("book.styleSource", Json{{"index", 1}}));
+  const std::string source_bytes = read(src), book_bytes = read(book_path());
+
+  auto synced = run("book.syncStyles");
+  ASSERT_TRUE(synced) << error_of(synced);
+  EXPECT_EQ(*synced, (Json{{"synced", 2}}));
+  EXPECT_EQ(read(src), source_bytes);
+  EXPECT_EQ(read(book_path()), book_bytes);
+  for (const fs::path& f : {a, c}) {
+    SCOPED_TRACE(f);
+    const doc::Document got = read_back(f);
+    EXPECT_EQ(names(got.styles->paragraph), (std::vector<std::string>{"Own", "[Basic Paragraph]", "Head", "Body"}));
+    // The copies keep their based-on and next-style names; every name they point at came along.
+    EXPECT_EQ(*got.styles->para("Body"), para("Body", "[Basic Paragraph]", "Body", "10"));
+    EXPECT_EQ(*got.styles->para("Head"), *source.styles->para("Head"));
+    EXPECT_EQ(got.styles->para("[Basic Paragraph]")->shortcut, "12");
+    EXPECT_EQ(got.styles->para("Own")->based_on, "Body");
+    EXPECT_EQ(got.styles->char_style("Em")->shortcut, "x");
+    EXPECT_EQ(names(got.styles->object), (std::vector<std::string>{"Kept"}));
+    EXPECT_EQ(names(*got.swatches), (std::vector<std::string>{"First", "Ink", "Guard", "New"}));
+    EXPECT_EQ(*got.swatch("First"), color::Swatch::color("First", green));
+    EXPECT_EQ(*got.swatch("Ink"), color::Swatch::color("Ink", red));
+    EXPECT_TRUE(got.swatch("Guard")->locked);
+    EXPECT_EQ(got.resolve_color("Guard"), green);
+    EXPECT_EQ(got.resolve_color("New"), blue);
+    EXPECT_EQ(got.page_count(), 2U);
+  }
+  // The rewritten chapters were remembered: the list reads none of them again.
+  const std::uint64_t before = loads();
+  EXPECT_EQ(listed()["documents"][2]["firstPage"], 4);
+  EXPECT_EQ(loads(), before);
+}
+
+TEST_F(BookCommands, SyncStylesChangesNoChapterWhenOneIsRefused) {
+  doc::Document source = kit::document("source", 1);
+  source.styles_mut().paragraph.push_back(para("Body", std::nullopt, std::nullopt, "10"));
+  const fs::path src = put(dir, "src.vellumtrove", source);
+  const fs::path a = dir.chapter("a.vellumtrove", 1);
+  const fs::path b = dir.chapter("b.vellumtrove", 1);
+  ASSERT_TRUE(run("book.new", Json{{"path", book_path().native()}}));
+  for (const fs::path& f : {src, a, b}) ASSERT_TRUE(run("book.add", Json{{"path", f.native()}}));
+  const std::string kept = read(a);
+  ASSERT_TRUE(run("file.open", Json{{"path", b.native()}}));
+  EXPECT_EQ(error_of(run("book.syncStyles")),
+            fmt::format("invalid parameters for `book.syncStyles`: chapter {} is open; close it before updating the "
+                        "book",
+                        b.native()));
+  EXPECT_EQ(read(a), kept);
+}
+
+std::string pdf_tool(const std::string& command) {
+  const auto r = test_tools::run_command(command);
+  EXPECT_EQ(r.status, 0) << command << "\n" << r.out;
+  return r.out;
+}
+
+TEST_F(BookCommands, ExportPdfJoinsTheChaptersAsSavedInBookOrder) {
+  const fs::path a = put(dir, "a.vellumtrove", worded("Alpha chapter", 2));
+  const fs::path b = put(dir, "b.vellumtrove", worded("Beta chapter", 3));
+  // An IDML chapter is read through the import and exported like the others. (Its page is only
+  // counted: the IDML writer leaves this story's text out today.)
+  auto idml = session.seams().export_idml_with(worded("Gamma chapter", 1), IdmlExportOptions{});
+  ASSERT_TRUE(idml) << idml.error();
+  const fs::path g = dir.write("g.idml", std::string_view(reinterpret_cast<const char*>(idml->data()), idml->size()));
+  ASSERT_TRUE(run("book.new", Json{{"path", book_path().native()}}));
+  // The merge's answer for nothing to join.
+  EXPECT_EQ(error_of(run("book.exportPdf")), "nothing to export (no pages selected)");
+  for (const fs::path& f : {a, b, g}) ASSERT_TRUE(run("book.add", Json{{"path", f.native()}}));
+  // Reading only: an open chapter is exported as its file holds it.
+  ASSERT_TRUE(run("file.open", Json{{"path", b.native()}}));
+  const std::string a_bytes = read(a), b_bytes = read(b);
+
+  const fs::path out = dir.path() / "book.pdf";
+  auto done = run("book.exportPdf", Json{{"path", out.native()}});
+  ASSERT_TRUE(done) << error_of(done);
+  EXPECT_EQ(*done, (Json{{"bytes", fs::file_size(out)}, {"pages", 6}, {"path", out.native()}}));
+  EXPECT_EQ(read(a), a_bytes);
+  EXPECT_EQ(read(b), b_bytes);
+  const std::string file = "'" + out.native() + "'";
+  EXPECT_EQ(pdf_tool("qpdf --show-npages " + file), "6\n");
+  EXPECT_NE(pdf_tool("qpdf --check " + file + " 2>&1").find("No syntax or stream encoding errors"), std::string::npos);
+  const std::vector<std::string> starts = {"Alpha chapter 1", "Alpha chapter 2", "Beta chapter 1", "Beta chapter 2",
+                                           "Beta chapter 3"};
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    const std::string text = pdf_tool(fmt::format("pdftotext -q -f {0} -l {0} {1} -", i + 1, file));
+    const std::size_t at = text.find_first_not_of(" \n\f");
+    EXPECT_EQ(text.compare(at == std::string::npos ? text.size() : at, starts[i].size(), starts[i]), 0)
+        << "page " << i + 1 << ": " << text;
+  }
+  // Every font the merged pages draw with travelled with them.
+  std::istringstream rows(pdf_tool("pdffonts " + file));
+  std::string row;
+  std::size_t fonts = 0;
+  for (int n = 0; std::getline(rows, row); ++n) {
+    if (n < 2) continue;
+    ++fonts;
+    EXPECT_NE(row.find(" yes "), std::string::npos) << row;
+  }
+  EXPECT_GT(fonts, 0U);
+
+  auto inline_copy = run("book.exportPdf");
+  ASSERT_TRUE(inline_copy) << error_of(inline_copy);
+  auto decoded = base::base64::decode((*inline_copy)["base64"].get<std::string>());
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->size(), (*inline_copy)["bytes"].get<std::size_t>());
+  EXPECT_EQ((*inline_copy)["pages"], 6);
+  EXPECT_FALSE(inline_copy->contains("path"));
+
+  const fs::path nowhere = dir.path() / "missing" / "book.pdf";
+  const std::string refused = error_of(run("book.exportPdf", Json{{"path", nowhere.native()}}));
+  EXPECT_EQ(refused.rfind(nowhere.native() + ": ", 0), 0U) << refused;
+}
+
+TEST_F(BookCommands, ExportPdfStopsAtAChapterItCannotRead) {
+  const fs::path a = put(dir, "a.vellumtrove", worded("Alpha", 1));
+  const fs::path b = dir.chapter("b.vellumtrove", 1);
+  ASSERT_TRUE(run("book.new", Json{{"path", book_path().native()}}));
+  for (const fs::path& f : {a, b}) ASSERT_TRUE(run("book.add", Json{{"path", f.native()}}));
+  dir.write("b.vellumtrove", "no longer a document");
+  const fs::path out = dir.path() / "book.pdf";
+  const std::string refused = error_of(run("book.exportPdf", Json{{"path", out.native()}}));
+  EXPECT_EQ(refused.rfind(b.native() + ": ", 0), 0U) << refused;
+  EXPECT_FALSE(fs::exists(out));
 }
 
 }  // namespace
