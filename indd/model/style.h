@@ -15,18 +15,18 @@
 namespace vt::indd::model::style {
 
 struct ExportTagMap {
-  std::string export_type;
-  std::string tag;
-  std::string class_name;
-  std::vector<std::pair<std::string, std::string>> attributes;
+  std::string export_type{};
+  std::string tag{};
+  std::string class_name{};
+  std::vector<std::pair<std::string, std::string>> attributes{};
   friend bool operator==(const ExportTagMap&, const ExportTagMap&) = default;
 };
 
 /// Export settings of a paragraph, character or object style.
 struct StyleExport {
-  std::vector<ExportTagMap> maps;
+  std::vector<ExportTagMap> maps{};
   /// Split document, emit CSS and include class first, then any further values as stored.
-  std::vector<std::uint16_t> flags;
+  std::vector<std::uint16_t> flags{};
   /// `Corrupt` when a count or a text length is more than the bytes left can hold.
   [[nodiscard]] static Result<StyleExport> read(object::Encoding e, std::span<const std::uint8_t> chunk);
   friend bool operator==(const StyleExport&, const StyleExport&) = default;
@@ -47,18 +47,18 @@ struct PreviewColor {
 
 struct Style {
   std::uint32_t uid = 0;
-  std::string name;
+  std::string name{};
   bool builtin = false;
   bool paragraph = false;  ///< else a character style
   bool imported = false;
-  std::optional<std::uint32_t> next_style;
-  std::optional<std::uint32_t> based_on;
-  std::optional<Shortcut> shortcut;
-  PreviewColor preview_color;
+  std::optional<std::uint32_t> next_style{};
+  std::optional<std::uint32_t> based_on{};
+  std::optional<Shortcut> shortcut{};
+  PreviewColor preview_color{};
   /// Always of the form `is_guid` accepts.
-  std::optional<std::string> guid;
-  attrs::Attrs attrs;
-  std::optional<StyleExport> export_settings;
+  std::optional<std::string> guid{};
+  attrs::Attrs attrs{};
+  std::optional<StyleExport> export_settings{};
 };
 
 /// Root kinds: the class of the styles a root group's tree holds.
@@ -70,10 +70,10 @@ inline constexpr std::uint32_t k_root_object = 0x1B924;
 
 struct StyleGroup {
   std::uint32_t uid = 0;
-  std::string name;  ///< empty for a root group
-  std::vector<std::uint32_t> children;
+  std::string name{};  ///< empty for a root group
+  std::vector<std::uint32_t> children{};
   /// Present for a root group: its kind, 0 when the root stores none.
-  std::optional<std::uint32_t> root;
+  std::optional<std::uint32_t> root{};
   friend bool operator==(const StyleGroup&, const StyleGroup&) = default;
 };
 
@@ -82,14 +82,14 @@ struct ObjectStyleFrame {
   std::size_t length = 0;  ///< the layout read: 106, 142, 162 or 222 bytes
   double fixed_column_width = 0;
   double gutter = 0;
-  std::optional<bool> balance_columns;
+  std::optional<bool> balance_columns{};
   std::array<double, 4> insets{};  ///< as stored
   std::uint32_t column_count = 0;
-  std::optional<bool> use_fixed_column_width;
-  std::optional<std::uint16_t> vertical_justification;
+  std::optional<bool> use_fixed_column_width{};
+  std::optional<std::uint16_t> vertical_justification{};
   std::uint16_t first_baseline = 0;
-  std::optional<item::BaselineGrid> baseline_grid;
-  std::optional<std::pair<std::uint16_t, std::uint16_t>> auto_sizing;  ///< type, reference point
+  std::optional<item::BaselineGrid> baseline_grid{};
+  std::optional<std::pair<std::uint16_t, std::uint16_t>> auto_sizing{};  ///< type, reference point
   struct Minimum {
     bool use_min_height = false;
     double min_height = 0;
@@ -97,22 +97,22 @@ struct ObjectStyleFrame {
     double min_width = 0;
     friend bool operator==(const Minimum&, const Minimum&) = default;
   };
-  std::optional<Minimum> minimum;
-  std::optional<bool> no_line_breaks;
+  std::optional<Minimum> minimum{};
+  std::optional<bool> no_line_breaks{};
   struct Footnotes {
     bool span = false;
     double min_spacing = 0;
     double space_between = 0;
     friend bool operator==(const Footnotes&, const Footnotes&) = default;
   };
-  std::optional<Footnotes> footnotes;
+  std::optional<Footnotes> footnotes{};
   struct ColumnRule {
     double width = 0;
     std::uint32_t color = 0;  ///< 0 for none
     double tint = 0;
     friend bool operator==(const ColumnRule&, const ColumnRule&) = default;
   };
-  std::optional<ColumnRule> column_rule;
+  std::optional<ColumnRule> column_rule{};
 
   /// The lengths `read` decodes.
   [[nodiscard]] static bool known_length(std::size_t n) { return n == 106 || n == 142 || n == 162 || n == 222; }
@@ -133,10 +133,10 @@ struct StorySettings {
 
 /// Anchored-object settings; a field is present when the record reaches it.
 struct AnchorSettings {
-  std::optional<double> y_offset, x_offset;
-  std::optional<std::uint16_t> position, horizontal_reference, vertical_reference;
-  std::optional<std::pair<std::uint16_t, std::uint16_t>> anchor_point;  ///< horizontal, vertical
-  std::optional<std::uint16_t> horizontal_alignment, vertical_alignment, spine_relative, pin_position;
+  std::optional<double> y_offset{}, x_offset{};
+  std::optional<std::uint16_t> position{}, horizontal_reference{}, vertical_reference{};
+  std::optional<std::pair<std::uint16_t, std::uint16_t>> anchor_point{};  ///< horizontal, vertical
+  std::optional<std::uint16_t> horizontal_alignment{}, vertical_alignment{}, spine_relative{}, pin_position{};
   /// Never fails: a short record gives fewer fields.
   [[nodiscard]] static AnchorSettings read(object::Encoding e, std::span<const std::uint8_t> chunk);
   /// What an object style without a record carries, every field present.
@@ -145,7 +145,7 @@ struct AnchorSettings {
 };
 
 struct TransformOptions {
-  std::optional<double> x, y, height, width;
+  std::optional<double> x{}, y{}, height{}, width{};
   friend bool operator==(const TransformOptions&, const TransformOptions&) = default;
 };
 /// None for fewer than 10 bytes.
@@ -163,53 +163,53 @@ struct AppliedGrid {
 
 struct ObjectStyle {
   std::uint32_t uid = 0;
-  std::string name;
+  std::string name{};
   bool builtin = false;
-  std::optional<std::uint32_t> based_on;
-  std::optional<std::uint32_t> shortcut;
-  attrs::Attrs frame_fitting_attrs;
-  attrs::Attrs attrs;
-  attrs::Attrs transparency_attrs;
-  std::optional<ObjectStyleFrame> text_frame;
-  std::optional<StorySettings> story;
-  std::optional<std::uint16_t> story_direction;
-  std::optional<item::TextWrap> wrap;
-  std::optional<FlexLayout> flex_layout;
-  std::optional<item::Contour> contour;
-  std::optional<std::vector<std::uint32_t>> categories;
-  std::optional<std::uint32_t> paragraph_style;
-  std::optional<std::uint16_t> apply_next_paragraph_style;
+  std::optional<std::uint32_t> based_on{};
+  std::optional<std::uint32_t> shortcut{};
+  attrs::Attrs frame_fitting_attrs{};
+  attrs::Attrs attrs{};
+  attrs::Attrs transparency_attrs{};
+  std::optional<ObjectStyleFrame> text_frame{};
+  std::optional<StorySettings> story{};
+  std::optional<std::uint16_t> story_direction{};
+  std::optional<item::TextWrap> wrap{};
+  std::optional<FlexLayout> flex_layout{};
+  std::optional<item::Contour> contour{};
+  std::optional<std::vector<std::uint32_t>> categories{};
+  std::optional<std::uint32_t> paragraph_style{};
+  std::optional<std::uint16_t> apply_next_paragraph_style{};
   AnchorSettings anchor = AnchorSettings::defaults();
-  AppliedGrid named_grid;
-  std::optional<StyleExport> export_settings;
-  std::optional<item::ExportOptions> export_options;
-  std::optional<TransformOptions> transform;
+  AppliedGrid named_grid{};
+  std::optional<StyleExport> export_settings{};
+  std::optional<item::ExportOptions> export_options{};
+  std::optional<TransformOptions> transform{};
 };
 
 struct TocEntry {
   bool builtin = false;
-  std::string name;
+  std::string name{};
   std::uint32_t format_style = 0;
   std::uint16_t level = 0;
   std::uint16_t page_number_position = 0;
   std::uint32_t page_number_style = 0;
-  std::string separator;
+  std::string separator{};
   std::uint32_t separator_style = 0;
   friend bool operator==(const TocEntry&, const TocEntry&) = default;
 };
 
 struct TocStyle {
   std::uint32_t uid = 0;
-  std::string name;
+  std::string name{};
   bool builtin = false;
-  std::string title;
+  std::string title{};
   std::uint32_t title_style = 0;
   bool include_book_documents = false;
   bool create_bookmarks = false;
   /// Story direction, numbered paragraphs, make anchor, remove forced line breaks (as many as the
   /// file's version stores).
-  std::vector<std::uint16_t> options;
-  std::vector<TocEntry> entries;
+  std::vector<std::uint16_t> options{};
+  std::vector<TocEntry> entries{};
   friend bool operator==(const TocStyle&, const TocStyle&) = default;
 };
 
@@ -218,10 +218,10 @@ struct TocStyle {
 
 struct StrokeStyle {
   std::uint32_t uid = 0;
-  std::string name;
+  std::string name{};
   bool dashed = false;  ///< else striped
   /// Dash and gap lengths, or stripe positions.
-  std::vector<double> values;
+  std::vector<double> values{};
   std::uint32_t end_cap = 0;
   std::uint16_t corner_adjustment = 0;
   friend bool operator==(const StrokeStyle&, const StrokeStyle&) = default;
