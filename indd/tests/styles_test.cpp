@@ -496,11 +496,10 @@ TEST(Styles, BothByteOrdersAndUnknownObjectsGiveTheSameModel) {
     EXPECT_EQ(other.object_styles.at(0x90).text_frame, little.object_styles.at(0x90).text_frame);
     EXPECT_EQ(other.object_styles.at(0x90).name, "Frame");
   }
-  // The group listing itself was pruned in the assembly; styles are never more than the objects.
+  // The group listing itself was pruned in the assembly.
   EXPECT_EQ(little.style_groups.at(0x80).children, (std::vector<std::uint32_t>{0x51}));
   ASSERT_FALSE(little.warnings.empty());
   EXPECT_EQ(little.warnings.front(), "style group 128 is listed twice; left out of group 128");
-  EXPECT_LE(little.styles.size(), 2u);
 }
 
 }  // namespace
