@@ -106,7 +106,7 @@ Result<StyleExport> StyleExport::read(object::Encoding e, std::span<const std::u
     }
     out.maps.push_back(std::move(m));
   }
-  out.flags.reserve(c.remaining() / 2);
+  out.flags.reserve(std::min<std::size_t>(c.remaining() / 2, k_style_reserve));
   while (c.remaining() >= 2) out.flags.push_back(*c.u16());
   return out;
 }

@@ -155,7 +155,7 @@ std::vector<style::StrokeStyle> Reader::stroke_styles() {
       const std::uint64_t values = dashed ? std::uint64_t{*count} : 2 * std::uint64_t{*count};
       const std::uint64_t want = dashed ? 8 * values + 10 : 8 * values + 4;
       if ((*data)->data.size() != want) return std::nullopt;
-      s.values.reserve(values);
+      s.values.reserve(std::min<std::uint64_t>(values, k_toc_reserve));
       for (std::uint64_t i = 0; i < values; ++i) s.values.push_back(*d.f64());
       if (dashed) {
         s.corner_adjustment = *d.u16();
