@@ -6,6 +6,7 @@
 
 #include "base/tests/alloc_counts.h"
 #include "indd/document.h"
+#include "indd/tests/dump.h"
 #include "indd/tests/kit/styles.h"
 #include "indd/tests/model_kit.h"
 
@@ -459,7 +460,10 @@ std::vector<kit::DocObject> described(Order o) {
           ui_color(0x60, 0.1, 0.2, 0.3, o),
           ob(0x82, 0xCA8C, {{0x28C2, words({0xCA0C}, o)}, {0x28DC, kit::u32_list({0x50, 0x80}, o)}}),
           ob(0x80, 0xCA8B, {{0x28D2, kit::flagged(u"Group", 0, o)}, {0x28D3, kit::u32_list({0x51, 0x80}, o)}}),
-          ob(0x90, 0x1B901, {{0x1B907, kit::object_style_name(0, u"Frame", false, 7, o)}, {0x1B924, Bytes(222, 0)}})};
+          ob(0x90, 0x1B901, {{0x1B907, kit::object_style_name(0, u"Frame", false, 7, o)}, {0x1B924, Bytes(222, 0)}}),
+          ob(0xA1, 0x11605, {{0x11605, kit::toc_record({.name = u"Contents", .options = {0, 2},
+                                                        .entries = std::vector<kit::TocEntryRecord>{{.name = u"Body"}}}, o)}}),
+          ob(0xB1, 0x5A43, {{0x5A48, kit::flagged(u"Dashes", 0, o)}, {0x5A4F, kit::dashed_data({4, 2}, 3, 1, o)}})};
 }
 
 TEST(Styles, BothByteOrdersAndUnknownObjectsGiveTheSameModel) {
@@ -480,22 +484,14 @@ TEST(Styles, BothByteOrdersAndUnknownObjectsGiveTheSameModel) {
   for (const auto& [label, other] : {std::pair{"big-endian", model(described(Order::big), Order::big)},
                                      std::pair{"unknown chunks and classes", model(noisy, Order::little)}}) {
     SCOPED_TRACE(label);
-    EXPECT_EQ(other.warnings, little.warnings);
-    ASSERT_EQ(other.styles.size(), little.styles.size());
-    for (const auto& [uid, s] : little.styles) {
-      const Style& t = other.styles.at(uid);
-      EXPECT_EQ(std::tie(t.uid, t.name, t.builtin, t.paragraph, t.imported, t.next_style, t.based_on, t.shortcut,
-                         t.preview_color, t.guid, t.export_settings),
-                std::tie(s.uid, s.name, s.builtin, s.paragraph, s.imported, s.next_style, s.based_on, s.shortcut,
-                         s.preview_color, s.guid, s.export_settings));
-      ASSERT_EQ(t.attrs.records.size(), s.attrs.records.size());
-      for (std::size_t i = 0; i < s.attrs.records.size(); ++i) EXPECT_EQ(t.attrs.records[i].first, s.attrs.records[i].first);
-    }
-    EXPECT_EQ(other.style_groups, little.style_groups);
-    ASSERT_EQ(other.object_styles.size(), 1u);
-    EXPECT_EQ(other.object_styles.at(0x90).text_frame, little.object_styles.at(0x90).text_frame);
-    EXPECT_EQ(other.object_styles.at(0x90).name, "Frame");
+    EXPECT_EQ(tests::dump(other), tests::dump(little));
   }
+  EXPECT_EQ(little.styles.size(), 2u);
+  EXPECT_EQ(little.style_groups.size(), 2u);
+  EXPECT_EQ(little.object_styles.at(0x90).name, "Frame");
+  ASSERT_EQ(little.toc_styles.size(), 1u);
+  EXPECT_EQ(little.toc_styles[0].entries.size(), 1u);
+  EXPECT_EQ(little.stroke_styles.size(), 1u);
   // The group listing itself was pruned in the assembly.
   EXPECT_EQ(little.style_groups.at(0x80).children, (std::vector<std::uint32_t>{0x51}));
   ASSERT_FALSE(little.warnings.empty());
