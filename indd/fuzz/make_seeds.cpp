@@ -86,6 +86,26 @@ int main(int argc, char** argv) {
   // through the writer.
   put(dir + "/convert/stories-little.indd", kit::text_document({u"One", u"Two \U0001F600\x16\x04\x17"}));
   put(dir + "/convert/stories-big.indd", kit::text_document({u"\r", u""}, kit::Order::big));
+  // A story whose paragraph applies a style in a group, beside a TOC and a dashed stroke style.
+  for (const kit::Order o : {kit::Order::little, kit::Order::big}) {
+    const kit::StoryWriter w{o};
+    kit::Description d;
+    d.order = o;
+    d.spreads = {20};
+    d.stories = {0x1a0};
+    d.objects = kit::text_story(o, 0x1a0, 0x300, {u"Styled text"});
+    for (kit::DocObject& ob : d.objects)
+      if (ob.uid == 0x306) ob.chunks = {{0x262, w.block(0x204, {w.format(12, 0x50, {})})}};
+    d.objects.push_back({0x50, 0x205, {{0x230, kit::style_record({.name = u"Body", .paragraph = 1}, o)}}, {}});
+    d.objects.push_back({0x80, 0xCA8B, {{0x28D2, kit::flagged(u"Group", 0, o)}, {0x28D3, kit::u32_list({0x50}, o)}}, {}});
+    Bytes kind;
+    kit::append32(kind, 0xCA0C, o);
+    d.objects.push_back({0x81, 0xCA8C, {{0x28C2, kind}, {0x28DC, kit::u32_list({0x80}, o)}}, {}});
+    d.objects.push_back({0xA1, 0x11605, {{0x11605, kit::toc_record({.name = u"Contents", .options = {0, 2}}, o)}}, {}});
+    d.objects.push_back({0xB1, 0x5A43, {{0x5A48, kit::flagged(u"Dashes", 0, o)}, {0x5A4F, kit::dashed_data({4, 2}, 3, 1, o)}}, {}});
+    d.objects.push_back({20, 0x900, {kit::no_containers(o)}, {}});
+    put(dir + (o == kit::Order::big ? "/convert/styles-big.indd" : "/convert/styles-little.indd"), kit::document(d).bytes);
+  }
   // Structured inputs: the order byte, then objects (u16 uid, class index, chunk count, chunks of
   // a tag index, a u16 length and the data).
   put(dir + "/structured/root_lists", {0, 0, 1, 0, 3, 2, 0, 8, 2, 0, 0, 0, 20, 0, 0, 0, 21, 4, 0, 8, 1, 0, 0, 0, 10, 0, 0, 0,
