@@ -240,7 +240,7 @@ Result<document::Document> Reader::document(std::uint32_t major_version, std::ui
   }
   // 14.
   d.tints = tints(co.tints, co.colors);
-  style::prune_style_groups(co.style_groups);
+  style::prune_style_groups(co.style_groups, *this);
   // 15.–16.
   {
     VT_INDD_TRY(dp, document_preferences());

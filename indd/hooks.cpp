@@ -22,7 +22,7 @@ Result<std::vector<std::pair<std::string, std::string>>> Reader::item_label(std:
 std::optional<item::Animation> Reader::animation(std::uint32_t) { return std::nullopt; }
 
 Result<std::optional<table::Table>> Reader::table_of_anchor(std::uint32_t) { return std::nullopt; }
-Result<document::ClassObjects> Reader::class_objects() { return document::ClassObjects{}; }
+Result<style::AppliedGrid> Reader::applied_named_grid(std::uint32_t) { return style::AppliedGrid{}; }
 Result<std::map<std::uint32_t, story::XmlElement>> Reader::xml_elements(const std::vector<std::string>&) {
   return std::map<std::uint32_t, story::XmlElement>{};
 }
@@ -31,8 +31,6 @@ std::vector<document::NamedTint> Reader::tints(const std::vector<color::Tint>&, 
 }
 Result<settings::DocumentPreferences> Reader::document_preferences() { return settings::DocumentPreferences{}; }
 Result<prefs::Prefs> Reader::prefs(std::uint32_t, std::uint32_t) { return prefs::Prefs{}; }
-std::vector<style::TocStyle> Reader::toc_styles(std::uint32_t) { return {}; }
-std::vector<style::StrokeStyle> Reader::stroke_styles() { return {}; }
 std::vector<spread::NamedGrid> Reader::named_grids() { return {}; }
 std::vector<animation::MotionPreset> Reader::motion_presets() { return {}; }
 std::vector<document::IndexGroup> Reader::index_groups() { return {}; }
@@ -73,10 +71,6 @@ Result<Instance> Instance::read(const object::Object& object) { return Instance{
 namespace table {
 void resolve_spans(Table&, const TableStyles&) {}
 }  // namespace table
-
-namespace style {
-void prune_style_groups(std::map<std::uint32_t, StyleGroup>&) {}
-}  // namespace style
 
 namespace hyperlink {
 Result<std::optional<Destination>> Destination::read(const object::Object& object, std::uint32_t) {

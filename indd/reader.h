@@ -229,17 +229,39 @@ class Reader {
   /// decoded once per conversion.
   [[nodiscard]] Result<story::Story> story(std::uint32_t uid);
 
+  // [SECTION] The class-object dispatcher (class_objects.cpp)
+  /// Every resource object of the class table sent to its decoder; a fetch error ends the walk, a
+  /// decoder's error leaves its object out with a warning.
+  [[nodiscard]] Result<document::ClassObjects> class_objects();
+  /// One object of a known class decoded and stored; an unknown class succeeds without effect.
+  [[nodiscard]] Result<void> class_object(document::ClassObjects& out, std::uint32_t uid, std::uint32_t class_id);
+
+  // [SECTION] Styles and style groups (resources/styles.cpp)
+  /// A paragraph or character style; none without a style record, `Corrupt` "style {}: no name".
+  [[nodiscard]] Result<std::optional<style::Style>> style_object(std::uint32_t uid);
+  /// A style group of that class (a group or one of the root classes).
+  [[nodiscard]] Result<style::StyleGroup> style_group(std::uint32_t uid, std::uint32_t class_id);
+  /// None without chunk 0x28F0, and (warned) when it cannot be decoded.
+  [[nodiscard]] Result<std::optional<style::StyleExport>> style_export(std::uint32_t uid);
+
+  // [SECTION] Object styles (resources/object_styles.cpp)
+  /// None for an object without the object-style name record.
+  [[nodiscard]] Result<std::optional<style::ObjectStyle>> object_styles(std::uint32_t uid);
+
+  // [SECTION] TOC and stroke styles (resources/toc_stroke.cpp): never fail, sorted by uid.
+  [[nodiscard]] std::vector<style::TocStyle> toc_styles(std::uint32_t major);
+  [[nodiscard]] std::vector<style::StrokeStyle> stroke_styles();
+
   // [SECTION] Decoders not built yet (hooks.cpp): each answers nothing, with its final signature.
   /// The table anchored at a table marker; none when the marker names no table.
   [[nodiscard]] Result<std::optional<table::Table>> table_of_anchor(std::uint32_t uid);
-  [[nodiscard]] Result<document::ClassObjects> class_objects();
+  /// The named grid an object applies (not built yet: the default, which writes nothing).
+  [[nodiscard]] Result<style::AppliedGrid> applied_named_grid(std::uint32_t uid);
   [[nodiscard]] Result<std::map<std::uint32_t, story::XmlElement>> xml_elements(const std::vector<std::string>& tag_names);
   [[nodiscard]] std::vector<document::NamedTint> tints(const std::vector<color::Tint>& tints,
                                                        const std::vector<color::Color>& colors);
   [[nodiscard]] Result<settings::DocumentPreferences> document_preferences();
   [[nodiscard]] Result<prefs::Prefs> prefs(std::uint32_t major, std::uint32_t minor);
-  [[nodiscard]] std::vector<style::TocStyle> toc_styles(std::uint32_t major);
-  [[nodiscard]] std::vector<style::StrokeStyle> stroke_styles();
   [[nodiscard]] std::vector<spread::NamedGrid> named_grids();
   [[nodiscard]] std::vector<animation::MotionPreset> motion_presets();
   [[nodiscard]] std::vector<document::IndexGroup> index_groups();
@@ -305,8 +327,11 @@ void resolve_spans(Table& table, const TableStyles& styles);
 }  // namespace vt::indd::model::table
 
 namespace vt::indd::model::style {
-/// Drops groups that hold nothing (not built yet: changes nothing).
-void prune_style_groups(std::map<std::uint32_t, StyleGroup>& groups);
+/// Group depth below a root past which a group is left out.
+inline constexpr std::size_t k_max_group_depth = 100;
+/// Rewrites the children of every group a root reaches so that each group is listed once and lies
+/// at most `k_max_group_depth` deep; what is dropped is warned. Groups no root reaches keep theirs.
+void prune_style_groups(std::map<std::uint32_t, StyleGroup>& groups, reader::Reader& r);
 }  // namespace vt::indd::model::style
 
 namespace vt::indd::model::hyperlink {

@@ -1,6 +1,6 @@
 // Writes the seeds of the INDD corpora from the kit: small files in both byte orders with objects
 // on data pages and in record chains, a sparse and shuffled page map, XMP, a fan-out bomb and a
-// cycle of tree pages; cursor inputs of strings, names, chunks and lists. Run by hand
+// cycle of tree pages; style resources; cursor inputs of strings, names, chunks and lists. Run by hand
 // (ninja vt_indd_fuzz_seeds, then vt_indd_fuzz_seeds <corpus folder>); the corpora are committed.
 #include <array>
 #include <fstream>
@@ -8,6 +8,7 @@
 
 #include "indd/tests/kit/document.h"
 #include "indd/tests/kit/kit.h"
+#include "indd/tests/kit/styles.h"
 #include "indd/tests/kit/text_story.h"
 
 namespace {
@@ -88,6 +89,26 @@ int main(int argc, char** argv) {
   // A story in a text frame on a page, through the page-item writer.
   put(dir + "/convert/framed-little.indd", kit::framed_text_document({u"One", u"Two"}));
   put(dir + "/convert/framed-big.indd", kit::framed_text_document({u"\x16\x04"}, kit::Order::big));
+  // A story whose paragraph applies a style in a group, beside a TOC and a dashed stroke style.
+  for (const kit::Order o : {kit::Order::little, kit::Order::big}) {
+    const kit::StoryWriter w{o};
+    kit::Description d;
+    d.order = o;
+    d.spreads = {20};
+    d.stories = {0x1a0};
+    d.objects = kit::text_story(o, 0x1a0, 0x300, {u"Styled text"});
+    for (kit::DocObject& ob : d.objects)
+      if (ob.uid == 0x306) ob.chunks = {{0x262, w.block(0x204, {w.format(12, 0x50, {})})}};
+    d.objects.push_back({0x50, 0x205, {{0x230, kit::style_record({.name = u"Body", .paragraph = 1}, o)}}, {}});
+    d.objects.push_back({0x80, 0xCA8B, {{0x28D2, kit::flagged(u"Group", 0, o)}, {0x28D3, kit::u32_list({0x50}, o)}}, {}});
+    Bytes kind;
+    kit::append32(kind, 0xCA0C, o);
+    d.objects.push_back({0x81, 0xCA8C, {{0x28C2, kind}, {0x28DC, kit::u32_list({0x80}, o)}}, {}});
+    d.objects.push_back({0xA1, 0x11605, {{0x11605, kit::toc_record({.name = u"Contents", .options = {0, 2}}, o)}}, {}});
+    d.objects.push_back({0xB1, 0x5A43, {{0x5A48, kit::flagged(u"Dashes", 0, o)}, {0x5A4F, kit::dashed_data({4, 2}, 3, 1, o)}}, {}});
+    d.objects.push_back({20, 0x900, {kit::no_containers(o)}, {}});
+    put(dir + (o == kit::Order::big ? "/convert/styles-big.indd" : "/convert/styles-little.indd"), kit::document(d).bytes);
+  }
   // Structured inputs: the order byte, then objects (u16 uid, class index, chunk count, chunks of
   // a tag index, a u16 length and the data).
   put(dir + "/structured/root_lists", {0, 0, 1, 0, 3, 2, 0, 8, 2, 0, 0, 0, 20, 0, 0, 0, 21, 4, 0, 8, 1, 0, 0, 0, 10, 0, 0, 0,
@@ -229,6 +250,26 @@ int main(int argc, char** argv) {
                            {102, 33, {{96, block(0x2A4, {record(2, words({10, 0})), record(1, words({700, 0}))})}}},
                            {700, 34, {}},
                            {42, 38, {{99, words({0, 0, 0, 0, 0})}}}});
+    // Styles: a paragraph style (class index 44) with its record (tag index 108), attributes (109)
+    // and export settings (110), a preview colour (5, tag 9), a group (45; 111, 112) and a root
+    // (46; 113, 114) that lists the group twice, an object style (50; 118, 120, 122, 128, 131,
+    // 132), a TOC style (51; 133), a dashed (52; 134, 135) and a striped (53; 136, 137) stroke style.
+    const Bytes style_attrs = kit::attr_list({{0x5A4, {{1, words({7})}}}}, o, true);
+    const Bytes tag_maps = kit::export_settings({{u"p", u"h1", u"c", {{u"k", u"v"}}}}, {1, 0, 1}, o);
+    const kit::TocRecord toc{.name = u"Contents", .title = u"Contents", .title_style = 60, .options = {0, 2},
+                             .entries = std::vector<kit::TocEntryRecord>{{.name = u"Body", .format_style = 60, .separator = u"\t"}}};
+    structured("styles", {{60, 44, {{108, kit::style_record({.next = 61, .name = u"Body", .paragraph = 1, .preview = 70,
+                                                            .guid = u"0a1b2c3d-0000-4000-8000-00000000abcd"}, o)},
+                                    {109, style_attrs}, {110, tag_maps}}},
+                          {61, 44, {{108, kit::style_record({.based_on = 60, .name = u"Next", .name_at = 12}, o)}}},
+                          {70, 5, {{9, cat({words({5}), u16(3), f64s({0.5, 0.25, 1})})}}},
+                          {80, 45, {{111, kit::flagged(u"Group", 0, o)}, {112, kit::u32_list({61, 80}, o)}}},
+                          {81, 46, {{113, words({0xCA0C})}, {114, kit::u32_list({60, 80, 80}, o)}}},
+                          {90, 50, {{118, kit::object_style_name(0, u"Frame", false, 7, o)}, {120, kit::attr_list({}, o, true)},
+                                    {122, Bytes(162, 0)}, {128, kit::u32_list({112947}, o)}, {131, Bytes(58, 0)}, {132, Bytes(48, 1)}}},
+                          {91, 51, {{133, kit::toc_record(toc, o)}}},
+                          {92, 52, {{134, kit::flagged(u"Dashes", 0, o)}, {135, kit::dashed_data({4, 2}, 3, 1, o)}}},
+                          {93, 53, {{136, kit::flagged(u"Stripes", 0, o)}, {137, kit::striped_data({0, 0.5}, o)}}}});
   }
   // Spreads: a spread and a master, each with a layer container of pages (class index 22) and a
   // guide (23), margins and columns, a layer (21) and a section.

@@ -177,6 +177,35 @@ std::string dump(const document::Document& d) {
           return fmt::format(R"({{"uid":{},"name":{},"entries":{}}})", f.uid, quote(f.name),
                              list(f.entries, [](const cjk::CompositeFontEntry& e) { return fmt::format("{}", e.uid); }));
         }));
+  std::string styles = "[";
+  for (const auto& [uid, st] : d.styles)
+    styles += fmt::format(
+        R"({}{{"uid":{},"name":{},"builtin":{},"paragraph":{},"imported":{},"next":{},"based_on":{},"shortcut":{},"preview":{},"guid":{},"attrs":{},"export":{}}})",
+        styles.size() > 1 ? "," : "", uid, quote(st.name), st.builtin, st.paragraph, st.imported, opt(st.next_style),
+        opt(st.based_on), st.shortcut ? fmt::format("[{},{},{}]", st.shortcut->key, st.shortcut->modifiers[0], st.shortcut->modifiers[1]) : "null",
+        st.preview_color.state == style::PreviewColor::State::rgb ? numbers({st.preview_color.rgb.begin(), st.preview_color.rgb.end()})
+                                                                    : fmt::format("{}", int(st.preview_color.state)),
+        opt(st.guid), list(st.attrs.records, [](const auto& r) { return fmt::format("{}", r.first); }),
+        st.export_settings ? fmt::format("[{},{}]", st.export_settings->maps.size(), st.export_settings->flags.size()) : "null");
+  field("styles", styles + "]");
+  std::string groups = "[";
+  for (const auto& [uid, g] : d.style_groups)
+    groups += fmt::format(R"({}{{"uid":{},"name":{},"children":{},"root":{}}})", groups.size() > 1 ? "," : "", uid, quote(g.name),
+                          uids(g.children), opt(g.root));
+  field("style_groups", groups + "]");
+  std::string objects = "[";
+  for (const auto& [uid, o] : d.object_styles)
+    objects += fmt::format(R"({}{{"uid":{},"name":{},"based_on":{},"frame":{},"categories":{}}})", objects.size() > 1 ? "," : "",
+                           uid, quote(o.name), opt(o.based_on), o.text_frame ? fmt::format("{}", o.text_frame->length) : "null",
+                           o.categories ? uids(*o.categories) : "null");
+  field("object_styles", objects + "]");
+  field("toc_styles", list(d.toc_styles, [](const style::TocStyle& t) {
+          return fmt::format(R"({{"uid":{},"name":{},"options":{},"entries":{}}})", t.uid, quote(t.name),
+                             list(t.options, [](std::uint16_t v) { return fmt::format("{}", v); }), t.entries.size());
+        }));
+  field("stroke_styles", list(d.stroke_styles, [](const style::StrokeStyle& t) {
+          return fmt::format(R"({{"uid":{},"name":{},"dashed":{},"values":{}}})", t.uid, quote(t.name), t.dashed, numbers(t.values));
+        }));
   field("assignments", uids(d.assignments));
   field("assignment_string", opt(d.assignment_string));
   field("writer_version",

@@ -1,0 +1,88 @@
+// The class-object dispatcher: the class table walked once, each resource object handed to its
+// decoder by class. Resource classes whose decoders are not built yet (colours, tints, mixed inks,
+// gradients, inks, colour groups, languages, fonts, CJK tables and composite fonts, table and cell
+// styles, XML tags, text variables, hyperlinks and their parts, cross-reference formats) have no
+// row in the table below, so their objects are passed over like any other class's.
+#include <algorithm>
+#include <array>
+
+#include <fmt/format.h>
+
+#include "indd/document.h"
+
+namespace vt::indd::model::reader {
+
+namespace {
+
+constexpr std::uint32_t k_dispatch_style = 0x205;
+constexpr std::uint32_t k_dispatch_group = 0xCA8B;
+constexpr std::uint32_t k_dispatch_object_style = 0x1B901;
+constexpr std::uint32_t k_dispatch_none_swatch = 0x6E0B;
+
+using ClassHandler = Result<void> (*)(Reader&, document::ClassObjects&, std::uint32_t uid, std::uint32_t class_id);
+
+Result<void> read_style(Reader& r, document::ClassObjects& out, std::uint32_t uid, std::uint32_t) {
+  auto s = r.style_object(uid);
+  if (!s) return std::unexpected(s.error());
+  if (*s) out.styles.insert_or_assign(uid, std::move(**s));
+  return {};
+}
+
+Result<void> read_group(Reader& r, document::ClassObjects& out, std::uint32_t uid, std::uint32_t class_id) {
+  auto g = r.style_group(uid, class_id);
+  if (!g) return std::unexpected(g.error());
+  out.style_groups.insert_or_assign(uid, std::move(*g));
+  return {};
+}
+
+Result<void> read_object_style(Reader& r, document::ClassObjects& out, std::uint32_t uid, std::uint32_t) {
+  auto s = r.object_styles(uid);
+  if (!s) return std::unexpected(s.error());
+  if (*s) out.object_styles.insert_or_assign(uid, std::move(**s));
+  return {};
+}
+
+Result<void> none_swatch(Reader&, document::ClassObjects& out, std::uint32_t uid, std::uint32_t) {
+  out.swatch_refs.insert_or_assign(uid, "Swatch/None");
+  return {};
+}
+
+struct ClassRow {
+  std::uint32_t class_id;
+  ClassHandler handler;
+};
+
+// Sorted by class id for the binary search.
+constexpr std::array k_handlers = {
+    ClassRow{k_dispatch_style, read_style},          ClassRow{k_dispatch_none_swatch, none_swatch},
+    ClassRow{k_dispatch_group, read_group},          ClassRow{0xCA8C, read_group},
+    ClassRow{0x1044F, read_group},                ClassRow{k_dispatch_object_style, read_object_style},
+    ClassRow{0x1B972, read_group},                ClassRow{0x20241, read_group},
+};
+static_assert(std::ranges::is_sorted(k_handlers, {}, &ClassRow::class_id));
+
+}  // namespace
+
+Result<void> Reader::class_object(document::ClassObjects& out, std::uint32_t uid, std::uint32_t class_id) {
+  const auto row = std::ranges::lower_bound(k_handlers, class_id, {}, &ClassRow::class_id);
+  if (row == k_handlers.end() || row->class_id != class_id) return {};
+  return row->handler(*this, out, uid, class_id);
+}
+
+Result<document::ClassObjects> Reader::class_objects() {
+  document::ClassObjects out;
+  for (const database::ClassEntry& entry : db().classes()) {
+    const auto row = std::ranges::lower_bound(k_handlers, entry.class_id, {}, &ClassRow::class_id);
+    if (row == k_handlers.end() || row->class_id != entry.class_id) continue;
+    // Fetched through the cache, so the decoder's own reads find it there.
+    auto o = object_if_listed(entry.uid);
+    if (!o) return std::unexpected(o.error());
+    if (*o == nullptr) continue;
+    if (!first_time(Once::class_object, entry.uid)) continue;
+    if (auto done = class_object(out, entry.uid, entry.class_id); !done)
+      warn(fmt::format("object {} (class {:#x}) left out: {}", entry.uid, entry.class_id, done.error().text()));
+  }
+  return out;
+}
+
+}  // namespace vt::indd::model::reader
