@@ -244,6 +244,40 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> ids_and_layers(const Board&
   return out;
 }
 
+// Restacking, grouping and ungrouping take items out and put them back through the document, so the
+// id index follows each move: after every step, undo and redo included, it answers as one built
+// afresh for every item, members too.
+RC_GTEST_PROP(ObjectArrangeProperty, TheIndexFollowsRestacksGroupsAndUndoAsAFreshOne, ()) {
+  RandomStack s;
+  random_stack(s);
+  s.b.open();
+  const auto pick = [&] { return "@" + *rc::gen::elementOf(s.names); };
+  const int steps = *rc::gen::inRange(1, 12);
+  for (int k = 0; k < steps; ++k) {
+    std::string id;
+    std::string params = "{}";
+    switch (*rc::gen::inRange(0, 6)) {
+      case 0:
+        id = "object.arrange";
+        params = R"({"ids": [)" + pick() + R"(], "to": ")" +
+                 *rc::gen::elementOf(std::vector<std::string>{"front", "back", "forward", "backward"}) + R"("})";
+        break;
+      case 1: id = "object.group"; params = R"({"ids": [)" + pick() + ", " + pick() + "]}"; break;
+      case 2: id = "object.ungroup"; break;
+      case 3: id = "object.reorder"; params = R"({"ids": [)" + pick() + R"(], "above": )" + pick() + "}"; break;
+      case 4: id = "edit.undo"; break;
+      default: id = "edit.redo"; break;
+    }
+    RC_TAG(id);
+    (void)s.b.session.execute(id, kit::json_of(s.b.with_ids(params)));
+    const doc::Document& now = s.b.doc();
+    doc::Document fresh = now;
+    fresh.forget_item_index();
+    for (const doc::ItemId item : fresh.all_items()) RC_ASSERT(now.find(item) == fresh.find(item));
+    RC_ASSERT(now.check().has_value());
+  }
+}
+
 RC_GTEST_PROP(ObjectArrangeProperty, BackwardUndoesAForwardThatMovedItsOneTarget, ()) {
   RandomStack s;
   random_stack(s);
