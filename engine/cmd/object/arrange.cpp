@@ -332,12 +332,15 @@ CmdResult reorder(Session& session, const json::Value& params) {
   const std::optional<doc::ItemLoc> first_loc = d.find(first);
   if (!first_loc || first_loc->path.empty()) return no_object(first);
   const std::vector<std::size_t> parent(first_loc->path.begin(), first_loc->path.end() - 1);
-  // 5.
+  // 5. Their places in the list, rising (distinct ids hold distinct places).
+  std::vector<std::size_t> places;
   for (const doc::ItemId id : ids) {
     const std::optional<doc::ItemLoc> loc = d.find(id);
     if (!loc) return no_object(id);
     if (!siblings_of(*first_loc, *loc)) return fail("the objects must be on one spread and in one group");
+    places.push_back(loc->path.back());
   }
+  std::sort(places.begin(), places.end());
   // 6.
   const bool members = !parent.empty();
   std::optional<doc::LayerId> group_layer;
@@ -352,9 +355,10 @@ CmdResult reorder(Session& session, const json::Value& params) {
   if (!first_item) return no_object(first);
   // 8.
   doc::LayerId target = layer ? doc::LayerId{*layer} : first_item->layer;
+  std::optional<doc::ItemLoc> ref_loc;
   if (reference) {
     if (moving_set.contains(*reference)) return fail("an object can't move next to itself");
-    const std::optional<doc::ItemLoc> ref_loc = d.find(*reference);
+    ref_loc = d.find(*reference);
     if (!ref_loc) return no_object(*reference);
     if (!siblings_of(*first_loc, *ref_loc)) return fail("the target must be on the same spread and in the same group");
     const doc::LayerId ref_layer = d.item_at(*ref_loc)->layer;
@@ -368,31 +372,40 @@ CmdResult reorder(Session& session, const json::Value& params) {
   // 10.
   const doc::ItemList* old = siblings(d, first_loc->spread, parent);
   if (!old) return no_object(first);
-  // Read through plain pointers: the list is only looked at here, and the items stay shared.
-  std::vector<const doc::Item*> rest;
-  std::vector<std::size_t> places;
-  for (std::size_t k = 0; k < old->size(); ++k) {
-    if (moving_set.contains((*old)[k]->id)) places.push_back(k);
-    else rest.push_back(&*(*old)[k]);
-  }
+  // The list without the moving items (`rest`) is only counted through, never made: a place of the
+  // list stands in it at the place less the moving items before it.
+  const std::size_t rest_size = old->size() - places.size();
+  const auto moving_before = [&](std::size_t k) {
+    return static_cast<std::size_t>(std::lower_bound(places.begin(), places.end(), k) - places.begin());
+  };
   // 11.
   std::size_t pos = 0;
   if (reference) {
-    std::size_t at = 0;
-    while (at < rest.size() && rest[at]->id != *reference) ++at;
+    const std::size_t at = ref_loc->path.back() - moving_before(ref_loc->path.back());
     pos = above ? at + 1 : at;
   } else {
-    std::vector<std::size_t> counted;
-    for (std::size_t k = rest.size(); k-- > 0;)
-      if (members || rest[k]->layer == target) counted.push_back(k);
+    // The items that count, from the front of the list back, as far as the index asks.
     const std::uint64_t k = index.value_or(0);
-    if (k > counted.size()) return fail(fmt::format("index {} out of range (0..={})", k, counted.size()));
-    if (counted.empty()) pos = rest.size();
-    else if (k < counted.size()) pos = counted[k] + 1;
-    else pos = counted.back();
+    std::size_t seen = 0;
+    std::optional<std::size_t> last;  // the rest place of the one counted last
+    std::size_t skipped = places.size();
+    for (std::size_t i = old->size(); i-- > 0 && seen <= k;) {
+      if (skipped > 0 && places[skipped - 1] == i) {
+        --skipped;
+        continue;
+      }
+      if (members || (*old)[i]->layer == target) {
+        last = i - skipped;
+        ++seen;
+      }
+    }
+    if (k > seen) return fail(fmt::format("index {} out of range (0..={})", k, seen));
+    if (!last) pos = rest_size;
+    else if (k < seen) pos = *last + 1;
+    else pos = *last;
   }
   // 12.
-  pos = std::min(pos, rest.size());
+  pos = std::min(pos, rest_size);
   // 13. Nothing moves when the moving items already stand together from `pos` in the given order
   // (the ids given in any order are taken in the list's) and none changes layer.
   bool in_place = true;
