@@ -269,5 +269,42 @@ RC_GTEST_PROP(PageEditCost, AMovedPageLaysOutAsSplittingEverySpreadFirst, ()) {
   }
 }
 
+// Page moves keep the index entries of the spreads that come back where they stood: through page
+// edits, restacks on the spreads they touch, undo and redo, the index answers as one built afresh.
+RC_GTEST_PROP(PageEditCost, TheIndexThroughPageEditsAndUndoAnswersAsAFreshOne, ()) {
+  doc::Document d = layout_kit::pages(*rc::gen::inRange<std::size_t>(2, 12), *rc::gen::arbitrary<bool>());
+  for (std::size_t si = 0; si < d.spreads->size(); ++si) {
+    const std::vector<doc::Page> pages = d.spreads->at(si)->pages;
+    for (const doc::Page& p : pages)
+      for (int k = *rc::gen::inRange(0, 3); k > 0; --k) (void)doc::page_kit::put(d, si, p.x + 5, p.x + 15);
+  }
+  Stage stage(std::move(d));
+  const int steps = *rc::gen::inRange(1, 10);
+  for (int k = 0; k < steps; ++k) {
+    const std::size_t n = stage.doc().page_count();
+    const auto page = [&] { return std::to_string(*rc::gen::inRange<std::size_t>(0, n)); };
+    const std::vector<doc::ItemId> all = stage.doc().all_items();
+    std::string script;
+    switch (*rc::gen::inRange(0, 6)) {
+      case 0: script = "layout.pages.move {\"from\": " + page() + ", \"to\": " + page() + "}"; break;
+      case 1: script = "layout.pages.insert {\"after\": " + page() + "}"; break;
+      case 2: script = "layout.pages.delete {\"pages\": [" + page() + "]}"; break;
+      case 3:
+        if (all.empty()) continue;
+        script = "object.arrange {\"ids\": [" + std::to_string((*rc::gen::elementOf(all)).value) + "], \"to\": \"back\"}";
+        break;
+      case 4: script = "edit.undo {}"; break;
+      default: script = "edit.redo {}"; break;
+    }
+    RC_TAG(script.substr(0, script.find(' ')));
+    (void)stage(script);
+    const doc::Document& now = stage.doc();
+    doc::Document fresh = now;
+    fresh.forget_item_index();
+    for (const doc::ItemId id : fresh.all_items()) RC_ASSERT(now.find(id) == fresh.find(id));
+    RC_ASSERT(now.check().has_value());
+  }
+}
+
 }  // namespace
 }  // namespace vt::engine
