@@ -5,7 +5,7 @@
 // layout adjustment (each under a second); and "layout.section" that turns no page and a page
 // inserted at the end by the items of a 21-page document (1,000 to 100,000 items, at most 1.5×
 // apart), and one-item commands on such a document ("object.bringToFront", "object.group",
-// "guide.add", "layout.pages.move", "object.bringForward", "object.reorder") by its items.
+// "guide.add", "layout.pages.move", "object.bringForward", "object.ungroup", "object.reorder") by its items.
 
 #include "base/json.h"
 
@@ -210,6 +210,38 @@ void BM_MovePageOfAHundred(benchmark::State& state) {
 void BM_BringForward(benchmark::State& state) {
   page_edit_by_items(state, "object.bringForward", Value::object(), 21, 1);
 }
+// A group of the first spread's two back items ungrouped.
+void BM_Ungroup(benchmark::State& state) {
+  Session session;
+  doc::Document d = with_items(static_cast<std::size_t>(state.range(0)));
+  doc::flex::sync(d);
+  session.add_document(DocState(std::move(d)));
+  DocState& doc_state = *session.active();
+  doc_state.history.limit = 1;
+  const auto& front = doc_state.doc->spreads->front()->items;
+  doc_state.selection = doc::Selection::of_items({front[0]->id, front[1]->id});
+  if (!session.execute("object.group", Value::object())) {
+    state.SkipWithError("the items were not grouped");
+    return;
+  }
+  const doc::ItemId probe = doc_state.doc->spreads->front()->items.front()->id;
+  (void)doc_state.doc->item(probe);
+  const base::Shared<doc::Document> start = doc_state.doc;
+  const doc::Selection group = doc_state.selection;
+  for (auto _ : state) {
+    doc_state.selection = group;
+    auto r = session.execute("object.ungroup", Value::object());
+    if (!r) {
+      state.SkipWithError(r.error().text().c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(session.active()->doc->item(probe));
+    state.PauseTiming();
+    doc_state.doc = start;
+    doc_state.bump_revision();
+    state.ResumeTiming();
+  }
+}
 void BM_ReorderToTheFront(benchmark::State& state) {
   page_edit_by_items(state, "object.reorder", Value{{"index", 0}}, 21, 1);
 }
@@ -229,6 +261,7 @@ BENCHMARK(BM_AddGuide)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMic
 BENCHMARK(BM_MovePage)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MovePageOfAHundred)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BringForward)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Ungroup)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReorderToTheFront)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InsertNineThousand)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SetupNineThousandAdjusted)->Unit(benchmark::kMillisecond)->Iterations(3);
