@@ -291,7 +291,8 @@ RC_GTEST_PROP(PageEditCost, TheIndexThroughPageEditsAndUndoAnswersAsAFreshOne, (
       case 2: script = "layout.pages.delete {\"pages\": [" + page() + "]}"; break;
       case 3:
         if (all.empty()) continue;
-        script = "object.arrange {\"ids\": [" + std::to_string((*rc::gen::elementOf(all)).value) + "], \"to\": \"back\"}";
+        script = "object.arrange {\"ids\": [" + std::to_string((*rc::gen::elementOf(all)).value) +
+                 "], \"to\": \"back\"}";
         break;
       case 4: script = "edit.undo {}"; break;
       default: script = "edit.redo {}"; break;
