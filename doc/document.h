@@ -271,9 +271,9 @@ struct Document {
   std::vector<base::Shared<Item>> lift_items(SpreadRef ref, std::span<const std::size_t> parent,
                                              std::span<const std::size_t> places);
   /// Puts the item in at `path` (the last step its place in its list, at most the list's length),
-  /// moving the places at and after it: an item `lift_items` took out of this document, or a group
-  /// of a freshly drawn id holding such items. Refused, changing nothing, for a path that leads
-  /// nowhere and for an item whose own id is in use ("item i12 already exists").
+  /// moving the places at and after it: an item `lift_items` took out of this document (or a member
+  /// of one), or a group of a freshly drawn id holding such items. Refused, changing nothing, for a
+  /// path that leads nowhere and for an item whose own id is in use ("item i12 already exists").
   std::expected<void, DocError> drop_item(SpreadRef ref, std::span<const std::size_t> path, base::Shared<Item> item);
   /// A rectangular text frame between the two corners, on top of the spread, flowing a new story
   /// of the text with every paragraph in `format`: the frame takes `next_id` + 1 and the story

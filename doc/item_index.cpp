@@ -726,17 +726,29 @@ Spread& ItemIndexWriter::unshare(Document& d, SpreadRef ref) {
 }
 
 void ItemIndexWriter::spreads_replaced(const Document& d, const SpreadList* before, std::size_t before_count,
-                                       std::size_t first) {
+                                       std::size_t first, const std::vector<std::uint64_t>& names) {
   d.item_index.change([&](ItemIndexState& s) {
     if (!s.base) return true;
     // An index of another list than the one replaced knows nothing of what changed.
     if (s.doc_list != before || s.doc_count != before_count) return false;
     const std::size_t end = std::max(before_count, d.spreads->size());
     if (end - first > k_max_whole_spreads) return false;
-    for (std::size_t k = first; k < end; ++k) s.mark_whole(SpreadRef::doc_spread(k));
+    for (std::size_t k = first; k < end; ++k) {
+      const SpreadRef ref = SpreadRef::doc_spread(k);
+      // As for a spread handed out whole: the list the index knows at this place, unless it was
+      // handed out already (its list then is the one noted first).
+      if (k - first < names.size() && !s.in_whole(ref)) s.whole_before.emplace_back(ref, names[k - first]);
+      s.mark_whole(ref);
+    }
     s.note_lists(d);
     return true;
   });
+}
+
+std::vector<std::uint64_t> ItemIndexWriter::list_names(const Document& d, std::size_t first) {
+  std::vector<std::uint64_t> out;
+  for (std::size_t k = first; k < d.spreads->size(); ++k) out.push_back((*d.spreads)[k]->items.version());
+  return out;
 }
 
 void ItemIndexWriter::touched(const Document& d, SpreadRef ref) {

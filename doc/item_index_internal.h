@@ -50,7 +50,12 @@ struct ItemIndexWriter {
   /// The document spread list `before` (of `before_count` spreads) was replaced by one whose
   /// spreads in front of `first` are the same objects: the rest count as changed as a whole, so
   /// the index is not rebuilt for the spreads that stayed.
-  static void spreads_replaced(const Document& d, const SpreadList* before, std::size_t before_count, std::size_t first);
+  /// `names` (from `list_names`, taken before the change) lets a spread that comes back at its place
+  /// holding the very list it held keep its entries.
+  static void spreads_replaced(const Document& d, const SpreadList* before, std::size_t before_count, std::size_t first,
+                               const std::vector<std::uint64_t>& names = {});
+  /// The names (`ChunkList::version`) of the item lists of the document spreads from `first` on.
+  [[nodiscard]] static std::vector<std::uint64_t> list_names(const Document& d, std::size_t first);
   static std::optional<ItemLoc> find(const Document& d, ItemId id);
   /// Leaves the index describing the document with nothing on top of it but insertions and removals:
   /// the spreads handed out for change indexed again, or, when that cannot be, a build.

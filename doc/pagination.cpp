@@ -39,8 +39,9 @@ template <class Edit>
 void edit_spread_list(Document& doc, std::size_t first, Edit&& edit) {
   const SpreadList* old_list = &*doc.spreads;
   const std::size_t old_count = old_list->size();
+  const std::vector<std::uint64_t> names = ItemIndexWriter::list_names(doc, first);
   edit(doc.spreads.make_mut());
-  ItemIndexWriter::spreads_replaced(doc, old_list, old_count, first);
+  ItemIndexWriter::spreads_replaced(doc, old_list, old_count, first, names);
 }
 
 }  // namespace
@@ -443,8 +444,9 @@ void repaginate(Document& doc, const PageRules& rules) {
   if (first_changed < rebuilt.size() || first_changed < before.size()) {
     const SpreadList* old_list = &before;
     const std::size_t old_count = before.size();
+    const std::vector<std::uint64_t> names = ItemIndexWriter::list_names(doc, first_changed);
     doc.spreads = std::move(rebuilt);
-    ItemIndexWriter::spreads_replaced(doc, old_list, old_count, first_changed);
+    ItemIndexWriter::spreads_replaced(doc, old_list, old_count, first_changed, names);
   }
   sync_parent_margins(doc);
 }

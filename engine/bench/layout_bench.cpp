@@ -5,7 +5,7 @@
 // layout adjustment (each under a second); and "layout.section" that turns no page and a page
 // inserted at the end by the items of a 21-page document (1,000 to 100,000 items, at most 1.5×
 // apart), and one-item commands on such a document ("object.bringToFront", "object.group",
-// "guide.add", "layout.pages.move") by its items.
+// "guide.add", "layout.pages.move", "object.bringForward", "object.ungroup", "object.reorder") by its items.
 
 #include "base/json.h"
 
@@ -174,6 +174,77 @@ void BM_AddGuide(benchmark::State& state) {
 void BM_MovePage(benchmark::State& state) {
   page_edit_by_items(state, "layout.pages.move", Value{{"from", 1}, {"to", 2}});
 }
+// The same move with 100 boxes on each of the two pages that change places, the document's other
+// items spread over the other pages: what the move changes stays the same as the document grows.
+void BM_MovePageOfAHundred(benchmark::State& state) {
+  Session session;
+  doc::Document d = layout_kit::pages(21, true);
+  const auto items = static_cast<std::size_t>(state.range(0));
+  for (std::size_t k = 0; k < items; ++k) {
+    const std::size_t page = k < 200 ? 1 + k % 2 : (k % 19 == 0 ? 0 : 2 + k % 19);
+    const auto loc = *d.page_loc(page);
+    const double x = d.spreads->at(loc.spread)->pages[loc.page].x;
+    (void)doc::page_kit::put(d, loc.spread, x + 10, x + 20);
+  }
+  doc::flex::sync(d);
+  session.add_document(DocState(std::move(d)));
+  DocState& doc_state = *session.active();
+  doc_state.history.limit = 1;
+  const doc::ItemId probe = doc_state.doc->spreads->front()->items.front()->id;
+  (void)doc_state.doc->item(probe);
+  const base::Shared<doc::Document> start = doc_state.doc;
+  for (auto _ : state) {
+    auto r = session.execute("layout.pages.move", Value{{"from", 1}, {"to", 2}});
+    if (!r) {
+      state.SkipWithError(r.error().text().c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(session.active()->doc->item(probe));
+    state.PauseTiming();
+    doc_state.doc = start;
+    doc_state.bump_revision();
+    state.ResumeTiming();
+  }
+}
+// An item one step forward, and one put above another by "object.reorder", on the first spread.
+void BM_BringForward(benchmark::State& state) {
+  page_edit_by_items(state, "object.bringForward", Value::object(), 21, 1);
+}
+// A group of the first spread's two back items ungrouped.
+void BM_Ungroup(benchmark::State& state) {
+  Session session;
+  doc::Document d = with_items(static_cast<std::size_t>(state.range(0)));
+  doc::flex::sync(d);
+  session.add_document(DocState(std::move(d)));
+  DocState& doc_state = *session.active();
+  doc_state.history.limit = 1;
+  const auto& front = doc_state.doc->spreads->front()->items;
+  doc_state.selection = doc::Selection::of_items({front[0]->id, front[1]->id});
+  if (!session.execute("object.group", Value::object())) {
+    state.SkipWithError("the items were not grouped");
+    return;
+  }
+  const doc::ItemId probe = doc_state.doc->spreads->front()->items.front()->id;
+  (void)doc_state.doc->item(probe);
+  const base::Shared<doc::Document> start = doc_state.doc;
+  const doc::Selection group = doc_state.selection;
+  for (auto _ : state) {
+    doc_state.selection = group;
+    auto r = session.execute("object.ungroup", Value::object());
+    if (!r) {
+      state.SkipWithError(r.error().text().c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(session.active()->doc->item(probe));
+    state.PauseTiming();
+    doc_state.doc = start;
+    doc_state.bump_revision();
+    state.ResumeTiming();
+  }
+}
+void BM_ReorderToTheFront(benchmark::State& state) {
+  page_edit_by_items(state, "object.reorder", Value{{"index", 0}}, 21, 1);
+}
 
 // Second argument: the undo limit. Each step holds a snapshot whose spreads repagination rebuilt, so
 // with the default 1,000 steps the memory held grows with the pages; one step shows the command alone.
@@ -188,6 +259,10 @@ BENCHMARK(BM_BringToFrontRepeated)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(ben
 BENCHMARK(BM_GroupTwo)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AddGuide)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MovePage)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MovePageOfAHundred)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BringForward)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Ungroup)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReorderToTheFront)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InsertNineThousand)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SetupNineThousandAdjusted)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -244,6 +244,40 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> ids_and_layers(const Board&
   return out;
 }
 
+// Restacking, grouping and ungrouping take items out and put them back through the document, so the
+// id index follows each move: after every step, undo and redo included, it answers as one built
+// afresh for every item, members too.
+RC_GTEST_PROP(ObjectArrangeProperty, TheIndexFollowsRestacksGroupsAndUndoAsAFreshOne, ()) {
+  RandomStack s;
+  random_stack(s);
+  s.b.open();
+  const auto pick = [&] { return "@" + *rc::gen::elementOf(s.names); };
+  const int steps = *rc::gen::inRange(1, 12);
+  for (int k = 0; k < steps; ++k) {
+    std::string id;
+    std::string params = "{}";
+    switch (*rc::gen::inRange(0, 6)) {
+      case 0:
+        id = "object.arrange";
+        params = R"({"ids": [)" + pick() + R"(], "to": ")" +
+                 *rc::gen::elementOf(std::vector<std::string>{"front", "back", "forward", "backward"}) + R"("})";
+        break;
+      case 1: id = "object.group"; params = R"({"ids": [)" + pick() + ", " + pick() + "]}"; break;
+      case 2: id = "object.ungroup"; break;
+      case 3: id = "object.reorder"; params = R"({"ids": [)" + pick() + R"(], "above": )" + pick() + "}"; break;
+      case 4: id = "edit.undo"; break;
+      default: id = "edit.redo"; break;
+    }
+    RC_TAG(id);
+    (void)s.b.session.execute(id, kit::json_of(s.b.with_ids(params)));
+    const doc::Document& now = s.b.doc();
+    doc::Document fresh = now;
+    fresh.forget_item_index();
+    for (const doc::ItemId item : fresh.all_items()) RC_ASSERT(now.find(item) == fresh.find(item));
+    RC_ASSERT(now.check().has_value());
+  }
+}
+
 RC_GTEST_PROP(ObjectArrangeProperty, BackwardUndoesAForwardThatMovedItsOneTarget, ()) {
   RandomStack s;
   random_stack(s);
@@ -271,11 +305,15 @@ RC_GTEST_PROP(ObjectArrangeProperty, ReorderKeepsTheOthersInOrderAndTheRevisionW
   std::string ids;
   for (const std::string& n : picked) ids += (ids.empty() ? "@" : ", @") + n;
   std::string mode;
-  switch (*rc::gen::inRange(0, 4)) {
-    case 0: mode = R"("index": )" + std::to_string(*rc::gen::inRange(0, 6)); break;
-    case 1: mode = R"("above": @)" + *rc::gen::elementOf(s.names); break;
-    case 2: mode = R"("below": @)" + *rc::gen::elementOf(s.names); break;
-    default: mode = R"("layer": @L)" + std::to_string(*rc::gen::inRange(1, 4)); break;
+  const int kind = *rc::gen::inRange(0, 4);
+  const int k = *rc::gen::inRange(0, 6);
+  const std::string other = *rc::gen::elementOf(s.names);
+  const std::string layer = "L" + std::to_string(*rc::gen::inRange(1, 4));
+  switch (kind) {
+    case 0: mode = R"("index": )" + std::to_string(k); break;
+    case 1: mode = R"("above": @)" + other; break;
+    case 2: mode = R"("below": @)" + other; break;
+    default: mode = R"("layer": @)" + layer; break;
   }
   const auto before = ids_and_layers(s.b);
   const std::uint64_t revision = s.b.session.active()->revision;
@@ -300,6 +338,31 @@ RC_GTEST_PROP(ObjectArrangeProperty, ReorderKeepsTheOthersInOrderAndTheRevisionW
   RC_ASSERT(split(after, false) == split(before, false));
   RC_ASSERT(split(after, true) == split(before, true));
   RC_ASSERT(after.size() == before.size());
+  // Where they go, as the list rebuilt without them and with them put back says: after the
+  // reference, before it, or in front of the k-th item of the target layer counted from the front.
+  const auto layer_of = [&](std::uint64_t id) {
+    return std::find_if(before.begin(), before.end(), [&](const auto& e) { return e.first == id; })->second;
+  };
+  const std::uint64_t target = kind == 3   ? s.b.ids.at(layer)
+                               : kind == 0 ? layer_of(s.b.ids.at(picked.front()))
+                                           : layer_of(s.b.ids.at(other));
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> rest;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> moved;
+  for (const auto& e : before) (moving.contains(e.first) ? moved : rest).push_back(e);
+  std::size_t pos = 0;
+  if (kind == 1 || kind == 2) {
+    while (rest[pos].first != s.b.ids.at(other)) ++pos;
+    if (kind == 1) ++pos;
+  } else {
+    std::vector<std::size_t> counted;
+    for (std::size_t i = rest.size(); i-- > 0;)
+      if (rest[i].second == target) counted.push_back(i);
+    const std::size_t wanted = kind == 0 ? static_cast<std::size_t>(k) : 0;
+    pos = counted.empty() ? rest.size() : wanted < counted.size() ? counted[wanted] + 1 : counted.back();
+  }
+  for (auto& e : moved) e.second = target;
+  rest.insert(rest.begin() + static_cast<std::ptrdiff_t>(pos), moved.begin(), moved.end());
+  RC_ASSERT(after == rest);
   if (after == before) {
     RC_ASSERT(s.b.session.active()->revision == revision);
     RC_ASSERT(s.b.session.active()->history.undo.size() == steps);

@@ -124,13 +124,23 @@ TEST(ObjectEditCost, AMoveLooksEachItemUpOnce) {
 // of 500 boxes or of 5,000 each writes the same entries, builds and searches nothing, and every box
 // is found where it is afterwards, the command settled as the window leaves it.
 TEST(ObjectEditCost, OneItemCommandsWriteTheSameIndexEntriesWhateverThePageHolds) {
-  const char* const commands[] = {
-      R"(object.arrange {{"ids": [{0}], "to": "front"}})",
-      R"(object.arrange {{"ids": [{1}], "to": "back"}})",
-      R"(object.group {{"ids": [{0}, {1}]}})",
-      R"(guide.add {{"orientation": "horizontal", "position": 100}})",
+  struct Case {
+    const char* setup;  // run before the counting starts, or empty
+    const char* command;
+    bool restacks = true;
   };
-  for (const char* command : commands) {
+  const Case cases[] = {
+      {"", R"(object.arrange {{"ids": [{0}], "to": "front"}})"},
+      {"", R"(object.arrange {{"ids": [{1}], "to": "back"}})"},
+      {"", R"(object.arrange {{"ids": [{0}], "to": "forward"}})"},
+      {"", R"(object.arrange {{"ids": [{1}], "to": "backward"}})"},
+      {"", R"(object.group {{"ids": [{0}, {1}]}})"},
+      {R"(object.group {{"ids": [{0}, {1}]}})", R"(object.ungroup {{}})"},
+      {"", R"(object.reorder {{"ids": [{0}], "above": {1}}})"},
+      {"", R"(object.reorder {{"ids": [{1}, {0}], "index": 0}})"},
+      {"", R"(guide.add {{"orientation": "horizontal", "position": 100}})", false},
+  };
+  for (const auto& [setup, command, restacks] : cases) {
     SCOPED_TRACE(command);
     std::vector<std::size_t> written;
     for (const std::size_t n : {500u, 5'000u}) {
@@ -139,7 +149,11 @@ TEST(ObjectEditCost, OneItemCommandsWriteTheSameIndexEntriesWhateverThePageHolds
       std::vector<doc::ItemId> ids;
       for (std::size_t k = 0; k < n; ++k) ids.push_back(doc::page_kit::put(d, 0, 10.0, 20.0));
       Stage stage(std::move(d));
+      if (*setup) {
+        ASSERT_TRUE(stage(fmt::format(fmt::runtime(setup), ids[3].value, ids[7].value)));
+      }
       ASSERT_NE(stage.doc().item(ids.front()), nullptr);  // builds the index
+      const doc::Document was = stage.doc();
       const auto before = doc::ItemIndexWriter::work();
       const auto ran = stage(fmt::format(fmt::runtime(command), ids[3].value, ids[7].value));
       ASSERT_TRUE(ran) << ran.error();
@@ -149,6 +163,12 @@ TEST(ObjectEditCost, OneItemCommandsWriteTheSameIndexEntriesWhateverThePageHolds
       EXPECT_EQ(after.searches - before.searches, 0u);
       written.push_back(after.entries_written - before.entries_written);
       const doc::Document& now = stage.doc();
+      const auto order = [](const doc::Document& x) {
+        std::vector<std::uint64_t> out;
+        for (const auto& it : x.spreads->front()->items) out.push_back(it->id.value);
+        return out;
+      };
+      EXPECT_EQ(order(now) != order(was), restacks);
       doc::Document fresh = now;
       fresh.forget_item_index();
       for (std::size_t k = 0; k < n; k += 37) ASSERT_EQ(now.find(ids[k]), fresh.find(ids[k])) << k;

@@ -11,6 +11,7 @@
 #include <rapidcheck/gtest.h>
 
 #include "doc/item_index_internal.h"
+#include "doc/item_settle.h"
 #include "doc/pagination.h"
 #include "engine/session.h"
 #include "engine/tests/layout_kit.h"
@@ -84,6 +85,40 @@ TEST(PageEditCost, UnchangedSpreadsStayAndTheIndexIsNotRebuilt) {
     for (const auto& s : *after.spreads)
       for (const auto& it : s->items) ASSERT_EQ(after.item(it->id), &*it);
   }
+}
+
+// A page moved within its spread costs the id index by that spread's items: with 20 boxes on each
+// of the two pages that change places, the same entries are written whether the other pages hold
+// 20 boxes each or 200, and nothing is built or searched.
+TEST(PageEditCost, AMovedPageWritesTheSameIndexEntriesWhateverTheOtherPagesHold) {
+  std::vector<std::size_t> written;
+  for (const std::size_t others : {20u, 200u}) {
+    SCOPED_TRACE(others);
+    doc::Document d = layout_kit::pages(21, true);
+    for (std::size_t si = 0; si < d.spreads->size(); ++si) {
+      const std::vector<doc::Page> pages = d.spreads->at(si)->pages;
+      for (const doc::Page& p : pages)
+        for (std::size_t k = 0; k < (si == 1 ? 20 : others); ++k) (void)doc::page_kit::put(d, si, p.x + 10, p.x + 20);
+    }
+    Stage stage(std::move(d));
+    const doc::ItemId first_item = stage.doc().spreads->front()->items.front()->id;
+    ASSERT_NE(stage.doc().item(first_item), nullptr);  // builds the index
+    const auto before = doc::ItemIndexWriter::work();
+    ASSERT_TRUE(stage(R"(layout.pages.move {"from": 1, "to": 2})"));
+    ASSERT_NE(stage.doc().item(first_item), nullptr);
+    doc::settle_item_index(stage.doc());
+    const auto after = doc::ItemIndexWriter::work();
+    EXPECT_EQ(after.builds - before.builds, 0u);
+    EXPECT_EQ(after.searches - before.searches, 0u);
+    written.push_back(after.entries_written - before.entries_written);
+    const doc::Document& now = stage.doc();
+    doc::Document fresh = now;
+    fresh.forget_item_index();
+    for (const auto& s : *now.spreads)
+      for (const auto& it : s->items) ASSERT_EQ(now.find(it->id), fresh.find(it->id));
+  }
+  EXPECT_GT(written[0], 0u);
+  EXPECT_EQ(written[0], written[1]);
 }
 
 // The lone last page of 20 gains a page beside it: its spread is rebuilt, and its items, on a page
@@ -231,6 +266,44 @@ RC_GTEST_PROP(PageEditCost, AMovedPageLaysOutAsSplittingEverySpreadFirst, ()) {
     for (const auto& s : *d.spreads)
       for (const auto& it : s->items) RC_ASSERT(d.find(it->id) == rebuilt.find(it->id));
     RC_ASSERT(d.check().has_value());
+  }
+}
+
+// Page moves keep the index entries of the spreads that come back where they stood: through page
+// edits, restacks on the spreads they touch, undo and redo, the index answers as one built afresh.
+RC_GTEST_PROP(PageEditCost, TheIndexThroughPageEditsAndUndoAnswersAsAFreshOne, ()) {
+  doc::Document d = layout_kit::pages(*rc::gen::inRange<std::size_t>(2, 12), *rc::gen::arbitrary<bool>());
+  for (std::size_t si = 0; si < d.spreads->size(); ++si) {
+    const std::vector<doc::Page> pages = d.spreads->at(si)->pages;
+    for (const doc::Page& p : pages)
+      for (int k = *rc::gen::inRange(0, 3); k > 0; --k) (void)doc::page_kit::put(d, si, p.x + 5, p.x + 15);
+  }
+  Stage stage(std::move(d));
+  const int steps = *rc::gen::inRange(1, 10);
+  for (int k = 0; k < steps; ++k) {
+    const std::size_t n = stage.doc().page_count();
+    const auto page = [&] { return std::to_string(*rc::gen::inRange<std::size_t>(0, n)); };
+    const std::vector<doc::ItemId> all = stage.doc().all_items();
+    std::string script;
+    switch (*rc::gen::inRange(0, 6)) {
+      case 0: script = "layout.pages.move {\"from\": " + page() + ", \"to\": " + page() + "}"; break;
+      case 1: script = "layout.pages.insert {\"after\": " + page() + "}"; break;
+      case 2: script = "layout.pages.delete {\"pages\": [" + page() + "]}"; break;
+      case 3:
+        if (all.empty()) continue;
+        script = "object.arrange {\"ids\": [" + std::to_string((*rc::gen::elementOf(all)).value) +
+                 "], \"to\": \"back\"}";
+        break;
+      case 4: script = "edit.undo {}"; break;
+      default: script = "edit.redo {}"; break;
+    }
+    RC_TAG(script.substr(0, script.find(' ')));
+    (void)stage(script);
+    const doc::Document& now = stage.doc();
+    doc::Document fresh = now;
+    fresh.forget_item_index();
+    for (const doc::ItemId id : fresh.all_items()) RC_ASSERT(now.find(id) == fresh.find(id));
+    RC_ASSERT(now.check().has_value());
   }
 }
 

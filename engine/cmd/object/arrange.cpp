@@ -40,8 +40,24 @@ CmdResult arrange_to(Session& session, const char* to) {
   return session.execute("object.arrange", json::Value{{"to", to}});
 }
 
-/// One step among the items of its own layer, for "forward" (towards the end) or "backward".
-void step_within_layer(doc::ItemList& list, std::size_t p, bool forward, const std::unordered_set<doc::ItemId>& set) {
+/// Takes the item at `from` out of the spread's list and puts it back at `to`, so that the id index
+/// follows the one move instead of indexing the whole spread again.
+std::expected<void, doc::DocError> move_within(doc::Document& d, doc::SpreadRef spread, std::size_t from,
+                                               std::size_t to) {
+  std::vector<base::Shared<doc::Item>> moving = d.lift_items(spread, {}, std::span(&from, 1));
+  if (moving.empty()) return {};
+  const std::size_t place[] = {to};
+  return d.drop_item(spread, place, std::move(moving.front()));
+}
+
+/// One step among the items of its own layer, for "forward" (towards the end) or "backward": the
+/// item changes places with the next one of its layer, the items of other layers between them
+/// staying where they are.
+std::expected<void, doc::DocError> step_within_layer(doc::Document& d, doc::SpreadRef spread, std::size_t p,
+                                                     bool forward, const std::unordered_set<doc::ItemId>& set) {
+  const doc::Spread* s = d.spread(spread);
+  if (!s) return {};
+  const doc::ItemList& list = s->items;
   const doc::LayerId layer = list[p]->layer;
   std::optional<std::size_t> q;
   if (forward) {
@@ -51,8 +67,13 @@ void step_within_layer(doc::ItemList& list, std::size_t p, bool forward, const s
     for (std::size_t k = p; k-- > 0 && !q;)
       if (list[k]->layer == layer) q = k;
   }
-  if (!q || set.contains(list[*q]->id)) return;
-  std::swap(list[p], list[*q]);
+  if (!q || set.contains(list[*q]->id)) return {};
+  // The item takes the other's place, which then stands next to it (one step on or back); the other
+  // goes to where the item was, unless that is where it now stands.
+  if (auto moved = move_within(d, spread, p, *q); !moved) return moved;
+  const std::size_t other = forward ? *q - 1 : *q + 1;
+  if (other == p) return {};
+  return move_within(d, spread, other, p);
 }
 
 }  // namespace
@@ -147,7 +168,8 @@ CmdResult arrange(Session& session, const json::Value& params) {
       if (forward) std::reverse(entries.begin(), entries.end());
       // 3.
       for (const Entry& e : entries)
-        if (doc::Spread* s = d.spread_mut(e.spread)) step_within_layer(s->items, e.position, forward, set);
+        if (auto stepped = step_within_layer(d, e.spread, e.position, forward, set); !stepped)
+          return std::unexpected(bad("object.arrange", stepped.error().message()));
       return ok();
     }
     for (const doc::ItemId id : *ids) {
@@ -159,12 +181,7 @@ CmdResult arrange(Session& session, const json::Value& params) {
       const std::size_t n = s->items.size();
       const std::size_t at = to == "back" ? 0 : to == "front" ? n - 1 : (p == 0 ? 0 : p - 1);
       if (at == p) continue;
-      // Taken out and put back rather than the spread's list rewritten, so that the id index
-      // follows the one move instead of indexing the whole spread again.
-      std::vector<base::Shared<doc::Item>> moving = d.lift_items(loc->spread, {}, std::span(&p, 1));
-      if (moving.empty()) continue;
-      const std::size_t place[] = {at};
-      if (auto put = d.drop_item(loc->spread, place, std::move(moving.front())); !put)
+      if (auto put = move_within(d, loc->spread, p, at); !put)
         return std::unexpected(bad("object.arrange", put.error().message()));
     }
     return ok();
@@ -233,17 +250,20 @@ CmdResult ungroup(Session& session, const json::Value& params) {
         chosen.push_back(id);
         continue;
       }
-      // 2.
-      doc::Spread* s = d.spread_mut(loc->spread);
+      // 2. The group taken out and its members put in one by one rather than the spread's list
+      // rewritten, so that the id index follows the change instead of indexing the spread again.
       const std::size_t p = loc->top();
-      const base::Shared<doc::Item> g = std::move(s->items[p]);
-      s->items.erase(s->items.begin() + static_cast<std::ptrdiff_t>(p));
+      std::vector<base::Shared<doc::Item>> lifted = d.lift_items(loc->spread, {}, std::span(&p, 1));
+      if (lifted.empty()) continue;
+      const base::Shared<doc::Item> g = std::move(lifted.front());
       const auto& children = g->children();
       for (std::size_t i = 0; i < children.size(); ++i) {
         doc::Item child = children[i].get();
         child.xf = g->xf * child.xf;
         chosen.push_back(child.id);
-        s->items.insert(s->items.begin() + static_cast<std::ptrdiff_t>(p + i), base::Shared<doc::Item>(std::move(child)));
+        const std::size_t place[] = {p + i};
+        if (auto put = d.drop_item(loc->spread, place, base::Shared<doc::Item>(std::move(child))); !put)
+          return std::unexpected(bad("object.ungroup", put.error().message()));
       }
     }
     selection = doc::Selection::of_items(std::move(chosen));
@@ -312,12 +332,15 @@ CmdResult reorder(Session& session, const json::Value& params) {
   const std::optional<doc::ItemLoc> first_loc = d.find(first);
   if (!first_loc || first_loc->path.empty()) return no_object(first);
   const std::vector<std::size_t> parent(first_loc->path.begin(), first_loc->path.end() - 1);
-  // 5.
+  // 5. Their places in the list, rising (distinct ids hold distinct places).
+  std::vector<std::size_t> places;
   for (const doc::ItemId id : ids) {
     const std::optional<doc::ItemLoc> loc = d.find(id);
     if (!loc) return no_object(id);
     if (!siblings_of(*first_loc, *loc)) return fail("the objects must be on one spread and in one group");
+    places.push_back(loc->path.back());
   }
+  std::sort(places.begin(), places.end());
   // 6.
   const bool members = !parent.empty();
   std::optional<doc::LayerId> group_layer;
@@ -332,9 +355,10 @@ CmdResult reorder(Session& session, const json::Value& params) {
   if (!first_item) return no_object(first);
   // 8.
   doc::LayerId target = layer ? doc::LayerId{*layer} : first_item->layer;
+  std::optional<doc::ItemLoc> ref_loc;
   if (reference) {
     if (moving_set.contains(*reference)) return fail("an object can't move next to itself");
-    const std::optional<doc::ItemLoc> ref_loc = d.find(*reference);
+    ref_loc = d.find(*reference);
     if (!ref_loc) return no_object(*reference);
     if (!siblings_of(*first_loc, *ref_loc)) return fail("the target must be on the same spread and in the same group");
     const doc::LayerId ref_layer = d.item_at(*ref_loc)->layer;
@@ -348,42 +372,60 @@ CmdResult reorder(Session& session, const json::Value& params) {
   // 10.
   const doc::ItemList* old = siblings(d, first_loc->spread, parent);
   if (!old) return no_object(first);
-  doc::ItemList moving, rest;
-  for (const auto& item : *old) (moving_set.contains(item->id) ? moving : rest).push_back(item);
+  // The list without the moving items (`rest`) is only counted through, never made: a place of the
+  // list stands in it at the place less the moving items before it.
+  const std::size_t rest_size = old->size() - places.size();
+  const auto moving_before = [&](std::size_t k) {
+    return static_cast<std::size_t>(std::lower_bound(places.begin(), places.end(), k) - places.begin());
+  };
   // 11.
   std::size_t pos = 0;
   if (reference) {
-    std::size_t at = 0;
-    while (at < rest.size() && rest[at]->id != *reference) ++at;
+    const std::size_t at = ref_loc->path.back() - moving_before(ref_loc->path.back());
     pos = above ? at + 1 : at;
   } else {
-    std::vector<std::size_t> counted;
-    for (std::size_t k = rest.size(); k-- > 0;)
-      if (members || rest[k]->layer == target) counted.push_back(k);
+    // The items that count, from the front of the list back, as far as the index asks.
     const std::uint64_t k = index.value_or(0);
-    if (k > counted.size()) return fail(fmt::format("index {} out of range (0..={})", k, counted.size()));
-    if (counted.empty()) pos = rest.size();
-    else if (k < counted.size()) pos = counted[k] + 1;
-    else pos = counted.back();
+    std::size_t seen = 0;
+    std::optional<std::size_t> last;  // the rest place of the one counted last
+    std::size_t skipped = places.size();
+    for (std::size_t i = old->size(); i-- > 0 && seen <= k;) {
+      if (skipped > 0 && places[skipped - 1] == i) {
+        --skipped;
+        continue;
+      }
+      if (members || (*old)[i]->layer == target) {
+        last = i - skipped;
+        ++seen;
+      }
+    }
+    if (k > seen) return fail(fmt::format("index {} out of range (0..={})", k, seen));
+    if (!last) pos = rest_size;
+    else if (k < seen) pos = *last + 1;
+    else pos = *last;
   }
   // 12.
-  pos = std::min(pos, rest.size());
-  doc::ItemList next(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(pos));
-  for (auto& item : moving.all_mut()) {
-    if (!members && item->layer != target) set_layer_deep(item.make_mut(), target, 0);
-    next.push_back(std::move(item));
-  }
-  next.insert(next.end(), rest.begin() + static_cast<std::ptrdiff_t>(pos), rest.end());
-  // 13.
-  const bool same = std::equal(next.begin(), next.end(), old->begin(), old->end(), [](const auto& a, const auto& b) {
-    return a->id == b->id && a->layer == b->layer;
+  pos = std::min(pos, rest_size);
+  // 13. Nothing moves when the moving items already stand together from `pos` in the given order
+  // (the ids given in any order are taken in the list's) and none changes layer.
+  bool in_place = true;
+  for (std::size_t k = 0; k < places.size(); ++k) in_place = in_place && places[k] == pos + k;
+  const bool same_layers = members || std::all_of(places.begin(), places.end(), [&](std::size_t k) {
+    return (*old)[k]->layer == target;
   });
-  if (same) return ok();
-  // 14.
+  if (in_place && same_layers) return ok();
+  // 14. The moving items taken out and put back at their new places rather than the list
+  // rewritten, so that the id index follows the moves instead of indexing the spread again.
   return session.edit([&](doc::Document& copy, doc::Selection&) -> CmdResult {
-    doc::ItemList* list = siblings_mut(copy, first_loc->spread, parent);
-    if (!list) return fail("the objects moved");
-    *list = std::move(next);
+    std::vector<base::Shared<doc::Item>> lifted = copy.lift_items(first_loc->spread, parent, places);
+    if (lifted.size() != places.size()) return fail("the objects moved");
+    std::vector<std::size_t> at = parent;
+    at.push_back(pos);
+    for (auto& item : lifted) {
+      if (!members && item->layer != target) set_layer_deep(item.make_mut(), target, 0);
+      if (auto put = copy.drop_item(first_loc->spread, at, std::move(item)); !put) return fail(put.error().message());
+      ++at.back();
+    }
     return ok();
   });
 }
