@@ -9,6 +9,8 @@
 
 #include <fmt/format.h>
 
+#include "idml/export/stories.h"
+
 #include "doc/vars.h"
 #include "idml/names/enums.h"
 #include "idml/values/format.h"
@@ -59,7 +61,7 @@ xml::El kinsoku_el(const doc::Kinsoku& set) {
 
 xml::El condition_el(const doc::Condition& c) {
   return xml::El::make("Condition")
-      .attr("Self", "Condition/" + values::escape_id(c.name))
+      .attr("Self", condition_self(c.name))
       .attr("Name", c.name)
       .attr("IndicatorColor", fmt::format("{} {} {}", c.color[0], c.color[1], c.color[2]))
       .attr("IndicatorMethod", "UseUnderline")
@@ -67,21 +69,14 @@ xml::El condition_el(const doc::Condition& c) {
       .attr("Visible", bool_s(c.visible));
 }
 
+std::string xref_number_variable_name(std::string_view which) { return fmt::format("<?AID 001b?>TV {}", which); }
+
 xml::El xref_number_variable(std::string_view which, std::string_view type) {
-  const std::string name = fmt::format("<?AID 001b?>TV {}", which);
+  const std::string name = xref_number_variable_name(which);
   return xml::El::make("TextVariable")
       .attr("Self", fmt::format("dTextVariablen{}", name))
       .attr("Name", name)
       .attr("VariableType", type);
-}
-
-std::string paragraph_self(std::string_view name) {
-  return values::style_self("ParagraphStyle", values::k_paragraph_builtins, name);
-}
-
-std::string character_self(std::string_view name) {
-  return name == "[None]" ? std::string("CharacterStyle/$ID/[No character style]")
-                          : values::style_self("CharacterStyle", values::k_character_builtins, name);
 }
 
 // The variable's type and its preference element without `TextAfter`; no element for an imported
@@ -136,11 +131,12 @@ xml::El ref(std::string_view kind, std::string_view src) {
   return xml::El::make(fmt::format("idPkg:{}", kind)).attr("src", src);
 }
 
-// 5. The topic elements of `Ex::index_el::build` belong to the story writer, which collects no
-// topics yet; until it does, the table stays empty and no `Index` is written.
+// 5. The topics the story writer collected.
 std::optional<xml::El> index_el(Ex& ex) {
   if (ex.index_topics.empty() && ex.index_xrefs.empty()) return std::nullopt;
-  return xml::El::make("Index").attr("Self", "ix");
+  xml::El index = xml::El::make("Index").attr("Self", "ix");
+  for (xml::El& topic : index_topic_els(ex)) index.push(std::move(topic));
+  return index;
 }
 
 xml::El hyperlink_el(Ex& ex, const XrefLink& link) {
@@ -189,6 +185,15 @@ std::string joined_story_ids(const doc::Document& document) {
 }
 
 }  // namespace
+
+std::string paragraph_self(std::string_view name) {
+  return values::style_self("ParagraphStyle", values::k_paragraph_builtins, name);
+}
+
+std::string character_self(std::string_view name) {
+  return name.empty() || name == "[None]" ? std::string("CharacterStyle/$ID/[No character style]")
+                                          : values::style_self("CharacterStyle", values::k_character_builtins, name);
+}
 
 std::vector<xml::El> section_els(Ex& ex) {
   const doc::Document& d = ex.document;
@@ -263,8 +268,7 @@ std::string designmap(Ex& ex, const PartNames& names) {
   for (const doc::Condition& c : d.conditions) root.push(condition_el(c));
   root.push(xref_number_variable("XRefChapterNumber", "XrefChapterNumberType"));
   root.push(xref_number_variable("XRefPageNumber", "XrefPageNumberType"));
-  std::unordered_set<std::string> variable_ids;
-  for (const xml::El& fixed : root.find_all("TextVariable")) variable_ids.emplace(fixed.get("Self").value_or(""));
+  std::unordered_set<std::string> variable_ids = designmap_res::fixed_variable_ids();
   for (const doc::TextVariable& v : *d.text_variables) root.push(designmap_res::text_variable_el(v, variable_ids));
   // 9. The last layer first.
   for (auto layer = d.layers.rbegin(); layer != d.layers.rend(); ++layer) root.push(designmap_res::layer_el(*layer));
@@ -306,12 +310,24 @@ xml::El layer_el(const doc::Layer& layer) {
   return with_props(std::move(el), std::move(props));
 }
 
-xml::El text_variable_el(const doc::TextVariable& variable, std::unordered_set<std::string>& used) {
+std::unordered_set<std::string> fixed_variable_ids() {
+  std::unordered_set<std::string> ids;
+  for (std::string_view which : {"XRefChapterNumber", "XRefPageNumber"})
+    ids.insert("dTextVariablen" + xref_number_variable_name(which));
+  return ids;
+}
+
+std::string text_variable_self(std::string_view name, std::unordered_set<std::string>& used) {
   // Escaped and numbered on a repeat: a name may hold ":" and two variables may share one.
-  const std::string base = "dTextVariablen" + values::escape_id(variable.name);
+  const std::string base = "dTextVariablen" + values::escape_id(name);
   std::string self = base;
   for (std::uint64_t n = 2; used.contains(self); ++n) self = fmt::format("{} {}", base, n);
   used.insert(self);
+  return self;
+}
+
+xml::El text_variable_el(const doc::TextVariable& variable, std::unordered_set<std::string>& used) {
+  const std::string self = text_variable_self(variable.name, used);
   auto [type, pref] = variable_kind(variable);
   xml::El el = xml::El::make("TextVariable").attr("Self", self).attr("Name", variable.name).attr("VariableType", type);
   if (pref) {

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "idml/export/spreads.h"
+#include "idml/export/stories.h"
 #include "idml/values/format.h"
 #include "idml/xml/write.h"
 
@@ -39,6 +40,16 @@ xml::El story_el(Ex& ex, const doc::Story& story) {
       .child(story_preference(story));
 }
 
+namespace {
+
+xml::El story_with_paras(Ex& ex, const doc::Story& story) {
+  xml::El element = story_el(ex, story);
+  for (xml::El& para : story_paras(ex, story)) element.push(std::move(para));
+  return element;
+}
+
+}  // namespace
+
 std::size_t open_depth(const xml::El& root) {
   // Groups nest as deep as the document lets them: no recursion.
   std::size_t deepest = 0;
@@ -54,7 +65,7 @@ std::size_t open_depth(const xml::El& root) {
 }
 
 Part story_part(Ex& ex, const doc::Story& story) {
-  xml::El root = pkg_root("Story").child(story_el(ex, story));
+  xml::El root = pkg_root("Story").child(story_with_paras(ex, story));
   return {story_entry(story.id), xml::document(root), open_depth(root)};
 }
 
