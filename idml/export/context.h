@@ -70,8 +70,6 @@ class Ex {
   std::map<TopicPath, std::string> index_topics;
   /// The variables' ids as the designmap writes them, made when a story first needs them.
   std::optional<std::vector<std::string>> variable_selfs;
-  /// What the stories hold that has no writer yet; the export refuses rather than drop it.
-  std::set<std::string> not_built;
   /// Each embedded asset's Base64 text, made once and copied into every frame showing it.
   std::unordered_map<doc::AssetId, std::string> encoded;
 

@@ -134,6 +134,8 @@ xml::El ref(std::string_view kind, std::string_view src) {
 // 5. The topics the story writer collected.
 std::optional<xml::El> index_el(Ex& ex) {
   if (ex.index_topics.empty() && ex.index_xrefs.empty()) return std::nullopt;
+  // A topic that see and see-also entries name is listed even without page references.
+  for (const IndexXref& x : ex.index_xrefs) ex.index_topics.try_emplace(TopicPath{x.topic}, std::string());
   xml::El index = xml::El::make("Index").attr("Self", "ix");
   for (xml::El& topic : index_topic_els(ex)) index.push(std::move(topic));
   return index;
@@ -277,6 +279,8 @@ std::string designmap(Ex& ex, const PartNames& names) {
   for (const std::string& name : names.spreads) root.push(ref("Spread", name));
   for (xml::El& section : section_els(ex)) root.push(std::move(section));
   if (std::optional<xml::El> index = index_el(ex)) root.push(std::move(*index));
+  // 13.
+  for (std::size_t i = 0; i < d.xref_formats->size(); ++i) root.push(designmap_res::xref_format_el(i, (*d.xref_formats)[i]));
   // 14.–16.
   for (const std::string& name : names.stories) root.push(ref("Story", name));
   for (const XrefLink& link : ex.xref_links) root.push(hyperlink_el(ex, link));
@@ -324,6 +328,68 @@ std::string text_variable_self(std::string_view name, std::unordered_set<std::st
   for (std::uint64_t n = 2; used.contains(self); ++n) self = fmt::format("{} {}", base, n);
   used.insert(self);
   return self;
+}
+
+namespace {
+
+std::string_view block_type(std::string_view tag) {
+  static constexpr std::pair<std::string_view, std::string_view> k_blocks[] = {
+      {"fullPara", "FullParagraphBuildingBlock"},   {"paraText", "ParagraphTextBuildingBlock"},
+      {"paraNum", "ParagraphNumberBuildingBlock"},  {"pageNum", "PageNumberBuildingBlock"},
+      {"chapNum", "ChapterNumberBuildingBlock"},    {"fileName", "FileNameBuildingBlock"},
+      {"txtAnchrName", "BookmarkNameBuildingBlock"}, {"partialPara", "PartialParagraphBuildingBlock"},
+  };
+  for (const auto& [name, type] : k_blocks)
+    if (name == tag) return type;
+  return {};
+}
+
+/// The value of `name="…"` in a tag: up to the next quote, or the tag's end; empty when absent.
+std::string_view tag_value(std::string_view tag, std::string_view name) {
+  const std::string key = std::string(name) + "=\"";
+  const std::size_t at = tag.find(key);
+  if (at == std::string_view::npos) return {};
+  const std::string_view rest = tag.substr(at + key.size());
+  return rest.substr(0, rest.find('"'));
+}
+
+}  // namespace
+
+xml::El xref_format_el(std::size_t index, const doc::XrefFormat& format) {
+  const std::string self = xref_format_self(index);
+  xml::El el = xml::El::make("CrossReferenceFormat").attr("Self", self).attr("Name", format.name).attr("AppliedCharacterStyle", "n");
+  std::size_t n = 0;
+  const auto block = [&](std::string_view type, std::string_view text, std::string_view delimiter, bool include) {
+    el.push(xml::El::make("BuildingBlock")
+                .attr("Self", fmt::format("{}BuildingBlock{}", self, n++))
+                .attr("BlockType", type)
+                .attr("AppliedCharacterStyle", "n")
+                .attr("CustomText", text.empty() ? std::string("$ID/") : std::string(text))
+                .attr("AppliedDelimiter", delimiter.empty() ? std::string("$ID/") : std::string(delimiter))
+                .attr("IncludeDelimiter", bool_s(include)));
+  };
+  const auto custom = [&](std::string_view text) {
+    if (!text.empty()) block("CustomStringBuildingBlock", text, {}, false);
+  };
+  std::string_view rest = format.definition;
+  while (!rest.empty()) {
+    const std::size_t open = rest.find('<');
+    const std::size_t close = open == std::string_view::npos ? open : rest.find('>', open);
+    if (close == std::string_view::npos) {
+      custom(rest);
+      break;
+    }
+    custom(rest.substr(0, open));
+    std::string_view tag = xml::trim(rest.substr(open + 1, close - open - 1));
+    if (tag.ends_with('/')) tag = xml::trim(tag.substr(0, tag.size() - 1));
+    const std::string_view word = tag.substr(0, std::min(tag.size(), tag.find_first_of(" \t\r\n")));
+    const std::string_view type = block_type(word);
+    if (type.empty()) custom(rest.substr(open, close - open + 1));
+    else if (word == "partialPara") block(type, {}, tag_value(tag, "delim"), tag_value(tag, "includeDelim") == "true");
+    else block(type, {}, {}, false);
+    rest.remove_prefix(close + 1);
+  }
+  return el;
 }
 
 xml::El text_variable_el(const doc::TextVariable& variable, std::unordered_set<std::string>& used) {

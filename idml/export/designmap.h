@@ -46,6 +46,9 @@ namespace designmap_res {
 /// `TextVariable` with its preference element; its `Self` is the escaped name, numbered " 2",
 /// " 3", … past the ids in `used`, which it joins.
 [[nodiscard]] xml::El text_variable_el(const doc::TextVariable& variable, std::unordered_set<std::string>& used);
+/// `CrossReferenceFormat` with the definition split into building blocks: the tags the import reads
+/// as their blocks, any other text and tag as custom text.
+[[nodiscard]] xml::El xref_format_el(std::size_t index, const doc::XrefFormat& format);
 /// `Layer`, its colour by name when it is a named layer colour, else as three numbers.
 [[nodiscard]] xml::El layer_el(const doc::Layer& layer);
 /// The XMP packet of META-INF/metadata.xml: the document's creation and modification times (a

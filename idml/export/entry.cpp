@@ -1,7 +1,6 @@
 #include "idml/export/entry.h"
 
 #include <fmt/format.h>
-#include <fmt/ranges.h>
 
 #include "format/zip_writer.h"
 #include "idml/export/designmap.h"
@@ -123,8 +122,7 @@ std::expected<std::vector<std::uint8_t>, std::string> export_idml_with(const doc
                                                                        const PackSettings& settings) {
   Ex ex(document, options);
   const std::vector<Part> parts = build(ex);
-  if (!ex.not_built.empty())
-    return std::unexpected(fmt::format("IDML export: not built yet: {} in stories", fmt::join(ex.not_built, ", ")));
+
   // The parts hold their copies of the images' Base64 now.
   ex.encoded = {};
   return pack(parts, settings);

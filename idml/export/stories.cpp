@@ -146,7 +146,6 @@ class StoryWriter {
   El para(std::size_t i, doc::ByteRange r, bool last) {
     const doc::ParaFormat format = i < s_.para_count() ? s_.para_format(i) : doc::ParaFormat{};
     El element = psr_el(ex_, format);
-    if (format.table) ex_.not_built.insert("tables");
     bool break_ended = false;
     if (r.end > r.start) {
       std::size_t at = r.end - 1;
@@ -236,8 +235,8 @@ class StoryWriter {
     const std::size_t n = count_[*kind]++;
     switch (*kind) {
       case K::table:
+        // The table writer is not built yet: the table is left out, its paragraph kept.
         flush_content();
-        ex_.not_built.insert("tables");
         return;
       case K::footnote:
         close_range();

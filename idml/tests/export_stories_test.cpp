@@ -10,19 +10,26 @@
 #include <fmt/ranges.h>
 
 #include "base/json.h"
+#include "base/tests/tool_run.h"
+#include "compose/cache.h"
+#include "compose/entry.h"
 #include "base/utf8.h"
 #include "doc/mark_records.h"
 #include "doc/new_document.h"
 #include "doc/otf.h"
 #include "idml/export/char_attrs.h"
 #include "idml/export/context.h"
+#include "idml/export/designmap.h"
 #include "idml/export/entry.h"
 #include "idml/export/stories.h"
+#include "idml/export/parts.h"
 #include "idml/import/char_attrs.h"
+#include "idml/package/package.h"
 #include "idml/tests/export_kit.h"
 #include "idml/values/format.h"
 #include "idml/xml/parse.h"
 #include "idml/xml/write.h"
+#include "render/renderer.h"
 
 namespace vt::idml::exporter {
 namespace {
@@ -312,6 +319,119 @@ TEST(IdmlExportStories, TextRunsParagraphsAndMarksReadBackAndWriteTheSameBytesAg
   EXPECT_EQ(b.index_refs[0]->sort, a.index_refs[0]->sort);
   const Bytes second = exported(r.document);
   EXPECT_EQ(exported(reimported(second).document), second);
+}
+
+
+TEST(IdmlExportStories, StoryPagesRenderAsTheyDidBeforeTheRoundTrip) {
+  const doc::Document d = storied();
+  const Reimported r = reimported(exported(d));
+  render::Renderer renderer;
+  compose::cache::Cache ours{compose::cache_seams()}, theirs{compose::cache_seams()};
+  ASSERT_EQ(r.document.page_count(), d.page_count());
+  for (std::size_t page = 0; page < d.page_count(); ++page) {
+    const auto a = renderer.render_page(d, ours, page, false, {}, 0.5);
+    const auto b = renderer.render_page(r.document, theirs, page, false, {}, 0.5);
+    ASSERT_TRUE(a && b) << page;
+    EXPECT_TRUE(a->pixels == b->pixels) << "page " << page;
+    EXPECT_GT(std::ranges::count_if(a->pixels, [](std::uint8_t v) { return v != 0xff; }), 0) << page;
+  }
+}
+
+// Anchor ids hold the issuing story in their upper bits: past story 255 they pass 32 bits, and the
+// destination and the hyperlink naming it must still write one key.
+TEST(IdmlExportStories, AnchorNumbersPast32BitsKeepOneKeyOnDestinationAndHyperlink) {
+  doc::Document d = storied();
+  const std::uint64_t big = (std::uint64_t{300} << 24) + 7;
+  auto& story = d.stories.make_mut().begin()->second.make_mut();
+  story.anchors[0].make_mut().id = big;
+  story.xrefs[0].make_mut().target = big;
+  const Bytes bytes = exported(d);
+  auto package = Package::open(bytes);
+  ASSERT_TRUE(package);
+  std::string destination, hyperlink;
+  for (const auto& [name, key] : {std::pair{std::string("designmap.xml"), &hyperlink},
+                                  std::pair{story_entry(story.id), &destination}}) {
+    const auto part = package->part(name);
+    ASSERT_TRUE(part && *part) << name;
+    const auto root = xml::parse(std::string_view(reinterpret_cast<const char*>((*part)->data()), (*part)->size()));
+    ASSERT_TRUE(root) << name;
+    std::vector<const xml::El*> stack{&*root};
+    while (!stack.empty()) {
+      const xml::El* e = stack.back();
+      stack.pop_back();
+      if (e->local() == "Hyperlink" || e->local() == "HyperlinkTextDestination")
+        *key = std::string(e->get("DestinationUniqueKey").value_or(""));
+      for (const xml::El& c : e->elements()) stack.push_back(&c);
+    }
+  }
+  EXPECT_EQ(destination, std::to_string(big));
+  EXPECT_EQ(hyperlink, std::to_string(big));
+  const Reimported r = reimported(bytes);
+  const doc::Story& back = only_story(r.document);
+  ASSERT_EQ(back.xrefs.size(), 1u);
+  EXPECT_EQ(back.xrefs[0]->target, back.anchors[0]->id);
+}
+
+// Tables have no writer yet: a table is left out and the text around it reads back.
+TEST(IdmlExportStories, AStoryHoldingATableKeepsTheRestOfItsText) {
+  doc::Document d = storied();
+  auto& story = d.stories.make_mut().begin()->second.make_mut();
+  const std::string text = story.text();
+  ASSERT_TRUE(story.insert_table(0, doc::Table::make(d.alloc(), 2, 2, 0, 0, 200)));
+  const Reimported r = reimported(exported(d));
+  const doc::Story& back = only_story(r.document);
+  EXPECT_EQ(back.text(), "\n" + text);
+  EXPECT_TRUE(back.tables.empty());
+}
+
+// Each block as "type|text|delimiter|include".
+std::vector<std::string> blocks_of(const xml::El& format) {
+  std::vector<std::string> out;
+  for (const xml::El& b : format.find_all("BuildingBlock"))
+    out.push_back(fmt::format("{}|{}|{}|{}", attr(b, "BlockType"), attr(b, "CustomText"), attr(b, "AppliedDelimiter"),
+                              attr(b, "IncludeDelimiter")));
+  return out;
+}
+
+TEST(IdmlExportXrefFormats, DefinitionsSplitIntoTheBlocksTheImportReads) {
+  struct Case {
+    std::string definition;
+    std::vector<std::string> blocks;
+  };
+  const Case cases[] = {
+      {"page <pageNum />",
+       {"CustomStringBuildingBlock|page |$ID/|false", "PageNumberBuildingBlock|$ID/|$ID/|false"}},
+      {R"(<partialPara delim="." includeDelim="true" /><partialPara/>)",
+       {"PartialParagraphBuildingBlock|$ID/|.|true", "PartialParagraphBuildingBlock|$ID/|$ID/|false"}},
+      {"<cs name=\"x\">a <  fullPara/ > b <pageNum",
+       {"CustomStringBuildingBlock|<cs name=\"x\">|$ID/|false", "CustomStringBuildingBlock|a |$ID/|false",
+        "FullParagraphBuildingBlock|$ID/|$ID/|false", "CustomStringBuildingBlock| b <pageNum|$ID/|false"}},
+      {"", {}},
+  };
+  for (const Case& c : cases) {
+    const xml::El el = designmap_res::xref_format_el(3, {"F", c.definition});
+    EXPECT_EQ(attr(el, "Self"), "CrossReferenceFormat/f3");
+    EXPECT_EQ(blocks_of(el), c.blocks) << c.definition;
+  }
+}
+
+using IdmlExportStoriesChecked = ExportFolder;
+
+TEST_F(IdmlExportStoriesChecked, StoryPartsPassThePackageChecker) {
+  const std::string path = save(exported(storied()));
+  const test_tools::ToolRun checked = test_tools::run_command("/usr/bin/python3 " VT_IDML_CHECKER " " + test_tools::shell_quote(path));
+  ASSERT_EQ(checked.status, 0) << checked.out;
+  const auto report = json::parse(checked.out);
+  ASSERT_TRUE(report) << checked.out;
+  // The styles part is not written yet: the styles the ranges and the frame name are all that
+  // stays unresolved; the topics, hyperlinks, conditions and variables the story names resolve.
+  std::size_t styles = 0;
+  for (const auto& p : (*report)["problems"]) {
+    const std::string text = p.get<std::string>();
+    EXPECT_TRUE(names_a_style(text)) << text;
+    styles += text.starts_with("AppliedCharacterStyle of ");
+  }
+  EXPECT_GT(styles, 0u) << "the checker reads the story part";
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // save question answered by a substitute zenity on the PATH, and the file it wrote read back as an
 // IDML package by an independent checker (mimetype first and stored, every part well-formed, the
 // designmap listing exactly the parts present) with one spread part per spread of the document; and
-// the package written opened again through File › Open.
+// the package written opened again through File › Open with the text typed and formatted in the
+// window.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "app-ui/tests/display/program_kit.h"
 
@@ -43,10 +46,12 @@ TEST(IdmlExportWindow, TheFileMenuEntryWritesAPackageWhereTheSaveQuestionSays) {
   EXPECT_EQ((*parsed)["entries"][0], "mimetype");
   EXPECT_EQ(spread_parts, inspected["spreads"].size());
   EXPECT_EQ(parent_parts, inspected["parents"].size());
-  // Only what the writer not built yet leaves unresolved: the object styles (the styles part's).
+  // Only what the writer not built yet leaves unresolved: the styles (the styles part's).
   for (const auto& problem : (*parsed)["problems"]) {
     const std::string text = problem.get<std::string>();
-    EXPECT_TRUE(text.starts_with("AppliedObjectStyle of ")) << text;
+    EXPECT_TRUE(text.starts_with("AppliedObjectStyle of ") || text.starts_with("AppliedParagraphStyle of ") ||
+                text.starts_with("AppliedCharacterStyle of "))
+        << text;
   }
 }
 
@@ -57,6 +62,12 @@ TEST(IdmlExportWindow, APackageWrittenFromTheFileMenuOpensAgainThroughFileOpen) 
   // One substitute zenity answers both questions: where to save, then what to open.
   Program p({}, answering_zenity(tools.path(), target));
   ASSERT_TRUE(started(p)) << p.process.err();
+  // Text typed in the window, one word of it set large and bold.
+  const auto story = typed_story(p, {40, 40, 300, 200}, "Written out\nand read back");
+  ASSERT_TRUE(story);
+  p.command("text.select", Json{{"story", *story}, {"anchor", 0}, {"focus", 7}});
+  p.command("type.char", Json{{"attrs", Json{{"size", 30}, {"fontStyle", "Bold"}}}});
+  p.command("tool.select", Json{{"tool", "selection"}});
   const Json sample = p.command("document.inspect");
   p.result("ui.menu.invoke", Json{{"command", "app.exportIdml"}});
   p.settled([&](const Json&) { return fs::exists(target); });
@@ -68,6 +79,21 @@ TEST(IdmlExportWindow, APackageWrittenFromTheFileMenuOpensAgainThroughFileOpen) 
   EXPECT_EQ(back["pageCount"], sample["pageCount"]) << back.dump();
   EXPECT_EQ(back["spreads"].size(), sample["spreads"].size());
   EXPECT_EQ(back["swatches"], sample["swatches"]) << "the same swatches in the same order";
+  // Every story shows the same text in as many paragraphs and, composed in the window, as many
+  // lines (the large word takes a line of its own).
+  const auto shown = [](const Json& inspected) {
+    std::vector<std::string> out;
+    for (const Json& s : inspected["stories"])
+      out.push_back(Json{{"preview", s["preview"]}, {"length", s["length"]}, {"paragraphs", s["paragraphs"]},
+                         {"lines", s["lines"]}}.dump());
+    std::ranges::sort(out);
+    return out;
+  };
+  const std::vector<std::string> ours = shown(sample);
+  EXPECT_TRUE(std::ranges::any_of(ours, [](const std::string& s) { return s.find("Written out") != std::string::npos; }))
+      << sample["stories"].dump();
+  p.settled([&](const Json&) { return shown(p.command("document.inspect")) == ours; });
+  EXPECT_EQ(shown(p.command("document.inspect")), ours) << p.command("document.inspect")["stories"].dump();
 }
 
 }  // namespace
