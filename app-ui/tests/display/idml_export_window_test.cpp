@@ -11,6 +11,7 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -63,7 +64,7 @@ TEST(IdmlExportWindow, APackageWrittenFromTheFileMenuOpensAgainThroughFileOpen) 
   Program p({}, answering_zenity(tools.path(), target));
   ASSERT_TRUE(started(p)) << p.process.err();
   // Text typed in the window, one word of it set large and bold.
-  const auto story = typed_story(p, {40, 40, 300, 200}, "Written out\nand read back");
+  const auto story = typed_story(p, {40, 40, 160, 200}, "Written out\nand read back");
   ASSERT_TRUE(story);
   p.command("text.select", Json{{"story", *story}, {"anchor", 0}, {"focus", 7}});
   p.command("type.char", Json{{"attrs", Json{{"size", 30}, {"fontStyle", "Bold"}}}});
@@ -79,21 +80,36 @@ TEST(IdmlExportWindow, APackageWrittenFromTheFileMenuOpensAgainThroughFileOpen) 
   EXPECT_EQ(back["pageCount"], sample["pageCount"]) << back.dump();
   EXPECT_EQ(back["spreads"].size(), sample["spreads"].size());
   EXPECT_EQ(back["swatches"], sample["swatches"]) << "the same swatches in the same order";
-  // Every story shows the same text in as many paragraphs and, composed in the window, as many
-  // lines (the large word takes a line of its own).
+  // Every story has the same text in as many paragraphs, but for the sample's table, which is left
+  // out (its mark, three bytes) until tables are written.
   const auto shown = [](const Json& inspected) {
     std::vector<std::string> out;
     for (const Json& s : inspected["stories"])
-      out.push_back(Json{{"preview", s["preview"]}, {"length", s["length"]}, {"paragraphs", s["paragraphs"]},
-                         {"lines", s["lines"]}}.dump());
+      out.push_back(Json{{"preview", s["preview"]}, {"length", s["length"]}, {"paragraphs", s["paragraphs"]}}.dump());
     std::ranges::sort(out);
     return out;
   };
-  const std::vector<std::string> ours = shown(sample);
-  EXPECT_TRUE(std::ranges::any_of(ours, [](const std::string& s) { return s.find("Written out") != std::string::npos; }))
-      << sample["stories"].dump();
-  p.settled([&](const Json&) { return shown(p.command("document.inspect")) == ours; });
-  EXPECT_EQ(shown(p.command("document.inspect")), ours) << p.command("document.inspect")["stories"].dump();
+  std::vector<std::string> lost, gained;
+  std::ranges::set_difference(shown(sample), shown(back), std::back_inserter(lost));
+  std::ranges::set_difference(shown(back), shown(sample), std::back_inserter(gained));
+  ASSERT_EQ(lost.size(), 1u) << Json(lost).dump();
+  ASSERT_EQ(gained.size(), 1u) << Json(gained).dump();
+  const Json was = Json::parse(lost[0]), is = Json::parse(gained[0]);
+  EXPECT_EQ(is["preview"], was["preview"]);
+  EXPECT_EQ(is["paragraphs"], was["paragraphs"]);
+  EXPECT_EQ(is["length"].get<int>(), was["length"].get<int>() - 3);
+  // The typed story, in the styles the document starts with, composes in the window to as many
+  // lines as before: the large words take a line each. (The sample's own styles are the
+  // styles part's, which is not written yet.)
+  const auto typed_lines = [](const Json& inspected) -> Json {
+    for (const Json& s : inspected["stories"])
+      if (s["preview"] == "Written out\nand read back") return s["lines"];
+    return nullptr;
+  };
+  ASSERT_TRUE(typed_lines(sample).is_number()) << sample["stories"].dump();
+  EXPECT_GE(typed_lines(sample).get<int>(), 3);
+  p.settled([&](const Json&) { return typed_lines(p.command("document.inspect")) == typed_lines(sample); });
+  EXPECT_EQ(typed_lines(p.command("document.inspect")), typed_lines(sample));
 }
 
 }  // namespace
