@@ -120,12 +120,9 @@ class StoryWriter {
  public:
   StoryWriter(Ex& ex, const doc::Story& story) : ex_(ex), s_(story), text_(story.text()), runs_(story.runs()) {}
 
-  std::vector<El> run() {
-    std::vector<El> out;
+  void run(const std::function<void(El)>& each) {
     const std::vector<doc::ByteRange> ranges = s_.para_ranges();
-    out.reserve(ranges.size());
-    for (std::size_t i = 0; i < ranges.size(); ++i) out.push_back(para(i, ranges[i], i + 1 == ranges.size()));
-    return out;
+    for (std::size_t i = 0; i < ranges.size(); ++i) each(para(i, ranges[i], i + 1 == ranges.size()));
   }
 
  private:
@@ -429,7 +426,15 @@ El psr_el(Ex& ex, const doc::ParaFormat& format) {
   return with_props(std::move(range), std::move(props));
 }
 
-std::vector<El> story_paras(Ex& ex, const doc::Story& story) { return StoryWriter(ex, story).run(); }
+std::vector<El> story_paras(Ex& ex, const doc::Story& story) {
+  std::vector<El> out;
+  each_story_para(ex, story, [&](El para) { out.push_back(std::move(para)); });
+  return out;
+}
+
+void each_story_para(Ex& ex, const doc::Story& story, const std::function<void(El)>& each) {
+  StoryWriter(ex, story).run(each);
+}
 
 namespace {
 

@@ -7,6 +7,7 @@
 // mark finds the n-th record without a rescan. Writing fills the export's cross-reference links
 // and index tables, which the designmap writes after the stories.
 
+#include <functional>
 #include <vector>
 
 #include "doc/story.h"
@@ -22,6 +23,8 @@ namespace vt::idml::exporter {
 
 /// The `ParagraphStyleRange` of every paragraph, in order.
 [[nodiscard]] std::vector<xml::El> story_paras(Ex& ex, const doc::Story& story);
+/// The same handed to `each` one at a time, so that a long story is never held whole as a tree.
+void each_story_para(Ex& ex, const doc::Story& story, const std::function<void(xml::El)>& each);
 
 /// The `Topic` elements under `parent` (empty: the top level) from the export's index tables,
 /// each with its see and see-also references and its own sub-topics.

@@ -337,6 +337,20 @@ TEST(IdmlExportStories, StoryPagesRenderAsTheyDidBeforeTheRoundTrip) {
   }
 }
 
+TEST(IdmlExportStories, TheStoryPartIsTheTextOfItsWholeTree) {
+  const doc::Document d = storied();
+  const doc::Story& story = only_story(d);
+  const ExportOptions options;
+  Ex streamed(d, options), whole(d, options);
+  const Part part = story_part(streamed, story);
+  xml::El element = story_el(whole, story);
+  for (xml::El& para : story_paras(whole, story)) element.push(std::move(para));
+  const xml::El root = pkg_root("Story").child(std::move(element));
+  EXPECT_EQ(part.text, xml::document(root));
+  EXPECT_EQ(part.depth, open_depth(root));
+  EXPECT_EQ(part.text.find("ParagraphsGoHere"), std::string::npos);
+}
+
 // Anchor ids hold the issuing story in their upper bits: past story 255 they pass 32 bits, and the
 // destination and the hyperlink naming it must still write one key.
 TEST(IdmlExportStories, AnchorNumbersPast32BitsKeepOneKeyOnDestinationAndHyperlink) {
