@@ -14,9 +14,11 @@
 #include "compose/cache.h"
 #include "compose/entry.h"
 #include "base/utf8.h"
+#include "doc/anchored.h"
 #include "doc/mark_records.h"
 #include "doc/new_document.h"
 #include "doc/otf.h"
+#include "geom/shapes.h"
 #include "idml/export/char_attrs.h"
 #include "idml/export/context.h"
 #include "idml/export/designmap.h"
@@ -349,6 +351,41 @@ TEST(IdmlExportStories, TheStoryPartIsTheTextOfItsWholeTree) {
   EXPECT_EQ(part.text, xml::document(root));
   EXPECT_EQ(part.depth, open_depth(root));
   EXPECT_EQ(part.text.find("ParagraphsGoHere"), std::string::npos);
+}
+
+// Items anchored in text: inline, above the line and custom, each with its settings.
+TEST(IdmlExportStories, AnchoredItemsReadBackWithTheirPositions) {
+  doc::Document d = storied();
+  auto& story = d.stories.make_mut().begin()->second.make_mut();
+  doc::AnchorPosition::Custom custom;
+  custom.x_relative = doc::AnchorRelative::text_frame;
+  custom.y_relative = doc::AnchorRelative::page_margin;
+  custom.x_offset = 6;
+  custom.y_offset = -4;
+  custom.object_point = 2;
+  custom.ref_point = 0;
+  custom.keep_within_column = true;
+  const std::vector<doc::AnchorPosition> positions{
+      {doc::AnchorPosition::Inline{-3}},
+      {doc::AnchorPosition::AboveLine{doc::AnchorAlign::center, 4, 5}},
+      {custom},
+  };
+  std::size_t at = 3;
+  for (const doc::AnchorPosition& position : positions) {
+    doc::Item item = doc::Item::make(doc::ItemId{d.alloc()}, d.layers.front().id, doc::Shape::rectangle,
+                                     geom::shapes::rectangle({0, 0, 20, 10}));
+    story.insert_object(at, base::Shared<doc::AnchoredObject>(doc::AnchoredObject::make(std::move(item), position)));
+    at += 4;
+  }
+  const Reimported r = reimported(exported(d));
+  EXPECT_TRUE(r.report.empty()) << fmt::format("{}", fmt::join(r.report, "\n"));
+  const doc::Story& back = only_story(r.document);
+  EXPECT_EQ(back.text(), story.text());
+  ASSERT_EQ(back.objects.size(), positions.size());
+  for (std::size_t i = 0; i < positions.size(); ++i) {
+    EXPECT_EQ(back.objects[i]->position, positions[i]) << i;
+    EXPECT_EQ(back.objects[i]->size(), story.objects[i]->size()) << i;
+  }
 }
 
 // Anchor ids hold the issuing story in their upper bits: past story 255 they pass 32 bits, and the
