@@ -1,6 +1,7 @@
 // The IDML export of new documents of 25 to 400 pages, one story threaded through a frame on every
-// page (the cost per doubling of pages is the ratio of neighbouring rows), and the ZIP stage alone
-// on the 200-page document's part texts at Deflate levels 1, 6 and 9 (time, and the package size as
+// page, and of one story of 5,000 to 40,000 paragraphs with its marks, notes and cross-references
+// (the cost per doubling is the ratio of neighbouring rows), and the ZIP stage alone on the
+// 200-page document's part texts at Deflate levels 1, 6 and 9 (time, and the package size as
 // counter "package_KB"), beside Python's zipfile writing the same texts at the same level into
 // memory in the same run (its own clock, read inside the interpreter, so that its start-up is not
 // counted).
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "doc/mark_records.h"
 #include "doc/new_document.h"
 #include "idml/bench/export_run.h"
 #include "idml/export/entry.h"
@@ -45,6 +47,48 @@ void BM_Export(benchmark::State& state) {
   run_export(state, document_of(static_cast<std::uint64_t>(state.range(0))));
 }
 BENCHMARK(BM_Export)->Arg(25)->Arg(50)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond);
+
+/// One story of `paras` paragraphs in one frame; every 20 paragraphs hold five index references,
+/// one footnote and two cross-references to an anchor of their own.
+doc::Document story_document(std::size_t paras) {
+  doc::Document d = document_of(1);
+  auto& [id, shared] = *d.stories.make_mut().begin();
+  const auto frames = shared->frames;
+  const std::string idx(doc::mark_bytes(doc::MarkKind::index_ref)), note(doc::mark_bytes(doc::MarkKind::footnote)),
+      xref(doc::mark_bytes(doc::MarkKind::xref)), anchor(doc::mark_bytes(doc::MarkKind::anchor));
+  std::string text;
+  for (std::size_t i = 0; i < paras; ++i) {
+    text += "A paragraph of some words to write out";
+    if (i % 4 == 0) text += idx;
+    if (i % 20 == 0) text += note + anchor;
+    if (i % 10 == 0) text += xref;
+    text += i + 1 < paras ? "\n" : "";
+  }
+  doc::Story story = doc::Story::with_text(id, doc::MarkedText{text}, doc::ParaFormat{});
+  story.frames = frames;
+  for (std::size_t i = 0; i < paras; ++i) {
+    if (i % 4 == 0) story.index_refs.emplace_back(doc::IndexRef{{"Topic", std::to_string(i % 97)}, {}, {}});
+    if (i % 20 == 0) {
+      story.notes.emplace_back(doc::Footnote{i / 20 + 1, doc::Story::with_text(doc::StoryId{0}, "A note.", doc::ParaFormat{})});
+      story.anchors.emplace_back(doc::TextAnchor{i / 20 + 1, "a"});
+    }
+    if (i % 10 == 0) story.xrefs.emplace_back(doc::CrossRef{i / 20 + 1, "Full Paragraph"});
+  }
+  shared = base::Shared<doc::Story>(std::move(story));
+  return d;
+}
+
+// Writing the story alone: the cost per doubling of paragraphs is the ratio of neighbouring rows.
+void BM_StoryExport(benchmark::State& state) {
+  const doc::Document d = story_document(static_cast<std::size_t>(state.range(0)));
+  const ExportOptions options;
+  for (auto _ : state) {
+    Ex ex(d, options);
+    auto parts = build(ex);
+    benchmark::DoNotOptimize(parts);
+  }
+}
+BENCHMARK(BM_StoryExport)->Arg(5000)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
 void BM_ZipStage(benchmark::State& state) {
   PackSettings settings;

@@ -126,6 +126,15 @@ std::string topic_self(const TopicPath& path) {
   return out;
 }
 
+std::string condition_self(std::string_view name) {
+  std::string out = "Condition/";
+  for (const char c : values::escape_id(name)) {
+    if (c == ' ') out += "%20";
+    else out += c;
+  }
+  return out;
+}
+
 std::string anchor_self(std::uint64_t anchor) { return fmt::format("HyperlinkTextDestination/a{}", anchor); }
 
 std::string xref_format_self(std::size_t index) { return fmt::format("CrossReferenceFormat/f{}", index); }

@@ -68,6 +68,8 @@ class Ex {
   std::vector<XrefLink> xref_links;
   std::vector<IndexXref> index_xrefs;
   std::map<TopicPath, std::string> index_topics;
+  /// The variables' ids as the designmap writes them, made when a story first needs them.
+  std::optional<std::vector<std::string>> variable_selfs;
   /// Each embedded asset's Base64 text, made once and copied into every frame showing it.
   std::unordered_map<doc::AssetId, std::string> encoded;
 
@@ -99,6 +101,9 @@ class Ex {
 /// "ix", then "Topicn" and the escaped text of each level.
 [[nodiscard]] std::string topic_self(const TopicPath& path);
 [[nodiscard]] std::string anchor_self(std::uint64_t anchor);
+/// "Condition/" and the escaped name with spaces as "%20": references to conditions are listed
+/// separated by spaces.
+[[nodiscard]] std::string condition_self(std::string_view name);
 [[nodiscard]] std::string xref_format_self(std::size_t index);
 
 /// The element with a `Properties` child, holding `props` in order, put first; none when empty.

@@ -9,6 +9,8 @@
 
 #include <fmt/format.h>
 
+#include "idml/export/stories.h"
+
 #include "doc/vars.h"
 #include "idml/names/enums.h"
 #include "idml/values/format.h"
@@ -59,7 +61,7 @@ xml::El kinsoku_el(const doc::Kinsoku& set) {
 
 xml::El condition_el(const doc::Condition& c) {
   return xml::El::make("Condition")
-      .attr("Self", "Condition/" + values::escape_id(c.name))
+      .attr("Self", condition_self(c.name))
       .attr("Name", c.name)
       .attr("IndicatorColor", fmt::format("{} {} {}", c.color[0], c.color[1], c.color[2]))
       .attr("IndicatorMethod", "UseUnderline")
@@ -67,21 +69,14 @@ xml::El condition_el(const doc::Condition& c) {
       .attr("Visible", bool_s(c.visible));
 }
 
+std::string xref_number_variable_name(std::string_view which) { return fmt::format("<?AID 001b?>TV {}", which); }
+
 xml::El xref_number_variable(std::string_view which, std::string_view type) {
-  const std::string name = fmt::format("<?AID 001b?>TV {}", which);
+  const std::string name = xref_number_variable_name(which);
   return xml::El::make("TextVariable")
       .attr("Self", fmt::format("dTextVariablen{}", name))
       .attr("Name", name)
       .attr("VariableType", type);
-}
-
-std::string paragraph_self(std::string_view name) {
-  return values::style_self("ParagraphStyle", values::k_paragraph_builtins, name);
-}
-
-std::string character_self(std::string_view name) {
-  return name == "[None]" ? std::string("CharacterStyle/$ID/[No character style]")
-                          : values::style_self("CharacterStyle", values::k_character_builtins, name);
 }
 
 // The variable's type and its preference element without `TextAfter`; no element for an imported
@@ -136,11 +131,14 @@ xml::El ref(std::string_view kind, std::string_view src) {
   return xml::El::make(fmt::format("idPkg:{}", kind)).attr("src", src);
 }
 
-// 5. The topic elements of `Ex::index_el::build` belong to the story writer, which collects no
-// topics yet; until it does, the table stays empty and no `Index` is written.
+// 5. The topics the story writer collected.
 std::optional<xml::El> index_el(Ex& ex) {
   if (ex.index_topics.empty() && ex.index_xrefs.empty()) return std::nullopt;
-  return xml::El::make("Index").attr("Self", "ix");
+  // A topic that see and see-also entries name is listed even without page references.
+  for (const IndexXref& x : ex.index_xrefs) ex.index_topics.try_emplace(TopicPath{x.topic}, std::string());
+  xml::El index = xml::El::make("Index").attr("Self", "ix");
+  for (xml::El& topic : index_topic_els(ex)) index.push(std::move(topic));
+  return index;
 }
 
 xml::El hyperlink_el(Ex& ex, const XrefLink& link) {
@@ -189,6 +187,15 @@ std::string joined_story_ids(const doc::Document& document) {
 }
 
 }  // namespace
+
+std::string paragraph_self(std::string_view name) {
+  return values::style_self("ParagraphStyle", values::k_paragraph_builtins, name);
+}
+
+std::string character_self(std::string_view name) {
+  return name.empty() || name == "[None]" ? std::string("CharacterStyle/$ID/[No character style]")
+                                          : values::style_self("CharacterStyle", values::k_character_builtins, name);
+}
 
 std::vector<xml::El> section_els(Ex& ex) {
   const doc::Document& d = ex.document;
@@ -263,8 +270,7 @@ std::string designmap(Ex& ex, const PartNames& names) {
   for (const doc::Condition& c : d.conditions) root.push(condition_el(c));
   root.push(xref_number_variable("XRefChapterNumber", "XrefChapterNumberType"));
   root.push(xref_number_variable("XRefPageNumber", "XrefPageNumberType"));
-  std::unordered_set<std::string> variable_ids;
-  for (const xml::El& fixed : root.find_all("TextVariable")) variable_ids.emplace(fixed.get("Self").value_or(""));
+  std::unordered_set<std::string> variable_ids = designmap_res::fixed_variable_ids();
   for (const doc::TextVariable& v : *d.text_variables) root.push(designmap_res::text_variable_el(v, variable_ids));
   // 9. The last layer first.
   for (auto layer = d.layers.rbegin(); layer != d.layers.rend(); ++layer) root.push(designmap_res::layer_el(*layer));
@@ -273,6 +279,8 @@ std::string designmap(Ex& ex, const PartNames& names) {
   for (const std::string& name : names.spreads) root.push(ref("Spread", name));
   for (xml::El& section : section_els(ex)) root.push(std::move(section));
   if (std::optional<xml::El> index = index_el(ex)) root.push(std::move(*index));
+  // 13.
+  for (std::size_t i = 0; i < d.xref_formats->size(); ++i) root.push(designmap_res::xref_format_el(i, (*d.xref_formats)[i]));
   // 14.–16.
   for (const std::string& name : names.stories) root.push(ref("Story", name));
   for (const XrefLink& link : ex.xref_links) root.push(hyperlink_el(ex, link));
@@ -306,12 +314,86 @@ xml::El layer_el(const doc::Layer& layer) {
   return with_props(std::move(el), std::move(props));
 }
 
-xml::El text_variable_el(const doc::TextVariable& variable, std::unordered_set<std::string>& used) {
+std::unordered_set<std::string> fixed_variable_ids() {
+  std::unordered_set<std::string> ids;
+  for (std::string_view which : {"XRefChapterNumber", "XRefPageNumber"})
+    ids.insert("dTextVariablen" + xref_number_variable_name(which));
+  return ids;
+}
+
+std::string text_variable_self(std::string_view name, std::unordered_set<std::string>& used) {
   // Escaped and numbered on a repeat: a name may hold ":" and two variables may share one.
-  const std::string base = "dTextVariablen" + values::escape_id(variable.name);
+  const std::string base = "dTextVariablen" + values::escape_id(name);
   std::string self = base;
   for (std::uint64_t n = 2; used.contains(self); ++n) self = fmt::format("{} {}", base, n);
   used.insert(self);
+  return self;
+}
+
+namespace {
+
+std::string_view block_type(std::string_view tag) {
+  static constexpr std::pair<std::string_view, std::string_view> k_blocks[] = {
+      {"fullPara", "FullParagraphBuildingBlock"},   {"paraText", "ParagraphTextBuildingBlock"},
+      {"paraNum", "ParagraphNumberBuildingBlock"},  {"pageNum", "PageNumberBuildingBlock"},
+      {"chapNum", "ChapterNumberBuildingBlock"},    {"fileName", "FileNameBuildingBlock"},
+      {"txtAnchrName", "BookmarkNameBuildingBlock"}, {"partialPara", "PartialParagraphBuildingBlock"},
+  };
+  for (const auto& [name, type] : k_blocks)
+    if (name == tag) return type;
+  return {};
+}
+
+/// The value of `name="…"` in a tag: up to the next quote, or the tag's end; empty when absent.
+std::string_view tag_value(std::string_view tag, std::string_view name) {
+  const std::string key = std::string(name) + "=\"";
+  const std::size_t at = tag.find(key);
+  if (at == std::string_view::npos) return {};
+  const std::string_view rest = tag.substr(at + key.size());
+  return rest.substr(0, rest.find('"'));
+}
+
+}  // namespace
+
+xml::El xref_format_el(std::size_t index, const doc::XrefFormat& format) {
+  const std::string self = xref_format_self(index);
+  xml::El el = xml::El::make("CrossReferenceFormat").attr("Self", self).attr("Name", format.name).attr("AppliedCharacterStyle", "n");
+  std::size_t n = 0;
+  const auto block = [&](std::string_view type, std::string_view text, std::string_view delimiter, bool include) {
+    el.push(xml::El::make("BuildingBlock")
+                .attr("Self", fmt::format("{}BuildingBlock{}", self, n++))
+                .attr("BlockType", type)
+                .attr("AppliedCharacterStyle", "n")
+                .attr("CustomText", text.empty() ? std::string("$ID/") : std::string(text))
+                .attr("AppliedDelimiter", delimiter.empty() ? std::string("$ID/") : std::string(delimiter))
+                .attr("IncludeDelimiter", bool_s(include)));
+  };
+  const auto custom = [&](std::string_view text) {
+    if (!text.empty()) block("CustomStringBuildingBlock", text, {}, false);
+  };
+  std::string_view rest = format.definition;
+  while (!rest.empty()) {
+    const std::size_t open = rest.find('<');
+    const std::size_t close = open == std::string_view::npos ? open : rest.find('>', open);
+    if (close == std::string_view::npos) {
+      custom(rest);
+      break;
+    }
+    custom(rest.substr(0, open));
+    std::string_view tag = xml::trim(rest.substr(open + 1, close - open - 1));
+    if (tag.ends_with('/')) tag = xml::trim(tag.substr(0, tag.size() - 1));
+    const std::string_view word = tag.substr(0, std::min(tag.size(), tag.find_first_of(" \t\r\n")));
+    const std::string_view type = block_type(word);
+    if (type.empty()) custom(rest.substr(open, close - open + 1));
+    else if (word == "partialPara") block(type, {}, tag_value(tag, "delim"), tag_value(tag, "includeDelim") == "true");
+    else block(type, {}, {}, false);
+    rest.remove_prefix(close + 1);
+  }
+  return el;
+}
+
+xml::El text_variable_el(const doc::TextVariable& variable, std::unordered_set<std::string>& used) {
+  const std::string self = text_variable_self(variable.name, used);
   auto [type, pref] = variable_kind(variable);
   xml::El el = xml::El::make("TextVariable").attr("Self", self).attr("Name", variable.name).attr("VariableType", type);
   if (pref) {

@@ -30,11 +30,25 @@ struct PartNames {
 /// The `aid` processing instruction the designmap carries.
 [[nodiscard]] std::string aid_instruction();
 
+/// The `Self` of a paragraph style, and of a character style ("[None]" and the empty name the
+/// built-in "no character style").
+[[nodiscard]] std::string paragraph_self(std::string_view name);
+[[nodiscard]] std::string character_self(std::string_view name);
+
 namespace designmap_res {
+
+/// The ids of the two cross-reference number variables every designmap writes first.
+[[nodiscard]] std::unordered_set<std::string> fixed_variable_ids();
+/// A variable's `Self`: the escaped name, numbered " 2", " 3", … past the ids in `used`, which it
+/// joins. Stories name variables by the ids the designmap gives them in list order.
+[[nodiscard]] std::string text_variable_self(std::string_view name, std::unordered_set<std::string>& used);
 
 /// `TextVariable` with its preference element; its `Self` is the escaped name, numbered " 2",
 /// " 3", … past the ids in `used`, which it joins.
 [[nodiscard]] xml::El text_variable_el(const doc::TextVariable& variable, std::unordered_set<std::string>& used);
+/// `CrossReferenceFormat` with the definition split into building blocks: the tags the import reads
+/// as their blocks, any other text and tag as custom text.
+[[nodiscard]] xml::El xref_format_el(std::size_t index, const doc::XrefFormat& format);
 /// `Layer`, its colour by name when it is a named layer colour, else as three numbers.
 [[nodiscard]] xml::El layer_el(const doc::Layer& layer);
 /// The XMP packet of META-INF/metadata.xml: the document's creation and modification times (a

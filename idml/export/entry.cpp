@@ -122,6 +122,7 @@ std::expected<std::vector<std::uint8_t>, std::string> export_idml_with(const doc
                                                                        const PackSettings& settings) {
   Ex ex(document, options);
   const std::vector<Part> parts = build(ex);
+
   // The parts hold their copies of the images' Base64 now.
   ex.encoded = {};
   return pack(parts, settings);

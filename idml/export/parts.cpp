@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "idml/export/spreads.h"
+#include "idml/export/stories.h"
 #include "idml/values/format.h"
 #include "idml/xml/write.h"
 
@@ -39,6 +40,8 @@ xml::El story_el(Ex& ex, const doc::Story& story) {
       .child(story_preference(story));
 }
 
+
+
 std::size_t open_depth(const xml::El& root) {
   // Groups nest as deep as the document lets them: no recursion.
   std::size_t deepest = 0;
@@ -54,8 +57,21 @@ std::size_t open_depth(const xml::El& root) {
 }
 
 Part story_part(Ex& ex, const doc::Story& story) {
-  xml::El root = pkg_root("Story").child(story_el(ex, story));
-  return {story_entry(story.id), xml::document(root), open_depth(root)};
+  // The paragraphs are written as they are made, where a stand-in element holds their place, so a
+  // long story is never held whole as a tree; the text is the one the whole tree would give.
+  static constexpr std::string_view k_place = "\t\t<ParagraphsGoHere/>\n";
+  xml::El root = pkg_root("Story").child(story_el(ex, story).child(xml::El::make("ParagraphsGoHere")));
+  const std::string frame = xml::document(root);
+  const std::size_t at = frame.find(k_place);
+  std::string text = frame.substr(0, at);
+  std::size_t depth = open_depth(root);
+  each_story_para(ex, story, [&](xml::El para) {
+    // The root, the story, then the paragraph.
+    depth = std::max(depth, 2 + open_depth(para));
+    xml::write(para, text, 2);
+  });
+  text.append(frame, at + k_place.size());
+  return {story_entry(story.id), std::move(text), depth};
 }
 
 Part spread_part(Ex& ex, const doc::Spread& spread, bool parent, std::size_t first_page) {

@@ -1,8 +1,7 @@
 #pragma once
 // The part files of stories, spreads and parent spreads: their entry names, their package roots
 // and the story's own element with its story preference. A spread's pages and items are the
-// spread writer's; the paragraphs of a story have no writer yet, so a story part holds its
-// element with that element's own attributes only.
+// spread writer's, the paragraphs of a story the story writer's.
 
 #include <cstddef>
 #include <string>
@@ -34,6 +33,7 @@ struct Part {
 /// The `Story` element: its attributes and its story preference.
 [[nodiscard]] xml::El story_el(Ex& ex, const doc::Story& story);
 
+/// The story's part: its element, preference and paragraphs.
 [[nodiscard]] Part story_part(Ex& ex, const doc::Story& story);
 /// A spread's part; `parent` names the element "MasterSpread" and the entry after it.
 [[nodiscard]] Part spread_part(Ex& ex, const doc::Spread& spread, bool parent, std::size_t first_page);

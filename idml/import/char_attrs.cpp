@@ -244,8 +244,8 @@ class Reader {
                                    v < 0 ? doc::OptSingle{} : doc::OptSingle{static_cast<float>(std::min(v, 100.0) / 100.0)});
       case U::positive_size: return put<doc::OptNumber>(a_, row.key, v > 0 ? doc::OptNumber{v} : doc::OptNumber{});
       case U::line_detail:
-        if (v > -9000.0) put<doc::OptNumber>(a_, row.key, doc::OptNumber{v});
-        return;
+        // −9000 or less is the written form of automatic, which is a setting of its own.
+        return put<doc::OptNumber>(a_, row.key, v > -9000.0 ? doc::OptNumber{v} : doc::OptNumber{});
       default: return;
     }
   }

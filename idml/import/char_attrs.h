@@ -41,7 +41,7 @@ enum class CharRule : std::uint8_t {
   positive_size,  // 0 or less automatic
   swatch,         // a swatch reference
   text_or_swatch, // "Text Color" the text's own colour, else a swatch reference
-  line_detail,    // a weight or offset above −9000
+  line_detail,    // a weight or offset above −9000, else automatic
   flag,
   text,           // untrimmed
   trimmed_text,

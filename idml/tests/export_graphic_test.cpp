@@ -309,8 +309,8 @@ TEST_F(IdmlExportGraphicChecked, EverySwatchAndStrokeReferenceResolvesAndEverySe
   ASSERT_TRUE(report) << checked.out;
   for (const auto& p : (*report)["problems"]) {
     const std::string text = p.get<std::string>();
-    // The object styles are the styles part's, which is not written yet.
-    EXPECT_TRUE(text.starts_with("AppliedObjectStyle of ")) << text;
+    // The styles are the styles part's, which is not written yet.
+    EXPECT_TRUE(names_a_style(text)) << text;
   }
 }
 

@@ -36,6 +36,13 @@ inline std::vector<std::string> child_names(const xml::El& e) {
   return out;
 }
 
+/// Whether a package checker's problem is a reference to a style: the styles part is not written
+/// yet, so the styles that items and text ranges name are the problems an export may have.
+inline bool names_a_style(std::string_view problem) {
+  return problem.starts_with("AppliedObjectStyle of ") || problem.starts_with("AppliedParagraphStyle of ") ||
+         problem.starts_with("AppliedCharacterStyle of ");
+}
+
 /// An exported package read back through the program's own import, with its report.
 struct Reimported {
   doc::Document document;

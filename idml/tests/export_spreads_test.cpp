@@ -292,13 +292,12 @@ TEST_F(IdmlExportChecked, EveryReferenceOfPagesItemsAndThreadsResolves) {
     ASSERT_EQ(checked.status, 0) << checked.out;
     const auto report = base::json::parse(checked.out);
     ASSERT_TRUE(report) << checked.out;
-    // Object styles are the styles part's elements, which is not written yet; every other
-    // reference (stories, threads, layers, parents, overrides, swatches, stroke styles, sections)
-    // resolves.
+    // Styles are the styles part's elements, which is not written yet; every other reference
+    // (stories, threads, layers, parents, overrides, swatches, stroke styles, sections) resolves.
     std::size_t styles = 0;
     for (const auto& p : (*report)["problems"]) {
       const std::string text = p.get<std::string>();
-      if (text.starts_with("AppliedObjectStyle of ")) ++styles;
+      if (names_a_style(text)) ++styles;
       else ADD_FAILURE() << text;
     }
     EXPECT_GT(styles, 0u);

@@ -222,13 +222,17 @@ TEST(IdmlExportDesignmap, RootChildrenInOrder) {
   EXPECT_EQ(root.get("Self"), "d");
   EXPECT_EQ(root.get("ActiveLayer"), uid(d.layers.front().id.value));
   EXPECT_EQ(root.get("StoryList"), uid(d.stories->begin()->first.value));
-  EXPECT_EQ(locals(root), (std::vector<std::string>{
-                              "Language", "Language", "idPkg:Graphic", "idPkg:Fonts", "idPkg:Styles", "NumberingList",
-                              "idPkg:Preferences", "Condition", "TextVariable", "TextVariable",
-                              // the document's seven default variables
-                              "TextVariable", "TextVariable", "TextVariable", "TextVariable", "TextVariable",
-                              "TextVariable", "TextVariable", "Layer", "Layer", "idPkg:MasterSpread", "idPkg:Spread",
-                              "Section", "idPkg:Story", "ColorGroup"}));
+  std::vector<std::string> expected{"Language", "Language", "idPkg:Graphic", "idPkg:Fonts", "idPkg:Styles", "NumberingList",
+                                    "idPkg:Preferences", "Condition", "TextVariable", "TextVariable",
+                                    // the document's seven default variables
+                                    "TextVariable", "TextVariable", "TextVariable", "TextVariable", "TextVariable",
+                                    "TextVariable", "TextVariable", "Layer", "Layer", "idPkg:MasterSpread", "idPkg:Spread",
+                                    "Section"};
+  // The document's cross-reference formats, the eleven built-in ones.
+  ASSERT_EQ(d.xref_formats->size(), 11u);
+  expected.insert(expected.end(), d.xref_formats->size(), "CrossReferenceFormat");
+  expected.insert(expected.end(), {"idPkg:Story", "ColorGroup"});
+  EXPECT_EQ(locals(root), expected);
   ASSERT_EQ(d.text_variables->size(), 7u);
   std::vector<const xml::El*> layers;
   for (const xml::El& layer : root.find_all("Layer")) layers.push_back(&layer);
@@ -540,13 +544,13 @@ TEST_F(IdmlExportPackage, EveryPartIsWellFormedAndThePackageChecks) {
     ASSERT_EQ(checked.status, 0) << checked.out;
     const auto report = base::json::parse(checked.out);
     ASSERT_TRUE(report) << checked.out;
-    // The object styles are the styles writer's elements, which is not built yet; nothing else may
-    // be found.
-    const std::set<std::string> allowed = {"AppliedObjectStyle of TextFrame"};
+    // The styles are the styles writer's elements, which is not built yet; nothing else may be
+    // found.
     const std::set<std::string> kinds = problem_kinds(*report);
-    EXPECT_TRUE(std::ranges::includes(allowed, kinds)) << checked.out;
+    EXPECT_TRUE(std::ranges::all_of(kinds, names_a_style)) << checked.out;
     if (pages == 0) {
-      EXPECT_TRUE(kinds.empty()) << checked.out;
+      // No frame, so no object style; the running header's paragraph style is still named.
+      EXPECT_FALSE(kinds.contains("AppliedObjectStyle of TextFrame")) << checked.out;
     }
     EXPECT_GT((*report)["selfs"].get<std::int64_t>(), 3);
     std::filesystem::remove_all(out);

@@ -583,5 +583,40 @@ TEST_F(ScribusPeer, ScribusReadsTheExportedSwatchesByNameAndValue) {
   EXPECT_NEAR(peer.colors.at("Black")[3], 255.0, 1.0);
 }
 
+// Text written by the story export: Scribus shows each frame's story as we read it back, in as many
+// paragraphs, and each run it states a size for at the size the document resolves.
+TEST_F(ScribusPeer, ScribusReadsTheExportedStoryText) {
+  doc::NewDocument setup;
+  setup.primary_text_frame = true;
+  doc::Document d = doc::make_document(setup);
+  auto& [id, shared] = *d.stories.make_mut().begin();
+  doc::Story story = doc::Story::with_text(id, "Written out & read back\nby another reader, <in part> larger\nThe end.",
+                                           doc::ParaFormat{});
+  story.frames = shared->frames;
+  const std::string larger = "by another reader, <in part> larger";
+  story.format_chars(24, 24 + larger.size(), [](doc::CharFormat& f) { f.over.set_size(18); });
+  shared = base::Shared<doc::Story>(std::move(story));
+  auto bytes = exporter::export_idml_with(d, {});
+  ASSERT_TRUE(bytes) << bytes.error();
+  const std::map<std::string, std::string> ours = our_frame_texts(*bytes);
+  ASSERT_EQ(ours.size(), 1u);
+  PeerRead peer = scribus_reads(*bytes, "story");
+  if (peer.error.empty() && peer.frames.empty()) peer = scribus_reads(*bytes, "story_again");
+  ASSERT_EQ(peer.error, "");
+  ASSERT_EQ(peer.frames.size(), 1u) << peer.raw;
+  const auto& [name, text] = *peer.frames.begin();
+  ASSERT_TRUE(ours.contains(name)) << name;
+  // Scribus ends the last paragraph range with a paragraph end too; the package has no `Br` there.
+  EXPECT_EQ(text, ours.at(name) + "\r");
+  EXPECT_EQ(peer.paragraphs[name].size(), 3u) << peer.raw;
+  std::size_t sized = 0;
+  for (const auto& [run, settings] : peer.styles[name])
+    if (const auto size = settings.find("FONTSIZE"); size != settings.end() && run != "\r") {
+      EXPECT_EQ(std::stod(size->second), larger.find(run) != std::string::npos ? 18.0 : 12.0) << run;
+      ++sized;
+    }
+  EXPECT_GT(sized, 0u) << peer.raw;
+}
+
 }  // namespace
 }  // namespace vt::idml

@@ -2,7 +2,8 @@
 // save question answered by a substitute zenity on the PATH, and the file it wrote read back as an
 // IDML package by an independent checker (mimetype first and stored, every part well-formed, the
 // designmap listing exactly the parts present) with one spread part per spread of the document; and
-// the package written opened again through File › Open.
+// the package written opened again through File › Open with the text typed and formatted in the
+// window.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,9 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "app-ui/tests/display/program_kit.h"
 
@@ -43,10 +47,12 @@ TEST(IdmlExportWindow, TheFileMenuEntryWritesAPackageWhereTheSaveQuestionSays) {
   EXPECT_EQ((*parsed)["entries"][0], "mimetype");
   EXPECT_EQ(spread_parts, inspected["spreads"].size());
   EXPECT_EQ(parent_parts, inspected["parents"].size());
-  // Only what the writer not built yet leaves unresolved: the object styles (the styles part's).
+  // Only what the writer not built yet leaves unresolved: the styles (the styles part's).
   for (const auto& problem : (*parsed)["problems"]) {
     const std::string text = problem.get<std::string>();
-    EXPECT_TRUE(text.starts_with("AppliedObjectStyle of ")) << text;
+    EXPECT_TRUE(text.starts_with("AppliedObjectStyle of ") || text.starts_with("AppliedParagraphStyle of ") ||
+                text.starts_with("AppliedCharacterStyle of "))
+        << text;
   }
 }
 
@@ -57,6 +63,12 @@ TEST(IdmlExportWindow, APackageWrittenFromTheFileMenuOpensAgainThroughFileOpen) 
   // One substitute zenity answers both questions: where to save, then what to open.
   Program p({}, answering_zenity(tools.path(), target));
   ASSERT_TRUE(started(p)) << p.process.err();
+  // Text typed in the window, one word of it set large and bold.
+  const auto story = typed_story(p, {40, 40, 160, 200}, "Written out\nand read back");
+  ASSERT_TRUE(story);
+  p.command("text.select", Json{{"story", *story}, {"anchor", 0}, {"focus", 7}});
+  p.command("type.char", Json{{"attrs", Json{{"size", 30}, {"fontStyle", "Bold"}}}});
+  p.command("tool.select", Json{{"tool", "selection"}});
   const Json sample = p.command("document.inspect");
   p.result("ui.menu.invoke", Json{{"command", "app.exportIdml"}});
   p.settled([&](const Json&) { return fs::exists(target); });
@@ -68,6 +80,36 @@ TEST(IdmlExportWindow, APackageWrittenFromTheFileMenuOpensAgainThroughFileOpen) 
   EXPECT_EQ(back["pageCount"], sample["pageCount"]) << back.dump();
   EXPECT_EQ(back["spreads"].size(), sample["spreads"].size());
   EXPECT_EQ(back["swatches"], sample["swatches"]) << "the same swatches in the same order";
+  // Every story has the same text in as many paragraphs, but for the sample's table, which is left
+  // out (its mark, three bytes) until tables are written.
+  const auto shown = [](const Json& inspected) {
+    std::vector<std::string> out;
+    for (const Json& s : inspected["stories"])
+      out.push_back(Json{{"preview", s["preview"]}, {"length", s["length"]}, {"paragraphs", s["paragraphs"]}}.dump());
+    std::ranges::sort(out);
+    return out;
+  };
+  std::vector<std::string> lost, gained;
+  std::ranges::set_difference(shown(sample), shown(back), std::back_inserter(lost));
+  std::ranges::set_difference(shown(back), shown(sample), std::back_inserter(gained));
+  ASSERT_EQ(lost.size(), 1u) << Json(lost).dump();
+  ASSERT_EQ(gained.size(), 1u) << Json(gained).dump();
+  const Json was = Json::parse(lost[0]), is = Json::parse(gained[0]);
+  EXPECT_EQ(is["preview"], was["preview"]);
+  EXPECT_EQ(is["paragraphs"], was["paragraphs"]);
+  EXPECT_EQ(is["length"].get<int>(), was["length"].get<int>() - 3);
+  // The typed story, in the styles the document starts with, composes in the window to as many
+  // lines as before: the large words take a line each. (The sample's own styles are the
+  // styles part's, which is not written yet.)
+  const auto typed_lines = [](const Json& inspected) -> Json {
+    for (const Json& s : inspected["stories"])
+      if (s["preview"] == "Written out\nand read back") return s["lines"];
+    return nullptr;
+  };
+  ASSERT_TRUE(typed_lines(sample).is_number()) << sample["stories"].dump();
+  EXPECT_GE(typed_lines(sample).get<int>(), 3);
+  p.settled([&](const Json&) { return typed_lines(p.command("document.inspect")) == typed_lines(sample); });
+  EXPECT_EQ(typed_lines(p.command("document.inspect")), typed_lines(sample));
 }
 
 }  // namespace

@@ -19,8 +19,9 @@ MEDIA = b"application/vnd.adobe.indesign-idml-package"
 SINGLE = {"ActiveLayer", "PageStart", "SwatchItemRef", "AppliedMaster", "ItemLayer", "Source",
           "ParentStory", "PreviousTextFrame", "NextTextFrame", "AppliedAlternateLayout", "BaseColor",
           "OverriddenPageItem", "AppliedObjectStyle", "FillColor", "StrokeColor", "GapColor", "EffectColor",
-          "ColumnRuleStrokeColor", "StopColor", "StrokeType"}
-LISTS = {"StoryList", "OverrideList"}
+          "ColumnRuleStrokeColor", "StopColor", "StrokeType", "AppliedParagraphStyle",
+          "AppliedCharacterStyle", "ReferencedTopic", "AssociatedTextVariable", "AppliedFormat"}
+LISTS = {"StoryList", "OverrideList", "AppliedConditions"}
 # Ids the format names without an element of the package carrying them.
 BUILT_IN = {"n", "Swatch/None", "Color/Paper", "Color/Black", "Color/Registration"}
 
