@@ -741,7 +741,7 @@ RC_GTEST_PROP(ItemsRoundTrip, AnyItemTreeWritesACleanPackage, ()) {
   const std::filesystem::path at = files::save(bytes, "random-items.idml");
   const std::string report = files::checked(at);
   std::filesystem::remove(at);
-  RC_ASSERT(report.find("\"problems\": []") != std::string::npos);
+  RC_ASSERT(files::unexpected_problems(report).empty());
   auto imported = vt::idml::import::import_idml(bytes);
   RC_ASSERT(imported.has_value());
   RC_ASSERT(count((*imported->spreads)[0]->items) == count(s.items));
