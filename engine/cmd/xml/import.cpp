@@ -12,10 +12,12 @@
 #include <libxml/entities.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
+#include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
 #include "base/utf8.h"
 #include "doc/story.h"
+#include "doc/white_space.h"
 #include "engine/cmd/xml/xml.h"
 
 namespace vt::engine::cmd::xml {
@@ -87,27 +89,6 @@ void on_error(void* user, xmlErrorPtr error) {
 
 xmlParserInputPtr no_loading(const char*, const char*, xmlParserCtxtPtr) { return nullptr; }
 
-bool white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
-         c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-std::string_view trimmed(std::string_view text) {
-  std::size_t lo = 0;
-  while (lo < text.size()) {
-    const base::utf8::Decoded d = base::utf8::decode(text, lo);
-    if (!white_space(d.code_point)) break;
-    lo += d.length;
-  }
-  std::size_t hi = text.size();
-  while (hi > lo) {
-    const std::size_t before = base::utf8::prev_boundary(text, hi);
-    if (!white_space(base::utf8::decode(text, before).code_point)) break;
-    hi = before;
-  }
-  return text.substr(lo, hi - lo);
-}
-
 /// Outside text as a story may hold it: the mark characters are the story's own.
 std::string story_text(std::string_view text) {
   std::string out;
@@ -166,6 +147,12 @@ std::expected<std::vector<Element>, std::string> read_elements(std::string_view 
   ctxt->userData = &r;
   xmlParseDocument(ctxt);
   const bool well_formed = ctxt->wellFormed != 0;
+  // Entity declarations are kept in a document of the parser's own even without a tree ("for
+  // expat compatibility"), which the context does not free.
+  if (ctxt->myDoc != nullptr) {
+    xmlFreeDoc(ctxt->myDoc);
+    ctxt->myDoc = nullptr;
+  }
   xmlFreeParserCtxt(ctxt);
   if (!well_formed) return std::unexpected(r.error.empty() ? std::string("unreadable XML") : r.error);
   return std::move(r.elements);
@@ -194,7 +181,7 @@ Imported import_xml(doc::Document& d, const std::vector<Element>& elements) {
     std::vector<Paragraph> paras;
     if (!e.children.empty()) {
       for (const auto& [name, text] : e.children) {
-        Paragraph p{std::nullopt, std::string(trimmed(text))};
+        Paragraph p{std::nullopt, std::string(doc::trim_white_space(text))};
         for (const auto& pair : d.xml.style_map)
           if (pair[1] == name) {
             p.style = pair[0];
@@ -203,11 +190,11 @@ Imported import_xml(doc::Document& d, const std::vector<Element>& elements) {
         paras.push_back(std::move(p));
       }
     } else {
-      const std::string_view text = trimmed(e.text);
+      const std::string_view text = doc::trim_white_space(e.text);
       std::size_t at = 0;
       while (true) {
         const std::size_t lf = text.find('\n', at);
-        paras.push_back({std::nullopt, std::string(trimmed(text.substr(at, lf == std::string_view::npos ? lf : lf - at)))});
+        paras.push_back({std::nullopt, std::string(doc::trim_white_space(text.substr(at, lf == std::string_view::npos ? lf : lf - at)))});
         if (lf == std::string_view::npos) break;
         at = lf + 1;
       }

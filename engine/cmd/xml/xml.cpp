@@ -13,6 +13,7 @@
 
 #include "base/utf8.h"
 #include "doc/story.h"
+#include "doc/white_space.h"
 #include "engine/cmd/readers.h"
 #include "engine/cmd/rows.h"
 #include "engine/cmd/text/format.h"
@@ -57,12 +58,6 @@ std::expected<std::optional<std::string>, EngineError> tag_param(const json::Val
 
 std::string root_name(const doc::Document& d) { return d.xml.root.empty() ? std::string("Root") : d.xml.root; }
 
-std::string trim_ws(std::string_view s) {
-  const std::size_t lo = s.find_first_not_of(" \t\n\r\f\v");
-  if (lo == std::string_view::npos) return {};
-  return std::string(s.substr(lo, s.find_last_not_of(" \t\n\r\f\v") - lo + 1));
-}
-
 CmdResult tags(Session& session, const json::Value&) {
   auto state = session.doc();
   if (!state) return std::unexpected(std::move(state.error()));
@@ -77,7 +72,7 @@ CmdResult tags(Session& session, const json::Value&) {
 }
 
 CmdResult new_tag(Session& session, const json::Value& params) {
-  const std::string name = trim_ws(str_param(params, "name").value_or(""));
+  const std::string name(doc::trim_white_space(str_param(params, "name").value_or("")));
   if (!valid_name(name)) return std::unexpected(not_a_name(k_new_tag, name));
   std::optional<std::array<std::uint8_t, 3>> color;
   if (const json::Value* c = member(params, "color"); c != nullptr && !c->is_null()) {

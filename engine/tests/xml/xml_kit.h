@@ -1,7 +1,10 @@
 #pragma once
 // A session on one page with text frames and a graphic to tag, for the XML family's tests.
 
+#include <array>
+#include <initializer_list>
 #include <stdexcept>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -54,6 +57,17 @@ struct XmlDoc {
     doc::Document d = doc();
     f(d);
     session.active()->doc = base::Shared<doc::Document>(std::move(d));
+  }
+  /// Adds paragraph styles of the names, and the [style, tag] pairs to the style map.
+  void add_styles(std::initializer_list<std::string_view> names, std::vector<std::array<std::string, 2>> map = {}) {
+    change([&](doc::Document& d) {
+      for (std::string_view name : names) {
+        doc::ParagraphStyle style;
+        style.name = std::string(name);
+        d.styles.make_mut().paragraph.push_back(std::move(style));
+      }
+      for (auto& pair : map) d.xml.style_map.push_back(std::move(pair));
+    });
   }
   void set_tag(doc::ItemId id, std::string tag) {
     change([&](doc::Document& d) { d.update_item(id, [&](doc::Item& it) { it.extras.make_mut().xml_tag = tag; }); });

@@ -61,13 +61,7 @@ TEST(XmlTags, DeleteAndMapKeepTheSettingsConsistent) {
   XmlDoc x;
   const auto [frame, story] = x.frame("Text");
   x.ok("xml.tag", fmt::format(R"({{"tag": "story", "ids": [{}]}})", frame.value));
-  x.change([](doc::Document& d) {
-    doc::ParagraphStyle heading;
-    heading.name = "Heading";
-    d.styles.make_mut().paragraph.push_back(heading);
-    heading.name = "Body";
-    d.styles.make_mut().paragraph.push_back(std::move(heading));
-  });
+  x.add_styles({"Heading", "Body"});
   EXPECT_EQ(error_of(x.run("xml.mapStyle", R"({"style": "Nope", "tag": "h1"})")),
             "invalid parameters for `xml.mapStyle`: no paragraph style `Nope`");
   x.ok("xml.mapStyle", R"({"style": "Heading", "tag": "h1"})");
@@ -199,15 +193,12 @@ TEST(XmlExport, MappedParagraphsAndInlineElements) {
   XmlDoc x;
   const auto [frame, story] = x.frame("Title\nText with em\nmore");
   x.set_tag(frame, "story");
+  x.add_styles({"Heading"}, {{"Heading", "h1"}});
   x.change([&](doc::Document& d) {
-    doc::ParagraphStyle heading;
-    heading.name = "Heading";
-    d.styles.make_mut().paragraph.push_back(std::move(heading));
     doc::Story* s = d.story_mut(story);
     doc::ParaFormat f = s->para_format(0);
     f.style = "Heading";
     s->set_para_format(0, f);
-    d.xml.style_map.push_back({"Heading", "h1"});
     // One tag over two runs of different formatting, across the second paragraph break.
     s->format_chars(11, 17, [](doc::CharFormat& c) { c.over.set<doc::CharAttr::xml_tag>("em"); });
     s->format_chars(17, 21, [](doc::CharFormat& c) { c.over.set<doc::CharAttr::xml_tag>("em").set<doc::CharAttr::size>(20.0); });
@@ -263,12 +254,7 @@ TEST(XmlImport, ChildrenOfMappedTagsBecomeStyledParagraphs) {
   XmlDoc x;
   const auto [frame, story] = x.frame("old");
   x.set_tag(frame, "story");
-  x.change([&](doc::Document& d) {
-    doc::ParagraphStyle heading;
-    heading.name = "Heading";
-    d.styles.make_mut().paragraph.push_back(std::move(heading));
-    d.xml.style_map.push_back({"Heading", "h1"});
-  });
+  x.add_styles({"Heading"}, {{"Heading", "h1"}});
   x.ok("file.importXml", R"({"text": "<Root><story><h1> T </h1><p>x</p><note><b>y</b></note><h1>a\nb</h1></story></Root>"})");
   const doc::Story& s = *x.doc().story(story);
   EXPECT_EQ(s.text(), "T\nx\n\na\nb");

@@ -86,15 +86,14 @@ TEST(XmlTools, NameRuleAgreesWithXmllint) {
   for (const char* name : {"µx", "xª", "x²", "x½", "xⒶ", "x☃"}) EXPECT_FALSE(xmllint_reads(s, fmt::format("<{}/>", name))) << name;
 }
 
-/// What lxml reads of each file: per element under the root, its tag, all its text and its child
-/// elements as [tag, text].
-base::json::Value lxml_read(const std::vector<std::string>& files) {
-  std::string program =
-      "import sys, json\nfrom lxml import etree\nout = []\n"
-      "for f in sys.argv[1:]:\n"
+/// What the Python program `body` prints as JSON after reading each file with lxml into `root`
+/// (entities left unresolved, no network); null when it fails.
+base::json::Value lxml_json(std::string_view body, const std::vector<std::string>& files) {
+  const std::string program = fmt::format(
+      "import sys, json\nfrom lxml import etree\nout = []\n{}\nfor f in sys.argv[1:]:\n"
       "  root = etree.parse(f, etree.XMLParser(resolve_entities=False, no_network=True)).getroot()\n"
-      "  out.append([[e.tag, ''.join(e.itertext()), [[c.tag, ''.join(c.itertext())] for c in e]] for e in root])\n"
-      "print(json.dumps(out))\n";
+      "  out.append(read(root))\nprint(json.dumps(out))\n",
+      body);
   std::string command = "/usr/bin/python3 -W ignore -c " + shell_quote(program);
   for (const auto& f : files) command += " " + shell_quote(f);
   const auto r = run_command(command);
@@ -182,7 +181,10 @@ TEST(XmlTools, ExportsOfRandomNamesAndTextsAreWellFormed) {
   for (const auto& f : files) all += " " + shell_quote(f);
   const auto lint = run_command("xmllint --noout" + all + " 2>&1");
   EXPECT_EQ(lint.status, 0) << lint.out;
-  const base::json::Value read = lxml_read(files);
+  // Per element under the root: its tag, all its text, its child elements as [tag, text].
+  const base::json::Value read = lxml_json(
+      "def read(root): return [[e.tag, ''.join(e.itertext()), [[c.tag, ''.join(c.itertext())] for c in e]] for e in root]",
+      files);
   ASSERT_TRUE(read.is_array()) << "lxml read the exports";
   ASSERT_EQ(read.size(), expected.size());
   for (std::size_t r = 0; r < expected.size(); ++r) {
@@ -231,20 +233,14 @@ TEST(XmlTools, ImportReadsWhatLxmlReads) {
     docs.push_back("<?xml version=\"1.0\"?><Root xmlns:ns=\"urn:x\">" + body + "</Root>");
     files.push_back(s.write(fmt::format("in-{}.xml", round), docs.back()));
   }
-  // Direct texts: an element's own text nodes, not its children's.
-  std::string program =
-      "import sys, json\nfrom lxml import etree\nout = []\n"
+  // Local names and direct texts: an element's own text nodes, not its children's.
+  const base::json::Value read = lxml_json(
       "def direct(e): return (e.text or '') + ''.join(c.tail or '' for c in e)\n"
-      "for f in sys.argv[1:]:\n"
-      "  root = etree.parse(f, etree.XMLParser(resolve_entities=False, no_network=True)).getroot()\n"
-      "  out.append([[etree.QName(e).localname, direct(e), [[etree.QName(c).localname, direct(c)] for c in e if isinstance(c.tag, str)]]"
-      " for e in root if isinstance(e.tag, str)])\n"
-      "print(json.dumps(out))\n";
-  std::string command = "/usr/bin/python3 -W ignore -c " + shell_quote(program);
-  for (const auto& f : files) command += " " + shell_quote(f);
-  const auto r = run_command(command);
-  ASSERT_EQ(r.status, 0) << "lxml read the documents";
-  const base::json::Value read = base::json::Value::parse(r.out);
+      "def name(e): return etree.QName(e).localname\n"
+      "def read(root): return [[name(e), direct(e), [[name(c), direct(c)] for c in e if isinstance(c.tag, str)]]"
+      " for e in root if isinstance(e.tag, str)]",
+      files);
+  ASSERT_TRUE(read.is_array()) << "lxml read the documents";
   ASSERT_EQ(read.size(), docs.size());
   for (std::size_t i = 0; i < docs.size(); ++i) {
     SCOPED_TRACE(docs[i]);
