@@ -1,5 +1,8 @@
 // The XML export: a fixed line-oriented form written by hand, one element per tagged item.
 
+#include <algorithm>
+#include <span>
+
 #include <fmt/format.h>
 
 #include "base/utf8.h"
@@ -12,8 +15,19 @@ namespace {
 
 constexpr std::string_view k_root = "Root";
 
+/// A byte `escape_into` looks at: markup characters, controls and every byte of a multi-byte character.
+bool special(unsigned char b) {
+  return b >= 0x80 || (b < 0x20 && b != '\t' && b != '\n' && b != '\r') || b == '&' || b == '<' || b == '>' || b == '"';
+}
+
 void escape_into(std::string_view text, std::string& out) {
   for (std::size_t at = 0; at < text.size();) {
+    // Most text is ASCII that stands as it is.
+    std::size_t plain_end = at;
+    while (plain_end < text.size() && !special(static_cast<unsigned char>(text[plain_end]))) ++plain_end;
+    out.append(text.substr(at, plain_end - at));
+    at = plain_end;
+    if (at == text.size()) break;
     const base::utf8::Decoded d = base::utf8::decode(text, at);
     const char32_t c = d.code_point;
     // U+FFFE and U+FFFF, which the decoder reads as ill-formed, are no XML characters.
@@ -40,6 +54,10 @@ void escape_into(std::string_view text, std::string& out) {
 
 void plain_into(std::string_view text, std::string& out) {
   for (std::size_t at = 0; at < text.size();) {
+    if (static_cast<unsigned char>(text[at]) < 0x80) {
+      out += text[at++];
+      continue;
+    }
     const base::utf8::Decoded d = base::utf8::decode(text, at);
     if (d.code_point == 0x2028) out += '\n';
     else if (d.code_point < 0xE000 || d.code_point > 0xE1FF) out.append(text.substr(at, d.length));
@@ -64,6 +82,32 @@ const std::string* mapped(const doc::Document& d, std::string_view style) {
   return nullptr;
 }
 
+/// The escaped plain form of a story text's byte range with the runs' tags as inline elements.
+void content_into(std::string_view text, std::span<const doc::CharRun> runs, std::size_t start, std::size_t end,
+                  std::vector<std::string>* warnings, std::string& out) {
+  std::optional<std::string_view> open;
+  std::size_t run_start = 0;
+  std::string piece;
+  for (const doc::CharRun& run : runs) {
+    const std::size_t run_end = run_start + run.len;
+    const std::size_t lo = std::max(run_start, start);
+    const std::size_t hi = std::min({run_end, end, text.size()});
+    run_start = run_end;
+    if (lo >= hi) continue;
+    std::optional<std::string_view> tag;
+    if (const std::string* t = run.format.over.get<doc::CharAttr::xml_tag>()) tag = checked(*t, "a run of text", warnings);
+    if (tag != open) {
+      if (open) out.append("</").append(*open).append(">");
+      if (tag) out.append("<").append(*tag).append(">");
+      open = tag;
+    }
+    piece.clear();
+    plain_into(text.substr(lo, hi - lo), piece);
+    escape_into(piece, out);
+  }
+  if (open) out.append("</").append(*open).append(">");
+}
+
 }  // namespace
 
 std::string esc(std::string_view text) {
@@ -82,29 +126,7 @@ std::string plain(std::string_view text) {
 
 std::string para_xml(const doc::Story& story, std::size_t start, std::size_t end, std::vector<std::string>* warnings) {
   std::string out;
-  const std::string text = story.slice(start, end);
-  std::optional<std::string> open;
-  std::size_t run_start = 0;
-  std::string piece;
-  for (const doc::CharRun& run : story.runs()) {
-    const std::size_t run_end = run_start + run.len;
-    const std::size_t lo = std::max(run_start, start);
-    const std::size_t hi = std::min<std::size_t>(run_end, end);
-    run_start = run_end;
-    if (lo >= hi) continue;
-    std::optional<std::string> tag;
-    if (const std::string* t = run.format.over.get<doc::CharAttr::xml_tag>())
-      if (auto ok = checked(*t, "a run of text", warnings)) tag = std::string(*ok);
-    if (tag != open) {
-      if (open) out += fmt::format("</{}>", *open);
-      if (tag) out += fmt::format("<{}>", *tag);
-      open = std::move(tag);
-    }
-    piece.clear();
-    plain_into(std::string_view(text).substr(lo - start, hi - lo), piece);
-    escape_into(piece, out);
-  }
-  if (open) out += fmt::format("</{}>", *open);
+  content_into(story.text(), story.runs(), start, end, warnings, out);
   return out;
 }
 
@@ -132,6 +154,8 @@ Exported export_xml(const doc::Document& d) {
       const doc::Story* story = d.story(frame->story);
       if (story == nullptr) continue;
       const std::vector<doc::ByteRange> paras = story->para_ranges();
+      const std::string text = story->text();
+      const std::vector<doc::CharRun> runs = story->runs();
       std::vector<const std::string*> maps(paras.size(), nullptr);
       bool any = false;
       for (std::size_t i = 0; i < paras.size(); ++i) {
@@ -144,16 +168,18 @@ Exported export_xml(const doc::Document& d) {
       if (any) {
         s += fmt::format("  <{}>\n", *tag);
         for (std::size_t i = 0; i < paras.size(); ++i) {
-          const std::string content = para_xml(*story, paras[i].start, paras[i].end, &out.warnings);
-          if (maps[i] != nullptr) s += fmt::format("    <{0}>{1}</{0}>\n", *maps[i], content);
-          else s += fmt::format("    {}\n", content);
+          s += "    ";
+          if (maps[i] != nullptr) s.append("<").append(*maps[i]).append(">");
+          content_into(text, runs, paras[i].start, paras[i].end, &out.warnings, s);
+          if (maps[i] != nullptr) s.append("</").append(*maps[i]).append(">");
+          s += '\n';
         }
         s += fmt::format("  </{}>\n", *tag);
       } else {
         s += fmt::format("  <{}>", *tag);
         for (std::size_t i = 0; i < paras.size(); ++i) {
           if (i > 0) s += '\n';
-          s += para_xml(*story, paras[i].start, paras[i].end, &out.warnings);
+          content_into(text, runs, paras[i].start, paras[i].end, &out.warnings, s);
         }
         s += fmt::format("</{}>\n", *tag);
       }

@@ -227,10 +227,9 @@ CmdResult export_file(Session& session, const json::Value& params) {
     if (auto written = io::write_file(*path, {bytes, out.text.size()}); !written)
       return std::unexpected(EngineError::message(written.error()));
     answer["path"] = *path;
-  } else {
-    answer["text"] = out.text;
   }
   answer["bytes"] = out.text.size();
+  if (!answer.contains("path")) answer["text"] = std::move(out.text);
   if (!out.warnings.empty()) answer["warnings"] = out.warnings;
   return answer;
 }
