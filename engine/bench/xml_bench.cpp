@@ -1,7 +1,9 @@
 // "file.exportXml" and "file.importXml" over 50 MB of tagged text (2,000 tagged frames of 25 kB,
 // every story with inline elements), beside `xmllint --stream` reading the exported file in the
-// same run (goal: each at most twice xmllint's time). The counter "peak_rss_per_text" is the
-// process's peak resident size over the text's size after both (goal: at most 3).
+// same run (goal: each at most twice xmllint's time). "peak_added_per_text" is what the command's
+// runs added to the resident size at their peak, over the text's size (goal: at most 3);
+// "peak_rss_per_text" the whole process's peak (the document, its undo steps and the XML held by
+// the benchmark included) over the text's size.
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -58,6 +60,25 @@ struct Tagged {
   }
 };
 
+/// Starts a new peak of the resident size (Linux's clear_refs "5").
+void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+/// The resident size's peak since `reset_peak`, in bytes (VmHWM).
+double peak_bytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("VmHWM:")) return std::stod(line.substr(6)) * 1024.0;
+  return 0.0;
+}
+
+/// The resident size now, in bytes (VmRSS).
+double resident_bytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("VmRSS:")) return std::stod(line.substr(6)) * 1024.0;
+  return 0.0;
+}
+
 Tagged& tagged() {
   static Tagged t;
   return t;
@@ -71,6 +92,8 @@ const fs::path& exported_file() {
 void BM_ExportXml(benchmark::State& state) {
   Tagged& t = tagged();
   std::size_t out = 0;
+  const double before = resident_bytes();
+  reset_peak();
   for (auto _ : state) {
     const CmdResult r = t.session.execute("file.exportXml", base::json::Value::object());
     if (!r) state.SkipWithError(r.error().text().c_str());
@@ -79,6 +102,7 @@ void BM_ExportXml(benchmark::State& state) {
   }
   const CmdResult r = t.session.execute("file.exportXml", base::json::Value::object());
   std::ofstream(exported_file(), std::ios::binary) << (*r)["text"].get<std::string>();
+  state.counters["peak_added_per_text"] = (peak_bytes() - before) / double(t.bytes);
   state.counters["text_MB"] = double(t.bytes) / 1e6;
   state.counters["xml_MB"] = double(out) / 1e6;
 }
@@ -96,10 +120,13 @@ void BM_ImportXml(benchmark::State& state) {
   std::ifstream in(exported_file(), std::ios::binary);
   const std::string xml{std::istreambuf_iterator<char>(in), {}};
   const base::json::Value params = base::json::Value::object({{"text", xml}});
+  const double before = resident_bytes();
+  reset_peak();
   for (auto _ : state) {
     const CmdResult r = t.session.execute("file.importXml", params);
     if (!r || (*r)["placed"] != k_frames) state.SkipWithError("import failed");
   }
+  state.counters["peak_added_per_text"] = (peak_bytes() - before) / double(t.bytes);
   rusage usage{};
   ::getrusage(RUSAGE_SELF, &usage);
   state.counters["peak_rss_per_text"] = double(usage.ru_maxrss) * 1024.0 / double(t.bytes);

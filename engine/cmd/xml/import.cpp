@@ -158,7 +158,7 @@ std::expected<std::vector<Element>, std::string> read_elements(std::string_view 
   return std::move(r.elements);
 }
 
-Imported import_xml(doc::Document& d, const std::vector<Element>& elements) {
+Imported import_xml(doc::Document& d, std::vector<Element> elements) {
   struct Candidate {
     std::string_view tag;
     doc::StoryId story;
@@ -171,7 +171,7 @@ Imported import_xml(doc::Document& d, const std::vector<Element>& elements) {
         candidates.push_back({item->extras->xml_tag, frame->story, false});
   Imported out;
   std::vector<std::pair<doc::StoryId, std::vector<Paragraph>>> placements;
-  for (const Element& e : elements) {
+  for (Element& e : elements) {
     const auto free = std::ranges::find_if(candidates, [&](const Candidate& c) { return !c.taken && c.tag == e.name; });
     if (free == candidates.end()) {
       ++out.unmatched;
@@ -200,6 +200,8 @@ Imported import_xml(doc::Document& d, const std::vector<Element>& elements) {
       }
     }
     placements.emplace_back(free->story, std::move(paras));
+    // What was read goes as it is placed: the text is held once, not twice.
+    e = Element{};
   }
   // The frames are read before the first story changes: the tags and stories they name stay put.
   candidates.clear();

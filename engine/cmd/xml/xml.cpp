@@ -241,7 +241,7 @@ CmdResult import_file(Session& session, const json::Value& params) {
   if (!elements) return std::unexpected(bad(k_import, fmt::format("not well-formed XML: {}", elements.error())));
   if (session.active() == nullptr) return std::unexpected(EngineError::no_active_document());
   return session.edit([&](doc::Document& d, doc::Selection&) -> CmdResult {
-    const Imported done = import_xml(d, *elements);
+    const Imported done = import_xml(d, std::move(*elements));
     return json::Value::object({{"placed", done.placed}, {"unmatched", done.unmatched}});
   });
 }

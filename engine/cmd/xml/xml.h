@@ -72,7 +72,7 @@ struct Imported {
   std::size_t unmatched = 0;
 };
 /// Places the elements into the document's tagged text frames (stories rebuilt whole).
-Imported import_xml(doc::Document& d, const std::vector<Element>& elements);
+Imported import_xml(doc::Document& d, std::vector<Element> elements);
 
 /// The twelve commands, "file.exportXml" and "file.importXml" among them.
 [[nodiscard]] std::vector<CommandSpec> specs();
