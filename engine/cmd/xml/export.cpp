@@ -20,7 +20,9 @@ bool special(unsigned char b) {
   return b >= 0x80 || (b < 0x20 && b != '\t' && b != '\n' && b != '\r') || b == '&' || b == '<' || b == '>' || b == '"';
 }
 
-void escape_into(std::string_view text, std::string& out) {
+/// With `as_plain`, the text's plain form at the same time (marks dropped, forced breaks made line
+/// feeds).
+void escape_into(std::string_view text, std::string& out, bool as_plain = false) {
   for (std::size_t at = 0; at < text.size();) {
     // Most text is ASCII that stands as it is.
     std::size_t plain_end = at;
@@ -45,6 +47,11 @@ void escape_into(std::string_view text, std::string& out) {
       case U'\r': out += static_cast<char>(c); break;
       default:
         if (c < 0x20 || c == 0xFFFE || c == 0xFFFF) break;
+        if (as_plain && c >= 0xE000 && c <= 0xE1FF) break;
+        if (as_plain && c == 0x2028) {
+          out += '\n';
+          break;
+        }
         if (c == 0xFFFD) base::utf8::encode(c, out);  // also what an ill-formed sequence reads as
         else out.append(text.substr(at, d.length));
     }
@@ -87,7 +94,6 @@ void content_into(std::string_view text, std::span<const doc::CharRun> runs, std
                   std::vector<std::string>* warnings, std::string& out) {
   std::optional<std::string_view> open;
   std::size_t run_start = 0;
-  std::string piece;
   for (const doc::CharRun& run : runs) {
     const std::size_t run_end = run_start + run.len;
     const std::size_t lo = std::max(run_start, start);
@@ -101,9 +107,7 @@ void content_into(std::string_view text, std::span<const doc::CharRun> runs, std
       if (tag) out.append("<").append(*tag).append(">");
       open = tag;
     }
-    piece.clear();
-    plain_into(text.substr(lo, hi - lo), piece);
-    escape_into(piece, out);
+    escape_into(text.substr(lo, hi - lo), out, true);
   }
   if (open) out.append("</").append(*open).append(">");
 }
