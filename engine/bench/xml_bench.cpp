@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -63,19 +64,12 @@ struct Tagged {
 /// Starts a new peak of the resident size (Linux's clear_refs "5").
 void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-/// The resident size's peak since `reset_peak`, in bytes (VmHWM).
-double peak_bytes() {
+/// A size of /proc/self/status in bytes: "VmHWM" (the resident peak since `reset_peak`) or "VmRSS".
+double status_bytes(std::string_view key) {
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);)
-    if (line.starts_with("VmHWM:")) return std::stod(line.substr(6)) * 1024.0;
-  return 0.0;
-}
-
-/// The resident size now, in bytes (VmRSS).
-double resident_bytes() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.starts_with("VmRSS:")) return std::stod(line.substr(6)) * 1024.0;
+    if (line.starts_with(key) && line.size() > key.size() && line[key.size()] == ':')
+      return std::stod(line.substr(key.size() + 1)) * 1024.0;
   return 0.0;
 }
 
@@ -92,7 +86,7 @@ const fs::path& exported_file() {
 void BM_ExportXml(benchmark::State& state) {
   Tagged& t = tagged();
   std::size_t out = 0;
-  const double before = resident_bytes();
+  const double before = status_bytes("VmRSS");
   reset_peak();
   for (auto _ : state) {
     const CmdResult r = t.session.execute("file.exportXml", base::json::Value::object());
@@ -102,7 +96,7 @@ void BM_ExportXml(benchmark::State& state) {
   }
   const CmdResult r = t.session.execute("file.exportXml", base::json::Value::object());
   std::ofstream(exported_file(), std::ios::binary) << (*r)["text"].get<std::string>();
-  state.counters["peak_added_per_text"] = (peak_bytes() - before) / double(t.bytes);
+  state.counters["peak_added_per_text"] = (status_bytes("VmHWM") - before) / double(t.bytes);
   state.counters["text_MB"] = double(t.bytes) / 1e6;
   state.counters["xml_MB"] = double(out) / 1e6;
 }
@@ -120,13 +114,13 @@ void BM_ImportXml(benchmark::State& state) {
   std::ifstream in(exported_file(), std::ios::binary);
   const std::string xml{std::istreambuf_iterator<char>(in), {}};
   const base::json::Value params = base::json::Value::object({{"text", xml}});
-  const double before = resident_bytes();
+  const double before = status_bytes("VmRSS");
   reset_peak();
   for (auto _ : state) {
     const CmdResult r = t.session.execute("file.importXml", params);
     if (!r || (*r)["placed"] != k_frames) state.SkipWithError("import failed");
   }
-  state.counters["peak_added_per_text"] = (peak_bytes() - before) / double(t.bytes);
+  state.counters["peak_added_per_text"] = (status_bytes("VmHWM") - before) / double(t.bytes);
   rusage usage{};
   ::getrusage(RUSAGE_SELF, &usage);
   state.counters["peak_rss_per_text"] = double(usage.ru_maxrss) * 1024.0 / double(t.bytes);
