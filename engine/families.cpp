@@ -19,6 +19,7 @@
 #include "engine/cmd/find/find.h"
 #include "engine/cmd/fonts/fonts.h"
 #include "engine/cmd/index/index.h"
+#include "engine/cmd/xml/xml.h"
 #include "engine/cmd/xref/xref.h"
 #include "engine/cmd/variables/variables.h"
 #include "engine/cmd/interchange/interchange.h"
@@ -82,7 +83,7 @@ constexpr std::array<Family, 63> k_families = {{
     {"media", cmd::media::specs},  // 25
     {"pdflayers", not_landed},  // 26
     core_family::liquid,  // 27
-    {"xml", not_landed},  // 28
+    {"xml", cmd::xml::specs},  // 28
     core_family::strokes,  // 29
     core_family::scripts,  // 30
     core_family::states,  // 31

@@ -193,27 +193,21 @@ TEST(Export, RealPdfIsTheEnginesOwnBytes) {
   EXPECT_EQ(written, std::string(bytes.begin(), bytes.end()));
 }
 
-TEST(Export, RowsWaitingForTheirEngineCommandAnswerItsOwnFailure) {
-  // Over the program's registry alone: each export runs its command and passes its answer on.
+TEST(Export, ExportXmlWritesTheTextTheEngineAnswers) {
+  // Over the program's registry: the interface writes the answer's text as it stands.
   kit::AppFixture f(engine::command_registry(), engine::program_seams(), Services{});
   ASSERT_TRUE(f.app->run("file.new", Json::object()));
-  f.app->services.write_file = [](const std::string&, const std::vector<std::byte>&) -> std::expected<void, std::string> {
-    ADD_FAILURE() << "nothing is written";
+  std::string written;
+  f.app->services.write_file = [&](const std::string&, const std::vector<std::byte>& bytes) -> std::expected<void, std::string> {
+    written.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return {};
   };
-  struct Case {
-    std::string_view id;
-    std::string_view error;
-  };
-  const Case cases[] = {
-      {"app.exportXml", "unknown command `file.exportXml`"},
-  };
-  for (const Case& c : cases) {
-    const auto out = f.app->run(c.id, {{"path", "/tmp/never-written"}});
-    ASSERT_FALSE(out) << c.id;
-    EXPECT_EQ(out.error(), c.error) << c.id;
-    EXPECT_EQ(f.app->state.status, c.error) << c.id << ": the runner showed it";
-  }
+  const auto out = f.app->run("app.exportXml", {{"path", "/tmp/never-on-disk.xml"}});
+  ASSERT_TRUE(out) << out.error();
+  const engine::CmdResult answer = f.app->session.execute("file.exportXml", Json::object());
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(written, (*answer)["text"].get<std::string>());
+  EXPECT_TRUE(written.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<Root>\n")) << written;
 }
 
 /// Runs the window's export `app_id` to `path` over the program's seams and checks that the interface

@@ -124,6 +124,7 @@ bool small_button(ui::Context& ctx, const std::string& caption, bool enabled) {
   const ui::scope::Disabled off(!enabled);
   const ui::Response r = widgets::outline_button(ctx, caption, button_width(caption));
   ui::rects::record(ctx, r.id, r.rect);
+  control::add_shown_field(ctx, fmt::format("button:{}", caption), r.rect);
   return r.clicked && enabled;
 }
 

@@ -69,6 +69,7 @@ RowClick tag_row(AppCore& app, ui::Context& ctx, std::size_t index, const Json& 
     out.name = ImGui::Selectable("##tag", false, ImGuiSelectableFlags_AllowItemOverlap, {name_w, height}) && enabled;
     const ImVec2 lo = ImGui::GetItemRectMin(), hi = ImGui::GetItemRectMax();
     ui::rects::record(ctx, ImGui::GetItemID(), {{lo.x, lo.y}, {hi.x, hi.y}});
+    publish_shown(ctx, fmt::format("tag:{}", name));
     ui::access::publish(ctx, {.id = ImGui::GetItemID(), .role = ui::access::Role::button, .label = name, .enabled = enabled});
     if (enabled && ImGui::IsItemHovered()) rtl::tooltip(ctx, app.tr(TR_NOOP("Tag the selection")));
     paint_text(ctx, {{lo.x + 2.0f, lo.y}, {hi.x, hi.y}}, name, false);

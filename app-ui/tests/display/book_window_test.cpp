@@ -22,21 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-/// A zenity on the PATH that answers each question with the next of `answers`.
-shell::testing::Process::Env answering_in_turn(const fs::path& folder, const std::vector<fs::path>& answers) {
-  fs::create_directories(folder / "bin");
-  {
-    std::ofstream list(folder / "answers");
-    for (const fs::path& a : answers) list << a.string() << "\n";
-  }
-  std::ofstream(folder / "bin" / "zenity") << "#!/bin/sh\nn=$(cat '" << (folder / "asked").string()
-                                           << "' 2>/dev/null || echo 0)\nn=$((n + 1))\necho $n > '"
-                                           << (folder / "asked").string() << "'\nsed -n \"${n}p\" '"
-                                           << (folder / "answers").string() << "'\n";
-  fs::permissions(folder / "bin" / "zenity", fs::perms::owner_all);
-  return {{"PATH", (folder / "bin").string() + ":/usr/bin:/bin"}};
-}
-
 fs::path write_document(const fs::path& at, const doc::Document& d) {
   auto bytes = engine::cmd::file::bytes::to_bytes(d);
   EXPECT_TRUE(bytes.has_value());

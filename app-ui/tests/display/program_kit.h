@@ -67,6 +67,22 @@ inline shell::testing::Process::Env answering_zenity(const std::filesystem::path
   return {{"PATH", (folder / "bin").string() + ":/usr/bin:/bin"}};
 }
 
+/// A zenity on the PATH that answers each question with the next of `answers`.
+inline shell::testing::Process::Env answering_in_turn(const std::filesystem::path& folder,
+                                                     const std::vector<std::filesystem::path>& answers) {
+  std::filesystem::create_directories(folder / "bin");
+  {
+    std::ofstream list(folder / "answers");
+    for (const std::filesystem::path& a : answers) list << a.string() << "\n";
+  }
+  std::ofstream(folder / "bin" / "zenity") << "#!/bin/sh\nn=$(cat '" << (folder / "asked").string()
+                                           << "' 2>/dev/null || echo 0)\nn=$((n + 1))\necho $n > '"
+                                           << (folder / "asked").string() << "'\nsed -n \"${n}p\" '"
+                                           << (folder / "answers").string() << "'\n";
+  std::filesystem::permissions(folder / "bin" / "zenity", std::filesystem::perms::owner_all);
+  return {{"PATH", (folder / "bin").string() + ":/usr/bin:/bin"}};
+}
+
 /// What the substitute zenity of `answering_zenity` was asked.
 inline std::string zenity_asked(const std::filesystem::path& folder) {
   std::ifstream argv(folder / "argv");

@@ -7,11 +7,13 @@
 
 #include <fmt/format.h>
 
+#include "base/utf8.h"
 #include "doc/document.h"
 #include "engine/cmd/object/object.h"
 #include "engine/cmd/readers.h"
 #include "engine/cmd/text/format.h"
 #include "engine/cmd/text/story.h"
+#include "engine/cmd/xml/xml.h"
 #include "engine/session.h"
 #include "fonts/db.h"
 
@@ -35,6 +37,9 @@ std::expected<CharChange, EngineError> read_char_change(const json::Value& v) {
     if (auto set = out.attrs.set_json(key, value); !set) return std::unexpected(bad(k_type_char, set.error().message));
     if (value.is_null()) out.cleared.push_back(key);
   }
+  // A run's tag is written as an element's name by the XML export.
+  if (const std::string* tag = out.attrs.get<doc::CharAttr::xml_tag>(); tag && !tag->empty() && !xml::valid_name(*tag))
+    return std::unexpected(bad(k_type_char, fmt::format("`{}` isn't a valid XML name", base::utf8::sanitize(*tag))));
   return out;
 }
 

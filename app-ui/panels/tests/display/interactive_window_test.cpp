@@ -3,16 +3,19 @@
 // makes a bookmark that the exported PDF's outline holds (qpdf), and Articles' does nothing
 // without a selection.
 // Page Transitions' kind and Liquid Layout's rule picked from their lists reach the engine, Liquid
-// Layout's Auto-Fit changes the selected picture in one undo step, and Tags opens empty while the
-// engine answers no "xml.tags".
+// Layout's Auto-Fit changes the selected picture in one undo step, and the Tags panel tags a frame,
+// loads and checks a DTD, and exports and imports XML through the engine's own family.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -342,20 +345,95 @@ TEST(InteractiveWindow, CreateAlternateLayoutFromTheLayoutMenuAddsResizedCopies)
   }
 }
 
-// Without the engine's "xml.tags" the panel has nothing to show: it opens and draws none of its
-// controls, and says nothing.
-TEST(InteractiveWindow, TheTagsPanelOpensEmptyWhileTheEngineHasNoTags) {
-  Program p(R"({"language": ""})");
+/// The status line once `done` holds for it; the last one seen.
+std::string status_when(Program& p, const std::function<bool(const std::string&)>& done) {
+  std::string status;
+  for (int i = 0; i < 100; ++i) {
+    status = p.result("ui.inspect")["status"].get<std::string>();
+    if (done(status)) break;
+    p.frames();
+  }
+  return status;
+}
+
+/// The first tagged element's text in "xml.structure" once `done` holds for it; the last one seen.
+std::string structure_text_when(Program& p, const std::function<bool(const std::string&)>& done) {
+  std::string seen;
+  for (int i = 0; i < 100; ++i) {
+    const Json s = p.command("xml.structure");
+    if (s.is_object() && !s["elements"].empty() && s["elements"][0]["text"].is_string())
+      seen = s["elements"][0]["text"].get<std::string>();
+    if (done(seen)) break;
+    p.frames();
+  }
+  return seen;
+}
+
+// The Tags panel on the engine's own family: a frame tagged from its tag row, Export XML writing
+// a file xmllint reads, Load DTD refusing a DTD the reader refuses (saying why) and then keeping
+// one, Validate, and Import XML refusing text that is not well-formed (saying why, changing
+// nothing) and then placing the file's text into the tagged frame.
+TEST(InteractiveWindow, TheTagsPanelTagsAFrameAndExportsAndImportsXml) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(::testing::TempDir()) / fmt::format("tags-window-{}", ::getpid());
+  fs::create_directories(folder);
+  const fs::path exported = folder / "out.xml", bad_dtd = folder / "bad.dtd", dtd = folder / "good.dtd",
+                 bad_xml = folder / "bad.xml", in_xml = folder / "in.xml";
+  std::ofstream(bad_dtd) << "<!ENTITY x 'y'>";
+  std::ofstream(dtd) << "<!ELEMENT Root (story*)><!ELEMENT story (#PCDATA)>";
+  std::ofstream(bad_xml) << "<Root><story>x</b></Root>";
+  std::ofstream(in_xml) << "<Root><story>  From the file  </story></Root>";
+  Program p(R"({"language": ""})", answering_in_turn(folder / "zenity", {exported, bad_dtd, dtd, bad_xml, in_xml}));
   ASSERT_TRUE(started(p));
-  ASSERT_TRUE(p.resize(1280, 800));
-  const Json before = p.result("ui.inspect");
+  constexpr int w = 1280, h = 800;
+  ASSERT_TRUE(p.resize(w, h));
+  std::uint64_t frame = 0;
+  const Json inspected = p.command("document.inspect");
+  for (const Json& spread : inspected["spreads"])
+    for (const Json& item : spread["items"])
+      if (frame == 0 && item.contains("story")) frame = item["id"].get<std::uint64_t>();
+  ASSERT_NE(frame, 0u) << "the sample has a text frame";
+  (void)p.command("selection.set", Json{{"ids", Json::array({frame})}});
+  (void)p.command("xml.newTag", Json{{"name", "story"}});
   ASSERT_TRUE(open_from_window_menu(p, {"Utilities", "Tags"}));
-  const Json docking = docking_when(p, [](const Json& d) { return d["flyout"] == "tags" || d["focused"] == "tags"; });
-  EXPECT_TRUE(docking["flyout"] == "tags" || docking["focused"] == "tags") << docking.dump();
-  (void)p.screenshot("tags-empty.png");
-  const Json shown = p.result("ui.inspect");
-  EXPECT_FALSE(field(shown, "check:Show Tag Markers")) << "no controls without the engine's tags";
-  EXPECT_EQ(shown["status"], before["status"]);
+  const auto click = [&](const std::string& id) {
+    const std::optional<std::array<double, 4>> at = stable_field(p, id, w, h);
+    ASSERT_TRUE(at) << id;
+    click_centre(p, *at);
+  };
+  click("tag:story");
+  const std::string before = structure_text_when(p, [](const std::string& t) { return !t.empty(); });
+  ASSERT_FALSE(before.empty()) << "the tag row tagged the selected frame";
+  (void)p.screenshot("tags-tagged.png");
+
+  click("button:Export XML\u2026");
+  for (int i = 0; i < 100 && !fs::exists(exported); ++i) p.frames();
+  ASSERT_TRUE(fs::exists(exported));
+  EXPECT_EQ(run_text(fmt::format("xmllint --noout '{}' 2>&1; echo $?", exported.string())), "0\n");
+  std::ifstream in(exported);
+  const std::string written{std::istreambuf_iterator<char>(in), {}};
+  EXPECT_NE(written.find("<story>"), std::string::npos) << written;
+
+  click("button:Load DTD\u2026");
+  EXPECT_NE(status_when(p, [](const std::string& s) { return s.find("no element declarations") != std::string::npos; })
+                .find("no element declarations"),
+            std::string::npos);
+  EXPECT_EQ(p.command("xml.tags")["dtd"], false) << "a refused DTD changes nothing";
+  click("button:Load DTD\u2026");
+  for (int i = 0; i < 100 && p.command("xml.tags")["dtd"] != true; ++i) p.frames();
+  EXPECT_EQ(p.command("xml.tags")["dtd"], true);
+  click("button:Validate");
+  (void)p.screenshot("tags-validated.png");
+  EXPECT_EQ(p.command("xml.validate")["valid"], true);
+
+  click("button:Import XML\u2026");
+  EXPECT_NE(status_when(p, [](const std::string& s) { return s.find("not well-formed XML") != std::string::npos; })
+                .find("not well-formed XML"),
+            std::string::npos);
+  EXPECT_EQ(structure_text_when(p, [&](const std::string& t) { return t == before; }), before) << "text that is not well-formed changes nothing";
+  click("button:Import XML\u2026");
+  EXPECT_EQ(structure_text_when(p, [](const std::string& t) { return t == "From the file"; }), "From the file");
+  fs::remove_all(folder);
 }
 
 }  // namespace
