@@ -110,11 +110,6 @@ void put(doc::ParaAttrs& out, ParaAttr key, T value) {
   });
 }
 
-std::uint32_t counted(double v) {
-  v = std::trunc(std::max(v, 0.0));
-  return v >= 4294967295.0 ? std::numeric_limits<std::uint32_t>::max() : static_cast<std::uint32_t>(v);
-}
-
 /// A length within what the settings accept; a value moved noted under its key.
 double measured(double v, ParaAttr key, ParaNotes& notes) {
   const double kept = doc::imported_measure(v).value_or(0.0);
