@@ -262,7 +262,7 @@ Bytes formatted_package(std::vector<xml::El> paragraphs) {
   return package(root, parts);
 }
 
-Bytes style_sheet_package() {
+Bytes style_sheet_package(bool styles) {
   const auto based_on = [](std::string_view reference) {
     return xml::El::make("Properties").child(xml::El::make("BasedOn").attr("type", "object").text(std::string(reference)));
   };
@@ -294,23 +294,27 @@ Bytes style_sheet_package() {
     if (br) r.push(xml::El::make("Br"));
     return r;
   };
+  const auto applied = [&](std::string_view self) { return styles ? self : std::string_view("ParagraphStyle/$ID/NormalParagraphStyle"); };
   xml::El story = xml::El::make("Story").attr("Self", "st");
-  story.push(xml::El::make("ParagraphStyleRange").attr("AppliedParagraphStyle", "ParagraphStyle/Heads%3aDisplay%3aBig%3aTitle")
+  story.push(xml::El::make("ParagraphStyleRange").attr("AppliedParagraphStyle", applied("ParagraphStyle/Heads%3aDisplay%3aBig%3aTitle"))
                  .child(range("CharacterStyle/$ID/[No character style]", "Styled ", false))
-                 .child(range("CharacterStyle/Marks%3aEm", "title", false))
+                 .child(range(styles ? "CharacterStyle/Marks%3aEm" : "CharacterStyle/$ID/[No character style]", "title", false))
                  .child(range("CharacterStyle/$ID/[No character style]", " text", true)));
-  story.push(xml::El::make("ParagraphStyleRange").attr("AppliedParagraphStyle", "ParagraphStyle/Body")
+  story.push(xml::El::make("ParagraphStyleRange").attr("AppliedParagraphStyle", applied("ParagraphStyle/Body"))
                  .child(range("CharacterStyle/$ID/[No character style]", "Body text under the title, long enough to wrap onto a second line of the frame.", false)));
   std::vector<Part> parts;
-  parts.push_back({"Resources/Styles.xml", part_root("Styles", [&] {
-                     std::vector<xml::El> v;
-                     v.push_back(std::move(chars));
-                     v.push_back(std::move(paras));
-                     return v;
-                   }())});
+  if (styles)
+    parts.push_back({"Resources/Styles.xml", part_root("Styles", [&] {
+                       std::vector<xml::El> v;
+                       v.push_back(std::move(chars));
+                       v.push_back(std::move(paras));
+                       return v;
+                     }())});
   parts.push_back({"Spreads/Spread_sp0.xml", part_root("Spread", {one_frame_spread()})});
   parts.push_back({"Stories/Story_st.xml", part_root("Story", {std::move(story)})});
-  xml::El root = designmap({parts[0].name, parts[1].name, parts[2].name});
+  std::vector<std::string> names;
+  for (const Part& p : parts) names.push_back(p.name);
+  xml::El root = designmap(names);
   root.push(xml::El::make("DocumentPreference").attr("FacingPages", "false").attr("PageWidth", "300").attr("PageHeight", "400"));
   return package(root, parts);
 }
