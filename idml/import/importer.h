@@ -99,6 +99,13 @@ class Importer {
   /// The alternating strokes of `kind`; a column's end kind is its `EndColumnLineStyle` when given.
   [[nodiscard]] doc::AltStrokesAttrs alt_stroke_attrs(const xml::El& element, std::string_view kind);
 
+  /// The setting on the element, else on the nearest of its paragraph style's chain (the element's
+  /// own `BasedOn` for a paragraph style) that has it, 16 styles at most.
+  [[nodiscard]] std::optional<std::string> para_setting(const xml::El& element, std::string_view name) const;
+  /// The paragraph rule of `stem` ("RuleAbove" or "RuleBelow"): none unless the element itself
+  /// states a setting of it; the settings it does not state come from its style chain.
+  [[nodiscard]] std::optional<doc::Rule> rule(const xml::El& element, std::string_view stem);
+
   // [SECTION] Paragraph attributes (para_attrs.cpp)
   /// The paragraph formatting of a paragraph style or range; counts a repaired tab list, and
   /// reports the lengths it had to keep within the settings' range under `label`.

@@ -2,6 +2,7 @@
 #include "idml/import/table_attrs.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <fmt/format.h>
 
@@ -57,6 +58,70 @@ doc::AltStrokesAttrs Importer::alt_stroke_attrs(const xml::El& e, std::string_vi
   out.skip_first = count_of(e, fmt::format("SkipFirstAlternatingStroke{}s", kind));
   out.skip_last = count_of(e, fmt::format("SkipLastAlternatingStroke{}s", kind));
   return out;
+}
+
+std::span<const std::string_view> rule_suffixes() {
+  static constexpr std::array<std::string_view, 11> k_suffixes = {
+      "", "LineWeight", "Color", "Tint", "Width", "Offset", "LeftIndent", "RightIndent", "Type", "GapColor", "GapTint"};
+  return k_suffixes;
+}
+
+std::optional<std::string> Importer::para_setting(const xml::El& e, std::string_view name) const {
+  // 1.
+  if (auto own = e.prop(name)) return own;
+  // 2.
+  const auto reference_of = [](std::optional<std::string> text) -> std::optional<std::string> {
+    if (!text) return std::nullopt;
+    const std::string_view r = xml::trim(*text);
+    if (r.starts_with("ParagraphStyle/")) return std::string(r);
+    return "ParagraphStyle/" + values::escape_id(r);
+  };
+  std::optional<std::string> reference =
+      reference_of(e.local() == "ParagraphStyle" ? e.prop("BasedOn") : std::optional<std::string>(e.get("AppliedParagraphStyle")));
+  // 3., 4. A chain that loops ends at the bound like a long one.
+  for (int step = 0; reference && step < 16; ++step) {
+    const auto found = para_style_elements.find(*reference);
+    if (found == para_style_elements.end()) return std::nullopt;
+    if (auto v = found->second.prop(name)) return v;
+    reference = reference_of(found->second.prop("BasedOn"));
+  }
+  return std::nullopt;
+}
+
+std::optional<doc::Rule> Importer::rule(const xml::El& e, std::string_view stem) {
+  const auto name = [&](std::string_view suffix) { return fmt::format("{}{}", stem, suffix); };
+  // 1., 2.
+  const bool above = stem == "RuleAbove";
+  const bool stated = std::ranges::any_of(rule_suffixes(), [&](std::string_view suffix) { return e.prop(name(suffix)).has_value(); }) ||
+                      (above && e.prop("KeepRuleAboveInFrame"));
+  if (!stated) return std::nullopt;
+  // 3., 4.
+  const auto setting = [&](std::string_view suffix) { return para_setting(e, name(suffix)); };
+  const auto number = [&](std::string_view suffix) -> std::optional<double> {
+    const auto text = setting(suffix);
+    if (!text) return std::nullopt;
+    const auto v = xml::read_number(xml::trim(*text));
+    if (!v || !std::isfinite(*v)) return std::nullopt;
+    return v;
+  };
+  const auto is_true = [](const std::optional<std::string>& text) { return text && xml::trim(*text) == "true"; };
+  doc::Rule r;
+  r.on = is_true(setting(""));
+  if (const auto v = number("LineWeight")) r.weight = *v;
+  if (const auto t = values::tint(number("Tint"))) r.tint = *t;
+  const auto width = setting("Width");
+  r.column_width = !(width && xml::trim(*width) == "TextWidth");
+  r.offset = number("Offset").value_or(0.0);
+  r.left_indent = number("LeftIndent").value_or(0.0);
+  r.right_indent = number("RightIndent").value_or(0.0);
+  if (const auto v = setting("Type")) r.type = values::stroke_type_in(xml::trim(*v));
+  if (const auto v = setting("GapColor"))
+    if (auto color = rule_color_ref(*v)) r.gap_color = std::move(*color);
+  if (const auto t = values::tint(number("GapTint"))) r.gap_tint = *t;
+  if (above) r.keep_in_frame = is_true(para_setting(e, "KeepRuleAboveInFrame"));
+  if (const auto v = setting("Color"))
+    if (auto color = rule_color_ref(*v)) r.color = std::move(*color);
+  return r;
 }
 
 std::optional<doc::CellStroke> uniform_cell_stroke(const doc::EdgeAttrs& edges) {

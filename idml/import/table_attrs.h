@@ -5,10 +5,15 @@
 
 #include <array>
 #include <optional>
+#include <span>
+#include <string_view>
 
 #include "doc/table_styles.h"
 
 namespace vt::idml::import {
+
+/// What follows a rule's stem in the names of its settings, the on/off setting (empty) first.
+[[nodiscard]] std::span<const std::string_view> rule_suffixes();
 
 /// One complete stroke when the four edge records are equal and each states weight, colour, tint
 /// and kind; none otherwise.

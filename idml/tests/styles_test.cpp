@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "doc/document.h"
 #include "format/package.h"
 #include "idml/import/entry.h"
@@ -365,6 +367,88 @@ TEST(IdmlStyles, ObjectStylesByTheirEnableFlags) {
   EXPECT_EQ(st.object_style("Switched")->based_on, "Implied");
   EXPECT_EQ(im.object_style_refs.at("ObjectStyle/On"), "On");
   EXPECT_EQ(im.object_style_bases("ObjectStyle/On").size(), 3u);
+}
+
+TEST(IdmlTableAttrs, ParagraphSettingsAlongTheStyleChain) {
+  // A ← B ← C, C holding the setting; a chain of seventeen; a loop; a name holding a colon.
+  std::vector<El> paras;
+  paras.push_back(based(styled("ParagraphStyle", "ParagraphStyle/A", "A"), "ParagraphStyle/B"));
+  paras.push_back(based(styled("ParagraphStyle", "ParagraphStyle/B", "B"), "C"));
+  paras.push_back(styled("ParagraphStyle", "ParagraphStyle/C", "C").attr("RuleAboveColor", "Color/Paper"));
+  for (int i = 0; i < 17; ++i) {
+    El s = styled("ParagraphStyle", fmt::format("ParagraphStyle/L{}", i), fmt::format("L{}", i));
+    if (i < 16) s = based(std::move(s), fmt::format("ParagraphStyle/L{}", i + 1));
+    else s.set("RuleAboveColor", "Color/Paper");
+    paras.push_back(std::move(s));
+  }
+  paras.push_back(based(styled("ParagraphStyle", "ParagraphStyle/X", "X"), "ParagraphStyle/Y"));
+  paras.push_back(based(styled("ParagraphStyle", "ParagraphStyle/Y", "Y"), "ParagraphStyle/X"));
+  paras.push_back(styled("ParagraphStyle", "ParagraphStyle/Head%3aOne", "Head:One").attr("RuleAboveColor", "Color/Black"));
+  std::vector<El> in;
+  in.push_back(root("RootParagraphStyleGroup", std::move(paras)));
+  Importer im({}, {});
+  ASSERT_TRUE(im.run(in));
+  struct Case {
+    El element;
+    std::optional<std::string> want;
+  };
+  std::vector<Case> cases;
+  cases.push_back({El::make("ParagraphStyleRange").attr("AppliedParagraphStyle", "ParagraphStyle/A"), "Color/Paper"});
+  cases.push_back({El::make("ParagraphStyleRange").attr("AppliedParagraphStyle", "A").attr("RuleAboveColor", "Own"), "Own"});
+  cases.push_back({based(El::make("ParagraphStyle"), "ParagraphStyle/B"), "Color/Paper"});
+  cases.push_back({El::make("ParagraphStyleRange").attr("AppliedParagraphStyle", "ParagraphStyle/L0"), std::nullopt});
+  cases.push_back({El::make("ParagraphStyleRange").attr("AppliedParagraphStyle", "ParagraphStyle/L1"), "Color/Paper"});
+  cases.push_back({El::make("ParagraphStyleRange").attr("AppliedParagraphStyle", "ParagraphStyle/X"), std::nullopt});
+  cases.push_back({El::make("ParagraphStyleRange").attr("AppliedParagraphStyle", "Head:One"), "Color/Black"});
+  cases.push_back({El::make("ParagraphStyleRange"), std::nullopt});
+  for (const Case& c : cases) EXPECT_EQ(im.para_setting(c.element, "RuleAboveColor"), c.want) << c.element.get("AppliedParagraphStyle").value_or("-");
+}
+
+TEST(IdmlTableAttrs, ParagraphRules) {
+  std::vector<El> paras;
+  paras.push_back(styled("ParagraphStyle", "ParagraphStyle/Ruled", "Ruled").attr("RuleAboveColor", "Color/Paper")
+                      .attr("RuleAboveLineWeight", "3").attr("RuleBelowOffset", "7"));
+  std::vector<El> in;
+  in.push_back(root("RootParagraphStyleGroup", std::move(paras)));
+  Importer im({}, {});
+  ASSERT_TRUE(im.run(in));
+  const auto range = [] { return El::make("ParagraphStyleRange").attr("AppliedParagraphStyle", "ParagraphStyle/Ruled"); };
+  // Settings only on the style: no rule.
+  EXPECT_EQ(im.rule(range(), "RuleAbove"), std::nullopt);
+  // On the paragraph, the rest from its style.
+  auto above = im.rule(range().attr("RuleAbove", " true "), "RuleAbove");
+  ASSERT_TRUE(above);
+  EXPECT_TRUE(above->on);
+  EXPECT_EQ(above->color, "[Paper]");
+  EXPECT_EQ(above->weight, 3.0);
+  EXPECT_TRUE(above->column_width);
+  EXPECT_FALSE(above->keep_in_frame);
+  struct Case {
+    std::string_view stem, attribute, value;
+    std::function<bool(const doc::Rule&)> holds;
+  };
+  const std::vector<Case> cases = {
+      {"RuleBelow", "RuleBelowOffset", "far", [](const doc::Rule& r) { return r.offset == 0.0 && !r.on; }},
+      {"RuleBelow", "RuleBelowWidth", "TextWidth", [](const doc::Rule& r) { return !r.column_width && r.offset == 7.0; }},
+      {"RuleBelow", "RuleBelowWidth", "ColumnWidth", [](const doc::Rule& r) { return r.column_width; }},
+      {"RuleBelow", "RuleBelowColor", "Text Color", [](const doc::Rule& r) { return r.color == "Text Color"; }},
+      {"RuleBelow", "RuleBelowColor", "Paper", [](const doc::Rule& r) { return r.color == doc::Rule{}.color; }},
+      {"RuleBelow", "RuleBelowTint", "40", [](const doc::Rule& r) { return r.tint == 0.4f; }},
+      {"RuleBelow", "RuleBelowLineWeight", "heavy", [](const doc::Rule& r) { return r.weight == doc::Rule{}.weight; }},
+      {"RuleBelow", "RuleBelowGapColor", "Color/Black", [](const doc::Rule& r) { return r.gap_color == "[Black]"; }},
+      {"RuleAbove", "KeepRuleAboveInFrame", "true", [](const doc::Rule& r) { return r.keep_in_frame && r.weight == 3.0; }},
+  };
+  for (const Case& c : cases) {
+    const auto r = im.rule(range().attr(c.attribute, c.value), c.stem);
+    ASSERT_TRUE(r) << c.attribute;
+    EXPECT_TRUE(c.holds(*r)) << c.attribute << " " << c.value;
+  }
+  // Through the paragraph reader: a range stating its rule gets it, one stating none keeps it unset.
+  const doc::ParaAttrs ruled = im.para_attrs(range().attr("RuleAbove", "true"), "test");
+  ASSERT_NE(ruled.rule_above(), nullptr);
+  EXPECT_EQ(ruled.rule_above()->color, "[Paper]");
+  EXPECT_EQ(ruled.rule_below(), nullptr);
+  EXPECT_EQ(im.para_attrs(range().attr("RuleAboveOverprint", "true"), "test").rule_above(), nullptr);
 }
 
 }  // namespace
