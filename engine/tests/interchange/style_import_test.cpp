@@ -69,6 +69,15 @@ TEST(InterchangeStyles, ImportedStylesComposeAsTheSameStylesMadeWithTheCommands)
     EXPECT_TRUE(our_chars == their_chars) << "paragraph " << i;
   }
   EXPECT_EQ(ours.runs(), theirs.runs());
+  // The style commands list what the import read, in the order the command-made document has.
+  const auto listed = imported->execute("style.list", json::Value::object());
+  ASSERT_TRUE(listed);
+  const auto native_list = native->execute("style.list", json::Value::object());
+  ASSERT_TRUE(native_list);
+  EXPECT_EQ((*listed)["paragraph"],
+            (json::Value::array({"[No Paragraph Style]", "[Basic Paragraph]", "Body", "Heads/Display/Big/Title"})));
+  EXPECT_EQ((*listed)["paragraph"], (*native_list)["paragraph"]);
+  EXPECT_EQ((*listed)["character"], (json::Value::array({"[None]", "Marks/Em"})));
   EXPECT_EQ(a.styles->para("Heads/Display/Big/Title")->next_style, b.styles->para("Heads/Display/Big/Title")->next_style);
   const std::string composed = glyphs(*imported);
   EXPECT_EQ(composed, glyphs(*native));
