@@ -91,9 +91,12 @@ class Importer {
   [[nodiscard]] std::optional<std::string> based_on(const xml::El& style, bool paragraph) const;
 
   // [SECTION] Table and cell attributes (table_attrs.cpp): the family of attributes of one stem.
-  /// "{stem}StrokeWeight" (raised to 0), "…StrokeColor", "…StrokeTint", "…StrokeType",
-  /// "…StrokeGapColor" and "…StrokeGapTint".
+  /// "{stem}StrokeWeight" (kept within what the table commands take, a moved one noted for
+  /// `report_table_values`), "…StrokeColor", "…StrokeTint", "…StrokeType", "…StrokeGapColor" and
+  /// "…StrokeGapTint".
   [[nodiscard]] doc::CellStrokeAttrs cell_stroke_attrs(const xml::El& element, std::string_view stem);
+  /// One report entry under `label` naming the table values moved into range since the last call.
+  void report_table_values(std::string_view label);
   /// The alternating fills of `kind` ("Row" or "Column").
   [[nodiscard]] doc::AltFillsAttrs alt_fill_attrs(const xml::El& element, std::string_view kind);
   /// The alternating strokes of `kind`; a column's end kind is its `EndColumnLineStyle` when given.
@@ -222,6 +225,8 @@ class Importer {
   /// model: swatches are made of them when first referred to.
   std::unordered_map<std::string, color::Swatch> held_back;
   std::unordered_map<std::string, color::Color> unnamed_colors;
+  /// The table and cell attributes moved into the table commands' ranges, for the next report.
+  std::vector<std::string> table_values_moved;
   /// Character values left out as out of range, by row of the attribute table (char_attrs.h).
   std::unordered_map<std::size_t, std::uint64_t> chars_out_of_range;
   Map condition_refs;

@@ -178,7 +178,14 @@ void Importer::read_styles(Elements all) {
       if (const auto fill = e->prop("FillColor")) s.fill = swatch_ref(*fill);
       s.fill_tint = values::tint(e->num("FillTint"));
       doc::InsetAttrs insets;
-      for (std::size_t i = 0; i < k_sides.size(); ++i) insets[i] = e->num(fmt::format("{}Inset", k_sides[i]));
+      for (std::size_t i = 0; i < k_sides.size(); ++i) {
+        const std::string inset = fmt::format("{}Inset", k_sides[i]);
+        // The table commands take no negative inset.
+        if ((insets[i] = e->num(inset)) && *insets[i] < 0.0) {
+          insets[i] = 0.0;
+          table_values_moved.push_back(inset);
+        }
+      }
       if (std::ranges::all_of(insets, [](const auto& v) { return v.has_value(); }))
         s.insets = std::array<double, 4>{*insets[0], *insets[1], *insets[2], *insets[3]};
       else s.inset_overrides = insets;
@@ -190,6 +197,7 @@ void Importer::read_styles(Elements all) {
       edges(read, s.stroke, s.strokes);
       if (const auto p = e->get("AppliedParagraphStyle"))
         if (std::string name = para_style_ref(*p); name != "[No Paragraph Style]") s.paragraph_style = std::move(name);
+      report_table_values(fmt::format("cell style \"{}\"", s.name));
       store.put(std::move(s), self);
     }
   }
@@ -223,6 +231,7 @@ void Importer::read_styles(Elements all) {
       s.column_strokes = alt_stroke_attrs(*e, "Column");
       s.space_before = e->num("SpaceBefore");
       s.space_after = e->num("SpaceAfter");
+      report_table_values(fmt::format("table style \"{}\"", s.name));
       store.put(std::move(s), self);
     }
   }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "idml/import/importer.h"
 #include "idml/import/text_helpers.h"
@@ -25,13 +26,22 @@ std::optional<std::uint32_t> count_of(const xml::El& e, std::string_view name) {
 doc::CellStrokeAttrs Importer::cell_stroke_attrs(const xml::El& e, std::string_view stem) {
   const auto name = [&](std::string_view suffix) { return fmt::format("{}{}", stem, suffix); };
   doc::CellStrokeAttrs out;
-  if (const auto v = e.num(name("StrokeWeight"))) out.weight = std::max(*v, 0.0);
+  if (const auto v = e.num(name("StrokeWeight"))) {
+    out.weight = std::clamp(*v, 0.0, doc::k_max_cell_stroke_weight);
+    if (*out.weight != *v) table_values_moved.push_back(name("StrokeWeight"));
+  }
   if (const auto v = e.prop(name("StrokeColor"))) out.color = swatch_ref(*v);
   out.tint = values::tint(e.num(name("StrokeTint")));
   if (const auto v = e.prop(name("StrokeType"))) out.kind = values::stroke_type_in(*v);
   if (const auto v = e.prop(name("StrokeGapColor"))) out.gap_color = swatch_ref(*v);
   out.gap_tint = values::tint(e.num(name("StrokeGapTint")));
   return out;
+}
+
+void Importer::report_table_values(std::string_view label) {
+  if (table_values_moved.empty()) return;
+  warn("table values", fmt::format("{}: {} kept within what the table commands take", label, fmt::join(table_values_moved, ", ")));
+  table_values_moved.clear();
 }
 
 doc::AltFillsAttrs Importer::alt_fill_attrs(const xml::El& e, std::string_view kind) {

@@ -224,7 +224,9 @@ TEST(IdmlStyles, CellAndTableStyles) {
   std::vector<El> in;
   in.push_back(root("RootCellStyleGroup", std::move(cells)));
   in.push_back(root("RootTableStyleGroup", std::move(tables)));
-  in.push_back(root("RootCellStyleGroup", {styled("CellStyle", "CellStyle/Later", "Later")}));
+  // Values the table commands would refuse are kept within their ranges, with one entry per style.
+  in.push_back(root("RootCellStyleGroup", {styled("CellStyle", "CellStyle/Later", "Later").attr("TopInset", "-2")
+                                               .attr("TopEdgeStrokeWeight", "1e6").attr("LeftEdgeStrokeWeight", "1000")}));
   Importer im({}, {});
   ASSERT_TRUE(im.run(in));
   const doc::Styles& st = im.styles;
@@ -253,6 +255,12 @@ TEST(IdmlStyles, CellAndTableStyles) {
   EXPECT_EQ(o.stroke, std::nullopt);
   EXPECT_EQ(o.strokes[3].weight, 3.0);
   EXPECT_EQ(o.strokes[0].weight, 2.0);
+  const doc::CellStyle& later = st.cell[3];
+  EXPECT_EQ(later.inset_overrides[0], 0.0);
+  EXPECT_EQ(later.strokes[0].weight, doc::k_max_cell_stroke_weight);
+  EXPECT_EQ(later.strokes[1].weight, 1000.0);
+  EXPECT_EQ(im.warnings.entries(),
+            std::vector<std::string>{"cell style \"Later\": TopInset, TopEdgeStrokeWeight kept within what the table commands take"});
   const doc::TableStyle& grid = st.table[1];
   EXPECT_EQ(st.table[0].based_on, "[No table style]");
   EXPECT_EQ(grid.based_on, "[Basic Table]");
@@ -282,6 +290,8 @@ TEST(IdmlTableAttrs, StrokeValuesAndCounts) {
   const std::vector<Case> cases = {
       {"TopEdgeStrokeWeight", "-1", [](const auto& s, const auto&) { return s.weight == 0.0; }},
       {"TopEdgeStrokeWeight", "2.5", [](const auto& s, const auto&) { return s.weight == 2.5; }},
+      {"TopEdgeStrokeWeight", "1000", [](const auto& s, const auto&) { return s.weight == 1000.0; }},
+      {"TopEdgeStrokeWeight", "1000.5", [](const auto& s, const auto&) { return s.weight == 1000.0; }},
       {"TopEdgeStrokeTint", "-1", [](const auto& s, const auto&) { return s.tint == 1.0f; }},
       {"TopEdgeStrokeTint", "150", [](const auto& s, const auto&) { return s.tint == 1.0f; }},
       {"TopEdgeStrokeTint", "40", [](const auto& s, const auto&) { return s.tint == 0.4f; }},
