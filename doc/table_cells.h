@@ -21,6 +21,9 @@
 
 namespace vt::doc {
 
+/// The heaviest stroke a cell or table border takes, in points.
+inline constexpr double k_max_cell_stroke_weight = 1000.0;
+
 /// One border line of a cell or table.
 struct CellStroke {
   double weight = 1.0;

@@ -529,6 +529,26 @@ TEST(Files, StyleRoutesThroughTheProgramsCommands) {
   f.frame();
   EXPECT_EQ(app.state.status, "stories.idml: not built yet: IDML import of Button elements");
   EXPECT_EQ(app.session.active()->history.undo.size(), 1u);
+  // A package with a styles part, picked: the dialog lists the styles the import reads from it.
+  const fs::path package_file = tmp.path() / "styles.idml";
+  {
+    const std::vector<std::uint8_t> styled = idml::kit::style_sheet_package();
+    std::ofstream(package_file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(styled.data()), static_cast<std::streamsize>(styled.size()));
+  }
+  record->answers = {native::answer::Paths{{package_file.string()}}};
+  ASSERT_TRUE(app.pick_styles(""));
+  for (int i = 0; i < 3; ++i) f.frame();
+  ASSERT_TRUE(app.dialog);
+  EXPECT_EQ(app.dialog->id, "loadStyles");
+  const auto listed = [&](const char* kind) {
+    std::vector<std::string> out;
+    for (const Json& row : app.dialog->fields.at(kind)) out.push_back(row.at("name").get<std::string>());
+    return out;
+  };
+  EXPECT_EQ(listed("paragraph"), (std::vector<std::string>{"[Basic Paragraph]", "Body", "Heads/Display/Big/Title"}));
+  EXPECT_EQ(listed("character"), std::vector<std::string>{"Marks/Em"});
+  app.dialog.reset();
   const std::size_t documents = app.session.document_count();
   app.open_delivered({"pages.idml", as_bytes(bytes_of(idml::kit::pages_package({{400, 300}}))), "open", std::nullopt});
   f.frame();

@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,14 +38,19 @@ void BM_ColourResources(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     std::vector<xml::El> list = elements;
-    import::Importer importer({}, {});
+    auto importer = std::make_unique<import::Importer>(import::LinkReader{}, import::Previews{});
     state.ResumeTiming();
-    if (!importer.run(list)) state.SkipWithError("the run failed");
-    benchmark::DoNotOptimize(importer.swatches);
+    if (!importer->run(list)) state.SkipWithError("the run failed");
+    benchmark::DoNotOptimize(importer->swatches);
+    // Freeing what the run made is the allocator's work, not the pass's.
+    state.PauseTiming();
+    importer.reset();
+    list.clear();
+    state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ColourResources)->Arg(2'500)->Arg(5'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColourResources)->Arg(625)->Arg(1'250)->Arg(2'500)->Arg(5'000)->Arg(10'000)->Arg(20'000)->Arg(40'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vt::idml

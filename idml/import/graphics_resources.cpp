@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -116,9 +117,16 @@ void Importer::read_graphics(Elements all) {
   // 5. Gradients. A stop colour resolves against the pairs collected so far, by `Self`.
   std::unordered_map<std::string, std::size_t> pair_at;
   for (std::size_t i = 0; i < pairs.size(); ++i) pair_at.try_emplace(pairs[i].self, i);
-  // What a tint stop resolves over: the swatches, then the colours and tints collected.
-  std::vector<color::Swatch> known = swatches;
-  for (const Pair& p : pairs) known.push_back(p.swatch);
+  // What a tint stop resolves over: the swatches, then the colours and tints collected; gathered
+  // for the first such stop only.
+  std::optional<std::vector<color::Swatch>> known;
+  const auto known_swatches = [&]() -> const std::vector<color::Swatch>& {
+    if (!known) {
+      known.emplace(swatches);
+      for (const Pair& p : pairs) known->push_back(p.swatch);
+    }
+    return *known;
+  };
   const auto color_for_ref = [&](std::optional<std::string_view> ref) -> color::Color {
     const color::Color black = color::Color::rgb(0, 0, 0);
     if (!ref) return black;
@@ -131,7 +139,7 @@ void Importer::read_graphics(Elements all) {
     if (at == pair_at.end()) return black;
     const color::SwatchValue& value = pairs[at->second].swatch.value;
     if (const auto* c = std::get_if<color::SwatchColor>(&value)) return c->color;
-    if (const auto* t = std::get_if<color::SwatchTint>(&value)) return color::resolve(known, t->base, t->tint).value_or(black);
+    if (const auto* t = std::get_if<color::SwatchTint>(&value)) return color::resolve(known_swatches(), t->base, t->tint).value_or(black);
     return black;
   };
   for (const xml::El& e : all) {
@@ -175,17 +183,26 @@ void Importer::read_graphics(Elements all) {
       if (const auto ref = member.get("SwatchItemRef")) position.try_emplace(std::string(*ref), position.size());
   }
   if (!position.empty() && pairs.size() >= 2) {
-    const auto rank = [&](const Pair& p) {
-      const auto at = position.find(p.self);
-      return at == position.end() ? position.size() : at->second;
-    };
-    std::ranges::stable_sort(pairs, {}, rank);
+    // Each rank is looked up once and the pairs placed by counting, in their order within a rank:
+    // a comparison sort would hash both sides of every comparison.
+    std::vector<std::size_t> rank(pairs.size());
+    std::vector<std::size_t> start(position.size() + 2, 0);
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+      const auto at = position.find(pairs[i].self);
+      rank[i] = at == position.end() ? position.size() : at->second;
+      ++start[rank[i] + 1];
+    }
+    for (std::size_t r = 1; r < start.size(); ++r) start[r] += start[r - 1];
+    std::vector<Pair> ordered(pairs.size());
+    for (std::size_t i = 0; i < pairs.size(); ++i) ordered[start[rank[i]]++] = std::move(pairs[i]);
+    pairs = std::move(ordered);
   }
   const std::size_t first_new = swatches.size();
+  swatches.reserve(swatches.size() + pairs.size());
   for (Pair& p : pairs) {
     p.swatch.name = unique_swatch_name(p.swatch.name);
     swatch_refs.insert_or_assign(p.self, p.swatch.name);
-    swatches.push_back(p.swatch);
+    swatches.push_back(std::move(p.swatch));
   }
   // A tint names its base by the base's final name, so that each of two same-named colours keeps
   // its own tints.

@@ -101,27 +101,6 @@ void Importer::read_preferences(Elements all) {
   }
 }
 
-void Importer::read_styles(Elements all) {
-  // 1. Conditions: ranges and styles name them by `Self`.
-  for (const xml::El& e : all)
-    if (named(e, "Condition"))
-      if (auto condition = condition_of(e)) {
-        condition_refs.insert_or_assign(std::move(condition->first), condition->second.name);
-        conditions.push_back(std::move(condition->second));
-      }
-  // 2. Numbered lists, each name once.
-  std::unordered_set<std::string> lists;
-  for (const doc::NumberedList& list : numbered_lists) lists.insert(list.name);
-  for (const xml::El& e : all) {
-    if (!named(e, "NumberingList")) continue;
-    const auto name = e.get("Name");
-    if (!name || name->empty() || name->starts_with("$ID/") || !lists.emplace(*name).second) continue;
-    numbered_lists.push_back({std::string(*name), e.get("ContinueNumbersAcrossStories") == "true"});
-  }
-  unbuilt(all, {"RootParagraphStyleGroup", "RootCharacterStyleGroup", "RootObjectStyleGroup", "RootCellStyleGroup",
-                "RootTableStyleGroup", "ParagraphStyle", "CharacterStyle", "ObjectStyle", "CellStyle", "TableStyle"});
-}
-
 void Importer::read_layers(Elements all) {
   for (const xml::El& e : all) {
     if (!named(e, "Layer")) continue;

@@ -82,6 +82,33 @@ class Importer {
   /// `wanted`, or "{wanted} {n}" for the first n from 2 that no swatch of the list has.
   [[nodiscard]] std::string unique_swatch_name(std::string_view wanted);
 
+  /// An object style reference as a style name, as `para_style_ref` does for paragraph styles.
+  [[nodiscard]] std::string object_style_ref(std::string_view reference) const;
+
+  // [SECTION] Styles (styles.cpp)
+  /// The style's `BasedOn` as a style name: a paragraph style's as `para_style_ref` gives it, a
+  /// character style's the same but none for "[None]"; none without `BasedOn`.
+  [[nodiscard]] std::optional<std::string> based_on(const xml::El& style, bool paragraph) const;
+
+  // [SECTION] Table and cell attributes (table_attrs.cpp): the family of attributes of one stem.
+  /// "{stem}StrokeWeight" (kept within what the table commands take, a moved one noted for
+  /// `report_table_values`), "…StrokeColor", "…StrokeTint", "…StrokeType", "…StrokeGapColor" and
+  /// "…StrokeGapTint".
+  [[nodiscard]] doc::CellStrokeAttrs cell_stroke_attrs(const xml::El& element, std::string_view stem);
+  /// One report entry under `label` naming the table values moved into range since the last call.
+  void report_table_values(std::string_view label);
+  /// The alternating fills of `kind` ("Row" or "Column").
+  [[nodiscard]] doc::AltFillsAttrs alt_fill_attrs(const xml::El& element, std::string_view kind);
+  /// The alternating strokes of `kind`; a column's end kind is its `EndColumnLineStyle` when given.
+  [[nodiscard]] doc::AltStrokesAttrs alt_stroke_attrs(const xml::El& element, std::string_view kind);
+
+  /// The setting on the element, else on the nearest of its paragraph style's chain (the element's
+  /// own `BasedOn` for a paragraph style) that has it, 16 styles at most.
+  [[nodiscard]] std::optional<std::string> para_setting(const xml::El& element, std::string_view name) const;
+  /// The paragraph rule of `stem` ("RuleAbove" or "RuleBelow"): none unless the element itself
+  /// states a setting of it; the settings it does not state come from its style chain.
+  [[nodiscard]] std::optional<doc::Rule> rule(const xml::El& element, std::string_view stem);
+
   // [SECTION] Paragraph attributes (para_attrs.cpp)
   /// The paragraph formatting of a paragraph style or range; counts a repaired tab list, and
   /// reports the lengths it had to keep within the settings' range under `label`.
@@ -188,6 +215,8 @@ class Importer {
   // [SECTION] Maps from IDML ids, by the exact attribute text
   Map swatch_refs;  ///< seeded with the four special swatches
   Map para_style_refs, char_style_refs, cell_style_refs, table_style_refs;
+  /// The `ParagraphStyle` elements by `Self`, for settings looked up along their based-on chains.
+  std::unordered_map<std::string, xml::El> para_style_elements;
   /// The `ObjectStyle` elements by `Self`, kept for the page items that name them.
   std::unordered_map<std::string, xml::El> object_styles;
   /// Object style references to the style names the style reader gave them.
@@ -196,6 +225,8 @@ class Importer {
   /// model: swatches are made of them when first referred to.
   std::unordered_map<std::string, color::Swatch> held_back;
   std::unordered_map<std::string, color::Color> unnamed_colors;
+  /// The table and cell attributes moved into the table commands' ranges, for the next report.
+  std::vector<std::string> table_values_moved;
   /// Character values left out as out of range, by row of the attribute table (char_attrs.h).
   std::unordered_map<std::size_t, std::uint64_t> chars_out_of_range;
   Map condition_refs;
@@ -257,7 +288,10 @@ class Importer {
   void read_graphics(Elements all);
   void read_stroke_styles(Elements all);
   void read_inks(Elements all);
+  /// Conditions, numbered lists and the styles of the root style groups (styles.cpp); a style
+  /// replacing an earlier one of the package by name is reported.
   void read_styles(Elements all);
+  [[nodiscard]] doc::ObjectStyle object_style_of(const xml::El& element, std::string_view self);
   void read_footnote_options(Elements all);
   void read_epub_options(Elements all);
   void read_layers(Elements all);

@@ -16,6 +16,7 @@
 #include "idml/import/list_entries.h"
 #include "idml/import/object_style.h"
 #include "idml/import/para_lists.h"
+#include "idml/import/table_attrs.h"
 #include "idml/import/text_helpers.h"
 #include "idml/names/enums.h"
 #include "idml/values/format.h"
@@ -110,11 +111,6 @@ void put(doc::ParaAttrs& out, ParaAttr key, T value) {
   });
 }
 
-std::uint32_t counted(double v) {
-  v = std::trunc(std::max(v, 0.0));
-  return v >= 4294967295.0 ? std::numeric_limits<std::uint32_t>::max() : static_cast<std::uint32_t>(v);
-}
-
 /// A length within what the settings accept; a value moved noted under its key.
 double measured(double v, ParaAttr key, ParaNotes& notes) {
   const double kept = doc::imported_measure(v).value_or(0.0);
@@ -205,6 +201,12 @@ bool may_read(const ParaRow& row, std::span<const std::string_view> names) {
       });
     case R::span_columns:
       return has("SpanColumnType") || has("SplitColumnInsideGutter") || has("SplitColumnOutsideGutter");
+    case R::rule:
+      return std::ranges::any_of(rule_suffixes(), [&](std::string_view suffix) {
+               return std::ranges::any_of(names, [&](std::string_view n) { return n.size() == row.idml.size() + suffix.size() &&
+                                                                                  n.starts_with(row.idml) && n.ends_with(suffix); });
+             }) ||
+             (row.idml == "RuleAbove" && has("KeepRuleAboveInFrame"));
     default:
       return has(row.idml);
   }
@@ -373,6 +375,7 @@ void read_para_row(Importer& im, const xml::El& e, const ParaRow& row, doc::Para
     case R::span_columns:
       return read_span(e, out, notes);
     case R::rule:
+      if (auto r = im.rule(e, row.idml)) put(out, key, std::move(*r));
       return;
     case R::tabs:
       return read_tabs(im, e, out);

@@ -58,7 +58,7 @@ enum class ParaRead : std::uint8_t {
   grid_align,      ///< also the grid reference
   composer,
   span_columns,    ///< also the two split gutters
-  rule,            ///< read by the table attribute reader, which is not built yet: left unset
+  rule,            ///< a paragraph rule, its settings also along the style chain (`Importer::rule`)
   tabs,
   list_name,
   start_at,

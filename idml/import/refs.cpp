@@ -51,6 +51,10 @@ std::string Importer::table_style_ref(std::string_view r) const {
   return style_ref(table_style_refs, xml::trim(r), "TableStyle/", values::k_table_builtins);
 }
 
+std::string Importer::object_style_ref(std::string_view r) const {
+  return style_ref(object_style_refs, xml::trim(r), "ObjectStyle/", values::k_object_builtins);
+}
+
 std::string Importer::unique_swatch_name(std::string_view wanted) {
   for (; swatch_names_seen_ < swatches.size(); ++swatch_names_seen_) swatch_names_.insert(swatches[swatch_names_seen_].name);
   const std::string base(wanted);

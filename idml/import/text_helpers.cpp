@@ -224,4 +224,9 @@ bool tab_list_repaired(std::span<const doc::TabStop> read, std::span<const doc::
   return false;
 }
 
+std::uint32_t counted(double v) {
+  v = std::trunc(std::max(v, 0.0));
+  return v >= 4294967295.0 ? std::numeric_limits<std::uint32_t>::max() : static_cast<std::uint32_t>(v);
+}
+
 }  // namespace vt::idml::import

@@ -3,6 +3,7 @@
 // paragraph settings, the OpenType feature switches, applied conditions, whether a tab list needed
 // repair. What they need of the importer comes in as parameters.
 
+#include <cstdint>
 #include <expected>
 #include <span>
 #include <string>
@@ -48,6 +49,9 @@ void applied_conditions(const xml::El& element, const std::unordered_map<std::st
 /// A `Condition` element with its `Self` and `Name`; none without either. An indicator colour of
 /// anything but three numbers is the default light blue.
 [[nodiscard]] std::optional<std::pair<std::string, doc::Condition>> condition_of(const xml::El& element);
+
+/// A count: raised to 0, its fraction dropped, saturating at 2^32 − 1.
+[[nodiscard]] std::uint32_t counted(double v);
 
 /// Whether the repaired tab list departs from the one read in a way the report should name.
 [[nodiscard]] bool tab_list_repaired(std::span<const doc::TabStop> read, std::span<const doc::TabStop> repaired);

@@ -37,7 +37,7 @@ namespace vt::engine::cmd::table {
                                                                        double max);
 
 /// The heaviest stroke a cell or table border takes, in points.
-inline constexpr double k_max_stroke_weight = 1000.0;
+inline constexpr double k_max_stroke_weight = doc::k_max_cell_stroke_weight;
 
 /// A partial stroke; `default_dashes` when the type was the plain "dashed", whose pattern then
 /// follows the weight.

@@ -12,6 +12,7 @@
 #include "compose/composed.h"
 #include "compose/entry.h"
 #include "doc/document.h"
+#include "engine/tests/interchange/compose_kit.h"
 #include "engine/tests/interchange/interchange_kit.h"
 #include "idml/tests/kit/package_kit.h"
 
@@ -19,6 +20,10 @@ namespace vt::engine {
 namespace {
 
 namespace json = base::json;
+using compose_kit::glyphs;
+using compose_kit::run;
+using compose_kit::select_para;
+using compose_kit::story_of;
 
 std::unique_ptr<Session> opened(bool formatted) {
   auto s = std::make_unique<Session>(command_registry(), program_seams());
@@ -27,40 +32,6 @@ std::unique_ptr<Session> opened(bool formatted) {
                                                    formatted ? "formatted.idml" : "plain.idml"));
   EXPECT_TRUE(ran) << (ran ? std::string() : ran.error().detail);
   return s;
-}
-
-const doc::Story& story_of(const Session& s) { return *s.active()->doc->stories->begin()->second; }
-
-/// Selects paragraphs `index` to `last` (to the story's end when none).
-void select_para(Session& s, std::size_t index, std::optional<std::size_t> last) {
-  const doc::Document& d = *s.active()->doc;
-  const auto& [id, story] = *d.stories->begin();
-  const std::vector<doc::ByteRange> ranges = story->para_ranges();
-  doc::TextSel sel = doc::TextSel::caret(id, ranges.at(index).start);
-  sel.focus = ranges.at(last.value_or(ranges.size() - 1)).end;
-  sel.frame = story->frames.at(0);
-  s.active()->selection = doc::Selection::of_text(sel);
-}
-
-void run(Session& s, std::string_view id, const json::Value& params) {
-  const auto ran = s.execute(id, params);
-  ASSERT_TRUE(ran) << id << ": " << ran.error().detail;
-}
-
-/// Every glyph of the story's frame with its place, line by line.
-std::string glyphs(const Session& s) {
-  const doc::Document& d = *s.active()->doc;
-  const auto& [id, story] = *d.stories->begin();
-  const compose::ComposedStory composed = compose::compose_story(d, id, {});
-  const compose::FrameText* text = composed.frame(story->frames.at(0));
-  std::string out;
-  if (!text) return out;
-  for (const compose::Line& line : text->lines) {
-    for (const compose::PlacedGlyph& g : line.glyphs)
-      out += fmt::format("{:x}@{:.3f},{:.3f}x{:.4f} ", std::uint32_t(g.ch), g.x, line.baseline + g.y, g.scale_y);
-    out += "\n";
-  }
-  return out;
 }
 
 /// The kit's plain story given the formatted story's settings by "type.para", "list.define",

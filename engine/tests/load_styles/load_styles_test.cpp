@@ -369,6 +369,35 @@ TEST(LoadStyles, ListsWhatTheFileOffersWithItsConflicts) {
   EXPECT_EQ(listed->at("paragraph").at(1).at("conflict"), yes);
 }
 
+TEST(LoadStyles, AnIdmlPackageOffersAndGivesItsParagraphAndCharacterStyles) {
+  const std::string file = base::base64::encode(idml::kit::style_sheet_package());
+  Stage s;
+  const auto listed = s.session.execute("style.load.list", Value{{"base64", file}, {"name", "styles.idml"}});
+  ASSERT_TRUE(listed) << listed.error().text();
+  const auto names = [&](const char* kind) {
+    std::vector<std::string> out;
+    for (const Value& row : listed->at(kind)) out.push_back(row.at("name").get<std::string>());
+    return out;
+  };
+  EXPECT_EQ(names("paragraph"), (std::vector<std::string>{"[Basic Paragraph]", "Body", "Heads/Display/Big/Title"}));
+  EXPECT_EQ(names("character"), std::vector<std::string>{"Marks/Em"});
+  // Asked for the title alone, its bases come along, with what the package gave them.
+  const auto loaded = s.step("style.load",
+                             Value{{"base64", file}, {"name", "styles.idml"}, {"paragraph", {"Heads/Display/Big/Title"}},
+                                   {"character", {"Marks/Em"}}},
+                             Value::object());
+  ASSERT_TRUE(loaded) << loaded.error();
+  const doc::Styles& got = *s.doc().styles;
+  const doc::ParagraphStyle* title = got.para("Heads/Display/Big/Title");
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->based_on, "Body");
+  EXPECT_EQ(got.resolve_para_style("Heads/Display/Big/Title").second.leading, doc::Leading::points(16));
+  ASSERT_NE(got.char_style("Marks/Em"), nullptr);
+  const doc::CharAttrs em = got.char_style_attrs("Marks/Em");
+  ASSERT_NE(em.size(), nullptr);
+  EXPECT_EQ(*em.size(), 14.0);
+}
+
 TEST(LoadStyles, RefusalsNameTheirCauseAndChangeNothing) {
   const std::string file = b64(source_document());
   const std::filesystem::path dir =

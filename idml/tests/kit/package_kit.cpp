@@ -262,6 +262,63 @@ Bytes formatted_package(std::vector<xml::El> paragraphs) {
   return package(root, parts);
 }
 
+Bytes style_sheet_package(bool styles) {
+  const auto based_on = [](std::string_view reference) {
+    return xml::El::make("Properties").child(xml::El::make("BasedOn").attr("type", "object").text(std::string(reference)));
+  };
+  const auto group = [](std::string_view kind, std::string_view self, std::string_view name, xml::El inner) {
+    return xml::El::make(kind).attr("Self", self).attr("Name", name).child(std::move(inner));
+  };
+  xml::El paras = xml::El::make("RootParagraphStyleGroup").attr("Self", "u1");
+  paras.push(xml::El::make("ParagraphStyle").attr("Self", "ParagraphStyle/$ID/[No paragraph style]").attr("Name", "$ID/[No paragraph style]"));
+  paras.push(xml::El::make("ParagraphStyle").attr("Self", "ParagraphStyle/$ID/NormalParagraphStyle")
+                 .attr("Name", "$ID/NormalParagraphStyle").attr("PointSize", "11")
+                 .child(based_on("ParagraphStyle/$ID/[No paragraph style]")));
+  paras.push(xml::El::make("ParagraphStyle").attr("Self", "ParagraphStyle/Body").attr("Name", "Body")
+                 .attr("NextStyle", "ParagraphStyle/Body").attr("PointSize", "12").attr("LeftIndent", "10")
+                 .attr("SpaceBefore", "6")
+                 .child(based_on("ParagraphStyle/$ID/NormalParagraphStyle").child(xml::El::make("Leading").attr("type", "unit").text("16"))));
+  xml::El title = xml::El::make("ParagraphStyle").attr("Self", "ParagraphStyle/Heads%3aDisplay%3aBig%3aTitle")
+                      .attr("Name", "Heads:Display:Big:Title").attr("NextStyle", "ParagraphStyle/Body")
+                      .attr("PointSize", "20").attr("Justification", "CenterAlign").child(based_on("ParagraphStyle/Body"));
+  paras.push(group("ParagraphStyleGroup", "g1", "Heads",
+                   group("ParagraphStyleGroup", "g2", "Display", group("ParagraphStyleGroup", "g3", "Big", std::move(title)))));
+  xml::El chars = xml::El::make("RootCharacterStyleGroup").attr("Self", "u2");
+  chars.push(xml::El::make("CharacterStyle").attr("Self", "CharacterStyle/$ID/[No character style]").attr("Name", "$ID/[No character style]"));
+  chars.push(group("CharacterStyleGroup", "g4", "Marks",
+                   xml::El::make("CharacterStyle").attr("Self", "CharacterStyle/Marks%3aEm").attr("Name", "Marks:Em")
+                       .attr("PointSize", "14").attr("Tracking", "50")));
+  const auto range = [](std::string_view style, std::string_view text, bool br) {
+    xml::El r = xml::El::make("CharacterStyleRange").attr("AppliedCharacterStyle", style)
+                    .child(xml::El::make("Content").text(std::string(text)));
+    if (br) r.push(xml::El::make("Br"));
+    return r;
+  };
+  const auto applied = [&](std::string_view self) { return styles ? self : std::string_view("ParagraphStyle/$ID/NormalParagraphStyle"); };
+  xml::El story = xml::El::make("Story").attr("Self", "st");
+  story.push(xml::El::make("ParagraphStyleRange").attr("AppliedParagraphStyle", applied("ParagraphStyle/Heads%3aDisplay%3aBig%3aTitle"))
+                 .child(range("CharacterStyle/$ID/[No character style]", "Styled ", false))
+                 .child(range(styles ? "CharacterStyle/Marks%3aEm" : "CharacterStyle/$ID/[No character style]", "title", false))
+                 .child(range("CharacterStyle/$ID/[No character style]", " text", true)));
+  story.push(xml::El::make("ParagraphStyleRange").attr("AppliedParagraphStyle", applied("ParagraphStyle/Body"))
+                 .child(range("CharacterStyle/$ID/[No character style]", "Body text under the title, long enough to wrap onto a second line of the frame.", false)));
+  std::vector<Part> parts;
+  if (styles)
+    parts.push_back({"Resources/Styles.xml", part_root("Styles", [&] {
+                       std::vector<xml::El> v;
+                       v.push_back(std::move(chars));
+                       v.push_back(std::move(paras));
+                       return v;
+                     }())});
+  parts.push_back({"Spreads/Spread_sp0.xml", part_root("Spread", {one_frame_spread()})});
+  parts.push_back({"Stories/Story_st.xml", part_root("Story", {std::move(story)})});
+  std::vector<std::string> names;
+  for (const Part& p : parts) names.push_back(p.name);
+  xml::El root = designmap(names);
+  root.push(xml::El::make("DocumentPreference").attr("FacingPages", "false").attr("PageWidth", "300").attr("PageHeight", "400"));
+  return package(root, parts);
+}
+
 Bytes threaded_package(std::size_t paragraphs) {
   std::vector<Part> parts;
   for (int i = 0; i < 2; ++i) {

@@ -64,6 +64,14 @@ struct Part {
 /// paragraph ranges.
 [[nodiscard]] Bytes formatted_package(std::vector<xml::El> paragraphs);
 
+/// `formatted_package`'s page showing two paragraphs, "Title" and "Body", with a styles part: the
+/// paragraph styles "[No Paragraph Style]", "[Basic Paragraph]" (11 pt), "Body" (12 pt on 16 pt,
+/// 10 pt left indent, 6 pt before, its own next style) and "Heads/Display/Big/Title" three groups
+/// deep, based on "Body" (20 pt, centred, followed by "Body"), and the character style
+/// "Marks/Em" (14 pt, tracked 50) in a group, which the title's second word takes. Without `styles`
+/// the same page and text with no styles part, every paragraph in "[Basic Paragraph]".
+[[nodiscard]] Bytes style_sheet_package(bool styles = true);
+
 /// A package the import opens (no stories or page items): preferences without facing pages and a
 /// document bleed of `bleed`, one layer "Art", one spread part of one page per size (width, height)
 /// and a section numbering from 5 on the first page.
