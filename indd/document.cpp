@@ -214,7 +214,7 @@ Result<document::Document> Reader::document(std::uint32_t major_version, std::ui
   VT_INDD_TRY(co, class_objects());
   // 11.
   {
-    const table::TableStyles styles{&co.table_styles, &co.cell_styles};
+    const table::TableStyles styles(co.table_styles, co.cell_styles);
     for (story::Story& s : d.stories)
       for (auto& [position, t] : s.tables) table::resolve_spans(t, styles);
   }

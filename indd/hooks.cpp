@@ -21,7 +21,6 @@ Result<std::vector<std::pair<std::string, std::string>>> Reader::item_label(std:
 }
 std::optional<item::Animation> Reader::animation(std::uint32_t) { return std::nullopt; }
 
-Result<std::optional<table::Table>> Reader::table_of_anchor(std::uint32_t) { return std::nullopt; }
 Result<document::ClassObjects> Reader::class_objects() { return document::ClassObjects{}; }
 Result<std::map<std::uint32_t, story::XmlElement>> Reader::xml_elements(const std::vector<std::string>&) {
   return std::map<std::uint32_t, story::XmlElement>{};
@@ -69,10 +68,6 @@ Form form_field(FormKind kind, std::vector<FormState> states, const attrs::Attrs
 namespace variable {
 Result<Instance> Instance::read(const object::Object& object) { return Instance{.uid = object.uid()}; }
 }  // namespace variable
-
-namespace table {
-void resolve_spans(Table&, const TableStyles&) {}
-}  // namespace table
 
 namespace style {
 void prune_style_groups(std::map<std::uint32_t, StyleGroup>&) {}

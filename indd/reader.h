@@ -35,6 +35,7 @@
 #include "indd/model/story_link.h"
 #include "indd/model/style.h"
 #include "indd/record.h"
+#include "indd/tables.h"
 
 namespace vt::indd::model::document {
 struct ClassObjects;
@@ -229,9 +230,18 @@ class Reader {
   /// decoded once per conversion.
   [[nodiscard]] Result<story::Story> story(std::uint32_t uid);
 
-  // [SECTION] Decoders not built yet (hooks.cpp): each answers nothing, with its final signature.
-  /// The table anchored at a table marker; none when the marker names no table.
+  // [SECTION] Tables (tables.cpp)
+  /// The table anchored at a table marker; none when the marker names no table, or names a table
+  /// already read (warned).
   [[nodiscard]] Result<std::optional<table::Table>> table_of_anchor(std::uint32_t uid);
+  /// The slots of the table's cell strand, row by row, and its cell formats.
+  [[nodiscard]] Result<table::CellGrid> cell_grid(std::uint32_t table);
+  /// The page items of a graphic cell; empty for an object of another class.
+  [[nodiscard]] Result<std::vector<item::PageItem>> graphic_cell_items(std::uint32_t uid);
+  /// A u16-counted text attribute list; empty when the chunk is missing or shorter than 2 bytes.
+  [[nodiscard]] Result<attrs::Attrs> counted_attrs(std::uint32_t uid, std::uint32_t tag);
+
+  // [SECTION] Decoders not built yet (hooks.cpp): each answers nothing, with its final signature.
   [[nodiscard]] Result<document::ClassObjects> class_objects();
   [[nodiscard]] Result<std::map<std::uint32_t, story::XmlElement>> xml_elements(const std::vector<std::string>& tag_names);
   [[nodiscard]] std::vector<document::NamedTint> tints(const std::vector<color::Tint>& tints,
@@ -293,16 +303,6 @@ namespace vt::indd::model::spread {
 /// Effective margins and columns through the master chain (not built yet: changes nothing).
 [[nodiscard]] Result<void> resolve_page_layout(std::vector<Spread>& spreads, std::vector<Spread>& masters);
 }  // namespace vt::indd::model::spread
-
-namespace vt::indd::model::table {
-/// The table and cell styles by uid, for resolving spans and values.
-struct TableStyles {
-  const std::map<std::uint32_t, TableStyle>* tables = nullptr;
-  const std::map<std::uint32_t, TableStyle>* cells = nullptr;
-};
-/// Spans resolved through the styles (not built yet: changes nothing).
-void resolve_spans(Table& table, const TableStyles& styles);
-}  // namespace vt::indd::model::table
 
 namespace vt::indd::model::style {
 /// Drops groups that hold nothing (not built yet: changes nothing).

@@ -41,22 +41,57 @@ struct TextRun {
 
 namespace vt::indd::model::table {
 
+/// One row as the row groups give it.
+struct Row {
+  std::optional<double> height;
+  std::optional<double> minimum_height;
+  attrs::Attrs attrs;
+};
+
+/// A cell at its anchor slot; spans are 1 until `resolve_spans`.
 struct Cell {
-  std::vector<item::PageItem> items;
-  std::uint32_t uid = 0;
+  std::optional<double> layout_width;
+  /// Index into the table's `cell_formats`.
+  std::optional<std::size_t> format;
   std::vector<story::TextRun> runs;
+  std::vector<item::PageItem> items;
+  std::size_t row = 0, column = 0;
+  std::size_t row_span = 1, column_span = 1;
+  /// The id its grid slot stores; text ownership names it.
+  std::uint32_t uid = 0;
+  bool graphic = false;
+};
+
+struct CellFormat {
+  attrs::Attrs attrs;
+  std::uint32_t priority = 0;
+  /// 0 for none.
+  std::uint32_t cell_style = 0;
 };
 
 struct Table {
-  std::uint32_t uid = 0;
+  attrs::Attrs attrs;
+  /// As many as the header says.
+  std::vector<Row> rows;
+  /// Points, one per column, as many as the header says.
+  std::vector<double> column_widths;
+  /// One per anchor slot, in row-major order.
   std::vector<Cell> cells;
+  std::vector<CellFormat> cell_formats;
+  /// Per slot the index of its format in `cell_formats`.
+  std::vector<std::vector<std::optional<std::size_t>>> grid;
+  std::optional<std::uint32_t> style;
+  std::uint32_t uid = 0;
+  std::uint32_t header_rows = 0, footer_rows = 0;
+  bool right_to_left = false;
 };
 
-/// A table or cell style.
+/// A table or cell style. Filled by the style decoder once it is built.
 struct TableStyle {
-  std::uint32_t uid = 0;
-  // Not filled by a decoder yet.
   std::string name;
+  attrs::Attrs attrs;
+  std::optional<std::uint32_t> based_on;
+  std::uint32_t uid = 0;
   bool builtin = false;
 };
 

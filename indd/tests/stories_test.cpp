@@ -248,7 +248,7 @@ TEST(Stories, MarkersChangesAndChunks) {
     EXPECT_EQ(note.user, "jo");
     EXPECT_EQ(note.created, 7u);
     EXPECT_EQ(note.modified, (std::uint64_t{1} << 32) | 8);
-    EXPECT_TRUE(s.tables.empty()) << "table markers read nothing until tables are read";
+    EXPECT_TRUE(s.tables.empty()) << "a table marker without its table chunk reads nothing";
     EXPECT_EQ(s.variables.at(2).uid, 44u);
     EXPECT_EQ(s.index_markers.at(2).uid, 46u) << "the later marker at a position replaces the earlier";
     EXPECT_EQ(s.index_markers.at(2).topic, std::nullopt);
