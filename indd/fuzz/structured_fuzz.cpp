@@ -6,7 +6,8 @@
 // then also read as a page item, with its bounds: no more items than objects, each decoded once;
 // as a spread, the spreads read then resolved as their own masters; and as a graphic, whose
 // embedded bytes stay within their cap; and as a story, whose runs of each owner ascend without
-// overlapping and hold no more text than the story's.
+// overlapping and hold no more text than the story's; and as a table marker, whose table holds no
+// more rows, widths and slots than the file has bytes, and whose spans stay inside the grid.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -27,7 +28,9 @@ constexpr std::uint32_t k_classes[] = {0x101,   0x201,   0x2801,  0x401,   0x1BE
                                        0x1702,  0x2501,  0x6601,  0x6639,  0x6607,  0x8C01,  0x8C02,
                                        // strands and the objects at story markers
                                        0x2B0,   0x24F,   0x262,   0x2805,  0xA40A,  0xA429,  0xB651,  0xCA64,
-                                       0x13006, 0x1353C, 0x13504};
+                                       0x13006, 0x1353C, 0x13504,
+                                       // tables, their cell strands and graphic cells
+                                       0xB608,  0xB606,  0x1046B};
 constexpr std::uint32_t k_tags[] = {0x301,   0x313,   0x501,   0x1401,  0x222,   0xBF14,  0x4C01,  0x13501,
                                     0x1BE1B, 0x1F01,  0x21B05, 0x170D,  0x119,   0x1,     0x6E03,  0x151,
                                     0x15B,   0x162B,  0x3703,  0x3709,  0x6204,  0x40D,   0x14527, 0x2C10,
@@ -47,7 +50,9 @@ constexpr std::uint32_t k_tags[] = {0x301,   0x313,   0x501,   0x1401,  0x222,  
                                     0x2505,  0x373D,  0x1B6,
                                     // stories, strands, blocks and the marker objects' chunks
                                     0x223,   0x261,   0x262,   0x2C8,   0x22616, 0xA412,  0x13009, 0x1352B,
-                                    0x1351E, 0x2EE,   0xA44C,  0x50F96, 0x8C40,  0x11613};
+                                    0x1351E, 0x2EE,   0xA44C,  0x50F96, 0x8C40,  0x11613,
+                                    // tables: marker, header, groups, cell strands, style, attributes, direction, cells
+                                    0xB67D,  0xB608,  0xB617,  0xB616,  0xB6FB,  0xB6FC,  0xB668,  0x50F65, 0x10466};
 
 struct Input {
   std::span<const std::uint8_t> data;
@@ -158,6 +163,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       for (const auto& c : t.cells) check(c.runs);
     // Each block is decoded once, so all runs together never outgrow the file.
     if (units > db->file_size()) __builtin_trap();
+  }
+
+  vt::indd::model::reader::Reader ta(*db);
+  namespace table = vt::indd::model::table;
+  const std::map<std::uint32_t, table::TableStyle> none;
+  const table::TableStyles styles(none, none);
+  for (const auto& [uid, ob] : objects) {
+    auto t = ta.table_of_anchor(uid);
+    if (!t || !*t) continue;
+    table::Table& tb = **t;
+    std::size_t slots = 0;
+    for (const auto& row : tb.grid) slots += row.size();
+    // The header's counts are checked against the grid, whose slots each took four bytes.
+    if (tb.rows.size() > tb.grid.size() || slots > db->file_size() / 4) __builtin_trap();
+    for (const auto& row : tb.grid)
+      for (const auto& f : row)
+        if (f && *f >= tb.cell_formats.size()) __builtin_trap();
+    table::resolve_spans(tb, styles);
+    for (const table::Cell& c : tb.cells) {
+      if (c.row_span == 0 || c.column_span == 0 || c.row + c.row_span > tb.grid.size()) __builtin_trap();
+      for (std::size_t r = c.row; r < c.row + c.row_span; ++r)
+        if (c.column + c.column_span > tb.grid[r].size()) __builtin_trap();
+      const table::EdgeFormats e = table::edge_formats(tb, c);
+      if (e.left.size() != c.row_span || e.top.size() != c.column_span) __builtin_trap();
+    }
   }
   return 0;
 }
