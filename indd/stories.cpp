@@ -6,6 +6,7 @@
 #include <queue>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -433,8 +434,14 @@ Result<story::Story> Reader::story(std::uint32_t uid) {
   for (auto& [at, n] : st.notes) by_note.emplace(n.uid, &n.runs);
   for (auto& [at, list] : st.deletions)
     for (story::Deletion& d : list) by_deletion.emplace(d.uid, &d.runs);
-  std::unordered_map<std::uint32_t, table::Table*> by_table;
-  for (auto& [at, t] : st.tables) by_table.emplace(t.uid, &t);
+  // A cell by (table, cell id), so that handing out a table's runs costs no search of its cells per
+  // run; the first cell of an id wins, as a search in order would give.
+  std::unordered_set<std::uint32_t> table_uids;
+  std::unordered_map<std::uint64_t, std::vector<story::TextRun>*> by_cell;
+  for (auto& [at, t] : st.tables) {
+    table_uids.insert(t.uid);
+    for (table::Cell& c : t.cells) by_cell.emplace((std::uint64_t{t.uid} << 32) | c.uid, &c.runs);
+  }
 
   std::vector<std::size_t> order(owners.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -459,9 +466,8 @@ Result<story::Story> Reader::story(std::uint32_t uid) {
       to = d->second;
     else if (o.owner == uid)
       to = &st.runs;
-    else if (auto t = by_table.find(o.owner); t != by_table.end()) {
-      auto cell = std::ranges::find(t->second->cells, o.sub, &table::Cell::uid);
-      if (cell != t->second->cells.end()) to = &cell->runs;
+    else if (table_uids.contains(o.owner)) {
+      if (auto c = by_cell.find((std::uint64_t{o.owner} << 32) | o.sub); c != by_cell.end()) to = c->second;
     }
     if (to) to->push_back(std::move(run));
   }
