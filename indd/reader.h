@@ -229,6 +229,9 @@ class Reader {
   /// block decoded before (in this story or another) fails the story, so each block's bytes are
   /// decoded once per conversion.
   [[nodiscard]] Result<story::Story> story(std::uint32_t uid);
+  /// Old files' hyperlink start markers: start-marker uid → (text source uid, end-marker uid),
+  /// built on first use and kept.
+  [[nodiscard]] Result<const std::map<std::uint32_t, std::pair<std::uint32_t, std::uint32_t>>*> source_markers();
 
   // [SECTION] Tables (tables.cpp)
   /// The table anchored at a table marker; none when the marker names no table, or names a table
@@ -295,9 +298,18 @@ class Reader {
   [[nodiscard]] Result<std::optional<std::uint32_t>> frame_of_column(std::uint32_t column);
   [[nodiscard]] Result<Thread> walk_thread(std::uint32_t thread);
   std::map<std::uint32_t, Result<Thread>> threads_;
+  std::optional<std::map<std::uint32_t, std::pair<std::uint32_t, std::uint32_t>>> source_markers_;
 };
 
 }  // namespace vt::indd::model::reader
+
+namespace vt::indd::model::story {
+/// Steps a story's source ranges (in units) through their checks: endnote ranges (sources of class
+/// 0x2804) kept when one main-text run holds them, hyperlink sources when one run list holds both
+/// ends through contiguous runs of one paragraph style, and unflagged ones without anchored items;
+/// each refusal warned.
+[[nodiscard]] Result<void> check_sources(reader::Reader& r, Story& st, std::vector<hyperlink::SourceRange> sources);
+}  // namespace vt::indd::model::story
 
 namespace vt::indd::model::spread {
 /// Effective margins and columns through the master chain (not built yet: changes nothing).

@@ -154,6 +154,14 @@ struct StoryChunks {
   std::optional<std::pair<std::uint16_t, std::uint16_t>> frame;
 };
 
+struct EndnoteRange {
+  Position start = 0;
+  std::size_t length = 0;
+  /// The range object and the endnote whose text it is.
+  std::uint32_t uid = 0, endnote = 0;
+  friend bool operator==(const EndnoteRange&, const EndnoteRange&) = default;
+};
+
 struct Story {
   std::uint32_t uid = 0;
   /// The common orientation of the frames the story runs through; none when unknown or mixed.
@@ -165,6 +173,9 @@ struct Story {
   /// The main text's runs in text order.
   std::vector<TextRun> runs;
   std::vector<ChangeRun> changes;
+  /// Hyperlink text sources that passed their checks, by start.
+  std::vector<hyperlink::SourceRange> source_ranges;
+  std::vector<EndnoteRange> endnote_ranges;
   std::optional<std::uint32_t> toc_style;
   std::map<Position, variable::Instance> variables;
   std::map<Position, Footnote> footnotes;
