@@ -62,51 +62,61 @@ double number_or_zero(const attrs::Value* v) {
   return 0;
 }
 
+const table::StyleValues* values_of(const std::map<std::uint32_t, table::StyleValues>& values, std::uint32_t uid) {
+  const auto found = values.find(uid);
+  return found == values.end() ? nullptr : &found->second;
+}
+
 // Walks a style chain from `uid` through `based_on`, each style once.
-std::vector<const table::TableStyle*> chain_of(const std::map<std::uint32_t, table::TableStyle>& styles,
-                                               std::optional<std::uint32_t> uid) {
-  std::vector<const table::TableStyle*> out;
+std::vector<table::StyleRef> chain_of(const std::map<std::uint32_t, table::TableStyle>& styles,
+                                      const std::map<std::uint32_t, table::StyleValues>& values,
+                                      std::optional<std::uint32_t> uid) {
+  std::vector<table::StyleRef> out;
   while (uid) {
     const auto found = styles.find(*uid);
     if (found == styles.end()) break;
-    if (std::ranges::find(out, &found->second) != out.end()) break;
-    out.push_back(&found->second);
-    uid = found->second.based_on;
+    if (std::ranges::any_of(out, [&](const table::StyleRef& s) { return s.style == &found->second; })) break;
+    const table::StyleValues* v = values_of(values, *uid);
+    out.push_back({&found->second, v});
+    uid = v ? v->based_on : std::nullopt;
   }
   return out;
 }
+
+const attrs::Value* get(const table::StyleRef& s, std::uint32_t code) { return s.values ? s.values->attrs.get(code) : nullptr; }
 
 }  // namespace
 
 namespace table {
 
-TableStyles::TableStyles(const std::map<std::uint32_t, TableStyle>& tables,
-                         const std::map<std::uint32_t, TableStyle>& cells)
-    : tables_(&tables), cells_(&cells) {
-  for (const auto& [uid, s] : tables)
-    if (s.name == "[No table style]" && s.builtin && !s.based_on) {
-      root_ = &s;
+TableStyles::TableStyles(const Styles& tables, const Values& table_values, const Styles& cells, const Values& cell_values)
+    : tables_(&tables), table_values_(&table_values), cells_(&cells), cell_values_(&cell_values) {
+  for (const auto& [uid, s] : tables) {
+    const StyleValues* v = values_of(table_values, uid);
+    if (s.name == "[No table style]" && s.builtin && !(v && v->based_on)) {
+      root_ = StyleRef{&s, v};
       break;
     }
+  }
 }
 
-std::vector<const TableStyle*> TableStyles::table_chain(std::optional<std::uint32_t> uid) const {
-  std::vector<const TableStyle*> out = chain_of(*tables_, uid);
-  if (root_ && std::ranges::none_of(out, [&](const TableStyle* s) { return s->uid == root_->uid; }))
-    out.push_back(root_);
+std::vector<StyleRef> TableStyles::table_chain(std::optional<std::uint32_t> uid) const {
+  std::vector<StyleRef> out = chain_of(*tables_, *table_values_, uid);
+  if (root_ && std::ranges::none_of(out, [&](const StyleRef& s) { return s.style->uid == root_->style->uid; }))
+    out.push_back(*root_);
   return out;
 }
 
 const attrs::Value* TableStyles::cell_style_value(std::uint32_t uid, std::uint32_t code) const {
-  for (const TableStyle* s : chain_of(*cells_, uid))
-    if (const attrs::Value* v = s->attrs.get(code)) return v;
+  for (const StyleRef& s : chain_of(*cells_, *cell_values_, uid))
+    if (const attrs::Value* v = get(s, code)) return v;
   return nullptr;
 }
 
 const attrs::Value* value(const Table& table, std::uint32_t code, const TableStyles& styles) {
   if (const attrs::Value* v = table.attrs.get(code)) return v;
-  for (const TableStyle* s : styles.table_chain(table.style))
-    if (const attrs::Value* v = s->attrs.get(code)) return v;
+  for (const StyleRef& s : styles.table_chain(table.style))
+    if (const attrs::Value* v = get(s, code)) return v;
   return nullptr;
 }
 
@@ -120,7 +130,7 @@ const attrs::Value* cell_value_at(const Table& table, const Cell& cell, std::siz
       if (const attrs::Value* v = styles.cell_style_value(f.cell_style, code)) return v;
   }
   // 2. The region; a region's flag can send it to the body's style.
-  const std::vector<const TableStyle*> chain = styles.table_chain(table.style);
+  const std::vector<StyleRef> chain = styles.table_chain(table.style);
   std::uint32_t style_code = k_body_style;
   std::optional<std::pair<std::uint32_t, std::uint32_t>> region;  // flag, style code
   if (cell.row < table.header_rows)
@@ -133,13 +143,13 @@ const attrs::Value* cell_value_at(const Table& table, const Cell& cell, std::siz
     region = {0x1045A, 0x10454};
   if (region) {
     std::optional<std::uint32_t> flag;
-    for (const TableStyle* s : chain)
-      if ((flag = int_attr(s->attrs, region->first))) break;
+    for (const StyleRef& s : chain)
+      if (s.values && (flag = int_attr(s.values->attrs, region->first))) break;
     style_code = flag == 1u ? k_body_style : region->second;
   }
   // 3.
-  for (const TableStyle* s : chain)
-    if (const auto uid = int_attr(s->attrs, style_code)) {
+  for (const StyleRef& s : chain)
+    if (const auto uid = s.values ? int_attr(s.values->attrs, style_code) : std::nullopt) {
       if (*uid != 0)
         if (const attrs::Value* v = styles.cell_style_value(*uid, code)) return v;
       break;

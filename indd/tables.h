@@ -36,20 +36,31 @@ struct CellGrid {
   std::vector<CellFormat> formats;
 };
 
-/// A lookup view over the document's table and cell styles; the maps outlive it.
+/// A style of a chain with what it gives.
+struct StyleRef {
+  const TableStyle* style = nullptr;
+  const StyleValues* values = nullptr;  ///< null when the style gives nothing
+};
+
+/// A lookup view over the document's table and cell styles and their values; the maps outlive it.
 class TableStyles {
  public:
-  TableStyles(const std::map<std::uint32_t, TableStyle>& tables, const std::map<std::uint32_t, TableStyle>& cells);
+  using Styles = std::map<std::uint32_t, TableStyle>;
+  using Values = std::map<std::uint32_t, StyleValues>;
+  TableStyles(const Styles& tables, const Values& table_values, const Styles& cells, const Values& cell_values);
   /// The table styles to consult for that choice, nearest first, the root last; each once.
-  [[nodiscard]] std::vector<const TableStyle*> table_chain(std::optional<std::uint32_t> uid) const;
+  [[nodiscard]] std::vector<StyleRef> table_chain(std::optional<std::uint32_t> uid) const;
   /// The first value of the code along the cell style's chain.
   [[nodiscard]] const attrs::Value* cell_style_value(std::uint32_t uid, std::uint32_t code) const;
-  [[nodiscard]] const TableStyle* root() const { return root_; }
+  /// "[No table style]", built in and without a parent; none when the document has none.
+  [[nodiscard]] std::optional<StyleRef> root() const { return root_; }
 
  private:
-  const std::map<std::uint32_t, TableStyle>* tables_;
-  const std::map<std::uint32_t, TableStyle>* cells_;
-  const TableStyle* root_ = nullptr;
+  const Styles* tables_;
+  const Values* table_values_;
+  const Styles* cells_;
+  const Values* cell_values_;
+  std::optional<StyleRef> root_;
 };
 
 /// Row and column spans of every cell, from the anchors, layout widths, insets and column widths.

@@ -167,8 +167,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   vt::indd::model::reader::Reader ta(*db);
   namespace table = vt::indd::model::table;
-  const std::map<std::uint32_t, table::TableStyle> none;
-  const table::TableStyles styles(none, none);
+  const table::TableStyles::Styles none;
+  const table::TableStyles::Values no_values;
+  const table::TableStyles styles(none, no_values, none, no_values);
   for (const auto& [uid, ob] : objects) {
     auto t = ta.table_of_anchor(uid);
     if (!t || !*t) continue;

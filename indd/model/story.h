@@ -86,13 +86,19 @@ struct Table {
   bool right_to_left = false;
 };
 
-/// A table or cell style. Filled by the style decoder once it is built.
+/// A table or cell style.
 struct TableStyle {
+  std::uint32_t uid = 0;
+  // Not filled by a decoder yet.
   std::string name;
+  bool builtin = false;
+};
+
+/// What a table or cell style gives its tables and cells: its attributes and its parent (none for
+/// 0). Kept beside the style by uid; filled by the style decoder once it is built.
+struct StyleValues {
   attrs::Attrs attrs;
   std::optional<std::uint32_t> based_on;
-  std::uint32_t uid = 0;
-  bool builtin = false;
 };
 
 }  // namespace vt::indd::model::table

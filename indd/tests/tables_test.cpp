@@ -106,7 +106,9 @@ Read read(Order o, std::vector<kit::DocObject> objects) {
   return r;
 }
 
-const std::map<std::uint32_t, table::TableStyle> k_none;
+const table::TableStyles::Styles k_none;
+const table::TableStyles::Values k_no_values;
+const table::TableStyles k_no_styles(k_none, k_no_values, k_none, k_no_values);
 
 TEST(Tables, AThreeByThreeTableWithAMergedCellInBothByteOrders) {
   for (const Order o : {Order::little, Order::big}) {
@@ -138,7 +140,7 @@ TEST(Tables, AThreeByThreeTableWithAMergedCellInBothByteOrders) {
     EXPECT_EQ(t.cells[0].runs.at(0).text, "cell");
     EXPECT_EQ(t.cells[0].runs.at(0).start, 2u);
 
-    table::resolve_spans(t, table::TableStyles(k_none, k_none));
+    table::resolve_spans(t, k_no_styles);
     struct Want {
       std::uint32_t uid;
       std::size_t row, column, rows, columns;
@@ -212,7 +214,7 @@ TEST(Tables, SpansFollowWidthsAnchorsAndTheRowsEnd) {
     for (const std::size_t n : c.row_lengths) t.grid.emplace_back(n);
     t.rows.resize(c.row_lengths.size());
     t.cells = c.cells;
-    table::resolve_spans(t, table::TableStyles(k_none, k_none));
+    table::resolve_spans(t, k_no_styles);
     for (std::size_t i = 0; i < c.spans.size(); ++i)
       EXPECT_EQ(std::pair(t.cells[i].row_span, t.cells[i].column_span), c.spans[i]) << i;
   }
@@ -236,7 +238,7 @@ TEST(Tables, InsetsFromTheCellFormatJoinTheLayoutWidth) {
     c.layout_width = width;
     c.format = 0;
     t.cells = {c};
-    table::resolve_spans(t, table::TableStyles(k_none, k_none));
+    table::resolve_spans(t, k_no_styles);
     EXPECT_EQ(t.cells[0].column_span, span);
     (void)o;
   }
@@ -247,49 +249,61 @@ attrs::Attrs with(std::vector<std::pair<std::uint32_t, std::uint32_t>> records) 
   for (const auto& [code, v] : records) a.records.emplace_back(code, attrs::Value{attrs::v::U32{v}});
   return a;
 }
-table::TableStyle style(std::uint32_t uid, std::optional<std::uint32_t> based_on, attrs::Attrs a, std::string name = "s") {
-  return {.name = std::move(name), .attrs = std::move(a), .based_on = based_on, .uid = uid, .builtin = name == "[No table style]"};
-}
+
+// Styles and their values by uid, as the style decoder leaves them.
+struct Styles {
+  table::TableStyles::Styles styles;
+  table::TableStyles::Values values;
+  void add(std::uint32_t uid, std::optional<std::uint32_t> based_on, attrs::Attrs a, std::string name = "s",
+           bool builtin = false) {
+    styles[uid] = {.uid = uid, .name = std::move(name), .builtin = builtin};
+    values[uid] = {.attrs = std::move(a), .based_on = based_on};
+  }
+};
 
 TEST(Tables, ChainsHoldEachStyleOnceThenTheRoot) {
-  std::map<std::uint32_t, table::TableStyle> tables;
-  tables[1] = style(1, 2, with({}));
-  tables[2] = style(2, 1, with({}));
-  tables[3] = style(3, std::nullopt, with({}), "[No table style]");
-  tables[3].builtin = true;
-  tables[4] = style(4, 3, with({}));
-  const table::TableStyles styles(tables, k_none);
-  ASSERT_NE(styles.root(), nullptr);
+  Styles tables;
+  tables.add(1, 2, with({}));
+  tables.add(2, 1, with({}));
+  tables.add(3, std::nullopt, with({}), "[No table style]", true);
+  tables.add(4, 3, with({}));
+  tables.styles[5] = {.uid = 5, .name = "no values", .builtin = false};
+  const table::TableStyles styles(tables.styles, tables.values, k_none, k_no_values);
+  ASSERT_TRUE(styles.root());
   auto uids = [&](std::optional<std::uint32_t> from) {
     std::vector<std::uint32_t> out;
-    for (const table::TableStyle* s : styles.table_chain(from)) out.push_back(s->uid);
+    for (const table::StyleRef& s : styles.table_chain(from)) out.push_back(s.style->uid);
     return out;
   };
   EXPECT_EQ(uids(1), (std::vector<std::uint32_t>{1, 2, 3})) << "a cycle holds each style once";
   EXPECT_EQ(uids(4), (std::vector<std::uint32_t>{4, 3})) << "the root is not added twice";
+  EXPECT_EQ(uids(5), (std::vector<std::uint32_t>{5, 3})) << "a style without values has no parent";
   EXPECT_EQ(uids(99), (std::vector<std::uint32_t>{3}));
   EXPECT_EQ(uids(std::nullopt), (std::vector<std::uint32_t>{3}));
   // A root needs the built-in flag and no parent.
-  tables[3].builtin = false;
-  EXPECT_EQ(table::TableStyles(tables, k_none).root(), nullptr);
+  tables.styles[3].builtin = false;
+  EXPECT_FALSE(table::TableStyles(tables.styles, tables.values, k_none, k_no_values).root());
+  tables.styles[3].builtin = true;
+  tables.values[3].based_on = 4;
+  EXPECT_FALSE(table::TableStyles(tables.styles, tables.values, k_none, k_no_values).root());
 }
 
 // A cell's value: its format, the format's cell style, the region's cell style (or the body's when
 // the region says so), then the table and its styles.
 TEST(Tables, CellValuesThroughFormatsRegionsAndChains) {
   constexpr std::uint32_t code = 0xB6AA;
-  std::map<std::uint32_t, table::TableStyle> cells;
-  cells[100] = style(100, 101, with({}));
-  cells[101] = style(101, std::nullopt, with({{code, 1}}));  // through the chain
-  cells[110] = style(110, std::nullopt, with({{code, 2}}));  // header
-  cells[111] = style(111, std::nullopt, with({{code, 3}}));  // footer
-  cells[112] = style(112, std::nullopt, with({{code, 4}}));  // body
-  cells[113] = style(113, std::nullopt, with({{code, 5}}));  // left column
-  cells[114] = style(114, std::nullopt, with({{code, 6}}));  // right column
-  std::map<std::uint32_t, table::TableStyle> tables;
-  tables[200] = style(200, 201, with({{0x10450, 110}, {0x10451, 111}, {0x10452, 112}}));
-  tables[201] = style(201, std::nullopt, with({{0x10453, 113}, {0x10454, 114}, {0x1045A, 1}, {0xB6AB, 9}}));
-  const table::TableStyles styles(tables, cells);
+  Styles cells;
+  cells.add(100, 101, with({}));
+  cells.add(101, std::nullopt, with({{code, 1}}));  // through the chain
+  cells.add(110, std::nullopt, with({{code, 2}}));  // header
+  cells.add(111, std::nullopt, with({{code, 3}}));  // footer
+  cells.add(112, std::nullopt, with({{code, 4}}));  // body
+  cells.add(113, std::nullopt, with({{code, 5}}));  // left column
+  cells.add(114, std::nullopt, with({{code, 6}}));  // right column
+  Styles tables;
+  tables.add(200, 201, with({{0x10450, 110}, {0x10451, 111}, {0x10452, 112}}));
+  tables.add(201, std::nullopt, with({{0x10453, 113}, {0x10454, 114}, {0x1045A, 1}, {0xB6AB, 9}}));
+  const table::TableStyles styles(tables.styles, tables.values, cells.styles, cells.values);
   table::Table t;
   t.style = 200;
   t.rows.resize(4);
@@ -336,7 +350,7 @@ TEST(Tables, CellValuesThroughFormatsRegionsAndChains) {
   t.attrs = with({{0xB6AB, 10}});
   EXPECT_EQ(number(at(2, 1), 0xB6AB), 10u);
   // A span reaching the last column makes a body cell a right-column cell.
-  tables[201].attrs.records.erase(tables[201].attrs.records.begin() + 2);
+  tables.values[201].attrs.records.erase(tables.values[201].attrs.records.begin() + 2);
   const attrs::Value* v = table::cell_value_at(t, at(1, 1), 2, code, styles);
   ASSERT_NE(v, nullptr);
   EXPECT_EQ(std::get<attrs::v::U32>(v->v).value, 6u);
