@@ -220,10 +220,9 @@ TEST(Tables, SpansFollowWidthsAnchorsAndTheRowsEnd) {
   }
 }
 
-// Two columns of 50, a cell of layout width 46 whose insets of 2 and 2 come from its format: one
-// column; without the insets, the same width would be nearer one column too, so 96 checks the other side.
+// Two columns of 50 and insets from the cell's format: 46 + 2 + 2 is one column, 96 + 2 + 2 two;
+// 70 + 2 + 2 is nearer one column, 70 + 4 + 4 nearer two, so the insets decide.
 TEST(Tables, InsetsFromTheCellFormatJoinTheLayoutWidth) {
-  const Order o = Order::little;
   for (const auto& [width, inset, span] : std::vector<std::tuple<double, double, std::size_t>>{
            {46, 2, 1}, {96, 2, 2}, {70, 2, 1}, {70, 4, 2}}) {
     SCOPED_TRACE(fmt::format("{} {}", width, inset));
@@ -240,7 +239,6 @@ TEST(Tables, InsetsFromTheCellFormatJoinTheLayoutWidth) {
     t.cells = {c};
     table::resolve_spans(t, k_no_styles);
     EXPECT_EQ(t.cells[0].column_span, span);
-    (void)o;
   }
 }
 
