@@ -2,7 +2,9 @@
 // characters beside 25, 50 and 100 tables of 100 × 20 cells, each cell owning four characters of
 // its table's story: text and cells double together, so the time should about double. The table
 // stories alone (`BM_TableCells`, 1,000 and 4,000 cells per table) check that handing the cells
-// their text stays linear in the cells: 4n should take about four times n, not sixteen.
+// their text stays linear in the cells: 4n should take about four times n, not sixteen. And the
+// hyperlink-source checks (`BM_SourceChecks`) of n and 4n sources (8,000 and 32,000) over a story
+// of as many character runs, each source inside one run: about four times, not sixteen.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -146,6 +148,44 @@ void BM_TableCells(benchmark::State& state) {
   benchmark::DoNotOptimize(owned);
 }
 BENCHMARK(BM_TableCells)->Arg(1'000)->Arg(4'000)->Unit(benchmark::kMillisecond);
+
+// Story 10 of 2n characters in character runs of 2 under one paragraph run, and the one source
+// object 90 every range names.
+Doc& sourced_file(std::uint32_t n) {
+  static std::map<std::uint32_t, Doc> docs;
+  Doc& doc = docs[n];
+  if (doc.db) return doc;
+  kit::Description d;
+  d.objects.push_back({10, kit::k_story_class, {{0x223, k_w.strands(20, {30, 40, 50})}}, {}});
+  std::vector<kit::Bytes> runs;
+  for (std::uint32_t k = 0; k < n; ++k) runs.push_back(k_w.format(2, k % 2 ? 9 : 8, {}));
+  strand(d, 20, 0x202, 2 * n, text_records(2 * n, u's'));
+  strand(d, 30, 0x204, 2 * n, {k_w.format(2 * n, 7, {})});
+  strand(d, 40, 0x203, 2 * n, runs);
+  strand(d, 50, 0x2A4, 2 * n, {k_w.owner(2 * n, 10)});
+  d.objects.push_back({90, 0x13502, {}, {}});
+  doc.bytes = kit::document(d).bytes;
+  doc.container = *container::Container::parse(doc.bytes);
+  doc.db.emplace(*doc.container->database());
+  return doc;
+}
+
+void BM_SourceChecks(benchmark::State& state) {
+  const auto n = static_cast<std::uint32_t>(state.range(0));
+  Doc& doc = sourced_file(n);
+  model::reader::Reader r(*doc.db);
+  auto s = r.story(10);
+  if (!s) return state.SkipWithError(s.error().text().c_str());
+  if (s->runs.size() != n) return state.SkipWithError("runs not cut");
+  std::vector<model::hyperlink::SourceRange> sources;
+  for (std::uint32_t k = 0; k < n; ++k) sources.push_back({.start = 2 * k, .length = 2, .source = 90, .flag = false});
+  for (auto _ : state) {
+    s->source_ranges.clear();
+    if (!model::story::check_sources(r, *s, sources)) return state.SkipWithError("check failed");
+    if (s->source_ranges.size() != n) return state.SkipWithError("sources left out");
+  }
+}
+BENCHMARK(BM_SourceChecks)->Arg(8'000)->Arg(32'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vt::indd
