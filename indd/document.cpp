@@ -214,7 +214,7 @@ Result<document::Document> Reader::document(std::uint32_t major_version, std::ui
   VT_INDD_TRY(co, class_objects());
   // 11.
   {
-    const table::TableStyles styles{&co.table_styles, &co.cell_styles};
+    const table::TableStyles styles(co.table_styles, co.table_style_values, co.cell_styles, co.cell_style_values);
     for (story::Story& s : d.stories)
       for (auto& [position, t] : s.tables) table::resolve_spans(t, styles);
   }
@@ -347,6 +347,8 @@ Result<document::Document> Reader::document(std::uint32_t major_version, std::ui
   d.object_styles = std::move(co.object_styles);
   d.table_styles = std::move(co.table_styles);
   d.cell_styles = std::move(co.cell_styles);
+  d.table_style_values = std::move(co.table_style_values);
+  d.cell_style_values = std::move(co.cell_style_values);
   d.text_sources = std::move(co.text_sources);
   d.bookmarks = std::move(co.bookmarks);
   d.xref_formats = std::move(co.xref_formats);

@@ -95,6 +95,8 @@ struct ClassObjects {
   std::map<std::uint32_t, style::ObjectStyle> object_styles;
   std::map<std::uint32_t, table::TableStyle> table_styles;
   std::map<std::uint32_t, table::TableStyle> cell_styles;
+  std::map<std::uint32_t, table::StyleValues> table_style_values;
+  std::map<std::uint32_t, table::StyleValues> cell_style_values;
   std::map<std::uint32_t, hyperlink::TextSource> text_sources;
   std::map<std::uint32_t, hyperlink::Bookmark> bookmarks;
   std::map<std::uint32_t, xref::CrossReferenceFormat> xref_formats;
@@ -167,6 +169,8 @@ struct Document {
   std::map<std::uint32_t, style::ObjectStyle> object_styles;
   std::map<std::uint32_t, table::TableStyle> table_styles;
   std::map<std::uint32_t, table::TableStyle> cell_styles;
+  std::map<std::uint32_t, table::StyleValues> table_style_values;
+  std::map<std::uint32_t, table::StyleValues> cell_style_values;
   std::map<std::uint32_t, hyperlink::TextSource> text_sources;
   std::map<std::uint32_t, hyperlink::Bookmark> bookmarks;
   std::map<std::uint32_t, xref::CrossReferenceFormat> xref_formats;

@@ -21,7 +21,6 @@ Result<std::vector<std::pair<std::string, std::string>>> Reader::item_label(std:
 }
 std::optional<item::Animation> Reader::animation(std::uint32_t) { return std::nullopt; }
 
-Result<std::optional<table::Table>> Reader::table_of_anchor(std::uint32_t) { return std::nullopt; }
 Result<style::AppliedGrid> Reader::applied_named_grid(std::uint32_t) { return style::AppliedGrid{}; }
 Result<std::map<std::uint32_t, story::XmlElement>> Reader::xml_elements(const std::vector<std::string>&) {
   return std::map<std::uint32_t, story::XmlElement>{};
@@ -68,13 +67,13 @@ namespace variable {
 Result<Instance> Instance::read(const object::Object& object) { return Instance{.uid = object.uid()}; }
 }  // namespace variable
 
-namespace table {
-void resolve_spans(Table&, const TableStyles&) {}
-}  // namespace table
 
 namespace hyperlink {
 Result<std::optional<Destination>> Destination::read(const object::Object& object, std::uint32_t) {
   return Destination{.uid = object.uid()};
+}
+Result<std::vector<SourceRange>> source_ranges(object::Encoding, std::uint32_t, reader::Reader&) {
+  return std::vector<SourceRange>{};
 }
 Result<std::vector<std::uint32_t>> document_bookmarks(object::Encoding, std::span<const std::uint8_t>, std::uint32_t) {
   return std::vector<std::uint32_t>{};

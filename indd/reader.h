@@ -35,6 +35,7 @@
 #include "indd/model/story_link.h"
 #include "indd/model/style.h"
 #include "indd/record.h"
+#include "indd/tables.h"
 
 namespace vt::indd::model::document {
 struct ClassObjects;
@@ -228,6 +229,20 @@ class Reader {
   /// block decoded before (in this story or another) fails the story, so each block's bytes are
   /// decoded once per conversion.
   [[nodiscard]] Result<story::Story> story(std::uint32_t uid);
+  /// Old files' hyperlink start markers: start-marker uid → (text source uid, end-marker uid),
+  /// built on first use and kept.
+  [[nodiscard]] Result<const std::map<std::uint32_t, std::pair<std::uint32_t, std::uint32_t>>*> source_markers();
+
+  // [SECTION] Tables (tables.cpp)
+  /// The table anchored at a table marker; none when the marker names no table, or names a table
+  /// already read (warned).
+  [[nodiscard]] Result<std::optional<table::Table>> table_of_anchor(std::uint32_t uid);
+  /// The slots of the table's cell strand, row by row, and its cell formats.
+  [[nodiscard]] Result<table::CellGrid> cell_grid(std::uint32_t table);
+  /// The page items of a graphic cell; empty for an object of another class.
+  [[nodiscard]] Result<std::vector<item::PageItem>> graphic_cell_items(std::uint32_t uid);
+  /// A u16-counted text attribute list; empty when the chunk is missing or shorter than 2 bytes.
+  [[nodiscard]] Result<attrs::Attrs> counted_attrs(std::uint32_t uid, std::uint32_t tag);
 
   // [SECTION] The class-object dispatcher (class_objects.cpp)
   /// Every resource object of the class table sent to its decoder; a fetch error ends the walk, a
@@ -253,8 +268,6 @@ class Reader {
   [[nodiscard]] std::vector<style::StrokeStyle> stroke_styles();
 
   // [SECTION] Decoders not built yet (hooks.cpp): each answers nothing, with its final signature.
-  /// The table anchored at a table marker; none when the marker names no table.
-  [[nodiscard]] Result<std::optional<table::Table>> table_of_anchor(std::uint32_t uid);
   /// The named grid an object applies (not built yet: the default, which writes nothing).
   [[nodiscard]] Result<style::AppliedGrid> applied_named_grid(std::uint32_t uid);
   [[nodiscard]] Result<std::map<std::uint32_t, story::XmlElement>> xml_elements(const std::vector<std::string>& tag_names);
@@ -307,24 +320,23 @@ class Reader {
   [[nodiscard]] Result<std::optional<std::uint32_t>> frame_of_column(std::uint32_t column);
   [[nodiscard]] Result<Thread> walk_thread(std::uint32_t thread);
   std::map<std::uint32_t, Result<Thread>> threads_;
+  std::optional<std::map<std::uint32_t, std::pair<std::uint32_t, std::uint32_t>>> source_markers_;
 };
 
 }  // namespace vt::indd::model::reader
+
+namespace vt::indd::model::story {
+/// Steps a story's source ranges (in units) through their checks: endnote ranges (sources of class
+/// 0x2804) kept when one main-text run holds them, hyperlink sources when one run list holds both
+/// ends through contiguous runs of one paragraph style, and unflagged ones without anchored items;
+/// each refusal warned.
+[[nodiscard]] Result<void> check_sources(reader::Reader& r, Story& st, std::vector<hyperlink::SourceRange> sources);
+}  // namespace vt::indd::model::story
 
 namespace vt::indd::model::spread {
 /// Effective margins and columns through the master chain (not built yet: changes nothing).
 [[nodiscard]] Result<void> resolve_page_layout(std::vector<Spread>& spreads, std::vector<Spread>& masters);
 }  // namespace vt::indd::model::spread
-
-namespace vt::indd::model::table {
-/// The table and cell styles by uid, for resolving spans and values.
-struct TableStyles {
-  const std::map<std::uint32_t, TableStyle>* tables = nullptr;
-  const std::map<std::uint32_t, TableStyle>* cells = nullptr;
-};
-/// Spans resolved through the styles (not built yet: changes nothing).
-void resolve_spans(Table& table, const TableStyles& styles);
-}  // namespace vt::indd::model::table
 
 namespace vt::indd::model::style {
 /// Group depth below a root past which a group is left out.

@@ -6,6 +6,7 @@
 #include <queue>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -105,6 +106,8 @@ namespace reader {
 
 namespace {
 
+#define VT_STORY_TRY_VOID(expr) \
+  if (auto r_ = (expr); !r_) return std::unexpected(r_.error())
 #define VT_STORY_TRY(out, expr)                          \
   auto out##_r = (expr);                                 \
   if (!out##_r) return std::unexpected(out##_r.error()); \
@@ -114,6 +117,9 @@ constexpr std::uint32_t k_strands = 0x223;
 constexpr std::uint32_t k_blocks = 0x261;
 constexpr std::uint32_t k_block_runs = 0x262;
 constexpr std::uint32_t k_endnote_story_class = 0x2801;
+constexpr std::uint32_t k_hyperlink_strand_class = 0xCA1C;
+constexpr std::uint32_t k_endnote_range_class = 0x2804;
+constexpr std::uint32_t k_source_start = 0x13508, k_source_end = 0x1353B;
 
 enum Strand : std::uint32_t {
   text = 0x202,
@@ -164,6 +170,8 @@ struct Strands {
   std::vector<RawMarker> markers;
   std::vector<RawOwner> owners;
   std::vector<RawChange> changes;
+  /// Hyperlink and endnote source ranges, in characters.
+  std::vector<hyperlink::SourceRange> sources;
 };
 
 Error negative(std::string_view what, std::uint32_t uid) {
@@ -256,6 +264,131 @@ static Result<void> read_block(Reader& r, std::uint32_t story_uid, std::uint32_t
   return {};
 }
 
+// Endnote ranges kept when one main-text run holds them whole; hyperlink sources kept when their
+// start and end fall in one run list, through contiguous runs of one paragraph style and list, and
+// (unflagged) without an anchored item. Every run of the story is indexed once by start, and each
+// list's style breaks are counted once, so each source costs a few searches.
+}  // namespace reader
+
+namespace story {
+Result<void> check_sources(reader::Reader& r, Story& st, std::vector<hyperlink::SourceRange> sources) {
+  using reader::k_endnote_range_class;
+  using reader::u32_at;
+  using story::Position;
+  using story::TextRun;
+  std::vector<hyperlink::SourceRange> links;
+  for (hyperlink::SourceRange& range : sources) {
+    if (range.length == 0) continue;
+    if (r.class_of(range.source) != k_endnote_range_class) {
+      links.push_back(range);
+      continue;
+    }
+    // 11.
+    VT_STORY_TRY(c, r.chunk(range.source, 0x2261A));
+    const std::uint32_t endnote = c && c->data.size() >= 4 ? u32_at(*c, r.encoding(), 0) : 0;
+    const Position end = range.start + range.length;
+    const auto run = std::ranges::upper_bound(st.runs, range.start, {}, &TextRun::start);
+    const bool whole = run != st.runs.begin() && std::prev(run)->start <= range.start &&
+                       end <= std::prev(run)->start + std::prev(run)->units();
+    if (endnote == 0 || !whole) {
+      r.warn(fmt::format("story {}: endnote range {} spans several text ranges; left out", st.uid, range.source));
+      continue;
+    }
+    st.endnote_ranges.push_back({.start = range.start, .length = range.length, .uid = range.source, .endnote = endnote});
+  }
+  std::ranges::stable_sort(st.endnote_ranges, {}, &story::EndnoteRange::start);
+  std::ranges::stable_sort(links, {}, &hyperlink::SourceRange::start);
+  if (links.empty()) return {};
+  // 12. The run lists in their order of search.
+  std::vector<const std::vector<TextRun>*> lists{&st.runs};
+  for (const auto& [at, t] : st.tables)
+    for (const table::Cell& c : t.cells) lists.push_back(&c.runs);
+  for (const auto& [at, f] : st.footnotes) lists.push_back(&f.runs);
+  for (const auto& [at, n] : st.notes) lists.push_back(&n.runs);
+  for (const auto& [at, list] : st.deletions)
+    for (const story::Deletion& d : list) lists.push_back(&d.runs);
+  struct Entry {
+    Position start = 0, end = 0;
+    std::size_t list = 0, run = 0;
+  };
+  std::vector<Entry> entries;
+  // Per list, the boundaries before each run where the next run is not contiguous or changes the
+  // paragraph's style or attributes.
+  std::vector<std::vector<std::size_t>> breaks(lists.size());
+  for (std::size_t l = 0; l < lists.size(); ++l) {
+    const std::vector<TextRun>& runs = *lists[l];
+    breaks[l].assign(runs.size() + 1, 0);
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+      entries.push_back({.start = runs[k].start, .end = runs[k].start + runs[k].units(), .list = l, .run = k});
+      bool broken = false;
+      if (k > 0) {
+        const TextRun& a = runs[k - 1];
+        const TextRun& b = runs[k];
+        const bool same_attrs = a.para_attrs == b.para_attrs || (a.para_attrs && b.para_attrs && *a.para_attrs == *b.para_attrs);
+        broken = a.start + a.units() != b.start || a.para_style != b.para_style || !same_attrs;
+      }
+      breaks[l][k + 1] = breaks[l][k] + (broken ? 1 : 0);
+    }
+  }
+  std::ranges::stable_sort(entries, [](const Entry& a, const Entry& b) { return a.start != b.start ? a.start < b.start : a.list < b.list; });
+  for (hyperlink::SourceRange& range : links) {
+    const Position end = range.start + range.length;
+    // The runs that hold the start begin at or before it; those of the latest such start, in list order.
+    std::optional<std::pair<std::size_t, std::size_t>> found;  // list and first run
+    std::size_t last = 0;
+    const auto hi = std::ranges::upper_bound(entries, range.start, {}, &Entry::start);
+    if (hi != entries.begin()) {
+      const Position top = std::prev(hi)->start;
+      for (auto k = std::ranges::lower_bound(entries, top, {}, &Entry::start); k != hi && !found; ++k) {
+        if (k->end <= range.start) continue;
+        const std::vector<TextRun>& runs = *lists[k->list];
+        const auto i = std::ranges::upper_bound(runs, end - 1, {}, &TextRun::start);
+        const auto at = static_cast<std::size_t>(std::prev(i) - runs.begin());
+        if (at >= k->run && end <= runs[at].start + runs[at].units()) {
+          found = std::pair{k->list, k->run};
+          last = at;
+        }
+      }
+    }
+    if (!found) {
+      r.warn(fmt::format("story {}: hyperlink source {} spans several text ranges; left out", st.uid, range.source));
+      continue;
+    }
+    const auto [l, j] = *found;
+    if (breaks[l][last + 1] != breaks[l][j + 1]) {
+      r.warn(fmt::format("story {}: hyperlink source {} spans several paragraph style ranges; left out", st.uid, range.source));
+      continue;
+    }
+    VT_STORY_TRY(marked, r.chunk(range.source, 0x135A0));
+    const bool on_variable = range.length == 1 && st.variables.contains(range.start);
+    range.flag = last != j || (marked.has_value() && !on_variable);
+    if (!range.flag) {
+      const auto item = st.anchored.lower_bound(range.start);
+      if (item != st.anchored.end() && item->first < end && !item->second.empty()) {
+        r.warn(fmt::format("story {}: hyperlink source {} holds an anchored object; left out", st.uid, range.source));
+        continue;
+      }
+    }
+    st.source_ranges.push_back(range);
+  }
+  return {};
+}
+}  // namespace story
+
+namespace reader {
+
+Result<const std::map<std::uint32_t, std::pair<std::uint32_t, std::uint32_t>>*> Reader::source_markers() {
+  if (source_markers_) return &*source_markers_;
+  std::map<std::uint32_t, std::pair<std::uint32_t, std::uint32_t>> out;
+  for (const database::ClassEntry& c : db_.classes()) {
+    if (c.class_id != 0x13502) continue;
+    VT_STORY_TRY(ch, chunk(c.uid, 0x13524));
+    if (ch && ch->data.size() >= 8) out.emplace(u32_at(*ch, encoding(), 0), std::pair{c.uid, u32_at(*ch, encoding(), 4)});
+  }
+  source_markers_ = std::move(out);
+  return &*source_markers_;
+}
+
 Result<story::Story> Reader::story(std::uint32_t uid) {
   using story::Position;
   story::Story st;
@@ -280,6 +413,16 @@ Result<story::Story> Reader::story(std::uint32_t uid) {
       return std::unexpected(Error::corrupt(fmt::format("story {}: strand {} is listed more than once", uid, u)));
     VT_STORY_TRY(strand, object(u));
     (void)strand;
+    if (class_of(u) == k_hyperlink_strand_class) {
+      VT_STORY_TRY(tree, chunk(u, 0x16126));
+      if (tree && tree->data.size() >= 4) {
+        auto ranges = hyperlink::source_ranges(e, u32_at(*tree, e, 0), *this);
+        if (ranges)
+          s.sources.insert(s.sources.end(), ranges->begin(), ranges->end());
+        else
+          warn(fmt::format("story {}: hyperlink sources left out: {}", uid, ranges.error().text()));
+      }
+    }
     VT_STORY_TRY(blocks, chunk(u, k_blocks));
     if (!blocks) continue;
     object::Cursor c(blocks->data, e);
@@ -293,6 +436,26 @@ Result<story::Story> Reader::story(std::uint32_t uid) {
         return std::unexpected(Error::corrupt(fmt::format("story {}: strand block {} is listed more than once", uid, block)));
       if (auto read = read_block(*this, uid, block, start, s, recorder_); !read) return std::unexpected(read.error());
       start += length;
+    }
+  }
+  // 4. Old files mark a source's ends in the text.
+  if (major <= 5) {
+    std::unordered_map<std::uint32_t, std::uint64_t> ends;
+    for (const RawMarker& m : s.markers)
+      if (m.kind == k_source_end) ends.emplace(m.uid, m.position);
+    if (!ends.empty() || std::ranges::any_of(s.markers, [](const RawMarker& m) { return m.kind == k_source_start; })) {
+      VT_STORY_TRY(known, source_markers());
+      for (const RawMarker& m : s.markers) {
+        if (m.kind != k_source_start) continue;
+        const auto found = known->find(m.uid);
+        if (found == known->end()) continue;
+        const auto end = ends.find(found->second.second);
+        if (end == ends.end() || end->second < m.position) continue;
+        s.sources.push_back({.start = static_cast<std::size_t>(m.position),
+                             .length = static_cast<std::size_t>(end->second - m.position + 1),
+                             .source = found->second.first,
+                             .flag = false});
+      }
     }
   }
   // 5.
@@ -433,8 +596,14 @@ Result<story::Story> Reader::story(std::uint32_t uid) {
   for (auto& [at, n] : st.notes) by_note.emplace(n.uid, &n.runs);
   for (auto& [at, list] : st.deletions)
     for (story::Deletion& d : list) by_deletion.emplace(d.uid, &d.runs);
-  std::unordered_map<std::uint32_t, table::Table*> by_table;
-  for (auto& [at, t] : st.tables) by_table.emplace(t.uid, &t);
+  // A cell by (table, cell id), so that handing out a table's runs costs no search of its cells per
+  // run; the first cell of an id wins, as a search in order would give.
+  std::unordered_set<std::uint32_t> table_uids;
+  std::unordered_map<std::uint64_t, std::vector<story::TextRun>*> by_cell;
+  for (auto& [at, t] : st.tables) {
+    table_uids.insert(t.uid);
+    for (table::Cell& c : t.cells) by_cell.emplace((std::uint64_t{t.uid} << 32) | c.uid, &c.runs);
+  }
 
   std::vector<std::size_t> order(owners.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -459,11 +628,20 @@ Result<story::Story> Reader::story(std::uint32_t uid) {
       to = d->second;
     else if (o.owner == uid)
       to = &st.runs;
-    else if (auto t = by_table.find(o.owner); t != by_table.end()) {
-      auto cell = std::ranges::find(t->second->cells, o.sub, &table::Cell::uid);
-      if (cell != t->second->cells.end()) to = &cell->runs;
+    else if (table_uids.contains(o.owner)) {
+      if (auto c = by_cell.find((std::uint64_t{o.owner} << 32) | o.sub); c != by_cell.end()) to = c->second;
     }
     if (to) to->push_back(std::move(run));
+  }
+  // 10.–12.
+  {
+    std::vector<hyperlink::SourceRange> sources;
+    sources.reserve(s.sources.size());
+    for (const hyperlink::SourceRange& r : s.sources) {
+      const auto [start, length] = span_of(r.start, r.length);
+      sources.push_back({.start = start, .length = length, .source = r.source, .flag = false});
+    }
+    VT_STORY_TRY_VOID(story::check_sources(*this, st, std::move(sources)));
   }
   // 13.
   {

@@ -270,6 +270,35 @@ int main(int argc, char** argv) {
                           {91, 51, {{133, kit::toc_record(toc, o)}}},
                           {92, 52, {{134, kit::flagged(u"Dashes", 0, o)}, {135, kit::dashed_data({4, 2}, 3, 1, o)}}},
                           {93, 53, {{136, kit::flagged(u"Stripes", 0, o)}, {137, kit::striped_data({0, 0.5}, o)}}}});
+    // A table (class index 55) at a table marker (39; its chunk, tag index 138, names the table):
+    // a header of 2 × 2 (139) with one header row, column and row groups (140, 141), the cell
+    // strand list (142) naming the strand (56) whose block holds the grid: a format repeated
+    // 2^32 − 1 times, a merged cell over the first row and a second row of two cells.
+    auto slot = [&](std::uint32_t code, const Bytes& width) {
+      Bytes body = width.empty() ? u16(0) : cat({u16(2), words({0}), u16(0), words({0}), u16(static_cast<std::uint16_t>(width.size())), width});
+      return cat({words({code}), u16(static_cast<std::uint16_t>(body.size())), body});
+    };
+    Bytes width = cat({words({0, 1, 0}), Bytes(16, 0)});
+    kit::append_f64(width, 100, o);
+    Bytes fifty;
+    kit::append_f64(fifty, 50, o);
+    const Bytes grid = cat({words({1, 0xFFFFFFFF}), u16(0), words({0, 0}), words({2, 2, 1000, 0, 2, 1001, 1002}), words({2}),
+                            u16(2), slot(0xB666, width), slot(0xB667, {}), u16(2), slot(0xB666, {}), slot(0xB666, {})});
+    const Bytes cells = cat({Bytes(8, 0), u16(1), words({static_cast<std::uint32_t>(grid.size())}), grid});
+    const Bytes width_record = kit::attr_list({{.code = 0xB60D, .parts = {{.id = 1, .data = fifty}}}}, o);
+    const Bytes group = cat({words({1, 5}), u16(0), u16(1), Bytes(width_record.begin() + 4, width_record.end()), Bytes(8, 0)});
+    const Bytes tmarks = cat({u16(1), words({0xB651, 40})});
+    structured("tables", {{10, 1, {{94, cat({Bytes(6, 0), words({20, 2, 21, 22})})}}},
+                          {20, 33, {{95, blocks(2, 100)}}},
+                          {100, 33, {{96, block(0x202, {record(2, kit::segments({{true, {'a', 'b'}}}, o))})}}},
+                          {21, 33, {{95, blocks(2, 101)}}},
+                          {101, 33, {{96, block(0x209, {record(1, tmarks), record(1, u16(0))})}}},
+                          {22, 33, {{95, blocks(2, 102)}}},
+                          {102, 33, {{96, block(0x2A4, {record(1, words({10, 0})), record(1, words({50, 1000}))})}}},
+                          {40, 39, {{138, words({50})}}},
+                          {50, 55, {{139, words({2, 2, 1, 0})}, {140, group}, {141, group}, {142, words({1, 60, 0xB606})}}},
+                          {60, 56, {{95, blocks(0, 61)}}},
+                          {61, 33, {{96, cells}}}});
   }
   // Spreads: a spread and a master, each with a layer container of pages (class index 22) and a
   // guide (23), margins and columns, a layer (21) and a section.

@@ -6,7 +6,8 @@
 // then also read as a page item, with its bounds: no more items than objects, each decoded once;
 // as a spread, the spreads read then resolved as their own masters; and as a graphic, whose
 // embedded bytes stay within their cap; and as a story, whose runs of each owner ascend without
-// overlapping and hold no more text than the story's.
+// overlapping and hold no more text than the story's; and as a table marker, whose table holds no
+// more rows, widths and slots than the file has bytes, and whose spans stay inside the grid.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -30,7 +31,9 @@ constexpr std::uint32_t k_classes[] = {0x101,   0x201,   0x2801,  0x401,   0x1BE
                                        0x13006, 0x1353C, 0x13504,
                                        // styles, style groups, object, TOC and stroke styles, the None swatch
                                        0x205,   0xCA8B,  0xCA8C,  0x1044F, 0x1B972, 0x20241, 0x1B901, 0x11605,
-                                       0x5A43,  0xB016,  0x6E0B};
+                                       0x5A43,  0xB016,  0x6E0B,
+                                       // tables, their cell strands and graphic cells
+                                       0xB608,  0xB606,  0x1046B};
 constexpr std::uint32_t k_tags[] = {0x301,   0x313,   0x501,   0x1401,  0x222,   0xBF14,  0x4C01,  0x13501,
                                     0x1BE1B, 0x1F01,  0x21B05, 0x170D,  0x119,   0x1,     0x6E03,  0x151,
                                     0x15B,   0x162B,  0x3703,  0x3709,  0x6204,  0x40D,   0x14527, 0x2C10,
@@ -55,7 +58,9 @@ constexpr std::uint32_t k_tags[] = {0x301,   0x313,   0x501,   0x1401,  0x222,  
                                     0x230,   0x23F,   0x28F0,  0x28D2,  0x28D3,  0x28C2,  0x28DC,  0x1B95A,
                                     0x2024E, 0x104E5, 0x1B907, 0x1B956, 0x1B92B, 0x1B92C, 0x1B924, 0x285B,
                                     0x50F28, 0x3776,  0x1E244, 0x3777,  0x1B92E, 0x1B946, 0x1B94D, 0x2800,
-                                    0x1E234, 0x11605, 0x5A48,  0x5A4F,  0xB023,  0xB002};
+                                    0x1E234, 0x11605, 0x5A48,  0x5A4F,  0xB023,  0xB002,
+                                    // tables: marker, header, groups, cell strands, style, attributes, direction, cells
+                                    0xB67D,  0xB608,  0xB617,  0xB616,  0xB6FB,  0xB6FC,  0xB668,  0x50F65, 0x10466};
 
 struct Input {
   std::span<const std::uint8_t> data;
@@ -166,6 +171,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       for (const auto& c : t.cells) check(c.runs);
     // Each block is decoded once, so all runs together never outgrow the file.
     if (units > db->file_size()) __builtin_trap();
+  }
+
+  vt::indd::model::reader::Reader ta(*db);
+  namespace table = vt::indd::model::table;
+  const table::TableStyles::Styles none;
+  const table::TableStyles::Values no_values;
+  const table::TableStyles styles(none, no_values, none, no_values);
+  for (const auto& [uid, ob] : objects) {
+    auto t = ta.table_of_anchor(uid);
+    if (!t || !*t) continue;
+    table::Table& tb = **t;
+    std::size_t slots = 0;
+    for (const auto& row : tb.grid) slots += row.size();
+    // The header's counts are checked against the grid, whose slots each took four bytes.
+    if (tb.rows.size() > tb.grid.size() || slots > db->file_size() / 4) __builtin_trap();
+    for (const auto& row : tb.grid)
+      for (const auto& f : row)
+        if (f && *f >= tb.cell_formats.size()) __builtin_trap();
+    table::resolve_spans(tb, styles);
+    for (const table::Cell& c : tb.cells) {
+      if (c.row_span == 0 || c.column_span == 0 || c.row + c.row_span > tb.grid.size()) __builtin_trap();
+      for (std::size_t r = c.row; r < c.row + c.row_span; ++r)
+        if (c.column + c.column_span > tb.grid[r].size()) __builtin_trap();
+      const table::EdgeFormats e = table::edge_formats(tb, c);
+      if (e.left.size() != c.row_span || e.top.size() != c.column_span) __builtin_trap();
+    }
   }
   return 0;
 }

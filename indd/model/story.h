@@ -41,15 +41,49 @@ struct TextRun {
 
 namespace vt::indd::model::table {
 
+/// One row as the row groups give it.
+struct Row {
+  std::optional<double> height;
+  std::optional<double> minimum_height;
+  attrs::Attrs attrs;
+};
+
+/// A cell at its anchor slot; spans are 1 until `resolve_spans`.
 struct Cell {
-  std::vector<item::PageItem> items;
-  std::uint32_t uid = 0;
+  std::optional<double> layout_width;
+  /// Index into the table's `cell_formats`.
+  std::optional<std::size_t> format;
   std::vector<story::TextRun> runs;
+  std::vector<item::PageItem> items;
+  std::size_t row = 0, column = 0;
+  std::size_t row_span = 1, column_span = 1;
+  /// The id its grid slot stores; text ownership names it.
+  std::uint32_t uid = 0;
+  bool graphic = false;
+};
+
+struct CellFormat {
+  attrs::Attrs attrs;
+  std::uint32_t priority = 0;
+  /// 0 for none.
+  std::uint32_t cell_style = 0;
 };
 
 struct Table {
-  std::uint32_t uid = 0;
+  attrs::Attrs attrs;
+  /// As many as the header says.
+  std::vector<Row> rows;
+  /// Points, one per column, as many as the header says.
+  std::vector<double> column_widths;
+  /// One per anchor slot, in row-major order.
   std::vector<Cell> cells;
+  std::vector<CellFormat> cell_formats;
+  /// Per slot the index of its format in `cell_formats`.
+  std::vector<std::vector<std::optional<std::size_t>>> grid;
+  std::optional<std::uint32_t> style;
+  std::uint32_t uid = 0;
+  std::uint32_t header_rows = 0, footer_rows = 0;
+  bool right_to_left = false;
 };
 
 /// A table or cell style.
@@ -58,6 +92,13 @@ struct TableStyle {
   // Not filled by a decoder yet.
   std::string name;
   bool builtin = false;
+};
+
+/// What a table or cell style gives its tables and cells: its attributes and its parent (none for
+/// 0). Kept beside the style by uid; filled by the style decoder once it is built.
+struct StyleValues {
+  attrs::Attrs attrs;
+  std::optional<std::uint32_t> based_on;
 };
 
 }  // namespace vt::indd::model::table
@@ -119,6 +160,14 @@ struct StoryChunks {
   std::optional<std::pair<std::uint16_t, std::uint16_t>> frame;
 };
 
+struct EndnoteRange {
+  Position start = 0;
+  std::size_t length = 0;
+  /// The range object and the endnote whose text it is.
+  std::uint32_t uid = 0, endnote = 0;
+  friend bool operator==(const EndnoteRange&, const EndnoteRange&) = default;
+};
+
 struct Story {
   std::uint32_t uid = 0;
   /// The common orientation of the frames the story runs through; none when unknown or mixed.
@@ -130,6 +179,9 @@ struct Story {
   /// The main text's runs in text order.
   std::vector<TextRun> runs;
   std::vector<ChangeRun> changes;
+  /// Hyperlink text sources that passed their checks, by start.
+  std::vector<hyperlink::SourceRange> source_ranges;
+  std::vector<EndnoteRange> endnote_ranges;
   std::optional<std::uint32_t> toc_style;
   std::map<Position, variable::Instance> variables;
   std::map<Position, Footnote> footnotes;

@@ -106,7 +106,8 @@ void add_items(Document& d) {
   cell_item.graphics = {graphic(0x37, 70)};
   model::table::Cell cell;
   cell.items = {cell_item};
-  s.tables[5] = {.uid = 0x53, .cells = {cell}};
+  s.tables[5].cells = {cell};
+  s.tables[5].uid = 0x53;
   d.stories.push_back(s);
 }
 

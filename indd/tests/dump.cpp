@@ -99,9 +99,21 @@ std::string by_position(const Map& m, F f) {
 std::string story_of(const story::Story& s) {
   const std::string anchored = by_position(s.anchored, [](const auto& items) { return list(items, page_item); });
   const std::string tables = by_position(s.tables, [](const table::Table& t) {
-    return fmt::format(R"({{"uid":{},"cells":{}}})", t.uid, list(t.cells, [](const table::Cell& c) {
-                         return fmt::format(R"({{"uid":{},"items":{},"runs":{}}})", c.uid, list(c.items, page_item), list(c.runs, run_of));
-                       }));
+    const std::string rows = list(t.rows, [](const table::Row& r) {
+      return fmt::format(R"({{"height":{},"minimum":{},"attrs":{}}})", opt(r.height), opt(r.minimum_height), r.attrs.records.size());
+    });
+    const std::string grid = list(t.grid, [](const auto& row) { return list(row, [](const auto& f) { return opt(f); }); });
+    const std::string formats = list(t.cell_formats, [](const table::CellFormat& f) {
+      return fmt::format(R"({{"attrs":{},"priority":{},"style":{}}})", f.attrs.records.size(), f.priority, f.cell_style);
+    });
+    return fmt::format(
+        R"({{"uid":{},"rows":{},"widths":{},"grid":{},"formats":{},"style":{},"header":{},"footer":{},"rtl":{},"attrs":{},"cells":{}}})",
+        t.uid, rows, list(t.column_widths, [](double w) { return fmt::format("{}", w); }), grid, formats, opt(t.style),
+        t.header_rows, t.footer_rows, t.right_to_left, t.attrs.records.size(), list(t.cells, [](const table::Cell& c) {
+          return fmt::format(R"({{"uid":{},"at":[{},{}],"span":[{},{}],"width":{},"format":{},"graphic":{},"items":{},"runs":{}}})",
+                             c.uid, c.row, c.column, c.row_span, c.column_span, opt(c.layout_width), opt(c.format),
+                             c.graphic, list(c.items, page_item), list(c.runs, run_of));
+        }));
   });
   const std::string notes = by_position(s.notes, [](const story::Note& n) {
     return fmt::format(R"({{"uid":{},"user":{},"created":{},"modified":{},"runs":{}}})", n.uid, quote(n.user), n.created,

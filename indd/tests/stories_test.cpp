@@ -248,7 +248,7 @@ TEST(Stories, MarkersChangesAndChunks) {
     EXPECT_EQ(note.user, "jo");
     EXPECT_EQ(note.created, 7u);
     EXPECT_EQ(note.modified, (std::uint64_t{1} << 32) | 8);
-    EXPECT_TRUE(s.tables.empty()) << "table markers read nothing until tables are read";
+    EXPECT_TRUE(s.tables.empty()) << "a table marker without its table chunk reads nothing";
     EXPECT_EQ(s.variables.at(2).uid, 44u);
     EXPECT_EQ(s.index_markers.at(2).uid, 46u) << "the later marker at a position replaces the earlier";
     EXPECT_EQ(s.index_markers.at(2).topic, std::nullopt);
@@ -378,6 +378,104 @@ TEST(Stories, ABrokenAttributeListKeepsItsRun) {
   EXPECT_TRUE(r.story->runs[0].para_attrs->records.empty());
   ASSERT_EQ(r.reader->warnings().size(), 1u);
   EXPECT_EQ(r.reader->warnings()[0].rfind("story 10, text formatting: attribute list left out: ", 0), 0u) << r.reader->warnings()[0];
+}
+
+}  // namespace
+}  // namespace vt::indd
+
+namespace vt::indd {
+namespace {
+
+// "abcdef": paragraph runs of 3 (style 500) and 3 (style 0), character runs of 2 and 4, so runs
+// [0, 2), [2, 3) and [3, 6). An old file's hyperlink source marks characters 0 and 1 (markers 80
+// and 81, named by source object 90).
+std::vector<kit::DocObject> sourced_story(Order o, std::vector<kit::Chunk> source_chunks) {
+  const Writer w{o};
+  source_chunks.push_back({0x13524, w.u32s({80, 81})});
+  return {
+      ob(10, 0x201, {{0x223, w.strands(20, {21, 22, 23, 24})}}),
+      ob(20, 0x2B0, {{0x261, w.blocks({{6, 100}})}}),
+      ob(100, 0x2B1, {{0x262, w.block(0x202, {w.text(u"abcdef", 6)})}}),
+      ob(21, 0x2B0, {{0x261, w.blocks({{6, 101}})}}),
+      ob(101, 0x2B1, {{0x262, w.block(0x204, {w.format(3, 500, {}), w.format(3, 0, {})})}}),
+      ob(22, 0x2B0, {{0x261, w.blocks({{6, 102}})}}),
+      ob(102, 0x2B1, {{0x262, w.block(0x203, {w.format(2, 0, {}), w.format(4, 0, {})})}}),
+      ob(23, 0x2B0, {{0x261, w.blocks({{6, 103}})}}),
+      ob(103, 0x2B1, {{0x262, w.block(0x209, {w.markers(1, {{0x13508, 80}}), w.markers(5, {{0x1353B, 81}})})}}),
+      ob(24, 0x2B0, {{0x261, w.blocks({{6, 104}})}}),
+      ob(104, 0x2B1, {{0x262, w.block(0x2A4, {w.owner(6, 10)})}}),
+      ob(90, 0x13502, std::move(source_chunks)),
+      ob(91, 0x13502, {{0x135A0, w.u32s({1})}}),
+      ob(92, 0x13502),
+      ob(95, 0x2804, {{0x2261A, w.u32s({77})}}),
+      ob(96, 0x2804, {{0x2261A, w.u32s({0})}}),
+  };
+}
+
+TEST(Stories, OldHyperlinkSourcesComeFromTheirMarkers) {
+  for (const Order o : {Order::little, Order::big}) {
+    SCOPED_TRACE(o == Order::big ? "big" : "little");
+    Read r = read_story(o, sourced_story(o, {}), 10);
+    ASSERT_TRUE(r.story) << r.story.error().text();
+    EXPECT_EQ(r.story->source_ranges, (std::vector<model::hyperlink::SourceRange>{{.start = 0, .length = 2, .source = 90, .flag = false}}));
+  }
+  // A newer file ignores the markers.
+  kit::Description d;
+  d.objects = sourced_story(Order::little, {});
+  auto file = tests::open(d);
+  Reader r(*file->db);
+  r.major = 6;
+  auto s = r.story(10);
+  ASSERT_TRUE(s);
+  EXPECT_TRUE(s->source_ranges.empty());
+}
+
+// The checks over the runs [0, 2), [2, 3) and [3, 6), paragraph style 500 until 3.
+TEST(Stories, HyperlinkSourcesAndEndnoteRangesAreChecked) {
+  using model::hyperlink::SourceRange;
+  struct Case {
+    std::string_view name;
+    SourceRange range;
+    std::optional<SourceRange> kept;
+    std::string warning;
+  };
+  const std::vector<Case> cases = {
+      {"inside one run", {0, 2, 92, false}, SourceRange{0, 2, 92, false}, ""},
+      {"over two contiguous runs of one paragraph style: flagged", {1, 2, 92, false}, SourceRange{1, 2, 92, true}, ""},
+      {"its source object's chunk flags it", {3, 1, 91, false}, SourceRange{3, 1, 91, true}, ""},
+      {"across paragraph styles", {1, 3, 92, false}, std::nullopt, "story 10: hyperlink source 92 spans several paragraph style ranges; left out"},
+      {"past the text", {5, 4, 92, false}, std::nullopt, "story 10: hyperlink source 92 spans several text ranges; left out"},
+      {"empty", {2, 0, 92, false}, std::nullopt, ""},
+      {"an endnote range inside a run", {3, 3, 95, false}, std::nullopt, ""},
+      {"an endnote range over two runs", {1, 2, 95, false}, std::nullopt, "story 10: endnote range 95 spans several text ranges; left out"},
+      {"an endnote range without its endnote", {3, 1, 96, false}, std::nullopt, "story 10: endnote range 96 spans several text ranges; left out"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Read r = read_story(Order::little, sourced_story(Order::little, {}), 10);
+    ASSERT_TRUE(r.story);
+    story::Story& s = *r.story;
+    s.source_ranges.clear();
+    const std::size_t before = r.reader->warnings().size();
+    ASSERT_TRUE(story::check_sources(*r.reader, s, {c.range}));
+    EXPECT_EQ(s.source_ranges, c.kept ? std::vector<SourceRange>{*c.kept} : std::vector<SourceRange>{});
+    const auto& w = r.reader->warnings();
+    if (c.warning.empty()) {
+      EXPECT_EQ(w.size(), before);
+    } else {
+      EXPECT_EQ(w.size() == before + 1 ? w.back() : "", c.warning);
+    }
+    if (c.range.source == 95 && c.warning.empty()) {
+      EXPECT_EQ(s.endnote_ranges, (std::vector<story::EndnoteRange>{{.start = 3, .length = 3, .uid = 95, .endnote = 77}}));
+    }
+  }
+  // A one-character source on a text variable is not flagged by its chunk alone.
+  Read r = read_story(Order::little, sourced_story(Order::little, {}), 10);
+  ASSERT_TRUE(r.story);
+  r.story->source_ranges.clear();
+  r.story->variables[3] = {};
+  ASSERT_TRUE(story::check_sources(*r.reader, *r.story, {{3, 1, 91, false}}));
+  EXPECT_EQ(r.story->source_ranges, (std::vector<SourceRange>{{3, 1, 91, false}}));
 }
 
 }  // namespace
