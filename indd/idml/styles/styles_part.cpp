@@ -87,6 +87,7 @@ struct TextPass {
   std::string_view root_element, style_element, group_element;
   std::uint32_t root_kind;
   bool paragraph;
+  std::vector<std::string_view> generated;
 };
 
 /// Character or paragraph styles: the root group's tree, then in uid order the styles it does not hold.
@@ -113,6 +114,14 @@ void text_pass(const Writer& w, vt::idml::xml::Xml& x, const TextPass& pass) {
     if (s.paragraph != pass.paragraph || written.contains(uid)) continue;
     if (!refs.insert(w.style_ref(uid, pass.paragraph)).second) continue;
     style_element(w, x, s, pass.style_element);
+  }
+  // Runs, cell styles and chains name these whether or not the file stored them: a style missing
+  // from the file is generated, so that every reference names an element.
+  for (const std::string_view name : pass.generated) {
+    const std::string ref = fmt::format("{}/{}", pass.style_element, format::self_name(format::style_name(name, true)));
+    if (refs.contains(ref)) continue;
+    const model::style::Style generated{.uid = 0, .name = std::string(name), .builtin = true, .paragraph = pass.paragraph};
+    style_element(w, x, generated, pass.style_element);
   }
   x.end();
 }
@@ -262,8 +271,10 @@ RootValues root_values(const Writer& w, std::string_view element, std::span<cons
 std::string styles(const Writer& w) {
   vt::idml::xml::Xml x;
   w.package_root(x, "Styles");
-  text_pass(w, x, {"RootCharacterStyleGroup", "CharacterStyle", "CharacterStyleGroup", model::style::k_root_character, false});
-  text_pass(w, x, {"RootParagraphStyleGroup", "ParagraphStyle", "ParagraphStyleGroup", model::style::k_root_paragraph, true});
+  text_pass(w, x, {"RootCharacterStyleGroup", "CharacterStyle", "CharacterStyleGroup", model::style::k_root_character, false,
+                  {"[No character style]"}});
+  text_pass(w, x, {"RootParagraphStyleGroup", "ParagraphStyle", "ParagraphStyleGroup", model::style::k_root_paragraph, true,
+                  {"[No paragraph style]", "NormalParagraphStyle"}});
   toc_styles(w, x);
   table_pass(w, x, "RootCellStyleGroup", "CellStyle", model::style::k_root_cell, "[None]");
   table_pass(w, x, "RootTableStyleGroup", "TableStyle", model::style::k_root_table, "[No table style]");

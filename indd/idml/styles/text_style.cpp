@@ -113,7 +113,8 @@ void style_element(const Writer& w, vt::idml::xml::Xml& x, const Style& style, s
     root_lists(mapped.properties, d.major);
   }
   // 5.–6.
-  x.start(element).attr("Self", w.style_ref(style.uid, style.paragraph)).attr("Name", name);
+  // As `style_ref` names a style of the document, and a generated root style alike.
+  x.start(element).attr("Self", fmt::format("{}/{}", element, format::self_name(name))).attr("Name", name);
   if (style.paragraph && !root) x.attr("NextStyle", w.style_ref(style.next_style.value_or(style.uid), true));
   // 7.–9.
   for (const auto& [n, v] : mapped.attributes) x.attr(n, v);

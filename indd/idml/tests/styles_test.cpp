@@ -103,6 +103,16 @@ TEST(Styles, GroupTreeThenTheUngroupedInUidOrder) {
   EXPECT_LT(title, body);
   EXPECT_LT(body, none);
   at("<CharacterStyle Self=\"CharacterStyle/Emphasis\"");
+  // A root style the file does not store is generated, once.
+  EXPECT_LT(at("<CharacterStyle Self=\"CharacterStyle/Emphasis\""),
+            at("<CharacterStyle Self=\"CharacterStyle/$ID/[No character style]\" Name=\"$ID/[No character style]\""));
+  EXPECT_EQ(count(s, "Self=\"ParagraphStyle/$ID/[No paragraph style]\""), 1u);
+  EXPECT_LT(none, at("<ParagraphStyle Self=\"ParagraphStyle/$ID/NormalParagraphStyle\" Name=\"$ID/NormalParagraphStyle\" "
+                     "NextStyle=\"ParagraphStyle/$ID/NormalParagraphStyle\""));
+  Document stored = grouped();
+  stored.styles[0x53] = style(0x53, "NormalParagraphStyle", true);
+  stored.styles[0x53].builtin = true;
+  EXPECT_EQ(count(styles_of(stored), "Self=\"ParagraphStyle/$ID/NormalParagraphStyle\""), 1u) << "the stored one alone";
   // The chain names the base by reference, the root by its bare name.
   at("<BasedOn type=\"object\">ParagraphStyle/Body</BasedOn>");
   at("<BasedOn type=\"string\">$ID/[No paragraph style]</BasedOn>");
@@ -137,7 +147,7 @@ TEST(Styles, RepeatedGroupMembersAreWrittenOnce) {
     d.styles[0x51] = style(0x51, "Body", true);
     std::vector<std::string> warnings;
     const std::string s = styles_of(d, &warnings);
-    EXPECT_EQ(count(s, "<ParagraphStyle Self="), 1u) << s;
+    EXPECT_EQ(count(s, "Body\" NextStyle="), 1u) << s;
     EXPECT_EQ(count(s, "Self=\"ParagraphStyleGroup/$ID/A\""), 1u) << s;
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find("RootParagraphStyleGroup: 1 repeated"), std::string::npos) << warnings[0];
@@ -165,7 +175,7 @@ TEST(Styles, GroupsPastTheDepthBoundAreLeftOut) {
     std::vector<std::string> warnings;
     const std::string s = styles_of(d, &warnings);
     EXPECT_EQ(count(s, "<ParagraphStyleGroup "), std::min(depth, k_depth));
-    EXPECT_EQ(count(s, "<ParagraphStyle Self="), 1u);
+    EXPECT_EQ(count(s, "Deep\" NextStyle="), 1u);
     if (depth <= k_depth) {
       EXPECT_EQ(paths.at(0x900).size(), depth);
       EXPECT_TRUE(warnings.empty());
