@@ -9,6 +9,7 @@
 
 #include "idml/xml/write.h"
 #include "indd/document.h"
+#include "indd/idml/properties.h"
 #include "indd/idml/state.h"
 #include "indd/idml/styles/styles_part.h"
 #include "indd/idml/styles/text_style.h"
@@ -253,6 +254,29 @@ TEST(TextStyle, ElementIdentityFontAndSize) {
   const std::string em = element_of(d, d.styles[0x60]);
   EXPECT_EQ(em.find("NextStyle"), std::string::npos);
   EXPECT_EQ(em.find("EmptyNestedStyles"), std::string::npos);
+}
+
+TEST(TextStyle, PreviewColoursAndRootTabLists) {
+  Document d;
+  d.major = 16;
+  Style s = style(4, "Shown", false);
+  s.preview_color.state = model::style::PreviewColor::State::none;
+  EXPECT_NE(element_of(d, s).find("<PreviewColor type=\"enumeration\">Nothing</PreviewColor>"), std::string::npos);
+  s.preview_color = {model::style::PreviewColor::State::rgb, {1, 0, 0}};
+  EXPECT_NE(element_of(d, s).find("<PreviewColor type=\"enumeration\">Red</PreviewColor>"), std::string::npos) << element_of(d, s);
+  s.preview_color = {model::style::PreviewColor::State::rgb, {0.5, 0, 0}};
+  EXPECT_EQ(element_of(d, s).find("PreviewColor"), std::string::npos) << "no whole step of 1/255";
+  s.preview_color = {};
+  EXPECT_EQ(element_of(d, s).find("PreviewColor"), std::string::npos);
+  // Packages before version 8 carry no empty tab list on a root style.
+  const attrs::Property empty{.name = "TabList", .type = "list", .value = attrs::Records{}};
+  const attrs::Property kept{.name = "TabList", .type = "list", .value = attrs::Records{{}}};
+  for (const std::uint32_t major : {7u, 8u}) {
+    std::vector<attrs::Property> props{empty, kept};
+    styles::root_lists(props, major);
+    EXPECT_EQ(props.size(), major < 8 ? 1u : 2u) << major;
+    EXPECT_EQ(std::get<attrs::Records>(props.back().value).size(), 1u);
+  }
 }
 
 TEST(TextStyle, EmptyStylesFollowTheChainAndTheVersion) {
