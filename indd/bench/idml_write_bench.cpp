@@ -7,7 +7,9 @@
 // with the time of each part family. The layout case writes 2,000, 4,000 and 8,000 pages in spreads
 // of two, then in spreads of 1/10th of the pages, with twelve page items on each page (a text
 // frame, shapes and groups three deep; 24k items at 2,000 pages), and the heap the write holds at
-// its peak against the package and the model.
+// its peak against the package and the model. The styles case writes the styles part of 5,000,
+// 10,000 and 20,000 paragraph and character styles in 250, 500 and 1,000 groups (every other group
+// inside the one before it), each style based on the one before it in its group.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -25,6 +27,7 @@
 #include "indd/idml/spreads/spread.h"
 #include "indd/idml/state.h"
 #include "indd/idml/story/part.h"
+#include "indd/idml/styles/styles_part.h"
 #include "indd/idml/write.h"
 
 namespace vt::indd::idml {
@@ -304,6 +307,48 @@ BENCHMARK(BM_LayoutWrite)
     ->Args({8000, 800})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// Group paths and the whole styles part; each doubling of the styles should about double the time.
+void BM_Styles(benchmark::State& state) {
+  const auto styles = static_cast<std::uint32_t>(state.range(0));
+  const std::uint32_t groups = styles / 20;
+  model::document::Document d;
+  d.major = 16;
+  const std::uint32_t k_group_base = 0x10000, k_style_base = 0x100000;
+  auto& para_root = d.style_groups[1] = {.uid = 1, .name = "", .children = {}, .root = model::style::k_root_paragraph};
+  auto& char_root = d.style_groups[2] = {.uid = 2, .name = "", .children = {}, .root = model::style::k_root_character};
+  const auto rows = mapping::text_rows();
+  for (std::uint32_t g = 0; g < groups; ++g) {
+    const std::uint32_t uid = k_group_base + g;
+    const bool paragraph = g % 4 < 2;
+    auto& group = d.style_groups[uid] = {.uid = uid, .name = fmt::format("Group {}", g), .children = {}, .root = std::nullopt};
+    if (g % 2 == 1) d.style_groups[uid - 1].children.push_back(uid);
+    else (paragraph ? para_root : char_root).children.push_back(uid);
+    for (std::uint32_t k = 0; k < 20; ++k) {
+      const std::uint32_t s = k_style_base + g * 20 + k;
+      group.children.push_back(s);
+      model::style::Style& style = d.styles[s];
+      style.uid = s;
+      style.name = fmt::format("Style {}", k);
+      style.paragraph = paragraph;
+      if (k > 0) style.based_on = s - 1;
+      for (std::size_t i = 0; i < 8; ++i)
+        style.attrs.records.emplace_back(rows[(s + i * 7) % rows.size()].code,
+                                         model::attrs::Value{model::attrs::v::F64{static_cast<double>(i)}});
+    }
+  }
+  std::size_t size = 0;
+  for (auto _ : state) {
+    Writer w(d, "styles.indd");
+    w.group_paths = styles::group_paths(d);
+    const std::string text = styles::styles(w);
+    size = text.size();
+    benchmark::DoNotOptimize(text.data());
+  }
+  state.counters["styles"] = static_cast<double>(styles);
+  state.counters["part_MB"] = static_cast<double>(size) / 1e6;
+}
+BENCHMARK(BM_Styles)->Name("styles")->Arg(5'000)->Arg(10'000)->Arg(20'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The same entries, made the same way, written by zipfile into memory.
 void BM_PythonZipfileStored(benchmark::State& state) {
