@@ -13,6 +13,7 @@
 #include "indd/idml/story/backing.h"
 #include "indd/idml/story/part.h"
 #include "indd/idml/story/ranges.h"
+#include "indd/idml/styles/styles_part.h"
 
 namespace vt::indd::idml {
 
@@ -95,6 +96,7 @@ std::expected<std::vector<std::string>, std::string> write(const model::document
                                                            std::string_view source_name, std::vector<std::uint8_t>& out) {
   // 1.
   Writer state(document, std::string(source_name));
+  state.group_paths = styles::group_paths(document);
   // Anchored items sit in their character range, placed as items on a spread are, from the identity.
   state.marks[static_cast<std::size_t>(story::MarkKind::anchored)] = [](const Writer& w, vt::idml::xml::Xml& x,
                                                                          const story::Mark& m) {
@@ -107,7 +109,7 @@ std::expected<std::vector<std::string>, std::string> write(const model::document
   // 4.
   map.insert("designmap.xml", designmap(state, source_name));
   map.insert("Resources/Fonts.xml", placeholder(state, "idPkg:Fonts"));
-  map.insert("Resources/Styles.xml", placeholder(state, "idPkg:Styles"));
+  map.insert("Resources/Styles.xml", styles::styles(state));
   map.insert("Resources/Preferences.xml", placeholder(state, "idPkg:Preferences"));
   map.insert("XML/BackingStory.xml", story::backing_story(state));
   map.insert("XML/Tags.xml", story::tags(state));

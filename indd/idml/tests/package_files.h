@@ -41,16 +41,14 @@ inline std::string checked(const std::filesystem::path& at) {
                                     test_tools::shell_quote(at.string()));
 }
 
-/// The checker's problems but references to paragraph and character styles, which name elements of
-/// a styles part the writer leaves empty for now; an unreadable report is one problem.
+/// The checker's problems; an unreadable report is one problem.
 inline std::vector<std::string> unexpected_problems(const std::string& report) {
   const auto parsed = nlohmann::json::parse(report, nullptr, false);
   if (!parsed.is_object() || !parsed.contains("problems") || !parsed["problems"].is_array()) return {report};
   std::vector<std::string> out;
   for (const auto& p : parsed["problems"]) {
     const std::string problem = p.is_string() ? p.get<std::string>() : p.dump();
-    if (!problem.starts_with("AppliedParagraphStyle of ") && !problem.starts_with("AppliedCharacterStyle of "))
-      out.push_back(problem);
+    out.push_back(problem);
   }
   return out;
 }
@@ -60,6 +58,15 @@ inline void expect_checker_clean(const std::vector<std::uint8_t>& package, std::
   const std::string report = checked(at);
   EXPECT_TRUE(unexpected_problems(report).empty()) << report;
   std::filesystem::remove(at);
+}
+
+/// The text of one entry of the package, as unzip reads it.
+inline std::string entry(const std::vector<std::uint8_t>& package, std::string_view name) {
+  const std::filesystem::path at = save(package, "entry.idml");
+  std::string text = test_tools::command_output("unzip -p " + test_tools::shell_quote(at.string()) + " " +
+                                                test_tools::shell_quote(std::string(name)));
+  std::filesystem::remove(at);
+  return text;
 }
 
 }  // namespace vt::indd::idml::files

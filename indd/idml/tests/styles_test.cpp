@@ -1,18 +1,25 @@
 // Styles.xml: the group trees with their paths, the uid-order pass, the generated cell and table
 // roots, TOC styles, and one style element's identity, chain, shortcuts, export flags and version
-// defaults; repeated or too deeply nested group members written once or left out, with a warning.
+// defaults; repeated or too deeply nested group members written once or left out, with a warning;
+// a converted file's grouped style through the package checker and the program's IDML import.
 #include <gtest/gtest.h>
 
 #include <map>
 
 #include <fmt/format.h>
 
+#include "doc/document.h"
+#include "idml/import/entry.h"
 #include "idml/xml/write.h"
 #include "indd/document.h"
 #include "indd/idml/properties.h"
 #include "indd/idml/state.h"
 #include "indd/idml/styles/styles_part.h"
 #include "indd/idml/styles/text_style.h"
+#include "indd/idml/tests/package_files.h"
+#include "indd/tests/kit/document.h"
+#include "indd/tests/kit/styles.h"
+#include "indd/tests/kit/text_story.h"
 
 namespace vt::indd::idml {
 namespace {
@@ -384,6 +391,40 @@ TEST(TextStyle, ExportFlagsAndTagMaps) {
             std::string::npos)
       << e;
   EXPECT_EQ(e.find("ExportType=\"PDF\""), std::string::npos) << "a map with attributes is left out";
+}
+
+// A kit INDD file whose paragraph style sits in a group of the paragraph root: the converted
+// package passes the checker, and the import names the paragraph's style by its grouped name.
+TEST(Styles, AConvertedGroupedStyleReachesTheImport) {
+  for (const kit::Order o : {kit::Order::little, kit::Order::big}) {
+    SCOPED_TRACE(o == kit::Order::big ? "big" : "little");
+    const kit::StoryWriter sw{o};
+    kit::Description d;
+    d.order = o;
+    d.spreads = {20};
+    d.stories = {0x1a0};
+    d.objects = kit::text_story(o, 0x1a0, 0x300, {u"Styled text"});
+    for (kit::DocObject& ob : d.objects)
+      if (ob.uid == 0x306) ob.chunks = {{0x262, sw.block(0x204, {sw.format(12, 0x50, {})})}};
+    d.objects.push_back({0x50, 0x205, {{0x230, kit::style_record({.name = u"Body Copy", .paragraph = 1}, o)}}, {}});
+    d.objects.push_back({20, 0x900, {kit::no_containers(o)}, {}});
+    kit::Bytes kind;
+    kit::append32(kind, model::style::k_root_paragraph, o);
+    d.objects.push_back({0x82, 0xCA8C, {{0x28C2, kind}, {0x28DC, kit::u32_list({0x80}, o)}}, {}});
+    d.objects.push_back({0x80, 0xCA8B, {{0x28D2, kit::flagged(u"Heads", 0, o)}, {0x28D3, kit::u32_list({0x50}, o)}}, {}});
+    auto c = indd::convert(kit::document(d).bytes, "Styled.indd");
+    ASSERT_TRUE(c) << c.error().text();
+    files::expect_checker_clean(c->idml, "converted-grouped.idml");
+    const std::string styles_xml = files::entry(c->idml, "Resources/Styles.xml");
+    EXPECT_NE(styles_xml.find("<ParagraphStyleGroup Self=\"ParagraphStyleGroup/$ID/Heads\""), std::string::npos) << styles_xml;
+    EXPECT_NE(styles_xml.find("<ParagraphStyle Self=\"ParagraphStyle/Heads%3aBody Copy\" Name=\"Heads:Body Copy\""),
+              std::string::npos)
+        << styles_xml;
+    auto imported = vt::idml::import::import_idml(c->idml);
+    ASSERT_TRUE(imported) << imported.error().reason;
+    // The program writes a group path with slashes where the package's name has colons.
+    EXPECT_EQ(imported->stories->begin()->second->para_format(0).style, "Heads/Body Copy");
+  }
 }
 
 }  // namespace
