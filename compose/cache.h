@@ -122,6 +122,9 @@ struct ComposeOptions {
   /// Threads that shape and hyphenate paragraphs ahead of the composer, its own among them; 1 shapes
   /// each paragraph only as it is composed. The result is the same whatever the count.
   std::size_t prepare_threads = 8;
+  /// A composition started inside `resume` reads and fills the runs shaped whole that the ones
+  /// before it kept, while they hold fewer bytes than this; else it begins a table of its own.
+  std::size_t kept_run_bytes = std::size_t{64} << 20;
 };
 
 class Cache;

@@ -150,6 +150,9 @@ struct Driver {
   std::size_t ahead_batch = k_ahead_first;
   shape::RunTable runs;
   AheadCounts ahead_done;
+  // The runs kept across compositions of the story, read and filled by this one when it was
+  // given one to start inside (resume::States::runs).
+  std::shared_ptr<shape::RunTable> kept_runs;
 
   Driver(const doc::Document& d, const doc::Story& s, std::span<const FrameSpec> f, const cache::ComposeOptions& o,
          fonts::FontDb& db)
@@ -167,7 +170,13 @@ struct Driver {
         keeps(setup->keeps),
         notes(d, s, compose),
         styles([this](std::string_view family) { return fonts.has_family(family); }),
-        saved(ranges.size()) {}
+        saved(ranges.size()) {
+    if (o.resume && o.resume->from) {
+      const std::shared_ptr<const resume::States>& was = o.resume->from->resume;
+      const bool under = was && was->runs && was->runs->bytes() < o.kept_run_bytes;
+      kept_runs = under ? was->runs : std::make_shared<shape::RunTable>();
+    }
+  }
 
   [[nodiscard]] std::size_t count() const { return ranges.size(); }
 
@@ -643,7 +652,11 @@ void Driver::run() {
   std::size_t i = start_para;
   // The composer's own shaping reads what was shaped ahead.
   std::optional<shape::RunScope> serving;
-  if (options.prepare_threads > 1) serving.emplace(nullptr, &runs);
+  if (kept_runs) {
+    serving.emplace(kept_runs.get(), kept_runs.get());
+  } else if (options.prepare_threads > 1) {
+    serving.emplace(nullptr, &runs);
+  }
   while (i <= n && !abandoned) {
     // 1.
     if (i < n) {
@@ -1182,6 +1195,7 @@ std::shared_ptr<const resume::States> Driver::kept_states(std::vector<std::size_
   out->table_cells_composed = table_cells_composed;
   out->table_frags_emitted = table_frags_emitted;
   out->frame_memo = frame_memo;
+  out->runs = kept_runs;
   return out;
 }
 

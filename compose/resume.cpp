@@ -16,7 +16,8 @@ std::size_t vector_bytes(const std::vector<T>& v) {
 std::size_t States::bytes() const {
   std::size_t n = sizeof(States) + points.bytes() + infos.bytes() + push.bytes() + limits.bytes() +
                   no_hyphens.bytes() + span_next_frame.bytes() + chained.bytes() + space_before.bytes() +
-                  named.bytes() + vector_bytes(frame_decos) + vector_bytes(notes);
+                  named.bytes() + vector_bytes(frame_decos) + vector_bytes(notes) +
+                  (runs ? runs->bytes() : 0);
   points.for_each([&](const std::shared_ptr<const Point>& p) {
     if (!p) return;
     n += sizeof(Point) + p->notes.span_heights.size() * 48;

@@ -30,6 +30,7 @@
 #include "compose/composed.h"
 #include "compose/notes.h"
 #include "compose/place_lines.h"
+#include "compose/word_cache.h"
 
 namespace vt::compose {
 struct FrameMemo;
@@ -184,6 +185,10 @@ struct States {
   /// composition of the story takes over those whose inputs are the same, and, composing into the
   /// very same records, their columns and blank frames.
   std::shared_ptr<const FrameMemo> frame_memo;
+  /// Runs shaped whole by the compositions started inside this one's ancestors and itself, keyed by
+  /// every input of their shaping: a paragraph an edit moves to another column is placed again
+  /// without shaping it again. Shared with the compositions started inside this one.
+  std::shared_ptr<shape::RunTable> runs;
 
   /// Bytes held, for reports.
   [[nodiscard]] std::size_t bytes() const;

@@ -292,27 +292,70 @@ std::string RunTable::key(std::string_view context_key, const ShapeContext& read
 }
 
 const std::vector<ShapedGlyph>* RunTable::find(const std::string& key) {
+  const std::lock_guard held(lock_);
   const auto it = runs_.find(key);
   if (it == runs_.end()) {
     ++missed_;
     return nullptr;
   }
   ++served_;
+  // Entries are nodes of their own, never erased while the table is shared: the pointer outlives
+  // the lock.
   return &it->second;
 }
 
-void RunTable::put(std::string key, std::vector<ShapedGlyph> glyphs) { runs_.try_emplace(std::move(key), std::move(glyphs)); }
+namespace {
+std::size_t run_bytes(const std::string& key, const std::vector<ShapedGlyph>& glyphs) noexcept {
+  return key.size() + glyphs.size() * sizeof(ShapedGlyph);
+}
+}  // namespace
 
-void RunTable::merge(RunTable&& other) {
-  if (runs_.empty()) {
-    runs_.swap(other.runs_);
-  } else {
-    runs_.merge(other.runs_);
-  }
-  other.runs_.clear();
+void RunTable::put(std::string key, std::vector<ShapedGlyph> glyphs) {
+  const std::lock_guard held(lock_);
+  const std::size_t n = run_bytes(key, glyphs);
+  if (runs_.try_emplace(std::move(key), std::move(glyphs)).second) bytes_ += n;
 }
 
-void RunTable::clear() noexcept { runs_.clear(); }
+void RunTable::merge(RunTable&& other) {
+  const std::scoped_lock held(lock_, other.lock_);
+  if (runs_.empty()) {
+    runs_.swap(other.runs_);
+    bytes_ = other.bytes_;
+  } else {
+    for (auto& [key, glyphs] : other.runs_) {
+      const std::size_t n = run_bytes(key, glyphs);
+      if (runs_.try_emplace(key, std::move(glyphs)).second) bytes_ += n;
+    }
+  }
+  other.runs_.clear();
+  other.bytes_ = 0;
+}
+
+void RunTable::clear() noexcept {
+  const std::lock_guard held(lock_);
+  runs_.clear();
+  bytes_ = 0;
+}
+
+std::size_t RunTable::size() const {
+  const std::lock_guard held(lock_);
+  return runs_.size();
+}
+
+std::size_t RunTable::bytes() const {
+  const std::lock_guard held(lock_);
+  return bytes_;
+}
+
+std::uint64_t RunTable::served() const {
+  const std::lock_guard held(lock_);
+  return served_;
+}
+
+std::uint64_t RunTable::missed() const {
+  const std::lock_guard held(lock_);
+  return missed_;
+}
 
 RunScope::RunScope(RunTable* fill, RunTable* serve) noexcept : fill_(fill), serve_(serve), outer_(t_run_scope) {
   t_run_scope = this;

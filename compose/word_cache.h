@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -106,9 +107,14 @@ void shape_cached_pieces(const fonts::FontFace& face, std::string_view text, std
 /// Runs shaped whole (those `splits_into_words` does not split), shaped ahead on other threads and
 /// looked up while a composition prepares its paragraphs. An entry's key holds every input of its
 /// shaping: the context key, the context shaping reads (`read_context`) and the text, each
-/// length-prefixed, so an entry is what shaping its key afresh gives.
+/// length-prefixed, so an entry is what shaping its key afresh gives. A table kept with a
+/// composition is read and filled by every composition started inside it, on any thread: each call
+/// holds the table's lock, and entries are never removed while a composition may hold one.
 class RunTable {
  public:
+  RunTable() = default;
+  RunTable(const RunTable&) = delete;
+  RunTable& operator=(const RunTable&) = delete;
   [[nodiscard]] static std::string key(std::string_view context_key, const ShapeContext& read, std::string_view text);
   /// The glyphs kept under the key, counted as served; null when there are none.
   [[nodiscard]] const std::vector<ShapedGlyph>* find(const std::string& key);
@@ -116,14 +122,18 @@ class RunTable {
   /// Takes over the other table's entries (those it holds already are kept).
   void merge(RunTable&& other);
   void clear() noexcept;
-  [[nodiscard]] std::size_t size() const noexcept { return runs_.size(); }
+  [[nodiscard]] std::size_t size() const;
+  /// Key and glyph bytes of the entries held.
+  [[nodiscard]] std::size_t bytes() const;
   /// Lookups answered from the table since it was made.
-  [[nodiscard]] std::uint64_t served() const noexcept { return served_; }
+  [[nodiscard]] std::uint64_t served() const;
   /// Lookups the table could not answer since it was made.
-  [[nodiscard]] std::uint64_t missed() const noexcept { return missed_; }
+  [[nodiscard]] std::uint64_t missed() const;
 
  private:
+  mutable std::mutex lock_;
   std::unordered_map<std::string, std::vector<ShapedGlyph>> runs_;
+  std::size_t bytes_ = 0;
   std::uint64_t served_ = 0;
   std::uint64_t missed_ = 0;
 };

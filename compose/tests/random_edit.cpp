@@ -21,7 +21,8 @@ std::string type_into(doc::Story& s) {
 
 // One edit of the story, described for a failure's report: characters typed or deleted inside a
 // paragraph, a paragraph split or joined to the next, a paragraph attribute changed (spanning
-// columns more often), words typed into a footnote or a table cell.
+// columns more often), character formatting over a range (stacking on what earlier edits set),
+// words typed into a footnote or a table cell.
 std::string random_edit(doc::Story& s) {
   const std::vector<doc::ByteRange> ranges = s.para_ranges();
   const auto p = *rc::gen::inRange<std::size_t>(0, ranges.size());
@@ -32,7 +33,7 @@ std::string random_edit(doc::Story& s) {
   // Stories with footnotes or tables have them edited more often.
   const int kind = !s.notes.empty() && *rc::gen::inRange(0, 3) == 0   ? 6
                    : !s.tables.empty() && *rc::gen::inRange(0, 3) == 0 ? 7
-                                                                       : *rc::gen::inRange(0, 9);
+                                                                       : *rc::gen::inRange(0, 10);
   switch (kind) {
     case 6:
       if (s.notes.empty()) return "nothing";
@@ -65,6 +66,19 @@ std::string random_edit(doc::Story& s) {
       return "delete to " + std::to_string(end) + where;
     }
     case 2: s.insert_raw(at, "\n"); return "split" + where;
+    case 9: {
+      const std::size_t reach = at + *rc::gen::inRange<std::size_t>(1, 40);
+      const std::size_t end = s.floor_char_boundary(std::min(s.len(), reach));
+      const int attr = *rc::gen::inRange(0, 5);
+      s.format_chars(s.floor_char_boundary(at), end, [&](doc::CharFormat& f) {
+        if (attr == 0) f.over.set_tracking(80);
+        if (attr == 1) f.over.set_size(17);
+        if (attr == 2) f.over.set_capitalization(doc::Capitalization::all_caps);
+        if (attr == 3) f.over.set_underline(true);
+        if (attr == 4) f.over.set_h_scale(0.7);
+      });
+      return "characters " + std::to_string(attr) + " to " + std::to_string(end) + where;
+    }
     case 3:
       if (p + 1 >= ranges.size()) return "nothing";
       s.delete_range(r.end, r.end + 1);

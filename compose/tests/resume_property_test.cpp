@@ -86,6 +86,10 @@ RC_GTEST_PROP(ResumeProperty, EditedCompositionEqualsAFreshOne, ()) {
     RC_CLASSIFY(after->resume && after->resume->shifted > 0, "paragraphs moved in their column");
     RC_CLASSIFY(after->resume && after->resume->shifted > 0 && (what.starts_with("split") || what.starts_with("join")),
                 "paragraphs numbered anew moved in their column");
+    RC_CLASSIFY(after->resume && after->resume->runs && after->resume->runs->served() > 0,
+                "runs served from an earlier composition");
+    RC_CLASSIFY(after->resume && after->resume->started_at > 0 && what.starts_with("characters"),
+                "character formatting started inside");
     RC_CLASSIFY(after->resume && after->resume->started_at > 0 && what.starts_with("note"), "note edit started inside");
     RC_CLASSIFY(after->resume && after->resume->started_at > 0 && what.starts_with("table"), "cell edit started inside");
     RC_CLASSIFY(after->resume && after->resume->started_at > 0 && what.starts_with("span") &&

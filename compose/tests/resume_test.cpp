@@ -3,9 +3,10 @@
 
 #include "compose/tests/threaded_kit.h"
 
-
 #include "compose/break_memo.h"
 #include "compose/cache.h"
+#include "compose/entry.h"
+#include "compose/frame_thread.h"
 #include "compose/placed.h"
 #include "compose/resume.h"
 #include "compose/wrap_among.h"
@@ -68,6 +69,64 @@ TEST(Resume, EditInsideStartsLateAndTakesTheRestOver) {
     const SharedComposition again = cache.get(f, k_story, cache::ShownOn::none());
     EXPECT_TRUE(same(*again, compose_story(f, k_story, {})));
     EXPECT_GT(states_of(*again).started_at, 20u);
+  }
+}
+
+// A line feed typed into paragraph `para` of `d`, which then stands in two.
+doc::Document split_at(const doc::Document& d, std::size_t para) {
+  return edited(d, [&](doc::Story& s) { s.insert_raw(para_start(d, para) + 4, "\n"); });
+}
+
+// The composition of `e`, a paragraph split at `para` of the one `from` composed, started inside
+// it, keeping runs while they hold fewer than `bound` bytes.
+ComposedStory split_inside(const doc::Document& e, const SharedComposition& from, std::size_t para,
+                           std::size_t bound) {
+  cache::ComposeOptions o;
+  o.prepare_threads = 1;
+  o.kept_run_bytes = bound;
+  o.resume = std::make_shared<const cache::Resume>(cache::Resume{.from = from,
+                                                                 .first = para,
+                                                                 .old_end = para + 1,
+                                                                 .new_end = para + 2,
+                                                                 .text_delta = 1,
+                                                                 .frames_from = std::nullopt,
+                                                                 .changed_only = false});
+  return compose(e, *e.story(k_story), frame_specs(e, k_story), o);
+}
+
+TEST(Resume, CompositionsStartedInsideShareTheRunsTheyShapedWhileUnderTheirBound) {
+  const doc::Document d = long_story(false);
+  cache::Cache cache(cache_seams());
+  const SharedComposition base = cache.get(d, k_story, cache::ShownOn::none());
+  // A composition from the start keeps none: it would hold every run of the story.
+  EXPECT_EQ(states_of(*base).runs, nullptr);
+  const doc::Document e = split_at(d, 5);
+  const SharedComposition one =
+      std::make_shared<const ComposedStory>(split_inside(e, base, 5, std::size_t{64} << 20));
+  EXPECT_TRUE(same(*one, compose_story(e, k_story, {})));
+  const std::shared_ptr<shape::RunTable> table = states_of(*one).runs;
+  ASSERT_NE(table, nullptr);
+  ASSERT_GT(table->size(), 0u);
+  ASSERT_GT(table->bytes(), 0u);
+  // A second line feed moves the text on by another line: the paragraphs placed again are mostly
+  // those placed again before, served from the table now. At its bound a table is not handed on.
+  const doc::Document f = split_at(e, 5);
+  const ComposedStory fresh = compose_story(f, k_story, {});
+  struct Case {
+    std::size_t bound;
+    bool shared;
+  };
+  for (const Case k : {Case{table->bytes() + 1, true}, Case{table->bytes(), false}}) {
+    SCOPED_TRACE(k.bound);
+    const std::uint64_t served = table->served();
+    const ComposedStory two = split_inside(f, one, 5, k.bound);
+    EXPECT_TRUE(same(two, fresh));
+    ASSERT_NE(states_of(two).runs, nullptr);
+    EXPECT_EQ(states_of(two).runs == table, k.shared);
+    EXPECT_EQ(table->served() > served, k.shared);
+    if (!k.shared) {
+      EXPECT_GT(states_of(two).runs->size(), 0u);
+    }
   }
 }
 
