@@ -537,7 +537,7 @@ std::size_t Cache::document_words(const doc::Document& doc, doc::StoryId id, con
   }
   // 5. Text variables.
   if (!facts.variables.empty()) {
-    w.push_back(doc.page_count());
+    w.push_back(current_page_count(doc));
     w.push_back(json_hash(*doc.text_variables));
     if (names_running_header(doc, facts.variables)) w.push_back(current_signature(doc));
   }
@@ -730,19 +730,34 @@ SharedComposition Cache::get_current(const base::Shared<doc::Document>& doc, std
   return composition;
 }
 
-std::uint64_t Cache::current_signature(const doc::Document& doc) {
+template <class Compute>
+std::uint64_t Cache::current(Memo Cache::*slot, const doc::Document& doc, const Compute& compute) {
   const Composing& c = t_composing;
-  if (c.cache == nullptr || c.doc != &doc || c.revision == 0) return doc_signature(doc);
+  if (c.cache == nullptr || c.doc != &doc || c.revision == 0) return compute(doc, nullptr);
   Cache& self = *c.cache;
   {
     std::lock_guard lock(self.signature_lock_);
-    if (self.signature_memo_.revision == c.revision && self.signature_memo_.doc.lock().get() == &doc)
-      return self.signature_memo_.signature;
+    const Memo& memo = self.*slot;
+    if (memo.revision == c.revision && memo.doc.lock().get() == &doc) return memo.value;
   }
-  const std::uint64_t signature = doc_signature(doc);
+  const std::uint64_t value = compute(doc, &self);
   std::lock_guard lock(self.signature_lock_);
-  self.signature_memo_ = SignatureMemo{c.weak, c.revision, signature};
-  return signature;
+  self.*slot = Memo{c.weak, c.revision, value};
+  return value;
+}
+
+std::uint64_t Cache::current_signature(const doc::Document& doc) {
+  return current(&Cache::signature_memo_, doc, [](const doc::Document& d, Cache*) { return doc_signature(d); });
+}
+
+std::size_t Cache::current_page_count(const doc::Document& doc) {
+  return static_cast<std::size_t>(current(&Cache::page_count_memo_, doc, [](const doc::Document& d, Cache* self) {
+    if (self != nullptr) {
+      std::lock_guard lock(self->counts_lock_);
+      ++self->counts_.page_counts;
+    }
+    return std::uint64_t{d.page_count()};
+  }));
 }
 
 Cache::Request Cache::request(const doc::Document& doc, doc::StoryId id, const base::Shared<doc::Story>& story,
@@ -1163,7 +1178,9 @@ std::vector<doc::ItemId> Cache::changed_frames(const ComposedStory& old_one, con
 
 template <class Index, class Build>
 std::shared_ptr<const Index> Cache::index(IndexSlot<Index>& slot, const doc::Document& doc, const Build& build) {
-  const std::uint64_t sig = doc_signature(doc);
+  // Asked by every story showing a running header or a cross-reference: once per value and
+  // revision under `get_current`.
+  const std::uint64_t sig = current_signature(doc);
   {
     std::lock_guard lock(slot.lock);
     if (slot.signature == sig) return slot.index;

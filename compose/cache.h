@@ -241,6 +241,8 @@ class Cache {
     std::uint64_t paragraphs = 0;
     /// Signatures built: each one a walk of the story's spreads and neighbours.
     std::uint64_t signatures = 0;
+    /// Page counts walked for a document value at a revision `get_current` composes for.
+    std::uint64_t page_counts = 0;
   };
   [[nodiscard]] Counts counts() const;
 
@@ -355,18 +357,24 @@ class Cache {
   template <class Index, class Build>
   std::shared_ptr<const Index> index(IndexSlot<Index>& slot, const doc::Document& doc, const Build& build);
 
-  /// `doc_signature`, known once per document value and revision while `get_current` composes.
+  /// `doc_signature` and `page_count`, known once per document value and revision while
+  /// `get_current` composes.
   [[nodiscard]] static std::uint64_t current_signature(const doc::Document& doc);
-  struct SignatureMemo {
+  [[nodiscard]] static std::size_t current_page_count(const doc::Document& doc);
+  struct Memo {
     std::weak_ptr<const doc::Document> doc;
     std::uint64_t revision = 0;
-    std::uint64_t signature = 0;
+    std::uint64_t value = 0;
   };
+  template <class Compute>
+  static std::uint64_t current(Memo Cache::*slot, const doc::Document& doc, const Compute& compute);
 
   Seams seams_;
-  /// Under `signature_lock_`: the signature of the value `get_current` last needed one for.
+  /// Under `signature_lock_`: the signature and the page count of the value `get_current` last
+  /// needed one for.
   std::mutex signature_lock_;
-  SignatureMemo signature_memo_;
+  Memo signature_memo_;
+  Memo page_count_memo_;
   mutable std::mutex entries_lock_;
   std::map<Key, Entry, KeyLess> entries_;
   /// Under `entries_lock_`: what each key held before its entry, newest first, at most

@@ -262,6 +262,12 @@ std::optional<std::uint64_t> hit_char(const ComposedStory& composition, std::siz
   return nearest_text(line, std::numeric_limits<std::uint64_t>::max()).value_or(line.start);
 }
 
+std::optional<std::size_t> caret_frame(const ComposedStory& composition, std::uint64_t position) noexcept {
+  const std::optional<LineRef> at = caret_line(composition, position);
+  if (!at) return std::nullopt;
+  return at->frame;
+}
+
 std::optional<CaretPos> caret(const ComposedStory& composition, std::uint64_t position) {
   const std::optional<LineRef> at = caret_line(composition, position);
   if (!at) return std::nullopt;

@@ -66,6 +66,8 @@ using measure::x_span;
 /// The caret of a text position; none when no line holds it. The end of a soft-wrapped line is
 /// the start of the next; the end of a paragraph stays on its last line.
 [[nodiscard]] std::optional<CaretPos> caret(const ComposedStory& composition, std::uint64_t position);
+/// The frame of `caret`'s line, without placing the caret on it.
+[[nodiscard]] std::optional<std::size_t> caret_frame(const ComposedStory& composition, std::uint64_t position) noexcept;
 /// The neighbouring caret stop in visual order; none in a line without right-to-left glyphs, where
 /// the caller steps logically, and at the line's visual end.
 [[nodiscard]] std::optional<std::uint64_t> visual_step(const ComposedStory& composition, std::uint64_t position,

@@ -100,18 +100,6 @@ Grid grid_of(const doc::Document& doc, const doc::TextFrameOptions& opts, const 
   return {ref + g.start, g.increment};
 }
 
-// The first page of every document spread, counted once for a thread rather than per frame.
-std::vector<std::uint64_t> first_pages(const doc::Document& doc) {
-  std::vector<std::uint64_t> out;
-  out.reserve(doc.spreads->size());
-  std::uint64_t n = 0;
-  for (const base::Shared<doc::Spread>& s : *doc.spreads) {
-    out.push_back(n);
-    n += s->pages.size();
-  }
-  return out;
-}
-
 std::optional<FrameSpec> spec_of(const doc::Document& doc, const doc::Story& story, doc::ItemId id,
                                  const std::optional<Found>& found, std::span<const std::uint64_t> firsts) {
   if (!found) return std::nullopt;
@@ -207,7 +195,7 @@ std::vector<FrameSpec> frame_specs_placed(const doc::Document& doc, doc::StoryId
   std::vector<FrameSpec> out;
   const doc::Story* st = doc.story(story);
   if (st == nullptr) return out;
-  const std::vector<std::uint64_t> firsts = first_pages(doc);
+  const std::vector<std::uint64_t> firsts = doc.first_pages();
   for (doc::ItemId id : st->frames)
     if (std::optional<FrameSpec> spec = spec_of(doc, *st, id, locate(doc, id, placements), firsts))
       out.push_back(std::move(*spec));
@@ -276,7 +264,7 @@ std::shared_ptr<const FrameMemo> frame_memo(const doc::Document& doc, doc::Story
   // Otherwise a record is taken over when its frame is the same item on the very same spread,
   // starting on the same page, and nothing else it reads differs.
   const bool lend = earlier && same_document_values(earlier->inputs, doc, *story);
-  const std::vector<std::uint64_t> firsts = first_pages(doc);
+  const std::vector<std::uint64_t> firsts = doc.first_pages();
   memo->found.reserve(story->frames.size());
   for (std::size_t i = 0; i < story->frames.size(); ++i) {
     const doc::ItemId item = story->frames[i];

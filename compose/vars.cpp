@@ -30,7 +30,7 @@ bool is_running(const doc::Document& doc, std::size_t n) {
 }  // namespace
 
 std::optional<Place> place(const doc::Document& doc, const ComposedStory& composition, std::size_t position,
-                           const CaretOf& caret) {
+                           const CaretOf& caret, std::span<const std::uint64_t> firsts) {
   if (!caret) return std::nullopt;
   const auto c = caret(composition, position);
   if (!c || c->frame >= composition.frames.size()) return std::nullopt;
@@ -42,19 +42,22 @@ std::optional<Place> place(const doc::Document& doc, const ComposedStory& compos
   const auto b = item->bounds_under(doc.parent_xf(*loc));
   if (!b) return std::nullopt;
   const std::size_t on_spread = spread->page_at_x((b->x0 + b->x1) / 2).value_or(0);
-  return Place{doc.first_page_of_spread(loc->spread.index) + on_spread,
+  const std::uint64_t first =
+      loc->spread.index < firsts.size() ? firsts[loc->spread.index] : doc.first_page_of_spread(loc->spread.index);
+  return Place{first + on_spread,
                {base::sat_cast<std::int64_t>((c->y + b->y0) * 10), base::sat_cast<std::int64_t>((b->x0 + c->x) * 10)}};
 }
 
 std::optional<std::uint64_t> page_of(const doc::Document& doc, const ComposedStory& composition,
-                                     std::size_t position, const CaretOf& caret) {
+                                     std::size_t position, const CaretOf& caret,
+                                     std::span<const std::uint64_t> firsts) {
   if (!caret) return std::nullopt;
   const auto c = caret(composition, position);
   if (!c || c->frame >= composition.frames.size()) return std::nullopt;
   const bool placed = composition.frames[c->frame].end >= position || !composition.overset ||
                       position < *composition.overset;
   if (!placed) return std::nullopt;
-  const auto p = place(doc, composition, position, caret);
+  const auto p = place(doc, composition, position, caret, firsts);
   if (!p) return std::nullopt;
   return p->page;
 }
@@ -70,7 +73,7 @@ bool has_running(const doc::Document& doc, const doc::Story& story) {
 }
 
 std::vector<std::string> values(const doc::Document& doc, std::optional<std::uint64_t> page,
-                                const RunningIndex* running) {
+                                const RunningIndex* running, std::optional<std::size_t> pages) {
   std::vector<std::string> out;
   out.reserve(doc.text_variables->size());
   for (std::size_t i = 0; i < doc.text_variables->size(); ++i) {
@@ -79,7 +82,7 @@ std::vector<std::string> values(const doc::Document& doc, std::optional<std::uin
       const std::string value = page && running != nullptr ? running->value(r->style, r->character, r->use, *page) : "";
       out.push_back(v.before + value + v.after);
     } else {
-      out.push_back(doc.variable_value(i, page).value_or(""));
+      out.push_back(doc.variable_value(i, page, pages).value_or(""));
     }
   }
   return out;

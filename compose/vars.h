@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,11 +78,14 @@ struct Place {
 
 /// Where the position is placed: none when it has no caret, or its frame is not on a document
 /// spread.
+/// `firsts`, when not empty, is the document's `first_pages`, counted once by a pass over many frames.
 [[nodiscard]] std::optional<Place> place(const doc::Document& doc, const ComposedStory& composition,
-                                         std::size_t position, const CaretOf& caret);
+                                         std::size_t position, const CaretOf& caret,
+                                         std::span<const std::uint64_t> firsts = {});
 /// The page of `place`, but none for a position in overset text.
 [[nodiscard]] std::optional<std::uint64_t> page_of(const doc::Document& doc, const ComposedStory& composition,
-                                                   std::size_t position, const CaretOf& caret);
+                                                   std::size_t position, const CaretOf& caret,
+                                                   std::span<const std::uint64_t> firsts = {});
 
 /// Story marks and variables dropped, tabs and forced line breaks made spaces, white space trimmed.
 [[nodiscard]] std::string clean(std::string_view text);
@@ -117,8 +121,10 @@ namespace vars {
 /// The text of every document variable for the page: a running header its `before`, value and
 /// `after` when both a page and an index are given, else `before` and `after`; every other kind
 /// the document's value, or empty.
+/// `pages`, when given, is the document's page count, counted once by a pass over many pages.
 [[nodiscard]] std::vector<std::string> values(const doc::Document& doc, std::optional<std::uint64_t> page,
-                                              const RunningIndex* running);
+                                              const RunningIndex* running,
+                                              std::optional<std::size_t> pages = std::nullopt);
 
 /// The composition cache's builder of the running-header index: compositions through the cache,
 /// with no place shown, neighbours on, depth 0.

@@ -111,6 +111,17 @@ std::size_t Document::first_page_of_spread(std::size_t spread) const {
   return n;
 }
 
+std::vector<std::uint64_t> Document::first_pages() const {
+  std::vector<std::uint64_t> out;
+  out.reserve(spreads->size());
+  std::uint64_t n = 0;
+  for (const auto& s : *spreads) {
+    out.push_back(n);
+    n += s->pages.size();
+  }
+  return out;
+}
+
 const Section* Document::section_of(std::uint64_t index) const {
   const Section* best = nullptr;
   for (const Section& s : sections)

@@ -317,6 +317,8 @@ struct Document {
   [[nodiscard]] const Page* page(std::size_t index) const;
   /// The page index of the spread's first page; `page_count` past the end.
   [[nodiscard]] std::size_t first_page_of_spread(std::size_t spread) const;
+  /// `first_page_of_spread` of every spread, in one walk.
+  [[nodiscard]] std::vector<std::uint64_t> first_pages() const;
   /// The section with the greatest start at or before the index, the last listed winning ties.
   [[nodiscard]] const Section* section_of(std::uint64_t index) const;
   /// The number the page shows, saturating at 2^32 - 1. Answers beyond the last page too.
@@ -378,7 +380,9 @@ struct Document {
   /// to a section's last page number), inside its `before` and `after` texts; the chapter number is
   /// `chapter_label`. None past the end of the list and for running headers, which the composer
   /// computes per page.
-  [[nodiscard]] std::optional<std::string> variable_value(std::size_t index, std::optional<std::uint64_t> page) const;
+  /// `pages`, when given, is this value's `page_count`, counted once by a pass over many pages.
+  [[nodiscard]] std::optional<std::string> variable_value(std::size_t index, std::optional<std::uint64_t> page,
+                                                          std::optional<std::size_t> pages = std::nullopt) const;
 
   // [SECTION] Footnotes, endnotes and continued lists across stories (notes.cpp, endnotes.cpp)
   /// The document-wide index of the page the item lies on: its spread's first page plus the page

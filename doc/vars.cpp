@@ -246,7 +246,8 @@ std::optional<std::size_t> Document::variable(std::string_view name) const {
   return std::nullopt;
 }
 
-std::optional<std::string> Document::variable_value(std::size_t index, std::optional<std::uint64_t> page) const {
+std::optional<std::string> Document::variable_value(std::size_t index, std::optional<std::uint64_t> page,
+                                                    std::optional<std::size_t> known_pages) const {
   using namespace var_kind;
   // 1. Past the end of the list.
   if (index >= text_variables->size()) return std::nullopt;
@@ -260,7 +261,7 @@ std::optional<std::string> Document::variable_value(std::size_t index, std::opti
         if constexpr (std::is_same_v<K, Custom>) {
           value = k.text;
         } else if constexpr (std::is_same_v<K, LastPageNumber>) {
-          const std::size_t pages = page_count();
+          const std::size_t pages = known_pages ? *known_pages : page_count();
           if (pages == 0) {
             value = std::string();
             framed = false;

@@ -13,6 +13,7 @@
 #include "compose/resume.h"
 #include "compose/xref.h"
 #include "doc/mark_records.h"
+#include "doc/pagination.h"
 #include "doc/text_variable.h"
 #include "geom/shapes.h"
 
@@ -328,6 +329,91 @@ TEST(Cache, ARunningHeaderStoryFollowsOtherStoriesThroughRevisions) {
   // Undo: the first value with its revision gives its own composition back.
   (void)cache.get_current(a, 5, k_body, ShownOn::none());
   EXPECT_EQ(composer.calls, composed + 2);
+}
+
+// A composer whose compositions show the document's page count, walked afresh each time, as a
+// last-page-number variable would (kept where the overset position goes).
+Seams page_count_seams() {
+  Seams s;
+  s.compose_among = [](const doc::Document& d, StoryId id, const ComposeOptions&, std::span<const SharedComposition>) {
+    ComposedStory c;
+    c.story = id;
+    const doc::Story* story = d.story(id);
+    c.revision = story->rev;
+    c.text_len = story->len();
+    c.overset = d.page_count();
+    for (ItemId f : story->frames) c.frames.push_back(frame_text(f));
+    return c;
+  };
+  return s;
+}
+
+// The fixture with the body and parent stories showing the last page number.
+doc::Document last_page_fixture() {
+  doc::Document d = fixture();
+  d.text_variables = base::Shared<doc::TextVariableList>(
+      doc::TextVariableList{doc::TextVariable::make("Last", doc::var_kind::LastPageNumber{})});
+  d.story_mut(k_body)->insert_raw(0, doc::MarkedText{"\uE100"});
+  d.story_mut(k_parent_text)->insert_raw(0, doc::MarkedText{"\uE100"});
+  return d;
+}
+
+// Stories showing the last page number: through `get_current` the page count is walked once per
+// document value and revision, however many such stories compose.
+TEST(Cache, ThePageCountIsWalkedOncePerValueAndRevision) {
+  Cache cache(page_count_seams());
+  const base::Shared<doc::Document> d(last_page_fixture());
+  (void)cache.get_current(d, 3, k_body, ShownOn::none());
+  (void)cache.get_current(d, 3, k_parent_text, ShownOn::none());
+  EXPECT_EQ(cache.counts().page_counts, 1u);
+  (void)cache.get_current(d, 4, k_body, ShownOn::none());
+  EXPECT_EQ(cache.counts().page_counts, 2u);
+  // Outside `get_current` nothing is kept.
+  (void)cache.get(*d, k_body, ShownOn::none());
+  EXPECT_EQ(cache.counts().page_counts, 2u);
+}
+
+// Page inserts, moves and deletes, values changed in place under a new revision, and undo to an
+// earlier value with its revision: a story showing the page count always shows the fresh count.
+// Only pages holding no items are deleted, so that the stories keep their frames.
+RC_GTEST_PROP(Cache, APageCountStoryFollowsPageInsertsMovesDeletesAndUndo, ()) {
+  Cache cache(page_count_seams());
+  base::Shared<doc::Document> doc(last_page_fixture());
+  std::uint64_t revision = 1, next_revision = 2;
+  std::vector<std::pair<base::Shared<doc::Document>, std::uint64_t>> history{{doc, revision}};
+  const auto check = [&] {
+    for (const StoryId id : {k_body, k_parent_text}) {
+      const SharedComposition got = cache.get_current(doc, revision, id, ShownOn::none());
+      RC_ASSERT(got->overset == std::optional<std::uint64_t>(doc->page_count()));
+    }
+  };
+  check();
+  const auto steps = *rc::gen::container<std::vector<int>>(rc::gen::inRange(0, 5));
+  for (const int step : steps) {
+    const std::size_t n = doc->page_count();
+    const auto page = [&] { return *rc::gen::inRange<std::size_t>(0, n); };
+    if (step == 4) {  // undo
+      const std::size_t back = *rc::gen::inRange<std::size_t>(0, history.size());
+      doc = history[back].first;
+      revision = history[back].second;
+    } else {
+      const bool in_place = *rc::gen::arbitrary<bool>();
+      if (in_place) history.clear();
+      base::Shared<doc::Document> next = in_place ? std::move(doc) : base::Shared<doc::Document>(*doc);
+      doc::Document& d = next.make_mut();
+      if (step == 0) {
+        (void)doc::insert_pages(d, page(), *rc::gen::inRange<std::size_t>(1, 4), std::nullopt);
+      } else if (step == 1) {
+        (void)doc::move_page(d, page(), page());
+      } else if (const std::size_t gone = page(); !doc::page_has_items(d, gone)) {
+        RC_ASSERT(doc::delete_pages(d, std::vector<std::size_t>{gone}).has_value());
+      }
+      doc = next;
+      revision = next_revision++;
+      history.emplace_back(doc, revision);
+    }
+    check();
+  }
 }
 
 // Against a cache that sees each value for the first time: edits with new revisions, values

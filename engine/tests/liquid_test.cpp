@@ -169,6 +169,28 @@ TEST(Liquid, PasteboardObjectsFollowTheNearestOuterPage) {
   expect_near(bounds_of(stage.doc(), third), {700, 200, 800, 300});
 }
 
+// Document Setup resizes every page of a spread before any rule runs: an object the left page's
+// rule carries over the right page's old area moves once, by the page it lay over before.
+TEST(Liquid, DocumentSetupMovesEachObjectOnceByThePageItLayOver) {
+  doc::Document d = pages(3, k_facing);  // spread 1: page 2 at x 0 to 600, page 3 at 600 to 1200
+  for (doc::Page& p : d.spread_mut(1).pages) p.liquid = LiquidRule::re_center;
+  const doc::ItemId carried = put(d, 1, {500, 100, 590, 200});
+  const doc::ItemId right = put(d, 1, {700, 100, 800, 200});
+  Stage stage(std::move(d));
+  ASSERT_TRUE(stage(R"~(layout.documentSetup {"width": 900})~"));
+  const doc::Spread& spread = *stage.doc().spread(doc::SpreadRef::doc_spread(1));
+  ASSERT_EQ(spread.pages.size(), 2u);
+  const geom::Rect left_page = spread.pages[0].bounds(), right_page = spread.pages[1].bounds();
+  ASSERT_NEAR(left_page.width(), 900, 1e-9);
+  // The left page's centre moved from 300 to its new centre, the right page's from 900 to its own.
+  const double left_dx = left_page.center().x - 300, right_dx = right_page.center().x - 900;
+  ASSERT_NE(left_dx, right_dx);
+  const geom::Rect moved = bounds_of(stage.doc(), carried);
+  ASSERT_GE(moved.center().x, 600);  // it now lies over the right page's old area
+  expect_near(moved, {500 + left_dx, 100, 590 + left_dx, 200});
+  expect_near(bounds_of(stage.doc(), right), {700 + right_dx, 100, 800 + right_dx, 200});
+}
+
 // controlledByParent takes the parent page's rule; a chain of two such rules moves nothing.
 TEST(Liquid, ControlledByParentTakesTheParentPagesRule) {
   struct Case {

@@ -240,7 +240,15 @@ CmdResult setup(Session& session, const json::Value& params) {
     if (adjust) {
       margins::adjust_layout(d, boxes);
     } else {
-      for (const Liquid& l : liquid) liquid_apply(d, doc::SpreadRef::Kind::doc, l.spread, l.page, l.old);
+      // Every page's objects are found before any rule moves one, so that each moves once, by the
+      // page it lay over before the resize.
+      std::vector<std::vector<std::size_t>> owners;
+      for (const Liquid& l : liquid) {
+        const doc::Spread* sp = std::as_const(d).spread(doc::SpreadRef::doc_spread(l.spread));
+        owners.push_back(sp ? liquid::owned(*sp, l.page, l.old) : std::vector<std::size_t>{});
+      }
+      for (std::size_t k = 0; k < liquid.size(); ++k)
+        liquid::apply_to(d, doc::SpreadRef::doc_spread(liquid[k].spread), liquid[k].page, liquid[k].old, owners[k]);
     }
     return document_setup(d);
   });

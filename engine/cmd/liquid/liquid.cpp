@@ -303,7 +303,23 @@ std::expected<LiquidRule, EngineError> rule_param(const json::Value& params, std
   return *rule;
 }
 
+std::vector<std::size_t> owned(const doc::Spread& spread, std::size_t page, const geom::Rect& old) {
+  std::vector<std::size_t> out;
+  if (page >= spread.pages.size()) return out;
+  const auto limits = page_limits(spread, page, old);
+  for (std::size_t k = 0; k < spread.items.size(); ++k)
+    if (on_page(*spread.items[k], limits)) out.push_back(k);
+  return out;
+}
+
 void apply(doc::Document& d, doc::SpreadRef ref, std::size_t page, const geom::Rect& old) {
+  const doc::Spread* seen = std::as_const(d).spread(ref);
+  if (!seen) return;
+  apply_to(d, ref, page, old, owned(*seen, page, old));
+}
+
+void apply_to(doc::Document& d, doc::SpreadRef ref, std::size_t page, const geom::Rect& old,
+              std::span<const std::size_t> items) {
   // 1.
   const doc::Spread* seen = std::as_const(d).spread(ref);
   if (!seen || page >= seen->pages.size()) return;
@@ -326,11 +342,10 @@ void apply(doc::Document& d, doc::SpreadRef ref, std::size_t page, const geom::R
   for (const doc::Guide& g : seen->pages[page].guides)
     if (g.liquid) (g.orientation == doc::Orientation::vertical ? xs : ys).push_back(g.position);
   // 6.
-  const auto limits = page_limits(*seen, page, old);
   std::vector<std::pair<std::size_t, geom::Rect>> moving;
-  for (std::size_t k = 0; k < seen->items.size(); ++k) {
+  for (const std::size_t k : items) {
+    if (k >= seen->items.size()) continue;
     const doc::Item& item = *seen->items[k];
-    if (!on_page(item, limits)) continue;
     const geom::Rect b = item.bounds();
     if (b.width() < k_min_item_side || b.height() < k_min_item_side) continue;
     // 7., 8.

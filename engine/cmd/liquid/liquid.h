@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <expected>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -26,6 +27,15 @@ inline constexpr doc::ObjectLiquid k_default_object{.resize_width = true, .resiz
 /// Moves and resizes the objects of page `page` of the spread by the page's rule, the page having
 /// had the bounds `old` (spread coordinates) before it was resized. Skips what it cannot handle.
 void apply(doc::Document& document, doc::SpreadRef spread, std::size_t page, const geom::Rect& old);
+
+/// The indices (in the spread's item list) of the objects page `page` owns while its bounds are
+/// `old`: those whose centre lies over it, the outer pages taking the pasteboard beside them.
+[[nodiscard]] std::vector<std::size_t> owned(const doc::Spread& spread, std::size_t page, const geom::Rect& old);
+
+/// `apply` to the objects at `items` alone, found by `owned` before any page of the spread moved
+/// anything, so that an object one page's rule carries over another page is not moved again.
+void apply_to(doc::Document& document, doc::SpreadRef spread, std::size_t page, const geom::Rect& old,
+              std::span<const std::size_t> items);
 
 std::vector<CommandSpec> specs();
 

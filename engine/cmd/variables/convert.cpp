@@ -183,14 +183,15 @@ std::optional<std::uint64_t> shown_page(const doc::Document& d, const compose::C
 
 std::optional<std::uint64_t> ShownPages::at(std::size_t offset) {
   // A frame's page is its item's: asked once per frame, since finding it walks the spreads before.
-  if (const std::optional<compose::vars::Caret> c = compose::index_caret(composition_, offset);
-      c && c->frame < composition_.frames.size()) {
-    const compose::FrameText& frame = composition_.frames[c->frame];
+  // The frame alone is found for the other offsets, without placing a caret in its line.
+  if (const std::optional<std::size_t> f = compose::caret_frame(composition_, offset);
+      f && *f < composition_.frames.size()) {
+    const compose::FrameText& frame = composition_.frames[*f];
     const bool placed = frame.end >= offset || !composition_.overset || offset < *composition_.overset;
     if (placed) {
-      auto it = frames_.find(c->frame);
+      auto it = frames_.find(*f);
       if (it == frames_.end())
-        it = frames_.emplace(c->frame, compose::vars::page_of(doc_, composition_, offset, compose::index_caret)).first;
+        it = frames_.emplace(*f, compose::vars::page_of(doc_, composition_, offset, compose::index_caret, firsts_)).first;
       if (it->second) return it->second;
     }
   }
@@ -200,12 +201,12 @@ std::optional<std::uint64_t> ShownPages::at(std::size_t offset) {
 }
 
 PageValues::PageValues(const doc::Document& d, std::shared_ptr<const compose::RunningIndex> running)
-    : doc_(d), running_(std::move(running)) {}
+    : doc_(d), running_(std::move(running)), page_count_(d.page_count()) {}
 
 std::string PageValues::get(std::size_t index, std::optional<std::uint64_t> page) {
   auto it = pages_.find(page);
   if (it == pages_.end()) {
-    it = pages_.emplace(page, compose::vars::values(doc_, page, running_.get())).first;
+    it = pages_.emplace(page, compose::vars::values(doc_, page, running_.get(), page_count_)).first;
     ++computed_;
   }
   return index < it->second.size() ? it->second[index] : std::string();
@@ -218,6 +219,7 @@ std::vector<StoryPlan> plans(Session& session, std::size_t index, std::size_t* c
   const base::Shared<doc::Document>& doc = state->doc;
   const doc::Document& d = *doc;
   PageValues values(d, running_of(session, d));
+  const std::vector<std::uint64_t> firsts = d.first_pages();
   std::vector<doc::StoryId> ids;
   for (const auto& [id, story] : *d.stories)
     if (id != d.endnote_story && holds(*story, index, 0)) ids.push_back(id);
@@ -225,7 +227,7 @@ std::vector<StoryPlan> plans(Session& session, std::size_t index, std::size_t* c
   for (const doc::StoryId id : ids) {
     const doc::Story& story = *d.story(id);
     const compose::SharedComposition composed = composition_of(session, *state, id);
-    ShownPages pages(d, *composed);
+    ShownPages pages(d, *composed, firsts);
     const auto value_at = [&](std::size_t at) { return values.get(index, pages.at(at)); };
     StoryPlan plan{.story = id, .instances = {}, .tables = {}, .footnotes = {}, .endnotes = {}};
     const std::string text = story.text();

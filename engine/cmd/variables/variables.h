@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -78,15 +79,19 @@ Shifts replace_nested(doc::Story& story, std::size_t index, std::string_view tex
 [[nodiscard]] std::optional<std::uint64_t> shown_page(const doc::Document& d, const compose::ComposedStory& composition,
                                                       std::size_t offset);
 
-/// `shown_page` for many offsets of one composition, each frame's page found once.
+/// `shown_page` for many offsets of one composition, each frame's page found once; `firsts`, when
+/// not empty, is the document's `first_pages`, counted once for a pass over many stories.
 class ShownPages {
  public:
-  ShownPages(const doc::Document& d, const compose::ComposedStory& composition) : doc_(d), composition_(composition) {}
+  ShownPages(const doc::Document& d, const compose::ComposedStory& composition,
+             std::span<const std::uint64_t> firsts = {})
+      : doc_(d), composition_(composition), firsts_(firsts) {}
   [[nodiscard]] std::optional<std::uint64_t> at(std::size_t offset);
 
  private:
   const doc::Document& doc_;
   const compose::ComposedStory& composition_;
+  std::span<const std::uint64_t> firsts_;
   std::map<std::size_t, std::optional<std::uint64_t>> frames_;
   std::optional<std::optional<std::uint64_t>> last_;
 };
@@ -103,6 +108,8 @@ class PageValues {
  private:
   const doc::Document& doc_;
   std::shared_ptr<const compose::RunningIndex> running_;
+  /// The document's page count, read once like each page's values.
+  std::size_t page_count_;
   std::map<std::optional<std::uint64_t>, std::vector<std::string>> pages_;
   std::size_t computed_ = 0;
 };
