@@ -47,13 +47,11 @@ void each_row(F&& f) {
 
 bool has_writer(R read) {
   switch (read) {
-    case R::corners:
     case R::kinsoku:
     case R::mojikumi:
     case R::nested:
     case R::nested_lines:
     case R::grep:
-    case R::tabs:
     case R::composer:
     case R::rule: return false;
     default: return true;
@@ -106,6 +104,23 @@ class Writer {
     } else if constexpr (std::is_same_v<V, doc::Sides>) {
       static constexpr std::array<std::string_view, 4> k_sides{"Top", "Left", "Bottom", "Right"};
       for (std::size_t i = 0; i < 4; ++i) attr(fmt::format(fmt::runtime(row.idml), k_sides[i]), values::num(v[i]));
+    } else if constexpr (std::is_same_v<V, doc::Corners>) {
+      static constexpr std::array<std::string_view, 4> k_corners{"TopLeft", "TopRight", "BottomRight", "BottomLeft"};
+      for (std::size_t i = 0; i < 4; ++i) {
+        attr(fmt::format("{}{}CornerOption", row.idml, k_corners[i]), std::string(names::corner_out(v[i].shape)));
+        attr(fmt::format("{}{}CornerRadius", row.idml, k_corners[i]), values::num(v[i].size));
+      }
+    } else if constexpr (std::is_same_v<V, doc::TabStops>) {
+      xml::El list = xml::El::make(row.idml).attr("type", "list");
+      for (const doc::TabStop& stop : v) {
+        xml::El item = xml::El::make("ListItem").attr("type", "record");
+        item.push(p("Alignment", "enumeration", std::string(names::tab_align_out(stop.align))));
+        item.push(p("AlignmentCharacter", "string", stop.align_on.empty() ? std::string(".") : stop.align_on));
+        item.push(p("Leader", "string", stop.leader));
+        item.push(p("Position", "unit", values::num(stop.position)));
+        list.push(std::move(item));
+      }
+      props_.push_back(std::move(list));
     } else if constexpr (std::is_same_v<V, doc::Align>) {
       attr(row.idml, std::string(names::align_out(v)));
     } else if constexpr (std::is_same_v<V, doc::StartParagraph>) {

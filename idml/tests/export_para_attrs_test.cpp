@@ -27,13 +27,11 @@ std::string compact(const doc::ParaAttrs& a) { return json::to_text(a, json::Sty
 /// Rows whose records are not written yet; the test holds every other row to its round trip.
 bool unwritten(R read) {
   switch (read) {
-    case R::corners:
     case R::kinsoku:
     case R::mojikumi:
     case R::nested:
     case R::nested_lines:
     case R::grep:
-    case R::tabs:
     case R::composer:
     case R::rule: return true;
     default: return false;
@@ -83,6 +81,16 @@ std::vector<doc::ParaAttrs> samples(const import::ParaRow& row) {
     } else if constexpr (std::is_enum_v<T>) {
       add(static_cast<T>(1));
       add(static_cast<T>(0));
+    } else if constexpr (std::is_same_v<T, doc::Corners>) {
+      add({geom::Corner{geom::CornerShape::rounded, 4}, {geom::CornerShape::bevel, 2.5}, {geom::CornerShape::none, 12},
+           {geom::CornerShape::inverse_rounded, 0}});
+    } else if constexpr (std::is_same_v<T, doc::TabStops>) {
+      // A character stop with its leader, and the longest list the model keeps.
+      add({doc::TabStop{36, doc::TabAlign::left, "", ""}, doc::TabStop{72.5, static_cast<doc::TabAlign>(3), ". ", ","}});
+      T longest;
+      for (int i = 0; i < 100; ++i) longest.push_back(doc::TabStop{6.0 * (i + 1), doc::TabAlign::right, "", ""});
+      add(longest);
+      add({});
     } else if constexpr (std::is_same_v<T, doc::StrokeType>) {
       add(T{});
     }
