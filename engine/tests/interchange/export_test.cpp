@@ -69,7 +69,7 @@ TEST(InterchangeExport, WithoutLayerChoicesTheDocumentGoesToTheWriterAsItIs) {
   const fs::path at = place_kit::scratch() / "out.idml";
   const CmdResult r = f.run("file.exportIdml", json::Value{{"path", at.string()}});
   ASSERT_TRUE(r) << r.error().text();
-  EXPECT_EQ(*r, (json::Value{{"bytes", f.writer->package.size()}, {"path", at.string()}}));
+  EXPECT_EQ(*r, (json::Value{{"bytes", f.writer->package.size()}, {"path", at.string()}, {"warnings", json::Value::array()}}));
   EXPECT_EQ(place_kit::read_all(at), f.writer->package);
 }
 
