@@ -52,7 +52,6 @@ bool has_writer(R read) {
     case R::nested:
     case R::nested_lines:
     case R::grep:
-    case R::composer:
     case R::rule: return false;
     default: return true;
   }
@@ -121,6 +120,9 @@ class Writer {
         list.push(std::move(item));
       }
       props_.push_back(std::move(list));
+    } else if constexpr (std::is_same_v<V, doc::Composer>) {
+      static constexpr std::array<std::string_view, 4> k_composers{"HL Composer", "HL Single", "HL Composer J", "HL Single J"};
+      attr(row.idml, std::string(k_composers[static_cast<std::size_t>(v) < 4 ? static_cast<std::size_t>(v) : 0]));
     } else if constexpr (std::is_same_v<V, doc::Align>) {
       attr(row.idml, std::string(names::align_out(v)));
     } else if constexpr (std::is_same_v<V, doc::StartParagraph>) {

@@ -32,7 +32,6 @@ bool unwritten(R read) {
     case R::nested:
     case R::nested_lines:
     case R::grep:
-    case R::composer:
     case R::rule: return true;
     default: return false;
   }
@@ -78,6 +77,8 @@ std::vector<doc::ParaAttrs> samples(const import::ParaRow& row) {
       add(doc::SpanColumns::single());
     } else if constexpr (std::is_same_v<T, doc::GridAlign> || std::is_same_v<T, doc::CharacterAlignment>) {
       // Held to whole records below: the grid reference is written with its alignment.
+    } else if constexpr (std::is_same_v<T, doc::Composer>) {
+      for (const T v : {T::paragraph, T::single_line, T::japanese, T::japanese_single_line}) add(v);
     } else if constexpr (std::is_enum_v<T>) {
       add(static_cast<T>(1));
       add(static_cast<T>(0));
