@@ -31,9 +31,10 @@ struct Row {
   bool text;
   /// The members of the answer besides "path" and "bytes".
   bool pages_and_warnings;
+  bool warnings = pages_and_warnings;
 };
 const Row k_rows[] = {
-    {"app.exportIdml", "file.exportIdml", "idml", false, false},
+    {"app.exportIdml", "file.exportIdml", "idml", false, false, true},
     {"app.exportEpub", "file.exportEpub", "epub", false, false},
     {"app.exportFixedEpub", "file.exportFixedEpub", "epub", false, false},
     {"app.exportHtml", "file.exportHtml", "html", true, false},
@@ -56,10 +57,8 @@ TEST(Export, EveryRowWritesTheDecodedAnswer) {
     const std::string want = expected_bytes(r);
     EXPECT_EQ(t.file(path), want);
     Json shape{{"path", path}, {"bytes", want.size()}};
-    if (r.pages_and_warnings) {
-      shape["pages"] = 2;
-      shape["warnings"] = Json::array({"w"});
-    }
+    if (r.pages_and_warnings) shape["pages"] = 2;
+    if (r.warnings) shape["warnings"] = Json::array({"w"});
     EXPECT_EQ(answer, shape);
     // The engine never sees the path: it answers the bytes, the interface writes them.
     const Json& given = seen().last.at(std::string(r.engine));
@@ -213,7 +212,7 @@ TEST(Export, ExportXmlWritesTheTextTheEngineAnswers) {
 /// Runs the window's export `app_id` to `path` over the program's seams and checks that the interface
 /// wrote there exactly what a fresh run of `engine_id` answers, a ZIP package; that answer.
 Json written_as_the_engine_answers(kit::AppFixture& f, std::string_view app_id, std::string_view engine_id,
-                                   const std::string& path) {
+                                   const std::string& path, Json also = Json::object()) {
   std::string written_path;
   std::vector<std::byte> written;
   f.app->services.write_file = [&](const std::string& to, const std::vector<std::byte>& bytes) -> std::expected<void, std::string> {
@@ -225,7 +224,9 @@ Json written_as_the_engine_answers(kit::AppFixture& f, std::string_view app_id, 
   EXPECT_TRUE(out) << out.error();
   EXPECT_EQ(written_path, path);
   if (out) {
-    EXPECT_EQ(*out, (Json{{"path", path}, {"bytes", written.size()}}));
+    also["path"] = path;
+    also["bytes"] = written.size();
+    EXPECT_EQ(*out, also);
   }
   const auto direct = f.app->session.execute(engine_id, Json::object());
   EXPECT_TRUE(direct) << direct.error().text();
@@ -241,7 +242,8 @@ Json written_as_the_engine_answers(kit::AppFixture& f, std::string_view app_id, 
 TEST(Export, IdmlOverTheProgramsSeamsWritesTheEnginesPackage) {
   kit::AppFixture f(engine::command_registry(), engine::program_seams(), Services{});
   ASSERT_TRUE(f.app->run("file.new", {{"pages", 2}}));
-  const Json answer = written_as_the_engine_answers(f, "app.exportIdml", "file.exportIdml", "/tmp/doc.idml");
+  const Json answer = written_as_the_engine_answers(f, "app.exportIdml", "file.exportIdml", "/tmp/doc.idml",
+                                                    Json{{"warnings", Json::array()}});
   const std::vector<std::uint8_t> bytes = base::base64_decode(answer.value("base64", ""));
   ASSERT_GT(bytes.size(), 38U + 43U);
   EXPECT_EQ(std::string(bytes.begin() + 30, bytes.begin() + 38), "mimetype") << "the first entry";

@@ -57,7 +57,8 @@ std::vector<Part> build(Ex& ex) {
   // 1. Stories in id order: writing them fills the tables the later parts read.
   std::vector<Part> stories;
   for (const auto& [id, story] : *d.stories) stories.push_back(story_part(ex, *story));
-  // 2. The styles part (its contents are the styles writer's, not built yet).
+  // 2. The styles part stays an empty root until the import reads style groups (it refuses them
+  // as not built yet, so a package holding them would not reopen); `styles_part` writes it then.
   std::string styles = root_part("Styles");
   // 3. Parent spreads, then spreads, in document order.
   std::vector<Part> parents, spreads;

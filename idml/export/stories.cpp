@@ -16,6 +16,7 @@
 #include "doc/story_marks.h"
 #include "doc/xref.h"
 #include "idml/export/char_attrs.h"
+#include "idml/export/para_attrs.h"
 #include "idml/export/designmap.h"
 #include "idml/export/items.h"
 #include "idml/names/enums.h"
@@ -422,6 +423,7 @@ El csr_el(Ex& ex, const doc::CharFormat& format) {
 El psr_el(Ex& ex, const doc::ParaFormat& format) {
   El range = El::make("ParagraphStyleRange").attr("AppliedParagraphStyle", paragraph_self(format.style));
   std::vector<El> props;
+  para_attrs(ex, range, props, format.para);
   char_attrs(ex, range, props, format.chars);
   return with_props(std::move(range), std::move(props));
 }

@@ -174,7 +174,7 @@ Outcome export_idml(VellumtroveApp& app, const Json& params) {
                            std::source_location::current());
   Outcome answer = app.run("file.exportIdml", Json::object());
   if (!answer) return answer;
-  return write_answer(app, *path, decoded(*answer));
+  return write_answer(app, *path, decoded(*answer), Json{{"warnings", member_or_null(*answer, "warnings")}});
 }
 
 Outcome export_bytes(VellumtroveApp& app, const Json& params, std::string_view extension, std::string_view command) {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,18 @@ TEST(IdmlExportWindow, APackageWrittenFromTheFileMenuOpensAgainThroughFileOpen) 
   ASSERT_TRUE(story);
   p.command("text.select", Json{{"story", *story}, {"anchor", 0}, {"focus", 7}});
   p.command("type.char", Json{{"attrs", Json{{"size", 30}, {"fontStyle", "Bold"}}}});
+  // The second paragraph centred and indented.
+  const Json indents{{"align", "center"}, {"leftIndent", 18}, {"firstLineIndent", -6}, {"spaceBefore", 4}};
+  p.command("text.select", Json{{"story", *story}, {"anchor", 12}, {"focus", 12}});
+  p.command("type.para", Json{{"attrs", indents}});
+  const auto second_para = [&](std::uint64_t id) {
+    p.command("text.select", Json{{"story", id}, {"anchor", 14}, {"focus", 14}});
+    const Json a = p.command("type.selectionAttrs");
+    Json out = Json::object();
+    for (const auto& [key, value] : indents.items()) out[key] = a["para"][key];
+    return out;
+  };
+  ASSERT_EQ(second_para(*story), indents);
   p.command("tool.select", Json{{"tool", "selection"}});
   const Json sample = p.command("document.inspect");
   p.result("ui.menu.invoke", Json{{"command", "app.exportIdml"}});
@@ -99,7 +112,7 @@ TEST(IdmlExportWindow, APackageWrittenFromTheFileMenuOpensAgainThroughFileOpen) 
   EXPECT_EQ(is["paragraphs"], was["paragraphs"]);
   EXPECT_EQ(is["length"].get<int>(), was["length"].get<int>() - 3);
   // The typed story, in the styles the document starts with, composes in the window to as many
-  // lines as before: the large words take a line each. (The sample's own styles are the
+  // lines as before: the large words take a line each, the indented paragraph its own. (The sample's own styles are the
   // styles part's, which is not written yet.)
   const auto typed_lines = [](const Json& inspected) -> Json {
     for (const Json& s : inspected["stories"])
@@ -107,6 +120,14 @@ TEST(IdmlExportWindow, APackageWrittenFromTheFileMenuOpensAgainThroughFileOpen) 
     return nullptr;
   };
   ASSERT_TRUE(typed_lines(sample).is_number()) << sample["stories"].dump();
+  // The reopened paragraph has its alignment and indents.
+  std::optional<std::uint64_t> reopened;
+  for (const Json& s : back["stories"])
+    if (s["preview"] == "Written out\nand read back") reopened = s["id"].get<std::uint64_t>();
+  ASSERT_TRUE(reopened) << back["stories"].dump();
+  p.command("tool.select", Json{{"tool", "type"}});
+  EXPECT_EQ(second_para(*reopened), indents);
+  p.command("tool.select", Json{{"tool", "selection"}});
   EXPECT_GE(typed_lines(sample).get<int>(), 3);
   p.settled([&](const Json&) { return typed_lines(p.command("document.inspect")) == typed_lines(sample); });
   EXPECT_EQ(typed_lines(p.command("document.inspect")), typed_lines(sample));

@@ -69,7 +69,8 @@ struct Imported {
 /// none from them. Content crops are measured only for assets a graphic without a size places.
 void resolve_pdf_crops(doc::Document& document);
 
-/// "file.exportIdml" {path?, embedImages?} → {path, bytes} or {base64, bytes}.
+/// "file.exportIdml" {path?, embedImages?} → {path, bytes, warnings} or {base64, bytes, warnings}; the
+/// warnings name what the package leaves out.
 [[nodiscard]] CmdResult export_idml(Session& session, const base::json::Value& params);
 
 /// PDF bytes with the named layers off, or none.

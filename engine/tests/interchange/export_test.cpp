@@ -69,7 +69,7 @@ TEST(InterchangeExport, WithoutLayerChoicesTheDocumentGoesToTheWriterAsItIs) {
   const fs::path at = place_kit::scratch() / "out.idml";
   const CmdResult r = f.run("file.exportIdml", json::Value{{"path", at.string()}});
   ASSERT_TRUE(r) << r.error().text();
-  EXPECT_EQ(*r, (json::Value{{"bytes", f.writer->package.size()}, {"path", at.string()}}));
+  EXPECT_EQ(*r, (json::Value{{"bytes", f.writer->package.size()}, {"path", at.string()}, {"warnings", json::Value::array()}}));
   EXPECT_EQ(place_kit::read_all(at), f.writer->package);
 }
 
@@ -270,6 +270,7 @@ TEST(InterchangeExport, TheProgramsWriterMakesPackagesThatReopen) {
   ASSERT_TRUE(written) << written.error().text();
   const Bytes bytes = place_kit::read_all(at);
   EXPECT_EQ(written->at("bytes").get<std::uint64_t>(), bytes.size());
+  EXPECT_EQ(written->at("warnings"), json::Value::array()) << "nothing is left out of a document without tables";
   const CmdResult answered = session.execute("file.exportIdml", json::Value::object());
   ASSERT_TRUE(answered) << answered.error().text();
   EXPECT_EQ(*base::base64::decode(answered->at("base64").get<std::string>()), bytes) << "the same bytes both ways";
@@ -304,8 +305,15 @@ TEST(InterchangeExport, TheSampleOpensAgainFromThePackageWrittenOfIt) {
   const std::size_t spread_count = ours.spreads->size();
   const std::vector<color::Swatch> swatches(ours.swatches->begin(), ours.swatches->end());
   const fs::path at = place_kit::scratch() / "sample.idml";
+  std::size_t tables = 0;
+  for (const auto& [id, story] : *ours.stories) tables += story->tables.size();
+  ASSERT_GT(tables, 0u) << "the sample holds a table";
   const CmdResult written = session.execute("file.exportIdml", json::Value{{"path", at.string()}});
   ASSERT_TRUE(written) << written.error().text();
+  // The table is left out of the package, and the answer says so rather than losing it unsaid.
+  EXPECT_EQ(written->at("warnings"),
+            json::Value::array({fmt::format("IDML export of tables is not built yet: {} {} left out", tables,
+                                            tables == 1 ? "table was" : "tables were")}));
   const CmdResult opened = session.execute("file.open", json::Value{{"path", at.string()}});
   ASSERT_TRUE(opened) << opened.error().text();
   const doc::Document& back = *session.active()->doc;

@@ -1,0 +1,19 @@
+#pragma once
+// Paragraph formatting as IDML attributes and properties, for paragraph ranges and paragraph
+// styles alike. The writer walks the import's own rows (`import::para_rows` and the list rows), so
+// that an attribute has one written form on both sides. Only what the record sets is written.
+// Rows without a writer yet: nested, line and GREP styles, kinsoku and mojikumi sets and rules.
+
+#include <vector>
+
+#include "doc/para_attrs.h"
+#include "idml/export/context.h"
+#include "idml/xml/tree.h"
+
+namespace vt::idml::exporter {
+
+/// Writes every set attribute of `attrs` that has a writer onto `element`, appending property
+/// elements to `props`.
+void para_attrs(Ex& ex, xml::El& element, std::vector<xml::El>& props, const doc::ParaAttrs& attrs);
+
+}  // namespace vt::idml::exporter

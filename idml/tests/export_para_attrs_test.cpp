@@ -1,0 +1,186 @@
+// Paragraph formatting written by the export and read back by the import.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "base/json.h"
+#include "doc/new_document.h"
+#include "idml/export/entry.h"
+#include "idml/import/para_attrs.h"
+#include "idml/import/para_lists.h"
+#include "idml/tests/export_kit.h"
+
+namespace vt::idml::exporter {
+namespace {
+
+using P = doc::ParaAttr;
+using R = import::ParaRead;
+namespace json = base::json;
+
+std::string compact(const doc::ParaAttrs& a) { return json::to_text(a, json::Style::compact); }
+
+/// Rows whose records are not written yet; the test holds every other row to its round trip.
+bool unwritten(R read) {
+  switch (read) {
+    case R::kinsoku:
+    case R::mojikumi:
+    case R::nested:
+    case R::nested_lines:
+    case R::grep:
+    case R::rule: return true;
+    default: return false;
+  }
+}
+
+/// Values of the row's type that its reader keeps, each alone in a record.
+std::vector<doc::ParaAttrs> samples(const import::ParaRow& row) {
+  std::vector<doc::ParaAttrs> out;
+  doc::visit_attr<P, doc::k_para_attr_count>(row.key, [&]<P K>(doc::ParaAttrTag<K>) {
+    using T = doc::ParaAttrType<K>;
+    const auto add = [&](T v) { out.push_back(doc::ParaAttrs{}.set<K>(std::move(v))); };
+    if constexpr (std::is_same_v<T, double>) {
+      add(row.read == R::ratio100 ? 0.85 : row.read == R::ratio10 ? 0.7 : 3.5);
+      if (row.read == R::length) add(-12.25);
+    } else if constexpr (std::is_same_v<T, float>) {
+      add(0.3f);
+    } else if constexpr (std::is_same_v<T, std::uint32_t>) {
+      add(3);
+    } else if constexpr (std::is_same_v<T, bool>) {
+      if (row.read == R::drop_cap_detail) return;
+      add(true);
+      add(false);
+    } else if constexpr (std::is_same_v<T, doc::OptNumber>) {
+      add(2.5);
+      if (row.read == R::same_spacing) add(std::nullopt);
+    } else if constexpr (std::is_same_v<T, doc::OptCount>) {
+      add(7);
+    } else if constexpr (std::is_same_v<T, std::string>) {
+      switch (row.read) {
+        case R::swatch: add("[Registration]"); break;
+        case R::list_name: add("Chapters"); add(""); break;
+        case R::bullet_char: add("\u2013"); break;
+        case R::bullets_font: add("Minion Pro"); add(""); break;
+        case R::bullets_font_style: add("Bold"); add(""); break;
+        case R::char_style: break;  // held to the styles part, which names them
+        default: add("^#.^t"); break;
+      }
+    } else if constexpr (std::is_same_v<T, doc::Sides>) {
+      add({1.5, 2, 3.25, 4});
+    } else if constexpr (std::is_same_v<T, doc::SpanColumns>) {
+      add(doc::SpanColumns::span(2));
+      add(doc::SpanColumns::split(3));
+      add(doc::SpanColumns::single());
+    } else if constexpr (std::is_same_v<T, doc::GridAlign> || std::is_same_v<T, doc::CharacterAlignment>) {
+      // Held to whole records below: the grid reference is written with its alignment.
+    } else if constexpr (std::is_same_v<T, doc::Composer>) {
+      for (const T v : {T::paragraph, T::single_line, T::japanese, T::japanese_single_line}) add(v);
+    } else if constexpr (std::is_enum_v<T>) {
+      add(static_cast<T>(1));
+      add(static_cast<T>(0));
+    } else if constexpr (std::is_same_v<T, doc::Corners>) {
+      add({geom::Corner{geom::CornerShape::rounded, 4}, {geom::CornerShape::bevel, 2.5}, {geom::CornerShape::none, 12},
+           {geom::CornerShape::inverse_rounded, 0}});
+    } else if constexpr (std::is_same_v<T, doc::TabStops>) {
+      // A character stop with its leader, and the longest list the model keeps.
+      add({doc::TabStop{36, doc::TabAlign::left, "", ""}, doc::TabStop{72.5, static_cast<doc::TabAlign>(3), ". ", ","}});
+      T longest;
+      for (int i = 0; i < 100; ++i) longest.push_back(doc::TabStop{6.0 * (i + 1), doc::TabAlign::right, "", ""});
+      add(longest);
+      add({});
+    } else if constexpr (std::is_same_v<T, doc::StrokeType>) {
+      add(T{});
+    }
+  });
+  return out;
+}
+
+/// One page whose frame's story holds one paragraph for each record.
+doc::Document with_paragraphs(const std::vector<doc::ParaAttrs>& records) {
+  doc::NewDocument setup;
+  setup.primary_text_frame = true;
+  doc::Document d = doc::make_document(setup);
+  auto& [id, shared] = *d.stories.make_mut().begin();
+  std::string text;
+  std::vector<doc::ParaFormat> paras;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    text += fmt::format("Paragraph {}{}", i, i + 1 < records.size() ? "\n" : "");
+    doc::ParaFormat format;
+    format.para = records[i];
+    paras.push_back(std::move(format));
+  }
+  auto story = doc::Story::from_parts(id, text, paras, {{text.size(), doc::CharFormat{}}});
+  EXPECT_TRUE(story) << story.error();
+  story->frames = shared->frames;
+  shared = base::Shared<doc::Story>(std::move(*story));
+  return d;
+}
+
+std::vector<doc::ParaAttrs> read_back(const doc::Document& d, std::vector<std::string>* report = nullptr) {
+  auto bytes = export_idml_with(d, {});
+  EXPECT_TRUE(bytes) << bytes.error();
+  Reimported r = reimported(bytes ? *bytes : std::vector<std::uint8_t>{});
+  if (report) *report = r.report;
+  std::vector<doc::ParaAttrs> out;
+  if (r.document.stories->size() != 1) return out;
+  const doc::Story& story = *r.document.stories->begin()->second;
+  for (std::size_t i = 0; i < story.para_count(); ++i) out.push_back(story.para_format(i).para);
+  return out;
+}
+
+TEST(IdmlExportParaAttrs, EveryWrittenRowOfTheImportTableReadsBackThroughAPackage) {
+  std::vector<doc::ParaAttrs> cases;
+  const auto gather = [&](std::span<const import::ParaRow> rows) {
+    for (const import::ParaRow& row : rows)
+      if (!unwritten(row.read))
+        for (doc::ParaAttrs& a : samples(row)) cases.push_back(std::move(a));
+  };
+  gather(import::para_rows());
+  gather(import::para_list_start_rows());
+  gather(import::para_list_rows());
+  // Records the writer gives in one piece: both drop-cap flags in one number, the grid
+  // reference beside its alignment, several settings of one paragraph at once.
+  cases.push_back(doc::ParaAttrs{}.set_drop_cap_align_left(false).set_drop_cap_scale_descenders(true));
+  cases.push_back(doc::ParaAttrs{}.set_drop_cap_align_left(true).set_drop_cap_scale_descenders(false));
+  cases.push_back(doc::ParaAttrs{}.set_grid_align(doc::GridAlign::first_line_only).set_grid_reference(doc::CharacterAlignment::em_center));
+  cases.push_back(doc::ParaAttrs{}.set_grid_align(doc::GridAlign::all_lines).set_grid_reference(doc::CharacterAlignment::icf_bottom));
+  cases.push_back(doc::ParaAttrs{}.set_grid_align(doc::GridAlign::none));
+  cases.push_back(doc::ParaAttrs{}
+                      .set_align(doc::Align::center)
+                      .set_left_indent(18)
+                      .set_first_line_indent(-9)
+                      .set_space_before(6)
+                      .set_border_on(true)
+                      .set_border_weights({0.5, 1, 1.5, 2})
+                      .set_list_type(doc::ListType::numbers)
+                      .set_start_at(3));
+  // Unset writes nothing.
+  cases.emplace_back();
+  std::vector<std::string> report;
+  const std::vector<doc::ParaAttrs> back = read_back(with_paragraphs(cases), &report);
+  EXPECT_TRUE(report.empty()) << fmt::format("{}", fmt::join(report, "\n"));
+  ASSERT_EQ(back.size(), cases.size());
+  std::set<P> covered;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(compact(back[i]), compact(cases[i])) << "paragraph " << i;
+    for (std::size_t k = 0; k < doc::k_para_attr_count; ++k)
+      if (cases[i].has(static_cast<P>(k))) covered.insert(static_cast<P>(k));
+  }
+  // Every written row's field was among the cases, so a row cannot drop out of the walk unseen.
+  std::vector<std::string_view> missing;
+  const auto check = [&](std::span<const import::ParaRow> rows) {
+    for (const import::ParaRow& row : rows)
+      if (!unwritten(row.read) && row.read != R::char_style && !covered.contains(row.key)) missing.push_back(row.idml);
+  };
+  check(import::para_rows());
+  check(import::para_list_start_rows());
+  check(import::para_list_rows());
+  EXPECT_TRUE(missing.empty()) << fmt::format("{}", fmt::join(missing, ", "));
+}
+
+}  // namespace
+}  // namespace vt::idml::exporter

@@ -1,0 +1,191 @@
+// The styles part: groups, based-on and next styles, and the settings the import reads back.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "base/json.h"
+#include "base/tests/tool_run.h"
+#include "doc/new_document.h"
+#include "idml/export/context.h"
+#include "idml/export/designmap.h"
+#include "idml/export/entry.h"
+#include "idml/export/styles.h"
+#include "idml/import/char_attrs.h"
+#include "idml/import/importer.h"
+#include "idml/tests/export_kit.h"
+#include "idml/xml/parse.h"
+
+namespace vt::idml::exporter {
+namespace {
+
+using xml::El;
+namespace json = base::json;
+
+/// Paragraph styles three groups deep with a based-on chain and next styles, and grouped
+/// character styles.
+doc::Document styled() {
+  doc::Document d = doc::make_document({});
+  auto& sheets = d.styles.make_mut();
+  const auto style = [](std::string name, std::optional<std::string> base, std::optional<std::string> next) {
+    doc::ParagraphStyle s;
+    s.name = std::move(name);
+    s.based_on = std::move(base);
+    s.next_style = std::move(next);
+    return s;
+  };
+  doc::ParagraphStyle chapter = style("Heads/Chapter", "[Basic Paragraph]", "Body");
+  chapter.para.set_align(doc::Align::center).set_space_before(24).set_left_indent(6);
+  chapter.chars.set_size(20);
+  doc::ParagraphStyle title = style("Heads/Chapter/Title", "Heads/Chapter", std::nullopt);
+  title.para.set_first_line_indent(-3);
+  doc::ParagraphStyle body = style("Body", std::nullopt, "Body");
+  body.para.set_hyph_min_word(7);
+  for (auto* s : {&chapter, &title, &body}) sheets.paragraph.push_back(*s);
+  sheets.character.push_back(doc::CharacterStyle{.name = "Accents/Strong", .based_on = std::nullopt,
+                                                 .chars = doc::CharAttrs{}.set_font_style("Bold"), .shortcut = ""});
+  sheets.character.push_back(doc::CharacterStyle{.name = "Accents/Strong/Loud", .based_on = "Accents/Strong",
+                                                 .chars = doc::CharAttrs{}.set_size(30), .shortcut = ""});
+  return d;
+}
+
+El styles_of(const doc::Document& d) {
+  const ExportOptions options;
+  Ex ex(d, options);
+  auto parsed = xml::parse(styles_part(ex));
+  EXPECT_TRUE(parsed);
+  return parsed ? std::move(*parsed) : El();
+}
+
+/// Every element with a `Self` under `e`, by it; `path` holds the group names above each.
+void index(const El& e, const std::string& path, std::map<std::string, std::pair<const El*, std::string>>& out) {
+  for (const El& c : e.elements()) {
+    if (const auto self = c.get("Self")) {
+      EXPECT_FALSE(out.contains(std::string(*self))) << "Self repeats: " << *self;
+      out[std::string(*self)] = {&c, path};
+    }
+    const bool group = c.local().ends_with("StyleGroup") && !c.local().starts_with("Root");
+    index(c, group ? path + "/" + std::string(c.get("Name").value_or("")) : path, out);
+  }
+}
+
+std::string based_on(const El& style) {
+  const El* p = style.prop_el("BasedOn");
+  return p ? p->text_content() : std::string("<none>");
+}
+
+TEST(IdmlExportStyles, StylesSitInTheirGroupsWithTheirBasesAndNextStyles) {
+  const doc::Document d = styled();
+  const El root = styles_of(d);
+  std::map<std::string, std::pair<const El*, std::string>> selves;
+  index(root, "", selves);
+  // The basic style's next style is whatever the new document gives it.
+  std::string basic_next = "<absent>";
+  for (const doc::ParagraphStyle& s : d.styles->paragraph)
+    if (s.name == "[Basic Paragraph]" && s.next_style) basic_next = paragraph_self(*s.next_style);
+  struct Case {
+    std::string self, name, group, based_on, next;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"ParagraphStyle/$ID/[No paragraph style]", "$ID/[No paragraph style]", "", "<none>", "<absent>"},
+           {paragraph_self("[Basic Paragraph]"), "$ID/NormalParagraphStyle", "", "<none>", basic_next},
+           {paragraph_self("Heads/Chapter"), "Heads:Chapter", "/Heads", paragraph_self("[Basic Paragraph]"), paragraph_self("Body")},
+           {paragraph_self("Heads/Chapter/Title"), "Heads:Chapter:Title", "/Heads/Chapter", paragraph_self("Heads/Chapter"), "<absent>"},
+           {paragraph_self("Body"), "Body", "", "<none>", paragraph_self("Body")},
+           {character_self("[None]"), "$ID/[No character style]", "", "<none>", "<absent>"},
+           {character_self("Accents/Strong"), "Accents:Strong", "/Accents", "<none>", "<absent>"},
+           {character_self("Accents/Strong/Loud"), "Accents:Strong:Loud", "/Accents/Strong", character_self("Accents/Strong"), "<absent>"},
+       }) {
+    ASSERT_TRUE(selves.contains(c.self)) << c.self;
+    const auto& [el, group] = selves.at(c.self);
+    EXPECT_EQ(attr(*el, "Name"), c.name) << c.self;
+    EXPECT_EQ(group, c.group) << c.self;
+    EXPECT_EQ(based_on(*el), c.based_on) << c.self;
+    EXPECT_EQ(attr(*el, "NextStyle"), c.next) << c.self;
+  }
+  // Every style named by another resolves within the part.
+  for (const auto& [self, entry] : selves) {
+    if (const std::string base = based_on(*entry.first); base != "<none>") {
+      EXPECT_TRUE(selves.contains(base)) << base;
+    }
+    if (const auto next = entry.first->get("NextStyle")) {
+      EXPECT_TRUE(selves.contains(std::string(*next))) << *next;
+    }
+  }
+  // A group's Self escapes the path the import splits.
+  EXPECT_TRUE(selves.contains("ParagraphStyleGroup/Heads%3aChapter"));
+}
+
+TEST(IdmlExportStyles, TheImportReadsEachStylesOwnSettingsBack) {
+  const doc::Document d = styled();
+  const El root = styles_of(d);
+  std::map<std::string, std::pair<const El*, std::string>> selves;
+  index(root, "", selves);
+  import::Importer im({}, {});
+  for (const doc::ParagraphStyle& style : d.styles->paragraph) {
+    const auto found = selves.find(paragraph_self(style.name));
+    ASSERT_NE(found, selves.end()) << style.name;
+    EXPECT_EQ(json::to_text(im.para_attrs(*found->second.first, style.name), json::Style::compact),
+              json::to_text(style.para, json::Style::compact))
+        << style.name;
+    EXPECT_EQ(json::to_text(import::read_char_attrs(*found->second.first, {}), json::Style::compact),
+              json::to_text(style.chars, json::Style::compact))
+        << style.name;
+  }
+  for (const doc::CharacterStyle& style : d.styles->character) {
+    if (style.name == "[None]") continue;
+    const auto found = selves.find(character_self(style.name));
+    ASSERT_NE(found, selves.end()) << style.name;
+    EXPECT_EQ(json::to_text(import::read_char_attrs(*found->second.first, {}), json::Style::compact),
+              json::to_text(style.chars, json::Style::compact))
+        << style.name;
+  }
+}
+
+using IdmlExportStylesChecked = ExportFolder;
+
+TEST_F(IdmlExportStylesChecked, WithTheStylesPartEveryStyleARangeNamesResolves) {
+  doc::NewDocument setup;
+  setup.primary_text_frame = true;
+  doc::Document d = styled();
+  {
+    doc::Document framed = doc::make_document(setup);
+    framed.styles = d.styles;
+    d = std::move(framed);
+  }
+  auto& [id, story] = *d.stories.make_mut().begin();
+  doc::ParaFormat title;
+  title.style = "Heads/Chapter/Title";
+  doc::ParaFormat basic;
+  doc::CharFormat loud;
+  loud.style = "Accents/Strong/Loud";
+  // The runs' lengths: "Title\n" and "Text".
+  auto made = doc::Story::from_parts(id, "Title\nText", {title, basic}, {{6, loud}, {4, doc::CharFormat{}}});
+  ASSERT_TRUE(made) << made.error();
+  made->frames = story->frames;
+  story = base::Shared<doc::Story>(std::move(*made));
+  const ExportOptions options;
+  Ex ex(d, options);
+  std::vector<Part> parts = build(ex);
+  for (Part& part : parts)
+    if (part.name == "Resources/Styles.xml") part.text = styles_part(ex);
+  auto bytes = pack(parts);
+  ASSERT_TRUE(bytes) << bytes.error();
+  const std::string path = save(*bytes);
+  const test_tools::ToolRun checked = test_tools::run_command("/usr/bin/python3 " VT_IDML_CHECKER " " + test_tools::shell_quote(path));
+  ASSERT_EQ(checked.status, 0) << checked.out;
+  const auto report = json::parse(checked.out);
+  ASSERT_TRUE(report) << checked.out;
+  // Only the frame's object style is left: object styles are not in the part.
+  for (const auto& p : (*report)["problems"]) {
+    const std::string text = p.get<std::string>();
+    EXPECT_TRUE(text.starts_with("AppliedObjectStyle of ")) << text;
+  }
+}
+
+}  // namespace
+}  // namespace vt::idml::exporter
