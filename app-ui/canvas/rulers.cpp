@@ -222,7 +222,7 @@ void corner_guides(AppCore& app, const Xf& xf, float x, float y) {
                    {"spreadGuide", true}});
 }
 
-void draw_rulers(VellumtroveApp& app, ui::Context& ctx, ui::Painter& painter, const ui::Rect& widget,
+void draw_rulers(AppCore& app, ui::Context& ctx, ui::Painter& painter, const ui::Rect& widget,
                  const ui::Rect& canvas, const Xf& xf, const doc::Document& document,
                  const engine::CanvasLayout& layout, const theme::Tokens& tokens) {
   const ui::ClipScope clip(painter, widget);

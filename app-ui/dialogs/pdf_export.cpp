@@ -84,7 +84,7 @@ double mark_length(const Dialog& d, std::string_view key, double fallback) {
 
 }  // namespace
 
-void open_pdf_export(VellumtroveApp& app) {
+void open_pdf_export(AppCore& app) {
   Json fields = base::json::to_value(app.state.pdf_export);
   fields["pages"] = "all";
   if (app.state.pdf_export.flatten.empty()) fields["flatten"] = app.state.flattener;

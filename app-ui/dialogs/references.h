@@ -63,7 +63,7 @@ void toc_add(Dialog& d);
 /// "Remove »": the selected row out, its style picked in Other Styles.
 void toc_remove(Dialog& d);
 /// The argument object of "toc.generate".
-[[nodiscard]] base::json::Value toc_params(const VellumtroveApp& app, const Dialog& d);
+[[nodiscard]] base::json::Value toc_params(const AppCore& app, const Dialog& d);
 
 // [SECTION] New Cross-Reference
 

@@ -256,7 +256,7 @@ void toc_remove(Dialog& d) {
   store_rows(d, rows);
 }
 
-Json toc_params(const VellumtroveApp& app, const Dialog& d) {
+Json toc_params(const AppCore& app, const Dialog& d) {
   Json entries = Json::array();
   for (const TocRow& r : toc_rows(d)) {
     Json e = Json::object();

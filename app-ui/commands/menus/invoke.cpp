@@ -40,7 +40,7 @@ using dialogs::style::open_new_style;
 using dialogs::style::open_style_options;
 
 /// The style edit ids open their dialog only when the selection names a style of that kind.
-bool edit_style(VellumtroveApp& app, bool paragraph) {
+bool edit_style(AppCore& app, bool paragraph) {
   const std::optional<Json> attrs = text_attrs(app);
   if (!attrs) return false;
   const std::string* name = run::text_member(*attrs, paragraph ? "paragraphStyle" : "characterStyle");
@@ -112,7 +112,7 @@ bool without_params(VellumtroveApp& app, std::string_view id) {
   return false;
 }
 
-bool find_change_open(const VellumtroveApp& app) {
+bool find_change_open(const AppCore& app) {
   return app.dialog && app.dialog->id == "findChange";
 }
 

@@ -149,7 +149,7 @@ void panel_menu(VellumtroveApp& app) {
   ImGui::Separator();
 }
 
-void empty_menu(VellumtroveApp& app, std::size_t c) {
+void empty_menu(AppCore& app, std::size_t c) {
   if (entry(app, "Insert Pages\u2026")) dialogs::open_insert_pages(app, c);
   if (entry(app, "Move Pages\u2026")) app.open_dialog("cmd:layout.pages.move", Json{{"from", c}, {"to", c}});
   ImGui::Separator();

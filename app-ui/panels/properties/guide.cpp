@@ -56,7 +56,7 @@ std::optional<GuideField> guide_field(const AppCore& app) {
 
 namespace vt::app_ui::panels::properties::object {
 
-void guide_section(VellumtroveApp& app, ui::Context& ui) {
+void guide_section(AppCore& app, ui::Context& ui) {
   if (!ui::in_pass(ui)) return;
   const std::optional<GuideField> guide = guide_field(app);
   const ui::Vec2 o = block(ui, 46).min;

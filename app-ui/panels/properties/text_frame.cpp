@@ -50,7 +50,7 @@ std::string text_member(const Json& chars, std::string_view key) {
 
 /// One chip 17 × 17 at `r`: the fill with its "T", or the stroke over a dark ground. A click opens
 /// the text's swatch menu under it, a double click the colour picker on the text's colour.
-void chip(VellumtroveApp& app, ui::Context& ui, const doc::Document& doc, ui::Rect r, const widgets::Paint& paint,
+void chip(AppCore& app, ui::Context& ui, const doc::Document& doc, ui::Rect r, const widgets::Paint& paint,
           bool fill, std::string_view label, const std::string& swatch) {
   const std::string_view name = fill ? "text-fill-chip" : "text-stroke-chip";
   const ui::Response resp = ui::interact(ui, ImGui::GetID(name.data(), name.data() + name.size()), r, ui::Sense::clicks());
@@ -92,7 +92,7 @@ std::uint32_t columns_of(double entered) noexcept {
   return static_cast<std::uint32_t>(std::min(std::trunc(entered), 4294967295.0));
 }
 
-void text_frame_section(VellumtroveApp& app, ui::Context& ui) {
+void text_frame_section(AppCore& app, ui::Context& ui) {
   const engine::DocState* state = std::as_const(app.session).active();
   if (!state || !ui::in_pass(ui)) return;
   const base::Shared<doc::Document> held = state->doc;

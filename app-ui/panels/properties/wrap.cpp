@@ -81,7 +81,7 @@ std::string wrap_link_key(std::span<const doc::ItemId> ids) {
   return key;
 }
 
-std::optional<OffsetEdit> wrap_offsets(VellumtroveApp& app, ui::Context& ui, const SelInfo& info, bool enabled) {
+std::optional<OffsetEdit> wrap_offsets(AppCore& app, ui::Context& ui, const SelInfo& info, bool enabled) {
   std::span<const doc::ItemId> ids;
   if (const engine::DocState* state = std::as_const(app.session).active()) ids = state->selection.items;
   const std::string key = wrap_link_key(ids);

@@ -129,7 +129,7 @@ void wrap_combo(AppCore& app, ui::Context& ctx, std::string_view caption,
   if (chosen) (void)app.run("object.textWrap", Json{{key, *chosen}});
 }
 
-void wrap_panel(VellumtroveApp& app, ui::Area& area) {
+void wrap_panel(AppCore& app, ui::Area& area) {
   ui::Context& ctx = area.context;
   if (!ui::in_pass(ctx)) return;
   const std::optional<SelInfo> info = sel_info(app);
