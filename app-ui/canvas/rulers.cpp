@@ -10,10 +10,10 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
 #include "app-ui/canvas/guides.h"
 #include "app-ui/canvas/page_decor.h"
 #include "app-ui/canvas/view.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/commands/menus/ui_commands.h"
 #include "app-ui/kit/rtl/rtl.h"

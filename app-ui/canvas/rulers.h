@@ -32,7 +32,6 @@ struct SpreadSlot;
 }
 namespace vt::app_ui {
 class AppCore;
-class VellumtroveApp;
 }
 namespace vt::app_ui::theme {
 struct Tokens;

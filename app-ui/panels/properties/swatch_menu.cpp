@@ -7,7 +7,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/panels/properties/host.h"
 #include "app-ui/panels/properties/sections.h"

@@ -15,7 +15,6 @@
 
 namespace vt::app_ui {
 class AppCore;
-class VellumtroveApp;
 }
 namespace vt::doc {
 struct Document;

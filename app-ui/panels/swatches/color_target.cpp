@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/panels/properties/host.h"
 #include "color/swatch.h"
 #include "doc/document.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/kit/icons/icons.h"
 #include "app-ui/chrome/object_control/object_control.h"

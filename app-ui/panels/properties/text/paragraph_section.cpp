@@ -3,8 +3,8 @@
 
 #include <imgui.h>
 
-#include "app-ui/app/app.h"
 #include "app-ui/panels/properties/host.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/panels/properties/place.h"
 #include "app-ui/panels/properties/sections.h"
 #include "app-ui/panels/properties/text/controls.h"
