@@ -151,7 +151,7 @@ void page_preset_and_orientation(AppCore& app, ui::Context& ui, const PageShown&
   ImGui::EndGroup();
 }
 
-void control_page(VellumtroveApp& app, ui::Context& ui) {
+void control_page(AppCore& app, ui::Context& ui) {
   if (!ui::in_pass(ui)) return;
   const engine::DocState* state = std::as_const(app.session).active();
   const std::optional<std::size_t> index = edited_page(app);

@@ -22,7 +22,7 @@ void body(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
 
 }  // namespace
 
-Outcome run_or_reopen(VellumtroveApp& app, Dialog d, std::string_view command,
+Outcome run_or_reopen(AppCore& app, Dialog d, std::string_view command,
                       std::expected<base::json::Value, std::string> args) {
   if (args) {
     Outcome r = app.run(command, std::move(*args));

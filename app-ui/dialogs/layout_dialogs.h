@@ -94,7 +94,7 @@ void set_corner_shape_face(CornerShapeFace face);
 // [SECTION] Shared by the previewed dialogs
 /// Runs `command` with `args` (its preview already cancelled): the result closes the dialog; an
 /// argument message or a refusal puts it back with that message as its "status".
-[[nodiscard]] Outcome run_or_reopen(VellumtroveApp& app, Dialog d, std::string_view command,
+[[nodiscard]] Outcome run_or_reopen(AppCore& app, Dialog d, std::string_view command,
                                     std::expected<base::json::Value, std::string> args);
 /// The 20-pixel link button over "link", `drop` below the row's top, with its hover text.
 void link_toggle(AppCore& app, ui::Context& ctx, Dialog& d, float drop);

@@ -181,7 +181,7 @@ void apply_glyph(AppCore& app, ui::Context& ctx, detail::WindowPainter& paint, u
   outline_outside(paint.list, sq, 0.5f, theme::Tokens::get(ctx).divider_strong);
 }
 
-void apply_row(VellumtroveApp& app, ui::Context& ctx, detail::WindowPainter& paint, ui::Vec2 centre, int columns,
+void apply_row(AppCore& app, ui::Context& ctx, detail::WindowPainter& paint, ui::Vec2 centre, int columns,
                ApplyMode mode) {
   const theme::Tokens tokens = theme::Tokens::get(ctx);
   if (columns == 2) {

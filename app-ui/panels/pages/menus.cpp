@@ -163,7 +163,7 @@ void parent_menu(VellumtroveApp& app, doc::SpreadId parent) {
   app.views.clear();
 }
 
-void page_size_menu(VellumtroveApp& app, const doc::Document& doc, std::size_t c) {
+void page_size_menu(AppCore& app, const doc::Document& doc, std::size_t c) {
   const doc::Page* page = doc.page(c);
   if (!page) return;
   const std::string_view current = dialogs::setup_preset_name(page->width, page->height);

@@ -44,6 +44,6 @@ void empty_menu(AppCore& app, std::size_t current);
 /// The parent's entries.
 void parent_menu(VellumtroveApp& app, doc::SpreadId parent);
 /// The Edit Page Size entries for the current page.
-void page_size_menu(VellumtroveApp& app, const doc::Document& doc, std::size_t current);
+void page_size_menu(AppCore& app, const doc::Document& doc, std::size_t current);
 
 }  // namespace vt::app_ui::panels::pages

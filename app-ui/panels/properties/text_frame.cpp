@@ -117,7 +117,7 @@ void text_frame_section(AppCore& app, ui::Context& ui) {
   if (options) app.open_dialog("textFrameOptions", Json::object());
 }
 
-void text_appearance_section(VellumtroveApp& app, ui::Context& ui) {
+void text_appearance_section(AppCore& app, ui::Context& ui) {
   if (!ui::in_pass(ui)) return;
   // 1.
   const std::optional<Json> attrs = panels::text_attrs(app);

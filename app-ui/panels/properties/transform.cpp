@@ -149,7 +149,7 @@ std::optional<std::uint8_t> ref_point_proxy(ui::Context& ctx, ui::Rect r, std::u
   return clicked;
 }
 
-void transform_section(VellumtroveApp& app, ui::Context& ui, const SelInfo& info) {
+void transform_section(AppCore& app, ui::Context& ui, const SelInfo& info) {
   if (!ui::in_pass(ui)) return;
   const std::uint8_t ref = std::min<std::uint8_t>(app.state.ref_point, 8);
   const Geometry shown = geometry_at(info.bounds, ref);

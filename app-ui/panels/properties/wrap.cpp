@@ -113,7 +113,7 @@ std::optional<OffsetEdit> wrap_offsets(AppCore& app, ui::Context& ui, const SelI
   return edit;
 }
 
-void wrap_section(VellumtroveApp& app, ui::Context& ui, const SelInfo& info) {
+void wrap_section(AppCore& app, ui::Context& ui, const SelInfo& info) {
   if (!ui::in_pass(ui)) return;
   const bool wraps = info.wrap_mode != "none";
   std::optional<std::string_view> mode;

@@ -117,7 +117,7 @@ struct StyleShown {
 /// The drop-down's list is at most this high.
 inline constexpr float k_style_list_height = 320.0f;
 
-void text_style_section(VellumtroveApp& app, ui::Context& ui);
+void text_style_section(AppCore& app, ui::Context& ui);
 void quick_actions_text(AppCore& app, ui::Context& ui);
 
 }  // namespace vt::app_ui::panels::properties::text

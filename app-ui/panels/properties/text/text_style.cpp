@@ -95,7 +95,7 @@ std::vector<std::string> listed_styles(const AppCore& app, bool character) {
   return out;
 }
 
-void text_style_section(VellumtroveApp& app, ui::Context& ui) {
+void text_style_section(AppCore& app, ui::Context& ui) {
   if (!ui::in_pass(ui)) return;
   // 1.
   widgets::section(ui, app.tr("Text Style"));
