@@ -6,9 +6,9 @@
 #include <array>
 #include <string>
 
-#include "app-ui/app/app.h"
 #include "app-ui/canvas/view.h"
 #include "app-ui/chrome/control_bar.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/panels/interactive/liquid_rule.h"
 #include "app-ui/panels/properties/host.h"

@@ -70,7 +70,7 @@ void epub_export(AppCore& app, ui::Context& ctx, Dialog& d, BodyArea area);
 // [SECTION] Print
 
 /// Opens the dialog on the spooler's printers, the default one chosen.
-void open_print(VellumtroveApp& app);
+void open_print(AppCore& app);
 /// The body of one frame.
 void print_dialog(AppCore& app, ui::Context& ctx, Dialog& d, BodyArea area);
 /// The copies to print: at least 1, the fraction dropped, saturated; 1 for what does not read.
@@ -80,7 +80,7 @@ void print_dialog(AppCore& app, ui::Context& ctx, Dialog& d, BodyArea area);
 /// The status line's report of a printed job.
 [[nodiscard]] std::string print_report(const AppCore& app, const base::json::Value& answer);
 /// Runs "file.print"; closed whatever the answer, a success reported in the status line.
-[[nodiscard]] Outcome confirm_print(VellumtroveApp& app, Dialog d);
+[[nodiscard]] Outcome confirm_print(AppCore& app, Dialog d);
 
 /// The bodies and confirms of "pdfExport", "epubExport" and "print".
 void add_output_dialog_bodies(BodyTable& table);

@@ -214,7 +214,7 @@ void add_output_dialog_bodies(BodyTable& table) {
 void add_output_dialog_confirms(ConfirmTable& table) {
   table.insert_or_assign("pdfExport", confirm_pdf_export);
   table.insert_or_assign("epubExport", confirm_epub_export);
-  table.insert_or_assign("print", confirm_print);
+  table.insert_or_assign("print", [](VellumtroveApp& app, Dialog d) { return confirm_print(app, std::move(d)); });
 }
 
 }  // namespace vt::app_ui::dialogs

@@ -53,11 +53,11 @@ bool edit_style(AppCore& app, bool paragraph) {
 bool open_dedicated(VellumtroveApp& app, std::string_view id) {
   using Opener = void (*)(VellumtroveApp&);
   static constexpr std::pair<std::string_view, Opener> k_openers[] = {
-      {"file.info", dialogs::open_file_info},
+      {"file.info", [](VellumtroveApp& a) { dialogs::open_file_info(a); }},
       {"file.close", [](VellumtroveApp& a) { close_document(a, std::nullopt); }},
       {"file.revert", revert_document},
-      {"file.print", dialogs::open_print},
-      {"toc.generate", dialogs::open_toc},
+      {"file.print", [](VellumtroveApp& a) { dialogs::open_print(a); }},
+      {"toc.generate", [](VellumtroveApp& a) { dialogs::open_toc(a); }},
       {"layout.section", section_options::open},
       {"layout.pages.insert", [](VellumtroveApp& a) { dialogs::open_insert_pages(a, page_in_view(a)); }},
       {"layout.createGuides", dialogs::open_create_guides},

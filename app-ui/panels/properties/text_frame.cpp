@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app-ui/app/app.h"
 #include "app-ui/dialogs/color_picker.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/panels/properties/place.h"
 #include "app-ui/panels/properties/sections.h"
 #include "app-ui/panels/properties/swatch_menu.h"

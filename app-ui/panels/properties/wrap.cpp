@@ -5,7 +5,7 @@
 #include <cmath>
 #include <utility>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/icons/icons.h"
 #include "app-ui/chrome/object_control/object_control.h"
 #include "app-ui/panels/properties/place.h"

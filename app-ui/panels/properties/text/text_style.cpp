@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "app-ui/app/app.h"
 #include "app-ui/chrome/draw_kit.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/dialog/numbers.h"
 #include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/panels/properties/host.h"
