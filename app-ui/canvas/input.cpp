@@ -117,7 +117,7 @@ bool alt_hand(ui::Context& ctx, std::uint8_t pane) { return flag(ctx.memory(), a
 
 Pointer& pointer(ui::Context& ctx) { return ctx.memory().temporary_or<Pointer>(pointer_id(), Pointer{}); }
 
-void begin_frame(VellumtroveApp& app, ui::Context& ctx) {
+void begin_frame(AppCore& app, ui::Context& ctx) {
   if (ctx.pass_index() != 0) return;
   ui::Memory& m = ctx.memory();
   Pointer& p = pointer(ctx);
@@ -485,7 +485,7 @@ bool context_menu_open(ui::Context& ctx) {
   return open;
 }
 
-bool modal_open(const VellumtroveApp& app) { return app.dialog.has_value() || app.state.palette.has_value(); }
+bool modal_open(const AppCore& app) { return app.dialog.has_value() || app.state.palette.has_value(); }
 
 bool keyboard_pane(const VellumtroveApp& app) { return app.active_pane == app.requested_pane; }
 
@@ -530,6 +530,6 @@ void draw_cursor_badge(ui::Painter& painter, engine::Cursor cursor, const theme:
   if (cursor == Cursor::unthread) painter.line({cx + 2.0f, cy - 6.0f}, {cx - 2.0f, cy + 6.0f}, w, ink);
 }
 
-bool pointer_elsewhere(const VellumtroveApp&, ui::Context&) { return false; }
+bool pointer_elsewhere(const AppCore&, ui::Context&) { return false; }
 
 }  // namespace vt::app_ui::canvas::input

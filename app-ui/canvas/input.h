@@ -95,7 +95,7 @@ struct Pointer {
 /// into the pointer record, notes whether a text field has the keyboard focus
 /// ("canvas_field_focused") and the modifiers as the frame began ("canvas-frame-modifiers"). Later
 /// passes of the same frame leave the record alone.
-void begin_frame(VellumtroveApp& app, ui::Context& ctx);
+void begin_frame(AppCore& app, ui::Context& ctx);
 
 /// How a canvas widget took this frame's input.
 struct Response {
@@ -176,7 +176,7 @@ void context_menu(VellumtroveApp& app, ui::Context& ctx, const Response& respons
 [[nodiscard]] bool context_menu_open(ui::Context& ctx);
 [[nodiscard]] ui::MemoryId context_menu_id(std::uint8_t pane) noexcept;
 /// A dialog of the dialog host is open.
-[[nodiscard]] bool modal_open(const VellumtroveApp& app);
+[[nodiscard]] bool modal_open(const AppCore& app);
 /// The pane being drawn owns the keyboard.
 [[nodiscard]] bool keyboard_pane(const VellumtroveApp& app);
 
@@ -197,7 +197,7 @@ void draw_cursor_badge(ui::Painter& painter, engine::Cursor cursor, const theme:
 
 /// The pointer is over another native window of the program; always false while every viewport is
 /// embedded in the main window.
-[[nodiscard]] bool pointer_elsewhere(const VellumtroveApp& app, ui::Context& ctx);
+[[nodiscard]] bool pointer_elsewhere(const AppCore& app, ui::Context& ctx);
 
 /// The modifier keys as the tools take them.
 [[nodiscard]] engine::Mods mods_of(const ui::Modifiers& m, bool space) noexcept;

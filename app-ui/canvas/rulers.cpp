@@ -10,10 +10,10 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
 #include "app-ui/canvas/guides.h"
 #include "app-ui/canvas/page_decor.h"
 #include "app-ui/canvas/view.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/commands/menus/ui_commands.h"
 #include "app-ui/kit/rtl/rtl.h"
@@ -222,7 +222,7 @@ void corner_guides(AppCore& app, const Xf& xf, float x, float y) {
                    {"spreadGuide", true}});
 }
 
-void draw_rulers(VellumtroveApp& app, ui::Context& ctx, ui::Painter& painter, const ui::Rect& widget,
+void draw_rulers(AppCore& app, ui::Context& ctx, ui::Painter& painter, const ui::Rect& widget,
                  const ui::Rect& canvas, const Xf& xf, const doc::Document& document,
                  const engine::CanvasLayout& layout, const theme::Tokens& tokens) {
   const ui::ClipScope clip(painter, widget);

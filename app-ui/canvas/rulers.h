@@ -32,7 +32,6 @@ struct SpreadSlot;
 }
 namespace vt::app_ui {
 class AppCore;
-class VellumtroveApp;
 }
 namespace vt::app_ui::theme {
 struct Tokens;
@@ -110,7 +109,7 @@ bool zero_point_drag(AppCore& app, ui::Context& ctx, const input::Response& resp
 void corner_guides(AppCore& app, const Xf& xf, float x, float y);
 
 /// Paints the rulers for one frame, clipped to the widget rectangle.
-void draw_rulers(VellumtroveApp& app, ui::Context& ctx, ui::Painter& painter, const ui::Rect& widget,
+void draw_rulers(AppCore& app, ui::Context& ctx, ui::Painter& painter, const ui::Rect& widget,
                  const ui::Rect& canvas, const Xf& xf, const doc::Document& document,
                  const engine::CanvasLayout& layout, const theme::Tokens& tokens);
 

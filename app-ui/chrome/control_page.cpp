@@ -6,9 +6,9 @@
 #include <array>
 #include <string>
 
-#include "app-ui/app/app.h"
 #include "app-ui/canvas/view.h"
 #include "app-ui/chrome/control_bar.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/panels/interactive/liquid_rule.h"
 #include "app-ui/panels/properties/host.h"
@@ -151,7 +151,7 @@ void page_preset_and_orientation(AppCore& app, ui::Context& ui, const PageShown&
   ImGui::EndGroup();
 }
 
-void control_page(VellumtroveApp& app, ui::Context& ui) {
+void control_page(AppCore& app, ui::Context& ui) {
   if (!ui::in_pass(ui)) return;
   const engine::DocState* state = std::as_const(app.session).active();
   const std::optional<std::size_t> index = edited_page(app);

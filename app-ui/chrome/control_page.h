@@ -74,7 +74,7 @@ struct RuleRow {
 // [SECTION] Drawing
 
 /// The page mode into the bar's row; nothing without a page.
-void control_page(VellumtroveApp& app, ui::Context& ui);
+void control_page(AppCore& app, ui::Context& ui);
 /// The preset menu above the portrait and landscape toggles.
 void page_preset_and_orientation(AppCore& app, ui::Context& ui, const PageShown& page, std::uint8_t ref);
 

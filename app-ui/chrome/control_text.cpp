@@ -391,7 +391,7 @@ void character_groups(VellumtroveApp& app, ui::Context& ui, const TextShown& sho
   });
 }
 
-void paragraph_groups(VellumtroveApp& app, ui::Context& ui, const TextShown& shown) {
+void paragraph_groups(AppCore& app, ui::Context& ui, const TextShown& shown) {
   const geom::Unit unit = panels::properties::units(app);
   // 1.
   std::optional<std::string> aligned;

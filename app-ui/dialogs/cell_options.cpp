@@ -30,7 +30,7 @@ Json member_or_null(const Json& v, std::string_view key) {
 
 }  // namespace
 
-std::optional<std::string> open_cell_options(VellumtroveApp& app) {
+std::optional<std::string> open_cell_options(AppCore& app) {
   // 1, 2. A query on the session directly: its failure is the opener's, not the status line's.
   engine::CmdResult read = app.session.execute(k_query, Json{{"edges", all_edges()}});
   if (!read) return read.error().text();

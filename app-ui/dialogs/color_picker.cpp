@@ -228,13 +228,13 @@ void add_confirm(ConfirmTable& table) { table.insert_or_assign(std::string(k_dia
 
 namespace vt::app_ui::dialogs {
 
-void open_color_picker(VellumtroveApp& app, const doc::Document& doc, std::string_view name, bool stroke, bool text) {
+void open_color_picker(AppCore& app, const doc::Document& doc, std::string_view name, bool stroke, bool text) {
   base::json::Value fields = panels::swatches::picker_fields(doc.resolve_color(name, 1.0f), stroke);
   fields["text"] = text;
   app.open_dialog(std::string(color_picker::k_dialog), std::move(fields));
 }
 
-void load_color_profile(VellumtroveApp& app, const std::string& path) {
+void load_color_profile(AppCore& app, const std::string& path) {
   // 1-2.
   const engine::CmdResult loaded = app.session.execute("color.loadProfile", base::json::Value{{"path", path}});
   if (!loaded) {

@@ -64,11 +64,11 @@ namespace vt::app_ui::dialogs {
 
 /// Opens the picker on `name`'s colour in `doc` at full tint for the fill or the stroke, with
 /// "text" set to `text`, replacing any open dialog.
-void open_color_picker(VellumtroveApp& app, const doc::Document& doc, std::string_view name, bool stroke, bool text);
+void open_color_picker(AppCore& app, const doc::Document& doc, std::string_view name, bool stroke, bool text);
 /// Loads the ICC profile at `path` as a working space: on success it moves to the end of the
 /// loaded profiles and an open Color Settings dialog offers it at once; a failure goes to the
 /// status line and changes nothing.
-void load_color_profile(VellumtroveApp& app, const std::string& path);
+void load_color_profile(AppCore& app, const std::string& path);
 /// Asks for an ICC profile with the open-file dialog and loads the one chosen.
 void ask_color_profile(VellumtroveApp& app);
 

@@ -79,13 +79,13 @@ ConfirmTable build() {
 
 Outcome closed(Outcome result) { return result; }
 
-Outcome kept_open(VellumtroveApp& app, Dialog dialog, std::string error) {
+Outcome kept_open(AppCore& app, Dialog dialog, std::string error) {
   put_back(app, std::move(dialog));
   app.status(error);
   return std::unexpected(std::move(error));
 }
 
-Outcome kept_open_with_message(VellumtroveApp& app, Dialog dialog, std::string error, Json extra) {
+Outcome kept_open_with_message(AppCore& app, Dialog dialog, std::string error, Json extra) {
   dialog.fields["status"] = error;
   if (extra.is_object())
     for (auto it = extra.begin(); it != extra.end(); ++it) dialog.fields[it.key()] = std::move(*it);
@@ -136,7 +136,7 @@ Json form_params(const Dialog& dialog, std::span<const CommandField> fields) {
   return params;
 }
 
-Outcome confirm_command_form(VellumtroveApp& app, Dialog dialog) {
+Outcome confirm_command_form(AppCore& app, Dialog dialog) {
   const std::string command = dialog.id.substr(4);
   const engine::CommandSpec* spec = app.session.registry().find(command);
   const std::vector<CommandField> fields = command_fields(spec ? spec->params : std::string_view{});

@@ -39,9 +39,9 @@ using ConfirmTable = std::unordered_map<std::string, ConfirmHandler, IdHash, std
 /// The dialog stays closed; `result` is the answer.
 [[nodiscard]] Outcome closed(Outcome result);
 /// The dialog is open again as confirmed and `error` is shown in the status line.
-[[nodiscard]] Outcome kept_open(VellumtroveApp& app, Dialog dialog, std::string error);
+[[nodiscard]] Outcome kept_open(AppCore& app, Dialog dialog, std::string error);
 /// The dialog is open again with `error` as its "status" and `extra`'s members set over its fields.
-[[nodiscard]] Outcome kept_open_with_message(VellumtroveApp& app, Dialog dialog, std::string error,
+[[nodiscard]] Outcome kept_open_with_message(AppCore& app, Dialog dialog, std::string error,
                                              base::json::Value extra = base::json::Value::object());
 
 /// `id` through the runner, or "`{id}` is not built yet" while the engine has no such command.
@@ -91,6 +91,6 @@ void add_text_style_confirms(ConfirmTable& table);
 [[nodiscard]] base::json::Value form_params(const Dialog& dialog, std::span<const CommandField> fields);
 /// Runs the command after "cmd:" with the form's parameters; a failure reopens the dialog with the
 /// error as its "status".
-[[nodiscard]] Outcome confirm_command_form(VellumtroveApp& app, Dialog dialog);
+[[nodiscard]] Outcome confirm_command_form(AppCore& app, Dialog dialog);
 
 }  // namespace vt::app_ui::dialogs

@@ -48,7 +48,7 @@ void document_setup_body(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyA
 // [SECTION] Insert and delete pages
 
 /// Opens Insert Pages at `page` (0-based, kept within the document); nothing without a document.
-void open_insert_pages(VellumtroveApp& app, std::size_t page);
+void open_insert_pages(AppCore& app, std::size_t page);
 /// The body of one frame.
 void insert_pages_dialog(AppCore& app, ui::Context& ctx, Dialog& d);
 /// The active document's page labels as the Pages panel shows them, built once per document

@@ -59,7 +59,7 @@ std::shared_ptr<const std::vector<std::string>> epub_split_styles(AppCore& app, 
   return kept.names;
 }
 
-void open_epub_export(VellumtroveApp& app) {
+void open_epub_export(AppCore& app) {
   Json fields = Json::object();
   if (const std::optional<Json> rule = stored_rule(app)) {
     if (*rule == "exportTags") {

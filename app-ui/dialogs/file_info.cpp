@@ -107,7 +107,7 @@ Json file_info_fields(const Json& info, std::optional<std::uint64_t> uid) {
   return fields;
 }
 
-void open_file_info(VellumtroveApp& app) {
+void open_file_info(AppCore& app) {
   // A query: its refusal (no document) opens nothing and says nothing.
   const engine::CmdResult info = app.session.execute("file.info.get", Json::object());
   if (!info) return;

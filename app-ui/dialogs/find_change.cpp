@@ -192,7 +192,7 @@ std::uint64_t whole(const Json& v) {
   return 0;
 }
 
-void object_mode(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
+void object_mode(AppCore& app, ui::Context& ctx, Dialog& d) {
   std::vector<std::string> swatches;
   if (const engine::DocState* active = app.session.active())
     for (const color::Swatch& s : *active->doc->swatches)

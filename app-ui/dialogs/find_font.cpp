@@ -49,7 +49,7 @@ bool equal_ascii_folded(std::string_view a, std::string_view b) {
   return std::ranges::equal(a, b, {}, lower, lower);
 }
 
-std::vector<std::string> styles_of(const VellumtroveApp& app, std::string_view family) {
+std::vector<std::string> styles_of(const AppCore& app, std::string_view family) {
   const engine::DocState* state = app.session.active();
   return fonts::FontDb::global().scoped(state ? state->doc->font_scope : 0).styles(family);
 }

@@ -32,7 +32,7 @@ namespace vt::app_ui::dialogs {
 /// The dialog's fields from the answer of "file.info.get" and the id of the document it is for.
 [[nodiscard]] base::json::Value file_info_fields(const base::json::Value& info, std::optional<std::uint64_t> uid);
 /// Seeds from "file.info.get" run on the session and opens the dialog; nothing without a document.
-void open_file_info(VellumtroveApp& app);
+void open_file_info(AppCore& app);
 /// The parameters of "file.info": every key present, the keywords only when edited.
 [[nodiscard]] base::json::Value file_info_params(const Dialog& d);
 /// Applies the change to the dialog's document, the active one made active again afterwards with

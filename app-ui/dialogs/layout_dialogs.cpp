@@ -22,7 +22,7 @@ void body(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
 
 }  // namespace
 
-Outcome run_or_reopen(VellumtroveApp& app, Dialog d, std::string_view command,
+Outcome run_or_reopen(AppCore& app, Dialog d, std::string_view command,
                       std::expected<base::json::Value, std::string> args) {
   if (args) {
     Outcome r = app.run(command, std::move(*args));
@@ -32,7 +32,7 @@ Outcome run_or_reopen(VellumtroveApp& app, Dialog d, std::string_view command,
   return kept_open_with_message(app, std::move(d), std::move(args.error()));
 }
 
-void link_toggle(VellumtroveApp& app, ui::Context& ctx, Dialog& d, float drop) {
+void link_toggle(AppCore& app, ui::Context& ctx, Dialog& d, float drop) {
   constexpr float k_side = 20.0f;
   const bool linked = d.b("link");
   ImGui::BeginGroup();
@@ -44,7 +44,7 @@ void link_toggle(VellumtroveApp& app, ui::Context& ctx, Dialog& d, float drop) {
   ImGui::EndGroup();
 }
 
-void status_line(VellumtroveApp& app, ui::Context& ctx, const Dialog& d) {
+void status_line(AppCore& app, ui::Context& ctx, const Dialog& d) {
   const base::json::Value* status = d.field("status");
   if (!status || !status->is_string()) return;
   ImGui::Dummy({0.0f, k_status_gap});

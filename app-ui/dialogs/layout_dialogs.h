@@ -94,12 +94,12 @@ void set_corner_shape_face(CornerShapeFace face);
 // [SECTION] Shared by the previewed dialogs
 /// Runs `command` with `args` (its preview already cancelled): the result closes the dialog; an
 /// argument message or a refusal puts it back with that message as its "status".
-[[nodiscard]] Outcome run_or_reopen(VellumtroveApp& app, Dialog d, std::string_view command,
+[[nodiscard]] Outcome run_or_reopen(AppCore& app, Dialog d, std::string_view command,
                                     std::expected<base::json::Value, std::string> args);
 /// The 20-pixel link button over "link", `drop` below the row's top, with its hover text.
-void link_toggle(VellumtroveApp& app, ui::Context& ctx, Dialog& d, float drop);
+void link_toggle(AppCore& app, ui::Context& ctx, Dialog& d, float drop);
 /// The "status" text under the body in the muted colour, when there is one.
-void status_line(VellumtroveApp& app, ui::Context& ctx, const Dialog& d);
+void status_line(AppCore& app, ui::Context& ctx, const Dialog& d);
 
 /// The bodies and confirms of the layout dialogs built so far.
 void add_layout_bodies(BodyTable& table);

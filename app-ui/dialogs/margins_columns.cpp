@@ -157,7 +157,7 @@ void margin_grid(AppCore& app, ui::Context& ctx, Dialog& d, const char* id,
   ImGui::PopStyleVar();
 }
 
-void margins_group(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
+void margins_group(AppCore& app, ui::Context& ctx, Dialog& d) {
   const bool facing = facing_pages(app);
   widgets::group_box(ctx, app.state.language, app.tr("Margins"), [&] {
     margin_grid(app, ctx, d, "mc_top", {{{app.tr("Top:"), k_margin_keys[0]}, {app.tr("Bottom:"), k_margin_keys[1]}}});

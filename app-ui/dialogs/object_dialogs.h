@@ -100,7 +100,7 @@ inline constexpr std::size_t k_cell_stroke_keys = 6;
 
 /// Reads the stroke and fill of all six edges of the selected cells on the session directly and
 /// opens the dialog; the query's failure text, and no dialog, when it fails.
-[[nodiscard]] std::optional<std::string> open_cell_options(VellumtroveApp& app);
+[[nodiscard]] std::optional<std::string> open_cell_options(AppCore& app);
 /// The fields after the chosen edges changed to `edges` (their names) and the query gave `stroke`
 /// for them (null when none): each stroke value the user left as read takes the new one, every
 /// stroke value of "seed" does; the fill is left alone.

@@ -13,6 +13,6 @@ void open_dialog(VellumtroveApp& app, std::string id, base::json::Value fields) 
   open_dialog(app, Dialog::make(std::move(id), std::move(fields), app.seams.dialog_defaults));
 }
 
-void put_back(VellumtroveApp& app, Dialog dialog) { app.dialog = std::move(dialog); }
+void put_back(AppCore& app, Dialog dialog) { app.dialog = std::move(dialog); }
 
 }  // namespace vt::app_ui::dialogs

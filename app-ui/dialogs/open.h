@@ -17,6 +17,6 @@ void open_dialog(VellumtroveApp& app, Dialog dialog);
 void open_dialog(VellumtroveApp& app, std::string id, base::json::Value fields);
 /// A confirm handler keeping its own dialog open after a failure: the dialog was taken out before
 /// the handler ran, so nothing is cancelled; a dialog opened meanwhile is replaced as it stands.
-void put_back(VellumtroveApp& app, Dialog dialog);
+void put_back(AppCore& app, Dialog dialog);
 
 }  // namespace vt::app_ui::dialogs

@@ -33,7 +33,7 @@ inline constexpr std::array<std::string_view, 7> k_pdf_presets{
 
 /// Opens the dialog on the remembered settings, every page, and the flattener preference when the
 /// settings name no flattener.
-void open_pdf_export(VellumtroveApp& app);
+void open_pdf_export(AppCore& app);
 /// The body of one frame.
 void pdf_export(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea area);
 /// Stores `preset` and writes what it sets; a name not in the list is stored alone.
@@ -55,7 +55,7 @@ void settle_pdf_preset(Dialog& d, const base::json::Value& before, bool picked);
 // [SECTION] EPUB Export Options
 
 /// Opens the dialog on the active document's stored split rule.
-void open_epub_export(VellumtroveApp& app);
+void open_epub_export(AppCore& app);
 /// The active document's paragraph styles in their order, "[No Paragraph Style]" left out; built
 /// once per document revision.
 [[nodiscard]] std::shared_ptr<const std::vector<std::string>> epub_split_styles(AppCore& app,
@@ -70,7 +70,7 @@ void epub_export(AppCore& app, ui::Context& ctx, Dialog& d, BodyArea area);
 // [SECTION] Print
 
 /// Opens the dialog on the spooler's printers, the default one chosen.
-void open_print(VellumtroveApp& app);
+void open_print(AppCore& app);
 /// The body of one frame.
 void print_dialog(AppCore& app, ui::Context& ctx, Dialog& d, BodyArea area);
 /// The copies to print: at least 1, the fraction dropped, saturated; 1 for what does not read.
@@ -80,7 +80,7 @@ void print_dialog(AppCore& app, ui::Context& ctx, Dialog& d, BodyArea area);
 /// The status line's report of a printed job.
 [[nodiscard]] std::string print_report(const AppCore& app, const base::json::Value& answer);
 /// Runs "file.print"; closed whatever the answer, a success reported in the status line.
-[[nodiscard]] Outcome confirm_print(VellumtroveApp& app, Dialog d);
+[[nodiscard]] Outcome confirm_print(AppCore& app, Dialog d);
 
 /// The bodies and confirms of "pdfExport", "epubExport" and "print".
 void add_output_dialog_bodies(BodyTable& table);

@@ -106,7 +106,7 @@ void insert_body(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea, Act
 
 // [SECTION] Insert Pages
 
-void open_insert_pages(VellumtroveApp& app, std::size_t page) {
+void open_insert_pages(AppCore& app, std::size_t page) {
   const engine::DocState* active = app.session.active();
   if (!active) return;
   page = std::min(page, last_page(app));

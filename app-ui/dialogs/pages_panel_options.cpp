@@ -59,7 +59,7 @@ Outcome confirm(VellumtroveApp& app, Dialog d) {
 
 }  // namespace
 
-void open_options(VellumtroveApp& app) {
+void open_options(AppCore& app) {
   app.open_dialog(std::string(panels::pages::k_dialog_id),
               panels::pages::dialog_fields(panels::pages::current_options(app)));
 }

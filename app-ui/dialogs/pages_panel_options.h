@@ -6,13 +6,13 @@
 #include "app-ui/dialogs/confirm.h"
 
 namespace vt::app_ui {
-class VellumtroveApp;
+class AppCore;
 }
 
 namespace vt::app_ui::dialogs::pages_panel {
 
 /// Opens the dialog seeded from the current options, replacing any open dialog.
-void open_options(VellumtroveApp& app);
+void open_options(AppCore& app);
 void add_body(BodyTable& table);
 void add_confirm(ConfirmTable& table);
 

@@ -84,7 +84,7 @@ double mark_length(const Dialog& d, std::string_view key, double fallback) {
 
 }  // namespace
 
-void open_pdf_export(VellumtroveApp& app) {
+void open_pdf_export(AppCore& app) {
   Json fields = base::json::to_value(app.state.pdf_export);
   fields["pages"] = "all";
   if (app.state.pdf_export.flatten.empty()) fields["flatten"] = app.state.flattener;
@@ -214,7 +214,7 @@ void add_output_dialog_bodies(BodyTable& table) {
 void add_output_dialog_confirms(ConfirmTable& table) {
   table.insert_or_assign("pdfExport", confirm_pdf_export);
   table.insert_or_assign("epubExport", confirm_epub_export);
-  table.insert_or_assign("print", confirm_print);
+  table.insert_or_assign("print", [](VellumtroveApp& app, Dialog d) { return confirm_print(app, std::move(d)); });
 }
 
 }  // namespace vt::app_ui::dialogs

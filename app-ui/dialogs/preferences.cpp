@@ -237,7 +237,7 @@ Json document_preferences_params(const Dialog& d) {
   return p;
 }
 
-Outcome preferences_ok(VellumtroveApp& app, Dialog d, const PrefsRunner& run) {
+Outcome preferences_ok(AppCore& app, Dialog d, const PrefsRunner& run) {
   // 1–2: a refusal here loses nothing, so the dialog stays open.
   auto params = prefs_set_params(app, d);
   if (!params) {

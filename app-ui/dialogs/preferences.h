@@ -39,7 +39,7 @@ using PrefsRunner = std::function<Outcome(std::string_view id, base::json::Value
 /// spelling, "spelling.setWords", the story editor size, the display quality, "window.richBlack",
 /// "window.brightness", "window.toolsDoubleColumn", "window.uiScale", auto-collapse,
 /// "view.snapPreferences", "document.preferences".
-[[nodiscard]] Outcome preferences_ok(VellumtroveApp& app, Dialog d, const PrefsRunner& run);
+[[nodiscard]] Outcome preferences_ok(AppCore& app, Dialog d, const PrefsRunner& run);
 /// OK: the whole sequence through the interface runner. A failing check or "prefs.set" keeps the dialog open with the text in
 /// "status"; a later failing step closes it, the earlier steps having taken effect.
 [[nodiscard]] Outcome confirm_preferences(VellumtroveApp& app, Dialog d);

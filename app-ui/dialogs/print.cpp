@@ -6,11 +6,11 @@
 
 #include <vector>
 
-#include "app-ui/app/app.h"
 #include "app-ui/dialogs/kit.h"
 #include "app-ui/dialogs/open.h"
 #include "app-ui/dialogs/output_dialogs.h"
 #include "app-ui/dialogs/widgets.h"
+#include "app-ui/kit/app_core.h"
 #include "base/translatable.h"
 #include "engine/session.h"
 #include "ui/scopes.h"
@@ -45,7 +45,7 @@ void replace_once(std::string& text, std::string_view from, std::string_view to)
 
 }  // namespace
 
-void open_print(VellumtroveApp& app) {
+void open_print(AppCore& app) {
   // A query run on the session: its failure never reaches the status line and counts as no printers.
   engine::CmdResult listed = app.session.execute("file.printers", Json::object());
   const Json answer = listed && listed->is_object() ? *listed : Json::object();
@@ -125,7 +125,7 @@ std::string print_report(const AppCore& app, const Json& answer) {
   return text;
 }
 
-Outcome confirm_print(VellumtroveApp& app, Dialog d) {
+Outcome confirm_print(AppCore& app, Dialog d) {
   Outcome r = app.run("file.print", print_params(d));
   if (r) app.status(print_report(app, *r));
   return closed(std::move(r));

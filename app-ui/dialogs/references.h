@@ -52,7 +52,7 @@ void add_find_change_body(BodyTable& table);
 
 /// Opens "cmd:toc.generate" seeded from the active document's table of contents; nothing without
 /// a document.
-void open_toc(VellumtroveApp& app);
+void open_toc(AppCore& app);
 /// The body of one frame.
 void toc_dialog(AppCore& app, ui::Context& ctx, Dialog& d, BodyArea area);
 /// The rows of "included"; an unreadable list is empty.
@@ -63,7 +63,7 @@ void toc_add(Dialog& d);
 /// "Remove »": the selected row out, its style picked in Other Styles.
 void toc_remove(Dialog& d);
 /// The argument object of "toc.generate".
-[[nodiscard]] base::json::Value toc_params(const VellumtroveApp& app, const Dialog& d);
+[[nodiscard]] base::json::Value toc_params(const AppCore& app, const Dialog& d);
 
 // [SECTION] New Cross-Reference
 

@@ -9,8 +9,8 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
 #include "app-ui/app/seams.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/dialogs/kit.h"
 #include "app-ui/dialogs/open.h"
@@ -182,7 +182,7 @@ void entry_settings(AppCore& app, ui::Context& ctx, Dialog& d, std::vector<TocRo
 
 }  // namespace
 
-void open_toc(VellumtroveApp& app) {
+void open_toc(AppCore& app) {
   const engine::DocState* active = app.session.active();
   if (!active) return;
   const doc::Document& doc = *active->doc;
@@ -256,7 +256,7 @@ void toc_remove(Dialog& d) {
   store_rows(d, rows);
 }
 
-Json toc_params(const VellumtroveApp& app, const Dialog& d) {
+Json toc_params(const AppCore& app, const Dialog& d) {
   Json entries = Json::array();
   for (const TocRow& r : toc_rows(d)) {
     Json e = Json::object();

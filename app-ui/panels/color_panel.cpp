@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/dialogs/color_picker.h"
 #include "app-ui/panels/dock/bodies.h"
@@ -170,7 +170,7 @@ std::string lab_line(const color::Color& colour) {
 
 // [SECTION] The panel
 
-void color_panel(VellumtroveApp& app, ui::Area& area) {
+void color_panel(AppCore& app, ui::Area& area) {
   ui::Context& ctx = area.context;
   if (!ui::in_pass(ctx)) return;
   // 1.

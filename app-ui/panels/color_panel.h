@@ -16,7 +16,7 @@
 #include "ui/toolkit.h"
 
 namespace vt::app_ui {
-class VellumtroveApp;
+class AppCore;
 }
 namespace vt::app_ui::dock {
 class BodyTable;
@@ -51,7 +51,7 @@ void set_stop_color(base::json::Value& stops, std::size_t index, base::json::Val
 /// "L {}   a {}   b {}" without decimals.
 [[nodiscard]] std::string lab_line(const color::Color& colour);
 
-void color_panel(VellumtroveApp& app, ui::Area& area);
+void color_panel(AppCore& app, ui::Area& area);
 void add_color_body(dock::BodyTable& bodies);
 
 }  // namespace vt::app_ui::panels::swatches

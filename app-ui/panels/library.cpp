@@ -93,7 +93,7 @@ void report_err(AppCore& app, std::string_view context, const std::string& error
 
 namespace {
 
-bool has_selection(const VellumtroveApp& app) {
+bool has_selection(const AppCore& app) {
   const engine::DocState* state = std::as_const(app.session).active();
   return state && !state->selection.items.empty();
 }

@@ -113,7 +113,7 @@ Apply apply_of(Kind kind, std::string_view name, bool alt) {
   return {"style.paragraph.apply", Json{{"name", std::string(name)}, {"clearOverrides", alt}}};
 }
 
-void open_options(VellumtroveApp& app, Kind kind, const std::string& name) {
+void open_options(AppCore& app, Kind kind, const std::string& name) {
   if (name == none_style(kind)) return;
   dialogs::style::open_style_options(app, kind == Kind::paragraph, name);
 }

@@ -18,6 +18,7 @@
 #include "ui/toolkit.h"
 
 namespace vt::app_ui {
+class AppCore;
 class VellumtroveApp;
 }
 namespace vt::app_ui::dock {
@@ -77,7 +78,7 @@ struct Apply {
 [[nodiscard]] Apply apply_of(Kind kind, std::string_view name, bool alt);
 
 /// Opens the options dialog of an existing style; nothing for the none-style.
-void open_options(VellumtroveApp& app, Kind kind, const std::string& name);
+void open_options(AppCore& app, Kind kind, const std::string& name);
 
 /// The panel bodies "paragraphStyles" and "characterStyles"; nothing without a document.
 void paragraph(VellumtroveApp& app, ui::Area& area);

@@ -161,7 +161,7 @@ void rotate_flip_group(VellumtroveApp& app, ui::Context& ui, const Inputs& in, u
 }
 
 /// Three columns of 20 × 21 buttons, 24 apart; the one clicked in this frame.
-std::optional<std::size_t> button_grid(VellumtroveApp& app, ui::Context& ui, const Inputs& in, ui::Rect r,
+std::optional<std::size_t> button_grid(AppCore& app, ui::Context& ui, const Inputs& in, ui::Rect r,
                                        std::span<const GridButton> buttons, std::string_view selected) {
   std::optional<std::size_t> clicked;
   const ui::scope::Disabled off(!in.selected());
@@ -449,7 +449,7 @@ void icon(ui::Context& ui, ui::Vec2 origin, int row, std::string_view name, std:
     rtl::tooltip(ui, tooltip);
 }
 
-Inputs gather(VellumtroveApp& app, ui::Context& ui) {
+Inputs gather(AppCore& app, ui::Context& ui) {
   Inputs in;
   in.unit = panels::properties::units(app);
   in.info = panels::sel_info(app);

@@ -29,6 +29,7 @@ struct Document;
 }
 
 namespace vt::app_ui {
+class AppCore;
 class VellumtroveApp;
 }
 
@@ -132,7 +133,7 @@ bool toggle(ui::Context& ui, ui::Vec2 origin, std::string_view key, std::string_
 /// A 16 × 16 icon labelling the field beside it.
 void icon(ui::Context& ui, ui::Vec2 origin, int row, std::string_view name, std::string_view tooltip, float x);
 /// The inputs of this frame: the summary, the guide and, with a selection, "transform.info".
-[[nodiscard]] Inputs gather(VellumtroveApp& app, ui::Context& ui);
+[[nodiscard]] Inputs gather(AppCore& app, ui::Context& ui);
 /// The object mode for one frame.
 void show(VellumtroveApp& app, ui::Context& ui);
 

@@ -200,7 +200,7 @@ ui::WidgetId grip_id(std::uint8_t pane) {
   return id != 0 ? id : 1;
 }
 
-void grip(VellumtroveApp& app, ui::Context& ctx, const Colours& c, ui::Rect canvas, ui::Vec2 at, float width,
+void grip(AppCore& app, ui::Context& ctx, const Colours& c, ui::Rect canvas, ui::Vec2 at, float width,
           std::uint8_t pane) {
   next(k_grip_h, true);
   const ImVec2 lo = ImGui::GetCursorScreenPos();

@@ -52,7 +52,7 @@ struct Shown {
   float stroke_tint = 1.0f;
 };
 
-Shown shown_paint(VellumtroveApp& app) {
+Shown shown_paint(AppCore& app) {
   Shown s;
   if (const std::optional<panels::ColorTarget> t = panels::color_target(app)) {
     s = {t->fill, t->stroke, t->fill_tint, t->stroke_tint};
@@ -103,7 +103,7 @@ void menu_rows(AppCore& app, ui::Context& ctx, const std::array<std::pair<std::s
 // [SECTION] The rows
 
 /// Step 3: the squares, and their clicks by the front-square rule.
-void squares(VellumtroveApp& app, ui::Context& ctx, detail::WindowPainter& paint, ui::Vec2 origin) {
+void squares(AppCore& app, ui::Context& ctx, detail::WindowPainter& paint, ui::Vec2 origin) {
   const theme::Tokens tokens = theme::Tokens::get(ctx);
   const doc::Document* doc = active_document(app);
   const Shown names = shown_paint(app);
@@ -165,7 +165,7 @@ void squares(VellumtroveApp& app, ui::Context& ctx, detail::WindowPainter& paint
 }
 
 /// The glyph of an apply mode in a 13-point square centred in `button`.
-void apply_glyph(VellumtroveApp& app, ui::Context& ctx, detail::WindowPainter& paint, ui::Rect button, ApplyMode mode) {
+void apply_glyph(AppCore& app, ui::Context& ctx, detail::WindowPainter& paint, ui::Rect button, ApplyMode mode) {
   const ui::Vec2 c{(button.min.x + button.max.x) * 0.5f, (button.min.y + button.max.y) * 0.5f};
   const ui::Rect sq = centred(c, 13.0f, 13.0f);
   widgets::Paint glyph;
@@ -181,7 +181,7 @@ void apply_glyph(VellumtroveApp& app, ui::Context& ctx, detail::WindowPainter& p
   outline_outside(paint.list, sq, 0.5f, theme::Tokens::get(ctx).divider_strong);
 }
 
-void apply_row(VellumtroveApp& app, ui::Context& ctx, detail::WindowPainter& paint, ui::Vec2 centre, int columns,
+void apply_row(AppCore& app, ui::Context& ctx, detail::WindowPainter& paint, ui::Vec2 centre, int columns,
                ApplyMode mode) {
   const theme::Tokens tokens = theme::Tokens::get(ctx);
   if (columns == 2) {

@@ -309,7 +309,7 @@ void default_fields(const AppCore& app, Json& f) {
   f["kerningIncrement"] = plain_number(units.kerning_increment);
 }
 
-void interface_fields(const VellumtroveApp& app, Json& f) {
+void interface_fields(const AppCore& app, Json& f) {
   const state::UiState& st = app.state;
   f["snap.alignEdges"] = st.align_edges;
   f["snap.alignCenters"] = st.align_centers;

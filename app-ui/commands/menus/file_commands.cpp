@@ -200,7 +200,7 @@ Outcome place_with_options(VellumtroveApp& app, const Json& params) {
 }
 
 /// The first selected object of the active document when the document holds it; null otherwise.
-const doc::Item* first_selected(const VellumtroveApp& app, std::optional<doc::ItemLoc>& loc) {
+const doc::Item* first_selected(const AppCore& app, std::optional<doc::ItemLoc>& loc) {
   const engine::DocState* active = app.session.active();
   if (!active || active->selection.items.empty()) return nullptr;
   const doc::ItemId id = active->selection.items.front();
@@ -256,7 +256,7 @@ Outcome effects(VellumtroveApp& app, const Json& params) {
   return done();
 }
 
-Outcome epub_options(VellumtroveApp& app) {
+Outcome epub_options(AppCore& app) {
   if (!app.session.active()) return fail(std::string(export_::k_no_document));
   dialogs::open_epub_export(app);
   return done();

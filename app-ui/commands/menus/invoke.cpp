@@ -40,7 +40,7 @@ using dialogs::style::open_new_style;
 using dialogs::style::open_style_options;
 
 /// The style edit ids open their dialog only when the selection names a style of that kind.
-bool edit_style(VellumtroveApp& app, bool paragraph) {
+bool edit_style(AppCore& app, bool paragraph) {
   const std::optional<Json> attrs = text_attrs(app);
   if (!attrs) return false;
   const std::string* name = run::text_member(*attrs, paragraph ? "paragraphStyle" : "characterStyle");
@@ -53,11 +53,11 @@ bool edit_style(VellumtroveApp& app, bool paragraph) {
 bool open_dedicated(VellumtroveApp& app, std::string_view id) {
   using Opener = void (*)(VellumtroveApp&);
   static constexpr std::pair<std::string_view, Opener> k_openers[] = {
-      {"file.info", dialogs::open_file_info},
+      {"file.info", [](VellumtroveApp& a) { dialogs::open_file_info(a); }},
       {"file.close", [](VellumtroveApp& a) { close_document(a, std::nullopt); }},
       {"file.revert", revert_document},
-      {"file.print", dialogs::open_print},
-      {"toc.generate", dialogs::open_toc},
+      {"file.print", [](VellumtroveApp& a) { dialogs::open_print(a); }},
+      {"toc.generate", [](VellumtroveApp& a) { dialogs::open_toc(a); }},
       {"layout.section", section_options::open},
       {"layout.pages.insert", [](VellumtroveApp& a) { dialogs::open_insert_pages(a, page_in_view(a)); }},
       {"layout.createGuides", dialogs::open_create_guides},
@@ -112,7 +112,7 @@ bool without_params(VellumtroveApp& app, std::string_view id) {
   return false;
 }
 
-bool find_change_open(const VellumtroveApp& app) {
+bool find_change_open(const AppCore& app) {
   return app.dialog && app.dialog->id == "findChange";
 }
 

@@ -43,7 +43,7 @@ ui::MemoryId search_focus_id() noexcept { return ui::MemoryId::of("app_bar_searc
 
 std::uint64_t pass_now(ui::Context& ctx) { return ui::pass_number(ctx, ui::k_main_viewport); }
 
-double now_s(const VellumtroveApp& app) { return app.now_ms() / 1000.0; }
+double now_s(const AppCore& app) { return app.now_ms() / 1000.0; }
 
 /// The platform's command modifier held: Command on a Mac; elsewhere Control, which the keymap
 /// folds into it.
@@ -117,7 +117,7 @@ void leave_escape_to_popup(ui::Context& ctx, Keys& keys) {
 
 // [SECTION] Quiet
 
-std::optional<Quiet> quiet(VellumtroveApp& app, ui::Context& ctx, bool text_field, bool check_text_field) {
+std::optional<Quiet> quiet(AppCore& app, ui::Context& ctx, bool text_field, bool check_text_field) {
   if (check_text_field && text_field) return Quiet::text_field;
   if (canvas::input::modal_open(app)) return Quiet::modal;
   if (app.session.tool_composing()) return Quiet::composing;

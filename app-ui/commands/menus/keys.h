@@ -18,6 +18,7 @@
 #include "ui/toolkit.h"
 
 namespace vt::app_ui {
+class AppCore;
 class VellumtroveApp;
 struct AppSeams;
 }  // namespace vt::app_ui
@@ -40,7 +41,7 @@ enum class Quiet : std::uint8_t { text_field, modal, composing, context_menu, se
 
 /// The first quiet rule that holds, or none. `text_field` is whether a text field has the focus;
 /// `check_text_field` false leaves that rule out (forwarded presses).
-[[nodiscard]] std::optional<Quiet> quiet(VellumtroveApp& app, ui::Context& ctx, bool text_field,
+[[nodiscard]] std::optional<Quiet> quiet(AppCore& app, ui::Context& ctx, bool text_field,
                                          bool check_text_field = true);
 
 /// The frame's shortcuts: the keys the input phase took run now; without an input phase this

@@ -208,7 +208,7 @@ bool palette_open(const AppCore& app) noexcept { return app.state.palette.has_va
 
 void open_palette(AppCore& app) { app.state.palette = std::string(); }
 
-void palette(VellumtroveApp& app, ui::Context& ctx) {
+void palette(AppCore& app, ui::Context& ctx) {
   if (ctx.imgui_context() == nullptr) return;
   const std::string name(k_palette);
   // 1. A palette closed from elsewhere leaves the toolkit's stack too.

@@ -79,6 +79,6 @@ struct QuickCommand {
 void open_palette(AppCore& app);
 /// Draws the open palette for one frame and runs its choice: typing filters, Enter or a click
 /// chooses, Escape closes, a click outside does nothing.
-void palette(VellumtroveApp& app, ui::Context& ctx);
+void palette(AppCore& app, ui::Context& ctx);
 
 }  // namespace vt::app_ui::menus::quick_apply

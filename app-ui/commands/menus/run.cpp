@@ -110,7 +110,7 @@ bool claims(const Entry& entry, std::string_view id) noexcept {
   return false;
 }
 
-bool find_change_open(const VellumtroveApp& app) { return app.dialog && app.dialog->id == "findChange"; }
+bool find_change_open(const AppCore& app) { return app.dialog && app.dialog->id == "findChange"; }
 
 Handled not_built(std::string_view id) { return Outcome(std::unexpected(fmt::format("`{}` is not built yet", id))); }
 

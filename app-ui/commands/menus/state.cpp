@@ -38,7 +38,7 @@ bool is_interface_command(std::string_view id) {
 namespace {
 
 /// The engine command's availability for the session; true when the engine does not know it.
-bool engine_available(const VellumtroveApp& app, std::string_view id) {
+bool engine_available(const AppCore& app, std::string_view id) {
   const engine::CommandSpec* spec = app.session.registry().find(id);
   return spec == nullptr || spec->available == nullptr || !spec->available(app.session);
 }
@@ -129,7 +129,7 @@ std::uint64_t& list_queries() {
   return n;
 }
 
-bool has_list(const VellumtroveApp& app, doc::ListType list) {
+bool has_list(const AppCore& app, doc::ListType list) {
   const engine::DocState* active = app.session.active();
   if (!active || !active->selection.text) return false;
   ListMemo& m = list_memo();
@@ -252,7 +252,7 @@ constexpr std::string_view k_text_field_edits[] = {"edit.selectAll", "edit.copy"
 
 }  // namespace
 
-bool waits_for_ime(const VellumtroveApp& app, std::string_view id) {
+bool waits_for_ime(const AppCore& app, std::string_view id) {
   if (!app.session.tool_composing()) return false;
   static constexpr std::string_view k_waiting[] = {"edit.cut",       "edit.copy",       "edit.undo",
                                                    "edit.redo",      "edit.clear",      "edit.duplicate",

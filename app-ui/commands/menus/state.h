@@ -16,6 +16,7 @@ class Context;
 }
 
 namespace vt::app_ui {
+class AppCore;
 class VellumtroveApp;
 }
 
@@ -24,7 +25,7 @@ namespace vt::app_ui::menus::entry_state {
 /// True only while the canvas tool composes input-method text, for the edit commands that would
 /// act on the text under composition: cut, copy, undo, redo, clear, duplicate, select all, deselect
 /// all, and every id beginning with "edit.paste".
-[[nodiscard]] bool waits_for_ime(const VellumtroveApp& app, std::string_view id);
+[[nodiscard]] bool waits_for_ime(const AppCore& app, std::string_view id);
 /// Whether the id is one of the interface's own commands (a hash lookup).
 [[nodiscard]] bool is_interface_command(std::string_view id);
 /// The five window controls ("window.drag", "window.close", "window.resize", "window.minimize",

@@ -34,7 +34,7 @@ bool ascii_iequal(std::string_view a, std::string_view b) {
   });
 }
 
-Outcome open_address(VellumtroveApp& app, std::string url) {
+Outcome open_address(AppCore& app, std::string url) {
   app.state.pending_urls.push_back(url);
   return done(Json{{"url", std::move(url)}});
 }

@@ -19,7 +19,6 @@
 
 namespace vt::app_ui {
 class AppCore;
-class VellumtroveApp;
 struct AppSeams;
 }  // namespace vt::app_ui
 

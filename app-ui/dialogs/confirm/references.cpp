@@ -18,7 +18,7 @@ constexpr std::string_view k_no_destination = TR_NOOP("Choose a destination para
 
 /// A command the engine does not have yet keeps the dialog open saying so, rather than closing it
 /// on the runner's "unknown command".
-std::optional<Outcome> unless_built(VellumtroveApp& app, Dialog& d, std::string_view id) {
+std::optional<Outcome> unless_built(AppCore& app, Dialog& d, std::string_view id) {
   if (app.session.registry().find(id)) return std::nullopt;
   return kept_open_with_message(app, std::move(d), fmt::format("`{}` is not built yet", id));
 }

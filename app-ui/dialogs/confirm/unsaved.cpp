@@ -39,7 +39,7 @@ std::string with_title(const AppCore& app, std::string_view english, const std::
 }
 
 /// Closes the document once it is saved (or at once when its changes are let go).
-Outcome close_after(VellumtroveApp& app, std::uint64_t uid, bool discard, const std::string& title) {
+Outcome close_after(AppCore& app, std::uint64_t uid, bool discard, const std::string& title) {
   const std::optional<std::size_t> index = document_index(app.session, uid);
   if (!index) {
     app.status(with_title(app, TR_NOOP("“{title}” was not closed here: it was closed meanwhile"), title));

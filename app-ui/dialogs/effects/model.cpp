@@ -205,7 +205,7 @@ Json params(const Dialog& d) {
   return out;
 }
 
-std::string summary(const VellumtroveApp& app, const Dialog& d) {
+std::string summary(const AppCore& app, const Dialog& d) {
   const Json* b = d.field("blend");
   const std::string blend = app.tr(b && b->is_string() ? b->get_ref<const std::string&>() : std::string("Normal"));
   const double opacity = number_or(d.field("opacity"), 1.0);
@@ -261,7 +261,7 @@ double global_angle(const AppCore& app, const Dialog& d) {
   return 120.0;
 }
 
-geom::Unit unit(const VellumtroveApp& app) {
+geom::Unit unit(const AppCore& app) {
   const engine::DocState* active = app.session.active();
   return active ? active->doc->settings.horizontal_units : geom::Unit::points;
 }

@@ -66,7 +66,7 @@ void open(VellumtroveApp& app, std::string_view page);
 /// that differ from the seed, and "globalLight" when set.
 [[nodiscard]] Json params(const Dialog& d);
 /// "OBJECT: Multiply 75%; Drop Shadow, Outer Glow".
-[[nodiscard]] std::string summary(const VellumtroveApp& app, const Dialog& d);
+[[nodiscard]] std::string summary(const AppCore& app, const Dialog& d);
 
 /// One frame of the live preview: begun, re-previewed on changed parameters, or cancelled.
 void keep_preview(AppCore& app, Dialog& d);
@@ -90,7 +90,7 @@ inline constexpr double k_dial_dead = 2.0;
 /// The global light angle a page uses: the dialog's "globalLight", else the document's, else 120.
 [[nodiscard]] double global_angle(const AppCore& app, const Dialog& d);
 /// The active document's horizontal ruler unit, points without one.
-[[nodiscard]] geom::Unit unit(const VellumtroveApp& app);
+[[nodiscard]] geom::Unit unit(const AppCore& app);
 
 // [SECTION] The host's registries
 using Body = void (*)(VellumtroveApp&, ui::Context&, Dialog&);

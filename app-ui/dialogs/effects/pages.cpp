@@ -67,7 +67,7 @@ void cell(AppCore& app, ui::Context& ctx, SV label) {
 
 /// A combo of `choices`: the closed text is the label of the first choice equal to the value, else
 /// `fallback`'s; a click stores the choice's value at the path.
-bool choice(VellumtroveApp& app, ui::Context& ctx, Dialog& d, Path path, SV salt, std::span<const Choice> choices,
+bool choice(AppCore& app, ui::Context& ctx, Dialog& d, Path path, SV salt, std::span<const Choice> choices,
             std::size_t fallback, float width = dialogs::widgets::k_combo_width) {
   const Json* v = at(d, path);
   const Choice* current = nullptr;
@@ -95,7 +95,7 @@ std::vector<Choice> glow_modes() {
 }
 
 /// A swatch and its opacity on one row of the grid.
-void colour_row(VellumtroveApp& app, ui::Context& ctx, Dialog& d, SV e, SV label = TR_NOOP("Color:"),
+void colour_row(AppCore& app, ui::Context& ctx, Dialog& d, SV e, SV label = TR_NOOP("Color:"),
                 SV colour = "color", SV opacity = "opacity") {
   ImGui::TableNextRow();
   cell(app, ctx, label);
@@ -113,7 +113,7 @@ void size_row(AppCore& app, ui::Context& ctx, Dialog& d, SV e, geom::Unit unit, 
   percent(ctx, d, std::array{e, inner ? SV("choke") : SV("spread")});
 }
 
-void blending(VellumtroveApp& app, ui::Context& ctx, Dialog& d, SV e) {
+void blending(AppCore& app, ui::Context& ctx, Dialog& d, SV e) {
   heading(app, ctx, TR_NOOP("Blending"));
   grid("b", [&] { colour_row(app, ctx, d, e); });
 }
@@ -171,7 +171,7 @@ void shadow(VellumtroveApp& app, ui::Context& ctx, Dialog& d, SV e, geom::Unit u
   });
 }
 
-void glow(VellumtroveApp& app, ui::Context& ctx, Dialog& d, SV e, geom::Unit unit) {
+void glow(AppCore& app, ui::Context& ctx, Dialog& d, SV e, geom::Unit unit) {
   const bool inner = e == "innerGlow";
   heading(app, ctx, TR_NOOP("Blending"));
   grid("b", [&] {
@@ -241,7 +241,7 @@ void satin(VellumtroveApp& app, ui::Context& ctx, Dialog& d, geom::Unit unit) {
   });
 }
 
-void feather(VellumtroveApp& app, ui::Context& ctx, Dialog& d, geom::Unit unit) {
+void feather(AppCore& app, ui::Context& ctx, Dialog& d, geom::Unit unit) {
   heading(app, ctx, TR_NOOP("Options"));
   grid("o", [&] {
     ImGui::TableNextRow();
@@ -283,7 +283,7 @@ void directional(AppCore& app, ui::Context& ctx, Dialog& d, geom::Unit unit) {
   });
 }
 
-void gradient(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
+void gradient(AppCore& app, ui::Context& ctx, Dialog& d) {
   const SV e = "gradientFeather";
   heading(app, ctx, TR_NOOP("Gradient Stops"));
   grid("g", [&] {

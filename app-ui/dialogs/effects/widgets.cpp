@@ -216,7 +216,7 @@ bool angle(ui::Context& ctx, Dialog& d, Path path, bool own, double global) {
   return changed;
 }
 
-bool swatch(VellumtroveApp& app, ui::Context& ctx, Dialog& d, Path path) {
+bool swatch(AppCore& app, ui::Context& ctx, Dialog& d, Path path) {
   const engine::DocState* active = app.session.active();
   if (!active || !ui::in_pass(ctx)) return false;
   const doc::Document& doc = *active->doc;

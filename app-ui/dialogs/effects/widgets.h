@@ -57,7 +57,7 @@ enum class Axis : bool { x, y };
 bool offset(ui::Context& ctx, Dialog& d, std::string_view effect, geom::Unit unit, Axis axis, double global);
 /// The dial and a drag field: the angle at `path` with `own`, else the dialog's "globalLight".
 bool angle(ui::Context& ctx, Dialog& d, Path path, bool own, double global);
-bool swatch(VellumtroveApp& app, ui::Context& ctx, Dialog& d, Path path);
+bool swatch(AppCore& app, ui::Context& ctx, Dialog& d, Path path);
 
 /// A drag field over `value` in `lo`..`hi` showing `shown`, whose typed text `read` turns into a
 /// value (none leaves it): the new value, clamped.

@@ -90,7 +90,7 @@ void tabs(VellumtroveApp& app, ui::Context& ctx, Dialog& d, float width);
 /// The heading and the card grid of the selected tab; true on a double-click.
 bool presets(AppCore& app, ui::Context& ctx, Dialog& d, float width);
 /// The detail column, `width` wide.
-void details(VellumtroveApp& app, ui::Context& ctx, Dialog& d, float width);
+void details(AppCore& app, ui::Context& ctx, Dialog& d, float width);
 /// A field with arrows `width` wide at the cursor; true when the field was written.
 bool spin(ui::Context& ctx, Dialog& d, std::string_view key, Kind kind, float width, double minimum, bool rtl);
 /// The steps the bare Up and Down keys ask of a field holding the focus (Up +1, Down −1 each),

@@ -145,7 +145,7 @@ void orientation(AppCore& app, ui::Context& ctx, Dialog& d, const Row& row) {
   }
 }
 
-void edges(VellumtroveApp& app, ui::Context& ctx, Dialog& d, std::string_view prefix, const Row& row) {
+void edges(AppCore& app, ui::Context& ctx, Dialog& d, std::string_view prefix, const Row& row) {
   const std::string p(prefix);
   const bool linked = d.b(p + "Linked");
   const bool facing = d.b("facingPages");
@@ -259,7 +259,7 @@ void tabs(VellumtroveApp& app, ui::Context& ctx, Dialog& d, float width) {
   if (const std::vector<Card> list = cards(app, *clicked); !list.empty()) select(d, list.front());
 }
 
-void details(VellumtroveApp& app, ui::Context& ctx, Dialog& d, float width) {
+void details(AppCore& app, ui::Context& ctx, Dialog& d, float width) {
   const bool rtl = i18n::is_rtl(app.state.language);
   const ui::scope::StyleVar spacing(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 8.0f));
   // The content keeps to the column's leading side.

@@ -159,7 +159,7 @@ void tab_row(ui::Context& ctx, Dialog& d, const Json& base, geom::Unit unit) {
 
 }  // namespace
 
-ListUi ListUi::new_parts(const VellumtroveApp& app) {
+ListUi ListUi::new_parts(const AppCore& app) {
   ListUi out{.char_styles = {}, .families = fm::font_menu(app), .fonts = fm::fonts(app), .scope = fm::font_scope(app),
              .para_family = {}, .para_style = {}};
   if (const engine::DocState* active = app.session.active())

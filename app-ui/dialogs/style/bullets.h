@@ -54,7 +54,7 @@ struct ListUi {
   std::string para_family;
   std::string para_style;
   /// The character styles, the font menu's families, the document's fonts and scope.
-  [[nodiscard]] static ListUi new_parts(const VellumtroveApp& app);
+  [[nodiscard]] static ListUi new_parts(const AppCore& app);
 };
 
 /// The preset bullets in order.

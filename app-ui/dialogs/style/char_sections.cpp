@@ -197,7 +197,7 @@ void leading_field(ui::Context& ctx, Dialog& d, const CharFields& fields) {
     fields.set(d, "leading", Json(nullptr));
 }
 
-void font_style_field(VellumtroveApp& app, ui::Context& ctx, Dialog& d, const CharFields& fields,
+void font_style_field(AppCore& app, ui::Context& ctx, Dialog& d, const CharFields& fields,
                       const std::string& family) {
   const std::string style = text_of(fields.get(d, "fontStyle"));
   if (fields.tristate && family.empty()) {

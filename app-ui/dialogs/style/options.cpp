@@ -107,7 +107,7 @@ void caption(AppCore& app, ui::Context& ctx, std::string_view english) {
 }
 
 /// Draws the sections of `list`: the section list, a separator and the chosen section's body.
-void frame_row(VellumtroveApp& app, ui::Context& ctx, Dialog& d, std::span<const widgets::Section> list,
+void frame_row(AppCore& app, ui::Context& ctx, Dialog& d, std::span<const widgets::Section> list,
                const std::function<void(std::string_view)>& section) {
   ImGui::Dummy({k_min_body_width, 0.0f});
   const bool cjk = app.cjk_features();
@@ -130,7 +130,7 @@ bool listed(std::span<const widgets::Section> list, std::string_view id) {
 }
 
 /// The dialog's list as its section list shows it this frame, the CJK sections included.
-std::vector<widgets::Section> shown_sections(VellumtroveApp& app, bool paragraph) {
+std::vector<widgets::Section> shown_sections(AppCore& app, bool paragraph) {
   const bool cjk = app.cjk_features();
   return style_cjk::sections(cjk, paragraph, paragraph ? std::span<const widgets::Section>(k_paragraph_sections)
                                                        : std::span<const widgets::Section>(k_character_sections));

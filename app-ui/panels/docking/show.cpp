@@ -124,7 +124,7 @@ std::vector<ui::Rect> blocked_rects(const VellumtroveApp& app, ui::Rect content,
   return {content};
 }
 
-bool input_modal(const VellumtroveApp& app) { return app.dialog || app.state.palette || app.state.about; }
+bool input_modal(const AppCore& app) { return app.dialog || app.state.palette || app.state.about; }
 
 ui::Rect content_rect(const VellumtroveApp& app, ui::Context& ctx) {
   const ui::Vec2 size = ctx.viewport().inner_size;

@@ -47,7 +47,7 @@ void cancel_gesture(ui::Context& ctx);
 /// Those of the current layout, for the canvas's test of the pointer over a panel window.
 [[nodiscard]] std::vector<std::string> native_viewports(const AppCore& app, ui::Context& ctx);
 /// A dialog, the quick-apply palette or the About window is open: the surface takes no input.
-[[nodiscard]] bool input_modal(const VellumtroveApp& app);
+[[nodiscard]] bool input_modal(const AppCore& app);
 /// Where the surface may not take pointer input: all of `content` while `modal` or a popup menu is
 /// open, else the story editor's window while it shows (all of `content` before it has one), else
 /// nowhere.

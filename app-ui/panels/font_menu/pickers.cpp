@@ -62,7 +62,7 @@ void font_family_picker(VellumtroveApp& app, ui::Context& ctx, std::string_view 
   if (const std::optional<FontPick> pick = font_combo(app, ctx, "font_family", family, width)) apply_font(app, *pick);
 }
 
-void font_style_picker(VellumtroveApp& app, ui::Context& ctx, std::string_view family, std::string_view style,
+void font_style_picker(AppCore& app, ui::Context& ctx, std::string_view family, std::string_view style,
                        float width) {
   if (!ui::in_pass(ctx)) return;
   std::optional<std::string> chosen;

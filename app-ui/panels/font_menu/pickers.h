@@ -28,7 +28,7 @@ bool list_line(ui::Context& ctx, std::size_t index, std::string_view text, bool 
 void font_family_picker(VellumtroveApp& app, ui::Context& ctx, std::string_view family, float width);
 /// The family's styles as shown by the database, untranslated; a choice sends "type.char" with
 /// "fontStyle" alone.
-void font_style_picker(VellumtroveApp& app, ui::Context& ctx, std::string_view family, std::string_view style,
+void font_style_picker(AppCore& app, ui::Context& ctx, std::string_view family, std::string_view style,
                        float width);
 /// The document's paragraph styles but "[No Paragraph Style]", translated; the current one with
 /// "+" after it when it has overrides. A choice sends "style.paragraph.apply" keeping overrides.

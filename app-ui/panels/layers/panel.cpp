@@ -264,7 +264,7 @@ void paint_mark(ui::Painter& painter, const DropMark& mark, const Row& any, ui::
   }
 }
 
-void bottom_bar(VellumtroveApp& app, ui::Context& ctx, ui::Painter& painter, const theme::Tokens& tokens,
+void bottom_bar(AppCore& app, ui::Context& ctx, ui::Painter& painter, const theme::Tokens& tokens,
                 control::ShownFields& shown) {
   // Read afresh: the queued commands may have replaced the document (or closed it).
   const engine::DocState* state = std::as_const(app.session).active();

@@ -149,7 +149,7 @@ void panel_menu(VellumtroveApp& app) {
   ImGui::Separator();
 }
 
-void empty_menu(VellumtroveApp& app, std::size_t c) {
+void empty_menu(AppCore& app, std::size_t c) {
   if (entry(app, "Insert Pages\u2026")) dialogs::open_insert_pages(app, c);
   if (entry(app, "Move Pages\u2026")) app.open_dialog("cmd:layout.pages.move", Json{{"from", c}, {"to", c}});
   ImGui::Separator();
@@ -163,7 +163,7 @@ void parent_menu(VellumtroveApp& app, doc::SpreadId parent) {
   app.views.clear();
 }
 
-void page_size_menu(VellumtroveApp& app, const doc::Document& doc, std::size_t c) {
+void page_size_menu(AppCore& app, const doc::Document& doc, std::size_t c) {
   const doc::Page* page = doc.page(c);
   if (!page) return;
   const std::string_view current = dialogs::setup_preset_name(page->width, page->height);

@@ -40,10 +40,10 @@ void page_menu(VellumtroveApp& app, const doc::Document& doc, std::size_t page, 
 /// without an active document or when the current page is not in it.
 void panel_menu(VellumtroveApp& app);
 /// The empty area's entries, for the current page `current`.
-void empty_menu(VellumtroveApp& app, std::size_t current);
+void empty_menu(AppCore& app, std::size_t current);
 /// The parent's entries.
 void parent_menu(VellumtroveApp& app, doc::SpreadId parent);
 /// The Edit Page Size entries for the current page.
-void page_size_menu(VellumtroveApp& app, const doc::Document& doc, std::size_t current);
+void page_size_menu(AppCore& app, const doc::Document& doc, std::size_t current);
 
 }  // namespace vt::app_ui::panels::pages

@@ -62,7 +62,7 @@ bool only_text_frames(const engine::DocState& state, const SelInfo& info) {
 
 /// A 17 × 17 chip at `r` under `id`: a click opens its swatch menu, a double click the colour
 /// picker on its swatch for objects.
-void chip(VellumtroveApp& app, ui::Context& ui, const doc::Document& doc, ui::Rect r, bool stroke,
+void chip(AppCore& app, ui::Context& ui, const doc::Document& doc, ui::Rect r, bool stroke,
           std::string_view swatch, bool text_capable) {
   const std::string_view id = stroke ? "strokechip" : "fillchip";
   const ui::Response resp = ui::interact(ui, ImGui::GetID(id.data(), id.data() + id.size()), r, ui::Sense::clicks());

@@ -107,7 +107,7 @@ std::optional<int> orientation_pair(AppCore& app, ui::Context& ui, bool is_lands
 struct SizeEntry {
   std::optional<double> width, height;
 };
-SizeEntry size_rows(VellumtroveApp& app, ui::Context& ui, ui::Vec2 o, double w, double h, std::string_view prefix) {
+SizeEntry size_rows(AppCore& app, ui::Context& ui, ui::Vec2 o, double w, double h, std::string_view prefix) {
   const geom::Unit unit = units(app);
   SizeEntry e;
   const auto field = [&](float dy, std::string_view caption, std::string id, double value) {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/panels/properties/host.h"
 #include "app-ui/panels/properties/place.h"
 #include "app-ui/panels/properties/sections.h"
@@ -56,7 +56,7 @@ std::optional<GuideField> guide_field(const AppCore& app) {
 
 namespace vt::app_ui::panels::properties::object {
 
-void guide_section(VellumtroveApp& app, ui::Context& ui) {
+void guide_section(AppCore& app, ui::Context& ui) {
   if (!ui::in_pass(ui)) return;
   const std::optional<GuideField> guide = guide_field(app);
   const ui::Vec2 o = block(ui, 46).min;

@@ -49,6 +49,6 @@ namespace vt::app_ui::panels::properties::object {
 
 /// The section for one frame: "gx" for a vertical guide, "gy" for a horizontal one, the other row
 /// (both without a guide) disabled and empty. A committed value runs "guide.move".
-void guide_section(VellumtroveApp& app, ui::Context& ctx);
+void guide_section(AppCore& app, ui::Context& ctx);
 
 }  // namespace vt::app_ui::panels::properties::object

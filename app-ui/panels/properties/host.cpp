@@ -179,7 +179,7 @@ std::uint64_t sel_info_runs() noexcept { return sel_computes; }
 
 std::optional<SelInfo> sel_info(const AppCore& app) { return sel_info(app.session); }
 
-std::optional<Json> text_attrs(VellumtroveApp& app) {
+std::optional<Json> text_attrs(AppCore& app) {
   const engine::DocState* state = std::as_const(app.session).active();
   if (!state) return std::nullopt;
   if (attrs_memo && attrs_memo->revision == state->revision && attrs_memo->selection == state->selection)
@@ -494,7 +494,7 @@ ui::Rect block(ui::Context& ui, float height) {
   return {{at.x, at.y}, {at.x + w, at.y + height}};
 }
 
-geom::Unit units(const VellumtroveApp& app) {
+geom::Unit units(const AppCore& app) {
   const engine::DocState* state = app.session.active();
   return state ? state->doc->settings.horizontal_units : geom::Unit::picas;
 }

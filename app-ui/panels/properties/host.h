@@ -74,7 +74,7 @@ struct SelInfo {
 [[nodiscard]] std::uint64_t sel_info_runs() noexcept;
 /// The answer of the query "type.selectionAttrs" with {"mixed": true} when it succeeds and is not
 /// null, remembered as `sel_info` is.
-[[nodiscard]] std::optional<base::json::Value> text_attrs(VellumtroveApp& app);
+[[nodiscard]] std::optional<base::json::Value> text_attrs(AppCore& app);
 /// The "chars" (`shown_chars`) or "para" (`shown_para`) member of a `text_attrs` answer, with every
 /// attribute that "charsMixed" or "paraMixed" lists set to null, so that a field reads a value
 /// that differs over the selection as absent and shows empty. A mixed leading becomes points
@@ -183,7 +183,7 @@ ui::Rect block(ui::Context& ui, float height);
   return {{origin.x + dx, origin.y + dy}, {origin.x + dx + w, origin.y + dy + h}};
 }
 /// The active document's horizontal unit; picas without a document.
-[[nodiscard]] geom::Unit units(const VellumtroveApp& app);
+[[nodiscard]] geom::Unit units(const AppCore& app);
 /// Runs "window.panel" with the id unless that panel is the open icon flyout.
 void show_panel(AppCore& app, ui::Context& ui, std::string_view id);
 

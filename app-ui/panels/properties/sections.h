@@ -87,7 +87,7 @@ inline constexpr int k_dark_letter_above = 380;
 /// The columns field's entry as a count: at least 1, the fraction dropped.
 [[nodiscard]] std::uint32_t columns_of(double entered) noexcept;
 
-void text_frame_section(VellumtroveApp& app, ui::Context& ui);
-void text_appearance_section(VellumtroveApp& app, ui::Context& ui);
+void text_frame_section(AppCore& app, ui::Context& ui);
+void text_appearance_section(AppCore& app, ui::Context& ui);
 
 }  // namespace vt::app_ui::panels::properties::text

@@ -7,7 +7,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/panels/properties/host.h"
 #include "app-ui/panels/properties/sections.h"
@@ -95,7 +95,7 @@ ui::MemoryId apply_to_text_key(bool stroke) noexcept {
 
 /// The text selection's swatch and tint for the target: an empty name and 1 when the query fails
 /// or a member is not of its kind.
-std::pair<std::string, double> text_paint(VellumtroveApp& app, const SwatchTarget& target) {
+std::pair<std::string, double> text_paint(AppCore& app, const SwatchTarget& target) {
   std::pair<std::string, double> out{std::string(), 1.0};
   const std::optional<Json> attrs = text_attrs(app);
   if (!attrs || !attrs->is_object()) return out;
@@ -135,7 +135,7 @@ std::optional<SwatchChange> swatch_change(bool stroke, bool to_text, const std::
   return SwatchChange{std::string(t.command), std::move(change)};
 }
 
-void swatch_menu(VellumtroveApp& app, ui::Context& ctx, const ui::Response& chip, const doc::Document& doc,
+void swatch_menu(AppCore& app, ui::Context& ctx, const ui::Response& chip, const doc::Document& doc,
                  std::string_view current, bool stroke, bool text_capable, bool forced_text) {
   if (!ui::in_pass(ctx)) return;
   const SwatchTarget& target = swatch_target(stroke);

@@ -15,7 +15,6 @@
 
 namespace vt::app_ui {
 class AppCore;
-class VellumtroveApp;
 }
 namespace vt::doc {
 struct Document;
@@ -57,7 +56,7 @@ struct SwatchChange {
 /// `text_capable`), the Tint field, and the swatch list with the current swatch marked. Objects
 /// show `current` and `sel_tint`; text shows the text selection's colour and tint (empty and 100%
 /// when the query fails).
-void swatch_menu(VellumtroveApp& app, ui::Context& ctx, const ui::Response& chip, const doc::Document& doc,
+void swatch_menu(AppCore& app, ui::Context& ctx, const ui::Response& chip, const doc::Document& doc,
                  std::string_view current, bool stroke, bool text_capable, bool forced_text);
 
 }  // namespace vt::app_ui::panels::properties::object

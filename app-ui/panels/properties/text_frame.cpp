@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app-ui/app/app.h"
 #include "app-ui/dialogs/color_picker.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/panels/properties/place.h"
 #include "app-ui/panels/properties/sections.h"
 #include "app-ui/panels/properties/swatch_menu.h"
@@ -50,7 +50,7 @@ std::string text_member(const Json& chars, std::string_view key) {
 
 /// One chip 17 × 17 at `r`: the fill with its "T", or the stroke over a dark ground. A click opens
 /// the text's swatch menu under it, a double click the colour picker on the text's colour.
-void chip(VellumtroveApp& app, ui::Context& ui, const doc::Document& doc, ui::Rect r, const widgets::Paint& paint,
+void chip(AppCore& app, ui::Context& ui, const doc::Document& doc, ui::Rect r, const widgets::Paint& paint,
           bool fill, std::string_view label, const std::string& swatch) {
   const std::string_view name = fill ? "text-fill-chip" : "text-stroke-chip";
   const ui::Response resp = ui::interact(ui, ImGui::GetID(name.data(), name.data() + name.size()), r, ui::Sense::clicks());
@@ -92,7 +92,7 @@ std::uint32_t columns_of(double entered) noexcept {
   return static_cast<std::uint32_t>(std::min(std::trunc(entered), 4294967295.0));
 }
 
-void text_frame_section(VellumtroveApp& app, ui::Context& ui) {
+void text_frame_section(AppCore& app, ui::Context& ui) {
   const engine::DocState* state = std::as_const(app.session).active();
   if (!state || !ui::in_pass(ui)) return;
   const base::Shared<doc::Document> held = state->doc;
@@ -117,7 +117,7 @@ void text_frame_section(VellumtroveApp& app, ui::Context& ui) {
   if (options) app.open_dialog("textFrameOptions", Json::object());
 }
 
-void text_appearance_section(VellumtroveApp& app, ui::Context& ui) {
+void text_appearance_section(AppCore& app, ui::Context& ui) {
   if (!ui::in_pass(ui)) return;
   // 1.
   const std::optional<Json> attrs = panels::text_attrs(app);

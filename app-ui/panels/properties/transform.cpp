@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/icons/icons.h"
 #include "app-ui/panels/properties/place.h"
 #include "app-ui/panels/properties/sections.h"
@@ -149,7 +149,7 @@ std::optional<std::uint8_t> ref_point_proxy(ui::Context& ctx, ui::Rect r, std::u
   return clicked;
 }
 
-void transform_section(VellumtroveApp& app, ui::Context& ui, const SelInfo& info) {
+void transform_section(AppCore& app, ui::Context& ui, const SelInfo& info) {
   if (!ui::in_pass(ui)) return;
   const std::uint8_t ref = std::min<std::uint8_t>(app.state.ref_point, 8);
   const Geometry shown = geometry_at(info.bounds, ref);

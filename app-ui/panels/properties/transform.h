@@ -44,6 +44,6 @@ struct GeometryEdit {
 std::optional<std::uint8_t> ref_point_proxy(ui::Context& ctx, ui::Rect r, std::uint8_t current);
 
 /// The section for one frame; nothing without a selection summary.
-void transform_section(VellumtroveApp& app, ui::Context& ctx, const SelInfo& info);
+void transform_section(AppCore& app, ui::Context& ctx, const SelInfo& info);
 
 }  // namespace vt::app_ui::panels::properties::object

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <utility>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/icons/icons.h"
 #include "app-ui/chrome/object_control/object_control.h"
 #include "app-ui/panels/properties/place.h"
@@ -81,7 +81,7 @@ std::string wrap_link_key(std::span<const doc::ItemId> ids) {
   return key;
 }
 
-std::optional<OffsetEdit> wrap_offsets(VellumtroveApp& app, ui::Context& ui, const SelInfo& info, bool enabled) {
+std::optional<OffsetEdit> wrap_offsets(AppCore& app, ui::Context& ui, const SelInfo& info, bool enabled) {
   std::span<const doc::ItemId> ids;
   if (const engine::DocState* state = std::as_const(app.session).active()) ids = state->selection.items;
   const std::string key = wrap_link_key(ids);
@@ -113,7 +113,7 @@ std::optional<OffsetEdit> wrap_offsets(VellumtroveApp& app, ui::Context& ui, con
   return edit;
 }
 
-void wrap_section(VellumtroveApp& app, ui::Context& ui, const SelInfo& info) {
+void wrap_section(AppCore& app, ui::Context& ui, const SelInfo& info) {
   if (!ui::in_pass(ui)) return;
   const bool wraps = info.wrap_mode != "none";
   std::optional<std::string_view> mode;

@@ -36,8 +36,8 @@ using OffsetEdit = std::array<std::optional<double>, 4>;
 [[nodiscard]] std::string wrap_link_key(std::span<const doc::ItemId> ids);
 
 /// The offset block: this frame's edit, if any. `enabled` greys the fields and the link.
-std::optional<OffsetEdit> wrap_offsets(VellumtroveApp& app, ui::Context& ctx, const SelInfo& info, bool enabled);
+std::optional<OffsetEdit> wrap_offsets(AppCore& app, ui::Context& ctx, const SelInfo& info, bool enabled);
 /// The section for one frame, running at most one "object.textWrap" per control.
-void wrap_section(VellumtroveApp& app, ui::Context& ctx, const SelInfo& info);
+void wrap_section(AppCore& app, ui::Context& ctx, const SelInfo& info);
 
 }  // namespace vt::app_ui::panels::properties::object

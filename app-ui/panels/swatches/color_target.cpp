@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/panels/properties/host.h"
 #include "color/swatch.h"
 #include "doc/document.h"
@@ -20,7 +20,7 @@ float tint_of(const Json& chars, const char* key) {
   return static_cast<float>(it->get<double>());
 }
 
-std::optional<ColorTarget> text_target(VellumtroveApp& app) {
+std::optional<ColorTarget> text_target(AppCore& app) {
   const std::optional<Json> attrs = text_attrs(app);
   return attrs ? text_target_of(*attrs) : std::nullopt;
 }
@@ -68,12 +68,12 @@ bool colors_affect_text(const AppCore& app) {
   return false;
 }
 
-std::optional<ColorTarget> color_target(VellumtroveApp& app) {
+std::optional<ColorTarget> color_target(AppCore& app) {
   if (!std::as_const(app.session).active()) return std::nullopt;
   return colors_affect_text(app) ? text_target(app) : object_target(app);
 }
 
-std::optional<ColorTarget> color_target_or_defaults(VellumtroveApp& app) {
+std::optional<ColorTarget> color_target_or_defaults(AppCore& app) {
   if (std::optional<ColorTarget> t = color_target(app)) return t;
   const engine::DocState* state = std::as_const(app.session).active();
   if (!state) return std::nullopt;

@@ -13,7 +13,6 @@
 
 namespace vt::app_ui {
 class AppCore;
-class VellumtroveApp;
 }
 
 namespace vt::app_ui::panels {
@@ -35,9 +34,9 @@ struct ColorTarget {
 [[nodiscard]] bool colors_affect_text(const AppCore& app);
 /// The selection's paint; none without a document, when the text query fails or reports a mixed
 /// fill or stroke, or with no selected objects (table cells alone included).
-[[nodiscard]] std::optional<ColorTarget> color_target(VellumtroveApp& app);
+[[nodiscard]] std::optional<ColorTarget> color_target(AppCore& app);
 /// `color_target`, or with a document and nothing at all selected, the paint of new shapes.
-[[nodiscard]] std::optional<ColorTarget> color_target_or_defaults(VellumtroveApp& app);
+[[nodiscard]] std::optional<ColorTarget> color_target_or_defaults(AppCore& app);
 /// Remembers `name`, then runs "type.char" (text) or "object.fill"/"object.stroke" (objects, and
 /// without a document) on the current selection. The tint travels exactly as given. Returns the
 /// command's result; a failure is already on the status line.

@@ -193,7 +193,7 @@ ui::Response folder_button(ui::Context& ctx, std::string_view tooltip) {
   return r;
 }
 
-void header(VellumtroveApp& app, ui::Context& ctx) {
+void header(AppCore& app, ui::Context& ctx) {
   const engine::DocState* state = std::as_const(app.session).active();
   if (!state || !ui::in_pass(ctx)) return;
   const base::Shared<doc::Document> doc = state->doc;

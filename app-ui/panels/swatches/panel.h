@@ -12,6 +12,7 @@
 #include "ui/toolkit.h"
 
 namespace vt::app_ui {
+class AppCore;
 class VellumtroveApp;
 }
 namespace vt::app_ui::dock {
@@ -31,7 +32,7 @@ inline constexpr float k_footer_button = 20.0f;
 void paint_proxy(ui::Painter& p, ui::Rect area, const widgets::Paint& fill, const widgets::Paint& stroke,
                  bool stroke_in_front, ui::Premul outline, ui::Premul background);
 /// The header row; nothing without a document.
-void header(VellumtroveApp& app, ui::Context& ctx);
+void header(AppCore& app, ui::Context& ctx);
 /// A 20 × 20 folder glyph button with `tooltip`; its response.
 ui::Response folder_button(ui::Context& ctx, std::string_view tooltip);
 

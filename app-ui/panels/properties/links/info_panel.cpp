@@ -33,7 +33,7 @@ void line(AppCore& app, ui::Context& ctx, const std::string& text, ui::Premul co
 
 }  // namespace
 
-std::vector<std::string> info_lines(VellumtroveApp& app) {
+std::vector<std::string> info_lines(AppCore& app) {
   std::vector<std::string> out;
   if (const std::optional<SelInfo> sel = sel_info(app)) {
     const geom::Unit u = units(app);

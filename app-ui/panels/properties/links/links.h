@@ -68,7 +68,7 @@ struct LinkCache {
 [[nodiscard]] bool reusable(const LinkCache& cache, std::uint64_t uid, std::uint64_t revision, double now_s) noexcept;
 /// The link rows of the active document, from the cache under "links_panel" or read afresh with
 /// the application's clock; an empty array without a document.
-[[nodiscard]] std::shared_ptr<const base::json::Value> link_rows(VellumtroveApp& app, ui::Context& ctx);
+[[nodiscard]] std::shared_ptr<const base::json::Value> link_rows(AppCore& app, ui::Context& ctx);
 /// How many times `link_rows` read the rows on this thread.
 [[nodiscard]] std::uint64_t link_reads() noexcept;
 /// The rows of "links.list" as the verdict cache sees them, with stat calls only: a file only a
@@ -89,7 +89,7 @@ void links_panel(VellumtroveApp& app, ui::Area& area);
 // [SECTION] Info
 
 /// The selection's position, size and paint, or the document's counts; empty without either.
-[[nodiscard]] std::vector<std::string> info_lines(VellumtroveApp& app);
+[[nodiscard]] std::vector<std::string> info_lines(AppCore& app);
 /// "Render 12.3 ms" in the interface language.
 [[nodiscard]] std::string render_line(const VellumtroveApp& app);
 void info_panel(VellumtroveApp& app, ui::Area& area);

@@ -264,7 +264,7 @@ bool reusable(const LinkCache& cache, std::uint64_t uid, std::uint64_t revision,
   return cache.rows && cache.uid == uid && cache.revision == revision && now_s - cache.read_at < k_reread_seconds;
 }
 
-std::shared_ptr<const Json> link_rows(VellumtroveApp& app, ui::Context& ctx) {
+std::shared_ptr<const Json> link_rows(AppCore& app, ui::Context& ctx) {
   const engine::DocState* state = std::as_const(app.session).active();
   if (!state) return std::make_shared<const Json>(Json::array());
   const double now = app.now_ms() / 1000.0;

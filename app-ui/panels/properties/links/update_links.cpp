@@ -48,7 +48,7 @@ std::vector<std::string> replaced_edits(const Json& rows, const Json& target) {
   return names;
 }
 
-void update_links(VellumtroveApp& app, const Json& target) {
+void update_links(AppCore& app, const Json& target) {
   const std::vector<std::string> names = replaced_edits(listed_links(app), target);
   if (names.empty()) {
     (void)run_update_links(app, target);

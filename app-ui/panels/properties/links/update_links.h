@@ -14,7 +14,6 @@
 
 namespace vt::app_ui {
 class AppCore;
-class VellumtroveApp;
 }
 
 namespace vt::app_ui::panels::properties::links {
@@ -32,7 +31,7 @@ using Outcome = std::expected<base::json::Value, std::string>;
 
 /// Opens "updateLink" (fields "target" and "files") when `replaced_edits` names any file, else
 /// updates at once.
-void update_links(VellumtroveApp& app, const base::json::Value& target);
+void update_links(AppCore& app, const base::json::Value& target);
 /// "links.update" through the runner; on success the first warning, when there is one, becomes the
 /// status line. The command's result or error.
 Outcome run_update_links(AppCore& app, base::json::Value params);

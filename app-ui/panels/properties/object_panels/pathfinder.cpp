@@ -86,7 +86,7 @@ Json button_params(const PathButton& b) {
   return parsed ? std::move(*parsed) : Json();
 }
 
-void pathfinder_panel(VellumtroveApp& app, ui::Area& area) {
+void pathfinder_panel(AppCore& app, ui::Area& area) {
   ui::Context& ctx = area.context;
   if (!ui::in_pass(ctx)) return;
   const PathButton* clicked = nullptr;

@@ -11,6 +11,7 @@
 #include "ui/toolkit.h"
 
 namespace vt::app_ui {
+class AppCore;
 class VellumtroveApp;
 }
 
@@ -36,7 +37,7 @@ inline constexpr ui::Vec2 k_group_spacing{12, 8};
 inline constexpr float k_row_spacing = 8.0f;
 
 /// The body of the panel "pathfinder".
-void pathfinder_panel(VellumtroveApp& app, ui::Area& area);
+void pathfinder_panel(AppCore& app, ui::Area& area);
 /// The five Boolean operations in one row.
 void pathfinder_row(VellumtroveApp& app, ui::Context& ctx);
 

@@ -221,7 +221,7 @@ std::vector<std::pair<std::vector<ui::Vec2>, bool>> flattened(const geom::BezPat
 
 }  // namespace
 
-StrokeMode stroke_mode(VellumtroveApp& app) {
+StrokeMode stroke_mode(AppCore& app) {
   if (cell_stroke::in_cells(app)) return StrokeMode::cells;
   if (colors_affect_text(app) && text_attrs(app)) return StrokeMode::text;
   return StrokeMode::objects;

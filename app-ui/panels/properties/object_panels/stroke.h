@@ -18,6 +18,7 @@
 #include "ui/toolkit.h"
 
 namespace vt::app_ui {
+class AppCore;
 class VellumtroveApp;
 }
 
@@ -27,7 +28,7 @@ enum class StrokeMode : std::uint8_t { cells, text, objects };
 /// The mode of this frame: cells when the cell stroke editor's `in_cells` holds (a footnote's
 /// caret is no cell), else text when colours go to text and the selection's text attributes
 /// answer, else objects.
-[[nodiscard]] StrokeMode stroke_mode(VellumtroveApp& app);
+[[nodiscard]] StrokeMode stroke_mode(AppCore& app);
 
 struct StrokeChoice {
   std::string_view label, name;

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/kit/icons/icons.h"
 #include "app-ui/chrome/object_control/object_control.h"
@@ -129,7 +129,7 @@ void wrap_combo(AppCore& app, ui::Context& ctx, std::string_view caption,
   if (chosen) (void)app.run("object.textWrap", Json{{key, *chosen}});
 }
 
-void wrap_panel(VellumtroveApp& app, ui::Area& area) {
+void wrap_panel(AppCore& app, ui::Area& area) {
   ui::Context& ctx = area.context;
   if (!ui::in_pass(ctx)) return;
   const std::optional<SelInfo> info = sel_info(app);

@@ -54,6 +54,6 @@ void wrap_combo(AppCore& app, ui::Context& ctx, std::string_view caption,
                 std::span<const WrapChoice> choosable, std::span<const WrapChoice> shown, std::string_view current,
                 std::string_view id, std::string_view key);
 /// The panel for one frame: the body of the panel "textWrap".
-void wrap_panel(VellumtroveApp& app, ui::Area& area);
+void wrap_panel(AppCore& app, ui::Area& area);
 
 }  // namespace vt::app_ui::panels::properties::object_panels

@@ -98,10 +98,10 @@ void paragraph_panel_menu(VellumtroveApp& app, ui::Context& ui, const base::json
 
 // [SECTION] The Properties panel's sections
 
-void paragraph_section(VellumtroveApp& app, ui::Context& ui);
+void paragraph_section(AppCore& app, ui::Context& ui);
 /// The row of the grid toggle and Hyphenate among the section's further fields.
 void paragraph_more(AppCore& app, ui::Context& ui, const base::json::Value& para);
-void bullets_section(VellumtroveApp& app, ui::Context& ui);
+void bullets_section(AppCore& app, ui::Context& ui);
 
 /// What the style drop-down shows: the current name ("" or "[None]" when the attributes hold
 /// none) and whether "+" marks local overrides (paragraph styles only).
@@ -117,7 +117,7 @@ struct StyleShown {
 /// The drop-down's list is at most this high.
 inline constexpr float k_style_list_height = 320.0f;
 
-void text_style_section(VellumtroveApp& app, ui::Context& ui);
+void text_style_section(AppCore& app, ui::Context& ui);
 void quick_actions_text(AppCore& app, ui::Context& ui);
 
 }  // namespace vt::app_ui::panels::properties::text

@@ -12,7 +12,6 @@
 
 namespace vt::app_ui {
 class AppCore;
-class VellumtroveApp;
 }
 
 namespace vt::app_ui::panels::properties::text {
@@ -34,7 +33,7 @@ struct ParaFrame {
   float c = 0.0f;
 };
 /// None without text attributes.
-[[nodiscard]] std::optional<ParaFrame> para_frame(VellumtroveApp& app, ui::Context& ui);
+[[nodiscard]] std::optional<ParaFrame> para_frame(AppCore& app, ui::Context& ui);
 
 /// Runs "type.para" with {"attrs": {key: value}}.
 void para_attr(AppCore& app, std::string_view key, base::json::Value value);
@@ -42,7 +41,7 @@ void para_attr(AppCore& app, std::string_view key, base::json::Value value);
 void align_button(AppCore& app, ui::Context& ui, std::string_view prefix, std::size_t i, bool selected,
                   ui::Rect r);
 /// Left | Right Indent, First | Last Line Indent, Space Before | After at y 0, 26 and 52 of a block.
-void length_rows(VellumtroveApp& app, ui::Context& ui, const base::json::Value& para, std::string_view prefix,
+void length_rows(AppCore& app, ui::Context& ui, const base::json::Value& para, std::string_view prefix,
                  ui::Vec2 origin, float c);
 /// The two drop-cap counts at `y` of a block.
 void drop_cap_row(AppCore& app, ui::Context& ui, const base::json::Value& para, std::string_view prefix,

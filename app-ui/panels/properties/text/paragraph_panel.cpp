@@ -214,7 +214,7 @@ void paragraph_panel_menu(VellumtroveApp& app, ui::Context& ui, const Json& para
 
 // [SECTION] Fields the panel and the section share
 
-std::optional<ParaFrame> para_frame(VellumtroveApp& app, ui::Context& ui) {
+std::optional<ParaFrame> para_frame(AppCore& app, ui::Context& ui) {
   const std::optional<Json> attrs = panels::text_attrs(app);
   if (!attrs) return std::nullopt;
   Json para = panels::shown_para(*attrs);
@@ -254,7 +254,7 @@ constexpr LengthRow k_lengths[6] = {
 
 }  // namespace
 
-void length_rows(VellumtroveApp& app, ui::Context& ui, const Json& para, std::string_view prefix, ui::Vec2 origin,
+void length_rows(AppCore& app, ui::Context& ui, const Json& para, std::string_view prefix, ui::Vec2 origin,
                  float c) {
   const geom::Unit unit = units(app);
   for (std::size_t k = 0; k < std::size(k_lengths); ++k) {

@@ -3,8 +3,8 @@
 
 #include <imgui.h>
 
-#include "app-ui/app/app.h"
 #include "app-ui/panels/properties/host.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/panels/properties/place.h"
 #include "app-ui/panels/properties/sections.h"
 #include "app-ui/panels/properties/text/controls.h"
@@ -38,7 +38,7 @@ void paragraph_more(AppCore& app, ui::Context& ui, const Json& para) {
   place(ui, sub(row.min, 23 + 12, 0, row.width() - 35, 21), [&](ui::Context& cx) { return hyphenate_box(app, cx, para); });
 }
 
-void paragraph_section(VellumtroveApp& app, ui::Context& ui) {
+void paragraph_section(AppCore& app, ui::Context& ui) {
   if (!ui::in_pass(ui)) return;
   // 1.
   const std::optional<ParaFrame> read = para_frame(app, ui);
@@ -66,7 +66,7 @@ void paragraph_section(VellumtroveApp& app, ui::Context& ui) {
   if (widgets::more_options(ui, app.state.language).clicked) set_temp_bool(ui, "props_para_more", !more);
 }
 
-void bullets_section(VellumtroveApp& app, ui::Context& ui) {
+void bullets_section(AppCore& app, ui::Context& ui) {
   if (!ui::in_pass(ui)) return;
   // 1.
   if (!panels::text_attrs(app)) return;

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "app-ui/app/app.h"
 #include "app-ui/chrome/draw_kit.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/dialog/numbers.h"
 #include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/panels/properties/host.h"
@@ -95,7 +95,7 @@ std::vector<std::string> listed_styles(const AppCore& app, bool character) {
   return out;
 }
 
-void text_style_section(VellumtroveApp& app, ui::Context& ui) {
+void text_style_section(AppCore& app, ui::Context& ui) {
   if (!ui::in_pass(ui)) return;
   // 1.
   widgets::section(ui, app.tr("Text Style"));
