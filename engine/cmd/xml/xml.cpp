@@ -207,7 +207,9 @@ CmdResult validate(Session& session, const json::Value&) {
   const doc::Document& d = *(*state)->doc;
   auto parsed = dtd::parse(d.xml.dtd);
   if (!parsed) return std::unexpected(bad(k_validate, base::utf8::sanitize(parsed.error())));
-  const std::vector<dtd::Problem> problems = dtd::validate(*parsed, export_xml(d).text);
+  auto exported = export_xml(d);
+  if (!exported) return std::unexpected(bad(k_validate, exported.error()));
+  const std::vector<dtd::Problem> problems = dtd::validate(*parsed, exported->text);
   json::Value list = json::Value::array();
   for (const dtd::Problem& p : problems) {
     nlohmann::ordered_json one;
@@ -220,7 +222,9 @@ CmdResult validate(Session& session, const json::Value&) {
 CmdResult export_file(Session& session, const json::Value& params) {
   auto state = session.doc();
   if (!state) return std::unexpected(std::move(state.error()));
-  Exported out = export_xml(*(*state)->doc);
+  auto exported = export_xml(*(*state)->doc);
+  if (!exported) return std::unexpected(bad(k_export, exported.error()));
+  Exported& out = *exported;
   json::Value answer = json::Value::object();
   if (const std::optional<std::string> path = str_param(params, "path")) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(out.text.data());
