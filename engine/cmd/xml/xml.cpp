@@ -239,9 +239,19 @@ CmdResult export_file(Session& session, const json::Value& params) {
 }
 
 CmdResult import_file(Session& session, const json::Value& params) {
-  auto text = text_or_path(params, k_import);
-  if (!text) return std::unexpected(std::move(text.error()));
-  auto elements = read_elements(*text);
+  // A text given in the parameters is read where it lies; a file's text is held here.
+  std::string owned;
+  std::string_view xml;
+  if (const auto it = params.find("text"); it != params.end() && it->is_string()) {
+    xml = it->get_ref<const std::string&>();
+  } else {
+    auto text = text_or_path(params, k_import);
+    if (!text) return std::unexpected(std::move(text.error()));
+    owned = std::move(*text);
+    xml = owned;
+  }
+  auto elements = read_elements(xml);
+  owned = std::string();
   if (!elements) return std::unexpected(bad(k_import, fmt::format("not well-formed XML: {}", elements.error())));
   if (session.active() == nullptr) return std::unexpected(EngineError::no_active_document());
   return session.edit([&](doc::Document& d, doc::Selection&) -> CmdResult {
