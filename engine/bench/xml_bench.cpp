@@ -1,7 +1,8 @@
 // "file.exportXml" and "file.importXml" over 50 MB of tagged text (2,000 tagged frames of 25 kB,
 // every story with inline elements), beside `xmllint --stream` reading the exported file in the
 // same run (goal: each at most twice xmllint's time). "peak_added_per_text" is what the command's
-// runs added to the resident size at their peak, over the text's size (goal: at most 3);
+// runs added to the resident size at their peak, over the text's size (goal: at most 3), and for the
+// import "one_import_peak_added_per_text" what a single import added (its undo step included);
 // "peak_rss_per_text" the whole process's peak (the document, its undo steps and the XML held by
 // the benchmark included) over the text's size.
 
@@ -10,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -116,11 +118,23 @@ void BM_ImportXml(benchmark::State& state) {
   const base::json::Value params = base::json::Value::object({{"text", xml}});
   const double before = status_bytes("VmRSS");
   reset_peak();
+  double one = 0;
+  double peak = 0;
   for (auto _ : state) {
+    // Each import's own peak, its undo step included, beside the peak over all of them.
+    state.PauseTiming();
+    peak = std::max(peak, status_bytes("VmHWM"));
+    const double rss = status_bytes("VmRSS");
+    reset_peak();
+    state.ResumeTiming();
     const CmdResult r = t.session.execute("file.importXml", params);
     if (!r || (*r)["placed"] != k_frames) state.SkipWithError("import failed");
+    const double high = status_bytes("VmHWM");
+    one = std::max(one, high - rss);
+    peak = std::max(peak, high);
   }
-  state.counters["peak_added_per_text"] = (status_bytes("VmHWM") - before) / double(t.bytes);
+  state.counters["peak_added_per_text"] = (peak - before) / double(t.bytes);
+  state.counters["one_import_peak_added_per_text"] = one / double(t.bytes);
   rusage usage{};
   ::getrusage(RUSAGE_SELF, &usage);
   state.counters["peak_rss_per_text"] = double(usage.ru_maxrss) * 1024.0 / double(t.bytes);

@@ -50,8 +50,9 @@ void run(const std::uint8_t* data, std::size_t size) {
   VT_CHECK(r || r.error().kind != engine::EngineErrorKind::internal, r.error().text());
   const auto sound = session.active()->doc->check();
   VT_CHECK(sound.has_value(), "an import leaves the document sound: " + engine::EngineError::from(sound.error()).text());
-  const xml::Exported out = xml::export_xml(*session.active()->doc);
-  const auto again = xml::read_elements(out.text);
+  const auto out = xml::export_xml(*session.active()->doc);
+  VT_CHECK(out.has_value(), "a document read from a fuzz input exports within the cap");
+  const auto again = xml::read_elements(out->text);
   VT_CHECK(again.has_value(), "the export reads back: " + (again ? std::string() : again.error()));
 }
 

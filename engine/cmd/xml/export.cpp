@@ -134,7 +134,7 @@ std::string para_xml(const doc::Story& story, std::size_t start, std::size_t end
   return out;
 }
 
-Exported export_xml(const doc::Document& d) {
+std::expected<Exported, std::string> export_xml(const doc::Document& d, std::uint64_t cap) {
   Exported out;
   std::string root = d.xml.root.empty() ? std::string(k_root) : d.xml.root;
   if (!valid_name(root)) {
@@ -190,8 +190,13 @@ Exported export_xml(const doc::Document& d) {
     } else {
       s += fmt::format("  <{}/>\n", *tag);
     }
+    if (s.size() > cap) break;
   }
   s += fmt::format("</{}>\n", root);
+  if (s.size() > cap)
+    return std::unexpected(fmt::format("the XML would be larger than the {} an XML import reads",
+                                       cap % (1 << 20) == 0 ? fmt::format("{} MiB", cap >> 20)
+                                                            : fmt::format("{} bytes", cap)));
   return out;
 }
 

@@ -89,21 +89,20 @@ void on_error(void* user, xmlErrorPtr error) {
 
 xmlParserInputPtr no_loading(const char*, const char*, xmlParserCtxtPtr) { return nullptr; }
 
-/// Outside text as a story may hold it: the mark characters are the story's own.
-std::string story_text(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
+/// Appends outside text as a story may hold it: the mark characters are the story's own.
+void story_text_into(std::string_view text, std::string& out) {
   for (std::size_t at = 0; at < text.size();) {
     const base::utf8::Decoded d = base::utf8::decode(text, at);
     if (d.code_point < 0xE000 || d.code_point > 0xE1FF) out.append(text.substr(at, d.length));
     at += d.length;
   }
-  return out;
 }
 
-struct Paragraph {
-  std::optional<std::string> style;
+/// A story's new text, built once, with the paragraphs that take a mapped style.
+struct Placement {
+  doc::StoryId story;
   std::string text;
+  std::vector<std::pair<std::size_t, std::string>> styles;
 };
 
 }  // namespace
@@ -170,7 +169,12 @@ Imported import_xml(doc::Document& d, std::vector<Element> elements) {
       if (const doc::TextFrame* frame = item->content.text_frame())
         candidates.push_back({item->extras->xml_tag, frame->story, false});
   Imported out;
-  std::vector<std::pair<doc::StoryId, std::vector<Paragraph>>> placements;
+  std::vector<Placement> placements;
+  const auto style_of = [&](std::string_view name) -> const std::string* {
+    for (const auto& pair : d.xml.style_map)
+      if (pair[1] == name) return &pair[0];
+    return nullptr;
+  };
   for (Element& e : elements) {
     const auto free = std::ranges::find_if(candidates, [&](const Candidate& c) { return !c.taken && c.tag == e.name; });
     if (free == candidates.end()) {
@@ -178,53 +182,51 @@ Imported import_xml(doc::Document& d, std::vector<Element> elements) {
       continue;
     }
     free->taken = true;
-    std::vector<Paragraph> paras;
+    Placement p{free->story, {}, {}};
+    std::size_t paras = 0;
+    const auto add_para = [&](std::string_view text) {
+      if (paras > 0) p.text += '\n';
+      const std::size_t from = p.text.size();
+      story_text_into(doc::trim_white_space(text), p.text);
+      const std::size_t first = paras;
+      paras += static_cast<std::size_t>(std::count(p.text.begin() + static_cast<std::ptrdiff_t>(from), p.text.end(), '\n')) + 1;
+      return first;
+    };
     if (!e.children.empty()) {
       for (const auto& [name, text] : e.children) {
-        Paragraph p{std::nullopt, std::string(doc::trim_white_space(text))};
-        for (const auto& pair : d.xml.style_map)
-          if (pair[1] == name) {
-            p.style = pair[0];
-            break;
-          }
-        paras.push_back(std::move(p));
+        const std::size_t first = add_para(text);
+        if (const std::string* style = style_of(name)) p.styles.emplace_back(first, *style);
       }
     } else {
       const std::string_view text = doc::trim_white_space(e.text);
       std::size_t at = 0;
       while (true) {
         const std::size_t lf = text.find('\n', at);
-        paras.push_back({std::nullopt, std::string(doc::trim_white_space(text.substr(at, lf == std::string_view::npos ? lf : lf - at)))});
+        add_para(text.substr(at, lf == std::string_view::npos ? lf : lf - at));
         if (lf == std::string_view::npos) break;
         at = lf + 1;
       }
     }
-    placements.emplace_back(free->story, std::move(paras));
+    p.text.shrink_to_fit();
+    placements.push_back(std::move(p));
     // What was read goes as it is placed: the text is held once, not twice.
     e = Element{};
   }
+  elements = {};
   // The frames are read before the first story changes: the tags and stories they name stay put.
   candidates.clear();
-  for (auto& [id, paras] : placements) {
-    doc::Story* story = d.story_mut(id);
+  for (Placement& p : placements) {
+    doc::Story* story = d.story_mut(p.story);
     if (story == nullptr) continue;
     const doc::ParaFormat base = story->para_count() > 0 ? story->para_format(0) : doc::ParaFormat{};
-    std::string text;
-    std::vector<std::size_t> first_para;
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < paras.size(); ++i) {
-      if (i > 0) text += '\n';
-      first_para.push_back(count);
-      const std::string piece = story_text(paras[i].text);
-      count += static_cast<std::size_t>(std::ranges::count(piece, '\n')) + 1;
-      text += piece;
-    }
-    doc::Story rebuilt = doc::Story::with_text(id, text, base);
-    for (std::size_t i = 0; i < paras.size(); ++i) {
-      if (!paras[i].style || first_para[i] >= rebuilt.para_count()) continue;
-      doc::ParaFormat f = rebuilt.para_format(first_para[i]);
-      f.style = *paras[i].style;
-      rebuilt.set_para_format(first_para[i], std::move(f));
+    doc::Story rebuilt = doc::Story::with_text(p.story, p.text, base);
+    // Each text goes once its story holds it, so the new stories never sit beside all of them.
+    p.text = std::string();
+    for (const auto& [first, style] : p.styles) {
+      if (first >= rebuilt.para_count()) continue;
+      doc::ParaFormat f = rebuilt.para_format(first);
+      f.style = style;
+      rebuilt.set_para_format(first, std::move(f));
     }
     rebuilt.frames = story->frames;
     rebuilt.rev = story->rev + 1;

@@ -207,7 +207,9 @@ CmdResult validate(Session& session, const json::Value&) {
   const doc::Document& d = *(*state)->doc;
   auto parsed = dtd::parse(d.xml.dtd);
   if (!parsed) return std::unexpected(bad(k_validate, base::utf8::sanitize(parsed.error())));
-  const std::vector<dtd::Problem> problems = dtd::validate(*parsed, export_xml(d).text);
+  auto exported = export_xml(d);
+  if (!exported) return std::unexpected(bad(k_validate, exported.error()));
+  const std::vector<dtd::Problem> problems = dtd::validate(*parsed, exported->text);
   json::Value list = json::Value::array();
   for (const dtd::Problem& p : problems) {
     nlohmann::ordered_json one;
@@ -220,7 +222,9 @@ CmdResult validate(Session& session, const json::Value&) {
 CmdResult export_file(Session& session, const json::Value& params) {
   auto state = session.doc();
   if (!state) return std::unexpected(std::move(state.error()));
-  Exported out = export_xml(*(*state)->doc);
+  auto exported = export_xml(*(*state)->doc);
+  if (!exported) return std::unexpected(bad(k_export, exported.error()));
+  Exported& out = *exported;
   json::Value answer = json::Value::object();
   if (const std::optional<std::string> path = str_param(params, "path")) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(out.text.data());
@@ -235,9 +239,19 @@ CmdResult export_file(Session& session, const json::Value& params) {
 }
 
 CmdResult import_file(Session& session, const json::Value& params) {
-  auto text = text_or_path(params, k_import);
-  if (!text) return std::unexpected(std::move(text.error()));
-  auto elements = read_elements(*text);
+  // A text given in the parameters is read where it lies; a file's text is held here.
+  std::string owned;
+  std::string_view xml;
+  if (const auto it = params.find("text"); it != params.end() && it->is_string()) {
+    xml = it->get_ref<const std::string&>();
+  } else {
+    auto text = text_or_path(params, k_import);
+    if (!text) return std::unexpected(std::move(text.error()));
+    owned = std::move(*text);
+    xml = owned;
+  }
+  auto elements = read_elements(xml);
+  owned = std::string();
   if (!elements) return std::unexpected(bad(k_import, fmt::format("not well-formed XML: {}", elements.error())));
   if (session.active() == nullptr) return std::unexpected(EngineError::no_active_document());
   return session.edit([&](doc::Document& d, doc::Selection&) -> CmdResult {

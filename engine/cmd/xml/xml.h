@@ -53,7 +53,9 @@ struct Exported {
 /// The escaped content of the story's bytes [start, end) with the runs' tags as inline elements.
 [[nodiscard]] std::string para_xml(const doc::Story& story, std::size_t start, std::size_t end,
                                    std::vector<std::string>* warnings = nullptr);
-[[nodiscard]] Exported export_xml(const doc::Document& d);
+/// Refused once the text passes `cap` bytes, so that nothing is written that an import cannot read.
+[[nodiscard]] std::expected<Exported, std::string> export_xml(const doc::Document& d,
+                                                              std::uint64_t cap = k_max_file_bytes);
 
 // [SECTION] Import (import.cpp)
 

@@ -184,6 +184,23 @@ TEST(XmlExport, WritesTheFixedForm) {
                               "  <fig href=\"file:///img/a&amp;b.png\"/>\n  <fig href=\"file://named.png\"/>\n</book>\n");
 }
 
+TEST(XmlExport, RefusesTextAnImportCouldNotReadBack) {
+  XmlDoc x;
+  for (const int i : {0, 1}) {
+    const auto [frame, story] = x.frame(fmt::format("story {} & more", i));
+    x.set_tag(frame, "story");
+  }
+  const std::string whole = x.exported();
+  const auto at_cap = export_xml(x.doc(), whole.size());
+  ASSERT_TRUE(at_cap.has_value());
+  EXPECT_EQ(at_cap->text, whole);
+  EXPECT_EQ(export_xml(x.doc(), whole.size() - 1).error(),
+            fmt::format("the XML would be larger than the {} bytes an XML import reads", whole.size() - 1));
+  // Refused after the first item already, and said in MiB for the real cap.
+  EXPECT_EQ(export_xml(x.doc(), 40).error(), "the XML would be larger than the 40 bytes an XML import reads");
+  EXPECT_TRUE(export_xml(x.doc()).has_value());
+}
+
 TEST(XmlExport, EscapesAndDropsWhatXmlCannotHold) {
   EXPECT_EQ(esc("a\uFFFE\uFFFF\x01\x1f\r\"'&<>\xff\u00e9"), "a\r&quot;'&amp;&lt;&gt;\uFFFD\u00e9");
   EXPECT_EQ(plain("a\uE000\uE00B\uE1FFb\u2028c\uD7FF\uE200"), "ab\nc\uD7FF\uE200");
