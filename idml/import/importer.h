@@ -155,6 +155,12 @@ class Importer {
   /// (long_doc.cpp).
   [[nodiscard]] std::string text_variable_instance(const xml::El& element);
 
+  // [SECTION] Tables (tables.cpp)
+  /// A story's `Table` element as a table, sized within the import's cell budget; none when the
+  /// budget is spent or the table's check refuses it. Values out of the table commands' ranges are
+  /// moved into them and named in one report entry under `label`.
+  [[nodiscard]] std::optional<doc::Table> table(const xml::El& element, std::string_view label);
+
   // [SECTION] Character attributes (char_attrs.cpp)
   /// The character formatting of a range or style element, its colours through `swatch_ref`;
   /// values out of range are left out and counted for `report_char_ranges`.
