@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -111,6 +112,8 @@ std::optional<doc::Table> Importer::table(const xml::El& e, std::string_view lab
     else if (tables_cut == k_cut_tables_reported + 1)
       warn("table size", fmt::format("more than {} tables were read smaller than this file claims", k_cut_tables_reported + 1));
   }
+  // A table nested in a cell reports its own values, not those its outer table moved so far.
+  std::vector<std::string> outer_moved = std::exchange(table_values_moved, {});
   // 4.
   doc::Table t = doc::Table::make(next_id(), size->rows, size->cols, 0, 0, 0.0);
   // 5.
@@ -238,6 +241,7 @@ std::optional<doc::Table> Importer::table(const xml::El& e, std::string_view lab
   // 16.
   for (const doc::CellRange& range : merges) (void)t.merge(range);
   report_table_values(fmt::format("{}, table {}", label, t.id));
+  table_values_moved = std::move(outer_moved);
   if (const auto refused = t.check()) {
     warn("table check", fmt::format("{}: a table was left out: {}", label, *refused));
     return std::nullopt;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -8,6 +10,7 @@
 #include <fmt/ranges.h>
 
 #include "doc/table_grid.h"
+#include "idml/import/entry.h"
 #include "idml/import/importer.h"
 #include "idml/import/tables.h"
 
@@ -191,6 +194,57 @@ TEST(IdmlTables, SizesOutsideTheTableCommandsRangesAreMovedAndReportedOncePerTab
                                                   "LeftInset, RotationAngle, TopEdgeStrokeWeight, RotationAngle kept within what the "
                                                   "table commands take",
                                                   got->id)}));
+}
+
+}  // namespace
+}  // namespace vt::idml::import
+
+namespace vt::idml::import {
+namespace {
+
+// The fuzz seed of tables opens with both tables in place: the styled one with its spans, nested
+// table, footnote and sizes moved into range, the wide one cut to a table's column limit.
+TEST(IdmlTables, TheFuzzSeedsTablesOpenAndPassTheCheck) {
+  std::ifstream in(VT_IDML_FUZZ_CORPUS "/import/tables.idml", std::ios::binary);
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(bytes.empty());
+  const auto done = import_idml_report_with_previews(bytes, {}, {});
+  ASSERT_TRUE(done) << done.error().text();
+  EXPECT_TRUE(done->document.check());
+  const doc::Story& s = *done->document.stories->begin()->second;
+  ASSERT_EQ(s.tables.size(), 2u);
+  const doc::Table& t = *s.tables.begin()->second;
+  const doc::Table& wide = *std::next(s.tables.begin())->second;
+  EXPECT_EQ(done->report, (std::vector<std::string>{
+                              "table style \"Grid\": TopBorderStrokeWeight kept within what the table commands take",
+                              fmt::format("story a, table {}: MinimumHeight, MinimumHeight, SingleColumnWidth, TopInset, LeftInset, "
+                                          "RotationAngle kept within what the table commands take",
+                                          t.id),
+                              "a table of 1 rows and 1200 columns was read as 1 x 1000: more than a table can hold",
+                              "1 table cell(s) have rotated text (Cell Options › Text › Rotation): the angle is kept and written "
+                              "back, but the text is composed horizontally"}));
+  ASSERT_EQ(t.nrows(), 4u);
+  ASSERT_EQ(t.ncols(), 3u);
+  EXPECT_EQ(wide.ncols(), 1000u);
+  EXPECT_EQ(t.style, "Grid");
+  EXPECT_EQ(t.header_rows(), 1u);
+  EXPECT_EQ(t.footer_rows(), 1u);
+  // The header cell keeps the style chain's values: its own stroke, its base's fill and inset.
+  const doc::Cell& head = *t.cell(0, 0);
+  EXPECT_EQ(head.style, "Head");
+  EXPECT_EQ(head.row_span, 2u);
+  EXPECT_EQ(head.strokes[0].weight, 2.0);
+  EXPECT_EQ(head.fill, "[Black]");
+  EXPECT_EQ(head.insets[0], 2.0);
+  EXPECT_EQ(t.cell(0, 1)->col_span, 2u);
+  EXPECT_EQ(t.cell(1, 2)->rotation, 90.0);
+  // The footnote, cross-reference source and nested table stay in the cell's own story.
+  const doc::Story& note = t.cell(2, 0)->text;
+  EXPECT_EQ(note.notes.size(), 1u);
+  EXPECT_EQ(note.xrefs.size(), 1u);
+  ASSERT_EQ(note.tables.size(), 1u);
+  EXPECT_EQ(note.tables.begin()->second->cell(0, 0)->text.text(), "inner");
+  EXPECT_EQ(t.cell(3, 2)->text.text(), "foot");
 }
 
 }  // namespace
