@@ -155,13 +155,15 @@ std::optional<doc::Table> Importer::table(const xml::El& e, std::string_view lab
     if (!t.cells[i].style.empty()) t.cells.mut(i).style.clear();
   // 10.
   bool no_border = !style.border && doc::no_edge_attrs(style.borders);
-  // 11.
+  // 11. A side the element is silent on keeps following the table's border, as a table the
+  // commands make does.
   for (std::size_t side = 0; side < 4; ++side) {
     const doc::CellStrokeAttrs attrs = cell_stroke_attrs(e, k_borders[side]);
+    if (attrs.is_empty()) continue;
     doc::CellStroke border = t.options.border_for(side);
     attrs.apply_to(border);
     t.options.borders[side] = border;
-    if (!attrs.is_empty()) no_border = false;
+    no_border = false;
   }
   // 12.
   if (const auto v = e.num("SpaceBefore"); v && std::isfinite(*v)) t.options.space_before = *v;

@@ -273,7 +273,8 @@ std::vector<xml::El> table_paragraphs() {
   out.push_back(xml::El::make("ParagraphStyleRange").child(xml::El::make("CharacterStyleRange")
                                                               .child(xml::El::make("Content").text("Above"))
                                                               .child(xml::El::make("Br"))
-                                                              .child(std::move(table))));
+                                                              .child(std::move(table))
+                                                              .child(xml::El::make("Br"))));
   return out;
 }
 
