@@ -25,6 +25,7 @@
 #include "doc/document.h"
 #include "doc/kinsoku.h"
 #include "doc/mark_records.h"
+#include "doc/table_grid.h"
 #include "idml/import/long_doc.h"
 #include "idml/import/report.h"
 #include "idml/import/spreads.h"
