@@ -25,6 +25,7 @@
 #include "doc/document.h"
 #include "doc/kinsoku.h"
 #include "doc/mark_records.h"
+#include "doc/table_grid.h"
 #include "idml/import/long_doc.h"
 #include "idml/import/report.h"
 #include "idml/import/spreads.h"
@@ -154,6 +155,12 @@ class Importer {
   /// The mark of the instance's variable, or its shown text when the variable is not imported
   /// (long_doc.cpp).
   [[nodiscard]] std::string text_variable_instance(const xml::El& element);
+
+  // [SECTION] Tables (tables.cpp)
+  /// A story's `Table` element as a table, sized within the import's cell budget; none when the
+  /// budget is spent or the table's check refuses it. Values out of the table commands' ranges are
+  /// moved into them and named in one report entry under `label`.
+  [[nodiscard]] std::optional<doc::Table> table(const xml::El& element, std::string_view label);
 
   // [SECTION] Character attributes (char_attrs.cpp)
   /// The character formatting of a range or style element, its colours through `swatch_ref`;

@@ -175,7 +175,7 @@ class Walk {
       return std::nullopt;
     }
     if (local == "Table") {
-      ++tables_left_out_;
+      if (auto t = im_.table(e, label_)) b_.push_table(std::move(*t), at.para, at.chars);
       return std::nullopt;
     }
     if (local == "Footnote") {
@@ -356,10 +356,7 @@ class Walk {
       return out;
     }
     doc::Story& s = *parts;
-    // 4. Tables have no reader yet; the story keeps its text without them.
-    if (tables_left_out_ > 0)
-      im_.warn("tables", fmt::format("{}: {} table(s) left out: the IDML table reader is not built yet", label_,
-                                     tables_left_out_));
+    // 4.
     for (auto& [para, table] : b_.tables) {
       if (para >= s.para_count()) continue;
       const std::uint64_t key = table.id;
@@ -409,7 +406,6 @@ class Walk {
   doc::CharFormat current_;
   std::vector<Source> nested_;
   std::vector<std::uint64_t> anchor_ids_;
-  std::size_t tables_left_out_ = 0;
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "base/utf8.h"
 #include "doc/limits.h"
@@ -488,13 +489,28 @@ TEST(IdmlStories, AStoryFailingItsCheckLosesItsTablesThenItsMarks) {
   EXPECT_EQ(entries[2], "story m: " + *marks.check() + "; it was kept as plain text");
 }
 
-TEST(IdmlStories, TablesAreLeftOutWithAReportEntry) {
+TEST(IdmlStories, TablesStandInParagraphsOfTheirOwnWithCellStories) {
+  El table = El::make("Table").attr("Self", "tb");
+  table.push(El::make("Row").attr("Name", "0"));
+  table.push(El::make("Column").attr("Name", "0"));
+  El inner = El::make("Table").attr("Self", "in");
+  inner.push(El::make("Row").attr("Name", "0"));
+  inner.push(El::make("Column").attr("Name", "0"));
+  inner.push(El::make("Cell").attr("Name", "0:0").child(para({range({content("nested")})})));
+  table.push(El::make("Cell").attr("Name", "0:0").child(para({range({content("cell"), std::move(inner)})})));
   std::vector<El> c;
-  c.push_back(para({range({content("before"), El::make("Table").attr("Self", "tb"), content("after")})}));
+  c.push_back(para({range({content("before"), std::move(table), content("after")})}));
   const One one = open_one(std::move(c));
-  EXPECT_EQ(one.story().text(), "beforeafter");
-  EXPECT_EQ(one.imported.report,
-            (std::vector<std::string>{"story st: 1 table(s) left out: the IDML table reader is not built yet"}));
+  const doc::Story& s = one.story();
+  EXPECT_EQ(s.text(), "before\n" + k_table + "\nafter");
+  ASSERT_EQ(s.tables.size(), 1u);
+  const doc::Table& t = *s.tables.begin()->second;
+  EXPECT_EQ(s.para_format(1).table, s.tables.begin()->first);
+  const doc::Story& cell = t.cell(0, 0)->text;
+  EXPECT_EQ(cell.text(), "cell\n" + k_table);
+  ASSERT_EQ(cell.tables.size(), 1u);
+  EXPECT_EQ(cell.tables.begin()->second->cell(0, 0)->text.text(), "nested");
+  EXPECT_TRUE(one.imported.report.empty()) << fmt::format("{}", fmt::join(one.imported.report, "\n"));
 }
 
 TEST(IdmlStories, NotesNestAsDeepAsTheDocumentHoldsThem) {

@@ -2,7 +2,7 @@
 // first spread's page as the page renderer draws it, a rectangle on it where the package puts it,
 // a story threaded over two pages as the composer lays it out, text in its character formatting,
 // a picture linked beside the package in its frame, formatted paragraphs chosen with File › Open
-// with their indents and alignment,
+// with their indents and alignment, a table chosen with File › Open with its cells,
 // and one whose page size the document setup would refuse, chosen with File › Open (the question answered by a substitute zenity), opens with
 // the Import Warnings alert naming the page.
 
@@ -251,6 +251,47 @@ TEST(IdmlOpenWindow, FormattedParagraphsChosenWithFileOpenShowTheirIndentsAndAli
   EXPECT_GE(ours[1], 240u) << "the lines end at the right indent";
   EXPECT_LE(theirs[0], 38u);
   EXPECT_GT(theirs[1], 246u);
+}
+
+TEST(IdmlOpenWindow, ATableChosenWithFileOpenShowsItsCellsAsComposed) {
+  shell::testing::TempDir files;
+  const fs::path package = write_package(files.path() / "Table.idml", idml::kit::formatted_package(idml::kit::table_paragraphs()));
+  engine::Session session(engine::command_registry(), engine::program_seams());
+  ASSERT_TRUE(session.execute("file.open", Json{{"path", package.string()}}));
+  const doc::Document& d = *session.active()->doc;
+  const doc::Story& story = *d.stories->begin()->second;
+  ASSERT_EQ(story.tables.size(), 1u);
+  const doc::Table& table = *story.tables.begin()->second;
+  ASSERT_EQ(table.nrows(), 2u);
+  ASSERT_EQ(table.ncols(), 3u);
+  EXPECT_EQ(table.cell(1, 0)->col_span, 2u);
+
+  const std::optional<images::codec::Image> shown = shows_first_page(package, 1, 300, 400, false, true);
+  ASSERT_TRUE(shown);
+  const auto level = [&](std::uint32_t x, std::uint32_t y) { return shown->data[(std::size_t(y) * shown->width + x) * 4]; };
+  // The header row's three cells are grey where no text or rule is, each across its own column;
+  // every cell's text is dark ink inside the columns it spans.
+  struct Box {
+    std::uint32_t x0, x1;
+    bool header;
+  };
+  for (const Box& box : {Box{37, 107, true}, Box{109, 179, true}, Box{181, 251, true}, Box{37, 179, false}, Box{181, 251, false}}) {
+    std::size_t grey = 0, dark = 0;
+    for (std::uint32_t y = 36; y < 364; ++y)
+      for (std::uint32_t x = box.x0; x < box.x1; ++x) {
+        const auto v = level(x, y);
+        grey += v > 150 && v < 225 ? 1 : 0;
+        dark += v < 100 ? 1 : 0;
+      }
+    SCOPED_TRACE(fmt::format("{} … {}, {}", box.x0, box.x1, box.header ? "header" : "body"));
+    if (box.header) {
+      EXPECT_GT(grey, 70u * 15u) << "a filled cell at least 15 pt high";
+    }
+    EXPECT_GT(dark, 20u) << "the cell's text";
+  }
+  // Nothing is drawn right of the table's three columns.
+  for (std::uint32_t y = 36; y < 364; ++y)
+    for (std::uint32_t x = 256; x < 264; ++x) ASSERT_GT(level(x, y), 230) << x << ", " << y;
 }
 
 TEST(IdmlOpenWindow, StyledTextShowsItsCharacterFormatting) {

@@ -250,6 +250,34 @@ xml::El one_frame_spread() {
 
 }  // namespace
 
+std::vector<xml::El> table_paragraphs() {
+  const auto text = [](std::string value) {
+    return xml::El::make("ParagraphStyleRange").child(
+        xml::El::make("CharacterStyleRange").child(xml::El::make("Content").text(std::move(value))));
+  };
+  xml::El table = xml::El::make("Table").attr("Self", "tb").attr("HeaderRowCount", "1");
+  for (int r = 0; r < 2; ++r) table.push(xml::El::make("Row").attr("Name", fmt::format("{}", r)).attr("MinimumHeight", "30"));
+  for (int c = 0; c < 3; ++c) table.push(xml::El::make("Column").attr("Name", fmt::format("{}", c)).attr("SingleColumnWidth", "72"));
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < 3; ++c) {
+      if (r == 1 && c == 1) continue;
+      xml::El cell = xml::El::make("Cell").attr("Name", fmt::format("{}:{}", c, r)).child(text(fmt::format("r{}c{}", r, c)));
+      if (r == 0) {
+        cell.set("FillColor", "Color/Black");
+        cell.set("FillTint", "30");
+      }
+      if (r == 1 && c == 0) cell.set("ColumnSpan", "2");
+      table.push(std::move(cell));
+    }
+  std::vector<xml::El> out;
+  out.push_back(xml::El::make("ParagraphStyleRange").child(xml::El::make("CharacterStyleRange")
+                                                              .child(xml::El::make("Content").text("Above"))
+                                                              .child(xml::El::make("Br"))
+                                                              .child(std::move(table))
+                                                              .child(xml::El::make("Br"))));
+  return out;
+}
+
 Bytes formatted_package(std::vector<xml::El> paragraphs) {
   xml::El s = one_frame_spread();
   xml::El story = xml::El::make("Story").attr("Self", "st");

@@ -60,6 +60,10 @@ struct Part {
 /// character style "Lead" through the first word, two tab stops, two numbered paragraphs of list
 /// "Steps" starting at 3 and a bulleted one; with `formatted` false the same text and nothing else.
 [[nodiscard]] std::vector<xml::El> formatted_paragraphs(bool formatted);
+/// A paragraph "Above" and then a table of two rows at least 30 pt high and three columns 72 pt wide,
+/// one header row: each cell named "r{row}c{column}" in its text, the header's cells filled black at
+/// 30 %, the second row's first cell spanning two columns; an empty paragraph after it.
+[[nodiscard]] std::vector<xml::El> table_paragraphs();
 /// One page of 300 × 400 pt whose frame from (36, 36) to (264, 364) shows one story "st" of the
 /// paragraph ranges.
 [[nodiscard]] Bytes formatted_package(std::vector<xml::El> paragraphs);
