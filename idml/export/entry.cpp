@@ -6,6 +6,7 @@
 #include "idml/export/designmap.h"
 #include "idml/export/graphic.h"
 #include "idml/export/preferences.h"
+#include "idml/export/styles.h"
 #include "idml/xml/parse.h"
 #include "idml/xml/write.h"
 
@@ -57,9 +58,8 @@ std::vector<Part> build(Ex& ex) {
   // 1. Stories in id order: writing them fills the tables the later parts read.
   std::vector<Part> stories;
   for (const auto& [id, story] : *d.stories) stories.push_back(story_part(ex, *story));
-  // 2. The styles part stays an empty root until the import reads style groups (it refuses them
-  // as not built yet, so a package holding them would not reopen); `styles_part` writes it then.
-  std::string styles = root_part("Styles");
+  // 2.
+  std::string styles = styles_part(ex);
   // 3. Parent spreads, then spreads, in document order.
   std::vector<Part> parents, spreads;
   for (const auto& spread : *d.parents) parents.push_back(spread_part(ex, *spread, true, 0));
