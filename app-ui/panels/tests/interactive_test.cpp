@@ -1034,12 +1034,14 @@ TEST_F(TagsFiles, ADtdAndAnXmlFileLoadAndValidateAndBadFilesSayWhyAndChangeNothi
   EXPECT_NE(node(k, "  <Body> Words"), std::nullopt);
 }
 
-TEST(TagsEmpty, WithoutTheEngineCommandsNothingIsDrawn) {
+// Over the engine's own "xml" commands, without fakes, the panel draws its controls and reports
+// nothing.
+TEST(TagsEngine, OverTheEnginesCommandsThePanelDrawsItsControls) {
   kit::PanelKit k;
   k.open_swatch_document();
   k.body([&](ui::Area& area) { tags(k.app, area); });
   k.step(2);
-  EXPECT_FALSE(k.find("New"));
+  EXPECT_TRUE(k.find("New"));
   EXPECT_EQ(k.app.state.status, "");
 }
 
