@@ -463,18 +463,7 @@ TEST(StoryRoundTrip, AConvertedFileOpensWithItsText) {
 TEST(StoryRoundTrip, AConvertedParagraphKeepsItsStylesName) {
   for (const kit::Order o : {kit::Order::little, kit::Order::big}) {
     SCOPED_TRACE(o == kit::Order::big ? "big" : "little");
-    const kit::StoryWriter w{o};
-    kit::Description d;
-    d.order = o;
-    d.spreads = {20};
-    d.stories = {0x1a0};
-    d.objects = kit::text_story(o, 0x1a0, 0x300, {u"Styled text"});
-    // The story's paragraph run (block 0x306) names style 0x50.
-    for (kit::DocObject& ob : d.objects)
-      if (ob.uid == 0x306) ob.chunks = {{0x262, w.block(0x204, {w.format(12, 0x50, {})})}};
-    d.objects.push_back({0x50, 0x205, {{0x230, kit::style_record({.name = u"Body Copy", .paragraph = 1}, o)}}, {}});
-    d.objects.push_back({20, 0x900, {kit::no_containers(o)}, {}});
-    auto c = indd::convert(kit::document(d).bytes, "Styled.indd");
+    auto c = indd::convert(kit::document(kit::styled_text_description(u"Body Copy", o)).bytes, "Styled.indd");
     ASSERT_TRUE(c) << c.error().text();
     auto imported = vt::idml::import::import_idml(c->idml);
     ASSERT_TRUE(imported) << imported.error().reason;

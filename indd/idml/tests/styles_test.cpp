@@ -398,16 +398,7 @@ TEST(TextStyle, ExportFlagsAndTagMaps) {
 TEST(Styles, AConvertedGroupedStyleReachesTheImport) {
   for (const kit::Order o : {kit::Order::little, kit::Order::big}) {
     SCOPED_TRACE(o == kit::Order::big ? "big" : "little");
-    const kit::StoryWriter sw{o};
-    kit::Description d;
-    d.order = o;
-    d.spreads = {20};
-    d.stories = {0x1a0};
-    d.objects = kit::text_story(o, 0x1a0, 0x300, {u"Styled text"});
-    for (kit::DocObject& ob : d.objects)
-      if (ob.uid == 0x306) ob.chunks = {{0x262, sw.block(0x204, {sw.format(12, 0x50, {})})}};
-    d.objects.push_back({0x50, 0x205, {{0x230, kit::style_record({.name = u"Body Copy", .paragraph = 1}, o)}}, {}});
-    d.objects.push_back({20, 0x900, {kit::no_containers(o)}, {}});
+    kit::Description d = kit::styled_text_description(u"Body Copy", o);
     kit::Bytes kind;
     kit::append32(kind, model::style::k_root_paragraph, o);
     d.objects.push_back({0x82, 0xCA8C, {{0x28C2, kind}, {0x28DC, kit::u32_list({0x80}, o)}}, {}});

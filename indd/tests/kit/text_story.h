@@ -10,6 +10,7 @@
 
 #include "indd/tests/kit/document.h"
 #include "indd/tests/kit/story.h"
+#include "indd/tests/kit/styles.h"
 
 namespace vt::indd::kit {
 
@@ -50,6 +51,22 @@ inline Bytes text_document(const std::vector<std::u16string>& paragraphs, Order 
   d.objects = text_story(o, 0x1a0, 0x300, paragraphs);
   d.objects.push_back({20, 0x900, {no_containers(o)}, {}});
   return document(d).bytes;
+}
+
+/// The description of a `text_document` of the one paragraph "Styled text" whose run (block 0x306)
+/// applies the paragraph style object 0x50 named `style`; callers add its groups.
+inline Description styled_text_description(const std::u16string& style, Order o) {
+  const StoryWriter w{o};
+  Description d;
+  d.order = o;
+  d.spreads = {20};
+  d.stories = {0x1a0};
+  d.objects = text_story(o, 0x1a0, 0x300, {u"Styled text"});
+  for (DocObject& ob : d.objects)
+    if (ob.uid == 0x306) ob.chunks = {{0x262, w.block(0x204, {w.format(12, 0x50, {})})}};
+  d.objects.push_back({0x50, 0x205, {{0x230, style_record({.name = style, .paragraph = 1}, o)}}, {}});
+  d.objects.push_back({20, 0x900, {no_containers(o)}, {}});
+  return d;
 }
 
 /// The frame's place on the page of `framed_text_document`: left, top, right, bottom in points.
