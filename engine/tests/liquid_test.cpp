@@ -191,6 +191,27 @@ TEST(Liquid, DocumentSetupMovesEachObjectOnceByThePageItLayOver) {
   expect_near(bounds_of(stage.doc(), right), {700 + right_dx, 100, 800 + right_dx, 200});
 }
 
+// Resizing both pages of a spread in one command moves each object once, by the page it lay over
+// before the command: page 2 shrinks from the left (it is a left-hand page), carrying an object
+// over page 3's old area, which page 3's own rule must then leave alone.
+TEST(Liquid, PageSizeOverASpreadMovesEachObjectOnceByThePageItLayOver) {
+  doc::Document d = pages(3, k_facing);  // spread 1: page 2 at x 0 to 600, page 3 at 600 to 1200
+  for (doc::Page& p : d.spread_mut(1).pages) p.liquid = LiquidRule::re_center;
+  const doc::ItemId carried = put(d, 1, {500, 100, 590, 200});
+  const doc::ItemId right = put(d, 1, {700, 100, 800, 200});
+  Stage stage(std::move(d));
+  ASSERT_TRUE(stage(R"~(layout.pageSize {"pages": [2, 3], "width": 300})~"));
+  const doc::Spread& spread = *stage.doc().spread(doc::SpreadRef::doc_spread(1));
+  const geom::Rect left_page = spread.pages[0].bounds(), right_page = spread.pages[1].bounds();
+  ASSERT_NEAR(left_page.width(), 300, 1e-9);
+  ASSERT_NEAR(right_page.width(), 300, 1e-9);
+  // Each page's objects keep their place relative to the page's centre.
+  const double left_dx = left_page.center().x - 300, right_dx = right_page.center().x - 900;
+  const geom::Rect moved = bounds_of(stage.doc(), carried);
+  expect_near(moved, {500 + left_dx, 100, 590 + left_dx, 200});
+  expect_near(bounds_of(stage.doc(), right), {700 + right_dx, 100, 800 + right_dx, 200});
+}
+
 // controlledByParent takes the parent page's rule; a chain of two such rules moves nothing.
 TEST(Liquid, ControlledByParentTakesTheParentPagesRule) {
   struct Case {

@@ -33,10 +33,6 @@ struct Preset {
 /// The preset of that name, ASCII case ignored.
 [[nodiscard]] const Preset* find_preset(std::string_view name);
 
-/// Applies a page's liquid rule after its bounds were `old` (spread coordinates).
-void liquid_apply(doc::Document& document, doc::SpreadRef::Kind kind, std::size_t spread, std::size_t page,
-                  const geom::Rect& old);
-
 // [SECTION] Page and spread commands (pages.cpp)
 [[nodiscard]] CmdResult insert(Session& session, const base::json::Value& params);
 [[nodiscard]] CmdResult remove(Session& session, const base::json::Value& params);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <utility>
 
 #include <fmt/format.h>
@@ -102,11 +103,6 @@ const Preset* find_preset(std::string_view name) {
         std::equal(name.begin(), name.end(), p.name.begin(), [](char a, char b) { return ascii_lower(a) == ascii_lower(b); }))
       return &p;
   return nullptr;
-}
-
-void liquid_apply(doc::Document& document, doc::SpreadRef::Kind kind, std::size_t spread, std::size_t page,
-                  const geom::Rect& old) {
-  liquid::apply(document, doc::SpreadRef{kind, spread}, page, old);
 }
 
 json::Value document_setup(const doc::Document& d) {
@@ -261,24 +257,43 @@ void resize_pages_from(doc::Document& d, std::span<const std::uint64_t> pages, s
   if (width) width = std::max(*width, 1.0);
   if (height) height = std::max(*height, 1.0);
   constexpr double inf = std::numeric_limits<double>::infinity();
+  // Which page an object belongs to is settled before any page of its spread moves, so that an
+  // object one page carried over another's old area moves once, by the page it lay over.
+  struct Homes {
+    std::vector<std::size_t> page;                 // per item: the page under its centre, or none
+    std::vector<std::vector<std::size_t>> anchor;  // per page: the objects its anchor moves
+    std::vector<std::vector<std::size_t>> rule;    // per page: the objects its liquid rule moves
+  };
+  constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
+  std::map<std::size_t, Homes> homes;
+  const auto homes_of = [&](std::size_t si) -> const Homes& {
+    if (const auto found = homes.find(si); found != homes.end()) return found->second;
+    const doc::Spread& spread = *std::as_const(d).spread(doc::SpreadRef::doc_spread(si));
+    Homes h;
+    h.page.assign(spread.items.size(), none);
+    h.anchor.resize(spread.pages.size());
+    for (std::size_t j = 0; j < spread.pages.size(); ++j) {
+      const geom::Rect b = spread.pages[j].bounds();
+      const double left = j == 0 ? -inf : b.x0;
+      const double right = j + 1 == spread.pages.size() ? inf : b.x1;
+      for (std::size_t k = 0; k < spread.items.size(); ++k) {
+        const double cx = centre_x(*spread.items[k]);
+        if (cx >= left && cx < right) h.anchor[j].push_back(k);
+        if (h.page[k] == none && cx >= b.x0 && cx < b.x1) h.page[k] = j;
+      }
+      h.rule.push_back(liquid::owned(spread, j, b));
+    }
+    return homes.emplace(si, std::move(h)).first->second;
+  };
   for (const std::uint64_t n : pages) {
     const auto loc = n >= 1 ? d.page_loc(static_cast<std::size_t>(n - 1)) : std::nullopt;
     if (!loc) continue;
+    const Homes& home = homes_of(loc->spread);
     doc::Spread& spread = d.spread_mut(loc->spread);
     const std::size_t i = loc->page;
-    std::vector<double> old_x, old_w;
-    for (const doc::Page& p : spread.pages) {
-      old_x.push_back(p.x);
-      old_w.push_back(p.width);
-    }
+    std::vector<double> old_x;
+    for (const doc::Page& p : spread.pages) old_x.push_back(p.x);
     const geom::Rect old = spread.pages[i].bounds();
-    const double left = i == 0 ? -inf : old.x0;
-    const double right = i + 1 == spread.pages.size() ? inf : old.x1;
-    std::vector<std::size_t> own;
-    for (std::size_t k = 0; k < spread.items.size(); ++k) {
-      const double cx = centre_x(*spread.items[k]);
-      if (cx >= left && cx < right) own.push_back(k);
-    }
     doc::Page& page = spread.pages[i];
     const double dw = width ? *width - page.width : 0.0;
     const double dh = height ? *height - page.height : 0.0;
@@ -290,14 +305,8 @@ void resize_pages_from(doc::Document& d, std::span<const std::uint64_t> pages, s
       for (doc::Page& p : spread.pages) p.x -= dw;
     std::vector<double> shift;
     for (std::size_t j = 0; j < spread.pages.size(); ++j) shift.push_back(spread.pages[j].x - old_x[j]);
-    for (std::size_t i = 0; i < spread.items.size(); ++i) {
-      const double cx = centre_x(*std::as_const(spread.items)[i]);
-      for (std::size_t j = 0; j < old_x.size(); ++j)
-        if (cx >= old_x[j] && cx < old_x[j] + old_w[j]) {
-          if (shift[j] != 0.0) move_item(spread.items[i].make_mut(), shift[j], 0.0);
-          break;
-        }
-    }
+    for (std::size_t k = 0; k < spread.items.size() && k < home.page.size(); ++k)
+      if (const std::size_t j = home.page[k]; j != none && shift[j] != 0.0) move_item(spread.items[k].make_mut(), shift[j], 0.0);
     for (std::size_t j = 0; j < spread.pages.size(); ++j)
       if (shift[j] != 0.0)
         for (doc::Guide& g : spread.pages[j].guides)
@@ -305,11 +314,11 @@ void resize_pages_from(doc::Document& d, std::span<const std::uint64_t> pages, s
     const double ax = fx * dw;
     const double ay = fy * dh;
     if (ax != 0.0 || ay != 0.0) {
-      for (std::size_t k : own) move_item(spread.items[k].make_mut(), ax, ay);
+      for (std::size_t k : home.anchor[i]) move_item(spread.items[k].make_mut(), ax, ay);
       for (doc::Guide& g : spread.pages[i].guides) g.position += g.orientation == doc::Orientation::vertical ? ax : ay;
     }
     const geom::Rect moved{old.x0 + shift[i] + ax, old.y0 + ay, old.x1 + shift[i] + ax, old.y1 + ay};
-    liquid_apply(d, doc::SpreadRef::Kind::doc, loc->spread, i, moved);
+    liquid::apply_to(d, doc::SpreadRef::doc_spread(loc->spread), i, moved, home.rule[i]);
   }
 }
 
