@@ -14,6 +14,7 @@
 #include "app-ui/panels/library.h"
 #include "app-ui/panels/library_bits.h"
 #include "app-ui/panels/row_bits.h"
+#include "app-ui/kit/widgets/widgets.h"
 #include "base/json.h"
 #include "base/translatable.h"
 #include "base/utf8.h"
@@ -26,6 +27,10 @@ namespace vt::app_ui::panels::library {
 using Json = base::json::Value;
 
 namespace {
+
+constexpr float k_mark_width = 16.0f;
+constexpr float k_range_size = 10.5f;
+constexpr float k_button_pad = 14.0f;  // as the library rows' buttons
 
 std::optional<std::uint64_t> count_of(const Json& record, std::string_view key) {
   if (!record.is_object()) return std::nullopt;
@@ -124,25 +129,48 @@ void book(VellumtroveApp& app, ui::Area& area) {
   const std::string source_tip = app.tr(TR_NOOP("Style source")), open_tip = app.tr(TR_NOOP("Open"));
   // Each row as it reads, for scripts that check or pick it as a person would.
   control::ShownFields shown;
+  const bool mirrored = i18n::is_rtl(app.state.language);
+  const std::string remove_label = app.tr(TR_NOOP("Remove"));
   for (std::size_t i = 0; i < view.documents.size(); ++i) {
     const BookDoc& d = view.documents[i];
     const ui::scope::Id scoped{int(i)};
     const bool source = i == view.style_source;
-    if (bits::selectable(ctx, "mark", source ? "\u25c6" : "\u25c7", source, source_tip, 16.0f).clicked)
-      run = {"book.styleSource", Json{{"index", i}}};
-    ImGui::SameLine();
-    const std::string name = file_stem(d.path);
+    const std::string name = file_stem(d.path), range = page_range(d);
     const float name_w = std::max(ImGui::CalcTextSize(name.c_str()).x, 24.0f);
+    const float range_w = ImGui::CalcTextSize(range.c_str()).x * k_range_size / ImGui::GetFontSize();
+    const float spacing = ImGui::GetStyle().ItemSpacing.x;
+    // Mirrored, the row reads from its right edge: the mark, the name, the range, and Remove at the
+    // left edge; each piece is placed where the left-to-right row would put its mirror image.
+    const float row_left = ImGui::GetCursorScreenPos().x, row_y = ImGui::GetCursorScreenPos().y;
+    const float row_right = row_left + ImGui::GetContentRegionAvail().x;
+    const auto place = [&](float from_left, float width) {
+      if (mirrored) ImGui::SetCursorScreenPos({row_right - from_left - width, row_y});
+    };
+    place(0.0f, k_mark_width);
+    if (bits::selectable(ctx, "mark", source ? "\u25c6" : "\u25c7", source, source_tip, k_mark_width).clicked)
+      run = {"book.styleSource", Json{{"index", i}}};
+    if (!mirrored) ImGui::SameLine();
+    place(k_mark_width + spacing, name_w);
     if (bits::selectable(ctx, "name", name, false, open_tip, name_w).clicked)
       run = {"file.open", Json{{"path", d.path}}};
-    ImGui::SameLine();
-    const ImVec2 row_min = ImGui::GetItemRectMin();
-    bits::label(ctx, page_range(d), 10.5f, bits::Tone::muted);
-    const ImVec2 row_max = ImGui::GetItemRectMax();
-    shown.push_back({fmt::format("chapter:{}:{} {}", i, name, page_range(d)),
-                     ui::Rect{{row_min.x, row_min.y}, {row_max.x, row_max.y}}});
-    const std::array<rows::RowButton, 1> remove{{{app.tr(TR_NOOP("Remove"))}}};
-    if (bits::right_buttons(ctx, remove)) run = {"book.remove", Json{{"index", i}}};
+    const ImVec2 name_min = ImGui::GetItemRectMin();
+    if (!mirrored) ImGui::SameLine();
+    place(k_mark_width + name_w + 2 * spacing, range_w);
+    bits::label(ctx, range, k_range_size, bits::Tone::muted);
+    const ImVec2 range_min = ImGui::GetItemRectMin(), range_max = ImGui::GetItemRectMax();
+    // The name and its range as they read, for scripts that check or pick the row.
+    const ui::Rect read = mirrored ? ui::Rect{{range_min.x, range_min.y}, {name_min.x + name_w, range_max.y}}
+                                   : ui::Rect{{name_min.x, name_min.y}, {range_max.x, range_max.y}};
+    shown.push_back({fmt::format("chapter:{}:{} {}", i, name, range), read});
+    if (mirrored) {
+      ImGui::SetCursorScreenPos({row_left, row_y});
+      const ui::Response r =
+          widgets::outline_button(ctx, remove_label, ImGui::CalcTextSize(remove_label.c_str()).x + k_button_pad);
+      ui::rects::record(ctx, r.id, r.rect);
+      if (r.clicked) run = {"book.remove", Json{{"index", i}}};
+    } else if (const std::array<rows::RowButton, 1> remove{{{remove_label}}}; bits::right_buttons(ctx, remove)) {
+      run = {"book.remove", Json{{"index", i}}};
+    }
   }
   control::set_shown_rows(ctx, std::move(shown));
   // 5.

@@ -10,6 +10,7 @@
 #include "app-ui/app/app.h"
 #include "app-ui/panels/dock/bodies.h"
 #include "app-ui/kit/i18n/i18n.h"
+#include "app-ui/kit/rtl/shown.h"
 #include "app-ui/kit/icons/icons.h"
 #include "app-ui/panels/docking/menus.h"
 #include "app-ui/panels/docking/registry.h"
@@ -159,6 +160,10 @@ void PanelContent::body(std::string_view panel, ui::Area& area) {
 std::string PanelContent::logical_label(std::string_view panel) {
   const Panel* row = find(panel);
   return std::string(i18n::tr(app_.state.language, row ? row->title : panel));
+}
+
+std::string PanelContent::label(std::string_view panel, const ui::docking::DockStyle&) {
+  return rtl::shown(app_.toolkit, logical_label(panel));
 }
 
 ui::docking::Limits PanelContent::limits(std::string_view panel) {

@@ -42,6 +42,8 @@ class PanelContent final : public ui::docking::DockContent {
   PanelContent(VellumtroveApp& app, const dock::BodyTable& bodies) : app_(app), bodies_(bodies) {}
   void body(std::string_view panel, ui::Area& area) override;
   [[nodiscard]] std::string logical_label(std::string_view panel) override;
+  /// The title as drawn: right-to-left script in display order with its letters shaped.
+  [[nodiscard]] std::string label(std::string_view panel, const ui::docking::DockStyle& style) override;
   [[nodiscard]] ui::docking::Permissions permissions(std::string_view panel) override {
     return model_permissions(panel);
   }

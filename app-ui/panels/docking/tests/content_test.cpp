@@ -17,6 +17,7 @@
 #include "app-ui/panels/docking/layouts.h"
 #include "app-ui/panels/docking/registry.h"
 #include "app-ui/panels/docking/show.h"
+#include "app-ui/kit/rtl/shown.h"
 #include "app-ui/kit/state/read.h"
 #include "app-ui/tests/app_kit.h"
 #include "format/atomic.h"
@@ -69,6 +70,21 @@ TEST(PanelContent, AnswersByExactId) {
       {"glyphs", {320, 400}}, {"paragraphStyles", {290, 340}}, {"stroke", {280, 360}}, {"Pages", {280, 360}}};
   for (const auto& [id, size] : sizes) EXPECT_EQ(content.floating_size(id), size) << id;
   EXPECT_EQ(content.group_header_width({}, 0, false, 100.0f), 24.0f);
+}
+
+// A title in right-to-left script is drawn in display order with its letters shaped; the logical
+// form stays what scripts and the panel's identity read.
+TEST(PanelContent, TitlesAreDrawnInTheirShownForm) {
+  Host host;
+  host.app().toolkit = &host.h.tk;  // shaping lays the text out through the toolkit's cache
+  PanelContent content(host.app(), host.bodies);
+  const dk::DockStyle style;
+  EXPECT_EQ(content.label("book", style), "Book");
+  host.app().state.language = "ar";
+  const std::string logical = content.logical_label("book");
+  ASSERT_NE(logical, "Book") << "the Arabic catalogue names the Book panel";
+  EXPECT_NE(content.label("book", style), logical);
+  EXPECT_EQ(content.label("book", style), rtl::shown(host.app().toolkit, logical));
 }
 
 TEST(PanelContent, StyleTextsAreTheHostsTranslated) {
