@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -305,6 +306,85 @@ TEST(Reader, SpotGradientsStopInTheirInks) {
   EXPECT_EQ(g.stops.back().color, InkColor(Tints{{{4, 1.0f}, {3, 0.5f}}}));
   ASSERT_EQ(r->first.inks.inks().size(), 5u);
   EXPECT_EQ(std::get<Spot>(r->first.inks.inks()[4]).name, "Gold");
+}
+
+// The cyan tint the stops give at t, linearly between them.
+float cyan_at(const Gradient& g, float t) {
+  const auto cyan = [](const GradientStop& s) {
+    for (const auto& [ink, v] : std::get<Tints>(s.color).tints)
+      if (ink == 0) return v;
+    return 0.0f;
+  };
+  for (std::size_t i = 0; i + 1 < g.stops.size(); ++i) {
+    const auto &a = g.stops[i], &b = g.stops[i + 1];
+    if (t < a.offset || t > b.offset) continue;
+    const float f = b.offset > a.offset ? (t - a.offset) / (b.offset - a.offset) : 0;
+    return cyan(a) * (1 - f) + cyan(b) * f;
+  }
+  return -1;
+}
+
+TEST(Reader, GradientsFollowTheirOwnFunctionsNotTheInterpretersSamples) {
+  // t^0.05 climbs to 0.73 before the interpreter's second sample (at 1/255), where the samples
+  // would give half that.
+  const std::string steep =
+      "<< /ShadingType 2 /ColorSpace /DeviceCMYK /Coords [0 0 200 0] /Extend [true true] /Function "
+      "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [1 0 0 0] /N 0.05 >> >>";
+  const float t = 0.5f / 255, want = std::pow(t, 0.05f);
+  const auto gradient_of = [](const Result& r, std::size_t i = 0) -> const Gradient& {
+    std::vector<const FillItem*> fills;
+    fills_of(r->first.items, fills);
+    return std::get<Gradient>(fills.at(i)->paint);
+  };
+  {
+    SCOPED_TRACE("a pattern, and the sh operator inside a form");
+    test_pdf::Builder b;
+    b.add("<< /Type /Catalog /Pages 2 0 R >>");
+    b.add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.add(fmt::format("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R /Resources << "
+                      "/Pattern << /P << /PatternType 2 /Shading {} >> >> /XObject << /F 5 0 R >> >> >>",
+                      steep));
+    b.add_stream("", "/Pattern cs /P scn 0 0 200 50 re f /F Do");
+    b.add_stream(fmt::format("/Type /XObject /Subtype /Form /BBox [0 0 200 100] /Resources << /Shading << /S {} >> >>",
+                             steep),
+                 "q 0 50 200 50 re W n /S sh Q");
+    const auto r = read_pdf(b.build(1));
+    ASSERT_TRUE(r) << r.error().text();
+    ASSERT_EQ(r->second.gradients, 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+      EXPECT_NEAR(cyan_at(gradient_of(r, i), t), want, 0.01f);
+      EXPECT_NEAR(cyan_at(gradient_of(r, i), 0.5f), std::pow(0.5f, 0.05f), 1.0f / 510);
+    }
+  }
+  // The search for the function spends at most 4,096 dictionaries and shadings: the page's
+  // resources, the shadings listed before the pattern, and the pattern's. Past that the gradient
+  // keeps the samples.
+  for (const int listed : {4094, 4095}) {
+    SCOPED_TRACE(listed);
+    std::string shadings;
+    for (int i = 0; i < listed; ++i) shadings += fmt::format("/S{} 5 0 R ", i);
+    const auto r = read_pdf(page("/Pattern cs /P scn 0 0 200 100 re f",
+                                 fmt::format("<< /Shading << {} >> /Pattern << /P << /PatternType 2 /Shading {} >> >> >>",
+                                             shadings, steep),
+                                 {"<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 1 0] /Function << "
+                                  "/FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> >>"}));
+    ASSERT_TRUE(r) << r.error().text();
+    const float got = cyan_at(gradient_of(r), t);
+    if (listed == 4094) EXPECT_NEAR(got, want, 0.01f);
+    else EXPECT_NEAR(got, std::pow(1.0f / 255, 0.05f) / 2, 0.01f);
+  }
+  // Components given as an array of one-output functions, over a domain other than 0..1.
+  const auto r = read_pdf(page(
+      "/Pattern cs /P scn 0 0 200 100 re f",
+      "<< /Pattern << /P << /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceCMYK /Coords [0 0 200 0] "
+      "/Extend [true true] /Domain [0 2] /Function [5 0 R 6 0 R 6 0 R 6 0 R] >> >> >> >>",
+      {"<< /FunctionType 3 /Domain [0 2] /Functions [7 0 R 7 0 R] /Bounds [1] /Encode [0 1 0 0] >>",
+       "<< /FunctionType 2 /Domain [0 2] /C0 [0] /C1 [0] /N 1 >>",
+       "<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 0.05 >>"}));
+  ASSERT_TRUE(r) << r.error().text();
+  const auto& g = gradient_of(r);
+  EXPECT_NEAR(cyan_at(g, t / 2), want, 0.01f);  // the first half climbs as above
+  EXPECT_NEAR(cyan_at(g, 0.75f), 0.0f, 1.0f / 510);  // the second stays at its encoded 0
 }
 
 TEST(Reader, TransparencyWrapsOnlyWhatIsNotPlainAndEmptyClipsVanish) {
