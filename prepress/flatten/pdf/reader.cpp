@@ -437,7 +437,10 @@ class PageReader final : public read::InkDevice {
     // the shading and the clip's pop: with both ends extended it paints all of the clip. Anywhere
     // else (the sh operator) it paints the page, within the clips around it.
     const bool in_fresh_clip = f.kind == FrameKind::clip && f.group.clip && f.group.items.empty() && !f.pattern;
-    if (shade.has_background || shade.has_bbox || !shade.extend[0] || !shade.extend[1])
+    // An axial shading that stops at an end paints the band its axis spans (extended on the other
+    // side): within that band it is the gradient extended at both ends, clipped to the band.
+    const bool extended = shade.extend[0] && shade.extend[1];
+    if (shade.has_background || shade.has_bbox || (!extended && shade.kind != read::InkShade::Kind::axial))
       fail(ReadError::Kind::not_built);
     auto g = gradient(shade, colour_of(space));
     if (!g) return;
@@ -452,11 +455,20 @@ class PageReader final : public read::InkDevice {
       area.line_to({page_.x0, page_.y1});
       area.close_path();
     }
+    std::optional<BezPath> band;
+    if (!extended) {
+      const auto box = area.bounding_box();
+      if (box) band = shade::gradient_extent(g->shape, shade.extend, *box);
+      // An axis without length.
+      if (!band) fail(ReadError::Kind::not_built);
+    }
     spend(area.size() + 1);
     FillItem item{std::move(area), std::move(*g), FillRule::non_zero,
                   {paint.overprint, paint.overprint, paint.overprint_mode && space.device_cmyk()}};
     ++gradients_;
+    if (band) open_clip(std::move(*band));
     push(Item{std::move(item)}, paint.alpha);
+    if (band) close_top(top());
   }
 
   [[nodiscard]] std::uint32_t gradients() const { return gradients_; }

@@ -244,14 +244,55 @@ TEST(Reader, ShadingPatternsExtendedAtBothEndsAreGradients) {
   EXPECT_EQ(rg.stops.front().color, InkColor(Tints{{{0, 0.0f}, {1, 0.0f}, {2, 0.0f}, {3, 0.0f}}}));
   EXPECT_EQ(rg.stops.back().color, InkColor(Tints{{{0, 0.0f}, {1, 0.0f}, {2, 0.0f}, {3, 1.0f}}}));
 
-  // A shading that stops at an end is an area fill.
+  // A radial shading that stops at an end is an area fill.
   const auto area = read_pdf(page(
       "/Pattern cs /E scn 0 0 50 50 re f",
-      "<< /Pattern << /E << /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceCMYK /Coords [0 0 100 0] "
+      "<< /Pattern << /E << /PatternType 2 /Shading << /ShadingType 3 /ColorSpace /DeviceCMYK /Coords [0 0 0 100 0 10] "
       "/Extend [true false] /Function << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 0 0 1] /N 1 >> >> >> "
       ">> >>"));
   ASSERT_FALSE(area);
   EXPECT_EQ(area.error().kind, ReadError::Kind::not_built);
+}
+
+void clips_of(const std::vector<Item>& items, std::vector<const GroupItem*>& out) {
+  for (const auto& it : items)
+    if (const auto* g = std::get_if<GroupItem>(&it)) {
+      if (g->clip) out.push_back(g);
+      clips_of(g->items, out);
+    }
+}
+
+TEST(Reader, AxialShadingsThatStopAtAnEndPaintTheirBand) {
+  struct Case {
+    const char* extend;
+    const char* matrix;
+  };
+  for (const auto& c : {Case{"false false", "1 0 0 1 0 0"}, Case{"true false", "1 0 0 1 0 0"},
+                        Case{"false true", "1 0 0 1 0 0"}, Case{"true false", "0.5 0.5 -0.5 0.5 100 0"}}) {
+    SCOPED_TRACE(fmt::format("{} [{}]", c.extend, c.matrix));
+    const std::string shading = fmt::format(
+        "<< /ShadingType 2 /ColorSpace /DeviceCMYK /Coords [50 0 150 0] /Extend [{}] /Function << /FunctionType 2 "
+        "/Domain [0 1] /C0 [0.1 0.6 0 0] /C1 [0.9 0 0 0.5] /N 1 >> >>",
+        c.extend);
+    const std::string pdf =
+        page("0 0 0 0.1 k 0 0 200 100 re f /Pattern cs /P scn 10 10 180 35 re f q 10 55 180 35 re W n /Sh sh Q",
+             fmt::format("<< /Pattern << /P << /PatternType 2 /Matrix [{}] /Shading {} >> >> /Shading << /Sh {} >> >>",
+                         c.matrix, shading, shading));
+    expect_drawn_like_mutool(pdf, 2);
+    const auto r = read_pdf(pdf);
+    ASSERT_TRUE(r) << r.error().text();
+    EXPECT_EQ(r->second.gradients, 2u);
+    std::vector<const GroupItem*> clips;
+    clips_of(r->first.items, clips);
+    ASSERT_GE(clips.size(), 2u);
+    if (std::string_view(c.extend) == "false false") {
+      // The band of the pattern's fill spans its axis.
+      const auto box = clips[0]->clip->bounding_box();
+      ASSERT_TRUE(box);
+      EXPECT_NEAR(box->x0, 50, 1e-9);
+      EXPECT_NEAR(box->x1, 150, 1e-9);
+    }
+  }
 }
 
 TEST(Reader, AGradientDrawnOnTheCanvasMatchesMutoolDraw) {
@@ -337,7 +378,7 @@ TEST(Reader, GradientsFollowTheirOwnFunctionsNotTheInterpretersSamples) {
     return std::get<Gradient>(fills.at(i)->paint);
   };
   {
-    SCOPED_TRACE("a pattern, and the sh operator inside a form");
+    SCOPED_TRACE("a pattern, and the sh operator inside a form that lists itself among its resources");
     test_pdf::Builder b;
     b.add("<< /Type /Catalog /Pages 2 0 R >>");
     b.add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
@@ -345,7 +386,7 @@ TEST(Reader, GradientsFollowTheirOwnFunctionsNotTheInterpretersSamples) {
                       "/Pattern << /P << /PatternType 2 /Shading {} >> >> /XObject << /F 5 0 R >> >> >>",
                       steep));
     b.add_stream("", "/Pattern cs /P scn 0 0 200 50 re f /F Do");
-    b.add_stream(fmt::format("/Type /XObject /Subtype /Form /BBox [0 0 200 100] /Resources << /Shading << /S {} >> >>",
+    b.add_stream(fmt::format("/Type /XObject /Subtype /Form /BBox [0 0 200 100] /Resources << /Shading << /S {} >> /XObject << /F 5 0 R >> >>",
                              steep),
                  "q 0 50 200 50 re W n /S sh Q");
     const auto r = read_pdf(b.build(1));
@@ -628,7 +669,7 @@ TEST(Reader, ClippingType3TextAreaFillsAndTilingPatternsAreNotBuiltYet) {
       "/Widths [1000] >> >> >>";
   const std::string glyph = "<< /Length 42 >>\nstream\n1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f\nendstream";
   const std::string shading =
-      "<< /Shading << /Sh << /ShadingType 2 /ColorSpace /DeviceCMYK /Coords [0 0 100 0] "
+      "<< /Shading << /Sh << /ShadingType 2 /ColorSpace /DeviceCMYK /Coords [40 0 40 0] "
       "/Function << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 0 0 1] /N 1 >> >> >> >>";
   const std::string tiling =
       "<< /Pattern << /P 5 0 R >> >>";
@@ -641,11 +682,12 @@ TEST(Reader, ClippingType3TextAreaFillsAndTilingPatternsAreNotBuiltYet) {
   };
   const Case cases[] = {
       {"clipping Type 3 text", page("BT 7 Tr /F3 12 Tf 10 10 Td (a) Tj ET", type3, {glyph})},
-      {"a shading extended at neither end", page("/Sh sh", shading)},
-      {"shading pattern", page("/Pattern cs /P scn 0 0 50 50 re f",
-                               "<< /Pattern << /P << /PatternType 2 /Shading << /ShadingType 2 /ColorSpace "
-                               "/DeviceCMYK /Coords [0 0 100 0] /Function << /FunctionType 2 /Domain [0 1] "
-                               "/C0 [0 0 0 0] /C1 [0 0 0 1] /N 1 >> >> >> >> >>")},
+      {"an axial shading without an axis, stopping at its ends", page("/Sh sh", shading)},
+      {"a radial shading pattern stopping at its ends",
+       page("/Pattern cs /P scn 0 0 50 50 re f",
+            "<< /Pattern << /P << /PatternType 2 /Shading << /ShadingType 3 /ColorSpace "
+            "/DeviceCMYK /Coords [20 20 0 30 20 20] /Function << /FunctionType 2 /Domain [0 1] "
+            "/C0 [0 0 0 0] /C1 [0 0 0 1] /N 1 >> >> >> >> >>")},
       {"tiling pattern", page("/Pattern cs /P scn 0 0 50 50 re f", tiling, {cell})},
   };
   for (const auto& c : cases) {
