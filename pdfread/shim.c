@@ -2167,8 +2167,10 @@ static void ink_clip_stroke_text(fz_context *ctx, fz_device *dev, const fz_text 
    interpreter's resource store gives the same shading object for the same dictionary, so the one
    the device receives is found by identity. A function is kept only where it gives the samples'
    values at both ends of the domain; any other shading keeps its samples. Looking spends at most
-   VT_SHADE_INDEX_WORK dictionaries and shadings together. */
-enum { VT_SHADE_INDEX_WORK = 4096, VT_SHADE_VISITED = 8192 };
+   VT_SHADE_INDEX_WORK dictionaries and shadings together, and keeps at most VT_SHADE_KEPT shadings
+   (each held, with its samples, until the page ends: a shading let go could be freed and another
+   take its address). */
+enum { VT_SHADE_INDEX_WORK = 4096, VT_SHADE_KEPT = 256, VT_SHADE_VISITED = 8192 };
 
 typedef struct {
   pdf_obj *stack[64];
@@ -2250,7 +2252,7 @@ static void load_shade_fn(fz_context *ctx, fz_shade *sh, pdf_obj *obj, vt_shade_
 
 /* Loads the shading `obj` as the interpreter would and keeps its function when usable. */
 static void index_shading(fz_context *ctx, vt_ink_dev *d, vt_shade_walk *w, pdf_obj *obj) {
-  if (!pdf_is_dict(ctx, obj) || ++w->work > VT_SHADE_INDEX_WORK) return;
+  if (!pdf_is_dict(ctx, obj) || ++w->work > VT_SHADE_INDEX_WORK || d->fn_count >= VT_SHADE_KEPT) return;
   fz_shade *volatile sh = NULL;
   vt_shade_fn f;
   memset(&f, 0, sizeof f);

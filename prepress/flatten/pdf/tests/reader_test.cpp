@@ -398,8 +398,8 @@ TEST(Reader, GradientsFollowTheirOwnFunctionsNotTheInterpretersSamples) {
     }
   }
   // The search for the function spends at most 4,096 dictionaries and shadings: the page's
-  // resources, the shadings listed before the pattern, and the pattern's. Past that the gradient
-  // keeps the samples.
+  // resources, the shadings listed before the pattern (here one shading listed again and again),
+  // and the pattern's. Past that the gradient keeps the samples.
   for (const int listed : {4094, 4095}) {
     SCOPED_TRACE(listed);
     std::string shadings;
@@ -412,6 +412,27 @@ TEST(Reader, GradientsFollowTheirOwnFunctionsNotTheInterpretersSamples) {
     ASSERT_TRUE(r) << r.error().text();
     const float got = cyan_at(gradient_of(r), t);
     if (listed == 4094) EXPECT_NEAR(got, want, 0.01f);
+    else EXPECT_NEAR(got, std::pow(1.0f / 255, 0.05f) / 2, 0.01f);
+  }
+  // At most 256 gradients are kept a page: 255 others listed before the pattern's leave it room,
+  // 256 do not.
+  for (const int others : {255, 256}) {
+    SCOPED_TRACE(others);
+    std::string shadings;
+    std::vector<std::string> objects;
+    for (int i = 0; i < others; ++i) {
+      shadings += fmt::format("/S{} {} 0 R ", i, 5 + i);
+      objects.push_back(fmt::format("<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 1 0] /Function << "
+                                    "/FunctionType 2 /Domain [0 1] /C0 [0] /C1 [{}] /N 1 >> >>",
+                                    (i + 1) / 1000.0));
+    }
+    const auto r = read_pdf(page("/Pattern cs /P scn 0 0 200 100 re f",
+                                 fmt::format("<< /Shading << {} >> /Pattern << /P << /PatternType 2 /Shading {} >> >> >>",
+                                             shadings, steep),
+                                 objects));
+    ASSERT_TRUE(r) << r.error().text();
+    const float got = cyan_at(gradient_of(r), t);
+    if (others == 255) EXPECT_NEAR(got, want, 0.01f);
     else EXPECT_NEAR(got, std::pow(1.0f / 255, 0.05f) / 2, 0.01f);
   }
   // Components given as an array of one-output functions, over a domain other than 0..1.
