@@ -2166,7 +2166,8 @@ static void ink_clip_stroke_text(fz_context *ctx, fz_device *dev, const fz_text 
    mask groups, Type 3 fonts and, when drawn, the annotations' appearances, each once): the
    interpreter's resource store gives the same shading object for the same dictionary, so the one
    the device receives is found by identity. A function is kept only where it gives the samples'
-   values at both ends of the domain; any other shading keeps its samples. Looking spends at most
+   values (held to 0..1, as the function's are) at both ends of the domain; Lab shadings and any
+   other keep their samples. Looking spends at most
    VT_SHADE_INDEX_WORK dictionaries and shadings together, and keeps at most VT_SHADE_KEPT shadings
    (each held, with its samples, until the page ends: a shading let go could be freed and another
    take its address). */
@@ -2210,8 +2211,11 @@ static int eval_shade_fn(fz_context *ctx, const vt_shade_fn *f, float t, float *
   } else {
     for (int i = 0; i < f->nfn; ++i) pdf_eval_function(ctx, f->fn[i], &in, 1, out + i, 1);
   }
-  for (int i = 0; i < f->n; ++i)
+  /* Components of the spaces read so (every one but Lab) run from 0 to 1, as the samples do. */
+  for (int i = 0; i < f->n; ++i) {
     if (!isfinite(out[i])) return 0;
+    out[i] = fz_clamp(out[i], 0, 1);
+  }
   return 1;
 }
 
@@ -2220,7 +2224,7 @@ static int eval_shade_fn(fz_context *ctx, const vt_shade_fn *f, float t, float *
 static void load_shade_fn(fz_context *ctx, fz_shade *sh, pdf_obj *obj, vt_shade_fn *f) {
   fz_colorspace *cs = sh->colorspace;
   if ((sh->type != FZ_LINEAR && sh->type != FZ_RADIAL) || !sh->use_function || !cs || cs->n < 1 ||
-      cs->n > FZ_MAX_COLORS)
+      cs->n > FZ_MAX_COLORS || fz_colorspace_is_lab(ctx, cs))
     return;
   pdf_obj *dict = pdf_dict_get(ctx, obj, PDF_NAME(PatternType)) ? pdf_dict_get(ctx, obj, PDF_NAME(Shading)) : obj;
   pdf_obj *fobj = pdf_dict_get(ctx, dict, PDF_NAME(Function));
@@ -2242,7 +2246,7 @@ static void load_shade_fn(fz_context *ctx, fz_shade *sh, pdf_obj *obj, vt_shade_
   for (int end = 0; end < 2 && like; ++end) {
     float v[FZ_MAX_COLORS];
     like = eval_shade_fn(ctx, f, (float)end, v);
-    for (int k = 0; k < cs->n && like; ++k) like = fabsf(v[k] - sh->function[end ? 255 : 0][k]) <= 1e-3f;
+    for (int k = 0; k < cs->n && like; ++k) like = fabsf(v[k] - fz_clamp(sh->function[end ? 255 : 0][k], 0, 1)) <= 1e-3f;
   }
   if (!like) {
     for (int i = 0; i < f->nfn; ++i) pdf_drop_function(ctx, f->fn[i]);

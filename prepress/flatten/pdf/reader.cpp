@@ -602,7 +602,15 @@ class PageReader final : public read::InkDevice {
   std::optional<Gradient> gradient(const read::InkShade& shade, const Colour& space) {
     using Kind = Colour::Kind;
     std::size_t n = 0;
-    std::function<std::vector<float>(float)> sampler = [&](float t) { return shade.values_at(t); };
+    // The interpreter's samples are as the function gave them: held here to the 0..1 of every
+    // component but Lab's.
+    const auto values_at = [&](float t) {
+      auto v = shade.values_at(t);
+      if (space.kind != Kind::lab)
+        for (auto& x : v) x = std::isfinite(x) ? std::clamp(x, 0.0f, 1.0f) : 0.0f;
+      return v;
+    };
+    std::function<std::vector<float>(float)> sampler = values_at;
     std::function<std::vector<std::pair<InkId, float>>(const std::vector<float>&)> colour;
     const std::vector<InkId> process{0, 1, 2, 3};
     switch (space.kind) {
@@ -619,7 +627,7 @@ class PageReader final : public read::InkDevice {
         // Through the page's CMYK conversion, as solid colours of these spaces go.
         n = 4;
         sampler = [&](float t) -> std::vector<float> {
-          const auto ink = inks_.ink_color(Colour{space.kind, shade.values_at(t), {}, {}});
+          const auto ink = inks_.ink_color(Colour{space.kind, values_at(t), {}, {}});
           if (!ink) return {};
           std::vector<float> out;
           for (const auto& [id, v] : std::get<Tints>(*ink).tints) out.push_back(v);

@@ -400,18 +400,23 @@ TEST(Reader, GradientsFollowTheirOwnFunctionsNotTheInterpretersSamples) {
   // The search for the function spends at most 4,096 dictionaries and shadings: the page's
   // resources, the shadings listed before the pattern (here one shading listed again and again),
   // and the pattern's. Past that the gradient keeps the samples.
-  for (const int listed : {4094, 4095}) {
-    SCOPED_TRACE(listed);
-    std::string shadings;
-    for (int i = 0; i < listed; ++i) shadings += fmt::format("/S{} 5 0 R ", i);
+  const std::string dummy =
+      "<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 1 0] /Function << /FunctionType 2 /Domain [0 1] "
+      "/C0 [0] /C1 [1] /N 1 >> >>";
+  const auto listed = [](int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += fmt::format("/S{} 5 0 R ", i);
+    return out;
+  };
+  for (const int before : {4094, 4095}) {
+    SCOPED_TRACE(before);
     const auto r = read_pdf(page("/Pattern cs /P scn 0 0 200 100 re f",
                                  fmt::format("<< /Shading << {} >> /Pattern << /P << /PatternType 2 /Shading {} >> >> >>",
-                                             shadings, steep),
-                                 {"<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 1 0] /Function << "
-                                  "/FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> >>"}));
+                                             listed(before), steep),
+                                 {dummy}));
     ASSERT_TRUE(r) << r.error().text();
     const float got = cyan_at(gradient_of(r), t);
-    if (listed == 4094) EXPECT_NEAR(got, want, 0.01f);
+    if (before == 4094) EXPECT_NEAR(got, want, 0.01f);
     else EXPECT_NEAR(got, std::pow(1.0f / 255, 0.05f) / 2, 0.01f);
   }
   // At most 256 gradients are kept a page: 255 others listed before the pattern's leave it room,
@@ -434,6 +439,26 @@ TEST(Reader, GradientsFollowTheirOwnFunctionsNotTheInterpretersSamples) {
     const float got = cyan_at(gradient_of(r), t);
     if (others == 255) EXPECT_NEAR(got, want, 0.01f);
     else EXPECT_NEAR(got, std::pow(1.0f / 255, 0.05f) / 2, 0.01f);
+  }
+  // A function beyond 0..1 is held to it, between its ends and at them, and so are the samples of
+  // one whose function is not found (past the search).
+  for (const auto& [at_ends, before] : {std::pair{"0 0 0 0", 0}, std::pair{"0 2 0 0", 0}, std::pair{"0 2 0 0", 4095}}) {
+    SCOPED_TRACE(fmt::format("{}, {} listed before", at_ends, before));
+    const auto beyond = read_pdf(page(
+        "/Pattern cs /P scn 0 0 200 100 re f",
+        fmt::format("<< /Shading << {1} >> /Pattern << /P << /PatternType 2 /Shading << /ShadingType 2 /ColorSpace "
+                    "/DeviceCMYK /Coords [0 0 200 0] /Extend [true true] /Function << /FunctionType 3 /Domain [0 1] "
+                    "/Bounds [0.5] /Encode [0 1 0 1] /Functions [<< /FunctionType 2 /Domain [0 1] /C0 [{0}] "
+                    "/C1 [2 0 0 0] /N 1 >> << /FunctionType 2 /Domain [0 1] /C0 [2 0 0 0] /C1 [{0}] /N 1 >>] >> >> "
+                    ">> >> >>",
+                    at_ends, listed(before)),
+        {dummy}));
+    ASSERT_TRUE(beyond) << beyond.error().text();
+    const auto& g = gradient_of(beyond);
+    for (const auto& stop : g.stops)
+      for (const auto& [ink, v] : std::get<Tints>(stop.color).tints) EXPECT_TRUE(v >= 0 && v <= 1) << stop.offset;
+    EXPECT_NEAR(cyan_at(g, 0.5f), 1.0f, 0.01f);
+    EXPECT_NEAR(cyan_at(g, 0.125f), 0.5f, 1.0f / 510);
   }
   // Components given as an array of one-output functions, over a domain other than 0..1.
   const auto r = read_pdf(page(
