@@ -254,6 +254,36 @@ TEST(Reader, ShadingPatternsExtendedAtBothEndsAreGradients) {
   EXPECT_EQ(area.error().kind, ReadError::Kind::not_built);
 }
 
+TEST(Reader, RadialShadingsWhoseCirclesNestPaintTheirCirclesWhereTheyStop) {
+  struct Case {
+    const char* coords;
+    const char* extend;
+    const char* matrix;
+  };
+  // Growing and shrinking, each end stopping, from a point, and a flipping transform.
+  for (const auto& c : {Case{"90 50 10 100 50 45", "true false", "1 0 0 1 0 0"},
+                        Case{"90 50 10 100 50 45", "false true", "1 0 0 1 0 0"},
+                        Case{"90 50 10 100 50 45", "false false", "1 0 0 1 0 0"},
+                        Case{"100 50 45 90 50 10", "false false", "1 0 0 1 0 0"},
+                        Case{"100 50 45 90 50 10", "true false", "1 0 0 1 0 0"},
+                        Case{"95 50 0 100 50 40", "false false", "1 0 0 1 0 0"},
+                        Case{"90 50 10 100 50 45", "false true", "1 0 0 -1 0 100"},
+                        Case{"90 50 10 100 50 45", "false true", "1.5 0 0 0.8 -50 10"}}) {
+    SCOPED_TRACE(fmt::format("[{}] [{}] [{}]", c.coords, c.extend, c.matrix));
+    const std::string pdf = page(
+        "0 0 0 0.1 k 0 0 200 100 re f /Pattern cs /P scn 5 5 190 90 re f",
+        fmt::format("<< /Pattern << /P << /PatternType 2 /Matrix [{}] /Shading << /ShadingType 3 /ColorSpace "
+                    "/DeviceCMYK /Coords [{}] /Extend [{}] /Function << /FunctionType 2 /Domain [0 1] "
+                    "/C0 [0.1 0.6 0 0] /C1 [0.9 0 0 0.5] /N 1 >> >> >> >> >>",
+                    c.matrix, c.coords, c.extend));
+    // mutool paints from the function's 256 samples, up to 3 levels off it where the ramp is steep.
+    expect_drawn_like_mutool(pdf, 3);
+    const auto r = read_pdf(pdf);
+    ASSERT_TRUE(r) << r.error().text();
+    EXPECT_EQ(r->second.gradients, 1u);
+  }
+}
+
 void clips_of(const std::vector<Item>& items, std::vector<const GroupItem*>& out) {
   for (const auto& it : items)
     if (const auto* g = std::get_if<GroupItem>(&it)) {
@@ -729,10 +759,10 @@ TEST(Reader, ClippingType3TextAreaFillsAndTilingPatternsAreNotBuiltYet) {
   const Case cases[] = {
       {"clipping Type 3 text", page("BT 7 Tr /F3 12 Tf 10 10 Td (a) Tj ET", type3, {glyph})},
       {"an axial shading without an axis, stopping at its ends", page("/Sh sh", shading)},
-      {"a radial shading pattern stopping at its ends",
+      {"a radial shading pattern stopping at its ends, its circles apart",
        page("/Pattern cs /P scn 0 0 50 50 re f",
             "<< /Pattern << /P << /PatternType 2 /Shading << /ShadingType 3 /ColorSpace "
-            "/DeviceCMYK /Coords [20 20 0 30 20 20] /Function << /FunctionType 2 /Domain [0 1] "
+            "/DeviceCMYK /Coords [20 20 5 40 20 5] /Function << /FunctionType 2 /Domain [0 1] "
             "/C0 [0 0 0 0] /C1 [0 0 0 1] /N 1 >> >> >> >> >>")},
       {"tiling pattern", page("/Pattern cs /P scn 0 0 50 50 re f", tiling, {cell})},
   };
