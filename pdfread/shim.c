@@ -2167,8 +2167,8 @@ static void ink_clip_stroke_text(fz_context *ctx, fz_device *dev, const fz_text 
    interpreter's resource store gives the same shading object for the same dictionary, so the one
    the device receives is found by identity. A function is kept only where it gives the samples'
    values (held to 0..1, as the function's are) at both ends of the domain; Lab shadings and any
-   other keep their samples. Looking spends at most
-   VT_SHADE_INDEX_WORK dictionaries and shadings together, and keeps at most VT_SHADE_KEPT shadings
+   other keep their samples. Looking spends at most VT_SHADE_INDEX_WORK resource dictionaries and
+   their entries together (each dictionary read once), and keeps at most VT_SHADE_KEPT shadings
    (each held, with its samples, until the page ends: a shading let go could be freed and another
    take its address). */
 enum { VT_SHADE_INDEX_WORK = 4096, VT_SHADE_KEPT = 256, VT_SHADE_VISITED = 8192 };
@@ -2197,10 +2197,10 @@ static int walk_first_visit(vt_shade_walk *w, int num) {
   return 0;
 }
 
-/* Queues the resources of `owner` (a form, pattern, group or font) the first time it is met. */
+/* Queues the resources of `owner` (a form, pattern, group or font) the first time either is met. */
 static void walk_push(fz_context *ctx, vt_shade_walk *w, pdf_obj *owner, pdf_obj *resources) {
   if (!pdf_is_dict(ctx, resources) || w->top >= (int)(sizeof w->stack / sizeof w->stack[0])) return;
-  if (!walk_first_visit(w, pdf_to_num(ctx, owner))) return;
+  if (!walk_first_visit(w, pdf_to_num(ctx, owner)) || !walk_first_visit(w, pdf_to_num(ctx, resources))) return;
   w->stack[w->top++] = resources;
 }
 
@@ -2256,7 +2256,7 @@ static void load_shade_fn(fz_context *ctx, fz_shade *sh, pdf_obj *obj, vt_shade_
 
 /* Loads the shading `obj` as the interpreter would and keeps its function when usable. */
 static void index_shading(fz_context *ctx, vt_ink_dev *d, vt_shade_walk *w, pdf_obj *obj) {
-  if (!pdf_is_dict(ctx, obj) || ++w->work > VT_SHADE_INDEX_WORK || d->fn_count >= VT_SHADE_KEPT) return;
+  if (!pdf_is_dict(ctx, obj) || d->fn_count >= VT_SHADE_KEPT) return;
   fz_shade *volatile sh = NULL;
   vt_shade_fn f;
   memset(&f, 0, sizeof f);
@@ -2292,7 +2292,7 @@ static void index_dict_values(fz_context *ctx, vt_ink_dev *d, vt_shade_walk *w, 
                                          : which == 3 ? PDF_NAME(ExtGState)
                                                       : PDF_NAME(Font));
   const int len = pdf_dict_len(ctx, dict);
-  for (int i = 0; i < len && w->work <= VT_SHADE_INDEX_WORK; ++i) {
+  for (int i = 0; i < len && ++w->work <= VT_SHADE_INDEX_WORK; ++i) {
     pdf_obj *v = pdf_dict_get_val(ctx, dict, i);
     if (which == 0) {
       index_shading(ctx, d, w, v);

@@ -427,7 +427,7 @@ TEST(Reader, GradientsFollowTheirOwnFunctionsNotTheInterpretersSamples) {
       EXPECT_NEAR(cyan_at(gradient_of(r, i), 0.5f), std::pow(0.5f, 0.05f), 1.0f / 510);
     }
   }
-  // The search for the function spends at most 4,096 dictionaries and shadings: the page's
+  // The search for the function spends at most 4,096 resource dictionaries and entries: the page's
   // resources, the shadings listed before the pattern (here one shading listed again and again),
   // and the pattern's. Past that the gradient keeps the samples.
   const std::string dummy =
