@@ -136,29 +136,45 @@ TEST(FlattenDocument, WritesEveryPageWithoutTransparencyPrintingLikeTheSource) {
   EXPECT_EQ(off, 0u);
 }
 
-TEST(FlattenDocument, AnAxialShadingThatStopsAtAnEndPrintsLikeTheSource) {
-  // An axial ramp that stops at its far end, under half-opaque black only where it paints nothing:
-  // the ramp's band keeps the black over paper.
-  const std::string source = pages(
-      {"/Pattern cs /P scn 10 10 180 80 re f /H gs 0 0 0 0.5 k 150 20 30 60 re f"},
-      "<< /ExtGState << /H << /ca 0.5 >> >> /Pattern << /P << /PatternType 2 /Shading << /ShadingType 2 "
-      "/ColorSpace /DeviceCMYK /Coords [40 0 140 0] /Extend [true false] /Function << /FunctionType 2 "
-      "/Domain [0 1] /C0 [0.1 0.7 0 0] /C1 [0.9 0 0 0.3] /N 1 >> >> >> >> >>");
-  const auto out = flatten_document(bytes_of(source), x1a());
-  ASSERT_TRUE(out) << out.error().text();
-  const std::string pdf = string_of(out->pdf);
-  EXPECT_TRUE(test_pdf::qpdf_check(pdf));
-  EXPECT_EQ(pdf.find("/ca"), std::string::npos);
-  int w0 = 0, h0 = 0, w1 = 0, h1 = 0;
-  const auto want = first_page_cmyk(source, w0, h0);
-  const auto got = first_page_cmyk(pdf, w1, h1);
-  ASSERT_FALSE(want.empty());
-  ASSERT_EQ(want.size(), got.size());
-  // The ramp changes by about 2 levels a pixel along its axis; mutool paints it from its function's
-  // 256 samples, the written ramp from its stops.
-  const auto [compared, off] = compare_off_edges(want, got, w0, h0, 3, 3);
-  EXPECT_GT(compared, std::size_t(w0 * h0 / 2));
-  EXPECT_EQ(off, 0u);
+TEST(FlattenDocument, ShadingsThatStopAtAnEndPrintLikeTheSource) {
+  const auto ramp = [](const char* c1) {
+    return fmt::format("/Function << /FunctionType 2 /Domain [0 1] /C0 [0.1 0.7 0 0] /C1 [{}] /N 1 >>", c1);
+  };
+  struct Case {
+    const char* name;
+    std::string content, shading;
+  };
+  const Case cases[] = {
+      // Half-opaque black only where the ramp paints nothing: its band keeps the black over paper.
+      {"an axial ramp stopping at its far end, under transparency",
+       "/Pattern cs /P scn 10 10 180 80 re f /H gs 0 0 0 0.5 k 150 20 30 60 re f",
+       "/ShadingType 2 /Coords [40 0 140 0] /Extend [true false] " + ramp("0.9 0 0 0.3")},
+      // Clipped to the page with a hole where the small circle it shrinks to stops.
+      {"a radial ramp shrinking to a circle it stops at", "/Pattern cs /P scn 10 10 180 80 re f",
+       "/ShadingType 3 /Coords [100 50 80 90 50 15] /Extend [true false] " + ramp("0.4 0.4 0 0.2")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string source = pages(
+        {c.content}, fmt::format("<< /ExtGState << /H << /ca 0.5 >> >> /Pattern << /P << /PatternType 2 /Shading << "
+                                 "{} /ColorSpace /DeviceCMYK >> >> >> >>",
+                                 c.shading));
+    const auto out = flatten_document(bytes_of(source), x1a());
+    ASSERT_TRUE(out) << out.error().text();
+    const std::string pdf = string_of(out->pdf);
+    EXPECT_TRUE(test_pdf::qpdf_check(pdf));
+    EXPECT_EQ(pdf.find("/ca"), std::string::npos);
+    int w0 = 0, h0 = 0, w1 = 0, h1 = 0;
+    const auto want = first_page_cmyk(source, w0, h0);
+    const auto got = first_page_cmyk(pdf, w1, h1);
+    ASSERT_FALSE(want.empty());
+    ASSERT_EQ(want.size(), got.size());
+    // The ramps change by about 2 levels a pixel; mutool paints the source's from its function's
+    // 256 samples, the written ones from their stops.
+    const auto [compared, off] = compare_off_edges(want, got, w0, h0, 3, 3);
+    EXPECT_GT(compared, std::size_t(w0 * h0 / 2));
+    EXPECT_EQ(off, 0u);
+  }
 }
 
 TEST(FlattenDocument, WhatItWritesTheX1aExportIdentifiesAndChecks) {
