@@ -130,6 +130,8 @@ const vt_ink_calls kInkCalls = {
         shade.components = static_cast<std::size_t>(std::clamp(sh->n, 0, 32));
         shade.stride = static_cast<std::size_t>(std::max(sh->stride, 0));
         shade.samples = {sh->samples, 256 * shade.stride};
+        shade.function = sh->function;
+        shade.pdf = t.pdf;
         t.device->fill_gradient(shade, InkColour(&sh->space, t.pdf), state_of(*p));
       });
     },
@@ -223,6 +225,12 @@ std::optional<FontProgram> InkGlyph::program() const {
 
 std::vector<float> InkShade::values_at(float t) const {
   std::vector<float> out(components, 0.0f);
+  if (function && pdf && components > 0) {
+    const float at = std::isfinite(t) ? std::clamp(t, 0.0f, 1.0f) : 0.0f;
+    if (vt_ink_shade_eval(static_cast<vt_pdf*>(pdf), function, at, out.data(), static_cast<int>(components)))
+      return out;
+    std::fill(out.begin(), out.end(), 0.0f);
+  }
   if (samples.size() < 256 * stride || stride < components) return out;
   const float x = std::isfinite(t) ? std::clamp(t, 0.0f, 1.0f) * 255.0f : 0.0f;
   const std::size_t i = std::min<std::size_t>(static_cast<std::size_t>(x), 254);

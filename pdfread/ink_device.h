@@ -84,9 +84,9 @@ struct InkStroke {
   double dash_phase = 0;
 };
 
-/// An axial or radial shading as the interpreter hands it over. Its function comes sampled at 256
-/// evenly spaced points of its domain (the interpreter samples every shading function so), valid
-/// during the call.
+/// An axial or radial shading as the interpreter hands it over, valid during the call. The
+/// interpreter samples every shading function at 256 evenly spaced points of its domain; where the
+/// shading's own function is found among the page's resources it is evaluated instead.
 struct InkShade {
   enum class Kind : std::uint8_t { axial, radial };
   Kind kind = Kind::axial;
@@ -96,12 +96,16 @@ struct InkShade {
   bool has_background = false, has_bbox = false;
   /// The shading's space to the page.
   geom::Affine transform;
-  /// The function's values at t (0 to 1 of the domain), linearly between the samples; one value per
-  /// component of the colour space.
+  /// The function's values at t (0 to 1 of the domain): the function itself where found, else
+  /// linearly between the samples; one value per component of the colour space.
   [[nodiscard]] std::vector<float> values_at(float t) const;
+  /// The shading's own function was found.
+  [[nodiscard]] bool exact() const { return function != nullptr; }
 
   std::span<const float> samples;  ///< 256 × stride
   std::size_t components = 0, stride = 0;
+  const void* function = nullptr;
+  void* pdf = nullptr;
 };
 
 /// What the device does not read: Type 3 glyphs in a clip (`text`), shadings other than gradients

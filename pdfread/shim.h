@@ -208,7 +208,11 @@ typedef struct {
   vt_ink_color space;
   const float *samples;
   int n, stride;
+  const void *function; /* the shading's own function for vt_ink_shade_eval, NULL when not found */
 } vt_ink_shade;
+/* The function of a shading handed to an ink device at t (0 to 1 of its domain), `n` values; 0 when
+   it cannot be evaluated. */
+int vt_ink_shade_eval(vt_pdf *pdf, const void *function, float t, float *out, int n);
 
 /* One glyph of a text object: its id, the transform from glyph space (one unit per em) to user
    space with the glyph's origin as translation, the user-to-page transform, its font's key (the MD5

@@ -74,6 +74,46 @@ FontKey key_of(const std::array<std::uint8_t, 16>& digest) {
 
 float opacity(float a) { return std::isfinite(a) ? std::clamp(a, 0.0f, 1.0f) : 0.0f; }
 
+// The part of `bounds` (page space) that a radial shading with an end not extended paints, when
+// one of its circles holds the other: every point then lies on one circle of the shading, so within
+// that part the shading is its gradient extended at both ends. Growing towards its end circle, it
+// paints inside that circle when the end is not extended and outside the start circle when the
+// start is not; shrinking, the other way round (a circle that holds the other is never a point).
+// None when the circles do not nest.
+std::optional<BezPath> nested_radial_band(const RadialShape& s, const std::array<bool, 2>& extend,
+                                          const ::vt::geom::Rect& bounds) {
+  const double dc = std::hypot(s.x1 - s.x0, s.y1 - s.y0), dr = s.r1 - s.r0;
+  const double det = s.transform.determinant();
+  if (!(std::abs(dr) > dc) || !std::isfinite(det) || !(std::abs(det) > 1e-12) || s.r0 < 0 || s.r1 < 0)
+    return std::nullopt;
+  const double tolerance = 0.01 / std::sqrt(std::abs(det));
+  struct Circle {
+    double x, y, r;
+  };
+  std::optional<Circle> inside, outside;
+  const Circle start{s.x0, s.y0, s.r0}, end{s.x1, s.y1, s.r1};
+  const bool grows = dr > 0;
+  if (!extend[0]) (grows ? outside : inside) = start;
+  if (!extend[1]) (grows ? inside : outside) = end;
+  // Outside a point is everywhere.
+  if (outside && !(outside->r > 0)) outside.reset();
+  BezPath band;
+  if (inside) {
+    band = ::vt::geom::circle({inside->x, inside->y}, inside->r, tolerance);
+    band.apply_affine(s.transform);
+  }
+  if (outside) {
+    // A hole: wound against the circle it sits in, or against the bounds (built on the page).
+    BezPath hole = ::vt::geom::circle({outside->x, outside->y}, outside->r, tolerance);
+    if (inside || det > 0) hole = hole.reversed();
+    hole.apply_affine(s.transform);
+    if (!inside)
+      band = ::vt::geom::rect_path({bounds.x0 - 1, bounds.y0 - 1, bounds.x1 + 1, bounds.y1 + 1});
+    band.extend(hole);
+  }
+  return band;
+}
+
 // Subpath starts and closes, and the control polygon's length.
 std::pair<double, double> dash_measure(const BezPath& path) {
   double ends = 0, length = 0;
@@ -437,8 +477,11 @@ class PageReader final : public read::InkDevice {
     // the shading and the clip's pop: with both ends extended it paints all of the clip. Anywhere
     // else (the sh operator) it paints the page, within the clips around it.
     const bool in_fresh_clip = f.kind == FrameKind::clip && f.group.clip && f.group.items.empty() && !f.pattern;
-    if (shade.has_background || shade.has_bbox || !shade.extend[0] || !shade.extend[1])
-      fail(ReadError::Kind::not_built);
+    // A shading that stops at an end paints part of its area only: the band an axial one's axis
+    // spans, or the circles of a radial one whose circles nest. Within that part it is the gradient
+    // extended at both ends, clipped to the part.
+    const bool extended = shade.extend[0] && shade.extend[1];
+    if (shade.has_background || shade.has_bbox) fail(ReadError::Kind::not_built);
     auto g = gradient(shade, colour_of(space));
     if (!g) return;
     BezPath area;
@@ -452,11 +495,24 @@ class PageReader final : public read::InkDevice {
       area.line_to({page_.x0, page_.y1});
       area.close_path();
     }
+    std::optional<BezPath> band;
+    if (!extended) {
+      const auto box = area.bounding_box();
+      if (box) {
+        if (const auto* radial = std::get_if<RadialShape>(&g->shape))
+          band = nested_radial_band(*radial, shade.extend, *box);
+        else band = shade::gradient_extent(g->shape, shade.extend, *box);
+      }
+      // An axis without length, or circles that do not nest.
+      if (!band) fail(ReadError::Kind::not_built);
+    }
     spend(area.size() + 1);
     FillItem item{std::move(area), std::move(*g), FillRule::non_zero,
                   {paint.overprint, paint.overprint, paint.overprint_mode && space.device_cmyk()}};
     ++gradients_;
+    if (band) open_clip(std::move(*band));
     push(Item{std::move(item)}, paint.alpha);
+    if (band) close_top(top());
   }
 
   [[nodiscard]] std::uint32_t gradients() const { return gradients_; }
@@ -590,7 +646,15 @@ class PageReader final : public read::InkDevice {
   std::optional<Gradient> gradient(const read::InkShade& shade, const Colour& space) {
     using Kind = Colour::Kind;
     std::size_t n = 0;
-    std::function<std::vector<float>(float)> sampler = [&](float t) { return shade.values_at(t); };
+    // The interpreter's samples are as the function gave them: held here to the 0..1 of every
+    // component but Lab's.
+    const auto values_at = [&](float t) {
+      auto v = shade.values_at(t);
+      if (space.kind != Kind::lab)
+        for (auto& x : v) x = std::isfinite(x) ? std::clamp(x, 0.0f, 1.0f) : 0.0f;
+      return v;
+    };
+    std::function<std::vector<float>(float)> sampler = values_at;
     std::function<std::vector<std::pair<InkId, float>>(const std::vector<float>&)> colour;
     const std::vector<InkId> process{0, 1, 2, 3};
     switch (space.kind) {
@@ -607,7 +671,7 @@ class PageReader final : public read::InkDevice {
         // Through the page's CMYK conversion, as solid colours of these spaces go.
         n = 4;
         sampler = [&](float t) -> std::vector<float> {
-          const auto ink = inks_.ink_color(Colour{space.kind, shade.values_at(t), {}, {}});
+          const auto ink = inks_.ink_color(Colour{space.kind, values_at(t), {}, {}});
           if (!ink) return {};
           std::vector<float> out;
           for (const auto& [id, v] : std::get<Tints>(*ink).tints) out.push_back(v);

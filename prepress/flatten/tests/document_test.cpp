@@ -76,6 +76,30 @@ FlattenDocumentOptions x1a() {
   return o;
 }
 
+/// Over the pixels whose 3 × 3 neighbourhood `want` paints within `flat` levels alike (off edges):
+/// how many were compared, and how many are more than `tolerance` levels off in some ink.
+std::pair<std::size_t, std::size_t> compare_off_edges(const std::vector<std::uint8_t>& want,
+                                                      const std::vector<std::uint8_t>& got, int w, int h, int flat,
+                                                      int tolerance = 2) {
+  std::size_t compared = 0, off = 0;
+  const auto at = [&](const std::vector<std::uint8_t>& v, int x, int y, int c) {
+    return int(v[std::size_t((y * w + x) * 4 + c)]);
+  };
+  for (int y = 1; y + 1 < h; ++y)
+    for (int x = 1; x + 1 < w; ++x) {
+      bool alike = true;
+      for (int dy = -1; dy <= 1 && alike; ++dy)
+        for (int dx = -1; dx <= 1 && alike; ++dx)
+          for (int c = 0; c < 4; ++c)
+            if (std::abs(at(want, x + dx, y + dy, c) - at(want, x, y, c)) > flat) alike = false;
+      if (!alike) continue;
+      ++compared;
+      for (int c = 0; c < 4; ++c)
+        if (std::abs(at(want, x, y, c) - at(got, x, y, c)) > tolerance) ++off;
+    }
+  return {compared, off};
+}
+
 TEST(FlattenDocument, WritesEveryPageWithoutTransparencyPrintingLikeTheSource) {
   const std::string source = pages({k_transparent, k_plain}, k_half);
   std::vector<std::pair<std::size_t, std::size_t>> calls;
@@ -107,23 +131,50 @@ TEST(FlattenDocument, WritesEveryPageWithoutTransparencyPrintingLikeTheSource) {
   ASSERT_EQ(h0, h1);
   ASSERT_FALSE(want.empty());
   ASSERT_EQ(want.size(), got.size());
-  std::size_t compared = 0, off = 0;
-  for (int y = 1; y + 1 < h0; ++y)
-    for (int x = 1; x + 1 < w0; ++x) {
-      bool flat = true;
-      for (int dy = -1; dy <= 1 && flat; ++dy)
-        for (int dx = -1; dx <= 1 && flat; ++dx)
-          for (int c = 0; c < 4; ++c)
-            if (want[std::size_t(((y + dy) * w0 + x + dx) * 4 + c)] != want[std::size_t((y * w0 + x) * 4 + c)])
-              flat = false;
-      if (!flat) continue;
-      ++compared;
-      for (int c = 0; c < 4; ++c)
-        if (std::abs(int(want[std::size_t((y * w0 + x) * 4 + c)]) - int(got[std::size_t((y * w0 + x) * 4 + c)])) > 2)
-          ++off;
-    }
+  const auto [compared, off] = compare_off_edges(want, got, w0, h0, 0);
   EXPECT_GT(compared, std::size_t(w0 * h0 / 2));
   EXPECT_EQ(off, 0u);
+}
+
+TEST(FlattenDocument, ShadingsThatStopAtAnEndPrintLikeTheSource) {
+  const auto ramp = [](const char* c1) {
+    return fmt::format("/Function << /FunctionType 2 /Domain [0 1] /C0 [0.1 0.7 0 0] /C1 [{}] /N 1 >>", c1);
+  };
+  struct Case {
+    const char* name;
+    std::string content, shading;
+  };
+  const Case cases[] = {
+      // Half-opaque black only where the ramp paints nothing: its band keeps the black over paper.
+      {"an axial ramp stopping at its far end, under transparency",
+       "/Pattern cs /P scn 10 10 180 80 re f /H gs 0 0 0 0.5 k 150 20 30 60 re f",
+       "/ShadingType 2 /Coords [40 0 140 0] /Extend [true false] " + ramp("0.9 0 0 0.3")},
+      // Clipped to the page with a hole where the small circle it shrinks to stops.
+      {"a radial ramp shrinking to a circle it stops at", "/Pattern cs /P scn 10 10 180 80 re f",
+       "/ShadingType 3 /Coords [100 50 80 90 50 15] /Extend [true false] " + ramp("0.4 0.4 0 0.2")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string source = pages(
+        {c.content}, fmt::format("<< /ExtGState << /H << /ca 0.5 >> >> /Pattern << /P << /PatternType 2 /Shading << "
+                                 "{} /ColorSpace /DeviceCMYK >> >> >> >>",
+                                 c.shading));
+    const auto out = flatten_document(bytes_of(source), x1a());
+    ASSERT_TRUE(out) << out.error().text();
+    const std::string pdf = string_of(out->pdf);
+    EXPECT_TRUE(test_pdf::qpdf_check(pdf));
+    EXPECT_EQ(pdf.find("/ca"), std::string::npos);
+    int w0 = 0, h0 = 0, w1 = 0, h1 = 0;
+    const auto want = first_page_cmyk(source, w0, h0);
+    const auto got = first_page_cmyk(pdf, w1, h1);
+    ASSERT_FALSE(want.empty());
+    ASSERT_EQ(want.size(), got.size());
+    // The ramps change by about 2 levels a pixel; mutool paints the source's from its function's
+    // 256 samples, the written ones from their stops.
+    const auto [compared, off] = compare_off_edges(want, got, w0, h0, 3, 3);
+    EXPECT_GT(compared, std::size_t(w0 * h0 / 2));
+    EXPECT_EQ(off, 0u);
+  }
 }
 
 TEST(FlattenDocument, WhatItWritesTheX1aExportIdentifiesAndChecks) {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -243,14 +244,85 @@ TEST(Reader, ShadingPatternsExtendedAtBothEndsAreGradients) {
   EXPECT_EQ(rg.stops.front().color, InkColor(Tints{{{0, 0.0f}, {1, 0.0f}, {2, 0.0f}, {3, 0.0f}}}));
   EXPECT_EQ(rg.stops.back().color, InkColor(Tints{{{0, 0.0f}, {1, 0.0f}, {2, 0.0f}, {3, 1.0f}}}));
 
-  // A shading that stops at an end is an area fill.
+  // A radial shading that stops at an end is an area fill.
   const auto area = read_pdf(page(
       "/Pattern cs /E scn 0 0 50 50 re f",
-      "<< /Pattern << /E << /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceCMYK /Coords [0 0 100 0] "
+      "<< /Pattern << /E << /PatternType 2 /Shading << /ShadingType 3 /ColorSpace /DeviceCMYK /Coords [0 0 0 100 0 10] "
       "/Extend [true false] /Function << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 0 0 1] /N 1 >> >> >> "
       ">> >>"));
   ASSERT_FALSE(area);
   EXPECT_EQ(area.error().kind, ReadError::Kind::not_built);
+}
+
+TEST(Reader, RadialShadingsWhoseCirclesNestPaintTheirCirclesWhereTheyStop) {
+  struct Case {
+    const char* coords;
+    const char* extend;
+    const char* matrix;
+  };
+  // Growing and shrinking, each end stopping, from a point, and a flipping transform.
+  for (const auto& c : {Case{"90 50 10 100 50 45", "true false", "1 0 0 1 0 0"},
+                        Case{"90 50 10 100 50 45", "false true", "1 0 0 1 0 0"},
+                        Case{"90 50 10 100 50 45", "false false", "1 0 0 1 0 0"},
+                        Case{"100 50 45 90 50 10", "false false", "1 0 0 1 0 0"},
+                        Case{"100 50 45 90 50 10", "true false", "1 0 0 1 0 0"},
+                        Case{"95 50 0 100 50 40", "false false", "1 0 0 1 0 0"},
+                        Case{"90 50 10 100 50 45", "false true", "1 0 0 -1 0 100"},
+                        Case{"90 50 10 100 50 45", "false true", "1.5 0 0 0.8 -50 10"}}) {
+    SCOPED_TRACE(fmt::format("[{}] [{}] [{}]", c.coords, c.extend, c.matrix));
+    const std::string pdf = page(
+        "0 0 0 0.1 k 0 0 200 100 re f /Pattern cs /P scn 5 5 190 90 re f",
+        fmt::format("<< /Pattern << /P << /PatternType 2 /Matrix [{}] /Shading << /ShadingType 3 /ColorSpace "
+                    "/DeviceCMYK /Coords [{}] /Extend [{}] /Function << /FunctionType 2 /Domain [0 1] "
+                    "/C0 [0.1 0.6 0 0] /C1 [0.9 0 0 0.5] /N 1 >> >> >> >> >>",
+                    c.matrix, c.coords, c.extend));
+    // mutool paints from the function's 256 samples, up to 3 levels off it where the ramp is steep.
+    expect_drawn_like_mutool(pdf, 3);
+    const auto r = read_pdf(pdf);
+    ASSERT_TRUE(r) << r.error().text();
+    EXPECT_EQ(r->second.gradients, 1u);
+  }
+}
+
+void clips_of(const std::vector<Item>& items, std::vector<const GroupItem*>& out) {
+  for (const auto& it : items)
+    if (const auto* g = std::get_if<GroupItem>(&it)) {
+      if (g->clip) out.push_back(g);
+      clips_of(g->items, out);
+    }
+}
+
+TEST(Reader, AxialShadingsThatStopAtAnEndPaintTheirBand) {
+  struct Case {
+    const char* extend;
+    const char* matrix;
+  };
+  for (const auto& c : {Case{"false false", "1 0 0 1 0 0"}, Case{"true false", "1 0 0 1 0 0"},
+                        Case{"false true", "1 0 0 1 0 0"}, Case{"true false", "0.5 0.5 -0.5 0.5 100 0"}}) {
+    SCOPED_TRACE(fmt::format("{} [{}]", c.extend, c.matrix));
+    const std::string shading = fmt::format(
+        "<< /ShadingType 2 /ColorSpace /DeviceCMYK /Coords [50 0 150 0] /Extend [{}] /Function << /FunctionType 2 "
+        "/Domain [0 1] /C0 [0.1 0.6 0 0] /C1 [0.9 0 0 0.5] /N 1 >> >>",
+        c.extend);
+    const std::string pdf =
+        page("0 0 0 0.1 k 0 0 200 100 re f /Pattern cs /P scn 10 10 180 35 re f q 10 55 180 35 re W n /Sh sh Q",
+             fmt::format("<< /Pattern << /P << /PatternType 2 /Matrix [{}] /Shading {} >> >> /Shading << /Sh {} >> >>",
+                         c.matrix, shading, shading));
+    expect_drawn_like_mutool(pdf, 2);
+    const auto r = read_pdf(pdf);
+    ASSERT_TRUE(r) << r.error().text();
+    EXPECT_EQ(r->second.gradients, 2u);
+    std::vector<const GroupItem*> clips;
+    clips_of(r->first.items, clips);
+    ASSERT_GE(clips.size(), 2u);
+    if (std::string_view(c.extend) == "false false") {
+      // The band of the pattern's fill spans its axis.
+      const auto box = clips[0]->clip->bounding_box();
+      ASSERT_TRUE(box);
+      EXPECT_NEAR(box->x0, 50, 1e-9);
+      EXPECT_NEAR(box->x1, 150, 1e-9);
+    }
+  }
 }
 
 TEST(Reader, AGradientDrawnOnTheCanvasMatchesMutoolDraw) {
@@ -305,6 +377,131 @@ TEST(Reader, SpotGradientsStopInTheirInks) {
   EXPECT_EQ(g.stops.back().color, InkColor(Tints{{{4, 1.0f}, {3, 0.5f}}}));
   ASSERT_EQ(r->first.inks.inks().size(), 5u);
   EXPECT_EQ(std::get<Spot>(r->first.inks.inks()[4]).name, "Gold");
+}
+
+// The cyan tint the stops give at t, linearly between them.
+float cyan_at(const Gradient& g, float t) {
+  const auto cyan = [](const GradientStop& s) {
+    for (const auto& [ink, v] : std::get<Tints>(s.color).tints)
+      if (ink == 0) return v;
+    return 0.0f;
+  };
+  for (std::size_t i = 0; i + 1 < g.stops.size(); ++i) {
+    const auto &a = g.stops[i], &b = g.stops[i + 1];
+    if (t < a.offset || t > b.offset) continue;
+    const float f = b.offset > a.offset ? (t - a.offset) / (b.offset - a.offset) : 0;
+    return cyan(a) * (1 - f) + cyan(b) * f;
+  }
+  return -1;
+}
+
+TEST(Reader, GradientsFollowTheirOwnFunctionsNotTheInterpretersSamples) {
+  // t^0.05 climbs to 0.73 before the interpreter's second sample (at 1/255), where the samples
+  // would give half that.
+  const std::string steep =
+      "<< /ShadingType 2 /ColorSpace /DeviceCMYK /Coords [0 0 200 0] /Extend [true true] /Function "
+      "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [1 0 0 0] /N 0.05 >> >>";
+  const float t = 0.5f / 255, want = std::pow(t, 0.05f);
+  const auto gradient_of = [](const Result& r, std::size_t i = 0) -> const Gradient& {
+    std::vector<const FillItem*> fills;
+    fills_of(r->first.items, fills);
+    return std::get<Gradient>(fills.at(i)->paint);
+  };
+  {
+    SCOPED_TRACE("a pattern, and the sh operator inside a form that lists itself among its resources");
+    test_pdf::Builder b;
+    b.add("<< /Type /Catalog /Pages 2 0 R >>");
+    b.add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.add(fmt::format("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R /Resources << "
+                      "/Pattern << /P << /PatternType 2 /Shading {} >> >> /XObject << /F 5 0 R >> >> >>",
+                      steep));
+    b.add_stream("", "/Pattern cs /P scn 0 0 200 50 re f /F Do");
+    b.add_stream(fmt::format("/Type /XObject /Subtype /Form /BBox [0 0 200 100] /Resources << /Shading << /S {} >> /XObject << /F 5 0 R >> >>",
+                             steep),
+                 "q 0 50 200 50 re W n /S sh Q");
+    const auto r = read_pdf(b.build(1));
+    ASSERT_TRUE(r) << r.error().text();
+    ASSERT_EQ(r->second.gradients, 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+      EXPECT_NEAR(cyan_at(gradient_of(r, i), t), want, 0.01f);
+      EXPECT_NEAR(cyan_at(gradient_of(r, i), 0.5f), std::pow(0.5f, 0.05f), 1.0f / 510);
+    }
+  }
+  // The search for the function spends at most 4,096 resource dictionaries and entries: the page's
+  // resources, the shadings listed before the pattern (here one shading listed again and again),
+  // and the pattern's. Past that the gradient keeps the samples.
+  const std::string dummy =
+      "<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 1 0] /Function << /FunctionType 2 /Domain [0 1] "
+      "/C0 [0] /C1 [1] /N 1 >> >>";
+  const auto listed = [](int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += fmt::format("/S{} 5 0 R ", i);
+    return out;
+  };
+  for (const int before : {4094, 4095}) {
+    SCOPED_TRACE(before);
+    const auto r = read_pdf(page("/Pattern cs /P scn 0 0 200 100 re f",
+                                 fmt::format("<< /Shading << {} >> /Pattern << /P << /PatternType 2 /Shading {} >> >> >>",
+                                             listed(before), steep),
+                                 {dummy}));
+    ASSERT_TRUE(r) << r.error().text();
+    const float got = cyan_at(gradient_of(r), t);
+    if (before == 4094) EXPECT_NEAR(got, want, 0.01f);
+    else EXPECT_NEAR(got, std::pow(1.0f / 255, 0.05f) / 2, 0.01f);
+  }
+  // At most 256 gradients are kept a page: 255 others listed before the pattern's leave it room,
+  // 256 do not.
+  for (const int others : {255, 256}) {
+    SCOPED_TRACE(others);
+    std::string shadings;
+    std::vector<std::string> objects;
+    for (int i = 0; i < others; ++i) {
+      shadings += fmt::format("/S{} {} 0 R ", i, 5 + i);
+      objects.push_back(fmt::format("<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 1 0] /Function << "
+                                    "/FunctionType 2 /Domain [0 1] /C0 [0] /C1 [{}] /N 1 >> >>",
+                                    (i + 1) / 1000.0));
+    }
+    const auto r = read_pdf(page("/Pattern cs /P scn 0 0 200 100 re f",
+                                 fmt::format("<< /Shading << {} >> /Pattern << /P << /PatternType 2 /Shading {} >> >> >>",
+                                             shadings, steep),
+                                 objects));
+    ASSERT_TRUE(r) << r.error().text();
+    const float got = cyan_at(gradient_of(r), t);
+    if (others == 255) EXPECT_NEAR(got, want, 0.01f);
+    else EXPECT_NEAR(got, std::pow(1.0f / 255, 0.05f) / 2, 0.01f);
+  }
+  // A function beyond 0..1 is held to it, between its ends and at them, and so are the samples of
+  // one whose function is not found (past the search).
+  for (const auto& [at_ends, before] : {std::pair{"0 0 0 0", 0}, std::pair{"0 2 0 0", 0}, std::pair{"0 2 0 0", 4095}}) {
+    SCOPED_TRACE(fmt::format("{}, {} listed before", at_ends, before));
+    const auto beyond = read_pdf(page(
+        "/Pattern cs /P scn 0 0 200 100 re f",
+        fmt::format("<< /Shading << {1} >> /Pattern << /P << /PatternType 2 /Shading << /ShadingType 2 /ColorSpace "
+                    "/DeviceCMYK /Coords [0 0 200 0] /Extend [true true] /Function << /FunctionType 3 /Domain [0 1] "
+                    "/Bounds [0.5] /Encode [0 1 0 1] /Functions [<< /FunctionType 2 /Domain [0 1] /C0 [{0}] "
+                    "/C1 [2 0 0 0] /N 1 >> << /FunctionType 2 /Domain [0 1] /C0 [2 0 0 0] /C1 [{0}] /N 1 >>] >> >> "
+                    ">> >> >>",
+                    at_ends, listed(before)),
+        {dummy}));
+    ASSERT_TRUE(beyond) << beyond.error().text();
+    const auto& g = gradient_of(beyond);
+    for (const auto& stop : g.stops)
+      for (const auto& [ink, v] : std::get<Tints>(stop.color).tints) EXPECT_TRUE(v >= 0 && v <= 1) << stop.offset;
+    EXPECT_NEAR(cyan_at(g, 0.5f), 1.0f, 0.01f);
+    EXPECT_NEAR(cyan_at(g, 0.125f), 0.5f, 1.0f / 510);
+  }
+  // Components given as an array of one-output functions, over a domain other than 0..1.
+  const auto r = read_pdf(page(
+      "/Pattern cs /P scn 0 0 200 100 re f",
+      "<< /Pattern << /P << /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceCMYK /Coords [0 0 200 0] "
+      "/Extend [true true] /Domain [0 2] /Function [5 0 R 6 0 R 6 0 R 6 0 R] >> >> >> >>",
+      {"<< /FunctionType 3 /Domain [0 2] /Functions [7 0 R 7 0 R] /Bounds [1] /Encode [0 1 0 0] >>",
+       "<< /FunctionType 2 /Domain [0 2] /C0 [0] /C1 [0] /N 1 >>",
+       "<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 0.05 >>"}));
+  ASSERT_TRUE(r) << r.error().text();
+  const auto& g = gradient_of(r);
+  EXPECT_NEAR(cyan_at(g, t / 2), want, 0.01f);  // the first half climbs as above
+  EXPECT_NEAR(cyan_at(g, 0.75f), 0.0f, 1.0f / 510);  // the second stays at its encoded 0
 }
 
 TEST(Reader, TransparencyWrapsOnlyWhatIsNotPlainAndEmptyClipsVanish) {
@@ -548,7 +745,7 @@ TEST(Reader, ClippingType3TextAreaFillsAndTilingPatternsAreNotBuiltYet) {
       "/Widths [1000] >> >> >>";
   const std::string glyph = "<< /Length 42 >>\nstream\n1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f\nendstream";
   const std::string shading =
-      "<< /Shading << /Sh << /ShadingType 2 /ColorSpace /DeviceCMYK /Coords [0 0 100 0] "
+      "<< /Shading << /Sh << /ShadingType 2 /ColorSpace /DeviceCMYK /Coords [40 0 40 0] "
       "/Function << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 0 0 1] /N 1 >> >> >> >>";
   const std::string tiling =
       "<< /Pattern << /P 5 0 R >> >>";
@@ -561,11 +758,12 @@ TEST(Reader, ClippingType3TextAreaFillsAndTilingPatternsAreNotBuiltYet) {
   };
   const Case cases[] = {
       {"clipping Type 3 text", page("BT 7 Tr /F3 12 Tf 10 10 Td (a) Tj ET", type3, {glyph})},
-      {"a shading extended at neither end", page("/Sh sh", shading)},
-      {"shading pattern", page("/Pattern cs /P scn 0 0 50 50 re f",
-                               "<< /Pattern << /P << /PatternType 2 /Shading << /ShadingType 2 /ColorSpace "
-                               "/DeviceCMYK /Coords [0 0 100 0] /Function << /FunctionType 2 /Domain [0 1] "
-                               "/C0 [0 0 0 0] /C1 [0 0 0 1] /N 1 >> >> >> >> >>")},
+      {"an axial shading without an axis, stopping at its ends", page("/Sh sh", shading)},
+      {"a radial shading pattern stopping at its ends, its circles apart",
+       page("/Pattern cs /P scn 0 0 50 50 re f",
+            "<< /Pattern << /P << /PatternType 2 /Shading << /ShadingType 3 /ColorSpace "
+            "/DeviceCMYK /Coords [20 20 5 40 20 5] /Function << /FunctionType 2 /Domain [0 1] "
+            "/C0 [0 0 0 0] /C1 [0 0 0 1] /N 1 >> >> >> >> >>")},
       {"tiling pattern", page("/Pattern cs /P scn 0 0 50 50 re f", tiling, {cell})},
   };
   for (const auto& c : cases) {
