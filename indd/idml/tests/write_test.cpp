@@ -314,5 +314,32 @@ TEST(Write, AConvertedFileShowsItsFrameWithItsStoryOnItsPage) {
   }
 }
 
+// A converted story keeps its table at its mark: the import finds its rows, columns, header row,
+// the cell its layout width makes span two columns, and each cell's text.
+TEST(Write, AConvertedTableComesBackWithItsCells) {
+  for (const kit::Order o : {kit::Order::little, kit::Order::big}) {
+    SCOPED_TRACE(o == kit::Order::big ? "big" : "little");
+    auto c = indd::convert(kit::framed_table_document(o), "Table.indd");
+    ASSERT_TRUE(c) << c.error().text();
+    for (const auto& w : c->warnings) EXPECT_EQ(w.text.find("table"), std::string::npos) << w.text;
+    files::expect_checker_clean(c->idml, "table.idml");
+    auto imported = vt::idml::import::import_idml(c->idml);
+    ASSERT_TRUE(imported) << imported.error().reason;
+    const doc::TextFrame* tf = (*imported->spreads)[0]->items.at(0)->content.text_frame();
+    ASSERT_TRUE(tf);
+    const doc::Story& story = *imported->stories->at(tf->story);
+    ASSERT_EQ(story.tables.size(), 1u);
+    const doc::Table& t = *story.tables.begin()->second;
+    ASSERT_EQ(t.nrows(), 2u);
+    ASSERT_EQ(t.ncols(), 3u);
+    EXPECT_EQ(t.header_rows(), 1u);
+    EXPECT_EQ(t.columns[2].width, 50);
+    EXPECT_EQ(t.cell(1, 0)->col_span, 2u);
+    std::vector<std::string> texts;
+    for (const auto& [r, col] : {std::pair{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 2}}) texts.push_back(t.cell(r, col)->text.text());
+    EXPECT_EQ(texts, (std::vector<std::string>{"H1", "H2", "H3", "Wide", "End"}));
+  }
+}
+
 }  // namespace
 }  // namespace vt::indd::idml
