@@ -75,8 +75,9 @@ inline constexpr double k_frame_box[4] = {50, 60, 350, 260};
 
 /// A whole file: one spread (uid 20) with one 600 × 800 page whose centre is the spread's origin,
 /// and one text frame on it at `k_frame_box` (two columns, insets 0, 0, 0 and 6 on the left)
-/// threading the story 0x1a0, whose objects are `story` (uids 0x1a0 and 0x300 to 0x30f).
-inline Bytes framed_document(std::vector<DocObject> story, Order o) {
+/// threading the story 0x1a0, whose objects are `story` (uids 0x1a0 and 0x300 to 0x30f). The
+/// frame is object 80.
+inline Description framed_description(std::vector<DocObject> story, Order o) {
   auto cat = [](std::initializer_list<Bytes> parts) {
     Bytes b;
     for (const Bytes& p : parts) b.insert(b.end(), p.begin(), p.end());
@@ -130,8 +131,10 @@ inline Bytes framed_document(std::vector<DocObject> story, Order o) {
       ob(83, 0x900, {{0x205, cat({words({0x1a0}), u32_list({82}, o)})}}),
   };
   d.objects.insert(d.objects.end(), rest.begin(), rest.end());
-  return document(d).bytes;
+  return d;
 }
+
+inline Bytes framed_document(std::vector<DocObject> story, Order o) { return document(framed_description(std::move(story), o)).bytes; }
 
 /// `framed_document` of the story 0x1a0 of `paragraphs`.
 inline Bytes framed_text_document(const std::vector<std::u16string>& paragraphs, Order o = Order::little) {
