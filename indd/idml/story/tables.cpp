@@ -6,6 +6,7 @@
 #include <array>
 #include <limits>
 #include <optional>
+#include <unordered_set>
 
 #include "idml/xml/write.h"
 #include "indd/document.h"
@@ -16,6 +17,7 @@
 #include "indd/idml/state.h"
 #include "indd/idml/story/ranges.h"
 #include "indd/idml/styles/styles_part.h"
+#include "indd/idml/write.h"
 #include "indd/tables.h"
 
 namespace vt::indd::idml::story {
@@ -103,8 +105,7 @@ std::vector<std::array<std::optional<std::string>, 4>> edge_texts(const Writer& 
 }
 
 void cell_element(const Writer& w, vt::idml::xml::Xml& x, const Table& t, const Cell& cell, const model::story::Story& s,
-                  std::string_view table_id, const TableStyles& table_styles) {
-  const std::string id = fmt::format("{}i{:x}", table_id, cell.uid);
+                  const std::string& id, const TableStyles& table_styles) {
   // 1.
   x.start("Cell")
       .attr("Self", id)
@@ -219,8 +220,20 @@ void table(const Writer& w, vt::idml::xml::Xml& x, const Table& t, const model::
     x.attr("SingleColumnWidth", format::num(t.column_widths[j]));
     x.end();
   }
-  // 10.
-  for (const Cell& c : t.cells) cell_element(w, x, t, c, s, id, table_styles);
+  // 10. A file can give two slots one id; the later cells are named by their place as well, so
+  // that every Self stays unique.
+  std::unordered_set<std::uint32_t> used;
+  std::size_t shared = 0;
+  for (const Cell& c : t.cells) {
+    std::string cell_id = fmt::format("{}i{:x}", id, c.uid);
+    if (!used.insert(c.uid).second) {
+      cell_id += fmt::format("Slot{:x}_{:x}", c.row, c.column);
+      ++shared;
+    }
+    cell_element(w, x, t, c, s, cell_id, table_styles);
+  }
+  if (shared != 0)
+    warn(w, fmt::format("story {}: table {}: {} cells share an id with an earlier cell; named by their place", s.uid, t.uid, shared));
   // 11.
   x.end();
 }

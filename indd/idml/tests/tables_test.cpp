@@ -253,6 +253,30 @@ TEST(StoryTables, TablesComeBackFromTheImport) {
   EXPECT_EQ(first.tables.begin()->second->cell(0, 0)->text.text(), "inner");
 }
 
+// A file giving two cells one id: the later one is named by its place too, so the package stays
+// valid and the import finds both cells with their texts.
+TEST(StoryTables, CellsSharingAnIdKeepUniqueNames) {
+  Document d = tabled();
+  Story& s = d.stories[0];
+  s.tables.erase(202);
+  Table& t = s.tables.at(6);
+  t.cells[0].runs = {run("0:0\r", 200)};
+  t.cells[1].uid = t.cells[0].uid;
+  std::vector<std::uint8_t> bytes;
+  auto warnings = write(d, "Shared.indd", bytes);
+  ASSERT_TRUE(warnings) << warnings.error();
+  EXPECT_EQ(*warnings, (std::vector<std::string>{"story 256: table 48: 1 cells share an id with an earlier cell; named by their place"}));
+  const std::string part = files::entry(bytes, "Stories/Story_u100.xml");
+  EXPECT_NE(part.find("Self=\"u100i30i10\""), std::string::npos);
+  EXPECT_NE(part.find("Self=\"u100i30i10Slot0_1\""), std::string::npos);
+  files::expect_checker_clean(bytes, "shared.idml");
+  auto imported = vt::idml::import::import_idml(bytes);
+  ASSERT_TRUE(imported) << imported.error().reason;
+  const doc::Table& back = *imported->stories->begin()->second->tables.begin()->second;
+  EXPECT_EQ(back.cell(0, 0)->text.text(), "0:0");
+  EXPECT_EQ(back.cell(0, 1)->text.text(), "0:1");
+}
+
 // Any grid of cells with random spans writes a package the checker finds clean and the import
 // reads as a table of the model's size with each anchor cell's span.
 RC_GTEST_PROP(StoryTables, AnyTableWritesACleanPackage, ()) {
