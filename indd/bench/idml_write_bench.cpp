@@ -6,10 +6,12 @@
 // a document of 2,000 pages whose stories hold 25k, 50k and 100k runs of 100 bytes (5 MB at 50k),
 // with the time of each part family. The layout case writes 2,000, 4,000 and 8,000 pages in spreads
 // of two, then in spreads of 1/10th of the pages, with twelve page items on each page (a text
-// frame, shapes and groups three deep; 24k items at 2,000 pages), and the heap the write holds at
-// its peak against the package and the model. The styles case writes the styles part of 5,000,
-// 10,000 and 20,000 paragraph and character styles in 250, 500 and 1,000 groups (every other group
-// inside the one before it), each style based on the one before it in its group.
+// frame, shapes and groups three deep; 24k items at 2,000 pages) each applying one of a chain of
+// ten object styles, and the heap the write holds at its peak against the package and the model.
+// The tables case writes 250, 500 and 1,000 stories each holding a table of 196 cells. The styles
+// case writes the styles part of 5,000, 10,000 and 20,000 paragraph and character styles in 250,
+// 500 and 1,000 groups (every other group inside the one before it), each style based on the one
+// before it in its group.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -20,6 +22,7 @@
 #include "base/tests/alloc_counts.h"
 #include "base/tests/tool_run.h"
 #include "indd/document.h"
+#include "indd/model/style.h"
 #include "indd/attrs.h"
 #include "indd/idml/attrs/mapping.h"
 #include "indd/idml/package.h"
@@ -27,6 +30,7 @@
 #include "indd/idml/spreads/spread.h"
 #include "indd/idml/state.h"
 #include "indd/idml/story/part.h"
+#include "indd/idml/story/tables.h"
 #include "indd/idml/styles/styles_part.h"
 #include "indd/idml/write.h"
 
@@ -34,6 +38,7 @@ namespace vt::indd::idml {
 namespace {
 
 constexpr std::size_t k_parts = 2000;
+constexpr std::uint32_t k_layout_styles = 10;
 constexpr std::size_t k_part_size = 100 * 1000;
 
 std::string part_text(std::size_t i) {
@@ -207,10 +212,37 @@ void page_items(model::spread::Spread& spread, std::uint32_t& uid, double x, std
   spread.items.push_back(std::move(outer));
 }
 
+/// The root "[None]" and a chain of ten object styles, each based on the one before, the first
+/// on the root; each gives a stroke weight and a fill, half of them the items' own.
+void object_styles(model::document::Document& d) {
+  namespace v = model::attrs::v;
+  d.object_styles[0x900] = model::style::ObjectStyle{.uid = 0x900, .name = "[None]", .builtin = true};
+  for (std::uint32_t k = 0; k < k_layout_styles; ++k) {
+    model::style::ObjectStyle s{.uid = 0x901 + k, .name = fmt::format("Style {}", k), .builtin = false};
+    s.based_on = 0x900 + k;
+    s.attrs.records = {{0x6E65, {v::F64{k % 2 == 0 ? 0.5 : 1.0 + k}}}, {0x6E68, {v::U32{5}}}};
+    s.categories = std::vector<std::uint32_t>{0x1B933, 0x1B934};
+    d.object_styles[s.uid] = std::move(s);
+  }
+}
+
+/// Each item applies one of the chain's styles by its uid.
+void apply_styles(std::vector<model::item::PageItem>& items) {
+  std::vector<model::item::PageItem*> pending;
+  for (auto& i : items) pending.push_back(&i);
+  while (!pending.empty()) {
+    model::item::PageItem* i = pending.back();
+    pending.pop_back();
+    i->object_style = 0x901 + i->uid % k_layout_styles;
+    for (auto& c : i->children) pending.push_back(&c);
+  }
+}
+
 model::document::Document layout_document(std::size_t pages, std::size_t per_spread) {
   model::document::Document d;
   d.major = 16;
   d.swatch_refs = {{5, "Swatch/None"}};
+  object_styles(d);
   auto attrs = std::make_shared<model::attrs::Attrs>();
   attrs->records = {{0x6E68, {model::attrs::v::U32{5}}}, {0x6E65, {model::attrs::v::F64{0.5}}}};
   std::uint32_t uid = 0x10000;
@@ -234,6 +266,7 @@ model::document::Document layout_document(std::size_t pages, std::size_t per_spr
       }
       page_items(spread, uid, page.transform.tx, 0x100, attrs);
     }
+    apply_styles(spread.items);
     for (int g = 0; g < 5; ++g) {
       auto& guide = spread.guides.emplace_back();
       guide.uid = uid++;
@@ -307,6 +340,82 @@ BENCHMARK(BM_LayoutWrite)
     ->Args({8000, 800})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// One story per table, each table of 20 rows of 10 slots (a header row, a cell spanning two
+// columns in every fifth row: 196 cells), each cell with its own format (edge weights, colours, a priority)
+// and a paragraph of text. Doubling the tables should about double the stories' time.
+model::document::Document tables_document(std::size_t tables) {
+  namespace v = model::attrs::v;
+  model::document::Document d;
+  d.major = 16;
+  d.swatch_refs = {{5, "Swatch/None"}};
+  d.spreads.emplace_back().uid = 0x10;
+  std::uint32_t uid = 0x1000;
+  for (std::size_t t = 0; t < tables; ++t) {
+    model::story::Story& s = d.stories.emplace_back();
+    s.uid = uid++;
+    model::story::TextRun main;
+    main.text = "Table \x16\r";
+    main.para_attrs = main.char_attrs = std::make_shared<const model::attrs::Attrs>();
+    s.runs = {main};
+    model::table::Table& table = s.tables[6];
+    table.uid = uid++;
+    table.header_rows = 1;
+    table.rows.resize(20);
+    table.column_widths.assign(10, 48);
+    table.grid.assign(20, std::vector<std::optional<std::size_t>>(10));
+    std::size_t at = main.units();
+    for (std::size_t r = 0; r < 20; ++r)
+      for (std::size_t c = 0; c < 10; ++c) {
+        const bool covered = r % 5 == 4 && c == 1;
+        table.grid[r][c] = table.cell_formats.size();
+        model::table::CellFormat& f = table.cell_formats.emplace_back();
+        f.attrs.records = {{46661, {v::F64{0.5 + static_cast<double>(r % 3)}}}, {46662, {v::F64{0.5}}},
+                           {46665, {v::U32{5}}},                             {46841, {v::I32{1}}}};
+        if (covered) continue;
+        model::table::Cell& cell = table.cells.emplace_back();
+        cell.row = r;
+        cell.column = c;
+        cell.column_span = r % 5 == 4 && c == 0 ? 2 : 1;
+        cell.uid = uid++;
+        cell.format = table.cell_formats.size() - 1;
+        model::story::TextRun text;
+        text.text = fmt::format("Cell {} of row {}\r", c, r);
+        text.start = at;
+        text.para_attrs = text.char_attrs = main.para_attrs;
+        at += text.units();
+        cell.runs = {std::move(text)};
+      }
+  }
+  return d;
+}
+
+void BM_TablesWrite(benchmark::State& state) {
+  const auto tables = static_cast<std::size_t>(state.range(0));
+  const model::document::Document d = tables_document(tables);
+  using Clock = std::chrono::steady_clock;
+  double whole = 0, stories = 0;
+  std::size_t size = 0;
+  for (auto _ : state) {
+    const Clock::time_point t0 = Clock::now();
+    std::vector<std::uint8_t> out;
+    if (!write(d, "tables.indd", out)) return state.SkipWithError("writing failed");
+    const Clock::time_point t1 = Clock::now();
+    size = out.size();
+    Writer w(d, "tables.indd");
+    w.marks[static_cast<std::size_t>(story::MarkKind::table)] = story::table_mark;
+    for (const auto& s : d.stories) benchmark::DoNotOptimize(story::story(w, s));
+    const Clock::time_point t2 = Clock::now();
+    whole += std::chrono::duration<double, std::milli>(t1 - t0).count();
+    stories += std::chrono::duration<double, std::milli>(t2 - t1).count();
+  }
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["write_ms"] = whole / n;
+  state.counters["stories_ms"] = stories / n;
+  state.counters["package_MB"] = static_cast<double>(size) / 1e6;
+  state.counters["cells"] = static_cast<double>(tables * 196);
+}
+BENCHMARK(BM_TablesWrite)->Name("tables")->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Group paths and the whole styles part; each doubling of the styles should about double the time.
 void BM_Styles(benchmark::State& state) {

@@ -89,6 +89,26 @@ int main(int argc, char** argv) {
   // A story in a text frame on a page, through the page-item writer.
   put(dir + "/convert/framed-little.indd", kit::framed_text_document({u"One", u"Two"}));
   put(dir + "/convert/framed-big.indd", kit::framed_text_document({u"\x16\x04"}, kit::Order::big));
+  // A framed story holding a table with a header row and a spanning cell, through the table writer.
+  put(dir + "/convert/table-little.indd", kit::framed_table_document());
+  put(dir + "/convert/table-big.indd", kit::framed_table_document(kit::Order::big));
+  // The frame applying an object style based on the root "[None]", through the object-style writer.
+  for (const kit::Order o : {kit::Order::little, kit::Order::big}) {
+    kit::Description d = kit::framed_description(kit::text_story(o, 0x1a0, 0x300, {u"Styled frame"}), o);
+    Bytes style_uid, weight;
+    kit::append32(style_uid, 0x91, o);
+    kit::append_f64(weight, 3, o);
+    for (kit::DocObject& ob : d.objects)
+      if (ob.uid == 80) ob.chunks.push_back({0x1B916, style_uid});
+    d.objects.push_back({0x90, 0x1B901, {{0x1B907, kit::object_style_name(0, u"[None]", true, std::nullopt, o)}}, {}});
+    d.objects.push_back({0x91, 0x1B901,
+                         {{0x1B907, kit::object_style_name(0x90, u"Framed", false, std::nullopt, o)},
+                          {0x1B92B, kit::attr_list({{0x6E65, {{28264, weight}}}}, o, true)},
+                          {0x1B92E, kit::u32_list({0x1B933, 0x1B934}, o)}},
+                         {}});
+    put(dir + (o == kit::Order::big ? "/convert/object-style-big.indd" : "/convert/object-style-little.indd"),
+        kit::document(d).bytes);
+  }
   // A story whose paragraph applies a style in a group, beside a TOC and a dashed stroke style.
   for (const kit::Order o : {kit::Order::little, kit::Order::big}) {
     const kit::StoryWriter w{o};

@@ -94,9 +94,14 @@ std::vector<const model::item::PageItem*> written_page_items(const Writer& w) {
     for (const auto& i : s.items) stack.push_back(&i);
   for (const auto& s : d.master_spreads)
     for (const auto& i : s.items) stack.push_back(&i);
-  for (const auto& s : d.stories)
+  for (const auto& s : d.stories) {
     for (const auto& [at, items] : s.anchored)
       for (const auto& i : items) stack.push_back(&i);
+    // The table writer writes a graphic cell's items, so what refers to them finds them.
+    for (const auto& [at, t] : s.tables)
+      for (const auto& c : t.cells)
+        for (const auto& i : c.items) stack.push_back(&i);
+  }
   // 2.
   std::vector<const model::item::PageItem*> out;
   while (!stack.empty()) {

@@ -88,9 +88,9 @@ struct Writer {
   /// The endnote stories, whose frames are "EndnoteTextFrame"s.
   std::unordered_set<std::uint32_t> endnote_stories;
   mutable std::map<std::string, SharedAttrs, std::less<>> observed_cache;
-  /// The values each object style gives its items, by style uid. Object styles are not read yet,
-  /// so nothing fills it and every item writes its own values.
-  std::map<std::uint32_t, std::shared_ptr<const items::StyleValues>> object_style_values;
+  /// The values each object style gives its items, by style uid, resolved when an item first asks
+  /// (`items::style_values`).
+  mutable std::map<std::uint32_t, std::shared_ptr<const items::StyleValues>> object_style_values;
   /// The writers of the objects at mark characters; an empty entry is not built yet.
   story::MarkWriters marks;
   /// The marks (kind, position) whose texts are being written, outermost first.

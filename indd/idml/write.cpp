@@ -13,6 +13,7 @@
 #include "indd/idml/story/backing.h"
 #include "indd/idml/story/part.h"
 #include "indd/idml/story/ranges.h"
+#include "indd/idml/story/tables.h"
 #include "indd/idml/styles/styles_part.h"
 
 namespace vt::indd::idml {
@@ -103,6 +104,7 @@ std::expected<std::vector<std::string>, std::string> write(const model::document
     m.text.open_csr();
     for (const model::item::PageItem& item : m.story.anchored.at(m.at)) items::page_item(w, x, item, false, {});
   };
+  state.marks[static_cast<std::size_t>(story::MarkKind::table)] = story::table_mark;
   // 2.–3.
   PartMap map(state);
   map.insert("META-INF/container.xml", std::string(k_container));

@@ -13,6 +13,8 @@
 #include "indd/idml/layers_sections.h"
 #include "indd/idml/spreads/spread.h"
 #include "indd/idml/state.h"
+#include "indd/idml/styles/object_style.h"
+#include "indd/idml/styles/style_values.h"
 #include "indd/idml/write.h"
 
 namespace vt::indd::idml::items {
@@ -194,8 +196,10 @@ std::optional<std::string_view> StyleValues::frame(std::string_view name) const 
 
 SharedStyle style_values(const Writer& w, std::optional<std::uint32_t> uid) {
   if (!uid) return nullptr;
-  const auto it = w.object_style_values.find(*uid);
-  return it == w.object_style_values.end() ? nullptr : it->second;
+  if (const auto it = w.object_style_values.find(*uid); it != w.object_style_values.end()) return it->second;
+  SharedStyle resolved = styles::resolve_style_values(w, *uid);
+  if (resolved) w.object_style_values.emplace(*uid, resolved);
+  return resolved;
 }
 
 bool same_value(std::string_view a, std::string_view b) {
@@ -318,9 +322,10 @@ std::string_view element_name(const Writer& w, const PageItem& item) {
   return "EPSText";
 }
 
-std::optional<std::string> object_style_ref(const Writer&, std::uint32_t) {
-  // Styles.xml holds no object styles yet: any reference would name nothing.
-  return std::nullopt;
+std::optional<std::string> object_style_ref(const Writer& w, std::uint32_t uid) {
+  const auto it = w.document.object_styles.find(uid);
+  if (it == w.document.object_styles.end()) return std::nullopt;
+  return styles::object_style_self(w, it->second);
 }
 
 void settings(const Writer& w, vt::idml::xml::Xml& x, const model::item::ItemProps& props, Locked locked) {

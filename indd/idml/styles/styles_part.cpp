@@ -10,6 +10,7 @@
 #include "indd/idml/designmap.h"
 #include "indd/idml/format.h"
 #include "indd/idml/state.h"
+#include "indd/idml/styles/object_style.h"
 #include "indd/idml/styles/text_style.h"
 #include "indd/idml/write.h"
 #include "indd/model/style.h"
@@ -278,8 +279,12 @@ std::string styles(const Writer& w) {
   toc_styles(w, x);
   table_pass(w, x, "RootCellStyleGroup", "CellStyle", model::style::k_root_cell, "[None]");
   table_pass(w, x, "RootTableStyleGroup", "TableStyle", model::style::k_root_table, "[No table style]");
-  // Object styles are written by their own writer once it is built; until then the root alone.
+  // Object styles in uid order, their groups only in their names; a second style of one name is
+  // left out, so that every reference names one element.
   open_root(x, "RootObjectStyleGroup", root_group(w.document, model::style::k_root_object));
+  std::unordered_set<std::string> object_refs;
+  for (const auto& [uid, s] : w.document.object_styles)
+    if (object_refs.insert(object_style_self(w, s)).second) object_style_element(w, x, s);
   x.end();
   for (const values::Node& preset : values::list("TrapPreset", w.document.major)) preset.write(x);
   return x.finish();

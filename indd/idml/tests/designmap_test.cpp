@@ -240,10 +240,15 @@ TEST(Designmap, TocValuesAndItemSets) {
   d.spreads.emplace_back().items.emplace_back().uid = 10;
   d.stories.emplace_back().uid = 0x77;
   d.stories.back().anchored[4].emplace_back().uid = 11;
+  // A graphic cell's item with a child: the table writer writes both, so both count as written.
+  model::table::Cell& graphic = d.stories.back().tables[9].cells.emplace_back();
+  graphic.graphic = true;
+  graphic.items.emplace_back().uid = 12;
+  graphic.items.back().children.emplace_back().uid = 13;
   EXPECT_TRUE(on_master::has(d.master_spreads[0].items, 0x77));
   EXPECT_FALSE(on_master::has(d.master_spreads[0].items, 0x78));
   EXPECT_FALSE(on_master::has(d.spreads[0].items, 0x77));
-  EXPECT_EQ(written_items(Writer(d, "a.indd")), (std::set<std::uint32_t>{1, 2, 3, 10, 11}));
+  EXPECT_EQ(written_items(Writer(d, "a.indd")), (std::set<std::uint32_t>{1, 2, 3, 10, 11, 12, 13}));
 }
 
 // The first section starts on the third page: the first two pages carry no descriptor, and each

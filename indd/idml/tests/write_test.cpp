@@ -314,5 +314,65 @@ TEST(Write, AConvertedFileShowsItsFrameWithItsStoryOnItsPage) {
   }
 }
 
+// A converted story keeps its table at its mark: the import finds its rows, columns, header row,
+// the cell its layout width makes span two columns, and each cell's text.
+TEST(Write, AConvertedTableComesBackWithItsCells) {
+  for (const kit::Order o : {kit::Order::little, kit::Order::big}) {
+    SCOPED_TRACE(o == kit::Order::big ? "big" : "little");
+    auto c = indd::convert(kit::framed_table_document(o), "Table.indd");
+    ASSERT_TRUE(c) << c.error().text();
+    for (const auto& w : c->warnings) EXPECT_EQ(w.text.find("table"), std::string::npos) << w.text;
+    files::expect_checker_clean(c->idml, "table.idml");
+    auto imported = vt::idml::import::import_idml(c->idml);
+    ASSERT_TRUE(imported) << imported.error().reason;
+    const doc::TextFrame* tf = (*imported->spreads)[0]->items.at(0)->content.text_frame();
+    ASSERT_TRUE(tf);
+    const doc::Story& story = *imported->stories->at(tf->story);
+    ASSERT_EQ(story.tables.size(), 1u);
+    const doc::Table& t = *story.tables.begin()->second;
+    ASSERT_EQ(t.nrows(), 2u);
+    ASSERT_EQ(t.ncols(), 3u);
+    EXPECT_EQ(t.header_rows(), 1u);
+    EXPECT_EQ(t.columns[2].width, 50);
+    EXPECT_EQ(t.cell(1, 0)->col_span, 2u);
+    std::vector<std::string> texts;
+    for (const auto& [r, col] : {std::pair{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 2}}) texts.push_back(t.cell(r, col)->text.text());
+    EXPECT_EQ(texts, (std::vector<std::string>{"H1", "H2", "H3", "Wide", "End"}));
+  }
+}
+
+// A converted frame keeps the object style it applies: the styles part holds the style based on
+// the root "[None]", the frame names it, and the import gives the frame the style's stroke weight.
+TEST(Write, AConvertedFrameKeepsItsObjectStyle) {
+  for (const kit::Order o : {kit::Order::little, kit::Order::big}) {
+    SCOPED_TRACE(o == kit::Order::big ? "big" : "little");
+    kit::Description d = kit::framed_description(kit::text_story(o, 0x1a0, 0x300, {u"Styled frame"}), o);
+    kit::Bytes style_uid;
+    kit::append32(style_uid, 0x91, o);
+    for (kit::DocObject& ob : d.objects)
+      if (ob.uid == 80) ob.chunks.push_back({0x1B916, style_uid});
+    kit::Bytes weight;
+    kit::append_f64(weight, 3, o);
+    const auto object_style = [](std::uint32_t uid, std::vector<kit::Chunk> chunks) {
+      return kit::DocObject{.uid = uid, .class_id = 0x1B901, .chunks = std::move(chunks), .placement = {}};
+    };
+    d.objects.push_back(object_style(0x90, {{0x1B907, kit::object_style_name(0, u"[None]", true, std::nullopt, o)}}));
+    d.objects.push_back(object_style(0x91, {{0x1B907, kit::object_style_name(0x90, u"Framed", false, std::nullopt, o)},
+                                            {0x1B92B, kit::attr_list({{0x6E65, {{28264, weight}}}}, o, true)}}));
+    auto c = indd::convert(kit::document(d).bytes, "Styled.indd");
+    ASSERT_TRUE(c) << c.error().text();
+    files::expect_checker_clean(c->idml, "styled.idml");
+    const std::string styles = files::entry(c->idml, "Resources/Styles.xml");
+    EXPECT_NE(styles.find("<ObjectStyle Self=\"ObjectStyle/$ID/[None]\""), std::string::npos) << styles;
+    EXPECT_NE(styles.find("<BasedOn type=\"string\">$ID/[None]</BasedOn>"), std::string::npos);
+    EXPECT_NE(files::entry(c->idml, "Spreads/Spread_u14.xml").find("AppliedObjectStyle=\"ObjectStyle/Framed\""), std::string::npos);
+    auto imported = vt::idml::import::import_idml(c->idml);
+    ASSERT_TRUE(imported) << imported.error().reason;
+    const doc::Item& frame = *(*imported->spreads)[0]->items.at(0);
+    EXPECT_EQ(*frame.object_style, "Framed");
+    EXPECT_EQ(frame.stroke->weight, 3);
+  }
+}
+
 }  // namespace
 }  // namespace vt::indd::idml

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "indd/tests/kit/document.h"
 #include "indd/tests/kit/story.h"
 
 namespace vt::indd::kit {
@@ -97,5 +98,57 @@ struct TableWriter {
     return b;
   }
 };
+
+/// The story `uid` "Table:", the table's mark (U+0016), a return, then the texts of its 2 × 3
+/// cells: the header row "H1", "H2", "H3" and the body row "Wide" (spanning two columns of 50 by
+/// its layout width) and "End". Its strands, blocks, marker, table and cell strand take the uids
+/// from `first` on (fourteen of them).
+inline std::vector<DocObject> table_story(Order o, std::uint32_t uid, std::uint32_t first) {
+  const StoryWriter w{o};
+  const TableWriter tw{o};
+  const std::uint32_t marker = first + 10, table = first + 11, strand = first + 12, block = first + 13;
+  const std::u16string text = u"Table:\x16\rH1H2H3WideEnd";
+  const auto n = static_cast<std::uint32_t>(text.size());
+  auto ob = [](std::uint32_t id, std::uint32_t cls, std::vector<Chunk> chunks) {
+    return DocObject{.uid = id, .class_id = cls, .chunks = std::move(chunks), .placement = {}};
+  };
+  auto f64_record = [o](std::uint32_t code, double v) {
+    Bytes b;
+    append_f64(b, v, o);
+    return AttrRecord{.code = code, .parts = {{.id = 1, .data = b}}};
+  };
+  using Slot = TableWriter::Slot;
+  const Slot anchor{.kind = Slot::Kind::text, .width = std::nullopt, .graphic_item = 0};
+  const Slot wide{.kind = Slot::Kind::text, .width = 96.0, .graphic_item = 0};
+  const Slot covered{};
+  const Bytes grid = tw.grid({{.repeat = 3, .attrs = {}, .priority = 0, .style = 0}}, {{1000, 1001, 1002}, {1003, 0, 1004}},
+                             {{anchor, anchor, anchor}, {wide, covered, anchor}});
+  // Paragraphs: the main text's, then one per cell.
+  std::vector<Bytes> paragraphs = {w.format(8, 0, {})};
+  for (const std::uint32_t length : {2u, 2u, 2u, 4u, 3u}) paragraphs.push_back(w.format(length, 0, {}));
+  return {
+      ob(uid, k_story_class, {{0x223, w.strands(first, {first + 1, first + 2, first + 3, first + 4})}}),
+      ob(first, 0x2B0, {{0x261, w.blocks({{n, first + 5}})}}),
+      ob(first + 5, 0x2B1, {{0x262, w.block(0x202, {w.text(text, n)})}}),
+      ob(first + 1, 0x2B0, {{0x261, w.blocks({{n, first + 6}})}}),
+      ob(first + 6, 0x2B1, {{0x262, w.block(0x204, paragraphs)}}),
+      ob(first + 2, 0x2B0, {{0x261, w.blocks({{n, first + 7}})}}),
+      ob(first + 7, 0x2B1, {{0x262, w.block(0x203, {w.format(n, 0, {})})}}),
+      ob(first + 3, 0x2B0, {{0x261, w.blocks({{n, first + 8}})}}),
+      ob(first + 8, 0x2B1, {{0x262, w.block(0x209, {w.markers(6, {}), w.markers(1, {{0xB651, marker}}), w.markers(n - 7, {})})}}),
+      ob(first + 4, 0x2B0, {{0x261, w.blocks({{n, first + 9}})}}),
+      ob(first + 9, 0x2B1,
+         {{0x262, w.block(0x2A4, {w.owner(8, uid), w.owner(2, table, 1000), w.owner(2, table, 1001), w.owner(2, table, 1002),
+                                  w.owner(4, table, 1003), w.owner(3, table, 1004)})}}),
+      ob(marker, 0xB651, {{0xB67D, w.u32s({table})}}),
+      ob(table, 0xB608,
+         {{0xB608, tw.header(2, 3, 1, 0)},
+          {0xB6FB, tw.strands({{strand, 0xB606}})},
+          {0xB617, tw.groups({{3, {f64_record(0xB60D, 50)}}})},
+          {0xB616, tw.groups({{2, {f64_record(0xB60C, 20)}}})}}),
+      ob(strand, 0xB606, {{0x261, w.blocks({{0, block}})}}),
+      ob(block, 0x2B1, {{0x262, tw.block({grid})}}),
+  };
+}
 
 }  // namespace vt::indd::kit

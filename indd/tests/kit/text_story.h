@@ -11,6 +11,7 @@
 #include "indd/tests/kit/document.h"
 #include "indd/tests/kit/story.h"
 #include "indd/tests/kit/styles.h"
+#include "indd/tests/kit/table.h"
 
 namespace vt::indd::kit {
 
@@ -74,8 +75,9 @@ inline constexpr double k_frame_box[4] = {50, 60, 350, 260};
 
 /// A whole file: one spread (uid 20) with one 600 × 800 page whose centre is the spread's origin,
 /// and one text frame on it at `k_frame_box` (two columns, insets 0, 0, 0 and 6 on the left)
-/// threading the story 0x1a0 of `paragraphs`.
-inline Bytes framed_text_document(const std::vector<std::u16string>& paragraphs, Order o = Order::little) {
+/// threading the story 0x1a0, whose objects are `story` (uids 0x1a0 and 0x300 to 0x30f). The
+/// frame is object 80.
+inline Description framed_description(std::vector<DocObject> story, Order o) {
   auto cat = [](std::initializer_list<Bytes> parts) {
     Bytes b;
     for (const Bytes& p : parts) b.insert(b.end(), p.begin(), p.end());
@@ -116,7 +118,7 @@ inline Bytes framed_text_document(const std::vector<std::u16string>& paragraphs,
   d.order = o;
   d.spreads = {20};
   d.stories = {0x1a0};
-  d.objects = text_story(o, 0x1a0, 0x300, paragraphs);
+  d.objects = std::move(story);
   const std::vector<DocObject> rest = {
       ob(20, 0x900, {{0x503, cat({Bytes(8, 0), u32_list({50}, o)})}}),
       ob(50, 0x301, {{0x302, words({30})}, {0x303, cat({Bytes(8, 0), u32_list({60, 80}, o)})}}),
@@ -129,7 +131,17 @@ inline Bytes framed_text_document(const std::vector<std::u16string>& paragraphs,
       ob(83, 0x900, {{0x205, cat({words({0x1a0}), u32_list({82}, o)})}}),
   };
   d.objects.insert(d.objects.end(), rest.begin(), rest.end());
-  return document(d).bytes;
+  return d;
 }
+
+inline Bytes framed_document(std::vector<DocObject> story, Order o) { return document(framed_description(std::move(story), o)).bytes; }
+
+/// `framed_document` of the story 0x1a0 of `paragraphs`.
+inline Bytes framed_text_document(const std::vector<std::u16string>& paragraphs, Order o = Order::little) {
+  return framed_document(text_story(o, 0x1a0, 0x300, paragraphs), o);
+}
+
+/// The framed document whose story is `table_story`'s: its text and a 2 × 3 table.
+inline Bytes framed_table_document(Order o = Order::little) { return framed_document(table_story(o, 0x1a0, 0x300), o); }
 
 }  // namespace vt::indd::kit
