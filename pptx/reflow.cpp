@@ -114,8 +114,9 @@ void reflow(Exporter& ex, const doc::Item& item, const doc::TextFrame& tf, const
     double last_size = -1;
     for (const compose::Line* l : lines) {
       const OutLine ol = out_line(ex, composed, *l, text, frame.start);
-      std::vector<Run> runs;
-      for (Run run : ol.runs) {
+      std::vector<Run> runs, all = ol.cap.empty() ? std::vector<Run>{} : ol.cap.front().runs;
+      all.insert(all.end(), ol.runs.begin(), ol.runs.end());
+      for (Run run : all) {
         run.spacing = 0;
         if (!runs.empty() && runs.back().style == run.style && runs.back().face == run.face &&
             std::abs(runs.back().size - run.size) <= 0.005 && std::abs(runs.back().shift - run.shift) <= 0.01) {

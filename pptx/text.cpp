@@ -81,6 +81,14 @@ double natural_width(Exporter& ex, fonts::FaceRef face, double size, std::string
   return w;
 }
 
+/// One text-carrying glyph (or cluster) of a line, with the glyphs that only widen it.
+struct Unit {
+  Run run;
+  double end = 0;
+  std::uint64_t pos = 0;
+  bool tab = false;
+};
+
 OutLine lines_of(Exporter& ex, const compose::ComposedStory& story, const compose::Line& line, const Slice& text);
 
 std::vector<Segment> segments_of(Exporter& ex, const compose::ComposedStory& story, const compose::FrameText& frame,
@@ -89,7 +97,14 @@ std::vector<Segment> segments_of(Exporter& ex, const compose::ComposedStory& sto
   for (std::size_t i = 0; i < frame.lines.size(); ++i) {
     if (std::ranges::find(excluded, i) != excluded.end()) continue;
     OutLine l = lines_of(ex, story, frame.lines[i], text);
-    if (!out.empty() && !out.back().lines.empty()) {
+    // A drop cap's box comes before its paragraph's, which it starts.
+    const bool capped = !l.cap.empty();
+    for (OutLine& c : l.cap) {
+      const double left = c.slot_left, right = c.slot_right;
+      out.push_back(Segment{{std::move(c)}, left, right});
+    }
+    l.cap.clear();
+    if (!capped && !out.empty() && !out.back().lines.empty()) {
       Segment& seg = out.back();
       const OutLine& prev = seg.lines.back();
       const double dist = l.baseline - prev.baseline;
@@ -121,6 +136,80 @@ bool inside(const geom::Rect& r, const geom::Rect& bounds) {
   return r.x0 >= bounds.x0 - tol && r.y0 >= bounds.y0 - tol && r.x1 <= bounds.x1 + tol && r.y1 <= bounds.y1 + tol;
 }
 
+/// Step 2: the units become the line's runs, tab positions, extent and size.
+void runs_of(Exporter& ex, std::vector<Unit>& units, OutLine& out, const compose::Line& line) {
+  double running = units.empty() ? 0.0 : units.front().run.x;
+  for (Unit& u : units) {
+    if (u.tab) {
+      out.tabs.push_back(u.end);
+      u.run.spacing = 0;
+      out.runs.push_back(std::move(u.run));
+      running = u.end;
+      continue;
+    }
+    // Joining scripts take contextual forms whose advances the characters' own do not give: the
+    // reader shapes them as the composer did, so their composed width is their natural one.
+    const double natural = u.run.rtl ? u.end - u.run.x : natural_width(ex, u.run.face, u.run.size, u.run.text);
+    const auto count = static_cast<double>(std::max<std::size_t>(base::utf8::count_chars(u.run.text), 1));
+    if (!out.runs.empty()) {
+      Run& r = out.runs.back();
+      const bool tabbed = !r.text.empty() && r.text.back() == '\t';
+      if (!tabbed && same_style(r, u.run) && r.rtl == u.run.rtl &&
+          std::abs(running + natural + count * r.spacing - u.end) <= 0.3) {
+        r.text += u.run.text;
+        if (r.rtl) r.clusters.push_back(u.run.text.size());
+        running += natural + count * r.spacing;
+        continue;
+      }
+    }
+    double spacing = (u.end - running - natural) / count;
+    spacing = std::isfinite(spacing) ? std::clamp(std::round(spacing * 100) / 100, -100.0, 100.0) : 0.0;
+    u.run.spacing = spacing;
+    if (u.run.rtl) u.run.clusters = {u.run.text.size()};
+    out.runs.push_back(std::move(u.run));
+    running += natural + count * spacing;
+  }
+
+  // Right-to-left runs back in their logical order, which the reader lays out right to left again.
+  for (auto it = out.runs.begin(); it != out.runs.end();) {
+    if (!it->rtl) {
+      ++it;
+      continue;
+    }
+    const auto end = std::find_if(it, out.runs.end(), [](const Run& r) { return !r.rtl; });
+    std::reverse(it, end);
+    for (auto r = it; r != end; ++r) {
+      std::string logical;
+      std::size_t at = r->text.size();
+      for (auto len = r->clusters.rbegin(); len != r->clusters.rend(); ++len) {
+        at -= *len;
+        logical += r->text.substr(at, *len);
+      }
+      r->text = std::move(logical);
+      r->clusters.clear();
+    }
+    it = end;
+  }
+
+  if (!units.empty()) {
+    // Trailing white space hangs past the line's measure; the text ends with its last ink.
+    out.left = units.front().run.x;
+    out.right = units.back().end;
+    for (auto u = units.rbegin(); u != units.rend(); ++u)
+      if (!u->tab && !std::ranges::all_of(chars_of(u->run.text), is_space)) {
+        out.right = u->end;
+        break;
+      }
+  } else {
+    out.left = line.text_x0;
+    out.right = line.text_x0;
+  }
+  double size = 0;
+  for (const Run& r : out.runs) size = std::max(size, r.size);
+  out.size = size > 0 ? size : std::max(line.ascent + line.descent, 1.0) / 1.2;
+
+}
+
 OutLine lines_of(Exporter& ex, const compose::ComposedStory& story, const compose::Line& line, const Slice& text) {
   OutLine out;
   out.baseline = line.baseline;
@@ -134,11 +223,6 @@ OutLine lines_of(Exporter& ex, const compose::ComposedStory& story, const compos
   const char32_t last = char_before(text, line.end);
   out.ends_with_break = last == doc::k_forced_line_break || doc::is_break_char(last);
 
-  struct Unit {
-    Run run;
-    double end = 0;
-    bool tab = false;
-  };
   std::vector<Unit> units;
   const compose::PlacedGlyph* prev = nullptr;
   std::optional<std::uint64_t> last_text_pos;
@@ -160,10 +244,12 @@ OutLine lines_of(Exporter& ex, const compose::ComposedStory& story, const compos
     }
     const std::string_view range = text.at(start, start + g.text_len);
     Unit u;
+    u.pos = start;
     u.run.style = g.style < story.styles.size() ? &story.styles[g.style] : nullptr;
     u.run.face = g.face;
     u.run.size = std::abs(g.scale_y) * g.face->units_per_em();
     u.run.shift = g.y;
+    u.run.rtl = g.rtl;
     u.run.x = g.x;
     u.end = end;
     if (range == "\t") {
@@ -199,51 +285,27 @@ OutLine lines_of(Exporter& ex, const compose::ComposedStory& story, const compos
     units.push_back(std::move(u));
   }
 
-  // 2. Units to runs.
-  double running = units.empty() ? 0.0 : units.front().run.x;
-  for (Unit& u : units) {
-    if (u.tab) {
-      out.tabs.push_back(u.end);
-      u.run.spacing = 0;
-      out.runs.push_back(std::move(u.run));
-      running = u.end;
-      continue;
+  // A drop cap is a box of its own: its size would set the spacing of every line of the paragraph.
+  if (line.drop_cap && !units.empty()) {
+    const auto first_text = std::ranges::find_if(units, [&](const Unit& u) { return u.pos >= line.drop_cap->end; });
+    if (first_text != units.begin()) {
+      std::vector<Unit> cap(units.begin(), first_text);
+      units.erase(units.begin(), first_text);
+      OutLine c;
+      const double shift = cap.front().run.shift;
+      for (Unit& u : cap) u.run.shift -= shift;
+      runs_of(ex, cap, c, line);
+      c.baseline = line.baseline + shift;
+      c.descent = 0.25 * c.size;
+      c.leading = 1.2 * c.size;
+      c.para = line.para;
+      c.column = line.column;
+      c.slot_left = c.left;
+      c.slot_right = c.right;
+      out.cap.push_back(std::move(c));
     }
-    const double natural = natural_width(ex, u.run.face, u.run.size, u.run.text);
-    const auto count = static_cast<double>(std::max<std::size_t>(base::utf8::count_chars(u.run.text), 1));
-    if (!out.runs.empty()) {
-      Run& r = out.runs.back();
-      const bool tabbed = !r.text.empty() && r.text.back() == '\t';
-      if (!tabbed && same_style(r, u.run) &&
-          std::abs(running + natural + count * r.spacing - u.end) <= 0.3) {
-        r.text += u.run.text;
-        running += natural + count * r.spacing;
-        continue;
-      }
-    }
-    double spacing = (u.end - running - natural) / count;
-    spacing = std::isfinite(spacing) ? std::clamp(std::round(spacing * 100) / 100, -100.0, 100.0) : 0.0;
-    u.run.spacing = spacing;
-    out.runs.push_back(std::move(u.run));
-    running += natural + count * spacing;
   }
-
-  if (!units.empty()) {
-    // Trailing white space hangs past the line's measure; the text ends with its last ink.
-    out.left = units.front().run.x;
-    out.right = units.back().end;
-    for (auto u = units.rbegin(); u != units.rend(); ++u)
-      if (!u->tab && !std::ranges::all_of(chars_of(u->run.text), is_space)) {
-        out.right = u->end;
-        break;
-      }
-  } else {
-    out.left = line.text_x0;
-    out.right = line.text_x0;
-  }
-  double size = 0;
-  for (const Run& r : out.runs) size = std::max(size, r.size);
-  out.size = size > 0 ? size : std::max(line.ascent + line.descent, 1.0) / 1.2;
+  runs_of(ex, units, out, line);
 
   // 3. A line judged by its trailing glyphs, or by the white space its break consumed.
   if (trailing_space) {
@@ -326,9 +388,18 @@ std::string paragraphs(Exporter& ex, const Segment& seg, double left, double s, 
   const std::vector<OutLine>& lines = seg.lines;
   double prev_h = 0, prev_base = 0;
   bool first_group = true;
+  // A paragraph after one with margins writes its own even when zero: the reader carries an
+  // omitted margin over from the paragraph before.
+  bool margins_written = false;
   for (std::size_t from = 0; from < lines.size();) {
     std::size_t to = from + 1;
-    while (to < lines.size() && lines[to].para == lines[to - 1].para && !lines[to - 1].ends_with_break) ++to;
+    // Lines set beside a drop cap (or up to an indent-to-here) are indented and the rest are not:
+    // a paragraph has one left margin, so the lines after the indent make a group of their own.
+    const auto indent_ends = [&](std::size_t i) {
+      return i >= from + 2 && lines[from + 1].left - seg.left > 1 && lines[i].left - seg.left <= 1;
+    };
+    while (to < lines.size() && lines[to].para == lines[to - 1].para && !lines[to - 1].ends_with_break && !indent_ends(to))
+      ++to;
     // 2.
     double h = line_height(lines, from);
     const double dist = lines[from].baseline - prev_base;
@@ -356,8 +427,11 @@ std::string paragraphs(Exporter& ex, const Segment& seg, double left, double s, 
     if (algn == "l") {
       const double mar = (to - from > 1 ? lines[from + 1].left : lines[from].left) - left;
       const double indent = lines[from].left - left - mar;
-      if (std::abs(mar) > 0.005) ppr += fmt::format(" marL=\"{}\"", xml::clamp(Range::text_margin, emu(s * mar)));
-      if (std::abs(indent) > 0.005) ppr += fmt::format(" indent=\"{}\"", xml::clamp(Range::text_indent, emu(s * indent)));
+      const bool written = margins_written;
+      margins_written = std::abs(mar) > 0.005 || std::abs(indent) > 0.005;
+      if (std::abs(mar) > 0.005 || written) ppr += fmt::format(" marL=\"{}\"", xml::clamp(Range::text_margin, emu(s * mar)));
+      if (std::abs(indent) > 0.005 || written)
+        ppr += fmt::format(" indent=\"{}\"", xml::clamp(Range::text_indent, emu(s * indent)));
     }
     ppr += ">";
     // 5.

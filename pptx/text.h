@@ -35,6 +35,10 @@ struct Run {
   double x = 0;
   /// Extra letter spacing per character, points.
   double spacing = 0;
+  /// Right-to-left text, held in visual order while the line is read: the byte length of each
+  /// cluster, so that the text can be put back in its logical order.
+  bool rtl = false;
+  std::vector<std::size_t> clusters;
 };
 
 /// One composed line rebuilt for export, frame coordinates.
@@ -54,6 +58,8 @@ struct OutLine {
   bool ends_with_break = false;
   bool soft_wrap = false;
   bool hyphenated = false;
+  /// The line's drop cap as a line of its own, set apart from the text beside it.
+  std::vector<OutLine> cap;
 };
 
 /// Consecutive lines forming one text box, with the horizontal extent they share.
