@@ -15,18 +15,11 @@
 namespace vt::pptx {
 namespace {
 
-std::size_t count(const std::string& s, std::string_view what) {
-  std::size_t n = 0;
-  for (std::size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + what.size())) ++n;
-  return n;
-}
-
-std::vector<std::string> values(const std::string& s, const std::string& attr) {
-  std::vector<std::string> out;
-  const std::regex re(" " + attr + "=\"([^\"]*)\"");
-  for (auto it = std::sregex_iterator(s.begin(), s.end(), re); it != std::sregex_iterator(); ++it) out.push_back((*it)[1]);
-  return out;
-}
+using textkit::count;
+using textkit::exported;
+using textkit::Exported;
+using textkit::values;
+using textkit::words;
 
 /// The texts of the "a:t" elements of each paragraph, joined.
 std::vector<std::string> paragraph_texts(const std::string& s) {
@@ -39,29 +32,6 @@ std::vector<std::string> paragraph_texts(const std::string& s) {
     out.push_back(text);
   }
   return out;
-}
-
-std::string words(std::size_t n, std::size_t from = 0) {
-  static const char* list[] = {"alpha", "bravo", "charlie", "delta", "echo", "foxtrot", "golf", "hotel"};
-  std::string out;
-  for (std::size_t i = 0; i < n; ++i) out += std::string(i ? " " : "") + list[(from + i) % 8];
-  return out;
-}
-
-struct Exported {
-  std::string shapes;
-  std::vector<std::string> warnings;
-  kit::Json verdict;
-};
-
-Exported exported(const doc::Document& d, bool reflow) {
-  PptxOptions o;
-  o.reflow_lines = reflow;
-  o.embed_fonts = false;
-  const auto out = kit::run(d, o);
-  EXPECT_TRUE(out) << (out ? "" : out.error().text());
-  if (!out) return {};
-  return {kit::shapes(out->bytes), out->warnings, kit::checked(out->bytes)};
 }
 
 bool has(const std::vector<std::string>& list, std::string_view s) { return std::ranges::find(list, s) != list.end(); }
@@ -79,7 +49,7 @@ TEST(PptxReflow, OneWrappingBodyPerFrameWithTheStorysParagraphs) {
     p.set<doc::ParaAttr::space_before>(6.0).set<doc::ParaAttr::align>(doc::Align::fully_justified).set<doc::ParaAttr::hyphenate>(false);
   });
   textkit::chars(d, story, 0, 5, [](doc::CharAttrs& x) { x.set<doc::CharAttr::tracking>(200.0); });
-  const Exported e = exported(d, true);
+  const Exported e = exported(d, true, true);
   EXPECT_EQ(count(e.shapes, "<p:txBody>"), 1u) << e.shapes;
   EXPECT_EQ(count(e.shapes, "wrap=\"square\""), 1u);
   EXPECT_EQ(count(e.shapes, " numCol=\"2\" spcCol=\"127000\""), 1u);
@@ -97,9 +67,9 @@ TEST(PptxReflow, HyphenatedLinesJoinWithoutTheirHyphen) {
   doc::Document d = deck::pages(1);
   const std::string text = "Extraordinarily incomprehensible characteristically unconstitutional";
   (void)textkit::frame(d, {100, 100, 190, 400}, text);
-  const Exported keep = exported(d, false);
+  const Exported keep = exported(d, false, true);
   ASSERT_GT(count(keep.shapes, "-</a:t>"), 0u) << "the composer hyphenates: " << keep.shapes;
-  const Exported e = exported(d, true);
+  const Exported e = exported(d, true, true);
   EXPECT_EQ(paragraph_texts(e.shapes), std::vector<std::string>{text}) << e.shapes;
 }
 
@@ -111,7 +81,7 @@ TEST(PptxReflow, AlignmentsByTheParagraphsFormat) {
     doc::Document d = deck::pages(1);
     const auto [frame, story] = textkit::frame(d, {100, 100, 300, 300}, words(10));
     textkit::paras(d, story, [&](doc::ParaAttrs& p) { p.set<doc::ParaAttr::align>(align); });
-    EXPECT_EQ(values(exported(d, true).shapes, "algn"), std::vector<std::string>{algn});
+    EXPECT_EQ(values(exported(d, true, true).shapes, "algn"), std::vector<std::string>{algn});
   }
 }
 
@@ -141,12 +111,12 @@ doc::Document with_everything(doc::ItemId& frame_out) {
 TEST(PptxReflow, TablesAndAnchoredObjectsFollowTheReflowedShapeAndWhatCannotIsNamed) {
   doc::ItemId frame;
   const doc::Document d = with_everything(frame);
-  const Exported keep = exported(d, false);
+  const Exported keep = exported(d, false, true);
   EXPECT_EQ(count(keep.shapes, "name=\"Footnote "), 1u) << keep.shapes;
   // Each of the three paragraphs, the table's among them.
   EXPECT_EQ(count(keep.shapes, "name=\"Paragraph Shading\""), 3u);
   EXPECT_FALSE(has(keep.warnings, "footnotes of reflowed frames were not exported"));
-  const Exported e = exported(d, true);
+  const Exported e = exported(d, true, true);
   const std::size_t body = e.shapes.find("<p:txBody>"), table = e.shapes.find("<p:graphicFrame>"),
                     object = e.shapes.find("name=\"Anchored\"");
   ASSERT_NE(table, std::string::npos) << e.shapes;
@@ -164,7 +134,7 @@ TEST(PptxReflow, VerticalFramesWrapVerticallyInEitherMode) {
   doc::Document d = deck::pages(1);
   const auto [frame, story] = textkit::frame(d, {100, 100, 300, 400}, "縦書きの文章です。" + words(3));
   d.story_mut(story)->vertical = true;
-  const Exported e = exported(d, false);
+  const Exported e = exported(d, false, true);
   EXPECT_EQ(count(e.shapes, " vert=\"eaVert\""), 1u) << e.shapes;
   EXPECT_EQ(count(e.shapes, "wrap=\"square\""), 1u);
   EXPECT_EQ(e.warnings.front(), "vertical text frames are exported with PowerPoint's vertical text (line breaks may differ)");
@@ -208,7 +178,7 @@ TEST(PptxTable, SpansBecomeGridSpansAndMergeFlags) {
     for (const doc::CellRange& r : {doc::CellRange{0, 0, 0, 1}, doc::CellRange{0, 2, 1, 2}, doc::CellRange{1, 0, 2, 1}})
       EXPECT_TRUE(t.merge(r).has_value());
   });
-  const Exported e = exported(t.d, false);
+  const Exported e = exported(t.d, false, true);
   const std::regex tc("<a:tc( [^>]*)?>");
   std::vector<std::string> heads;
   for (auto it = std::sregex_iterator(e.shapes.begin(), e.shapes.end(), tc); it != std::sregex_iterator(); ++it)
@@ -233,7 +203,7 @@ TEST(PptxTable, BordersTakeTheirRulesWidthsAndDashes) {
       }
     }
   });
-  const Exported e = exported(t.d, false);
+  const Exported e = exported(t.d, false, true);
   // The rule between the two cells is the second cell's: 3 pt, dotted, on both cells' sides.
   const std::string rule = "w=\"38100\" cap=\"flat\" cmpd=\"sng\"><a:solidFill><a:srgbClr val=\"0000FF\"/></a:solidFill><a:prstDash val=\"sysDot\"/>";
   EXPECT_EQ(count(e.shapes, "<a:lnR " + rule), 1u) << e.shapes;

@@ -2,13 +2,56 @@
 // Text documents for the presentation tests: frames of DejaVu Sans text on a page, formatted runs,
 // and the composition the export reads.
 
+#include <regex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "doc/document.h"
 #include "pptx/tests/deck.h"
+#include "pptx/tests/pptx_kit.h"
 
 namespace vt::pptx::textkit {
+
+/// A package's first slide, the export's warnings and, when asked, the checker's verdict.
+struct Exported {
+  std::string shapes;
+  std::vector<std::string> warnings;
+  kit::Json verdict;
+};
+
+inline Exported exported(const doc::Document& d, bool reflow = false, bool check = false) {
+  PptxOptions o;
+  o.reflow_lines = reflow;
+  o.embed_fonts = false;
+  const auto out = kit::run(d, o);
+  EXPECT_TRUE(out) << (out ? "" : out.error().text());
+  if (!out) return {};
+  return {kit::shapes(out->bytes), out->warnings, check ? kit::checked(out->bytes) : kit::Json(nullptr)};
+}
+
+/// `n` words of a fixed list of eight, from word `from` on, separated by blanks.
+inline std::string words(std::size_t n, std::size_t from = 0) {
+  static const char* list[] = {"alpha", "bravo", "charlie", "delta", "echo", "foxtrot", "golf", "hotel"};
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) out += std::string(i ? " " : "") + list[(from + i) % 8];
+  return out;
+}
+
+/// How often `what` stands in `s`, not overlapping.
+inline std::size_t count(const std::string& s, std::string_view what) {
+  std::size_t n = 0;
+  for (std::size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + what.size())) ++n;
+  return n;
+}
+
+/// Every value of the attribute in order.
+inline std::vector<std::string> values(const std::string& s, const std::string& attr) {
+  std::vector<std::string> out;
+  const std::regex re(" " + attr + "=\"([^\"]*)\"");
+  for (auto it = std::sregex_iterator(s.begin(), s.end(), re); it != std::sregex_iterator(); ++it) out.push_back((*it)[1]);
+  return out;
+}
 
 /// A frame of the text over the rectangle, every paragraph in DejaVu Sans at `size`.
 inline std::pair<doc::ItemId, doc::StoryId> frame(doc::Document& d, geom::Rect r, std::string_view text, double size = 12,

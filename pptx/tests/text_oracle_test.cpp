@@ -23,16 +23,11 @@
 namespace vt::pptx {
 namespace {
 
+using textkit::words;
+
 namespace fs = std::filesystem;
 
 constexpr double k_tolerance = 2.0;
-
-std::string words(std::size_t n, std::size_t from = 0) {
-  static const char* list[] = {"alpha", "bravo", "charlie", "delta", "echo", "foxtrot", "golf", "hotel"};
-  std::string out;
-  for (std::size_t i = 0; i < n; ++i) out += std::string(i ? " " : "") + list[(from + i) % 8];
-  return out;
-}
 
 /// One glyph's character and its origin on the page (points, y down).
 struct Glyph {

@@ -14,41 +14,11 @@
 namespace vt::pptx {
 namespace {
 
-std::size_t count(const std::string& s, std::string_view what) {
-  std::size_t n = 0;
-  for (std::size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + what.size())) ++n;
-  return n;
-}
-
-/// Every value of the attribute in order.
-std::vector<std::string> values(const std::string& s, const std::string& attr) {
-  std::vector<std::string> out;
-  const std::regex re(" " + attr + "=\"([^\"]*)\"");
-  for (auto it = std::sregex_iterator(s.begin(), s.end(), re); it != std::sregex_iterator(); ++it) out.push_back((*it)[1]);
-  return out;
-}
-
-std::string words(std::size_t n) {
-  static const char* list[] = {"alpha", "bravo", "charlie", "delta", "echo", "foxtrot", "golf", "hotel"};
-  std::string out;
-  for (std::size_t i = 0; i < n; ++i) out += std::string(i ? " " : "") + list[i % 8];
-  return out;
-}
-
-struct Exported {
-  std::string shapes;
-  std::vector<std::string> warnings;
-};
-
-Exported exported(const doc::Document& d, bool reflow = false) {
-  PptxOptions o;
-  o.reflow_lines = reflow;
-  o.embed_fonts = false;
-  const auto out = kit::run(d, o);
-  EXPECT_TRUE(out) << (out ? "" : out.error().text());
-  if (!out) return {};
-  return {kit::shapes(out->bytes), out->warnings};
-}
+using textkit::count;
+using textkit::exported;
+using textkit::Exported;
+using textkit::values;
+using textkit::words;
 
 void inset(doc::Document& d, doc::ItemId frame, double v) {
   textkit::options(d, frame, [&](doc::TextFrameOptions& o) { o.inset = {v, v, v, v}; });
