@@ -260,7 +260,12 @@ OutLine lines_of(Exporter& ex, const compose::ComposedStory& story, const compos
       const std::vector<char32_t> cs = chars_of(range);
       const bool marked = cs.empty() || std::ranges::any_of(cs, is_mark);
       if (marked) {
-        if (cs.empty() && last_text_pos == start) {
+        // Marks that stand for no text: the object itself is written, or nothing is shown.
+        const bool silent = std::ranges::any_of(cs, [](char32_t c) {
+          const std::optional<doc::MarkKind> k = doc::mark_kind_of(c);
+          return k && *k != doc::MarkKind::footnote && *k != doc::MarkKind::endnote && *k != doc::MarkKind::xref;
+        });
+        if (silent || (cs.empty() && last_text_pos == start)) {
           widen(g, end);
           continue;
         }

@@ -16,23 +16,11 @@ namespace vt::pptx {
 namespace {
 
 using textkit::count;
+using textkit::paragraph_texts;
 using textkit::exported;
 using textkit::Exported;
 using textkit::values;
 using textkit::words;
-
-/// The texts of the "a:t" elements of each paragraph, joined.
-std::vector<std::string> paragraph_texts(const std::string& s) {
-  std::vector<std::string> out;
-  const std::regex para("<a:p>([\\s\\S]*?)</a:p>"), t("<a:t>([^<]*)</a:t>");
-  for (auto p = std::sregex_iterator(s.begin(), s.end(), para); p != std::sregex_iterator(); ++p) {
-    const std::string body = (*p)[1];
-    std::string text;
-    for (auto it = std::sregex_iterator(body.begin(), body.end(), t); it != std::sregex_iterator(); ++it) text += (*it)[1];
-    out.push_back(text);
-  }
-  return out;
-}
 
 bool has(const std::vector<std::string>& list, std::string_view s) { return std::ranges::find(list, s) != list.end(); }
 

@@ -30,6 +30,19 @@ inline Exported exported(const doc::Document& d, bool reflow = false, bool check
   return {kit::shapes(out->bytes), out->warnings, check ? kit::checked(out->bytes) : kit::Json(nullptr)};
 }
 
+/// The texts of the "a:t" elements of each paragraph, joined.
+inline std::vector<std::string> paragraph_texts(const std::string& s) {
+  std::vector<std::string> out;
+  const std::regex para("<a:p>([\\s\\S]*?)</a:p>"), t("<a:t>([^<]*)</a:t>");
+  for (auto p = std::sregex_iterator(s.begin(), s.end(), para); p != std::sregex_iterator(); ++p) {
+    const std::string body = (*p)[1];
+    std::string text;
+    for (auto it = std::sregex_iterator(body.begin(), body.end(), t); it != std::sregex_iterator(); ++it) text += (*it)[1];
+    out.push_back(text);
+  }
+  return out;
+}
+
 /// `n` words of a fixed list of eight, from word `from` on, separated by blanks.
 inline std::string words(std::size_t n, std::size_t from = 0) {
   static const char* list[] = {"alpha", "bravo", "charlie", "delta", "echo", "foxtrot", "golf", "hotel"};

@@ -237,5 +237,40 @@ TEST(PptxTextOracle, LibreOfficePlacesEveryGlyphWhereOurComposerDid) {
   }
 }
 
+TEST(PptxTextOracle, TheReflowedMatrixWritesEachFramesParagraphsAndWhatFollowsThem) {
+  Matrix m;
+  PptxOptions o;
+  o.embed_fonts = false;
+  o.reflow_lines = true;
+  const auto out = kit::run(m.d, o);
+  ASSERT_TRUE(out) << out.error().text();
+  EXPECT_EQ(kit::checked(out->bytes)["problems"], kit::Json::array());
+  for (std::size_t page = 0; page < 10; ++page) {
+    SCOPED_TRACE(page);
+    const std::string shapes = kit::shapes(out->bytes, static_cast<int>(page + 1));
+    // One wrapping body a frame; the threaded story's paragraph is parted between its two.
+    EXPECT_EQ(textkit::count(shapes, "<p:txBody>"), page == 1 ? 2u : 1u);
+    EXPECT_EQ(textkit::count(shapes, "wrap=\"square\""), page == 1 ? 2u : 1u);
+    std::vector<std::string> want;
+    for (const doc::StoryId s : m.stories[page]) {
+      const doc::Story& story = *m.d.story(s);
+      for (std::size_t p = 0; p < story.para_count(); ++p) {
+        // The note's reference shows its number; the anchored object's mark shows nothing.
+        std::string text(story.para_text(p));
+        for (const auto& [mark, shown] : {std::pair{"\xEE\x80\x8A", "1"}, std::pair{"\xEE\x80\x8E", ""}})
+          for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark)) text.replace(at, 3, shown);
+        want.push_back(text);
+      }
+    }
+    std::vector<std::string> got = textkit::paragraph_texts(shapes);
+    if (page == 1 && got.size() == 2) got = {got[0] + got[1]};
+    EXPECT_EQ(got, want);
+  }
+  // The anchored picture follows the reflowed frame.
+  const std::string anchored = kit::shapes(out->bytes, 8);
+  EXPECT_LT(anchored.find("<p:txBody>"), anchored.find("name=\"Rectangle "));
+  EXPECT_NE(anchored.find("name=\"Rectangle "), std::string::npos) << anchored;
+}
+
 }  // namespace
 }  // namespace vt::pptx
