@@ -76,7 +76,9 @@ struct Matrix {
     textkit::chars(d, styled, 19, 22, [](doc::CharAttrs& a) { a.set<doc::CharAttr::position>(doc::Position::superscript); });
     // 6. A footnote.
     const doc::StoryId noted = add(6, {50, 50, 400, 400}, words(20));
-    EXPECT_TRUE(d.story_mut(noted)->insert_note(5, "golf hotel", doc::ParaFormat{}).has_value());
+    doc::ParaFormat note;
+    note.chars.set<doc::CharAttr::font_family>(std::string("DejaVu Sans")).set<doc::CharAttr::size>(9.0);
+    EXPECT_TRUE(d.story_mut(noted)->insert_note(5, "golf hotel", note).has_value());
     // 7. An anchored picture in a frame whose text fits one box.
     const doc::StoryId anchored = add(7, {50, 50, 400, 400}, "before  after " + words(10));
     doc::Item object = doc::Item::make(doc::ItemId{d.alloc()}, d.default_layer(), doc::Shape::rectangle,
@@ -194,9 +196,8 @@ TEST(PptxTextOracle, LibreOfficePlacesEveryGlyphWhereOurComposerDid) {
     const std::vector<Glyph> theirs =
         traced(kit::output_of("mutool trace '" + pdf.string() + "' " + std::to_string(page + 1) + " 2>/dev/null"));
     // Left out until they come within the tolerance: the drop cap's baseline (LibreOffice sets it
-    // 5 pt lower), the footnote's text after its number (2 to 4 pt to the right) and the
-    // ideographic full stop (2.4 pt).
-    if (page != 4 && page != 6 && page != 9) {
+    // 5 pt lower) and the ideographic full stop (2.4 pt to the right).
+    if (page != 4 && page != 9) {
       const std::vector<Glyph> off = misplaced(ours, theirs);
       EXPECT_TRUE(off.empty()) << off.size() << " of " << ours.size() << " glyphs, the first U+" << std::hex
                                << (off.empty() ? 0u : static_cast<unsigned>(off.front().ch)) << std::dec << " at "
