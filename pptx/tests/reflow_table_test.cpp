@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <numbers>
 #include <regex>
 
 #include "doc/anchored.h"
@@ -218,6 +219,35 @@ TEST(PptxTable, ATableOverTwoFramesWritesEachFragmentInItsFrameWithItsHeader) {
   EXPECT_EQ(count(two, "<a:t>r0c0</a:t>"), 1u);
   EXPECT_EQ(count(two, "<a:t>r30c1</a:t>"), 1u);
   EXPECT_EQ(kit::checked(out->bytes)["problems"], kit::Json::array());
+}
+
+TEST(PptxTable, TablesOfTurnedFramesAreWrittenUprightInTheirBoxWithAWarning) {
+  for (const double degrees : {0.0, 90.0}) {
+    SCOPED_TRACE(degrees);
+    TableDoc t(2, 3, 0, [](doc::Table&) {});
+    t.d.update_item(t.frame, [&](doc::Item& i) { i.xf = geom::Affine::rotate_about(degrees * std::numbers::pi / 180, {300, 400}); });
+    const Exported e = exported(t.d, false, true);
+    const bool warned = std::ranges::count(e.warnings, "tables in rotated or flipped frames are exported upright") == 1;
+    EXPECT_EQ(warned, degrees != 0);
+    // The table's 300 pt width stays its width; turned, its box is centred where the turned table's is.
+    std::smatch m;
+    std::regex_search(e.shapes, m, std::regex(R"re(<p:xfrm><a:off x="(-?\d+)" y="(-?\d+)"/><a:ext cx="(\d+)" cy="(\d+)"/>)re"));
+    ASSERT_EQ(m.size(), 5u) << e.shapes;
+    EXPECT_NEAR(std::stod(m[3]) / 12700, 300, 0.5);
+    EXPECT_EQ(e.verdict["problems"], kit::Json::array());
+  }
+}
+
+TEST(PptxText, ASkewedFrameIsWrittenUnskewedWithAWarning) {
+  doc::Document d = deck::pages(1);
+  const auto [frame, story] = textkit::frame(d, {100, 100, 300, 200}, "skewed");
+  d.update_item(frame, [](doc::Item& i) { i.xf = geom::Affine{1, 0, 0.3, 1, 0, 0}; });
+  const Exported e = exported(d, false, true);
+  EXPECT_EQ(std::ranges::count(e.warnings, "skewed text frames are exported unskewed"), 1);
+  EXPECT_EQ(paragraph_texts(e.shapes), std::vector<std::string>{"skewed"}) << e.shapes;
+  // Upright at the corner of the skewed frame's box: x 100 + 0.3 × 100.
+  EXPECT_EQ(textkit::count(e.shapes, "<a:off x=\"1651000\" "), 1u);
+  EXPECT_EQ(e.verdict["problems"], kit::Json::array());
 }
 
 }  // namespace

@@ -195,8 +195,9 @@ TEST(PptxTextOracle, LibreOfficePlacesEveryGlyphWhereOurComposerDid) {
     ASSERT_FALSE(ours.empty());
     const std::vector<Glyph> theirs =
         traced(kit::output_of("mutool trace '" + pdf.string() + "' " + std::to_string(page + 1) + " 2>/dev/null"));
-    // Left out until they come within the tolerance: the drop cap's baseline (LibreOffice sets it
-    // 5 pt lower) and the ideographic full stop (2.4 pt to the right).
+    // Left out until they come within the tolerance: the drop cap's baseline (LibreOffice sets a
+    // first baseline about one em below the box's top, the box's top lies 0.9 em above it: 5 pt
+    // for the 51 pt cap) and the ideographic full stop (2.4 pt to the right).
     if (page != 4 && page != 9) {
       const std::vector<Glyph> off = misplaced(ours, theirs);
       EXPECT_TRUE(off.empty()) << off.size() << " of " << ours.size() << " glyphs, the first U+" << std::hex
