@@ -62,6 +62,18 @@ TEST(PptxReflow, HyphenatedLinesJoinWithoutTheirHyphen) {
   EXPECT_EQ(paragraph_texts(e.shapes), std::vector<std::string>{text}) << e.shapes;
 }
 
+TEST(PptxReflow, ColumnCountsStopAtTheSixteenTheReaderTakes) {
+  for (const auto& [columns, written] : std::vector<std::pair<std::uint32_t, std::string>>{{1, ""}, {16, "16"}, {17, "16"}}) {
+    doc::Document d = deck::pages(1);
+    const auto [frame, story] = textkit::frame(d, {20, 20, 590, 300}, words(40));
+    textkit::options(d, frame, [&](doc::TextFrameOptions& o) {
+      o.columns = columns;
+      o.gutter = 2;
+    });
+    EXPECT_EQ(values(exported(d, true).shapes, "numCol"), written.empty() ? std::vector<std::string>{} : std::vector<std::string>{written});
+  }
+}
+
 TEST(PptxReflow, AlignmentsByTheParagraphsFormat) {
   const std::vector<std::pair<doc::Align, std::string>> cases{
       {doc::Align::left, "l"},          {doc::Align::center, "ctr"},          {doc::Align::right, "r"},
