@@ -9,6 +9,7 @@
 #include "color/swatch.h"
 #include "doc/parents.h"
 #include "pptx/picture.h"
+#include "pptx/text.h"
 #include "pptx/xml.h"
 
 namespace vt::pptx {
@@ -207,9 +208,8 @@ void Exporter::item(const doc::Item& it, const geom::Affine& parent, double pare
     }
   } else if (it.is_group()) {
     group(it, t, opacity);
-  } else if (it.is_text_frame()) {
-    warn("text is not exported yet");
-    shape(it, t, opacity);
+  } else if (const doc::TextFrame* tf = it.text_frame()) {
+    text::frame(*this, it, *tf, t, opacity);
   } else if (const std::optional<doc::Graphic> drawn = it.extras->media ? it.drawn_graphic(*doc_.assets) : std::nullopt;
              drawn || it.graphic()) {
     picture(it, drawn ? *drawn : *it.graphic(), t, opacity);
@@ -240,17 +240,20 @@ void Exporter::group(const doc::Item& it, const geom::Affine& t, double opacity)
       gid, xml::esc(name_of(it, gid)), descr(it), x, y, cx, cy, x, y, cx, cy, inner);
 }
 
-void Exporter::shape(const doc::Item& it, const geom::Affine& t, double opacity) {
+void Exporter::shape(const doc::Item& it, const geom::Affine& t, double opacity) { shape(it, t, opacity, {}); }
+
+void Exporter::shape(const doc::Item& it, const geom::Affine& t, double opacity, std::string_view text_body) {
   const Geometry g = geometry(it, slide_xf_ * t);
   const std::string f = fill(*it.fill, it.path.is_closed(), opacity);
   const std::string l = line(*it.stroke, opacity);
   const std::string e = effects(it, opacity);
-  if (f == "<a:noFill/>" && l.find("<a:noFill/>") != std::string::npos && e.empty()) return;
+  const bool paints = f != "<a:noFill/>" || l.find("<a:noFill/>") == std::string::npos || !e.empty();
+  if (!paints && text_body.empty()) return;
   const std::uint32_t sid = id();
   shapes_ += fmt::format(
-      "<p:sp><p:nvSpPr><p:cNvPr id=\"{}\" name=\"{}\"{}/><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr>{}{}{}{}{}</p:spPr>"
-      "</p:sp>",
-      sid, xml::esc(name_of(it, sid)), descr(it), g.box.xml(), g.xml, f, l, e);
+      "<p:sp><p:nvSpPr><p:cNvPr id=\"{}\" name=\"{}\"{}/><p:cNvSpPr{}/><p:nvPr/></p:nvSpPr><p:spPr>{}{}{}{}{}</p:spPr>"
+      "{}</p:sp>",
+      sid, xml::esc(name_of(it, sid)), descr(it), paints ? "" : " txBox=\"1\"", g.box.xml(), g.xml, f, l, e, text_body);
 }
 
 void Exporter::rect_shape(const XfrmBox& box, std::string_view f, std::string_view name) {

@@ -41,6 +41,8 @@ class Exporter {
   void item(const doc::Item& item, const geom::Affine& transform, double opacity);
   void group(const doc::Item& item, const geom::Affine& transform, double opacity);
   void shape(const doc::Item& item, const geom::Affine& transform, double opacity);
+  /// The shape carrying a text body ("<p:txBody>…"); an unfilled, unstroked one is a text box.
+  void shape(const doc::Item& item, const geom::Affine& transform, double opacity, std::string_view text_body);
   /// A placed graphic as a picture, or its frame as a plain shape when the graphic cannot be.
   void picture(const doc::Item& item, const doc::Graphic& graphic, const geom::Affine& transform, double opacity);
 
@@ -57,6 +59,17 @@ class Exporter {
   std::string rel(const std::string& target);
   /// Adds the text unless it is already there.
   void warn(std::string text);
+
+  /// Appends a shape as written.
+  void add_shape(std::string_view xml) { shapes_ += xml; }
+
+  [[nodiscard]] const doc::Document& document() const { return doc_; }
+  [[nodiscard]] compose::cache::Cache& cache() { return cache_; }
+  [[nodiscard]] const PptxOptions& options() const { return options_; }
+  /// From spread to slide coordinates.
+  [[nodiscard]] const geom::Affine& slide_xf() const { return slide_xf_; }
+  /// The page index the items being written come from as their parent page's, if they do.
+  [[nodiscard]] std::optional<std::size_t> parent_mark() const { return parent_mark_; }
 
   [[nodiscard]] const std::vector<std::string>& warnings() const { return warnings_; }
   [[nodiscard]] const std::vector<Media>& media() const { return media_; }

@@ -36,6 +36,8 @@ Bounds bounds(Range range) {
     case Range::spacing_points: return {0, 158400};
     case Range::spacing_percent: return {0, 13200000};
     case Range::text_margin: return {0, 51206400};
+    case Range::text_indent: return {-51206400, 51206400};
+    case Range::font_size: return {100, 400000};
   }
   return {0, 0};
 }

@@ -29,6 +29,8 @@ enum class Range : std::uint8_t {
   spacing_points,       // ST_TextSpacingPoint of `spcPts`: 0 to 158,400
   spacing_percent,      // ST_TextSpacingPercentOrPercentString of `spcPct`: 0 to 13,200,000
   text_margin,          // ST_TextMargin of `marL`: 0 to 51,206,400
+  text_indent,          // ST_TextIndent of `indent`: ±51,206,400
+  font_size,            // ST_TextFontSize of `sz`: 100 to 400,000
 };
 
 struct Bounds {

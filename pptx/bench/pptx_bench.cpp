@@ -3,9 +3,12 @@
 // stays linear in the shapes written. LibreOffice's conversion of the 100-slide package to PDF
 // runs beside it for scale, when installed, once per iteration through the shell. Pictures: 100
 // slides each showing one 2,000 × 1,500 JPEG and one SVG, the same two assets throughout, whose
-// cost should be one SVG render and one PNG encode in all (counted beside the time).
+// cost should be one SVG render and one PNG encode in all (counted beside the time). Text: a
+// 300-page book of one story threaded through a frame a page, composed once (timed apart), and
+// its first 50, 100 and 200 pages exported with their composed lines kept.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +17,7 @@
 #include "compose/entry.h"
 #include "pptx/export.h"
 #include "pptx/exporter.h"
+#include "doc/threading.h"
 #include "pptx/tests/deck.h"
 
 namespace {
@@ -120,6 +124,64 @@ void BM_LibreOfficePdfOfTheSamePackage(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(std::system(cmd.c_str()));
   fs::remove_all(work);
 }
+/// A book of `pages` pages, one story threaded through a frame on each, about 1,000 words a page, enough to fill every frame.
+doc::Document book(std::size_t pages) {
+  static const char* list[] = {"composition", "of", "the", "page", "keeps", "every", "line", "where", "it", "was", "set"};
+  doc::Document d = pptx::deck::pages(pages);
+  std::string text;
+  for (std::size_t w = 0; w < pages * 1000; ++w) {
+    text += list[(w * 7 + w / 11) % 11];
+    text += w % 90 == 89 ? "\n" : " ";
+  }
+  doc::ParaFormat format;
+  format.style = d.styles->default_paragraph;
+  format.chars.set<doc::CharAttr::font_family>(std::string("DejaVu Sans")).set<doc::CharAttr::size>(10.0);
+  auto prev = d.add_text_frame(doc::SpreadRef::doc_spread(0), {54, 54}, {558, 738}, d.default_layer(), text, format)->first;
+  for (std::size_t p = 1; p < pages; ++p) {
+    const auto next = d.add_text_frame(doc::SpreadRef::doc_spread(p), {54, 54}, {558, 738}, d.default_layer(), "", format);
+    (void)doc::thread(d, prev, next->first);
+    prev = next->first;
+  }
+  return d;
+}
+
+const doc::Document& the_book() {
+  static const doc::Document d = book(300);
+  return d;
+}
+
+void BM_PptxBookComposition(benchmark::State& state) {
+  const doc::Document& d = the_book();
+  const doc::StoryId story = (*d.spreads)[0]->items.front()->text_frame()->story;
+  std::uint64_t lines = 0, filled = 0;
+  for (auto _ : state) {
+    compose::cache::Cache cache(compose::cache_seams());
+    const compose::SharedComposition c = cache.get(d, story, compose::cache::ShownOn::none());
+    lines = c->line_count();
+    filled = static_cast<std::uint64_t>(std::ranges::count_if(c->frames, [](const compose::FrameText& f) { return !f.lines.empty(); }));
+    benchmark::DoNotOptimize(c);
+  }
+  state.counters["lines"] = static_cast<double>(lines);
+  state.counters["frames with text"] = static_cast<double>(filled);
+}
+BENCHMARK(BM_PptxBookComposition)->Unit(benchmark::kMillisecond);
+
+void BM_PptxBookText(benchmark::State& state) {
+  const doc::Document& d = the_book();
+  compose::cache::Cache cache(compose::cache_seams());
+  (void)cache.get(d, (*d.spreads)[0]->items.front()->text_frame()->story, compose::cache::ShownOn::none());
+  pptx::PptxOptions options;
+  options.embed_fonts = false;
+  options.pages.emplace();
+  for (std::uint32_t p = 0; p < static_cast<std::uint32_t>(state.range(0)); ++p) options.pages->push_back(p);
+  for (auto _ : state) {
+    auto out = pptx::export_pptx(d, cache, options);
+    benchmark::DoNotOptimize(out);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * state.range(0)));
+}
+BENCHMARK(BM_PptxBookText)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_LibreOfficePdfOfTheSamePackage)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The slide writer through the export: page lists, culling, layers and parent pages, ids, fills,
-// strokes, opacity, outlines and placements, and what is not exported yet.
+// strokes, opacity, outlines and placements, and text frames beside graphics without assets.
 
 #include <gtest/gtest.h>
 
@@ -360,7 +360,7 @@ TEST(Slide, ParentPageItemsLieUnderThePagesOwnOnEveryPageUsingTheParent) {
   EXPECT_FALSE(has(kit::shapes(kit::run(d)->bytes, 2), "Banner"));
 }
 
-TEST(Slide, TextFramesAreOutlinesWithAWarningAndAGraphicWithoutItsAssetIsItsFrame) {
+TEST(Slide, TextFramesCarryTheirTextAndAGraphicWithoutItsAssetIsItsFrame) {
   doc::Document d = deck::pages(1);
   const auto made = d.add_text_frame(doc::SpreadRef::doc_spread(0), {50, 50}, {200, 100}, d.default_layer(), "Hello", {});
   ASSERT_TRUE(made) << made.error().message();
@@ -372,8 +372,10 @@ TEST(Slide, TextFramesAreOutlinesWithAWarningAndAGraphicWithoutItsAssetIsItsFram
   ASSERT_TRUE(out);
   const std::string s = kit::shapes(out->bytes);
   EXPECT_TRUE(has(s, R"(name="Text Frame 2")")) << s;
-  EXPECT_TRUE(has(s, R"(name="Picture 3")")) << s;
-  EXPECT_EQ(out->warnings, (std::vector<std::string>{"text is not exported yet"}));
+  // Kerning may part the word into runs of their own spacing.
+  EXPECT_TRUE(has(s, "<a:t>He")) << s;
+  EXPECT_LT(s.find("<a:t>He"), s.find(R"(name="Picture )")) << s;
+  EXPECT_EQ(std::ranges::count(out->warnings, "text is not exported yet"), 0);
 }
 
 TEST(Slide, IdsAndNamesAreUniqueAndEscaped) {

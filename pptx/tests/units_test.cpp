@@ -86,6 +86,8 @@ TEST(Units, EveryBoundHoldsOnBothSides) {
       {Range::spacing_points, 0, 158400},
       {Range::spacing_percent, 0, 13200000},
       {Range::text_margin, 0, 51206400},
+      {Range::text_indent, -51206400, 51206400},
+      {Range::font_size, 100, 400000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.range));

@@ -1,7 +1,7 @@
 // Export PowerPoint in the program's own window on Xvfb: chosen from the File menu over the
 // sample, the save question answered by a substitute zenity on the PATH, and the file it wrote
 // read back as a presentation package (every part well-formed, every relationship resolved, one
-// slide per page of the document).
+// slide per page of the document, the sample's text frames carrying their text).
 
 #include <gtest/gtest.h>
 
@@ -35,6 +35,14 @@ TEST(PptxExportWindow, TheFileMenuEntryWritesAPresentationWhereTheSaveQuestionSa
   ASSERT_TRUE(parsed && parsed->is_object()) << verdict;
   EXPECT_EQ((*parsed)["problems"], Json::array()) << verdict;
   EXPECT_EQ((*parsed)["slides"], pages);
+  // The text of every slide, read with the standard library's ZIP and XML readers.
+  const std::string text = run_text(
+      "/usr/bin/python3 -c \"import sys, zipfile, xml.etree.ElementTree as E; z = zipfile.ZipFile(sys.argv[1]); "
+      "print(''.join(t.text or '' for n in z.namelist() if n.startswith('ppt/slides/slide') "
+      "for t in E.fromstring(z.read(n)).iter('{http://schemas.openxmlformats.org/drawingml/2006/main}t')))\" '" +
+      target.string() + "'");
+  EXPECT_GT(text.size(), 20u) << text;
+  EXPECT_EQ(after["status"].dump().find("text is not exported yet"), std::string::npos) << after["status"];
 }
 
 }  // namespace
