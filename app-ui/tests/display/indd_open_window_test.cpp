@@ -1,6 +1,7 @@
 // INDD files opened in the program's own window on Xvfb: one given on the command line converts and
 // its story's text shows in the story editor as the same text made in the program shows there, and
-// the text of one whose story is in a frame shows inside that frame on its page; one
+// the text of one whose story is in a frame shows inside that frame on its page, a table in such a
+// story with its cells; one
 // chosen with File › Open (a substitute zenity answering, offered the INDD filter) opens with the
 // conversion's warnings in the Import Warnings alert; a damaged one answers "Can't Open the File".
 
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -153,6 +155,51 @@ TEST(InddOpenWindow, AFramedStoryShowsInsideItsFrameOnItsPage) {
       (in_frame ? inside : outside) += inked ? 1 : 0;
     }
   EXPECT_GT(inside, 300u) << "the two lines show glyphs";
+  EXPECT_EQ(outside, 0u);
+}
+
+// A story holding a 2 × 3 table: the window's document has the table with its cells' texts and its
+// spanning cell, and the page shows it inside the frame.
+TEST(InddOpenWindow, AFramedTableShowsWithItsCellsInsideItsFrame) {
+  shell::testing::TempDir files;
+  const fs::path at = write_file(files.path() / "Table.indd", indd::kit::framed_table_document());
+  Program p({}, {}, {at.string()});
+  ASSERT_TRUE(started(p)) << p.process.err();
+  dismiss_alert(p);
+  const auto listed = stories(p);
+  ASSERT_EQ(listed.size(), 1u);
+  // The caret in the paragraph holding the table names it.
+  Json table;
+  for (int at = 0; at <= 8 && !table.is_object(); ++at) {
+    p.command("text.select", Json{{"story", listed[0].first}, {"anchor", at}, {"focus", at}});
+    const Json answer = p.request("command", Json{{"id", "table.get"}, {"params", Json::object()}});
+    if (answer.is_object() && answer.value("ok", false)) table = answer["result"];
+  }
+  ASSERT_TRUE(table.is_object()) << table.dump();
+  EXPECT_EQ(table["rows"].size(), 2u) << table.dump();
+  EXPECT_EQ(table["columns"].size(), 3u) << table.dump();
+  EXPECT_EQ(table["headerRows"], 1) << table.dump();
+  std::vector<std::string> texts;
+  for (const Json& c : table["cells"]) {
+    texts.push_back(c.value("text", std::string()));
+    if (texts.back() == "Wide") {
+      EXPECT_EQ(c["colSpan"], 2) << c.dump();
+    }
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"H1", "H2", "H3", "Wide", "End"})) << table["cells"].dump();
+  const fs::path page_path = p.tmp.path() / "table-page.png";
+  p.result("ui.render", Json{{"page", 0}, {"scale", 1}, {"path", page_path.string()}});
+  const std::optional<images::codec::Image> page = read_png(page_path);
+  ASSERT_TRUE(page);
+  const auto [left, top, right, bottom] = indd::kit::k_frame_box;
+  std::size_t inside = 0, outside = 0;
+  for (std::uint32_t y = 0; y < page->height; ++y)
+    for (std::uint32_t x = 0; x < page->width; ++x) {
+      const bool inked = page->data[(std::size_t(y) * page->width + x) * 4] < 128;
+      const bool in_frame = x >= left && x < right && y >= top && y < bottom;
+      (in_frame ? inside : outside) += inked ? 1 : 0;
+    }
+  EXPECT_GT(inside, 300u) << "the cells' texts and rules show";
   EXPECT_EQ(outside, 0u);
 }
 
