@@ -1,10 +1,14 @@
 #include "idml/export/entry.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
+#include "doc/mark_records.h"
+#include "doc/table_grid.h"
 #include "format/zip_writer.h"
 #include "idml/export/designmap.h"
 #include "idml/export/graphic.h"
+#include "idml/export/para_attrs.h"
 #include "idml/export/preferences.h"
 #include "idml/export/styles.h"
 #include "idml/xml/parse.h"
@@ -42,7 +46,38 @@ std::optional<std::string> size_refusal(const std::vector<Part>& parts, const Pa
   return std::nullopt;
 }
 
+/// Paragraph settings without a writer and cell graphics, through cells and notes.
+struct LeftOut {
+  std::vector<std::string_view> para_names;
+  std::size_t cell_graphics = 0;
+
+  void story(const doc::Story& s) {
+    for (std::size_t i = 0; i < s.para_count(); ++i) unwritten_para_attrs(s.para_format(i).para, para_names);
+    for (const auto& [key, table] : s.tables)
+      for (std::size_t k = 0; k < table->cells.size(); ++k) {
+        const doc::Cell& cell = table->cells[k];
+        if (cell.graphic) ++cell_graphics;
+        story(cell.text);
+      }
+    for (const auto& note : s.notes) story(note->text);
+  }
+};
+
 }  // namespace
+
+std::vector<std::string> left_out(const doc::Document& document) {
+  LeftOut found;
+  for (const doc::ParagraphStyle& style : document.styles->paragraph) unwritten_para_attrs(style.para, found.para_names);
+  for (const auto& [id, story] : *document.stories) found.story(*story);
+  std::vector<std::string> out;
+  if (!found.para_names.empty())
+    out.push_back(fmt::format("IDML export of these paragraph settings is not built yet, so they were left out: {}",
+                              fmt::join(found.para_names, ", ")));
+  if (found.cell_graphics > 0)
+    out.push_back(fmt::format("IDML export of graphics in table cells is not built yet: {} {} left out", found.cell_graphics,
+                              found.cell_graphics == 1 ? "graphic was" : "graphics were"));
+  return out;
+}
 
 std::string_view container_xml() {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"

@@ -1,6 +1,7 @@
 // `para_attrs`: the paragraph rows of the import, each written in the form its reader reads.
 #include "idml/export/para_attrs.h"
 
+#include <algorithm>
 #include <string>
 
 #include <fmt/format.h>
@@ -229,6 +230,13 @@ class Writer {
 };
 
 }  // namespace
+
+void unwritten_para_attrs(const doc::ParaAttrs& attrs, std::vector<std::string_view>& names) {
+  each_row([&](const ParaRow& row) {
+    if (has_writer(row.read) || !attrs.has(row.key)) return;
+    if (std::ranges::find(names, row.idml) == names.end()) names.push_back(row.idml);
+  });
+}
 
 void para_attrs(Ex& ex, xml::El& element, std::vector<xml::El>& props, const doc::ParaAttrs& attrs) {
   Writer(ex, element, props, attrs).run();
