@@ -20,36 +20,6 @@ constexpr std::array<std::string_view, 4> k_edges = {"TopEdge", "LeftEdge", "Bot
 constexpr std::array<std::string_view, 4> k_borders = {"TopBorder", "LeftBorder", "BottomBorder", "RightBorder"};
 constexpr std::array<std::string_view, 4> k_insets = {"TopInset", "LeftInset", "BottomInset", "RightInset"};
 
-void stroke_attrs(const Ex& ex, El& e, std::string_view stem, const doc::CellStroke& s) {
-  const auto name = [&](std::string_view suffix) { return fmt::format("{}{}", stem, suffix); };
-  e.set(name("StrokeWeight"), values::num(s.weight));
-  e.set(name("StrokeColor"), ex.sw(s.color));
-  e.set(name("StrokeTint"), pct(s.tint));
-  e.set(name("StrokeType"), ex.stroke_ref(s.kind));
-  e.set(name("StrokeGapColor"), ex.sw(s.gap_color));
-  e.set(name("StrokeGapTint"), pct(s.gap_tint));
-}
-
-void alt_fills(const Ex& ex, El& e, std::string_view kind, const doc::AltFills& f) {
-  e.set(fmt::format("Start{}FillCount", kind), f.first);
-  e.set(fmt::format("Start{}FillColor", kind), ex.sw(f.first_color));
-  e.set(fmt::format("Start{}FillTint", kind), pct(f.first_tint));
-  e.set(fmt::format("End{}FillCount", kind), f.next);
-  e.set(fmt::format("End{}FillColor", kind), ex.sw(f.next_color));
-  e.set(fmt::format("End{}FillTint", kind), pct(f.next_tint));
-  e.set(fmt::format("SkipFirstAlternatingFill{}s", kind), f.skip_first);
-  e.set(fmt::format("SkipLastAlternatingFill{}s", kind), f.skip_last);
-}
-
-void alt_strokes(const Ex& ex, El& e, std::string_view kind, const doc::AltStrokes& s) {
-  stroke_attrs(ex, e, fmt::format("Start{}", kind), s.first_stroke);
-  stroke_attrs(ex, e, fmt::format("End{}", kind), s.next_stroke);
-  e.set(fmt::format("Start{}StrokeCount", kind), s.first);
-  e.set(fmt::format("End{}StrokeCount", kind), s.next);
-  e.set(fmt::format("SkipFirstAlternatingStroke{}s", kind), s.skip_first);
-  e.set(fmt::format("SkipLastAlternatingStroke{}s", kind), s.skip_last);
-}
-
 El cell_el(Ex& ex, const doc::Cell& cell, std::size_t r, std::size_t c) {
   El e = El::make("Cell")
              .attr("Self", ex.fresh())
@@ -67,7 +37,7 @@ El cell_el(Ex& ex, const doc::Cell& cell, std::size_t r, std::size_t c) {
   // A side stated on the element reads back as set on the cell; a stroke the cell only took from
   // its style is written too, so that it reads back the same whatever styles the package holds.
   for (std::size_t side = 0; side < 4; ++side) {
-    if (cell.stroke_defined[side] || cell.strokes[side] != doc::CellStroke{}) stroke_attrs(ex, e, k_edges[side], cell.strokes[side]);
+    if (cell.stroke_defined[side] || cell.strokes[side] != doc::CellStroke{}) cell_stroke_attrs(ex, e, k_edges[side], doc::CellStrokeAttrs::from_stroke(cell.strokes[side]));
     if (cell.stroke_priorities[side] != 0) e.set(fmt::format("{}StrokePriority", k_edges[side]), cell.stroke_priorities[side]);
   }
   for (El& para : story_paras(ex, cell.text)) e.push(std::move(para));
@@ -75,6 +45,51 @@ El cell_el(Ex& ex, const doc::Cell& cell, std::size_t r, std::size_t c) {
 }
 
 }  // namespace
+
+void cell_stroke_attrs(const Ex& ex, El& e, std::string_view stem, const doc::CellStrokeAttrs& a) {
+  const auto name = [&](std::string_view suffix) { return fmt::format("{}{}", stem, suffix); };
+  if (a.weight) e.set(name("StrokeWeight"), values::num(*a.weight));
+  if (a.color) e.set(name("StrokeColor"), ex.sw(*a.color));
+  if (a.tint) e.set(name("StrokeTint"), pct(*a.tint));
+  if (a.kind) e.set(name("StrokeType"), ex.stroke_ref(*a.kind));
+  if (a.gap_color) e.set(name("StrokeGapColor"), ex.sw(*a.gap_color));
+  if (a.gap_tint) e.set(name("StrokeGapTint"), pct(*a.gap_tint));
+}
+
+void alt_fill_attrs(const Ex& ex, El& e, std::string_view kind, const doc::AltFillsAttrs& a) {
+  const auto count = [&](std::string_view name, const std::optional<std::uint32_t>& v) {
+    if (v) e.set(fmt::format(fmt::runtime(name), kind), *v);
+  };
+  count("Start{}FillCount", a.first);
+  if (a.first_color) e.set(fmt::format("Start{}FillColor", kind), ex.sw(*a.first_color));
+  if (a.first_tint) e.set(fmt::format("Start{}FillTint", kind), pct(*a.first_tint));
+  count("End{}FillCount", a.next);
+  if (a.next_color) e.set(fmt::format("End{}FillColor", kind), ex.sw(*a.next_color));
+  if (a.next_tint) e.set(fmt::format("End{}FillTint", kind), pct(*a.next_tint));
+  count("SkipFirstAlternatingFill{}s", a.skip_first);
+  count("SkipLastAlternatingFill{}s", a.skip_last);
+}
+
+void alt_stroke_attrs(const Ex& ex, El& e, std::string_view kind, const doc::AltStrokesAttrs& a) {
+  cell_stroke_attrs(ex, e, fmt::format("Start{}", kind), a.first_stroke);
+  cell_stroke_attrs(ex, e, fmt::format("End{}", kind), a.next_stroke);
+  const auto count = [&](std::string_view name, const std::optional<std::uint32_t>& v) {
+    if (v) e.set(fmt::format(fmt::runtime(name), kind), *v);
+  };
+  count("Start{}StrokeCount", a.first);
+  count("End{}StrokeCount", a.next);
+  count("SkipFirstAlternatingStroke{}s", a.skip_first);
+  count("SkipLastAlternatingStroke{}s", a.skip_last);
+}
+
+doc::AltFillsAttrs fills_attrs(const doc::AltFills& f) {
+  return {f.first, f.first_color, f.first_tint, f.next, f.next_color, f.next_tint, f.skip_first, f.skip_last};
+}
+
+doc::AltStrokesAttrs strokes_attrs(const doc::AltStrokes& s) {
+  return {s.first, s.next, doc::CellStrokeAttrs::from_stroke(s.first_stroke), doc::CellStrokeAttrs::from_stroke(s.next_stroke),
+          s.skip_first, s.skip_last};
+}
 
 std::string table_style_self(std::string_view name) {
   return values::style_self("TableStyle", values::k_table_builtins, name.empty() ? std::string_view("[Basic Table]") : name);
@@ -103,11 +118,11 @@ El table_el(Ex& ex, const doc::Table& t) {
   // is not the default one, else only the sides that replace it.
   const bool own_border = o.border != doc::TableOptions{}.border;
   for (std::size_t side = 0; side < 4; ++side)
-    if (own_border || o.borders[side]) stroke_attrs(ex, e, k_borders[side], o.border_for(side));
-  if (o.alt_rows) alt_fills(ex, e, "Row", *o.alt_rows);
-  if (o.alt_cols) alt_fills(ex, e, "Column", *o.alt_cols);
-  if (o.row_strokes) alt_strokes(ex, e, "Row", *o.row_strokes);
-  if (o.column_strokes) alt_strokes(ex, e, "Column", *o.column_strokes);
+    if (own_border || o.borders[side]) cell_stroke_attrs(ex, e, k_borders[side], doc::CellStrokeAttrs::from_stroke(o.border_for(side)));
+  if (o.alt_rows) alt_fill_attrs(ex, e, "Row", fills_attrs(*o.alt_rows));
+  if (o.alt_cols) alt_fill_attrs(ex, e, "Column", fills_attrs(*o.alt_cols));
+  if (o.row_strokes) alt_stroke_attrs(ex, e, "Row", strokes_attrs(*o.row_strokes));
+  if (o.column_strokes) alt_stroke_attrs(ex, e, "Column", strokes_attrs(*o.column_strokes));
   for (std::size_t r = 0; r < t.nrows(); ++r) {
     El row = El::make("Row").attr("Self", ex.fresh()).attr("Name", r);
     const bool exact = t.rows[r].mode == doc::RowHeightMode::exactly;

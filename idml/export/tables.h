@@ -5,7 +5,11 @@
 // written as a story's paragraphs (so tables nest in cells). Every setting is written in the form
 // the import's table reader reads.
 
+#include <string>
+#include <string_view>
+
 #include "doc/table_grid.h"
+#include "doc/table_styles.h"
 #include "idml/export/context.h"
 #include "idml/xml/tree.h"
 
@@ -15,6 +19,15 @@ namespace vt::idml::exporter {
 [[nodiscard]] std::string table_style_self(std::string_view name);
 /// The `Self` of a cell style, "[None]" for the empty name.
 [[nodiscard]] std::string cell_style_self(std::string_view name);
+
+/// The fields the override sets, named by `stem` ("TopEdge", "StartRow") as the import's stroke
+/// families are; the same for alternating fills and strokes by `kind` ("Row", "Column").
+void cell_stroke_attrs(const Ex& ex, xml::El& element, std::string_view stem, const doc::CellStrokeAttrs& attrs);
+void alt_fill_attrs(const Ex& ex, xml::El& element, std::string_view kind, const doc::AltFillsAttrs& attrs);
+void alt_stroke_attrs(const Ex& ex, xml::El& element, std::string_view kind, const doc::AltStrokesAttrs& attrs);
+/// A complete pattern as the override that sets every field of it.
+[[nodiscard]] doc::AltFillsAttrs fills_attrs(const doc::AltFills& fills);
+[[nodiscard]] doc::AltStrokesAttrs strokes_attrs(const doc::AltStrokes& strokes);
 
 [[nodiscard]] xml::El table_el(Ex& ex, const doc::Table& table);
 

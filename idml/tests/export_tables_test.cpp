@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <regex>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "base/tests/tool_run.h"
 #include "doc/new_document.h"
 #include "doc/table_grid.h"
+#include "doc/table_styles.h"
 #include "idml/export/entry.h"
 #include "idml/tests/export_kit.h"
 
@@ -159,6 +161,83 @@ TEST(IdmlExportTables, EveryTableReadsBackWithItsRowsColumnsCellsAndSettings) {
   const doc::Story& story = *back.document.stories->begin()->second;
   EXPECT_EQ(story.para_count(), d.stories->begin()->second->para_count());
   EXPECT_EQ(story.text(), d.stories->begin()->second->text());
+}
+
+/// Cell styles grouped three deep with a based-on chain and every setting, table styles naming
+/// them by region over a base of their own, and two numbered lists.
+void add_table_styles(doc::Document& d) {
+  auto& sheets = d.styles.make_mut();
+  doc::CellStyle body;
+  body.name = "Grid/Body";
+  body.fill = "[Black]";
+  body.fill_tint = 0.2f;
+  body.insets = std::array<double, 4>{3, 3, 3, 3};
+  body.stroke = stroke(0.5, "[Registration]", 0.8f);
+  body.paragraph_style = "[Basic Paragraph]";
+  doc::CellStyle strong;
+  strong.name = "Grid/Body/Strong";
+  strong.based_on = "Grid/Body";
+  strong.inset_overrides[0] = 9;
+  strong.strokes[1].weight = 4;
+  strong.strokes[1].kind = doc::StrokeType{doc::StrokeType::Dotted{}};
+  strong.vj = doc::VerticalJustification::bottom;
+  strong.first_baseline = doc::FirstBaseline::leading;
+  strong.first_baseline_min = 2;
+  doc::CellStyle heads;
+  heads.name = "Heads";
+  heads.fill = "[Registration]";
+  for (auto* c : {&body, &strong, &heads}) sheets.cell.push_back(*c);
+  doc::TableStyle striped;
+  striped.name = "Lists/Striped";
+  striped.body = "Grid/Body/Strong";
+  striped.header = "Heads";
+  striped.header_same_as_body = false;
+  striped.border = stroke(2, "[Black]", 1.0f);
+  striped.alt_rows = doc::AltFills{1, "[Registration]", 0.1f, 1, "[None]", 1.0f, 0, 0};
+  striped.column_strokes.first = 2;
+  striped.column_strokes.first_stroke.weight = 0.75;
+  striped.space_before = 8;
+  doc::TableStyle dense;
+  dense.name = "Lists/Striped/Dense";
+  dense.based_on = "Lists/Striped";
+  dense.row_fills.first = 3;
+  dense.borders[2].color = "[Registration]";
+  dense.space_after = 1;
+  sheets.table.push_back(striped);
+  sheets.table.push_back(dense);
+  d.settings.lists = {{"Chapters", true}, {"Steps", false}};
+}
+
+TEST(IdmlExportTables, CellAndTableStylesResolveAlikeAndATableUnderThemReadsBackTheSame) {
+  doc::Table t = doc::Table::make(3, 2, 3, 1, 0, 216);
+  doc::Document d = with_tables({});
+  add_table_styles(d);
+  doc::resolve_table_style(d.styles->table, "Lists/Striped/Dense").apply_to(t, d.styles->cell);
+  t.cell_mut(2, 1)->fill_tint = 0.5f;
+  {
+    auto& story = d.stories.make_mut().begin()->second.make_mut();
+    ASSERT_TRUE(story.insert_table(story.text().size() - 5, std::move(t)));
+  }
+  auto bytes = export_idml_with(d, {});
+  ASSERT_TRUE(bytes) << bytes.error();
+  const Reimported back = reimported(*bytes);
+  EXPECT_TRUE(back.report.empty()) << fmt::format("{}", fmt::join(back.report, "\n"));
+  const doc::Styles& ours = *d.styles;
+  const doc::Styles& theirs = *back.document.styles;
+  for (const doc::CellStyle& style : ours.cell)
+    EXPECT_EQ(json::to_text(doc::resolve_cell_style(theirs.cell, style.name), json::Style::compact),
+              json::to_text(doc::resolve_cell_style(ours.cell, style.name), json::Style::compact))
+        << style.name;
+  for (const doc::TableStyle& style : ours.table)
+    EXPECT_EQ(json::to_text(doc::resolve_table_style(theirs.table, style.name), json::Style::compact),
+              json::to_text(doc::resolve_table_style(ours.table, style.name), json::Style::compact))
+        << style.name;
+  EXPECT_EQ(back.document.settings.lists, d.settings.lists);
+  const std::vector<std::string> before = tables_of(d), after = tables_of(back.document);
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_TRUE(after[0] == before[0]) << first_difference(after[0], before[0]);
+  EXPECT_NE(before[0].find("\"style\":\"Lists/Striped/Dense\""), std::string::npos) << "the table names its style";
+  EXPECT_NE(before[0].find("\"style\":\"Grid/Body/Strong\""), std::string::npos) << "body cells name theirs";
 }
 
 TEST(IdmlExportLeftOut, SettingsWithoutAWriterAndCellGraphicsAreNamedWhereverTheyAre) {
