@@ -52,8 +52,7 @@ bool has_writer(R read) {
     case R::mojikumi:
     case R::nested:
     case R::nested_lines:
-    case R::grep:
-    case R::rule: return false;
+    case R::grep: return false;
     default: return true;
   }
 }
@@ -150,7 +149,27 @@ class Writer {
       attr(row.idml, v == doc::KinsokuHang::regular ? "KinsokuHangRegular" : v == doc::KinsokuHang::force ? "KinsokuHangForce" : "None");
     } else if constexpr (std::is_same_v<V, doc::TextDirection>) {
       attr(row.idml, v == doc::TextDirection::right_to_left ? "RightToLeftDirection" : "LeftToRightDirection");
+    } else if constexpr (std::is_same_v<V, doc::Rule>) {
+      rule(row.idml, v);
     }
+  }
+
+  /// Every field, so that nothing is taken from the style chain the reader falls back on.
+  void rule(std::string_view stem, const doc::Rule& r) {
+    const auto name = [&](std::string_view suffix) { return fmt::format("{}{}", stem, suffix); };
+    const auto color = [&](const std::string& c) { return c == "Text Color" ? c : ex_.sw(c); };
+    attr(stem, std::string(bool_s(r.on)));
+    attr(name("LineWeight"), values::num(r.weight));
+    attr(name("Color"), color(r.color));
+    attr(name("Tint"), pct(static_cast<double>(r.tint)));
+    attr(name("Width"), r.column_width ? "ColumnWidth" : "TextWidth");
+    attr(name("Offset"), values::num(r.offset));
+    attr(name("LeftIndent"), values::num(r.left_indent));
+    attr(name("RightIndent"), values::num(r.right_indent));
+    attr(name("Type"), ex_.stroke_ref(r.type));
+    attr(name("GapColor"), color(r.gap_color));
+    attr(name("GapTint"), pct(static_cast<double>(r.gap_tint)));
+    if (stem == "RuleAbove") attr("KeepRuleAboveInFrame", std::string(bool_s(r.keep_in_frame)));
   }
 
   void text(const ParaRow& row, const std::string& v) {

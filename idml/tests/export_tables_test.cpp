@@ -244,9 +244,9 @@ TEST(IdmlExportLeftOut, SettingsWithoutAWriterAndCellGraphicsAreNamedWhereverThe
   // Nothing is named for a document the writer takes whole, tables and all.
   EXPECT_EQ(left_out(with_tables({rich_table()})), std::vector<std::string>{});
   doc::Table t = doc::Table::make(5, 1, 2, 0, 0, 100);
-  doc::ParaFormat ruled;
-  ruled.para.set_rule_above(doc::Rule{});
-  t.cell_mut(0, 0)->text = doc::Story::with_text(doc::StoryId{0}, "ruled", ruled);
+  doc::ParaFormat patterned;
+  patterned.para.set_grep_styles({});
+  t.cell_mut(0, 0)->text = doc::Story::with_text(doc::StoryId{0}, "patterned", patterned);
   t.cell_mut(0, 1)->graphic = doc::Graphic{};
   doc::Document d = with_tables({std::move(t)});
   doc::ParagraphStyle styled;
@@ -254,7 +254,7 @@ TEST(IdmlExportLeftOut, SettingsWithoutAWriterAndCellGraphicsAreNamedWhereverThe
   styled.para.set_nested_styles({});
   d.styles.make_mut().paragraph.push_back(styled);
   EXPECT_EQ(left_out(d), (std::vector<std::string>{
-                             "IDML export of these paragraph settings is not built yet, so they were left out: AllNestedStyles, RuleAbove",
+                             "IDML export of these paragraph settings is not built yet, so they were left out: AllNestedStyles, AllGREPStyles",
                              "IDML export of graphics in table cells is not built yet: 1 graphic was left out"}));
 }
 
