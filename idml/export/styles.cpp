@@ -1,4 +1,4 @@
-// `styles_part`: character, paragraph, cell and table styles, grouped, with their settings, and
+// `styles_part`: character, paragraph, cell, table and object styles, grouped, with their settings, and
 // the numbered lists.
 #include "idml/export/styles.h"
 
@@ -155,6 +155,46 @@ El table_group(Ex& ex) {
   return root;
 }
 
+El object_group(Ex& ex) {
+  El root = El::make("RootObjectStyleGroup").attr("Self", ex.fresh());
+  const auto& styles = ex.document.styles->object;
+  // Items without a style name the built-in one.
+  if (std::ranges::none_of(styles, [](const doc::ObjectStyle& s) { return s.name == "[None]"; }))
+    root.push(style_el("ObjectStyle", object_style_self("[None]"), "$ID/[None]"));
+  StyleGroup groups;
+  for (const doc::ObjectStyle& style : styles) {
+    if (style.name.empty()) continue;
+    El el = style_el("ObjectStyle", object_style_self(style.name), values::style_name_out(values::k_object_builtins, style.name));
+    // Each setting is switched by its flag: a style silent on one leaves the item's own.
+    el.set("EnableFill", style.fill.has_value());
+    if (style.fill) {
+      el.set("FillColor", ex.sw(style.fill->swatch));
+      el.set("FillTint", pct(style.fill->tint));
+    }
+    el.set("EnableStroke", style.stroke.has_value());
+    if (style.stroke) stroke_attrs(ex, el, *style.stroke);
+    el.set("EnableParagraphStyle", style.paragraph_style.has_value());
+    if (style.paragraph_style) el.set("AppliedParagraphStyle", paragraph_self(*style.paragraph_style));
+    el.set("EnableTextFrameGeneralOptions", style.text_frame.has_value());
+    std::vector<El> props;
+    if (style.based_on) based_on(props, object_style_self(*style.based_on));
+    El styled = with_props(std::move(el), std::move(props));
+    if (style.text_frame) styled.push(text_frame_pref(*style.text_frame, ex.sw(style.text_frame->column_rule_color)));
+    if (style.effects) {
+      const doc::Effects& fx = *style.effects;
+      styled.push(El::make("ObjectStyleObjectEffectsCategorySettings")
+                      .attr("EnableDropShadow", fx.drop_shadow.on)
+                      .attr("EnableFeather", fx.feather > 0.0));
+      El transparency = El::make("TransparencySetting");
+      for (El& effect : effect_els(ex, fx, false)) transparency.push(std::move(effect));
+      styled.push(std::move(transparency));
+    }
+    groups.insert(style.name, std::move(styled));
+  }
+  std::move(groups).emit(root, "ObjectStyleGroup", "");
+  return root;
+}
+
 }  // namespace
 
 std::string styles_part(Ex& ex) {
@@ -163,6 +203,7 @@ std::string styles_part(Ex& ex) {
   root.push(paragraph_group(ex));
   root.push(cell_group(ex));
   root.push(table_group(ex));
+  root.push(object_group(ex));
   // Every list, used or not.
   for (const doc::NumberedList& list : ex.document.settings.lists)
     root.push(El::make("NumberingList")
