@@ -11,6 +11,7 @@
 #include "idml/export/para_attrs.h"
 #include "idml/export/preferences.h"
 #include "idml/export/styles.h"
+#include "idml/import/importer.h"
 #include "idml/xml/parse.h"
 #include "idml/xml/write.h"
 
@@ -46,19 +47,29 @@ std::optional<std::string> size_refusal(const std::vector<Part>& parts, const Pa
   return std::nullopt;
 }
 
-/// Paragraph settings without a writer and cell graphics, through cells and notes.
-struct LeftOut {
+/// Paragraph settings without a writer, cell graphics and the cells of every table, through
+/// cells and notes.
+struct Walk {
   std::vector<std::string_view> para_names;
   std::size_t cell_graphics = 0;
+  /// As the import counts them: rows times columns of each table, nested ones too.
+  std::uint64_t table_cells = 0;
+
+  explicit Walk(const doc::Document& document) {
+    for (const doc::ParagraphStyle& style : document.styles->paragraph) unwritten_para_attrs(style.para, para_names);
+    for (const auto& [id, s] : *document.stories) story(*s);
+  }
 
   void story(const doc::Story& s) {
     for (std::size_t i = 0; i < s.para_count(); ++i) unwritten_para_attrs(s.para_format(i).para, para_names);
-    for (const auto& [key, table] : s.tables)
+    for (const auto& [key, table] : s.tables) {
+      table_cells += std::uint64_t(table->nrows()) * table->ncols();
       for (std::size_t k = 0; k < table->cells.size(); ++k) {
         const doc::Cell& cell = table->cells[k];
         if (cell.graphic) ++cell_graphics;
         story(cell.text);
       }
+    }
     for (const auto& note : s.notes) story(note->text);
   }
 };
@@ -66,9 +77,7 @@ struct LeftOut {
 }  // namespace
 
 std::vector<std::string> left_out(const doc::Document& document) {
-  LeftOut found;
-  for (const doc::ParagraphStyle& style : document.styles->paragraph) unwritten_para_attrs(style.para, found.para_names);
-  for (const auto& [id, story] : *document.stories) found.story(*story);
+  const Walk found(document);
   std::vector<std::string> out;
   if (!found.para_names.empty())
     out.push_back(fmt::format("IDML export of these paragraph settings is not built yet, so they were left out: {}",
@@ -156,6 +165,11 @@ std::expected<std::vector<std::uint8_t>, std::string> pack(const std::vector<Par
 std::expected<std::vector<std::uint8_t>, std::string> export_idml_with(const doc::Document& document,
                                                                        const ExportOptions& options,
                                                                        const PackSettings& settings) {
+  // The import reads this many cells of all tables together and cuts the rest.
+  const std::uint64_t cell_limit = settings.table_cells.value_or(import::k_table_cell_budget);
+  if (const std::uint64_t cells = Walk(document).table_cells; cells > cell_limit)
+    return std::unexpected(fmt::format("IDML export: the tables hold {} cells between them, more than the {} one package may hold",
+                                       cells, cell_limit));
   Ex ex(document, options);
   const std::vector<Part> parts = build(ex);
 

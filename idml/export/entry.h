@@ -30,6 +30,9 @@ struct PackSettings {
   int level = 6;
   /// Whether a size refusal advises linking images (not when the images must be embedded).
   bool advise_linking = true;
+  /// The most cells all tables together may hold (none: what one import reads), counted as the
+  /// import counts them; a document with more is refused.
+  std::optional<std::uint64_t> table_cells;
   /// A fault hook for tests: a text makes the writer refuse entry k (0 is "mimetype") with it.
   std::function<std::optional<std::string>(std::size_t entry)> refuse_entry;
 };

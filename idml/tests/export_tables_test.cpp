@@ -240,6 +240,21 @@ TEST(IdmlExportTables, CellAndTableStylesResolveAlikeAndATableUnderThemReadsBack
   EXPECT_NE(before[0].find("\"style\":\"Grid/Body/Strong\""), std::string::npos) << "body cells name theirs";
 }
 
+TEST(IdmlExportTables, TablesHoldingMoreCellsThanTheImportReadsAreRefused) {
+  // 5 × 4 outside and 1 × 2 nested: 22 cells, as the import counts them.
+  doc::Table t = doc::Table::make(8, 5, 4, 0, 0, 200);
+  ASSERT_TRUE(t.cell_mut(0, 0)->text.insert_table(0, doc::Table::make(9, 1, 2, 0, 0, 40)));
+  const doc::Document d = with_tables({std::move(t)});
+  PackSettings at_limit;
+  at_limit.table_cells = 22;
+  EXPECT_TRUE(export_idml_with(d, {}, at_limit));
+  PackSettings below;
+  below.table_cells = 21;
+  const auto refused = export_idml_with(d, {}, below);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "IDML export: the tables hold 22 cells between them, more than the 21 one package may hold");
+}
+
 TEST(IdmlExportLeftOut, SettingsWithoutAWriterAndCellGraphicsAreNamedWhereverTheyAre) {
   // Nothing is named for a document the writer takes whole, tables and all.
   EXPECT_EQ(left_out(with_tables({rich_table()})), std::vector<std::string>{});
