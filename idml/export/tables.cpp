@@ -2,7 +2,10 @@
 // options first, then the owner of each merged area with its settings and text.
 #include "idml/export/tables.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -20,9 +23,19 @@ constexpr std::array<std::string_view, 4> k_edges = {"TopEdge", "LeftEdge", "Bot
 constexpr std::array<std::string_view, 4> k_borders = {"TopBorder", "LeftBorder", "BottomBorder", "RightBorder"};
 constexpr std::array<std::string_view, 4> k_insets = {"TopInset", "LeftInset", "BottomInset", "RightInset"};
 
-El cell_el(Ex& ex, const doc::Cell& cell, std::size_t r, std::size_t c) {
+/// A complete stroke; the gap only when it is not the default none at full tint.
+doc::CellStrokeAttrs full(const doc::CellStroke& stroke) {
+  doc::CellStrokeAttrs a = doc::CellStrokeAttrs::from_stroke(stroke);
+  if (stroke.gap_color == "[None]" && stroke.gap_tint == 1.0f) {
+    a.gap_color.reset();
+    a.gap_tint.reset();
+  }
+  return a;
+}
+
+El cell_el(Ex& ex, const doc::Cell& cell, const std::string& table_self, std::size_t r, std::size_t c, std::size_t ncols) {
   El e = El::make("Cell")
-             .attr("Self", ex.fresh())
+             .attr("Self", fmt::format("{}i{}", table_self, r * ncols + c))
              .attr("Name", fmt::format("{}:{}", c, r))
              .attr("RowSpan", cell.row_span)
              .attr("ColumnSpan", cell.col_span)
@@ -36,9 +49,14 @@ El cell_el(Ex& ex, const doc::Cell& cell, std::size_t r, std::size_t c) {
   e.set("RotationAngle", values::num(cell.rotation));
   // A side stated on the element reads back as set on the cell; a stroke the cell only took from
   // its style is written too, so that it reads back the same whatever styles the package holds.
+  // The reader takes a positive priority for a border override.
   for (std::size_t side = 0; side < 4; ++side) {
-    if (cell.stroke_defined[side] || cell.strokes[side] != doc::CellStroke{}) cell_stroke_attrs(ex, e, k_edges[side], doc::CellStrokeAttrs::from_stroke(cell.strokes[side]));
-    if (cell.stroke_priorities[side] != 0) e.set(fmt::format("{}StrokePriority", k_edges[side]), cell.stroke_priorities[side]);
+    const bool overrides = cell.border_overrides[side];
+    if (cell.stroke_defined[side] || overrides || cell.strokes[side] != doc::CellStroke{})
+      cell_stroke_attrs(ex, e, k_edges[side], full(cell.strokes[side]));
+    const std::int32_t priority =
+        overrides && !cell.stroke_defined[side] ? std::max(cell.stroke_priorities[side], 1) : cell.stroke_priorities[side];
+    if (priority != 0) e.set(fmt::format("{}StrokePriority", k_edges[side]), priority);
   }
   for (El& para : story_paras(ex, cell.text)) e.push(std::move(para));
   return e;
@@ -72,7 +90,10 @@ void alt_fill_attrs(const Ex& ex, El& e, std::string_view kind, const doc::AltFi
 
 void alt_stroke_attrs(const Ex& ex, El& e, std::string_view kind, const doc::AltStrokesAttrs& a) {
   cell_stroke_attrs(ex, e, fmt::format("Start{}", kind), a.first_stroke);
-  cell_stroke_attrs(ex, e, fmt::format("End{}", kind), a.next_stroke);
+  // The next column stroke's type has a name of its own.
+  doc::CellStrokeAttrs next = a.next_stroke;
+  if (kind == "Column" && next.kind) e.set("EndColumnLineStyle", ex.stroke_ref(*std::exchange(next.kind, std::nullopt)));
+  cell_stroke_attrs(ex, e, fmt::format("End{}", kind), next);
   const auto count = [&](std::string_view name, const std::optional<std::uint32_t>& v) {
     if (v) e.set(fmt::format(fmt::runtime(name), kind), *v);
   };
@@ -87,7 +108,7 @@ doc::AltFillsAttrs fills_attrs(const doc::AltFills& f) {
 }
 
 doc::AltStrokesAttrs strokes_attrs(const doc::AltStrokes& s) {
-  return {s.first, s.next, doc::CellStrokeAttrs::from_stroke(s.first_stroke), doc::CellStrokeAttrs::from_stroke(s.next_stroke),
+  return {s.first, s.next, full(s.first_stroke), full(s.next_stroke),
           s.skip_first, s.skip_last};
 }
 
@@ -102,8 +123,10 @@ std::string cell_style_self(std::string_view name) {
 El table_el(Ex& ex, const doc::Table& t) {
   const std::size_t header = t.header_rows(), footer = t.footer_rows();
   const doc::TableOptions& o = t.options;
+  // Table ids are keys of their stories, which two stories may share: the id is a fresh one.
+  const std::string self = ex.fresh();
   El e = El::make("Table")
-             .attr("Self", ex.fresh())
+             .attr("Self", self)
              .attr("HeaderRowCount", header)
              .attr("FooterRowCount", footer)
              .attr("BodyRowCount", t.nrows() - header - footer)
@@ -112,32 +135,39 @@ El table_el(Ex& ex, const doc::Table& t) {
              .attr("TableDirection", o.direction == doc::TextDirection::right_to_left ? "RightToLeftDirection" : "LeftToRightDirection")
              .attr("SpaceBefore", values::num(o.space_before))
              .attr("SpaceAfter", values::num(o.space_after))
-             .attr("HeaderBehavior", o.repeat_header ? "RepeatOnEveryTextColumn" : "RepeatOnce")
-             .attr("FooterBehavior", o.repeat_footer ? "RepeatOnEveryTextColumn" : "RepeatOnce");
+             .attr("HeaderBehavior", o.repeat_header ? "RepeatOnEachTextColumn" : "RepeatOnce")
+             .attr("FooterBehavior", o.repeat_footer ? "RepeatOnEachTextColumn" : "RepeatOnce");
   // The reader knows borders by side only: the table-wide border is written on every side when it
   // is not the default one, else only the sides that replace it.
   const bool own_border = o.border != doc::TableOptions{}.border;
   for (std::size_t side = 0; side < 4; ++side)
-    if (own_border || o.borders[side]) cell_stroke_attrs(ex, e, k_borders[side], doc::CellStrokeAttrs::from_stroke(o.border_for(side)));
-  if (o.alt_rows) alt_fill_attrs(ex, e, "Row", fills_attrs(*o.alt_rows));
-  if (o.alt_cols) alt_fill_attrs(ex, e, "Column", fills_attrs(*o.alt_cols));
+    if (own_border || o.borders[side]) cell_stroke_attrs(ex, e, k_borders[side], full(o.border_for(side)));
+  // Counts of 0 switch off fills a table style would give; zero stroke counts would make a pattern.
+  doc::AltFillsAttrs no_fills;
+  no_fills.first = no_fills.next = 0;
+  alt_fill_attrs(ex, e, "Row", o.alt_rows ? fills_attrs(*o.alt_rows) : no_fills);
+  alt_fill_attrs(ex, e, "Column", o.alt_cols ? fills_attrs(*o.alt_cols) : no_fills);
   if (o.row_strokes) alt_stroke_attrs(ex, e, "Row", strokes_attrs(*o.row_strokes));
   if (o.column_strokes) alt_stroke_attrs(ex, e, "Column", strokes_attrs(*o.column_strokes));
   for (std::size_t r = 0; r < t.nrows(); ++r) {
-    El row = El::make("Row").attr("Self", ex.fresh()).attr("Name", r);
+    // The reader takes the single height of an exact row and the minimum of a growing one.
+    const double h = t.rows[r].height;
     const bool exact = t.rows[r].mode == doc::RowHeightMode::exactly;
-    row.set("AutoGrow", !exact);
-    row.set(exact ? "SingleRowHeight" : "MinimumHeight", values::num(t.rows[r].height));
-    e.push(std::move(row));
+    e.push(El::make("Row")
+               .attr("Self", fmt::format("{}Row{}", self, r))
+               .attr("Name", r)
+               .attr("SingleRowHeight", values::num(std::isnan(h) ? 3.0 : exact ? h : std::max(h, 3.0)))
+               .attr("MinimumHeight", values::num(std::isnan(h) ? 0.0 : std::max(h, 0.0)))
+               .attr("AutoGrow", !exact));
   }
   for (std::size_t c = 0; c < t.ncols(); ++c)
-    e.push(El::make("Column").attr("Self", ex.fresh()).attr("Name", c).attr("SingleColumnWidth", values::num(t.columns[c].width)));
+    e.push(El::make("Column").attr("Self", fmt::format("{}Column{}", self, c)).attr("Name", c).attr("SingleColumnWidth", values::num(t.columns[c].width)));
   // Covered positions have no element: the reader makes them blank as merging does.
   const std::vector<doc::GridPos> owners = t.owners();
   for (std::size_t r = 0; r < t.nrows(); ++r)
     for (std::size_t c = 0; c < t.ncols(); ++c)
       if (owners[r * t.ncols() + c] == doc::GridPos{r, c})
-        if (const doc::Cell* cell = t.cell(r, c)) e.push(cell_el(ex, *cell, r, c));
+        if (const doc::Cell* cell = t.cell(r, c)) e.push(cell_el(ex, *cell, self, r, c, t.ncols()));
   return e;
 }
 

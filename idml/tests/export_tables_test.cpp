@@ -16,6 +16,7 @@
 #include "doc/table_grid.h"
 #include "doc/table_styles.h"
 #include "idml/export/entry.h"
+#include "idml/export/tables.h"
 #include "idml/tests/export_kit.h"
 
 namespace vt::idml::exporter {
@@ -238,6 +239,52 @@ TEST(IdmlExportTables, CellAndTableStylesResolveAlikeAndATableUnderThemReadsBack
   EXPECT_TRUE(after[0] == before[0]) << first_difference(after[0], before[0]);
   EXPECT_NE(before[0].find("\"style\":\"Lists/Striped/Dense\""), std::string::npos) << "the table names its style";
   EXPECT_NE(before[0].find("\"style\":\"Grid/Body/Strong\""), std::string::npos) << "body cells name theirs";
+}
+
+TEST(IdmlExportTables, TheTableElementCarriesWhatTheFormatCannotSayOtherwise) {
+  // Two rows of three, the first two cells of row 0 merged; an overriding edge the cell did not
+  // define; a growing row of 1 point; alternating column strokes and no fills.
+  doc::Table t = doc::Table::make(4, 2, 3, 0, 0, 150);
+  ASSERT_TRUE(t.merge(doc::CellRange::make(0, 0, 0, 1)));
+  t.rows[1].height = 1;
+  t.cell_mut(1, 2)->border_overrides[2] = true;
+  t.cell_mut(1, 2)->strokes[3].gap_color = "[Black]";
+  t.cell_mut(1, 2)->stroke_defined[3] = true;
+  doc::AltStrokes cols;
+  cols.next_stroke.kind = doc::StrokeType{doc::StrokeType::Dotted{}};
+  t.options.column_strokes = cols;
+  const doc::Document d = with_tables({});
+  const ExportOptions options;
+  Ex ex(d, options);
+  const xml::El e = table_el(ex, t);
+  std::vector<const xml::El*> cells, rows;
+  for (const xml::El& c : e.elements()) {
+    if (c.local() == "Cell") cells.push_back(&c);
+    if (c.local() == "Row") rows.push_back(&c);
+  }
+  ASSERT_EQ(cells.size(), 5u) << "the covered slot writes nothing";
+  ASSERT_EQ(rows.size(), 2u);
+  struct Case {
+    const xml::El* element;
+    std::string name, value;
+  };
+  for (const Case& c : std::vector<Case>{
+           {cells[0], "ColumnSpan", "2"},
+           {cells[1], "Name", "2:0"},
+           {&e, "StartRowFillCount", "0"},
+           {&e, "EndColumnFillCount", "0"},
+           {&e, "EndColumnStrokeType", "<absent>"},
+           {&e, "StartRowStrokeCount", "<absent>"},
+           {rows[1], "SingleRowHeight", "3"},
+           {rows[1], "MinimumHeight", "1"},
+           {rows[1], "AutoGrow", "true"},
+           {cells[0], "TopEdgeStrokeWeight", "<absent>"},
+           {cells[4], "BottomEdgeStrokePriority", "1"},
+           {cells[4], "BottomEdgeStrokeGapColor", "<absent>"},
+           {cells[4], "RightEdgeStrokeGapColor", ex.sw("[Black]")},
+       })
+    EXPECT_EQ(attr(*c.element, c.name), c.value) << c.name;
+  EXPECT_EQ(attr(e, "EndColumnLineStyle"), ex.stroke_ref(doc::StrokeType{doc::StrokeType::Dotted{}}));
 }
 
 TEST(IdmlExportTables, TablesHoldingMoreCellsThanTheImportReadsAreRefused) {
