@@ -15,6 +15,7 @@ void fill_idml_seams(Seams& seams) {
   seams.export_idml_with = [](const doc::Document& document, const IdmlExportOptions& options) {
     return export_idml(document, options);
   };
+  seams.idml_left_out = [](const doc::Document& document) { return idml::exporter::left_out(document); };
 }
 
 std::expected<doc::Bytes, std::string> export_idml(const doc::Document& document, const IdmlExportOptions& options,

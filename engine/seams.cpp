@@ -85,6 +85,7 @@ Seams complete(Seams s) {
     s.export_idml_with = [](const doc::Document&, const IdmlExportOptions&) -> std::expected<doc::Bytes, std::string> {
       return std::unexpected(std::string("not built yet: IDML export"));
     };
+  if (!s.idml_left_out) s.idml_left_out = [](const doc::Document&) { return std::vector<std::string>{}; };
   if (!s.indd_convert)
     s.indd_convert = [](std::span<const std::uint8_t>, std::string_view) -> std::expected<InddConversion, std::string> {
       return std::unexpected(std::string("not built yet: INDD reading"));

@@ -236,6 +236,9 @@ struct Seams {
       import_idml_with;
   /// The document written as an IDML package. IDML writer; default: "not built yet: IDML export".
   std::function<std::expected<doc::Bytes, std::string>(const doc::Document&, const IdmlExportOptions&)> export_idml_with;
+  /// What that writer leaves out of the document's package, one text per kind, for the export's
+  /// answer. IDML writer; default: nothing.
+  std::function<std::vector<std::string>(const doc::Document&)> idml_left_out;
   /// An INDD document or template converted to IDML (`name` is the file name). INDD reader;
   /// default: "not built yet: INDD reading".
   std::function<std::expected<InddConversion, std::string>(std::span<const std::uint8_t> bytes, std::string_view name)>

@@ -1,12 +1,17 @@
 #include "idml/export/entry.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
+#include "doc/mark_records.h"
+#include "doc/table_grid.h"
 #include "format/zip_writer.h"
 #include "idml/export/designmap.h"
 #include "idml/export/graphic.h"
+#include "idml/export/para_attrs.h"
 #include "idml/export/preferences.h"
 #include "idml/export/styles.h"
+#include "idml/import/importer.h"
 #include "idml/xml/parse.h"
 #include "idml/xml/write.h"
 
@@ -42,7 +47,46 @@ std::optional<std::string> size_refusal(const std::vector<Part>& parts, const Pa
   return std::nullopt;
 }
 
+/// Paragraph settings without a writer, cell graphics and the cells of every table, through
+/// cells and notes.
+struct Walk {
+  std::vector<std::string_view> para_names;
+  std::size_t cell_graphics = 0;
+  /// As the import counts them: rows times columns of each table, nested ones too.
+  std::uint64_t table_cells = 0;
+
+  explicit Walk(const doc::Document& document) {
+    for (const doc::ParagraphStyle& style : document.styles->paragraph) unwritten_para_attrs(style.para, para_names);
+    for (const auto& [id, s] : *document.stories) story(*s);
+  }
+
+  void story(const doc::Story& s) {
+    for (std::size_t i = 0; i < s.para_count(); ++i) unwritten_para_attrs(s.para_format(i).para, para_names);
+    for (const auto& [key, table] : s.tables) {
+      table_cells += std::uint64_t(table->nrows()) * table->ncols();
+      for (std::size_t k = 0; k < table->cells.size(); ++k) {
+        const doc::Cell& cell = table->cells[k];
+        if (cell.graphic) ++cell_graphics;
+        story(cell.text);
+      }
+    }
+    for (const auto& note : s.notes) story(note->text);
+  }
+};
+
 }  // namespace
+
+std::vector<std::string> left_out(const doc::Document& document) {
+  const Walk found(document);
+  std::vector<std::string> out;
+  if (!found.para_names.empty())
+    out.push_back(fmt::format("IDML export of these paragraph settings is not built yet, so they were left out: {}",
+                              fmt::join(found.para_names, ", ")));
+  if (found.cell_graphics > 0)
+    out.push_back(fmt::format("IDML export of graphics in table cells is not built yet: {} {} left out", found.cell_graphics,
+                              found.cell_graphics == 1 ? "graphic was" : "graphics were"));
+  return out;
+}
 
 std::string_view container_xml() {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
@@ -121,6 +165,11 @@ std::expected<std::vector<std::uint8_t>, std::string> pack(const std::vector<Par
 std::expected<std::vector<std::uint8_t>, std::string> export_idml_with(const doc::Document& document,
                                                                        const ExportOptions& options,
                                                                        const PackSettings& settings) {
+  // The import reads this many cells of all tables together and cuts the rest.
+  const std::uint64_t cell_limit = settings.table_cells.value_or(import::k_table_cell_budget);
+  if (const std::uint64_t cells = Walk(document).table_cells; cells > cell_limit)
+    return std::unexpected(fmt::format("IDML export: the tables hold {} cells between them, more than the {} one package may hold",
+                                       cells, cell_limit));
   Ex ex(document, options);
   const std::vector<Part> parts = build(ex);
 

@@ -30,6 +30,9 @@ struct PackSettings {
   int level = 6;
   /// Whether a size refusal advises linking images (not when the images must be embedded).
   bool advise_linking = true;
+  /// The most cells all tables together may hold (none: what one import reads), counted as the
+  /// import counts them; a document with more is refused.
+  std::optional<std::uint64_t> table_cells;
   /// A fault hook for tests: a text makes the writer refuse entry k (0 is "mimetype") with it.
   std::function<std::optional<std::string>(std::size_t entry)> refuse_entry;
 };
@@ -41,6 +44,11 @@ struct PackSettings {
 /// writer fails; never a partial archive.
 [[nodiscard]] std::expected<std::vector<std::uint8_t>, std::string> pack(const std::vector<Part>& parts,
                                                                          const PackSettings& settings = {});
+
+/// What the writer leaves out of a package of the document, one text per kind for the export's
+/// answer: paragraph settings without a writer yet (in stories, cells, notes and paragraph
+/// styles) and graphics in table cells.
+[[nodiscard]] std::vector<std::string> left_out(const doc::Document& document);
 
 [[nodiscard]] std::expected<std::vector<std::uint8_t>, std::string> export_idml_with(const doc::Document& document,
                                                                                      const ExportOptions& options,

@@ -76,10 +76,6 @@ std::string_view feather_corners(doc::FeatherCorners corners) {
   return "Diffusion";
 }
 
-std::string object_style_self(std::string_view name) {
-  return values::style_self("ObjectStyle", values::k_object_builtins, name.empty() ? "[None]" : name);
-}
-
 xml::El text_path_el(const doc::Item& item, const doc::TextFrame& frame, const doc::PathType& path) {
   const double length = geom::warp::PathWarp(item.path.to_bezpath(), false).length();
   const double end = path.end ? std::min(*path.end, length) : length;
@@ -136,6 +132,10 @@ xml::El gradient_feather_el(const doc::Item& item, const doc::GradientFeather& g
 }
 
 }  // namespace
+
+std::string object_style_self(std::string_view name) {
+  return values::style_self("ObjectStyle", values::k_object_builtins, name.empty() ? "[None]" : name);
+}
 
 std::string_view item_element_name(const doc::Item& item) {
   if (const doc::TextFrame* frame = item.content.text_frame())

@@ -16,6 +16,9 @@
 
 namespace vt::idml::exporter {
 
+/// The `Self` of an object style, "[None]" for the empty name.
+[[nodiscard]] std::string object_style_self(std::string_view name);
+
 /// "TextFrame", "Rectangle", "Oval", "Polygon", "GraphicLine" or "Group" by content, then shape.
 [[nodiscard]] std::string_view item_element_name(const doc::Item& item);
 

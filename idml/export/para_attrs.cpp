@@ -1,6 +1,7 @@
 // `para_attrs`: the paragraph rows of the import, each written in the form its reader reads.
 #include "idml/export/para_attrs.h"
 
+#include <algorithm>
 #include <string>
 
 #include <fmt/format.h>
@@ -51,8 +52,7 @@ bool has_writer(R read) {
     case R::mojikumi:
     case R::nested:
     case R::nested_lines:
-    case R::grep:
-    case R::rule: return false;
+    case R::grep: return false;
     default: return true;
   }
 }
@@ -149,7 +149,27 @@ class Writer {
       attr(row.idml, v == doc::KinsokuHang::regular ? "KinsokuHangRegular" : v == doc::KinsokuHang::force ? "KinsokuHangForce" : "None");
     } else if constexpr (std::is_same_v<V, doc::TextDirection>) {
       attr(row.idml, v == doc::TextDirection::right_to_left ? "RightToLeftDirection" : "LeftToRightDirection");
+    } else if constexpr (std::is_same_v<V, doc::Rule>) {
+      rule(row.idml, v);
     }
+  }
+
+  /// Every field, so that nothing is taken from the style chain the reader falls back on.
+  void rule(std::string_view stem, const doc::Rule& r) {
+    const auto name = [&](std::string_view suffix) { return fmt::format("{}{}", stem, suffix); };
+    const auto color = [&](const std::string& c) { return c == "Text Color" ? c : ex_.sw(c); };
+    attr(stem, std::string(bool_s(r.on)));
+    attr(name("LineWeight"), values::num(r.weight));
+    attr(name("Color"), color(r.color));
+    attr(name("Tint"), pct(static_cast<double>(r.tint)));
+    attr(name("Width"), r.column_width ? "ColumnWidth" : "TextWidth");
+    attr(name("Offset"), values::num(r.offset));
+    attr(name("LeftIndent"), values::num(r.left_indent));
+    attr(name("RightIndent"), values::num(r.right_indent));
+    attr(name("Type"), ex_.stroke_ref(r.type));
+    attr(name("GapColor"), color(r.gap_color));
+    attr(name("GapTint"), pct(static_cast<double>(r.gap_tint)));
+    if (stem == "RuleAbove") attr("KeepRuleAboveInFrame", std::string(bool_s(r.keep_in_frame)));
   }
 
   void text(const ParaRow& row, const std::string& v) {
@@ -229,6 +249,13 @@ class Writer {
 };
 
 }  // namespace
+
+void unwritten_para_attrs(const doc::ParaAttrs& attrs, std::vector<std::string_view>& names) {
+  each_row([&](const ParaRow& row) {
+    if (has_writer(row.read) || !attrs.has(row.key)) return;
+    if (std::ranges::find(names, row.idml) == names.end()) names.push_back(row.idml);
+  });
+}
 
 void para_attrs(Ex& ex, xml::El& element, std::vector<xml::El>& props, const doc::ParaAttrs& attrs) {
   Writer(ex, element, props, attrs).run();

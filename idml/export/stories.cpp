@@ -19,6 +19,7 @@
 #include "idml/export/para_attrs.h"
 #include "idml/export/designmap.h"
 #include "idml/export/items.h"
+#include "idml/export/tables.h"
 #include "idml/names/enums.h"
 #include "idml/values/format.h"
 
@@ -142,6 +143,7 @@ class StoryWriter {
   }
 
   El para(std::size_t i, doc::ByteRange r, bool last) {
+    para_ = i;
     const doc::ParaFormat format = i < s_.para_count() ? s_.para_format(i) : doc::ParaFormat{};
     El element = psr_el(ex_, format);
     bool break_ended = false;
@@ -233,9 +235,8 @@ class StoryWriter {
     const std::size_t n = count_[*kind]++;
     switch (*kind) {
       case K::table:
-        // The table writer is not built yet: the table is left out, its paragraph kept.
         flush_content();
-        return;
+        return table();
       case K::footnote:
         close_range();
         return footnote(n);
@@ -386,6 +387,13 @@ class StoryWriter {
     children_.push_back(std::move(element));
   }
 
+  void table() {
+    if (para_ >= s_.para_count()) return;
+    const std::optional<std::uint64_t> key = s_.para_format(para_).table;
+    if (!key) return;
+    if (const auto found = s_.tables.find(*key); found != s_.tables.end()) children_.push_back(table_el(ex_, *found->second));
+  }
+
   void variable(std::size_t n) {
     const doc::TextVariableList& list = *ex_.document.text_variables;
     if (n >= list.size()) return;
@@ -403,6 +411,7 @@ class StoryWriter {
   const std::string text_;
   const std::vector<doc::CharRun> runs_;
   std::size_t run_ = 0, run_start_ = 0;
+  std::size_t para_ = 0;
   Counters count_;
   const doc::CharFormat* f_ = nullptr;
   std::string buf_;

@@ -1,13 +1,19 @@
-// `styles_part`: character and paragraph styles, grouped, with their settings.
+// `styles_part`: character, paragraph, cell, table and object styles, grouped, with their settings, and
+// the numbered lists.
 #include "idml/export/styles.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "idml/export/char_attrs.h"
 #include "idml/export/designmap.h"
 #include "idml/export/items.h"
 #include "idml/export/para_attrs.h"
+#include "idml/export/tables.h"
+#include "idml/names/enums.h"
 #include "idml/values/format.h"
 #include "idml/xml/write.h"
 
@@ -66,12 +72,145 @@ El paragraph_group(Ex& ex) {
   return root;
 }
 
+constexpr std::array<std::string_view, 4> k_sides = {"Top", "Left", "Bottom", "Right"};
+
+/// Each side: the all-sides stroke, then that side's override over it.
+void edge_attrs(const Ex& ex, El& e, std::string_view suffix, const std::optional<doc::CellStroke>& all, const doc::EdgeAttrs& sides) {
+  for (std::size_t i = 0; i < 4; ++i) {
+    doc::CellStrokeAttrs a = all ? doc::CellStrokeAttrs::from_stroke(*all) : doc::CellStrokeAttrs{};
+    a.merge(sides[i]);
+    cell_stroke_attrs(ex, e, fmt::format("{}{}", k_sides[i], suffix), a);
+  }
+}
+
+El cell_group(Ex& ex) {
+  El root = El::make("RootCellStyleGroup").attr("Self", ex.fresh());
+  const auto& styles = ex.document.styles->cell;
+  // Cells without a style name the built-in one.
+  if (std::ranges::none_of(styles, [](const doc::CellStyle& s) { return s.name == "[None]"; }))
+    root.push(style_el("CellStyle", cell_style_self("[None]"), "$ID/[None]"));
+  StyleGroup groups;
+  for (const doc::CellStyle& style : styles) {
+    if (style.name.empty()) continue;
+    El el = style_el("CellStyle", cell_style_self(style.name), values::style_name_out(values::k_cell_builtins, style.name));
+    if (style.fill) el.set("FillColor", ex.sw(*style.fill));
+    if (style.fill_tint) el.set("FillTint", pct(*style.fill_tint));
+    for (std::size_t i = 0; i < 4; ++i) {
+      std::optional<double> inset = style.inset_overrides[i];
+      if (!inset && style.insets) inset = (*style.insets)[i];
+      if (inset) el.set(fmt::format("{}Inset", k_sides[i]), values::num(*inset));
+    }
+    if (style.vj) el.set("VerticalJustification", names::vj_out(*style.vj));
+    if (style.first_baseline) el.set("FirstBaselineOffset", names::first_baseline_out(*style.first_baseline));
+    if (style.first_baseline_min) el.set("MinimumFirstBaselineOffset", values::num(*style.first_baseline_min));
+    edge_attrs(ex, el, "Edge", style.stroke, style.strokes);
+    if (style.paragraph_style) el.set("AppliedParagraphStyle", paragraph_self(*style.paragraph_style));
+    std::vector<El> props;
+    if (style.based_on) based_on(props, cell_style_self(*style.based_on));
+    groups.insert(style.name, with_props(std::move(el), std::move(props)));
+  }
+  std::move(groups).emit(root, "CellStyleGroup", "");
+  return root;
+}
+
+El table_group(Ex& ex) {
+  El root = El::make("RootTableStyleGroup").attr("Self", ex.fresh());
+  const auto& styles = ex.document.styles->table;
+  // Tables without a style name the basic one.
+  if (std::ranges::none_of(styles, [](const doc::TableStyle& s) { return s.name == "[Basic Table]"; }))
+    root.push(style_el("TableStyle", table_style_self("[Basic Table]"), "$ID/[Basic Table]"));
+  StyleGroup groups;
+  for (const doc::TableStyle& style : styles) {
+    if (style.name.empty()) continue;
+    El el = style_el("TableStyle", table_style_self(style.name), values::style_name_out(values::k_table_builtins, style.name));
+    const auto region = [&](std::string_view attribute, const std::optional<std::string>& name) {
+      if (name) el.set(attribute, cell_style_self(*name));
+    };
+    region("HeaderRegionCellStyle", style.header);
+    region("BodyRegionCellStyle", style.body);
+    region("FooterRegionCellStyle", style.footer);
+    region("LeftColumnRegionCellStyle", style.left_column);
+    region("RightColumnRegionCellStyle", style.right_column);
+    const auto flag = [&](std::string_view attribute, const std::optional<bool>& v) {
+      if (v) el.set(attribute, *v);
+    };
+    flag("HeaderRegionSameAsBodyRegion", style.header_same_as_body);
+    flag("FooterRegionSameAsBodyRegion", style.footer_same_as_body);
+    flag("LeftColumnRegionSameAsBodyRegion", style.left_column_same_as_body);
+    flag("RightColumnRegionSameAsBodyRegion", style.right_column_same_as_body);
+    edge_attrs(ex, el, "Border", style.border, style.borders);
+    doc::AltFillsAttrs rows = style.alt_rows ? fills_attrs(*style.alt_rows) : doc::AltFillsAttrs{};
+    rows.merge(style.row_fills);
+    alt_fill_attrs(ex, el, "Row", rows);
+    alt_fill_attrs(ex, el, "Column", style.column_fills);
+    alt_stroke_attrs(ex, el, "Row", style.row_strokes);
+    alt_stroke_attrs(ex, el, "Column", style.column_strokes);
+    if (style.space_before) el.set("SpaceBefore", values::num(*style.space_before));
+    if (style.space_after) el.set("SpaceAfter", values::num(*style.space_after));
+    std::vector<El> props;
+    if (style.based_on) based_on(props, table_style_self(*style.based_on));
+    groups.insert(style.name, with_props(std::move(el), std::move(props)));
+  }
+  std::move(groups).emit(root, "TableStyleGroup", "");
+  return root;
+}
+
+El object_group(Ex& ex) {
+  El root = El::make("RootObjectStyleGroup").attr("Self", ex.fresh());
+  const auto& styles = ex.document.styles->object;
+  // Items without a style name the built-in one.
+  if (std::ranges::none_of(styles, [](const doc::ObjectStyle& s) { return s.name == "[None]"; }))
+    root.push(style_el("ObjectStyle", object_style_self("[None]"), "$ID/[None]"));
+  StyleGroup groups;
+  for (const doc::ObjectStyle& style : styles) {
+    if (style.name.empty()) continue;
+    El el = style_el("ObjectStyle", object_style_self(style.name), values::style_name_out(values::k_object_builtins, style.name));
+    // Each setting is switched by its flag: a style silent on one leaves the item's own.
+    el.set("EnableFill", style.fill.has_value());
+    if (style.fill) {
+      el.set("FillColor", ex.sw(style.fill->swatch));
+      el.set("FillTint", pct(style.fill->tint));
+    }
+    el.set("EnableStroke", style.stroke.has_value());
+    if (style.stroke) stroke_attrs(ex, el, *style.stroke);
+    el.set("EnableParagraphStyle", style.paragraph_style.has_value());
+    if (style.paragraph_style) el.set("AppliedParagraphStyle", paragraph_self(*style.paragraph_style));
+    el.set("EnableTextFrameGeneralOptions", style.text_frame.has_value());
+    std::vector<El> props;
+    if (style.based_on) based_on(props, object_style_self(*style.based_on));
+    El styled = with_props(std::move(el), std::move(props));
+    if (style.text_frame) styled.push(text_frame_pref(*style.text_frame, ex.sw(style.text_frame->column_rule_color)));
+    if (style.effects) {
+      const doc::Effects& fx = *style.effects;
+      styled.push(El::make("ObjectStyleObjectEffectsCategorySettings")
+                      .attr("EnableDropShadow", fx.drop_shadow.on)
+                      .attr("EnableFeather", fx.feather > 0.0));
+      El transparency = El::make("TransparencySetting");
+      for (El& effect : effect_els(ex, fx, false)) transparency.push(std::move(effect));
+      styled.push(std::move(transparency));
+    }
+    groups.insert(style.name, std::move(styled));
+  }
+  std::move(groups).emit(root, "ObjectStyleGroup", "");
+  return root;
+}
+
 }  // namespace
 
 std::string styles_part(Ex& ex) {
   El root = pkg_root("Styles");
   root.push(character_group(ex));
   root.push(paragraph_group(ex));
+  root.push(cell_group(ex));
+  root.push(table_group(ex));
+  root.push(object_group(ex));
+  // Every list, used or not.
+  for (const doc::NumberedList& list : ex.document.settings.lists)
+    root.push(El::make("NumberingList")
+                  .attr("Self", "NumberingList/" + values::escape_id(list.name))
+                  .attr("Name", list.name)
+                  .attr("ContinueNumbersAcrossStories", list.continue_across_stories)
+                  .attr("ContinueNumbersAcrossDocuments", false));
   return xml::document(root);
 }
 

@@ -36,11 +36,10 @@ inline std::vector<std::string> child_names(const xml::El& e) {
   return out;
 }
 
-/// Whether a package checker's problem is a reference to a style: the styles part holds no object
-/// styles yet, and the tests' documents name paragraph and character styles they do not define.
+/// Whether a package checker's problem is a reference to a style: the tests' documents name
+/// paragraph and character styles they do not define.
 inline bool names_a_style(std::string_view problem) {
-  return problem.starts_with("AppliedObjectStyle of ") || problem.starts_with("AppliedParagraphStyle of ") ||
-         problem.starts_with("AppliedCharacterStyle of ");
+  return problem.starts_with("AppliedParagraphStyle of ") || problem.starts_with("AppliedCharacterStyle of ");
 }
 
 /// An exported package read back through the program's own import, with its report.

@@ -31,8 +31,7 @@ bool unwritten(R read) {
     case R::mojikumi:
     case R::nested:
     case R::nested_lines:
-    case R::grep:
-    case R::rule: return true;
+    case R::grep: return true;
     default: return false;
   }
 }
@@ -94,6 +93,24 @@ std::vector<doc::ParaAttrs> samples(const import::ParaRow& row) {
       add({});
     } else if constexpr (std::is_same_v<T, doc::StrokeType>) {
       add(T{});
+    } else if constexpr (std::is_same_v<T, doc::Rule>) {
+      // Every field away from its default (keeping in the frame is the rule above's alone), and
+      // a rule switched off.
+      doc::Rule r;
+      r.on = true;
+      r.weight = 2.5;
+      r.color = "[Registration]";
+      r.tint = 0.4f;
+      r.column_width = false;
+      r.offset = 3;
+      r.left_indent = 1.5;
+      r.right_indent = -2;
+      r.type = doc::StrokeType{doc::StrokeType::ThickThin{}};
+      r.gap_color = "[Black]";
+      r.gap_tint = 0.5f;
+      r.keep_in_frame = row.idml == "RuleAbove";
+      add(r);
+      add(doc::Rule{});
     }
   });
   return out;

@@ -292,15 +292,9 @@ TEST_F(IdmlExportChecked, EveryReferenceOfPagesItemsAndThreadsResolves) {
     ASSERT_EQ(checked.status, 0) << checked.out;
     const auto report = base::json::parse(checked.out);
     ASSERT_TRUE(report) << checked.out;
-    // Styles are the styles part's elements, which is not written yet; every other reference
-    // (stories, threads, layers, parents, overrides, swatches, stroke styles, sections) resolves.
-    std::size_t styles = 0;
-    for (const auto& p : (*report)["problems"]) {
-      const std::string text = p.get<std::string>();
-      if (names_a_style(text)) ++styles;
-      else ADD_FAILURE() << text;
-    }
-    EXPECT_GT(styles, 0u);
+    // Every reference (styles, stories, threads, layers, parents, overrides, swatches, stroke
+    // styles, sections) resolves.
+    for (const auto& p : (*report)["problems"]) ADD_FAILURE() << p.get<std::string>();
     // The spreads hold what was written: the page items' own Selfs are among the package's.
     std::size_t items = 0;
     for (const auto& spread : *d.spreads)

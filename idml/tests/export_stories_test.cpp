@@ -424,15 +424,17 @@ TEST(IdmlExportStories, AnchorNumbersPast32BitsKeepOneKeyOnDestinationAndHyperli
 }
 
 // Tables have no writer yet: a table is left out and the text around it reads back.
-TEST(IdmlExportStories, AStoryHoldingATableKeepsTheRestOfItsText) {
+TEST(IdmlExportStories, AStoryOpeningWithATableKeepsItAndTheRestOfItsText) {
   doc::Document d = storied();
   auto& story = d.stories.make_mut().begin()->second.make_mut();
-  const std::string text = story.text();
   ASSERT_TRUE(story.insert_table(0, doc::Table::make(d.alloc(), 2, 2, 0, 0, 200)));
   const Reimported r = reimported(exported(d));
   const doc::Story& back = only_story(r.document);
-  EXPECT_EQ(back.text(), "\n" + text);
-  EXPECT_TRUE(back.tables.empty());
+  EXPECT_EQ(back.text(), story.text());
+  ASSERT_EQ(back.tables.size(), 1u);
+  ASSERT_NE(back.para_table(0), nullptr);
+  EXPECT_EQ(back.para_table(0)->nrows(), 2u);
+  EXPECT_EQ(back.para_table(0)->ncols(), 2u);
 }
 
 // Each block as "type|text|delimiter|include".

@@ -1,12 +1,14 @@
 // The styles part: groups, based-on and next styles, and the settings the import reads back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "base/json.h"
 #include "base/tests/tool_run.h"
@@ -146,6 +148,66 @@ TEST(IdmlExportStyles, TheImportReadsEachStylesOwnSettingsBack) {
   }
 }
 
+TEST(IdmlExportStyles, ObjectStylesReadBackWithEachSettingTheirFlagsSwitchOn) {
+  doc::NewDocument setup;
+  setup.primary_text_frame = true;
+  doc::Document d = doc::make_document(setup);
+  doc::ObjectStyle boxed;
+  boxed.name = "Frames/Boxed";
+  boxed.fill = doc::Fill::of_swatch("[Registration]");
+  boxed.fill->tint = 0.5f;
+  doc::Stroke edge;
+  edge.weight = 2.5;
+  edge.swatch = "[Black]";
+  edge.tint = 0.75f;
+  edge.join = doc::Join::round;
+  boxed.stroke = edge;
+  doc::ObjectStyle shadowed;
+  shadowed.name = "Frames/Boxed/Shadowed";
+  shadowed.based_on = "Frames/Boxed";
+  doc::Effects fx;
+  fx.drop_shadow.on = true;
+  fx.drop_shadow.size = 3;
+  fx.drop_shadow.opacity = 0.5f;
+  shadowed.effects = fx;
+  doc::ObjectStyle captions;
+  captions.name = "Captions";
+  captions.paragraph_style = "[Basic Paragraph]";
+  doc::TextFrameOptions two;
+  two.columns = 2;
+  two.gutter = 9;
+  two.inset = {1, 2, 3, 4};
+  captions.text_frame = two;
+  doc::ObjectStyle plain;
+  plain.name = "Plain";
+  for (auto* o : {&boxed, &shadowed, &captions, &plain}) d.styles.make_mut().object.push_back(*o);
+  auto bytes = export_idml_with(d, {});
+  ASSERT_TRUE(bytes) << bytes.error();
+  const Reimported back = reimported(*bytes);
+  EXPECT_TRUE(back.report.empty()) << fmt::format("{}", fmt::join(back.report, "\n"));
+  for (const doc::ObjectStyle& ours : d.styles->object) {
+    const auto found = std::ranges::find(back.document.styles->object, ours.name, &doc::ObjectStyle::name);
+    ASSERT_NE(found, back.document.styles->object.end()) << ours.name;
+    EXPECT_EQ(found->based_on, ours.based_on) << ours.name;
+    EXPECT_EQ(found->fill, ours.fill) << ours.name;
+    // A stroke of no colour is written at weight 0, as page items' are: it draws nothing either way.
+    if (ours.stroke && ours.stroke->is_none())
+      EXPECT_TRUE(found->stroke && found->stroke->is_none()) << ours.name;
+    else
+      EXPECT_EQ(found->stroke, ours.stroke) << ours.name;
+    EXPECT_EQ(found->paragraph_style, ours.paragraph_style) << ours.name;
+    EXPECT_EQ(found->text_frame, ours.text_frame) << ours.name;
+    ASSERT_EQ(found->effects.has_value(), ours.effects.has_value()) << ours.name;
+    if (ours.effects) {
+      const doc::DropShadow &a = found->effects->drop_shadow, &b = ours.effects->drop_shadow;
+      EXPECT_EQ(a.on, b.on);
+      EXPECT_EQ(a.size, b.size);
+      EXPECT_EQ(a.opacity, b.opacity);
+      EXPECT_NEAR(a.distance, b.distance, 1e-9);
+    }
+  }
+}
+
 using IdmlExportStylesChecked = ExportFolder;
 
 TEST_F(IdmlExportStylesChecked, WithTheStylesPartEveryStyleARangeNamesResolves) {
@@ -180,11 +242,8 @@ TEST_F(IdmlExportStylesChecked, WithTheStylesPartEveryStyleARangeNamesResolves) 
   ASSERT_EQ(checked.status, 0) << checked.out;
   const auto report = json::parse(checked.out);
   ASSERT_TRUE(report) << checked.out;
-  // Only the frame's object style is left: object styles are not in the part.
-  for (const auto& p : (*report)["problems"]) {
-    const std::string text = p.get<std::string>();
-    EXPECT_TRUE(text.starts_with("AppliedObjectStyle of ")) << text;
-  }
+  // The frame's object style resolves too, now that object styles are in the part.
+  for (const auto& p : (*report)["problems"]) ADD_FAILURE() << p.get<std::string>();
 }
 
 }  // namespace

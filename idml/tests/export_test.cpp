@@ -463,15 +463,18 @@ TEST(IdmlExportEntry, PackageOrderAndOrderOfWork) {
   EXPECT_EQ(entry_names(parts), want);
   EXPECT_EQ(parts[0].text, container_xml());
   EXPECT_EQ(container_xml().size(), 240u);
-  // The styles part is written before the designmap and its two root groups take the first
+  // The styles part is written before the designmap and its five root groups take the first
   // invented ids; the sections come before the colour group in the designmap, so the next id goes
   // to the first section.
   xml::NodeBudget budget;
   const xml::El styles = *xml::parse(parts[5].text, budget);
   EXPECT_EQ(styles.find("RootCharacterStyleGroup")->get("Self"), uid(d.next_id + 257));
   EXPECT_EQ(styles.find("RootParagraphStyleGroup")->get("Self"), uid(d.next_id + 258));
+  EXPECT_EQ(styles.find("RootCellStyleGroup")->get("Self"), uid(d.next_id + 259));
+  EXPECT_EQ(styles.find("RootTableStyleGroup")->get("Self"), uid(d.next_id + 260));
   const xml::El root = *xml::parse(parts[2].text, budget);
-  EXPECT_EQ(root.find("Section")->get("Self"), uid(d.next_id + 259));
+  EXPECT_EQ(styles.find("RootObjectStyleGroup")->get("Self"), uid(d.next_id + 261));
+  EXPECT_EQ(root.find("Section")->get("Self"), uid(d.next_id + 262));
 }
 
 TEST_F(IdmlExportPackage, PackageFormAsZipToolsReadIt) {

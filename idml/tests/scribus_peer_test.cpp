@@ -20,6 +20,8 @@
 #include "base/tests/tool_run.h"
 #include "color/swatch.h"
 #include "doc/new_document.h"
+#include "doc/table_grid.h"
+#include "doc/table_styles.h"
 #include "geom/shapes.h"
 #include "idml/export/entry.h"
 #include "idml/import/entry.h"
@@ -616,6 +618,41 @@ TEST_F(ScribusPeer, ScribusReadsTheExportedStoryText) {
       ++sized;
     }
   EXPECT_GT(sized, 0u) << peer.raw;
+}
+
+TEST_F(ScribusPeer, ScribusOpensExportedPackagesHoldingTablesAndTheirStyles) {
+  doc::NewDocument setup;
+  setup.primary_text_frame = true;
+  doc::Document d = doc::make_document(setup);
+  doc::CellStyle shaded;
+  shaded.name = "Grid/Shaded";
+  shaded.fill = "[Black]";
+  shaded.fill_tint = 0.2f;
+  doc::TableStyle grid;
+  grid.name = "Grid";
+  grid.body = "Grid/Shaded";
+  d.styles.make_mut().cell.push_back(shaded);
+  d.styles.make_mut().table.push_back(grid);
+  auto& [id, shared] = *d.stories.make_mut().begin();
+  doc::Story story = doc::Story::with_text(id, "Before the table\nAfter the table", {});
+  story.frames = shared->frames;
+  doc::Table t = doc::Table::from_strings(d.alloc(), {{"one", "two"}, {"three", "four"}}, {}, {}, 200);
+  doc::resolve_table_style(d.styles->table, "Grid").apply_to(t, d.styles->cell);
+  ASSERT_TRUE(story.insert_table(17, std::move(t)));
+  shared = base::Shared<doc::Story>(std::move(story));
+  auto bytes = exporter::export_idml_with(d, {});
+  ASSERT_TRUE(bytes) << bytes.error();
+  PeerRead peer = scribus_reads(*bytes, "tables");
+  if (peer.error.empty() && peer.frames.empty()) peer = scribus_reads(*bytes, "tables_again");
+  ASSERT_EQ(peer.error, "");
+  EXPECT_EQ(peer.pages, 1u);
+  // The text around the table is the frame's, in its order, whatever Scribus makes of the table.
+  ASSERT_EQ(peer.frames.size(), 1u) << peer.raw;
+  const std::string& text = peer.frames.begin()->second;
+  const std::size_t before = text.find("Before the table"), after = text.find("After the table");
+  ASSERT_NE(before, std::string::npos) << text;
+  ASSERT_NE(after, std::string::npos) << text;
+  EXPECT_LT(before, after) << text;
 }
 
 }  // namespace

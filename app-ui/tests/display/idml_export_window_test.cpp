@@ -3,7 +3,7 @@
 // IDML package by an independent checker (mimetype first and stored, every part well-formed, the
 // designmap listing exactly the parts present) with one spread part per spread of the document; and
 // the package written opened again through File › Open with the text typed and formatted in the
-// window.
+// window and the sample's table.
 
 #include <gtest/gtest.h>
 
@@ -17,11 +17,41 @@
 #include <vector>
 
 #include "app-ui/tests/display/program_kit.h"
+#include "doc/story_marks.h"
 
 namespace vt::app_ui {
 namespace {
 
 namespace fs = std::filesystem;
+
+/// What "table.get" answers for each table of the inspected document, found by its mark in its
+/// story's text, without the keys the import gives anew and with the border as drawn on each side
+/// (the format knows borders by side only); in story order. Leaves the type tool on.
+std::vector<Json> tables_of(Program& p, const Json& inspected) {
+  const std::string mark(doc::mark_bytes(doc::MarkKind::table));
+  p.command("tool.select", Json{{"tool", "type"}});
+  std::vector<Json> out;
+  for (const Json& s : inspected["stories"]) {
+    const std::uint64_t id = s["id"].get<std::uint64_t>();
+    const std::string text = p.command("story.get", Json{{"story", id}})["text"].get<std::string>();
+    for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + mark.size())) {
+      p.command("text.select", Json{{"story", id}, {"anchor", at}, {"focus", at}});
+      Json table = p.command("table.get");
+      for (const char* key : {"story", "table"}) table.erase(key);
+      Json& options = table["options"];
+      Json sides = Json::array();
+      for (std::size_t side = 0; side < 4; ++side) {
+        const bool own = options.contains("borders") && !options["borders"][side].is_null();
+        sides.push_back(own ? options["borders"][side] : options["border"]);
+      }
+      options.erase("border");
+      options.erase("borders");
+      options["sides"] = std::move(sides);
+      out.push_back(std::move(table));
+    }
+  }
+  return out;
+}
 
 TEST(IdmlExportWindow, TheFileMenuEntryWritesAPackageWhereTheSaveQuestionSays) {
   shell::testing::TempDir tools;
@@ -48,13 +78,8 @@ TEST(IdmlExportWindow, TheFileMenuEntryWritesAPackageWhereTheSaveQuestionSays) {
   EXPECT_EQ((*parsed)["entries"][0], "mimetype");
   EXPECT_EQ(spread_parts, inspected["spreads"].size());
   EXPECT_EQ(parent_parts, inspected["parents"].size());
-  // Only what the writer not built yet leaves unresolved: the styles (the styles part's).
-  for (const auto& problem : (*parsed)["problems"]) {
-    const std::string text = problem.get<std::string>();
-    EXPECT_TRUE(text.starts_with("AppliedObjectStyle of ") || text.starts_with("AppliedParagraphStyle of ") ||
-                text.starts_with("AppliedCharacterStyle of "))
-        << text;
-  }
+  // Every reference resolves, the styles' included.
+  for (const auto& problem : (*parsed)["problems"]) ADD_FAILURE() << problem.get<std::string>();
 }
 
 
@@ -83,6 +108,9 @@ TEST(IdmlExportWindow, APackageWrittenFromTheFileMenuOpensAgainThroughFileOpen) 
   ASSERT_EQ(second_para(*story), indents);
   p.command("tool.select", Json{{"tool", "selection"}});
   const Json sample = p.command("document.inspect");
+  const std::vector<Json> tables_before = tables_of(p, sample);
+  ASSERT_FALSE(tables_before.empty()) << "the sample holds a table";
+  p.command("tool.select", Json{{"tool", "selection"}});
   p.result("ui.menu.invoke", Json{{"command", "app.exportIdml"}});
   p.settled([&](const Json&) { return fs::exists(target); });
   ASSERT_TRUE(fs::exists(target)) << p.process.err();
@@ -93,8 +121,7 @@ TEST(IdmlExportWindow, APackageWrittenFromTheFileMenuOpensAgainThroughFileOpen) 
   EXPECT_EQ(back["pageCount"], sample["pageCount"]) << back.dump();
   EXPECT_EQ(back["spreads"].size(), sample["spreads"].size());
   EXPECT_EQ(back["swatches"], sample["swatches"]) << "the same swatches in the same order";
-  // Every story has the same text in as many paragraphs, but for the sample's table, which is left
-  // out (its mark, three bytes) until tables are written.
+  // Every story has the same text in as many paragraphs, the sample's table's mark included.
   const auto shown = [](const Json& inspected) {
     std::vector<std::string> out;
     for (const Json& s : inspected["stories"])
@@ -102,15 +129,9 @@ TEST(IdmlExportWindow, APackageWrittenFromTheFileMenuOpensAgainThroughFileOpen) 
     std::ranges::sort(out);
     return out;
   };
-  std::vector<std::string> lost, gained;
-  std::ranges::set_difference(shown(sample), shown(back), std::back_inserter(lost));
-  std::ranges::set_difference(shown(back), shown(sample), std::back_inserter(gained));
-  ASSERT_EQ(lost.size(), 1u) << Json(lost).dump();
-  ASSERT_EQ(gained.size(), 1u) << Json(gained).dump();
-  const Json was = Json::parse(lost[0]), is = Json::parse(gained[0]);
-  EXPECT_EQ(is["preview"], was["preview"]);
-  EXPECT_EQ(is["paragraphs"], was["paragraphs"]);
-  EXPECT_EQ(is["length"].get<int>(), was["length"].get<int>() - 3);
+  EXPECT_EQ(shown(back), shown(sample));
+  // The sample's table comes back with its rows, columns, cells and options.
+  EXPECT_EQ(tables_of(p, back), tables_before);
   // The typed story, in the styles the document starts with, composes in the window to as many
   // lines as before: the large words take a line each, the indented paragraph its own. (The sample's own styles are the
   // styles part's, which is not written yet.)

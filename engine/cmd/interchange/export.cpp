@@ -110,22 +110,6 @@ std::expected<std::optional<doc::Document>, std::string> with_pdf_layer_variants
   return copy;
 }
 
-namespace {
-
-/// The IDML writer leaves tables out until its table writer lands; the answer says so instead of
-/// losing them unsaid. Tables nested in cells go with the table holding them.
-json::Value idml_left_out(const doc::Document& document) {
-  std::size_t tables = 0;
-  for (const auto& [id, story] : *document.stories) tables += story->tables.size();
-  json::Value warnings = json::Value::array();
-  if (tables > 0)
-    warnings.push_back(fmt::format("IDML export of tables is not built yet: {} {} left out", tables,
-                                   tables == 1 ? "table was" : "tables were"));
-  return warnings;
-}
-
-}  // namespace
-
 CmdResult export_idml(Session& session, const json::Value& params) {
   // 1.
   auto state = session.doc();
@@ -143,12 +127,14 @@ CmdResult export_idml(Session& session, const json::Value& params) {
   // 6.
   auto bytes = session.seams().export_idml_with(*variants ? **variants : *document, IdmlExportOptions{.embed_images = embed, .images_may_link = embed && !layer_choices});
   if (!bytes) return std::unexpected(EngineError::message(bytes.error()));
-  // 7.
+  // 7. What the writer left out is said rather than lost unsaid.
+  json::Value warnings = json::Value::array();
+  for (std::string& text : session.seams().idml_left_out(*document)) warnings.push_back(std::move(text));
   if (auto path = str_param(params, "path")) {
     if (auto written = io::write_file(*path, *bytes); !written) return std::unexpected(EngineError::message(written.error()));
-    return json::Value{{"bytes", bytes->size()}, {"path", *path}, {"warnings", idml_left_out(*document)}};
+    return json::Value{{"bytes", bytes->size()}, {"path", *path}, {"warnings", std::move(warnings)}};
   }
-  return json::Value{{"base64", base::base64::encode(*bytes)}, {"bytes", bytes->size()}, {"warnings", idml_left_out(*document)}};
+  return json::Value{{"base64", base::base64::encode(*bytes)}, {"bytes", bytes->size()}, {"warnings", std::move(warnings)}};
 }
 
 }  // namespace vt::engine::cmd::interchange

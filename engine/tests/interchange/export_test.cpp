@@ -302,6 +302,7 @@ TEST(InterchangeExport, TheSampleOpensAgainFromThePackageWrittenOfIt) {
   Session session(command_registry(), program_seams());
   ASSERT_TRUE(session.execute("file.newSample", json::Value::object()));
   const doc::Document& ours = *session.active()->doc;
+  const doc::Document ours_copy = ours;
   const std::size_t spread_count = ours.spreads->size();
   const std::vector<color::Swatch> swatches(ours.swatches->begin(), ours.swatches->end());
   const fs::path at = place_kit::scratch() / "sample.idml";
@@ -310,15 +311,35 @@ TEST(InterchangeExport, TheSampleOpensAgainFromThePackageWrittenOfIt) {
   ASSERT_GT(tables, 0u) << "the sample holds a table";
   const CmdResult written = session.execute("file.exportIdml", json::Value{{"path", at.string()}});
   ASSERT_TRUE(written) << written.error().text();
-  // The table is left out of the package, and the answer says so rather than losing it unsaid.
-  EXPECT_EQ(written->at("warnings"),
-            json::Value::array({fmt::format("IDML export of tables is not built yet: {} {} left out", tables,
-                                            tables == 1 ? "table was" : "tables were")}));
+  EXPECT_EQ(written->at("warnings"), json::Value::array()) << "the sample leaves nothing out";
   const CmdResult opened = session.execute("file.open", json::Value{{"path", at.string()}});
   ASSERT_TRUE(opened) << opened.error().text();
   const doc::Document& back = *session.active()->doc;
   EXPECT_EQ(back.spreads->size(), spread_count);
   EXPECT_EQ(std::vector<color::Swatch>(back.swatches->begin(), back.swatches->end()), swatches);
+  // Its tables come back with their sizes.
+  const auto sizes = [](const doc::Document& d) {
+    std::vector<std::pair<std::size_t, std::size_t>> out;
+    for (const auto& [id, story] : *d.stories)
+      for (const auto& [key, table] : story->tables) out.emplace_back(table->nrows(), table->ncols());
+    std::ranges::sort(out);
+    return out;
+  };
+  EXPECT_EQ(sizes(back), sizes(ours_copy));
+}
+
+TEST(InterchangeExport, TheAnswerNamesWhatTheWriterLeftOut) {
+  Session session(command_registry(), program_seams());
+  doc::Document d = letter();
+  doc::ParagraphStyle nested;
+  nested.name = "Run-in";
+  nested.para.set_nested_styles({});
+  d.styles.make_mut().paragraph.push_back(nested);
+  session.add_document(DocState(std::move(d)));
+  const CmdResult answered = session.execute("file.exportIdml", json::Value::object());
+  ASSERT_TRUE(answered) << answered.error().text();
+  EXPECT_EQ(answered->at("warnings"),
+            json::Value::array({"IDML export of these paragraph settings is not built yet, so they were left out: AllNestedStyles"}));
 }
 
 TEST(InterchangeExport, TypeOnAPathMadeByItsCommandsReadsBack) {
