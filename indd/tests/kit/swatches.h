@@ -1,0 +1,197 @@
+#pragma once
+// Swatch resources for kit documents, from their byte layout alone: colours, tints, mixed inks,
+// gradients, inks, colour groups and their order, XML tags and articles. Header only.
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "indd/tests/kit/document.h"
+#include "indd/tests/kit/styles.h"
+
+namespace vt::indd::kit {
+
+inline constexpr std::uint32_t k_swatch_class = 0x1F05;
+inline constexpr std::uint32_t k_ink_class = 0x1F07;
+inline constexpr std::uint32_t k_color_group_class = 0x1F39;
+inline constexpr std::uint32_t k_gradient_class = 0x5503;
+inline constexpr std::uint32_t k_xml_tag_class = 0xBF19;
+inline constexpr std::uint32_t k_article_class = 0x21B01;
+inline constexpr std::uint32_t k_group_order_class = 0x2202;
+
+inline void append_bytes(Bytes& b, const Bytes& more) { b.insert(b.end(), more.begin(), more.end()); }
+
+/// A u16 count and f64 values.
+inline Bytes counted_f64(const std::vector<double>& values, Order o) {
+  Bytes b;
+  append16(b, static_cast<std::uint16_t>(values.size()), o);
+  for (const double v : values) append_f64(b, v, o);
+  return b;
+}
+
+inline Bytes u32s(const std::vector<std::uint32_t>& values, Order o) {
+  Bytes b;
+  for (const std::uint32_t v : values) append32(b, v, o);
+  return b;
+}
+
+struct ColorRecord {
+  std::u16string name{};
+  bool builtin = false;
+  std::uint32_t flags = 7;
+  std::optional<std::uint32_t> creator{};
+  std::uint32_t space = 5;
+  std::vector<double> values{};
+  std::optional<std::pair<std::uint32_t, std::vector<double>>> alternate{};
+  std::optional<std::uint32_t> model{};
+  /// The tint chunk (0x1F24): a value and the override code.
+  std::optional<std::pair<double, std::uint32_t>> tint{};
+  /// Chunk 0x117: a tint's base or a member's mixed-ink group.
+  std::optional<std::uint32_t> base{};
+  /// Extra model chunk bytes after the model (the mixed-ink list) and a spot-colour list.
+  Bytes model_tail{};
+  std::optional<std::vector<std::uint32_t>> spots{};
+};
+
+/// The chunks of a colour, tint or mixed-ink object. A record without a name writes no name chunk
+/// only when `name_chunk` is false (a tint).
+inline std::vector<Chunk> color_chunks(const ColorRecord& c, Order o, bool name_chunk = true) {
+  std::vector<Chunk> out;
+  if (name_chunk) {
+    Bytes n = flagged(c.name, c.builtin ? 1 : 0, o);
+    append32(n, c.flags, o);
+    if (c.creator) {
+      n.insert(n.end(), 8, 0x5A);
+      append32(n, *c.creator, o);
+    }
+    out.push_back({0x1F10, n});
+    Bytes v;
+    append32(v, c.space, o);
+    append_bytes(v, counted_f64(c.values, o));
+    out.push_back({0x1F01, v});
+  }
+  if (c.alternate) {
+    Bytes a;
+    append32(a, c.alternate->first, o);
+    append_bytes(a, counted_f64(c.alternate->second, o));
+    out.push_back({0x1F0A, a});
+  }
+  if (c.model) {
+    Bytes m;
+    append32(m, *c.model, o);
+    append_bytes(m, c.model_tail);
+    out.push_back({0x1F09, m});
+  }
+  if (c.tint) {
+    Bytes t;
+    append_f64(t, c.tint->first, o);
+    append32(t, c.tint->second, o);
+    out.push_back({0x1F24, t});
+  }
+  if (c.base) out.push_back({0x117, u32s({*c.base}, o)});
+  if (c.spots) out.push_back({0x102D, u32_list(*c.spots, o)});
+  return out;
+}
+
+inline DocObject color_object(std::uint32_t uid, const ColorRecord& c, Order o) {
+  return {.uid = uid, .class_id = k_swatch_class, .chunks = color_chunks(c, o), .placement = {}};
+}
+
+inline DocObject tint_object(std::uint32_t uid, std::uint32_t base, double value, std::uint32_t override_code, Order o) {
+  ColorRecord c{.tint = std::pair{value, override_code}, .base = base};
+  return {.uid = uid, .class_id = k_swatch_class, .chunks = color_chunks(c, o, false), .placement = {}};
+}
+
+struct StopRecord {
+  std::uint32_t color = 0;
+  double location = 0, midpoint = 0;
+};
+
+/// Chunk 0x5503 of a gradient: the count, the swatches, locations and midpoints, then the type.
+inline Bytes gradient_stops(const std::vector<StopRecord>& stops, std::uint32_t type, Order o) {
+  Bytes b;
+  append16(b, static_cast<std::uint16_t>(stops.size()), o);
+  for (const StopRecord& s : stops) append32(b, s.color, o);
+  for (const StopRecord& s : stops) append_f64(b, s.location, o);
+  for (const StopRecord& s : stops) append_f64(b, s.midpoint, o);
+  append32(b, type, o);
+  return b;
+}
+
+inline DocObject gradient_object(std::uint32_t uid, std::u16string_view name, const std::vector<StopRecord>& stops,
+                                 std::uint32_t type, Order o) {
+  Bytes n = flagged(name, 0, o);
+  append32(n, 7, o);
+  return {.uid = uid, .class_id = k_gradient_class, .chunks = {{0x5503, gradient_stops(stops, type, o)}, {0x5505, n}}, .placement = {}};
+}
+
+struct InkRecord {
+  std::u16string name{};
+  bool builtin = false;
+  double density = 1.7;
+  std::uint32_t trap_order = 0;
+  double frequency = 150, angle = 45;
+  /// The convert-to-process byte at +56; none ends the record `length` bytes after the name.
+  std::optional<std::uint8_t> process{};
+  std::size_t length = 57;
+};
+
+/// Chunk 0x1F0D: the name, then the fields at their offsets after it.
+inline Bytes ink_record(const InkRecord& ink, Order o) {
+  Bytes b = flagged(ink.name, ink.builtin ? 1 : 0, o);
+  const std::size_t at = b.size();
+  b.resize(at + std::max<std::size_t>(ink.length, 57), 0);
+  Bytes f;
+  append_f64(f, ink.density, o);
+  std::copy(f.begin(), f.end(), b.begin() + static_cast<std::ptrdiff_t>(at + 14));
+  put32(b, at + 26, ink.trap_order, o);
+  f.clear();
+  append_f64(f, ink.frequency, o);
+  append_f64(f, ink.angle, o);
+  std::copy(f.begin(), f.end(), b.begin() + static_cast<std::ptrdiff_t>(at + 32));
+  b[at + 56] = ink.process.value_or(0);
+  b.resize(at + ink.length);
+  return b;
+}
+
+inline DocObject ink_object(std::uint32_t uid, const InkRecord& ink, Order o) {
+  return {.uid = uid, .class_id = k_ink_class, .chunks = {{0x1F0D, ink_record(ink, o)}}, .placement = {}};
+}
+
+inline DocObject color_group_object(std::uint32_t uid, std::u16string_view name, const std::vector<std::uint32_t>& members,
+                                    Order o) {
+  return {.uid = uid, .class_id = k_color_group_class, .chunks = {{0x13C, flagged(name, 0, o)}, {0x1F60, u32_list(members, o)}},
+          .placement = {}};
+}
+
+/// The object of class 0x2202 holding the colour groups' order.
+inline DocObject color_group_order(std::uint32_t uid, const std::vector<std::uint32_t>& groups, Order o) {
+  return {.uid = uid, .class_id = k_group_order_class, .chunks = {{0x1F61, u32_list(groups, o)}}, .placement = {}};
+}
+
+/// An XML tag: its name as a u32 unit count and units, and its interface colour's uid.
+inline DocObject xml_tag_object(std::uint32_t uid, std::u16string_view name, std::optional<std::uint32_t> color, Order o) {
+  DocObject t{.uid = uid, .class_id = k_xml_tag_class, .chunks = {{0xBF2F, counted_units(name, o)}}, .placement = {}};
+  if (color) t.chunks.push_back({0x117, u32s({*color}, o)});
+  return t;
+}
+
+/// An interface colour object of three RGB channels.
+inline DocObject ui_color_object(std::uint32_t uid, double r, double g, double b, Order o) {
+  Bytes v;
+  append32(v, 5, o);
+  append_bytes(v, counted_f64({r, g, b}, o));
+  return {.uid = uid, .class_id = 0x1F11, .chunks = {{0x1F01, v}}, .placement = {}};
+}
+
+inline DocObject article_object(std::uint32_t uid, std::u16string_view name, std::optional<std::vector<std::uint32_t>> members,
+                                Order o) {
+  DocObject a{.uid = uid, .class_id = k_article_class, .chunks = {{0x13C, flagged(name, 0, o)}}, .placement = {}};
+  if (members) a.chunks.push_back({0x21B02, u32_list(*members, o)});
+  return a;
+}
+
+}  // namespace vt::indd::kit
