@@ -11,6 +11,7 @@
 
 #include "indd/tests/kit/document.h"
 #include "indd/tests/kit/styles.h"
+#include "indd/tests/kit/text_story.h"
 
 namespace vt::indd::kit {
 
@@ -192,6 +193,23 @@ inline DocObject article_object(std::uint32_t uid, std::u16string_view name, std
   DocObject a{.uid = uid, .class_id = k_article_class, .chunks = {{0x13C, flagged(name, 0, o)}}, .placement = {}};
   if (members) a.chunks.push_back({0x21B02, u32_list(*members, o)});
   return a;
+}
+
+/// A whole file: one spread without pages (uid 20), the story 0x1a0 of one paragraph, and the
+/// colours "Brand Red" (RGB 1, 0, 0; uid 0x10) and "Ocean" (spot CMYK 1, 0.5, 0, 0; 0x11), the
+/// tint "Brand Red 40%" (0x20) and the gradient "Fade" (0x30) from one to the other.
+inline Description swatch_description(Order o) {
+  Description d;
+  d.order = o;
+  d.spreads = {20};
+  d.stories = {0x1a0};
+  d.objects = text_story(o, 0x1a0, 0x300, {u"Swatches"});
+  d.objects.push_back({20, 0x900, {no_containers(o)}, {}});
+  d.objects.push_back(color_object(0x10, {.name = u"Brand Red", .values = {1, 0, 0}, .model = 0}, o));
+  d.objects.push_back(color_object(0x11, {.name = u"Ocean", .space = 6, .values = {1, 0.5, 0, 0}, .model = 1}, o));
+  d.objects.push_back(tint_object(0x20, 0x10, 40, 0, o));
+  d.objects.push_back(gradient_object(0x30, u"Fade", {{0x10, 0, 0.5}, {0x11, 1, 0}}, 0, o));
+  return d;
 }
 
 }  // namespace vt::indd::kit
