@@ -31,8 +31,6 @@ std::vector<spread::NamedGrid> Reader::named_grids() { return {}; }
 std::vector<animation::MotionPreset> Reader::motion_presets() { return {}; }
 std::vector<document::IndexGroup> Reader::index_groups() { return {}; }
 Result<index::Index> Reader::index() { return std::unexpected(Error::unsupported("reading the index")); }
-std::optional<settings::ConstantShade> Reader::constant_shade() { return std::nullopt; }
-std::vector<settings::AxialShade> Reader::axial_shades() { return {}; }
 std::optional<std::uint8_t> Reader::users_script() { return std::nullopt; }
 std::optional<LastRecord> Reader::last_record() { return std::nullopt; }
 std::optional<std::uint16_t> Reader::last_session_platform() { return std::nullopt; }

@@ -280,6 +280,15 @@ class Reader {
   /// The colour groups' order: the list of the first object of class 0x2202; empty without one.
   [[nodiscard]] Result<std::vector<std::uint32_t>> color_group_order();
 
+  // [SECTION] Pasted smooth shades (resources/shades.cpp): never fail; a shade that cannot be
+  // read is warned and left out.
+  /// The first shade chunk of 92 bytes holding 28 bytes of data, by uid.
+  [[nodiscard]] std::optional<settings::ConstantShade> constant_shade();
+  /// The axial shades in uid order, their shadings re-encoded big-endian.
+  [[nodiscard]] std::vector<settings::AxialShade> axial_shades();
+  /// The name of chunk 0x5531 (a flag and a string); none when missing or unreadable.
+  [[nodiscard]] static std::optional<settings::ShadeName> shade_name(const object::Object& o);
+
   // [SECTION] XML tags and articles (resources/tags_articles.cpp)
   /// None without a name chunk.
   [[nodiscard]] Result<std::optional<document::XmlTag>> xml_tag(std::uint32_t uid);
@@ -296,8 +305,6 @@ class Reader {
   [[nodiscard]] std::vector<animation::MotionPreset> motion_presets();
   [[nodiscard]] std::vector<document::IndexGroup> index_groups();
   [[nodiscard]] Result<index::Index> index();
-  [[nodiscard]] std::optional<settings::ConstantShade> constant_shade();
-  [[nodiscard]] std::vector<settings::AxialShade> axial_shades();
   [[nodiscard]] std::optional<std::uint8_t> users_script();
   [[nodiscard]] std::optional<LastRecord> last_record();
   [[nodiscard]] std::optional<std::uint16_t> last_session_platform();
@@ -324,6 +331,9 @@ class Reader {
   std::size_t fetched_ = 0;
   std::size_t embedded_ = 0;
   audit::Recorder* recorder_ = nullptr;
+  /// The objects holding a shade chunk, found by one scan past the cache.
+  std::optional<std::vector<std::shared_ptr<const object::Object>>> shade_objects_;
+  [[nodiscard]] const std::vector<std::shared_ptr<const object::Object>>& shade_objects();
 
   // A frame thread, walked once however many frames ask for their neighbours: its story, its
   // frames in thread order (consecutive columns of one frame once) and each frame's first place.

@@ -1,11 +1,11 @@
 // Swatches a reference can name: a colour, gradient or smooth shade without a name is written only
-// when a tint, a gradient stop or another part refers to it. Pasted smooth shades (their reader is
-// not built yet) and the colour-group reference of each swatch (the designmap writes no colour
-// groups yet) are left out.
+// when a tint, a gradient stop or another part refers to it. The colour-group reference of each
+// swatch is left out, since the designmap writes no colour groups yet.
 #include "indd/idml/graphic.h"
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <span>
 #include <unordered_map>
@@ -172,6 +172,40 @@ std::string graphic(const Writer& w, const std::set<std::string>& used) {
       return a->name < b->name;
     });
     for (const auto* m : sorted) mixed_ink(w, x, *m, look);
+  }
+  // 4. Pasted smooth shades: the constant one, and the axial ones something refers to, by uid.
+  {
+    struct Shade {
+      std::uint32_t uid;
+      std::string_view type;
+      std::span<const std::uint8_t> contents;
+      const std::array<double, 6>* matrix;
+      const std::optional<model::settings::ShadeName>* name;
+    };
+    std::vector<Shade> shades;
+    std::vector<std::uint8_t> b;
+    if (const auto& c = d.constant_shade) {
+      const auto push = [&](std::uint64_t v, int n) {
+        for (int i = n - 1; i >= 0; --i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+      };
+      push(c->code, 4);
+      for (const double v : c->values) push(std::bit_cast<std::uint64_t>(v), 8);
+      shades.push_back({c->uid, "ConstantShade", b, nullptr, &c->name});
+    }
+    for (const auto& a : d.axial_shades)
+      if (used.contains("PastedSmoothShade/" + format::uref(a.uid))) shades.push_back({a.uid, "AxialShade", a.shading, &a.header, &a.name});
+    std::ranges::stable_sort(shades, {}, &Shade::uid);
+    for (const Shade& s : shades) {
+      const auto row = values::keyed("PastedSmoothShade", s.type);
+      if (!row) continue;
+      x.start("PastedSmoothShade").attr("Self", "PastedSmoothShade/" + format::uref(s.uid)).attr("ContentsType", s.type);
+      if (s.matrix) x.attr("ContentsMatrix", format::nums(*s.matrix));
+      if (*s.name) x.attr("Name", (*s.name)->first ? object::builtin_key((*s.name)->second) : (*s.name)->second);
+      for (const auto& [name, value] : row->attributes)
+        if (!x.has_attr(name)) x.attr(name, value);
+      x.start("Properties").start("Contents").cdata(format::base64_lines(s.contents)).end().end();
+      x.end();
+    }
   }
   // 5. Tints.
   for (const auto& t : d.tints) {

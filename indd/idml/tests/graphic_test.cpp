@@ -113,6 +113,27 @@ TEST(Graphic, SwatchesAreWrittenWhenNamedOrReferred) {
   EXPECT_FALSE(holds(part(d), "ConvertToHsb")) << "written from version 16 on";
 }
 
+TEST(Graphic, PastedSmoothShadesCarryTheirContents) {
+  Document d;
+  d.constant_shade = model::settings::ConstantShade{.uid = 0x20, .name = model::settings::ShadeName{false, "Flat"}, .code = 1,
+                                                    .values = {0, 0, 0}};
+  d.axial_shades = {{.uid = 0x10, .name = model::settings::ShadeName{true, "Sunset"}, .header = {1, 0, 0, 1, 0, 0}, .shading = {1, 2, 3}},
+                    {.uid = 0x11, .name = std::nullopt, .header = {}, .shading = {4}}};
+  const std::string xml = part(d, {"PastedSmoothShade/u10"});
+  const auto axial = xml.find(R"(<PastedSmoothShade Self="PastedSmoothShade/u10" ContentsType="AxialShade" )"
+                              R"(ContentsMatrix="1 0 0 1 0 0" Name="$ID/Sunset" ContentsVersion="0" SpotColorList="" )"
+                              R"(ContentsEncoding="Ascii64Encoding" ColorEditable="true")");
+  const auto constant = xml.find(R"(<PastedSmoothShade Self="PastedSmoothShade/u20" ContentsType="ConstantShade" Name="Flat" )"
+                                 R"(ContentsVersion="0" SpotColorList="" ContentsEncoding="Ascii64Encoding" ContentsMatrix="1 0 0 1 0 0")");
+  ASSERT_NE(axial, std::string::npos) << xml;
+  ASSERT_NE(constant, std::string::npos) << xml;
+  EXPECT_LT(axial, constant) << "in uid order";
+  EXPECT_TRUE(holds(xml, "<Contents><![CDATA[AQID]]></Contents>")) << xml;
+  // The constant shade's contents: its code and three numbers, big-endian.
+  EXPECT_TRUE(holds(xml, "<![CDATA[AAAAAQAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA==")) << xml;
+  EXPECT_FALSE(holds(xml, "PastedSmoothShade/u11")) << "an axial shade nothing refers to";
+}
+
 // A kit INDD file of swatches converts into a package the checker passes, whose swatches the
 // program's own import reads as the file held them.
 TEST(Graphic, AConvertedFilesSwatchesReachTheImport) {

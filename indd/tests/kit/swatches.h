@@ -212,4 +212,72 @@ inline Description swatch_description(Order o) {
   return d;
 }
 
+struct ShadingFunction {
+  std::uint32_t type = 0, inputs = 1, outputs = 1, bits = 8;
+  /// The four arrays' numbers, two per pair.
+  std::vector<double> arrays[4] = {{0, 1}, {0, 1}, {0, 255}, {}};
+  Bytes samples{0, 128, 255};
+};
+
+struct Shading {
+  std::uint32_t colour_space = 2;
+  std::vector<ShadingFunction> functions{ShadingFunction{}};
+  std::uint32_t extend = 4, end = 2;
+  /// Overrides the stored function count.
+  std::optional<std::uint32_t> count{};
+  Bytes trailing{};
+};
+
+/// The shading data of a shade chunk, in `o`.
+inline Bytes shading_data(const Shading& s, Order o) {
+  Bytes b;
+  for (int i = 0; i < 6; ++i) append_f64(b, 0.5 * i, o);
+  for (std::uint16_t i = 0; i < 4; ++i) append16(b, i, o);
+  append32(b, s.colour_space, o);
+  append32(b, s.count.value_or(static_cast<std::uint32_t>(s.functions.size())), o);
+  for (const ShadingFunction& f : s.functions) {
+    append32(b, f.type, o);
+    append32(b, f.inputs, o);
+    append32(b, f.outputs, o);
+    for (int a = 0; a < 4; ++a) {
+      if (a < 2) append16(b, 7, o);
+      if (a == 2) append32(b, 9, o);
+      append32(b, static_cast<std::uint32_t>(f.arrays[a].size() / 2), o);
+      for (const double v : f.arrays[a]) append_f64(b, v, o);
+    }
+    append16(b, 3, o);
+    append32(b, 11, o);
+    append32(b, f.bits, o);
+    append32(b, static_cast<std::uint32_t>(f.samples.size()), o);
+    append_bytes(b, f.samples);
+  }
+  append32(b, s.extend, o);
+  for (int i = 0; i < 6; ++i) append_f64(b, -1.0 * i, o);
+  append32(b, s.end, o);
+  append16(b, 1, o);
+  append16(b, 2, o);
+  append_bytes(b, s.trailing);
+  return b;
+}
+
+/// Chunk 0x5532: four spare bytes, six header numbers, four spare, the kind, the data's length
+/// (`length` overriding it) and the data.
+inline Bytes shade_chunk(std::uint32_t kind, const Bytes& data, Order o, std::optional<std::uint32_t> length = {}) {
+  Bytes b(4, 0xEE);
+  for (int i = 0; i < 6; ++i) append_f64(b, 10.0 + i, o);
+  b.insert(b.end(), 4, 0xEE);
+  append32(b, kind, o);
+  append32(b, length.value_or(static_cast<std::uint32_t>(data.size())), o);
+  append_bytes(b, data);
+  return b;
+}
+
+/// The 28 data bytes of a constant shade: a u32 code and three numbers.
+inline Bytes constant_shade_data(std::uint32_t code, double a, double b, double c, Order o) {
+  Bytes d;
+  append32(d, code, o);
+  for (const double v : {a, b, c}) append_f64(d, v, o);
+  return d;
+}
+
 }  // namespace vt::indd::kit
