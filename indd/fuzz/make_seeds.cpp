@@ -352,6 +352,13 @@ int main(int argc, char** argv) {
                 indexed(90, 62, kit::article_object(90, u"Lead", std::vector<std::uint32_t>{10}, o).chunks),
                 indexed(91, 62, kit::article_object(91, u"Bare", std::nullopt, o).chunks),
                 {95, 4, {}}});
+    // Pasted smooth shades (class index 64): an axial shade of two functions with its name, and a
+    // constant shade (tags 162, 163).
+    kit::ShadingFunction second;
+    second.samples = Bytes(40, 0x33);
+    structured("shades", {{70, 64, {{162, kit::shade_chunk(5, kit::shading_data({.functions = {{}, second}}, o), o)},
+                                    {163, kit::flagged(u"Sunset", 0, o)}}},
+                          {71, 64, {{162, kit::shade_chunk(9, kit::constant_shade_data(1, 0.5, 0.5, 0.5, o), o)}}}});
   }
   // Spreads: a spread and a master, each with a layer container of pages (class index 22) and a
   // guide (23), margins and columns, a layer (21) and a section.
