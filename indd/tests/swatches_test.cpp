@@ -146,6 +146,54 @@ TEST(Swatches, EveryKindThroughTheDispatcherInBothByteOrders) {
   }
 }
 
+/// Calls `f(entry offset)` for every entry of every leaf of tree `tree` of a built file.
+template <class F>
+void each_entry(const kit::Built& built, int tree, F f) {
+  for (const std::uint32_t page : built.leaves[tree]) {
+    const std::size_t base = std::size_t{page} * kit::k_page;
+    const std::uint32_t count = kit::get_le32(built.bytes, base);
+    for (std::uint32_t i = 0; i < count; ++i) f(base + 4 + 16 * std::size_t{i});
+  }
+}
+
+// A class table naming one colour 10,000 times decodes it once; a fetch that fails ends the walk
+// with the fetch's error.
+TEST(Swatches, TheDispatcherDecodesEachObjectOnceAndAFailedFetchEndsIt) {
+  const Order o = Order::little;
+  kit::Description d;
+  d.order = o;
+  d.objects.push_back(kit::color_object(0x10, {.name = u"Red", .values = {1, 0, 0}}, o));
+  for (std::uint32_t uid = 0x100; uid < 0x100 + 10'000; ++uid) d.objects.push_back(ob(uid, 0x201));
+  kit::Built built = kit::document(d);
+  std::size_t patched = 0;
+  each_entry(built, 1, [&](std::size_t at) {
+    kit::put_le32(built.bytes, at + 4, 0x10);
+    kit::put_le32(built.bytes, at + 8, kit::k_swatch_class);
+    ++patched;
+  });
+  ASSERT_GT(patched, 10'000u);
+  {
+    auto f = tests::open(built.bytes);
+    Reader r(*f->db);
+    ASSERT_EQ(f->db->classes().size(), patched);
+    auto co = r.class_objects();
+    ASSERT_TRUE(co) << co.error().text();
+    EXPECT_EQ(co->colors.size(), 1u);
+    EXPECT_EQ(r.objects_fetched(), 1u);
+    EXPECT_TRUE(r.warnings().empty());
+  }
+  // The colour's index entry now names its second segment only.
+  kit::Built broken = kit::document(d);
+  each_entry(broken, 0, [&](std::size_t at) {
+    if (kit::get_le32(broken.bytes, at + 4) == 0x10) kit::put_le32(broken.bytes, at, 2);
+  });
+  auto f = tests::open(broken.bytes);
+  Reader r(*f->db);
+  auto co = r.class_objects();
+  ASSERT_FALSE(co);
+  EXPECT_EQ(co.error().text(), "corrupt database: object 16 is missing segment 1");
+}
+
 TEST(Swatches, TheAssemblyNamesTintsOrdersGroupsAndReadsArticles) {
   const Order o = Order::little;
   kit::Description d;
