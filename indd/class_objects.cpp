@@ -1,8 +1,8 @@
 // The class-object dispatcher: the class table walked once, each resource object handed to its
 // decoder by class. Resource classes whose decoders are not built yet (languages, fonts, CJK
-// tables and composite fonts, table and cell styles, text variables, hyperlinks and their parts,
-// cross-reference formats) have no row in the table below, so their objects are passed over like
-// any other class's.
+// tables and composite fonts, table and cell styles, hyperlinks and their parts, cross-reference
+// formats) have no row in the table below, so their objects are passed over like any other
+// class's.
 #include <algorithm>
 #include <array>
 
@@ -23,6 +23,7 @@ constexpr std::uint32_t k_dispatch_ink = 0x1F07;
 constexpr std::uint32_t k_dispatch_color_group = 0x1F39;
 constexpr std::uint32_t k_dispatch_gradient = 0x5503;
 constexpr std::uint32_t k_dispatch_xml_tag = 0xBF19;
+constexpr std::uint32_t k_dispatch_text_variable = 0xCAB4;
 
 using ClassHandler = Result<void> (*)(Reader&, document::ClassObjects&, std::uint32_t uid, std::uint32_t class_id);
 
@@ -85,6 +86,15 @@ Result<void> read_xml_tag(Reader& r, document::ClassObjects& out, std::uint32_t 
   return {};
 }
 
+Result<void> read_text_variable(Reader& r, document::ClassObjects& out, std::uint32_t uid, std::uint32_t) {
+  auto o = r.object(uid);
+  if (!o) return std::unexpected(o.error());
+  auto v = variable::TextVariable::read(uid, **o);
+  if (!v) return std::unexpected(v.error());
+  if (*v) out.text_variables.push_back(std::move(**v));
+  return {};
+}
+
 struct ClassRow {
   std::uint32_t class_id;
   ClassHandler handler;
@@ -101,6 +111,7 @@ constexpr std::array k_handlers = {
     ClassRow{k_dispatch_xml_tag, read_xml_tag},
     ClassRow{k_dispatch_group, read_group},
     ClassRow{0xCA8C, read_group},
+    ClassRow{k_dispatch_text_variable, read_text_variable},
     ClassRow{0x1044F, read_group},
     ClassRow{k_dispatch_object_style, read_object_style},
     ClassRow{0x1B972, read_group},

@@ -56,9 +56,6 @@ Form form_field(FormKind kind, std::vector<FormState> states, const attrs::Attrs
 }
 }  // namespace item
 
-namespace variable {
-Result<Instance> Instance::read(const object::Object& object) { return Instance{.uid = object.uid()}; }
-}  // namespace variable
 
 
 namespace hyperlink {

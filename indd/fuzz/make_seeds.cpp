@@ -359,6 +359,17 @@ int main(int argc, char** argv) {
     structured("shades", {{70, 64, {{162, kit::shade_chunk(5, kit::shading_data({.functions = {{}, second}}, o), o)},
                                     {163, kit::flagged(u"Sunset", 0, o)}}},
                           {71, 64, {{162, kit::shade_chunk(9, kit::constant_shade_data(1, 0.5, 0.5, 0.5, o), o)}}}});
+    // Text variables (class index 65, record tag 164): a match-paragraph-style variable of the
+    // 20-byte form naming style 60, a custom text one with its texts; an instance (class index
+    // 40, name tag 165).
+    auto variable = [&](std::u16string_view name, std::uint32_t type, std::array<std::uint32_t, 3> w, std::u16string_view before) {
+      Bytes b = cat({kit::counted_units(name, o), kit::counted_units(u"", o), words({type, w[0], w[1], w[2]}),
+                     kit::counted_units(before, o), kit::counted_units(u"", o)});
+      return b;
+    };
+    structured("variables", {{80, 65, {{164, variable(u"Running head", 0xCAAA, {0, 60, 0}, u"")}}},
+                             {81, 65, {{164, variable(u"Custom", 0xCAA3, {0, 0, 0}, u"Chapter ")}}},
+                             {82, 40, {{165, kit::flagged(u"Custom", 0, o)}}}});
   }
   // Spreads: a spread and a master, each with a layer container of pages (class index 22) and a
   // guide (23), margins and columns, a layer (21) and a section.
