@@ -1,8 +1,7 @@
 // The class-object dispatcher: the class table walked once, each resource object handed to its
 // decoder by class. Resource classes whose decoders are not built yet (languages, fonts, CJK
-// tables and composite fonts, table and cell styles, hyperlinks and their parts, cross-reference
-// formats) have no row in the table below, so their objects are passed over like any other
-// class's.
+// tables and composite fonts, table and cell styles, hyperlinks and their parts) have no row in
+// the table below, so their objects are passed over like any other class's.
 #include <algorithm>
 #include <array>
 
@@ -24,6 +23,7 @@ constexpr std::uint32_t k_dispatch_color_group = 0x1F39;
 constexpr std::uint32_t k_dispatch_gradient = 0x5503;
 constexpr std::uint32_t k_dispatch_xml_tag = 0xBF19;
 constexpr std::uint32_t k_dispatch_text_variable = 0xCAB4;
+constexpr std::uint32_t k_dispatch_xref_format = 0x1355E;
 
 using ClassHandler = Result<void> (*)(Reader&, document::ClassObjects&, std::uint32_t uid, std::uint32_t class_id);
 
@@ -95,6 +95,15 @@ Result<void> read_text_variable(Reader& r, document::ClassObjects& out, std::uin
   return {};
 }
 
+Result<void> read_xref_format(Reader& r, document::ClassObjects& out, std::uint32_t uid, std::uint32_t) {
+  auto o = r.object(uid);
+  if (!o) return std::unexpected(o.error());
+  auto f = xref::CrossReferenceFormat::read(uid, **o);
+  if (!f) return std::unexpected(f.error());
+  if (*f) out.xref_formats.insert_or_assign(uid, std::move(**f));
+  return {};
+}
+
 struct ClassRow {
   std::uint32_t class_id;
   ClassHandler handler;
@@ -113,6 +122,7 @@ constexpr std::array k_handlers = {
     ClassRow{0xCA8C, read_group},
     ClassRow{k_dispatch_text_variable, read_text_variable},
     ClassRow{0x1044F, read_group},
+    ClassRow{k_dispatch_xref_format, read_xref_format},
     ClassRow{k_dispatch_object_style, read_object_style},
     ClassRow{0x1B972, read_group},
     ClassRow{0x20241, read_group},

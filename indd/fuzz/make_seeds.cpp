@@ -370,6 +370,11 @@ int main(int argc, char** argv) {
     structured("variables", {{80, 65, {{164, variable(u"Running head", 0xCAAA, {0, 60, 0}, u"")}}},
                              {81, 65, {{164, variable(u"Custom", 0xCAA3, {0, 0, 0}, u"Chapter ")}}},
                              {82, 40, {{165, kit::flagged(u"Custom", 0, o)}}}});
+    // A cross-reference format (class index 66, record tag 166) of a custom string and a page
+    // number.
+    Bytes xref = cat({Bytes{0}, kit::string(u"Page", o, 2), words({0}), Bytes{0, 0}, words({2, 0}), Bytes(10, 0),
+                      kit::flagged(u"See page ", 0, o), words({3}), Bytes(10, 0), kit::flagged(u"", 1, o)});
+    structured("xrefs", {{90, 66, {{166, xref}}}});
   }
   // Spreads: a spread and a master, each with a layer container of pages (class index 22) and a
   // guide (23), margins and columns, a layer (21) and a section.

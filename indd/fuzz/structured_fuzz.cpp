@@ -36,8 +36,8 @@ constexpr std::uint32_t k_classes[] = {0x101,   0x201,   0x2801,  0x401,   0x1BE
                                        0xB608,  0xB606,  0x1046B,
                                        // inks, colour groups, gradients, XML tags, articles, the group order
                                        0x1F07,  0x1F39,  0x5503,  0xBF19,  0x21B01, 0x2202,
-                                       // pasted smooth shades, text variables
-                                       0x5533,  0xCAB4};
+                                       // pasted smooth shades, text variables, cross-reference formats
+                                       0x5533,  0xCAB4,  0x1355E};
 constexpr std::uint32_t k_tags[] = {0x301,   0x313,   0x501,   0x1401,  0x222,   0xBF14,  0x4C01,  0x13501,
                                     0x1BE1B, 0x1F01,  0x21B05, 0x170D,  0x119,   0x1,     0x6E03,  0x151,
                                     0x15B,   0x162B,  0x3703,  0x3709,  0x6204,  0x40D,   0x14527, 0x2C10,
@@ -69,7 +69,9 @@ constexpr std::uint32_t k_tags[] = {0x301,   0x313,   0x501,   0x1401,  0x222,  
                                     0x1F10,  0x1F0A,  0x1F09,  0x1F24,  0x117,   0x102D,  0x5503,  0x5505,
                                     0x1F0D,  0x13C,   0x1F60,  0x1F61,  0xBF2F,  0x21B03, 0x21B02,
                                     // pasted smooth shades: the shade and its name; text variables, instances
-                                    0x5532,  0x5531,  0x28BD,  0x100B};
+                                    0x5532,  0x5531,  0x28BD,  0x100B,
+                                    // cross-reference formats
+                                    0x13593};
 
 struct Input {
   std::span<const std::uint8_t> data;
