@@ -414,6 +414,24 @@ TEST(Swatches, BrokenRecordsAreLeftOutWithTheirObjectNamed) {
   EXPECT_EQ(read.co.inks[1].trap_order, 5u);
   EXPECT_EQ(read.co.inks[1].convert_to_process, std::nullopt);
   EXPECT_EQ(read.co.inks[2].convert_to_process, std::nullopt);
+
+  // The override code is read from a tint chunk of 12 bytes or more; a shorter one is passed over.
+  auto short_tint = kit::color_object(0x31, {.name = u"Short", .values = {0, 0, 0}, .tint = std::pair{100.0, 3u}}, o);
+  short_tint.chunks.back().data.resize(11);
+  const Read overrides =
+      dispatch({kit::color_object(0x30, {.name = u"Full", .values = {0, 0, 0}, .tint = std::pair{100.0, 3u}}, o), short_tint}, o);
+  ASSERT_EQ(overrides.co.colors.size(), 2u);
+  EXPECT_EQ(overrides.co.colors[0].override_code, 3u);
+  EXPECT_EQ(overrides.co.colors[1].override_code, 0u);
+  EXPECT_TRUE(overrides.warnings.empty());
+
+  // The trap order is stored from 0; the largest stored value stays the largest, not 0.
+  const Read traps = dispatch({kit::ink_object(0x40, {.name = u"Last", .trap_order = 0xFFFFFFFE}, o),
+                               kit::ink_object(0x41, {.name = u"Past", .trap_order = 0xFFFFFFFF}, o)},
+                              o);
+  ASSERT_EQ(traps.co.inks.size(), 2u);
+  EXPECT_EQ(traps.co.inks[0].trap_order, 0xFFFFFFFFu);
+  EXPECT_EQ(traps.co.inks[1].trap_order, 0xFFFFFFFFu);
 }
 
 TEST(Swatches, XmlTagNamesInBothFormsAndTheirColours) {
