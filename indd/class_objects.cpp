@@ -1,8 +1,7 @@
 // The class-object dispatcher: the class table walked once, each resource object handed to its
-// decoder by class. Resource classes whose decoders are not built yet (colours, tints, mixed inks,
-// gradients, inks, colour groups, languages, fonts, CJK tables and composite fonts, table and cell
-// styles, XML tags, text variables, hyperlinks and their parts, cross-reference formats) have no
-// row in the table below, so their objects are passed over like any other class's.
+// decoder by class. Resource classes whose decoders are not built yet (languages, fonts, CJK
+// tables and composite fonts, table and cell styles, hyperlinks and their parts) have no row in
+// the table below, so their objects are passed over like any other class's.
 #include <algorithm>
 #include <array>
 
@@ -18,6 +17,13 @@ constexpr std::uint32_t k_dispatch_style = 0x205;
 constexpr std::uint32_t k_dispatch_group = 0xCA8B;
 constexpr std::uint32_t k_dispatch_object_style = 0x1B901;
 constexpr std::uint32_t k_dispatch_none_swatch = 0x6E0B;
+constexpr std::uint32_t k_dispatch_swatch = 0x1F05;
+constexpr std::uint32_t k_dispatch_ink = 0x1F07;
+constexpr std::uint32_t k_dispatch_color_group = 0x1F39;
+constexpr std::uint32_t k_dispatch_gradient = 0x5503;
+constexpr std::uint32_t k_dispatch_xml_tag = 0xBF19;
+constexpr std::uint32_t k_dispatch_text_variable = 0xCAB4;
+constexpr std::uint32_t k_dispatch_xref_format = 0x1355E;
 
 using ClassHandler = Result<void> (*)(Reader&, document::ClassObjects&, std::uint32_t uid, std::uint32_t class_id);
 
@@ -47,6 +53,57 @@ Result<void> none_swatch(Reader&, document::ClassObjects& out, std::uint32_t uid
   return {};
 }
 
+Result<void> read_swatch(Reader& r, document::ClassObjects& out, std::uint32_t uid, std::uint32_t) {
+  return r.swatch(out, uid);
+}
+
+Result<void> read_gradient(Reader& r, document::ClassObjects& out, std::uint32_t uid, std::uint32_t) {
+  return r.gradient(out, uid);
+}
+
+Result<void> read_ink(Reader& r, document::ClassObjects& out, std::uint32_t uid, std::uint32_t) {
+  auto ink = r.ink(uid);
+  if (!ink) return std::unexpected(ink.error());
+  if (*ink) out.inks.push_back(std::move(**ink));
+  return {};
+}
+
+Result<void> read_color_group(Reader& r, document::ClassObjects& out, std::uint32_t uid, std::uint32_t) {
+  auto o = r.object(uid);
+  if (!o) return std::unexpected(o.error());
+  auto g = color::ColorGroup::read(uid, **o);
+  if (!g) return std::unexpected(g.error());
+  if (*g) out.color_groups.insert_or_assign(uid, std::move(**g));
+  return {};
+}
+
+Result<void> read_xml_tag(Reader& r, document::ClassObjects& out, std::uint32_t uid, std::uint32_t) {
+  auto tag = r.xml_tag(uid);
+  if (!tag) return std::unexpected(tag.error());
+  if (!*tag) return {};
+  out.xml_tag_names.insert_or_assign(uid, (*tag)->name);
+  out.xml_tags.push_back(std::move(**tag));
+  return {};
+}
+
+Result<void> read_text_variable(Reader& r, document::ClassObjects& out, std::uint32_t uid, std::uint32_t) {
+  auto o = r.object(uid);
+  if (!o) return std::unexpected(o.error());
+  auto v = variable::TextVariable::read(uid, **o);
+  if (!v) return std::unexpected(v.error());
+  if (*v) out.text_variables.push_back(std::move(**v));
+  return {};
+}
+
+Result<void> read_xref_format(Reader& r, document::ClassObjects& out, std::uint32_t uid, std::uint32_t) {
+  auto o = r.object(uid);
+  if (!o) return std::unexpected(o.error());
+  auto f = xref::CrossReferenceFormat::read(uid, **o);
+  if (!f) return std::unexpected(f.error());
+  if (*f) out.xref_formats.insert_or_assign(uid, std::move(**f));
+  return {};
+}
+
 struct ClassRow {
   std::uint32_t class_id;
   ClassHandler handler;
@@ -54,10 +111,21 @@ struct ClassRow {
 
 // Sorted by class id for the binary search.
 constexpr std::array k_handlers = {
-    ClassRow{k_dispatch_style, read_style},          ClassRow{k_dispatch_none_swatch, none_swatch},
-    ClassRow{k_dispatch_group, read_group},          ClassRow{0xCA8C, read_group},
-    ClassRow{0x1044F, read_group},                ClassRow{k_dispatch_object_style, read_object_style},
-    ClassRow{0x1B972, read_group},                ClassRow{0x20241, read_group},
+    ClassRow{k_dispatch_style, read_style},
+    ClassRow{k_dispatch_swatch, read_swatch},
+    ClassRow{k_dispatch_ink, read_ink},
+    ClassRow{k_dispatch_color_group, read_color_group},
+    ClassRow{k_dispatch_gradient, read_gradient},
+    ClassRow{k_dispatch_none_swatch, none_swatch},
+    ClassRow{k_dispatch_xml_tag, read_xml_tag},
+    ClassRow{k_dispatch_group, read_group},
+    ClassRow{0xCA8C, read_group},
+    ClassRow{k_dispatch_text_variable, read_text_variable},
+    ClassRow{0x1044F, read_group},
+    ClassRow{k_dispatch_xref_format, read_xref_format},
+    ClassRow{k_dispatch_object_style, read_object_style},
+    ClassRow{0x1B972, read_group},
+    ClassRow{0x20241, read_group},
 };
 static_assert(std::ranges::is_sorted(k_handlers, {}, &ClassRow::class_id));
 

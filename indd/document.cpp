@@ -239,7 +239,7 @@ Result<document::Document> Reader::document(std::uint32_t major_version, std::ui
     d.xml.elements = std::move(elements);
   }
   // 14.
-  d.tints = tints(co.tints, co.colors);
+  d.tints = tints(co);
   style::prune_style_groups(co.style_groups, *this);
   // 15.–16.
   {

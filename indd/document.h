@@ -41,8 +41,12 @@ struct XmpDate {
 
 namespace vt::indd::model::document {
 
+/// A named, ordered set of page items for export.
 struct Article {
+  std::string name;
+  std::vector<std::uint32_t> members;
   std::uint32_t uid = 0;
+  friend bool operator==(const Article&, const Article&) = default;
 };
 
 /// A tint with its reference text and display name.
@@ -87,6 +91,7 @@ struct ClassObjects {
   std::map<std::uint32_t, cjk::CompositeFontEntry> composite_font_entries;
   std::vector<cjk::CjkTable> cjk_tables;
   std::vector<XmlTag> xml_tags;
+  std::map<std::uint32_t, std::string> xml_tag_names;
   std::map<std::uint32_t, style::Style> styles;
   std::map<std::uint32_t, std::string> swatch_refs;
   std::map<std::uint32_t, font::FontFamily> fonts;

@@ -25,18 +25,12 @@ Result<style::AppliedGrid> Reader::applied_named_grid(std::uint32_t) { return st
 Result<std::map<std::uint32_t, story::XmlElement>> Reader::xml_elements(const std::vector<std::string>&) {
   return std::map<std::uint32_t, story::XmlElement>{};
 }
-std::vector<document::NamedTint> Reader::tints(const std::vector<color::Tint>&, const std::vector<color::Color>&) {
-  return {};
-}
 Result<settings::DocumentPreferences> Reader::document_preferences() { return settings::DocumentPreferences{}; }
 Result<prefs::Prefs> Reader::prefs(std::uint32_t, std::uint32_t) { return prefs::Prefs{}; }
 std::vector<spread::NamedGrid> Reader::named_grids() { return {}; }
 std::vector<animation::MotionPreset> Reader::motion_presets() { return {}; }
 std::vector<document::IndexGroup> Reader::index_groups() { return {}; }
 Result<index::Index> Reader::index() { return std::unexpected(Error::unsupported("reading the index")); }
-std::optional<settings::ConstantShade> Reader::constant_shade() { return std::nullopt; }
-std::vector<settings::AxialShade> Reader::axial_shades() { return {}; }
-std::vector<document::Article> Reader::articles() { return {}; }
 std::optional<std::uint8_t> Reader::users_script() { return std::nullopt; }
 std::optional<LastRecord> Reader::last_record() { return std::nullopt; }
 std::optional<std::uint16_t> Reader::last_session_platform() { return std::nullopt; }
@@ -47,7 +41,6 @@ Result<std::vector<std::pair<std::string, std::string>>> Reader::label() {
 Result<std::vector<std::pair<std::uint8_t, std::string>>> Reader::users() {
   return std::vector<std::pair<std::uint8_t, std::string>>{};
 }
-Result<std::vector<std::uint32_t>> Reader::color_group_order() { return std::vector<std::uint32_t>{}; }
 Result<std::vector<settings::Bullet>> Reader::bullets() { return std::vector<settings::Bullet>{}; }
 Result<std::map<std::uint32_t, std::uint32_t>> Reader::link_source_ids() { return std::map<std::uint32_t, std::uint32_t>{}; }
 story_link::StyleMappings Reader::document_style_mappings() { return {}; }
@@ -63,9 +56,6 @@ Form form_field(FormKind kind, std::vector<FormState> states, const attrs::Attrs
 }
 }  // namespace item
 
-namespace variable {
-Result<Instance> Instance::read(const object::Object& object) { return Instance{.uid = object.uid()}; }
-}  // namespace variable
 
 
 namespace hyperlink {

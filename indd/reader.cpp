@@ -1,5 +1,6 @@
 #include "indd/reader.h"
 
+#include <algorithm>
 #include <random>
 
 #include <fmt/format.h>
@@ -175,6 +176,8 @@ std::vector<std::uint32_t> Reader::assignments() const {
   std::vector<std::uint32_t> out;
   for (const database::ClassEntry& e : db_.classes())
     if (e.class_id == 0x1BE01) out.push_back(e.uid);
+  std::ranges::sort(out);
+  out.erase(std::ranges::unique(out).begin(), out.end());
   return out;
 }
 

@@ -41,6 +41,7 @@ namespace vt::indd::model::document {
 struct ClassObjects;
 struct Document;
 struct Article;
+struct XmlTag;
 struct NamedTint;
 struct IndexGroup;
 }  // namespace vt::indd::model::document
@@ -163,7 +164,7 @@ class Reader {
 
   // [SECTION] The document assembly (document.cpp)
   [[nodiscard]] Result<document::Document> document(std::uint32_t major, std::uint32_t minor);
-  /// Uids of class 0x1BE01 in class-index order.
+  /// Uids of class 0x1BE01 in ascending order, each once.
   [[nodiscard]] std::vector<std::uint32_t> assignments() const;
 
   // [SECTION] Page items (items.cpp) and their geometry (paths.cpp)
@@ -267,28 +268,49 @@ class Reader {
   [[nodiscard]] std::vector<style::TocStyle> toc_styles(std::uint32_t major);
   [[nodiscard]] std::vector<style::StrokeStyle> stroke_styles();
 
+  // [SECTION] Swatches (resources/swatches.cpp)
+  /// A colour, mixed ink or tint (class 0x1F05) into its list; a tint waits for `tints` to be named.
+  [[nodiscard]] Result<void> swatch(document::ClassObjects& out, std::uint32_t uid);
+  [[nodiscard]] Result<void> gradient(document::ClassObjects& out, std::uint32_t uid);
+  /// None without an ink record; an unusable neutral density is warned.
+  [[nodiscard]] Result<std::optional<color::Ink>> ink(std::uint32_t uid);
+  /// The class objects' tints, taken out of them, named after their base colours (found by uid)
+  /// and entered in their swatch references; a tint without a named base is left out, warned.
+  [[nodiscard]] std::vector<document::NamedTint> tints(document::ClassObjects& co);
+  /// The colour groups' order: the list of the first object of class 0x2202; empty without one.
+  [[nodiscard]] Result<std::vector<std::uint32_t>> color_group_order();
+
+  // [SECTION] Pasted smooth shades (resources/shades.cpp): never fail; a shade that cannot be
+  // read is warned and left out.
+  /// The first shade chunk of 92 bytes holding 28 bytes of data, by uid.
+  [[nodiscard]] std::optional<settings::ConstantShade> constant_shade();
+  /// The axial shades in uid order, their shadings re-encoded big-endian.
+  [[nodiscard]] std::vector<settings::AxialShade> axial_shades();
+  /// The name of chunk 0x5531 (a flag and a string); none when missing or unreadable.
+  [[nodiscard]] static std::optional<settings::ShadeName> shade_name(const object::Object& o);
+
+  // [SECTION] XML tags and articles (resources/tags_articles.cpp)
+  /// None without a name chunk.
+  [[nodiscard]] Result<std::optional<document::XmlTag>> xml_tag(std::uint32_t uid);
+  /// The articles the root lists, each once; never fails (failures are warned).
+  [[nodiscard]] std::vector<document::Article> articles();
+
   // [SECTION] Decoders not built yet (hooks.cpp): each answers nothing, with its final signature.
   /// The named grid an object applies (not built yet: the default, which writes nothing).
   [[nodiscard]] Result<style::AppliedGrid> applied_named_grid(std::uint32_t uid);
   [[nodiscard]] Result<std::map<std::uint32_t, story::XmlElement>> xml_elements(const std::vector<std::string>& tag_names);
-  [[nodiscard]] std::vector<document::NamedTint> tints(const std::vector<color::Tint>& tints,
-                                                       const std::vector<color::Color>& colors);
   [[nodiscard]] Result<settings::DocumentPreferences> document_preferences();
   [[nodiscard]] Result<prefs::Prefs> prefs(std::uint32_t major, std::uint32_t minor);
   [[nodiscard]] std::vector<spread::NamedGrid> named_grids();
   [[nodiscard]] std::vector<animation::MotionPreset> motion_presets();
   [[nodiscard]] std::vector<document::IndexGroup> index_groups();
   [[nodiscard]] Result<index::Index> index();
-  [[nodiscard]] std::optional<settings::ConstantShade> constant_shade();
-  [[nodiscard]] std::vector<settings::AxialShade> axial_shades();
-  [[nodiscard]] std::vector<document::Article> articles();
   [[nodiscard]] std::optional<std::uint8_t> users_script();
   [[nodiscard]] std::optional<LastRecord> last_record();
   [[nodiscard]] std::optional<std::uint16_t> last_session_platform();
   [[nodiscard]] Result<std::vector<settings::NumberingList>> numbering_lists();
   [[nodiscard]] Result<std::vector<std::pair<std::string, std::string>>> label();
   [[nodiscard]] Result<std::vector<std::pair<std::uint8_t, std::string>>> users();
-  [[nodiscard]] Result<std::vector<std::uint32_t>> color_group_order();
   [[nodiscard]] Result<std::vector<settings::Bullet>> bullets();
   [[nodiscard]] Result<std::map<std::uint32_t, std::uint32_t>> link_source_ids();
   [[nodiscard]] story_link::StyleMappings document_style_mappings();
@@ -309,6 +331,9 @@ class Reader {
   std::size_t fetched_ = 0;
   std::size_t embedded_ = 0;
   audit::Recorder* recorder_ = nullptr;
+  /// The objects holding a shade chunk, found by one scan past the cache.
+  std::optional<std::vector<std::shared_ptr<const object::Object>>> shade_objects_;
+  [[nodiscard]] const std::vector<std::shared_ptr<const object::Object>>& shade_objects();
 
   // A frame thread, walked once however many frames ask for their neighbours: its story, its
   // frames in thread order (consecutive columns of one frame once) and each frame's first place.

@@ -1,7 +1,9 @@
 // The class-object dispatcher over kit documents of 2,500, 5,000 and 10,000 paragraph and
 // character styles (each with a based-on and next style, an attribute list and export settings)
 // in a twentieth as many groups under two roots, and a fifth as many object styles with a text
-// frame record, anchor settings and categories. Reported: the heap held at the peak over the file.
+// frame record, anchor settings and categories. "swatches": 5,000, 10,000 and 20,000 colours and
+// tints (half each, the tints spread over the colours) with a tenth as many gradients, through the
+// dispatcher and the tints' naming. Reported: the heap held at the peak over the file.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -10,6 +12,7 @@
 #include "indd/document.h"
 #include "indd/tests/kit/document.h"
 #include "indd/tests/kit/styles.h"
+#include "indd/tests/kit/swatches.h"
 
 namespace vt::indd {
 namespace {
@@ -82,6 +85,48 @@ void Styles(benchmark::State& state) {
   state.counters["file MB"] = static_cast<double>(d.bytes.size()) / 1e6;
 }
 BENCHMARK(Styles)->Name("styles")->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+Doc& swatch_doc(std::uint32_t swatches) {
+  static std::map<std::uint32_t, Doc> docs;
+  Doc& d = docs[swatches];
+  if (d.db) return d;
+  const kit::Order o = kit::Order::little;
+  kit::Description desc;
+  const std::uint32_t colours = swatches / 2, first_colour = 1000, first_tint = first_colour + colours;
+  const std::uint32_t first_gradient = first_tint + colours;
+  for (std::uint32_t i = 0; i < colours; ++i)
+    desc.objects.push_back(kit::color_object(first_colour + i,
+                                             {.name = kit::utf16("Colour " + std::to_string(i)), .values = {0.25, 0.5, 1}}, o));
+  // Each tint's base a colour far from it in uid order, so that a scan per tint would show.
+  for (std::uint32_t i = 0; i < colours; ++i)
+    desc.objects.push_back(kit::tint_object(first_tint + i, first_colour + (i * 7919) % colours, 10 + i % 90, 0, o));
+  for (std::uint32_t i = 0; i < swatches / 10; ++i)
+    desc.objects.push_back(kit::gradient_object(first_gradient + i, kit::utf16("Gradient " + std::to_string(i)),
+                                                {{first_colour + i % colours, 0, 0.5}, {first_tint + i % colours, 1, 0}}, 0, o));
+  d.bytes = kit::document(desc).bytes;
+  d.container = *container::Container::parse(d.bytes);
+  d.db.emplace(std::move(*d.container->database()));
+  return d;
+}
+
+void Swatches(benchmark::State& state) {
+  Doc& d = swatch_doc(static_cast<std::uint32_t>(state.range(0)));
+  std::size_t peak = 0, named = 0;
+  for (auto _ : state) {
+    test_tools::AllocPeak heap;
+    model::reader::Reader r(*d.db);
+    auto co = r.class_objects();
+    if (!co) state.SkipWithError("the dispatcher failed");
+    const auto tints = r.tints(*co);
+    named = co->colors.size() + tints.size() + co->gradients.size();
+    benchmark::DoNotOptimize(tints);
+    peak = std::max(peak, heap.peak());
+  }
+  state.counters["swatches read"] = static_cast<double>(named);
+  state.counters["peak/file"] = static_cast<double>(peak) / static_cast<double>(d.bytes.size());
+  state.counters["file MB"] = static_cast<double>(d.bytes.size()) / 1e6;
+}
+BENCHMARK(Swatches)->Name("swatches")->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vt::indd

@@ -4,11 +4,13 @@
 // (ninja vt_indd_fuzz_seeds, then vt_indd_fuzz_seeds <corpus folder>); the corpora are committed.
 #include <array>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "indd/tests/kit/document.h"
 #include "indd/tests/kit/kit.h"
 #include "indd/tests/kit/styles.h"
+#include "indd/tests/kit/swatches.h"
 #include "indd/tests/kit/text_story.h"
 
 namespace {
@@ -128,6 +130,24 @@ int main(int argc, char** argv) {
     d.objects.push_back({0xB1, 0x5A43, {{0x5A48, kit::flagged(u"Dashes", 0, o)}, {0x5A4F, kit::dashed_data({4, 2}, 3, 1, o)}}, {}});
     d.objects.push_back({20, 0x900, {kit::no_containers(o)}, {}});
     put(dir + (o == kit::Order::big ? "/convert/styles-big.indd" : "/convert/styles-little.indd"), kit::document(d).bytes);
+  }
+  // Kit documents of swatches: colours, tints (one of an unnamed base), a gradient, an ink, a
+  // colour group with its order, an XML tag and an article.
+  for (const kit::Order o : {kit::Order::little, kit::Order::big}) {
+    kit::Description d;
+    d.order = o;
+    d.root_chunks.push_back({0x21B03, kit::u32_list({0x90}, o)});
+    d.objects = {kit::color_object(0x10, {.name = u"Red", .values = {1, 0, 0}, .model = 0}, o),
+                 kit::color_object(0x11, {.name = u"", .space = 6, .values = {0, 0, 0, 1}}, o),
+                 kit::tint_object(0x20, 0x10, 50, 0, o),
+                 kit::tint_object(0x21, 0x11, 25, 0, o),
+                 kit::gradient_object(0x40, u"Fade", {{0x10, 0, 0.5}, {0x11, 1, 0}}, 0, o),
+                 kit::ink_object(0x50, {.name = u"Process Cyan", .builtin = true}, o),
+                 kit::color_group_object(0x60, u"Brand", {0x10, 0x20}, o),
+                 kit::color_group_order(0x61, {0x60}, o),
+                 kit::xml_tag_object(0x70, u"Root", std::nullopt, o),
+                 kit::article_object(0x90, u"Lead", std::vector<std::uint32_t>{0x10}, o)};
+    put(dir + (o == kit::Order::big ? "/convert/swatches-big.indd" : "/convert/swatches-little.indd"), kit::document(d).bytes);
   }
   // Structured inputs: the order byte, then objects (u16 uid, class index, chunk count, chunks of
   // a tag index, a u16 length and the data).
@@ -319,6 +339,62 @@ int main(int argc, char** argv) {
                           {50, 55, {{139, words({2, 2, 1, 0})}, {140, group}, {141, group}, {142, words({1, 60, 0xB606})}}},
                           {60, 56, {{95, blocks(0, 61)}}},
                           {61, 33, {{96, cells}}}});
+    // Swatches: colours (class index 6) of every space with an alternate, a tint, a mixed-ink
+    // group and its member, a gradient (60), an ink (58), a colour group (59) and their order (63),
+    // an XML tag (61) with its interface colour (5), articles (62) listed by the root and an
+    // assignment (4). The kit's chunks are written with their tags' indexes.
+    const std::map<std::uint32_t, std::uint8_t> tag_index = {
+        {0x1F01, 9},    {0x1F10, 147}, {0x1F0A, 148}, {0x1F09, 149}, {0x1F24, 150}, {0x117, 151},
+        {0x102D, 152},  {0x5503, 153}, {0x5505, 154}, {0x1F0D, 155}, {0x13C, 156},  {0x1F60, 157},
+        {0x1F61, 158},  {0xBF2F, 159}, {0x21B03, 160}, {0x21B02, 161}};
+    auto indexed = [&](std::uint16_t uid, std::uint8_t cls, const std::vector<kit::Chunk>& chunks) {
+      In in{uid, cls, {}};
+      for (const kit::Chunk& c : chunks) in.chunks.emplace_back(tag_index.at(c.tag), c.data);
+      return in;
+    };
+    const Bytes inks = kit::u32_list({80}, o);
+    structured("swatches",
+               {indexed(1, 0, {{0x21B03, kit::u32_list({90, 91, 90}, o)}}),
+                indexed(10, 6, kit::color_chunks({.name = u"Red", .creator = 3, .values = {1, 0, 0},
+                                                  .alternate = std::pair{6u, std::vector<double>{0, 1, 1, 0}}, .model = 1}, o)),
+                indexed(11, 6, kit::color_chunks({.name = u"Hue", .space = 14, .values = {0.5, 1, 1}}, o)),
+                indexed(12, 6, kit::color_chunks({.name = u"", .space = 7, .values = {50, 1, 2}, .tint = std::pair{100.0, 2u}}, o)),
+                indexed(20, 6, kit::color_chunks({.tint = std::pair{50.0, 0u}, .base = 10}, o, false)),
+                indexed(30, 6, kit::color_chunks({.name = u"Mix", .space = 9, .values = {0.5}, .model = 3, .tint = std::pair{0.0, 0u},
+                                                  .model_tail = inks, .spots = std::vector<std::uint32_t>{10}}, o)),
+                indexed(31, 6, kit::color_chunks({.name = u"Mix 1", .space = 9, .values = {0.25}, .base = 30}, o)),
+                indexed(40, 60, kit::gradient_object(40, u"Fade", {{10, 0, 0.5}, {11, 1, 0}}, 0, o).chunks),
+                indexed(80, 58, kit::ink_object(80, {.name = u"Process Cyan", .builtin = true, .process = 1}, o).chunks),
+                indexed(50, 59, kit::color_group_object(50, u"Brand", {10, 20}, o).chunks),
+                indexed(51, 63, kit::color_group_order(51, {50}, o).chunks),
+                indexed(60, 61, kit::xml_tag_object(60, u"Root", 61, o).chunks),
+                indexed(61, 5, kit::ui_color_object(61, 0.25, 0.5, 1, o).chunks),
+                indexed(90, 62, kit::article_object(90, u"Lead", std::vector<std::uint32_t>{10}, o).chunks),
+                indexed(91, 62, kit::article_object(91, u"Bare", std::nullopt, o).chunks),
+                {95, 4, {}}});
+    // Pasted smooth shades (class index 64): an axial shade of two functions with its name, and a
+    // constant shade (tags 162, 163).
+    kit::ShadingFunction second;
+    second.samples = Bytes(40, 0x33);
+    structured("shades", {{70, 64, {{162, kit::shade_chunk(5, kit::shading_data({.functions = {{}, second}}, o), o)},
+                                    {163, kit::flagged(u"Sunset", 0, o)}}},
+                          {71, 64, {{162, kit::shade_chunk(9, kit::constant_shade_data(1, 0.5, 0.5, 0.5, o), o)}}}});
+    // Text variables (class index 65, record tag 164): a match-paragraph-style variable of the
+    // 20-byte form naming style 60, a custom text one with its texts; an instance (class index
+    // 40, name tag 165).
+    auto variable = [&](std::u16string_view name, std::uint32_t type, std::array<std::uint32_t, 3> w, std::u16string_view before) {
+      Bytes b = cat({kit::counted_units(name, o), kit::counted_units(u"", o), words({type, w[0], w[1], w[2]}),
+                     kit::counted_units(before, o), kit::counted_units(u"", o)});
+      return b;
+    };
+    structured("variables", {{80, 65, {{164, variable(u"Running head", 0xCAAA, {0, 60, 0}, u"")}}},
+                             {81, 65, {{164, variable(u"Custom", 0xCAA3, {0, 0, 0}, u"Chapter ")}}},
+                             {82, 40, {{165, kit::flagged(u"Custom", 0, o)}}}});
+    // A cross-reference format (class index 66, record tag 166) of a custom string and a page
+    // number.
+    Bytes xref = cat({Bytes{0}, kit::string(u"Page", o, 2), words({0}), Bytes{0, 0}, words({2, 0}), Bytes(10, 0),
+                      kit::flagged(u"See page ", 0, o), words({3}), Bytes(10, 0), kit::flagged(u"", 1, o)});
+    structured("xrefs", {{90, 66, {{166, xref}}}});
   }
   // Spreads: a spread and a master, each with a layer container of pages (class index 22) and a
   // guide (23), margins and columns, a layer (21) and a section.

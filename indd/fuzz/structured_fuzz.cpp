@@ -33,7 +33,11 @@ constexpr std::uint32_t k_classes[] = {0x101,   0x201,   0x2801,  0x401,   0x1BE
                                        0x205,   0xCA8B,  0xCA8C,  0x1044F, 0x1B972, 0x20241, 0x1B901, 0x11605,
                                        0x5A43,  0xB016,  0x6E0B,
                                        // tables, their cell strands and graphic cells
-                                       0xB608,  0xB606,  0x1046B};
+                                       0xB608,  0xB606,  0x1046B,
+                                       // inks, colour groups, gradients, XML tags, articles, the group order
+                                       0x1F07,  0x1F39,  0x5503,  0xBF19,  0x21B01, 0x2202,
+                                       // pasted smooth shades, text variables, cross-reference formats
+                                       0x5533,  0xCAB4,  0x1355E};
 constexpr std::uint32_t k_tags[] = {0x301,   0x313,   0x501,   0x1401,  0x222,   0xBF14,  0x4C01,  0x13501,
                                     0x1BE1B, 0x1F01,  0x21B05, 0x170D,  0x119,   0x1,     0x6E03,  0x151,
                                     0x15B,   0x162B,  0x3703,  0x3709,  0x6204,  0x40D,   0x14527, 0x2C10,
@@ -60,7 +64,14 @@ constexpr std::uint32_t k_tags[] = {0x301,   0x313,   0x501,   0x1401,  0x222,  
                                     0x50F28, 0x3776,  0x1E244, 0x3777,  0x1B92E, 0x1B946, 0x1B94D, 0x2800,
                                     0x1E234, 0x11605, 0x5A48,  0x5A4F,  0xB023,  0xB002,
                                     // tables: marker, header, groups, cell strands, style, attributes, direction, cells
-                                    0xB67D,  0xB608,  0xB617,  0xB616,  0xB6FB,  0xB6FC,  0xB668,  0x50F65, 0x10466};
+                                    0xB67D,  0xB608,  0xB617,  0xB616,  0xB6FB,  0xB6FC,  0xB668,  0x50F65, 0x10466,
+                                    // swatches, inks, colour groups, XML tags and articles
+                                    0x1F10,  0x1F0A,  0x1F09,  0x1F24,  0x117,   0x102D,  0x5503,  0x5505,
+                                    0x1F0D,  0x13C,   0x1F60,  0x1F61,  0xBF2F,  0x21B03, 0x21B02,
+                                    // pasted smooth shades: the shade and its name; text variables, instances
+                                    0x5532,  0x5531,  0x28BD,  0x100B,
+                                    // cross-reference formats
+                                    0x13593};
 
 struct Input {
   std::span<const std::uint8_t> data;

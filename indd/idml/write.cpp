@@ -6,6 +6,7 @@
 #include "indd/document.h"
 #include "indd/idml/designmap.h"
 #include "indd/idml/format.h"
+#include "indd/idml/graphic.h"
 #include "indd/idml/items/item.h"
 #include "indd/idml/pages.h"
 #include "indd/idml/spreads/spread.h"
@@ -125,9 +126,7 @@ std::expected<std::vector<std::string>, std::string> write(const model::document
     map.insert(fmt::format("Spreads/Spread_u{:x}.xml", s.uid), spread(state, s, false, spread_pages, numbering.names));
   for (const auto& s : document.stories) map.insert(fmt::format("Stories/Story_u{:x}.xml", s.uid), story::story(state, s));
   // 9.–10. The graphic resources come last: the swatches they write are those the other parts use.
-  const std::set<std::string> used = swatch_refs(map.parts());
-  (void)used;
-  map.insert("Resources/Graphic.xml", placeholder(state, "idPkg:Graphic"));
+  map.insert("Resources/Graphic.xml", graphic(state, swatch_refs(map.parts())));
   // 11.–12.
   if (auto packed = pack(map.parts(), out); !packed) return std::unexpected(std::move(packed.error()));
   return std::move(state.warnings);

@@ -3,8 +3,8 @@
 // conversion entry that binds the INDD reader to it. Parts are produced in a fixed order into a
 // map by name (a name given twice keeps the first, with a warning) and packed after "mimetype".
 // The container, the designmap's frame with its layers, sections and users, the spreads with their
-// pages, the stories with their text, the backing story and the tags are written; the resource
-// parts hold their root element only.
+// pages, the stories with their text, the backing story, the tags, the styles and the graphic
+// resources are written; the fonts and preferences parts hold their root element only.
 
 #include <cstdint>
 #include <expected>

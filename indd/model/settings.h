@@ -1,8 +1,16 @@
 #pragma once
 // Languages, numbering lists, bullets and pasted shades; their decoders add the fields.
 
+#include <array>
 #include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "indd/container.h"
 
 namespace vt::indd::model::settings {
 
@@ -19,13 +27,30 @@ struct Bullet {
   std::uint32_t uid = 0;
 };
 
+/// A shade's name: built in, and the text.
+using ShadeName = std::pair<bool, std::string>;
+
+/// A pasted smooth shade of an axial shading.
 struct AxialShade {
   std::uint32_t uid = 0;
+  std::optional<ShadeName> name;
+  std::array<double, 6> header{};
+  /// The shading data re-encoded big-endian, of the stored data's shape and length.
+  std::vector<std::uint8_t> shading;
 };
 
+/// A pasted smooth shade of one constant colour.
 struct ConstantShade {
   std::uint32_t uid = 0;
+  std::optional<ShadeName> name;
+  std::uint32_t code = 0;
+  std::array<double, 3> values{};
 };
+
+/// The stored axial shading (functions of 8-bit samples) as one big-endian byte image, or the
+/// reason it cannot be: every count is checked against the bytes left before it is used.
+[[nodiscard]] std::expected<std::vector<std::uint8_t>, std::string> axial_shading_be(header::ByteOrder order, std::uint8_t marker,
+                                                                                     std::span<const std::uint8_t> data);
 
 }  // namespace vt::indd::model::settings
 

@@ -178,8 +178,10 @@ TEST(Xmp, ReadXmpRenamesTheBlacksTints) {
       "<xmpG:black>100</xmpG:black></rdf:li></xmpTPg:Colorants><xmp:CreateDate>2021-03-04T05:06Z</xmp:CreateDate>";
   auto doc_with = [](std::uint32_t override_code, std::string other_name) {
     model::document::Document d;
-    d.colors = {{.uid = 5, .name = "Black", .space_code = 6, .values = {0, 0, 0, 1}, .override_code = override_code},
-                {.uid = 6, .name = std::move(other_name), .space_code = 5, .values = {1, 0, 0}, .override_code = 0}};
+    model::color::Color black, other;
+    black.uid = 5, black.name = "Black", black.space_code = 6, black.values = {0, 0, 0, 1}, black.override_code = override_code;
+    other.uid = 6, other.name = std::move(other_name), other.space_code = 5, other.values = {1, 0, 0};
+    d.colors = {black, other};
     d.tints = {{{.uid = 9, .base = 5, .value = 50, .override_code = 0}, "Tint/[Black] 50%", "[Black] 50%"},
                {{.uid = 10, .base = 6, .value = 20, .override_code = 0}, "Tint/Red 20%", "Red 20%"}};
     d.swatch_refs = {{5, "Color/Black"}, {9, "Tint/[Black] 50%"}, {10, "Tint/Red 20%"}};

@@ -3,10 +3,14 @@
 // the text of one whose story is in a frame shows inside that frame on its page, a table in such a
 // story with its cells; one
 // chosen with File › Open (a substitute zenity answering, offered the INDD filter) opens with the
-// conversion's warnings in the Import Warnings alert; a damaged one answers "Can't Open the File".
+// conversion's warnings in the Import Warnings alert; a damaged one answers "Can't Open the File";
+// the colours, tint and gradient of a converted file are rows of the Swatches panel, the colour's
+// chip painted in it.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -16,6 +20,7 @@
 #include <fmt/format.h>
 
 #include "app-ui/tests/display/program_kit.h"
+#include "indd/tests/kit/swatches.h"
 #include "indd/tests/kit/text_story.h"
 
 namespace vt::app_ui {
@@ -234,6 +239,45 @@ TEST(InddOpenWindow, ADamagedFileAnswersCantOpenTheFile) {
   ASSERT_EQ(dialog_field(shown, "title"), "Can't Open the File") << shown.dump();
   EXPECT_NE(field(shown, "message").find("can't convert the INDD file"), std::string::npos) << shown.dump();
   EXPECT_EQ(p.command("document.list").size(), before);
+}
+
+TEST(InddOpenWindow, AConvertedFilesSwatchesShowInTheSwatchesPanel) {
+  shell::testing::TempDir files;
+  const fs::path at = write_file(files.path() / "Swatches.indd",
+                                 indd::kit::document(indd::kit::swatch_description(indd::kit::Order::little)).bytes);
+  Program p({}, {}, {at.string()});
+  ASSERT_TRUE(started(p)) << p.process.err();
+  dismiss_alert(p);
+  ASSERT_TRUE(p.resize(1280, 800));
+  std::vector<std::string> names;
+  const Json inspected = p.command("document.inspect");
+  for (const Json& n : inspected["swatches"]) names.push_back(n.get<std::string>());
+  for (const char* want : {"Brand Red", "Ocean", "Brand Red 40%", "Fade"})
+    EXPECT_NE(std::ranges::find(names, want), names.end()) << want << " in " << inspected["swatches"].dump();
+  const auto red = std::ranges::find(names, "Brand Red");
+  ASSERT_NE(red, names.end());
+  const std::size_t row = std::size_t(red - names.begin());
+
+  p.command("window.panel", Json{{"panel", "swatches"}});
+  const auto list_of = [](const Json& i) -> std::optional<std::array<double, 4>> {
+    for (const Json& f : i["panelFields"])
+      if (f["id"] == "swatchList") return std::array<double, 4>{f["rect"][0], f["rect"][1], f["rect"][2], f["rect"][3]};
+    return std::nullopt;
+  };
+  const Json shown = p.settled([&](const Json& i) { return list_of(i).has_value(); });
+  const std::optional<std::array<double, 4>> list = list_of(shown);
+  ASSERT_TRUE(list) << shown.dump();
+  // Rows of 22 in the list's order; the chip 4 to 20 from the row's left edge.
+  const double y = (*list)[1] + 22.0 * double(row) + 11.0;
+  ASSERT_LT(y, (*list)[1] + (*list)[3]) << "the row is inside the list";
+  const std::optional<images::codec::Image> shot = read_png(p.screenshot("swatches.png"));
+  ASSERT_TRUE(shot);
+  const int cx = int((*list)[0]) + 12, cy = int(y);
+  ASSERT_TRUE(cx >= 0 && cy >= 0 && std::uint32_t(cx) < shot->width && std::uint32_t(cy) < shot->height);
+  const std::size_t px = (std::size_t(cy) * shot->width + std::size_t(cx)) * 4;
+  EXPECT_NEAR(shot->data[px], 255, 3);
+  EXPECT_NEAR(shot->data[px + 1], 0, 3);
+  EXPECT_NEAR(shot->data[px + 2], 0, 3);
 }
 
 }  // namespace
