@@ -24,6 +24,7 @@
 #include "engine/cmd/variables/variables.h"
 #include "engine/cmd/interchange/interchange.h"
 #include "engine/cmd/links/links.h"
+#include "engine/cmd/library/library.h"
 #include "engine/cmd/lists/lists.h"
 #include "engine/cmd/load_styles/load_styles.h"
 #include "engine/cmd/mathexpr/mathexpr.h"
@@ -39,7 +40,6 @@
 #include "engine/cmd/text/tabs.h"
 #include "engine/cmd/text/text.h"
 #include "engine/cmd/toc/toc.h"
-#include "engine/cmd/tool_rows.h"
 #include "engine/core_families.h"
 
 namespace vt::engine {
@@ -76,7 +76,7 @@ constexpr std::array<Family, 63> k_families = {{
     {"color_theme", cmd::color_theme::specs},  // 18
     core_family::changes,  // 19
     {"conditions", cmd::conditions::specs},  // 20
-    {"library", cmd::tool_rows::library},  // 21 (the conveyor rows its tools send)
+    {"library", cmd::library::specs},  // 21
     {"lists", cmd::lists::specs},  // 22
     {"linked", not_landed},  // 23
     {"mathexpr", cmd::mathexpr::specs},  // 24
