@@ -2,8 +2,7 @@
 
 #include <array>
 
-#include <nlohmann/json.hpp>
-
+// Brings nlohmann/json.hpp, whose ordered_json writes the file.
 #include "base/json.h"
 
 namespace vt::engine::cmd::library {
