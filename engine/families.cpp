@@ -25,6 +25,7 @@
 #include "engine/cmd/interchange/interchange.h"
 #include "engine/cmd/links/links.h"
 #include "engine/cmd/library/library.h"
+#include "engine/cmd/linked/linked.h"
 #include "engine/cmd/lists/lists.h"
 #include "engine/cmd/load_styles/load_styles.h"
 #include "engine/cmd/mathexpr/mathexpr.h"
@@ -78,7 +79,7 @@ constexpr std::array<Family, 63> k_families = {{
     {"conditions", cmd::conditions::specs},  // 20
     {"library", cmd::library::specs},  // 21
     {"lists", cmd::lists::specs},  // 22
-    {"linked", not_landed},  // 23
+    {"linked", cmd::linked::specs},  // 23
     {"mathexpr", cmd::mathexpr::specs},  // 24
     {"media", cmd::media::specs},  // 25
     {"pdflayers", not_landed},  // 26
