@@ -32,6 +32,7 @@
 #include "engine/cmd/package/package.h"
 #include "engine/cmd/media/media.h"
 #include "engine/cmd/paste_svg/paste_svg.h"
+#include "engine/cmd/pdflayers/pdflayers.h"
 #include "engine/cmd/preflight/preflight.h"
 #include "engine/cmd/prepress/prepress.h"
 #include "engine/cmd/print/print.h"
@@ -46,7 +47,10 @@
 namespace vt::engine {
 namespace {
 
+#ifdef VT_ENGINE_NO_PDF_WRITER
+// The fuzzing tree leaves out the families that need the PDF writer.
 std::vector<CommandSpec> not_landed() { return {}; }
+#endif
 
 constexpr std::array<Family, 63> k_families = {{
     {"file", cmd::file::registry::specs},  // 1 (its registry)
@@ -82,7 +86,7 @@ constexpr std::array<Family, 63> k_families = {{
     {"linked", cmd::linked::specs},  // 23
     {"mathexpr", cmd::mathexpr::specs},  // 24
     {"media", cmd::media::specs},  // 25
-    {"pdflayers", not_landed},  // 26
+    {"pdflayers", cmd::pdflayers::specs},  // 26
     core_family::liquid,  // 27
     {"xml", cmd::xml::specs},  // 28
     core_family::strokes,  // 29
