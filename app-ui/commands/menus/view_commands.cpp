@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app-ui/app/app.h"
+#include "app-ui/dialogs/open.h"
 #include "app-ui/dialogs/options.h"
 #include "app-ui/commands/menus/run.h"
 #include "tools/layout.h"
@@ -236,6 +237,14 @@ Handled run_ui_view(VellumtroveApp& app, std::string_view id, Json& params) {
   if (id == "window.hidePanelsExceptTools") {
     st.hidden_panels = st.hidden_panels == 2 ? 0 : 2;
     return done(st.hidden_panels);
+  }
+  if (id == "app.layerOptions") {
+    const engine::CmdResult layers = app.session.execute("object.pdfLayers", Json::object());
+    if (!layers) return Outcome(std::unexpected(layers.error().text()));
+    // An item that chose its layers keeps its own choice when OK changes nothing.
+    const bool own = layers->is_array() && !layers->empty() && (*layers)[0].value("overridden", false);
+    dialogs::open_dialog(app, "layerOptions", Json{{"layers", *layers}, {"useDefaults", !own}});
+    return done();
   }
   if (id == "app.layerOptionsDialog") {
     std::optional<std::uint64_t> layer;
