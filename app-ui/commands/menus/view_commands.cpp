@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "app-ui/app/app.h"
-#include "app-ui/dialogs/open.h"
 #include "app-ui/dialogs/options.h"
 #include "app-ui/commands/menus/run.h"
 #include "tools/layout.h"
@@ -243,7 +242,7 @@ Handled run_ui_view(VellumtroveApp& app, std::string_view id, Json& params) {
     if (!layers) return Outcome(std::unexpected(layers.error().text()));
     // An item that chose its layers keeps its own choice when OK changes nothing.
     const bool own = layers->is_array() && !layers->empty() && (*layers)[0].value("overridden", false);
-    dialogs::open_dialog(app, "layerOptions", Json{{"layers", *layers}, {"useDefaults", !own}});
+    app.open_dialog("layerOptions", Json{{"layers", *layers}, {"useDefaults", !own}});
     return done();
   }
   if (id == "app.layerOptionsDialog") {
