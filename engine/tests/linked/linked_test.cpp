@@ -13,6 +13,8 @@
 #include "doc/anchored_items.h"
 #include "doc/document.h"
 #include "doc/story.h"
+#include "doc/mark_records.h"
+#include "doc/xref.h"
 #include "engine/families.h"
 #include "engine/session.h"
 #include "engine/tests/engine_kit.h"
@@ -123,6 +125,21 @@ TEST(LinkedStories, RefusalsChangeNothing) {
     EXPECT_EQ(error_of(k.run(id, params)), error) << id << " " << params;
   }
   EXPECT_EQ(k.session.active()->revision, revision);
+}
+
+// The child keeps the parent's text anchors by name, and a reference to one still finds the parent's.
+TEST(LinkedStories, TextAnchorsStayAndFindTheParent) {
+  Desk k;
+  k.session.active()->selection = doc::Selection::of_text(doc::TextSel::caret(k.parent, 6));
+  ASSERT_TRUE(k.run("anchor.create", R"({"name": "world"})"));
+  const std::uint64_t id = k.d().story(k.parent)->anchors.at(0)->id;
+  const doc::StoryId child = k.place();
+  ASSERT_EQ(k.d().story(child)->anchors.size(), 1u);
+  EXPECT_EQ(k.d().story(child)->anchors[0]->name, "world");
+  const auto found = k.d().find_anchor(id);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->story, k.parent);
+  k.ids_unique();
 }
 
 // A copied anchored object keeps no id of the parent's, however often the child updates.
