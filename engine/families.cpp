@@ -24,12 +24,15 @@
 #include "engine/cmd/variables/variables.h"
 #include "engine/cmd/interchange/interchange.h"
 #include "engine/cmd/links/links.h"
+#include "engine/cmd/library/library.h"
+#include "engine/cmd/linked/linked.h"
 #include "engine/cmd/lists/lists.h"
 #include "engine/cmd/load_styles/load_styles.h"
 #include "engine/cmd/mathexpr/mathexpr.h"
 #include "engine/cmd/package/package.h"
 #include "engine/cmd/media/media.h"
 #include "engine/cmd/paste_svg/paste_svg.h"
+#include "engine/cmd/pdflayers/pdflayers.h"
 #include "engine/cmd/preflight/preflight.h"
 #include "engine/cmd/prepress/prepress.h"
 #include "engine/cmd/print/print.h"
@@ -39,13 +42,15 @@
 #include "engine/cmd/text/tabs.h"
 #include "engine/cmd/text/text.h"
 #include "engine/cmd/toc/toc.h"
-#include "engine/cmd/tool_rows.h"
 #include "engine/core_families.h"
 
 namespace vt::engine {
 namespace {
 
+#ifdef VT_ENGINE_NO_PDF_WRITER
+// The fuzzing tree leaves out the families that need the PDF writer.
 std::vector<CommandSpec> not_landed() { return {}; }
+#endif
 
 constexpr std::array<Family, 63> k_families = {{
     {"file", cmd::file::registry::specs},  // 1 (its registry)
@@ -76,12 +81,12 @@ constexpr std::array<Family, 63> k_families = {{
     {"color_theme", cmd::color_theme::specs},  // 18
     core_family::changes,  // 19
     {"conditions", cmd::conditions::specs},  // 20
-    {"library", cmd::tool_rows::library},  // 21 (the conveyor rows its tools send)
+    {"library", cmd::library::specs},  // 21
     {"lists", cmd::lists::specs},  // 22
-    {"linked", not_landed},  // 23
+    {"linked", cmd::linked::specs},  // 23
     {"mathexpr", cmd::mathexpr::specs},  // 24
     {"media", cmd::media::specs},  // 25
-    {"pdflayers", not_landed},  // 26
+    {"pdflayers", cmd::pdflayers::specs},  // 26
     core_family::liquid,  // 27
     {"xml", cmd::xml::specs},  // 28
     core_family::strokes,  // 29

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app-ui/app/app.h"
+#include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/panels/dock/bodies.h"
 #include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/panels/library_bits.h"
@@ -59,7 +60,8 @@ Picked selectable(ui::Context& ctx, std::string_view id, std::string_view text, 
   return out;
 }
 
-std::optional<std::size_t> right_buttons(ui::Context& ctx, std::span<const rows::RowButton> row) {
+std::optional<std::size_t> right_buttons(ui::Context& ctx, std::span<const rows::RowButton> row,
+                                         std::string_view shown) {
   constexpr float pad = 14.0f, gap = 4.0f;
   float right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
   std::optional<std::size_t> clicked;
@@ -71,6 +73,7 @@ std::optional<std::size_t> right_buttons(ui::Context& ctx, std::span<const rows:
     const ui::scope::Disabled off(!row[i].enabled);
     const ui::Response r = widgets::outline_button(ctx, row[i].label, w);
     ui::rects::record(ctx, r.id, r.rect);
+    if (!shown.empty()) control::add_shown_field(ctx, fmt::format("{}:{}", shown, i), r.rect);
     if (r.clicked && row[i].enabled) clicked = i;
     right -= gap;
   }
@@ -113,13 +116,13 @@ void conveyor(AppCore& app, ui::Context& ctx) {
   for (const auto& [name, data] : entries) names += (names.empty() ? "" : ", ") + name;
   bits::label(ctx, names, 10.5f);
   const std::array<rows::RowButton, 1> clear{{{app.tr(TR_NOOP("Clear"))}}};
-  if (rows::buttons(ctx, clear, i18n::is_rtl(app.state.language)))
+  if (rows::buttons(ctx, clear, i18n::is_rtl(app.state.language), "library:conveyor"))
     (void)app.run("conveyor.clear", Json::object());
 }
 
 void open_buttons(VellumtroveApp& app, ui::Context& ctx) {
   const std::array<rows::RowButton, 2> row{{{app.tr(TR_NOOP("New Library…"))}, {app.tr(TR_NOOP("Open…"))}}};
-  const std::optional<std::size_t> clicked = rows::buttons(ctx, row, i18n::is_rtl(app.state.language));
+  const std::optional<std::size_t> clicked = rows::buttons(ctx, row, i18n::is_rtl(app.state.language), "library:open");
   if (clicked == 0) {
     // The runner puts "library.new"'s own error in the status line.
     report(app, TR_NOOP("Library"),
@@ -155,7 +158,7 @@ void show(VellumtroveApp& app, ui::Area& area) {
   }
   // 6.
   const std::array<rows::RowButton, 1> add{{{app.tr(TR_NOOP("Add Selection")), has_selection(app)}}};
-  if (rows::buttons(ctx, add, i18n::is_rtl(app.state.language)))
+  if (rows::buttons(ctx, add, i18n::is_rtl(app.state.language), "library:add"))
     if (auto ran = app.run("library.add", Json::object()); !ran)
       app.status_error(TR_NOOP("Library"), ran.error());
   // 7.
@@ -173,7 +176,7 @@ void show(VellumtroveApp& app, ui::Area& area) {
     ImGui::AlignTextToFramePadding();
     bits::label(ctx, rows::text_of(item.is_object() ? item : Json::object(), "name"));
     const std::array<rows::RowButton, 2> row{{{app.tr(TR_NOOP("Delete"))}, {app.tr(TR_NOOP("Place"))}}};
-    const std::optional<std::size_t> clicked = bits::right_buttons(ctx, row);
+    const std::optional<std::size_t> clicked = bits::right_buttons(ctx, row, fmt::format("library:item:{}", i));
     if (!clicked) continue;
     // The index goes back exactly as it came, whatever its type.
     const Json index = item.is_object() ? rows::member_or_null(item, "index") : Json();

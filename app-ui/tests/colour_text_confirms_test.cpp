@@ -14,6 +14,9 @@
 #include "app-ui/tests/recording_kit.h"
 #include "color/settings.h"
 #include "doc/document.h"
+#include "doc/graphic.h"
+#include "engine/families.h"
+#include "render/tests/pdf_oracles.h"
 
 namespace vt::app_ui::dialogs {
 namespace {
@@ -120,6 +123,57 @@ TEST(ColourConfirms, ObjectLayerOptionsHideTheLayersSwitchedOffUnlessDefaultsAre
     EXPECT_EQ(seen().last["object.layerOptions"], k.sent) << k.fields.dump();
   }
   EXPECT_EQ(seen().count("object.layerOptions"), int(cases.size()));
+}
+
+// Object Layer Options… over the program's own rows: the dialog opens with the placed PDF's layers
+// and OK with one of them unticked hides it in the item.
+TEST(ColourConfirms, ObjectLayerOptionsOpensWithThePdfsLayersAndHidesTheUntickedOne) {
+  commands_kit::Fixture c(commands_kit::Options{.commands = &engine::command_registry()});
+  c.letter(1);
+  engine::DocState& state = *c.app().session.active();
+  doc::Document& d = state.doc.make_mut();
+  doc::Asset a;
+  a.id = doc::AssetId{d.alloc()};
+  a.name = "layers.pdf";
+  a.mime = "application/pdf";
+  a.bytes = base::Shared<doc::Bytes>(test_pdf::to_bytes(test_pdf::layered_pdf()));
+  const doc::AssetId asset = a.id;
+  d.assets.make_mut().emplace(asset, base::Shared<doc::Asset>(std::move(a)));
+  const auto made = c.app().session.execute("frame.create", Json{{"rect", {0, 0, 200, 100}}});
+  ASSERT_TRUE(made);
+  const doc::ItemId id{(*made)["id"].get<std::uint64_t>()};
+  state.doc.make_mut().update_item(id, [&](doc::Item& item) {
+    doc::Graphic g;
+    g.asset = asset;
+    g.size = {200, 100};
+    item.content.kind = std::move(g);
+  });
+  state.selection = doc::Selection::of_items({id});
+
+  ASSERT_TRUE(c.app().run("app.layerOptions", Json::object()));
+  ASSERT_TRUE(c.app().dialog);
+  EXPECT_EQ(c.app().dialog->id, "layerOptions");
+  Json layers = *c.app().dialog->field("layers");
+  ASSERT_EQ(layers.size(), 2u);
+  EXPECT_EQ(layers[0]["name"], "Red");
+  EXPECT_EQ(layers[1]["visible"], false) << "Blue is off by the file's default";
+  // As the body records a click on Red's box.
+  layers[0]["visible"] = false;
+  c.app().dialog->fields["layers"] = layers;
+  c.app().dialog->fields["useDefaults"] = false;
+  const Outcome r = confirm(c.app());
+  ASSERT_TRUE(r) << r.error();
+  const doc::Item& item = *c.app().session.active()->doc->item(id);
+  EXPECT_EQ(item.extras->pdf_hidden_layers, (std::vector<std::string>{"Red", "Blue"}));
+  EXPECT_TRUE(item.extras->pdf_layer_override);
+  // Opened again, an item with a choice of its own keeps it when OK changes nothing.
+  ASSERT_TRUE(c.app().run("app.layerOptions", Json::object()));
+  EXPECT_EQ(c.app().dialog->fields["useDefaults"], false);
+  ASSERT_TRUE(confirm(c.app()));
+  EXPECT_TRUE(c.app().session.active()->doc->item(id)->extras->pdf_layer_override);
+  // Nothing placed selected: the menu entry answers the engine's refusal.
+  c.app().session.active()->selection = doc::Selection::of_items({});
+  EXPECT_FALSE(c.app().run("app.layerOptions", Json::object()));
 }
 
 TEST(TextStyleConfirms, DeletionsNameTheirFallbackAndCloseOnAReplacementThatIsGone) {

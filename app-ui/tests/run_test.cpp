@@ -395,11 +395,10 @@ TEST(Runner, InterfaceIdsNeverReachTheEngine) {
   RunnerFixture f(true, [](AppSeams& s) { panel_docking::connect(s, std::make_shared<const dock::BodyTable>()); });
   f.app->custom_window_controls = true;
   f.app->status("kept");
-  // Of the built handlers, only the colour rows (their seam is the tools panel's, unset here) and the
-  // placed-PDF layer dialog wait.
+  // Of the built handlers, only the colour rows wait (their seam is the tools panel's, unset here).
   const std::set<std::string_view> waiting = {
       "color.applyNone",        "color.applyColor",        "color.applyGradient", "color.swapFillStroke",
-      "color.toggleFillStroke", "color.defaultFillStroke", "app.layerOptions"};
+      "color.toggleFillStroke", "color.defaultFillStroke"};
   using menus::ui_commands::Handler;
   for (const auto& c : menus::ui_commands::all()) {
     // The window, file, dialog and navigation rows run engine commands of their own

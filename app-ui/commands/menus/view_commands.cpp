@@ -237,6 +237,14 @@ Handled run_ui_view(VellumtroveApp& app, std::string_view id, Json& params) {
     st.hidden_panels = st.hidden_panels == 2 ? 0 : 2;
     return done(st.hidden_panels);
   }
+  if (id == "app.layerOptions") {
+    const engine::CmdResult layers = app.session.execute("object.pdfLayers", Json::object());
+    if (!layers) return Outcome(std::unexpected(layers.error().text()));
+    // An item that chose its layers keeps its own choice when OK changes nothing.
+    const bool own = layers->is_array() && !layers->empty() && (*layers)[0].value("overridden", false);
+    app.open_dialog("layerOptions", Json{{"layers", *layers}, {"useDefaults", !own}});
+    return done();
+  }
   if (id == "app.layerOptionsDialog") {
     std::optional<std::uint64_t> layer;
     if (params.is_object() && params.contains("id") && params["id"].is_number_unsigned())

@@ -388,4 +388,10 @@ const engine::Registry& registry_with_real_data_merge() {
   return real;
 }
 
+const engine::Registry& registry_with_real_library() {
+  static const engine::Registry real = joined(
+      [](const Row& r) { return !r.id.starts_with("library.") && !r.id.starts_with("conveyor."); });
+  return real;
+}
+
 }  // namespace vt::app_ui::kit::library

@@ -39,5 +39,7 @@ void reset();
 const engine::Registry& registry();
 /// The same with the program's own data-merge rows in place of the stand-ins.
 const engine::Registry& registry_with_real_data_merge();
+/// The same with the program's own library and conveyor rows in place of the stand-ins.
+const engine::Registry& registry_with_real_library();
 
 }  // namespace vt::app_ui::kit::library

@@ -404,6 +404,52 @@ TEST_F(LibraryPanel, AnItemsIndexGoesBackAsItCame) {
   }
 }
 
+// The same flows over the program's own library and conveyor rows, on a real library file.
+using RealLibraryPanel = PanelsOn<kit::library::registry_with_real_library>;
+
+TEST_F(RealLibraryPanel, NewAddPlaceDeleteAndTheConveyor) {
+  k.open_swatch_document();
+  draw(library::show);
+  const fs::path file = tmp.path() / "Parts.vtlib";
+  const auto made = asked("New Library…", file.string());
+  ASSERT_TRUE(made);
+  EXPECT_EQ(made->id, "library.new");
+  k.step(2);
+  ASSERT_TRUE(node(k, "The library is empty. Select objects and Add Selection.")) << k.app.state.status;
+  const doc::ItemId original = k.rectangle({10, 10, 40, 40});
+  k.step(2);
+  (void)k.take_runs();
+  ASSERT_TRUE(k.click("Add Selection"));
+  ASSERT_EQ(runs().size(), 1u);
+  k.step(2);
+  ASSERT_TRUE(node(k, "rectangle")) << k.app.state.status;
+  std::ifstream in(file);
+  const std::string text{std::istreambuf_iterator<char>(in), {}};
+  EXPECT_TRUE(text.starts_with("{\n  \"items\": [\n    {\n      \"name\": \"rectangle\",")) << text;
+  const std::size_t depth = undo_depth();
+  const std::size_t before = k.app.session.active()->doc->spreads->front()->items.size();
+  ASSERT_TRUE(k.click("Place"));
+  ASSERT_EQ(runs().size(), 1u);
+  EXPECT_EQ(undo_depth(), depth + 1);
+  const auto& items = k.app.session.active()->doc->spreads->front()->items;
+  ASSERT_EQ(items.size(), before + 1);
+  EXPECT_NE(items.back()->id, original) << "the copy has an id of its own";
+  EXPECT_EQ(items.back()->bounds(), k.app.session.active()->doc->item(original)->bounds());
+  k.step(2);
+  ASSERT_TRUE(k.click("Delete"));
+  k.step(2);
+  EXPECT_TRUE(node(k, "The library is empty. Select objects and Add Selection."));
+  std::ifstream again(file);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), {}), "{\n  \"items\": []\n}");
+  // The conveyor collects through its row and the panel shows and clears it.
+  ASSERT_TRUE(k.app.run("conveyor.collect", Json{{"ids", Json::array({original.value})}}));
+  k.step(2);
+  EXPECT_TRUE(node(k, "Conveyor (1)"));
+  ASSERT_TRUE(k.click("Clear"));
+  k.step(2);
+  EXPECT_TRUE(node(k, "Conveyor (0)"));
+}
+
 // [SECTION] Book
 
 using BookPanel = Panels;

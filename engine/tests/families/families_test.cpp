@@ -76,18 +76,5 @@ TEST(ProgramSeams, ComposerSeamsFilled) {
   EXPECT_NE(typeid(cache), typeid(CompositionCache));
 }
 
-// The tools send these before their families land: each must reach its row, not "unknown command".
-TEST(ProcessRegistry, CommandsTheToolsSendAnswerNotBuiltYet) {
-  Session session(command_registry(), program_seams());
-  session.add_document(DocState(kit::document("A")));
-  session.active()->selection.items.push_back(doc::ItemId{1});
-  for (const std::string_view id : {"conveyor.collect", "conveyor.place"}) {
-    SCOPED_TRACE(id);
-    const CmdResult r = session.execute(id, kit::json_of("{}"));
-    ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().text(), k_not_built);
-  }
-}
-
 }  // namespace
 }  // namespace vt::engine

@@ -24,8 +24,10 @@ Json& story_links() {
 
 const engine::Registry& registry() {
   static const engine::Registry joined = [] {
-    std::vector<engine::CommandSpec> specs(engine::command_registry().specs().begin(),
-                                           engine::command_registry().specs().end());
+    // The program's own rows of these ids are left out, so that the stand-ins answer.
+    std::vector<engine::CommandSpec> specs;
+    for (const engine::CommandSpec& spec : engine::command_registry().specs())
+      if (spec.id != "story.links" && spec.id != "story.updateLink") specs.push_back(spec);
     specs.push_back({.id = "story.links", .label = "Linked Stories", .params = "{} → [{story, parent, outOfDate}]", .run = stories});
     specs.push_back({.id = "story.updateLink", .label = "story.updateLink", .params = "{}", .run = done, .acts = true});
     return engine::Registry(std::move(specs));
