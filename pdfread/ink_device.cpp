@@ -211,6 +211,16 @@ const vt_ink_calls kInkCalls = {
         t.device->fill_stencil(coverage_of(*im), InkColour(&p->color, t.pdf), state_of(*p));
       });
     },
+    [](void* s, vt_rect area, vt_rect view, float xstep, float ystep, vt_matrix ctm) {
+      return guarded(s, [&](InkTrampoline& t) {
+        t.device->begin_tile(InkTile{{area.x0, area.y0, area.x1, area.y1},
+                                     {view.x0, view.y0, view.x1, view.y1},
+                                     xstep,
+                                     ystep,
+                                     affine_of(ctm)});
+      });
+    },
+    [](void* s) { return guarded(s, [&](InkTrampoline& t) { t.device->end_tile(); }); },
 };
 
 }  // namespace

@@ -258,7 +258,7 @@ typedef struct {
 } vt_ink_image;
 
 /* What the device does not read yet: text (1, Type 3 glyphs in a clip), images (2, unused), shadings (3), tiling
-   patterns (4). */
+   patterns (4, unused). */
 typedef struct {
   int (*fill_path)(void *self, const vt_path_el *els, size_t n, vt_matrix ctm, int even_odd, const vt_ink_paint *paint);
   int (*stroke_path)(void *self, const vt_path_el *els, size_t n, const vt_ink_stroke *stroke, vt_matrix ctm,
@@ -292,6 +292,11 @@ typedef struct {
   int (*clip_mask)(void *self, const vt_ink_image *coverage);
   /* A stencil mask (image mask) painted with `paint`: its coverage as for clip_mask. */
   int (*fill_stencil)(void *self, const vt_ink_image *coverage, const vt_ink_paint *paint);
+  /* A tiling pattern filling the current clip: `area` (pattern space) to cover with cells of `view`
+     (pattern space) repeated every `xstep`, `ystep` (not negative), `ctm` pattern space to the page;
+     the cell's drawing follows once, in the place of the tile at the origin, then end_tile. */
+  int (*begin_tile)(void *self, vt_rect area, vt_rect view, float xstep, float ystep, vt_matrix ctm);
+  int (*end_tile)(void *self);
 } vt_ink_calls;
 
 /* Runs page `page` into an ink-aware device, for printing: the page's contents only, or with

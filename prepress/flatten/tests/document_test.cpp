@@ -302,12 +302,12 @@ TEST(FlattenDocument, RangesOutsideTheDocumentFail) {
 }
 
 TEST(FlattenDocument, AnUnreadablePageFailsTheRunNamingItOrIsCopiedUnchanged) {
-  // Three pages take objects 3 to 8; the pattern cell is object 9.
-  const std::string tiling = "<< /ExtGState << /H << /ca 0.5 /BM /Multiply >> >> /Pattern << /P 9 0 R >> >>";
-  const std::string cell =
-      "<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 /Resources << >> "
-      "/Length 23 >>\nstream\n0 0 0 1 k 0 0 5 5 re f\nendstream";
-  const std::string source = pages({k_plain, "/Pattern cs /P scn 0 0 50 50 re f", k_transparent}, tiling, {cell});
+  // A shading without an axis that stops at its ends is not read yet.
+  const std::string resources =
+      "<< /ExtGState << /H << /ca 0.5 /BM /Multiply >> >> /Shading << /Sh << /ShadingType 2 /ColorSpace "
+      "/DeviceCMYK /Coords [40 0 40 0] /Function << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 0 0 1] "
+      "/N 1 >> >> >> >>";
+  const std::string source = pages({k_plain, "/Sh sh", k_transparent}, resources, {});
   // The reader's own text names the page.
   const std::string read = "page 1 (from 0): not built yet: text, images and patterns";
   auto o = x1a();

@@ -737,7 +737,7 @@ TEST(Reader, AnnotationsAreCountedWhenNotDrawn) {
   EXPECT_EQ(fills[0]->path.bounding_box(), (::vt::geom::Rect{0, 50, 50, 100}));
 }
 
-TEST(Reader, ClippingType3TextAreaFillsAndTilingPatternsAreNotBuiltYet) {
+TEST(Reader, ClippingType3TextAndAreaFillsAreNotBuiltYet) {
   const std::string font = "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
   const std::string type3 =
       "<< /Font << /F3 << /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
@@ -747,11 +747,6 @@ TEST(Reader, ClippingType3TextAreaFillsAndTilingPatternsAreNotBuiltYet) {
   const std::string shading =
       "<< /Shading << /Sh << /ShadingType 2 /ColorSpace /DeviceCMYK /Coords [40 0 40 0] "
       "/Function << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 0 0 1] /N 1 >> >> >> >>";
-  const std::string tiling =
-      "<< /Pattern << /P 5 0 R >> >>";
-  const std::string cell =
-      "<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 /Resources << >> "
-      "/Length 23 >>\nstream\n0 0 0 1 k 0 0 5 5 re f\nendstream";
   struct Case {
     const char* name;
     std::string pdf;
@@ -764,7 +759,6 @@ TEST(Reader, ClippingType3TextAreaFillsAndTilingPatternsAreNotBuiltYet) {
             "<< /Pattern << /P << /PatternType 2 /Shading << /ShadingType 3 /ColorSpace "
             "/DeviceCMYK /Coords [20 20 5 40 20 5] /Function << /FunctionType 2 /Domain [0 1] "
             "/C0 [0 0 0 0] /C1 [0 0 0 1] /N 1 >> >> >> >> >>")},
-      {"tiling pattern", page("/Pattern cs /P scn 0 0 50 50 re f", tiling, {cell})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
