@@ -67,6 +67,9 @@ TEST(Patterns, TilingPatternsRepeatTheirCellAsVectorsDrawnLikeMutool) {
     const char* name;
     std::string pdf;
     int tolerance = 2;
+    /// The interpreter draws a pattern whose area lies in one cell as that cell, clipped, and
+    /// repeats nothing.
+    bool repeated = true;
   };
   const Case cases[] = {
       {"a coloured cell",
@@ -89,6 +92,18 @@ TEST(Patterns, TilingPatternsRepeatTheirCellAsVectorsDrawnLikeMutool) {
             {stream("/PatternType 1 /PaintType 2 /TilingType 1 /Resources << >> /BBox [0 0 16 16] /XStep 16 "
                     "/YStep 16",
                     "0 0 1 0 k 2 2 8 8 re f")})},
+      {"an area inside one cell",
+       tiled("22 22 10 10 re f", "/PaintType 1 /BBox [0 0 20 20] /XStep 20 /YStep 20",
+             "0 0 0 1 k 0 0 10 10 re f 1 0 0 0 k 10 10 10 10 re f"),
+       2, false},
+      {"a cell filled with a pattern of its own",
+       page("/Pattern cs /P scn 20 10 150 80 re f", "<< /Pattern << /P 5 0 R >> >>",
+            {stream("/PatternType 1 /PaintType 1 /TilingType 1 /Resources << /Pattern << /Q 6 0 R >> >> "
+                    "/BBox [0 0 40 40] /XStep 40 /YStep 40",
+                    "/Pattern cs /Q scn 0 0 30 30 re f"),
+             stream("/PatternType 1 /PaintType 1 /TilingType 1 /Resources << >> /BBox [0 0 6 6] /XStep 6 "
+                    "/YStep 6",
+                    "0 0 0 1 k 0 0 3 3 re f")})},
       {"under a transparent shape",
        tiled("20 10 150 80 re f /GS gs 0 1 0 0 k 40 20 60 60 re f",
              "/PaintType 1 /BBox [0 0 20 20] /XStep 20 /YStep 20", "0 0 0 1 k 0 0 10 10 re f")},
@@ -97,7 +112,7 @@ TEST(Patterns, TilingPatternsRepeatTheirCellAsVectorsDrawnLikeMutool) {
     SCOPED_TRACE(c.name);
     const auto r = read_pdf(c.pdf);
     ASSERT_TRUE(r) << r.error().text();
-    EXPECT_GT(r->second.replicated_tiles, 0u);
+    EXPECT_EQ(r->second.replicated_tiles > 0, c.repeated);
     EXPECT_EQ(r->second.rasterised_patterns, 0u);
     EXPECT_EQ(count_images(r->first.items), 0u);
     expect_drawn_like_mutool(c.pdf, c.tolerance);
