@@ -126,12 +126,15 @@ const vt_ink_calls kInkCalls = {
         shade.extend = {sh->extend[0] != 0, sh->extend[1] != 0};
         shade.has_background = sh->has_background != 0;
         shade.has_bbox = sh->has_bbox != 0;
+        shade.bbox = {sh->bbox.x0, sh->bbox.y0, sh->bbox.x1, sh->bbox.y1};
         shade.transform = affine_of(sh->matrix);
         shade.components = static_cast<std::size_t>(std::clamp(sh->n, 0, 32));
         shade.stride = static_cast<std::size_t>(std::max(sh->stride, 0));
         shade.samples = {sh->samples, 256 * shade.stride};
         shade.function = sh->function;
         shade.pdf = t.pdf;
+        const InkColour background(&sh->background, t.pdf);
+        if (shade.has_background) shade.background = &background;
         t.device->fill_gradient(shade, InkColour(&sh->space, t.pdf), state_of(*p));
       });
     },

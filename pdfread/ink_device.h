@@ -97,6 +97,10 @@ struct InkShade {
   std::array<double, 6> coords{};
   std::array<bool, 2> extend{};
   bool has_background = false, has_bbox = false;
+  /// The Background colour when there is one.
+  const InkColour* background = nullptr;
+  /// The BBox in the shading's space, when there is one.
+  geom::Rect bbox;
   /// The shading's space to the page.
   geom::Affine transform;
   /// The function's values at t (0 to 1 of the domain): the function itself where found, else

@@ -2385,9 +2385,11 @@ static void ink_fill_shade(fz_context *ctx, fz_device *dev, fz_shade *shade, fz_
   }
   s.has_background = shade->use_background != 0;
   s.has_bbox = !fz_is_infinite_rect(shade->bbox);
+  s.bbox = to_rect(shade->bbox);
   s.matrix = to_matrix(fz_concat(shade->matrix, ctm));
   float zeros[FZ_MAX_COLORS] = {0};
   ink_color_of(cs, zeros, &s.space);
+  if (s.has_background) ink_color_of(cs, shade->background, &s.background);
   s.samples = &shade->function[0][0];
   s.n = cs->n;
   s.stride = FZ_MAX_COLORS + 1;

@@ -196,8 +196,8 @@ typedef struct {
   float dash[32], phase;
 } vt_ink_stroke;
 /* An axial (type 2) or radial (type 3) shading: its coordinates (x0 y0 r0 x1 y1 r1; radii 0 for
-   axial), extend flags, whether it has a background or a bounding box, the transform from its own
-   space to the page, its colour space (values zero), and its function sampled at 256 evenly spaced
+   axial), extend flags, whether it has a background (its colour in `background`) or a bounding box
+   (`bbox`, in the shading's space), the transform from its own space to the page, its colour space (values zero), and its function sampled at 256 evenly spaced
    points of its domain, `n` values each, `stride` floats apart. */
 typedef struct {
   int type;
@@ -205,7 +205,8 @@ typedef struct {
   int extend[2];
   int has_background, has_bbox;
   vt_matrix matrix;
-  vt_ink_color space;
+  vt_ink_color space, background;
+  vt_rect bbox;
   const float *samples;
   int n, stride;
   const void *function; /* the shading's own function for vt_ink_shade_eval, NULL when not found */

@@ -550,9 +550,7 @@ class PageReader final : public read::InkDevice {
     // spans, or the circles of a radial one whose circles nest. Within that part it is the gradient
     // extended at both ends, clipped to the part.
     const bool extended = shade.extend[0] && shade.extend[1];
-    if (shade.has_background || shade.has_bbox) fail(ReadError::Kind::not_built);
     auto g = gradient(shade, colour_of(space));
-    if (!g) return;
     BezPath area;
     if (in_fresh_clip) {
       area = *f.group.clip;
@@ -564,6 +562,15 @@ class PageReader final : public read::InkDevice {
       area.line_to({page_.x0, page_.y1});
       area.close_path();
     }
+    const OverprintFlags overprint{paint.overprint, paint.overprint, paint.overprint_mode && space.device_cmyk()};
+    // The Background paints the pattern's area under the shading; the sh operator ignores it.
+    if (in_fresh_clip && shade.has_background && shade.background) {
+      if (auto ink = inks_.ink_color(colour_of(*shade.background))) {
+        spend(area.size() + 1);
+        push(Item{FillItem{area, Solid{std::move(*ink)}, FillRule::non_zero, overprint}}, paint.alpha);
+      }
+    }
+    if (!g) return;
     std::optional<BezPath> band;
     if (!extended) {
       const auto box = area.bounding_box();
@@ -576,12 +583,15 @@ class PageReader final : public read::InkDevice {
       if (!band) fail(ReadError::Kind::not_built);
     }
     spend(area.size() + 1);
-    FillItem item{std::move(area), std::move(*g), FillRule::non_zero,
-                  {paint.overprint, paint.overprint, paint.overprint_mode && space.device_cmyk()}};
+    FillItem item{std::move(area), std::move(*g), FillRule::non_zero, overprint};
     ++gradients_;
+    // The BBox holds the shading (not its background), in the shading's space.
+    const bool boxed = shade.has_bbox && shade.bbox.is_finite();
+    if (boxed) open_clip(::vt::geom::rect_path(shade.bbox).transformed(shade.transform));
     if (band) open_clip(std::move(*band));
     push(Item{std::move(item)}, paint.alpha);
     if (band) close_top(top());
+    if (boxed) close_top(top());
   }
 
   [[nodiscard]] std::uint32_t gradients() const { return gradients_; }
