@@ -61,10 +61,18 @@ bool inside(const Rect& inner, const Rect& outer) {
   return inner.x0 >= outer.x0 && inner.y0 >= outer.y0 && inner.x1 <= outer.x1 && inner.y1 <= outer.y1;
 }
 
-// The scale lowered so that `box` at it holds at most `budget` pixels.
+// The scale lowered so that `box` at it holds at most `budget` pixels, counted as the canvas rounds
+// its sides up.
 double within(double scale, const Rect& box, double budget) {
-  const double pixels = scale * scale * box.width() * box.height();
-  return pixels > budget ? scale * std::sqrt(budget / pixels) : scale;
+  const double area = scale * scale * box.width() * box.height();
+  if (area > budget) scale *= std::sqrt(budget / area);
+  // Then a pixel off the longer side at a time, until the rounded sides fit.
+  for (int i = 0; i < 64; ++i) {
+    const double w = std::ceil(scale * box.width()), h = std::ceil(scale * box.height());
+    if (!(w * h > budget)) break;
+    scale *= 1 - 1 / std::max(w, h);
+  }
+  return scale;
 }
 
 }  // namespace

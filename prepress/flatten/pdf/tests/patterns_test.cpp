@@ -188,5 +188,35 @@ TEST(Patterns, RasterisedPatternsOverlapAtMost10000CellsAPoint) {
   }
 }
 
+std::optional<ImageItem> first_image(const std::vector<Item>& items) {
+  for (const auto& it : items) {
+    if (const auto* im = std::get_if<ImageItem>(&it)) return *im;
+    if (const auto* g = std::get_if<GroupItem>(&it))
+      if (auto found = first_image(g->items)) return found;
+  }
+  return std::nullopt;
+}
+
+// A point of the area sampled 10,000 cells deep: the area holds at most 2^26 / 10,000 = 6,710
+// pixels. At 81 pixels a point it is 81 × 81 = 6,561 pixels as asked; at 100 it is lowered to fit.
+TEST(Patterns, ARasterisedAreaKeepsWithinItsPixelBudget) {
+  const auto pdf = tiled("0 0 1 1 re f", "/PaintType 1 /BBox [0 0 99.5 99.5] /XStep 1 /YStep 1 /Matrix [0.01 0 0 0.01 0 0]",
+                         "0 0 0 1 k 0 0 0.5 0.5 re f");
+  for (const auto& [per_point, lowered] : {std::pair{81, false}, std::pair{100, true}}) {
+    SCOPED_TRACE(per_point);
+    ReadOptions options;
+    options.resolution = float(72 * per_point);
+    const auto r = read_pdf(pdf, options);
+    ASSERT_TRUE(r) << r.error().text();
+    ASSERT_EQ(r->second.rasterised_patterns, 1u);
+    const auto image = first_image(r->first.items);
+    ASSERT_TRUE(image);
+    const std::size_t pixels = std::size_t(image->width) * image->height;
+    EXPECT_LE(pixels, 6'710u);
+    if (lowered) EXPECT_GT(pixels, 6'000u);
+    else EXPECT_EQ(pixels, 6'561u);
+  }
+}
+
 }  // namespace
 }  // namespace vt::prepress::flatten::pdf
