@@ -115,9 +115,8 @@ struct InkShade {
   void* pdf = nullptr;
 };
 
-/// What the device does not read: Type 3 glyphs in a clip (`text`), shadings other than gradients;
-/// `tiling` is no longer sent.
-enum class Unread : std::uint8_t { text = 1, shading = 3, tiling = 4 };
+/// What the device does not read: Type 3 glyphs in a clip (`text`), shadings other than gradients.
+enum class Unread : std::uint8_t { text = 1, shading = 3 };
 
 /// A glyph's font program, valid during the call that handed the glyph over.
 struct FontProgram {

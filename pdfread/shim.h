@@ -258,8 +258,7 @@ typedef struct {
   int decode_default, decode_inverted;
 } vt_ink_image;
 
-/* What the device does not read yet: text (1, Type 3 glyphs in a clip), images (2, unused), shadings (3), tiling
-   patterns (4, unused). */
+/* What the device does not read yet: text (1, Type 3 glyphs in a clip), images (2, unused), shadings (3). */
 typedef struct {
   int (*fill_path)(void *self, const vt_path_el *els, size_t n, vt_matrix ctm, int even_odd, const vt_ink_paint *paint);
   int (*stroke_path)(void *self, const vt_path_el *els, size_t n, const vt_ink_stroke *stroke, vt_matrix ctm,
