@@ -126,12 +126,15 @@ const vt_ink_calls kInkCalls = {
         shade.extend = {sh->extend[0] != 0, sh->extend[1] != 0};
         shade.has_background = sh->has_background != 0;
         shade.has_bbox = sh->has_bbox != 0;
+        shade.bbox = {sh->bbox.x0, sh->bbox.y0, sh->bbox.x1, sh->bbox.y1};
         shade.transform = affine_of(sh->matrix);
         shade.components = static_cast<std::size_t>(std::clamp(sh->n, 0, 32));
         shade.stride = static_cast<std::size_t>(std::max(sh->stride, 0));
         shade.samples = {sh->samples, 256 * shade.stride};
         shade.function = sh->function;
         shade.pdf = t.pdf;
+        const InkColour background(&sh->background, t.pdf);
+        if (shade.has_background) shade.background = &background;
         t.device->fill_gradient(shade, InkColour(&sh->space, t.pdf), state_of(*p));
       });
     },
@@ -211,6 +214,16 @@ const vt_ink_calls kInkCalls = {
         t.device->fill_stencil(coverage_of(*im), InkColour(&p->color, t.pdf), state_of(*p));
       });
     },
+    [](void* s, vt_rect area, vt_rect view, float xstep, float ystep, vt_matrix ctm) {
+      return guarded(s, [&](InkTrampoline& t) {
+        t.device->begin_tile(InkTile{{area.x0, area.y0, area.x1, area.y1},
+                                     {view.x0, view.y0, view.x1, view.y1},
+                                     xstep,
+                                     ystep,
+                                     affine_of(ctm)});
+      });
+    },
+    [](void* s) { return guarded(s, [&](InkTrampoline& t) { t.device->end_tile(); }); },
 };
 
 }  // namespace

@@ -17,9 +17,11 @@
 //   glyphs over and then clip_text. Invisible text does not arrive.
 // - A Type 3 glyph arrives as begin_type3, what its procedure draws, end_type3.
 // - Raster images arrive decoded (a soft mask as a clip by its coverage around the image), stencil
-//   masks as their coverage. Type 3 glyphs in a clip, shadings other than axial and radial ones,
-//   and tiling patterns are reported through `unread` only; a device that cannot take them throws
-//   from it, which ends the run.
+//   masks as their coverage. Type 3 glyphs in a clip and shadings other than axial and radial ones
+//   are reported through `unread` only; a device that cannot take them throws from it, which ends
+//   the run.
+// - A tiling pattern arrives as the clip of the area it fills, begin_tile, its cell drawn once (in
+//   the place of the tile at the origin), end_tile and the clip's pop: the device repeats the cell.
 //
 // A callback may throw: the frame catches it at the reader's edge, stops the run and reports the run
 // as failed.
@@ -33,6 +35,7 @@
 
 #include "geom/affine.h"
 #include "geom/bezpath.h"
+#include "geom/rect.h"
 #include "geom/stroke.h"
 
 namespace vt::pdf::read {
@@ -94,6 +97,10 @@ struct InkShade {
   std::array<double, 6> coords{};
   std::array<bool, 2> extend{};
   bool has_background = false, has_bbox = false;
+  /// The Background colour when there is one.
+  const InkColour* background = nullptr;
+  /// The BBox in the shading's space, when there is one.
+  geom::Rect bbox;
   /// The shading's space to the page.
   geom::Affine transform;
   /// The function's values at t (0 to 1 of the domain): the function itself where found, else
@@ -108,9 +115,8 @@ struct InkShade {
   void* pdf = nullptr;
 };
 
-/// What the device does not read: Type 3 glyphs in a clip (`text`), shadings other than gradients
-/// and tiling patterns.
-enum class Unread : std::uint8_t { text = 1, shading = 3, tiling = 4 };
+/// What the device does not read: Type 3 glyphs in a clip (`text`), shadings other than gradients.
+enum class Unread : std::uint8_t { text = 1, shading = 3 };
 
 /// A glyph's font program, valid during the call that handed the glyph over.
 struct FontProgram {
@@ -163,6 +169,17 @@ struct InkImage {
   bool decode_default = true, decode_inverted = false;
 };
 
+/// A tiling pattern's repetition, in pattern space.
+struct InkTile {
+  /// What the cells are to cover (the interpreter's view of the area filled).
+  geom::Rect area;
+  /// The cell (the pattern's bounding box); cells repeat every `xstep`, `ystep` (not negative).
+  geom::Rect cell;
+  double xstep = 0, ystep = 0;
+  /// Pattern space to the page.
+  geom::Affine ctm;
+};
+
 class InkDevice {
  public:
   virtual ~InkDevice() = default;
@@ -204,6 +221,9 @@ class InkDevice {
   virtual void clip_mask(const InkImage& coverage) = 0;
   /// A stencil mask painted in `colour`: its coverage as for clip_mask.
   virtual void fill_stencil(const InkImage& coverage, const InkColour& colour, const PaintState& paint) = 0;
+  /// A tiling pattern: its cell's drawing follows once, then end_tile.
+  virtual void begin_tile(const InkTile& tile) = 0;
+  virtual void end_tile() = 0;
 };
 
 struct InkRunOptions {

@@ -2385,9 +2385,11 @@ static void ink_fill_shade(fz_context *ctx, fz_device *dev, fz_shade *shade, fz_
   }
   s.has_background = shade->use_background != 0;
   s.has_bbox = !fz_is_infinite_rect(shade->bbox);
+  s.bbox = to_rect(shade->bbox);
   s.matrix = to_matrix(fz_concat(shade->matrix, ctm));
   float zeros[FZ_MAX_COLORS] = {0};
   ink_color_of(cs, zeros, &s.space);
+  if (s.has_background) ink_color_of(cs, shade->background, &s.background);
   s.samples = &shade->function[0][0];
   s.n = cs->n;
   s.stride = FZ_MAX_COLORS + 1;
@@ -2567,14 +2569,19 @@ static void ink_end_group(fz_context *ctx, fz_device *dev) {
   check(ctx, d->ink->end_group(d->base.self));
 }
 
+/* Answering 0 has the interpreter draw the cell once; the device repeats it. */
 static int ink_begin_tile(fz_context *ctx, fz_device *dev, fz_rect area, fz_rect view, float xstep, float ystep,
                           fz_matrix ctm, int id) {
-  (void)area; (void)view; (void)xstep; (void)ystep; (void)ctm; (void)id;
-  ink_unread(ctx, dev, 4);
-  return 1;
+  (void)id;
+  vt_ink_dev *d = (vt_ink_dev *)dev;
+  check(ctx, d->ink->begin_tile(d->base.self, to_rect(area), to_rect(view), xstep, ystep, to_matrix(ctm)));
+  return 0;
 }
 
-static void ink_end_tile(fz_context *ctx, fz_device *dev) { (void)ctx; (void)dev; }
+static void ink_end_tile(fz_context *ctx, fz_device *dev) {
+  vt_ink_dev *d = (vt_ink_dev *)dev;
+  check(ctx, d->ink->end_tile(d->base.self));
+}
 
 typedef struct {
   vt_pdf *pdf;

@@ -196,8 +196,8 @@ typedef struct {
   float dash[32], phase;
 } vt_ink_stroke;
 /* An axial (type 2) or radial (type 3) shading: its coordinates (x0 y0 r0 x1 y1 r1; radii 0 for
-   axial), extend flags, whether it has a background or a bounding box, the transform from its own
-   space to the page, its colour space (values zero), and its function sampled at 256 evenly spaced
+   axial), extend flags, whether it has a background (its colour in `background`) or a bounding box
+   (`bbox`, in the shading's space), the transform from its own space to the page, its colour space (values zero), and its function sampled at 256 evenly spaced
    points of its domain, `n` values each, `stride` floats apart. */
 typedef struct {
   int type;
@@ -205,7 +205,8 @@ typedef struct {
   int extend[2];
   int has_background, has_bbox;
   vt_matrix matrix;
-  vt_ink_color space;
+  vt_ink_color space, background;
+  vt_rect bbox;
   const float *samples;
   int n, stride;
   const void *function; /* the shading's own function for vt_ink_shade_eval, NULL when not found */
@@ -257,8 +258,7 @@ typedef struct {
   int decode_default, decode_inverted;
 } vt_ink_image;
 
-/* What the device does not read yet: text (1, Type 3 glyphs in a clip), images (2, unused), shadings (3), tiling
-   patterns (4). */
+/* What the device does not read yet: text (1, Type 3 glyphs in a clip), images (2, unused), shadings (3). */
 typedef struct {
   int (*fill_path)(void *self, const vt_path_el *els, size_t n, vt_matrix ctm, int even_odd, const vt_ink_paint *paint);
   int (*stroke_path)(void *self, const vt_path_el *els, size_t n, const vt_ink_stroke *stroke, vt_matrix ctm,
@@ -292,6 +292,11 @@ typedef struct {
   int (*clip_mask)(void *self, const vt_ink_image *coverage);
   /* A stencil mask (image mask) painted with `paint`: its coverage as for clip_mask. */
   int (*fill_stencil)(void *self, const vt_ink_image *coverage, const vt_ink_paint *paint);
+  /* A tiling pattern filling the current clip: `area` (pattern space) to cover with cells of `view`
+     (pattern space) repeated every `xstep`, `ystep` (not negative), `ctm` pattern space to the page;
+     the cell's drawing follows once, in the place of the tile at the origin, then end_tile. */
+  int (*begin_tile)(void *self, vt_rect area, vt_rect view, float xstep, float ystep, vt_matrix ctm);
+  int (*end_tile)(void *self);
 } vt_ink_calls;
 
 /* Runs page `page` into an ink-aware device, for printing: the page's contents only, or with

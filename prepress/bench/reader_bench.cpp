@@ -1,7 +1,8 @@
-// The flattener's page reader over a 300-page book of vector pages (fills, strokes, spots,
-// overprint and transparency, as the export writes them; text is not read yet) and over a 10-page
-// file of heavy curves, each beside `mutool trace > /dev/null` on the same file (its process start
-// included). Every page is opened, its colour set up and read into a display list.
+// The flattener's page reader over a 300-page book of pages with text, images and vector shapes
+// (fills, strokes, spots, overprint and transparency, as the export writes them), over a 10-page
+// file of heavy curves and over a page of 100 images, each beside `mutool trace > /dev/null` on the
+// same file (its process start included). Every page is opened, its colour set up and read into a
+// display list.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -38,6 +39,14 @@ std::string content_of(int page, int objects, int curves) {
       default: c += fmt::format("{:.2f} g 1 w [3 2] 0 d {:.1f} {:.1f} 20 20 re S [] 0 d\n", t(rng), x(rng), y(rng)); break;
     }
   }
+  // Two lines of text and two placed images a page.
+  if (objects > 0) {
+    c += fmt::format("BT /F1 11 Tf 40 {:.1f} Td (The quick brown fox jumps over the lazy dog, page {}.) Tj ET\n",
+                     y(rng), page);
+    c += fmt::format("BT /F1 9 Tf 40 {:.1f} Td [(Kerned) -120 (text) 80 (runs)] TJ ET\n", y(rng));
+    c += fmt::format("q 120 0 0 90 {:.1f} {:.1f} cm /Im0 Do Q q 60 0 0 60 {:.1f} {:.1f} cm /Im1 Do Q\n", x(rng),
+                     y(rng), x(rng), y(rng));
+  }
   for (int i = 0; i < curves; ++i) {
     c += fmt::format("{:.1f} {:.1f} m", x(rng), y(rng));
     for (int k = 0; k < 50; ++k)
@@ -47,14 +56,27 @@ std::string content_of(int page, int objects, int curves) {
   return c;
 }
 
+// An image of `w` × `h` samples of `n` components, unfiltered.
+std::string image(int w, int h, int n, const char* space, int seed) {
+  std::string samples(std::size_t(w) * std::size_t(h) * std::size_t(n), '\0');
+  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = char((i * 7 + std::size_t(seed) * 13) & 255);
+  return fmt::format("<< /Type /XObject /Subtype /Image /Width {} /Height {} /ColorSpace /{} /BitsPerComponent 8 "
+                     "/Length {} >>\nstream\n{}\nendstream",
+                     w, h, space, samples.size(), samples);
+}
+
 std::string document(int pages, int objects, int curves) {
   vt::test_pdf::Builder b;
   b.add("<< /Type /Catalog /Pages 2 0 R >>");
   b.add("");
   b.add("<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 1 1 0] /N 1 >>");
-  const std::string resources =
+  const int cmyk = b.add(image(200, 150, 4, "DeviceCMYK", 1));
+  const int rgb = b.add(image(100, 100, 3, "DeviceRGB", 2));
+  const std::string resources = fmt::format(
       "<< /ColorSpace << /S0 [/Separation /Brand#20Red /DeviceCMYK 3 0 R] /S1 [/Separation /Varnish /DeviceCMYK 3 0 R] >> "
-      "/ExtGState << /OP << /OP true /op true /OPM 1 >> /NO << /OP false /op false >> /T << /ca 0.6 >> >> >>";
+      "/ExtGState << /OP << /OP true /op true /OPM 1 >> /NO << /OP false /op false >> /T << /ca 0.6 >> >> "
+      "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> /XObject << /Im0 {} 0 R /Im1 {} 0 R >> >>",
+      cmyk, rgb);
   std::string kids;
   for (int p = 0; p < pages; ++p) {
     const int content = b.add_stream("", content_of(p, objects, curves));
@@ -68,6 +90,28 @@ std::string document(int pages, int objects, int curves) {
 
 const std::string& book() {
   static const std::string pdf = document(300, 240, 0);
+  return pdf;
+}
+// One page placing 100 images of its own, 64 × 64 CMYK samples each, in a grid.
+std::string images_page() {
+  vt::test_pdf::Builder b;
+  b.add("<< /Type /Catalog /Pages 2 0 R >>");
+  b.add("");
+  std::string names, content;
+  for (int i = 0; i < 100; ++i) {
+    const int im = b.add(image(64, 64, 4, "DeviceCMYK", i));
+    names += fmt::format("/I{} {} 0 R ", i, im);
+    content += fmt::format("q 50 0 0 50 {} {} cm /I{} Do Q\n", 40 + (i % 10) * 53, 100 + (i / 10) * 60, i);
+  }
+  const int c = b.add_stream("", content);
+  const int page = b.add(fmt::format(
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents {} 0 R /Resources << /XObject << {}>> >> >>", c,
+      names));
+  b.set(2, fmt::format("<< /Type /Pages /Kids [{} 0 R] /Count 1 >>", page));
+  return b.build(1);
+}
+const std::string& hundred_images() {
+  static const std::string pdf = images_page();
   return pdf;
 }
 const std::string& vector_heavy() {
@@ -111,11 +155,15 @@ void trace_all(benchmark::State& state, const std::string& pdf) {
 
 void BM_ReadBook(benchmark::State& s) { read_all(s, book()); }
 void BM_MutoolTraceBook(benchmark::State& s) { trace_all(s, book()); }
+void BM_ReadHundredImages(benchmark::State& s) { read_all(s, hundred_images()); }
+void BM_MutoolTraceHundredImages(benchmark::State& s) { trace_all(s, hundred_images()); }
 void BM_ReadVectorHeavy(benchmark::State& s) { read_all(s, vector_heavy()); }
 void BM_MutoolTraceVectorHeavy(benchmark::State& s) { trace_all(s, vector_heavy()); }
 
 BENCHMARK(BM_ReadBook)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_MutoolTraceBook)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ReadHundredImages)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_MutoolTraceHundredImages)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ReadVectorHeavy)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_MutoolTraceVectorHeavy)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -16,6 +16,7 @@
 #include "prepress/flatten/geom/regions.h"
 #include "prepress/flatten/pdf/images.h"
 #include "prepress/flatten/pdf/inks.h"
+#include "prepress/flatten/pdf/patterns.h"
 #include "prepress/flatten/pdf/text.h"
 #include "prepress/flatten/shade/gradient.h"
 #include "prepress/flatten/shade/stencil.h"
@@ -54,7 +55,14 @@ struct Type3 {
   bool shape_only = false;
 };
 
-// One frame stack: the page's, a soft mask's or a Type 3 glyph's being read.
+// The tiling pattern whose cell a nested reader draws.
+struct Tile {
+  read::InkTile tile;
+  /// Page space: the page, within the clips open around the pattern.
+  ::vt::geom::Rect bounds;
+};
+
+// One frame stack: the page's, a soft mask's, a Type 3 glyph's or a tiling cell's being read.
 struct Nested {
   std::vector<Frame> frames;
   /// Frames of the readers this one sits in, counted against the depth bound.
@@ -64,6 +72,7 @@ struct Nested {
   RunBuilder runs;
   /// A glyph's reader: transparency inside it is ignored, the glyph takes its look as a whole.
   std::optional<Type3> type3;
+  std::optional<Tile> tile;
 };
 
 FontKey key_of(const std::array<std::uint8_t, 16>& digest) {
@@ -155,7 +164,9 @@ class PageReader final : public read::InkDevice {
         probe_(options.probe),
         max_elements_(options.max_elements),
         max_image_bytes_(options.max_image_bytes) {
-    readers_.push_back(Nested{{Frame{}}, 0, false, std::nullopt, {}, std::nullopt});
+    readers_.push_back(Nested{{Frame{}}, 0, false, std::nullopt, {}, std::nullopt, std::nullopt});
+    const double dpi = std::isfinite(options.resolution) && options.resolution > 0 ? options.resolution : 300.0;
+    scale_ = dpi / 72.0;
   }
 
   void fill_path(const BezPath& path, const Affine& ctm, bool even_odd, const read::InkColour& colour,
@@ -202,12 +213,12 @@ class PageReader final : public read::InkDevice {
     if (luminosity && backdrop) bc = inks_.ink_color(colour_of(*backdrop));
     const std::size_t depth = top().outer_depth + top().frames.size();
     if (depth + 1 > k_max_frames) fail(ReadError::Kind::interpreter);
-    readers_.push_back(Nested{{Frame{}}, depth, luminosity, std::move(bc), {}, std::nullopt});
+    readers_.push_back(Nested{{Frame{}}, depth, luminosity, std::move(bc), {}, std::nullopt, std::nullopt});
   }
 
   void end_mask() override {
     live();
-    if (readers_.size() < 2 || top().type3) fail(ReadError::Kind::interpreter);
+    if (readers_.size() < 2 || top().type3 || top().tile) fail(ReadError::Kind::interpreter);
     Nested done = std::move(readers_.back());
     readers_.pop_back();
     Mask mask;
@@ -467,6 +478,64 @@ class PageReader final : public read::InkDevice {
     push(Item{std::move(image)}, paint.alpha);
   }
 
+  void begin_tile(const read::InkTile& tile) override {
+    live();
+    if (readers_.size() > k_max_nested_readers) fail(ReadError::Kind::interpreter);
+    const std::size_t depth = top().outer_depth + top().frames.size();
+    if (depth + 1 > k_max_frames) fail(ReadError::Kind::interpreter);
+    Nested n;
+    n.frames.push_back(Frame{});
+    n.outer_depth = depth;
+    n.tile = Tile{tile, clip_bounds()};
+    readers_.push_back(std::move(n));
+  }
+
+  void end_tile() override {
+    live();
+    if (readers_.size() < 2 || !top().tile) fail(ReadError::Kind::interpreter);
+    Nested done = std::move(readers_.back());
+    readers_.pop_back();
+    Tiling tiling;
+    tiling.cell = finish(done);
+    const read::InkTile& t = done.tile->tile;
+    tiling.cell_box = t.cell;
+    tiling.xstep = t.xstep;
+    tiling.ystep = t.ystep;
+    tiling.ctm = t.ctm;
+    ::vt::geom::Rect bounds = done.tile->bounds;
+    if (tiling.cell.empty() || bounds.is_empty() || !bounds.is_finite() || !t.ctm.is_invertible()) return;
+    // In pattern space, within what the interpreter asks to cover.
+    ::vt::geom::Rect area = t.ctm.inverse().transform_rect_bbox(bounds);
+    if (t.area.is_finite()) area = area.intersect(t.area);
+    const auto range = tile_range(area, t.cell, t.xstep, t.ystep);
+    if (!range) return;
+    const std::size_t tiles = range->count();
+    const std::size_t elements = path_elements(tiling.cell);
+    if (tiles <= k_max_vector_tiles && elements <= k_max_vector_tile_elements / tiles) {
+      // The copies and the clip of each.
+      spend(tiles * (elements + 7));
+      auto copies = repeat_cell(tiling, *range);
+      replicated_tiles_ += static_cast<std::uint32_t>(tiles);
+      for (auto& c : copies) push(std::move(c), 1);
+      return;
+    }
+    bounds = bounds.intersect(t.ctm.transform_rect_bbox(area));
+    auto raster = rasterise_tiling(tiling, bounds, inks_.set(), scale_, OverprintFlags{});
+    if (raster.failed) {
+      ++failed_patterns_;
+      return;
+    }
+    if (!raster.image) return;
+    spend(1);
+    spend_bytes(bytes_of(*raster.image));
+    ++rasterised_patterns_;
+    push(Item{std::move(*raster.image)}, 1);
+  }
+
+  [[nodiscard]] std::array<std::uint32_t, 3> patterns() const {
+    return {replicated_tiles_, rasterised_patterns_, failed_patterns_};
+  }
+
   /// The image counts of the report.
   [[nodiscard]] const ReadReport& images() const { return images_; }
 
@@ -481,9 +550,7 @@ class PageReader final : public read::InkDevice {
     // spans, or the circles of a radial one whose circles nest. Within that part it is the gradient
     // extended at both ends, clipped to the part.
     const bool extended = shade.extend[0] && shade.extend[1];
-    if (shade.has_background || shade.has_bbox) fail(ReadError::Kind::not_built);
     auto g = gradient(shade, colour_of(space));
-    if (!g) return;
     BezPath area;
     if (in_fresh_clip) {
       area = *f.group.clip;
@@ -495,6 +562,15 @@ class PageReader final : public read::InkDevice {
       area.line_to({page_.x0, page_.y1});
       area.close_path();
     }
+    const OverprintFlags overprint{paint.overprint, paint.overprint, paint.overprint_mode && space.device_cmyk()};
+    // The Background paints the pattern's area under the shading; the sh operator ignores it.
+    if (in_fresh_clip && shade.has_background && shade.background) {
+      if (auto ink = inks_.ink_color(colour_of(*shade.background))) {
+        spend(area.size() + 1);
+        push(Item{FillItem{area, Solid{std::move(*ink)}, FillRule::non_zero, overprint}}, paint.alpha);
+      }
+    }
+    if (!g) return;
     std::optional<BezPath> band;
     if (!extended) {
       const auto box = area.bounding_box();
@@ -507,15 +583,31 @@ class PageReader final : public read::InkDevice {
       if (!band) fail(ReadError::Kind::not_built);
     }
     spend(area.size() + 1);
-    FillItem item{std::move(area), std::move(*g), FillRule::non_zero,
-                  {paint.overprint, paint.overprint, paint.overprint_mode && space.device_cmyk()}};
+    FillItem item{std::move(area), std::move(*g), FillRule::non_zero, overprint};
     ++gradients_;
+    // The BBox holds the shading (not its background), in the shading's space.
+    const bool boxed = shade.has_bbox && shade.bbox.is_finite();
+    if (boxed) open_clip(::vt::geom::rect_path(shade.bbox).transformed(shade.transform));
     if (band) open_clip(std::move(*band));
     push(Item{std::move(item)}, paint.alpha);
     if (band) close_top(top());
+    if (boxed) close_top(top());
   }
 
   [[nodiscard]] std::uint32_t gradients() const { return gradients_; }
+
+  // The page within every clip open in the readers up to the innermost tiling cell (whose clips are
+  // in the place of its first tile, not of the copy being drawn).
+  ::vt::geom::Rect clip_bounds() const {
+    std::size_t from = readers_.size();
+    while (from > 0 && !readers_[from - 1].tile) --from;
+    ::vt::geom::Rect out = from == 0 ? page_ : ::vt::geom::Rect{-1e9, -1e9, 1e9, 1e9};
+    for (std::size_t i = from == 0 ? 0 : from - 1; i < readers_.size(); ++i)
+      for (const auto& f : readers_[i].frames)
+        if (f.group.clip)
+          if (const auto box = f.group.clip->bounding_box()) out = out.intersect(*box);
+    return out;
+  }
   void set_page(const ::vt::geom::Rect& page) { page_ = page; }
 
   /// The page's items with the fonts their runs could keep; soft masks still open are dropped with
@@ -707,6 +799,8 @@ class PageReader final : public read::InkDevice {
   BezPath text_clip_;
   std::uint32_t clip_glyphs_ = 0;
   std::uint32_t gradients_ = 0;
+  std::uint32_t replicated_tiles_ = 0, rasterised_patterns_ = 0, failed_patterns_ = 0;
+  double scale_ = 300.0 / 72.0;
   ::vt::geom::Rect page_;
   std::size_t max_elements_;
   std::size_t used_ = 0;
@@ -829,6 +923,10 @@ std::expected<std::pair<DisplayList, ReadReport>, ReadError> read_page_in(const 
   report.dropped_tints = inks.dropped_tints();
   report.gradients = reader.gradients();
   report.clip_glyphs = reader.clip_glyphs();
+  const auto patterns = reader.patterns();
+  report.replicated_tiles = patterns[0];
+  report.rasterised_patterns = patterns[1];
+  report.failed_patterns = patterns[2];
   report.images_read = reader.images().images_read;
   report.converted_images = reader.images().converted_images;
   report.unreadable_images = reader.images().unreadable_images;

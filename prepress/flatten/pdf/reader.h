@@ -70,7 +70,7 @@ struct ReadReport {
 };
 
 struct ReadError {
-  /// `not_built`: the page has Type 3 text in a clip, area fills or tiling patterns, which this
+  /// `not_built`: the page has Type 3 text in a clip or shading area fills, which this
   /// reader does not take yet.
   enum class Kind : std::uint8_t { open, page_missing, profile, interpreter, not_built };
   Kind kind = Kind::interpreter;

@@ -19,6 +19,7 @@
 #include "pdf/pdfx1a.h"
 #include "prepress/flatten/document.h"
 #include "prepress/flatten/pdf/tests/reader_kit.h"
+#include "prepress/flatten/pdf/tests/written_page.h"
 
 namespace vt::prepress::flatten {
 namespace {
@@ -129,6 +130,38 @@ TEST(FlattenDocument, WritesEveryPageWithoutTransparencyPrintingLikeTheSource) {
   const auto got = first_page_cmyk(pdf, w1, h1);
   ASSERT_EQ(w0, w1);
   ASSERT_EQ(h0, h1);
+  ASSERT_FALSE(want.empty());
+  ASSERT_EQ(want.size(), got.size());
+  const auto [compared, off] = compare_off_edges(want, got, w0, h0, 0);
+  EXPECT_GT(compared, std::size_t(w0 * h0 / 2));
+  EXPECT_EQ(off, 0u);
+}
+
+// Runs of an embedded font that the composer keeps whole (over a transparent shape or away from
+// one) stay text in the PDF/X-1a page, which pdftotext searches; a run under a transparent shape is
+// cut by it, and the page prints like the source.
+TEST(FlattenDocument, TextOverTransparencyStaysSearchableText) {
+  using pdf::test_kit::shown;
+  const std::string source = pdf::test_kit::written(
+      "q /T gs 0 0.8 0 0 k 20 20 100 60 re f Q\n"
+      "BT 0 0 0 1 k /F 24 Tf 10 50 Td " + shown("Wavelength") + " Tj ET\n"
+      "BT 0.9 0 0 0 k /F 20 Tf 125 5 Td " + shown("Inkwell") + " Tj ET\n"
+      "BT 0 0.5 0 0 k /F 16 Tf 20 5 Td " + shown("Under") + " Tj ET\n"
+      "q /T gs 0 0 0.6 0 k 15 0 40 15 re f Q\n",
+      pdf::test_kit::kTtf, "<< /ExtGState << /T << /ca 0.5 >> >> >>");
+  const auto out = flatten_document(bytes_of(source), x1a());
+  ASSERT_TRUE(out) << out.error().text();
+  const std::string pdf = string_of(out->pdf);
+  EXPECT_TRUE(test_pdf::qpdf_check(pdf));
+  EXPECT_EQ(pdf.find("/ca"), std::string::npos);
+  const auto path = pdf::test_kit::write_temp("searched.pdf", pdf);
+  const auto words = test_tools::run_command(fmt::format("pdftotext '{}' - 2>&1", path)).out;
+  std::filesystem::remove(path);
+  EXPECT_NE(words.find("Wavelength"), std::string::npos) << words;
+  EXPECT_NE(words.find("Inkwell"), std::string::npos) << words;
+  int w0 = 0, h0 = 0, w1 = 0, h1 = 0;
+  const auto want = first_page_cmyk(source, w0, h0);
+  const auto got = first_page_cmyk(pdf, w1, h1);
   ASSERT_FALSE(want.empty());
   ASSERT_EQ(want.size(), got.size());
   const auto [compared, off] = compare_off_edges(want, got, w0, h0, 0);
@@ -302,12 +335,12 @@ TEST(FlattenDocument, RangesOutsideTheDocumentFail) {
 }
 
 TEST(FlattenDocument, AnUnreadablePageFailsTheRunNamingItOrIsCopiedUnchanged) {
-  // Three pages take objects 3 to 8; the pattern cell is object 9.
-  const std::string tiling = "<< /ExtGState << /H << /ca 0.5 /BM /Multiply >> >> /Pattern << /P 9 0 R >> >>";
-  const std::string cell =
-      "<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 /Resources << >> "
-      "/Length 23 >>\nstream\n0 0 0 1 k 0 0 5 5 re f\nendstream";
-  const std::string source = pages({k_plain, "/Pattern cs /P scn 0 0 50 50 re f", k_transparent}, tiling, {cell});
+  // A shading without an axis that stops at its ends is not read yet.
+  const std::string resources =
+      "<< /ExtGState << /H << /ca 0.5 /BM /Multiply >> >> /Shading << /Sh << /ShadingType 2 /ColorSpace "
+      "/DeviceCMYK /Coords [40 0 40 0] /Function << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 0 0 1] "
+      "/N 1 >> >> >> >>";
+  const std::string source = pages({k_plain, "/Sh sh", k_transparent}, resources, {});
   // The reader's own text names the page.
   const std::string read = "page 1 (from 0): not built yet: text, images and patterns";
   auto o = x1a();

@@ -325,6 +325,54 @@ TEST(Reader, AxialShadingsThatStopAtAnEndPaintTheirBand) {
   }
 }
 
+// A shading pattern's Background fills its area under the shading, first in the pattern's group;
+// its BBox (in the shading's space, moved by the pattern matrix) clips the shading only. mutool
+// clips the background by the BBox as well, so with both the list is checked, not the drawing.
+TEST(Reader, ShadingBackgroundsAndBoundingBoxesPaintLikeMutool) {
+  struct Case {
+    const char* name;
+    const char* entries;
+    const char* extend;
+    std::size_t fills;
+  };
+  const Case cases[] = {
+      {"a background under a shading stopping at its ends", "/Background [0 0 0.4 0]", "false false", 2},
+      {"a bounding box", "/BBox [30 0 120 60]", "true true", 1},
+      {"both", "/Background [0.3 0 0 0] /BBox [70 -10 170 40]", "true false", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string pdf = page(
+        "0 0 0 0.1 k 0 0 200 100 re f /Pattern cs /P scn 10 10 180 80 re f",
+        fmt::format("<< /Pattern << /P << /PatternType 2 /Matrix [1 0 0 1 5 5] /Shading << /ShadingType 2 "
+                    "/ColorSpace /DeviceCMYK {} /Coords [50 0 150 0] /Extend [{}] /Function << /FunctionType 2 "
+                    "/Domain [0 1] /C0 [0.1 0.6 0 0] /C1 [0.9 0 0 0.5] /N 1 >> >> >> >> >>",
+                    c.entries, c.extend));
+    const bool both = std::string_view(c.name) == "both";
+    if (!both) expect_drawn_like_mutool(pdf, 3);
+    const auto r = read_pdf(pdf);
+    ASSERT_TRUE(r) << r.error().text();
+    EXPECT_EQ(r->second.gradients, 1u);
+    if (both) {
+      ASSERT_EQ(r->first.items.size(), 2u);
+      const auto& pattern = std::get<GroupItem>(r->first.items[1]);
+      ASSERT_EQ(pattern.items.size(), 2u);
+      EXPECT_TRUE(std::holds_alternative<FillItem>(pattern.items[0]));
+      const auto& boxed = std::get<GroupItem>(pattern.items[1]);
+      ASSERT_TRUE(boxed.clip);
+      EXPECT_EQ(boxed.clip->bounding_box(), (::vt::geom::Rect{75, 55, 175, 105}));
+    }
+    std::vector<const FillItem*> fills;
+    fills_of(r->first.items, fills);
+    // The page's grey, then the background when there is one, then the gradient.
+    ASSERT_EQ(fills.size(), c.fills + 1);
+    if (c.fills == 2) {
+      EXPECT_TRUE(std::holds_alternative<Solid>(fills[1]->paint));
+    }
+    EXPECT_TRUE(std::holds_alternative<Gradient>(fills.back()->paint));
+  }
+}
+
 TEST(Reader, AGradientDrawnOnTheCanvasMatchesMutoolDraw) {
   // mutool paints a shading from its function's 256 samples, each pixel the sample below it: on
   // this ramp's steep end that is up to 3 levels under the function, so the canvas is held to the
@@ -737,7 +785,7 @@ TEST(Reader, AnnotationsAreCountedWhenNotDrawn) {
   EXPECT_EQ(fills[0]->path.bounding_box(), (::vt::geom::Rect{0, 50, 50, 100}));
 }
 
-TEST(Reader, ClippingType3TextAreaFillsAndTilingPatternsAreNotBuiltYet) {
+TEST(Reader, ClippingType3TextAndAreaFillsAreNotBuiltYet) {
   const std::string font = "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
   const std::string type3 =
       "<< /Font << /F3 << /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
@@ -747,11 +795,6 @@ TEST(Reader, ClippingType3TextAreaFillsAndTilingPatternsAreNotBuiltYet) {
   const std::string shading =
       "<< /Shading << /Sh << /ShadingType 2 /ColorSpace /DeviceCMYK /Coords [40 0 40 0] "
       "/Function << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 0 0 1] /N 1 >> >> >> >>";
-  const std::string tiling =
-      "<< /Pattern << /P 5 0 R >> >>";
-  const std::string cell =
-      "<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 /Resources << >> "
-      "/Length 23 >>\nstream\n0 0 0 1 k 0 0 5 5 re f\nendstream";
   struct Case {
     const char* name;
     std::string pdf;
@@ -764,7 +807,6 @@ TEST(Reader, ClippingType3TextAreaFillsAndTilingPatternsAreNotBuiltYet) {
             "<< /Pattern << /P << /PatternType 2 /Shading << /ShadingType 3 /ColorSpace "
             "/DeviceCMYK /Coords [20 20 5 40 20 5] /Function << /FunctionType 2 /Domain [0 1] "
             "/C0 [0 0 0 0] /C1 [0 0 0 1] /N 1 >> >> >> >> >>")},
-      {"tiling pattern", page("/Pattern cs /P scn 0 0 50 50 re f", tiling, {cell})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -12,10 +12,9 @@
 
 #include <fmt/format.h>
 
-#include "pdf/write/font.h"
-#include "pdf/write/write.h"
 #include "prepress/flatten/font/probe.h"
 #include "prepress/flatten/pdf/tests/reader_kit.h"
+#include "prepress/flatten/pdf/tests/written_page.h"
 #include "prepress/flatten/pdf/text.h"
 
 namespace vt::prepress::flatten::pdf {
@@ -24,7 +23,6 @@ namespace {
 using namespace test_kit;
 using ::vt::geom::Affine;
 
-constexpr const char* kTtf = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr const char* kOtf = "/usr/share/fonts/opentype/ebgaramond/EBGaramond12-Regular.otf";
 
 BezPath square(double x, double y, double s) {
@@ -150,48 +148,6 @@ TEST(TextRuns, FontsAttachByKeyThroughGroupsAndMasks) {
   set_fonts(none, {});
   EXPECT_FALSE(font_of(none[0]));
   EXPECT_FALSE(font_of(std::get<GroupItem>(none[1]).mask->group.items[0]));
-}
-
-std::vector<std::uint8_t> file_bytes(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// A page of our own writer, 200 × 100 points, whose content shows text with /F, a subset of the
-// face at `font_path`; `resources` holds the page's other resources. DejaVu Sans keeps printable
-// ASCII in code order from glyph 3, so `shown` can name its glyphs.
-std::string written(const std::string& content, const char* font_path = kTtf,
-                    const std::string& resources = "<< >>") {
-  namespace w = ::vt::pdf::write;
-  const auto program = file_bytes(font_path);
-  std::string out;
-  const auto run = w::guard([&]() -> std::expected<void, w::WriteError> {
-    auto font = w::font(std::as_bytes(std::span(program)), 0, std::nullopt);
-    if (!font) return std::unexpected(font.error());
-    auto writer = w::Writer::create(w::Settings{}, w::Metadata{});
-    const auto page = writer.add_page(w::PageBoxes{200, 100, std::nullopt, std::nullopt});
-    if (!page) return std::unexpected(page.error());
-    for (char32_t ch = 32; ch < 127; ++ch) (*font)->use(std::uint32_t(ch) - 29, std::u32string(1, ch));
-    auto res = QPDFObjectHandle::parse(resources);
-    auto fonts = QPDFObjectHandle::newDictionary();
-    fonts.replaceKey("/F", (*font)->object(writer));
-    res.replaceKey("/Font", fonts);
-    writer.page(*page).replaceKey("/Resources", res);
-    writer.set_content(*page, content);
-    auto bytes = std::move(writer).finish();
-    if (!bytes) return std::unexpected(bytes.error());
-    out.assign(bytes->begin(), bytes->end());
-    return {};
-  });
-  EXPECT_TRUE(run.has_value());
-  return out;
-}
-
-// The hex string showing `text` in DejaVu Sans.
-std::string shown(const std::string& text) {
-  std::string out = "<";
-  for (const char ch : text) out += fmt::format("{:04X}", unsigned(ch) - 29);
-  return out + ">";
 }
 
 void texts_of(const std::vector<Item>& items, std::vector<const TextItem*>& out) {
