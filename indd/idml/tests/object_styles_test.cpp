@@ -158,9 +158,17 @@ TEST(ObjectStyles, OverprintOnlyWhereThePaintPutsInkBefore214) {
     EXPECT_EQ(got, c.want);
   }
   Document d = document(20);
-  d.colors.push_back({.uid = 10, .name = "White", .space_code = 6, .values = {0, 0, 0, 0}, .override_code = 0});
-  d.colors.push_back({.uid = 11, .name = "Grey", .space_code = 6, .values = {0, 0, 0, 50}, .override_code = 0});
-  d.colors.push_back({.uid = 12, .name = "RGB white", .space_code = 5, .values = {1, 1, 1}, .override_code = 0});
+  const auto colour = [&](std::uint32_t uid, std::string name, std::uint32_t space, std::vector<double> values) {
+    model::color::Color c;
+    c.uid = uid;
+    c.name = std::move(name);
+    c.space_code = space;
+    c.values = std::move(values);
+    d.colors.push_back(std::move(c));
+  };
+  colour(10, "White", 6, {0, 0, 0, 0});
+  colour(11, "Grey", 6, {0, 0, 0, 50});
+  colour(12, "RGB white", 5, {1, 1, 1});
   const Writer w(d, "a.indd");
   EXPECT_FALSE(styles::carries_ink(w, 10));
   EXPECT_TRUE(styles::carries_ink(w, 11));
