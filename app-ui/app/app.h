@@ -29,7 +29,7 @@
 #include <variant>
 #include <vector>
 
-#include "app-ui/app/file_questions.h"
+#include "app-ui/kit/file_questions.h"
 #include "app-ui/app/holders.h"
 #include "app-ui/dialogs/dialog.h"
 #include "app-ui/commands/keys/keys.h"
