@@ -80,7 +80,7 @@ void open_create_guides(VellumtroveApp& app) {
          {"page", at->second},
          {"target", "spread"},
          {"where", target_description(app, at->first, at->second)}};
-  Dialog d = Dialog::make("createGuides", std::move(f), app.seams.dialog_defaults);
+  Dialog d = Dialog::make("createGuides", std::move(f), app.dialog_defaults());
   d.unit = unit;
   open_dialog(app, std::move(d));
 }

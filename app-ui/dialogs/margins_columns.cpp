@@ -225,7 +225,7 @@ void open_margins_and_columns(VellumtroveApp& app) {
                                        page->margins.outside};
   for (std::size_t i = 0; i < sides.size(); ++i) f[k_margin_keys[i]] = geom::format_measure(sides[i], unit);
   f["adjustLayout"] = false;
-  Dialog d = Dialog::make("marginsAndColumns", std::move(f), app.seams.dialog_defaults);
+  Dialog d = Dialog::make("marginsAndColumns", std::move(f), app.dialog_defaults());
   d.unit = unit;
   open_dialog(app, std::move(d));
 }

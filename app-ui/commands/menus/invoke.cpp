@@ -201,7 +201,7 @@ std::optional<Json> guide_spread(const VellumtroveApp& app) {
   const std::size_t page = page_in_view(app);
   if (active->show_parents) {
     const engine::CanvasLayout layout = engine::CanvasLayout::make(*active->doc, true);
-    const std::optional<std::size_t> slot = app.seams.current_slot(app, layout);
+    const std::optional<std::size_t> slot = app.current_slot(layout);
     const doc::SpreadRef ref =
         slot && *slot < layout.slots.size() ? layout.slots[*slot].spread : doc::SpreadRef::parent_spread(0);
     return base::json::to_value(ref);
