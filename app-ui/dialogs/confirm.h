@@ -8,6 +8,7 @@
 // closed (its result returned), kept open with the error in the status line, or kept open with the
 // error in the dialog's own "status" line and any further fields it sets.
 
+#include <concepts>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -26,7 +27,24 @@ class AppCore;
 namespace vt::app_ui::dialogs {
 
 using Outcome = std::expected<base::json::Value, std::string>;
-using ConfirmHandler = Outcome (*)(VellumtroveApp&, Dialog);
+/// What OK does for one dialog kind: a function of the main-window object or, where it needs no
+/// more, of the core (so that its file includes no application header).
+class ConfirmHandler {
+ public:
+  using OverApp = Outcome (*)(VellumtroveApp&, Dialog);
+  using OverCore = Outcome (*)(AppCore&, Dialog);
+  template <class F>
+    requires std::convertible_to<F, OverApp>
+  ConfirmHandler(F f) : app_(f) {}  // NOLINT: converting by design
+  template <class F>
+    requires(std::convertible_to<F, OverCore> && !std::convertible_to<F, OverApp>)
+  ConfirmHandler(F f) : core_(f) {}  // NOLINT: converting by design
+  Outcome operator()(VellumtroveApp& app, Dialog dialog) const;
+
+ private:
+  OverApp app_ = nullptr;
+  OverCore core_ = nullptr;
+};
 
 /// Hashes ids so the tables are looked up by a view without a copy.
 struct IdHash {
