@@ -80,11 +80,6 @@ std::string fill_in(std::string text, std::string_view value) {
   return text;
 }
 
-void Body::operator()(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea area, Action& action) const {
-  if (app_) return app_(app, ctx, d, area, action);
-  core_(app, ctx, d, area, action);
-}
-
 const BodyTable& body_table() {
   static const BodyTable table = build();
   return table;

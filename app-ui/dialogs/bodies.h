@@ -7,7 +7,6 @@
 // Bodies only draw widgets and write the dialog's fields; a body may ask for the dialog to be
 // confirmed in this frame by setting the frame's action, nothing else.
 
-#include <concepts>
 #include <span>
 #include <string_view>
 
@@ -21,24 +20,8 @@ struct AppSeams;
 
 namespace vt::app_ui::dialogs {
 
-/// The body of one dialog kind: a function of the main-window object or, where it needs no more,
-/// of the core (so that its file includes no application header).
-class Body {
- public:
-  using OverApp = void (*)(VellumtroveApp&, ui::Context&, Dialog&, BodyArea, Action&);
-  using OverCore = void (*)(AppCore&, ui::Context&, Dialog&, BodyArea, Action&);
-  template <class F>
-    requires std::convertible_to<F, OverApp>
-  Body(F f) : app_(f) {}  // NOLINT: converting by design
-  template <class F>
-    requires(std::convertible_to<F, OverCore> && !std::convertible_to<F, OverApp>)
-  Body(F f) : core_(f) {}  // NOLINT: converting by design
-  void operator()(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea area, Action& action) const;
-
- private:
-  OverApp app_ = nullptr;
-  OverCore core_ = nullptr;
-};
+/// The body of one dialog kind.
+using Body = OverAppOrCore<void, ui::Context&, Dialog&, BodyArea, Action&>;
 using BodyTable = std::unordered_map<std::string, Body, IdHash, std::equal_to<>>;
 
 /// The message and warning bodies: "alert", "closeDocument", "updateLink", "deletePages".

@@ -105,10 +105,6 @@ Outcome owned_confirm(VellumtroveApp& app, Dialog dialog, OwnedFailure on_failur
   return kept_open(app, std::move(dialog), std::move(r->error()));
 }
 
-Outcome ConfirmHandler::operator()(VellumtroveApp& app, Dialog dialog) const {
-  return app_ ? app_(app, std::move(dialog)) : core_(app, std::move(dialog));
-}
-
 const ConfirmTable& confirm_table() {
   static const ConfirmTable table = build();
   return table;
