@@ -29,7 +29,7 @@
 #include <variant>
 #include <vector>
 
-#include "app-ui/app/file_questions.h"
+#include "app-ui/kit/file_questions.h"
 #include "app-ui/app/holders.h"
 #include "app-ui/dialogs/dialog.h"
 #include "app-ui/commands/keys/keys.h"
@@ -187,7 +187,10 @@ class VellumtroveApp : public AppCore {
   [[nodiscard]] std::optional<std::size_t> current_page() const override;
   void go_to_page(std::size_t page) override;
   [[nodiscard]] bool cjk_features() const override;
+  [[nodiscard]] const DialogDefaults& dialog_defaults() const override { return seams.dialog_defaults; }
+  [[nodiscard]] std::optional<std::size_t> current_slot(const engine::CanvasLayout& layout) const override;
   void open_dialog(std::string id, base::json::Value fields) override;
+  void open_dialog(Dialog dialog) override;
 
   // [SECTION] Views
   /// The active document's view key in the active pane (its view id, top bit inverted for the
@@ -250,14 +253,11 @@ class VellumtroveApp : public AppCore {
   // [SECTION] File questions (file_dialogs.cpp)
   /// Shows the next queued native dialog when none is on screen; once a frame, after the layout.
   void show_file_dialogs();
-  /// Asks for one existing file of `kind`; `then` runs frames later with its path. A question
-  /// tied to the active document (`global` false) runs only in it.
   void ask_open(std::string_view kind, bool global, Continuation then,
-                std::source_location at = std::source_location::current());
-  /// Asks where to save, suggesting `suggested`; null, or, when the host offers downloads, what
-  /// `then` gives for the suggestion at once.
-  std::expected<base::json::Value, std::string> ask_save(std::string_view suggested, bool global, Continuation then,
-                                                         std::source_location at = std::source_location::current());
+                std::source_location at = std::source_location::current()) override;
+  std::expected<base::json::Value, std::string> ask_save(
+      std::string_view suggested, bool global, Continuation then,
+      std::source_location at = std::source_location::current()) override;
   /// Queues the question unless the same one is open: then its dialog comes to the front.
   void ask_file(native::FileDialog dialog, bool global, Step step, const std::source_location& at);
   /// The suggestion moved into the active document's folder or else the last save folder.

@@ -15,7 +15,7 @@ namespace vt::app_ui::menus::run {
 
 using Json = base::json::Value;
 
-std::string proposed_title(const VellumtroveApp& app) {
+std::string proposed_title(const AppCore& app) {
   const engine::DocState* active = app.session.active();
   if (!active) return std::string();
   // An empty title would propose a hidden ".pdf"; the name new documents start from stands in.

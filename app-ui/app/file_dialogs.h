@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "app-ui/app/file_questions.h"
+#include "app-ui/kit/file_questions.h"
 #include "base/json.h"
 
 namespace vt::app_ui::file_dialogs {

@@ -17,7 +17,7 @@
 #include <variant>
 #include <vector>
 
-#include "app-ui/app/file_questions.h"
+#include "app-ui/kit/file_questions.h"
 
 namespace vt::app_ui::native {
 

@@ -31,8 +31,14 @@ void VellumtroveApp::go_to_page(std::size_t page) {
 
 bool VellumtroveApp::cjk_features() const { return seams.cjk_features ? seams.cjk_features(*this) : false; }
 
+std::optional<std::size_t> VellumtroveApp::current_slot(const engine::CanvasLayout& layout) const {
+  return seams.current_slot ? seams.current_slot(*this, layout) : std::nullopt;
+}
+
 void VellumtroveApp::open_dialog(std::string id, base::json::Value fields) {
   dialogs::open_dialog(*this, std::move(id), std::move(fields));
 }
+
+void VellumtroveApp::open_dialog(Dialog dialog) { dialogs::open_dialog(*this, std::move(dialog)); }
 
 }  // namespace vt::app_ui

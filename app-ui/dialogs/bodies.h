@@ -20,7 +20,8 @@ struct AppSeams;
 
 namespace vt::app_ui::dialogs {
 
-using Body = void (*)(VellumtroveApp&, ui::Context&, Dialog&, BodyArea, Action&);
+/// The body of one dialog kind.
+using Body = OverAppOrCore<void, ui::Context&, Dialog&, BodyArea, Action&>;
 using BodyTable = std::unordered_map<std::string, Body, IdHash, std::equal_to<>>;
 
 /// The message and warning bodies: "alert", "closeDocument", "updateLink", "deletePages".

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <optional>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/dialogs/info_theme_font.h"
 #include "app-ui/dialogs/open.h"
 #include "app-ui/dialogs/widgets.h"
@@ -47,7 +47,7 @@ void entry(AppCore& app, ui::Context& ctx, const ThemeEntry& e) {
   ImGui::EndGroup();
 }
 
-void color_theme_body(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
+void color_theme_body(AppCore& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
   // 1., 2.
   widgets::caption_right(ctx, app.state.language, app.tr(TR_NOOP("Name:")));
   ImGui::SameLine();
@@ -92,7 +92,7 @@ std::vector<ThemeEntry> theme_entries(const Json& colors) {
   return out;
 }
 
-void open_color_theme(VellumtroveApp& app, const Json& params) {
+void open_color_theme(AppCore& app, const Json& params) {
   std::expected<Json, std::string> r = app.run("color.extractTheme", params);
   if (!r) {
     app.open_dialog("alert", Json{{"message", std::move(r.error())}});

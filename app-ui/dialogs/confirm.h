@@ -8,6 +8,7 @@
 // closed (its result returned), kept open with the error in the status line, or kept open with the
 // error in the dialog's own "status" line and any further fields it sets.
 
+#include <concepts>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -15,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "app-ui/dialogs/command_form.h"
 #include "app-ui/dialogs/dialog.h"
@@ -26,7 +28,32 @@ class AppCore;
 namespace vt::app_ui::dialogs {
 
 using Outcome = std::expected<base::json::Value, std::string>;
-using ConfirmHandler = Outcome (*)(VellumtroveApp&, Dialog);
+
+/// A function of the main-window object or, where it needs no more, of the core (so that its file
+/// includes no application header); called with the object, whose type is complete there.
+template <class R, class... Args>
+class OverAppOrCore {
+ public:
+  using OverApp = R (*)(VellumtroveApp&, Args...);
+  using OverCore = R (*)(AppCore&, Args...);
+  template <class F>
+    requires std::convertible_to<F, OverApp>
+  OverAppOrCore(F f) : app_(f) {}  // NOLINT: converting by design
+  template <class F>
+    requires(std::convertible_to<F, OverCore> && !std::convertible_to<F, OverApp>)
+  OverAppOrCore(F f) : core_(f) {}  // NOLINT: converting by design
+  template <class App>
+  R operator()(App& app, Args... args) const {
+    return app_ ? app_(app, std::forward<Args>(args)...) : core_(app, std::forward<Args>(args)...);
+  }
+
+ private:
+  OverApp app_ = nullptr;
+  OverCore core_ = nullptr;
+};
+
+/// What OK does for one dialog kind.
+using ConfirmHandler = OverAppOrCore<Outcome, Dialog>;
 
 /// Hashes ids so the tables are looked up by a view without a copy.
 struct IdHash {

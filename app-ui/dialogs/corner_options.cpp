@@ -11,7 +11,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/dialogs/layout_dialogs.h"
 #include "app-ui/dialogs/preview.h"
 #include "app-ui/dialogs/widgets.h"
@@ -256,7 +256,7 @@ void paint_corner_icon(ui::Context& ctx, std::size_t corner, std::string_view ho
   ui::access::publish(ctx, {.id = ImGui::GetItemID(), .role = ui::access::Role::label, .label = text});
 }
 
-void corner_options_dialog(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
+void corner_options_dialog(AppCore& app, ui::Context& ctx, Dialog& d) {
   seed_corner_options(app, d);
   link_corners(d);
   rtl::label(rtl::WidgetArea{.context = ctx, .language = app.state.language}, app.tr("Corner Size and Shape:"));
@@ -274,7 +274,7 @@ void corner_options_dialog(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
   status_line(app, ctx, d);
 }
 
-Outcome confirm_corner_options(VellumtroveApp& app, Dialog d) {
+Outcome confirm_corner_options(AppCore& app, Dialog d) {
   drop_preview(app, d);
   Dialog copy = d;
   seed_corner_options(app, copy);

@@ -3,10 +3,9 @@
 
 #include <imgui.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/canvas/view.h"
 #include "app-ui/dialogs/layout_dialogs.h"
-#include "app-ui/dialogs/open.h"
 #include "app-ui/dialogs/widgets.h"
 #include "app-ui/kit/i18n/i18n.h"
 #include "base/translatable.h"
@@ -63,7 +62,7 @@ void options_group(AppCore& app, ui::Context& ctx, Dialog& d) {
 
 }  // namespace
 
-void open_create_guides(VellumtroveApp& app) {
+void open_create_guides(AppCore& app) {
   const engine::DocState* active = app.session.active();
   if (!active) return;
   const geom::Unit unit = active->doc->settings.horizontal_units;
@@ -80,12 +79,12 @@ void open_create_guides(VellumtroveApp& app) {
          {"page", at->second},
          {"target", "spread"},
          {"where", target_description(app, at->first, at->second)}};
-  Dialog d = Dialog::make("createGuides", std::move(f), app.seams.dialog_defaults);
+  Dialog d = Dialog::make("createGuides", std::move(f), app.dialog_defaults());
   d.unit = unit;
-  open_dialog(app, std::move(d));
+  app.open_dialog(std::move(d));
 }
 
-void create_guides_dialog(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
+void create_guides_dialog(AppCore& app, ui::Context& ctx, Dialog& d) {
   // The two groups follow the reading direction.
   const bool rtl = i18n::is_rtl(app.state.language);
   const std::string rows = app.tr("Rows"), columns = app.tr("Columns");

@@ -374,7 +374,7 @@ void open_document_setup(VellumtroveApp& app) {
   if (!setup) return;
   const engine::DocState* active = app.session.active();
   const geom::Unit unit = active ? active->doc->settings.horizontal_units : geom::Unit::picas;
-  open_dialog(app, seed_document_setup(*setup, unit, app.seams.dialog_defaults));
+  open_dialog(app, seed_document_setup(*setup, unit, app.dialog_defaults()));
 }
 
 // [SECTION] The body

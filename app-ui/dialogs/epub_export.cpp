@@ -7,8 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "app-ui/app/app.h"
-#include "app-ui/app/file_dialogs.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/dialogs/open.h"
 #include "app-ui/dialogs/output_dialogs.h"
 #include "app-ui/dialogs/widgets.h"
@@ -102,12 +101,12 @@ void epub_export(AppCore& app, ui::Context& ctx, Dialog& d, BodyArea) {
   ImGui::EndDisabled();
 }
 
-Outcome confirm_epub_export(VellumtroveApp& app, Dialog d) {
+Outcome confirm_epub_export(AppCore& app, Dialog d) {
   const Json rule = epub_export_split(d);
   if (const std::optional<Json> stored = stored_rule(app); !stored || *stored != rule)
     if (Outcome r = app.run("document.epubSplit", Json{{"split", rule}}); !r) return closed(std::move(r));
   // The export reads the stored rule: no "split" is passed.
-  return closed(app.ask_save(export_file_name(app, {}, "epub"), false, [](VellumtroveApp& a, const std::string& path) {
+  return closed(app.ask_save(export_file_name(app, {}, "epub"), false, [](AppCore& a, const std::string& path) {
     return menus::export_::export_epub(a, Json{{"path", path}});
   }));
 }

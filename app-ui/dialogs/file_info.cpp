@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <array>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/dialogs/info_theme_font.h"
 #include "app-ui/dialogs/open.h"
@@ -73,7 +73,7 @@ void description_field(ui::Context& ctx, Dialog& d) {
     d.fields["description"] = value;
 }
 
-void file_info_body(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
+void file_info_body(AppCore& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
   const ui::scope::StyleVar cell(ImGuiStyleVar_CellPadding, ImVec2(4.0f, 3.0f));
   if (!ImGui::BeginTable("file_info", 2, ImGuiTableFlags_SizingFixedFit)) return;
   for (std::size_t i = 0; i < k_keys.size(); ++i) {

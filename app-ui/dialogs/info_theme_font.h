@@ -51,7 +51,7 @@ struct ThemeEntry {
 [[nodiscard]] std::vector<ThemeEntry> theme_entries(const base::json::Value& colors);
 /// Runs "color.extractTheme" with `params` and opens the dialog with its colours, or an alert with
 /// the refusal.
-void open_color_theme(VellumtroveApp& app, const base::json::Value& params);
+void open_color_theme(AppCore& app, const base::json::Value& params);
 
 // [SECTION] Find/Replace Font
 

@@ -15,7 +15,7 @@ namespace {
 
 constexpr float k_status_gap = 6.0f;
 
-template <void (*Draw)(VellumtroveApp&, ui::Context&, Dialog&)>
+template <auto Draw>
 void body(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
   Draw(app, ctx, d);
 }
@@ -62,10 +62,12 @@ void add_layout_bodies(BodyTable& table) {
 }
 
 void add_layout_confirms(ConfirmTable& table) {
+  const auto layout = [](VellumtroveApp& app, Dialog d) { return confirm_layout_dialog(app, std::move(d)); };
   table.insert_or_assign("cmd:edit.stepAndRepeat", confirm_step_and_repeat);
-  table.insert_or_assign("marginsAndColumns", confirm_layout_dialog);
-  table.insert_or_assign("createGuides", confirm_layout_dialog);
-  table.insert_or_assign("cmd:object.cornerOptions", confirm_corner_options);
+  table.insert_or_assign("marginsAndColumns", layout);
+  table.insert_or_assign("createGuides", layout);
+  table.insert_or_assign("cmd:object.cornerOptions",
+                         [](VellumtroveApp& app, Dialog d) { return confirm_corner_options(app, std::move(d)); });
 }
 
 }  // namespace vt::app_ui::dialogs

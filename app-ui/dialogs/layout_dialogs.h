@@ -40,12 +40,12 @@ void step_and_repeat_dialog(VellumtroveApp& app, ui::Context& ctx, Dialog& d);
 
 /// Opens Margins and Columns on the page at the view's centre, or on the parent page there while
 /// parents are edited; nothing without a document or such a page.
-void open_margins_and_columns(VellumtroveApp& app);
+void open_margins_and_columns(AppCore& app);
 /// Opens Create Guides on the spread and page at the view's centre; nothing without one.
-void open_create_guides(VellumtroveApp& app);
+void open_create_guides(AppCore& app);
 /// One frame of each body: drawn, the margin link kept, the preview kept in step.
-void margins_and_columns_dialog(VellumtroveApp& app, ui::Context& ctx, Dialog& d);
-void create_guides_dialog(VellumtroveApp& app, ui::Context& ctx, Dialog& d);
+void margins_and_columns_dialog(AppCore& app, ui::Context& ctx, Dialog& d);
+void create_guides_dialog(AppCore& app, ui::Context& ctx, Dialog& d);
 /// The margin link: while "link" is on, the first margin whose text changed since the last step
 /// ("_margins") is copied to the other three.
 void link_margins(Dialog& d);
@@ -63,7 +63,7 @@ void target_row(AppCore& app, ui::Context& ctx, Dialog& d, bool offer_all);
 void layout_dialog_preview(AppCore& app, Dialog& d, std::string_view command, std::string_view label);
 /// OK of both: the preview cancelled, then the command run once; on a failure the dialog itself is
 /// put back without the preview mark and with the message as its "status".
-[[nodiscard]] Outcome confirm_layout_dialog(VellumtroveApp& app, Dialog d);
+[[nodiscard]] Outcome confirm_layout_dialog(AppCore& app, Dialog d);
 
 // [SECTION] Corner Options ("cmd:object.cornerOptions")
 
@@ -83,9 +83,9 @@ void link_corners(Dialog& d);
 /// The 16 by 16 corner marker with a dot on corner `corner` of its square.
 void paint_corner_icon(ui::Context& ctx, std::size_t corner, std::string_view hover);
 /// One frame: seeded, linked, drawn, linked again and previewed.
-void corner_options_dialog(VellumtroveApp& app, ui::Context& ctx, Dialog& d);
+void corner_options_dialog(AppCore& app, ui::Context& ctx, Dialog& d);
 /// OK: the preview cancelled, then the changed corners sent; a failure puts the dialog back.
-[[nodiscard]] Outcome confirm_corner_options(VellumtroveApp& app, Dialog d);
+[[nodiscard]] Outcome confirm_corner_options(AppCore& app, Dialog d);
 /// Draws a shape button's face `width` wide; the library of panels owns the real one.
 using CornerShapeFace = ui::Response (*)(ui::Context&, geom::CornerShape, float width);
 /// Connects the face the shape buttons draw; without one they show the shape's label.

@@ -13,12 +13,11 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/canvas/view.h"
 #include "app-ui/dialogs/bodies.h"
 #include "app-ui/dialogs/kit.h"
 #include "app-ui/dialogs/layout_dialogs.h"
-#include "app-ui/dialogs/open.h"
 #include "app-ui/dialogs/preview.h"
 #include "app-ui/dialogs/widgets.h"
 #include "app-ui/kit/i18n/i18n.h"
@@ -186,7 +185,7 @@ void columns_group(AppCore& app, ui::Context& ctx, Dialog& d) {
 
 // [SECTION] Opening
 
-void open_margins_and_columns(VellumtroveApp& app) {
+void open_margins_and_columns(AppCore& app) {
   const engine::DocState* active = app.session.active();
   if (!active) return;
   const doc::Document& doc = *active->doc;
@@ -225,9 +224,9 @@ void open_margins_and_columns(VellumtroveApp& app) {
                                        page->margins.outside};
   for (std::size_t i = 0; i < sides.size(); ++i) f[k_margin_keys[i]] = geom::format_measure(sides[i], unit);
   f["adjustLayout"] = false;
-  Dialog d = Dialog::make("marginsAndColumns", std::move(f), app.seams.dialog_defaults);
+  Dialog d = Dialog::make("marginsAndColumns", std::move(f), app.dialog_defaults());
   d.unit = unit;
-  open_dialog(app, std::move(d));
+  app.open_dialog(std::move(d));
 }
 
 // [SECTION] The shared pieces
@@ -276,7 +275,7 @@ void layout_dialog_preview(AppCore& app, Dialog& d, std::string_view command, st
   keep_preview(app, d, d.b("preview"), layout_dialog_params(d), {.command = command, .label = label});
 }
 
-Outcome confirm_layout_dialog(VellumtroveApp& app, Dialog d) {
+Outcome confirm_layout_dialog(AppCore& app, Dialog d) {
   drop_preview(app, d);
   Args args = layout_dialog_params(d);
   const char* command = d.id == "createGuides" ? "layout.createGuides" : "layout.marginsAndColumns";
@@ -306,7 +305,7 @@ void link_margins(Dialog& d) {
   d.fields["_margins"] = std::move(kept);
 }
 
-void margins_and_columns_dialog(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
+void margins_and_columns_dialog(AppCore& app, ui::Context& ctx, Dialog& d) {
   if (!d.field("link")) {
     const std::array<std::string, 4> texts = margin_texts(d);
     d.fields["link"] = std::all_of(texts.begin(), texts.end(), [&](const std::string& t) { return t == texts[0]; });

@@ -10,7 +10,7 @@ void open_dialog(VellumtroveApp& app, Dialog dialog) {
 }
 
 void open_dialog(VellumtroveApp& app, std::string id, base::json::Value fields) {
-  open_dialog(app, Dialog::make(std::move(id), std::move(fields), app.seams.dialog_defaults));
+  open_dialog(app, Dialog::make(std::move(id), std::move(fields), app.dialog_defaults()));
 }
 
 void put_back(AppCore& app, Dialog dialog) { app.dialog = std::move(dialog); }

@@ -45,7 +45,7 @@ void settle_pdf_preset(Dialog& d, const base::json::Value& before, bool picked);
 /// The argument object of "file.exportPdf".
 [[nodiscard]] base::json::Value pdf_export_params(const Dialog& d);
 /// Remembers the choices, then asks where to save the PDF.
-[[nodiscard]] Outcome confirm_pdf_export(VellumtroveApp& app, Dialog d);
+[[nodiscard]] Outcome confirm_pdf_export(AppCore& app, Dialog d);
 
 /// `title` (else the active document's title) made a single file name by `safe_title`, then "."
 /// and `extension`; "Export" stands in for an empty name.
@@ -65,7 +65,7 @@ void epub_export(AppCore& app, ui::Context& ctx, Dialog& d, BodyArea area);
 /// The split rule the fields describe: "off", "exportTags" or {"style": name}.
 [[nodiscard]] base::json::Value epub_export_split(const Dialog& d);
 /// Stores the rule when it changed, then starts the EPUB export with its save question.
-[[nodiscard]] Outcome confirm_epub_export(VellumtroveApp& app, Dialog d);
+[[nodiscard]] Outcome confirm_epub_export(AppCore& app, Dialog d);
 
 // [SECTION] Print
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/dialogs/open.h"
 #include "app-ui/dialogs/widgets.h"
 #include "app-ui/kit/rtl/shown.h"
@@ -19,7 +19,7 @@ using panels::pages::IconSize;
 using panels::pages::Options;
 using panels::pages::PanelResize;
 
-void body(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
+void body(AppCore& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
   namespace w = widgets;
   const std::string_view lang = app.state.language;
   std::vector<w::Entry> sizes, resizes;
@@ -51,7 +51,7 @@ void body(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
   w::translated_combo(lang, ctx, d, "resize", resizes);
 }
 
-Outcome confirm(VellumtroveApp& app, Dialog d) {
+Outcome confirm(AppCore& app, Dialog d) {
   const Options next = panels::pages::options_from_fields(d.fields, panels::pages::current_options(app));
   app.state.pages_panel.json = state::StoredJson(panels::pages::options_json(next));
   return closed(Json(nullptr));

@@ -189,12 +189,12 @@ std::string export_file_name(const AppCore& app, std::string_view title, std::st
   return name;
 }
 
-Outcome confirm_pdf_export(VellumtroveApp& app, Dialog d) {
+Outcome confirm_pdf_export(AppCore& app, Dialog d) {
   // Remembered before the question, so a cancelled save keeps the choices.
   app.state.pdf_export = pdf_export_settings(d);
   Json args = pdf_export_params(d);
   return closed(app.ask_save(export_file_name(app, d.s("title"), "pdf"), false,
-                             [args = std::move(args)](VellumtroveApp& a, const std::string& path) {
+                             [args = std::move(args)](AppCore& a, const std::string& path) {
                                return menus::export_::export_pdf(a, file_dialogs::with_path(args, "path", path));
                              }));
 }
@@ -212,8 +212,8 @@ void add_output_dialog_bodies(BodyTable& table) {
 }
 
 void add_output_dialog_confirms(ConfirmTable& table) {
-  table.insert_or_assign("pdfExport", confirm_pdf_export);
-  table.insert_or_assign("epubExport", confirm_epub_export);
+  table.insert_or_assign("pdfExport", [](VellumtroveApp& app, Dialog d) { return confirm_pdf_export(app, std::move(d)); });
+  table.insert_or_assign("epubExport", [](VellumtroveApp& app, Dialog d) { return confirm_epub_export(app, std::move(d)); });
   table.insert_or_assign("print", [](VellumtroveApp& app, Dialog d) { return confirm_print(app, std::move(d)); });
 }
 

@@ -15,7 +15,7 @@
 #include <optional>
 #include <vector>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/dialogs/kit.h"
 #include "app-ui/kit/dialog/numbers.h"
 #include "app-ui/kit/i18n/i18n.h"
@@ -300,12 +300,12 @@ Outcome preferences_ok(AppCore& app, Dialog d, const PrefsRunner& run) {
   return closed(Json(nullptr));
 }
 
-Outcome confirm_preferences(VellumtroveApp& app, Dialog d) {
+Outcome confirm_preferences(AppCore& app, Dialog d) {
   return preferences_ok(app, std::move(d),
                         [&app](std::string_view id, Json params) { return app.run(id, std::move(params)); });
 }
 
-void preferences_body(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea area, Action&) {
+void preferences_body(AppCore& app, ui::Context& ctx, Dialog& d, BodyArea area, Action&) {
   const std::span<const widgets::Section> shown = preference_sections(d);
   const std::vector<widgets::Section> sections(shown.begin(), shown.end());
   const float h = std::clamp(area.height, std::min(area.height, k_least_height), std::min(area.height, k_most_height));

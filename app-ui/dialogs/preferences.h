@@ -42,11 +42,11 @@ using PrefsRunner = std::function<Outcome(std::string_view id, base::json::Value
 [[nodiscard]] Outcome preferences_ok(AppCore& app, Dialog d, const PrefsRunner& run);
 /// OK: the whole sequence through the interface runner. A failing check or "prefs.set" keeps the dialog open with the text in
 /// "status"; a later failing step closes it, the earlier steps having taken effect.
-[[nodiscard]] Outcome confirm_preferences(VellumtroveApp& app, Dialog d);
+[[nodiscard]] Outcome confirm_preferences(AppCore& app, Dialog d);
 
 /// The body of one frame: the section list, a separator and the section's body, mirrored in a
 /// right-to-left interface language.
-void preferences_body(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea area, Action& action);
+void preferences_body(AppCore& app, ui::Context& ctx, Dialog& d, BodyArea area, Action& action);
 /// The rows of section `id`; an id not listed draws General.
 void preference_section(AppCore& app, ui::Context& ctx, Dialog& d, std::string_view id);
 

@@ -1,21 +1,24 @@
 #pragma once
 // The main-window object as the layers below the application see it: the session, the interface
-// state, the host services, the active view and canvas pane, the open dialog, and running commands,
-// translating and the status line. `VellumtroveApp` is one; a function that needs no more of it
-// takes an `AppCore&`, so that its file includes no application header. The fields are held here,
-// so that a const `AppCore&` reads them as the const object would; they are made before the
-// object's own fields and released after them.
+// state, the host services, the active view and canvas pane, the open dialog and the dialogs'
+// defaults, and running commands, translating, the status line and the native file questions.
+// `VellumtroveApp` is one; a function that needs no more of it takes an `AppCore&`, so that its
+// file includes no application header. The fields are held here, so that a const `AppCore&` reads
+// them as the const object would; they are made before the object's own fields and released after
+// them.
 
 #include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
 
 #include "app-ui/kit/dialog/record.h"
+#include "app-ui/kit/file_questions.h"
 #include "app-ui/kit/services.h"
 #include "app-ui/kit/state/ui_state.h"
 #include "base/json.h"
@@ -23,6 +26,10 @@
 #include "engine/session.h"
 #include "engine/tooling.h"
 #include "ui/toolkit.h"
+
+namespace vt::engine {
+struct CanvasLayout;
+}
 
 namespace vt::app_ui {
 
@@ -67,6 +74,21 @@ class AppCore {
   /// Opens a modal dialog of kind `id` with these fields over its kind's defaults, in place of the
   /// open one.
   virtual void open_dialog(std::string id, base::json::Value fields) = 0;
+  /// Opens `dialog` in place of the open one.
+  virtual void open_dialog(Dialog dialog) = 0;
+  /// The fields a dialog kind opens with when it is given none.
+  [[nodiscard]] virtual const DialogDefaults& dialog_defaults() const = 0;
+  /// The slot of `layout` the active view shows; none without one.
+  [[nodiscard]] virtual std::optional<std::size_t> current_slot(const engine::CanvasLayout& layout) const = 0;
+  /// Asks for one existing file of `kind`; `then` runs frames later with its path. A question
+  /// tied to the active document (`global` false) runs only in it.
+  virtual void ask_open(std::string_view kind, bool global, Continuation then,
+                        std::source_location at = std::source_location::current()) = 0;
+  /// Asks where to save, suggesting `suggested`; null, or, when the host offers downloads, what
+  /// `then` gives for the suggestion at once.
+  virtual std::expected<base::json::Value, std::string> ask_save(
+      std::string_view suggested, bool global, Continuation then,
+      std::source_location at = std::source_location::current()) = 0;
 
  protected:
   AppCore(const engine::Registry& registry, engine::Seams engine_seams, Services services_in)

@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/panels/library.h"
@@ -43,7 +43,7 @@ std::optional<std::uint64_t> count_of(const Json& record, std::string_view key) 
 
 /// A continuation running `id` on the chosen path; its failure reads "Book: …".
 Continuation book_step(std::string_view id) {
-  return [id = std::string(id)](VellumtroveApp& a, const std::string& path) {
+  return [id = std::string(id)](AppCore& a, const std::string& path) {
     if (auto ran = a.run(id, Json{{"path", path}}); !ran) report_err(a, TR_NOOP("Book"), ran.error());
     return std::expected<Json, std::string>(Json(nullptr));
   };
@@ -76,7 +76,7 @@ std::string file_stem(std::string_view path) {
   return base::utf8::sanitize(std::filesystem::path(std::string(path)).stem().native());
 }
 
-void book_open_buttons(VellumtroveApp& app, ui::Context& ctx) {
+void book_open_buttons(AppCore& app, ui::Context& ctx) {
   const std::array<rows::RowButton, 2> row{{{app.tr(TR_NOOP("New Book…"))}, {app.tr(TR_NOOP("Open…"))}}};
   const std::optional<std::size_t> clicked = rows::buttons(ctx, row, i18n::is_rtl(app.state.language), "book:open");
   if (clicked == 0)
@@ -85,7 +85,7 @@ void book_open_buttons(VellumtroveApp& app, ui::Context& ctx) {
     app.ask_open("book", true, book_step("book.open"));
 }
 
-void book_action_buttons(VellumtroveApp& app, ui::Context& ctx) {
+void book_action_buttons(AppCore& app, ui::Context& ctx) {
   const std::array<rows::RowButton, 4> row{{{app.tr(TR_NOOP("Add Document…"))},
                                             {app.tr(TR_NOOP("Update Numbering"))},
                                             {app.tr(TR_NOOP("Synchronize"))},
@@ -108,7 +108,7 @@ void book_action_buttons(VellumtroveApp& app, ui::Context& ctx) {
   }
 }
 
-void book(VellumtroveApp& app, ui::Area& area) {
+void book(AppCore& app, ui::Area& area) {
   ui::Context& ctx = area.context;
   if (!ui::in_pass(ctx)) return;
   // 1.

@@ -9,7 +9,7 @@
 #include <limits>
 #include <utility>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/panels/dock/bodies.h"
 #include "app-ui/kit/i18n/i18n.h"
@@ -335,7 +335,7 @@ std::vector<Field> shown_fields(ui::Context& ctx) {
   return memo ? memo->fields : std::vector<Field>{};
 }
 
-void show(VellumtroveApp& app, ui::Area& area) {
+void show(AppCore& app, ui::Area& area) {
   ui::Context& ctx = area.context;
   if (!ui::in_pass(ctx)) return;
   // 1.
@@ -373,7 +373,7 @@ void show(VellumtroveApp& app, ui::Area& area) {
                                                {app.tr(TR_NOOP("Remove")), has_source}}};
   switch (rows::buttons(ctx, source, i18n::is_rtl(app.state.language), "dataMerge").value_or(3)) {
     case 0:
-      app.ask_open("dataMerge", false, [](VellumtroveApp& a, const std::string& path) {
+      app.ask_open("dataMerge", false, [](AppCore& a, const std::string& path) {
         (void)a.run("data.source.select", Json{{"path", path}});
         return std::expected<Json, std::string>(Json(nullptr));
       });

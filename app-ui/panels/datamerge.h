@@ -19,7 +19,7 @@ namespace vt::doc {
 struct Document;
 }
 namespace vt::app_ui {
-class VellumtroveApp;
+class AppCore;
 }
 namespace vt::app_ui::dock {
 class BodyTable;
@@ -64,7 +64,7 @@ struct Choice {
 /// The field rows the panel's last frame drew.
 [[nodiscard]] std::vector<Field> shown_fields(ui::Context& ctx);
 
-void show(VellumtroveApp& app, ui::Area& area);
+void show(AppCore& app, ui::Area& area);
 void add_body(dock::BodyTable& bodies);
 
 }  // namespace vt::app_ui::panels::datamerge

@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/panels/dock/bodies.h"
 #include "app-ui/kit/i18n/i18n.h"
@@ -120,18 +120,18 @@ void conveyor(AppCore& app, ui::Context& ctx) {
     (void)app.run("conveyor.clear", Json::object());
 }
 
-void open_buttons(VellumtroveApp& app, ui::Context& ctx) {
+void open_buttons(AppCore& app, ui::Context& ctx) {
   const std::array<rows::RowButton, 2> row{{{app.tr(TR_NOOP("New Library…"))}, {app.tr(TR_NOOP("Open…"))}}};
   const std::optional<std::size_t> clicked = rows::buttons(ctx, row, i18n::is_rtl(app.state.language), "library:open");
   if (clicked == 0) {
     // The runner puts "library.new"'s own error in the status line.
     report(app, TR_NOOP("Library"),
-           app.ask_save("Library.vtlib", true, [](VellumtroveApp& a, const std::string& path) {
+           app.ask_save("Library.vtlib", true, [](AppCore& a, const std::string& path) {
              (void)a.run("library.new", Json{{"path", path}});
              return std::expected<Json, std::string>(Json(nullptr));
            }));
   } else if (clicked == 1) {
-    app.ask_open("library", true, [](VellumtroveApp& a, const std::string& path) {
+    app.ask_open("library", true, [](AppCore& a, const std::string& path) {
       if (auto ran = a.run("library.open", Json{{"path", path}}); !ran)
         report_err(a, TR_NOOP("Library"), ran.error());
       return std::expected<Json, std::string>(Json(nullptr));
@@ -141,7 +141,7 @@ void open_buttons(VellumtroveApp& app, ui::Context& ctx) {
 
 }  // namespace
 
-void show(VellumtroveApp& app, ui::Area& area) {
+void show(AppCore& app, ui::Area& area) {
   ui::Context& ctx = area.context;
   if (!ui::in_pass(ctx)) return;
   // 1, 2.

@@ -19,7 +19,6 @@
 
 namespace vt::app_ui {
 class AppCore;
-class VellumtroveApp;
 }
 namespace vt::app_ui::dock {
 class BodyTable;
@@ -34,7 +33,7 @@ void report(AppCore& app, std::string_view context,
 void report_err(AppCore& app, std::string_view context, const std::string& error);
 
 // [SECTION] Library
-void show(VellumtroveApp& app, ui::Area& area);
+void show(AppCore& app, ui::Area& area);
 
 // [SECTION] Book
 struct BookDoc {
@@ -55,9 +54,9 @@ struct BookView {
 /// The file name without its extension, invalid UTF-8 replaced; empty when the path has none.
 [[nodiscard]] std::string file_stem(std::string_view path);
 
-void book_open_buttons(VellumtroveApp& app, ui::Context& ctx);
-void book_action_buttons(VellumtroveApp& app, ui::Context& ctx);
-void book(VellumtroveApp& app, ui::Area& area);
+void book_open_buttons(AppCore& app, ui::Context& ctx);
+void book_action_buttons(AppCore& app, ui::Context& ctx);
+void book(AppCore& app, ui::Area& area);
 
 // [SECTION] Scripts
 inline constexpr std::string_view k_new_script_text = "# command.id {json} per line\n";
@@ -70,7 +69,7 @@ inline constexpr std::string_view k_new_script_text = "# command.id {json} per l
 /// Reads the script at `path` through the host's file reader and appends it, selected under `key`;
 /// a refusal reads "Scripts: …" in the status line and stores nothing.
 void load_script(AppCore& app, const std::string& path, ui::MemoryId key);
-void scripts(VellumtroveApp& app, ui::Area& area);
+void scripts(AppCore& app, ui::Area& area);
 
 /// Registers "library", "book" and "scripts".
 void add_body(dock::BodyTable& bodies);

@@ -8,7 +8,7 @@
 #include <system_error>
 #include <utility>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/panels/library.h"
@@ -125,7 +125,7 @@ void load_script(AppCore& app, const std::string& path, ui::MemoryId key) {
   if (app.toolkit) app.toolkit->memory().set_temporary(key, app.state.scripts.size() - 1);
 }
 
-void scripts(VellumtroveApp& app, ui::Area& area) {
+void scripts(AppCore& app, ui::Area& area) {
   ui::Context& ctx = area.context;
   if (!ui::in_pass(ctx)) return;
   auto& list = app.state.scripts;
@@ -155,7 +155,7 @@ void scripts(VellumtroveApp& app, ui::Area& area) {
       selected = list.size() - 1;
       break;
     case 2:
-      app.ask_open("script", true, [key](VellumtroveApp& a, const std::string& path) {
+      app.ask_open("script", true, [key](AppCore& a, const std::string& path) {
         load_script(a, path, key);
         return std::expected<Json, std::string>(Json(nullptr));
       });

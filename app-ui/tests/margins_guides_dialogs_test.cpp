@@ -363,7 +363,7 @@ TEST(TargetRow, TheApplyToComboStoresTheChoiceAndOffersAllPagesOnlyOffAParentPag
 
 struct Kind {
   const char* name;
-  void (*open)(VellumtroveApp&);
+  void (*open)(AppCore&);
   const char* field;  // a field whose two good values differ on the document
   Json first, second;
   const char* bad;  // a value of `field` the builder refuses

@@ -72,11 +72,11 @@ Outcome write_answer(AppCore& app, const std::string& path, const std::vector<st
 
 /// Asks where to save under `name`; the answer runs `again` with the parameters and "path" set.
 template <class Again>
-Outcome ask_then_export(VellumtroveApp& app, const std::string& name, Json params, Again again,
+Outcome ask_then_export(AppCore& app, const std::string& name, Json params, Again again,
                         const std::source_location& at) {
   return app.ask_save(
       name, false,
-      [params = std::move(params), again](VellumtroveApp& a, const std::string& path) -> Outcome {
+      [params = std::move(params), again](AppCore& a, const std::string& path) -> Outcome {
         return again(a, file_dialogs::with_path(params, "path", path));
       },
       at);
@@ -108,7 +108,7 @@ std::expected<void, std::string> write_base64(AppCore& app, const std::string& p
   return write(app, path, decoded(answer));
 }
 
-Outcome export_pdf(VellumtroveApp& app, const Json& params) {
+Outcome export_pdf(AppCore& app, const Json& params) {
   if (!app.session.active()) return fail(k_no_document);
   const std::optional<std::string> path = path_of(params);
   if (!path)
@@ -125,7 +125,7 @@ Outcome export_pdf(VellumtroveApp& app, const Json& params) {
                       Json{{"pages", member_or_null(*answer, "pages")}, {"warnings", member_or_null(*answer, "warnings")}});
 }
 
-Outcome export_png(VellumtroveApp& app, const Json& params) {
+Outcome export_png(AppCore& app, const Json& params) {
   const engine::DocState* active = app.session.active();
   if (!active) return fail(k_no_document);
   const doc::Document& document = *active->doc;
@@ -166,7 +166,7 @@ Outcome export_png(VellumtroveApp& app, const Json& params) {
   return Json{{"path", *path}, {"width", rendered->width}, {"height", rendered->height}};
 }
 
-Outcome export_idml(VellumtroveApp& app, const Json& params) {
+Outcome export_idml(AppCore& app, const Json& params) {
   if (!app.session.active()) return fail(k_no_document);
   const std::optional<std::string> path = path_of(params);
   if (!path)
@@ -177,11 +177,11 @@ Outcome export_idml(VellumtroveApp& app, const Json& params) {
   return write_answer(app, *path, decoded(*answer), Json{{"warnings", member_or_null(*answer, "warnings")}});
 }
 
-Outcome export_bytes(VellumtroveApp& app, const Json& params, std::string_view extension, std::string_view command) {
+Outcome export_bytes(AppCore& app, const Json& params, std::string_view extension, std::string_view command) {
   if (!app.session.active()) return fail(k_no_document);
   const std::optional<std::string> path = path_of(params);
   if (!path) {
-    auto again = [ext = std::string(extension), cmd = std::string(command)](VellumtroveApp& a, const Json& p) {
+    auto again = [ext = std::string(extension), cmd = std::string(command)](AppCore& a, const Json& p) {
       return export_bytes(a, p, ext, cmd);
     };
     return ask_then_export(app, fmt::format("{}.{}", run::proposed_title(app), extension), params, std::move(again),
@@ -203,7 +203,7 @@ Outcome export_bytes(VellumtroveApp& app, const Json& params, std::string_view e
   return write_answer(app, *path, bytes);
 }
 
-Outcome export_epub(VellumtroveApp& app, const Json& params) {
+Outcome export_epub(AppCore& app, const Json& params) {
   Json args = object_of(params);
   if (!args.contains("cover")) args["cover"] = true;
   return export_bytes(app, args, "epub", "file.exportEpub");

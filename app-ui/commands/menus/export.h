@@ -31,16 +31,16 @@ inline constexpr double k_png_scale = 2.0;
 [[nodiscard]] std::expected<void, std::string> write_base64(AppCore& app, const std::string& path,
                                                             const base::json::Value& answer);
 /// "file.exportPdf" with bleed and tagging on unless given, and the remembered flattener preset.
-[[nodiscard]] run::Outcome export_pdf(VellumtroveApp& app, const base::json::Value& params);
+[[nodiscard]] run::Outcome export_pdf(AppCore& app, const base::json::Value& params);
 /// One page rendered as printed, as PNG; the page is fixed before asking.
-[[nodiscard]] run::Outcome export_png(VellumtroveApp& app, const base::json::Value& params);
+[[nodiscard]] run::Outcome export_png(AppCore& app, const base::json::Value& params);
 /// "file.exportIdml" with no parameters.
-[[nodiscard]] run::Outcome export_idml(VellumtroveApp& app, const base::json::Value& params);
+[[nodiscard]] run::Outcome export_idml(AppCore& app, const base::json::Value& params);
 /// Any engine export answering "text" or "base64", proposing the title with `extension`.
-[[nodiscard]] run::Outcome export_bytes(VellumtroveApp& app, const base::json::Value& params,
+[[nodiscard]] run::Outcome export_bytes(AppCore& app, const base::json::Value& params,
                                         std::string_view extension, std::string_view command);
 /// "file.exportEpub" with the first page as its cover unless told otherwise.
-[[nodiscard]] run::Outcome export_epub(VellumtroveApp& app, const base::json::Value& params);
+[[nodiscard]] run::Outcome export_epub(AppCore& app, const base::json::Value& params);
 /// "view.separations" {on?, plate?, inkLimit?}: the preview's setting, answered with the sheet.
 [[nodiscard]] run::Outcome separations_view(VellumtroveApp& app, const base::json::Value& params);
 /// The whole document to the host's download service, then saved under that name.

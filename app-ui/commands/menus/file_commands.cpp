@@ -343,8 +343,8 @@ const auto k_commands = std::to_array<Command>({
        return done();
      }},
     {"app.loadSwatches", load_swatches},
-    {"app.exportPng", export_::export_png},
-    {"app.exportIdml", export_::export_idml},
+    {"app.exportPng", [](VellumtroveApp& app, const Json& p) { return export_::export_png(app, p); }},
+    {"app.exportIdml", [](VellumtroveApp& app, const Json& p) { return export_::export_idml(app, p); }},
     {"app.exportEpub",
      [](VellumtroveApp& app, const Json& params) -> Outcome {
        if (text_member(params, "path")) return export_::export_epub(app, params);

@@ -60,13 +60,13 @@ bool open_dedicated(VellumtroveApp& app, std::string_view id) {
       {"toc.generate", [](VellumtroveApp& a) { dialogs::open_toc(a); }},
       {"layout.section", section_options::open},
       {"layout.pages.insert", [](VellumtroveApp& a) { dialogs::open_insert_pages(a, page_in_view(a)); }},
-      {"layout.createGuides", dialogs::open_create_guides},
+      {"layout.createGuides", [](VellumtroveApp& a) { dialogs::open_create_guides(a); }},
       {"swatch.addColorTheme", [](VellumtroveApp& a) { a.seams.open_color_theme(a, Json::object()); }},
       {"layout.documentSetup", dialogs::open_document_setup},
       {"style.paragraph.create", [](VellumtroveApp& a) { open_new_style(a, true); }},
       {"style.character.create", [](VellumtroveApp& a) { open_new_style(a, false); }},
       {"object.textFrameOptions", [](VellumtroveApp& a) { open(a, "textFrameOptions"); }},
-      {"layout.marginsAndColumns", dialogs::open_margins_and_columns},
+      {"layout.marginsAndColumns", [](VellumtroveApp& a) { dialogs::open_margins_and_columns(a); }},
   };
   if (id == "style.paragraph.edit") return edit_style(app, true);
   if (id == "style.character.edit") return edit_style(app, false);
@@ -201,7 +201,7 @@ std::optional<Json> guide_spread(const VellumtroveApp& app) {
   const std::size_t page = page_in_view(app);
   if (active->show_parents) {
     const engine::CanvasLayout layout = engine::CanvasLayout::make(*active->doc, true);
-    const std::optional<std::size_t> slot = app.seams.current_slot(app, layout);
+    const std::optional<std::size_t> slot = app.current_slot(layout);
     const doc::SpreadRef ref =
         slot && *slot < layout.slots.size() ? layout.slots[*slot].spread : doc::SpreadRef::parent_spread(0);
     return base::json::to_value(ref);

@@ -18,6 +18,7 @@
 #include "base/json.h"
 
 namespace vt::app_ui {
+class AppCore;
 class VellumtroveApp;
 }
 
@@ -109,7 +110,7 @@ void rerun_with_path(VellumtroveApp& app, std::string_view id, const base::json:
                      std::source_location at = std::source_location::current());
 /// The active document's stored title as `safe_title` makes it ("Untitled" for an empty title); empty
 /// without a document.
-[[nodiscard]] std::string proposed_title(const VellumtroveApp& app);
+[[nodiscard]] std::string proposed_title(const AppCore& app);
 
 /// The task bar pin's coordinate limit, in points.
 inline constexpr double k_pin_limit = 1'000'000.0;

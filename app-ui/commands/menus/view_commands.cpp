@@ -103,7 +103,7 @@ Outcome rotate_spread(VellumtroveApp& app, const Json& params) {
   const engine::DocState* active = app.session.active();
   if (!active) return std::unexpected(std::string("no document"));
   const auto layout = engine::CanvasLayout::make(*active->doc, active->show_parents);
-  const std::optional<std::size_t> slot = app.seams.current_slot(app, layout);
+  const std::optional<std::size_t> slot = app.current_slot(layout);
   if (!slot || *slot >= layout.slots.size()) return std::unexpected(std::string("no spread"));
   const doc::SpreadRef spread = layout.slots[*slot].spread;
   if (spread.is_parent()) return std::unexpected(std::string("parent spreads don't turn"));

@@ -12,7 +12,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/dialogs/bodies/register.h"
 #include "app-ui/dialogs/bodies/rows.h"
 #include "app-ui/dialogs/widgets.h"
@@ -34,7 +34,7 @@ constexpr float k_query_field = 260.0f;
 constexpr float k_list_height = 320.0f;
 constexpr float k_min_scroll = 64.0f;
 
-void new_workspace(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
+void new_workspace(AppCore& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
   const std::string_view lang = app.state.language;
   const std::string name = app.tr(TR_NOOP("Name:"));
   rows::label(ctx, lang, name);
@@ -96,7 +96,7 @@ std::string translated_path(const AppCore& app, std::string_view path) {
   }
 }
 
-void menus_body(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
+void menus_body(AppCore& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
   const std::string_view lang = app.state.language;
   (void)rows::field(ctx, d, "query", k_query_field, app.tr(TR_NOOP("Filter")));
   const std::vector<std::uint32_t>& kept = kept_rows(ctx, d.s("query"));
@@ -136,7 +136,7 @@ void add_workspace_menu_bodies(BodyTable& table) {
 }
 
 void add_workspace_menu_confirms(ConfirmTable& table) {
-  table.insert_or_assign("menus", +[](VellumtroveApp&, Dialog) -> Outcome { return closed(Json(nullptr)); });
+  table.insert_or_assign("menus", +[](AppCore&, Dialog) -> Outcome { return closed(Json(nullptr)); });
 }
 
 }  // namespace vt::app_ui::dialogs

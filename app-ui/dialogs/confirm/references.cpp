@@ -3,7 +3,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/dialogs/confirm.h"
 #include "app-ui/dialogs/references.h"
 #include "base/translatable.h"
@@ -23,7 +23,7 @@ std::optional<Outcome> unless_built(AppCore& app, Dialog& d, std::string_view id
   return kept_open_with_message(app, std::move(d), fmt::format("`{}` is not built yet", id));
 }
 
-Outcome insert_xref_ok(VellumtroveApp& app, Dialog d) {
+Outcome insert_xref_ok(AppCore& app, Dialog d) {
   std::optional<Json> params = xref_params(d);
   if (!params) {
     std::string message = app.tr(k_no_destination);
@@ -34,18 +34,18 @@ Outcome insert_xref_ok(VellumtroveApp& app, Dialog d) {
   return closed(app.run("xref.insert", std::move(*params)));
 }
 
-Outcome find_change_ok(VellumtroveApp& app, Dialog d) {
+Outcome find_change_ok(AppCore& app, Dialog d) {
   Outcome r = d.b("objectMode") ? Outcome(Json(nullptr)) : app.run("find.change", find_change_params(d));
   // The next find starts afresh whatever the outcome.
   app.session.reset_find_scope();
   return closed(std::move(r));
 }
 
-Outcome footnote_options_ok(VellumtroveApp& app, Dialog d) {
+Outcome footnote_options_ok(AppCore& app, Dialog d) {
   return closed(app.run("footnote.options", footnote_params(d)));
 }
 
-Outcome toc_ok(VellumtroveApp& app, Dialog d) {
+Outcome toc_ok(AppCore& app, Dialog d) {
   if (std::optional<Outcome> missing = unless_built(app, d, "toc.generate")) return std::move(*missing);
   Outcome r = app.run("toc.generate", toc_params(app, d));
   if (r) return closed(std::move(r));

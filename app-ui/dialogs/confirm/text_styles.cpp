@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/dialogs/confirm.h"
 
 namespace vt::app_ui::dialogs {
@@ -29,11 +29,11 @@ Outcome delete_style(AppCore& app, const Dialog& d, std::string_view kind, std::
                         Json{{"name", d.s("name")}, {"replaceWith", std::move(replacement)}}));
 }
 
-Outcome delete_paragraph_style(VellumtroveApp& app, Dialog d) {
+Outcome delete_paragraph_style(AppCore& app, Dialog d) {
   return delete_style(app, d, "paragraph", "[Basic Paragraph]");
 }
 
-Outcome delete_character_style(VellumtroveApp& app, Dialog d) { return delete_style(app, d, "character", "[None]"); }
+Outcome delete_character_style(AppCore& app, Dialog d) { return delete_style(app, d, "character", "[None]"); }
 
 /// "type.para" with `attrs`; nothing runs when the dialog set no attribute.
 Outcome paragraph_attrs(AppCore& app, Json attrs) {
@@ -41,9 +41,9 @@ Outcome paragraph_attrs(AppCore& app, Json attrs) {
   return closed(app.run("type.para", Json{{"attrs", std::move(attrs)}}));
 }
 
-Outcome paragraph_local(VellumtroveApp& app, Dialog d) { return paragraph_attrs(app, prefixed(d, "p.")); }
+Outcome paragraph_local(AppCore& app, Dialog d) { return paragraph_attrs(app, prefixed(d, "p.")); }
 
-Outcome paragraph_rules(VellumtroveApp& app, Dialog d) {
+Outcome paragraph_rules(AppCore& app, Dialog d) {
   Json attrs = Json::object();
   for (const std::string_view rule : {"ruleAbove", "ruleBelow"})
     if (Json edits = rule_edits(d, "", rule); !edits.empty()) attrs[std::string(rule)] = std::move(edits);

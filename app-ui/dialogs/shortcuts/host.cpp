@@ -172,7 +172,7 @@ void open(VellumtroveApp& app, const std::optional<keymap::CommandRef>& command)
   // 4.
   app.shortcuts_dialog = std::move(host);
   // 5.
-  app.dialog = Dialog::make(std::string(k_id), Json::object(), app.seams.dialog_defaults);
+  app.dialog = Dialog::make(std::string(k_id), Json::object(), app.dialog_defaults());
 }
 
 void show(VellumtroveApp& app, ui::Context& ctx) {
@@ -257,7 +257,7 @@ std::expected<void, std::string> close(VellumtroveApp& app, bool store) {
     (void)host->state.finish();
     if (host->state.phase != 2 || host->state.outcome) {
       put_back(app, std::move(host));
-      app.dialog = Dialog::make(std::string(k_id), Json::object(), app.seams.dialog_defaults);
+      app.dialog = Dialog::make(std::string(k_id), Json::object(), app.dialog_defaults());
       return std::unexpected(std::string("the shortcut set could not be saved"));
     }
   } else {

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/dialogs/style/hyphenation.h"
 #include "app-ui/dialogs/style/justification.h"
 #include "app-ui/dialogs/style/options.h"
@@ -48,7 +48,7 @@ std::expected<Json, std::string> apply_new(AppCore& app, const Dialog& d, bool c
   return last;
 }
 
-Outcome confirm_paragraph(VellumtroveApp& app, Dialog d) {
+Outcome confirm_paragraph(AppCore& app, Dialog d) {
   std::expected<Json, std::string> r = confirm_paragraph_style_options(app, d);
   if (r) return closed(std::move(r));
   Json extra = Json::object();
@@ -56,7 +56,7 @@ Outcome confirm_paragraph(VellumtroveApp& app, Dialog d) {
   return kept_open_with_message(app, std::move(d), r.error(), std::move(extra));
 }
 
-Outcome confirm_character(VellumtroveApp& app, Dialog d) {
+Outcome confirm_character(AppCore& app, Dialog d) {
   std::expected<Json, std::string> r = confirm_character_style_options(app, d);
   if (r) return closed(std::move(r));
   return kept_open_with_message(app, std::move(d), r.error());

@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/panels/properties/text/composer.h"
@@ -71,12 +71,12 @@ void row_caption(ui::Context& ctx, std::string_view language, std::string_view e
 }
 
 /// The local dialog: its fields carry no prefix and read from "current".
-void local_body(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
+void local_body(AppCore& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
   const Json base = d.field_or("current", Json::object());
   justification(app.state.language, ctx, d, "", base);
 }
 
-Outcome confirm_local(VellumtroveApp& app, Dialog d) {
+Outcome confirm_local(AppCore& app, Dialog d) {
   const Json base = d.field_or("current", Json::object());
   if (std::optional<std::string> error = check_justification(d, "", base)) {
     d.fields["justifyError"] = *error;

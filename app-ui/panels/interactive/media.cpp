@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/panels/interactive/rules.h"
 #include "app-ui/panels/interactive/shared.h"
 #include "app-ui/kit/widgets/widgets.h"
@@ -20,7 +20,7 @@ namespace vt::app_ui::panels::interactive {
 
 using Json = base::json::Value;
 
-void media(VellumtroveApp& app, ui::Area& area) {
+void media(AppCore& app, ui::Area& area) {
   ui::Context& ctx = area.context;
   if (!ui::in_pass(ctx)) return;
   // 1.

@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/panels/dock/bodies.h"
 #include "app-ui/panels/properties/sections.h"
@@ -224,12 +224,12 @@ std::optional<std::size_t> combo(ui::Context& ctx, std::string_view salt, const 
   return picked;
 }
 
-void ask_then_run(VellumtroveApp& app, std::string_view kind, std::string_view context, std::string command,
+void ask_then_run(AppCore& app, std::string_view kind, std::string_view context, std::string command,
                   std::function<Json(const std::string& path)> params, std::source_location at) {
   app.ask_open(
       kind, false,
       [context = std::string(context), command = std::move(command), params = std::move(params)](
-          VellumtroveApp& a, const std::string& path) -> Continuation::Result {
+          AppCore& a, const std::string& path) -> Continuation::Result {
         auto ran = a.run(command, params(path));
         if (ran) return ran;
         // Reported here under the panel's name; an error handed back would replace it.

@@ -21,7 +21,6 @@
 
 namespace vt::app_ui {
 class AppCore;
-class VellumtroveApp;
 }
 namespace vt::app_ui::dock {
 class BodyTable;
@@ -122,7 +121,7 @@ std::optional<std::size_t> combo(ui::Context& ctx, std::string_view salt, const 
 /// Asks for one file of `kind` tied to the active document; once one is chosen, runs `command`
 /// with what `params` makes of its path, a failure reading `context`, ": " and the error. Asking
 /// again from the same place while the question is open raises its dialog.
-void ask_then_run(VellumtroveApp& app, std::string_view kind, std::string_view context, std::string command,
+void ask_then_run(AppCore& app, std::string_view kind, std::string_view context, std::string command,
                   std::function<base::json::Value(const std::string& path)> params,
                   std::source_location at = std::source_location::current());
 
@@ -134,10 +133,10 @@ void hyperlinks(AppCore& app, ui::Area& area);
 void bookmarks(AppCore& app, ui::Area& area);
 void buttons(AppCore& app, ui::Area& area);
 void states(AppCore& app, ui::Area& area);
-void media(VellumtroveApp& app, ui::Area& area);
+void media(AppCore& app, ui::Area& area);
 void transitions(AppCore& app, ui::Area& area);
 void articles(AppCore& app, ui::Area& area);
 void liquid(AppCore& app, ui::Area& area);
-void tags(VellumtroveApp& app, ui::Area& area);
+void tags(AppCore& app, ui::Area& area);
 
 }  // namespace vt::app_ui::panels::interactive

@@ -12,7 +12,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/panels/interactive/layout_rules.h"
 #include "app-ui/panels/interactive/shared.h"
 #include "app-ui/panels/query.h"
@@ -127,7 +127,7 @@ Problems problems_of(const Json& result) {
 
 }  // namespace
 
-void tags(VellumtroveApp& app, ui::Area& area) {
+void tags(AppCore& app, ui::Area& area) {
   ui::Context& ctx = area.context;
   if (!ui::in_pass(ctx)) return;
   const std::shared_ptr<const Json> info = panels::kept_query(app, ctx, "xml.tags", Json::object());

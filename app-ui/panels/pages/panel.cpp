@@ -573,9 +573,9 @@ void show(VellumtroveApp& app, ui::Area& area, Thumbs& thumbs) {
   f.parents_mode = state->show_parents;
   state = nullptr;
   // 2.
-  if (f.parents_mode && app.seams.current_slot) {
+  if (f.parents_mode) {
     const engine::CanvasLayout layout = engine::CanvasLayout::make(d, true);
-    if (const auto slot = app.seams.current_slot(app, layout); slot && *slot < layout.slots.size())
+    if (const auto slot = app.current_slot(layout); slot && *slot < layout.slots.size())
       if (layout.slots[*slot].spread.is_parent()) f.shown_parent = std::size_t(layout.slots[*slot].spread.index);
   }
   // 3.-6.

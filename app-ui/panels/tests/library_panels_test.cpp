@@ -145,7 +145,7 @@ struct PanelsOn : ::testing::Test {
     k.app.dialogs = native::Dialogs(std::make_unique<native::ScriptedHost>(host));
     k.app.dialogs.wake = std::move(wake);
   }
-  void draw(void (*show)(VellumtroveApp&, ui::Area&)) {
+  void draw(void (*show)(AppCore&, ui::Area&)) {
     k.body([this, show](ui::Area& area) {
       k.app.toolkit = &area.context;
       show(k.app, area);

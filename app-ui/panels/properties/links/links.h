@@ -17,6 +17,7 @@
 
 #include "base/json.h"
 #include "engine/cmd/preflight/preflight.h"
+#include "ui/painter.h"
 #include "ui/toolkit.h"
 
 namespace vt::app_ui {
@@ -84,7 +85,7 @@ struct LinkCache {
 /// "Relinked {count}" in the status line; nothing for a path without a folder.
 std::expected<base::json::Value, std::string> relink_folder(AppCore& app, const std::string& picked);
 
-void links_panel(VellumtroveApp& app, ui::Area& area);
+void links_panel(AppCore& app, ui::Area& area);
 
 // [SECTION] Info
 

@@ -10,7 +10,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/panels/dock/bodies.h"
 #include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/commands/menus/run.h"
@@ -161,7 +161,7 @@ Outcome relink_folder(AppCore& app, const std::string& picked) {
 namespace {
 
 /// 8. Relink, Go To, Update and Embed or Unlink for the selected link.
-void action_row(VellumtroveApp& app, ui::Context& ctx, const Json& rows, std::uint64_t selection) {
+void action_row(AppCore& app, ui::Context& ctx, const Json& rows, std::uint64_t selection) {
   const Json target = target_of(rows, selection);
   const bool story = target.contains("story");
   bool edited = false;
@@ -187,7 +187,7 @@ void action_row(VellumtroveApp& app, ui::Context& ctx, const Json& rows, std::ui
   if (!pressed) return;
   switch (*pressed) {
     case 0:
-      app.ask_open("relink", false, [target](VellumtroveApp& a, const std::string& path) {
+      app.ask_open("relink", false, [target](AppCore& a, const std::string& path) {
         Json params = target;
         params["path"] = base::utf8::sanitize(path);
         return run_link_command(a, "links.relink", std::move(params));
@@ -304,7 +304,7 @@ Json target_of(const Json& rows, std::uint64_t key) {
   return Json{{"asset", key}};
 }
 
-void links_panel(VellumtroveApp& app, ui::Area& area) {
+void links_panel(AppCore& app, ui::Area& area) {
   ui::Context& ctx = area.context;
   if (!ui::in_pass(ctx)) return;
   linked_stories(app, ctx);

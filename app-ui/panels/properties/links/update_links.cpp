@@ -5,7 +5,7 @@
 #include <optional>
 #include <utility>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/commands/menus/run.h"
 #include "engine/session.h"
 
@@ -19,7 +19,7 @@ std::optional<std::uint64_t> story_of(const Json& v) {
   return s ? menus::run::whole_number(*s) : std::nullopt;
 }
 
-Outcome confirm_update_link(VellumtroveApp& app, Dialog d) {
+Outcome confirm_update_link(AppCore& app, Dialog d) {
   const Json* target = d.field("target");
   return dialogs::closed(run_update_links(app, target ? *target : Json::object()));
 }

@@ -18,7 +18,7 @@
 #include "base/json.h"
 
 namespace vt::app_ui {
-class VellumtroveApp;
+class AppCore;
 
 namespace native {
 
@@ -93,7 +93,8 @@ struct CallSite {
 
 /// What an answered question continues with: the object and the chosen path; a JSON value or an
 /// error text. Dropped without a call when the question is cancelled. Move-only, so that it may
-/// hold another continuation; the object's type may still be incomplete where one is declared.
+/// hold another continuation; `AppCore` may still be incomplete where one is declared. A function
+/// taking the main-window object gets it, where its type is complete, from the core it is run with.
 class Continuation {
  public:
   using Result = std::expected<base::json::Value, std::string>;
@@ -101,7 +102,7 @@ class Continuation {
   template <class F>
     requires(!std::same_as<std::decay_t<F>, Continuation>)
   Continuation(F f) : impl_(std::make_unique<Impl<F>>(std::move(f))) {}  // NOLINT: converting by design
-  Result operator()(VellumtroveApp& app, const std::string& path) { return impl_->call(app, path); }
+  Result operator()(AppCore& app, const std::string& path) { return impl_->call(app, path); }
   [[nodiscard]] explicit operator bool() const noexcept { return impl_ != nullptr; }
   /// What the status line says when the question is cancelled and this is dropped unrun; empty
   /// says nothing.
@@ -109,14 +110,29 @@ class Continuation {
   [[nodiscard]] const std::string& cancel_note() const noexcept { return cancel_note_; }
 
  private:
+  /// The core as the object derived from it that a function asks for.
+  struct Derived {
+    AppCore& core;
+    template <class T>
+      requires std::derived_from<T, AppCore>
+    operator T&() const {  // NOLINT: converting by design
+      return static_cast<T&>(core);
+    }
+  };
   struct Base {
     virtual ~Base() = default;
-    virtual Result call(VellumtroveApp& app, const std::string& path) = 0;
+    virtual Result call(AppCore& app, const std::string& path) = 0;
   };
   template <class F>
   struct Impl final : Base {
     explicit Impl(F g) : f(std::move(g)) {}
-    Result call(VellumtroveApp& app, const std::string& path) override { return f(app, path); }
+    Result call(AppCore& app, const std::string& path) override {
+      if constexpr (std::invocable<F&, AppCore&, const std::string&>) {
+        return f(app, path);
+      } else {
+        return f(Derived{app}, path);
+      }
+    }
     F f;
   };
   std::unique_ptr<Base> impl_;
