@@ -83,6 +83,17 @@ sep::Sheet fake_sheet(float ppi, std::array<double, 2> origin) {
   return sep::Sheet{.plates = Fake::plates(ppi), .spread = 1, .origin = origin, .warnings = {"w"}, .seams = s};
 }
 
+/// The program's renderer, keeping in `pdf` the print PDF it separates.
+std::shared_ptr<const sep::PlateSeams> keeping_the_pdf(std::shared_ptr<std::string> pdf) {
+  auto seams = std::make_shared<sep::PlateSeams>(*sep::plate_seams());
+  seams->plates = [pdf = std::move(pdf)](std::span<const std::uint8_t> bytes, float ppi,
+                                         const std::optional<color::OutputIntent>& intent) {
+    pdf->assign(bytes.begin(), bytes.end());
+    return sep::plate_seams()->plates(bytes, ppi, intent);
+  };
+  return seams;
+}
+
 TEST(Separations, TheResolutionIsClampedNeverRefused) {
   const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
   const std::vector<std::pair<float, float>> table{{5, 9}, {8.99f, 9}, {9, 9}, {72, 72}, {300, 300}, {400, 300},
@@ -138,13 +149,8 @@ TEST(Separations, CoverageOfTheRealPlatesAndTheirReferenceSeparation) {
   s.rect(0, {20, 20, 100, 100}, [](doc::Item& i) { i.fill.make_mut().swatch = "Cyan 40"; });
   s.rect(0, {120, 20, 200, 100});
   s.rect(0, {20, 150, 100, 230}, [](doc::Item& i) { i.fill.make_mut().swatch = "Rich Black"; });
-  // The program's renderer, keeping the print PDF it separates.
   auto pdf = std::make_shared<std::string>();
-  auto seams = std::make_shared<sep::PlateSeams>(*sep::plate_seams());
-  seams->plates = [pdf](std::span<const std::uint8_t> bytes, float ppi, const std::optional<color::OutputIntent>& intent) {
-    pdf->assign(bytes.begin(), bytes.end());
-    return sep::plate_seams()->plates(bytes, ppi, intent);
-  };
+  const auto seams = keeping_the_pdf(pdf);
   const auto sheet = sep::separate(s.doc(), s.cache(), 0, {}, 72, seams);
   ASSERT_TRUE(sheet) << sheet.error().text();
   const auto total_at = [&](double x, double y) {
@@ -208,11 +214,7 @@ TEST(Separations, TheReportOnRealPlatesIsGhostscriptsWithAndWithoutALimit) {
   });
   s.rect(0, {160, 200, 240, 280}, [](doc::Item& i) { i.fill.make_mut().swatch = "Rich Black"; });
   auto pdf = std::make_shared<std::string>();
-  auto seams = std::make_shared<sep::PlateSeams>(*sep::plate_seams());
-  seams->plates = [pdf](std::span<const std::uint8_t> bytes, float ppi, const std::optional<color::OutputIntent>& intent) {
-    pdf->assign(bytes.begin(), bytes.end());
-    return sep::plate_seams()->plates(bytes, ppi, intent);
-  };
+  const auto seams = keeping_the_pdf(pdf);
   const auto sheet = sep::separate(s.doc(), s.cache(), 0, {}, 72, seams);
   ASSERT_TRUE(sheet) << sheet.error().text();
   const prepress::testing::Dir dir;
@@ -273,11 +275,7 @@ TEST(Separations, TheOverLimitRegionsAreScipysLabelsOfGhostscriptsPlates) {
     i.fill.make_mut().tint = 0.6f;
   });
   auto pdf = std::make_shared<std::string>();
-  auto seams = std::make_shared<sep::PlateSeams>(*sep::plate_seams());
-  seams->plates = [pdf](std::span<const std::uint8_t> bytes, float ppi, const std::optional<color::OutputIntent>& intent) {
-    pdf->assign(bytes.begin(), bytes.end());
-    return sep::plate_seams()->plates(bytes, ppi, intent);
-  };
+  const auto seams = keeping_the_pdf(pdf);
   const auto sheet = sep::separate(s.doc(), s.cache(), 0, {}, 72, seams);
   ASSERT_TRUE(sheet) << sheet.error().text();
   const prepress::testing::Dir dir;
