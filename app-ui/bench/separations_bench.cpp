@@ -1,10 +1,10 @@
 // The separations preview through the engine's own plate renderer. The sample's spread separated at
 // 72, 144 and 288 dpi (its print PDF made as the export makes it, then the plates), beside
 // Ghostscript's tiffsep of the same print PDF at the same resolution in the same run, its TIFF files
-// read back. Then the preview's cache and worker while the 300-page threaded book scrolls one spread
-// further every 8 frames at 60 frames a second: the frames until each spread's plates come back, and
-// the interface thread's time in the preview (request and poll) per frame, which must never near the
-// 16 ms of a frame, since the separating is the worker's.
+// read back. Then the preview's cache and worker while the 300-page threaded book scrolls at 60 frames
+// a second, one spread further after 8 frames once its plates show (after 32 at most): the frames
+// until each spread's plates come back, and the interface thread's time in the preview (request and
+// poll) per frame, which must never near the 16 ms of a frame, since the separating is the worker's.
 //
 // Counters: spreads separated per second; for the scroll, the median and largest frames until a
 // spread's plates show, and the largest time of the preview's calls in a frame (ms).
