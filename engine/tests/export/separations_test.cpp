@@ -83,6 +83,17 @@ sep::Sheet fake_sheet(float ppi, std::array<double, 2> origin) {
   return sep::Sheet{.plates = Fake::plates(ppi), .spread = 1, .origin = origin, .warnings = {"w"}, .seams = s};
 }
 
+/// The program's renderer, keeping in `pdf` the print PDF it separates.
+std::shared_ptr<const sep::PlateSeams> keeping_the_pdf(std::shared_ptr<std::string> pdf) {
+  auto seams = std::make_shared<sep::PlateSeams>(*sep::plate_seams());
+  seams->plates = [pdf = std::move(pdf)](std::span<const std::uint8_t> bytes, float ppi,
+                                         const std::optional<color::OutputIntent>& intent) {
+    pdf->assign(bytes.begin(), bytes.end());
+    return sep::plate_seams()->plates(bytes, ppi, intent);
+  };
+  return seams;
+}
+
 TEST(Separations, TheResolutionIsClampedNeverRefused) {
   const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
   const std::vector<std::pair<float, float>> table{{5, 9}, {8.99f, 9}, {9, 9}, {72, 72}, {300, 300}, {400, 300},
@@ -138,13 +149,8 @@ TEST(Separations, CoverageOfTheRealPlatesAndTheirReferenceSeparation) {
   s.rect(0, {20, 20, 100, 100}, [](doc::Item& i) { i.fill.make_mut().swatch = "Cyan 40"; });
   s.rect(0, {120, 20, 200, 100});
   s.rect(0, {20, 150, 100, 230}, [](doc::Item& i) { i.fill.make_mut().swatch = "Rich Black"; });
-  // The program's renderer, keeping the print PDF it separates.
   auto pdf = std::make_shared<std::string>();
-  auto seams = std::make_shared<sep::PlateSeams>(*sep::plate_seams());
-  seams->plates = [pdf](std::span<const std::uint8_t> bytes, float ppi, const std::optional<color::OutputIntent>& intent) {
-    pdf->assign(bytes.begin(), bytes.end());
-    return sep::plate_seams()->plates(bytes, ppi, intent);
-  };
+  const auto seams = keeping_the_pdf(pdf);
   const auto sheet = sep::separate(s.doc(), s.cache(), 0, {}, 72, seams);
   ASSERT_TRUE(sheet) << sheet.error().text();
   const auto total_at = [&](double x, double y) {
@@ -208,11 +214,7 @@ TEST(Separations, TheReportOnRealPlatesIsGhostscriptsWithAndWithoutALimit) {
   });
   s.rect(0, {160, 200, 240, 280}, [](doc::Item& i) { i.fill.make_mut().swatch = "Rich Black"; });
   auto pdf = std::make_shared<std::string>();
-  auto seams = std::make_shared<sep::PlateSeams>(*sep::plate_seams());
-  seams->plates = [pdf](std::span<const std::uint8_t> bytes, float ppi, const std::optional<color::OutputIntent>& intent) {
-    pdf->assign(bytes.begin(), bytes.end());
-    return sep::plate_seams()->plates(bytes, ppi, intent);
-  };
+  const auto seams = keeping_the_pdf(pdf);
   const auto sheet = sep::separate(s.doc(), s.cache(), 0, {}, 72, seams);
   ASSERT_TRUE(sheet) << sheet.error().text();
   const prepress::testing::Dir dir;
@@ -250,6 +252,81 @@ TEST(Separations, TheReportOnRealPlatesIsGhostscriptsWithAndWithoutALimit) {
   const Value& region = limited["overLimit"]["regions"][0];
   EXPECT_NEAR(region["width"].get<double>(), 80, 1);
   EXPECT_NEAR(region["height"].get<double>(), 80, 1);
+}
+
+// The over-limit regions of real plates beside scipy's labelling of the pixels Ghostscript's plates
+// of the same print PDF total over the limit: two squares meeting only at a corner are two areas,
+// an L of two overlapping rectangles is one, a paper bar across a bar cuts it in two, and a 60 %
+// tint of the rich black stays under the limit.
+TEST(Separations, TheOverLimitRegionsAreScipysLabelsOfGhostscriptsPlates) {
+  Stage s(1);
+  s.change([](doc::Document& d) {
+    d.swatches_mut().push_back(color::Swatch::color("Rich Black", color::Color::cmyk(0.6f, 0.5f, 0.5f, 1)));
+  });
+  const auto rich = [](doc::Item& i) { i.fill.make_mut().swatch = "Rich Black"; };
+  s.rect(0, {20, 20, 60, 60}, rich);
+  s.rect(0, {60, 60, 100, 100}, rich);
+  s.rect(0, {150, 20, 170, 120}, rich);
+  s.rect(0, {150, 100, 260, 120}, rich);
+  s.rect(0, {20, 200, 260, 230}, rich);
+  s.rect(0, {130, 190, 140, 240}, [](doc::Item& i) { i.fill.make_mut().swatch = std::string(color::k_paper_swatch); });
+  s.rect(0, {20, 300, 100, 380}, [](doc::Item& i) {
+    i.fill.make_mut().swatch = "Rich Black";
+    i.fill.make_mut().tint = 0.6f;
+  });
+  auto pdf = std::make_shared<std::string>();
+  const auto seams = keeping_the_pdf(pdf);
+  const auto sheet = sep::separate(s.doc(), s.cache(), 0, {}, 72, seams);
+  ASSERT_TRUE(sheet) << sheet.error().text();
+  const prepress::testing::Dir dir;
+  const auto theirs = prepress::testing::tiffsep(*pdf, dir, 72);
+  ASSERT_FALSE(theirs.empty());
+  const std::uint32_t width = theirs.begin()->second.width, height = theirs.begin()->second.height;
+  ASSERT_EQ(width, sheet->plates.width);
+  ASSERT_EQ(height, sheet->plates.height);
+  std::string over(std::size_t{width} * height, '\0');
+  for (std::size_t px = 0; px < over.size(); ++px) {
+    double total = 0;
+    for (const auto& [name, t] : theirs) total += t.ink[px];
+    over[px] = total * 100 / 255 > 200 ? 1 : 0;
+  }
+  const TempFile mask("over.raw", over);
+  // Each label's size and bounds (x, y, width, height), in scipy's order: by its first pixel in
+  // row-scan order, as the report orders areas of equal size.
+  const std::string program = fmt::format(R"PY(
+import numpy, scipy.ndimage
+over = numpy.fromfile('{}', dtype=numpy.uint8).reshape({}, {})
+labels, n = scipy.ndimage.label(over)
+sizes = numpy.bincount(labels.ravel())
+for k, box in enumerate(scipy.ndimage.find_objects(labels), start=1):
+    print(sizes[k], box[1].start, box[0].start, box[1].stop - box[1].start, box[0].stop - box[0].start)
+)PY",
+                                          mask.path().string(), height, width);
+  const auto lines = test_tools::python_lines(program);
+  struct Label {
+    std::uint64_t pixels;
+    double x, y, width, height;
+  };
+  std::vector<Label> labels;
+  for (const std::string& line : lines) {
+    std::istringstream row(line);
+    Label l{};
+    ASSERT_TRUE(row >> l.pixels >> l.x >> l.y >> l.width >> l.height) << line;
+    labels.push_back(l);
+  }
+  ASSERT_EQ(labels.size(), 5u) << "scipy did not run, or the fixture is not what it says";
+  std::stable_sort(labels.begin(), labels.end(), [](const Label& a, const Label& b) { return a.pixels > b.pixels; });
+  const Value report = cmd::prepress::report(*sheet, 200.0f);
+  const Value& regions = report["overLimit"]["regions"];
+  ASSERT_EQ(regions.size(), labels.size()) << regions.dump();
+  for (std::size_t k = 0; k < labels.size(); ++k) {
+    SCOPED_TRACE(k);
+    const auto at = sheet->to_spread(labels[k].x, labels[k].y);
+    EXPECT_NEAR(regions[k]["x"].get<double>(), at[0], 1);
+    EXPECT_NEAR(regions[k]["y"].get<double>(), at[1], 1);
+    EXPECT_NEAR(regions[k]["width"].get<double>(), labels[k].width, 1);
+    EXPECT_NEAR(regions[k]["height"].get<double>(), labels[k].height, 1);
+  }
 }
 
 TEST(Separations, TheSheetAreaTakesInsideAndOutsideBleedByPageSide) {

@@ -1,7 +1,8 @@
 // `check` as the Preflight panel calls it on every draw: a 500-page document with 500 stories (one
 // frame of a paragraph each) and 2,000 placed images, once cold (every story composed) and then warm
-// (nothing changed since the last call); and the separations preview's print PDF of one spread,
-// `print_pdf` with the options `separate` uses, since the plate step beyond it is not built yet.
+// (nothing changed since the last call); and the separations preview of one spread: its print PDF,
+// `print_pdf` with the options `separate` uses, alone, and then with the plates at 72 dpi, the whole
+// of what the preview waits for (goal: under 300 ms).
 // The images are one real 600 × 600 JPEG, so the print PDF embeds and converts them as a user's
 // would.
 
@@ -19,6 +20,7 @@
 #include "engine/cmd/preflight/preflight.h"
 #include "engine/compose_seams.h"
 #include "engine/families.h"
+#include "engine/separations/separations.h"
 #include "engine/session.h"
 #include "geom/shapes.h"
 #include "images/tests/fixture.h"
@@ -112,6 +114,22 @@ void BM_SeparationsPrintPdf(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_SeparationsPrintPdf)->Unit(benchmark::kMillisecond);
+
+void BM_SeparationsSpread(benchmark::State& state) {
+  Big& b = big();
+  compose::cache::Cache& cache = *composer_cache(*b.session.cache);
+  std::size_t inks = 0;
+  for (auto _ : state) {
+    const auto sheet = separations::separate(*b.session.active()->doc, cache, 0, {}, 72);
+    if (!sheet) {
+      state.SkipWithError(sheet.error().text().c_str());
+      return;
+    }
+    inks = sheet->plates.rasters.size();
+  }
+  state.counters["plates"] = static_cast<double>(inks);
+}
+BENCHMARK(BM_SeparationsSpread)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vt::engine
