@@ -11,6 +11,7 @@
 #include "indd/convert.h"
 #include "indd/reader.h"
 #include "indd/tests/dump.h"
+#include "indd/tests/kit/hyperlinks.h"
 #include "indd/tests/kit/story.h"
 #include "indd/tests/model_kit.h"
 
@@ -227,8 +228,8 @@ TEST(Stories, MarkersChangesAndChunks) {
         ob(46, 0x13006, {{0x13009, index14}}),
         ob(47, 0x1353C, {{0x1352B, w.u32s({80})}}),
         ob(48, 0x1353C, {{0x1351E, w.u32s({0, 0, 81})}}),
-        ob(80, 0x13504),
-        ob(81, 0x13504),
+        ob(80, 0x13504, {{0x13508, kit::destination_name(u"here", o)}, {0x13526, w.u32s({0})}}),
+        ob(81, 0x13504, {{0x13508, kit::destination_name(u"there", o)}, {0x13526, cat({w.u32s({0}), w.u16(1)})}}),
         ob(49, 0x262, {{0x2C8, w.u32s({0, 0, 2, 51, 52})}}),
         ob(51, 0x6201),
         ob(52, 0x999),
@@ -256,6 +257,8 @@ TEST(Stories, MarkersChangesAndChunks) {
     ASSERT_EQ(s.destinations.at(2).size(), 2u);
     EXPECT_EQ(s.destinations.at(2)[0].uid, 80u);
     EXPECT_EQ(s.destinations.at(2)[1].uid, 81u);
+    EXPECT_EQ(s.destinations.at(2)[0].reference(), "HyperlinkTextDestination/here");
+    EXPECT_EQ(s.destinations.at(2)[1].reference(), "ParagraphDestination/there");
     ASSERT_EQ(s.anchored.at(2).size(), 1u) << "an object that is no page item is left out";
     EXPECT_EQ(s.anchored.at(2)[0].uid, 51u);
     ASSERT_EQ(s.changes.size(), 2u);
