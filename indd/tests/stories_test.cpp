@@ -433,6 +433,36 @@ TEST(Stories, OldHyperlinkSourcesComeFromTheirMarkers) {
   EXPECT_TRUE(s->source_ranges.empty());
 }
 
+// A newer file's hyperlink strand places its sources through the range tree; a broken tree leaves
+// the story's sources out with a warning and keeps the story.
+TEST(Stories, HyperlinkSourcesComeFromTheStrandsRangeTree) {
+  for (const bool broken : {false, true}) {
+    SCOPED_TRACE(broken ? "broken" : "whole");
+    const Order o = Order::little;
+    const Writer w{o};
+    std::vector<kit::DocObject> objects = sourced_story(o, {});
+    objects[0] = ob(10, 0x201, {{0x223, w.strands(20, {21, 22, 23, 24, 25})}});
+    objects.push_back(ob(25, 0xCA1C, {{0x16126, w.u32s({0x70})}}));
+    objects.push_back(ob(0x70, 0xCA1D,
+                         {{0x16127, kit::tree_page(0, {{.id = 1, .left = broken ? 2u : 0u, .offset = 1, .length = 2, .source = 92}}, o)}}));
+    kit::Description d;
+    d.objects = std::move(objects);
+    auto file = tests::open(d);
+    Reader r(*file->db);
+    r.major = 6;
+    auto s = r.story(10);
+    ASSERT_TRUE(s) << s.error().text();
+    if (broken) {
+      EXPECT_TRUE(s->source_ranges.empty());
+      ASSERT_EQ(r.warnings().size(), 1u);
+      EXPECT_EQ(r.warnings()[0], "story 10: hyperlink sources left out: corrupt database: range tree is inconsistent");
+    } else {
+      EXPECT_EQ(s->source_ranges, (std::vector<model::hyperlink::SourceRange>{{.start = 1, .length = 2, .source = 92, .flag = true}}));
+      EXPECT_TRUE(r.warnings().empty());
+    }
+  }
+}
+
 // The checks over the runs [0, 2), [2, 3) and [3, 6), paragraph style 500 until 3.
 TEST(Stories, HyperlinkSourcesAndEndnoteRangesAreChecked) {
   using model::hyperlink::SourceRange;
