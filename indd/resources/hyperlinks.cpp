@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "indd/idml/format.h"
 #include "indd/reader.h"
 
 #define VT_HL_TRY(out, expr)                                  \
@@ -83,20 +84,17 @@ Result<View> read_view(object::Encoding e, std::span<const std::uint8_t> chunk) 
   return v;
 }
 
-std::string escape(std::string_view name) {
-  std::string out;
-  out.reserve(name.size());
-  for (const char ch : name) {
-    if (ch == '%')
-      out += "%25";
-    else if (ch == ':')
-      out += "%3a";
-    else if (ch == '\r')
-      out += "%0d";
-    else
-      out += ch;
-  }
-  return out;
+// A source record's head: the hidden byte, five spare bytes and the name.
+struct SourceHead {
+  bool hidden = false;
+  std::string name;
+};
+
+Result<SourceHead> source_head(object::Cursor& c) {
+  VT_HL_TRY(hidden, c.u8());
+  VT_HL_SKIP(c, 5);
+  VT_HL_TRY(name, c.name());
+  return SourceHead{hidden != 0, std::move(name.text)};
 }
 
 }  // namespace
@@ -169,13 +167,11 @@ Result<std::optional<TextSource>> TextSource::read(std::uint32_t uid, const obje
   if (!record) return std::nullopt;
   const object::Encoding e = object.encoding();
   object::Cursor c(*record, e);
+  VT_HL_TRY(head, source_head(c));
   TextSource s;
   s.uid = uid;
-  VT_HL_TRY(hidden, c.u8());
-  s.hidden = hidden != 0;
-  VT_HL_SKIP(c, 5);
-  VT_HL_TRY(name, c.name());
-  s.name = std::move(name.text);
+  s.name = std::move(head.name);
+  s.hidden = head.hidden;
   if (const auto style = object.chunk(k_source_style)) {
     object::Cursor sc(*style, e);
     VT_HL_SKIP(sc, 8);
@@ -204,13 +200,8 @@ Result<std::optional<PageItemSource>> PageItemSource::read(std::uint32_t uid, co
   const auto item = object.chunk(k_item_source_item);
   if (!record || !item) return std::nullopt;
   object::Cursor c(*record, object.encoding());
-  PageItemSource s;
-  s.uid = uid;
-  VT_HL_TRY(hidden, c.u8());
-  s.hidden = hidden != 0;
-  VT_HL_SKIP(c, 5);
-  VT_HL_TRY(name, c.name());
-  s.name = std::move(name.text);
+  VT_HL_TRY(head, source_head(c));
+  PageItemSource s{.uid = uid, .name = std::move(head.name), .item = 0, .hidden = head.hidden};
   object::Cursor ic(*item, object.encoding());
   VT_HL_TRY(target, ic.u32());
   s.item = target;
@@ -303,7 +294,7 @@ std::string Destination::reference() const {
         return "HyperlinkTextDestination";
       },
       kind);
-  return fmt::format("{}/{}", element, escape(name));
+  return fmt::format("{}/{}", element, idml::format::self_name(name));
 }
 
 Result<std::optional<Bookmark>> Bookmark::read(std::uint32_t uid, const object::Object& object) {
