@@ -1,7 +1,7 @@
 // The class-object dispatcher: the class table walked once, each resource object handed to its
 // decoder by class. Resource classes whose decoders are not built yet (languages, fonts, CJK
-// tables and composite fonts, table and cell styles, hyperlinks and their parts) have no row in
-// the table below, so their objects are passed over like any other class's.
+// tables and composite fonts, table and cell styles) have no row in the table below, so their
+// objects are passed over like any other class's.
 #include <algorithm>
 #include <array>
 
@@ -24,6 +24,14 @@ constexpr std::uint32_t k_dispatch_gradient = 0x5503;
 constexpr std::uint32_t k_dispatch_xml_tag = 0xBF19;
 constexpr std::uint32_t k_dispatch_text_variable = 0xCAB4;
 constexpr std::uint32_t k_dispatch_xref_format = 0x1355E;
+constexpr std::uint32_t k_dispatch_hyperlink = 0x13501;
+constexpr std::uint32_t k_dispatch_text_source = 0x13502;
+constexpr std::uint32_t k_dispatch_item_source = 0x13503;
+constexpr std::uint32_t k_dispatch_text_destination = 0x13504;
+constexpr std::uint32_t k_dispatch_page_destination = 0x13505;
+constexpr std::uint32_t k_dispatch_url_destination = 0x13506;
+constexpr std::uint32_t k_dispatch_bookmark = 0x1354C;
+constexpr std::uint32_t k_dispatch_external_destination = 0x13552;
 
 using ClassHandler = Result<void> (*)(Reader&, document::ClassObjects&, std::uint32_t uid, std::uint32_t class_id);
 
@@ -104,6 +112,68 @@ Result<void> read_xref_format(Reader& r, document::ClassObjects& out, std::uint3
   return {};
 }
 
+// An object record's decoder of the hyperlink family: none leaves the object out silently.
+template <class T, class Decode>
+Result<std::optional<T>> decode(Reader& r, std::uint32_t uid, Decode&& read) {
+  auto o = r.object(uid);
+  if (!o) return std::unexpected(o.error());
+  return read(**o);
+}
+
+Result<void> read_hyperlink(Reader& r, document::ClassObjects& out, std::uint32_t uid, std::uint32_t) {
+  const std::uint32_t major = r.major;
+  auto h = decode<hyperlink::Hyperlink>(r, uid, [&](const object::Object& o) { return hyperlink::Hyperlink::read(uid, o, major); });
+  if (!h) return std::unexpected(h.error());
+  if (*h) out.hyperlinks.push_back(std::move(**h));
+  return {};
+}
+
+Result<void> read_text_source(Reader& r, document::ClassObjects& out, std::uint32_t uid, std::uint32_t) {
+  auto s = decode<hyperlink::TextSource>(r, uid, [&](const object::Object& o) { return hyperlink::TextSource::read(uid, o); });
+  if (!s) return std::unexpected(s.error());
+  if (*s) out.text_sources.insert_or_assign(uid, std::move(**s));
+  return {};
+}
+
+Result<void> read_item_source(Reader& r, document::ClassObjects& out, std::uint32_t uid, std::uint32_t) {
+  auto s = decode<hyperlink::PageItemSource>(r, uid,
+                                             [&](const object::Object& o) { return hyperlink::PageItemSource::read(uid, o); });
+  if (!s) return std::unexpected(s.error());
+  if (*s) out.page_item_sources.push_back(std::move(**s));
+  return {};
+}
+
+Result<void> read_bookmark(Reader& r, document::ClassObjects& out, std::uint32_t uid, std::uint32_t) {
+  auto b = decode<hyperlink::Bookmark>(r, uid, [&](const object::Object& o) { return hyperlink::Bookmark::read(uid, o); });
+  if (!b) return std::unexpected(b.error());
+  if (*b) out.bookmarks.insert_or_assign(uid, std::move(**b));
+  return {};
+}
+
+// The linked document's name is the link's last path step, percent-decoded; the zoom a view
+// cannot take is warned about and kept (the writer leaves it out).
+Result<void> read_destination(Reader& r, document::ClassObjects& out, std::uint32_t uid, std::uint32_t class_id) {
+  auto d = decode<hyperlink::Destination>(r, uid,
+                                          [&](const object::Object& o) { return hyperlink::Destination::read(o, class_id); });
+  if (!d) return std::unexpected(d.error());
+  if (!*d) return {};
+  hyperlink::Destination& dest = **d;
+  if (auto* x = std::get_if<hyperlink::ExternalPageDestination>(&dest.kind); x && x->linked) {
+    auto link = r.link(x->link);
+    if (!link) return std::unexpected(link.error());
+    if (*link) {
+      const std::string_view uri = (*link)->link.uri;
+      const std::size_t slash = uri.rfind('/');
+      std::string name = document::percent_decode(slash == std::string_view::npos ? uri : uri.substr(slash + 1));
+      x->document_name = name.empty() ? std::nullopt : std::optional(std::move(name));
+    }
+  }
+  if (const auto* p = std::get_if<hyperlink::PageDestination>(&dest.kind); p && !p->zoom_valid)
+    r.warn(fmt::format("destination {}: view zoom is outside 5–4000 %; left out", uid));
+  out.destinations.push_back(std::move(dest));
+  return {};
+}
+
 struct ClassRow {
   std::uint32_t class_id;
   ClassHandler handler;
@@ -122,6 +192,14 @@ constexpr std::array k_handlers = {
     ClassRow{0xCA8C, read_group},
     ClassRow{k_dispatch_text_variable, read_text_variable},
     ClassRow{0x1044F, read_group},
+    ClassRow{k_dispatch_hyperlink, read_hyperlink},
+    ClassRow{k_dispatch_text_source, read_text_source},
+    ClassRow{k_dispatch_item_source, read_item_source},
+    ClassRow{k_dispatch_text_destination, read_destination},
+    ClassRow{k_dispatch_page_destination, read_destination},
+    ClassRow{k_dispatch_url_destination, read_destination},
+    ClassRow{k_dispatch_bookmark, read_bookmark},
+    ClassRow{k_dispatch_external_destination, read_destination},
     ClassRow{k_dispatch_xref_format, read_xref_format},
     ClassRow{k_dispatch_object_style, read_object_style},
     ClassRow{0x1B972, read_group},

@@ -57,17 +57,4 @@ Form form_field(FormKind kind, std::vector<FormState> states, const attrs::Attrs
 }  // namespace item
 
 
-
-namespace hyperlink {
-Result<std::optional<Destination>> Destination::read(const object::Object& object, std::uint32_t) {
-  return Destination{.uid = object.uid()};
-}
-Result<std::vector<SourceRange>> source_ranges(object::Encoding, std::uint32_t, reader::Reader&) {
-  return std::vector<SourceRange>{};
-}
-Result<std::vector<std::uint32_t>> document_bookmarks(object::Encoding, std::span<const std::uint8_t>, std::uint32_t) {
-  return std::vector<std::uint32_t>{};
-}
-}  // namespace hyperlink
-
 }  // namespace vt::indd::model

@@ -372,7 +372,7 @@ void prune_style_groups(std::map<std::uint32_t, StyleGroup>& groups, reader::Rea
 }  // namespace vt::indd::model::style
 
 namespace vt::indd::model::hyperlink {
-/// The uids of the top-level bookmarks from the root's bookmark chunk (not built yet: none).
+/// The uids of the top-level bookmarks from the root's bookmark chunk.
 [[nodiscard]] Result<std::vector<std::uint32_t>> document_bookmarks(object::Encoding encoding,
                                                                     std::span<const std::uint8_t> chunk,
                                                                     std::uint32_t major);

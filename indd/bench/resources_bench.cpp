@@ -3,14 +3,20 @@
 // in a twentieth as many groups under two roots, and a fifth as many object styles with a text
 // frame record, anchor settings and categories. "swatches": 5,000, 10,000 and 20,000 colours and
 // tints (half each, the tints spread over the colours) with a tenth as many gradients, through the
-// dispatcher and the tints' naming. Reported: the heap held at the peak over the file.
+// dispatcher and the tints' naming. "hyperlinks": 5,000 and 20,000 hyperlinks, each with a text
+// source and a text destination, a bookmark per tenth, and twice as many tints over a fifth as
+// many colours, through the dispatcher and the tints' naming, then a story's range tree of as many
+// nodes on pages of 500, read by `source_ranges` ("tree ms"), beside the same objects fetched
+// alone ("hyperlinks_fetch"). Reported: the heap held at the peak over the file.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <map>
 
 #include "base/tests/alloc_counts.h"
 #include "indd/document.h"
 #include "indd/tests/kit/document.h"
+#include "indd/tests/kit/hyperlinks.h"
 #include "indd/tests/kit/styles.h"
 #include "indd/tests/kit/swatches.h"
 
@@ -127,6 +133,94 @@ void Swatches(benchmark::State& state) {
   state.counters["file MB"] = static_cast<double>(d.bytes.size()) / 1e6;
 }
 BENCHMARK(Swatches)->Name("swatches")->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+Doc& hyperlink_doc(std::uint32_t links) {
+  static std::map<std::uint32_t, Doc> docs;
+  Doc& d = docs[links];
+  if (d.db) return d;
+  const kit::Order o = kit::Order::little;
+  kit::Description desc;
+  const std::uint32_t colours = links / 5, tints = 2 * links;
+  const std::uint32_t first_colour = 1000, first_tint = first_colour + colours, first_link = first_tint + tints;
+  const std::uint32_t first_source = first_link + links, first_dest = first_source + links, first_mark = first_dest + links;
+  const std::uint32_t first_page = first_mark + links / 10;
+  for (std::uint32_t i = 0; i < colours; ++i)
+    desc.objects.push_back(kit::color_object(first_colour + i,
+                                             {.name = kit::utf16("Colour " + std::to_string(i)), .values = {0.25, 0.5, 1}}, o));
+  for (std::uint32_t i = 0; i < tints; ++i)
+    desc.objects.push_back(kit::tint_object(first_tint + i, first_colour + (i * 7919) % colours, 10 + i % 90, 0, o));
+  const auto ob = [](std::uint32_t uid, std::uint32_t cls, std::vector<kit::Chunk> chunks) {
+    return kit::DocObject{.uid = uid, .class_id = cls, .chunks = std::move(chunks), .placement = {}};
+  };
+  for (std::uint32_t i = 0; i < links; ++i) {
+    const std::u16string name = kit::utf16("Link " + std::to_string(i));
+    desc.objects.push_back(ob(first_link + i, 0x13501, {{0x13502, kit::hyperlink_record(first_source + i, i + 1, 0, name, true, o)}}));
+    desc.objects.push_back(ob(first_source + i, 0x13502, {{0x13504, kit::source_record(name, o)}}));
+    desc.objects.push_back(ob(first_dest + i, 0x13504, {{0x13508, kit::destination_name(name, o, i + 1)}, {0x13526, kit::Bytes(6, 0)}}));
+  }
+  for (std::uint32_t i = 0; i < links / 10; ++i)
+    desc.objects.push_back(ob(first_mark + i, 0x1354C, {{0x13547, kit::bookmark_record(u"Mark", 0, {}, std::int32_t(first_dest + i), o)}}));
+  // A chain of right children, each one character after its parent.
+  constexpr std::uint32_t k_per_page = 500;
+  const std::uint32_t pages = (links + k_per_page - 1) / k_per_page;
+  for (std::uint32_t p = 0; p < pages; ++p) {
+    std::vector<kit::TreeNode> nodes;
+    for (std::uint32_t id = p * k_per_page + 1; id <= std::min(links, (p + 1) * k_per_page); ++id)
+      nodes.push_back({.id = id, .parent = id - 1, .left = 0, .right = id < links ? id + 1 : 0, .offset = 1, .length = 1,
+                       .source = std::int32_t(first_source + id - 1)});
+    desc.objects.push_back(ob(first_page + p, 0xCA1D, {{0x16127, kit::tree_page(p + 1 < pages ? first_page + p + 1 : 0, nodes, o)}}));
+  }
+  d.bytes = kit::document(desc).bytes;
+  d.container = *container::Container::parse(d.bytes);
+  d.db.emplace(std::move(*d.container->database()));
+  return d;
+}
+
+void Hyperlinks(benchmark::State& state) {
+  const auto links = static_cast<std::uint32_t>(state.range(0));
+  Doc& d = hyperlink_doc(links);
+  const std::uint32_t first_page = 1000 + links / 5 + 2 * links + 3 * links + links / 10;
+  std::size_t peak = 0, read = 0, ranges = 0;
+  double tree_ms = 0;
+  for (auto _ : state) {
+    test_tools::AllocPeak heap;
+    model::reader::Reader r(*d.db);
+    r.major = 8;
+    auto co = r.class_objects();
+    if (!co) state.SkipWithError("the dispatcher failed");
+    const auto tints = r.tints(*co);
+    const auto tree_start = std::chrono::steady_clock::now();
+    auto tree = model::hyperlink::source_ranges({}, first_page, r);
+    tree_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - tree_start).count();
+    if (!tree) state.SkipWithError("the range tree failed");
+    read = co->hyperlinks.size() + co->text_sources.size() + co->destinations.size() + co->bookmarks.size() + tints.size();
+    ranges = tree->size();
+    benchmark::DoNotOptimize(tints);
+    peak = std::max(peak, heap.peak());
+  }
+  state.counters["objects read"] = static_cast<double>(read);
+  state.counters["ranges"] = static_cast<double>(ranges);
+  state.counters["tree ms"] = tree_ms;
+  state.counters["peak/file"] = static_cast<double>(peak) / static_cast<double>(d.bytes.size());
+  state.counters["file MB"] = static_cast<double>(d.bytes.size()) / 1e6;
+}
+BENCHMARK(Hyperlinks)->Name("hyperlinks")->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// The same documents' objects fetched through a reader's cache and nothing decoded: what the
+// dispatcher's walk costs before any decoder runs.
+void HyperlinksFetch(benchmark::State& state) {
+  Doc& d = hyperlink_doc(static_cast<std::uint32_t>(state.range(0)));
+  std::size_t fetched = 0;
+  for (auto _ : state) {
+    model::reader::Reader r(*d.db);
+    fetched = 0;
+    for (const database::ClassEntry& e : d.db->classes())
+      if (auto o = r.object_if_listed(e.uid); o && *o) ++fetched;
+    benchmark::DoNotOptimize(fetched);
+  }
+  state.counters["objects"] = static_cast<double>(fetched);
+}
+BENCHMARK(HyperlinksFetch)->Name("hyperlinks_fetch")->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vt::indd

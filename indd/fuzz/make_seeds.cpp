@@ -8,6 +8,7 @@
 #include <string>
 
 #include "indd/tests/kit/document.h"
+#include "indd/tests/kit/hyperlinks.h"
 #include "indd/tests/kit/kit.h"
 #include "indd/tests/kit/styles.h"
 #include "indd/tests/kit/swatches.h"
@@ -395,6 +396,29 @@ int main(int argc, char** argv) {
     Bytes xref = cat({Bytes{0}, kit::string(u"Page", o, 2), words({0}), Bytes{0, 0}, words({2, 0}), Bytes(10, 0),
                       kit::flagged(u"See page ", 0, o), words({3}), Bytes(10, 0), kit::flagged(u"", 1, o)});
     structured("xrefs", {{90, 66, {{166, xref}}}});
+    // A hyperlink (class index 67) from a text source (68) to a text destination (43) by its key,
+    // a page-item source (69), page, URL and external page destinations (70-72), a bookmark (73)
+    // listed by the root's bookmark chunk (tag 7), and a story whose hyperlink strand (74) names a
+    // range-tree page (75) of a root and two children.
+    Bytes invisible(18, 0);
+    invisible[2] = 1;
+    invisible[10] = 1;
+    structured("hyperlinks",
+               {{1, 0, {{7, kit::bookmark_chunk({124}, true, o)}}},
+                {100, 67, {{167, kit::hyperlink_record(110, 0x77, 0, u"Link", true, o)}, {168, invisible}}},
+                {110, 68, {{170, kit::source_record(u"Source", o)}, {172, kit::alternative_record(2, u"TOC", 3, u"iv", 1, o)}}},
+                {111, 69, {{174, kit::source_record(u"Item", o)}, {175, words({120})}}},
+                {120, 43, {{176, kit::destination_name(u"a:b%", o, 0x77)}, {180, Bytes(6, 0)}}},
+                {121, 70, {{177, kit::destination_name(u"Page", o)}, {181, kit::view_record(5, 0.5, 1, o, std::array{0.0, 0.0, 9.0, 9.0})}}},
+                {122, 71, {{179, kit::destination_name(u"Site", o)}, {165, kit::flagged(u"https://x.org", 0, o)}}},
+                {123, 72, {{178, kit::destination_name(u"Other", o)}, {181, kit::view_record(0, 1, 0, o)}, {54, words({2})},
+                           {169, words({0, 0, 100})}}},
+                {124, 73, {{182, kit::bookmark_record(u"Mark", 0, {}, 121, o)}}},
+                {10, 1, {{94, cat({Bytes(6, 0), words({25, 0})})}}},
+                {25, 74, {{183, words({140})}}},
+                {140, 75, {{184, kit::tree_page(0, {{.id = 1, .left = 2, .right = 3, .offset = 4, .length = 2, .source = 110},
+                                                    {.id = 2, .parent = 1, .offset = 3, .length = 1, .source = 110},
+                                                    {.id = 3, .parent = 1, .offset = 2, .length = 1, .source = 110}}, o)}}}});
   }
   // Spreads: a spread and a master, each with a layer container of pages (class index 22) and a
   // guide (23), margins and columns, a layer (21) and a section.

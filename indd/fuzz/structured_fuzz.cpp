@@ -37,7 +37,10 @@ constexpr std::uint32_t k_classes[] = {0x101,   0x201,   0x2801,  0x401,   0x1BE
                                        // inks, colour groups, gradients, XML tags, articles, the group order
                                        0x1F07,  0x1F39,  0x5503,  0xBF19,  0x21B01, 0x2202,
                                        // pasted smooth shades, text variables, cross-reference formats
-                                       0x5533,  0xCAB4,  0x1355E};
+                                       0x5533,  0xCAB4,  0x1355E,
+                                       // hyperlinks, sources, destinations, bookmarks, hyperlink strands
+                                       0x13501, 0x13502, 0x13503, 0x13505, 0x13506, 0x13552, 0x1354C, 0xCA1C,
+                                       0xCA1D};
 constexpr std::uint32_t k_tags[] = {0x301,   0x313,   0x501,   0x1401,  0x222,   0xBF14,  0x4C01,  0x13501,
                                     0x1BE1B, 0x1F01,  0x21B05, 0x170D,  0x119,   0x1,     0x6E03,  0x151,
                                     0x15B,   0x162B,  0x3703,  0x3709,  0x6204,  0x40D,   0x14527, 0x2C10,
@@ -71,7 +74,11 @@ constexpr std::uint32_t k_tags[] = {0x301,   0x313,   0x501,   0x1401,  0x222,  
                                     // pasted smooth shades: the shade and its name; text variables, instances
                                     0x5532,  0x5531,  0x28BD,  0x100B,
                                     // cross-reference formats
-                                    0x13593};
+                                    0x13593,
+                                    // hyperlinks: records, appearance, sources, destinations, bookmarks, range trees
+                                    0x13502, 0x13553, 0x1359F, 0x13504, 0x1352E, 0x135B7, 0x135A0, 0x13505,
+                                    0x13525, 0x13508, 0x13507, 0x13580, 0x13509, 0x13526, 0x13527, 0x13547,
+                                    0x16126, 0x16127};
 
 struct Input {
   std::span<const std::uint8_t> data;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "indd/document.h"
+#include "indd/tests/kit/hyperlinks.h"
 #include "indd/tests/model_kit.h"
 
 namespace vt::indd {
@@ -103,6 +104,39 @@ TEST(Document, FatalStepsEndTheAssembly) {
   auto doc = assemble(with_root({{0xBF14, {1, 0, 0}}}));
   ASSERT_TRUE(doc);
   EXPECT_FALSE(doc->xml.backing_story);
+}
+
+// The dispatcher's hyperlinks, destinations and bookmarks reach the document, and the root's
+// bookmark chunk gives the top-level order by the file's version; a bookmark chunk that cannot be
+// read ends the assembly.
+TEST(Document, HyperlinksAndTheBookmarkOrder) {
+  for (const std::uint32_t major : {5u, 8u}) {
+    SCOPED_TRACE(major);
+    const kit::Order o = kit::Order::little;
+    kit::Description d;
+    d.major = major;
+    d.root_chunks = {{0x13501, kit::bookmark_chunk({0x46, 0x45}, major > 5, o)}};
+    d.objects = {
+        {.uid = 0x10, .class_id = 0x13501, .chunks = {{0x13502, kit::hyperlink_record(0x20, 0x30, 1, u"L", major > 5, o)}}, .placement = {}},
+        {.uid = 0x30, .class_id = 0x13506, .chunks = {{0x13509, kit::destination_name(u"https://x", o)}}, .placement = {}},
+        {.uid = 0x45, .class_id = 0x1354C, .chunks = {{0x13547, kit::bookmark_record(u"A", 0, {}, 0x30, o)}}, .placement = {}},
+        {.uid = 0x46, .class_id = 0x1354C, .chunks = {{0x13547, kit::bookmark_record(u"B", 0, {0x45}, 0x30, o)}}, .placement = {}},
+    };
+    auto doc = assemble(d);
+    ASSERT_TRUE(doc) << doc.error().text();
+    EXPECT_EQ(doc->bookmark_order, (std::vector<std::uint32_t>{0x46, 0x45}));
+    ASSERT_EQ(doc->hyperlinks.size(), 1u);
+    EXPECT_EQ(major > 5 ? doc->hyperlinks[0].destination_key : doc->hyperlinks[0].destination_uid, 0x30u);
+    ASSERT_EQ(doc->destinations.size(), 1u);
+    EXPECT_EQ(doc->destinations[0].reference(), "HyperlinkURLDestination/https%3a//x");
+    EXPECT_EQ(doc->bookmarks.size(), 2u);
+    EXPECT_EQ(doc->bookmarks.at(0x46).children, std::vector<std::uint32_t>{0x45});
+
+    kit::Bytes cut = kit::bookmark_chunk({0x46, 0x45}, major > 5, o);
+    cut.pop_back();
+    d.root_chunks = {{0x13501, cut}};
+    EXPECT_FALSE(assemble(d));
+  }
 }
 
 // A root list naming one object 10,000 times decodes it once; the Part as written decodes it for

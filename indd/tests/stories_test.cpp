@@ -11,6 +11,7 @@
 #include "indd/convert.h"
 #include "indd/reader.h"
 #include "indd/tests/dump.h"
+#include "indd/tests/kit/hyperlinks.h"
 #include "indd/tests/kit/story.h"
 #include "indd/tests/model_kit.h"
 
@@ -227,8 +228,8 @@ TEST(Stories, MarkersChangesAndChunks) {
         ob(46, 0x13006, {{0x13009, index14}}),
         ob(47, 0x1353C, {{0x1352B, w.u32s({80})}}),
         ob(48, 0x1353C, {{0x1351E, w.u32s({0, 0, 81})}}),
-        ob(80, 0x13504),
-        ob(81, 0x13504),
+        ob(80, 0x13504, {{0x13508, kit::destination_name(u"here", o)}, {0x13526, w.u32s({0})}}),
+        ob(81, 0x13504, {{0x13508, kit::destination_name(u"there", o)}, {0x13526, cat({w.u32s({0}), w.u16(1)})}}),
         ob(49, 0x262, {{0x2C8, w.u32s({0, 0, 2, 51, 52})}}),
         ob(51, 0x6201),
         ob(52, 0x999),
@@ -256,6 +257,8 @@ TEST(Stories, MarkersChangesAndChunks) {
     ASSERT_EQ(s.destinations.at(2).size(), 2u);
     EXPECT_EQ(s.destinations.at(2)[0].uid, 80u);
     EXPECT_EQ(s.destinations.at(2)[1].uid, 81u);
+    EXPECT_EQ(s.destinations.at(2)[0].reference(), "HyperlinkTextDestination/here");
+    EXPECT_EQ(s.destinations.at(2)[1].reference(), "ParagraphDestination/there");
     ASSERT_EQ(s.anchored.at(2).size(), 1u) << "an object that is no page item is left out";
     EXPECT_EQ(s.anchored.at(2)[0].uid, 51u);
     ASSERT_EQ(s.changes.size(), 2u);
@@ -428,6 +431,36 @@ TEST(Stories, OldHyperlinkSourcesComeFromTheirMarkers) {
   auto s = r.story(10);
   ASSERT_TRUE(s);
   EXPECT_TRUE(s->source_ranges.empty());
+}
+
+// A newer file's hyperlink strand places its sources through the range tree; a broken tree leaves
+// the story's sources out with a warning and keeps the story.
+TEST(Stories, HyperlinkSourcesComeFromTheStrandsRangeTree) {
+  for (const bool broken : {false, true}) {
+    SCOPED_TRACE(broken ? "broken" : "whole");
+    const Order o = Order::little;
+    const Writer w{o};
+    std::vector<kit::DocObject> objects = sourced_story(o, {});
+    objects[0] = ob(10, 0x201, {{0x223, w.strands(20, {21, 22, 23, 24, 25})}});
+    objects.push_back(ob(25, 0xCA1C, {{0x16126, w.u32s({0x70})}}));
+    objects.push_back(ob(0x70, 0xCA1D,
+                         {{0x16127, kit::tree_page(0, {{.id = 1, .left = broken ? 2u : 0u, .offset = 1, .length = 2, .source = 92}}, o)}}));
+    kit::Description d;
+    d.objects = std::move(objects);
+    auto file = tests::open(d);
+    Reader r(*file->db);
+    r.major = 6;
+    auto s = r.story(10);
+    ASSERT_TRUE(s) << s.error().text();
+    if (broken) {
+      EXPECT_TRUE(s->source_ranges.empty());
+      ASSERT_EQ(r.warnings().size(), 1u);
+      EXPECT_EQ(r.warnings()[0], "story 10: hyperlink sources left out: corrupt database: range tree is inconsistent");
+    } else {
+      EXPECT_EQ(s->source_ranges, (std::vector<model::hyperlink::SourceRange>{{.start = 1, .length = 2, .source = 92, .flag = true}}));
+      EXPECT_TRUE(r.warnings().empty());
+    }
+  }
 }
 
 // The checks over the runs [0, 2), [2, 3) and [3, 6), paragraph style 500 until 3.
