@@ -45,9 +45,12 @@ void squeeze_in_place(std::span<const float> widths, Shown& out, double availabl
   // 6.
   double remaining = available;
   for (auto& [i, w] : out) {
+    // Rounded down to a float, so that the tabs given never sum past the room even where a float's
+    // step is coarser than the strip's rounding.
     const double given = std::min(capped(width_of(widths, i), cap, min), remaining);
     w = float(given);
-    remaining = std::max(0.0, remaining - given);
+    if (double(w) > given) w = std::nextafter(w, 0.0f);
+    remaining = std::max(0.0, remaining - double(w));
   }
 }
 
