@@ -15,6 +15,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -87,6 +88,26 @@ std::optional<images::codec::Image> editor_shot(Program& p, std::uint64_t story,
   return shot;
 }
 
+/// The first page as the window renders it at 1 pixel a point.
+std::optional<images::codec::Image> first_page(Program& p, const std::string& name) {
+  const fs::path at = p.tmp.path() / name;
+  p.result("ui.render", Json{{"page", 0}, {"scale", 1}, {"path", at.string()}});
+  return read_png(at);
+}
+
+/// The dark pixels of a page inside the kit's frame and outside it.
+std::pair<std::size_t, std::size_t> frame_ink(const images::codec::Image& page) {
+  const auto [left, top, right, bottom] = indd::kit::k_frame_box;
+  std::size_t inside = 0, outside = 0;
+  for (std::uint32_t y = 0; y < page.height; ++y)
+    for (std::uint32_t x = 0; x < page.width; ++x) {
+      const bool inked = page.data[(std::size_t(y) * page.width + x) * 4] < 128;
+      const bool in_frame = x >= left && x < right && y >= top && y < bottom;
+      (in_frame ? inside : outside) += inked ? 1 : 0;
+    }
+  return {inside, outside};
+}
+
 TEST(InddOpenWindow, AFileOnTheCommandLineOpensAndItsTextShowsInTheStoryEditor) {
   shell::testing::TempDir files;
   const fs::path at = write_file(files.path() / "Letter.indd", indd_file());
@@ -145,20 +166,11 @@ TEST(InddOpenWindow, AFramedStoryShowsInsideItsFrameOnItsPage) {
   const auto listed = stories(p);
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_EQ(listed[0].second, k_text);
-  const fs::path page_path = p.tmp.path() / "page.png";
-  p.result("ui.render", Json{{"page", 0}, {"scale", 1}, {"path", page_path.string()}});
-  const std::optional<images::codec::Image> page = read_png(page_path);
+  const std::optional<images::codec::Image> page = first_page(p, "page.png");
   ASSERT_TRUE(page);
   ASSERT_EQ(page->width, 600u);
   ASSERT_EQ(page->height, 800u);
-  const auto [left, top, right, bottom] = indd::kit::k_frame_box;
-  std::size_t inside = 0, outside = 0;
-  for (std::uint32_t y = 0; y < page->height; ++y)
-    for (std::uint32_t x = 0; x < page->width; ++x) {
-      const bool inked = page->data[(std::size_t(y) * page->width + x) * 4] < 128;
-      const bool in_frame = x >= left && x < right && y >= top && y < bottom;
-      (in_frame ? inside : outside) += inked ? 1 : 0;
-    }
+  const auto [inside, outside] = frame_ink(*page);
   EXPECT_GT(inside, 300u) << "the two lines show glyphs";
   EXPECT_EQ(outside, 0u);
 }
@@ -192,18 +204,9 @@ TEST(InddOpenWindow, AFramedTableShowsWithItsCellsInsideItsFrame) {
     }
   }
   EXPECT_EQ(texts, (std::vector<std::string>{"H1", "H2", "H3", "Wide", "End"})) << table["cells"].dump();
-  const fs::path page_path = p.tmp.path() / "table-page.png";
-  p.result("ui.render", Json{{"page", 0}, {"scale", 1}, {"path", page_path.string()}});
-  const std::optional<images::codec::Image> page = read_png(page_path);
+  const std::optional<images::codec::Image> page = first_page(p, "table-page.png");
   ASSERT_TRUE(page);
-  const auto [left, top, right, bottom] = indd::kit::k_frame_box;
-  std::size_t inside = 0, outside = 0;
-  for (std::uint32_t y = 0; y < page->height; ++y)
-    for (std::uint32_t x = 0; x < page->width; ++x) {
-      const bool inked = page->data[(std::size_t(y) * page->width + x) * 4] < 128;
-      const bool in_frame = x >= left && x < right && y >= top && y < bottom;
-      (in_frame ? inside : outside) += inked ? 1 : 0;
-    }
+  const auto [inside, outside] = frame_ink(*page);
   EXPECT_GT(inside, 300u) << "the cells' texts and rules show";
   EXPECT_EQ(outside, 0u);
 }

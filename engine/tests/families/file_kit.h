@@ -37,6 +37,10 @@ class TempDir {
                                               static_cast<std::streamsize>(bytes.size()));
     return at;
   }
+  /// Writes the text to `name` in the folder.
+  std::filesystem::path write(std::string_view name, std::string_view text) const {
+    return write(name, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  }
 
  private:
   std::filesystem::path path_;

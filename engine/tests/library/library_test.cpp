@@ -20,35 +20,13 @@
 #include "engine/families.h"
 #include "engine/session.h"
 #include "engine/tests/engine_kit.h"
+#include "engine/tests/families/file_kit.h"
 
 namespace vt::engine::cmd::library {
 namespace {
 
 namespace fs = std::filesystem;
 using Json = base::json::Value;
-
-class Folder {
- public:
-  Folder() {
-    std::string pattern = "/tmp/vt-library-XXXXXX";
-    path_ = fs::path(::mkdtemp(pattern.data()));
-  }
-  ~Folder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  Folder(const Folder&) = delete;
-  Folder& operator=(const Folder&) = delete;
-  [[nodiscard]] fs::path operator/(const std::string& name) const { return path_ / name; }
-  fs::path write(const std::string& name, std::string_view text) const {
-    const fs::path at = path_ / name;
-    std::ofstream(at, std::ios::binary | std::ios::trunc).write(text.data(), static_cast<std::streamsize>(text.size()));
-    return at;
-  }
-
- private:
-  fs::path path_;
-};
 
 std::string read(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -124,9 +102,9 @@ TEST(LibraryFile, RefusesWhatIsNotALibrary) {
 }
 
 TEST(LibraryCommands, NewAddRemoveKeepTheFileUpToDate) {
-  Folder folder;
+  const file_kit::TempDir folder("vt-library");
   Desk d;
-  const fs::path at = folder / "shapes.vtlib";
+  const fs::path at = folder.path() / "shapes.vtlib";
   ASSERT_TRUE(d.run("library.new", fmt::format(R"({{"path": "{}"}})", at.string())));
   EXPECT_EQ(read(at), "{\n  \"items\": []\n}");
   struct Case {
@@ -164,32 +142,32 @@ TEST(LibraryCommands, NewAddRemoveKeepTheFileUpToDate) {
 }
 
 TEST(LibraryCommands, AFailedWriteKeepsTheLibraryAndItsFile) {
-  Folder folder;
+  const file_kit::TempDir folder("vt-library");
   Desk d;
-  const fs::path at = folder / "kept.vtlib";
+  const fs::path at = folder.path() / "kept.vtlib";
   ASSERT_TRUE(d.run("library.new", fmt::format(R"({{"path": "{}"}})", at.string())));
   d.select({d.rect});
   ASSERT_TRUE(d.run("library.add", "{}"));
   const std::string before = read(at);
   // A folder where the file was: the atomic writer cannot put the new file in its place.
-  d.session.library->path = (folder / "kept.vtlib" / "inside").string();
+  d.session.library->path = (folder.path() / "kept.vtlib" / "inside").string();
   const CmdResult r = d.run("library.add", "{}");
   ASSERT_FALSE(r);
-  EXPECT_TRUE(r.error().text().starts_with((folder / "kept.vtlib" / "inside").string() + ": ")) << r.error().text();
+  EXPECT_TRUE(r.error().text().starts_with((folder.path() / "kept.vtlib" / "inside").string() + ": ")) << r.error().text();
   EXPECT_EQ(d.run("library.list", "{}")->size(), 1u);
   EXPECT_EQ(read(at), before);
 }
 
 TEST(LibraryCommands, OpenReadsPathOrTextAndRefusesBadInput) {
-  Folder folder;
+  const file_kit::TempDir folder("vt-library");
   Desk d;
-  const fs::path ignored = folder / "ignored.vtlib";
+  const fs::path ignored = folder.path() / "ignored.vtlib";
   ASSERT_TRUE(d.run("library.open", fmt::format(R"({{"json": "{{\"items\": []}}", "path": "{}"}})", ignored.string())));
   d.select({d.rect});
   ASSERT_TRUE(d.run("library.add", "{}"));
   EXPECT_FALSE(fs::exists(ignored)) << "a library opened from text is never written";
   EXPECT_EQ(d.run("library.list", "{}")->size(), 1u);
-  const auto missing = folder / "missing.vtlib";
+  const auto missing = folder.path() / "missing.vtlib";
   struct Case {
     std::string params, error;
   };
@@ -210,7 +188,7 @@ TEST(LibraryCommands, OpenReadsPathOrTextAndRefusesBadInput) {
 }
 
 TEST(LibraryCommands, ReadsAFileUpToItsCapAndNoFurther) {
-  Folder folder;
+  const file_kit::TempDir folder("vt-library");
   Desk d;
   // A valid library padded with white space to exactly the cap, then one byte past it.
   const std::string head = R"({"items": []})";
