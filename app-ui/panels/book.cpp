@@ -14,7 +14,6 @@
 #include "app-ui/panels/library.h"
 #include "app-ui/panels/library_bits.h"
 #include "app-ui/panels/row_bits.h"
-#include "app-ui/kit/widgets/widgets.h"
 #include "base/json.h"
 #include "base/translatable.h"
 #include "base/utf8.h"
@@ -30,7 +29,6 @@ namespace {
 
 constexpr float k_mark_width = 16.0f;
 constexpr float k_range_size = 10.5f;
-constexpr float k_button_pad = 14.0f;  // as the library rows' buttons
 
 std::optional<std::uint64_t> count_of(const Json& record, std::string_view key) {
   if (!record.is_object()) return std::nullopt;
@@ -162,15 +160,8 @@ void book(AppCore& app, ui::Area& area) {
     const ui::Rect read = mirrored ? ui::Rect{{range_min.x, range_min.y}, {name_min.x + name_w, range_max.y}}
                                    : ui::Rect{{name_min.x, name_min.y}, {range_max.x, range_max.y}};
     shown.push_back({fmt::format("chapter:{}:{} {}", i, name, range), read});
-    if (mirrored) {
-      ImGui::SetCursorScreenPos({row_left, row_y});
-      const ui::Response r =
-          widgets::outline_button(ctx, remove_label, ImGui::CalcTextSize(remove_label.c_str()).x + k_button_pad);
-      ui::rects::record(ctx, r.id, r.rect);
-      if (r.clicked) run = {"book.remove", Json{{"index", i}}};
-    } else if (const std::array<rows::RowButton, 1> remove{{{remove_label}}}; bits::right_buttons(ctx, remove)) {
-      run = {"book.remove", Json{{"index", i}}};
-    }
+    const std::array<rows::RowButton, 1> remove{{{remove_label}}};
+    if (bits::right_buttons(ctx, remove, {}, mirrored)) run = {"book.remove", Json{{"index", i}}};
   }
   control::set_shown_rows(ctx, std::move(shown));
   // 5.

@@ -61,21 +61,28 @@ Picked selectable(ui::Context& ctx, std::string_view id, std::string_view text, 
 }
 
 std::optional<std::size_t> right_buttons(ui::Context& ctx, std::span<const rows::RowButton> row,
-                                         std::string_view shown) {
+                                         std::string_view shown, bool mirrored) {
   constexpr float pad = 14.0f, gap = 4.0f;
-  float right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
+  float left = ImGui::GetCursorScreenPos().x;
+  float right = left + ImGui::GetContentRegionAvail().x;
   std::optional<std::size_t> clicked;
   for (std::size_t i = 0; i < row.size(); ++i) {
     const float w = ImGui::CalcTextSize(row[i].label.c_str()).x + pad;
-    right -= w;
+    float x = left;
+    if (mirrored) {
+      left += w + gap;
+    } else {
+      right -= w;
+      x = right;
+      right -= gap;
+    }
     ImGui::SameLine();
-    ImGui::SetCursorScreenPos({right, ImGui::GetCursorScreenPos().y});
+    ImGui::SetCursorScreenPos({x, ImGui::GetCursorScreenPos().y});
     const ui::scope::Disabled off(!row[i].enabled);
     const ui::Response r = widgets::outline_button(ctx, row[i].label, w);
     ui::rects::record(ctx, r.id, r.rect);
     if (!shown.empty()) control::add_shown_field(ctx, fmt::format("{}:{}", shown, i), r.rect);
     if (r.clicked && row[i].enabled) clicked = i;
-    right -= gap;
   }
   return clicked;
 }

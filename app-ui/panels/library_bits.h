@@ -26,9 +26,9 @@ struct Picked {
 Picked selectable(ui::Context& ctx, std::string_view id, std::string_view text, bool selected,
                   std::string_view tip = {}, float width = 0.0f);
 
-/// Small buttons on the current line, the first rightmost: the index of the one clicked. With
-/// `shown`, each is listed for scripts as "{shown}:{index}".
+/// Small buttons on the current line, the first rightmost (leftmost when `mirrored`): the index of
+/// the one clicked. With `shown`, each is listed for scripts as "{shown}:{index}".
 std::optional<std::size_t> right_buttons(ui::Context& ctx, std::span<const rows::RowButton> row,
-                                         std::string_view shown = {});
+                                         std::string_view shown = {}, bool mirrored = false);
 
 }  // namespace vt::app_ui::panels::library::bits
