@@ -9,8 +9,14 @@
 namespace vt::ui::docking::chrome {
 
 Truncated truncated(std::string_view text, float max_width, const std::function<float(std::string_view)>& width) {
+  return truncated(text, max_width, width, [](std::string_view s) { return std::string(s); });
+}
+
+Truncated truncated(std::string_view text, float max_width, const std::function<float(std::string_view)>& width,
+                    const std::function<std::string(std::string_view)>& shape) {
   if (!(max_width >= 0.0f)) max_width = 0.0f;
-  if (width(text) <= max_width) return {std::string(text), false};
+  std::string whole = shape(text);
+  if (width(whole) <= max_width) return {std::move(whole), false};
   // Character starts: a byte that is not a UTF-8 continuation byte.
   std::vector<std::size_t> cuts;
   for (std::size_t i = 0; i < text.size(); ++i)
@@ -21,7 +27,7 @@ Truncated truncated(std::string_view text, float max_width, const std::function<
   auto fits = [&](std::size_t n) {
     candidate.assign(text.substr(0, cuts[n]));
     candidate += k_ellipsis;
-    return width(candidate) <= max_width;
+    return width(shape(candidate)) <= max_width;
   };
   if (cuts.empty() || !fits(0)) return {std::string(), true};
   while (hi - lo > 1) {
@@ -31,7 +37,7 @@ Truncated truncated(std::string_view text, float max_width, const std::function<
   }
   std::string out(text.substr(0, cuts[lo]));
   out += k_ellipsis;
-  return {std::move(out), true};
+  return {shape(out), true};
 }
 
 }  // namespace vt::ui::docking::chrome

@@ -30,6 +30,12 @@ struct Truncated {
 /// it, or nothing but the cut when not even "…" fits.
 [[nodiscard]] Truncated truncated(std::string_view text, float max_width,
                                   const std::function<float(std::string_view)>& width);
+/// The same for a text in logical order drawn as `shape` gives it: the cut keeps the logical start,
+/// so a right-to-left title keeps its first words and shows the mark at its left. The result is
+/// shaped.
+[[nodiscard]] Truncated truncated(std::string_view text, float max_width,
+                                  const std::function<float(std::string_view)>& width,
+                                  const std::function<std::string(std::string_view)>& shape);
 
 /// `rect` moved and shrunk into `bounds` (each size at least 1 point); unchanged when the bounds are
 /// not a usable rectangle.

@@ -191,8 +191,11 @@ class DockContent {
   [[nodiscard]] virtual std::optional<DragResolution> resolve_drag(const DockStyle& /*style*/) { return std::nullopt; }
   /// 13.
   [[nodiscard]] virtual std::string label(std::string_view panel, const DockStyle& /*style*/) {
-    return logical_label(panel);
+    return shown(logical_label(panel));
   }
+  /// A text in logical order as it is drawn (a title cut to fit its tab is cut in logical order,
+  /// then shown).
+  [[nodiscard]] virtual std::string shown(std::string_view text) { return std::string(text); }
   /// 14.
   [[nodiscard]] virtual std::string action_label(std::string_view panel, const DockStyle& style) {
     return label(panel, style);

@@ -163,8 +163,10 @@ std::string PanelContent::logical_label(std::string_view panel) {
 }
 
 std::string PanelContent::label(std::string_view panel, const ui::docking::DockStyle&) {
-  return rtl::shown(app_.toolkit, logical_label(panel));
+  return shown(logical_label(panel));
 }
+
+std::string PanelContent::shown(std::string_view text) { return rtl::shown(app_.toolkit, std::string(text)); }
 
 ui::docking::Limits PanelContent::limits(std::string_view panel) {
   ui::docking::Limits l;

@@ -44,6 +44,7 @@ class PanelContent final : public ui::docking::DockContent {
   [[nodiscard]] std::string logical_label(std::string_view panel) override;
   /// The title as drawn: right-to-left script in display order with its letters shaped.
   [[nodiscard]] std::string label(std::string_view panel, const ui::docking::DockStyle& style) override;
+  [[nodiscard]] std::string shown(std::string_view text) override;
   [[nodiscard]] ui::docking::Permissions permissions(std::string_view panel) override {
     return model_permissions(panel);
   }

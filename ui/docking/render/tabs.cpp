@@ -213,8 +213,10 @@ void Renderer::tab(Area& ui, const PanelId& panel, Rect rect, bool active, Rect 
   const std::string logical = content->logical_label(panel);
   if (usable) {
     const Premul colour = active ? style->text_color : style->weak_text_color;
-    const chrome::Truncated text =
-        chrome::truncated(content->label(panel, *style), std::max(rect.width() - k_tab_padding, 0.0f), text_width);
+    const float room = std::max(rect.width() - k_tab_padding, 0.0f);
+    chrome::Truncated text = chrome::truncated(content->label(panel, *style), room, text_width);
+    if (text.cut)
+      text = chrome::truncated(logical, room, text_width, [&](std::string_view s) { return content->shown(s); });
     draw::fill(rect, active || r.hovered ? style->hover_fill : style->strip_fill);
     draw::text_in(rect, text.text, colour, false, k_tab_text_inset);
     const bool by_pointer = memory.temporary<bool>(pointer_focus) != nullptr;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cmath>
 
 #include "ui/docking/chrome.h"
@@ -63,6 +65,52 @@ TEST(Truncated, CutsBetweenCharactersAndSaysSo) {
                        Case{"abcdef", 39.9f, "ab\xE2\x80\xA6", true}, Case{"\xC3\xA9\xC3\xA9\xC3\xA9", 20, "\xC3\xA9\xE2\x80\xA6", true},
                        Case{"abc", 5, "", true}, Case{"", 0, "", false}}) {
     const auto t = chrome::truncated(c.text, c.max, width);
+    EXPECT_EQ(t.text, c.out) << c.text << " in " << c.max;
+    EXPECT_EQ(t.cut, c.cut) << c.text << " in " << c.max;
+  }
+}
+
+// A text shown in another order or form is cut in logical order and measured as shown: a
+// right-to-left title keeps its first letters, with the mark at its left.
+TEST(Truncated, ShapedTextsAreCutAtTheirLogicalEnd) {
+  auto width = [](std::string_view s) {
+    float n = 0;
+    for (const char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 10.0f : 0.0f;
+    return n;
+  };
+  // Characters in reverse, as a right-to-left line is drawn.
+  auto reversed = [](std::string_view s) {
+    std::vector<std::string_view> chars;
+    for (std::size_t i = 0; i < s.size();) {
+      std::size_t n = 1;
+      while (i + n < s.size() && (static_cast<unsigned char>(s[i + n]) & 0xC0) == 0x80) ++n;
+      chars.push_back(s.substr(i, n));
+      i += n;
+    }
+    std::string out;
+    for (auto it = chars.rbegin(); it != chars.rend(); ++it) out += *it;
+    return out;
+  };
+  // "ab" drawn as one narrower glyph.
+  auto ligated = [](std::string_view s) {
+    std::string out(s);
+    for (std::size_t at; (at = out.find("ab")) != std::string::npos;) out.replace(at, 2, "X");
+    return out;
+  };
+  struct Case {
+    std::string_view text;
+    float max;
+    std::function<std::string(std::string_view)> shape;
+    std::string_view out;
+    bool cut;
+  };
+  const Case cases[] = {{"abcdef", 60, reversed, "fedcba", false},
+                        {"abcdef", 40, reversed, "\xE2\x80\xA6" "cba", true},
+                        {"ababab", 30, ligated, "XXX", false},
+                        {"ababab", 25, ligated, "X\xE2\x80\xA6", true},
+                        {"abc", 5, reversed, "", true}};
+  for (const Case& c : cases) {
+    const auto t = chrome::truncated(c.text, c.max, width, c.shape);
     EXPECT_EQ(t.text, c.out) << c.text << " in " << c.max;
     EXPECT_EQ(t.cut, c.cut) << c.text << " in " << c.max;
   }
