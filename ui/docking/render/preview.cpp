@@ -242,10 +242,11 @@ bool Renderer::paint_group_drag(Painter& painter, const GroupDrag& g, bool float
       for (const PanelId& panel : g.panels) {
         const float room = strip.max.x - k_ghost_label_inset - x;
         if (!(room > 0)) break;
-        chrome::Truncated label = chrome::truncated(content->label(panel, *style), room, width);
-        if (label.cut)
-          label = chrome::truncated(content->logical_label(panel), room, width,
-                                    [&](std::string_view s) { return content->shown(s); });
+        const std::string whole = content->label(panel, *style);
+        chrome::Truncated label = chrome::truncated(whole, room, width);
+        // A label that is its logical title shown is cut in logical order.
+        if (const std::string logical = content->logical_label(panel); label.cut && content->shown(logical) == whole)
+          label = chrome::truncated(logical, room, width, [&](std::string_view s) { return content->shown(s); });
         const Vec2 m = painter.measure_text(size, label.text);
         painter.text({x, centre - m.y / 2}, size, style->text_color, label.text);
         x += m.x + k_ghost_label_gap;

@@ -214,8 +214,10 @@ void Renderer::tab(Area& ui, const PanelId& panel, Rect rect, bool active, Rect 
   if (usable) {
     const Premul colour = active ? style->text_color : style->weak_text_color;
     const float room = std::max(rect.width() - k_tab_padding, 0.0f);
-    chrome::Truncated text = chrome::truncated(content->label(panel, *style), room, text_width);
-    if (text.cut)
+    const std::string label = content->label(panel, *style);
+    chrome::Truncated text = chrome::truncated(label, room, text_width);
+    // A label that is its logical title shown is cut in logical order.
+    if (text.cut && content->shown(logical) == label)
       text = chrome::truncated(logical, room, text_width, [&](std::string_view s) { return content->shown(s); });
     draw::fill(rect, active || r.hovered ? style->hover_fill : style->strip_fill);
     draw::text_in(rect, text.text, colour, false, k_tab_text_inset);

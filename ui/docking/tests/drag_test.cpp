@@ -575,6 +575,40 @@ TEST(Preview, PlainDropsShowTheHoveredGroupsZonesWithTheActiveOneFilled) {
   for (const Vec2 v : filled->points) EXPECT_LE(v.x, 402.0f + 40.0f) << "the left trapezoid";
 }
 
+// Titles the host shows in another order (right to left) are cut at their logical end.
+TEST(Preview, AGhostsShownLabelsAreCutInLogicalOrder) {
+  Frame f(k_pair);
+  f.style.text_color = {1, 2, 3, 255};
+  f.style.simple_drops = true;
+  f.content.permissions_of["a"] = {true, true, true, true, true};
+  struct Reversed : FakeContent {
+    std::string logical_label(std::string_view p) override { return p == "a" ? "alpha" : "bcdefghij"; }
+    std::string shown(std::string_view s) override {
+      std::vector<std::string_view> chars;
+      for (std::size_t i = 0; i < s.size();) {
+        std::size_t n = 1;
+        while (i + n < s.size() && (static_cast<unsigned char>(s[i + n]) & 0xC0) == 0x80) ++n;
+        chars.push_back(s.substr(i, n));
+        i += n;
+      }
+      std::string out;
+      for (auto it = chars.rbegin(); it != chars.rend(); ++it) out += *it;
+      return out;
+    }
+  } labels;
+  f.r.content = &labels;
+  Recording rec;
+  Painter painter(rec, 1.0f, {{0, 0}, {800, 600}});
+  // 47 points left for the second label: "b" and the mark.
+  const GroupDrag g{"a", {"a", "x"}, {0, 0, 145, 200}, {5, 5}, {{0, 0}, {145, 200}}, GroupDrag::Kind::group_move};
+  f.r.places.clear();
+  (void)f.r.paint_group_drag(painter, g, true, {400, 400});
+  std::vector<std::string> texts;
+  for (const Op& o : rec.ops)
+    if (o.kind == Op::Kind::text) texts.push_back(o.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"ahpla", "\xE2\x80\xA6" "b"}));
+}
+
 TEST(Preview, AGhostsLabelsAreCutToTheRoomLeft) {
   struct Case {
     float width;
