@@ -1,7 +1,9 @@
-// Liquid layout costs: "layout.pageSize" resizing every page of a document of 500 objects a page
-// whose pages follow a guide-based rule (a vertical and a horizontal liquid guide each), for 25 to
-// 200 pages. Counter per_page: the time of one resize over the pages resized; it should stay flat,
-// each doubling of the pages costing at most 2.1 times the time of the one before.
+// Liquid layout costs: "layout.pageSize" resizing pages of a document of 500 objects a page whose
+// pages follow a guide-based rule (a vertical and a horizontal liquid guide each): every page of
+// documents of 25 to 200 pages, and the first 25 to 200 pages of one 200-page document (the
+// document's size fixed, so only the work grows). Counter per_page: the time of one resize over the
+// pages resized; it should stay flat, each doubling of the pages costing at most 2.1 times the time
+// of the one before.
 
 #include "base/json.h"
 
@@ -47,10 +49,10 @@ doc::Document document(std::size_t pages) {
   return d;
 }
 
-void BM_ResizeGuideBasedPages(benchmark::State& state) {
+void resize(benchmark::State& state, std::size_t document_pages) {
   const auto pages = static_cast<std::size_t>(state.range(0));
   Session session;
-  session.add_document(DocState(document(pages)));
+  session.add_document(DocState(document(document_pages == 0 ? pages : document_pages)));
   Value all = Value::array();
   for (std::size_t k = 1; k <= pages; ++k) all.push_back(k);
   const Value params{{"pages", all}, {"width", 900.0}, {"height", 1000.0}};
@@ -65,6 +67,9 @@ void BM_ResizeGuideBasedPages(benchmark::State& state) {
   state.counters["per_page"] = benchmark::Counter(
       static_cast<double>(pages), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
+void BM_ResizeGuideBasedPages(benchmark::State& state) { resize(state, 0); }
+void BM_ResizePagesOfA200PageDocument(benchmark::State& state) { resize(state, 200); }
+BENCHMARK(BM_ResizePagesOfA200PageDocument)->Arg(25)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResizeGuideBasedPages)->Arg(25)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
 
 }  // namespace
