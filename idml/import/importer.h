@@ -52,6 +52,22 @@ inline constexpr std::uint64_t k_table_cell_budget = 400'000;
 
 using Map = std::unordered_map<std::string, std::string>;
 
+/// A settings element as `Importer::with_style` gives it: shared from the style's memo when the
+/// item adds nothing of its own (most items), else the item's own copy.
+class StyledSettings {
+ public:
+  StyledSettings() = default;
+  explicit StyledSettings(const xml::El* shared) : shared_(shared) {}
+  explicit StyledSettings(xml::El owned) : owned_(std::move(owned)) {}
+  explicit operator bool() const { return owned_.has_value() || shared_ != nullptr; }
+  const xml::El& operator*() const { return owned_ ? *owned_ : *shared_; }
+  const xml::El* operator->() const { return &**this; }
+
+ private:
+  const xml::El* shared_ = nullptr;
+  std::optional<xml::El> owned_;
+};
+
 class Importer {
  public:
   Importer(LinkReader links, Previews previews, Clock clock = system_now);
@@ -123,8 +139,9 @@ class Importer {
   /// The item's own attribute, else the first style of its chain that has it.
   [[nodiscard]] std::optional<std::string_view> attr_or_style(const xml::El& item, std::string_view name) const;
   /// The settings element `setting` of the item's style chain, the most basic first, each laid over
-  /// the one before with the effects its category switches off dropped, then the item's own.
-  [[nodiscard]] std::optional<xml::El> with_style(const xml::El& item, std::string_view setting);
+  /// the one before with the effects its category switches off dropped, then the item's own. An
+  /// item without its own settings shares its style's merge, valid while the importer lives.
+  [[nodiscard]] StyledSettings with_style(const xml::El& item, std::string_view setting);
   /// The drop shadow, feather, gradient and directional feather of a settings element's children
   /// over `effects`; the other effects keep their values.
   [[nodiscard]] doc::Effects effects_in(const xml::El& settings, doc::Effects effects);

@@ -229,14 +229,15 @@ std::optional<std::array<geom::Corner, 4>> corners(const xml::El& e, std::string
   return out;
 }
 
-std::optional<xml::El> Importer::with_style(const xml::El& item, std::string_view setting) {
+StyledSettings Importer::with_style(const xml::El& item, std::string_view setting) {
   const xml::El* own = item.find(setting);
   // Items without their own settings share the merge of their style, made once per style.
-  const std::string key = fmt::format("{}\n{}", item.get("AppliedObjectStyle").value_or(""), setting);
-  std::optional<xml::El> merged;
-  if (const auto memo = merged_settings_.find(key); memo != merged_settings_.end()) {
-    merged = memo->second;
-  } else {
+  std::string key(item.get("AppliedObjectStyle").value_or(""));
+  key += '\n';
+  key += setting;
+  auto memo = merged_settings_.find(key);
+  if (memo == merged_settings_.end()) {
+    std::optional<xml::El> merged;
     // 1., 2.
     const std::vector<const xml::El*> chain = object_style_chain(item);
     const auto category = category_of(setting);
@@ -249,14 +250,16 @@ std::optional<xml::El> Importer::with_style(const xml::El& item, std::string_vie
       if (merged) overlay(*merged, copy);
       else merged = std::move(copy);
     }
-    merged_settings_.emplace(key, merged);
+    memo = merged_settings_.emplace(std::move(key), std::move(merged)).first;
   }
+  const std::optional<xml::El>& style = memo->second;
   // 4.
   if (own) {
-    if (merged) overlay(*merged, *own);
-    else merged = *own;
+    xml::El out = style ? *style : *own;
+    if (style) overlay(out, *own);
+    return StyledSettings(std::move(out));
   }
-  return merged;
+  return style ? StyledSettings(&*style) : StyledSettings();
 }
 
 std::vector<const xml::El*> Importer::object_style_bases(std::optional<std::string_view> reference) const {
