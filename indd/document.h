@@ -60,7 +60,7 @@ struct NamedTint {
 struct IndexGroup {
   std::string name;
   bool include = false;
-  std::optional<std::string> header_type;
+  std::optional<std::string> header_type{};
   friend bool operator==(const IndexGroup&, const IndexGroup&) = default;
 };
 

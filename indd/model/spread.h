@@ -135,7 +135,7 @@ struct NamedGrid {
   std::string name;
   bool builtin = false;
   /// None when the object has no grid record.
-  std::optional<GridData> grid;
+  std::optional<GridData> grid{};
 };
 
 /// Page indexes ordered by their transforms' horizontal translation, by the total order of

@@ -1,6 +1,7 @@
 // The document settings over kit documents in both byte orders: the page setup in its two layouts
 // (and the read it ends when its object cannot be fetched), the last save record, users and their
-// script byte, labels of the document and of page items, named grids and the grid an object applies.
+// script byte, labels of the document and of page items, named grids and the grid an object (here
+// a story) applies.
 #include <gtest/gtest.h>
 
 #include "indd/document.h"
@@ -347,13 +348,17 @@ TEST(DocumentSettings, TheGridAnObjectApplies) {
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(c.what);
-      std::vector<kit::Chunk> chunks;
+      std::vector<kit::Chunk> chunks{kit::textless_strands(0x40, o)};
       if (c.chunk) chunks.push_back({0xCD32, *c.chunk});
       auto f = file({}, {ob(0x40, 0x201, chunks)}, o);
       Reader r(*f->db);
       auto g = r.applied_named_grid(0x40);
       ASSERT_TRUE(g) << g.error().text();
       EXPECT_EQ(*g, c.want);
+      // The story reader keeps it with the story's settings.
+      auto st = r.story(0x40);
+      ASSERT_TRUE(st) << st.error().text();
+      EXPECT_EQ(st->chunks.named_grid, c.want);
     }
   }
   auto f = file({}, {}, Order::little);
