@@ -60,7 +60,7 @@ inline Bytes page_setup(const PageSetup& p, std::size_t length, Order o) {
 
 struct SaveRecord {
   std::uint16_t platform = 0, value = 0;
-  std::u16string version;
+  std::u16string version{};
 };
 
 /// Chunk 0x1D8: the count (or `count`), then per record u16, platform, u16, u16, value, a flag,
@@ -85,7 +85,7 @@ inline Bytes save_records(const std::vector<SaveRecord>& list, Order o, std::opt
 
 struct User {
   std::uint8_t flag = 0;
-  std::u16string name;
+  std::u16string name{};
   std::uint8_t script = 0;  ///< the string header's spare byte (little-endian files)
 };
 
@@ -104,7 +104,7 @@ inline Bytes users(const std::vector<User>& list, Order o, std::optional<std::ui
 }
 
 struct LabelName {
-  std::u16string text;
+  std::u16string text{};
   bool builtin = false;
 };
 
@@ -182,7 +182,7 @@ struct Footnote {
   std::array<std::uint16_t, 3> codes{};  ///< restart, first and second marker positioning
   double space = 0, spacer = 0;
   std::uint16_t eos = 0, prefix_suffix = 0;
-  std::u16string prefix, suffix, separator;
+  std::u16string prefix{}, suffix{}, separator{};
 };
 
 /// The footnote fields before the rule block; the block (or any bytes) follows as `tail`.
@@ -205,14 +205,14 @@ inline Bytes footnote(const Footnote& f, const Bytes& tail, Order o) {
 
 /// An index sort group's item with `subs` sub-items.
 struct SortItem {
-  std::u16string name;
+  std::u16string name{};
   std::size_t subs = 0;
 };
 struct SortGroup {
-  std::u16string name;
+  std::u16string name{};
   std::uint8_t include = 0;
   std::uint16_t selected = 0;
-  std::vector<SortItem> items;
+  std::vector<SortItem> items{};
 };
 
 /// Chunk 0x1307E of index sort groups.
