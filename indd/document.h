@@ -56,10 +56,12 @@ struct NamedTint {
   std::string name;
 };
 
+/// An index sort group: its name, whether the index includes it, and the name of its selected item.
 struct IndexGroup {
   std::string name;
-  bool flag = false;
-  std::optional<std::string> value;
+  bool include = false;
+  std::optional<std::string> header_type{};
+  friend bool operator==(const IndexGroup&, const IndexGroup&) = default;
 };
 
 /// A composite font as the class objects store it, before its entries are attached.
@@ -163,7 +165,7 @@ struct Document {
   std::optional<std::uint32_t> active_layer;
   std::optional<std::uint32_t> writer_patch;
   std::optional<std::uint32_t> writer_build;
-  settings::DocumentPreferences document_preferences;
+  std::optional<settings::DocumentPreferences> document_preferences;
   std::uint32_t major = 0;
   std::uint32_t minor = 0;
   std::map<std::uint32_t, style::Style> styles;

@@ -75,11 +75,16 @@ inline constexpr std::size_t k_embedded_factor = 4;
 /// What the once-per-object record keeps apart.
 enum class Once : std::uint8_t { item, graphic, media, spread, story, table, class_object, strand_block };
 
-/// The last save record of the document: the saving application's version text and a 16-bit value.
+/// The last save record of the document: the saving application's version text, its platform and
+/// a 16-bit value.
 struct LastRecord {
   std::string version;
   std::uint16_t value = 0;
+  std::uint16_t platform = 0;
 };
+
+/// Key and value texts that scripts attach to the document and to page items.
+using Label = std::vector<std::pair<std::string, std::string>>;
 
 /// Warnings of one kind a conversion keeps before counting the rest in one "… and {} more" entry.
 inline constexpr std::size_t k_warnings_per_kind = 20;
@@ -210,7 +215,6 @@ class Reader {
   [[nodiscard]] Result<std::vector<item::Behavior>> behaviors(std::uint32_t uid);
   [[nodiscard]] Result<item::EpsText> eps_text(std::uint32_t uid);
   [[nodiscard]] Result<std::optional<item::ExportOptions>> export_options(std::uint32_t uid);
-  [[nodiscard]] Result<std::vector<std::pair<std::string, std::string>>> item_label(std::uint32_t uid, std::uint32_t class_id);
   /// Warns for itself.
   [[nodiscard]] std::optional<item::Animation> animation(std::uint32_t uid);
 
@@ -295,22 +299,39 @@ class Reader {
   /// The articles the root lists, each once; never fails (failures are warned).
   [[nodiscard]] std::vector<document::Article> articles();
 
-  // [SECTION] Decoders not built yet (hooks.cpp): each answers nothing, with its final signature.
-  /// The named grid an object applies (not built yet: the default, which writes nothing).
-  [[nodiscard]] Result<style::AppliedGrid> applied_named_grid(std::uint32_t uid);
-  [[nodiscard]] Result<std::map<std::uint32_t, story::XmlElement>> xml_elements(const std::vector<std::string>& tag_names);
-  [[nodiscard]] Result<settings::DocumentPreferences> document_preferences();
-  [[nodiscard]] Result<prefs::Prefs> prefs(std::uint32_t major, std::uint32_t minor);
-  [[nodiscard]] std::vector<spread::NamedGrid> named_grids();
-  [[nodiscard]] std::vector<animation::MotionPreset> motion_presets();
-  [[nodiscard]] std::vector<document::IndexGroup> index_groups();
-  [[nodiscard]] Result<index::Index> index();
-  [[nodiscard]] std::optional<std::uint8_t> users_script();
+  // [SECTION] Document settings (resources/document_settings.cpp)
+  /// The page setup of the preference object's chunk 0x533; none without either, and (warned) for
+  /// a record length of neither known layout. Fatal to the document read when it fails.
+  [[nodiscard]] Result<std::optional<settings::DocumentPreferences>> document_preferences();
+  /// The root's last save record; none when the records cannot all be read. Never fails.
   [[nodiscard]] std::optional<LastRecord> last_record();
   [[nodiscard]] std::optional<std::uint16_t> last_session_platform();
-  [[nodiscard]] Result<std::vector<settings::NumberingList>> numbering_lists();
-  [[nodiscard]] Result<std::vector<std::pair<std::string, std::string>>> label();
+  /// The root's users: each one's byte and name. A count past the chunk's room fails.
   [[nodiscard]] Result<std::vector<std::pair<std::uint8_t, std::string>>> users();
+  /// Little-endian files: the byte after the marker of the last user name's string header.
+  [[nodiscard]] std::optional<std::uint8_t> users_script();
+  /// The root's label; empty without one.
+  [[nodiscard]] Result<Label> label();
+  /// A page item's label by its class; empty for a class that keeps none, or without the chunk.
+  [[nodiscard]] Result<Label> item_label(std::uint32_t uid, std::uint32_t class_id);
+  /// A label record from `start` in `data`; a pair count past the chunk's room fails.
+  [[nodiscard]] static Result<Label> label_at(object::Encoding encoding, std::span<const std::uint8_t> data, std::size_t start);
+  /// The named grids in class-index order; one that cannot be read is left out, warned.
+  [[nodiscard]] std::vector<spread::NamedGrid> named_grids();
+  /// The named grid an object applies (chunk 0xCD32): none, the default or a grid by uid.
+  [[nodiscard]] Result<style::AppliedGrid> applied_named_grid(std::uint32_t uid);
+
+  // [SECTION] Index sort groups (resources/note_index_options.cpp)
+  /// The preference object's sort groups, little-endian files only; never fails (a group list that
+  /// cannot be read is warned and gives none).
+  [[nodiscard]] std::vector<document::IndexGroup> index_groups();
+
+  // [SECTION] Decoders not built yet (hooks.cpp): each answers nothing, with its final signature.
+  [[nodiscard]] Result<std::map<std::uint32_t, story::XmlElement>> xml_elements(const std::vector<std::string>& tag_names);
+  [[nodiscard]] Result<prefs::Prefs> prefs(std::uint32_t major, std::uint32_t minor);
+  [[nodiscard]] std::vector<animation::MotionPreset> motion_presets();
+  [[nodiscard]] Result<index::Index> index();
+  [[nodiscard]] Result<std::vector<settings::NumberingList>> numbering_lists();
   [[nodiscard]] Result<std::vector<settings::Bullet>> bullets();
   [[nodiscard]] Result<std::map<std::uint32_t, std::uint32_t>> link_source_ids();
   [[nodiscard]] story_link::StyleMappings document_style_mappings();

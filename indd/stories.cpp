@@ -679,6 +679,8 @@ Result<story::Story> Reader::story(std::uint32_t uid) {
       VT_STORY_TRY(grid, spread::GridData::read(cur));
       st.chunks.grid = std::move(grid);
     }
+    VT_STORY_TRY(named, applied_named_grid(uid));
+    st.chunks.named_grid = named;
   }
   {
     VT_STORY_TRY(c, chunk(uid, 0x8C40));

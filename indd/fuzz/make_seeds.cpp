@@ -10,6 +10,7 @@
 #include "indd/tests/kit/document.h"
 #include "indd/tests/kit/hyperlinks.h"
 #include "indd/tests/kit/kit.h"
+#include "indd/tests/kit/settings.h"
 #include "indd/tests/kit/styles.h"
 #include "indd/tests/kit/swatches.h"
 #include "indd/tests/kit/text_story.h"
@@ -419,6 +420,29 @@ int main(int argc, char** argv) {
                 {140, 75, {{184, kit::tree_page(0, {{.id = 1, .left = 2, .right = 3, .offset = 4, .length = 2, .source = 110},
                                                     {.id = 2, .parent = 1, .offset = 3, .length = 1, .source = 110},
                                                     {.id = 3, .parent = 1, .offset = 2, .length = 1, .source = 110}}, o)}}}});
+    // Document settings: the root's save records, users and label; the preference object (class
+    // index 63) with its page setup, sort groups and footnote, index and endnote options; a named
+    // grid with its name and grid (44), and a story (1) applying it. The settings' class and tags
+    // are the entries appended at `classes` and `tags` of the target's tables.
+    {
+      constexpr std::uint8_t classes = 76, tags = 185;
+      const Bytes footnote = kit::footnote({.words = {1, 2, 3, 1}, .prefix = u"[", .suffix = u"]"},
+                                           kit::rule_block(174, 1, 12, 1, {.width = 72}, {.width = 144}, o), o);
+      const Bytes endnote = cat({kit::counted_units(u"Notes", o), words({0, 0, 1, 0, 0, 0, 0}), kit::counted_units(u"", o),
+                                 words({0, 0}), kit::counted_units(u"", o), kit::counted_units(u"", o), words({0})});
+      Bytes index = cat({kit::counted_units(u"Index", o), kit::flagged(u"Title", 1, o), Bytes{1, 0}, kit::flagged(u"", 0, o), Bytes(14, 0)});
+      for (int i = 0; i < 6; ++i) index = cat({index, kit::counted_units(u", ", o)});
+      for (int i = 0; i < 8; ++i) index = cat({index, kit::flagged(u"Level", 1, o)});
+      structured("settings",
+                 {{1, 0, {{tags + 1, kit::save_records({{1, 257, u"7.5.3.401"}}, o)},
+                          {tags + 2, kit::users({{.flag = 1, .name = u"Ann", .script = 2}}, o)},
+                          {tags + 3, kit::label({{{u"key"}, {u"value"}}}, o)}}},
+                  {50, 63, {{tags, kit::page_setup({.width = 612, .height = 792, .facing = 2}, 146, o)},
+                            {tags + 10, kit::sort_groups({{.name = u"Latin", .include = 1, .selected = 0, .items = {{u"A", 1}}}}, o)},
+                            {tags + 11, footnote}, {tags + 12, index}, {tags + 13, endnote}}},
+                  {60, classes, {{tags + 8, kit::grid_name(u"Grid", 0, o)}, {44, kit::grid_data(9, u"Regular", 12, o)}}},
+                  {10, 1, {{94, kit::textless_strands(10, o).data}, {tags + 9, cat({Bytes{1, 0}, words({60})})}}}});
+    }
   }
   // Spreads: a spread and a master, each with a layer container of pages (class index 22) and a
   // guide (23), margins and columns, a layer (21) and a section.

@@ -7,7 +7,8 @@
 // as a spread, the spreads read then resolved as their own masters; and as a graphic, whose
 // embedded bytes stay within their cap; and as a story, whose runs of each owner ascend without
 // overlapping and hold no more text than the story's; and as a table marker, whose table holds no
-// more rows, widths and slots than the file has bytes, and whose spans stay inside the grid.
+// more rows, widths and slots than the file has bytes, and whose spans stay inside the grid. Every
+// chunk is also decoded as footnote, endnote and index options, index sort groups and a label.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -15,6 +16,7 @@
 
 #include "indd/convert.h"
 #include "indd/reader.h"
+#include "indd/resources/note_index_options.h"
 #include "indd/tests/kit/document.h"
 
 namespace {
@@ -40,7 +42,9 @@ constexpr std::uint32_t k_classes[] = {0x101,   0x201,   0x2801,  0x401,   0x1BE
                                        0x5533,  0xCAB4,  0x1355E,
                                        // hyperlinks, sources, destinations, bookmarks, hyperlink strands
                                        0x13501, 0x13502, 0x13503, 0x13505, 0x13506, 0x13552, 0x1354C, 0xCA1C,
-                                       0xCA1D};
+                                       0xCA1D,
+                                       // named grids and the page items of the remaining label chunks
+                                       0xCD12,  0x14801, 0x14F01};
 constexpr std::uint32_t k_tags[] = {0x301,   0x313,   0x501,   0x1401,  0x222,   0xBF14,  0x4C01,  0x13501,
                                     0x1BE1B, 0x1F01,  0x21B05, 0x170D,  0x119,   0x1,     0x6E03,  0x151,
                                     0x15B,   0x162B,  0x3703,  0x3709,  0x6204,  0x40D,   0x14527, 0x2C10,
@@ -78,7 +82,11 @@ constexpr std::uint32_t k_tags[] = {0x301,   0x313,   0x501,   0x1401,  0x222,  
                                     // hyperlinks: records, appearance, sources, destinations, bookmarks, range trees
                                     0x13502, 0x13553, 0x1359F, 0x13504, 0x1352E, 0x135B7, 0x135A0, 0x13505,
                                     0x13525, 0x13508, 0x13507, 0x13580, 0x13509, 0x13526, 0x13527, 0x13547,
-                                    0x16126, 0x16127};
+                                    0x16126, 0x16127,
+                                    // document settings: page setup, save records, users, labels, named grids,
+                                    // the applied grid; index sort groups, footnote, index and endnote options
+                                    0x533,   0x1D8,   0xA443,  0x1630B, 0x2C0B,  0x14582, 0x1480C, 0x14F03,
+                                    0xCD28,  0xCD32,  0x1307E, 0x2820,  0x13010, 0x2261E};
 
 struct Input {
   std::span<const std::uint8_t> data;
@@ -214,6 +222,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (c.column + c.column_span > tb.grid[r].size()) __builtin_trap();
       const table::EdgeFormats e = table::edge_formats(tb, c);
       if (e.left.size() != c.row_span || e.top.size() != c.column_span) __builtin_trap();
+    }
+  }
+
+  // The option and sort-group decoders and the label reader over every chunk: a decoded list
+  // never holds more entries than its bytes could.
+  namespace prefs = vt::indd::model::prefs;
+  const vt::indd::object::Encoding enc{db->byte_order(), db->marker()};
+  for (const auto& [uid, ob] : objects) {
+    for (const vt::indd::object::Chunk& ch : enc.chunks(ob.data)) {
+      (void)prefs::FootnoteOptions::read(enc, ch.data);
+      (void)prefs::EndnoteOptions::read(enc, ch.data);
+      (void)prefs::IndexOptions::read(enc, ch.data);
+      vt::indd::object::Cursor cur(ch.data, enc);
+      // A group takes at least 15 bytes, a label pair 8.
+      if (auto g = prefs::index_groups(cur); g && g->size() * 15 > ch.data.size()) __builtin_trap();
+      if (auto l = vt::indd::model::reader::Reader::label_at(enc, ch.data, 0); l && l->size() * 8 > ch.data.size()) __builtin_trap();
     }
   }
   return 0;

@@ -56,7 +56,17 @@ struct ConstantShade {
 
 namespace vt::indd::model::settings {
 
-/// The page-setup and document records of the document-preferences object.
-struct DocumentPreferences {};
+/// The page setup of the document-preferences object: page size, facing pages, binding, bleed and
+/// intent, each code as stored.
+struct DocumentPreferences {
+  double page_width = 0, page_height = 0;
+  bool facing_pages = false;
+  /// 0 left to right, 1 right to left; any other code is kept and not written.
+  std::uint16_t page_binding = 0;
+  double bleed_inside = 0, bleed_top = 0, bleed_outside = 0, bleed_bottom = 0;
+  /// 0 print, 1 web, 2 mobile.
+  std::uint32_t intent = 0;
+  friend bool operator==(const DocumentPreferences&, const DocumentPreferences&) = default;
+};
 
 }  // namespace vt::indd::model::settings

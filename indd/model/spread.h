@@ -132,9 +132,10 @@ struct Section {
 
 struct NamedGrid {
   std::uint32_t uid = 0;
-  // Not filled by a decoder yet.
   std::string name;
   bool builtin = false;
+  /// None when the object has no grid record.
+  std::optional<GridData> grid{};
 };
 
 /// Page indexes ordered by their transforms' horizontal translation, by the total order of

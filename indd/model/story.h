@@ -15,6 +15,7 @@
 #include "indd/model/hyperlink.h"
 #include "indd/model/item.h"
 #include "indd/model/spread.h"
+#include "indd/model/style.h"
 #include "indd/model/variable.h"
 
 namespace vt::indd::model::story {
@@ -154,6 +155,7 @@ struct StoryChunks {
   std::optional<std::pair<double, std::uint16_t>> optical_margin;
   std::optional<std::string> title;
   std::optional<spread::GridData> grid;
+  style::AppliedGrid named_grid{};
   /// 1 is right to left.
   std::optional<std::uint16_t> direction;
   /// Orientation code and frame type code.

@@ -104,7 +104,7 @@ void story_start(const Writer& w, vt::idml::xml::Xml& x, std::string_view elemen
     if (const auto found = std::ranges::find(d.toc_styles, *s.toc_style, &model::style::TocStyle::uid); found != d.toc_styles.end())
       toc = toc_style_ref(*found);
   x.attr("AppliedTOCStyle", toc);
-  // 7. The story's named-grid setting is not read yet, which is the default: no attribute.
+  // 7. The story's named-grid setting is read but not written yet, which is the default: no attribute.
   // 8.
   add_missing(x, *w.observed(element));
 }
