@@ -8,18 +8,9 @@ namespace vt::indd::model {
 
 namespace reader {
 
-Result<std::optional<media::Media>> Reader::media(std::uint32_t) { return std::nullopt; }
-Result<std::vector<item::FormState>> Reader::form_states(std::uint32_t, item::FormKind, std::optional<std::uint32_t>) {
-  return std::vector<item::FormState>{};
-}
-Result<std::optional<item::Timing>> Reader::timing(std::uint32_t, std::uint32_t) { return std::nullopt; }
-Result<std::vector<item::Behavior>> Reader::behaviors(std::uint32_t) { return std::vector<item::Behavior>{}; }
-Result<item::EpsText> Reader::eps_text(std::uint32_t) { return item::EpsText{}; }
-Result<std::optional<item::ExportOptions>> Reader::export_options(std::uint32_t) { return std::nullopt; }
 Result<std::vector<std::pair<std::string, std::string>>> Reader::item_label(std::uint32_t, std::uint32_t) {
   return std::vector<std::pair<std::string, std::string>>{};
 }
-std::optional<item::Animation> Reader::animation(std::uint32_t) { return std::nullopt; }
 
 Result<style::AppliedGrid> Reader::applied_named_grid(std::uint32_t) { return style::AppliedGrid{}; }
 Result<std::map<std::uint32_t, story::XmlElement>> Reader::xml_elements(const std::vector<std::string>&) {
@@ -28,7 +19,6 @@ Result<std::map<std::uint32_t, story::XmlElement>> Reader::xml_elements(const st
 Result<settings::DocumentPreferences> Reader::document_preferences() { return settings::DocumentPreferences{}; }
 Result<prefs::Prefs> Reader::prefs(std::uint32_t, std::uint32_t) { return prefs::Prefs{}; }
 std::vector<spread::NamedGrid> Reader::named_grids() { return {}; }
-std::vector<animation::MotionPreset> Reader::motion_presets() { return {}; }
 std::vector<document::IndexGroup> Reader::index_groups() { return {}; }
 Result<index::Index> Reader::index() { return std::unexpected(Error::unsupported("reading the index")); }
 std::optional<std::uint8_t> Reader::users_script() { return std::nullopt; }
@@ -46,15 +36,6 @@ Result<std::map<std::uint32_t, std::uint32_t>> Reader::link_source_ids() { retur
 story_link::StyleMappings Reader::document_style_mappings() { return {}; }
 
 }  // namespace reader
-
-namespace item {
-Form form_field(FormKind kind, std::vector<FormState> states, const attrs::Attrs&, const std::vector<PageItem>&) {
-  Form f;
-  f.kind = kind;
-  f.states = std::move(states);
-  return f;
-}
-}  // namespace item
 
 
 }  // namespace vt::indd::model
