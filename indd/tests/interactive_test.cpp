@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
+#include "base/tests/alloc_counts.h"
 #include "indd/animation.h"
 #include "indd/behaviours.h"
 #include "indd/convert.h"
@@ -505,6 +507,170 @@ TEST(Media, PosterPreviewIsListed) {
   ASSERT_EQ(previews.size(), 1u);
   EXPECT_EQ(previews[0].ids, (std::vector<std::string>{"u1f"}));
   EXPECT_FALSE(previews[0].data.empty());
+}
+
+TEST(Behaviours, EveryClassWithItsEventAndPayload) {
+  using namespace behavior::k;
+  const Order o = Order::little;
+  auto state = [&](std::uint32_t a, std::uint32_t b) { return cat({words({a, 0}, o), u16s({0, 0}, o), words({b}, o)}); };
+  // Per class of the table, in its order: the payload bytes and what they give.
+  const std::vector<std::pair<Bytes, behavior::BehaviorKind>> per_class = {
+      {words({0, 11}), GotoFirstPage{{11}}},
+      {words({0, 12}), GotoNextPage{{12}}},
+      {words({0, 13}), GotoPreviousPage{{13}}},
+      {words({0, 14}), GotoNextView{{14}}},
+      {words({0, 3, 15}), GotoPage{{3, 15}}},
+      {cat({kit::flagged(u"Anchor", 0, o), words({1, 2})}), GotoAnchor{"Anchor", 1, 2}},
+      {kit::flagged(u"https://example.org/", 0, o), GotoUrl{"https://example.org/"}},
+      {kit::flagged(u"file.pdf", 0, o), OpenFile{"file.pdf"}},
+      {cat({words({0}), kit::flagged(u"https://example.org/submit", 0, o)}), SubmitForm{"https://example.org/submit"}},
+      {{}, ClearForm{}},
+      {{}, PrintForm{}},
+      {words({2, 50, 1, 51, 0}), ShowHideFields{{{50, true}, {51, false}}}},
+      {state(4, 6), GotoState{{4, 6}}},
+      {state(7, 8), GotoNextState{{7}}},
+      {state(9, 10), GotoPreviousState{{9}}},
+      {words({1, 2}), Movie{1, 2, std::nullopt}},
+      {cat({words({5, 6}), f64s({1.5}), words({0})}), Sound{{5, 6}}},
+  };
+  ASSERT_EQ(per_class.size(), std::size(behavior::k_classes));
+  std::vector<kit::DocObject> objects;
+  std::vector<std::uint32_t> first, second;
+  for (std::size_t i = 0; i < per_class.size(); ++i) {
+    const auto [cls, data_tag] = behavior::k_classes[i];
+    const auto uid = static_cast<std::uint32_t>(100 + i);
+    objects.push_back(ob(uid, cls, {{data_tag, kit::behaviour_data(u"B" + kit::utf16(std::to_string(i)), i % 2 == 0 ? 1 : 0,
+                                                                   per_class[i].first, o)},
+                                    {0x156E1, Bytes{0x7B, 0x7B, 0, 0, 0, 0}}}));
+    (i < 9 ? first : second).push_back(uid);
+  }
+  const auto movie = behavior::k_classes[15], url = behavior::k_classes[6], show = behavior::k_classes[11],
+             top = behavior::k_classes[0];
+  objects.push_back(ob(200, movie.first, {{movie.second, kit::behaviour_data(u"M", 1, words({1, 2, 3}), o)}}));
+  objects.push_back(ob(201, 0x6201));
+  objects.push_back(ob(203, show.first, {{show.second, kit::behaviour_data(u"S", 1, words({1, 50, 2}), o)}}));
+  objects.push_back(ob(204, url.first, {{url.second, kit::behaviour_data(u"U", 1, kit::flagged(u"Key", 1, o), o)}}));
+  objects.push_back(ob(205, top.first, {{top.second, kit::behaviour_data(u"T", 1, cat({words({0, 1}), Bytes{0}}), o)}}));
+  objects.push_back(ob(206, top.first));
+  second.insert(second.end(), {200, 201, 202, 203, 204, 205, 206});
+  objects.push_back(ob(10, 0x1450C, {{0x15601, kit::behaviour_list({{1, first}, {2, second}}, o)}}));
+  objects.push_back(ob(11, 0x1450F, {{0x15601, kit::behaviour_list({{3, {200}}}, o)}}));
+  auto f = doc(objects, o);
+  Reader r(*f->db);
+  auto it = r.page_item(10, std::nullopt);
+  ASSERT_TRUE(it);
+  const auto& got = form_of(*it).behaviors;
+  ASSERT_EQ(got.size(), per_class.size() + 2);
+  for (std::size_t i = 0; i < per_class.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(got[i].uid, 100 + i);
+    EXPECT_EQ(got[i].event, i < 9 ? 1u : 2u);
+    EXPECT_EQ(got[i].name.text, "B" + std::to_string(i));
+    EXPECT_EQ(got[i].enabled, i % 2 == 0);
+    EXPECT_EQ(got[i].kind, per_class[i].second);
+  }
+  EXPECT_EQ(got[17].kind, (behavior::BehaviorKind{Movie{1, 2, 3}})) << "the optional third value";
+  EXPECT_EQ(got[18].kind, behavior::BehaviorKind{GotoUrl{std::nullopt}}) << "a built-in key is no URL";
+  const auto& w = r.warnings();
+  EXPECT_TRUE(has(w, "behaviour 201 left out: class 0x6201 is not read"));
+  EXPECT_TRUE(has(w, "behaviour 202 left out: no object"));
+  EXPECT_TRUE(has(w, "behaviour 203 left out: corrupt database: show/hide action 2"));
+  EXPECT_TRUE(std::any_of(w.begin(), w.end(), [](const std::string& s) {
+    return s.starts_with("behaviour 205 left out: corrupt database: 1 bytes left after the data at ");
+  }));
+  EXPECT_TRUE(has(w, "behaviour 206 left out: corrupt database: object 206 has no chunk 0x15614"));
+  EXPECT_EQ(w.size(), 5u);
+  // A text box has behaviours too; one listed again is decoded once.
+  auto box_field = r.page_item(11, std::nullopt);
+  ASSERT_TRUE(box_field);
+  EXPECT_TRUE(form_of(*box_field).behaviors.empty());
+  EXPECT_TRUE(has(r.warnings(), "behaviour 200 is listed more than once; left out"));
+}
+
+// The parsers over one record, for the hostile cases.
+using Parse = std::function<std::string(std::span<const std::uint8_t>)>;
+template <class F>
+Parse parser(F f) {
+  return [f](std::span<const std::uint8_t> b) {
+    object::Cursor c(b, {header::ByteOrder::little, 2});
+    auto r = f(c);
+    return r ? std::string("read") : r.error().text();
+  };
+}
+
+TEST(Interactive, NegativeAndOversizedCountsReserveNothing) {
+  const Parse timing = parser([](object::Cursor& c) { return animation::parse_timing(c); });
+  const Parse anim = parser([](object::Cursor& c) { return animation::parse_animation(c); });
+  const Parse list = parser([](object::Cursor& c) { return behavior::parse_list(c); });
+  const Parse show = parser([](object::Cursor& c) { return behavior::parse_data(c, 0x15636); });
+  const Parse settings = [](std::span<const std::uint8_t> b) {
+    auto r = model::media::media_settings({header::ByteOrder::little, 2}, b);
+    return r ? std::string("read") : r.error().text();
+  };
+  const Bytes anim_head = kit::animation({}, Order::little);
+  // The animation record up to its key-frame count.
+  const Bytes before_frames(anim_head.begin(), anim_head.end() - 12);
+  const Bytes show_head = kit::behaviour_data(u"S", 1, {}, Order::little);
+  const struct {
+    const char* what;
+    const Parse* parse;
+    Bytes bytes;
+    std::string error;
+  } cases[] = {
+      {"timing lists", &timing, words({0xFFFFFFFF}), "corrupt database: -1 timing lists"},
+      {"timing lists", &timing, words({0x7FFFFFFF, 0}), "corrupt database: 2147483647 timing lists"},
+      {"timing groups", &timing, words({1, 0, 0xFFFFFFFF}), "corrupt database: -1 timing groups"},
+      {"timing targets", &timing, cat({words({1, 0, 1, 2}), Bytes(8, 0)}), "corrupt database: 2 timing targets"},
+      {"key frames", &anim, cat({before_frames, words({0xFFFFFFFF, 0, 0})}), "corrupt database: -1 key frames"},
+      {"key frames", &anim, cat({before_frames, words({1, 0, 0})}), "corrupt database: 1 key frames"},
+      {"behaviour groups", &list, words({0xFFFFFFFF}), "corrupt database: -1 behaviour groups"},
+      {"behaviour groups", &list, words({2, 1, 0}), "corrupt database: 2 behaviour groups"},
+      {"behaviours", &list, words({1, 1, 0x80000000}), "corrupt database: -2147483648 behaviours in a group"},
+      {"behaviours", &list, words({1, 1, 2, 9}), "corrupt database: 2 behaviours in a group"},
+      {"fields", &show, cat({show_head, words({0xFFFFFFFF})}), "corrupt database: -1 fields to show or hide"},
+      {"fields", &show, cat({show_head, words({2, 50, 1})}), "corrupt database: 2 fields to show or hide"},
+      {"playback flags", &settings, words({0xFFFFFFFF}), "corrupt database: -1 playback flags"},
+      {"playback entries", &settings, words({0, 3, 0, 0, 0, 0, 0}), "corrupt database: 3 playback entries"},
+      {"playback strings", &settings, words({0, 0, 0, 0, 0, 0, 0xFFFFFFFF}), "corrupt database: -1 playback strings"},
+  };
+  for (const auto& c : cases) {
+    test_tools::arm_alloc_counts(true);
+    const auto before = test_tools::alloc_counts();
+    const std::string got = (*c.parse)(c.bytes);
+    const auto used = test_tools::alloc_counts() - before;
+    test_tools::arm_alloc_counts(false);
+    EXPECT_EQ(got, c.error) << c.what;
+    EXPECT_LT(used.bytes, 1024u) << c.what << ": only the error's text";
+  }
+  // Exactly as many entries as the bytes hold is read.
+  EXPECT_EQ(list(words({1, 1, 1, 9})), "read");
+  EXPECT_EQ(settings(words({1, 0x14003, 0, 0, 0, 0, 0, 0, 0, 0})), "read");
+}
+
+TEST(Interactive, FormStateCountsAgainstTheChunk) {
+  const Order o = Order::little;
+  const std::vector<kit::FormStateEntry> three(3, kit::FormStateEntry{});
+  Bytes forty = kit::form_states(0, three, o, 5);
+  forty.resize(40, 0);
+  Bytes fits = kit::form_states(0, three, o, 3);
+  auto f = doc({ob(10, 0x1450C, {{0x14521, forty}}), ob(11, 0x1450C, {{0x14521, kit::form_states(0, {}, o, 0xFFFFFFFF)}}),
+                ob(12, 0x1450D, {{0x14521, fits}, {0x14526, kit::state_lists({}, o, 0xFFFFFFFF)}}),
+                ob(13, 0x1450D, {{0x14521, fits}, {0x14526, kit::state_lists({{0, {}}}, o, 2)}}),
+                ob(14, 0x1450D, {{0x14521, fits}, {0x14526, kit::state_lists({{0, {}}}, o, 1)}})});
+  Reader r(*f->db);
+  test_tools::arm_alloc_counts(true);
+  const auto before = test_tools::alloc_counts();
+  for (const std::uint32_t uid : {10u, 11u, 12u, 13u}) EXPECT_FALSE(r.page_item(uid, std::nullopt)) << uid;
+  const auto used = test_tools::alloc_counts() - before;
+  test_tools::arm_alloc_counts(false);
+  EXPECT_LT(used.bytes, 256u * 1024) << "no reservation by a count";
+  EXPECT_TRUE(has(r.warnings(), "item 10 left out: corrupt database: form field 10: 5 states"));
+  EXPECT_TRUE(has(r.warnings(), "item 11 left out: corrupt database: form field 11: -1 states"));
+  EXPECT_TRUE(has(r.warnings(), "item 12 left out: corrupt database: form field 12: -1 state lists"));
+  EXPECT_TRUE(has(r.warnings(), "item 13 left out: corrupt database: form field 13: 2 state lists"));
+  auto ok = r.page_item(14, std::nullopt);
+  ASSERT_TRUE(ok) << "three states in 38 bytes, one list in its 8";
+  EXPECT_EQ(form_of(*ok).states.size(), 3u);
 }
 
 }  // namespace
