@@ -9,6 +9,7 @@
 
 #include "indd/tests/kit/document.h"
 #include "indd/tests/kit/hyperlinks.h"
+#include "indd/tests/kit/interactive.h"
 #include "indd/tests/kit/kit.h"
 #include "indd/tests/kit/styles.h"
 #include "indd/tests/kit/swatches.h"
@@ -419,6 +420,37 @@ int main(int argc, char** argv) {
                 {140, 75, {{184, kit::tree_page(0, {{.id = 1, .left = 2, .right = 3, .offset = 4, .length = 2, .source = 110},
                                                     {.id = 2, .parent = 1, .offset = 3, .length = 1, .source = 110},
                                                     {.id = 3, .parent = 1, .offset = 2, .length = 1, .source = 110}}, o)}}}});
+    // A button (class index 12) with two states (tag index 185) showing a rectangle and a group
+    // through their lists (33), behaviours (195) of two classes (83, 94) with their data (197,
+    // 208), timing (191) and a name; the rectangle's animation (190); a text box's export options
+    // (186); an EPS text item (11) with its record (187) and rectangles (39, 188); a video (80)
+    // with playback settings (189) and a PDF poster (27) whose preview (11, 12) names raw data (8);
+    // the motion-preset list (63, 193) naming a preset (82, 194) whose contents hold U+0001.
+    kit::EpsRecord eps;
+    eps.first.segments = {{true, {'a', 'b'}}, {false, {0x263A}}};
+    kit::PlaybackSettings playback;
+    playback.flags = {{0x1400E, 1}};
+    playback.strings = {{0x14000, u"Clip"}};
+    kit::AnimationRecord motion;
+    motion.key_frames = {{0, 1, 2}};
+    motion.tracks = {{u"Opacity", u"", {{0, 1}}}};
+    structured("interactive",
+               {{10, 12, {{185, kit::form_states(0, {{0, 1, 1}, {1, 1, 2}}, o)}, {33, kit::state_lists({{1, {11}}, {2, {12}}}, o)},
+                          {195, kit::behaviour_list({{1, {20, 21}}}, o)}, {191, kit::timing({{1, {{{{11, 0, 0, 0.5}}, 1}}}}, o)},
+                          {14, kit::attr_list({{0x14534, {{6914, kit::flagged(u"Go", 0, o)}}}}, o)}}},
+                {11, 10, {{17, path}, {190, kit::animation(motion, o)}}},
+                {12, 3, {}},
+                {20, 83, {{197, kit::behaviour_data(u"First", 1, words({0, 1}), o)}}},
+                {21, 94, {{208, kit::behaviour_data(u"Show", 1, words({1, 11, 1}), o)}}},
+                {13, 13, {{186, kit::export_options({0, u"Alt", {}, {}, 5, {}, {}, {}, 1}, o)}}},
+                {14, 11, {{187, kit::eps_record(eps, o)}, {39, f64s({0, 0, 10, 10})}, {188, f64s({1, 1, 9, 9})}}},
+                {15, 10, {{16, kids({30})}}},
+                {30, 80, {{189, kit::playback_settings(playback, o)}, {16, kids({31})}}},
+                {31, 27, {{11, words({32})}}},
+                {32, 9, {{12, words({33})}}},
+                {33, 8, {{13, Bytes{1, 2, 3}}}},
+                {40, 63, {{193, kit::u32_list({60}, o)}}},
+                {60, 82, {{194, kit::motion_preset(u"<x>\u0001</x>", u"Fly", true, o)}}}});
   }
   // Spreads: a spread and a master, each with a layer container of pages (class index 22) and a
   // guide (23), margins and columns, a layer (21) and a section.
