@@ -444,7 +444,7 @@ TEST(Media, VideosAndSoundsWithSettingsAndPoster) {
     const Bytes link_ref = cat({Bytes(8, 0), words({60}, o)});
     kit::Description d;
     d.order = o;
-    d.objects = {ob(10, 0x6201, {kids({20, 21, 22}, o)}),
+    d.objects = {ob(10, 0x6201, {kids({20, 21, 22}, o)}), ob(11, 0x6201, {kids({20}, o)}),
                  ob(20, 0x14801, {{0x151, f64s({1, 0, 0, 1, 5, 6}, o)}, {0x1633, f64s({0, 0, 40, 30}, o)}, {0x8CBC, link_ref},
                                   {0x14004, kit::playback_settings(s, o)}, kids({30, 31, 32}, o), {0x1B916, words({9}, o)}}),
                  // A poster's first child is no graphic, the second is; the third is not read.
@@ -486,6 +486,11 @@ TEST(Media, VideosAndSoundsWithSettingsAndPoster) {
     EXPECT_TRUE(std::any_of(r.warnings().begin(), r.warnings().end(),
                             [](const std::string& w) { return w.starts_with("media 22: playback settings left out: "); }));
     EXPECT_EQ(r.warnings().size(), 2u) << "the video without problems warns nothing";
+    // A media object named by a second frame is decoded once.
+    auto again = r.page_item(11, std::nullopt);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->media.empty());
+    EXPECT_TRUE(has(r.warnings(), "media 20 is listed more than once; left out"));
   }
 }
 
