@@ -5,8 +5,8 @@
 // are not built yet in hooks.cpp).
 //
 // Warnings are kept twenty of a kind, then counted. Two rules bound a conversion by its file: an object is decoded at most once as a page item,
-// graphic, media item, spread, story, table or class object (`once`; a second reference is left
-// out with a warning), and two budgets (`count_items`, `count_text`) fail the conversion when page
+// graphic, media item, spread, story, table, class object, behaviour or motion preset (`once`; a
+// second reference is left out with a warning), and two budgets (`count_items`, `count_text`) fail the conversion when page
 // items outnumber the file's objects or story text outgrows the file's length. Chunks handed out
 // share their object, so nothing returned points into the reader's containers.
 
