@@ -29,10 +29,6 @@ std::optional<FormKind> form_kind(std::uint32_t cls) {
   }
 }
 
-bool stateful(FormKind k) {
-  return k == FormKind::button || k == FormKind::check_box || k == FormKind::radio_button || k == FormKind::multi_state;
-}
-
 bool straight(const Path& p) {
   return std::all_of(p.points.begin(), p.points.end(),
                      [](const PathPoint& q) { return q.left == q.anchor && q.right == q.anchor; });
@@ -409,14 +405,8 @@ std::optional<item::PageItem> Reader::page_item(std::uint32_t uid, std::optional
       states = std::move(*s);
     }
     item::Form f = item::form_field(*form, std::move(states), *it.attrs, it.children);
-    if (*form == item::FormKind::button) {
-      auto t = timing(uid, 0x2056E);
-      if (!t) return fail(t.error());
-      f.timing = *t;
-    }
-    auto b = behaviors(uid);
-    if (!b) return fail(b.error());
-    f.behaviors = std::move(*b);
+    if (*form == item::FormKind::button) f.timing = timing(uid, 0x2056E);
+    f.behaviors = behaviors(uid);
     it.kind = std::move(f);
   } else if (*cls == 0x401u) {
     it.kind = item::Group{};

@@ -5,8 +5,8 @@
 // are not built yet in hooks.cpp).
 //
 // Warnings are kept twenty of a kind, then counted. Two rules bound a conversion by its file: an object is decoded at most once as a page item,
-// graphic, media item, spread, story, table or class object (`once`; a second reference is left
-// out with a warning), and two budgets (`count_items`, `count_text`) fail the conversion when page
+// graphic, media item, spread, story, table, class object, behaviour or motion preset (`once`; a
+// second reference is left out with a warning), and two budgets (`count_items`, `count_text`) fail the conversion when page
 // items outnumber the file's objects or story text outgrows the file's length. Chunks handed out
 // share their object, so nothing returned points into the reader's containers.
 
@@ -73,7 +73,7 @@ struct LinkRead {
 inline constexpr std::size_t k_embedded_factor = 4;
 
 /// What the once-per-object record keeps apart.
-enum class Once : std::uint8_t { item, graphic, media, spread, story, table, class_object, strand_block };
+enum class Once : std::uint8_t { item, graphic, media, spread, story, table, class_object, strand_block, behavior, motion_preset };
 
 /// The last save record of the document: the saving application's version text, its platform and
 /// a 16-bit value.
@@ -201,22 +201,35 @@ class Reader {
   /// Embedded bytes handed to graphics so far.
   [[nodiscard]] std::size_t embedded_bytes() const { return embedded_; }
 
-  // [SECTION] Decoders of what page items hold, not built yet (hooks.cpp)
+  // [SECTION] Videos and sounds (media.cpp)
+  /// None for an object of another class, and for a media item decoded before (warned).
   [[nodiscard]] Result<std::optional<media::Media>> media(std::uint32_t uid);
+
+  // [SECTION] Forms and export options (forms.cpp), EPS text (eps_text.cpp), behaviours
+  // (behaviours.cpp), animation and timing (animation.cpp)
+  /// The states of a stateful form with the items each shows; counts past the chunk's bytes fail
+  /// `Corrupt` before anything is reserved.
+  [[nodiscard]] Result<std::vector<item::FormState>> form_states(std::uint32_t uid, item::FormKind kind,
+                                                                 std::optional<std::uint32_t> layer);
+  /// None without chunk 0x1E206.
+  [[nodiscard]] Result<std::optional<item::ExportOptions>> export_options(std::uint32_t uid);
+  [[nodiscard]] Result<item::EpsText> eps_text(std::uint32_t uid);
+  /// Warns for itself; empty without a list or when it cannot be read.
+  [[nodiscard]] std::vector<behavior::Behavior> behaviors(std::uint32_t uid);
+  /// Warns for itself; empty without the chunk or when it cannot be read.
+  [[nodiscard]] std::vector<animation::TimingList> timing(std::uint32_t uid, std::uint32_t tag);
+  /// Warns for itself.
+  [[nodiscard]] std::optional<animation::Animation> animation(std::uint32_t uid);
+  /// The document's motion presets in list order; never fails (failures are warned).
+  [[nodiscard]] std::vector<animation::MotionPreset> motion_presets();
+
+  // [SECTION] Decoders of what page items hold, not built yet (hooks.cpp)
   [[nodiscard]] Result<std::optional<item::TextFramePrefs>> text_frame_preferences(std::uint32_t item, std::uint32_t text_object);
   /// Story, previous and next frame of a frame's column object; each thread is walked once.
   [[nodiscard]] Result<item::TextFrame> text_frame_links(std::uint32_t column);
   /// None without chunk 0x2DE; otherwise an entry, itself none for a frame neither horizontal nor vertical.
   [[nodiscard]] Result<std::optional<std::optional<story::Orientation>>> frame_orientation(std::uint32_t text_object);
   [[nodiscard]] Result<std::optional<item::TextPath>> text_path(std::uint32_t uid);
-  [[nodiscard]] Result<std::vector<item::FormState>> form_states(std::uint32_t uid, item::FormKind kind,
-                                                                 std::optional<std::uint32_t> layer);
-  [[nodiscard]] Result<std::optional<item::Timing>> timing(std::uint32_t uid, std::uint32_t tag);
-  [[nodiscard]] Result<std::vector<item::Behavior>> behaviors(std::uint32_t uid);
-  [[nodiscard]] Result<item::EpsText> eps_text(std::uint32_t uid);
-  [[nodiscard]] Result<std::optional<item::ExportOptions>> export_options(std::uint32_t uid);
-  /// Warns for itself.
-  [[nodiscard]] std::optional<item::Animation> animation(std::uint32_t uid);
 
   // [SECTION] Spreads, pages, guides, layers and sections (spreads.cpp)
   /// A spread or master spread with its pages, guides and top-level items.
@@ -329,7 +342,6 @@ class Reader {
   // [SECTION] Decoders not built yet (hooks.cpp): each answers nothing, with its final signature.
   [[nodiscard]] Result<std::map<std::uint32_t, story::XmlElement>> xml_elements(const std::vector<std::string>& tag_names);
   [[nodiscard]] Result<prefs::Prefs> prefs(std::uint32_t major, std::uint32_t minor);
-  [[nodiscard]] std::vector<animation::MotionPreset> motion_presets();
   [[nodiscard]] Result<index::Index> index();
   [[nodiscard]] Result<std::vector<settings::NumberingList>> numbering_lists();
   [[nodiscard]] Result<std::vector<settings::Bullet>> bullets();

@@ -494,8 +494,7 @@ Result<spread::Spread> Reader::spread(std::uint32_t uid) {
     if (tr && tr->data.size() >= 12) s.page_transition = std::make_pair(header::read_u32(order, tr->data, 0), header::read_u32(order, tr->data, 8));
   }
   {
-    VT_TRY(timing_, timing(uid, 0x2056D));
-    s.timing = timing_;
+    s.timing = timing(uid, 0x2056D);
     auto u16_at0 = [&](std::uint32_t tag) -> Result<std::optional<std::uint16_t>> {
       VT_TRY(c, chunk(uid, tag));
       if (!c || c->data.size() < 2) return std::nullopt;

@@ -9,6 +9,7 @@
 
 #include "indd/tests/kit/document.h"
 #include "indd/tests/kit/hyperlinks.h"
+#include "indd/tests/kit/interactive.h"
 #include "indd/tests/kit/kit.h"
 #include "indd/tests/kit/settings.h"
 #include "indd/tests/kit/styles.h"
@@ -443,6 +444,37 @@ int main(int argc, char** argv) {
                   {60, classes, {{tags + 8, kit::grid_name(u"Grid", 0, o)}, {44, kit::grid_data(9, u"Regular", 12, o)}}},
                   {10, 1, {{94, kit::textless_strands(10, o).data}, {tags + 9, cat({Bytes{1, 0}, words({60})})}}}});
     }
+    // A button (class index 12) with two states (tag index 199) showing a rectangle and a group
+    // through their lists (33), behaviours (209) of two classes (84, 95) with their data (211,
+    // 222), timing (205) and a name; the rectangle's animation (204); a text box's export options
+    // (200); an EPS text item (11) with its record (201) and rectangles (39, 202); a video (77)
+    // with playback settings (203) and a PDF poster (27) whose preview (11, 12) names raw data (8);
+    // the motion-preset list (63, 207) naming a preset (83, 208) whose contents hold U+0001.
+    kit::EpsRecord eps;
+    eps.first.segments = {{true, {'a', 'b'}}, {false, {0x263A}}};
+    kit::PlaybackSettings playback;
+    playback.flags = {{0x1400E, 1}};
+    playback.strings = {{0x14000, u"Clip"}};
+    kit::AnimationRecord motion;
+    motion.key_frames = {{0, 1, 2}};
+    motion.tracks = {{u"Opacity", u"", {{0, 1}}}};
+    structured("interactive",
+               {{10, 12, {{199, kit::form_states(0, {{0, 1, 1}, {1, 1, 2}}, o)}, {33, kit::state_lists({{1, {11}}, {2, {12}}}, o)},
+                          {209, kit::behaviour_list({{1, {20, 21}}}, o)}, {205, kit::timing({{1, {{{{11, 0, 0, 0.5}}, 1}}}}, o)},
+                          {14, kit::attr_list({{0x14534, {{6914, kit::flagged(u"Go", 0, o)}}}}, o)}}},
+                {11, 10, {{17, path}, {204, kit::animation(motion, o)}}},
+                {12, 3, {}},
+                {20, 84, {{211, kit::behaviour_data(u"First", 1, words({0, 1}), o)}}},
+                {21, 95, {{222, kit::behaviour_data(u"Show", 1, words({1, 11, 1}), o)}}},
+                {13, 13, {{200, kit::export_options({0, u"Alt", {}, {}, 5, {}, {}, {}, 1}, o)}}},
+                {14, 11, {{201, kit::eps_record(eps, o)}, {39, f64s({0, 0, 10, 10})}, {202, f64s({1, 1, 9, 9})}}},
+                {15, 10, {{16, kids({30})}}},
+                {30, 77, {{203, kit::playback_settings(playback, o)}, {16, kids({31})}}},
+                {31, 27, {{11, words({32})}}},
+                {32, 9, {{12, words({33})}}},
+                {33, 8, {{13, Bytes{1, 2, 3}}}},
+                {40, 63, {{207, kit::u32_list({60}, o)}}},
+                {60, 83, {{208, kit::motion_preset(u"<x>\u0001</x>", u"Fly", true, o)}}}});
   }
   // Spreads: a spread and a master, each with a layer container of pages (class index 22) and a
   // guide (23), margins and columns, a layer (21) and a section.

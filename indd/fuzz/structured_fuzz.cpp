@@ -3,7 +3,8 @@
 // and version; then objects, each a u16 uid, a class index, a chunk count and the chunks (a tag
 // index, a u16 length, the data). Uid 1 is the root. Classes and tags come from the tables below:
 // those the assembly, the frame and the page-item reader read, and a few others. Every object is
-// then also read as a page item, with its bounds: no more items than objects, each decoded once;
+// then also read as a page item, with its bounds: no more items than objects, each decoded once
+// (form states' items included), and no more behaviours than objects; the motion presets once;
 // as a spread, the spreads read then resolved as their own masters; and as a graphic, whose
 // embedded bytes stay within their cap; and as a story, whose runs of each owner ascend without
 // overlapping and hold no more text than the story's; and as a table marker, whose table holds no
@@ -44,7 +45,12 @@ constexpr std::uint32_t k_classes[] = {0x101,   0x201,   0x2801,  0x401,   0x1BE
                                        0x13501, 0x13502, 0x13503, 0x13505, 0x13506, 0x13552, 0x1354C, 0xCA1C,
                                        0xCA1D,
                                        // named grids and the page items of the remaining label chunks
-                                       0xCD12,  0x14801, 0x14F01};
+                                       0xCD12,  0x14801, 0x14F01,
+                                       // form fields, media, motion presets and the behaviour classes
+                                       0x1450D, 0x1450E, 0x14511, 0x14512, 0x20517,
+                                       0x15613, 0x15615, 0x15616, 0x156DD, 0x15625, 0x156D3, 0x1561B, 0x15678,
+                                       0x1566E, 0x15664, 0x156F9, 0x15636, 0x1563F, 0x15643, 0x15660, 0x1562C,
+                                       0x156F4};
 constexpr std::uint32_t k_tags[] = {0x301,   0x313,   0x501,   0x1401,  0x222,   0xBF14,  0x4C01,  0x13501,
                                     0x1BE1B, 0x1F01,  0x21B05, 0x170D,  0x119,   0x1,     0x6E03,  0x151,
                                     0x15B,   0x162B,  0x3703,  0x3709,  0x6204,  0x40D,   0x14527, 0x2C10,
@@ -86,7 +92,13 @@ constexpr std::uint32_t k_tags[] = {0x301,   0x313,   0x501,   0x1401,  0x222,  
                                     // document settings: page setup, save records, users, labels, named grids,
                                     // the applied grid; index sort groups, footnote, index and endnote options
                                     0x533,   0x1D8,   0xA443,  0x1630B, 0x2C0B,  0x14582, 0x1480C, 0x14F03,
-                                    0xCD28,  0xCD32,  0x1307E, 0x2820,  0x13010, 0x2261E};
+                                    0xCD28,  0xCD32,  0x1307E, 0x2820,  0x13010, 0x2261E,
+                                    // form states, export options, EPS text, playback settings, animation,
+                                    // timing, motion presets, behaviour lists and labels, behaviour data
+                                    0x14521, 0x1E206, 0x6611,  0x6612,  0x14004, 0x2055F, 0x2056E, 0x2056D,
+                                    0x2053E, 0x20532, 0x15601, 0x156E1, 0x15614, 0x1561A, 0x1561B, 0x15703,
+                                    0x156DE, 0x156F0, 0x15622, 0x15664, 0x1565A, 0x15650, 0x15721, 0x15634,
+                                    0x1566D, 0x1567D, 0x15680, 0x1562C, 0x1571C};
 
 struct Input {
   std::span<const std::uint8_t> data;
@@ -142,7 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto db = container->database();
   if (!db) return 0;
   vt::indd::model::reader::Reader r(*db);
-  std::size_t items = 0;
+  std::size_t items = 0, behaviours = 0;
   for (const auto& [uid, ob] : objects) {
     auto it = r.page_item(uid, std::nullopt);
     if (!r.item_stack.empty()) __builtin_trap();
@@ -153,11 +165,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       stack.pop_back();
       ++items;
       for (const auto& ch : at->children) stack.push_back(&ch);
+      if (const auto* form = std::get_if<vt::indd::model::item::Form>(&at->kind)) {
+        behaviours += form->behaviors.size();
+        for (const auto& st : form->states)
+          for (const auto& ch : st.items) stack.push_back(&ch);
+      }
+      // The canonical EPS text is never longer than its record.
+      if (const auto* eps = std::get_if<vt::indd::model::item::EpsText>(&at->kind); eps && eps->data.size() > db->file_size())
+        __builtin_trap();
     }
     (void)vt::indd::model::item::item_bounds(*it);
   }
-  // Each object is decoded as an item at most once, however often it is listed.
-  if (items > objects.size()) __builtin_trap();
+  // Each object is decoded as an item at most once, however often it is listed, state items
+  // included; each behaviour once however many lists name it.
+  if (items > objects.size() || behaviours > objects.size()) __builtin_trap();
+  if (r.motion_presets().size() > objects.size()) __builtin_trap();
 
   vt::indd::model::reader::Reader sr(*db);
   std::vector<vt::indd::model::spread::Spread> spreads;

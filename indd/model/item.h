@@ -10,11 +10,14 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
 
 #include "indd/attrs.h"
+#include "indd/model/animation.h"
+#include "indd/model/behavior.h"
 
 namespace vt::indd::model::item {
 
@@ -216,10 +219,34 @@ struct Graphic {
 
 namespace vt::indd::model::media {
 
+/// The playback settings; the flags are false unless set.
+struct MediaSettings {
+  std::optional<std::string> name;
+  std::string description;
+  std::string controller_skin;
+  bool custom_poster = false, embed_in_pdf = false, play_on_page_turn = false, show_controller = false,
+       stop_on_page_turn = false, loop = false;
+  /// False when the strings could not be located.
+  bool layout_known = false;
+  friend bool operator==(const MediaSettings&, const MediaSettings&) = default;
+};
+
 /// A placed video or sound.
 struct Media {
   std::uint32_t uid = 0;
+  bool sound = false;
+  item::Matrix transform;
+  /// Left, top, right, bottom.
+  std::array<double, 4> bounds{};
+  std::optional<item::Link> link;
+  MediaSettings settings;
   std::optional<item::Graphic> poster;
+  std::vector<item::Path> paths;
+  item::ItemProps props;
+  std::optional<std::uint32_t> object_style;
+  attrs::Attrs attrs;
+  std::optional<item::TextWrap> text_wrap;
+  std::vector<std::pair<std::string, std::string>> label;
 };
 
 }  // namespace vt::indd::model::media
@@ -277,20 +304,18 @@ struct TextPath {
   bool standard_effect = false;
 };
 
-/// Alternative text and tagging for export; their decoder adds the fields.
+/// Alternative text, actual text and tagging for export; codes other than the known ones are kept
+/// as read.
 struct ExportOptions {
-  std::uint32_t uid = 0;
-};
-
-/// A button's timing, a form's behaviours and an item's animation; their decoders add the fields.
-struct Timing {
-  std::uint32_t uid = 0;
-};
-struct Behavior {
-  std::uint32_t uid = 0;
-};
-struct Animation {
-  std::uint32_t uid = 0;
+  /// 0 custom, 5 from XML structure, 8 decorative image.
+  std::int32_t alt_source = 0;
+  object::Name custom_alt, alt_prefix, alt_path;
+  /// 0 custom, 5 from XML structure, 6 XMP alternative text.
+  std::int32_t actual_source = 0;
+  object::Name custom_actual, actual_prefix, actual_path;
+  /// 0 from structure, 1 artifact.
+  std::int32_t apply_tag = 0;
+  friend bool operator==(const ExportOptions&, const ExportOptions&) = default;
 };
 
 struct PageItem;
@@ -298,15 +323,47 @@ struct PageItem;
 /// One appearance state of a stateful form.
 struct FormState {
   std::vector<PageItem> items;
+  /// The state's type index (`state_group_name`).
+  std::uint32_t state = 0;
+  bool active = false;
+  bool enabled = false;
 };
 
 enum class FormKind : std::uint8_t { button, check_box, radio_button, text_box, combo_box, signature_field, multi_state };
 
+/// Buttons, check boxes, radio buttons and multi-state objects.
+[[nodiscard]] bool stateful(FormKind kind);
+/// The kind's name: "Button", "CheckBox", ..., "MultiState".
+[[nodiscard]] std::string_view name_of(FormKind kind);
+/// The name an unnamed group making up a state of that type takes; none for multi-state objects,
+/// type 5 and types above 8.
+[[nodiscard]] std::optional<std::string_view> state_group_name(FormKind kind, std::uint32_t state);
+
+struct FormFont {
+  std::string family;
+  std::optional<std::string> style;
+  friend bool operator==(const FormFont&, const FormFont&) = default;
+};
+
 struct Form {
   FormKind kind = FormKind::button;
+  /// Empty for kinds without states.
   std::vector<FormState> states;
-  std::optional<Timing> timing;
-  std::vector<Behavior> behaviors;
+  /// Buttons only.
+  std::vector<animation::TimingList> timing;
+  std::vector<behavior::Behavior> behaviors;
+  /// The union of the state items' bounds (stateful kinds) or of the children's.
+  std::optional<Bounds> bounds;
+  std::optional<std::string> name, description;
+  /// Check boxes and radio buttons.
+  std::optional<std::string> export_value;
+  /// Text boxes.
+  std::optional<FormFont> font;
+  /// Text boxes and combo boxes.
+  std::optional<double> font_size;
+  std::optional<bool> required;
+  /// Text boxes.
+  std::optional<bool> multiline, scrollable;
 };
 
 struct TextFrame {
@@ -323,7 +380,13 @@ struct Shape {
 
 struct Group {};
 
-struct EpsText {};
+/// An EPS text item: its record rewritten big-endian, and two rectangles (left, top, right, bottom).
+struct EpsText {
+  std::vector<std::uint8_t> data;
+  std::array<double, 4> bounds{};
+  std::array<double, 4> attribute_bounds{};
+  friend bool operator==(const EpsText&, const EpsText&) = default;
+};
 
 using ItemKind = std::variant<Shape, Group, TextFrame, Form, EpsText>;
 
@@ -345,7 +408,7 @@ struct PageItem {
   std::vector<TextPath> text_paths;
   std::optional<ExportOptions> export_options;
   std::vector<std::pair<std::string, std::string>> label;
-  std::optional<Animation> animation;
+  std::optional<animation::Animation> animation;
   std::optional<std::vector<std::uint32_t>> article_children;
 
   PageItem() = default;
@@ -367,8 +430,8 @@ struct Contents {
 /// 0 rectangle, 1 oval, 2 polygon, 3 graphic line.
 [[nodiscard]] std::uint8_t classify(const std::vector<Path>& paths, std::optional<Contents> contents);
 
-/// The form of that kind from its states, attributes and child items (not built yet: kind and
-/// states only).
+/// The form of that kind from its states, attributes and child items, with empty timing and
+/// behaviours. An attribute of the wrong value type, or of a kind it does not apply to, is absent.
 [[nodiscard]] Form form_field(FormKind kind, std::vector<FormState> states, const attrs::Attrs& attrs,
                               const std::vector<PageItem>& children);
 

@@ -90,7 +90,7 @@ struct Spread {
   std::optional<std::pair<std::string, std::string>> names;  ///< prefix, base name
   std::vector<Page> pages;
   std::vector<Guide> guides;
-  std::optional<item::Timing> timing;
+  std::vector<animation::TimingList> timing;
   std::optional<std::uint32_t> primary_text_frame;
   std::optional<std::pair<std::uint32_t, std::uint32_t>> page_transition;  ///< type, direction
   std::optional<std::uint16_t> page_shuffle;

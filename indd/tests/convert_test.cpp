@@ -92,8 +92,14 @@ void add_items(Document& d) {
   PageItem state_item;
   state_item.uid = 0x44;
   state_item.graphics = {graphic(0x34, 70)};
-  form.kind = model::item::Form{model::item::FormKind::button, {{{state_item}}}, {}, {}};
-  form.media = {{0x45, graphic(0x35, 71)}};
+  model::item::Form button;
+  button.states.resize(1);
+  button.states[0].items = {state_item};
+  form.kind = std::move(button);
+  model::media::Media video;
+  video.uid = 0x45;
+  video.poster = graphic(0x35, 71);
+  form.media = {video};
   d.spreads.at(0).items = {a, b, form};
   model::story::Story s;
   s.uid = 0x50;

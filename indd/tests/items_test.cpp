@@ -49,7 +49,6 @@ TEST(Items, ClassesKindsAndTransforms) {
   auto kind = [&](std::uint32_t uid) { return r.page_item(uid, 7); };
   EXPECT_TRUE(std::holds_alternative<Group>(kind(10)->kind));
   EXPECT_TRUE(std::holds_alternative<Shape>(kind(11)->kind));
-  EXPECT_TRUE(std::holds_alternative<EpsText>(kind(12)->kind));
   const std::pair<std::uint32_t, FormKind> forms[] = {{13, FormKind::button},     {14, FormKind::check_box},
                                                       {15, FormKind::radio_button}, {16, FormKind::text_box},
                                                       {17, FormKind::combo_box},  {18, FormKind::signature_field},
@@ -64,6 +63,8 @@ TEST(Items, ClassesKindsAndTransforms) {
   EXPECT_FALSE(kind(21));
   EXPECT_FALSE(kind(99)) << "an uid the file does not hold";
   EXPECT_TRUE(r.warnings().empty()) << "objects that are no page items are left out silently";
+  EXPECT_FALSE(kind(12)) << "an EPS text item without its record";
+  EXPECT_TRUE(has(r.warnings(), "item 12 left out: corrupt database: EPS text 12: no text record"));
 
   const Matrix want{2, 0, 0, 3, 10, 20};
   EXPECT_EQ(kind(30)->transform, want);

@@ -185,10 +185,15 @@ TEST(Bounds, CurvesTransformsChildrenAndDepth) {
   EXPECT_EQ(item_bounds(shape), (Bounds{0, 0, 0, 0}));
   // A stateful form takes its states' items; a text box its children.
   PageItem button;
-  button.kind = Form{FormKind::button, {FormState{{box}}}, {}, {}};
+  Form states;
+  states.states.resize(1);
+  states.states[0].items = {box};
+  button.kind = std::move(states);
   EXPECT_EQ(item_bounds(button), (Bounds{93, 1, 98, 5}));
   PageItem text_box;
-  text_box.kind = Form{FormKind::text_box, {}, {}, {}};
+  Form field;
+  field.kind = FormKind::text_box;
+  text_box.kind = std::move(field);
   text_box.children.push_back(box);
   EXPECT_EQ(item_bounds(text_box), (Bounds{93, 1, 98, 5}));
 

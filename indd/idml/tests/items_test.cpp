@@ -101,6 +101,11 @@ TEST(Items, ElementNamesAndTheOrderOfTheirAttributes) {
   endnotes.story = 0x40;
   frame.story = 0x41;
   frame.next = 0x13;
+  auto form = [](model::item::FormKind k) {
+    model::item::Form f;
+    f.kind = k;
+    return f;
+  };
   const struct {
     model::item::ItemKind kind;
     std::string_view element;
@@ -109,8 +114,8 @@ TEST(Items, ElementNamesAndTheOrderOfTheirAttributes) {
       {model::item::Shape{2}, "Polygon"},     {model::item::Shape{3}, "GraphicLine"},
       {model::item::Shape{7}, "GraphicLine"}, {model::item::Group{}, "Group"},
       {frame, "TextFrame"},                   {endnotes, "EndnoteTextFrame"},
-      {model::item::EpsText{}, "EPSText"},    {model::item::Form{model::item::FormKind::check_box, {}, {}, {}}, "CheckBox"},
-      {model::item::Form{model::item::FormKind::multi_state, {}, {}, {}}, "MultiStateObject"},
+      {model::item::EpsText{}, "EPSText"},    {form(model::item::FormKind::check_box), "CheckBox"},
+      {form(model::item::FormKind::multi_state), "MultiStateObject"},
   };
   for (const auto& k : kinds) {
     const PageItem i = item(0x12, k.kind);
