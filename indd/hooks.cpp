@@ -22,15 +22,11 @@ Result<std::vector<std::pair<std::string, std::string>>> Reader::item_label(std:
 std::optional<item::Animation> Reader::animation(std::uint32_t) { return std::nullopt; }
 
 Result<style::AppliedGrid> Reader::applied_named_grid(std::uint32_t) { return style::AppliedGrid{}; }
-Result<std::map<std::uint32_t, story::XmlElement>> Reader::xml_elements(const std::vector<std::string>&) {
-  return std::map<std::uint32_t, story::XmlElement>{};
-}
 Result<settings::DocumentPreferences> Reader::document_preferences() { return settings::DocumentPreferences{}; }
 Result<prefs::Prefs> Reader::prefs(std::uint32_t, std::uint32_t) { return prefs::Prefs{}; }
 std::vector<spread::NamedGrid> Reader::named_grids() { return {}; }
 std::vector<animation::MotionPreset> Reader::motion_presets() { return {}; }
 std::vector<document::IndexGroup> Reader::index_groups() { return {}; }
-Result<index::Index> Reader::index() { return std::unexpected(Error::unsupported("reading the index")); }
 std::optional<std::uint8_t> Reader::users_script() { return std::nullopt; }
 std::optional<LastRecord> Reader::last_record() { return std::nullopt; }
 std::optional<std::uint16_t> Reader::last_session_platform() { return std::nullopt; }
@@ -42,8 +38,6 @@ Result<std::vector<std::pair<std::uint8_t, std::string>>> Reader::users() {
   return std::vector<std::pair<std::uint8_t, std::string>>{};
 }
 Result<std::vector<settings::Bullet>> Reader::bullets() { return std::vector<settings::Bullet>{}; }
-Result<std::map<std::uint32_t, std::uint32_t>> Reader::link_source_ids() { return std::map<std::uint32_t, std::uint32_t>{}; }
-story_link::StyleMappings Reader::document_style_mappings() { return {}; }
 
 }  // namespace reader
 
