@@ -7,13 +7,20 @@
 // as a spread, the spreads read then resolved as their own masters; and as a graphic, whose
 // embedded bytes stay within their cap; and as a story, whose runs of each owner ascend without
 // overlapping and hold no more text than the story's; and as a table marker, whose table holds no
-// more rows, widths and slots than the file has bytes, and whose spans stay inside the grid.
+// more rows, widths and slots than the file has bytes, and whose spans stay inside the grid. The
+// stories' XML elements then have paths within the depth bound, each built once, and the index's
+// topics lie within the level bound.
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <span>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
 
 #include "indd/convert.h"
+#include "indd/model/index.h"
 #include "indd/reader.h"
 #include "indd/tests/kit/document.h"
 
@@ -40,7 +47,9 @@ constexpr std::uint32_t k_classes[] = {0x101,   0x201,   0x2801,  0x401,   0x1BE
                                        0x5533,  0xCAB4,  0x1355E,
                                        // hyperlinks, sources, destinations, bookmarks, hyperlink strands
                                        0x13501, 0x13502, 0x13503, 0x13505, 0x13506, 0x13552, 0x1354C, 0xCA1C,
-                                       0xCA1D};
+                                       0xCA1D,
+                                       // XML strands and tagged page items, import options, the index and its sections
+                                       0x2B8,   0x2C65,  0x12210, 0x12213, 0x13004, 0x13005};
 constexpr std::uint32_t k_tags[] = {0x301,   0x313,   0x501,   0x1401,  0x222,   0xBF14,  0x4C01,  0x13501,
                                     0x1BE1B, 0x1F01,  0x21B05, 0x170D,  0x119,   0x1,     0x6E03,  0x151,
                                     0x15B,   0x162B,  0x3703,  0x3709,  0x6204,  0x40D,   0x14527, 0x2C10,
@@ -78,7 +87,10 @@ constexpr std::uint32_t k_tags[] = {0x301,   0x313,   0x501,   0x1401,  0x222,  
                                     // hyperlinks: records, appearance, sources, destinations, bookmarks, range trees
                                     0x13502, 0x13553, 0x1359F, 0x13504, 0x1352E, 0x135B7, 0x135A0, 0x13505,
                                     0x13525, 0x13508, 0x13507, 0x13580, 0x13509, 0x13526, 0x13527, 0x13547,
-                                    0x16126, 0x16127};
+                                    0x16126, 0x16127,
+                                    // XML marker trees, linked-story settings, the link-source table, index sections
+                                    0xCA57,  0x12202, 0x12210, 0x12213, 0x12216, 0x21D12, 0x21D30, 0x21D06,
+                                    0x13005, 0x13007};
 
 struct Input {
   std::span<const std::uint8_t> data;
@@ -189,6 +201,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       for (const auto& c : t.cells) check(c.runs);
     // Each block is decoded once, so all runs together never outgrow the file.
     if (units > db->file_size()) __builtin_trap();
+    if (const auto& o = s->chunks.link.import_options)
+      if (const auto* w = std::get_if<vt::indd::model::story_link::WordOptions>(&*o);
+          w && (w->values.size() < vt::indd::model::story_link::k_word_values ||
+                w->values.size() > vt::indd::model::story_link::k_word_values_max))
+        __builtin_trap();
+  }
+  // Every tag named, so that each node reaching the root within the bound is an element: paths
+  // are built for those only, each once, and never deeper than the bound.
+  {
+    std::map<std::uint32_t, std::string> tags;
+    for (const auto& [key, node] : tr.xml_places) tags.emplace(node.tag, "t");
+    if (auto elements = tr.xml_elements(tags)) {
+      std::size_t bytes = 0;
+      for (const auto& [key, el] : *elements) {
+        if (el.path.size() > 1 + 9 * vt::indd::model::reader::k_max_xml_depth) __builtin_trap();
+        bytes += el.path.size();
+      }
+      if (tr.xml_path_bytes != bytes) __builtin_trap();
+    }
+  }
+  // The index's topics lie at most the bound deep.
+  if (auto ix = tr.index(); ix && *ix) {
+    std::vector<std::pair<const vt::indd::model::index::Topic*, std::size_t>> open;
+    for (const auto& t : (*ix)->topics) open.emplace_back(&t, 1);
+    while (!open.empty()) {
+      const auto [t, depth] = open.back();
+      open.pop_back();
+      if (depth > vt::indd::model::index::k_max_topic_level) __builtin_trap();
+      for (const auto& sub : t->subtopics) open.emplace_back(&sub, depth + 1);
+    }
   }
 
   vt::indd::model::reader::Reader ta(*db);
