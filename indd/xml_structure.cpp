@@ -2,6 +2,8 @@
 // markers each story's text holds, and the document's elements with their paths.
 #include "indd/xml_structure.h"
 
+#include <unordered_map>
+
 #include <fmt/format.h>
 
 #include "indd/model/story.h"
@@ -258,7 +260,14 @@ Result<std::map<xml::Key, story::XmlElement>> Reader::xml_elements(
     std::size_t depth = 0;
     std::string path;  // empty past the depth bound
   };
-  std::map<xml::Key, Resolved> resolved;
+  struct KeyHash {
+    std::size_t operator()(const xml::Key& k) const noexcept {
+      return std::hash<std::uint64_t>{}((std::uint64_t{k.first} << 32) | k.second);
+    }
+  };
+  // Elements stay where they are when the table grows, so the walk keeps pointers to them.
+  std::unordered_map<xml::Key, Resolved, KeyHash> resolved;
+  resolved.reserve(xml_places.size());
   const Resolved root{Resolved::Kind::rooted, 0, "d"};
   const Resolved unrooted{Resolved::Kind::unrooted, 0, {}};
   std::vector<std::pair<const xml::Key*, Resolved*>> walk;
