@@ -182,7 +182,7 @@ struct StoryChunks {
   /// Orientation code and frame type code.
   std::optional<std::pair<std::uint16_t, std::uint16_t>> frame;
   /// The linked-file settings.
-  story_link::StoryLinkChunks link;
+  story_link::StoryLinkChunks link{};
 };
 
 struct EndnoteRange {
@@ -216,7 +216,7 @@ struct Story {
   /// The endnote object's uid and its text range object's uid.
   std::map<Position, std::pair<std::uint32_t, std::uint32_t>> endnotes;
   std::map<Position, std::vector<hyperlink::Destination>> destinations;
-  std::map<Position, XmlMarker> xml_markers;
+  std::map<Position, XmlMarker> xml_markers{};
   std::optional<std::pair<std::uint32_t, std::uint32_t>> xml_element;
   /// The document's endnote story (class 0x2801).
   bool endnote_story = false;
