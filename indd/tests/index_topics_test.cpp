@@ -160,6 +160,23 @@ TEST(IndexTopics, NestingIsBoundedByLevel) {
             std::vector<std::string>{"index section 6 left out: corrupt database: index topic of level 101"});
 }
 
+// A million nested topics, more than any stack holds frames for, are destroyed and moved without
+// recursion.
+TEST(IndexTopics, ADeepTreeIsDestroyedWithoutRecursion) {
+  index::Index ix;
+  ix.topics.emplace_back();
+  index::Topic* at = &ix.topics.back();
+  for (int i = 0; i < 1'000'000; ++i) {
+    at->subtopics.emplace_back();
+    at = &at->subtopics.back();
+  }
+  at->name = "deepest";
+  index::Index moved = std::move(ix);
+  EXPECT_EQ(moved.topics.size(), 1u);
+  moved.topics.clear();
+  EXPECT_TRUE(moved.topics.empty());
+}
+
 TEST(IndexTopics, BigEndianFilesAndASecondIndex) {
   {
     kit::Description d = indexed({{6, kit::topic_records(1, {{.level = 1}}, Order::big)}}, Order::big);
