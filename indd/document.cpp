@@ -232,10 +232,7 @@ Result<document::Document> Reader::document(std::uint32_t major_version, std::ui
   }
   // 13.
   {
-    std::vector<std::string> tag_names;
-    tag_names.reserve(co.xml_tags.size());
-    for (const document::XmlTag& t : co.xml_tags) tag_names.push_back(t.name);
-    VT_INDD_TRY(elements, xml_elements(tag_names));
+    VT_INDD_TRY(elements, xml_elements(co.xml_tag_names));
     d.xml.elements = std::move(elements);
   }
   // 14.
@@ -326,7 +323,7 @@ Result<document::Document> Reader::document(std::uint32_t major_version, std::ui
     d.link_source_ids = std::move(*ids);
   else
     warn(fmt::format("link source IDs left out: {}", ids.error().text()));
-  d.style_mappings = document_style_mappings();
+  if (auto mappings = document_style_mappings()) d.style_mappings = std::move(*mappings);
   // 25.
   d.colors = std::move(co.colors);
   d.mixed_inks = std::move(co.mixed_inks);

@@ -117,7 +117,7 @@ struct CompositeFont {
 
 struct XmlStructure {
   std::optional<story::Story> backing_story;
-  std::map<std::uint32_t, story::XmlElement> elements;
+  std::map<xml::Key, story::XmlElement> elements;
 };
 
 struct Document {

@@ -34,6 +34,7 @@
 #include "indd/model/story.h"
 #include "indd/model/story_link.h"
 #include "indd/model/style.h"
+#include "indd/model/xml.h"
 #include "indd/record.h"
 #include "indd/tables.h"
 
@@ -50,6 +51,8 @@ namespace vt::indd::model::reader {
 
 /// Page items read around an item beyond which it is left out.
 inline constexpr std::size_t k_max_item_depth = 100;
+/// XML elements nested deeper than this below the root are left out.
+inline constexpr std::size_t k_max_xml_depth = 256;
 
 /// Red, green and blue from 0 to 1.
 struct Rgb {
@@ -73,7 +76,8 @@ struct LinkRead {
 inline constexpr std::size_t k_embedded_factor = 4;
 
 /// What the once-per-object record keeps apart.
-enum class Once : std::uint8_t { item, graphic, media, spread, story, table, class_object, strand_block, behavior, motion_preset };
+enum class Once : std::uint8_t { item, graphic, media, spread, story, table, class_object, strand_block, behavior, motion_preset,
+                                 xml_page };
 
 /// The last save record of the document: the saving application's version text, its platform and
 /// a 16-bit value.
@@ -161,8 +165,9 @@ class Reader {
   // [SECTION] Tables shared between decoders
   /// Per story, the orientation each of its frames reported, in frame order.
   std::map<std::uint32_t, std::vector<std::optional<story::Orientation>>> orientations;
-  /// Placements of XML elements in story text: element key → (story uid, text position).
-  std::map<std::uint32_t, std::pair<std::uint32_t, std::uint32_t>> xml_places;
+  /// The XML element nodes the stories' node pages hold, by key; a later node of a key replaces an
+  /// earlier one.
+  std::map<xml::Key, xml::Node> xml_places;
   /// The page items being read, innermost last.
   std::vector<std::uint32_t> item_stack;
   std::uint32_t major = 0;
@@ -340,13 +345,34 @@ class Reader {
   [[nodiscard]] std::vector<document::IndexGroup> index_groups();
 
   // [SECTION] Decoders not built yet (hooks.cpp): each answers nothing, with its final signature.
-  [[nodiscard]] Result<std::map<std::uint32_t, story::XmlElement>> xml_elements(const std::vector<std::string>& tag_names);
   [[nodiscard]] Result<prefs::Prefs> prefs(std::uint32_t major, std::uint32_t minor);
-  [[nodiscard]] Result<index::Index> index();
   [[nodiscard]] Result<std::vector<settings::NumberingList>> numbering_lists();
   [[nodiscard]] Result<std::vector<settings::Bullet>> bullets();
+
+  // [SECTION] XML structure (xml_structure.cpp)
+  /// The story's XML markers by text position; its node pages' nodes join `xml_places`. A node
+  /// store that cannot be read is warned and gives a plain marker at every marker position.
+  [[nodiscard]] Result<std::map<story::Position, story::XmlMarker>> story_xml(std::uint32_t story, bool has_strand,
+                                                                            std::uint32_t strand,
+                                                                            const std::vector<std::size_t>& offsets);
+  /// The elements of `xml_places` by node key; an element without a tag name, without a path to
+  /// the root or nested more than `k_max_xml_depth` deep is left out with a warning. Each path is
+  /// built once, from its parent's.
+  [[nodiscard]] Result<std::map<xml::Key, story::XmlElement>> xml_elements(const std::map<std::uint32_t, std::string>& tag_names);
+  /// Bytes of element path text built so far.
+  std::size_t xml_path_bytes = 0;
+
+  // [SECTION] Linked stories (story_links.cpp)
+  [[nodiscard]] Result<story_link::StoryLinkChunks> story_link_chunks(std::uint32_t story);
+  /// The style mappings of the first document style-mapping object; none without one, or when
+  /// they cannot be read (warned).
+  [[nodiscard]] std::optional<story_link::StyleMappings> document_style_mappings();
+  /// Story uid → the id of the link resource its text came from.
   [[nodiscard]] Result<std::map<std::uint32_t, std::uint32_t>> link_source_ids();
-  [[nodiscard]] story_link::StyleMappings document_style_mappings();
+
+  // [SECTION] The index (index_topics.cpp)
+  /// None for a big-endian document and for one without an index object.
+  [[nodiscard]] Result<std::optional<index::Index>> index();
 
  private:
   struct SeededHash {

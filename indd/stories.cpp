@@ -120,6 +120,7 @@ constexpr std::uint32_t k_endnote_story_class = 0x2801;
 constexpr std::uint32_t k_hyperlink_strand_class = 0xCA1C;
 constexpr std::uint32_t k_endnote_range_class = 0x2804;
 constexpr std::uint32_t k_source_start = 0x13508, k_source_end = 0x1353B;
+constexpr std::uint32_t k_xml_strand_class = 0x2B8;
 
 enum Strand : std::uint32_t {
   text = 0x202,
@@ -331,6 +332,10 @@ Result<void> check_sources(reader::Reader& r, Story& st, std::vector<hyperlink::
     }
   }
   std::ranges::stable_sort(entries, [](const Entry& a, const Entry& b) { return a.start != b.start ? a.start < b.start : a.list < b.list; });
+  // The positions of the markers that belong to an element, ascending.
+  std::vector<Position> element_marks;
+  for (const auto& [at, m] : st.xml_markers)
+    if (m.kind != XmlMarker::Kind::plain) element_marks.push_back(at);
   for (hyperlink::SourceRange& range : links) {
     const Position end = range.start + range.length;
     // The runs that hold the start begin at or before it; those of the latest such start, in list order.
@@ -362,7 +367,13 @@ Result<void> check_sources(reader::Reader& r, Story& st, std::vector<hyperlink::
     VT_STORY_TRY(marked, r.chunk(range.source, 0x135A0));
     const bool on_variable = range.length == 1 && st.variables.contains(range.start);
     range.flag = last != j || (marked.has_value() && !on_variable);
-    if (!range.flag) {
+    if (range.flag) {
+      const auto x = std::ranges::lower_bound(element_marks, range.start);
+      if (x != element_marks.end() && *x < end) {
+        r.warn(fmt::format("story {}: hyperlink source {} holds an XML marker; left out", st.uid, range.source));
+        continue;
+      }
+    } else {
       const auto item = st.anchored.lower_bound(range.start);
       if (item != st.anchored.end() && item->first < end && !item->second.empty()) {
         r.warn(fmt::format("story {}: hyperlink source {} holds an anchored object; left out", st.uid, range.source));
@@ -408,11 +419,13 @@ Result<story::Story> Reader::story(std::uint32_t uid) {
   // 2. A strand or block listed again would decode the same bytes once more per entry.
   Strands s;
   std::set<std::uint32_t> strands_seen;
+  std::optional<std::uint32_t> xml_strand;
   for (const std::uint32_t u : strand_uids) {
     if (!strands_seen.insert(u).second)
       return std::unexpected(Error::corrupt(fmt::format("story {}: strand {} is listed more than once", uid, u)));
     VT_STORY_TRY(strand, object(u));
     (void)strand;
+    if (class_of(u) == k_xml_strand_class) xml_strand = u;
     if (class_of(u) == k_hyperlink_strand_class) {
       VT_STORY_TRY(tree, chunk(u, 0x16126));
       if (tree && tree->data.size() >= 4) {
@@ -481,6 +494,11 @@ Result<story::Story> Reader::story(std::uint32_t uid) {
     const auto [start, length] = span_of(ch.position, ch.length);
     st.changes.push_back({.entries = ch.entries, .start = start, .length = length});
   }
+  // 6.
+  if (auto markers = story_xml(uid, xml_strand.has_value(), xml_strand.value_or(0), offsets))
+    st.xml_markers = std::move(*markers);
+  else
+    warn(fmt::format("story {}: XML structure left out: {}", uid, markers.error().text()));
   // 7.
   {
     VT_STORY_TRY(x, chunk(uid, 0xBF14));
@@ -692,6 +710,10 @@ Result<story::Story> Reader::story(std::uint32_t uid) {
       }
     }
   }
+  if (auto link = story_link_chunks(uid))
+    st.chunks.link = std::move(*link);
+  else
+    warn(fmt::format("story {}: link and import options left out: {}", uid, link.error().text()));
   // 14.
   st.endnote_story = class_of(uid) == k_endnote_story_class;
   return st;

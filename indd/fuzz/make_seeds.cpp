@@ -15,6 +15,7 @@
 #include "indd/tests/kit/styles.h"
 #include "indd/tests/kit/swatches.h"
 #include "indd/tests/kit/text_story.h"
+#include "indd/tests/kit/xml.h"
 
 namespace {
 
@@ -475,6 +476,49 @@ int main(int argc, char** argv) {
                 {33, 8, {{13, Bytes{1, 2, 3}}}},
                 {40, 63, {{207, kit::u32_list({60}, o)}}},
                 {60, 83, {{208, kit::motion_preset(u"<x>\u0001</x>", u"Fly", true, o)}}}});
+    // Tagged text: story 10 whose node page (tag index 183 on the story, 184 on page 30) holds a
+    // special root and an element marked at both ends by the XML strand's tree (class index 101,
+    // tag 228), linked-story settings (76, 234, 229) naming Word options of nineteen values (class
+    // 103, tag 230), the root's link-source table (235), and an index (105; 236) whose section (106;
+    // 237) holds topics at levels 1, 2, 2.
+    {
+      using N = kit::XmlNodeRecord;
+      N root;
+      root.key = {1, 1};
+      root.tag = 5;
+      root.special = true;
+      N el;
+      el.key = {1, 0x1f};
+      el.parent = {1, 1};
+      el.tag = 5;
+      el.content = 10;
+      el.attributes = {{u"id", u"7"}};
+      el.start = 501;
+      el.end = 502;
+      Bytes word_options;
+      for (std::uint32_t i = 0; i < 19; ++i) kit::append32(word_options, i % 3, o);
+      Bytes sections = u16(0);
+      sections = cat({sections, u16(1), words({6})});
+      kit::TopicRecord top;
+      top.name = u"Animals";
+      top.page_references = {11};
+      kit::TopicRecord sub;
+      sub.level = 2;
+      sub.name = u"Cats";
+      sub.sort_order = u"cats";
+      sub.cross_references = 1;
+      structured("xml_links_index",
+                 {{1, 0, {{235, words({0, 2, 7, 10, 8, 11})}}},
+                  {10, 1, {{94, cat({Bytes(6, 0), words({20, 1, 21})})}, {183, words({30})}, {76, words({0, 1, 0})},
+                           {234, kit::style_mappings({{{u"H1", u"Head", 0}}, {}, {{u"T", u"T", 1}}}, o)}, {229, words({70})}}},
+                  {20, 33, {{95, blocks(3, 100)}}},
+                  {100, 33, {{96, block(0x202, {text})}}},
+                  {21, 101, {{228, kit::xml_marker_tree({{0, 501, 2}, {3, 502, 0}}, o)}}},
+                  {30, 33, {{184, kit::xml_node_page(0, {kit::xml_node(root, o), kit::xml_node(el, o)}, o)}}},
+                  {70, 103, {{230, word_options}}},
+                  {5, 105, {{236, sections}}},
+                  {6, 106, {{237, kit::topic_records(1, {top, sub, sub}, o)}}}});
+    }
   }
   // Spreads: a spread and a master, each with a layer container of pages (class index 22) and a
   // guide (23), margins and columns, a layer (21) and a section.

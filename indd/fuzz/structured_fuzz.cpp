@@ -9,13 +9,20 @@
 // embedded bytes stay within their cap; and as a story, whose runs of each owner ascend without
 // overlapping and hold no more text than the story's; and as a table marker, whose table holds no
 // more rows, widths and slots than the file has bytes, and whose spans stay inside the grid. Every
-// chunk is also decoded as footnote, endnote and index options, index sort groups and a label.
+// chunk is also decoded as footnote, endnote and index options, index sort groups and a label. The
+// stories' XML elements then have paths within the depth bound, each built once, and the index's
+// topics lie within the level bound.
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <span>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
 
 #include "indd/convert.h"
+#include "indd/model/index.h"
 #include "indd/reader.h"
 #include "indd/resources/note_index_options.h"
 #include "indd/tests/kit/document.h"
@@ -50,7 +57,9 @@ constexpr std::uint32_t k_classes[] = {0x101,   0x201,   0x2801,  0x401,   0x1BE
                                        0x1450D, 0x1450E, 0x14511, 0x14512, 0x20517,
                                        0x15613, 0x15615, 0x15616, 0x156DD, 0x15625, 0x156D3, 0x1561B, 0x15678,
                                        0x1566E, 0x15664, 0x156F9, 0x15636, 0x1563F, 0x15643, 0x15660, 0x1562C,
-                                       0x156F4};
+                                       0x156F4,
+                                       // XML strands and tagged page items, import options, the index and its sections
+                                       0x2B8,   0x2C65,  0x12210, 0x12213, 0x13004, 0x13005};
 constexpr std::uint32_t k_tags[] = {0x301,   0x313,   0x501,   0x1401,  0x222,   0xBF14,  0x4C01,  0x13501,
                                     0x1BE1B, 0x1F01,  0x21B05, 0x170D,  0x119,   0x1,     0x6E03,  0x151,
                                     0x15B,   0x162B,  0x3703,  0x3709,  0x6204,  0x40D,   0x14527, 0x2C10,
@@ -98,7 +107,10 @@ constexpr std::uint32_t k_tags[] = {0x301,   0x313,   0x501,   0x1401,  0x222,  
                                     0x14521, 0x1E206, 0x6611,  0x6612,  0x14004, 0x2055F, 0x2056E, 0x2056D,
                                     0x2053E, 0x20532, 0x15601, 0x156E1, 0x15614, 0x1561A, 0x1561B, 0x15703,
                                     0x156DE, 0x156F0, 0x15622, 0x15664, 0x1565A, 0x15650, 0x15721, 0x15634,
-                                    0x1566D, 0x1567D, 0x15680, 0x1562C, 0x1571C};
+                                    0x1566D, 0x1567D, 0x15680, 0x1562C, 0x1571C,
+                                    // XML marker trees, linked-story settings, the link-source table, index sections
+                                    0xCA57,  0x12202, 0x12210, 0x12213, 0x12216, 0x21D12, 0x21D30, 0x21D06,
+                                    0x13005, 0x13007};
 
 struct Input {
   std::span<const std::uint8_t> data;
@@ -219,6 +231,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       for (const auto& c : t.cells) check(c.runs);
     // Each block is decoded once, so all runs together never outgrow the file.
     if (units > db->file_size()) __builtin_trap();
+    if (const auto& o = s->chunks.link.import_options)
+      if (const auto* w = std::get_if<vt::indd::model::story_link::WordOptions>(&*o);
+          w && (w->values.size() < vt::indd::model::story_link::k_word_values ||
+                w->values.size() > vt::indd::model::story_link::k_word_values_max))
+        __builtin_trap();
+  }
+  // Every tag named, so that each node reaching the root within the bound is an element: paths
+  // are built for those only, each once, and never deeper than the bound.
+  {
+    std::map<std::uint32_t, std::string> tags;
+    for (const auto& [key, node] : tr.xml_places) tags.emplace(node.tag, "t");
+    if (auto elements = tr.xml_elements(tags)) {
+      std::size_t bytes = 0;
+      for (const auto& [key, el] : *elements) {
+        if (el.path.size() > 1 + 9 * vt::indd::model::reader::k_max_xml_depth) __builtin_trap();
+        bytes += el.path.size();
+      }
+      if (tr.xml_path_bytes != bytes) __builtin_trap();
+    }
+  }
+  // The index's topics lie at most the bound deep.
+  if (auto ix = tr.index(); ix && *ix) {
+    std::vector<std::pair<const vt::indd::model::index::Topic*, std::size_t>> open;
+    for (const auto& t : (*ix)->topics) open.emplace_back(&t, 1);
+    while (!open.empty()) {
+      const auto [t, depth] = open.back();
+      open.pop_back();
+      if (depth > vt::indd::model::index::k_max_topic_level) __builtin_trap();
+      for (const auto& sub : t->subtopics) open.emplace_back(&sub, depth + 1);
+    }
   }
 
   vt::indd::model::reader::Reader ta(*db);

@@ -15,8 +15,10 @@
 #include "indd/model/hyperlink.h"
 #include "indd/model/item.h"
 #include "indd/model/spread.h"
+#include "indd/model/story_link.h"
 #include "indd/model/style.h"
 #include "indd/model/variable.h"
+#include "indd/model/xml.h"
 
 namespace vt::indd::model::story {
 
@@ -109,7 +111,28 @@ namespace vt::indd::model::story {
 /// The text orientation of a frame, as stored.
 using Orientation = std::uint32_t;
 
-struct XmlElement {};
+/// What the text holds at an XML marker: an element's start or end, an element with a start and no
+/// end, or a marker of no element.
+struct XmlMarker {
+  enum class Kind : std::uint8_t { start = 0, end = 1, lone = 2, plain = 3 };
+  Kind kind = Kind::plain;
+  /// The element's node key; zeros for `plain`.
+  xml::Key node{};
+  friend bool operator==(const XmlMarker&, const XmlMarker&) = default;
+};
+
+/// One element of the document's XML structure.
+struct XmlElement {
+  /// The IDML self id: "d", then "i" and the hexadecimal second key half of every ancestor below
+  /// the root and of the element, outermost first.
+  std::string path;
+  std::string tag;
+  std::vector<std::pair<std::string, std::string>> attributes;
+  /// A story's uid, or a page item's.
+  std::optional<std::uint32_t> content;
+  bool story = false;
+  friend bool operator==(const XmlElement&, const XmlElement&) = default;
+};
 
 struct ChangeEntry {
   std::string user;
@@ -160,6 +183,8 @@ struct StoryChunks {
   std::optional<std::uint16_t> direction;
   /// Orientation code and frame type code.
   std::optional<std::pair<std::uint16_t, std::uint16_t>> frame;
+  /// The linked-file settings.
+  story_link::StoryLinkChunks link{};
 };
 
 struct EndnoteRange {
@@ -193,6 +218,7 @@ struct Story {
   /// The endnote object's uid and its text range object's uid.
   std::map<Position, std::pair<std::uint32_t, std::uint32_t>> endnotes;
   std::map<Position, std::vector<hyperlink::Destination>> destinations;
+  std::map<Position, XmlMarker> xml_markers{};
   std::optional<std::pair<std::uint32_t, std::uint32_t>> xml_element;
   /// The document's endnote story (class 0x2801).
   bool endnote_story = false;

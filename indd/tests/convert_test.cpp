@@ -18,7 +18,6 @@ using model::document::Document;
 using model::item::Graphic;
 using model::item::PageItem;
 
-const std::string k_index_hook = "index left out: not supported yet: reading the index";
 
 struct FakeWriter {
   std::vector<std::string> warnings;
@@ -128,7 +127,7 @@ TEST(Convert, WarningsAndPreviewsInTheirOrder) {
     ASSERT_TRUE(c) << c.error().text();
     EXPECT_EQ(c->idml, (std::vector<std::uint8_t>{'P', 'K'}));
     EXPECT_EQ(fake.names, std::vector<std::string>{"Brochure.indd"});
-    EXPECT_EQ(texts(*c), (std::vector<std::string>{"spread 21 left out: corrupt database: object 21 has no data", k_index_hook,
+    EXPECT_EQ(texts(*c), (std::vector<std::string>{"spread 21 left out: corrupt database: object 21 has no data",
                                                    "writer one", "writer two",
                                                    fmt::format("preview 72: left out: corrupt database: read past end of file at {:#x}",
                                                                900 * kit::k_page + kit::k_type_at)}));
@@ -171,7 +170,7 @@ TEST(Convert, ABrokenXmpTrailerCostsOnlyTheDates) {
     ASSERT_TRUE(c) << c.error().text();
     ASSERT_EQ(fake.dumps.size(), 1u);
     EXPECT_EQ(fake.dumps[0].find("\"xmp_dates\":[[1614834360,0]]") != std::string::npos, !broken) << fake.dumps[0];
-    EXPECT_EQ(texts(*c).size(), 2u) << "no warning about the XMP area";
+    EXPECT_EQ(texts(*c).size(), 1u) << "no warning about the XMP area";
   }
 }
 
@@ -220,8 +219,8 @@ TEST(Convert, PreviewsStayWithinTheirBudget) {
   ASSERT_EQ(c->previews.size(), fit);
   EXPECT_EQ(c->previews.back().data.size(), each);
   const auto w = texts(*c);
-  ASSERT_EQ(w.size(), 2u + 20 + 1);
-  EXPECT_EQ(w[2], fmt::format("preview {}: left out: more than {} bytes of previews in all", 100 + fit, budget));
+  ASSERT_EQ(w.size(), 1u + 20 + 1);
+  EXPECT_EQ(w[1], fmt::format("preview {}: left out: more than {} bytes of previews in all", 100 + fit, budget));
   EXPECT_EQ(w.back(), fmt::format("… and {} more", 200 - fit - 20));
 }
 

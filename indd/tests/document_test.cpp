@@ -16,7 +16,6 @@ using tests::words;
 namespace document = model::document;
 namespace strings = model::strings;
 
-const std::string k_index_hook = "index left out: not supported yet: reading the index";
 
 kit::DocObject plain(std::uint32_t uid, std::optional<std::uint32_t> cls = 0x900) {
   // Enough for a spread and a layer to be read as well.
@@ -66,8 +65,7 @@ TEST(Document, RootListsAndWhatTheyLeaveOut) {
     EXPECT_EQ(uids(doc->master_spreads), std::vector<std::uint32_t>{23});
     EXPECT_EQ(uids(doc->stories), (std::vector<std::uint32_t>{11, 12}));
     EXPECT_EQ(uids(doc->sections), std::vector<std::uint32_t>{40});
-    EXPECT_EQ(doc->warnings, (std::vector<std::string>{"spread 21 left out: corrupt database: object 21 has no data",
-                                                       k_index_hook}));
+    EXPECT_EQ(doc->warnings, (std::vector<std::string>{"spread 21 left out: corrupt database: object 21 has no data"}));
     EXPECT_EQ(fetched, 9u) << "the root, two layers, three spreads, two stories, a section: 10 is never read";
   }
 }
@@ -155,7 +153,7 @@ TEST(Document, ARepeatedReferenceIsDecodedOnce) {
   EXPECT_EQ(spreads_decoded, 1u);
   EXPECT_EQ(doc->stories.size(), 1u);
   EXPECT_FALSE(doc->xml.backing_story) << "the backing story was already read from the root list";
-  ASSERT_EQ(doc->warnings.size(), 20u + 1 + 1 + 1 + 1 + 1) << "twenty of a kind, then their count";
+  ASSERT_EQ(doc->warnings.size(), 20u + 1 + 1 + 1 + 1) << "twenty of a kind, then their count";
   EXPECT_EQ(doc->warnings.front(), "spread 20 is listed more than once; left out");
   EXPECT_EQ(doc->warnings[20], "… and 9979 more");
   EXPECT_EQ(doc->warnings[21], "master spread 20 is listed more than once; left out");
@@ -180,7 +178,7 @@ TEST(Document, FrameOrientations) {
   EXPECT_EQ(doc->warnings,
             (std::vector<std::string>{
                 "story 12: text orientation of its frames is not known or differs; written as horizontal",
-                "story 13: text orientation of its frames is not known or differs; written as horizontal", k_index_hook}));
+                "story 13: text orientation of its frames is not known or differs; written as horizontal"}));
 }
 
 TEST(Document, AssignmentStringAndVersion) {

@@ -13,6 +13,7 @@
 #include "indd/tests/dump.h"
 #include "indd/tests/kit/hyperlinks.h"
 #include "indd/tests/kit/story.h"
+#include "indd/tests/kit/xml.h"
 #include "indd/tests/model_kit.h"
 
 namespace vt::indd {
@@ -431,6 +432,42 @@ TEST(Stories, OldHyperlinkSourcesComeFromTheirMarkers) {
   auto s = r.story(10);
   ASSERT_TRUE(s);
   EXPECT_TRUE(s->source_ranges.empty());
+}
+
+// A flagged source (over two character runs) holding the marker of an XML element is left out; a
+// marker of no element, or one past the source's end, keeps it.
+TEST(Stories, FlaggedHyperlinkSourcesHoldNoXmlElementMarker) {
+  struct Case {
+    std::int32_t at;
+    bool special;
+    bool kept;
+  };
+  for (const Case c : {Case{2, false, false}, Case{2, true, true}, Case{3, false, true}}) {
+    SCOPED_TRACE(::testing::Message() << c.at << (c.special ? " special" : ""));
+    const Order o = Order::little;
+    const Writer w{o};
+    kit::XmlNodeRecord node;
+    node.key = {1, 2};
+    node.start = 501;
+    node.special = c.special;
+    std::vector<kit::DocObject> objects = sourced_story(o, {});
+    objects[0] = ob(10, 0x201, {{0x223, w.strands(20, {21, 22, 23, 24, 25, 26})}, {0x16126, w.u32s({0x71})}});
+    objects.push_back(ob(25, 0xCA1C, {{0x16126, w.u32s({0x70})}}));
+    objects.push_back(ob(0x70, 0xCA1D, {{0x16127, kit::tree_page(0, {{.id = 1, .offset = 1, .length = 2, .source = 92}}, o)}}));
+    objects.push_back(ob(26, 0x2B8, {{0xCA57, kit::xml_marker_tree({{c.at, 501, 0}}, o)}}));
+    objects.push_back(ob(0x71, 0x2B9, {{0x16127, kit::xml_node_page(0, {kit::xml_node(node, o)}, o)}}));
+    kit::Description d;
+    d.objects = std::move(objects);
+    auto file = tests::open(d);
+    Reader r(*file->db);
+    r.major = 6;
+    auto s = r.story(10);
+    ASSERT_TRUE(s) << s.error().text();
+    ASSERT_EQ(s->xml_markers.size(), 1u);
+    EXPECT_EQ(s->source_ranges.size(), c.kept ? 1u : 0u);
+    EXPECT_EQ(r.warnings(), c.kept ? std::vector<std::string>{}
+                                   : std::vector<std::string>{"story 10: hyperlink source 92 holds an XML marker; left out"});
+  }
 }
 
 // A newer file's hyperlink strand places its sources through the range tree; a broken tree leaves
