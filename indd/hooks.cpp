@@ -26,7 +26,6 @@ Result<std::map<std::uint32_t, story::XmlElement>> Reader::xml_elements(const st
   return std::map<std::uint32_t, story::XmlElement>{};
 }
 Result<settings::DocumentPreferences> Reader::document_preferences() { return settings::DocumentPreferences{}; }
-Result<prefs::Prefs> Reader::prefs(std::uint32_t, std::uint32_t) { return prefs::Prefs{}; }
 std::vector<spread::NamedGrid> Reader::named_grids() { return {}; }
 std::vector<animation::MotionPreset> Reader::motion_presets() { return {}; }
 std::vector<document::IndexGroup> Reader::index_groups() { return {}; }
