@@ -419,6 +419,32 @@ int main(int argc, char** argv) {
                 {140, 75, {{184, kit::tree_page(0, {{.id = 1, .left = 2, .right = 3, .offset = 4, .length = 2, .source = 110},
                                                     {.id = 2, .parent = 1, .offset = 3, .length = 1, .source = 110},
                                                     {.id = 3, .parent = 1, .offset = 2, .length = 1, .source = 110}}, o)}}}});
+    // Preferences: the preference object (class index 63) with its text chunk (tag index 197),
+    // text wrap (196), units (188), working profiles (186) naming a profile object (76, its name
+    // 156), columns (201) and default XML tags (204) whose colour is an interface colour (5, 9).
+    {
+      Bytes text_prefs(214, 0);
+      text_prefs[116] = 1;
+      text_prefs[168] = text_prefs[170] = 1;
+      const Bytes rgb = cat({words({5}), u16(3), f64s({1, 0.5, 0})});
+      auto unit_text = [&](std::u16string_view t) {
+        return cat({words({static_cast<std::uint32_t>(t.size())}),
+                    kit::segments({{true, std::vector<std::uint16_t>(t.begin(), t.end())}}, o)});
+      };
+      Bytes tags;
+      for (const std::u16string_view t : {u"Story", u"Table", u"x", u"Cell", u"Image"}) tags = cat({tags, unit_text(t), words({51})});
+      Bytes profile = {0};
+      const Bytes name = kit::string(u"Working RGB", o, 2);
+      profile.insert(profile.end(), name.begin(), name.end());
+      structured("prefs", {{50, 63, {{197, text_prefs},
+                                     {196, cat({words({3}), f64s({1, 2, 3, 4}), words({0})})},
+                                     {188, cat({words({0x1201, 0x1202, 0x1203, 0x510F, 0x1205, 0x1206}), f64s({72, 72, 1, 72})})},
+                                     {186, cat({u16(0), words({0, 2, 52, 0})})},
+                                     {201, cat({words({2}), f64s({12}), u16(1)})},
+                                     {204, tags}}},
+                           {51, 5, {{9, rgb}}},
+                           {52, 76, {{156, profile}}}});
+    }
   }
   // Spreads: a spread and a master, each with a layer container of pages (class index 22) and a
   // guide (23), margins and columns, a layer (21) and a section.

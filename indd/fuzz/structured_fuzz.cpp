@@ -7,13 +7,18 @@
 // as a spread, the spreads read then resolved as their own masters; and as a graphic, whose
 // embedded bytes stay within their cap; and as a story, whose runs of each owner ascend without
 // overlapping and hold no more text than the story's; and as a table marker, whose table holds no
-// more rows, widths and slots than the file has bytes, and whose spans stay inside the grid.
+// more rows, widths and slots than the file has bytes, and whose spans stay inside the grid. The
+// preferences are read twice, by two readers, and must agree.
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <tuple>
 #include <span>
 
 #include "indd/convert.h"
+#include "indd/model/prefs.h"
 #include "indd/reader.h"
 #include "indd/tests/kit/document.h"
 
@@ -40,7 +45,9 @@ constexpr std::uint32_t k_classes[] = {0x101,   0x201,   0x2801,  0x401,   0x1BE
                                        0x5533,  0xCAB4,  0x1355E,
                                        // hyperlinks, sources, destinations, bookmarks, hyperlink strands
                                        0x13501, 0x13502, 0x13503, 0x13505, 0x13506, 0x13552, 0x1354C, 0xCA1C,
-                                       0xCA1D};
+                                       0xCA1D,
+                                       // working colour profiles
+                                       0x7D03};
 constexpr std::uint32_t k_tags[] = {0x301,   0x313,   0x501,   0x1401,  0x222,   0xBF14,  0x4C01,  0x13501,
                                     0x1BE1B, 0x1F01,  0x21B05, 0x170D,  0x119,   0x1,     0x6E03,  0x151,
                                     0x15B,   0x162B,  0x3703,  0x3709,  0x6204,  0x40D,   0x14527, 0x2C10,
@@ -78,7 +85,12 @@ constexpr std::uint32_t k_tags[] = {0x301,   0x313,   0x501,   0x1401,  0x222,  
                                     // hyperlinks: records, appearance, sources, destinations, bookmarks, range trees
                                     0x13502, 0x13553, 0x1359F, 0x13504, 0x1352E, 0x135B7, 0x135A0, 0x13505,
                                     0x13525, 0x13508, 0x13507, 0x13580, 0x13509, 0x13526, 0x13527, 0x13547,
-                                    0x16126, 0x16127};
+                                    0x16126, 0x16127,
+                                    // preferences: colour settings, units, switches, structure order, XML import,
+                                    // wrap, text, bleed, reflow, margins, columns, pasteboard, wrap switches, XML tags
+                                    0x7C44,  0x7C04,  0x7C08,  0x1202,  0x593,   0x803,   0x56A,   0xCD14,
+                                    0x42DB,  0x11C69, 0x1BC0B, 0x3720,  0x280,   0x533,   0x28BE,  0x550,
+                                    0x555,   0x5D2,   0x3768,  0xBF4F};
 
 struct Input {
   std::span<const std::uint8_t> data;
@@ -216,5 +228,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (e.left.size() != c.row_span || e.top.size() != c.column_span) __builtin_trap();
     }
   }
+
+  // The preferences: two readers agree, and the default tags carry at most one colour each.
+  vt::indd::model::reader::Reader pa(*db), pb(*db);
+  const auto first = pa.prefs(o.major, 0), second = pb.prefs(o.major, 0);
+  if (first.has_value() != second.has_value()) __builtin_trap();
+  if (first) {
+    // Colours compared by their bits, so that a stored NaN agrees with itself.
+    const auto bits = [](const vt::indd::model::prefs::UiColorValue& c) {
+      return std::tuple{c.element, c.name, std::bit_cast<std::uint64_t>(c.color[0]), std::bit_cast<std::uint64_t>(c.color[1]),
+                        std::bit_cast<std::uint64_t>(c.color[2])};
+    };
+    if (first->values != second->values || first->properties != second->properties ||
+        !std::ranges::equal(first->ui_colors, second->ui_colors, {}, bits, bits))
+      __builtin_trap();
+  }
+  if (first && first->ui_colors.size() > 4) __builtin_trap();
   return 0;
 }
