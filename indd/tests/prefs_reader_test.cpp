@@ -556,6 +556,22 @@ TEST(PrefsHelpers, CountedReaders) {
   EXPECT_FALSE(four_floats_after_name(cut));
 }
 
+TEST(PrefsReader, TheLastRecordFlagChoosesTheDefaultGutter) {
+  auto file = tests::doc({ob(k_pref_uid, k_prefs_class, {})});
+  Reader r(*file->db);
+  // No save record today: the flag is absent.
+  EXPECT_EQ(last_record_flag(r), std::nullopt);
+  const std::pair<std::optional<bool>, const char*> cases[] = {
+      {true, "14.173228346456694"}, {false, "12"}, {std::nullopt, "12"}};
+  for (const auto& [flag, gutter] : cases) {
+    Build b(r, k_pref_uid, 8);
+    b.last_flag = flag;
+    ASSERT_TRUE(margins_xml(b));
+    EXPECT_EQ(values(b.out, "MarginPreference", "ColumnGutter"), V{gutter});
+    EXPECT_EQ(values(b.out, "MarginPreference", "ColumnCount"), V{"1"});
+  }
+}
+
 TEST(PrefsHelpers, LastRecordFlag) {
   EXPECT_TRUE(record_flag({.version = "16.0", .value = 0x0101}));
   EXPECT_FALSE(record_flag({.version = "16.0", .value = 0x0100}));
