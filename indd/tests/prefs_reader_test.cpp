@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "indd/document.h"
 #include "indd/prefs/reader.h"
 #include "indd/tests/model_kit.h"
 
@@ -462,6 +463,31 @@ TEST(PrefsReader, ReadFailuresReturnNoPartialPreferences) {
     const Read r = read(chunks);
     ASSERT_FALSE(r.prefs);
     EXPECT_EQ(r.prefs.error().kind, Error::Kind::corrupt) << r.prefs.error().text();
+  }
+}
+
+TEST(PrefsReader, TheDocumentKeepsThePreferencesAndFailsWithThem) {
+  const Bytes cut_profiles = cat({u16s({0}), words({0, 2, 0})});
+  for (const bool broken : {false, true}) {
+    SCOPED_TRACE(broken);
+    std::vector<kit::Chunk> chunks = {{0x550, f64s({1, 2, 3, 4})}};
+    if (broken) chunks.push_back({0x7C04, cut_profiles});
+    kit::Description d;
+    d.objects = {ob(k_pref_uid, k_prefs_class, chunks)};
+    auto file = tests::open(d);
+    Reader r(*file->db);
+    auto doc = r.document(d.major, d.minor);
+    if (broken) {
+      ASSERT_FALSE(doc);
+      EXPECT_EQ(doc.error().kind, Error::Kind::corrupt);
+      continue;
+    }
+    ASSERT_TRUE(doc) << doc.error().text();
+    Reader again(*file->db);
+    auto alone = again.prefs(d.major, d.minor);
+    ASSERT_TRUE(alone);
+    EXPECT_EQ(doc->prefs, *alone);
+    EXPECT_EQ(values(doc->prefs, "MarginPreference", "Left"), V{"1"});
   }
 }
 
