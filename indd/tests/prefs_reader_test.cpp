@@ -598,6 +598,43 @@ TEST(PrefsReader, TheLastRecordFlagChoosesTheDefaultGutter) {
   }
 }
 
+TEST(PrefsHelpers, InterfaceColoursOnlyForTheFlagOne) {
+  // 71 is an interface colour whose record stops inside its channels: reading it fails.
+  auto file = tests::doc({ob(k_pref_uid, k_prefs_class, {}), ui_color_object(k_ui_color_uid, 0, 1, 0),
+                          ob(71, 0x1F11, {{0x1F01, cat({words({5}), u16s({3}), f64s({1})})}})});
+  Reader r(*file->db);
+  auto broken = r.ui_color(71);
+  ASSERT_FALSE(broken) << "the fixture's colour fails";
+  Build b(r, k_pref_uid);
+  b.push_ui_color(0, k_ui_color_uid, "GuidePreference", "RulerGuidesColor");
+  b.push_ui_color(2, k_ui_color_uid, "GuidePreference", "RulerGuidesColor");
+  b.push_ui_color(1, 71, "GuidePreference", "RulerGuidesColor");
+  b.push_ui_color(1, k_pref_uid, "GuidePreference", "RulerGuidesColor");
+  EXPECT_TRUE(b.out.ui_colors.empty());
+  b.push_ui_color(1, k_ui_color_uid, "GuidePreference", "RulerGuidesColor");
+  EXPECT_EQ(b.out.ui_colors, (std::vector<UiColorValue>{{"GuidePreference", "RulerGuidesColor", {0, 1, 0}}}));
+}
+
+TEST(PrefsHelpers, GridRecords) {
+  const Bytes grid = cat({words({9}), Bytes{1}, kit::string(u"Regular", Order::little, 2), f64s({12, 0, 0, 100, 100}),
+                          words({1, 2, 3, 4})});
+  const Bytes story = cat({grid, words({77}), f64s({2.5})});
+  object::Cursor plain(story, k_le);
+  auto g = grid_record(plain, "LayoutGridDataInformation");
+  ASSERT_TRUE(g) << g.error().text();
+  EXPECT_EQ(g->grid.font_family, 9u);
+  EXPECT_EQ(g->grid.alignment, (std::array<std::int32_t, 4>{1, 2, 3, 4}));
+  EXPECT_EQ(g->number, std::nullopt);
+  EXPECT_EQ(plain.pos(), grid.size());
+  object::Cursor with_number(story, k_le);
+  auto s = grid_record(with_number, "StoryGridDataInformation");
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->number, 2.5);
+  EXPECT_EQ(s->grid, g->grid);
+  object::Cursor short_story(grid, k_le);
+  EXPECT_FALSE(grid_record(short_story, "StoryGridDataInformation"));
+}
+
 TEST(PrefsHelpers, LastRecordFlag) {
   EXPECT_TRUE(record_flag({.version = "16.0", .value = 0x0101}));
   EXPECT_FALSE(record_flag({.version = "16.0", .value = 0x0100}));
