@@ -8,7 +8,6 @@ namespace vt::indd::model {
 
 namespace reader {
 
-Result<prefs::Prefs> Reader::prefs(std::uint32_t, std::uint32_t) { return prefs::Prefs{}; }
 Result<std::vector<settings::NumberingList>> Reader::numbering_lists() { return std::vector<settings::NumberingList>{}; }
 Result<std::vector<settings::Bullet>> Reader::bullets() { return std::vector<settings::Bullet>{}; }
 

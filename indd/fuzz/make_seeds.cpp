@@ -519,6 +519,32 @@ int main(int argc, char** argv) {
                   {5, 105, {{236, sections}}},
                   {6, 106, {{237, kit::topic_records(1, {top, sub, sub}, o)}}}});
     }
+    // Preferences: the preference object (class index 63) with its text chunk (tag index 250),
+    // text wrap (249), units (241), working profiles (239) naming a profile object (107, its name
+    // 156), columns (253) and default XML tags (256) whose colour is an interface colour (5, 9).
+    {
+      Bytes text_prefs(214, 0);
+      text_prefs[116] = 1;
+      text_prefs[168] = text_prefs[170] = 1;
+      const Bytes rgb = cat({words({5}), u16(3), f64s({1, 0.5, 0})});
+      auto unit_text = [&](std::u16string_view t) {
+        return cat({words({static_cast<std::uint32_t>(t.size())}),
+                    kit::segments({{true, std::vector<std::uint16_t>(t.begin(), t.end())}}, o)});
+      };
+      Bytes tags;
+      for (const std::u16string_view t : {u"Story", u"Table", u"x", u"Cell", u"Image"}) tags = cat({tags, unit_text(t), words({51})});
+      Bytes profile = {0};
+      const Bytes name = kit::string(u"Working RGB", o, 2);
+      profile.insert(profile.end(), name.begin(), name.end());
+      structured("prefs", {{50, 63, {{250, text_prefs},
+                                     {249, cat({words({3}), f64s({1, 2, 3, 4}), words({0})})},
+                                     {241, cat({words({0x1201, 0x1202, 0x1203, 0x510F, 0x1205, 0x1206}), f64s({72, 72, 1, 72})})},
+                                     {239, cat({u16(0), words({0, 2, 52, 0})})},
+                                     {253, cat({words({2}), f64s({12}), u16(1)})},
+                                     {256, tags}}},
+                           {51, 5, {{9, rgb}}},
+                           {52, 107, {{156, profile}}}});
+    }
   }
   // Spreads: a spread and a master, each with a layer container of pages (class index 22) and a
   // guide (23), margins and columns, a layer (21) and a section.

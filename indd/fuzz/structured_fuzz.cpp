@@ -11,10 +11,14 @@
 // more rows, widths and slots than the file has bytes, and whose spans stay inside the grid. Every
 // chunk is also decoded as footnote, endnote and index options, index sort groups and a label. The
 // stories' XML elements then have paths within the depth bound, each built once, and the index's
-// topics lie within the level bound.
+// topics lie within the level bound. The preferences are read twice, by two readers, and must
+// agree.
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <tuple>
 #include <span>
 #include <string>
 #include <utility>
@@ -23,6 +27,7 @@
 
 #include "indd/convert.h"
 #include "indd/model/index.h"
+#include "indd/model/prefs.h"
 #include "indd/reader.h"
 #include "indd/resources/note_index_options.h"
 #include "indd/tests/kit/document.h"
@@ -59,7 +64,9 @@ constexpr std::uint32_t k_classes[] = {0x101,   0x201,   0x2801,  0x401,   0x1BE
                                        0x1566E, 0x15664, 0x156F9, 0x15636, 0x1563F, 0x15643, 0x15660, 0x1562C,
                                        0x156F4,
                                        // XML strands and tagged page items, import options, the index and its sections
-                                       0x2B8,   0x2C65,  0x12210, 0x12213, 0x13004, 0x13005};
+                                       0x2B8,   0x2C65,  0x12210, 0x12213, 0x13004, 0x13005,
+                                       // working colour profiles
+                                       0x7D03};
 constexpr std::uint32_t k_tags[] = {0x301,   0x313,   0x501,   0x1401,  0x222,   0xBF14,  0x4C01,  0x13501,
                                     0x1BE1B, 0x1F01,  0x21B05, 0x170D,  0x119,   0x1,     0x6E03,  0x151,
                                     0x15B,   0x162B,  0x3703,  0x3709,  0x6204,  0x40D,   0x14527, 0x2C10,
@@ -110,7 +117,13 @@ constexpr std::uint32_t k_tags[] = {0x301,   0x313,   0x501,   0x1401,  0x222,  
                                     0x1566D, 0x1567D, 0x15680, 0x1562C, 0x1571C,
                                     // XML marker trees, linked-story settings, the link-source table, index sections
                                     0xCA57,  0x12202, 0x12210, 0x12213, 0x12216, 0x21D12, 0x21D30, 0x21D06,
-                                    0x13005, 0x13007};
+                                    0x13005, 0x13007,
+                                    // preferences: colour settings, units, switches, structure order, XML import,
+                                    // wrap, text, bleed, reflow, margins, columns, pasteboard, wrap switches, XML tags
+                                    // (the page setup, 0x533, is listed with the document settings)
+                                    0x7C44,  0x7C04,  0x7C08,  0x1202,  0x593,   0x803,   0x56A,   0xCD14,
+                                    0x42DB,  0x11C69, 0x1BC0B, 0x3720,  0x280,   0x28BE,  0x550,   0x555,
+                                    0x5D2,   0x3768,  0xBF4F};
 
 struct Input {
   std::span<const std::uint8_t> data;
@@ -304,5 +317,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (auto l = vt::indd::model::reader::Reader::label_at(enc, ch.data, 0); l && l->size() * 8 > ch.data.size()) __builtin_trap();
     }
   }
+  // The preferences: two readers agree, and the default tags carry at most one colour each.
+  vt::indd::model::reader::Reader pa(*db), pb(*db);
+  const auto first = pa.prefs(o.major, 0), second = pb.prefs(o.major, 0);
+  if (first.has_value() != second.has_value()) __builtin_trap();
+  if (first) {
+    // Colours compared by their bits, so that a stored NaN agrees with itself.
+    const auto bits = [](const vt::indd::model::prefs::UiColorValue& c) {
+      return std::tuple{c.element, c.name, std::bit_cast<std::uint64_t>(c.color[0]), std::bit_cast<std::uint64_t>(c.color[1]),
+                        std::bit_cast<std::uint64_t>(c.color[2])};
+    };
+    if (first->values != second->values || first->properties != second->properties ||
+        !std::ranges::equal(first->ui_colors, second->ui_colors, {}, bits, bits))
+      __builtin_trap();
+  }
+  if (first && first->ui_colors.size() > 4) __builtin_trap();
   return 0;
 }
