@@ -14,8 +14,6 @@ Result<std::map<std::uint32_t, story::XmlElement>> Reader::xml_elements(const st
 }
 Result<prefs::Prefs> Reader::prefs(std::uint32_t, std::uint32_t) { return prefs::Prefs{}; }
 Result<index::Index> Reader::index() { return std::unexpected(Error::unsupported("reading the index")); }
-Result<std::vector<settings::NumberingList>> Reader::numbering_lists() { return std::vector<settings::NumberingList>{}; }
-Result<std::vector<settings::Bullet>> Reader::bullets() { return std::vector<settings::Bullet>{}; }
 Result<std::map<std::uint32_t, std::uint32_t>> Reader::link_source_ids() { return std::map<std::uint32_t, std::uint32_t>{}; }
 story_link::StyleMappings Reader::document_style_mappings() { return {}; }
 

@@ -27,6 +27,7 @@
 #include "indd/database.h"
 #include "indd/model/animation.h"
 #include "indd/model/color.h"
+#include "indd/model/font.h"
 #include "indd/model/index.h"
 #include "indd/model/prefs.h"
 #include "indd/model/settings.h"
@@ -339,12 +340,24 @@ class Reader {
   /// cannot be read is warned and gives none).
   [[nodiscard]] std::vector<document::IndexGroup> index_groups();
 
+  // [SECTION] Fonts (resources/fonts.cpp) and languages, numbering lists and bullets
+  // (resources/languages.cpp)
+  /// A family of class 0x3E03: a reference followed one level (to a family that is no reference
+  /// itself and not this one; else none, warned), a record no layout decodes kept by the name the
+  /// string scan finds (warned); none without a record.
+  [[nodiscard]] Result<std::optional<font::FontFamily>> font_family(std::uint32_t uid);
+  /// None without a language record of at least 2 bytes; fails only when the name cannot be read.
+  [[nodiscard]] Result<std::optional<settings::LanguageRead>> language(std::uint32_t uid);
+  /// The preference object's numbering lists in uid-list order; a list that cannot be read is
+  /// left out with a warning, an uid of another class silently.
+  [[nodiscard]] Result<std::vector<settings::NumberingList>> numbering_lists();
+  /// The preference object's custom bullets in stored order; none for a layout other than 1.
+  [[nodiscard]] Result<std::vector<settings::Bullet>> bullets();
+
   // [SECTION] Decoders not built yet (hooks.cpp): each answers nothing, with its final signature.
   [[nodiscard]] Result<std::map<std::uint32_t, story::XmlElement>> xml_elements(const std::vector<std::string>& tag_names);
   [[nodiscard]] Result<prefs::Prefs> prefs(std::uint32_t major, std::uint32_t minor);
   [[nodiscard]] Result<index::Index> index();
-  [[nodiscard]] Result<std::vector<settings::NumberingList>> numbering_lists();
-  [[nodiscard]] Result<std::vector<settings::Bullet>> bullets();
   [[nodiscard]] Result<std::map<std::uint32_t, std::uint32_t>> link_source_ids();
   [[nodiscard]] story_link::StyleMappings document_style_mappings();
 
