@@ -7,7 +7,10 @@
 // source and a text destination, a bookmark per tenth, and twice as many tints over a fifth as
 // many colours, through the dispatcher and the tints' naming, then a story's range tree of as many
 // nodes on pages of 500, read by `source_ranges` ("tree ms"), beside the same objects fetched
-// alone ("hyperlinks_fetch"). Reported: the heap held at the peak over the file.
+// alone ("hyperlinks_fetch"). "fonts": 2,000, 4,000 and 8,000 font families of 8 fonts each (every
+// tenth a reference to the family before it) and a tenth as many composite fonts of four entries,
+// through the whole document assembly, which joins the composite fonts to their entries.
+// Reported: the heap held at the peak over the file.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -16,6 +19,7 @@
 #include "base/tests/alloc_counts.h"
 #include "indd/document.h"
 #include "indd/tests/kit/document.h"
+#include "indd/tests/kit/fonts.h"
 #include "indd/tests/kit/hyperlinks.h"
 #include "indd/tests/kit/styles.h"
 #include "indd/tests/kit/swatches.h"
@@ -221,6 +225,68 @@ void HyperlinksFetch(benchmark::State& state) {
   state.counters["objects"] = static_cast<double>(fetched);
 }
 BENCHMARK(HyperlinksFetch)->Name("hyperlinks_fetch")->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+Doc& font_doc(std::uint32_t families) {
+  static std::map<std::uint32_t, Doc> docs;
+  Doc& d = docs[families];
+  if (d.db) return d;
+  const kit::Order o = kit::Order::little;
+  kit::Description desc;
+  const std::uint32_t first_family = 1000, first_font = first_family + families;
+  const std::uint32_t composites = families / 10, first_entry = first_font + composites;
+  std::vector<kit::KitFont> fonts;
+  for (const char16_t* style : {u"Regular", u"Italic", u"Bold", u"Bold Italic", u"Light", u"Light Italic", u"Black", u"Black Italic"})
+    fonts.push_back({style, std::u16string(u"Family-") + style, std::u16string(u"Family ") + style, style, u"", false, 6, u"1.000"});
+  for (std::uint32_t i = 0; i < families; ++i) {
+    const std::uint32_t uid = first_family + i;
+    const kit::Bytes record = i % 10 == 9 ? kit::reference_record(uid - 1, 0, o)
+                                          : kit::family_record(kit::utf16("Family " + std::to_string(i)), false, u"", fonts, 0, 0, o);
+    desc.objects.push_back({uid, 0x3E03, {{0x3E05, record}}, {}});
+  }
+  for (std::uint32_t c = 0; c < composites; ++c) {
+    std::vector<std::uint32_t> entries;
+    for (std::uint32_t k = 0; k < 4; ++k) {
+      const std::uint32_t uid = first_entry + 4 * c + k;
+      entries.push_back(uid);
+      desc.objects.push_back({uid, 0xCB03,
+                              {{0xCB03, kit::composite_entry(u"Entry", first_family + (c * 7 + k) % families, u"Regular",
+                                                             {100, 100, 100, 0}, 0, {{0x3041, 0x3096}, {0x4E00, 0x9FFF}},
+                                                             {1, 1, 0, 0}, o)}},
+                              {}});
+    }
+    desc.objects.push_back(
+        {first_font + c, 0xCB02, {{0xCB02, kit::composite_font(kit::utf16("Composite " + std::to_string(c)), entries, o)}}, {}});
+  }
+  d.bytes = kit::document(desc).bytes;
+  d.container = *container::Container::parse(d.bytes);
+  d.db.emplace(std::move(*d.container->database()));
+  return d;
+}
+
+void Fonts(benchmark::State& state) {
+  Doc& d = font_doc(static_cast<std::uint32_t>(state.range(0)));
+  std::size_t peak = 0, fonts = 0, entries = 0;
+  for (auto _ : state) {
+    test_tools::AllocPeak heap;
+    model::reader::Reader r(*d.db);
+    auto doc = r.document(8, 0);
+    if (!doc) {
+      state.SkipWithError("the assembly failed");
+      break;
+    }
+    fonts = 0;
+    for (const auto& [uid, family] : doc->fonts) fonts += family.fonts.size();
+    entries = 0;
+    for (const auto& c : doc->composite_fonts) entries += c.entries.size();
+    benchmark::DoNotOptimize(doc);
+    peak = std::max(peak, heap.peak());
+  }
+  state.counters["fonts read"] = static_cast<double>(fonts);
+  state.counters["entries joined"] = static_cast<double>(entries);
+  state.counters["peak/file"] = static_cast<double>(peak) / static_cast<double>(d.bytes.size());
+  state.counters["file MB"] = static_cast<double>(d.bytes.size()) / 1e6;
+}
+BENCHMARK(Fonts)->Name("fonts")->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vt::indd

@@ -10,12 +10,15 @@
 // overlapping and hold no more text than the story's; and as a table marker, whose table holds no
 // more rows, widths and slots than the file has bytes, and whose spans stay inside the grid. Every
 // chunk is also decoded as footnote, endnote and index options, index sort groups and a label.
+// The class objects are read once more: each composite-font entry's characters stay within one
+// of each code point.
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <span>
 
 #include "indd/convert.h"
+#include "indd/document.h"
 #include "indd/reader.h"
 #include "indd/resources/note_index_options.h"
 #include "indd/tests/kit/document.h"
@@ -50,7 +53,10 @@ constexpr std::uint32_t k_classes[] = {0x101,   0x201,   0x2801,  0x401,   0x1BE
                                        0x1450D, 0x1450E, 0x14511, 0x14512, 0x20517,
                                        0x15613, 0x15615, 0x15616, 0x156DD, 0x15625, 0x156D3, 0x1561B, 0x15678,
                                        0x1566E, 0x15664, 0x156F9, 0x15636, 0x1563F, 0x15643, 0x15660, 0x1562C,
-                                       0x156F4};
+                                       0x156F4,
+                                       // font families, composite fonts and entries, mojikumi, kinsoku and plain
+                                       // mojikumi tables, languages, numbering lists
+                                       0x3E03,  0xCB02,  0xCB03,  0x4203,  0x4204,  0x4206,  0x2D07,  0x1A483};
 constexpr std::uint32_t k_tags[] = {0x301,   0x313,   0x501,   0x1401,  0x222,   0xBF14,  0x4C01,  0x13501,
                                     0x1BE1B, 0x1F01,  0x21B05, 0x170D,  0x119,   0x1,     0x6E03,  0x151,
                                     0x15B,   0x162B,  0x3703,  0x3709,  0x6204,  0x40D,   0x14527, 0x2C10,
@@ -98,7 +104,11 @@ constexpr std::uint32_t k_tags[] = {0x301,   0x313,   0x501,   0x1401,  0x222,  
                                     0x14521, 0x1E206, 0x6611,  0x6612,  0x14004, 0x2055F, 0x2056E, 0x2056D,
                                     0x2053E, 0x20532, 0x15601, 0x156E1, 0x15614, 0x1561A, 0x1561B, 0x15703,
                                     0x156DE, 0x156F0, 0x15622, 0x15664, 0x1565A, 0x15650, 0x15721, 0x15634,
-                                    0x1566D, 0x1567D, 0x15680, 0x1562C, 0x1571C};
+                                    0x1566D, 0x1567D, 0x15680, 0x1562C, 0x1571C,
+                                    // font records and identifiers, composite entries and fonts, kinsoku lists,
+                                    // mojikumi settings, language records and quotes, numbering lists, bullets
+                                    0x3E05,  0x3EEB,  0xCB03,  0xCB02,  0x4214,  0x420A,  0x2D0F,  0x2D26,
+                                    0x1A49B, 0x1A49A, 0x1A488};
 
 struct Input {
   std::span<const std::uint8_t> data;
@@ -262,5 +272,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (auto l = vt::indd::model::reader::Reader::label_at(enc, ch.data, 0); l && l->size() * 8 > ch.data.size()) __builtin_trap();
     }
   }
+
+  vt::indd::model::reader::Reader cr(*db);
+  if (auto co = cr.class_objects())
+    for (const auto& [uid, entry] : co->composite_font_entries)
+      if (entry.characters().text.size() > 4 * vt::indd::model::cjk::k_max_entry_characters) __builtin_trap();
   return 0;
 }
