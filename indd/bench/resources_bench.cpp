@@ -7,10 +7,11 @@
 // source and a text destination, a bookmark per tenth, and twice as many tints over a fifth as
 // many colours, through the dispatcher and the tints' naming, then a story's range tree of as many
 // nodes on pages of 500, read by `source_ranges` ("tree ms"), beside the same objects fetched
-// alone ("hyperlinks_fetch"). "fonts": 2,000, 4,000 and 8,000 font families of 8 fonts each (every
-// tenth a reference to the family before it) and a tenth as many composite fonts of four entries,
-// through the whole document assembly, which joins the composite fonts to their entries.
-// Reported: the heap held at the peak over the file.
+// alone ("hyperlinks_fetch"). "fonts": 2,000, 4,000, 8,000 and 16,000 font families of 8 fonts
+// each (every tenth a reference to the family before it) and a tenth as many composite fonts of
+// four entries, through the whole document assembly, which joins the composite fonts to their
+// entries, beside the same objects fetched alone ("fonts_fetch"). Reported: the heap held at the
+// peak over the file.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -210,10 +211,9 @@ void Hyperlinks(benchmark::State& state) {
 }
 BENCHMARK(Hyperlinks)->Name("hyperlinks")->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
-// The same documents' objects fetched through a reader's cache and nothing decoded: what the
+// A document's objects fetched through a reader's cache and nothing decoded: what the
 // dispatcher's walk costs before any decoder runs.
-void HyperlinksFetch(benchmark::State& state) {
-  Doc& d = hyperlink_doc(static_cast<std::uint32_t>(state.range(0)));
+void fetch_all(benchmark::State& state, const Doc& d) {
   std::size_t fetched = 0;
   for (auto _ : state) {
     model::reader::Reader r(*d.db);
@@ -224,6 +224,8 @@ void HyperlinksFetch(benchmark::State& state) {
   }
   state.counters["objects"] = static_cast<double>(fetched);
 }
+
+void HyperlinksFetch(benchmark::State& state) { fetch_all(state, hyperlink_doc(static_cast<std::uint32_t>(state.range(0)))); }
 BENCHMARK(HyperlinksFetch)->Name("hyperlinks_fetch")->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 Doc& font_doc(std::uint32_t families) {
@@ -286,7 +288,10 @@ void Fonts(benchmark::State& state) {
   state.counters["peak/file"] = static_cast<double>(peak) / static_cast<double>(d.bytes.size());
   state.counters["file MB"] = static_cast<double>(d.bytes.size()) / 1e6;
 }
-BENCHMARK(Fonts)->Name("fonts")->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);
+BENCHMARK(Fonts)->Name("fonts")->Arg(2000)->Arg(4000)->Arg(8000)->Arg(16000)->Unit(benchmark::kMillisecond);
+
+void FontsFetch(benchmark::State& state) { fetch_all(state, font_doc(static_cast<std::uint32_t>(state.range(0)))); }
+BENCHMARK(FontsFetch)->Name("fonts_fetch")->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vt::indd

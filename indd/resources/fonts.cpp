@@ -2,6 +2,8 @@
 // record, a record of fonts missing at save time, a reference to another family), the font
 // identifier list of chunk 0x3EEB, and the dispatcher's handling, which follows a reference one
 // level only so that a family naming itself or a ring of families is read once.
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "indd/document.h"
@@ -18,6 +20,9 @@ constexpr std::uint8_t k_reference_kind = 2;
 constexpr std::uint8_t k_missing_kind = 3;
 constexpr std::size_t k_missing_empty = 6;
 constexpr std::size_t k_missing_skipped = 10;
+// The fewest bytes a full record's font entry takes: four flagged empty strings, the PostScript
+// name's length and the font type.
+constexpr std::size_t k_min_font_entry = 26;
 
 #define VT_FONT_TRY(out, expr)                                     \
   auto out##_result = (expr);                                      \
@@ -51,8 +56,11 @@ Result<font::Font> full_font(object::Cursor& cur, int layout) {
   if (layout == 0) {
     VT_FONT_TRY(length, cur.u16());
     VT_FONT_TRY(latin1, cur.bytes(length));
-    std::u16string units(latin1.begin(), latin1.end());
-    f.postscript_name = object::utf16_to_utf8(units);
+    f.postscript_name.reserve(length);
+    for (const std::uint8_t c : latin1) {
+      if (c >= 0x80) f.postscript_name.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      f.postscript_name.push_back(static_cast<char>(c < 0x80 ? c : 0x80 | (c & 0x3F)));
+    }
   } else {
     VT_FONT_TRY(ps, skipped_string(cur));
     f.postscript_name = std::move(ps);
@@ -118,6 +126,7 @@ Result<FontFamily> parse(object::Encoding encoding, std::uint32_t uid, std::span
   }
   VT_FONT_TRY_VOID(cur.skip(6));
   VT_FONT_TRY(n, cur.u16());
+  family.fonts.reserve(std::min<std::size_t>(n, cur.remaining() / k_min_font_entry));
   for (std::uint16_t i = 0; i < n; ++i) {
     VT_FONT_TRY(f, full_font(cur, layout));
     family.fonts.push_back(std::move(f));
