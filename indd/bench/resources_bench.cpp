@@ -10,12 +10,13 @@
 // alone ("hyperlinks_fetch"). "fonts": 2,000, 4,000, 8,000 and 16,000 font families of 8 fonts
 // each (every tenth a reference to the family before it) and a tenth as many composite fonts of
 // four entries, through the whole document assembly, which joins the composite fonts to their
-// entries, beside the same objects fetched alone ("fonts_fetch"). Reported: the heap held at the
-// peak over the file.
+// entries (the model and the reader freed apart, "free ms"), beside the same objects fetched
+// alone ("fonts_fetch"). Reported: the heap held at the peak over the file.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <map>
+#include <memory>
 
 #include "base/tests/alloc_counts.h"
 #include "indd/document.h"
@@ -265,24 +266,34 @@ Doc& font_doc(std::uint32_t families) {
   return d;
 }
 
+// The time is the assembly's; freeing the model and the reader's objects afterwards, which the
+// allocator's free-list work makes grow faster than the families, is counted apart ("free ms").
 void Fonts(benchmark::State& state) {
   Doc& d = font_doc(static_cast<std::uint32_t>(state.range(0)));
   std::size_t peak = 0, fonts = 0, entries = 0;
+  double freeing = 0;
   for (auto _ : state) {
     test_tools::AllocPeak heap;
-    model::reader::Reader r(*d.db);
-    auto doc = r.document(8, 0);
-    if (!doc) {
+    auto r = std::make_unique<model::reader::Reader>(*d.db);
+    auto doc = std::make_unique<Result<model::document::Document>>(r->document(8, 0));
+    if (!*doc) {
       state.SkipWithError("the assembly failed");
       break;
     }
-    fonts = 0;
-    for (const auto& [uid, family] : doc->fonts) fonts += family.fonts.size();
-    entries = 0;
-    for (const auto& c : doc->composite_fonts) entries += c.entries.size();
     benchmark::DoNotOptimize(doc);
+    state.PauseTiming();
     peak = std::max(peak, heap.peak());
+    fonts = 0;
+    for (const auto& [uid, family] : (*doc)->fonts) fonts += family.fonts.size();
+    entries = 0;
+    for (const auto& c : (*doc)->composite_fonts) entries += c.entries.size();
+    const auto start = std::chrono::steady_clock::now();
+    doc.reset();
+    r.reset();
+    freeing += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    state.ResumeTiming();
   }
+  state.counters["free ms"] = freeing / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
   state.counters["fonts read"] = static_cast<double>(fonts);
   state.counters["entries joined"] = static_cast<double>(entries);
   state.counters["peak/file"] = static_cast<double>(peak) / static_cast<double>(d.bytes.size());
