@@ -1,13 +1,14 @@
 // The class-object dispatcher: the class table walked once, each resource object handed to its
-// decoder by class. Resource classes whose decoders are not built yet (languages, fonts, CJK
-// tables and composite fonts, table and cell styles) have no row in the table below, so their
-// objects are passed over like any other class's.
+// decoder by class. Resource classes whose decoders are not built yet (table and cell styles) have
+// no row in the table below, so their objects are passed over like any other class's.
 #include <algorithm>
 #include <array>
 
 #include <fmt/format.h>
 
 #include "indd/document.h"
+#include "indd/model/cjk.h"
+#include "indd/model/font.h"
 
 namespace vt::indd::model::reader {
 
@@ -32,6 +33,10 @@ constexpr std::uint32_t k_dispatch_page_destination = 0x13505;
 constexpr std::uint32_t k_dispatch_url_destination = 0x13506;
 constexpr std::uint32_t k_dispatch_bookmark = 0x1354C;
 constexpr std::uint32_t k_dispatch_external_destination = 0x13552;
+constexpr std::uint32_t k_dispatch_language = 0x2D07;
+constexpr std::uint32_t k_dispatch_font_family = 0x3E03;
+constexpr std::uint32_t k_dispatch_composite_font = 0xCB02;
+constexpr std::uint32_t k_dispatch_composite_entry = 0xCB03;
 
 using ClassHandler = Result<void> (*)(Reader&, document::ClassObjects&, std::uint32_t uid, std::uint32_t class_id);
 
@@ -174,6 +179,43 @@ Result<void> read_destination(Reader& r, document::ClassObjects& out, std::uint3
   return {};
 }
 
+Result<void> read_language(Reader& r, document::ClassObjects& out, std::uint32_t uid, std::uint32_t) {
+  auto l = r.language(uid);
+  if (!l) return std::unexpected(l.error());
+  if (!*l) return {};
+  out.language_names.insert_or_assign(uid, (*l)->name);
+  if ((*l)->language) out.languages.push_back(std::move(*(*l)->language));
+  return {};
+}
+
+Result<void> read_font_family(Reader& r, document::ClassObjects& out, std::uint32_t uid, std::uint32_t) {
+  auto f = r.font_family(uid);
+  if (!f) return std::unexpected(f.error());
+  if (*f) out.fonts.insert_or_assign(uid, std::move(**f));
+  return {};
+}
+
+Result<void> read_composite_font(Reader& r, document::ClassObjects& out, std::uint32_t uid, std::uint32_t) {
+  auto f = decode<cjk::CompositeFont>(r, uid, [](const object::Object& o) { return cjk::CompositeFont::read(o); });
+  if (!f) return std::unexpected(f.error());
+  if (*f) out.composite_fonts.push_back({uid, std::move((*f)->name), std::move((*f)->entries)});
+  return {};
+}
+
+Result<void> read_composite_entry(Reader& r, document::ClassObjects& out, std::uint32_t uid, std::uint32_t) {
+  auto e = decode<cjk::CompositeFontEntry>(r, uid, [&](const object::Object& o) { return cjk::CompositeFontEntry::read(uid, o); });
+  if (!e) return std::unexpected(e.error());
+  if (*e) out.composite_font_entries.insert_or_assign(uid, std::move(**e));
+  return {};
+}
+
+Result<void> read_cjk_table(Reader& r, document::ClassObjects& out, std::uint32_t uid, std::uint32_t class_id) {
+  auto t = decode<cjk::CjkTable>(r, uid, [&](const object::Object& o) { return cjk::CjkTable::read(uid, class_id, o); });
+  if (!t) return std::unexpected(t.error());
+  if (*t) out.cjk_tables.push_back(std::move(**t));
+  return {};
+}
+
 struct ClassRow {
   std::uint32_t class_id;
   ClassHandler handler;
@@ -185,12 +227,24 @@ constexpr std::array k_handlers = {
     ClassRow{k_dispatch_swatch, read_swatch},
     ClassRow{k_dispatch_ink, read_ink},
     ClassRow{k_dispatch_color_group, read_color_group},
+    ClassRow{k_dispatch_language, read_language},
+    ClassRow{k_dispatch_font_family, read_font_family},
+    ClassRow{0x4203, read_cjk_table},
+    ClassRow{0x4204, read_cjk_table},
+    ClassRow{0x4206, read_cjk_table},
+    ClassRow{0x4209, read_cjk_table},
+    ClassRow{0x420A, read_cjk_table},
+    ClassRow{0x42B4, read_cjk_table},
+    ClassRow{0x42B5, read_cjk_table},
+    ClassRow{0x42B6, read_cjk_table},
     ClassRow{k_dispatch_gradient, read_gradient},
     ClassRow{k_dispatch_none_swatch, none_swatch},
     ClassRow{k_dispatch_xml_tag, read_xml_tag},
     ClassRow{k_dispatch_group, read_group},
     ClassRow{0xCA8C, read_group},
     ClassRow{k_dispatch_text_variable, read_text_variable},
+    ClassRow{k_dispatch_composite_font, read_composite_font},
+    ClassRow{k_dispatch_composite_entry, read_composite_entry},
     ClassRow{0x1044F, read_group},
     ClassRow{k_dispatch_hyperlink, read_hyperlink},
     ClassRow{k_dispatch_text_source, read_text_source},

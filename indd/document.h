@@ -67,7 +67,7 @@ struct IndexGroup {
 /// A composite font as the class objects store it, before its entries are attached.
 struct StoredCompositeFont {
   std::uint32_t uid = 0;
-  std::string name;
+  object::Name name;
   std::vector<std::uint32_t> entries;
 };
 
@@ -111,7 +111,7 @@ struct ClassObjects {
 
 struct CompositeFont {
   std::uint32_t uid = 0;
-  std::string name;
+  object::Name name;
   std::vector<cjk::CompositeFontEntry> entries;
 };
 

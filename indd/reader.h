@@ -1,8 +1,8 @@
 #pragma once
 // The context every decoder of the INDD model works through: objects fetched once and shared,
 // chunks and uid lists, the conversion's warnings, and the tables one decoder fills and another
-// reads. Methods live in several modules (the document assembly in document.cpp, the decoders that
-// are not built yet in hooks.cpp).
+// reads. Methods live in several modules (the document assembly in document.cpp, each decoder in
+// the module its section names).
 //
 // Warnings are kept twenty of a kind, then counted. Two rules bound a conversion by its file: an object is decoded at most once as a page item,
 // graphic, media item, spread, story, table, class object, behaviour or motion preset (`once`; a
@@ -27,6 +27,7 @@
 #include "indd/database.h"
 #include "indd/model/animation.h"
 #include "indd/model/color.h"
+#include "indd/model/font.h"
 #include "indd/model/index.h"
 #include "indd/model/prefs.h"
 #include "indd/model/settings.h"
@@ -228,7 +229,7 @@ class Reader {
   /// The document's motion presets in list order; never fails (failures are warned).
   [[nodiscard]] std::vector<animation::MotionPreset> motion_presets();
 
-  // [SECTION] Decoders of what page items hold, not built yet (hooks.cpp)
+  // [SECTION] Text frames, their threads and text on a path (text_frames.cpp)
   [[nodiscard]] Result<std::optional<item::TextFramePrefs>> text_frame_preferences(std::uint32_t item, std::uint32_t text_object);
   /// Story, previous and next frame of a frame's column object; each thread is walked once.
   [[nodiscard]] Result<item::TextFrame> text_frame_links(std::uint32_t column);
@@ -344,10 +345,22 @@ class Reader {
   /// cannot be read is warned and gives none).
   [[nodiscard]] std::vector<document::IndexGroup> index_groups();
 
-  // [SECTION] Decoders not built yet (hooks.cpp): each answers nothing, with its final signature.
-  [[nodiscard]] Result<prefs::Prefs> prefs(std::uint32_t major, std::uint32_t minor);
+  // [SECTION] Fonts (resources/fonts.cpp) and languages, numbering lists and bullets
+  // (resources/languages.cpp)
+  /// A family of class 0x3E03: a reference followed one level (to a family that is no reference
+  /// itself and not this one; else none, warned), a record no layout decodes kept by the name the
+  /// string scan finds (warned); none without a record.
+  [[nodiscard]] Result<std::optional<font::FontFamily>> font_family(std::uint32_t uid);
+  /// None without a language record of at least 2 bytes; fails only when the name cannot be read.
+  [[nodiscard]] Result<std::optional<settings::LanguageRead>> language(std::uint32_t uid);
+  /// The preference object's numbering lists in uid-list order; a list that cannot be read is
+  /// left out with a warning, an uid of another class silently.
   [[nodiscard]] Result<std::vector<settings::NumberingList>> numbering_lists();
+  /// The preference object's custom bullets in stored order; none for a layout other than 1.
   [[nodiscard]] Result<std::vector<settings::Bullet>> bullets();
+
+  // [SECTION] The preference tree (prefs/reader.cpp)
+  [[nodiscard]] Result<prefs::Prefs> prefs(std::uint32_t major, std::uint32_t minor);
 
   // [SECTION] XML structure (xml_structure.cpp)
   /// The story's XML markers by text position; its node pages' nodes join `xml_places`. A node

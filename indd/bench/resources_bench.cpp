@@ -7,15 +7,21 @@
 // source and a text destination, a bookmark per tenth, and twice as many tints over a fifth as
 // many colours, through the dispatcher and the tints' naming, then a story's range tree of as many
 // nodes on pages of 500, read by `source_ranges` ("tree ms"), beside the same objects fetched
-// alone ("hyperlinks_fetch"). Reported: the heap held at the peak over the file.
+// alone ("hyperlinks_fetch"). "fonts": 2,000, 4,000, 8,000 and 16,000 font families of 8 fonts
+// each (every tenth a reference to the family before it) and a tenth as many composite fonts of
+// four entries, through the whole document assembly, which joins the composite fonts to their
+// entries (the model and the reader freed apart, "free ms"), beside the same objects fetched
+// alone ("fonts_fetch"). Reported: the heap held at the peak over the file.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <map>
+#include <memory>
 
 #include "base/tests/alloc_counts.h"
 #include "indd/document.h"
 #include "indd/tests/kit/document.h"
+#include "indd/tests/kit/fonts.h"
 #include "indd/tests/kit/hyperlinks.h"
 #include "indd/tests/kit/styles.h"
 #include "indd/tests/kit/swatches.h"
@@ -206,10 +212,9 @@ void Hyperlinks(benchmark::State& state) {
 }
 BENCHMARK(Hyperlinks)->Name("hyperlinks")->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
-// The same documents' objects fetched through a reader's cache and nothing decoded: what the
+// A document's objects fetched through a reader's cache and nothing decoded: what the
 // dispatcher's walk costs before any decoder runs.
-void HyperlinksFetch(benchmark::State& state) {
-  Doc& d = hyperlink_doc(static_cast<std::uint32_t>(state.range(0)));
+void fetch_all(benchmark::State& state, const Doc& d) {
   std::size_t fetched = 0;
   for (auto _ : state) {
     model::reader::Reader r(*d.db);
@@ -220,7 +225,84 @@ void HyperlinksFetch(benchmark::State& state) {
   }
   state.counters["objects"] = static_cast<double>(fetched);
 }
+
+void HyperlinksFetch(benchmark::State& state) { fetch_all(state, hyperlink_doc(static_cast<std::uint32_t>(state.range(0)))); }
 BENCHMARK(HyperlinksFetch)->Name("hyperlinks_fetch")->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+Doc& font_doc(std::uint32_t families) {
+  static std::map<std::uint32_t, Doc> docs;
+  Doc& d = docs[families];
+  if (d.db) return d;
+  const kit::Order o = kit::Order::little;
+  kit::Description desc;
+  const std::uint32_t first_family = 1000, first_font = first_family + families;
+  const std::uint32_t composites = families / 10, first_entry = first_font + composites;
+  std::vector<kit::KitFont> fonts;
+  for (const char16_t* style : {u"Regular", u"Italic", u"Bold", u"Bold Italic", u"Light", u"Light Italic", u"Black", u"Black Italic"})
+    fonts.push_back({style, std::u16string(u"Family-") + style, std::u16string(u"Family ") + style, style, u"", false, 6, u"1.000"});
+  for (std::uint32_t i = 0; i < families; ++i) {
+    const std::uint32_t uid = first_family + i;
+    const kit::Bytes record = i % 10 == 9 ? kit::reference_record(uid - 1, 0, o)
+                                          : kit::family_record(kit::utf16("Family " + std::to_string(i)), false, u"", fonts, 0, 0, o);
+    desc.objects.push_back({uid, 0x3E03, {{0x3E05, record}}, {}});
+  }
+  for (std::uint32_t c = 0; c < composites; ++c) {
+    std::vector<std::uint32_t> entries;
+    for (std::uint32_t k = 0; k < 4; ++k) {
+      const std::uint32_t uid = first_entry + 4 * c + k;
+      entries.push_back(uid);
+      desc.objects.push_back({uid, 0xCB03,
+                              {{0xCB03, kit::composite_entry(u"Entry", first_family + (c * 7 + k) % families, u"Regular",
+                                                             {100, 100, 100, 0}, 0, {{0x3041, 0x3096}, {0x4E00, 0x9FFF}},
+                                                             {1, 1, 0, 0}, o)}},
+                              {}});
+    }
+    desc.objects.push_back(
+        {first_font + c, 0xCB02, {{0xCB02, kit::composite_font(kit::utf16("Composite " + std::to_string(c)), entries, o)}}, {}});
+  }
+  d.bytes = kit::document(desc).bytes;
+  d.container = *container::Container::parse(d.bytes);
+  d.db.emplace(std::move(*d.container->database()));
+  return d;
+}
+
+// The time is the assembly's; freeing the model and the reader's objects afterwards, which the
+// allocator's free-list work makes grow faster than the families, is counted apart ("free ms").
+void Fonts(benchmark::State& state) {
+  Doc& d = font_doc(static_cast<std::uint32_t>(state.range(0)));
+  std::size_t peak = 0, fonts = 0, entries = 0;
+  double freeing = 0;
+  for (auto _ : state) {
+    test_tools::AllocPeak heap;
+    auto r = std::make_unique<model::reader::Reader>(*d.db);
+    auto doc = std::make_unique<Result<model::document::Document>>(r->document(8, 0));
+    if (!*doc) {
+      state.SkipWithError("the assembly failed");
+      break;
+    }
+    benchmark::DoNotOptimize(doc);
+    state.PauseTiming();
+    peak = std::max(peak, heap.peak());
+    fonts = 0;
+    for (const auto& [uid, family] : (*doc)->fonts) fonts += family.fonts.size();
+    entries = 0;
+    for (const auto& c : (*doc)->composite_fonts) entries += c.entries.size();
+    const auto start = std::chrono::steady_clock::now();
+    doc.reset();
+    r.reset();
+    freeing += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    state.ResumeTiming();
+  }
+  state.counters["free ms"] = freeing / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.counters["fonts read"] = static_cast<double>(fonts);
+  state.counters["entries joined"] = static_cast<double>(entries);
+  state.counters["peak/file"] = static_cast<double>(peak) / static_cast<double>(d.bytes.size());
+  state.counters["file MB"] = static_cast<double>(d.bytes.size()) / 1e6;
+}
+BENCHMARK(Fonts)->Name("fonts")->Arg(2000)->Arg(4000)->Arg(8000)->Arg(16000)->Unit(benchmark::kMillisecond);
+
+void FontsFetch(benchmark::State& state) { fetch_all(state, font_doc(static_cast<std::uint32_t>(state.range(0)))); }
+BENCHMARK(FontsFetch)->Name("fonts_fetch")->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vt::indd

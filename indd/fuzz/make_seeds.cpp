@@ -8,6 +8,7 @@
 #include <string>
 
 #include "indd/tests/kit/document.h"
+#include "indd/tests/kit/fonts.h"
 #include "indd/tests/kit/hyperlinks.h"
 #include "indd/tests/kit/interactive.h"
 #include "indd/tests/kit/kit.h"
@@ -167,7 +168,7 @@ int main(int argc, char** argv) {
     struct In {
       std::uint16_t uid;
       std::uint8_t cls;
-      std::vector<std::pair<std::uint8_t, Bytes>> chunks;
+      std::vector<std::pair<std::uint16_t, Bytes>> chunks;
     };
     auto structured = [&](const char* name, const std::vector<In>& objects) {
       Bytes b = {0};
@@ -175,7 +176,10 @@ int main(int argc, char** argv) {
         b.insert(b.end(), {static_cast<std::uint8_t>(ob.uid >> 8), static_cast<std::uint8_t>(ob.uid), ob.cls,
                            static_cast<std::uint8_t>(ob.chunks.size())});
         for (const auto& [tag, data] : ob.chunks) {
-          b.insert(b.end(), {tag, static_cast<std::uint8_t>(data.size() >> 8), static_cast<std::uint8_t>(data.size())});
+          // Tag indices from 255 on take the byte 255 and a second byte.
+          if (tag >= 255) b.insert(b.end(), {std::uint8_t{255}, static_cast<std::uint8_t>(tag - 255)});
+          else b.push_back(static_cast<std::uint8_t>(tag));
+          b.insert(b.end(), {static_cast<std::uint8_t>(data.size() >> 8), static_cast<std::uint8_t>(data.size())});
           b.insert(b.end(), data.begin(), data.end());
         }
       }
@@ -544,6 +548,37 @@ int main(int argc, char** argv) {
                                      {256, tags}}},
                            {51, 5, {{9, rgb}}},
                            {52, 107, {{156, profile}}}});
+    }
+    // Fonts: a family of two fonts with identifiers, a family of missing fonts and one referring
+    // to the first; a composite font of one entry; mojikumi and kinsoku tables (name tag 165); a
+    // language with its quotes; the preference object (class index 63) listing a numbering list
+    // and holding two bullets. Their classes and tags are the entries appended at `classes` and
+    // `tags` of the target's tables, in the order they are listed there.
+    {
+      constexpr std::uint8_t classes = 108;
+      constexpr std::uint16_t tags = 257;
+      constexpr std::uint8_t family = classes, composite = classes + 1, entry = classes + 2, mojikumi = classes + 3,
+                             kinsoku = classes + 4, language = classes + 6, numbering = classes + 7;
+      const std::vector<kit::KitFont> fonts{{u"Regular", u"Serif-Regular", u"Serif", u"Regular", u"Serif", true, 6, u"2.1"},
+                                            {u"Bold", u"Serif-Bold", u"Serif Bold", u"Bold", u"", false, 1, u""}};
+      structured("fonts",
+                 {{200, family, {{tags, kit::family_record(u"Serif<00e9>", false, u"", fonts, 1, 0, o)},
+                                 {tags + 1, kit::identifier_list({u"tk-1", u"tk-2"}, o)}}},
+                  {201, family, {{tags, kit::missing_record(u"Gone", {{u"Roman", false, u"Roman", true}}, o)}}},
+                  {202, family, {{tags, kit::reference_record(200, 0, o)}}},
+                  {210, composite, {{tags + 3, kit::composite_font(u"Mixed", {211}, o)}}},
+                  {211, entry, {{tags + 2, kit::composite_entry(u"Kana", 200, u"Regular", {100, 100, 100, 0}, 0,
+                                                                {{0x3041, 0x3096}, {0x20000, 0x2000B}}, {1, 1, 0, 0}, o)}}},
+                  {220, mojikumi, {{165, kit::flagged(u"Aki", 0, o)},
+                                   {tags + 5, kit::mojikumi_settings({{1, 2, 0, 50, 100, 1, 0, 1}}, 3, o)}}},
+                  {221, kinsoku, {{165, kit::flagged(u"Hard", 0, o)},
+                                  {tags + 4, kit::kinsoku_lists({u"\u3001", u"\uff08", u"", u"", u""}, o)}}},
+                  {230, language, {{tags + 6, kit::language_record(u"English: USA", u"English", u"USA", 1, {1, u"Hunspell"},
+                                                                   {2, u"Duden"}, o)},
+                                   {tags + 7, kit::quote_record({0x2018, 0x2019, 0x201C, 0x201D}, o)}}},
+                  {240, 63, {{tags + 8, kit::numbering_list_uids({241}, o)},
+                             {tags + 10, kit::bullets({{0, 0x2022, 0, u"", 0}, {1, 0x25A0, 200, u"Bold", 1}}, o)}}},
+                  {241, numbering, {{tags + 9, kit::numbering_list(u"Steps", false, {1, 0, 1}, o)}}}});
     }
   }
   // Spreads: a spread and a master, each with a layer container of pages (class index 22) and a

@@ -1,7 +1,7 @@
 // Documents whose objects and chunks the fuzzer chooses, wrapped by the kit in a valid container,
 // so that every input reaches the document assembly. Input: the first byte picks the byte order
 // and version; then objects, each a u16 uid, a class index, a chunk count and the chunks (a tag
-// index, a u16 length, the data). Uid 1 is the root. Classes and tags come from the tables below:
+// index — a byte, or 255 and a second byte for the entries from 255 on —, a u16 length, the data). Uid 1 is the root. Classes and tags come from the tables below:
 // those the assembly, the frame and the page-item reader read, and a few others. Every object is
 // then also read as a page item, with its bounds: no more items than objects, each decoded once
 // (form states' items included), and no more behaviours than objects; the motion presets once;
@@ -12,7 +12,8 @@
 // chunk is also decoded as footnote, endnote and index options, index sort groups and a label. The
 // stories' XML elements then have paths within the depth bound, each built once, and the index's
 // topics lie within the level bound. The preferences are read twice, by two readers, and must
-// agree.
+// agree. The class objects are read once more: each composite-font entry's characters stay
+// within one of each code point.
 #include <algorithm>
 #include <bit>
 #include <cstddef>
@@ -28,6 +29,7 @@
 #include "indd/convert.h"
 #include "indd/model/index.h"
 #include "indd/model/prefs.h"
+#include "indd/document.h"
 #include "indd/reader.h"
 #include "indd/resources/note_index_options.h"
 #include "indd/tests/kit/document.h"
@@ -66,7 +68,10 @@ constexpr std::uint32_t k_classes[] = {0x101,   0x201,   0x2801,  0x401,   0x1BE
                                        // XML strands and tagged page items, import options, the index and its sections
                                        0x2B8,   0x2C65,  0x12210, 0x12213, 0x13004, 0x13005,
                                        // working colour profiles
-                                       0x7D03};
+                                       0x7D03,
+                                       // font families, composite fonts and entries, mojikumi, kinsoku and plain
+                                       // mojikumi tables, languages, numbering lists
+                                       0x3E03,  0xCB02,  0xCB03,  0x4203,  0x4204,  0x4206,  0x2D07,  0x1A483};
 constexpr std::uint32_t k_tags[] = {0x301,   0x313,   0x501,   0x1401,  0x222,   0xBF14,  0x4C01,  0x13501,
                                     0x1BE1B, 0x1F01,  0x21B05, 0x170D,  0x119,   0x1,     0x6E03,  0x151,
                                     0x15B,   0x162B,  0x3703,  0x3709,  0x6204,  0x40D,   0x14527, 0x2C10,
@@ -123,7 +128,11 @@ constexpr std::uint32_t k_tags[] = {0x301,   0x313,   0x501,   0x1401,  0x222,  
                                     // (the page setup, 0x533, is listed with the document settings)
                                     0x7C44,  0x7C04,  0x7C08,  0x1202,  0x593,   0x803,   0x56A,   0xCD14,
                                     0x42DB,  0x11C69, 0x1BC0B, 0x3720,  0x280,   0x28BE,  0x550,   0x555,
-                                    0x5D2,   0x3768,  0xBF4F};
+                                    0x5D2,   0x3768,  0xBF4F,
+                                    // font records and identifiers, composite entries and fonts, kinsoku lists,
+                                    // mojikumi settings, language records and quotes, numbering lists, bullets
+                                    0x3E05,  0x3EEB,  0xCB03,  0xCB02,  0x4214,  0x420A,  0x2D0F,  0x2D26,
+                                    0x1A49B, 0x1A49A, 0x1A488};
 
 struct Input {
   std::span<const std::uint8_t> data;
@@ -151,7 +160,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t chunk_count = in.u8() % 8;
     std::vector<kit::Chunk> chunks;
     for (std::uint8_t i = 0; i < chunk_count && in.more(); ++i) {
-      const std::uint32_t tag = k_tags[in.u8() % std::size(k_tags)];
+      std::size_t t = in.u8();
+      if (t == 255) t += in.u8();
+      const std::uint32_t tag = k_tags[t % std::size(k_tags)];
       const std::size_t length = std::min<std::size_t>(in.u16() % 4096, size - in.at);
       chunks.push_back({tag, kit::Bytes(data + in.at, data + in.at + length)});
       in.at += length;
@@ -332,5 +343,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       __builtin_trap();
   }
   if (first && first->ui_colors.size() > 4) __builtin_trap();
+
+  vt::indd::model::reader::Reader cr(*db);
+  if (auto co = cr.class_objects())
+    for (const auto& [uid, entry] : co->composite_font_entries)
+      if (entry.characters().text.size() > 4 * vt::indd::model::cjk::k_max_entry_characters) __builtin_trap();
   return 0;
 }

@@ -124,9 +124,9 @@ std::string Writer::grouped_name(std::uint32_t uid, std::string_view name, bool 
 
 std::pair<std::string, std::string> Writer::family_names(const model::font::FontFamily& family) const {
   const bool alternate = document.users_script && *document.users_script != 0 &&
-                         family.alternate_script == static_cast<std::int32_t>(*document.users_script) &&
-                         !family.alternate_name.empty();
-  const std::string& name = alternate ? family.alternate_name : family.name;
+                         family.writing_script == *document.users_script &&
+                         !family.native_name.empty();
+  const std::string& name = alternate ? family.native_name : family.name;
   return {family.builtin ? object::builtin_key(name) : name, name};
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Languages, numbering lists, bullets and pasted shades; their decoders add the fields.
+// Languages, numbering lists, bullets and pasted shades.
 
 #include <array>
 #include <cstdint>
@@ -11,20 +11,49 @@
 #include <vector>
 
 #include "indd/container.h"
+#include "indd/record.h"
 
 namespace vt::indd::model::settings {
 
 struct Language {
   std::uint32_t uid = 0;
+  std::string name;
+  std::string primary_name;
+  std::string sublanguage_name;
+  std::uint16_t id = 0;
+  /// A vendor's code and text.
+  std::pair<std::uint8_t, std::string> spelling_vendor;
+  std::pair<std::uint8_t, std::string> hyphenation_vendor;
+  /// Opening and closing quote, two characters each.
+  std::optional<std::string> single_quotes;
+  std::optional<std::string> double_quotes;
+  friend bool operator==(const Language&, const Language&) = default;
+};
+
+/// A language object's name, and its record when the rest of it can be read.
+struct LanguageRead {
+  std::string name;
+  std::optional<Language> language;
 };
 
 struct NumberingList {
   std::uint32_t uid = 0;
-  std::string name;  ///< not filled by a decoder yet
+  /// In IDML form ("$ID/" before a built-in name).
+  std::string name;
+  bool continue_across_stories = false;
+  bool continue_across_documents = false;
+  friend bool operator==(const NumberingList&, const NumberingList&) = default;
 };
 
 struct Bullet {
-  std::uint32_t uid = 0;
+  /// 0 Unicode only, 1 Unicode with font, 2 glyph with font.
+  std::uint32_t character_type = 0;
+  /// The Unicode value or the glyph id.
+  std::uint32_t character_value = 0;
+  /// The font family's uid; 0 for none.
+  std::uint32_t font = 0;
+  object::Name font_style;
+  friend bool operator==(const Bullet&, const Bullet&) = default;
 };
 
 /// A shade's name: built in, and the text.

@@ -186,7 +186,7 @@ std::string dump(const document::Document& d) {
   field("swatch_refs", refs + "}");
   field("color_groups", list(d.color_groups, [](const color::ColorGroup& g) { return fmt::format("{}", g.uid); }));
   field("composite_fonts", list(d.composite_fonts, [](const document::CompositeFont& f) {
-          return fmt::format(R"({{"uid":{},"name":{},"entries":{}}})", f.uid, quote(f.name),
+          return fmt::format(R"({{"uid":{},"name":{},"entries":{}}})", f.uid, quote(f.name.text),
                              list(f.entries, [](const cjk::CompositeFontEntry& e) { return fmt::format("{}", e.uid); }));
         }));
   std::string styles = "[";

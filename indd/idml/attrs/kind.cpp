@@ -131,7 +131,7 @@ std::optional<Result> cjk_table(const Writer& w, std::uint32_t uid) {
     if (const auto name = builtin_cjk_table(it->name.text)) return text("enumeration", std::string(*name));
     return std::nullopt;
   }
-  const bool mojikumi = it->kind == 1;
+  const bool mojikumi = it->is_mojikumi;
   if (mojikumi && !it->mojikumi) return std::nullopt;
   return text("object", fmt::format("{}/{}", mojikumi ? "MojikumiTable" : "KinsokuTable", format::self_name(it->name.text)));
 }
@@ -231,8 +231,8 @@ std::optional<Result> convert(const Writer& w, const Kind& k, const Value& value
       const auto it = d.fonts.find(*uid);
       if (it == d.fonts.end()) return std::nullopt;
       for (const auto& composite : d.composite_fonts)
-        if (composite.name == it->second.name)
-          return text("object", fmt::format("CompositeFont/{}", format::self_name(composite.name)));
+        if (composite.name.text == it->second.name)
+          return text("object", fmt::format("CompositeFont/{}", format::self_name(composite.name.text)));
       return font_family(w, *uid);
     }
     case Case::font_family:

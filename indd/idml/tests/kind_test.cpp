@@ -27,18 +27,18 @@ Value str(std::string s) { return Value{v::String{std::move(s)}}; }
 model::document::Document document() {
   model::document::Document d;
   d.swatch_refs = {{5, "Color/u5"}};
-  d.fonts[7] = {.uid = 7, .name = "Minion", .alternate_name = {}, .alternate_script = 0, .builtin = false, .fonts = {}};
-  d.fonts[8] = {.uid = 8, .name = "Kozuka", .alternate_name = {}, .alternate_script = 0, .builtin = false, .fonts = {}};
-  d.composite_fonts.push_back({.uid = 30, .name = "Kozuka", .entries = {}});
+  d.fonts[7] = {.uid = 7, .name = "Minion", .native_name = {}, .writing_script = 0, .builtin = false, .fonts = {}};
+  d.fonts[8] = {.uid = 8, .name = "Kozuka", .native_name = {}, .writing_script = 0, .builtin = false, .fonts = {}};
+  d.composite_fonts.push_back({.uid = 30, .name = {"Kozuka", false}, .entries = {}});
   d.numbering_lists.push_back({.uid = 9, .name = "Steps:1"});
   d.language_names = {{11, "Neutral"}, {12, "English: USA"}};
   d.styles[13] = {.uid = 13, .name = "Em", .builtin = false, .paragraph = false};
   d.cell_styles[14] = {.uid = 14, .name = "Head", .builtin = false};
-  d.cjk_tables.push_back({.uid = 20, .name = {"kHardKinsokuName", true}, .kind = 0, .mojikumi = {}});
-  d.cjk_tables.push_back({.uid = 21, .name = {"Mine", false}, .kind = 1, .mojikumi = model::cjk::MojikumiSettings{}});
-  d.cjk_tables.push_back({.uid = 22, .name = {"Bare", false}, .kind = 1, .mojikumi = {}});
-  d.cjk_tables.push_back({.uid = 23, .name = {"kUnknown", true}, .kind = 0, .mojikumi = {}});
-  d.cjk_tables.push_back({.uid = 24, .name = {"K:1", false}, .kind = 0, .mojikumi = {}});
+  d.cjk_tables.push_back({.uid = 20, .name = {"kHardKinsokuName", true}, .is_mojikumi = false, .mojikumi = {}});
+  d.cjk_tables.push_back({.uid = 21, .name = {"Mine", false}, .is_mojikumi = true, .mojikumi = model::cjk::MojikumiSettings{}});
+  d.cjk_tables.push_back({.uid = 22, .name = {"Bare", false}, .is_mojikumi = true, .mojikumi = {}});
+  d.cjk_tables.push_back({.uid = 23, .name = {"kUnknown", true}, .is_mojikumi = false, .mojikumi = {}});
+  d.cjk_tables.push_back({.uid = 24, .name = {"K:1", false}, .is_mojikumi = false, .mojikumi = {}});
   d.stroke_styles.push_back({.uid = 40, .name = "Dots", .dashed = true});
   return d;
 }

@@ -23,11 +23,11 @@ model::document::Document document() {
   model::document::Document d;
   d.major = 16;
   d.swatch_refs = {{5, "Color/u5"}};
-  d.fonts[7] = {.uid = 7, .name = "Minion", .alternate_name = {}, .alternate_script = 0, .builtin = false,
-                .fonts = {{"Bold"}, {"Regular"}}};
-  d.fonts[8] = {.uid = 8, .name = "Kozuka", .alternate_name = {}, .alternate_script = 0, .builtin = false,
-                .fonts = {{"Light"}, {"Bold"}}};
-  d.composite_fonts.push_back({.uid = 30, .name = "Kozuka", .entries = {}});
+  d.fonts[7] = {.uid = 7, .name = "Minion", .native_name = {}, .writing_script = 0, .builtin = false,
+                .fonts = {{.name = "Bold"}, {.name = "Regular"}}};
+  d.fonts[8] = {.uid = 8, .name = "Kozuka", .native_name = {}, .writing_script = 0, .builtin = false,
+                .fonts = {{.name = "Light"}, {.name = "Bold"}}};
+  d.composite_fonts.push_back({.uid = 30, .name = {"Kozuka", false}, .entries = {}});
   d.numbering_lists.push_back({.uid = 9, .name = "Steps"});
   d.language_names = {{12, "English: USA"}};
   d.styles[13] = {.uid = 13, .name = "Em", .builtin = false, .paragraph = false};

@@ -114,11 +114,11 @@ TEST(State, StyleRefsAndFamilyNames) {
   d.users_script = 2;
   EXPECT_EQ(w.family_names(family), (P{"$ID/Minion", "Minion"}));
   d.users_script = 0;
-  family.alternate_script = 0;
+  family.writing_script = 0;
   EXPECT_EQ(w.family_names(family), (P{"$ID/Minion", "Minion"}));
   d.users_script = 3;
-  family.alternate_script = 3;
-  family.alternate_name.clear();
+  family.writing_script = 3;
+  family.native_name.clear();
   EXPECT_EQ(w.family_names(family), (P{"$ID/Minion", "Minion"}));
 }
 
