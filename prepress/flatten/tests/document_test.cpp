@@ -335,18 +335,19 @@ TEST(FlattenDocument, RangesOutsideTheDocumentFail) {
 }
 
 TEST(FlattenDocument, AnUnreadablePageFailsTheRunNamingItOrIsCopiedUnchanged) {
-  // A shading without an axis that stops at its ends is not read yet.
-  const std::string resources =
-      "<< /ExtGState << /H << /ca 0.5 /BM /Multiply >> >> /Shading << /Sh << /ShadingType 2 /ColorSpace "
-      "/DeviceCMYK /Coords [40 0 40 0] /Function << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 0 0 1] "
-      "/N 1 >> >> >> >>";
-  const std::string source = pages({k_plain, "/Sh sh", k_transparent}, resources, {});
-  // The reader's own text names the page.
-  const std::string read = "page 1 (from 0): not built yet: text, images and patterns";
+  // Clips nested deeper than the reader keeps.
+  const std::string resources = "<< /ExtGState << /H << /ca 0.5 /BM /Multiply >> >> >>";
+  std::string deep;
+  for (int i = 0; i < 300; ++i) deep += "q 0 0 200 100 re W n\n";
+  deep += "0 0 0 1 k 0 0 10 10 re f\n";
+  for (int i = 0; i < 300; ++i) deep += "Q\n";
+  const std::string source = pages({k_plain, deep, k_transparent}, resources, {});
+  // The run's error names the page; the report lists the reader's own text by its page.
+  const std::string read = "the PDF interpreter failed on the page";
   auto o = x1a();
   const auto failed = flatten_document(bytes_of(source), o);
   ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error().text(), read);
+  EXPECT_EQ(failed.error().text(), "page 1 (from 0): " + read);
   // Kept: the page is copied as it is, listed with the reader's text, and the pages around it are
   // flattened.
   o.keep_unreadable = true;

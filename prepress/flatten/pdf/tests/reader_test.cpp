@@ -244,14 +244,15 @@ TEST(Reader, ShadingPatternsExtendedAtBothEndsAreGradients) {
   EXPECT_EQ(rg.stops.front().color, InkColor(Tints{{{0, 0.0f}, {1, 0.0f}, {2, 0.0f}, {3, 0.0f}}}));
   EXPECT_EQ(rg.stops.back().color, InkColor(Tints{{{0, 0.0f}, {1, 0.0f}, {2, 0.0f}, {3, 1.0f}}}));
 
-  // A radial shading that stops at an end is an area fill.
+  // A radial shading that stops at an end, its circles apart, is rasterised.
   const auto area = read_pdf(page(
       "/Pattern cs /E scn 0 0 50 50 re f",
       "<< /Pattern << /E << /PatternType 2 /Shading << /ShadingType 3 /ColorSpace /DeviceCMYK /Coords [0 0 0 100 0 10] "
       "/Extend [true false] /Function << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 0 0 1] /N 1 >> >> >> "
       ">> >>"));
-  ASSERT_FALSE(area);
-  EXPECT_EQ(area.error().kind, ReadError::Kind::not_built);
+  ASSERT_TRUE(area) << area.error().text();
+  EXPECT_EQ(area->second.gradients, 0u);
+  EXPECT_EQ(area->second.rasterised_shadings, 1u);
 }
 
 TEST(Reader, RadialShadingsWhoseCirclesNestPaintTheirCirclesWhereTheyStop) {
@@ -792,21 +793,12 @@ TEST(Reader, ClippingType3TextAndAreaFillsAreNotBuiltYet) {
       "/CharProcs << /a 5 0 R >> /Encoding << /Type /Encoding /Differences [97 /a] >> /FirstChar 97 /LastChar 97 "
       "/Widths [1000] >> >> >>";
   const std::string glyph = "<< /Length 42 >>\nstream\n1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f\nendstream";
-  const std::string shading =
-      "<< /Shading << /Sh << /ShadingType 2 /ColorSpace /DeviceCMYK /Coords [40 0 40 0] "
-      "/Function << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 0 0 1] /N 1 >> >> >> >>";
   struct Case {
     const char* name;
     std::string pdf;
   };
   const Case cases[] = {
       {"clipping Type 3 text", page("BT 7 Tr /F3 12 Tf 10 10 Td (a) Tj ET", type3, {glyph})},
-      {"an axial shading without an axis, stopping at its ends", page("/Sh sh", shading)},
-      {"a radial shading pattern stopping at its ends, its circles apart",
-       page("/Pattern cs /P scn 0 0 50 50 re f",
-            "<< /Pattern << /P << /PatternType 2 /Shading << /ShadingType 3 /ColorSpace "
-            "/DeviceCMYK /Coords [20 20 5 40 20 5] /Function << /FunctionType 2 /Domain [0 1] "
-            "/C0 [0 0 0 0] /C1 [0 0 0 1] /N 1 >> >> >> >> >>")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
