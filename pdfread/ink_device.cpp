@@ -168,7 +168,7 @@ const vt_ink_calls kInkCalls = {
       return status != 0 ? status : answer;
     },
     [](void* s) { return guarded(s, [&](InkTrampoline& t) { t.device->clip_text(); }); },
-    [](void* s, const vt_ink_glyph* g, int shape_only, const vt_ink_paint* p) {
+    [](void* s, const vt_ink_glyph* g, int shape_only, const vt_ink_paint* p, int clip) {
       return guarded(s, [&](InkTrampoline& t) {
         InkGlyph glyph;
         glyph.glyph = static_cast<std::uint32_t>(std::max(g->gid, 0));
@@ -176,7 +176,7 @@ const vt_ink_calls kInkCalls = {
         glyph.ctm = affine_of(g->ctm);
         glyph.text = g->text_len > 0 ? std::string_view(g->text, static_cast<std::size_t>(g->text_len))
                                      : std::string_view();
-        t.device->begin_type3(glyph, shape_only != 0, InkColour(&p->color, t.pdf), state_of(*p));
+        t.device->begin_type3(glyph, shape_only != 0, InkColour(&p->color, t.pdf), state_of(*p), clip != 0);
       });
     },
     [](void* s) { return guarded(s, [&](InkTrampoline& t) { t.device->end_type3(); }); },

@@ -15,11 +15,12 @@
 //   ends with the pop_clip that closes it. Its transfer function is not handed over.
 // - Text arrives glyph by glyph with the text object's paint; a clipping text object hands its
 //   glyphs over and then clip_text. Invisible text does not arrive.
-// - A Type 3 glyph arrives as begin_type3, what its procedure draws, end_type3.
+// - A Type 3 glyph arrives as begin_type3, what its procedure draws, end_type3; in a clipping text
+//   object too (not a stroked one), its shapes then making the clip.
 // - Raster images arrive decoded (a soft mask as a clip by its coverage around the image), stencil
 //   masks as their coverage. Function-based and mesh shadings arrive with their triangles. Type 3
-//   glyphs in a clip and shadings the interpreter cannot hand over are reported through `unread`
-//   only; a device that cannot take them throws from it, which ends the run.
+//   glyphs of a stroked clip and shadings the interpreter cannot hand over are reported through
+//   `unread` only; a device that cannot take them throws from it, which ends the run.
 // - A tiling pattern arrives as the clip of the area it fills, begin_tile, its cell drawn once (in
 //   the place of the tile at the origin), end_tile and the clip's pop: the device repeats the cell.
 //
@@ -152,7 +153,7 @@ struct InkMesh {
   void* pdf = nullptr;
 };
 
-/// What the device does not read: Type 3 glyphs in a clip (`text`), shadings the interpreter cannot
+/// What the device does not read: Type 3 glyphs of a stroked clip (`text`), shadings the interpreter cannot
 /// hand over.
 enum class Unread : std::uint8_t { text = 1, shading = 3 };
 
@@ -250,9 +251,11 @@ class InkDevice {
   virtual void clip_text() = 0;
   /// A filled or stroked Type 3 glyph (no key, font or outline): what its procedure draws follows,
   /// then end_type3. The shapes of a `shape_only` glyph (declared with d1) take `colour` and
-  /// `paint`; the others bring their own.
+  /// `paint`; the others bring their own. A glyph of a clipping text object comes with `clip` (its
+  /// colour and paint mean nothing): the shapes it draws add to the text's clip, which clip_text
+  /// opens. Glyphs of a text object that strokes and clips are unread.
   virtual void begin_type3(const InkGlyph& glyph, bool shape_only, const InkColour& colour,
-                           const PaintState& paint) = 0;
+                           const PaintState& paint, bool clip) = 0;
   virtual void end_type3() = 0;
   /// A raster image; `space` holds the samples' colour space (its values are zero), `paint` the
   /// operation's opacity and overprint.

@@ -2071,7 +2071,7 @@ static fz_matrix glyph_at(const fz_text_span *span, int i, vt_ink_glyph *g, char
 /* Each glyph of a Type 3 span runs its procedure into this device between type3_begin and
    type3_end; a glyph declared with d1 takes the text's paint for every shape it draws. */
 static void ink_type3_glyphs(fz_context *ctx, vt_ink_dev *d, const fz_text_span *span, fz_matrix ctm,
-                             const vt_ink_paint *p) {
+                             const vt_ink_paint *p, int clip) {
   fz_font *font = span->font;
   for (int i = 0; i < span->len; ++i) {
     const fz_text_item *item = &span->items[i];
@@ -2082,7 +2082,7 @@ static void ink_type3_glyphs(fz_context *ctx, vt_ink_dev *d, const fz_text_span 
     const fz_matrix trm = glyph_at(span, i, &g, utf8, (int)sizeof utf8);
     g.ctm = to_matrix(ctm);
     const int shape_only = font->t3flags && item->gid < 256 && (font->t3flags[item->gid] & FZ_DEVFLAG_MASK);
-    check(ctx, d->ink->type3_begin(d->base.self, &g, shape_only, p));
+    check(ctx, d->ink->type3_begin(d->base.self, &g, shape_only, p, clip));
     fz_run_t3_glyph(ctx, font, item->gid, fz_concat(trm, ctm), &d->base.super);
     check(ctx, d->ink->type3_end(d->base.self));
   }
@@ -2096,8 +2096,8 @@ static void ink_glyphs(fz_context *ctx, fz_device *dev, const fz_text *text, int
     fz_font *font = span->font;
     if (!font) continue;
     if (font->t3procs) {
-      if (mode == VT_GLYPH_CLIP || mode == VT_GLYPH_CLIP_STROKE) ink_unread(ctx, dev, 1);
-      else ink_type3_glyphs(ctx, d, span, ctm, p);
+      if (mode == VT_GLYPH_CLIP_STROKE) ink_unread(ctx, dev, 1);
+      else ink_type3_glyphs(ctx, d, span, ctm, p, mode == VT_GLYPH_CLIP);
       continue;
     }
     vt_ink_glyph g;

@@ -305,8 +305,9 @@ typedef struct {
   int (*glyph)(void *self, const vt_ink_glyph *g, int mode, const vt_ink_paint *paint, const vt_ink_stroke *stroke);
   int (*clip_text)(void *self);
   /* A filled or stroked Type 3 glyph (no key, font or outline): its procedure's drawing follows,
-     then type3_end. `shape_only` for a glyph declared with d1, whose shapes take `paint`. */
-  int (*type3_begin)(void *self, const vt_ink_glyph *g, int shape_only, const vt_ink_paint *paint);
+     then type3_end. `shape_only` for a glyph declared with d1, whose shapes take `paint`; `clip`
+     for a glyph of a clipping text object (not a stroked one), whose shapes add to its clip. */
+  int (*type3_begin)(void *self, const vt_ink_glyph *g, int shape_only, const vt_ink_paint *paint, int clip);
   int (*type3_end)(void *self);
   /* A raster image painted with the operation's opacity and overprint (`paint`, colour unset); one
      that cannot be decoded comes with `samples` NULL. */

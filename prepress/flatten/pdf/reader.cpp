@@ -55,6 +55,9 @@ struct Type3 {
   float alpha = 1;
   /// Declared with d1: every shape takes the text's paint.
   bool shape_only = false;
+  /// A glyph of a clipping text object: what it fills adds to `clip` (non-zero, page space).
+  bool clip = false;
+  BezPath outline;
 };
 
 // The tiling pattern whose cell a nested reader draws.
@@ -176,6 +179,11 @@ class PageReader final : public read::InkDevice {
   void fill_path(const BezPath& path, const Affine& ctm, bool even_odd, const read::InkColour& colour,
                  const read::PaintState& paint) override {
     live();
+    if (in_clip_glyph()) {
+      spend(path.size() + 1);
+      clip_shape(even_odd ? nonzero(path.transformed(ctm)) : path.transformed(ctm));
+      return;
+    }
     const auto ink = ink_of(colour, paint);
     if (!ink) return;
     spend(path.size() + 1);
@@ -187,6 +195,11 @@ class PageReader final : public read::InkDevice {
   void stroke_path(const BezPath& path, const read::InkStroke& stroke, const Affine& ctm, const read::InkColour& colour,
                    const read::PaintState& paint) override {
     live();
+    if (in_clip_glyph()) {
+      spend(path.size() + 1);
+      clip_shape(outline_stroke(path, ctm, stroke));
+      return;
+    }
     const auto ink = ink_of(colour, paint);
     if (!ink) return;
     spend(path.size() + 1);
@@ -197,11 +210,13 @@ class PageReader final : public read::InkDevice {
 
   void clip_path(const BezPath& path, const Affine& ctm, bool even_odd) override {
     live();
+    not_in_clip_glyph();
     open_clip(even_odd ? nonzero(path.transformed(ctm)) : path.transformed(ctm));
   }
 
   void clip_stroke_path(const BezPath& path, const read::InkStroke& stroke, const Affine& ctm) override {
     live();
+    not_in_clip_glyph();
     open_clip(outline_stroke(path, ctm, stroke));
   }
 
@@ -212,6 +227,7 @@ class PageReader final : public read::InkDevice {
 
   void begin_mask(bool luminosity, const read::InkColour* backdrop) override {
     live();
+    not_in_clip_glyph();
     if (readers_.size() > k_max_nested_readers) fail(ReadError::Kind::interpreter);
     std::optional<InkColor> bc;
     if (luminosity && backdrop) bc = inks_.ink_color(colour_of(*backdrop));
@@ -317,7 +333,7 @@ class PageReader final : public read::InkDevice {
   }
 
   void begin_type3(const read::InkGlyph& g, bool shape_only, const read::InkColour& colour,
-                   const read::PaintState& paint) override {
+                   const read::PaintState& paint, bool clip) override {
     // The glyph may join the open run: it stays open.
     if (stopped_) throw Stop{};
     if (readers_.size() > k_max_nested_readers) fail(ReadError::Kind::interpreter);
@@ -332,6 +348,7 @@ class PageReader final : public read::InkDevice {
     }
     t.alpha = paint.alpha;
     t.shape_only = shape_only;
+    t.clip = clip;
     Nested n;
     n.frames.push_back(Frame{});
     n.outer_depth = depth;
@@ -347,6 +364,12 @@ class PageReader final : public read::InkDevice {
     readers_.pop_back();
     auto items = finish(done);
     Type3& t = *done.type3;
+    if (t.clip) {
+      // Clip glyphs nest no further: the interpreter refuses a Type 3 font inside its own glyphs.
+      ++clip_glyphs_;
+      text_clip_.extend(t.outline);
+      return;
+    }
     if (!t.ink) return;
     const Paint paint = Solid{*t.ink};
     const bool uniform = std::all_of(items.begin(), items.end(), [&](const Item& i) {
@@ -383,6 +406,7 @@ class PageReader final : public read::InkDevice {
 
   void fill_image(const read::InkImage& image, const read::InkColour& space, const read::PaintState& paint) override {
     live();
+    not_in_clip_glyph();
     auto r = read_image(image, colour_of(space), inks_, simulation_, {paint.overprint, paint.overprint, false});
     if (r.unreadable) ++images_.unreadable_images;
     if (!r.item) return;
@@ -395,6 +419,7 @@ class PageReader final : public read::InkDevice {
 
   void clip_mask(const read::InkImage& coverage) override {
     live();
+    not_in_clip_glyph();
     const std::size_t w = coverage.width, h = coverage.height;
     if (coverage.samples.empty() || coverage.stride < w || coverage.samples.size() < coverage.stride * h) {
       ++images_.unreadable_images;
@@ -438,8 +463,9 @@ class PageReader final : public read::InkDevice {
     }
     ++images_.stencils_read;
     std::vector<std::uint8_t> alpha = packed(coverage.samples, w, coverage.stride, h);
-    const auto ink = ink_of(colour, paint);
-    if (!ink) return;
+    const bool clip = in_clip_glyph();
+    const auto ink = clip ? std::optional<std::pair<InkColor, OverprintFlags>>() : ink_of(colour, paint);
+    if (!ink && !clip) return;
     const OverprintFlags overprint{paint.overprint, paint.overprint, false};
     // Sample columns and rows to the page.
     const Affine pixels = coverage.ctm * Affine{1.0 / double(w), 0, 0, 1.0 / double(h), 0, 0};
@@ -447,10 +473,17 @@ class PageReader final : public read::InkDevice {
       BezPath path;
       for (const auto& r : *rects) path.extend(shade::rect_path(r, pixels));
       if (path.is_empty()) return;
+      if (clip) {
+        spend(path.size() + 1);
+        clip_shape(std::move(path));
+        return;
+      }
       spend(path.size() + 1);
       push(Item{FillItem{std::move(path), Solid{ink->first}, FillRule::non_zero, overprint}}, paint.alpha);
       return;
     }
+    // A clip of more rectangles than that would be a mask, which a text clip is not.
+    not_in_clip_glyph();
     // Too many rectangles: an image of the colour's inks with the stencil as alpha.
     ImageItem image;
     std::vector<InkId> ids;
@@ -484,6 +517,7 @@ class PageReader final : public read::InkDevice {
 
   void begin_tile(const read::InkTile& tile) override {
     live();
+    not_in_clip_glyph();
     if (readers_.size() > k_max_nested_readers) fail(ReadError::Kind::interpreter);
     const std::size_t depth = top().outer_depth + top().frames.size();
     if (depth + 1 > k_max_frames) fail(ReadError::Kind::interpreter);
@@ -545,6 +579,7 @@ class PageReader final : public read::InkDevice {
 
   void fill_gradient(const read::InkShade& shade, const read::InkColour& space, const read::PaintState& paint) override {
     live();
+    not_in_clip_glyph();
     // A shading that stops at an end paints part of its area only: the band an axial one's axis
     // spans, or the circles of a radial one whose circles nest. Within that part it is the gradient
     // extended at both ends, clipped to the part.
@@ -584,6 +619,7 @@ class PageReader final : public read::InkDevice {
 
   void fill_mesh(const read::InkMesh& mesh, const read::InkColour& space, const read::PaintState& paint) override {
     live();
+    not_in_clip_glyph();
     const OverprintFlags overprint{paint.overprint, paint.overprint, paint.overprint_mode && space.device_cmyk()};
     const BezPath area = shading_area(mesh.has_background ? mesh.background : nullptr, overprint, paint.alpha);
     const auto bounds = shading_bounds(area, mesh.has_bbox, mesh.bbox, mesh.transform);
@@ -631,6 +667,25 @@ class PageReader final : public read::InkDevice {
     // The interpreter goes on past a failed operation; the cancel ends the run at once.
     cancel_.cancel();
     throw Stop{};
+  }
+
+  [[nodiscard]] bool in_clip_glyph() const {
+    const auto& t = readers_.back().type3;
+    return t && t->clip;
+  }
+
+  // Inside a clipping Type 3 glyph, the shape adds to the glyph's outline; false elsewhere.
+  bool clip_shape(BezPath shape) {
+    if (!in_clip_glyph()) return false;
+    spend(shape.size());
+    top().type3->outline.extend(shape);
+    return true;
+  }
+
+  // What a clipping Type 3 glyph draws besides shapes (images, shadings, patterns, clips and masks
+  // of its own) is not read yet.
+  void not_in_clip_glyph() {
+    if (in_clip_glyph()) fail(ReadError::Kind::not_built);
   }
 
   // Every callback but the glyph's closes the open run first: what it records comes after the run.

@@ -79,7 +79,8 @@ struct ReadReport {
 };
 
 struct ReadError {
-  /// `not_built`: the page has Type 3 text in a clip, which this reader does not take yet.
+  /// `not_built`: the page has clipping Type 3 glyphs that draw more than shapes, which this reader
+  /// does not take yet.
   enum class Kind : std::uint8_t { open, page_missing, profile, interpreter, not_built };
   Kind kind = Kind::interpreter;
   ::vt::pdf::read::OpenError open;

@@ -786,27 +786,8 @@ TEST(Reader, AnnotationsAreCountedWhenNotDrawn) {
   EXPECT_EQ(fills[0]->path.bounding_box(), (::vt::geom::Rect{0, 50, 50, 100}));
 }
 
-TEST(Reader, ClippingType3TextAndAreaFillsAreNotBuiltYet) {
+TEST(Reader, InvisibleTextIsNoReasonToFail) {
   const std::string font = "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
-  const std::string type3 =
-      "<< /Font << /F3 << /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
-      "/CharProcs << /a 5 0 R >> /Encoding << /Type /Encoding /Differences [97 /a] >> /FirstChar 97 /LastChar 97 "
-      "/Widths [1000] >> >> >>";
-  const std::string glyph = "<< /Length 42 >>\nstream\n1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f\nendstream";
-  struct Case {
-    const char* name;
-    std::string pdf;
-  };
-  const Case cases[] = {
-      {"clipping Type 3 text", page("BT 7 Tr /F3 12 Tf 10 10 Td (a) Tj ET", type3, {glyph})},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const auto r = read_pdf(c.pdf);
-    ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().kind, ReadError::Kind::not_built);
-    EXPECT_EQ(r.error().text(), "page 0 (from 0): not built yet: text, images and patterns");
-  }
   // Invisible text draws nothing and is no reason to fail.
   const auto invisible = read_pdf(page("BT 3 Tr /F1 12 Tf 10 10 Td (A) Tj ET 0 0 0 1 k 0 0 5 5 re f", font));
   ASSERT_TRUE(invisible) << invisible.error().text();
