@@ -893,6 +893,18 @@ class PageReader final : public read::InkDevice {
       image.space = CmykSpace{};
       sp.to_inks = [&](std::span<const float> c, std::size_t count, const CmykConversion*) {
         std::vector<float> out(count * 4, 0.0f);
+        if (space.kind == Kind::rgb && n == 3) {
+          std::vector<float> rgb(c.begin(), c.begin() + std::ptrdiff_t(count * 3));
+          for (auto& x : rgb) x = unit(x);
+          if (simulation_ && simulation_->from_srgb(rgb, out)) return out;
+          if (!simulation_) {
+            for (std::size_t i = 0; i < count; ++i) {
+              const auto k = device_cmyk_of_rgb({rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2]});
+              std::copy(k.begin(), k.end(), out.begin() + std::ptrdiff_t(i * 4));
+            }
+            return out;
+          }
+        }
         for (std::size_t i = 0; i < count; ++i) {
           Colour one{space.kind, std::vector<float>(c.begin() + std::ptrdiff_t(i * n), c.begin() + std::ptrdiff_t((i + 1) * n)), {}, {}};
           const auto ink = inks_.ink_color(one);

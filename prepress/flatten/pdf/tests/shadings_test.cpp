@@ -65,6 +65,22 @@ TEST(Shadings, FunctionBasedAndMeshShadingsRasteriseLikeMutool) {
                                               {{20, 85}, cmyk(0, 0, 1, 0)}}},
                                             space, w, h)
                              .pdf});
+  {
+    // In RGB, through the page's CMYK conversion: a free-form mesh of three components.
+    test_pdf::Builder b;
+    fx::Bits bits;
+    const std::array<std::array<int, 5>, 3> v{{{0, 0, 255, 0, 0}, {65535, 0, 0, 255, 0}, {0, 65535, 0, 0, 255}}};
+    for (const auto& p : v) {
+      bits.put(0, 8);
+      for (int k = 0; k < 2; ++k) bits.put(std::uint64_t(p[std::size_t(k)]), 16);
+      for (int k = 2; k < 5; ++k) bits.put(std::uint64_t(p[std::size_t(k)]), 8);
+    }
+    const int sh = b.add_stream(fmt::format("/ShadingType 4 /ColorSpace /DeviceRGB /BitsPerCoordinate 16 "
+                                            "/BitsPerComponent 8 /BitsPerFlag 8 /Decode [0 {} 0 {} 0 1 0 1 0 1]",
+                                            w, h),
+                                bits.take());
+    cases.push_back({"type 4 RGB", fx::page_with(b, sh, w, h)});
+  }
   std::vector<fx::Vertex> grid;
   for (int r = 0; r < 4; ++r)
     for (int col = 0; col < 5; ++col)
