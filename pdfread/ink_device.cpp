@@ -80,7 +80,8 @@ const vt_ink_calls kInkCalls = {
         t.device->fill_path(t.path, affine_of(ctm), eo != 0, InkColour(&p->color, t.pdf), state_of(*p));
       });
     },
-    [](void* s, const vt_path_el* els, std::size_t n, const vt_ink_stroke* st, vt_matrix ctm, const vt_ink_paint* p) {
+    [](void* s, const vt_path_el* els, std::size_t n, const vt_ink_stroke* st, vt_matrix ctm,
+       const vt_ink_paint* p) {
       return guarded(s, [&](InkTrampoline& t) {
         build_path(t.path, els, n);
         t.device->stroke_path(t.path, stroke_of(*st), affine_of(ctm), InkColour(&p->color, t.pdf), state_of(*p));
@@ -308,7 +309,8 @@ bool InkMesh::triangles(const std::function<void(const Triangle&)>& sink) const 
       return 1;
     }
   };
-  const int ok = vt_ink_mesh_triangles(static_cast<vt_pdf*>(pdf), static_cast<const vt_ink_mesh*>(raw), each, &walk);
+  const int ok =
+      vt_ink_mesh_triangles(static_cast<vt_pdf*>(pdf), static_cast<const vt_ink_mesh*>(raw), each, &walk);
   if (walk.thrown) std::rethrow_exception(walk.thrown);
   return ok != 0;
 }

@@ -19,8 +19,8 @@
 #include <fmt/format.h>
 
 #include "pdfread/tests/pdf_builder.h"
-#include "prepress/flatten/shade/tests/shading_fixtures.h"
 #include "prepress/flatten/pdf/reader.h"
+#include "prepress/flatten/shade/tests/shading_fixtures.h"
 
 namespace {
 
@@ -132,10 +132,11 @@ const std::string& patch_mesh() {
         const double x0 = c * w / 5, y0 = r * h / 10;
         for (int i = 0; i < 4; ++i)
           for (int j = 0; j < 4; ++j)
-            pa.p[std::size_t(i)][std::size_t(j)] = {x0 + i * w / 15 + (j == 1 || j == 2 ? 4 : 0), y0 + j * h / 30};
+            pa.p[std::size_t(i)][std::size_t(j)] = {x0 + i * w / 15 + (j == 1 || j == 2 ? 4 : 0),
+                                                    y0 + j * h / 30};
         const float t = float(r * 5 + c) / 50;
-        pa.c = {std::vector<float>{t, 0, 0, 0}, std::vector<float>{0, t, 0, 0}, std::vector<float>{0, 0, 1 - t, 0},
-                std::vector<float>{0.5f, 0, 0, t}};
+        pa.c = {std::vector<float>{t, 0, 0, 0}, std::vector<float>{0, t, 0, 0},
+                std::vector<float>{0, 0, 1 - t, 0}, std::vector<float>{0.5f, 0, 0, t}};
         list.push_back(pa);
       }
     return fx::patches(list, false, fx::Space{true}, w, h).pdf;
@@ -178,8 +179,10 @@ void trace_all(benchmark::State& state, const std::string& pdf) {
 }
 
 void draw_all(benchmark::State& state, const std::string& pdf) {
-  const auto path = fs::temp_directory_path() / fmt::format("vt-reader-bench-{}-{}.pdf", ::getpid(), pdf.size());
-  const auto out = fs::temp_directory_path() / fmt::format("vt-reader-bench-{}-{}.pam", ::getpid(), pdf.size());
+  const auto path =
+      fs::temp_directory_path() / fmt::format("vt-reader-bench-{}-{}.pdf", ::getpid(), pdf.size());
+  const auto out =
+      fs::temp_directory_path() / fmt::format("vt-reader-bench-{}-{}.pam", ::getpid(), pdf.size());
   std::ofstream(path, std::ios::binary).write(pdf.data(), std::streamsize(pdf.size()));
   const std::string cmd =
       fmt::format("mutool draw -q -r 300 -c cmyk -o {} {} > /dev/null 2>&1", out.string(), path.string());
@@ -196,8 +199,12 @@ void BM_MutoolTraceHundredImages(benchmark::State& s) { trace_all(s, hundred_ima
 void BM_ReadVectorHeavy(benchmark::State& s) { read_all(s, vector_heavy()); }
 void BM_MutoolTraceVectorHeavy(benchmark::State& s) { trace_all(s, vector_heavy()); }
 
-void BM_ReadPatchMesh(benchmark::State& s) { read_all(s, patch_mesh()); }
-void BM_MutoolDrawPatchMesh(benchmark::State& s) { draw_all(s, patch_mesh()); }
+void BM_ReadPatchMesh(benchmark::State& s) {
+  read_all(s, patch_mesh());
+}
+void BM_MutoolDrawPatchMesh(benchmark::State& s) {
+  draw_all(s, patch_mesh());
+}
 
 BENCHMARK(BM_ReadBook)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_MutoolTraceBook)->Unit(benchmark::kMillisecond)->Iterations(5);

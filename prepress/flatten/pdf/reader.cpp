@@ -617,11 +617,14 @@ class PageReader final : public read::InkDevice {
     if (boxed) close_top(top());
   }
 
-  void fill_mesh(const read::InkMesh& mesh, const read::InkColour& space, const read::PaintState& paint) override {
+  void fill_mesh(const read::InkMesh& mesh, const read::InkColour& space,
+                 const read::PaintState& paint) override {
     live();
     not_in_clip_glyph();
-    const OverprintFlags overprint{paint.overprint, paint.overprint, paint.overprint_mode && space.device_cmyk()};
-    const BezPath area = shading_area(mesh.has_background ? mesh.background : nullptr, overprint, paint.alpha);
+    const OverprintFlags overprint{paint.overprint, paint.overprint,
+                                   paint.overprint_mode && space.device_cmyk()};
+    const BezPath area =
+        shading_area(mesh.has_background ? mesh.background : nullptr, overprint, paint.alpha);
     const auto bounds = shading_bounds(area, mesh.has_bbox, mesh.bbox, mesh.transform);
     if (!bounds) return;
     auto image = rasterise_mesh(mesh, colour_of(space), *bounds, overprint);
@@ -796,7 +799,8 @@ class PageReader final : public read::InkDevice {
   // under the shading; the sh operator ignores it.
   BezPath shading_area(const read::InkColour* background, const OverprintFlags& overprint, float alpha) {
     Frame& f = top().frames.back();
-    const bool in_fresh_clip = f.kind == FrameKind::clip && f.group.clip && f.group.items.empty() && !f.pattern;
+    const bool in_fresh_clip =
+        f.kind == FrameKind::clip && f.group.clip && f.group.items.empty() && !f.pattern;
     BezPath area;
     if (in_fresh_clip) {
       area = *f.group.clip;
@@ -815,7 +819,8 @@ class PageReader final : public read::InkDevice {
 
   // What a rasterised shading covers, in page space: the area's box within the page, the clips open
   // around it and the shading's BBox; none when that has no width or no height.
-  std::optional<::vt::geom::Rect> shading_bounds(const BezPath& area, bool has_bbox, const ::vt::geom::Rect& bbox,
+  std::optional<::vt::geom::Rect> shading_bounds(const BezPath& area, bool has_bbox,
+                                                 const ::vt::geom::Rect& bbox,
                                                  const Affine& transform) const {
     const auto box = area.bounding_box();
     if (!box) return std::nullopt;
@@ -826,7 +831,8 @@ class PageReader final : public read::InkDevice {
   }
 
   // The image of a rasterised shading, inside its BBox when it has one.
-  void place_shading(ImageItem image, float alpha, bool has_bbox, const ::vt::geom::Rect& bbox, const Affine& transform) {
+  void place_shading(ImageItem image, float alpha, bool has_bbox, const ::vt::geom::Rect& bbox,
+                     const Affine& transform) {
     spend(1);
     spend_bytes(bytes_of(image));
     ++rasterised_shadings_;
@@ -850,7 +856,8 @@ class PageReader final : public read::InkDevice {
   // The reader's scale, lowered so that `bounds` holds at most the pixel cap of `channels` values a
   // pixel, counted as the sides round up.
   double shading_scale(const ::vt::geom::Rect& bounds, std::size_t channels) const {
-    const double cap = double(std::min(shade::shading_pixel_cap(channels), max_shading_pixels_ * 4 / std::max<std::size_t>(channels, 4)));
+    const double cap = double(std::min(shade::shading_pixel_cap(channels),
+                                       max_shading_pixels_ * 4 / std::max<std::size_t>(channels, 4)));
     const double units = bounds.width() * bounds.height();
     double r = scale_;
     if (units * r * r > cap) r = std::sqrt(cap / units);
@@ -906,7 +913,11 @@ class PageReader final : public read::InkDevice {
           }
         }
         for (std::size_t i = 0; i < count; ++i) {
-          Colour one{space.kind, std::vector<float>(c.begin() + std::ptrdiff_t(i * n), c.begin() + std::ptrdiff_t((i + 1) * n)), {}, {}};
+          Colour one{
+              space.kind,
+              std::vector<float>(c.begin() + std::ptrdiff_t(i * n), c.begin() + std::ptrdiff_t((i + 1) * n)),
+              {},
+              {}};
           const auto ink = inks_.ink_color(one);
           if (!ink) continue;
           std::size_t k = 0;
@@ -917,9 +928,12 @@ class PageReader final : public read::InkDevice {
       };
     } else {
       sp.ink_channels = n;
-      if (std::holds_alternative<GrayInks>(*listed)) image.space = GraySpace{};
-      else if (std::holds_alternative<ProcessInks>(*listed)) image.space = CmykSpace{};
-      else image.space = InkList{std::get<ListedInks>(*listed).ids};
+      if (std::holds_alternative<GrayInks>(*listed))
+        image.space = GraySpace{};
+      else if (std::holds_alternative<ProcessInks>(*listed))
+        image.space = CmykSpace{};
+      else
+        image.space = InkList{std::get<ListedInks>(*listed).ids};
       sp.to_inks = [&](std::span<const float> c, std::size_t, const CmykConversion*) {
         std::vector<float> out(c.begin(), c.end());
         for (auto& x : out) x = unit(x);
@@ -939,8 +953,10 @@ class PageReader final : public read::InkDevice {
         for (const auto& p : t.p) {
           y0 = std::min(y0, p.y), y1 = std::max(y1, p.y), x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
         }
-        const double rows = std::clamp((y1 - bounds.y0) * r, 0.0, h) - std::clamp((y0 - bounds.y0) * r, 0.0, h);
-        const double cols = std::clamp((x1 - bounds.x0) * r, 0.0, w) - std::clamp((x0 - bounds.x0) * r, 0.0, w);
+        const double rows =
+            std::clamp((y1 - bounds.y0) * r, 0.0, h) - std::clamp((y0 - bounds.y0) * r, 0.0, h);
+        const double cols =
+            std::clamp((x1 - bounds.x0) * r, 0.0, w) - std::clamp((x0 - bounds.x0) * r, 0.0, w);
         const double cost = std::isfinite(rows) && std::isfinite(cols) ? rows + rows * cols / 2 + 1 : 1;
         if (cost > double(max_shading_work_ - shading_work_)) fail(ReadError::Kind::interpreter);
         shading_work_ += std::size_t(cost);
@@ -955,10 +971,12 @@ class PageReader final : public read::InkDevice {
     };
     auto area = shade::rasterize_shading(sp, bounds, nullptr, r);
     if (!area) return std::nullopt;
-    if (std::none_of(area->mask.begin(), area->mask.end(), [](std::uint8_t b) { return b != 0; })) return std::nullopt;
+    if (std::none_of(area->mask.begin(), area->mask.end(), [](std::uint8_t b) { return b != 0; }))
+      return std::nullopt;
     std::vector<std::uint8_t> bytes(area->values.size());
     std::transform(area->values.begin(), area->values.end(), bytes.begin(), to_byte);
-    if (const auto* l = listed ? std::get_if<ListedInks>(&*listed) : nullptr) bytes = apply(l->channels, bytes, n);
+    if (const auto* l = listed ? std::get_if<ListedInks>(&*listed) : nullptr)
+      bytes = apply(l->channels, bytes, n);
     image.samples = Bytes(std::move(bytes));
     image.width = area->width;
     image.height = area->height;

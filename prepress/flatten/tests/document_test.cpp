@@ -214,8 +214,11 @@ TEST(FlattenDocument, ShadingsThatStopAtAnEndPrintLikeTheSource) {
 // the pattern's clip (the mesh reaches past the clip, so that every edge compared is the clip's).
 TEST(FlattenDocument, ARasterisedMeshUnderTransparencyPrintsLikeTheSource) {
   // Two triangles over 10..190 × 10..90, their corners in four CMYK colours.
-  const std::array<std::array<int, 6>, 6> v{{{0, 0, 200, 0, 0, 0}, {65535, 0, 0, 200, 0, 0}, {0, 65535, 0, 0, 200, 0},
-                                             {65535, 0, 0, 200, 0, 0}, {65535, 65535, 60, 60, 0, 80},
+  const std::array<std::array<int, 6>, 6> v{{{0, 0, 200, 0, 0, 0},
+                                             {65535, 0, 0, 200, 0, 0},
+                                             {0, 65535, 0, 0, 200, 0},
+                                             {65535, 0, 0, 200, 0, 0},
+                                             {65535, 65535, 60, 60, 0, 80},
                                              {0, 65535, 0, 0, 200, 0}}};
   std::string data;
   for (const auto& p : v) {
@@ -230,10 +233,11 @@ TEST(FlattenDocument, ARasterisedMeshUnderTransparencyPrintsLikeTheSource) {
       "<< /ShadingType 4 /ColorSpace /DeviceCMYK /BitsPerCoordinate 16 /BitsPerComponent 8 /BitsPerFlag 8 "
       "/Decode [10 190 10 90 0 1 0 1 0 1 0 1] /Length {} >>\nstream\n{}\nendstream",
       data.size(), data);
-  const std::string source = pages({"/Pattern cs /P scn 20 20 160 60 re f /H gs 0 0 0 0.5 k 120 15 50 70 re f"},
-                                   "<< /ExtGState << /H << /ca 0.5 >> >> /Pattern << /P << /PatternType 2 /Shading "
-                                   "5 0 R >> >> >>",
-                                   {mesh});
+  const std::string source =
+      pages({"/Pattern cs /P scn 20 20 160 60 re f /H gs 0 0 0 0.5 k 120 15 50 70 re f"},
+            "<< /ExtGState << /H << /ca 0.5 >> >> /Pattern << /P << /PatternType 2 /Shading "
+            "5 0 R >> >> >>",
+            {mesh});
   const auto out = flatten_document(bytes_of(source), x1a());
   ASSERT_TRUE(out) << out.error().text();
   const std::string pdf = string_of(out->pdf);

@@ -794,7 +794,6 @@ TEST(Reader, InvisibleTextIsNoReasonToFail) {
   EXPECT_EQ(invisible->first.items.size(), 1u);
 }
 
-
 void blend_modes_of(const std::vector<Item>& items, std::multiset<int>& out) {
   for (const auto& it : items)
     if (const auto* g = std::get_if<GroupItem>(&it)) {

@@ -402,8 +402,9 @@ TEST(Reader, Type3GlyphsClipByTheShapesTheyDraw) {
   const auto font = type3_font({
       {"a", "1000 0 0 0 800 800 d1 100 0 600 800 re f"},
       {"b", "1000 0 0 0 1000 1000 d1 0 0 900 900 re 300 300 300 300 re f* 80 w 100 950 m 900 950 l S"},
-      {"c", "1000 0 0 0 1000 1000 d1 q 1000 0 0 1000 0 0 cm BI /IM true /W 8 /H 8 /BPC 1 /F /AHx ID "
-            "FF81BDA5A5BD81FF> EI Q"},
+      {"c",
+       "1000 0 0 0 1000 1000 d1 q 1000 0 0 1000 0 0 cm BI /IM true /W 8 /H 8 /BPC 1 /F /AHx ID "
+       "FF81BDA5A5BD81FF> EI Q"},
   });
   const std::string content =
       "0 0 0 0.2 k 0 0 200 100 re f BT 7 Tr /F3 40 Tf 10 30 Td (abc) Tj ET 0.7 0 0.3 0 k 0 0 200 100 re f";
@@ -430,8 +431,8 @@ TEST(Reader, Type3GlyphsClipByTheShapesTheyDraw) {
 // What a clipping Type 3 glyph draws besides shapes (here a clip of its own) is not read yet.
 TEST(Reader, Type3ClipsOfMoreThanShapesAreNotBuiltYet) {
   const auto font = type3_font({{"a", "1000 0 0 0 1000 1000 d1 0 0 500 500 re W n 0 0 1000 1000 re f"}});
-  const auto r =
-      read_pdf(page("BT 7 Tr /F3 20 Tf 10 40 Td (a) Tj ET 0 0 0 1 k 0 0 200 100 re f", font.resources, font.objects));
+  const auto r = read_pdf(
+      page("BT 7 Tr /F3 20 Tf 10 40 Td (a) Tj ET 0 0 0 1 k 0 0 200 100 re f", font.resources, font.objects));
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().kind, ReadError::Kind::not_built);
   EXPECT_EQ(r.error().text(), "page 0 (from 0): not built yet: text, images and patterns");
