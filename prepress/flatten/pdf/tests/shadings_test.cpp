@@ -131,7 +131,7 @@ TEST(Shadings, FunctionBasedAndMeshShadingsRasteriseLikeMutool) {
 TEST(Shadings, AParametricMeshFollowsItsFunctionInItsSpot) {
   const std::string data = [] {
     fx::Bits bits;
-    // Two triangles over the page, t 0 on the left and 1 on the right.
+    // Two triangles over the page, t 0 on the left and 2 on the right (over the Decode range 0 to 2).
     const std::array<std::array<int, 3>, 6> v{
         {{0, 0, 0}, {65535, 0, 255}, {0, 65535, 0}, {65535, 0, 255}, {65535, 65535, 255}, {0, 65535, 0}}};
     for (const auto& p : v) {
@@ -148,12 +148,14 @@ TEST(Shadings, AParametricMeshFollowsItsFunctionInItsSpot) {
         spot ? "[/Separation /Spot /DeviceCMYK << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] "
                "/C1 [0 0.6 1 0] /N 1 >>]"
              : "/DeviceCMYK";
-    const std::string fn = spot ? "<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 2 >>"
-                                : "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [1 0 0 0] /N 2 >>";
+    // t² / 4: a quarter in the middle, where the straight line between the corners is a half and
+    // t read as a share of 0 to 1 would reach the end of the domain.
+    const std::string fn = spot ? "<< /FunctionType 2 /Domain [0 2] /C0 [0] /C1 [0.25] /N 2 >>"
+                                : "<< /FunctionType 2 /Domain [0 2] /C0 [0 0 0 0] /C1 [0.25 0 0 0] /N 2 >>";
     test_pdf::Builder b;
     const int sh =
         b.add_stream(fmt::format("/ShadingType 4 /ColorSpace {} /BitsPerCoordinate 16 /BitsPerComponent 8 "
-                                 "/BitsPerFlag 8 /Decode [0 100 0 50 0 1] /Function {}",
+                                 "/BitsPerFlag 8 /Decode [0 100 0 50 0 2] /Function {}",
                                  space, fn),
                      data);
     const std::string pdf = fx::page_with(b, sh, 100, 50);
@@ -169,7 +171,6 @@ TEST(Shadings, AParametricMeshFollowsItsFunctionInItsSpot) {
       ASSERT_EQ(list->inks.size(), 1u);
       EXPECT_EQ(r->first.inks.lookup_decoded("Spot"), list->inks[0]);
     }
-    // t² at the middle column: a quarter, not a half.
     const std::size_t x = 50, y = 25;
     EXPECT_NEAR((*im->samples)[(y * 100 + x) * n], 255 * 0.255, 3);
     if (!spot) expect_drawn_like_mutool(pdf, 3, 0, at_72());
