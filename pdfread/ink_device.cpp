@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 #include "pdfread/device.h"
 #include "pdfread/device_internal.h"
@@ -79,7 +80,8 @@ const vt_ink_calls kInkCalls = {
         t.device->fill_path(t.path, affine_of(ctm), eo != 0, InkColour(&p->color, t.pdf), state_of(*p));
       });
     },
-    [](void* s, const vt_path_el* els, std::size_t n, const vt_ink_stroke* st, vt_matrix ctm, const vt_ink_paint* p) {
+    [](void* s, const vt_path_el* els, std::size_t n, const vt_ink_stroke* st, vt_matrix ctm,
+       const vt_ink_paint* p) {
       return guarded(s, [&](InkTrampoline& t) {
         build_path(t.path, els, n);
         t.device->stroke_path(t.path, stroke_of(*st), affine_of(ctm), InkColour(&p->color, t.pdf), state_of(*p));
@@ -167,7 +169,7 @@ const vt_ink_calls kInkCalls = {
       return status != 0 ? status : answer;
     },
     [](void* s) { return guarded(s, [&](InkTrampoline& t) { t.device->clip_text(); }); },
-    [](void* s, const vt_ink_glyph* g, int shape_only, const vt_ink_paint* p) {
+    [](void* s, const vt_ink_glyph* g, int shape_only, const vt_ink_paint* p, int clip) {
       return guarded(s, [&](InkTrampoline& t) {
         InkGlyph glyph;
         glyph.glyph = static_cast<std::uint32_t>(std::max(g->gid, 0));
@@ -175,7 +177,7 @@ const vt_ink_calls kInkCalls = {
         glyph.ctm = affine_of(g->ctm);
         glyph.text = g->text_len > 0 ? std::string_view(g->text, static_cast<std::size_t>(g->text_len))
                                      : std::string_view();
-        t.device->begin_type3(glyph, shape_only != 0, InkColour(&p->color, t.pdf), state_of(*p));
+        t.device->begin_type3(glyph, shape_only != 0, InkColour(&p->color, t.pdf), state_of(*p), clip != 0);
       });
     },
     [](void* s) { return guarded(s, [&](InkTrampoline& t) { t.device->end_type3(); }); },
@@ -224,6 +226,43 @@ const vt_ink_calls kInkCalls = {
       });
     },
     [](void* s) { return guarded(s, [&](InkTrampoline& t) { t.device->end_tile(); }); },
+    [](void* s, const vt_ink_mesh* m, const vt_ink_paint* p) {
+      return guarded(s, [&](InkTrampoline& t) {
+        InkMesh mesh;
+        mesh.type = static_cast<std::uint8_t>(std::clamp(m->type, 0, 255));
+        mesh.has_background = m->has_background != 0;
+        mesh.has_bbox = m->has_bbox != 0;
+        mesh.bbox = {m->bbox.x0, m->bbox.y0, m->bbox.x1, m->bbox.y1};
+        mesh.transform = affine_of(m->matrix);
+        mesh.parametric = m->parametric != 0;
+        mesh.components = static_cast<std::size_t>(std::clamp(m->n, 0, 32));
+        mesh.stride = static_cast<std::size_t>(std::max(m->stride, 0));
+        if (m->samples) mesh.samples = {m->samples, 256 * mesh.stride};
+        mesh.raw = m;
+        mesh.pdf = t.pdf;
+        const InkColour background(&m->background, t.pdf);
+        if (mesh.has_background) mesh.background = &background;
+        t.device->fill_mesh(mesh, InkColour(&m->space, t.pdf), state_of(*p));
+      });
+    },
+};
+
+// The sampled function between its samples, at t from 0 to 1.
+std::vector<float> between_samples(std::span<const float> samples, std::size_t stride, std::size_t components,
+                                   float t) {
+  std::vector<float> out(components, 0.0f);
+  if (samples.size() < 256 * stride || stride < components) return out;
+  const float x = std::isfinite(t) ? std::clamp(t, 0.0f, 1.0f) * 255.0f : 0.0f;
+  const std::size_t i = std::min<std::size_t>(static_cast<std::size_t>(x), 254);
+  const float f = x - static_cast<float>(i);
+  for (std::size_t k = 0; k < components; ++k)
+    out[k] = samples[i * stride + k] * (1 - f) + samples[(i + 1) * stride + k] * f;
+  return out;
+}
+
+struct TriangleWalk {
+  const std::function<void(const InkMesh::Triangle&)>* sink;
+  std::exception_ptr thrown;
 };
 
 }  // namespace
@@ -244,13 +283,36 @@ std::vector<float> InkShade::values_at(float t) const {
       return out;
     std::fill(out.begin(), out.end(), 0.0f);
   }
-  if (samples.size() < 256 * stride || stride < components) return out;
-  const float x = std::isfinite(t) ? std::clamp(t, 0.0f, 1.0f) * 255.0f : 0.0f;
-  const std::size_t i = std::min<std::size_t>(static_cast<std::size_t>(x), 254);
-  const float f = x - static_cast<float>(i);
-  for (std::size_t k = 0; k < components; ++k)
-    out[k] = samples[i * stride + k] * (1 - f) + samples[(i + 1) * stride + k] * f;
-  return out;
+  return between_samples(samples, stride, components, t);
+}
+
+std::vector<float> InkMesh::values_at(float t) const {
+  if (!parametric) return std::vector<float>(components, 0.0f);
+  return between_samples(samples, stride, components, t);
+}
+
+bool InkMesh::triangles(const std::function<void(const Triangle&)>& sink) const {
+  if (!raw || !pdf) return false;
+  TriangleWalk walk{&sink, nullptr};
+  const auto each = [](void* arg, const float xy[6], const float* values, int n) -> int {
+    auto& w = *static_cast<TriangleWalk*>(arg);
+    try {
+      const auto per = static_cast<std::size_t>(std::max(n, 0));
+      Triangle t{{geom::Point{xy[0], xy[1]}, geom::Point{xy[2], xy[3]}, geom::Point{xy[4], xy[5]}},
+                 {values, 3 * per},
+                 per};
+      (*w.sink)(t);
+      return 0;
+    } catch (...) {
+      // Exceptions do not cross the interpreter's frames: the walk stops and it is thrown here.
+      w.thrown = std::current_exception();
+      return 1;
+    }
+  };
+  const int ok =
+      vt_ink_mesh_triangles(static_cast<vt_pdf*>(pdf), static_cast<const vt_ink_mesh*>(raw), each, &walk);
+  if (walk.thrown) std::rethrow_exception(walk.thrown);
+  return ok != 0;
 }
 
 InkColour::Kind InkColour::kind() const {

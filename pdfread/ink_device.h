@@ -15,11 +15,12 @@
 //   ends with the pop_clip that closes it. Its transfer function is not handed over.
 // - Text arrives glyph by glyph with the text object's paint; a clipping text object hands its
 //   glyphs over and then clip_text. Invisible text does not arrive.
-// - A Type 3 glyph arrives as begin_type3, what its procedure draws, end_type3.
+// - A Type 3 glyph arrives as begin_type3, what its procedure draws, end_type3; in a clipping text
+//   object too (not a stroked one), its shapes then making the clip.
 // - Raster images arrive decoded (a soft mask as a clip by its coverage around the image), stencil
-//   masks as their coverage. Type 3 glyphs in a clip and shadings other than axial and radial ones
-//   are reported through `unread` only; a device that cannot take them throws from it, which ends
-//   the run.
+//   masks as their coverage. Function-based and mesh shadings arrive with their triangles. Type 3
+//   glyphs of a stroked clip and shadings the interpreter cannot hand over are reported through
+//   `unread` only; a device that cannot take them throws from it, which ends the run.
 // - A tiling pattern arrives as the clip of the area it fills, begin_tile, its cell drawn once (in
 //   the place of the tile at the origin), end_tile and the clip's pop: the device repeats the cell.
 //
@@ -28,6 +29,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -115,7 +117,44 @@ struct InkShade {
   void* pdf = nullptr;
 };
 
-/// What the device does not read: Type 3 glyphs in a clip (`text`), shadings other than gradients.
+/// A function-based shading (type 1) or a mesh (types 4 to 7) as the interpreter hands it over,
+/// valid during the call: the device rasterises its triangles.
+struct InkMesh {
+  std::uint8_t type = 4;
+  bool has_background = false, has_bbox = false;
+  /// The Background colour when there is one.
+  const InkColour* background = nullptr;
+  /// The BBox in the shading's space, when there is one.
+  geom::Rect bbox;
+  /// The shading's space to the page.
+  geom::Affine transform;
+  /// The vertices carry one parametric value (0 to 1 of the function's domain) instead of colours.
+  bool parametric = false;
+  /// Colour components of the shading's space.
+  std::size_t components = 0;
+
+  struct Triangle {
+    std::array<geom::Point, 3> p;  ///< page space
+    /// `values_per_vertex` a corner, corner by corner.
+    std::span<const float> values;
+    std::size_t values_per_vertex = 0;
+  };
+  /// The triangles as the interpreter tessellates the shading, in order (function-based shadings
+  /// from its grid of sampled colours); false when the data failed part way. What `sink` throws
+  /// ends the walk and is thrown on.
+  bool triangles(const std::function<void(const Triangle&)>& sink) const;
+  /// The function's values at t (0 to 1 of its domain), linearly between the interpreter's 256
+  /// samples; only for a parametric mesh.
+  [[nodiscard]] std::vector<float> values_at(float t) const;
+
+  std::span<const float> samples;  ///< 256 × stride
+  std::size_t stride = 0;
+  const void* raw = nullptr;
+  void* pdf = nullptr;
+};
+
+/// What the device does not read: Type 3 glyphs of a stroked clip (`text`), shadings the interpreter cannot
+/// hand over.
 enum class Unread : std::uint8_t { text = 1, shading = 3 };
 
 /// A glyph's font program, valid during the call that handed the glyph over.
@@ -198,8 +237,11 @@ class InkDevice {
   virtual void unread(Unread what) = 0;
   /// An axial or radial shading painted in the current clip: a shading pattern's fill arrives as
   /// clip_path, fill_gradient, pop_clip; the `sh` operator as fill_gradient alone. `space` holds
-  /// the shading's colour space (its values are zero). Every other shading is unread.
+  /// the shading's colour space (its values are zero). Function-based and mesh shadings go to
+  /// fill_mesh.
   virtual void fill_gradient(const InkShade& shade, const InkColour& space, const PaintState& paint) = 0;
+  /// A function-based or mesh shading painted as fill_gradient's shadings are.
+  virtual void fill_mesh(const InkMesh& mesh, const InkColour& space, const PaintState& paint) = 0;
   /// A glyph filled, stroked or added to the clip of a text object; `outline` (glyph space) is
   /// absent until the device answers false, and then comes with the same glyph again. The colour
   /// and paint mean nothing in the clipping modes, the stroke only in the stroking ones.
@@ -209,9 +251,11 @@ class InkDevice {
   virtual void clip_text() = 0;
   /// A filled or stroked Type 3 glyph (no key, font or outline): what its procedure draws follows,
   /// then end_type3. The shapes of a `shape_only` glyph (declared with d1) take `colour` and
-  /// `paint`; the others bring their own.
+  /// `paint`; the others bring their own. A glyph of a clipping text object comes with `clip` (its
+  /// colour and paint mean nothing): the shapes it draws add to the text's clip, which clip_text
+  /// opens. Glyphs of a text object that strokes and clips are unread.
   virtual void begin_type3(const InkGlyph& glyph, bool shape_only, const InkColour& colour,
-                           const PaintState& paint) = 0;
+                           const PaintState& paint, bool clip) = 0;
   virtual void end_type3() = 0;
   /// A raster image; `space` holds the samples' colour space (its values are zero), `paint` the
   /// operation's opacity and overprint.

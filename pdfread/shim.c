@@ -2071,7 +2071,7 @@ static fz_matrix glyph_at(const fz_text_span *span, int i, vt_ink_glyph *g, char
 /* Each glyph of a Type 3 span runs its procedure into this device between type3_begin and
    type3_end; a glyph declared with d1 takes the text's paint for every shape it draws. */
 static void ink_type3_glyphs(fz_context *ctx, vt_ink_dev *d, const fz_text_span *span, fz_matrix ctm,
-                             const vt_ink_paint *p) {
+                             const vt_ink_paint *p, int clip) {
   fz_font *font = span->font;
   for (int i = 0; i < span->len; ++i) {
     const fz_text_item *item = &span->items[i];
@@ -2082,7 +2082,7 @@ static void ink_type3_glyphs(fz_context *ctx, vt_ink_dev *d, const fz_text_span 
     const fz_matrix trm = glyph_at(span, i, &g, utf8, (int)sizeof utf8);
     g.ctm = to_matrix(ctm);
     const int shape_only = font->t3flags && item->gid < 256 && (font->t3flags[item->gid] & FZ_DEVFLAG_MASK);
-    check(ctx, d->ink->type3_begin(d->base.self, &g, shape_only, p));
+    check(ctx, d->ink->type3_begin(d->base.self, &g, shape_only, p, clip));
     fz_run_t3_glyph(ctx, font, item->gid, fz_concat(trm, ctm), &d->base.super);
     check(ctx, d->ink->type3_end(d->base.self));
   }
@@ -2096,8 +2096,8 @@ static void ink_glyphs(fz_context *ctx, fz_device *dev, const fz_text *text, int
     fz_font *font = span->font;
     if (!font) continue;
     if (font->t3procs) {
-      if (mode == VT_GLYPH_CLIP || mode == VT_GLYPH_CLIP_STROKE) ink_unread(ctx, dev, 1);
-      else ink_type3_glyphs(ctx, d, span, ctm, p);
+      if (mode == VT_GLYPH_CLIP_STROKE) ink_unread(ctx, dev, 1);
+      else ink_type3_glyphs(ctx, d, span, ctm, p, mode == VT_GLYPH_CLIP);
       continue;
     }
     vt_ink_glyph g;
@@ -2365,10 +2365,93 @@ int vt_ink_shade_eval(vt_pdf *pdf, const void *fn, float t, float *out, int n) {
   return ok;
 }
 
+typedef struct {
+  vt_ink_triangle_fn fn;
+  void *arg;
+  int n, parametric, stopped;
+  float t0, t1;
+} vt_ink_walk;
+
+static void ink_mesh_prepare(fz_context *ctx, void *arg, fz_vertex *v, const float *c) {
+  (void)ctx;
+  const vt_ink_walk *w = arg;
+  if (w->parametric) {
+    /* The mesh's t runs over its Decode range, over which the function was sampled. */
+    const float span = w->t1 - w->t0;
+    const float t = span != 0 ? (c[0] - w->t0) / span : 0;
+    v->c[0] = t == t ? t : 0;
+    return;
+  }
+  memcpy(v->c, c, (size_t)w->n * sizeof *c);
+}
+
+static void ink_mesh_triangle(fz_context *ctx, void *arg, fz_vertex *a, fz_vertex *b, fz_vertex *c) {
+  vt_ink_walk *w = arg;
+  const fz_vertex *corners[3] = {a, b, c};
+  float xy[6], values[3 * FZ_MAX_COLORS];
+  for (int i = 0; i < 3; ++i) {
+    xy[2 * i] = corners[i]->p.x;
+    xy[2 * i + 1] = corners[i]->p.y;
+    memcpy(values + i * w->n, corners[i]->c, (size_t)w->n * sizeof(float));
+  }
+  if (w->fn(w->arg, xy, values, w->n)) {
+    w->stopped = 1;
+    fz_throw(ctx, FZ_ERROR_GENERIC, "the triangles were stopped");
+  }
+}
+
+int vt_ink_mesh_triangles(vt_pdf *pdf, const vt_ink_mesh *mesh, vt_ink_triangle_fn fn, void *arg) {
+  if (!pdf || !mesh || !mesh->shade || !fn) return 0;
+  fz_context *ctx = pdf->ctx;
+  fz_shade *shade = (fz_shade *)mesh->shade;
+  vt_ink_walk w = {fn, arg, mesh->parametric ? 1 : mesh->space.n, mesh->parametric, 0, 0, 1};
+  if (mesh->parametric && shade->type >= FZ_MESH_TYPE4) {
+    w.t0 = shade->u.m.c0[0];
+    w.t1 = shade->u.m.c1[0];
+  }
+  const fz_matrix local = fz_concat(shade->matrix, from_matrix(mesh->ctm));
+  volatile int ok = 1;
+  fz_try(ctx) { fz_process_shade(ctx, shade, local, fz_infinite_rect, ink_mesh_prepare, ink_mesh_triangle, &w); }
+  fz_catch(ctx) {
+    if (fz_caught(ctx) == FZ_ERROR_ABORT && !w.stopped) fz_rethrow(ctx);
+    ok = 0;
+  }
+  return ok;
+}
+
+static void ink_fill_mesh(fz_context *ctx, vt_ink_dev *d, fz_shade *shade, fz_matrix ctm, float alpha,
+                          fz_color_params cp) {
+  fz_colorspace *cs = shade->colorspace;
+  vt_ink_mesh m;
+  memset(&m, 0, sizeof m);
+  m.type = shade->type;
+  m.matrix = to_matrix(fz_concat(shade->matrix, ctm));
+  m.ctm = to_matrix(ctm);
+  m.shade = shade;
+  m.has_background = shade->use_background != 0;
+  m.has_bbox = !fz_is_infinite_rect(shade->bbox);
+  m.bbox = to_rect(shade->bbox);
+  const float zeros[FZ_MAX_COLORS] = {0};
+  ink_color_of(cs, zeros, &m.space);
+  if (m.has_background) ink_color_of(cs, shade->background, &m.background);
+  /* Function-based shadings arrive sampled on a grid of colours; meshes with a function carry t. */
+  m.parametric = shade->type != FZ_FUNCTION_BASED && shade->use_function;
+  if (m.parametric) m.samples = &shade->function[0][0];
+  m.n = cs->n;
+  m.stride = FZ_MAX_COLORS + 1;
+  const vt_ink_paint p = ink_paint(cs, zeros, alpha, cp);
+  check(ctx, d->ink->fill_mesh(d->base.self, &m, &p));
+}
+
 static void ink_fill_shade(fz_context *ctx, fz_device *dev, fz_shade *shade, fz_matrix ctm, float alpha,
                            fz_color_params cp) {
   vt_ink_dev *d = (vt_ink_dev *)dev;
   fz_colorspace *cs = shade ? shade->colorspace : NULL;
+  if (shade && cs && cs->n >= 1 && cs->n <= FZ_MAX_COLORS &&
+      (shade->type == FZ_FUNCTION_BASED || (shade->type >= FZ_MESH_TYPE4 && shade->type <= FZ_MESH_TYPE7))) {
+    ink_fill_mesh(ctx, d, shade, ctm, alpha, cp);
+    return;
+  }
   if (!shade || (shade->type != FZ_LINEAR && shade->type != FZ_RADIAL) || !shade->use_function || !cs ||
       cs->n < 1 || cs->n > FZ_MAX_COLORS) {
     ink_unread(ctx, dev, 3);

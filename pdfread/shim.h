@@ -215,6 +215,30 @@ typedef struct {
    it cannot be evaluated. */
 int vt_ink_shade_eval(vt_pdf *pdf, const void *function, float t, float *out, int n);
 
+/* A shading the device rasterises: function-based (type 1) or a mesh (types 4 to 7). Its space,
+   background and bounding box as for vt_ink_shade; `matrix` its space to the page. A mesh whose
+   vertices carry one parametric value (`parametric`) has its function sampled at 256 points of its
+   domain in `samples` (`n` values each, `stride` floats apart); otherwise vertices carry the space's
+   `n` components. `shade` and `ctm` are for vt_ink_mesh_triangles during the call. */
+typedef struct {
+  int type;
+  vt_matrix matrix;
+  vt_ink_color space, background;
+  int has_background, has_bbox;
+  vt_rect bbox;
+  int parametric;
+  const float *samples;
+  int n, stride;
+  const void *shade;
+  vt_matrix ctm;
+} vt_ink_mesh;
+/* One triangle in page space: x, y of its three corners and their values, `n` each (the
+   components, or the parametric value from 0 to 1 of the function's domain); nonzero stops. */
+typedef int (*vt_ink_triangle_fn)(void *arg, const float xy[6], const float *values, int n);
+/* The mesh's triangles as the interpreter tessellates them, in order, during the call that handed
+   the mesh over; 0 when `fn` stopped them or the data failed part way. */
+int vt_ink_mesh_triangles(vt_pdf *pdf, const vt_ink_mesh *mesh, vt_ink_triangle_fn fn, void *arg);
+
 /* One glyph of a text object: its id, the transform from glyph space (one unit per em) to user
    space with the glyph's origin as translation, the user-to-page transform, its font's key (the MD5
    of the font's program, marked when the interpreter put a substitute in place of the program) and
@@ -272,7 +296,7 @@ typedef struct {
   int (*begin_group)(void *self, int isolated, int knockout, int blend, float alpha);
   int (*end_group)(void *self);
   int (*unread)(void *self, int what);
-  /* Axial and radial shadings; every other kind is unread. */
+  /* Axial and radial shadings; function-based and mesh ones go to fill_mesh. */
   int (*fill_gradient)(void *self, const vt_ink_shade *shade, const vt_ink_paint *paint);
   /* A glyph filled, stroked (with `stroke`) or added to the clip of a text object (its fill or its
      stroke); answers 2 to be
@@ -281,8 +305,9 @@ typedef struct {
   int (*glyph)(void *self, const vt_ink_glyph *g, int mode, const vt_ink_paint *paint, const vt_ink_stroke *stroke);
   int (*clip_text)(void *self);
   /* A filled or stroked Type 3 glyph (no key, font or outline): its procedure's drawing follows,
-     then type3_end. `shape_only` for a glyph declared with d1, whose shapes take `paint`. */
-  int (*type3_begin)(void *self, const vt_ink_glyph *g, int shape_only, const vt_ink_paint *paint);
+     then type3_end. `shape_only` for a glyph declared with d1, whose shapes take `paint`; `clip`
+     for a glyph of a clipping text object (not a stroked one), whose shapes add to its clip. */
+  int (*type3_begin)(void *self, const vt_ink_glyph *g, int shape_only, const vt_ink_paint *paint, int clip);
   int (*type3_end)(void *self);
   /* A raster image painted with the operation's opacity and overprint (`paint`, colour unset); one
      that cannot be decoded comes with `samples` NULL. */
@@ -297,6 +322,8 @@ typedef struct {
      the cell's drawing follows once, in the place of the tile at the origin, then end_tile. */
   int (*begin_tile)(void *self, vt_rect area, vt_rect view, float xstep, float ystep, vt_matrix ctm);
   int (*end_tile)(void *self);
+  /* A function-based or mesh shading painted in the current clip, as fill_gradient's. */
+  int (*fill_mesh)(void *self, const vt_ink_mesh *mesh, const vt_ink_paint *paint);
 } vt_ink_calls;
 
 /* Runs page `page` into an ink-aware device, for printing: the page's contents only, or with

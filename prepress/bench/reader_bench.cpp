@@ -2,7 +2,8 @@
 // (fills, strokes, spots, overprint and transparency, as the export writes them), over a 10-page
 // file of heavy curves and over a page of 100 images, each beside `mutool trace > /dev/null` on the
 // same file (its process start included). Every page is opened, its colour set up and read into a
-// display list.
+// display list. A page of a Coons patch mesh of 50 patches over its whole A4 area, rasterised at
+// 300 dpi, is read beside `mutool draw` of it at 300 dpi in CMYK.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 
 #include "pdfread/tests/pdf_builder.h"
 #include "prepress/flatten/pdf/reader.h"
+#include "prepress/flatten/shade/tests/shading_fixtures.h"
 
 namespace {
 
@@ -119,6 +121,29 @@ const std::string& vector_heavy() {
   return pdf;
 }
 
+const std::string& patch_mesh() {
+  namespace fx = flatten::shade::testing;
+  static const std::string pdf = [] {
+    constexpr double w = 595, h = 842;
+    std::vector<fx::Patch> list;
+    for (int r = 0; r < 10; ++r)
+      for (int c = 0; c < 5; ++c) {
+        fx::Patch pa;
+        const double x0 = c * w / 5, y0 = r * h / 10;
+        for (int i = 0; i < 4; ++i)
+          for (int j = 0; j < 4; ++j)
+            pa.p[std::size_t(i)][std::size_t(j)] = {x0 + i * w / 15 + (j == 1 || j == 2 ? 4 : 0),
+                                                    y0 + j * h / 30};
+        const float t = float(r * 5 + c) / 50;
+        pa.c = {std::vector<float>{t, 0, 0, 0}, std::vector<float>{0, t, 0, 0},
+                std::vector<float>{0, 0, 1 - t, 0}, std::vector<float>{0.5f, 0, 0, t}};
+        list.push_back(pa);
+      }
+    return fx::patches(list, false, fx::Space{true}, w, h).pdf;
+  }();
+  return pdf;
+}
+
 void read_all(benchmark::State& state, const std::string& pdf) {
   const std::vector<std::uint8_t> bytes(pdf.begin(), pdf.end());
   std::size_t items = 0;
@@ -153,6 +178,20 @@ void trace_all(benchmark::State& state, const std::string& pdf) {
   fs::remove(path);
 }
 
+void draw_all(benchmark::State& state, const std::string& pdf) {
+  const auto path =
+      fs::temp_directory_path() / fmt::format("vt-reader-bench-{}-{}.pdf", ::getpid(), pdf.size());
+  const auto out =
+      fs::temp_directory_path() / fmt::format("vt-reader-bench-{}-{}.pam", ::getpid(), pdf.size());
+  std::ofstream(path, std::ios::binary).write(pdf.data(), std::streamsize(pdf.size()));
+  const std::string cmd =
+      fmt::format("mutool draw -q -r 300 -c cmyk -o {} {} > /dev/null 2>&1", out.string(), path.string());
+  for (auto _ : state)
+    if (std::system(cmd.c_str()) != 0) state.SkipWithError("mutool draw failed");
+  fs::remove(path);
+  fs::remove(out);
+}
+
 void BM_ReadBook(benchmark::State& s) { read_all(s, book()); }
 void BM_MutoolTraceBook(benchmark::State& s) { trace_all(s, book()); }
 void BM_ReadHundredImages(benchmark::State& s) { read_all(s, hundred_images()); }
@@ -160,11 +199,20 @@ void BM_MutoolTraceHundredImages(benchmark::State& s) { trace_all(s, hundred_ima
 void BM_ReadVectorHeavy(benchmark::State& s) { read_all(s, vector_heavy()); }
 void BM_MutoolTraceVectorHeavy(benchmark::State& s) { trace_all(s, vector_heavy()); }
 
+void BM_ReadPatchMesh(benchmark::State& s) {
+  read_all(s, patch_mesh());
+}
+void BM_MutoolDrawPatchMesh(benchmark::State& s) {
+  draw_all(s, patch_mesh());
+}
+
 BENCHMARK(BM_ReadBook)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_MutoolTraceBook)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ReadHundredImages)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_MutoolTraceHundredImages)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ReadVectorHeavy)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_MutoolTraceVectorHeavy)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ReadPatchMesh)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_MutoolDrawPatchMesh)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

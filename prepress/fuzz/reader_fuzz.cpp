@@ -96,6 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.fallback.kind = FallbackProfile::Kind::none;
   options.max_elements = 1 << 16;
   options.max_image_bytes = 1 << 24;
+  // A rasterised shading holds several floats a pixel: a smaller cap keeps it within the RSS bound.
+  options.max_shading_pixels = 1 << 20;
+  options.max_shading_work = 1 << 24;
   for (std::uint32_t i = 0; i < count && i < 4; ++i) {
     auto color = pdf::read_color(*doc, i, options.fallback);
     VT_CHECK(color.has_value(), "no fallback profile cannot fail");

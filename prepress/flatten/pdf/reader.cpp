@@ -18,7 +18,9 @@
 #include "prepress/flatten/pdf/inks.h"
 #include "prepress/flatten/pdf/patterns.h"
 #include "prepress/flatten/pdf/text.h"
+#include "prepress/flatten/shade/canvas.h"
 #include "prepress/flatten/shade/gradient.h"
+#include "prepress/flatten/shade/mesh.h"
 #include "prepress/flatten/shade/stencil.h"
 
 namespace vt::prepress::flatten::pdf {
@@ -53,6 +55,9 @@ struct Type3 {
   float alpha = 1;
   /// Declared with d1: every shape takes the text's paint.
   bool shape_only = false;
+  /// A glyph of a clipping text object: what it fills adds to `clip` (non-zero, page space).
+  bool clip = false;
+  BezPath outline;
 };
 
 // The tiling pattern whose cell a nested reader draws.
@@ -163,7 +168,9 @@ class PageReader final : public read::InkDevice {
         simulation_(simulation),
         probe_(options.probe),
         max_elements_(options.max_elements),
-        max_image_bytes_(options.max_image_bytes) {
+        max_image_bytes_(options.max_image_bytes),
+        max_shading_work_(options.max_shading_work),
+        max_shading_pixels_(options.max_shading_pixels) {
     readers_.push_back(Nested{{Frame{}}, 0, false, std::nullopt, {}, std::nullopt, std::nullopt});
     const double dpi = std::isfinite(options.resolution) && options.resolution > 0 ? options.resolution : 300.0;
     scale_ = dpi / 72.0;
@@ -172,6 +179,11 @@ class PageReader final : public read::InkDevice {
   void fill_path(const BezPath& path, const Affine& ctm, bool even_odd, const read::InkColour& colour,
                  const read::PaintState& paint) override {
     live();
+    if (in_clip_glyph()) {
+      spend(path.size() + 1);
+      clip_shape(even_odd ? nonzero(path.transformed(ctm)) : path.transformed(ctm));
+      return;
+    }
     const auto ink = ink_of(colour, paint);
     if (!ink) return;
     spend(path.size() + 1);
@@ -183,6 +195,11 @@ class PageReader final : public read::InkDevice {
   void stroke_path(const BezPath& path, const read::InkStroke& stroke, const Affine& ctm, const read::InkColour& colour,
                    const read::PaintState& paint) override {
     live();
+    if (in_clip_glyph()) {
+      spend(path.size() + 1);
+      clip_shape(outline_stroke(path, ctm, stroke));
+      return;
+    }
     const auto ink = ink_of(colour, paint);
     if (!ink) return;
     spend(path.size() + 1);
@@ -193,11 +210,13 @@ class PageReader final : public read::InkDevice {
 
   void clip_path(const BezPath& path, const Affine& ctm, bool even_odd) override {
     live();
+    not_in_clip_glyph();
     open_clip(even_odd ? nonzero(path.transformed(ctm)) : path.transformed(ctm));
   }
 
   void clip_stroke_path(const BezPath& path, const read::InkStroke& stroke, const Affine& ctm) override {
     live();
+    not_in_clip_glyph();
     open_clip(outline_stroke(path, ctm, stroke));
   }
 
@@ -208,6 +227,7 @@ class PageReader final : public read::InkDevice {
 
   void begin_mask(bool luminosity, const read::InkColour* backdrop) override {
     live();
+    not_in_clip_glyph();
     if (readers_.size() > k_max_nested_readers) fail(ReadError::Kind::interpreter);
     std::optional<InkColor> bc;
     if (luminosity && backdrop) bc = inks_.ink_color(colour_of(*backdrop));
@@ -313,7 +333,7 @@ class PageReader final : public read::InkDevice {
   }
 
   void begin_type3(const read::InkGlyph& g, bool shape_only, const read::InkColour& colour,
-                   const read::PaintState& paint) override {
+                   const read::PaintState& paint, bool clip) override {
     // The glyph may join the open run: it stays open.
     if (stopped_) throw Stop{};
     if (readers_.size() > k_max_nested_readers) fail(ReadError::Kind::interpreter);
@@ -328,6 +348,7 @@ class PageReader final : public read::InkDevice {
     }
     t.alpha = paint.alpha;
     t.shape_only = shape_only;
+    t.clip = clip;
     Nested n;
     n.frames.push_back(Frame{});
     n.outer_depth = depth;
@@ -343,6 +364,12 @@ class PageReader final : public read::InkDevice {
     readers_.pop_back();
     auto items = finish(done);
     Type3& t = *done.type3;
+    if (t.clip) {
+      // Clip glyphs nest no further: the interpreter refuses a Type 3 font inside its own glyphs.
+      ++clip_glyphs_;
+      text_clip_.extend(t.outline);
+      return;
+    }
     if (!t.ink) return;
     const Paint paint = Solid{*t.ink};
     const bool uniform = std::all_of(items.begin(), items.end(), [&](const Item& i) {
@@ -379,6 +406,7 @@ class PageReader final : public read::InkDevice {
 
   void fill_image(const read::InkImage& image, const read::InkColour& space, const read::PaintState& paint) override {
     live();
+    not_in_clip_glyph();
     auto r = read_image(image, colour_of(space), inks_, simulation_, {paint.overprint, paint.overprint, false});
     if (r.unreadable) ++images_.unreadable_images;
     if (!r.item) return;
@@ -391,6 +419,7 @@ class PageReader final : public read::InkDevice {
 
   void clip_mask(const read::InkImage& coverage) override {
     live();
+    not_in_clip_glyph();
     const std::size_t w = coverage.width, h = coverage.height;
     if (coverage.samples.empty() || coverage.stride < w || coverage.samples.size() < coverage.stride * h) {
       ++images_.unreadable_images;
@@ -434,8 +463,9 @@ class PageReader final : public read::InkDevice {
     }
     ++images_.stencils_read;
     std::vector<std::uint8_t> alpha = packed(coverage.samples, w, coverage.stride, h);
-    const auto ink = ink_of(colour, paint);
-    if (!ink) return;
+    const bool clip = in_clip_glyph();
+    const auto ink = clip ? std::optional<std::pair<InkColor, OverprintFlags>>() : ink_of(colour, paint);
+    if (!ink && !clip) return;
     const OverprintFlags overprint{paint.overprint, paint.overprint, false};
     // Sample columns and rows to the page.
     const Affine pixels = coverage.ctm * Affine{1.0 / double(w), 0, 0, 1.0 / double(h), 0, 0};
@@ -443,10 +473,17 @@ class PageReader final : public read::InkDevice {
       BezPath path;
       for (const auto& r : *rects) path.extend(shade::rect_path(r, pixels));
       if (path.is_empty()) return;
+      if (clip) {
+        spend(path.size() + 1);
+        clip_shape(std::move(path));
+        return;
+      }
       spend(path.size() + 1);
       push(Item{FillItem{std::move(path), Solid{ink->first}, FillRule::non_zero, overprint}}, paint.alpha);
       return;
     }
+    // A clip of more rectangles than that would be a mask, which a text clip is not.
+    not_in_clip_glyph();
     // Too many rectangles: an image of the colour's inks with the stencil as alpha.
     ImageItem image;
     std::vector<InkId> ids;
@@ -480,6 +517,7 @@ class PageReader final : public read::InkDevice {
 
   void begin_tile(const read::InkTile& tile) override {
     live();
+    not_in_clip_glyph();
     if (readers_.size() > k_max_nested_readers) fail(ReadError::Kind::interpreter);
     const std::size_t depth = top().outer_depth + top().frames.size();
     if (depth + 1 > k_max_frames) fail(ReadError::Kind::interpreter);
@@ -541,35 +579,14 @@ class PageReader final : public read::InkDevice {
 
   void fill_gradient(const read::InkShade& shade, const read::InkColour& space, const read::PaintState& paint) override {
     live();
-    Frame& f = top().frames.back();
-    // A shading pattern's fill (or a shading painted in a clip just opened) arrives as the clip,
-    // the shading and the clip's pop: with both ends extended it paints all of the clip. Anywhere
-    // else (the sh operator) it paints the page, within the clips around it.
-    const bool in_fresh_clip = f.kind == FrameKind::clip && f.group.clip && f.group.items.empty() && !f.pattern;
+    not_in_clip_glyph();
     // A shading that stops at an end paints part of its area only: the band an axial one's axis
     // spans, or the circles of a radial one whose circles nest. Within that part it is the gradient
     // extended at both ends, clipped to the part.
     const bool extended = shade.extend[0] && shade.extend[1];
     auto g = gradient(shade, colour_of(space));
-    BezPath area;
-    if (in_fresh_clip) {
-      area = *f.group.clip;
-      f.pattern = true;
-    } else {
-      area.move_to({page_.x0, page_.y0});
-      area.line_to({page_.x1, page_.y0});
-      area.line_to({page_.x1, page_.y1});
-      area.line_to({page_.x0, page_.y1});
-      area.close_path();
-    }
     const OverprintFlags overprint{paint.overprint, paint.overprint, paint.overprint_mode && space.device_cmyk()};
-    // The Background paints the pattern's area under the shading; the sh operator ignores it.
-    if (in_fresh_clip && shade.has_background && shade.background) {
-      if (auto ink = inks_.ink_color(colour_of(*shade.background))) {
-        spend(area.size() + 1);
-        push(Item{FillItem{area, Solid{std::move(*ink)}, FillRule::non_zero, overprint}}, paint.alpha);
-      }
-    }
+    BezPath area = shading_area(shade.has_background ? shade.background : nullptr, overprint, paint.alpha);
     if (!g) return;
     std::optional<BezPath> band;
     if (!extended) {
@@ -579,8 +596,14 @@ class PageReader final : public read::InkDevice {
           band = nested_radial_band(*radial, shade.extend, *box);
         else band = shade::gradient_extent(g->shape, shade.extend, *box);
       }
-      // An axis without length, or circles that do not nest.
-      if (!band) fail(ReadError::Kind::not_built);
+      // An axis without length, or circles that do not nest: drawn on a canvas with its ends.
+      if (!band) {
+        g->extend = shade.extend;
+        const auto bounds = shading_bounds(area, shade.has_bbox, shade.bbox, shade.transform);
+        if (!bounds) return;
+        rasterise_gradient(*g, *bounds, overprint, paint.alpha, shade.has_bbox, shade.bbox, shade.transform);
+        return;
+      }
     }
     spend(area.size() + 1);
     FillItem item{std::move(area), std::move(*g), FillRule::non_zero, overprint};
@@ -593,6 +616,23 @@ class PageReader final : public read::InkDevice {
     if (band) close_top(top());
     if (boxed) close_top(top());
   }
+
+  void fill_mesh(const read::InkMesh& mesh, const read::InkColour& space,
+                 const read::PaintState& paint) override {
+    live();
+    not_in_clip_glyph();
+    const OverprintFlags overprint{paint.overprint, paint.overprint,
+                                   paint.overprint_mode && space.device_cmyk()};
+    const BezPath area =
+        shading_area(mesh.has_background ? mesh.background : nullptr, overprint, paint.alpha);
+    const auto bounds = shading_bounds(area, mesh.has_bbox, mesh.bbox, mesh.transform);
+    if (!bounds) return;
+    auto image = rasterise_mesh(mesh, colour_of(space), *bounds, overprint);
+    if (!image) return;
+    place_shading(std::move(*image), paint.alpha, mesh.has_bbox, mesh.bbox, mesh.transform);
+  }
+
+  [[nodiscard]] std::uint32_t rasterised_shadings() const { return rasterised_shadings_; }
 
   [[nodiscard]] std::uint32_t gradients() const { return gradients_; }
 
@@ -630,6 +670,25 @@ class PageReader final : public read::InkDevice {
     // The interpreter goes on past a failed operation; the cancel ends the run at once.
     cancel_.cancel();
     throw Stop{};
+  }
+
+  [[nodiscard]] bool in_clip_glyph() const {
+    const auto& t = readers_.back().type3;
+    return t && t->clip;
+  }
+
+  // Inside a clipping Type 3 glyph, the shape adds to the glyph's outline; false elsewhere.
+  bool clip_shape(BezPath shape) {
+    if (!in_clip_glyph()) return false;
+    spend(shape.size());
+    top().type3->outline.extend(shape);
+    return true;
+  }
+
+  // What a clipping Type 3 glyph draws besides shapes (images, shadings, patterns, clips and masks
+  // of its own) is not read yet.
+  void not_in_clip_glyph() {
+    if (in_clip_glyph()) fail(ReadError::Kind::not_built);
   }
 
   // Every callback but the glyph's closes the open run first: what it records comes after the run.
@@ -734,6 +793,200 @@ class PageReader final : public read::InkDevice {
     return std::move(n.frames.front().group.items);
   }
 
+  // The area a shading paints: a shading pattern's fill (or a shading painted in a clip just opened)
+  // arrives as the clip, the shading and the clip's pop, and paints the clip; anywhere else (the sh
+  // operator) it paints the page, within the clips around it. A pattern's Background is filled here,
+  // under the shading; the sh operator ignores it.
+  BezPath shading_area(const read::InkColour* background, const OverprintFlags& overprint, float alpha) {
+    Frame& f = top().frames.back();
+    const bool in_fresh_clip =
+        f.kind == FrameKind::clip && f.group.clip && f.group.items.empty() && !f.pattern;
+    BezPath area;
+    if (in_fresh_clip) {
+      area = *f.group.clip;
+      f.pattern = true;
+    } else {
+      area = ::vt::geom::rect_path(page_);
+    }
+    if (in_fresh_clip && background) {
+      if (auto ink = inks_.ink_color(colour_of(*background))) {
+        spend(area.size() + 1);
+        push(Item{FillItem{area, Solid{std::move(*ink)}, FillRule::non_zero, overprint}}, alpha);
+      }
+    }
+    return area;
+  }
+
+  // What a rasterised shading covers, in page space: the area's box within the page, the clips open
+  // around it and the shading's BBox; none when that has no width or no height.
+  std::optional<::vt::geom::Rect> shading_bounds(const BezPath& area, bool has_bbox,
+                                                 const ::vt::geom::Rect& bbox,
+                                                 const Affine& transform) const {
+    const auto box = area.bounding_box();
+    if (!box) return std::nullopt;
+    ::vt::geom::Rect out = box->intersect(page_).intersect(clip_bounds());
+    if (has_bbox && bbox.is_finite()) out = out.intersect(transform.transform_rect_bbox(bbox));
+    if (!out.is_finite() || !(out.width() > 0) || !(out.height() > 0)) return std::nullopt;
+    return out;
+  }
+
+  // The image of a rasterised shading, inside its BBox when it has one.
+  void place_shading(ImageItem image, float alpha, bool has_bbox, const ::vt::geom::Rect& bbox,
+                     const Affine& transform) {
+    spend(1);
+    spend_bytes(bytes_of(image));
+    ++rasterised_shadings_;
+    const bool boxed = has_bbox && bbox.is_finite();
+    if (boxed) open_clip(::vt::geom::rect_path(bbox).transformed(transform));
+    push(Item{std::move(image)}, alpha);
+    if (boxed) close_top(top());
+  }
+
+  // A gradient that no clip can cut out of the extended one, drawn on a canvas of the page's inks.
+  void rasterise_gradient(const Gradient& g, const ::vt::geom::Rect& bounds, const OverprintFlags& overprint,
+                          float alpha, bool has_bbox, const ::vt::geom::Rect& bbox, const Affine& transform) {
+    const std::size_t channels = std::max<std::size_t>(inks_.set().inks().size(), 1) + 1;
+    auto canvas = shade::Canvas::create(bounds, inks_.set(), shading_scale(bounds, channels));
+    if (!canvas) return;
+    canvas->fill(::vt::geom::rect_path(bounds), false, g, overprint, {}, 1.0f);
+    if (std::none_of(canvas->alpha().begin(), canvas->alpha().end(), [](float a) { return a > 0; })) return;
+    place_shading(std::move(*canvas).into_image(overprint), alpha, has_bbox, bbox, transform);
+  }
+
+  // The reader's scale, lowered so that `bounds` holds at most the pixel cap of `channels` values a
+  // pixel, counted as the sides round up.
+  double shading_scale(const ::vt::geom::Rect& bounds, std::size_t channels) const {
+    const double cap = double(std::min(shade::shading_pixel_cap(channels),
+                                       max_shading_pixels_ * 4 / std::max<std::size_t>(channels, 4)));
+    const double units = bounds.width() * bounds.height();
+    double r = scale_;
+    if (units * r * r > cap) r = std::sqrt(cap / units);
+    for (int i = 0; i < 64; ++i) {
+      const double w = std::ceil(r * bounds.width()), h = std::ceil(r * bounds.height());
+      if (!(w * h > cap)) break;
+      r *= 1 - 1 / std::max(w, h);
+    }
+    return r;
+  }
+
+  // A function-based or mesh shading as an image of its space's inks over `bounds`; none when the
+  // space has no ink form or nothing is painted. The triangles' pixel rows and areas count against
+  // the page's shading work.
+  std::optional<ImageItem> rasterise_mesh(const read::InkMesh& mesh, const Colour& space,
+                                          const ::vt::geom::Rect& bounds, const OverprintFlags& overprint) {
+    using Kind = Colour::Kind;
+    const auto listed = inks_.space_inks(space);
+    if (!listed && space.kind != Kind::rgb && space.kind != Kind::lab) return std::nullopt;
+    const std::size_t n = mesh.components;
+    if (n == 0) return std::nullopt;
+    ImageItem image;
+    shade::ShadingPaint sp;
+    // Every type arrives as the interpreter's triangles in page space.
+    sp.type = mesh.type == 1 ? shade::ShadingType::free_form : static_cast<shade::ShadingType>(mesh.type);
+    // With a function the vertices carry t, and the function gives the components.
+    sp.components = n;
+    if (mesh.parametric) {
+      sp.function = [&mesh, &space](std::span<const float> in) -> std::optional<std::vector<float>> {
+        auto v = mesh.values_at(in.empty() ? 0.0f : in[0]);
+        if (space.kind != Kind::lab)
+          for (auto& x : v) x = std::isfinite(x) ? std::clamp(x, 0.0f, 1.0f) : 0.0f;
+        return v;
+      };
+    }
+    const auto unit = [](float x) { return std::isfinite(x) ? std::clamp(x, 0.0f, 1.0f) : 0.0f; };
+    if (space.kind == Kind::rgb || space.kind == Kind::lab) {
+      // Through the page's CMYK conversion, as solid colours of these spaces go.
+      sp.ink_channels = 4;
+      image.space = CmykSpace{};
+      sp.to_inks = [&](std::span<const float> c, std::size_t count, const CmykConversion*) {
+        std::vector<float> out(count * 4, 0.0f);
+        if (space.kind == Kind::rgb && n == 3) {
+          std::vector<float> rgb(c.begin(), c.begin() + std::ptrdiff_t(count * 3));
+          for (auto& x : rgb) x = unit(x);
+          if (simulation_ && simulation_->from_srgb(rgb, out)) return out;
+          if (!simulation_) {
+            for (std::size_t i = 0; i < count; ++i) {
+              const auto k = device_cmyk_of_rgb({rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2]});
+              std::copy(k.begin(), k.end(), out.begin() + std::ptrdiff_t(i * 4));
+            }
+            return out;
+          }
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+          Colour one{
+              space.kind,
+              std::vector<float>(c.begin() + std::ptrdiff_t(i * n), c.begin() + std::ptrdiff_t((i + 1) * n)),
+              {},
+              {}};
+          const auto ink = inks_.ink_color(one);
+          if (!ink) continue;
+          std::size_t k = 0;
+          for (const auto& [id, v] : std::get<Tints>(*ink).tints)
+            if (k < 4) out[i * 4 + k++] = v;
+        }
+        return out;
+      };
+    } else {
+      sp.ink_channels = n;
+      if (std::holds_alternative<GrayInks>(*listed))
+        image.space = GraySpace{};
+      else if (std::holds_alternative<ProcessInks>(*listed))
+        image.space = CmykSpace{};
+      else
+        image.space = InkList{std::get<ListedInks>(*listed).ids};
+      sp.to_inks = [&](std::span<const float> c, std::size_t, const CmykConversion*) {
+        std::vector<float> out(c.begin(), c.end());
+        for (auto& x : out) x = unit(x);
+        return out;
+      };
+    }
+    if ((std::holds_alternative<GraySpace>(image.space) && sp.ink_channels != 1) ||
+        (std::holds_alternative<CmykSpace>(image.space) && sp.ink_channels != 4))
+      return std::nullopt;
+    const std::size_t channels = std::max(sp.components, sp.ink_channels);
+    const double r = shading_scale(bounds, channels);
+    const double w = std::ceil(r * bounds.width()), h = std::ceil(r * bounds.height());
+    sp.triangles = [&](const shade::TriangleSink& sink) {
+      mesh.triangles([&](const read::InkMesh::Triangle& t) {
+        // A triangle costs its rows and its pixels on the raster.
+        double y0 = t.p[0].y, y1 = y0, x0 = t.p[0].x, x1 = x0;
+        for (const auto& p : t.p) {
+          y0 = std::min(y0, p.y), y1 = std::max(y1, p.y), x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+        }
+        const double rows =
+            std::clamp((y1 - bounds.y0) * r, 0.0, h) - std::clamp((y0 - bounds.y0) * r, 0.0, h);
+        const double cols =
+            std::clamp((x1 - bounds.x0) * r, 0.0, w) - std::clamp((x0 - bounds.x0) * r, 0.0, w);
+        const double cost = std::isfinite(rows) && std::isfinite(cols) ? rows + rows * cols / 2 + 1 : 1;
+        if (cost > double(max_shading_work_ - shading_work_)) fail(ReadError::Kind::interpreter);
+        shading_work_ += std::size_t(cost);
+        shade::MeshTriangle mt;
+        for (std::size_t k = 0; k < 3; ++k) {
+          mt.v[k].p = t.p[k];
+          const auto from = t.values.begin() + std::ptrdiff_t(k * t.values_per_vertex);
+          mt.v[k].values.assign(from, from + std::ptrdiff_t(t.values_per_vertex));
+        }
+        sink(mt);
+      });
+    };
+    auto area = shade::rasterize_shading(sp, bounds, nullptr, r);
+    if (!area) return std::nullopt;
+    if (std::none_of(area->mask.begin(), area->mask.end(), [](std::uint8_t b) { return b != 0; }))
+      return std::nullopt;
+    std::vector<std::uint8_t> bytes(area->values.size());
+    std::transform(area->values.begin(), area->values.end(), bytes.begin(), to_byte);
+    if (const auto* l = listed ? std::get_if<ListedInks>(&*listed) : nullptr)
+      bytes = apply(l->channels, bytes, n);
+    image.samples = Bytes(std::move(bytes));
+    image.width = area->width;
+    image.height = area->height;
+    image.transform = shade::area_transform(bounds, area->width, area->height, area->scale);
+    if (!std::all_of(area->mask.begin(), area->mask.end(), [](std::uint8_t b) { return b == 255; }))
+      image.alpha = Bytes(std::move(area->mask));
+    image.overprint = overprint;
+    return image;
+  }
+
   // The shading's stops in the inks of its colour space; none when the space has no ink form.
   std::optional<Gradient> gradient(const read::InkShade& shade, const Colour& space) {
     using Kind = Colour::Kind;
@@ -799,6 +1052,7 @@ class PageReader final : public read::InkDevice {
   BezPath text_clip_;
   std::uint32_t clip_glyphs_ = 0;
   std::uint32_t gradients_ = 0;
+  std::uint32_t rasterised_shadings_ = 0;
   std::uint32_t replicated_tiles_ = 0, rasterised_patterns_ = 0, failed_patterns_ = 0;
   double scale_ = 300.0 / 72.0;
   ::vt::geom::Rect page_;
@@ -806,6 +1060,9 @@ class PageReader final : public read::InkDevice {
   std::size_t used_ = 0;
   std::size_t max_image_bytes_;
   std::size_t image_bytes_ = 0;
+  std::size_t max_shading_work_;
+  std::size_t max_shading_pixels_;
+  std::size_t shading_work_ = 0;
   std::vector<Nested> readers_;
   std::optional<ReadError::Kind> stopped_;
   read::Cancel cancel_;
@@ -922,6 +1179,7 @@ std::expected<std::pair<DisplayList, ReadReport>, ReadError> read_page_in(const 
   list.page = page;
   report.dropped_tints = inks.dropped_tints();
   report.gradients = reader.gradients();
+  report.rasterised_shadings = reader.rasterised_shadings();
   report.clip_glyphs = reader.clip_glyphs();
   const auto patterns = reader.patterns();
   report.replicated_tiles = patterns[0];

@@ -37,6 +37,11 @@ inline constexpr std::size_t k_max_read_elements = 4'194'304;
 /// The most bytes of image samples and alpha one page keeps (an image of a stencil's colour repeats
 /// its tints for every pixel, so what the page keeps can pass what the interpreter decoded).
 inline constexpr std::size_t k_max_image_bytes = std::size_t(1) << 30;
+/// The most work the triangles of a page's rasterised shadings may cost: each costs one, its pixel
+/// rows and half its bounding box's pixels on the raster it is drawn on.
+/// The most pixels of a rasterised shading of at most four values a pixel.
+inline constexpr std::size_t k_max_read_shading_pixels = std::size_t(1) << 24;
+inline constexpr std::size_t k_max_shading_work = std::size_t(1) << 28;
 
 struct ReadOptions {
   FallbackProfile fallback;
@@ -46,6 +51,10 @@ struct ReadOptions {
   bool annotations = false;
   std::size_t max_elements = k_max_read_elements;
   std::size_t max_image_bytes = k_max_image_bytes;
+  std::size_t max_shading_work = k_max_shading_work;
+  /// The pixels of a rasterised shading of at most four values a pixel, scaled down by
+  /// min(4 / values, 1) for more.
+  std::size_t max_shading_pixels = k_max_read_shading_pixels;
   /// Whether the writer embeds a font the text runs draw; without one no font is kept and runs are
   /// written as their outlines.
   font::Probe probe;
@@ -70,8 +79,8 @@ struct ReadReport {
 };
 
 struct ReadError {
-  /// `not_built`: the page has Type 3 text in a clip or shading area fills, which this
-  /// reader does not take yet.
+  /// `not_built`: the page has clipping Type 3 glyphs that draw more than shapes, which this reader
+  /// does not take yet.
   enum class Kind : std::uint8_t { open, page_missing, profile, interpreter, not_built };
   Kind kind = Kind::interpreter;
   ::vt::pdf::read::OpenError open;

@@ -210,6 +210,51 @@ TEST(FlattenDocument, ShadingsThatStopAtAnEndPrintLikeTheSource) {
   }
 }
 
+// A triangle mesh filling a pattern under half-opaque black is written as one image of its inks in
+// the pattern's clip (the mesh reaches past the clip, so that every edge compared is the clip's).
+TEST(FlattenDocument, ARasterisedMeshUnderTransparencyPrintsLikeTheSource) {
+  // Two triangles over 10..190 × 10..90, their corners in four CMYK colours.
+  const std::array<std::array<int, 6>, 6> v{{{0, 0, 200, 0, 0, 0},
+                                             {65535, 0, 0, 200, 0, 0},
+                                             {0, 65535, 0, 0, 200, 0},
+                                             {65535, 0, 0, 200, 0, 0},
+                                             {65535, 65535, 60, 60, 0, 80},
+                                             {0, 65535, 0, 0, 200, 0}}};
+  std::string data;
+  for (const auto& p : v) {
+    data += char(0);
+    for (int k = 0; k < 2; ++k) {
+      data += char(p[std::size_t(k)] >> 8);
+      data += char(p[std::size_t(k)] & 255);
+    }
+    for (int k = 2; k < 6; ++k) data += char(p[std::size_t(k)]);
+  }
+  const std::string mesh = fmt::format(
+      "<< /ShadingType 4 /ColorSpace /DeviceCMYK /BitsPerCoordinate 16 /BitsPerComponent 8 /BitsPerFlag 8 "
+      "/Decode [10 190 10 90 0 1 0 1 0 1 0 1] /Length {} >>\nstream\n{}\nendstream",
+      data.size(), data);
+  const std::string source =
+      pages({"/Pattern cs /P scn 20 20 160 60 re f /H gs 0 0 0 0.5 k 120 15 50 70 re f"},
+            "<< /ExtGState << /H << /ca 0.5 >> >> /Pattern << /P << /PatternType 2 /Shading "
+            "5 0 R >> >> >>",
+            {mesh});
+  const auto out = flatten_document(bytes_of(source), x1a());
+  ASSERT_TRUE(out) << out.error().text();
+  const std::string pdf = string_of(out->pdf);
+  EXPECT_TRUE(test_pdf::qpdf_check(pdf));
+  EXPECT_EQ(pdf.find("/ca"), std::string::npos);
+  int w0 = 0, h0 = 0, w1 = 0, h1 = 0;
+  const auto want = first_page_cmyk(source, w0, h0);
+  const auto got = first_page_cmyk(pdf, w1, h1);
+  ASSERT_FALSE(want.empty());
+  ASSERT_EQ(want.size(), got.size());
+  // mutool draws the source's mesh at the render's 72 dpi and scales the written image down from
+  // 300 dpi: along the ramps they part by up to 4 levels.
+  const auto [compared, off] = compare_off_edges(want, got, w0, h0, 3, 4);
+  EXPECT_GT(compared, std::size_t(w0 * h0 / 3));
+  EXPECT_EQ(off, 0u);
+}
+
 TEST(FlattenDocument, WhatItWritesTheX1aExportIdentifiesAndChecks) {
   const std::string source = pages({k_transparent, k_plain}, k_half);
   ::vt::pdf::pipeline::Warnings warnings;
@@ -335,18 +380,19 @@ TEST(FlattenDocument, RangesOutsideTheDocumentFail) {
 }
 
 TEST(FlattenDocument, AnUnreadablePageFailsTheRunNamingItOrIsCopiedUnchanged) {
-  // A shading without an axis that stops at its ends is not read yet.
-  const std::string resources =
-      "<< /ExtGState << /H << /ca 0.5 /BM /Multiply >> >> /Shading << /Sh << /ShadingType 2 /ColorSpace "
-      "/DeviceCMYK /Coords [40 0 40 0] /Function << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 0 0 1] "
-      "/N 1 >> >> >> >>";
-  const std::string source = pages({k_plain, "/Sh sh", k_transparent}, resources, {});
-  // The reader's own text names the page.
-  const std::string read = "page 1 (from 0): not built yet: text, images and patterns";
+  // Clips nested deeper than the reader keeps.
+  const std::string resources = "<< /ExtGState << /H << /ca 0.5 /BM /Multiply >> >> >>";
+  std::string deep;
+  for (int i = 0; i < 300; ++i) deep += "q 0 0 200 100 re W n\n";
+  deep += "0 0 0 1 k 0 0 10 10 re f\n";
+  for (int i = 0; i < 300; ++i) deep += "Q\n";
+  const std::string source = pages({k_plain, deep, k_transparent}, resources, {});
+  // The run's error names the page; the report lists the reader's own text by its page.
+  const std::string read = "the PDF interpreter failed on the page";
   auto o = x1a();
   const auto failed = flatten_document(bytes_of(source), o);
   ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error().text(), read);
+  EXPECT_EQ(failed.error().text(), "page 1 (from 0): " + read);
   // Kept: the page is copied as it is, listed with the reader's text, and the pages around it are
   // flattened.
   o.keep_unreadable = true;

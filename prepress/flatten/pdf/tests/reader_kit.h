@@ -105,11 +105,13 @@ inline std::vector<std::uint8_t> mutool_cmyk(const std::string& pdf, int& w, int
 }
 
 // The page's list drawn on the shade canvas at 72 dpi against mutool's CMYK render, over the pixels
-// whose 3 × 3 neighbourhood mutool paints alike (off edges), at most `tolerance` levels apart.
-// Returns the canvas's ink values; the list must hold the process inks only. Antialiasing in mutool's render keeps the narrow notches of
-// glyphs, which its plain render paints solid, out of the pixels compared.
-inline std::vector<float> expect_drawn_like_mutool(const std::string& pdf, int tolerance = 2, int antialias = 0,
-                                                 const ReadOptions& options = {}) {
+// whose 3 × 3 neighbourhood mutool paints alike (off edges; more than `flat_share` of the page),
+// at most `tolerance` levels apart.
+// Returns the canvas's ink values; the list must hold the process inks only. Antialiasing in mutool's render
+// keeps the narrow notches of glyphs, which its plain render paints solid, out of the pixels compared.
+inline std::vector<float> expect_drawn_like_mutool(const std::string& pdf, int tolerance = 2,
+                                                   int antialias = 0, const ReadOptions& options = {},
+                                                   double flat_share = 0.5) {
   const auto r = read_pdf(pdf, options);
   EXPECT_TRUE(r) << r.error().text();
   if (!r) return {};
@@ -141,7 +143,7 @@ inline std::vector<float> expect_drawn_like_mutool(const std::string& pdf, int t
       }
     }
   }
-  EXPECT_GT(compared, w * h / 2);
+  EXPECT_GT(compared, int(w * h * flat_share));
   EXPECT_LE(worst, tolerance);
   return {ours.begin(), ours.end()};
 }

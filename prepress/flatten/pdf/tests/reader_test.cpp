@@ -244,14 +244,15 @@ TEST(Reader, ShadingPatternsExtendedAtBothEndsAreGradients) {
   EXPECT_EQ(rg.stops.front().color, InkColor(Tints{{{0, 0.0f}, {1, 0.0f}, {2, 0.0f}, {3, 0.0f}}}));
   EXPECT_EQ(rg.stops.back().color, InkColor(Tints{{{0, 0.0f}, {1, 0.0f}, {2, 0.0f}, {3, 1.0f}}}));
 
-  // A radial shading that stops at an end is an area fill.
+  // A radial shading that stops at an end, its circles apart, is rasterised.
   const auto area = read_pdf(page(
       "/Pattern cs /E scn 0 0 50 50 re f",
       "<< /Pattern << /E << /PatternType 2 /Shading << /ShadingType 3 /ColorSpace /DeviceCMYK /Coords [0 0 0 100 0 10] "
       "/Extend [true false] /Function << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 0 0 1] /N 1 >> >> >> "
       ">> >>"));
-  ASSERT_FALSE(area);
-  EXPECT_EQ(area.error().kind, ReadError::Kind::not_built);
+  ASSERT_TRUE(area) << area.error().text();
+  EXPECT_EQ(area->second.gradients, 0u);
+  EXPECT_EQ(area->second.rasterised_shadings, 1u);
 }
 
 TEST(Reader, RadialShadingsWhoseCirclesNestPaintTheirCirclesWhereTheyStop) {
@@ -785,42 +786,13 @@ TEST(Reader, AnnotationsAreCountedWhenNotDrawn) {
   EXPECT_EQ(fills[0]->path.bounding_box(), (::vt::geom::Rect{0, 50, 50, 100}));
 }
 
-TEST(Reader, ClippingType3TextAndAreaFillsAreNotBuiltYet) {
+TEST(Reader, InvisibleTextIsNoReasonToFail) {
   const std::string font = "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
-  const std::string type3 =
-      "<< /Font << /F3 << /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
-      "/CharProcs << /a 5 0 R >> /Encoding << /Type /Encoding /Differences [97 /a] >> /FirstChar 97 /LastChar 97 "
-      "/Widths [1000] >> >> >>";
-  const std::string glyph = "<< /Length 42 >>\nstream\n1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f\nendstream";
-  const std::string shading =
-      "<< /Shading << /Sh << /ShadingType 2 /ColorSpace /DeviceCMYK /Coords [40 0 40 0] "
-      "/Function << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 0 0 1] /N 1 >> >> >> >>";
-  struct Case {
-    const char* name;
-    std::string pdf;
-  };
-  const Case cases[] = {
-      {"clipping Type 3 text", page("BT 7 Tr /F3 12 Tf 10 10 Td (a) Tj ET", type3, {glyph})},
-      {"an axial shading without an axis, stopping at its ends", page("/Sh sh", shading)},
-      {"a radial shading pattern stopping at its ends, its circles apart",
-       page("/Pattern cs /P scn 0 0 50 50 re f",
-            "<< /Pattern << /P << /PatternType 2 /Shading << /ShadingType 3 /ColorSpace "
-            "/DeviceCMYK /Coords [20 20 5 40 20 5] /Function << /FunctionType 2 /Domain [0 1] "
-            "/C0 [0 0 0 0] /C1 [0 0 0 1] /N 1 >> >> >> >> >>")},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const auto r = read_pdf(c.pdf);
-    ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().kind, ReadError::Kind::not_built);
-    EXPECT_EQ(r.error().text(), "page 0 (from 0): not built yet: text, images and patterns");
-  }
   // Invisible text draws nothing and is no reason to fail.
   const auto invisible = read_pdf(page("BT 3 Tr /F1 12 Tf 10 10 Td (A) Tj ET 0 0 0 1 k 0 0 5 5 re f", font));
   ASSERT_TRUE(invisible) << invisible.error().text();
   EXPECT_EQ(invisible->first.items.size(), 1u);
 }
-
 
 void blend_modes_of(const std::vector<Item>& items, std::multiset<int>& out) {
   for (const auto& it : items)

@@ -395,5 +395,48 @@ TEST(Reader, Type3GlyphsNestAtMostTheirBound) {
   EXPECT_TRUE(read_pdf(masks_only));
 }
 
+// A clipping Type 3 text makes its clip of what its glyphs (declared with d1) fill: both fill
+// rules, strokes as their outlines and image masks as their rectangles; a fill over the page shows
+// through them only.
+TEST(Reader, Type3GlyphsClipByTheShapesTheyDraw) {
+  const auto font = type3_font({
+      {"a", "1000 0 0 0 800 800 d1 100 0 600 800 re f"},
+      {"b", "1000 0 0 0 1000 1000 d1 0 0 900 900 re 300 300 300 300 re f* 80 w 100 950 m 900 950 l S"},
+      {"c",
+       "1000 0 0 0 1000 1000 d1 q 1000 0 0 1000 0 0 cm BI /IM true /W 8 /H 8 /BPC 1 /F /AHx ID "
+       "FF81BDA5A5BD81FF> EI Q"},
+  });
+  const std::string content =
+      "0 0 0 0.2 k 0 0 200 100 re f BT 7 Tr /F3 40 Tf 10 30 Td (abc) Tj ET 0.7 0 0.3 0 k 0 0 200 100 re f";
+  const std::string pdf = page(content, font.resources, font.objects);
+  const auto r = read_pdf(pdf);
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_EQ(r->second.clip_glyphs, 3u);
+  // The page's grey, then the fill inside the glyphs' clip.
+  const auto& items = r->first.items;
+  ASSERT_EQ(items.size(), 2u);
+  const auto* clip = std::get_if<GroupItem>(&items[1]);
+  ASSERT_TRUE(clip);
+  ASSERT_TRUE(clip->clip);
+  const auto box = clip->clip->bounding_box();
+  ASSERT_TRUE(box);
+  EXPECT_NEAR(box->x0, 14, 1e-4);
+  // c's mask paints its inner six of eight columns (set bits paint nothing): 95 to 125.
+  EXPECT_NEAR(box->x1, 125, 1e-4);
+  // b's hole and c's image mask leave holes in the clip.
+  EXPECT_GE(subpaths(*clip->clip), 4u);
+  expect_drawn_like_mutool(pdf, 2, 8);
+}
+
+// What a clipping Type 3 glyph draws besides shapes (here a clip of its own) is not read yet.
+TEST(Reader, Type3ClipsOfMoreThanShapesAreNotBuiltYet) {
+  const auto font = type3_font({{"a", "1000 0 0 0 1000 1000 d1 0 0 500 500 re W n 0 0 1000 1000 re f"}});
+  const auto r = read_pdf(
+      page("BT 7 Tr /F3 20 Tf 10 40 Td (a) Tj ET 0 0 0 1 k 0 0 200 100 re f", font.resources, font.objects));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().kind, ReadError::Kind::not_built);
+  EXPECT_EQ(r.error().text(), "page 0 (from 0): not built yet: text, images and patterns");
+}
+
 }  // namespace
 }  // namespace vt::prepress::flatten::pdf
