@@ -199,12 +199,18 @@ std::vector<behavior::Behavior> Reader::behaviors(std::uint32_t uid) {
       object::Cursor c(d->data, encoding());
       return behavior::parse_data(c, cls);
     }();
-    if (!data) {
-      warn(fmt::format("behaviour {} left out: {}", b, data.error().text()));
+    auto label = [&]() -> Result<Label> {
+      if (!data) return Label{};
+      auto c = chunk(b, behavior::k_label_chunk);
+      if (!c) return std::unexpected(c.error());
+      if (!*c) return Label{};
+      return label_at(encoding(), (*c)->data, 0);
+    }();
+    if (!data || !label) {
+      warn(fmt::format("behaviour {} left out: {}", b, (!data ? data.error() : label.error()).text()));
       continue;
     }
-    // The label record (chunk 0x156E1) is not read: it waits for the label reader page items share.
-    out.push_back({b, event, std::move(data->name), data->enabled, std::move(data->kind), {}});
+    out.push_back({b, event, std::move(data->name), data->enabled, std::move(data->kind), std::move(*label)});
   }
   return out;
 }

@@ -62,6 +62,8 @@ inline constexpr std::pair<std::uint32_t, std::uint32_t> k_classes[] = {
     {0x156F9, 0x15721}, {0x15636, 0x15634}, {0x1563F, 0x1566D}, {0x15643, 0x1567D}, {0x15660, 0x15680},
     {0x1562C, 0x1562C}, {0x156F4, 0x1571C}};
 static_assert(std::size(k_classes) == std::variant_size_v<BehaviorKind>);
+/// A behaviour's label, read from its start.
+inline constexpr std::uint32_t k_label_chunk = 0x156E1;
 
 struct Behavior {
   std::uint32_t uid = 0;

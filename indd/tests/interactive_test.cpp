@@ -15,6 +15,7 @@
 #include "indd/media.h"
 #include "indd/reader.h"
 #include "indd/tests/kit/interactive.h"
+#include "indd/tests/kit/settings.h"
 #include "indd/tests/model_kit.h"
 
 namespace vt::indd {
@@ -546,7 +547,7 @@ TEST(Behaviours, EveryClassWithItsEventAndPayload) {
     const auto uid = static_cast<std::uint32_t>(100 + i);
     objects.push_back(ob(uid, cls, {{data_tag, kit::behaviour_data(u"B" + kit::utf16(std::to_string(i)), i % 2 == 0 ? 1 : 0,
                                                                    per_class[i].first, o)},
-                                    {0x156E1, Bytes{0x7B, 0x7B, 0, 0, 0, 0}}}));
+                                    {0x156E1, i == 0 ? kit::label({{{u"role"}, {u"next"}}}, o) : Bytes{0x7B, 0x7B, 0, 0, 0, 0}}}));
     (i < 9 ? first : second).push_back(uid);
   }
   const auto movie = behavior::k_classes[15], url = behavior::k_classes[6], show = behavior::k_classes[11],
@@ -557,7 +558,10 @@ TEST(Behaviours, EveryClassWithItsEventAndPayload) {
   objects.push_back(ob(204, url.first, {{url.second, kit::behaviour_data(u"U", 1, kit::flagged(u"Key", 1, o), o)}}));
   objects.push_back(ob(205, top.first, {{top.second, kit::behaviour_data(u"T", 1, cat({words({0, 1}), Bytes{0}}), o)}}));
   objects.push_back(ob(206, top.first));
-  second.insert(second.end(), {200, 201, 202, 203, 204, 205, 206});
+  // A label of another layout leaves its behaviour out.
+  objects.push_back(ob(207, top.first, {{top.second, kit::behaviour_data(u"L", 1, words({0, 1}), o)},
+                                        {0x156E1, kit::label({{{u"k"}, {u"v"}}}, o, 0, 0x7B7C)}}));
+  second.insert(second.end(), {200, 201, 202, 203, 204, 205, 206, 207});
   objects.push_back(ob(10, 0x1450C, {{0x15601, kit::behaviour_list({{1, first}, {2, second}}, o)}}));
   objects.push_back(ob(11, 0x1450F, {{0x15601, kit::behaviour_list({{3, {200}}}, o)}}));
   auto f = doc(objects, o);
@@ -573,6 +577,7 @@ TEST(Behaviours, EveryClassWithItsEventAndPayload) {
     EXPECT_EQ(got[i].name.text, "B" + std::to_string(i));
     EXPECT_EQ(got[i].enabled, i % 2 == 0);
     EXPECT_EQ(got[i].kind, per_class[i].second);
+    EXPECT_EQ(got[i].label, (i == 0 ? model::reader::Label{{"role", "next"}} : model::reader::Label{}));
   }
   EXPECT_EQ(got[17].kind, (behavior::BehaviorKind{Movie{1, 2, 3}})) << "the optional third value";
   EXPECT_EQ(got[18].kind, behavior::BehaviorKind{GotoUrl{std::nullopt}}) << "a built-in key is no URL";
@@ -584,7 +589,8 @@ TEST(Behaviours, EveryClassWithItsEventAndPayload) {
     return s.starts_with("behaviour 205 left out: corrupt database: 1 bytes left after the data at ");
   }));
   EXPECT_TRUE(has(w, "behaviour 206 left out: corrupt database: object 206 has no chunk 0x15614"));
-  EXPECT_EQ(w.size(), 5u);
+  EXPECT_TRUE(has(w, "behaviour 207 left out: corrupt database: label of unknown layout"));
+  EXPECT_EQ(w.size(), 6u);
   // A text box has behaviours too; one listed again is decoded once.
   auto box_field = r.page_item(11, std::nullopt);
   ASSERT_TRUE(box_field);
