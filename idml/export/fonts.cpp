@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "idml/import/text_helpers.h"
 #include "idml/values/format.h"
 #include "idml/xml/write.h"
 
@@ -17,16 +18,17 @@ std::string without_spaces(std::string_view text) {
   return out;
 }
 
+// Percentages by moving the point, so that every fraction reads back as itself.
 xml::El entry_el(std::string_view font_id, std::size_t i, const doc::CompositeFontEntry& entry) {
   xml::El el = xml::El::make("CompositeFontEntry")
                    .attr("Self", fmt::format("vtComposite{}_{}", font_id, i))
                    .attr("Name", entry.name)
                    .attr("CustomCharacters", entry.characters)
                    .attr("FontStyle", entry.style)
-                   .attr("RelativeSize", pct(entry.relative_size))
-                   .attr("HorizontalScale", pct(entry.horizontal_scale))
-                   .attr("VerticalScale", pct(entry.vertical_scale))
-                   .attr("BaselineShift", pct(entry.baseline_shift))
+                   .attr("RelativeSize", import::percent_text(entry.relative_size))
+                   .attr("HorizontalScale", import::percent_text(entry.horizontal_scale))
+                   .attr("VerticalScale", import::percent_text(entry.vertical_scale))
+                   .attr("BaselineShift", import::percent_text(entry.baseline_shift))
                    .attr("ScaleOption", bool_s(entry.scale_option));
   std::vector<xml::El> props;
   props.push_back(p("AppliedFont", "string", entry.family));

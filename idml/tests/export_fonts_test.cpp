@@ -40,8 +40,9 @@ doc::Document resourced() {
   doc::CompositeFontEntry base = entry("Kanji", "", "Kozuka Mincho Pr6N", "R");
   base.relative_size = 0.8;
   base.horizontal_scale = 1.1;
-  base.vertical_scale = 0.95;
-  base.baseline_shift = -0.12;
+  // Fractions whose product by 100 is not exact.
+  base.vertical_scale = 0.29;
+  base.baseline_shift = -0.07;
   base.scale_option = false;
   sheets.composite_fonts = {
       {"Mincho: Mix", {base, entry("Kana", "「」あ", "Source Han Serif", "Semibold Italic")}},
