@@ -11,6 +11,8 @@
 
 #include "idml/export/stories.h"
 
+#include "doc/mark_records.h"
+#include "doc/table_grid.h"
 #include "doc/vars.h"
 #include "idml/names/enums.h"
 #include "idml/values/format.h"
@@ -44,8 +46,16 @@ std::map<std::string, doc::Kinsoku> kinsoku_in_use(const doc::Document& document
     sets.insert_or_assign((*setting)->name, **setting);
   };
   for (const doc::ParagraphStyle& style : document.styles->paragraph) take(style.para);
-  for (const auto& [id, story] : *document.stories)
-    for (std::size_t i = 0; i < story->para_count(); ++i) take(story->para_format(i).para);
+  // Cells and notes hold paragraphs too, and their settings are written as the story's are.
+  std::vector<const doc::Story*> pending;
+  for (const auto& [id, story] : *document.stories) pending.push_back(&*story);
+  for (std::size_t k = 0; k < pending.size(); ++k) {
+    const doc::Story& story = *pending[k];
+    for (std::size_t i = 0; i < story.para_count(); ++i) take(story.para_format(i).para);
+    for (const auto& [key, table] : story.tables)
+      for (const doc::Cell& cell : table->cells) pending.push_back(&cell.text);
+    for (const auto& note : story.notes) pending.push_back(&note->text);
+  }
   return sets;
 }
 

@@ -33,7 +33,8 @@ doc::CompositeFontEntry entry(std::string name, std::string characters, std::str
 }
 
 /// Composite fonts (two of one name, one spelt like an escaped name), mojikumi tables (likewise)
-/// and cross-reference formats whose custom texts hold "<", ">" and double quotes.
+/// and paragraph styles naming kinsoku sets and mojikumi tables, and cross-reference formats whose
+/// custom texts hold "<", ">" and double quotes.
 doc::Document resourced() {
   doc::Document d = doc::make_document({});
   auto& sheets = d.styles.make_mut();
@@ -56,6 +57,25 @@ doc::Document resourced() {
       {"Tight: 1", "", {}},
       {"50%25 off", "Nothing", {aki}},
   };
+  // Paragraph styles naming them: a custom kinsoku set, a nameless one, a table by its reference
+  // and a built-in spacing by name.
+  const auto style = [&](std::string name, doc::OptKinsoku set, std::string mojikumi) {
+    doc::ParagraphStyle out;
+    out.name = std::move(name);
+    out.para.set_kinsoku(std::move(set));
+    out.para.set_mojikumi(std::move(mojikumi));
+    sheets.paragraph.push_back(std::move(out));
+  };
+  doc::Kinsoku soft;
+  soft.name = "Soft: mine";
+  soft.no_start = "、。」";
+  soft.no_end = "「";
+  soft.inseparable = "…";
+  soft.hanging = "、。";
+  style("Tight", soft, "MojikumiTable/Tight: 1");
+  doc::Kinsoku nameless;
+  style("Loose", nameless, "Nothing");
+  style("Off", std::nullopt, "MojikumiTable/50%25 off");
   auto& formats = d.xref_formats.make_mut();
   formats.push_back({"Quoted", "\"<fullPara />\" a < b"});
   formats.push_back({"Shown tags", "See <cs name=\"x\"> then x > y <pageNum />"});
@@ -110,7 +130,7 @@ TEST(IdmlExportFonts, RepeatedNamesGetIdsOfTheirOwnAndTheFirstKeepsTheOneTextNam
                                                                    "CompositeFont/A 2", "CompositeFont/x%3ay"}));
 }
 
-TEST(IdmlExportFonts, CompositeFontsMojikumiTablesAndXrefFormatsReadBackThroughTheImport) {
+TEST(IdmlExportFonts, CompositeFontsCjkTablesAndXrefFormatsReadBackThroughTheImport) {
   const doc::Document d = resourced();
   auto bytes = export_idml_with(d, {});
   ASSERT_TRUE(bytes) << bytes.error();
@@ -119,6 +139,19 @@ TEST(IdmlExportFonts, CompositeFontsMojikumiTablesAndXrefFormatsReadBackThroughT
   EXPECT_EQ(back.document.styles->composite_fonts, d.styles->composite_fonts);
   EXPECT_EQ(back.document.styles->mojikumi_tables, d.styles->mojikumi_tables);
   EXPECT_EQ(*back.document.xref_formats, *d.xref_formats);
+  for (const char* name : {"Tight", "Loose", "Off"}) {
+    SCOPED_TRACE(name);
+    const auto a = d.styles->paragraph.find(name);
+    const auto b = back.document.styles->paragraph.find(name);
+    ASSERT_TRUE(a && b);
+    const doc::ParagraphStyle* ours = &d.styles->paragraph[*a];
+    const doc::ParagraphStyle* theirs = &back.document.styles->paragraph[*b];
+    // No set comes back as a set of no characters, which breaks lines alike.
+    ASSERT_TRUE(theirs->para.kinsoku());
+    EXPECT_EQ(*theirs->para.kinsoku(), ours->para.kinsoku()->value_or(doc::Kinsoku{}));
+    ASSERT_TRUE(theirs->para.mojikumi());
+    EXPECT_EQ(*theirs->para.mojikumi(), *ours->para.mojikumi());
+  }
 
   // A second round writes the same bytes.
   auto again = export_idml_with(back.document, {});
