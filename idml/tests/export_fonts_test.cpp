@@ -8,7 +8,9 @@
 
 #include "base/json.h"
 #include "base/tests/tool_run.h"
+#include "doc/mark_records.h"
 #include "doc/new_document.h"
+#include "doc/table_grid.h"
 #include "idml/export/designmap.h"
 #include "idml/export/entry.h"
 #include "idml/tests/export_kit.h"
@@ -185,6 +187,41 @@ TEST(IdmlExportFonts, MojikumiTablesCarryTheirOverridesInOrder) {
   const xml::El bare = designmap_res::mojikumi_table_el({"Plain", "", {}}, "MojikumiTable/Plain");
   EXPECT_EQ(attr_names(bare), (std::vector<std::string>{"Self", "Name"}));
   EXPECT_TRUE(child_names(bare).empty());
+}
+
+TEST(IdmlExportFonts, KinsokuSetsOnlyCellsUseAreWrittenAndReadBack) {
+  doc::NewDocument setup;
+  setup.primary_text_frame = true;
+  doc::Document d = doc::make_document(setup);
+  auto& [id, shared] = *d.stories.make_mut().begin();
+  doc::Story story = doc::Story::with_text(id, "Before\nAfter", {});
+  story.frames = shared->frames;
+  doc::Kinsoku set;
+  set.name = "Cell: set";
+  set.no_start = "」";
+  doc::ParaFormat format;
+  format.para.set_kinsoku(set);
+  doc::Table table = doc::Table::make(1, 1, 2, 0, 0, 200);
+  *table.cell_mut(0, 1) = doc::Cell::with_text("cell", format);
+  ASSERT_TRUE(story.insert_table(story.text().size() - 5, std::move(table)));
+  shared = base::Shared<doc::Story>(std::move(story));
+
+  const ExportOptions options;
+  Ex ex(d, options);
+  std::vector<std::string> tables;
+  const xml::El map = parsed(designmap(ex, {}));
+  for (const xml::El& t : map.find_all("KinsokuTable")) tables.push_back(attr(t, "Self"));
+  EXPECT_EQ(tables, std::vector<std::string>{"KinsokuTable/Cell%3a set"});
+
+  auto bytes = export_idml_with(d, {});
+  ASSERT_TRUE(bytes) << bytes.error();
+  const Reimported back = reimported(*bytes);
+  const doc::Story& text = *back.document.stories->begin()->second;
+  ASSERT_EQ(text.tables.size(), 1u);
+  const doc::Table& read = *text.tables.begin()->second;
+  const doc::OptKinsoku* kinsoku = read.cell(0, 1)->text.para_format(0).para.kinsoku();
+  ASSERT_TRUE(kinsoku && *kinsoku);
+  EXPECT_EQ(**kinsoku, set);
 }
 
 using IdmlExportFontsChecked = ExportFolder;
