@@ -35,8 +35,8 @@ doc::CompositeFontEntry entry(std::string name, std::string characters, std::str
 }
 
 /// Composite fonts (two of one name, one spelt like an escaped name), mojikumi tables (likewise)
-/// and paragraph styles naming kinsoku sets and mojikumi tables, and cross-reference formats whose
-/// custom texts hold "<", ">" and double quotes.
+/// and paragraph styles naming kinsoku sets and mojikumi tables, text variables, and cross-reference
+/// formats whose custom texts hold "<", ">" and double quotes.
 doc::Document resourced() {
   doc::Document d = doc::make_document({});
   auto& sheets = d.styles.make_mut();
@@ -78,6 +78,26 @@ doc::Document resourced() {
   doc::Kinsoku nameless;
   style("Loose", nameless, "Nothing");
   style("Off", std::nullopt, "MojikumiTable/50%25 off");
+  // The styles the running headers name, in style groups.
+  doc::ParagraphStyle title;
+  title.name = "Heads/Title";
+  sheets.paragraph.push_back(std::move(title));
+  doc::CharacterStyle em;
+  em.name = "Marks/Em";
+  sheets.character.push_back(std::move(em));
+  // Variables of every kind but imported, texts holding "<" and quotes, names holding ":".
+  auto& variables = d.text_variables.make_mut();
+  namespace vk = doc::var_kind;
+  const vk::RunningHeader head{"Heads/Title", doc::Use::last_on_page, false};
+  const vk::RunningHeader mark{"Marks/Em", doc::Use::first_on_page, true};
+  for (doc::VarKind kind : std::vector<doc::VarKind>{vk::Custom{"a < b \"c\""}, vk::LastPageNumber{true}, vk::ChapterNumber{},
+                                                     vk::FileName{true}, vk::CreationDate{"yyyy-MM-dd"},
+                                                     vk::ModificationDate{"d MMM"}, vk::OutputDate{"HH:mm"}, head, mark}) {
+    doc::TextVariable v = doc::TextVariable::make(fmt::format("Var:{}", variables.size()), std::move(kind));
+    v.before = "<";
+    v.after = "\"";
+    variables.push_back(std::move(v));
+  }
   auto& formats = d.xref_formats.make_mut();
   formats.push_back({"Quoted", "\"<fullPara />\" a < b"});
   formats.push_back({"Shown tags", "See <cs name=\"x\"> then x > y <pageNum />"});
@@ -141,6 +161,7 @@ TEST(IdmlExportFonts, CompositeFontsCjkTablesAndXrefFormatsReadBackThroughTheImp
   EXPECT_EQ(back.document.styles->composite_fonts, d.styles->composite_fonts);
   EXPECT_EQ(back.document.styles->mojikumi_tables, d.styles->mojikumi_tables);
   EXPECT_EQ(*back.document.xref_formats, *d.xref_formats);
+  EXPECT_EQ(*back.document.text_variables, *d.text_variables);
   for (const char* name : {"Tight", "Loose", "Off"}) {
     SCOPED_TRACE(name);
     const auto a = d.styles->paragraph.find(name);
