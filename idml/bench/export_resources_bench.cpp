@@ -1,6 +1,8 @@
-// The graphic and preferences parts and the designmap of the IDML export by the number of swatches
-// (a third each colours, tints and three-stop gradients, in groups of 100, with a stroke style per
-// ten swatches and a text variable per 25: 5,000 swatches, 50 groups, 500 styles, 200 variables;
+// The graphic, fonts and preferences parts and the designmap of the IDML export by the number of
+// swatches (a third each colours, tints and three-stop gradients, in groups of 100, with a stroke
+// style per ten swatches, a text variable per 25, and a composite font of four entries (each its
+// own family) and a mojikumi table of eight rows per 50: 5,000 swatches, 50 groups, 500 styles,
+// 200 variables, 100 composite fonts and 100 mojikumi tables;
 // the cost per doubling is the ratio of neighbouring rows; 0 is the default swatches alone, to set
 // beside BM_Export's 200 pages), and the whole export of the 5,000-swatch document.
 
@@ -15,6 +17,7 @@
 #include "doc/new_document.h"
 #include "idml/bench/export_run.h"
 #include "idml/export/designmap.h"
+#include "idml/export/fonts.h"
 #include "idml/export/graphic.h"
 #include "idml/export/preferences.h"
 
@@ -47,6 +50,18 @@ doc::Document document_of(std::size_t swatches) {
     if (i % 25 == 0)
       d.text_variables.make_mut().push_back(
           doc::TextVariable::make(fmt::format("Variable:{}", i / 25), doc::var_kind::Custom{"text"}));
+    if (i % 50 == 0) {
+      auto& sheets = d.styles.make_mut();
+      doc::CompositeFont font{fmt::format("Composite:{}", i / 50), {}};
+      for (int k = 0; k < 4; ++k)
+        font.entries.push_back({.name = fmt::format("Entry {}", k), .characters = k == 0 ? "" : "「」",
+                                .family = fmt::format("Family {} {}", i / 50, k), .style = "Regular"});
+      sheets.composite_fonts.push_back(std::move(font));
+      doc::MojikumiTable table{fmt::format("Table:{}", i / 50), "Nothing", {}};
+      for (std::int16_t k = 0; k < 8; ++k)
+        table.overrides.push_back({.target_class = k, .side_class = 2, .minimum = 0, .desired = 0.25, .maximum = 0.5});
+      sheets.mojikumi_tables.push_back(std::move(table));
+    }
   }
   return d;
 }
@@ -57,6 +72,7 @@ void BM_ExportResourceParts(benchmark::State& state) {
   for (auto _ : state) {
     Ex ex(d, options);
     benchmark::DoNotOptimize(graphic_part(ex));
+    benchmark::DoNotOptimize(fonts_part(ex));
     benchmark::DoNotOptimize(preferences_part(ex));
     benchmark::DoNotOptimize(designmap(ex, {}));
   }

@@ -139,6 +139,26 @@ std::string anchor_self(std::uint64_t anchor) { return fmt::format("HyperlinkTex
 
 std::string xref_format_self(std::size_t index) { return fmt::format("CrossReferenceFormat/f{}", index); }
 
+std::vector<std::string> first_named_selfs(std::string_view prefix, const std::vector<std::string_view>& names) {
+  std::vector<std::string> out(names.size());
+  std::unordered_set<std::string> used;
+  std::vector<std::size_t> repeats;
+  // First objects first, so a later name spelled like a numbered repeat still gets its own id.
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    std::string self = std::string(prefix) + values::escape_id(names[i]);
+    if (used.insert(self).second) out[i] = std::move(self);
+    else repeats.push_back(i);
+  }
+  for (const std::size_t i : repeats) {
+    const std::string base = std::string(prefix) + values::escape_id(names[i]);
+    std::string self = base;
+    for (std::uint64_t n = 2; used.contains(self); ++n) self = fmt::format("{} {}", base, n);
+    used.insert(self);
+    out[i] = std::move(self);
+  }
+  return out;
+}
+
 xml::El with_props(xml::El element, std::vector<xml::El> props) {
   if (props.empty()) return element;
   xml::El properties = xml::El::make("Properties");

@@ -106,6 +106,11 @@ class Ex {
 [[nodiscard]] std::string condition_self(std::string_view name);
 [[nodiscard]] std::string xref_format_self(std::size_t index);
 
+/// The `Self` of each of a list of named objects, by position: `prefix` and the escaped name for
+/// the first object of a name (the one references name), numbered " 2", " 3", … for a repeated
+/// name, past every id a first object holds.
+[[nodiscard]] std::vector<std::string> first_named_selfs(std::string_view prefix, const std::vector<std::string_view>& names);
+
 /// The element with a `Properties` child, holding `props` in order, put first; none when empty.
 [[nodiscard]] xml::El with_props(xml::El element, std::vector<xml::El> props);
 /// "idPkg:" + `name`, with the packaging namespace and the DOM version.

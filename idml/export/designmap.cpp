@@ -11,6 +11,8 @@
 
 #include "idml/export/stories.h"
 
+#include "doc/mark_records.h"
+#include "doc/table_grid.h"
 #include "doc/vars.h"
 #include "idml/names/enums.h"
 #include "idml/values/format.h"
@@ -44,8 +46,16 @@ std::map<std::string, doc::Kinsoku> kinsoku_in_use(const doc::Document& document
     sets.insert_or_assign((*setting)->name, **setting);
   };
   for (const doc::ParagraphStyle& style : document.styles->paragraph) take(style.para);
-  for (const auto& [id, story] : *document.stories)
-    for (std::size_t i = 0; i < story->para_count(); ++i) take(story->para_format(i).para);
+  // Cells and notes hold paragraphs too, and their settings are written as the story's are.
+  std::vector<const doc::Story*> pending;
+  for (const auto& [id, story] : *document.stories) pending.push_back(&*story);
+  for (std::size_t k = 0; k < pending.size(); ++k) {
+    const doc::Story& story = *pending[k];
+    for (std::size_t i = 0; i < story.para_count(); ++i) take(story.para_format(i).para);
+    for (const auto& [key, table] : story.tables)
+      for (const doc::Cell& cell : table->cells) pending.push_back(&cell.text);
+    for (const auto& note : story.notes) pending.push_back(&note->text);
+  }
   return sets;
 }
 
@@ -256,6 +266,13 @@ std::string designmap(Ex& ex, const PartNames& names) {
                      "$ID/USA", "269", "Hunspell"));
   // 2.–3.
   for (const auto& [name, set] : kinsoku_in_use(d)) root.push(kinsoku_el(set));
+  {
+    const std::vector<doc::MojikumiTable>& tables = d.styles->mojikumi_tables;
+    std::vector<std::string_view> table_names;
+    for (const doc::MojikumiTable& t : tables) table_names.push_back(t.name);
+    const std::vector<std::string> selfs = first_named_selfs("MojikumiTable/", table_names);
+    for (std::size_t i = 0; i < tables.size(); ++i) root.push(designmap_res::mojikumi_table_el(tables[i], selfs[i]));
+  }
   // 4.–6.
   root.push(ref("Graphic", "Resources/Graphic.xml"));
   root.push(ref("Fonts", "Resources/Fonts.xml"));
@@ -289,6 +306,26 @@ std::string designmap(Ex& ex, const PartNames& names) {
 }
 
 namespace designmap_res {
+
+xml::El mojikumi_table_el(const doc::MojikumiTable& table, std::string_view self) {
+  xml::El el = xml::El::make("MojikumiTable").attr("Self", self).attr("Name", values::escape_id(table.name));
+  if (!table.based_on.empty()) el.set("BasedOnMojikumiSet", table.based_on);
+  if (table.overrides.empty()) return el;
+  xml::El list = xml::El::make("OverrideMojikumiAkiList");
+  for (const doc::MojikumiAki& aki : table.overrides)
+    list.push(xml::El::make("OverrideMojikumiAkiType")
+                  .attr("TargetMojikumiClass", std::to_string(aki.target_class))
+                  .attr("SideMojikumiClass", std::to_string(aki.side_class))
+                  .attr("SideIsAfterTarget", bool_s(aki.after))
+                  .attr("Minimum", values::num(aki.minimum))
+                  .attr("Desired", values::num(aki.desired))
+                  .attr("Maximum", values::num(aki.maximum))
+                  .attr("CompressionPriority", std::to_string(aki.priority))
+                  .attr("AkiDoesNotFloat", bool_s(aki.does_not_float)));
+  std::vector<xml::El> props;
+  props.push_back(std::move(list));
+  return with_props(std::move(el), std::move(props));
+}
 
 xml::El layer_el(const doc::Layer& layer) {
   xml::El el = xml::El::make("Layer")
@@ -332,18 +369,6 @@ std::string text_variable_self(std::string_view name, std::unordered_set<std::st
 
 namespace {
 
-std::string_view block_type(std::string_view tag) {
-  static constexpr std::pair<std::string_view, std::string_view> k_blocks[] = {
-      {"fullPara", "FullParagraphBuildingBlock"},   {"paraText", "ParagraphTextBuildingBlock"},
-      {"paraNum", "ParagraphNumberBuildingBlock"},  {"pageNum", "PageNumberBuildingBlock"},
-      {"chapNum", "ChapterNumberBuildingBlock"},    {"fileName", "FileNameBuildingBlock"},
-      {"txtAnchrName", "BookmarkNameBuildingBlock"}, {"partialPara", "PartialParagraphBuildingBlock"},
-  };
-  for (const auto& [name, type] : k_blocks)
-    if (name == tag) return type;
-  return {};
-}
-
 /// The value of `name="…"` in a tag: up to the next quote, or the tag's end; empty when absent.
 std::string_view tag_value(std::string_view tag, std::string_view name) {
   const std::string key = std::string(name) + "=\"";
@@ -380,12 +405,12 @@ xml::El xref_format_el(std::size_t index, const doc::XrefFormat& format) {
       break;
     }
     custom(rest.substr(0, open));
-    std::string_view tag = xml::trim(rest.substr(open + 1, close - open - 1));
-    if (tag.ends_with('/')) tag = xml::trim(tag.substr(0, tag.size() - 1));
-    const std::string_view word = tag.substr(0, std::min(tag.size(), tag.find_first_of(" \t\r\n")));
-    const std::string_view type = block_type(word);
+    const std::string_view content = rest.substr(open + 1, close - open - 1);
+    const std::string_view type = values::xref_block_type(content);
+    const std::string_view tag = values::xref_tag(content);
     if (type.empty()) custom(rest.substr(open, close - open + 1));
-    else if (word == "partialPara") block(type, {}, tag_value(tag, "delim"), tag_value(tag, "includeDelim") == "true");
+    else if (type == "PartialParagraphBuildingBlock")
+      block(type, {}, tag_value(tag, "delim"), tag_value(tag, "includeDelim") == "true");
     else block(type, {}, {}, false);
     rest.remove_prefix(close + 1);
   }

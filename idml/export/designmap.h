@@ -2,8 +2,8 @@
 // The designmap: the package's table of contents and the home of the document-wide objects that
 // have no part of their own. Written last, so that it names every part made before it and writes
 // out what the story writer collected. The XMP packet and the layer element are the designmap
-// resources the package needs from the start, with the document's text variables; the other
-// resource elements (mojikumi tables, cross-reference formats) are not written yet.
+// resources the package needs from the start, with the document's text variables, mojikumi tables
+// and cross-reference formats.
 
 #include <string>
 #include <unordered_set>
@@ -49,6 +49,9 @@ namespace designmap_res {
 /// `CrossReferenceFormat` with the definition split into building blocks: the tags the import reads
 /// as their blocks, any other text and tag as custom text.
 [[nodiscard]] xml::El xref_format_el(std::size_t index, const doc::XrefFormat& format);
+/// `MojikumiTable` with its overrides; its `Self` is `self`, its `Name` the name escaped, as the
+/// import unescapes it.
+[[nodiscard]] xml::El mojikumi_table_el(const doc::MojikumiTable& table, std::string_view self);
 /// `Layer`, its colour by name when it is a named layer colour, else as three numbers.
 [[nodiscard]] xml::El layer_el(const doc::Layer& layer);
 /// The XMP packet of META-INF/metadata.xml: the document's creation and modification times (a

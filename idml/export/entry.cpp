@@ -7,6 +7,7 @@
 #include "doc/table_grid.h"
 #include "format/zip_writer.h"
 #include "idml/export/designmap.h"
+#include "idml/export/fonts.h"
 #include "idml/export/graphic.h"
 #include "idml/export/para_attrs.h"
 #include "idml/export/preferences.h"
@@ -18,8 +19,6 @@
 namespace vt::idml::exporter {
 
 namespace {
-
-std::string root_part(std::string_view name) { return xml::document(pkg_root(name)); }
 
 std::span<const std::uint8_t> bytes_of(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -114,8 +113,8 @@ std::vector<Part> build(Ex& ex) {
   }
   // 4.
   std::string graphic = graphic_part(ex);
-  // 5. The fonts part (its writer is not built yet).
-  std::string fonts = root_part("Fonts");
+  // 5. After the stories and styles, which filled the font table.
+  std::string fonts = fonts_part(ex);
   // 6.
   std::string preferences = preferences_part(ex);
   // 7.–8.

@@ -48,8 +48,6 @@ void each_row(F&& f) {
 
 bool has_writer(R read) {
   switch (read) {
-    case R::kinsoku:
-    case R::mojikumi:
     case R::nested:
     case R::nested_lines:
     case R::grep: return false;
@@ -71,6 +69,8 @@ class Writer {
         case R::span_columns: return span_columns();
         case R::start_at: return start_at(row);
         case R::restart_policy: return restart_policy(row);
+        case R::kinsoku: return kinsoku(row);
+        case R::mojikumi: return mojikumi(row);
         default: with_value(a_, row.key, [&](const auto& v) { value(row, v); });
       }
     });
@@ -78,6 +78,27 @@ class Writer {
 
  private:
   void attr(std::string_view name, std::string value) { e_.set(name, value); }
+
+  // A named set by the id of the designmap's table of it. No set, like a set without a name, is
+  // "Nothing", which reads back as a set holding no characters: it breaks lines as no set does,
+  // and a style keeps overriding its base's set with it.
+  void kinsoku(const ParaRow& row) {
+    const doc::OptKinsoku* set = a_.kinsoku();
+    if (!set) return;
+    if (!*set || (*set)->name.empty()) props_.push_back(p(row.idml, "enumeration", "Nothing"));
+    else props_.push_back(p(row.idml, "object", "KinsokuTable/" + values::escape_id((*set)->name)));
+  }
+
+  // A table's name escaped as its id is, so that the reference names the designmap's table; the
+  // import unescapes a reference it finds no table for, so the stored text comes back either way.
+  void mojikumi(const ParaRow& row) {
+    const std::string* text = a_.mojikumi();
+    if (!text) return;
+    constexpr std::string_view k_prefix = "MojikumiTable/";
+    if (text->starts_with(k_prefix))
+      props_.push_back(p(row.idml, "object", std::string(k_prefix) + values::escape_id(std::string_view(*text).substr(k_prefix.size()))));
+    else props_.push_back(p(row.idml, "enumeration", *text));
+  }
 
   template <class T>
   void value(const ParaRow& row, const T& v) {

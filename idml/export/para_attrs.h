@@ -2,7 +2,7 @@
 // Paragraph formatting as IDML attributes and properties, for paragraph ranges and paragraph
 // styles alike. The writer walks the import's own rows (`import::para_rows` and the list rows), so
 // that an attribute has one written form on both sides. Only what the record sets is written.
-// Rows without a writer yet: nested, line and GREP styles, kinsoku and mojikumi sets.
+// Rows without a writer yet: nested, line and GREP styles.
 
 #include <string_view>
 #include <vector>

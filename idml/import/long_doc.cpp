@@ -32,6 +32,18 @@ std::string first_chars(std::string_view text, std::size_t most) {
 
 std::string no_id(std::string_view text) { return text == "$ID/" ? std::string() : std::string(text); }
 
+/// Whether a custom text put into a definition is read back as the same literal text: each of its
+/// tags closes inside it and is one shown as written; an unclosed "<" only when nothing follows.
+bool reads_as_written(std::string_view text, bool last) {
+  for (std::size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at)) {
+    const std::size_t close = text.find('>', at);
+    if (close == std::string_view::npos) return last;
+    if (!values::xref_block_type(text.substr(at + 1, close - at - 1)).empty()) return false;
+    at = close + 1;
+  }
+  return true;
+}
+
 }  // namespace
 
 IndexTopic IndexTopic::child(const xml::El& e) const {
@@ -49,15 +61,18 @@ void Importer::read_xref_formats(Elements all) {
     if (!named(e, "CrossReferenceFormat")) continue;
     // 1.
     doc::XrefFormat format{std::string(e.get("Name").value_or("Format")), {}};
-    // 2. The definition language has no escapes: a "<" or ">" of a custom text would make or break
-    // a tag, and a quote or ">" of a delimiter would end the tag early. Such characters are left
-    // out, with a report entry.
+    // 2. The definition language has no escapes: a "<" or ">" of a custom text could make or break
+    // a tag, and a quote or ">" of a delimiter would end the tag early. A custom text that reads
+    // back as itself is kept whole (a tag shown as written stays one); otherwise such characters
+    // are left out, with a report entry.
     bool dropped = false;
-    for (const xml::El& block : e.find_all("BuildingBlock")) {
+    auto blocks = e.find_all("BuildingBlock");
+    for (auto it = blocks.begin(); it != blocks.end(); ++it) {
+      const xml::El& block = *it;
       const std::string_view type = block.get("BlockType").value_or("");
       if (type == "CustomStringBuildingBlock") {
         const std::string text = no_id(block.get("CustomText").value_or(""));
-        const std::string kept = without(text, "<>");
+        const std::string kept = reads_as_written(text, std::next(it) == blocks.end()) ? text : without(text, "<>");
         dropped = dropped || kept.size() != text.size();
         format.definition += kept;
       } else if (type == "PageNumberBuildingBlock") format.definition += "<pageNum />";

@@ -548,6 +548,49 @@ TEST(IdmlExportRoundTrip, PagesLayersSectionsAndItemsReadBack) {
   EXPECT_EQ(exported(reimported(second).document), second);
 }
 
+TEST(IdmlExportRoundTrip, KitPackagesReadBackWithTheirPagesLayersSectionsAndLists) {
+  struct Case {
+    std::string_view name;
+    Bytes package;
+    bool draws;
+  };
+  const Case cases[] = {
+      {"pages", kit::pages_package({{300, 400}, {612, 792}, {200, 200}}, 9), false},
+      {"threaded", kit::threaded_package(12), true},
+      {"style sheet", kit::style_sheet_package(), true},
+      {"table", kit::formatted_package(kit::table_paragraphs()), true},
+      {"styled", kit::styled_package(), true},
+      // Its pages render blank before the round trip too.
+      {"large", kit::large_package(2, 2, 3, true, true), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto opened = import::import_idml(c.package);
+    ASSERT_TRUE(opened) << opened.error().text();
+    const doc::Document& d = *opened;
+    const Reimported r = reimported(exported(d));
+    const doc::Document& back = r.document;
+    EXPECT_TRUE(r.report.empty()) << fmt::format("{}", fmt::join(r.report, "\n"));
+    ASSERT_EQ(back.page_count(), d.page_count());
+    ASSERT_EQ(back.layers.size(), d.layers.size());
+    for (std::size_t i = 0; i < d.layers.size(); ++i) EXPECT_EQ(back.layers[i].name, d.layers[i].name);
+    EXPECT_EQ(back.sections, d.sections);
+    // The designmap's lists.
+    EXPECT_EQ(back.conditions, d.conditions);
+    EXPECT_EQ(*back.text_variables, *d.text_variables);
+    EXPECT_EQ(*back.xref_formats, *d.xref_formats);
+    EXPECT_EQ(back.styles->composite_fonts, d.styles->composite_fonts);
+    EXPECT_EQ(back.styles->mojikumi_tables, d.styles->mojikumi_tables);
+    ASSERT_EQ(back.stories->size(), d.stories->size());
+    for (auto a = d.stories->begin(), b = back.stories->begin(); a != d.stories->end(); ++a, ++b)
+      EXPECT_EQ(b->second->text(), a->second->text());
+    expect_same_spreads(d, back);
+    if (c.draws) expect_same_pixels(d, back);
+    const Bytes second = exported(back);
+    EXPECT_EQ(exported(reimported(second).document), second);
+  }
+}
+
 /// A 24 × 16 PNG of four coloured quarters, so that a misplaced or misfitted picture shows.
 Bytes quartered_png() {
   images::RgbaImage image;

@@ -459,6 +459,8 @@ TEST(IdmlExportXrefFormats, DefinitionsSplitIntoTheBlocksTheImportReads) {
       {"<cs name=\"x\">a <  fullPara/ > b <pageNum",
        {"CustomStringBuildingBlock|<cs name=\"x\">|$ID/|false", "CustomStringBuildingBlock|a |$ID/|false",
         "FullParagraphBuildingBlock|$ID/|$ID/|false", "CustomStringBuildingBlock| b <pageNum|$ID/|false"}},
+      // Every closing slash is dropped before the name is read, as the definition's own reader does.
+      {"<pageNum//><paraNum / />", {"PageNumberBuildingBlock|$ID/|$ID/|false", "ParagraphNumberBuildingBlock|$ID/|$ID/|false"}},
       {"", {}},
   };
   for (const Case& c : cases) {

@@ -730,10 +730,8 @@ TEST(IdmlExportEntry, GroupsNestedDeeperThanTheImportReadsAreRefused) {
 }
 
 TEST(IdmlExportEntry, TheImportReadsThePackageBack) {
-  // The import's readers of stories and of the designmap's colour group, numbering list and
-  // variables are not built yet, so the whole import refuses a package: its own package reader and
-  // gathering can run, and must find every part listed (the round trip of the spreads' contents is
-  // export_spreads_test.cpp's).
+  // The package reader and the gathering find every part listed, and the whole import opens it
+  // (the round trips of the parts' contents are export_spreads_test.cpp's and the others').
   const doc::Document d = sample(3);
   auto bytes = export_idml_with(d, {});
   ASSERT_TRUE(bytes);

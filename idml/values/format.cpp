@@ -1,8 +1,10 @@
 #include "idml/values/format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <variant>
 
 #include "idml/xml/tree.h"
@@ -173,6 +175,26 @@ std::string style_self(std::string_view kind, BuiltinStyles builtins, std::strin
 }
 
 // [SECTION] Fonts and layer colours
+
+std::string_view xref_tag(std::string_view tag_content) {
+  std::string_view tag = xml::trim(tag_content);
+  while (tag.ends_with('/')) tag.remove_suffix(1);
+  return xml::trim(tag);
+}
+
+std::string_view xref_block_type(std::string_view tag_content) {
+  static constexpr std::pair<std::string_view, std::string_view> k_blocks[] = {
+      {"fullPara", "FullParagraphBuildingBlock"},    {"paraText", "ParagraphTextBuildingBlock"},
+      {"paraNum", "ParagraphNumberBuildingBlock"},   {"pageNum", "PageNumberBuildingBlock"},
+      {"chapNum", "ChapterNumberBuildingBlock"},     {"fileName", "FileNameBuildingBlock"},
+      {"txtAnchrName", "BookmarkNameBuildingBlock"}, {"partialPara", "PartialParagraphBuildingBlock"},
+  };
+  const std::string_view tag = xref_tag(tag_content);
+  const std::string_view word = tag.substr(0, std::min(tag.size(), tag.find_first_of(" \t\r\n")));
+  for (const auto& [name, type] : k_blocks)
+    if (name == word) return type;
+  return {};
+}
 
 std::optional<std::string> font_family_in(std::string_view text) {
   // 1. Line ends off both ends.

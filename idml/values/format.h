@@ -69,6 +69,13 @@ extern const std::array<LayerColor, 16> k_layer_colors;
 /// removed; none when nothing but white space is left.
 [[nodiscard]] std::optional<std::string> font_family_in(std::string_view text);
 
+/// The building-block type a cross-reference definition's tag stands for, given the text between
+/// its "<" and ">" (trimmed, a closing "/" off, trimmed again, then its first word); empty for a
+/// tag the definition shows as written.
+[[nodiscard]] std::string_view xref_block_type(std::string_view tag_content);
+/// The tag's content as `xref_block_type` reads it.
+[[nodiscard]] std::string_view xref_tag(std::string_view tag_content);
+
 /// The colour of an IDML UI colour name (exact, case-sensitive), or none.
 [[nodiscard]] std::optional<Rgb8> layer_color_in(std::string_view idml_name);
 /// The IDML name of exactly that colour, or none (the caller writes the triple).
