@@ -1,11 +1,12 @@
 // Opening, inflating, parsing and gathering the kit's 200-page package (200 spreads, 1,000 text
 // frames, 20,000 paragraphs), beside `unzip` of the same file and one `xmllint --stream --noout`
 // over its parts, in the same run; the whole import of the kit's packages of 100, 200 and 400
-// spreads, plain and with ten character attributes on every range, with its peak resident size
-// (counter "peak_MB"), beside Scribus opening the 200-spread
-// package headless, less Scribus starting and ending without a file. The peak resident size of the gathering is reported against the package's
-// XML bytes (counter "rss_per_xml"), measured as the growth of VmHWM in a child process whose
-// free heap was returned and whose peak was reset first.
+// spreads, plain, with ten character attributes on every range and with a table of 500 cells ending
+// every tenth story, with its peak resident size (counter "peak_MB"), beside Scribus opening the
+// 200-spread packages, plain and with the tables, headless, less Scribus starting and ending
+// without a file. The peak resident size of the gathering is reported against the package's XML
+// bytes (counter "rss_per_xml"), measured as the growth of VmHWM in a child process whose free heap
+// was returned and whose peak was reset first.
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "idml/bench/peak.h"
@@ -40,14 +42,14 @@ std::uint64_t xml_bytes() {
   return total;
 }
 
-/// The package written to a temporary file, removed with its unzipped folder when the run ends.
-std::string package_file() {
+/// The package written to a temporary file named by `tag`, removed with its unzipped folder when
+/// the run ends.
+std::string package_file(const kit::Bytes& bytes, std::string_view tag) {
   struct File {
-    std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("idml-bench-" + std::to_string(::getpid()) + ".idml");
-    File() {
-      std::ofstream(path, std::ios::binary)
-          .write(reinterpret_cast<const char*>(bench_package().data()), static_cast<std::streamsize>(bench_package().size()));
+    std::filesystem::path path;
+    File(const kit::Bytes& bytes, std::string_view tag)
+        : path(std::filesystem::temp_directory_path() / ("idml-bench-" + std::to_string(::getpid()) + std::string(tag) + ".idml")) {
+      std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     ~File() {
       std::error_code ignored;
@@ -56,9 +58,13 @@ std::string package_file() {
       std::filesystem::remove(path, ignored);
     }
   };
-  static const File file;
-  return file.path.string();
+  static std::map<std::string, File, std::less<>> files;
+  auto at = files.find(tag);
+  if (at == files.end()) at = files.try_emplace(std::string(tag), bytes, tag).first;
+  return at->second.path.string();
 }
+
+std::string package_file() { return package_file(bench_package(), ""); }
 
 bool gather_once(const kit::Bytes& bytes) {
   auto package = Package::open(bytes);
@@ -119,6 +125,20 @@ void BM_ImportEndToEnd(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportEndToEnd)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The same packages with a table of 50 × 10 cells with text under a table style ending every tenth
+// story: 50, 100 and 200 tables, so the cells double with the spreads.
+const kit::Bytes& tables_package(std::size_t spreads) {
+  static std::map<std::size_t, kit::Bytes> made;
+  auto at = made.find(spreads);
+  if (at == made.end()) at = made.emplace(spreads, kit::large_package_with_tables(spreads, 5, 20, 10)).first;
+  return at->second;
+}
+
+void BM_ImportEndToEndWithTables(benchmark::State& state) {
+  import_end_to_end(state, tables_package(static_cast<std::size_t>(state.range(0))));
+}
+BENCHMARK(BM_ImportEndToEndWithTables)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 // The same packages with every paragraph range carrying its settings, nested and GREP styles and
 // tab lists included.
 void BM_ImportFormattedEndToEnd(benchmark::State& state) {
@@ -149,6 +169,9 @@ void run_scribus(benchmark::State& state, const std::string& file) {
 
 void BM_ScribusOpen(benchmark::State& state) { run_scribus(state, package_file()); }
 BENCHMARK(BM_ScribusOpen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+void BM_ScribusOpenWithTables(benchmark::State& state) { run_scribus(state, package_file(tables_package(200), "-tables")); }
+BENCHMARK(BM_ScribusOpenWithTables)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 void BM_ScribusEmptyStart(benchmark::State& state) { run_scribus(state, ""); }
 BENCHMARK(BM_ScribusEmptyStart)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);

@@ -153,14 +153,17 @@ void Importer::read_hyperlinks(Elements all) {
     if (from == xref_sources.end() || to == text_destinations.end()) continue;
     const auto story = stories.find(from->second.story);
     if (story == stories.end()) continue;
-    // Down the notes holding the source, each unshared on the way.
+    // Down the notes and cells holding the source, each unshared on the way.
     doc::Story* holder = &story->second;
-    for (const std::size_t note : from->second.notes) {
-      if (note >= holder->notes.size()) {
-        holder = nullptr;
-        break;
+    for (const XrefStep& step : from->second.path) {
+      if (step.table) {
+        const auto table = holder->tables.find(*step.table);
+        doc::Cell* cell = table == holder->tables.end() ? nullptr : table->second.make_mut().cell_mut(step.row, step.col);
+        holder = cell ? &cell->text : nullptr;
+      } else {
+        holder = step.note < holder->notes.size() ? &holder->notes[step.note].make_mut().text : nullptr;
       }
-      holder = &holder->notes[note].make_mut().text;
+      if (!holder) break;
     }
     if (!holder || from->second.index >= holder->xrefs.size()) continue;
     holder->xrefs[from->second.index].make_mut().target = to->second;

@@ -265,15 +265,25 @@ class Importer {
   std::unordered_map<std::string, std::size_t> page_refs;
   std::unordered_map<std::string, doc::ItemId> item_refs;
   std::unordered_map<std::string, std::size_t> text_variable_refs;
+  /// One step from a story down to a story it holds: its `note`-th footnote (by position in the
+  /// note list), or, with `table` set, the text of the cell at `row`, `col` of its table of that key.
+  struct XrefStep {
+    std::size_t note = 0;
+    std::optional<std::uint64_t> table;
+    std::size_t row = 0, col = 0;
+  };
   /// Filled by the story reader: a cross-reference source's story, the index of its record there,
-  /// and the footnotes holding it (by position in each note list, outermost first); and a text
-  /// destination's target.
+  /// and the steps down to the note or cell holding it, outermost first; and a text destination's
+  /// target.
   struct XrefSource {
     doc::StoryId story;
     std::size_t index = 0;
-    std::vector<std::size_t> notes;
+    std::vector<XrefStep> path;
   };
   std::unordered_map<std::string, XrefSource> xref_sources;
+  /// The sources read in cell stories, by `Self`, their paths starting at the cell's table's
+  /// story, until the story reading that table takes them (their `story` unused).
+  std::vector<std::pair<std::string, XrefSource>> cell_sources;
   std::unordered_map<std::string, std::uint64_t> text_destinations;
   /// The story of every text frame read, so that threading finds a frame's story without walking
   /// the spreads.

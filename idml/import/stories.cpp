@@ -92,10 +92,11 @@ std::string plain_text(std::string_view text) {
   return out;
 }
 
-/// A cross-reference source read in a story: its `Self`, the notes holding it and its index there.
+/// A cross-reference source read in a story: its `Self`, the steps down to the note or cell
+/// holding it and its index there.
 struct Source {
   std::string self;
-  std::vector<std::size_t> notes;
+  std::vector<Importer::XrefStep> path;
   std::size_t index = 0;
 };
 
@@ -175,7 +176,15 @@ class Walk {
       return std::nullopt;
     }
     if (local == "Table") {
-      if (auto t = im_.table(e, label_)) b_.push_table(std::move(*t), at.para, at.chars);
+      // The sources its cells hold come back with paths from this story; a table left out takes
+      // them with it.
+      const std::size_t held = im_.cell_sources.size();
+      if (auto t = im_.table(e, label_)) {
+        b_.push_table(std::move(*t), at.para, at.chars);
+        for (auto it = im_.cell_sources.begin() + static_cast<std::ptrdiff_t>(held); it != im_.cell_sources.end(); ++it)
+          nested_.push_back({std::move(it->first), std::move(it->second.path), it->second.index});
+      }
+      im_.cell_sources.resize(held);
       return std::nullopt;
     }
     if (local == "Footnote") {
@@ -287,7 +296,7 @@ class Walk {
     const std::string& separator = im_.footnote_options.separator;
     if (!separator.empty() && note.story.text().starts_with(separator)) note.story.delete_range(0, separator.size());
     for (Source& s : note.sources) {
-      s.notes.insert(s.notes.begin(), b_.notes.size());
+      s.path.insert(s.path.begin(), Importer::XrefStep{b_.notes.size(), std::nullopt, 0, 0});
       nested_.push_back(std::move(s));
     }
     b_.notes.push_back(std::move(note.story));
@@ -445,7 +454,11 @@ doc::Story Importer::story_with_para(doc::StoryId id, const xml::El& e, const do
       e.get("Self") ? fmt::format("story {}", *e.get("Self")) : fmt::format("story {}", id.value);
   Read read = Walk(*this, label, first).run(id, e);
   report_char_ranges(label);
-  for (Source& s : read.sources) xref_sources.insert_or_assign(std::move(s.self), XrefSource{id, s.index, std::move(s.notes)});
+  for (Source& s : read.sources) {
+    // A cell's story (id 0) hands its sources to the table reading it.
+    if (id == doc::StoryId{0}) cell_sources.emplace_back(std::move(s.self), XrefSource{id, s.index, std::move(s.path)});
+    else xref_sources.insert_or_assign(std::move(s.self), XrefSource{id, s.index, std::move(s.path)});
+  }
   return std::move(read.story);
 }
 

@@ -209,7 +209,10 @@ std::optional<doc::Table> Importer::table(const xml::El& e, std::string_view lab
     }
     // 5. A cell's text is a story of its own, its tables and notes read as a story's are.
     const doc::ParaFormat first = cell.text.para_count() > 0 ? cell.text.para_format(0) : doc::ParaFormat{};
+    const std::size_t held = cell_sources.size();
     cell.text = story_with_para(doc::StoryId{0}, ce, first);
+    for (auto it = cell_sources.begin() + static_cast<std::ptrdiff_t>(held); it != cell_sources.end(); ++it)
+      it->second.path.insert(it->second.path.begin(), XrefStep{0, t.id, r, c});
     // 6.
     if (const auto v = ce.prop("FillColor")) cell.fill = swatch_ref(*v);
     if (const auto tint = values::tint(ce.num("FillTint"))) cell.fill_tint = *tint;

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
+#include <lcms2.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <random>
+#include <sstream>
 #include <string>
 #include <set>
 #include <vector>
@@ -64,6 +70,56 @@ TEST(IdmlGraphicsResources, ColourValuesBySpace) {
       {"RGB", "1 2 inf", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(color_value_of(color_el("Color/x", "x", c.space, c.value)), c.want) << c.space << " " << c.value;
+}
+
+// Lab swatches as a package lists them, through the whole colour pass: each one's sRGB equals
+// LittleCMS's Lab (D50) to sRGB within one level, whatever the group order and naming do.
+TEST(IdmlGraphicsResources, LabSwatchesAgainstLittleCms) {
+  cmsHPROFILE lab = cmsCreateLab4Profile(cmsD50_xyY());
+  cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+  const cmsUInt32Number flags = cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE;
+  cmsHTRANSFORM to_lab = cmsCreateTransform(srgb, TYPE_RGB_DBL, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, flags);
+  cmsHTRANSFORM to_rgb = cmsCreateTransform(lab, TYPE_Lab_DBL, srgb, TYPE_RGB_DBL, INTENT_RELATIVE_COLORIMETRIC, flags);
+  ASSERT_TRUE(to_lab && to_rgb);
+  // Lab of random in-gamut colours, written with four decimals as a package holds them; some share
+  // a name, so the pass renames them; one is named only by its values.
+  std::mt19937 rng(20270103);
+  std::uniform_real_distribution<double> unit(0.02, 0.98);
+  std::vector<El> in;
+  std::vector<std::array<double, 3>> expected;
+  for (int i = 0; i < 60; ++i) {
+    const double rgb[3] = {unit(rng), unit(rng), unit(rng)};
+    cmsCIELab l;
+    cmsDoTransform(to_lab, rgb, &l, 1);
+    const std::string value = fmt::format("{:.4f} {:.4f} {:.4f}", l.L, l.a, l.b);
+    cmsCIELab read;
+    std::istringstream(value) >> read.L >> read.a >> read.b;
+    double want[3];
+    cmsDoTransform(to_rgb, &read, want, 1);
+    expected.push_back({want[0], want[1], want[2]});
+    in.push_back(color_el(fmt::format("Color/lab{}", i), i == 7 ? "$ID/" : fmt::format("Lab {}", i % 20), "LAB", value)
+                     .attr("Model", i % 5 == 0 ? "Spot" : "Process"));
+  }
+  cmsDeleteTransform(to_lab);
+  cmsDeleteTransform(to_rgb);
+  cmsCloseProfile(lab);
+  cmsCloseProfile(srgb);
+  Read r(std::move(in));
+  double worst = 0;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    const std::string name = r.im.swatch_ref(fmt::format("Color/lab{}", i));
+    const color::Swatch* s = r.find(name);
+    ASSERT_NE(s, nullptr) << name;
+    const auto* c = std::get_if<color::SwatchColor>(&s->value);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->color_type, i % 5 == 0 ? color::ColorType::spot : color::ColorType::process);
+    const auto* rgb = std::get_if<color::Color::Rgb>(&c->color.value);
+    ASSERT_NE(rgb, nullptr);
+    worst = std::max({worst, std::abs(rgb->r - expected[i][0]), std::abs(rgb->g - expected[i][1]), std::abs(rgb->b - expected[i][2])});
+  }
+  EXPECT_LE(worst, 1.0 / 255);
+  EXPECT_FALSE(r.find(r.im.swatch_ref("Color/lab7"))->named) << "named by its values";
 }
 
 TEST(IdmlGraphicsResources, SwatchesSpecialColoursAndUnnamedOnes) {

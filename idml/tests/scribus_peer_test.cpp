@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <tuple>
 #include <string>
@@ -55,6 +56,8 @@ struct PeerRead {
   std::vector<std::vector<PeerItem>> items;
   /// Colour name → CMYK, each 0 to 255, as Scribus keeps it.
   std::map<std::string, std::array<double, 4>> colors;
+  /// Colour name → RGB, each 0 to 255, as Scribus gives it.
+  std::map<std::string, std::array<double, 3>> rgb;
   std::string raw;
   /// The whole text of each text frame's story, by the frame's name (its `Self`).
   std::map<std::string, std::string> frames;
@@ -116,6 +119,8 @@ class ScribusPeer : public ::testing::Test {
     if (json->contains("colors"))
       for (const auto& [name, cmyk] : (*json)["colors"].items())
         r.colors[name] = {cmyk[0].get<double>(), cmyk[1].get<double>(), cmyk[2].get<double>(), cmyk[3].get<double>()};
+    if (json->contains("rgb"))
+      for (const auto& [name, v] : (*json)["rgb"].items()) r.rgb[name] = {v[0].get<double>(), v[1].get<double>(), v[2].get<double>()};
     r.raw = text.str();
     if (json->contains("frames"))
       for (const auto& [name, text] : (*json)["frames"].items()) r.frames.emplace(name, text.get<std::string>());
@@ -583,6 +588,46 @@ TEST_F(ScribusPeer, ScribusReadsTheExportedSwatchesByNameAndValue) {
   // The fixed black reaches Scribus as its own full black.
   ASSERT_TRUE(peer.colors.contains("Black")) << peer.raw;
   EXPECT_NEAR(peer.colors.at("Black")[3], 255.0, 1.0);
+}
+
+TEST_F(ScribusPeer, KitSwatchesHaveTheNamesAndValuesScribusReads) {
+  const Bytes package = kit::swatch_package();
+  auto ours = import::import_idml_report_with_previews(package, {}, {});
+  ASSERT_TRUE(ours) << ours.error().text();
+  const PeerRead peer = scribus_reads(package, "swatches_in");
+  ASSERT_EQ(peer.error, "");
+  // Scribus names a colour or tint by its `Self` less "Color/" or "Tint/" (the kit's are the escaped
+  // names), the special ones without our brackets and paper white "White"; it keeps a hidden colour
+  // too, which we make a swatch only when something uses it.
+  const std::map<std::string, std::string> special = {{"[Black]", "Black"}, {"[Paper]", "White"}, {"[Registration]", "Registration"}};
+  std::set<std::string> names = {"Hidden"};
+  const doc::Document& d = ours->document;
+  for (const color::Swatch& s : *d.swatches) {
+    if (s.name == color::k_none_swatch || std::holds_alternative<color::SwatchGradient>(s.value)) continue;
+    SCOPED_TRACE(s.name);
+    const std::string theirs = special.contains(s.name) ? special.at(s.name) : s.name;
+    names.insert(theirs);
+    ASSERT_TRUE(peer.colors.contains(theirs) && peer.rgb.contains(theirs)) << peer.raw;
+    const std::optional<color::Color> c = color::resolve(*d.swatches, s.name, 1.0f);
+    ASSERT_TRUE(c);
+    // Within one level of 255, in the space the colour was given in: CMYK against `getColor`,
+    // RGB (Lab comes to us as sRGB) against `getColorAsRGB`.
+    if (const auto* cmyk = std::get_if<color::Color::Cmyk>(&c->value)) {
+      const std::array<float, 4> v = {cmyk->c, cmyk->m, cmyk->y, cmyk->k};
+      for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(peer.colors.at(theirs)[i], v[i] * 255.0, 1.0) << "CMYK " << i;
+    } else if (const auto* rgb = std::get_if<color::Color::Rgb>(&c->value)) {
+      const std::array<float, 3> v = {rgb->r, rgb->g, rgb->b};
+      for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(peer.rgb.at(theirs)[i], v[i] * 255.0, 1.0) << "RGB " << i;
+    } else {
+      ADD_FAILURE() << "a colour in neither CMYK nor RGB";
+    }
+  }
+  std::set<std::string> peer_names;
+  for (const auto& [name, value] : peer.colors) peer_names.insert(name);
+  EXPECT_EQ(peer_names, names);
+  // The check covered every kind the kit lists: specials, process and spot, RGB, Lab and a tint.
+  for (const char* name : {"Black", "White", "Registration", "Teal", "C=0 M=100 Y=0 K=0", "Brick", "Sky", "Gold", "Teal 40%"})
+    EXPECT_TRUE(names.contains(name)) << name;
 }
 
 // Text written by the story export: Scribus shows each frame's story as we read it back, in as many

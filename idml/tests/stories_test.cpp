@@ -513,6 +513,60 @@ TEST(IdmlStories, TablesStandInParagraphsOfTheirOwnWithCellStories) {
   EXPECT_TRUE(one.imported.report.empty()) << fmt::format("{}", fmt::join(one.imported.report, "\n"));
 }
 
+TEST(IdmlStories, AnchorsNotesAndCrossReferencesInCellsShareTheCounterAndAreTargeted) {
+  // The body's source targets an anchor in a cell; the cell's source the body's anchor; a note in
+  // the cell holds an anchor and a source of its own; a table in the second cell a source too.
+  El inner = El::make("Table").attr("Self", "in");
+  inner.push(El::make("Row").attr("Name", "0"));
+  inner.push(El::make("Column").attr("Name", "0"));
+  inner.push(El::make("Cell").attr("Name", "0:0").child(para({range({El::make("CrossReferenceSource").attr("Self", "si")})})));
+  El table = El::make("Table").attr("Self", "tb");
+  table.push(El::make("Row").attr("Name", "0"));
+  table.push(El::make("Column").attr("Name", "0"));
+  table.push(El::make("Column").attr("Name", "1"));
+  table.push(El::make("Cell").attr("Name", "0:0").child(para({range({
+      content("in cell"), El::make("HyperlinkTextDestination").attr("Self", "dc").attr("Name", "InCell"),
+      note({para({range({content("cell note"), El::make("HyperlinkTextDestination").attr("Self", "dn"),
+                         El::make("CrossReferenceSource").attr("Self", "sn")})})}),
+      El::make("CrossReferenceSource").attr("Self", "sc")})})));
+  table.push(El::make("Cell").attr("Name", "1:0").child(para({range({content("holds a table"), std::move(inner)})})));
+  std::vector<El> c;
+  c.push_back(para({range({content("body"), El::make("HyperlinkTextDestination").attr("Self", "db").attr("Name", "Body"),
+                           std::move(table), El::make("CrossReferenceSource").attr("Self", "sb")})}));
+  const auto hyperlink = [](std::string_view source, std::string_view destination) {
+    return El::make("Hyperlink").attr("Source", source).child(
+        El::make("Properties").child(El::make("Destination").text(std::string(destination))));
+  };
+  std::vector<El> more;
+  more.push_back(hyperlink("sb", "dc"));
+  more.push_back(hyperlink("sc", "db"));
+  more.push_back(hyperlink("sn", "dc"));
+  more.push_back(hyperlink("si", "dn"));
+  const One one = open_one(std::move(c), std::move(more));
+  const doc::Story& s = one.story();
+  ASSERT_EQ(s.tables.size(), 1u);
+  const doc::Story& cell = s.tables.begin()->second->cell(0, 0)->text;
+  ASSERT_EQ(s.anchors.size(), 1u);
+  ASSERT_EQ(cell.anchors.size(), 1u);
+  ASSERT_EQ(cell.notes.size(), 1u);
+  ASSERT_EQ(cell.notes[0]->text.anchors.size(), 1u);
+  const std::vector<std::uint64_t> ids = {s.anchors[0]->id, cell.anchors[0]->id, cell.notes[0]->text.anchors[0]->id};
+  EXPECT_EQ(ids, (std::vector<std::uint64_t>{1, 2, 3})) << "one counter for the story, its cells and their notes";
+  ASSERT_EQ(s.xrefs.size(), 1u);
+  ASSERT_EQ(cell.xrefs.size(), 1u);
+  EXPECT_EQ(s.xrefs[0]->target, cell.anchors[0]->id) << "the body's source reaches into the cell";
+  EXPECT_EQ(cell.xrefs[0]->target, s.anchors[0]->id) << "a source inside a cell is targeted";
+  const doc::Story& note = cell.notes[0]->text;
+  ASSERT_EQ(note.xrefs.size(), 1u);
+  EXPECT_EQ(note.xrefs[0]->target, cell.anchors[0]->id) << "a source in a cell's note";
+  const doc::Story& second = s.tables.begin()->second->cell(0, 1)->text;
+  ASSERT_EQ(second.tables.size(), 1u);
+  const doc::Story& nested = second.tables.begin()->second->cell(0, 0)->text;
+  ASSERT_EQ(nested.xrefs.size(), 1u);
+  EXPECT_EQ(nested.xrefs[0]->target, note.anchors[0]->id) << "a source in a table in a cell";
+  EXPECT_TRUE(one.imported.report.empty()) << fmt::format("{}", fmt::join(one.imported.report, "\n"));
+}
+
 TEST(IdmlStories, NotesNestAsDeepAsTheDocumentHoldsThem) {
   for (const std::size_t depth : {doc::limits::k_max_note_depth, doc::limits::k_max_note_depth + 1}) {
     SCOPED_TRACE(depth);

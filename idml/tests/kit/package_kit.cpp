@@ -468,16 +468,92 @@ Bytes picture_package(const std::vector<PictureFrame>& frames, std::array<double
   return package(root, parts);
 }
 
-Bytes large_package(std::size_t spreads, std::size_t frames_per_spread, std::size_t paras_per_story, bool formatted,
-                    bool attributes) {
+xml::El grid_table(std::size_t n) {
+  constexpr int k_rows = 50, k_cols = 10;
+  xml::El t = xml::El::make("Table").attr("Self", fmt::format("tb{}", n)).attr("AppliedTableStyle", "TableStyle/Grid")
+                  .attr("HeaderRowCount", "1");
+  for (int r = 0; r < k_rows; ++r) t.push(xml::El::make("Row").attr("Name", fmt::format("{}", r)).attr("MinimumHeight", "14"));
+  for (int c = 0; c < k_cols; ++c) t.push(xml::El::make("Column").attr("Name", fmt::format("{}", c)).attr("SingleColumnWidth", "50"));
+  for (int r = 0; r < k_rows; ++r)
+    for (int c = 0; c < k_cols; ++c)
+      t.push(xml::El::make("Cell").attr("Name", fmt::format("{}:{}", c, r)).child(xml::El::make("ParagraphStyleRange").child(
+          xml::El::make("CharacterStyleRange").child(xml::El::make("Content").text(fmt::format("Cell {} of row {}", c, r))))));
+  return t;
+}
+
+std::vector<xml::El> grid_styles() {
+  std::vector<xml::El> out;
+  out.push_back(xml::El::make("RootCellStyleGroup").attr("Self", "cg").child(
+      xml::El::make("CellStyle").attr("Self", "CellStyle/Body").attr("Name", "Body").attr("TopInset", "2").attr("FillTint", "40")));
+  out.push_back(xml::El::make("RootTableStyleGroup").attr("Self", "tg").child(
+      xml::El::make("TableStyle").attr("Self", "TableStyle/Grid").attr("Name", "Grid").attr("BodyRegionCellStyle", "CellStyle/Body")
+          .attr("StartRowFillCount", "2").attr("EndRowFillCount", "3").attr("StartRowFillColor", "Color/Black")));
+  return out;
+}
+
+namespace {
+
+Bytes large(std::size_t spreads, std::size_t frames_per_spread, std::size_t paras_per_story, bool formatted, bool attributes,
+            std::size_t table_every) {
   std::vector<Part> parts;
+  if (table_every > 0) parts.push_back({"Resources/Styles.xml", part_root("Styles", grid_styles())});
   for (std::size_t i = 0; i < spreads; ++i)
     parts.push_back({fmt::format("Spreads/Spread_sp{}.xml", i),
                      part_root("Spread", {spread(i, frames_per_spread, i * frames_per_spread)})});
-  for (std::size_t i = 0; i < spreads * frames_per_spread; ++i)
-    parts.push_back({fmt::format("Stories/Story_st{}.xml", i),
-                     part_root("Story", {story(fmt::format("st{}", i), paras_per_story, formatted, attributes)})});
+  for (std::size_t i = 0; i < spreads * frames_per_spread; ++i) {
+    xml::El s = story(fmt::format("st{}", i), paras_per_story, formatted, attributes);
+    if (table_every > 0 && i % table_every == 0)
+      s.push(xml::El::make("ParagraphStyleRange").child(
+          xml::El::make("CharacterStyleRange").child(grid_table(i)).child(xml::El::make("Br"))));
+    parts.push_back({fmt::format("Stories/Story_st{}.xml", i), part_root("Story", {std::move(s)})});
+  }
   return package(parts);
+}
+
+}  // namespace
+
+Bytes large_package(std::size_t spreads, std::size_t frames_per_spread, std::size_t paras_per_story, bool formatted,
+                    bool attributes) {
+  return large(spreads, frames_per_spread, paras_per_story, formatted, attributes, 0);
+}
+
+Bytes large_package_with_tables(std::size_t spreads, std::size_t frames_per_spread, std::size_t paras_per_story,
+                                std::size_t table_every) {
+  return large(spreads, frames_per_spread, paras_per_story, false, false, table_every);
+}
+
+Bytes swatch_package() {
+  const auto color = [](std::string_view self, std::string_view name, std::string_view model, std::string_view space,
+                        std::string_view value) {
+    return xml::El::make("Color").attr("Self", self).attr("Name", name).attr("Model", model).attr("Space", space)
+        .attr("ColorValue", value);
+  };
+  std::vector<xml::El> graphic;
+  graphic.push_back(color("Color/Black", "Black", "Process", "CMYK", "0 0 0 100"));
+  graphic.push_back(color("Color/Paper", "Paper", "Process", "CMYK", "0 0 0 0"));
+  graphic.push_back(color("Color/Registration", "Registration", "Registration", "CMYK", "100 100 100 100"));
+  graphic.push_back(color("Color/Teal", "Teal", "Process", "CMYK", "80 10 40 5"));
+  graphic.push_back(color("Color/C=0 M=100 Y=0 K=0", "C=0 M=100 Y=0 K=0", "Process", "CMYK", "0 100 0 0"));
+  graphic.push_back(color("Color/Brick", "Brick", "Process", "RGB", "180 60 40"));
+  graphic.push_back(color("Color/Sky", "Sky", "Process", "LAB", "70 -10 -30"));
+  graphic.push_back(color("Color/Gold", "Gold", "Spot", "CMYK", "0 20 80 10"));
+  graphic.push_back(color("Color/Hidden", "Hidden", "Process", "RGB", "0 0 255").attr("Visible", "false"));
+  graphic.push_back(xml::El::make("Tint").attr("Self", "Tint/Teal 40%").attr("Name", "$ID/").attr("BaseColor", "Color/Teal")
+                        .attr("TintValue", "40"));
+  graphic.push_back(xml::El::make("Gradient").attr("Self", "Gradient/Sunset").attr("Name", "Sunset").attr("Type", "Linear")
+                        .child(xml::El::make("GradientStop").attr("StopColor", "Color/Brick").attr("Location", "0"))
+                        .child(xml::El::make("GradientStop").attr("StopColor", "Color/Gold").attr("Location", "100")));
+  graphic.push_back(xml::El::make("ColorGroup").attr("Self", "ColorGroup/Sea").attr("Name", "Sea").attr("IsRootColorGroup", "false")
+                        .child(xml::El::make("ColorGroupSwatch").attr("SwatchItemRef", "Color/Teal"))
+                        .child(xml::El::make("ColorGroupSwatch").attr("SwatchItemRef", "Color/Gold")));
+  std::vector<xml::El> spreads;
+  spreads.push_back(xml::El::make("Spread").attr("Self", "sp0").attr("ItemTransform", "1 0 0 1 0 0").child(
+      xml::El::make("Page").attr("Self", "pg0").attr("GeometricBounds", "0 0 792 612").attr("ItemTransform", "1 0 0 1 0 0")));
+  return package({{"Resources/Preferences.xml",
+                   part_root("Preferences", {xml::El::make("DocumentPreference").attr("PageWidth", "612").attr("PageHeight", "792")
+                                                 .attr("FacingPages", "false")})},
+                  {"Resources/Graphic.xml", part_root("Graphic", std::move(graphic))},
+                  {"Spreads/Spread_sp0.xml", part_root("Spread", std::move(spreads))}});
 }
 
 Bytes styled_package(bool attributes) {

@@ -76,6 +76,13 @@ struct Part {
 /// the same page and text with no styles part, every paragraph in "[Basic Paragraph]".
 [[nodiscard]] Bytes style_sheet_package(bool styles = true);
 
+/// One page of 612 × 792 pt with the preferences, and a graphic part listing the three special
+/// colours, process colours in CMYK ("Teal", "C=0 M=100 Y=0 K=0"), RGB ("Brick") and Lab ("Sky"),
+/// the spot colour "Gold", a hidden colour, a tint of "Teal" at 40 % and the gradient "Sunset" from
+/// "Brick" to "Gold", "Teal" and "Gold" in the colour group "Sea"; each colour's `Self` is
+/// "Color/" and its escaped name.
+[[nodiscard]] Bytes swatch_package();
+
 /// A package the import opens (no stories or page items): preferences without facing pages and a
 /// document bleed of `bleed`, one layer "Art", one spread part of one page per size (width, height)
 /// and a section numbering from 5 on the first page.
@@ -105,6 +112,17 @@ struct PictureFrame {
 /// attributes.
 [[nodiscard]] Bytes large_package(std::size_t spreads, std::size_t frames_per_spread, std::size_t paras_per_story,
                                   bool formatted = false, bool attributes = false);
+/// A `Table` element `tb{n}` of 50 × 10 cells, each holding a line of text, with a header row, under
+/// the table style "Grid" of `grid_styles`.
+[[nodiscard]] xml::El grid_table(std::size_t n);
+/// The cell style "Body" (2 pt top inset, 40 % fill tint) and the table style "Grid" taking it for
+/// its body, with row fills every 2 and 3 rows, in their root groups.
+[[nodiscard]] std::vector<xml::El> grid_styles();
+
+/// `large_package` with a `grid_table` at the end of every
+/// `table_every`-th story (the first included), with `grid_styles` in a styles part.
+[[nodiscard]] Bytes large_package_with_tables(std::size_t spreads, std::size_t frames_per_spread, std::size_t paras_per_story,
+                                              std::size_t table_every);
 
 /// One page of 300 × 400 pt with a frame from (36, 36) to (264, 364) showing a story of two
 /// paragraphs: 18 pt on 22 pt leading with ranges tracked and widened, then shifted up and

@@ -1,7 +1,8 @@
 """Run inside Scribus (scribus -g -ns -py scribus_probe.py in.idml out.json): opens the package and
 writes what Scribus read as JSON, {"pages": n, "sizes": [[width, height], ...], "layers": [name, ...],
 "items": [[{"type": t, "x": x, "y": y, "width": w, "height": h, "fill": colour}, ...], ...],
-"frames": {name: text, ...}, "colors": {name: [c, m, y, k] in 0..255, ...},
+"frames": {name: text, ...}, "colors": {name: [c, m, y, k] in 0..255, ...}, "rgb": {name: [r, g, b]
+in 0..255, ...},
 "paragraphs": {name: [{attribute: value, ...}, ...], ...}, "styles": {name: [[text, {setting:
 value}], ...], ...}} (each frame's text runs as Scribus saves them, with the font, size, colour,
 shade and baseline offset it states; its default font, which it puts for a font it lacks, left out) with sizes and positions
@@ -86,10 +87,11 @@ def probe(path):
     styles = saved_runs(sys.argv[2] + ".sla")
     layers = scribus.getLayers()
     colors = {name: list(scribus.getColor(name)) for name in scribus.getColorNames()}
+    rgb = {name: list(scribus.getColorAsRGB(name)) for name in scribus.getColorNames()}
     paragraphs = paragraph_settings(sys.argv[2] + ".sla")
     scribus.closeDoc()
     return {"pages": n, "sizes": sizes, "layers": layers, "items": items, "frames": frames, "colors": colors,
-            "paragraphs": paragraphs, "styles": styles}
+            "rgb": rgb, "paragraphs": paragraphs, "styles": styles}
 
 
 def paragraph_settings(sla):
