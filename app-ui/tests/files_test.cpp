@@ -178,7 +178,13 @@ TEST(Files, DroppedFilesByContentThenName) {
 // the conversion's warnings in the Import Warnings alert; a damaged one answers "Can't Open the File".
 TEST(Files, ADroppedInddFileConvertsAndOpens) {
   shell::testing::TempDir tmp;
-  const auto bytes = indd::kit::text_document({u"Dropped", u"and opened"});
+  // Its second spread has no data, which the conversion warns of.
+  indd::kit::Description d;
+  d.spreads = {20, 21};
+  d.stories = {0x1a0};
+  d.objects = indd::kit::text_story(d.order, 0x1a0, 0x300, {u"Dropped", u"and opened"});
+  d.objects.push_back({20, 0x900, {indd::kit::no_containers(d.order)}, {}});
+  const auto bytes = indd::kit::document(d).bytes;
   const auto put = [&](const std::string& name, std::size_t size) {
     const fs::path p = tmp.path() / name;
     std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(size));
@@ -194,6 +200,8 @@ TEST(Files, ADroppedInddFileConvertsAndOpens) {
   EXPECT_EQ(opened->doc->stories->begin()->second->text(), "Dropped\nand opened");
   ASSERT_TRUE(f.app->dialog);
   EXPECT_EQ(f.app->dialog->fields.value("title", ""), "Import Warnings");
+  EXPECT_NE(f.app->dialog->fields.value("message", "").find("spread 21 left out"), std::string::npos)
+      << f.app->dialog->fields.dump();
   const std::size_t documents = f.app->session.documents().size();
   f.app->dialog.reset();
   EXPECT_FALSE(f.app->open_dropped_at(put("Broken.indt", 200), std::nullopt));

@@ -37,7 +37,15 @@ fs::path write_file(const fs::path& at, const std::vector<std::uint8_t>& bytes) 
 }
 
 /// A kit INDD file of one spread and one story of two paragraphs.
-std::vector<std::uint8_t> indd_file() { return indd::kit::text_document({u"Dear reader,", u"the text came along."}); }
+/// A letter whose conversion warns: its second spread has no data.
+std::vector<std::uint8_t> indd_file() {
+  indd::kit::Description d;
+  d.spreads = {20, 21};
+  d.stories = {0x1a0};
+  d.objects = indd::kit::text_story(d.order, 0x1a0, 0x300, {u"Dear reader,", u"the text came along."});
+  d.objects.push_back({20, 0x900, {indd::kit::no_containers(d.order)}, {}});
+  return indd::kit::document(d).bytes;
+}
 
 /// The stories the window's document reports: id and preview.
 std::vector<std::pair<std::uint64_t, std::string>> stories(Program& p) {
@@ -220,7 +228,7 @@ TEST(InddOpenWindow, FileOpenOffersTheInddFilterAndShowsTheConversionsWarnings) 
   const Json shown = p.settled([](const Json& i) { return dialog_field(i, "title") == "Import Warnings"; });
   ASSERT_EQ(dialog_field(shown, "title"), "Import Warnings") << shown.dump() << "\n" << p.process.err();
   EXPECT_EQ(dialog_field(shown, "file"), "Letter.indd");
-  EXPECT_NE(field(shown, "message").find("index left out: not supported yet: reading the index"), std::string::npos)
+  EXPECT_NE(field(shown, "message").find("spread 21 left out: corrupt database: object 21 has no data"), std::string::npos)
       << shown.dump();
   EXPECT_NE(zenity_asked(tools.path()).find("INDD Document or Template (INDD, INDT)"), std::string::npos)
       << zenity_asked(tools.path());

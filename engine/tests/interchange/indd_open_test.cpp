@@ -94,8 +94,7 @@ TEST(InddOpen, StoredPreviewsReachTheImportUnderTheirGraphicsIds) {
   const CmdResult again = session.execute("file.openIdml", place_kit::inline_file(indd_file(), "Brochure.indd"));
   ASSERT_TRUE(again) << again.error().text();
   EXPECT_EQ(strings(again->at("warnings")),
-            (std::vector<std::string>{"spread 21 left out: corrupt database: object 21 has no data",
-                                      "index left out: not supported yet: reading the index", "writer saw 1 spread",
+            (std::vector<std::string>{"spread 21 left out: corrupt database: object 21 has no data", "writer saw 1 spread",
                                       "report line"}))
       << "the conversion's warnings come first";
   EXPECT_EQ(session.active()->doc->title, "Brochure");
