@@ -404,7 +404,6 @@ class VellumtroveApp : public AppCore {
   std::uint64_t next_screenshot_id = 0;
   double frame_rate = 0.0;
   double layout_ms = 0.0;
-  double render_ms = 0.0;
   double last_frame_s = 0.0;
   double last_recovery_save_s = 0.0;
   InputContext batch_context;

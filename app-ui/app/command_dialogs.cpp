@@ -1,5 +1,5 @@
-// The file questions interface commands ask when they were given no path: Save As, the file to
-// place for a command that runs again with it, and the title every proposed name is built on.
+// The file questions interface commands ask when they were given no path: Save As and the file to
+// place for a command that runs again with it.
 
 #include <string>
 #include <utility>
@@ -9,19 +9,10 @@
 #include "app-ui/app/app.h"
 #include "app-ui/app/file_dialogs.h"
 #include "app-ui/commands/menus/run.h"
-#include "app-ui/commands/menus/safe_title.h"
 
 namespace vt::app_ui::menus::run {
 
 using Json = base::json::Value;
-
-std::string proposed_title(const AppCore& app) {
-  const engine::DocState* active = app.session.active();
-  if (!active) return std::string();
-  // An empty title would propose a hidden ".pdf"; the name new documents start from stands in.
-  std::string title = safe_title(active->doc->title);
-  return title.empty() ? std::string("Untitled") : title;
-}
 
 Outcome save_as_dialog(VellumtroveApp& app, std::source_location at) {
   const std::string name = app.session.active() ? fmt::format("{}.vellumtrove", proposed_title(app)) : std::string();

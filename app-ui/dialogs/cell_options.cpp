@@ -3,7 +3,7 @@
 // "table.setCell" only what differs from what was read: a value read as mixed (null) and left
 // alone is never sent, one typed over it is.
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/dialogs/object_dialogs.h"
 #include "app-ui/dialogs/open.h"
 #include "app-ui/kit/rtl/rtl.h"
@@ -83,7 +83,7 @@ Json cell_options_params(const Dialog& d) {
   return args;
 }
 
-Outcome confirm_cell_options(VellumtroveApp& app, Dialog d) {
+Outcome confirm_cell_options(AppCore& app, Dialog d) {
   Json args = cell_options_params(d);
   // 4.
   if (args.empty()) return closed(Json(nullptr));
@@ -95,7 +95,7 @@ Outcome confirm_cell_options(VellumtroveApp& app, Dialog d) {
 
 void set_cell_options_body(CellOptionsBody body) { g_body = body; }
 
-void draw_cell_options(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
+void draw_cell_options(AppCore& app, ui::Context& ctx, Dialog& d) {
   if (g_body) return g_body(app, ctx, d);
   rtl::label(rtl::WidgetArea{.context = ctx, .style = {.color = theme::Tokens::get(ctx).text_muted},
                              .language = app.state.language},

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/dialogs/object_dialogs.h"
 #include "app-ui/dialogs/widgets.h"
@@ -37,7 +37,7 @@ void caption(AppCore& app, ui::Context& ctx, std::string_view english) {
   rtl::label(rtl::WidgetArea{.context = ctx, .language = app.state.language}, app.tr(english));
 }
 
-void fill_grid(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
+void fill_grid(AppCore& app, ui::Context& ctx, Dialog& d) {
   const ui::scope::StyleVar padding(ImGuiStyleVar_CellPadding, ImVec2(4.0f, 3.0f));
   const ui::scope::Table table("cell_fill", 2, ImGuiTableFlags_SizingFixedFit | ImGuiTableFlags_NoHostExtendX);
   if (!table) return;
@@ -64,7 +64,7 @@ void fill_grid(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
 
 }  // namespace
 
-void cell_options(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
+void cell_options(AppCore& app, ui::Context& ctx, Dialog& d) {
   const std::string& language = app.state.language;
   // 1.
   widgets::heading(ctx, language, app.tr("Cell Stroke"));

@@ -9,7 +9,7 @@ namespace vt::app_ui::dialogs {
 
 /// One frame: the edge proxy (a change reads the stroke of the new edges), the stroke rows
 /// (disabled with no edge chosen) and the fill's swatch and tint.
-void cell_options(VellumtroveApp& app, ui::Context& ctx, Dialog& d);
+void cell_options(AppCore& app, ui::Context& ctx, Dialog& d);
 /// Makes `cell_options` the dialog's body (`set_cell_options_body`).
 void connect_cell_options();
 

@@ -30,11 +30,11 @@ namespace vt::app_ui::dialogs {
 [[nodiscard]] Dialog seed_document_setup(const base::json::Value& setup, geom::Unit unit,
                                          const DialogDefaults& defaults);
 /// Asks the session for the setup and opens the dialog; nothing (and no message) when it fails.
-void open_document_setup(VellumtroveApp& app);
+void open_document_setup(AppCore& app);
 /// The body of one frame, `width` points wide; true in the frame "Adjust Layout" was pressed.
 bool document_setup(AppCore& app, ui::Context& ctx, Dialog& d, float width);
 /// `document_setup` as the body table calls it: "Adjust Layout" confirms in the same frame.
-void document_setup_body(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea area, Action& action);
+void document_setup_body(AppCore& app, ui::Context& ctx, Dialog& d, BodyArea area, Action& action);
 /// Where the "Adjust Layout" button was shown.
 [[nodiscard]] ui::WidgetId document_setup_adjust_id() noexcept;
 /// The current page size's preset name ("Custom" when none matches), untranslated.
@@ -43,7 +43,7 @@ void document_setup_body(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyA
 [[nodiscard]] std::expected<base::json::Value, std::string> document_setup_params(const Dialog& d);
 /// OK and "Adjust Layout": runs the command; a failure puts the dialog back without the one-shot
 /// "adjustLayout" and shows the message in the status line.
-[[nodiscard]] Outcome confirm_document_setup(VellumtroveApp& app, Dialog d);
+[[nodiscard]] Outcome confirm_document_setup(AppCore& app, Dialog d);
 
 // [SECTION] Insert and delete pages
 
@@ -59,7 +59,7 @@ void insert_pages_dialog(AppCore& app, ui::Context& ctx, Dialog& d);
 [[nodiscard]] base::json::Value insert_pages_params(const AppCore& app, const Dialog& d);
 /// Deletes the pages at once, or opens the warning when one of them holds objects and the warning
 /// is on (the answer is then null).
-[[nodiscard]] Outcome delete_pages(VellumtroveApp& app, std::span<const std::size_t> pages);
+[[nodiscard]] Outcome delete_pages(AppCore& app, std::span<const std::size_t> pages);
 
 /// The bodies and confirms of "documentSetup" and "insertPages".
 void add_document_bodies(BodyTable& table);

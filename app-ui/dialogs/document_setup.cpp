@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/dialogs/document_dialogs.h"
 #include "app-ui/dialogs/kit.h"
 #include "app-ui/dialogs/open.h"
@@ -368,13 +368,13 @@ Dialog seed_document_setup(const Json& setup, geom::Unit unit, const DialogDefau
   return d;
 }
 
-void open_document_setup(VellumtroveApp& app) {
+void open_document_setup(AppCore& app) {
   // A query on the session directly: a failure (no document) never reaches the status line.
   const engine::CmdResult setup = app.session.execute("layout.documentSetup", Json::object());
   if (!setup) return;
   const engine::DocState* active = app.session.active();
   const geom::Unit unit = active ? active->doc->settings.horizontal_units : geom::Unit::picas;
-  open_dialog(app, seed_document_setup(*setup, unit, app.dialog_defaults()));
+  app.open_dialog(seed_document_setup(*setup, unit, app.dialog_defaults()));
 }
 
 // [SECTION] The body
@@ -463,7 +463,7 @@ std::expected<Json, std::string> document_setup_params(const Dialog& d) {
   return out;
 }
 
-Outcome confirm_document_setup(VellumtroveApp& app, Dialog d) {
+Outcome confirm_document_setup(AppCore& app, Dialog d) {
   std::expected<Json, std::string> params = document_setup_params(d);
   // "Adjust Layout" asks for one confirm: after a failure a plain OK must not move objects.
   d.fields.erase("adjustLayout");
@@ -473,7 +473,7 @@ Outcome confirm_document_setup(VellumtroveApp& app, Dialog d) {
   return closed(std::move(r));
 }
 
-void document_setup_body(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea area, Action& action) {
+void document_setup_body(AppCore& app, ui::Context& ctx, Dialog& d, BodyArea area, Action& action) {
   if (document_setup(app, ctx, d, area.width)) action = Action::ok;
 }
 

@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/dialogs/info_theme_font.h"
 #include "app-ui/dialogs/open.h"
 #include "app-ui/dialogs/widgets.h"
@@ -54,7 +54,7 @@ std::vector<std::string> styles_of(const AppCore& app, std::string_view family) 
   return fonts::FontDb::global().scoped(state ? state->doc->font_scope : 0).styles(family);
 }
 
-void label(VellumtroveApp& app, ui::Context& ctx, std::string text, ui::Premul colour, float size = 11.0f) {
+void label(AppCore& app, ui::Context& ctx, std::string text, ui::Premul colour, float size = 11.0f) {
   rtl::label(rtl::WidgetArea{.context = ctx, .style = {.size = size, .color = colour}, .language = app.state.language},
              std::move(text));
 }
@@ -65,7 +65,7 @@ std::string replaced(std::string text, std::string_view placeholder, std::string
 }
 
 /// The drop-down without the font menu: every family the document sees, by name.
-std::optional<FamilyChoice> plain_family_combo(VellumtroveApp& app, ui::Context& ctx, std::string_view family,
+std::optional<FamilyChoice> plain_family_combo(AppCore& app, ui::Context& ctx, std::string_view family,
                                                float width) {
   const engine::DocState* state = app.session.active();
   std::optional<FamilyChoice> chosen;
@@ -109,7 +109,7 @@ void font_list(ui::Context& ctx, Dialog& d, const Json& list) {
   }
 }
 
-void find_font_body(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
+void find_font_body(AppCore& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
   const theme::Tokens tokens = theme::Tokens::get(ctx);
   // 1. One fetch per snapshot; a failure is kept as null and not retried.
   if (!d.field("_fonts")) {
@@ -208,7 +208,7 @@ std::string settled_style(std::string_view current, std::string_view selected, c
   return styles.front();
 }
 
-Outcome confirm_find_font(VellumtroveApp& app, Dialog d) {
+Outcome confirm_find_font(AppCore& app, Dialog d) {
   Json params{{"family", d.s("family")}, {"style", d.s("style")}, {"toFamily", d.s("toFamily")}, {"toStyle", d.s("toStyle")}};
   Outcome r = run_if_built(app, "font.replace", std::move(params));
   if (!r) {

@@ -6,7 +6,7 @@
 namespace vt::app_ui::dialogs {
 
 void connect_find_font() {
-  set_find_font_family_combo([](VellumtroveApp& app, ui::Context& ctx, std::string_view family,
+  set_find_font_family_combo([](AppCore& app, ui::Context& ctx, std::string_view family,
                                 float width) -> std::optional<FamilyChoice> {
     std::optional<panels::font_menu::FontPick> pick = panels::font_menu::font_combo(app, ctx, "find_font_family", family, width);
     if (!pick) return std::nullopt;

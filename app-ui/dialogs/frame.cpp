@@ -372,7 +372,7 @@ Action draw(VellumtroveApp& app, ui::Context& ctx, Dialog& d, const Busy& busy) 
 
 std::string window_name(std::string_view id) { return fmt::format("##dialog{}", id); }
 
-std::string title(const VellumtroveApp& app, const Dialog& d) {
+std::string title(const AppCore& app, const Dialog& d) {
   const std::string_view id = d.id;
   if (id == "alert") return app.tr(d.s("title"));
   if (id == "characterStyleOptions")

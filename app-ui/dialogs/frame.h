@@ -32,7 +32,7 @@ namespace vt::app_ui::dialogs {
 inline constexpr std::string_view k_change_format_window = "change_format_settings";
 
 /// The dialog's title, translated (see the title table of the frame).
-[[nodiscard]] std::string title(const VellumtroveApp& app, const Dialog& dialog);
+[[nodiscard]] std::string title(const AppCore& app, const Dialog& dialog);
 /// Every dialog kind the title table names (a "cmd:" kind takes its command's label instead).
 [[nodiscard]] std::vector<std::string_view> titled_ids();
 /// The widest the window may be for dialog kind `id`, in points.

@@ -62,7 +62,7 @@ struct FamilyChoice {
   std::optional<std::string> style;
 };
 /// The family drop-down of the replacement: draws it showing `family`; the choice made.
-using FamilyCombo = std::optional<FamilyChoice> (*)(VellumtroveApp&, ui::Context&, std::string_view family, float width);
+using FamilyCombo = std::optional<FamilyChoice> (*)(AppCore&, ui::Context&, std::string_view family, float width);
 /// The font menu's drop-down, given once at start-up; without it a plain list of the families.
 void set_find_font_family_combo(FamilyCombo combo);
 /// Gives Find/Replace Font the font menu's drop-down (defined beside the font menu).
@@ -76,7 +76,7 @@ void connect_find_font();
 [[nodiscard]] std::string settled_style(std::string_view current, std::string_view selected,
                                         const std::vector<std::string>& styles);
 /// Replace All: "font.replace", the dialog kept open with its snapshot dropped, or with "error".
-[[nodiscard]] Outcome confirm_find_font(VellumtroveApp& app, Dialog d);
+[[nodiscard]] Outcome confirm_find_font(AppCore& app, Dialog d);
 
 /// The bodies of "fileInfo", "colorTheme" and "findFont", and the confirm of "findFont".
 void add_info_theme_font_bodies(BodyTable& table);

@@ -3,7 +3,7 @@
 
 #include <imgui.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/dialogs/bodies.h"
 #include "app-ui/dialogs/widgets.h"
 #include "app-ui/kit/rtl/rtl.h"
@@ -30,7 +30,7 @@ rtl::WidgetArea text_area(AppCore& app, ui::Context& ctx, BodyArea area) {
                          .language = app.state.language};
 }
 
-void alert(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea area, Action&) {
+void alert(AppCore& app, ui::Context& ctx, Dialog& d, BodyArea area, Action&) {
   if (const std::string file = d.s("file"); !file.empty()) {
     rtl::WidgetArea a = text_area(app, ctx, area);
     a.style.family = std::string(theme::k_semibold);
@@ -41,24 +41,24 @@ void alert(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea area, Acti
   rtl::label(text_area(app, ctx, area), d.s("message"));
 }
 
-void close_document(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea area, Action&) {
+void close_document(AppCore& app, ui::Context& ctx, Dialog& d, BodyArea area, Action&) {
   rtl::label(text_area(app, ctx, area),
              fill_in(app.tr("\u201c{}\u201d has changes that are not saved. Save them before closing?"), d.s("title")));
 }
 
-void revert_document(VellumtroveApp& app, ui::Context& ctx, Dialog&, BodyArea area, Action&) {
+void revert_document(AppCore& app, ui::Context& ctx, Dialog&, BodyArea area, Action&) {
   rtl::label(text_area(app, ctx, area),
              app.tr(TR_NOOP("Revert to the saved version? Changes made since it was saved will be lost.")));
 }
 
-void update_link(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea area, Action&) {
+void update_link(AppCore& app, ui::Context& ctx, Dialog& d, BodyArea area, Action&) {
   rtl::label(text_area(app, ctx, area),
              fill_in(app.tr("\u201c{}\u201d has been edited in this layout. Updating replaces those edits with the "
                             "text from the file."),
                      d.s("files")));
 }
 
-void delete_pages(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea area, Action&) {
+void delete_pages(AppCore& app, ui::Context& ctx, Dialog& d, BodyArea area, Action&) {
   const Json* pages = d.field("pages");
   const bool several = pages && pages->is_array() && pages->size() > 1;
   rtl::label(text_area(app, ctx, area),
@@ -68,9 +68,9 @@ void delete_pages(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea are
   widgets::check(ctx, d, "dontShowAgain", app.tr("Don't show again"));
 }
 
-Outcome confirm_alert(VellumtroveApp&, Dialog) { return closed(Json(nullptr)); }
+Outcome confirm_alert(AppCore&, Dialog) { return closed(Json(nullptr)); }
 
-Outcome confirm_revert(VellumtroveApp& app, Dialog d) {
+Outcome confirm_revert(AppCore& app, Dialog d) {
   // The question was asked of one document; a revert never reaches another.
   const engine::DocState* active = app.session.active();
   if (!active || Json(active->view_id) != d.field_or("uid", Json(nullptr)))
@@ -78,7 +78,7 @@ Outcome confirm_revert(VellumtroveApp& app, Dialog d) {
   return closed(app.run("file.revert", Json::object()));
 }
 
-Outcome confirm_delete_pages(VellumtroveApp& app, Dialog d) {
+Outcome confirm_delete_pages(AppCore& app, Dialog d) {
   if (d.b("dontShowAgain")) app.state.skip_delete_pages_warning = true;
   return closed(app.run("layout.pages.delete", Json{{"pages", d.field_or("pages", Json::array())}}));
 }

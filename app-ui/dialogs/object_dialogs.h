@@ -109,13 +109,13 @@ void reseed_cell_stroke(Dialog& d, const base::json::Value& edges, const base::j
 /// the chosen edges ("all" when the field is absent). Empty when nothing changed.
 [[nodiscard]] base::json::Value cell_options_params(const Dialog& d);
 /// OK: nothing changed closes with nothing run; a refusal puts the dialog back.
-[[nodiscard]] Outcome confirm_cell_options(VellumtroveApp& app, Dialog d);
+[[nodiscard]] Outcome confirm_cell_options(AppCore& app, Dialog d);
 /// Draws the body of one frame; the panels' library has it (cell_options_body.h).
-using CellOptionsBody = void (*)(VellumtroveApp&, ui::Context&, Dialog&);
+using CellOptionsBody = void (*)(AppCore&, ui::Context&, Dialog&);
 /// Connects the body; until then the dialog's body says it is not available.
 void set_cell_options_body(CellOptionsBody body);
 /// The connected body, or that note.
-void draw_cell_options(VellumtroveApp& app, ui::Context& ctx, Dialog& d);
+void draw_cell_options(AppCore& app, ui::Context& ctx, Dialog& d);
 
 /// The bodies and confirms of both dialogs.
 void add_object_dialog_bodies(BodyTable& table);

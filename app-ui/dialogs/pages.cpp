@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/dialogs/document_dialogs.h"
 #include "app-ui/dialogs/open.h"
 #include "app-ui/dialogs/widgets.h"
@@ -98,7 +98,7 @@ void page_combo(AppCore& app, ui::Context& ctx, Dialog& d) {
   ImGui::EndDisabled();
 }
 
-void insert_body(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
+void insert_body(AppCore& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
   insert_pages_dialog(app, ctx, d);
 }
 
@@ -195,7 +195,7 @@ Json insert_pages_params(const AppCore& app, const Dialog& d) {
 
 // [SECTION] Deleting pages
 
-Outcome delete_pages(VellumtroveApp& app, std::span<const std::size_t> pages) {
+Outcome delete_pages(AppCore& app, std::span<const std::size_t> pages) {
   const Json list(std::vector<std::size_t>(pages.begin(), pages.end()));
   const engine::DocState* active = app.session.active();
   if (active && !app.state.skip_delete_pages_warning &&
@@ -216,7 +216,7 @@ void add_document_bodies(BodyTable& table) {
 void add_document_confirms(ConfirmTable& table) {
   table.insert_or_assign("documentSetup", confirm_document_setup);
   table.insert_or_assign(
-      "insertPages", +[](VellumtroveApp& app, Dialog d) -> Outcome {
+      "insertPages", +[](AppCore& app, Dialog d) -> Outcome {
         // Closed whatever the answer: the runner shows a refusal in the status line.
         return closed(app.run("layout.pages.insert", insert_pages_params(app, d)));
       });

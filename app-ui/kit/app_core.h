@@ -51,6 +51,8 @@ class AppCore {
   ui::Context* toolkit = nullptr;
   /// The one open modal dialog; opening another replaces it.
   std::optional<Dialog> dialog;
+  /// How long the last canvas render took, in milliseconds.
+  double render_ms = 0.0;
 
   // [SECTION] What `VellumtroveApp` documents and does
   virtual void status(std::string text) = 0;

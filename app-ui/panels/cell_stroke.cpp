@@ -11,7 +11,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/panels/font_menu/pickers.h"
 #include "app-ui/panels/named_field.h"
@@ -230,7 +230,7 @@ std::optional<double> tint_shown(const Json& stroke, std::string_view key) {
   return std::round(*v * 100.0);
 }
 
-std::optional<StrokeChange> stroke_fields(VellumtroveApp& app, ui::Context& ctx, std::string_view salt,
+std::optional<StrokeChange> stroke_fields(AppCore& app, ui::Context& ctx, std::string_view salt,
                                           const Json& stroke) {
   if (!ui::in_pass(ctx)) return std::nullopt;
   std::optional<StrokeChange> change;
@@ -327,7 +327,7 @@ bool in_cells(const AppCore& app) {
   return sel.text && sel.text->cell && !sel.text->cell->footnote_id();
 }
 
-void panel(VellumtroveApp& app, ui::Context& ctx) {
+void panel(AppCore& app, ui::Context& ctx) {
   if (!ui::in_pass(ctx)) return;
   // 1.
   const ui::MemoryId key = ui::MemoryId::of(k_panel_edges_key);

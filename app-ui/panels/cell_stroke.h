@@ -20,7 +20,6 @@
 
 namespace vt::app_ui {
 class AppCore;
-class VellumtroveApp;
 }
 
 namespace vt::app_ui::panels::cell_stroke {
@@ -108,7 +107,7 @@ inline constexpr std::array<double, 19> k_weight_presets{0, 0.25, 0.5, 0.75, 1, 
 [[nodiscard]] std::optional<double> tint_shown(const base::json::Value& stroke, std::string_view key);
 /// Weight, type, colour, tint, gap colour, gap tint of `stroke` in a two-column grid; the frame's
 /// edit, the later field winning.
-std::optional<StrokeChange> stroke_fields(VellumtroveApp& app, ui::Context& ctx, std::string_view salt,
+std::optional<StrokeChange> stroke_fields(AppCore& app, ui::Context& ctx, std::string_view salt,
                                           const base::json::Value& stroke);
 
 /// The parameters of "table.setCell" for an edit of the chosen edges.
@@ -119,6 +118,6 @@ std::optional<StrokeChange> stroke_fields(VellumtroveApp& app, ui::Context& ctx,
 [[nodiscard]] bool in_cells(const AppCore& app);
 /// The proxy, then the fields (disabled with no edge chosen); a field's edit runs "table.setCell",
 /// a failure reading "Stroke: …" on the status line.
-void panel(VellumtroveApp& app, ui::Context& ctx);
+void panel(AppCore& app, ui::Context& ctx);
 
 }  // namespace vt::app_ui::panels::cell_stroke

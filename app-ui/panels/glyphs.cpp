@@ -471,6 +471,6 @@ void show(VellumtroveApp& app, ui::Area& area) {
   ctx.memory().set_temporary(state_id(), std::move(state));
 }
 
-void add_body(dock::BodyTable& bodies) { bodies.set("glyphs", show); }
+void add_body(dock::BodyTable& bodies) { bodies.set("glyphs", dock::over_app<VellumtroveApp>(show)); }
 
 }  // namespace vt::app_ui::panels::glyphs

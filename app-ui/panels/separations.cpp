@@ -280,6 +280,6 @@ void show(VellumtroveApp& app, ui::Area& area) {
   if (pending) send(app, std::move(*pending));
 }
 
-void add_body(dock::BodyTable& bodies) { bodies.set("separations", show); }
+void add_body(dock::BodyTable& bodies) { bodies.set("separations", dock::over_app<VellumtroveApp>(show)); }
 
 }  // namespace vt::app_ui::panels::separations

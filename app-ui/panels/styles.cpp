@@ -425,8 +425,8 @@ void paragraph(VellumtroveApp& app, ui::Area& area) { list(app, area, Kind::para
 void character(VellumtroveApp& app, ui::Area& area) { list(app, area, Kind::character); }
 
 void add_body(dock::BodyTable& bodies) {
-  bodies.set("paragraphStyles", paragraph);
-  bodies.set("characterStyles", character);
+  bodies.set("paragraphStyles", dock::over_app<VellumtroveApp>(paragraph));
+  bodies.set("characterStyles", dock::over_app<VellumtroveApp>(character));
 }
 
 }  // namespace vt::app_ui::panels::styles

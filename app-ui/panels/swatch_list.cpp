@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/icons/icons.h"
 #include "app-ui/panels/swatches/color_target.h"
 #include "app-ui/panels/swatches/draw_internal.h"
@@ -109,7 +109,7 @@ std::optional<std::string> swatch_list(ui::Context& ctx, const doc::Document& do
   return picked;
 }
 
-std::optional<ui::Response> swatch_picker(VellumtroveApp& app, ui::Context& ctx, std::string_view id,
+std::optional<ui::Response> swatch_picker(AppCore& app, ui::Context& ctx, std::string_view id,
                                           std::optional<std::string_view> current, const SwatchAction& action) {
   // 1.
   const engine::DocState* state = std::as_const(app.session).active();
@@ -159,31 +159,31 @@ std::optional<ui::Response> swatch_picker(VellumtroveApp& app, ui::Context& ctx,
 }
 
 SwatchAction text_fill_action() {
-  return [](VellumtroveApp& app, const std::string& name) {
+  return [](AppCore& app, const std::string& name) {
     (void)app.run("type.char", Json{{"attrs", {{"fill", name}}}});
   };
 }
 SwatchAction text_attribute_colour_action(std::string prefix) {
-  return [prefix = std::move(prefix)](VellumtroveApp& app, const std::string& name) {
+  return [prefix = std::move(prefix)](AppCore& app, const std::string& name) {
     (void)app.run("type.char", Json{{"attrs", {{prefix + "Color", name}}}});
   };
 }
 SwatchAction stroke_action() {
-  return [](VellumtroveApp& app, const std::string& name) { (void)app.run("object.stroke", Json{{"swatch", name}}); };
+  return [](AppCore& app, const std::string& name) { (void)app.run("object.stroke", Json{{"swatch", name}}); };
 }
 SwatchAction gap_action() {
-  return [](VellumtroveApp& app, const std::string& name) {
+  return [](AppCore& app, const std::string& name) {
     (void)app.run("object.stroke", Json{{"gapSwatch", name}});
   };
 }
 SwatchAction fill_action() {
-  return [](VellumtroveApp& app, const std::string& name) { (void)app.run("object.fill", Json{{"swatch", name}}); };
+  return [](AppCore& app, const std::string& name) { (void)app.run("object.fill", Json{{"swatch", name}}); };
 }
 SwatchAction text_stroke_action() {
-  return [](VellumtroveApp& app, const std::string& name) { (void)apply_swatch(app, true, name); };
+  return [](AppCore& app, const std::string& name) { (void)apply_swatch(app, true, name); };
 }
 SwatchAction store_action(std::string* field) {
-  return [field](VellumtroveApp&, const std::string& name) {
+  return [field](AppCore&, const std::string& name) {
     if (field) *field = name;
   };
 }

@@ -18,7 +18,7 @@ namespace vt::doc {
 struct Document;
 }
 namespace vt::app_ui {
-class VellumtroveApp;
+class AppCore;
 }
 
 namespace vt::app_ui::panels {
@@ -38,11 +38,11 @@ std::optional<std::string> swatch_list(ui::Context& ctx, const doc::Document& do
 bool swatch_menu_row(ui::Context& ctx, const doc::Document& doc, std::string_view name, std::string_view current,
                      float width);
 
-using SwatchAction = std::function<void(VellumtroveApp&, const std::string& name)>;
+using SwatchAction = std::function<void(AppCore&, const std::string& name)>;
 /// A 30 × 18 chip button of `current` (grey without one) that opens the swatch list in a popup; a
 /// pick runs `action` once after the popup was drawn. `id` keeps two pickers of one panel apart.
 /// Nothing is drawn and none returned without an active document.
-std::optional<ui::Response> swatch_picker(VellumtroveApp& app, ui::Context& ctx, std::string_view id,
+std::optional<ui::Response> swatch_picker(AppCore& app, ui::Context& ctx, std::string_view id,
                                           std::optional<std::string_view> current, const SwatchAction& action);
 
 // The picker's actions, one per use.

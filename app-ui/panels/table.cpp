@@ -479,6 +479,6 @@ void show(VellumtroveApp& app, ui::Area& area) {
   send(app, out);
 }
 
-void add_body(dock::BodyTable& bodies) { bodies.set("table", show); }
+void add_body(dock::BodyTable& bodies) { bodies.set("table", dock::over_app<VellumtroveApp>(show)); }
 
 }  // namespace vt::app_ui::panels::table

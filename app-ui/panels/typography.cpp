@@ -366,6 +366,6 @@ void show(VellumtroveApp& app, ui::Area& area) {
   for (auto& [id, params] : commands(changes)) (void)app.run(id, std::move(params));
 }
 
-void add_body(dock::BodyTable& bodies) { bodies.set("typography", show); }
+void add_body(dock::BodyTable& bodies) { bodies.set("typography", dock::over_app<VellumtroveApp>(show)); }
 
 }  // namespace vt::app_ui::panels::typography

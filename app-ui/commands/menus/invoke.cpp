@@ -25,11 +25,11 @@ namespace {
 
 using Json = base::json::Value;
 
-std::size_t page_in_view(const VellumtroveApp& app) {
+std::size_t page_in_view(const AppCore& app) {
   return app.current_page().value_or(0);
 }
 
-void open(VellumtroveApp& app, std::string id, Json fields = Json::object()) {
+void open(AppCore& app, std::string id, Json fields = Json::object()) {
   app.open_dialog(std::move(id), std::move(fields));
 }
 
@@ -51,25 +51,29 @@ bool edit_style(AppCore& app, bool paragraph) {
 
 /// A dedicated dialog's opener; false when the id has none (or its condition does not hold).
 bool open_dedicated(VellumtroveApp& app, std::string_view id) {
-  using Opener = void (*)(VellumtroveApp&);
+  using Opener = void (*)(AppCore&);
   static constexpr std::pair<std::string_view, Opener> k_openers[] = {
-      {"file.info", [](VellumtroveApp& a) { dialogs::open_file_info(a); }},
-      {"file.close", [](VellumtroveApp& a) { close_document(a, std::nullopt); }},
+      {"file.info", [](AppCore& a) { dialogs::open_file_info(a); }},
+      {"file.close", [](AppCore& a) { close_document(a, std::nullopt); }},
       {"file.revert", revert_document},
-      {"file.print", [](VellumtroveApp& a) { dialogs::open_print(a); }},
-      {"toc.generate", [](VellumtroveApp& a) { dialogs::open_toc(a); }},
+      {"file.print", [](AppCore& a) { dialogs::open_print(a); }},
+      {"toc.generate", [](AppCore& a) { dialogs::open_toc(a); }},
       {"layout.section", section_options::open},
-      {"layout.pages.insert", [](VellumtroveApp& a) { dialogs::open_insert_pages(a, page_in_view(a)); }},
-      {"layout.createGuides", [](VellumtroveApp& a) { dialogs::open_create_guides(a); }},
-      {"swatch.addColorTheme", [](VellumtroveApp& a) { a.seams.open_color_theme(a, Json::object()); }},
+      {"layout.pages.insert", [](AppCore& a) { dialogs::open_insert_pages(a, page_in_view(a)); }},
+      {"layout.createGuides", [](AppCore& a) { dialogs::open_create_guides(a); }},
       {"layout.documentSetup", dialogs::open_document_setup},
-      {"style.paragraph.create", [](VellumtroveApp& a) { open_new_style(a, true); }},
-      {"style.character.create", [](VellumtroveApp& a) { open_new_style(a, false); }},
-      {"object.textFrameOptions", [](VellumtroveApp& a) { open(a, "textFrameOptions"); }},
-      {"layout.marginsAndColumns", [](VellumtroveApp& a) { dialogs::open_margins_and_columns(a); }},
+      {"style.paragraph.create", [](AppCore& a) { open_new_style(a, true); }},
+      {"style.character.create", [](AppCore& a) { open_new_style(a, false); }},
+      {"object.textFrameOptions", [](AppCore& a) { open(a, "textFrameOptions"); }},
+      {"layout.marginsAndColumns", [](AppCore& a) { dialogs::open_margins_and_columns(a); }},
   };
   if (id == "style.paragraph.edit") return edit_style(app, true);
   if (id == "style.character.edit") return edit_style(app, false);
+  // Through its seam, which a test may replace.
+  if (id == "swatch.addColorTheme") {
+    app.seams.open_color_theme(app, Json::object());
+    return true;
+  }
   for (const auto& [own, opener] : k_openers)
     if (own == id) {
       opener(app);
@@ -177,7 +181,7 @@ bool forward_to_text_edit(VellumtroveApp& app, ui::Context& ctx, std::string_vie
   return true;
 }
 
-void close_document(VellumtroveApp& app, std::optional<std::size_t> index) {
+void close_document(AppCore& app, std::optional<std::size_t> index) {
   if (!index) index = app.session.active_index();
   if (!index) return;
   const auto docs = app.session.documents();
@@ -188,14 +192,14 @@ void close_document(VellumtroveApp& app, std::optional<std::size_t> index) {
   (void)app.run("file.close", Json{{"index", *index}});
 }
 
-void revert_document(VellumtroveApp& app) {
+void revert_document(AppCore& app) {
   // The changes a revert drops are not kept for Undo, so losing them takes a second answer.
   if (const engine::DocState* d = app.session.active(); d && d->is_dirty())
     return open(app, "revertDocument", Json{{"uid", d->view_id}, {"title", d->title()}});
   (void)app.run("file.revert", Json::object());
 }
 
-std::optional<Json> guide_spread(const VellumtroveApp& app) {
+std::optional<Json> guide_spread(const AppCore& app) {
   const engine::DocState* active = app.session.active();
   if (!active) return std::nullopt;
   const std::size_t page = page_in_view(app);

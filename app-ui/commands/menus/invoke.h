@@ -33,15 +33,15 @@ void activate_native(VellumtroveApp& app, ui::Context& ctx, std::string_view id,
 bool forward_to_text_edit(VellumtroveApp& app, ui::Context& ctx, std::string_view id);
 /// Closes the document at `index` (the active one without it): asks first when it has unsaved
 /// changes, else runs "file.close". Nothing without an index or an active document.
-void close_document(VellumtroveApp& app, std::optional<std::size_t> index);
+void close_document(AppCore& app, std::optional<std::size_t> index);
 /// Reverts the active document to its saved version: asks first ("revertDocument") when it has
 /// changes, else runs "file.revert" at once. Scripts and the control channel run the command itself.
-void revert_document(VellumtroveApp& app);
+void revert_document(AppCore& app);
 
 /// The spread a guide command without parameters acts on: the parent spread in view while parent
 /// spreads are edited (parent spread 0 when none is), else the index of the spread holding the page
 /// in view (0 when none does); none without a document.
-[[nodiscard]] std::optional<base::json::Value> guide_spread(const VellumtroveApp& app);
+[[nodiscard]] std::optional<base::json::Value> guide_spread(const AppCore& app);
 /// The text attributes at the selection, from the engine query "type.selectionAttrs"; none when
 /// the query fails or answers null.
 [[nodiscard]] std::optional<base::json::Value> text_attrs(AppCore& app,

@@ -183,9 +183,9 @@ std::optional<Dialog> seeded(AppCore& app, std::string_view requested) {
   return d;
 }
 
-void open(VellumtroveApp& app, std::string_view requested) {
+void open(AppCore& app, std::string_view requested) {
   // 7.
-  if (std::optional<Dialog> d = seeded(app, requested)) dialogs::open_dialog(app, std::move(*d));
+  if (std::optional<Dialog> d = seeded(app, requested)) app.open_dialog(std::move(*d));
 }
 
 Json params(const Dialog& d) {

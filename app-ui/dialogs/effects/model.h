@@ -60,7 +60,7 @@ void turn_off(Json& fx, std::string_view page);
 /// line then says why).
 [[nodiscard]] std::optional<Dialog> seeded(AppCore& app, std::string_view page);
 /// Opens the dialog on `page` for the current selection, replacing the open dialog.
-void open(VellumtroveApp& app, std::string_view page);
+void open(AppCore& app, std::string_view page);
 
 /// The parameters of "object.effects": "ids", then only the members of "fx", "opacity" and "blend"
 /// that differ from the seed, and "globalLight" when set.

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/dialogs/kit.h"
 #include "app-ui/dialogs/open.h"
 #include "base/enum_names.h"
@@ -53,7 +53,7 @@ Json member_or(const Json& object, const char* key, Json fallback) {
   return it != object.end() && !it->is_null() ? *it : std::move(fallback);
 }
 
-dialogs::Outcome confirm_in_host(VellumtroveApp& app, Dialog d) {
+dialogs::Outcome confirm_in_host(AppCore& app, Dialog d) {
   dialogs::Outcome r = confirm(app, d);
   if (r) return dialogs::closed(std::move(r));
   return dialogs::kept_open(app, std::move(d), std::move(r.error()));
@@ -70,7 +70,7 @@ std::string_view style_label(const Json* value) noexcept {
   return k_styles.front().label;
 }
 
-void open(VellumtroveApp& app) {
+void open(AppCore& app) {
   // 1. The chapter numbering; none means no active document.
   const engine::CmdResult chapter = engine::cmd::layout::sections::chapter_numbering(app.session);
   const engine::DocState* active = app.session.active();
@@ -106,7 +106,7 @@ void open(VellumtroveApp& app) {
   app.open_dialog(std::string(k_id), std::move(f));
 }
 
-std::expected<Json, std::string> params(const VellumtroveApp& app, const Dialog& d) {
+std::expected<Json, std::string> params(const AppCore& app, const Dialog& d) {
   // 1.
   const std::optional<std::uint32_t> page = whole_from_one(d, "page");
   if (!page) return std::unexpected(app.tr("no page"));
@@ -138,7 +138,7 @@ std::expected<Json, std::string> params(const VellumtroveApp& app, const Dialog&
               {"chapter", std::move(chapter)}};
 }
 
-dialogs::Outcome confirm(VellumtroveApp& app, const Dialog& d) {
+dialogs::Outcome confirm(AppCore& app, const Dialog& d) {
   std::expected<Json, std::string> p = params(app, d);
   if (!p) return std::unexpected(std::move(p.error()));
   // 5.
@@ -147,7 +147,7 @@ dialogs::Outcome confirm(VellumtroveApp& app, const Dialog& d) {
 
 void add_body(dialogs::BodyTable& table) {
   table.insert_or_assign(std::string(k_id),
-                         +[](VellumtroveApp& app, ui::Context& ctx, Dialog& d, dialogs::BodyArea area,
+                         +[](AppCore& app, ui::Context& ctx, Dialog& d, dialogs::BodyArea area,
                              dialogs::Action&) { body(app, ctx, d, area); });
 }
 

@@ -57,14 +57,14 @@ struct Style {
 // [SECTION] Opening and confirming
 /// Seeds the dialog from the active document at the page in view and opens it through the one
 /// opener; nothing opens without an active document.
-void open(VellumtroveApp& app);
+void open(AppCore& app);
 /// The parameters of "layout.numberingOptions", or the first failed check's message: "no page",
 /// then the chapter start (when the source is "userDefined"), then the start page number (when a
 /// section is applied and "automatic" is off).
-[[nodiscard]] std::expected<base::json::Value, std::string> params(const VellumtroveApp& app,
+[[nodiscard]] std::expected<base::json::Value, std::string> params(const AppCore& app,
                                                                    const Dialog& d);
 /// Checks the fields and runs the command through the runner; its result or the failure text.
-[[nodiscard]] dialogs::Outcome confirm(VellumtroveApp& app, const Dialog& d);
+[[nodiscard]] dialogs::Outcome confirm(AppCore& app, const Dialog& d);
 
 // [SECTION] Drawing
 /// The body of one frame, laid out right to left in a right-to-left interface language.

@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/dialogs/style/fields.h"
 #include "app-ui/dialogs/style/rows_internal.h"
 #include "app-ui/kit/i18n/i18n.h"

@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/dialogs/bodies/rows.h"
 #include "app-ui/dialogs/style/fields.h"
@@ -95,7 +95,7 @@ void style_row(std::string_view language, ui::Context& ctx, Dialog& d, std::stri
     d.fields[std::string(key)] = values[*picked];
 }
 
-void editor_body(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
+void editor_body(AppCore& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
   const engine::DocState* active = app.session.active();
   if (!active) return;
   const doc::Document& doc = *active->doc;

@@ -13,7 +13,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/rtl/shown.h"
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/dialogs/style/options.h"
@@ -351,7 +351,7 @@ void character_style_general(AppCore& app, ui::Context& ctx, Dialog& d, const do
   rtl::label(a, character_style_summary(language, d, own, based_on));
 }
 
-void basic_character_formats(VellumtroveApp& app, ui::Context& ctx, Dialog& d, const CharFields& fields) {
+void basic_character_formats(AppCore& app, ui::Context& ctx, Dialog& d, const CharFields& fields) {
   const std::string& language = app.state.language;
   const std::string family = text_of(fields.get(d, "fontFamily"));
   {

@@ -27,7 +27,6 @@ struct Styles;
 
 namespace vt::app_ui {
 class AppCore;
-class VellumtroveApp;
 }
 
 namespace vt::app_ui::dialogs::style {
@@ -94,7 +93,7 @@ void store_font_pick(Dialog& d, const CharFields& fields, const panels::font_men
 /// `based_on` the name the Based On box shows.
 void character_style_general(AppCore& app, ui::Context& ctx, Dialog& d, const doc::Styles& styles,
                              const doc::CharAttrs& own, std::string_view based_on);
-void basic_character_formats(VellumtroveApp& app, ui::Context& ctx, Dialog& d, const CharFields& fields);
+void basic_character_formats(AppCore& app, ui::Context& ctx, Dialog& d, const CharFields& fields);
 void advanced_character_formats(std::string_view language, ui::Context& ctx, Dialog& d, const CharFields& fields);
 void character_color(std::string_view language, ui::Context& ctx, Dialog& d, const CharFields& fields,
                      const doc::Document& doc);

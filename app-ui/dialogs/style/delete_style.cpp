@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/dialogs/bodies/rows.h"
 #include "app-ui/dialogs/widgets.h"
 #include "app-ui/kit/i18n/i18n.h"
@@ -123,11 +123,11 @@ void delete_style(AppCore& app, ui::Context& ctx, Dialog& d, const DeleteKind& k
 
 void add_delete_style_bodies(BodyTable& table) {
   table.emplace(std::string(k_delete_paragraph.dialog),
-                [](VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
+                [](AppCore& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
                   delete_style(app, ctx, d, k_delete_paragraph);
                 });
   table.emplace(std::string(k_delete_character.dialog),
-                [](VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
+                [](AppCore& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
                   delete_style(app, ctx, d, k_delete_character);
                 });
 }

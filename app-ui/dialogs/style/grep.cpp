@@ -10,7 +10,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/dialogs/style/fields.h"
 #include "app-ui/dialogs/style/rows_internal.h"
 #include "app-ui/dialogs/widgets.h"

@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/kit/dialog/numbers.h"
 #include "app-ui/dialogs/preview.h"
@@ -95,7 +95,7 @@ geom::Unit unit_of(const AppCore& app) {
   return active ? active->doc->settings.horizontal_units : geom::Unit::points;
 }
 
-void local_body(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
+void local_body(AppCore& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
   const Json base = d.field_or("current", Json::object());
   hyphenation(app.state.language, ctx, d, "", base, unit_of(app));
   ImGui::Dummy({0.0f, k_row_gap});
@@ -107,7 +107,7 @@ void local_body(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea, Acti
   }
 }
 
-Outcome confirm_local(VellumtroveApp& app, Dialog d) {
+Outcome confirm_local(AppCore& app, Dialog d) {
   drop_preview(app, d);
   Json edits = hyphenation_edits(d);
   if (edits.empty()) return closed(Json(nullptr));
@@ -116,7 +116,7 @@ Outcome confirm_local(VellumtroveApp& app, Dialog d) {
   return kept_open(app, std::move(d), std::move(r.error()));
 }
 
-void dictionary_body(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
+void dictionary_body(AppCore& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
   user_dictionary(app, ctx, d);
 }
 
@@ -285,7 +285,7 @@ void add_hyphenation_dialogs(BodyTable& bodies) {
 
 void add_hyphenation_confirms(ConfirmTable& confirms) {
   confirms.emplace(std::string(k_local), confirm_local);
-  confirms.emplace(std::string(k_dictionary), [](VellumtroveApp&, Dialog) { return closed(Json(nullptr)); });
+  confirms.emplace(std::string(k_dictionary), [](AppCore&, Dialog) { return closed(Json(nullptr)); });
 }
 
 }  // namespace vt::app_ui::dialogs::style

@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/dialogs/bodies/rows.h"
 #include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/kit/rtl/rtl.h"
@@ -118,7 +118,7 @@ void load_choose_all(Dialog& d, bool on) {
         if (e.is_object()) e["on"] = on;
 }
 
-void load_styles(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
+void load_styles(AppCore& app, ui::Context& ctx, Dialog& d) {
   const std::string_view lang = app.state.language;
   rows::text(note_area(app, ctx), d.s("path"));
   if (rows::button(ctx, app.tr(TR_NOOP("Select All")))) load_choose_all(d, true);
@@ -145,7 +145,7 @@ void load_styles(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
 }
 
 void add_load_styles_body(BodyTable& table) {
-  table.emplace("loadStyles", [](VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
+  table.emplace("loadStyles", [](AppCore& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
     load_styles(app, ctx, d);
   });
 }

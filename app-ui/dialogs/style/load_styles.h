@@ -23,7 +23,7 @@ namespace vt::app_ui::dialogs::style {
 /// Sets "on" in every object entry of both lists.
 void load_choose_all(Dialog& d, bool on);
 
-void load_styles(VellumtroveApp& app, ui::Context& ctx, Dialog& d);
+void load_styles(AppCore& app, ui::Context& ctx, Dialog& d);
 
 /// "loadStyles".
 void add_load_styles_body(BodyTable& table);

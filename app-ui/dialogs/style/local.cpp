@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/dialogs/style/fields.h"
 #include "app-ui/dialogs/style/options.h"
@@ -46,7 +46,7 @@ LocalSection local_section(std::string_view section) {
           .shading_selected = shading};
 }
 
-void paragraph_local(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
+void paragraph_local(AppCore& app, ui::Context& ctx, Dialog& d) {
   const engine::DocState* active = app.session.active();
   if (!active) return;
   const doc::Document& doc = *active->doc;
@@ -72,7 +72,7 @@ void paragraph_local(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
 }
 
 void add_local_body(BodyTable& table) {
-  table.insert_or_assign("paragraphLocal", [](VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
+  table.insert_or_assign("paragraphLocal", [](AppCore& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
     paragraph_local(app, ctx, d);
   });
 }

@@ -10,7 +10,7 @@
 #include "ui/toolkit.h"
 
 namespace vt::app_ui {
-class VellumtroveApp;
+class AppCore;
 }
 
 namespace vt::app_ui::dialogs::style {
@@ -27,7 +27,7 @@ struct LocalSection {
 };
 [[nodiscard]] LocalSection local_section(std::string_view section);
 
-void paragraph_local(VellumtroveApp& app, ui::Context& ctx, Dialog& d);
+void paragraph_local(AppCore& app, ui::Context& ctx, Dialog& d);
 void add_local_body(BodyTable& table);
 
 }  // namespace vt::app_ui::dialogs::style

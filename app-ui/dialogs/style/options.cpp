@@ -10,7 +10,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/dialogs/style/drop_caps.h"
 #include "app-ui/dialogs/style/grep.h"
@@ -407,7 +407,7 @@ Json character_base(const doc::Styles& styles, const Dialog& d) {
   return merged.to_value();
 }
 
-void paragraph_style_options(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
+void paragraph_style_options(AppCore& app, ui::Context& ctx, Dialog& d) {
   const engine::DocState* active = app.session.active();
   if (!active) return;
   const doc::Document& doc = *active->doc;
@@ -438,7 +438,7 @@ void paragraph_style_options(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
   status_line(app, ctx, d);
 }
 
-void character_style_options(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
+void character_style_options(AppCore& app, ui::Context& ctx, Dialog& d) {
   const engine::DocState* active = app.session.active();
   if (!active) return;
   const doc::Document& doc = *active->doc;
@@ -471,11 +471,11 @@ void character_style_options(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
 
 void add_bodies(BodyTable& table) {
   table.emplace(std::string(k_paragraph_dialog),
-                [](VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
+                [](AppCore& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
                   paragraph_style_options(app, ctx, d);
                 });
   table.emplace(std::string(k_character_dialog),
-                [](VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
+                [](AppCore& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
                   character_style_options(app, ctx, d);
                 });
   add_justification_dialog(table);

@@ -43,7 +43,7 @@ inline constexpr float k_settings_height = 180.0f;
 
 /// What a section is drawn with.
 struct SectionContext {
-  VellumtroveApp& app;
+  AppCore& app;
   ui::Context& ctx;
   Dialog& d;
   const doc::Document& doc;
@@ -86,8 +86,8 @@ struct ParagraphFrame {
 /// The character dialog's base: the based-on chain's overrides with the style's own over them.
 [[nodiscard]] base::json::Value character_base(const doc::Styles& styles, const Dialog& d);
 
-void paragraph_style_options(VellumtroveApp& app, ui::Context& ctx, Dialog& d);
-void character_style_options(VellumtroveApp& app, ui::Context& ctx, Dialog& d);
+void paragraph_style_options(AppCore& app, ui::Context& ctx, Dialog& d);
+void character_style_options(AppCore& app, ui::Context& ctx, Dialog& d);
 
 void add_bodies(BodyTable& table);
 

@@ -11,7 +11,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/dialogs/style/options.h"
 #include "app-ui/dialogs/style/rules_host.h"
@@ -379,7 +379,7 @@ double rule_weight(double typed) { return std::isfinite(typed) ? std::clamp(type
 
 double tint_fraction(double percent) { return std::isfinite(percent) ? std::clamp(percent / 100.0, 0.0, 1.0) : 1.0; }
 
-void paragraph_rules(VellumtroveApp& app, ui::Context& ctx, Dialog& d, std::string_view prefix, const Json& base) {
+void paragraph_rules(AppCore& app, ui::Context& ctx, Dialog& d, std::string_view prefix, const Json& base) {
   if (!ui::in_pass(ctx)) return;
   const std::string& language = app.state.language;
   const engine::DocState* active = app.session.active();
@@ -1018,7 +1018,7 @@ void strikethrough_body(const SectionContext& c) {
   line_options(c.app.state.language, c.ctx, c.d, c.chars, c.doc, "strikethrough");
 }
 
-void rules_dialog(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
+void rules_dialog(AppCore& app, ui::Context& ctx, Dialog& d) {
   const Json* current = d.field("current");
   paragraph_rules(app, ctx, d, "", current ? *current : Json::object());
 }

@@ -170,7 +170,7 @@ inline constexpr CharNumberRow k_line_tint{"Tint", "%", 100.0, 0.0, 100.0};
 void style_tabs(std::string_view language, ui::Context& ctx, Dialog& d, const base::json::Value& base,
                 const doc::Document* doc);
 /// `prefix` is "p." in the style dialog and empty in the standalone dialog (base: "current").
-void paragraph_rules(VellumtroveApp& app, ui::Context& ctx, Dialog& d, std::string_view prefix,
+void paragraph_rules(AppCore& app, ui::Context& ctx, Dialog& d, std::string_view prefix,
                      const base::json::Value& base);
 void border_shading(std::string_view language, ui::Context& ctx, Dialog& d, const base::json::Value& base,
                     const doc::Document& doc, bool border);

@@ -1,6 +1,6 @@
 #include "app-ui/dialogs/style/rules_host.h"
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/dialogs/frame.h"
 #include "app-ui/kit/rtl/rtl.h"
 #include "app-ui/kit/theme/tokens.h"
@@ -10,7 +10,7 @@ namespace {
 
 RulesBody g_body = nullptr;
 
-void draw(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
+void draw(AppCore& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
   if (g_body) return g_body(app, ctx, d);
   rtl::label(rtl::WidgetArea{.context = ctx, .style = {.color = theme::Tokens::get(ctx).text_muted},
                              .language = app.state.language},

@@ -11,7 +11,7 @@ namespace vt::app_ui::dialogs::style {
 
 inline constexpr std::string_view k_rules_dialog = "paragraphRules";
 
-using RulesBody = void (*)(VellumtroveApp&, ui::Context&, Dialog&);
+using RulesBody = void (*)(AppCore&, ui::Context&, Dialog&);
 void set_rules_body(RulesBody body);
 void add_rules_dialog(BodyTable& table);
 

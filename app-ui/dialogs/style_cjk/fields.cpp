@@ -11,7 +11,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/dialogs/style/options.h"
 #include "app-ui/dialogs/style_cjk/composition.h"
@@ -176,7 +176,7 @@ void store_family(Dialog& d, const CharFields& fields, std::string_view family_k
   fields.set(d, style_key, std::move(family));
 }
 
-void font_fields(VellumtroveApp& app, ui::Context& ctx, Dialog& d, const CharFields& fields,
+void font_fields(AppCore& app, ui::Context& ctx, Dialog& d, const CharFields& fields,
                  std::string_view family_key, std::string_view style_key, bool enabled) {
   const std::string& language = app.state.language;
   // 1.
@@ -307,7 +307,7 @@ void mark_item(ui::Context& ctx, std::string_view id) {
   control::add_shown_field(ctx, id, {{a.x, a.y}, {b.x, b.y}});
 }
 
-void section_ui(VellumtroveApp& app, ui::Context& ctx, Dialog& d, std::string_view id, const CharFields& chars,
+void section_ui(AppCore& app, ui::Context& ctx, Dialog& d, std::string_view id, const CharFields& chars,
                 const Json* para_base, const doc::Document& doc) {
   const std::string& language = app.state.language;
   if (id == "cjk.tcy") return tate_chu_yoko(language, ctx, d, chars);

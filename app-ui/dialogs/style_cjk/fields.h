@@ -24,7 +24,7 @@ namespace vt::doc {
 struct Document;
 }
 namespace vt::app_ui {
-class VellumtroveApp;
+class AppCore;
 }
 
 namespace vt::app_ui::dialogs::style_cjk {
@@ -63,7 +63,7 @@ bool char_count(ui::Context& ctx, Dialog& d, const CharFields& fields, std::stri
 bool char_auto_number(ui::Context& ctx, Dialog& d, const CharFields& fields, std::string_view key,
                       std::string_view suffix, double scale, double minimum, double maximum);
 /// Two rows of the caller's two-column grid, "Font Family:" and "Font Style:".
-void font_fields(VellumtroveApp& app, ui::Context& ctx, Dialog& d, const CharFields& fields,
+void font_fields(AppCore& app, ui::Context& ctx, Dialog& d, const CharFields& fields,
                  std::string_view family_key, std::string_view style_key, bool enabled);
 /// What the family popup's first entries store: null in both keys for the blank entry, the empty
 /// text in both for "Parent's Font".
@@ -105,7 +105,7 @@ void mark_item(ui::Context& ctx, std::string_view id);
 // [SECTION] Dispatch
 /// Draws CJK section `id`; an id outside the table draws nothing, and the paragraph-only ones draw
 /// nothing without `para_base`.
-void section_ui(VellumtroveApp& app, ui::Context& ctx, Dialog& d, std::string_view id, const CharFields& chars,
+void section_ui(AppCore& app, ui::Context& ctx, Dialog& d, std::string_view id, const CharFields& chars,
                 const base::json::Value* para_base, const doc::Document& doc);
 /// Registers the sections in both style dialogs and the ruby dialog's body.
 void connect();

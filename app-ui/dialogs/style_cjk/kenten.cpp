@@ -10,7 +10,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/dialogs/style/char_sections.h"
 #include "app-ui/dialogs/style_cjk/fields.h"
@@ -131,7 +131,7 @@ Json overprint_next(const Json& current, bool ticked, bool tristate) {
   return Json(nullptr);
 }
 
-void kenten(VellumtroveApp& app, ui::Context& ctx, Dialog& d, const style::CharFields& fields) {
+void kenten(AppCore& app, ui::Context& ctx, Dialog& d, const style::CharFields& fields) {
   const std::string& language = app.state.language;
   // 1.-4.
   const Json on_value = fields.get(d, "kenten");

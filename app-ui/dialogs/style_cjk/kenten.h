@@ -19,7 +19,7 @@ namespace vt::doc {
 struct Document;
 }
 namespace vt::app_ui {
-class VellumtroveApp;
+class AppCore;
 }
 
 namespace vt::app_ui::dialogs::style_cjk {
@@ -49,7 +49,7 @@ void pick_kenten(Dialog& d, const style::CharFields& fields, std::optional<doc::
 /// flag; with it not set → "on" → "auto" → null.
 [[nodiscard]] base::json::Value overprint_next(const base::json::Value& current, bool ticked, bool tristate);
 
-void kenten(VellumtroveApp& app, ui::Context& ctx, Dialog& d, const style::CharFields& fields);
+void kenten(AppCore& app, ui::Context& ctx, Dialog& d, const style::CharFields& fields);
 void adornment_color(std::string_view language, ui::Context& ctx, Dialog& d, const style::CharFields& fields,
                      const doc::Document& doc, std::string_view prefix);
 bool overprint_check(ui::Context& ctx, Dialog& d, const style::CharFields& fields, std::string_view key,

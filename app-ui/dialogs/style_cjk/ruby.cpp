@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/dialogs/style_cjk/fields.h"
 #include "app-ui/dialogs/style_cjk/sections.h"
@@ -83,7 +83,7 @@ void ruby_placement(std::string_view language, ui::Context& ctx, Dialog& d, cons
   number_row(ctx, d, fields, "rubyXOffset", " pt", 1.0, -1000.0, 1000.0);
 }
 
-void ruby_font(VellumtroveApp& app, ui::Context& ctx, Dialog& d, const style::CharFields& fields) {
+void ruby_font(AppCore& app, ui::Context& ctx, Dialog& d, const style::CharFields& fields) {
   const std::string& language = app.state.language;
   {
     const Grid grid("cjkrubyfont");
@@ -134,7 +134,7 @@ void ruby_longer(std::string_view language, ui::Context& ctx, Dialog& d, const s
   check_row(language, ctx, d, fields, "rubyAutoAlign", TR_NOOP("Auto Align at Line Start/End"));
 }
 
-void ruby_dialog(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
+void ruby_dialog(AppCore& app, ui::Context& ctx, Dialog& d) {
   // 1.
   const engine::DocState* active = app.session.active();
   if (!active) return;

@@ -38,9 +38,9 @@ struct RubyArg {
 /// their multiplier as floating point, anything else (null included) copied.
 [[nodiscard]] base::json::Value ruby_params(const Dialog& d);
 /// OK: "type.ruby" with `ruby_params`; a refusal keeps the dialog open with the error.
-[[nodiscard]] Outcome confirm_ruby(VellumtroveApp& app, Dialog d);
+[[nodiscard]] Outcome confirm_ruby(AppCore& app, Dialog d);
 
-using RubyBody = void (*)(VellumtroveApp&, ui::Context&, Dialog&);
+using RubyBody = void (*)(AppCore&, ui::Context&, Dialog&);
 void set_ruby_body(RubyBody body);
 /// The "ruby" body (the installed one; empty until then) and confirm.
 void add_ruby_body(BodyTable& table);
@@ -48,9 +48,9 @@ void add_ruby_confirm(ConfirmTable& table);
 
 // [SECTION] Drawing (the panels' library)
 void ruby_placement(std::string_view language, ui::Context& ctx, Dialog& d, const style::CharFields& fields);
-void ruby_font(VellumtroveApp& app, ui::Context& ctx, Dialog& d, const style::CharFields& fields);
+void ruby_font(AppCore& app, ui::Context& ctx, Dialog& d, const style::CharFields& fields);
 void ruby_longer(std::string_view language, ui::Context& ctx, Dialog& d, const style::CharFields& fields);
 /// The ruby dialog's body; empty without an active document.
-void ruby_dialog(VellumtroveApp& app, ui::Context& ctx, Dialog& d);
+void ruby_dialog(AppCore& app, ui::Context& ctx, Dialog& d);
 
 }  // namespace vt::app_ui::dialogs::style_cjk

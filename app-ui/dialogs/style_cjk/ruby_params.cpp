@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 
 namespace vt::app_ui::dialogs::style_cjk {
 namespace {
@@ -56,7 +56,7 @@ Json ruby_params(const Dialog& d) {
   return out;
 }
 
-Outcome confirm_ruby(VellumtroveApp& app, Dialog d) {
+Outcome confirm_ruby(AppCore& app, Dialog d) {
   Outcome r = app.run("type.ruby", ruby_params(d));
   if (!r) return kept_open(app, std::move(d), std::move(r.error()));
   return closed(std::move(r));
@@ -65,7 +65,7 @@ Outcome confirm_ruby(VellumtroveApp& app, Dialog d) {
 void set_ruby_body(RubyBody body) { g_body = body; }
 
 void add_ruby_body(BodyTable& table) {
-  table.emplace(std::string(k_ruby_dialog), [](VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
+  table.emplace(std::string(k_ruby_dialog), [](AppCore& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
     if (g_body) g_body(app, ctx, d);
   });
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/panels/docking/registry.h"
 #include "app-ui/panels/docking/show.h"
@@ -36,7 +36,7 @@ std::string_view title_of(std::string_view panel) {
 /// What a panel draws until its own code is registered: its title and "not built yet", and an
 /// accessibility label carrying the title.
 Body stand_in(std::string_view panel) {
-  return [panel](VellumtroveApp& app, ui::Area& area) {
+  return [panel](AppCore& app, ui::Area& area) {
     const std::string title = app.tr(title_of(panel));
     ui::access::publish(area.context, {.id = ui::dock_id(panel_docking::area_id(), "panel-body", panel),
                                        .role = ui::access::Role::label,
@@ -69,11 +69,6 @@ bool BodyTable::set(std::string_view id, Body body) {
   return true;
 }
 
-bool BodyTable::set(std::string_view id, CoreBody body) {
-  if (!body) return false;
-  return set(id, Body([body](VellumtroveApp& app, ui::Area& area) { body(app, area); }));
-}
-
 const Body& BodyTable::of(std::string_view id) const {
   const auto k = row_of(id);
   return rows_[k ? *k : *row_of("info")].body;
@@ -96,7 +91,7 @@ const Body* BodyTable::menu_of(std::string_view id) const {
   return k && rows_[*k].menu ? &rows_[*k].menu : nullptr;
 }
 
-void panel_body(const BodyTable& bodies, VellumtroveApp& app, ui::Area& area, std::string_view panel) {
+void panel_body(const BodyTable& bodies, AppCore& app, ui::Area& area, std::string_view panel) {
   bodies.of(panel)(app, area);
 }
 
@@ -104,7 +99,7 @@ bool float_only(std::string_view panel) noexcept { return panel == panel_docking
 
 bool scrolls_itself(std::string_view panel) noexcept { return panel == "pages"; }
 
-void scrolled_body(const BodyTable& bodies, VellumtroveApp& app, ui::Area& area, std::string_view panel,
+void scrolled_body(const BodyTable& bodies, AppCore& app, ui::Area& area, std::string_view panel,
                    float greatest) {
   ui::Context& ctx = area.context;
   const ui::Rect r = area.remaining;
@@ -125,7 +120,7 @@ void scrolled_body(const BodyTable& bodies, VellumtroveApp& app, ui::Area& area,
   panel_body(bodies, app, region, panel);
 }
 
-void float_only_windows(const BodyTable& bodies, VellumtroveApp& app, ui::Area& area) {
+void float_only_windows(const BodyTable& bodies, AppCore& app, ui::Area& area) {
   ui::Context& ctx = area.context;
   // On a copy: the body may change the list.
   const std::vector<state::FloatingPanel> entries = app.state.floating;

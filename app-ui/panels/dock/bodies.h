@@ -12,20 +12,23 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "ui/toolkit.h"
 
 namespace vt::app_ui {
 class AppCore;
-class VellumtroveApp;
 }
 
 namespace vt::app_ui::dock {
 
-using Body = std::function<void(VellumtroveApp&, ui::Area&)>;
-/// A body that needs only the kit's `AppCore`: its file registers it without the main-window
-/// object's definition.
-using CoreBody = void (*)(AppCore&, ui::Area&);
+using Body = std::function<void(AppCore&, ui::Area&)>;
+/// A body that still needs the main-window object (`App`, complete where this is called): the
+/// table calls it with the core, which the application is.
+template <class App, class F>
+[[nodiscard]] Body over_app(F f) {
+  return [f = std::move(f)](AppCore& core, ui::Area& area) { f(dynamic_cast<App&>(core), area); };
+}
 
 /// The "pages" region's height bounds, in points.
 inline constexpr float k_pages_min_height = 160.0f;
@@ -42,7 +45,6 @@ class BodyTable {
   BodyTable();
   /// Registers the body of the row whose id is exactly `id`; false (nothing changed) for any other.
   bool set(std::string_view id, Body body);
-  bool set(std::string_view id, CoreBody body);
   /// The row of exactly `id`; the Info row for any other id.
   [[nodiscard]] const Body& of(std::string_view id) const;
   /// The row of `id` holds a registered body, not the stand-in.
@@ -65,16 +67,16 @@ class BodyTable {
 };
 
 /// Draws the panel's body by exact id.
-void panel_body(const BodyTable& bodies, VellumtroveApp& app, ui::Area& area, std::string_view panel);
+void panel_body(const BodyTable& bodies, AppCore& app, ui::Area& area, std::string_view panel);
 /// Exactly "tabs".
 [[nodiscard]] bool float_only(std::string_view panel) noexcept;
 /// Exactly "pages", which scrolls and splits itself.
 [[nodiscard]] bool scrolls_itself(std::string_view panel) noexcept;
 /// "pages" in a region of the full width and `greatest` clamped to 160..560 points; any other
 /// panel in a vertical scroll area at most `greatest` tall.
-void scrolled_body(const BodyTable& bodies, VellumtroveApp& app, ui::Area& area, std::string_view panel,
+void scrolled_body(const BodyTable& bodies, AppCore& app, ui::Area& area, std::string_view panel,
                    float greatest);
 /// The open float-only windows of `UiState::floating`, once a frame after the docking.
-void float_only_windows(const BodyTable& bodies, VellumtroveApp& app, ui::Area& area);
+void float_only_windows(const BodyTable& bodies, AppCore& app, ui::Area& area);
 
 }  // namespace vt::app_ui::dock

@@ -151,7 +151,7 @@ void panel_menu(AppCore& app, MenuBody& menu, std::string_view panel) {
 }
 
 void three_line_button(VellumtroveApp& app, ui::Context& ctx, std::string_view panel, ui::Rect button, bool clicked,
-                       const std::function<void(VellumtroveApp&, ui::Area&)>* own) {
+                       const std::function<void(AppCore&, ui::Area&)>* own) {
   const std::string popup = popup_name(panel);
   if (clicked) ImGui::OpenPopup(popup.c_str());
   if (!ImGui::IsPopupOpen(popup.c_str())) return;

@@ -63,7 +63,7 @@ void panel_menu(AppCore& app, MenuBody& menu, std::string_view panel);
 /// The toolkit's popup under `button` for the panel, opened by `clicked`, drawing the panel's own
 /// entries (`own`, when it has any) and then `three_line_menu`.
 void three_line_button(VellumtroveApp& app, ui::Context& ctx, std::string_view panel, ui::Rect button, bool clicked,
-                       const std::function<void(VellumtroveApp&, ui::Area&)>* own = nullptr);
+                       const std::function<void(AppCore&, ui::Area&)>* own = nullptr);
 /// `dock_panel_item` into the toolkit's menu being drawn.
 void dock_panel_entry(VellumtroveApp& app, ui::Context& ctx, std::string_view panel);
 

@@ -14,7 +14,7 @@
 #include <memory>
 #include <numbers>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/kit/icons/icons.h"
 #include "app-ui/panels/properties/host.h"
@@ -198,7 +198,7 @@ void paint_star(ui::Painter& p, bool filled, ui::Premul colour, ui::Vec2 c, floa
   p.polyline(points, 1.0f, colour, true);
 }
 
-FontMenu font_menu_header(VellumtroveApp& app, ui::Context& ctx, const FamilyList& families, std::string_view current,
+FontMenu font_menu_header(AppCore& app, ui::Context& ctx, const FamilyList& families, std::string_view current,
                           float /*field_width*/) {
   FontMenu menu;
   menu.app = &app;
@@ -419,7 +419,7 @@ FontMenu font_menu_header(VellumtroveApp& app, ui::Context& ctx, const FamilyLis
 }
 
 std::optional<FontPick> font_menu_list(ui::Context& ctx, FontMenu& menu) {
-  VellumtroveApp& app = *menu.app;
+  AppCore& app = *menu.app;
   const theme::Tokens t = theme::Tokens::get(ctx);
   if (menu.loading) rtl::text(ctx, app.tr("Loading fonts\u2026"));
   if (!menu.loading && menu.rows->empty()) rtl::text(ctx, app.tr("No fonts match"));
@@ -601,7 +601,7 @@ std::optional<FontPick> font_menu_list(ui::Context& ctx, FontMenu& menu) {
   return picked;
 }
 
-std::optional<FontPick> font_popup(VellumtroveApp& app, ui::Context& ctx, const ui::Response& field,
+std::optional<FontPick> font_popup(AppCore& app, ui::Context& ctx, const ui::Response& field,
                                    const FamilyList& families, std::string_view current) {
   if (!ui::in_pass(ctx)) return std::nullopt;
   ui::access::publish(ctx, {.id = field.id, .role = ui::access::Role::combo_box, .label = app.tr("Font Family")});

@@ -30,7 +30,7 @@
 #include "ui/toolkit.h"
 
 namespace vt::app_ui {
-class VellumtroveApp;
+class AppCore;
 }
 
 namespace vt::app_ui::panels::font_menu {
@@ -212,7 +212,7 @@ struct FontMenu {
   std::shared_ptr<const std::vector<Row>> rows = std::make_shared<const std::vector<Row>>();
   std::string preview_text;
   std::optional<FontPick> enter_pick;
-  VellumtroveApp* app = nullptr;
+  AppCore* app = nullptr;
   FamilyList families;
   std::string current;
   Sizes sizes;
@@ -222,13 +222,13 @@ struct FontMenu {
 };
 
 /// The header; takes Down, Up, Enter and Escape out of the frame's input.
-[[nodiscard]] FontMenu font_menu_header(VellumtroveApp& app, ui::Context& ctx, const FamilyList& families,
+[[nodiscard]] FontMenu font_menu_header(AppCore& app, ui::Context& ctx, const FamilyList& families,
                                         std::string_view current, float field_width);
 /// The rows; stores the state back, sends the favourites and recents, closes the menu on a pick or
 /// Escape.
 [[nodiscard]] std::optional<FontPick> font_menu_list(ui::Context& ctx, FontMenu& menu);
 /// The menu opened on a family field: describes the field, opens on its click, returns the pick.
-[[nodiscard]] std::optional<FontPick> font_popup(VellumtroveApp& app, ui::Context& ctx, const ui::Response& field,
+[[nodiscard]] std::optional<FontPick> font_popup(AppCore& app, ui::Context& ctx, const ui::Response& field,
                                                  const FamilyList& families, std::string_view current);
 
 }  // namespace vt::app_ui::panels::font_menu

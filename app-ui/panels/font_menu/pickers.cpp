@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/panels/font_menu/menu.h"
@@ -43,7 +43,7 @@ bool list_line(ui::Context& ctx, std::size_t index, std::string_view text, bool 
 }
 
 
-std::optional<FontPick> font_combo(VellumtroveApp& app, ui::Context& ctx, std::string_view salt,
+std::optional<FontPick> font_combo(AppCore& app, ui::Context& ctx, std::string_view salt,
                                    std::string_view family, float width) {
   if (!ui::in_pass(ctx)) return std::nullopt;
   // 1.
@@ -58,7 +58,7 @@ std::optional<FontPick> font_combo(VellumtroveApp& app, ui::Context& ctx, std::s
   return font_popup(app, ctx, field, families, family);
 }
 
-void font_family_picker(VellumtroveApp& app, ui::Context& ctx, std::string_view family, float width) {
+void font_family_picker(AppCore& app, ui::Context& ctx, std::string_view family, float width) {
   if (const std::optional<FontPick> pick = font_combo(app, ctx, "font_family", family, width)) apply_font(app, *pick);
 }
 

@@ -560,6 +560,6 @@ void show(VellumtroveApp& app, ui::Area& area) {
   ctx.memory().set_temporary(rows_key(), std::move(f.rows));
 }
 
-void add_body(dock::BodyTable& bodies) { bodies.set("layers", show); }
+void add_body(dock::BodyTable& bodies) { bodies.set("layers", dock::over_app<VellumtroveApp>(show)); }
 
 }  // namespace vt::app_ui::panels::layers

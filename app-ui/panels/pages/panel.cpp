@@ -650,8 +650,8 @@ void show(VellumtroveApp& app, ui::Area& area, Thumbs& thumbs) {
 
 void add_body(dock::BodyTable& bodies) {
   auto thumbs = std::make_shared<Thumbs>(page_renderer());
-  bodies.set("pages", [thumbs](VellumtroveApp& app, ui::Area& area) { show(app, area, *thumbs); });
-  bodies.set_menu("pages", [](VellumtroveApp& app, ui::Area&) { panel_menu(app); });
+  bodies.set("pages", dock::over_app<VellumtroveApp>([thumbs](VellumtroveApp& app, ui::Area& area) { show(app, area, *thumbs); }));
+  bodies.set_menu("pages", dock::over_app<VellumtroveApp>([](VellumtroveApp& app, ui::Area&) { panel_menu(app); }));
 }
 
 }  // namespace vt::app_ui::panels::pages

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app-ui/app/app.h"
+#include "app-ui/panels/dock/bodies.h"
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/kit/icons/icons.h"
 #include "app-ui/panels/flow.h"
@@ -369,5 +370,7 @@ void flex_panel(VellumtroveApp& app, ui::Area& area) {
   const ui::scope::StyleVar spacing(ImGuiStyleVar_ItemSpacing, ImVec2{6.0f, 5.0f});
   flex_section(app, ctx);
 }
+
+void add_flex_body(dock::BodyTable& bodies) { bodies.set("flexLayout", dock::over_app<VellumtroveApp>(flex_panel)); }
 
 }  // namespace vt::app_ui::panels::properties::flex

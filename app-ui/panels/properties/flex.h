@@ -24,6 +24,9 @@ struct Selection;
 namespace vt::app_ui {
 class VellumtroveApp;
 }
+namespace vt::app_ui::dock {
+class BodyTable;
+}
 
 namespace vt::app_ui::panels::properties::flex {
 
@@ -79,5 +82,7 @@ std::optional<std::uint8_t> flex_grid(ui::Context& ctx, ui::Rect r, const doc::F
 void flex_section(VellumtroveApp& app, ui::Context& ctx);
 /// The body of the panel "flexLayout": item spacing 6 × 5, then the section.
 void flex_panel(VellumtroveApp& app, ui::Area& area);
+/// Registers `flex_panel` as the "flexLayout" body.
+void add_flex_body(dock::BodyTable& bodies);
 
 }  // namespace vt::app_ui::panels::properties::flex

@@ -472,9 +472,9 @@ void show(VellumtroveApp& app, ui::Area& area) {
 }
 
 void add_body(dock::BodyTable& bodies) {
-  bodies.set("properties", show);
-  bodies.set("character", text::character_panel);
-  bodies.set("paragraph", text::paragraph_panel);
+  bodies.set("properties", dock::over_app<VellumtroveApp>(show));
+  bodies.set("character", dock::over_app<VellumtroveApp>(text::character_panel));
+  bodies.set("paragraph", dock::over_app<VellumtroveApp>(text::paragraph_panel));
 }
 
 bool temp_bool(ui::Context& ui, std::string_view key, bool fallback) {

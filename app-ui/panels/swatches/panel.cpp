@@ -290,6 +290,6 @@ void show(VellumtroveApp& app, ui::Area& area) {
       (void)app.run("swatch.new", Json{{"swatch", s->name}});
 }
 
-void add_body(dock::BodyTable& bodies) { bodies.set("swatches", show); }
+void add_body(dock::BodyTable& bodies) { bodies.set("swatches", dock::over_app<VellumtroveApp>(show)); }
 
 }  // namespace vt::app_ui::panels::swatches

@@ -302,6 +302,6 @@ void show(VellumtroveApp& app, ui::Area& area) {
   }
 }
 
-void add_body(dock::BodyTable& bodies) { bodies.set("tabs", show); }
+void add_body(dock::BodyTable& bodies) { bodies.set("tabs", dock::over_app<VellumtroveApp>(show)); }
 
 }  // namespace vt::app_ui::panels::tabs

@@ -154,8 +154,8 @@ TEST(PanelBodies, EveryRowDrawsItsTitle) {
   }
   // Other ids, "info" among them, draw the Info row.
   std::vector<std::string> drawn;
-  ASSERT_TRUE(host.bodies.set("info", [&](VellumtroveApp&, ui::Area&) { drawn.emplace_back("info"); }));
-  EXPECT_FALSE(host.bodies.set("Info", [](VellumtroveApp&, ui::Area&) {}));
+  ASSERT_TRUE(host.bodies.set("info", [&](AppCore&, ui::Area&) { drawn.emplace_back("info"); }));
+  EXPECT_FALSE(host.bodies.set("Info", [](AppCore&, ui::Area&) {}));
   EXPECT_TRUE(host.bodies.built("info"));
   for (std::string_view id : {"info", "timeline", "canvas"}) {
     ui::Area area{host.f.tk, {{0, 0}, {200, 200}}};
@@ -171,7 +171,7 @@ TEST(PanelBodies, EveryRowDrawsItsTitle) {
 TEST(PanelBodies, PagesRegionIsClamped) {
   Host host;
   float height = 0.0f;
-  host.bodies.set("pages", [&](VellumtroveApp&, ui::Area& a) { height = a.remaining.height(); });
+  host.bodies.set("pages", [&](AppCore&, ui::Area& a) { height = a.remaining.height(); });
   const std::pair<float, float> rows[] = {{100.0f, 160.0f}, {300.0f, 300.0f}, {900.0f, 560.0f}};
   for (const auto& [greatest, want] : rows) {
     ui::Area area{host.f.tk, {{0, 0}, {300, 2000}}};
@@ -238,7 +238,7 @@ TEST(Show, DefaultWorkspaceAroundTheCanvas) {
   Host host;
   std::vector<std::string> drawn;
   for (const Panel& p : registry())
-    host.bodies.set(p.id, [&drawn, id = std::string(p.id)](VellumtroveApp&, ui::Area&) { drawn.push_back(id); });
+    host.bodies.set(p.id, [&drawn, id = std::string(p.id)](AppCore&, ui::Area&) { drawn.push_back(id); });
   for (int k = 0; k < 3; ++k)
     host.frame({}, [&](ui::Area& a) { show(host.app(), host.bodies, a); });
   EXPECT_NE(std::ranges::find(drawn, "properties"), drawn.end());

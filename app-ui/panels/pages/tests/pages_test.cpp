@@ -396,7 +396,7 @@ TEST(PagesPanel, RegistersItsBodyAndItsThreeLineMenuEntries) {
   EXPECT_TRUE(table.built("pages"));
   EXPECT_NE(table.menu_of("pages"), nullptr);
   EXPECT_EQ(table.menu_of("layers"), nullptr) << "only the Pages panel has entries of its own";
-  EXPECT_FALSE(table.set_menu("no such panel", [](VellumtroveApp&, ui::Area&) {}));
+  EXPECT_FALSE(table.set_menu("no such panel", [](AppCore&, ui::Area&) {}));
 }
 
 TEST(PagesPanel, PanelOptionsConfirmWritesTheState) {

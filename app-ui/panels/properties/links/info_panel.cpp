@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/panels/properties/host.h"
 #include "app-ui/panels/properties/links/links.h"
@@ -53,11 +53,11 @@ std::vector<std::string> info_lines(AppCore& app) {
   return out;
 }
 
-std::string render_line(const VellumtroveApp& app) {
+std::string render_line(const AppCore& app) {
   return fmt::format("{} {:.1f} ms", app.tr(TR_NOOP("Render")), app.render_ms);
 }
 
-void info_panel(VellumtroveApp& app, ui::Area& area) {
+void info_panel(AppCore& app, ui::Area& area) {
   ui::Context& ctx = area.context;
   if (!ui::in_pass(ctx)) return;
   const theme::Tokens t = theme::Tokens::get(ctx);

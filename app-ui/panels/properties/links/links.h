@@ -92,8 +92,8 @@ void links_panel(AppCore& app, ui::Area& area);
 /// The selection's position, size and paint, or the document's counts; empty without either.
 [[nodiscard]] std::vector<std::string> info_lines(AppCore& app);
 /// "Render 12.3 ms" in the interface language.
-[[nodiscard]] std::string render_line(const VellumtroveApp& app);
-void info_panel(VellumtroveApp& app, ui::Area& area);
+[[nodiscard]] std::string render_line(const AppCore& app);
+void info_panel(AppCore& app, ui::Area& area);
 
 // [SECTION] Preflight
 
@@ -110,6 +110,8 @@ struct Counts {
 /// What a click on the finding does: selects its item, then shows its page.
 void go_to_finding(VellumtroveApp& app, const engine::cmd::preflight::Issue& issue);
 void preflight_panel(VellumtroveApp& app, ui::Area& area);
+/// Registers `preflight_panel` as the "preflight" body.
+void add_preflight_body(dock::BodyTable& bodies);
 
 /// The bodies "links", "info" and "preflight".
 void add_body(dock::BodyTable& bodies);

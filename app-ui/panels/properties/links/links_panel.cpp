@@ -350,7 +350,7 @@ void links_panel(AppCore& app, ui::Area& area) {
 void add_body(dock::BodyTable& bodies) {
   bodies.set("links", links_panel);
   bodies.set("info", info_panel);
-  bodies.set("preflight", preflight_panel);
+  add_preflight_body(bodies);
 }
 
 }  // namespace vt::app_ui::panels::properties::links

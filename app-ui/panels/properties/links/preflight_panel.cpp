@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
+#include "app-ui/panels/dock/bodies.h"
 #include "app-ui/canvas/view.h"
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/kit/i18n/i18n.h"
@@ -131,6 +132,10 @@ void preflight_panel(VellumtroveApp& app, ui::Area& area) {
       if (finding_row(app, ctx, issues[std::size_t(i)], std::size_t(i))) clicked = std::size_t(i);
   clipper.End();
   if (clicked) go_to_finding(app, issues[*clicked]);
+}
+
+void add_preflight_body(dock::BodyTable& bodies) {
+  bodies.set("preflight", dock::over_app<VellumtroveApp>(preflight_panel));
 }
 
 }  // namespace vt::app_ui::panels::properties::links

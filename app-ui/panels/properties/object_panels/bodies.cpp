@@ -35,7 +35,7 @@ void add_sections() {
 void add_body(dock::BodyTable& bodies) {
   bodies.set("align", align_panel);
   bodies.set("pathfinder", pathfinder_panel);
-  bodies.set("flexLayout", flex::flex_panel);
+  flex::add_flex_body(bodies);
   bodies.set("stroke", stroke_panel);
   bodies.set("textWrap", wrap_panel);
   bodies.set("effects", effects_panel);

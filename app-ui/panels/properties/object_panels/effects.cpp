@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/panels/properties/appearance.h"
 #include "app-ui/panels/properties/object_panels/rows.h"
@@ -147,7 +147,7 @@ std::string summary_text(std::string_view blend_label, double opacity) {
 
 double entered_opacity(double percent) noexcept { return std::clamp(percent / 100.0, 0.0, 1.0); }
 
-void effects_panel(VellumtroveApp& app, ui::Area& area) {
+void effects_panel(AppCore& app, ui::Area& area) {
   ui::Context& ctx = area.context;
   if (!ui::in_pass(ctx)) return;
   // 1.

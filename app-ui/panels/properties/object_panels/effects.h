@@ -14,7 +14,7 @@
 #include "ui/toolkit.h"
 
 namespace vt::app_ui {
-class VellumtroveApp;
+class AppCore;
 }
 
 namespace vt::app_ui::panels::properties::object_panels {
@@ -34,6 +34,6 @@ using EffectsEntry = effects_dialog::Page;
 [[nodiscard]] double entered_opacity(double percent) noexcept;
 
 /// The panel for one frame: the body of the panel "effects".
-void effects_panel(VellumtroveApp& app, ui::Area& area);
+void effects_panel(AppCore& app, ui::Area& area);
 
 }  // namespace vt::app_ui::panels::properties::object_panels

@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/panels/cell_stroke.h"
@@ -148,7 +148,7 @@ std::optional<doc::Arrowhead> arrow_combo(AppCore& app, ui::Context& ctx, std::s
   return chosen;
 }
 
-void text_mode(VellumtroveApp& app, ui::Context& ctx, const Json& attrs) {
+void text_mode(AppCore& app, ui::Context& ctx, const Json& attrs) {
   const Json chars = shown_chars(attrs);
   const auto stroke = chars.find("stroke");
   const std::string swatch = stroke != chars.end() && stroke->is_string() ? stroke->get<std::string>() : "[None]";
@@ -169,7 +169,7 @@ void text_mode(VellumtroveApp& app, ui::Context& ctx, const Json& attrs) {
   if (box.changed) (void)app.run("type.char", Json{{"attrs", {{"strokeBehindFill", behind_fill}}}});
 }
 
-void object_mode(VellumtroveApp& app, ui::Context& ctx, const SelInfo& info, const doc::Document& d,
+void object_mode(AppCore& app, ui::Context& ctx, const SelInfo& info, const doc::Document& d,
                  const doc::Stroke& s) {
   const ui::scope::Id scope{"stroke_panel"};
   const ui::scope::StyleVar spacing(ImGuiStyleVar_ItemSpacing, ImVec2{k_column_gap, k_row_gap});
@@ -280,7 +280,7 @@ void arrow_preview(ui::Context& ctx, doc::Arrowhead head, bool start, ui::Premul
   paint_here(ctx, [&](ui::Painter& p) { paint_arrow(p, r, head, start, colour); });
 }
 
-void stroke_panel(VellumtroveApp& app, ui::Area& area) {
+void stroke_panel(AppCore& app, ui::Area& area) {
   ui::Context& ctx = area.context;
   if (!ui::in_pass(ctx)) return;
   switch (stroke_mode(app)) {

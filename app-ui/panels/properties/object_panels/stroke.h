@@ -19,7 +19,6 @@
 
 namespace vt::app_ui {
 class AppCore;
-class VellumtroveApp;
 }
 
 namespace vt::app_ui::panels::properties::object_panels {
@@ -69,6 +68,6 @@ void paint_arrow(ui::Painter& painter, ui::Rect r, doc::Arrowhead head, bool sta
 void arrow_preview(ui::Context& ctx, doc::Arrowhead head, bool start, ui::Premul colour);
 
 /// The panel for one frame: the body of the panel "stroke".
-void stroke_panel(VellumtroveApp& app, ui::Area& area);
+void stroke_panel(AppCore& app, ui::Area& area);
 
 }  // namespace vt::app_ui::panels::properties::object_panels

@@ -50,11 +50,11 @@ struct Pickers : ::testing::Test {
     k.open_swatch_document();
     k.body([this](ui::Area& area) {
       ImGui::SetCursorScreenPos({20, 20});
-      (void)swatch_picker(k.app, area.context, "fill", current, [this](VellumtroveApp&, const std::string& n) {
+      (void)swatch_picker(k.app, area.context, "fill", current, [this](AppCore&, const std::string& n) {
         picks.emplace_back("fill", n);
       });
       ImGui::SetCursorScreenPos({400, 20});
-      (void)swatch_picker(k.app, area.context, "stroke", std::nullopt, [this](VellumtroveApp&, const std::string& n) {
+      (void)swatch_picker(k.app, area.context, "stroke", std::nullopt, [this](AppCore&, const std::string& n) {
         picks.emplace_back("stroke", n);
       });
     });
