@@ -7,6 +7,7 @@
 
 #include "idml/xml/write.h"
 #include "indd/document.h"
+#include "indd/idml/designmap/resources.h"
 #include "indd/idml/format.h"
 #include "indd/idml/layers_sections.h"
 #include "indd/idml/state.h"
@@ -51,15 +52,18 @@ std::string designmap(const Writer& w, std::string_view file_name) {
     if (major > 19) x.start("AppliedMathMLSwatch").attr("type", "enumeration").text("Nothing").end();
     x.end();
   }
-  // 4. Languages are not written yet.
+  // 4.
+  families::languages(w, x);
   // 5.
   reference(x, "idPkg:Graphic", "Resources/Graphic.xml");
   reference(x, "idPkg:Fonts", "Resources/Fonts.xml");
-  // 6. Kinsoku and mojikumi tables are not written yet.
+  // 6.
+  families::cjk_tables(w, x);
   // 7.
   reference(x, "idPkg:Styles", "Resources/Styles.xml");
-  // 8.–9. Numbering lists, named grids, motion presets and the conditional-text preference are not
-  // written yet.
+  // 8.
+  families::lists_grids(w, x);
+  // 9. The conditional-text preference is not written yet.
   // 10.
   reference(x, "idPkg:Preferences", "Resources/Preferences.xml");
   // 11.–12. Nor are the document preference elements or text variables.
@@ -74,13 +78,20 @@ std::string designmap(const Writer& w, std::string_view file_name) {
   // 16.
   write_sections(w, x);
   write_users(w, x);
-  // 17. Cross-reference formats and the index are not written yet.
+  // 17.
+  families::xrefs_index(w, x);
   // 18.
   reference(x, "idPkg:BackingStory", "XML/BackingStory.xml");
   // 19.
   for (const auto& s : d.stories) reference(x, "idPkg:Story", fmt::format("Stories/Story_u{:x}.xml", s.uid));
-  // 20.–22. Style mappings, hyperlinks, bookmarks, colour groups, bullets, sort options,
-  // assignments and articles are not written yet.
+  // 20. Style mappings, hyperlinks and bookmarks are not written yet.
+  // 21.
+  families::color_groups(w, x);
+  families::bullets(w, x);
+  families::sort_options(w, x);
+  // 22.
+  families::assignments(w, x);
+  families::articles(w, x);
   // 23.
   x.end();
   return x.finish();

@@ -103,6 +103,8 @@ TEST(Designmap, TheFrameOfASmallDocument) {
                 "\t<idPkg:Graphic src=\"Resources/Graphic.xml\" />\n"
                 "\t<idPkg:Fonts src=\"Resources/Fonts.xml\" />\n"
                 "\t<idPkg:Styles src=\"Resources/Styles.xml\" />\n"
+                "\t<NumberingList Self=\"NumberingList/$ID/[Default]\" Name=\"$ID/[Default]\" "
+                "ContinueNumbersAcrossStories=\"false\" ContinueNumbersAcrossDocuments=\"false\" />\n"
                 "\t<idPkg:Preferences src=\"Resources/Preferences.xml\" />\n"
                 "\t<idPkg:Tags src=\"XML/Tags.xml\" />\n"
                 "\t<Layer Self=\"u41\" Name=\"Art\" Visible=\"true\" Locked=\"false\" ShowGuides=\"true\" Expendable=\"true\" />\n"
