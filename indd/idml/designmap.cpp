@@ -84,7 +84,8 @@ std::string designmap(const Writer& w, std::string_view file_name) {
   reference(x, "idPkg:BackingStory", "XML/BackingStory.xml");
   // 19.
   for (const auto& s : d.stories) reference(x, "idPkg:Story", fmt::format("Stories/Story_u{:x}.xml", s.uid));
-  // 20. Style mappings, hyperlinks and bookmarks are not written yet.
+  // 20. Style mappings are not written yet.
+  families::hyperlinks(w, x);
   // 21.
   families::color_groups(w, x);
   families::bullets(w, x);

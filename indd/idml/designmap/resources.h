@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 namespace vt::idml::xml {
 class Xml;
@@ -70,6 +71,18 @@ void bullets(const Writer& w, vt::idml::xml::Xml& x);
 void assignments(const Writer& w, vt::idml::xml::Xml& x);
 /// The articles; a member whose page item is not written is left out with a warning.
 void articles(const Writer& w, vt::idml::xml::Xml& x);
+
+/// The uids of the text and paragraph destinations the stories write.
+[[nodiscard]] std::unordered_set<std::uint32_t> written_text_destinations(const Writer& w);
+/// The page, URL and external-page destinations, the page-item sources, the hyperlinks whose source
+/// and destination the package holds, then the bookmarks. Hyperlinks on text sources are left out
+/// with one warning: the stories write no text sources yet.
+void hyperlinks(const Writer& w, vt::idml::xml::Xml& x);
+/// Bookmarks nest at most this deep below a top-level one; deeper children are not written.
+inline constexpr std::size_t k_max_bookmark_depth = 64;
+/// The bookmark tree from the top-level order, each bookmark at most once; one whose destination is
+/// not written is left out with its children.
+void bookmarks(const Writer& w, vt::idml::xml::Xml& x, const std::unordered_set<std::uint32_t>& in_stories);
 
 }  // namespace families
 }  // namespace vt::indd::idml

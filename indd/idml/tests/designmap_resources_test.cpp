@@ -1,6 +1,6 @@
 // The document resources of the designmap: languages, kinsoku and mojikumi tables, numbering lists,
 // named grids, motion presets, cross-reference formats, the index and its sort options, colour
-// groups, bullets, assignments and articles, as text; and a package holding all of them, through the package checker and the program's own import.
+// groups, bullets, assignments, articles, hyperlinks and bookmarks, as text; and a package holding all of them, through the package checker and the program's own import.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -312,7 +312,128 @@ TEST(DesignmapResources, ColourGroupsBulletsAssignmentsAndArticles) {
   expect_has(named, "<ColorGroup Self=\"ColorGroup/Ink%3a 100%25\" Name=\"Ink: 100%\" IsRootColorGroup=\"false\" />");
 }
 
-// Every family in one package: the checker finds nothing, and the import reads back the lists, the
+model::hyperlink::Destination dest(std::uint32_t uid, std::string name, model::hyperlink::DestinationKind kind,
+                                   std::optional<std::uint32_t> key = {}) {
+  return {.uid = uid, .name = std::move(name), .unique_key = key, .hidden = false, .kind = std::move(kind)};
+}
+
+model::hyperlink::Hyperlink link(std::uint32_t uid, std::uint32_t source, std::optional<std::uint32_t> to, std::int32_t code = 0) {
+  model::hyperlink::Hyperlink h;
+  h.uid = uid;
+  h.name = fmt::format("L{}", uid);
+  h.source = source;
+  h.destination_uid = to;
+  h.link_code = code;
+  return h;
+}
+
+TEST(DesignmapResources, DestinationsSourcesAndHyperlinks) {
+  using namespace model::hyperlink;
+  Document d = one_page();
+  d.spreads[0].items.emplace_back().uid = 0x30;
+  d.destinations = {
+      dest(1, "Ext", ExternalPageDestination{.zoom_valid = false, .zoom = 1, .bounds = {}, .document_name = "Book.indd",
+                                            .page_index = 4, .view = 0, .linked = false, .link = 0}),
+      dest(2, "Web", UrlDestination{"https://example.org/?a&b"}, 5),
+      dest(3, "P:1", PageDestination{.page = 0x201, .view = 1, .zoom = 1.5, .zoom_valid = true, .bounds = Bounds{0, 10, 1e256, 20}}, 9),
+      dest(4, "Gone", PageDestination{.page = 0x999, .view = 0, .zoom = 1, .zoom_valid = false, .bounds = {}}),
+      dest(5, "Anchor", TextDestination{}),
+      dest(6, "Ext2", ExternalPageDestination{.zoom_valid = false, .zoom = 1, .bounds = {}, .document_name = "Book.indd",
+                                             .page_index = 0, .view = 1, .linked = false, .link = 0}),
+      dest(7, "P2", PageDestination{.page = 0x201, .view = 2, .zoom = 1, .zoom_valid = false, .bounds = {}}),
+  };
+  d.page_item_sources = {{.uid = 0x40, .name = "Src", .item = 0x30, .hidden = false},
+                         {.uid = 0x41, .name = "Lost", .item = 0x31, .hidden = true}};
+  d.text_sources[0x42] = {.uid = 0x42, .name = "T", .hidden = false, .character_style = {}, .alternative = {}, .xref_format = {}};
+  auto plain = link(0x55, 0x40, 3);
+  plain.invisible = true;
+  plain.highlight = 1;
+  plain.destination_key = 9;
+  plain.destination_uid.reset();
+  d.hyperlinks = {plain, link(0x54, 0x40, 2), link(0x56, 0x40, 5), link(0x57, 0x40, 5, 2000), link(0x58, 0x41, 2),
+                  link(0x59, 0x42, 2), link(0x5a, 0x40, 4)};
+  const Writer w(d, "R.indd");
+  const std::string text = designmap(w, "R.indd");
+  expect_has(text, "<HyperlinkPageDestination Self=\"HyperlinkPageDestination/P2\" Name=\"P2\" NameManually=\"true\" "
+                   "DestinationPage=\"u201\" Hidden=\"false\" />\n"
+                   "\t<HyperlinkPageDestination Self=\"HyperlinkPageDestination/P%3a1\" Name=\"P:1\" NameManually=\"true\" "
+                   "DestinationPage=\"u201\" ViewSetting=\"FitWindow\" ViewPercentage=\"150\" Hidden=\"false\" "
+                   "DestinationUniqueKey=\"9\">\n"
+                   "\t\t<Properties>\n\t\t\t<ViewBounds Top=\"10\" Left=\"0\" Bottom=\"20\" Right=\"1e+256\" />\n"
+                   "\t\t</Properties>\n\t</HyperlinkPageDestination>\n"
+                   "\t<HyperlinkURLDestination Self=\"HyperlinkURLDestination/Web\" Name=\"Web\" "
+                   "DestinationURL=\"https://example.org/?a&amp;b\" Hidden=\"false\" DestinationUniqueKey=\"5\" />\n"
+                   "\t<HyperlinkExternalPageDestination Self=\"u1\" Name=\"Book.indd - Page 5 [Fixed]\" "
+                   "DestinationPageIndex=\"5\" ViewSetting=\"Fixed\" Hidden=\"false\" />\n"
+                   "\t<HyperlinkExternalPageDestination Self=\"u6\" DestinationPageIndex=\"1\" ViewSetting=\"FitWindow\" "
+                   "Hidden=\"false\" />\n"
+                   "\t<HyperlinkPageItemSource Self=\"u40\" Name=\"Src\" SourcePageItem=\"u30\" Hidden=\"false\" />\n"
+                   "\t<Hyperlink Self=\"u54\" Name=\"L84\" Source=\"u40\" Hidden=\"false\">\n"
+                   "\t\t<Properties>\n\t\t\t<Destination type=\"object\">HyperlinkURLDestination/Web</Destination>\n"
+                   "\t\t</Properties>\n\t</Hyperlink>\n"
+                   "\t<Hyperlink Self=\"u55\" Name=\"L85\" Source=\"u40\" Visible=\"false\" Highlight=\"Invert\" Width=\"Thin\" "
+                   "BorderStyle=\"Solid\" Hidden=\"false\" DestinationUniqueKey=\"9\">\n"
+                   "\t\t<Properties>\n\t\t\t<BorderColor type=\"enumeration\">Black</BorderColor>\n"
+                   "\t\t\t<Destination type=\"object\">HyperlinkPageDestination/P%3a1</Destination>\n"
+                   "\t\t</Properties>\n\t</Hyperlink>\n"
+                   "\t<Hyperlink Self=\"u57\" Name=\"L87\" Source=\"u40\" Hidden=\"false\">\n"
+                   "\t\t<Properties>\n\t\t\t<Destination type=\"object\">n</Destination>\n\t\t</Properties>\n\t</Hyperlink>\n");
+  // A text destination no story writes, a page the package lacks, a source not written.
+  for (const std::string_view absent : {"Gone", "Anchor", "u56", "u58", "u59", "u5a", "u41"})
+    EXPECT_EQ(text.find(fmt::format("\"{}\"", absent)), std::string::npos) << absent;
+  EXPECT_EQ(w.warnings, std::vector<std::string>{"hyperlinks: 1 on text sources left out, not built yet"});
+}
+
+model::hyperlink::Bookmark mark(std::uint32_t uid, std::vector<std::uint32_t> children, std::int32_t to = 3, std::int32_t parent = 0) {
+  return {.uid = uid, .name = fmt::format("B{}", uid), .value = parent, .children = std::move(children), .destination = to};
+}
+
+std::size_t count(const std::string& text, std::string_view piece) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+  return n;
+}
+
+// Each bookmark is written once: one listing itself, two sharing a child, a cycle of two; a tree
+// deeper than the cap is cut below its 64th level; one on an unwritten destination goes with its
+// children.
+TEST(DesignmapResources, BookmarksAreWrittenOnceAndCut) {
+  using namespace model::hyperlink;
+  Document d = one_page();
+  d.destinations = {dest(3, "P", PageDestination{.page = 0x201, .view = 0, .zoom = 1, .zoom_valid = false, .bounds = {}}),
+                    dest(4, "T", TextDestination{})};
+  d.bookmarks[1] = mark(1, {1, 2, 2});
+  d.bookmarks[2] = mark(2, {5, 5}, 3, 1);
+  d.bookmarks[5] = mark(5, {6}, 3, 2);
+  d.bookmarks[6] = mark(6, {5}, 3, 5);
+  d.bookmarks[7] = mark(7, {8}, 4);
+  d.bookmarks[8] = mark(8, {}, 3, 7);
+  d.bookmarks[9] = mark(9, {}, 3, 1);
+  d.bookmark_order = {1, 7, 9, 1, 404};
+  const std::string text = text_of(d);
+  for (const std::uint32_t uid : {1u, 2u, 5u, 6u})
+    EXPECT_EQ(count(text, fmt::format("<Bookmark Self=\"u{:x}\"", uid)), 1u) << uid << "\n" << text;
+  expect_has(text, "<Bookmark Self=\"u1\" Name=\"B1\" Destination=\"HyperlinkPageDestination/P\">\n"
+                   "\t\t<Bookmark Self=\"u2\" Name=\"B2\" Destination=\"HyperlinkPageDestination/P\">\n"
+                   "\t\t\t<Bookmark Self=\"u5\" Name=\"B5\" Destination=\"HyperlinkPageDestination/P\">\n"
+                   "\t\t\t\t<Bookmark Self=\"u6\" Name=\"B6\" Destination=\"HyperlinkPageDestination/P\" />\n"
+                   "\t\t\t</Bookmark>\n\t\t</Bookmark>\n\t</Bookmark>\n</Document>");
+  EXPECT_EQ(text.find("\"u7\""), std::string::npos) << "on a text destination no story writes";
+  EXPECT_EQ(text.find("\"u8\""), std::string::npos) << "a child goes with its parent";
+  EXPECT_EQ(text.find("\"u9\""), std::string::npos) << "a bookmark whose parent exists is no top-level one";
+
+  Document deep = one_page();
+  deep.destinations = d.destinations;
+  for (std::uint32_t i = 1; i <= 70; ++i) deep.bookmarks[i] = mark(i, {i + 1}, 3, static_cast<std::int32_t>(i - 1));
+  deep.bookmark_order = {1};
+  const std::string cut = text_of(deep);
+  EXPECT_NE(cut.find(fmt::format("Self=\"u{:x}\"", families::k_max_bookmark_depth + 1)), std::string::npos);
+  EXPECT_EQ(cut.find(fmt::format("Self=\"u{:x}\"", families::k_max_bookmark_depth + 2)), std::string::npos) << cut;
+  files::expect_checker_clean(files::written(deep, "deep.indd"), "bookmarks.idml");
+}
+
+// Every family in one package: the checker finds nothing (hyperlink sources and destinations,
+// bookmark destinations and article members resolve), and the import reads back the lists, the
 // mojikumi tables and the cross-reference formats.
 TEST(DesignmapResources, PackageOpensInTheImport) {
   Document d = one_page();
@@ -337,6 +458,13 @@ TEST(DesignmapResources, PackageOpensInTheImport) {
   d.assignments = {0x70};
   d.spreads[0].items.emplace_back().uid = 11;
   d.articles = {{.name = "Lead", .members = {11}, .uid = 16}};
+  d.destinations = {dest(3, "Top", model::hyperlink::PageDestination{.page = 0x201, .view = 0, .zoom = 1, .zoom_valid = false,
+                                                                   .bounds = {}}),
+                    dest(4, "Web", model::hyperlink::UrlDestination{"https://example.org/"})};
+  d.page_item_sources = {{.uid = 0x40, .name = "Src", .item = 11, .hidden = false}};
+  d.hyperlinks = {link(0x54, 0x40, 4)};
+  d.bookmarks[1] = mark(1, {});
+  d.bookmark_order = {1};
   const auto bytes = files::written(d, "R.indd");
   files::expect_checker_clean(bytes, "resources.idml");
   auto imported = vt::idml::import::import_idml(bytes);
