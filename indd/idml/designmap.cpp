@@ -41,7 +41,9 @@ std::string designmap(const Writer& w, std::string_view file_name) {
   // the reference pointing at nothing.
   if (d.active_layer && std::ranges::any_of(d.layers, [&](const auto& l) { return l.uid == *d.active_layer && !l.first; }))
     x.attr("ActiveLayer", format::uref(*d.active_layer));
-  // 8. The model keeps no document preference values yet.
+  // 8. A value may replace one set above, in its place.
+  for (const auto& v : d.prefs.values)
+    if (v.element == "Document") x.attr(v.name, v.value);
   x.attr("AccurateLABSpots", "false");
   if (major > 19) x.attr("AppliedMathMLFontSize", "10").attr("AppliedMathMLRgbColor", "0 0 0").attr("TintValue", "100");
   if (major > 20 || (major == 20 && minor > 3)) x.attr("PreferMathMLInEpubExport", "false");
@@ -63,10 +65,13 @@ std::string designmap(const Writer& w, std::string_view file_name) {
   reference(x, "idPkg:Styles", "Resources/Styles.xml");
   // 8.
   families::lists_grids(w, x);
-  // 9. The conditional-text preference is not written yet.
+  // 9.
+  families::preferences_before_resources(w, x);
   // 10.
   reference(x, "idPkg:Preferences", "Resources/Preferences.xml");
-  // 11.–12. Nor are the document preference elements or text variables.
+  // 11.
+  families::preferences_after_resources(w, x);
+  // 12. Text variables are not written yet.
   // 13.
   reference(x, "idPkg:Tags", "XML/Tags.xml");
   // 14.

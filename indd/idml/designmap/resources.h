@@ -84,5 +84,14 @@ inline constexpr std::size_t k_max_bookmark_depth = 64;
 /// not written is left out with its children.
 void bookmarks(const Writer& w, vt::idml::xml::Xml& x, const std::unordered_set<std::uint32_t>& in_stories);
 
+/// One of the document preference elements: written when the tables mark it present for the
+/// version (three of them also past a version), from the model's values, the values derived from
+/// the edition and version, and the tables' defaults beneath.
+void preference_element(const Writer& w, vt::idml::xml::Xml& x, std::string_view name);
+/// "ConditionalTextPreference", which comes before the Preferences.xml reference.
+void preferences_before_resources(const Writer& w, vt::idml::xml::Xml& x);
+/// The other ten, in their order.
+void preferences_after_resources(const Writer& w, vt::idml::xml::Xml& x);
+
 }  // namespace families
 }  // namespace vt::indd::idml

@@ -174,7 +174,7 @@ TEST(DesignmapResources, NumberingListsGridsAndMotionPresets) {
   Document d = one_page();
   expect_has(text_of(d),
              "<NumberingList Self=\"NumberingList/$ID/[Default]\" Name=\"$ID/[Default]\" ContinueNumbersAcrossStories=\"false\" "
-             "ContinueNumbersAcrossDocuments=\"false\" />\n\t<idPkg:Preferences");
+             "ContinueNumbersAcrossDocuments=\"false\" />\n\t<ConditionalTextPreference");
   d.numbering_lists = {{.uid = 1, .name = "A:B", .continue_across_stories = true, .continue_across_documents = false}};
   d.named_grids.push_back({.uid = 2, .name = "Grid", .builtin = true, .grid = std::nullopt});
   d.named_grids.push_back({.uid = 3, .name = "Own", .builtin = false, .grid = model::spread::GridData{.font_style = "R", .point_size = 12}});
@@ -192,6 +192,72 @@ TEST(DesignmapResources, NumberingListsGridsAndMotionPresets) {
   d.prefs.grids.push_back({.element = "LayoutGridDataInformation", .grid = {.font_style = "L", .point_size = 9}, .number = {}});
   expect_has(text_of(d), "<NamedGrid Self=\"NamedGrid/$ID/Grid\" Name=\"$ID/Grid\">\n\t\t<GridDataInformation FontStyle=\"L\" "
                          "PointSize=\"9\"");
+}
+
+/// The element `name` of the designmap, from its start tag to its end; empty when it is not there.
+std::string element_of(const std::string& text, std::string_view name) {
+  const std::size_t at = text.find(fmt::format("<{} ", name)) == std::string::npos ? text.find(fmt::format("<{}>", name))
+                                                                                   : text.find(fmt::format("<{} ", name));
+  if (at == std::string::npos) return {};
+  const std::size_t end = text.find("\n\t<", at);
+  return text.substr(at, end - at);
+}
+
+TEST(DesignmapResources, DocumentPreferenceElements) {
+  const struct {
+    std::uint32_t major, minor;
+    std::optional<std::uint32_t> patch;
+    std::string_view element;
+    std::string expected;  ///< empty: not written
+  } cases[] = {
+      {7, 4, {}, "TaggedPDFPreference", ""},
+      {7, 5, {}, "TaggedPDFPreference", "<TaggedPDFPreference />"},
+      {21, 0, {}, "Html5ExportPreference", ""},
+      {21, 1, {}, "Html5ExportPreference", "<Html5ExportPreference TextExportFormat=\"HtmlTag\" CopyFonts=\"false\" />"},
+      {10, 0, {}, "HTMLFXLExportPreference", ""},
+      {14, 0, 1, "AdjustLayoutPreference",
+       "<AdjustLayoutPreference EnableAdjustLayout=\"true\" AllowFontSizeAndLeadingAdjustment=\"false\" EnableAutoAdjustMargins=\"false\" />"},
+      {14, 0, 2, "AdjustLayoutPreference", "<AdjustLayoutPreference EnableAdjustLayout=\"false\""},
+      {14, 0, {}, "AdjustLayoutPreference", "<AdjustLayoutPreference EnableAdjustLayout=\"false\""},
+      {14, 1, 0, "AdjustLayoutPreference", "<AdjustLayoutPreference EnableAdjustLayout=\"false\""},
+      {11, 0, {}, "PublishExportPreference", "<PublishExportPreference ImageExportResolution=\"Ppi72\" />"},
+      {11, 1, {}, "PublishExportPreference", "<PublishExportPreference ImageExportResolution=\"Ppi96\" />"},
+      {11, 2, {}, "PublishExportPreference", "<PublishExportPreference ImageExportResolution=\"Ppi96\" PublishPdf=\"false\" />"},
+      {10, 1, {}, "PublishExportPreference", ""},
+  };
+  for (const auto& c : cases) {
+    Document d = one_page();
+    d.major = c.major;
+    d.minor = c.minor;
+    d.writer_patch = c.patch;
+    const std::string text = text_of(d);
+    const std::string at = fmt::format("{}.{} {}", c.major, c.minor, c.element);
+    if (c.expected.empty()) EXPECT_EQ(element_of(text, c.element), "") << at;
+    else EXPECT_TRUE(element_of(text, c.element).starts_with(c.expected)) << at << "\n" << element_of(text, c.element);
+  }
+  // The model's values win over the tables' and come first; derived values fill only what is missing.
+  Document d = one_page();
+  d.assignment_string = "Unassigned InCopy Content";
+  d.black_name = "Noir";
+  d.prefs.values = {{"LinkedStoryOption", "UpdateWhileSaving", "true"},
+                    {"WatermarkPreference", "WatermarkFontFamily", "Arial"},
+                    {"WatermarkPreference", "WatermarkVisibility", "true"},
+                    {"EndnoteOption", "EndnoteTitle", "Notes"},
+                    {"Document", "ZeroPoint", "1 2"}};
+  const std::string text = text_of(d);
+  EXPECT_EQ(element_of(text, "LinkedStoryOption"), "<LinkedStoryOption UpdateWhileSaving=\"true\" />");
+  EXPECT_TRUE(element_of(text, "WatermarkPreference")
+                  .starts_with("<WatermarkPreference WatermarkFontFamily=\"Arial\" WatermarkVisibility=\"true\" "
+                               "WatermarkFontStyle=\"Regular\" WatermarkDoPrint=\"false\""))
+      << element_of(text, "WatermarkPreference");
+  EXPECT_EQ(element_of(text, "EndnoteOption"), "<EndnoteOption EndnoteTitle=\"Notes\" EndnoteMarkerStyle=\"CharacterStyle/$ID/[No "
+                                               "character style]\" EndnoteTextStyle=\"ParagraphStyle/$ID/NormalParagraphStyle\" />")
+      << "the model's title replaces the French edition's in its place";
+  expect_has(text, "ZeroPoint=\"1 2\" AccurateLABSpots=\"false\"");
+  d.prefs.values.clear();
+  EXPECT_TRUE(element_of(text_of(d), "EndnoteOption").starts_with("<EndnoteOption EndnoteTitle=\"Notes de fin\" EndnoteMarkerStyle="));
+  files::expect_checker_clean(files::written(d, "prefs.indd"), "prefs.idml");
+  EXPECT_TRUE(vt::idml::import::import_idml(files::written(d, "prefs.indd")));
 }
 
 model::index::Topic topic(std::string name, std::vector<std::uint32_t> uids, std::vector<model::index::Topic> children = {}) {
