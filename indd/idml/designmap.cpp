@@ -7,6 +7,7 @@
 
 #include "idml/xml/write.h"
 #include "indd/document.h"
+#include "indd/idml/designmap/resources.h"
 #include "indd/idml/format.h"
 #include "indd/idml/layers_sections.h"
 #include "indd/idml/state.h"
@@ -40,7 +41,9 @@ std::string designmap(const Writer& w, std::string_view file_name) {
   // the reference pointing at nothing.
   if (d.active_layer && std::ranges::any_of(d.layers, [&](const auto& l) { return l.uid == *d.active_layer && !l.first; }))
     x.attr("ActiveLayer", format::uref(*d.active_layer));
-  // 8. The model keeps no document preference values yet.
+  // 8. A value may replace one set above, in its place.
+  for (const auto& v : d.prefs.values)
+    if (v.element == "Document") x.attr(v.name, v.value);
   x.attr("AccurateLABSpots", "false");
   if (major > 19) x.attr("AppliedMathMLFontSize", "10").attr("AppliedMathMLRgbColor", "0 0 0").attr("TintValue", "100");
   if (major > 20 || (major == 20 && minor > 3)) x.attr("PreferMathMLInEpubExport", "false");
@@ -51,18 +54,24 @@ std::string designmap(const Writer& w, std::string_view file_name) {
     if (major > 19) x.start("AppliedMathMLSwatch").attr("type", "enumeration").text("Nothing").end();
     x.end();
   }
-  // 4. Languages are not written yet.
+  // 4.
+  families::languages(w, x);
   // 5.
   reference(x, "idPkg:Graphic", "Resources/Graphic.xml");
   reference(x, "idPkg:Fonts", "Resources/Fonts.xml");
-  // 6. Kinsoku and mojikumi tables are not written yet.
+  // 6.
+  families::cjk_tables(w, x);
   // 7.
   reference(x, "idPkg:Styles", "Resources/Styles.xml");
-  // 8.–9. Numbering lists, named grids, motion presets and the conditional-text preference are not
-  // written yet.
+  // 8.
+  families::lists_grids(w, x);
+  // 9.
+  families::preferences_before_resources(w, x);
   // 10.
   reference(x, "idPkg:Preferences", "Resources/Preferences.xml");
-  // 11.–12. Nor are the document preference elements or text variables.
+  // 11.
+  families::preferences_after_resources(w, x);
+  // 12. Text variables are not written yet: the model does not say which settings word is which.
   // 13.
   reference(x, "idPkg:Tags", "XML/Tags.xml");
   // 14.
@@ -74,13 +83,21 @@ std::string designmap(const Writer& w, std::string_view file_name) {
   // 16.
   write_sections(w, x);
   write_users(w, x);
-  // 17. Cross-reference formats and the index are not written yet.
+  // 17.
+  families::xrefs_index(w, x);
   // 18.
   reference(x, "idPkg:BackingStory", "XML/BackingStory.xml");
   // 19.
   for (const auto& s : d.stories) reference(x, "idPkg:Story", fmt::format("Stories/Story_u{:x}.xml", s.uid));
-  // 20.–22. Style mappings, hyperlinks, bookmarks, colour groups, bullets, sort options,
-  // assignments and articles are not written yet.
+  // 20. Style mappings are not written yet.
+  families::hyperlinks(w, x);
+  // 21.
+  families::color_groups(w, x);
+  families::bullets(w, x);
+  families::sort_options(w, x);
+  // 22.
+  families::assignments(w, x);
+  families::articles(w, x);
   // 23.
   x.end();
   return x.finish();

@@ -1,9 +1,8 @@
 #pragma once
 // designmap.xml, the package's root document: the Document element with the document-wide values,
 // the references to every other part in their fixed places, and the document resources that live in
-// it. The element families of languages, composition tables, numbering lists, grids, preference
-// elements, text variables, cross-reference formats, the index, hyperlinks, colour groups, bullets,
-// sort options, assignments and articles are not written yet; layers, sections and users are.
+// it, each family written by its step in `designmap/resources.h`. Text variables and the
+// linked-story style mappings are not written yet.
 
 #include <cstdint>
 #include <optional>
