@@ -20,7 +20,7 @@ constexpr std::uint32_t k_column_rule = 0x22646;
 constexpr std::uint32_t k_frame_footnotes = 0x22608;
 constexpr std::uint32_t k_ruler_origin = 0x808;
 constexpr std::uint32_t k_footnote_options = 0x2820;
-constexpr std::uint32_t k_contour = 0x373F;
+constexpr std::uint32_t k_contour_chunk = 0x373F;
 constexpr std::uint32_t k_index_options = 0x13010;
 constexpr std::uint32_t k_endnote_options = 0x2261E;
 /// Without a contour chunk: "same as clipping", not inside edges.
@@ -95,7 +95,7 @@ Result<void> option_steps(Build& b) {
   VT_PREFS_TRY(footnote, options(b, k_footnote_options, "footnote options", b.out.footnote));
   if (b.out.footnote && !b.out.footnote->rules)
     b.reader.warn(fmt::format("footnote options of {} bytes are not known; rule settings left out", footnote->data.size()));
-  VT_PREFS_TRY(contour, b.chunk(k_contour));
+  VT_PREFS_TRY(contour, b.chunk(k_contour_chunk));
   b.out.contour = contour ? item::Contour::read(b.encoding().byte_order, contour->data)
                           : item::Contour{.kind = k_default_contour_kind, .inside_edges = false};
   VT_PREFS_TRY_VOID(options(b, k_index_options, "index options", b.out.index));

@@ -379,25 +379,25 @@ TEST(PrefsLaterSteps, PageItemDefaults) {
     Bytes defaults;
     std::size_t entries;
     bool list;
-    std::vector<std::string> warnings;
+    /// The one warning's start, or none for no warning.
+    std::optional<std::string_view> warning;
   } cases[] = {
-      {"ending after the list", cat({first, words({0})}), 1, true, {}},
+      {"ending after the list", cat({first, words({0})}), 1, true, std::nullopt},
       {"a second table cut short", cat({first, words({0}), Bytes(8, 0), words({3, 4, 5, 6})}), 2, true,
-       {"page item defaults 7: the second table is not complete"}},
-      {"a first table cut short", cat({Bytes(8, 0), words({2, 1, 2, 3})}), 1, false, {}},
-      {"a list cut short", cat({first, words({1})}), 1, false, {}},
+       "page item defaults 7: the second table is not complete"},
+      {"a first table cut short", cat({Bytes(8, 0), words({2, 1, 2, 3})}), 1, false, std::nullopt},
+      {"a list cut short", cat({first, words({1})}), 1, false, "page item defaults 7: attribute list left out: "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    const Read r = read({}, 8, {ob(7, 0x6E07, {{0x6E07, c.defaults}}), ob(9, 0x6E07, {{0x6E07, cat({first, first})}})});
+    // Only the lowest uid of the class is read.
+    const Read r = read({}, 8, {ob(9, 0x6E07, {{0x6E07, cat({first, first})}}), ob(7, 0x6E07, {{0x6E07, c.defaults}})});
     ASSERT_TRUE(r.prefs);
     EXPECT_EQ(r.prefs->page_item_default_entries.size(), c.entries);
     EXPECT_EQ(r.prefs->page_item_defaults.has_value(), c.list);
-    if (std::string_view(c.label) == "a list cut short") {
-      ASSERT_EQ(r.reader->warnings().size(), 1u);
-      EXPECT_TRUE(r.reader->warnings().front().starts_with("page item defaults 7: attribute list left out: "));
-    } else {
-      EXPECT_EQ(r.reader->warnings(), c.warnings);
+    ASSERT_EQ(r.reader->warnings().size(), c.warning ? 1u : 0u);
+    if (c.warning) {
+      EXPECT_TRUE(r.reader->warnings().front().starts_with(*c.warning)) << r.reader->warnings().front();
     }
   }
 
