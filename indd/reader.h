@@ -162,6 +162,7 @@ class Reader {
   [[nodiscard]] std::size_t objects_fetched() const { return fetched_; }
 
   void set_recorder(audit::Recorder* recorder) { recorder_ = recorder; }
+  [[nodiscard]] audit::Recorder* recorder() const { return recorder_; }
 
   // [SECTION] Tables shared between decoders
   /// Per story, the orientation each of its frames reported, in frame order.

@@ -580,6 +580,35 @@ int main(int argc, char** argv) {
                              {tags + 10, kit::bullets({{0, 0x2022, 0, u"", 0}, {1, 0x25A0, 200, u"Bold", 1}}, o)}}},
                   {241, numbering, {{tags + 9, kit::numbering_list(u"Steps", false, {1, 0, 1}, o)}}}});
     }
+    // Later preferences: the preference object (class index 63) with its baseline grid, document
+    // grid, zero point, index header, chapter numbering, watermark and ruler origin, their colours
+    // an interface colour (5, 9); the page-item defaults' owner and the attribute base's (the
+    // classes and tags appended at `classes` and `tags` of the target's tables).
+    {
+      constexpr std::uint8_t classes = 116;
+      constexpr std::uint16_t tags = 268;
+      constexpr std::uint16_t origin = tags + 3, item_defaults = tags + 5, item_refs = tags + 6, baseline = tags + 10,
+                              grid = tags + 11, zero = tags + 12, header = tags + 15, chapter = tags + 16,
+                              watermark = tags + 19;
+      const Bytes rgb = cat({words({5}), u16(3), f64s({1, 0.5, 0})});
+      Bytes baseline_chunk = cat({u16(0), f64s({12, 0, 0.75}), Bytes(4, 0), words({51}), Bytes{1}});
+      Bytes grid_chunk = cat({Bytes(8, 0), f64s({18}), words({4}), f64s({24}), words({6, 51})});
+      const Bytes header_chunk =
+          cat({kit::flagged(u"Latin", 0, o), u16(5), words({1, 2, 3}), u16(0), words({1}), kit::flagged(u"Letters", 1, o),
+               kit::flagged(u"Letters", 0, o), kit::counted_units(u"Abc", o), u16(1), words({1}), kit::counted_units(u"A", o),
+               kit::counted_units(u"a", o), kit::flagged(u"A", 1, o), u16(9)});
+      const Bytes watermark_chunk = cat({Bytes(10, 0), kit::counted_units(u"Serif", o), kit::counted_units(u"Bold", o), words({0, 51})});
+      Bytes refs(34, 0);
+      const Bytes ref = words({51});
+      std::copy(ref.begin(), ref.end(), refs.begin() + 18);
+      structured("later_prefs",
+                 {{50, 63, {{baseline, baseline_chunk}, {grid, grid_chunk}, {zero, f64s({12.5, -3})}, {header, header_chunk},
+                            {chapter, words({0x1A479, 1, 7})}, {watermark, watermark_chunk}, {origin, u16(1)}}},
+                  {51, 5, {{9, rgb}}},
+                  {60, classes, {{item_defaults, cat({Bytes(8, 0), words({1, 1, 2, 3}), words({0}), Bytes(8, 0), words({1, 4, 5, 6})})},
+                                 {item_refs, refs}}},
+                  {61, classes + 1, {{14, words({0})}}}});
+    }
   }
   // Spreads: a spread and a master, each with a layer container of pages (class index 22) and a
   // guide (23), margins and columns, a layer (21) and a section.

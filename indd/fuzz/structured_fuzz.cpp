@@ -71,7 +71,9 @@ constexpr std::uint32_t k_classes[] = {0x101,   0x201,   0x2801,  0x401,   0x1BE
                                        0x7D03,
                                        // font families, composite fonts and entries, mojikumi, kinsoku and plain
                                        // mojikumi tables, languages, numbering lists
-                                       0x3E03,  0xCB02,  0xCB03,  0x4203,  0x4204,  0x4206,  0x2D07,  0x1A483};
+                                       0x3E03,  0xCB02,  0xCB03,  0x4203,  0x4204,  0x4206,  0x2D07,  0x1A483,
+                                       // owners of the page-item defaults and their attribute base
+                                       0x6E07,  0x6E02};
 constexpr std::uint32_t k_tags[] = {0x301,   0x313,   0x501,   0x1401,  0x222,   0xBF14,  0x4C01,  0x13501,
                                     0x1BE1B, 0x1F01,  0x21B05, 0x170D,  0x119,   0x1,     0x6E03,  0x151,
                                     0x15B,   0x162B,  0x3703,  0x3709,  0x6204,  0x40D,   0x14527, 0x2C10,
@@ -132,7 +134,14 @@ constexpr std::uint32_t k_tags[] = {0x301,   0x313,   0x501,   0x1401,  0x222,  
                                     // font records and identifiers, composite entries and fonts, kinsoku lists,
                                     // mojikumi settings, language records and quotes, numbering lists, bullets
                                     0x3E05,  0x3EEB,  0xCB03,  0xCB02,  0x4214,  0x420A,  0x2D0F,  0x2D26,
-                                    0x1A49B, 0x1A49A, 0x1A488};
+                                    0x1A49B, 0x1A49A, 0x1A488,
+                                    // later preferences: default styles, object styles, ruler origin, contour,
+                                    // page-item defaults and references, guide and grid switches and geometry,
+                                    // zero point, layout adjustment, text threads, index header, chapter
+                                    // numbering, composition, adjust layout, watermark
+                                    0x28D4,  0x28D5,  0x1B959, 0x808,   0x373F,  0x6E07,  0x6E06,  0x568,
+                                    0x55A,   0x53F,   0x55F,   0x545,   0x54A,   0x7006,  0xCA0B,  0x1300E,
+                                    0x1A4C4, 0x2806,  0x7020,  0x16344};
 
 struct Input {
   std::span<const std::uint8_t> data;
@@ -313,7 +322,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
-  // The option and sort-group decoders and the label reader over every chunk: a decoded list
+  // The option, sort-group and index-header decoders and the label reader over every chunk: a decoded list
   // never holds more entries than its bytes could.
   namespace prefs = vt::indd::model::prefs;
   const vt::indd::object::Encoding enc{db->byte_order(), db->marker()};
@@ -325,10 +334,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       vt::indd::object::Cursor cur(ch.data, enc);
       // A group takes at least 15 bytes, a label pair 8.
       if (auto g = prefs::index_groups(cur); g && g->size() * 15 > ch.data.size()) __builtin_trap();
+      // A header group takes at least 12 bytes.
+      if (auto h = prefs::index_header(enc, ch.data); h && h->groups.size() * 12 > ch.data.size()) __builtin_trap();
       if (auto l = vt::indd::model::reader::Reader::label_at(enc, ch.data, 0); l && l->size() * 8 > ch.data.size()) __builtin_trap();
     }
   }
-  // The preferences: two readers agree, and the default tags carry at most one colour each.
+  // The preferences: two readers agree, the default tags carry at most one colour each and every
+  // guide, grid, pasteboard and watermark colour is stored at most once.
   vt::indd::model::reader::Reader pa(*db), pb(*db);
   const auto first = pa.prefs(o.major, 0), second = pb.prefs(o.major, 0);
   if (first.has_value() != second.has_value()) __builtin_trap();
@@ -342,7 +354,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         !std::ranges::equal(first->ui_colors, second->ui_colors, {}, bits, bits))
       __builtin_trap();
   }
-  if (first && first->ui_colors.size() > 4) __builtin_trap();
+  if (first && first->ui_colors.size() > 4 + 9) __builtin_trap();
 
   vt::indd::model::reader::Reader cr(*db);
   if (auto co = cr.class_objects())

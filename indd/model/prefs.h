@@ -15,6 +15,7 @@
 
 #include "indd/attrs.h"
 #include "indd/model/item.h"
+#include "indd/model/note_options.h"
 #include "indd/model/spread.h"
 #include "indd/model/style.h"
 
@@ -113,8 +114,8 @@ struct Prefs {
   /// Absent only in the empty preferences.
   std::optional<style::AnchorSettings> anchor;
   std::optional<DocUiColor> doc_ui_color;
-  /// Default paragraph and character style.
-  std::optional<std::pair<std::uint32_t, std::uint32_t>> default_text_styles;
+  /// Default paragraph and character style, each none without its chunk.
+  std::pair<std::optional<std::uint32_t>, std::optional<std::uint32_t>> default_text_styles;
   /// Object styles of new graphic frames, text frames and frame grids.
   std::optional<std::array<std::uint32_t, 3>> default_object_styles;
   /// Stroke width and stroke colour uid of text frames' column rule.
@@ -122,6 +123,9 @@ struct Prefs {
   /// Space before footnotes, whether they span columns, space between them.
   std::optional<std::tuple<double, bool, double>> text_frame_footnotes;
   std::optional<item::Contour> contour;
+  std::optional<FootnoteOptions> footnote;
+  std::optional<IndexOptions> index;
+  std::optional<EndnoteOptions> endnote;
   /// 0 spread, 1 page, 2 spine.
   std::uint8_t ruler_origin = 0;
 

@@ -103,10 +103,11 @@ struct Build {
 [[nodiscard]] Result<void> switches(Build& b);
 [[nodiscard]] Result<void> wrap_text(Build& b);
 [[nodiscard]] Result<void> margins_xml(Build& b);
-/// Page-item defaults to the ruler origin, the export preferences among them (not built yet:
-/// appends nothing).
+/// Page-item defaults to the ruler origin, in the writer's order (`later_steps.h`); the print,
+/// booklet, grid-record and export steps among them are not built yet and append nothing.
 [[nodiscard]] Result<void> later_steps(Build& b);
-/// Footnote, contour, index and endnote options, in this order (not built yet: appends nothing).
+/// Footnote options, contour, index and endnote options, in this order; an option record that
+/// cannot be read is warned and left out.
 [[nodiscard]] Result<void> option_steps(Build& b);
 
 }  // namespace vt::indd::model::prefs

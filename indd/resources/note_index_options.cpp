@@ -169,6 +169,53 @@ Result<std::vector<document::IndexGroup>> index_groups(object::Cursor& c) {
   return out;
 }
 
+Result<IndexHeader> index_header(object::Encoding encoding, std::span<const std::uint8_t> data) {
+  constexpr std::string_view k_element = "IndexHeaderSetting";
+  object::Cursor c(data, encoding);
+  IndexHeader out;
+  VT_NOTES_TRY(set_name, flagged(c));
+  out.values.push_back({k_element, "HeaderSetName", style_name(set_name)});
+  VT_NOTES_TRY(language, c.u16());
+  out.values.push_back({k_element, "HeaderSetLanguage", fmt::format("{}", language)});
+  for (const std::string_view name : {"IndexHeaderSetHandler", "IndexHeaderSetGroupValue", "IndexHeaderSetGroupOptionValue"}) {
+    VT_NOTES_TRY(v, c.u32());
+    out.values.push_back({k_element, name, fmt::format("{}", v)});
+  }
+  VT_NOTES_TRY_VOID(c.u16());
+  VT_NOTES_TRY(groups, c.u32());
+  // Every group and item reads bytes, so a count past the data fails at its end.
+  for (std::uint32_t g = 0; g < groups; ++g) {
+    PrefNode group{"IndexHeaderGroupType", {}, {}};
+    VT_NOTES_TRY(internal, flagged(c));
+    group.attrs.emplace_back("InternalName", style_name(internal));
+    VT_NOTES_TRY(ui, flagged(c));
+    group.attrs.emplace_back("UIString", style_name(ui));
+    VT_NOTES_TRY(doc_string, counted_string(c));
+    group.attrs.emplace_back("DocumentString", std::move(doc_string));
+    VT_NOTES_TRY(visible, c.u16());
+    group.attrs.emplace_back("Visibility", visible == 1 ? "true" : "false");
+    VT_NOTES_TRY(items, c.u32());
+    PrefNode array{"SectionHeaderArray", {}, {}};
+    for (std::uint32_t i = 0; i < items; ++i) {
+      PrefNode item{"SectionHeaderType", {}, {}};
+      VT_NOTES_TRY(sorting, counted_string(c));
+      item.attrs.emplace_back("SortingHeaderString", std::move(sorting));
+      VT_NOTES_TRY(document, counted_string(c));
+      item.attrs.emplace_back("DocumentHeaderString", std::move(document));
+      VT_NOTES_TRY(ui_header, flagged(c));
+      item.attrs.emplace_back("UIHeaderString", style_name(ui_header));
+      VT_NOTES_TRY(item_language, c.u16());
+      item.attrs.emplace_back("Language", fmt::format("{}", item_language));
+      array.children.push_back(std::move(item));
+    }
+    group.children.push_back(std::move(array));
+    out.groups.push_back(std::move(group));
+  }
+  if (c.remaining() != 0)
+    return std::unexpected(Error::corrupt(fmt::format("index header setting: {} bytes left", c.remaining())));
+  return out;
+}
+
 }  // namespace prefs
 
 namespace reader {

@@ -10,80 +10,16 @@
 
 #include "indd/document.h"
 #include "indd/prefs/reader.h"
-#include "indd/tests/model_kit.h"
+#include "indd/tests/prefs_kit.h"
 
 namespace vt::indd::model::prefs {
 namespace {
 
-using kit::Bytes;
-using kit::Order;
-using reader::Reader;
-using tests::cat;
-using tests::f64s;
-using tests::ob;
-using tests::u16s;
-using tests::words;
+using namespace prefs_kit;
 
-constexpr object::Encoding k_le{header::ByteOrder::little, 2};
-constexpr std::uint32_t k_pref_uid = 50;
-constexpr std::uint32_t k_ui_color_uid = 70;
-
-using Listed = std::vector<std::tuple<std::string, std::string, std::string>>;
-
-Listed listed(const Prefs& p) {
-  Listed out;
-  for (const PrefValue& v : p.values) out.emplace_back(v.element, v.name, v.value);
-  return out;
-}
-
-/// Every value filed under (element, name), in order.
-std::vector<std::string> values(const Prefs& p, std::string_view element, std::string_view name) {
-  std::vector<std::string> out;
-  for (const PrefValue& v : p.values)
-    if (v.element == element && v.name == name) out.push_back(v.value);
-  return out;
-}
-
-template <class T>
-std::optional<T> ok(const Result<T>& r) {
-  return r ? std::optional<T>(*r) : std::nullopt;
-}
-
-/// `n` zero bytes with `parts` written at their offsets.
-Bytes at(std::size_t n, std::initializer_list<std::pair<std::size_t, Bytes>> parts) {
-  Bytes b(n, 0);
-  for (const auto& [offset, bytes] : parts) std::copy(bytes.begin(), bytes.end(), b.begin() + static_cast<std::ptrdiff_t>(offset));
-  return b;
-}
-
-Bytes units_text(std::u16string_view text) {
-  return cat({words({static_cast<std::uint32_t>(text.size())}),
-              kit::segments({{true, std::vector<std::uint16_t>(text.begin(), text.end())}}, Order::little)});
-}
-
-kit::DocObject ui_color_object(std::uint32_t uid, double r, double g, double b) {
-  return ob(uid, 0x1F11, {{0x1F01, cat({words({5}), u16s({3}), f64s({r, g, b})})}});
-}
-
-struct Read {
-  std::unique_ptr<tests::Opened> file;
-  std::unique_ptr<Reader> reader;
-  Result<Prefs> prefs;
-};
-
-/// The preferences of a document whose preference object holds `chunks`, with `extra` objects.
-Read read(std::vector<kit::Chunk> chunks, std::uint32_t major = 8, std::vector<kit::DocObject> extra = {},
-          Order order = Order::little) {
-  extra.push_back(ob(k_pref_uid, k_prefs_class, std::move(chunks)));
-  extra.push_back(ui_color_object(k_ui_color_uid, 1, 0.5, 0));
-  Read r{tests::doc(std::move(extra), order), nullptr, Prefs{}};
-  r.reader = std::make_unique<Reader>(*r.file->db);
-  r.prefs = r.reader->prefs(major, 0);
-  return r;
-}
-
-// What a preference object without any chunk gives: every step's defaults, in the steps' order.
-const Listed k_defaults = {
+// What a preference object without any chunk gives: every step's defaults, in the steps' order;
+// first those of the steps up to the pasteboard, then the later ones.
+const Listed k_first_defaults = {
     {"Document", "SolidColorIntent", "UseColorSettings"},
     {"Document", "AfterBlendingIntent", "UseColorSettings"},
     {"Document", "DefaultImageIntent", "UseColorSettings"},
@@ -121,6 +57,25 @@ const Listed k_defaults = {
     {"PasteboardPreference", "PasteboardMargins", "-1 72"},
     {"PasteboardPreference", "MinimumSpaceAboveAndBelow", "72"},
 };
+const Listed k_later_defaults = {
+    {"GuidePreference", "GuidesShown", "true"},
+    {"GuidePreference", "GuidesSnapto", "true"},
+    {"GridPreference", "DocumentGridSnapto", "false"},
+    {"Document", "ZeroPoint", "0 0"},
+    {"LayoutAdjustmentPreference", "EnableLayoutAdjustment", "false"},
+    {"ChapterNumberPreference", "ChapterNumberSource", "ContinueFromPreviousDocument"},
+    {"ChapterNumberPreference", "ChapterNumber", "1"},
+    {"DictionaryPreference", "Composition", "Both"},
+    {"GridPreference", "HorizontalGridlineDivision", "72"},
+    {"GridPreference", "HorizontalGridSubdivision", "8"},
+    {"GridPreference", "VerticalGridlineDivision", "72"},
+    {"GridPreference", "VerticalGridSubdivision", "8"},
+};
+
+Listed joined(Listed a, const Listed& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
 
 TEST(PrefsReader, GatesGiveTheEmptyPreferences) {
   for (const std::uint32_t major : {2u, 6u}) {
@@ -142,24 +97,44 @@ TEST(PrefsReader, GatesGiveTheEmptyPreferences) {
 TEST(PrefsReader, AnEmptyPreferenceObjectGetsEveryStepsDefaultsInOrder) {
   const Read r = read({});
   ASSERT_TRUE(r.prefs) << r.prefs.error().text();
-  EXPECT_EQ(listed(*r.prefs), k_defaults);
-  ASSERT_EQ(r.prefs->properties.size(), 1u);
+  EXPECT_EQ(listed(*r.prefs), joined(k_first_defaults, k_later_defaults));
+  ASSERT_EQ(r.prefs->properties.size(), 2u);
   const Property& wrap = r.prefs->properties.front();
   EXPECT_EQ(wrap.element, "TextWrapPreference");
   EXPECT_EQ(wrap.name, "TextWrapOffset");
   const NamedTexts zeros = {{"Top", "0"}, {"Left", "0"}, {"Bottom", "0"}, {"Right", "0"}};
   EXPECT_EQ(wrap.content, PrefProp(PropAttributes{zeros}));
+  EXPECT_EQ(r.prefs->properties.back(),
+            (Property{"ChapterNumberPreference", "ChapterNumberFormat", PropText{"1, 2, 3, 4...", "string"}}));
   EXPECT_EQ(r.prefs->anchor, style::AnchorSettings::defaults());
-  // No last save record and no document colour: nothing to record.
+  // No last save record and no document colour: nothing to record, and no column-guide default.
   EXPECT_FALSE(r.prefs->doc_ui_color);
-  EXPECT_TRUE(r.prefs->ui_colors.empty());
+  const std::vector<UiColorValue> colours = {
+      {"GridPreference", "GridColor", {0.73, 0.73, 0.73}},
+      {"DocumentPreference", "MarginGuideColor", {1.0, 0.31, 1.0}},
+      {"PasteboardPreference", "BleedGuideColor", {0.97, 0.35, 0.42}},
+      {"PasteboardPreference", "SlugGuideColor", {0.48, 0.73, 0.85}},
+      {"PasteboardPreference", "PreviewBackgroundColor", {0.73, 0.73, 0.73}},
+  };
+  EXPECT_EQ(r.prefs->ui_colors, colours);
+  EXPECT_EQ(r.prefs->default_text_styles, (std::pair<std::optional<std::uint32_t>, std::optional<std::uint32_t>>{}));
+  EXPECT_FALSE(r.prefs->default_object_styles);
+  EXPECT_FALSE(r.prefs->text_defaults);
+  EXPECT_FALSE(r.prefs->column_rule);
+  EXPECT_FALSE(r.prefs->text_frame_footnotes);
+  EXPECT_EQ(r.prefs->ruler_origin, 0);
+  EXPECT_EQ(r.prefs->contour, (item::Contour{.kind = 5, .inside_edges = false}));
+  EXPECT_FALSE(r.prefs->footnote || r.prefs->index || r.prefs->endnote);
+  EXPECT_TRUE(r.prefs->page_item_default_entries.empty() && r.prefs->page_item_default_refs.empty());
+  EXPECT_FALSE(r.prefs->page_item_defaults || r.prefs->page_item_attribute_base);
+  EXPECT_TRUE(r.reader->warnings().empty());
 
   // From major version 9 on, a missing pasteboard chunk also gives the preview-background switch.
   const Read nine = read({}, 9);
   ASSERT_TRUE(nine.prefs);
-  Listed expected = k_defaults;
+  Listed expected = k_first_defaults;
   expected.emplace_back("PasteboardPreference", "MatchPreviewBackgroundToThemeColor", "false");
-  EXPECT_EQ(listed(*nine.prefs), expected);
+  EXPECT_EQ(listed(*nine.prefs), joined(expected, k_later_defaults));
 }
 
 TEST(PrefsReader, TwoReadsOfOneFileAgree) {
@@ -177,25 +152,6 @@ TEST(PrefsReader, TwoReadsOfOneFileAgree) {
   EXPECT_NE(*a.prefs, Prefs::empty());
 }
 
-// One case: the preference object's chunks and what some (element, name) pairs then hold (an
-// empty list: the pair is absent).
-struct Case {
-  const char* label;
-  std::vector<kit::Chunk> chunks;
-  std::vector<std::tuple<std::string_view, std::string_view, std::vector<std::string>>> expect;
-};
-
-void run(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    const Read r = read(c.chunks);
-    ASSERT_TRUE(r.prefs) << r.prefs.error().text();
-    for (const auto& [element, name, want] : c.expect)
-      EXPECT_EQ(values(*r.prefs, element, name), want) << element << " " << name;
-  }
-}
-
-using V = std::vector<std::string>;
 
 Bytes units_chunk(std::initializer_list<std::uint32_t> codes) {
   return cat({words(codes), f64s({72, 36, 1, 72})});
@@ -371,7 +327,7 @@ TEST(PrefsReader, WrapBleedTextAndReflow) {
 
   const Read r = read({{0x3720, wrap}});
   ASSERT_TRUE(r.prefs);
-  ASSERT_EQ(r.prefs->properties.size(), 1u);
+  ASSERT_FALSE(r.prefs->properties.empty());
   const NamedTexts offsets = {{"Top", "2"}, {"Left", "1"}, {"Bottom", "4"}, {"Right", "3"}};
   EXPECT_EQ(r.prefs->properties.front().content, PrefProp(PropAttributes{offsets}));
 }
@@ -394,6 +350,20 @@ TEST(PrefsReader, DocumentInterfaceColour) {
     const Read r = read(c.chunks);
     ASSERT_TRUE(r.prefs) << c.label;
     EXPECT_EQ(r.prefs->doc_ui_color, c.want) << c.label;
+  }
+  // With a save record, a document without its own colour records the record's flag; a colour
+  // of its own still wins.
+  const struct {
+    std::uint16_t value;
+    std::uint32_t color_uid;
+    DocUiColor want;
+  } flagged[] = {{0x0101, 0, DocUiFlagTrue{}}, {0x0100, 0, DocUiFlagFalse{}}, {0x0001, 0, DocUiFlagFalse{}},
+                 {0x0101, k_ui_color_uid, DocUiRgb{{1, 0.5, 0}}}};
+  for (const auto& f : flagged) {
+    const Read r = read_doc({{0x280, text}, {0x2834, at(24, {{20, words({f.color_uid})}})}},
+                            saved_with(f.value));
+    ASSERT_TRUE(r.prefs) << r.prefs.error().text();
+    EXPECT_EQ(r.prefs->doc_ui_color, f.want) << f.value << " " << f.color_uid;
   }
 }
 
@@ -448,7 +418,10 @@ TEST(PrefsReader, MarginsColumnsPasteboardAndTags) {
                          {"XMLPreference", "DefaultImageTagName", "Image"}}));
   const std::vector<UiColorValue> colours = {{"XMLPreference", "DefaultTableTagColor", {1, 0.5, 0}},
                                              {"XMLPreference", "DefaultImageTagColor", {1, 0.5, 0}}};
-  EXPECT_EQ(tags.prefs->ui_colors, colours);
+  std::vector<UiColorValue> tag_colours;
+  for (const UiColorValue& c : tags.prefs->ui_colors)
+    if (c.element == "XMLPreference") tag_colours.push_back(c);
+  EXPECT_EQ(tag_colours, colours);
 }
 
 TEST(PrefsReader, ReadFailuresReturnNoPartialPreferences) {
