@@ -9,6 +9,7 @@
 #include "indd/document.h"
 #include "indd/idml/format.h"
 #include "indd/idml/items/frame_prefs.h"
+#include "indd/idml/items/graphics.h"
 #include "indd/idml/spreads/spread.h"
 #include "indd/idml/state.h"
 #include "indd/idml/write.h"
@@ -101,7 +102,7 @@ void children(const Writer& w, vt::idml::xml::Xml& x, const PageItem& item, cons
   // 7.–8. Export options and anchored-object settings are not read yet.
   // 9.
   std::optional<model::item::Contour> contour;
-  if (item.graphics.size() == 1) contour = item.graphics.front().contour;
+  if (item.graphics.size() == 1) contour = graphic_contour(w, item.graphics.front());
   text_wrap_preference(x, item.text_wrap, contour);
   // 10.
   if (shape && !line(item)) {
@@ -120,7 +121,9 @@ void children(const Writer& w, vt::idml::xml::Xml& x, const PageItem& item, cons
   // 14. The reader keeps no state codes yet, so a state's type cannot be named.
   if (const auto* f = std::get_if<model::item::Form>(&item.kind); f && !f->states.empty())
     warn(w, fmt::format("item {}: {} form states left out, not written yet", item.uid, f->states.size()));
-  // 15.–16. Placed graphics and media are not written yet.
+  // 15.
+  for (const model::item::Graphic& g : item.graphics) placed_graphic(w, x, g, composed);
+  // 16. Media are written by their own writer once it is built.
 }
 
 }  // namespace vt::indd::idml::items
