@@ -10,6 +10,7 @@
 #include "indd/idml/format.h"
 #include "indd/idml/items/frame_prefs.h"
 #include "indd/idml/items/graphics.h"
+#include "indd/idml/items/transparency.h"
 #include "indd/idml/spreads/spread.h"
 #include "indd/idml/state.h"
 #include "indd/idml/write.h"
@@ -113,7 +114,15 @@ void children(const Writer& w, vt::idml::xml::Xml& x, const PageItem& item, cons
       x.end();
     }
   }
-  // 11.–12. Transparency and animation are not written yet.
+  // 11. Animation is not written yet.
+  if (item.attrs) {
+    const model::attrs::Attrs* applied = nullptr;
+    if (item.object_style)
+      if (const auto s = w.document.object_styles.find(*item.object_style); s != w.document.object_styles.end())
+        applied = &s->second.transparency_attrs;
+    for (const transparency::OutOfRange& o : transparency::write(w, x, *item.attrs, applied, format::uref(item.uid)))
+      warn(w, transparency::out_of_range_warning("item", item.uid, o));
+  }
   // 13. Items pasted into a frame are its children as a group's members are: the designmap counts
   // them as written and the import reads them nested, so they are written alike.
   if (!form)
