@@ -10,6 +10,7 @@
 #include "indd/idml/format.h"
 #include "indd/idml/items/frame_prefs.h"
 #include "indd/idml/items/graphics.h"
+#include "indd/idml/items/media.h"
 #include "indd/idml/items/transparency.h"
 #include "indd/idml/spreads/spread.h"
 #include "indd/idml/state.h"
@@ -132,7 +133,8 @@ void children(const Writer& w, vt::idml::xml::Xml& x, const PageItem& item, cons
     warn(w, fmt::format("item {}: {} form states left out, not written yet", item.uid, f->states.size()));
   // 15.
   for (const model::item::Graphic& g : item.graphics) placed_graphic(w, x, g, composed);
-  // 16. Media are written by their own writer once it is built.
+  // 16.
+  for (const model::media::Media& m : item.media) media(w, x, m, composed);
 }
 
 }  // namespace vt::indd::idml::items
