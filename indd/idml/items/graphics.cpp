@@ -107,7 +107,7 @@ void properties(vt::idml::xml::Xml& x, const Graphic& g) {
     const std::string_view profile = code == 0 ? "$ID/None" : code == 3 ? "$ID/Embedded" : code == 1 ? "$ID/Use Document Default" : "";
     if (!profile.empty()) x.start("Profile").attr("type", "string").text(profile).end();
   }
-  if (g.contents && !g.contents->data.empty()) x.start("Contents").cdata(format::base64_lines(g.contents->data)).end();
+  if (g.contents && !g.contents->data.empty()) x.start("Contents").base64_cdata(g.contents->data).end();
   if (!g.clip_paths.empty()) geometry_paths(x, "ClippingPathGeometry", g.clip_paths);
   x.start("GraphicBounds").attr("Left", format::num(g.bounds[0])).attr("Top", format::num(g.bounds[1]));
   x.attr("Right", format::num(g.bounds[2])).attr("Bottom", format::num(g.bounds[3])).end();

@@ -16,6 +16,7 @@
 #include "idml/import/entry.h"
 #include "idml/xml/write.h"
 #include "indd/document.h"
+#include "indd/idml/format.h"
 #include "indd/idml/items/graphics.h"
 #include "indd/idml/items/item.h"
 #include "indd/idml/state.h"
@@ -243,6 +244,29 @@ TEST(Graphics, LinkAttributes) {
     EXPECT_EQ(attr(xml, "SourceObjectName").has_value(), c.source_name);
     EXPECT_EQ(attr(xml, "RenditionData").has_value(), c.major > 12);
     EXPECT_EQ(attr(xml, "LinkResourceModified"), std::nullopt) << "not set";
+  }
+}
+
+// Straight into the part, in sections of whole lines: the same lines as `base64_lines`.
+TEST(Graphics, Base64SectionsHoldWholeLines) {
+  std::vector<std::uint8_t> bytes;
+  for (std::size_t n = 0; n < 400; n += 7, bytes.resize(n)) {
+    for (std::size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<std::uint8_t>(k * 37 + n);
+    for (const std::size_t section : {std::size_t{1}, std::size_t{154}, std::size_t{160}, vt::idml::xml::k_cdata_section}) {
+      SCOPED_TRACE(fmt::format("{} bytes, sections of {}", n, section));
+      vt::idml::xml::Xml x;
+      x.start("C").base64_cdata(bytes, section).end();
+      std::string xml = x.finish().substr(vt::idml::xml::k_declaration.size());
+      std::string joined;
+      const std::regex cdata(R"(<!\[CDATA\[([^\]]*)\]\]>)");
+      std::size_t sections = 0;
+      for (auto it = std::sregex_iterator(xml.begin(), xml.end(), cdata); it != std::sregex_iterator(); ++it, ++sections) {
+        EXPECT_LE((*it)[1].length(), std::max<std::size_t>(section, 77));
+        joined += (*it)[1];
+      }
+      EXPECT_EQ(joined, format::base64_lines(bytes));
+      EXPECT_EQ(sections == 0, bytes.empty());
+    }
   }
 }
 
