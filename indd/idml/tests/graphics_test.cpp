@@ -21,6 +21,7 @@
 #include "indd/idml/items/item.h"
 #include "indd/idml/state.h"
 #include "indd/idml/tests/package_files.h"
+#include "indd/idml/tests/one_page.h"
 
 namespace vt::indd::idml {
 namespace {
@@ -273,19 +274,9 @@ TEST(Graphics, Base64SectionsHoldWholeLines) {
 // A document of one page whose rectangles hold an embedded image and a linked one.
 Document placed(const std::vector<std::uint8_t>& payload) {
   Document d = document();
-  model::spread::Spread& s = d.spreads.emplace_back();
-  s.uid = 0x100;
-  s.binding_location = 1;
-  model::spread::Page& p = s.pages.emplace_back();
-  p.uid = 0x101;
-  p.bounds = {0, 0, 612, 792};
+  model::spread::Spread& s = files::one_page(d);
   for (std::uint32_t k = 0; k < 2; ++k) {
-    PageItem& frame = s.items.emplace_back();
-    frame.uid = 0x200 + k;
-    frame.kind = model::item::Shape{0};
-    frame.attrs = std::make_shared<const model::attrs::Attrs>();
-    model::item::Path& path = frame.paths.emplace_back();
-    for (const model::item::XY xy : {model::item::XY{0, 0}, {0, 50}, {100, 50}, {100, 0}}) path.points.push_back({xy, xy, xy, 0});
+    PageItem& frame = files::rectangle_frame(s, 0x200 + k, 100, 50);
     frame.transform.tx = 100.0 * k;
     Graphic g = graphic(0, 0x300 + k);
     g.bounds = {0, 0, 2, 1};

@@ -13,6 +13,7 @@
 #include "indd/idml/items/media.h"
 #include "indd/idml/state.h"
 #include "indd/idml/tests/package_files.h"
+#include "indd/idml/tests/one_page.h"
 
 namespace vt::indd::idml {
 namespace {
@@ -126,20 +127,7 @@ TEST(Media, PosterThroughTheComposedTransform) {
 
 TEST(MediaRoundTrip, MoviesAndSoundsWriteACleanPackage) {
   Document d;
-  d.major = 16;
-  d.swatch_refs = {{6, "Swatch/None"}};
-  model::spread::Spread& s = d.spreads.emplace_back();
-  s.uid = 0x100;
-  s.binding_location = 1;
-  model::spread::Page& p = s.pages.emplace_back();
-  p.uid = 0x101;
-  p.bounds = {0, 0, 612, 792};
-  model::item::PageItem& frame = s.items.emplace_back();
-  frame.uid = 0x200;
-  frame.kind = model::item::Shape{0};
-  frame.attrs = std::make_shared<const model::attrs::Attrs>();
-  model::item::Path& path = frame.paths.emplace_back();
-  for (const model::item::XY xy : {model::item::XY{0, 0}, {0, 240}, {320, 240}, {320, 0}}) path.points.push_back({xy, xy, xy, 0});
+  model::item::PageItem& frame = files::rectangle_frame(files::one_page(d), 0x200, 320, 240);
   Media m = movie(0x300, false, "file:/clips/%FFbad%20name.mov");
   model::item::Graphic poster;
   poster.uid = 0x302;

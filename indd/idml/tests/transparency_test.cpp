@@ -19,6 +19,7 @@
 #include "indd/idml/state.h"
 #include "indd/idml/styles/object_style.h"
 #include "indd/idml/tests/package_files.h"
+#include "indd/idml/tests/one_page.h"
 
 namespace vt::indd::idml {
 namespace {
@@ -221,19 +222,9 @@ TEST(Transparency, ObjectStylesAgainstTheRoot) {
 // out of range is reported by item.
 TEST(TransparencyRoundTrip, ItemOpacityAndBlendReachTheDocument) {
   Document d = document();
-  model::spread::Spread& s = d.spreads.emplace_back();
-  s.uid = 0x100;
-  s.binding_location = 1;
-  model::spread::Page& p = s.pages.emplace_back();
-  p.uid = 0x101;
-  p.bounds = {0, 0, 612, 792};
-  model::item::PageItem& r = s.items.emplace_back();
-  r.uid = 0x1F4;
-  r.kind = model::item::Shape{0};
+  model::item::PageItem& r = files::rectangle_frame(files::one_page(d), 0x1F4, 100, 50);
   r.attrs = std::make_shared<const Attrs>(
       attrs({{0x10816, Value{v::F64{40}}}, {0x10817, Value{v::I32{1}}}, {0x1081B, Value{v::F64{-2000}}}}));
-  model::item::Path& path = r.paths.emplace_back();
-  for (const model::item::XY xy : {model::item::XY{0, 0}, {0, 50}, {100, 50}, {100, 0}}) path.points.push_back({xy, xy, xy, 0});
   std::vector<std::uint8_t> bytes;
   const auto written = write(d, "Faded.indd", bytes);
   ASSERT_TRUE(written) << written.error();
