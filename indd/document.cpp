@@ -85,7 +85,7 @@ std::vector<std::uint32_t> anchored_stories(const story::Story& story) {
   return out;
 }
 
-std::string percent_decode(std::string_view text) {
+std::string percent_decode(std::string_view text, bool* repaired) {
   auto hex = [](char c) -> int {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -102,6 +102,7 @@ std::string percent_decode(std::string_view text) {
       bytes.push_back(text[i]);
     }
   }
+  if (repaired != nullptr) *repaired = !base::utf8::is_valid(bytes);
   return base::utf8::sanitize(bytes);
 }
 

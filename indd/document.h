@@ -195,7 +195,8 @@ struct Document {
 [[nodiscard]] std::vector<std::uint32_t> anchored_stories(const story::Story& story);
 
 /// Percent escapes of two hexadecimal digits decoded, then the bytes read as UTF-8.
-[[nodiscard]] std::string percent_decode(std::string_view text);
+/// `repaired`, when given, is set when a decoded sequence was not UTF-8.
+[[nodiscard]] std::string percent_decode(std::string_view text, bool* repaired = nullptr);
 
 /// Part `k` of a dotted version text as a decimal u32 with one optional leading "+".
 [[nodiscard]] std::optional<std::uint32_t> version_part(std::string_view text, std::size_t k);

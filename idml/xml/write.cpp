@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/base64.h"
 #include "base/utf8.h"
 
 namespace vt::idml::xml {
@@ -335,6 +336,27 @@ Xml& Xml::cdata(std::string_view text, std::size_t max_section) {
     }
     write_cdata(buf_, std::string_view(clean).substr(at, n));
     at += n;
+  }
+  return *this;
+}
+
+Xml& Xml::base64_cdata(std::span<const std::uint8_t> bytes, std::size_t max_section) {
+  close_start();
+  in_text_ = true;
+  constexpr std::size_t line = 76, line_bytes = 57;
+  // Whole lines per section, each but the first after a line feed.
+  const std::size_t lines = std::max<std::size_t>(1, max_section / (line + 1));
+  const std::size_t chars = (bytes.size() + 2) / 3 * 4;
+  const std::size_t sections = (bytes.size() + lines * line_bytes - 1) / (lines * line_bytes);
+  buf_.reserve(buf_.size() + chars + chars / line + sections * 12);
+  for (std::size_t at = 0; at < bytes.size(); at += lines * line_bytes) {
+    const std::string flat = base::base64::encode(bytes.subspan(at, std::min(lines * line_bytes, bytes.size() - at)));
+    buf_ += "<![CDATA[";
+    for (std::size_t k = 0; k < flat.size(); k += line) {
+      if (at != 0 || k != 0) buf_ += '\n';
+      buf_.append(flat, k, line);
+    }
+    buf_ += "]]>";
   }
   return *this;
 }

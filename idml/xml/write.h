@@ -53,6 +53,9 @@ class Xml {
   Xml& text(std::string_view text);
   /// One or more sections of at most `max_section` bytes; nothing for an empty text.
   Xml& cdata(std::string_view text, std::size_t max_section = k_cdata_section);
+  /// `bytes` as standard padded Base64 in lines of 76 characters, encoded straight into the part in
+  /// sections of at most `max_section` bytes; nothing for no bytes.
+  Xml& base64_cdata(std::span<const std::uint8_t> bytes, std::size_t max_section = k_cdata_section);
   /// "<?{content}?>", on a line of its own at the top level.
   Xml& pi(std::string_view content);
   Xml& empty(std::string_view name, std::span<const std::pair<std::string_view, std::string_view>> attrs);

@@ -11,11 +11,17 @@
 // The tables case writes 250, 500 and 1,000 stories each holding a table of 196 cells. The styles
 // case writes the styles part of 5,000, 10,000 and 20,000 paragraph and character styles in 250,
 // 500 and 1,000 groups (every other group inside the one before it), each style based on the one
-// before it in its group.
+// before it in its group. The payload case writes 50 frames each embedding an image of 10 MB
+// (500 MB), beside coreutils' base64 encoding the same bytes in the same run, with the heap the
+// write holds at its peak and the process's peak resident size, each against the payload.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include <fmt/format.h>
 
@@ -33,6 +39,7 @@
 #include "indd/idml/story/tables.h"
 #include "indd/idml/styles/styles_part.h"
 #include "indd/idml/write.h"
+#include "indd/idml/tests/one_page.h"
 
 namespace vt::indd::idml {
 namespace {
@@ -458,6 +465,63 @@ void BM_Styles(benchmark::State& state) {
   state.counters["part_MB"] = static_cast<double>(size) / 1e6;
 }
 BENCHMARK(BM_Styles)->Name("styles")->Arg(5'000)->Arg(10'000)->Arg(20'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+constexpr std::size_t k_payload_images = 50;
+constexpr std::size_t k_payload_image = 10'000'000;
+
+/// One page whose frames each embed an image; the images share nothing.
+model::document::Document payload_document(std::vector<std::shared_ptr<std::vector<std::uint8_t>>>& images) {
+  model::document::Document d;
+  model::spread::Spread& s = files::one_page(d);
+  for (std::size_t k = 0; k < k_payload_images; ++k) {
+    auto& bytes = images.emplace_back(std::make_shared<std::vector<std::uint8_t>>(k_payload_image));
+    for (std::size_t i = 0; i < bytes->size(); ++i) (*bytes)[i] = static_cast<std::uint8_t>((i * 2654435761u + k) >> 13);
+    model::item::PageItem& frame = files::rectangle_frame(s, static_cast<std::uint32_t>(0x1000 + 2 * k), 10, 10);
+    model::item::Graphic& g = frame.graphics.emplace_back();
+    g.uid = frame.uid + 1;
+    g.contents = model::item::SharedBytes{bytes, std::span<const std::uint8_t>(*bytes)};
+  }
+  return d;
+}
+
+void BM_Payload(benchmark::State& state) {
+  std::vector<std::shared_ptr<std::vector<std::uint8_t>>> images;
+  const model::document::Document d = payload_document(images);
+  const std::size_t payload = k_payload_images * k_payload_image;
+  std::size_t peak = 0, size = 0;
+  double write_ms = 0;
+  for (auto _ : state) {
+    test_tools::AllocPeak held;
+    const auto t0 = std::chrono::steady_clock::now();
+    std::vector<std::uint8_t> out;
+    if (!write(d, "payload.indd", out)) return state.SkipWithError("write failed");
+    write_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    peak = std::max(peak, held.peak());
+    size = out.size();
+  }
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  const double max_rss = static_cast<double>(usage.ru_maxrss) * 1024.0;
+  // The same bytes through coreutils, from a file of this process.
+  const std::filesystem::path at = std::filesystem::temp_directory_path() / fmt::format("{}-idml-payload.bin", ::getpid());
+  {
+    std::ofstream f(at, std::ios::binary);
+    for (const auto& image : images) f.write(reinterpret_cast<const char*>(image->data()), static_cast<std::streamsize>(image->size()));
+  }
+  const auto t0 = std::chrono::steady_clock::now();
+  const int status = std::system(("base64 " + test_tools::shell_quote(at.string()) + " > /dev/null").c_str());
+  const double base64_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  std::filesystem::remove(at);
+  if (status != 0) return state.SkipWithError("base64 failed");
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["payload_MB"] = static_cast<double>(payload) / 1e6;
+  state.counters["package_MB"] = static_cast<double>(size) / 1e6;
+  state.counters["write_ms"] = write_ms / n;
+  state.counters["base64_ms"] = base64_ms;
+  state.counters["held_peak_per_payload"] = static_cast<double>(peak) / static_cast<double>(payload);
+  state.counters["max_rss_per_payload"] = max_rss / static_cast<double>(payload);
+}
+BENCHMARK(BM_Payload)->Name("payload")->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The same entries, made the same way, written by zipfile into memory.
 void BM_PythonZipfileStored(benchmark::State& state) {

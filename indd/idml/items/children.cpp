@@ -9,6 +9,9 @@
 #include "indd/document.h"
 #include "indd/idml/format.h"
 #include "indd/idml/items/frame_prefs.h"
+#include "indd/idml/items/graphics.h"
+#include "indd/idml/items/media.h"
+#include "indd/idml/items/transparency.h"
 #include "indd/idml/spreads/spread.h"
 #include "indd/idml/state.h"
 #include "indd/idml/write.h"
@@ -101,7 +104,7 @@ void children(const Writer& w, vt::idml::xml::Xml& x, const PageItem& item, cons
   // 7.–8. Export options and anchored-object settings are not read yet.
   // 9.
   std::optional<model::item::Contour> contour;
-  if (item.graphics.size() == 1) contour = item.graphics.front().contour;
+  if (item.graphics.size() == 1) contour = graphic_contour(w, item.graphics.front());
   text_wrap_preference(x, item.text_wrap, contour);
   // 10.
   if (shape && !line(item)) {
@@ -112,7 +115,15 @@ void children(const Writer& w, vt::idml::xml::Xml& x, const PageItem& item, cons
       x.end();
     }
   }
-  // 11.–12. Transparency and animation are not written yet.
+  // 11. Animation is not written yet.
+  if (item.attrs) {
+    const model::attrs::Attrs* applied = nullptr;
+    if (item.object_style)
+      if (const auto s = w.document.object_styles.find(*item.object_style); s != w.document.object_styles.end())
+        applied = &s->second.transparency_attrs;
+    for (const transparency::OutOfRange& o : transparency::write(w, x, *item.attrs, applied, format::uref(item.uid)))
+      warn(w, transparency::out_of_range_warning("item", item.uid, o));
+  }
   // 13. Items pasted into a frame are its children as a group's members are: the designmap counts
   // them as written and the import reads them nested, so they are written alike.
   if (!form)
@@ -120,7 +131,10 @@ void children(const Writer& w, vt::idml::xml::Xml& x, const PageItem& item, cons
   // 14. The reader keeps no state codes yet, so a state's type cannot be named.
   if (const auto* f = std::get_if<model::item::Form>(&item.kind); f && !f->states.empty())
     warn(w, fmt::format("item {}: {} form states left out, not written yet", item.uid, f->states.size()));
-  // 15.–16. Placed graphics and media are not written yet.
+  // 15.
+  for (const model::item::Graphic& g : item.graphics) placed_graphic(w, x, g, composed);
+  // 16.
+  for (const model::media::Media& m : item.media) media(w, x, m, composed);
 }
 
 }  // namespace vt::indd::idml::items

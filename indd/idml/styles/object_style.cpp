@@ -13,8 +13,10 @@
 #include "indd/idml/format.h"
 #include "indd/idml/items/children.h"
 #include "indd/idml/items/item.h"
+#include "indd/idml/items/transparency.h"
 #include "indd/idml/state.h"
 #include "indd/idml/styles/text_style.h"
+#include "indd/idml/write.h"
 #include "indd/model/style.h"
 
 namespace vt::indd::idml::styles {
@@ -350,8 +352,13 @@ std::string object_style_self(const Writer& w, const ObjectStyle& s) {
 
 void object_style_element(const Writer& w, vt::idml::xml::Xml& x, const ObjectStyle& s) {
   const bool root = root_object_style(s);
-  // The transparency settings of each style against the root's are not written yet.
-  const Node node = object_style_node(w, s, root);
+  Node node = object_style_node(w, s, root);
+  if (const ObjectStyle* base = root ? nullptr : document_root_object_style(w)) {
+    transparency::Settings t = transparency::style_settings(w, s, *base);
+    const auto at = std::ranges::find(node.children, std::string_view("ObjectStyleObjectEffectsCategorySettings"), &Node::name);
+    node.children.insert(at, std::make_move_iterator(t.nodes.begin()), std::make_move_iterator(t.nodes.end()));
+    for (const transparency::OutOfRange& o : t.out_of_range) warn(w, transparency::out_of_range_warning("object style", s.uid, o));
+  }
   // 1.
   const std::string name = w.grouped_name(s.uid, s.name, s.builtin);
   x.start("ObjectStyle").attr("Self", "ObjectStyle/" + format::self_name(name)).attr("Name", name);
