@@ -9,6 +9,7 @@
 #include "indd/idml/graphic.h"
 #include "indd/idml/items/item.h"
 #include "indd/idml/pages.h"
+#include "indd/idml/resources/fonts.h"
 #include "indd/idml/spreads/spread.h"
 #include "indd/idml/state.h"
 #include "indd/idml/story/backing.h"
@@ -111,7 +112,7 @@ std::expected<std::vector<std::string>, std::string> write(const model::document
   map.insert("META-INF/container.xml", std::string(k_container));
   // 4.
   map.insert("designmap.xml", designmap(state, source_name));
-  map.insert("Resources/Fonts.xml", placeholder(state, "idPkg:Fonts"));
+  map.insert("Resources/Fonts.xml", resources::fonts(state));
   map.insert("Resources/Styles.xml", styles::styles(state));
   map.insert("Resources/Preferences.xml", placeholder(state, "idPkg:Preferences"));
   map.insert("XML/BackingStory.xml", story::backing_story(state));
