@@ -15,6 +15,7 @@
 
 #include "indd/attrs.h"
 #include "indd/model/item.h"
+#include "indd/model/note_options.h"
 #include "indd/model/spread.h"
 #include "indd/model/style.h"
 
@@ -122,6 +123,9 @@ struct Prefs {
   /// Space before footnotes, whether they span columns, space between them.
   std::optional<std::tuple<double, bool, double>> text_frame_footnotes;
   std::optional<item::Contour> contour;
+  /// The document's footnote and index options; none until their step reads them.
+  std::optional<FootnoteOptions> footnotes;
+  std::optional<IndexOptions> index_options;
   /// 0 spread, 1 page, 2 spine.
   std::uint8_t ruler_origin = 0;
 
