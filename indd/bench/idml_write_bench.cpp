@@ -11,7 +11,7 @@
 // The tables case writes 250, 500 and 1,000 stories each holding a table of 196 cells. The styles
 // case writes the styles part of 5,000, 10,000 and 20,000 paragraph and character styles in 250,
 // 500 and 1,000 groups (every other group inside the one before it), each style based on the one
-// before it in its group.
+// before it in its group. The swatches case writes Graphic.xml of 5,000, 10,000 and 20,000 swatches.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -25,6 +25,7 @@
 #include "indd/model/style.h"
 #include "indd/attrs.h"
 #include "indd/idml/attrs/mapping.h"
+#include "indd/idml/graphic.h"
 #include "indd/idml/package.h"
 #include "indd/idml/pages.h"
 #include "indd/idml/spreads/spread.h"
@@ -458,6 +459,35 @@ void BM_Styles(benchmark::State& state) {
   state.counters["part_MB"] = static_cast<double>(size) / 1e6;
 }
 BENCHMARK(BM_Styles)->Name("styles")->Arg(5'000)->Arg(10'000)->Arg(20'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Graphic.xml of 5,000, 10,000 and 20,000 swatches: named process colours, and as many tints of
+// them; each doubling of the swatches should about double the time.
+void BM_Swatches(benchmark::State& state) {
+  const auto swatches = static_cast<std::uint32_t>(state.range(0));
+  model::document::Document d;
+  d.major = 16;
+  for (std::uint32_t k = 0; k < swatches / 2; ++k) {
+    model::color::Color& c = d.colors.emplace_back();
+    c.uid = 0x10000 + k;
+    c.name = fmt::format("Colour {}", k);
+    c.space_code = 6;
+    c.values = {0.1, 0.2, 0.3, static_cast<double>(k % 100) / 100};
+    c.flags = {true, true, true};
+    d.swatch_refs[c.uid] = fmt::format("Color/Colour {}", k);
+    const model::color::Tint tint{.uid = 0x80000 + k, .base = c.uid, .value = 50, .override_code = 0};
+    d.tints.push_back({tint, fmt::format("Tint/Colour {} 50%25", k), fmt::format("Colour {} 50%", k)});
+  }
+  std::size_t size = 0;
+  for (auto _ : state) {
+    const Writer w(d, "swatches.indd");
+    const std::string text = graphic(w, {});
+    size = text.size();
+    benchmark::DoNotOptimize(text.data());
+  }
+  state.counters["swatches"] = static_cast<double>(swatches);
+  state.counters["part_MB"] = static_cast<double>(size) / 1e6;
+}
+BENCHMARK(BM_Swatches)->Name("swatches")->Arg(5'000)->Arg(10'000)->Arg(20'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The same entries, made the same way, written by zipfile into memory.
 void BM_PythonZipfileStored(benchmark::State& state) {
