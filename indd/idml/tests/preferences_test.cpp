@@ -139,6 +139,49 @@ TEST(Preferences, ModelValuesWinAndComeFirst) {
   EXPECT_FALSE(holds(part(d), "PageBinding="));
 }
 
+// The page setup, ruler origin and footnote options the model gives reach the import's settings.
+TEST(Preferences, ModelValuesReachTheImport) {
+  Document d = version(16, 0);
+  d.document_preferences = model::settings::DocumentPreferences{.page_width = 400, .page_height = 600, .facing_pages = false,
+                                                                .page_binding = 1, .bleed_inside = 0, .bleed_top = 9,
+                                                                .bleed_outside = 0, .bleed_bottom = 0, .intent = 1};
+  d.prefs.ruler_origin = 1;
+  model::prefs::FootnoteOptions o;
+  o.start_at = 7, o.prefix = "(", o.suffix = ")", o.separator_text = " ", o.space_between = 3, o.spacer = 2;
+  o.numbering_style = 51719, o.restart = 1, o.show_prefix_suffix = 3;
+  model::prefs::FootnoteRules rules;
+  rules.rule = {.on = false, .stroke_type = 23081, .color = 0, .line_weight = 2, .tint = 100, .gap_color = 0, .gap_tint = 100,
+                .left_indent = 5, .width = 144, .offset = 1};
+  o.rules = rules;
+  d.prefs.footnotes = o;
+  files::one_page(d);
+  const std::vector<std::uint8_t> package = files::written(d, "prefs-model.indd");
+  files::expect_checker_clean(package, "prefs-model.idml");
+  auto imported = vt::idml::import::import_idml(package);
+  ASSERT_TRUE(imported) << imported.error().reason;
+  const doc::DocSettings& s = imported->settings;
+  EXPECT_EQ(s.page_width, 400);
+  EXPECT_EQ(s.page_height, 600);
+  EXPECT_FALSE(s.facing_pages);
+  EXPECT_TRUE(s.right_to_left_binding);
+  EXPECT_EQ(s.bleed[0], 9);
+  EXPECT_EQ(s.intent, doc::Intent::web);
+  EXPECT_EQ(s.ruler_origin, doc::RulerOrigin::page);
+  const doc::FootnoteOptions& f = *imported->footnote_options;
+  EXPECT_EQ(f.start_at, 7u);
+  EXPECT_EQ(f.prefix, "(");
+  EXPECT_EQ(f.suffix, ")");
+  EXPECT_EQ(f.separator, " ");
+  EXPECT_EQ(f.space_between, 3);
+  EXPECT_EQ(f.space_before, 2);
+  EXPECT_EQ(f.restart, doc::NoteRestart::page);
+  EXPECT_EQ(f.affix_in, doc::AffixIn::both);
+  EXPECT_FALSE(f.rule.on);
+  EXPECT_EQ(f.rule.weight, 2);
+  EXPECT_EQ(f.rule.width, 144);
+  EXPECT_EQ(f.rule.left_indent, 5);
+}
+
 TEST(Preferences, SnapZoneFollowsTheEditionAndUnits) {
   struct Case {
     const char* assignment;
