@@ -13,7 +13,8 @@
 // 500 and 1,000 groups (every other group inside the one before it), each style based on the one
 // before it in its group. The payload case writes 50 frames each embedding an image of 10 MB
 // (500 MB), beside coreutils' base64 encoding the same bytes in the same run, with the heap the
-// write holds at its peak and the process's peak resident size, each against the payload.
+// write holds at its peak and the process's peak resident size, each against the payload. The swatches case writes
+// Graphic.xml of 5,000, 10,000 and 20,000 swatches.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -31,6 +32,7 @@
 #include "indd/model/style.h"
 #include "indd/attrs.h"
 #include "indd/idml/attrs/mapping.h"
+#include "indd/idml/graphic.h"
 #include "indd/idml/package.h"
 #include "indd/idml/pages.h"
 #include "indd/idml/spreads/spread.h"
@@ -522,6 +524,34 @@ void BM_Payload(benchmark::State& state) {
   state.counters["max_rss_per_payload"] = max_rss / static_cast<double>(payload);
 }
 BENCHMARK(BM_Payload)->Name("payload")->Unit(benchmark::kMillisecond)->Iterations(1);
+// Graphic.xml of 5,000, 10,000 and 20,000 swatches: named process colours, and as many tints of
+// them; each doubling of the swatches should about double the time.
+void BM_Swatches(benchmark::State& state) {
+  const auto swatches = static_cast<std::uint32_t>(state.range(0));
+  model::document::Document d;
+  d.major = 16;
+  for (std::uint32_t k = 0; k < swatches / 2; ++k) {
+    model::color::Color& c = d.colors.emplace_back();
+    c.uid = 0x10000 + k;
+    c.name = fmt::format("Colour {}", k);
+    c.space_code = 6;
+    c.values = {0.1, 0.2, 0.3, static_cast<double>(k % 100) / 100};
+    c.flags = {true, true, true};
+    d.swatch_refs[c.uid] = fmt::format("Color/Colour {}", k);
+    const model::color::Tint tint{.uid = 0x80000 + k, .base = c.uid, .value = 50, .override_code = 0};
+    d.tints.push_back({tint, fmt::format("Tint/Colour {} 50%25", k), fmt::format("Colour {} 50%", k)});
+  }
+  std::size_t size = 0;
+  for (auto _ : state) {
+    const Writer w(d, "swatches.indd");
+    const std::string text = graphic(w, {});
+    size = text.size();
+    benchmark::DoNotOptimize(text.data());
+  }
+  state.counters["swatches"] = static_cast<double>(swatches);
+  state.counters["part_MB"] = static_cast<double>(size) / 1e6;
+}
+BENCHMARK(BM_Swatches)->Name("swatches")->Arg(5'000)->Arg(10'000)->Arg(20'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The same entries, made the same way, written by zipfile into memory.
 void BM_PythonZipfileStored(benchmark::State& state) {

@@ -20,6 +20,7 @@
 #include "indd/idml/format.h"
 #include "indd/idml/layers_sections.h"
 #include "indd/idml/state.h"
+#include "indd/idml/write.h"
 
 namespace vt::indd::idml {
 
@@ -122,11 +123,12 @@ std::string graphic(const Writer& w, const std::set<std::string>& used) {
   Xml x;
   w.package_root(x, "Graphic");
 
-  // Colours a tint or gradient stop names are kept even without a name.
+  // Colours a tint, gradient stop or mixed ink names are kept even without a name.
   std::unordered_set<std::uint32_t> referenced;
   for (const auto& g : d.gradients)
     for (const auto& s : g.stops) referenced.insert(s.color);
   for (const auto& t : d.tints) referenced.insert(t.tint.base);
+  for (const auto& m : d.mixed_inks) referenced.insert(m.spot_colors.begin(), m.spot_colors.end());
   Lookups look;
   for (const Color& c : d.colors) look.colors.try_emplace(c.uid, &c);
   for (const auto& i : d.inks) look.inks.try_emplace(i.uid, &i);
@@ -210,10 +212,14 @@ std::string graphic(const Writer& w, const std::set<std::string>& used) {
   // 5. Tints.
   for (const auto& t : d.tints) {
     const auto base = d.swatch_refs.find(t.tint.base);
+    if (base == d.swatch_refs.end()) {
+      warn(w, fmt::format("tint {} has no base colour; left out", t.name));
+      continue;
+    }
     x.start("Tint")
         .attr("Self", t.reference)
         .attr("TintValue", format::num(t.tint.value))
-        .attr("BaseColor", base == d.swatch_refs.end() ? std::string() : base->second)
+        .attr("BaseColor", base->second)
         .attr("Name", t.name)
         .attr("ColorOverride", model::color::override_name(t.tint.override_code));
     if (const auto c = look.colors.find(t.tint.base); c != look.colors.end()) alternate(x, *c->second);

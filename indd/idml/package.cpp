@@ -2,7 +2,10 @@
 
 #include <span>
 
+#include <fmt/format.h>
+
 #include "format/zip_writer.h"
+#include "idml/package/package.h"
 
 namespace vt::indd::idml {
 
@@ -14,7 +17,13 @@ std::span<const std::uint8_t> bytes_of(std::string_view s) {
 
 }  // namespace
 
+ImportLimits import_limits() { return {vt::idml::k_part_limit, vt::idml::k_package_budget}; }
+
 std::expected<void, std::string> pack(const Parts& parts, std::vector<std::uint8_t>& out) {
+  return pack(parts, out, import_limits());
+}
+
+std::expected<void, std::string> pack(const Parts& parts, std::vector<std::uint8_t>& out, ImportLimits limits) {
   // The limits are checked before anything is written: past them the archive's 16- and 32-bit
   // fields would wrap and a corrupt package would pass for a good one.
   if (parts.size() + 1 > k_max_entries) return std::unexpected(std::string("too many entries for an IDML package"));
@@ -26,8 +35,13 @@ std::expected<void, std::string> pack(const Parts& parts, std::vector<std::uint8
     return {};
   };
   if (auto c = count("mimetype", k_media_type.size()); !c) return c;
-  for (const auto& [name, data] : parts)
+  std::uint64_t read = k_media_type.size();
+  for (const auto& [name, data] : parts) {
     if (auto c = count(name, data.size()); !c) return c;
+    if (data.size() > limits.part) return std::unexpected(fmt::format("part {} is larger than the IDML import reads", name));
+    read += data.size();
+  }
+  if (read > limits.budget) return std::unexpected(std::string("the parts are larger together than the IDML import reads"));
   if (total >= (std::uint64_t{1} << 32)) return std::unexpected(std::string("package larger than 4 GB"));
 
   format::ZipWriter zip(static_cast<std::size_t>(total));

@@ -22,7 +22,15 @@ inline constexpr std::size_t k_max_name = 65535;
 /// Part bytes by their name inside the package, in byte-wise name order.
 using Parts = std::map<std::string, std::string>;
 
+/// What the program's own IDML import reads at most: one part, and all parts together.
+struct ImportLimits {
+  std::uint64_t part = 0, budget = 0;
+};
+[[nodiscard]] ImportLimits import_limits();
+
 /// The package of `parts` appended to `out`, or the reason it cannot be written (nothing appended).
+/// A package the import would refuse for its size is refused too.
 [[nodiscard]] std::expected<void, std::string> pack(const Parts& parts, std::vector<std::uint8_t>& out);
+[[nodiscard]] std::expected<void, std::string> pack(const Parts& parts, std::vector<std::uint8_t>& out, ImportLimits limits);
 
 }  // namespace vt::indd::idml

@@ -9,6 +9,8 @@
 #include "indd/idml/graphic.h"
 #include "indd/idml/items/item.h"
 #include "indd/idml/pages.h"
+#include "indd/idml/resources/fonts.h"
+#include "indd/idml/resources/preferences.h"
 #include "indd/idml/spreads/spread.h"
 #include "indd/idml/state.h"
 #include "indd/idml/story/backing.h"
@@ -30,16 +32,6 @@ constexpr std::string_view k_container =
     "\t\t</rootfile>\n"
     "\t</rootfiles>\n"
     "</container>";
-
-/// A part whose writer is not built yet: its root element alone.
-std::string placeholder(const Writer& state, std::string_view root) {
-  vt::idml::xml::Xml x;
-  if (root.starts_with("idPkg:"))
-    state.package_root(x, root.substr(6));
-  else
-    x.start(root);
-  return x.finish();
-}
 
 class PartMap {
  public:
@@ -111,9 +103,9 @@ std::expected<std::vector<std::string>, std::string> write(const model::document
   map.insert("META-INF/container.xml", std::string(k_container));
   // 4.
   map.insert("designmap.xml", designmap(state, source_name));
-  map.insert("Resources/Fonts.xml", placeholder(state, "idPkg:Fonts"));
+  map.insert("Resources/Fonts.xml", resources::fonts(state));
   map.insert("Resources/Styles.xml", styles::styles(state));
-  map.insert("Resources/Preferences.xml", placeholder(state, "idPkg:Preferences"));
+  map.insert("Resources/Preferences.xml", resources::preferences(state));
   map.insert("XML/BackingStory.xml", story::backing_story(state));
   map.insert("XML/Tags.xml", story::tags(state));
   // 5.

@@ -113,6 +113,31 @@ TEST(Graphic, SwatchesAreWrittenWhenNamedOrReferred) {
   EXPECT_FALSE(holds(part(d), "ConvertToHsb")) << "written from version 16 on";
 }
 
+// A mixed ink's unnamed spot colour is written although nothing else names it, so the package
+// resolves every colour reference; a tint whose base has no reference is left out with a warning.
+TEST(Graphic, MixedInkColoursAreKeptAndBaselessTintsLeftOut) {
+  Document d;
+  d.major = 16;
+  d.colors = {colour(0x11, "", 6, {0, 0, 0, 1})};
+  d.swatch_refs = {{0x11, "Color/u11"}, {0x50, "MixedInkGroup/B"}};
+  model::color::Ink ink{.uid = 0x40, .name = {"Process Cyan", true}, .neutral_density = 0.61, .trap_order = 1,
+                        .frequency = 150, .angle = 15, .convert_to_process = std::nullopt};
+  d.inks = {ink};
+  d.mixed_inks = {{.uid = 0x50, .name = "B", .inks = {0x40}, .values = {}, .spot_colors = {0x11}, .member = false, .group = 0,
+                   .is_group = true, .creator_id = std::nullopt, .flags = {}}};
+  model::color::Tint orphan{.uid = 0x20, .base = 0x77, .value = 30, .override_code = 0};
+  d.tints = {{orphan, "Tint/Lost 30%25", "Lost 30%"}};
+  const Writer w(d, "a.indd");
+  const std::string xml = graphic(w, {});
+  EXPECT_TRUE(holds(xml, R"(<Color Self="Color/u11")")) << xml;
+  EXPECT_TRUE(holds(xml, R"(<MixedInkGroup Self="MixedInkGroup/B")")) << xml;
+  EXPECT_FALSE(holds(xml, "<Tint ")) << xml;
+  ASSERT_EQ(w.warnings.size(), 1u);
+  EXPECT_EQ(w.warnings[0], "tint Lost 30% has no base colour; left out");
+  files::one_page(d);
+  files::expect_checker_clean(files::written(d, "mixed.indd"), "mixed.idml");
+}
+
 TEST(Graphic, PastedSmoothShadesCarryTheirContents) {
   Document d;
   d.constant_shade = model::settings::ConstantShade{.uid = 0x20, .name = model::settings::ShadeName{false, "Flat"}, .code = 1,

@@ -19,6 +19,16 @@
 
 namespace vt::indd::idml::files {
 
+/// One spread of one letter page at uid `uid`, for packages the import must open (it refuses one
+/// without spreads).
+inline void one_page(model::document::Document& d, std::uint32_t uid = 0x7000) {
+  model::spread::Spread& s = d.spreads.emplace_back();
+  s.uid = uid;
+  model::spread::Page& p = s.pages.emplace_back();
+  p.uid = uid + 1;
+  p.bounds = {0, 0, 612, 792};
+}
+
 /// The package of `d`, failing the test when the write fails.
 inline std::vector<std::uint8_t> written(const model::document::Document& d, std::string_view name) {
   std::vector<std::uint8_t> out;

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "base/tests/tool_run.h"
+#include "idml/package/package.h"
 #include "indd/document.h"
 #include "indd/idml/write.h"
 #include "indd/idml/tests/package_files.h"
@@ -169,6 +170,36 @@ TEST(Write, EntryLimitsOnBothSides) {
   EXPECT_EQ(pack(long_name, out).error(), "entry name too long for an IDML package");
   Parts at_limit{{std::string(k_max_name, 'a'), "x"}};
   EXPECT_TRUE(pack(at_limit, out));
+}
+
+// What the import would refuse for its size is refused: one part past its limit, or the parts
+// together past its budget; each limit itself is written.
+TEST(Write, ImportSizeLimitsOnBothSides) {
+  EXPECT_EQ(import_limits().part, vt::idml::k_part_limit);
+  EXPECT_EQ(import_limits().budget, vt::idml::k_package_budget);
+  const std::uint64_t mimetype = k_media_type.size();
+  struct Case {
+    std::size_t first, second;
+    std::uint64_t part, budget;
+    const char* refusal;
+  };
+  for (const Case& c : {Case{10, 10, 10, mimetype + 20, nullptr},
+                        Case{11, 0, 10, mimetype + 20, "part a.xml is larger than the IDML import reads"},
+                        Case{10, 11, 10, mimetype + 20, "part b.xml is larger than the IDML import reads"},
+                        Case{10, 10, 10, mimetype + 19, "the parts are larger together than the IDML import reads"}}) {
+    SCOPED_TRACE(testing::Message() << c.first << " " << c.second << " " << c.budget);
+    const Parts parts{{"a.xml", std::string(c.first, 'a')}, {"b.xml", std::string(c.second, 'b')}};
+    std::vector<std::uint8_t> out;
+    const auto packed = pack(parts, out, {c.part, c.budget});
+    if (c.refusal) {
+      ASSERT_FALSE(packed);
+      EXPECT_EQ(packed.error(), c.refusal);
+      EXPECT_TRUE(out.empty());
+    } else {
+      EXPECT_TRUE(packed) << packed.error();
+      EXPECT_FALSE(out.empty());
+    }
+  }
 }
 
 TEST(Write, SwatchReferences) {
