@@ -199,15 +199,17 @@ void model_values(const Writer& w, std::vector<Node>& ours) {
     if (!written(c.element)) continue;
     if (auto n = format::ui_color_property(c.name, {c.color[0], c.color[1], c.color[2]})) add_property(ours, c.element, std::move(*n));
   }
-  if (const auto& styles = p.default_text_styles) {
+  if (const auto& styles = p.default_text_styles; styles.first || styles.second) {
     const auto ref = [&](std::uint32_t uid, bool paragraph) -> std::optional<std::string> {
       if (uid == 0) return paragraph ? "ParagraphStyle/$ID/[No paragraph style]" : "CharacterStyle/$ID/[No character style]";
       const auto it = d.styles.find(uid);
       if (it == d.styles.end() || it->second.paragraph != paragraph) return std::nullopt;
       return w.style_ref(uid, paragraph);
     };
-    if (auto r = ref(styles->first, true)) add(ours_of(ours, "TextDefault"), "AppliedParagraphStyle", std::move(*r));
-    if (auto r = ref(styles->second, false)) add(ours_of(ours, "TextDefault"), "AppliedCharacterStyle", std::move(*r));
+    if (auto r = styles.first ? ref(*styles.first, true) : std::nullopt)
+      add(ours_of(ours, "TextDefault"), "AppliedParagraphStyle", std::move(*r));
+    if (auto r = styles.second ? ref(*styles.second, false) : std::nullopt)
+      add(ours_of(ours, "TextDefault"), "AppliedCharacterStyle", std::move(*r));
   }
   if (const auto& objects = p.default_object_styles) {
     static constexpr std::array<std::string_view, 3> k_names = {"AppliedGraphicObjectStyle", "AppliedTextObjectStyle",

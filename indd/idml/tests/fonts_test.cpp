@@ -158,7 +158,7 @@ TEST(Fonts, CompositeFontsReachTheImport) {
   d.major = 16;
   d.fonts = {{0x5, family(0x5, "Kana", {font("Regular", 6)})}, {0x6, family(0x6, "Latin", {font("Bold", 6)})}};
   d.composite_fonts = {{0x12, {"Mixed", false}, {cf_entry(0x40, 0x5, {1, 1, 1, 1}), cf_entry(0x41, 0x6, {0, 0, 0, 0}, {{'a', 'e'}})}}};
-  files::one_page(d);
+  files::letter_spread(d);
   const std::vector<std::uint8_t> package = files::written(d, "fonts.indd");
   files::expect_checker_clean(package, "fonts.idml");
   auto imported = vt::idml::import::import_idml(package);

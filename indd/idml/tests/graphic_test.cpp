@@ -134,7 +134,7 @@ TEST(Graphic, MixedInkColoursAreKeptAndBaselessTintsLeftOut) {
   EXPECT_FALSE(holds(xml, "<Tint ")) << xml;
   ASSERT_EQ(w.warnings.size(), 1u);
   EXPECT_EQ(w.warnings[0], "tint Lost 30% has no base colour; left out");
-  files::one_page(d);
+  files::letter_spread(d);
   files::expect_checker_clean(files::written(d, "mixed.indd"), "mixed.idml");
 }
 

@@ -21,7 +21,7 @@ namespace vt::indd::idml::files {
 
 /// One spread of one letter page at uid `uid`, for packages the import must open (it refuses one
 /// without spreads).
-inline void one_page(model::document::Document& d, std::uint32_t uid = 0x7000) {
+inline void letter_spread(model::document::Document& d, std::uint32_t uid = 0x7000) {
   model::spread::Spread& s = d.spreads.emplace_back();
   s.uid = uid;
   model::spread::Page& p = s.pages.emplace_back();

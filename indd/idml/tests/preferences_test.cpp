@@ -77,7 +77,7 @@ TEST(Preferences, DefaultsOfEachVersionOpenInTheImport) {
     EXPECT_TRUE(holds(element(xml, "ViewPreference"), R"(GuideSnaptoZone="4" ShowNotes="true")")) << xml;
     EXPECT_FALSE(holds(xml, "SpreadHiddenVisibility")) << xml;
 
-    files::one_page(d);
+    files::letter_spread(d);
     const std::vector<std::uint8_t> package = files::written(d, "prefs.indd");
     files::expect_checker_clean(package, "prefs.idml");
     auto imported = vt::idml::import::import_idml(package);
@@ -154,7 +154,7 @@ TEST(Preferences, ModelValuesReachTheImport) {
                 .left_indent = 5, .width = 144, .offset = 1};
   o.rules = rules;
   d.prefs.footnote = o;
-  files::one_page(d);
+  files::letter_spread(d);
   const std::vector<std::uint8_t> package = files::written(d, "prefs-model.indd");
   files::expect_checker_clean(package, "prefs-model.idml");
   auto imported = vt::idml::import::import_idml(package);
