@@ -484,6 +484,7 @@ TEST(InteractiveRoundTrip, FormsAnimationAndExportOptionsOpen) {
   button.behaviors = {behavior(0x310, bk::GotoNextPage{{0}}), behavior(0x311, bk::GotoUrl{"https://x.test/?a=1&b=2"})};
   button.timing = {{5, {{{{0, 0x300, 0, 0}}, 1}}}};
   s.items.push_back(rect);
+  s.timing = {{1, {{{{0.5, 0x300, 0, 0}}, 2}}}};
   {
     const std::vector<std::uint8_t> bytes = files::written(d, "Animated.indd");
     files::expect_checker_clean(bytes, "animated.idml");
@@ -491,6 +492,11 @@ TEST(InteractiveRoundTrip, FormsAnimationAndExportOptionsOpen) {
     ASSERT_TRUE(imported) << imported.error().reason;
     ASSERT_EQ(imported->spreads->size(), 1u);
     EXPECT_EQ((*imported->spreads)[0]->items.size(), 1u);
+    // The spread's own timing is left out, with a warning, so that the document opens.
+    std::vector<std::uint8_t> out;
+    const auto warnings = write(d, "Animated.indd", out);
+    ASSERT_TRUE(warnings);
+    EXPECT_NE(std::ranges::find(*warnings, "spread 512: 1 timing lists left out, not read by the import yet"), warnings->end());
   }
   s.items.push_back(form_item(0x301, button));
   const std::vector<std::uint8_t> bytes = files::written(d, "Interactive.indd");
