@@ -16,6 +16,7 @@
 #include "indd/idml/items/item.h"
 #include "indd/idml/state.h"
 #include "indd/idml/tests/package_files.h"
+#include "indd/idml/tests/xml_text.h"
 
 namespace vt::indd::idml {
 namespace {
@@ -25,17 +26,6 @@ using model::item::Form;
 using model::item::FormKind;
 using model::item::PageItem;
 namespace bk = model::behavior::k;
-
-std::string xml_of(const std::function<void(vt::idml::xml::Xml&)>& write) {
-  vt::idml::xml::Xml x;
-  x.start("P");
-  write(x);
-  x.end();
-  std::string out = x.finish().substr(vt::idml::xml::k_declaration.size());
-  std::erase(out, '\n');
-  std::erase(out, '\t');
-  return out;
-}
 
 /// The value of `name` on the first element `element` of `xml`; none when it lacks it.
 std::optional<std::string> attr_of(const std::string& xml, std::string_view element, std::string_view name) {
@@ -79,7 +69,7 @@ PageItem form_item(std::uint32_t uid, Form f) {
 }
 
 std::string behaviors_xml(const Writer& w, const PageItem& item) {
-  return xml_of([&](vt::idml::xml::Xml& x) { items::form_behaviors(w, x, item, std::get<Form>(item.kind)); });
+  return xml_text::inside_p([&](vt::idml::xml::Xml& x) { items::form_behaviors(w, x, item, std::get<Form>(item.kind)); });
 }
 
 TEST(Forms, AttributesOnlyWhereTheRecordHasThemAndRequiredOnlyForFields) {
@@ -361,7 +351,7 @@ TEST(Animation, SettingWithRangesAtTheirEdgesPathAndTracks) {
     const Writer w(d, "A.indd");
     model::animation::Animation b = a;
     b.duration = e.duration, b.plays = e.plays, b.design_option = e.design, b.ease = e.ease;
-    const std::string out = xml_of([&](vt::idml::xml::Xml& x) { animation::animation_setting(w, x, 77, b); });
+    const std::string out = xml_text::inside_p([&](vt::idml::xml::Xml& x) { animation::animation_setting(w, x, 77, b); });
     SCOPED_TRACE(out);
     EXPECT_EQ(w.warnings.size(), e.warned ? 1u : 0u);
     EXPECT_EQ(attr_of(out, "AnimationSetting", "TransformOffsets"), "1.23457 0");
@@ -374,7 +364,7 @@ TEST(Animation, SettingWithRangesAtTheirEdgesPathAndTracks) {
   const Writer w(d, "A.indd");
   a.duration = 0.1;
   a.plays = 1;
-  const std::string out = xml_of([&](vt::idml::xml::Xml& x) { animation::animation_setting(w, x, 77, a); });
+  const std::string out = xml_text::inside_p([&](vt::idml::xml::Xml& x) { animation::animation_setting(w, x, 77, a); });
   EXPECT_EQ(w.warnings, std::vector<std::string>{"item 77: animation Duration 0.1 left out"});
   EXPECT_NE(out.find(R"(<Properties><Preset type="object">u33</Preset><MotionPath><AnimationDataPathKeyFrameType KeyFrame="0"><PathPoint Anchor="1 2" LeftDirection="1 2" RightDirection="1 2" /></AnimationDataPathKeyFrameType>)"), std::string::npos) << out;
   EXPECT_EQ(out.find("MotionPathPoints"), std::string::npos);
@@ -383,7 +373,7 @@ TEST(Animation, SettingWithRangesAtTheirEdgesPathAndTracks) {
   a.key_frames.clear();
   a.preset = 0;
   a.tracks.clear();
-  const std::string plain = xml_of([&](vt::idml::xml::Xml& x) { animation::animation_setting(w, x, 77, a); });
+  const std::string plain = xml_text::inside_p([&](vt::idml::xml::Xml& x) { animation::animation_setting(w, x, 77, a); });
   EXPECT_NE(plain.find(R"(<Properties><MotionPathPoints PathOpen="true"><PathPointArray><PathPointType Anchor="9 9" LeftDirection="9 9" RightDirection="9 9" /></PathPointArray></MotionPathPoints></Properties>)"), std::string::npos) << plain;
 }
 
@@ -411,7 +401,7 @@ TEST(Animation, TimingKeepsOnlyWrittenTargetsAndTheirFirstPositions) {
       {5, {{{{0, 0x99, 0, 0}}, 1}, {{{60, 0x10, 1, 2}, {0, 0x98, 0, 0}, {60.5, 0x12, 0, 0}}, 101}}},
       {9, {{{{1.5, 0x11, 0, 0}}, 100}}},
   };
-  const std::string out = xml_of([&](vt::idml::xml::Xml& x) { animation::timing_setting(w, x, "u5", lists); });
+  const std::string out = xml_text::inside_p([&](vt::idml::xml::Xml& x) { animation::timing_setting(w, x, "u5", lists); });
   EXPECT_EQ(out,
             R"(<P><TimingSetting><TimingList Self="u5TimingSetting1TimingList1" TriggerEvent="OnClick">)"
             R"(<TimingGroup Self="u5TimingSetting1TimingList1TimingGroup1" PlaysLoop="false">)"
@@ -428,7 +418,7 @@ TEST(Animation, TimingKeepsOnlyWrittenTargetsAndTheirFirstPositions) {
       "u5TimingSetting1TimingList2: trigger code 9 is not known; TriggerEvent left out"};
   EXPECT_EQ(w.warnings, expected);
   const Writer none(d, "T.indd");
-  EXPECT_EQ(xml_of([&](vt::idml::xml::Xml& x) { animation::timing_setting(none, x, "u5", std::span(lists).first(1)); }), "<P />");
+  EXPECT_EQ(xml_text::inside_p([&](vt::idml::xml::Xml& x) { animation::timing_setting(none, x, "u5", std::span(lists).first(1)); }), "<P />");
   EXPECT_EQ(none.warnings.size(), 1u);
 }
 
@@ -442,7 +432,7 @@ TEST(Forms, StatesWithTheirMembersAndUnknownStateTypesLeftOut) {
   button.behaviors = {behavior(0x40, bk::GotoNextPage{{0}})};
   const PageItem item = form_item(0x1f4, button);
   const Writer w(d, "S.indd");
-  const std::string out = xml_of([&](vt::idml::xml::Xml& x) { items::page_item(w, x, item, false, {}); });
+  const std::string out = xml_text::inside_p([&](vt::idml::xml::Xml& x) { items::page_item(w, x, item, false, {}); });
   EXPECT_NE(out.find(R"(<State Self="u1f4i0" Active="true" Enabled="true"><Properties><Statetype type="enumeration">Up</Statetype></Properties><Rectangle Self="u30")"), std::string::npos) << out;
   EXPECT_NE(out.find(R"(<State Self="u1f4i8" Active="false" Enabled="false"><Properties><Statetype type="enumeration">DownOff</Statetype></Properties></State><GotoNextPageBehavior Self="u40")"), std::string::npos) << out;
   EXPECT_EQ(out.find("u1f4i5"), std::string::npos);
@@ -451,7 +441,7 @@ TEST(Forms, StatesWithTheirMembersAndUnknownStateTypesLeftOut) {
   mso.kind = FormKind::multi_state;
   mso.states = {{{}, 5, true, true}};
   const Writer w2(d, "S.indd");
-  const std::string states = xml_of([&](vt::idml::xml::Xml& x) { items::page_item(w2, x, form_item(0x1f5, mso), false, {}); });
+  const std::string states = xml_text::inside_p([&](vt::idml::xml::Xml& x) { items::page_item(w2, x, form_item(0x1f5, mso), false, {}); });
   EXPECT_NE(states.find(R"(<State Self="u1f5i5" Active="true" Enabled="true"><Properties><Statetype type="long">5</Statetype>)"), std::string::npos) << states;
   EXPECT_TRUE(w2.warnings.empty());
 }

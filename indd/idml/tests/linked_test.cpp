@@ -12,24 +12,13 @@
 #include "indd/idml/story/linked.h"
 #include "indd/idml/story/part.h"
 #include "indd/idml/tests/package_files.h"
+#include "indd/idml/tests/xml_text.h"
 
 namespace vt::indd::idml {
 namespace {
 
 using model::document::Document;
-using model::story_link::StyleMapping;
 using model::story_link::WordOptions;
-
-std::string flat_xml(const std::function<void(vt::idml::xml::Xml&)>& write) {
-  vt::idml::xml::Xml x;
-  x.start("P");
-  write(x);
-  x.end();
-  std::string out = x.finish().substr(vt::idml::xml::k_declaration.size());
-  std::erase(out, '\n');
-  std::erase(out, '\t');
-  return out;
-}
 
 std::string items_text(const std::vector<attrs::Item>& items) {
   std::string out;
@@ -88,7 +77,7 @@ TEST(LinkedStory, SpreadsheetItemsAndTypedLists) {
   o.table_kind = 2;
   EXPECT_FALSE(story_link::excel_items(o));
   const std::vector<attrs::Item> items = {{"string", "a<b"}, {"long", "3"}};
-  EXPECT_EQ(flat_xml([&](vt::idml::xml::Xml& x) { story_link::typed_list("L", items).write(x); }),
+  EXPECT_EQ(xml_text::inside_p([&](vt::idml::xml::Xml& x) { story_link::typed_list("L", items).write(x); }),
             R"(<P><L type="list"><ListItem type="string">a&lt;b</ListItem><ListItem type="long">3</ListItem></L></P>)");
   EXPECT_EQ(story_link::group("Heads", true), "Heads:*");
   EXPECT_EQ(story_link::group("Heads", false), "Heads");
@@ -101,7 +90,7 @@ TEST(LinkedStory, MappingsByRuleWithUnknownRulesSkippedAndTheirPlacesKept) {
   m.paragraph = {{"Heads", "Titles", 1}, {"Body", "Text", 0}};
   m.character = {{"Em", "Italic", 2}, {"X", "Y", 5}, {"Strong", "Bold", 0}};
   m.other = 2;
-  const std::string out = flat_xml([&](vt::idml::xml::Xml& x) { story_link::style_mappings(w, x, "u1f4", m); });
+  const std::string out = xml_text::inside_p([&](vt::idml::xml::Xml& x) { story_link::style_mappings(w, x, "u1f4", m); });
   EXPECT_EQ(out,
             R"(<P><ParaStyleMapping Self="u1f4ParaStyleMapping0" SourceStyleName="Heads:*" DestinationStyleName="Titles:*" MappingRuleType="GroupMappingRule" />)"
             R"(<ParaStyleMapping Self="u1f4ParaStyleMapping1" SourceStyleName="Body" DestinationStyleName="Text" MappingRuleType="StyleMappingRule" />)"
@@ -113,7 +102,7 @@ TEST(LinkedStory, MappingsByRuleWithUnknownRulesSkippedAndTheirPlacesKept) {
   const Writer empty(d, "L.indd");
   model::story_link::StyleMappings none;
   none.other = 2;
-  EXPECT_EQ(flat_xml([&](vt::idml::xml::Xml& x) { story_link::style_mappings(empty, x, "d", none); }), "<P />");
+  EXPECT_EQ(xml_text::inside_p([&](vt::idml::xml::Xml& x) { story_link::style_mappings(empty, x, "d", none); }), "<P />");
   EXPECT_EQ(empty.warnings, std::vector<std::string>{"d: 2 table or cell style mappings left out"});
 }
 
