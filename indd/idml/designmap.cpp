@@ -11,6 +11,7 @@
 #include "indd/idml/format.h"
 #include "indd/idml/layers_sections.h"
 #include "indd/idml/state.h"
+#include "indd/idml/story/linked.h"
 
 namespace vt::indd::idml {
 
@@ -89,7 +90,8 @@ std::string designmap(const Writer& w, std::string_view file_name) {
   reference(x, "idPkg:BackingStory", "XML/BackingStory.xml");
   // 19.
   for (const auto& s : d.stories) reference(x, "idPkg:Story", fmt::format("Stories/Story_u{:x}.xml", s.uid));
-  // 20. Style mappings are not written yet.
+  // 20.
+  story_link::style_mappings(w, x, "d", d.style_mappings);
   families::hyperlinks(w, x);
   // 21.
   families::color_groups(w, x);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -97,6 +98,8 @@ struct Writer {
   mutable std::vector<std::pair<story::MarkKind, std::size_t>> mark_stack;
   /// Per kind, the marks of the story being written that were left out for want of a writer.
   mutable std::array<std::size_t, story::k_mark_kinds> marks_left_out{};
+  /// Filled on first use (`animation::written_media`, `animation::timing_targets`).
+  mutable std::optional<std::unordered_set<std::uint32_t>> written_media, timing_targets;
 
   [[nodiscard]] std::pair<std::uint32_t, std::uint32_t> dom_numbers() const { return parse_dom_version(dom_version); }
   /// From the name the XMP swatch list gives the Black colour.

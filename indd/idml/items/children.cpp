@@ -8,6 +8,9 @@
 #include "idml/xml/write.h"
 #include "indd/document.h"
 #include "indd/idml/format.h"
+#include "indd/idml/items/animation.h"
+#include "indd/idml/items/export_options.h"
+#include "indd/idml/items/forms.h"
 #include "indd/idml/items/frame_prefs.h"
 #include "indd/idml/items/graphics.h"
 #include "indd/idml/items/media.h"
@@ -61,6 +64,23 @@ void text_path(vt::idml::xml::Xml& x, const model::item::TextPath& t) {
   x.attr("PreviousTextFrame", format::uref(t.previous)).attr("NextTextFrame", format::uref(t.next)).end();
 }
 
+void form_state(const Writer& w, vt::idml::xml::Xml& x, const PageItem& item, bool multi_state,
+                const model::item::FormState& state, const model::item::Matrix& composed, std::size_t depth) {
+  static constexpr std::array<std::string_view, 9> k_types = {"Up", "Rollover", "Down", "UpOn", "UpOff", "", "RolloverOff", "DownOn", "DownOff"};
+  std::string type;
+  if (multi_state) type = fmt::format("{}", state.state);
+  else if (state.state < k_types.size() && !k_types[state.state].empty()) type = k_types[state.state];
+  else {
+    warn(w, fmt::format("item {}: state type {} is not known; state left out", item.uid, state.state));
+    return;
+  }
+  x.start("State").attr("Self", fmt::format("{}i{:x}", format::uref(item.uid), state.state));
+  x.attr("Active", state.active ? "true" : "false").attr("Enabled", state.enabled ? "true" : "false");
+  x.start("Properties").start("Statetype").attr("type", multi_state ? "long" : "enumeration").text(type).end().end();
+  for (const PageItem& member : state.items) page_item(w, x, member, true, composed, depth + 1);
+  x.end();
+}
+
 }  // namespace
 
 Pairs fitting_attrs(const Writer& w, const model::attrs::Attrs& attrs, std::span<const std::uint32_t> codes) {
@@ -101,7 +121,13 @@ void children(const Writer& w, vt::idml::xml::Xml& x, const PageItem& item, cons
       x.end();
     }
   }
-  // 7.–8. Export options and anchored-object settings are not read yet.
+  // 7. The reader keeps no EPUB size or alt-text crop record, so the defaults stand for them.
+  if (!form && !std::holds_alternative<model::item::EpsText>(item.kind)) {
+    const auto owner = std::holds_alternative<model::item::Group>(item.kind) ? exports::Owner::group : exports::Owner::item;
+    if (const auto node = exports::object_export_option(w.document.major, w.document.minor, item.export_options, 0, 0, {}, owner))
+      node->write(x);
+  }
+  // 8. Anchored-object settings are not read yet.
   // 9.
   std::optional<model::item::Contour> contour;
   if (item.graphics.size() == 1) contour = graphic_contour(w, item.graphics.front());
@@ -115,7 +141,7 @@ void children(const Writer& w, vt::idml::xml::Xml& x, const PageItem& item, cons
       x.end();
     }
   }
-  // 11. Animation is not written yet.
+  // 11.
   if (item.attrs) {
     const model::attrs::Attrs* applied = nullptr;
     if (item.object_style)
@@ -124,13 +150,21 @@ void children(const Writer& w, vt::idml::xml::Xml& x, const PageItem& item, cons
     for (const transparency::OutOfRange& o : transparency::write(w, x, *item.attrs, applied, format::uref(item.uid)))
       warn(w, transparency::out_of_range_warning("item", item.uid, o));
   }
+  // 12.
+  const auto* f = std::get_if<model::item::Form>(&item.kind);
+  const bool multi_state = f != nullptr && f->kind == model::item::FormKind::multi_state;
+  if (item.animation && !multi_state) animation::animation_setting(w, x, item.uid, *item.animation);
+  if (f != nullptr) animation::timing_setting(w, x, format::uref(item.uid), f->timing);
   // 13. Items pasted into a frame are its children as a group's members are: the designmap counts
   // them as written and the import reads them nested, so they are written alike.
   if (!form)
     for (const PageItem& member : item.children) page_item(w, x, member, true, composed, depth + 1);
-  // 14. The reader keeps no state codes yet, so a state's type cannot be named.
-  if (const auto* f = std::get_if<model::item::Form>(&item.kind); f && !f->states.empty())
-    warn(w, fmt::format("item {}: {} form states left out, not written yet", item.uid, f->states.size()));
+  // 14.
+  if (f != nullptr) {
+    for (const model::item::FormState& state : f->states) form_state(w, x, item, multi_state, state, composed, depth);
+    form_behaviors(w, x, item, *f);
+    if (multi_state && item.animation) animation::animation_setting(w, x, item.uid, *item.animation);
+  }
   // 15.
   for (const model::item::Graphic& g : item.graphics) placed_graphic(w, x, g, composed);
   // 16.

@@ -1,7 +1,8 @@
 #pragma once
 // The children of a page item's element, in their fixed order: properties with the label and
-// path geometry, text on paths, the text-frame, fitting, InCopy and wrap settings, and the
-// nested items, written through `page_item` with the composed transform.
+// path geometry, text on paths, the text-frame, fitting, export, InCopy and wrap settings, animation,
+// timing, the nested items, form states and behaviours, written through `page_item` with the
+// composed transform.
 
 #include <cstddef>
 

@@ -9,6 +9,7 @@
 #include "idml/xml/write.h"
 #include "indd/document.h"
 #include "indd/idml/format.h"
+#include "indd/idml/items/forms.h"
 #include "indd/idml/items/children.h"
 #include "indd/idml/layers_sections.h"
 #include "indd/idml/spreads/spread.h"
@@ -497,7 +498,8 @@ void page_item(const Writer& w, vt::idml::xml::Xml& x, const PageItem& item, boo
   // 10.
   for (const auto& [name, text] : gradients(w, item))
     if (!x.has_attr(name)) x.attr(name, text);
-  // 11. Form attributes are not written yet.
+  // 11.
+  if (const auto* f = std::get_if<model::item::Form>(&item.kind)) form_attrs(x, *f);
   // 12.
   add_missing(x, *w.observed(element == "EndnoteTextFrame" ? std::string_view("TextFrame") : element));
   children(w, x, item, style.get(), compose(item.transform, parent), depth);

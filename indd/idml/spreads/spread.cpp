@@ -15,6 +15,7 @@
 #include "indd/idml/layers_sections.h"
 #include "indd/idml/properties.h"
 #include "indd/idml/state.h"
+#include "indd/idml/write.h"
 
 namespace vt::indd::idml {
 
@@ -414,7 +415,10 @@ std::string spread(const Writer& w, const model::spread::Spread& s, bool master,
       colour->write(x);
       x.end();
     }
-  // 9. Timing is not written yet.
+  // 9. The program's import refuses a spread holding timing, so a converted document would not
+  // open: the timing is left out until the import reads it.
+  if (!s.timing.empty())
+    warn(w, fmt::format("spread {}: {} timing lists left out, not read by the import yet", s.uid, s.timing.size()));
   // 10.
   const spreads::GuidePlaces places = spreads::guide_places(s);
   for (std::size_t i = 0; i < s.pages.size(); ++i) page(w, x, s, i, places, master, counter, names);

@@ -1,7 +1,8 @@
 #pragma once
 // The master spread and spread parts: the spread's own attributes and one Page per page with its
 // name, colour, section descriptor, guides, margins and layout grid; and the spread geometry the
-// page items share, then the spread's page items. Timing is not written yet.
+// page items share, then the spread's page items. The spread's own timing is left out:
+// the import refuses a spread holding it.
 
 #include <array>
 #include <cstddef>

@@ -13,6 +13,7 @@
 #include "indd/idml/layers_sections.h"
 #include "indd/idml/properties.h"
 #include "indd/idml/state.h"
+#include "indd/idml/story/linked.h"
 #include "indd/idml/story/ranges.h"
 
 namespace vt::indd::idml::story {
@@ -57,16 +58,41 @@ std::string story(const Writer& w, const Story& s) {
   vt::idml::xml::Xml x;
   w.package_root(x, "Story");
   story_start(w, x, "Story", s);
-  // 3. Import options and style-mapping preferences belong to linked stories, which are not read
-  // yet: the story has no Properties.
+  // 3.
+  std::vector<values::Node> properties;
+  if (s.chunks.link.import_options)
+    if (auto node = story_link::import_options(w, s.uid, *s.chunks.link.import_options)) properties.push_back(std::move(*node));
+  if (const auto& prefs = s.chunks.link.mapping_prefs; prefs && (!prefs->first.empty() || !prefs->second.empty())) {
+    values::Node node;
+    node.name = "StyleMappingPreferences";
+    node.attributes = {{"type", "list"}};
+    for (const std::vector<std::string>* names : {&prefs->first, &prefs->second}) {
+      std::vector<attrs::Item> items;
+      for (const std::string& n : *names) items.push_back({"string", n});
+      node.children.push_back(story_link::typed_list("ListItem", items));
+    }
+    properties.push_back(std::move(node));
+  }
+  if (!properties.empty()) {
+    x.start("Properties");
+    for (const values::Node& n : properties) n.write(x);
+    x.end();
+  }
   // 4.
   story_preference(w, x, s);
-  // 5.–6. Frame-grid data and linked-story options wait for their writers and readers.
+  // 5. Frame-grid data waits for its reader.
+  // 6.
+  if (s.chunks.link.apply_style_mappings && s.chunks.link.link) {
+    x.start("LinkedStoryOption").attr("UpdateWhileSaving", "false").attr("WarnOnUpdateOfEditedStory", "true");
+    x.attr("RemoveForcedLineBreaks", "false").attr("ApplyStyleMappings", *s.chunks.link.apply_style_mappings ? "true" : "false").end();
+  }
   // 7.
   x.start("InCopyExportOption");
   add_missing(x, *w.observed("Story/InCopyExportOption"));
   x.end();
-  // 8.–10. Style mappings, the link and the story's XML element wait for their readers.
+  // 8.
+  story_link::style_mappings(w, x, format::uref(s.uid), s.chunks.link.style_mappings);
+  // 9.–10. The link and the story's XML element wait for their writers.
   // 11.
   ranges(w, x, s.runs, s, format::uref(s.uid), true);
   warn_marks_left_out(w, s.uid);

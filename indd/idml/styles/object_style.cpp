@@ -11,6 +11,7 @@
 #include "indd/document.h"
 #include "indd/idml/attrs/kind.h"
 #include "indd/idml/format.h"
+#include "indd/idml/items/export_options.h"
 #include "indd/idml/items/children.h"
 #include "indd/idml/items/item.h"
 #include "indd/idml/items/transparency.h"
@@ -288,8 +289,10 @@ Node object_style_node(const Writer& w, const ObjectStyle& s, bool root) {
   Node node = root ? values::root_style("ObjectStyle", d.major) : values::object_style(d.major);
   node.name = "ObjectStyle";
   // 2. The document's baseline frame-grid colour is not read yet.
-  // 3. Object export options are not written yet: the defaults' are dropped.
+  // 3.
   std::erase_if(node.children, [](const Node& n) { return n.name == "ObjectExportOption"; });
+  if (auto options = exports::object_export_option(d.major, d.minor, s.export_options, 0, 0, {}, exports::Owner::object_style))
+    node.children.insert(node.children.begin(), std::move(*options));
   // 4.
   if (s.transform && node.child("TransformAttributeOption") != nullptr) {
     Pairs t;

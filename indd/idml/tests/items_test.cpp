@@ -343,7 +343,7 @@ TEST(Items, ChildrenInTheirOrder) {
   box.paths.clear();
   box.label.clear();
   const std::string empty = item_xml(w, box);
-  EXPECT_GT(empty.find("<Properties>"), empty.find("<TextWrapPreference")) << "only the wrap's own";
+  EXPECT_FALSE(empty.substr(empty.find('>', 3) + 1).starts_with("<Properties>")) << empty;
 
   // A group in a group moved by (100, 0), turned a quarter: the inner members' parent transform
   // is the inner group's, then the outer's, then the spread's.

@@ -287,5 +287,28 @@ TEST(ObjectStyles, StyledItemsComeBackWithTheirStylesValues) {
   EXPECT_EQ(items[1]->stroke->weight, 1);
 }
 
+TEST(ObjectStyles, ExportOptionsFirstFromVersion9) {
+  ObjectStyle s = style(0x91, "Tagged");
+  s.export_options = model::item::ExportOptions{};
+  s.export_options->apply_tag = 1;
+  const struct {
+    std::uint32_t major;
+    bool written;
+  } cases[] = {{8, false}, {9, true}, {16, true}};
+  for (const auto& c : cases) {
+    const Document d = document(c.major);
+    const Writer w(d, "a.indd");
+    const values::Node node = styles::object_style_node(w, s, false);
+    const auto first = std::ranges::find(node.children, std::string("ObjectExportOption"), &values::Node::name);
+    EXPECT_EQ(first != node.children.end(), c.written) << c.major;
+    if (c.written) {
+      EXPECT_EQ(first, node.children.begin());
+      EXPECT_EQ(first->attr("ApplyTagType"), "TagArtifact");
+      EXPECT_FALSE(first->attr("AIGeneratedAltText"));
+    }
+    EXPECT_EQ(std::ranges::count(node.children, std::string("ObjectExportOption"), &values::Node::name), c.written ? 1 : 0);
+  }
+}
+
 }  // namespace
 }  // namespace vt::indd::idml
