@@ -97,6 +97,8 @@ struct Writer {
   mutable std::vector<std::pair<story::MarkKind, std::size_t>> mark_stack;
   /// Per kind, the marks of the story being written that were left out for want of a writer.
   mutable std::array<std::size_t, story::k_mark_kinds> marks_left_out{};
+  /// The Self of the index topic each page reference belongs to, by the reference's uid.
+  std::map<std::uint32_t, std::string> topic_refs;
 
   [[nodiscard]] std::pair<std::uint32_t, std::uint32_t> dom_numbers() const { return parse_dom_version(dom_version); }
   /// From the name the XMP swatch list gives the Black colour.

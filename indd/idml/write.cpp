@@ -5,6 +5,7 @@
 #include "idml/xml/write.h"
 #include "indd/document.h"
 #include "indd/idml/designmap.h"
+#include "indd/idml/designmap/resources.h"
 #include "indd/idml/format.h"
 #include "indd/idml/graphic.h"
 #include "indd/idml/items/item.h"
@@ -12,6 +13,7 @@
 #include "indd/idml/spreads/spread.h"
 #include "indd/idml/state.h"
 #include "indd/idml/story/backing.h"
+#include "indd/idml/story/markers.h"
 #include "indd/idml/story/part.h"
 #include "indd/idml/story/ranges.h"
 #include "indd/idml/story/tables.h"
@@ -106,6 +108,8 @@ std::expected<std::vector<std::string>, std::string> write(const model::document
     for (const model::item::PageItem& item : m.story.anchored.at(m.at)) items::page_item(w, x, item, false, {});
   };
   state.marks[static_cast<std::size_t>(story::MarkKind::table)] = story::table_mark;
+  story::add_marker_writers(state.marks);
+  state.topic_refs = families::topic_refs(document);
   // 2.–3.
   PartMap map(state);
   map.insert("META-INF/container.xml", std::string(k_container));

@@ -1,0 +1,20 @@
+#pragma once
+// The objects at a story's marker characters that point elsewhere or show a value: hyperlink text
+// and paragraph destinations, index page references and text-variable instances.
+
+#include "indd/idml/story/marks.h"
+
+namespace vt::indd::idml::story {
+
+/// The destinations at a U+FEFF, as empty elements inside the open character range.
+void destinations_mark(const Writer& w, vt::idml::xml::Xml& x, const Mark& m);
+/// The page reference of the index marker at a U+FEFF; the mark character itself is not written.
+void page_reference_mark(const Writer& w, vt::idml::xml::Xml& x, const Mark& m);
+/// The text-variable instance at a U+0018, with the result text the package can give it and no
+/// reference to a variable while the designmap holds none.
+void variable_mark(const Writer& w, vt::idml::xml::Xml& x, const Mark& m);
+
+/// Puts the three writers into the writer's mark table.
+void add_marker_writers(MarkWriters& marks);
+
+}  // namespace vt::indd::idml::story
