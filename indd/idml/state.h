@@ -99,6 +99,8 @@ struct Writer {
   mutable std::array<std::size_t, story::k_mark_kinds> marks_left_out{};
   /// The Self of the index topic each page reference belongs to, by the reference's uid.
   std::map<std::uint32_t, std::string> topic_refs;
+  /// The hyperlink sources of the story being written, by start.
+  mutable story::SourceStarts source_starts;
 
   [[nodiscard]] std::pair<std::uint32_t, std::uint32_t> dom_numbers() const { return parse_dom_version(dom_version); }
   /// From the name the XMP swatch list gives the Black colour.

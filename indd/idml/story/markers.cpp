@@ -15,13 +15,67 @@ namespace vt::indd::idml::story {
 
 namespace {
 
+using model::story::Story;
+
 constexpr std::uint32_t k_match_paragraph_style = 0xCAAA;
+constexpr std::uint32_t k_toc_text_anchor = 2;
 
 bool on_a_master(const model::document::Document& d, std::uint32_t story) {
   return std::ranges::any_of(d.master_spreads, [&](const auto& s) { return on_master::has(s.items, story); });
 }
 
+const SourceStarts& starts_of(const Writer& w, const Story& s) {
+  SourceStarts& cache = w.source_starts;
+  if (cache.story == &s) return cache;
+  cache.story = &s;
+  cache.order.clear();
+  for (std::size_t i = 0; i < s.source_ranges.size(); ++i)
+    if (!s.source_ranges[i].flag) cache.order.push_back(i);
+  std::ranges::stable_sort(cache.order, {}, [&](std::size_t i) { return s.source_ranges[i].start; });
+  cache.formats.clear();
+  for (const auto& [key, f] : w.document.xref_formats) cache.formats.push_back(f.uid);
+  std::ranges::sort(cache.formats);
+  return cache;
+}
+
 }  // namespace
+
+void source_start(const Writer& w, vt::idml::xml::Xml& x, const model::hyperlink::TextSource& source) {
+  // 1.
+  const std::string style = source.character_style ? w.style_ref(source.character_style, false) : std::string("n");
+  // 2.–3.
+  if (source.xref_format)
+    x.start("CrossReferenceSource").attr("Self", format::uref(source.uid)).attr("AppliedFormat", format::uref(*source.xref_format));
+  else
+    x.start("HyperlinkTextSource").attr("Self", format::uref(source.uid));
+  x.attr("Name", source.name).attr("Hidden", source.hidden ? "true" : "false").attr("AppliedCharacterStyle", style);
+  // 4.
+  if (const auto& alt = source.alternative; alt && !alt->name.empty() && alt->type == k_toc_text_anchor)
+    x.start("Properties")
+        .start("AlternativeDestination")
+        .attr("Type", "TocTextAnchor")
+        .attr("IndexMarkerId", std::to_string(alt->index_marker))
+        .attr("TextAnchorName", alt->name)
+        .attr("TocEntryPageNumberString", format::variable_name(alt->page_number))
+        .attr("TocEntryLevel", std::to_string(alt->level))
+        .end()
+        .end();
+}
+
+std::optional<std::pair<const model::hyperlink::TextSource*, std::size_t>> source_at(const Writer& w, const Story& s,
+                                                                                    std::size_t p) {
+  const SourceStarts& starts = starts_of(w, s);
+  const auto first = std::ranges::lower_bound(starts.order, p, {}, [&](std::size_t i) { return s.source_ranges[i].start; });
+  if (first == starts.order.end() || s.source_ranges[*first].start != p) return std::nullopt;
+  const model::hyperlink::SourceRange& range = s.source_ranges[*first];
+  // An empty source would have no character to close it and run to the end of the run.
+  if (range.length == 0) return std::nullopt;
+  const auto source = w.document.text_sources.find(range.source);
+  if (source == w.document.text_sources.end()) return std::nullopt;
+  // A format the designmap does not write would leave AppliedFormat naming nothing.
+  if (const auto& f = source->second.xref_format; f && !std::ranges::binary_search(starts.formats, *f)) return std::nullopt;
+  return std::pair{&source->second, p + range.length};
+}
 
 void destinations_mark(const Writer&, vt::idml::xml::Xml& x, const Mark& m) {
   m.text.flush();

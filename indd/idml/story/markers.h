@@ -2,7 +2,14 @@
 // The objects at a story's marker characters that point elsewhere or show a value: hyperlink text
 // and paragraph destinations, index page references and text-variable instances.
 
+#include <optional>
+#include <utility>
+
 #include "indd/idml/story/marks.h"
+
+namespace vt::indd::model::hyperlink {
+struct TextSource;
+}
 
 namespace vt::indd::idml::story {
 
@@ -13,6 +20,16 @@ void page_reference_mark(const Writer& w, vt::idml::xml::Xml& x, const Mark& m);
 /// The text-variable instance at a U+0018, with the result text the package can give it and no
 /// reference to a variable while the designmap holds none.
 void variable_mark(const Writer& w, vt::idml::xml::Xml& x, const Mark& m);
+
+/// Opens the HyperlinkTextSource or CrossReferenceSource of `source` with its attributes and
+/// alternative destination; the caller ends it after the source's text.
+void source_start(const Writer& w, vt::idml::xml::Xml& x, const model::hyperlink::TextSource& source);
+/// The text source of the first character-level source range of `s` starting at `p`, with the
+/// range's end, when the package can hold it: the document has the text source and, for a
+/// cross-reference source, its format.
+[[nodiscard]] std::optional<std::pair<const model::hyperlink::TextSource*, std::size_t>> source_at(const Writer& w,
+                                                                                                   const model::story::Story& s,
+                                                                                                   std::size_t p);
 
 /// Puts the three writers into the writer's mark table.
 void add_marker_writers(MarkWriters& marks);

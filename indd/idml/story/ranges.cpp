@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <optional>
+#include <variant>
 
 #include "base/utf8.h"
 #include "idml/xml/write.h"
 #include "indd/idml/attrs/mapping.h"
 #include "indd/idml/properties.h"
 #include "indd/idml/state.h"
+#include "indd/idml/story/markers.h"
 #include "indd/idml/story/part.h"
 #include "indd/idml/write.h"
 
@@ -144,6 +146,7 @@ class RunLoop {
     for (std::size_t i = 0; i < text.size();) {
       const auto d = base::utf8::decode(text, i);
       const std::string_view bytes = text.substr(i, d.length);
+      if (source_end_ == p) close_source();
       if (!s_.deletions.empty() && deletions_done_ != p && s_.deletions.contains(p)) {
         t_.flush();
         t_.open_csr();
@@ -153,6 +156,8 @@ class RunLoop {
       const std::optional<MarkKind> mark = d.code_point == 0x000D || d.code_point == 0x0017
                                                ? std::nullopt
                                                : mark_of(d.code_point, p, s_);
+      const bool at_paragraph_destination = mark == MarkKind::destinations && paragraph_destination(p);
+      if (!at_paragraph_destination) open_source(p);
       if (d.code_point != 0xFEFF || !mark) t_.open_csr();
       if (d.code_point == 0x000D) {
         t_.flush();
@@ -162,10 +167,12 @@ class RunLoop {
       } else if (d.code_point != 0x0017) {
         t_.pending_.append(bytes);
       }
+      if (at_paragraph_destination) open_source(p);
       p += d.code_point >= 0x10000 ? 2 : 1;
       i += d.length;
     }
     t_.flush();
+    if (source_end_) close_source();
     t_.close_csr();
   }
 
@@ -192,12 +199,37 @@ class RunLoop {
     writer(w_, x_, Mark{kind, p, s_, base_id_, t_});
   }
 
+  bool paragraph_destination(Position p) const {
+    return std::ranges::any_of(s_.destinations.at(p), [](const model::hyperlink::Destination& d) {
+      return std::holds_alternative<model::hyperlink::ParagraphDestination>(d.kind);
+    });
+  }
+
+  /// Opens the character-level hyperlink source starting at `p`, unless one is open: sources do not
+  /// nest.
+  void open_source(Position p) {
+    if (source_end_ || s_.source_ranges.empty()) return;
+    const auto source = source_at(w_, s_, p);
+    if (!source) return;
+    t_.flush();
+    t_.open_csr();
+    source_start(w_, x_, *source->first);
+    source_end_ = source->second;
+  }
+
+  void close_source() {
+    t_.flush();
+    x_.end();
+    source_end_.reset();
+  }
+
   const Writer& w_;
   vt::idml::xml::Xml& x_;
   const Story& s_;
   std::string_view base_id_;
   Text& t_;
   std::optional<Position> deletions_done_;
+  std::optional<Position> source_end_;
 };
 
 bool same_paragraph(const TextRun& a, const TextRun& b) {

@@ -1,6 +1,6 @@
-// Hyperlink destinations, page references and text-variable instances at their marks in story
-// text, the destinations the designmap may then point at, and a story holding them read back by
-// the program's own IDML import.
+// Hyperlink and cross-reference sources around story text; destinations, page references and
+// text-variable instances at their marks; the destinations the designmap may then point at; and a
+// story holding them read back by the program's own IDML import.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -64,6 +64,13 @@ model::variable::TextVariable variable(std::string name, std::uint32_t class_id)
   return v;
 }
 
+model::hyperlink::TextSource text_source(std::uint32_t uid, std::string name) {
+  model::hyperlink::TextSource t;
+  t.uid = uid;
+  t.name = std::move(name);
+  return t;
+}
+
 model::item::PageItem frame_of(std::uint32_t story) {
   model::item::TextFrame f;
   f.story = story;
@@ -122,6 +129,63 @@ TEST(StoryMarkers, EachMarkWritesItsElementInTheCharacterRange) {
          d.text_variables.push_back(variable("Running", 0xCAAA));
        },
        "<TextVariableInstance Self=\"u50\" Name=\"Running\" /><TextVariableInstance Self=\"u51\" Name=\"Other\" />"},
+      {"a character-level source around its text, a second starting inside it not nested, an empty one ignored",
+       "abcde",
+       [](Document& d, Story& s, Writer&) {
+         d.text_sources[0x70] = text_source(0x70, "Link");
+         d.text_sources[0x71] = text_source(0x71, "Inner");
+         s.source_ranges = {{.start = 3, .length = 1, .source = 0x71, .flag = false},
+                            {.start = 1, .length = 2, .source = 0x70, .flag = false},
+                            {.start = 2, .length = 2, .source = 0x71, .flag = false},
+                            {.start = 0, .length = 0, .source = 0x71, .flag = false}};
+       },
+       "<Content>a</Content><HyperlinkTextSource Self=\"u70\" Name=\"Link\" Hidden=\"false\" AppliedCharacterStyle=\"n\">"
+       "<Content>bc</Content></HyperlinkTextSource>"
+       "<HyperlinkTextSource Self=\"u71\" Name=\"Inner\" Hidden=\"false\" AppliedCharacterStyle=\"n\">"
+       "<Content>d</Content></HyperlinkTextSource><Content>e</Content>"},
+      {"a source still open at the end of the run is closed there",
+       "ab",
+       [](Document& d, Story& s, Writer&) {
+         d.text_sources[0x70] = text_source(0x70, "Link");
+         s.source_ranges = {{.start = 1, .length = 5, .source = 0x70, .flag = false}};
+       },
+       "<Content>a</Content><HyperlinkTextSource Self=\"u70\" Name=\"Link\" Hidden=\"false\" AppliedCharacterStyle=\"n\">"
+       "<Content>b</Content></HyperlinkTextSource>"},
+      {"sources the package cannot hold: no text source, a format not written, a run-level one",
+       "abc",
+       [](Document& d, Story& s, Writer&) {
+         d.text_sources[0x72] = text_source(0x72, "Xref");
+         d.text_sources[0x72].xref_format = 0x90;
+         d.text_sources[0x73] = text_source(0x73, "Runs");
+         s.source_ranges = {{.start = 0, .length = 1, .source = 0x99, .flag = false},
+                            {.start = 1, .length = 1, .source = 0x72, .flag = false},
+                            {.start = 2, .length = 1, .source = 0x73, .flag = true}};
+       },
+       "<Content>abc</Content>"},
+      {"a cross-reference source with its format and a TOC alternative destination",
+       "ab",
+       [](Document& d, Story& s, Writer&) {
+         auto& t = d.text_sources[0x72] = text_source(0x72, "Xref");
+         t.xref_format = 0x90;
+         t.hidden = true;
+         t.alternative = model::hyperlink::Alternative{.type = 2, .name = "Toc", .index_marker = 5, .page_number = "3\t4", .level = 1};
+         d.xref_formats[0].uid = 0x90;
+         s.source_ranges = {{.start = 0, .length = 1, .source = 0x72, .flag = false}};
+       },
+       "<CrossReferenceSource Self=\"u72\" AppliedFormat=\"u90\" Name=\"Xref\" Hidden=\"true\" AppliedCharacterStyle=\"n\">"
+       "<Properties><AlternativeDestination Type=\"TocTextAnchor\" IndexMarkerId=\"5\" TextAnchorName=\"Toc\" "
+       "TocEntryPageNumberString=\"3&lt;?AID 0009?&gt;4\" TocEntryLevel=\"1\" /></Properties>"
+       "<Content>a</Content></CrossReferenceSource><Content>b</Content>"},
+      {"a source at a paragraph destination opens after it",
+       "\xEF\xBB\xBFxy",
+       [](Document& d, Story& s, Writer&) {
+         d.text_sources[0x70] = text_source(0x70, "Link");
+         s.destinations[0] = {destination(2, "P", model::hyperlink::ParagraphDestination{})};
+         s.source_ranges = {{.start = 0, .length = 2, .source = 0x70, .flag = false}};
+       },
+       "<ParagraphDestination Self=\"ParagraphDestination/P\" Name=\"P\" Hidden=\"false\" />"
+       "<HyperlinkTextSource Self=\"u70\" Name=\"Link\" Hidden=\"false\" AppliedCharacterStyle=\"n\">"
+       "<Content>x</Content></HyperlinkTextSource><Content>y</Content>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -154,7 +218,7 @@ TEST(StoryMarkers, TheStoriesDestinationsAreTheWrittenOnes) {
   EXPECT_EQ(families::written_text_destinations(w), (std::unordered_set<std::uint32_t>{9}));
 }
 
-// A converted story keeps its destinations as anchors, its page reference under its topic and its
+// A converted story keeps the text of its hyperlink source, its destinations as anchors, its page reference under its topic and its
 // variable's result, and the package names nothing it does not hold.
 TEST(StoryMarkers, MarkersComeBackThroughTheImport) {
   Document d;
@@ -173,6 +237,8 @@ TEST(StoryMarkers, MarkersComeBackThroughTheImport) {
   s.destinations[2] = {destination(1, "Here", model::hyperlink::TextDestination{})};
   s.index_markers[7] = {.topic = std::nullopt, .uid = 0x40, .current_page = false};
   s.variables[8] = {.name = "Head", .uid = 0x50};
+  d.text_sources[0x70] = text_source(0x70, "Link");
+  s.source_ranges = {{.start = 0, .length = 2, .source = 0x70, .flag = false}};
   auto& master = d.master_spreads.emplace_back();
   master.uid = 0x30;
   master.items.push_back(frame_of(s.uid));
@@ -190,6 +256,7 @@ TEST(StoryMarkers, MarkersComeBackThroughTheImport) {
   EXPECT_EQ(story.anchors[0]->name, "Here");
   ASSERT_EQ(story.index_refs.size(), 1u);
   EXPECT_EQ(story.index_refs[0]->topics, std::vector<std::string>{"Apples"});
+  EXPECT_TRUE(story.text().starts_with("Go")) << story.text();
   EXPECT_NE(story.text().find("[<Head>]"), std::string::npos) << story.text();
   files::expect_checker_clean(out, "markers-round-trip.idml");
 }
