@@ -101,6 +101,8 @@ struct Writer {
   std::map<std::uint32_t, std::string> topic_refs;
   /// The hyperlink sources of the story being written, by start.
   mutable story::SourceStarts source_starts;
+  /// The uids of the endnote text ranges the stories hold, which endnote references may name.
+  std::unordered_set<std::uint32_t> endnote_ranges;
 
   [[nodiscard]] std::pair<std::uint32_t, std::uint32_t> dom_numbers() const { return parse_dom_version(dom_version); }
   /// From the name the XMP swatch list gives the Black colour.

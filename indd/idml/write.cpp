@@ -14,6 +14,7 @@
 #include "indd/idml/state.h"
 #include "indd/idml/story/backing.h"
 #include "indd/idml/story/markers.h"
+#include "indd/idml/story/notes.h"
 #include "indd/idml/story/part.h"
 #include "indd/idml/story/ranges.h"
 #include "indd/idml/story/tables.h"
@@ -109,6 +110,9 @@ std::expected<std::vector<std::string>, std::string> write(const model::document
   };
   state.marks[static_cast<std::size_t>(story::MarkKind::table)] = story::table_mark;
   story::add_marker_writers(state.marks);
+  story::add_note_writers(state.marks);
+  for (const auto& s : document.stories)
+    for (const auto& r : s.endnote_ranges) state.endnote_ranges.insert(r.uid);
   state.topic_refs = families::topic_refs(document);
   // 2.–3.
   PartMap map(state);

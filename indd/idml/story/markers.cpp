@@ -20,9 +20,12 @@ using model::story::Story;
 constexpr std::uint32_t k_match_paragraph_style = 0xCAAA;
 constexpr std::uint32_t k_toc_text_anchor = 2;
 
+
 bool on_a_master(const model::document::Document& d, std::uint32_t story) {
   return std::ranges::any_of(d.master_spreads, [&](const auto& s) { return on_master::has(s.items, story); });
 }
+
+}  // namespace
 
 const SourceStarts& starts_of(const Writer& w, const Story& s) {
   SourceStarts& cache = w.source_starts;
@@ -35,10 +38,11 @@ const SourceStarts& starts_of(const Writer& w, const Story& s) {
   cache.formats.clear();
   for (const auto& [key, f] : w.document.xref_formats) cache.formats.push_back(f.uid);
   std::ranges::sort(cache.formats);
+  cache.endnotes.resize(s.endnote_ranges.size());
+  for (std::size_t i = 0; i < cache.endnotes.size(); ++i) cache.endnotes[i] = i;
+  std::ranges::stable_sort(cache.endnotes, {}, [&](std::size_t i) { return s.endnote_ranges[i].start; });
   return cache;
 }
-
-}  // namespace
 
 void source_start(const Writer& w, vt::idml::xml::Xml& x, const model::hyperlink::TextSource& source) {
   // 1.

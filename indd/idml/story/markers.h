@@ -31,6 +31,9 @@ void source_start(const Writer& w, vt::idml::xml::Xml& x, const model::hyperlink
                                                                                                    const model::story::Story& s,
                                                                                                    std::size_t p);
 
+/// The story's sources and endnote ranges by start, built when `s` is not the story last asked for.
+[[nodiscard]] const SourceStarts& starts_of(const Writer& w, const model::story::Story& s);
+
 /// Puts the three writers into the writer's mark table.
 void add_marker_writers(MarkWriters& marks);
 

@@ -53,13 +53,15 @@ struct Mark {
   Text& text;
 };
 
-/// The character-level hyperlink source ranges of one story by start, ties in the story's order:
+/// The character-level hyperlink source ranges and the endnote ranges of one story by start, ties in the story's order:
 /// built once per story so that finding the source starting at a position is a binary search.
 struct SourceStarts {
   const model::story::Story* story = nullptr;
   std::vector<std::size_t> order;
   /// The uids of the cross-reference formats the designmap writes.
   std::vector<std::uint32_t> formats;
+  /// The story's endnote ranges by start, ties in the story's order.
+  std::vector<std::size_t> endnotes;
 };
 
 using MarkWriter = std::function<void(const Writer&, vt::idml::xml::Xml&, const Mark&)>;

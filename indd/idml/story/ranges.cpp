@@ -9,6 +9,7 @@
 #include "base/utf8.h"
 #include "idml/xml/write.h"
 #include "indd/idml/attrs/mapping.h"
+#include "indd/idml/format.h"
 #include "indd/idml/properties.h"
 #include "indd/idml/state.h"
 #include "indd/idml/story/markers.h"
@@ -147,6 +148,7 @@ class RunLoop {
       const auto d = base::utf8::decode(text, i);
       const std::string_view bytes = text.substr(i, d.length);
       if (source_end_ == p) close_source();
+      if (!s_.endnote_ranges.empty()) endnote_range(p);
       if (!s_.deletions.empty() && deletions_done_ != p && s_.deletions.contains(p)) {
         t_.flush();
         t_.open_csr();
@@ -173,6 +175,7 @@ class RunLoop {
     }
     t_.flush();
     if (source_end_) close_source();
+    if (endnote_end_) close_endnote_range();
     t_.close_csr();
   }
 
@@ -207,8 +210,29 @@ class RunLoop {
 
   /// Opens the character-level hyperlink source starting at `p`, unless one is open: sources do not
   /// nest.
+  /// Closes the endnote range ending at `p` and opens the first one starting there, one at a time.
+  void endnote_range(Position p) {
+    if (endnote_end_ == p) close_endnote_range();
+    if (endnote_end_) return;
+    const std::vector<std::size_t>& order = starts_of(w_, s_).endnotes;
+    const auto first = std::ranges::lower_bound(order, p, {}, [&](std::size_t i) { return s_.endnote_ranges[i].start; });
+    if (first == order.end() || s_.endnote_ranges[*first].start != p) return;
+    const model::story::EndnoteRange& range = s_.endnote_ranges[*first];
+    t_.flush();
+    if (source_end_) close_source();
+    t_.open_csr();
+    x_.start("EndnoteRange").attr("Self", format::uref(range.uid)).attr("SourceEndnote", format::uref(range.endnote));
+    endnote_end_ = p + range.length;
+  }
+
+  void close_endnote_range() {
+    t_.flush();
+    x_.end();
+    endnote_end_.reset();
+  }
+
   void open_source(Position p) {
-    if (source_end_ || s_.source_ranges.empty()) return;
+    if (source_end_ || endnote_end_ || s_.source_ranges.empty()) return;
     const auto source = source_at(w_, s_, p);
     if (!source) return;
     t_.flush();
@@ -230,6 +254,7 @@ class RunLoop {
   Text& t_;
   std::optional<Position> deletions_done_;
   std::optional<Position> source_end_;
+  std::optional<Position> endnote_end_;
 };
 
 bool same_paragraph(const TextRun& a, const TextRun& b) {
