@@ -1,5 +1,7 @@
 #include "indd/idml/story/markers.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <string>
 #include <variant>
@@ -10,6 +12,7 @@
 #include "indd/idml/format.h"
 #include "indd/idml/state.h"
 #include "indd/idml/story/ranges.h"
+#include "indd/idml/write.h"
 
 namespace vt::indd::idml::story {
 
@@ -123,6 +126,13 @@ void variable_mark(const Writer& w, vt::idml::xml::Xml& x, const Mark& m) {
   // The designmap writes no text variables yet, so "dTextVariablen" + name would name nothing: the
   // instance goes without its AssociatedTextVariable and the import shows its result text.
   x.end();
+}
+
+void warn_run_level_sources(const Writer& w, const Story& s) {
+  const auto count = std::ranges::count_if(s.source_ranges, [&](const model::hyperlink::SourceRange& r) {
+    return r.flag && w.document.text_sources.contains(r.source);
+  });
+  if (count > 0) warn(w, fmt::format("story {}: hyperlink sources over whole runs left out, not built yet: {}", s.uid, count));
 }
 
 void add_marker_writers(MarkWriters& marks) {

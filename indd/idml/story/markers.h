@@ -34,6 +34,10 @@ void source_start(const Writer& w, vt::idml::xml::Xml& x, const model::hyperlink
 /// The story's sources and endnote ranges by start, built when `s` is not the story last asked for.
 [[nodiscard]] const SourceStarts& starts_of(const Writer& w, const model::story::Story& s);
 
+/// One warning naming how many of the story's run-level sources, which are not written yet, had
+/// their text source in the document.
+void warn_run_level_sources(const Writer& w, const model::story::Story& s);
+
 /// Puts the three writers into the writer's mark table.
 void add_marker_writers(MarkWriters& marks);
 

@@ -13,6 +13,7 @@
 #include "indd/idml/layers_sections.h"
 #include "indd/idml/properties.h"
 #include "indd/idml/state.h"
+#include "indd/idml/story/markers.h"
 #include "indd/idml/story/ranges.h"
 
 namespace vt::indd::idml::story {
@@ -70,6 +71,7 @@ std::string story(const Writer& w, const Story& s) {
   // 11.
   ranges(w, x, s.runs, s, format::uref(s.uid), true);
   warn_marks_left_out(w, s.uid);
+  warn_run_level_sources(w, s);
   // 12.
   x.end();
   return x.finish();

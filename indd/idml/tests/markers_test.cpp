@@ -238,7 +238,10 @@ TEST(StoryMarkers, MarkersComeBackThroughTheImport) {
   s.index_markers[7] = {.topic = std::nullopt, .uid = 0x40, .current_page = false};
   s.variables[8] = {.name = "Head", .uid = 0x50};
   d.text_sources[0x70] = text_source(0x70, "Link");
-  s.source_ranges = {{.start = 0, .length = 2, .source = 0x70, .flag = false}};
+  d.text_sources[0x71] = text_source(0x71, "Whole");
+  s.source_ranges = {{.start = 0, .length = 2, .source = 0x70, .flag = false},
+                     {.start = 2, .length = 4, .source = 0x71, .flag = true},
+                     {.start = 3, .length = 1, .source = 0x99, .flag = true}};
   auto& master = d.master_spreads.emplace_back();
   master.uid = 0x30;
   master.items.push_back(frame_of(s.uid));
@@ -247,7 +250,8 @@ TEST(StoryMarkers, MarkersComeBackThroughTheImport) {
   std::vector<std::uint8_t> out;
   auto written = write(d, "a.indd", out);
   ASSERT_TRUE(written) << written.error();
-  for (const std::string& warning : *written) EXPECT_EQ(warning.find("left out, not built yet"), std::string::npos) << warning;
+  // Only the run-level source with a text source is counted, and no mark is left out.
+  EXPECT_EQ(*written, std::vector<std::string>{"story 256: hyperlink sources over whole runs left out, not built yet: 1"});
   auto imported = vt::idml::import::import_idml(out);
   ASSERT_TRUE(imported) << imported.error().reason;
   ASSERT_EQ(imported->stories->size(), 1u);
