@@ -13,6 +13,7 @@
 #include "indd/idml/spreads/spread.h"
 #include "indd/idml/state.h"
 #include "indd/idml/story/backing.h"
+#include "indd/idml/story/changes.h"
 #include "indd/idml/story/markers.h"
 #include "indd/idml/story/notes.h"
 #include "indd/idml/story/part.h"
@@ -111,6 +112,7 @@ std::expected<std::vector<std::string>, std::string> write(const model::document
   state.marks[static_cast<std::size_t>(story::MarkKind::table)] = story::table_mark;
   story::add_marker_writers(state.marks);
   story::add_note_writers(state.marks);
+  state.marks[static_cast<std::size_t>(story::MarkKind::deletions)] = story::deleted_text_mark;
   for (const auto& s : document.stories)
     for (const auto& r : s.endnote_ranges) state.endnote_ranges.insert(r.uid);
   state.topic_refs = families::topic_refs(document);

@@ -1,0 +1,94 @@
+// Deleted text kept at its position as DeletedText changes, with the attributes of the entries
+// matched to it, and read back by the program's own IDML import.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "doc/document.h"
+#include "idml/import/entry.h"
+#include "idml/xml/write.h"
+#include "indd/document.h"
+#include "indd/idml/state.h"
+#include "indd/idml/story/changes.h"
+#include "indd/idml/story/ranges.h"
+#include "indd/idml/tests/package_files.h"
+#include "indd/idml/write.h"
+
+namespace vt::indd::idml {
+namespace {
+
+using model::document::Document;
+using model::story::Story;
+using model::story::TextRun;
+
+const auto k_plain = std::make_shared<const model::attrs::Attrs>();
+
+TextRun run(std::string text, std::size_t start) {
+  TextRun r;
+  r.text = std::move(text);
+  r.start = start;
+  r.para_attrs = k_plain;
+  r.char_attrs = k_plain;
+  return r;
+}
+
+/// Deleted text sits after the main text in the story's shared position space.
+model::story::Deletion deletion(std::string text, std::size_t start) {
+  model::story::Deletion d;
+  d.runs = {run(std::move(text), start)};
+  return d;
+}
+
+TEST(StoryChanges, DeletionsTakeTheDeletionEntriesOfTheChangesStartingThere) {
+  Document d;
+  d.major = 16;
+  d.users = {{1, "Bo"}};
+  Story s;
+  s.uid = 0x30;
+  s.deletions[1] = {deletion("gone\r", 100), deletion("also", 105)};
+  // The insertion entry and the change run elsewhere are passed over; one deletion entry for two
+  // deletions leaves the second with its type only.
+  s.changes = {{.entries = {{.user = "Bo", .date = 0, .kind = 1}}, .start = 0, .length = 1},
+               {.entries = {{.user = "Ann", .date = 0, .kind = 2}, {.user = "Ann", .date = 10'000'000, .kind = 1}},
+                .start = 1,
+                .length = 0}};
+  Writer w(d, "a.indd");
+  w.marks[static_cast<std::size_t>(story::MarkKind::deletions)] = story::deleted_text_mark;
+  vt::idml::xml::Xml x;
+  x.start("R");
+  story::ranges(w, x, std::vector<TextRun>{run("ab", 0)}, s, "u1", true);
+  std::string got = x.finish();
+  got.erase(0, vt::idml::xml::k_declaration.size());
+  std::erase_if(got, [](char c) { return c == '\n' || c == '\t'; });
+  const std::string p = "<ParagraphStyleRange AppliedParagraphStyle=\"" + w.style_ref(std::nullopt, true) + "\">";
+  const std::string c = "<CharacterStyleRange AppliedCharacterStyle=\"" + w.style_ref(std::nullopt, false) + "\">";
+  EXPECT_EQ(got, "<R>" + p + c + "<Content>a</Content>" +
+                     "<Change Date=\"1601-01-01T00:00:01\" ChangeType=\"DeletedText\" UserName=\"Ann\" AppliedDocumentUser=\"n\">" +
+                     p + c + "<Content>gone</Content></CharacterStyleRange></ParagraphStyleRange></Change>" +
+                     "<Change ChangeType=\"DeletedText\">" + p + c +
+                     "<Content>also</Content></CharacterStyleRange></ParagraphStyleRange></Change>" +
+                     "<Content>b</Content></CharacterStyleRange></ParagraphStyleRange></R>");
+  EXPECT_TRUE(w.warnings.empty());
+}
+
+TEST(StoryChanges, DeletedTextComesBackThroughTheImport) {
+  Document d;
+  d.major = 16;
+  d.spreads.emplace_back().uid = 0x20;
+  Story& s = d.stories.emplace_back();
+  s.uid = 0x100;
+  s.runs = {run("keep\r", 0)};
+  s.deletions[2] = {deletion("old", 100)};
+  std::vector<std::uint8_t> out;
+  auto written = write(d, "a.indd", out);
+  ASSERT_TRUE(written) << written.error();
+  EXPECT_TRUE(written->empty()) << written->front();
+  auto imported = vt::idml::import::import_idml(out);
+  ASSERT_TRUE(imported) << imported.error().reason;
+  ASSERT_EQ(imported->stories->size(), 1u);
+  EXPECT_EQ(imported->stories->begin()->second->text(), "keoldep");
+  files::expect_checker_clean(out, "changes-round-trip.idml");
+}
+
+}  // namespace
+}  // namespace vt::indd::idml
