@@ -12,6 +12,7 @@
 #include "indd/idml/format.h"
 #include "indd/idml/properties.h"
 #include "indd/idml/state.h"
+#include "indd/idml/story/changes.h"
 #include "indd/idml/story/markers.h"
 #include "indd/idml/story/part.h"
 #include "indd/idml/write.h"
@@ -150,6 +151,7 @@ class RunLoop {
       if (source_end_ == p) close_source();
       if (!s_.endnote_ranges.empty()) endnote_range(p);
       if (!s_.deletions.empty() && deletions_done_ != p && s_.deletions.contains(p)) {
+        close_change();
         t_.flush();
         t_.open_csr();
         dispatch(MarkKind::deletions, p, {}, false);
@@ -160,6 +162,7 @@ class RunLoop {
                                                : mark_of(d.code_point, p, s_);
       const bool at_paragraph_destination = mark == MarkKind::destinations && paragraph_destination(p);
       if (!at_paragraph_destination) open_source(p);
+      if (!s_.changes.empty()) inline_change(p, d.code_point);
       if (d.code_point != 0xFEFF || !mark) t_.open_csr();
       if (d.code_point == 0x000D) {
         t_.flush();
@@ -174,6 +177,7 @@ class RunLoop {
       i += d.length;
     }
     t_.flush();
+    close_change();
     if (source_end_) close_source();
     if (endnote_end_) close_endnote_range();
     t_.close_csr();
@@ -218,6 +222,7 @@ class RunLoop {
     const auto first = std::ranges::lower_bound(order, p, {}, [&](std::size_t i) { return s_.endnote_ranges[i].start; });
     if (first == order.end() || s_.endnote_ranges[*first].start != p) return;
     const model::story::EndnoteRange& range = s_.endnote_ranges[*first];
+    close_change();
     t_.flush();
     if (source_end_) close_source();
     t_.open_csr();
@@ -226,6 +231,7 @@ class RunLoop {
   }
 
   void close_endnote_range() {
+    close_change();
     t_.flush();
     x_.end();
     endnote_end_.reset();
@@ -235,6 +241,7 @@ class RunLoop {
     if (source_end_ || endnote_end_ || s_.source_ranges.empty()) return;
     const auto source = source_at(w_, s_, p);
     if (!source) return;
+    close_change();
     t_.flush();
     t_.open_csr();
     source_start(w_, x_, *source->first);
@@ -242,10 +249,50 @@ class RunLoop {
   }
 
   void close_source() {
+    close_change();
     t_.flush();
     x_.end();
     source_end_.reset();
   }
+
+  /// The character at `p` joins the inline Change of the insertion it lies in, opened when the
+  /// previous character was outside it; anything else closes the open one. The change run holding
+  /// `p` is found by a cursor that only moves forward, from a binary search on first use.
+  void inline_change(Position p, char32_t c) {
+    const auto& changes = s_.changes;
+    if (!change_cursor_)
+      change_cursor_ = static_cast<std::size_t>(
+          std::ranges::upper_bound(changes, p, {}, [](const model::story::ChangeRun& r) { return r.start + r.length; }) -
+          changes.begin());
+    while (*change_cursor_ < changes.size() && changes[*change_cursor_].start + changes[*change_cursor_].length <= p)
+      ++*change_cursor_;
+    const std::size_t at = *change_cursor_;
+    const model::story::ChangeEntry* insertion = nullptr;
+    if (at < changes.size() && changes[at].start <= p && c != 0x0016 && c != 0xFFFC && deletions_done_ != p)
+      if (const auto e = std::ranges::find(changes[at].entries, k_insertion, &model::story::ChangeEntry::kind);
+          e != changes[at].entries.end())
+        insertion = &*e;
+    if (!insertion) {
+      close_change();
+      return;
+    }
+    if (open_change_ == at) return;
+    close_change();
+    t_.flush();
+    t_.open_csr();
+    x_.start("Change");
+    change_attrs(w_, x_, *insertion, "InsertedText");
+    open_change_ = at;
+  }
+
+  void close_change() {
+    if (!open_change_) return;
+    t_.flush();
+    x_.end();
+    open_change_.reset();
+  }
+
+  static constexpr std::uint16_t k_insertion = 2;
 
   const Writer& w_;
   vt::idml::xml::Xml& x_;
@@ -253,6 +300,8 @@ class RunLoop {
   std::string_view base_id_;
   Text& t_;
   std::optional<Position> deletions_done_;
+  std::optional<std::size_t> change_cursor_;
+  std::optional<std::size_t> open_change_;
   std::optional<Position> source_end_;
   std::optional<Position> endnote_end_;
 };

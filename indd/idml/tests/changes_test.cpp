@@ -1,5 +1,6 @@
-// Deleted text kept at its position as DeletedText changes, with the attributes of the entries
-// matched to it, and read back by the program's own IDML import.
+// Deleted text kept at its position as DeletedText changes with the attributes of the entries
+// matched to it, inserted text as inline InsertedText changes, and both read back by the program's
+// own IDML import.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -71,7 +72,65 @@ TEST(StoryChanges, DeletionsTakeTheDeletionEntriesOfTheChangesStartingThere) {
   EXPECT_TRUE(w.warnings.empty());
 }
 
-TEST(StoryChanges, DeletedTextComesBackThroughTheImport) {
+model::story::ChangeRun insertion(std::size_t start, std::size_t length) {
+  return {.entries = {{.user = "Ann", .date = 0, .kind = 2}}, .start = start, .length = length};
+}
+
+// Inserted characters go into one Change inside the character range, cut wherever something else
+// must hold them: the run's end, a table mark, a hyperlink source.
+TEST(StoryChanges, InsertionsAreInlineChangesCutByWhatTheyCannotHold) {
+  const std::string ins = "<Change Date=\"1601-01-01T00:00:00\" ChangeType=\"InsertedText\" UserName=\"Ann\" AppliedDocumentUser=\"n\">";
+  const std::string src = "<HyperlinkTextSource Self=\"u70\" Name=\"L\" Hidden=\"false\" AppliedCharacterStyle=\"n\">";
+  struct Case {
+    const char* name;
+    std::vector<TextRun> runs;
+    std::vector<model::story::ChangeRun> changes;
+    bool source = false;  // a character-level source over positions 2 and 3
+    std::vector<std::string> inner;  // per character range, between its tags
+  };
+  const std::vector<Case> cases = {
+      {"inside one run", {run("abcd", 0)}, {insertion(1, 2)}, false,
+       {"<Content>a</Content>" + ins + "<Content>bc</Content></Change><Content>d</Content>"}},
+      {"over two runs, a change without insertion passed over",
+       {run("ab", 0), run("cd", 2)},
+       {{.entries = {{.user = "Ann", .date = 0, .kind = 1}}, .start = 0, .length = 1}, insertion(1, 2)},
+       false,
+       {"<Content>a</Content>" + ins + "<Content>b</Content></Change>", ins + "<Content>c</Content></Change><Content>d</Content>"}},
+      {"a table mark inside stays out of it", {run("a\x16" "b", 0)}, {insertion(0, 3)}, false,
+       {ins + "<Content>a</Content></Change><Table />" + ins + "<Content>b</Content></Change>"}},
+      {"a source inside it", {run("abcde", 0)}, {insertion(1, 3)}, true,
+       {"<Content>a</Content>" + ins + "<Content>b</Content></Change>" + src + ins +
+        "<Content>cd</Content></Change></HyperlinkTextSource><Content>e</Content>"}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Document d;
+    d.major = 16;
+    d.text_sources[0x70].uid = 0x70;
+    d.text_sources[0x70].name = "L";
+    Story s;
+    s.uid = 0x30;
+    s.changes = k.changes;
+    s.tables[1] = {};
+    if (k.source) s.source_ranges = {{.start = 2, .length = 2, .source = 0x70, .flag = false}};
+    Writer w(d, "a.indd");
+    w.marks[static_cast<std::size_t>(story::MarkKind::table)] = [](const Writer&, vt::idml::xml::Xml& x, const story::Mark&) {
+      x.start("Table").end();
+    };
+    vt::idml::xml::Xml x;
+    x.start("R");
+    story::ranges(w, x, k.runs, s, "u1", true);
+    std::string got = x.finish();
+    got.erase(0, vt::idml::xml::k_declaration.size());
+    std::erase_if(got, [](char c) { return c == '\n' || c == '\t'; });
+    std::string want = "<R><ParagraphStyleRange AppliedParagraphStyle=\"" + w.style_ref(std::nullopt, true) + "\">";
+    for (const std::string& inner : k.inner)
+      want += "<CharacterStyleRange AppliedCharacterStyle=\"" + w.style_ref(std::nullopt, false) + "\">" + inner + "</CharacterStyleRange>";
+    EXPECT_EQ(got, want + "</ParagraphStyleRange></R>");
+  }
+}
+
+TEST(StoryChanges, ChangedTextComesBackThroughTheImport) {
   Document d;
   d.major = 16;
   d.spreads.emplace_back().uid = 0x20;
@@ -79,6 +138,7 @@ TEST(StoryChanges, DeletedTextComesBackThroughTheImport) {
   s.uid = 0x100;
   s.runs = {run("keep\r", 0)};
   s.deletions[2] = {deletion("old", 100)};
+  s.changes = {insertion(3, 1)};
   std::vector<std::uint8_t> out;
   auto written = write(d, "a.indd", out);
   ASSERT_TRUE(written) << written.error();
