@@ -100,6 +100,12 @@ struct Writer {
   mutable std::array<std::size_t, story::k_mark_kinds> marks_left_out{};
   /// Filled on first use (`animation::written_media`, `animation::timing_targets`).
   mutable std::optional<std::unordered_set<std::uint32_t>> written_media, timing_targets;
+  /// The Self of the index topic each page reference belongs to, by the reference's uid.
+  std::map<std::uint32_t, std::string> topic_refs;
+  /// The hyperlink sources of the story being written, by start.
+  mutable story::SourceStarts source_starts;
+  /// The uids of the endnote text ranges the stories hold, which endnote references may name.
+  std::unordered_set<std::uint32_t> endnote_ranges;
 
   [[nodiscard]] std::pair<std::uint32_t, std::uint32_t> dom_numbers() const { return parse_dom_version(dom_version); }
   /// From the name the XMP swatch list gives the Black colour.

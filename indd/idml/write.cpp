@@ -5,6 +5,7 @@
 #include "idml/xml/write.h"
 #include "indd/document.h"
 #include "indd/idml/designmap.h"
+#include "indd/idml/designmap/resources.h"
 #include "indd/idml/format.h"
 #include "indd/idml/graphic.h"
 #include "indd/idml/items/item.h"
@@ -14,6 +15,9 @@
 #include "indd/idml/spreads/spread.h"
 #include "indd/idml/state.h"
 #include "indd/idml/story/backing.h"
+#include "indd/idml/story/changes.h"
+#include "indd/idml/story/markers.h"
+#include "indd/idml/story/notes.h"
 #include "indd/idml/story/part.h"
 #include "indd/idml/story/ranges.h"
 #include "indd/idml/story/tables.h"
@@ -98,6 +102,12 @@ std::expected<std::vector<std::string>, std::string> write(const model::document
     for (const model::item::PageItem& item : m.story.anchored.at(m.at)) items::page_item(w, x, item, false, {});
   };
   state.marks[static_cast<std::size_t>(story::MarkKind::table)] = story::table_mark;
+  story::add_marker_writers(state.marks);
+  story::add_note_writers(state.marks);
+  state.marks[static_cast<std::size_t>(story::MarkKind::deletions)] = story::deleted_text_mark;
+  for (const auto& s : document.stories)
+    for (const auto& r : s.endnote_ranges) state.endnote_ranges.insert(r.uid);
+  state.topic_refs = families::topic_refs(document);
   // 2.–3.
   PartMap map(state);
   map.insert("META-INF/container.xml", std::string(k_container));

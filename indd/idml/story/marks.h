@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
+#include <vector>
 
 namespace vt::idml::xml {
 class Xml;
@@ -50,6 +51,17 @@ struct Mark {
   const model::story::Story& story;
   std::string_view base_id;
   Text& text;
+};
+
+/// The character-level hyperlink source ranges and the endnote ranges of one story by start, ties in the story's order:
+/// built once per story so that finding the source starting at a position is a binary search.
+struct SourceStarts {
+  const model::story::Story* story = nullptr;
+  std::vector<std::size_t> order;
+  /// The uids of the cross-reference formats the designmap writes.
+  std::vector<std::uint32_t> formats;
+  /// The story's endnote ranges by start, ties in the story's order.
+  std::vector<std::size_t> endnotes;
 };
 
 using MarkWriter = std::function<void(const Writer&, vt::idml::xml::Xml&, const Mark&)>;

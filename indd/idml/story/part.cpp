@@ -14,6 +14,7 @@
 #include "indd/idml/properties.h"
 #include "indd/idml/state.h"
 #include "indd/idml/story/linked.h"
+#include "indd/idml/story/markers.h"
 #include "indd/idml/story/ranges.h"
 
 namespace vt::indd::idml::story {
@@ -96,6 +97,7 @@ std::string story(const Writer& w, const Story& s) {
   // 11.
   ranges(w, x, s.runs, s, format::uref(s.uid), true);
   warn_marks_left_out(w, s.uid);
+  warn_run_level_sources(w, s);
   // 12.
   x.end();
   return x.finish();

@@ -4,12 +4,16 @@
 
 #include <algorithm>
 #include <optional>
+#include <variant>
 
 #include "base/utf8.h"
 #include "idml/xml/write.h"
 #include "indd/idml/attrs/mapping.h"
+#include "indd/idml/format.h"
 #include "indd/idml/properties.h"
 #include "indd/idml/state.h"
+#include "indd/idml/story/changes.h"
+#include "indd/idml/story/markers.h"
 #include "indd/idml/story/part.h"
 #include "indd/idml/write.h"
 
@@ -144,7 +148,10 @@ class RunLoop {
     for (std::size_t i = 0; i < text.size();) {
       const auto d = base::utf8::decode(text, i);
       const std::string_view bytes = text.substr(i, d.length);
+      if (source_end_ == p) close_source();
+      if (!s_.endnote_ranges.empty()) endnote_range(p);
       if (!s_.deletions.empty() && deletions_done_ != p && s_.deletions.contains(p)) {
+        close_change();
         t_.flush();
         t_.open_csr();
         dispatch(MarkKind::deletions, p, {}, false);
@@ -153,6 +160,9 @@ class RunLoop {
       const std::optional<MarkKind> mark = d.code_point == 0x000D || d.code_point == 0x0017
                                                ? std::nullopt
                                                : mark_of(d.code_point, p, s_);
+      const bool at_paragraph_destination = mark == MarkKind::destinations && paragraph_destination(p);
+      if (!at_paragraph_destination) open_source(p);
+      if (!s_.changes.empty()) inline_change(p, d.code_point);
       if (d.code_point != 0xFEFF || !mark) t_.open_csr();
       if (d.code_point == 0x000D) {
         t_.flush();
@@ -162,10 +172,14 @@ class RunLoop {
       } else if (d.code_point != 0x0017) {
         t_.pending_.append(bytes);
       }
+      if (at_paragraph_destination) open_source(p);
       p += d.code_point >= 0x10000 ? 2 : 1;
       i += d.length;
     }
     t_.flush();
+    close_change();
+    if (source_end_) close_source();
+    if (endnote_end_) close_endnote_range();
     t_.close_csr();
   }
 
@@ -192,12 +206,104 @@ class RunLoop {
     writer(w_, x_, Mark{kind, p, s_, base_id_, t_});
   }
 
+  bool paragraph_destination(Position p) const {
+    return std::ranges::any_of(s_.destinations.at(p), [](const model::hyperlink::Destination& d) {
+      return std::holds_alternative<model::hyperlink::ParagraphDestination>(d.kind);
+    });
+  }
+
+  /// Opens the character-level hyperlink source starting at `p`, unless one is open: sources do not
+  /// nest.
+  /// Closes the endnote range ending at `p` and opens the first one starting there, one at a time.
+  void endnote_range(Position p) {
+    if (endnote_end_ == p) close_endnote_range();
+    if (endnote_end_) return;
+    const std::vector<std::size_t>& order = starts_of(w_, s_).endnotes;
+    const auto first = std::ranges::lower_bound(order, p, {}, [&](std::size_t i) { return s_.endnote_ranges[i].start; });
+    if (first == order.end() || s_.endnote_ranges[*first].start != p) return;
+    const model::story::EndnoteRange& range = s_.endnote_ranges[*first];
+    close_change();
+    t_.flush();
+    if (source_end_) close_source();
+    t_.open_csr();
+    x_.start("EndnoteRange").attr("Self", format::uref(range.uid)).attr("SourceEndnote", format::uref(range.endnote));
+    endnote_end_ = p + range.length;
+  }
+
+  void close_endnote_range() {
+    close_change();
+    t_.flush();
+    x_.end();
+    endnote_end_.reset();
+  }
+
+  void open_source(Position p) {
+    if (source_end_ || endnote_end_ || s_.source_ranges.empty()) return;
+    const auto source = source_at(w_, s_, p);
+    if (!source) return;
+    close_change();
+    t_.flush();
+    t_.open_csr();
+    source_start(w_, x_, *source->first);
+    source_end_ = source->second;
+  }
+
+  void close_source() {
+    close_change();
+    t_.flush();
+    x_.end();
+    source_end_.reset();
+  }
+
+  /// The character at `p` joins the inline Change of the insertion it lies in, opened when the
+  /// previous character was outside it; anything else closes the open one. The change run holding
+  /// `p` is found by a cursor that only moves forward, from a binary search on first use.
+  void inline_change(Position p, char32_t c) {
+    const auto& changes = s_.changes;
+    if (!change_cursor_)
+      change_cursor_ = static_cast<std::size_t>(
+          std::ranges::upper_bound(changes, p, {}, [](const model::story::ChangeRun& r) { return r.start + r.length; }) -
+          changes.begin());
+    while (*change_cursor_ < changes.size() && changes[*change_cursor_].start + changes[*change_cursor_].length <= p)
+      ++*change_cursor_;
+    const std::size_t at = *change_cursor_;
+    const model::story::ChangeEntry* insertion = nullptr;
+    if (at < changes.size() && changes[at].start <= p && c != 0x0016 && c != 0xFFFC && deletions_done_ != p)
+      if (const auto e = std::ranges::find(changes[at].entries, k_insertion, &model::story::ChangeEntry::kind);
+          e != changes[at].entries.end())
+        insertion = &*e;
+    if (!insertion) {
+      close_change();
+      return;
+    }
+    if (open_change_ == at) return;
+    close_change();
+    t_.flush();
+    t_.open_csr();
+    x_.start("Change");
+    change_attrs(w_, x_, *insertion, "InsertedText");
+    open_change_ = at;
+  }
+
+  void close_change() {
+    if (!open_change_) return;
+    t_.flush();
+    x_.end();
+    open_change_.reset();
+  }
+
+  static constexpr std::uint16_t k_insertion = 2;
+
   const Writer& w_;
   vt::idml::xml::Xml& x_;
   const Story& s_;
   std::string_view base_id_;
   Text& t_;
   std::optional<Position> deletions_done_;
+  std::optional<std::size_t> change_cursor_;
+  std::optional<std::size_t> open_change_;
+  std::optional<Position> source_end_;
+  std::optional<Position> endnote_end_;
 };
 
 bool same_paragraph(const TextRun& a, const TextRun& b) {

@@ -1,0 +1,144 @@
+#include "indd/idml/story/markers.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <string>
+#include <variant>
+
+#include "idml/xml/write.h"
+#include "indd/document.h"
+#include "indd/idml/designmap.h"
+#include "indd/idml/format.h"
+#include "indd/idml/state.h"
+#include "indd/idml/story/ranges.h"
+#include "indd/idml/write.h"
+
+namespace vt::indd::idml::story {
+
+namespace {
+
+using model::story::Story;
+
+constexpr std::uint32_t k_match_paragraph_style = 0xCAAA;
+constexpr std::uint32_t k_toc_text_anchor = 2;
+
+
+bool on_a_master(const model::document::Document& d, std::uint32_t story) {
+  return std::ranges::any_of(d.master_spreads, [&](const auto& s) { return on_master::has(s.items, story); });
+}
+
+}  // namespace
+
+const SourceStarts& starts_of(const Writer& w, const Story& s) {
+  SourceStarts& cache = w.source_starts;
+  if (cache.story == &s) return cache;
+  cache.story = &s;
+  cache.order.clear();
+  for (std::size_t i = 0; i < s.source_ranges.size(); ++i)
+    if (!s.source_ranges[i].flag) cache.order.push_back(i);
+  std::ranges::stable_sort(cache.order, {}, [&](std::size_t i) { return s.source_ranges[i].start; });
+  cache.formats.clear();
+  for (const auto& [key, f] : w.document.xref_formats) cache.formats.push_back(f.uid);
+  std::ranges::sort(cache.formats);
+  cache.endnotes.resize(s.endnote_ranges.size());
+  for (std::size_t i = 0; i < cache.endnotes.size(); ++i) cache.endnotes[i] = i;
+  std::ranges::stable_sort(cache.endnotes, {}, [&](std::size_t i) { return s.endnote_ranges[i].start; });
+  return cache;
+}
+
+void source_start(const Writer& w, vt::idml::xml::Xml& x, const model::hyperlink::TextSource& source) {
+  // 1.
+  const std::string style = source.character_style ? w.style_ref(source.character_style, false) : std::string("n");
+  // 2.–3.
+  if (source.xref_format)
+    x.start("CrossReferenceSource").attr("Self", format::uref(source.uid)).attr("AppliedFormat", format::uref(*source.xref_format));
+  else
+    x.start("HyperlinkTextSource").attr("Self", format::uref(source.uid));
+  x.attr("Name", source.name).attr("Hidden", source.hidden ? "true" : "false").attr("AppliedCharacterStyle", style);
+  // 4.
+  if (const auto& alt = source.alternative; alt && !alt->name.empty() && alt->type == k_toc_text_anchor)
+    x.start("Properties")
+        .start("AlternativeDestination")
+        .attr("Type", "TocTextAnchor")
+        .attr("IndexMarkerId", std::to_string(alt->index_marker))
+        .attr("TextAnchorName", alt->name)
+        .attr("TocEntryPageNumberString", format::variable_name(alt->page_number))
+        .attr("TocEntryLevel", std::to_string(alt->level))
+        .end()
+        .end();
+}
+
+std::optional<std::pair<const model::hyperlink::TextSource*, std::size_t>> source_at(const Writer& w, const Story& s,
+                                                                                    std::size_t p) {
+  const SourceStarts& starts = starts_of(w, s);
+  const auto first = std::ranges::lower_bound(starts.order, p, {}, [&](std::size_t i) { return s.source_ranges[i].start; });
+  if (first == starts.order.end() || s.source_ranges[*first].start != p) return std::nullopt;
+  const model::hyperlink::SourceRange& range = s.source_ranges[*first];
+  // An empty source would have no character to close it and run to the end of the run.
+  if (range.length == 0) return std::nullopt;
+  const auto source = w.document.text_sources.find(range.source);
+  if (source == w.document.text_sources.end()) return std::nullopt;
+  // A format the designmap does not write would leave AppliedFormat naming nothing.
+  if (const auto& f = source->second.xref_format; f && !std::ranges::binary_search(starts.formats, *f)) return std::nullopt;
+  return std::pair{&source->second, p + range.length};
+}
+
+void destinations_mark(const Writer&, vt::idml::xml::Xml& x, const Mark& m) {
+  m.text.flush();
+  m.text.open_csr();
+  for (const model::hyperlink::Destination& d : m.story.destinations.at(m.at)) {
+    // Page, URL and external destinations belong to the designmap; in text they would name nothing.
+    const bool paragraph = std::holds_alternative<model::hyperlink::ParagraphDestination>(d.kind);
+    if (!paragraph && !std::holds_alternative<model::hyperlink::TextDestination>(d.kind)) continue;
+    x.start(paragraph ? "ParagraphDestination" : "HyperlinkTextDestination")
+        .attr("Self", d.reference())
+        .attr("Name", d.name)
+        .attr("Hidden", d.hidden ? "true" : "false");
+    if (d.unique_key) x.attr("DestinationUniqueKey", std::to_string(*d.unique_key));
+    x.end();
+  }
+}
+
+void page_reference_mark(const Writer& w, vt::idml::xml::Xml& x, const Mark& m) {
+  const model::story::IndexMarker& marker = m.story.index_markers.at(m.at);
+  m.text.flush();
+  m.text.open_csr();
+  x.start("PageReference").attr("Self", format::uref(marker.uid));
+  if (marker.current_page) x.attr("PageReferenceType", "CurrentPage");
+  if (const auto topic = w.topic_refs.find(marker.uid); topic != w.topic_refs.end()) x.attr("ReferencedTopic", topic->second);
+  if (marker.topic) x.attr("Id", std::to_string(*marker.topic));
+  x.end();
+}
+
+void variable_mark(const Writer& w, vt::idml::xml::Xml& x, const Mark& m) {
+  const model::variable::Instance& instance = m.story.variables.at(m.at);
+  m.text.flush();
+  const std::string name = format::variable_name(instance.name);
+  x.start("TextVariableInstance").attr("Self", format::uref(instance.uid)).attr("Name", name);
+  const auto& variables = w.document.text_variables;
+  const auto variable = std::ranges::find(variables, instance.name, &model::variable::TextVariable::name);
+  // The file-name and chapter-number results need the variable's flag byte and number style, which
+  // the model does not read yet: those instances have no result text.
+  if (variable != variables.end() && variable->class_id == k_match_paragraph_style && variable->settings &&
+      on_a_master(w.document, m.story.uid))
+    x.attr("ResultText", variable->settings->text_before + "<" + instance.name + ">" + variable->settings->text_after);
+  // The designmap writes no text variables yet, so "dTextVariablen" + name would name nothing: the
+  // instance goes without its AssociatedTextVariable and the import shows its result text.
+  x.end();
+}
+
+void warn_run_level_sources(const Writer& w, const Story& s) {
+  const auto count = std::ranges::count_if(s.source_ranges, [&](const model::hyperlink::SourceRange& r) {
+    return r.flag && w.document.text_sources.contains(r.source);
+  });
+  if (count > 0) warn(w, fmt::format("story {}: hyperlink sources over whole runs left out, not built yet: {}", s.uid, count));
+}
+
+void add_marker_writers(MarkWriters& marks) {
+  marks[static_cast<std::size_t>(MarkKind::destinations)] = destinations_mark;
+  marks[static_cast<std::size_t>(MarkKind::index_marker)] = page_reference_mark;
+  marks[static_cast<std::size_t>(MarkKind::variable)] = variable_mark;
+}
+
+}  // namespace vt::indd::idml::story
