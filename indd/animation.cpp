@@ -18,11 +18,6 @@ namespace {
   auto out = (expr);                                   \
   if (!out) return std::unexpected(out.error())
 
-Result<std::int32_t> i32(object::Cursor& c) {
-  VT_READ(v, c.u32());
-  return static_cast<std::int32_t>(*v);
-}
-
 template <class Text>
 Result<std::uint32_t> count(object::Cursor& c, std::size_t entry_size, Text&& text) {
   return entry_count(c, entry_size, std::forward<Text>(text));

@@ -17,11 +17,6 @@ namespace {
   auto out = (expr);         \
   if (!out) return std::unexpected(out.error())
 
-Result<std::int32_t> i32(object::Cursor& c) {
-  VT_READ(v, c.u32());
-  return static_cast<std::int32_t>(*v);
-}
-
 // A dropped i32, then the first value when `with_first` (else 0), then the second.
 Result<k::Pair> navigation(object::Cursor& c, bool with_first) {
   VT_READ(dropped, c.skip(4));

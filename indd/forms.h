@@ -1,5 +1,5 @@
 #pragma once
-// What the decoders of forms, media, behaviours and animation share: their i32 counts.
+// What the decoders of forms, media, behaviours and animation share: their i32 fields and counts.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +20,13 @@ template <class Text>
   if (count < 0 || static_cast<std::size_t>(count) > c.remaining() / entry_size)
     return std::unexpected(Error::corrupt(std::forward<Text>(text)(count)));
   return static_cast<std::uint32_t>(count);
+}
+
+/// A signed 32-bit field.
+[[nodiscard]] inline Result<std::int32_t> i32(object::Cursor& c) {
+  auto v = c.u32();
+  if (!v) return std::unexpected(v.error());
+  return static_cast<std::int32_t>(*v);
 }
 
 /// Succeeds when no bytes remain, else fails "{} bytes left after the data at {}".

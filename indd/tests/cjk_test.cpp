@@ -26,17 +26,8 @@ constexpr std::uint32_t k_name = 0x100B;
 constexpr std::uint32_t k_kinsoku = 0x4214;
 constexpr std::uint32_t k_mojikumi = 0x420A;
 
-struct Read {
-  model::document::ClassObjects co;
-  std::vector<std::string> warnings;
-};
-Read dispatch(std::vector<kit::DocObject> objects, Order o) {
-  auto f = tests::doc(std::move(objects), o);
-  Reader r(*f->db);
-  auto co = r.class_objects();
-  EXPECT_TRUE(co) << (co ? "" : co.error().text());
-  return {co ? std::move(*co) : model::document::ClassObjects{}, r.warnings()};
-}
+using Read = tests::Dispatched;
+using tests::dispatch;
 
 Bytes entry(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& ranges, Order o) {
   return kit::composite_entry(u"Kana", 0x30, u"W3", {100, 90, 110, -2.5}, 1, ranges, {1, 0, 1, 0}, o);

@@ -21,17 +21,8 @@ constexpr std::uint32_t k_family = 0x3E03;
 constexpr std::uint32_t k_record = 0x3E05;
 constexpr std::uint32_t k_ids = 0x3EEB;
 
-struct Read {
-  model::document::ClassObjects co;
-  std::vector<std::string> warnings;
-};
-Read dispatch(std::vector<kit::DocObject> objects, Order o) {
-  auto f = tests::doc(std::move(objects), o);
-  Reader r(*f->db);
-  auto co = r.class_objects();
-  EXPECT_TRUE(co) << (co ? "" : co.error().text());
-  return {co ? std::move(*co) : model::document::ClassObjects{}, r.warnings()};
-}
+using Read = tests::Dispatched;
+using tests::dispatch;
 
 const std::vector<kit::KitFont> k_fonts{
     {u"Regular", u"Minion-Regular", u"Minion Regular", u"Regular", u"Minion Regular", true, 6, u"1.0"},

@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "indd/container.h"
 #include "indd/database.h"
+#include "indd/document.h"
 #include "indd/tests/kit/document.h"
 
 namespace vt::indd::tests {
@@ -71,6 +73,19 @@ inline std::unique_ptr<Opened> doc(std::vector<kit::DocObject> objects, kit::Ord
   d.order = o;
   d.objects = std::move(objects);
   return open(d);
+}
+
+/// The class objects and warnings of a kit file of `objects`, read by the class-object dispatcher.
+struct Dispatched {
+  model::document::ClassObjects co;
+  std::vector<std::string> warnings;
+};
+inline Dispatched dispatch(std::vector<kit::DocObject> objects, kit::Order o) {
+  auto f = doc(std::move(objects), o);
+  model::reader::Reader r(*f->db);
+  auto co = r.class_objects();
+  EXPECT_TRUE(co) << (co ? "" : co.error().text());
+  return {co ? std::move(*co) : model::document::ClassObjects{}, r.warnings()};
 }
 
 }  // namespace vt::indd::tests

@@ -29,18 +29,8 @@ object::Encoding enc(Order o) { return {o == Order::big ? header::ByteOrder::big
 
 const char* order_name(Order o) { return o == Order::big ? "big-endian" : "little-endian"; }
 
-/// The class objects and warnings of a kit file of `objects`.
-struct Read {
-  model::document::ClassObjects co;
-  std::vector<std::string> warnings;
-};
-Read dispatch(std::vector<kit::DocObject> objects, Order o) {
-  auto f = tests::doc(std::move(objects), o);
-  Reader r(*f->db);
-  auto co = r.class_objects();
-  EXPECT_TRUE(co) << (co ? "" : co.error().text());
-  return {co ? std::move(*co) : model::document::ClassObjects{}, r.warnings()};
-}
+using Read = tests::Dispatched;
+using tests::dispatch;
 
 kit::DocObject style(std::uint32_t uid, const kit::StyleRecord& s, Order o, std::vector<kit::Chunk> more = {}) {
   std::vector<kit::Chunk> chunks{{0x230, kit::style_record(s, o)}};

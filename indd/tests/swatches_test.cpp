@@ -23,17 +23,8 @@ using tests::ob;
 
 const char* order_name(Order o) { return o == Order::big ? "big-endian" : "little-endian"; }
 
-struct Read {
-  model::document::ClassObjects co;
-  std::vector<std::string> warnings;
-};
-Read dispatch(std::vector<kit::DocObject> objects, Order o) {
-  auto f = tests::doc(std::move(objects), o);
-  Reader r(*f->db);
-  auto co = r.class_objects();
-  EXPECT_TRUE(co) << (co ? "" : co.error().text());
-  return {co ? std::move(*co) : model::document::ClassObjects{}, r.warnings()};
-}
+using Read = tests::Dispatched;
+using tests::dispatch;
 
 model::document::Document assemble(kit::Description d) {
   auto f = tests::open(d);

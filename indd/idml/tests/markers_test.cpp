@@ -24,16 +24,7 @@ using model::hyperlink::Destination;
 using model::story::Story;
 using model::story::TextRun;
 
-const auto k_plain = std::make_shared<const model::attrs::Attrs>();
-
-TextRun run(std::string text, std::size_t start) {
-  TextRun r;
-  r.text = std::move(text);
-  r.start = start;
-  r.para_attrs = k_plain;
-  r.char_attrs = k_plain;
-  return r;
-}
+TextRun run(std::string text, std::size_t start) { return files::plain_run(std::move(text), start); }
 
 std::string body(const Writer& w, const std::string& text, const Story& s) {
   vt::idml::xml::Xml x;

@@ -29,6 +29,17 @@ inline void letter_spread(model::document::Document& d, std::uint32_t uid = 0x70
   p.bounds = {0, 0, 612, 792};
 }
 
+/// A run of `text` from `start` with empty paragraph and character attributes.
+inline model::story::TextRun plain_run(std::string text, std::size_t start) {
+  static const auto plain = std::make_shared<const model::attrs::Attrs>();
+  model::story::TextRun r;
+  r.text = std::move(text);
+  r.start = start;
+  r.para_attrs = plain;
+  r.char_attrs = plain;
+  return r;
+}
+
 /// The package of `d`, failing the test when the write fails.
 inline std::vector<std::uint8_t> written(const model::document::Document& d, std::string_view name) {
   std::vector<std::uint8_t> out;
