@@ -21,6 +21,20 @@
 
 namespace vt::ui::testing {
 
+/// `s` with its characters in reverse order, as a right-to-left line is drawn.
+inline std::string reversed_characters(std::string_view s) {
+  std::vector<std::string_view> chars;
+  for (std::size_t i = 0; i < s.size();) {
+    std::size_t n = 1;
+    while (i + n < s.size() && (static_cast<unsigned char>(s[i + n]) & 0xC0) == 0x80) ++n;
+    chars.push_back(s.substr(i, n));
+    i += n;
+  }
+  std::string out;
+  for (auto it = chars.rbegin(); it != chars.rend(); ++it) out += *it;
+  return out;
+}
+
 struct FakeContent : docking::DockContent {
   std::map<std::string, docking::Permissions, std::less<>> permissions_of;
   std::map<std::string, docking::Limits, std::less<>> limits_of;

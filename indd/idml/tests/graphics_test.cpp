@@ -22,6 +22,7 @@
 #include "indd/idml/state.h"
 #include "indd/idml/tests/package_files.h"
 #include "indd/idml/tests/one_page.h"
+#include "indd/idml/tests/xml_text.h"
 
 namespace vt::indd::idml {
 namespace {
@@ -44,16 +45,7 @@ Document document(std::uint32_t major = 16) {
   return d;
 }
 
-std::string body(const std::function<void(vt::idml::xml::Xml&)>& write) {
-  vt::idml::xml::Xml x;
-  x.start("P");
-  write(x);
-  x.end();
-  std::string out = x.finish().substr(vt::idml::xml::k_declaration.size());
-  std::erase(out, '\t');
-  std::erase(out, '\n');
-  return out;
-}
+std::string body(const std::function<void(vt::idml::xml::Xml&)>& write) { return xml_text::inside_p(write); }
 
 std::string graphic_xml(const Writer& w, const Graphic& g, const model::item::Matrix& parent = {}) {
   return body([&](vt::idml::xml::Xml& x) { items::placed_graphic(w, x, g, parent); });

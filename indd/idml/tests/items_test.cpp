@@ -22,6 +22,7 @@
 #include "indd/idml/spreads/spread.h"
 #include "indd/idml/state.h"
 #include "indd/idml/tests/package_files.h"
+#include "indd/idml/tests/xml_text.h"
 
 namespace vt::indd::idml {
 namespace {
@@ -38,16 +39,7 @@ Document document(std::uint32_t major = 16) {
   return d;
 }
 
-std::string body(const std::function<void(vt::idml::xml::Xml&)>& write) {
-  vt::idml::xml::Xml x;
-  x.start("P");
-  write(x);
-  x.end();
-  std::string out = x.finish().substr(vt::idml::xml::k_declaration.size());
-  std::erase(out, '\n');
-  std::erase(out, '\t');
-  return out;
-}
+std::string body(const std::function<void(vt::idml::xml::Xml&)>& write) { return xml_text::inside_p(write); }
 
 std::string item_xml(const Writer& w, const PageItem& item, bool nested = false) {
   return body([&](vt::idml::xml::Xml& x) { items::page_item(w, x, item, nested, {}); });

@@ -14,6 +14,7 @@
 #include "indd/idml/state.h"
 #include "indd/idml/tests/package_files.h"
 #include "indd/idml/tests/one_page.h"
+#include "indd/idml/tests/xml_text.h"
 
 namespace vt::indd::idml {
 namespace {
@@ -21,16 +22,7 @@ namespace {
 using model::document::Document;
 using model::media::Media;
 
-std::string body(const std::function<void(vt::idml::xml::Xml&)>& write) {
-  vt::idml::xml::Xml x;
-  x.start("P");
-  write(x);
-  x.end();
-  std::string out = x.finish().substr(vt::idml::xml::k_declaration.size());
-  std::erase(out, '\t');
-  std::erase(out, '\n');
-  return out;
-}
+std::string body(const std::function<void(vt::idml::xml::Xml&)>& write) { return xml_text::inside_p(write); }
 
 std::optional<std::string> attr(const std::string& xml, const std::string& name) {
   const std::size_t at = xml.find(" " + name + "=\"");

@@ -583,18 +583,7 @@ TEST(Preview, AGhostsShownLabelsAreCutInLogicalOrder) {
   f.content.permissions_of["a"] = {true, true, true, true, true};
   struct Reversed : FakeContent {
     std::string logical_label(std::string_view p) override { return p == "a" ? "alpha" : "bcdefghij"; }
-    std::string shown(std::string_view s) override {
-      std::vector<std::string_view> chars;
-      for (std::size_t i = 0; i < s.size();) {
-        std::size_t n = 1;
-        while (i + n < s.size() && (static_cast<unsigned char>(s[i + n]) & 0xC0) == 0x80) ++n;
-        chars.push_back(s.substr(i, n));
-        i += n;
-      }
-      std::string out;
-      for (auto it = chars.rbegin(); it != chars.rend(); ++it) out += *it;
-      return out;
-    }
+    std::string shown(std::string_view s) override { return reversed_characters(s); }
   } labels;
   f.r.content = &labels;
   Recording rec;

@@ -79,18 +79,7 @@ TEST(Truncated, ShapedTextsAreCutAtTheirLogicalEnd) {
     return n;
   };
   // Characters in reverse, as a right-to-left line is drawn.
-  auto reversed = [](std::string_view s) {
-    std::vector<std::string_view> chars;
-    for (std::size_t i = 0; i < s.size();) {
-      std::size_t n = 1;
-      while (i + n < s.size() && (static_cast<unsigned char>(s[i + n]) & 0xC0) == 0x80) ++n;
-      chars.push_back(s.substr(i, n));
-      i += n;
-    }
-    std::string out;
-    for (auto it = chars.rbegin(); it != chars.rend(); ++it) out += *it;
-    return out;
-  };
+  auto reversed = [](std::string_view s) { return reversed_characters(s); };
   // "ab" drawn as one narrower glyph.
   auto ligated = [](std::string_view s) {
     std::string out(s);
