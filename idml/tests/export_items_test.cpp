@@ -303,7 +303,7 @@ TEST(IdmlExportGraphics, UrisEscapeInOnePass) {
   };
   for (const Case& c : cases) EXPECT_EQ(path_to_uri(c.path), c.uri) << c.path;
   // The import's reader of link URIs gives the same paths back, and the same names for files
-  // without a path (as the Part writes those, unescaped, "50% off #2" would come back otherwise).
+  // without a path (written unescaped, as the format describes them, "50% off #2" would come back otherwise).
   for (const std::string_view path : {"/Users/me/My Pics/a#1.tif", "/tmp/100% sure.png", "/tmp/%20", "/tmp/Ærø 2.png"})
     EXPECT_EQ(uri_to_path(path_to_uri(path)), std::optional<std::string>(path)) << path;
   for (const std::string_view name : {"50% off #2.png", "a%41.png", "Ærø.png"})

@@ -172,7 +172,7 @@ TEST(DocumentSettings, UsersAndTheirScriptByte) {
     // The last user's spare byte, in little-endian files only.
     EXPECT_EQ(r.users_script(), o == Order::little ? std::optional<std::uint8_t>(5) : std::nullopt);
 
-    // The spec's example: 12 users claimed in 100 bytes are more than a ninth of them.
+    // 12 users claimed in 100 bytes are more than a ninth of them: refused before any is read.
     Bytes claimed = kit::users({}, o, 12);
     claimed.resize(100, 0);
     auto g = file({{0xA443, claimed}}, {}, o);
