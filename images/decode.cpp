@@ -36,7 +36,7 @@ std::optional<std::vector<std::uint8_t>> embedded_icc(Bytes data, const codec::L
 std::optional<RgbaImage> decode_palette_tiff(Bytes data, const codec::Limits& limits) {
   const auto info = palette_tiff(data, limits);
   if (!info) return std::nullopt;
-  // The Part's reader rewrote this entry to have the indices delivered as grey; libtiff hands out
+  // A reader of its own would rewrite this entry to have the indices delivered as grey; libtiff hands out
   // packed indices as they are, so only the entry's presence is kept as a condition.
   if (!first_ifd_entry(data, k_photometric, k_short, 1)) return std::nullopt;
   const auto t = tiff_decoder(data, limits);

@@ -1,5 +1,5 @@
 // The body table, the generic command form and the confirm chain's registry: the form's reader of
-// parameter texts against the Part's grammar and against the control channel's reader of the same
+// parameter texts against the parameter grammar and against the control channel's reader of the same
 // texts, its text-to-value rule against an independent JSON reader, the chain's endings, and one
 // consistency check of the tables keyed by dialog ids.
 

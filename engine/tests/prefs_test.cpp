@@ -38,7 +38,7 @@ struct OneDocument {
   Session session;
 };
 
-// [SECTION] The Part's cases, one table through the commands
+// [SECTION] The documented cases, one table through the commands
 
 struct CommandCase {
   const char* what;

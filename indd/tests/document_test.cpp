@@ -137,7 +137,7 @@ TEST(Document, HyperlinksAndTheBookmarkOrder) {
   }
 }
 
-// A root list naming one object 10,000 times decodes it once; the Part as written decodes it for
+// A root list naming one object 10,000 times decodes it once; a naive reader decodes it for
 // every reference.
 TEST(Document, ARepeatedReferenceIsDecodedOnce) {
   kit::Description d;
@@ -293,7 +293,7 @@ TEST(Strings, FindString) {
 
 // The scans stop after 16 MiB examined: a name that the budget reaches is found, one beyond it is
 // not, and a chunk crafted so that every candidate starts a long failing string read costs the
-// budget, not candidates × string length (about 2 × 10^10 bytes by the Part as written).
+// budget, not candidates × string length (about 2 × 10^10 bytes by a naive scan).
 TEST(Strings, ScansStopAtTheirBudget) {
   const object::Encoding enc{header::ByteOrder::little, 2};
   const auto any = [](const object::Name&) { return true; };

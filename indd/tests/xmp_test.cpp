@@ -1,4 +1,4 @@
-// XMP by text search: dates and colorants against exiftool on kit packets, the Part's date forms,
+// XMP by text search: dates and colorants against exiftool on kit packets, the documented date forms,
 // the black colorant and the renaming of black tints, and the calendar helpers against Python's
 // datetime over years 1 to 9999.
 #include <gtest/gtest.h>

@@ -360,7 +360,7 @@ void document_sections(VellumtroveApp& app, ui::Context& ui) {
   }
   widgets::divider(ui);
 
-  // 4. Rulers & Grids; the commands in the Part's order.
+  // 4. Rulers & Grids; the commands in the section's order.
   {
     const Toggle toggles[] = {{"grid-document", TR_NOOP("Show Document Grid"), app.state.document_grid},
                               {"grid-baseline", TR_NOOP("Show Baseline Grid"), app.state.baseline_grid},

@@ -215,7 +215,7 @@ TEST(PanelWindows, CollapsingAndOpeningSendTheLimitsInAnOrderSdlTakes) {
   EXPECT_NE(hints.find("program specified maximum size: 16384 by 16384"), std::string::npos) << hints;
 }
 
-/// The Part's own answer without AppKit: the button is never held.
+/// The documented answer without a native toolkit: the button is never held.
 class NeverHeld final : public native::WindowSystem {
  public:
   native::Held primary_held() override { return native::Held::released; }

@@ -38,7 +38,7 @@ struct Desk : ::testing::Test {
 TEST_F(Desk, AScaleDragPressedLevelWithTheCentreScalesOneAxis) {
   open("scale", doc::Selection::of_items({square}));
   kit::Gesture g = ts.gesture();
-  // 100 points right of the centre and level with it, dragged to 150: the Part's own example.
+  // 100 points right of the centre and level with it, dragged to 150: the documented example.
   g.down(250.0, 150.0).drag(300.0, 150.0).up(300.0, 150.0);
   run(g);
   const geom::Rect r = bounds(square);

@@ -145,7 +145,7 @@ TEST(XformTool, ScaleIsComponentwiseFromTheCentreAndFlipsAcrossIt) {
       {"across the centre", {100.0, 50.0}, {-50.0, 50.0}, {}, -0.5, 1.0},
       {"Shift takes the larger factor for both", {100.0, 50.0}, {150.0, 55.0}, {.shift = true}, 1.5, 1.5},
       {"Shift keeps the factors positive", {100.0, 50.0}, {-50.0, 25.0}, {.shift = true}, 0.5, 0.5},
-      // The Part's formula makes the level axis 0 here, which "transform.scale" refuses.
+      // The formula makes the level axis 0 here, which "transform.scale" refuses.
       {"a press level with the centre keeps that axis", {100.0, 0.0}, {150.0, 0.0}, {}, 1.5, 1.0},
       {"jitter under 3 pixels is level", {100.0, 0.5}, {150.0, 2.0}, {}, 1.5, 1.0},
       {"3 pixels measure", {100.0, 3.0}, {150.0, 6.0}, {}, 1.5, 2.0},

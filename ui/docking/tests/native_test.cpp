@@ -345,7 +345,7 @@ TEST(NativeMove, AnUnreadableSystemNeverEndsAMoveOnItsOwn) {
   for (const Case& c : cases)
     EXPECT_EQ(move_released(c.system, c.released, c.down), c.want)
         << static_cast<int>(c.system) << c.released << c.down;
-  // The Part's own answer on a desktop without AppKit.
+  // The documented answer on a desktop without a native toolkit.
   EXPECT_FALSE(WindowSystem{}.command_held());
   EXPECT_EQ(WindowSystem{}.primary_held(), Held::unknown);
 }

@@ -55,7 +55,7 @@ TEST(FlexGrid, MarkedAndDrawnCellsForEveryLayout) {
         l.align = FlexAlign(a);
         EXPECT_EQ(grid_cells(&l), reference(l.direction, l.justify, l.align)) << d << " " << j << " " << a;
       }
-  // The Part's own two cases, spelled out.
+  // The two documented cases, spelled out.
   doc::FlexLayout reversed{.direction = FlexDirection::row_reverse, .justify = FlexJustify::flex_start, .align = FlexAlign::center};
   EXPECT_EQ(grid_cells(&reversed).marked, 5);
   doc::FlexLayout between{.direction = FlexDirection::row, .justify = FlexJustify::space_between, .align = FlexAlign::end};

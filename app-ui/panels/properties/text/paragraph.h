@@ -2,7 +2,7 @@
 // The docked Paragraph panel with its panel menu, the Properties panel's Paragraph and Bullets and
 // Numbering sections, and its Text Style section and text quick actions. All of them read the
 // selection's text attributes every frame and turn each edit into one command; the pure rules
-// below are what the drawing reads, so tests can hold them against the Parts' tables.
+// below are what the drawing reads, so tests can hold them against the documented tables.
 
 #include <array>
 #include <cstddef>
