@@ -15,14 +15,27 @@
 
 namespace vt::shell::testing {
 
-/// A connected socket to 127.0.0.1:`port` without Nagle's delay; -1 on failure.
+/// Whether the connected socket's own address is its peer's. Connecting to a loopback port nobody
+/// listens on yet can pick that very port as the source and connect the socket to itself (TCP's
+/// simultaneous open), when the test then reads its own requests back as answers.
+inline bool connected_to_itself(int fd) {
+  sockaddr_in self{}, peer{};
+  socklen_t n = sizeof self, m = sizeof peer;
+  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&self), &n) != 0 ||
+      ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &m) != 0)
+    return false;
+  return self.sin_port == peer.sin_port && self.sin_addr.s_addr == peer.sin_addr.s_addr;
+}
+
+/// A connected socket to 127.0.0.1:`port` without Nagle's delay; -1 on failure (a socket connected
+/// to itself included: the caller asks again once the program listens).
 inline int connect_to(std::uint16_t port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(port);
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || connected_to_itself(fd)) {
     ::close(fd);
     return -1;
   }

@@ -27,6 +27,7 @@
 
 #include "base/log.h"
 #include "shell/tests/control_client.h"
+#include "shell/tests/process.h"
 
 extern char** environ;
 
@@ -659,6 +660,47 @@ TEST(ControlServerTest, AnotherUsersClientIsRefused) {
   ASSERT_FALSE(row.empty()) << table;
   EXPECT_NE(row.find("uid:65534"), std::string::npos) << row;
   EXPECT_EQ(consumer.requests, 0);
+}
+
+// A client socket that picks the port it connects to as its own source is connected to itself
+// while nothing listens there; the tests' client refuses such a connection, so that it never reads
+// its own requests back as answers, and takes a real one.
+TEST(ControlClient, ASocketConnectedToItselfIsRefusedAndARealConnectionTaken) {
+  const auto loopback = [](std::uint16_t port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return a;
+  };
+  const std::uint16_t port = testing::free_port();
+  ASSERT_NE(port, 0);
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int one = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in a = loopback(port);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << "loopback allows a simultaneous open";
+  EXPECT_TRUE(testing::connected_to_itself(fd));
+  // What it sends comes back to it.
+  ASSERT_EQ(::send(fd, "x\n", 2, MSG_NOSIGNAL), 2);
+  char back[2] = {};
+  EXPECT_EQ(::recv(fd, back, 2, 0), 2);
+  EXPECT_EQ(back[0], 'x');
+  ::close(fd);
+
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  a = loopback(0);
+  socklen_t n = sizeof a;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &n), 0);
+  const int client = testing::connect_to(ntohs(a.sin_port));
+  ASSERT_GE(client, 0);
+  EXPECT_FALSE(testing::connected_to_itself(client));
+  ::close(client);
+  ::close(listener);
 }
 
 }  // namespace
