@@ -407,6 +407,9 @@ RC_GTEST_PROP(Database, AnyLayoutReadsBack, ()) {
   const int count = *rc::gen::inRange(1, 40);
   std::vector<kit::Object> list;
   std::uint32_t uid = 0;
+  // Pages the kit may plan, counted from above: every data page, record piece and tree entry can
+  // take a page, and the tree's interior pages at most as many again.
+  std::uint64_t pages = 64;
   for (int i = 0; i < count; ++i) {
     uid += static_cast<std::uint32_t>(*rc::gen::inRange(1, 100000));
     kit::Object ob;
@@ -416,6 +419,7 @@ RC_GTEST_PROP(Database, AnyLayoutReadsBack, ()) {
     ob.data = pattern(size, static_cast<std::uint8_t>(i));
     if (*rc::gen::arbitrary<bool>()) {
       ob.placement.segment = static_cast<std::size_t>(*rc::gen::inRange(1, 3953));
+      pages += 3 * std::max<std::uint64_t>(1, (size + ob.placement.segment - 1) / ob.placement.segment);
     } else {
       ob.placement.records = true;
       // Chains of up to four pieces, each piece at most 1500 bytes so that it fits a page; an
@@ -429,12 +433,18 @@ RC_GTEST_PROP(Database, AnyLayoutReadsBack, ()) {
           chain.push_back(piece);
           left -= piece;
         }
+        pages += 2 + chain.size();
         ob.placement.chains.push_back(std::move(chain));
       }
+      pages += 3;
     }
     list.push_back(std::move(ob));
   }
-  if (o.logical_first + std::uint64_t{o.logical_stride} * 2000 >= 989u * 989u) o.logical_stride = 1;
+  // The logical page numbers must fit the page map: the stride shrinks until they do.
+  constexpr std::uint64_t k_map_pages = 989u * 989u;
+  RC_PRE(o.logical_first + pages < k_map_pages);
+  if (o.logical_first + std::uint64_t{o.logical_stride} * pages >= k_map_pages)
+    o.logical_stride = static_cast<std::uint32_t>(std::max<std::uint64_t>(1, (k_map_pages - 1 - o.logical_first) / pages));
   const kit::Built built = build(o, list);
   auto db = open(built.bytes);
   RC_ASSERT(db.has_value());
