@@ -187,8 +187,12 @@ Leader shape_leader(const PlacedGlyph& tab, std::string_view text) {
 }  // namespace
 
 TabLayout layout_tabs(std::span<Glyph> line, const doc::ParaProps& para, double pen, double right_edge) {
+  return layout_tabs(line, para, para.tabs, pen, right_edge);
+}
+
+TabLayout layout_tabs(std::span<Glyph> line, const doc::ParaProps& para, std::span<const doc::TabStop> stops, double pen,
+                      double right_edge) {
   TabLayout out;
-  const std::span<const doc::TabStop> stops = para.tabs;
   for (std::size_t i = 0; i < line.size(); ++i) {
     Glyph& g = line[i];
     if (g.ch == U'\t') {
@@ -327,7 +331,8 @@ LineResult layout_line(const LineInput& in, const Annotators& annotators, Line& 
   const bool regular_hang = para.kinsoku_hang == doc::KinsokuHang::regular;
   const double right_room = regular_hang ? right_hang : std::fmax(right_hang, hang_amount);
   const double pen0 = in.left_indent - left_hang;
-  result.tabs = layout_tabs(gl, para, pen0, in.left_indent + available + right_room);
+  result.tabs = layout_tabs(gl, para, in.tabs ? std::span<const doc::TabStop>(*in.tabs) : std::span<const doc::TabStop>(para.tabs),
+                            pen0, in.left_indent + available + right_room);
   const std::size_t from = result.tabs.after_last_tab;
 
   // 5. Optical margin and hanging punctuation widen the measure.

@@ -52,6 +52,9 @@ struct TabLayout {
 /// right-indent tab pushes the rest of the line to, measured from x0.
 [[nodiscard]] TabLayout layout_tabs(std::span<shape::Glyph> line, const doc::ParaProps& para, double pen,
                                     double right_edge);
+/// As above with the stops given (the prepared ones, a list tab added), `para` for its indents.
+[[nodiscard]] TabLayout layout_tabs(std::span<shape::Glyph> line, const doc::ParaProps& para,
+                                    std::span<const doc::TabStop> stops, double pen, double right_edge);
 
 /// The list label at the front of a paragraph's first line (see `prepend_label`).
 struct LabelLayout {
@@ -90,6 +93,8 @@ struct LineInput {
   double left_indent = 0;
   double right_indent = 0;
   const doc::ParaProps* para = nullptr;
+  /// The tab stops the paragraph was broken with (its list tab among them); null: `para`'s own.
+  const doc::TabStops* tabs = nullptr;
   const breaker::Spacing* spacing = nullptr;
   /// The paragraph's text for the bidirectional algorithm and its resolved levels, one per byte
   /// (`bidi::paragraph_text`, `bidi::levels`); glyphs index them by `bidi_start`. Empty levels

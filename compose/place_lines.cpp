@@ -828,6 +828,7 @@ Outcome place_paragraph_lines(Context& c, const Paragraph& p, prep::Carry& carry
       in.left_indent = pp.props.left_indent + (rtl ? 0.0 : extra);
       in.right_indent = pp.props.right_indent + (rtl ? extra : 0.0);
       in.para = &pp.props;
+      in.tabs = &pp.tabs;
       in.spacing = &pp.spacing;
       in.bidi_text = pp.bidi_text;
       in.levels = pp.levels;

@@ -104,6 +104,38 @@ RC_GTEST_PROP(DriverProperty, StoryBreaksAnswerAsVisibleBreak, ()) {
 // [SECTION] Lists
 
 
+// A list label's tab lands on the list tab, which the paragraph's own stops do not hold, and the
+// text's next tab on the stop after it: the lines are laid out with the stops they were broken with.
+TEST(Driver, ALabelsTabLandsOnTheListTab) {
+  const doc::Document d = document();
+  doc::TabStop at100;
+  at100.position = 100;
+  doc::ParaAttrs with_stops = numbered();
+  with_stops.set_list_tab(40.0).set_tabs({at100});
+  doc::ParaAttrs bullets;
+  bullets.set_list_type(doc::ListType::bullets).set_list_tab(30.0);
+  const ComposedStory c = run(d, story_of({{"First\tnext", with_stops}, {"Bullet", bullets}}), specs({{300, 200}}));
+  // Where the first glyph of each of the paragraph's words stands on its first line.
+  const auto word_starts = [&](std::size_t para) {
+    std::vector<double> out;
+    const Line* l = first_line(c, para);
+    if (!l) return out;
+    bool in_word = false;
+    for (const PlacedGlyph& g : l->glyphs) {
+      const bool letter = g.text_len != 0 && g.ch != U'\t';
+      if (letter && !in_word) out.push_back(g.x - l->x0);
+      in_word = letter;
+    }
+    return out;
+  };
+  const std::vector<double> first = word_starts(0), second = word_starts(1);
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_NEAR(first[0], 40.0, 0.01);
+  EXPECT_NEAR(first[1], 100.0, 0.01);
+  ASSERT_EQ(second.size(), 1u);
+  EXPECT_NEAR(second[0], 30.0, 0.01);
+}
+
 TEST(Driver, NumbersSkipDeletedParagraphsAndRestartAfterTables) {
   const doc::Document d = document();
   {
