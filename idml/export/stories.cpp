@@ -1,6 +1,7 @@
 #include "idml/export/stories.h"
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <map>
 #include <ranges>
@@ -429,10 +430,44 @@ El csr_el(Ex& ex, const doc::CharFormat& format) {
   return with_props(std::move(range), std::move(props));
 }
 
+std::optional<double> list_tab_stop(const doc::ParaProps& p) {
+  if (p.list_type == doc::ListType::none || !p.list_tab || !std::isfinite(*p.list_tab) || *p.list_tab < 0.0)
+    return std::nullopt;
+  for (const doc::TabStop& t : p.tabs)
+    if (std::abs(t.position - *p.list_tab) <= 1e-6) return std::nullopt;
+  return *p.list_tab;
+}
+
+bool touches_list_tab(const doc::ParaAttrs& record) {
+  using doc::ParaAttr;
+  return record.has(ParaAttr::list_type) || record.has(ParaAttr::list_tab) || record.has(ParaAttr::tabs);
+}
+
+doc::ParaAttrs with_list_tab(doc::ParaAttrs record, const doc::ParaProps& self, const doc::ParaProps& base) {
+  if (!touches_list_tab(record)) return record;
+  if (const std::optional<double> at = list_tab_stop(self)) {
+    doc::TabStops tabs = self.tabs;
+    doc::TabStop stop;
+    stop.position = *at;
+    tabs.push_back(std::move(stop));
+    std::ranges::stable_sort(tabs, {}, &doc::TabStop::position);
+    record.set_tabs(std::move(tabs));
+  } else if (list_tab_stop(base)) {
+    record.set_tabs(self.tabs);
+  }
+  return record;
+}
+
 El psr_el(Ex& ex, const doc::ParaFormat& format) {
   El range = El::make("ParagraphStyleRange").attr("AppliedParagraphStyle", paragraph_self(format.style));
   std::vector<El> props;
-  para_attrs(ex, range, props, format.para);
+  if (touches_list_tab(format.para)) {
+    const doc::Styles& styles = *ex.document.styles;
+    para_attrs(ex, range, props,
+               with_list_tab(format.para, styles.resolve_para(format).first, styles.resolve_para_style(format.style).first));
+  } else {
+    para_attrs(ex, range, props, format.para);
+  }
   char_attrs(ex, range, props, format.chars);
   return with_props(std::move(range), std::move(props));
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "doc/para_attrs.h"
 #include "doc/story.h"
 #include "idml/export/context.h"
 #include "idml/xml/tree.h"
@@ -20,6 +21,17 @@ namespace vt::idml::exporter {
 [[nodiscard]] xml::El csr_el(Ex& ex, const doc::CharFormat& format);
 /// A `ParagraphStyleRange` of the format's style and paragraph-level character overrides.
 [[nodiscard]] xml::El psr_el(Ex& ex, const doc::ParaFormat& format);
+
+/// A resolved list paragraph's list tab position, when it is a bulleted or numbered list with a
+/// finite, non-negative list tab at which no tab stop stands already.
+[[nodiscard]] std::optional<double> list_tab_stop(const doc::ParaProps& resolved);
+/// Whether the record sets the list type, the list tab or the tab stops.
+[[nodiscard]] bool touches_list_tab(const doc::ParaAttrs& record);
+/// The package has no list tab of its own: an override record (of a paragraph or a style) that
+/// sets the list type, the list tab or the tab stops gets the list tab of `self` (the record
+/// resolved) as an extra left tab stop; where only `base` (what the record is laid over) has one,
+/// the record's stops become `self`'s own so that the inherited extra stop does not apply.
+[[nodiscard]] doc::ParaAttrs with_list_tab(doc::ParaAttrs record, const doc::ParaProps& self, const doc::ParaProps& base);
 
 /// The `ParagraphStyleRange` of every paragraph, in order.
 [[nodiscard]] std::vector<xml::El> story_paras(Ex& ex, const doc::Story& story);

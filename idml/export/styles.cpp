@@ -12,6 +12,7 @@
 #include "idml/export/designmap.h"
 #include "idml/export/items.h"
 #include "idml/export/para_attrs.h"
+#include "idml/export/stories.h"
 #include "idml/export/tables.h"
 #include "idml/names/enums.h"
 #include "idml/values/format.h"
@@ -63,7 +64,10 @@ El paragraph_group(Ex& ex) {
                      values::style_name_out(values::k_paragraph_builtins, style.name));
     if (style.next_style) el.set("NextStyle", paragraph_self(*style.next_style));
     std::vector<El> props;
-    para_attrs(ex, el, props, style.para);
+    const doc::Styles& resolving = *ex.document.styles;
+    // What the style is laid over: its based-on style, else the defaults.
+    const doc::ParaProps base = style.based_on ? resolving.resolve_para_style(*style.based_on).first : doc::ParaProps{};
+    para_attrs(ex, el, props, with_list_tab(style.para, resolving.resolve_para_style(style.name).first, base));
     char_attrs(ex, el, props, style.chars);
     if (style.based_on) based_on(props, paragraph_self(*style.based_on));
     groups.insert(style.name, with_props(std::move(el), std::move(props)));

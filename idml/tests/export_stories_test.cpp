@@ -1,6 +1,7 @@
 // Story text and character formatting written by the export and read back by the import.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -438,6 +439,111 @@ TEST(IdmlExportStories, AStoryOpeningWithATableKeepsItAndTheRestOfItsText) {
 }
 
 // Each block as "type|text|delimiter|include".
+doc::TabStop stop(double at, doc::TabAlign align = doc::TabAlign::left) {
+  doc::TabStop t;
+  t.position = at;
+  t.align = align;
+  return t;
+}
+
+// The package has no list tab: a list paragraph's list tab travels as an extra tab stop, on the
+// style that sets it and on paragraphs whose own settings change it, so the labels' tabs land where
+// they did; a paragraph that stops being a list drops the stop it would inherit.
+TEST(IdmlExportStories, AListTabTravelsAsATabStopAndTheLabelsStayPut) {
+  doc::NewDocument setup;
+  setup.primary_text_frame = true;
+  doc::Document d = doc::make_document(setup);
+  doc::TabStop at100;
+  at100.position = 100.0;
+  {
+    auto& styles = d.styles.make_mut();
+    doc::ParagraphStyle steps;
+    steps.name = "Steps";
+    steps.para.set_list_type(doc::ListType::numbers).set_list_tab(40.0).set_tabs({at100});
+    styles.paragraph.push_back(std::move(steps));
+    doc::ParagraphStyle plain;
+    plain.name = "Plain";
+    styles.paragraph.push_back(std::move(plain));
+  }
+  std::vector<doc::ParaFormat> paras(5);
+  paras[0].style = "Steps";
+  paras[1].style = "Plain";
+  paras[1].para.set_list_type(doc::ListType::bullets).set_list_tab(30.0);
+  paras[2].style = "Steps";
+  paras[2].para.set_list_type(doc::ListType::none);
+  paras[3].style = "Steps";
+  paras[3].para.set_tabs({stop(40.0)});
+  paras[4].style = "Steps";
+  const std::string text = "First\tat 100\nA bullet\nNot a list\tat 100\nStop at 40\tx\nSecond\tat 100";
+  {
+    auto& stories = d.stories.make_mut();
+    auto& [id, shared] = *stories.begin();
+    auto story = doc::Story::from_parts(id, text, paras, {{text.size(), doc::CharFormat{}}});
+    ASSERT_TRUE(story) << story.error();
+    story->frames = shared->frames;
+    shared = base::Shared<doc::Story>(std::move(*story));
+  }
+  const Reimported r = reimported(exported(d));
+  EXPECT_TRUE(r.report.empty()) << fmt::format("{}", fmt::join(r.report, "\n"));
+  const doc::Styles& styles = *r.document.styles;
+  const auto positions = [](const doc::TabStops& tabs) {
+    std::vector<double> out;
+    for (const doc::TabStop& t : tabs) out.push_back(t.position);
+    return out;
+  };
+  EXPECT_EQ(positions(styles.resolve_para_style("Steps").first.tabs), (std::vector<double>{40.0, 100.0}));
+  const doc::Story& back = only_story(r.document);
+  ASSERT_EQ(back.para_count(), 5u);
+  const std::vector<std::vector<double>> want = {{40.0, 100.0}, {30.0}, {100.0}, {40.0}, {40.0, 100.0}};
+  for (std::size_t i = 0; i < want.size(); ++i)
+    EXPECT_EQ(positions(styles.resolve_para(back.para_format(i)).first.tabs), want[i]) << "paragraph " << i;
+  // The first paragraph's own record stays without tab stops: the style carries the extra one.
+  EXPECT_FALSE(back.para_format(0).para.has(doc::ParaAttr::tabs));
+
+  render::Renderer renderer;
+  compose::cache::Cache ours{compose::cache_seams()}, theirs{compose::cache_seams()};
+  const auto a = renderer.render_page(d, ours, 0, false, {}, 1.0);
+  const auto b = renderer.render_page(r.document, theirs, 0, false, {}, 1.0);
+  ASSERT_TRUE(a && b);
+  EXPECT_TRUE(a->pixels == b->pixels) << "the page draws as before the round trip";
+}
+
+// A list tab becomes a stop only for a list whose tab is a finite position, not negative, where no
+// stop stands already; a record that touches neither the list nor the stops is left alone.
+TEST(IdmlExportStories, OnlyAUsableListTabIsFoldedIntoTheStops) {
+  const auto resolved = [](doc::ListType type, std::optional<double> tab, doc::TabStops tabs) {
+    doc::ParaProps p;
+    p.list_type = type;
+    p.list_tab = tab;
+    p.tabs = std::move(tabs);
+    return p;
+  };
+  const doc::TabStops none;
+  EXPECT_EQ(list_tab_stop(resolved(doc::ListType::numbers, 12.0, none)), 12.0);
+  EXPECT_EQ(list_tab_stop(resolved(doc::ListType::bullets, 0.0, none)), 0.0);
+  EXPECT_EQ(list_tab_stop(resolved(doc::ListType::none, 12.0, none)), std::nullopt);
+  EXPECT_EQ(list_tab_stop(resolved(doc::ListType::numbers, std::nullopt, none)), std::nullopt);
+  EXPECT_EQ(list_tab_stop(resolved(doc::ListType::numbers, -0.5, none)), std::nullopt);
+  EXPECT_EQ(list_tab_stop(resolved(doc::ListType::numbers, std::nan(""), none)), std::nullopt);
+  EXPECT_EQ(list_tab_stop(resolved(doc::ListType::numbers, 12.0, {stop(12.0 + 5e-7)})), std::nullopt);
+  EXPECT_EQ(list_tab_stop(resolved(doc::ListType::numbers, 12.0, {stop(12.0 + 2e-6)})), 12.0);
+  doc::ParaAttrs untouched;
+  untouched.set_space_before(6.0);
+  const doc::ParaProps list = resolved(doc::ListType::numbers, 12.0, none);
+  EXPECT_EQ(with_list_tab(untouched, list, doc::ParaProps{}), untouched);
+  // Stops stay in order, the list's inserted among them stably.
+  doc::ParaAttrs own;
+  own.set_list_tab(50.0);
+  const doc::ParaProps self = resolved(doc::ListType::numbers, 50.0,
+                                       {stop(20.0), stop(80.0, doc::TabAlign::right)});
+  const doc::ParaAttrs folded = with_list_tab(own, self, doc::ParaProps{});
+  ASSERT_NE(folded.tabs(), nullptr);
+  ASSERT_EQ(folded.tabs()->size(), 3u);
+  EXPECT_EQ((*folded.tabs())[1].position, 50.0);
+  EXPECT_EQ((*folded.tabs())[1].align, doc::TabAlign::left);
+  EXPECT_EQ((*folded.tabs())[2].align, doc::TabAlign::right);
+}
+
 std::vector<std::string> blocks_of(const xml::El& format) {
   std::vector<std::string> out;
   for (const xml::El& b : format.find_all("BuildingBlock"))
