@@ -12,10 +12,12 @@
 // case writes the styles part of 5,000, 10,000 and 20,000 paragraph and character styles in 250,
 // 500 and 1,000 groups (every other group inside the one before it), each style based on the one
 // before it in its group. The payload case writes 50 frames each embedding an image of 10 MB
-// (500 MB), beside coreutils' base64 encoding the same bytes in the same run, with the heap the
-// write holds at its peak and the process's peak resident size, each against the payload. The swatches case writes
-// Graphic.xml of 5,000, 10,000 and 20,000 swatches.
+// (500 MB) into a file, and payload_in_memory into memory, beside coreutils' base64 encoding the
+// same bytes in the same run, with the heap the write holds at its peak and the process's peak
+// resident size, each against the payload. The swatches case writes Graphic.xml of 5,000, 10,000
+// and 20,000 swatches.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -486,21 +488,36 @@ model::document::Document payload_document(std::vector<std::shared_ptr<std::vect
   return d;
 }
 
-void BM_Payload(benchmark::State& state) {
+/// Into a file (never held whole) or into memory; run each case in a process of its own, as the
+/// peak resident size is the process's.
+void payload(benchmark::State& state, bool to_file) {
   std::vector<std::shared_ptr<std::vector<std::uint8_t>>> images;
   const model::document::Document d = payload_document(images);
   const std::size_t payload = k_payload_images * k_payload_image;
   std::size_t peak = 0, size = 0;
   double write_ms = 0;
+  const std::filesystem::path package =
+      std::filesystem::temp_directory_path() / fmt::format("{}-idml-payload.idml", ::getpid());
   for (auto _ : state) {
     test_tools::AllocPeak held;
     const auto t0 = std::chrono::steady_clock::now();
-    std::vector<std::uint8_t> out;
-    if (!write(d, "payload.indd", out)) return state.SkipWithError("write failed");
+    if (to_file) {
+      const int fd = ::open(package.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+      if (fd < 0) return state.SkipWithError("no package file");
+      FileSink sink(fd);
+      const bool ok = write(d, "payload.indd", sink).has_value();
+      ::close(fd);
+      if (!ok) return state.SkipWithError("write failed");
+      size = std::filesystem::file_size(package);
+    } else {
+      std::vector<std::uint8_t> out;
+      if (!write(d, "payload.indd", out)) return state.SkipWithError("write failed");
+      size = out.size();
+    }
     write_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     peak = std::max(peak, held.peak());
-    size = out.size();
   }
+  std::filesystem::remove(package);
   rusage usage{};
   ::getrusage(RUSAGE_SELF, &usage);
   const double max_rss = static_cast<double>(usage.ru_maxrss) * 1024.0;
@@ -520,10 +537,14 @@ void BM_Payload(benchmark::State& state) {
   state.counters["package_MB"] = static_cast<double>(size) / 1e6;
   state.counters["write_ms"] = write_ms / n;
   state.counters["base64_ms"] = base64_ms;
+  state.counters["write_per_base64"] = write_ms / n / base64_ms;
   state.counters["held_peak_per_payload"] = static_cast<double>(peak) / static_cast<double>(payload);
   state.counters["max_rss_per_payload"] = max_rss / static_cast<double>(payload);
 }
-BENCHMARK(BM_Payload)->Name("payload")->Unit(benchmark::kMillisecond)->Iterations(1);
+void BM_PayloadToFile(benchmark::State& state) { payload(state, true); }
+void BM_PayloadToMemory(benchmark::State& state) { payload(state, false); }
+BENCHMARK(BM_PayloadToFile)->Name("payload")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PayloadToMemory)->Name("payload_in_memory")->Unit(benchmark::kMillisecond)->Iterations(1);
 // Graphic.xml of 5,000, 10,000 and 20,000 swatches: named process colours, and as many tints of
 // them; each doubling of the swatches should about double the time.
 void BM_Swatches(benchmark::State& state) {
