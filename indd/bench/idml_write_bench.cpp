@@ -11,11 +11,11 @@
 // The tables case writes 250, 500 and 1,000 stories each holding a table of 196 cells. The styles
 // case writes the styles part of 5,000, 10,000 and 20,000 paragraph and character styles in 250,
 // 500 and 1,000 groups (every other group inside the one before it), each style based on the one
-// before it in its group. The payload case writes 50 frames each embedding an image of 10 MB
-// (500 MB) into a file, and payload_in_memory into memory, beside coreutils' base64 encoding the
-// same bytes in the same run, with the heap the write holds at its peak and the process's peak
-// resident size, each against the payload. The swatches case writes Graphic.xml of 5,000, 10,000
-// and 20,000 swatches.
+// before it in its group. The payload case writes 50 frames in ten spreads, each embedding an
+// image of 10 MB (500 MB), into a file, and payload_in_memory into memory, beside coreutils'
+// base64 encoding the same bytes in the same run, with the heap the write holds at its peak and
+// the process's peak resident size, each against the payload. The swatches case writes
+// Graphic.xml of 5,000, 10,000 and 20,000 swatches.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -473,11 +473,20 @@ BENCHMARK(BM_Styles)->Name("styles")->Arg(5'000)->Arg(10'000)->Arg(20'000)->Unit
 constexpr std::size_t k_payload_images = 50;
 constexpr std::size_t k_payload_image = 10'000'000;
 
-/// One page whose frames each embed an image; the images share nothing.
+/// Ten spreads of one page, each holding five frames that each embed an image of their own: the
+/// import reads no part past 512 MiB, so the 675 MB of Base64 cannot sit on a single spread.
 model::document::Document payload_document(std::vector<std::shared_ptr<std::vector<std::uint8_t>>>& images) {
   model::document::Document d;
-  model::spread::Spread& s = files::one_page(d);
+  (void)files::one_page(d);
+  d.spreads.reserve(k_payload_images / 5);
   for (std::size_t k = 0; k < k_payload_images; ++k) {
+    if (k % 5 == 0 && k != 0) {
+      model::spread::Spread& more = d.spreads.emplace_back();
+      more.uid = static_cast<std::uint32_t>(0x100 + 2 * k);
+      more.pages.emplace_back().uid = more.uid + 1;
+      more.pages.back().bounds = {0, 0, 612, 792};
+    }
+    model::spread::Spread& s = d.spreads.back();
     auto& bytes = images.emplace_back(std::make_shared<std::vector<std::uint8_t>>(k_payload_image));
     for (std::size_t i = 0; i < bytes->size(); ++i) (*bytes)[i] = static_cast<std::uint8_t>((i * 2654435761u + k) >> 13);
     model::item::PageItem& frame = files::rectangle_frame(s, static_cast<std::uint32_t>(0x1000 + 2 * k), 10, 10);
@@ -505,13 +514,13 @@ void payload(benchmark::State& state, bool to_file) {
       const int fd = ::open(package.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
       if (fd < 0) return state.SkipWithError("no package file");
       FileSink sink(fd);
-      const bool ok = write(d, "payload.indd", sink).has_value();
+      const auto w = write(d, "payload.indd", sink);
       ::close(fd);
-      if (!ok) return state.SkipWithError("write failed");
+      if (!w) return state.SkipWithError(w.error().c_str());
       size = std::filesystem::file_size(package);
     } else {
       std::vector<std::uint8_t> out;
-      if (!write(d, "payload.indd", out)) return state.SkipWithError("write failed");
+      if (const auto w = write(d, "payload.indd", out); !w) return state.SkipWithError(w.error().c_str());
       size = out.size();
     }
     write_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
