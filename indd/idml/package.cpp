@@ -1,5 +1,6 @@
 #include "indd/idml/package.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -125,8 +126,10 @@ std::expected<void, std::string> VectorSink::rewrite(std::uint64_t at, std::span
 }
 
 FileSink::FileSink(int fd) : fd_(fd) {
+  // A file opened for appending takes every write at its end, the checksums' too.
+  const int flags = ::fcntl(fd, F_GETFL);
   const off_t at = ::lseek(fd, 0, SEEK_CUR);
-  if (at >= 0) start_ = at;
+  if (flags >= 0 && (flags & O_APPEND) == 0 && at >= 0) start_ = at;
   buffer_.reserve(k_buffer);
 }
 

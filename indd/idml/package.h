@@ -70,7 +70,8 @@ class VectorSink final : public Sink {
 };
 
 /// Writes to the caller's open, seekable file from its current offset, through a buffer of
-/// `k_buffer` bytes, so that the package is never held whole. The file stays the caller's.
+/// `k_buffer` bytes, so that the package is never held whole. The file stays the caller's; one
+/// that cannot be written in place (a pipe, a file opened for appending) fails the write.
 class FileSink final : public Sink {
  public:
   static constexpr std::size_t k_buffer = std::size_t{1} << 20;

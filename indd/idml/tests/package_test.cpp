@@ -133,6 +133,15 @@ TEST(Package, FileSinkTakesTheSameBytesFromItsOffset) {
   ::close(ends[1]);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "the package's file cannot be written in place");
+  // Appending, the checksums would land at the end and the package be corrupt.
+  const int appending = ::open(at.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600);
+  ASSERT_GE(appending, 0);
+  FileSink append(appending);
+  const auto appended = write(d, "a.indd", append);
+  ::close(appending);
+  fs::remove(at);
+  ASSERT_FALSE(appended);
+  EXPECT_EQ(appended.error(), "the package's file cannot be written in place");
 }
 
 // A rewrite lands in the file, in the buffer, or across the two; each side of the buffer's size.
