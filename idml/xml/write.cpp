@@ -340,25 +340,48 @@ Xml& Xml::cdata(std::string_view text, std::size_t max_section) {
   return *this;
 }
 
+namespace {
+constexpr std::size_t k_line = 76, k_line_bytes = 57;
+}  // namespace
+
+Base64Cdata::Base64Cdata(std::span<const std::uint8_t> bytes, std::size_t max_section)
+    : bytes_(bytes), step_(std::max<std::size_t>(1, max_section / (k_line + 1)) * k_line_bytes) {}
+
+std::size_t Base64Cdata::size() const {
+  if (bytes_.empty()) return 0;
+  const std::size_t chars = (bytes_.size() + 2) / 3 * 4;
+  const std::size_t lines = (chars + k_line - 1) / k_line;
+  const std::size_t sections = (bytes_.size() + step_ - 1) / step_;
+  return chars + (lines - 1) + sections * 12;
+}
+
+bool Base64Cdata::next(std::string& out) {
+  if (at_ >= bytes_.size()) return false;
+  // Whole lines per section, each but the very first after a line feed.
+  const std::string flat = base::base64::encode(bytes_.subspan(at_, std::min(step_, bytes_.size() - at_)));
+  out += "<![CDATA[";
+  for (std::size_t k = 0; k < flat.size(); k += k_line) {
+    if (at_ != 0 || k != 0) out += '\n';
+    out.append(flat, k, k_line);
+  }
+  out += "]]>";
+  at_ += step_;
+  return true;
+}
+
 Xml& Xml::base64_cdata(std::span<const std::uint8_t> bytes, std::size_t max_section) {
-  close_start();
-  in_text_ = true;
-  constexpr std::size_t line = 76, line_bytes = 57;
-  // Whole lines per section, each but the first after a line feed.
-  const std::size_t lines = std::max<std::size_t>(1, max_section / (line + 1));
-  const std::size_t chars = (bytes.size() + 2) / 3 * 4;
-  const std::size_t sections = (bytes.size() + lines * line_bytes - 1) / (lines * line_bytes);
-  buf_.reserve(buf_.size() + chars + chars / line + sections * 12);
-  for (std::size_t at = 0; at < bytes.size(); at += lines * line_bytes) {
-    const std::string flat = base::base64::encode(bytes.subspan(at, std::min(lines * line_bytes, bytes.size() - at)));
-    buf_ += "<![CDATA[";
-    for (std::size_t k = 0; k < flat.size(); k += line) {
-      if (at != 0 || k != 0) buf_ += '\n';
-      buf_.append(flat, k, line);
-    }
-    buf_ += "]]>";
+  text_here();
+  Base64Cdata sections(bytes, max_section);
+  buf_.reserve(buf_.size() + sections.size());
+  while (sections.next(buf_)) {
   }
   return *this;
+}
+
+std::size_t Xml::text_here() {
+  close_start();
+  in_text_ = true;
+  return buf_.size();
 }
 
 Xml& Xml::pi(std::string_view content) {

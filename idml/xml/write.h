@@ -34,6 +34,22 @@ void write(const El& element, std::string& out, std::size_t indent);
 /// The longest CDATA section the streaming writer's callers ask for.
 inline constexpr std::size_t k_cdata_section = 262144;
 
+/// Base64 in CDATA as `Xml::base64_cdata` writes it, given a section at a time so that a large
+/// encoding need not be held whole; the sections joined are the bytes of the one call.
+class Base64Cdata {
+ public:
+  explicit Base64Cdata(std::span<const std::uint8_t> bytes, std::size_t max_section = k_cdata_section);
+  /// The length of the whole encoding.
+  [[nodiscard]] std::size_t size() const;
+  /// Appends the next section to `out`; false when none is left.
+  bool next(std::string& out);
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+  std::size_t step_ = 0;  ///< bytes encoded per section, whole lines of them
+  std::size_t at_ = 0;
+};
+
 /// A streaming writer of one part: the start tag's attributes stay pending (set, replaced in place,
 /// tested, removed) until content or the end comes; children of elements without text go on
 /// tab-indented lines; control characters in text become "<?ACE {hex}?>" instructions; CDATA is
@@ -56,6 +72,9 @@ class Xml {
   /// `bytes` as standard padded Base64 in lines of 76 characters, encoded straight into the part in
   /// sections of at most `max_section` bytes; nothing for no bytes.
   Xml& base64_cdata(std::span<const std::uint8_t> bytes, std::size_t max_section = k_cdata_section);
+  /// Closes a pending start tag and makes the element one holding text, as `base64_cdata` does,
+  /// and gives the length of the bytes so far: where text that the caller writes later belongs.
+  std::size_t text_here();
   /// "<?{content}?>", on a line of its own at the top level.
   Xml& pi(std::string_view content);
   Xml& empty(std::string_view name, std::span<const std::pair<std::string_view, std::string_view>> attrs);

@@ -11,11 +11,13 @@
 // The tables case writes 250, 500 and 1,000 stories each holding a table of 196 cells. The styles
 // case writes the styles part of 5,000, 10,000 and 20,000 paragraph and character styles in 250,
 // 500 and 1,000 groups (every other group inside the one before it), each style based on the one
-// before it in its group. The payload case writes 50 frames each embedding an image of 10 MB
-// (500 MB), beside coreutils' base64 encoding the same bytes in the same run, with the heap the
-// write holds at its peak and the process's peak resident size, each against the payload. The swatches case writes
+// before it in its group. The payload case writes 50 frames in ten spreads, each embedding an
+// image of 10 MB (500 MB), into a file, and payload_in_memory into memory, beside coreutils'
+// base64 encoding the same bytes in the same run, with the heap the write holds at its peak and
+// the process's peak resident size, each against the payload. The swatches case writes
 // Graphic.xml of 5,000, 10,000 and 20,000 swatches.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -471,11 +473,20 @@ BENCHMARK(BM_Styles)->Name("styles")->Arg(5'000)->Arg(10'000)->Arg(20'000)->Unit
 constexpr std::size_t k_payload_images = 50;
 constexpr std::size_t k_payload_image = 10'000'000;
 
-/// One page whose frames each embed an image; the images share nothing.
+/// Ten spreads of one page, each holding five frames that each embed an image of their own: the
+/// import reads no part past 512 MiB, so the 675 MB of Base64 cannot sit on a single spread.
 model::document::Document payload_document(std::vector<std::shared_ptr<std::vector<std::uint8_t>>>& images) {
   model::document::Document d;
-  model::spread::Spread& s = files::one_page(d);
+  (void)files::one_page(d);
+  d.spreads.reserve(k_payload_images / 5);
   for (std::size_t k = 0; k < k_payload_images; ++k) {
+    if (k % 5 == 0 && k != 0) {
+      model::spread::Spread& more = d.spreads.emplace_back();
+      more.uid = static_cast<std::uint32_t>(0x100 + 2 * k);
+      more.pages.emplace_back().uid = more.uid + 1;
+      more.pages.back().bounds = {0, 0, 612, 792};
+    }
+    model::spread::Spread& s = d.spreads.back();
     auto& bytes = images.emplace_back(std::make_shared<std::vector<std::uint8_t>>(k_payload_image));
     for (std::size_t i = 0; i < bytes->size(); ++i) (*bytes)[i] = static_cast<std::uint8_t>((i * 2654435761u + k) >> 13);
     model::item::PageItem& frame = files::rectangle_frame(s, static_cast<std::uint32_t>(0x1000 + 2 * k), 10, 10);
@@ -486,21 +497,36 @@ model::document::Document payload_document(std::vector<std::shared_ptr<std::vect
   return d;
 }
 
-void BM_Payload(benchmark::State& state) {
+/// Into a file (never held whole) or into memory; run each case in a process of its own, as the
+/// peak resident size is the process's.
+void payload(benchmark::State& state, bool to_file) {
   std::vector<std::shared_ptr<std::vector<std::uint8_t>>> images;
   const model::document::Document d = payload_document(images);
   const std::size_t payload = k_payload_images * k_payload_image;
   std::size_t peak = 0, size = 0;
   double write_ms = 0;
+  const std::filesystem::path package =
+      std::filesystem::temp_directory_path() / fmt::format("{}-idml-payload.idml", ::getpid());
   for (auto _ : state) {
     test_tools::AllocPeak held;
     const auto t0 = std::chrono::steady_clock::now();
-    std::vector<std::uint8_t> out;
-    if (!write(d, "payload.indd", out)) return state.SkipWithError("write failed");
+    if (to_file) {
+      const int fd = ::open(package.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+      if (fd < 0) return state.SkipWithError("no package file");
+      FileSink sink(fd);
+      const auto w = write(d, "payload.indd", sink);
+      ::close(fd);
+      if (!w) return state.SkipWithError(w.error().c_str());
+      size = std::filesystem::file_size(package);
+    } else {
+      std::vector<std::uint8_t> out;
+      if (const auto w = write(d, "payload.indd", out); !w) return state.SkipWithError(w.error().c_str());
+      size = out.size();
+    }
     write_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     peak = std::max(peak, held.peak());
-    size = out.size();
   }
+  std::filesystem::remove(package);
   rusage usage{};
   ::getrusage(RUSAGE_SELF, &usage);
   const double max_rss = static_cast<double>(usage.ru_maxrss) * 1024.0;
@@ -520,10 +546,14 @@ void BM_Payload(benchmark::State& state) {
   state.counters["package_MB"] = static_cast<double>(size) / 1e6;
   state.counters["write_ms"] = write_ms / n;
   state.counters["base64_ms"] = base64_ms;
+  state.counters["write_per_base64"] = write_ms / n / base64_ms;
   state.counters["held_peak_per_payload"] = static_cast<double>(peak) / static_cast<double>(payload);
   state.counters["max_rss_per_payload"] = max_rss / static_cast<double>(payload);
 }
-BENCHMARK(BM_Payload)->Name("payload")->Unit(benchmark::kMillisecond)->Iterations(1);
+void BM_PayloadToFile(benchmark::State& state) { payload(state, true); }
+void BM_PayloadToMemory(benchmark::State& state) { payload(state, false); }
+BENCHMARK(BM_PayloadToFile)->Name("payload")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PayloadToMemory)->Name("payload_in_memory")->Unit(benchmark::kMillisecond)->Iterations(1);
 // Graphic.xml of 5,000, 10,000 and 20,000 swatches: named process colours, and as many tints of
 // them; each doubling of the swatches should about double the time.
 void BM_Swatches(benchmark::State& state) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "idml/xml/write.h"
+#include "indd/model/prefs.h"
 #include "indd/model/spread.h"
 
 namespace vt::indd::idml::format {
@@ -81,6 +82,13 @@ std::optional<values::Node> page_color(const model::spread::PageColor& color) {
     case Kind::unreadable: return std::nullopt;
   }
   return std::nullopt;
+}
+
+std::optional<values::Node> frame_grid_color(const model::prefs::DocUiColor& color) {
+  if (const auto* rgb = std::get_if<model::prefs::DocUiRgb>(&color))
+    return ui_color_property("BaselineFrameGridColor", {rgb->color[0], rgb->color[1], rgb->color[2]});
+  return named("BaselineFrameGridColor", "enumeration",
+               std::holds_alternative<model::prefs::DocUiFlagTrue>(color) ? "Charcoal" : "LightBlue");
 }
 
 void properties_with(vt::idml::xml::Xml& x, std::span<const attrs::Property> properties,

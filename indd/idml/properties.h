@@ -18,6 +18,11 @@ class Xml;
 namespace vt::indd::model::spread {
 struct PageColor;
 }
+namespace vt::indd::model::prefs {
+struct DocUiRgb;
+struct DocUiFlagTrue;
+struct DocUiFlagFalse;
+}
 
 namespace vt::indd::idml::attrs {
 
@@ -55,6 +60,10 @@ namespace vt::indd::idml::format {
 /// "UseMasterColor" or "Nothing" as an enumeration, a colour as `ui_color_property` gives it;
 /// nothing for a setting that could not be read.
 [[nodiscard]] std::optional<values::Node> page_color(const model::spread::PageColor& color);
+/// The document's baseline-grid colour as "BaselineFrameGridColor": a colour as
+/// `ui_color_property` gives it, "Charcoal" for the first named choice, "LightBlue" for any other.
+[[nodiscard]] std::optional<values::Node> frame_grid_color(
+    const std::variant<model::prefs::DocUiRgb, model::prefs::DocUiFlagTrue, model::prefs::DocUiFlagFalse>& color);
 /// A "Properties" element of the properties and then the extra nodes; nothing when both are empty.
 void properties_with(vt::idml::xml::Xml& x, std::span<const attrs::Property> properties,
                      std::span<const values::Node> extra = {});

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "indd/idml/defaults.h"
+#include "indd/idml/package.h"
 #include "indd/idml/pages.h"
 #include "indd/idml/story/marks.h"
 
@@ -78,6 +79,10 @@ struct Writer {
   std::map<std::uint32_t, std::vector<std::string>> group_paths;
   /// Every part writer may add to it through `warn`, though it holds the state read-only.
   mutable std::vector<std::string> warnings;
+  /// When set, the embedded contents of placed graphics stay out of the part being written and are
+  /// noted in `deferred` by their place in it, for the packer to encode straight into the package.
+  bool defer_contents = false;
+  mutable std::vector<Embedded> deferred;
   /// The sections by their page ranges, and per document page its section entry and the position
   /// of the range whose section is its alternate layout (none before the first section).
   std::vector<pages::Range> section_ranges;

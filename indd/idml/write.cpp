@@ -40,17 +40,25 @@ constexpr std::string_view k_container =
 class PartMap {
  public:
   explicit PartMap(const Writer& state) : state_(state) {}
+  /// The contents the part's writer left out go with it.
   void insert(std::string name, std::string bytes) {
+    std::vector<Embedded> contents = std::move(state_.deferred);
+    state_.deferred.clear();
     if (parts_.contains(name)) {
       warn(state_, fmt::format("part {} written twice; the second was left out", name));
       return;
     }
+    if (!contents.empty()) deferred_.emplace(name, std::move(contents));
     parts_.emplace(std::move(name), std::move(bytes));
   }
   [[nodiscard]] const Parts& parts() const { return parts_; }
+  [[nodiscard]] Written take(std::vector<std::string> warnings) {
+    return {std::move(parts_), std::move(deferred_), std::move(warnings)};
+  }
 
  private:
   Parts parts_;
+  Deferred deferred_;
   const Writer& state_;
 };
 
@@ -92,8 +100,22 @@ std::set<std::string> swatch_refs(const Parts& parts) {
 
 std::expected<std::vector<std::string>, std::string> write(const model::document::Document& document,
                                                            std::string_view source_name, std::vector<std::uint8_t>& out) {
+  VectorSink sink(out);
+  return write(document, source_name, sink);
+}
+
+std::expected<std::vector<std::string>, std::string> write(const model::document::Document& document,
+                                                           std::string_view source_name, Sink& out) {
+  Written w = write_parts(document, source_name, true);
+  // 11.–12.
+  if (auto packed = pack(w.parts, w.deferred, out, import_limits()); !packed) return std::unexpected(std::move(packed.error()));
+  return std::move(w.warnings);
+}
+
+Written write_parts(const model::document::Document& document, std::string_view source_name, bool defer_contents) {
   // 1.
   Writer state(document, std::string(source_name));
+  state.defer_contents = defer_contents;
   state.group_paths = styles::group_paths(document);
   // Anchored items sit in their character range, placed as items on a spread are, from the identity.
   state.marks[static_cast<std::size_t>(story::MarkKind::anchored)] = [](const Writer& w, vt::idml::xml::Xml& x,
@@ -128,10 +150,10 @@ std::expected<std::vector<std::string>, std::string> write(const model::document
     map.insert(fmt::format("Spreads/Spread_u{:x}.xml", s.uid), spread(state, s, false, spread_pages, numbering.names));
   for (const auto& s : document.stories) map.insert(fmt::format("Stories/Story_u{:x}.xml", s.uid), story::story(state, s));
   // 9.–10. The graphic resources come last: the swatches they write are those the other parts use.
+  // The scan may skip the contents left out: Base64 in CDATA holds no quote or ">" to start a
+  // reference, and what surrounds it ("[", "]") ends none.
   map.insert("Resources/Graphic.xml", graphic(state, swatch_refs(map.parts())));
-  // 11.–12.
-  if (auto packed = pack(map.parts(), out); !packed) return std::unexpected(std::move(packed.error()));
-  return std::move(state.warnings);
+  return map.take(std::move(state.warnings));
 }
 
 }  // namespace vt::indd::idml

@@ -2,9 +2,8 @@
 // The INDD-to-IDML writer's entry: the finished model written as a stored IDML package, and the
 // conversion entry that binds the INDD reader to it. Parts are produced in a fixed order into a
 // map by name (a name given twice keeps the first, with a warning) and packed after "mimetype".
-// The container, the designmap's frame with its layers, sections and users, the spreads with their
-// pages, the stories with their text, the backing story, the tags, the styles and the graphic
-// resources are written; the fonts and preferences parts hold their root element only.
+// Embedded contents of placed graphics stay out of the parts and are encoded while packing, so a
+// large document costs its model and one package (none when the sink is a file).
 
 #include <cstdint>
 #include <expected>
@@ -32,6 +31,20 @@ namespace vt::indd::idml {
 [[nodiscard]] std::expected<std::vector<std::string>, std::string> write(const model::document::Document& document,
                                                                          std::string_view source_name,
                                                                          std::vector<std::uint8_t>& out);
+/// The same package streamed into `out`: no part is held with its embedded contents, and a file
+/// sink never holds the package whole.
+[[nodiscard]] std::expected<std::vector<std::string>, std::string> write(const model::document::Document& document,
+                                                                         std::string_view source_name, Sink& out);
+
+/// The parts of a package before packing, with the writer's warnings.
+struct Written {
+  Parts parts;
+  Deferred deferred;
+  std::vector<std::string> warnings;
+};
+/// Every part of the package; with `defer_contents` the embedded contents of placed graphics are
+/// left out of the parts and noted in `deferred`, else written into them.
+[[nodiscard]] Written write_parts(const model::document::Document& document, std::string_view source_name, bool defer_contents);
 
 struct Writer;
 /// Adds `text` to the write's warnings, after those added before it.

@@ -90,6 +90,45 @@ Pairs fitting_attrs(const Writer& w, const model::attrs::Attrs& attrs, std::span
   return kind::attr_values(w, attrs, rows);
 }
 
+Pairs fitting_attrs(const Writer& w, const model::attrs::Attrs& attrs) { return kind::attr_values(w, attrs, k_fitting); }
+
+Pairs anchored_settings(const model::style::AnchorSettings& s) {
+  Pairs out;
+  const auto pick = [&](std::string_view name, const std::optional<std::uint16_t>& code, std::span<const EnumEntry> names) {
+    if (!code) return;
+    const auto it = std::ranges::find(names, std::uint32_t{*code}, &EnumEntry::value);
+    if (it != names.end()) out.emplace_back(name, it->name);
+  };
+  static constexpr EnumEntry k_position[] = {{0, "InlinePosition"}, {1, "Anchored"}, {2, "AboveLine"}};
+  static constexpr EnumEntry k_flag[] = {{0, "false"}, {1, "true"}};
+  // Code 0 is the right side.
+  static constexpr EnumEntry k_horizontal[] = {{0, "RightAlign"}, {1, "CenterAlign"}, {2, "LeftAlign"}};
+  static constexpr EnumEntry k_horizontal_ref[] = {{1, "TextFrame"}, {2, "PageMargins"}, {3, "PageEdge"}, {4, "AnchorLocation"}};
+  static constexpr EnumEntry k_vertical[] = {{0, "TopAlign"}, {1, "CenterAlign"}, {2, "BottomAlign"}};
+  static constexpr EnumEntry k_vertical_ref[] = {{2, "PageMargins"}, {3, "PageEdge"}, {4, "LineBaseline"}, {6, "Capheight"}};
+  pick("AnchoredPosition", s.position, k_position);
+  pick("SpineRelative", s.spine_relative, k_flag);
+  pick("PinPosition", s.pin_position, k_flag);
+  if (s.anchor_point) {
+    const auto [p, q] = *s.anchor_point;
+    std::string_view point;
+    if (p == 2 && q <= 2)
+      point = std::array<std::string_view, 3>{"TopLeftAnchor", "LeftCenterAnchor", "BottomLeftAnchor"}[q];
+    else if (p == 0 && q == 0)
+      point = "TopRightAnchor";
+    else if (p == 0 && q == 2)
+      point = "BottomRightAnchor";
+    if (!point.empty()) out.emplace_back("AnchorPoint", point);
+  }
+  pick("HorizontalAlignment", s.horizontal_alignment, k_horizontal);
+  pick("HorizontalReferencePoint", s.horizontal_reference, k_horizontal_ref);
+  pick("VerticalAlignment", s.vertical_alignment, k_vertical);
+  pick("VerticalReferencePoint", s.vertical_reference, k_vertical_ref);
+  if (s.x_offset) out.emplace_back("AnchorXoffset", format::num(*s.x_offset));
+  if (s.y_offset) out.emplace_back("AnchorYoffset", format::num(*s.y_offset));
+  return out;
+}
+
 void children(const Writer& w, vt::idml::xml::Xml& x, const PageItem& item, const StyleValues* style,
               const model::item::Matrix& composed, std::size_t depth) {
   const std::string_view element = element_name(w, item);

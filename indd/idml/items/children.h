@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "indd/idml/items/item.h"
+#include "indd/model/style.h"
 
 namespace vt::indd::idml::items {
 
@@ -16,5 +17,11 @@ void children(const Writer& w, vt::idml::xml::Xml& x, const model::item::PageIte
 
 /// The frame-fitting attributes of the codes, in the table's order.
 [[nodiscard]] Pairs fitting_attrs(const Writer& w, const model::attrs::Attrs& attrs, std::span<const std::uint32_t> codes);
+/// The frame-fitting attributes of every code `attrs` holds.
+[[nodiscard]] Pairs fitting_attrs(const Writer& w, const model::attrs::Attrs& attrs);
+
+/// The "AnchoredObjectSetting" attributes of the settings; a field absent or of an unlisted code
+/// writes nothing.
+[[nodiscard]] Pairs anchored_settings(const model::style::AnchorSettings& s);
 
 }  // namespace vt::indd::idml::items

@@ -100,14 +100,21 @@ void fill_attrs(const Writer& w, vt::idml::xml::Xml& x, const Graphic& g) {
     if (name.starts_with("GradientFill") && !x.has_attr(name)) x.attr(name, text);
 }
 
-void properties(vt::idml::xml::Xml& x, const Graphic& g) {
+void properties(const Writer& w, vt::idml::xml::Xml& x, const Graphic& g) {
   x.start("Properties");
   if (g.kind == 0) {
     const std::int32_t code = g.profile_policy.value_or(0);
     const std::string_view profile = code == 0 ? "$ID/None" : code == 3 ? "$ID/Embedded" : code == 1 ? "$ID/Use Document Default" : "";
     if (!profile.empty()) x.start("Profile").attr("type", "string").text(profile).end();
   }
-  if (g.contents && !g.contents->data.empty()) x.start("Contents").base64_cdata(g.contents->data).end();
+  if (g.contents && !g.contents->data.empty()) {
+    x.start("Contents");
+    if (w.defer_contents)
+      w.deferred.push_back({x.text_here(), g.contents->data});
+    else
+      x.base64_cdata(g.contents->data);
+    x.end();
+  }
   if (!g.clip_paths.empty()) geometry_paths(x, "ClippingPathGeometry", g.clip_paths);
   x.start("GraphicBounds").attr("Left", format::num(g.bounds[0])).attr("Top", format::num(g.bounds[1]));
   x.attr("Right", format::num(g.bounds[2])).attr("Bottom", format::num(g.bounds[3])).end();
@@ -279,7 +286,7 @@ void placed_graphic(const Writer& w, vt::idml::xml::Xml& x, const Graphic& g, co
   if (d.major > 20 && kind != 2 && kind != 4) x.attr("FlexItemWidthMode", "FlexFixed").attr("FlexItemHeightMode", "FlexFixed");
   if (kind == 3 && document_since(d, 21, 2)) x.attr("IsMathMLObject", "false");
   // 12.
-  properties(x, g);
+  properties(w, x, g);
   // 13.–15.
   if (kind != 3) clipping(x, g);
   if (kind == 0) {

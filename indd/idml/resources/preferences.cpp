@@ -12,10 +12,14 @@
 #include "idml/xml/write.h"
 #include "indd/document.h"
 #include "indd/idml/format.h"
+#include "indd/idml/attrs/mapping.h"
+#include "indd/idml/items/children.h"
 #include "indd/idml/items/item.h"
 #include "indd/idml/properties.h"
 #include "indd/idml/resources/notes_index.h"
 #include "indd/idml/state.h"
+#include "indd/idml/styles/object_style.h"
+#include "indd/idml/styles/text_style.h"
 
 namespace vt::indd::idml::resources {
 
@@ -170,12 +174,63 @@ void contour(const Writer& w, std::vector<Node>& ours) {
   ours_of(ours, "TextWrapPreference").set(path, attrs);
 }
 
+/// New page items' stroke, fill and arrowhead values after the page items' own table.
+const std::array<kind::Row, 5> k_object_defaults = {{
+    {"GradientFillAngle", 21790, kind::Kind::of(kind::Case::number)},
+    {"GradientStrokeAngle", 21796, kind::Kind::of(kind::Case::number)},
+    {"Nonprinting", 28280, kind::Kind::of(kind::Case::boolean)},
+    {"LeftArrowHeadScale", 28309, kind::Kind::of(kind::Case::number)},
+    {"RightArrowHeadScale", 28310, kind::Kind::of(kind::Case::number)},
+}};
+
+void page_item_defaults(const Writer& w, std::vector<Node>& ours, const model::attrs::Attrs& list) {
+  std::vector<kind::Row> rows(items::stroke_fill_rows().begin(), items::stroke_fill_rows().end());
+  rows.insert(rows.end(), k_object_defaults.begin(), k_object_defaults.end());
+  Pairs pairs = kind::attr_values(w, list, rows);
+  // A dash pattern means something only to a dashed stroke.
+  const auto type = std::ranges::find(pairs, std::string_view("StrokeType"), &Pairs::value_type::first);
+  if (type == pairs.end() || type->second != "StrokeStyle/$ID/Dashed")
+    std::erase_if(pairs, [](const auto& a) { return a.first == "StrokeDashAndGap" || a.first == "StrokeCornerAdjustment"; });
+  for (auto& a : styles::overprint_attrs(w, list, false)) pairs.push_back(std::move(a));
+  Node& item = ours_of(ours, "PageItemDefault");
+  for (auto& a : pairs) item.attributes.push_back(std::move(a));
+  Pairs fitting = items::fitting_attrs(w, list);
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 7> k_fitting_defaults = {{{"AutoFit", "false"},
+                                                                                                      {"LeftCrop", "0"},
+                                                                                                      {"TopCrop", "0"},
+                                                                                                      {"RightCrop", "0"},
+                                                                                                      {"BottomCrop", "0"},
+                                                                                                      {"FittingOnEmptyFrame", "None"},
+                                                                                                      {"FittingAlignment", "TopLeftAnchor"}}};
+  for (const auto& [name, value] : k_fitting_defaults)
+    if (std::ranges::find(fitting, name, &Pairs::value_type::first) == fitting.end()) fitting.emplace_back(name, value);
+  Node& fit = ours_of(ours, "FrameFittingOption");
+  for (auto& a : fitting) fit.attributes.push_back(std::move(a));
+}
+
+void text_defaults(const Writer& w, std::vector<Node>& ours, const model::attrs::Attrs& list) {
+  mapping::TextAttrs mapped = mapping::text_attrs_of(w, list, false);
+  std::erase_if(mapped.attributes, [](const auto& a) { return a.first == "KerningValue"; });
+  Node& n = ours_of(ours, "TextDefault");
+  for (auto& a : mapped.attributes) n.attributes.push_back(std::move(a));
+  styles::root_lists(mapped.properties, w.document.major);
+  if (mapped.properties.empty()) return;
+  Node& props = n.children.emplace_back();
+  props.name = "Properties";
+  for (const attrs::Property& p : mapped.properties) props.children.push_back(format::prop_node(p));
+}
+
 void model_values(const Writer& w, std::vector<Node>& ours) {
   const model::document::Document& d = w.document;
   const model::prefs::Prefs& p = d.prefs;
   for (const model::prefs::PrefValue& v : p.values)
     if (written(v.element)) add(ours_of(ours, v.element), std::string(v.name), v.value);
   text_frame(w, ours);
+  if (p.anchor) {
+    Node& n = ours_of(ours, "AnchoredObjectSetting");
+    for (auto& a : items::anchored_settings(*p.anchor)) n.attributes.push_back(std::move(a));
+  }
+  if (p.page_item_defaults) page_item_defaults(w, ours, *p.page_item_defaults);
   for (const model::prefs::RawValue& r : p.raw) {
     std::string text = format::base64_lines(r.bytes);
     const std::size_t last = text.rfind('\n');
@@ -199,6 +254,7 @@ void model_values(const Writer& w, std::vector<Node>& ours) {
     if (!written(c.element)) continue;
     if (auto n = format::ui_color_property(c.name, {c.color[0], c.color[1], c.color[2]})) add_property(ours, c.element, std::move(*n));
   }
+  if (p.text_defaults) text_defaults(w, ours, *p.text_defaults);
   if (const auto& styles = p.default_text_styles; styles.first || styles.second) {
     const auto ref = [&](std::uint32_t uid, bool paragraph) -> std::optional<std::string> {
       if (uid == 0) return paragraph ? "ParagraphStyle/$ID/[No paragraph style]" : "CharacterStyle/$ID/[No character style]";
@@ -234,6 +290,11 @@ void model_values(const Writer& w, std::vector<Node>& ours) {
   snap_zone(w, ours);
   contour(w, ours);
   ours.push_back(footnote_option(w, p.footnote ? &*p.footnote : nullptr));
+  if (p.doc_ui_color)
+    if (auto colour = format::frame_grid_color(*p.doc_ui_color)) {
+      Node& grid = ours_of(ours, "BaselineFrameGridOption");
+      grid = format::set_property(std::move(grid), std::move(*colour));
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "doc/document.h"
 #include "idml/import/entry.h"
 #include "indd/document.h"
+#include "indd/idml/items/children.h"
 #include "indd/idml/resources/notes_index.h"
 #include "indd/idml/resources/preferences.h"
 #include "indd/idml/state.h"
@@ -201,6 +202,124 @@ TEST(Preferences, SnapZoneFollowsTheEditionAndUnits) {
       EXPECT_TRUE(holds(layout, fmt::format("SnapZone=\"{}\"", c.snap))) << layout;
     else
       EXPECT_FALSE(holds(layout, "SnapZone")) << layout;
+  }
+}
+
+namespace v = model::attrs::v;
+using model::attrs::Value;
+
+model::attrs::Attrs attr_list(std::vector<std::pair<std::uint32_t, Value>> records) {
+  model::attrs::Attrs a;
+  a.records = std::move(records);
+  return a;
+}
+
+// New objects' defaults: anchored-object settings, page items with their fitting, text, and the
+// baseline grid's colour, each first on its element and the package clean and opening.
+TEST(Preferences, ObjectAnchorTextAndGridDefaults) {
+  for (const std::uint32_t major : {7u, 16u}) {
+    SCOPED_TRACE(major);
+    Document d = version(major, 0);
+    d.swatch_refs = {{6, "Swatch/None"}};
+    d.prefs.anchor = model::style::AnchorSettings{.y_offset = 3, .x_offset = -2.5, .position = 1, .horizontal_reference = 2,
+                                                  .vertical_reference = 5, .anchor_point = std::pair<std::uint16_t, std::uint16_t>{2, 1},
+                                                  .horizontal_alignment = 0, .vertical_alignment = 2, .spine_relative = 1,
+                                                  .pin_position = 0};
+    d.prefs.page_item_defaults = attr_list({{28264, Value{v::U32{6}}},
+                                            {28261, Value{v::F64{2}}},
+                                            {28270, Value{v::Pair{0, 23082}}},
+                                            {23093, Value{v::Dashes{{4, 2}, 3}}},
+                                            {28280, Value{v::U16{1}}},
+                                            {28309, Value{v::F64{50}}},
+                                            {28286, Value{v::F64{5}}},
+                                            {28285, Value{v::U16{4}}}});
+    d.prefs.text_defaults = attr_list({{6915, Value{v::F64{14}}}, {6931, Value{v::F64{0.02}}}, {6953, Value{v::TabStops{}}}});
+    d.prefs.doc_ui_color = model::prefs::DocUiFlagTrue{};
+    const std::string xml = part(d);
+    EXPECT_TRUE(holds(xml, R"(<AnchoredObjectSetting AnchoredPosition="Anchored" SpineRelative="true" PinPosition="false" )"
+                           R"(AnchorPoint="LeftCenterAnchor" HorizontalAlignment="RightAlign" HorizontalReferencePoint="PageMargins" )"
+                           R"(VerticalAlignment="BottomAlign" AnchorXoffset="-2.5" AnchorYoffset="3")"))
+        << element(xml, "AnchoredObjectSetting");
+    EXPECT_TRUE(holds(xml, R"(<PageItemDefault FillColor="Swatch/None" StrokeWeight="2" StrokeType="StrokeStyle/$ID/Dashed" )"
+                           R"(StrokeDashAndGap="4 2" StrokeCornerAdjustment="DashesAndGaps" Nonprinting="true" LeftArrowHeadScale="50")"))
+        << element(xml, "PageItemDefault");
+    EXPECT_TRUE(holds(xml, R"(<FrameFittingOption LeftCrop="5" FittingAlignment="CenterAnchor" AutoFit="false" TopCrop="0" )"
+                           R"(RightCrop="0" BottomCrop="0" FittingOnEmptyFrame="None")"))
+        << element(xml, "FrameFittingOption");
+    const std::string text = element(xml, "TextDefault");
+    EXPECT_TRUE(holds(text, R"(PointSize="14")")) << text;
+    EXPECT_FALSE(holds(text, "KerningValue")) << text;
+    // Before version 8 packages carry no empty tab list, so no Properties are left.
+    EXPECT_EQ(holds(xml, "<TabList type=\"list\" />"), major >= 8) << xml;
+    EXPECT_TRUE(holds(xml, "<BaselineFrameGridOption>\n\t\t<Properties>\n\t\t\t<BaselineFrameGridColor type=\"enumeration\">Charcoal<"))
+        << xml;
+    files::letter_spread(d);
+    const std::vector<std::uint8_t> package = files::written(d, "prefs-defaults.indd");
+    files::expect_checker_clean(package, "prefs-defaults.idml");
+    auto imported = vt::idml::import::import_idml(package);
+    ASSERT_TRUE(imported) << imported.error().reason;
+    EXPECT_EQ(imported->settings.page_width, 612);
+  }
+}
+
+// A dash pattern belongs to a dashed stroke only; without page-item defaults nothing is fitted.
+TEST(Preferences, DashesOnlyForADashedStrokeDefault) {
+  Document d = version(16, 0);
+  EXPECT_FALSE(holds(part(d), "<FrameFittingOption"));
+  for (const auto& [type, dashed] : {std::pair{23082u, true}, std::pair{23081u, false}}) {
+    d.prefs.page_item_defaults = attr_list({{28270, Value{v::Pair{0, type}}}, {23093, Value{v::Dashes{{4, 2}, 3}}}});
+    const std::string item = element(part(d), "PageItemDefault");
+    EXPECT_EQ(holds(item, R"(StrokeDashAndGap="4 2" StrokeCornerAdjustment="DashesAndGaps")"), dashed) << item;
+    EXPECT_EQ(holds(item, "StrokeDashAndGap"), dashed) << item;
+    EXPECT_TRUE(holds(part(d), R"(<FrameFittingOption AutoFit="false" LeftCrop="0" TopCrop="0" RightCrop="0" BottomCrop="0" )"
+                               R"(FittingOnEmptyFrame="None" FittingAlignment="TopLeftAnchor")"));
+  }
+  d.prefs.page_item_defaults = attr_list({{23093, Value{v::Dashes{{4, 2}, 3}}}});
+  EXPECT_FALSE(holds(part(d), "StrokeDashAndGap"));
+}
+
+TEST(Preferences, AnchorPointsAndReferencePoints) {
+  struct Case {
+    std::pair<std::uint16_t, std::uint16_t> point;
+    std::uint16_t vertical;
+    const char* anchor;
+    const char* reference;
+  };
+  for (const Case& c : {Case{{2, 0}, 2, "TopLeftAnchor", "PageMargins"}, Case{{2, 2}, 3, "BottomLeftAnchor", "PageEdge"},
+                        Case{{0, 0}, 4, "TopRightAnchor", "LineBaseline"}, Case{{0, 2}, 6, "BottomRightAnchor", "Capheight"},
+                        Case{{0, 1}, 5, nullptr, nullptr}, Case{{1, 0}, 7, nullptr, nullptr}, Case{{2, 3}, 1, nullptr, nullptr}}) {
+    SCOPED_TRACE(testing::Message() << c.point.first << " " << c.point.second << " " << c.vertical);
+    model::style::AnchorSettings s;
+    s.anchor_point = c.point;
+    s.vertical_reference = c.vertical;
+    items::Pairs want;
+    if (c.anchor) want.emplace_back("AnchorPoint", c.anchor);
+    if (c.reference) want.emplace_back("VerticalReferencePoint", c.reference);
+    EXPECT_EQ(items::anchored_settings(s), want);
+  }
+  EXPECT_TRUE(items::anchored_settings({}).empty());
+}
+
+// The baseline grid's colour in each of its forms; a colour that is no whole step of 255 is not
+// written.
+TEST(Preferences, BaselineGridColourForms) {
+  struct Case {
+    model::prefs::DocUiColor colour;
+    const char* written;
+  };
+  for (const Case& c : {Case{model::prefs::DocUiRgb{{0.2, 0.4, 0.6}},
+                             "<BaselineFrameGridColor type=\"list\">\n\t\t\t\t<ListItem type=\"double\">51</ListItem>\n"
+                             "\t\t\t\t<ListItem type=\"double\">102</ListItem>\n\t\t\t\t<ListItem type=\"double\">153</ListItem>"},
+                        Case{model::prefs::DocUiFlagTrue{}, "<BaselineFrameGridColor type=\"enumeration\">Charcoal<"},
+                        Case{model::prefs::DocUiFlagFalse{}, "<BaselineFrameGridColor type=\"enumeration\">LightBlue<"},
+                        Case{model::prefs::DocUiRgb{{1, 0.5, 0}}, nullptr}}) {
+    Document d = version(16, 0);
+    d.prefs.doc_ui_color = c.colour;
+    const std::string xml = part(d);
+    if (c.written)
+      EXPECT_TRUE(holds(xml, c.written)) << xml;
+    else
+      EXPECT_FALSE(holds(xml, "BaselineFrameGridColor")) << xml;
   }
 }
 
