@@ -8,38 +8,12 @@
 
 #include "indd/prefs/export_prefs.h"
 #include "indd/prefs/export_step.h"
-#include "indd/tests/kit/styles.h"
-#include "indd/tests/prefs_kit.h"
+#include "indd/tests/prefs_records.h"
 
 namespace vt::indd::model::prefs {
 namespace {
 
 using namespace prefs_kit;
-
-constexpr std::uint32_t k_epub = 0x21A1A, k_html = 0x21A19, k_fixed = 0x21A25, k_publish = 0x21A20;
-
-Bytes name(std::u16string_view text, std::uint8_t kind = 0) { return kit::flagged(text, kind, Order::little); }
-
-Bytes metadata() {
-  return cat({name(u"Title"), name(u"Creator"), name(u"2026"), name(u"About"), name(u"Rights"), name(u"Subject")});
-}
-
-struct Epub {
-  std::uint32_t version = 1;
-  Bytes toc = name(u"TOC");
-  std::uint16_t appearance = 0;
-  Bytes blank = name(u"");
-  bool with_metadata = true;
-
-  [[nodiscard]] Bytes bytes(std::size_t a, std::size_t b) const {
-    Bytes fonts(b, 0xEE);
-    const Bytes embed = u16s({0});
-    std::copy(embed.begin(), embed.end(), fonts.begin() + (b == 26 ? 14 : 10));
-    return cat({words({version, 2, 2}), name(u"cover.png"), u16s({0}), toc, u16s({1}), name(u"Body", 1), Bytes(46, 0), name(u"Pub"),
-                name(u"urn:uuid:1234"), Bytes(a - 50, 0xEE), at(50, {{0, u16s({appearance, 72, 0, 1})}}), blank, fonts,
-                with_metadata ? metadata() : Bytes{}});
-  }
-};
 
 const ExportPairs k_epub_pairs = {
     {"Version", "Epub3"},
@@ -104,10 +78,6 @@ TEST(PrefsExport, EachEpubLayoutIsFoundInTurn) {
   EXPECT_EQ(none->size(), want.size() - 4);
 }
 
-Bytes html(std::size_t gap) {
-  return cat({at(98, {{4, words({2})}, {48, u16s({1})}, {54, u16s({0})}}), name(u"a"), Bytes(gap, 0), name(u"b"), name(u"c"), u16s({0})});
-}
-
 TEST(PrefsExport, HtmlByLength) {
   const ExportPairs full = {{"ExportOrder", "ArticlePanelOrder"},
                             {"ViewDocumentAfterExport", "true"},
@@ -125,16 +95,6 @@ TEST(PrefsExport, HtmlByLength) {
   EXPECT_EQ(cut(56), (ExportPairs{full[0], full[1], full[2]}));
   EXPECT_EQ(cut(h.size() - 1), (ExportPairs{full[0], full[1], full[2]}));
   EXPECT_EQ(html_export(k_le, html(8)), (ExportPairs{full[0], full[1], full[2]}));
-}
-
-Bytes fixed_layout(std::uint32_t navigation) {
-  return cat({words({0}), name(u"c.png"), u16s({0}), name(u"TOC", 1), u16s({0}), name(u"Pub"), name(u"urn:uuid:9"), Bytes(16, 0),
-              name(u"x"), Bytes(12, 0), metadata(), name(u"y"), at(12, {{8, words({navigation})}})});
-}
-
-Bytes publish() {
-  return cat({Bytes(8, 0), name(u"book"), name(u"About"), name(u"1-4"), Bytes(16, 0), name(u"x"), Bytes(7, 0), name(u"y"), Bytes(5, 0),
-              name(u"Cover", 1)});
 }
 
 TEST(PrefsExport, FixedLayoutAndPublishRecords) {
@@ -164,7 +124,7 @@ TEST(PrefsExport, FixedLayoutAndPublishRecords) {
 
 TEST(PrefsExport, VersionGatesAndDefaults) {
   const std::string_view epub = "EPubExportPreference", fixed = "EPubFixedLayoutExportPreference", pub = "PublishExportPreference";
-  const std::vector<kit::Chunk> every = {{k_epub, Epub{}.bytes(50, 20)}, {k_html, html(6)}, {k_fixed, fixed_layout(3)}, {k_publish, publish()}};
+  const std::vector<kit::Chunk> every = {{k_epub_chunk, Epub{}.bytes(50, 20)}, {k_html_chunk, html(6)}, {k_fixed_layout_chunk, fixed_layout(3)}, {k_publish_chunk, publish()}};
   const struct {
     std::uint32_t major, minor;
     bool chunks;
@@ -237,7 +197,7 @@ TEST(PrefsExport, EpubFallbackWhenNoLayoutFits) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    const Read r = read({{k_epub, c.chunk}}, 10);
+    const Read r = read({{k_epub_chunk, c.chunk}}, 10);
     ASSERT_TRUE(r.prefs) << r.prefs.error().text();
     Listed got;
     for (const auto& v : listed(*r.prefs))
@@ -246,7 +206,7 @@ TEST(PrefsExport, EpubFallbackWhenNoLayoutFits) {
     EXPECT_TRUE(r.reader->warnings().empty());
   }
   // Fewer than four bytes: the fallback's first read ends the whole read.
-  EXPECT_FALSE(read({{k_epub, {1, 0}}}, 10).prefs);
+  EXPECT_FALSE(read({{k_epub_chunk, {1, 0}}}, 10).prefs);
 }
 
 TEST(PrefsExport, ABrokenRecordCostsOnlyItsElement) {
@@ -261,11 +221,11 @@ TEST(PrefsExport, ABrokenRecordCostsOnlyItsElement) {
     std::vector<std::string> warnings;
     bool fixed, published;
   } cases[] = {
-      {"a fixed-layout record cut short", {{k_fixed, cut_fixed}, {k_publish, publish()}},
+      {"a fixed-layout record cut short", {{k_fixed_layout_chunk, cut_fixed}, {k_publish_chunk, publish()}},
        {"EPubFixedLayoutExportPreference could not be read; left out"}, false, true},
-      {"a publish record with a trailing byte", {{k_fixed, fixed_layout(0)}, {k_publish, cat({publish(), Bytes{0}})}},
+      {"a publish record with a trailing byte", {{k_fixed_layout_chunk, fixed_layout(0)}, {k_publish_chunk, cat({publish(), Bytes{0}})}},
        {"PublishExportPreference could not be read; left out"}, true, false},
-      {"both", {{k_fixed, cut_fixed}, {k_publish, Bytes{1}}},
+      {"both", {{k_fixed_layout_chunk, cut_fixed}, {k_publish_chunk, Bytes{1}}},
        {"EPubFixedLayoutExportPreference could not be read; left out", "PublishExportPreference could not be read; left out"}, false, false},
   };
   for (const auto& c : cases) {
@@ -281,7 +241,7 @@ TEST(PrefsExport, ABrokenRecordCostsOnlyItsElement) {
     EXPECT_EQ(values(*r.prefs, "HTMLExportPreference", "ExportOrder"), V{"LayoutOrder"});
   }
   // Version 10 reads no publish record, so a broken one costs nothing.
-  const Read ten = read({{k_publish, Bytes{1}}}, 10);
+  const Read ten = read({{k_publish_chunk, Bytes{1}}}, 10);
   ASSERT_TRUE(ten.prefs);
   EXPECT_TRUE(ten.reader->warnings().empty());
 }

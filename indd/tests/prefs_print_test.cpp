@@ -11,55 +11,12 @@
 #include <vector>
 
 #include "indd/prefs/print.h"
-#include "indd/tests/kit/settings.h"
-#include "indd/tests/kit/styles.h"
-#include "indd/tests/prefs_kit.h"
+#include "indd/tests/prefs_records.h"
 
 namespace vt::indd::model::prefs {
 namespace {
 
 using namespace prefs_kit;
-
-constexpr std::uint32_t k_print = 0xA4C;
-constexpr std::uint32_t k_booklet_print = 0xAF2;
-
-Bytes name(std::u16string_view text, std::uint8_t kind = 0) { return kit::flagged(text, kind, Order::little); }
-
-Bytes with(std::size_t n, std::initializer_list<std::pair<std::size_t, Bytes>> parts) { return at(n, parts); }
-
-/// The fields of one print record, each settable by a case.
-struct Print {
-  std::uint8_t device_flag = 1;
-  Bytes record = {1, 2, 3};
-  Bytes preset = name(u"", 1), printer = name(u"Laser"), ppd = name(u"Generic"), ppd_file = name(u"file.ppd", 1);
-  std::uint32_t destination = 2, level = 3;
-  std::int32_t paper = -3;
-  Bytes paper_name = name(u"Letter", 1);
-  std::array<double, 4> paper_rect{0, 0, 612, 792}, imageable{0.00001, 18, 594.5, 1e21};
-  Bytes page = with(126, {{8, f64s({100, 200})}, {32, f64s({300, 400})}, {56, f64s({0, 10})}, {84, u16s({1})}, {104, words({3})}, {118, {1}}}),
-        output = with(30, {{4, {1}}, {6, {2}}, {14, f64s({45, 0.00001})}}),
-        composite = name(u"Screen", 1), separation = name(u"Sep"),
-        scaling = with(25, {{0, {1}}, {4, {1}}, {6, f64s({100, 90})}, {22, {3}}}),
-        tiling = with(48, {{0, {1}}, {8, f64s({12})}, {16, {4}}, {20, {1}}, {30, u16s({300})}, {42, {2}}, {46, {1}}}),
-        mark_type = name(u"kJMarksWithCircle", 1),
-        marks = with(72, {{0, {2}}, {4, f64s({6})}, {12, {1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1}}, {24, f64s({9})},
-                          {34, f64s({9.5, 10, 11})}, {58, {1}}, {68, {1}}}),
-        screens = with(98, {{12, f64s({61, 1})}, {30, f64s({62, 2})}, {48, f64s({63, 3})}, {66, f64s({64, 4})}, {82, f64s({65, 5})}}),
-        flattener = name(u"kFlSt_Med", 1);
-  Bytes selector = {9, 8};
-
-  [[nodiscard]] Bytes bytes() const {
-    Bytes device = u16s({0});
-    if (device_flag != 0) device = cat({device, words({5})});
-    return cat({{device_flag, 0}, words({static_cast<std::uint32_t>(record.size())}), record, device, preset, words({destination}),
-                printer, name(u"unused"), ppd, ppd_file, words({level}), f64s({2400}),
-                f64s({paper_rect[0], paper_rect[1], paper_rect[2], paper_rect[3]}),
-                f64s({imageable[0], imageable[1], imageable[2], imageable[3]}), words({static_cast<std::uint32_t>(paper)}), paper_name,
-                page, name(u""), output, composite, separation, scaling, name(u""), tiling, mark_type, marks, name(u""),
-                Bytes(4, 0), name(u""), screens, flattener, Bytes(6, 0), words({static_cast<std::uint32_t>(selector.size())}),
-                selector});
-  }
-};
 
 /// The values of the full record above, in the order they are filed.
 const std::vector<std::pair<std::string, std::string>> k_print_values = {
@@ -162,7 +119,7 @@ std::vector<Property> expected_properties(std::string_view element, bool page_ra
 
 TEST(PrefsPrint, BothRecordsInTheirOrder) {
   const Bytes record = Print{}.bytes();
-  const Read r = read({{k_print, record}, {k_booklet_print, record}});
+  const Read r = read({{k_print_chunk, record}, {k_booklet_print_chunk, record}});
   ASSERT_TRUE(r.prefs) << r.prefs.error().text();
   EXPECT_EQ(of(*r.prefs, "PrintPreference"), under("PrintPreference", k_print_values));
   // The same bytes filed for booklets lack six attributes and the page range.
@@ -187,7 +144,7 @@ TEST(PrefsPrint, BothRecordsInTheirOrder) {
 
 TEST(PrefsPrint, MarkTypeFollowsTheLastSaveRecord) {
   for (const auto& [record, want] : {std::pair<std::uint16_t, std::string_view>{0x0100, "Default"}, {0x0101, "JMarkWithCircle"}}) {
-    const Read r = read_doc({{k_print, Print{}.bytes()}}, saved_with(record));
+    const Read r = read_doc({{k_print_chunk, Print{}.bytes()}}, saved_with(record));
     ASSERT_TRUE(r.prefs);
     EXPECT_EQ(properties_of(*r.prefs, "PrintPreference"), expected_properties("PrintPreference", true, want)) << record;
   }
@@ -320,7 +277,7 @@ TEST(PrefsPrint, ABrokenRecordCostsOnlyItsElement) {
     SCOPED_TRACE(c.label);
     PrintLists lists;
     EXPECT_FALSE(print_prefs(k_le, c.print, "PrintPreference", lists));
-    const Read r = read({{k_print, c.print}, {k_booklet_print, whole}});
+    const Read r = read({{k_print_chunk, c.print}, {k_booklet_print_chunk, whole}});
     ASSERT_TRUE(r.prefs) << r.prefs.error().text();
     EXPECT_TRUE(of(*r.prefs, "PrintPreference").empty());
     EXPECT_TRUE(properties_of(*r.prefs, "PrintPreference").empty());
@@ -331,14 +288,8 @@ TEST(PrefsPrint, ABrokenRecordCostsOnlyItsElement) {
   }
 }
 
-constexpr std::uint32_t k_booklet_options = 0xAF0, k_layout_grid = 0xCD2F, k_story_grid = 0xCD2E, k_master_frame = 0x59C,
+constexpr std::uint32_t k_master_frame = 0x59C,
                         k_blending = 0x1081F, k_shuffle = 0x5A6;
-
-Bytes booklet_options(double top, double bottom, double left, double right) {
-  return cat({words({7}), name(u"Booklet"), Bytes(4, 0), f64s({top, bottom, left, right})});
-}
-Bytes layout_grid() { return kit::grid_data(0, u"Regular", 12, Order::little); }
-Bytes story_grid() { return cat({kit::grid_data(0, u"Bold", 10, Order::little), words({9}), f64s({14})}); }
 
 TEST(PrefsBookletGrid, ValuesAndDefaultsInOrder) {
   const struct {
@@ -354,7 +305,7 @@ TEST(PrefsBookletGrid, ValuesAndDefaultsInOrder) {
         {"DocumentPreference", "MasterTextFrame", "false"}, {"TransparencyPreference", "BlendingSpace", "CMYK"}},
        0},
       {"every chunk, version 7",
-       {{k_booklet_options, booklet_options(1, 2, 3.5, 4)}, {k_layout_grid, layout_grid()}, {k_story_grid, story_grid()},
+       {{k_booklet_options_chunk, booklet_options(1, 2, 3.5, 4)}, {k_layout_grid_chunk, layout_grid()}, {k_story_grid_chunk, story_grid()},
         {k_master_frame, {}}, {k_blending, words({2})}, {k_shuffle, {1}}},
        7,
        {{"PrintBookletOption", "TopMargin", "1"}, {"PrintBookletOption", "BottomMargin", "2"},
@@ -395,7 +346,7 @@ TEST(PrefsBookletGrid, ValuesAndDefaultsInOrder) {
     EXPECT_EQ(r.prefs->grids.size(), c.grids);
     EXPECT_TRUE(r.reader->warnings().empty());
   }
-  const Read grids = read({{k_layout_grid, layout_grid()}, {k_story_grid, story_grid()}});
+  const Read grids = read({{k_layout_grid_chunk, layout_grid()}, {k_story_grid_chunk, story_grid()}});
   ASSERT_TRUE(grids.prefs);
   ASSERT_EQ(grids.prefs->grids.size(), 2u);
   EXPECT_EQ(grids.prefs->grids[0].element, "LayoutGridDataInformation");
@@ -415,11 +366,11 @@ TEST(PrefsBookletGrid, EachBrokenRecordWarnsOnceInOrder) {
   cut_grid.pop_back();
   Bytes cut_print = Print{}.bytes();
   cut_print.pop_back();
-  const Read r = read({{k_print, cut_print},
-                       {k_booklet_print, cut_print},
-                       {k_booklet_options, cut_booklet},
-                       {k_layout_grid, cut_grid},
-                       {k_story_grid, layout_grid()},
+  const Read r = read({{k_print_chunk, cut_print},
+                       {k_booklet_print_chunk, cut_print},
+                       {k_booklet_options_chunk, cut_booklet},
+                       {k_layout_grid_chunk, cut_grid},
+                       {k_story_grid_chunk, layout_grid()},
                        {k_blending, words({2})}});
   ASSERT_TRUE(r.prefs) << r.prefs.error().text();
   EXPECT_EQ(r.reader->warnings(), (std::vector<std::string>{"PrintPreference could not be read; left out",
@@ -433,7 +384,7 @@ TEST(PrefsBookletGrid, EachBrokenRecordWarnsOnceInOrder) {
   EXPECT_EQ(values(*r.prefs, "TransparencyPreference", "BlendingSpace"), V{"RGB"});
   EXPECT_EQ(values(*r.prefs, "DocumentPreference", "MasterTextFrame"), V{"false"});
   // The story grid ending right after its grid record is the one that is left out; the layout grid is kept.
-  const Read story = read({{k_layout_grid, layout_grid()}, {k_story_grid, layout_grid()}});
+  const Read story = read({{k_layout_grid_chunk, layout_grid()}, {k_story_grid_chunk, layout_grid()}});
   ASSERT_TRUE(story.prefs);
   ASSERT_EQ(story.prefs->grids.size(), 1u);
   EXPECT_EQ(story.prefs->grids[0].element, "LayoutGridDataInformation");
