@@ -55,48 +55,19 @@ Bytes watermark_chunk(std::uint32_t colour) {
   return cat({Bytes(10, 0), units_text(u"Serif"), units_text(u"Bold"), words({0, colour})});
 }
 
-/// What the booklet-margin and grid-record steps file at version 22 without their chunks.
-const Listed k_booklet_grid_defaults = {
-    {"PrintBookletOption", "TopMargin", "36"},
-    {"PrintBookletOption", "BottomMargin", "36"},
-    {"PrintBookletOption", "LeftMargin", "36"},
-    {"PrintBookletOption", "RightMargin", "36"},
-    {"DocumentPreference", "MasterTextFrame", "false"},
-    {"DocumentPreference", "CreatePrimaryTextFrame", "false"},
-    {"TransparencyPreference", "BlendingSpace", "CMYK"},
-};
-
 /// What the export step files at version 22 without its chunks.
 Listed export_defaults() {
-  Listed out = {
-      {"EPubExportPreference", "Version", "Epub3"},
-      {"EPubExportPreference", "Id", "urn:uuid:29d919dd-24f5-4384-be78-b447c9dc299b"},
-      {"EPubExportPreference", "TocStyleName", "$ID/"},
-      {"EPubExportPreference", "UseTocStyle", "false"},
-      {"EPubExportPreference", "ExportOrder", "LayoutOrder"},
-      {"EPubExportPreference", "EpubCover", "FirstPage"},
-      {"EPubExportPreference", "CoverImageFile", ""},
-      {"EPubExportPreference", "BreakDocument", "false"},
-      {"EPubExportPreference", "ParagraphStyleName", "$ID/NormalParagraphStyle"},
-      {"EPubExportPreference", "EpubPublisher", ""},
-      {"EPubExportPreference", "PreserveLayoutAppearence", "true"},
-      {"EPubExportPreference", "ImageExportResolution", "Ppi150"},
-      {"EPubExportPreference", "CustomImageSizeOption", "SizeRelativeToTextFlow"},
-      {"EPubExportPreference", "EmbedFont", "true"},
-      {"EPubExportPreference", "FootnotePlacement", "FootnoteAfterStory"},
-      {"EPubExportPreference", "UseOriginalImageOnExport", "false"},
-      {"EPubExportPreference", "EpubTitle", ""},
-      {"EPubExportPreference", "EpubCreator", ""},
-      {"EPubExportPreference", "EpubDate", ""},
-      {"EPubExportPreference", "EpubDescription", ""},
-      {"EPubExportPreference", "EpubRights", ""},
-      {"EPubExportPreference", "EpubSubject", ""},
-      {"EPubExportPreference", "UseExistingImageOnExport", "false"},
-      {"HTMLExportPreference", "ExportOrder", "LayoutOrder"},
-      {"HTMLExportPreference", "ViewDocumentAfterExport", "true"},
-      {"HTMLExportPreference", "PreserveLayoutAppearence", "false"},
-      {"HTMLExportPreference", "PreserveLocalOverride", "true"},
-  };
+  Listed out = spliced({epub_default_rows("Epub3", "SizeRelativeToTextFlow"),
+                        {{"EPubExportPreference", "FootnotePlacement", "FootnoteAfterStory"},
+                         {"EPubExportPreference", "UseOriginalImageOnExport", "false"},
+                         {"EPubExportPreference", "EpubTitle", ""},
+                         {"EPubExportPreference", "EpubCreator", ""},
+                         {"EPubExportPreference", "EpubDate", ""},
+                         {"EPubExportPreference", "EpubDescription", ""},
+                         {"EPubExportPreference", "EpubRights", ""},
+                         {"EPubExportPreference", "EpubSubject", ""},
+                         {"EPubExportPreference", "UseExistingImageOnExport", "false"}},
+                        k_html_default_rows});
   for (const char* name : {"EpubAccessibilityFeature", "EpubAccessibilityHazard", "EpubAccessibilityMode",
                            "EpubAccessibilityModeSufficient", "EpubAccessibilitySummary", "EpubAccessibilityConformsTo",
                            "EpubAccessibilityCertifiedBy", "EpubAccessibilityCredentials", "EpubAccessibilityReportLink"}) {
@@ -129,12 +100,6 @@ const Listed k_publish_defaults = {
     {"PublishExportPreference", "CoverPage", "$ID/"},
 };
 
-/// The lists one after another.
-Listed spliced(std::initializer_list<Listed> parts) {
-  Listed out;
-  for (const Listed& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
 
 /// A preference object holding a chunk for every later step, and the page-item default objects.
 std::vector<kit::Chunk> every_chunk() {
