@@ -609,6 +609,42 @@ int main(int argc, char** argv) {
                                  {item_refs, refs}}},
                   {61, classes + 1, {{14, words({0})}}}});
     }
+    // Print and export preferences: the preference object (class index 63) with a print and a
+    // booklet print record, booklet margins, the layout and story grids and the EPUB and HTML
+    // records; a second object holds the fixed-layout and publish records, the master text frame,
+    // blending space and page shuffle (the tags appended at `tags` of the target's table).
+    {
+      constexpr std::uint16_t tags = 288;
+      auto name = [&](std::u16string_view t, std::uint8_t kind = 0) { return kit::flagged(t, kind, o); };
+      auto zeros_with = [](std::size_t n, std::initializer_list<std::pair<std::size_t, std::uint8_t>> bytes) {
+        Bytes b(n, 0);
+        for (const auto& [at, v] : bytes) b[at] = v;
+        return b;
+      };
+      const Bytes print =
+          cat({Bytes{1, 0}, words({2}), Bytes{7, 7}, u16(0), words({5}), name(u"", 1), words({2}), name(u"kPrepress File", 1), name(u""),
+               name(u"kDevice Independent", 1), name(u"f.ppd", 1), words({3}), f64s({2400, 0, 0, 612, 792, 0.00001, 18, 594, 774}),
+               words({0xFFFFFFFD}), name(u"Letter", 1), zeros_with(126, {{84, 1}, {118, 1}}), name(u""),
+               zeros_with(30, {{4, 1}, {6, 2}}), name(u"S", 1), name(u"T"), zeros_with(25, {{0, 1}, {22, 3}}), name(u""),
+               zeros_with(48, {{0, 1}, {16, 4}, {42, 2}}), name(u"kJMarksWithCircle", 1),
+               zeros_with(72, {{12, 1}, {14, 1}, {16, 1}, {18, 1}, {20, 1}, {68, 1}}), name(u""), Bytes(4, 0), name(u""), Bytes(98, 0),
+               name(u"[High Resolution]", 3), Bytes(6, 0), words({1}), Bytes{9}});
+      const Bytes booklet = cat({words({0}), name(u"Booklet"), Bytes(4, 0), f64s({1, 2, 3, 4})});
+      const Bytes grid = cat({words({0}), name(u"Regular"), f64s({12, 1, 2, 1, 1}), words({1, 0, 1, 0})});
+      const Bytes epub = cat({words({1, 1, 1}), name(u"c.png"), u16(0), name(u"TOC"), u16(1), name(u"Body", 1), Bytes(46, 0), name(u"Pub"),
+                              name(u"urn:uuid:1"), zeros_with(50, {{0, 1}, {2, 150}}), name(u""), zeros_with(20, {{10, 1}}), name(u"T"),
+                              name(u"C"), name(u"D"), name(u"E"), name(u"R"), name(u"S")});
+      const Bytes html = cat({zeros_with(98, {{4, 1}, {48, 1}}), name(u"a"), Bytes(6, 0), name(u"b"), name(u"c"), u16(1)});
+      const Bytes fixed = cat({words({1}), name(u"c.png"), u16(0), name(u"TOC", 1), u16(0), name(u"Pub"), name(u"urn:uuid:2"), Bytes(16, 0),
+                               name(u""), Bytes(12, 0), name(u"T"), name(u"C"), name(u"D"), name(u"E"), name(u"R"), name(u"S"), name(u""),
+                               zeros_with(12, {{8, 2}})});
+      const Bytes publish = cat({Bytes(8, 0), name(u"book"), name(u"About"), name(u"1-4"), Bytes(16, 0), name(u""), Bytes(7, 0), name(u""),
+                                 Bytes(5, 0), name(u"Cover", 1)});
+      structured("print_export_prefs",
+                 {{50, 63, {{tags, print}, {tags + 1, print}, {tags + 2, booklet}, {tags + 3, grid},
+                            {tags + 4, cat({grid, words({0}), f64s({14})})}, {tags + 8, epub}, {tags + 9, html}}},
+                  {52, 5, {{tags + 10, fixed}, {tags + 11, publish}, {tags + 5, Bytes{}}, {tags + 6, words({2})}, {tags + 7, Bytes{1}}}}});
+    }
   }
   // Spreads: a spread and a master, each with a layer container of pages (class index 22) and a
   // guide (23), margins and columns, a layer (21) and a section.

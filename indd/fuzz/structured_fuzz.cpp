@@ -9,8 +9,8 @@
 // embedded bytes stay within their cap; and as a story, whose runs of each owner ascend without
 // overlapping and hold no more text than the story's; and as a table marker, whose table holds no
 // more rows, widths and slots than the file has bytes, and whose spans stay inside the grid. Every
-// chunk is also decoded as footnote, endnote and index options, index sort groups and a label. The
-// stories' XML elements then have paths within the depth bound, each built once, and the index's
+// chunk is also decoded as footnote, endnote and index options, index sort groups, a label, a print
+// record and the four export records. The stories' XML elements then have paths within the depth bound, each built once, and the index's
 // topics lie within the level bound. The preferences are read twice, by two readers, and must
 // agree. The class objects are read once more: each composite-font entry's characters stay
 // within one of each code point.
@@ -29,6 +29,8 @@
 #include "indd/convert.h"
 #include "indd/model/index.h"
 #include "indd/model/prefs.h"
+#include "indd/prefs/export_prefs.h"
+#include "indd/prefs/print.h"
 #include "indd/document.h"
 #include "indd/reader.h"
 #include "indd/resources/note_index_options.h"
@@ -141,7 +143,12 @@ constexpr std::uint32_t k_tags[] = {0x301,   0x313,   0x501,   0x1401,  0x222,  
                                     // numbering, composition, adjust layout, watermark
                                     0x28D4,  0x28D5,  0x1B959, 0x808,   0x373F,  0x6E07,  0x6E06,  0x568,
                                     0x55A,   0x53F,   0x55F,   0x545,   0x54A,   0x7006,  0xCA0B,  0x1300E,
-                                    0x1A4C4, 0x2806,  0x7020,  0x16344};
+                                    0x1A4C4, 0x2806,  0x7020,  0x16344,
+                                    // print and booklet print records, booklet margins, layout and story grids,
+                                    // master text frame, blending space, page shuffle, EPUB, HTML, fixed-layout
+                                    // and publish export records
+                                    0xA4C,   0xAF2,   0xAF0,   0xCD2F,  0xCD2E,  0x59C,   0x1081F, 0x5A6,
+                                    0x21A1A, 0x21A19, 0x21A25, 0x21A20};
 
 struct Input {
   std::span<const std::uint8_t> data;
@@ -337,6 +344,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       // A header group takes at least 12 bytes.
       if (auto h = prefs::index_header(enc, ch.data); h && h->groups.size() * 12 > ch.data.size()) __builtin_trap();
       if (auto l = vt::indd::model::reader::Reader::label_at(enc, ch.data, 0); l && l->size() * 8 > ch.data.size()) __builtin_trap();
+      // A print record files each of its names at most once; an export record no more pairs than
+      // its layout has, whatever the bytes.
+      prefs::PrintLists print;
+      (void)prefs::print_prefs(enc, ch.data, "PrintPreference", print);
+      if (print.values.size() > 60 || print.properties.size() > 9 || print.raw.size() > 2) __builtin_trap();
+      if (auto e = prefs::epub_export(enc, ch.data); e && e->size() > 23) __builtin_trap();
+      if (prefs::html_export(enc, ch.data).size() > 4) __builtin_trap();
+      if (auto f = prefs::fixed_layout_export(enc, ch.data); f && f->size() > 12) __builtin_trap();
+      if (auto p = prefs::publish_export(enc, ch.data); p && p->size() != 4) __builtin_trap();
     }
   }
   // The preferences: two readers agree, the default tags carry at most one colour each and every

@@ -77,12 +77,6 @@ Result<std::optional<reader::SharedChunk>> options(Build& b, std::uint32_t tag, 
 
 }  // namespace
 
-Result<void> print_step(Build&) { return {}; }
-Result<void> booklet_margins_step(Build&) { return {}; }
-Result<void> grid_records_step(Build&) { return {}; }
-Result<void> export_step(Build&) { return {}; }
-Result<void> publish_export_step(Build&) { return {}; }
-
 Result<void> later_steps(Build& b) {
   for (auto step : {item_defaults, print_step, booklet_margins_step, default_styles, grid_records_step,
                     guide_switches_colours, zero_to_composition, export_step, adjust_layout, publish_export_step,

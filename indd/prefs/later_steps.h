@@ -20,16 +20,15 @@ namespace vt::indd::model::prefs {
 /// The watermark's font and colour; an unreadable colour object fails.
 [[nodiscard]] Result<void> watermark(Build& b);
 
-// Steps not built yet; each appends nothing.
-/// Print and booklet print preferences.
+/// Print and booklet print preferences; a record that cannot be read is warned and left out.
 [[nodiscard]] Result<void> print_step(Build& b);
-/// Booklet margins.
+/// Booklet margins (36 points each without their record).
 [[nodiscard]] Result<void> booklet_margins_step(Build& b);
 /// Layout-grid and story-grid records, master text frame, blending space, page shuffle.
 [[nodiscard]] Result<void> grid_records_step(Build& b);
-/// EPUB, HTML, EPUB accessibility and fixed-layout export preferences.
+/// EPUB, HTML, EPUB accessibility and fixed-layout export preferences (`export_step.h`).
 [[nodiscard]] Result<void> export_step(Build& b);
-/// Publish export preferences.
+/// Publish export preferences (major version 11 on).
 [[nodiscard]] Result<void> publish_export_step(Build& b);
 
 }  // namespace vt::indd::model::prefs

@@ -2,6 +2,8 @@
 
 #include <cassert>
 
+#include <fmt/format.h>
+
 #include "indd/prefs/values.h"
 
 namespace vt::indd::model {
@@ -160,6 +162,8 @@ Result<Flag> Build::bool_chunk(std::uint32_t tag, bool fallback) {
   if (*v > 1) return Flag{};
   return Flag(bool_text(*v == 1));
 }
+
+void Build::left_out(std::string_view element) { reader.warn(fmt::format("{} could not be read; left out", element)); }
 
 void Build::push_ui_color(std::uint32_t flag, std::uint32_t color_uid, std::string_view element,
                           std::string_view name) {

@@ -91,6 +91,8 @@ struct Build {
   [[nodiscard]] Result<std::optional<reader::SharedChunk>> chunk(std::uint32_t tag) { return reader.chunk(uid, tag); }
   /// No chunk: the default; 2 bytes: the u16 1 "true", 0 "false", else nothing; other lengths nothing.
   [[nodiscard]] Result<Flag> bool_chunk(std::uint32_t tag, bool fallback);
+  /// "{element} could not be read; left out": a record lost whole.
+  void left_out(std::string_view element);
   /// Only for the flag 1: the interface colour of the uid into `ui_colors`; its failure is dropped.
   void push_ui_color(std::uint32_t flag, std::uint32_t color_uid, std::string_view element, std::string_view name);
 };
@@ -103,8 +105,7 @@ struct Build {
 [[nodiscard]] Result<void> switches(Build& b);
 [[nodiscard]] Result<void> wrap_text(Build& b);
 [[nodiscard]] Result<void> margins_xml(Build& b);
-/// Page-item defaults to the ruler origin, in the writer's order (`later_steps.h`); the print,
-/// booklet, grid-record and export steps among them are not built yet and append nothing.
+/// Page-item defaults to the ruler origin, in the writer's order (`later_steps.h`).
 [[nodiscard]] Result<void> later_steps(Build& b);
 /// Footnote options, contour, index and endnote options, in this order; an option record that
 /// cannot be read is warned and left out.

@@ -135,4 +135,47 @@ inline void run(const std::vector<Case>& cases) {
 
 using V = std::vector<std::string>;
 
+/// The lists one after another.
+inline Listed spliced(std::initializer_list<Listed> parts) {
+  Listed out;
+  for (const Listed& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+/// The first fourteen EPUB settings of a file without its EPUB record; the version and the image
+/// size option depend on the file's version.
+inline Listed epub_default_rows(std::string version, std::string image_size) {
+  return {{"EPubExportPreference", "Version", std::move(version)},
+          {"EPubExportPreference", "Id", "urn:uuid:29d919dd-24f5-4384-be78-b447c9dc299b"},
+          {"EPubExportPreference", "TocStyleName", "$ID/"},
+          {"EPubExportPreference", "UseTocStyle", "false"},
+          {"EPubExportPreference", "ExportOrder", "LayoutOrder"},
+          {"EPubExportPreference", "EpubCover", "FirstPage"},
+          {"EPubExportPreference", "CoverImageFile", ""},
+          {"EPubExportPreference", "BreakDocument", "false"},
+          {"EPubExportPreference", "ParagraphStyleName", "$ID/NormalParagraphStyle"},
+          {"EPubExportPreference", "EpubPublisher", ""},
+          {"EPubExportPreference", "PreserveLayoutAppearence", "true"},
+          {"EPubExportPreference", "ImageExportResolution", "Ppi150"},
+          {"EPubExportPreference", "CustomImageSizeOption", std::move(image_size)},
+          {"EPubExportPreference", "EmbedFont", "true"}};
+}
+
+/// What the booklet-margin and grid-record steps file without their chunks, from version 8 on.
+inline const Listed k_booklet_grid_defaults = {
+    {"PrintBookletOption", "TopMargin", "36"},
+    {"PrintBookletOption", "BottomMargin", "36"},
+    {"PrintBookletOption", "LeftMargin", "36"},
+    {"PrintBookletOption", "RightMargin", "36"},
+    {"DocumentPreference", "MasterTextFrame", "false"},
+    {"DocumentPreference", "CreatePrimaryTextFrame", "false"},
+    {"TransparencyPreference", "BlendingSpace", "CMYK"},
+};
+
+/// The HTML settings of a file without its HTML record.
+inline const Listed k_html_default_rows = {{"HTMLExportPreference", "ExportOrder", "LayoutOrder"},
+                                           {"HTMLExportPreference", "ViewDocumentAfterExport", "true"},
+                                           {"HTMLExportPreference", "PreserveLayoutAppearence", "false"},
+                                           {"HTMLExportPreference", "PreserveLocalOverride", "true"}};
+
 }  // namespace vt::indd::model::prefs::prefs_kit

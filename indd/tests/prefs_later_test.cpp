@@ -55,6 +55,52 @@ Bytes watermark_chunk(std::uint32_t colour) {
   return cat({Bytes(10, 0), units_text(u"Serif"), units_text(u"Bold"), words({0, colour})});
 }
 
+/// What the export step files at version 22 without its chunks.
+Listed export_defaults() {
+  Listed out = spliced({epub_default_rows("Epub3", "SizeRelativeToTextFlow"),
+                        {{"EPubExportPreference", "FootnotePlacement", "FootnoteAfterStory"},
+                         {"EPubExportPreference", "UseOriginalImageOnExport", "false"},
+                         {"EPubExportPreference", "EpubTitle", ""},
+                         {"EPubExportPreference", "EpubCreator", ""},
+                         {"EPubExportPreference", "EpubDate", ""},
+                         {"EPubExportPreference", "EpubDescription", ""},
+                         {"EPubExportPreference", "EpubRights", ""},
+                         {"EPubExportPreference", "EpubSubject", ""},
+                         {"EPubExportPreference", "UseExistingImageOnExport", "false"}},
+                        k_html_default_rows});
+  for (const char* name : {"EpubAccessibilityFeature", "EpubAccessibilityHazard", "EpubAccessibilityMode",
+                           "EpubAccessibilityModeSufficient", "EpubAccessibilitySummary", "EpubAccessibilityConformsTo",
+                           "EpubAccessibilityCertifiedBy", "EpubAccessibilityCredentials", "EpubAccessibilityReportLink"}) {
+    out.emplace_back("EPubExportPreference", name, "");
+    out.emplace_back("EPubFixedLayoutExportPreference", name, "");
+  }
+  const Listed rest = {
+      {"EPubExportPreference", "EpubCreatePageNavigation", "true"},
+      {"EPubFixedLayoutExportPreference", "EpubCover", "FirstPage"},
+      {"EPubFixedLayoutExportPreference", "CoverImageFile", ""},
+      {"EPubFixedLayoutExportPreference", "TocStyleName", "$ID/"},
+      {"EPubFixedLayoutExportPreference", "EpubPublisher", ""},
+      {"EPubFixedLayoutExportPreference", "Id", "urn:uuid:29d919dd-24f5-4384-be78-b447c9dc299b"},
+      {"EPubFixedLayoutExportPreference", "EpubNavigationStyles", "NoNavigation"},
+      {"EPubFixedLayoutExportPreference", "EpubTitle", ""},
+      {"EPubFixedLayoutExportPreference", "EpubCreator", ""},
+      {"EPubFixedLayoutExportPreference", "EpubDate", ""},
+      {"EPubFixedLayoutExportPreference", "EpubDescription", ""},
+      {"EPubFixedLayoutExportPreference", "EpubRights", ""},
+      {"EPubFixedLayoutExportPreference", "EpubSubject", ""},
+  };
+  out.insert(out.end(), rest.begin(), rest.end());
+  return out;
+}
+
+const Listed k_publish_defaults = {
+    {"PublishExportPreference", "PublishFileName", ""},
+    {"PublishExportPreference", "PublishDescription", ""},
+    {"PublishExportPreference", "PublishPageRange", ""},
+    {"PublishExportPreference", "CoverPage", "$ID/"},
+};
+
+
 /// A preference object holding a chunk for every later step, and the page-item default objects.
 std::vector<kit::Chunk> every_chunk() {
   return {
@@ -115,7 +161,7 @@ TEST(PrefsLaterSteps, EveryChunkInTheWritersOrder) {
   const Later l = later(every_chunk(), std::move(d));
   ASSERT_TRUE(l.result) << l.result.error().text();
   const Prefs& p = l.build->out;
-  EXPECT_EQ(listed(p), (Listed{
+  EXPECT_EQ(listed(p), spliced({k_booklet_grid_defaults, Listed{
                            {"GuidePreference", "GuidesShown", "false"},
                            {"GuidePreference", "GuidesSnapto", "true"},
                            {"GridPreference", "DocumentGridSnapto", "true"},
@@ -132,10 +178,12 @@ TEST(PrefsLaterSteps, EveryChunkInTheWritersOrder) {
                            {"IndexHeaderSetting", "IndexHeaderSetGroupOptionValue", "3"},
                            {"ChapterNumberPreference", "ChapterNumberSource", "UserDefined"},
                            {"ChapterNumberPreference", "ChapterNumber", "7"},
-                           {"DictionaryPreference", "Composition", "UseDocument"},
+                           {"DictionaryPreference", "Composition", "UseDocument"}},
+                           export_defaults(), Listed{
                            {"AdjustLayoutPreference", "EnableAdjustLayout", "true"},
                            {"AdjustLayoutPreference", "AllowFontSizeAndLeadingAdjustment", "false"},
-                           {"AdjustLayoutPreference", "EnableAutoAdjustMargins", "true"},
+                           {"AdjustLayoutPreference", "EnableAutoAdjustMargins", "true"}},
+                           k_publish_defaults, Listed{
                            {"GridPreference", "BaselineDivision", "12"},
                            {"GridPreference", "BaselineStart", "36"},
                            {"GridPreference", "BaselineViewThreshold", "75"},
@@ -145,7 +193,7 @@ TEST(PrefsLaterSteps, EveryChunkInTheWritersOrder) {
                            {"GridPreference", "VerticalGridSubdivision", "6"},
                            {"WatermarkPreference", "WatermarkFontFamily", "Serif"},
                            {"WatermarkPreference", "WatermarkFontStyle", "Bold"},
-                       }));
+                       }}));
   EXPECT_EQ(p.ui_colors, (std::vector<UiColorValue>{
                              {"GuidePreference", "RulerGuidesColor", k_rgb},
                              {"GridPreference", "BaselineColor", k_rgb},
@@ -194,7 +242,7 @@ TEST(PrefsLaterSteps, NoChunkGivesOnlyTheDefaultsInOrder) {
     }());
     ASSERT_TRUE(l.result) << l.result.error().text();
     const Prefs& p = l.build->out;
-    EXPECT_EQ(listed(p), (Listed{
+    EXPECT_EQ(listed(p), spliced({k_booklet_grid_defaults, Listed{
                              {"GuidePreference", "GuidesShown", "true"},
                              {"GuidePreference", "GuidesSnapto", "true"},
                              {"GridPreference", "DocumentGridSnapto", "false"},
@@ -203,12 +251,13 @@ TEST(PrefsLaterSteps, NoChunkGivesOnlyTheDefaultsInOrder) {
                              {"ViewPreference", "ShowTextThreads", "false"},
                              {"ChapterNumberPreference", "ChapterNumberSource", "ContinueFromPreviousDocument"},
                              {"ChapterNumberPreference", "ChapterNumber", "1"},
-                             {"DictionaryPreference", "Composition", "Both"},
+                             {"DictionaryPreference", "Composition", "Both"}},
+                             export_defaults(), k_publish_defaults, Listed{
                              {"GridPreference", "HorizontalGridlineDivision", c.division},
                              {"GridPreference", "HorizontalGridSubdivision", c.subdivisions},
                              {"GridPreference", "VerticalGridlineDivision", c.division},
                              {"GridPreference", "VerticalGridSubdivision", c.subdivisions},
-                         }));
+                         }}));
     std::vector<UiColorValue> colours = {{"GridPreference", "GridColor", {0.73, 0.73, 0.73}},
                                          {"DocumentPreference", "MarginGuideColor", {1.0, 0.31, 1.0}}};
     if (c.column_guide) colours.push_back({"DocumentPreference", "ColumnGuideColor", *c.column_guide});

@@ -57,20 +57,25 @@ const Listed k_first_defaults = {
     {"PasteboardPreference", "PasteboardMargins", "-1 72"},
     {"PasteboardPreference", "MinimumSpaceAboveAndBelow", "72"},
 };
-const Listed k_later_defaults = {
-    {"GuidePreference", "GuidesShown", "true"},
-    {"GuidePreference", "GuidesSnapto", "true"},
-    {"GridPreference", "DocumentGridSnapto", "false"},
-    {"Document", "ZeroPoint", "0 0"},
-    {"LayoutAdjustmentPreference", "EnableLayoutAdjustment", "false"},
-    {"ChapterNumberPreference", "ChapterNumberSource", "ContinueFromPreviousDocument"},
-    {"ChapterNumberPreference", "ChapterNumber", "1"},
-    {"DictionaryPreference", "Composition", "Both"},
-    {"GridPreference", "HorizontalGridlineDivision", "72"},
-    {"GridPreference", "HorizontalGridSubdivision", "8"},
-    {"GridPreference", "VerticalGridlineDivision", "72"},
-    {"GridPreference", "VerticalGridSubdivision", "8"},
-};
+const Listed k_later_defaults = spliced({
+    k_booklet_grid_defaults,
+    {{"GuidePreference", "GuidesShown", "true"},
+     {"GuidePreference", "GuidesSnapto", "true"},
+     {"GridPreference", "DocumentGridSnapto", "false"},
+     {"Document", "ZeroPoint", "0 0"},
+     {"LayoutAdjustmentPreference", "EnableLayoutAdjustment", "false"},
+     {"ChapterNumberPreference", "ChapterNumberSource", "ContinueFromPreviousDocument"},
+     {"ChapterNumberPreference", "ChapterNumber", "1"},
+     {"DictionaryPreference", "Composition", "Both"},
+     // Versions 8 and 9 have no fixed-layout or publish settings.
+     {"EPubExportPreference", "ViewDocumentAfterExport", "true"}},
+    epub_default_rows("Epub2", "SizeFixed"),
+    k_html_default_rows,
+    {{"GridPreference", "HorizontalGridlineDivision", "72"},
+     {"GridPreference", "HorizontalGridSubdivision", "8"},
+     {"GridPreference", "VerticalGridlineDivision", "72"},
+     {"GridPreference", "VerticalGridSubdivision", "8"}},
+});
 
 Listed joined(Listed a, const Listed& b) {
   a.insert(a.end(), b.begin(), b.end());
