@@ -87,6 +87,14 @@ TEST(PageEditCost, UnchangedSpreadsStayAndTheIndexIsNotRebuilt) {
   }
 }
 
+/// The document's index finds every item where an index built afresh finds it.
+void expect_fresh_answers(const doc::Document& d) {
+  doc::Document fresh = d;
+  fresh.forget_item_index();
+  for (const auto& s : *d.spreads)
+    for (const auto& it : s->items) ASSERT_EQ(d.find(it->id), fresh.find(it->id));
+}
+
 // A page moved within its spread costs the id index by that spread's items: with 20 boxes on each
 // of the two pages that change places, the same entries are written whether the other pages hold
 // 20 boxes each or 200, and nothing is built or searched.
@@ -111,11 +119,7 @@ TEST(PageEditCost, AMovedPageWritesTheSameIndexEntriesWhateverTheOtherPagesHold)
     EXPECT_EQ(after.builds - before.builds, 0u);
     EXPECT_EQ(after.searches - before.searches, 0u);
     written.push_back(after.entries_written - before.entries_written);
-    const doc::Document& now = stage.doc();
-    doc::Document fresh = now;
-    fresh.forget_item_index();
-    for (const auto& s : *now.spreads)
-      for (const auto& it : s->items) ASSERT_EQ(now.find(it->id), fresh.find(it->id));
+    expect_fresh_answers(stage.doc());
   }
   EXPECT_GT(written[0], 0u);
   EXPECT_EQ(written[0], written[1]);
@@ -163,10 +167,7 @@ TEST(PageEditCost, AMovedPageCopiesOnlyTheItemsOfPagesThatChangePlace) {
         ASSERT_NE(after.item(id), before.item(id)) << "page " << page + 1;
         EXPECT_EQ(after.item(id)->bounds().x0, before.item(id)->bounds().x0 + (page == 2 ? -100.0 : 100.0));
       }
-    doc::Document fresh = after;
-    fresh.forget_item_index();
-    for (const auto& s : *after.spreads)
-      for (const auto& it : s->items) ASSERT_EQ(after.find(it->id), fresh.find(it->id));
+    expect_fresh_answers(after);
   }
   EXPECT_GT(written[0], 0u);
   EXPECT_EQ(written[0], written[1]);
