@@ -289,6 +289,15 @@ RC_GTEST_PROP(PageEditCost, AMovedPageLaysOutAsSplittingEverySpreadFirst, ()) {
   // Now and then a spread kept together, a page moved onto it first.
   if (*rc::gen::arbitrary<bool>() && d.spreads->size() > 2)
     (void)doc::page_to_spread(d, d.page_count() - 1, *rc::gen::inRange<std::size_t>(0, d.spreads->size() - 1));
+  // Now and then a right-to-left binding, or a section numbered from an even page, so that two
+  // pages in a row take one side; neither is laid out before the first move.
+  d.settings.right_to_left_binding = *rc::gen::arbitrary<bool>();
+  if (*rc::gen::arbitrary<bool>()) {
+    doc::Section section;
+    section.start = *rc::gen::inRange<std::size_t>(1, d.page_count());
+    section.start_number = 2;
+    d.sections.push_back(section);
+  }
   const int steps = *rc::gen::inRange(1, 6);
   for (int k = 0; k < steps; ++k) {
     const std::size_t n = d.page_count();
