@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <numeric>
 #include <utility>
 
 #include <fmt/format.h>
@@ -32,6 +33,15 @@ Spread new_spread(Document& doc, std::vector<Page> pages) {
 }
 
 bool is_kept(const Spread& s) { return !s.allow_shuffle && s.pages.size() >= 2; }
+
+/// Page `from` taken out of reading order and put back at `to`, both on spreads that a repagination
+/// may lay out afresh.
+struct PageMove {
+  std::size_t from = 0;
+  std::size_t to = 0;
+};
+
+void repaginate(Document& doc, const PageRules& rules, const std::optional<PageMove>& move);
 
 /// Runs `edit` on the document spread list and tells the id index that the spreads from `first` on
 /// may have changed or moved; those in front of it must stay as they were.
@@ -160,6 +170,24 @@ std::expected<void, DocError> move_page(Document& doc, const PageRules& rules, s
   if (from >= n || to >= n) return std::unexpected(DocError::no_such_page(std::max(from, to)));
   if (from == to) return {};
 
+  // Over spreads of pages that all pair afresh, moving the page is repaginating the pages in their
+  // new order: each item then moves once, by what its page moved, and not at all when its page keeps
+  // its place.
+  {
+    const std::size_t a = doc.page_loc(from)->spread;
+    const std::size_t b = doc.page_loc(to)->spread;
+    // Items of a spread without pages go to the page after it, which the move may change: the
+    // way below sees to them.
+    const auto pageless = [](const base::Shared<Spread>& s) { return s->pages.empty(); };
+    const auto shuffled = [](const base::Shared<Spread>& s) { return s->allow_shuffle; };
+    if (std::none_of(doc.spreads->begin(), doc.spreads->end(), pageless) &&
+        std::all_of(doc.spreads->begin() + static_cast<std::ptrdiff_t>(std::min(a, b)),
+                    doc.spreads->begin() + static_cast<std::ptrdiff_t>(std::max(a, b) + 1), shuffled)) {
+      repaginate(doc, rules, PageMove{from, to});
+      return {};
+    }
+  }
+
   PageRules single = rules;
   single.facing_pages = false;
   // Only the spreads from the one holding page `from` to the one holding page `to` are split into
@@ -283,7 +311,11 @@ bool unchanged(const Group& g, const std::vector<PoolPage>& pool, const SpreadLi
 
 }  // namespace
 
-void repaginate(Document& doc, const PageRules& rules) {
+void repaginate(Document& doc, const PageRules& rules) { repaginate(doc, rules, std::nullopt); }
+
+namespace {
+
+void repaginate(Document& doc, const PageRules& rules, const std::optional<PageMove>& move) {
   const std::size_t total = doc.page_count();
   std::vector<bool> odd(total);
   const std::vector<std::uint32_t> numbers = doc.page_numbers(total);
@@ -313,6 +345,37 @@ void repaginate(Document& doc, const PageRules& rules) {
       pool.push_back({si, k, q, s.pages[k].side == PageSide::left, q < total ? odd[q] : q % 2 == 0, {}});
       ++q;
     }
+  }
+
+  // With a page moved, the pool holds the pages in their new order, each place keeping the index
+  // and number it stands at; `at` finds a page's place from where it stood.
+  std::vector<std::size_t> at(pool.size());
+  std::iota(at.begin(), at.end(), std::size_t{0});
+  std::size_t moved_lo = 0;
+  std::size_t moved_hi = 0;
+  if (move) {
+    const auto place_of = [&](std::size_t index) {
+      return static_cast<std::size_t>(
+          std::find_if(pool.begin(), pool.end(), [&](const PoolPage& p) { return p.index == index; }) - pool.begin());
+    };
+    const std::size_t pf = place_of(move->from);
+    const std::size_t pt = place_of(move->to);
+    moved_lo = std::min(doc.page_loc(move->from)->spread, doc.page_loc(move->to)->spread);
+    moved_hi = std::max(doc.page_loc(move->from)->spread, doc.page_loc(move->to)->spread) + 1;
+    std::vector<std::size_t> order(pool.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    order.erase(order.begin() + static_cast<std::ptrdiff_t>(pf));
+    order.insert(order.begin() + static_cast<std::ptrdiff_t>(pt), pf);
+    std::vector<PoolPage> moved;
+    moved.reserve(pool.size());
+    for (std::size_t j = 0; j < order.size(); ++j) {
+      PoolPage p = pool[order[j]];
+      p.index = pool[j].index;
+      p.odd = pool[j].odd;
+      moved.push_back(std::move(p));
+      at[order[j]] = j;
+    }
+    pool = std::move(moved);
   }
 
   const bool facing = rules.facing_pages;
@@ -355,8 +418,11 @@ void repaginate(Document& doc, const PageRules& rules) {
   // 2. Spreads that stay as they are keep their items where they are; only the others' items move
   // through the pool, so the work follows the spreads that change.
   std::vector<bool> stays(before.size(), false);
+  // Pages moved over facing spreads pair anew: none of those spreads stays.
+  const auto moved_over = [&](std::size_t si) { return move && facing && moved_lo <= si && si < moved_hi; };
   for (const Group& g : groups)
-    if (unchanged(g, pool, before, receives_orphans)) stays[pool[g.pool.front()].spread] = true;
+    if (!moved_over(pool[g.pool.front()].spread) && unchanged(g, pool, before, receives_orphans))
+      stays[pool[g.pool.front()].spread] = true;
   ItemList orphans;
   for (std::size_t si = 0, first = 0; si < before.size(); ++si) {
     const Spread& s = *before[si];
@@ -372,7 +438,7 @@ void repaginate(Document& doc, const PageRules& rules) {
       const bool one_page = s.pages.size() == 1;
       for (const base::Shared<Item>& it : s.items) {
         const std::size_t k = one_page ? 0 : *s.page_at_x(centre_x(*it));
-        pool[first + k].items.emplace_back(it, s.pages[k].x);
+        pool[at[first + k]].items.emplace_back(it, s.pages[k].x);
       }
     }
     first += s.pages.size();
@@ -450,6 +516,8 @@ void repaginate(Document& doc, const PageRules& rules) {
   }
   sync_parent_margins(doc);
 }
+
+}  // namespace
 
 PageRules page_rules(const Document& doc) {
   const DocSettings& s = doc.settings;

@@ -13,6 +13,11 @@ bool is_live_caption(const doc::Item& item) { return item.live_caption.has_value
 
 /// The live-caption frames among `top` and its members, at any depth.
 void collect(const doc::Item& top, std::vector<doc::ItemId>& out) {
+  // Most items have no members: an edit that moves thousands of them walks no stack for each.
+  if (top.children().empty()) {
+    if (is_live_caption(top)) out.push_back(top.id);
+    return;
+  }
   std::vector<const doc::Item*> stack{&top};
   while (!stack.empty()) {
     const doc::Item* item = stack.back();

@@ -87,6 +87,14 @@ TEST(PageEditCost, UnchangedSpreadsStayAndTheIndexIsNotRebuilt) {
   }
 }
 
+/// The document's index finds every item where an index built afresh finds it.
+void expect_fresh_answers(const doc::Document& d) {
+  doc::Document fresh = d;
+  fresh.forget_item_index();
+  for (const auto& s : *d.spreads)
+    for (const auto& it : s->items) ASSERT_EQ(d.find(it->id), fresh.find(it->id));
+}
+
 // A page moved within its spread costs the id index by that spread's items: with 20 boxes on each
 // of the two pages that change places, the same entries are written whether the other pages hold
 // 20 boxes each or 200, and nothing is built or searched.
@@ -111,11 +119,55 @@ TEST(PageEditCost, AMovedPageWritesTheSameIndexEntriesWhateverTheOtherPagesHold)
     EXPECT_EQ(after.builds - before.builds, 0u);
     EXPECT_EQ(after.searches - before.searches, 0u);
     written.push_back(after.entries_written - before.entries_written);
-    const doc::Document& now = stage.doc();
-    doc::Document fresh = now;
-    fresh.forget_item_index();
-    for (const auto& s : *now.spreads)
-      for (const auto& it : s->items) ASSERT_EQ(now.find(it->id), fresh.find(it->id));
+    expect_fresh_answers(stage.doc());
+  }
+  EXPECT_GT(written[0], 0u);
+  EXPECT_EQ(written[0], written[1]);
+}
+
+// Page 2 moved behind page 4 (the move over two spreads pairs pages 3 and 4, then 2 and 5): pages
+// 2 and 5 keep their places on the spread, so their items are the very objects they were, and only
+// those of pages 3 and 4, which change sides, are copied and shifted. The index writes the same
+// entries whether the other pages hold 20 boxes each or 200, and builds nothing.
+TEST(PageEditCost, AMovedPageCopiesOnlyTheItemsOfPagesThatChangePlace) {
+  std::vector<std::size_t> written;
+  for (const std::size_t others : {20u, 200u}) {
+    SCOPED_TRACE(others);
+    doc::Document d = layout_kit::pages(21, true);
+    std::vector<std::vector<doc::ItemId>> on_page(21);
+    for (std::size_t si = 0; si < d.spreads->size(); ++si) {
+      const std::vector<doc::Page> pages = d.spreads->at(si)->pages;
+      for (std::size_t k = 0; k < pages.size(); ++k) {
+        const std::size_t index = d.first_page_of_spread(si) + k;
+        for (std::size_t n = 0; n < (index >= 1 && index <= 4 ? 20 : others); ++n)
+          on_page[index].push_back(doc::page_kit::put(d, si, pages[k].x + 10, pages[k].x + 20));
+      }
+    }
+    Stage stage(std::move(d));
+    const doc::ItemId first_item = stage.doc().spreads->front()->items.front()->id;
+    ASSERT_NE(stage.doc().item(first_item), nullptr);  // builds the index
+    const doc::Document before = stage.doc();
+    const auto work = doc::ItemIndexWriter::work();
+    ASSERT_TRUE(stage(R"(layout.pages.move {"from": 1, "to": 3})"));
+    const doc::Document& after = stage.doc();
+    ASSERT_NE(after.item(first_item), nullptr);
+    doc::settle_item_index(after);
+    const auto now = doc::ItemIndexWriter::work();
+    EXPECT_EQ(now.builds - work.builds, 0u);
+    EXPECT_EQ(now.searches - work.searches, 0u);
+    written.push_back(now.entries_written - work.entries_written);
+    // Pages 3, 4, 2, 5 now stand where pages 2 to 5 stood.
+    const std::vector<std::size_t> order = {0, 2, 3, 1, 4};
+    for (std::size_t k = 1; k < order.size(); ++k)
+      ASSERT_EQ(after.page(k)->id, before.page(order[k])->id) << k;
+    for (const std::size_t page : {1u, 4u})
+      for (const doc::ItemId id : on_page[page]) EXPECT_EQ(after.item(id), before.item(id)) << "page " << page + 1;
+    for (const std::size_t page : {2u, 3u})
+      for (const doc::ItemId id : on_page[page]) {
+        ASSERT_NE(after.item(id), before.item(id)) << "page " << page + 1;
+        EXPECT_EQ(after.item(id)->bounds().x0, before.item(id)->bounds().x0 + (page == 2 ? -100.0 : 100.0));
+      }
+    expect_fresh_answers(after);
   }
   EXPECT_GT(written[0], 0u);
   EXPECT_EQ(written[0], written[1]);
@@ -237,6 +289,15 @@ RC_GTEST_PROP(PageEditCost, AMovedPageLaysOutAsSplittingEverySpreadFirst, ()) {
   // Now and then a spread kept together, a page moved onto it first.
   if (*rc::gen::arbitrary<bool>() && d.spreads->size() > 2)
     (void)doc::page_to_spread(d, d.page_count() - 1, *rc::gen::inRange<std::size_t>(0, d.spreads->size() - 1));
+  // Now and then a right-to-left binding, or a section numbered from an even page, so that two
+  // pages in a row take one side; neither is laid out before the first move.
+  d.settings.right_to_left_binding = *rc::gen::arbitrary<bool>();
+  if (*rc::gen::arbitrary<bool>()) {
+    doc::Section section;
+    section.start = *rc::gen::inRange<std::size_t>(1, d.page_count());
+    section.start_number = 2;
+    d.sections.push_back(section);
+  }
   const int steps = *rc::gen::inRange(1, 6);
   for (int k = 0; k < steps; ++k) {
     const std::size_t n = d.page_count();

@@ -1,7 +1,7 @@
-// Saving and opening documents by their number of items, doubling up to 100,000: rectangles
-// (5,000 to a page) and text frames (eight to a page, each with a story of one line). Doubling the
-// items should cost at most 2.2 times the time; the largest rows need a document.json of about
-// 290 MB (rectangles) and 430 MB (text frames).
+// Saving and opening documents by their number of items, doubling from 500 text frames to 4,000
+// and from 12,500 items up to 100,000: rectangles (5,000 to a page) and text frames (eight to a
+// page, each with a story of one line). Doubling the items should cost at most 2.2 times the time;
+// the largest rows need a document.json of about 290 MB (rectangles) and 430 MB (text frames).
 
 #include <benchmark/benchmark.h>
 
@@ -78,6 +78,9 @@ void BM_OpenItems(benchmark::State& state) {
   }
 }
 
+// The small documents of text frames, each doubling measured over as many rounds as it takes.
+BENCHMARK(BM_SaveItems)->ArgsProduct({{500, 1000, 2000, 4000}, {1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenItems)->ArgsProduct({{500, 1000, 2000, 4000}, {1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveItems)->ArgsProduct({{12500, 25000, 50000, 100000}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_OpenItems)->ArgsProduct({{12500, 25000, 50000, 100000}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(2);
 
