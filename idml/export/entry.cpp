@@ -51,6 +51,8 @@ std::optional<std::string> size_refusal(const std::vector<Part>& parts, const Pa
 struct Walk {
   std::vector<std::string_view> para_names;
   std::size_t cell_graphics = 0;
+  /// Endnote references: the package has no endnotes, so their marks are not written.
+  std::size_t endnotes = 0;
   /// As the import counts them: rows times columns of each table, nested ones too.
   std::uint64_t table_cells = 0;
 
@@ -70,6 +72,7 @@ struct Walk {
       }
     }
     for (const auto& note : s.notes) story(note->text);
+    endnotes += s.endnotes.size();
   }
 };
 
@@ -84,6 +87,9 @@ std::vector<std::string> left_out(const doc::Document& document) {
   if (found.cell_graphics > 0)
     out.push_back(fmt::format("IDML export of graphics in table cells is not built yet: {} {} left out", found.cell_graphics,
                               found.cell_graphics == 1 ? "graphic was" : "graphics were"));
+  if (found.endnotes > 0)
+    out.push_back(fmt::format("IDML packages hold no endnotes: {} endnote {} left out; the endnotes' text is kept as a story",
+                              found.endnotes, found.endnotes == 1 ? "reference was" : "references were"));
   return out;
 }
 

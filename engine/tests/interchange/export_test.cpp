@@ -376,6 +376,106 @@ TEST(InterchangeExport, TypeOnAPathMadeByItsCommandsReadsBack) {
   EXPECT_EQ(story->frames.front(), read.id);
 }
 
+// A story made as a person makes it — typed, with bullets and numbers, a condition, a footnote and
+// tracked insertions and deletions — exported and opened again holds the same text,
+// runs, paragraph formats and notes; its package exported again is the same bytes.
+TEST(InterchangeExport, AStoryMadeWithTheCommandsReadsBackAndExportsTheSameAgain) {
+  Session session(command_registry(), program_seams());
+  const auto run = [&](std::string_view id, json::Value params) {
+    const CmdResult r = session.execute(id, std::move(params));
+    EXPECT_TRUE(r) << id << ": " << (r ? "" : r.error().text());
+    return r ? *r : json::Value();
+  };
+  run("file.new", json::Value{{"pages", 2}});
+  const std::string text = "First point\nSecond point\nA body paragraph\nA numbered one\nAnother numbered one";
+  const json::Value made = run("frame.create", json::Value{{"rect", json::Value::array({72, 72, 540, 720})},
+                                                         {"content", "text"},
+                                                         {"text", text}});
+  ASSERT_TRUE(made.contains("story")) << made.dump();
+  const auto story_id = made.at("story").get<std::uint64_t>();
+  const auto select = [&](std::size_t anchor, std::size_t focus) {
+    run("text.select", json::Value{{"story", story_id}, {"anchor", anchor}, {"focus", focus}});
+  };
+  const auto at = [&](std::string_view what) { return text.find(what); };
+  select(0, at("Second point") + 3);
+  run("list.bullets", json::Value::object());
+  select(at("A numbered one"), text.size());
+  run("list.numbers", json::Value::object());
+  run("condition.new", json::Value{{"name", "Print copy"}});
+  select(at("body"), at("body") + 4);
+  run("condition.apply", json::Value{{"name", "Print copy"}});
+  select(at("First point") + 11, at("First point") + 11);
+  run("footnote.insert", json::Value{{"text", "A footnote."}});
+  run("changes.track", json::Value{{"on", true}});
+  const doc::Story* typed = session.active()->doc->story(doc::StoryId{story_id});
+  ASSERT_NE(typed, nullptr);
+  const std::size_t end = typed->text().size();
+  select(end, end);
+  run("text.insert", json::Value{{"text", " and more"}});
+  const std::size_t body = typed->text().find("A body");
+  select(body, body + 2);
+  run("text.delete", json::Value::object());
+
+  const doc::Document ours = *session.active()->doc;
+  const CmdResult answered = session.execute("file.exportIdml", json::Value::object());
+  ASSERT_TRUE(answered) << answered.error().text();
+  EXPECT_EQ(answered->at("warnings"), json::Value::array());
+  const Bytes first = *base::base64::decode(answered->at("base64").get<std::string>());
+  const idml::exporter::Reimported r = idml::exporter::reimported(first);
+  EXPECT_TRUE(r.report.empty()) << fmt::format("{}", fmt::join(r.report, "\n"));
+  const doc::Story& a = *ours.story(doc::StoryId{story_id});
+  const doc::Story* b = nullptr;
+  for (const auto& [id, s] : *r.document.stories)
+    if (s->text() == a.text()) b = &*s;
+  ASSERT_NE(b, nullptr) << "no story reads back with the text " << a.text();
+  EXPECT_EQ(json::to_text(json::to_value(b->runs()), json::Style::compact), json::to_text(json::to_value(a.runs()), json::Style::compact));
+  ASSERT_EQ(b->para_count(), a.para_count());
+  for (std::size_t i = 0; i < a.para_count(); ++i) {
+    EXPECT_EQ(b->para_format(i).style, a.para_format(i).style) << i;
+    // All but the note that the list command gave the paragraph its indent, which has no place in
+    // the format (its indents come back).
+    doc::ParaAttrs want = a.para_format(i).para;
+    want.clear(doc::ParaAttr::list_hang);
+    EXPECT_EQ(json::to_text(json::to_value(b->para_format(i).para), json::Style::compact),
+              json::to_text(json::to_value(want), json::Style::compact))
+        << "paragraph " << i;
+  }
+  ASSERT_EQ(b->notes.size(), 1u);
+  EXPECT_EQ(b->notes[0]->text.text(), "A footnote.");
+  EXPECT_EQ(r.document.conditions.size(), ours.conditions.size());
+  // export(import(export(D))) is the first package byte for byte once it has been through the import.
+  const auto again = idml::exporter::export_idml_with(r.document, {});
+  ASSERT_TRUE(again) << again.error();
+  const auto third = idml::exporter::export_idml_with(idml::exporter::reimported(*again).document, {});
+  ASSERT_TRUE(third) << third.error();
+  EXPECT_TRUE(*third == *again) << "the second and third exports differ";
+}
+
+// The package has no endnotes: an export of a story with one says that its reference is left out,
+// and the endnote's text comes back as the text of a story.
+TEST(InterchangeExport, EndnoteReferencesLeftOutAreNamed) {
+  Session session(command_registry(), program_seams());
+  ASSERT_TRUE(session.execute("file.new", json::Value{{"pages", 1}}));
+  const CmdResult made = session.execute(
+      "frame.create", json::Value{{"rect", json::Value::array({72, 72, 540, 720})}, {"content", "text"}, {"text", "Noted here."}});
+  ASSERT_TRUE(made) << made.error().text();
+  const auto story = made->at("story").get<std::uint64_t>();
+  ASSERT_TRUE(session.execute("text.select", json::Value{{"story", story}, {"anchor", 5}, {"focus", 5}}));
+  ASSERT_TRUE(session.execute("endnote.insert", json::Value{{"text", "An endnote."}}));
+  const CmdResult answered = session.execute("file.exportIdml", json::Value::object());
+  ASSERT_TRUE(answered) << answered.error().text();
+  EXPECT_EQ(answered->at("warnings"),
+            json::Value::array({"IDML packages hold no endnotes: 1 endnote reference was left out; the endnotes' text is kept as a story"}));
+  const idml::exporter::Reimported r = idml::exporter::reimported(*base::base64::decode(answered->at("base64").get<std::string>()));
+  std::size_t kept = 0, referenced = 0;
+  for (const auto& [id, s] : *r.document.stories) {
+    kept += s->text().find("An endnote.") != std::string::npos;
+    referenced += s->text() == "Noted here.";
+  }
+  EXPECT_EQ(kept, 1u);
+  EXPECT_EQ(referenced, 1u) << "the story's text without the reference";
+}
+
 TEST(InterchangeExport, AFailedPackageLeavesTheDestinationAsItWas) {
   const fs::path at = place_kit::scratch() / "kept.idml";
   const Bytes old{'o', 'l', 'd'};
