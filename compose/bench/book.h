@@ -63,6 +63,8 @@ inline doc::Story book_story(const BookShape& shape, const std::vector<std::stri
   }
   if (!text.empty()) text.pop_back();
   const doc::ParaFormat base = book_format(shape);
+  // Text from outside loses its break characters; the chapters' are the book's own.
+  if (shape.span_every == 0 && shape.chapter_every != 0) return doc::Story::with_text(k_book_story, doc::MarkedText{text}, base);
   if (shape.span_every == 0) return doc::Story::with_text(k_book_story, text, base);
   std::vector<doc::ParaFormat> formats(paras.size(), base);
   for (std::size_t i = 0; i < formats.size(); i += shape.span_every)

@@ -429,11 +429,12 @@ void BM_InsertCommand(benchmark::State& state) {
 void BM_CacheGetAlone(benchmark::State& state) {
   const std::size_t pages = static_cast<std::size_t>(state.range(0));
   const bool add_line = state.range(1) != 0;
+  const bool chapters = state.range(2) != 0;
   compose::cache::Cache& cache = [&]() -> compose::cache::Cache& {
     static Session session(command_registry(), program_seams());
     return *cmd::text::composer_cache(session);
   }();
-  const doc::Document book = ::vt::engine::book(pages, doc::AutoSize::off);
+  const doc::Document book = ::vt::engine::book(pages, doc::AutoSize::off, chapters);
   const std::size_t page = book.page_count() / 2;
   const auto before = cache.get(book, k_book_story, compose::cache::ShownOn::none());
   const std::optional<Edit> edit = edit_on(*before, page, add_line);
@@ -470,6 +471,7 @@ void BM_CacheGetAlone(benchmark::State& state) {
   state.counters["placed"] = benchmark::Counter(placed, benchmark::Counter::kAvgIterations);
   state.counters["shifted"] = benchmark::Counter(shifted, benchmark::Counter::kAvgIterations);
   state.counters["paragraphs"] = paras;
+  state.counters["pages"] = double(book.page_count());
 }
 
 BENCHMARK(BM_InsertCommand)
@@ -486,8 +488,8 @@ BENCHMARK(BM_InsertCommand)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 BENCHMARK(BM_CacheGetAlone)
-    ->ArgsProduct({{30, 300}, {0, 1}})
-    ->ArgNames({"pages", "add_line"})
+    ->ArgsProduct({{30, 300}, {0, 1}, {0, 1}})
+    ->ArgNames({"pages", "add_line", "chapters"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 
