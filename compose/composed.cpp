@@ -134,11 +134,21 @@ void shift_text(FrameText& frame, std::int64_t bytes) noexcept {
   for (TableFrag& t : frame.tables) t.mark = moved(t.mark, bytes);
 }
 
+namespace {
+
+void shift_frame(FrameText& frame, std::int64_t bytes, std::int64_t paras) {
+  shift_text(frame, bytes);
+  if (paras == 0) return;
+  for (Line& l : frame.lines) l.para = moved(l.para, paras);
+}
+
+}  // namespace
+
 const FrameText& FrameList::Entry::get() const {
-  if (moved_ == 0) return *base_;
+  if (moved_ == 0 && paras_ == 0) return *base_;
   if (const FrameText* made = shifted_.load(std::memory_order_acquire)) return *made;
   auto made = std::make_unique<FrameText>(*base_);
-  shift_text(*made, moved_);
+  shift_frame(*made, moved_, paras_);
   FrameText* none = nullptr;
   // Two readers may make it at once: the first kept is the one every read sees.
   if (shifted_.compare_exchange_strong(none, made.get(), std::memory_order_acq_rel, std::memory_order_acquire)) {
@@ -149,16 +159,17 @@ const FrameText& FrameList::Entry::get() const {
 }
 
 FrameText& FrameList::Entry::mut() {
-  if (moved_ != 0) {
+  if (moved_ != 0 || paras_ != 0) {
     std::unique_ptr<FrameText> made(shifted_.exchange(nullptr, std::memory_order_acquire));
     if (made) {
       base_ = Handle(std::move(*made));
     } else {
       FrameText copy = *base_;
-      shift_text(copy, moved_);
+      shift_frame(copy, moved_, paras_);
       base_ = Handle(std::move(copy));
     }
     moved_ = 0;
+    paras_ = 0;
   }
   return base_.make_mut();
 }
@@ -180,7 +191,7 @@ bool operator==(const FrameList& a, const FrameList& b) {
   for (std::size_t i = 0; i < a.size(); ++i) {
     const auto& x = a.frames_[i];
     const auto& y = b.frames_[i];
-    if (x.same_frame(y) && x.moved() == y.moved()) continue;
+    if (x.same_frame(y) && x.moved() == y.moved() && x.paras_moved() == y.paras_moved()) continue;
     if (!(x.get() == y.get())) return false;
   }
   return true;

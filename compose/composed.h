@@ -366,7 +366,8 @@ struct FrameBlocks;
 /// A composition's frames, each held as one shared immutable value: copying the list copies
 /// handles, so a composition made from an earlier one shares every frame it did not change. A frame
 /// whose text only moved (an edit before it) is shared too: its entry holds the frame as composed
-/// and the bytes its text moved since (`share`), and a read sees the frame with its positions moved,
+/// and the bytes its text and the paragraphs its lines' indexes moved since (`share`), and a read
+/// sees the frame with its positions moved,
 /// made once per entry on first read (thread-safe) and kept with it. No read sees the frame as it
 /// was composed; `layout`, `start` and `end` answer what a move leaves alone, or moves by the
 /// entry's count, without making the moved frame. `mut` is the only write access and copies a frame
@@ -379,9 +380,10 @@ class FrameList {
    public:
     Entry() = default;
     explicit Entry(Handle frame) : base_(std::move(frame)) {}
-    Entry(const Entry& other) : base_(other.base_), moved_(other.moved_) {}
+    Entry(const Entry& other) : base_(other.base_), moved_(other.moved_), paras_(other.paras_) {}
     Entry(Entry&& other) noexcept
-        : base_(std::move(other.base_)), moved_(other.moved_), shifted_(other.shifted_.exchange(nullptr)) {}
+        : base_(std::move(other.base_)), moved_(other.moved_), paras_(other.paras_),
+          shifted_(other.shifted_.exchange(nullptr)) {}
     Entry& operator=(const Entry& other) {
       if (this != &other) *this = Entry(other);
       return *this;
@@ -389,6 +391,7 @@ class FrameList {
     Entry& operator=(Entry&& other) noexcept {
       base_ = std::move(other.base_);
       moved_ = other.moved_;
+      paras_ = other.paras_;
       delete shifted_.exchange(other.shifted_.exchange(nullptr));
       return *this;
     }
@@ -398,10 +401,12 @@ class FrameList {
     [[nodiscard]] FrameText& mut();
     [[nodiscard]] const FrameText& composed() const noexcept { return *base_; }
     [[nodiscard]] std::int64_t moved() const noexcept { return moved_; }
+    [[nodiscard]] std::int64_t paras_moved() const noexcept { return paras_; }
     [[nodiscard]] bool same_frame(const Entry& other) const noexcept { return base_.same_object(other.base_); }
-    [[nodiscard]] Entry moved_by(std::int64_t bytes) const {
+    [[nodiscard]] Entry moved_by(std::int64_t bytes, std::int64_t paras) const {
       Entry e(*this);
       e.moved_ += bytes;
+      e.paras_ += paras;
       return e;
     }
     /// The moved copy when one was made.
@@ -410,6 +415,7 @@ class FrameList {
    private:
     Handle base_;
     std::int64_t moved_ = 0;
+    std::int64_t paras_ = 0;
     mutable std::atomic<FrameText*> shifted_{nullptr};
   };
 
@@ -456,7 +462,9 @@ class FrameList {
     [[nodiscard]] double depth() const noexcept { return f_->depth; }
     [[nodiscard]] std::size_t line_count() const noexcept { return f_->lines.size(); }
     [[nodiscard]] bool empty() const noexcept { return f_->lines.empty(); }
-    [[nodiscard]] std::uint64_t para(std::size_t line) const { return f_->lines[line].para; }
+    [[nodiscard]] std::uint64_t para(std::size_t line) const {
+      return static_cast<std::uint64_t>(static_cast<std::int64_t>(f_->lines[line].para) + paras_);
+    }
     [[nodiscard]] std::uint32_t column(std::size_t line) const { return f_->lines[line].column; }
     [[nodiscard]] bool keep_violation(std::size_t line) const { return f_->lines[line].keep_violation; }
     /// Holds no table fragments, notes or anchored objects.
@@ -464,8 +472,9 @@ class FrameList {
 
    private:
     friend class FrameList;
-    explicit Layout(const FrameText& f) : f_(&f) {}
+    Layout(const FrameText& f, std::int64_t paras) : f_(&f), paras_(paras) {}
     const FrameText* f_;
+    std::int64_t paras_;
   };
 
   /// The bytes one entry of the list holds beside its frame.
@@ -484,7 +493,10 @@ class FrameList {
   [[nodiscard]] const_iterator begin() const noexcept { return const_iterator(frames_.begin()); }
   [[nodiscard]] const_iterator end() const noexcept { return const_iterator(frames_.end()); }
 
-  [[nodiscard]] Layout layout(std::size_t i) const { return Layout(frames_.at(i).composed()); }
+  [[nodiscard]] Layout layout(std::size_t i) const {
+    const Entry& e = frames_.at(i);
+    return Layout(e.composed(), e.paras_moved());
+  }
   /// Frame `i`'s text range, moved as its reads are.
   [[nodiscard]] std::uint64_t start(std::size_t i) const;
   [[nodiscard]] std::uint64_t end(std::size_t i) const;
@@ -496,9 +508,10 @@ class FrameList {
 
   /// Frame `i` to change, copied first when it is shared (or its text moved).
   [[nodiscard]] FrameText& mut(std::size_t i) { return frames_.at(i).mut(); }
-  /// Frame `j` of `other` as frame `i`, its text moved by `bytes` more: shared, not copied.
-  void share(std::size_t i, const FrameList& other, std::size_t j, std::int64_t bytes = 0) {
-    frames_.at(i) = other.frames_.at(j).moved_by(bytes);
+  /// Frame `j` of `other` as frame `i`, its text moved by `bytes` more and its lines' paragraph
+  /// indexes by `paras`: shared, not copied.
+  void share(std::size_t i, const FrameList& other, std::size_t j, std::int64_t bytes = 0, std::int64_t paras = 0) {
+    frames_.at(i) = other.frames_.at(j).moved_by(bytes, paras);
   }
 
   void push_back(FrameText frame) { frames_.emplace_back(Handle(std::move(frame))); }

@@ -125,6 +125,9 @@ struct Driver {
   std::optional<std::size_t> joined;
   // The furthest frame the cursor has entered (`resume::Point::reach`).
   std::size_t reach = 0;
+  // A point this composition recorded holds keys counted from the story's start
+  // (`resume::States::keyed`).
+  bool keyed = false;
   // Frames before this one are complete; those from `told_before` on were told so to
   // `options.frame_done` (an abandoned start told the ones before).
   std::size_t reported = 0;
@@ -868,6 +871,8 @@ void Driver::record(std::size_t i) {
                                                          span_trial_at, styles.styles().size(), reach});
   // The budgets are the story's, set again by every composition.
   p->trials.span_budget = p->trials.split_budget = 0;
+  p->snapshot.cursor = resume::keys_back(std::move(p->snapshot.cursor), i);
+  keyed = keyed || resume::holds_keys(*p);
   points[i] = std::move(p);
   first_visit = i + 1;
 }
@@ -925,7 +930,7 @@ bool Driver::start_inside(const cache::Resume& r) {
     ft.decos = first_of(of.decos, snap.decos);
     ft.tables = first_of(of.tables, snap.tables);
   }
-  cursor = snap.cursor;
+  cursor = resume::keys_back(snap.cursor, at);
   carry = snap.carry;
   notes.adopt(std::span(st.notes).first(p.notes.placed));
   notes.restore(p.notes);
@@ -958,25 +963,35 @@ bool Driver::start_inside(const cache::Resume& r) {
 
 bool Driver::try_join(std::size_t i) {
   // Changed frames are composed to their end: the old ones after them are not this composition's.
-  if (!from || from->frames_from || i >= points.size() || !points[i] || from->new_end != from->old_end ||
-      from->new_end <= from->first || i <= from->new_end) {
+  if (!from || from->frames_from || i >= points.size() || !points[i] || from->new_end <= from->first ||
+      from->old_end == 0 || i <= from->new_end) {
     return false;
   }
   const ComposedStory& old = *from->from;
   const resume::States& st = old_states();
+  // An edit that split or joined paragraphs numbers the ones after it anew: paragraph `k` here was
+  // paragraph `k - delta`. Points count their cursor's keys back from their own paragraph, so they
+  // compare as they are; keys counted from the story's start would not.
+  const std::int64_t delta = static_cast<std::int64_t>(from->new_end) - static_cast<std::int64_t>(from->old_end);
+  if (delta != 0 && (keyed || st.keyed)) return false;
+  const auto was = [&](std::size_t k) { return static_cast<std::size_t>(static_cast<std::int64_t>(k) - delta); };
+  const std::size_t j = was(i);
   const std::size_t last = from->new_end - 1;
+  const std::size_t last_was = from->old_end - 1;
   const resume::Point& now = *points[i];
-  if (i >= st.points.size() || !st.points[i] || !(*st.points[i] == now) || i > st.infos.size() || last >= infos.size()) {
+  if (j >= st.points.size() || !st.points[j] || !(*st.points[j] == now) || j > st.infos.size() ||
+      last >= infos.size() || last_was >= st.infos.size()) {
     return false;
   }
   // The edited paragraphs end in earlier frames, in both compositions; the frame's old lines are
   // finished again with the new ones, which moves them unless the frame is top-justified.
-  if (infos[last].frame >= cursor.frame || st.infos[last].frame >= cursor.frame || cursor.frame >= frames.size() ||
+  if (infos[last].frame >= cursor.frame || st.infos[last_was].frame >= cursor.frame || cursor.frame >= frames.size() ||
       frames[cursor.frame].options.vertical_justification != doc::VerticalJustification::top) {
     return false;
   }
   if (old.styles.size() < now.styles || !std::equal(styles.styles().begin(), styles.styles().end(), old.styles.begin()) ||
-      st.span_budget != trials.span_budget || st.split_budget != trials.split_budget || st.named.size() != named.size()) {
+      st.span_budget != trials.span_budget || st.split_budget != trials.split_budget ||
+      static_cast<std::int64_t>(st.named.size()) + delta != static_cast<std::int64_t>(named.size())) {
     return false;
   }
   // The old composition's rest tested its budgets with this story's answers.
@@ -984,14 +999,15 @@ bool Driver::try_join(std::size_t i) {
     return false;
   }
   for (std::size_t k = from->new_end; k < named.size(); ++k) {
-    if (named[k] != st.named[k]) return false;
+    if (named[k] != st.named[was(k)]) return false;
   }
   // Keeps look back only over paragraphs ending in the column filled, balancing over the frame's
   // lines: the paragraphs after the edit that end in this frame began as they did before.
   for (std::size_t k = from->new_end; k < i; ++k) {
-    if (infos[k].frame < cursor.frame && st.infos[k].frame < cursor.frame) continue;
-    if (!(infos[k] == st.infos[k]) || !points[k] || !st.points[k] || !(*points[k] == *st.points[k]) ||
-        saved.push[k] != st.push[k] || saved.limits[k] != st.limits[k]) {
+    const std::size_t w = was(k);
+    if (infos[k].frame < cursor.frame && st.infos[w].frame < cursor.frame) continue;
+    if (!(infos[k] == st.infos[w]) || !points[k] || !st.points[w] || !(*points[k] == *st.points[w]) ||
+        saved.push[k] != st.push[w] || saved.limits[k] != st.limits[w]) {
       return false;
     }
   }
@@ -1004,11 +1020,12 @@ void Driver::join(std::size_t i) {
   const resume::States& st = old_states();
   const place::Snapshot& snap = points[i]->snapshot;
   const std::size_t t = snap.frame;
+  const std::int64_t delta = static_cast<std::int64_t>(from->new_end) - static_cast<std::int64_t>(from->old_end);
   if (t < result.frames.size()) {
     FrameText& ft = result.frames.mut(t);
     const FrameText& rest = old.frames[t];
     for (std::size_t k = snap.lines; k < rest.lines.size(); ++k) {
-      resume::shift(ft.lines.emplace_back(rest.lines[k]), from->text_delta, 0);
+      resume::shift(ft.lines.emplace_back(rest.lines[k]), from->text_delta, delta);
     }
     const std::size_t decos_end = std::min(st.frame_decos.at(t), rest.decos.size());
     for (std::size_t k = snap.decos; k < decos_end; ++k) ft.decos.push_back(rest.decos[k]);
@@ -1020,7 +1037,7 @@ void Driver::join(std::size_t i) {
   }
   // Later frames are the old ones, shared with their text moved: a keystroke costs by what it
   // composed, not by the frames after it.
-  for (std::size_t f = t + 1; f < result.frames.size(); ++f) result.frames.share(f, old.frames, f, from->text_delta);
+  for (std::size_t f = t + 1; f < result.frames.size(); ++f) result.frames.share(f, old.frames, f, from->text_delta, delta);
   if (old.overset) result.overset = static_cast<std::uint64_t>(static_cast<std::int64_t>(*old.overset) + from->text_delta);
   // The notes the rest placed: the old ones from this state on, as it began in the same state.
   notes.adopt(std::span(st.notes).subspan(std::min(points[i]->notes.placed, st.notes.size())));
@@ -1066,22 +1083,25 @@ bool Driver::try_shift(std::size_t i) {
   const resume::Point& next = *st.points[j + 1];
   const place::Snapshot& begun = was.snapshot;
   const place::Snapshot& ended = next.snapshot;
+  // The keys as the old composition numbered its paragraphs.
+  const Cursor began = resume::keys_back(begun.cursor, j);
+  const Cursor ended_at = resume::keys_back(ended.cursor, j + 1);
   const place::ParaInfo& info = st.infos[j];
   // Placed once into the column it began in, below a line; nothing but its space after came
   // between that and the next paragraph (no rules, trials, rewinds or notes).
   if (info.deleted || info.at_top || info.lines == 0 || info.lines_before_last != 0 || info.start_frame != begun.frame ||
-      info.frame != begun.frame || info.start_column != begun.cursor.column || info.column != begun.cursor.column ||
-      ended.frame != begun.frame || ended.cursor.column != info.column || ended.lines != begun.lines + info.lines ||
-      ended.decos != begun.decos || ended.tables != begun.tables || begun.cursor.y || ended.cursor.y ||
-      ended.cursor.limit_key != begun.cursor.limit_key || !(ended.cursor.limits == begun.cursor.limits) ||
-      !(ended.cursor.split_limits == begun.cursor.split_limits) ||
+      info.frame != begun.frame || info.start_column != began.column || info.column != began.column ||
+      ended.frame != begun.frame || ended_at.column != info.column || ended.lines != begun.lines + info.lines ||
+      ended.decos != begun.decos || ended.tables != begun.tables || began.y || ended_at.y ||
+      ended_at.limit_key != began.limit_key || !(ended_at.limits == began.limits) ||
+      !(ended_at.split_limits == began.split_limits) ||
       !(next.budgets == was.budgets) || !(next.trials == was.trials) || next.span_trial_at != was.span_trial_at ||
       !(next.notes == was.notes) || was.trials.span || was.trials.split) {
     return false;
   }
   // Limit tables and note heights are kept under paragraph keys: renumbered, they would name others.
-  if (delta != 0 && (!begun.cursor.limits->empty() || !begun.cursor.split_limits->empty() ||
-                     !was.notes.span_heights.empty() || ended.cursor.span || ended.cursor.split)) {
+  if (delta != 0 && (!began.limits->empty() || !began.split_limits->empty() ||
+                     !was.notes.span_heights.empty() || ended_at.span || ended_at.split)) {
     return false;
   }
   // What placing it reads of the story is as before: its own paragraph and the one before it
@@ -1101,21 +1121,21 @@ bool Driver::try_shift(std::size_t i) {
       old.styles.size() < next.styles) {
     return false;
   }
-  const std::optional<ParaKey> frame_key = renumbered(begun.cursor.frame_key);
-  const std::optional<ParaKey> break_key = renumbered(begun.cursor.break_key);
-  const std::optional<ParaKey> frame_key_after = renumbered(ended.cursor.frame_key);
-  const std::optional<ParaKey> break_key_after = renumbered(ended.cursor.break_key);
+  const std::optional<ParaKey> frame_key = renumbered(began.frame_key);
+  const std::optional<ParaKey> break_key = renumbered(began.break_key);
+  const std::optional<ParaKey> frame_key_after = renumbered(ended_at.frame_key);
+  const std::optional<ParaKey> break_key_after = renumbered(ended_at.break_key);
   if (!frame_key || !break_key || !frame_key_after || !break_key_after || cursor.frame_key != *frame_key ||
       cursor.break_key != *break_key) {
     return false;
   }
   Cursor level = cursor;
-  level.last_baseline = begun.cursor.last_baseline;
-  level.limit_key = begun.cursor.limit_key;
-  level.frame_key = begun.cursor.frame_key;
-  level.break_key = begun.cursor.break_key;
+  level.last_baseline = began.last_baseline;
+  level.limit_key = began.limit_key;
+  level.frame_key = began.frame_key;
+  level.break_key = began.break_key;
   const auto limit_under = [&](ParaKey key) { return limit_of(cursor.limits, SpanKey{{cursor.frame, key}}); };
-  if (!(level == begun.cursor) || limit_under(cursor.limit_key) != limit_under(begun.cursor.limit_key) ||
+  if (!(level == began) || limit_under(cursor.limit_key) != limit_under(began.limit_key) ||
       !styles_as_before()) {
     return false;
   }
@@ -1138,7 +1158,7 @@ bool Driver::try_shift(std::size_t i) {
   boxes[i].reset();
   const double last = ft.lines.back().baseline;
   const ParaKey limit_key = cursor.limit_key;
-  cursor = ended.cursor;
+  cursor = ended_at;
   cursor.last_baseline = last;
   cursor.limit_key = limit_key;
   cursor.frame_key = *frame_key_after;
@@ -1158,12 +1178,16 @@ std::shared_ptr<const resume::States> Driver::kept_states(std::vector<std::size_
   const resume::States* old = from ? &old_states() : nullptr;
   const std::size_t lo = old ? start_para : 0;
   const std::size_t hi = joined ? *joined : n;
+  // From the join on, paragraph k was the old composition's k - delta.
+  const std::int64_t delta =
+      joined ? static_cast<std::int64_t>(from->new_end) - static_cast<std::int64_t>(from->old_end) : 0;
   const auto kept = [&](const auto* was, auto&& now, std::size_t size) {
-    return std::remove_cvref_t<decltype(*was)>::splice(old ? was : nullptr, now, lo, hi, size);
+    return std::remove_cvref_t<decltype(*was)>::splice(old ? was : nullptr, now, lo, hi, size, delta);
   };
   const auto vec = [](const auto& v) { return [&v](std::size_t j) { return v[j]; }; };
   out->points = kept(old ? &old->points : nullptr, vec(points), n);
-  const std::size_t n_infos = joined ? std::max(old->infos.size(), hi) : infos.size();
+  const std::size_t n_infos =
+      joined ? std::max(static_cast<std::size_t>(static_cast<std::int64_t>(old->infos.size()) + delta), hi) : infos.size();
   out->infos = kept(old ? &old->infos : nullptr,
                     [&](std::size_t j) { return j < infos.size() ? infos[j] : place::ParaInfo{}; }, n_infos);
   out->push = kept(old ? &old->push : nullptr, vec(saved.push), n);
@@ -1181,6 +1205,7 @@ std::shared_ptr<const resume::States> Driver::kept_states(std::vector<std::size_
   // Labels are the story's, compared rather than trusted to the edited range.
   out->named = old ? resume::ParaValues<std::optional<std::string>>::sharing_equal(old->named, named)
                    : resume::ParaValues<std::optional<std::string>>(named);
+  out->keyed = keyed || (old && old->keyed);
   out->placed = placed;
   out->shifted = shifted;
   out->frame_decos = std::move(frame_decos);

@@ -33,6 +33,19 @@ std::size_t States::bytes() const {
   return n;
 }
 
+Cursor keys_back(Cursor cursor, std::size_t para) {
+  // Modular: applied twice it gives the key back, whatever the key.
+  const auto back = [&](ParaKey k) { return static_cast<ParaKey>(para) - k; };
+  cursor.frame_key = back(cursor.frame_key);
+  cursor.limit_key = back(cursor.limit_key);
+  return cursor;
+}
+
+bool holds_keys(const Point& point) {
+  const Cursor& c = point.snapshot.cursor;
+  return !c.limits->empty() || !c.split_limits->empty() || c.span || c.split || point.trials.span || point.trials.split;
+}
+
 std::optional<std::size_t> first_para(const ComposedStory& old, std::size_t frame) {
   if (frame >= old.frames.size() || old.frames.layout(frame).empty()) return std::nullopt;
   return static_cast<std::size_t>(old.frames.layout(frame).para(0));

@@ -12,6 +12,12 @@
 // with the cursor moved to them: the lines an edit adds or removes move the paragraphs after it
 // down or up their column without placing them again.
 //
+// A point holds the cursor's paragraph keys counted back from its own paragraph (`keys_back`), so
+// that one taken over past an edit that added or removed paragraphs names the same paragraphs;
+// keys held in limit tables, regions and trials count from the story's start, and a composition
+// holding any such point (`States::keyed`) is taken over only where the paragraphs kept their
+// numbers.
+//
 // A paragraph begun again (after a rewind or a trial) has no point: its state there depended on
 // later paragraphs. The footnotes placed before a point are the first ones of those the
 // composition ended with (`States::notes`), so a start there takes them over. Stories with
@@ -66,24 +72,27 @@ class ParaValues {
   /// The values of `now`.
   explicit ParaValues(const std::vector<T>& now)
       : ParaValues(splice(nullptr, [&](std::size_t j) { return now[j]; }, 0, now.size(), now.size())) {}
-  /// `size` values: `now(j)` for j in [from, to), `(*old)[j]` elsewhere; the blocks wholly outside
-  /// [from, to) that `old` holds with the same bounds are shared. Without `old`, [from, to) must
-  /// cover them all.
+  /// `size` values: `now(j)` for j in [from, to), `(*old)[j]` before `from` and `(*old)[j - moved]`
+  /// from `to` on (paragraphs added or removed before them); the blocks before `from`, and those
+  /// from `to` on when nothing moved, that `old` holds with the same bounds are shared. Without `old`, [from, to) must cover
+  /// them all.
   template <class Now>
   [[nodiscard]] static ParaValues splice(const ParaValues* old, Now&& now, std::size_t from, std::size_t to,
-                                         std::size_t size) {
+                                         std::size_t size, std::int64_t moved = 0) {
     ParaValues out;
     out.size_ = size;
     out.blocks_.reserve((size + k_block - 1) / k_block);
     for (std::size_t lo = 0; lo < size; lo += k_block) {
       const std::size_t hi = std::min(size, lo + k_block);
-      if (old && (hi <= from || lo >= to) && old->same_bounds(lo, hi)) {
+      if (old && (hi <= from || (lo >= to && moved == 0)) && old->same_bounds(lo, hi)) {
         out.blocks_.push_back(old->blocks_[lo / k_block]);
         continue;
       }
       auto block = std::make_shared<std::vector<T>>();
       block->reserve(hi - lo);
-      for (std::size_t j = lo; j < hi; ++j) block->push_back(j >= from && j < to ? T(now(j)) : T((*old)[j]));
+      const auto was = [&](std::size_t j) { return static_cast<std::size_t>(static_cast<std::int64_t>(j) - moved); };
+      for (std::size_t j = lo; j < hi; ++j)
+        block->push_back(j >= from && j < to ? T(now(j)) : T((*old)[j < from ? j : was(j)]));
       out.blocks_.push_back(std::move(block));
     }
     return out;
@@ -168,6 +177,10 @@ struct States {
   /// others came from the memos.
   std::size_t table_cells_composed = 0;
   std::size_t table_frags_emitted = 0;
+  /// Some point holds a limit table, a balanced or split region or a trial: keys counted from the
+  /// story's start, which an edit adding or removing paragraphs before them would leave naming
+  /// others.
+  bool keyed = false;
   /// The retry counters as composition ended.
   place::Budgets budgets;
   /// The story's balancing budgets (points hold their trials without them).
@@ -193,6 +206,12 @@ struct States {
   /// Bytes held, for reports.
   [[nodiscard]] std::size_t bytes() const;
 };
+
+/// The cursor with its frame and limit keys counted back from paragraph `para`, or, given keys
+/// counted back, from the story's start again.
+[[nodiscard]] Cursor keys_back(Cursor cursor, std::size_t para);
+/// Whether the point holds keys counted from the story's start (`States::keyed`).
+[[nodiscard]] bool holds_keys(const Point& point);
 
 /// Which paragraph the old composition's frame `frame` begins with; none for a frame without lines.
 [[nodiscard]] std::optional<std::size_t> first_para(const ComposedStory& old, std::size_t frame);

@@ -29,6 +29,8 @@ struct BookShape {
   /// each spanning paragraph and each frame then pays balancing retries.
   std::size_t span_every = 0;
   bool balance = false;
+  /// Every n-th paragraph ends a chapter in a frame break (none at 0).
+  std::size_t chapter_every = 0;
   std::string family = k_book_family;
 };
 
@@ -54,9 +56,15 @@ inline doc::ParaFormat book_format(const BookShape& shape) {
 
 inline doc::Story book_story(const BookShape& shape, const std::vector<std::string>& paras) {
   std::string text;
-  for (const std::string& p : paras) text += p + "\n";
+  for (std::size_t i = 0; i < paras.size(); ++i) {
+    text += paras[i];
+    if (shape.chapter_every != 0 && i % shape.chapter_every == shape.chapter_every - 1) text += "\xEE\x80\x83";
+    text += "\n";
+  }
   if (!text.empty()) text.pop_back();
   const doc::ParaFormat base = book_format(shape);
+  // Text from outside loses its break characters; the chapters' are the book's own.
+  if (shape.span_every == 0 && shape.chapter_every != 0) return doc::Story::with_text(k_book_story, doc::MarkedText{text}, base);
   if (shape.span_every == 0) return doc::Story::with_text(k_book_story, text, base);
   std::vector<doc::ParaFormat> formats(paras.size(), base);
   for (std::size_t i = 0; i < formats.size(); i += shape.span_every)

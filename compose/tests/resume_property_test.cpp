@@ -173,5 +173,72 @@ RC_GTEST_PROP(ResumeProperty, TrialOfTheLastFrameEqualsAFreshOne, ()) {
   RC_CLASSIFY(kept.resume && kept.resume->started_at > 0, "started inside");
 }
 
+
+// Chapters ending in frame breaks stop what an edit moves, so that compositions after line feeds
+// and joins take the old one over with the paragraphs after them numbered anew; later edits, undos
+// and redos start inside what those kept.
+RC_GTEST_PROP(ResumeProperty, LineFeedsAndJoinsOverChaptersEqualAFreshComposition, ()) {
+  const auto chapters = *rc::gen::inRange<std::size_t>(2, 7);
+  const auto per = *rc::gen::inRange<std::size_t>(1, 5);
+  std::vector<Para> ps;
+  for (std::size_t c = 0; c < chapters; ++c) {
+    for (std::size_t k = 0; k < per; ++k) {
+      const bool ends = k + 1 == per && c + 1 < chapters;
+      ps.push_back(Para{words(*rc::gen::inRange<std::size_t>(0, 40)) + (ends ? ch(0xE003) : "")});
+    }
+  }
+  doc::Document d = threaded(story_of(ps), chapters + 1, false);
+  RC_LOG() << chapters << " chapters of " << per << "\n";
+  cache::Cache cache(cache_seams());
+  (void)cache.get(d, k_story, cache::ShownOn::none());
+  std::vector<doc::Document> values{d};
+  std::size_t at = 0;
+  const auto steps = *rc::gen::inRange(1, 12);
+  for (int k = 0; k < steps; ++k) {
+    const int step = *rc::gen::inRange(0, 6);
+    std::string what;
+    if (step == 4 && at > 0) {
+      d = values[--at];
+      what = "undo";
+    } else if (step == 5 && at + 1 < values.size()) {
+      d = values[++at];
+      what = "redo";
+    } else {
+      d = edited(d, [&](doc::Story& s) {
+        const std::string text = s.text();
+        // Never inside a frame break's bytes.
+        const auto boundary = [&](std::size_t p) {
+          while (p > 0 && p < text.size() && (static_cast<unsigned char>(text[p]) & 0xC0) == 0x80) --p;
+          return p;
+        };
+        const std::size_t pos = boundary(*rc::gen::inRange<std::size_t>(0, text.size() + 1));
+        const std::size_t feed = text.find('\n', pos);
+        if (step == 1 && feed != std::string::npos) {
+          s.delete_range(feed, feed + 1);
+          what = "join at " + std::to_string(feed);
+        } else if (step == 2 && pos < text.size() && boundary(std::min(text.size(), pos + 1)) > pos) {
+          const std::size_t end = boundary(std::min(text.size(), pos + *rc::gen::inRange<std::size_t>(1, 30)));
+          s.delete_range(pos, end);
+          what = "delete " + std::to_string(pos) + " to " + std::to_string(end);
+        } else {
+          const std::string typed = step == 3 ? "word word" : step == 0 ? "\n" : "e";
+          s.insert_raw(pos, typed);
+          what = "'" + typed + "' at " + std::to_string(pos);
+        }
+      });
+      values.resize(at + 1);
+      values.push_back(d);
+      ++at;
+    }
+    RC_LOG() << what << "\n";
+    const SharedComposition after = cache.get(d, k_story, cache::ShownOn::none());
+    RC_ASSERT(same(*after, compose_story(d, k_story, {})));
+    const bool numbered_anew = what.starts_with("join") || what.starts_with("'\n'");
+    RC_CLASSIFY(after->resume && after->resume->taken_from && numbered_anew, "taken over, paragraphs numbered anew");
+    RC_CLASSIFY(after->resume && after->resume->taken_from && !numbered_anew, "taken over");
+    RC_CLASSIFY(what == "undo" || what == "redo", "undo or redo");
+  }
+}
+
 }  // namespace
 }  // namespace vt::compose

@@ -186,5 +186,72 @@ TEST(Shift, ParagraphsStayingInTheirColumnTakeTheirOldLines) {
   }
 }
 
+
+// A story in chapters: `chapters` of five paragraphs, each but the last ending in a frame break,
+// one chapter to a frame and a frame to spare.
+doc::Document chapters(std::size_t chapters) {
+  std::vector<Para> ps;
+  for (std::size_t c = 0; c < chapters; ++c) {
+    for (std::size_t k = 0; k < 5; ++k) {
+      const bool ends = k == 4 && c + 1 < chapters;
+      ps.push_back(Para{words(3 + (k * 5) % 7) + (ends ? ch(0xE003) : "")});
+    }
+  }
+  return threaded(story_of(ps), chapters + 1, false);
+}
+
+TEST(Shift, AnEditTheNextChaptersAbsorbComposesTheSameWhateverFollows) {
+  // Typed into paragraph 2 of the first chapter: a line feed (one more paragraph and line), the
+  // line feed taken out again (paragraphs joined), a letter after the undo of the line feed. Each
+  // places as many paragraphs at either length and takes the old composition over in the next
+  // chapters, the paragraphs after the edit numbered anew.
+  struct Edit {
+    std::string name;
+    // Paragraphs more than the book holds.
+    std::size_t more;
+  };
+  for (const Edit& e : {Edit{"line feed", 1}, Edit{"line feed deleted", 0}, Edit{"letter after an undo", 0}}) {
+    SCOPED_TRACE(e.name);
+    std::vector<std::size_t> placed, shifted, taken;
+    for (const std::size_t n : {6u, 24u}) {
+      SCOPED_TRACE(std::to_string(n) + " chapters");
+      cache::Cache cache(cache_seams());
+      const doc::Document book = chapters(n);
+      const SharedComposition before = cache.get(book, k_story, cache::ShownOn::none());
+      ASSERT_FALSE(before->is_overset());
+      const std::size_t at = book.story(k_story)->para_ranges().at(2).start + 4;
+      const doc::Document fed = edited(book, [&](doc::Story& s) { s.insert_raw(at, "\n"); });
+      doc::Document now = fed;
+      SharedComposition after = cache.get(fed, k_story, cache::ShownOn::none());
+      if (e.name == "line feed deleted") {
+        now = edited(fed, [&](doc::Story& s) { s.delete_range(at, at + 1); });
+        after = cache.get(now, k_story, cache::ShownOn::none());
+      } else if (e.name == "letter after an undo") {
+        // The undo hands back the value composed first, which the cache answers whole.
+        ASSERT_EQ(cache.get(book, k_story, cache::ShownOn::none()), before);
+        now = edited(book, [&](doc::Story& s) { s.insert_raw(at, "e"); });
+        after = cache.get(now, k_story, cache::ShownOn::none());
+      }
+      ASSERT_TRUE(same(*after, compose_story(now, k_story, {})));
+      ASSERT_EQ(now.story(k_story)->para_count(), 5 * n + e.more);
+      ASSERT_NE(after->resume, nullptr);
+      ASSERT_TRUE(after->resume->taken_from.has_value());
+      // The frames taken over read their paragraphs as numbered now.
+      EXPECT_EQ(after->frames[3].lines.front().para, 15 + e.more);
+      EXPECT_EQ(after->frames.layout(3).para(0), 15 + e.more);
+      placed.push_back(after->resume->placed);
+      shifted.push_back(after->resume->shifted);
+      taken.push_back(*after->resume->taken_from);
+    }
+    EXPECT_EQ(placed[0], placed[1]);
+    EXPECT_EQ(shifted[0], shifted[1]);
+    EXPECT_EQ(taken[0], taken[1]);
+    // Within the two chapters after the edited one: a chapter's first paragraph begins before its
+    // frame break is applied, in the frame whose lines the edit changed.
+    EXPECT_LE(taken[0], 15 + e.more);
+    EXPECT_LE(placed[0] + shifted[0], 15u);
+  }
+}
+
 }  // namespace
 }  // namespace vt::compose

@@ -25,6 +25,8 @@
 // With "undo", "edit.undo" takes the place of that delete, on books of 275 to 1,100 pages: the
 // keystroke then follows an undo, which hands the cache a document value it composed before, and
 // the "next" counters are the undo's own composition.
+// With "chapters", every hundredth paragraph ends in a frame break: a line added moves the text
+// on only to the next chapter, where a fresh composition begins a paragraph as before.
 // With "cold", every cache line is pushed out before the command (engine/bench/cold.h): the command
 // then starts in the same state at every size, so what it costs by itself can be told from what the
 // work on a larger book between keystrokes (the delete, its composition and check) took out of them.
@@ -124,10 +126,11 @@ Seams composer_seams() {
 }
 
 /// The book of `pages` pages' worth of text, cut to the frames its text reaches, so that the last
-/// frame holds the text's tail; the last frame in `mode`.
-doc::Document book(std::size_t pages, doc::AutoSize mode) {
+/// frame holds the text's tail; the last frame in `mode`. With `chapters`, every hundredth
+/// paragraph (about ten pages) ends in a frame break.
+doc::Document book(std::size_t pages, doc::AutoSize mode, bool chapters = false) {
   compose::bench::BookShape shape{.pages = pages + pages / 10 + 2, .bytes = (std::size_t(1) << 20) * pages / 300,
-                                  .paragraphs = 3000 * pages / 300};
+                                  .paragraphs = 3000 * pages / 300, .chapter_every = chapters ? 100u : 0u};
   const compose::ComposedStory all = compose::compose_story(compose::bench::book(shape), k_book_story, {});
   shape.pages = 0;
   for (const compose::FrameText& f : all.frames) shape.pages += f.lines.empty() ? 0 : 1;
@@ -219,6 +222,7 @@ void BM_InsertCommand(benchmark::State& state) {
   const bool deferred = state.range(3) != 0;
   const bool cold = state.range(4) != 0;
   const bool undo = state.range(5) != 0;
+  const bool chapters = state.range(6) != 0;
   // The program's reflow seams, counting what their compositions cost.
   auto reflow = std::make_shared<flow::Counts>();
   Seams seams = program_seams();
@@ -236,7 +240,7 @@ void BM_InsertCommand(benchmark::State& state) {
   session.defer_after_edit = deferred;
   // Cut to the pages its text fills, so that the primary story fits and the reflow check adds and
   // removes nothing.
-  doc::Document book = ::vt::engine::book(pages, doc::AutoSize::off);
+  doc::Document book = ::vt::engine::book(pages, doc::AutoSize::off, chapters);
   if (primary) book.settings.primary_story = k_book_story;
   session.add_document(DocState(std::move(book)));
   compose::cache::Cache& cache = *cmd::text::composer_cache(session);
@@ -425,11 +429,12 @@ void BM_InsertCommand(benchmark::State& state) {
 void BM_CacheGetAlone(benchmark::State& state) {
   const std::size_t pages = static_cast<std::size_t>(state.range(0));
   const bool add_line = state.range(1) != 0;
+  const bool chapters = state.range(2) != 0;
   compose::cache::Cache& cache = [&]() -> compose::cache::Cache& {
     static Session session(command_registry(), program_seams());
     return *cmd::text::composer_cache(session);
   }();
-  const doc::Document book = ::vt::engine::book(pages, doc::AutoSize::off);
+  const doc::Document book = ::vt::engine::book(pages, doc::AutoSize::off, chapters);
   const std::size_t page = book.page_count() / 2;
   const auto before = cache.get(book, k_book_story, compose::cache::ShownOn::none());
   const std::optional<Edit> edit = edit_on(*before, page, add_line);
@@ -466,23 +471,25 @@ void BM_CacheGetAlone(benchmark::State& state) {
   state.counters["placed"] = benchmark::Counter(placed, benchmark::Counter::kAvgIterations);
   state.counters["shifted"] = benchmark::Counter(shifted, benchmark::Counter::kAvgIterations);
   state.counters["paragraphs"] = paras;
+  state.counters["pages"] = double(book.page_count());
 }
 
 BENCHMARK(BM_InsertCommand)
-    ->ArgsProduct({{30, 300}, {0, 1}, {0, 1}, {0, 1}, {0}, {0}})
-    ->ArgsProduct({{30, 300}, {0, 1}, {0, 1}, {1}, {1}, {0}})
+    ->ArgsProduct({{30, 300}, {0, 1}, {0, 1}, {0, 1}, {0}, {0}, {0}})
+    ->ArgsProduct({{30, 300}, {0, 1}, {0, 1}, {1}, {1}, {0}, {0}})
     // Each keystroke after an undo of the one before, by doubling books; primary as well, where the
     // reflow check takes pages off and the undone value's frames differ from the cache's entry.
-    ->ArgsProduct({{275, 550, 1100}, {0, 1}, {0, 1}, {1}, {0}, {1}})
+    ->ArgsProduct({{275, 550, 1100}, {0, 1}, {0, 1}, {1}, {0}, {1}, {0}})
     // A primary story with the work after the edit run inside the command (the reflow check), after
-    // an undo and not, by doubling books.
-    ->ArgsProduct({{275, 550, 1100}, {0, 1}, {1}, {0}, {0}, {0, 1}})
-    ->ArgNames({"pages", "add_line", "primary", "deferred", "cold", "undo"})
+    // an undo and not, by doubling books: running text, where a line added moves text on every
+    // later page, and in chapters, where the next chapter's frame break stops it.
+    ->ArgsProduct({{275, 550, 1100}, {0, 1}, {1}, {0}, {0}, {0, 1}, {0, 1}})
+    ->ArgNames({"pages", "add_line", "primary", "deferred", "cold", "undo", "chapters"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 BENCHMARK(BM_CacheGetAlone)
-    ->ArgsProduct({{30, 300}, {0, 1}})
-    ->ArgNames({"pages", "add_line"})
+    ->ArgsProduct({{30, 300}, {0, 1}, {0, 1}})
+    ->ArgNames({"pages", "add_line", "chapters"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 
