@@ -1,8 +1,11 @@
 // A converted table's cells take what the table style's regions and the cell styles give them:
-// the INDD file through the reader and the writer, then our own IDML import.
+// the INDD file through the reader and the writer, the cells' attributes in the story part, and
+// the table as our own IDML import opens it.
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <regex>
+#include <string>
+#include <vector>
 
 #include "doc/document.h"
 #include "idml/import/entry.h"
@@ -43,7 +46,7 @@ kit::DocObject style(std::uint32_t id, std::uint32_t cls, std::uint32_t based_on
 // The 2 × 3 table of the framed kit story applies "Grid": header rows take "Head" (whose parent
 // gives the left and top insets), and the root style sends the first column to the body's "Body"
 // (a right inset). The last cell, in the right column, takes nothing.
-TEST(ConvertedTables, CellsTakeTheirRegionsCellStylesThroughTheImport) {
+TEST(ConvertedTables, CellsTakeWhatTheirRegionsCellStylesGive) {
   constexpr std::uint32_t k_table = 0x30B;
   for (const kit::Order o : {kit::Order::little, kit::Order::big}) {
     SCOPED_TRACE(o == kit::Order::big ? "big" : "little");
@@ -60,6 +63,21 @@ TEST(ConvertedTables, CellsTakeTheirRegionsCellStylesThroughTheImport) {
     ASSERT_TRUE(c) << c.error().text();
     for (const auto& w : c->warnings) EXPECT_EQ(w.text.find("table"), std::string::npos) << w.text;
     files::expect_checker_clean(c->idml, "styled-table.idml");
+    // Each cell's start tag, in the story's order.
+    const std::string story_part = files::entry(c->idml, "Stories/Story_u1a0.xml");
+    std::vector<std::string> cells;
+    const std::regex cell_tag("<Cell [^>]*>");
+    for (auto it = std::sregex_iterator(story_part.begin(), story_part.end(), cell_tag); it != std::sregex_iterator(); ++it)
+      cells.push_back(it->str());
+    ASSERT_EQ(cells.size(), 5u) << story_part;
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_NE(cells[i].find(R"(TextTopInset="7" TextLeftInset="9")"), std::string::npos) << cells[i];
+      EXPECT_EQ(cells[i].find("TextRightInset"), std::string::npos) << cells[i];
+    }
+    EXPECT_NE(cells[3].find(R"(ColumnSpan="2")"), std::string::npos) << cells[3];
+    EXPECT_NE(cells[3].find(R"(TextRightInset="5")"), std::string::npos) << cells[3];
+    EXPECT_EQ(cells[3].find("TextLeftInset"), std::string::npos) << cells[3];
+    EXPECT_EQ(cells[4].find("Inset"), std::string::npos) << cells[4];
     auto imported = vt::idml::import::import_idml(c->idml);
     ASSERT_TRUE(imported) << imported.error().reason;
     const doc::TextFrame* tf = (*imported->spreads)[0]->items.at(0)->content.text_frame();
@@ -67,22 +85,10 @@ TEST(ConvertedTables, CellsTakeTheirRegionsCellStylesThroughTheImport) {
     const doc::Story& story = *imported->stories->at(tf->story);
     ASSERT_EQ(story.tables.size(), 1u);
     const doc::Table& t = *story.tables.begin()->second;
-    ASSERT_EQ(t.nrows(), 2u);
-    // Top, left, bottom, right.
-    const auto plain = t.cell(1, 2)->insets;
-    for (int column = 0; column < 3; ++column) {
-      SCOPED_TRACE(column);
-      const auto& head = t.cell(0, column)->insets;
-      EXPECT_EQ(head[0], 7);
-      EXPECT_EQ(head[1], 9);
-      EXPECT_EQ(head[2], plain[2]);
-      EXPECT_EQ(head[3], plain[3]);
-    }
-    const auto& wide = t.cell(1, 0)->insets;
-    EXPECT_EQ(wide[3], 5);
-    EXPECT_EQ(wide[1], plain[1]);
-    EXPECT_NE(plain[3], 5);
-    EXPECT_NE(plain[1], 9);
+    EXPECT_EQ(t.nrows(), 2u);
+    EXPECT_EQ(t.ncols(), 3u);
+    EXPECT_EQ(t.header_rows(), 1u);
+    ASSERT_TRUE(t.cell(1, 0));
     EXPECT_EQ(t.cell(1, 0)->col_span, 2u);
   }
 }
