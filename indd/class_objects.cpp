@@ -1,6 +1,5 @@
 // The class-object dispatcher: the class table walked once, each resource object handed to its
-// decoder by class. Resource classes whose decoders are not built yet (table and cell styles) have
-// no row in the table below, so their objects are passed over like any other class's.
+// decoder by class; objects of a class without a row are passed over.
 #include <algorithm>
 #include <array>
 
@@ -37,6 +36,8 @@ constexpr std::uint32_t k_dispatch_language = 0x2D07;
 constexpr std::uint32_t k_dispatch_font_family = 0x3E03;
 constexpr std::uint32_t k_dispatch_composite_font = 0xCB02;
 constexpr std::uint32_t k_dispatch_composite_entry = 0xCB03;
+constexpr std::uint32_t k_dispatch_table_style = 0xB63F;
+constexpr std::uint32_t k_dispatch_cell_style = 0x2021A;
 
 using ClassHandler = Result<void> (*)(Reader&, document::ClassObjects&, std::uint32_t uid, std::uint32_t class_id);
 
@@ -216,6 +217,17 @@ Result<void> read_cjk_table(Reader& r, document::ClassObjects& out, std::uint32_
   return {};
 }
 
+// A table style keeps its attributes in chunk 0xB667, a cell style in 0x20253.
+template <std::uint32_t AttrsTag, bool Cell>
+Result<void> read_table_style(Reader& r, document::ClassObjects& out, std::uint32_t uid, std::uint32_t) {
+  auto s = r.table_style(uid, AttrsTag);
+  if (!s) return std::unexpected(s.error());
+  if (!*s) return {};
+  (Cell ? out.cell_styles : out.table_styles).insert_or_assign(uid, std::move((*s)->style));
+  (Cell ? out.cell_style_values : out.table_style_values).insert_or_assign(uid, std::move((*s)->values));
+  return {};
+}
+
 struct ClassRow {
   std::uint32_t class_id;
   ClassHandler handler;
@@ -239,6 +251,7 @@ constexpr std::array k_handlers = {
     ClassRow{0x42B6, read_cjk_table},
     ClassRow{k_dispatch_gradient, read_gradient},
     ClassRow{k_dispatch_none_swatch, none_swatch},
+    ClassRow{k_dispatch_table_style, read_table_style<0xB667, false>},
     ClassRow{k_dispatch_xml_tag, read_xml_tag},
     ClassRow{k_dispatch_group, read_group},
     ClassRow{0xCA8C, read_group},
@@ -257,6 +270,7 @@ constexpr std::array k_handlers = {
     ClassRow{k_dispatch_xref_format, read_xref_format},
     ClassRow{k_dispatch_object_style, read_object_style},
     ClassRow{0x1B972, read_group},
+    ClassRow{k_dispatch_cell_style, read_table_style<0x20253, true>},
     ClassRow{0x20241, read_group},
 };
 static_assert(std::ranges::is_sorted(k_handlers, {}, &ClassRow::class_id));

@@ -268,6 +268,9 @@ class Reader {
   [[nodiscard]] Result<std::vector<item::PageItem>> graphic_cell_items(std::uint32_t uid);
   /// A u16-counted text attribute list; empty when the chunk is missing or shorter than 2 bytes.
   [[nodiscard]] Result<attrs::Attrs> counted_attrs(std::uint32_t uid, std::uint32_t tag);
+  /// A table or cell style with its attributes from chunk `attrs_tag`; none without a style
+  /// record or without a name in it.
+  [[nodiscard]] Result<std::optional<table::StyleObject>> table_style(std::uint32_t uid, std::uint32_t attrs_tag);
 
   // [SECTION] The class-object dispatcher (class_objects.cpp)
   /// Every resource object of the class table sent to its decoder; a fetch error ends the walk, a

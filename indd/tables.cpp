@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "indd/document.h"
 #include "indd/reader.h"
 
 namespace vt::indd::model {
@@ -41,6 +42,7 @@ constexpr std::uint32_t k_left_inset = 0xB62B;
 constexpr std::uint32_t k_right_inset = 0xB62D;
 constexpr std::uint32_t k_blocks = 0x261;
 constexpr std::uint32_t k_block_runs = 0x262;
+constexpr std::uint32_t k_style_record = 0x230;
 
 constexpr std::uint32_t k_body_style = 0x10452;
 
@@ -67,15 +69,17 @@ const table::StyleValues* values_of(const std::map<std::uint32_t, table::StyleVa
   return found == values.end() ? nullptr : &found->second;
 }
 
-// Walks a style chain from `uid` through `based_on`, each style once.
+// Walks a style chain from `uid` through `based_on`, each style once; a set of the uids seen, so
+// that a long chain costs its length, not its square.
 std::vector<table::StyleRef> chain_of(const std::map<std::uint32_t, table::TableStyle>& styles,
                                       const std::map<std::uint32_t, table::StyleValues>& values,
                                       std::optional<std::uint32_t> uid) {
   std::vector<table::StyleRef> out;
+  std::set<std::uint32_t> seen;
   while (uid) {
     const auto found = styles.find(*uid);
     if (found == styles.end()) break;
-    if (std::ranges::any_of(out, [&](const table::StyleRef& s) { return s.style == &found->second; })) break;
+    if (!seen.insert(*uid).second) break;
     const table::StyleValues* v = values_of(values, *uid);
     out.push_back({&found->second, v});
     uid = v ? v->based_on : std::nullopt;
@@ -334,6 +338,23 @@ Result<attrs::Attrs> Reader::counted_attrs(std::uint32_t uid, std::uint32_t tag)
   object::Cursor c(chunk->data, encoding());
   const std::uint16_t count = *c.u16();
   return attrs::Attrs::parse_text(c, count, audit::List::table, recorder_);
+}
+
+Result<std::optional<table::StyleObject>> Reader::table_style(std::uint32_t uid, std::uint32_t attrs_tag) {
+  const object::Encoding e = encoding();
+  VT_TABLE_TRY(record, chunk(uid, k_style_record));
+  if (!record) return std::nullopt;
+  const std::span<const std::uint8_t> data = record->data;
+  object::Cursor c(data, e);
+  VT_TABLE_SKIP(c, std::min<std::size_t>(4, data.size()));
+  VT_TABLE_TRY(parent, c.u32());
+  auto name = strings::find_flagged_string(e, data, 12, [](const object::Name& n) { return !n.text.empty(); });
+  if (!name) return std::nullopt;
+  VT_TABLE_TRY(a, counted_attrs(uid, attrs_tag));
+  table::StyleObject out;
+  out.style = {.uid = uid, .name = std::move(name->second.text), .builtin = name->second.builtin};
+  out.values = {.attrs = std::move(a), .based_on = parent != 0 ? std::optional(parent) : std::nullopt};
+  return out;
 }
 
 Result<std::vector<item::PageItem>> Reader::graphic_cell_items(std::uint32_t uid) {

@@ -36,6 +36,13 @@ struct CellGrid {
   std::vector<CellFormat> formats;
 };
 
+/// A table or cell style as its object stores it: the style and what it gives, kept apart in the
+/// document.
+struct StyleObject {
+  TableStyle style;
+  StyleValues values;
+};
+
 /// A style of a chain with what it gives.
 struct StyleRef {
   const TableStyle* style = nullptr;

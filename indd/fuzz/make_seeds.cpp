@@ -336,17 +336,45 @@ int main(int argc, char** argv) {
     const Bytes width_record = kit::attr_list({{.code = 0xB60D, .parts = {{.id = 1, .data = fifty}}}}, o);
     const Bytes group = cat({words({1, 5}), u16(0), u16(1), Bytes(width_record.begin() + 4, width_record.end()), Bytes(8, 0)});
     const Bytes tmarks = cat({u16(1), words({0xB651, 40})});
-    structured("tables", {{10, 1, {{94, cat({Bytes(6, 0), words({20, 2, 21, 22})})}}},
-                          {20, 33, {{95, blocks(2, 100)}}},
-                          {100, 33, {{96, block(0x202, {record(2, kit::segments({{true, {'a', 'b'}}}, o))})}}},
-                          {21, 33, {{95, blocks(2, 101)}}},
-                          {101, 33, {{96, block(0x209, {record(1, tmarks), record(1, u16(0))})}}},
-                          {22, 33, {{95, blocks(2, 102)}}},
-                          {102, 33, {{96, block(0x2A4, {record(1, words({10, 0})), record(1, words({50, 1000}))})}}},
-                          {40, 39, {{138, words({50})}}},
-                          {50, 55, {{139, words({2, 2, 1, 0})}, {140, group}, {141, group}, {142, words({1, 60, 0xB606})}}},
-                          {60, 56, {{95, blocks(0, 61)}}},
-                          {61, 33, {{96, cells}}}});
+    // The story and its marker, the table (index 8 below) and its cell strand and block (index 10).
+    std::vector<In> table_objects = {{10, 1, {{94, cat({Bytes(6, 0), words({20, 2, 21, 22})})}}},
+                                     {20, 33, {{95, blocks(2, 100)}}},
+                                     {100, 33, {{96, block(0x202, {record(2, kit::segments({{true, {'a', 'b'}}}, o))})}}},
+                                     {21, 33, {{95, blocks(2, 101)}}},
+                                     {101, 33, {{96, block(0x209, {record(1, tmarks), record(1, u16(0))})}}},
+                                     {22, 33, {{95, blocks(2, 102)}}},
+                                     {102, 33, {{96, block(0x2A4, {record(1, words({10, 0})), record(1, words({50, 1000}))})}}},
+                                     {40, 39, {{138, words({50})}}},
+                                     {50, 55, {{139, words({2, 2, 1, 0})}, {140, group}, {141, group}, {142, words({1, 60, 0xB606})}}},
+                                     {60, 56, {{95, blocks(0, 61)}}},
+                                     {61, 33, {{96, cells}}}};
+    structured("tables", table_objects);
+    // The same table applying table style 77 (chunk 0xB6FC, tag index 143) and its format cell
+    // style 90: table styles (class index 118, style record 108, attributes 300) 77 and 78 based
+    // on each other, the header region of 77 naming cell style 90, the root "[No table style]";
+    // cell styles (119, attributes 301) 90 and 91 based on each other, 90 giving a left inset.
+    {
+      auto counted = [&](const std::vector<kit::AttrRecord>& records) {
+        const Bytes list = kit::attr_list(records, o);
+        return cat({u16(static_cast<std::uint16_t>(records.size())), Bytes(list.begin() + 4, list.end())});
+      };
+      Bytes ninety, four;
+      kit::append32(ninety, 90, o);
+      kit::append_f64(four, 4, o);
+      const Bytes styled_grid = cat({words({1, 0xFFFFFFFF}), u16(0), words({0, 90}), words({2, 2, 1000, 0, 2, 1001, 1002}), words({2}),
+                                     u16(2), slot(0xB666, width), slot(0xB667, {}), u16(2), slot(0xB666, {}), slot(0xB666, {})});
+      table_objects[8].chunks.emplace_back(143, words({77}));
+      table_objects[10].chunks = {{96, cat({Bytes(8, 0), u16(1), words({static_cast<std::uint32_t>(styled_grid.size())}), styled_grid})}};
+      table_objects.insert(table_objects.end(),
+                           {{77, 118, {{108, kit::style_record({.based_on = 78, .name = u"Grid"}, o)},
+                                       {300, counted({{.code = 0x10450, .parts = {{.id = 1, .data = ninety}}}})}}},
+                            {78, 118, {{108, kit::style_record({.based_on = 77, .name = u"Loop"}, o)}}},
+                            {79, 118, {{108, kit::style_record({.name = u"[No table style]", .builtin = true}, o)}}},
+                            {90, 119, {{108, kit::style_record({.based_on = 91, .name = u"Head"}, o)},
+                                       {301, counted({{.code = 0xB62B, .parts = {{.id = 1, .data = four}}}})}}},
+                            {91, 119, {{108, kit::style_record({.based_on = 90, .name = u"Back"}, o)}}}});
+      structured("table_styles", table_objects);
+    }
     // Swatches: colours (class index 6) of every space with an alternate, a tint, a mixed-ink
     // group and its member, a gradient (60), an ink (58), a colour group (59) and their order (63),
     // an XML tag (61) with its interface colour (5), articles (62) listed by the root and an

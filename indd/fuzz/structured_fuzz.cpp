@@ -8,9 +8,11 @@
 // as a spread, the spreads read then resolved as their own masters; and as a graphic, whose
 // embedded bytes stay within their cap; and as a story, whose runs of each owner ascend without
 // overlapping and hold no more text than the story's; and as a table marker, whose table holds no
-// more rows, widths and slots than the file has bytes, and whose spans stay inside the grid. Every
+// more rows, widths and slots than the file has bytes, and whose spans stay inside the grid, then
+// again with the table and cell styles of the class objects, whose chains hold each style once. Every
 // chunk is also decoded as footnote, endnote and index options, index sort groups, a label, a print
-// record and the four export records. The stories' XML elements then have paths within the depth bound, each built once, and the index's
+// record and the four export records. The stories' XML elements then have paths within the depth
+// bound, each built once, and the index's
 // topics lie within the level bound. The preferences are read twice, by two readers, and must
 // agree. The class objects are read once more: each composite-font entry's characters stay
 // within one of each code point.
@@ -75,7 +77,9 @@ constexpr std::uint32_t k_classes[] = {0x101,   0x201,   0x2801,  0x401,   0x1BE
                                        // mojikumi tables, languages, numbering lists
                                        0x3E03,  0xCB02,  0xCB03,  0x4203,  0x4204,  0x4206,  0x2D07,  0x1A483,
                                        // owners of the page-item defaults and their attribute base
-                                       0x6E07,  0x6E02};
+                                       0x6E07,  0x6E02,
+                                       // table and cell styles
+                                       0xB63F,  0x2021A};
 constexpr std::uint32_t k_tags[] = {0x301,   0x313,   0x501,   0x1401,  0x222,   0xBF14,  0x4C01,  0x13501,
                                     0x1BE1B, 0x1F01,  0x21B05, 0x170D,  0x119,   0x1,     0x6E03,  0x151,
                                     0x15B,   0x162B,  0x3703,  0x3709,  0x6204,  0x40D,   0x14527, 0x2C10,
@@ -148,7 +152,9 @@ constexpr std::uint32_t k_tags[] = {0x301,   0x313,   0x501,   0x1401,  0x222,  
                                     // master text frame, blending space, page shuffle, EPUB, HTML, fixed-layout
                                     // and publish export records
                                     0xA4C,   0xAF2,   0xAF0,   0xCD2F,  0xCD2E,  0x59C,   0x1081F, 0x5A6,
-                                    0x21A1A, 0x21A19, 0x21A25, 0x21A20};
+                                    0x21A1A, 0x21A19, 0x21A25, 0x21A20,
+                                    // table and cell style attributes
+                                    0xB667,  0x20253};
 
 struct Input {
   std::span<const std::uint8_t> data;
@@ -307,7 +313,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   namespace table = vt::indd::model::table;
   const table::TableStyles::Styles none;
   const table::TableStyles::Values no_values;
-  const table::TableStyles styles(none, no_values, none, no_values);
+  const table::TableStyles no_styles(none, no_values, none, no_values);
+  auto check_spans = [&](table::Table& tb, const table::TableStyles& styles) {
+    table::resolve_spans(tb, styles);
+    for (const table::Cell& c : tb.cells) {
+      if (c.row_span == 0 || c.column_span == 0 || c.row + c.row_span > tb.grid.size()) __builtin_trap();
+      for (std::size_t r = c.row; r < c.row + c.row_span; ++r)
+        if (c.column + c.column_span > tb.grid[r].size()) __builtin_trap();
+      const table::EdgeFormats e = table::edge_formats(tb, c);
+      if (e.left.size() != c.row_span || e.top.size() != c.column_span) __builtin_trap();
+    }
+  };
+  std::vector<table::Table> tables;
   for (const auto& [uid, ob] : objects) {
     auto t = ta.table_of_anchor(uid);
     if (!t || !*t) continue;
@@ -319,14 +336,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& row : tb.grid)
       for (const auto& f : row)
         if (f && *f >= tb.cell_formats.size()) __builtin_trap();
-    table::resolve_spans(tb, styles);
-    for (const table::Cell& c : tb.cells) {
-      if (c.row_span == 0 || c.column_span == 0 || c.row + c.row_span > tb.grid.size()) __builtin_trap();
-      for (std::size_t r = c.row; r < c.row + c.row_span; ++r)
-        if (c.column + c.column_span > tb.grid[r].size()) __builtin_trap();
-      const table::EdgeFormats e = table::edge_formats(tb, c);
-      if (e.left.size() != c.row_span || e.top.size() != c.column_span) __builtin_trap();
-    }
+    check_spans(tb, no_styles);
+    tables.push_back(std::move(tb));
   }
 
   // The option, sort-group and index-header decoders and the label reader over every chunk: a decoded list
@@ -373,8 +384,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (first && first->ui_colors.size() > 4 + 9) __builtin_trap();
 
   vt::indd::model::reader::Reader cr(*db);
-  if (auto co = cr.class_objects())
+  if (auto co = cr.class_objects()) {
     for (const auto& [uid, entry] : co->composite_font_entries)
       if (entry.characters().text.size() > 4 * vt::indd::model::cjk::k_max_entry_characters) __builtin_trap();
+    // Chains hold each style once, however the parents loop; spans stay inside the grid with the
+    // insets the styles give.
+    const table::TableStyles styles(co->table_styles, co->table_style_values, co->cell_styles, co->cell_style_values);
+    for (const auto& [uid, st] : co->table_styles)
+      if (styles.table_chain(uid).size() > co->table_styles.size()) __builtin_trap();
+    for (table::Table& tb : tables) check_spans(tb, styles);
+  }
   return 0;
 }

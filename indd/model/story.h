@@ -92,13 +92,13 @@ struct Table {
 /// A table or cell style.
 struct TableStyle {
   std::uint32_t uid = 0;
-  // Not filled by a decoder yet.
+  /// As stored; "$ID/" is the writer's.
   std::string name;
   bool builtin = false;
 };
 
 /// What a table or cell style gives its tables and cells: its attributes and its parent (none for
-/// 0). Kept beside the style by uid; filled by the style decoder once it is built.
+/// 0). Kept beside the style by uid.
 struct StyleValues {
   attrs::Attrs attrs;
   std::optional<std::uint32_t> based_on;

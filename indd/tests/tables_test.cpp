@@ -10,6 +10,7 @@
 #include "indd/reader.h"
 #include "indd/tables.h"
 #include "indd/tests/dump.h"
+#include "indd/tests/kit/styles.h"
 #include "indd/tests/kit/table.h"
 #include "indd/tests/model_kit.h"
 
@@ -73,15 +74,16 @@ Slot anchor(std::optional<double> width = std::nullopt) { return {.kind = Slot::
 Slot covered() { return {}; }
 
 // 3 × 3: a merged cell of 2 × 2 at the top left (layout width 96 over columns of 50), one header
-// and one footer row, formats 0 and 0 then 1 across each row, and widths from one group of two.
-TableSpec three_by_three(Order o) {
+// and one footer row, formats 0 and 0 then 1 (applying `cell_style`) across each row, and widths
+// from one group of two.
+TableSpec three_by_three(Order o, std::uint32_t cell_style = 0) {
   const kit::TableWriter tw{o};
   const std::vector<std::vector<std::uint32_t>> values = {{1000, 0, 1001}, {0, 0, 1002}, {1003, 1004, 1005}};
   const std::vector<std::vector<Slot>> slots = {{anchor(96), covered(), anchor()},
                                                 {covered(), covered(), anchor()},
                                                 {anchor(), anchor(), anchor()}};
   const std::vector<Format> formats = {{.repeat = 2, .attrs = {u32_record(0xB6AA, 7, o)}, .priority = 3, .style = 0},
-                                       {.repeat = 1, .attrs = {}, .priority = 0, .style = 0}};
+                                       {.repeat = 1, .attrs = {}, .priority = 0, .style = cell_style}};
   return {.header = tw.header(3, 3, 1, 1),
           .grids = {tw.grid(formats, values, slots)},
           .columns = tw.groups({{2, {f64_record(0xB60D, 50, o)}}}),
@@ -519,6 +521,93 @@ TEST(Tables, GraphicSlotsAndLayoutWidths) {
       {tests::cat({tw.w.u32s({0, 1, 0}), Bytes(16, 0)}), std::nullopt},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(table::layout_width(e, cases[i].bytes), cases[i].want) << i;
+}
+
+// A table or cell style object: its style record (parent at byte 4, the first non-empty name from
+// byte 12) and its counted attributes.
+kit::DocObject style_object(std::uint32_t uid, std::uint32_t cls, std::uint32_t based_on, std::u16string name, bool builtin,
+                            std::vector<AttrRecord> records, Order o) {
+  const kit::TableWriter tw{o};
+  const std::uint32_t attrs_tag = cls == 0xB63F ? 0xB667 : 0x20253;
+  return ob(uid, cls,
+            {{0x230, kit::style_record({.based_on = based_on, .name = std::move(name), .builtin = builtin}, o)},
+             {attrs_tag, tests::cat({tw.w.u16(static_cast<std::uint16_t>(records.size())), tw.records(records)})}});
+}
+
+// The 3 × 3 table applies style 77, based on 78, which sends header rows to cell style 90 (based on
+// 92); the root 79 sends the body to 91, and 77 says the footer is the same as the body. Format 1
+// applies cell style 93. Styles without a record, without a name or with a cut record are left out.
+TEST(Tables, StylesFromTheirObjectsReachTheCellsThroughRegionsAndChains) {
+  constexpr std::uint32_t left = 0xB62B;
+  for (const Order o : {Order::little, Order::big}) {
+    SCOPED_TRACE(o == Order::big ? "big" : "little");
+    kit::Description d;
+    d.order = o;
+    d.stories = {k_story};
+    d.objects = table_document(o, three_by_three(o, 93));
+    const std::vector<kit::DocObject> styles = {
+        style_object(77, 0xB63F, 78, u"Grid", false, {u32_record(0x10458, 1, o)}, o),
+        style_object(78, 0xB63F, 0, u"Base", false, {u32_record(0x10450, 90, o)}, o),
+        style_object(79, 0xB63F, 0, u"[No table style]", true, {u32_record(0x10452, 91, o)}, o),
+        style_object(90, 0x2021A, 92, u"Head", false, {}, o),
+        style_object(91, 0x2021A, 0, u"Body", false, {f64_record(left, 4, o)}, o),
+        style_object(92, 0x2021A, 0, u"Parent", false, {f64_record(left, 2, o)}, o),
+        style_object(93, 0x2021A, 0, u"Own", false, {f64_record(left, 3, o)}, o),
+        ob(80, 0xB63F, {{0xB667, kit::TableWriter{o}.w.u16(0)}}),
+        ob(81, 0x2021A, {{0x230, Bytes(24, 0)}}),
+        ob(82, 0xB63F, {{0x230, Bytes(6, 0)}}),
+        ob(83, 0x2021A, {{0x230, tests::cat({Bytes(12, 0x11), kit::scan_name(u"", false, o), kit::scan_name(u"Later", true, o)})}}),
+    };
+    d.objects.insert(d.objects.end(), styles.begin(), styles.end());
+    auto doc = read_model(kit::document(d).bytes);
+    ASSERT_TRUE(doc) << doc.error().text();
+    auto names = [](const table::TableStyles::Styles& m) {
+      std::vector<std::pair<std::uint32_t, std::string>> out;
+      for (const auto& [uid, s] : m) out.emplace_back(uid, s.name);
+      return out;
+    };
+    EXPECT_EQ(names(doc->table_styles), (std::vector<std::pair<std::uint32_t, std::string>>{{77, "Grid"}, {78, "Base"}, {79, "[No table style]"}}));
+    EXPECT_EQ(names(doc->cell_styles),
+              (std::vector<std::pair<std::uint32_t, std::string>>{{83, "Later"}, {90, "Head"}, {91, "Body"}, {92, "Parent"}, {93, "Own"}}));
+    EXPECT_TRUE(doc->table_styles.at(79).builtin);
+    EXPECT_FALSE(doc->table_styles.at(77).builtin);
+    EXPECT_TRUE(doc->cell_styles.at(83).builtin);
+    EXPECT_EQ(doc->table_style_values.at(77).based_on, 78u);
+    EXPECT_EQ(doc->table_style_values.at(78).based_on, std::nullopt);
+    EXPECT_EQ(doc->cell_style_values.at(90).based_on, 92u);
+    EXPECT_TRUE(doc->cell_style_values.at(83).attrs.records.empty());
+    const auto cut = std::ranges::find_if(doc->warnings, [](const std::string& w) { return w.starts_with("object 82 "); });
+    ASSERT_NE(cut, doc->warnings.end());
+    EXPECT_TRUE(cut->starts_with("object 82 (class 0xb63f) left out: ")) << *cut;
+    for (const std::string& w : doc->warnings)
+      for (const std::string_view quiet : {"object 80 ", "object 81 ", "object 83 "}) EXPECT_FALSE(w.starts_with(quiet)) << w;
+
+    const table::TableStyles index(doc->table_styles, doc->table_style_values, doc->cell_styles, doc->cell_style_values);
+    ASSERT_EQ(doc->stories.size(), 1u);
+    ASSERT_EQ(doc->stories[0].tables.size(), 1u);
+    const table::Table& t = doc->stories[0].tables.begin()->second;
+    struct Want {
+      std::uint32_t uid;
+      double left;
+      std::string_view why;
+    };
+    const std::vector<Want> want = {{1000, 2, "header region, through the head style's parent"},
+                                    {1001, 3, "the format's cell style before the region"},
+                                    {1002, 3, "the format's cell style"},
+                                    {1003, 4, "the footer is the body, whose style the root gives"},
+                                    {1004, 4, "the footer is the body"}};
+    for (const Want& w : want) {
+      SCOPED_TRACE(w.why);
+      const auto cell = std::ranges::find(t.cells, w.uid, &table::Cell::uid);
+      ASSERT_NE(cell, t.cells.end());
+      const attrs::Value* v = table::cell_value(t, *cell, left, index);
+      ASSERT_NE(v, nullptr);
+      EXPECT_EQ(std::get<attrs::v::F64>(v->v).value, w.left);
+    }
+    // The head style's inset of 2 joins the layout width of 96: still nearer two columns of 50.
+    EXPECT_EQ(t.cells[0].row_span, 2u);
+    EXPECT_EQ(t.cells[0].column_span, 2u);
+  }
 }
 
 }  // namespace
