@@ -5,7 +5,9 @@
 
 #include <algorithm>
 
+#include "base/utf8.h"
 #include "doc/document.h"
+#include "doc/text_variable.h"
 #include "idml/import/entry.h"
 #include "idml/xml/write.h"
 #include "indd/document.h"
@@ -111,15 +113,16 @@ TEST(StoryMarkers, EachMarkWritesItsElementInTheCharacterRange) {
          d.master_spreads.emplace_back().items.push_back(frame_of(s.uid));
        },
        "<TextVariableInstance Self=\"u50\" Name=\"Running&lt;?AID 0009?&gt;Head\" "
-       "ResultText=\"[&lt;Running&#x9;Head&gt;]\" />"},
-      {"the same variable off the masters, and a variable the document lacks, have no result",
+       "ResultText=\"[&lt;Running&#x9;Head&gt;]\" AssociatedTextVariable=\"dTextVariablenRunning&lt;?AID 0009?&gt;Head\" />"},
+      {"the same variable off the masters has no result; one the document lacks names no variable",
        "\x18\x18",
        [](Document& d, Story& s, Writer&) {
          s.variables[0] = {.name = "Running", .uid = 0x50};
          s.variables[1] = {.name = "Other", .uid = 0x51};
          d.text_variables.push_back(variable("Running", 0xCAAA));
        },
-       "<TextVariableInstance Self=\"u50\" Name=\"Running\" /><TextVariableInstance Self=\"u51\" Name=\"Other\" />"},
+       "<TextVariableInstance Self=\"u50\" Name=\"Running\" AssociatedTextVariable=\"dTextVariablenRunning\" />"
+       "<TextVariableInstance Self=\"u51\" Name=\"Other\" />"},
       {"a character-level source around its text, a second starting inside it not nested, an empty one ignored",
        "abcde",
        [](Document& d, Story& s, Writer&) {
@@ -142,17 +145,17 @@ TEST(StoryMarkers, EachMarkWritesItsElementInTheCharacterRange) {
        },
        "<Content>a</Content><HyperlinkTextSource Self=\"u70\" Name=\"Link\" Hidden=\"false\" AppliedCharacterStyle=\"n\">"
        "<Content>b</Content></HyperlinkTextSource>"},
-      {"sources the package cannot hold: no text source, a format not written, a run-level one",
+      {"sources the package cannot hold: no text source, a format not written, a run-level one without its source",
        "abc",
        [](Document& d, Story& s, Writer&) {
          d.text_sources[0x72] = text_source(0x72, "Xref");
          d.text_sources[0x72].xref_format = 0x90;
-         d.text_sources[0x73] = text_source(0x73, "Runs");
          s.source_ranges = {{.start = 0, .length = 1, .source = 0x99, .flag = false},
                             {.start = 1, .length = 1, .source = 0x72, .flag = false},
-                            {.start = 2, .length = 1, .source = 0x73, .flag = true}};
+                            {.start = 2, .length = 1, .source = 0x98, .flag = true}};
        },
-       "<Content>abc</Content>"},
+       "<Content>ab</Content></CharacterStyleRange><CharacterStyleRange AppliedCharacterStyle=\"CharacterStyle/$ID/[No "
+       "character style]\"><Content>c</Content>"},
       {"a cross-reference source with its format and a TOC alternative destination",
        "ab",
        [](Document& d, Story& s, Writer&) {
@@ -197,14 +200,18 @@ TEST(StoryMarkers, EachMarkWritesItsElementInTheCharacterRange) {
   }
 }
 
-// The designmap keeps a text destination only when a story writes it; with the writer in the
-// table the stories' destinations are the written ones.
+// The designmap keeps a text destination only when a story writes it: one the story's map holds
+// where its text has no mark character is not written, and without the writer in the table none is.
 TEST(StoryMarkers, TheStoriesDestinationsAreTheWrittenOnes) {
   Document d;
   d.major = 16;
-  d.stories.emplace_back().destinations[4] = {destination(9, "A", model::hyperlink::TextDestination{})};
+  Story& s = d.stories.emplace_back();
+  s.runs = {run("abcd\xEF\xBB\xBF", 0)};
+  s.destinations[4] = {destination(9, "A", model::hyperlink::TextDestination{})};
+  s.destinations[1] = {destination(10, "B", model::hyperlink::TextDestination{})};
+  const Writer without(d, "a.indd");
+  EXPECT_TRUE(families::written_text_destinations(without).empty());
   Writer w(d, "a.indd");
-  EXPECT_TRUE(families::written_text_destinations(w).empty());
   story::add_marker_writers(w.marks);
   EXPECT_EQ(families::written_text_destinations(w), (std::unordered_set<std::uint32_t>{9}));
 }
@@ -241,8 +248,7 @@ TEST(StoryMarkers, MarkersComeBackThroughTheImport) {
   std::vector<std::uint8_t> out;
   auto written = write(d, "a.indd", out);
   ASSERT_TRUE(written) << written.error();
-  // Only the run-level source with a text source is counted, and no mark is left out.
-  EXPECT_EQ(*written, std::vector<std::string>{"story 256: hyperlink sources over whole runs left out, not built yet: 1"});
+  EXPECT_TRUE(written->empty()) << written->front();
   auto imported = vt::idml::import::import_idml(out);
   ASSERT_TRUE(imported) << imported.error().reason;
   ASSERT_EQ(imported->stories->size(), 1u);
@@ -252,7 +258,10 @@ TEST(StoryMarkers, MarkersComeBackThroughTheImport) {
   ASSERT_EQ(story.index_refs.size(), 1u);
   EXPECT_EQ(story.index_refs[0]->topics, std::vector<std::string>{"Apples"});
   EXPECT_TRUE(story.text().starts_with("Go")) << story.text();
-  EXPECT_NE(story.text().find("[<Head>]"), std::string::npos) << story.text();
+  // The instance is the variable's now, which the designmap holds.
+  ASSERT_EQ(imported->text_variables->size(), 1u);
+  EXPECT_EQ(imported->text_variables->front().name, "Head");
+  EXPECT_NE(story.text().find(base::utf8::encode(*doc::vars::var_char(0))), std::string::npos) << story.text();
   files::expect_checker_clean(out, "markers-round-trip.idml");
 }
 
