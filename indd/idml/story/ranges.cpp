@@ -364,7 +364,8 @@ class RunLoop {
     }
     const std::size_t at = *change_cursor_;
     const model::story::ChangeEntry* insertion = nullptr;
-    if (at < changes.size() && changes[at].start <= p && c != 0x0016 && c != 0xFFFC && deletions_done_ != p)
+    if (at < changes.size() && changes[at].start <= p && c != 0x0016 && c != 0xFFFC && deletions_done_ != p &&
+        !s_.xml_markers.contains(p))
       if (const auto e = std::ranges::find(changes[at].entries, k_insertion, &model::story::ChangeEntry::kind);
           e != changes[at].entries.end())
         insertion = &*e;

@@ -61,6 +61,9 @@ std::string shape(const Writer& w, const std::vector<TextRun>& runs, const Story
   replace_all(xml, "<HyperlinkTextSource Self=\"u", "<S u=\"");
   replace_all(xml, " Hidden=\"false\" AppliedCharacterStyle=\"n\">", ">");
   replace_all(xml, "</HyperlinkTextSource>", "</S>");
+  // A change's attributes are its own tests' matter.
+  for (std::size_t at = xml.find("<Change "); at != std::string::npos; at = xml.find("<Change ", at + 1))
+    xml.erase(at + 7, xml.find('>', at) - at - 7);
   return xml.substr(3, xml.size() - 7);
 }
 
@@ -160,6 +163,14 @@ TEST(StoryXml, ElementsEncloseTextRangesOrParagraphs) {
          s.source_ranges = {{.start = 0, .length = 6, .source = 0x70, .flag = false}};
        },
        "<P><C><S u=\"70\" Name=\"Link\"><Content>ab</Content></S>" + em + "<Content>c</Content></XMLElement><Content>d</Content></C></P>"},
+      {"an insertion around markers: its Change is closed at each, the markers stay outside",
+       {run("a" + k_mark + "b" + k_mark + "c", 0)},
+       [&](Document& d, Story& s) {
+         tagged(1, 3)(d, s);
+         s.changes = {{.entries = {{.user = "u", .date = 0, .kind = 2}}, .start = 0, .length = 5}};
+       },
+       "<P><C><Change><Content>a</Content></Change>" + em + "<Change><Content>b</Content></Change></XMLElement>"
+       "<Change><Content>c</Content></Change></C></P>"},
   });
 }
 
