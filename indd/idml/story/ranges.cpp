@@ -143,12 +143,15 @@ void Text::close_csr() {
 class RunLoop {
  public:
   RunLoop(const Writer& w, vt::idml::xml::Xml& x, const Story& s, std::string_view base_id, Text& t,
-          const XmlPlan& plan)
-      : w_(w), x_(x), s_(s), base_id_(base_id), t_(t), plan_(plan) {}
+          const XmlPlan& plan, const std::vector<std::size_t>& lifted)
+      : w_(w), x_(x), s_(s), base_id_(base_id), t_(t), plan_(plan), lifted_(lifted) {}
 
-  void run(const TextRun& run, std::string_view text, std::span<const model::hyperlink::SourceRange* const> run_sources) {
+  /// `run_sources` and `run_changes` are the run-level sources and in-paragraph lifted changes that
+  /// start at the run.
+  void run(const TextRun& run, std::string_view text, std::span<const model::hyperlink::SourceRange* const> run_sources,
+           std::span<const model::story::ChangeRun* const> run_changes) {
     t_.run_ = &run;
-    open_run_level(run_sources);
+    open_run_level(run_sources, run_changes);
     const auto marker = s_.xml_markers.find(run.start);
     if (!text.starts_with("\xEF\xBB\xBF") || marker == s_.xml_markers.end() ||
         marker->second.kind != model::story::XmlMarker::Kind::end)
@@ -214,13 +217,25 @@ class RunLoop {
     std::size_t between;
   };
 
-  void open_run_level(std::span<const model::hyperlink::SourceRange* const> sources) {
-    for (const model::hyperlink::SourceRange* range : sources) {
-      const model::hyperlink::TextSource* source = writable_source(w_, starts_of(w_, s_), *range);
-      if (!source) continue;
+  /// Latest end first; of an equal end, the source outside the change.
+  void open_run_level(std::span<const model::hyperlink::SourceRange* const> sources,
+                      std::span<const model::story::ChangeRun* const> changes) {
+    std::vector<std::pair<Position, const model::hyperlink::TextSource*>> opened;
+    for (const model::hyperlink::SourceRange* range : sources)
+      if (const model::hyperlink::TextSource* source = writable_source(w_, starts_of(w_, s_), *range))
+        opened.emplace_back(range->start + range->length, source);
+    std::size_t next = 0;
+    const auto open_change = [&](const model::story::ChangeRun& c) {
+      x_.start("Change");
+      change_attrs(w_, x_, *insertion_of(c), "InsertedText");
+      run_level_.push_back({c.start + c.length, t_.between_elements_.size()});
+    };
+    for (const auto& [end, source] : opened) {
+      for (; next < changes.size() && changes[next]->start + changes[next]->length > end; ++next) open_change(*changes[next]);
       source_start(w_, x_, *source);
-      run_level_.push_back({range->start + range->length, t_.between_elements_.size()});
+      run_level_.push_back({end, t_.between_elements_.size()});
     }
+    for (; next < changes.size(); ++next) open_change(*changes[next]);
   }
 
   /// The XML marker at `p`: it ends the open change and source, then opens or ends its element.
@@ -365,10 +380,8 @@ class RunLoop {
     const std::size_t at = *change_cursor_;
     const model::story::ChangeEntry* insertion = nullptr;
     if (at < changes.size() && changes[at].start <= p && c != 0x0016 && c != 0xFFFC && deletions_done_ != p &&
-        !s_.xml_markers.contains(p))
-      if (const auto e = std::ranges::find(changes[at].entries, k_insertion, &model::story::ChangeEntry::kind);
-          e != changes[at].entries.end())
-        insertion = &*e;
+        !s_.xml_markers.contains(p) && !std::ranges::binary_search(lifted_, at))
+      insertion = insertion_of(changes[at]);
     if (!insertion) {
       close_change();
       return;
@@ -389,14 +402,14 @@ class RunLoop {
     open_change_.reset();
   }
 
-  static constexpr std::uint16_t k_insertion = 2;
-
   const Writer& w_;
   vt::idml::xml::Xml& x_;
   const Story& s_;
   std::string_view base_id_;
   Text& t_;
   const XmlPlan& plan_;
+  /// The change runs whose Change encloses ranges, by index.
+  const std::vector<std::size_t>& lifted_;
   std::vector<RunLevel> run_level_;
   std::optional<Position> deletions_done_;
   std::optional<std::size_t> change_cursor_, source_cursor_;
@@ -465,8 +478,13 @@ void ranges(const Writer& w, vt::idml::xml::Xml& x, std::span<const TextRun> run
   }
   // 3.
   XmlPlan plan = top_level ? xml_plan(w, story, runs) : XmlPlan{};
+  const std::vector<std::size_t> lifted = top_level ? lifted_changes(w, story, runs, run_level) : std::vector<std::size_t>{};
   // 4.
   std::vector<std::size_t> points = plan.split_points;
+  for (const std::size_t i : lifted) {
+    points.push_back(story.changes[i].start);
+    points.push_back(story.changes[i].start + story.changes[i].length);
+  }
   for (const model::hyperlink::SourceRange* r : run_level) {
     points.push_back(r->start);
     points.push_back(r->start + r->length);
@@ -478,6 +496,25 @@ void ranges(const Writer& w, vt::idml::xml::Xml& x, std::span<const TextRun> run
   }
   if (top_level) add_character_level(w, story, runs, plan);
   std::vector<std::size_t> breaks = plan.split_points;
+  // A lifted change over runs of more than one paragraph group encloses paragraph ranges, any other
+  // the character ranges of its runs.
+  std::vector<const model::story::ChangeRun*> cross, in_paragraph;
+  if (!lifted.empty()) {
+    std::vector<std::size_t> group(runs.size());
+    for (std::size_t i = 1; i < runs.size(); ++i) group[i] = group[i - 1] + (same_paragraph(runs[i - 1], runs[i]) ? 0 : 1);
+    for (const std::size_t i : lifted) {
+      const model::story::ChangeRun& c = story.changes[i];
+      const auto from = static_cast<std::size_t>(std::ranges::lower_bound(runs, c.start, {}, &TextRun::start) - runs.begin());
+      const auto to = static_cast<std::size_t>(std::ranges::lower_bound(runs, c.start + c.length, {}, &TextRun::start) - runs.begin());
+      if (from < to && group[from] != group[to - 1]) {
+        cross.push_back(&c);
+        breaks.push_back(c.start);
+        breaks.push_back(c.start + c.length);
+      } else {
+        in_paragraph.push_back(&c);
+      }
+    }
+  }
   std::ranges::sort(breaks);
   const auto is_break = [&](std::size_t at) { return std::ranges::binary_search(breaks, at); };
   // 5. The story's last carriage return ends its last paragraph and is not written.
@@ -492,6 +529,14 @@ void ranges(const Writer& w, vt::idml::xml::Xml& x, std::span<const TextRun> run
     }
   }
   const auto text_of = [&](std::size_t i) { return i + 1 == count ? last_text : std::string_view(runs[i].text); };
+  const auto changes_at = [&](const std::vector<const model::story::ChangeRun*>& list, std::size_t start) {
+    const auto from = std::ranges::lower_bound(list, start, {}, &model::story::ChangeRun::start);
+    auto to = from;
+    while (to != list.end() && (*to)->start == start) ++to;
+    std::vector<const model::story::ChangeRun*> out(from, to);
+    std::ranges::stable_sort(out, std::greater{}, [](const auto* c) { return c->start + c->length; });
+    return out;
+  };
   const auto sources_at = [&](std::size_t start) {
     const auto from = std::ranges::lower_bound(run_level, start, {}, &model::hyperlink::SourceRange::start);
     auto to = from;
@@ -502,6 +547,7 @@ void ranges(const Writer& w, vt::idml::xml::Xml& x, std::span<const TextRun> run
   };
   // 6.
   std::vector<XmlSpan> paragraph_open;
+  std::vector<Position> lifted_open;
   for (std::size_t pos = 0; pos < count;) {
     const Position start = runs[pos].start;
     // 6.1–6.2.
@@ -525,6 +571,12 @@ void ranges(const Writer& w, vt::idml::xml::Xml& x, std::span<const TextRun> run
         continue;
       }
     }
+    // 6.4.
+    for (const model::story::ChangeRun* c : changes_at(cross, start)) {
+      x.start("Change");
+      change_attrs(w, x, *insertion_of(*c), "InsertedText");
+      lifted_open.push_back(c->start + c->length);
+    }
     // 6.5.
     const TextRun& first = runs[pos];
     x.start("ParagraphStyleRange").attr("AppliedParagraphStyle", w.style_ref(first.para_style, true));
@@ -535,16 +587,21 @@ void ranges(const Writer& w, vt::idml::xml::Xml& x, std::span<const TextRun> run
     format::properties_with(x, mapped.properties);
     // 6.6.–6.7.
     Text text(w, x);
-    RunLoop loop(w, x, story, base_id, text, plan);
+    RunLoop loop(w, x, story, base_id, text, plan, lifted);
     do {
-      loop.run(runs[pos], text_of(pos), sources_at(runs[pos].start));
+      loop.run(runs[pos], text_of(pos), sources_at(runs[pos].start), changes_at(in_paragraph, runs[pos].start));
       ++pos;
     } while (pos < count && same_paragraph(first, runs[pos]) && !is_break(runs[pos].start));
     // 6.8.
     loop.close_run_level();
     for (; !text.between_elements_.empty(); text.between_elements_.pop_back()) x.end();
     x.end();
+    // 6.9.
+    for (const Position end = runs[pos - 1].start + runs[pos - 1].units(); !lifted_open.empty() && lifted_open.back() <= end;
+         lifted_open.pop_back())
+      x.end();
   }
+  for (; !lifted_open.empty(); lifted_open.pop_back()) x.end();
   for (; !paragraph_open.empty(); paragraph_open.pop_back()) x.end();
 }
 

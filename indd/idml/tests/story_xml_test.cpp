@@ -18,6 +18,7 @@
 #include "indd/idml/story/part.h"
 #include "indd/idml/story/ranges.h"
 #include "indd/idml/tests/package_files.h"
+#include "indd/idml/tests/xml_text.h"
 #include "indd/idml/write.h"
 
 namespace vt::indd::idml {
@@ -45,12 +46,8 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
 
 /// The ranges of `runs` with the plain paragraph and character range tags shortened to P and C.
 std::string shape(const Writer& w, const std::vector<TextRun>& runs, const Story& s) {
-  vt::idml::xml::Xml x;
-  x.start("R");
-  story::ranges(w, x, runs, s, "u1", true);
-  std::string xml = x.finish();
-  xml.erase(0, vt::idml::xml::k_declaration.size());
-  std::erase_if(xml, [](char c) { return c == '\n' || c == '\t'; });
+  std::string xml = xml_text::inside_p([&](vt::idml::xml::Xml& x) { story::ranges(w, x, runs, s, "u1", true); });
+  xml = xml.substr(3, xml.size() - 7);
   const std::string p = "<ParagraphStyleRange AppliedParagraphStyle=\"" + w.style_ref(std::nullopt, true) + "\"";
   const std::string c = "<CharacterStyleRange AppliedCharacterStyle=\"" + w.style_ref(std::nullopt, false) + "\"";
   replace_all(xml, c + " />", "<C/>");
@@ -64,7 +61,7 @@ std::string shape(const Writer& w, const std::vector<TextRun>& runs, const Story
   // A change's attributes are its own tests' matter.
   for (std::size_t at = xml.find("<Change "); at != std::string::npos; at = xml.find("<Change ", at + 1))
     xml.erase(at + 7, xml.find('>', at) - at - 7);
-  return xml.substr(3, xml.size() - 7);
+  return xml;
 }
 
 model::story::XmlElement element(std::string path, std::string tag) {
@@ -222,6 +219,49 @@ TEST(StoryXml, RunLevelSourcesEncloseWholeCharacterRanges) {
   });
 }
 
+// An insertion over run boundaries encloses the character ranges of its runs, or the paragraph
+// ranges when it crosses paragraphs, unless a mark inside or a source it cuts keeps it inline.
+TEST(StoryXml, InsertionsOverRunsEncloseTheirRanges) {
+  const auto insertion = [](std::size_t start, std::size_t length) {
+    return model::story::ChangeRun{.entries = {{.user = "u", .date = 0, .kind = 2}}, .start = start, .length = length};
+  };
+  expect_cases({
+      {"over two runs of one paragraph",
+       {run("ab", 0), run("cd", 2)},
+       [&](Document&, Story& s) { s.changes = {insertion(1, 2)}; },
+       "<P><C><Content>a</Content></C><Change><C><Content>b</Content></C><C><Content>c</Content></C></Change>"
+       "<C><Content>d</Content></C></P>"},
+      {"over the end of one paragraph and the start of the next",
+       {run("a\r", 0, 0), run("b", 2, 1)},
+       [&](Document&, Story& s) { s.changes = {insertion(1, 2)}; },
+       "<P><C><Content>a</Content></C></P><Change><P><C><Br /></C></P><P><C><Content>b</Content></C></P></Change>"},
+      {"an XML marker inside keeps it inline",
+       {run("a" + k_mark, 0), run("b", 2)},
+       [&](Document&, Story& s) {
+         s.changes = {insertion(0, 3)};
+         s.xml_markers[1] = {Kind::lone, k_em};
+       },
+       "<P><C><Change><Content>a</Content></Change><XMLElement Self=\"di2\" MarkupTag=\"XMLTag/em\" /></C>"
+       "<C><Change><Content>b</Content></Change></C></P>"},
+      {"a run-level source it cuts across keeps it inline",
+       {run("abcd", 0)},
+       [&](Document&, Story& s) {
+         s.changes = {insertion(0, 2)};
+         s.source_ranges = {{.start = 1, .length = 2, .source = 0x71, .flag = true}};
+       },
+       "<P><C><Change><Content>a</Content></Change></C><S u=\"71\" Name=\"Whole\"><C><Change><Content>b</Content></Change>"
+       "<Content>c</Content></C></S><C><Content>d</Content></C></P>"},
+      {"a run-level source of the same ends holds it",
+       {run("ab", 0), run("cd", 2)},
+       [&](Document&, Story& s) {
+         s.changes = {insertion(1, 2)};
+         s.source_ranges = {{.start = 1, .length = 2, .source = 0x71, .flag = true}};
+       },
+       "<P><C><Content>a</Content></C><S u=\"71\" Name=\"Whole\"><Change><C><Content>b</Content></C><C><Content>c</Content></C>"
+       "</Change></S><C><Content>d</Content></C></P>"},
+  });
+}
+
 model::variable::TextVariable variable(std::string name, std::uint32_t class_id,
                                        std::optional<model::variable::Settings> settings, bool defaults = false) {
   model::variable::TextVariable v;
@@ -284,11 +324,7 @@ TEST(StoryXml, TextVariablesInTheDesignmap) {
     d.major = 16;
     d.text_variables = {c.v};
     const Writer w(d, "a.indd");
-    vt::idml::xml::Xml x;
-    x.start("R");
-    families::text_variables(w, x);
-    std::string got = x.finish();
-    std::erase_if(got, [](char ch) { return ch == '\n' || ch == '\t'; });
+    std::string got = xml_text::inside_p([&](vt::idml::xml::Xml& x) { families::text_variables(w, x); });
     replace_all(got, "AppliedParagraphStyle=\"" + w.style_ref(std::nullopt, true) + "\"", "AppliedParagraphStyle=\"PS\"");
     const std::string type = c.v.type_name() ? " VariableType=\"" + std::string(*c.v.type_name()) + "\"" : "";
     const std::string open = "<TextVariable Self=\"dTextVariablen" + c.v.name + "\" Name=\"" + c.v.name + "\"" + type;
@@ -299,14 +335,10 @@ TEST(StoryXml, TextVariablesInTheDesignmap) {
   d.text_variables = {variable("b", 0xCAA3, std::nullopt), variable("B", 0xCAA3, std::nullopt),
                       variable("a", 0xCAA3, std::nullopt), variable("b", 0xCAA6, std::nullopt)};
   const Writer w(d, "a.indd");
-  vt::idml::xml::Xml x;
-  x.start("R");
-  families::text_variables(w, x);
-  std::string got = x.finish();
-  std::erase_if(got, [](char ch) { return ch == '\n' || ch == '\t'; });
+  const std::string got = xml_text::inside_p([&](vt::idml::xml::Xml& x) { families::text_variables(w, x); });
   EXPECT_NE(got.find("<TextVariable Self=\"dTextVariablenB\" Name=\"B\" VariableType=\"CustomTextType\" />"
                      "<TextVariable Self=\"dTextVariablena\" Name=\"a\" VariableType=\"CustomTextType\" />"
-                     "<TextVariable Self=\"dTextVariablenb\" Name=\"b\" VariableType=\"CustomTextType\" /></R>"),
+                     "<TextVariable Self=\"dTextVariablenb\" Name=\"b\" VariableType=\"CustomTextType\" /></P>"),
             std::string::npos)
       << got;
 }
