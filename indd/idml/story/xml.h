@@ -43,11 +43,11 @@ struct XmlPlan {
 [[nodiscard]] std::vector<XmlSpan> xml_spans(const Writer& w, const model::story::Story& s,
                                              std::span<const model::story::TextRun> runs);
 
-/// The plan of a top-level text: spans over paragraph groups enclose paragraph ranges, spans over
-/// runs (once cut) or around an old empty element enclose character ranges. `cut` gives the runs
-/// after the plan's split points and the caller's own.
+/// The plan of a top-level text's paragraph-level elements: the spans whose markers lie in
+/// different paragraph groups of `runs`, and where the runs must be cut for them.
 [[nodiscard]] XmlPlan xml_plan(const Writer& w, const model::story::Story& s, std::span<const model::story::TextRun> runs);
-/// Adds the character-range elements, which depend on where `cut` (the runs after every split) ends its runs.
+/// Adds the elements between character ranges: spans over two runs of `cut` (the runs after every
+/// split), or around an old empty element, which ends its character range.
 void add_character_level(const Writer& w, const model::story::Story& s, std::span<const model::story::TextRun> cut,
                          XmlPlan& plan);
 

@@ -209,6 +209,14 @@ TEST(StoryXml, RunLevelSourcesEncloseWholeCharacterRanges) {
        },
        "<P><S u=\"71\" Name=\"Whole\"><S u=\"72\" Name=\"Inner\"><C><Content>a</Content></C></S><C><Content>b</Content></C></S>"
        "<C><Content>c</Content></C></P>"},
+      {"an element opened between character ranges inside a source ends with the source",
+       {run("a" + k_mark + "b", 0), run("c" + k_mark + "d", 3)},
+       [](Document&, Story& s) {
+         s.xml_markers = {{1, {Kind::start, k_em}}, {4, {Kind::end, k_em}}};
+         s.source_ranges = {{.start = 0, .length = 3, .source = 0x71, .flag = true}};
+       },
+       "<P><S u=\"71\" Name=\"Whole\"><C><Content>a</Content></C>" + em + "<C><Content>b</Content></C></XMLElement></S>"
+       "<C><Content>c</Content><Content>d</Content></C></P>"},
       {"one whose text source the document lacks, and an empty one, write nothing",
        {run("ab", 0)},
        [](Document&, Story& s) {
