@@ -110,6 +110,17 @@ std::optional<MarkKind> mark_of(char32_t c, Position p, const Story& s) {
   }
 }
 
+/// The ranges of `list` (by start) that start at `start`, the latest end first.
+template <class Range>
+std::vector<const Range*> starting_at(const std::vector<const Range*>& list, std::size_t start) {
+  const auto from = std::ranges::lower_bound(list, start, {}, [](const Range* r) { return r->start; });
+  auto to = from;
+  while (to != list.end() && (*to)->start == start) ++to;
+  std::vector<const Range*> out(from, to);
+  std::ranges::stable_sort(out, std::greater{}, [](const Range* r) { return r->start + r->length; });
+  return out;
+}
+
 /// Pops the mark it pushed, however its writer leaves.
 class MarkScope {
  public:
@@ -529,22 +540,6 @@ void ranges(const Writer& w, vt::idml::xml::Xml& x, std::span<const TextRun> run
     }
   }
   const auto text_of = [&](std::size_t i) { return i + 1 == count ? last_text : std::string_view(runs[i].text); };
-  const auto changes_at = [&](const std::vector<const model::story::ChangeRun*>& list, std::size_t start) {
-    const auto from = std::ranges::lower_bound(list, start, {}, &model::story::ChangeRun::start);
-    auto to = from;
-    while (to != list.end() && (*to)->start == start) ++to;
-    std::vector<const model::story::ChangeRun*> out(from, to);
-    std::ranges::stable_sort(out, std::greater{}, [](const auto* c) { return c->start + c->length; });
-    return out;
-  };
-  const auto sources_at = [&](std::size_t start) {
-    const auto from = std::ranges::lower_bound(run_level, start, {}, &model::hyperlink::SourceRange::start);
-    auto to = from;
-    while (to != run_level.end() && (*to)->start == start) ++to;
-    std::vector<const model::hyperlink::SourceRange*> out(from, to);
-    std::ranges::stable_sort(out, std::greater{}, [](const auto* r) { return r->start + r->length; });
-    return out;
-  };
   // 6.
   std::vector<XmlSpan> paragraph_open;
   std::vector<Position> lifted_open;
@@ -572,7 +567,7 @@ void ranges(const Writer& w, vt::idml::xml::Xml& x, std::span<const TextRun> run
       }
     }
     // 6.4.
-    for (const model::story::ChangeRun* c : changes_at(cross, start)) {
+    for (const model::story::ChangeRun* c : starting_at(cross, start)) {
       x.start("Change");
       change_attrs(w, x, *insertion_of(*c), "InsertedText");
       lifted_open.push_back(c->start + c->length);
@@ -589,7 +584,7 @@ void ranges(const Writer& w, vt::idml::xml::Xml& x, std::span<const TextRun> run
     Text text(w, x);
     RunLoop loop(w, x, story, base_id, text, plan, lifted);
     do {
-      loop.run(runs[pos], text_of(pos), sources_at(runs[pos].start), changes_at(in_paragraph, runs[pos].start));
+      loop.run(runs[pos], text_of(pos), starting_at(run_level, runs[pos].start), starting_at(in_paragraph, runs[pos].start));
       ++pos;
     } while (pos < count && same_paragraph(first, runs[pos]) && !is_break(runs[pos].start));
     // 6.8.

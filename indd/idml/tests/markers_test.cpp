@@ -57,13 +57,6 @@ model::variable::TextVariable variable(std::string name, std::uint32_t class_id)
   return v;
 }
 
-model::hyperlink::TextSource text_source(std::uint32_t uid, std::string name) {
-  model::hyperlink::TextSource t;
-  t.uid = uid;
-  t.name = std::move(name);
-  return t;
-}
-
 model::item::PageItem frame_of(std::uint32_t story) {
   model::item::TextFrame f;
   f.story = story;
@@ -126,8 +119,8 @@ TEST(StoryMarkers, EachMarkWritesItsElementInTheCharacterRange) {
       {"a character-level source around its text, a second starting inside it not nested, an empty one ignored",
        "abcde",
        [](Document& d, Story& s, Writer&) {
-         d.text_sources[0x70] = text_source(0x70, "Link");
-         d.text_sources[0x71] = text_source(0x71, "Inner");
+         d.text_sources[0x70] = files::text_source(0x70, "Link");
+         d.text_sources[0x71] = files::text_source(0x71, "Inner");
          s.source_ranges = {{.start = 3, .length = 1, .source = 0x71, .flag = false},
                             {.start = 1, .length = 2, .source = 0x70, .flag = false},
                             {.start = 2, .length = 2, .source = 0x71, .flag = false},
@@ -140,7 +133,7 @@ TEST(StoryMarkers, EachMarkWritesItsElementInTheCharacterRange) {
       {"a source still open at the end of the run is closed there",
        "ab",
        [](Document& d, Story& s, Writer&) {
-         d.text_sources[0x70] = text_source(0x70, "Link");
+         d.text_sources[0x70] = files::text_source(0x70, "Link");
          s.source_ranges = {{.start = 1, .length = 5, .source = 0x70, .flag = false}};
        },
        "<Content>a</Content><HyperlinkTextSource Self=\"u70\" Name=\"Link\" Hidden=\"false\" AppliedCharacterStyle=\"n\">"
@@ -148,7 +141,7 @@ TEST(StoryMarkers, EachMarkWritesItsElementInTheCharacterRange) {
       {"sources the package cannot hold: no text source, a format not written, a run-level one without its source",
        "abc",
        [](Document& d, Story& s, Writer&) {
-         d.text_sources[0x72] = text_source(0x72, "Xref");
+         d.text_sources[0x72] = files::text_source(0x72, "Xref");
          d.text_sources[0x72].xref_format = 0x90;
          s.source_ranges = {{.start = 0, .length = 1, .source = 0x99, .flag = false},
                             {.start = 1, .length = 1, .source = 0x72, .flag = false},
@@ -159,7 +152,7 @@ TEST(StoryMarkers, EachMarkWritesItsElementInTheCharacterRange) {
       {"a cross-reference source with its format and a TOC alternative destination",
        "ab",
        [](Document& d, Story& s, Writer&) {
-         auto& t = d.text_sources[0x72] = text_source(0x72, "Xref");
+         auto& t = d.text_sources[0x72] = files::text_source(0x72, "Xref");
          t.xref_format = 0x90;
          t.hidden = true;
          t.alternative = model::hyperlink::Alternative{.type = 2, .name = "Toc", .index_marker = 5, .page_number = "3\t4", .level = 1};
@@ -173,7 +166,7 @@ TEST(StoryMarkers, EachMarkWritesItsElementInTheCharacterRange) {
       {"a source at a paragraph destination opens after it",
        "\xEF\xBB\xBFxy",
        [](Document& d, Story& s, Writer&) {
-         d.text_sources[0x70] = text_source(0x70, "Link");
+         d.text_sources[0x70] = files::text_source(0x70, "Link");
          s.destinations[0] = {destination(2, "P", model::hyperlink::ParagraphDestination{})};
          s.source_ranges = {{.start = 0, .length = 2, .source = 0x70, .flag = false}};
        },
@@ -235,8 +228,8 @@ TEST(StoryMarkers, MarkersComeBackThroughTheImport) {
   s.destinations[2] = {destination(1, "Here", model::hyperlink::TextDestination{})};
   s.index_markers[7] = {.topic = std::nullopt, .uid = 0x40, .current_page = false};
   s.variables[8] = {.name = "Head", .uid = 0x50};
-  d.text_sources[0x70] = text_source(0x70, "Link");
-  d.text_sources[0x71] = text_source(0x71, "Whole");
+  d.text_sources[0x70] = files::text_source(0x70, "Link");
+  d.text_sources[0x71] = files::text_source(0x71, "Whole");
   s.source_ranges = {{.start = 0, .length = 2, .source = 0x70, .flag = false},
                      {.start = 2, .length = 4, .source = 0x71, .flag = true},
                      {.start = 3, .length = 1, .source = 0x99, .flag = true}};

@@ -71,13 +71,6 @@ model::story::XmlElement element(std::string path, std::string tag) {
   return e;
 }
 
-model::hyperlink::TextSource text_source(std::uint32_t uid, std::string name) {
-  model::hyperlink::TextSource t;
-  t.uid = uid;
-  t.name = std::move(name);
-  return t;
-}
-
 struct Case {
   const char* name;
   std::vector<TextRun> runs;
@@ -91,9 +84,9 @@ void expect_cases(const std::vector<Case>& cases) {
     Document d;
     d.major = 16;
     d.xml.elements[k_em] = element("di2", "em");
-    d.text_sources[0x70] = text_source(0x70, "Link");
-    d.text_sources[0x71] = text_source(0x71, "Whole");
-    d.text_sources[0x72] = text_source(0x72, "Inner");
+    d.text_sources[0x70] = files::text_source(0x70, "Link");
+    d.text_sources[0x71] = files::text_source(0x71, "Whole");
+    d.text_sources[0x72] = files::text_source(0x72, "Inner");
     Story s;
     s.uid = 0x30;
     c.setup(d, s);
@@ -374,11 +367,11 @@ TEST(StoryXml, TextSourcesXmlAndVariablesComeBackThroughTheImport) {
   d.xml.elements[{1, 1}].story = true;
   d.xref_formats[0].uid = 0x90;
   d.xref_formats[0].name = "Page";
-  auto& xref = d.text_sources[0x72] = text_source(0x72, "See");
+  auto& xref = d.text_sources[0x72] = files::text_source(0x72, "See");
   xref.xref_format = 0x90;
-  d.text_sources[0x73] = text_source(0x73, "Empty");
-  d.text_sources[0x74] = text_source(0x74, "Whole");
-  d.text_sources[0x75] = text_source(0x75, "Beside");
+  d.text_sources[0x73] = files::text_source(0x73, "Empty");
+  d.text_sources[0x74] = files::text_source(0x74, "Whole");
+  d.text_sources[0x75] = files::text_source(0x75, "Beside");
   d.text_variables = {variable("Head", 0xCAAA, model::variable::Settings{}, true),
                       variable("Head", 0xCAA3, std::nullopt, true)};
   Story& s = d.stories.emplace_back();
@@ -449,7 +442,7 @@ TEST(StoryXml, RangeLookupsGrowWithTheText) {
                            .length = 4});
     for (std::size_t at = 0; at < chars; at += 10) {
       const auto uid = static_cast<std::uint32_t>(0x10000 + at);
-      d.text_sources[uid] = text_source(uid, "s");
+      d.text_sources[uid] = files::text_source(uid, "s");
       s.source_ranges.push_back({.start = at + 3, .length = 4, .source = uid, .flag = (at / 10) % 2 == 0});
     }
     Writer w(d, "a.indd");
