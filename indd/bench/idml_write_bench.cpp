@@ -3,8 +3,9 @@
 // packing holds at its peak against the package's size (the parts themselves not counted).
 // Also the whole write of an empty document, reported as the median of 20 runs, text attribute
 // lists of 40 attributes mapped by the text table at 25k, 50k and 100k runs, and the whole write of
-// a document of 2,000 pages whose stories hold 25k, 50k and 100k runs of 100 bytes (5 MB at 50k),
-// with the time of each part family. The layout case writes 2,000, 4,000 and 8,000 pages in spreads
+// a document of 2,000 pages whose stories hold 25k, 50k and 100k runs of 100 bytes (5 MB at 50k)
+// with change runs, hyperlink sources, footnotes and tables in proportion, with the time of each
+// part family. The layout case writes 2,000, 4,000 and 8,000 pages in spreads
 // of two, then in spreads of 1/10th of the pages, with twelve page items on each page (a text
 // frame, shapes and groups three deep; 24k items at 2,000 pages) each applying one of a chain of
 // ten object styles, and the heap the write holds at its peak against the package and the model.
@@ -39,6 +40,8 @@
 #include "indd/idml/pages.h"
 #include "indd/idml/spreads/spread.h"
 #include "indd/idml/state.h"
+#include "indd/idml/story/markers.h"
+#include "indd/idml/story/notes.h"
 #include "indd/idml/story/part.h"
 #include "indd/idml/story/tables.h"
 #include "indd/idml/styles/styles_part.h"
@@ -120,8 +123,58 @@ void BM_TextMapping(benchmark::State& state) {
 BENCHMARK(BM_TextMapping)->Name("text_mapping")->Arg(25'000)->Arg(50'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // 1,000 spreads of two pages and one story per page; every run of 100 bytes has its own character
-// list of 8 attributes, every fifth run starts a paragraph with its own list. Doubling the runs
-// should about double the stories' time and leave the spreads' alone.
+// list of 8 attributes, every fifth run starts a paragraph with its own list. Per 25k runs the
+// stories hold 5k inserted change runs, 2k hyperlink sources (half over whole runs, half inside
+// one, 1,000 of them with a hyperlink), 1k footnotes and 200 tables of four cells, and the index
+// 500 topics. Doubling the runs doubles them all, and should about double the stories' time and
+// leave the spreads' alone.
+/// The change runs, sources, hyperlinks, footnotes and tables of run `r` (see below). Nested texts
+/// sit past the main texts in the story's position space.
+void add_text_marks(model::document::Document& d, model::story::Story& story, model::story::TextRun& run, std::size_t r) {
+  const auto uid = static_cast<std::uint32_t>(0x100000 + 16 * r);
+  if (r % 5 == 1)
+    story.changes.push_back({.entries = {{.user = "Editor", .date = 0, .kind = 2}}, .start = run.start + 10, .length = 20});
+  if (r % 25 == 2 || r % 25 == 3) {
+    d.text_sources[uid] = {.uid = uid, .name = fmt::format("S{}", r), .hidden = false, .character_style = {},
+                           .alternative = {}, .xref_format = {}};
+    const bool whole = r % 25 == 3;
+    story.source_ranges.push_back({.start = run.start + (whole ? 0 : 40), .length = whole ? 100u : 10u, .source = uid, .flag = whole});
+    if (!whole) {
+      model::hyperlink::Hyperlink& h = d.hyperlinks.emplace_back();
+      h.uid = uid + 1;
+      h.name = fmt::format("H{}", r);
+      h.source = uid;
+      h.destination_uid = 0x3FFFE;
+    }
+  }
+  const std::size_t nested = (std::size_t{1} << 30) + 100 * r;
+  if (r % 25 == 6) {
+    run.text[98] = '\x04';
+    model::story::Footnote& f = story.footnotes[run.start + 98];
+    f.uid = uid + 2;
+    f.runs.push_back(run);
+    f.runs.back().text = "A note of some forty bytes, give or take.";
+    f.runs.back().start = nested;
+  }
+  if (r % 125 == 7) {
+    run.text[97] = '\x16';
+    model::table::Table& t = story.tables[run.start + 97];
+    t.uid = uid + 3;
+    t.rows.resize(2);
+    t.column_widths.assign(2, 72);
+    t.grid.assign(2, std::vector<std::optional<std::size_t>>(2));
+    for (std::size_t c = 0; c < 4; ++c) {
+      model::table::Cell& cell = t.cells.emplace_back();
+      cell.uid = uid + 4 + static_cast<std::uint32_t>(c);
+      cell.row = c / 2;
+      cell.column = c % 2;
+      cell.runs.push_back(run);
+      cell.runs.back().text = "Cell";
+      cell.runs.back().start = nested + 50 + 10 * c;
+    }
+  }
+}
+
 model::document::Document text_document(std::size_t runs) {
   model::document::Document d;
   d.major = 16;
@@ -131,6 +184,10 @@ model::document::Document text_document(std::size_t runs) {
     for (std::uint32_t p = 0; p < 2; ++p) spread.pages.emplace_back().uid = 0x20000 + 2 * s + p;
   }
   const auto rows = mapping::text_rows();
+  model::hyperlink::Destination& web = d.destinations.emplace_back();
+  web.uid = 0x3FFFE;
+  web.name = "Web";
+  web.kind = model::hyperlink::UrlDestination{"https://example.org/"};
   constexpr std::size_t k_stories = 2000;
   d.stories.resize(k_stories);
   std::shared_ptr<const model::attrs::Attrs> para;
@@ -147,8 +204,11 @@ model::document::Document text_document(std::size_t runs) {
     run.paragraph = r / 5;
     run.para_attrs = para;
     run.char_attrs = std::make_shared<const model::attrs::Attrs>(std::move(chars));
+    add_text_marks(d, story, run, r);
     story.runs.push_back(std::move(run));
   }
+  d.index.emplace().uid = 0x3FFFF;
+  for (std::size_t t = 0; t < runs / 50; ++t) d.index->topics.emplace_back().name = fmt::format("Topic {}", t);
   return d;
 }
 
@@ -164,8 +224,11 @@ void BM_TextWrite(benchmark::State& state) {
     if (!write(d, "text.indd", out)) return state.SkipWithError("writing failed");
     const Clock::time_point t1 = Clock::now();
     size = out.size();
-    // The families again on their own, with the same writer state the write makes.
-    const Writer w(d, "text.indd");
+    // The families again on their own, with the mark writers the write has.
+    Writer w(d, "text.indd");
+    story::add_marker_writers(w.marks);
+    story::add_note_writers(w.marks);
+    w.marks[static_cast<std::size_t>(story::MarkKind::table)] = story::table_mark;
     for (const auto& s : d.stories) benchmark::DoNotOptimize(story::story(w, s));
     const Clock::time_point t2 = Clock::now();
     const pages::Numbering numbering = pages::page_numbering(d);

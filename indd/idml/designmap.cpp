@@ -72,7 +72,8 @@ std::string designmap(const Writer& w, std::string_view file_name) {
   reference(x, "idPkg:Preferences", "Resources/Preferences.xml");
   // 11.
   families::preferences_after_resources(w, x);
-  // 12. Text variables are not written yet: the model does not say which settings word is which.
+  // 12.
+  families::text_variables(w, x);
   // 13.
   reference(x, "idPkg:Tags", "XML/Tags.xml");
   // 14.

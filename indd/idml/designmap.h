@@ -1,8 +1,7 @@
 #pragma once
 // designmap.xml, the package's root document: the Document element with the document-wide values,
 // the references to every other part in their fixed places, and the document resources that live in
-// it, each family written by its step in `designmap/resources.h`. Text variables are not written
-// yet.
+// it, each family written by its step in `designmap/resources.h`.
 
 #include <cstdint>
 #include <optional>

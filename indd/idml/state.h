@@ -109,6 +109,11 @@ struct Writer {
   std::map<std::uint32_t, std::string> topic_refs;
   /// The hyperlink sources of the story being written, by start.
   mutable story::SourceStarts source_starts;
+  /// The change runs, source and endnote ranges the story writer has looked at: counted so that a
+  /// test can see the lookups grow with the text, not with the text times the ranges.
+  mutable std::uint64_t range_lookups = 0;
+  /// The stories written before the designmap, and the sources and destinations they hold.
+  mutable story::WrittenAhead written_ahead;
   /// The uids of the endnote text ranges the stories hold, which endnote references may name.
   std::unordered_set<std::uint32_t> endnote_ranges;
 

@@ -11,6 +11,7 @@
 #include "indd/idml/designmap/resources.h"
 #include "indd/idml/format.h"
 #include "indd/idml/state.h"
+#include "indd/idml/story/part.h"
 #include "indd/idml/write.h"
 
 namespace vt::indd::idml::families {
@@ -91,13 +92,9 @@ void destination(vt::idml::xml::Xml& x, const Destination& d) {
 }  // namespace
 
 std::unordered_set<std::uint32_t> written_text_destinations(const Writer& w) {
-  std::unordered_set<std::uint32_t> out;
-  // Without a writer at their marks the stories hold no destinations.
-  if (!w.marks[static_cast<std::size_t>(story::MarkKind::destinations)]) return out;
-  for (const auto& s : w.document.stories)
-    for (const auto& [at, list] : s.destinations)
-      for (const Destination& d : list) out.insert(d.uid);
-  return out;
+  // The stories are written ahead: a destination their maps hold at a position no text reaches, or
+  // where another mark wins, is not in the package.
+  return story::written_ahead(w).destinations;
 }
 
 void hyperlinks(const Writer& w, vt::idml::xml::Xml& x) {
@@ -121,9 +118,9 @@ void hyperlinks(const Writer& w, vt::idml::xml::Xml& x) {
   });
   for (const Destination* dest : kept) destination(x, *dest);
 
-  // 3. The stories write no hyperlink text sources yet, so only page-item sources are written.
+  // 3. The text sources the stories write, as written ahead.
   const std::set<std::uint32_t> items = written_items(w);
-  std::unordered_set<std::uint32_t> sources;
+  std::unordered_set<std::uint32_t> sources = story::written_ahead(w).sources;
   for (const auto& s : d.page_item_sources) {
     if (!items.contains(s.item)) continue;
     x.start("HyperlinkPageItemSource")
@@ -139,7 +136,6 @@ void hyperlinks(const Writer& w, vt::idml::xml::Xml& x) {
   std::vector<const model::hyperlink::Hyperlink*> links;
   for (const auto& h : d.hyperlinks) links.push_back(&h);
   std::ranges::stable_sort(links, {}, &model::hyperlink::Hyperlink::uid);
-  std::size_t on_text = 0;
   for (const auto* h : links) {
     std::optional<std::string> target;
     if (!h->has_extra) {
@@ -154,10 +150,7 @@ void hyperlinks(const Writer& w, vt::idml::xml::Xml& x) {
       if (found) target = found->reference();
       else if (h->link_code != k_no_destination_needed) continue;
     }
-    if (h->source == 0 || !sources.contains(h->source)) {
-      if (d.text_sources.contains(h->source)) ++on_text;
-      continue;
-    }
+    if (h->source == 0 || !sources.contains(h->source)) continue;
     x.start("Hyperlink").attr("Self", format::uref(h->uid)).attr("Name", h->name).attr("Source", format::uref(h->source));
     if (h->invisible) {
       x.attr("Visible", "false");
@@ -175,7 +168,6 @@ void hyperlinks(const Writer& w, vt::idml::xml::Xml& x) {
     }
     x.end().end();
   }
-  if (on_text > 0) warn(w, fmt::format("hyperlinks: {} on text sources left out, not built yet", on_text));
 
   // 5.
   bookmarks(w, x, in_stories);

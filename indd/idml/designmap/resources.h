@@ -72,11 +72,15 @@ void assignments(const Writer& w, vt::idml::xml::Xml& x);
 /// The articles; a member whose page item is not written is left out with a warning.
 void articles(const Writer& w, vt::idml::xml::Xml& x);
 
-/// The uids of the text and paragraph destinations the stories write.
+/// The document's text variables by name, byte-wise, one per name, each with the settings child
+/// its type and the model's values give.
+void text_variables(const Writer& w, vt::idml::xml::Xml& x);
+
+/// The uids of the text and paragraph destinations the stories write (writing them ahead).
 [[nodiscard]] std::unordered_set<std::uint32_t> written_text_destinations(const Writer& w);
 /// The page, URL and external-page destinations, the page-item sources, the hyperlinks whose source
-/// and destination the package holds, then the bookmarks. Hyperlinks on text sources are left out
-/// with one warning: the stories write no text sources yet.
+/// (a page-item source or a text source the stories write) and destination the package holds, then
+/// the bookmarks.
 void hyperlinks(const Writer& w, vt::idml::xml::Xml& x);
 /// Bookmarks nest at most this deep below a top-level one; deeper children are not written.
 inline constexpr std::size_t k_max_bookmark_depth = 64;

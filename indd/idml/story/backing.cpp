@@ -13,6 +13,8 @@
 namespace vt::indd::idml::story {
 
 std::string backing_story(const Writer& w) {
+  if (const auto& s = w.document.xml.backing_story)
+    if (auto ahead = take_written_ahead(w, *s)) return std::move(*ahead);
   vt::idml::xml::Xml x;
   w.package_root(x, "BackingStory");
   if (const auto& s = w.document.xml.backing_story) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/utf8.h"
 #include "idml/xml/write.h"
 #include "indd/document.h"
 #include "indd/idml/format.h"
@@ -13,6 +14,67 @@ namespace vt::indd::idml::story {
 
 namespace {
 constexpr std::uint16_t k_deletion = 1;
+constexpr std::uint16_t k_insertion = 2;
+}
+
+const model::story::ChangeEntry* insertion_of(const model::story::ChangeRun& change) {
+  const auto e = std::ranges::find(change.entries, k_insertion, &model::story::ChangeEntry::kind);
+  return e == change.entries.end() ? nullptr : &*e;
+}
+
+std::vector<std::size_t> lifted_changes(const Writer& w, const model::story::Story& s,
+                                        std::span<const model::story::TextRun> runs,
+                                        std::span<const model::hyperlink::SourceRange* const> run_level) {
+  std::vector<std::size_t> out;
+  if (s.changes.empty() || runs.empty()) return out;
+  const std::size_t first = runs.front().start, last = runs.back().start + runs.back().units();
+  std::vector<std::size_t> boundaries, marks;
+  std::size_t longest = 0;
+  for (std::size_t i = 1; i < runs.size(); ++i) boundaries.push_back(runs[i].start);
+  for (const model::hyperlink::SourceRange* r : run_level) {
+    boundaries.push_back(r->start);
+    boundaries.push_back(r->start + r->length);
+    longest = std::max(longest, r->length);
+  }
+  std::ranges::sort(boundaries);
+  for (const model::story::TextRun& r : runs) {
+    std::size_t p = r.start;
+    for (std::size_t i = 0; i < r.text.size();) {
+      const auto d = base::utf8::decode(r.text, i);
+      if (d.code_point == 0x0016 || d.code_point == 0xFFFC) marks.push_back(p);
+      p += d.code_point >= 0x10000 ? 2 : 1;
+      i += d.length;
+    }
+  }
+  std::ranges::sort(marks);
+  const auto changes_from = std::ranges::lower_bound(s.changes, first, {}, [&](const model::story::ChangeRun& c) {
+    ++w.range_lookups;
+    return c.start;
+  });
+  for (auto c = changes_from; c != s.changes.end() && c->start < last; ++c) {
+    ++w.range_lookups;
+    const std::size_t start = c->start, end = c->start + c->length;
+    if (c->length == 0 || end > last || !insertion_of(*c)) continue;
+    if (const auto v = std::ranges::upper_bound(boundaries, start); v == boundaries.end() || *v >= end) continue;
+    if (const auto m = s.xml_markers.lower_bound(start); m != s.xml_markers.end() && m->first < end) continue;
+    if (const auto m = std::ranges::lower_bound(marks, start); m != marks.end() && *m < end) continue;
+    // Only sources overlapping the change can conflict with it; none starts more than the longest
+    // source's length before it.
+    const auto conflicts = [&](const model::hyperlink::SourceRange& r) {
+      const std::size_t from = r.start, to = r.start + r.length;
+      const bool contains = from <= start && end <= to, inside = start <= from && to <= end, apart = from >= end || start >= to;
+      return (contains && from == start && c->length < r.length) || (!contains && !inside && !apart);
+    };
+    bool conflict = false;
+    for (auto r = std::ranges::lower_bound(run_level, start > longest ? start - longest : 0, {},
+                                           [](const model::hyperlink::SourceRange* q) { return q->start; });
+         r != run_level.end() && (*r)->start < end && !conflict; ++r) {
+      ++w.range_lookups;
+      conflict = conflicts(**r);
+    }
+    if (!conflict) out.push_back(static_cast<std::size_t>(c - s.changes.begin()));
+  }
+  return out;
 }
 
 void change_attrs(const Writer& w, vt::idml::xml::Xml& x, const model::story::ChangeEntry& entry, std::string_view type) {

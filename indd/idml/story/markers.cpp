@@ -35,9 +35,11 @@ const SourceStarts& starts_of(const Writer& w, const Story& s) {
   if (cache.story == &s) return cache;
   cache.story = &s;
   cache.order.clear();
-  for (std::size_t i = 0; i < s.source_ranges.size(); ++i)
-    if (!s.source_ranges[i].flag) cache.order.push_back(i);
-  std::ranges::stable_sort(cache.order, {}, [&](std::size_t i) { return s.source_ranges[i].start; });
+  cache.run_level.clear();
+  for (std::size_t i = 0; i < s.source_ranges.size(); ++i) (s.source_ranges[i].flag ? cache.run_level : cache.order).push_back(i);
+  const auto by_start = [&](std::size_t i) { return s.source_ranges[i].start; };
+  std::ranges::stable_sort(cache.order, {}, by_start);
+  std::ranges::stable_sort(cache.run_level, {}, by_start);
   cache.formats.clear();
   for (const auto& [key, f] : w.document.xref_formats) cache.formats.push_back(f.uid);
   std::ranges::sort(cache.formats);
@@ -48,6 +50,7 @@ const SourceStarts& starts_of(const Writer& w, const Story& s) {
 }
 
 void source_start(const Writer& w, vt::idml::xml::Xml& x, const model::hyperlink::TextSource& source) {
+  w.written_ahead.sources.insert(source.uid);
   // 1.
   const std::string style = source.character_style ? w.style_ref(source.character_style, false) : std::string("n");
   // 2.–3.
@@ -70,27 +73,44 @@ void source_start(const Writer& w, vt::idml::xml::Xml& x, const model::hyperlink
 }
 
 std::optional<std::pair<const model::hyperlink::TextSource*, std::size_t>> source_at(const Writer& w, const Story& s,
-                                                                                    std::size_t p) {
+                                                                                    std::size_t p,
+                                                                                    std::optional<std::size_t>& cursor) {
   const SourceStarts& starts = starts_of(w, s);
-  const auto first = std::ranges::lower_bound(starts.order, p, {}, [&](std::size_t i) { return s.source_ranges[i].start; });
-  if (first == starts.order.end() || s.source_ranges[*first].start != p) return std::nullopt;
-  const model::hyperlink::SourceRange& range = s.source_ranges[*first];
-  // An empty source would have no character to close it and run to the end of the run.
-  if (range.length == 0) return std::nullopt;
-  const auto source = w.document.text_sources.find(range.source);
-  if (source == w.document.text_sources.end()) return std::nullopt;
-  // A format the designmap does not write would leave AppliedFormat naming nothing.
-  if (const auto& f = source->second.xref_format; f && !std::ranges::binary_search(starts.formats, *f)) return std::nullopt;
-  return std::pair{&source->second, p + range.length};
+  const auto start_of = [&](std::size_t i) {
+    ++w.range_lookups;
+    return s.source_ranges[i].start;
+  };
+  if (!cursor || (*cursor > 0 && start_of(starts.order[*cursor - 1]) >= p))
+    cursor = static_cast<std::size_t>(std::ranges::lower_bound(starts.order, p, {}, start_of) - starts.order.begin());
+  while (*cursor < starts.order.size() && start_of(starts.order[*cursor]) < p) ++*cursor;
+  if (*cursor == starts.order.size() || s.source_ranges[starts.order[*cursor]].start != p) return std::nullopt;
+  const model::hyperlink::SourceRange& range = s.source_ranges[starts.order[*cursor]];
+  const model::hyperlink::TextSource* source = writable_source(w, starts, range);
+  if (!source) return std::nullopt;
+  return std::pair{source, p + range.length};
 }
 
-void destinations_mark(const Writer&, vt::idml::xml::Xml& x, const Mark& m) {
+const model::hyperlink::TextSource* writable_source(const Writer& w, const SourceStarts& starts,
+                                                   const model::hyperlink::SourceRange& range) {
+  // An empty source would have no character to close it and run to the end of the run.
+  if (range.length == 0) return nullptr;
+  const auto source = w.document.text_sources.find(range.source);
+  if (source == w.document.text_sources.end()) return nullptr;
+  // A second element of one text source would repeat its Self.
+  if (w.written_ahead.sources.contains(source->second.uid)) return nullptr;
+  // A format the designmap does not write would leave AppliedFormat naming nothing.
+  if (const auto& f = source->second.xref_format; f && !std::ranges::binary_search(starts.formats, *f)) return nullptr;
+  return &source->second;
+}
+
+void destinations_mark(const Writer& w, vt::idml::xml::Xml& x, const Mark& m) {
   m.text.flush();
   m.text.open_csr();
   for (const model::hyperlink::Destination& d : m.story.destinations.at(m.at)) {
     // Page, URL and external destinations belong to the designmap; in text they would name nothing.
     const bool paragraph = std::holds_alternative<model::hyperlink::ParagraphDestination>(d.kind);
     if (!paragraph && !std::holds_alternative<model::hyperlink::TextDestination>(d.kind)) continue;
+    w.written_ahead.destinations.insert(d.uid);
     x.start(paragraph ? "ParagraphDestination" : "HyperlinkTextDestination")
         .attr("Self", d.reference())
         .attr("Name", d.name)
@@ -123,16 +143,9 @@ void variable_mark(const Writer& w, vt::idml::xml::Xml& x, const Mark& m) {
   if (variable != variables.end() && variable->class_id == k_match_paragraph_style && variable->settings &&
       on_a_master(w.document, m.story.uid))
     x.attr("ResultText", variable->settings->text_before + "<" + instance.name + ">" + variable->settings->text_after);
-  // The designmap writes no text variables yet, so "dTextVariablen" + name would name nothing: the
-  // instance goes without its AssociatedTextVariable and the import shows its result text.
+  // The designmap writes every variable by its name; an instance of a name none has would name nothing.
+  if (variable != variables.end()) x.attr("AssociatedTextVariable", "dTextVariablen" + name);
   x.end();
-}
-
-void warn_run_level_sources(const Writer& w, const Story& s) {
-  const auto count = std::ranges::count_if(s.source_ranges, [&](const model::hyperlink::SourceRange& r) {
-    return r.flag && w.document.text_sources.contains(r.source);
-  });
-  if (count > 0) warn(w, fmt::format("story {}: hyperlink sources over whole runs left out, not built yet: {}", s.uid, count));
 }
 
 void add_marker_writers(MarkWriters& marks) {

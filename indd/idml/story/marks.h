@@ -7,6 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <string>
+#include <unordered_set>
 #include <string_view>
 #include <vector>
 
@@ -58,10 +61,25 @@ struct Mark {
 struct SourceStarts {
   const model::story::Story* story = nullptr;
   std::vector<std::size_t> order;
+  /// The run-level ones by start, ties in the story's order.
+  std::vector<std::size_t> run_level;
   /// The uids of the cross-reference formats the designmap writes.
   std::vector<std::uint32_t> formats;
   /// The story's endnote ranges by start, ties in the story's order.
   std::vector<std::size_t> endnotes;
+};
+
+/// The story parts written ahead for the designmap, which must know the hyperlink sources and the
+/// destinations they hold; each part is taken (with its warnings) when its turn comes.
+struct WrittenAhead {
+  struct Part {
+    std::string bytes;
+    std::vector<std::string> warnings;
+  };
+  bool done = false;
+  std::map<const model::story::Story*, Part> parts;
+  /// What the story writer wrote: text source uids and text or paragraph destination uids.
+  std::unordered_set<std::uint32_t> sources, destinations;
 };
 
 using MarkWriter = std::function<void(const Writer&, vt::idml::xml::Xml&, const Mark&)>;

@@ -13,9 +13,11 @@
 #include "indd/idml/layers_sections.h"
 #include "indd/idml/properties.h"
 #include "indd/idml/state.h"
+#include "indd/idml/story/backing.h"
 #include "indd/idml/story/linked.h"
 #include "indd/idml/story/markers.h"
 #include "indd/idml/story/ranges.h"
+#include "indd/idml/story/xml.h"
 
 namespace vt::indd::idml::story {
 
@@ -52,9 +54,7 @@ void story_preference(const Writer& w, vt::idml::xml::Xml& x, const Story& s) {
   x.end();
 }
 
-}  // namespace
-
-std::string story(const Writer& w, const Story& s) {
+std::string story_part(const Writer& w, const Story& s) {
   // 1.–2.
   vt::idml::xml::Xml x;
   w.package_root(x, "Story");
@@ -93,14 +93,54 @@ std::string story(const Writer& w, const Story& s) {
   x.end();
   // 8.
   story_link::style_mappings(w, x, format::uref(s.uid), s.chunks.link.style_mappings);
-  // 9.–10. The link and the story's XML element wait for their writers.
+  // 9. The link waits for its writer.
+  // 10.
+  const model::story::XmlElement* tagged = nullptr;
+  if (s.xml_element)
+    if (const auto e = w.document.xml.elements.find(*s.xml_element); e != w.document.xml.elements.end() && e->second.content == s.uid)
+      tagged = &e->second;
+  if (tagged) xml_element_start(x, *tagged);
   // 11.
   ranges(w, x, s.runs, s, format::uref(s.uid), true);
   warn_marks_left_out(w, s.uid);
-  warn_run_level_sources(w, s);
   // 12.
+  if (tagged) x.end();
   x.end();
   return x.finish();
+}
+
+}  // namespace
+
+std::optional<std::string> take_written_ahead(const Writer& w, const Story& s) {
+  auto& parts = w.written_ahead.parts;
+  const auto found = parts.find(&s);
+  if (found == parts.end()) return std::nullopt;
+  for (std::string& warning : found->second.warnings) w.warnings.push_back(std::move(warning));
+  std::string bytes = std::move(found->second.bytes);
+  parts.erase(found);
+  return bytes;
+}
+
+std::string story(const Writer& w, const Story& s) {
+  if (auto ahead = take_written_ahead(w, s)) return std::move(*ahead);
+  return story_part(w, s);
+}
+
+const WrittenAhead& written_ahead(const Writer& w) {
+  WrittenAhead& ahead = w.written_ahead;
+  if (ahead.done) return ahead;
+  ahead.done = true;
+  // Each part's warnings are kept for its turn, so that they come in the order of the parts.
+  const auto write_ahead = [&](const Story& s, const auto& write) {
+    std::vector<std::string> outer;
+    outer.swap(w.warnings);
+    std::string bytes = write();
+    outer.swap(w.warnings);
+    ahead.parts.insert_or_assign(&s, WrittenAhead::Part{std::move(bytes), std::move(outer)});
+  };
+  if (const auto& backing = w.document.xml.backing_story) write_ahead(*backing, [&] { return backing_story(w); });
+  for (const Story& s : w.document.stories) write_ahead(s, [&] { return story_part(w, s); });
+  return ahead;
 }
 
 void story_start(const Writer& w, vt::idml::xml::Xml& x, std::string_view element, const Story& s) {

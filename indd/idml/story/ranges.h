@@ -29,16 +29,21 @@ class Text {
   void flush();
   /// Starts the character range of the current run unless one is open.
   void open_csr();
+  /// Ends the elements opened inside the character range, then the range.
   void close_csr();
   [[nodiscard]] bool csr_open() const { return csr_open_; }
 
  private:
   friend class RunLoop;
+  friend void ranges(const Writer&, vt::idml::xml::Xml&, std::span<const model::story::TextRun>,
+                     const model::story::Story&, std::string_view, bool);
   const Writer& w_;
   vt::idml::xml::Xml& x_;
   const model::story::TextRun* run_ = nullptr;
   std::string pending_;
   bool csr_open_ = false;
+  /// The XML elements open inside the character range, and those open between its character ranges.
+  std::vector<model::xml::Key> inline_elements_, between_elements_;
 };
 
 /// Two neighbouring runs are in one paragraph range when they share the paragraph style, equal

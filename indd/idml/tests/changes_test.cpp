@@ -11,6 +11,7 @@
 #include "indd/document.h"
 #include "indd/idml/state.h"
 #include "indd/idml/story/changes.h"
+#include "indd/idml/story/part.h"
 #include "indd/idml/story/ranges.h"
 #include "indd/idml/tests/package_files.h"
 #include "indd/idml/write.h"
@@ -67,8 +68,8 @@ model::story::ChangeRun insertion(std::size_t start, std::size_t length) {
   return {.entries = {{.user = "Ann", .date = 0, .kind = 2}}, .start = start, .length = length};
 }
 
-// Inserted characters go into one Change inside the character range, cut wherever something else
-// must hold them: the run's end, a table mark, a hyperlink source.
+// Inserted characters within one run go into one Change inside the character range, cut wherever
+// something else must hold them: a table mark, a hyperlink source.
 TEST(StoryChanges, InsertionsAreInlineChangesCutByWhatTheyCannotHold) {
   const std::string ins = "<Change Date=\"1601-01-01T00:00:00\" ChangeType=\"InsertedText\" UserName=\"Ann\" AppliedDocumentUser=\"n\">";
   const std::string src = "<HyperlinkTextSource Self=\"u70\" Name=\"L\" Hidden=\"false\" AppliedCharacterStyle=\"n\">";
@@ -82,11 +83,11 @@ TEST(StoryChanges, InsertionsAreInlineChangesCutByWhatTheyCannotHold) {
   const std::vector<Case> cases = {
       {"inside one run", {run("abcd", 0)}, {insertion(1, 2)}, false,
        {"<Content>a</Content>" + ins + "<Content>bc</Content></Change><Content>d</Content>"}},
-      {"over two runs, a change without insertion passed over",
-       {run("ab", 0), run("cd", 2)},
+      {"a change without insertion passed over",
+       {run("abcd", 0)},
        {{.entries = {{.user = "Ann", .date = 0, .kind = 1}}, .start = 0, .length = 1}, insertion(1, 2)},
        false,
-       {"<Content>a</Content>" + ins + "<Content>b</Content></Change>", ins + "<Content>c</Content></Change><Content>d</Content>"}},
+       {"<Content>a</Content>" + ins + "<Content>bc</Content></Change><Content>d</Content>"}},
       {"a table mark inside stays out of it", {run("a\x16" "b", 0)}, {insertion(0, 3)}, false,
        {ins + "<Content>a</Content></Change><Table />" + ins + "<Content>b</Content></Change>"}},
       {"a source inside it", {run("abcde", 0)}, {insertion(1, 3)}, true,
@@ -127,9 +128,11 @@ TEST(StoryChanges, ChangedTextComesBackThroughTheImport) {
   d.spreads.emplace_back().uid = 0x20;
   Story& s = d.stories.emplace_back();
   s.uid = 0x100;
-  s.runs = {run("keep\r", 0)};
+  s.runs = {run("keep\r", 0), run("more\r", 5)};
+  s.runs[1].paragraph = 1;
   s.deletions[2] = {deletion("old", 100)};
-  s.changes = {insertion(3, 1)};
+  // The second insertion crosses into the next paragraph: its Change holds paragraph ranges.
+  s.changes = {insertion(3, 1), insertion(4, 3)};
   std::vector<std::uint8_t> out;
   auto written = write(d, "a.indd", out);
   ASSERT_TRUE(written) << written.error();
@@ -137,8 +140,12 @@ TEST(StoryChanges, ChangedTextComesBackThroughTheImport) {
   auto imported = vt::idml::import::import_idml(out);
   ASSERT_TRUE(imported) << imported.error().reason;
   ASSERT_EQ(imported->stories->size(), 1u);
-  EXPECT_EQ(imported->stories->begin()->second->text(), "keoldep");
+  EXPECT_EQ(imported->stories->begin()->second->text(), "keoldep\nmore");
   files::expect_checker_clean(out, "changes-round-trip.idml");
+  const Writer w(d, "a.indd");
+  EXPECT_NE(story::story(w, s).find("<Change Date=\"1601-01-01T00:00:00\" ChangeType=\"InsertedText\" UserName=\"Ann\" "
+                                   "AppliedDocumentUser=\"n\">\n\t\t\t<ParagraphStyleRange"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -447,7 +447,7 @@ TEST(DesignmapResources, DestinationsSourcesAndHyperlinks) {
   // A text destination no story writes, a page the package lacks, a source not written.
   for (const std::string_view absent : {"Gone", "Anchor", "u56", "u58", "u59", "u5a", "u41"})
     EXPECT_EQ(text.find(fmt::format("\"{}\"", absent)), std::string::npos) << absent;
-  EXPECT_EQ(w.warnings, std::vector<std::string>{"hyperlinks: 1 on text sources left out, not built yet"});
+  EXPECT_TRUE(w.warnings.empty()) << w.warnings.front();
 }
 
 model::hyperlink::Bookmark mark(std::uint32_t uid, std::vector<std::uint32_t> children, std::int32_t to = 3, std::int32_t parent = 0) {

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 
+#include "base/utf8.h"
 #include "doc/document.h"
+#include "doc/text_variable.h"
 #include "idml/import/entry.h"
 #include "idml/xml/write.h"
 #include "indd/document.h"
@@ -53,13 +55,6 @@ model::variable::TextVariable variable(std::string name, std::uint32_t class_id)
   v.class_id = class_id;
   v.settings = model::variable::Settings{.text_before = "[", .text_after = "]"};
   return v;
-}
-
-model::hyperlink::TextSource text_source(std::uint32_t uid, std::string name) {
-  model::hyperlink::TextSource t;
-  t.uid = uid;
-  t.name = std::move(name);
-  return t;
 }
 
 model::item::PageItem frame_of(std::uint32_t story) {
@@ -111,20 +106,21 @@ TEST(StoryMarkers, EachMarkWritesItsElementInTheCharacterRange) {
          d.master_spreads.emplace_back().items.push_back(frame_of(s.uid));
        },
        "<TextVariableInstance Self=\"u50\" Name=\"Running&lt;?AID 0009?&gt;Head\" "
-       "ResultText=\"[&lt;Running&#x9;Head&gt;]\" />"},
-      {"the same variable off the masters, and a variable the document lacks, have no result",
+       "ResultText=\"[&lt;Running&#x9;Head&gt;]\" AssociatedTextVariable=\"dTextVariablenRunning&lt;?AID 0009?&gt;Head\" />"},
+      {"the same variable off the masters has no result; one the document lacks names no variable",
        "\x18\x18",
        [](Document& d, Story& s, Writer&) {
          s.variables[0] = {.name = "Running", .uid = 0x50};
          s.variables[1] = {.name = "Other", .uid = 0x51};
          d.text_variables.push_back(variable("Running", 0xCAAA));
        },
-       "<TextVariableInstance Self=\"u50\" Name=\"Running\" /><TextVariableInstance Self=\"u51\" Name=\"Other\" />"},
+       "<TextVariableInstance Self=\"u50\" Name=\"Running\" AssociatedTextVariable=\"dTextVariablenRunning\" />"
+       "<TextVariableInstance Self=\"u51\" Name=\"Other\" />"},
       {"a character-level source around its text, a second starting inside it not nested, an empty one ignored",
        "abcde",
        [](Document& d, Story& s, Writer&) {
-         d.text_sources[0x70] = text_source(0x70, "Link");
-         d.text_sources[0x71] = text_source(0x71, "Inner");
+         d.text_sources[0x70] = files::text_source(0x70, "Link");
+         d.text_sources[0x71] = files::text_source(0x71, "Inner");
          s.source_ranges = {{.start = 3, .length = 1, .source = 0x71, .flag = false},
                             {.start = 1, .length = 2, .source = 0x70, .flag = false},
                             {.start = 2, .length = 2, .source = 0x71, .flag = false},
@@ -137,26 +133,26 @@ TEST(StoryMarkers, EachMarkWritesItsElementInTheCharacterRange) {
       {"a source still open at the end of the run is closed there",
        "ab",
        [](Document& d, Story& s, Writer&) {
-         d.text_sources[0x70] = text_source(0x70, "Link");
+         d.text_sources[0x70] = files::text_source(0x70, "Link");
          s.source_ranges = {{.start = 1, .length = 5, .source = 0x70, .flag = false}};
        },
        "<Content>a</Content><HyperlinkTextSource Self=\"u70\" Name=\"Link\" Hidden=\"false\" AppliedCharacterStyle=\"n\">"
        "<Content>b</Content></HyperlinkTextSource>"},
-      {"sources the package cannot hold: no text source, a format not written, a run-level one",
+      {"sources the package cannot hold: no text source, a format not written, a run-level one without its source",
        "abc",
        [](Document& d, Story& s, Writer&) {
-         d.text_sources[0x72] = text_source(0x72, "Xref");
+         d.text_sources[0x72] = files::text_source(0x72, "Xref");
          d.text_sources[0x72].xref_format = 0x90;
-         d.text_sources[0x73] = text_source(0x73, "Runs");
          s.source_ranges = {{.start = 0, .length = 1, .source = 0x99, .flag = false},
                             {.start = 1, .length = 1, .source = 0x72, .flag = false},
-                            {.start = 2, .length = 1, .source = 0x73, .flag = true}};
+                            {.start = 2, .length = 1, .source = 0x98, .flag = true}};
        },
-       "<Content>abc</Content>"},
+       "<Content>ab</Content></CharacterStyleRange><CharacterStyleRange AppliedCharacterStyle=\"CharacterStyle/$ID/[No "
+       "character style]\"><Content>c</Content>"},
       {"a cross-reference source with its format and a TOC alternative destination",
        "ab",
        [](Document& d, Story& s, Writer&) {
-         auto& t = d.text_sources[0x72] = text_source(0x72, "Xref");
+         auto& t = d.text_sources[0x72] = files::text_source(0x72, "Xref");
          t.xref_format = 0x90;
          t.hidden = true;
          t.alternative = model::hyperlink::Alternative{.type = 2, .name = "Toc", .index_marker = 5, .page_number = "3\t4", .level = 1};
@@ -170,7 +166,7 @@ TEST(StoryMarkers, EachMarkWritesItsElementInTheCharacterRange) {
       {"a source at a paragraph destination opens after it",
        "\xEF\xBB\xBFxy",
        [](Document& d, Story& s, Writer&) {
-         d.text_sources[0x70] = text_source(0x70, "Link");
+         d.text_sources[0x70] = files::text_source(0x70, "Link");
          s.destinations[0] = {destination(2, "P", model::hyperlink::ParagraphDestination{})};
          s.source_ranges = {{.start = 0, .length = 2, .source = 0x70, .flag = false}};
        },
@@ -197,14 +193,18 @@ TEST(StoryMarkers, EachMarkWritesItsElementInTheCharacterRange) {
   }
 }
 
-// The designmap keeps a text destination only when a story writes it; with the writer in the
-// table the stories' destinations are the written ones.
+// The designmap keeps a text destination only when a story writes it: one the story's map holds
+// where its text has no mark character is not written, and without the writer in the table none is.
 TEST(StoryMarkers, TheStoriesDestinationsAreTheWrittenOnes) {
   Document d;
   d.major = 16;
-  d.stories.emplace_back().destinations[4] = {destination(9, "A", model::hyperlink::TextDestination{})};
+  Story& s = d.stories.emplace_back();
+  s.runs = {run("abcd\xEF\xBB\xBF", 0)};
+  s.destinations[4] = {destination(9, "A", model::hyperlink::TextDestination{})};
+  s.destinations[1] = {destination(10, "B", model::hyperlink::TextDestination{})};
+  const Writer without(d, "a.indd");
+  EXPECT_TRUE(families::written_text_destinations(without).empty());
   Writer w(d, "a.indd");
-  EXPECT_TRUE(families::written_text_destinations(w).empty());
   story::add_marker_writers(w.marks);
   EXPECT_EQ(families::written_text_destinations(w), (std::unordered_set<std::uint32_t>{9}));
 }
@@ -228,8 +228,8 @@ TEST(StoryMarkers, MarkersComeBackThroughTheImport) {
   s.destinations[2] = {destination(1, "Here", model::hyperlink::TextDestination{})};
   s.index_markers[7] = {.topic = std::nullopt, .uid = 0x40, .current_page = false};
   s.variables[8] = {.name = "Head", .uid = 0x50};
-  d.text_sources[0x70] = text_source(0x70, "Link");
-  d.text_sources[0x71] = text_source(0x71, "Whole");
+  d.text_sources[0x70] = files::text_source(0x70, "Link");
+  d.text_sources[0x71] = files::text_source(0x71, "Whole");
   s.source_ranges = {{.start = 0, .length = 2, .source = 0x70, .flag = false},
                      {.start = 2, .length = 4, .source = 0x71, .flag = true},
                      {.start = 3, .length = 1, .source = 0x99, .flag = true}};
@@ -241,8 +241,7 @@ TEST(StoryMarkers, MarkersComeBackThroughTheImport) {
   std::vector<std::uint8_t> out;
   auto written = write(d, "a.indd", out);
   ASSERT_TRUE(written) << written.error();
-  // Only the run-level source with a text source is counted, and no mark is left out.
-  EXPECT_EQ(*written, std::vector<std::string>{"story 256: hyperlink sources over whole runs left out, not built yet: 1"});
+  EXPECT_TRUE(written->empty()) << written->front();
   auto imported = vt::idml::import::import_idml(out);
   ASSERT_TRUE(imported) << imported.error().reason;
   ASSERT_EQ(imported->stories->size(), 1u);
@@ -252,7 +251,10 @@ TEST(StoryMarkers, MarkersComeBackThroughTheImport) {
   ASSERT_EQ(story.index_refs.size(), 1u);
   EXPECT_EQ(story.index_refs[0]->topics, std::vector<std::string>{"Apples"});
   EXPECT_TRUE(story.text().starts_with("Go")) << story.text();
-  EXPECT_NE(story.text().find("[<Head>]"), std::string::npos) << story.text();
+  // The instance is the variable's now, which the designmap holds.
+  ASSERT_EQ(imported->text_variables->size(), 1u);
+  EXPECT_EQ(imported->text_variables->front().name, "Head");
+  EXPECT_NE(story.text().find(base::utf8::encode(*doc::vars::var_char(0))), std::string::npos) << story.text();
   files::expect_checker_clean(out, "markers-round-trip.idml");
 }
 

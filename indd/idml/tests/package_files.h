@@ -40,6 +40,14 @@ inline model::story::TextRun plain_run(std::string text, std::size_t start) {
   return r;
 }
 
+/// A visible hyperlink text source without style or format.
+inline model::hyperlink::TextSource text_source(std::uint32_t uid, std::string name) {
+  model::hyperlink::TextSource t;
+  t.uid = uid;
+  t.name = std::move(name);
+  return t;
+}
+
 /// The package of `d`, failing the test when the write fails.
 inline std::vector<std::uint8_t> written(const model::document::Document& d, std::string_view name) {
   std::vector<std::uint8_t> out;
