@@ -535,7 +535,7 @@ TEST(Files, StyleRoutesThroughTheProgramsCommands) {
   const auto bytes_of = [](const std::vector<std::uint8_t>& b) { return std::string(b.begin(), b.end()); };
   app.open_delivered({"stories.idml", as_bytes(bytes_of(idml::kit::unread_package())), "styles", doc});
   f.frame();
-  EXPECT_EQ(app.state.status, "stories.idml: not built yet: IDML import of Button elements");
+  EXPECT_EQ(app.state.status, "stories.idml: not built yet: IDML import of TimingSetting elements");
   EXPECT_EQ(app.session.active()->history.undo.size(), 1u);
   // A package with a styles part, picked: the dialog lists the styles the import reads from it.
   const fs::path package_file = tmp.path() / "styles.idml";

@@ -90,6 +90,7 @@ std::expected<void, IdmlError> Importer::run(std::vector<xml::El>& list) {
   read_spreads(all);                                              // 16.
   read_sections(all);                                             // 17.
   report_rotated_cells();                                         // 18.
+  report_form_objects();
   thread_frames();                                                // 19.
   return {};
 }
@@ -198,6 +199,13 @@ void Importer::read_sections(Elements all) {
     if (named(e, "Section"))
       if (auto section = section_of(e, page_refs)) sections.push_back(std::move(*section));
   complete_sections(sections);
+}
+
+void Importer::report_form_objects() {
+  if (form_objects == 0) return;
+  warn("form objects", fmt::format("{} button(s) and multi-state object(s) were left out: the import does not read form "
+                                   "objects, so their states and actions are not in the document",
+                                   form_objects));
 }
 
 void Importer::report_rotated_cells() {

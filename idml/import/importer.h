@@ -300,6 +300,8 @@ class Importer {
   std::size_t note_depth = 0;
   std::uint64_t repaired_tab_lists = 0;
   std::uint64_t rotated_cells = 0;
+  /// Buttons and multi-state objects met on spreads, which give no item.
+  std::uint64_t form_objects = 0;
   /// The table-cell budget (additions saturate), the tables read smaller than they claim, and
   /// whether the spent budget was reported.
   std::uint64_t table_cells_used = 0;
@@ -341,6 +343,7 @@ class Importer {
   void read_spreads(Elements all);
   void read_sections(Elements all);
   void report_rotated_cells();
+  void report_form_objects();
   void thread_frames();
 
   /// Notes every element of these local names as not read yet.

@@ -231,12 +231,13 @@ doc::Spread Importer::spread(const xml::El& e, doc::SpreadId id, bool is_parent)
     page.view_rotation = k == 0 ? rotation : 0;
     out.pages.push_back(std::move(page));
   }
-  // 7. Children that are neither pages nor items the reader knows (buttons, multi-state objects)
-  // are named as not read rather than dropped.
+  // 7. Buttons and multi-state objects give no item (counted for the report); other children that
+  // are neither pages nor items the reader knows are named as not read rather than dropped.
   for (const xml::El& child : e.elements()) {
     const std::string_view local = child.local();
     if (is_spread_furniture(local)) continue;
     if (auto it = item(child, to_doc)) out.items.push_back(base::Shared<doc::Item>(std::move(*it)));
+    else if (local == "Button" || local == "MultiStateObject") ++form_objects;
     else note_not_built(local);
   }
   // 8.

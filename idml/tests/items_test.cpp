@@ -157,7 +157,7 @@ TEST(IdmlItems, WhatHasNoReaderYetIsNamed) {
     std::string want;
   };
   std::vector<Case> cases;
-  cases.push_back({El::make("Button").attr("Self", "b"), "not built yet: IDML import of Button elements"});
+  cases.push_back({El::make("TimingSetting").attr("Self", "t"), "not built yet: IDML import of TimingSetting elements"});
   for (Case& c : cases) {
     SCOPED_TRACE(c.want);
     std::vector<El> items;
@@ -165,6 +165,20 @@ TEST(IdmlItems, WhatHasNoReaderYetIsNamed) {
     const auto got = open(std::move(items));
     ASSERT_FALSE(got);
     EXPECT_EQ(got.error().text(), c.want);
+  }
+  // Buttons and multi-state objects give no item: the document opens beside the other items and
+  // the report says what was left out.
+  {
+    std::vector<El> items;
+    items.push_back(El::make("Button").attr("Self", "b"));
+    items.push_back(El::make("MultiStateObject").attr("Self", "m"));
+    items.push_back(shape("Oval", "kept"));
+    const auto got = open(std::move(items));
+    ASSERT_TRUE(got) << got.error().text();
+    ASSERT_EQ((*got->document.spreads)[0]->items.size(), 1u);
+    EXPECT_EQ(got->report, (std::vector<std::string>{
+                               "2 button(s) and multi-state object(s) were left out: the import does not read form objects, "
+                               "so their states and actions are not in the document"}));
   }
   // A wrap of mode none loses nothing, and a text frame in a group naming no story opens with an
   // empty story of its own.

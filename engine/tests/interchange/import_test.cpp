@@ -47,7 +47,7 @@ json::Value path_params(const fs::path& p) { return json::Value{{"path", p.strin
 TEST(InterchangeSeams, TheRealSeamsReachTheIdmlImporter) {
   const Bytes pages = idml::kit::pages_package({{500, 700}, {300, 400}});
   const Bytes with_stories = idml::kit::unread_package();
-  const std::string not_built = "not built yet: IDML import of Button elements";
+  const std::string not_built = "not built yet: IDML import of TimingSetting elements";
   const fs::path on_disk = write(scratch() / "notes.IDML", pages);
   const fs::path stories_on_disk = write(scratch() / "stories.idml", with_stories);
   const Bytes wrong_root = idml::kit::zip({{"mimetype", std::string(idml::k_media_type), idml::kit::Entry::Method::stored},

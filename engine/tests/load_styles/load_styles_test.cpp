@@ -439,7 +439,7 @@ TEST(LoadStyles, RefusalsNameTheirCauseAndChangeNothing) {
       {"style.load.list", Value{{"base64", base::base64::encode(package)}, {"name", "x.idml"}},
        "not an IDML package: Not a zip archive"},
       {"style.load.list", Value{{"base64", base::base64::encode(idml::kit::unread_package())}},
-       "not built yet: IDML import of Button elements"},
+       "not built yet: IDML import of TimingSetting elements"},
   };
   Stage s;
   for (const Case& c : cases) {

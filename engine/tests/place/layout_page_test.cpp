@@ -163,7 +163,7 @@ TEST(PlaceLayoutPage, Refusals) {
       {inline_file(idml::kit::pages_package({{612, 792}}), "Pages.idml"), inv + "page 1 has no objects"},
       {inline_file(idml::kit::pages_package({{612, 792}}), "Pages.idml", R"({"layoutPage": 2})"),
        inv + "the document has 1 page(s)"},
-      {inline_file(idml::kit::unread_package(), "Stories.idml"), inv + "not built yet: IDML import of Button elements"},
+      {inline_file(idml::kit::unread_package(), "Stories.idml"), inv + "not built yet: IDML import of TimingSetting elements"},
       // IDML by content: a name alone reads the bytes as a native package.
       {inline_file(not_a_package, "Other.idml"), format::load(not_a_package).error().message()},
   };

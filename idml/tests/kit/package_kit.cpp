@@ -380,7 +380,7 @@ Bytes threaded_package(std::size_t paragraphs) {
 
 Bytes unread_package() {
   xml::El s = spread(0, 1, 0);
-  s.push(xml::El::make("Button").attr("Self", "bt"));
+  s.push(xml::El::make("TimingSetting").attr("Self", "ts"));
   return package({{"Spreads/Spread_sp0.xml", part_root("Spread", {std::move(s)})},
                   {"Stories/Story_st0.xml", part_root("Story", {story("st0", 2)})}});
 }

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "indd/idml/package.h"
+
 namespace vt::idml::xml {
 class Xml;
 }
@@ -75,6 +77,8 @@ struct WrittenAhead {
   struct Part {
     std::string bytes;
     std::vector<std::string> warnings;
+    /// The embedded contents its writer left out, which go with the part when its turn comes.
+    std::vector<Embedded> deferred;
   };
   bool done = false;
   std::map<const model::story::Story*, Part> parts;

@@ -116,6 +116,7 @@ std::optional<std::string> take_written_ahead(const Writer& w, const Story& s) {
   const auto found = parts.find(&s);
   if (found == parts.end()) return std::nullopt;
   for (std::string& warning : found->second.warnings) w.warnings.push_back(std::move(warning));
+  for (const Embedded& e : found->second.deferred) w.deferred.push_back(e);
   std::string bytes = std::move(found->second.bytes);
   parts.erase(found);
   return bytes;
@@ -133,10 +134,13 @@ const WrittenAhead& written_ahead(const Writer& w) {
   // Each part's warnings are kept for its turn, so that they come in the order of the parts.
   const auto write_ahead = [&](const Story& s, const auto& write) {
     std::vector<std::string> outer;
+    std::vector<Embedded> elsewhere;
     outer.swap(w.warnings);
+    elsewhere.swap(w.deferred);
     std::string bytes = write();
     outer.swap(w.warnings);
-    ahead.parts.insert_or_assign(&s, WrittenAhead::Part{std::move(bytes), std::move(outer)});
+    elsewhere.swap(w.deferred);
+    ahead.parts.insert_or_assign(&s, WrittenAhead::Part{std::move(bytes), std::move(outer), std::move(elsewhere)});
   };
   if (const auto& backing = w.document.xml.backing_story) write_ahead(*backing, [&] { return backing_story(w); });
   for (const Story& s : w.document.stories) write_ahead(s, [&] { return story_part(w, s); });

@@ -496,10 +496,16 @@ TEST(InteractiveRoundTrip, FormsAnimationAndExportOptionsOpen) {
                                        "<TimingSetting>", "CustomAltText=\"A &lt;box&gt; &amp; &quot;more&quot;\"",
                                        "URL=\"https://x.test/?a=1&amp;b=2\""})
     EXPECT_NE(spread.find(piece), std::string::npos) << piece << "\n" << spread;
-  // The import does not read form objects yet: it says so rather than drop them.
-  auto imported = vt::idml::import::import_idml(bytes);
-  ASSERT_FALSE(imported);
-  EXPECT_NE(imported.error().reason.find("Button"), std::string::npos) << imported.error().reason;
+  // The import reads no form objects: the document opens without the button, and its report
+  // says so.
+  auto imported = vt::idml::import::import_idml_report_with_previews(bytes, {}, {});
+  ASSERT_TRUE(imported) << imported.error().reason;
+  ASSERT_EQ(imported->document.spreads->size(), 1u);
+  EXPECT_EQ((*imported->document.spreads)[0]->items.size(), 1u);
+  EXPECT_NE(std::ranges::find(imported->report, "1 button(s) and multi-state object(s) were left out: the import does not "
+                                                "read form objects, so their states and actions are not in the document"),
+            imported->report.end())
+      << fmt::format("{}", fmt::join(imported->report, "\n"));
 }
 
 }  // namespace
