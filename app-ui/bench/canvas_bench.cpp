@@ -247,6 +247,14 @@ struct Frames {
   std::uint64_t frame = 0;
 };
 
+/// The edits' and the frames' times, by the text frames the document holds.
+void edit_counters(benchmark::State& st, const std::vector<double>& requests, const std::vector<double>& frames) {
+  st.counters["request_p50_ms"] = quantile(requests, 0.5);
+  st.counters["frame_p50_ms"] = quantile(frames, 0.5);
+  st.counters["frame_max_ms"] = quantile(frames, 1.0);
+  st.counters["text_frames"] = double(st.range(0));
+}
+
 /// "transform.move" of the first frame by a point, then the frame that follows it (logic, the
 /// interface over the default workspace on a headless toolkit, and the canvas texture), by doubling
 /// frames: the request's own time beside it.
@@ -273,10 +281,7 @@ void edit_among_frames(benchmark::State& st) {
     frame();
     frames.push_back(ms_since(t1));
   }
-  st.counters["request_p50_ms"] = quantile(requests, 0.5);
-  st.counters["frame_p50_ms"] = quantile(frames, 0.5);
-  st.counters["frame_max_ms"] = quantile(frames, 1.0);
-  st.counters["text_frames"] = double(st.range(0));
+  edit_counters(st, requests, frames);
 }
 BENCHMARK(edit_among_frames)
     ->ArgsProduct({{300, 600, 1200, 2400, 4000}, {0, 1}})
@@ -357,10 +362,7 @@ void frame_after_edit(benchmark::State& st) {
     f.step();
     frames.push_back(ms_since(t1));
   }
-  st.counters["request_p50_ms"] = quantile(requests, 0.5);
-  st.counters["frame_p50_ms"] = quantile(frames, 0.5);
-  st.counters["frame_max_ms"] = quantile(frames, 1.0);
-  st.counters["text_frames"] = double(st.range(0));
+  edit_counters(st, requests, frames);
 }
 BENCHMARK(frame_after_edit)
     ->ArgsProduct({{1000, 2000, 4000}, {0, 1}})

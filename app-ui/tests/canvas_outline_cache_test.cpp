@@ -140,6 +140,14 @@ RC_GTEST_PROP(CanvasOutlineCache, FramesThroughTheCacheEqualFramesDrawnAfresh, (
   }
 }
 
+/// One frame's edges through `cache`, swept after it as the canvas does.
+void draw_through(Overlays& x, frames::OutlineCache& cache) {
+  (void)x.paint([&](ui::Painter& p, const Xf& xf, const doc::Document& doc, const engine::CanvasLayout& l) {
+    frames::draw_frames(x.app(), p, xf, doc, l, &cache);
+  });
+  cache.sweep();
+}
+
 TEST(CanvasOutlineCache, FlattensOnlyWhatChangedAndLetsGoOfWhatWasNotDrawn) {
   Overlays x;
   doc::Document d = letter();
@@ -147,12 +155,7 @@ TEST(CanvasOutlineCache, FlattensOnlyWhatChangedAndLetsGoOfWhatWasNotDrawn) {
   for (int i = 0; i < 20; ++i) ids.push_back(insert(d, rect_item(d, {10.0 * i, 10, 10.0 * i + 8, 30}, d.default_layer())));
   x.install(std::move(d));
   frames::OutlineCache cache;
-  const auto draw = [&] {
-    (void)x.paint([&](ui::Painter& p, const Xf& xf, const doc::Document& doc, const engine::CanvasLayout& l) {
-      frames::draw_frames(x.app(), p, xf, doc, l, &cache);
-    });
-    cache.sweep();
-  };
+  const auto draw = [&] { draw_through(x, cache); };
   draw();
   EXPECT_EQ(cache.made(), 20u);
   draw();
@@ -193,16 +196,10 @@ TEST(CanvasOutlineCache, AFrameAfterAMoveVisitsTheSpreadsInViewAndMeasuresTheEdi
     x.install(spreads_of_twenty(spreads), 1.0, {-20.0, -20.0});
     const doc::ItemId first = (*x.document().spread(doc::SpreadRef::doc_spread(0))->items.begin())->id;
     frames::OutlineCache cache;
-    const auto draw = [&] {
-      (void)x.paint([&](ui::Painter& p, const Xf& xf, const doc::Document& doc, const engine::CanvasLayout& l) {
-        frames::draw_frames(x.app(), p, xf, doc, l, &cache);
-      });
-      cache.sweep();
-    };
-    draw();
+    draw_through(x, cache);
     const std::uint64_t measured = cache.measured(), made = cache.made();
     x.run("transform.move", {{"dx", 1.0}, {"dy", 0.0}, {"ids", {first.value}}});
-    draw();
+    draw_through(x, cache);
     return Counted{cache.size(), cache.measured() - measured, cache.made() - made};
   };
   const Counted small = after_a_move(10), large = after_a_move(100);
