@@ -5,6 +5,8 @@
 // thread after the first, and the worker's results taken. Then a one-item edit ("transform.move" of
 // a frame in view) patched into the texture, beside a full render of the same region in the same
 // run. Run in Release, on a quiet machine for absolute figures: frames are paced by the clock.
+// Last, the frame after adding one text frame or moving one by a point among 1,000 to 4,000 of them,
+// 20 to a page, in the program's own interface (every panel's body, the canvas drawn by its seam).
 
 #include <benchmark/benchmark.h>
 
@@ -19,7 +21,16 @@
 #include <vector>
 
 #include "app-ui/app/app.h"
+#include "app-ui/app/menus_seams.h"
+#include "app-ui/app/theme_seams.h"
 #include "app-ui/bench/headless_frame.h"
+#include "app-ui/canvas/frame.h"
+#include "app-ui/chrome/app_bar.h"
+#include "app-ui/chrome/control_bar.h"
+#include "app-ui/chrome/taskbar/taskbar.h"
+#include "app-ui/chrome/toolbar/proxy.h"
+#include "app-ui/panels/every_body.h"
+#include "app-ui/panels/properties/host.h"
 #include "app-ui/bench/render_counts.h"
 #include "app-ui/canvas/render.h"
 #include "app-ui/canvas/render_worker.h"
@@ -236,6 +247,14 @@ struct Frames {
   std::uint64_t frame = 0;
 };
 
+/// The edits' and the frames' times, by the text frames the document holds.
+void edit_counters(benchmark::State& st, const std::vector<double>& requests, const std::vector<double>& frames) {
+  st.counters["request_p50_ms"] = quantile(requests, 0.5);
+  st.counters["frame_p50_ms"] = quantile(frames, 0.5);
+  st.counters["frame_max_ms"] = quantile(frames, 1.0);
+  st.counters["text_frames"] = double(st.range(0));
+}
+
 /// "transform.move" of the first frame by a point, then the frame that follows it (logic, the
 /// interface over the default workspace on a headless toolkit, and the canvas texture), by doubling
 /// frames: the request's own time beside it.
@@ -262,15 +281,93 @@ void edit_among_frames(benchmark::State& st) {
     frame();
     frames.push_back(ms_since(t1));
   }
-  st.counters["request_p50_ms"] = quantile(requests, 0.5);
-  st.counters["frame_p50_ms"] = quantile(frames, 0.5);
-  st.counters["frame_max_ms"] = quantile(frames, 1.0);
-  st.counters["text_frames"] = double(st.range(0));
+  edit_counters(st, requests, frames);
 }
 BENCHMARK(edit_among_frames)
     ->ArgsProduct({{300, 600, 1200, 2400, 4000}, {0, 1}})
     ->ArgNames({"text_frames", "one_page"})
     ->Iterations(100)
+    ->Unit(benchmark::kMillisecond);
+
+/// The program's own interface around the canvas, as the window starts it: the app bar with its
+/// preflight count, the control bar, the task bar, the canvas itself and every panel's body in the
+/// default workspace.
+app_ui::AppSeams program_seams() {
+  app_ui::AppSeams seams = app_ui::default_app_seams();
+  app_ui::theme::connect(seams);
+  app_ui::canvas::connect(seams);
+  app_ui::menus::connect(seams);
+  app_ui::chrome::connect(seams, [](app_ui::VellumtroveApp& a) { return app_ui::panels::preflight_errors(a); });
+  app_ui::chrome::connect_control_bar(seams);
+  app_ui::taskbar::connect(seams);
+  app_ui::toolbar::connect(seams);
+  auto bodies = std::make_shared<app_ui::dock::BodyTable>();
+  app_ui::panels::add_every_body(*bodies);
+  app_ui::panel_docking::connect(seams, std::move(bodies));
+  return seams;
+}
+
+/// `frames` text frames of a few words each, 20 to a page, in that program, the view on the first
+/// page: what the window holds after frames were added one request at a time.
+struct ProgramFrames {
+  explicit ProgramFrames(std::size_t frames)
+      : tk(std::make_shared<ui::Repaints>(), port),
+        app(engine::command_registry(), engine::program_seams(), app_ui::Services{}, program_seams()) {
+    doc::NewDocument spec;
+    spec.pages = (frames + 19) / 20;
+    spec.facing_pages = false;
+    doc::Document d = doc::make_document(spec);
+    const doc::LayerId layer = d.default_layer();
+    for (std::size_t k = 0; k < frames; ++k) {
+      const auto loc = d.page_loc(k / 20);
+      const geom::Rect b = d.page(k / 20)->bounds();
+      const double x = b.x0 + 40.0 + double(k % 4) * 120.0, y = b.y0 + 40.0 + double((k % 20) / 4) * 140.0;
+      const auto made = d.add_text_frame(doc::SpreadRef::doc_spread(loc->spread), {x, y}, {x + 100, y + 120}, layer,
+                                         "Frame " + std::to_string(k) + " holds a few words of text", {});
+      if (made && k == 0) frame = made->first.value;
+    }
+    app.session.add_document(engine::DocState(std::move(d)));
+    app.session.set_active(0);
+  }
+  void step() { headless_frame(app, tk, facts); }
+  NoPort port;
+  ui::ImGuiToolkit tk;
+  app_ui::VellumtroveApp app;
+  ui::ViewportInfo facts{{1920, 1080}, 1.0f, true, false, false, false, false};
+  std::uint64_t frame = 0;
+};
+
+/// The frame after one edit in the program's interface (logic and every pass, headless), by
+/// doubling text frames: the edit "frame.create" of one more frame on the first page, or
+/// "transform.move" of the first frame by a point; the edit's own time beside it.
+void frame_after_edit(benchmark::State& st) {
+  ProgramFrames f(static_cast<std::size_t>(st.range(0)));
+  const bool move = st.range(1) != 0;
+  for (int i = 0; i < 5; ++i) f.step();
+  if (!f.app.ready()) st.SkipWithError("the interface did not start");
+  std::vector<double> requests, frames;
+  double dx = 1.0;
+  int k = 0;
+  for (auto _ : st) {
+    const auto t0 = Clock::now();
+    const double x = 40.0 + double(k % 40) * 12.0, y = 700.0;
+    ++k;
+    const bool ran = move ? f.app.run("transform.move", {{"ids", {f.frame}}, {"dx", dx}, {"dy", 0.0}}).has_value()
+                          : f.app.run("frame.create", {{"spread", 0}, {"rect", {x, y, x + 10, y + 10}}, {"text", "one more"}})
+                                .has_value();
+    if (!ran) st.SkipWithError("the edit failed");
+    requests.push_back(ms_since(t0));
+    dx = -dx;
+    const auto t1 = Clock::now();
+    f.step();
+    frames.push_back(ms_since(t1));
+  }
+  edit_counters(st, requests, frames);
+}
+BENCHMARK(frame_after_edit)
+    ->ArgsProduct({{1000, 2000, 4000}, {0, 1}})
+    ->ArgNames({"text_frames", "move"})
+    ->Iterations(60)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

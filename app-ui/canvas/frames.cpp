@@ -115,6 +115,38 @@ bool off_screen(const ui::Painter& painter, const Xf& xf, const geom::Affine& m,
          r.min.y - k_slack > clip.max.y;
 }
 
+/// Whether nothing drawn for the spread's items (edges, and markers a port's square about a point
+/// on an edge) can meet the clip: the spread under `m` is passed over without visiting an item.
+bool spread_off_screen(const ui::Painter& painter, const Xf& xf, const geom::Affine& m,
+                       const std::optional<geom::Rect>& extent) {
+  if (!extent) return true;
+  if (!m.is_finite()) return false;
+  const ui::Rect r = xf.rect(m.transform_rect_bbox(*extent));
+  const ui::Rect clip = painter.clip();
+  const float slack = k_port_half + k_tag_width + 2.0f;
+  return r.max.x + slack < clip.min.x || r.min.x - slack > clip.max.x || r.max.y + slack < clip.min.y ||
+         r.min.y - slack > clip.max.y;
+}
+
+/// Widens `box` by the outlines of `item` and all it holds under `outer`, `depth` levels down.
+void widen(std::optional<geom::Rect>& box, const doc::Item& item, const geom::Affine& outer, std::size_t depth) {
+  if (depth > k_max_edge_depth) return;
+  const geom::Affine m = outer * item.xf;
+  if (!m.is_finite()) return;
+  if (item.geometry_is_finite() && !item.path.subpaths.empty()) {
+    const geom::Rect b = m.transform_rect_bbox(item.inner_bounds());
+    if (std::isfinite(b.x0) && std::isfinite(b.y0) && std::isfinite(b.x1) && std::isfinite(b.y1))
+      box = box ? box->union_with(b) : b;
+  }
+  for (const base::Shared<doc::Item>& member : item.children()) widen(box, *member, m, depth + 1);
+}
+
+std::optional<geom::Rect> measure(const doc::Spread& spread) {
+  std::optional<geom::Rect> box;
+  for (const base::Shared<doc::Item>& held : spread.items) widen(box, *held, geom::Affine(), 0);
+  return box;
+}
+
 /// A square of `half` around `c` meets the painter's clip.
 bool within_clip(const ui::Painter& painter, ui::Vec2 c, float half) {
   const ui::Rect clip = painter.clip();
@@ -179,6 +211,7 @@ void parent_edges(ui::Painter& painter, const Xf& xf, const doc::Document& docum
       const doc::Spread& parent = *(*document.parents)[pp.parent];
       if (pp.page >= parent.pages.size()) continue;
       const geom::Affine moved = slot.xf * geom::Affine::translate({page.x - parent.pages[pp.page].x, 0.0});
+      if (cache && spread_off_screen(painter, xf, moved, cache->extent(parent))) continue;
       for (const base::Shared<doc::Item>& held : parent.items) {
         const doc::Item& item = *held;
         if (parent.pages.size() >= 2) {
@@ -361,8 +394,22 @@ const Flat* OutlineCache::get(const base::Shared<doc::Item>& item, double tolera
   return &*e.flat;
 }
 
+std::optional<geom::Rect> OutlineCache::extent(const doc::Spread& spread) {
+  const std::uint64_t version = spread.items.version();
+  // Lists of version 0 were never changed nor copied from a changed one: they are empty.
+  if (version == 0) return measure(spread);
+  Extent& e = extents_[version];
+  if (e.used == 0) {
+    e.box = measure(spread);
+    ++measured_;
+  }
+  e.used = frame_;
+  return e.box;
+}
+
 void OutlineCache::sweep() {
   std::erase_if(entries_, [this](const auto& kv) { return kv.second.used != frame_; });
+  std::erase_if(extents_, [this](const auto& kv) { return kv.second.used != frame_; });
   ++frame_;
 }
 
@@ -430,6 +477,7 @@ void draw_frames(AppCore& app, ui::Painter& painter, const Xf& xf, const doc::Do
     if (!spread) continue;
     // 3.
     parent_edges(painter, xf, document, slot, *spread, cache);
+    if (cache && spread_off_screen(painter, xf, slot.xf, cache->extent(*spread))) continue;
     // 4.
     for (const base::Shared<doc::Item>& held : spread->items) item_edges(painter, xf, document, held, slot.xf, 0, cache);
     // 5.

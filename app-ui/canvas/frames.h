@@ -26,6 +26,7 @@
 namespace vt::doc {
 struct Document;
 struct Item;
+struct Spread;
 }  // namespace vt::doc
 namespace vt::engine {
 struct CanvasLayout;
@@ -66,8 +67,15 @@ class OutlineCache {
   /// path's bounds in the item's own coordinates.
   [[nodiscard]] const Flat* get(const base::Shared<doc::Item>& item, double tolerance,
                                 const std::function<bool(const geom::Rect&)>& shown);
+  /// The box, in spread coordinates, of every outline of the spread's items and their members
+  /// through their transforms; none when nothing there is finite. Measured once per version of the
+  /// item list (a changed list has a new one), so that the edges of a spread off screen cost a box
+  /// test whatever it holds.
+  [[nodiscard]] std::optional<geom::Rect> extent(const doc::Spread& spread);
   void sweep();
   [[nodiscard]] std::size_t size() const noexcept { return entries_.size(); }
+  /// Item lists measured since the cache was made.
+  [[nodiscard]] std::uint64_t measured() const noexcept { return measured_; }
   /// Outlines flattened since the cache was made.
   [[nodiscard]] std::uint64_t made() const noexcept { return made_; }
 
@@ -79,9 +87,15 @@ class OutlineCache {
     std::optional<Flat> flat;
     std::uint64_t used = 0;
   };
+  struct Extent {
+    std::optional<geom::Rect> box;
+    std::uint64_t used = 0;
+  };
   std::unordered_map<const doc::Item*, Entry> entries_;
+  std::unordered_map<std::uint64_t, Extent> extents_;
   std::uint64_t frame_ = 1;
   std::uint64_t made_ = 0;
+  std::uint64_t measured_ = 0;
 };
 
 /// The flattening tolerance in an item's own coordinates for a zoom.
