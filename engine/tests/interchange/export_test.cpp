@@ -9,7 +9,10 @@
 #include "geom/shapes.h"
 #include "idml/import/entry.h"
 #include "idml/tests/export_kit.h"
+#include "compose/cache.h"
+#include "compose/entry.h"
 #include "render/pdf_layers.h"
+#include "render/renderer.h"
 #include "render/tests/pdf_oracles.h"
 
 namespace vt::engine {
@@ -443,6 +446,16 @@ TEST(InterchangeExport, AStoryMadeWithTheCommandsReadsBackAndExportsTheSameAgain
   ASSERT_EQ(b->notes.size(), 1u);
   EXPECT_EQ(b->notes[0]->text.text(), "A footnote.");
   EXPECT_EQ(r.document.conditions.size(), ours.conditions.size());
+  // Every page draws as it did.
+  render::Renderer renderer;
+  compose::cache::Cache before{compose::cache_seams()}, after{compose::cache_seams()};
+  ASSERT_EQ(r.document.page_count(), ours.page_count());
+  for (std::size_t page = 0; page < ours.page_count(); ++page) {
+    const auto x = renderer.render_page(ours, before, page, false, {}, 1.0);
+    const auto y = renderer.render_page(r.document, after, page, false, {}, 1.0);
+    ASSERT_TRUE(x && y) << page;
+    EXPECT_TRUE(x->pixels == y->pixels) << "page " << page;
+  }
   // export(import(export(D))) is the first package byte for byte once it has been through the import.
   const auto again = idml::exporter::export_idml_with(r.document, {});
   ASSERT_TRUE(again) << again.error();
