@@ -179,7 +179,9 @@ void Importer::read_styles(Elements all) {
       s.fill_tint = values::tint(e->num("FillTint"));
       doc::InsetAttrs insets;
       for (std::size_t i = 0; i < k_sides.size(); ++i) {
-        const std::string inset = fmt::format("{}Inset", k_sides[i]);
+        // As a cell's: "TextTopInset" and so on first, then "TopInset".
+        std::string inset = fmt::format("Text{}Inset", k_sides[i]);
+        if (!e->num(inset)) inset = fmt::format("{}Inset", k_sides[i]);
         // The table commands take no negative inset.
         if ((insets[i] = e->num(inset)) && *insets[i] < 0.0) {
           insets[i] = 0.0;

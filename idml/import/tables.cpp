@@ -217,9 +217,14 @@ std::optional<doc::Table> Importer::table(const xml::El& e, std::string_view lab
     if (const auto v = ce.prop("FillColor")) cell.fill = swatch_ref(*v);
     if (const auto tint = values::tint(ce.num("FillTint"))) cell.fill_tint = *tint;
     // 7.
+    // Packages of later versions name a cell's insets "TextTopInset" and so on, earlier ones
+    // "TopInset": the first found counts.
     constexpr std::array<std::string_view, 4> k_insets = {"TopInset", "LeftInset", "BottomInset", "RightInset"};
-    for (std::size_t side = 0; side < 4; ++side)
-      if (const auto v = ce.num(k_insets[side])) cell.insets[side] = kept(v, cell.insets[side], 0.0, k_max_cell_inset, k_insets[side]);
+    constexpr std::array<std::string_view, 4> k_text_insets = {"TextTopInset", "TextLeftInset", "TextBottomInset", "TextRightInset"};
+    for (std::size_t side = 0; side < 4; ++side) {
+      const std::string_view name = ce.num(k_text_insets[side]) ? k_text_insets[side] : k_insets[side];
+      if (const auto v = ce.num(name)) cell.insets[side] = kept(v, cell.insets[side], 0.0, k_max_cell_inset, name);
+    }
     // 8.
     if (const auto v = ce.prop("VerticalJustification")) cell.vj = names::vj_in(xml::trim(*v));
     if (const auto v = ce.prop("FirstBaselineOffset")) cell.first_baseline = names::first_baseline_in(xml::trim(*v));

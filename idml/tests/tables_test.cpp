@@ -247,5 +247,26 @@ TEST(IdmlTables, TheFuzzSeedsTablesOpenAndPassTheCheck) {
   EXPECT_EQ(t.cell(3, 2)->text.text(), "foot");
 }
 
+// Later packages name a cell's insets "TextTopInset" and so on: those count first, then the older
+// names, on each side alone.
+TEST(IdmlTables, CellInsetsUnderEitherName) {
+  Importer im({}, {});
+  El t = table_el(0, 0);
+  t.push(El::make("Row").attr("Name", "0"));
+  t.push(El::make("Column").attr("Name", "0"));
+  t.push(El::make("Column").attr("Name", "1"));
+  t.push(cell_el("0:0", "a").attr("TextTopInset", "6").attr("TopInset", "2").attr("TextLeftInset", "3").attr("BottomInset", "4"));
+  t.push(cell_el("1:0", "b").attr("TextRightInset", "-1"));
+  const auto got = im.table(t, "story st");
+  ASSERT_TRUE(got);
+  const doc::Cell& a = *got->cell(0, 0);
+  EXPECT_EQ(a.insets[0], 6.0);
+  EXPECT_EQ(a.insets[1], 3.0);
+  EXPECT_EQ(a.insets[2], 4.0);
+  EXPECT_EQ(got->cell(0, 1)->insets[3], 0.0);
+  EXPECT_EQ(im.warnings.entries(),
+            (std::vector<std::string>{fmt::format("story st, table {}: TextRightInset kept within what the table commands take", got->id)}));
+}
+
 }  // namespace
 }  // namespace vt::idml::import
