@@ -16,6 +16,7 @@
 #include "indd/idml/state.h"
 #include "indd/idml/styles/styles_part.h"
 #include "indd/idml/tests/package_files.h"
+#include "indd/idml/tests/styles_text.h"
 
 namespace vt::indd::idml {
 namespace {
@@ -25,12 +26,8 @@ using model::attrs::Value;
 using model::table::StyleValues;
 using model::table::TableStyle;
 namespace v = model::attrs::v;
-
-std::size_t count(std::string_view text, std::string_view what) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(what); at != std::string_view::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
+using styles_text::count;
+using styles_text::styles_of;
 
 /// The start tag of the element whose Self is `self`.
 std::string tag_of(std::string_view text, std::string_view self) {
@@ -47,14 +44,6 @@ std::string element_of(std::string_view text, std::string_view self) {
   const std::size_t from = text.rfind('<', at);
   const std::size_t next = std::min(text.find("Style Self=", at + 1), text.find("StyleGroup>", at + 1));
   return std::string(text.substr(from, next == std::string_view::npos ? std::string_view::npos : next - from));
-}
-
-std::string styles_of(const Document& d, std::vector<std::string>* warnings = nullptr) {
-  Writer w(d, "a.indd");
-  w.group_paths = styles::group_paths(d);
-  std::string text = styles::styles(w);
-  if (warnings) *warnings = w.warnings;
-  return text;
 }
 
 void add(std::map<std::uint32_t, TableStyle>& styles, std::map<std::uint32_t, StyleValues>& values, std::uint32_t uid,
