@@ -12,7 +12,8 @@
 // The tables case writes 250, 500 and 1,000 stories each holding a table of 196 cells. The styles
 // case writes the styles part of 5,000, 10,000 and 20,000 paragraph and character styles in 250,
 // 500 and 1,000 groups (every other group inside the one before it), each style based on the one
-// before it in its group. The payload case writes 50 frames in ten spreads, each embedding an
+// before it in its group, and a quarter as many cell and a quarter as many table styles in chains of
+// 20 under groups of their roots. The payload case writes 50 frames in ten spreads, each embedding an
 // image of 10 MB (500 MB), into a file, and payload_in_memory into memory, beside coreutils'
 // base64 encoding the same bytes in the same run, with the heap the write holds at its peak and
 // the process's peak resident size, each against the payload. The swatches case writes
@@ -520,6 +521,26 @@ void BM_Styles(benchmark::State& state) {
                                          model::attrs::Value{model::attrs::v::F64{static_cast<double>(i)}});
     }
   }
+  // Cell and table styles, a quarter of the count each, in chains of 20 under groups of their roots;
+  // the cell styles carry edge strokes.
+  auto& cell_root = d.style_groups[3] = {.uid = 3, .name = "", .children = {}, .root = model::style::k_root_cell};
+  auto& table_root = d.style_groups[4] = {.uid = 4, .name = "", .children = {}, .root = model::style::k_root_table};
+  const std::uint32_t k_table_group_base = 0x20000, k_table_style_base = 0x400000;
+  for (std::uint32_t g = 0; g < styles / 40; ++g) {
+    const bool cell = g % 2 == 0;
+    const std::uint32_t uid = k_table_group_base + g;
+    auto& group = d.style_groups[uid] = {.uid = uid, .name = fmt::format("Group {}", g), .children = {}, .root = std::nullopt};
+    (cell ? cell_root : table_root).children.push_back(uid);
+    for (std::uint32_t k = 0; k < 20; ++k) {
+      const std::uint32_t s = k_table_style_base + g * 20 + k;
+      group.children.push_back(s);
+      (cell ? d.cell_styles : d.table_styles)[s] = {.uid = s, .name = fmt::format("Style {}", k), .builtin = false};
+      model::table::StyleValues& values = (cell ? d.cell_style_values : d.table_style_values)[s];
+      if (k > 0) values.based_on = s - 1;
+      for (const std::uint32_t code : {46661u, 46662u, 46663u, 46664u, 46636u, 46690u})
+        values.attrs.records.emplace_back(code, model::attrs::Value{model::attrs::v::F64{static_cast<double>(k % 4)}});
+    }
+  }
   std::size_t size = 0;
   for (auto _ : state) {
     Writer w(d, "styles.indd");
@@ -529,6 +550,7 @@ void BM_Styles(benchmark::State& state) {
     benchmark::DoNotOptimize(text.data());
   }
   state.counters["styles"] = static_cast<double>(styles);
+  state.counters["table_styles"] = static_cast<double>(styles / 40 * 20);
   state.counters["part_MB"] = static_cast<double>(size) / 1e6;
 }
 BENCHMARK(BM_Styles)->Name("styles")->Arg(5'000)->Arg(10'000)->Arg(20'000)->Unit(benchmark::kMillisecond)->Iterations(3);

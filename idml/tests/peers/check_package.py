@@ -2,7 +2,8 @@
 """Checks an IDML package as a strict reader would, independently of the program's own reader:
 the archive reads back, "mimetype" is the first entry, stored, with the media type; every XML part
 is well-formed to both expat and lxml; every Self is unique across the package; every reference
-attribute names a Self of the package (or "n"); every idPkg:* src of the designmap is an entry, and
+attribute (styles of tables, cells and table regions among them) and every object-typed BasedOn
+names a Self of the package (or "n"); every idPkg:* src of the designmap is an entry, and
 they name exactly the parts present besides mimetype and META-INF/; its StoryList names exactly the
 stories with a part.
 Prints {"problems": [...], "entries": [...], "selfs": n} as JSON."""
@@ -20,7 +21,11 @@ SINGLE = {"ActiveLayer", "PageStart", "SwatchItemRef", "AppliedMaster", "ItemLay
           "ParentStory", "PreviousTextFrame", "NextTextFrame", "AppliedAlternateLayout", "BaseColor",
           "OverriddenPageItem", "AppliedObjectStyle", "FillColor", "StrokeColor", "GapColor", "EffectColor",
           "ColumnRuleStrokeColor", "StopColor", "StrokeType", "AppliedParagraphStyle",
-          "AppliedCharacterStyle", "ReferencedTopic", "AssociatedTextVariable", "AppliedFormat"}
+          "AppliedCharacterStyle", "ReferencedTopic", "AssociatedTextVariable", "AppliedFormat",
+          "AppliedTableStyle", "AppliedCellStyle", "HeaderRegionCellStyle", "FooterRegionCellStyle",
+          "BodyRegionCellStyle", "LeftColumnRegionCellStyle", "RightColumnRegionCellStyle"}
+# Property elements whose text, when typed as an object, holds the Self of another element.
+OBJECT_PROPERTIES = {"BasedOn"}
 LISTS = {"StoryList", "OverrideList", "AppliedConditions"}
 # Ids the format names without an element of the package carrying them.
 BUILT_IN = {"n", "Swatch/None", "Color/Paper", "Color/Black", "Color/Registration"}
@@ -68,6 +73,12 @@ def main(path):
                 for r in refs:
                     if r not in selfs and r not in BUILT_IN:
                         problems.append("%s of %s in %s names no element: %s" % (attr, etree.QName(el).localname, name, r))
+            if etree.QName(el).localname in OBJECT_PROPERTIES and el.get("type") == "object":
+                r = (el.text or "").strip()
+                if r not in selfs and r not in BUILT_IN:
+                    owner = el.getparent().getparent() if el.getparent() is not None else None
+                    problems.append("%s of %s in %s names no element: %s" % (etree.QName(el).localname,
+                                    etree.QName(owner).localname if owner is not None else "?", name, r))
     design = trees.get("designmap.xml")
     if design is None:
         problems.append("no designmap.xml")

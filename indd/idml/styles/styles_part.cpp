@@ -10,7 +10,10 @@
 #include "indd/idml/designmap.h"
 #include "indd/idml/format.h"
 #include "indd/idml/state.h"
+#include "indd/idml/attrs/kind.h"
+#include "indd/idml/attrs/mapping.h"
 #include "indd/idml/styles/object_style.h"
+#include "indd/idml/styles/table_style.h"
 #include "indd/idml/styles/text_style.h"
 #include "indd/idml/write.h"
 #include "indd/model/style.h"
@@ -21,6 +24,8 @@ namespace vt::indd::idml::styles {
 namespace {
 
 using model::style::StyleGroup;
+
+constexpr kind::EnumEntry k_false_for_zero[] = {{0, "false"}};
 
 /// The first group in uid order of root kind `kind`.
 const StyleGroup* root_group(const model::document::Document& d, std::uint32_t kind) {
@@ -181,14 +186,73 @@ void toc_styles(const Writer& w, vt::idml::xml::Xml& x) {
   }
 }
 
-/// The cell or table root: its generated built-in root style. The reader fills no cell or table
-/// styles yet, so nothing of the model follows it.
-void table_pass(const Writer& w, vt::idml::xml::Xml& x, std::string_view root_element, std::string_view element,
-                std::uint32_t root_kind, std::string_view root_name) {
-  open_root(x, root_element, root_group(w.document, root_kind));
-  const RootValues defaults = root_values(w, element, {}, {});
-  x.start(element).attr("Self", fmt::format("{}/$ID/{}", element, root_name)).attr("Name", fmt::format("$ID/{}", root_name));
-  for (const auto& [n, v] : defaults.attributes) x.attr(n, v);
+struct TablePass {
+  std::string_view root_element;
+  std::uint32_t root_kind;
+  std::string_view root_name;
+  bool cell;
+};
+
+/// The cell attributes the model's own "[No table style]" gives the generated root past version 10.
+mapping::Pairs root_cell_attrs(const Writer& w, const model::attrs::Attrs& attrs) {
+  if (w.document.major <= 10) return {};
+  static const kind::Row k_rows[] = {
+      {"TextTopInset", 0xB62C, kind::Kind::of(kind::Case::number)},
+      {"TextLeftInset", 0xB62B, kind::Kind::of(kind::Case::number)},
+      {"TextBottomInset", 0xB62E, kind::Kind::of(kind::Case::number)},
+      {"TextRightInset", 0xB62D, kind::Kind::of(kind::Case::number)},
+      {"ClipContentToTextCell", 0xB6DE, kind::Kind::of(kind::Case::boolean)},
+      {"GraphicLeftInset", 0x10470, kind::Kind::of(kind::Case::number)},
+      {"GraphicTopInset", 0x10471, kind::Kind::of(kind::Case::number)},
+      {"GraphicRightInset", 0x10472, kind::Kind::of(kind::Case::number)},
+      {"GraphicBottomInset", 0x10473, kind::Kind::of(kind::Case::number)},
+      {"ClipContentToGraphicCell", 0x10478, kind::Kind::enumeration(k_false_for_zero)},
+  };
+  return kind::attr_values(w, attrs, k_rows);
+}
+
+/// The cell or table root: the generated built-in root style, then the root group's tree, then in
+/// uid order the styles it does not hold. Every style is written once per reference text, and no
+/// style of the model takes the generated root's reference.
+void table_pass(const Writer& w, vt::idml::xml::Xml& x, const TablePass& pass) {
+  const TableStyleSet set = table_style_set(w, pass.cell);
+  const StyleGroup* root = root_group(w.document, pass.root_kind);
+  open_root(x, pass.root_element, root);
+  // 2.–4.
+  const auto is_root = [&](const model::table::TableStyle& s) {
+    const auto v = set.values.find(s.uid);
+    return s.builtin && s.name == pass.root_name && !(v != set.values.end() && v->second.based_on);
+  };
+  const model::table::TableStyle* model_root = nullptr;
+  for (const auto& [uid, s] : set.styles)
+    if (is_root(s)) {
+      model_root = &s;
+      break;
+    }
+  const std::string root_ref = fmt::format("{}/$ID/{}", set.element, pass.root_name);
+  x.start(set.element).attr("Self", root_ref).attr("Name", fmt::format("$ID/{}", pass.root_name));
+  const model::attrs::Attrs no_attrs;
+  const model::attrs::Attrs* model_attrs = nullptr;
+  if (!pass.cell && model_root != nullptr) {
+    const auto v = set.values.find(model_root->uid);
+    model_attrs = v != set.values.end() ? &v->second.attrs : &no_attrs;
+  }
+  const mapping::Pairs table = model_attrs ? mapping::table_attrs(w, *model_attrs, true) : mapping::Pairs{};
+  const mapping::Pairs cells = model_attrs ? root_cell_attrs(w, *model_attrs) : mapping::Pairs{};
+  const auto own = [&](std::string_view n) {
+    const auto named = [n](const mapping::Pairs& p) { return std::ranges::find(p, n, &mapping::Pairs::value_type::first) != p.end(); };
+    return named(table) || named(cells);
+  };
+  const RootValues defaults = root_values(w, set.element, {}, {});
+  // The model's values win over the defaults; a name the table rows and the cell rows share (the
+  // graphic insets) is written once.
+  for (const auto& [n, v] : defaults.attributes)
+    if (!own(n)) x.attr(n, v);
+  for (const auto& [n, v] : table)
+    if (!x.has_attr(n)) x.attr(n, v);
+  if (model_attrs) caption_position(w, x, *model_attrs);
+  for (const auto& [n, v] : cells)
+    if (!x.has_attr(n)) x.attr(n, v);
   if (!defaults.properties.empty()) {
     x.start("Properties");
     for (const values::Node& p : defaults.properties) p.write(x);
@@ -196,6 +260,19 @@ void table_pass(const Writer& w, vt::idml::xml::Xml& x, std::string_view root_el
   }
   for (const values::Node& c : defaults.children) c.write(x);
   x.end();
+  // 5.–7.
+  std::unordered_set<std::string> refs{root_ref};
+  const auto write = [&](const model::table::TableStyle& s) {
+    if (refs.insert(table_style_ref(w, set.element, s)).second) table_style_element(w, x, set, s);
+  };
+  if (root) {
+    const auto style_of = [&](std::uint32_t uid) -> const model::table::TableStyle* {
+      const auto it = set.styles.find(uid);
+      return it == set.styles.end() ? nullptr : &it->second;
+    };
+    group_children(w, x, *root, fmt::format("{}Group", set.element), pass.root_element, style_of, write);
+  }
+  for (const auto& [uid, s] : set.styles) write(s);
   x.end();
 }
 
@@ -277,8 +354,8 @@ std::string styles(const Writer& w) {
   text_pass(w, x, {"RootParagraphStyleGroup", "ParagraphStyle", "ParagraphStyleGroup", model::style::k_root_paragraph, true,
                   {"[No paragraph style]", "NormalParagraphStyle"}});
   toc_styles(w, x);
-  table_pass(w, x, "RootCellStyleGroup", "CellStyle", model::style::k_root_cell, "[None]");
-  table_pass(w, x, "RootTableStyleGroup", "TableStyle", model::style::k_root_table, "[No table style]");
+  table_pass(w, x, {"RootCellStyleGroup", model::style::k_root_cell, "[None]", true});
+  table_pass(w, x, {"RootTableStyleGroup", model::style::k_root_table, "[No table style]", false});
   // Object styles in uid order, their groups only in their names; a second style of one name is
   // left out, so that every reference names one element.
   open_root(x, "RootObjectStyleGroup", root_group(w.document, model::style::k_root_object));

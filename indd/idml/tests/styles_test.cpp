@@ -17,6 +17,7 @@
 #include "indd/idml/styles/styles_part.h"
 #include "indd/idml/styles/text_style.h"
 #include "indd/idml/tests/package_files.h"
+#include "indd/idml/tests/styles_text.h"
 #include "indd/tests/kit/document.h"
 #include "indd/tests/kit/styles.h"
 #include "indd/tests/kit/text_story.h"
@@ -28,12 +29,8 @@ using model::document::Document;
 using model::style::Style;
 using model::style::StyleGroup;
 namespace v = model::attrs::v;
-
-std::size_t count(std::string_view text, std::string_view what) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(what); at != std::string_view::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
+using styles_text::count;
+using styles_text::styles_of;
 
 /// The Self values the text holds more than once.
 std::vector<std::string> repeated_selfs(std::string_view text) {
@@ -47,15 +44,6 @@ std::vector<std::string> repeated_selfs(std::string_view text) {
   for (const auto& [self, n] : seen)
     if (n > 1) out.push_back(self);
   return out;
-}
-
-/// Styles.xml of `d` with its group paths, and the warnings it added.
-std::string styles_of(const Document& d, std::vector<std::string>* warnings = nullptr) {
-  Writer w(d, "a.indd");
-  w.group_paths = styles::group_paths(d);
-  std::string text = styles::styles(w);
-  if (warnings) *warnings = w.warnings;
-  return text;
 }
 
 /// One style element alone.
