@@ -17,7 +17,9 @@
 // image of 10 MB (500 MB), into a file, and payload_in_memory into memory, beside coreutils'
 // base64 encoding the same bytes in the same run, with the heap the write holds at its peak and
 // the process's peak resident size, each against the payload. The swatches case writes
-// Graphic.xml of 5,000, 10,000 and 20,000 swatches.
+// Graphic.xml of 5,000, 10,000 and 20,000 swatches. The open case converts a kit INDD file of 200
+// pages, each its own spread, into a document through the writer and the program's IDML import,
+// beside the import of the same package alone.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -48,6 +50,8 @@
 #include "indd/idml/styles/styles_part.h"
 #include "indd/idml/write.h"
 #include "indd/idml/tests/one_page.h"
+#include "indd/tests/kit/document.h"
+#include "idml/import/entry.h"
 
 namespace vt::indd::idml {
 namespace {
@@ -694,6 +698,52 @@ print(time.perf_counter() - t)
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * k_parts * k_part_size));
 }
 BENCHMARK(BM_PythonZipfileStored)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+/// 200 spreads of one 600 × 800 page, each page's container on layer 30.
+const kit::Bytes& two_hundred_pages() {
+  static const kit::Bytes bytes = [] {
+    const kit::Order o = kit::Order::little;
+    kit::Description d;
+    for (std::uint32_t i = 0; i < 200; ++i) {
+      const std::uint32_t spread = 0x1000 + 4 * i;
+      d.spreads.push_back(spread);
+      kit::Bytes list(8, 0), page_list(8, 0), layer, matrix, bounds;
+      const kit::Bytes spread_children = kit::u32_list({spread + 1}, o), page_children = kit::u32_list({spread + 2}, o);
+      list.insert(list.end(), spread_children.begin(), spread_children.end());
+      page_list.insert(page_list.end(), page_children.begin(), page_children.end());
+      kit::append32(layer, 30, o);
+      for (const double v : {1.0, 0.0, 0.0, 1.0, -300.0, -400.0}) kit::append_f64(matrix, v, o);
+      for (const double v : {0.0, 0.0, 600.0, 800.0}) kit::append_f64(bounds, v, o);
+      d.objects.push_back({spread, 0x900, {{0x503, list}}, {}});
+      d.objects.push_back({spread + 1, 0x301, {{0x302, layer}, {0x303, page_list}}, {}});
+      d.objects.push_back({spread + 2, 0x50F, {{0x151, matrix}, {0x154, bounds}}, {}});
+    }
+    return kit::document(d).bytes;
+  }();
+  return bytes;
+}
+
+void BM_InddOpen(benchmark::State& state) {
+  for (auto _ : state) {
+    auto c = convert(two_hundred_pages(), "Pages.indd");
+    if (!c) return state.SkipWithError("the conversion failed");
+    auto d = vt::idml::import::import_idml(c->idml);
+    if (!d || d->page_count() != 200) return state.SkipWithError("the import failed");
+    benchmark::DoNotOptimize(&*d);
+  }
+}
+BENCHMARK(BM_InddOpen)->Name("open_indd")->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_IdmlImportAlone(benchmark::State& state) {
+  auto c = convert(two_hundred_pages(), "Pages.indd");
+  if (!c) return state.SkipWithError("the conversion failed");
+  for (auto _ : state) {
+    auto d = vt::idml::import::import_idml(c->idml);
+    if (!d || d->page_count() != 200) return state.SkipWithError("the import failed");
+    benchmark::DoNotOptimize(&*d);
+  }
+}
+BENCHMARK(BM_IdmlImportAlone)->Name("open_idml_alone")->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 }  // namespace vt::indd::idml

@@ -11,6 +11,7 @@
 #include "engine/tests/interchange/interchange_kit.h"
 #include "idml/tests/kit/package_kit.h"
 #include "indd/tests/kit/document.h"
+#include "indd/tests/kit/text_story.h"
 
 namespace vt::engine {
 namespace {
@@ -98,6 +99,30 @@ TEST(InddOpen, StoredPreviewsReachTheImportUnderTheirGraphicsIds) {
                                       "report line"}))
       << "the conversion's warnings come first";
   EXPECT_EQ(session.active()->doc->title, "Brochure");
+}
+
+// A kit file of a text frame on a page, opened by path through the program's own seams: the
+// document has the page, the frame where the file puts it and the story's text, and the
+// conversion reads it without a warning.
+TEST(InddOpen, AFramedKitFileOpensAsADocument) {
+  const fs::path at = place_kit::scratch() / "Letter.indd";
+  const Bytes bytes = ikit::framed_text_document({u"Dear reader,", u"the text came along."});
+  std::ofstream(at, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  Session session{command_registry(), program_seams()};
+  const CmdResult r = session.execute("file.open", json::Value{{"path", at.string()}});
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_EQ(strings(r->at("warnings")), std::vector<std::string>{});
+  const doc::Document& d = *session.active()->doc;
+  EXPECT_EQ(d.title, "Letter");
+  ASSERT_EQ(d.page_count(), 1u);
+  const doc::Spread& s = *(*d.spreads)[0];
+  ASSERT_EQ(s.items.size(), 1u);
+  const doc::TextFrame* tf = s.items[0]->content.text_frame();
+  ASSERT_TRUE(tf);
+  EXPECT_EQ(d.stories->at(tf->story)->text(), "Dear reader,\nthe text came along.");
+  const geom::Rect box = s.items[0]->bounds();
+  EXPECT_NEAR(box.x0 - s.pages[0].x, ikit::k_frame_box[0], 1e-6);
+  EXPECT_NEAR(box.y1, ikit::k_frame_box[3], 1e-6);
 }
 
 }  // namespace
