@@ -113,20 +113,17 @@ void add_button(Document& d) {
 }
 
 // A form object converts into a clean package. The import's reading of it yields no item, with a
-// report entry naming it; until it reads form packages it refuses this one, naming the element.
+// report entry naming what was left out.
 TEST(ConvertEndToEnd, InteractiveFileOpensWithoutItsFormObject) {
   auto c = indd::convert(framed_file(kit::Order::little), "Interactive.indd", real_writer(), add_button);
   ASSERT_TRUE(c) << c.error().text();
   files::expect_checker_clean(c->idml, "interactive.idml");
   EXPECT_NE(files::entry(c->idml, "Spreads/Spread_u14.xml").find("<Button "), std::string::npos);
   auto imported = vt::idml::import::import_idml_report_with_previews(c->idml, {}, {});
-  if (!imported) {
-    EXPECT_NE(imported.error().reason.find("Button"), std::string::npos) << imported.error().reason;
-    GTEST_SKIP() << "the import refuses form objects: " << imported.error().reason;
-  }
+  ASSERT_TRUE(imported) << imported.error().reason;
   EXPECT_EQ(imported->document.page_count(), 1u);
   EXPECT_EQ((*imported->document.spreads)[0]->items.size(), 1u) << "the frame alone";
-  EXPECT_TRUE(std::ranges::any_of(imported->report, [](const std::string& r) { return r.find("Button") != std::string::npos; }))
+  EXPECT_TRUE(std::ranges::any_of(imported->report, [](const std::string& r) { return r.find("1 button(s)") == 0; }))
       << testing::PrintToString(imported->report);
 }
 
