@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app-ui/kit/app_core.h"
-#include "app-ui/app/file_dialogs.h"
+#include "app-ui/kit/file_dialogs.h"
 #include "app-ui/dialogs/kit.h"
 #include "app-ui/dialogs/open.h"
 #include "app-ui/dialogs/output_dialogs.h"
