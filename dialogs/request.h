@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app-ui/app/native_dialogs.h"
+#include "app-ui/kit/native_dialogs.h"
 
 namespace vt::dialogs {
 

@@ -11,7 +11,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/dialogs/about/about.h"
+#include "app-ui/app/about_seams.h"
 #include "app-ui/app/app.h"
 #include "app-ui/app/theme_seams.h"
 #include "app-ui/canvas/frame.h"

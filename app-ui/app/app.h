@@ -191,6 +191,15 @@ class VellumtroveApp : public AppCore {
   [[nodiscard]] std::optional<std::size_t> current_slot(const engine::CanvasLayout& layout) const override;
   void open_dialog(std::string id, base::json::Value fields) override;
   void open_dialog(Dialog dialog) override;
+  [[nodiscard]] std::optional<std::expected<base::json::Value, std::string>> owned_confirm(
+      const Dialog& dialog) override;
+  void drop_canvas_picture() override;
+  void drop_canvas_pictures() override;
+  void forget_view(std::uint64_t key) override;
+  void reset_views() override;
+  [[nodiscard]] std::shared_ptr<compose::cache::Cache> composition_cache() override;
+  [[nodiscard]] std::optional<std::string> shortcut_of(std::string_view command) const override;
+  void open_color_theme(const base::json::Value& fields) override;
 
   // [SECTION] Views
   /// The active document's view key in the active pane (its view id, top bit inverted for the
@@ -222,12 +231,12 @@ class VellumtroveApp : public AppCore {
   /// Starts or updates the live preview of a panel edit through "edit.preview"; on success the
   /// preview is active and held for this pass, on failure both flags stay as they were.
   std::expected<base::json::Value, std::string> live_preview(std::string_view label, std::string_view command,
-                                                             base::json::Value params);
+                                                             base::json::Value params) override;
   /// Keeps a running live preview alive for the current layout pass.
-  void hold_live_preview();
+  void hold_live_preview() override;
   /// Commits a running live preview through "edit.commitPreview" (its failure is reported as any
   /// failed command is); nothing when none runs.
-  void end_live_preview();
+  void end_live_preview() override;
 
   /// Opens an address in the user's browser: http and https only (others are dropped with a
   /// warning), through the toolkit's launch output.
@@ -246,7 +255,7 @@ class VellumtroveApp : public AppCore {
   /// view when it has none.
   void after_engine() override;
   /// Switches the canvas tool through "tool.select" and closes the tools panel's flyout.
-  void select_tool(std::string_view tool);
+  void select_tool(std::string_view tool) override;
   /// Asks for a file of this kind and opens or places it.
   void pick_and_open(std::string_view kind);
 
@@ -274,11 +283,11 @@ class VellumtroveApp : public AppCore {
   // [SECTION] Opening and placing files (files.cpp)
   /// Runs an open or place command for the file in `params` ("path", else "name"), reporting its
   /// failure in the alert and its warnings on the status line and in the alert.
-  std::expected<base::json::Value, std::string> open_file(std::string_view id, base::json::Value params);
+  std::expected<base::json::Value, std::string> open_file(std::string_view id, base::json::Value params) override;
   std::expected<base::json::Value, std::string> open_named_file(std::string_view id, base::json::Value params,
                                                                 const std::string& display);
   /// Places with the place cursor loaded.
-  std::expected<base::json::Value, std::string> place_file(base::json::Value params);
+  std::expected<base::json::Value, std::string> place_file(base::json::Value params) override;
   /// Asks for a file of `kind` (the host's picker when it has one) and opens or places it.
   std::expected<base::json::Value, std::string> pick_file(std::string_view kind,
                                                           std::source_location at = std::source_location::current());
@@ -290,9 +299,10 @@ class VellumtroveApp : public AppCore {
                                                             std::source_location at = std::source_location::current());
   [[nodiscard]] PickRequest import_request(std::string_view kind) const;
   /// Makes the document a request was made in active again; an error when it has closed.
-  std::expected<base::json::Value, std::string> activate_import_target(std::optional<std::uint64_t> document);
-  std::expected<base::json::Value, std::string> confirm_pdf_import(std::uint64_t page, std::string_view crop);
-  void cancel_pdf_import();
+  std::expected<base::json::Value, std::string> activate_import_target(std::optional<std::uint64_t> document) override;
+  std::expected<base::json::Value, std::string> confirm_pdf_import(std::uint64_t page, std::string_view crop) override;
+  void cancel_pdf_import() override;
+  std::expected<void, std::string> close_shortcuts_dialog(bool store) override;
   /// The pending PDF import lives only while its document is open and its dialog is up.
   void check_pending_pdf_import();
   /// A host-delivered file by kind and content.
@@ -312,11 +322,11 @@ class VellumtroveApp : public AppCore {
   [[nodiscard]] std::optional<std::pair<std::size_t, std::uint64_t>> next_unapproved_document() const;
   /// The close-document dialog's Save (`discard` false) or Don't Save for the document asked
   /// about; "Quit confirmation is no longer active" for any other.
-  std::expected<base::json::Value, std::string> confirm_quit_document(std::uint64_t document, bool discard);
+  std::expected<base::json::Value, std::string> confirm_quit_document(std::uint64_t document, bool discard) override;
   /// Saves the active document (to its path, else through a save dialog, or to the host's
   /// download service), then runs `then`; null while a dialog is asked.
-  std::expected<base::json::Value, std::string> save_then(Continuation then,
-                                                          std::source_location at = std::source_location::current());
+  std::expected<base::json::Value, std::string> save_then(
+      Continuation then, std::source_location at = std::source_location::current()) override;
   /// The save the quit sequence asked for has ended: approved when the document is saved, the
   /// sequence cancelled otherwise.
   base::json::Value quit_document_saved(std::uint64_t document);
@@ -410,8 +420,6 @@ class VellumtroveApp : public AppCore {
   PowerZoom power_zoom;
   /// Exists only while in Presentation.
   std::optional<PresentationSnapshot> presentation;
-  /// Frames during which the floating Tabs panel places itself over the selected text frame.
-  std::uint8_t tabs_panel_countdown = 0;
   std::uint64_t workspace_switches = 0;
   /// Where the contextual task bar is on screen, in points from the canvas's top left; set by the
   /// window layout while the bar is showing, none otherwise.
@@ -421,9 +429,7 @@ class VellumtroveApp : public AppCore {
   /// Toggled by "app.storyEditor".
   StoryEditorTarget story_editor;
 
-  // Flags
-  bool live_preview_active = false;
-  bool live_preview_held = false;
+  // Flags (the live preview's are AppCore's)
   /// Never both on.
   bool split_view = false;
   bool second_window = false;
@@ -475,9 +481,6 @@ class VellumtroveApp : public AppCore {
 
   bool ready_ = false;
 };
-
-/// The index among the open documents of the one with this id (`DocState::view_id`).
-[[nodiscard]] std::optional<std::size_t> document_index(const engine::Session& session, std::uint64_t document);
 
 /// A name that opens as a document: ".vellumtrove", ".idml", ".indd" or ".indt" in any case.
 [[nodiscard]] bool opens_as_document(std::string_view name);

@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
-#include "app-ui/app/file_dialogs.h"
+#include "app-ui/kit/file_dialogs.h"
 #include "app-ui/commands/menus/run.h"
 
 namespace vt::app_ui::menus::run {

@@ -11,7 +11,7 @@
 
 #include "app-ui/commands/shortcut_import/import.h"
 #include "app-ui/app/app.h"
-#include "app-ui/app/file_dialogs.h"
+#include "app-ui/kit/file_dialogs.h"
 #include "app-ui/canvas/view.h"
 #include "app-ui/dialogs/open.h"
 #include "base/base64.h"

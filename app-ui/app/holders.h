@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app-ui/app/native_dialogs.h"
+#include "app-ui/kit/native_dialogs.h"
 #include "app-ui/canvas/page_history.h"
 #include "app-ui/canvas/render.h"
 #include "app-ui/kit/services.h"

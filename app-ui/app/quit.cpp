@@ -33,13 +33,6 @@ bool asks_about(const std::optional<Dialog>& dialog, std::uint64_t document) {
 
 }  // namespace
 
-std::optional<std::size_t> document_index(const engine::Session& session, std::uint64_t document) {
-  const auto docs = session.documents();
-  const auto it = std::ranges::find_if(docs, [&](const auto& d) { return d->view_id == document; });
-  if (it == docs.end()) return std::nullopt;
-  return static_cast<std::size_t>(it - docs.begin());
-}
-
 void VellumtroveApp::request_quit() { quit_requested = true; }
 
 std::optional<std::pair<std::size_t, std::uint64_t>> VellumtroveApp::next_unapproved_document() const {

@@ -1,7 +1,10 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
-#include "app-ui/dialogs/open.h"
+#include "app-ui/canvas/render.h"
+#include "app-ui/commands/keys/keys.h"
+#include "app-ui/dialogs/dialog.h"
+#include "app-ui/dialogs/shortcuts/host.h"
 
 namespace vt::app_ui {
 
@@ -36,9 +39,45 @@ std::optional<std::size_t> VellumtroveApp::current_slot(const engine::CanvasLayo
 }
 
 void VellumtroveApp::open_dialog(std::string id, base::json::Value fields) {
-  dialogs::open_dialog(*this, std::move(id), std::move(fields));
+  open_dialog(Dialog::make(std::move(id), std::move(fields), dialog_defaults()));
 }
 
-void VellumtroveApp::open_dialog(Dialog dialog) { dialogs::open_dialog(*this, std::move(dialog)); }
+void VellumtroveApp::open_dialog(Dialog dialog) {
+  // What the outgoing dialog changed on the way is undone first, as its Cancel would.
+  if (this->dialog) dialogs::cancel(*this);
+  this->dialog = std::move(dialog);
+}
+
+std::optional<std::expected<base::json::Value, std::string>> VellumtroveApp::owned_confirm(const Dialog& d) {
+  return seams.owned_confirm ? seams.owned_confirm(*this, d) : std::nullopt;
+}
+
+void VellumtroveApp::drop_canvas_picture() { canvas_cache.shown.reset(); }
+
+void VellumtroveApp::drop_canvas_pictures() {
+  canvas_cache.shown.reset();
+  if (parked_canvas_cache) parked_canvas_cache->first.shown.reset();
+}
+
+void VellumtroveApp::forget_view(std::uint64_t key) {
+  views.erase(key);
+  page_histories.erase(key);
+}
+
+void VellumtroveApp::reset_views() { views.clear(); }
+
+std::shared_ptr<compose::cache::Cache> VellumtroveApp::composition_cache() {
+  return canvas::render::composition_cache(*this);
+}
+
+std::optional<std::string> VellumtroveApp::shortcut_of(std::string_view command) const {
+  return keys::shortcut(keymap, keys::CommandRef(std::string(command)));
+}
+
+std::expected<void, std::string> VellumtroveApp::close_shortcuts_dialog(bool store) {
+  return shortcuts_dialog::close(*this, store);
+}
+
+void VellumtroveApp::open_color_theme(const base::json::Value& fields) { seams.open_color_theme(*this, fields); }
 
 }  // namespace vt::app_ui

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/chrome/control_bar.h"
 #include "app-ui/chrome/draw_kit.h"
 #include "app-ui/kit/i18n/i18n.h"
@@ -309,7 +309,7 @@ std::optional<PendingEdit> field_pair(AppCore& app, ui::Context& ui, const TextS
   return edit;
 }
 
-void character_groups(VellumtroveApp& app, ui::Context& ui, const TextShown& shown) {
+void character_groups(AppCore& app, ui::Context& ui, const TextShown& shown) {
   const theme::Tokens t = theme::Tokens::get(ui);
   const geom::Unit unit = panels::properties::units(app);
   // 1. The pickers the Character panel shows too.
@@ -484,7 +484,7 @@ bool paragraph_mode(ui::Context& ui) {
   return on && *on;
 }
 
-void control_text(VellumtroveApp& app, ui::Context& ui) {
+void control_text(AppCore& app, ui::Context& ui) {
   // The bar shows only with a document; the groups read its styles and swatches.
   if (!ui::in_pass(ui) || !std::as_const(app.session).active()) return;
   // 1. One answer a frame for every group; the memo behind it asks the engine at most once.

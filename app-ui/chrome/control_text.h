@@ -3,7 +3,7 @@
 // selection query a frame. The model reads that answer into what each control shows (a value of
 // another JSON type, or one that differs over the selection, counting as absent) and turns every
 // edit into its command; the drawing lays the groups out and runs those commands through
-// `VellumtroveApp::run`, reading the new state on the next frame.
+// `AppCore::run`, reading the new state on the next frame.
 
 #include <array>
 #include <cstdint>
@@ -19,7 +19,7 @@
 #include "ui/toolkit.h"
 
 namespace vt::app_ui {
-class VellumtroveApp;
+class AppCore;
 }
 
 namespace vt::app_ui::chrome {
@@ -143,7 +143,7 @@ inline constexpr float k_shading_label_room = 28.0f;
 // [SECTION] Drawing
 
 /// The text mode's content in the bar's row.
-void control_text(VellumtroveApp& app, ui::Context& ui);
+void control_text(AppCore& app, ui::Context& ui);
 /// The sub-mode under "ctl_text_para_mode": true for the paragraph controls.
 [[nodiscard]] bool paragraph_mode(ui::Context& ui);
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/dialogs/bodies/register.h"
 #include "app-ui/dialogs/color_picker.h"
 #include "app-ui/dialogs/command_form.h"
@@ -35,7 +35,7 @@ namespace {
 constexpr std::array<std::string_view, 0> k_pending{};
 
 /// A line saying that this dialog is not built yet, under its title.
-void stand_in(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
+void stand_in(AppCore& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
   std::string text = fill_in(app.tr("\u201c{}\u201d is not built yet."), title(app, d));
   rtl::label(rtl::WidgetArea{.context = ctx, .style = {.color = theme::Tokens::get(ctx).text_muted},
                              .language = app.state.language},
@@ -87,7 +87,7 @@ const BodyTable& body_table() {
 
 std::span<const std::string_view> pending_bodies() noexcept { return k_pending; }
 
-void draw_body(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea area, Action& action) {
+void draw_body(AppCore& app, ui::Context& ctx, Dialog& d, BodyArea area, Action& action) {
   const BodyTable& table = body_table();
   if (const auto it = table.find(std::string_view(d.id)); it != table.end()) return it->second(app, ctx, d, area, action);
   if (d.id.starts_with("cmd:")) command_form(app, ctx, d);

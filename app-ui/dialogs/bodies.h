@@ -21,7 +21,7 @@ struct AppSeams;
 namespace vt::app_ui::dialogs {
 
 /// The body of one dialog kind.
-using Body = OverAppOrCore<void, ui::Context&, Dialog&, BodyArea, Action&>;
+using Body = void (*)(AppCore&, ui::Context&, Dialog&, BodyArea, Action&);
 using BodyTable = std::unordered_map<std::string, Body, IdHash, std::equal_to<>>;
 
 /// The message and warning bodies: "alert", "closeDocument", "updateLink", "deletePages".
@@ -35,6 +35,6 @@ void add_message_bodies(BodyTable& table);
 [[nodiscard]] std::string fill_in(std::string text, std::string_view value);
 
 /// Draws the body of `d` for this frame.
-void draw_body(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea area, Action& action);
+void draw_body(AppCore& app, ui::Context& ctx, Dialog& d, BodyArea area, Action& action);
 
 }  // namespace vt::app_ui::dialogs

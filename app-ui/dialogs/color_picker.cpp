@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/dialogs/open.h"
 #include "app-ui/panels/swatches/picker_fields.h"
@@ -136,7 +136,7 @@ void apply(Dialog& d, const Edit& edit) {
   d.fields["hex"] = "#" + hex_digits(v.rgb);
 }
 
-void body(VellumtroveApp&, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
+void body(AppCore&, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
   const Values v = values_of(d);
   Edit edit;
   // 4. The square and hue bar on the RGB bytes.
@@ -212,7 +212,7 @@ std::expected<std::optional<Json>, std::string> confirm_params(const Dialog& d) 
       Json{{"color", std::move(colour)}, {"target", d.s("target")}, {"text", text && text->is_boolean() && d.b("text")}});
 }
 
-Outcome confirm(VellumtroveApp& app, Dialog d) {
+Outcome confirm(AppCore& app, Dialog d) {
   auto params = confirm_params(d);
   if (!params) return kept_open(app, std::move(d), std::move(params.error()));
   if (!*params) return closed(Json(nullptr));
@@ -253,8 +253,8 @@ void load_color_profile(AppCore& app, const std::string& path) {
   app.dialog->fields["profiles"] = profiles ? *profiles : base::json::Value(nullptr);
 }
 
-void ask_color_profile(VellumtroveApp& app) {
-  app.ask_open("icc", true, [](VellumtroveApp& a, const std::string& path) -> std::expected<base::json::Value, std::string> {
+void ask_color_profile(AppCore& app) {
+  app.ask_open("icc", true, [](AppCore& a, const std::string& path) -> std::expected<base::json::Value, std::string> {
     load_color_profile(a, path);
     return base::json::Value(nullptr);
   });

@@ -49,11 +49,11 @@ struct Values {
 /// "rgb", "cmyk", "model" and "hex" written back.
 void apply(Dialog& d, const Edit& edit);
 /// The body: the square with its hue bar, the RGB and CMYK grid and the hex field.
-void body(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea area, Action& action);
+void body(AppCore& app, ui::Context& ctx, Dialog& d, BodyArea area, Action& action);
 /// The "object.color" parameters OK sends; none when nothing was edited; "no colour" when the
 /// chosen model's array is missing.
 [[nodiscard]] std::expected<std::optional<base::json::Value>, std::string> confirm_params(const Dialog& d);
-[[nodiscard]] Outcome confirm(VellumtroveApp& app, Dialog d);
+[[nodiscard]] Outcome confirm(AppCore& app, Dialog d);
 
 void add_body(BodyTable& table);
 void add_confirm(ConfirmTable& table);
@@ -70,6 +70,6 @@ void open_color_picker(AppCore& app, const doc::Document& doc, std::string_view 
 /// status line and changes nothing.
 void load_color_profile(AppCore& app, const std::string& path);
 /// Asks for an ICC profile with the open-file dialog and loads the one chosen.
-void ask_color_profile(VellumtroveApp& app);
+void ask_color_profile(AppCore& app);
 
 }  // namespace vt::app_ui::dialogs

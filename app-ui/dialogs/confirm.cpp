@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/dialogs/bodies/register.h"
 #include "app-ui/dialogs/color_picker.h"
 #include "app-ui/dialogs/document_dialogs.h"
@@ -43,7 +43,7 @@ bool finite_throughout(const Json& v) {
   return true;
 }
 
-Outcome not_built(VellumtroveApp&, Dialog d) { return std::unexpected(fmt::format("`{}` is not built yet", d.id)); }
+Outcome not_built(AppCore&, Dialog d) { return std::unexpected(fmt::format("`{}` is not built yet", d.id)); }
 
 ConfirmTable build() {
   ConfirmTable table;
@@ -98,8 +98,8 @@ Outcome run_if_built(AppCore& app, std::string_view id, Json params) {
   return app.run(id, std::move(params));
 }
 
-Outcome owned_confirm(VellumtroveApp& app, Dialog dialog, OwnedFailure on_failure) {
-  std::optional<Outcome> r = app.seams.owned_confirm ? app.seams.owned_confirm(app, dialog) : std::nullopt;
+Outcome owned_confirm(AppCore& app, Dialog dialog, OwnedFailure on_failure) {
+  std::optional<Outcome> r = app.owned_confirm(dialog);
   if (!r) return not_built(app, std::move(dialog));
   if (*r || on_failure == OwnedFailure::closed) return closed(std::move(*r));
   return kept_open(app, std::move(dialog), std::move(r->error()));
@@ -112,7 +112,7 @@ const ConfirmTable& confirm_table() {
 
 std::span<const std::string_view> pending_confirms() noexcept { return k_pending; }
 
-Outcome confirm_dialog(VellumtroveApp& app, Dialog dialog) {
+Outcome confirm_dialog(AppCore& app, Dialog dialog) {
   const ConfirmTable& table = confirm_table();
   if (const auto it = table.find(std::string_view(dialog.id)); it != table.end()) return it->second(app, std::move(dialog));
   if (dialog.id.starts_with("cmd:")) return confirm_command_form(app, std::move(dialog));

@@ -8,7 +8,6 @@
 // closed (its result returned), kept open with the error in the status line, or kept open with the
 // error in the dialog's own "status" line and any further fields it sets.
 
-#include <concepts>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -29,31 +28,8 @@ namespace vt::app_ui::dialogs {
 
 using Outcome = std::expected<base::json::Value, std::string>;
 
-/// A function of the main-window object or, where it needs no more, of the core (so that its file
-/// includes no application header); called with the object, whose type is complete there.
-template <class R, class... Args>
-class OverAppOrCore {
- public:
-  using OverApp = R (*)(VellumtroveApp&, Args...);
-  using OverCore = R (*)(AppCore&, Args...);
-  template <class F>
-    requires std::convertible_to<F, OverApp>
-  OverAppOrCore(F f) : app_(f) {}  // NOLINT: converting by design
-  template <class F>
-    requires(std::convertible_to<F, OverCore> && !std::convertible_to<F, OverApp>)
-  OverAppOrCore(F f) : core_(f) {}  // NOLINT: converting by design
-  template <class App>
-  R operator()(App& app, Args... args) const {
-    return app_ ? app_(app, std::forward<Args>(args)...) : core_(app, std::forward<Args>(args)...);
-  }
-
- private:
-  OverApp app_ = nullptr;
-  OverCore core_ = nullptr;
-};
-
 /// What OK does for one dialog kind.
-using ConfirmHandler = OverAppOrCore<Outcome, Dialog>;
+using ConfirmHandler = Outcome (*)(AppCore&, Dialog);
 
 /// Hashes ids so the tables are looked up by a view without a copy.
 struct IdHash {
@@ -80,7 +56,7 @@ enum class OwnedFailure : std::uint8_t { closed, status_line };
 /// The dialog's own confirm (`AppSeams::owned_confirm`): its result closes the dialog; its failure
 /// closes it or keeps it open with the error in the status line. "`{id}` is not built yet" until
 /// that module lands.
-[[nodiscard]] Outcome owned_confirm(VellumtroveApp& app, Dialog dialog, OwnedFailure on_failure);
+[[nodiscard]] Outcome owned_confirm(AppCore& app, Dialog dialog, OwnedFailure on_failure);
 
 // [SECTION] The table
 /// The messages' handlers (alert, the page deletion warning).
@@ -107,7 +83,7 @@ void add_text_style_confirms(ConfirmTable& table);
 
 /// The chain for a dialog taken out of the application: its handler, else the generic form for a
 /// "cmd:" id, else the error "unknown dialog {id}" (the dialog stays closed).
-[[nodiscard]] Outcome confirm_dialog(VellumtroveApp& app, Dialog dialog);
+[[nodiscard]] Outcome confirm_dialog(AppCore& app, Dialog dialog);
 
 // [SECTION] The generic command form
 /// A form field's value as a parameter: none for a blank text; a text that reads as JSON other than

@@ -1,4 +1,3 @@
-#include "app-ui/dialogs/shortcuts/host.h"
 #include "app-ui/dialogs/dialog.h"
 
 #include <unicode/uchar.h>
@@ -7,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/dialogs/confirm.h"
 #include "app-ui/dialogs/kit.h"
 #include "app-ui/dialogs/preview.h"
@@ -157,11 +156,11 @@ bool edited(const Dialog& dialog, std::string_view key) {
 
 // [SECTION] Closing
 
-void cancel(VellumtroveApp& app) {
+void cancel(AppCore& app) {
   if (app.dialog && app.dialog->id == "findChange") app.session.reset_find_scope();
   std::optional<Dialog> gone = std::exchange(app.dialog, std::nullopt);
   // The Keyboard Shortcuts dialog drops its edits.
-  if (gone && gone->id == "keyboardShortcuts") (void)shortcuts_dialog::close(app, false);
+  if (gone && gone->id == "keyboardShortcuts") (void)app.close_shortcuts_dialog(false);
   if (gone) drop_preview(app, *gone);
   new_document::end_preview(app);
   app.cancel_pdf_import();
@@ -174,12 +173,12 @@ void cancel(VellumtroveApp& app) {
     (void)app.run("window.brightness", Json{{"brightness", *b}});
 }
 
-std::expected<Json, std::string> confirm(VellumtroveApp& app) {
+std::expected<Json, std::string> confirm(AppCore& app) {
   std::optional<Dialog> taken = std::exchange(app.dialog, std::nullopt);
   if (!taken) return std::unexpected(std::string("no dialog open"));
   if (taken->id == "keyboardShortcuts") {
     // On a failure the close has put the dialog back.
-    if (auto closed = shortcuts_dialog::close(app, true); !closed) return std::unexpected(std::move(closed.error()));
+    if (auto closed = app.close_shortcuts_dialog(true); !closed) return std::unexpected(std::move(closed.error()));
     return Json(nullptr);
   }
   // Its names and text belong to a document no longer active: OK there would edit another one.

@@ -13,7 +13,6 @@
 
 namespace vt::app_ui {
 class AppCore;
-class VellumtroveApp;
 
 /// One row of the table-of-contents dialog's list of styles.
 struct TocRow {
@@ -57,9 +56,9 @@ struct BodyArea {
 
 /// Closes the open dialog without confirming it, undoing what it changed on the way (see
 /// frame.h); nothing to close still ends the New Document preview and a pending PDF import.
-void cancel(VellumtroveApp& app);
+void cancel(AppCore& app);
 /// Confirms the open dialog: the engine commands its kind runs.
-[[nodiscard]] std::expected<base::json::Value, std::string> confirm(VellumtroveApp& app);
+[[nodiscard]] std::expected<base::json::Value, std::string> confirm(AppCore& app);
 }  // namespace dialogs
 
 }  // namespace vt::app_ui

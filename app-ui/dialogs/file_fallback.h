@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "app-ui/app/native_dialogs.h"
+#include "app-ui/kit/native_dialogs.h"
 #include "ui/toolkit.h"
 
 namespace vt::app_ui::dialogs {

@@ -12,7 +12,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/dialogs/bodies/rows.h"
 #include "app-ui/dialogs/references.h"
@@ -135,7 +135,7 @@ void status_line(AppCore& app, ui::Context& ctx, const Dialog& d, bool text_mode
              d.s("status"));
 }
 
-void text_mode(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
+void text_mode(AppCore& app, ui::Context& ctx, Dialog& d) {
   const std::string& language = app.state.language;
   rows::grid("fc", 2, [&] {
     const std::string find = app.tr(TR_NOOP("Find what:"));
@@ -236,7 +236,7 @@ void object_mode(AppCore& app, ui::Context& ctx, Dialog& d) {
   status_line(app, ctx, d, false);
 }
 
-void find_change(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
+void find_change(AppCore& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
   mode_row(app, ctx, d);
   if (d.b("objectMode"))
     object_mode(app, ctx, d);

@@ -22,6 +22,7 @@ namespace vt::app_ui {
 
 class AppCore;
 struct AppSeams;
+class VellumtroveApp;
 }
 
 namespace vt::app_ui::dialogs {

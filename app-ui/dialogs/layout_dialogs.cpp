@@ -5,7 +5,7 @@
 
 #include <imgui.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/rtl/rtl.h"
 #include "app-ui/kit/theme/tokens.h"
 #include "app-ui/kit/widgets/widgets.h"
@@ -16,7 +16,7 @@ namespace {
 constexpr float k_status_gap = 6.0f;
 
 template <auto Draw>
-void body(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
+void body(AppCore& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
   Draw(app, ctx, d);
 }
 
@@ -62,12 +62,12 @@ void add_layout_bodies(BodyTable& table) {
 }
 
 void add_layout_confirms(ConfirmTable& table) {
-  const auto layout = [](VellumtroveApp& app, Dialog d) { return confirm_layout_dialog(app, std::move(d)); };
+  const auto layout = [](AppCore& app, Dialog d) { return confirm_layout_dialog(app, std::move(d)); };
   table.insert_or_assign("cmd:edit.stepAndRepeat", confirm_step_and_repeat);
   table.insert_or_assign("marginsAndColumns", layout);
   table.insert_or_assign("createGuides", layout);
   table.insert_or_assign("cmd:object.cornerOptions",
-                         [](VellumtroveApp& app, Dialog d) { return confirm_corner_options(app, std::move(d)); });
+                         [](AppCore& app, Dialog d) { return confirm_corner_options(app, std::move(d)); });
 }
 
 }  // namespace vt::app_ui::dialogs

@@ -28,13 +28,13 @@ namespace vt::app_ui::dialogs {
 // [SECTION] Step and Repeat ("cmd:edit.stepAndRepeat")
 
 /// The argument object of "edit.stepAndRepeat", or the first field's "Invalid value" message.
-[[nodiscard]] std::expected<base::json::Value, std::string> step_and_repeat_params(const VellumtroveApp& app,
+[[nodiscard]] std::expected<base::json::Value, std::string> step_and_repeat_params(const AppCore& app,
                                                                                    const Dialog& d);
 /// One frame: the missing defaults filled in, the body drawn and the preview kept in step.
-void step_and_repeat_dialog(VellumtroveApp& app, ui::Context& ctx, Dialog& d);
+void step_and_repeat_dialog(AppCore& app, ui::Context& ctx, Dialog& d);
 /// OK: the preview is cancelled first, then the command runs; on a failure the dialog is put back
 /// without the preview mark and with the message as its "status".
-[[nodiscard]] Outcome confirm_step_and_repeat(VellumtroveApp& app, Dialog d);
+[[nodiscard]] Outcome confirm_step_and_repeat(AppCore& app, Dialog d);
 
 // [SECTION] Margins and Columns ("marginsAndColumns") and Create Guides ("createGuides")
 

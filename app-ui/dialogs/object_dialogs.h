@@ -74,7 +74,7 @@ void seed_text_frame_options(const engine::Session& session, Dialog& d);
                                                                                       Dialog& d);
 /// OK: nothing edited closes with nothing run; a failed check or a refusal puts the dialog back
 /// with the message in the status line.
-[[nodiscard]] Outcome confirm_text_frame_options(VellumtroveApp& app, Dialog d);
+[[nodiscard]] Outcome confirm_text_frame_options(AppCore& app, Dialog d);
 
 /// One frame of the body (seeding is the caller's): the section list and the chosen section.
 void text_frame_options_dialog(AppCore& app, ui::Context& ctx, Dialog& d);

@@ -12,9 +12,9 @@
 namespace vt::app_ui::dialogs {
 
 /// Cancels the open dialog, if any (`cancel`), then makes `dialog` the open one.
-void open_dialog(VellumtroveApp& app, Dialog dialog);
+void open_dialog(AppCore& app, Dialog dialog);
 /// `Dialog::make` of `id` over the application's defaults, opened as above.
-void open_dialog(VellumtroveApp& app, std::string id, base::json::Value fields);
+void open_dialog(AppCore& app, std::string id, base::json::Value fields);
 /// A confirm handler keeping its own dialog open after a failure: the dialog was taken out before
 /// the handler ran, so nothing is cancelled; a dialog opened meanwhile is replaced as it stands.
 void put_back(AppCore& app, Dialog dialog);

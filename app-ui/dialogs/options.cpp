@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/dialogs/open.h"
 #include "app-ui/dialogs/widgets.h"
@@ -88,7 +88,7 @@ bool entry(ui::Context& ctx, const std::string& shown, const std::string& name, 
 }
 bool entry(ui::Context& ctx, const std::string& label, bool selected) { return entry(ctx, label, label, selected); }
 
-Outcome ran(VellumtroveApp& app, Dialog d, std::string_view command, Json params) {
+Outcome ran(AppCore& app, Dialog d, std::string_view command, Json params) {
   std::expected<Json, std::string> r = app.run(command, std::move(params));
   if (r) return closed(std::move(r));
   return kept_open_with_message(app, std::move(d), std::move(r.error()));
@@ -99,7 +99,7 @@ const doc::Document* active_doc(const AppCore& app) {
   return state ? &*state->doc : nullptr;
 }
 
-void open(VellumtroveApp& app, std::string_view id, Json fields) {
+void open(AppCore& app, std::string_view id, Json fields) {
   Dialog d;
   d.id = std::string(id);
   d.fields = std::move(fields);
@@ -161,7 +161,7 @@ void caption(AppCore& app, ui::Context& ctx, std::string_view english) {
   widgets::caption_right(ctx, app.state.language, app.tr(english));
 }
 
-void status(VellumtroveApp& app, ui::Context& ctx, const Dialog& d) {
+void status(AppCore& app, ui::Context& ctx, const Dialog& d) {
   const std::string text = d.s("status");
   if (text.empty()) return;
   ImGui::Dummy({0.0f, k_gap});
@@ -174,7 +174,7 @@ void status(VellumtroveApp& app, ui::Context& ctx, const Dialog& d) {
 
 // [SECTION] Swatch options
 
-std::expected<void, std::string> open_swatch_options(VellumtroveApp& app, std::string_view name) {
+std::expected<void, std::string> open_swatch_options(AppCore& app, std::string_view name) {
   const doc::Document* doc = active_doc(app);
   if (!doc) return std::unexpected(std::string("no document open"));
   const color::Swatch* s = doc->swatch(name);
@@ -287,7 +287,7 @@ void color_values(AppCore& app, ui::Context& ctx, Dialog& d, bool with_type) {
 
 }  // namespace
 
-void swatch_options(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
+void swatch_options(AppCore& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
   // 1.
   const std::string kind = d.s("kind");
   const bool by_value = kind == "color" && d.b("nameWithValue");
@@ -370,7 +370,7 @@ std::optional<Json> swatch_options_params(const Dialog& d) {
   return p;
 }
 
-Outcome confirm_swatch_options(VellumtroveApp& app, Dialog d) {
+Outcome confirm_swatch_options(AppCore& app, Dialog d) {
   std::optional<Json> p = swatch_options_params(d);
   if (!p) return closed(Json::object());
   return ran(app, std::move(d), "swatch.options", std::move(*p));
@@ -378,7 +378,7 @@ Outcome confirm_swatch_options(VellumtroveApp& app, Dialog d) {
 
 // [SECTION] Colour group options
 
-std::expected<void, std::string> open_color_group_options(VellumtroveApp& app, std::string_view name) {
+std::expected<void, std::string> open_color_group_options(AppCore& app, std::string_view name) {
   const doc::Document* doc = active_doc(app);
   if (!doc) return std::unexpected(std::string("no document open"));
   if (std::ranges::none_of(doc->color_groups, [&](const doc::ColorGroup& g) { return g.name == name; }))
@@ -387,7 +387,7 @@ std::expected<void, std::string> open_color_group_options(VellumtroveApp& app, s
   return {};
 }
 
-void color_group_options(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
+void color_group_options(AppCore& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
   caption(app, ctx, TR_NOOP("Name:"));
   ImGui::SameLine();
   (void)widgets::text_field_named(ctx, d, "groupName", k_name_width, app.tr(TR_NOOP("Name")));
@@ -395,7 +395,7 @@ void color_group_options(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyA
   status(app, ctx, d);
 }
 
-Outcome confirm_color_group_options(VellumtroveApp& app, Dialog d) {
+Outcome confirm_color_group_options(AppCore& app, Dialog d) {
   const std::string typed = d.s("groupName");
   std::string to(doc::trim_white_space(typed));
   if (to == d.s("name")) return closed(Json::object());
@@ -443,7 +443,7 @@ std::string_view layer_color_name(const Json* rgb) {
   return TR_NOOP("Custom");
 }
 
-std::expected<void, std::string> open_layer_options(VellumtroveApp& app, std::optional<std::uint64_t> id) {
+std::expected<void, std::string> open_layer_options(AppCore& app, std::optional<std::uint64_t> id) {
   const engine::DocState* state = app.session.active();
   if (!state) return std::unexpected(std::string("no document open"));
   const std::uint64_t wanted = id.value_or(state->active_layer.value);
@@ -462,7 +462,7 @@ std::expected<void, std::string> open_layer_options(VellumtroveApp& app, std::op
   return {};
 }
 
-void layer_options(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
+void layer_options(AppCore& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
   // 1.
   const std::string_view current = layer_color_name(d.field("rgb"));
   // 2.
@@ -530,7 +530,7 @@ Json layer_options_params(const Dialog& d) {
               {"suppressWrapWhenHidden", d.b("suppressWrapWhenHidden")}};
 }
 
-Outcome confirm_layer_options(VellumtroveApp& app, Dialog d) {
+Outcome confirm_layer_options(AppCore& app, Dialog d) {
   Json p = layer_options_params(d);
   return ran(app, std::move(d), "layer.set", std::move(p));
 }

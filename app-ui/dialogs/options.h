@@ -40,15 +40,15 @@ void set_color(base::json::Value& fields, const color::Color& color, std::option
 [[nodiscard]] base::json::Value color_json(const color::Color& color);
 
 // [SECTION] Swatch and colour group
-std::expected<void, std::string> open_swatch_options(VellumtroveApp& app, std::string_view name);
-void swatch_options(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea area, Action& action);
+std::expected<void, std::string> open_swatch_options(AppCore& app, std::string_view name);
+void swatch_options(AppCore& app, ui::Context& ctx, Dialog& d, BodyArea area, Action& action);
 /// The parameters of "swatch.options", or none for a swatch that cannot be edited.
 [[nodiscard]] std::optional<base::json::Value> swatch_options_params(const Dialog& d);
-[[nodiscard]] Outcome confirm_swatch_options(VellumtroveApp& app, Dialog d);
+[[nodiscard]] Outcome confirm_swatch_options(AppCore& app, Dialog d);
 
-std::expected<void, std::string> open_color_group_options(VellumtroveApp& app, std::string_view name);
-void color_group_options(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea area, Action& action);
-[[nodiscard]] Outcome confirm_color_group_options(VellumtroveApp& app, Dialog d);
+std::expected<void, std::string> open_color_group_options(AppCore& app, std::string_view name);
+void color_group_options(AppCore& app, ui::Context& ctx, Dialog& d, BodyArea area, Action& action);
+[[nodiscard]] Outcome confirm_color_group_options(AppCore& app, Dialog d);
 
 // [SECTION] Layer
 struct LayerColor {
@@ -61,17 +61,17 @@ struct LayerColor {
 /// when the field is not three whole numbers 0 to 255.
 [[nodiscard]] std::string_view layer_color_name(const base::json::Value* rgb);
 
-std::expected<void, std::string> open_layer_options(VellumtroveApp& app, std::optional<std::uint64_t> id);
-void layer_options(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea area, Action& action);
+std::expected<void, std::string> open_layer_options(AppCore& app, std::optional<std::uint64_t> id);
+void layer_options(AppCore& app, ui::Context& ctx, Dialog& d, BodyArea area, Action& action);
 /// The parameters of "layer.set": every key, always.
 [[nodiscard]] base::json::Value layer_options_params(const Dialog& d);
-[[nodiscard]] Outcome confirm_layer_options(VellumtroveApp& app, Dialog d);
+[[nodiscard]] Outcome confirm_layer_options(AppCore& app, Dialog d);
 
 // [SECTION] Shared pieces
 /// The translated caption of a grid row, laid out for the reading direction.
 void caption(AppCore& app, ui::Context& ctx, std::string_view english);
 /// The "status" field under 6 points of space; nothing while it is empty.
-void status(VellumtroveApp& app, ui::Context& ctx, const Dialog& d);
+void status(AppCore& app, ui::Context& ctx, const Dialog& d);
 
 void add_bodies(BodyTable& table);
 void add_confirms(ConfirmTable& table);

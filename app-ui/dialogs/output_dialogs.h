@@ -35,7 +35,7 @@ inline constexpr std::array<std::string_view, 7> k_pdf_presets{
 /// settings name no flattener.
 void open_pdf_export(AppCore& app);
 /// The body of one frame.
-void pdf_export(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea area);
+void pdf_export(AppCore& app, ui::Context& ctx, Dialog& d, BodyArea area);
 /// Stores `preset` and writes what it sets; a name not in the list is stored alone.
 void pick_pdf_preset(Dialog& d, std::string_view preset);
 /// The end of a frame that began with `before`: any change other than a pick makes "Custom".

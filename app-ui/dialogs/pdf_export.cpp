@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "app-ui/app/app.h"
-#include "app-ui/app/file_dialogs.h"
+#include "app-ui/kit/app_core.h"
+#include "app-ui/kit/file_dialogs.h"
 #include "app-ui/dialogs/kit.h"
 #include "app-ui/dialogs/open.h"
 #include "app-ui/dialogs/output_dialogs.h"
@@ -67,14 +67,14 @@ const std::vector<widgets::Entry> k_flatteners{{"", TR_NOOP("None")},
 
 /// A caption, then `widget` on the same line unless it would not fit there.
 template <class Widget>
-void row(VellumtroveApp& app, ui::Context& ctx, std::string_view caption, float width, Widget widget) {
+void row(AppCore& app, ui::Context& ctx, std::string_view caption, float width, Widget widget) {
   widgets::caption_right(ctx, app.state.language, app.tr(caption));
   ImGui::SameLine();
   if (ImGui::GetContentRegionAvail().x < width) ImGui::NewLine();
   widget();
 }
 
-void check(VellumtroveApp& app, ui::Context& ctx, Dialog& d, std::string_view key, std::string_view label) {
+void check(AppCore& app, ui::Context& ctx, Dialog& d, std::string_view key, std::string_view label) {
   (void)widgets::check(ctx, d, key, app.tr(label));
 }
 
@@ -108,7 +108,7 @@ void settle_pdf_preset(Dialog& d, const Json& before, bool picked) {
   if (!picked && d.fields != before) d.fields["preset"] = "Custom";
 }
 
-void pdf_export(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea) {
+void pdf_export(AppCore& app, ui::Context& ctx, Dialog& d, BodyArea) {
   const Json before = d.fields;
   const std::string& language = app.state.language;
   bool picked = false;
@@ -200,21 +200,21 @@ Outcome confirm_pdf_export(AppCore& app, Dialog d) {
 }
 
 void add_output_dialog_bodies(BodyTable& table) {
-  table.insert_or_assign("pdfExport", +[](VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea area, Action&) {
+  table.insert_or_assign("pdfExport", +[](AppCore& app, ui::Context& ctx, Dialog& d, BodyArea area, Action&) {
     pdf_export(app, ctx, d, area);
   });
-  table.insert_or_assign("epubExport", +[](VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea area, Action&) {
+  table.insert_or_assign("epubExport", +[](AppCore& app, ui::Context& ctx, Dialog& d, BodyArea area, Action&) {
     epub_export(app, ctx, d, area);
   });
-  table.insert_or_assign("print", +[](VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea area, Action&) {
+  table.insert_or_assign("print", +[](AppCore& app, ui::Context& ctx, Dialog& d, BodyArea area, Action&) {
     print_dialog(app, ctx, d, area);
   });
 }
 
 void add_output_dialog_confirms(ConfirmTable& table) {
-  table.insert_or_assign("pdfExport", [](VellumtroveApp& app, Dialog d) { return confirm_pdf_export(app, std::move(d)); });
-  table.insert_or_assign("epubExport", [](VellumtroveApp& app, Dialog d) { return confirm_epub_export(app, std::move(d)); });
-  table.insert_or_assign("print", [](VellumtroveApp& app, Dialog d) { return confirm_print(app, std::move(d)); });
+  table.insert_or_assign("pdfExport", [](AppCore& app, Dialog d) { return confirm_pdf_export(app, std::move(d)); });
+  table.insert_or_assign("epubExport", [](AppCore& app, Dialog d) { return confirm_epub_export(app, std::move(d)); });
+  table.insert_or_assign("print", [](AppCore& app, Dialog d) { return confirm_print(app, std::move(d)); });
 }
 
 }  // namespace vt::app_ui::dialogs

@@ -101,7 +101,7 @@ struct XrefParagraphList {
 /// or a number of it does not read.
 [[nodiscard]] std::optional<base::json::Value> xref_params(const Dialog& d);
 /// The body of one frame.
-void insert_xref(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea area);
+void insert_xref(AppCore& app, ui::Context& ctx, Dialog& d, BodyArea area);
 
 /// The bodies and confirms of "cmd:toc.generate", "footnoteOptions" and "insertXref", and the
 /// confirm of "findChange".

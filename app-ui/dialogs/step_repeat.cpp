@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/dialogs/layout_dialogs.h"
 #include "app-ui/dialogs/preview.h"
 #include "app-ui/dialogs/widgets.h"
@@ -41,7 +41,7 @@ struct Rulers {
   geom::Unit vertical = geom::Unit::picas;
 };
 
-Rulers rulers(const VellumtroveApp& app) {
+Rulers rulers(const AppCore& app) {
   const engine::DocState* active = app.session.active();
   if (!active) return {};
   return {active->doc->settings.horizontal_units, active->doc->settings.vertical_units};
@@ -51,7 +51,7 @@ std::string invalid(const AppCore& app, std::string_view text) {
   return fmt::format("{}: {}", app.tr("Invalid value"), text);
 }
 
-Args offset(const VellumtroveApp& app, const Dialog& d, std::string_view key, geom::Unit unit) {
+Args offset(const AppCore& app, const Dialog& d, std::string_view key, geom::Unit unit) {
   const std::string whole = d.s(key);
   const std::string_view text = trim_blanks(whole);
   if (text.empty()) return Json(k_default_offset);
@@ -62,7 +62,7 @@ Args offset(const VellumtroveApp& app, const Dialog& d, std::string_view key, ge
 
 /// Digits alone after an optional "+": a count past the range of a whole number does not read
 /// rather than wrap, and one past the command's limit is left to its own message.
-Args count(const VellumtroveApp& app, const Dialog& d, std::string_view key) {
+Args count(const AppCore& app, const Dialog& d, std::string_view key) {
   const std::string whole = d.s(key);
   const std::string_view text = trim_blanks(whole);
   if (text.empty()) return Json(1);
@@ -74,7 +74,7 @@ Args count(const VellumtroveApp& app, const Dialog& d, std::string_view key) {
   return Json(n);
 }
 
-void fill_defaults(const VellumtroveApp& app, Dialog& d) {
+void fill_defaults(const AppCore& app, Dialog& d) {
   const Rulers units = rulers(app);
   for (const char* key : {"count", "rows", "columns"})
     if (!d.field(key)) d.fields[key] = "1";
@@ -138,7 +138,7 @@ void offset_row(AppCore& app, ui::Context& ctx, Dialog& d) {
 
 }  // namespace
 
-Args step_and_repeat_params(const VellumtroveApp& app, const Dialog& d) {
+Args step_and_repeat_params(const AppCore& app, const Dialog& d) {
   const Rulers units = rulers(app);
   const Args dx = offset(app, d, "horizontal", units.horizontal);
   if (!dx) return dx;
@@ -156,7 +156,7 @@ Args step_and_repeat_params(const VellumtroveApp& app, const Dialog& d) {
   return Json{{"count", *n}, {"dx", *dx}, {"dy", *dy}};
 }
 
-void step_and_repeat_dialog(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
+void step_and_repeat_dialog(AppCore& app, ui::Context& ctx, Dialog& d) {
   fill_defaults(app, d);
   ImGui::BeginGroup();
   heading(app, ctx, TR_NOOP("Repeat"));
@@ -174,7 +174,7 @@ void step_and_repeat_dialog(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
   status_line(app, ctx, d);
 }
 
-Outcome confirm_step_and_repeat(VellumtroveApp& app, Dialog d) {
+Outcome confirm_step_and_repeat(AppCore& app, Dialog d) {
   drop_preview(app, d);
   Args args = step_and_repeat_params(app, d);
   return run_or_reopen(app, std::move(d), "edit.stepAndRepeat", std::move(args));

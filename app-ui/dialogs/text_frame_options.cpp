@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/dialogs/kit.h"
 #include "app-ui/dialogs/object_dialogs.h"
 #include "base/enum_names.h"
@@ -279,7 +279,7 @@ std::expected<Json, std::string> text_frame_options_params(const engine::Session
   return args;
 }
 
-Outcome confirm_text_frame_options(VellumtroveApp& app, Dialog d) {
+Outcome confirm_text_frame_options(AppCore& app, Dialog d) {
   std::expected<Json, std::string> args = text_frame_options_params(app.session, d);
   if (!args) return kept_open(app, std::move(d), std::move(args.error()));
   // 17.
@@ -291,11 +291,11 @@ Outcome confirm_text_frame_options(VellumtroveApp& app, Dialog d) {
 }
 
 void add_object_dialog_bodies(BodyTable& table) {
-  table.insert_or_assign(std::string(k_id), +[](VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
+  table.insert_or_assign(std::string(k_id), +[](AppCore& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
     seed_text_frame_options(app.session, d);
     text_frame_options_dialog(app, ctx, d);
   });
-  table.insert_or_assign("cellOptions", +[](VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
+  table.insert_or_assign("cellOptions", +[](AppCore& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
     draw_cell_options(app, ctx, d);
   });
 }

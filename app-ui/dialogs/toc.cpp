@@ -9,7 +9,6 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/seams.h"
 #include "app-ui/kit/app_core.h"
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/dialogs/kit.h"

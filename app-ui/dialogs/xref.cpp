@@ -11,7 +11,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/dialogs/references.h"
 #include "app-ui/dialogs/widgets.h"
 #include "app-ui/kit/control/shown_fields.h"
@@ -190,7 +190,7 @@ std::optional<Json> xref_params(const Dialog& d) {
   return Json{{"story", *story}, {"para", *rest}, {"format", format}};
 }
 
-void insert_xref(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea) {
+void insert_xref(AppCore& app, ui::Context& ctx, Dialog& d, BodyArea) {
   const engine::DocState* active = app.session.active();
   if (!active) return;
   const doc::Document& doc = *active->doc;
@@ -256,13 +256,13 @@ void insert_xref(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea) {
 }
 
 void add_reference_bodies(BodyTable& table) {
-  table.emplace("insertXref", [](VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea area, Action&) {
+  table.emplace("insertXref", [](AppCore& app, ui::Context& ctx, Dialog& d, BodyArea area, Action&) {
     insert_xref(app, ctx, d, area);
   });
-  table.emplace("footnoteOptions", [](VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea area, Action&) {
+  table.emplace("footnoteOptions", [](AppCore& app, ui::Context& ctx, Dialog& d, BodyArea area, Action&) {
     footnote_options(app, ctx, d, area);
   });
-  table.emplace("cmd:toc.generate", [](VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea area, Action&) {
+  table.emplace("cmd:toc.generate", [](AppCore& app, ui::Context& ctx, Dialog& d, BodyArea area, Action&) {
     toc_dialog(app, ctx, d, area);
   });
 }

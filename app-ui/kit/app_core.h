@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <source_location>
 #include <string>
@@ -30,11 +31,17 @@
 namespace vt::engine {
 struct CanvasLayout;
 }
+namespace vt::compose::cache {
+class Cache;
+}
 
 namespace vt::app_ui {
 
 /// The error of a status line entry: an engine error or a message text.
 using StatusError = std::variant<engine::EngineError, std::string>;
+
+/// The index among the open documents of the one with this id (`DocState::view_id`).
+[[nodiscard]] std::optional<std::size_t> document_index(const engine::Session& session, std::uint64_t document);
 
 class AppCore {
  public:
@@ -53,6 +60,11 @@ class AppCore {
   std::optional<Dialog> dialog;
   /// How long the last canvas render took, in milliseconds.
   double render_ms = 0.0;
+  /// A panel edit previews through "edit.preview"; held while this layout pass keeps it alive.
+  bool live_preview_active = false;
+  bool live_preview_held = false;
+  /// Frames during which the floating Tabs panel places itself over the selected text frame.
+  std::uint8_t tabs_panel_countdown = 0;
 
   // [SECTION] What `VellumtroveApp` documents and does
   virtual void status(std::string text) = 0;
@@ -91,6 +103,54 @@ class AppCore {
   virtual std::expected<base::json::Value, std::string> ask_save(
       std::string_view suggested, bool global, Continuation then,
       std::source_location at = std::source_location::current()) = 0;
+  /// Saves the active document, then runs `then`; null while a dialog is asked.
+  virtual std::expected<base::json::Value, std::string> save_then(
+      Continuation then, std::source_location at = std::source_location::current()) = 0;
+
+  // [SECTION] Tools, previews and the canvas picture
+  /// Switches the canvas tool and closes the tools panel's flyout.
+  virtual void select_tool(std::string_view tool) = 0;
+  /// Starts or updates the live preview of a panel edit; on failure both flags stay as they were.
+  virtual std::expected<base::json::Value, std::string> live_preview(std::string_view label, std::string_view command,
+                                                                     base::json::Value params) = 0;
+  /// Keeps a running live preview alive for the current layout pass.
+  virtual void hold_live_preview() = 0;
+  /// Commits a running live preview; nothing when none runs.
+  virtual void end_live_preview() = 0;
+  /// Drops the active pane's canvas picture, so that the next frame renders it anew.
+  virtual void drop_canvas_picture() = 0;
+  /// Drops both panes' canvas pictures.
+  virtual void drop_canvas_pictures() = 0;
+  /// Forgets the view and page history kept under a view key.
+  virtual void forget_view(std::uint64_t key) = 0;
+  /// Every document's view starts again from its defaults when next shown.
+  virtual void reset_views() = 0;
+  /// The composition cache the canvas renders with: the session's when it keeps one.
+  [[nodiscard]] virtual std::shared_ptr<compose::cache::Cache> composition_cache() = 0;
+  /// The shortcut of a command, as its menu entry shows it; none without one.
+  [[nodiscard]] virtual std::optional<std::string> shortcut_of(std::string_view command) const = 0;
+  /// Opens the Color Theme dialog with these fields.
+  virtual void open_color_theme(const base::json::Value& fields) = 0;
+
+  // [SECTION] What the dialogs' confirms carry out
+  /// The confirm of a dialog whose own module specifies it; none while that module has not landed.
+  [[nodiscard]] virtual std::optional<std::expected<base::json::Value, std::string>> owned_confirm(
+      const Dialog& dialog) = 0;
+  /// Runs an open or place command for the file in `params`, reporting its failure and warnings.
+  virtual std::expected<base::json::Value, std::string> open_file(std::string_view id, base::json::Value params) = 0;
+  /// Places with the place cursor loaded.
+  virtual std::expected<base::json::Value, std::string> place_file(base::json::Value params) = 0;
+  /// Makes the document a request was made in active again; an error when it has closed.
+  virtual std::expected<base::json::Value, std::string> activate_import_target(
+      std::optional<std::uint64_t> document) = 0;
+  virtual std::expected<base::json::Value, std::string> confirm_pdf_import(std::uint64_t page,
+                                                                           std::string_view crop) = 0;
+  virtual void cancel_pdf_import() = 0;
+  /// The Keyboard Shortcuts dialog's OK (`store`) or Cancel; an error when the dialog stays open.
+  virtual std::expected<void, std::string> close_shortcuts_dialog(bool store) = 0;
+  /// The close-document dialog's Save (`discard` false) or Don't Save in the quit sequence.
+  virtual std::expected<base::json::Value, std::string> confirm_quit_document(std::uint64_t document,
+                                                                              bool discard) = 0;
 
  protected:
   AppCore(const engine::Registry& registry, engine::Seams engine_seams, Services services_in)

@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/kit/dialog/numbers.h"
 #include "app-ui/panels/dock/bodies.h"
@@ -389,7 +389,7 @@ void search_field(ui::Context& ctx, const std::string& hint, std::string& search
 
 }  // namespace
 
-void show(VellumtroveApp& app, ui::Area& area) {
+void show(AppCore& app, ui::Area& area) {
   ui::Context& ctx = area.context;
   if (!ui::in_pass(ctx)) return;
   // 1.
@@ -471,6 +471,6 @@ void show(VellumtroveApp& app, ui::Area& area) {
   ctx.memory().set_temporary(state_id(), std::move(state));
 }
 
-void add_body(dock::BodyTable& bodies) { bodies.set("glyphs", dock::over_app<VellumtroveApp>(show)); }
+void add_body(dock::BodyTable& bodies) { bodies.set("glyphs", show); }
 
 }  // namespace vt::app_ui::panels::glyphs

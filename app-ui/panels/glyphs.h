@@ -23,7 +23,7 @@
 #include "ui/toolkit.h"
 
 namespace vt::app_ui {
-class VellumtroveApp;
+class AppCore;
 }
 namespace vt::app_ui::dock {
 class BodyTable;
@@ -119,7 +119,7 @@ Picked grid(ui::Area& area, const fonts::ScopedFonts& fonts, std::uint32_t scope
                                                                       std::string_view family, std::string_view style);
 
 /// The panel "glyphs".
-void show(VellumtroveApp& app, ui::Area& area);
+void show(AppCore& app, ui::Area& area);
 void add_body(dock::BodyTable& bodies);
 
 }  // namespace vt::app_ui::panels::glyphs

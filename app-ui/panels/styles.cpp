@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/kit/dialog/numbers.h"
 #include "app-ui/dialogs/style/open.h"
@@ -348,7 +348,7 @@ void footer(AppCore& app, ui::Context& ctx, Kind kind, Pending& out) {
 
 }  // namespace
 
-void list(VellumtroveApp& app, ui::Area& area, Kind kind) {
+void list(AppCore& app, ui::Area& area, Kind kind) {
   ui::Context& ctx = area.context;
   if (!ui::in_pass(ctx)) return;
   const engine::DocState* state = std::as_const(app.session).active();
@@ -421,12 +421,12 @@ void list(VellumtroveApp& app, ui::Area& area, Kind kind) {
                          Json{{"name", *out.remove}});
 }
 
-void paragraph(VellumtroveApp& app, ui::Area& area) { list(app, area, Kind::paragraph); }
-void character(VellumtroveApp& app, ui::Area& area) { list(app, area, Kind::character); }
+void paragraph(AppCore& app, ui::Area& area) { list(app, area, Kind::paragraph); }
+void character(AppCore& app, ui::Area& area) { list(app, area, Kind::character); }
 
 void add_body(dock::BodyTable& bodies) {
-  bodies.set("paragraphStyles", dock::over_app<VellumtroveApp>(paragraph));
-  bodies.set("characterStyles", dock::over_app<VellumtroveApp>(character));
+  bodies.set("paragraphStyles", paragraph);
+  bodies.set("characterStyles", character);
 }
 
 }  // namespace vt::app_ui::panels::styles

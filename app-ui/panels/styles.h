@@ -19,7 +19,6 @@
 
 namespace vt::app_ui {
 class AppCore;
-class VellumtroveApp;
 }
 namespace vt::app_ui::dock {
 class BodyTable;
@@ -81,9 +80,9 @@ struct Apply {
 void open_options(AppCore& app, Kind kind, const std::string& name);
 
 /// The panel bodies "paragraphStyles" and "characterStyles"; nothing without a document.
-void paragraph(VellumtroveApp& app, ui::Area& area);
-void character(VellumtroveApp& app, ui::Area& area);
-void list(VellumtroveApp& app, ui::Area& area, Kind kind);
+void paragraph(AppCore& app, ui::Area& area);
+void character(AppCore& app, ui::Area& area);
+void list(AppCore& app, ui::Area& area, Kind kind);
 void add_body(dock::BodyTable& bodies);
 
 }  // namespace vt::app_ui::panels::styles

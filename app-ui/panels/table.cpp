@@ -8,7 +8,7 @@
 #include <memory>
 #include <utility>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/dialog/numbers.h"
 #include "app-ui/panels/dock/bodies.h"
 #include "app-ui/kit/i18n/i18n.h"
@@ -413,7 +413,7 @@ Moves moves(const Description& d) noexcept {
   return {d.r0 > 0, d.r0 + 1 < d.rows, d.c0 > 0, d.c0 + 1 < d.cols};
 }
 
-void show(VellumtroveApp& app, ui::Area& area) {
+void show(AppCore& app, ui::Area& area) {
   ui::Context& ctx = area.context;
   if (!ui::in_pass(ctx)) return;
   Pending out;
@@ -479,6 +479,6 @@ void show(VellumtroveApp& app, ui::Area& area) {
   send(app, out);
 }
 
-void add_body(dock::BodyTable& bodies) { bodies.set("table", dock::over_app<VellumtroveApp>(show)); }
+void add_body(dock::BodyTable& bodies) { bodies.set("table", show); }
 
 }  // namespace vt::app_ui::panels::table

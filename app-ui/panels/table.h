@@ -16,7 +16,7 @@
 #include "ui/toolkit.h"
 
 namespace vt::app_ui {
-class VellumtroveApp;
+class AppCore;
 }
 namespace vt::app_ui::dock {
 class BodyTable;
@@ -80,7 +80,7 @@ struct Moves {
 [[nodiscard]] Moves moves(const Description& d) noexcept;
 
 /// The panel "table" for one frame.
-void show(VellumtroveApp& app, ui::Area& area);
+void show(AppCore& app, ui::Area& area);
 void add_body(dock::BodyTable& bodies);
 
 }  // namespace vt::app_ui::panels::table

@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/panels/dock/bodies.h"
 #include "app-ui/kit/i18n/i18n.h"
@@ -236,7 +236,7 @@ const std::array<Choice, 3> k_capitals{{{TR_NOOP("Caps to Small Caps"), k_c2sc},
                                         {TR_NOOP("All Small Caps"), k_both_caps}}};
 
 struct Frame {
-  VellumtroveApp& app;
+  AppCore& app;
   ui::Context& ctx;
   const Offered& offered;
   Changes& changes;
@@ -331,7 +331,7 @@ std::vector<std::pair<std::string_view, std::string_view>> other_toggles() {
   return out;
 }
 
-void show(VellumtroveApp& app, ui::Area& area) {
+void show(AppCore& app, ui::Area& area) {
   ui::Context& ctx = area.context;
   if (!ui::in_pass(ctx)) return;
   // 1.
@@ -366,6 +366,6 @@ void show(VellumtroveApp& app, ui::Area& area) {
   for (auto& [id, params] : commands(changes)) (void)app.run(id, std::move(params));
 }
 
-void add_body(dock::BodyTable& bodies) { bodies.set("typography", dock::over_app<VellumtroveApp>(show)); }
+void add_body(dock::BodyTable& bodies) { bodies.set("typography", show); }
 
 }  // namespace vt::app_ui::panels::typography

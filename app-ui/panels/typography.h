@@ -19,7 +19,7 @@
 #include "ui/toolkit.h"
 
 namespace vt::app_ui {
-class VellumtroveApp;
+class AppCore;
 }
 namespace vt::app_ui::dock {
 class BodyTable;
@@ -95,7 +95,7 @@ void figure(std::span<const Choice> own, std::span<const Choice> partner, std::s
 /// The fixed table's tags with the IDML attribute that switches each, as (tag, IDML name).
 [[nodiscard]] std::vector<std::pair<std::string_view, std::string_view>> other_idml_names();
 
-void show(VellumtroveApp& app, ui::Area& area);
+void show(AppCore& app, ui::Area& area);
 void add_body(dock::BodyTable& bodies);
 
 }  // namespace vt::app_ui::panels::typography

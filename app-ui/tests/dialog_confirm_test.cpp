@@ -15,7 +15,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/native_dialogs.h"
+#include "app-ui/kit/native_dialogs.h"
 #include "app-ui/dialogs/confirm.h"
 #include "app-ui/dialogs/frame.h"
 #include "app-ui/dialogs/open.h"

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/file_dialogs.h"
+#include "app-ui/kit/file_dialogs.h"
 #include "app-ui/commands/menus/export.h"
 #include "app-ui/commands/menus/invoke.h"
 #include "app-ui/dialogs/dialog.h"

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app-ui/app/file_dialogs.h"
+#include "app-ui/kit/file_dialogs.h"
 #include "app-ui/tests/app_kit.h"
 #include "engine/cmd/find/find.h"
 #include "shell/tests/temp_env.h"

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app-ui/app/file_dialogs.h"
+#include "app-ui/kit/file_dialogs.h"
 #include "base/tests/tool_run.h"
 #include "app-ui/tests/app_kit.h"
 #include "doc/new_document.h"

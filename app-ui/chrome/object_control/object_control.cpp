@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/chrome/draw_kit.h"
 #include "app-ui/kit/icons/icons.h"
 #include "app-ui/panels/properties/pickers.h"
@@ -99,15 +99,15 @@ ui::Response icon_button(ui::Context& ui, std::string_view name, bool selected, 
   return r;
 }
 
-void run(VellumtroveApp& app, const Command& c) { (void)app.run(c.id, c.params); }
+void run(AppCore& app, const Command& c) { (void)app.run(c.id, c.params); }
 
-void reference_group(VellumtroveApp& app, ui::Context& ui, const Inputs& in, ui::Rect r) {
+void reference_group(AppCore& app, ui::Context& ui, const Inputs& in, ui::Rect r) {
   const ui::Vec2 c{(r.min.x + r.max.x) * 0.5f, (r.min.y + r.max.y) * 0.5f};
   if (const auto point = panels::properties::object::ref_point_proxy(ui, {{c.x - 13, c.y - 13}, {c.x + 13, c.y + 13}}, in.ref))
     app.state.ref_point = *point;
 }
 
-void dimensions_group(VellumtroveApp& app, ui::Context& ui, const Inputs& in, ui::Rect r) {
+void dimensions_group(AppCore& app, ui::Context& ui, const Inputs& in, ui::Rect r) {
   const bool constrain = toggle(ui, r.min, "constrain_wh", app.tr("Constrain proportions"), 216.0f);
   static constexpr std::string_view k_labels[] = {"X:", "W:", "Y:", "H:"};
   for (std::size_t k = 0; k < k_dimension_keys.size(); ++k) {
@@ -126,7 +126,7 @@ void dimensions_group(VellumtroveApp& app, ui::Context& ui, const Inputs& in, ui
   }
 }
 
-void transform_group(VellumtroveApp& app, ui::Context& ui, const Inputs& in, ui::Rect r) {
+void transform_group(AppCore& app, ui::Context& ui, const Inputs& in, ui::Rect r) {
   const bool constrain = toggle(ui, r.min, "ctl_constrain_scale", app.tr("Constrain proportions"), 102.0f);
   const struct {
     std::string_view key, icon, tip, suffix;
@@ -150,7 +150,7 @@ void transform_group(VellumtroveApp& app, ui::Context& ui, const Inputs& in, ui:
   }
 }
 
-void rotate_flip_group(VellumtroveApp& app, ui::Context& ui, const Inputs& in, ui::Rect r) {
+void rotate_flip_group(AppCore& app, ui::Context& ui, const Inputs& in, ui::Rect r) {
   const auto buttons = rotate_flip_buttons();
   for (std::size_t k = 0; k < buttons.size(); ++k) {
     const Button& b = buttons[k];
@@ -175,18 +175,18 @@ std::optional<std::size_t> button_grid(AppCore& app, ui::Context& ui, const Inpu
   return clicked;
 }
 
-void wrap_group(VellumtroveApp& app, ui::Context& ui, const Inputs& in, ui::Rect r) {
+void wrap_group(AppCore& app, ui::Context& ui, const Inputs& in, ui::Rect r) {
   const auto buttons = wrap_buttons();
   if (const auto k = button_grid(app, ui, in, r, buttons, in.info ? in.info->wrap_mode : std::string_view{}))
     run(app, wrap_command(buttons[*k]));
 }
 
-void align_group(VellumtroveApp& app, ui::Context& ui, const Inputs& in, ui::Rect r) {
+void align_group(AppCore& app, ui::Context& ui, const Inputs& in, ui::Rect r) {
   const auto buttons = align_buttons();
   if (const auto k = button_grid(app, ui, in, r, buttons, {})) run(app, align_command(buttons[*k]));
 }
 
-void fitting_group(VellumtroveApp& app, ui::Context& ui, const Inputs& in, ui::Rect r) {
+void fitting_group(AppCore& app, ui::Context& ui, const Inputs& in, ui::Rect r) {
   const bool graphic = in.info && in.info->is_graphic;
   const ui::scope::Disabled off(!graphic);
   const auto buttons = fit_buttons();
@@ -202,7 +202,7 @@ void fitting_group(VellumtroveApp& app, ui::Context& ui, const Inputs& in, ui::R
     run(app, auto_fit_command(on));
 }
 
-void columns_group(VellumtroveApp& app, ui::Context& ui, const Inputs& in, ui::Rect r) {
+void columns_group(AppCore& app, ui::Context& ui, const Inputs& in, ui::Rect r) {
   place(ui, sub(r.min, 0, 0, r.width(), 21), [&](ui::Context& c) { return widgets::caption(c, app.tr("Columns")); });
   const std::optional<double> count = in.info && in.info->columns ? std::optional(double(*in.info->columns)) : std::nullopt;
   const std::optional<double> v = panels::properties::place_field(
@@ -220,7 +220,7 @@ std::optional<double> field_cell(ui::Context& ui, ui::Rect r, bool enabled, widg
 }
 
 /// A swatch chooser chip at (0, `row`) of the group; its tooltip once a document is open.
-void swatch_cell(VellumtroveApp& app, ui::Context& ui, const Inputs& in, ui::Rect r, int row, std::string_view id,
+void swatch_cell(AppCore& app, ui::Context& ui, const Inputs& in, ui::Rect r, int row, std::string_view id,
                  std::string_view tip, const panels::SwatchAction& action) {
   const std::optional<std::string_view> current =
       in.info ? std::optional<std::string_view>(row == 0 ? in.info->fill_swatch : in.info->stroke_swatch) : std::nullopt;
@@ -230,7 +230,7 @@ void swatch_cell(VellumtroveApp& app, ui::Context& ui, const Inputs& in, ui::Rec
   if (chip && chip->hovered) rtl::tooltip(ui, app.tr(tip));
 }
 
-void appearance_group(VellumtroveApp& app, ui::Context& ui, const Inputs& in, ui::Rect r) {
+void appearance_group(AppCore& app, ui::Context& ui, const Inputs& in, ui::Rect r) {
   swatch_cell(app, ui, in, r, 0, "ctlfill", "Fill", panels::fill_action());
   swatch_cell(app, ui, in, r, 1, "ctlstroke", "Stroke", panels::stroke_action());
   // The chooser shows a fill chip; the stroke reads as a ring over the chrome's ground.
@@ -287,7 +287,7 @@ void appearance_group(VellumtroveApp& app, ui::Context& ui, const Inputs& in, ui
   }
 }
 
-void corners_group(VellumtroveApp& app, ui::Context& ui, const Inputs& in, ui::Rect r) {
+void corners_group(AppCore& app, ui::Context& ui, const Inputs& in, ui::Rect r) {
   const bool on = in.selected();
   icon(ui, r.min, 0, "corner", app.tr("Corner Size"), 0.0f);
   const std::optional<double> size = field_cell(
@@ -462,10 +462,10 @@ Inputs gather(AppCore& app, ui::Context& ui) {
   return in;
 }
 
-void show(VellumtroveApp& app, ui::Context& ui) {
+void show(AppCore& app, ui::Context& ui) {
   if (!ui::in_pass(ui)) return;
   const Inputs in = gather(app, ui);
-  using Draw = void (*)(VellumtroveApp&, ui::Context&, const Inputs&, ui::Rect);
+  using Draw = void (*)(AppCore&, ui::Context&, const Inputs&, ui::Rect);
   const auto drawer = [](std::string_view g) -> Draw {
     if (g == "reference") return reference_group;
     if (g == "dimensions") return dimensions_group;

@@ -30,7 +30,6 @@ struct Document;
 
 namespace vt::app_ui {
 class AppCore;
-class VellumtroveApp;
 }
 
 namespace vt::app_ui::object_control {
@@ -135,7 +134,7 @@ void icon(ui::Context& ui, ui::Vec2 origin, int row, std::string_view name, std:
 /// The inputs of this frame: the summary, the guide and, with a selection, "transform.info".
 [[nodiscard]] Inputs gather(AppCore& app, ui::Context& ui);
 /// The object mode for one frame.
-void show(VellumtroveApp& app, ui::Context& ui);
+void show(AppCore& app, ui::Context& ui);
 
 /// Places one control in `r`, disabled (greyed, not interactive) unless `enabled`; what it gives.
 template <class Body>

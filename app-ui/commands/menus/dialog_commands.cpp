@@ -15,7 +15,7 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
-#include "app-ui/app/file_dialogs.h"
+#include "app-ui/kit/file_dialogs.h"
 #include "app-ui/dialogs/document_dialogs.h"
 #include "app-ui/dialogs/output_dialogs.h"
 #include "app-ui/commands/menus/export.h"

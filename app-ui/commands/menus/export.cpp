@@ -14,7 +14,7 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
-#include "app-ui/app/file_dialogs.h"
+#include "app-ui/kit/file_dialogs.h"
 #include "app-ui/app/control/handle.h"
 #include "base/base64.h"
 #include "compose/cache.h"

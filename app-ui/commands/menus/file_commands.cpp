@@ -11,7 +11,7 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
-#include "app-ui/app/file_dialogs.h"
+#include "app-ui/kit/file_dialogs.h"
 #include "app-ui/dialogs/object_dialogs.h"
 #include "app-ui/dialogs/output_dialogs.h"
 #include "app-ui/dialogs/effects/model.h"

@@ -50,7 +50,7 @@ bool edit_style(AppCore& app, bool paragraph) {
 }
 
 /// A dedicated dialog's opener; false when the id has none (or its condition does not hold).
-bool open_dedicated(VellumtroveApp& app, std::string_view id) {
+bool open_dedicated(AppCore& app, std::string_view id) {
   using Opener = void (*)(AppCore&);
   static constexpr std::pair<std::string_view, Opener> k_openers[] = {
       {"file.info", [](AppCore& a) { dialogs::open_file_info(a); }},
@@ -71,7 +71,7 @@ bool open_dedicated(VellumtroveApp& app, std::string_view id) {
   if (id == "style.character.edit") return edit_style(app, false);
   // Through its seam, which a test may replace.
   if (id == "swatch.addColorTheme") {
-    app.seams.open_color_theme(app, Json::object());
+    app.open_color_theme(Json::object());
     return true;
   }
   for (const auto& [own, opener] : k_openers)
@@ -98,7 +98,7 @@ bool needs_form(const AppCore& app, std::string_view id) {
 
 /// The activation of an entry without parameters that opens something or does nothing; false when
 /// the command should run with empty parameters.
-bool without_params(VellumtroveApp& app, std::string_view id) {
+bool without_params(AppCore& app, std::string_view id) {
   if (const std::optional<std::string_view> page = effects_dialog::page_of_command(id)) {
     effects_dialog::open(app, *page);
     return true;
@@ -137,7 +137,7 @@ void queue_chord(VellumtroveApp& app, std::string key, bool shift) {
 
 }  // namespace
 
-void activate(VellumtroveApp& app, std::string_view id, Json params) {
+void activate(AppCore& app, std::string_view id, Json params) {
   if (entry_state::waits_for_ime(app, id)) return;
   const bool had_find_change = find_change_open(app);
   const bool handled = params.is_null() && without_params(app, id);

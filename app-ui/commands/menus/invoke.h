@@ -24,7 +24,7 @@ class VellumtroveApp;
 namespace vt::app_ui::menus::invoke {
 
 /// Runs the chosen entry; `params` null means the entry carries none, which lets it open a dialog.
-void activate(VellumtroveApp& app, std::string_view id, base::json::Value params);
+void activate(AppCore& app, std::string_view id, base::json::Value params);
 /// A native menu bar's choice: the six text-field edit commands go to a focused text field (cut,
 /// copy and paste also to a canvas tool taking text), everything else to `activate`.
 void activate_native(VellumtroveApp& app, ui::Context& ctx, std::string_view id, base::json::Value params);

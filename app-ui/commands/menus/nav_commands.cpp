@@ -86,11 +86,9 @@ Outcome go_to_page(VellumtroveApp& app, const Json& params) {
 
 // [SECTION] Proofing
 
-void drop_canvas_picture(VellumtroveApp& app) { app.canvas_cache.shown.reset(); }
-
 Outcome proof_colors(VellumtroveApp& app, const Json& params) {
   app.state.proof_colors = switched(app.state.proof_colors, params);
-  drop_canvas_picture(app);
+  app.drop_canvas_picture();
   return done(app.state.proof_colors);
 }
 
@@ -118,7 +116,7 @@ Outcome proof_setup(VellumtroveApp& app, const Json& params) {
     if (paper->is_boolean()) setup.simulate_paper = paper->get<bool>();
     else if (paper->is_string() && *paper == "toggle") setup.simulate_paper = !setup.simulate_paper;
   }
-  if (setup != before || app.state.proof_colors != was_on) drop_canvas_picture(app);
+  if (setup != before || app.state.proof_colors != was_on) app.drop_canvas_picture();
   return done(Json{{"target", setup.target.id()}, {"simulatePaper", setup.simulate_paper}, {"on", app.state.proof_colors}});
 }
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <unordered_map>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/commands/menus/state.h"
 #include "app-ui/commands/menus/ui_commands.h"
@@ -183,7 +183,7 @@ std::vector<QuickItem> quick_apply_items(const AppCore& app, std::string_view qu
   return out;
 }
 
-std::vector<QuickItem> command_search(const VellumtroveApp& app, std::string_view query) {
+std::vector<QuickItem> command_search(const AppCore& app, std::string_view query) {
   // 1.
   const std::size_t first = query.find_first_not_of(" \t\n\r\f\v");
   if (first == std::string_view::npos) return {};

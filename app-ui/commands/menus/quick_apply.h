@@ -22,7 +22,6 @@ class Context;
 
 namespace vt::app_ui {
 class AppCore;
-class VellumtroveApp;
 }
 
 namespace vt::app_ui::menus::quick_apply {
@@ -71,7 +70,7 @@ struct QuickCommand {
                                                        bool cjk_on);
 /// The command search's rows: commands shown in the menus matching the trimmed query by their
 /// translated label, English label or id, each id once, at most 14; none for a blank query.
-[[nodiscard]] std::vector<QuickItem> command_search(const VellumtroveApp& app, std::string_view query);
+[[nodiscard]] std::vector<QuickItem> command_search(const AppCore& app, std::string_view query);
 
 /// Whether the palette is open.
 [[nodiscard]] bool palette_open(const AppCore& app) noexcept;

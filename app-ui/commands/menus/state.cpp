@@ -308,9 +308,7 @@ std::optional<bool> checked(const VellumtroveApp& app, std::string_view id, cons
   return std::nullopt;
 }
 
-std::optional<std::string> shortcut_of(const VellumtroveApp& app, std::string_view id) {
-  return keys::shortcut(app.keymap, keys::CommandRef(std::string(id)));
-}
+std::optional<std::string> shortcut_of(const AppCore& app, std::string_view id) { return app.shortcut_of(id); }
 
 std::optional<std::string> shortcut_label(const VellumtroveApp& app, std::string_view id, const Json& params) {
   const keys::CommandRef ref = keys::command_ref(id, params);

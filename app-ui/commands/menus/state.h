@@ -53,7 +53,7 @@ namespace vt::app_ui::menus::entry_state {
                                           const base::json::Value& params);
 
 /// The binding text of the command's main binding in the window's keymap.
-[[nodiscard]] std::optional<std::string> shortcut_of(const VellumtroveApp& app, std::string_view id);
+[[nodiscard]] std::optional<std::string> shortcut_of(const AppCore& app, std::string_view id);
 /// The display text of the entry's shortcut. An entry with parameters the keymap has no entry for
 /// shows none: the bare command's shortcut would run something else.
 [[nodiscard]] std::optional<std::string> shortcut_label(const VellumtroveApp& app, std::string_view id,

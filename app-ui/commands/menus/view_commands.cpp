@@ -31,8 +31,6 @@ std::string name_param(const Json& params) {
   return params["name"].get<std::string>();
 }
 
-void drop_canvas_picture(VellumtroveApp& app) { app.canvas_cache.shown.reset(); }
-
 struct Switch {
   std::string_view id;
   bool UiState::*flag;
@@ -109,7 +107,7 @@ Outcome rotate_spread(VellumtroveApp& app, const Json& params) {
   if (spread.is_parent()) return std::unexpected(std::string("parent spreads don't turn"));
   auto turned = app.run("layout.rotateSpreadView", Json{{"spread", spread.index}, {"angle", std::move(angle)}});
   if (app.canvas_rect) app.seams.fit(app, *app.canvas_rect, "spread");
-  drop_canvas_picture(app);
+  app.drop_canvas_picture();
   if (!turned) return std::unexpected(std::move(turned.error()));
   return done(turned->is_object() && turned->contains("rotation") ? (*turned)["rotation"] : Json(nullptr));
 }
@@ -182,13 +180,13 @@ Handled run_ui_view(VellumtroveApp& app, std::string_view id, Json& params) {
   UiState& st = app.state;
   for (const Switch& s : k_switches) {
     if (s.id != id) continue;
-    if (s.rerender) drop_canvas_picture(app);
+    if (s.rerender) app.drop_canvas_picture();
     return flag(st.*s.flag);
   }
   for (const Quality& q : k_qualities) {
     if (q.id != id) continue;
     st.display_quality = q.quality;
-    drop_canvas_picture(app);
+    app.drop_canvas_picture();
     return done();
   }
   for (const Fit& f : k_fits) {

@@ -263,7 +263,7 @@ Outcome task_bar_pin(VellumtroveApp& app, const Json& params) {
 
 Outcome toggle_rich_black(VellumtroveApp& app, const Json& params) {
   app.state.rich_black = switched(app.state.rich_black, params);
-  app.canvas_cache.shown.reset();
+  app.drop_canvas_picture();
   return done(Json{{"on", app.state.rich_black}});
 }
 
@@ -310,7 +310,7 @@ const auto k_commands = std::to_array<Command>({
      }},
     {"view.tagMarkers",
      [](VellumtroveApp& app, const Json&) {
-       app.canvas_cache.shown.reset();
+       app.drop_canvas_picture();
        return flag(app.state.tag_markers);
      }},
     {"view.flattenerPreview", [](VellumtroveApp& app, const Json&) { return flag(app.flattener_preview); }},

@@ -13,7 +13,7 @@
 #include <fmt/format.h>
 
 #include "app-ui/dialogs/about/credits.h"
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/kit/modal_drag.h"
 #include "app-ui/kit/rtl/rtl.h"
@@ -483,10 +483,6 @@ std::optional<ui::Rect> Layout::find(std::string_view name) const {
 
 const Layout* last_layout(ui::Context& ctx) {
   return ctx.memory().temporary<Layout>(k_layout_id);
-}
-
-void connect(AppSeams& seams) {
-  seams.about = show;
 }
 
 }  // namespace vt::app_ui::about

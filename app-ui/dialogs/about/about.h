@@ -19,7 +19,6 @@
 
 namespace vt::app_ui {
 class AppCore;
-struct AppSeams;
 }  // namespace vt::app_ui
 
 namespace vt::app_ui::about {
@@ -95,7 +94,5 @@ void record(ui::Context& ctx, std::string name, ui::Rect rect);
 
 /// Draws the window while the flag is set (the `about` seam).
 void show(AppCore& app, ui::Area& area);
-/// Fills the `about` seam.
-void connect(AppSeams& seams);
 
 }  // namespace vt::app_ui::about

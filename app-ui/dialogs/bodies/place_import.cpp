@@ -12,7 +12,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/dialogs/bodies/register.h"
 #include "app-ui/dialogs/bodies/rows.h"
 #include "app-ui/dialogs/widgets.h"
@@ -89,7 +89,7 @@ std::string page_count(const Dialog& d) {
   return std::isfinite(n) ? fmt::format("{}", n) : "1";
 }
 
-void pdf_import(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
+void pdf_import(AppCore& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
   rows::text(sized(app, ctx, k_pdf_name_size), d.s(d.b("async") ? "name" : "path"));
   const std::string page = filled(app.tr(TR_NOOP("Page (1–{count}):")), "count", page_count(d));
   rows::label(ctx, app.state.language, page);
@@ -155,7 +155,7 @@ void style_mapping(AppCore& app, ui::Context& ctx, Dialog& d) {
   ImGui::PopStyleVar();
 }
 
-void import_options(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
+void import_options(AppCore& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
   const std::string_view lang = app.state.language;
   rows::text(sized(app, ctx, k_import_path_size), d.s("path"));
   (void)rows::check(ctx, lang, d, "removeStyles", app.tr(TR_NOOP("Remove Styles and Formatting from Text and Tables")));
@@ -179,7 +179,7 @@ void import_options(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea, 
   style_mapping(app, ctx, d);
 }
 
-void layer_options(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
+void layer_options(AppCore& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
   const Json* given = d.field("layers");
   Json layers = given && given->is_array() ? *given : Json::array();
   if (layers.empty()) rows::text(ctx, app.state.language, app.tr(TR_NOOP("This PDF has no layers.")));

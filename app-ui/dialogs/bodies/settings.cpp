@@ -10,7 +10,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/dialogs/bodies/register.h"
 #include "app-ui/dialogs/bodies/rows.h"
 #include "app-ui/dialogs/color_picker.h"
@@ -114,7 +114,7 @@ void row(AppCore& app, ui::Context& ctx, std::string_view english, F&& content) 
   content();
 }
 
-void frame_size(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
+void frame_size(AppCore& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
   // The confirm reads a bare number in the dialog's unit, as the field writes it back; the crop
   // amounts below are read with bare numbers in points, so they stay as typed.
   rows::grid("fs", 2, [&] {
@@ -123,7 +123,7 @@ void frame_size(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea, Acti
   });
 }
 
-void polygon_settings(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
+void polygon_settings(AppCore& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
   rows::grid("poly", 2, [&] {
     labelled(app, ctx, d, TR_NOOP("Number of Sides:"), "sides", k_short_field);
     const std::string inset = app.tr(TR_NOOP("Star Inset:"));
@@ -161,7 +161,7 @@ void align_grid(AppCore& app, ui::Context& ctx, Dialog& d) {
   ImGui::PopStyleVar();
 }
 
-void fitting_options(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
+void fitting_options(AppCore& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
   const std::string_view lang = app.state.language;
   (void)rows::check(ctx, lang, d, "autoFit", app.tr(TR_NOOP("Auto-Fit")));
   ImGui::Dummy({0.0f, k_fitting_gap});
@@ -180,7 +180,7 @@ void fitting_options(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea,
   });
 }
 
-void qr_code(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
+void qr_code(AppCore& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
   row(app, ctx, TR_NOOP("Type:"),
       [&] { keyed_menu(app, ctx, d, "qr_type", "type", k_qr_types, name_of(app.tr(TR_NOOP("Type:")))); });
   const std::string type = d.s("type");
@@ -193,7 +193,7 @@ void qr_code(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea, Action&
   });
 }
 
-void insert_table(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
+void insert_table(AppCore& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
   rows::group_heading(ctx, app.state.language, app.tr(TR_NOOP("Table Dimensions")));
   rows::grid("ins_table", 4, [&] {
     labelled(app, ctx, d, TR_NOOP("Body Rows"), "bodyRows", k_short_field);
@@ -205,7 +205,7 @@ void insert_table(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea, Ac
   });
 }
 
-void go_to_page(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
+void go_to_page(AppCore& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
   const std::string label = app.tr(TR_NOOP("Page"));
   rows::label(ctx, app.state.language, label);
   ImGui::SameLine();
@@ -229,7 +229,7 @@ void space_menu(ui::Context& ctx, Dialog& d, const Json& profiles, std::string_v
     d.fields[std::string(kind)] = names[*picked];
 }
 
-void color_settings(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
+void color_settings(AppCore& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
   const std::string_view lang = app.state.language;
   const Json* given = d.field("profiles");
   const Json profiles = given && given->is_array() ? *given : Json::array();

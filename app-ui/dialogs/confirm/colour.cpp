@@ -3,7 +3,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/dialogs/confirm.h"
 #include "app-ui/dialogs/open.h"
 #include "color/settings.h"
@@ -14,25 +14,24 @@ namespace {
 
 using Json = base::json::Value;
 
-Outcome color_theme(VellumtroveApp& app, Dialog d) {
+Outcome color_theme(AppCore& app, Dialog d) {
   Json params{{"name", d.s("name")}, {"colors", d.field_or("colors", Json(nullptr))}};
   Outcome r = app.run("swatch.addColorTheme", std::move(params));
   if (!r) return kept_open_with_message(app, std::move(d), std::move(r.error()));
   return closed(std::move(r));
 }
 
-Outcome color_settings(VellumtroveApp& app, Dialog d) {
+Outcome color_settings(AppCore& app, Dialog d) {
   Json params{{"rgb", d.s("rgb")}, {"cmyk", d.s("cmyk")}, {"intent", d.s("intent")}, {"bpc", d.b("bpc")}};
   Outcome r = app.run("color.settings", std::move(params));
   if (!r) return closed(std::move(r));
   app.state.color_settings = color::active_settings();
   // Both panes' pictures, before any frame can draw one made under the old settings.
-  app.canvas_cache.shown.reset();
-  if (app.parked_canvas_cache) app.parked_canvas_cache->first.shown.reset();
+  app.drop_canvas_pictures();
   return closed(std::move(r));
 }
 
-Outcome object_layer_options(VellumtroveApp& app, Dialog d) {
+Outcome object_layer_options(AppCore& app, Dialog d) {
   Json hidden = Json::array();
   if (const Json* layers = d.field("layers"); layers && layers->is_array())
     for (const Json& layer : *layers)

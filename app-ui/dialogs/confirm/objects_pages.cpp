@@ -4,8 +4,7 @@
 #include <cstdint>
 
 
-#include "app-ui/app/app.h"
-#include "app-ui/app/seams.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/dialogs/confirm.h"
 #include "app-ui/dialogs/style/load_styles.h"
 #include "engine/session.h"
@@ -28,7 +27,7 @@ std::uint64_t whole(const Dialog& d, std::string_view key, std::uint64_t fallbac
   return d.n_as<std::uint64_t>(key).value_or(fallback);
 }
 
-Outcome qr_code(VellumtroveApp& app, Dialog d) {
+Outcome qr_code(AppCore& app, Dialog d) {
   Json params = d.fields;
   if (const engine::DocState* active = app.session.active(); active && active->selection.items.empty()) {
     // Nothing selected: a 144-point square 36 points in from the current page's top-left corner.
@@ -46,7 +45,7 @@ Outcome qr_code(VellumtroveApp& app, Dialog d) {
   return closed(run_if_built(app, "object.qrCode", std::move(params)));
 }
 
-Outcome fitting_options(VellumtroveApp& app, Dialog d) {
+Outcome fitting_options(AppCore& app, Dialog d) {
   constexpr std::uint64_t k_centre = 4;
   Json params{{"autoFit", d.b("autoFit")},
               {"fitting", d.s("fitting")},
@@ -56,13 +55,13 @@ Outcome fitting_options(VellumtroveApp& app, Dialog d) {
   return closed(app.run("object.fittingOptions", std::move(params)));
 }
 
-Outcome polygon_settings(VellumtroveApp& app, Dialog d) {
+Outcome polygon_settings(AppCore& app, Dialog d) {
   constexpr std::uint64_t k_sides = 6;
   Json params{{"sides", whole(d, "sides", k_sides)}, {"starInset", d.n("starInset").value_or(0.0)}};
   return closed(app.run("tool.polygonSettings", std::move(params)));
 }
 
-Outcome import_options(VellumtroveApp& app, Dialog d) {
+Outcome import_options(AppCore& app, Dialog d) {
   Json params{{"path", d.s("path")},
               {"removeStyles", d.b("removeStyles")},
               {"styleConflicts", d.s("styleConflicts")},
@@ -70,7 +69,7 @@ Outcome import_options(VellumtroveApp& app, Dialog d) {
   return closed(app.open_file("file.place", std::move(params)));
 }
 
-Outcome load_styles(VellumtroveApp& app, Dialog d) {
+Outcome load_styles(AppCore& app, Dialog d) {
   Json params{{"path", d.s("path")},
               {"paragraph", style::load_chosen_names(d.field("paragraph"))},
               {"character", style::load_chosen_names(d.field("character"))},
@@ -78,7 +77,7 @@ Outcome load_styles(VellumtroveApp& app, Dialog d) {
   return closed(app.run("style.load", std::move(params)));
 }
 
-Outcome new_workspace(VellumtroveApp& app, Dialog d) {
+Outcome new_workspace(AppCore& app, Dialog d) {
   Json params{{"name", d.s("name")},
               {"panelLocations", d.b("panelLocations")},
               {"menuCustomization", d.b("menuCustomization")}};

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cstdint>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/dialogs/confirm.h"
 #include "base/translatable.h"
 
@@ -28,7 +28,7 @@ std::optional<std::uint64_t> pdf_page(std::string_view text) {
   return page;
 }
 
-Outcome pdf_import(VellumtroveApp& app, Dialog d) {
+Outcome pdf_import(AppCore& app, Dialog d) {
   std::string box = d.s("crop");
   if (box.empty()) box = "crop";
   const Json* typed = d.field("page");

@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/dialogs/confirm.h"
 #include "engine/session.h"
 
@@ -16,7 +16,7 @@ namespace {
 
 using Json = base::json::Value;
 
-Outcome go_to_page(VellumtroveApp& app, Dialog d) {
+Outcome go_to_page(AppCore& app, Dialog d) {
   // A number stored by a script is looked up as the text it prints as.
   const std::string page = d.field("page") ? d.s("page") : std::string("1");
   const std::optional<std::size_t> index = app.session.resolve_page(page);
@@ -31,7 +31,7 @@ double coordinate(const Dialog& d, std::string_view key) {
   return v && v->is_number() ? v->get<double>() : 0.0;
 }
 
-Outcome frame_size(VellumtroveApp& app, Dialog d) {
+Outcome frame_size(AppCore& app, Dialog d) {
   constexpr double k_default_side = 72.0;
   const double x = coordinate(d, "x");
   const double y = coordinate(d, "y");
@@ -49,7 +49,7 @@ std::int64_t count_of(const Dialog& d, std::string_view key, std::int64_t least,
   return std::max(least, d.n_as<std::int64_t>(key).value_or(fallback));
 }
 
-Outcome insert_table(VellumtroveApp& app, Dialog d) {
+Outcome insert_table(AppCore& app, Dialog d) {
   Json params{{"rows", count_of(d, "bodyRows", 1, 4)},
               {"cols", count_of(d, "columns", 1, 4)},
               {"headerRows", count_of(d, "headerRows", 0, 0)},
@@ -58,7 +58,7 @@ Outcome insert_table(VellumtroveApp& app, Dialog d) {
 }
 
 template <OwnedFailure F>
-Outcome owned(VellumtroveApp& app, Dialog d) {
+Outcome owned(AppCore& app, Dialog d) {
   return owned_confirm(app, std::move(d), F);
 }
 

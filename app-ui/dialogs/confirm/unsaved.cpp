@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/dialogs/confirm.h"
 #include "base/translatable.h"
 #include "engine/session.h"
@@ -52,7 +52,7 @@ Outcome close_after(AppCore& app, std::uint64_t uid, bool discard, const std::st
   return app.run("file.close", Json{{"index", *index}});
 }
 
-Outcome close_document(VellumtroveApp& app, Dialog d) {
+Outcome close_document(AppCore& app, Dialog d) {
   const std::optional<std::uint64_t> uid = recovery_id(d);
   const bool discard = d.b("discard");
   if (d.b("quitting")) {
@@ -64,7 +64,7 @@ Outcome close_document(VellumtroveApp& app, Dialog d) {
   const std::string title = title_of(app, *uid);
   if (discard) return closed(close_after(app, *uid, true, title));
   if (auto r = app.run("file.activate", Json{{"index", *index}}); !r) return closed(std::move(r));
-  Continuation then([uid = *uid, title](VellumtroveApp& a, const std::string&) {
+  Continuation then([uid = *uid, title](AppCore& a, const std::string&) {
     return close_after(a, uid, false, title);
   });
   then.on_cancel(with_title(app, TR_NOOP("“{title}” stays open: the save was cancelled"), title));

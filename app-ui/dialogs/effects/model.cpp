@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/dialogs/open.h"
 #include "app-ui/dialogs/preview.h"
 #include "base/translatable.h"
@@ -69,9 +69,9 @@ std::optional<Json> changed_against(const Json& now, const Json* seed) {
 
 double number_or(const Json* v, double fallback) { return v && v->is_number() ? v->get<double>() : fallback; }
 
-void no_body(VellumtroveApp&, ui::Context&, Dialog&) {}
+void no_body(AppCore&, ui::Context&, Dialog&) {}
 
-void draw(VellumtroveApp& app, ui::Context& ctx, Dialog& d, dialogs::BodyArea, dialogs::Action&) {
+void draw(AppCore& app, ui::Context& ctx, Dialog& d, dialogs::BodyArea, dialogs::Action&) {
   (g_body ? g_body : no_body)(app, ctx, d);
   keep_preview(app, d);
 }
@@ -228,7 +228,7 @@ void keep_preview(AppCore& app, Dialog& d) {
   dialogs::keep_preview(app, d, d.b("preview"), params(d), k_options);
 }
 
-dialogs::Outcome confirm(VellumtroveApp& app, Dialog d) {
+dialogs::Outcome confirm(AppCore& app, Dialog d) {
   dialogs::drop_preview(app, d);
   return dialogs::closed(app.run(k_command, params(d)));
 }

@@ -71,7 +71,7 @@ void open(AppCore& app, std::string_view page);
 /// One frame of the live preview: begun, re-previewed on changed parameters, or cancelled.
 void keep_preview(AppCore& app, Dialog& d);
 /// OK: the preview rolled back, then the command run once through the runner.
-[[nodiscard]] dialogs::Outcome confirm(VellumtroveApp& app, Dialog d);
+[[nodiscard]] dialogs::Outcome confirm(AppCore& app, Dialog d);
 
 // [SECTION] Geometry of the offset and angle fields
 struct Offset {
@@ -93,7 +93,7 @@ inline constexpr double k_dial_dead = 2.0;
 [[nodiscard]] geom::Unit unit(const AppCore& app);
 
 // [SECTION] The host's registries
-using Body = void (*)(VellumtroveApp&, ui::Context&, Dialog&);
+using Body = void (*)(AppCore&, ui::Context&, Dialog&);
 /// Installs the drawn body (the pages and widgets live with the panels' library).
 void set_body(Body body);
 void add_body(dialogs::BodyTable& table);

@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/dialogs/widgets.h"
 #include "app-ui/dialogs/effects/widgets.h"
 #include "app-ui/kit/i18n/i18n.h"
@@ -144,7 +144,7 @@ void transparency(AppCore& app, ui::Context& ctx, Dialog& d) {
   });
 }
 
-void shadow(VellumtroveApp& app, ui::Context& ctx, Dialog& d, SV e, geom::Unit unit, double global) {
+void shadow(AppCore& app, ui::Context& ctx, Dialog& d, SV e, geom::Unit unit, double global) {
   const bool inner = e == "innerShadow";
   blending(app, ctx, d, e);
   heading(app, ctx, TR_NOOP("Position"));
@@ -198,7 +198,7 @@ void glow(AppCore& app, ui::Context& ctx, Dialog& d, SV e, geom::Unit unit) {
   });
 }
 
-void bevel(VellumtroveApp& app, ui::Context& ctx, Dialog& d, geom::Unit unit, double global) {
+void bevel(AppCore& app, ui::Context& ctx, Dialog& d, geom::Unit unit, double global) {
   const SV e = "bevel";
   heading(app, ctx, TR_NOOP("Structure"));
   grid("s", [&] {
@@ -223,7 +223,7 @@ void bevel(VellumtroveApp& app, ui::Context& ctx, Dialog& d, geom::Unit unit, do
   });
 }
 
-void satin(VellumtroveApp& app, ui::Context& ctx, Dialog& d, geom::Unit unit) {
+void satin(AppCore& app, ui::Context& ctx, Dialog& d, geom::Unit unit) {
   const SV e = "satin";
   blending(app, ctx, d, e);
   heading(app, ctx, TR_NOOP("Options"));
@@ -336,7 +336,7 @@ void page_list(AppCore& app, Dialog& d) {
 
 }  // namespace
 
-void page_ui(VellumtroveApp& app, ui::Context& ctx, Dialog& d, SV id) {
+void page_ui(AppCore& app, ui::Context& ctx, Dialog& d, SV id) {
   const std::optional<Page> p = page(id);
   semibold(app, ctx, k_title_size, app.tr(p ? p->label : SV("Transparency")));
   if (!p) return;
@@ -352,7 +352,7 @@ void page_ui(VellumtroveApp& app, ui::Context& ctx, Dialog& d, SV id) {
   else if (id == "gradientFeather") gradient(app, ctx, d);
 }
 
-void show(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
+void show(AppCore& app, ui::Context& ctx, Dialog& d) {
   if (!ui::in_pass(ctx)) return;
   // 1.
   dialogs::widgets::caption_right(ctx, app.state.language, app.tr(TR_NOOP("Settings for:")));

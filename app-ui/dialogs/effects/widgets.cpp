@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/dialogs/widgets.h"
 #include "app-ui/dialogs/effects/widgets.h"
 #include "app-ui/kit/i18n/i18n.h"
@@ -138,7 +138,7 @@ bool face_from_right(const AppCore& app, ui::Context& ctx) {
   return i18n::is_rtl(app.state.language) && !ui::mirror::active(ctx);
 }
 
-bool flag(VellumtroveApp& app, ui::Context& ctx, Dialog& d, Path path, std::string_view label) {
+bool flag(AppCore& app, ui::Context& ctx, Dialog& d, Path path, std::string_view label) {
   if (!ui::in_pass(ctx)) return false;
   const Json* v = at(d, path);
   bool on = v && v->is_boolean() && v->get<bool>();

@@ -33,9 +33,9 @@ inline constexpr float k_dial_radius = 11.0f;
 
 /// The body of one frame: the level row, the page list with its switches, the summary, the page,
 /// the Preview box and the status line.
-void show(VellumtroveApp& app, ui::Context& ctx, Dialog& d);
+void show(AppCore& app, ui::Context& ctx, Dialog& d);
 /// The page `page` (an identifier outside the table shows the title "Transparency" alone).
-void page_ui(VellumtroveApp& app, ui::Context& ctx, Dialog& d, std::string_view page);
+void page_ui(AppCore& app, ui::Context& ctx, Dialog& d, std::string_view page);
 /// Makes `show` the dialog's body.
 void connect();
 
@@ -45,7 +45,7 @@ void heading(AppCore& app, ui::Context& ctx, std::string_view text);
 /// Whether a combo box's face puts its text against its right edge: in a right-to-left language,
 /// unless the dialog's frame draws the whole body reflected.
 [[nodiscard]] bool face_from_right(const AppCore& app, ui::Context& ctx);
-bool flag(VellumtroveApp& app, ui::Context& ctx, Dialog& d, Path path, std::string_view label);
+bool flag(AppCore& app, ui::Context& ctx, Dialog& d, Path path, std::string_view label);
 /// A number stored as shown, 0 to 100 (or `lo`..`hi`) with the suffix "%".
 bool percent(ui::Context& ctx, Dialog& d, Path path, double lo = 0.0, double hi = 100.0);
 /// A fraction shown times 100.

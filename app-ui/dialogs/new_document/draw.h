@@ -84,9 +84,9 @@ inline constexpr double k_max_ratio = 5.0;
 // [SECTION] Drawing
 
 /// The whole body; true when a card was double-clicked (the host then confirms in this frame).
-bool body(VellumtroveApp& app, ui::Context& ctx, Dialog& d, float width, float height);
+bool body(AppCore& app, ui::Context& ctx, Dialog& d, float width, float height);
 /// The tab strip across `width`.
-void tabs(VellumtroveApp& app, ui::Context& ctx, Dialog& d, float width);
+void tabs(AppCore& app, ui::Context& ctx, Dialog& d, float width);
 /// The heading and the card grid of the selected tab; true on a double-click.
 bool presets(AppCore& app, ui::Context& ctx, Dialog& d, float width);
 /// The detail column, `width` wide.
@@ -98,7 +98,7 @@ bool spin(ui::Context& ctx, Dialog& d, std::string_view key, Kind kind, float wi
 [[nodiscard]] int focused_step(ui::Context& ctx, bool focused);
 
 /// The body registered under "newDocument".
-void draw_body(VellumtroveApp& app, ui::Context& ctx, Dialog& d, dialogs::BodyArea area, dialogs::Action& action);
+void draw_body(AppCore& app, ui::Context& ctx, Dialog& d, dialogs::BodyArea area, dialogs::Action& action);
 void add_body(dialogs::BodyTable& table);
 
 }  // namespace vt::app_ui::new_document

@@ -10,7 +10,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/dialog/numbers.h"
 #include "app-ui/dialogs/widgets.h"
 #include "app-ui/kit/icons/icons.h"
@@ -224,7 +224,7 @@ bool landscape(const Dialog& d) {
   return w && h && *w > *h;
 }
 
-void tabs(VellumtroveApp& app, ui::Context& ctx, Dialog& d, float width) {
+void tabs(AppCore& app, ui::Context& ctx, Dialog& d, float width) {
   const bool rtl = i18n::is_rtl(app.state.language);
   const ImVec2 top = ImGui::GetCursorScreenPos();
   const std::string current = d.s("tab");
@@ -328,7 +328,7 @@ float breakpoint() noexcept {
   return value;
 }
 
-bool body(VellumtroveApp& app, ui::Context& ctx, Dialog& d, float width, float height) {
+bool body(AppCore& app, ui::Context& ctx, Dialog& d, float width, float height) {
   // Bare numbers typed into the measure fields are in the dialog's own unit.
   d.unit = units(d);
   const bool rtl = i18n::is_rtl(app.state.language);
@@ -387,7 +387,7 @@ bool body(VellumtroveApp& app, ui::Context& ctx, Dialog& d, float width, float h
   return confirm;
 }
 
-void draw_body(VellumtroveApp& app, ui::Context& ctx, Dialog& d, dialogs::BodyArea area, dialogs::Action& action) {
+void draw_body(AppCore& app, ui::Context& ctx, Dialog& d, dialogs::BodyArea area, dialogs::Action& action) {
   if (body(app, ctx, d, area.width, ImGui::GetMainViewport()->WorkSize.y - k_host_rows)) action = dialogs::Action::ok;
 }
 

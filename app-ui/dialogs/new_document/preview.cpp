@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cmath>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/dialogs/open.h"
 #include "app-ui/dialogs/new_document/model.h"
 #include "doc/new_document.h"
@@ -28,25 +28,22 @@ bool field_is(const Dialog& d, std::string_view key, const Json& value) {
 
 }  // namespace
 
-void forget_view(VellumtroveApp& app, std::optional<std::uint64_t> id) {
+void forget_view(AppCore& app, std::optional<std::uint64_t> id) {
   if (!id) return;
   if (app.session.index_of_uid(*id)) return;
   for (const auto& state : app.session.documents())
     if (state->view_id == *id) return;
-  for (const std::uint64_t key : {*id, *id ^ k_second_pane_bit}) {
-    app.views.erase(key);
-    app.page_histories.erase(key);
-  }
+  for (const std::uint64_t key : {*id, *id ^ k_second_pane_bit}) app.forget_view(key);
 }
 
-void end_preview(VellumtroveApp& app) { forget_view(app, nd::end_new_document_preview(app.session)); }
+void end_preview(AppCore& app) { forget_view(app, nd::end_new_document_preview(app.session)); }
 
-void end_stale_preview(VellumtroveApp& app) {
+void end_stale_preview(AppCore& app) {
   if (app.dialog && app.dialog->id == "newDocument" && app.dialog->b("preview")) return;
   if (nd::new_document_preview(app.session)) end_preview(app);
 }
 
-void preview(VellumtroveApp& app, Dialog& d, ui::Context& ctx) {
+void preview(AppCore& app, Dialog& d, ui::Context& ctx) {
   const Json p = params(d);
   // 1. A refusal's message goes with the first change of settings.
   if (const Json* refused = d.field("_refusedParams"); refused && *refused != p) {
@@ -117,7 +114,7 @@ void remember(AppCore& app, const Json& p) {
   if (recent.size() > k_max_recent) recent.resize(k_max_recent);
 }
 
-std::expected<Json, std::string> create(VellumtroveApp& app, Dialog d) {
+std::expected<Json, std::string> create(AppCore& app, Dialog d) {
   const Json p = params(d);
   const auto refuse = [&](std::string message) -> std::expected<Json, std::string> {
     app.status(message);

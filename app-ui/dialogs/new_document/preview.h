@@ -22,7 +22,6 @@ class Context;
 }
 namespace vt::app_ui {
 class AppCore;
-class VellumtroveApp;
 }
 
 namespace vt::app_ui::new_document {
@@ -33,16 +32,16 @@ inline constexpr double k_settle_s = 0.2;
 inline constexpr std::size_t k_max_recent = 12;
 
 /// One frame's bookkeeping after the body (not in a frame where OK or Cancel was chosen).
-void preview(VellumtroveApp& app, Dialog& dialog, ui::Context& ctx);
+void preview(AppCore& app, Dialog& dialog, ui::Context& ctx);
 /// Ends the preview and forgets the removed document's views.
-void end_preview(VellumtroveApp& app);
+void end_preview(AppCore& app);
 /// The logic tick's backstop: ends a preview whose New Document dialog is gone or has Preview off.
-void end_stale_preview(VellumtroveApp& app);
+void end_stale_preview(AppCore& app);
 /// Drops the views and page histories of document `id` (both panes) unless a document still has it.
-void forget_view(VellumtroveApp& app, std::optional<std::uint64_t> id);
+void forget_view(AppCore& app, std::optional<std::uint64_t> id);
 /// The confirm of "newDocument": {"index"} of the new document, or the message after putting the
 /// dialog back with it in "status" (and in the status line).
-std::expected<base::json::Value, std::string> create(VellumtroveApp& app, Dialog dialog);
+std::expected<base::json::Value, std::string> create(AppCore& app, Dialog dialog);
 /// Puts the settings of a created document's argument object at the front of the recent list.
 void remember(AppCore& app, const base::json::Value& params);
 

@@ -10,7 +10,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/chrome/draw_kit.h"
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/panels/dock/bodies.h"
@@ -110,7 +110,7 @@ bool menu_entry(ui::Context& ctx, std::string_view key, std::string_view text, c
 
 /// The facts of one frame that every layer row reads.
 struct Frame {
-  VellumtroveApp& app;
+  AppCore& app;
   ui::Context& ctx;
   ui::Painter& painter;
   const theme::Tokens& tokens;
@@ -449,7 +449,7 @@ ui::MemoryId ran_key() noexcept { return ui::MemoryId::of("layers_ran"); }
 
 // [SECTION] The panel
 
-void show(VellumtroveApp& app, ui::Area& area) {
+void show(AppCore& app, ui::Area& area) {
   ui::Context& ctx = area.context;
   if (!ui::in_pass(ctx)) return;
   // 1.
@@ -560,6 +560,6 @@ void show(VellumtroveApp& app, ui::Area& area) {
   ctx.memory().set_temporary(rows_key(), std::move(f.rows));
 }
 
-void add_body(dock::BodyTable& bodies) { bodies.set("layers", dock::over_app<VellumtroveApp>(show)); }
+void add_body(dock::BodyTable& bodies) { bodies.set("layers", show); }
 
 }  // namespace vt::app_ui::panels::layers

@@ -3,7 +3,7 @@
 // objects of the current spread that lie on it (objects.h). The panel keeps no document state:
 // each frame it reads the session and the toolkit's temporary memory, appends every command its
 // rows and a drop ask for to a queue while it draws, and runs the queue in order through
-// `VellumtroveApp::run` once drawing is done. Nothing drawn holds a `DocState&` across that run:
+// `AppCore::run` once drawing is done. Nothing drawn holds a `DocState&` across that run:
 // the rows read a shared copy of the document taken at the start of the frame, and the bottom bar
 // reads the session afresh after it.
 //
@@ -28,7 +28,7 @@
 #include "ui/toolkit.h"
 
 namespace vt::app_ui {
-class VellumtroveApp;
+class AppCore;
 }
 namespace vt::app_ui::dock {
 class BodyTable;
@@ -162,7 +162,7 @@ void drag_label(ui::Context& ctx, std::string_view text);
 [[nodiscard]] ui::MemoryId drag_key() noexcept;
 
 /// The whole panel for one frame.
-void show(VellumtroveApp& app, ui::Area& area);
+void show(AppCore& app, ui::Area& area);
 /// Makes `show` the body of the panel "layers".
 void add_body(dock::BodyTable& bodies);
 

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/dialogs/document_dialogs.h"
 #include "app-ui/dialogs/pages_panel_options.h"
@@ -93,7 +93,7 @@ Command page_size_command(const PageSizePreset& preset, std::size_t page, double
   return {"layout.pageSize", Json{{"pages", Json::array({page + 1})}, {"width", w}, {"height", h}}};
 }
 
-void page_menu(VellumtroveApp& app, const doc::Document& doc, std::size_t p, std::size_t s) {
+void page_menu(AppCore& app, const doc::Document& doc, std::size_t p, std::size_t s) {
   const bool in_range = s < doc.spreads->size();
   const std::size_t n = in_range ? (*doc.spreads)[s]->pages.size() : 1;
   const PageMenuShown shown = page_menu_shown(s, n);
@@ -137,7 +137,7 @@ void page_menu(VellumtroveApp& app, const doc::Document& doc, std::size_t p, std
   if (entry(app, "Panel Options\u2026")) dialogs::pages_panel::open_options(app);
 }
 
-void panel_menu(VellumtroveApp& app) {
+void panel_menu(AppCore& app) {
   const engine::DocState* state = std::as_const(app.session).active();
   if (!state) return;
   const base::Shared<doc::Document> held = state->doc;
@@ -156,11 +156,11 @@ void empty_menu(AppCore& app, std::size_t c) {
   if (entry(app, "Panel Options\u2026")) dialogs::pages_panel::open_options(app);
 }
 
-void parent_menu(VellumtroveApp& app, doc::SpreadId parent) {
+void parent_menu(AppCore& app, doc::SpreadId parent) {
   if (!entry(app, "Delete Parent")) return;
   run(app, "layout.parents.delete", Json{{"id", parent.value}});
   // Every document's view starts again from its defaults when next shown.
-  app.views.clear();
+  app.reset_views();
 }
 
 void page_size_menu(AppCore& app, const doc::Document& doc, std::size_t c) {

@@ -35,14 +35,14 @@ struct PageSizePreset {
 [[nodiscard]] Command page_size_command(const PageSizePreset& preset, std::size_t page, double width, double height);
 
 /// The page menu's entries for 0-based page `page` of spread `spread`, into the open popup.
-void page_menu(VellumtroveApp& app, const doc::Document& doc, std::size_t page, std::size_t spread);
+void page_menu(AppCore& app, const doc::Document& doc, std::size_t page, std::size_t spread);
 /// The three-line menu's own entries: the page menu of the current page and a separator; nothing
 /// without an active document or when the current page is not in it.
-void panel_menu(VellumtroveApp& app);
+void panel_menu(AppCore& app);
 /// The empty area's entries, for the current page `current`.
 void empty_menu(AppCore& app, std::size_t current);
 /// The parent's entries.
-void parent_menu(VellumtroveApp& app, doc::SpreadId parent);
+void parent_menu(AppCore& app, doc::SpreadId parent);
 /// The Edit Page Size entries for the current page.
 void page_size_menu(AppCore& app, const doc::Document& doc, std::size_t current);
 

@@ -10,7 +10,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/chrome/draw_kit.h"
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/dialogs/document_dialogs.h"
@@ -66,7 +66,7 @@ void tooltip(ui::Context& ctx, const std::string& text) {
 
 /// What one frame of the panel reads and collects.
 struct Frame {
-  VellumtroveApp& app;
+  AppCore& app;
   ui::Context& ctx;
   Thumbs& thumbs;
   const theme::Tokens tokens;
@@ -361,7 +361,7 @@ void splitter(Frame& f, const Split& split) {
 
 void footer(Frame& f) {
   ui::Context& ctx = f.ctx;
-  VellumtroveApp& app = f.app;
+  AppCore& app = f.app;
   const ImVec2 at = ImGui::GetCursorScreenPos();
   const float width = std::max(1.0f, ImGui::GetContentRegionAvail().x);
   const float height = 24.0f;
@@ -553,7 +553,7 @@ ui::MemoryId dropped_key() noexcept { return ui::MemoryId::of("pages_dropped"); 
 
 // [SECTION] The panel
 
-void show(VellumtroveApp& app, ui::Area& area, Thumbs& thumbs) {
+void show(AppCore& app, ui::Area& area, Thumbs& thumbs) {
   ui::Context& ctx = area.context;
   if (!ui::in_pass(ctx)) return;
   std::vector<std::uint64_t> open;
@@ -588,7 +588,7 @@ void show(VellumtroveApp& app, ui::Area& area, Thumbs& thumbs) {
   const ImVec2 avail = ImGui::GetContentRegionAvail();
   const float content = parents_content(rows, R, f.options.parents_vertical, avail.x);
   const Split split = height_split(avail.y, content, R, f.options.resize, app.state.pages_parents_height);
-  if (app.seams.current_page) f.current = app.current_page();
+  f.current = app.current_page();
   if (f.current) f.current_loc = d.page_loc(*f.current);
   // 7.
   if (const PageDrag* held_drag = ctx.memory().temporary<PageDrag>(drag_key())) f.drag = *held_drag;
@@ -650,8 +650,8 @@ void show(VellumtroveApp& app, ui::Area& area, Thumbs& thumbs) {
 
 void add_body(dock::BodyTable& bodies) {
   auto thumbs = std::make_shared<Thumbs>(page_renderer());
-  bodies.set("pages", dock::over_app<VellumtroveApp>([thumbs](VellumtroveApp& app, ui::Area& area) { show(app, area, *thumbs); }));
-  bodies.set_menu("pages", dock::over_app<VellumtroveApp>([](VellumtroveApp& app, ui::Area&) { panel_menu(app); }));
+  bodies.set("pages", [thumbs](AppCore& app, ui::Area& area) { show(app, area, *thumbs); });
+  bodies.set_menu("pages", [](AppCore& app, ui::Area&) { panel_menu(app); });
 }
 
 }  // namespace vt::app_ui::panels::pages

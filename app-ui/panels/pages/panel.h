@@ -28,7 +28,7 @@ struct Spread;
 struct Document;
 }  // namespace vt::doc
 namespace vt::app_ui {
-class VellumtroveApp;
+class AppCore;
 }
 namespace vt::app_ui::dock {
 class BodyTable;
@@ -145,7 +145,7 @@ struct DraggedSpread {
 [[nodiscard]] ui::MemoryId dropped_key() noexcept;
 
 /// The whole panel for one frame, its thumbnails from `thumbs`.
-void show(VellumtroveApp& app, ui::Area& area, Thumbs& thumbs);
+void show(AppCore& app, ui::Area& area, Thumbs& thumbs);
 /// Makes the panel the body of "pages", with a thumbnail cache of its own.
 void add_body(dock::BodyTable& bodies);
 

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/canvas/render.h"
 #include "app-ui/panels/pages/panel.h"
 #include "app-ui/kit/widgets/textures.h"
@@ -35,10 +35,10 @@ ui::Image image_of(render::Rendered&& r) { return ui::Image{r.width, r.height, s
 
 class PageRenderer final : public ThumbRenderer {
  public:
-  std::optional<ui::Image> render(VellumtroveApp& app, const doc::Document& doc, ThumbOf of, double e) override {
+  std::optional<ui::Image> render(AppCore& app, const doc::Document& doc, ThumbOf of, double e) override {
     render::RenderOptions options;
     options.preview = true;
-    const std::shared_ptr<compose::cache::Cache> cache = canvas::render::composition_cache(app);
+    const std::shared_ptr<compose::cache::Cache> cache = app.composition_cache();
     if (!cache) return std::nullopt;
     if (of.kind == ThumbOf::Kind::page) {
       const doc::Page* page = doc.page(of.index);
@@ -125,7 +125,7 @@ void Thumbs::begin_frame(ui::TextureStore* store, std::span<const std::uint64_t>
   }
 }
 
-std::optional<Thumbs::Found> Thumbs::get(VellumtroveApp& app, std::uint64_t document, std::uint64_t revision,
+std::optional<Thumbs::Found> Thumbs::get(AppCore& app, std::uint64_t document, std::uint64_t revision,
                                          const doc::Document& doc, ThumbOf of, float size, float ppp) {
   if (!store_ || !renderer_) return std::nullopt;
   const Key key{document, of, whole(size, 1.0), whole(ppp, 100.0), revision};

@@ -26,7 +26,7 @@ namespace vt::doc {
 struct Document;
 }
 namespace vt::app_ui {
-class VellumtroveApp;
+class AppCore;
 }
 
 namespace vt::app_ui::panels::pages {
@@ -58,7 +58,7 @@ class ThumbRenderer {
  public:
   virtual ~ThumbRenderer() = default;
   /// The picture `pixels_high` high (width capped); none when there is nothing to show.
-  [[nodiscard]] virtual std::optional<ui::Image> render(VellumtroveApp& app, const doc::Document& doc, ThumbOf of,
+  [[nodiscard]] virtual std::optional<ui::Image> render(AppCore& app, const doc::Document& doc, ThumbOf of,
                                                         double pixels_high) = 0;
 };
 /// The page renderer with the preview look, parents on white.
@@ -83,7 +83,7 @@ class Thumbs {
     friend bool operator==(const Found&, const Found&) = default;
   };
   /// The thumbnail of `of` at `size` points and `ppp` pixels per point; none when there is none.
-  [[nodiscard]] std::optional<Found> get(VellumtroveApp& app, std::uint64_t document, std::uint64_t revision,
+  [[nodiscard]] std::optional<Found> get(AppCore& app, std::uint64_t document, std::uint64_t revision,
                                          const doc::Document& doc, ThumbOf of, float size, float ppp);
   /// Every texture released.
   void release_all();

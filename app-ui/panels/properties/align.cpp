@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/kit/icons/icons.h"
@@ -167,7 +167,7 @@ void convert_shape_menu(AppCore& app, ui::Context& ctx, const ui::Response& anch
   entry_menu(app, ctx, anchor, k_convert);
 }
 
-void align_row(VellumtroveApp& app, ui::Context& ctx) {
+void align_row(AppCore& app, ui::Context& ctx) {
   if (!ui::in_pass(ctx)) return;
   const KeyState key = key_state(app);
   const std::string shown(align_to_in_force(app.state.align_to, key));
@@ -212,7 +212,7 @@ void align_row(VellumtroveApp& app, ui::Context& ctx) {
   if (edge) send(app, "object.align", Json{{"edge", *edge}, {"to", shown}});
 }
 
-void quick_actions_object(VellumtroveApp& app, ui::Context& ctx, const SelInfo& info) {
+void quick_actions_object(AppCore& app, ui::Context& ctx, const SelInfo& info) {
   if (!ui::in_pass(ctx)) return;
   const float w = widgets::full_width(ctx);
   const float half = (w - k_half_gap) / 2.0f;

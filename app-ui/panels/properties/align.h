@@ -86,9 +86,9 @@ struct MenuEntry {
 void run_entry(AppCore& app, const MenuEntry& entry);
 
 /// The align-to chooser, a separator and the six align buttons.
-void align_row(VellumtroveApp& app, ui::Context& ctx);
+void align_row(AppCore& app, ui::Context& ctx);
 /// The quick-action buttons for the selection, with the Arrange and Convert Shape menus.
-void quick_actions_object(VellumtroveApp& app, ui::Context& ctx, const SelInfo& info);
+void quick_actions_object(AppCore& app, ui::Context& ctx, const SelInfo& info);
 /// The popup bodies of the two menus opened under `anchor`: the entry chosen this frame has run.
 void arrange_menu(AppCore& app, ui::Context& ctx, const ui::Response& anchor);
 void convert_shape_menu(AppCore& app, ui::Context& ctx, const ui::Response& anchor);

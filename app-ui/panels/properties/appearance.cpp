@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/dialogs/color_picker.h"
 #include "app-ui/kit/icons/icons.h"
@@ -116,7 +116,7 @@ ui::Response popup_button(ui::Context& ui, ui::Rect r) {
 }
 
 /// Commits the running preview on the document `uid` names, making it active for the commit only.
-void commit_on(VellumtroveApp& app, std::uint64_t uid) {
+void commit_on(AppCore& app, std::uint64_t uid) {
   const std::optional<std::size_t> index = app.session.index_of_uid(uid);
   if (!index) {
     // The document closed with its interaction; there is nothing left to commit.
@@ -135,7 +135,7 @@ void commit_on(VellumtroveApp& app, std::uint64_t uid) {
 }
 
 /// Runs this frame's opacity step (numbered as in the section's rules).
-void opacity_commands(VellumtroveApp& app, ui::Context& ui, const OpacityExchange& x) {
+void opacity_commands(AppCore& app, ui::Context& ui, const OpacityExchange& x) {
   const auto param = [&] { return Json{{"opacity", *x.pending / 100.0}}; };
   switch (opacity_step(x)) {
     case OpacityStep::preview: {
@@ -228,7 +228,7 @@ void opacity_slider(AppCore& app, ui::Context& ctx, double percent, OpacityExcha
   });
 }
 
-bool settle_opacity_preview(VellumtroveApp& app, ui::Context& ctx) {
+bool settle_opacity_preview(AppCore& app, ui::Context& ctx) {
   const PreviewTarget* target = ctx.memory().temporary<PreviewTarget>(preview_target_key());
   if (!target) return false;
   if (!app.live_preview_active) {
@@ -245,7 +245,7 @@ bool settle_opacity_preview(VellumtroveApp& app, ui::Context& ctx) {
   return true;
 }
 
-void appearance_section(VellumtroveApp& app, ui::Context& ui, const SelInfo& info) {
+void appearance_section(AppCore& app, ui::Context& ui, const SelInfo& info) {
   if (!ui::in_pass(ui)) return;
   // The slider let go in this frame reports the end of its drag: that is no edit of the new target.
   const bool interrupted = settle_opacity_preview(app, ui);

@@ -65,9 +65,9 @@ void opacity_slider(AppCore& app, ui::Context& ctx, double percent, OpacityExcha
 /// Commits a running opacity preview whose document or selection is no longer the active one, on
 /// the document it ran on, and lets the slider go; forgets a preview ended elsewhere. True when it
 /// committed. The section calls it first each frame.
-bool settle_opacity_preview(VellumtroveApp& app, ui::Context& ctx);
+bool settle_opacity_preview(AppCore& app, ui::Context& ctx);
 
 /// The section for one frame; nothing without an open document.
-void appearance_section(VellumtroveApp& app, ui::Context& ctx, const SelInfo& info);
+void appearance_section(AppCore& app, ui::Context& ctx, const SelInfo& info);
 
 }  // namespace vt::app_ui::panels::properties::object

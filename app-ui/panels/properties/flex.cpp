@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/panels/dock/bodies.h"
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/kit/icons/icons.h"
@@ -220,7 +220,7 @@ std::optional<std::uint8_t> flex_grid(ui::Context& ctx, ui::Rect r, const doc::F
   return grid_hit(r, cells.drawn, {at.x, at.y});
 }
 
-void flex_section(VellumtroveApp& app, ui::Context& ui) {
+void flex_section(AppCore& app, ui::Context& ui) {
   if (!ui::in_pass(ui)) return;
   // The Transform section beside it has fields of the same keys.
   const ui::scope::Id section{"flex_section"};
@@ -364,13 +364,13 @@ void flex_section(VellumtroveApp& app, ui::Context& ui) {
   if (pending.change()) send(app, "flex.set", *pending.change());
 }
 
-void flex_panel(VellumtroveApp& app, ui::Area& area) {
+void flex_panel(AppCore& app, ui::Area& area) {
   ui::Context& ctx = area.context;
   if (!ui::in_pass(ctx)) return;
   const ui::scope::StyleVar spacing(ImGuiStyleVar_ItemSpacing, ImVec2{6.0f, 5.0f});
   flex_section(app, ctx);
 }
 
-void add_flex_body(dock::BodyTable& bodies) { bodies.set("flexLayout", dock::over_app<VellumtroveApp>(flex_panel)); }
+void add_flex_body(dock::BodyTable& bodies) { bodies.set("flexLayout", flex_panel); }
 
 }  // namespace vt::app_ui::panels::properties::flex

@@ -22,7 +22,7 @@ struct Item;
 struct Selection;
 }  // namespace vt::doc
 namespace vt::app_ui {
-class VellumtroveApp;
+class AppCore;
 }
 namespace vt::app_ui::dock {
 class BodyTable;
@@ -79,9 +79,9 @@ class Pending {
 /// The alignment grid in `r` for the layout (none: no container): the cell clicked this frame.
 std::optional<std::uint8_t> flex_grid(ui::Context& ctx, ui::Rect r, const doc::FlexLayout* layout);
 /// The section for one frame, its command run.
-void flex_section(VellumtroveApp& app, ui::Context& ctx);
+void flex_section(AppCore& app, ui::Context& ctx);
 /// The body of the panel "flexLayout": item spacing 6 × 5, then the section.
-void flex_panel(VellumtroveApp& app, ui::Area& area);
+void flex_panel(AppCore& app, ui::Area& area);
 /// Registers `flex_panel` as the "flexLayout" body.
 void add_flex_body(dock::BodyTable& bodies);
 

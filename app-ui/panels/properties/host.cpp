@@ -195,6 +195,9 @@ std::optional<Json> text_attrs(AppCore& app) {
 
 namespace {
 
+/// The document and page sections still draw over the main-window object, which the core is.
+VellumtroveApp& main_window(properties::SectionCall& c) { return dynamic_cast<VellumtroveApp&>(c.app); }
+
 Json shown_member(const Json& attrs, std::string_view member, std::string_view mixed) {
   const auto it = attrs.is_object() ? attrs.find(member) : attrs.end();
   if (!attrs.is_object() || it == attrs.end() || !it->is_object()) return Json::object();
@@ -331,8 +334,8 @@ SectionFn built_in(Section s) {
     case Section::text_appearance:
       return [](SectionCall& c) { text::text_appearance_section(c.app, c.ui); return false; };
     case Section::document:
-      return [](SectionCall& c) { document::document_sections(c.app, c.ui); return false; };
-    case Section::page: return [](SectionCall& c) { return document::page_sections(c.app, c.ui, c.page); };
+      return [](SectionCall& c) { document::document_sections(main_window(c), c.ui); return false; };
+    case Section::page: return [](SectionCall& c) { return document::page_sections(main_window(c), c.ui, c.page); };
     default: return stand_in;
   }
 }
@@ -473,8 +476,8 @@ void show(VellumtroveApp& app, ui::Area& area) {
 
 void add_body(dock::BodyTable& bodies) {
   bodies.set("properties", dock::over_app<VellumtroveApp>(show));
-  bodies.set("character", dock::over_app<VellumtroveApp>(text::character_panel));
-  bodies.set("paragraph", dock::over_app<VellumtroveApp>(text::paragraph_panel));
+  bodies.set("character", text::character_panel);
+  bodies.set("paragraph", text::paragraph_panel);
 }
 
 bool temp_bool(ui::Context& ui, std::string_view key, bool fallback) {

@@ -154,7 +154,7 @@ struct Plan {
 /// What a section draws from: the application, the panel's area, the summary (when present) and the
 /// page the page sections show. A section answers true to stop drawing the panel for this frame.
 struct SectionCall {
-  VellumtroveApp& app;
+  AppCore& app;
   ui::Context& ui;
   const std::optional<SelInfo>& info;
   std::size_t page = 0;

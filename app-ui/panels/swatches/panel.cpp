@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/panels/dock/bodies.h"
 #include "app-ui/commands/menus/bar.h"
@@ -108,7 +108,7 @@ void ink_manager(AppCore& app, ui::Context& ctx) {
   }
 }
 
-void panel_menu(VellumtroveApp& app, ui::Context& ctx, const color::Swatch* picked_one) {
+void panel_menu(AppCore& app, ui::Context& ctx, const color::Swatch* picked_one) {
   menus::bar::menu_button(app, ctx, "swatches_menu", "\u2630", [&] {
     if (entry(app, ctx, TR_NOOP("Swatch Options…"), picked_one && !picked_one->hidden))
       (void)app.run("app.swatchOptionsDialog", Json{{"name", picked_one->name}});
@@ -121,7 +121,7 @@ void panel_menu(VellumtroveApp& app, ui::Context& ctx, const color::Swatch* pick
 }
 
 /// `doc` is held by the caller for the frame, so a swatch of it outlives the commands run here.
-void footer(VellumtroveApp& app, ui::Context& ctx, const doc::Document& doc) {
+void footer(AppCore& app, ui::Context& ctx, const doc::Document& doc) {
   const color::Swatch* picked_one = picked_swatch(ctx, doc);
   bool remove = false;
   {
@@ -256,7 +256,7 @@ void header(AppCore& app, ui::Context& ctx) {
   }
 }
 
-void show(VellumtroveApp& app, ui::Area& area) {
+void show(AppCore& app, ui::Area& area) {
   ui::Context& ctx = area.context;
   if (!ui::in_pass(ctx)) return;
   const engine::DocState* state = std::as_const(app.session).active();
@@ -290,6 +290,6 @@ void show(VellumtroveApp& app, ui::Area& area) {
       (void)app.run("swatch.new", Json{{"swatch", s->name}});
 }
 
-void add_body(dock::BodyTable& bodies) { bodies.set("swatches", dock::over_app<VellumtroveApp>(show)); }
+void add_body(dock::BodyTable& bodies) { bodies.set("swatches", show); }
 
 }  // namespace vt::app_ui::panels::swatches

@@ -13,7 +13,6 @@
 
 namespace vt::app_ui {
 class AppCore;
-class VellumtroveApp;
 }
 namespace vt::app_ui::dock {
 class BodyTable;
@@ -37,7 +36,7 @@ void header(AppCore& app, ui::Context& ctx);
 ui::Response folder_button(ui::Context& ctx, std::string_view tooltip);
 
 /// The panel "swatches" for the active document; nothing without one.
-void show(VellumtroveApp& app, ui::Area& area);
+void show(AppCore& app, ui::Area& area);
 void add_body(dock::BodyTable& bodies);
 
 }  // namespace vt::app_ui::panels::swatches

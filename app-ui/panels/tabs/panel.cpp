@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/panels/dock/bodies.h"
 #include "app-ui/panels/dock/tabs_placement.h"
@@ -78,7 +78,7 @@ struct ColumnMemo {
 };
 
 /// The column on screen this frame, laid out afresh only when something it depends on changed.
-std::optional<ColumnOnScreen> column_now(VellumtroveApp& app, ui::Context& ctx, const Json& got) {
+std::optional<ColumnOnScreen> column_now(AppCore& app, ui::Context& ctx, const Json& got) {
   if (!got.contains("frame") || !got["frame"].is_number_unsigned()) return std::nullopt;
   if (!got.contains("column") || !got["column"].is_array() || got["column"].size() != 4) return std::nullopt;
   ColumnKey key;
@@ -145,7 +145,7 @@ dock::TabsPlacement kept_inside(dock::TabsPlacement p, std::optional<float> wind
   return p;
 }
 
-void show(VellumtroveApp& app, ui::Area& area) {
+void show(AppCore& app, ui::Area& area) {
   ui::Context& ctx = area.context;
   if (!ui::in_pass(ctx)) return;
   // 1.
@@ -302,6 +302,6 @@ void show(VellumtroveApp& app, ui::Area& area) {
   }
 }
 
-void add_body(dock::BodyTable& bodies) { bodies.set("tabs", dock::over_app<VellumtroveApp>(show)); }
+void add_body(dock::BodyTable& bodies) { bodies.set("tabs", show); }
 
 }  // namespace vt::app_ui::panels::tabs

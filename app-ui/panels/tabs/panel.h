@@ -20,7 +20,7 @@ namespace vt::doc {
 struct Document;
 }
 namespace vt::app_ui {
-class VellumtroveApp;
+class AppCore;
 }
 namespace vt::app_ui::dock {
 class BodyTable;
@@ -51,7 +51,7 @@ struct ColumnOnScreen {
 
 using Commands = std::vector<std::pair<std::string, base::json::Value>>;
 
-void show(VellumtroveApp& app, ui::Area& area);
+void show(AppCore& app, ui::Area& area);
 void add_body(dock::BodyTable& bodies);
 
 }  // namespace vt::app_ui::panels::tabs

@@ -18,7 +18,7 @@
 #include <unistd.h>
 
 #include "app-ui/app/app.h"
-#include "app-ui/app/native_dialogs.h"
+#include "app-ui/kit/native_dialogs.h"
 #include "app-ui/panels/dock/bodies.h"
 #include "app-ui/panels/docking/registry.h"
 #include "app-ui/panels/interactive/layout_rules.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app-ui/app/app.h"
-#include "app-ui/app/native_dialogs.h"
+#include "app-ui/kit/native_dialogs.h"
 #include "app-ui/panels/datamerge.h"
 #include "app-ui/panels/library.h"
 #include "app-ui/panels/tests/fake_library.h"

@@ -11,7 +11,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/native_dialogs.h"
+#include "app-ui/kit/native_dialogs.h"
 #include "app-ui/dialogs/color_picker.h"
 #include "app-ui/dialogs/open.h"
 #include "app-ui/commands/menus/quick_apply.h"

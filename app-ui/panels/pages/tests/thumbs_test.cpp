@@ -33,7 +33,7 @@ ui::Image picture(const doc::Document& doc, ThumbOf of, double pixels_high) {
 
 struct Counting final : ThumbRenderer {
   std::shared_ptr<int> count = std::make_shared<int>(0);
-  std::optional<ui::Image> render(VellumtroveApp&, const doc::Document& doc, ThumbOf of, double e) override {
+  std::optional<ui::Image> render(AppCore&, const doc::Document& doc, ThumbOf of, double e) override {
     ++*count;
     if (of.index == 99) return std::nullopt;
     return picture(doc, of, e);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/panels/flow.h"
@@ -102,7 +102,7 @@ void pathfinder_panel(AppCore& app, ui::Area& area) {
   run_button(app, clicked);
 }
 
-void pathfinder_row(VellumtroveApp& app, ui::Context& ctx) {
+void pathfinder_row(AppCore& app, ui::Context& ctx) {
   if (!ui::in_pass(ctx)) return;
   run_button(app, buttons(app, ctx, k_pathfinder, {k_row_spacing, k_group_spacing.y}));
 }

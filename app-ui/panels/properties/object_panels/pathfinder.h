@@ -12,7 +12,6 @@
 
 namespace vt::app_ui {
 class AppCore;
-class VellumtroveApp;
 }
 
 namespace vt::app_ui::panels::properties::object_panels {
@@ -39,6 +38,6 @@ inline constexpr float k_row_spacing = 8.0f;
 /// The body of the panel "pathfinder".
 void pathfinder_panel(AppCore& app, ui::Area& area);
 /// The five Boolean operations in one row.
-void pathfinder_row(VellumtroveApp& app, ui::Context& ctx);
+void pathfinder_row(AppCore& app, ui::Context& ctx);
 
 }  // namespace vt::app_ui::panels::properties::object_panels

@@ -20,7 +20,6 @@
 
 namespace vt::app_ui {
 class AppCore;
-class VellumtroveApp;
 }
 namespace vt::app_ui::dock {
 class BodyTable;
@@ -85,13 +84,13 @@ std::optional<double> char_field(AppCore& app, ui::Context& ui, std::string_view
                                  const widgets::NumField& field);
 
 /// The Variable Font block of (family, style); nothing when the face has no usable axes.
-void variable_font_axes(VellumtroveApp& app, ui::Context& ui, std::string_view family, std::string_view style);
+void variable_font_axes(AppCore& app, ui::Context& ui, std::string_view family, std::string_view style);
 /// The panel's body for one frame.
-void character_panel(VellumtroveApp& app, ui::Area& area);
+void character_panel(AppCore& app, ui::Area& area);
 
 // [SECTION] The Properties panel's section
 
-void character_section(VellumtroveApp& app, ui::Context& ui);
+void character_section(AppCore& app, ui::Context& ui);
 void character_more(AppCore& app, ui::Context& ui, const base::json::Value& chars, float W);
 
 }  // namespace vt::app_ui::panels::properties::text

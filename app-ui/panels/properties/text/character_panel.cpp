@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/panels/dock/bodies.h"
 #include "app-ui/kit/i18n/i18n.h"
@@ -71,7 +71,7 @@ bool escape_pressed(ui::Context& ui) {
 }
 
 /// "{} ({})" with the command's shortcut, else the translated label.
-std::string command_tip(const VellumtroveApp& app, std::string_view label, std::string_view command) {
+std::string command_tip(const AppCore& app, std::string_view label, std::string_view command) {
   const std::string text = app.tr(label);
   if (const auto key = menus::entry_state::shortcut_of(app, command))
     return fmt::format("{} ({})", text, menus::entry_state::shortcut_text(*key));
@@ -210,7 +210,7 @@ std::optional<double> char_field(AppCore& app, ui::Context& ui, std::string_view
 
 // [SECTION] The Variable Font block
 
-void variable_font_axes(VellumtroveApp& app, ui::Context& ui, std::string_view family, std::string_view style) {
+void variable_font_axes(AppCore& app, ui::Context& ui, std::string_view family, std::string_view style) {
   if (!ui::in_pass(ui)) return;
   // 1.
   const fonts::ScopedFonts fonts = document_fonts(app);
@@ -356,7 +356,7 @@ void decoration_options(AppCore& app, ui::Context& ui, const Json& chars, std::s
 
 }  // namespace
 
-void character_panel(VellumtroveApp& app, ui::Area& area) {
+void character_panel(AppCore& app, ui::Area& area) {
   ui::Context& ui = area.context;
   if (!ui::in_pass(ui)) return;
   const ui::scope::StyleVar spacing(ImGuiStyleVar_ItemSpacing, ImVec2{6.0f, 5.0f});

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/kit/icons/icons.h"
 #include "app-ui/panels/font_menu/pickers.h"
@@ -180,7 +180,7 @@ void character_more(AppCore& app, ui::Context& ui, const Json& chars, float W) {
   space(4);
 }
 
-void character_section(VellumtroveApp& app, ui::Context& ui) {
+void character_section(AppCore& app, ui::Context& ui) {
   if (!ui::in_pass(ui)) return;
   // 1.
   const std::optional<Json> attrs = panels::text_attrs(app);

@@ -17,7 +17,6 @@
 
 namespace vt::app_ui {
 class AppCore;
-class VellumtroveApp;
 }
 
 namespace vt::app_ui::panels::properties::text {
@@ -92,9 +91,9 @@ struct ParaMenuEntry {
 [[nodiscard]] std::string menu_entry_text(std::string_view language, const ParaMenuEntry& entry);
 
 /// The panel's body for one frame.
-void paragraph_panel(VellumtroveApp& app, ui::Area& area);
+void paragraph_panel(AppCore& app, ui::Area& area);
 /// The open menu's entries for one frame; the chosen entry is carried out after the last.
-void paragraph_panel_menu(VellumtroveApp& app, ui::Context& ui, const base::json::Value& para);
+void paragraph_panel_menu(AppCore& app, ui::Context& ui, const base::json::Value& para);
 
 // [SECTION] The Properties panel's sections
 

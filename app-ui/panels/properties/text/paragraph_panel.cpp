@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/chrome/control_bar.h"
 #include "app-ui/kit/dialog/numbers.h"
 #include "app-ui/kit/i18n/i18n.h"
@@ -190,7 +190,7 @@ std::string menu_entry_text(std::string_view language, const ParaMenuEntry& entr
   return std::string(label);
 }
 
-void paragraph_panel_menu(VellumtroveApp& app, ui::Context& ui, const Json& para) {
+void paragraph_panel_menu(AppCore& app, ui::Context& ui, const Json& para) {
   if (!ui::in_pass(ui)) return;
   Json change;
   std::string_view command;
@@ -331,7 +331,7 @@ void paint_row(AppCore& app, ui::Context& ui, const Json& para, ui::Vec2 o, floa
 
 }  // namespace
 
-void paragraph_panel(VellumtroveApp& app, ui::Area& area) {
+void paragraph_panel(AppCore& app, ui::Area& area) {
   ui::Context& ui = area.context;
   if (!ui::in_pass(ui)) return;
   const ui::scope::StyleVar spacing(ImGuiStyleVar_ItemSpacing, ImVec2{6.0f, 5.0f});

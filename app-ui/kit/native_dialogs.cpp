@@ -1,4 +1,4 @@
-#include "app-ui/app/native_dialogs.h"
+#include "app-ui/kit/native_dialogs.h"
 
 #include <algorithm>
 

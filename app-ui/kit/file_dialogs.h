@@ -1,7 +1,8 @@
 #pragma once
 // The pieces of the native file questions that need no application object: the open filters per
 // kind, the suggested save name's start folder and extension, and the completion of a chosen save
-// path. The questions themselves are `VellumtroveApp::ask_open` and `ask_save` (file_dialogs.cpp).
+// path. The questions themselves are `AppCore::ask_open` and `ask_save`, which the main-window
+// object answers (app/file_dialogs.cpp).
 
 #include <optional>
 #include <string>
