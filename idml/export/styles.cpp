@@ -67,7 +67,8 @@ El paragraph_group(Ex& ex) {
     const doc::Styles& resolving = *ex.document.styles;
     // What the style is laid over: its based-on style, else the defaults.
     const doc::ParaProps base = style.based_on ? resolving.resolve_para_style(*style.based_on).first : doc::ParaProps{};
-    para_attrs(ex, el, props, with_list_tab(style.para, resolving.resolve_para_style(style.name).first, base));
+    para_attrs(ex, el, props, with_list_tab(style.para, resolving.resolve_para_style(style.name).first, base),
+               style.based_on ? std::string_view(*style.based_on) : std::string_view("[No Paragraph Style]"));
     char_attrs(ex, el, props, style.chars);
     if (style.based_on) based_on(props, paragraph_self(*style.based_on));
     groups.insert(style.name, with_props(std::move(el), std::move(props)));
