@@ -202,6 +202,37 @@ El object_group(Ex& ex) {
 
 }  // namespace
 
+/// The table of contents the stories name, when its story is among them.
+std::optional<El> toc_style(Ex& ex) {
+  const std::optional<doc::Toc>& toc = ex.document.toc;
+  if (!toc || !ex.document.stories->contains(toc->story)) return std::nullopt;
+  El el = El::make("TOCStyle")
+              .attr("Self", "TOCStyle/Table of Contents")
+              .attr("Name", "Table of Contents")
+              .attr("Title", toc->title)
+              .attr("TitleStyle", paragraph_self(toc->title_style.value_or("TOC Title")))
+              .attr("RunIn", false)
+              .attr("IncludeHidden", false)
+              .attr("IncludeBookDocuments", false)
+              .attr("CreateBookmarks", toc->create_bookmarks);
+  const auto char_self = [](const std::optional<std::string>& name) { return character_self(name.value_or("[None]")); };
+  for (const doc::TocEntry& entry : toc->entries) {
+    using T = doc::TocPageNumber;
+    const T at = toc->page_numbers ? entry.page_number : T::none;
+    el.push(El::make("TOCStyleEntry")
+                .attr("Self", ex.fresh())
+                .attr("Name", values::style_name_out(values::k_paragraph_builtins, entry.style))
+                .attr("FormatStyle", paragraph_self(entry.entry_style.value_or(fmt::format("TOC Level {}", entry.level))))
+                .attr("Level", std::to_string(entry.level))
+                .attr("PageNumberPosition", at == T::none ? "NoPageNumber" : at == T::before ? "BeforeEntry" : "AfterEntry")
+                .attr("Separator", values::toc_separator_out(entry.separator.value_or("\t")))
+                .attr("PageNumberStyle", char_self(entry.page_number_style))
+                .attr("SeparatorStyle", char_self(entry.separator_style))
+                .attr("Sort", entry.sort));
+  }
+  return el;
+}
+
 std::string styles_part(Ex& ex) {
   El root = pkg_root("Styles");
   root.push(character_group(ex));
@@ -216,6 +247,7 @@ std::string styles_part(Ex& ex) {
                   .attr("Name", list.name)
                   .attr("ContinueNumbersAcrossStories", list.continue_across_stories)
                   .attr("ContinueNumbersAcrossDocuments", false));
+  if (std::optional<El> toc = toc_style(ex)) root.push(std::move(*toc));
   return xml::document(root);
 }
 

@@ -148,6 +148,63 @@ TEST(IdmlExportStyles, TheImportReadsEachStylesOwnSettingsBack) {
   }
 }
 
+TEST(IdmlExportStyles, TheTableOfContentsReadsBackWithItsEntriesAndStyles) {
+  doc::NewDocument setup;
+  setup.primary_text_frame = true;
+  doc::Document d = doc::make_document(setup);
+  {
+    auto& sheets = d.styles.make_mut();
+    for (const char* name : {"TOC Title", "TOC Level 1", "TOC Level 2", "Heads/Chapter", "Entry", "Contents Head"}) {
+      doc::ParagraphStyle style;
+      style.name = name;
+      sheets.paragraph.push_back(std::move(style));
+    }
+    sheets.character.push_back(doc::CharacterStyle{.name = "Folio", .based_on = std::nullopt, .chars = {}, .shortcut = ""});
+  }
+  doc::TocEntry chapter = doc::TocEntry::make("Heads/Chapter", 1);
+  chapter.entry_style = "Entry";
+  chapter.page_number = doc::TocPageNumber::before;
+  chapter.separator = "^ .";
+  chapter.page_number_style = "Folio";
+  chapter.separator_style = "Folio";
+  chapter.sort = true;
+  doc::TocEntry plain = doc::TocEntry::make("[Basic Paragraph]", 2);
+  plain.page_number = doc::TocPageNumber::none;
+  doc::Toc toc;
+  toc.story = d.stories->begin()->first;
+  toc.title = "Contents";
+  toc.entries = {chapter, plain};
+  toc.page_numbers = true;
+  toc.create_bookmarks = true;
+  const auto read = [](doc::Document doc, const doc::Toc& written) -> std::optional<doc::Toc> {
+    doc.toc = written;
+    auto bytes = export_idml_with(doc, {});
+    EXPECT_TRUE(bytes) << bytes.error();
+    if (!bytes) return std::nullopt;
+    Reimported back = reimported(*bytes);
+    if (back.document.toc && back.document.stories->size() == 1) {
+      EXPECT_EQ(back.document.toc->story, back.document.stories->begin()->first);
+      back.document.toc->story = written.story;
+    }
+    return back.document.toc;
+  };
+  EXPECT_EQ(read(d, toc), toc);
+  doc::Toc titled = toc;
+  titled.title_style = "Contents Head";
+  titled.create_bookmarks = false;
+  EXPECT_EQ(read(d, titled), titled);
+  // Page numbers switched off for the whole table come back as off for every entry.
+  doc::Toc unnumbered = toc;
+  unnumbered.page_numbers = false;
+  doc::Toc expected = toc;
+  for (doc::TocEntry& e : expected.entries) e.page_number = doc::TocPageNumber::none;
+  EXPECT_EQ(read(d, unnumbered), expected);
+  // A table of contents whose story is gone is not written.
+  doc::Toc orphan = toc;
+  orphan.story = doc::StoryId{999999};
+  EXPECT_EQ(read(d, orphan), std::nullopt);
+}
+
 TEST(IdmlExportStyles, ObjectStylesReadBackWithEachSettingTheirFlagsSwitchOn) {
   doc::NewDocument setup;
   setup.primary_text_frame = true;
