@@ -62,7 +62,8 @@ El paragraph_group(Ex& ex) {
     if (style.name.empty() || style.name == "[No Paragraph Style]") continue;
     El el = style_el("ParagraphStyle", paragraph_self(style.name),
                      values::style_name_out(values::k_paragraph_builtins, style.name));
-    if (style.next_style) el.set("NextStyle", paragraph_self(*style.next_style));
+    // The format's next style is never missing: none means the style itself.
+    el.set("NextStyle", paragraph_self(style.next_style.value_or(style.name)));
     std::vector<El> props;
     const doc::Styles& resolving = *ex.document.styles;
     // What the style is laid over: its based-on style, else the defaults.
@@ -123,7 +124,8 @@ El table_group(Ex& ex) {
   const auto& styles = ex.document.styles->table;
   // Tables without a style name the basic one.
   if (std::ranges::none_of(styles, [](const doc::TableStyle& s) { return s.name == "[Basic Table]"; }))
-    root.push(style_el("TableStyle", table_style_self("[Basic Table]"), "$ID/[Basic Table]"));
+    root.push(with_props(style_el("TableStyle", table_style_self("[Basic Table]"), "$ID/[Basic Table]"),
+                         {p("BasedOn", "string", "$ID/[No table style]")}));
   StyleGroup groups;
   for (const doc::TableStyle& style : styles) {
     if (style.name.empty()) continue;
@@ -153,7 +155,10 @@ El table_group(Ex& ex) {
     if (style.space_before) el.set("SpaceBefore", values::num(*style.space_before));
     if (style.space_after) el.set("SpaceAfter", values::num(*style.space_after));
     std::vector<El> props;
-    if (style.based_on) based_on(props, table_style_self(*style.based_on));
+    if (style.name != "[No table style]") {
+      if (style.based_on && *style.based_on != "[No table style]") based_on(props, table_style_self(*style.based_on));
+      else props.insert(props.begin(), p("BasedOn", "string", "$ID/[No table style]"));
+    }
     groups.insert(style.name, with_props(std::move(el), std::move(props)));
   }
   std::move(groups).emit(root, "TableStyleGroup", "");

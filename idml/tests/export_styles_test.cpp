@@ -86,7 +86,7 @@ TEST(IdmlExportStyles, StylesSitInTheirGroupsWithTheirBasesAndNextStyles) {
   std::map<std::string, std::pair<const El*, std::string>> selves;
   index(root, "", selves);
   // The basic style's next style is whatever the new document gives it.
-  std::string basic_next = "<absent>";
+  std::string basic_next = paragraph_self("[Basic Paragraph]");
   for (const doc::ParagraphStyle& s : d.styles->paragraph)
     if (s.name == "[Basic Paragraph]" && s.next_style) basic_next = paragraph_self(*s.next_style);
   struct Case {
@@ -96,7 +96,9 @@ TEST(IdmlExportStyles, StylesSitInTheirGroupsWithTheirBasesAndNextStyles) {
            {"ParagraphStyle/$ID/[No paragraph style]", "$ID/[No paragraph style]", "", "<none>", "<absent>"},
            {paragraph_self("[Basic Paragraph]"), "$ID/NormalParagraphStyle", "", "<none>", basic_next},
            {paragraph_self("Heads/Chapter"), "Heads:Chapter", "/Heads", paragraph_self("[Basic Paragraph]"), paragraph_self("Body")},
-           {paragraph_self("Heads/Chapter/Title"), "Heads:Chapter:Title", "/Heads/Chapter", paragraph_self("Heads/Chapter"), "<absent>"},
+           // Without a next style of its own a style is followed by itself.
+           {paragraph_self("Heads/Chapter/Title"), "Heads:Chapter:Title", "/Heads/Chapter", paragraph_self("Heads/Chapter"),
+            paragraph_self("Heads/Chapter/Title")},
            {paragraph_self("Body"), "Body", "", "<none>", paragraph_self("Body")},
            {character_self("[None]"), "$ID/[No character style]", "", "<none>", "<absent>"},
            {character_self("Accents/Strong"), "Accents:Strong", "/Accents", "<none>", "<absent>"},
@@ -111,7 +113,8 @@ TEST(IdmlExportStyles, StylesSitInTheirGroupsWithTheirBasesAndNextStyles) {
   }
   // Every style named by another resolves within the part.
   for (const auto& [self, entry] : selves) {
-    if (const std::string base = based_on(*entry.first); base != "<none>") {
+    // A base named as text is the kind's built-in "nothing".
+    if (const std::string base = based_on(*entry.first); base != "<none>" && !base.starts_with("$ID/")) {
       EXPECT_TRUE(selves.contains(base)) << base;
     }
     if (const auto next = entry.first->get("NextStyle")) {
