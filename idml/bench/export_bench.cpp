@@ -85,13 +85,7 @@ doc::Document story_document(std::size_t paras) {
 
 // Writing the story alone: the cost per doubling of paragraphs is the ratio of neighbouring rows.
 void BM_StoryExport(benchmark::State& state) {
-  const doc::Document d = story_document(static_cast<std::size_t>(state.range(0)));
-  const ExportOptions options;
-  for (auto _ : state) {
-    Ex ex(d, options);
-    auto parts = build(ex);
-    benchmark::DoNotOptimize(parts);
-  }
+  run_build(state, story_document(static_cast<std::size_t>(state.range(0))));
 }
 BENCHMARK(BM_StoryExport)->Arg(5000)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
@@ -136,13 +130,7 @@ doc::Document styled_document(std::size_t n) {
 }
 
 void BM_StyledExport(benchmark::State& state) {
-  const doc::Document d = styled_document(static_cast<std::size_t>(state.range(0)));
-  const ExportOptions options;
-  for (auto _ : state) {
-    Ex ex(d, options);
-    auto parts = build(ex);
-    benchmark::DoNotOptimize(parts);
-  }
+  run_build(state, styled_document(static_cast<std::size_t>(state.range(0))));
 }
 BENCHMARK(BM_StyledExport)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);
 

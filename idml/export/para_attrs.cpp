@@ -266,30 +266,29 @@ class Writer {
     return list;
   }
 
-  void nested_lines(const ParaRow& row) {
-    const doc::NestedLineStyles* entries = a_.nested_line_styles();
+  /// One record per entry, each naming its character style first, then what `rest` adds.
+  template <class Entry, class Rest>
+  void styled_list(const ParaRow& row, const std::vector<Entry>* entries, Rest&& rest) {
     if (!entries) return;
     xml::El list = list_el(row.idml);
-    for (const doc::NestedLineStyle& n : *entries) {
+    for (const Entry& e : *entries) {
       xml::El item = record();
-      item.push(p("AppliedCharacterStyle", "object", character_self(n.style)));
-      item.push(p("LineCount", "long", std::to_string(n.lines)));
+      item.push(p("AppliedCharacterStyle", "object", character_self(e.style)));
+      rest(item, e);
       list.push(std::move(item));
     }
     props_.push_back(std::move(list));
   }
 
+  void nested_lines(const ParaRow& row) {
+    styled_list(row, a_.nested_line_styles(), [](xml::El& item, const doc::NestedLineStyle& n) {
+      item.push(p("LineCount", "long", std::to_string(n.lines)));
+    });
+  }
+
   void grep(const ParaRow& row) {
-    const doc::GrepStyles* entries = a_.grep_styles();
-    if (!entries) return;
-    xml::El list = list_el(row.idml);
-    for (const doc::GrepStyle& g : *entries) {
-      xml::El item = record();
-      item.push(p("AppliedCharacterStyle", "object", character_self(g.style)));
-      item.push(p("GrepExpression", "string", g.pattern));
-      list.push(std::move(item));
-    }
-    props_.push_back(std::move(list));
+    styled_list(row, a_.grep_styles(),
+                [](xml::El& item, const doc::GrepStyle& g) { item.push(p("GrepExpression", "string", g.pattern)); });
   }
 
   void drop_cap_detail(const ParaRow& row) {
