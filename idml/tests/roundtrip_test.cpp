@@ -14,6 +14,7 @@
 #include <fmt/ranges.h>
 
 #include "base/json.h"
+#include "base/tests/tool_run.h"
 #include "doc/document_json.h"
 #include "idml/export/entry.h"
 #include "idml/tests/export_kit.h"
@@ -64,7 +65,9 @@ std::vector<std::string> differences(const doc::Document& a, const doc::Document
   return out;
 }
 
-TEST(IdmlRoundTrip, EveryCorpusPackageReadsBackTheSameAndWritesTheSameBytesAgain) {
+using IdmlRoundTrip = ExportFolder;
+
+TEST_F(IdmlRoundTrip, EveryCorpusPackageReadsBackTheSameAndWritesTheSameBytesAgain) {
   const std::vector<std::filesystem::path> packages = corpus();
   ASSERT_GE(packages.size(), 8u);
   for (const std::filesystem::path& path : packages) {
@@ -79,6 +82,13 @@ TEST(IdmlRoundTrip, EveryCorpusPackageReadsBackTheSameAndWritesTheSameBytesAgain
     const auto again = export_idml_with(second.document, {});
     ASSERT_TRUE(again) << again.error();
     EXPECT_TRUE(*again == *written) << "the second export differs from the first";
+    // The kit's packages leave out what the import fills in; ours hold all they name.
+    const std::string saved = save(*written, path.filename().string());
+    const test_tools::ToolRun checked = test_tools::run_command("/usr/bin/python3 " VT_IDML_CHECKER " " + test_tools::shell_quote(saved));
+    ASSERT_EQ(checked.status, 0) << checked.out;
+    const auto report = json::parse(checked.out);
+    ASSERT_TRUE(report) << checked.out;
+    EXPECT_TRUE((*report)["problems"].empty()) << checked.out;
   }
 }
 
