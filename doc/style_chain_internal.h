@@ -9,11 +9,17 @@
 
 namespace vt::doc::detail {
 
-/// The first style of the name in `list`, or nullptr.
+/// The first style of the name in `list`, or nullptr. A list with an index of its names answers
+/// through it, so that following a chain does not walk the whole list at every step.
 template <class List>
 auto first_named(const List& list, std::string_view name) -> decltype(&*std::begin(list)) {
-  const auto it = std::find_if(std::begin(list), std::end(list), [&](const auto& s) { return s.name == name; });
-  return it == std::end(list) ? nullptr : &*it;
+  if constexpr (requires { list.find(name); }) {
+    const auto at = list.find(name);
+    return at ? &list[*at] : nullptr;
+  } else {
+    const auto it = std::find_if(std::begin(list), std::end(list), [&](const auto& s) { return s.name == name; });
+    return it == std::end(list) ? nullptr : &*it;
+  }
 }
 
 /// The style and its ancestors, root first: at most `k_max_style_chain`, ending before a name

@@ -1,6 +1,8 @@
 // The IDML export of new documents of 25 to 400 pages, one story threaded through a frame on every
-// page, and of one story of 5,000 to 40,000 paragraphs with its marks, notes and cross-references
-// (the cost per doubling is the ratio of neighbouring rows), and the ZIP stage alone on the
+// page, of one story of 5,000 to 40,000 paragraphs with its marks, notes and cross-references, and
+// of 1,000 to 8,000 grouped paragraph styles with nested, line and GREP styles and drop caps, each
+// applied to a paragraph, with a table of 50 × 10 per 100 paragraphs (the cost per doubling is the
+// ratio of neighbouring rows), and the ZIP stage alone on the
 // 200-page document's part texts at Deflate levels 1, 6 and 9 (time, and the package size as
 // counter "package_KB"), beside Python's zipfile writing the same texts at the same level into
 // memory in the same run (its own clock, read inside the interpreter, so that its start-up is not
@@ -16,8 +18,11 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "doc/mark_records.h"
 #include "doc/new_document.h"
+#include "doc/table_grid.h"
 #include "idml/bench/export_run.h"
 #include "idml/export/entry.h"
 
@@ -80,15 +85,54 @@ doc::Document story_document(std::size_t paras) {
 
 // Writing the story alone: the cost per doubling of paragraphs is the ratio of neighbouring rows.
 void BM_StoryExport(benchmark::State& state) {
-  const doc::Document d = story_document(static_cast<std::size_t>(state.range(0)));
-  const ExportOptions options;
-  for (auto _ : state) {
-    Ex ex(d, options);
-    auto parts = build(ex);
-    benchmark::DoNotOptimize(parts);
-  }
+  run_build(state, story_document(static_cast<std::size_t>(state.range(0))));
 }
 BENCHMARK(BM_StoryExport)->Arg(5000)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
+
+/// `n` paragraph styles in groups of 50, each based on the one before it in its group, each with a
+/// drop cap folded into its nested styles, and one paragraph of each, every other one turning the
+/// drop cap off (which resolves its style); a table of 50 × 10 after every 100 paragraphs.
+doc::Document styled_document(std::size_t n) {
+  doc::Document d = document_of(1);
+  auto& sheets = d.styles.make_mut();
+  for (const char* name : {"Cap", "Lead"}) {
+    doc::CharacterStyle s;
+    s.name = name;
+    sheets.character.push_back(s);
+  }
+  using U = doc::NestedUntilKind;
+  std::vector<doc::ParaFormat> paras(n);
+  std::string text;
+  for (std::size_t i = 0; i < n; ++i) {
+    doc::ParagraphStyle s;
+    s.name = fmt::format("Group {}/Style {}", i / 50, i);
+    if (i % 50 != 0) s.based_on = fmt::format("Group {}/Style {}", i / 50, i - 1);
+    s.para.set_drop_cap_style("Cap")
+        .set_nested_styles({doc::NestedStyle{"Lead", true, 2, doc::NestedUntil::of(U::words)},
+                            doc::NestedStyle{"Cap", false, 1, doc::NestedUntil::any_of(":")}})
+        .set_nested_line_styles({doc::NestedLineStyle{"Lead", 1}})
+        .set_grep_styles({doc::GrepStyle{"Cap", "[0-9]+"}});
+    sheets.paragraph.push_back(std::move(s));
+    paras[i].style = fmt::format("Group {}/Style {}", i / 50, i);
+    if (i % 2) paras[i].para.set_drop_cap_style("[None]");
+    text += fmt::format("Paragraph {} of the styled story{}", i, i + 1 < n ? "\n" : "");
+  }
+  auto& [id, shared] = *d.stories.make_mut().begin();
+  auto story = doc::Story::from_parts(id, text, paras, {{text.size(), doc::CharFormat{}}});
+  if (!story) return d;
+  story->frames = shared->frames;
+  for (std::size_t t = 0; t * 100 < n; ++t) {
+    auto at = story->insert_table(story->text().size(), doc::Table::make(1000 + t, 50, 10, 1, 0, 400));
+    if (!at) break;
+  }
+  shared = base::Shared<doc::Story>(std::move(*story));
+  return d;
+}
+
+void BM_StyledExport(benchmark::State& state) {
+  run_build(state, styled_document(static_cast<std::size_t>(state.range(0))));
+}
+BENCHMARK(BM_StyledExport)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 void BM_ZipStage(benchmark::State& state) {
   PackSettings settings;

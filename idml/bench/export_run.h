@@ -1,6 +1,6 @@
 #pragma once
 // One benchmarked IDML export of a document: the package's size and the process's peak resident
-// size so far as counters.
+// size so far as counters; or the writing of its parts alone.
 
 #include <benchmark/benchmark.h>
 
@@ -23,6 +23,16 @@ inline void run_export(benchmark::State& state, const doc::Document& d) {
   ::getrusage(RUSAGE_SELF, &u);
   state.counters["package_KB"] = static_cast<double>(size) / 1e3;
   state.counters["peak_rss_MB"] = static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+/// The parts alone, without packing them.
+inline void run_build(benchmark::State& state, const doc::Document& d) {
+  const ExportOptions options;
+  for (auto _ : state) {
+    Ex ex(d, options);
+    auto parts = build(ex);
+    benchmark::DoNotOptimize(parts);
+  }
 }
 
 }  // namespace vt::idml::exporter

@@ -46,10 +46,8 @@ std::optional<std::string> size_refusal(const std::vector<Part>& parts, const Pa
   return std::nullopt;
 }
 
-/// Paragraph settings without a writer, cell graphics and the cells of every table, through
-/// cells and notes.
+/// Cell graphics, endnotes and the cells of every table, through cells and notes.
 struct Walk {
-  std::vector<std::string_view> para_names;
   std::size_t cell_graphics = 0;
   /// Endnote references: the package has no endnotes, so their marks are not written.
   std::size_t endnotes = 0;
@@ -57,12 +55,10 @@ struct Walk {
   std::uint64_t table_cells = 0;
 
   explicit Walk(const doc::Document& document) {
-    for (const doc::ParagraphStyle& style : document.styles->paragraph) unwritten_para_attrs(style.para, para_names);
     for (const auto& [id, s] : *document.stories) story(*s);
   }
 
   void story(const doc::Story& s) {
-    for (std::size_t i = 0; i < s.para_count(); ++i) unwritten_para_attrs(s.para_format(i).para, para_names);
     for (const auto& [key, table] : s.tables) {
       table_cells += std::uint64_t(table->nrows()) * table->ncols();
       for (std::size_t k = 0; k < table->cells.size(); ++k) {
@@ -81,9 +77,6 @@ struct Walk {
 std::vector<std::string> left_out(const doc::Document& document) {
   const Walk found(document);
   std::vector<std::string> out;
-  if (!found.para_names.empty())
-    out.push_back(fmt::format("IDML export of these paragraph settings is not built yet, so they were left out: {}",
-                              fmt::join(found.para_names, ", ")));
   if (found.cell_graphics > 0)
     out.push_back(fmt::format("IDML export of graphics in table cells is not built yet: {} {} left out", found.cell_graphics,
                               found.cell_graphics == 1 ? "graphic was" : "graphics were"));

@@ -46,8 +46,7 @@ struct PackSettings {
                                                                          const PackSettings& settings = {});
 
 /// What the writer leaves out of a package of the document, one text per kind for the export's
-/// answer: paragraph settings without a writer yet (in stories, cells, notes and paragraph
-/// styles) and graphics in table cells.
+/// answer: graphics in table cells and endnote references.
 [[nodiscard]] std::vector<std::string> left_out(const doc::Document& document);
 
 [[nodiscard]] std::expected<std::vector<std::uint8_t>, std::string> export_idml_with(const doc::Document& document,

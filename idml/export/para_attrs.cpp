@@ -46,24 +46,17 @@ void each_row(F&& f) {
   for (const ParaRow& row : import::para_list_rows()) f(row);
 }
 
-bool has_writer(R read) {
-  switch (read) {
-    case R::nested:
-    case R::nested_lines:
-    case R::grep: return false;
-    default: return true;
-  }
-}
-
 class Writer {
  public:
-  Writer(Ex& ex, xml::El& e, std::vector<xml::El>& props, const doc::ParaAttrs& a)
-      : ex_(ex), e_(e), props_(props), a_(a) {}
+  Writer(Ex& ex, xml::El& e, std::vector<xml::El>& props, const doc::ParaAttrs& a, std::optional<std::string_view> applied)
+      : ex_(ex), e_(e), props_(props), a_(a), applied_(applied) {}
 
   void run() {
     each_row([&](const ParaRow& row) {
-      if (!has_writer(row.read)) return;
       switch (row.read) {
+        case R::nested: return nested(row);
+        case R::nested_lines: return nested_lines(row);
+        case R::grep: return grep(row);
         case R::drop_cap_detail: return drop_cap_detail(row);
         case R::grid_align: return grid_align(row);
         case R::span_columns: return span_columns();
@@ -216,6 +209,88 @@ class Writer {
                          .attr("BulletCharacterValue", std::to_string(static_cast<std::uint32_t>(first.code_point))));
   }
 
+  // The drop-cap style travels as the leading drop-cap entry of the nested list, so a record that
+  // sets it without a list of its own takes the list its applied style resolves to.
+  void nested(const ParaRow& row) {
+    const std::string* drop = a_.drop_cap_style();
+    const doc::NestedStyles* own = a_.nested_styles();
+    // A list of its own replaces the style's whole list, drop-cap entry included, so the drop cap
+    // the paragraph inherits goes in front of it or would be lost on reading back.
+    std::string inherited;
+    if ((!drop || drop->empty()) && own && (own->empty() || !own->front().is_drop_cap()) && applied_ &&
+        ex_.document.styles->para(*applied_)) {
+      inherited = drop_cap_of(ex_.document.styles->resolve_para_style(*applied_).first);
+      if (!inherited.empty()) drop = &inherited;
+    }
+    if (!drop || drop->empty()) {
+      if (own) props_.push_back(nested_list(row, *own));
+      return;
+    }
+    doc::NestedStyles list;
+    if (own) {
+      list = *own;
+    } else if (applied_ && ex_.document.styles->para(*applied_)) {
+      const doc::ParaProps resolved = ex_.document.styles->resolve_para_style(*applied_).first;
+      if (*drop == "[None]" && !carries_drop_cap(resolved)) return;
+      list = resolved.nested_styles;
+    }
+    if (!list.empty() && list.front().is_drop_cap()) list.front().style = *drop;
+    else if (*drop != "[None]") list.insert(list.begin(), doc::NestedStyle::drop_cap(*drop));
+    props_.push_back(nested_list(row, list));
+  }
+
+  /// The drop-cap character style the resolved values carry; empty when none.
+  static std::string drop_cap_of(const doc::ParaProps& p) {
+    if (!p.drop_cap_style.empty() && p.drop_cap_style != "[None]") return p.drop_cap_style;
+    if (!p.nested_styles.empty() && p.nested_styles.front().is_drop_cap() && p.nested_styles.front().style != "[None]")
+      return p.nested_styles.front().style;
+    return {};
+  }
+
+  static bool carries_drop_cap(const doc::ParaProps& p) { return !drop_cap_of(p).empty(); }
+
+  static xml::El list_el(std::string_view name) { return xml::El::make(name).attr("type", "list"); }
+  static xml::El record() { return xml::El::make("ListItem").attr("type", "record"); }
+
+  xml::El nested_list(const ParaRow& row, const doc::NestedStyles& entries) const {
+    xml::El list = list_el(row.idml);
+    for (const doc::NestedStyle& n : entries) {
+      const auto [type, delimiter] = values::nested_until_out(n.until);
+      xml::El item = record();
+      item.push(p("AppliedCharacterStyle", "object", character_self(n.style)));
+      item.push(p("Delimiter", type, delimiter));
+      item.push(p("Repetition", "long", std::to_string(n.count)));
+      item.push(p("Inclusive", "boolean", std::string(bool_s(n.through))));
+      list.push(std::move(item));
+    }
+    return list;
+  }
+
+  /// One record per entry, each naming its character style first, then what `rest` adds.
+  template <class Entry, class Rest>
+  void styled_list(const ParaRow& row, const std::vector<Entry>* entries, Rest&& rest) {
+    if (!entries) return;
+    xml::El list = list_el(row.idml);
+    for (const Entry& e : *entries) {
+      xml::El item = record();
+      item.push(p("AppliedCharacterStyle", "object", character_self(e.style)));
+      rest(item, e);
+      list.push(std::move(item));
+    }
+    props_.push_back(std::move(list));
+  }
+
+  void nested_lines(const ParaRow& row) {
+    styled_list(row, a_.nested_line_styles(), [](xml::El& item, const doc::NestedLineStyle& n) {
+      item.push(p("LineCount", "long", std::to_string(n.lines)));
+    });
+  }
+
+  void grep(const ParaRow& row) {
+    styled_list(row, a_.grep_styles(),
+                [](xml::El& item, const doc::GrepStyle& g) { item.push(p("GrepExpression", "string", g.pattern)); });
+  }
+
   void drop_cap_detail(const ParaRow& row) {
     const bool* left = a_.drop_cap_align_left();
     const bool* scale = a_.drop_cap_scale_descenders();
@@ -267,19 +342,14 @@ class Writer {
   xml::El& e_;
   std::vector<xml::El>& props_;
   const doc::ParaAttrs& a_;
+  std::optional<std::string_view> applied_;
 };
 
 }  // namespace
 
-void unwritten_para_attrs(const doc::ParaAttrs& attrs, std::vector<std::string_view>& names) {
-  each_row([&](const ParaRow& row) {
-    if (has_writer(row.read) || !attrs.has(row.key)) return;
-    if (std::ranges::find(names, row.idml) == names.end()) names.push_back(row.idml);
-  });
-}
-
-void para_attrs(Ex& ex, xml::El& element, std::vector<xml::El>& props, const doc::ParaAttrs& attrs) {
-  Writer(ex, element, props, attrs).run();
+void para_attrs(Ex& ex, xml::El& element, std::vector<xml::El>& props, const doc::ParaAttrs& attrs,
+                std::optional<std::string_view> applied) {
+  Writer(ex, element, props, attrs, applied).run();
 }
 
 }  // namespace vt::idml::exporter

@@ -464,9 +464,10 @@ El psr_el(Ex& ex, const doc::ParaFormat& format) {
   if (touches_list_tab(format.para)) {
     const doc::Styles& styles = *ex.document.styles;
     para_attrs(ex, range, props,
-               with_list_tab(format.para, styles.resolve_para(format).first, styles.resolve_para_style(format.style).first));
+               with_list_tab(format.para, styles.resolve_para(format).first, styles.resolve_para_style(format.style).first),
+               format.style);
   } else {
-    para_attrs(ex, range, props, format.para);
+    para_attrs(ex, range, props, format.para, format.style);
   }
   char_attrs(ex, range, props, format.chars);
   return with_props(std::move(range), std::move(props));

@@ -62,12 +62,14 @@ El paragraph_group(Ex& ex) {
     if (style.name.empty() || style.name == "[No Paragraph Style]") continue;
     El el = style_el("ParagraphStyle", paragraph_self(style.name),
                      values::style_name_out(values::k_paragraph_builtins, style.name));
-    if (style.next_style) el.set("NextStyle", paragraph_self(*style.next_style));
+    // The format's next style is never missing: none means the style itself.
+    el.set("NextStyle", paragraph_self(style.next_style.value_or(style.name)));
     std::vector<El> props;
     const doc::Styles& resolving = *ex.document.styles;
     // What the style is laid over: its based-on style, else the defaults.
     const doc::ParaProps base = style.based_on ? resolving.resolve_para_style(*style.based_on).first : doc::ParaProps{};
-    para_attrs(ex, el, props, with_list_tab(style.para, resolving.resolve_para_style(style.name).first, base));
+    para_attrs(ex, el, props, with_list_tab(style.para, resolving.resolve_para_style(style.name).first, base),
+               style.based_on ? std::string_view(*style.based_on) : std::string_view("[No Paragraph Style]"));
     char_attrs(ex, el, props, style.chars);
     if (style.based_on) based_on(props, paragraph_self(*style.based_on));
     groups.insert(style.name, with_props(std::move(el), std::move(props)));
@@ -122,7 +124,8 @@ El table_group(Ex& ex) {
   const auto& styles = ex.document.styles->table;
   // Tables without a style name the basic one.
   if (std::ranges::none_of(styles, [](const doc::TableStyle& s) { return s.name == "[Basic Table]"; }))
-    root.push(style_el("TableStyle", table_style_self("[Basic Table]"), "$ID/[Basic Table]"));
+    root.push(with_props(style_el("TableStyle", table_style_self("[Basic Table]"), "$ID/[Basic Table]"),
+                         {p("BasedOn", "string", "$ID/[No table style]")}));
   StyleGroup groups;
   for (const doc::TableStyle& style : styles) {
     if (style.name.empty()) continue;
@@ -152,7 +155,10 @@ El table_group(Ex& ex) {
     if (style.space_before) el.set("SpaceBefore", values::num(*style.space_before));
     if (style.space_after) el.set("SpaceAfter", values::num(*style.space_after));
     std::vector<El> props;
-    if (style.based_on) based_on(props, table_style_self(*style.based_on));
+    if (style.name != "[No table style]") {
+      if (style.based_on && *style.based_on != "[No table style]") based_on(props, table_style_self(*style.based_on));
+      else props.insert(props.begin(), p("BasedOn", "string", "$ID/[No table style]"));
+    }
     groups.insert(style.name, with_props(std::move(el), std::move(props)));
   }
   std::move(groups).emit(root, "TableStyleGroup", "");
@@ -201,6 +207,37 @@ El object_group(Ex& ex) {
 
 }  // namespace
 
+/// The table of contents the stories name, when its story is among them.
+std::optional<El> toc_style(Ex& ex) {
+  const std::optional<doc::Toc>& toc = ex.document.toc;
+  if (!toc || !ex.document.stories->contains(toc->story)) return std::nullopt;
+  El el = El::make("TOCStyle")
+              .attr("Self", "TOCStyle/Table of Contents")
+              .attr("Name", "Table of Contents")
+              .attr("Title", toc->title)
+              .attr("TitleStyle", paragraph_self(toc->title_style.value_or("TOC Title")))
+              .attr("RunIn", false)
+              .attr("IncludeHidden", false)
+              .attr("IncludeBookDocuments", false)
+              .attr("CreateBookmarks", toc->create_bookmarks);
+  const auto char_self = [](const std::optional<std::string>& name) { return character_self(name.value_or("[None]")); };
+  for (const doc::TocEntry& entry : toc->entries) {
+    using T = doc::TocPageNumber;
+    const T at = toc->page_numbers ? entry.page_number : T::none;
+    el.push(El::make("TOCStyleEntry")
+                .attr("Self", ex.fresh())
+                .attr("Name", values::style_name_out(values::k_paragraph_builtins, entry.style))
+                .attr("FormatStyle", paragraph_self(entry.entry_style.value_or(fmt::format("TOC Level {}", entry.level))))
+                .attr("Level", std::to_string(entry.level))
+                .attr("PageNumberPosition", at == T::none ? "NoPageNumber" : at == T::before ? "BeforeEntry" : "AfterEntry")
+                .attr("Separator", values::toc_separator_out(entry.separator.value_or("\t")))
+                .attr("PageNumberStyle", char_self(entry.page_number_style))
+                .attr("SeparatorStyle", char_self(entry.separator_style))
+                .attr("Sort", entry.sort));
+  }
+  return el;
+}
+
 std::string styles_part(Ex& ex) {
   El root = pkg_root("Styles");
   root.push(character_group(ex));
@@ -215,6 +252,7 @@ std::string styles_part(Ex& ex) {
                   .attr("Name", list.name)
                   .attr("ContinueNumbersAcrossStories", list.continue_across_stories)
                   .attr("ContinueNumbersAcrossDocuments", false));
+  if (std::optional<El> toc = toc_style(ex)) root.push(std::move(*toc));
   return xml::document(root);
 }
 

@@ -24,17 +24,9 @@ namespace json = base::json;
 
 std::string compact(const doc::ParaAttrs& a) { return json::to_text(a, json::Style::compact); }
 
-/// Rows whose records are not written yet; the test holds every other row to its round trip.
-bool unwritten(R read) {
-  switch (read) {
-    case R::kinsoku:
-    case R::mojikumi:
-    case R::nested:
-    case R::nested_lines:
-    case R::grep: return true;
-    default: return false;
-  }
-}
+/// Rows held to other tests, since their values name the designmap's tables; the test holds
+/// every other row to its round trip.
+bool unwritten(R read) { return read == R::kinsoku || read == R::mojikumi; }
 
 /// Values of the row's type that its reader keeps, each alone in a record.
 std::vector<doc::ParaAttrs> samples(const import::ParaRow& row) {
@@ -93,6 +85,19 @@ std::vector<doc::ParaAttrs> samples(const import::ParaRow& row) {
       add({});
     } else if constexpr (std::is_same_v<T, doc::StrokeType>) {
       add(T{});
+    } else if constexpr (std::is_same_v<T, doc::NestedStyles>) {
+      // Styles named here are the one every package knows; named ones are held to the test below.
+      using U = doc::NestedUntilKind;
+      add({doc::NestedStyle{"[None]", false, 3, doc::NestedUntil::any_of(".,;")},
+           doc::NestedStyle{"[None]", true, 1, doc::NestedUntil::of(U::sentences)},
+           doc::NestedStyle{"[None]", true, 2, doc::NestedUntil::of(U::forced_line_break)}});
+      add({});
+    } else if constexpr (std::is_same_v<T, doc::NestedLineStyles>) {
+      add({doc::NestedLineStyle{"[None]", 2}, doc::NestedLineStyle{"[None]", 1}});
+      add({});
+    } else if constexpr (std::is_same_v<T, doc::GrepStyles>) {
+      add({doc::GrepStyle{"[None]", R"(\d+(?=%)|<b>&amp;)"}});
+      add({});
     } else if constexpr (std::is_same_v<T, doc::Rule>) {
       // Every field away from its default (keeping in the frame is the rule above's alone), and
       // a rule switched off.
@@ -197,6 +202,92 @@ TEST(IdmlExportParaAttrs, EveryWrittenRowOfTheImportTableReadsBackThroughAPackag
   check(import::para_list_start_rows());
   check(import::para_list_rows());
   EXPECT_TRUE(missing.empty()) << fmt::format("{}", fmt::join(missing, ", "));
+}
+
+TEST(IdmlExportParaAttrs, NestedLineAndGrepStylesNameTheirCharacterStylesAndTheDropCapIsFoldedIn) {
+  using N = doc::NestedStyle;
+  using U = doc::NestedUntilKind;
+  const N lead{"Run/Lead", true, 2, doc::NestedUntil::of(U::words)};
+  const N tail{"Lead", false, 1, doc::NestedUntil::any_of(":")};
+  struct Case {
+    std::string style;
+    doc::ParaAttrs own;
+    /// What reads back: the drop-cap style (empty: unset) and the nested list (absent: unset).
+    std::string drop;
+    std::optional<doc::NestedStyles> nested;
+  };
+  const std::vector<Case> cases{
+      // A list of its own, under a style that carries one too: the style's drop cap stays.
+      {"Dropped", doc::ParaAttrs{}.set_nested_styles({lead, tail}), "Cap", doc::NestedStyles{N::drop_cap("Cap"), lead, tail}},
+      {"Plain", doc::ParaAttrs{}.set_nested_styles({tail}), "", doc::NestedStyles{tail}},
+      // The drop-cap style goes in front of the paragraph's list ...
+      {"[Basic Paragraph]", doc::ParaAttrs{}.set_drop_cap_style("Cap").set_nested_styles({lead}), "Cap",
+       doc::NestedStyles{N::drop_cap("Cap"), lead}},
+      // ... or takes the place of the list's drop-cap entry ...
+      {"[Basic Paragraph]", doc::ParaAttrs{}.set_drop_cap_style("Cap").set_nested_styles({N::drop_cap("Lead"), tail}), "Cap",
+       doc::NestedStyles{N::drop_cap("Cap"), tail}},
+      // ... or, without a list of its own, that of its style.
+      {"Dropped", doc::ParaAttrs{}.set_drop_cap_style("Lead"), "Lead", doc::NestedStyles{N::drop_cap("Lead"), tail}},
+      {"Plain", doc::ParaAttrs{}.set_drop_cap_style("Cap"), "Cap", doc::NestedStyles{N::drop_cap("Cap"), lead}},
+      // No drop cap over a style with one keeps the style's other entries.
+      {"Dropped", doc::ParaAttrs{}.set_drop_cap_style("[None]"), "[None]", doc::NestedStyles{tail}},
+      // Over a style without one there is nothing to say.
+      {"Plain", doc::ParaAttrs{}.set_drop_cap_style("[None]"), "", std::nullopt},
+      {"Missing", doc::ParaAttrs{}.set_drop_cap_style("Cap"), "Cap", doc::NestedStyles{N::drop_cap("Cap")}},
+      {"[Basic Paragraph]",
+       doc::ParaAttrs{}
+           .set_nested_line_styles({doc::NestedLineStyle{"Run/Lead", 3}})
+           .set_grep_styles({doc::GrepStyle{"Cap", "[0-9]+"}, doc::GrepStyle{"Lead", "^\\w+"}}),
+       "", std::nullopt},
+  };
+  std::vector<doc::ParaAttrs> records;
+  for (const Case& c : cases) records.push_back(c.own);
+  doc::Document d = with_paragraphs(records);
+  {
+    auto& styles = d.styles.make_mut();
+    for (const char* name : {"Cap", "Lead", "Run/Lead"}) {
+      doc::CharacterStyle style;
+      style.name = name;
+      styles.character.push_back(std::move(style));
+    }
+    doc::ParagraphStyle dropped;
+    dropped.name = "Dropped";
+    dropped.para.set_drop_cap_style("Cap").set_nested_styles({tail});
+    styles.paragraph.push_back(dropped);
+    doc::ParagraphStyle plain;
+    plain.name = "Plain";
+    plain.para.set_nested_styles({lead});
+    styles.paragraph.push_back(plain);
+  }
+  {
+    doc::Story& story = d.stories.make_mut().begin()->second.make_mut();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      doc::ParaFormat format = story.para_format(i);
+      format.style = cases[i].style;
+      story.set_para_format(i, std::move(format));
+    }
+  }
+  auto bytes = export_idml_with(d, {});
+  ASSERT_TRUE(bytes) << bytes.error();
+  const Reimported r = reimported(*bytes);
+  ASSERT_EQ(r.document.stories->size(), 1u);
+  const doc::Story& story = *r.document.stories->begin()->second;
+  ASSERT_EQ(story.para_count(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const doc::ParaAttrs& back = story.para_format(i).para;
+    const std::string* drop = back.drop_cap_style();
+    EXPECT_EQ(drop ? *drop : std::string(), cases[i].drop) << "paragraph " << i;
+    const doc::NestedStyles* nested = back.nested_styles();
+    EXPECT_EQ(nested ? std::optional(*nested) : std::nullopt, cases[i].nested) << "paragraph " << i;
+  }
+  const doc::ParaAttrs& last = story.para_format(cases.size() - 1).para;
+  EXPECT_EQ(compact(doc::ParaAttrs{}.set_nested_line_styles(*last.nested_line_styles()).set_grep_styles(*last.grep_styles())),
+            compact(cases.back().own));
+  // A style's own list reads back with its drop cap folded in the same way.
+  const doc::ParagraphStyle* dropped = r.document.styles->para("Dropped");
+  ASSERT_TRUE(dropped);
+  ASSERT_TRUE(dropped->para.nested_styles());
+  EXPECT_EQ(*dropped->para.nested_styles(), (doc::NestedStyles{N::drop_cap("Cap"), tail}));
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ TEST(IdmlExportStyles, StylesSitInTheirGroupsWithTheirBasesAndNextStyles) {
   std::map<std::string, std::pair<const El*, std::string>> selves;
   index(root, "", selves);
   // The basic style's next style is whatever the new document gives it.
-  std::string basic_next = "<absent>";
+  std::string basic_next = paragraph_self("[Basic Paragraph]");
   for (const doc::ParagraphStyle& s : d.styles->paragraph)
     if (s.name == "[Basic Paragraph]" && s.next_style) basic_next = paragraph_self(*s.next_style);
   struct Case {
@@ -96,7 +96,9 @@ TEST(IdmlExportStyles, StylesSitInTheirGroupsWithTheirBasesAndNextStyles) {
            {"ParagraphStyle/$ID/[No paragraph style]", "$ID/[No paragraph style]", "", "<none>", "<absent>"},
            {paragraph_self("[Basic Paragraph]"), "$ID/NormalParagraphStyle", "", "<none>", basic_next},
            {paragraph_self("Heads/Chapter"), "Heads:Chapter", "/Heads", paragraph_self("[Basic Paragraph]"), paragraph_self("Body")},
-           {paragraph_self("Heads/Chapter/Title"), "Heads:Chapter:Title", "/Heads/Chapter", paragraph_self("Heads/Chapter"), "<absent>"},
+           // Without a next style of its own a style is followed by itself.
+           {paragraph_self("Heads/Chapter/Title"), "Heads:Chapter:Title", "/Heads/Chapter", paragraph_self("Heads/Chapter"),
+            paragraph_self("Heads/Chapter/Title")},
            {paragraph_self("Body"), "Body", "", "<none>", paragraph_self("Body")},
            {character_self("[None]"), "$ID/[No character style]", "", "<none>", "<absent>"},
            {character_self("Accents/Strong"), "Accents:Strong", "/Accents", "<none>", "<absent>"},
@@ -111,7 +113,8 @@ TEST(IdmlExportStyles, StylesSitInTheirGroupsWithTheirBasesAndNextStyles) {
   }
   // Every style named by another resolves within the part.
   for (const auto& [self, entry] : selves) {
-    if (const std::string base = based_on(*entry.first); base != "<none>") {
+    // A base named as text is the kind's built-in "nothing".
+    if (const std::string base = based_on(*entry.first); base != "<none>" && !base.starts_with("$ID/")) {
       EXPECT_TRUE(selves.contains(base)) << base;
     }
     if (const auto next = entry.first->get("NextStyle")) {
@@ -146,6 +149,63 @@ TEST(IdmlExportStyles, TheImportReadsEachStylesOwnSettingsBack) {
               json::to_text(style.chars, json::Style::compact))
         << style.name;
   }
+}
+
+TEST(IdmlExportStyles, TheTableOfContentsReadsBackWithItsEntriesAndStyles) {
+  doc::NewDocument setup;
+  setup.primary_text_frame = true;
+  doc::Document d = doc::make_document(setup);
+  {
+    auto& sheets = d.styles.make_mut();
+    for (const char* name : {"TOC Title", "TOC Level 1", "TOC Level 2", "Heads/Chapter", "Entry", "Contents Head"}) {
+      doc::ParagraphStyle style;
+      style.name = name;
+      sheets.paragraph.push_back(std::move(style));
+    }
+    sheets.character.push_back(doc::CharacterStyle{.name = "Folio", .based_on = std::nullopt, .chars = {}, .shortcut = ""});
+  }
+  doc::TocEntry chapter = doc::TocEntry::make("Heads/Chapter", 1);
+  chapter.entry_style = "Entry";
+  chapter.page_number = doc::TocPageNumber::before;
+  chapter.separator = "^ .";
+  chapter.page_number_style = "Folio";
+  chapter.separator_style = "Folio";
+  chapter.sort = true;
+  doc::TocEntry plain = doc::TocEntry::make("[Basic Paragraph]", 2);
+  plain.page_number = doc::TocPageNumber::none;
+  doc::Toc toc;
+  toc.story = d.stories->begin()->first;
+  toc.title = "Contents";
+  toc.entries = {chapter, plain};
+  toc.page_numbers = true;
+  toc.create_bookmarks = true;
+  const auto read = [](doc::Document doc, const doc::Toc& written) -> std::optional<doc::Toc> {
+    doc.toc = written;
+    auto bytes = export_idml_with(doc, {});
+    EXPECT_TRUE(bytes) << bytes.error();
+    if (!bytes) return std::nullopt;
+    Reimported back = reimported(*bytes);
+    if (back.document.toc && back.document.stories->size() == 1) {
+      EXPECT_EQ(back.document.toc->story, back.document.stories->begin()->first);
+      back.document.toc->story = written.story;
+    }
+    return back.document.toc;
+  };
+  EXPECT_EQ(read(d, toc), toc);
+  doc::Toc titled = toc;
+  titled.title_style = "Contents Head";
+  titled.create_bookmarks = false;
+  EXPECT_EQ(read(d, titled), titled);
+  // Page numbers switched off for the whole table come back as off for every entry.
+  doc::Toc unnumbered = toc;
+  unnumbered.page_numbers = false;
+  doc::Toc expected = toc;
+  for (doc::TocEntry& e : expected.entries) e.page_number = doc::TocPageNumber::none;
+  EXPECT_EQ(read(d, unnumbered), expected);
+  // A table of contents whose story is gone is not written.
+  doc::Toc orphan = toc;
+  orphan.story = doc::StoryId{999999};
+  EXPECT_EQ(read(d, orphan), std::nullopt);
 }
 
 TEST(IdmlExportStyles, ObjectStylesReadBackWithEachSettingTheirFlagsSwitchOn) {

@@ -302,7 +302,7 @@ TEST(IdmlExportTables, TablesHoldingMoreCellsThanTheImportReadsAreRefused) {
   EXPECT_EQ(refused.error(), "IDML export: the tables hold 22 cells between them, more than the 21 one package may hold");
 }
 
-TEST(IdmlExportLeftOut, SettingsWithoutAWriterAndCellGraphicsAreNamedWhereverTheyAre) {
+TEST(IdmlExportLeftOut, CellGraphicsAreNamedWhereverTheyAreAndNestedAndGrepStylesNoLonger) {
   // Nothing is named for a document the writer takes whole, tables and all.
   EXPECT_EQ(left_out(with_tables({rich_table()})), std::vector<std::string>{});
   doc::Table t = doc::Table::make(5, 1, 2, 0, 0, 100);
@@ -315,9 +315,7 @@ TEST(IdmlExportLeftOut, SettingsWithoutAWriterAndCellGraphicsAreNamedWhereverThe
   styled.name = "Styled";
   styled.para.set_nested_styles({});
   d.styles.make_mut().paragraph.push_back(styled);
-  EXPECT_EQ(left_out(d), (std::vector<std::string>{
-                             "IDML export of these paragraph settings is not built yet, so they were left out: AllNestedStyles, AllGREPStyles",
-                             "IDML export of graphics in table cells is not built yet: 1 graphic was left out"}));
+  EXPECT_EQ(left_out(d), (std::vector<std::string>{"IDML export of graphics in table cells is not built yet: 1 graphic was left out"}));
 }
 
 using IdmlExportTablesChecked = ExportFolder;

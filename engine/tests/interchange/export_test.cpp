@@ -334,15 +334,17 @@ TEST(InterchangeExport, TheSampleOpensAgainFromThePackageWrittenOfIt) {
 TEST(InterchangeExport, TheAnswerNamesWhatTheWriterLeftOut) {
   Session session(command_registry(), program_seams());
   doc::Document d = letter();
-  doc::ParagraphStyle nested;
-  nested.name = "Run-in";
-  nested.para.set_nested_styles({});
-  d.styles.make_mut().paragraph.push_back(nested);
+  const doc::StoryId id{d.alloc()};
+  doc::Story story = doc::Story::with_text(id, "Before", doc::ParaFormat{});
+  doc::Table table = doc::Table::make(8, 1, 1, 0, 0, 100);
+  table.cell_mut(0, 0)->graphic = doc::Graphic{};
+  ASSERT_TRUE(story.insert_table(story.text().size(), std::move(table)));
+  d.stories.make_mut().emplace(id, std::move(story));
   session.add_document(DocState(std::move(d)));
   const CmdResult answered = session.execute("file.exportIdml", json::Value::object());
   ASSERT_TRUE(answered) << answered.error().text();
   EXPECT_EQ(answered->at("warnings"),
-            json::Value::array({"IDML export of these paragraph settings is not built yet, so they were left out: AllNestedStyles"}));
+            json::Value::array({"IDML export of graphics in table cells is not built yet: 1 graphic was left out"}));
 }
 
 TEST(InterchangeExport, TypeOnAPathMadeByItsCommandsReadsBack) {
