@@ -1,0 +1,350 @@
+// Text attribute values through the whole path: a kit INDD run or paragraph holding one
+// attribute, converted to IDML and opened by our own IDML import, gives the model value the
+// written IDML value means; every row of a plain kind the import reads changes the model. The
+// rows our import does not read are listed, so that a row it learns to read fails here.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/json.h"
+#include "doc/document.h"
+#include "idml/import/char_attrs.h"
+#include "idml/import/entry.h"
+#include "idml/import/para_attrs.h"
+#include "idml/import/para_lists.h"
+#include "idml/import/table_attrs.h"
+#include "idml/import/text_helpers.h"
+#include "indd/idml/attrs/mapping.h"
+#include "indd/idml/write.h"
+#include "indd/tests/kit/document.h"
+#include "indd/tests/kit/text_story.h"
+
+namespace vt::indd::idml {
+namespace {
+
+enum class Shape : std::uint8_t { u16, u32, f64 };
+enum class On : std::uint8_t { run, paragraph };
+
+struct Case {
+  std::string_view idml;  ///< the row, found in the mapping table by its name
+  Shape shape;
+  double value;
+  On on;
+  std::string_view expected;  ///< the model's compact JSON member the import sets
+};
+
+kit::Bytes data(Shape s, double v, kit::Order o) {
+  kit::Bytes b;
+  if (s == Shape::u16)
+    kit::append16(b, static_cast<std::uint16_t>(v), o);
+  else if (s == Shape::u32)
+    kit::append32(b, static_cast<std::uint32_t>(v), o);
+  else
+    kit::append_f64(b, v, o);
+  return b;
+}
+
+std::uint32_t code_of(std::string_view idml) {
+  for (const mapping::TextRow& r : mapping::text_rows())
+    if (r.name == idml) return r.code;
+  ADD_FAILURE() << "no text row " << idml;
+  return 0;
+}
+
+/// The story's first paragraph format and first run, imported from the converted file.
+struct Imported {
+  std::string run, para;
+};
+
+/// `major` is the file's format version (some rows are written only from 13.1 on).
+Imported round_trip(const Case& c, kit::Order o, std::uint32_t major = 8) {
+  const kit::StoryWriter w{o};
+  std::vector<kit::AttrRecord> records;
+  if (!c.idml.empty())
+    records.push_back({.code = code_of(c.idml), .parts = {{.id = 1, .data = data(c.shape, c.value, o)}}});
+  std::vector<kit::DocObject> story = kit::text_story(o, 0x1a0, 0x300, {u"Styled text"});
+  for (kit::DocObject& ob : story) {
+    if (c.on == On::paragraph && ob.uid == 0x306)
+      ob.chunks = {{0x262, w.block(0x204, {w.format(12, 0, records)})}};
+    if (c.on == On::run && ob.uid == 0x307) ob.chunks = {{0x262, w.block(0x203, {w.format(12, 0, records)})}};
+  }
+  kit::Description d = kit::framed_description(std::move(story), o);
+  d.major = major;
+  const kit::Bytes file = kit::document(d).bytes;
+  auto converted = indd::convert(file, "Attr.indd");
+  if (!converted) {
+    ADD_FAILURE() << converted.error().text();
+    return {};
+  }
+  auto imported = vt::idml::import::import_idml(converted->idml);
+  if (!imported) {
+    ADD_FAILURE() << imported.error().reason;
+    return {};
+  }
+  const doc::TextFrame* tf = (*imported->spreads)[0]->items.at(0)->content.text_frame();
+  if (tf == nullptr) {
+    ADD_FAILURE() << "no text frame";
+    return {};
+  }
+  const doc::Story& s = *imported->stories->at(tf->story);
+  const auto runs = s.runs();
+  const auto paras = s.para_formats();
+  Imported out;
+  if (!runs.empty()) out.run = base::json::to_text(runs[0].format.over, base::json::Style::compact);
+  if (!paras.empty())
+    out.para = base::json::to_text(paras[0].para, base::json::Style::compact) +
+               base::json::to_text(paras[0].chars, base::json::Style::compact);
+  return out;
+}
+
+// One or more cases for each kind of conversion the import reads back; the expected members are
+// what the IDML values mean in the model (points, fractions of one, names), not the INDD values.
+TEST(AttrRoundTrip, ValuesMeanInTheModelWhatTheyMeantInTheFile) {
+  const Case cases[] = {
+      // number: points as they are
+      {"PointSize", Shape::f64, 14, On::run, R"("size":14.0)"},
+      {"BaselineShift", Shape::f64, -3.5, On::run, R"("baselineShift":-3.5)"},
+      {"Skew", Shape::f64, 12, On::run, R"("skew":12.0)"},
+      {"LeftIndent", Shape::f64, 18, On::paragraph, R"("leftIndent":18.0)"},
+      {"SpaceBefore", Shape::f64, 6, On::paragraph, R"("spaceBefore":6.0)"},
+      // percent: a fraction in the file, per cent in IDML, a fraction again in the model
+      {"HorizontalScale", Shape::f64, 0.8, On::run, R"("hScale":0.8)"},
+      {"VerticalScale", Shape::f64, 1.25, On::run, R"("vScale":1.25)"},
+      // scaled: thousandths of an em in the file times 1000
+      {"Tracking", Shape::f64, 0.05, On::run, R"("tracking":50.0)"},
+      // number or automatic leading
+      {"Leading", Shape::f64, 16, On::run, R"("leading":{"kind":"points","value":16.0})"},
+      {"Leading", Shape::f64, -1, On::run, R"("leading":{"kind":"auto"})"},
+      // flag equal to a number
+      {"Underline", Shape::u32, 1, On::run, R"("underline":true)"},
+      {"Underline", Shape::u32, 0, On::run, R"("underline":false)"},
+      {"Ligatures", Shape::u32, 0, On::run, R"("ligatures":false)"},
+      {"KeepLinesTogether", Shape::u32, 1, On::paragraph, R"("keepLinesTogether":true)"},
+      // boolean
+      {"StrikeThru", Shape::u32, 1, On::run, R"("strikethrough":true)"},
+      // enumerations by name
+      {"Capitalization", Shape::u32, 2, On::run, R"("capitalization":"allCaps")"},
+      {"Capitalization", Shape::u32, 1, On::run, R"("capitalization":"smallCaps")"},
+      {"Position", Shape::u32, 1, On::run, R"("position":"superscript")"},
+      {"Position", Shape::u32, 2, On::run, R"("position":"subscript")"},
+      {"Justification", Shape::u32, 1, On::paragraph, R"("align":"center")"},
+      {"Justification", Shape::u32, 3, On::paragraph, R"("align":"fullyJustified")"},
+      {"StartParagraph", Shape::u32, 2, On::paragraph, R"("startParagraph":"nextPage")"},
+      // CJK names
+      {"LeadingModel", Shape::u32, 2, On::run, R"("leadingModel":"akiAbove")"},
+      {"CharacterAlignment", Shape::u32, 1, On::run, R"("characterAlignment":"emCenter")"},
+      {"GridAlignment", Shape::u32, 1, On::paragraph, R"("gridAlign":"allLines","gridReference":"baseline")"},
+      // thousandths: the manual kerning, read with the kerning method
+      {"KerningValue", Shape::f64, -0.04, On::run, R"("kerning":{"kind":"manual","value":-40.0})"},
+      // flag equal to 3
+      {"Hyphenation", Shape::u32, 3, On::paragraph, R"("hyphenate":true)"},
+      {"Hyphenation", Shape::u32, 1, On::paragraph, R"("hyphenate":false)"},
+      // numbers and per cent of paragraphs and runs, and a rule's one setting
+      {"DropCapLines", Shape::f64, 3, On::paragraph, R"("dropCapLines":3)"},
+      {"MinimumWordSpacing", Shape::f64, 0.8, On::paragraph, R"("wordSpaceMin":0.8)"},
+      {"FillTint", Shape::f64, 40, On::run, R"("fillTint":0.4)"},
+      {"AutoLeading", Shape::f64, 1.2, On::paragraph, R"("autoLeading":1.2)"},
+      {"RuleAboveLineWeight", Shape::f64, 2, On::paragraph, R"("ruleAbove":{"on":false,"weight":2.0,)"},
+      // a number IDML gives in per cent
+      {"Tsume", Shape::f64, 50, On::run, R"("tsume":0.5)"},
+  };
+  for (const kit::Order o : {kit::Order::little, kit::Order::big})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message()
+                   << c.idml << " " << c.value << (o == kit::Order::big ? " big" : " little"));
+      const Imported got = round_trip(c, o);
+      const std::string& where = c.on == On::run ? got.run : got.para;
+      EXPECT_NE(where.find(c.expected), std::string::npos) << where;
+    }
+}
+
+// The text rows whose IDML names our import reads through a row table; a table's row may stand for
+// several names: a "{}" for the side, a rule's stem and its settings, a box's four corners.
+bool read_by_a_row(std::string_view name) {
+  namespace im = vt::idml::import;
+  auto para_row = [&](const im::ParaRow& r) {
+    if (const auto at = r.idml.find("{}"); at != std::string_view::npos)
+      return name.starts_with(r.idml.substr(0, at)) && name.ends_with(r.idml.substr(at + 2)) &&
+             name.size() > r.idml.size() - 2;
+    if (r.read == im::ParaRead::rule)
+      return std::ranges::any_of(im::rule_suffixes(), [&](std::string_view suffix) {
+        return name.size() == r.idml.size() + suffix.size() && name.starts_with(r.idml) &&
+               name.ends_with(suffix);
+      });
+    if (r.read == im::ParaRead::corners)
+      return name.starts_with(r.idml) && (name.ends_with("CornerOption") || name.ends_with("CornerRadius"));
+    return name == r.idml;
+  };
+  return std::ranges::any_of(im::char_rows(), [&](const im::CharRow& r) { return r.idml == name; }) ||
+         std::ranges::any_of(im::para_rows(), para_row) ||
+         std::ranges::any_of(im::para_list_start_rows(), para_row) ||
+         std::ranges::any_of(im::para_list_rows(), para_row) ||
+         std::ranges::any_of(im::otf_switches(), [&](const im::OtfSwitch& r) { return r.idml == name; });
+}
+
+// Every text row is read by a row table of the import, read inside another row's rule, or not
+// read at all; the two lists say which, so that a change on either side shows here.
+TEST(AttrRoundTrip, RowsTheImportDoesNotReadAreKnown) {
+  // Read with another row: the kerning method's manual value, the ruby and kenten settings with
+  // the ruby flag and kenten kind, the split column gutters with the span, and so on.
+  const std::set<std::string_view> read_with_another = {
+      "GridAlignFirstLineOnly",
+      "KeepRuleAboveInFrame",
+      "KentenCustomCharacter",
+      "KerningValue",
+      "NumberingStartAt",
+      "OTFFigureStyle",
+      "OTFStylisticSets",
+      "RubyAlignment",
+      "RubyAutoAlign",
+      "RubyAutoScaling",
+      "RubyAutoTcyAutoScale",
+      "RubyAutoTcyDigits",
+      "RubyAutoTcyIncludeRoman",
+      "RubyFill",
+      "RubyFont",
+      "RubyFontSize",
+      "RubyFontStyle",
+      "RubyOpenTypePro",
+      "RubyOverhang",
+      "RubyOverprintFill",
+      "RubyOverprintStroke",
+      "RubyParentOverhangAmount",
+      "RubyParentScalingPercent",
+      "RubyParentSpacing",
+      "RubyPosition",
+      "RubyString",
+      "RubyStroke",
+      "RubyStrokeTint",
+      "RubyTint",
+      "RubyType",
+      "RubyWeight",
+      "RubyXOffset",
+      "RubyXScale",
+      "RubyYOffset",
+      "RubyYScale",
+      "SpanSplitColumnCount",
+      "SplitColumnInsideGutter",
+      "SplitColumnOutsideGutter",
+  };
+  // Not read by the text import: frame and gradient settings of text, the CJK rows without a model
+  // field, the strike-through details under the published names (the import reads "StrikeThru…").
+  const std::set<std::string_view> unread = {
+      "AllLineStyles",
+      "CharacterRotation",
+      "CjkGridTracking",
+      "CustomGlyph",
+      "EndJoin",
+      "GradientFillAngle",
+      "GradientFillLength",
+      "GradientFillStart",
+      "GradientStrokeAngle",
+      "GradientStrokeLength",
+      "GradientStrokeStart",
+      "KeepWithPrevious",
+      "KeyboardDirection",
+      "MiterLimit",
+      "OTFOverlapSwash",
+      "OTFStretchedAlternate",
+      "OpenTypeFeatures",
+      "OverprintFill",
+      "OverprintStroke",
+      "PageNumberType",
+      "ParagraphBorderGapOverprint",
+      "ParagraphBorderOverprint",
+      "ParagraphBreakType",
+      "ParagraphShadingOverprint",
+      "ProviderHyphenationStyle",
+      "RuleAboveGapOverprint",
+      "RuleAboveOverprint",
+      "RuleBelowGapOverprint",
+      "RuleBelowOverprint",
+      "ScaleAffectsLineHeight",
+      "StrikeThroughColor",
+      "StrikeThroughGapColor",
+      "StrikeThroughGapOverprint",
+      "StrikeThroughGapTint",
+      "StrikeThroughOffset",
+      "StrikeThroughOverprint",
+      "StrikeThroughTint",
+      "StrikeThroughType",
+      "StrikeThroughWeight",
+      "UnderlineGapColor",
+      "UnderlineGapOverprint",
+      "UnderlineGapTint",
+      "UnderlineOverprint",
+      "UnderlineType",
+  };
+  std::set<std::string_view> left;
+  for (const mapping::TextRow& r : mapping::text_rows())
+    if (!read_by_a_row(r.name)) left.insert(r.name);
+  for (const auto name : left)
+    EXPECT_TRUE(read_with_another.contains(name) || unread.contains(name))
+        << name << " is not read by the import";
+  for (const auto name : read_with_another)
+    EXPECT_TRUE(left.contains(name)) << name << " has a row of its own now";
+  for (const auto name : unread)
+    EXPECT_TRUE(left.contains(name)) << name << " is read now: add a case for it";
+}
+
+// Every row of a plain kind that the import reads by its own name: a value away from the default,
+// written and imported, changes the run or the paragraph. A row whose written name or value form
+// the import reads differently shows here.
+TEST(AttrRoundTrip, EveryReadRowOfAPlainKindChangesTheModel) {
+  using K = kind::Case;
+  // The values tried; a row is taken when one of them changes the model (a flag's default may be
+  // either value), an enumeration name when it does.
+  auto samples = [](const kind::Kind& k) -> std::vector<std::pair<Shape, double>> {
+    switch (k.which) {
+      case K::number:
+      case K::percent:
+      case K::scaled:
+      case K::thousandths:
+        return {{Shape::f64, 0.7}};
+      case K::flag_equals:
+        return {{Shape::u32, static_cast<double>(k.n)}, {Shape::u32, 0}};
+      case K::boolean:
+        return {{Shape::u32, 1}, {Shape::u32, 0}};
+      default:
+        return {};
+    }
+  };
+  const Imported plain = round_trip({"", Shape::u32, 0, On::run, ""}, kit::Order::little, 14);
+  auto changes = [&](std::string_view name, Shape shape, double value) {
+    const Imported got = round_trip({name, shape, value, On::paragraph, ""}, kit::Order::little, 14);
+    return got.run != plain.run || got.para != plain.para;
+  };
+  std::vector<std::string> unchanged;
+  std::size_t walked = 0;
+  for (const mapping::TextRow& r : mapping::text_rows()) {
+    if (!read_by_a_row(r.name)) continue;
+    if (r.kind.which == K::enumeration && r.kind.table.size() > 1) {
+      ++walked;
+      // The first name is the model's default in most tables; every other one must arrive.
+      for (const kind::EnumEntry& e : r.kind.table.subspan(1))
+        if (!changes(r.name, Shape::u32, e.value))
+          unchanged.push_back(std::string(r.name) + "=" + std::string(e.name));
+      continue;
+    }
+    const auto tried = samples(r.kind);
+    if (tried.empty()) continue;
+    ++walked;
+    if (std::ranges::none_of(tried, [&](const auto& t) { return changes(r.name, t.first, t.second); }))
+      unchanged.emplace_back(r.name);
+  }
+  EXPECT_GT(walked, 100u);
+  // The model has no lower case; the import reads character alignment only as "AlignIcfTop" and
+  // "AlignIcfBottom" while the rows write "AlignICF…"; a continued numbering is read only beside
+  // its start number.
+  const std::vector<std::string> expected = {"Capitalization=LowerCase", "NumberingContinue",
+                                             "CharacterAlignment=AlignICFTop",
+                                             "CharacterAlignment=AlignICFBottom"};
+  EXPECT_EQ(unchanged, expected) << "rows whose value the import does not take";
+}
+
+}  // namespace
+}  // namespace vt::indd::idml
