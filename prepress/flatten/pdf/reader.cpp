@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -55,9 +56,15 @@ struct Type3 {
   float alpha = 1;
   /// Declared with d1: every shape takes the text's paint.
   bool shape_only = false;
-  /// A glyph of a clipping text object: what it fills adds to `clip` (non-zero, page space).
+  /// A glyph of a clipping text object: what it paints adds to `outline` (non-zero, page space),
+  /// within the clips it opens itself.
   bool clip = false;
   BezPath outline;
+  std::vector<BezPath> clips;
+  /// The innermost of `clips` holds nothing painted yet: a shading pattern's fill arrives so.
+  bool fresh_clip = false;
+  /// The clip of a clipping text object inside the glyph, until its clip_text.
+  BezPath text_clip;
 };
 
 // The tiling pattern whose cell a nested reader draws.
@@ -126,6 +133,20 @@ std::optional<BezPath> nested_radial_band(const RadialShape& s, const std::array
     band.extend(hole);
   }
   return band;
+}
+
+// The area inside every one of `paths` (each non-zero); none past the arrangement's budget.
+std::optional<BezPath> intersection(std::span<const BezPath> paths) {
+  std::vector<geom::TaggedPath> tagged;
+  tagged.reserve(paths.size());
+  for (std::size_t i = 0; i < paths.size(); ++i) tagged.push_back({geom::closed(paths[i]), i});
+  const auto arrangement = geom::PlanarArrangement::build(tagged, geom::ArrangementOptions{});
+  if (!arrangement) return std::nullopt;
+  BezPath out;
+  for (const auto& c : arrangement->contours(
+           [&](std::uint32_t, const geom::Multi& w) { return w.pairs().size() == paths.size(); }))
+    out.extend(c.path);
+  return out;
 }
 
 // Subpath starts and closes, and the control polygon's length.
@@ -210,18 +231,24 @@ class PageReader final : public read::InkDevice {
 
   void clip_path(const BezPath& path, const Affine& ctm, bool even_odd) override {
     live();
-    not_in_clip_glyph();
-    open_clip(even_odd ? nonzero(path.transformed(ctm)) : path.transformed(ctm));
+    BezPath clip = even_odd ? nonzero(path.transformed(ctm)) : path.transformed(ctm);
+    if (glyph_clip(clip)) return;
+    open_clip(std::move(clip));
   }
 
   void clip_stroke_path(const BezPath& path, const read::InkStroke& stroke, const Affine& ctm) override {
     live();
-    not_in_clip_glyph();
-    open_clip(outline_stroke(path, ctm, stroke));
+    BezPath clip = outline_stroke(path, ctm, stroke);
+    if (glyph_clip(clip)) return;
+    open_clip(std::move(clip));
   }
 
   void pop_clip() override {
     live();
+    if (in_clip_glyph() && !top().type3->clips.empty()) {
+      top().type3->clips.pop_back();
+      return;
+    }
     close_through(FrameKind::clip);
   }
 
@@ -294,11 +321,15 @@ class PageReader final : public read::InkDevice {
         BezPath part = mode == Mode::clip ? em->transformed(to_page)
                                           : outline_stroke(em->transformed(g.glyph_transform), g.ctm, stroke);
         spend(part.size());
-        text_clip_.extend(part);
+        (in_clip_glyph() ? top().type3->text_clip : text_clip_).extend(part);
         return true;
       }
       case Mode::stroke: {
         flush_run();
+        if (in_clip_glyph()) {
+          clip_shape(outline_stroke(em->transformed(g.glyph_transform), g.ctm, stroke));
+          return true;
+        }
         const auto ink = ink_of(colour, paint);
         if (!ink) return true;
         BezPath path = outline_stroke(em->transformed(g.glyph_transform), g.ctm, stroke);
@@ -307,6 +338,11 @@ class PageReader final : public read::InkDevice {
         return true;
       }
       case Mode::fill: break;
+    }
+    if (in_clip_glyph()) {
+      flush_run();
+      clip_shape(em->transformed(to_page));
+      return true;
     }
     const auto ink = ink_of(colour, paint);
     if (!ink) return true;
@@ -399,6 +435,10 @@ class PageReader final : public read::InkDevice {
 
   void clip_text() override {
     live();
+    if (in_clip_glyph()) {
+      glyph_clip(std::exchange(top().type3->text_clip, BezPath()));
+      return;
+    }
     open_clip(std::exchange(text_clip_, BezPath()));
   }
 
@@ -406,7 +446,14 @@ class PageReader final : public read::InkDevice {
 
   void fill_image(const read::InkImage& image, const read::InkColour& space, const read::PaintState& paint) override {
     live();
-    not_in_clip_glyph();
+    if (in_clip_glyph()) {
+      // What a colour key leaves of the image; the whole image without one.
+      const std::size_t w = image.mask_width, h = image.mask_height;
+      if (!image.mask.empty() && w > 0 && h > 0 && image.mask_stride >= w && image.mask.size() >= image.mask_stride * h)
+        clip_shape(traced(packed(image.mask, w, image.mask_stride, h), w, h, image.ctm));
+      else clip_shape(::vt::geom::rect_path({0, 0, 1, 1}).transformed(image.ctm));
+      return;
+    }
     auto r = read_image(image, colour_of(space), inks_, simulation_, {paint.overprint, paint.overprint, false});
     if (r.unreadable) ++images_.unreadable_images;
     if (!r.item) return;
@@ -419,8 +466,13 @@ class PageReader final : public read::InkDevice {
 
   void clip_mask(const read::InkImage& coverage) override {
     live();
-    not_in_clip_glyph();
     const std::size_t w = coverage.width, h = coverage.height;
+    if (in_clip_glyph()) {
+      const bool readable =
+          !coverage.samples.empty() && coverage.stride >= w && coverage.samples.size() >= coverage.stride * h;
+      glyph_clip(readable ? traced(packed(coverage.samples, w, coverage.stride, h), w, h, coverage.ctm) : BezPath());
+      return;
+    }
     if (coverage.samples.empty() || coverage.stride < w || coverage.samples.size() < coverage.stride * h) {
       ++images_.unreadable_images;
       // What the clip holds is left out with it.
@@ -483,7 +535,7 @@ class PageReader final : public read::InkDevice {
       return;
     }
     // A clip of more rectangles than that would be a mask, which a text clip is not.
-    not_in_clip_glyph();
+    if (clip) fail(ReadError::Kind::interpreter);
     // Too many rectangles: an image of the colour's inks with the stencil as alpha.
     ImageItem image;
     std::vector<InkId> ids;
@@ -579,7 +631,10 @@ class PageReader final : public read::InkDevice {
 
   void fill_gradient(const read::InkShade& shade, const read::InkColour& space, const read::PaintState& paint) override {
     live();
-    not_in_clip_glyph();
+    if (in_clip_glyph()) {
+      glyph_gradient(shade, space);
+      return;
+    }
     // A shading that stops at an end paints part of its area only: the band an axial one's axis
     // spans, or the circles of a radial one whose circles nest. Within that part it is the gradient
     // extended at both ends, clipped to the part.
@@ -620,7 +675,10 @@ class PageReader final : public read::InkDevice {
   void fill_mesh(const read::InkMesh& mesh, const read::InkColour& space,
                  const read::PaintState& paint) override {
     live();
-    not_in_clip_glyph();
+    if (in_clip_glyph()) {
+      glyph_mesh(mesh);
+      return;
+    }
     const OverprintFlags overprint{paint.overprint, paint.overprint,
                                    paint.overprint_mode && space.device_cmyk()};
     const BezPath area =
@@ -681,12 +739,91 @@ class PageReader final : public read::InkDevice {
   bool clip_shape(BezPath shape) {
     if (!in_clip_glyph()) return false;
     spend(shape.size());
-    top().type3->outline.extend(shape);
+    Type3& t = *top().type3;
+    t.fresh_clip = false;
+    if (!t.clips.empty()) {
+      std::vector<BezPath> operands = t.clips;
+      operands.push_back(std::move(shape));
+      auto inside = intersection(operands);
+      if (!inside) fail(ReadError::Kind::interpreter);
+      shape = std::move(*inside);
+      spend(shape.size());
+    }
+    t.outline.extend(shape);
     return true;
   }
 
-  // What a clipping Type 3 glyph draws besides shapes (images, shadings, patterns, clips and masks
-  // of its own) is not read yet.
+  // Inside a clipping Type 3 glyph, opens a clip of the glyph's own; false elsewhere.
+  bool glyph_clip(BezPath clip) {
+    if (!in_clip_glyph()) return false;
+    spend(clip.size() + 1);
+    top().type3->clips.push_back(std::move(clip));
+    top().type3->fresh_clip = true;
+    return true;
+  }
+
+  // The painted samples of a coverage as one path; past the tracer's rectangle bound the page fails.
+  BezPath traced(const std::vector<std::uint8_t>& coverage, std::size_t w, std::size_t h, const Affine& ctm) {
+    const auto rects = shade::trace_stencil(coverage, w, h, shade::k_max_stencil_rects);
+    if (!rects) fail(ReadError::Kind::interpreter);
+    const Affine pixels = ctm * Affine{1.0 / double(w), 0, 0, 1.0 / double(h), 0, 0};
+    BezPath path;
+    for (const auto& r : *rects) path.extend(shade::rect_path(r, pixels));
+    return path;
+  }
+
+  // A shading in a clipping glyph adds the part of the page it paints: all of it under a pattern's
+  // Background (the sh operator ignores it), else its band, within its BBox.
+  void glyph_gradient(const read::InkShade& shade, const read::InkColour& space) {
+    const bool background = shade.has_background && top().type3->fresh_clip;
+    BezPath painted = ::vt::geom::rect_path(page_);
+    if (!background && !(shade.extend[0] && shade.extend[1])) {
+      const auto g = gradient(shade, colour_of(space));
+      if (!g) return;
+      std::optional<BezPath> band;
+      if (const auto* radial = std::get_if<RadialShape>(&g->shape)) {
+        band = nested_radial_band(*radial, shade.extend, page_);
+        // Circles apart that stop at an end paint a part no band describes.
+        if (!band) fail(ReadError::Kind::not_built);
+      } else {
+        band = shade::gradient_extent(g->shape, shade.extend, page_);
+        // An axis of no length paints nothing.
+        if (!band) return;
+      }
+      painted = std::move(*band);
+    }
+    boxed_clip_shape(std::move(painted), shade.has_bbox && !background, shade.bbox, shade.transform);
+  }
+
+  // A mesh in a clipping glyph adds its triangles, each wound the same way so that their non-zero
+  // fill is their union (the page under a pattern's Background), within its BBox.
+  void glyph_mesh(const read::InkMesh& mesh) {
+    const bool background = mesh.has_background && top().type3->fresh_clip;
+    BezPath painted;
+    if (background) {
+      painted = ::vt::geom::rect_path(page_);
+    } else {
+      mesh.triangles([&](const read::InkMesh::Triangle& t) {
+        spend(4);
+        auto [a, b, c] = t.p;
+        if ((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x) < 0) std::swap(b, c);
+        painted.move_to(a);
+        painted.line_to(b);
+        painted.line_to(c);
+        painted.close_path();
+      });
+    }
+    boxed_clip_shape(std::move(painted), mesh.has_bbox && !background, mesh.bbox, mesh.transform);
+  }
+
+  void boxed_clip_shape(BezPath painted, bool boxed, const ::vt::geom::Rect& bbox, const Affine& transform) {
+    boxed = boxed && bbox.is_finite();
+    if (boxed) glyph_clip(::vt::geom::rect_path(bbox).transformed(transform));
+    clip_shape(std::move(painted));
+    if (boxed) top().type3->clips.pop_back();
+  }
+
+  // What a clipping Type 3 glyph draws in patterns or soft masks of its own is not read yet.
   void not_in_clip_glyph() {
     if (in_clip_glyph()) fail(ReadError::Kind::not_built);
   }
