@@ -453,7 +453,7 @@ TEST(Reader, Type3GlyphsClipByAllTheyPaint) {
       "/ColorSpace /DeviceGray /Coords [500 500 100 500 500 400] /Function << /FunctionType 2 /Domain [0 1] /C0 [0] "
       "/C1 [1] /N 1 >> >> /G << {0} /Background [0.5] >> /M 7 0 R >> /Pattern << /P << /PatternType 2 /Shading << "
       "{0} /Extend [true true] >> >> /Q << /PatternType 2 /Shading << {0} /Background [0.5] >> >> "
-      "/QM << /PatternType 2 /Shading 8 0 R >> >>",
+      "/QM << /PatternType 2 /Shading 8 0 R >> >> /XObject << /I 9 0 R >>",
       axial);
   // Two triangles of a free-form mesh wound against each other: (100, 100), (900, 100), (500, 900)
   // and (100, 800), (900, 800), (500, 0).
@@ -463,6 +463,11 @@ TEST(Reader, Type3GlyphsClipByAllTheyPaint) {
       "<< /ShadingType 4 /ColorSpace /DeviceGray /BitsPerCoordinate 16 /BitsPerComponent 8 /BitsPerFlag 8 "
       "/Decode [0 1000 0 1000 0 1] /Filter /ASCIIHexDecode /Length {} >>\nstream\n{}>\nendstream",
       triangle.size() + 1, triangle);
+  // Its soft mask leaves the right half.
+  const std::string image = "<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray "
+                            "/BitsPerComponent 8 /SMask 10 0 R /Filter /ASCIIHexDecode /Length 5 >>\nstream\n0080>\nendstream";
+  const std::string smask = "<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray "
+                            "/BitsPerComponent 8 /Filter /ASCIIHexDecode /Length 5 >>\nstream\n00FF>\nendstream";
   std::string background_mesh = mesh;
   background_mesh.insert(2, " /Background [0.5]");
   struct Case {
@@ -476,6 +481,7 @@ TEST(Reader, Type3GlyphsClipByAllTheyPaint) {
       {"an image", "q 600 0 0 800 300 100 cm BI /W 2 /H 2 /CS /G /BPC 8 /F /AHx ID 00FF8040> EI Q"},
       {"an image by its colour key",
        "q 800 0 0 800 100 100 cm BI /W 4 /H 1 /CS /G /BPC 8 /Mask [255 255] /F /AHx ID 00FFFF00> EI Q"},
+      {"an image by its soft mask", "q 800 0 0 800 100 100 cm /I Do Q"},
       {"text of another font", "BT /H 900 Tf 100 100 Td (IL) Tj ET"},
       {"a shading stopping at its ends", "0 0 1000 1000 re W n /A sh"},
       {"a shading in its BBox, under a clip", "0 0 600 1000 re W n /B sh"},
@@ -489,7 +495,7 @@ TEST(Reader, Type3GlyphsClipByAllTheyPaint) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string pdf = type3_clip_page(c.proc, "/H << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> ",
-                                            shadings, {mesh, background_mesh});
+                                            shadings, {mesh, background_mesh, image, smask});
     const auto r = read_pdf(pdf);
     ASSERT_TRUE(r) << r.error().text();
     EXPECT_EQ(r->second.clip_glyphs, 1u);
