@@ -56,10 +56,11 @@ struct Type3 {
   float alpha = 1;
   /// Declared with d1: every shape takes the text's paint.
   bool shape_only = false;
-  /// A glyph of a clipping text object: what it paints adds to `outline` (non-zero, page space),
-  /// within the clips it opens itself.
+  /// A glyph of a clipping text object: what it paints adds to `shapes` (non-zero, page space),
+  /// within the clips it opens itself; `positive` marks the shapes whose winding is never negative.
   bool clip = false;
-  BezPath outline;
+  std::vector<BezPath> shapes;
+  std::vector<bool> positive;
   std::vector<BezPath> clips;
   /// The innermost of `clips` holds nothing painted yet: a shading pattern's fill arrives so.
   bool fresh_clip = false;
@@ -135,7 +136,8 @@ std::optional<BezPath> nested_radial_band(const RadialShape& s, const std::array
   return band;
 }
 
-// The area inside every one of `paths` (each non-zero); none past the arrangement's budget.
+// The area inside every one of `paths` (each non-zero), as contours oriented by nesting (winding
+// 1 inside, 0 outside); none past the arrangement's budget. One path gives its own area so.
 std::optional<BezPath> intersection(std::span<const BezPath> paths) {
   std::vector<geom::TaggedPath> tagged;
   tagged.reserve(paths.size());
@@ -148,6 +150,9 @@ std::optional<BezPath> intersection(std::span<const BezPath> paths) {
     out.extend(c.path);
   return out;
 }
+
+// Wound so that its area counts positive: for paths whose subpaths are all wound alike.
+BezPath positive(BezPath path) { return path.area() < 0 ? path.reversed() : std::move(path); }
 
 // Subpath starts and closes, and the control polygon's length.
 std::pair<double, double> dash_measure(const BezPath& path) {
@@ -403,7 +408,18 @@ class PageReader final : public read::InkDevice {
     if (t.clip) {
       // Clip glyphs nest no further: the interpreter refuses a Type 3 font inside its own glyphs.
       ++clip_glyphs_;
-      text_clip_.extend(t.outline);
+      // Shapes wound against each other would cancel where they overlap: each is given a winding of
+      // one inside first, so that together they make their union.
+      for (std::size_t i = 0; i < t.shapes.size(); ++i) {
+        if (t.shapes.size() == 1 || t.positive[i]) {
+          text_clip_.extend(t.shapes[i]);
+          continue;
+        }
+        const auto own = intersection(std::span(&t.shapes[i], 1));
+        if (!own) fail(ReadError::Kind::interpreter);
+        spend(own->size());
+        text_clip_.extend(*own);
+      }
       return;
     }
     if (!t.ink) return;
@@ -450,8 +466,8 @@ class PageReader final : public read::InkDevice {
       // What a colour key leaves of the image; the whole image without one.
       const std::size_t w = image.mask_width, h = image.mask_height;
       if (!image.mask.empty() && w > 0 && h > 0 && image.mask_stride >= w && image.mask.size() >= image.mask_stride * h)
-        clip_shape(traced(packed(image.mask, w, image.mask_stride, h), w, h, image.ctm));
-      else clip_shape(::vt::geom::rect_path({0, 0, 1, 1}).transformed(image.ctm));
+        clip_shape(traced(packed(image.mask, w, image.mask_stride, h), w, h, image.ctm), true);
+      else clip_shape(positive(::vt::geom::rect_path({0, 0, 1, 1}).transformed(image.ctm)), true);
       return;
     }
     auto r = read_image(image, colour_of(space), inks_, simulation_, {paint.overprint, paint.overprint, false});
@@ -527,7 +543,7 @@ class PageReader final : public read::InkDevice {
       if (path.is_empty()) return;
       if (clip) {
         spend(path.size() + 1);
-        clip_shape(std::move(path));
+        clip_shape(positive(std::move(path)), true);
         return;
       }
       spend(path.size() + 1);
@@ -736,7 +752,8 @@ class PageReader final : public read::InkDevice {
   }
 
   // Inside a clipping Type 3 glyph, the shape adds to the glyph's outline; false elsewhere.
-  bool clip_shape(BezPath shape) {
+  // `winds_positive`: the shape's winding is never negative.
+  bool clip_shape(BezPath shape, bool winds_positive = false) {
     if (!in_clip_glyph()) return false;
     spend(shape.size());
     Type3& t = *top().type3;
@@ -748,8 +765,11 @@ class PageReader final : public read::InkDevice {
       if (!inside) fail(ReadError::Kind::interpreter);
       shape = std::move(*inside);
       spend(shape.size());
+      winds_positive = true;
     }
-    t.outline.extend(shape);
+    if (shape.is_empty()) return true;
+    t.shapes.push_back(std::move(shape));
+    t.positive.push_back(winds_positive);
     return true;
   }
 
@@ -769,7 +789,7 @@ class PageReader final : public read::InkDevice {
     const Affine pixels = ctm * Affine{1.0 / double(w), 0, 0, 1.0 / double(h), 0, 0};
     BezPath path;
     for (const auto& r : *rects) path.extend(shade::rect_path(r, pixels));
-    return path;
+    return positive(std::move(path));
   }
 
   // A shading in a clipping glyph adds the part of the page it paints: all of it under a pattern's
@@ -805,21 +825,22 @@ class PageReader final : public read::InkDevice {
     } else {
       mesh.triangles([&](const read::InkMesh::Triangle& t) {
         spend(4);
-        auto [a, b, c] = t.p;
-        if ((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x) < 0) std::swap(b, c);
-        painted.move_to(a);
-        painted.line_to(b);
-        painted.line_to(c);
-        painted.close_path();
+        BezPath triangle;
+        triangle.move_to(t.p[0]);
+        triangle.line_to(t.p[1]);
+        triangle.line_to(t.p[2]);
+        triangle.close_path();
+        painted.extend(positive(std::move(triangle)));
       });
     }
-    boxed_clip_shape(std::move(painted), mesh.has_bbox && !background, mesh.bbox, mesh.transform);
+    boxed_clip_shape(std::move(painted), mesh.has_bbox && !background, mesh.bbox, mesh.transform, !background);
   }
 
-  void boxed_clip_shape(BezPath painted, bool boxed, const ::vt::geom::Rect& bbox, const Affine& transform) {
+  void boxed_clip_shape(BezPath painted, bool boxed, const ::vt::geom::Rect& bbox, const Affine& transform,
+                        bool winds_positive = false) {
     boxed = boxed && bbox.is_finite();
     if (boxed) glyph_clip(::vt::geom::rect_path(bbox).transformed(transform));
-    clip_shape(std::move(painted));
+    clip_shape(std::move(painted), winds_positive);
     if (boxed) top().type3->clips.pop_back();
   }
 

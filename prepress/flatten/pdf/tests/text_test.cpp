@@ -491,6 +491,11 @@ TEST(Reader, Type3GlyphsClipByAllTheyPaint) {
       {"a Background in a clip just opened", "0 0 1000 1000 re W n /G sh"},
       {"a mesh", "/M sh"},
       {"a mesh pattern's Background", "/Pattern cs /QM scn 100 100 800 500 re f"},
+      {"fills wound against each other", "0 0 600 600 re f 900 400 m 300 400 l 300 900 l 900 900 l h f"},
+      {"text and a shading", "BT /H 900 Tf 100 100 Td (IL) Tj ET 0 0 1000 1000 re W n /A sh"},
+      {"an image and text", "q 800 0 0 800 100 100 cm /I Do Q BT /H 900 Tf 100 100 Td (IL) Tj ET"},
+      {"a mesh, an image and a fill",
+       "/M sh q 600 0 0 800 300 100 cm BI /W 2 /H 2 /CS /G /BPC 8 /F /AHx ID 00FF8040> EI Q 0 0 1000 300 re f"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
