@@ -152,7 +152,9 @@ std::optional<BezPath> intersection(std::span<const BezPath> paths) {
 }
 
 // Wound so that its area counts positive: for paths whose subpaths are all wound alike.
-BezPath positive(BezPath path) { return path.area() < 0 ? path.reversed() : std::move(path); }
+BezPath positive(BezPath path) {
+  return path.area() < 0 ? path.reversed() : std::move(path);
+}
 
 // Subpath starts and closes, and the control polygon's length.
 std::pair<double, double> dash_measure(const BezPath& path) {
@@ -465,9 +467,11 @@ class PageReader final : public read::InkDevice {
     if (in_clip_glyph()) {
       // What a colour key leaves of the image; the whole image without one.
       const std::size_t w = image.mask_width, h = image.mask_height;
-      if (!image.mask.empty() && w > 0 && h > 0 && image.mask_stride >= w && image.mask.size() >= image.mask_stride * h)
+      if (!image.mask.empty() && w > 0 && h > 0 && image.mask_stride >= w &&
+          image.mask.size() >= image.mask_stride * h)
         clip_shape(traced(packed(image.mask, w, image.mask_stride, h), w, h, image.ctm), true);
-      else clip_shape(positive(::vt::geom::rect_path({0, 0, 1, 1}).transformed(image.ctm)), true);
+      else
+        clip_shape(positive(::vt::geom::rect_path({0, 0, 1, 1}).transformed(image.ctm)), true);
       return;
     }
     auto r = read_image(image, colour_of(space), inks_, simulation_, {paint.overprint, paint.overprint, false});
@@ -486,7 +490,8 @@ class PageReader final : public read::InkDevice {
     if (in_clip_glyph()) {
       const bool readable =
           !coverage.samples.empty() && coverage.stride >= w && coverage.samples.size() >= coverage.stride * h;
-      glyph_clip(readable ? traced(packed(coverage.samples, w, coverage.stride, h), w, h, coverage.ctm) : BezPath());
+      glyph_clip(readable ? traced(packed(coverage.samples, w, coverage.stride, h), w, h, coverage.ctm)
+                          : BezPath());
       return;
     }
     if (coverage.samples.empty() || coverage.stride < w || coverage.samples.size() < coverage.stride * h) {
@@ -833,7 +838,8 @@ class PageReader final : public read::InkDevice {
         painted.extend(positive(std::move(triangle)));
       });
     }
-    boxed_clip_shape(std::move(painted), mesh.has_bbox && !background, mesh.bbox, mesh.transform, !background);
+    boxed_clip_shape(std::move(painted), mesh.has_bbox && !background, mesh.bbox, mesh.transform,
+                     !background);
   }
 
   void boxed_clip_shape(BezPath painted, bool boxed, const ::vt::geom::Rect& bbox, const Affine& transform,

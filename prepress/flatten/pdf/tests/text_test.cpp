@@ -304,7 +304,6 @@ TEST(Reader, FontsAreKeptWhereTheWriterEmbedsThem) {
   }
 }
 
-
 // A Type 3 font /F3 over objects from 5: glyph procedures by name, shown by the codes from 97 on;
 // `fonts` and `resources` are the glyphs' besides the font itself.
 struct Type3Page {
@@ -323,11 +322,12 @@ Type3Page type3_font(const std::vector<std::pair<std::string, std::string>>& gly
     widths += "1000 ";
     out.objects.push_back(fmt::format("<< /Length {} >>\nstream\n{}\nendstream", proc.size(), proc));
   }
-  out.objects.insert(out.objects.begin(),
-                     fmt::format("<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 "
-                                 "0.001 0 0] /CharProcs << {}>> /Encoding << /Type /Encoding /Differences [97 {}] >> "
-                                 "/FirstChar 97 /LastChar {} /Widths [{}] /Resources << /Font << /F3 5 0 R {}>> {}>> >>",
-                                 procs, names, 96 + glyphs.size(), widths, fonts, resources));
+  out.objects.insert(
+      out.objects.begin(),
+      fmt::format("<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 "
+                  "0.001 0 0] /CharProcs << {}>> /Encoding << /Type /Encoding /Differences [97 {}] >> "
+                  "/FirstChar 97 /LastChar {} /Widths [{}] /Resources << /Font << /F3 5 0 R {}>> {}>> >>",
+                  procs, names, 96 + glyphs.size(), widths, fonts, resources));
   out.resources = "<< /Font << /F3 5 0 R >> >>";
   return out;
 }
@@ -438,20 +438,24 @@ std::string type3_clip_page(const std::string& proc, const std::string& fonts = 
                             const std::string& resources = "", const std::vector<std::string>& extra = {}) {
   auto font = type3_font({{"a", "1000 0 0 0 1000 1000 d1 " + proc}}, fonts, resources);
   font.objects.insert(font.objects.end(), extra.begin(), extra.end());
-  return page("0 0 0 0.2 k 0 0 200 100 re f BT 7 Tr /F3 80 Tf 10 10 Td (a) Tj ET 0.7 0 0.3 0 k 0 0 200 100 re f",
-              font.resources, font.objects);
+  return page(
+      "0 0 0 0.2 k 0 0 200 100 re f BT 7 Tr /F3 80 Tf 10 10 Td (a) Tj ET 0.7 0 0.3 0 k 0 0 200 100 re f",
+      font.resources, font.objects);
 }
 
 // A clipping Type 3 glyph clips by all it paints, within the clips it opens itself: fills under
 // clips, images (whole, or what a colour key leaves), text of another font, shadings (their band,
 // their BBox, the page under a Background) and meshes (their triangles), whatever their colour.
 TEST(Reader, Type3GlyphsClipByAllTheyPaint) {
-  const std::string axial = "/ShadingType 2 /ColorSpace /DeviceGray /Coords [200 0 700 0] /Function << "
-                            "/FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>";
+  const std::string axial =
+      "/ShadingType 2 /ColorSpace /DeviceGray /Coords [200 0 700 0] /Function << "
+      "/FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>";
   const std::string shadings = fmt::format(
       "/Shading << /A << {0} >> /B << {0} /BBox [0 0 1000 400] /Extend [true true] >> /R << /ShadingType 3 "
-      "/ColorSpace /DeviceGray /Coords [500 500 100 500 500 400] /Function << /FunctionType 2 /Domain [0 1] /C0 [0] "
-      "/C1 [1] /N 1 >> >> /G << {0} /Background [0.5] >> /M 7 0 R >> /Pattern << /P << /PatternType 2 /Shading << "
+      "/ColorSpace /DeviceGray /Coords [500 500 100 500 500 400] /Function << /FunctionType 2 /Domain [0 1] "
+      "/C0 [0] "
+      "/C1 [1] /N 1 >> >> /G << {0} /Background [0.5] >> /M 7 0 R >> /Pattern << /P << /PatternType 2 "
+      "/Shading << "
       "{0} /Extend [true true] >> >> /Q << /PatternType 2 /Shading << {0} /Background [0.5] >> >> "
       "/QM << /PatternType 2 /Shading 8 0 R >> >> /XObject << /I 9 0 R >>",
       axial);
@@ -464,10 +468,12 @@ TEST(Reader, Type3GlyphsClipByAllTheyPaint) {
       "/Decode [0 1000 0 1000 0 1] /Filter /ASCIIHexDecode /Length {} >>\nstream\n{}>\nendstream",
       triangle.size() + 1, triangle);
   // Its soft mask leaves the right half.
-  const std::string image = "<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray "
-                            "/BitsPerComponent 8 /SMask 10 0 R /Filter /ASCIIHexDecode /Length 5 >>\nstream\n0080>\nendstream";
-  const std::string smask = "<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray "
-                            "/BitsPerComponent 8 /Filter /ASCIIHexDecode /Length 5 >>\nstream\n00FF>\nendstream";
+  const std::string image =
+      "<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray "
+      "/BitsPerComponent 8 /SMask 10 0 R /Filter /ASCIIHexDecode /Length 5 >>\nstream\n0080>\nendstream";
+  const std::string smask =
+      "<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray "
+      "/BitsPerComponent 8 /Filter /ASCIIHexDecode /Length 5 >>\nstream\n00FF>\nendstream";
   std::string background_mesh = mesh;
   background_mesh.insert(2, " /Background [0.5]");
   struct Case {
@@ -495,12 +501,14 @@ TEST(Reader, Type3GlyphsClipByAllTheyPaint) {
       {"text and a shading", "BT /H 900 Tf 100 100 Td (IL) Tj ET 0 0 1000 1000 re W n /A sh"},
       {"an image and text", "q 800 0 0 800 100 100 cm /I Do Q BT /H 900 Tf 100 100 Td (IL) Tj ET"},
       {"a mesh, an image and a fill",
-       "/M sh q 600 0 0 800 300 100 cm BI /W 2 /H 2 /CS /G /BPC 8 /F /AHx ID 00FF8040> EI Q 0 0 1000 300 re f"},
+       "/M sh q 600 0 0 800 300 100 cm BI /W 2 /H 2 /CS /G /BPC 8 /F /AHx ID 00FF8040> EI Q 0 0 1000 300 re "
+       "f"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string pdf = type3_clip_page(c.proc, "/H << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> ",
-                                            shadings, {mesh, background_mesh, image, smask});
+    const std::string pdf =
+        type3_clip_page(c.proc, "/H << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> ", shadings,
+                        {mesh, background_mesh, image, smask});
     const auto r = read_pdf(pdf);
     ASSERT_TRUE(r) << r.error().text();
     EXPECT_EQ(r->second.clip_glyphs, 1u);
@@ -529,7 +537,8 @@ TEST(Reader, Type3GlyphsClipByAllTheyPaint) {
 TEST(Reader, Type3ClipsWithinTheirOwnClipsAreBoundedBySegments) {
   const auto squares = [](std::size_t n) {
     std::string proc = "0 0 1000 1000 re W n ";
-    for (std::size_t i = 0; i < n; ++i) proc += fmt::format("{} {} 10 10 re ", 5 + 20 * (i % 48), 5 + 20 * (i / 48));
+    for (std::size_t i = 0; i < n; ++i)
+      proc += fmt::format("{} {} 10 10 re ", 5 + 20 * (i % 48), 5 + 20 * (i / 48));
     return proc + "f";
   };
   // Four segments a square, four the clip.
@@ -550,7 +559,8 @@ TEST(Reader, Type3ImageMasksClipUpToTheRectangleBound) {
   const auto board = [](std::size_t rows) {
     std::string hex;
     for (std::size_t r = 0; r < rows; ++r) hex += std::string(32, r % 2 ? '5' : 'A');
-    return fmt::format("q 1000 0 0 1000 0 0 cm BI /IM true /W 128 /H {} /BPC 1 /F /AHx ID {}> EI Q", rows, hex);
+    return fmt::format("q 1000 0 0 1000 0 0 cm BI /IM true /W 128 /H {} /BPC 1 /F /AHx ID {}> EI Q", rows,
+                       hex);
   };
   const std::size_t rows = shade::k_max_stencil_rects / 64;
   const auto kept = read_pdf(type3_clip_page(board(rows)));
@@ -568,13 +578,16 @@ TEST(Reader, Type3ClipsOfPatternsAndMasksAreNotBuiltYet) {
   const auto stream = [](const std::string& dict, const std::string& content) {
     return fmt::format("<< {} /Length {} >>\nstream\n{}\nendstream", dict, content.size(), content);
   };
-  const std::string cell = stream("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 "
-                                  "/Resources << >>",
-                                  "0 0 5 5 re f");
+  const std::string cell = stream(
+      "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 "
+      "/Resources << >>",
+      "0 0 5 5 re f");
   const std::string mask =
-      stream("/Type /XObject /Subtype /Form /BBox [0 0 1000 1000] /Group << /S /Transparency >>", "0 0 500 500 re f");
+      stream("/Type /XObject /Subtype /Form /BBox [0 0 1000 1000] /Group << /S /Transparency >>",
+             "0 0 500 500 re f");
   const std::vector<std::pair<const char*, std::string>> cases = {
-      {"a tiling pattern", type3_clip_page("/Pattern cs /T scn 0 0 1000 1000 re f", "", "/Pattern << /T 7 0 R >>", {cell})},
+      {"a tiling pattern",
+       type3_clip_page("/Pattern cs /T scn 0 0 1000 1000 re f", "", "/Pattern << /T 7 0 R >>", {cell})},
       {"a soft mask", type3_clip_page("/G gs 0 0 1000 1000 re f", "",
                                       "/ExtGState << /G << /SMask << /S /Alpha /G 7 0 R >> >> >>", {mask})},
   };
