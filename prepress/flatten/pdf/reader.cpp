@@ -136,17 +136,22 @@ std::optional<BezPath> nested_radial_band(const RadialShape& s, const std::array
   return band;
 }
 
-// The area inside every one of `paths` (each non-zero), as contours oriented by nesting (winding
-// 1 inside, 0 outside); none past the arrangement's budget. One path gives its own area so.
-std::optional<BezPath> intersection(std::span<const BezPath> paths) {
+// The union of `shapes` within every one of `clips` (each non-zero), as contours oriented by
+// nesting (winding 1 inside, 0 outside); none past the arrangement's budget.
+std::optional<BezPath> within(std::span<const BezPath> shapes, std::span<const BezPath> clips) {
   std::vector<geom::TaggedPath> tagged;
-  tagged.reserve(paths.size());
-  for (std::size_t i = 0; i < paths.size(); ++i) tagged.push_back({geom::closed(paths[i]), i});
+  tagged.reserve(clips.size() + shapes.size());
+  for (const auto& c : clips) tagged.push_back({geom::closed(c), tagged.size()});
+  for (const auto& s : shapes) tagged.push_back({geom::closed(s), tagged.size()});
   const auto arrangement = geom::PlanarArrangement::build(tagged, geom::ArrangementOptions{});
   if (!arrangement) return std::nullopt;
   BezPath out;
-  for (const auto& c : arrangement->contours(
-           [&](std::uint32_t, const geom::Multi& w) { return w.pairs().size() == paths.size(); }))
+  for (const auto& c : arrangement->contours([&](std::uint32_t, const geom::Multi& w) {
+         const auto& pairs = w.pairs();
+         const auto in_clips = std::size_t(std::count_if(pairs.begin(), pairs.end(),
+                                                         [&](const auto& p) { return p.first < clips.size(); }));
+         return in_clips == clips.size() && in_clips < pairs.size();
+       }))
     out.extend(c.path);
   return out;
 }
@@ -417,7 +422,7 @@ class PageReader final : public read::InkDevice {
           text_clip_.extend(t.shapes[i]);
           continue;
         }
-        const auto own = intersection(std::span(&t.shapes[i], 1));
+        const auto own = within(std::span(&t.shapes[i], 1), {});
         if (!own) fail(ReadError::Kind::interpreter);
         spend(own->size());
         text_clip_.extend(*own);
@@ -590,7 +595,6 @@ class PageReader final : public read::InkDevice {
 
   void begin_tile(const read::InkTile& tile) override {
     live();
-    not_in_clip_glyph();
     if (readers_.size() > k_max_nested_readers) fail(ReadError::Kind::interpreter);
     const std::size_t depth = top().outer_depth + top().frames.size();
     if (depth + 1 > k_max_frames) fail(ReadError::Kind::interpreter);
@@ -622,6 +626,10 @@ class PageReader final : public read::InkDevice {
     if (!range) return;
     const std::size_t tiles = range->count();
     const std::size_t elements = path_elements(tiling.cell);
+    if (in_clip_glyph()) {
+      glyph_tiling(tiling, *range, elements);
+      return;
+    }
     if (tiles <= k_max_vector_tiles && elements <= k_max_vector_tile_elements / tiles) {
       // The copies and the clip of each.
       spend(tiles * (elements + 7));
@@ -764,9 +772,7 @@ class PageReader final : public read::InkDevice {
     Type3& t = *top().type3;
     t.fresh_clip = false;
     if (!t.clips.empty()) {
-      std::vector<BezPath> operands = t.clips;
-      operands.push_back(std::move(shape));
-      auto inside = intersection(operands);
+      auto inside = within(std::span(&shape, 1), t.clips);
       if (!inside) fail(ReadError::Kind::interpreter);
       shape = std::move(*inside);
       spend(shape.size());
@@ -842,6 +848,44 @@ class PageReader final : public read::InkDevice {
                      !background);
   }
 
+  // A tiling pattern in a clipping glyph adds what its cell fills, copy by copy, each within its
+  // cell, under the vector copies' bounds.
+  void glyph_tiling(const Tiling& tiling, const TileRange& range, std::size_t elements) {
+    const std::size_t tiles = range.count();
+    if (tiles > k_max_vector_tiles || elements > k_max_vector_tile_elements / tiles)
+      fail(ReadError::Kind::interpreter);
+    std::vector<BezPath> filled;
+    cell_shapes(tiling.cell, filled);
+    const BezPath cell_path = ::vt::geom::rect_path(tiling.cell_box).transformed(tiling.ctm);
+    const auto inside = within(filled, std::span(&cell_path, 1));
+    if (!inside) fail(ReadError::Kind::interpreter);
+    BezPath copies;
+    for (std::int64_t row = range.row0; row <= range.row1; ++row) {
+      for (std::int64_t col = range.col0; col <= range.col1; ++col) {
+        spend(inside->size());
+        const auto offset = tiling.ctm.apply_vec({double(col) * tiling.xstep, double(row) * tiling.ystep});
+        copies.extend(inside->transformed(Affine::translate(offset)));
+      }
+    }
+    // Copies of one area wound one inside: together their union.
+    clip_shape(std::move(copies), true);
+  }
+
+  // The shapes a cell read for a clip fills; anything else in it is not read yet.
+  void cell_shapes(const std::vector<Item>& items, std::vector<BezPath>& out) {
+    for (const auto& item : items) {
+      if (const auto* f = std::get_if<FillItem>(&item)) {
+        out.push_back(f->fill_rule == FillRule::even_odd ? nonzero(f->path) : f->path);
+      } else if (const auto* t = std::get_if<TextItem>(&item)) {
+        out.push_back(t->outline);
+      } else if (const auto* g = std::get_if<GroupItem>(&item); g && !g->clip && !g->mask) {
+        cell_shapes(g->items, out);
+      } else {
+        fail(ReadError::Kind::not_built);
+      }
+    }
+  }
+
   void boxed_clip_shape(BezPath painted, bool boxed, const ::vt::geom::Rect& bbox, const Affine& transform,
                         bool winds_positive = false) {
     boxed = boxed && bbox.is_finite();
@@ -850,7 +894,7 @@ class PageReader final : public read::InkDevice {
     if (boxed) top().type3->clips.pop_back();
   }
 
-  // What a clipping Type 3 glyph draws in patterns or soft masks of its own is not read yet.
+  // What a clipping Type 3 glyph draws in soft masks of its own is not read yet.
   void not_in_clip_glyph() {
     if (in_clip_glyph()) fail(ReadError::Kind::not_built);
   }

@@ -444,8 +444,9 @@ std::string type3_clip_page(const std::string& proc, const std::string& fonts = 
 }
 
 // A clipping Type 3 glyph clips by all it paints, within the clips it opens itself: fills under
-// clips, images (whole, or what a colour key leaves), text of another font, shadings (their band,
-// their BBox, the page under a Background) and meshes (their triangles), whatever their colour.
+// clips, images (whole, or what a colour key or soft mask leaves), text of another font, shadings
+// (their band, their BBox, the page under a pattern's Background), meshes (their triangles) and
+// tiling patterns (the cell's shapes within each copy of the cell), whatever their colour.
 TEST(Reader, Type3GlyphsClipByAllTheyPaint) {
   const std::string axial =
       "/ShadingType 2 /ColorSpace /DeviceGray /Coords [200 0 700 0] /Function << "
@@ -453,11 +454,9 @@ TEST(Reader, Type3GlyphsClipByAllTheyPaint) {
   const std::string shadings = fmt::format(
       "/Shading << /A << {0} >> /B << {0} /BBox [0 0 1000 400] /Extend [true true] >> /R << /ShadingType 3 "
       "/ColorSpace /DeviceGray /Coords [500 500 100 500 500 400] /Function << /FunctionType 2 /Domain [0 1] "
-      "/C0 [0] "
-      "/C1 [1] /N 1 >> >> /G << {0} /Background [0.5] >> /M 7 0 R >> /Pattern << /P << /PatternType 2 "
-      "/Shading << "
-      "{0} /Extend [true true] >> >> /Q << /PatternType 2 /Shading << {0} /Background [0.5] >> >> "
-      "/QM << /PatternType 2 /Shading 8 0 R >> >> /XObject << /I 9 0 R >>",
+      "/C0 [0] /C1 [1] /N 1 >> >> /G << {0} /Background [0.5] >> /M 7 0 R >> /Pattern << /P << /PatternType 2 "
+      "/Shading << {0} /Extend [true true] >> >> /Q << /PatternType 2 /Shading << {0} /Background [0.5] >> >> "
+      "/QM << /PatternType 2 /Shading 8 0 R >> /T 11 0 R >> /XObject << /I 9 0 R >>",
       axial);
   // Two triangles of a free-form mesh wound against each other: (100, 100), (900, 100), (500, 900)
   // and (100, 800), (900, 800), (500, 0).
@@ -474,6 +473,12 @@ TEST(Reader, Type3GlyphsClipByAllTheyPaint) {
   const std::string smask =
       "<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray "
       "/BitsPerComponent 8 /Filter /ASCIIHexDecode /Length 5 >>\nstream\n00FF>\nendstream";
+  // Its fill runs past the cell, which holds it.
+  const std::string cell_content = "0 0 150 60 re f";
+  const std::string cell = fmt::format(
+      "<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 100 100] /XStep 200 /YStep 200 /Resources << >> "
+      "/Length {} >>\nstream\n{}\nendstream",
+      cell_content.size(), cell_content);
   std::string background_mesh = mesh;
   background_mesh.insert(2, " /Background [0.5]");
   struct Case {
@@ -497,6 +502,7 @@ TEST(Reader, Type3GlyphsClipByAllTheyPaint) {
       {"a Background in a clip just opened", "0 0 1000 1000 re W n /G sh"},
       {"a mesh", "/M sh"},
       {"a mesh pattern's Background", "/Pattern cs /QM scn 100 100 800 500 re f"},
+      {"a tiling pattern", "/Pattern cs /T scn 0 0 1000 900 re f"},
       {"fills wound against each other", "0 0 600 600 re f 900 400 m 300 400 l 300 900 l 900 900 l h f"},
       {"text and a shading", "BT /H 900 Tf 100 100 Td (IL) Tj ET 0 0 1000 1000 re W n /A sh"},
       {"an image and text", "q 800 0 0 800 100 100 cm /I Do Q BT /H 900 Tf 100 100 Td (IL) Tj ET"},
@@ -508,7 +514,7 @@ TEST(Reader, Type3GlyphsClipByAllTheyPaint) {
     SCOPED_TRACE(c.name);
     const std::string pdf =
         type3_clip_page(c.proc, "/H << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> ", shadings,
-                        {mesh, background_mesh, image, smask});
+                        {mesh, background_mesh, image, smask, cell});
     const auto r = read_pdf(pdf);
     ASSERT_TRUE(r) << r.error().text();
     EXPECT_EQ(r->second.clip_glyphs, 1u);
@@ -573,20 +579,21 @@ TEST(Reader, Type3ImageMasksClipUpToTheRectangleBound) {
   EXPECT_EQ(over.error().kind, ReadError::Kind::interpreter);
 }
 
-// Patterns and soft masks inside a clipping Type 3 glyph are not read yet.
-TEST(Reader, Type3ClipsOfPatternsAndMasksAreNotBuiltYet) {
+// Soft masks inside a clipping Type 3 glyph, and tiling cells drawing more than shapes there, are
+// not read yet.
+TEST(Reader, Type3ClipsOfMasksAndImageCellsAreNotBuiltYet) {
   const auto stream = [](const std::string& dict, const std::string& content) {
     return fmt::format("<< {} /Length {} >>\nstream\n{}\nendstream", dict, content.size(), content);
   };
   const std::string cell = stream(
-      "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 "
+      "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 100 100] /XStep 100 /YStep 100 "
       "/Resources << >>",
-      "0 0 5 5 re f");
+      "q 50 0 0 50 0 0 cm BI /W 2 /H 2 /CS /G /BPC 8 /F /AHx ID 00FF8040> EI Q");
   const std::string mask =
       stream("/Type /XObject /Subtype /Form /BBox [0 0 1000 1000] /Group << /S /Transparency >>",
              "0 0 500 500 re f");
   const std::vector<std::pair<const char*, std::string>> cases = {
-      {"a tiling pattern",
+      {"a tiling pattern of an image",
        type3_clip_page("/Pattern cs /T scn 0 0 1000 1000 re f", "", "/Pattern << /T 7 0 R >>", {cell})},
       {"a soft mask", type3_clip_page("/G gs 0 0 1000 1000 re f", "",
                                       "/ExtGState << /G << /SMask << /S /Alpha /G 7 0 R >> >> >>", {mask})},
