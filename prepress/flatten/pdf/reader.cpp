@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -55,9 +56,16 @@ struct Type3 {
   float alpha = 1;
   /// Declared with d1: every shape takes the text's paint.
   bool shape_only = false;
-  /// A glyph of a clipping text object: what it fills adds to `clip` (non-zero, page space).
+  /// A glyph of a clipping text object: what it paints adds to `shapes` (non-zero, page space),
+  /// within the clips it opens itself; `positive` marks the shapes whose winding is never negative.
   bool clip = false;
-  BezPath outline;
+  std::vector<BezPath> shapes;
+  std::vector<bool> positive;
+  std::vector<BezPath> clips;
+  /// The innermost of `clips` holds nothing painted yet: a shading pattern's fill arrives so.
+  bool fresh_clip = false;
+  /// The clip of a clipping text object inside the glyph, until its clip_text.
+  BezPath text_clip;
 };
 
 // The tiling pattern whose cell a nested reader draws.
@@ -126,6 +134,31 @@ std::optional<BezPath> nested_radial_band(const RadialShape& s, const std::array
     band.extend(hole);
   }
   return band;
+}
+
+// The union of `shapes` within every one of `clips` (each non-zero), as contours oriented by
+// nesting (winding 1 inside, 0 outside); none past the arrangement's budget.
+std::optional<BezPath> within(std::span<const BezPath> shapes, std::span<const BezPath> clips) {
+  std::vector<geom::TaggedPath> tagged;
+  tagged.reserve(clips.size() + shapes.size());
+  for (const auto& c : clips) tagged.push_back({geom::closed(c), tagged.size()});
+  for (const auto& s : shapes) tagged.push_back({geom::closed(s), tagged.size()});
+  const auto arrangement = geom::PlanarArrangement::build(tagged, geom::ArrangementOptions{});
+  if (!arrangement) return std::nullopt;
+  BezPath out;
+  for (const auto& c : arrangement->contours([&](std::uint32_t, const geom::Multi& w) {
+         const auto& pairs = w.pairs();
+         const auto in_clips = std::size_t(std::count_if(pairs.begin(), pairs.end(),
+                                                         [&](const auto& p) { return p.first < clips.size(); }));
+         return in_clips == clips.size() && in_clips < pairs.size();
+       }))
+    out.extend(c.path);
+  return out;
+}
+
+// Wound so that its area counts positive: for paths whose subpaths are all wound alike.
+BezPath positive(BezPath path) {
+  return path.area() < 0 ? path.reversed() : std::move(path);
 }
 
 // Subpath starts and closes, and the control polygon's length.
@@ -210,18 +243,24 @@ class PageReader final : public read::InkDevice {
 
   void clip_path(const BezPath& path, const Affine& ctm, bool even_odd) override {
     live();
-    not_in_clip_glyph();
-    open_clip(even_odd ? nonzero(path.transformed(ctm)) : path.transformed(ctm));
+    BezPath clip = even_odd ? nonzero(path.transformed(ctm)) : path.transformed(ctm);
+    if (glyph_clip(clip)) return;
+    open_clip(std::move(clip));
   }
 
   void clip_stroke_path(const BezPath& path, const read::InkStroke& stroke, const Affine& ctm) override {
     live();
-    not_in_clip_glyph();
-    open_clip(outline_stroke(path, ctm, stroke));
+    BezPath clip = outline_stroke(path, ctm, stroke);
+    if (glyph_clip(clip)) return;
+    open_clip(std::move(clip));
   }
 
   void pop_clip() override {
     live();
+    if (in_clip_glyph() && !top().type3->clips.empty()) {
+      top().type3->clips.pop_back();
+      return;
+    }
     close_through(FrameKind::clip);
   }
 
@@ -294,11 +333,15 @@ class PageReader final : public read::InkDevice {
         BezPath part = mode == Mode::clip ? em->transformed(to_page)
                                           : outline_stroke(em->transformed(g.glyph_transform), g.ctm, stroke);
         spend(part.size());
-        text_clip_.extend(part);
+        (in_clip_glyph() ? top().type3->text_clip : text_clip_).extend(part);
         return true;
       }
       case Mode::stroke: {
         flush_run();
+        if (in_clip_glyph()) {
+          clip_shape(outline_stroke(em->transformed(g.glyph_transform), g.ctm, stroke));
+          return true;
+        }
         const auto ink = ink_of(colour, paint);
         if (!ink) return true;
         BezPath path = outline_stroke(em->transformed(g.glyph_transform), g.ctm, stroke);
@@ -307,6 +350,11 @@ class PageReader final : public read::InkDevice {
         return true;
       }
       case Mode::fill: break;
+    }
+    if (in_clip_glyph()) {
+      flush_run();
+      clip_shape(em->transformed(to_page));
+      return true;
     }
     const auto ink = ink_of(colour, paint);
     if (!ink) return true;
@@ -367,7 +415,18 @@ class PageReader final : public read::InkDevice {
     if (t.clip) {
       // Clip glyphs nest no further: the interpreter refuses a Type 3 font inside its own glyphs.
       ++clip_glyphs_;
-      text_clip_.extend(t.outline);
+      // Shapes wound against each other would cancel where they overlap: each is given a winding of
+      // one inside first, so that together they make their union.
+      for (std::size_t i = 0; i < t.shapes.size(); ++i) {
+        if (t.shapes.size() == 1 || t.positive[i]) {
+          text_clip_.extend(t.shapes[i]);
+          continue;
+        }
+        const auto own = within(std::span(&t.shapes[i], 1), {});
+        if (!own) fail(ReadError::Kind::interpreter);
+        spend(own->size());
+        text_clip_.extend(*own);
+      }
       return;
     }
     if (!t.ink) return;
@@ -399,6 +458,10 @@ class PageReader final : public read::InkDevice {
 
   void clip_text() override {
     live();
+    if (in_clip_glyph()) {
+      glyph_clip(std::exchange(top().type3->text_clip, BezPath()));
+      return;
+    }
     open_clip(std::exchange(text_clip_, BezPath()));
   }
 
@@ -406,7 +469,16 @@ class PageReader final : public read::InkDevice {
 
   void fill_image(const read::InkImage& image, const read::InkColour& space, const read::PaintState& paint) override {
     live();
-    not_in_clip_glyph();
+    if (in_clip_glyph()) {
+      // What a colour key leaves of the image; the whole image without one.
+      const std::size_t w = image.mask_width, h = image.mask_height;
+      if (!image.mask.empty() && w > 0 && h > 0 && image.mask_stride >= w &&
+          image.mask.size() >= image.mask_stride * h)
+        clip_shape(traced(packed(image.mask, w, image.mask_stride, h), w, h, image.ctm), true);
+      else
+        clip_shape(positive(::vt::geom::rect_path({0, 0, 1, 1}).transformed(image.ctm)), true);
+      return;
+    }
     auto r = read_image(image, colour_of(space), inks_, simulation_, {paint.overprint, paint.overprint, false});
     if (r.unreadable) ++images_.unreadable_images;
     if (!r.item) return;
@@ -419,8 +491,14 @@ class PageReader final : public read::InkDevice {
 
   void clip_mask(const read::InkImage& coverage) override {
     live();
-    not_in_clip_glyph();
     const std::size_t w = coverage.width, h = coverage.height;
+    if (in_clip_glyph()) {
+      const bool readable =
+          !coverage.samples.empty() && coverage.stride >= w && coverage.samples.size() >= coverage.stride * h;
+      glyph_clip(readable ? traced(packed(coverage.samples, w, coverage.stride, h), w, h, coverage.ctm)
+                          : BezPath());
+      return;
+    }
     if (coverage.samples.empty() || coverage.stride < w || coverage.samples.size() < coverage.stride * h) {
       ++images_.unreadable_images;
       // What the clip holds is left out with it.
@@ -475,7 +553,7 @@ class PageReader final : public read::InkDevice {
       if (path.is_empty()) return;
       if (clip) {
         spend(path.size() + 1);
-        clip_shape(std::move(path));
+        clip_shape(positive(std::move(path)), true);
         return;
       }
       spend(path.size() + 1);
@@ -483,7 +561,7 @@ class PageReader final : public read::InkDevice {
       return;
     }
     // A clip of more rectangles than that would be a mask, which a text clip is not.
-    not_in_clip_glyph();
+    if (clip) fail(ReadError::Kind::interpreter);
     // Too many rectangles: an image of the colour's inks with the stencil as alpha.
     ImageItem image;
     std::vector<InkId> ids;
@@ -517,7 +595,6 @@ class PageReader final : public read::InkDevice {
 
   void begin_tile(const read::InkTile& tile) override {
     live();
-    not_in_clip_glyph();
     if (readers_.size() > k_max_nested_readers) fail(ReadError::Kind::interpreter);
     const std::size_t depth = top().outer_depth + top().frames.size();
     if (depth + 1 > k_max_frames) fail(ReadError::Kind::interpreter);
@@ -549,6 +626,10 @@ class PageReader final : public read::InkDevice {
     if (!range) return;
     const std::size_t tiles = range->count();
     const std::size_t elements = path_elements(tiling.cell);
+    if (in_clip_glyph()) {
+      glyph_tiling(tiling, *range, elements);
+      return;
+    }
     if (tiles <= k_max_vector_tiles && elements <= k_max_vector_tile_elements / tiles) {
       // The copies and the clip of each.
       spend(tiles * (elements + 7));
@@ -579,7 +660,10 @@ class PageReader final : public read::InkDevice {
 
   void fill_gradient(const read::InkShade& shade, const read::InkColour& space, const read::PaintState& paint) override {
     live();
-    not_in_clip_glyph();
+    if (in_clip_glyph()) {
+      glyph_gradient(shade, space);
+      return;
+    }
     // A shading that stops at an end paints part of its area only: the band an axial one's axis
     // spans, or the circles of a radial one whose circles nest. Within that part it is the gradient
     // extended at both ends, clipped to the part.
@@ -620,7 +704,10 @@ class PageReader final : public read::InkDevice {
   void fill_mesh(const read::InkMesh& mesh, const read::InkColour& space,
                  const read::PaintState& paint) override {
     live();
-    not_in_clip_glyph();
+    if (in_clip_glyph()) {
+      glyph_mesh(mesh);
+      return;
+    }
     const OverprintFlags overprint{paint.overprint, paint.overprint,
                                    paint.overprint_mode && space.device_cmyk()};
     const BezPath area =
@@ -678,15 +765,136 @@ class PageReader final : public read::InkDevice {
   }
 
   // Inside a clipping Type 3 glyph, the shape adds to the glyph's outline; false elsewhere.
-  bool clip_shape(BezPath shape) {
+  // `winds_positive`: the shape's winding is never negative.
+  bool clip_shape(BezPath shape, bool winds_positive = false) {
     if (!in_clip_glyph()) return false;
     spend(shape.size());
-    top().type3->outline.extend(shape);
+    Type3& t = *top().type3;
+    t.fresh_clip = false;
+    if (!t.clips.empty()) {
+      auto inside = within(std::span(&shape, 1), t.clips);
+      if (!inside) fail(ReadError::Kind::interpreter);
+      shape = std::move(*inside);
+      spend(shape.size());
+      winds_positive = true;
+    }
+    if (shape.is_empty()) return true;
+    t.shapes.push_back(std::move(shape));
+    t.positive.push_back(winds_positive);
     return true;
   }
 
-  // What a clipping Type 3 glyph draws besides shapes (images, shadings, patterns, clips and masks
-  // of its own) is not read yet.
+  // Inside a clipping Type 3 glyph, opens a clip of the glyph's own; false elsewhere.
+  bool glyph_clip(BezPath clip) {
+    if (!in_clip_glyph()) return false;
+    spend(clip.size() + 1);
+    top().type3->clips.push_back(std::move(clip));
+    top().type3->fresh_clip = true;
+    return true;
+  }
+
+  // The painted samples of a coverage as one path; past the tracer's rectangle bound the page fails.
+  BezPath traced(const std::vector<std::uint8_t>& coverage, std::size_t w, std::size_t h, const Affine& ctm) {
+    const auto rects = shade::trace_stencil(coverage, w, h, shade::k_max_stencil_rects);
+    if (!rects) fail(ReadError::Kind::interpreter);
+    const Affine pixels = ctm * Affine{1.0 / double(w), 0, 0, 1.0 / double(h), 0, 0};
+    BezPath path;
+    for (const auto& r : *rects) path.extend(shade::rect_path(r, pixels));
+    return positive(std::move(path));
+  }
+
+  // A shading in a clipping glyph adds the part of the page it paints: all of it under a pattern's
+  // Background (the sh operator ignores it), else its band, within its BBox.
+  void glyph_gradient(const read::InkShade& shade, const read::InkColour& space) {
+    const bool background = shade.has_background && top().type3->fresh_clip;
+    BezPath painted = ::vt::geom::rect_path(page_);
+    if (!background && !(shade.extend[0] && shade.extend[1])) {
+      const auto g = gradient(shade, colour_of(space));
+      if (!g) return;
+      std::optional<BezPath> band;
+      if (const auto* radial = std::get_if<RadialShape>(&g->shape)) {
+        band = nested_radial_band(*radial, shade.extend, page_);
+        // Circles apart that stop at an end paint a part no band describes.
+        if (!band) fail(ReadError::Kind::not_built);
+      } else {
+        band = shade::gradient_extent(g->shape, shade.extend, page_);
+        // An axis of no length paints nothing.
+        if (!band) return;
+      }
+      painted = std::move(*band);
+    }
+    boxed_clip_shape(std::move(painted), shade.has_bbox && !background, shade.bbox, shade.transform);
+  }
+
+  // A mesh in a clipping glyph adds its triangles, each wound the same way so that their non-zero
+  // fill is their union (the page under a pattern's Background), within its BBox.
+  void glyph_mesh(const read::InkMesh& mesh) {
+    const bool background = mesh.has_background && top().type3->fresh_clip;
+    BezPath painted;
+    if (background) {
+      painted = ::vt::geom::rect_path(page_);
+    } else {
+      mesh.triangles([&](const read::InkMesh::Triangle& t) {
+        spend(4);
+        BezPath triangle;
+        triangle.move_to(t.p[0]);
+        triangle.line_to(t.p[1]);
+        triangle.line_to(t.p[2]);
+        triangle.close_path();
+        painted.extend(positive(std::move(triangle)));
+      });
+    }
+    boxed_clip_shape(std::move(painted), mesh.has_bbox && !background, mesh.bbox, mesh.transform,
+                     !background);
+  }
+
+  // A tiling pattern in a clipping glyph adds what its cell fills, copy by copy, each within its
+  // cell, under the vector copies' bounds.
+  void glyph_tiling(const Tiling& tiling, const TileRange& range, std::size_t elements) {
+    const std::size_t tiles = range.count();
+    if (tiles > k_max_vector_tiles || elements > k_max_vector_tile_elements / tiles)
+      fail(ReadError::Kind::interpreter);
+    std::vector<BezPath> filled;
+    cell_shapes(tiling.cell, filled);
+    const BezPath cell_path = ::vt::geom::rect_path(tiling.cell_box).transformed(tiling.ctm);
+    const auto inside = within(filled, std::span(&cell_path, 1));
+    if (!inside) fail(ReadError::Kind::interpreter);
+    BezPath copies;
+    for (std::int64_t row = range.row0; row <= range.row1; ++row) {
+      for (std::int64_t col = range.col0; col <= range.col1; ++col) {
+        spend(inside->size());
+        const auto offset = tiling.ctm.apply_vec({double(col) * tiling.xstep, double(row) * tiling.ystep});
+        copies.extend(inside->transformed(Affine::translate(offset)));
+      }
+    }
+    // Copies of one area wound one inside: together their union.
+    clip_shape(std::move(copies), true);
+  }
+
+  // The shapes a cell read for a clip fills; anything else in it is not read yet.
+  void cell_shapes(const std::vector<Item>& items, std::vector<BezPath>& out) {
+    for (const auto& item : items) {
+      if (const auto* f = std::get_if<FillItem>(&item)) {
+        out.push_back(f->fill_rule == FillRule::even_odd ? nonzero(f->path) : f->path);
+      } else if (const auto* t = std::get_if<TextItem>(&item)) {
+        out.push_back(t->outline);
+      } else if (const auto* g = std::get_if<GroupItem>(&item); g && !g->clip && !g->mask) {
+        cell_shapes(g->items, out);
+      } else {
+        fail(ReadError::Kind::not_built);
+      }
+    }
+  }
+
+  void boxed_clip_shape(BezPath painted, bool boxed, const ::vt::geom::Rect& bbox, const Affine& transform,
+                        bool winds_positive = false) {
+    boxed = boxed && bbox.is_finite();
+    if (boxed) glyph_clip(::vt::geom::rect_path(bbox).transformed(transform));
+    clip_shape(std::move(painted), winds_positive);
+    if (boxed) top().type3->clips.pop_back();
+  }
+
+  // What a clipping Type 3 glyph draws in soft masks of its own is not read yet.
   void not_in_clip_glyph() {
     if (in_clip_glyph()) fail(ReadError::Kind::not_built);
   }

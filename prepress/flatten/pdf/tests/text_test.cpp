@@ -13,9 +13,11 @@
 #include <fmt/format.h>
 
 #include "prepress/flatten/font/probe.h"
+#include "prepress/flatten/geom/limits.h"
 #include "prepress/flatten/pdf/tests/reader_kit.h"
 #include "prepress/flatten/pdf/tests/written_page.h"
 #include "prepress/flatten/pdf/text.h"
+#include "prepress/flatten/shade/stencil.h"
 
 namespace vt::prepress::flatten::pdf {
 namespace {
@@ -302,14 +304,15 @@ TEST(Reader, FontsAreKeptWhereTheWriterEmbedsThem) {
   }
 }
 
-
-// A Type 3 font /F3 over objects from 5: glyph procedures by name, shown by the codes from 97 on.
+// A Type 3 font /F3 over objects from 5: glyph procedures by name, shown by the codes from 97 on;
+// `fonts` and `resources` are the glyphs' besides the font itself.
 struct Type3Page {
   std::string resources;
   std::vector<std::string> objects;
 };
 
-Type3Page type3_font(const std::vector<std::pair<std::string, std::string>>& glyphs) {
+Type3Page type3_font(const std::vector<std::pair<std::string, std::string>>& glyphs,
+                     const std::string& fonts = "", const std::string& resources = "") {
   std::string procs, names, widths;
   Type3Page out;
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
@@ -319,11 +322,12 @@ Type3Page type3_font(const std::vector<std::pair<std::string, std::string>>& gly
     widths += "1000 ";
     out.objects.push_back(fmt::format("<< /Length {} >>\nstream\n{}\nendstream", proc.size(), proc));
   }
-  out.objects.insert(out.objects.begin(),
-                     fmt::format("<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 "
-                                 "0.001 0 0] /CharProcs << {}>> /Encoding << /Type /Encoding /Differences [97 {}] >> "
-                                 "/FirstChar 97 /LastChar {} /Widths [{}] /Resources << /Font << /F3 5 0 R >> >> >>",
-                                 procs, names, 96 + glyphs.size(), widths));
+  out.objects.insert(
+      out.objects.begin(),
+      fmt::format("<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 "
+                  "0.001 0 0] /CharProcs << {}>> /Encoding << /Type /Encoding /Differences [97 {}] >> "
+                  "/FirstChar 97 /LastChar {} /Widths [{}] /Resources << /Font << /F3 5 0 R {}>> {}>> >>",
+                  procs, names, 96 + glyphs.size(), widths, fonts, resources));
   out.resources = "<< /Font << /F3 5 0 R >> >>";
   return out;
 }
@@ -428,14 +432,179 @@ TEST(Reader, Type3GlyphsClipByTheShapesTheyDraw) {
   expect_drawn_like_mutool(pdf, 2, 8);
 }
 
-// What a clipping Type 3 glyph draws besides shapes (here a clip of its own) is not read yet.
-TEST(Reader, Type3ClipsOfMoreThanShapesAreNotBuiltYet) {
-  const auto font = type3_font({{"a", "1000 0 0 0 1000 1000 d1 0 0 500 500 re W n 0 0 1000 1000 re f"}});
-  const auto r = read_pdf(
-      page("BT 7 Tr /F3 20 Tf 10 40 Td (a) Tj ET 0 0 0 1 k 0 0 200 100 re f", font.resources, font.objects));
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().kind, ReadError::Kind::not_built);
-  EXPECT_EQ(r.error().text(), "page 0 (from 0): not built yet: text, images and patterns");
+// A clipping text of one Type 3 glyph: the page's grey, then a fill over the page within the
+// glyph's clip; `extra` objects follow the glyph's procedure.
+std::string type3_clip_page(const std::string& proc, const std::string& fonts = "",
+                            const std::string& resources = "", const std::vector<std::string>& extra = {}) {
+  auto font = type3_font({{"a", "1000 0 0 0 1000 1000 d1 " + proc}}, fonts, resources);
+  font.objects.insert(font.objects.end(), extra.begin(), extra.end());
+  return page(
+      "0 0 0 0.2 k 0 0 200 100 re f BT 7 Tr /F3 80 Tf 10 10 Td (a) Tj ET 0.7 0 0.3 0 k 0 0 200 100 re f",
+      font.resources, font.objects);
+}
+
+// A clipping Type 3 glyph clips by all it paints, within the clips it opens itself: fills under
+// clips, images (whole, or what a colour key or soft mask leaves), text of another font, shadings
+// (their band, their BBox, the page under a pattern's Background), meshes (their triangles) and
+// tiling patterns (the cell's shapes within each copy of the cell), whatever their colour.
+TEST(Reader, Type3GlyphsClipByAllTheyPaint) {
+  const std::string axial =
+      "/ShadingType 2 /ColorSpace /DeviceGray /Coords [200 0 700 0] /Function << "
+      "/FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>";
+  const std::string shadings = fmt::format(
+      "/Shading << /A << {0} >> /B << {0} /BBox [0 0 1000 400] /Extend [true true] >> /R << /ShadingType 3 "
+      "/ColorSpace /DeviceGray /Coords [500 500 100 500 500 400] /Function << /FunctionType 2 /Domain [0 1] "
+      "/C0 [0] /C1 [1] /N 1 >> >> /G << {0} /Background [0.5] >> /M 7 0 R >> /Pattern << /P << /PatternType 2 "
+      "/Shading << {0} /Extend [true true] >> >> /Q << /PatternType 2 /Shading << {0} /Background [0.5] >> >> "
+      "/QM << /PatternType 2 /Shading 8 0 R >> /T 11 0 R >> /XObject << /I 9 0 R >>",
+      axial);
+  // Two triangles of a free-form mesh wound against each other: (100, 100), (900, 100), (500, 900)
+  // and (100, 800), (900, 800), (500, 0).
+  const std::string triangle =
+      "00 1999 1999 00  00 E666 1999 80  00 8000 E666 FF  00 1999 CCCC 00  00 E666 CCCC 80  00 8000 0000 FF";
+  const std::string mesh = fmt::format(
+      "<< /ShadingType 4 /ColorSpace /DeviceGray /BitsPerCoordinate 16 /BitsPerComponent 8 /BitsPerFlag 8 "
+      "/Decode [0 1000 0 1000 0 1] /Filter /ASCIIHexDecode /Length {} >>\nstream\n{}>\nendstream",
+      triangle.size() + 1, triangle);
+  // Its soft mask leaves the right half.
+  const std::string image =
+      "<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray "
+      "/BitsPerComponent 8 /SMask 10 0 R /Filter /ASCIIHexDecode /Length 5 >>\nstream\n0080>\nendstream";
+  const std::string smask =
+      "<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray "
+      "/BitsPerComponent 8 /Filter /ASCIIHexDecode /Length 5 >>\nstream\n00FF>\nendstream";
+  // Its fill runs past the cell, which holds it.
+  const std::string cell_content = "0 0 150 60 re f";
+  const std::string cell = fmt::format(
+      "<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 100 100] /XStep 200 /YStep 200 /Resources << >> "
+      "/Length {} >>\nstream\n{}\nendstream",
+      cell_content.size(), cell_content);
+  std::string background_mesh = mesh;
+  background_mesh.insert(2, " /Background [0.5]");
+  struct Case {
+    const char* name;
+    std::string proc;
+  };
+  const std::vector<Case> cases = {
+      {"fills under clips", "0 0 500 500 re W n 200 0 800 1000 re W n 0 0 0 1 k 100 100 800 800 re f"},
+      {"an even-odd clip and a stroke", "0 0 900 900 re 300 300 300 300 re W* n 80 w 0 450 m 1000 450 l S"},
+      {"a clip popped", "q 0 0 300 300 re W n 0 0 1000 1000 re f Q 600 600 300 300 re f"},
+      {"an image", "q 600 0 0 800 300 100 cm BI /W 2 /H 2 /CS /G /BPC 8 /F /AHx ID 00FF8040> EI Q"},
+      {"an image by its colour key",
+       "q 800 0 0 800 100 100 cm BI /W 4 /H 1 /CS /G /BPC 8 /Mask [255 255] /F /AHx ID 00FFFF00> EI Q"},
+      {"an image by its soft mask", "q 800 0 0 800 100 100 cm /I Do Q"},
+      {"text of another font", "BT /H 900 Tf 100 100 Td (IL) Tj ET"},
+      {"a shading stopping at its ends", "0 0 1000 1000 re W n /A sh"},
+      {"a shading in its BBox, under a clip", "0 0 600 1000 re W n /B sh"},
+      {"a radial shading whose circles nest", "0 0 1000 1000 re W n /R sh"},
+      {"a shading pattern", "/Pattern cs /P scn 100 100 500 500 re f"},
+      {"a shading pattern's Background", "/Pattern cs /Q scn 100 100 800 500 re f"},
+      {"a Background in a clip just opened", "0 0 1000 1000 re W n /G sh"},
+      {"a mesh", "/M sh"},
+      {"a mesh pattern's Background", "/Pattern cs /QM scn 100 100 800 500 re f"},
+      {"a tiling pattern", "/Pattern cs /T scn 0 0 1000 900 re f"},
+      {"fills wound against each other", "0 0 600 600 re f 900 400 m 300 400 l 300 900 l 900 900 l h f"},
+      {"text and a shading", "BT /H 900 Tf 100 100 Td (IL) Tj ET 0 0 1000 1000 re W n /A sh"},
+      {"an image and text", "q 800 0 0 800 100 100 cm /I Do Q BT /H 900 Tf 100 100 Td (IL) Tj ET"},
+      {"a mesh, an image and a fill",
+       "/M sh q 600 0 0 800 300 100 cm BI /W 2 /H 2 /CS /G /BPC 8 /F /AHx ID 00FF8040> EI Q 0 0 1000 300 re "
+       "f"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string pdf =
+        type3_clip_page(c.proc, "/H << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> ", shadings,
+                        {mesh, background_mesh, image, smask, cell});
+    const auto r = read_pdf(pdf);
+    ASSERT_TRUE(r) << r.error().text();
+    EXPECT_EQ(r->second.clip_glyphs, 1u);
+    const auto& items = r->first.items;
+    ASSERT_EQ(items.size(), 2u);
+    const auto* clip = std::get_if<GroupItem>(&items[1]);
+    ASSERT_TRUE(clip && clip->clip);
+    expect_drawn_like_mutool(pdf, 2, 8);
+  }
+  // The sh operator ignores a Background (mutool paints it): the clip is the band, 26 to 66 across.
+  const auto r = read_pdf(type3_clip_page("0 0 1000 1000 re W n 300 300 10 10 re f /G sh", "", shadings));
+  ASSERT_TRUE(r) << r.error().text();
+  ASSERT_EQ(r->first.items.size(), 2u);
+  const auto* clip = std::get_if<GroupItem>(&r->first.items[1]);
+  ASSERT_TRUE(clip && clip->clip);
+  const auto box = clip->clip->bounding_box();
+  ASSERT_TRUE(box);
+  EXPECT_NEAR(box->x0, 26, 1e-3);
+  EXPECT_NEAR(box->x1, 66, 1e-3);
+  EXPECT_NEAR(box->y0, 10, 1e-3);
+  EXPECT_NEAR(box->y1, 90, 1e-3);
+}
+
+// The glyph's clips and what it paints meet in the arrangement, which bounds its work by the
+// segments it is given: past them the page fails.
+TEST(Reader, Type3ClipsWithinTheirOwnClipsAreBoundedBySegments) {
+  const auto squares = [](std::size_t n) {
+    std::string proc = "0 0 1000 1000 re W n ";
+    for (std::size_t i = 0; i < n; ++i)
+      proc += fmt::format("{} {} 10 10 re ", 5 + 20 * (i % 48), 5 + 20 * (i / 48));
+    return proc + "f";
+  };
+  // Four segments a square, four the clip.
+  const auto kept = read_pdf(type3_clip_page(squares(geom::k_max_sweep_segments / 4 - 1)));
+  ASSERT_TRUE(kept) << kept.error().text();
+  const auto* clip = std::get_if<GroupItem>(&kept->first.items[1]);
+  ASSERT_TRUE(clip && clip->clip);
+  EXPECT_EQ(subpaths(*clip->clip), geom::k_max_sweep_segments / 4 - 1);
+  const auto over = read_pdf(type3_clip_page(squares(geom::k_max_sweep_segments / 4)));
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error().kind, ReadError::Kind::interpreter);
+}
+
+// A glyph's image mask clips by its rectangles up to the tracer's bound; a mask of more has no
+// clip form (a text clip is no mask) and fails the page.
+TEST(Reader, Type3ImageMasksClipUpToTheRectangleBound) {
+  // A checkerboard 128 samples wide: one rectangle a painted sample, 64 a row.
+  const auto board = [](std::size_t rows) {
+    std::string hex;
+    for (std::size_t r = 0; r < rows; ++r) hex += std::string(32, r % 2 ? '5' : 'A');
+    return fmt::format("q 1000 0 0 1000 0 0 cm BI /IM true /W 128 /H {} /BPC 1 /F /AHx ID {}> EI Q", rows,
+                       hex);
+  };
+  const std::size_t rows = shade::k_max_stencil_rects / 64;
+  const auto kept = read_pdf(type3_clip_page(board(rows)));
+  ASSERT_TRUE(kept) << kept.error().text();
+  const auto* clip = std::get_if<GroupItem>(&kept->first.items[1]);
+  ASSERT_TRUE(clip && clip->clip);
+  EXPECT_EQ(subpaths(*clip->clip), shade::k_max_stencil_rects);
+  const auto over = read_pdf(type3_clip_page(board(rows + 1)));
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error().kind, ReadError::Kind::interpreter);
+}
+
+// Soft masks inside a clipping Type 3 glyph, and tiling cells drawing more than shapes there, are
+// not read yet.
+TEST(Reader, Type3ClipsOfMasksAndImageCellsAreNotBuiltYet) {
+  const auto stream = [](const std::string& dict, const std::string& content) {
+    return fmt::format("<< {} /Length {} >>\nstream\n{}\nendstream", dict, content.size(), content);
+  };
+  const std::string cell = stream(
+      "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 100 100] /XStep 100 /YStep 100 "
+      "/Resources << >>",
+      "q 50 0 0 50 0 0 cm BI /W 2 /H 2 /CS /G /BPC 8 /F /AHx ID 00FF8040> EI Q");
+  const std::string mask =
+      stream("/Type /XObject /Subtype /Form /BBox [0 0 1000 1000] /Group << /S /Transparency >>",
+             "0 0 500 500 re f");
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"a tiling pattern of an image",
+       type3_clip_page("/Pattern cs /T scn 0 0 1000 1000 re f", "", "/Pattern << /T 7 0 R >>", {cell})},
+      {"a soft mask", type3_clip_page("/G gs 0 0 1000 1000 re f", "",
+                                      "/ExtGState << /G << /SMask << /S /Alpha /G 7 0 R >> >> >>", {mask})},
+  };
+  for (const auto& [name, pdf] : cases) {
+    SCOPED_TRACE(name);
+    const auto r = read_pdf(pdf);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().kind, ReadError::Kind::not_built);
+    EXPECT_EQ(r.error().text(), "page 0 (from 0): not built yet: text, images and patterns");
+  }
 }
 
 }  // namespace
