@@ -65,11 +65,15 @@ El paragraph_group(Ex& ex) {
     // The format's next style is never missing: none means the style itself.
     el.set("NextStyle", paragraph_self(style.next_style.value_or(style.name)));
     std::vector<El> props;
-    const doc::Styles& resolving = *ex.document.styles;
-    // What the style is laid over: its based-on style, else the defaults.
-    const doc::ParaProps base = style.based_on ? resolving.resolve_para_style(*style.based_on).first : doc::ParaProps{};
-    para_attrs(ex, el, props, with_list_tab(style.para, resolving.resolve_para_style(style.name).first, base),
-               style.based_on ? std::string_view(*style.based_on) : std::string_view("[No Paragraph Style]"));
+    const std::string_view applied = style.based_on ? std::string_view(*style.based_on) : std::string_view("[No Paragraph Style]");
+    if (touches_list_tab(style.para)) {
+      const doc::Styles& resolving = *ex.document.styles;
+      // What the style is laid over: its based-on style, else the defaults.
+      const doc::ParaProps base = style.based_on ? resolving.resolve_para_style(*style.based_on).first : doc::ParaProps{};
+      para_attrs(ex, el, props, with_list_tab(style.para, resolving.resolve_para_style(style.name).first, base), applied);
+    } else {
+      para_attrs(ex, el, props, style.para, applied);
+    }
     char_attrs(ex, el, props, style.chars);
     if (style.based_on) based_on(props, paragraph_self(*style.based_on));
     groups.insert(style.name, with_props(std::move(el), std::move(props)));
