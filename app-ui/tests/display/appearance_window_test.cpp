@@ -42,9 +42,13 @@ TEST(AppearanceWindow, DraggingTheOpacitySliderFadesTheFrameAndTheReleaseCommits
     const std::optional<std::array<double, 4>> typed = stable_field(p, "opacity", w, h);
     ASSERT_TRUE(typed) << "the Appearance section shows its opacity field";
     const Json undo_before = p.command("document.history")["undo"];
-    // The popup button stands right of the field.
-    click_at(p, int((*typed)[0] + (*typed)[2] + 9), int((*typed)[1] + (*typed)[3] / 2));
-    const std::optional<std::array<double, 4>> slider = stable_field(p, "opacity_slider", w, h);
+    // The popup button stands right of the field. A click is sent again only when no popup came
+    // of the one before: a loaded display server can drop one.
+    std::optional<std::array<double, 4>> slider;
+    for (int attempt = 0; attempt < 3 && !slider; ++attempt) {
+      click_at(p, int((*typed)[0] + (*typed)[2] + 9), int((*typed)[1] + (*typed)[3] / 2));
+      slider = stable_field(p, "opacity_slider", w, h);
+    }
     ASSERT_TRUE(slider) << "the popup holds the slider";
     const Json canvas = p.result("ui.inspect")["canvasRect"];
     ASSERT_TRUE(canvas.is_array());

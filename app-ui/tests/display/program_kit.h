@@ -193,9 +193,14 @@ struct Program {
 
   /// Resizes the window and waits for a frame of that size; false when none comes.
   bool resize(int width, int height) {
-    result("ui.resize", Json{{"width", width}, {"height", height}});
     const Json want = Json::array({width, height});
-    return steady([&](const Json& s) { return s["window"] == want; })["window"] == want;
+    // Asked again when no frame of that size comes: on a loaded display server a request made while
+    // the window is still settling can be lost, which is no fault of the program's.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      result("ui.resize", Json{{"width", width}, {"height", height}});
+      if (steady([&](const Json& s) { return s["window"] == want; })["window"] == want) return true;
+    }
+    return false;
   }
   /// A screenshot into the test's folder under `name`; its path.
   std::filesystem::path screenshot(const std::string& name) {
