@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include "doc/document.h"
 #include "idml/import/entry.h"
@@ -24,6 +25,9 @@ using model::story::Story;
 using model::story::TextRun;
 
 TextRun run(std::string text, std::size_t start) { return files::plain_run(std::move(text), start); }
+
+const std::string k_no_paragraph = "ParagraphStyle/$ID/NormalParagraphStyle";
+const std::string k_no_character = "CharacterStyle/$ID/[No character style]";
 
 /// Deleted text sits after the main text in the story's shared position space.
 model::story::Deletion deletion(std::string text, std::size_t start) {
@@ -79,7 +83,12 @@ TEST(StoryChanges, InsertionsAreInlineChangesCutByWhatTheyCannotHold) {
     std::vector<model::story::ChangeRun> changes;
     bool source = false;  // a character-level source over positions 2 and 3
     std::vector<std::string> inner;  // per character range, between its tags
+    std::map<std::size_t, std::vector<model::story::Deletion>> deletions{};
+    std::size_t table_at = 1;
   };
+  const std::string dropped = "<Change ChangeType=\"DeletedText\"><ParagraphStyleRange AppliedParagraphStyle=\"" + k_no_paragraph +
+                              "\"><CharacterStyleRange AppliedCharacterStyle=\"" + k_no_character +
+                              "\"><Content>x</Content></CharacterStyleRange></ParagraphStyleRange></Change>";
   const std::vector<Case> cases = {
       {"inside one run", {run("abcd", 0)}, {insertion(1, 2)}, false,
        {"<Content>a</Content>" + ins + "<Content>bc</Content></Change><Content>d</Content>"}},
@@ -90,9 +99,38 @@ TEST(StoryChanges, InsertionsAreInlineChangesCutByWhatTheyCannotHold) {
        {"<Content>a</Content>" + ins + "<Content>bc</Content></Change><Content>d</Content>"}},
       {"a table mark inside stays out of it", {run("a\x16" "b", 0)}, {insertion(0, 3)}, false,
        {ins + "<Content>a</Content></Change><Table />" + ins + "<Content>b</Content></Change>"}},
-      {"a source inside it", {run("abcde", 0)}, {insertion(1, 3)}, true,
-       {"<Content>a</Content>" + ins + "<Content>b</Content></Change>" + src + ins +
-        "<Content>cd</Content></Change></HyperlinkTextSource><Content>e</Content>"}},
+      {"a source inside it, held by it", {run("abcde", 0)}, {insertion(1, 3)}, true,
+       {"<Content>a</Content>" + ins + "<Content>b</Content>" + src +
+        "<Content>cd</Content></HyperlinkTextSource></Change><Content>e</Content>"}},
+      {"a source held by it, which goes on after the source", {run("abcdef", 0)}, {insertion(1, 4)}, true,
+       {"<Content>a</Content>" + ins + "<Content>b</Content>" + src +
+        "<Content>cd</Content></HyperlinkTextSource><Content>e</Content></Change><Content>f</Content>"}},
+      {"a source starting with it, held", {run("abcde", 0)}, {insertion(2, 2)}, true,
+       {"<Content>ab</Content>" + ins + src + "<Content>cd</Content></HyperlinkTextSource></Change><Content>e</Content>"}},
+      {"an insertion starting with a source and shorter: marked ahead of it, its text inside",
+       {run("abcde", 0)},
+       {insertion(2, 1)},
+       true,
+       {"<Content>ab</Content>" + ins.substr(0, ins.size() - 1) + " />" + src + ins +
+        "<Content>c</Content></Change><Content>d</Content></HyperlinkTextSource><Content>e</Content>"}},
+      {"a table mark inside the source: not held", {run("ab\x16" "de", 0)}, {insertion(0, 5)}, true,
+       {ins + "<Content>ab</Content></Change>" + src + "<Table />" + ins +
+        "<Content>d</Content></Change></HyperlinkTextSource>" + ins + "<Content>e</Content></Change>"},
+       {},
+       2},
+      {"deleted text inside the source: not held, so no Change inside another",
+       {run("abcde", 0)},
+       {insertion(1, 3)},
+       true,
+       {"<Content>a</Content>" + ins + "<Content>b</Content></Change>" + src + ins + "<Content>c</Content></Change>" +
+        dropped + ins + "<Content>d</Content></Change></HyperlinkTextSource><Content>e</Content>"},
+       {{3, {deletion("x", 100)}}}},
+      {"the character after deleted text at an insertion's start is still inserted",
+       {run("abcd", 0)},
+       {insertion(1, 2)},
+       false,
+       {"<Content>a</Content>" + dropped + ins + "<Content>bc</Content></Change><Content>d</Content>"},
+       {{1, {deletion("x", 100)}}}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -103,12 +141,14 @@ TEST(StoryChanges, InsertionsAreInlineChangesCutByWhatTheyCannotHold) {
     Story s;
     s.uid = 0x30;
     s.changes = k.changes;
-    s.tables[1] = {};
+    s.tables[k.table_at] = {};
+    s.deletions = k.deletions;
     if (k.source) s.source_ranges = {{.start = 2, .length = 2, .source = 0x70, .flag = false}};
     Writer w(d, "a.indd");
     w.marks[static_cast<std::size_t>(story::MarkKind::table)] = [](const Writer&, vt::idml::xml::Xml& x, const story::Mark&) {
       x.start("Table").end();
     };
+    w.marks[static_cast<std::size_t>(story::MarkKind::deletions)] = story::deleted_text_mark;
     vt::idml::xml::Xml x;
     x.start("R");
     story::ranges(w, x, k.runs, s, "u1", true);
