@@ -93,8 +93,6 @@ std::optional<std::size_t> holding_change(const Writer& w, const model::story::S
     i += d.length;
   }
   if (const auto m = s.xml_markers.lower_bound(from); m != s.xml_markers.end() && m->first < to) return std::nullopt;
-  // Deleted text inside would put one Change inside another.
-  if (const auto d = s.deletions.upper_bound(from); d != s.deletions.end() && d->first < to) return std::nullopt;
   return static_cast<std::size_t>(c - s.changes.begin());
 }
 

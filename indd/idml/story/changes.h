@@ -25,7 +25,7 @@ void change_attrs(const Writer& w, vt::idml::xml::Xml& x, const model::story::Ch
                                                       std::span<const model::hyperlink::SourceRange* const> run_level);
 
 /// The change run holding the source over [`from`, `from` + `length`) whole, by index: an insertion
-/// containing it, with no table, anchored item, XML marker or deleted text inside the source, which
+/// containing it, with no table, anchored item or XML marker inside the source, which
 /// lies within the rest of its run, `rest` (the run's text from `from` on).
 [[nodiscard]] std::optional<std::size_t> holding_change(const Writer& w, const model::story::Story& s, std::size_t from,
                                                         std::size_t length, std::string_view rest);

@@ -116,6 +116,28 @@ TEST(StoryMarkers, EachMarkWritesItsElementInTheCharacterRange) {
        },
        "<TextVariableInstance Self=\"u50\" Name=\"Running\" AssociatedTextVariable=\"dTextVariablenRunning\" />"
        "<TextVariableInstance Self=\"u51\" Name=\"Other\" />"},
+      {"a chapter-number variable of the current style shows the document's chapter number; of another style none",
+       "\x18\x18",
+       [](Document& d, Story& s, Writer&) {
+         d.prefs.values.push_back({"ChapterNumberPreference", "ChapterNumber", "7"});
+         s.variables[0] = {.name = "Chapter", .uid = 0x50};
+         s.variables[1] = {.name = "Roman", .uid = 0x51};
+         d.text_variables.push_back(variable("Chapter", 0xCAA9));
+         d.text_variables.push_back(variable("Roman", 0xCAA9));
+         d.text_variables.back().settings->options = {0x4C15, 0x4C15, 0x4C15};
+       },
+       "<TextVariableInstance Self=\"u50\" Name=\"Chapter\" ResultText=\"[7]\" AssociatedTextVariable=\"dTextVariablenChapter\" />"
+       "<TextVariableInstance Self=\"u51\" Name=\"Roman\" AssociatedTextVariable=\"dTextVariablenRoman\" />"},
+      {"without a chapter number in the preferences, or for a file name, no result",
+       "\x18\x18",
+       [](Document& d, Story& s, Writer&) {
+         s.variables[0] = {.name = "Chapter", .uid = 0x50};
+         s.variables[1] = {.name = "File", .uid = 0x51};
+         d.text_variables.push_back(variable("Chapter", 0xCAA9));
+         d.text_variables.push_back(variable("File", 0xCAA6));
+       },
+       "<TextVariableInstance Self=\"u50\" Name=\"Chapter\" AssociatedTextVariable=\"dTextVariablenChapter\" />"
+       "<TextVariableInstance Self=\"u51\" Name=\"File\" AssociatedTextVariable=\"dTextVariablenFile\" />"},
       {"a character-level source around its text, a second starting inside it not nested, an empty one ignored",
        "abcde",
        [](Document& d, Story& s, Writer&) {
