@@ -130,7 +130,7 @@ BENCHMARK(BM_TextMapping)->Name("text_mapping")->Arg(25'000)->Arg(50'000)->Arg(1
 // 1,000 spreads of two pages and one story per page; every run of 100 bytes has its own character
 // list of 8 attributes, every fifth run starts a paragraph with its own list. Per 25k runs the
 // stories hold 5k inserted change runs, 2k hyperlink sources (half over whole runs, half inside
-// one, 1,000 of them with a hyperlink), 1k footnotes and 200 tables of four cells, and the index
+// one, each of those inside an insertion and with a hyperlink), 1k footnotes and 200 tables of four cells, and the index
 // 500 topics. Doubling the runs doubles them all, and should about double the stories' time and
 // leave the spreads' alone.
 /// The change runs, sources, hyperlinks, footnotes and tables of run `r` (see below). Nested texts
@@ -139,11 +139,11 @@ void add_text_marks(model::document::Document& d, model::story::Story& story, mo
   const auto uid = static_cast<std::uint32_t>(0x100000 + 16 * r);
   if (r % 5 == 1)
     story.changes.push_back({.entries = {{.user = "Editor", .date = 0, .kind = 2}}, .start = run.start + 10, .length = 20});
-  if (r % 25 == 2 || r % 25 == 3) {
+  if (r % 25 == 1 || r % 25 == 3) {
     d.text_sources[uid] = {.uid = uid, .name = fmt::format("S{}", r), .hidden = false, .character_style = {},
                            .alternative = {}, .xref_format = {}};
     const bool whole = r % 25 == 3;
-    story.source_ranges.push_back({.start = run.start + (whole ? 0 : 40), .length = whole ? 100u : 10u, .source = uid, .flag = whole});
+    story.source_ranges.push_back({.start = run.start + (whole ? 0 : 15), .length = whole ? 100u : 10u, .source = uid, .flag = whole});
     if (!whole) {
       model::hyperlink::Hyperlink& h = d.hyperlinks.emplace_back();
       h.uid = uid + 1;

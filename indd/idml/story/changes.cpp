@@ -77,6 +77,35 @@ std::vector<std::size_t> lifted_changes(const Writer& w, const model::story::Sto
   return out;
 }
 
+std::optional<std::size_t> holding_change(const Writer& w, const model::story::Story& s, std::size_t from,
+                                          std::size_t length, std::string_view rest) {
+  const std::size_t to = from + length;
+  const auto c = std::ranges::upper_bound(s.changes, from, {}, [&](const model::story::ChangeRun& r) {
+    ++w.range_lookups;
+    return r.start + r.length;
+  });
+  if (c == s.changes.end() || c->start > from || c->start + c->length < to || !insertion_of(*c)) return std::nullopt;
+  for (std::size_t p = from, i = 0; p < to;) {
+    if (i >= rest.size()) return std::nullopt;
+    const auto d = base::utf8::decode(rest, i);
+    if (d.code_point == 0x0016 || d.code_point == 0xFFFC) return std::nullopt;
+    p += d.code_point >= 0x10000 ? 2 : 1;
+    i += d.length;
+  }
+  if (const auto m = s.xml_markers.lower_bound(from); m != s.xml_markers.end() && m->first < to) return std::nullopt;
+  return static_cast<std::size_t>(c - s.changes.begin());
+}
+
+const model::story::ChangeEntry* insertion_at_source(const Writer& w, const model::story::Story& s, std::size_t at,
+                                                     std::size_t length) {
+  const auto c = std::ranges::lower_bound(s.changes, at, {}, [&](const model::story::ChangeRun& r) {
+    ++w.range_lookups;
+    return r.start;
+  });
+  if (c == s.changes.end() || c->start != at || c->length >= length) return nullptr;
+  return insertion_of(*c);
+}
+
 void change_attrs(const Writer& w, vt::idml::xml::Xml& x, const model::story::ChangeEntry& entry, std::string_view type) {
   // A date the four-digit year cannot carry is left out rather than written wrong.
   if (const auto date = format::link_time(static_cast<std::int64_t>(entry.date), w.document.xmp_dates)) x.attr("Date", *date);

@@ -2,6 +2,7 @@
 // Tracked changes in story text: the attributes of a Change element and the deleted text kept at
 // the position it was deleted from.
 
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,16 @@ void change_attrs(const Writer& w, vt::idml::xml::Xml& x, const model::story::Ch
 [[nodiscard]] std::vector<std::size_t> lifted_changes(const Writer& w, const model::story::Story& s,
                                                       std::span<const model::story::TextRun> runs,
                                                       std::span<const model::hyperlink::SourceRange* const> run_level);
+
+/// The change run holding the source over [`from`, `from` + `length`) whole, by index: an insertion
+/// containing it, with no table, anchored item or XML marker inside the source, which
+/// lies within the rest of its run, `rest` (the run's text from `from` on).
+[[nodiscard]] std::optional<std::size_t> holding_change(const Writer& w, const model::story::Story& s, std::size_t from,
+                                                        std::size_t length, std::string_view rest);
+/// The insertion entry of the change run starting exactly at `at`, when it is shorter than the
+/// source of `length` starting there.
+[[nodiscard]] const model::story::ChangeEntry* insertion_at_source(const Writer& w, const model::story::Story& s,
+                                                                   std::size_t at, std::size_t length);
 
 /// The deletions at the mark's position, each a "DeletedText" Change around its own text, matched in
 /// order to the deletion entries of the change runs starting there; one without an entry carries

@@ -20,12 +20,36 @@ namespace {
 
 using model::story::Story;
 
-constexpr std::uint32_t k_match_paragraph_style = 0xCAAA;
+constexpr std::uint32_t k_chapter_number = 0xCAA9, k_match_paragraph_style = 0xCAAA;
 constexpr std::uint32_t k_toc_text_anchor = 2;
 
 
 bool on_a_master(const model::document::Document& d, std::uint32_t story) {
   return std::ranges::any_of(d.master_spreads, [&](const auto& s) { return on_master::has(s.items, story); });
+}
+
+/// The value an instance of `v` shows, as far as the package can know it. A file name's is left out:
+/// whether it is shown depends on a flag the variable's record is not read for.
+std::optional<std::string> result_text(const Writer& w, const Story& s, const model::variable::TextVariable& v) {
+  if (!v.settings) return std::nullopt;
+  const model::variable::Settings& t = *v.settings;
+  switch (v.class_id) {
+    case k_chapter_number: {
+      // The number style is one of the option words, which are not told apart: the current style
+      // only when all are 0, as the designmap writes it.
+      if (!std::ranges::all_of(t.options, [](std::uint32_t o) { return o == 0; })) return std::nullopt;
+      const auto& values = w.document.prefs.values;
+      const auto number = std::ranges::find_if(values, [](const model::prefs::PrefValue& p) {
+        return p.element == "ChapterNumberPreference" && p.name == "ChapterNumber";
+      });
+      if (number == values.end()) return std::nullopt;
+      return t.text_before + number->value + t.text_after;
+    }
+    case k_match_paragraph_style:
+      if (!on_a_master(w.document, s.uid)) return std::nullopt;
+      return t.text_before + "<" + v.name + ">" + t.text_after;
+    default: return std::nullopt;
+  }
 }
 
 }  // namespace
@@ -138,11 +162,8 @@ void variable_mark(const Writer& w, vt::idml::xml::Xml& x, const Mark& m) {
   x.start("TextVariableInstance").attr("Self", format::uref(instance.uid)).attr("Name", name);
   const auto& variables = w.document.text_variables;
   const auto variable = std::ranges::find(variables, instance.name, &model::variable::TextVariable::name);
-  // The file-name and chapter-number results need the variable's flag byte and number style, which
-  // the model does not read yet: those instances have no result text.
-  if (variable != variables.end() && variable->class_id == k_match_paragraph_style && variable->settings &&
-      on_a_master(w.document, m.story.uid))
-    x.attr("ResultText", variable->settings->text_before + "<" + instance.name + ">" + variable->settings->text_after);
+  if (variable != variables.end())
+    if (const auto result = result_text(w, m.story, *variable)) x.attr("ResultText", *result);
   // The designmap writes every variable by its name; an instance of a name none has would name nothing.
   if (variable != variables.end()) x.attr("AssociatedTextVariable", "dTextVariablen" + name);
   x.end();

@@ -162,7 +162,7 @@ class RunLoop {
   void run(const TextRun& run, std::string_view text, std::span<const model::hyperlink::SourceRange* const> run_sources,
            std::span<const model::story::ChangeRun* const> run_changes) {
     t_.run_ = &run;
-    open_run_level(run_sources, run_changes);
+    open_run_level(run.start, run_sources, run_changes);
     const auto marker = s_.xml_markers.find(run.start);
     if (!text.starts_with("\xEF\xBB\xBF") || marker == s_.xml_markers.end() ||
         marker->second.kind != model::story::XmlMarker::Kind::end)
@@ -171,7 +171,7 @@ class RunLoop {
     for (std::size_t i = 0; i < text.size();) {
       const auto d = base::utf8::decode(text, i);
       const std::string_view bytes = text.substr(i, d.length);
-      if (source_end_ == p) close_source();
+      if (source_end_ == p) close_source(p);
       if (!s_.endnote_ranges.empty()) endnote_range(p);
       if (!s_.deletions.empty() && deletions_done_ != p && s_.deletions.contains(p)) {
         close_change();
@@ -184,7 +184,7 @@ class RunLoop {
                                                ? std::nullopt
                                                : mark_of(d.code_point, p, s_);
       const bool at_paragraph_destination = mark == MarkKind::destinations && paragraph_destination(p);
-      if (!at_paragraph_destination) open_source(p);
+      if (!at_paragraph_destination) open_source(p, text.substr(i), true);
       if (!s_.changes.empty()) inline_change(p, d.code_point);
       if (d.code_point != 0xFEFF || !mark) t_.open_csr();
       if (d.code_point == 0x000D) {
@@ -198,7 +198,7 @@ class RunLoop {
       } else if (d.code_point != 0x0017) {
         t_.pending_.append(bytes);
       }
-      if (at_paragraph_destination) open_source(p);
+      if (at_paragraph_destination) open_source(p, text.substr(i), false);
       p += d.code_point >= 0x10000 ? 2 : 1;
       i += d.length;
     }
@@ -229,7 +229,7 @@ class RunLoop {
   };
 
   /// Latest end first; of an equal end, the source outside the change.
-  void open_run_level(std::span<const model::hyperlink::SourceRange* const> sources,
+  void open_run_level(Position start, std::span<const model::hyperlink::SourceRange* const> sources,
                       std::span<const model::story::ChangeRun* const> changes) {
     std::vector<std::pair<Position, const model::hyperlink::TextSource*>> opened;
     for (const model::hyperlink::SourceRange* range : sources)
@@ -243,10 +243,26 @@ class RunLoop {
     };
     for (const auto& [end, source] : opened) {
       for (; next < changes.size() && changes[next]->start + changes[next]->length > end; ++next) open_change(*changes[next]);
+      if (!s_.changes.empty()) insertion_before_source(start, end - start);
       source_start(w_, x_, *source);
       run_level_.push_back({end, t_.between_elements_.size()});
     }
     for (; next < changes.size(); ++next) open_change(*changes[next]);
+  }
+
+  /// An insertion starting with a run-level source and shorter than it is marked by an empty Change
+  /// in a character range of its own ahead of the source, after the deletions at the run's start.
+  void insertion_before_source(Position start, std::size_t length) {
+    const model::story::ChangeEntry* insertion = insertion_at_source(w_, s_, start, length);
+    if (!insertion) return;
+    t_.open_csr();
+    if (!s_.deletions.empty() && deletions_done_ != start && s_.deletions.contains(start))
+      dispatch(MarkKind::deletions, start, {}, false);
+    x_.start("Change");
+    change_attrs(w_, x_, *insertion, "InsertedText");
+    x_.end();
+    t_.close_csr();
+    deletions_done_ = start;
   }
 
   /// The XML marker at `p`: it ends the open change and source, then opens or ends its element.
@@ -326,8 +342,6 @@ class RunLoop {
     });
   }
 
-  /// Opens the character-level hyperlink source starting at `p`, unless one is open: sources do not
-  /// nest.
   /// Closes the endnote range ending at `p` and opens the first one starting there, one at a time.
   void endnote_range(Position p) {
     if (endnote_end_ == p) close_endnote_range();
@@ -354,22 +368,54 @@ class RunLoop {
     endnote_end_.reset();
   }
 
-  void open_source(Position p) {
+  /// Opens the character-level source starting at `p` (`rest` is the run's text from there on),
+  /// unless one is open: sources do not nest. An insertion holding the whole source stays open
+  /// around it, or opens there; one starting with it and shorter is marked by an empty Change.
+  void open_source(Position p, std::string_view rest, bool with_changes) {
     if (source_end_ || endnote_end_ || s_.source_ranges.empty() || s_.xml_markers.contains(p)) return;
     const auto source = source_at(w_, s_, p, source_cursor_);
     if (!source) return;
-    close_change();
+    const std::size_t length = source->second - p;
+    const model::story::ChangeEntry* insertion =
+        with_changes && !s_.changes.empty() ? insertion_at_source(w_, s_, p, length) : nullptr;
+    std::optional<std::size_t> holder;
+    if (with_changes && !insertion && !s_.changes.empty()) {
+      holder = holding_change(w_, s_, p, length, rest);
+      if (holder && std::ranges::binary_search(lifted_, *holder)) holder.reset();
+    }
     t_.flush();
+    if (holder && open_change_ == holder) {
+      holding_ = holder;
+      open_change_.reset();
+    } else {
+      close_change();
+    }
     t_.open_csr();
+    if (insertion) {
+      x_.start("Change");
+      change_attrs(w_, x_, *insertion, "InsertedText");
+      x_.end();
+      deletions_done_ = p;
+    } else if (holder && !holding_) {
+      x_.start("Change");
+      change_attrs(w_, x_, *insertion_of(s_.changes[*holder]), "InsertedText");
+      holding_ = holder;
+    }
     source_start(w_, x_, *source->first);
     source_end_ = source->second;
   }
 
-  void close_source() {
+  /// Ends the source, and the change holding it unless `at` is inside that change, which then goes
+  /// on as the open inline change.
+  void close_source(std::optional<Position> at = std::nullopt) {
     close_change();
     t_.flush();
     x_.end();
     source_end_.reset();
+    if (!holding_) return;
+    if (const model::story::ChangeRun& c = s_.changes[*holding_]; at && *at < c.start + c.length) open_change_ = holding_;
+    else x_.end();
+    holding_.reset();
   }
 
   /// The character at `p` joins the inline Change of the insertion it lies in, opened when the
@@ -390,8 +436,10 @@ class RunLoop {
     }
     const std::size_t at = *change_cursor_;
     const model::story::ChangeEntry* insertion = nullptr;
-    if (at < changes.size() && changes[at].start <= p && c != 0x0016 && c != 0xFFFC && deletions_done_ != p &&
-        !s_.xml_markers.contains(p) && !std::ranges::binary_search(lifted_, at))
+    // The character the deletions at `p` were written before is still inserted: it stays in its
+    // change.
+    if (at < changes.size() && changes[at].start <= p && c != 0x0016 && c != 0xFFFC && !s_.xml_markers.contains(p) &&
+        holding_ != at && !std::ranges::binary_search(lifted_, at))
       insertion = insertion_of(changes[at]);
     if (!insertion) {
       close_change();
@@ -425,6 +473,8 @@ class RunLoop {
   std::optional<Position> deletions_done_;
   std::optional<std::size_t> change_cursor_, source_cursor_;
   std::optional<std::size_t> open_change_;
+  /// The insertion whose Change holds the open character-level source.
+  std::optional<std::size_t> holding_;
   std::optional<Position> source_end_;
   std::optional<Position> endnote_end_;
 };

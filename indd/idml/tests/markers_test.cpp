@@ -14,6 +14,7 @@
 #include "indd/idml/designmap/resources.h"
 #include "indd/idml/state.h"
 #include "indd/idml/story/markers.h"
+#include "indd/idml/story/part.h"
 #include "indd/idml/story/ranges.h"
 #include "indd/idml/tests/package_files.h"
 #include "indd/idml/write.h"
@@ -116,6 +117,28 @@ TEST(StoryMarkers, EachMarkWritesItsElementInTheCharacterRange) {
        },
        "<TextVariableInstance Self=\"u50\" Name=\"Running\" AssociatedTextVariable=\"dTextVariablenRunning\" />"
        "<TextVariableInstance Self=\"u51\" Name=\"Other\" />"},
+      {"a chapter-number variable of the current style shows the document's chapter number; of another style none",
+       "\x18\x18",
+       [](Document& d, Story& s, Writer&) {
+         d.prefs.values.push_back({"ChapterNumberPreference", "ChapterNumber", "7"});
+         s.variables[0] = {.name = "Chapter", .uid = 0x50};
+         s.variables[1] = {.name = "Roman", .uid = 0x51};
+         d.text_variables.push_back(variable("Chapter", 0xCAA9));
+         d.text_variables.push_back(variable("Roman", 0xCAA9));
+         d.text_variables.back().settings->options = {0x4C15, 0x4C15, 0x4C15};
+       },
+       "<TextVariableInstance Self=\"u50\" Name=\"Chapter\" ResultText=\"[7]\" AssociatedTextVariable=\"dTextVariablenChapter\" />"
+       "<TextVariableInstance Self=\"u51\" Name=\"Roman\" AssociatedTextVariable=\"dTextVariablenRoman\" />"},
+      {"without a chapter number in the preferences, or for a file name, no result",
+       "\x18\x18",
+       [](Document& d, Story& s, Writer&) {
+         s.variables[0] = {.name = "Chapter", .uid = 0x50};
+         s.variables[1] = {.name = "File", .uid = 0x51};
+         d.text_variables.push_back(variable("Chapter", 0xCAA9));
+         d.text_variables.push_back(variable("File", 0xCAA6));
+       },
+       "<TextVariableInstance Self=\"u50\" Name=\"Chapter\" AssociatedTextVariable=\"dTextVariablenChapter\" />"
+       "<TextVariableInstance Self=\"u51\" Name=\"File\" AssociatedTextVariable=\"dTextVariablenFile\" />"},
       {"a character-level source around its text, a second starting inside it not nested, an empty one ignored",
        "abcde",
        [](Document& d, Story& s, Writer&) {
@@ -222,9 +245,12 @@ TEST(StoryMarkers, MarkersComeBackThroughTheImport) {
   d.index->uid = 0x60;
   d.index->topics.push_back(topic);
   d.text_variables.push_back(variable("Head", 0xCAAA));
+  d.text_variables.push_back(variable("Chapter", 0xCAA9));
+  d.prefs.values.push_back({"ChapterNumberPreference", "ChapterNumber", "7"});
   Story& s = d.stories.emplace_back();
   s.uid = 0x100;
-  s.runs = {run("Go\xEF\xBB\xBFhere\xEF\xBB\xBF\x18\r", 0)};
+  s.runs = {run("Go\xEF\xBB\xBFhere\xEF\xBB\xBF\x18\x18\r", 0)};
+  s.variables[9] = {.name = "Chapter", .uid = 0x51};
   s.destinations[2] = {destination(1, "Here", model::hyperlink::TextDestination{})};
   s.index_markers[7] = {.topic = std::nullopt, .uid = 0x40, .current_page = false};
   s.variables[8] = {.name = "Head", .uid = 0x50};
@@ -251,10 +277,16 @@ TEST(StoryMarkers, MarkersComeBackThroughTheImport) {
   ASSERT_EQ(story.index_refs.size(), 1u);
   EXPECT_EQ(story.index_refs[0]->topics, std::vector<std::string>{"Apples"});
   EXPECT_TRUE(story.text().starts_with("Go")) << story.text();
-  // The instance is the variable's now, which the designmap holds.
-  ASSERT_EQ(imported->text_variables->size(), 1u);
-  EXPECT_EQ(imported->text_variables->front().name, "Head");
-  EXPECT_NE(story.text().find(base::utf8::encode(*doc::vars::var_char(0))), std::string::npos) << story.text();
+  // The instances are the variables' now, which the designmap holds.
+  ASSERT_EQ(imported->text_variables->size(), 2u);
+  EXPECT_EQ((*imported->text_variables)[0].name, "Chapter");
+  EXPECT_EQ((*imported->text_variables)[1].name, "Head");
+  EXPECT_NE(story.text().find(base::utf8::encode(*doc::vars::var_char(1)) + base::utf8::encode(*doc::vars::var_char(0))),
+            std::string::npos)
+      << story.text();
+  Writer w(d, "a.indd");
+  story::add_marker_writers(w.marks);
+  EXPECT_NE(story::story(w, s).find("Name=\"Chapter\" ResultText=\"[7]\""), std::string::npos);
   files::expect_checker_clean(out, "markers-round-trip.idml");
 }
 
