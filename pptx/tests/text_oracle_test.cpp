@@ -90,10 +90,11 @@ struct Matrix {
     // 8. Arabic; 9. Japanese.
     add(8, {50, 50, 400, 400}, "مرحبا بالعالم هذا نص عربي", "DejaVu Sans");
     add(9, {50, 50, 400, 400}, "日本語の文章を書きます。縦ではなく横に組みます。", "Noto Sans CJK JP");
-    // 10. Paragraphs of 40, 12, 24 and 9 pt after one another, with space before each. The large
+    // 10. Paragraphs of 40, 12, 24 and 9 pt after one another, with space before each: the line
+    // of 12 pt stands closer under the heading than the reader's lines would put it. The large
     // words hold no pair the face kerns: the reader drops a kerned first letter's spacing as it
     // does on page 9, which at these sizes alone would move the rest of the line over 2 pt.
-    const std::string big = "Big heading", body = words(12), mid = "Middle size", small = words(6);
+    const std::string big = "Big heading", body = words(5), mid = "Middle size", small = words(16);
     const doc::StoryId sizes = add(10, {50, 50, 500, 500}, big + "\n" + body + "\n" + mid + "\n" + small);
     const auto size = [&](std::size_t from, std::size_t to, double pt) {
       textkit::chars(d, sizes, from, to, [&](doc::CharAttrs& a) { a.set<doc::CharAttr::size>(pt); });
