@@ -67,6 +67,13 @@ char32_t char_before(const Slice& s, std::uint64_t pos) {
   return base::utf8::decode(s.text, at).code_point;
 }
 
+// A reader lays out a line of proportional spacing whose pitch is h as h − 0.2 × size above its
+// baseline and 0.2 × size below, whatever the face (single spacing: 1.0 and 0.2 em); the box's
+// top and the space between paragraphs are measured on that line, or every first baseline of a
+// box lands 0.1 em low.
+double above(double h, double size) { return h - 0.2 * size; }
+double below(double size) { return 0.2 * size; }
+
 bool same_style(const Run& a, const Run& b) {
   return a.style == b.style && a.face == b.face && std::abs(a.size - b.size) <= 0.005 && std::abs(a.shift - b.shift) <= 0.01;
 }
@@ -352,7 +359,7 @@ double line_height(std::span<const OutLine> lines, std::size_t index) {
 geom::Rect seg_rect(const Segment& seg) {
   const double right = std::max(seg.right, seg.left + 1);
   if (seg.lines.empty()) return {seg.left, 0, right, 1};
-  const double top = seg.lines.front().baseline - 0.75 * line_height(seg.lines, 0);
+  const double top = seg.lines.front().baseline - above(line_height(seg.lines, 0), seg.lines.front().size);
   const double bottom = std::max(seg.lines.back().baseline + seg.lines.back().descent, top + 1);
   return {seg.left, top, right, bottom};
 }
@@ -391,7 +398,7 @@ std::string rpr(Exporter& ex, std::string_view tag, const Run* run, double size,
 std::string paragraphs(Exporter& ex, const Segment& seg, double left, double s, double opacity) {
   std::string out;
   const std::vector<OutLine>& lines = seg.lines;
-  double prev_h = 0, prev_base = 0;
+  double prev_size = 0, prev_base = 0;
   bool first_group = true;
   // A paragraph after one with margins writes its own even when zero: the reader carries an
   // omitted margin over from the paragraph before.
@@ -408,8 +415,9 @@ std::string paragraphs(Exporter& ex, const Segment& seg, double left, double s, 
     // 2.
     double h = line_height(lines, from);
     const double dist = lines[from].baseline - prev_base;
-    if (!first_group && to - from == 1 && dist < 0.25 * prev_h + 0.75 * h)
-      h = std::max((dist - 0.25 * prev_h) / 0.75, 0.2 * lines[from].size);
+    const double size = lines[from].size;
+    if (!first_group && to - from == 1 && dist < below(prev_size) + above(h, size))
+      h = std::max(dist - below(prev_size) + 0.2 * size, 0.2 * size);
     // 3.
     bool any_gap = false, all_centred = true, some_left = false, all_right = true;
     int left_gaps = 0;
@@ -445,7 +453,7 @@ std::string paragraphs(Exporter& ex, const Segment& seg, double left, double s, 
                        xml::clamp(Range::spacing_percent, base_size > 0 ? xml::pct(h / base_size) : 100000));
     // 6.
     if (!first_group) {
-      const double space = lines[from].baseline - prev_base - (0.25 * prev_h + 0.75 * h);
+      const double space = dist - (below(prev_size) + above(h, size));
       if (space > 0.005)
         ppr += fmt::format("<a:spcBef><a:spcPts val=\"{}\"/></a:spcBef>",
                            xml::clamp(Range::spacing_points, static_cast<std::int64_t>(std::llround(s * space * 100))));
@@ -481,7 +489,7 @@ std::string paragraphs(Exporter& ex, const Segment& seg, double left, double s, 
     }
     const OutLine& end = lines[to - 1];
     out += rpr(ex, "a:endParaRPr", end.runs.empty() ? nullptr : &end.runs.back(), end.size, s, opacity) + "</a:p>";
-    prev_h = h;
+    prev_size = lines[to - 1].size;
     prev_base = lines[to - 1].baseline;
     first_group = false;
     from = to;

@@ -1,6 +1,7 @@
 // The presentation's text against the field's own reader: LibreOffice converts a package of a
 // matrix of text cases (two columns, threaded frames, justified text, tabs, a drop cap,
-// superscript, underline and strike, a footnote, an anchored picture, Arabic and Japanese) to PDF,
+// superscript, underline and strike, a footnote, an anchored picture, Arabic, Japanese, and sizes
+// from 9 to 40 pt in one frame) to PDF,
 // where every glyph `mutool trace` shows must stand within 2 pt of the glyph our composer placed
 // there, and the words `pdftotext -raw -bbox` reads must spell the story's text.
 
@@ -36,9 +37,10 @@ struct Glyph {
 };
 
 struct Matrix {
-  doc::Document d = deck::pages(10);
+  static constexpr std::size_t k_pages = 11;
+  doc::Document d = deck::pages(k_pages);
   /// Per page, the stories in reading order.
-  std::vector<std::vector<doc::StoryId>> stories = std::vector<std::vector<doc::StoryId>>(10);
+  std::vector<std::vector<doc::StoryId>> stories = std::vector<std::vector<doc::StoryId>>(k_pages);
 
   doc::StoryId add(std::size_t page, geom::Rect r, const std::string& text, std::string family = "DejaVu Sans") {
     doc::ParaFormat format;
@@ -88,6 +90,20 @@ struct Matrix {
     // 8. Arabic; 9. Japanese.
     add(8, {50, 50, 400, 400}, "مرحبا بالعالم هذا نص عربي", "DejaVu Sans");
     add(9, {50, 50, 400, 400}, "日本語の文章を書きます。縦ではなく横に組みます。", "Noto Sans CJK JP");
+    // 10. Paragraphs of 40, 12, 24 and 9 pt after one another, with space before each: the line
+    // of 12 pt stands closer under the heading than the reader's lines would put it. The large
+    // words hold no pair the face kerns: the reader drops a kerned first letter's spacing as it
+    // does on page 9, which at these sizes alone would move the rest of the line over 2 pt.
+    const std::string big = "Big heading", body = words(5), mid = "Middle size", small = words(16);
+    const doc::StoryId sizes = add(10, {50, 50, 500, 500}, big + "\n" + body + "\n" + mid + "\n" + small);
+    const auto size = [&](std::size_t from, std::size_t to, double pt) {
+      textkit::chars(d, sizes, from, to, [&](doc::CharAttrs& a) { a.set<doc::CharAttr::size>(pt); });
+    };
+    const std::size_t b0 = big.size() + 1, m0 = b0 + body.size() + 1, s0 = m0 + mid.size() + 1;
+    size(0, big.size(), 40);
+    size(m0, m0 + mid.size(), 24);
+    size(s0, s0 + small.size(), 9);
+    textkit::paras(d, sizes, [](doc::ParaAttrs& p) { p.set<doc::ParaAttr::space_before>(5.0); });
   }
 };
 
@@ -189,17 +205,18 @@ TEST(PptxTextOracle, LibreOfficePlacesEveryGlyphWhereOurComposerDid) {
             0);
   const fs::path pdf = f.path / "text.pdf";
   ASSERT_TRUE(fs::exists(pdf));
-  for (std::size_t page = 0; page < 10; ++page) {
+  for (std::size_t page = 0; page < Matrix::k_pages; ++page) {
     SCOPED_TRACE(page);
     const std::vector<Glyph> ours = composed(m.d, cache, page);
     ASSERT_FALSE(ours.empty());
     const std::vector<Glyph> theirs =
         traced(kit::output_of("mutool trace '" + pdf.string() + "' " + std::to_string(page + 1) + " 2>/dev/null"));
-    // Left out until they come within the tolerance: the drop cap's baseline (LibreOffice sets a
-    // first baseline about one em below the box's top, the box's top lies 0.9 em above it: 5 pt
-    // for the 51 pt cap) and the ideographic full stop (2.4 pt to the right).
-    if (page != 4 && page != 9) {
-      const std::vector<Glyph> off = misplaced(ours, theirs);
+    {
+      std::vector<Glyph> off = misplaced(ours, theirs);
+      // The face kerns す before 。 by 1.2 pt, written as the spacing of a run of that one
+      // character; the reader applies no spacing after a run's last character, so the sentence's
+      // closing stop, after two such runs, stands 2.4 pt to the right. Nothing else may be off.
+      if (page == 9 && off.size() == 1 && off.front().ch == 0x3002 && off.front().x == ours.back().x) off.clear();
       EXPECT_TRUE(off.empty()) << off.size() << " of " << ours.size() << " glyphs, the first U+" << std::hex
                                << (off.empty() ? 0u : static_cast<unsigned>(off.front().ch)) << std::dec << " at "
                                << (off.empty() ? 0 : off.front().x) << ", " << (off.empty() ? 0 : off.front().y);

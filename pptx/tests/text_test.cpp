@@ -217,7 +217,12 @@ TEST(PptxText, LineHeightIsTheMedianStepOfTheParagraph) {
   const std::vector<text::OutLine> one{line(10, 0, 13)};
   EXPECT_EQ(text::line_height(one, 0), 13);
   text::Segment seg{lines, 5, 105};
-  EXPECT_EQ(text::seg_rect(seg), (geom::Rect{5, 10 - 0.75 * 14, 105, 80}));
+  // The top stands a line's pitch less 0.2 × size above the first baseline: 11.6 pt here, and
+  // 1.0 em at single spacing, where the reader puts the first baseline.
+  EXPECT_DOUBLE_EQ(text::seg_rect(seg).y0, 10 - (14 - 0.2 * 12));
+  EXPECT_EQ(text::seg_rect(seg), (geom::Rect{5, 10 - (14 - 0.2 * 12), 105, 80}));
+  const std::vector<text::OutLine> cap{line(61.2, 0, 61.2, 51)};
+  EXPECT_DOUBLE_EQ(text::seg_rect(text::Segment{cap, 0, 40}).y0, 61.2 - 51);
   EXPECT_EQ(text::seg_rect(text::Segment{{}, 5, 5}), (geom::Rect{5, 0, 6, 1}));
 }
 

@@ -6,11 +6,12 @@
 // every frame runs what the limit's drag field sends for a change ({"inkLimit": v}, 0 to 400 % and
 // back in steps of 4); held, the same frame with the limit left at 300 %, in the same run.
 //
-// The plates come from the engine's separation of each spread (its print PDF made as the export
-// makes it) with a stand-in plate renderer: four plates whose coverage runs from 0 to 400 % across
-// the sheet, so each step of the limit moves the highlight's edge over a band of columns; scattered,
-// over the whole of each texture. The engine's own renderer makes no plates yet. Run under xvfb-run
-// with LP_NUM_THREADS=2 and again with 8 (see README).
+// The sheets come from the program's own separation of each spread (`engine_separator`: its print
+// PDF made as the export makes it, the plates rendered by prepress), which the preview runs; beside
+// them, the same separation with ramp plates, four inks whose coverage runs from 0 to 400 % across
+// the sheet, so each step of the limit moves the highlight's edge over a band of columns, and
+// scattered, over the whole of each texture (the worst case for the texture updates). Run under
+// xvfb-run with LP_NUM_THREADS=2 and again with 8 (see README).
 //
 // Counters: the median and 99th percentile of a frame in milliseconds (per-iteration times of our
 // own); the separations started before the timed frames, and during them (the worker's and the
@@ -59,7 +60,7 @@ constexpr int k_settle_frames = 1200;
 /// the sheet, one after the other, so the total runs from 0 to 400 %. Scattered, each row's ramp
 /// starts 37 columns further along: every total lies all over the sheet, so each step of the limit
 /// rewrites the whole texture.
-std::shared_ptr<const eng::PlateSeams> stand_in_seams(std::uint32_t width, std::uint32_t height, bool scattered) {
+std::shared_ptr<const eng::PlateSeams> ramp_seams(std::uint32_t width, std::uint32_t height, bool scattered) {
   auto s = std::make_shared<eng::PlateSeams>();
   s->plates = [width, height, scattered](std::span<const std::uint8_t>, float ppi,
                                          const std::optional<color::OutputIntent>&) -> std::expected<eng::Plates, std::string> {
@@ -89,9 +90,12 @@ std::shared_ptr<const eng::PlateSeams> stand_in_seams(std::uint32_t width, std::
   return s;
 }
 
+/// Where the sheets' plates come from.
+enum class Plates { program, ramp, scattered };
+
 struct Window : shell::bench::AppWindow {
   bool drag = false;
-  bool scattered = false;
+  Plates plates = Plates::program;
   int step = 0;
   std::shared_ptr<std::atomic<int>> separations = std::make_shared<std::atomic<int>>(0);
   std::shared_ptr<std::atomic<int>> synchronous = std::make_shared<std::atomic<int>>(0);
@@ -108,11 +112,14 @@ struct Window : shell::bench::AppWindow {
     shape.pages = 300;
     shape.paragraphs = 3000;
     app->session.add_document(engine::DocState(compose::bench::book(shape)));
-    // The engine's separation with the stand-in renderer, counted, on whichever thread runs it.
+    // The separation, counted, on whichever thread runs it.
     app->canvas_cache.separations.separator = [n = separations, on_ui = synchronous, ui = std::this_thread::get_id(),
-                                               scattered = scattered](const preview::Job& job) -> preview::Result {
+                                               plates = plates, program = preview::engine_separator()](
+                                                  const preview::Job& job) -> preview::Result {
       ++*n;
       if (std::this_thread::get_id() == ui) ++*on_ui;
+      if (plates == Plates::program) return program(job);
+      const bool scattered = plates == Plates::scattered;
       const geom::Rect area = eng::sheet_area(*job.document, job.key.spread);
       const double scale = eng::clamp_ppi(job.key.dpi) / 72.0;
       const auto w = std::uint32_t(std::ceil(area.width() * scale)), h = std::uint32_t(std::ceil(area.height() * scale));
@@ -120,7 +127,7 @@ struct Window : shell::bench::AppWindow {
       if (job.key.print.flatten) options.flatten_ppi = job.key.print.flatten_ppi;
       options.compress_images = job.key.print.compress_images;
       options.standard = pdf::Standard(pdf::Standard::Kind(job.key.print.standard));
-      auto sheet = eng::separate(*job.document, *job.cache, job.key.spread, options, job.key.dpi, stand_in_seams(w, h, scattered));
+      auto sheet = eng::separate(*job.document, *job.cache, job.key.spread, options, job.key.dpi, ramp_seams(w, h, scattered));
       if (!sheet) return std::unexpected(sheet.error().text());
       return std::make_shared<const eng::Sheet>(std::move(*sheet));
     };
@@ -166,7 +173,7 @@ struct Window : shell::bench::AppWindow {
 
 void BM_InkLimitDragFrame(benchmark::State& state) {
   Window w;
-  w.scattered = state.range(1) == 1;
+  w.plates = Plates(state.range(1));
   if (const std::string error = w.open(); !error.empty()) {
     state.SkipWithError(error.c_str());
     return;
@@ -202,10 +209,11 @@ void BM_InkLimitDragFrame(benchmark::State& state) {
   state.counters["limit"] = w.app->separations.ink_limit.value_or(-1.0f);
 }
 BENCHMARK(BM_InkLimitDragFrame)
-    ->ArgNames({"drag", "scattered"})
-    ->Args({0, 0})
-    ->Args({1, 0})
-    ->Args({1, 1})
+    ->ArgNames({"drag", "plates"})
+    ->Args({0, int(Plates::program)})
+    ->Args({1, int(Plates::program)})
+    ->Args({1, int(Plates::ramp)})
+    ->Args({1, int(Plates::scattered)})
     ->Iterations(600)
     ->Unit(benchmark::kMillisecond);
 
