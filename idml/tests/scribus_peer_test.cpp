@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <numeric>
 #include <set>
 #include <sstream>
 #include <tuple>
@@ -734,7 +735,16 @@ TEST_F(ScribusPeer, ScribusOpensEveryExportedCorpusPackageWithThePagesAndItemsOf
     ASSERT_EQ(peer.pages, ours->document.page_count()) << peer.raw;
     std::vector<std::size_t> theirs;
     for (const auto& on_page : peer.items) theirs.push_back(on_page.size());
-    EXPECT_EQ(theirs, items_per_page(ours->document)) << peer.raw;
+    const std::vector<std::size_t> per_page = items_per_page(ours->document);
+    // Scribus 1.5.8 places the items of a spread of facing pages half a page off (see above), so
+    // there only the count over the pages is compared.
+    const bool single = std::ranges::all_of(*ours->document.spreads, [](const auto& s) { return s->pages.size() == 1; });
+    if (single) {
+      EXPECT_EQ(theirs, per_page) << peer.raw;
+    }
+    EXPECT_EQ(std::accumulate(theirs.begin(), theirs.end(), std::size_t{0}),
+              std::accumulate(per_page.begin(), per_page.end(), std::size_t{0}))
+        << peer.raw;
   }
 }
 
