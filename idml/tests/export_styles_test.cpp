@@ -251,6 +251,15 @@ TEST(IdmlExportStyles, TheTableOfContentsReadsBackWithItsEntriesAndStyles) {
   doc::Toc expected = toc;
   for (doc::TocEntry& e : expected.entries) e.page_number = doc::TocPageNumber::none;
   EXPECT_EQ(read(d, unnumbered), expected);
+  // The title and entry styles left unset name "TOC Title" and "TOC Level 2"; without those styles
+  // in the document they still read back unset.
+  doc::Document bare = d;
+  for (const char* name : {"TOC Title", "TOC Level 1", "TOC Level 2"}) {
+    auto& paragraph = bare.styles.make_mut().paragraph;
+    paragraph.erase(std::ranges::find(paragraph, std::string(name), &doc::ParagraphStyle::name));
+  }
+  ASSERT_EQ(bare.styles->paragraph.size() + 3, d.styles->paragraph.size());
+  EXPECT_EQ(read(bare, toc), toc);
   // A table of contents whose story is gone is not written.
   doc::Toc orphan = toc;
   orphan.story = doc::StoryId{999999};
