@@ -20,6 +20,7 @@
 #include <string>
 
 #include "idml/bench/peak.h"
+#include "idml/bench/scribus_run.h"
 #include "idml/import/entry.h"
 #include "idml/tests/kit/package_kit.h"
 
@@ -42,29 +43,7 @@ std::uint64_t xml_bytes() {
   return total;
 }
 
-/// The package written to a temporary file named by `tag`, removed with its unzipped folder when
-/// the run ends.
-std::string package_file(const kit::Bytes& bytes, std::string_view tag) {
-  struct File {
-    std::filesystem::path path;
-    File(const kit::Bytes& bytes, std::string_view tag)
-        : path(std::filesystem::temp_directory_path() / ("idml-bench-" + std::to_string(::getpid()) + std::string(tag) + ".idml")) {
-      std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-    ~File() {
-      std::error_code ignored;
-      std::filesystem::remove_all(path.string() + ".d", ignored);
-      std::filesystem::remove_all(path.string() + ".scribus", ignored);
-      std::filesystem::remove(path, ignored);
-    }
-  };
-  static std::map<std::string, File, std::less<>> files;
-  auto at = files.find(tag);
-  if (at == files.end()) at = files.try_emplace(std::string(tag), bytes, tag).first;
-  return at->second.path.string();
-}
-
-std::string package_file() { return package_file(bench_package(), ""); }
+std::string package_file() { return bench::package_file(bench_package(), ""); }
 
 bool gather_once(const kit::Bytes& bytes) {
   auto package = Package::open(bytes);
@@ -151,29 +130,13 @@ void BM_ImportEndToEndWithAttributes(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportEndToEndWithAttributes)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-/// Scribus headless with a script that opens `file` (none: opens nothing), in a home of its own.
-void run_scribus(benchmark::State& state, const std::string& file) {
-  const std::string dir = package_file() + ".scribus";
-  std::filesystem::create_directories(dir);
-  const std::string script = dir + "/open.py";
-  std::ofstream(script) << "import sys\nimport scribus\nif len(sys.argv) > 1:\n    scribus.openDoc(sys.argv[1])\n"
-                           "    scribus.closeDoc()\n";
-  const std::string command = "HOME=" + dir + " XDG_CONFIG_HOME=" + dir + " XDG_RUNTIME_DIR=" + dir +
-                              " xvfb-run -a scribus -g -ns -py " + script + " " + file + " >/dev/null 2>&1";
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    if (std::system(command.c_str()) != 0) state.SkipWithError("scribus failed");
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-}
-
-void BM_ScribusOpen(benchmark::State& state) { run_scribus(state, package_file()); }
+void BM_ScribusOpen(benchmark::State& state) { bench::run_scribus(state, package_file(), package_file() + ".scribus"); }
 BENCHMARK(BM_ScribusOpen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
-void BM_ScribusOpenWithTables(benchmark::State& state) { run_scribus(state, package_file(tables_package(200), "-tables")); }
+void BM_ScribusOpenWithTables(benchmark::State& state) { bench::run_scribus(state, bench::package_file(tables_package(200), "-tables"), package_file() + ".scribus"); }
 BENCHMARK(BM_ScribusOpenWithTables)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
-void BM_ScribusEmptyStart(benchmark::State& state) { run_scribus(state, ""); }
+void BM_ScribusEmptyStart(benchmark::State& state) { bench::run_scribus(state, "", package_file() + ".scribus"); }
 BENCHMARK(BM_ScribusEmptyStart)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 }  // namespace

@@ -28,8 +28,13 @@ El style_el(std::string_view kind, std::string self, std::string name) {
   return El::make(kind).attr("Self", std::move(self)).attr("Name", std::move(name));
 }
 
-/// The based-on property leads the style's properties, as the reader looks for it there.
-void based_on(std::vector<El>& props, std::string self) { props.insert(props.begin(), p("BasedOn", "object", std::move(self))); }
+/// The based-on property leads the style's properties, as the reader looks for it there. Every style
+/// states its base: none, or the kind's empty style, is that style's built-in name as a string.
+void based_on(std::vector<El>& props, const std::optional<std::string>& base, std::string_view empty_style,
+              std::string_view empty_name, std::string (*self_of)(std::string_view)) {
+  if (!base || *base == empty_style) props.insert(props.begin(), p("BasedOn", "string", std::string(empty_name)));
+  else props.insert(props.begin(), p("BasedOn", "object", self_of(*base)));
+}
 
 El character_group(Ex& ex) {
   const auto& styles = ex.document.styles->character;
@@ -42,7 +47,7 @@ El character_group(Ex& ex) {
                      values::style_name_out(values::k_character_builtins, style.name));
     std::vector<El> props;
     char_attrs(ex, el, props, style.chars);
-    if (style.based_on) based_on(props, character_self(*style.based_on));
+    based_on(props, style.based_on, "[None]", "$ID/[No character style]", character_self);
     groups.insert(style.name, with_props(std::move(el), std::move(props)));
   }
   std::move(groups).emit(root, "CharacterStyleGroup", "");
@@ -75,7 +80,9 @@ El paragraph_group(Ex& ex) {
       para_attrs(ex, el, props, style.para, applied);
     }
     char_attrs(ex, el, props, style.chars);
-    if (style.based_on) based_on(props, paragraph_self(*style.based_on));
+    // A paragraph style's stated base, even the empty style, reads back as stored: one stored
+    // without a base is written without one, or it would come back based on the empty style.
+    if (style.based_on) based_on(props, style.based_on, "[No Paragraph Style]", "$ID/[No paragraph style]", paragraph_self);
     groups.insert(style.name, with_props(std::move(el), std::move(props)));
   }
   std::move(groups).emit(root, "ParagraphStyleGroup", "");
@@ -116,7 +123,7 @@ El cell_group(Ex& ex) {
     edge_attrs(ex, el, "Edge", style.stroke, style.strokes);
     if (style.paragraph_style) el.set("AppliedParagraphStyle", paragraph_self(*style.paragraph_style));
     std::vector<El> props;
-    if (style.based_on) based_on(props, cell_style_self(*style.based_on));
+    if (style.name != "[None]") based_on(props, style.based_on, "[None]", "$ID/[None]", cell_style_self);
     groups.insert(style.name, with_props(std::move(el), std::move(props)));
   }
   std::move(groups).emit(root, "CellStyleGroup", "");
@@ -160,8 +167,7 @@ El table_group(Ex& ex) {
     if (style.space_after) el.set("SpaceAfter", values::num(*style.space_after));
     std::vector<El> props;
     if (style.name != "[No table style]") {
-      if (style.based_on && *style.based_on != "[No table style]") based_on(props, table_style_self(*style.based_on));
-      else props.insert(props.begin(), p("BasedOn", "string", "$ID/[No table style]"));
+      based_on(props, style.based_on, "[No table style]", "$ID/[No table style]", table_style_self);
     }
     groups.insert(style.name, with_props(std::move(el), std::move(props)));
   }
@@ -191,7 +197,7 @@ El object_group(Ex& ex) {
     if (style.paragraph_style) el.set("AppliedParagraphStyle", paragraph_self(*style.paragraph_style));
     el.set("EnableTextFrameGeneralOptions", style.text_frame.has_value());
     std::vector<El> props;
-    if (style.based_on) based_on(props, object_style_self(*style.based_on));
+    if (style.name != "[None]") based_on(props, style.based_on, "[None]", "$ID/[None]", object_style_self);
     El styled = with_props(std::move(el), std::move(props));
     if (style.text_frame) styled.push(text_frame_pref(*style.text_frame, ex.sw(style.text_frame->column_rule_color)));
     if (style.effects) {
@@ -248,7 +254,6 @@ std::string styles_part(Ex& ex) {
   root.push(paragraph_group(ex));
   root.push(cell_group(ex));
   root.push(table_group(ex));
-  root.push(object_group(ex));
   // Every list, used or not.
   for (const doc::NumberedList& list : ex.document.settings.lists)
     root.push(El::make("NumberingList")
@@ -256,6 +261,7 @@ std::string styles_part(Ex& ex) {
                   .attr("Name", list.name)
                   .attr("ContinueNumbersAcrossStories", list.continue_across_stories)
                   .attr("ContinueNumbersAcrossDocuments", false));
+  root.push(object_group(ex));
   if (std::optional<El> toc = toc_style(ex)) root.push(std::move(*toc));
   return xml::document(root);
 }

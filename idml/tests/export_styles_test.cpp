@@ -16,7 +16,9 @@
 #include "idml/export/context.h"
 #include "idml/export/designmap.h"
 #include "idml/export/entry.h"
+#include "idml/export/items.h"
 #include "idml/export/styles.h"
+#include "idml/export/tables.h"
 #include "idml/import/char_attrs.h"
 #include "idml/import/importer.h"
 #include "idml/tests/export_kit.h"
@@ -101,7 +103,8 @@ TEST(IdmlExportStyles, StylesSitInTheirGroupsWithTheirBasesAndNextStyles) {
             paragraph_self("Heads/Chapter/Title")},
            {paragraph_self("Body"), "Body", "", "<none>", paragraph_self("Body")},
            {character_self("[None]"), "$ID/[No character style]", "", "<none>", "<absent>"},
-           {character_self("Accents/Strong"), "Accents:Strong", "/Accents", "<none>", "<absent>"},
+           // Every other kind states a missing base as its empty style.
+           {character_self("Accents/Strong"), "Accents:Strong", "/Accents", "$ID/[No character style]", "<absent>"},
            {character_self("Accents/Strong/Loud"), "Accents:Strong:Loud", "/Accents/Strong", character_self("Accents/Strong"), "<absent>"},
        }) {
     ASSERT_TRUE(selves.contains(c.self)) << c.self;
@@ -123,6 +126,52 @@ TEST(IdmlExportStyles, StylesSitInTheirGroupsWithTheirBasesAndNextStyles) {
   }
   // A group's Self escapes the path the import splits.
   EXPECT_TRUE(selves.contains("ParagraphStyleGroup/Heads%3aChapter"));
+}
+
+TEST(IdmlExportStyles, ListsComeBeforeTheObjectStylesAndEveryKindStatesAMissingBase) {
+  doc::Document d = styled();
+  d.settings.lists = {{"Steps", false}};
+  auto& sheets = d.styles.make_mut();
+  doc::CellStyle plain, under;
+  plain.name = "Plain";
+  under.name = "Under";
+  under.based_on = "Plain";
+  doc::ObjectStyle boxed;
+  boxed.name = "Boxed";
+  sheets.cell.push_back(plain);
+  sheets.cell.push_back(under);
+  sheets.object.push_back(boxed);
+  const El root = styles_of(d);
+  EXPECT_EQ(child_names(root), (std::vector<std::string>{"RootCharacterStyleGroup", "RootParagraphStyleGroup", "RootCellStyleGroup",
+                                                         "RootTableStyleGroup", "NumberingList", "RootObjectStyleGroup"}));
+  std::map<std::string, std::pair<const El*, std::string>> selves;
+  index(root, "", selves);
+  for (const auto& [self, base] : std::vector<std::pair<std::string, std::string>>{
+           {cell_style_self("[None]"), "<none>"},
+           {cell_style_self("Plain"), "$ID/[None]"},
+           {cell_style_self("Under"), cell_style_self("Plain")},
+           {object_style_self("[None]"), "<none>"},
+           {object_style_self("Boxed"), "$ID/[None]"},
+           {table_style_self("[Basic Table]"), "$ID/[No table style]"},
+       }) {
+    ASSERT_TRUE(selves.contains(self)) << self;
+    EXPECT_EQ(based_on(*selves.at(self).first), base) << self;
+  }
+  // Each reads back with the base it had.
+  const auto bytes = export_idml_with(d, {});
+  ASSERT_TRUE(bytes) << bytes.error();
+  const doc::Document back = reimported(*bytes).document;
+  for (const std::string_view name : {"Plain", "Under"}) {
+    const auto at = std::ranges::find(back.styles->cell, name, &doc::CellStyle::name);
+    ASSERT_NE(at, back.styles->cell.end()) << name;
+    EXPECT_EQ(at->based_on, name == "Plain" ? std::optional<std::string>("[None]") : std::optional<std::string>("Plain"));
+  }
+  const auto read = std::ranges::find(back.styles->object, "Boxed", &doc::ObjectStyle::name);
+  ASSERT_NE(read, back.styles->object.end());
+  EXPECT_EQ(read->based_on, std::nullopt);
+  const auto strong = std::ranges::find(back.styles->character, "Accents/Strong", &doc::CharacterStyle::name);
+  ASSERT_NE(strong, back.styles->character.end());
+  EXPECT_EQ(strong->based_on, std::nullopt);
 }
 
 TEST(IdmlExportStyles, TheImportReadsEachStylesOwnSettingsBack) {
@@ -202,6 +251,15 @@ TEST(IdmlExportStyles, TheTableOfContentsReadsBackWithItsEntriesAndStyles) {
   doc::Toc expected = toc;
   for (doc::TocEntry& e : expected.entries) e.page_number = doc::TocPageNumber::none;
   EXPECT_EQ(read(d, unnumbered), expected);
+  // The title and entry styles left unset name "TOC Title" and "TOC Level 2"; without those styles
+  // in the document they still read back unset.
+  doc::Document bare = d;
+  for (const char* name : {"TOC Title", "TOC Level 1", "TOC Level 2"}) {
+    auto& paragraph = bare.styles.make_mut().paragraph;
+    paragraph.erase(std::ranges::find(paragraph, std::string(name), &doc::ParagraphStyle::name));
+  }
+  ASSERT_EQ(bare.styles->paragraph.size() + 3, d.styles->paragraph.size());
+  EXPECT_EQ(read(bare, toc), toc);
   // A table of contents whose story is gone is not written.
   doc::Toc orphan = toc;
   orphan.story = doc::StoryId{999999};

@@ -1,5 +1,6 @@
 // The corpus round trip: every committed package, read, written and read again, comes back the
-// same, and writing what came back gives the same bytes.
+// same, draws the same pages, and writing what came back gives the same bytes; and so does a
+// document of 50 pages holding the settings the writer covers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,10 +15,14 @@
 #include <fmt/ranges.h>
 
 #include "base/json.h"
+#include "compose/cache.h"
+#include "compose/entry.h"
 #include "base/tests/tool_run.h"
 #include "doc/document_json.h"
 #include "idml/export/entry.h"
 #include "idml/tests/export_kit.h"
+#include "idml/tests/kit/package_kit.h"
+#include "render/renderer.h"
 
 namespace vt::idml::exporter {
 namespace {
@@ -65,6 +70,36 @@ std::vector<std::string> differences(const doc::Document& a, const doc::Document
   return out;
 }
 
+/// Every page of `a` and of `b` draws the same pixels; the pages that draw anything are counted.
+std::size_t expect_same_pages(const doc::Document& a, const doc::Document& b) {
+  render::Renderer renderer;
+  compose::cache::Cache ours{compose::cache_seams()}, theirs{compose::cache_seams()};
+  EXPECT_EQ(b.page_count(), a.page_count());
+  std::size_t inked = 0;
+  for (std::size_t page = 0; page < std::min(a.page_count(), b.page_count()); ++page) {
+    const auto x = renderer.render_page(a, ours, page, false, {}, 0.5);
+    const auto y = renderer.render_page(b, theirs, page, false, {}, 0.5);
+    if (!x || !y) {
+      ADD_FAILURE() << "page " << page << " did not render";
+      continue;
+    }
+    EXPECT_TRUE(x->pixels == y->pixels) << "page " << page;
+    if (std::ranges::any_of(x->pixels, [](std::uint8_t v) { return v != 0xff; })) ++inked;
+  }
+  return inked;
+}
+
+/// The checker's problems with a written package; one naming the failure when it cannot run.
+std::vector<std::string> checker_problems(const std::string& path) {
+  const test_tools::ToolRun checked = test_tools::run_command("/usr/bin/python3 " VT_IDML_CHECKER " " + test_tools::shell_quote(path));
+  if (checked.status != 0) return {"the checker failed: " + checked.out};
+  const auto report = json::parse(checked.out);
+  if (!report) return {"the checker answered: " + checked.out};
+  std::vector<std::string> out;
+  for (const json::Value& problem : (*report)["problems"]) out.push_back(problem.get<std::string>());
+  return out;
+}
+
 using IdmlRoundTrip = ExportFolder;
 
 TEST_F(IdmlRoundTrip, EveryCorpusPackageReadsBackTheSameAndWritesTheSameBytesAgain) {
@@ -83,13 +118,108 @@ TEST_F(IdmlRoundTrip, EveryCorpusPackageReadsBackTheSameAndWritesTheSameBytesAga
     ASSERT_TRUE(again) << again.error();
     EXPECT_TRUE(*again == *written) << "the second export differs from the first";
     // The kit's packages leave out what the import fills in; ours hold all they name.
-    const std::string saved = save(*written, path.filename().string());
-    const test_tools::ToolRun checked = test_tools::run_command("/usr/bin/python3 " VT_IDML_CHECKER " " + test_tools::shell_quote(saved));
-    ASSERT_EQ(checked.status, 0) << checked.out;
-    const auto report = json::parse(checked.out);
-    ASSERT_TRUE(report) << checked.out;
-    EXPECT_TRUE((*report)["problems"].empty()) << checked.out;
+    EXPECT_EQ(checker_problems(save(*written, path.filename().string())), std::vector<std::string>{});
   }
+}
+
+TEST(IdmlRoundTripDrawn, EveryCorpusPackageDrawsItsPagesAlikeAfterTheRoundTrip) {
+  std::size_t inked = 0;
+  for (const std::filesystem::path& path : corpus()) {
+    SCOPED_TRACE(path.filename().string());
+    const doc::Document first = reimported(read_file(path)).document;
+    const auto written = export_idml_with(first, {});
+    ASSERT_TRUE(written) << written.error();
+    inked += expect_same_pages(first, reimported(*written).document);
+  }
+  // Six of the packages hold text or shapes on their pages; a blank render would compare equal.
+  EXPECT_GE(inked, 6u);
+}
+
+/// 50 pages of the kit's long package (five frames a spread, every paragraph with indents, spacing,
+/// a drop cap, nested and GREP styles and tab stops, every range with ten character settings), with
+/// paragraph, character, cell and table styles in groups three deep on chains of bases and next
+/// styles, numbered lists, and a table with header and footer rows, alternating fills and a merged
+/// area ending every fifth story.
+doc::Document fifty_pages() {
+  doc::Document d = reimported(kit::large_package(25, 5, 4, true, true)).document;
+  auto& sheets = d.styles.make_mut();
+  for (std::size_t i = 0; i < 3; ++i) {
+    doc::ParagraphStyle s;
+    s.name = fmt::format("Book/Part/Level {}", i);
+    if (i > 0) s.based_on = fmt::format("Book/Part/Level {}", i - 1);
+    s.next_style = fmt::format("Book/Part/Level {}", (i + 1) % 3);
+    s.para.set_space_before(2.0 + static_cast<double>(i)).set_left_indent(4.0 * static_cast<double>(i));
+    s.chars.set_size(9.0 + static_cast<double>(i));
+    sheets.paragraph.push_back(std::move(s));
+    doc::CharacterStyle c;
+    c.name = fmt::format("Marks/Inline/Mark {}", i);
+    if (i > 0) c.based_on = fmt::format("Marks/Inline/Mark {}", i - 1);
+    c.chars.set_tracking(10.0 * static_cast<double>(i + 1));
+    sheets.character.push_back(std::move(c));
+  }
+  doc::CellStyle body;
+  body.name = "Grid/Cells/Body";
+  body.fill = "[Black]";
+  body.fill_tint = 0.2f;
+  body.insets = std::array<double, 4>{2, 2, 2, 2};
+  doc::CellStyle head;
+  head.name = "Grid/Cells/Head";
+  head.based_on = "Grid/Cells/Body";
+  head.vj = doc::VerticalJustification::center;
+  sheets.cell.push_back(body);
+  sheets.cell.push_back(head);
+  doc::TableStyle grid;
+  grid.name = "Grid/Tables/Striped";
+  grid.body = "Grid/Cells/Body";
+  grid.header = "Grid/Cells/Head";
+  grid.alt_rows = doc::AltFills{1, "[Black]", 0.1f, 1, "[None]", 1.0f, 0, 0};
+  sheets.table.push_back(grid);
+  d.settings.lists = {{"Chapters", true}, {"Steps", false}};
+  std::size_t n = 0;
+  for (auto& [id, shared] : d.stories.make_mut()) {
+    if (n++ % 5 != 0) continue;
+    doc::Story& story = shared.make_mut();
+    doc::Table t = doc::Table::make(d.alloc(), 4, 3, 1, 1, 80);
+    t.style = "Grid/Tables/Striped";
+    t.options.alt_rows = grid.alt_rows;
+    for (std::size_t r = 0; r < t.nrows(); ++r)
+      for (std::size_t c = 0; c < t.ncols(); ++c) *t.cell_mut(r, c) = doc::Cell::with_text(fmt::format("{}.{}", r, c), {});
+    EXPECT_TRUE(t.merge(doc::CellRange::make(2, 0, 3, 1)));
+    const auto at = story.insert_table(story.text().size(), std::move(t));
+    EXPECT_TRUE(at) << at.error();
+  }
+  return d;
+}
+
+TEST_F(IdmlRoundTrip, AFiftyPageDocumentReadsBackDrawsAlikeAndWritesTheSameBytesAgain) {
+  const doc::Document d = fifty_pages();
+  ASSERT_EQ(d.page_count(), 50u);
+  const auto written = export_idml_with(d, {});
+  ASSERT_TRUE(written) << written.error();
+  const Reimported first = reimported(*written);
+  // The import numbers items, tables and edits anew, and what names them by number changes with
+  // them (tables are held under their numbers, so they are compared by their pages' pixels below
+  // and by the second round trip). A cell style without a base reads back based on "[None]"; a
+  // table style's simple alternating rows are written as, and read back as, its row fills. Apart
+  // from those the document is the same.
+  std::vector<std::string> changed = differences(d, first.document);
+  std::erase_if(changed, [](const std::string& path) {
+    return path.ends_with("/id") || path.ends_with("/rev") || path.ends_with("/table") ||
+           path.find("/frames/") != std::string::npos || path.find("/tables/") != std::string::npos;
+  });
+  EXPECT_EQ(changed, (std::vector<std::string>{"/styles/cell/1/basedOn", "/styles/table/1/altRows",
+                                               "/styles/table/1/basedOn", "/styles/table/1/rowFills"}));
+  EXPECT_EQ(first.document.styles->cell[1].based_on, "[None]");
+  // The frames stand on the left page of each spread.
+  EXPECT_EQ(expect_same_pages(d, first.document), 25u);
+  const auto again = export_idml_with(first.document, {});
+  ASSERT_TRUE(again) << again.error();
+  const Reimported second = reimported(*again);
+  EXPECT_EQ(differences(first.document, second.document), std::vector<std::string>{});
+  const auto third = export_idml_with(second.document, {});
+  ASSERT_TRUE(third) << third.error();
+  EXPECT_TRUE(*third == *again) << "the third export differs from the second";
+  EXPECT_EQ(checker_problems(save(*written)), std::vector<std::string>{});
 }
 
 }  // namespace

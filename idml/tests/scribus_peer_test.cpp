@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <numeric>
 #include <set>
 #include <sstream>
 #include <tuple>
@@ -698,6 +701,51 @@ TEST_F(ScribusPeer, ScribusOpensExportedPackagesHoldingTablesAndTheirStyles) {
   ASSERT_NE(before, std::string::npos) << text;
   ASSERT_NE(after, std::string::npos) << text;
   EXPECT_LT(before, after) << text;
+}
+
+/// Per page, the page items of the document that stand on it, groups counted once.
+std::vector<std::size_t> items_per_page(const doc::Document& d) {
+  std::vector<std::size_t> out(d.page_count(), 0);
+  for (const auto& spread : *d.spreads)
+    for (const auto& item : spread->items)
+      if (const auto page = d.page_of_item(item->id); page && *page < out.size()) ++out[*page];
+  return out;
+}
+
+TEST_F(ScribusPeer, ScribusOpensEveryExportedCorpusPackageWithThePagesAndItemsOfOurImport) {
+  std::vector<fs::path> corpus;
+  for (const auto& entry : fs::directory_iterator(VT_IDML_ROUNDTRIP_DIR))
+    if (entry.path().extension() == ".idml") corpus.push_back(entry.path());
+  std::ranges::sort(corpus);
+  ASSERT_GE(corpus.size(), 8u);
+  import::ImportLimits limits;
+  limits.clock = [] { return std::int64_t{7}; };
+  for (const fs::path& path : corpus) {
+    SCOPED_TRACE(path.filename().string());
+    std::ifstream in(path, std::ios::binary);
+    const Bytes original((std::istreambuf_iterator<char>(in)), {});
+    auto first = import::import_idml_report_with_previews(original, {}, {}, limits);
+    ASSERT_TRUE(first) << first.error().text();
+    auto written = exporter::export_idml_with(first->document, {});
+    ASSERT_TRUE(written) << written.error();
+    auto ours = import::import_idml_report_with_previews(*written, {}, {}, limits);
+    ASSERT_TRUE(ours) << ours.error().text();
+    const PeerRead peer = scribus_reads(*written, path.stem().string());
+    ASSERT_EQ(peer.error, "");
+    ASSERT_EQ(peer.pages, ours->document.page_count()) << peer.raw;
+    std::vector<std::size_t> theirs;
+    for (const auto& on_page : peer.items) theirs.push_back(on_page.size());
+    const std::vector<std::size_t> per_page = items_per_page(ours->document);
+    // Scribus 1.5.8 places the items of a spread of facing pages half a page off (see above), so
+    // there only the count over the pages is compared.
+    const bool single = std::ranges::all_of(*ours->document.spreads, [](const auto& s) { return s->pages.size() == 1; });
+    if (single) {
+      EXPECT_EQ(theirs, per_page) << peer.raw;
+    }
+    EXPECT_EQ(std::accumulate(theirs.begin(), theirs.end(), std::size_t{0}),
+              std::accumulate(per_page.begin(), per_page.end(), std::size_t{0}))
+        << peer.raw;
+  }
 }
 
 }  // namespace
