@@ -1331,6 +1331,8 @@ ComposedStory compose_with_budget(const doc::Document& document, const doc::Stor
   if (d->abandoned) {
     const std::size_t told = d->reported;
     d = std::make_unique<Driver>(document, story, frames, options, db);
+    // The start again composes as a fresh composition with the same budgets would.
+    d->budget_each = budget_each;
     d->told_before = told;
     d->begin();
     d->run();

@@ -98,6 +98,28 @@ RC_GTEST_PROP(ResumeProperty, EditedCompositionEqualsAFreshOne, ()) {
   }
 }
 
+// A span made of the third paragraph balances the columns above it from the story's first
+// paragraph, before the point the composition started at: it starts again from the story's start,
+// with the balancing budget it was given (rapidcheck seeds 42 and 6 found it at a budget of 2).
+TEST(Resume, StartingAgainFromTheStoryStartKeepsTheBalancingBudget) {
+  std::vector<Para> ps{Para{"", {}, true}, Para{words(10)}, Para{words(1)}};
+  for (std::size_t k = 3; k < 11; ++k) ps.push_back(Para{""});
+  ps[7].attrs.set_keep_with_next(2);
+  ps.push_back(Para{words(16)});
+  for (const std::uint64_t budget : {std::uint64_t{2}, std::uint64_t{k_trial_budget_each}}) {
+    SCOPED_TRACE(budget);
+    doc::Document d = threaded(story_of(ps), 2, false);
+    cache::Cache cache(seams_with_budget(budget));
+    (void)cache.get(d, k_story, cache::ShownOn::none());
+    d = edited(d, [](doc::Story& s) {
+      const std::size_t at = s.para_ranges()[2].start;
+      s.format_paras(at, at, [](doc::ParaFormat& f) { f.para.set_span_columns(doc::SpanColumns::span(2)); });
+    });
+    const SharedComposition after = cache.get(d, k_story, cache::ShownOn::none());
+    EXPECT_TRUE(same(*after, wrap::compose_among(among_with_budget(budget), d, k_story, {}, {})));
+  }
+}
+
 // [SECTION] Trial sizes of the last frame
 
 // The story composed again with its last frame `w` × `h` from its top left, starting inside `base`
@@ -175,20 +197,22 @@ RC_GTEST_PROP(ResumeProperty, TrialOfTheLastFrameEqualsAFreshOne, ()) {
 
 
 // Chapters ending in frame breaks stop what an edit moves, so that compositions after line feeds
-// and joins take the old one over with the paragraphs after them numbered anew; later edits, undos
-// and redos start inside what those kept.
+// and joins take the old one over with the paragraphs after them numbered anew; in running text
+// every later frame moves, paragraphs crossing frame ends are placed again and those inside a
+// column moved in it. Later edits, undos and redos start inside what those kept.
 RC_GTEST_PROP(ResumeProperty, LineFeedsAndJoinsOverChaptersEqualAFreshComposition, ()) {
-  const auto chapters = *rc::gen::inRange<std::size_t>(2, 7);
+  const bool running = *rc::gen::arbitrary<bool>();
+  const auto chapters = *rc::gen::inRange<std::size_t>(2, running ? 10 : 7);
   const auto per = *rc::gen::inRange<std::size_t>(1, 5);
   std::vector<Para> ps;
   for (std::size_t c = 0; c < chapters; ++c) {
     for (std::size_t k = 0; k < per; ++k) {
-      const bool ends = k + 1 == per && c + 1 < chapters;
+      const bool ends = !running && k + 1 == per && c + 1 < chapters;
       ps.push_back(Para{words(*rc::gen::inRange<std::size_t>(0, 40)) + (ends ? ch(0xE003) : "")});
     }
   }
-  doc::Document d = threaded(story_of(ps), chapters + 1, false);
-  RC_LOG() << chapters << " chapters of " << per << "\n";
+  doc::Document d = threaded(story_of(ps), running ? chapters : chapters + 1, false);
+  RC_LOG() << chapters << (running ? " frames of running text, " : " chapters of ") << per << "\n";
   cache::Cache cache(cache_seams());
   (void)cache.get(d, k_story, cache::ShownOn::none());
   std::vector<doc::Document> values{d};
@@ -237,6 +261,9 @@ RC_GTEST_PROP(ResumeProperty, LineFeedsAndJoinsOverChaptersEqualAFreshCompositio
     RC_CLASSIFY(after->resume && after->resume->taken_from && numbered_anew, "taken over, paragraphs numbered anew");
     RC_CLASSIFY(after->resume && after->resume->taken_from && !numbered_anew, "taken over");
     RC_CLASSIFY(what == "undo" || what == "redo", "undo or redo");
+    RC_CLASSIFY(running && after->resume && after->resume->shifted > 0, "running text moved in its columns");
+    RC_CLASSIFY(running && after->resume && after->resume->started_at > 0 && numbered_anew,
+                "running text numbered anew started inside");
   }
 }
 
