@@ -5,13 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "base/json.h"
 #include "doc/document.h"
+#include "doc/table_grid.h"
 #include "idml/import/char_attrs.h"
 #include "idml/import/entry.h"
 #include "idml/import/para_attrs.h"
@@ -19,8 +24,10 @@
 #include "idml/import/table_attrs.h"
 #include "idml/import/text_helpers.h"
 #include "indd/idml/attrs/mapping.h"
+#include "indd/idml/tests/package_files.h"
 #include "indd/idml/write.h"
 #include "indd/tests/kit/document.h"
+#include "indd/tests/kit/table.h"
 #include "indd/tests/kit/text_story.h"
 
 namespace vt::indd::idml {
@@ -344,6 +351,216 @@ TEST(AttrRoundTrip, EveryReadRowOfAPlainKindChangesTheModel) {
                                              "CharacterAlignment=AlignICFTop",
                                              "CharacterAlignment=AlignICFBottom"};
   EXPECT_EQ(unchanged, expected) << "rows whose value the import does not take";
+}
+
+// [SECTION] Tables, cells, rows and edges
+
+enum class In : std::uint8_t { table, cell, row };
+
+/// One table, cell, row or edge row: its IDML name, where the kit file holds it, and the codes
+/// that carry its value (a border's four sides alike).
+struct TableRow {
+  std::string name;
+  In in;
+  std::vector<std::uint32_t> codes;
+  kind::Kind kind;
+};
+
+std::vector<TableRow> table_rows() {
+  std::vector<TableRow> out;
+  for (const mapping::CellRow& r : mapping::cell_rows()) out.push_back({std::string(r.names[0]), In::cell, {r.code}, r.kind});
+  for (const mapping::EdgeRow& r : mapping::edge_rows())
+    for (std::size_t i = 0; i < 4; ++i) out.push_back({std::string(r.names[i]), In::cell, {r.codes[i]}, r.kind});
+  for (const kind::Row& r : mapping::row_rows()) out.push_back({std::string(r.name), In::row, {r.code}, r.kind});
+  for (const auto rows : {mapping::table_rows(), mapping::story_table_rows()})
+    for (const kind::Row& r : rows) out.push_back({std::string(r.name), In::table, {r.code}, r.kind});
+  for (const mapping::GroupRow& r : mapping::group_rows())
+    if (r.count == 4) out.push_back({std::string(r.names[0]), In::table, {r.codes.begin(), r.codes.end()}, r.kind});
+  return out;
+}
+
+const TableRow& table_row(std::string_view name) {
+  static const std::vector<TableRow> rows = table_rows();
+  const auto it = std::ranges::find(rows, name, &TableRow::name);
+  if (it == rows.end()) throw std::out_of_range(std::string(name));
+  return *it;
+}
+
+struct TableOpened {
+  std::string part;          ///< the converted story part
+  nlohmann::json table;      ///< the imported table
+};
+
+/// The kit's table with `row` set to `value` on the table, on every cell or on both rows,
+/// converted and imported.
+TableOpened table_round_trip(const TableRow* row, Shape shape, double value, kit::Order o) {
+  kit::TableAttrs attrs;
+  if (row != nullptr) {
+    auto& list = row->in == In::table ? attrs.table : row->in == In::cell ? attrs.cells : attrs.rows;
+    for (const std::uint32_t code : row->codes) list.push_back({.code = code, .parts = {{.id = 1, .data = data(shape, value, o)}}});
+  }
+  kit::Description d = kit::framed_description(kit::table_story(o, 0x1a0, 0x300, attrs), o);
+  // From 11 on cells write their text insets.
+  d.major = 11;
+  auto converted = indd::convert(kit::document(d).bytes, "Table.indd");
+  if (!converted) {
+    ADD_FAILURE() << converted.error().text();
+    return {};
+  }
+  auto imported = vt::idml::import::import_idml(converted->idml);
+  if (!imported) {
+    ADD_FAILURE() << imported.error().reason;
+    return {};
+  }
+  TableOpened out{.part = files::entry(converted->idml, "Stories/Story_u1a0.xml"), .table = {}};
+  for (const auto& [id, story] : *imported->stories)
+    for (const auto& [key, table] : story->tables)
+      out.table = nlohmann::json::parse(base::json::to_text(*table, base::json::Style::compact));
+  if (out.table.is_null()) ADD_FAILURE() << "no table";
+  return out;
+}
+
+/// Where a row's value lands: the first cell, the rows, or the table's options.
+const nlohmann::json& landing(const nlohmann::json& table, In in) {
+  static const nlohmann::json none;
+  if (!table.is_object()) return none;
+  return in == In::cell ? table["cells"][0] : in == In::row ? table["rows"] : table["options"];
+}
+
+struct TableCase {
+  std::string_view idml;
+  Shape shape;
+  double value;
+  std::string_view expected;  ///< in the compact JSON of the first cell, the rows or the options
+  std::optional<In> at = std::nullopt;  ///< where it lands when not where the row is held
+};
+
+// What the written values mean in the imported table; the cell's sides go top, left, bottom,
+// right. Each expected member is absent from the table of the file without the value.
+TEST(AttrRoundTrip, TableCellRowAndEdgeValuesMeanWhatTheyMeantInTheFile) {
+  const TableCase cases[] = {
+      // cells: points, per cent as fractions, names, degrees
+      {"TextTopInset", Shape::f64, 7, R"("insets":[7.0,4.0,4.0,4.0])"},
+      {"TextLeftInset", Shape::f64, 7.5, R"("insets":[4.0,7.5,4.0,4.0])"},
+      {"TextBottomInset", Shape::f64, 0, R"("insets":[4.0,4.0,0.0,4.0])"},
+      {"TextRightInset", Shape::f64, 9, R"("insets":[4.0,4.0,4.0,9.0])"},
+      {"FillTint", Shape::f64, 30, R"("fillTint":0.3)"},
+      {"VerticalJustification", Shape::u32, 1, R"("vj":"center")"},
+      {"VerticalJustification", Shape::u32, 3, R"("vj":"justify")"},
+      {"FirstBaselineOffset", Shape::u32, 3, R"("firstBaseline":"emboxHeight")"},
+      {"RotationAngle", Shape::f64, 90, R"("rotation":90.0)"},
+      // edges: weight in points, tints as fractions (-1 is a full tint), priorities
+      {"LeftEdgeStrokeWeight", Shape::f64, 2, R"("strokeDefined":[false,true,false,false])"},
+      {"LeftEdgeStrokeWeight", Shape::f64, 2, R"({"color":"[Black]","kind":{"kind":"solid"},"tint":1.0,"weight":2.0})"},
+      {"TopEdgeStrokeTint", Shape::f64, 50, R"([{"color":"[Black]","kind":{"kind":"solid"},"tint":0.5,"weight":1.0})"},
+      {"BottomEdgeStrokeTint", Shape::f64, -1, R"("strokeDefined":[false,false,true,false])"},
+      {"RightEdgeStrokePriority", Shape::u32, 2, R"("strokePriorities":[0,0,0,2])"},
+      {"LeftEdgeStrokeGapTint", Shape::f64, 40, R"("gapTint":0.4)"},
+      // rows: a row that does not grow keeps its height exactly
+      {"AutoGrow", Shape::u32, 0, R"({"height":20.0,"kind":"header","mode":"exactly"})"},
+      // the table: spaces in points, counts, tints as fractions
+      {"SpaceBefore", Shape::f64, 6, R"("spaceBefore":6.0)"},
+      {"SpaceAfter", Shape::f64, 3, R"("spaceAfter":3.0)"},
+      {"StartRowFillCount", Shape::u32, 2, R"("altRows":{"first":2,)"},
+      {"EndRowFillCount", Shape::u32, 3, R"("next":3,)"},
+      {"StartRowFillTint", Shape::f64, 60, R"("firstTint":0.6)"},
+      {"EndRowFillTint", Shape::f64, 60, R"("nextTint":0.6)"},
+      {"SkipFirstAlternatingFillRows", Shape::u32, 1, R"("skipFirst":1,"skipLast":0})"},
+      {"StartRowStrokeCount", Shape::u32, 2, R"("rowStrokes":{"first":2,)"},
+      {"StartRowStrokeWeight", Shape::f64, 3, R"("firstStroke":{"color":"[Black]","kind":{"kind":"solid"},"tint":1.0,"weight":3.0})"},
+      {"StartRowStrokeTint", Shape::f64, 60, R"("firstStroke":{"color":"[Black]","kind":{"kind":"solid"},"tint":0.6,)"},
+      {"SkipFirstAlternatingStrokeRows", Shape::u32, 1, R"("rowStrokes":{"first":0,)"},
+      // a story table's own inset reaches the cells that set none
+      {"LeftInset", Shape::f64, 7, R"("insets":[4.0,7.0,4.0,4.0])", In::cell},
+      // a border's four sides alike
+      {"TopBorderStrokeWeight", Shape::f64, 3, R"("borders":[{"color":"[Black]","kind":{"kind":"solid"},"tint":1.0,"weight":3.0},)"},
+      {"TopBorderStrokeTint", Shape::f64, 60, R"("borders":[{"color":"[Black]","kind":{"kind":"solid"},"tint":0.6,)"},
+  };
+  const TableOpened plain = table_round_trip(nullptr, Shape::u32, 0, kit::Order::little);
+  for (const kit::Order o : {kit::Order::little, kit::Order::big})
+    for (const TableCase& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.idml << " " << c.value << (o == kit::Order::big ? " big" : " little"));
+      const TableRow& row = table_row(c.idml);
+      const In at = c.at.value_or(row.in);
+      const std::string got = landing(table_round_trip(&row, c.shape, c.value, o).table, at).dump();
+      EXPECT_NE(got.find(c.expected), std::string::npos) << got;
+      EXPECT_EQ(landing(plain.table, at).dump().find(c.expected), std::string::npos) << "the default already";
+    }
+}
+
+// Every table, cell, row and edge row of a plain kind is written into the package; its value,
+// away from the default, changes the imported table unless the row is on the list of rows the
+// import does not read.
+TEST(AttrRoundTrip, TableRowsTheImportDoesNotReadAreKnown) {
+  using K = kind::Case;
+  auto samples = [](const kind::Kind& k) -> std::vector<std::pair<Shape, double>> {
+    switch (k.which) {
+      case K::number:
+        // A cell turns by quarter turns only.
+        return {{Shape::f64, 7}, {Shape::f64, 90}};
+      case K::hundred_for_minus_one:
+        return {{Shape::f64, 7}};
+      case K::long_value:
+        return {{Shape::u32, 2}};
+      case K::boolean:
+        return {{Shape::u32, 1}, {Shape::u32, 0}};
+      case K::enumeration: {
+        // The first name is the default in most tables; a table of one name has only it.
+        std::vector<std::pair<Shape, double>> out;
+        for (const kind::EnumEntry& e : k.table.size() > 1 ? k.table.subspan(1) : k.table) out.emplace_back(Shape::u32, e.value);
+        return out;
+      }
+      default:
+        return {};
+    }
+  };
+  const TableOpened plain = table_round_trip(nullptr, Shape::u32, 0, kit::Order::little);
+  std::vector<std::string> unread;
+  std::size_t walked = 0;
+  for (const TableRow& row : table_rows()) {
+    const auto tried = samples(row.kind);
+    if (tried.empty()) continue;
+    ++walked;
+    bool changed = false;
+    for (const auto& [shape, value] : tried) {
+      const TableOpened got = table_round_trip(&row, shape, value, kit::Order::little);
+      EXPECT_NE(got.part.find(" " + row.name + "=\""), std::string::npos) << row.name << " is not written";
+      changed = changed || got.table != plain.table;
+    }
+    if (!changed) unread.push_back((row.in == In::table ? "table " : row.in == In::row ? "row " : "cell ") + row.name);
+  }
+  EXPECT_GT(walked, 60u);
+  // Written, and read by no table reader of the import: graphic-cell insets and clipping (graphic
+  // cells are not converted yet), overprints, writing direction, text clipping, a row's start
+  // and keep settings, the fill priority and the header break.
+  const std::vector<std::string> expected = {
+      "cell GraphicLeftInset",
+      "cell GraphicTopInset",
+      "cell GraphicRightInset",
+      "cell GraphicBottomInset",
+      "cell OverprintFill",
+      "cell WritingDirection",
+      "cell ClipContentToCell",
+      "cell DiagonalLineStrokeOverprint",
+      "cell LeftEdgeStrokeOverprint",
+      "cell RightEdgeStrokeOverprint",
+      "cell TopEdgeStrokeOverprint",
+      "cell BottomEdgeStrokeOverprint",
+      "cell LeftEdgeStrokeGapOverprint",
+      "cell RightEdgeStrokeGapOverprint",
+      "cell TopEdgeStrokeGapOverprint",
+      "cell BottomEdgeStrokeGapOverprint",
+      "row StartRow",
+      "row KeepWithNextRow",
+      "table ColumnFillsPriority",
+      "table GraphicLeftInset",
+      "table GraphicTopInset",
+      "table GraphicRightInset",
+      "table GraphicBottomInset",
+      "table ClipContentToGraphicCell",
+      "table BreakHeaders",
+  };
+  EXPECT_EQ(unread, expected) << "rows whose value the import does not take: " << testing::PrintToString(unread);
 }
 
 }  // namespace
