@@ -27,6 +27,8 @@
 #include "indd/idml/tests/package_files.h"
 #include "indd/idml/write.h"
 #include "indd/tests/kit/document.h"
+#include "indd/tests/kit/styles.h"
+#include "indd/tests/kit/swatches.h"
 #include "indd/tests/kit/table.h"
 #include "indd/tests/kit/text_story.h"
 
@@ -68,7 +70,7 @@ struct Imported {
 };
 
 /// `major` is the file's format version (some rows are written only from 13.1 on).
-Imported round_trip(const Case& c, kit::Order o, std::uint32_t major = 8) {
+Imported round_trip(const Case& c, kit::Order o, std::uint32_t major = 8, const std::vector<kit::DocObject>& extra = {}) {
   const kit::StoryWriter w{o};
   std::vector<kit::AttrRecord> records;
   if (!c.idml.empty())
@@ -81,6 +83,7 @@ Imported round_trip(const Case& c, kit::Order o, std::uint32_t major = 8) {
   }
   kit::Description d = kit::framed_description(std::move(story), o);
   d.major = major;
+  d.objects.insert(d.objects.end(), extra.begin(), extra.end());
   const kit::Bytes file = kit::document(d).bytes;
   auto converted = indd::convert(file, "Attr.indd");
   if (!converted) {
@@ -393,7 +396,8 @@ struct TableOpened {
 
 /// The kit's table with `row` set to `value` on the table, on every cell or on both rows,
 /// converted and imported.
-TableOpened table_round_trip(const TableRow* row, Shape shape, double value, kit::Order o) {
+TableOpened table_round_trip(const TableRow* row, Shape shape, double value, kit::Order o,
+                             const std::vector<kit::DocObject>& extra = {}) {
   kit::TableAttrs attrs;
   if (row != nullptr) {
     auto& list = row->in == In::table ? attrs.table : row->in == In::cell ? attrs.cells : attrs.rows;
@@ -402,6 +406,7 @@ TableOpened table_round_trip(const TableRow* row, Shape shape, double value, kit
   kit::Description d = kit::framed_description(kit::table_story(o, 0x1a0, 0x300, attrs), o);
   // From 11 on cells write their text insets.
   d.major = 11;
+  d.objects.insert(d.objects.end(), extra.begin(), extra.end());
   auto converted = indd::convert(kit::document(d).bytes, "Table.indd");
   if (!converted) {
     ADD_FAILURE() << converted.error().text();
@@ -561,6 +566,45 @@ TEST(AttrRoundTrip, TableRowsTheImportDoesNotReadAreKnown) {
       "table BreakHeaders",
   };
   EXPECT_EQ(unread, expected) << "rows whose value the import does not take: " << testing::PrintToString(unread);
+}
+
+/// The objects references name: the colours "Brand Red" (0x40) and "Ocean" (0x41) and the
+/// character style "Emphasis" (0x45).
+std::vector<kit::DocObject> referenced(kit::Order o) {
+  return {kit::color_object(0x40, {.name = u"Brand Red", .values = {1, 0, 0}, .model = 0}, o),
+          kit::color_object(0x41, {.name = u"Ocean", .space = 6, .values = {1, 0.5, 0, 0}, .model = 1}, o),
+          {0x45, 0x205, {{0x230, kit::style_record({.name = u"Emphasis"}, o)}}, {}}};
+}
+
+// A reference to an object the file holds arrives as that object's name.
+TEST(AttrRoundTrip, ReferencesArriveAsTheObjectsTheFileHolds) {
+  const Case text[] = {
+      {"FillColor", Shape::u32, 0x40, On::run, R"({"fill":"Brand Red"})"},
+      {"StrokeColor", Shape::u32, 0x41, On::run, R"({"stroke":"Ocean"})"},
+      {"UnderlineColor", Shape::u32, 0x41, On::run, R"("underlineColor":"Ocean")"},
+      {"ParagraphShadingColor", Shape::u32, 0x40, On::paragraph, R"({"shadingColor":"Brand Red"})"},
+      {"BulletsCharacterStyle", Shape::u32, 0x45, On::paragraph, R"({"bulletCharStyle":"Emphasis"})"},
+  };
+  const TableCase table[] = {
+      {"FillColor", Shape::u32, 0x40, R"("fill":"Brand Red")"},
+      {"LeftEdgeStrokeColor", Shape::u32, 0x41, R"({"color":"Ocean",)"},
+      {"StartRowFillColor", Shape::u32, 0x41, R"("firstColor":"Ocean")"},
+      {"TopBorderStrokeColor", Shape::u32, 0x40, R"("borders":[{"color":"Brand Red",)"},
+  };
+  for (const kit::Order o : {kit::Order::little, kit::Order::big}) {
+    for (const Case& c : text) {
+      SCOPED_TRACE(testing::Message() << c.idml << (o == kit::Order::big ? " big" : " little"));
+      const Imported got = round_trip(c, o, 8, referenced(o));
+      const std::string& where = c.on == On::run ? got.run : got.para;
+      EXPECT_NE(where.find(c.expected), std::string::npos) << where;
+    }
+    for (const TableCase& c : table) {
+      SCOPED_TRACE(testing::Message() << c.idml << (o == kit::Order::big ? " big" : " little"));
+      const TableRow& row = table_row(c.idml);
+      const std::string got = landing(table_round_trip(&row, c.shape, c.value, o, referenced(o)).table, row.in).dump();
+      EXPECT_NE(got.find(c.expected), std::string::npos) << got;
+    }
+  }
 }
 
 }  // namespace
