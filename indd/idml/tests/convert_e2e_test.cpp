@@ -182,6 +182,9 @@ TEST(ConvertEndToEnd, LayersAndSectionsEqualTheKitFiles) {
     for (const doc::Layer& l : d.layers) layers.push_back({l.name, l.visible, l.locked});
     // The file lists its layers from the bottom up, the document from the top down.
     EXPECT_EQ(layers, (std::vector<Layer>{{"Notes", false, true}, {"Art", true, false}}));
+    ASSERT_EQ((*d.spreads)[0]->items.size(), 1u);
+    for (const doc::Layer& l : d.layers)
+      EXPECT_EQ((*d.spreads)[0]->items[0]->layer == l.id, l.name == "Art") << "the frame lies on Art: " << l.name;
     std::vector<doc::Section> sections = d.sections;
     std::ranges::sort(sections, {}, &doc::Section::start);
     ASSERT_EQ(sections.size(), 2u);
