@@ -64,6 +64,26 @@ std::uint32_t code_of(std::string_view idml) {
   return 0;
 }
 
+/// `d` converted and opened by our import: the package and the document; none after a failure,
+/// which is added.
+struct Opened {
+  std::vector<std::uint8_t> idml;
+  doc::Document document;
+};
+std::optional<Opened> convert_and_open(const kit::Description& d, std::string_view name) {
+  auto converted = indd::convert(kit::document(d).bytes, name);
+  if (!converted) {
+    ADD_FAILURE() << converted.error().text();
+    return std::nullopt;
+  }
+  auto imported = vt::idml::import::import_idml(converted->idml);
+  if (!imported) {
+    ADD_FAILURE() << imported.error().reason;
+    return std::nullopt;
+  }
+  return Opened{std::move(converted->idml), std::move(*imported)};
+}
+
 /// The story's first paragraph format and first run, imported from the converted file.
 struct Imported {
   std::string run, para;
@@ -84,17 +104,9 @@ Imported round_trip(const Case& c, kit::Order o, std::uint32_t major = 8, const 
   kit::Description d = kit::framed_description(std::move(story), o);
   d.major = major;
   d.objects.insert(d.objects.end(), extra.begin(), extra.end());
-  const kit::Bytes file = kit::document(d).bytes;
-  auto converted = indd::convert(file, "Attr.indd");
-  if (!converted) {
-    ADD_FAILURE() << converted.error().text();
-    return {};
-  }
-  auto imported = vt::idml::import::import_idml(converted->idml);
-  if (!imported) {
-    ADD_FAILURE() << imported.error().reason;
-    return {};
-  }
+  auto opened = convert_and_open(d, "Attr.indd");
+  if (!opened) return {};
+  const doc::Document* imported = &opened->document;
   const doc::TextFrame* tf = (*imported->spreads)[0]->items.at(0)->content.text_frame();
   if (tf == nullptr) {
     ADD_FAILURE() << "no text frame";
@@ -407,18 +419,10 @@ TableOpened table_round_trip(const TableRow* row, Shape shape, double value, kit
   // From 11 on cells write their text insets.
   d.major = 11;
   d.objects.insert(d.objects.end(), extra.begin(), extra.end());
-  auto converted = indd::convert(kit::document(d).bytes, "Table.indd");
-  if (!converted) {
-    ADD_FAILURE() << converted.error().text();
-    return {};
-  }
-  auto imported = vt::idml::import::import_idml(converted->idml);
-  if (!imported) {
-    ADD_FAILURE() << imported.error().reason;
-    return {};
-  }
-  TableOpened out{.part = files::entry(converted->idml, "Stories/Story_u1a0.xml"), .table = {}};
-  for (const auto& [id, story] : *imported->stories)
+  auto opened = convert_and_open(d, "Table.indd");
+  if (!opened) return {};
+  TableOpened out{.part = files::entry(opened->idml, "Stories/Story_u1a0.xml"), .table = {}};
+  for (const auto& [id, story] : *opened->document.stories)
     for (const auto& [key, table] : story->tables)
       out.table = nlohmann::json::parse(base::json::to_text(*table, base::json::Style::compact));
   if (out.table.is_null()) ADD_FAILURE() << "no table";

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -102,18 +103,37 @@ TEST(ConvertEndToEnd, KitFilesOpenWithNothingRepairedAndEqualTheirDescription) {
     }
 }
 
+/// `file` converted by the real writer into a package the checker passes, and opened by our
+/// import with nothing repaired or left out; none after a failure, which is added.
+struct Opened {
+  std::vector<std::uint8_t> idml;
+  std::vector<Warning> warnings;  ///< the conversion's
+  doc::Document document;
+};
+std::optional<Opened> open_clean(const kit::Bytes& file, const std::string& name) {
+  auto c = indd::convert(file, name + ".indd", real_writer());
+  if (!c) {
+    ADD_FAILURE() << c.error().text();
+    return std::nullopt;
+  }
+  files::expect_checker_clean(c->idml, name + ".idml");
+  auto imported = vt::idml::import::import_idml_report_with_previews(c->idml, {}, {});
+  if (!imported) {
+    ADD_FAILURE() << imported.error().reason;
+    return std::nullopt;
+  }
+  EXPECT_EQ(imported->report, std::vector<std::string>{});
+  return Opened{std::move(c->idml), std::move(c->warnings), std::move(imported->document)};
+}
+
 // The footnote keeps its text in the note, the anchored rectangle its size in the story it is
 // anchored in; both marks stand where the file had them.
 TEST(ConvertEndToEnd, AFootnoteAndAnAnchoredFrameStayInTheirStory) {
   for (const kit::Order o : {kit::Order::little, kit::Order::big}) {
     SCOPED_TRACE(o == kit::Order::big ? "big" : "little");
-    auto c = indd::convert(kit::framed_document(kit::noted_story(o, 0x1a0, 0x300), o), "Noted.indd", real_writer());
-    ASSERT_TRUE(c) << c.error().text();
-    files::expect_checker_clean(c->idml, "noted.idml");
-    auto imported = vt::idml::import::import_idml_report_with_previews(c->idml, {}, {});
-    ASSERT_TRUE(imported) << imported.error().reason;
-    EXPECT_EQ(imported->report, std::vector<std::string>{});
-    const doc::Document& d = imported->document;
+    const auto opened = open_clean(kit::framed_document(kit::noted_story(o, 0x1a0, 0x300), o), "noted");
+    ASSERT_TRUE(opened);
+    const doc::Document& d = opened->document;
     ASSERT_EQ(d.stories->size(), 1u);
     const doc::Story& story = *d.stories->begin()->second;
     EXPECT_EQ(story.text(), "See" + std::string(doc::mark_bytes(doc::MarkKind::footnote)) + " and " +
@@ -165,13 +185,9 @@ kit::Bytes layered_file(kit::Order o) {
 TEST(ConvertEndToEnd, LayersAndSectionsEqualTheKitFiles) {
   for (const kit::Order o : {kit::Order::little, kit::Order::big}) {
     SCOPED_TRACE(o == kit::Order::big ? "big" : "little");
-    auto c = indd::convert(layered_file(o), "Layered.indd", real_writer());
-    ASSERT_TRUE(c) << c.error().text();
-    files::expect_checker_clean(c->idml, "layered.idml");
-    auto imported = vt::idml::import::import_idml_report_with_previews(c->idml, {}, {});
-    ASSERT_TRUE(imported) << imported.error().reason;
-    EXPECT_EQ(imported->report, std::vector<std::string>{});
-    const doc::Document& d = imported->document;
+    const auto opened = open_clean(layered_file(o), "layered");
+    ASSERT_TRUE(opened);
+    const doc::Document& d = opened->document;
     EXPECT_EQ(d.page_count(), 2u);
     struct Layer {
       std::string name;
@@ -203,19 +219,15 @@ TEST(ConvertEndToEnd, XmlStructureWritesItsTagsAndElementsOverTheText) {
     kit::Description d = kit::framed_description(kit::tagged_text_story(o, 0x1a0, 0x300, 0x600, 0x601), o);
     d.objects.push_back(kit::xml_tag_object(0x600, u"Root", std::nullopt, o));
     d.objects.push_back(kit::xml_tag_object(0x601, u"Para", std::nullopt, o));
-    auto c = indd::convert(kit::document(d).bytes, "Tagged.indd", real_writer());
-    ASSERT_TRUE(c) << c.error().text();
-    EXPECT_EQ(c->warnings.size(), 0u) << c->warnings.front().text;
-    files::expect_checker_clean(c->idml, "tagged.idml");
-    const std::string tags = files::entry(c->idml, "XML/Tags.xml");
+    const auto opened = open_clean(kit::document(d).bytes, "tagged");
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->warnings.size(), 0u) << opened->warnings.front().text;
+    const std::string tags = files::entry(opened->idml, "XML/Tags.xml");
     for (const std::string_view tag : {"Root", "Para"})
       EXPECT_NE(tags.find(fmt::format("<XMLTag Self=\"XMLTag/{}\" Name=\"{}\"", tag, tag)), std::string::npos) << tags;
-    const std::string part = files::entry(c->idml, "Stories/Story_u1a0.xml");
+    const std::string part = files::entry(opened->idml, "Stories/Story_u1a0.xml");
     EXPECT_NE(part.find("<XMLElement Self=\"di2\" MarkupTag=\"XMLTag/Para\" XMLContent=\"u1a0\">"), std::string::npos) << part;
-    auto imported = vt::idml::import::import_idml_report_with_previews(c->idml, {}, {});
-    ASSERT_TRUE(imported) << imported.error().reason;
-    EXPECT_EQ(imported->report, std::vector<std::string>{});
-    EXPECT_EQ(story_texts(imported->document), std::vector<std::string>{"Tagged text"});
+    EXPECT_EQ(story_texts(opened->document), std::vector<std::string>{"Tagged text"});
   }
 }
 
