@@ -27,6 +27,7 @@
 #include "indd/idml/tests/package_files.h"
 #include "indd/idml/write.h"
 #include "indd/tests/kit/document.h"
+#include "indd/tests/kit/fonts.h"
 #include "indd/tests/kit/styles.h"
 #include "indd/tests/kit/swatches.h"
 #include "indd/tests/kit/table.h"
@@ -35,7 +36,8 @@
 namespace vt::indd::idml {
 namespace {
 
-enum class Shape : std::uint8_t { u16, u32, f64 };
+/// `ref` is a (value, 0) pair of words, as stroke references are stored.
+enum class Shape : std::uint8_t { u16, u32, f64, ref };
 enum class On : std::uint8_t { run, paragraph };
 
 struct Case {
@@ -52,6 +54,10 @@ kit::Bytes data(Shape s, double v, kit::Order o) {
     kit::append16(b, static_cast<std::uint16_t>(v), o);
   else if (s == Shape::u32)
     kit::append32(b, static_cast<std::uint32_t>(v), o);
+  else if (s == Shape::ref) {
+    kit::append32(b, static_cast<std::uint32_t>(v), o);
+    kit::append32(b, 0, o);
+  }
   else
     kit::append_f64(b, v, o);
   return b;
@@ -572,12 +578,13 @@ TEST(AttrRoundTrip, TableRowsTheImportDoesNotReadAreKnown) {
   EXPECT_EQ(unread, expected) << "rows whose value the import does not take: " << testing::PrintToString(unread);
 }
 
-/// The objects references name: the colours "Brand Red" (0x40) and "Ocean" (0x41) and the
-/// character style "Emphasis" (0x45).
+/// The objects references name: the colours "Brand Red" (0x40) and "Ocean" (0x41), the
+/// character style "Emphasis" (0x45) and the language "English: USA" (0x46).
 std::vector<kit::DocObject> referenced(kit::Order o) {
   return {kit::color_object(0x40, {.name = u"Brand Red", .values = {1, 0, 0}, .model = 0}, o),
           kit::color_object(0x41, {.name = u"Ocean", .space = 6, .values = {1, 0.5, 0, 0}, .model = 1}, o),
-          {0x45, 0x205, {{0x230, kit::style_record({.name = u"Emphasis"}, o)}}, {}}};
+          {0x45, 0x205, {{0x230, kit::style_record({.name = u"Emphasis"}, o)}}, {}},
+          {0x46, 0x2D07, {{0x2D0F, kit::language_record(u"English: USA", u"English", u"USA", 0x10, {3, u"Proximity"}, {4, u"Duden"}, o)}}, {}}};
 }
 
 // A reference to an object the file holds arrives as that object's name.
@@ -588,12 +595,16 @@ TEST(AttrRoundTrip, ReferencesArriveAsTheObjectsTheFileHolds) {
       {"UnderlineColor", Shape::u32, 0x41, On::run, R"("underlineColor":"Ocean")"},
       {"ParagraphShadingColor", Shape::u32, 0x40, On::paragraph, R"({"shadingColor":"Brand Red"})"},
       {"BulletsCharacterStyle", Shape::u32, 0x45, On::paragraph, R"({"bulletCharStyle":"Emphasis"})"},
+      {"AppliedLanguage", Shape::u32, 0x46, On::run, R"({"language":"English: USA"})"},
   };
   const TableCase table[] = {
       {"FillColor", Shape::u32, 0x40, R"("fill":"Brand Red")"},
       {"LeftEdgeStrokeColor", Shape::u32, 0x41, R"({"color":"Ocean",)"},
       {"StartRowFillColor", Shape::u32, 0x41, R"("firstColor":"Ocean")"},
       {"TopBorderStrokeColor", Shape::u32, 0x40, R"("borders":[{"color":"Brand Red",)"},
+      // built-in stroke styles, which no object of the file holds
+      {"LeftEdgeStrokeType", Shape::ref, 23097, R"({"color":"[Black]","kind":{"kind":"dotted"},)"},
+      {"TopBorderStrokeType", Shape::ref, 23082, R"("borders":[{"color":"[Black]","kind":{"kind":"dashed",)"},
   };
   for (const kit::Order o : {kit::Order::little, kit::Order::big}) {
     for (const Case& c : text) {
