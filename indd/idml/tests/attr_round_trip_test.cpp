@@ -46,6 +46,8 @@ struct Case {
   double value;
   On on;
   std::string_view expected;  ///< the model's compact JSON member the import sets
+  /// The record's data in place of `shape` and `value`.
+  kit::Bytes (*raw)(kit::Order) = nullptr;
 };
 
 kit::Bytes data(Shape s, double v, kit::Order o) {
@@ -100,7 +102,7 @@ Imported round_trip(const Case& c, kit::Order o, std::uint32_t major = 8, const 
   const kit::StoryWriter w{o};
   std::vector<kit::AttrRecord> records;
   if (!c.idml.empty())
-    records.push_back({.code = code_of(c.idml), .parts = {{.id = 1, .data = data(c.shape, c.value, o)}}});
+    records.push_back({.code = code_of(c.idml), .parts = {{.id = 1, .data = c.raw ? c.raw(o) : data(c.shape, c.value, o)}}});
   std::vector<kit::DocObject> story = kit::text_story(o, 0x1a0, 0x300, {u"Styled text"});
   for (kit::DocObject& ob : story) {
     if (c.on == On::paragraph && ob.uid == 0x306)
@@ -578,6 +580,22 @@ TEST(AttrRoundTrip, TableRowsTheImportDoesNotReadAreKnown) {
   EXPECT_EQ(unread, expected) << "rows whose value the import does not take: " << testing::PrintToString(unread);
 }
 
+/// Two tab stops: left at 72 points, and on "." at 144 with the leader " .".
+kit::Bytes two_tabs(kit::Order o) {
+  kit::Bytes b;
+  kit::append16(b, 2, o);
+  kit::append_f64(b, 72, o);
+  kit::append16(b, 0, o);
+  kit::append16(b, 0, o);
+  kit::append_f64(b, 144, o);
+  kit::append16(b, 3, o);
+  kit::append16(b, u'.', o);
+  kit::append16(b, 2, o);
+  kit::append16(b, u' ', o);
+  kit::append16(b, u'.', o);
+  return b;
+}
+
 /// The objects references name: the colours "Brand Red" (0x40) and "Ocean" (0x41), the
 /// character style "Emphasis" (0x45) and the language "English: USA" (0x46).
 std::vector<kit::DocObject> referenced(kit::Order o) {
@@ -587,8 +605,9 @@ std::vector<kit::DocObject> referenced(kit::Order o) {
           {0x46, 0x2D07, {{0x2D0F, kit::language_record(u"English: USA", u"English", u"USA", 0x10, {3, u"Proximity"}, {4, u"Duden"}, o)}}, {}}};
 }
 
-// A reference to an object the file holds arrives as that object's name.
-TEST(AttrRoundTrip, ReferencesArriveAsTheObjectsTheFileHolds) {
+// A reference to an object the file holds, or to a built-in stroke style, arrives as that
+// object's name; a tab list stop by stop.
+TEST(AttrRoundTrip, ReferencesAndTabStopsArriveAsTheFileHoldsThem) {
   const Case text[] = {
       {"FillColor", Shape::u32, 0x40, On::run, R"({"fill":"Brand Red"})"},
       {"StrokeColor", Shape::u32, 0x41, On::run, R"({"stroke":"Ocean"})"},
@@ -596,6 +615,8 @@ TEST(AttrRoundTrip, ReferencesArriveAsTheObjectsTheFileHolds) {
       {"ParagraphShadingColor", Shape::u32, 0x40, On::paragraph, R"({"shadingColor":"Brand Red"})"},
       {"BulletsCharacterStyle", Shape::u32, 0x45, On::paragraph, R"({"bulletCharStyle":"Emphasis"})"},
       {"AppliedLanguage", Shape::u32, 0x46, On::run, R"({"language":"English: USA"})"},
+      {"TabList", Shape::u32, 0, On::paragraph,
+       R"({"tabs":[{"position":72.0,"align":"left"},{"position":144.0,"align":"char","leader":" .","alignOn":"."}]})", two_tabs},
   };
   const TableCase table[] = {
       {"FillColor", Shape::u32, 0x40, R"("fill":"Brand Red")"},
