@@ -32,6 +32,7 @@
 #include "indd/tests/kit/swatches.h"
 #include "indd/tests/kit/table.h"
 #include "indd/tests/kit/text_story.h"
+#include "indd/tests/kit/xml.h"
 
 namespace vt::indd::idml {
 namespace {
@@ -596,6 +597,21 @@ kit::Bytes two_tabs(kit::Order o) {
   return b;
 }
 
+/// A list of one style entry (code 7029 nested, 7098 GREP): the style 0x45 and `text`.
+kit::Bytes one_entry(kit::Order o, std::u16string_view text) {
+  kit::Bytes b;
+  kit::append32(b, 1, o);
+  kit::append32(b, 0x45, o);
+  kit::append32(b, static_cast<std::uint32_t>(text.size()), o);
+  const kit::Bytes units = kit::units_text(text, o);
+  b.insert(b.end(), units.begin(), units.end());
+  return b;
+}
+/// "Emphasis" up to and with the second tab.
+kit::Bytes nested_through_two_tabs(kit::Order o) { return one_entry(o, u"(^t)2"); }
+/// "Emphasis" on runs of digits.
+kit::Bytes grep_digits(kit::Order o) { return one_entry(o, u"\\d+"); }
+
 /// The objects references name: the colours "Brand Red" (0x40) and "Ocean" (0x41), the
 /// character style "Emphasis" (0x45) and the language "English: USA" (0x46).
 std::vector<kit::DocObject> referenced(kit::Order o) {
@@ -606,7 +622,7 @@ std::vector<kit::DocObject> referenced(kit::Order o) {
 }
 
 // A reference to an object the file holds, or to a built-in stroke style, arrives as that
-// object's name; a tab list stop by stop.
+// object's name, in nested and GREP styles too; a tab list stop by stop.
 TEST(AttrRoundTrip, ReferencesAndTabStopsArriveAsTheFileHoldsThem) {
   const Case text[] = {
       {"FillColor", Shape::u32, 0x40, On::run, R"({"fill":"Brand Red"})"},
@@ -615,6 +631,9 @@ TEST(AttrRoundTrip, ReferencesAndTabStopsArriveAsTheFileHoldsThem) {
       {"ParagraphShadingColor", Shape::u32, 0x40, On::paragraph, R"({"shadingColor":"Brand Red"})"},
       {"BulletsCharacterStyle", Shape::u32, 0x45, On::paragraph, R"({"bulletCharStyle":"Emphasis"})"},
       {"AppliedLanguage", Shape::u32, 0x46, On::run, R"({"language":"English: USA"})"},
+      {"AllNestedStyles", Shape::u32, 0, On::paragraph,
+       R"({"nestedStyles":[{"style":"Emphasis","through":true,"count":2,"until":{"kind":"tab"}}]})", nested_through_two_tabs},
+      {"AllGREPStyles", Shape::u32, 0, On::paragraph, R"({"grepStyles":[{"style":"Emphasis","pattern":"\\d+"}]})", grep_digits},
       {"TabList", Shape::u32, 0, On::paragraph,
        R"({"tabs":[{"position":72.0,"align":"left"},{"position":144.0,"align":"char","leader":" .","alignOn":"."}]})", two_tabs},
   };
