@@ -613,12 +613,18 @@ kit::Bytes nested_through_two_tabs(kit::Order o) { return one_entry(o, u"(^t)2")
 kit::Bytes grep_digits(kit::Order o) { return one_entry(o, u"\\d+"); }
 
 /// The objects references name: the colours "Brand Red" (0x40) and "Ocean" (0x41), the
-/// character style "Emphasis" (0x45) and the language "English: USA" (0x46).
+/// character style "Emphasis" (0x45), the language "English: USA" (0x46) and the font family
+/// "Minion" (0x47).
 std::vector<kit::DocObject> referenced(kit::Order o) {
   return {kit::color_object(0x40, {.name = u"Brand Red", .values = {1, 0, 0}, .model = 0}, o),
           kit::color_object(0x41, {.name = u"Ocean", .space = 6, .values = {1, 0.5, 0, 0}, .model = 1}, o),
           {0x45, 0x205, {{0x230, kit::style_record({.name = u"Emphasis"}, o)}}, {}},
-          {0x46, 0x2D07, {{0x2D0F, kit::language_record(u"English: USA", u"English", u"USA", 0x10, {3, u"Proximity"}, {4, u"Duden"}, o)}}, {}}};
+          {0x46, 0x2D07, {{0x2D0F, kit::language_record(u"English: USA", u"English", u"USA", 0x10, {3, u"Proximity"}, {4, u"Duden"}, o)}}, {}},
+          {0x47, 0x3E03,
+           {{0x3E05, kit::family_record(u"Minion", false, u"Minion",
+                                        {{u"Regular", u"Minion-Regular", u"Minion Regular", u"Regular", u"Minion Regular", true, 6, u"1.0"}},
+                                        0, 1, o)}},
+           {}}};
 }
 
 // A reference to an object the file holds, or to a built-in stroke style, arrives as that
@@ -631,6 +637,7 @@ TEST(AttrRoundTrip, ReferencesAndTabStopsArriveAsTheFileHoldsThem) {
       {"ParagraphShadingColor", Shape::u32, 0x40, On::paragraph, R"({"shadingColor":"Brand Red"})"},
       {"BulletsCharacterStyle", Shape::u32, 0x45, On::paragraph, R"({"bulletCharStyle":"Emphasis"})"},
       {"AppliedLanguage", Shape::u32, 0x46, On::run, R"({"language":"English: USA"})"},
+      {"AppliedFont", Shape::u32, 0x47, On::run, R"({"fontFamily":"Minion"})"},
       {"AllNestedStyles", Shape::u32, 0, On::paragraph,
        R"({"nestedStyles":[{"style":"Emphasis","through":true,"count":2,"until":{"kind":"tab"}}]})", nested_through_two_tabs},
       {"AllGREPStyles", Shape::u32, 0, On::paragraph, R"({"grepStyles":[{"style":"Emphasis","pattern":"\\d+"}]})", grep_digits},
