@@ -5,7 +5,9 @@
 #include <cmath>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
+#include "base/utf8.h"
 #include "idml/import/layers_sections.h"
 #include "idml/import/preferences.h"
 #include "idml/import/text_helpers.h"
@@ -91,6 +93,7 @@ std::expected<void, IdmlError> Importer::run(std::vector<xml::El>& list) {
   read_sections(all);                                             // 17.
   report_rotated_cells();                                         // 18.
   report_form_objects();
+  report_unread_specials();
   thread_frames();                                                // 19.
   return {};
 }
@@ -206,6 +209,22 @@ void Importer::report_form_objects() {
   warn("form objects", fmt::format("{} button(s) and multi-state object(s) were left out: the import does not read form "
                                    "objects, so their states and actions are not in the document",
                                    form_objects));
+}
+
+void Importer::unread_special(std::string_view data) {
+  ++unread_specials;
+  // A handful of codes says enough; the count says the rest.
+  constexpr std::size_t k_listed = 8, k_code_bytes = 16;
+  if (unread_special_codes.size() >= k_listed) return;
+  const std::string code = base::utf8::sanitize(xml::trim(data).substr(0, k_code_bytes));
+  if (std::ranges::find(unread_special_codes, code) == unread_special_codes.end()) unread_special_codes.push_back(code);
+}
+
+void Importer::report_unread_specials() {
+  if (unread_specials == 0) return;
+  warn("special characters", fmt::format("{} special character(s) were left out: the document has no character for "
+                                         "the instruction(s) ACE {}",
+                                         unread_specials, fmt::join(unread_special_codes, ", ")));
 }
 
 void Importer::report_rotated_cells() {

@@ -81,6 +81,8 @@ class Importer {
   std::uint64_t next_id() { return ++id_counter; }
   /// A warning of `kind` for the report (20 of a kind are kept).
   void warn(std::string_view kind, std::string text) { warnings.add(kind, std::move(text)); }
+  /// Counts an "ACE" instruction the story text cannot hold.
+  void unread_special(std::string_view data);
   /// The element kinds met by passes whose readers are not built yet, in pass order.
   [[nodiscard]] const std::vector<std::string>& not_built() const noexcept { return not_built_; }
 
@@ -302,6 +304,10 @@ class Importer {
   std::uint64_t rotated_cells = 0;
   /// Buttons and multi-state objects met on spreads, which give no item.
   std::uint64_t form_objects = 0;
+  /// Special-character instructions with no character of the document's, and the first few
+  /// distinct codes among them, for the report.
+  std::uint64_t unread_specials = 0;
+  std::vector<std::string> unread_special_codes;
   /// The table-cell budget (additions saturate), the tables read smaller than they claim, and
   /// whether the spent budget was reported.
   std::uint64_t table_cells_used = 0;
@@ -344,6 +350,7 @@ class Importer {
   void read_sections(Elements all);
   void report_rotated_cells();
   void report_form_objects();
+  void report_unread_specials();
   void thread_frames();
 
   /// Notes every element of these local names as not read yet.

@@ -139,8 +139,7 @@ class Walk {
       }
       const xml::Node& node = top.parent->children[top.next++];
       if (const auto* pi = std::get_if<xml::Pi>(&node.value)) {
-        if (pi->target == "ACE")
-          if (const auto c = ace_char(pi->data)) b_.push(char_text(*c), top.context.chars);
+        if (pi->target == "ACE") special(pi->data, top.context.chars);
         continue;
       }
       const xml::El* e = node.el();
@@ -262,8 +261,14 @@ class Walk {
       if (const auto* t = std::get_if<xml::Text>(&n.value)) b_.push(content_text(t->text), f);
       else if (const auto* cdata = std::get_if<xml::CData>(&n.value)) b_.push(content_text(cdata->text), f);
       else if (const auto* pi = std::get_if<xml::Pi>(&n.value); pi && pi->target == "ACE")
-        if (const auto c = ace_char(pi->data)) b_.push(char_text(*c), f);
+        special(pi->data, f);
     }
+  }
+
+  // The footnote number ("4") is the note's own, which the document numbers itself.
+  void special(std::string_view data, const doc::CharFormat& f) {
+    if (const auto c = ace_char(data)) b_.push(char_text(*c), f);
+    else if (xml::trim(data) != "4") im_.unread_special(data);
   }
 
   // The id is drawn from one counter for the whole import as the anchor is met, so that the

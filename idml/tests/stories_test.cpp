@@ -260,6 +260,44 @@ TEST(IdmlStories, SpecialCharactersRunsAndTrackedChanges) {
   EXPECT_EQ(runs[3].len, 3u);
 }
 
+// Instructions the document has no character for are counted in one report entry naming the
+// first eight distinct codes; the footnote number and the characters it has are no loss.
+TEST(IdmlStories, SpecialCharactersWithoutACharacterAreReported) {
+  struct Case {
+    std::vector<std::string> codes;
+    std::vector<std::string> want;
+  };
+  const std::vector<Case> cases = {
+      {{"18", "7", " 4 ", "19", "8"}, {}},
+      {{"1", " 2 ", "1b", "1", "3"}, {"5 special character(s) were left out: the document has no character for the "
+                                      "instruction(s) ACE 1, 2, 1b, 3"}},
+      {{"1", "2", "3", "5", "6", "9", "a", "b"},
+       {"8 special character(s) were left out: the document has no character for the instruction(s) ACE 1, 2, 3, 5, "
+        "6, 9, a, b"}},
+      {{"1", "2", "3", "5", "6", "9", "a", "b", "c", "1"},
+       {"10 special character(s) were left out: the document has no character for the instruction(s) ACE 1, 2, 3, "
+        "5, 6, 9, a, b"}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::PrintToString(k.codes));
+    // In turn inside a Content and directly in the range: both places are read.
+    El chars = range({content("x")});
+    for (std::size_t i = 0; i < k.codes.size(); ++i) {
+      if (i % 2 == 0) {
+        El text = El::make("Content");
+        text.children.push_back({xml::Pi{"ACE", k.codes[i]}});
+        chars.push(std::move(text));
+      } else {
+        chars.children.push_back({xml::Pi{"ACE", k.codes[i]}});
+      }
+    }
+    std::vector<El> c;
+    c.push_back(para({std::move(chars)}));
+    const One one = open_one(std::move(c));
+    EXPECT_EQ(one.imported.report, k.want);
+  }
+}
+
 El note(std::vector<El> children) {
   El n = El::make("Footnote");
   for (El& c : children) n.push(std::move(c));

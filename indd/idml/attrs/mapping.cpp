@@ -598,6 +598,8 @@ std::span<const TextRow> text_rows() { return k_rows; }
 std::span<const GroupRow> group_rows() { return k_group_rows; }
 std::span<const CellRow> cell_rows() { return k_cell_rows; }
 std::span<const EdgeRow> edge_rows() { return k_edge_rows; }
+std::span<const kind::Row> table_rows() { return k_table_rows; }
+std::span<const kind::Row> story_table_rows() { return k_story_table_rows; }
 std::span<const kind::Row> row_rows() { return k_row_rows; }
 std::span<const kind::Row> text_cell_rows() { return k_text_cell_rows; }
 

@@ -83,6 +83,9 @@ struct EdgeRow {
 [[nodiscard]] std::span<const GroupRow> group_rows();
 [[nodiscard]] std::span<const CellRow> cell_rows();
 [[nodiscard]] std::span<const EdgeRow> edge_rows();
+/// The rows every table writes, and those only a story's table writes.
+[[nodiscard]] std::span<const kind::Row> table_rows();
+[[nodiscard]] std::span<const kind::Row> story_table_rows();
 /// The rows of table rows and of text cells, for `kind::attr_values`.
 [[nodiscard]] std::span<const kind::Row> row_rows();
 [[nodiscard]] std::span<const kind::Row> text_cell_rows();

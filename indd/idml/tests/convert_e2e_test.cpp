@@ -6,11 +6,17 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
+#include "doc/anchored_items.h"
 #include "doc/document.h"
+#include "doc/mark_records.h"
+#include "doc/story_marks.h"
 #include "idml/import/entry.h"
 #include "indd/convert.h"
 #include "indd/idml/tests/package_files.h"
@@ -18,6 +24,7 @@
 #include "indd/tests/kit/document.h"
 #include "indd/tests/kit/swatches.h"
 #include "indd/tests/kit/text_story.h"
+#include "indd/tests/kit/xml.h"
 
 namespace vt::indd::idml {
 namespace {
@@ -96,6 +103,134 @@ TEST(ConvertEndToEnd, KitFilesOpenWithNothingRepairedAndEqualTheirDescription) {
     }
 }
 
+/// `file` converted by the real writer into a package the checker passes, and opened by our
+/// import with nothing repaired or left out; none after a failure, which is added.
+struct Opened {
+  std::vector<std::uint8_t> idml;
+  std::vector<Warning> warnings;  ///< the conversion's
+  doc::Document document;
+};
+std::optional<Opened> open_clean(const kit::Bytes& file, const std::string& name) {
+  auto c = indd::convert(file, name + ".indd", real_writer());
+  if (!c) {
+    ADD_FAILURE() << c.error().text();
+    return std::nullopt;
+  }
+  files::expect_checker_clean(c->idml, name + ".idml");
+  auto imported = vt::idml::import::import_idml_report_with_previews(c->idml, {}, {});
+  if (!imported) {
+    ADD_FAILURE() << imported.error().reason;
+    return std::nullopt;
+  }
+  EXPECT_EQ(imported->report, std::vector<std::string>{});
+  return Opened{std::move(c->idml), std::move(c->warnings), std::move(imported->document)};
+}
+
+// The footnote keeps its text in the note, the anchored rectangle its size in the story it is
+// anchored in; both marks stand where the file had them.
+TEST(ConvertEndToEnd, AFootnoteAndAnAnchoredFrameStayInTheirStory) {
+  for (const kit::Order o : {kit::Order::little, kit::Order::big}) {
+    SCOPED_TRACE(o == kit::Order::big ? "big" : "little");
+    const auto opened = open_clean(kit::framed_document(kit::noted_story(o, 0x1a0, 0x300), o), "noted");
+    ASSERT_TRUE(opened);
+    const doc::Document& d = opened->document;
+    ASSERT_EQ(d.stories->size(), 1u);
+    const doc::Story& story = *d.stories->begin()->second;
+    EXPECT_EQ(story.text(), "See" + std::string(doc::mark_bytes(doc::MarkKind::footnote)) + " and " +
+                                std::string(doc::mark_bytes(doc::MarkKind::object)) + ".");
+    ASSERT_EQ(story.notes.size(), 1u);
+    EXPECT_EQ(story.notes[0]->text.text(), "The note.");
+    const std::vector<doc::AnchoredItem> anchored = doc::anchored_items(d);
+    ASSERT_EQ(anchored.size(), 1u);
+    EXPECT_EQ(anchored[0].story, d.stories->begin()->first);
+    const geom::Rect box = anchored[0].item->inner_bounds();
+    EXPECT_DOUBLE_EQ(box.width(), kit::k_anchored_box[0]);
+    EXPECT_DOUBLE_EQ(box.height(), kit::k_anchored_box[1]);
+    EXPECT_EQ((*d.spreads)[0]->items.size(), 1u) << "the anchored frame is no item of the spread";
+  }
+}
+
+/// The framed file with a second page (61) beside the first, the layers 30 "Art" (unlocked,
+/// shown, holding the frame) and 31 "Notes" (locked, hidden), and a section on each page: "A" numbered from 5 and
+/// "B" from 1.
+kit::Bytes layered_file(kit::Order o) {
+  kit::Description d = kit::framed_description(kit::text_story(o, 0x1a0, 0x300, {u"Layered"}), o);
+  auto f64s = [o](std::initializer_list<double> vs) {
+    kit::Bytes b;
+    for (const double v : vs) kit::append_f64(b, v, o);
+    return b;
+  };
+  for (kit::DocObject& ob : d.objects)
+    if (ob.uid == 50)
+      for (kit::Chunk& ch : ob.chunks)
+        if (ch.tag == 0x303) {
+          ch.data = kit::Bytes(8, 0);
+          const kit::Bytes list = kit::u32_list({60, 61, 80}, o);
+          ch.data.insert(ch.data.end(), list.begin(), list.end());
+        }
+  d.objects.push_back({61, 0x50F, {{0x151, f64s({1, 0, 0, 1, 300, -400})}, {0x154, f64s({0, 0, 600, 800})}}, {}});
+  // The list's first layer is the application's own.
+  d.layers = {29, 30, 31};
+  d.objects.push_back({29, 0x302, {kit::blank_layer()}, {}});
+  d.objects.push_back({30, 0x302, {kit::layer_record(u"Art", false, true, o)}, {}});
+  d.objects.push_back({31, 0x302, {kit::layer_record(u"Notes", true, false, o)}, {}});
+  d.sections = {40, 41};
+  d.objects.push_back({40, 0x900, {kit::section_record(u"A", u"Front", 60, 5, 0x4C15, o)}, {}});
+  d.objects.push_back({41, 0x900, {kit::section_record(u"B", u"", 61, 1, 0x4C15, o)}, {}});
+  return kit::document(d).bytes;
+}
+
+// Layers keep their names, order, visibility and locks; sections their first pages, prefixes,
+// markers and numbers.
+TEST(ConvertEndToEnd, LayersAndSectionsEqualTheKitFiles) {
+  for (const kit::Order o : {kit::Order::little, kit::Order::big}) {
+    SCOPED_TRACE(o == kit::Order::big ? "big" : "little");
+    const auto opened = open_clean(layered_file(o), "layered");
+    ASSERT_TRUE(opened);
+    const doc::Document& d = opened->document;
+    EXPECT_EQ(d.page_count(), 2u);
+    struct Layer {
+      std::string name;
+      bool visible, locked;
+      bool operator==(const Layer&) const = default;
+    };
+    std::vector<Layer> layers;
+    for (const doc::Layer& l : d.layers) layers.push_back({l.name, l.visible, l.locked});
+    // The file lists its layers from the bottom up, the document from the top down.
+    EXPECT_EQ(layers, (std::vector<Layer>{{"Notes", false, true}, {"Art", true, false}}));
+    ASSERT_EQ((*d.spreads)[0]->items.size(), 1u);
+    for (const doc::Layer& l : d.layers)
+      EXPECT_EQ((*d.spreads)[0]->items[0]->layer == l.id, l.name == "Art") << "the frame lies on Art: " << l.name;
+    std::vector<doc::Section> sections = d.sections;
+    std::ranges::sort(sections, {}, &doc::Section::start);
+    ASSERT_EQ(sections.size(), 2u);
+    EXPECT_EQ(sections[0], (doc::Section{.start = 0, .start_number = 5, .style = doc::NumberStyle::arabic, .prefix = "A",
+                                         .marker = "Front", .include_prefix = true}));
+    EXPECT_EQ(sections[1], (doc::Section{.start = 1, .start_number = 1, .style = doc::NumberStyle::arabic, .prefix = "B",
+                                         .marker = "", .include_prefix = true}));
+  }
+}
+
+// The tags and the element over the text reach the package; the import keeps the text the element
+// encloses, and the structure itself, which the document does not hold, leaves no mark.
+TEST(ConvertEndToEnd, XmlStructureWritesItsTagsAndElementsOverTheText) {
+  for (const kit::Order o : {kit::Order::little, kit::Order::big}) {
+    SCOPED_TRACE(o == kit::Order::big ? "big" : "little");
+    kit::Description d = kit::framed_description(kit::tagged_text_story(o, 0x1a0, 0x300, 0x600, 0x601), o);
+    d.objects.push_back(kit::xml_tag_object(0x600, u"Root", std::nullopt, o));
+    d.objects.push_back(kit::xml_tag_object(0x601, u"Para", std::nullopt, o));
+    const auto opened = open_clean(kit::document(d).bytes, "tagged");
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->warnings.size(), 0u) << opened->warnings.front().text;
+    const std::string tags = files::entry(opened->idml, "XML/Tags.xml");
+    for (const std::string_view tag : {"Root", "Para"})
+      EXPECT_NE(tags.find(fmt::format("<XMLTag Self=\"XMLTag/{}\" Name=\"{}\"", tag, tag)), std::string::npos) << tags;
+    const std::string part = files::entry(opened->idml, "Stories/Story_u1a0.xml");
+    EXPECT_NE(part.find("<XMLElement Self=\"di2\" MarkupTag=\"XMLTag/Para\" XMLContent=\"u1a0\">"), std::string::npos) << part;
+    EXPECT_EQ(story_texts(opened->document), std::vector<std::string>{"Tagged text"});
+  }
+}
+
 /// Puts a form object with one rectangle in its state on the framed file's spread.
 void add_button(Document& d) {
   model::item::PageItem rect;
@@ -132,7 +267,7 @@ struct Crafted {
   void (*amend)(Document&);
   /// In the error of the conversion or the import, or else in the conversion's warnings, the
   /// import's report, the text opened or the story part.
-  std::string_view says;
+  std::vector<std::string_view> says;
 };
 
 void invalid_utf8(Document& d) { d.stories.at(0).runs.at(0).text = "Dear \xff\xfe reader,\r"; }
@@ -142,12 +277,16 @@ void many_stories(Document& d) {
 }
 
 // Models no well-made file gives end in an error, a warning, or a package that keeps the text
-// safely: bytes that are no UTF-8 become U+FFFD, control characters the format's instructions.
+// safely: bytes that are no UTF-8 become U+FFFD, control characters the format's instructions,
+// which the import names as left out.
 TEST(ConvertEndToEnd, CraftedModelsEndInAWarningOrAnError) {
   const std::vector<Crafted> cases = {
-      {"invalid UTF-8", invalid_utf8, "text: Dear \uFFFD\uFFFD reader,\nthe text came along."},
-      {"control characters", control_characters, "<Content>Dear<?ACE 1?><?ACE 2?><?ACE 1b?> reader,</Content>"},
-      {"65,536 stories", many_stories, "too many entries for an IDML package"},
+      {"invalid UTF-8", invalid_utf8, {"text: Dear \uFFFD\uFFFD reader,\nthe text came along."}},
+      {"control characters",
+       control_characters,
+       {"<Content>Dear<?ACE 1?><?ACE 2?><?ACE 1b?> reader,</Content>",
+        "3 special character(s) were left out: the document has no character for the instruction(s) ACE 1, 2, 1b\n"}},
+      {"65,536 stories", many_stories, {"too many entries for an IDML package"}},
   };
   for (const Crafted& k : cases) {
     SCOPED_TRACE(k.name);
@@ -168,7 +307,7 @@ TEST(ConvertEndToEnd, CraftedModelsEndInAWarningOrAnError) {
       const std::string part = files::entry(c->idml, "Stories/Story_u1a0.xml");
       said += part.substr(std::min(part.size(), part.find("<Content>")));
     }
-    EXPECT_NE(said.find(k.says), std::string::npos) << said;
+    for (const std::string_view says : k.says) EXPECT_NE(said.find(says), std::string::npos) << said;
   }
 }
 

@@ -17,6 +17,33 @@ Chunk no_containers(Order o) {
 
 Chunk blank_layer() { return {0x304, Bytes(18, 0)}; }
 
+Chunk layer_record(std::u16string_view name, bool locked, bool visible, Order o) {
+  Bytes b;
+  for (const std::uint16_t v : {std::uint16_t{locked}, std::uint16_t{visible}, std::uint16_t{1}, std::uint16_t{0}, std::uint16_t{0}})
+    append16(b, v, o);
+  // No colour object, the UI flag, then the name at byte 19.
+  append32(b, 0, o);
+  append16(b, 1, o);
+  b.resize(19, 0);
+  const Bytes n = string(name, o, 2);
+  b.insert(b.end(), n.begin(), n.end());
+  append16(b, 0, o);
+  return {0x304, b};
+}
+
+Chunk section_record(std::u16string_view prefix, std::u16string_view marker, std::uint32_t start_page,
+                     std::uint32_t number, std::uint32_t style, Order o) {
+  Bytes b{0};
+  const Bytes p = string(prefix, o, 2), m = string(marker, o, 2);
+  b.insert(b.end(), p.begin(), p.end());
+  b.push_back(0);
+  b.insert(b.end(), m.begin(), m.end());
+  for (const std::uint32_t v : {start_page, number, style, 0u}) append32(b, v, o);
+  append16(b, 0, o);
+  append16(b, 1, o);
+  return {0x4C02, b};
+}
+
 Chunk textless_strands(std::uint32_t story, Order o) {
   Bytes b(6, 0);
   append32(b, story, o);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "indd/tests/kit/kit.h"
@@ -43,6 +44,13 @@ struct Description {
 /// A story's strand list (chunk 0x223) naming the story itself as its one strand: no text, and no
 /// object read beyond the story.
 [[nodiscard]] Chunk textless_strands(std::uint32_t story, Order o);
+
+/// A layer record (chunk 0x304): locked, visible, printable, the name and wrap left alone.
+[[nodiscard]] Chunk layer_record(std::u16string_view name, bool locked, bool visible, Order o);
+/// A section record (chunk 0x4C02): the prefix, the marker, the page object the section starts on
+/// and the number of that page in the style `style` (0x4C15 arabic), the prefix included.
+[[nodiscard]] Chunk section_record(std::u16string_view prefix, std::u16string_view marker, std::uint32_t start_page,
+                                   std::uint32_t number, std::uint32_t style, Order o);
 
 /// A u32 count and the values, in `o`.
 [[nodiscard]] Bytes u32_list(const std::vector<std::uint32_t>& values, Order o);

@@ -99,11 +99,17 @@ struct TableWriter {
   }
 };
 
+/// Attribute lists of `table_story`'s table (chunk 0xB668), of its one cell format (every
+/// cell's), and of its one row group (both rows', after the row height).
+struct TableAttrs {
+  std::vector<AttrRecord> table, cells, rows;
+};
+
 /// The story `uid` "Table:", the table's mark (U+0016), a return, then the texts of its 2 × 3
 /// cells: the header row "H1", "H2", "H3" and the body row "Wide" (spanning two columns of 50 by
 /// its layout width) and "End". Its strands, blocks, marker, table and cell strand take the uids
 /// from `first` on (fourteen of them).
-inline std::vector<DocObject> table_story(Order o, std::uint32_t uid, std::uint32_t first) {
+inline std::vector<DocObject> table_story(Order o, std::uint32_t uid, std::uint32_t first, const TableAttrs& attrs = {}) {
   const StoryWriter w{o};
   const TableWriter tw{o};
   const std::uint32_t marker = first + 10, table = first + 11, strand = first + 12, block = first + 13;
@@ -121,11 +127,19 @@ inline std::vector<DocObject> table_story(Order o, std::uint32_t uid, std::uint3
   const Slot anchor{.kind = Slot::Kind::text, .width = std::nullopt, .graphic_item = 0};
   const Slot wide{.kind = Slot::Kind::text, .width = 96.0, .graphic_item = 0};
   const Slot covered{};
-  const Bytes grid = tw.grid({{.repeat = 3, .attrs = {}, .priority = 0, .style = 0}}, {{1000, 1001, 1002}, {1003, 0, 1004}},
+  const Bytes grid = tw.grid({{.repeat = 3, .attrs = attrs.cells, .priority = 0, .style = 0}}, {{1000, 1001, 1002}, {1003, 0, 1004}},
                              {{anchor, anchor, anchor}, {wide, covered, anchor}});
   // Paragraphs: the main text's, then one per cell.
   std::vector<Bytes> paragraphs = {w.format(8, 0, {})};
   for (const std::uint32_t length : {2u, 2u, 2u, 4u, 3u}) paragraphs.push_back(w.format(length, 0, {}));
+  std::vector<AttrRecord> rows = {f64_record(0xB60C, 20)};
+  rows.insert(rows.end(), attrs.rows.begin(), attrs.rows.end());
+  std::vector<Chunk> table_chunks = {{0xB608, tw.header(2, 3, 1, 0)},
+                                     {0xB6FB, tw.strands({{strand, 0xB606}})},
+                                     {0xB617, tw.groups({{3, {f64_record(0xB60D, 50)}}})},
+                                     {0xB616, tw.groups({{2, rows}})}};
+  if (!attrs.table.empty())
+    table_chunks.push_back({0xB668, StoryWriter::cat({w.u16(static_cast<std::uint16_t>(attrs.table.size())), tw.records(attrs.table)})});
   return {
       ob(uid, k_story_class, {{0x223, w.strands(first, {first + 1, first + 2, first + 3, first + 4})}}),
       ob(first, 0x2B0, {{0x261, w.blocks({{n, first + 5}})}}),
@@ -141,11 +155,7 @@ inline std::vector<DocObject> table_story(Order o, std::uint32_t uid, std::uint3
          {{0x262, w.block(0x2A4, {w.owner(8, uid), w.owner(2, table, 1000), w.owner(2, table, 1001), w.owner(2, table, 1002),
                                   w.owner(4, table, 1003), w.owner(3, table, 1004)})}}),
       ob(marker, 0xB651, {{0xB67D, w.u32s({table})}}),
-      ob(table, 0xB608,
-         {{0xB608, tw.header(2, 3, 1, 0)},
-          {0xB6FB, tw.strands({{strand, 0xB606}})},
-          {0xB617, tw.groups({{3, {f64_record(0xB60D, 50)}}})},
-          {0xB616, tw.groups({{2, {f64_record(0xB60C, 20)}}})}}),
+      ob(table, 0xB608, std::move(table_chunks)),
       ob(strand, 0xB606, {{0x261, w.blocks({{0, block}})}}),
       ob(block, 0x2B1, {{0x262, tw.block({grid})}}),
   };

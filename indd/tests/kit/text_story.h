@@ -43,6 +43,52 @@ inline std::vector<DocObject> text_story(Order o, std::uint32_t uid, std::uint32
   };
 }
 
+/// The size of `noted_story`'s anchored rectangle: width, height in points.
+inline constexpr double k_anchored_box[2] = {40, 20};
+
+/// The story `uid` "See" + U+0004 + " and " + U+FFFC + ".", a return, and the text of the
+/// footnote whose mark is the U+0004: "The note." and a return, owned by the footnote. The
+/// U+FFFC anchors a rectangle of `k_anchored_box`. The strands, blocks, footnote, anchor and
+/// rectangle take the uids from `first` on (thirteen of them).
+inline std::vector<DocObject> noted_story(Order o, std::uint32_t uid, std::uint32_t first) {
+  const StoryWriter w{o};
+  const std::uint32_t note = first + 10, anchor = first + 11, rect = first + 12;
+  const std::u16string main = u"See\x04 and \xFFFC.\r", noted = u"The note.\r";
+  const auto m = static_cast<std::uint32_t>(main.size()), n = static_cast<std::uint32_t>(main.size() + noted.size());
+  auto ob = [](std::uint32_t id, std::uint32_t cls, std::vector<Chunk> chunks) {
+    return DocObject{.uid = id, .class_id = cls, .chunks = std::move(chunks), .placement = {}};
+  };
+  auto f64s = [o](std::initializer_list<double> vs) {
+    Bytes b;
+    for (const auto v : vs) append_f64(b, v, o);
+    return b;
+  };
+  Bytes path = w.u32s({1, 4});
+  for (const auto& [x, y] : {std::pair{0.0, 0.0}, {0.0, k_anchored_box[1]}, {k_anchored_box[0], k_anchored_box[1]}, {k_anchored_box[0], 0.0}})
+    path = StoryWriter::cat({path, w.u32s({2}), f64s({x, y})});
+  path.push_back(0);
+  path.push_back(0);
+  return {
+      ob(uid, k_story_class, {{0x223, w.strands(first, {first + 1, first + 2, first + 3, first + 4})}}),
+      ob(first, 0x2B0, {{0x261, w.blocks({{n, first + 5}})}}),
+      ob(first + 5, 0x2B1, {{0x262, w.block(0x202, {w.text(main + noted, n)})}}),
+      ob(first + 1, 0x2B0, {{0x261, w.blocks({{n, first + 6}})}}),
+      ob(first + 6, 0x2B1, {{0x262, w.block(0x204, {w.format(m, 0, {}), w.format(n - m, 0, {})})}}),
+      ob(first + 2, 0x2B0, {{0x261, w.blocks({{n, first + 7}})}}),
+      ob(first + 7, 0x2B1, {{0x262, w.block(0x203, {w.format(n, 0, {})})}}),
+      ob(first + 3, 0x2B0, {{0x261, w.blocks({{n, first + 8}})}}),
+      ob(first + 8, 0x2B1,
+         {{0x262, w.block(0x209, {w.markers(3, {}), w.markers(1, {{0x24F, note}}), w.markers(5, {}),
+                                  w.markers(1, {{0x262, anchor}}), w.markers(n - 10, {})})}}),
+      ob(first + 4, 0x2B0, {{0x261, w.blocks({{n, first + 9}})}}),
+      ob(first + 9, 0x2B1, {{0x262, w.block(0x2A4, {w.owner(m, uid), w.owner(n - m, note)})}}),
+      ob(note, 0x24F, {}),
+      ob(anchor, 0x262, {{0x2C8, StoryWriter::cat({w.u32s({0, 0}), u32_list({rect}, o)})}}),
+      ob(rect, 0x6201,
+         {{0x151, f64s({1, 0, 0, 1, 0, 0})}, {0x15B, StoryWriter::cat({w.u32s({anchor, 0}), u32_list({}, o)})}, {0x162B, path}}),
+  };
+}
+
 /// A whole file: one spread without pages (uid 20) and the story 0x1a0 of `paragraphs`.
 inline Bytes text_document(const std::vector<std::u16string>& paragraphs, Order o = Order::little) {
   Description d;

@@ -9,7 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "indd/tests/kit/document.h"
 #include "indd/tests/kit/kit.h"
+#include "indd/tests/kit/story.h"
 #include "indd/tests/kit/styles.h"
 
 namespace vt::indd::kit {
@@ -109,6 +111,39 @@ inline Bytes xml_marker_tree(const std::vector<XmlMarkerEntry>& entries, Order o
     append16(out, e.flags, o);
   }
   return out;
+}
+
+/// The story `uid` U+FEFF, "Tagged text", U+FEFF and a return, the two marks the start and the
+/// end of element (1, 2) tagged `tag` (content: the story) below the special root (1, 1) tagged
+/// `root_tag`. Its strands, blocks, marker uids and node page take the uids from `first` on
+/// (thirteen of them).
+inline std::vector<DocObject> tagged_text_story(Order o, std::uint32_t uid, std::uint32_t first, std::uint32_t root_tag,
+                                                std::uint32_t tag) {
+  const StoryWriter w{o};
+  const std::u16string text = u"\xFEFFTagged text\xFEFF\r";
+  const auto n = static_cast<std::uint32_t>(text.size());
+  const std::uint32_t start = first + 10, end = first + 11, page = first + 12;
+  auto ob = [](std::uint32_t id, std::uint32_t cls, std::vector<Chunk> chunks) {
+    return DocObject{.uid = id, .class_id = cls, .chunks = std::move(chunks), .placement = {}};
+  };
+  const std::vector<Bytes> nodes = {
+      xml_node(XmlNodeRecord{.key = {1, 1}, .parent = {0, 0}, .tag = root_tag, .special = true}, o),
+      xml_node(XmlNodeRecord{.key = {1, 2}, .parent = {1, 1}, .tag = tag, .content = uid, .start = start, .end = end}, o),
+  };
+  return {
+      ob(uid, k_story_class, {{0x223, w.strands(first, {first + 1, first + 2, first + 3, first + 4})}, {0x16126, w.u32s({page})}}),
+      ob(first, 0x2B0, {{0x261, w.blocks({{n, first + 5}})}}),
+      ob(first + 5, 0x2B1, {{0x262, w.block(0x202, {w.text(text, n)})}}),
+      ob(first + 1, 0x2B0, {{0x261, w.blocks({{n, first + 6}})}}),
+      ob(first + 6, 0x2B1, {{0x262, w.block(0x204, {w.format(n, 0, {})})}}),
+      ob(first + 2, 0x2B0, {{0x261, w.blocks({{n, first + 7}})}}),
+      ob(first + 7, 0x2B1, {{0x262, w.block(0x203, {w.format(n, 0, {})})}}),
+      ob(first + 3, 0x2B0, {{0x261, w.blocks({{n, first + 8}})}}),
+      ob(first + 8, 0x2B1, {{0x262, w.block(0x2A4, {w.owner(n, uid)})}}),
+      // The tree's root is the start mark; its one child, after it, the end mark.
+      ob(first + 4, 0x2B8, {{0xCA57, xml_marker_tree({{0, start, 2}, {12, end, 0}}, o)}}),
+      ob(page, 0x2B9, {{0x16127, xml_node_page(page, nodes, o)}}),
+  };
 }
 
 struct StyleMappingEntry {
