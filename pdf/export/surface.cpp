@@ -700,7 +700,7 @@ struct Surface::State {
     pushes.push_back(std::move(p));
   }
 
-  void push_frame(bool isolated, bool knockout, double opacity) {
+  void push_frame(bool isolated, bool knockout, double opacity, const std::optional<geom::Rect>& within = {}) {
     Push p;
     p.kind = Push::Kind::group;
     p.frame = frames.size() - 1;
@@ -712,6 +712,7 @@ struct Surface::State {
     fr.opacity = opacity;
     // The group's box: the drawn area seen from the space the group is painted in.
     fr.bbox = ctm.is_invertible() ? ctm.inverse().transform_rect_bbox(area) : geom::Rect{};
+    if (within) fr.bbox = fr.bbox.intersect(*within);
     fr.form = QPDFObjectHandle::newStream(&output->writer().graph());
     fr.base = ctm;
     frames.push_back(std::move(fr));
@@ -816,6 +817,14 @@ void Surface::push_isolated() {
 
 void Surface::push_group(bool isolated, bool knockout) {
   state_->push_frame(isolated, knockout, 1);
+}
+
+void Surface::push_opacity(double opacity, const geom::Rect& within) {
+  state_->push_frame(false, false, clamp01(opacity), within);
+}
+
+void Surface::push_group(bool isolated, bool knockout, const geom::Rect& within) {
+  state_->push_frame(isolated, knockout, 1, within);
 }
 
 std::optional<std::pair<QPDFObjectHandle, std::string>> space_of(Output& output, const Color& color) {

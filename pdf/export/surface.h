@@ -257,6 +257,10 @@ class Surface {
   void push_opacity(double opacity);
   void push_isolated();
   void push_group(bool isolated, bool knockout);
+  /// As above, the group's box held to `within` (current space), which must hold all that the group
+  /// paints: a renderer composites a group over its whole box however little is drawn in it.
+  void push_opacity(double opacity, const geom::Rect& within);
+  void push_group(bool isolated, bool knockout, const geom::Rect& within);
   /// A luminosity soft mask made from a finished stream drawn in the current space.
   void push_soft_mask(FinishedStream mask);
   /// A soft mask of either kind; a transfer of fewer than 2 or more than 256 samples is not written.

@@ -172,6 +172,28 @@ TEST(PrintSettings, WriteIntentTrappingAndVersionText) {
   EXPECT_EQ(profile.getDict().getKey("/N").getIntValue(), 4);
 }
 
+TEST(PrintSettings, EachFileCarriesItsOwnIntentProfileThoughProfilesAreCompressedOnce) {
+  // Copies of one profile, then another of the same components, then the first again, each
+  // in a new buffer: every file's profile reads back as its own, compressed or not.
+  const auto fogra = icc(cms::Builtin::coated_fogra39), coated = icc(cms::Builtin::coated_cmyk);
+  ASSERT_NE(fogra, coated);
+  for (const bool compress : {true, false})
+    for (const auto* profile : {&fogra, &fogra, &coated, &coated, &fogra}) {
+      auto s = print::settings(PrintSettings{*profile, "CMYK", {}, {}, {}});
+      ASSERT_TRUE(s);
+      s->compress = compress;
+      const auto pdf = finished(test_pdf::two_pages(*s));
+      EXPECT_EQ(test_pdf::broken_invariant(pdf), "");
+      QPDF back;
+      back.setSuppressWarnings(true);
+      back.processMemoryFile("back", pdf.data(), pdf.size());
+      auto stream = back.getRoot().getKey("/OutputIntents").getArrayItem(0).getKey("/DestOutputProfile");
+      EXPECT_EQ(stream.getDict().getKey("/Filter").isNameAndEquals("/FlateDecode"), compress);
+      auto data = stream.getStreamData(qpdf_dl_all);
+      EXPECT_EQ(std::vector<std::uint8_t>(data->getBuffer(), data->getBuffer() + data->getSize()), *profile);
+    }
+}
+
 TEST(Writer, FileKeepsEveryInvariantAndPassesTheTools) {
   auto pdf = finished(test_pdf::two_pages());
   EXPECT_EQ(test_pdf::broken_invariant(pdf), "");

@@ -10,6 +10,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 #include <fmt/format.h>
 
@@ -330,10 +332,37 @@ struct Writer::State {
   }
 
   QPDFObjectHandle icc_stream(const SharedBytes& profile, int components) {
-    auto s = stream(std::string_view(reinterpret_cast<const char*>(profile->data()), profile->size()),
-                    settings.compress);
+    QPDFObjectHandle s;
+    if (settings.compress) {
+      s = QPDFObjectHandle::newStream(pdf.get());
+      s.replaceStreamData(compressed_profile(profile, components), name("FlateDecode"), QPDFObjectHandle::newNull());
+    } else {
+      s = stream(std::string_view(reinterpret_cast<const char*>(profile->data()), profile->size()), false);
+    }
     s.getDict().replaceKey("/N", QPDFObjectHandle::newInteger(components));
     return s;
+  }
+
+  /// A profile's compressed bytes. Every file carries its output intent's profile (712 kB for the
+  /// built-in one): the last profile of each component count is compressed once per process. The
+  /// entry is found by the bytes themselves, so it cannot answer for another profile.
+  std::string compressed_profile(const SharedBytes& profile, int components) {
+    struct Entry {
+      SharedBytes profile;
+      std::string compressed;
+    };
+    static std::mutex lock;
+    static std::map<int, Entry> last;
+    {
+      std::lock_guard held(lock);
+      auto it = last.find(components);
+      if (it != last.end() && (it->second.profile == profile || *it->second.profile == *profile))
+        return it->second.compressed;
+    }
+    std::string out = flate(std::string_view(reinterpret_cast<const char*>(profile->data()), profile->size()));
+    std::lock_guard held(lock);
+    last[components] = Entry{profile, out};
+    return out;
   }
 };
 

@@ -814,8 +814,9 @@ class PageReader final : public read::InkDevice {
       std::optional<BezPath> band;
       if (const auto* radial = std::get_if<RadialShape>(&g->shape)) {
         band = nested_radial_band(*radial, shade.extend, page_);
-        // Circles apart that stop at an end paint a part no band describes.
-        if (!band) fail(ReadError::Kind::not_built);
+        // Circles apart sweep the convex hull of the circles at the ends they reach.
+        if (!band) band = shade::gradient_extent(g->shape, shade.extend, page_);
+        if (!band) return;
       } else {
         band = shade::gradient_extent(g->shape, shade.extend, page_);
         // An axis of no length paints nothing.

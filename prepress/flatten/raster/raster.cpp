@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <exception>
+#include <mutex>
 #include <set>
+
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_arena.h>
 
 #include <fmt/format.h>
 
@@ -158,26 +163,65 @@ std::expected<std::vector<std::optional<std::vector<std::uint8_t>>>, WriteError>
   if (W < 1 || H < 1) return planes;
   const double s = grid.scale;
   const auto min_side = std::int64_t(std::ceil(s));
+  struct Tile {
+    std::int64_t u, v, w, h, ew, eh;
+  };
+  std::vector<Tile> tiles;
   for (std::int64_t v = 0; v < H; v += k_tile_side) {
     const std::int64_t h = std::min(k_tile_side, H - v);
     for (std::int64_t u = 0; u < W; u += k_tile_side) {
       const std::int64_t w = std::min(k_tile_side, W - u);
       // A tile page is at least a point a side; a quarter pixel more keeps its last column.
-      const std::int64_t ew = std::max(w, min_side), eh = std::max(h, min_side);
-      const double x = grid.page.x0 + double(u + grid.i0) / s, y = grid.page.y0 + double(v + grid.j0) / s;
-      DisplayList tile{list_->inks, items, {x, y, x + double(ew) / s + 0.25 / s, y + double(eh) / s + 0.25 / s}};
-      auto pdf = write::page_pdf(tile, settings_, *conversion_);
-      if (!pdf) return std::unexpected(pdf.error());
-      auto sep = plates(*pdf, 0, float(s * 72), PlateOptions{fallback_, overprint});
+      tiles.push_back({u, v, w, h, std::max(w, min_side), std::max(h, min_side)});
+    }
+  }
+  using Separated = std::expected<Plates, WriteError>;
+  auto render = [&](const Tile& t) -> Separated {
+    const double x = grid.page.x0 + double(t.u + grid.i0) / s, y = grid.page.y0 + double(t.v + grid.j0) / s;
+    DisplayList tile{list_->inks, items, {x, y, x + double(t.ew) / s + 0.25 / s, y + double(t.eh) / s + 0.25 / s}};
+    auto pdf = write::page_pdf(tile, settings_, *conversion_);
+    if (!pdf) return std::unexpected(pdf.error());
+    auto sep = plates(*pdf, 0, float(s * 72), PlateOptions{fallback_, overprint});
+    if (!sep) return std::unexpected(region_error("separating a complex region: " + sep.error().text()));
+    return std::move(*sep);
+  };
+  // Each tile is written and separated on its own (its own writer and interpreter), so tiles run
+  // side by side; a batch at a time bounds the planes held, and tiles are taken in order, so the
+  // result and the first failure are those of one thread.
+  const auto batch = std::size_t(std::max(1, tbb::this_task_arena::max_concurrency()));
+  std::vector<std::optional<Separated>> done;
+  for (std::size_t first = 0; first < tiles.size(); first += batch) {
+    const std::size_t count = std::min(batch, tiles.size() - first);
+    done.assign(count, std::nullopt);
+    if (count == 1) {
+      done[0] = render(tiles[first]);
+    } else {
+      std::mutex failed_lock;
+      std::exception_ptr failed;
+      tbb::this_task_arena::isolate([&] {
+        tbb::parallel_for(std::size_t{0}, count, [&](std::size_t i) {
+          try {
+            done[i] = render(tiles[first + i]);
+          } catch (...) {
+            std::lock_guard lock(failed_lock);
+            if (!failed) failed = std::current_exception();
+          }
+        });
+      });
+      if (failed) std::rethrow_exception(failed);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      const Tile& t = tiles[first + i];
+      auto& sep = *done[i];
       ++renders;
-      if (!sep) return std::unexpected(region_error("separating a complex region: " + sep.error().text()));
+      if (!sep) return std::unexpected(std::move(sep.error()));
       if (!sep->unseparated.empty()) {
         std::size_t spots = sep->unseparated.size();
         for (const auto& ink : sep->inks.inks()) spots += std::holds_alternative<Spot>(ink) ? 1 : 0;
         return std::unexpected(WriteError{write::write_error::SpotInks{sep->unseparated, spots, k_max_plates - 4}});
       }
-      if (std::int64_t(sep->width) != ew || std::int64_t(sep->height) != eh)
-        return std::unexpected(region_error(fmt::format("a tile of {} × {} px separated at {} × {} px", ew, eh,
+      if (std::int64_t(sep->width) != t.ew || std::int64_t(sep->height) != t.eh)
+        return std::unexpected(region_error(fmt::format("a tile of {} × {} px separated at {} × {} px", t.ew, t.eh,
                                                         sep->width, sep->height)));
       const auto sep_inks = sep->inks.inks();
       for (std::size_t k = 0; k < sep_inks.size() && k < sep->planes.size(); ++k) {
@@ -189,10 +233,11 @@ std::expected<std::vector<std::optional<std::vector<std::uint8_t>>>, WriteError>
         if (*id >= n || std::none_of(plane.begin(), plane.end(), [](std::uint8_t b) { return b != 0; })) continue;
         auto& out = planes[*id];
         if (!out) out.emplace(std::size_t(W) * std::size_t(H), 0);
-        for (std::int64_t row = 0; row < h; ++row)
-          std::copy_n(plane.begin() + std::ptrdiff_t(row * ew), w,
-                      out->begin() + std::ptrdiff_t((v + row) * W + u));
+        for (std::int64_t row = 0; row < t.h; ++row)
+          std::copy_n(plane.begin() + std::ptrdiff_t(row * t.ew), t.w,
+                      out->begin() + std::ptrdiff_t((t.v + row) * W + t.u));
       }
+      sep.value() = Plates{};  // its planes are copied: let them go before the next batch
     }
   }
   // An ink the items paint that got no plate would vanish from the raster without a word.

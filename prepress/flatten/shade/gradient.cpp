@@ -155,6 +155,17 @@ std::optional<::vt::geom::BezPath> linear(const LinearShape& s, const std::array
         return m;
       m = a + 2 * (m - a);
     }
+    // Centres that move away faster than the circles grow never hold the corners, and a circle
+    // 2^64 steps out is too large for any hull to be told from: past the step where the circles
+    // leave every corner behind, none of them paints inside the bounds any more.
+    const Point from = centre(a);
+    const double away = std::hypot(s.x1 - s.x0, s.y1 - s.y0) - std::abs(dr);
+    if (away > 0) {
+      double far = 0;
+      for (const auto& p : q) far = std::max(far, std::hypot(p.x - from.x, p.y - from.y));
+      const double steps = (far + std::max(radius(a), 0.0)) / away + 1;
+      if (std::isfinite(steps)) return a + b * steps;
+    }
     return m;
   };
   const double lo = extend[0] ? reach(0, -1) : 0, hi = extend[1] ? reach(1, 1) : 1;

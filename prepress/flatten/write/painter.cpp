@@ -74,6 +74,32 @@ std::expected<std::shared_ptr<const surface::DeviceNSpace>, WriteError> ink_spac
   return *space;
 }
 
+/// Room around what the items draw, in points, for the renderer's anti-aliasing and rounding.
+constexpr double k_group_margin = 2;
+
+/// The box holding all that the items paint, none when some item's extent is not known.
+std::optional<::vt::geom::Rect> painted_box(const std::vector<Item>& items, std::size_t depth) {
+  if (depth > k_max_group_depth) return std::nullopt;
+  std::optional<::vt::geom::Rect> out;
+  auto take = [&](const std::optional<::vt::geom::Rect>& r) {
+    if (!r || !r->is_finite()) return false;
+    out = out ? out->union_with(*r) : *r;
+    return true;
+  };
+  for (const auto& it : items) {
+    bool known = false;
+    if (const auto* f = std::get_if<FillItem>(&it)) known = take(f->path.bounding_box());
+    // A run drawn from its font paints its glyphs, whose union the outline is.
+    else if (const auto* t = std::get_if<TextItem>(&it)) known = take(t->outline.bounding_box());
+    else if (const auto* im = std::get_if<ImageItem>(&it))
+      known = take(im->transform.transform_rect_bbox({0, 0, 1, 1}));
+    else known = take(painted_box(std::get<GroupItem>(it).items, depth + 1));
+    if (!known) return std::nullopt;
+  }
+  if (out) out = out->inflate(k_group_margin, k_group_margin);
+  return out;
+}
+
 }  // namespace
 
 std::optional<::vt::geom::BezPath> to_path(const ::vt::geom::BezPath& path) {
@@ -399,17 +425,23 @@ std::expected<void, WriteError> Painter::depth_checked(const GroupItem& g) {
       if (normal && opacity == 1) return item(only);
     }
     if (g.mask) return mask(g, opacity);
+    // Held to what the children paint: a group as large as the page costs its every pixel.
+    const auto box = painted_box(g.items, 0);
+    const auto push_opacity = [&] { box ? surface_->push_opacity(opacity, *box) : surface_->push_opacity(opacity); };
+    const auto push_group = [&](bool isolated, bool knockout) {
+      box ? surface_->push_group(isolated, knockout, *box) : surface_->push_group(isolated, knockout);
+    };
     if (opacity < 1 && g.isolated) {
       // The surface's opacity group is not isolated itself: the group inside it is.
-      surface_->push_opacity(opacity);
+      push_opacity();
       inner.count();
-      surface_->push_group(true, g.knockout);
+      push_group(true, g.knockout);
       inner.count();
       return children(g.items);
     }
     if (opacity == 1 && (normal || g.isolated || g.knockout)) {
       if (g.isolated || g.knockout) {
-        surface_->push_group(g.isolated, g.knockout);
+        push_group(g.isolated, g.knockout);
         inner.count();
       }
       return children(g.items);
@@ -417,7 +449,7 @@ std::expected<void, WriteError> Painter::depth_checked(const GroupItem& g) {
     // The opacity (or the blend) of the children as one group, which the surface's opacity group
     // does without isolating them. A constant soft mask would rest on its transfer function,
     // which MuPDF ignores (its pages then paint nothing), and a mask inside would replace it.
-    surface_->push_opacity(opacity);
+    push_opacity();
     inner.count();
     return children(g.items);
   };
@@ -465,13 +497,14 @@ std::expected<void, WriteError> Painter::mask(const GroupItem& g, double opacity
   // The opacity as a group around the masked one, not folded into the transfer, which MuPDF
   // ignores. The mask applies to the children as one group, not to each in turn.
   Pushes pushes(*surface_);
+  const auto box = painted_box(g.items, 0);
   if (opacity < 1) {
-    surface_->push_opacity(opacity);
+    box ? surface_->push_opacity(opacity, *box) : surface_->push_opacity(opacity);
     pushes.count();
   }
   surface_->push_soft_mask(std::move(finished), kind);
   pushes.count();
-  surface_->push_group(g.isolated, g.knockout);
+  box ? surface_->push_group(g.isolated, g.knockout, *box) : surface_->push_group(g.isolated, g.knockout);
   pushes.count();
   return children(g.items);
 }

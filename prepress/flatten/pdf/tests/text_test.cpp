@@ -451,13 +451,22 @@ TEST(Reader, Type3GlyphsClipByAllTheyPaint) {
   const std::string axial =
       "/ShadingType 2 /ColorSpace /DeviceGray /Coords [200 0 700 0] /Function << "
       "/FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>";
+  // Radial shadings whose circles lie apart: stopping at both ends, the start or the end extended.
+  std::string apart;
+  for (const auto& [key, coords, extend] :
+       {std::tuple{"RA", "250 500 150 750 500 200", "false false"}, std::tuple{"RS", "250 500 150 750 400 200", "true false"},
+        std::tuple{"RE", "300 500 100 700 500 250", "false true"}})
+    apart += fmt::format(
+        "/{} << /ShadingType 3 /ColorSpace /DeviceGray /Coords [{}] /Extend [{}] /Function << /FunctionType 2 "
+        "/Domain [0 1] /C0 [0] /C1 [1] /N 1 >> >> ",
+        key, coords, extend);
   const std::string shadings = fmt::format(
       "/Shading << /A << {0} >> /B << {0} /BBox [0 0 1000 400] /Extend [true true] >> /R << /ShadingType 3 "
       "/ColorSpace /DeviceGray /Coords [500 500 100 500 500 400] /Function << /FunctionType 2 /Domain [0 1] "
-      "/C0 [0] /C1 [1] /N 1 >> >> /G << {0} /Background [0.5] >> /M 7 0 R >> /Pattern << /P << /PatternType 2 "
+      "/C0 [0] /C1 [1] /N 1 >> >> /G << {0} /Background [0.5] >> /M 7 0 R {1} >> /Pattern << /P << /PatternType 2 "
       "/Shading << {0} /Extend [true true] >> >> /Q << /PatternType 2 /Shading << {0} /Background [0.5] >> >> "
       "/QM << /PatternType 2 /Shading 8 0 R >> /T 11 0 R >> /XObject << /I 9 0 R >>",
-      axial);
+      axial, apart);
   // Two triangles of a free-form mesh wound against each other: (100, 100), (900, 100), (500, 900)
   // and (100, 800), (900, 800), (500, 0).
   const std::string triangle =
@@ -497,6 +506,9 @@ TEST(Reader, Type3GlyphsClipByAllTheyPaint) {
       {"a shading stopping at its ends", "0 0 1000 1000 re W n /A sh"},
       {"a shading in its BBox, under a clip", "0 0 600 1000 re W n /B sh"},
       {"a radial shading whose circles nest", "0 0 1000 1000 re W n /R sh"},
+      {"a radial shading whose circles lie apart", "0 0 1000 1000 re W n /RA sh"},
+      {"circles apart, the start extended", "0 0 1000 1000 re W n /RS sh"},
+      {"circles apart, the end extended", "0 0 1000 1000 re W n /RE sh"},
       {"a shading pattern", "/Pattern cs /P scn 100 100 500 500 re f"},
       {"a shading pattern's Background", "/Pattern cs /Q scn 100 100 800 500 re f"},
       {"a Background in a clip just opened", "0 0 1000 1000 re W n /G sh"},
@@ -604,6 +616,32 @@ TEST(Reader, Type3ClipsOfMasksAndImageCellsAreNotBuiltYet) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().kind, ReadError::Kind::not_built);
     EXPECT_EQ(r.error().text(), "page 0 (from 0): not built yet: text, images and patterns");
+  }
+}
+
+// A glyph's tiling pattern whose cell fills nothing inside itself adds no segments, so the copies
+// meet the 10,000-tile bound before the arrangement's: 100 × 100 copies read, a row more fails.
+TEST(Reader, Type3TilingClipsCopyAtMost10000Tiles) {
+  const std::string content = "5 5 1 1 re f";
+  const std::string cell = fmt::format(
+      "<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 1 1] /XStep 1 /YStep 1 /Resources << >> "
+      "/Length {} >>\nstream\n{}\nendstream",
+      content.size(), content);
+  for (const auto& [fill, kept] : {std::pair{"0 0 98 98 re f", true}, std::pair{"0 0 98 99 re f", false}}) {
+    SCOPED_TRACE(fill);
+    const auto r = read_pdf(
+        type3_clip_page(fmt::format("/Pattern cs /T scn {}", fill), "", "/Pattern << /T 7 0 R >>", {cell}));
+    if (!kept) {
+      ASSERT_FALSE(r);
+      EXPECT_EQ(r.error().kind, ReadError::Kind::interpreter);
+      continue;
+    }
+    ASSERT_TRUE(r) << r.error().text();
+    ASSERT_EQ(r->second.clip_glyphs, 1u);
+    ASSERT_EQ(r->first.items.size(), 2u);
+    const auto* clip = std::get_if<GroupItem>(&r->first.items[1]);
+    ASSERT_TRUE(clip && clip->clip);
+    EXPECT_EQ(subpaths(*clip->clip), 0u);
   }
 }
 

@@ -321,5 +321,65 @@ TEST(Separate, GroupOpacityAndMasksApplyToTheGroupAsAWhole) {
   }
 }
 
+TEST(Separate, GroupsHeldToWhatTheyPaintSeparateAsOverTheWholePage) {
+  const NoConversion conv;
+  // Multiplied groups over a cyan ground, across two tiles: a circle, a turned image and an
+  // outlined run; a masked group whose fill reaches the page's edge; groups nested.
+  const Item ground = fill({0, 0, 500, 120}, Tints{{{0, 0.4f}}});
+  const Item circle = FillItem{::vt::geom::circle({362, 60}, 30, 0.01), Solid{Tints{{{1, 0.8f}}}}, FillRule::non_zero, {}};
+  ImageItem image{GraySpace{}, Bytes(std::vector<std::uint8_t>{0, 80, 160, 240}), 2, 2,
+                  ::vt::geom::Affine{20, 20, -20, 20, 300, 10}, std::nullopt, std::nullopt, {}};
+  TextItem run;
+  run.paint = Solid{Tints{{{3, 1.0f}}}};
+  run.outline = ::vt::geom::ellipse({330, 95, 420, 108}, 0.01);
+  run.size = 10;
+  auto multiplied = [](std::vector<Item> items, float opacity) {
+    GroupItem g = group_of(std::move(items), opacity);
+    g.blend = 1;
+    return g;
+  };
+  GroupItem masked = multiplied({fill({440, 20, 500, 60}, Tints{{{2, 1.0f}}})}, 0.6f);
+  masked.mask = group_of({}, 1, ::vt::geom::Rect{450, 0, 500, 40}).mask;
+  const std::vector<Item> tight{ground, multiplied({circle, image, multiplied({Item{run}}, 1)}, 0.5f), masked};
+  // The same with a fill of no area from corner to corner first in each group: it paints nothing,
+  // and the groups' boxes are the page.
+  ::vt::geom::BezPath diagonal;
+  diagonal.move_to({0, 0});
+  diagonal.line_to({500, 120});
+  diagonal.close_path();
+  auto page_wide = [&](Item it) {
+    auto& g = std::get<GroupItem>(it);
+    g.items.insert(g.items.begin(), FillItem{diagonal, Solid{Tints{{{3, 1.0f}}}}, FillRule::non_zero, {}});
+    return it;
+  };
+  const std::vector<Item> wide{ground, page_wide(tight[1]), page_wide(tight[2])};
+  DisplayList list{InkSet{}, {}, {0, 0, 500, 120}};
+  Rasterizer r(list, {}, {}, conv, 300);
+  const Grid g = Grid::create(300.0 / 72, list.page, list.page);
+  ASSERT_GT(g.width(), k_tile_side);
+  auto a = r.separate(tight, g, true), b = r.separate(wide, g, true);
+  ASSERT_TRUE(a) << a.error().text();
+  ASSERT_TRUE(b) << b.error().text();
+  EXPECT_EQ(r.renders, 4u);
+  for (std::size_t k = 0; k < 4; ++k) {
+    SCOPED_TRACE(k);
+    ASSERT_TRUE((*a)[k] && (*b)[k]);
+    const auto& x = *(*a)[k];
+    const auto& y = *(*b)[k];
+    ASSERT_EQ(x.size(), y.size());
+    std::size_t off = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) off += x[i] != y[i] ? 1 : 0;
+    EXPECT_EQ(off, 0u);
+  }
+  // Each ink shows: the image's grey on black, the circle on magenta, the run on black, the masked fill on yellow.
+  const auto at = [&](std::size_t k, double x, double y) {
+    return int((*(*a)[k])[std::size_t(y * 300 / 72) * std::size_t(g.width()) + std::size_t(x * 300 / 72)]);
+  };
+  EXPECT_GT(at(1, 362, 60), 90);
+  EXPECT_GT(at(3, 375, 101), 120);
+  EXPECT_GT(at(2, 470, 30), 100);
+  EXPECT_EQ(at(2, 470, 50), 0);
+}
+
 }  // namespace
 }  // namespace vt::prepress::flatten::raster

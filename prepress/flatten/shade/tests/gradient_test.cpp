@@ -134,6 +134,23 @@ TEST(GradientExtent, RadialHullOfTheEndCircles) {
   // Growing towards it doubles until every corner is inside.
   const auto grown = gradient_extent(RadialShape{0, 0, 5, 0, 0, 10, {}}, {false, true}, {-30, -30, 30, 30});
   EXPECT_GE(bbox(*grown).x1, 30 * std::sqrt(2.0));
+  // Circles moving away faster than they grow never hold the corners: the cone reaches past the
+  // bounds by the step after which no circle meets them, not to a circle no hull can be told from.
+  for (const bool forwards : {true, false}) {
+    SCOPED_TRACE(forwards);
+    const RadialShape s = forwards ? RadialShape{0, 0, 10, 40, 0, 25, {}} : RadialShape{40, 0, 25, 0, 0, 10, {}};
+    const auto away = gradient_extent(s, {!forwards, forwards}, {-100, -100, 100, 100});
+    ASSERT_TRUE(away);
+    const auto box = bbox(*away);
+    EXPECT_LT(box.x1, 1e4);
+    // The apex where the radius would be 0: x = -10 / (15 / 40) = -26.67; half-angle asin(0.375).
+    const double half = (100 + 80.0 / 3) * std::tan(std::asin(0.375));
+    EXPECT_TRUE(away->contains({100, half - 0.5}));
+    EXPECT_TRUE(away->contains({100, -(half - 0.5)}));
+    EXPECT_FALSE(away->contains({100, half + 1.5}));
+    EXPECT_FALSE(away->contains({100, -(half + 1.5)}));
+    EXPECT_FALSE(away->contains({-12, 0}));
+  }
 }
 
 /// The pixels `pdftoppm` paints of an unextended shading (grey 0 to 0.8 over white) at 72 dpi, with
