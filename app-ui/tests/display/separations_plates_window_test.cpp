@@ -135,14 +135,21 @@ std::optional<Shown> align_sheet(Program& p, const doc::Document& d, std::array<
   return Shown{int(std::lround(at[0])), int(std::lround(at[1])), PixelRect{p0[0], p0[1], p1[0], p1[1]}};
 }
 
-/// The program's plate seams, keeping the print PDF they separate in `pdf` for Ghostscript.
-std::shared_ptr<engine::separations::PlateSeams> keeping_pdf(const std::shared_ptr<std::string>& pdf) {
+/// The first spread of `d` separated here as the program separates it at `dpi`, with the print PDF
+/// the plates were made from, for Ghostscript.
+struct Separated {
+  std::expected<engine::separations::Sheet, engine::EngineError> sheet;
+  std::string pdf;
+};
+Separated separated_here(engine::Session& session, const doc::Document& d, float dpi) {
+  auto pdf = std::make_shared<std::string>();
   auto seams = std::make_shared<engine::separations::PlateSeams>(*engine::separations::plate_seams());
   seams->plates = [pdf](std::span<const std::uint8_t> bytes, float ppi, const std::optional<color::OutputIntent>& intent) {
     pdf->assign(bytes.begin(), bytes.end());
     return engine::separations::plate_seams()->plates(bytes, ppi, intent);
   };
-  return seams;
+  auto sheet = engine::separations::separate(d, *engine::composer_cache(*session.cache), 0, {}, dpi, seams);
+  return {std::move(sheet), std::move(*pdf)};
 }
 
 /// The first sheet of the preview once the worker has made it; its dpi, or none.
@@ -276,14 +283,12 @@ TEST(SeparationsPlatesWindow, TheMagentaPlateIsGhostscriptsAndTheLimitMarksThePi
 
   const std::optional<float> dpi = separated(p, Json{{"plate", "magenta"}});
   ASSERT_TRUE(dpi);
-  auto pdf = std::make_shared<std::string>();
-  const auto seams = keeping_pdf(pdf);
-  auto sheet = engine::separations::separate(d, *engine::composer_cache(*session.cache), 0, {}, *dpi, seams);
+  auto [sheet, pdf] = separated_here(session, d, *dpi);
   ASSERT_TRUE(sheet) << sheet.error().text();
   ASSERT_EQ(sheet->plates.ppi, 72.0f) << "one plate pixel a screen pixel at 100 %";
   const std::uint32_t w = sheet->plates.width, h = sheet->plates.height;
   const prepress::testing::Dir dir;
-  const auto theirs = prepress::testing::tiffsep(*pdf, dir, int(*dpi));
+  const auto theirs = prepress::testing::tiffsep(pdf, dir, int(*dpi));
   ASSERT_TRUE(theirs.contains("Magenta") && theirs.contains("Cyan")) << "Ghostscript made no plates";
   const auto plane = [&](const char* ink) -> const std::vector<std::uint8_t>& { return theirs.at(ink).ink; };
   ASSERT_EQ(plane("Magenta").size(), std::size_t{w} * h);
@@ -399,12 +404,10 @@ TEST(SeparationsPlatesWindow, ThePanelReadsOutTheInkUnderThePointerAsGhostscript
   ASSERT_TRUE(dpi);
 
   // Ghostscript's plates of the same spread's print PDF at the program's resolution.
-  auto pdf = std::make_shared<std::string>();
-  const auto seams = keeping_pdf(pdf);
-  auto sheet = engine::separations::separate(d, *engine::composer_cache(*session.cache), 0, {}, *dpi, seams);
+  auto [sheet, pdf] = separated_here(session, d, *dpi);
   ASSERT_TRUE(sheet) << sheet.error().text();
   const prepress::testing::Dir dir;
-  const auto theirs = prepress::testing::tiffsep(*pdf, dir, int(*dpi));
+  const auto theirs = prepress::testing::tiffsep(pdf, dir, int(*dpi));
   ASSERT_FALSE(theirs.empty()) << "Ghostscript made no plates";
 
   // The panel's ink rows are the plates Ghostscript separates.
