@@ -2,7 +2,9 @@
 // pixel for pixel, the sheet the separations make of that spread at that zoom, here in the test's
 // own process, and not the magenta plate's; on a file of flat inks its magenta plate is
 // Ghostscript's separation of the spread's print PDF, and the ink-limit highlight marks exactly the
-// pixels over the limit.
+// pixels over the limit. With the panel beside the canvas, the coverage it reads out under the
+// pointer over areas of 40, 100 and 140 % total ink is read off the screen by OCR, each ink's row
+// against Ghostscript's plates at that pixel.
 
 #include <gtest/gtest.h>
 
@@ -10,10 +12,13 @@
 #include <chrono>
 #include <cmath>
 #include <optional>
+#include <set>
+#include <string>
 #include <thread>
 
 #include "app-ui/chrome/app_bar_model.h"
 #include "app-ui/chrome/status_bar_model.h"
+#include "app-ui/panels/separations.h"
 #include "app-ui/tests/display/program_kit.h"
 #include "engine/compose_seams.h"
 #include "engine/families.h"
@@ -130,6 +135,23 @@ std::optional<Shown> align_sheet(Program& p, const doc::Document& d, std::array<
   return Shown{int(std::lround(at[0])), int(std::lround(at[1])), PixelRect{p0[0], p0[1], p1[0], p1[1]}};
 }
 
+/// The first spread of `d` separated here as the program separates it at `dpi`, with the print PDF
+/// the plates were made from, for Ghostscript.
+struct Separated {
+  std::expected<engine::separations::Sheet, engine::EngineError> sheet;
+  std::string pdf;
+};
+Separated separated_here(engine::Session& session, const doc::Document& d, float dpi) {
+  auto pdf = std::make_shared<std::string>();
+  auto seams = std::make_shared<engine::separations::PlateSeams>(*engine::separations::plate_seams());
+  seams->plates = [pdf](std::span<const std::uint8_t> bytes, float ppi, const std::optional<color::OutputIntent>& intent) {
+    pdf->assign(bytes.begin(), bytes.end());
+    return engine::separations::plate_seams()->plates(bytes, ppi, intent);
+  };
+  auto sheet = engine::separations::separate(d, *engine::composer_cache(*session.cache), 0, {}, dpi, seams);
+  return {std::move(sheet), std::move(*pdf)};
+}
+
 /// The first sheet of the preview once the worker has made it; its dpi, or none.
 std::optional<float> separated(Program& p, const Json& params) {
   const Json answer = p.command("view.separations", params);
@@ -230,43 +252,43 @@ void flat_inks(doc::Document& d) {
   rect({100, 300, 200, 380}, "Rich 300", 1);
 }
 
-TEST(SeparationsPlatesWindow, TheMagentaPlateIsGhostscriptsAndTheLimitMarksThePixelsOverIt) {
-  // The file made here and opened in the program, and separated here as Ghostscript sees it.
+/// A one-page document of `width` × `height` points made in `session` with `fill`, saved and opened
+/// in the program.
+void opened_in(engine::Session& session, Program& p, double width, double height, void (*fill)(doc::Document&)) {
   const std::filesystem::path file =
       std::filesystem::temp_directory_path() / fmt::format("vt-separations-window-{}.vellumtrove", ::getpid());
-  engine::Session session(engine::command_registry(), engine::program_seams());
-  ASSERT_TRUE(session.execute("file.new", Json{{"width", 300}, {"height", 400}, {"pages", 1}, {"facingPages", false},
-                                               {"units", "points"}}));
+  ASSERT_TRUE(session.execute("file.new", Json{{"width", width}, {"height", height}, {"pages", 1},
+                                               {"facingPages", false}, {"units", "points"}}));
   {
     doc::Document d = *session.active()->doc;
-    flat_inks(d);
+    fill(d);
     session.active()->doc = base::Shared<doc::Document>(std::move(d));
   }
   ASSERT_TRUE(session.execute("file.saveAs", Json{{"path", file.string()}}));
-  const doc::Document& d = *session.active()->doc;
-
-  Program p;
   ASSERT_NE(p.window, 0u) << "no window mapped";
   ASSERT_TRUE(p.client) << "no control connection";
   const Json opened = p.command("file.open", Json{{"path", file.string()}});
   std::filesystem::remove(file);
   ASSERT_TRUE(opened.is_object() && !opened.contains("error")) << opened.dump();
+}
+
+TEST(SeparationsPlatesWindow, TheMagentaPlateIsGhostscriptsAndTheLimitMarksThePixelsOverIt) {
+  // The file made here and opened in the program, and separated here as Ghostscript sees it.
+  engine::Session session(engine::command_registry(), engine::program_seams());
+  Program p;
+  opened_in(session, p, 300, 400, flat_inks);
+  if (HasFatalFailure()) return;
+  const doc::Document& d = *session.active()->doc;
   hide_and_zoom(p);
 
   const std::optional<float> dpi = separated(p, Json{{"plate", "magenta"}});
   ASSERT_TRUE(dpi);
-  auto pdf = std::make_shared<std::string>();
-  auto seams = std::make_shared<engine::separations::PlateSeams>(*engine::separations::plate_seams());
-  seams->plates = [pdf](std::span<const std::uint8_t> bytes, float ppi, const std::optional<color::OutputIntent>& intent) {
-    pdf->assign(bytes.begin(), bytes.end());
-    return engine::separations::plate_seams()->plates(bytes, ppi, intent);
-  };
-  auto sheet = engine::separations::separate(d, *engine::composer_cache(*session.cache), 0, {}, *dpi, seams);
+  auto [sheet, pdf] = separated_here(session, d, *dpi);
   ASSERT_TRUE(sheet) << sheet.error().text();
   ASSERT_EQ(sheet->plates.ppi, 72.0f) << "one plate pixel a screen pixel at 100 %";
   const std::uint32_t w = sheet->plates.width, h = sheet->plates.height;
   const prepress::testing::Dir dir;
-  const auto theirs = prepress::testing::tiffsep(*pdf, dir, int(*dpi));
+  const auto theirs = prepress::testing::tiffsep(pdf, dir, int(*dpi));
   ASSERT_TRUE(theirs.contains("Magenta") && theirs.contains("Cyan")) << "Ghostscript made no plates";
   const auto plane = [&](const char* ink) -> const std::vector<std::uint8_t>& { return theirs.at(ink).ink; };
   ASSERT_EQ(plane("Magenta").size(), std::size_t{w} * h);
@@ -317,6 +339,150 @@ TEST(SeparationsPlatesWindow, TheMagentaPlateIsGhostscriptsAndTheLimitMarksThePi
   EXPECT_EQ(wrong, 0u) << "pixels where the highlight and the totals over 280 % disagree";
   // Over 250 % the 260 % area is marked too: expecting that fails on the canvas at 280 %.
   EXPECT_GT(mismatched(sheet->seams->above(sheet->plates, 250))(limited), 10000u);
+}
+
+
+/// Three flat areas of known total ink: 40 % (magenta), 100 % (cyan 60, magenta 40) and 140 %
+/// (cyan 80, magenta 40, yellow 20); each tint a whole number of 255ths, so that no percentage
+/// rounds on a half.
+struct Known {
+  const char* swatch;
+  color::Color ink;
+  geom::Rect rect;
+  int total;
+};
+const Known k_known[] = {
+    {"Total 40", color::Color::cmyk(0, 0.4f, 0, 0), {20, 20, 100, 90}, 40},
+    {"Total 100", color::Color::cmyk(0.6f, 0.4f, 0, 0), {20, 110, 100, 180}, 100},
+    {"Total 140", color::Color::cmyk(0.8f, 0.4f, 0.2f, 0), {20, 200, 100, 270}, 140},
+};
+
+void known_totals(doc::Document& d) {
+  for (const Known& k : k_known) {
+    d.swatches_mut().push_back(color::Swatch::color(k.swatch, k.ink));
+    doc::Item item = doc::Item::make(doc::ItemId{d.alloc()}, d.default_layer(), doc::Shape::rectangle,
+                                     geom::shapes::rectangle(k.rect));
+    item.fill.make_mut().swatch = k.swatch;
+    (void)d.insert_item(doc::SpreadRef::doc_spread(0), std::move(item));
+  }
+}
+
+bool on_path(const char* tool) { return !run_text(fmt::format("command -v {} 2>/dev/null", tool)).empty(); }
+
+/// What OCR reads in the screenshot's rectangle [x, y, w, h], stripped; "?" when it could not read.
+std::string read_off(const std::filesystem::path& shot, const std::array<double, 4>& r) {
+  std::string text = run_text(fmt::format("/usr/bin/python3 '{}' '{}' {} {} {} {} || echo '?'", VT_READ_READOUT,
+                                          shot.string(), r[0], r[1], r[2], r[3]));
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+TEST(SeparationsPlatesWindow, ThePanelReadsOutTheInkUnderThePointerAsGhostscriptSeparatesIt) {
+  if (!on_path("tesseract") || !on_path("xvfb-run"))
+    GTEST_SKIP() << "tesseract or xvfb-run is not installed: the panel's readout is read off the screen by OCR";
+  engine::Session session(engine::command_registry(), engine::program_seams());
+  Program p(R"({"language": ""})");
+  opened_in(session, p, 200, 300, known_totals);
+  if (HasFatalFailure()) return;
+  const doc::Document& d = *session.active()->doc;
+  // At twice the interface scale: at 1 the readout's digits stand 5 pixels tall, too small to read.
+  constexpr int k_w = 1900, k_h = 1060;
+  constexpr double k_scale = 2.0;
+  ASSERT_TRUE(p.resize(k_w, k_h));
+  const Json scaled = p.command("window.uiScale", Json{{"scale", k_scale}});
+  ASSERT_TRUE(scaled.is_object() && !scaled.contains("error")) << scaled.dump();
+  const Json laid =
+      p.steady([&](const Json& i) { return std::abs(double(i["window"][0]) - k_w / k_scale) < 0.5; });
+  ASSERT_NEAR(double(laid["window"][0]), k_w / k_scale, 0.5) << laid["window"].dump() << scaled.dump();
+  p.command("edit.deselectAll");
+  // The whole page in view at 100 %, its left column clear of the panel opened beside the dock.
+  p.result("ui.set", Json{{"zoom", 1}});
+  p.result("ui.set", Json{{"page", 1}});
+  p.steady([](const Json& i) { return i["view"].is_object() && i["view"]["zoom"] == 1.0; });
+  p.command("window.panel", Json{{"panel", "separations"}});
+  const std::optional<float> dpi = separated(p, Json{{"plate", "all"}});
+  ASSERT_TRUE(dpi);
+
+  // Ghostscript's plates of the same spread's print PDF at the program's resolution.
+  auto [sheet, pdf] = separated_here(session, d, *dpi);
+  ASSERT_TRUE(sheet) << sheet.error().text();
+  const prepress::testing::Dir dir;
+  const auto theirs = prepress::testing::tiffsep(pdf, dir, int(*dpi));
+  ASSERT_FALSE(theirs.empty()) << "Ghostscript made no plates";
+
+  // The panel's ink rows are the plates Ghostscript separates.
+  const auto row = [&](const std::string& name) {
+    return stable_field(p, "separations:" + name, int(k_w / k_scale), int(k_h / k_scale));
+  };
+  const std::optional<std::array<double, 4>> all = row("All Inks");
+  ASSERT_TRUE(all) << p.result("ui.inspect")["panelFields"].dump();
+  std::set<std::string> rows, plates;
+  const Json listed = p.result("ui.inspect");
+  for (const Json& f : listed["panelFields"]) {
+    const std::string id = f["id"].get<std::string>();
+    if (id.starts_with("separations:") && id != "separations:All Inks" && id != "separations:Off" &&
+        id != "separations:Separations" && id != "separations:Ink Limit")
+      rows.insert(id.substr(12));
+  }
+  for (const auto& [name, plate] : theirs) plates.insert(name);
+  EXPECT_EQ(rows, plates);
+
+  const engine::CanvasLayout layout = engine::CanvasLayout::make(d, false);
+  ASSERT_FALSE(layout.slots.empty());
+  // The panel opens beside its icon in the dock's icon column: its right edge is the icon's left.
+  std::optional<double> edge;
+  const Json docking = p.result("ui.docking");
+  for (const Json& r : docking["hitRects"])
+    if (r["hit"] == Json{{"Icon", "separations"}}) edge = r["rect"][0].get<double>();
+  ASSERT_TRUE(edge) << docking["hitRects"].dump();
+  // Where the readout is painted, in screen pixels: right of the row's label, up to the panel's
+  // border.
+  const auto readout = [&](const std::array<double, 4>& r) {
+    const double x = r[0] + r[2];
+    return std::array<double, 4>{k_scale * x, k_scale * r[1], k_scale * (*edge - 4.0 - x), k_scale * r[3]};
+  };
+  const auto point_at = [&](std::array<double, 2> spread) {
+    const Json i = p.steady([](const Json& s) { return s["canvasRect"].is_array() && s["view"].is_object(); });
+    const geom::Point c = layout.slots[0].to_canvas({spread[0], spread[1]});
+    const double zoom = i["view"]["zoom"].get<double>();
+    const auto axis = [&](int n, double v, const char* key) {
+      const double logical = i["canvasRect"][n].get<double>() + zoom * (v - i["view"]["origin"][key].get<double>());
+      return int(std::lround(k_scale * logical));
+    };
+    return std::array<int, 2>{axis(0, c.x, "x"), axis(1, c.y, "y")};
+  };
+  std::vector<std::string> totals;
+  for (const Known& k : k_known) {
+    SCOPED_TRACE(k.swatch);
+    const std::array<double, 2> centre{(k.rect.x0 + k.rect.x1) / 2, (k.rect.y0 + k.rect.y1) / 2};
+    const auto at = point_at(centre);
+    xdo(p, fmt::format("xdotool mousemove --sync --window {} {} {}", p.window, at[0], at[1]));
+    p.frames();
+    const std::filesystem::path shot = p.screenshot(fmt::format("readout-{}.png", k.total));
+    const std::string total = read_off(shot, readout(*all));
+    EXPECT_EQ(total, fmt::format("{}%", k.total)) << "pointer at " << at[0] << ", " << at[1];
+    totals.push_back(total);
+    // Each ink's row reads Ghostscript's plate at that pixel; together they make the total.
+    const auto pixel = panels::separations::coverage_pixel(*sheet, centre);
+    ASSERT_TRUE(pixel);
+    int sum = 0;
+    for (const auto& [name, plate] : theirs) {
+      ASSERT_EQ(plate.ink.size(), std::size_t{sheet->plates.width} * sheet->plates.height) << name;
+      const double percent = 100.0 * plate.ink[std::size_t((*pixel)[1]) * sheet->plates.width + (*pixel)[0]] / 255.0;
+      sum += int(std::lround(percent));
+      const std::optional<std::array<double, 4>> r = row(name);
+      ASSERT_TRUE(r) << name;
+      EXPECT_EQ(read_off(shot, readout(*r)), panels::separations::coverage_text(percent)) << name;
+    }
+    EXPECT_EQ(sum, k.total) << "Ghostscript's plates hold the fixture's inks";
+  }
+  // A readout stuck at one value, or read off the wrong row, would repeat itself.
+  EXPECT_EQ(std::set<std::string>(totals.begin(), totals.end()).size(), std::size(k_known));
+  // Off the page the readout is gone, not left at the last area's.
+  const auto off = point_at({-40, 200});
+  xdo(p, fmt::format("xdotool mousemove --sync --window {} {} {}", p.window, off[0], off[1]));
+  p.frames();
+  EXPECT_EQ(read_off(p.screenshot("readout-off.png"), readout(*all)), "");
 }
 
 }  // namespace
