@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
+#include <compare>
 #include <functional>
 #include <initializer_list>
 #include <iterator>
@@ -10,7 +12,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -33,11 +34,13 @@ struct NameHash {
 ///
 /// `find` answers the first position of a name through an index of the names, so that a command
 /// making one record after another looks each name up in constant time rather than walking the
-/// list. The index is runs of shared, never changed name tables over consecutive positions, each
-/// run at most half the one before it: appending adds a run of one and merges runs of equal
-/// length, and a copy shares the runs. Any other access for change may rename or move a record,
-/// so it drops the index; `find` then walks the list, and the next append indexes it again.
-template <class T>
+/// list. The index is runs of shared, never changed tables over consecutive positions, each run at
+/// most half the one before it: appending adds a run of one and merges runs of equal length, and a
+/// copy shares the runs. A table holds each position with its name's hash, sorted, and a hit is
+/// checked against the record's name, so merging moves plain numbers and hashes nothing again. Any
+/// other access for change may rename or move a record, so it drops the index; `find` then walks
+/// the list, and the next append indexes it again.
+template <class T, class Hash = NameHash>
 class NamedList {
  public:
   using value_type = T;
@@ -100,8 +103,13 @@ class NamedList {
   /// The position of the first style named `name`, or none.
   [[nodiscard]] std::optional<std::size_t> find(std::string_view name) const {
     if (indexed_) {
+      const std::size_t hash = Hash{}(name);
+      // Runs lie in the order of their positions and a run's entries of one hash in theirs, so the
+      // first that names `name` is its first position.
       for (const auto& run : runs_)
-        if (const auto it = run->first.find(name); it != run->first.end()) return it->second;
+        for (auto it = std::ranges::lower_bound(run->entries, hash, {}, &Entry::hash);
+             it != run->entries.end() && it->hash == hash; ++it)
+          if (items_[it->at].name == name) return it->at;
       return std::nullopt;
     }
     for (auto it = items_.begin(); it != items_.end(); ++it)
@@ -153,9 +161,13 @@ class NamedList {
   friend bool operator==(const NamedList& a, const NamedList& b) { return a.items_ == b.items_; }
 
  private:
+  struct Entry {
+    std::size_t hash = 0;
+    std::size_t at = 0;
+    friend auto operator<=>(const Entry&, const Entry&) = default;
+  };
   struct Run {
-    std::size_t count = 0;
-    std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> first;
+    std::vector<Entry> entries;  // sorted
   };
 
   void drop_index() {
@@ -167,23 +179,25 @@ class NamedList {
     if (!indexed_) {
       runs_.clear();
       auto whole = std::make_shared<Run>();
+      whole->entries.reserve(items_.size());
       for (auto it = items_.begin(); it != items_.end(); ++it)
-        whole->first.try_emplace(it->name, static_cast<std::size_t>(it - items_.begin()));
-      whole->count = items_.size();
+        whole->entries.push_back({Hash{}(it->name), static_cast<std::size_t>(it - items_.begin())});
+      std::ranges::sort(whole->entries);
       runs_.push_back(std::move(whole));
       indexed_ = true;
       return;
     }
     auto one = std::make_shared<Run>();
-    one->count = 1;
-    one->first.try_emplace(items_.back().name, items_.size() - 1);
+    one->entries.push_back({Hash{}(items_.back().name), items_.size() - 1});
     runs_.push_back(std::move(one));
-    // Runs of equal length merge, the earlier position of a name kept, so that at most a logarithm
-    // of the length of runs remain and each position is merged a logarithm of times.
-    while (runs_.size() >= 2 && runs_[runs_.size() - 2]->count <= runs_.back()->count) {
-      auto merged = std::make_shared<Run>(*runs_[runs_.size() - 2]);
-      for (const auto& [name, at] : runs_.back()->first) merged->first.try_emplace(name, at);
-      merged->count += runs_.back()->count;
+    // Runs of equal length merge, so that at most a logarithm of the length of runs remain and each
+    // position is merged a logarithm of times.
+    while (runs_.size() >= 2 && runs_[runs_.size() - 2]->entries.size() <= runs_.back()->entries.size()) {
+      const Run& earlier = *runs_[runs_.size() - 2];
+      const Run& later = *runs_.back();
+      auto merged = std::make_shared<Run>();
+      merged->entries.resize(earlier.entries.size() + later.entries.size());
+      std::ranges::merge(earlier.entries, later.entries, merged->entries.begin());
       runs_.pop_back();
       runs_.back() = std::move(merged);
     }

@@ -57,9 +57,20 @@ void Session::begin_rollback(Rollback& frame) noexcept {
 }
 
 void Session::end_rollback(Rollback& frame) noexcept {
-  // What a nested command saved stays: its changes are the outer command's too.
+  // What a nested command saved stays: its changes are the outer command's too. A rollback reads
+  // only each state's first copy, so a copy of a state the outer command saved already goes, or a
+  // long script would keep every step's document alive until it ends.
   rollback_ = frame.outer;
-  if (rollback_) return;
+  if (rollback_) {
+    const auto saved_before = [&](const SavedState& s) {
+      for (std::size_t k = rollback_->saved; k < frame.saved; ++k)
+        if (saved_[k].live == s.live) return true;
+      return false;
+    };
+    const auto from = saved_.begin() + static_cast<std::ptrdiff_t>(frame.saved);
+    saved_.erase(std::remove_if(from, saved_.end(), saved_before), saved_.end());
+    return;
+  }
   saved_.clear();
   lists_.clear();
   parked_.clear();

@@ -4,6 +4,9 @@
 // hold exactly what plain vectors edited alike hold, and resolve as lists built afresh from them do.
 
 #include <algorithm>
+#include <optional>
+#include <string_view>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -208,6 +211,54 @@ TEST(StyleListSharing, TheNameIndexKeepsFewRunsAndTheFirstOfANameAndGoesOnAChang
   EXPECT_EQ(list.indexed_runs(), 1u);
   EXPECT_EQ(list.find("P5"), 705u);
   EXPECT_EQ(list.find("Last"), 1000u);
+}
+
+// Names hashing alike, so that most lookups meet entries of other names first.
+struct FewHashes {
+  std::size_t operator()(std::string_view s) const noexcept { return s.size() % 3; }
+};
+
+// Appends, renames and removals on copies kept as undo steps, over names that mostly share a hash:
+// every kept list and the current one answer each name as a walk from the start does.
+RC_GTEST_PROP(StyleListSharing, TheNameIndexAnswersAsAWalkWhenNamesShareAHash, ()) {
+  using List = NamedList<ParagraphStyle, FewHashes>;
+  const auto walk = [](const std::vector<std::string>& names, const std::string& name) -> std::optional<std::size_t> {
+    const auto it = std::ranges::find(names, name);
+    return it == names.end() ? std::nullopt : std::optional<std::size_t>(it - names.begin());
+  };
+  const auto name_of = [] { return "N" + std::to_string(*rc::gen::inRange(0, 40)); };
+  List now;
+  std::vector<std::string> names;
+  std::vector<std::pair<List, std::vector<std::string>>> kept;
+  const int steps = *rc::gen::inRange(1, 300);
+  for (int step = 0; step < steps; ++step) {
+    const int op = *rc::gen::inRange(0, 10);
+    if (op == 9 && !kept.empty()) {  // undo back to a kept copy
+      const std::size_t back = *rc::gen::inRange<std::size_t>(1, kept.size() + 1);
+      std::tie(now, names) = kept[kept.size() - back];
+      kept.resize(kept.size() - back);
+      continue;
+    }
+    kept.emplace_back(now, names);
+    if (op == 7 && !names.empty()) {  // a rename, which drops the index
+      const std::size_t k = *rc::gen::inRange<std::size_t>(0, names.size());
+      names[k] = name_of();
+      now[k].name = names[k];
+    } else if (op == 8 && !names.empty()) {
+      const std::size_t k = *rc::gen::inRange<std::size_t>(0, names.size());
+      names.erase(names.begin() + static_cast<std::ptrdiff_t>(k));
+      now.erase(now.items().begin() + static_cast<std::ptrdiff_t>(k));
+    } else {
+      names.push_back(name_of());
+      now.push_back(para_style(names.back(), 12, std::nullopt));
+    }
+    for (int probe = 0; probe < 3; ++probe) {
+      const std::string name = name_of();
+      RC_ASSERT(now.find(name) == walk(names, name));
+    }
+  }
+  for (const auto& [list, model] : kept)
+    for (int k = 0; k < 40; ++k) RC_ASSERT(list.find("N" + std::to_string(k)) == walk(model, "N" + std::to_string(k)));
 }
 
 }  // namespace

@@ -459,6 +459,7 @@ INSTANTIATE_TEST_SUITE_P(
                    s.active()->selection.items.clear();
                  },
                  0},
+        // The nested command's own copy goes at its end, the outer one holding the state as it was.
         CopyCase{"ANestedCommandSavesItsOwn",
                  [](Session& s) {
                    s.state(0)->selection.items.clear();
@@ -471,7 +472,16 @@ INSTANTIATE_TEST_SUITE_P(
                    // Outer's copy, inner's copy, this handle, the state and the test's.
                    EXPECT_EQ(inner, 5);
                  },
-                 2}),
+                 1},
+        CopyCase{"ANestedCommandsCopyStaysAsTheOuterOnesFirst",
+                 [](Session& s) { probe_inside(s, [](Session& n) { n.active()->show_parents = true; }); }, 1},
+        // As a script's steps: one copy however many steps change the state.
+        CopyCase{"FiftyNestedCommandsLeaveOneCopy",
+                 [](Session& s) {
+                   for (int k = 0; k < 50; ++k)
+                     probe_inside(s, [k](Session& n) { n.active()->show_parents = k % 2 == 0; });
+                 },
+                 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // [SECTION] Random programs
