@@ -526,27 +526,30 @@ Issues update(Kept& k, const base::Shared<doc::Document>& held, const links::Doc
       was = k.stories.erase(was);
     }
   };
-  for (const auto& [id, story] : *d.stories) {
-    drop_to(id);
-    const bool known = was != k.stories.end() && was->first == id;
-    if (known && was->second.story.same_object(story)) {
-      ++was;
-      continue;
+  // The same story map holds the same stories: none was added, changed or taken away.
+  const bool same_stories = k.doc && (*k.doc)->stories.same_object(d.stories);
+  if (!same_stories) {
+    for (const auto& [id, story] : *d.stories) {
+      drop_to(id);
+      const bool known = was != k.stories.end() && was->first == id;
+      if (known && was->second.story.same_object(story)) {
+        ++was;
+        continue;
+      }
+      edited.insert(id);
+      if (known) {
+        mark(was->second.spreads);
+        ++was;
+      }
+      mark(spreads_of(d, *story).first);
     }
-    edited.insert(id);
-    if (known) {
+    while (was != k.stories.end()) {
+      edited.insert(was->first);
       mark(was->second.spreads);
-      ++was;
+      count(k, was->second, false);
+      was = k.stories.erase(was);
     }
-    mark(spreads_of(d, *story).first);
   }
-  while (was != k.stories.end()) {
-    edited.insert(was->first);
-    mark(was->second.spreads);
-    count(k, was->second, false);
-    was = k.stories.erase(was);
-  }
-
   // Step 1, with step 5's collection.
   GlyphGroups glyphs;
   was = k.stories.begin();
