@@ -340,6 +340,22 @@ struct ProgramFrames {
 /// The frame after one edit in the program's interface (logic and every pass, headless), by
 /// doubling text frames: the edit "frame.create" of one more frame on the first page, or
 /// "transform.move" of the first frame by a point; the edit's own time beside it.
+/// One timed step of `frame_after_edit`, a function of its own so that a profile can read its
+/// inclusive cost.
+[[gnu::noinline]] bool edit_then_frame(ProgramFrames& f, bool move, int k, double dx, std::vector<double>& requests,
+                                       std::vector<double>& frames) {
+  const auto t0 = Clock::now();
+  const double x = 40.0 + double(k % 40) * 12.0, y = 700.0;
+  const bool ran = move ? f.app.run("transform.move", {{"ids", {f.frame}}, {"dx", dx}, {"dy", 0.0}}).has_value()
+                        : f.app.run("frame.create", {{"spread", 0}, {"rect", {x, y, x + 10, y + 10}}, {"text", "one more"}})
+                              .has_value();
+  requests.push_back(ms_since(t0));
+  const auto t1 = Clock::now();
+  f.step();
+  frames.push_back(ms_since(t1));
+  return ran;
+}
+
 void frame_after_edit(benchmark::State& st) {
   ProgramFrames f(static_cast<std::size_t>(st.range(0)));
   const bool move = st.range(1) != 0;
@@ -349,18 +365,8 @@ void frame_after_edit(benchmark::State& st) {
   double dx = 1.0;
   int k = 0;
   for (auto _ : st) {
-    const auto t0 = Clock::now();
-    const double x = 40.0 + double(k % 40) * 12.0, y = 700.0;
-    ++k;
-    const bool ran = move ? f.app.run("transform.move", {{"ids", {f.frame}}, {"dx", dx}, {"dy", 0.0}}).has_value()
-                          : f.app.run("frame.create", {{"spread", 0}, {"rect", {x, y, x + 10, y + 10}}, {"text", "one more"}})
-                                .has_value();
-    if (!ran) st.SkipWithError("the edit failed");
-    requests.push_back(ms_since(t0));
+    if (!edit_then_frame(f, move, k++, dx, requests, frames)) st.SkipWithError("the edit failed");
     dx = -dx;
-    const auto t1 = Clock::now();
-    f.step();
-    frames.push_back(ms_since(t1));
   }
   edit_counters(st, requests, frames);
 }

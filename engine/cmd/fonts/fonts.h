@@ -61,6 +61,8 @@ using UsedFonts = std::vector<UsedFont>;
 /// Every text of the document once: the stories of its story map in id order, each followed by
 /// the texts of its table cells (tables in key order), footnotes and endnotes, depth first.
 void for_each_story(const doc::Document& document, const std::function<void(const doc::Story&)>& visit);
+/// One story's texts in the same order: the story, then its tables' cells, footnotes and endnotes.
+void for_each_text(const doc::Story& story, const std::function<void(const doc::Story&)>& visit);
 
 /// The rows worked out afresh: one per (family, style) the text asks for after styles are
 /// resolved, composite fonts counted per character under their entries' fonts; rows with a missing

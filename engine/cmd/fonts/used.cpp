@@ -292,6 +292,10 @@ void for_each_story(const doc::Document& document, const std::function<void(cons
   for (const auto& [id, story] : *document.stories) visit_texts(*story, 0, visit);
 }
 
+void for_each_text(const doc::Story& story, const std::function<void(const doc::Story&)>& visit) {
+  visit_texts(story, 0, visit);
+}
+
 UsedFonts used_fonts(const doc::Document& document) {
   g_passes.fetch_add(1, std::memory_order_relaxed);
   const vt::fonts::ScopedFonts view = vt::fonts::FontDb::global().scoped(document.font_scope);

@@ -17,12 +17,15 @@
 #include "compose/cache.h"
 #include "compose/composed.h"
 #include "compose/table.h"
+#include "compose/vars.h"
 #include "color/swatch.h"
 #include "doc/anchored_items.h"
+#include "doc/assets.h"
 #include "doc/document.h"
 #include "doc/mark_records.h"
 #include "doc/mojikumi.h"
 #include "doc/styles.h"
+#include "doc/story_assets.h"
 #include "doc/table_grid.h"
 #include "engine/cmd/fonts/fonts.h"
 #include "engine/cmd/links/links.h"
@@ -151,6 +154,12 @@ struct GlyphGroups {
     if (g->seen.insert(c).second) g->chars.push_back(c);
   }
 
+  /// Another list's groups added as their characters were.
+  void merge(const std::vector<Group>& from) {
+    for (const Group& g : from)
+      for (char32_t c : g.chars) add(g.face, g.frame, c);
+  }
+
   void collect(const compose::ComposedStory& c, std::optional<doc::ItemId> outer, std::uint32_t depth) {
     for (const compose::FrameText& f : c.frames) {
       const doc::ItemId frame = outer.value_or(f.frame);
@@ -169,26 +178,6 @@ struct GlyphGroups {
     }
   }
 };
-
-/// Step 1 with step 5's collection.
-void stories(Context& cx, GlyphGroups& glyphs) {
-  for (const auto& [id, story] : *cx.doc.stories) {
-    const compose::SharedComposition c = cx.cache.get(cx.doc, id, {});
-    glyphs.collect(*c, std::nullopt, 0);
-    if (!c->is_overset()) continue;
-    const std::string text = story->text();
-    const std::size_t from = std::min<std::size_t>(c->overset.value_or(0), text.size());
-    const std::size_t count = base::utf8::count_chars(std::string_view(text).substr(from));
-    if (story->frames.empty()) {
-      cx.out.push_back({k_warning, "unplacedStory",
-                        fmt::format("Unplaced story {}: {} characters have no text frame", doc::id_text(id), count),
-                        std::nullopt, std::nullopt});
-      continue;
-    }
-    const auto [item, page] = overset_place(cx, story->frames.back());
-    cx.out.push_back({k_error, "overset", fmt::format("Overset text: {} characters", count), item, page});
-  }
-}
 
 /// Steps 2 and 3.
 void font_findings(Context& cx, const fonts::UsedFonts& used) {
@@ -278,13 +267,6 @@ void typography_of(const doc::Document& d, const doc::Story& s, std::set<std::st
   }
 }
 
-void typography(Context& cx) {
-  std::set<std::string> found;
-  fonts::for_each_story(cx.doc, [&](const doc::Story& s) { typography_of(cx.doc, s, found); });
-  for (const std::string& m : found)
-    cx.out.push_back({k_warning, "unsupportedTypography", m, std::nullopt, std::nullopt});
-}
-
 void glyph_findings(Context& cx, const GlyphGroups& glyphs) {
   for (const GlyphGroups::Group& g : glyphs.groups) {
     std::string listed;
@@ -344,26 +326,6 @@ void item_findings(Context& cx, const doc::Item& item, const geom::Affine& xf, O
         fmt::format("{}: effective {:.0f} ppi (< {:.0f})", asset.name, ppi, min_ppi));
 }
 
-/// Step 6: each spread's items from the top of the stacking order down, members after their group.
-void items(Context& cx, double min_ppi) {
-  const doc::Document& d = cx.doc;
-  for (std::size_t s = 0; s < d.spreads->size(); ++s) {
-    const doc::Spread& spread = *(*d.spreads)[s];
-    const std::size_t first = d.first_page_of_spread(s);
-    std::vector<std::pair<const doc::Item*, geom::Affine>> stack;
-    for (const auto& item : spread.items) stack.emplace_back(&*item, geom::Affine{});
-    while (!stack.empty()) {
-      const auto [item, parent] = stack.back();
-      stack.pop_back();
-      const geom::Affine xf = parent * item->xf;
-      const geom::Rect b = parent.transform_rect_bbox(item->bounds());
-      const OptId page = first + spread.page_at_x((b.x0 + b.x1) * 0.5).value_or(0);
-      item_findings(cx, *item, xf, page, min_ppi);
-      for (const auto& child : item->children()) stack.emplace_back(&*child, xf);
-    }
-  }
-}
-
 void swatches(Context& cx) {
   if (cx.doc.settings.intent != doc::Intent::print) return;
   for (const color::Swatch& s : *cx.doc.swatches) {
@@ -374,28 +336,34 @@ void swatches(Context& cx) {
   }
 }
 
-struct Computed {
-  Issues issues;
-  std::unordered_map<const doc::Asset*, bool> looked;
+/// What one story gave the last list, kept while its value, the spreads its frames stand on and
+/// the stories sharing those spreads stay as they were.
+struct StoryKept {
+  base::Shared<doc::Story> story;
+  compose::SharedComposition composition;
+  /// The document spreads its frames stood on, ascending.
+  std::vector<std::size_t> spreads;
+  /// Looked at on every pass: its composition reads more of the document than its spreads (frames
+  /// elsewhere, text variables, notes, cross-references, list counters).
+  bool always = false;
+  std::vector<GlyphGroups::Group> glyphs;
+  /// The characters past its frames.
+  std::optional<std::size_t> overset;
+  std::vector<std::string> typography;
+  /// Its text places a graphic whose layers' visibility is overridden.
+  bool layer_overrides = false;
 };
 
-Computed compute(const base::Shared<doc::Document>& held, const links::DocPath& path, compose::cache::Cache& cache,
-                 double min_ppi) {
-  const doc::Document& d = *held;
-  Context cx{d, cache, path, {}, {}, std::nullopt};
-  GlyphGroups glyphs;
-  stories(cx, glyphs);
-  font_findings(cx, *fonts::used_fonts(held));
-  typography(cx);
-  glyph_findings(cx, glyphs);
-  items(cx, min_ppi);
-  swatches(cx);
-  if (d.has_unwalked_graphic_layer_visibility_overrides())
-    cx.out.push_back({k_warning, "unsupportedGraphicLayers", std::string(k_layers_text), std::nullopt, std::nullopt});
-  return {std::move(cx.out), std::move(cx.looked)};
-}
+/// What one document spread's items gave the last list.
+struct SpreadKept {
+  std::optional<base::Shared<doc::Spread>> spread;
+  std::size_t first_page = 0;
+  /// The stories its text frames show, whose emptiness its findings read.
+  std::vector<doc::StoryId> stories;
+  Issues issues;
+};
 
-/// The last list worked out, with what it was worked out for.
+/// The last list worked out, with what it was worked out for and what each story and spread gave.
 struct Kept {
   std::mutex lock;
   std::optional<base::Shared<doc::Document>> doc;
@@ -408,11 +376,230 @@ struct Kept {
   /// Of `doc`'s assets, which the list holds alive.
   std::unordered_map<const doc::Asset*, bool> looked;
   Issues issues;
+  std::map<doc::StoryId, StoryKept> stories;
+  std::vector<SpreadKept> spreads;
+  /// Each typography message with the number of stories giving it.
+  std::map<std::string, std::size_t> typography;
+  /// Stories whose `layer_overrides` is set.
+  std::size_t layered = 0;
+  Checked checked;
 };
 
 Kept& kept() {
   static Kept k;
   return k;
+}
+
+/// Whether everything but the spreads and the stories that a story's composition or a finding
+/// reads is the same in both values.
+bool same_rest(const doc::Document& a, const doc::Document& b) {
+  return a.styles.same_object(b.styles) && a.parents.same_object(b.parents) && a.layers == b.layers &&
+         a.assets.same_object(b.assets) && a.swatches.same_object(b.swatches) && a.settings == b.settings &&
+         a.font_scope == b.font_scope && a.conditions == b.conditions &&
+         compose::cache::sections_hash(a.sections) == compose::cache::sections_hash(b.sections) &&
+         a.text_variables.same_object(b.text_variables) && a.xref_formats.same_object(b.xref_formats) &&
+         a.footnote_options.same_object(b.footnote_options) && a.endnote_options.same_object(b.endnote_options) &&
+         a.endnote_story == b.endnote_story && a.hyphenation_exceptions == b.hyphenation_exceptions;
+}
+
+/// The document spreads holding the story's frames, and whether any frame stands elsewhere.
+std::pair<std::vector<std::size_t>, bool> spreads_of(const doc::Document& d, const doc::Story& story) {
+  std::vector<std::size_t> on;
+  bool elsewhere = false;
+  for (doc::ItemId frame : story.frames) {
+    const std::optional<doc::ItemLoc> loc = d.find(frame);
+    if (!loc || loc->spread.is_parent() || loc->spread.index >= d.spreads->size() ||
+        loc->top() >= (*d.spreads)[loc->spread.index]->items.size()) {
+      elsewhere = true;
+      continue;
+    }
+    on.push_back(loc->spread.index);
+  }
+  std::ranges::sort(on);
+  on.erase(std::unique(on.begin(), on.end()), on.end());
+  return {std::move(on), elsewhere};
+}
+
+/// Text whose composition reads other stories or pages: marks (variables, section markers,
+/// anchors), notes numbered across the document, cross-references.
+bool reads_beyond_its_spreads(const doc::Story& story) {
+  for (const doc::MarkKind kind : {doc::MarkKind::footnote, doc::MarkKind::endnote, doc::MarkKind::xref})
+    if (story.record_count(kind) > 0) return true;
+  return compose::vars::any_mark_char(story, [](char32_t) { return true; });
+}
+
+/// Adds or takes away what a story counts towards the document-wide findings.
+void count(Kept& k, const StoryKept& e, bool add) {
+  for (const std::string& m : e.typography) {
+    if (add) {
+      ++k.typography[m];
+    } else if (const auto it = k.typography.find(m); it != k.typography.end() && --it->second == 0) {
+      k.typography.erase(it);
+    }
+  }
+  if (e.layer_overrides) add ? ++k.layered : --k.layered;
+}
+
+/// Step 1 and step 5's collection for one story, and step 4 when its value is new.
+void check_story(Context& cx, Kept& k, doc::StoryId id, const base::Shared<doc::Story>& story, StoryKept* was) {
+  ++k.checked.stories;
+  StoryKept now{story, cx.cache.get(cx.doc, id, {}), {}, false, {}, std::nullopt, {}, false};
+  auto [on, elsewhere] = spreads_of(cx.doc, *story);
+  now.spreads = std::move(on);
+  now.always = elsewhere || !cx.doc.settings.lists.empty() || reads_beyond_its_spreads(*story);
+  GlyphGroups glyphs;
+  glyphs.collect(*now.composition, std::nullopt, 0);
+  now.glyphs = std::move(glyphs.groups);
+  if (now.composition->is_overset()) {
+    const std::string text = story->text();
+    const std::size_t from = std::min<std::size_t>(now.composition->overset.value_or(0), text.size());
+    now.overset = base::utf8::count_chars(std::string_view(text).substr(from));
+  }
+  if (was != nullptr && was->story.same_object(story)) {
+    now.typography = std::move(was->typography);
+    now.layer_overrides = was->layer_overrides;
+  } else {
+    std::set<std::string> found;
+    fonts::for_each_text(*story, [&](const doc::Story& s) { typography_of(cx.doc, s, found); });
+    now.typography.assign(found.begin(), found.end());
+    now.layer_overrides = doc::story_layer_options(*story, true);
+    if (was != nullptr) count(k, *was, false);
+    count(k, now, true);
+  }
+  if (was != nullptr) {
+    *was = std::move(now);
+  } else {
+    k.stories.emplace(id, std::move(now));
+  }
+}
+
+/// Step 6 for one spread: its items from the top of the stacking order down, members after their
+/// group.
+void check_spread(Context& cx, Kept& k, std::size_t s, std::size_t first, double min_ppi, SpreadKept& out) {
+  ++k.checked.spreads;
+  const doc::Document& d = cx.doc;
+  const doc::Spread& spread = *(*d.spreads)[s];
+  out.spread = (*d.spreads)[s];
+  out.first_page = first;
+  out.stories.clear();
+  Issues found;
+  std::swap(found, cx.out);
+  std::vector<std::pair<const doc::Item*, geom::Affine>> stack;
+  for (const auto& item : spread.items) stack.emplace_back(&*item, geom::Affine{});
+  while (!stack.empty()) {
+    const auto [item, parent] = stack.back();
+    stack.pop_back();
+    const geom::Affine xf = parent * item->xf;
+    const geom::Rect b = parent.transform_rect_bbox(item->bounds());
+    const OptId page = first + spread.page_at_x((b.x0 + b.x1) * 0.5).value_or(0);
+    if (const doc::TextFrame* t = item->text_frame()) out.stories.push_back(t->story);
+    item_findings(cx, *item, xf, page, min_ppi);
+    for (const auto& child : item->children()) stack.emplace_back(&*child, xf);
+  }
+  std::swap(found, cx.out);
+  out.issues = std::move(found);
+}
+
+/// Brings what each story and spread gave up to `held`, looking again only at what may have
+/// changed since the value kept, and lists the findings in step order.
+Issues update(Kept& k, const base::Shared<doc::Document>& held, const links::DocPath& path,
+              compose::cache::Cache& cache, double min_ppi) {
+  const doc::Document& d = *held;
+  Context cx{d, cache, path, {}, std::move(k.looked), std::nullopt};
+  const std::size_t n = d.spreads->size();
+  // Spreads whose value changed, and those where a story changed: the stories with frames there
+  // compose among each other.
+  std::vector<bool> changed(n, false);
+  for (std::size_t s = 0; s < n; ++s)
+    changed[s] = s >= k.spreads.size() || !k.spreads[s].spread || !k.spreads[s].spread->same_object((*d.spreads)[s]);
+  const auto mark = [&](const std::vector<std::size_t>& on) {
+    for (std::size_t s : on)
+      if (s < n) changed[s] = true;
+  };
+  std::set<doc::StoryId> edited;
+  auto was = k.stories.begin();
+  const auto drop_to = [&](doc::StoryId id) {
+    while (was != k.stories.end() && was->first < id) {
+      edited.insert(was->first);
+      mark(was->second.spreads);
+      count(k, was->second, false);
+      was = k.stories.erase(was);
+    }
+  };
+  // The same story map holds the same stories: none was added, changed or taken away.
+  const bool same_stories = k.doc && (*k.doc)->stories.same_object(d.stories);
+  if (!same_stories) {
+    for (const auto& [id, story] : *d.stories) {
+      drop_to(id);
+      const bool known = was != k.stories.end() && was->first == id;
+      if (known && was->second.story.same_object(story)) {
+        ++was;
+        continue;
+      }
+      edited.insert(id);
+      if (known) {
+        mark(was->second.spreads);
+        ++was;
+      }
+      mark(spreads_of(d, *story).first);
+    }
+    while (was != k.stories.end()) {
+      edited.insert(was->first);
+      mark(was->second.spreads);
+      count(k, was->second, false);
+      was = k.stories.erase(was);
+    }
+  }
+  // Step 1, with step 5's collection.
+  GlyphGroups glyphs;
+  was = k.stories.begin();
+  for (const auto& [id, story] : *d.stories) {
+    while (was != k.stories.end() && was->first < id) ++was;
+    StoryKept* e = was != k.stories.end() && was->first == id ? &was->second : nullptr;
+    const bool stale = e == nullptr || e->always || !e->story.same_object(story) ||
+                       std::ranges::any_of(e->spreads, [&](std::size_t s) { return s >= n || changed[s]; });
+    if (stale) {
+      check_story(cx, k, id, story, e);
+      if (e == nullptr) was = k.stories.find(id);
+      e = &was->second;
+    }
+    glyphs.merge(e->glyphs);
+    if (!e->overset) continue;
+    if (story->frames.empty()) {
+      cx.out.push_back({k_warning, "unplacedStory",
+                        fmt::format("Unplaced story {}: {} characters have no text frame", doc::id_text(id), *e->overset),
+                        std::nullopt, std::nullopt});
+      continue;
+    }
+    const auto [item, page] = overset_place(cx, story->frames.back());
+    cx.out.push_back({k_error, "overset", fmt::format("Overset text: {} characters", *e->overset), item, page});
+  }
+  // Steps 2 to 5.
+  font_findings(cx, *fonts::used_fonts(held));
+  for (const auto& [m, count] : k.typography)
+    cx.out.push_back({k_warning, "unsupportedTypography", m, std::nullopt, std::nullopt});
+  glyph_findings(cx, glyphs);
+  // Step 6.
+  k.spreads.resize(n);
+  std::size_t first = 0;
+  for (std::size_t s = 0; s < n; ++s) {
+    SpreadKept& e = k.spreads[s];
+    const bool shows_edited = !edited.empty() && std::ranges::any_of(e.stories, [&](doc::StoryId id) {
+      return edited.contains(id);
+    });
+    if (changed[s] || e.first_page != first || shows_edited) check_spread(cx, k, s, first, min_ppi, e);
+    cx.out.insert(cx.out.end(), e.issues.begin(), e.issues.end());
+    first += (*d.spreads)[s]->pages.size();
+  }
+  swatches(cx);
+  // Graphics no item walk reaches: on parent spreads and in text.
+  const bool on_parents = std::ranges::any_of(*d.parents, [](const base::Shared<doc::Spread>& p) {
+    return std::ranges::any_of(p->items, [](const auto& i) { return doc::item_layer_options(*i, true); });
+  });
+  if (on_parents || k.layered > 0)
+    cx.out.push_back({k_warning, "unsupportedGraphicLayers", std::string(k_layers_text), std::nullopt, std::nullopt});
+  k.looked = std::move(cx.looked);
+  return std::move(cx.out);
 }
 
 }  // namespace
@@ -436,25 +623,43 @@ std::vector<Issue> check(Session& session, double min_ppi) {
   const std::uint64_t ppi = std::bit_cast<std::uint64_t>(min_ppi);
   const std::uint64_t verdicts = links::caches_of(session).generation.load(std::memory_order_relaxed);
   Kept& k = kept();
-  {
-    const std::lock_guard guard(k.lock);
-    if (k.doc && k.doc->same_object(state->doc) && k.cache == cache && k.fonts == fonts && k.min_ppi == ppi &&
-        k.path == state->path && k.links == verdicts &&
-        std::ranges::all_of(k.looked, [&](const auto& a) { return links::link_missing(*a.first, k.path) == a.second; }))
-      return k.issues;
-  }
-  Computed computed = compute(state->doc, state->path, *cache, min_ppi);
-  Issues issues = computed.issues;
   const std::lock_guard guard(k.lock);
+  const bool same_for = k.doc && k.cache == cache && k.fonts == fonts && k.min_ppi == ppi && k.path == state->path &&
+                        k.links == verdicts &&
+                        std::ranges::all_of(k.looked, [&](const auto& a) {
+                          return links::link_missing(*a.first, k.path) == a.second;
+                        });
+  if (same_for && k.doc->same_object(state->doc)) return k.issues;
+  // What each story and spread gave stands only for the same rest of the document.
+  if (!same_for || !same_rest(**k.doc, *state->doc)) {
+    k.looked.clear();
+    k.stories.clear();
+    k.spreads.clear();
+    k.typography.clear();
+  }
+  k.issues = update(k, state->doc, state->path, *cache, min_ppi);
   k.doc = state->doc;
   k.cache = cache;
   k.fonts = fonts;
   k.min_ppi = ppi;
   k.path = state->path;
   k.links = verdicts;
-  k.looked = std::move(computed.looked);
-  k.issues = issues;
-  return issues;
+  return k.issues;
+}
+
+std::vector<Issue> check_afresh(Session& session, double min_ppi) {
+  const DocState* state = session.active();
+  if (state == nullptr || !session.cache) return {};
+  compose::cache::Cache* cache = composer_cache(*session.cache);
+  if (cache == nullptr) return {};
+  Kept fresh;
+  return update(fresh, state->doc, state->path, *cache, min_ppi);
+}
+
+Checked checked() noexcept {
+  Kept& k = kept();
+  const std::lock_guard guard(k.lock);
+  return k.checked;
 }
 
 CmdResult run(Session& session, const json::Value& params) {

@@ -5,7 +5,11 @@
 // `check` answers the list it worked out last while the document value, the font database's
 // generation and the minimum resolution are the ones it was worked out for: the kept document
 // handle stops its address being reused, and a document value never changes, so a kept list can
-// never stand for another document. Anything else composes through the session's cache.
+// never stand for another document. For another value of the document with the same rest (styles,
+// settings, parents, assets and the like) it keeps what each story and each spread gave and looks
+// again only at the stories whose value changed or that share a spread with a change, and at the
+// spreads that changed or show such a story; the list is the same as one worked out afresh.
+// Anything else composes through the session's cache.
 
 #include <cstdint>
 #include <optional>
@@ -50,6 +54,18 @@ struct Issue {
 
 /// The findings on the active document in step order; empty without one.
 [[nodiscard]] std::vector<Issue> check(Session& session, double min_ppi);
+
+/// The same list worked out afresh, nothing kept used or changed.
+[[nodiscard]] std::vector<Issue> check_afresh(Session& session, double min_ppi);
+
+/// What `check` looked at again, counted since the program started.
+struct Checked {
+  /// Stories composed and read.
+  std::uint64_t stories = 0;
+  /// Document spreads whose items were walked.
+  std::uint64_t spreads = 0;
+};
+[[nodiscard]] Checked checked() noexcept;
 
 /// "preflight.run": "minPpi" when it is a JSON number, else 150 → {errors, issues, warnings}.
 [[nodiscard]] CmdResult run(Session& session, const base::json::Value& params);

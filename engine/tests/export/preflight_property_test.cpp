@@ -1,5 +1,6 @@
 // The kept preflight list against the list worked out afresh, over random edits made outside any
-// command (so the revision never tells them apart) and changes of the minimum resolution.
+// command (so the revision never tells them apart) and changes of the minimum resolution; and over
+// the program's own commands with undo and redo, where only what an edit touched is looked at again.
 
 #include <rapidcheck.h>
 #include <rapidcheck/gtest.h>
@@ -22,6 +23,7 @@
 namespace vt::engine {
 namespace {
 
+using base::json::Value;
 using cmd::preflight::Issue;
 using export_kit::Stage;
 
@@ -80,6 +82,140 @@ RC_GTEST_PROP(PreflightKept, EqualsTheListWorkedOutAfresh, ()) {
     RC_ASSERT(kept == afresh);
     // Keep this session's list as the one kept for the next step.
     RC_ASSERT(cmd::preflight::check(s.session, min_ppi) == afresh);
+  }
+}
+
+RC_GTEST_PROP(PreflightKept, CommandsUndoAndRedoKeepTheListOfAFreshCheck, ()) {
+  Stage s(3);
+  // Each frame made by "frame.create" with the story its answer names.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> frames;
+  const auto create = [&](std::size_t spread, double x, double y, std::string_view text) {
+    const auto r = s.session.execute(
+        "frame.create",
+        Value{{"spread", spread}, {"rect", {x, y, x + 100, y + 40}}, {"content", "text"}, {"text", text}});
+    RC_ASSERT(bool(r));
+    frames.emplace_back((*r)["id"].get<std::uint64_t>(), (*r)["story"].get<std::uint64_t>());
+  };
+  for (std::size_t spread = 0; spread < 3; ++spread) create(spread, 20, 20, k_texts[spread]);
+  (void)s.placed(1, 100, 200);
+  RC_ASSERT(cmd::preflight::check(s.session, 150) == cmd::preflight::check_afresh(s.session, 150));
+  const int steps = *rc::gen::inRange(1, 24);
+  for (int step = 0; step < steps; ++step) {
+    const auto pick = [&] { return frames[*rc::gen::inRange<std::size_t>(0, frames.size())]; };
+    // At full size, so that every command is drawn as often from the first case on.
+    switch (*rc::gen::resize(100, rc::gen::inRange(0, 12))) {
+      case 0:
+        create(static_cast<std::size_t>(*rc::gen::inRange(0, 3)), *rc::gen::inRange(0, 200),
+               *rc::gen::inRange(0, 350), k_texts[*rc::gen::inRange(0, 3)]);
+        break;
+      case 1:  // a point, or far enough to leave its page
+        (void)s.session.execute(
+            "transform.move",
+            Value{{"ids", {pick().first}}, {"dx", *rc::gen::element(1.0, -1.0, 400.0, -400.0)}, {"dy", 0.0}});
+        break;
+      case 2:
+        (void)s.session.execute("edit.clear", Value{{"ids", {pick().first}}});
+        break;
+      case 3:  // larger type sets more stories over; every story reads the style
+        (void)s.session.execute(
+            "style.paragraph.edit",
+            Value{{"name", "[Basic Paragraph]"}, {"chars", {{"size", *rc::gen::element(9.0, 12.0, 40.0)}}}});
+        break;
+      case 4: {  // typing into a story, which may then run over or stop being empty
+        const std::uint64_t story = pick().second;
+        if (s.session.execute("text.select", Value{{"story", story}, {"anchor", 0}, {"focus", 0}}))
+          (void)s.session.execute("text.insert",
+                                  Value{{"text", *rc::gen::element<std::string>("x", "many more words ")}});
+        break;
+      }
+      case 5:
+        (void)s.session.execute("edit.undo", Value::object());
+        break;
+      case 6:  // back and forth
+        if (s.session.execute("edit.undo", Value::object())) {
+          s.session.finish_pending();
+          RC_ASSERT(cmd::preflight::check(s.session, 150) == cmd::preflight::check_afresh(s.session, 150));
+        }
+        (void)s.session.execute("edit.redo", Value::object());
+        break;
+      case 7: {  // a smaller frame runs over, a larger one takes the rest in
+        const double w = *rc::gen::element(30.0, 100.0, 250.0), h = *rc::gen::element(20.0, 40.0, 200.0);
+        (void)s.session.execute("transform.set", Value{{"ids", {pick().first}}, {"width", w}, {"height", h}});
+        break;
+      }
+      case 8:  // a frame wrapping the text of the others on its spread
+        (void)s.session.execute(
+            "object.textWrap",
+            Value{{"ids", {pick().first}}, {"mode", *rc::gen::element<std::string>("boundingBox", "none")}});
+        break;
+      case 9:  // outside any command, a page more on the first spread: the later ones renumbered, unchanged
+        s.change([](doc::Document& d) {
+          doc::Spread& first = d.spread_mut(0);
+          first.pages.push_back(first.pages.back());
+        });
+        break;
+      case 10: {  // a wrapping box anchored in a story's text: the frames beside the story's compose among it
+        const auto box = s.session.execute(
+            "frame.create", Value{{"spread", 0}, {"rect", {0, 0, 60, 60}}, {"content", "unassigned"}});
+        RC_ASSERT(bool(box));
+        const std::uint64_t id = (*box)["id"].get<std::uint64_t>();
+        RC_ASSERT(bool(s.session.execute("object.textWrap", Value{{"ids", {id}}, {"mode", "boundingBox"}})));
+        (void)s.session.execute("anchored.insert",
+                                Value{{"ids", {id}},
+                                      {"story", pick().second},
+                                      {"pos", 0},
+                                      {"position", *rc::gen::element<std::string>("custom", "inline")}});
+        break;
+      }
+      default:  // a page inserted in front: every later spread's pages are numbered again
+        (void)s.session.execute("layout.pages.insert", Value{{"before", 0}, {"count", 1}});
+        break;
+    }
+    s.session.finish_pending();
+    const std::vector<Issue> kept = cmd::preflight::check(s.session, 150);
+    RC_ASSERT(kept == cmd::preflight::check_afresh(s.session, 150));
+  }
+}
+
+/// `frames` text frames of a few words, 20 to a page, one page a spread.
+void frames_on_pages(Stage& s, std::size_t frames) {
+  for (std::size_t k = 0; k < frames; ++k) {
+    const double x = 20 + double(k % 4) * 70, y = 20 + double((k % 20) / 4) * 75;
+    (void)s.text(k / 20, {x, y, x + 60, y + 70},
+                 k % 7 == 0 ? "A story far too long for its frame, so it runs over." : "Fits.");
+  }
+}
+
+/// The stories and spreads looked at again after one command.
+cmd::preflight::Checked after(Stage& s, std::string_view command, const Value& params) {
+  (void)cmd::preflight::check(s.session, 150);
+  const cmd::preflight::Checked was = cmd::preflight::checked();
+  EXPECT_TRUE(s.session.execute(command, params)) << command;
+  s.session.finish_pending();
+  EXPECT_EQ(cmd::preflight::check(s.session, 150), cmd::preflight::check_afresh(s.session, 150)) << command;
+  const cmd::preflight::Checked now = cmd::preflight::checked();
+  return {now.stories - was.stories, now.spreads - was.spreads};
+}
+
+TEST(PreflightKept, AOneItemEditLooksAgainAtTheSameStoriesAndSpreadsWhateverTheDocumentHolds) {
+  std::vector<cmd::preflight::Checked> moved, created;
+  for (std::size_t frames : {100, 400}) {
+    Stage s((frames + 19) / 20);
+    frames_on_pages(s, frames);
+    const std::uint64_t first = s.doc().spreads->front()->items.front()->id.value;
+    moved.push_back(after(s, "transform.move", Value{{"ids", {first}}, {"dx", 1.0}, {"dy", 0.0}}));
+    created.push_back(
+        after(s, "frame.create",
+              Value{{"spread", 2}, {"rect", {20, 350, 80, 390}}, {"content", "text"}, {"text", "one more"}}));
+  }
+  // The stories of the edited page only, and that page.
+  for (const auto* counts : {&moved, &created}) {
+    SCOPED_TRACE(counts == &moved ? "move" : "create");
+    EXPECT_EQ((*counts)[0].stories, (*counts)[1].stories);
+    EXPECT_EQ((*counts)[0].spreads, (*counts)[1].spreads);
+    EXPECT_EQ((*counts)[0].spreads, 1u);
+    EXPECT_GE((*counts)[0].stories, 20u);
+    EXPECT_LE((*counts)[0].stories, 21u);
   }
 }
 
