@@ -69,7 +69,7 @@ TEST(CmykPath, InksMultiplyPerPlateAndTheRestIsDrawnNormally) {
   EXPECT_EQ(at(cmyk, 37, 15), at(plain, 37, 15));
 }
 
-TEST(CmykPath, HalfOpaqueInkOverThePaperIsHalfTheInk) {
+TEST(CmykPath, HalfOpaqueInkOverThePaperIsHalfTheInkWithTheGridBehindShowing) {
   // On paper a half-opaque ink prints as its half tint; without paper it stays half covering.
   FakeComposer composer;
   compose::cache::Cache cache{composer.seams()};
@@ -77,13 +77,14 @@ TEST(CmykPath, HalfOpaqueInkOverThePaperIsHalfTheInk) {
   renderer.set_threads(0);
   doc::Item half = rect_item(1, {0, 0, 20, 20}, "Magenta");
   half.opacity = 0.5f;
-  const doc::Document d = inks({half});
+  doc::Document d = inks({half});
   const Placed placed{doc::SpreadRef::doc_spread(0), {}};
-  const auto render = [&](bool paper) {
+  const auto render = [&](bool paper, bool grid = false) {
     RenderOptions o;
     o.blend_space_view = true;
     o.paper = paper;
-    auto r = renderer.render(d, cache, std::span(&placed, 1), 40, 20, {}, o);
+    if (grid) o.grid_areas = {{doc::SpreadRef::doc_spread(0), {0, 0, 40, 20}}};
+    auto r = renderer.render(d, cache, std::span(&placed, 1), 40, 20, geom::Affine::translate({0.5, 0.5}), o);
     EXPECT_TRUE(r.has_value());
     return r ? *r : Rendered{};
   };
@@ -96,30 +97,14 @@ TEST(CmykPath, HalfOpaqueInkOverThePaperIsHalfTheInk) {
   EXPECT_NEAR(bare[3], 128, 1);
   expect_near({bare[0] * 255 / bare[3], bare[1] * 255 / bare[3], bare[2] * 255 / bare[3], 255}, full, 2, "bare");
   EXPECT_EQ(at(render(true), 30, 10), (Pixel{255, 255, 255, 255}));
-}
-
-TEST(CmykPath, TheGridBehindShowsUnderTransparencyOnPaper) {
-  FakeComposer composer;
-  compose::cache::Cache cache{composer.seams()};
-  Renderer renderer;
-  renderer.set_threads(0);
-  doc::Item half = rect_item(1, {0, 0, 20, 20}, "Magenta");
-  half.opacity = 0.5f;
-  doc::Document d = inks({half});
+  // The paper in the passes does not hide the grid behind the items: its blue line at x = 10.
   d.settings.grid.vertical = d.settings.grid.horizontal = 10;
   d.settings.grid.subdivisions = 1;
   d.settings.grid.color = {0, 0, 255};
   d.settings.grid.in_back = true;
-  const Placed placed{doc::SpreadRef::doc_spread(0), {}};
-  RenderOptions o;
-  o.blend_space_view = true;
-  o.grid_areas = {{doc::SpreadRef::doc_spread(0), {0, 0, 40, 20}}};
-  const auto r = renderer.render(d, cache, std::span(&placed, 1), 40, 20, geom::Affine::translate({0.5, 0.5}), o);
-  ASSERT_TRUE(r);
-  // The blue line at x = 10 under the item, and the tint beside it.
-  const Pixel tint = srgb_bytes({0, 0.5f, 0, 0});
-  expect_near(at(*r, 5, 5), tint, 1, "beside the line");
-  EXPECT_LT(at(*r, 10, 5)[0], tint[0] - 40);
+  const Rendered gridded = render(true, true);
+  expect_near(at(gridded, 5, 5), tint, 1, "beside the line");
+  EXPECT_LT(at(gridded, 10, 5)[0], tint[0] - 40);
 }
 
 TEST(CmykPath, RecombinationKeepsTransparentPixelsAndRichBlack) {
