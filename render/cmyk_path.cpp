@@ -125,8 +125,16 @@ bool cmyk_spread(Renderer& renderer, RasterContext& rc, const DrawCx& cx, doc::S
   const auto w = static_cast<std::uint32_t>(device.width()), h = static_cast<std::uint32_t>(device.height());
   const geom::Affine moved = geom::Affine::translate({-device.x0, -device.y0}) * cx.xf;
   const std::uint64_t glyphs = renderer.stats().glyphs;
-  auto cmy = draw_cmyk_spread(renderer, plain, ref, w, h, moved, 4);
-  auto k = cmy ? draw_cmyk_spread(renderer, plain, ref, w, h, moved, 3) : std::nullopt;
+  // The paper goes into the passes as no ink, so that what is transparent over it mixes with it
+  // as ink does (a half-opaque ink is its half tint), not as screen colour over white.
+  RenderOptions passes_options = inner;
+  passes_options.paper = cx.options->paper;
+  // The grid behind the items would be covered by that paper: it is drawn in the passes too.
+  if (passes_options.paper && doc.settings.grid.in_back) passes_options.grid_areas = cx.options->grid_areas;
+  DrawCx passes = plain;
+  passes.options = &passes_options;
+  auto cmy = draw_cmyk_spread(renderer, passes, ref, w, h, moved, 4);
+  auto k = cmy ? draw_cmyk_spread(renderer, passes, ref, w, h, moved, 3) : std::nullopt;
   // The glyphs of the two passes count once: take back half of their increase (modulo 2^64, so
   // adding the complement subtracts).
   const std::uint64_t twice = renderer.stats().glyphs - glyphs;

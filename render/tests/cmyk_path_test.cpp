@@ -69,6 +69,44 @@ TEST(CmykPath, InksMultiplyPerPlateAndTheRestIsDrawnNormally) {
   EXPECT_EQ(at(cmyk, 37, 15), at(plain, 37, 15));
 }
 
+TEST(CmykPath, HalfOpaqueInkOverThePaperIsHalfTheInkWithTheGridBehindShowing) {
+  // On paper a half-opaque ink prints as its half tint; without paper it stays half covering.
+  FakeComposer composer;
+  compose::cache::Cache cache{composer.seams()};
+  Renderer renderer;
+  renderer.set_threads(0);
+  doc::Item half = rect_item(1, {0, 0, 20, 20}, "Magenta");
+  half.opacity = 0.5f;
+  doc::Document d = inks({half});
+  const Placed placed{doc::SpreadRef::doc_spread(0), {}};
+  const auto render = [&](bool paper, bool grid = false) {
+    RenderOptions o;
+    o.blend_space_view = true;
+    o.paper = paper;
+    if (grid) o.grid_areas = {{doc::SpreadRef::doc_spread(0), {0, 0, 40, 20}}};
+    auto r = renderer.render(d, cache, std::span(&placed, 1), 40, 20, geom::Affine::translate({0.5, 0.5}), o);
+    EXPECT_TRUE(r.has_value());
+    return r ? *r : Rendered{};
+  };
+  const Pixel tint = srgb_bytes({0, 0.5f, 0, 0});
+  expect_near(at(render(true), 10, 10), tint, 1, "on paper");
+  // Mixing the full ink's screen colour with the paper's is a good 20 levels off in green.
+  const Pixel full = srgb_bytes({0, 1, 0, 0});
+  EXPECT_GT(tint[1] - (full[1] + 255) / 2, 20);
+  const Pixel bare = at(render(false), 10, 10);
+  EXPECT_NEAR(bare[3], 128, 1);
+  expect_near({bare[0] * 255 / bare[3], bare[1] * 255 / bare[3], bare[2] * 255 / bare[3], 255}, full, 2, "bare");
+  EXPECT_EQ(at(render(true), 30, 10), (Pixel{255, 255, 255, 255}));
+  // The paper in the passes does not hide the grid behind the items: its blue line at x = 10.
+  d.settings.grid.vertical = d.settings.grid.horizontal = 10;
+  d.settings.grid.subdivisions = 1;
+  d.settings.grid.color = {0, 0, 255};
+  d.settings.grid.in_back = true;
+  const Rendered gridded = render(true, true);
+  expect_near(at(gridded, 5, 5), tint, 1, "beside the line");
+  EXPECT_LT(at(gridded, 10, 5)[0], tint[0] - 40);
+}
+
 TEST(CmykPath, RecombinationKeepsTransparentPixelsAndRichBlack) {
   // (1 − C, 1 − M, 1 − Y) and (1 − K) as premultiplied bytes: black ink only, at alpha 255 and 128.
   PremulImage cmy{3, 1, {255, 255, 255, 255, 128, 128, 128, 128, 9, 8, 7, 0}};

@@ -3,18 +3,25 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <sstream>
 
 #include "engine/cmd/export/pdf.h"
 #include "engine/tests/export/export_kit.h"
+#include "images/codec.h"
+#include "images/image.h"
 #include "pdf/export/exporter.h"
 #include "prepress/flatten/document.h"
 #include "prepress/plates.h"
 #include "prepress/tests/tiffsep.h"
+#include "render/color_tables.h"
+#include "render/renderer.h"
 
 namespace vt::engine::export_kit {
 namespace {
@@ -70,12 +77,32 @@ void shadowed_text(Stage& s) {
 /// The export's drawing, keeping the transparent file it hands to the flattener.
 struct KeepsFlattenerInput final : vt::pdf::Drawing {
   mutable std::string input;
+  /// Changes the file before the flattener reads it (the kept input stays as it was).
+  std::function<void(std::string&)> edit;
   [[nodiscard]] std::expected<prepress::flatten::Flattened, prepress::flatten::FlattenDocumentError> flatten_document(
       std::span<const std::uint8_t> pdf, const prepress::flatten::FlattenDocumentOptions& options) const override {
     input.assign(pdf.begin(), pdf.end());
-    return prepress::flatten::flatten_document(pdf, options);
+    if (!edit) return prepress::flatten::flatten_document(pdf, options);
+    std::string edited = input;
+    edit(edited);
+    return prepress::flatten::flatten_document(
+        std::span(reinterpret_cast<const std::uint8_t*>(edited.data()), edited.size()), options);
   }
 };
+
+/// The stage's first page exported as PDF/X-1a through `drawing`.
+std::string x1a_through(Stage& s, const KeepsFlattenerInput& drawing) {
+  const auto options = pdf::options(Value{{"standard", "x1a"}, {"created", 1700000000}}, 1);
+  EXPECT_TRUE(options);
+  if (!options) return {};
+  const auto prepared = pdf::prepare(s.doc(), s.cache(), *options, std::nullopt);
+  EXPECT_TRUE(prepared);
+  if (!prepared) return {};
+  const auto report = vt::pdf::export_pdf_with_report(prepared->doc, s.cache(), prepared->options, drawing);
+  EXPECT_TRUE(report) << report.error().text();
+  if (!report) return {};
+  return {report->pdf.begin(), report->pdf.end()};
+}
 
 using Plates = std::map<std::string, prepress::testing::Tiff>;
 
@@ -100,11 +127,11 @@ Plates ours(const std::string& pdf, std::uint32_t page = 0) {
   return out;
 }
 
-/// MuPDF's CMYK render at 150 dpi as four plates.
-Plates mupdf(const std::string& pdf) {
+/// MuPDF's CMYK render of the first page as four plates.
+Plates mupdf(const std::string& pdf, int dpi = 150) {
   const TempFile in("in.pdf", pdf), out("out.pam");
   test_tools::run_command(
-      fmt::format("mutool draw -q -r 150 -c cmyk -o '{}' '{}' 1 2>&1", out.path().string(), in.path().string()));
+      fmt::format("mutool draw -q -r {} -c cmyk -o '{}' '{}' 1 2>&1", dpi, out.path().string(), in.path().string()));
   std::ifstream f(out.path(), std::ios::binary);
   std::string line;
   std::uint32_t w = 0, h = 0, depth = 0;
@@ -165,15 +192,20 @@ void spot(doc::Document& d, std::string name, float c, float m, float y, float k
   d.swatches_mut().push_back(std::move(swatch));
 }
 
-TEST(ExportPdfFiles, X1aPlatesAreThoseOfTheTransparentFileItFlattens) {
-  struct Fixture {
-    const char* name;
-    std::function<void(Stage&)> make;
-    /// Ghostscript's plates, else MuPDF's render: Ghostscript takes a grey luminosity mask's
-    /// values through a grey profile, where MuPDF and the flattener take them as they are.
-    bool ghostscript = true;
-  };
-  const Fixture fixtures[] = {
+struct Fixture {
+  const char* name;
+  std::function<void(Stage&)> make;
+  /// Ghostscript's plates, else MuPDF's render: Ghostscript takes a grey luminosity mask's
+  /// values through a grey profile, where MuPDF and the flattener take them as they are.
+  bool ghostscript = true;
+  /// Compared plate by plate: neither tool takes an RGB picture to the printing condition through
+  /// the profile the flattener uses.
+  bool plates = true;
+};
+
+/// Pages that the PDF/X-1a export hands the flattener with transparency to take out.
+const std::vector<Fixture>& transparent_fixtures() {
+  static const std::vector<Fixture> fixtures = {
       {"text over a half-opaque frame with a drop shadow", shadowed_text},
       {"two spots, the upper multiplied",
        [](Stage& s) {
@@ -205,20 +237,52 @@ TEST(ExportPdfFiles, X1aPlatesAreThoseOfTheTransparentFileItFlattens) {
            i.opacity = 0.5f;
          });
        }},
+      {"a soft-masked picture over a frame",
+       [](Stage& s) {
+         s.rect(0, {20, 20, 200, 200}, [](doc::Item& i) { i.fill.make_mut().swatch = "C=100 M=0 Y=0 K=0"; });
+         // One colour in four blocks of 4 × 4 pixels: opaque, half, quarter and clear.
+         std::vector<std::uint8_t> px;
+         for (std::uint32_t y = 0; y < 8; ++y)
+           for (std::uint32_t x = 0; x < 8; ++x) {
+             const std::uint8_t alpha[] = {255, 128, 64, 0};
+             px.insert(px.end(), {200, 120, 60, alpha[(y / 4) * 2 + x / 4]});
+           }
+         const auto png = images::codec::encode_png(images::RgbaImage{8, 8, px});
+         ASSERT_TRUE(png);
+         doc::AssetId asset;
+         s.change([&](doc::Document& d) {
+           doc::Asset a;
+           a.id = doc::AssetId{d.alloc()};
+           a.name = "masked.png";
+           a.mime = "image/png";
+           a.pixels = std::array<std::uint32_t, 2>{8, 8};
+           a.bytes = base::Shared<doc::Bytes>(doc::Bytes(png->begin(), png->end()));
+           asset = d.add_asset(std::move(a));
+         });
+         s.rect(0, {100, 100, 260, 260}, [&](doc::Item& i) {
+           i.fill.make_mut().swatch = "[None]";
+           doc::Graphic g;
+           g.asset = asset;
+           g.size = {160, 160};
+           g.xf = geom::Affine::translate({100, 100});
+           i.content.kind = g;
+         });
+       },
+       true, false},
   };
-  for (const auto& f : fixtures) {
+  return fixtures;
+}
+
+TEST(ExportPdfFiles, X1aPlatesAreThoseOfTheTransparentFileItFlattens) {
+  for (const auto& f : transparent_fixtures()) {
+    if (!f.plates) continue;
     SCOPED_TRACE(f.name);
     Stage s(1);
     f.make(s);
-    const auto options = pdf::options(Value{{"standard", "x1a"}, {"created", 1700000000}}, 1);
-    ASSERT_TRUE(options);
-    const auto prepared = pdf::prepare(s.doc(), s.cache(), *options, std::nullopt);
-    ASSERT_TRUE(prepared);
     const KeepsFlattenerInput drawing;
-    const auto report = vt::pdf::export_pdf_with_report(prepared->doc, s.cache(), prepared->options, drawing);
-    ASSERT_TRUE(report) << report.error().text();
+    const std::string x1a = x1a_through(s, drawing);
+    ASSERT_FALSE(x1a.empty());
     ASSERT_FALSE(drawing.input.empty());
-    const std::string x1a(report->pdf.begin(), report->pdf.end());
     // The input is transparent, the output is not.
     EXPECT_TRUE(drawing.input.find("/SMask") != std::string::npos || drawing.input.find("/ca ") != std::string::npos ||
                 drawing.input.find("/BM") != std::string::npos);
@@ -226,6 +290,117 @@ TEST(ExportPdfFiles, X1aPlatesAreThoseOfTheTransparentFileItFlattens) {
     if (f.ghostscript) expect_same_plates(ghostscript(drawing.input), ghostscript(x1a));
     else expect_same_plates(mupdf(drawing.input), mupdf(x1a));
   }
+}
+
+/// Per channel of two sRGB pictures, the mean and largest difference over pixels whose
+/// neighbours in the first are alike in that channel.
+struct ChannelDiff {
+  double mean = 0;
+  int max = 0;
+};
+
+std::array<ChannelDiff, 3> off_edges(const render::Rendered& want, const std::vector<std::uint8_t>& got_rgb) {
+  const auto at = [&](std::uint32_t x, std::uint32_t y, std::size_t c) {
+    return int(want.pixels[(std::size_t(y) * want.width + x) * 4 + c]);
+  };
+  std::array<ChannelDiff, 3> out{};
+  for (std::size_t c = 0; c < 3; ++c) {
+    double sum = 0;
+    std::size_t flat = 0;
+    for (std::uint32_t y = 1; y + 1 < want.height; ++y)
+      for (std::uint32_t x = 1; x + 1 < want.width; ++x) {
+        bool same = true;
+        for (int dy = -1; dy <= 1 && same; ++dy)
+          for (int dx = -1; dx <= 1 && same; ++dx) same = at(x + dx, y + dy, c) == at(x, y, c);
+        if (!same) continue;
+        ++flat;
+        const int d = std::abs(at(x, y, c) - int(got_rgb[(std::size_t(y) * want.width + x) * 3 + c]));
+        sum += d;
+        out[c].max = std::max(out[c].max, d);
+      }
+    EXPECT_GT(flat, 0u);
+    out[c].mean = flat ? sum / double(flat) : 0;
+  }
+  return out;
+}
+
+/// MuPDF's CMYK render of the file's first page taken to sRGB through the renderer's own
+/// CMYK → sRGB table, so that both sides share one colour conversion.
+std::vector<std::uint8_t> mupdf_in_srgb(const std::string& pdf, int dpi, std::uint32_t width, std::uint32_t height) {
+  const Plates plates = mupdf(pdf, dpi);
+  EXPECT_EQ(plates.size(), 4u);
+  if (plates.size() != 4) return {};
+  const char* names[] = {"Cyan", "Magenta", "Yellow", "Black"};
+  for (const char* n : names) {
+    EXPECT_EQ(plates.at(n).width, width);
+    EXPECT_EQ(plates.at(n).height, height);
+    if (plates.at(n).width != width || plates.at(n).height != height) return {};
+  }
+  const auto table = render::srgb_table();
+  std::vector<std::uint8_t> rgb(std::size_t(width) * height * 3);
+  for (std::size_t px = 0; px < std::size_t(width) * height; ++px) {
+    std::array<float, 4> ink{};
+    for (std::size_t k = 0; k < 4; ++k) ink[k] = float(plates.at(names[k]).ink[px]) / 255.0f;
+    const color::Float3 c = render::srgb_in(*table, ink);
+    for (std::size_t k = 0; k < 3; ++k)
+      rgb[px * 3 + k] = std::uint8_t(std::lround(std::clamp(c[k], 0.0f, 1.0f) * 255.0f));
+  }
+  return rgb;
+}
+
+/// How far MuPDF's render of the stage's PDF/X-1a export lies from the renderer's transparent
+/// page, both at 144 dpi (whole pixels for the page's sides, where MuPDF rounds up and the
+/// renderer to the nearest).
+std::array<ChannelDiff, 3> x1a_against_renderer(Stage& s, const KeepsFlattenerInput& drawing) {
+  constexpr int dpi = 144;
+  render::Renderer renderer;
+  // Blended in the document's CMYK blend space, as the page prints.
+  render::RenderOptions options;
+  options.blend_space_view = true;
+  const auto page = renderer.render_page(s.doc(), s.cache(), 0, false, options, dpi / 72.0);
+  EXPECT_TRUE(page);
+  if (!page) return {};
+  const std::string x1a = x1a_through(s, drawing);
+  EXPECT_FALSE(x1a.empty());
+  const auto rgb = mupdf_in_srgb(x1a, dpi, page->width, page->height);
+  if (rgb.empty()) return {};
+  return off_edges(*page, rgb);
+}
+
+std::string figures(const std::array<ChannelDiff, 3>& d) {
+  return fmt::format("R {:.2f} (max {}), G {:.2f} (max {}), B {:.2f} (max {})", d[0].mean, d[0].max, d[1].mean,
+                     d[1].max, d[2].mean, d[2].max);
+}
+
+TEST(ExportPdfFiles, X1aDrawnByMupdfIsTheRenderersTransparentPage) {
+  for (const auto& f : transparent_fixtures()) {
+    SCOPED_TRACE(f.name);
+    Stage s(1);
+    f.make(s);
+    const KeepsFlattenerInput drawing;
+    const auto diff = x1a_against_renderer(s, drawing);
+    std::cout << f.name << ": " << figures(diff) << "\n";
+    for (const auto& c : diff) EXPECT_LE(c.mean, 2.0) << figures(diff);
+  }
+}
+
+TEST(ExportPdfFiles, AWrongBlendModeInTheFlattenedFileIsSeenInItsPixels) {
+  // Screen where the page multiplies: the comparison must tell the two apart.
+  const auto& multiplied = transparent_fixtures()[1];
+  Stage s(1);
+  multiplied.make(s);
+  KeepsFlattenerInput drawing;
+  std::size_t swapped = 0;
+  drawing.edit = [&](std::string& pdf) {
+    for (std::size_t at = pdf.find("/Multiply"); at != std::string::npos; at = pdf.find("/Multiply", at)) {
+      pdf.replace(at, 9, "/Screen  ");
+      ++swapped;
+    }
+  };
+  const auto diff = x1a_against_renderer(s, drawing);
+  ASSERT_GT(swapped, 0u);
+  std::cout << "screen for multiply: " << figures(diff) << "\n";
+  EXPECT_GT(std::max({diff[0].mean, diff[1].mean, diff[2].mean}), 2.0) << figures(diff);
 }
 
 TEST(ExportPdfFiles, TheSamplesX1aPassesTheFieldsChecksAndPrintsAsTheFileItFlattens) {
