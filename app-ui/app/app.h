@@ -186,6 +186,7 @@ class VellumtroveApp : public AppCore {
   // [SECTION] The seams the layers below reach through the core (status.cpp)
   [[nodiscard]] std::optional<std::size_t> current_page() const override;
   void go_to_page(std::size_t page) override;
+  void show_page(std::size_t page) override;
   [[nodiscard]] bool cjk_features() const override;
   [[nodiscard]] const DialogDefaults& dialog_defaults() const override { return seams.dialog_defaults; }
   [[nodiscard]] std::optional<std::size_t> current_slot(const engine::CanvasLayout& layout) const override;

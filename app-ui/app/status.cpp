@@ -2,6 +2,7 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/canvas/render.h"
+#include "app-ui/canvas/view.h"
 #include "app-ui/commands/keys/keys.h"
 #include "app-ui/dialogs/dialog.h"
 #include "app-ui/dialogs/shortcuts/host.h"
@@ -33,6 +34,8 @@ void VellumtroveApp::go_to_page(std::size_t page) {
 }
 
 bool VellumtroveApp::cjk_features() const { return seams.cjk_features ? seams.cjk_features(*this) : false; }
+void VellumtroveApp::show_page(std::size_t page) { canvas::view::go_to_page(*this, page); }
+
 
 std::optional<std::size_t> VellumtroveApp::current_slot(const engine::CanvasLayout& layout) const {
   return seams.current_slot ? seams.current_slot(*this, layout) : std::nullopt;

@@ -94,6 +94,10 @@ class AppCore {
   [[nodiscard]] virtual const DialogDefaults& dialog_defaults() const = 0;
   /// The slot of `layout` the active view shows; none without one.
   [[nodiscard]] virtual std::optional<std::size_t> current_slot(const engine::CanvasLayout& layout) const = 0;
+  /// Centres a 0-based page in the active view, recorded in the page history: what `go_to_page`
+  /// does by default, for the page box, the status bar and the panels, which never went through
+  /// the replaceable navigation.
+  virtual void show_page(std::size_t page) = 0;
   /// Asks for one existing file of `kind`; `then` runs frames later with its path. A question
   /// tied to the active document (`global` false) runs only in it.
   virtual void ask_open(std::string_view kind, bool global, Continuation then,
