@@ -304,6 +304,9 @@ class VellumtroveApp : public AppCore {
   std::expected<base::json::Value, std::string> confirm_pdf_import(std::uint64_t page, std::string_view crop) override;
   void cancel_pdf_import() override;
   std::expected<void, std::string> close_shortcuts_dialog(bool store) override;
+  void draw_dialog_body(ui::Context& ctx, Dialog& dialog, dialogs::BodyArea area, dialogs::Action& action) override;
+  void show_shortcuts_dialog(ui::Context& ctx) override;
+  [[nodiscard]] bool holds_shortcuts_dialog() const override;
   /// The pending PDF import lives only while its document is open and its dialog is up.
   void check_pending_pdf_import();
   /// A host-delivered file by kind and content.
@@ -427,8 +430,6 @@ class VellumtroveApp : public AppCore {
   std::optional<std::array<float, 2>> task_bar_on_screen;
   /// Written by "view.separations", read by the separations preview.
   SeparationsSetting separations;
-  /// Toggled by "app.storyEditor".
-  StoryEditorTarget story_editor;
 
   // Flags (the live preview's are AppCore's)
   /// Never both on.

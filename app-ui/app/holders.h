@@ -155,14 +155,6 @@ struct ImeTracker {
   /// Forgets the viewport's composition.
   void end(std::string_view viewport);
 };
-/// What the story editor shows: whether it is open, and the document (its view id) and story it is
-/// on. Its window is drawn by the story editor's own subsystem.
-struct StoryEditorTarget {
-  bool shown = false;
-  std::uint64_t document = 0;
-  std::uint64_t story = 0;
-  friend bool operator==(const StoryEditorTarget&, const StoryEditorTarget&) = default;
-};
 /// The tool cursor images (interface look).
 struct Images {};
 

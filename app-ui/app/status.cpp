@@ -33,9 +33,9 @@ void VellumtroveApp::go_to_page(std::size_t page) {
   if (seams.go_to_page) seams.go_to_page(*this, page);
 }
 
-bool VellumtroveApp::cjk_features() const { return seams.cjk_features ? seams.cjk_features(*this) : false; }
 void VellumtroveApp::show_page(std::size_t page) { canvas::view::go_to_page(*this, page); }
 
+bool VellumtroveApp::cjk_features() const { return seams.cjk_features ? seams.cjk_features(*this) : false; }
 
 std::optional<std::size_t> VellumtroveApp::current_slot(const engine::CanvasLayout& layout) const {
   return seams.current_slot ? seams.current_slot(*this, layout) : std::nullopt;
@@ -80,6 +80,15 @@ std::optional<std::string> VellumtroveApp::shortcut_of(std::string_view command)
 std::expected<void, std::string> VellumtroveApp::close_shortcuts_dialog(bool store) {
   return shortcuts_dialog::close(*this, store);
 }
+
+void VellumtroveApp::draw_dialog_body(ui::Context& ctx, Dialog& dialog, dialogs::BodyArea area,
+                                      dialogs::Action& action) {
+  seams.dialog_body(*this, ctx, dialog, area, action);
+}
+
+void VellumtroveApp::show_shortcuts_dialog(ui::Context& ctx) { shortcuts_dialog::show(*this, ctx); }
+
+bool VellumtroveApp::holds_shortcuts_dialog() const { return shortcuts_dialog != nullptr; }
 
 void VellumtroveApp::open_color_theme(const base::json::Value& fields) { seams.open_color_theme(*this, fields); }
 

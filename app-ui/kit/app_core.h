@@ -43,6 +43,15 @@ using StatusError = std::variant<engine::EngineError, std::string>;
 /// The index among the open documents of the one with this id (`DocState::view_id`).
 [[nodiscard]] std::optional<std::size_t> document_index(const engine::Session& session, std::uint64_t document);
 
+/// What the story editor shows: whether it is open, and the document (its view id) and story it is
+/// on. Its window is drawn by the story editor's own subsystem.
+struct StoryEditorTarget {
+  bool shown = false;
+  std::uint64_t document = 0;
+  std::uint64_t story = 0;
+  friend bool operator==(const StoryEditorTarget&, const StoryEditorTarget&) = default;
+};
+
 class AppCore {
  public:
   AppCore(const AppCore&) = delete;
@@ -65,6 +74,8 @@ class AppCore {
   bool live_preview_held = false;
   /// Frames during which the floating Tabs panel places itself over the selected text frame.
   std::uint8_t tabs_panel_countdown = 0;
+  /// Toggled by "app.storyEditor".
+  StoryEditorTarget story_editor;
 
   // [SECTION] What `VellumtroveApp` documents and does
   virtual void status(std::string text) = 0;
@@ -83,6 +94,10 @@ class AppCore {
   [[nodiscard]] virtual std::optional<std::size_t> current_page() const = 0;
   /// Shows a 0-based page in the active view.
   virtual void go_to_page(std::size_t page) = 0;
+  /// Centres a 0-based page in the active view, recorded in the page history: what `go_to_page`
+  /// does by default, for the page box, the status bar and the panels, which never went through
+  /// the replaceable navigation.
+  virtual void show_page(std::size_t page) = 0;
   /// Whether the interface offers CJK typography.
   [[nodiscard]] virtual bool cjk_features() const = 0;
   /// Opens a modal dialog of kind `id` with these fields over its kind's defaults, in place of the
@@ -90,14 +105,17 @@ class AppCore {
   virtual void open_dialog(std::string id, base::json::Value fields) = 0;
   /// Opens `dialog` in place of the open one.
   virtual void open_dialog(Dialog dialog) = 0;
+  /// Draws the body of `dialog`'s kind on the frame's working copy; may set the frame's action.
+  virtual void draw_dialog_body(ui::Context& ctx, Dialog& dialog, dialogs::BodyArea area,
+                                dialogs::Action& action) = 0;
+  /// Draws the Keyboard Shortcuts dialog, which draws itself, for one frame.
+  virtual void show_shortcuts_dialog(ui::Context& ctx) = 0;
+  /// Whether the Keyboard Shortcuts dialog's host is held, open or left from before.
+  [[nodiscard]] virtual bool holds_shortcuts_dialog() const = 0;
   /// The fields a dialog kind opens with when it is given none.
   [[nodiscard]] virtual const DialogDefaults& dialog_defaults() const = 0;
   /// The slot of `layout` the active view shows; none without one.
   [[nodiscard]] virtual std::optional<std::size_t> current_slot(const engine::CanvasLayout& layout) const = 0;
-  /// Centres a 0-based page in the active view, recorded in the page history: what `go_to_page`
-  /// does by default, for the page box, the status bar and the panels, which never went through
-  /// the replaceable navigation.
-  virtual void show_page(std::size_t page) = 0;
   /// Asks for one existing file of `kind`; `then` runs frames later with its path. A question
   /// tied to the active document (`global` false) runs only in it.
   virtual void ask_open(std::string_view kind, bool global, Continuation then,
