@@ -200,6 +200,10 @@ class VellumtroveApp : public AppCore {
   void reset_views() override;
   [[nodiscard]] std::shared_ptr<compose::cache::Cache> composition_cache() override;
   [[nodiscard]] std::optional<std::string> shortcut_of(std::string_view command) const override;
+  [[nodiscard]] bool menu_enabled(std::string_view id) const override;
+  [[nodiscard]] std::optional<bool> menu_checked(std::string_view id, const base::json::Value& params) const override;
+  [[nodiscard]] std::optional<std::string> shortcut_label(std::string_view id,
+                                                          const base::json::Value& params) const override;
   void open_color_theme(const base::json::Value& fields) override;
 
   // [SECTION] Views

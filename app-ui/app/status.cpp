@@ -4,6 +4,7 @@
 #include "app-ui/canvas/render.h"
 #include "app-ui/canvas/view.h"
 #include "app-ui/commands/keys/keys.h"
+#include "app-ui/commands/menus/state.h"
 #include "app-ui/dialogs/dialog.h"
 #include "app-ui/dialogs/shortcuts/host.h"
 
@@ -75,6 +76,16 @@ std::shared_ptr<compose::cache::Cache> VellumtroveApp::composition_cache() {
 
 std::optional<std::string> VellumtroveApp::shortcut_of(std::string_view command) const {
   return keys::shortcut(keymap, keys::CommandRef(std::string(command)));
+}
+
+bool VellumtroveApp::menu_enabled(std::string_view id) const { return menus::entry_state::menu_enabled(*this, id); }
+
+std::optional<bool> VellumtroveApp::menu_checked(std::string_view id, const base::json::Value& params) const {
+  return menus::entry_state::checked(*this, id, params);
+}
+
+std::optional<std::string> VellumtroveApp::shortcut_label(std::string_view id, const base::json::Value& params) const {
+  return menus::entry_state::shortcut_label(*this, id, params);
 }
 
 std::expected<void, std::string> VellumtroveApp::close_shortcuts_dialog(bool store) {

@@ -151,6 +151,14 @@ class AppCore {
   [[nodiscard]] virtual std::shared_ptr<compose::cache::Cache> composition_cache() = 0;
   /// The shortcut of a command, as its menu entry shows it; none without one.
   [[nodiscard]] virtual std::optional<std::string> shortcut_of(std::string_view command) const = 0;
+  /// Whether a menu entry can be chosen now.
+  [[nodiscard]] virtual bool menu_enabled(std::string_view id) const = 0;
+  /// A menu entry's check mark: none for an entry that is no switch, else whether it is on.
+  [[nodiscard]] virtual std::optional<bool> menu_checked(std::string_view id, const base::json::Value& params) const = 0;
+  /// The display text of a menu entry's shortcut; none for an entry with parameters the keymap has
+  /// no entry for.
+  [[nodiscard]] virtual std::optional<std::string> shortcut_label(std::string_view id,
+                                                                  const base::json::Value& params) const = 0;
   /// Opens the Color Theme dialog with these fields.
   virtual void open_color_theme(const base::json::Value& fields) = 0;
 
