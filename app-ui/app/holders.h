@@ -61,12 +61,6 @@ struct PowerZoom {
   double zoom = 1.0;
   std::array<double, 2> anchor{};
 };
-/// A page in view: its id and the view's offset on it (document canvas).
-struct PageSpot {
-  std::uint64_t page = 0;
-  std::array<double, 2> offset{};
-  friend bool operator==(const PageSpot&, const PageSpot&) = default;
-};
 /// Screenshot admission: requests outstanding at once, the bytes of one image and of all of them.
 inline constexpr std::size_t k_max_screenshots = 4;
 inline constexpr std::uint64_t k_screenshot_image_limit = 134'217'728;

@@ -25,7 +25,7 @@
 #include <utility>
 #include <vector>
 
-#include "app-ui/app/holders.h"
+#include "app-ui/canvas/page_history.h"
 #include "base/json.h"
 #include "doc/ids.h"
 #include "doc/item_lookup.h"
