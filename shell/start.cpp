@@ -13,6 +13,7 @@
 
 #include "app-ui/app/about_seams.h"
 #include "app-ui/app/app.h"
+#include "app-ui/app/dialog_seams.h"
 #include "app-ui/app/theme_seams.h"
 #include "app-ui/canvas/frame.h"
 #include "app-ui/chrome/app_bar.h"

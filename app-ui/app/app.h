@@ -186,6 +186,7 @@ class VellumtroveApp : public AppCore {
   // [SECTION] The seams the layers below reach through the core (status.cpp)
   [[nodiscard]] std::optional<std::size_t> current_page() const override;
   void go_to_page(std::size_t page) override;
+  void show_page(std::size_t page) override;
   [[nodiscard]] bool cjk_features() const override;
   [[nodiscard]] const DialogDefaults& dialog_defaults() const override { return seams.dialog_defaults; }
   [[nodiscard]] std::optional<std::size_t> current_slot(const engine::CanvasLayout& layout) const override;
@@ -199,6 +200,10 @@ class VellumtroveApp : public AppCore {
   void reset_views() override;
   [[nodiscard]] std::shared_ptr<compose::cache::Cache> composition_cache() override;
   [[nodiscard]] std::optional<std::string> shortcut_of(std::string_view command) const override;
+  [[nodiscard]] bool menu_enabled(std::string_view id) const override;
+  [[nodiscard]] std::optional<bool> menu_checked(std::string_view id, const base::json::Value& params) const override;
+  [[nodiscard]] std::optional<std::string> shortcut_label(std::string_view id,
+                                                          const base::json::Value& params) const override;
   void open_color_theme(const base::json::Value& fields) override;
 
   // [SECTION] Views
@@ -303,6 +308,9 @@ class VellumtroveApp : public AppCore {
   std::expected<base::json::Value, std::string> confirm_pdf_import(std::uint64_t page, std::string_view crop) override;
   void cancel_pdf_import() override;
   std::expected<void, std::string> close_shortcuts_dialog(bool store) override;
+  void draw_dialog_body(ui::Context& ctx, Dialog& dialog, dialogs::BodyArea area, dialogs::Action& action) override;
+  void show_shortcuts_dialog(ui::Context& ctx) override;
+  [[nodiscard]] bool holds_shortcuts_dialog() const override;
   /// The pending PDF import lives only while its document is open and its dialog is up.
   void check_pending_pdf_import();
   /// A host-delivered file by kind and content.
@@ -426,8 +434,6 @@ class VellumtroveApp : public AppCore {
   std::optional<std::array<float, 2>> task_bar_on_screen;
   /// Written by "view.separations", read by the separations preview.
   SeparationsSetting separations;
-  /// Toggled by "app.storyEditor".
-  StoryEditorTarget story_editor;
 
   // Flags (the live preview's are AppCore's)
   /// Never both on.

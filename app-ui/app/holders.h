@@ -61,12 +61,6 @@ struct PowerZoom {
   double zoom = 1.0;
   std::array<double, 2> anchor{};
 };
-/// A page in view: its id and the view's offset on it (document canvas).
-struct PageSpot {
-  std::uint64_t page = 0;
-  std::array<double, 2> offset{};
-  friend bool operator==(const PageSpot&, const PageSpot&) = default;
-};
 /// Screenshot admission: requests outstanding at once, the bytes of one image and of all of them.
 inline constexpr std::size_t k_max_screenshots = 4;
 inline constexpr std::uint64_t k_screenshot_image_limit = 134'217'728;
@@ -154,14 +148,6 @@ struct ImeTracker {
   std::optional<std::uint64_t> counted_pass;
   /// Forgets the viewport's composition.
   void end(std::string_view viewport);
-};
-/// What the story editor shows: whether it is open, and the document (its view id) and story it is
-/// on. Its window is drawn by the story editor's own subsystem.
-struct StoryEditorTarget {
-  bool shown = false;
-  std::uint64_t document = 0;
-  std::uint64_t story = 0;
-  friend bool operator==(const StoryEditorTarget&, const StoryEditorTarget&) = default;
 };
 /// The tool cursor images (interface look).
 struct Images {};

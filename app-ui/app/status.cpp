@@ -2,7 +2,9 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/canvas/render.h"
+#include "app-ui/canvas/view.h"
 #include "app-ui/commands/keys/keys.h"
+#include "app-ui/commands/menus/state.h"
 #include "app-ui/dialogs/dialog.h"
 #include "app-ui/dialogs/shortcuts/host.h"
 
@@ -31,6 +33,8 @@ std::optional<std::size_t> VellumtroveApp::current_page() const {
 void VellumtroveApp::go_to_page(std::size_t page) {
   if (seams.go_to_page) seams.go_to_page(*this, page);
 }
+
+void VellumtroveApp::show_page(std::size_t page) { canvas::view::go_to_page(*this, page); }
 
 bool VellumtroveApp::cjk_features() const { return seams.cjk_features ? seams.cjk_features(*this) : false; }
 
@@ -74,9 +78,28 @@ std::optional<std::string> VellumtroveApp::shortcut_of(std::string_view command)
   return keys::shortcut(keymap, keys::CommandRef(std::string(command)));
 }
 
+bool VellumtroveApp::menu_enabled(std::string_view id) const { return menus::entry_state::menu_enabled(*this, id); }
+
+std::optional<bool> VellumtroveApp::menu_checked(std::string_view id, const base::json::Value& params) const {
+  return menus::entry_state::checked(*this, id, params);
+}
+
+std::optional<std::string> VellumtroveApp::shortcut_label(std::string_view id, const base::json::Value& params) const {
+  return menus::entry_state::shortcut_label(*this, id, params);
+}
+
 std::expected<void, std::string> VellumtroveApp::close_shortcuts_dialog(bool store) {
   return shortcuts_dialog::close(*this, store);
 }
+
+void VellumtroveApp::draw_dialog_body(ui::Context& ctx, Dialog& dialog, dialogs::BodyArea area,
+                                      dialogs::Action& action) {
+  seams.dialog_body(*this, ctx, dialog, area, action);
+}
+
+void VellumtroveApp::show_shortcuts_dialog(ui::Context& ctx) { shortcuts_dialog::show(*this, ctx); }
+
+bool VellumtroveApp::holds_shortcuts_dialog() const { return shortcuts_dialog != nullptr; }
 
 void VellumtroveApp::open_color_theme(const base::json::Value& fields) { seams.open_color_theme(*this, fields); }
 

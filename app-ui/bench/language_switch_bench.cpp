@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app-ui/app/app.h"
+#include "app-ui/app/dialog_seams.h"
 #include "app-ui/app/theme_seams.h"
 #include "app-ui/bench/headless_frame.h"
 #include "app-ui/dialogs/frame.h"

@@ -3,11 +3,23 @@
 // and forward. A jump records the page left (`leave`) and the page reached (`visit`); scrolling by
 // itself records nothing. In memory only.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
+
+namespace vt::app_ui {
+
+/// A page in view: its id and the view's offset on it (document canvas).
+struct PageSpot {
+  std::uint64_t page = 0;
+  std::array<double, 2> offset{};
+  friend bool operator==(const PageSpot&, const PageSpot&) = default;
+};
+
+}  // namespace vt::app_ui
 
 namespace vt::app_ui::canvas {
 

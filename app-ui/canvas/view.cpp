@@ -447,14 +447,14 @@ std::optional<PageBox> page_box(const AppCore& app) {
   return box;
 }
 
-void page_box_go(VellumtroveApp& app, const PageBox& box, std::size_t index) {
+void page_box_go(AppCore& app, const PageBox& box, std::size_t index) {
   if (index < box.page_count) {
     const engine::DocState* active = app.session.active();
     if (active && active->show_parents) (void)app.run("layout.parents.edit", Json{{"on", false}});
     if ((active = app.session.active()) != nullptr) {
       if (const auto loc = active->doc->page_loc(index)) show_spread(app, doc::SpreadRef::doc_spread(loc->spread));
     }
-    go_to_page(app, index);
+    app.show_page(index);
     return;
   }
   const std::size_t j = index - box.page_count;

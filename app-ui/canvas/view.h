@@ -25,7 +25,7 @@
 #include <utility>
 #include <vector>
 
-#include "app-ui/app/holders.h"
+#include "app-ui/canvas/page_history.h"
 #include "base/json.h"
 #include "doc/ids.h"
 #include "doc/item_lookup.h"
@@ -101,7 +101,8 @@ void zoom_at(AppCore& app, float sx, float sy, double factor);
 /// The zoom about the centre of the canvas rectangle.
 void set_zoom(AppCore& app, double zoom);
 [[nodiscard]] std::optional<PageBox> page_box(const AppCore& app);
-void page_box_go(VellumtroveApp& app, const PageBox& box, std::size_t index);
+/// Shows the chosen entry: a document page, leaving parent-spread editing, or a parent spread.
+void page_box_go(AppCore& app, const PageBox& box, std::size_t index);
 /// Carries out an engine's view request: "showSpread", "powerZoom" (with "at"), "pan", "zoomAt"
 /// (with "factor"), in that order.
 void apply_view_request(VellumtroveApp& app, const base::json::Value& request);

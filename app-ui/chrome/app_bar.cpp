@@ -330,7 +330,7 @@ void connect(AppSeams& seams, PreflightCount preflight, std::shared_ptr<RecentPr
   seams.app_bar = [](VellumtroveApp& app, ui::Area& area) { app_bar(app, area, arrangement_of(app)); };
   seams.resize_borders = [](VellumtroveApp& app, ui::Area& area) { resize_borders(app, area); };
   seams.status_bar = [preflight = std::move(preflight)](VellumtroveApp& app, ui::Area& area) {
-    status_bar(app, area, preflight);
+    status_bar(app, area, [&] { return preflight ? preflight(app) : std::size_t{0}; });
   };
   seams.doc_tabs = [](VellumtroveApp& app, ui::Area& area) { doc_tabs(app, area); };
   struct Lazy {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/kit/icons/icons.h"
 #include "app-ui/commands/menus/invoke.h"
@@ -210,7 +210,7 @@ ui::MemoryId search_state_id() noexcept { return ui::MemoryId::of("app_bar_searc
 
 bool search_had_focus(ui::Context& ctx) { return menus::keys::search_had_focus(ctx); }
 
-void search_field(VellumtroveApp& app, ui::Context& ctx, ui::Rect box) {
+void search_field(AppCore& app, ui::Context& ctx, ui::Rect box) {
   if (!ui::in_pass(ctx)) return;
   own_phase(ctx);
   const theme::Tokens tokens = theme::Tokens::get(ctx);
@@ -234,7 +234,7 @@ void search_field(VellumtroveApp& app, ui::Context& ctx, ui::Rect box) {
   if (state.open) results = menus::quick_apply::command_search(app, state.query);
   std::vector<bool> enabled;
   enabled.reserve(results.size());
-  for (const auto& r : results) enabled.push_back(menus::entry_state::menu_enabled(app, r.command));
+  for (const auto& r : results) enabled.push_back(app.menu_enabled(r.command));
   SearchState shown = state;
   navigate(shown, keys, results.size());
   // 7.

@@ -10,7 +10,7 @@
 #include "ui/toolkit.h"
 
 namespace vt::app_ui {
-class VellumtroveApp;
+class AppCore;
 }
 
 namespace vt::app_ui::chrome {
@@ -25,6 +25,6 @@ namespace vt::app_ui::chrome {
 
 /// Draws the field into `box` (125 × 18) of the current toolkit window and, while open, its list;
 /// may carry out one command. Outside a toolkit pass it draws nothing.
-void search_field(VellumtroveApp& app, ui::Context& ctx, ui::Rect box);
+void search_field(AppCore& app, ui::Context& ctx, ui::Rect box);
 
 }  // namespace vt::app_ui::chrome

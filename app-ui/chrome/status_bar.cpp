@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/canvas/view.h"
 #include "app-ui/chrome/draw_kit.h"
 #include "app-ui/kit/icons/icons.h"
@@ -66,7 +66,7 @@ void zoom_menu(AppCore& app, ui::Context& ctx, float& x, float centre_y) {
   x += w;
 }
 
-void nav_button(VellumtroveApp& app, ui::Context& ctx, float& x, float centre_y, NavButton which,
+void nav_button(AppCore& app, ui::Context& ctx, float& x, float centre_y, NavButton which,
                 const char* icon, const char* tooltip) {
   ImGui::SetCursorScreenPos({x, centre_y - k_nav_button * 0.5f});
   const ui::Response r = icons::button(ctx, icon, false, app.tr(tooltip), k_nav_button);
@@ -75,10 +75,10 @@ void nav_button(VellumtroveApp& app, ui::Context& ctx, float& x, float centre_y,
   if (!r.clicked) return;
   const engine::DocState* doc = app.session.active();
   const std::size_t pages = doc ? doc->doc->page_count() : 0;
-  canvas::view::go_to_page(app, nav_target(which, canvas::view::current_page(app), pages));
+  app.show_page(nav_target(which, canvas::view::current_page(app), pages));
 }
 
-void page_box(VellumtroveApp& app, ui::Context& ctx, float& x, float centre_y) {
+void page_box(AppCore& app, ui::Context& ctx, float& x, float centre_y) {
   const theme::Tokens tokens = theme::Tokens::get(ctx);
   const std::optional<canvas::view::PageBox> box = canvas::view::page_box(app);
   const ui::Rect r{{x, centre_y - k_page_box_height * 0.5f}, {x + k_page_box_width, centre_y + k_page_box_height * 0.5f}};
@@ -173,7 +173,7 @@ void show_preflight(AppCore& app) {
   if (auto ran = app.run("window.panel", Json{{"panel", "preflight"}}); !ran) app.status(ran.error());
 }
 
-void status_bar(VellumtroveApp& app, ui::Area& area, const PreflightCount& preflight_count) {
+void status_bar(AppCore& app, ui::Area& area, const std::function<std::size_t()>& preflight_count) {
   ui::Context& ctx = area.context;
   const ui::Rect panel{{area.remaining.min.x, area.remaining.max.y - k_status_height}, area.remaining.max};
   area.remaining.max.y = panel.min.y;
@@ -216,7 +216,7 @@ void status_bar(VellumtroveApp& app, ui::Area& area, const PreflightCount& prefl
     }
     // 9, 10.
     x += 8.0f;
-    preflight(app, ctx, x, centre_y, preflight_count ? preflight_count(app) : 0);
+    preflight(app, ctx, x, centre_y, preflight_count ? preflight_count() : 0);
     // 11.
     x += 12.0f;
   }
@@ -227,7 +227,7 @@ void status_bar(VellumtroveApp& app, ui::Area& area, const PreflightCount& prefl
                             .label = app.state.status});
 }
 
-void doc_tabs(VellumtroveApp& app, ui::Area& area) {
+void doc_tabs(AppCore& app, ui::Area& area) {
   ui::Context& ctx = area.context;
   const ui::Rect strip{area.remaining.min, {area.remaining.max.x, area.remaining.min.y + k_tab_strip_height}};
   area.remaining.min.y = strip.max.y;

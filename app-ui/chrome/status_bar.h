@@ -22,10 +22,11 @@ namespace vt::app_ui::chrome {
 /// The active document's count of preflight errors; the panels above this library supply it.
 using PreflightCount = std::function<std::size_t(VellumtroveApp&)>;
 
-/// Draws the bar at the bottom of `area` and takes its 17 points off it.
-void status_bar(VellumtroveApp& app, ui::Area& area, const PreflightCount& preflight);
+/// Draws the bar at the bottom of `area` and takes its 17 points off it; `preflight` is asked only
+/// while a document is open.
+void status_bar(AppCore& app, ui::Area& area, const std::function<std::size_t()>& preflight);
 /// Draws the tab strip at the top of `area`, takes its 28 points off it and acts on its clicks.
-void doc_tabs(VellumtroveApp& app, ui::Area& area);
+void doc_tabs(AppCore& app, ui::Area& area);
 /// A tab where the last pass drew it, for the control channel's inspection.
 struct ShownTab {
   std::string title;

@@ -34,15 +34,6 @@ struct TocRow {
 };
 
 namespace dialogs {
-/// What the frame does after drawing: nothing (the dialog stays open), confirm or cancel. Set by
-/// its buttons and keys and by some bodies.
-enum class Action : std::uint8_t { none, ok, cancel };
-/// The room a body is drawn in, in points.
-struct BodyArea {
-  float width = 0.0f;
-  float height = 0.0f;
-};
-
 /// The fields of dialog kind `id` before its given fields; an empty object for most kinds.
 [[nodiscard]] base::json::Value defaults(std::string_view id);
 

@@ -1,4 +1,3 @@
-#include "app-ui/dialogs/shortcuts/host.h"
 #include "app-ui/dialogs/frame.h"
 
 #include <imgui.h>
@@ -11,7 +10,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/kit/modal_drag.h"
 #include "app-ui/dialogs/new_document/preview.h"
@@ -173,7 +172,7 @@ float label_width(const rtl::WidgetArea& area, const std::string& text) {
   return std::get<rtl::GalleyRef>(shown)->size.x;
 }
 
-void change_format(VellumtroveApp& app, ui::Context& ctx, Dialog& parent, bool list_closed) {
+void change_format(AppCore& app, ui::Context& ctx, Dialog& parent, bool list_closed) {
   const auto edit = parent.fields.find("formatEdit");
   const bool wanted = edit != parent.fields.end() && edit->is_object();
   const std::string name(k_change_format_window);
@@ -204,7 +203,7 @@ void change_format(VellumtroveApp& app, ui::Context& ctx, Dialog& parent, bool l
     const ImVec2 end = ImGui::GetItemRectMax();
     modal_drag::title_drag(ctx, name, {{top.x, top.y}, {top.x + ImGui::GetWindowWidth(), end.y}});
     ImGui::Dummy({k_min_width, k_title_gap});
-    app.seams.dialog_body(app, ctx, d, {k_min_width, 0.0f}, nested);
+    app.draw_dialog_body(ctx, d, {k_min_width, 0.0f}, nested);
     ImGui::Dummy({0.0f, k_button_gap});
     if (ImGui::Button(rtl::shown(ctx, app.tr("Cancel")).c_str())) nested = Action::cancel;
     shown_item(ctx, "changeFormat:cancel");
@@ -220,7 +219,7 @@ void change_format(VellumtroveApp& app, ui::Context& ctx, Dialog& parent, bool l
 }
 
 /// The window and its content; gives the action of the frame.
-Action draw(VellumtroveApp& app, ui::Context& ctx, Dialog& d, const Busy& busy) {
+Action draw(AppCore& app, ui::Context& ctx, Dialog& d, const Busy& busy) {
   const std::string name = window_name(d.id);
   const ImGuiStyle& style = ImGui::GetStyle();
   const ImGuiViewport* view = ImGui::GetMainViewport();
@@ -281,7 +280,7 @@ Action draw(VellumtroveApp& app, ui::Context& ctx, Dialog& d, const Busy& busy) 
     ImGui::PopStyleColor();
     control::ShownFields& fields = control::shown_fields_of_pass(ctx);
     const std::size_t listed = fields.size();
-    app.seams.dialog_body(app, ctx, d, {body_width, area.height()}, action);
+    app.draw_dialog_body(ctx, d, {body_width, area.height()}, action);
     // Scripts click where the fields are shown.
     for (std::size_t i = listed; i < fields.size(); ++i) fields[i].rect = ui::mirror::shown(ctx, fields[i].rect);
   }
@@ -453,7 +452,7 @@ std::optional<ui::Rect> window_rect(ui::Context& ctx, std::string_view id) {
   return ui::Rect{{w->Pos.x, w->Pos.y}, {w->Pos.x + w->Size.x, w->Pos.y + w->Size.y}};
 }
 
-void confirm_from_frame(VellumtroveApp& app) {
+void confirm_from_frame(AppCore& app) {
   const std::expected<Json, std::string> r = confirm(app);
   if (r) return;
   const std::string& error = r.error();
@@ -462,13 +461,13 @@ void confirm_from_frame(VellumtroveApp& app) {
   if (!in_status && !in_dialog) app.status(error);
 }
 
-void show(VellumtroveApp& app, ui::Context& ctx) {
+void show(AppCore& app, ui::Context& ctx) {
   // 1. The Keyboard Shortcuts dialog draws itself; a host left from before closes unstored.
   if (app.dialog && app.dialog->id == "keyboardShortcuts") {
-    shortcuts_dialog::show(app, ctx);
+    app.show_shortcuts_dialog(ctx);
     return;
   }
-  if (app.shortcuts_dialog) (void)shortcuts_dialog::close(app, false);
+  if (app.holds_shortcuts_dialog()) (void)app.close_shortcuts_dialog(false);
   // 2. Out for the frame; back after the window.
   std::optional<Dialog> taken = std::exchange(app.dialog, std::nullopt);
   // A dialog of a document no longer active closes as Cancel would, its preview rolled back there.
@@ -502,10 +501,6 @@ void show(VellumtroveApp& app, ui::Context& ctx) {
   app.dialog = std::move(d);
   if (action == Action::cancel) cancel(app);
   else if (action == Action::ok) confirm_from_frame(app);
-}
-
-void connect(AppSeams& seams) {
-  seams.modal_dialog = [](VellumtroveApp& app, ui::Area& area) { show(app, area.context); };
 }
 
 }  // namespace vt::app_ui::dialogs

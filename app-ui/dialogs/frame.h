@@ -21,8 +21,6 @@
 namespace vt::app_ui {
 
 class AppCore;
-struct AppSeams;
-class VellumtroveApp;
 }
 
 namespace vt::app_ui::dialogs {
@@ -63,11 +61,9 @@ struct Busy {
 [[nodiscard]] std::optional<ui::Rect> window_rect(ui::Context& ctx, std::string_view id);
 
 /// Draws the open dialog for one frame and carries out its action.
-void show(VellumtroveApp& app, ui::Context& ctx);
+void show(AppCore& app, ui::Context& ctx);
 /// Confirms the open dialog and puts an error that neither reached the status line nor the
 /// reopened dialog's "status" into the status line.
-void confirm_from_frame(VellumtroveApp& app);
-/// Fills the main window's modal-dialog seam with `show`.
-void connect(AppSeams& seams);
+void confirm_from_frame(AppCore& app);
 
 }  // namespace vt::app_ui::dialogs

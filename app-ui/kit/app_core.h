@@ -43,6 +43,15 @@ using StatusError = std::variant<engine::EngineError, std::string>;
 /// The index among the open documents of the one with this id (`DocState::view_id`).
 [[nodiscard]] std::optional<std::size_t> document_index(const engine::Session& session, std::uint64_t document);
 
+/// What the story editor shows: whether it is open, and the document (its view id) and story it is
+/// on. Its window is drawn by the story editor's own subsystem.
+struct StoryEditorTarget {
+  bool shown = false;
+  std::uint64_t document = 0;
+  std::uint64_t story = 0;
+  friend bool operator==(const StoryEditorTarget&, const StoryEditorTarget&) = default;
+};
+
 class AppCore {
  public:
   AppCore(const AppCore&) = delete;
@@ -65,6 +74,8 @@ class AppCore {
   bool live_preview_held = false;
   /// Frames during which the floating Tabs panel places itself over the selected text frame.
   std::uint8_t tabs_panel_countdown = 0;
+  /// Toggled by "app.storyEditor".
+  StoryEditorTarget story_editor;
 
   // [SECTION] What `VellumtroveApp` documents and does
   virtual void status(std::string text) = 0;
@@ -83,6 +94,10 @@ class AppCore {
   [[nodiscard]] virtual std::optional<std::size_t> current_page() const = 0;
   /// Shows a 0-based page in the active view.
   virtual void go_to_page(std::size_t page) = 0;
+  /// Centres a 0-based page in the active view, recorded in the page history: what `go_to_page`
+  /// does by default, for the page box, the status bar and the panels, which never went through
+  /// the replaceable navigation.
+  virtual void show_page(std::size_t page) = 0;
   /// Whether the interface offers CJK typography.
   [[nodiscard]] virtual bool cjk_features() const = 0;
   /// Opens a modal dialog of kind `id` with these fields over its kind's defaults, in place of the
@@ -90,6 +105,13 @@ class AppCore {
   virtual void open_dialog(std::string id, base::json::Value fields) = 0;
   /// Opens `dialog` in place of the open one.
   virtual void open_dialog(Dialog dialog) = 0;
+  /// Draws the body of `dialog`'s kind on the frame's working copy; may set the frame's action.
+  virtual void draw_dialog_body(ui::Context& ctx, Dialog& dialog, dialogs::BodyArea area,
+                                dialogs::Action& action) = 0;
+  /// Draws the Keyboard Shortcuts dialog, which draws itself, for one frame.
+  virtual void show_shortcuts_dialog(ui::Context& ctx) = 0;
+  /// Whether the Keyboard Shortcuts dialog's host is held, open or left from before.
+  [[nodiscard]] virtual bool holds_shortcuts_dialog() const = 0;
   /// The fields a dialog kind opens with when it is given none.
   [[nodiscard]] virtual const DialogDefaults& dialog_defaults() const = 0;
   /// The slot of `layout` the active view shows; none without one.
@@ -129,6 +151,14 @@ class AppCore {
   [[nodiscard]] virtual std::shared_ptr<compose::cache::Cache> composition_cache() = 0;
   /// The shortcut of a command, as its menu entry shows it; none without one.
   [[nodiscard]] virtual std::optional<std::string> shortcut_of(std::string_view command) const = 0;
+  /// Whether a menu entry can be chosen now.
+  [[nodiscard]] virtual bool menu_enabled(std::string_view id) const = 0;
+  /// A menu entry's check mark: none for an entry that is no switch, else whether it is on.
+  [[nodiscard]] virtual std::optional<bool> menu_checked(std::string_view id, const base::json::Value& params) const = 0;
+  /// The display text of a menu entry's shortcut; none for an entry with parameters the keymap has
+  /// no entry for.
+  [[nodiscard]] virtual std::optional<std::string> shortcut_label(std::string_view id,
+                                                                  const base::json::Value& params) const = 0;
   /// Opens the Color Theme dialog with these fields.
   virtual void open_color_theme(const base::json::Value& fields) = 0;
 

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "app-ui/dialogs/dialog.h"
+#include "app-ui/app/dialog_seams.h"
 #include "app-ui/dialogs/frame.h"
 #include "app-ui/commands/keys/keys.h"
 #include "app-ui/dialogs/shortcuts/host.h"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app-ui/app/app.h"
+#include "app-ui/app/dialog_seams.h"
 #include "app-ui/app/seams.h"
 #include "app-ui/app/theme_seams.h"
 #include "app-ui/canvas/frame.h"

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app-ui/app/about_seams.h"
+#include "app-ui/app/dialog_seams.h"
 #include "app-ui/chrome/app_bar.h"
 #include "app-ui/panels/dock/bodies.h"
 #include "app-ui/app/menus_seams.h"

@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/commands/menus/invoke.h"
 #include "app-ui/commands/menus/state.h"
@@ -74,7 +74,7 @@ void draw_row(ui::Context& ctx, ImDrawList& list, ui::Rect row, const rtl::Galle
 }
 
 /// Chooses an entry: the chain of open menus closes from the innermost, then the command runs.
-void choose(VellumtroveApp& app, std::string_view id, const base::json::Value& params) {
+void choose(AppCore& app, std::string_view id, const base::json::Value& params) {
   ImGui::CloseCurrentPopup();
   invoke::activate(app, id, params);
 }
@@ -110,7 +110,7 @@ struct Part {
   std::string_view path;
   std::span<const Item> items;
 };
-void column(VellumtroveApp& app, ui::Context& ctx, std::span<const Part> parts);
+void column(AppCore& app, ui::Context& ctx, std::span<const Part> parts);
 
 }  // namespace
 
@@ -147,7 +147,7 @@ std::vector<std::pair<std::string, ui::Rect>> shown_titles(ui::Context& ctx) {
   return titles ? *titles : Titles{};
 }
 
-float menu_titles(VellumtroveApp& app, ui::Context& ctx, ui::Rect row) {
+float menu_titles(AppCore& app, ui::Context& ctx, ui::Rect row) {
   if (ctx.imgui_context() == nullptr || row.height() <= 0.0f) return row.min.x;
   // 1.
   const Tree& tree = tree::menu_tree();
@@ -175,7 +175,7 @@ float menu_titles(VellumtroveApp& app, ui::Context& ctx, ui::Rect row) {
   return rects.empty() ? row.min.x : rects.back().max.x;
 }
 
-void menu_bar(VellumtroveApp& app, ui::Area& area) {
+void menu_bar(AppCore& app, ui::Area& area) {
   ui::Context& ctx = area.context;
   const ui::Rect full = area.remaining;
   const ui::Rect row{full.min, {full.max.x, std::min(full.max.y, full.min.y + k_bar_height)}};
@@ -359,7 +359,7 @@ bool menu_button(AppCore& app, ui::Context& ctx, std::string_view id, std::strin
 
 // [SECTION] Menu columns and entries
 
-std::string entry_label(const VellumtroveApp& app, const Item& item) {
+std::string entry_label(const AppCore& app, const Item& item) {
   std::string label;
   // 3.3.
   if (item.id == "window.resetWorkspace")
@@ -369,12 +369,12 @@ std::string entry_label(const VellumtroveApp& app, const Item& item) {
   else
     label = app.tr(item.label);
   // 3.4.
-  const std::optional<bool> checked = entry_state::checked(app, item.id, item.params);
+  const std::optional<bool> checked = app.menu_checked(item.id, item.params);
   if (checked) return fmt::format("{}{}", *checked ? "✓ " : "   ", label);
   return label;
 }
 
-void menu_column(VellumtroveApp& app, ui::Context& ctx, std::span<const Section> sections) {
+void menu_column(AppCore& app, ui::Context& ctx, std::span<const Section> sections) {
   std::vector<Part> parts;
   parts.reserve(sections.size());
   for (const Section& s : sections) parts.push_back({s.path, s.items});
@@ -383,7 +383,7 @@ void menu_column(VellumtroveApp& app, ui::Context& ctx, std::span<const Section>
 
 namespace {
 
-void column(VellumtroveApp& app, ui::Context& ctx, std::span<const Part> parts) {
+void column(AppCore& app, ui::Context& ctx, std::span<const Part> parts) {
   // 3.
   std::size_t hidden = 0;
   for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -404,7 +404,7 @@ void column(VellumtroveApp& app, ui::Context& ctx, std::span<const Part> parts) 
 
 }  // namespace
 
-std::size_t menu_items(VellumtroveApp& app, ui::Context& ctx, std::span<const Item> items, std::string_view path) {
+std::size_t menu_items(AppCore& app, ui::Context& ctx, std::span<const Item> items, std::string_view path) {
   const bool right_to_left = rtl_of(app);
   const rtl::TextFormat format = text_format(ctx, false);
   const rtl::TextFormat weak = text_format(ctx, true);
@@ -437,16 +437,16 @@ std::size_t menu_items(VellumtroveApp& app, ui::Context& ctx, std::span<const It
     // 3.3, 3.4.
     const std::string label = entry_label(app, item);
     // 3.5.
-    const std::optional<std::string> shortcut = entry_state::shortcut_label(app, item.id, item.params);
+    const std::optional<std::string> shortcut = app.shortcut_label(item.id, item.params);
     const rtl::GalleyRef text = rtl::plain(ctx, label, format);
     const rtl::GalleyRef keys = shortcut ? rtl::plain(ctx, *shortcut, weak) : nullptr;
     const float width = text->size.x + (keys ? k_shortcut_gap + keys->size.x : 0.0f);
     // 3.6.
-    const bool enabled = entry_state::menu_enabled(app, item.id);
+    const bool enabled = app.menu_enabled(item.id);
     ImDrawList* list = ImGui::GetWindowDrawList();
     ui::Rect row;
     const bool clicked = row_button(ctx, app.tr(item.label), width, enabled,
-                                    entry_state::checked(app, item.id, item.params), row);
+                                    app.menu_checked(item.id, item.params), row);
     draw_row(ctx, *list, row, *text, keys.get(), right_to_left);
     // 3.7.
     if (clicked) choose(app, item.id, item.params);
@@ -464,7 +464,7 @@ bool entry_row(AppCore& app, ui::Context& ctx, std::string_view label, bool enab
   return clicked;
 }
 
-void recent_menu_items(VellumtroveApp& app, ui::Context& ctx) {
+void recent_menu_items(AppCore& app, ui::Context& ctx) {
   const bool right_to_left = rtl_of(app);
   const rtl::TextFormat format = text_format(ctx, false);
   const std::vector<Item> entries = tree::recent_items(app);

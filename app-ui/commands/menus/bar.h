@@ -86,9 +86,9 @@ struct FrameMargins {
 
 /// Draws the titles of the top menus side by side from `row`'s left edge in the current toolkit
 /// window, each as high as `row`; answers the x where they end.
-float menu_titles(VellumtroveApp& app, ui::Context& ctx, ui::Rect row);
+float menu_titles(AppCore& app, ui::Context& ctx, ui::Rect row);
 /// Draws the menu bar in a band at the top of `area` and takes the band off it.
-void menu_bar(VellumtroveApp& app, ui::Area& area);
+void menu_bar(AppCore& app, ui::Area& area);
 
 /// A drop-down menu's button: outside a menu a button that opens its popup below it (the layout
 /// rectangle `at` when given, else the next place in the window's layout), inside a menu a
@@ -102,7 +102,7 @@ bool menu_button(AppCore& app, ui::Context& ctx, std::string_view id, std::strin
 /// not shown, a separator and "Show All Menu Items". At least `k_column_min_width` wide, at most
 /// `k_column_max_width_rtl` and right-aligned in a right-to-left language (the caller sizes the
 /// popup before it begins; see `column_constraints`).
-void menu_column(VellumtroveApp& app, ui::Context& ctx, std::span<const Section> sections);
+void menu_column(AppCore& app, ui::Context& ctx, std::span<const Section> sections);
 /// The popup's size limits for a menu column of at most `max_height` points of content.
 void column_constraints(const AppCore& app, float max_height);
 /// The window padding a menu takes: the style's own, whatever the bar, panel or canvas that opens
@@ -111,9 +111,9 @@ void column_constraints(const AppCore& app, float max_height);
 [[nodiscard]] ImVec2 menu_padding();
 /// Draws the entries of one list with their path; answers how many were skipped as hidden, those of
 /// the submenus open in this pass included.
-std::size_t menu_items(VellumtroveApp& app, ui::Context& ctx, std::span<const Item> items, std::string_view path);
+std::size_t menu_items(AppCore& app, ui::Context& ctx, std::span<const Item> items, std::string_view path);
 /// The recent files of File › Open Recent, then a separator when there are any.
-void recent_menu_items(VellumtroveApp& app, ui::Context& ctx);
+void recent_menu_items(AppCore& app, ui::Context& ctx);
 
 /// One entry of the current menu as the menus draw theirs (the label right to left when the
 /// language asks, in the weak colour when disabled, noted for `shown_entries`); never closes the
@@ -123,6 +123,6 @@ bool entry_row(AppCore& app, ui::Context& ctx, std::string_view label, bool enab
 /// The label an entry shows: the translation of its label ("Reset" and the workspace's name for
 /// "window.resetWorkspace", the workspace's name in brackets for "window.workspace"), after "✓ "
 /// when checked or three blanks when it could be.
-[[nodiscard]] std::string entry_label(const VellumtroveApp& app, const Item& item);
+[[nodiscard]] std::string entry_label(const AppCore& app, const Item& item);
 
 }  // namespace vt::app_ui::menus::bar

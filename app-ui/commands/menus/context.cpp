@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/commands/menus/tree.h"
 
 namespace vt::app_ui::menus::context {
@@ -141,7 +141,7 @@ std::vector<bar::Section> sections(std::span<const std::string_view> lines, cons
   return out;
 }
 
-void context_menu(VellumtroveApp& app, ui::Context& ctx, Kind kind) {
+void context_menu(AppCore& app, ui::Context& ctx, Kind kind) {
   // 1-3.
   const std::vector<std::string_view> lines = context_lines(app, kind);
   const std::vector<bar::Section> made = sections(lines, tree::menu_tree());

@@ -39,6 +39,6 @@ enum class Kind : std::uint8_t { objects = 0, text = 1, canvas = 2 };
 [[nodiscard]] std::vector<bar::Section> sections(std::span<const std::string_view> lines, const Tree& tree);
 
 /// Draws the menu of a kind in the popup being drawn and activates a chosen entry.
-void context_menu(VellumtroveApp& app, ui::Context& ctx, Kind kind);
+void context_menu(AppCore& app, ui::Context& ctx, Kind kind);
 
 }  // namespace vt::app_ui::menus::context

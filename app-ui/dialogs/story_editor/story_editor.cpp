@@ -10,8 +10,7 @@
 #include <imgui_internal.h>
 #include <unicode/uchar.h>
 
-#include "app-ui/app/app.h"
-#include "app-ui/app/seams.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/canvas/rulers.h"
 #include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/kit/rtl/shown.h"
@@ -195,12 +194,12 @@ compose::SharedComposition composition(AppCore& app, const engine::DocState& d, 
 
 }  // namespace
 
-bool visible(const VellumtroveApp& app) {
+bool visible(const AppCore& app) {
   const engine::DocState* active = app.session.active();
   return app.story_editor.shown && active && active->view_id == app.story_editor.document;
 }
 
-void show(VellumtroveApp& app, ui::Context& ctx) {
+void show(AppCore& app, ui::Context& ctx) {
   StoryEditorTarget& target = app.story_editor;
   // 1.–4. A closed editor lets go of its text and the document value it held.
   if (!target.shown) {
@@ -334,10 +333,6 @@ void show(VellumtroveApp& app, ui::Context& ctx) {
   }
   // 13.
   if (!open) target.shown = false;
-}
-
-void connect(AppSeams& seams) {
-  seams.story_editor = [](VellumtroveApp& app, ui::Area& area) { show(app, area.context); };
 }
 
 }  // namespace vt::app_ui::story_editor

@@ -16,8 +16,7 @@ struct ComposedStory;
 }
 
 namespace vt::app_ui {
-class VellumtroveApp;
-struct AppSeams;
+class AppCore;
 }  // namespace vt::app_ui
 
 namespace vt::app_ui::story_editor {
@@ -60,10 +59,8 @@ double cover(Intervals& covered, double top, double bottom);
 [[nodiscard]] std::vector<std::size_t> paragraph_start_offsets(std::span<const ui::TextRow> rows);
 
 /// The editor's state is set and its document is the active one.
-[[nodiscard]] bool visible(const VellumtroveApp& app);
+[[nodiscard]] bool visible(const AppCore& app);
 /// Draws the window for this frame and writes its edit back.
-void show(VellumtroveApp& app, ui::Context& ctx);
-/// Fills the `story_editor` seam with `show`.
-void connect(AppSeams& seams);
+void show(AppCore& app, ui::Context& ctx);
 
 }  // namespace vt::app_ui::story_editor

@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <concepts>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -84,6 +85,14 @@ struct Dialog {
 };
 
 namespace dialogs {
+/// What the frame does after drawing: nothing (the dialog stays open), confirm or cancel. Set by
+/// its buttons and keys and by some bodies.
+enum class Action : std::uint8_t { none, ok, cancel };
+/// The room a body is drawn in, in points.
+struct BodyArea {
+  float width = 0.0f;
+  float height = 0.0f;
+};
 /// Stored text as a one-line field shows it: tabs, then em spaces, then en spaces as "^t", "^m",
 /// "^>".
 [[nodiscard]] std::string to_codes(std::string text);

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/canvas/view.h"
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/dialogs/document_dialogs.h"
@@ -179,7 +179,7 @@ std::array<double, 4> margins_after(std::array<double, 4> m, std::size_t field, 
   return m;
 }
 
-void set_page_count(VellumtroveApp& app, double entered) {
+void set_page_count(AppCore& app, double entered) {
   const engine::DocState* state = std::as_const(app.session).active();
   if (!state) return;
   const std::size_t n = state->doc->page_count();
@@ -217,7 +217,7 @@ std::optional<std::pair<double, double>> page_preset_menu(AppCore& app, ui::Cont
   return chosen;
 }
 
-void document_sections(VellumtroveApp& app, ui::Context& ui) {
+void document_sections(AppCore& app, ui::Context& ui) {
   const engine::DocState* state = std::as_const(app.session).active();
   if (!state || !ui::in_pass(ui)) return;
   // Held for the frame: a command installs a new value, and this one stays what the fields show.
@@ -388,7 +388,7 @@ void document_sections(VellumtroveApp& app, ui::Context& ui) {
   if (insert) send(app, "layout.pages.insert", Json{{"after", c}, {"count", 1}});
 }
 
-bool page_sections(VellumtroveApp& app, ui::Context& ui, std::size_t p) {
+bool page_sections(AppCore& app, ui::Context& ui, std::size_t p) {
   const engine::DocState* state = std::as_const(app.session).active();
   if (!state || !ui::in_pass(ui)) return false;
   // 1.
@@ -423,7 +423,7 @@ bool page_sections(VellumtroveApp& app, ui::Context& ui, std::size_t p) {
                          [&](ui::Context& c) { return widgets::dropdown_list(c, "page-list", *labels, p, 93.0f); });
     if (q) {
       send(app, "layout.selectPage", Json{{"page", *q + 1}});
-      canvas::view::go_to_page(app, *q);
+      app.show_page(*q);
       return true;
     }
   }
@@ -453,7 +453,7 @@ bool page_sections(VellumtroveApp& app, ui::Context& ui, std::size_t p) {
   }
   space(6);
   if (widgets::outline_button(ui, app.tr("Margins and Columns"), widgets::full_width(ui)).clicked) {
-    canvas::view::go_to_page(app, p);
+    app.show_page(p);
     menus::invoke::activate(app, "layout.marginsAndColumns", Json());
   }
   widgets::divider(ui);

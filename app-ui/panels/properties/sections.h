@@ -60,7 +60,7 @@ inline constexpr double k_max_page_count = 9999.0;
 [[nodiscard]] PageCountChange page_count_change(double entered, std::size_t n);
 /// Applies an entered page count to the active document: the pages added after the last, or the
 /// last pages deleted through `dialogs::delete_pages`, which asks first when one holds objects.
-void set_page_count(VellumtroveApp& app, double entered);
+void set_page_count(AppCore& app, double entered);
 
 /// The margins an entered value gives: all four when linked, else the one of `field` replaced
 /// (field 0 top, 1 bottom, 2 outside, 3 inside).
@@ -68,9 +68,9 @@ void set_page_count(VellumtroveApp& app, double entered);
                                                   double v, bool linked);
 
 /// The document sections of the active document; nothing without one.
-void document_sections(VellumtroveApp& app, ui::Context& ui);
+void document_sections(AppCore& app, ui::Context& ui);
 /// The page sections of page `p` (0-based); true when "Back" or a page pick ended the panel's frame.
-bool page_sections(VellumtroveApp& app, ui::Context& ui, std::size_t p);
+bool page_sections(AppCore& app, ui::Context& ui, std::size_t p);
 /// The preset drop-down 93 wide over the size; `translate` shows the names translated. The chosen
 /// preset's portrait size.
 [[nodiscard]] std::optional<std::pair<double, double>> page_preset_menu(AppCore& app, ui::Context& ui,

@@ -8,6 +8,7 @@
 #include <cstddef>
 
 #include "app-ui/app/app.h"
+#include "app-ui/app/dialog_seams.h"
 #include "app-ui/app/theme_seams.h"
 #include "app-ui/canvas/frame.h"
 #include "app-ui/dialogs/frame.h"

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app-ui/app/dialog_seams.h"
 #include "app-ui/dialogs/frame.h"
 #include "app-ui/dialogs/open.h"
 #include "app-ui/dialogs/preview.h"

@@ -22,7 +22,6 @@
 
 namespace vt::app_ui {
 class AppCore;
-class VellumtroveApp;
 }
 namespace vt::app_ui::dock {
 class BodyTable;
@@ -108,8 +107,8 @@ struct Counts {
 /// The marker, two blanks and the message.
 [[nodiscard]] std::string finding_label(const engine::cmd::preflight::Issue& issue);
 /// What a click on the finding does: selects its item, then shows its page.
-void go_to_finding(VellumtroveApp& app, const engine::cmd::preflight::Issue& issue);
-void preflight_panel(VellumtroveApp& app, ui::Area& area);
+void go_to_finding(AppCore& app, const engine::cmd::preflight::Issue& issue);
+void preflight_panel(AppCore& app, ui::Area& area);
 /// Registers `preflight_panel` as the "preflight" body.
 void add_preflight_body(dock::BodyTable& bodies);
 

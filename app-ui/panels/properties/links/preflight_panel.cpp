@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/panels/dock/bodies.h"
 #include "app-ui/canvas/view.h"
 #include "app-ui/kit/control/shown_fields.h"
@@ -95,12 +95,12 @@ std::string finding_label(const Issue& issue) {
   return (issue.severity == "error" ? "\u26d4  " : "\u26a0  ") + issue.message;
 }
 
-void go_to_finding(VellumtroveApp& app, const Issue& issue) {
+void go_to_finding(AppCore& app, const Issue& issue) {
   if (issue.item) (void)app.run("selection.set", Json{{"ids", Json::array({*issue.item})}});
-  if (issue.page) canvas::view::go_to_page(app, std::size_t(*issue.page));
+  if (issue.page) app.show_page(std::size_t(*issue.page));
 }
 
-void preflight_panel(VellumtroveApp& app, ui::Area& area) {
+void preflight_panel(AppCore& app, ui::Area& area) {
   ui::Context& ctx = area.context;
   if (!ui::in_pass(ctx)) return;
   // 1.
@@ -135,7 +135,7 @@ void preflight_panel(VellumtroveApp& app, ui::Area& area) {
 }
 
 void add_preflight_body(dock::BodyTable& bodies) {
-  bodies.set("preflight", dock::over_app<VellumtroveApp>(preflight_panel));
+  bodies.set("preflight", preflight_panel);
 }
 
 }  // namespace vt::app_ui::panels::properties::links
