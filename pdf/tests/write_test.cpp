@@ -143,6 +143,9 @@ TEST(PrintSettings, WriteIntentTrappingAndVersionText) {
   ASSERT_TRUE(s);
   s->configuration = *configuration(kVersion16, kNoValidator);
   s->pdfx_version = "PDF/X-4";
+  // No conformance text unless given.
+  EXPECT_EQ(finished(test_pdf::two_pages(*s)).find("GTS_PDFXConformance"), std::string::npos);
+  s->pdfx_conformance = "PDF/X-1a:2003 (a\\b) <x>";
   auto w = test_pdf::two_pages(*s);
   auto space = w.cmyk_space();
   ASSERT_TRUE(space.isIndirect());
@@ -161,6 +164,10 @@ TEST(PrintSettings, WriteIntentTrappingAndVersionText) {
   EXPECT_NE(pdf.find("<pdf:Trapped>False</pdf:Trapped>"), std::string::npos);
   EXPECT_EQ(pdf.find("<pdf:Trapped>True"), std::string::npos);
   EXPECT_NE(pdf.find("<pdfxid:GTS_PDFXVersion>PDF/X-4</pdfxid:GTS_PDFXVersion>"), std::string::npos);
+  // The conformance text escaped as the version is, in the information and its XMP twin.
+  EXPECT_NE(pdf.find("/GTS_PDFXConformance(PDF/X-1a:2003 \\(a\\\\b\\) <x>)"), std::string::npos);
+  EXPECT_NE(pdf.find("<pdfxid:GTS_PDFXConformance>PDF/X-1a:2003 (a\\b) &lt;x&gt;</pdfxid:GTS_PDFXConformance>"),
+            std::string::npos);
   EXPECT_TRUE(test_pdf::qpdf_check(pdf));
   // The intent's profile comes back whole, read by qpdf.
   QPDF back;
@@ -615,10 +622,20 @@ TEST(Writer, RefusesToWritePagesOutWhenFinishWouldChangeThem) {
 TEST(Writer, BoxesFlipToPdfSpace) {
   auto w = Writer::create({}, {});
   ASSERT_TRUE(w.add_page({.width = 300, .height = 200, .trim = geom::Rect{10, 20, 290, 150}, .bleed = {}}));
+  ASSERT_TRUE(w.add_page({.width = 300,
+                          .height = 200,
+                          .trim = {},
+                          .bleed = geom::Rect{0, 0, 300, 200},
+                          .art = geom::Rect{30, 40, 270, 110.5}}));
   auto pdf = finished(std::move(w));
   EXPECT_NE(pdf.find("/MediaBox[0 0 300 200]"), std::string::npos);
   EXPECT_NE(pdf.find("/TrimBox[10 50 290 180]"), std::string::npos);
-  EXPECT_EQ(pdf.find("/BleedBox"), std::string::npos);
+  EXPECT_EQ(pdf.find("/BleedBox[0 0 300 200]"), pdf.rfind("/BleedBox"));
+  EXPECT_NE(pdf.find("/ArtBox[30 89.5 270 160]"), std::string::npos);
+  EXPECT_EQ(pdf.find("/ArtBox"), pdf.rfind("/ArtBox"));  // the first page has none
+  TempFile file(pdf);
+  const auto boxes = run_command(fmt::format("pdfinfo -box -f 2 -l 2 {}", file.path())).out;
+  EXPECT_NE(boxes.find("Page    2 ArtBox:       30.00    89.50   270.00   160.00"), std::string::npos) << boxes;
   EXPECT_EQ(pdf.find("/Info"), std::string::npos);  // no metadata, no information dictionary
   EXPECT_EQ(test_pdf::broken_invariant(pdf), "");
 }
@@ -635,6 +652,10 @@ TEST(Writer, RefusesPageSidesPastTheLimit) {
   EXPECT_FALSE(w.add_page({.width = nan, .height = 100, .trim = {}, .bleed = {}}));
   EXPECT_FALSE(w.add_page({.width = 0, .height = 100, .trim = {}, .bleed = {}}));
   EXPECT_FALSE(w.add_page({.width = 10, .height = 10, .trim = geom::Rect{0, 0, nan, 1}, .bleed = {}}));
+  const double inf = std::numeric_limits<double>::infinity();
+  const auto art = w.add_page({.width = 10, .height = 10, .trim = {}, .bleed = {}, .art = geom::Rect{0, 0, 5, inf}});
+  ASSERT_FALSE(art);
+  EXPECT_EQ(art.error().text(), "page box must be finite");
   EXPECT_EQ(w.page_count(), 1U);
 }
 

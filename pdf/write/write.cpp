@@ -213,6 +213,9 @@ std::string xmp_trapped(std::string_view v) {
 std::string xmp_pdfx_version(std::string_view v) {
   return simple("pdfxid:GTS_PDFXVersion", v);
 }
+std::string xmp_pdfx_conformance(std::string_view v) {
+  return simple("pdfxid:GTS_PDFXConformance", v);
+}
 
 SharedBytes srgb_profile() {
   static const SharedBytes bytes = [] {
@@ -399,7 +402,7 @@ std::expected<std::size_t, WriteError> Writer::add_page(const PageBoxes& b) {
     return refuse(fmt::format("page size {} x {} pt exceeds the {}-pt limit of a PDF page side", b.width,
                               b.height, kMaxPageSide));
   }
-  for (const auto& box : {b.trim, b.bleed}) {
+  for (const auto& box : {b.trim, b.bleed, b.art}) {
     if (box && !(std::isfinite(box->x0) && std::isfinite(box->y0) && std::isfinite(box->x1) &&
                  std::isfinite(box->y1))) {
       return refuse("page box must be finite");
@@ -415,6 +418,7 @@ std::expected<std::size_t, WriteError> Writer::add_page(const PageBoxes& b) {
     auto flip = [&](const geom::Rect& r) { return rect_array(r.x0, b.height - r.y1, r.x1, b.height - r.y0); };
     if (b.trim) page.replaceKey("/TrimBox", flip(*b.trim));
     if (b.bleed) page.replaceKey("/BleedBox", flip(*b.bleed));
+    if (b.art) page.replaceKey("/ArtBox", flip(*b.art));
     page.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
     s.page_list.push_back(s.pdf->makeIndirectObject(page));
     return s.page_list.size() - 1;
@@ -647,6 +651,10 @@ std::expected<std::vector<std::uint8_t>, WriteError> Writer::finish() && {
     }
     if (s.settings.pdfx_version) {
       entry("/GTS_PDFXVersion", *s.settings.pdfx_version, detail::xmp_pdfx_version(*s.settings.pdfx_version));
+    }
+    if (s.settings.pdfx_conformance) {
+      entry("/GTS_PDFXConformance", *s.settings.pdfx_conformance,
+            detail::xmp_pdfx_conformance(*s.settings.pdfx_conformance));
     }
     const bool pdfa = s.settings.configuration.pdfa2b();
     if (pdfa) xmp += std::string(detail::kXmpPdfaId) + '\n';

@@ -65,6 +65,8 @@ struct Settings {
   std::optional<bool> trapped;
   /// Written as "GTS_PDFXVersion" and its XMP counterpart when set, e.g. "PDF/X-4".
   std::optional<std::string> pdfx_version;
+  /// Written as "GTS_PDFXConformance" and its XMP counterpart when set, e.g. "PDF/X-1a:2003".
+  std::optional<std::string> pdfx_conformance;
 };
 
 struct PrintSettings {
@@ -86,6 +88,8 @@ namespace print {
 struct PageBoxes {
   double width = 0, height = 0;
   std::optional<geom::Rect> trim, bleed;
+  // Defaulted so that callers listing only trim and bleed stay complete.
+  std::optional<geom::Rect> art = std::nullopt;
 };
 
 /// One PDF document being written, over a qpdf object graph of its own. Later modules add
@@ -104,7 +108,7 @@ class Writer {
   ~Writer();
 
   /// Appends a page; configuration error naming the size when a side is not finite, not positive
-  /// or above kMaxPageSide, or a box is not finite. Returns the page's index.
+  /// or above kMaxPageSide, or a box (trim, bleed or art) is not finite. Returns the page's index.
   [[nodiscard]] std::expected<std::size_t, WriteError> add_page(const PageBoxes& boxes);
   [[nodiscard]] std::size_t page_count() const;
   /// The page's dictionary (an indirect object of graph()).

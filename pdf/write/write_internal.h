@@ -74,6 +74,7 @@ class Serialiser {
 [[nodiscard]] std::string xmp_modify_date(std::string_view date);
 [[nodiscard]] std::string xmp_trapped(std::string_view value);
 [[nodiscard]] std::string xmp_pdfx_version(std::string_view version);
+[[nodiscard]] std::string xmp_pdfx_conformance(std::string_view conformance);
 inline constexpr std::string_view kXmpPdfaId =
     "<pdfaid:part>2</pdfaid:part><pdfaid:conformance>B</pdfaid:conformance>";
 

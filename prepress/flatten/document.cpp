@@ -190,6 +190,7 @@ std::expected<Flattened, FlattenDocumentError> flatten_document_with_progress(st
     pwrite::Settings settings = (*first)->settings;
     settings.configuration = *config;
     settings.pdfx_version = options.pdfx_version;
+    settings.pdfx_conformance = options.pdfx_conformance;
     auto writer = pwrite::Writer::create(std::move(settings), metadata(bytes, options.producer));
     const std::size_t colorants = write::max_colorants_of(writer.settings());
     write::FontMap fonts;

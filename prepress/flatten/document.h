@@ -6,7 +6,8 @@
 // What a caller relies on in a result: a complete PDF with one classic cross-reference table, a
 // trailer without /Prev and /XRefStm, every object written as "N 0 obj" … "endobj" in the order
 // of its offset, and a document information dictionary ending with ">>" that holds
-// "/GTS_PDFXVersion(…)" when `pdfx_version` is given.
+// "/GTS_PDFXVersion(…)" when `pdfx_version` is given (and "/GTS_PDFXConformance(…)" when
+// `pdfx_conformance` is).
 
 #include <cstddef>
 #include <cstdint>

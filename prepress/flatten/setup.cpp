@@ -158,7 +158,7 @@ std::optional<pwrite::PageBoxes> page_settings(const ::vt::pdf::read::PageInfo& 
     return Rect{double(float(cut.x0 - rect.x0)), double(float(cut.y0 - rect.y0)), double(float(cut.x1 - rect.x0)),
                 double(float(cut.y1 - rect.y0))};
   };
-  return pwrite::PageBoxes{double(w), double(h), mapped(page.trim), mapped(page.bleed)};
+  return pwrite::PageBoxes{double(w), double(h), mapped(page.trim), mapped(page.bleed), mapped(page.art)};
 }
 
 pwrite::Metadata metadata(std::span<const std::uint8_t> source, std::string_view producer) {

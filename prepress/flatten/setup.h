@@ -52,8 +52,8 @@ class Colors {
   std::map<std::optional<std::vector<std::uint8_t>>, std::shared_ptr<const PageColor>> cache_;
 };
 
-/// The output page over `rect` of the page's rendered space (y down): its size and its trim and
-/// bleed boxes relative to the rectangle's corner; none for a size the writer refuses.
+/// The output page over `rect` of the page's rendered space (y down): its size and its trim, bleed
+/// and art boxes relative to the rectangle's corner; none for a size the writer refuses.
 [[nodiscard]] std::optional<::vt::pdf::write::PageBoxes> page_settings(const ::vt::pdf::read::PageInfo& page,
                                                                         const ::vt::geom::Rect& rect);
 

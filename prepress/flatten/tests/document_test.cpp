@@ -10,14 +10,18 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "base/tests/tool_run.h"
 #include "pdf/export/warnings.h"
 #include "pdf/pdfx1a.h"
+#include "pdf/pdfx1a_bytes.h"
 #include "prepress/flatten/document.h"
+#include "prepress/flatten/setup.h"
 #include "prepress/flatten/pdf/tests/reader_kit.h"
 #include "prepress/flatten/pdf/tests/written_page.h"
 
@@ -43,7 +47,8 @@ std::vector<std::uint8_t> first_page_cmyk(const std::string& pdf, int& w, int& h
 
 /// Pages of 200 × 100 points with the given contents and one resource dictionary for all.
 std::string pages(const std::vector<std::string>& contents, const std::string& resources,
-                  const std::vector<std::string>& extra = {}, const std::string& info = "") {
+                  const std::vector<std::string>& extra = {}, const std::string& info = "",
+                  const std::string& boxes = "/TrimBox [10 10 190 90]") {
   test_pdf::Builder b;
   const std::size_t n = contents.size();
   b.add("<< /Type /Catalog /Pages 2 0 R >>");
@@ -51,9 +56,8 @@ std::string pages(const std::vector<std::string>& contents, const std::string& r
   for (std::size_t i = 0; i < n; ++i) kids += fmt::format("{} 0 R ", 3 + 2 * i);
   b.add(fmt::format("<< /Type /Pages /Kids [{}] /Count {} >>", kids, n));
   for (std::size_t i = 0; i < n; ++i) {
-    b.add(fmt::format("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /TrimBox [10 10 190 90] "
-                      "/Contents {} 0 R /Resources {} >>",
-                      4 + 2 * i, resources));
+    b.add(fmt::format("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] {} /Contents {} 0 R /Resources {} >>",
+                      boxes, 4 + 2 * i, resources));
     b.add_stream("", contents[i]);
   }
   for (const auto& o : extra) b.add(o);
@@ -298,6 +302,98 @@ TEST(FlattenDocument, KeepsTheSourcesInformation) {
                            // Moved to UTC, and a month past 12 clamped.
                            "CreationDate:    2023-11-14T20:43:20Z", "ModDate:         2024-12-31T00:00:00Z"})
     EXPECT_NE(shown.find(want), std::string::npos) << want << "\n" << shown;
+}
+
+TEST(PageSettings, BoxesAreCutToTheRectangleAndMovedToItsCorner) {
+  // A 200 × 100 page read upright: y flips about the page's height.
+  ::vt::pdf::read::PageInfo page;
+  page.width = 200;
+  page.height = 100;
+  page.ctm = {1, 0, 0, -1, 0, 100};
+  page.media = page.crop = {0, 0, 200, 100};
+  const ::vt::geom::Rect whole{0, 0, 200, 100};
+
+  // No boxes: the size alone.
+  auto plain = page_settings(page, whole);
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->width, 200);
+  EXPECT_EQ(plain->height, 100);
+  EXPECT_FALSE(plain->trim || plain->bleed || plain->art);
+
+  page.trim = ::vt::geom::Rect{300, 0, 400, 100};  // wholly right of the page
+  page.bleed = ::vt::geom::Rect{0, 0, 200, 100};
+  page.art = ::vt::geom::Rect{20, -30, 60, 80};  // reaches below the page
+  auto boxes = page_settings(page, whole);
+  ASSERT_TRUE(boxes);
+  EXPECT_FALSE(boxes->trim);
+  EXPECT_EQ(boxes->bleed, (::vt::geom::Rect{0, 0, 200, 100}));
+  EXPECT_EQ(boxes->art, (::vt::geom::Rect{20, 20, 60, 100}));
+
+  // Over part of the page: each box relative to the part's corner, the art box cut to it.
+  auto part = page_settings(page, {10, 30, 110, 90});
+  ASSERT_TRUE(part);
+  EXPECT_EQ(part->width, 100);
+  EXPECT_EQ(part->height, 60);
+  EXPECT_EQ(part->bleed, (::vt::geom::Rect{0, 0, 100, 60}));
+  EXPECT_EQ(part->art, (::vt::geom::Rect{10, 0, 50, 60}));
+  // A part the art box only touches drops it.
+  auto touching = page_settings(page, {60, 0, 200, 100});
+  ASSERT_TRUE(touching);
+  EXPECT_FALSE(touching->art);
+  EXPECT_TRUE(touching->bleed);
+
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const ::vt::geom::Rect& bad : {::vt::geom::Rect{0, 0, inf, 100}, ::vt::geom::Rect{0, 0, 0, 100}, ::vt::geom::Rect{0, 0, 200, -1}})
+    EXPECT_FALSE(page_settings(page, bad)) << bad.x1 << " " << bad.y1;
+}
+
+TEST(FlattenDocument, TheSourcesBoxesAreWrittenOnTheFlattenedPage) {
+  struct Case {
+    std::string boxes;
+    std::vector<std::string> shown, absent;
+  };
+  const Case cases[] = {
+      {"", {"MediaBox:            0.00     0.00   200.00   100.00"}, {"/TrimBox", "/BleedBox", "/ArtBox"}},
+      {"/TrimBox [10 10 190 90] /BleedBox [300 0 400 100] /ArtBox [20 -30 60 80]",
+       {"TrimBox:            10.00    10.00   190.00    90.00", "ArtBox:             20.00     0.00    60.00    80.00"},
+       {"/BleedBox"}},
+      // Turned a quarter clockwise, the page is 100 wide and its user y runs left to right.
+      {"/Rotate 90 /TrimBox [300 300 400 400] /ArtBox [20 30 60 80]",
+       {"MediaBox:            0.00     0.00   100.00   200.00", "ArtBox:             30.00   140.00    80.00   180.00"},
+       {"/TrimBox", "/BleedBox"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.boxes);
+    const auto out = flatten_document(bytes_of(pages({k_transparent}, k_half, {}, "", c.boxes)), x1a());
+    ASSERT_TRUE(out) << out.error().text();
+    const std::string pdf = string_of(out->pdf);
+    EXPECT_TRUE(test_pdf::qpdf_check(pdf));
+    const auto shown = tool("pdfinfo -box", pdf);
+    for (const auto& line : c.shown) EXPECT_NE(shown.find(line), std::string::npos) << line << "\n" << shown;
+    for (const auto& key : c.absent) EXPECT_EQ(pdf.find(key), std::string::npos) << key;
+  }
+}
+
+TEST(FlattenDocument, AConformanceTextGoesIntoTheInformationTheX1aExportExtends) {
+  auto o = x1a();
+  o.pdfx_conformance = "PDF/X-1a:2003";
+  const auto out = flatten_document(bytes_of(pages({k_transparent}, k_half)), o);
+  ASSERT_TRUE(out) << out.error().text();
+  EXPECT_TRUE(test_pdf::qpdf_check(string_of(out->pdf)));
+  // One classic cross-reference table, and an information dictionary ending in ">>".
+  const auto layout = ::vt::pdf::pdfx1a::Layout::read(out->pdf);
+  ASSERT_TRUE(layout);
+  const auto at = layout->trailer.find("/Info ");
+  ASSERT_NE(at, std::string::npos) << layout->trailer;
+  const auto info = layout->body(out->pdf, std::stoull(layout->trailer.substr(at + 6)));
+  ASSERT_TRUE(info);
+  EXPECT_NE(info->find("/GTS_PDFXVersion(PDF/X-1:2003)"), std::string::npos) << *info;
+  EXPECT_NE(info->find("/GTS_PDFXConformance(PDF/X-1a:2003)"), std::string::npos) << *info;
+  EXPECT_TRUE(std::string_view(*info).substr(0, info->find_last_not_of(" \r\n") + 1).ends_with(">>")) << *info;
+  // Without the option the flattener writes none (the PDF/X-1a export adds its own).
+  const auto plain = flatten_document(bytes_of(pages({k_transparent}, k_half)), x1a());
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(string_of(plain->pdf).find("GTS_PDFXConformance"), std::string::npos);
 }
 
 /// Ghostscript's own CMYK profile, a printing condition other than FOGRA39.
