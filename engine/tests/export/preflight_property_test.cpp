@@ -110,17 +110,18 @@ RC_GTEST_PROP(PreflightKept, CommandsUndoAndRedoKeepTheListOfAFreshCheck, ()) {
   create(0, 20, 300, words);
   RC_ASSERT(bool(s.session.execute(
       "text.thread", Value{{"from", frames.back().first}, {"rect", Value::array({20, 300, 200, 380})}, {"spread", 1}})));
-  // A wrapping box anchored beside the first spread's frames: typing in its story moves it over them.
-  {
+  // A wrapping box anchored in a story's text: the frames beside the story's compose among it.
+  const auto anchor_box = [&](std::uint64_t story, const std::string& position) {
     const auto box = s.session.execute(
         "frame.create", Value{{"spread", 0}, {"rect", {0, 0, 60, 60}}, {"content", "unassigned"}});
     RC_ASSERT(bool(box));
     const std::uint64_t id = (*box)["id"].get<std::uint64_t>();
     RC_ASSERT(bool(s.session.execute("object.textWrap", Value{{"ids", {id}}, {"mode", "boundingBox"}})));
-    RC_ASSERT(bool(s.session.execute(
-        "anchored.insert",
-        Value{{"ids", {id}}, {"story", frames.front().second}, {"pos", 0}, {"position", "custom"}})));
-  }
+    return s.session.execute("anchored.insert",
+                             Value{{"ids", {id}}, {"story", story}, {"pos", 0}, {"position", position}});
+  };
+  // One beside the first spread's frames, its story typed in often.
+  RC_ASSERT(bool(anchor_box(frames.front().second, "custom")));
   // A neighbour wrapping the text of the frames it covers.
   RC_ASSERT(bool(s.session.execute("object.textWrap",
                                    Value{{"ids", {frames[*rc::gen::inRange<std::size_t>(0, frames.size())].first}},
@@ -187,17 +188,9 @@ RC_GTEST_PROP(PreflightKept, CommandsUndoAndRedoKeepTheListOfAFreshCheck, ()) {
           first.pages.push_back(first.pages.back());
         });
         break;
-      case 10: {  // a wrapping box anchored in a story's text: the frames beside the story's compose among it
-        const auto box = s.session.execute(
-            "frame.create", Value{{"spread", 0}, {"rect", {0, 0, 60, 60}}, {"content", "unassigned"}});
-        RC_ASSERT(bool(box));
-        const std::uint64_t id = (*box)["id"].get<std::uint64_t>();
-        RC_ASSERT(bool(s.session.execute("object.textWrap", Value{{"ids", {id}}, {"mode", "boundingBox"}})));
-        (void)s.session.execute("anchored.insert",
-                                Value{{"ids", {id}},
-                                      {"story", pick().second},
-                                      {"pos", 0},
-                                      {"position", *rc::gen::element<std::string>("custom", "inline")}});
+      case 10: {
+        const std::uint64_t story = pick().second;
+        (void)anchor_box(story, *rc::gen::element<std::string>("custom", "inline"));
         break;
       }
       case 11: {  // a paragraph style whose typography is reported, or the plain one again
