@@ -96,22 +96,53 @@ RC_GTEST_PROP(PreflightKept, CommandsUndoAndRedoKeepTheListOfAFreshCheck, ()) {
     RC_ASSERT(bool(r));
     frames.emplace_back((*r)["id"].get<std::uint64_t>(), (*r)["story"].get<std::uint64_t>());
   };
-  for (std::size_t spread = 0; spread < 3; ++spread) create(spread, 20, 20, k_texts[spread]);
+  // Crowded spreads: frames on a coarse grid overlap their neighbours, so that a wrap, a move or a
+  // story's change reaches the other stories on its spread.
+  for (std::size_t spread = 0; spread < 3; ++spread) {
+    const int on = *rc::gen::inRange(2, 5);
+    for (int k = 0; k < on; ++k)
+      create(spread, *rc::gen::element(20.0, 60.0, 120.0), *rc::gen::element(20.0, 45.0, 200.0),
+             k_texts[*rc::gen::inRange(0, 3)]);
+  }
+  // A story threaded from the first spread to the second.
+  std::string words;
+  for (int i = 0; i < 12; ++i) words += "Words that run on into the next frame. ";
+  create(0, 20, 300, words);
+  RC_ASSERT(bool(s.session.execute(
+      "text.thread", Value{{"from", frames.back().first}, {"rect", Value::array({20, 300, 200, 380})}, {"spread", 1}})));
+  // A wrapping box anchored in a story's text: the frames beside the story's compose among it.
+  const auto anchor_box = [&](std::uint64_t story, const std::string& position) {
+    const auto box = s.session.execute(
+        "frame.create", Value{{"spread", 0}, {"rect", {0, 0, 60, 60}}, {"content", "unassigned"}});
+    RC_ASSERT(bool(box));
+    const std::uint64_t id = (*box)["id"].get<std::uint64_t>();
+    RC_ASSERT(bool(s.session.execute("object.textWrap", Value{{"ids", {id}}, {"mode", "boundingBox"}})));
+    return s.session.execute("anchored.insert",
+                             Value{{"ids", {id}}, {"story", story}, {"pos", 0}, {"position", position}});
+  };
+  // One beside the first spread's frames, its story typed in often.
+  RC_ASSERT(bool(anchor_box(frames.front().second, "custom")));
+  // A neighbour wrapping the text of the frames it covers.
+  RC_ASSERT(bool(s.session.execute("object.textWrap",
+                                   Value{{"ids", {frames[*rc::gen::inRange<std::size_t>(0, frames.size())].first}},
+                                         {"mode", "boundingBox"}})));
+  RC_ASSERT(bool(s.session.execute("style.paragraph.create", Value{{"name", "Odd"}, {"para", {{"mojikumi", "Nope"}}}})));
   (void)s.placed(1, 100, 200);
   RC_ASSERT(cmd::preflight::check(s.session, 150) == cmd::preflight::check_afresh(s.session, 150));
   const int steps = *rc::gen::inRange(1, 24);
   for (int step = 0; step < steps; ++step) {
     const auto pick = [&] { return frames[*rc::gen::inRange<std::size_t>(0, frames.size())]; };
     // At full size, so that every command is drawn as often from the first case on.
-    switch (*rc::gen::resize(100, rc::gen::inRange(0, 12))) {
+    switch (*rc::gen::resize(100, rc::gen::inRange(0, 15))) {
       case 0:
-        create(static_cast<std::size_t>(*rc::gen::inRange(0, 3)), *rc::gen::inRange(0, 200),
-               *rc::gen::inRange(0, 350), k_texts[*rc::gen::inRange(0, 3)]);
+        create(static_cast<std::size_t>(*rc::gen::inRange(0, 3)), *rc::gen::element(20.0, 60.0, 120.0),
+               *rc::gen::element(20.0, 45.0, 200.0), k_texts[*rc::gen::inRange(0, 3)]);
         break;
-      case 1:  // a point, or far enough to leave its page
-        (void)s.session.execute(
-            "transform.move",
-            Value{{"ids", {pick().first}}, {"dx", *rc::gen::element(1.0, -1.0, 400.0, -400.0)}, {"dy", 0.0}});
+      case 1:  // a point, onto a neighbour, or far enough to leave its page
+        (void)s.session.execute("transform.move",
+                                Value{{"ids", {pick().first}},
+                                      {"dx", *rc::gen::element(1.0, -40.0, 60.0, 400.0, -400.0)},
+                                      {"dy", *rc::gen::element(0.0, 25.0, -25.0)}});
         break;
       case 2:
         (void)s.session.execute("edit.clear", Value{{"ids", {pick().first}}});
@@ -119,10 +150,12 @@ RC_GTEST_PROP(PreflightKept, CommandsUndoAndRedoKeepTheListOfAFreshCheck, ()) {
       case 3:  // larger type sets more stories over; every story reads the style
         (void)s.session.execute(
             "style.paragraph.edit",
-            Value{{"name", "[Basic Paragraph]"}, {"chars", {{"size", *rc::gen::element(9.0, 12.0, 40.0)}}}});
+            Value{{"name", *rc::gen::element<std::string>("[Basic Paragraph]", "Odd")},
+                  {"chars", {{"size", *rc::gen::element(9.0, 12.0, 40.0)}}}});
         break;
-      case 4: {  // typing into a story, which may then run over or stop being empty
-        const std::uint64_t story = pick().second;
+      case 4: {  // typing into a story, which may then run over or stop being empty; often the one
+                 // anchoring the box, which then moves over its neighbours
+        const std::uint64_t story = *rc::gen::inRange(0, 2) == 0 ? frames.front().second : pick().second;
         if (s.session.execute("text.select", Value{{"story", story}, {"anchor", 0}, {"focus", 0}}))
           (void)s.session.execute("text.insert",
                                   Value{{"text", *rc::gen::element<std::string>("x", "many more words ")}});
@@ -143,7 +176,8 @@ RC_GTEST_PROP(PreflightKept, CommandsUndoAndRedoKeepTheListOfAFreshCheck, ()) {
         (void)s.session.execute("transform.set", Value{{"ids", {pick().first}}, {"width", w}, {"height", h}});
         break;
       }
-      case 8:  // a frame wrapping the text of the others on its spread
+      case 8:
+      case 13:  // a frame wrapping the text of the others on its spread
         (void)s.session.execute(
             "object.textWrap",
             Value{{"ids", {pick().first}}, {"mode", *rc::gen::element<std::string>("boundingBox", "none")}});
@@ -154,19 +188,22 @@ RC_GTEST_PROP(PreflightKept, CommandsUndoAndRedoKeepTheListOfAFreshCheck, ()) {
           first.pages.push_back(first.pages.back());
         });
         break;
-      case 10: {  // a wrapping box anchored in a story's text: the frames beside the story's compose among it
-        const auto box = s.session.execute(
-            "frame.create", Value{{"spread", 0}, {"rect", {0, 0, 60, 60}}, {"content", "unassigned"}});
-        RC_ASSERT(bool(box));
-        const std::uint64_t id = (*box)["id"].get<std::uint64_t>();
-        RC_ASSERT(bool(s.session.execute("object.textWrap", Value{{"ids", {id}}, {"mode", "boundingBox"}})));
-        (void)s.session.execute("anchored.insert",
-                                Value{{"ids", {id}},
-                                      {"story", pick().second},
-                                      {"pos", 0},
-                                      {"position", *rc::gen::element<std::string>("custom", "inline")}});
+      case 10: {
+        const std::uint64_t story = pick().second;
+        (void)anchor_box(story, *rc::gen::element<std::string>("custom", "inline"));
         break;
       }
+      case 11: {  // a paragraph style whose typography is reported, or the plain one again
+        const std::uint64_t story = pick().second;
+        if (s.session.execute("text.select", Value{{"story", story}, {"anchor", 0}, {"focus", 0}}))
+          (void)s.session.execute("style.paragraph.apply",
+                                  Value{{"name", *rc::gen::element<std::string>("Odd", "[Basic Paragraph]")}});
+        break;
+      }
+      case 12:  // the type in every story at once
+        (void)s.session.execute("style.paragraph.edit",
+                                Value{{"name", "[Basic Paragraph]"}, {"chars", {{"size", *rc::gen::element(9.0, 30.0)}}}});
+        break;
       default:  // a page inserted in front: every later spread's pages are numbered again
         (void)s.session.execute("layout.pages.insert", Value{{"before", 0}, {"count", 1}});
         break;
