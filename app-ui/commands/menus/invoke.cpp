@@ -14,7 +14,7 @@
 #include "app-ui/dialogs/style/open.h"
 #include "app-ui/dialogs/effects/model.h"
 #include "app-ui/commands/menus/run.h"
-#include "app-ui/panels/properties/links/update_links.h"
+#include "app-ui/commands/menus/update_links.h"
 #include "app-ui/dialogs/section_options/section_options.h"
 #include "app-ui/commands/menus/state.h"
 #include "doc/document.h"

@@ -1,10 +1,28 @@
 #pragma once
-// The opening fields of the colour picker dialog for the paint being edited.
+// The opening fields of the colour picker dialog for the paint being edited, and its opener, which
+// the panels, the tools panel and the dialog itself call.
 
 #include <optional>
+#include <string_view>
 
 #include "base/json.h"
 #include "color/color.h"
+
+namespace vt::doc {
+struct Document;
+}
+namespace vt::app_ui {
+class AppCore;
+}
+
+namespace vt::app_ui::dialogs {
+namespace color_picker {
+inline constexpr std::string_view k_dialog = "colorPicker";
+}
+/// Opens the picker on `name`'s colour in `doc` at full tint for the fill or the stroke, with
+/// "text" set to `text`, replacing any open dialog.
+void open_color_picker(AppCore& app, const doc::Document& doc, std::string_view name, bool stroke, bool text);
+}  // namespace vt::app_ui::dialogs
 
 namespace vt::app_ui::panels::swatches {
 
