@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "app-ui/app/app.h"
-#include "app-ui/dialogs/command_form.h"
+#include "app-ui/kit/dialog/command_fields.h"
 #include "app-ui/commands/menus/openers.h"
 #include "app-ui/commands/menus/run.h"
 #include "app-ui/commands/menus/update_links.h"
