@@ -12,7 +12,9 @@
 #include "app-ui/dialogs/bodies.h"
 #include "app-ui/dialogs/info_theme_font.h"
 #include "app-ui/kit/i18n/i18n.h"
+#include "app-ui/commands/menus/openers.h"
 #include "app-ui/commands/menus/tables.h"
+#include "app-ui/dialogs/menu_openers.h"
 #include "app-ui/dialogs/new_document/preview.h"
 #include "app-ui/kit/theme/tokens.h"
 #include "base/hash_mix.h"
@@ -185,6 +187,8 @@ VellumtroveApp::VellumtroveApp(const engine::Registry& registry, engine::Seams e
   batch_settled = std::make_shared<std::atomic<bool>>(false);
   // 7. The update checker.
   updates.updater = updates_ui::platform_updater(updates_ui::k_app_record, updates_ui::k_version);
+  // 8. The dialogs the menus open by themselves.
+  menus::openers::install(dialogs::menu_openers());
 }
 
 VellumtroveApp::~VellumtroveApp() { *self = nullptr; }

@@ -15,7 +15,7 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/bench/frame_times.h"
-#include "app-ui/panels/query.h"
+#include "app-ui/kit/panel_query.h"
 #include "app-ui/panels/swatches/swatch_rows.h"
 #include "color/swatch.h"
 #include "doc/document.h"

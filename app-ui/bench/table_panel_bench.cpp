@@ -11,7 +11,7 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/bench/frame_times.h"
-#include "app-ui/panels/query.h"
+#include "app-ui/kit/panel_query.h"
 #include "app-ui/panels/table.h"
 #include "engine/families.h"
 #include "engine/session.h"

@@ -11,7 +11,7 @@
 #include "app-ui/kit/app_core.h"
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/dialogs/open.h"
-#include "app-ui/panels/swatches/picker_fields.h"
+#include "app-ui/kit/dialog/picker_fields.h"
 #include "app-ui/kit/rtl/shown.h"
 #include "color/color.h"
 #include "color/settings.h"
@@ -227,12 +227,6 @@ void add_confirm(ConfirmTable& table) { table.insert_or_assign(std::string(k_dia
 }  // namespace vt::app_ui::dialogs::color_picker
 
 namespace vt::app_ui::dialogs {
-
-void open_color_picker(AppCore& app, const doc::Document& doc, std::string_view name, bool stroke, bool text) {
-  base::json::Value fields = panels::swatches::picker_fields(doc.resolve_color(name, 1.0f), stroke);
-  fields["text"] = text;
-  app.open_dialog(std::string(color_picker::k_dialog), std::move(fields));
-}
 
 void load_color_profile(AppCore& app, const std::string& path) {
   // 1-2.

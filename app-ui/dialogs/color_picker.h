@@ -14,6 +14,7 @@
 #include "app-ui/dialogs/bodies.h"
 #include "app-ui/dialogs/confirm.h"
 #include "app-ui/dialogs/dialog.h"
+#include "app-ui/kit/dialog/picker_fields.h"
 #include "base/json.h"
 
 namespace vt::doc {
@@ -21,8 +22,6 @@ struct Document;
 }
 
 namespace vt::app_ui::dialogs::color_picker {
-
-inline constexpr std::string_view k_dialog = "colorPicker";
 
 /// One frame's edit of the picker.
 struct Edit {
@@ -62,9 +61,6 @@ void add_confirm(ConfirmTable& table);
 
 namespace vt::app_ui::dialogs {
 
-/// Opens the picker on `name`'s colour in `doc` at full tint for the fill or the stroke, with
-/// "text" set to `text`, replacing any open dialog.
-void open_color_picker(AppCore& app, const doc::Document& doc, std::string_view name, bool stroke, bool text);
 /// Loads the ICC profile at `path` as a working space: on success it moves to the end of the
 /// loaded profiles and an open Color Settings dialog offers it at once; a failure goes to the
 /// status line and changes nothing.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app-ui/dialogs/dialog.h"
+#include "app-ui/kit/dialog/command_fields.h"
 #include "ui/toolkit.h"
 
 namespace vt::app_ui {
@@ -17,23 +18,6 @@ class AppCore;
 }
 
 namespace vt::app_ui::dialogs {
-
-/// One row of the form.
-struct CommandField {
-  /// The parameter name, also the dialog field's key.
-  std::string name;
-  /// The words of a closed list, in declared order; empty otherwise.
-  std::vector<std::string> choices;
-  /// The declared type after the colon, trimmed.
-  std::string hint;
-  bool optional = false;
-  bool boolean = false;
-  friend bool operator==(const CommandField&, const CommandField&) = default;
-};
-
-/// The parameters of a parameter text in declared order; never fails, text it cannot read gives
-/// fewer fields.
-[[nodiscard]] std::vector<CommandField> command_fields(std::string_view params);
 
 /// Text fields of the form are this many points wide.
 inline constexpr float k_form_field_width = 240.0f;

@@ -22,7 +22,7 @@
 #include "app-ui/dialogs/references.h"
 #include "app-ui/dialogs/new_document/preview.h"
 #include "app-ui/dialogs/pages_panel_options.h"
-#include "app-ui/panels/properties/links/update_links.h"
+#include "app-ui/commands/menus/update_links.h"
 #include "app-ui/dialogs/section_options/section_options.h"
 #include "base/json.h"
 
@@ -33,6 +33,12 @@ using Json = base::json::Value;
 
 /// Kinds that have a title and a body but whose confirm lands with their own module: none now.
 constexpr std::array<std::string_view, 0> k_pending{};
+
+/// "updateLink": `run_update_links` with the dialog's "target" ({} when absent).
+Outcome confirm_update_link(AppCore& app, Dialog d) {
+  const Json* target = d.field("target");
+  return closed(panels::properties::links::run_update_links(app, target ? *target : Json::object()));
+}
 
 /// A number read from a text is finite, or the text stays text.
 bool finite_throughout(const Json& v) {
@@ -61,7 +67,7 @@ ConfirmTable build() {
   section_options::add_confirm(table);
   add_find_font_confirm(table);
   pages_panel::add_confirm(table);
-  panels::properties::links::add_confirm(table);
+  table.emplace("updateLink", confirm_update_link);
   add_preferences_confirm(table);
   options::add_confirms(table);
   style::add_confirms(table);

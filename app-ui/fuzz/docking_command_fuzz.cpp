@@ -15,7 +15,7 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/panels/docking/layouts.h"
-#include "app-ui/panels/docking/registry.h"
+#include "app-ui/kit/panel_registry.h"
 #include "app-ui/panels/docking/shared_command.h"
 #include "app-ui/kit/state/read.h"
 #include "base/fault.h"

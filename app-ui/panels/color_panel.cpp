@@ -11,7 +11,7 @@
 
 #include "app-ui/kit/app_core.h"
 #include "app-ui/kit/control/shown_fields.h"
-#include "app-ui/dialogs/color_picker.h"
+#include "app-ui/kit/dialog/picker_fields.h"
 #include "app-ui/panels/dock/bodies.h"
 #include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/panels/swatches/color_target.h"

@@ -13,7 +13,7 @@
 #include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/kit/icons/icons.h"
 #include "app-ui/panels/properties/sections.h"
-#include "app-ui/panels/query.h"
+#include "app-ui/kit/panel_query.h"
 #include "app-ui/panels/row_bits.h"
 #include "app-ui/kit/rtl/shown.h"
 #include "app-ui/kit/theme/tokens.h"

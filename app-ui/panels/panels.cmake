@@ -53,7 +53,7 @@ if(TARGET vt_app_ui_panels_tests)
   target_sources(vt_app_ui_panels_tests PRIVATE panels/swatches/tests/gradient_panel_test.cpp)
 endif()
 # The per-pass memo of the queries panels repeat.
-target_sources(vt_app_ui_panels PRIVATE panels/query.cpp)
+target_sources(vt_app_ui_panels PRIVATE kit/panel_query.cpp)
 if(TARGET vt_app_ui_panels_tests)
   target_sources(vt_app_ui_panels_tests PRIVATE tests/panel_kit.cpp)
   target_sources(vt_app_ui_panels_tests PRIVATE panels/swatches/tests/color_target_test.cpp)

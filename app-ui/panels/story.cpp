@@ -6,7 +6,7 @@
 #include "app-ui/chrome/control_bar.h"
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/panels/dock/bodies.h"
-#include "app-ui/panels/query.h"
+#include "app-ui/kit/panel_query.h"
 #include "app-ui/kit/widgets/num_field.h"
 #include "app-ui/kit/widgets/widgets.h"
 #include "base/translatable.h"

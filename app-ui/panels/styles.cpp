@@ -12,11 +12,11 @@
 #include "app-ui/kit/app_core.h"
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/kit/dialog/numbers.h"
-#include "app-ui/dialogs/style/open.h"
 #include "app-ui/panels/dock/bodies.h"
 #include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/kit/icons/icons.h"
 #include "app-ui/commands/menus/bar.h"
+#include "app-ui/commands/menus/openers.h"
 #include "app-ui/panels/properties/host.h"
 #include "app-ui/panels/swatches/draw_internal.h"
 #include "app-ui/kit/rtl/shown.h"
@@ -115,7 +115,7 @@ Apply apply_of(Kind kind, std::string_view name, bool alt) {
 
 void open_options(AppCore& app, Kind kind, const std::string& name) {
   if (name == none_style(kind)) return;
-  dialogs::style::open_style_options(app, kind == Kind::paragraph, name);
+  if (const auto open = menus::openers::installed().style_options) open(app, kind == Kind::paragraph, name);
 }
 
 namespace {

@@ -17,7 +17,7 @@
 #include "app-ui/panels/named_field.h"
 #include "app-ui/panels/properties/host.h"
 #include "app-ui/panels/properties/sections.h"
-#include "app-ui/panels/query.h"
+#include "app-ui/kit/panel_query.h"
 #include "app-ui/kit/rtl/rtl.h"
 #include "app-ui/kit/rtl/shown.h"
 #include "app-ui/kit/theme/tokens.h"

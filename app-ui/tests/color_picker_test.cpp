@@ -15,7 +15,7 @@
 #include "app-ui/app/app.h"
 #include "app-ui/dialogs/color_picker.h"
 #include "app-ui/panels/properties/sections.h"
-#include "app-ui/panels/swatches/picker_fields.h"
+#include "app-ui/kit/dialog/picker_fields.h"
 #include "app-ui/tests/panel_kit.h"
 #include "color/settings.h"
 #include "doc/document.h"

@@ -21,7 +21,7 @@
 #include "app-ui/chrome/object_control/object_control.h"
 #include "app-ui/panels/interactive/liquid_rule.h"
 #include "app-ui/panels/properties/sections.h"
-#include "app-ui/panels/query.h"
+#include "app-ui/kit/panel_query.h"
 #include "app-ui/panels/properties/text/controls.h"
 #include "app-ui/kit/rtl/rtl.h"
 #include "app-ui/tests/app_kit.h"

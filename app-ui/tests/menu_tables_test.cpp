@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app-ui/panels/docking/registry.h"
+#include "app-ui/kit/panel_registry.h"
 #include "base/json.h"
 #include "base/utf8.h"
 

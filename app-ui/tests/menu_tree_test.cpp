@@ -13,7 +13,7 @@
 #include "app-ui/commands/menus/bar.h"
 #include "app-ui/commands/menus/tables.h"
 #include "app-ui/commands/menus/ui_commands.h"
-#include "app-ui/panels/docking/registry.h"
+#include "app-ui/kit/panel_registry.h"
 #include "engine/families.h"
 
 namespace vt::app_ui {

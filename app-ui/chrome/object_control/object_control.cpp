@@ -16,7 +16,7 @@
 #include "app-ui/panels/properties/place.h"
 #include "app-ui/panels/properties/sections.h"
 #include "app-ui/panels/properties/transform.h"
-#include "app-ui/panels/query.h"
+#include "app-ui/kit/panel_query.h"
 #include "app-ui/panels/swatch_list.h"
 #include "app-ui/kit/rtl/shown.h"
 #include "app-ui/kit/theme/tokens.h"

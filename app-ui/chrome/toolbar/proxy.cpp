@@ -9,11 +9,10 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
-#include "app-ui/dialogs/color_picker.h"
 #include "app-ui/kit/icons/icons.h"
 #include "app-ui/commands/menus/state.h"
 #include "app-ui/panels/swatches/color_target.h"
-#include "app-ui/panels/swatches/picker_fields.h"
+#include "app-ui/kit/dialog/picker_fields.h"
 #include "app-ui/kit/rtl/shown.h"
 #include "app-ui/chrome/toolbar/draw_internal.h"
 #include "app-ui/chrome/toolbar/proxy_model.h"

@@ -9,7 +9,7 @@
 #include "app-ui/commands/keys/keys.h"
 #include "app-ui/commands/menus/tree.h"
 #include "app-ui/commands/menus/ui_commands.h"
-#include "app-ui/panels/docking/registry.h"
+#include "app-ui/kit/panel_registry.h"
 #include "engine/families.h"
 #include "engine/tool_catalog.h"
 

@@ -16,10 +16,9 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/kit/file_dialogs.h"
-#include "app-ui/dialogs/document_dialogs.h"
-#include "app-ui/dialogs/output_dialogs.h"
 #include "app-ui/commands/menus/export.h"
 #include "app-ui/commands/menus/invoke.h"
+#include "app-ui/commands/menus/openers.h"
 #include "app-ui/commands/menus/quick_apply.h"
 #include "app-ui/commands/menus/run.h"
 #include "app-ui/kit/theme/tokens.h"
@@ -67,7 +66,9 @@ bool has_text_selection(const AppCore& app) {
 
 Outcome export_pdf(VellumtroveApp& app, const Json& params) {
   if (params.is_object() && !params.empty()) return export_::export_pdf(app, params);
-  dialogs::open_pdf_export(app);
+  const auto open = openers::installed().pdf_export;
+  if (!open) return fail(openers::not_installed("app.exportPdf"));
+  open(app);
   return Outcome(nullptr);
 }
 
@@ -214,7 +215,9 @@ std::size_t page_in_view(const VellumtroveApp& app) { return app.current_page().
 Outcome delete_page(VellumtroveApp& app, const Json&) {
   if (!app.session.active()) return fail(k_no_document);
   const std::size_t page = page_in_view(app);
-  return dialogs::delete_pages(app, std::span<const std::size_t>(&page, 1));
+  const auto ask = openers::installed().delete_pages;
+  if (!ask) return fail(openers::not_installed("app.deletePage"));
+  return ask(app, std::span<const std::size_t>(&page, 1));
 }
 
 Outcome duplicate_spread(VellumtroveApp& app, const Json&) {

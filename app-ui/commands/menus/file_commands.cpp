@@ -12,12 +12,9 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/kit/file_dialogs.h"
-#include "app-ui/dialogs/object_dialogs.h"
-#include "app-ui/dialogs/output_dialogs.h"
-#include "app-ui/dialogs/effects/model.h"
 #include "app-ui/commands/menus/export.h"
+#include "app-ui/commands/menus/openers.h"
 #include "app-ui/commands/menus/run.h"
-#include "app-ui/dialogs/new_document/model.h"
 #include "base/utf8.h"
 #include "doc/document.h"
 #include "doc/graphic.h"
@@ -93,8 +90,9 @@ Outcome flattener(VellumtroveApp& app, const Json& params) {
 
 Outcome new_document_dialog(VellumtroveApp& app) {
   // The dialog starts from the settings "file.new" uses when given none.
-  return open_dialog(app, "newDocument",
-                     new_document::defaults_for(engine::cmd::file::new_doc::default_new_document(app.session)));
+  const auto fields = openers::installed().new_document_fields;
+  if (!fields) return fail(openers::not_installed("app.newDocumentDialog"));
+  return open_dialog(app, "newDocument", fields(engine::cmd::file::new_doc::default_new_document(app.session)));
 }
 
 Outcome open_recent(VellumtroveApp& app, const Json& params) {
@@ -244,21 +242,26 @@ Outcome fitting_options(VellumtroveApp& app) {
 }
 
 Outcome cell_options_dialog(VellumtroveApp& app) {
-  if (std::optional<std::string> failed = dialogs::open_cell_options(app)) return fail(std::move(*failed));
+  const auto open = openers::installed().cell_options;
+  if (!open) return fail(openers::not_installed("app.cellOptionsDialog"));
+  if (std::optional<std::string> failed = open(app)) return fail(std::move(*failed));
   return Json(nullptr);
 }
 
 Outcome effects(VellumtroveApp& app, const Json& params) {
   const std::string* given = text_member(params, "page");
   const std::string page = given ? *given : std::string("transparency");
-  if (!effects_dialog::page(page)) return fail(fmt::format("unknown effects page `{}`", page));
-  effects_dialog::open(app, page);
+  const auto open = openers::installed().effects;
+  if (!open) return fail(openers::not_installed("effects.dialog"));
+  if (!open(app, page)) return fail(fmt::format("unknown effects page `{}`", page));
   return done();
 }
 
 Outcome epub_options(AppCore& app) {
   if (!app.session.active()) return fail(std::string(export_::k_no_document));
-  dialogs::open_epub_export(app);
+  const auto open = openers::installed().epub_export;
+  if (!open) return fail(openers::not_installed("app.exportEpub"));
+  open(app);
   return done();
 }
 

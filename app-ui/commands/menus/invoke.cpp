@@ -5,17 +5,10 @@
 #include <utility>
 
 #include "app-ui/app/app.h"
-#include "app-ui/dialogs/command_form.h"
-#include "app-ui/dialogs/document_dialogs.h"
-#include "app-ui/dialogs/info_theme_font.h"
-#include "app-ui/dialogs/layout_dialogs.h"
-#include "app-ui/dialogs/output_dialogs.h"
-#include "app-ui/dialogs/references.h"
-#include "app-ui/dialogs/style/open.h"
-#include "app-ui/dialogs/effects/model.h"
+#include "app-ui/kit/dialog/command_fields.h"
+#include "app-ui/commands/menus/openers.h"
 #include "app-ui/commands/menus/run.h"
-#include "app-ui/panels/properties/links/update_links.h"
-#include "app-ui/dialogs/section_options/section_options.h"
+#include "app-ui/commands/menus/update_links.h"
 #include "app-ui/commands/menus/state.h"
 #include "doc/document.h"
 #include "tools/layout.h"
@@ -36,16 +29,15 @@ void open(AppCore& app, std::string id, Json fields = Json::object()) {
 // [SECTION] Dialog openers. The dialogs' own subsystems seed them further once they land; until
 // then each opener builds the record with its id and what this side knows.
 
-using dialogs::style::open_new_style;
-using dialogs::style::open_style_options;
-
 /// The style edit ids open their dialog only when the selection names a style of that kind.
 bool edit_style(AppCore& app, bool paragraph) {
   const std::optional<Json> attrs = text_attrs(app);
   if (!attrs) return false;
   const std::string* name = run::text_member(*attrs, paragraph ? "paragraphStyle" : "characterStyle");
   if (!name) return false;
-  open_style_options(app, paragraph, *name);
+  const auto style_options = openers::installed().style_options;
+  if (!style_options) return false;
+  style_options(app, paragraph, *name);
   return true;
 }
 
@@ -53,19 +45,9 @@ bool edit_style(AppCore& app, bool paragraph) {
 bool open_dedicated(AppCore& app, std::string_view id) {
   using Opener = void (*)(AppCore&);
   static constexpr std::pair<std::string_view, Opener> k_openers[] = {
-      {"file.info", [](AppCore& a) { dialogs::open_file_info(a); }},
       {"file.close", [](AppCore& a) { close_document(a, std::nullopt); }},
       {"file.revert", revert_document},
-      {"file.print", [](AppCore& a) { dialogs::open_print(a); }},
-      {"toc.generate", [](AppCore& a) { dialogs::open_toc(a); }},
-      {"layout.section", section_options::open},
-      {"layout.pages.insert", [](AppCore& a) { dialogs::open_insert_pages(a, page_in_view(a)); }},
-      {"layout.createGuides", [](AppCore& a) { dialogs::open_create_guides(a); }},
-      {"layout.documentSetup", dialogs::open_document_setup},
-      {"style.paragraph.create", [](AppCore& a) { open_new_style(a, true); }},
-      {"style.character.create", [](AppCore& a) { open_new_style(a, false); }},
       {"object.textFrameOptions", [](AppCore& a) { open(a, "textFrameOptions"); }},
-      {"layout.marginsAndColumns", [](AppCore& a) { dialogs::open_margins_and_columns(a); }},
   };
   if (id == "style.paragraph.edit") return edit_style(app, true);
   if (id == "style.character.edit") return edit_style(app, false);
@@ -75,6 +57,11 @@ bool open_dedicated(AppCore& app, std::string_view id) {
     return true;
   }
   for (const auto& [own, opener] : k_openers)
+    if (own == id) {
+      opener(app);
+      return true;
+    }
+  for (const auto& [own, opener] : openers::installed().dedicated)
     if (own == id) {
       opener(app);
       return true;
@@ -99,10 +86,7 @@ bool needs_form(const AppCore& app, std::string_view id) {
 /// The activation of an entry without parameters that opens something or does nothing; false when
 /// the command should run with empty parameters.
 bool without_params(AppCore& app, std::string_view id) {
-  if (const std::optional<std::string_view> page = effects_dialog::page_of_command(id)) {
-    effects_dialog::open(app, *page);
-    return true;
-  }
+  if (const auto page = openers::installed().page; page && page(app, id)) return true;
   if (open_dedicated(app, id)) return true;
   if (needs_form(app, id)) {
     open(app, "cmd:" + std::string(id));

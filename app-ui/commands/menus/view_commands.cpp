@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "app-ui/app/app.h"
-#include "app-ui/dialogs/options.h"
+#include "app-ui/commands/menus/openers.h"
 #include "app-ui/commands/menus/run.h"
 #include "tools/layout.h"
 
@@ -247,11 +247,17 @@ Handled run_ui_view(VellumtroveApp& app, std::string_view id, Json& params) {
     std::optional<std::uint64_t> layer;
     if (params.is_object() && params.contains("id") && params["id"].is_number_unsigned())
       layer = params["id"].get<std::uint64_t>();
-    return opened(dialogs::options::open_layer_options(app, layer));
+    const auto open = openers::installed().layer_options;
+    return open ? opened(open(app, layer)) : opened(std::unexpected(openers::not_installed(id)));
   }
-  if (id == "app.swatchOptionsDialog") return opened(dialogs::options::open_swatch_options(app, name_param(params)));
-  if (id == "app.colorGroupOptionsDialog")
-    return opened(dialogs::options::open_color_group_options(app, name_param(params)));
+  if (id == "app.swatchOptionsDialog") {
+    const auto open = openers::installed().swatch_options;
+    return open ? opened(open(app, name_param(params))) : opened(std::unexpected(openers::not_installed(id)));
+  }
+  if (id == "app.colorGroupOptionsDialog") {
+    const auto open = openers::installed().color_group_options;
+    return open ? opened(open(app, name_param(params))) : opened(std::unexpected(openers::not_installed(id)));
+  }
   if (id == "window.nextDocument") return step_document(app, true);
   if (id == "window.previousDocument") return step_document(app, false);
   return std::nullopt;

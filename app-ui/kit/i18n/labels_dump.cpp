@@ -13,7 +13,7 @@
 #include "app-ui/kit/i18n/po_reader.h"
 #include "app-ui/commands/menus/tables.h"
 #include "app-ui/commands/menus/ui_commands.h"
-#include "app-ui/panels/docking/registry.h"
+#include "app-ui/kit/panel_registry.h"
 #include "app-ui/kit/theme/tokens.h"
 #include "color/cms_types.h"
 #include "doc/new_document.h"

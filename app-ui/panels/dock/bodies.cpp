@@ -10,7 +10,7 @@
 
 #include "app-ui/kit/app_core.h"
 #include "app-ui/kit/i18n/i18n.h"
-#include "app-ui/panels/docking/registry.h"
+#include "app-ui/kit/panel_registry.h"
 #include "app-ui/panels/docking/show.h"
 #include "app-ui/kit/rtl/shown.h"
 #include "app-ui/kit/theme/tokens.h"

@@ -10,7 +10,7 @@
 #include "app-ui/app/app.h"
 #include "app-ui/panels/dock/bodies.h"
 #include "app-ui/panels/docking/layouts.h"
-#include "app-ui/panels/docking/registry.h"
+#include "app-ui/kit/panel_registry.h"
 #include "app-ui/panels/docking/shared_command.h"
 #include "app-ui/panels/docking/show.h"
 #include "app-ui/panels/docking/transaction.h"

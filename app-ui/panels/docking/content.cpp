@@ -13,7 +13,7 @@
 #include "app-ui/kit/rtl/shown.h"
 #include "app-ui/kit/icons/icons.h"
 #include "app-ui/panels/docking/menus.h"
-#include "app-ui/panels/docking/registry.h"
+#include "app-ui/kit/panel_registry.h"
 #include "app-ui/panels/docking/show.h"
 #include "app-ui/kit/theme/tokens.h"
 #include "base/translatable.h"

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app-ui/panels/docking/registry.h"
+#include "app-ui/kit/panel_registry.h"
 #include "app-ui/kit/state/nested.h"
 #include "ui/docking/model.h"
 

@@ -12,7 +12,7 @@
 #include "app-ui/app/app.h"
 #include "app-ui/commands/menus/bar.h"
 #include "app-ui/panels/docking/layouts.h"
-#include "app-ui/panels/docking/registry.h"
+#include "app-ui/kit/panel_registry.h"
 #include "app-ui/kit/rtl/rtl.h"
 #include "ui/scopes.h"
 

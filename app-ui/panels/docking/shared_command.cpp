@@ -14,7 +14,7 @@
 #include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/panels/docking/content.h"
 #include "app-ui/panels/docking/layouts.h"
-#include "app-ui/panels/docking/registry.h"
+#include "app-ui/kit/panel_registry.h"
 #include "app-ui/panels/docking/show.h"
 #include "app-ui/panels/docking/transaction.h"
 #include "ui/docking/command.h"

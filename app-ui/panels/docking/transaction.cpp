@@ -9,7 +9,7 @@
 #include "app-ui/panels/dock/bodies.h"
 #include "app-ui/panels/docking/content.h"
 #include "app-ui/panels/docking/layouts.h"
-#include "app-ui/panels/docking/registry.h"
+#include "app-ui/kit/panel_registry.h"
 #include "ui/docking/json.h"
 
 namespace vt::app_ui::panel_docking {

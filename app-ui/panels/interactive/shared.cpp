@@ -13,7 +13,7 @@
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/panels/dock/bodies.h"
 #include "app-ui/panels/properties/sections.h"
-#include "app-ui/panels/query.h"
+#include "app-ui/kit/panel_query.h"
 #include "app-ui/panels/row_bits.h"
 #include "app-ui/kit/rtl/rtl.h"
 #include "app-ui/kit/rtl/shown.h"

@@ -15,7 +15,7 @@
 #include "app-ui/kit/app_core.h"
 #include "app-ui/panels/interactive/layout_rules.h"
 #include "app-ui/panels/interactive/shared.h"
-#include "app-ui/panels/query.h"
+#include "app-ui/kit/panel_query.h"
 #include "app-ui/panels/row_bits.h"
 #include "app-ui/kit/rtl/shown.h"
 #include "base/json.h"

@@ -11,7 +11,7 @@
 
 #include "app-ui/kit/app_core.h"
 #include "app-ui/kit/control/shown_fields.h"
-#include "app-ui/dialogs/color_picker.h"
+#include "app-ui/kit/dialog/picker_fields.h"
 #include "app-ui/kit/icons/icons.h"
 #include "app-ui/commands/menus/invoke.h"
 #include "app-ui/panels/properties/pickers.h"

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app-ui/dialogs/color_picker.h"
+#include "app-ui/kit/dialog/picker_fields.h"
 #include "app-ui/kit/app_core.h"
 #include "app-ui/panels/properties/place.h"
 #include "app-ui/panels/properties/sections.h"

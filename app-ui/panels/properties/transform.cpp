@@ -9,7 +9,7 @@
 #include "app-ui/kit/icons/icons.h"
 #include "app-ui/panels/properties/place.h"
 #include "app-ui/panels/properties/sections.h"
-#include "app-ui/panels/query.h"
+#include "app-ui/kit/panel_query.h"
 #include "app-ui/kit/rtl/shown.h"
 #include "app-ui/kit/theme/tokens.h"
 #include "app-ui/kit/widgets/num_field.h"

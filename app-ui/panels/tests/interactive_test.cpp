@@ -20,7 +20,7 @@
 #include "app-ui/app/app.h"
 #include "app-ui/kit/native_dialogs.h"
 #include "app-ui/panels/dock/bodies.h"
-#include "app-ui/panels/docking/registry.h"
+#include "app-ui/kit/panel_registry.h"
 #include "app-ui/panels/interactive/layout_rules.h"
 #include "app-ui/panels/interactive/liquid_rule.h"
 #include "app-ui/panels/interactive/rules.h"

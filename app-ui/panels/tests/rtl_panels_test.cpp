@@ -15,7 +15,7 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/panels/dock/bodies.h"
-#include "app-ui/panels/docking/registry.h"
+#include "app-ui/kit/panel_registry.h"
 #include "app-ui/panels/every_body.h"
 #include "app-ui/tests/panel_kit.h"
 #include "base/json.h"

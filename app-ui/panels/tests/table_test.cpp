@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app-ui/app/app.h"
-#include "app-ui/panels/query.h"
+#include "app-ui/kit/panel_query.h"
 #include "app-ui/panels/table.h"
 #include "app-ui/tests/panel_kit.h"
 #include "engine/session.h"

@@ -15,7 +15,7 @@
 #include "app-ui/panels/conditions.h"
 #include "app-ui/panels/interactive/track_changes.h"
 #include "app-ui/panels/notes.h"
-#include "app-ui/panels/query.h"
+#include "app-ui/kit/panel_query.h"
 #include "app-ui/panels/story.h"
 #include "app-ui/panels/tests/fake_notes.h"
 #include "app-ui/tests/panel_kit.h"

@@ -21,7 +21,7 @@
 #include "app-ui/kit/i18n/po_reader.h"
 #include "app-ui/commands/menus/tables.h"
 #include "app-ui/commands/menus/tree.h"
-#include "app-ui/panels/docking/registry.h"
+#include "app-ui/kit/panel_registry.h"
 #include "app-ui/tests/display/program_kit.h"
 
 namespace vt::app_ui {

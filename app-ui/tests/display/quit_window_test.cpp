@@ -7,7 +7,7 @@
 #include <csignal>
 #include <string>
 
-#include "app-ui/panels/docking/registry.h"
+#include "app-ui/kit/panel_registry.h"
 #include "app-ui/tests/display/program_kit.h"
 
 namespace vt::app_ui {

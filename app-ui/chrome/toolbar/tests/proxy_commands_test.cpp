@@ -10,7 +10,7 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/panels/swatches/color_target.h"
-#include "app-ui/panels/swatches/picker_fields.h"
+#include "app-ui/kit/dialog/picker_fields.h"
 #include "app-ui/tests/panel_kit.h"
 #include "app-ui/chrome/toolbar/proxy.h"
 #include "base/json.h"

@@ -15,7 +15,7 @@
 #include "app-ui/panels/dock/bodies.h"
 #include "app-ui/panels/docking/content.h"
 #include "app-ui/panels/docking/layouts.h"
-#include "app-ui/panels/docking/registry.h"
+#include "app-ui/kit/panel_registry.h"
 #include "app-ui/panels/docking/show.h"
 #include "app-ui/kit/rtl/shown.h"
 #include "app-ui/kit/state/read.h"

@@ -17,7 +17,7 @@
 #include <fmt/format.h>
 
 #include "app-ui/panels/docking/layouts.h"
-#include "app-ui/panels/docking/registry.h"
+#include "app-ui/kit/panel_registry.h"
 #include "app-ui/kit/state/read.h"
 #include "app-ui/kit/state/ui_state.h"
 #include "ui/docking/json.h"

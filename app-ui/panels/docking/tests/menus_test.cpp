@@ -13,7 +13,7 @@
 #include <fmt/format.h>
 
 #include "app-ui/panels/docking/menus.h"
-#include "app-ui/panels/docking/registry.h"
+#include "app-ui/kit/panel_registry.h"
 #include "app-ui/panels/docking/show.h"
 #include "app-ui/panels/docking/transaction.h"
 

@@ -6,7 +6,7 @@
 #include <rapidcheck.h>
 #include <rapidcheck/gtest.h>
 
-#include "app-ui/panels/query.h"
+#include "app-ui/kit/panel_query.h"
 #include "app-ui/tests/panel_kit.h"
 #include "engine/session.h"
 

@@ -23,7 +23,7 @@
 #include "app-ui/panels/properties/host.h"
 #include "app-ui/panels/properties/links/links.h"
 #include "app-ui/panels/properties/links/tests/fake_links.h"
-#include "app-ui/panels/properties/links/update_links.h"
+#include "app-ui/commands/menus/update_links.h"
 #include "app-ui/tests/panel_kit.h"
 #include "doc/document.h"
 #include "doc/new_document.h"

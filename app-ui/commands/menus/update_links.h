@@ -1,15 +1,13 @@
 #pragma once
 // Updating links: reloading modified graphics and linked text files with "links.update", asking
 // first in "updateLink" when a text file would replace edits made to its story in the layout. The
-// menu's Update Link, the Links panel's Update button and the question's OK all come here. Built
-// beside the dialog host, whose confirm chain calls it.
+// menu's Update Link, the Links panel's Update button and the question's OK all come here.
 
 #include <expected>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "app-ui/dialogs/confirm.h"
 #include "base/json.h"
 
 namespace vt::app_ui {
@@ -39,8 +37,5 @@ Outcome run_update_links(AppCore& app, base::json::Value params);
 /// A link command through the runner, or "`{id}` is not built yet" in the status line (and as the
 /// error) while the engine has no such command.
 Outcome run_link_command(AppCore& app, std::string_view id, base::json::Value params);
-
-/// The confirm of "updateLink": `run_update_links` with the dialog's "target" ({} when absent).
-void add_confirm(dialogs::ConfirmTable& table);
 
 }  // namespace vt::app_ui::panels::properties::links

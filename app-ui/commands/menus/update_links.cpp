@@ -1,4 +1,4 @@
-#include "app-ui/panels/properties/links/update_links.h"
+#include "app-ui/commands/menus/update_links.h"
 
 #include <fmt/format.h>
 
@@ -17,11 +17,6 @@ using Json = base::json::Value;
 std::optional<std::uint64_t> story_of(const Json& v) {
   const Json* s = menus::run::member(v, "story");
   return s ? menus::run::whole_number(*s) : std::nullopt;
-}
-
-Outcome confirm_update_link(AppCore& app, Dialog d) {
-  const Json* target = d.field("target");
-  return dialogs::closed(run_update_links(app, target ? *target : Json::object()));
 }
 
 }  // namespace
@@ -76,7 +71,5 @@ Outcome run_link_command(AppCore& app, std::string_view id, Json params) {
   }
   return app.run(id, std::move(params));
 }
-
-void add_confirm(dialogs::ConfirmTable& table) { table.emplace("updateLink", confirm_update_link); }
 
 }  // namespace vt::app_ui::panels::properties::links

@@ -1,4 +1,4 @@
-#include "app-ui/panels/docking/registry.h"
+#include "app-ui/kit/panel_registry.h"
 #include "base/ascii.h"
 
 #include <algorithm>

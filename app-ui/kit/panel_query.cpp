@@ -1,4 +1,4 @@
-#include "app-ui/panels/query.h"
+#include "app-ui/kit/panel_query.h"
 
 #include <algorithm>
 #include <string>

@@ -1,6 +1,11 @@
-#include "app-ui/panels/swatches/picker_fields.h"
+#include "app-ui/kit/dialog/picker_fields.h"
 
+#include <string>
+#include <utility>
 #include <variant>
+
+#include "app-ui/kit/app_core.h"
+#include "doc/document.h"
 
 namespace vt::app_ui::panels::swatches {
 
@@ -26,3 +31,13 @@ Json picker_fields(const std::optional<color::Color>& colour, bool stroke) {
 }
 
 }  // namespace vt::app_ui::panels::swatches
+
+namespace vt::app_ui::dialogs {
+
+void open_color_picker(AppCore& app, const doc::Document& doc, std::string_view name, bool stroke, bool text) {
+  base::json::Value fields = panels::swatches::picker_fields(doc.resolve_color(name, 1.0f), stroke);
+  fields["text"] = text;
+  app.open_dialog(std::string(color_picker::k_dialog), std::move(fields));
+}
+
+}  // namespace vt::app_ui::dialogs

@@ -1,0 +1,10 @@
+#pragma once
+// The dialogs that menu commands open by themselves, for the menus to install.
+
+#include "app-ui/commands/menus/openers.h"
+
+namespace vt::app_ui::dialogs {
+
+[[nodiscard]] const menus::openers::Openers& menu_openers() noexcept;
+
+}  // namespace vt::app_ui::dialogs
