@@ -390,6 +390,15 @@ Kept& kept() {
   return k;
 }
 
+/// Drops what each story and spread gave, with the counts derived from them.
+void forget_parts(Kept& k) {
+  k.looked.clear();
+  k.stories.clear();
+  k.spreads.clear();
+  k.typography.clear();
+  k.layered = 0;
+}
+
 /// Whether everything but the spreads and the stories that a story's composition or a finding
 /// reads is the same in both values.
 bool same_rest(const doc::Document& a, const doc::Document& b) {
@@ -632,10 +641,7 @@ std::vector<Issue> check(Session& session, double min_ppi) {
   if (same_for && k.doc->same_object(state->doc)) return k.issues;
   // What each story and spread gave stands only for the same rest of the document.
   if (!same_for || !same_rest(**k.doc, *state->doc)) {
-    k.looked.clear();
-    k.stories.clear();
-    k.spreads.clear();
-    k.typography.clear();
+    forget_parts(k);
   }
   k.issues = update(k, state->doc, state->path, *cache, min_ppi);
   k.doc = state->doc;

@@ -5,6 +5,7 @@
 #include <rapidcheck.h>
 #include <rapidcheck/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 
 #include "base/json.h"
 #include "compose/cache.h"
+#include "doc/anchored.h"
 #include "doc/asset.h"
 #include "doc/document.h"
 #include "doc/graphic.h"
@@ -19,6 +21,7 @@
 #include "doc/story.h"
 #include "engine/cmd/preflight/preflight.h"
 #include "engine/tests/export/export_kit.h"
+#include "geom/shapes.h"
 
 namespace vt::engine {
 namespace {
@@ -212,6 +215,37 @@ RC_GTEST_PROP(PreflightKept, CommandsUndoAndRedoKeepTheListOfAFreshCheck, ()) {
     const std::vector<Issue> kept = cmd::preflight::check(s.session, 150);
     RC_ASSERT(kept == cmd::preflight::check_afresh(s.session, 150));
   }
+}
+
+// The graphic-layer warning is counted by the stories giving it: a change of the rest of the
+// document starts the count again rather than counting each story twice.
+TEST(PreflightKept, TheGraphicLayerWarningGoesWithTheLastStoryGivingIt) {
+  Stage s;
+  const doc::StoryId story = s.text(0, {20, 20, 200, 200}, "x").second;
+  const auto same = [&] { return cmd::preflight::check(s.session, 150) == cmd::preflight::check_afresh(s.session, 150); };
+  s.change([&](doc::Document& d) {
+    doc::Item item = doc::Item::make(doc::ItemId{d.alloc()}, d.default_layer(), doc::Shape::rectangle,
+                                     geom::shapes::rectangle({0, 0, 10, 10}));
+    doc::Graphic g;
+    g.layer_options = doc::GraphicLayerOptions{};
+    g.layer_options->layers = {{{"HasPrintState", "true"}}};
+    item.content.kind = g;
+    d.story_mut(story)->insert_object(0, base::Shared<doc::AnchoredObject>(doc::AnchoredObject::make(std::move(item), {})));
+  });
+  const auto warned = [&] {
+    return std::ranges::any_of(cmd::preflight::check(s.session, 150),
+                               [](const Issue& i) { return i.kind == "unsupportedGraphicLayers"; });
+  };
+  EXPECT_TRUE(same());
+  EXPECT_TRUE(warned());
+  s.change([](doc::Document& d) { d.settings.grid.in_back = !d.settings.grid.in_back; });
+  EXPECT_TRUE(same());
+  s.change([&](doc::Document& d) {
+    doc::Story& st = *d.story_mut(story);
+    st.delete_range(0, st.text().size());
+  });
+  EXPECT_TRUE(same());
+  EXPECT_FALSE(warned());
 }
 
 /// `frames` text frames of a few words, 20 to a page, one page a spread.
