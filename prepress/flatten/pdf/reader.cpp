@@ -66,6 +66,9 @@ struct Type3 {
   bool fresh_clip = false;
   /// The clip of a clipping text object inside the glyph, until its clip_text.
   BezPath text_clip;
+  /// It painted more than a path can hold (a soft mask, a cell of images, clips or masks): from then
+  /// on what it paints is read as the items of a coverage mask, its clips as frames.
+  bool coverage = false;
 };
 
 // The tiling pattern whose cell a nested reader draws.
@@ -257,7 +260,7 @@ class PageReader final : public read::InkDevice {
 
   void pop_clip() override {
     live();
-    if (in_clip_glyph() && !top().type3->clips.empty()) {
+    if (in_clip_glyph() && !top().type3->coverage && !top().type3->clips.empty()) {
       top().type3->clips.pop_back();
       return;
     }
@@ -266,7 +269,8 @@ class PageReader final : public read::InkDevice {
 
   void begin_mask(bool luminosity, const read::InkColour* backdrop) override {
     live();
-    not_in_clip_glyph();
+    // A mask gives partial coverage, which no clip path holds.
+    if (in_clip_glyph()) to_coverage();
     if (readers_.size() > k_max_nested_readers) fail(ReadError::Kind::interpreter);
     std::optional<InkColor> bc;
     if (luminosity && backdrop) bc = inks_.ink_color(colour_of(*backdrop));
@@ -293,6 +297,8 @@ class PageReader final : public read::InkDevice {
 
   void begin_group(bool isolated, bool knockout, std::uint8_t blend, float alpha) override {
     live();
+    // A clipping glyph's shapes hold no groups; its clips and coverage frames keep their order.
+    if (in_clip_glyph() && !top().type3->coverage) return;
     Frame f{FrameKind::group, {}};
     f.group.isolated = isolated;
     f.group.knockout = knockout;
@@ -415,6 +421,12 @@ class PageReader final : public read::InkDevice {
     if (t.clip) {
       // Clip glyphs nest no further: the interpreter refuses a Type 3 font inside its own glyphs.
       ++clip_glyphs_;
+      if (t.coverage) {
+        text_masked_ = true;
+        text_coverage_.insert(text_coverage_.end(), std::make_move_iterator(items.begin()),
+                              std::make_move_iterator(items.end()));
+        return;
+      }
       // Shapes wound against each other would cancel where they overlap: each is given a winding of
       // one inside first, so that together they make their union.
       for (std::size_t i = 0; i < t.shapes.size(); ++i) {
@@ -462,7 +474,25 @@ class PageReader final : public read::InkDevice {
       glyph_clip(std::exchange(top().type3->text_clip, BezPath()));
       return;
     }
-    open_clip(std::exchange(text_clip_, BezPath()));
+    if (!std::exchange(text_masked_, false)) {
+      open_clip(std::exchange(text_clip_, BezPath()));
+      return;
+    }
+    // A glyph of it paints partial coverage: the clip is an alpha mask of all its glyphs paint.
+    Mask mask;
+    mask.group.isolated = true;
+    BezPath shapes = std::exchange(text_clip_, BezPath());
+    if (!shapes.is_empty()) {
+      spend(shapes.size() + 1);
+      mask.group.items.push_back(Item{FillItem{std::move(shapes), Solid{coverage_ink()}, FillRule::non_zero, {}}});
+    }
+    auto& painted = mask.group.items;
+    painted.insert(painted.end(), std::make_move_iterator(text_coverage_.begin()),
+                   std::make_move_iterator(text_coverage_.end()));
+    text_coverage_.clear();
+    Frame f{FrameKind::clip, {}};
+    f.group.mask = Boxed<Mask>(std::move(mask));
+    open(std::move(f));
   }
 
   [[nodiscard]] std::uint32_t clip_glyphs() const { return clip_glyphs_; }
@@ -541,8 +571,10 @@ class PageReader final : public read::InkDevice {
     }
     ++images_.stencils_read;
     std::vector<std::uint8_t> alpha = packed(coverage.samples, w, coverage.stride, h);
-    const bool clip = in_clip_glyph();
-    const auto ink = clip ? std::optional<std::pair<InkColor, OverprintFlags>>() : ink_of(colour, paint);
+    const bool clip = in_clip_glyph() && !top().type3->coverage;
+    const auto ink = clip                ? std::optional<std::pair<InkColor, OverprintFlags>>()
+                     : in_clip_glyph() ? std::optional(std::pair{coverage_ink(), OverprintFlags{}})
+                                       : ink_of(colour, paint);
     if (!ink && !clip) return;
     const OverprintFlags overprint{paint.overprint, paint.overprint, false};
     // Sample columns and rows to the page.
@@ -771,6 +803,11 @@ class PageReader final : public read::InkDevice {
     spend(shape.size());
     Type3& t = *top().type3;
     t.fresh_clip = false;
+    if (t.coverage) {
+      if (!shape.is_empty())
+        push(Item{FillItem{std::move(shape), Solid{coverage_ink()}, FillRule::non_zero, {}}}, 1);
+      return true;
+    }
     if (!t.clips.empty()) {
       auto inside = within(std::span(&shape, 1), t.clips);
       if (!inside) fail(ReadError::Kind::interpreter);
@@ -787,11 +824,39 @@ class PageReader final : public read::InkDevice {
   // Inside a clipping Type 3 glyph, opens a clip of the glyph's own; false elsewhere.
   bool glyph_clip(BezPath clip) {
     if (!in_clip_glyph()) return false;
-    spend(clip.size() + 1);
-    top().type3->clips.push_back(std::move(clip));
+    if (top().type3->coverage) {
+      open_clip(std::move(clip));
+    } else {
+      spend(clip.size() + 1);
+      top().type3->clips.push_back(std::move(clip));
+    }
     top().type3->fresh_clip = true;
     return true;
   }
+
+  // Closes the innermost clip a clipping glyph opened itself.
+  void glyph_unclip() {
+    if (top().type3->coverage) close_top(top());
+    else top().type3->clips.pop_back();
+  }
+
+  // From here on the clipping glyph is read as the items of a coverage mask: what it painted so far
+  // as fills, the clips it holds open as frames.
+  void to_coverage() {
+    Type3& t = *top().type3;
+    if (t.coverage) return;
+    t.coverage = true;
+    auto& items = top().frames.back().group.items;
+    for (auto& s : t.shapes) items.push_back(Item{FillItem{std::move(s), Solid{coverage_ink()}, FillRule::non_zero, {}}});
+    t.shapes.clear();
+    t.positive.clear();
+    auto clips = std::move(t.clips);
+    t.clips.clear();
+    for (auto& c : clips) open_clip(std::move(c));
+  }
+
+  // Coverage masks count alpha only: any ink paints them.
+  static InkColor coverage_ink() { return InkColor{Tints{{{3, 1.0f}}}}; }
 
   // The painted samples of a coverage as one path; past the tracer's rectangle bound the page fails.
   BezPath traced(const std::vector<std::uint8_t>& coverage, std::size_t w, std::size_t h, const Affine& ctm) {
@@ -856,7 +921,13 @@ class PageReader final : public read::InkDevice {
     if (tiles > k_max_vector_tiles || elements > k_max_vector_tile_elements / tiles)
       fail(ReadError::Kind::interpreter);
     std::vector<BezPath> filled;
-    cell_shapes(tiling.cell, filled);
+    if (!cell_shapes(tiling.cell, filled)) {
+      // Images, clips or masks in the cell: its copies join the glyph's coverage as they are.
+      to_coverage();
+      spend(tiles * (elements + 7));
+      for (auto& c : repeat_cell(tiling, range)) push(std::move(c), 1);
+      return;
+    }
     const BezPath cell_path = ::vt::geom::rect_path(tiling.cell_box).transformed(tiling.ctm);
     const auto inside = within(filled, std::span(&cell_path, 1));
     if (!inside) fail(ReadError::Kind::interpreter);
@@ -872,19 +943,20 @@ class PageReader final : public read::InkDevice {
     clip_shape(std::move(copies), true);
   }
 
-  // The shapes a cell read for a clip fills; anything else in it is not read yet.
-  void cell_shapes(const std::vector<Item>& items, std::vector<BezPath>& out) {
+  // The shapes a cell read for a clip fills; false when it holds more than shapes.
+  [[nodiscard]] bool cell_shapes(const std::vector<Item>& items, std::vector<BezPath>& out) {
     for (const auto& item : items) {
       if (const auto* f = std::get_if<FillItem>(&item)) {
         out.push_back(f->fill_rule == FillRule::even_odd ? nonzero(f->path) : f->path);
       } else if (const auto* t = std::get_if<TextItem>(&item)) {
         out.push_back(t->outline);
       } else if (const auto* g = std::get_if<GroupItem>(&item); g && !g->clip && !g->mask) {
-        cell_shapes(g->items, out);
+        if (!cell_shapes(g->items, out)) return false;
       } else {
-        fail(ReadError::Kind::not_built);
+        return false;
       }
     }
+    return true;
   }
 
   void boxed_clip_shape(BezPath painted, bool boxed, const ::vt::geom::Rect& bbox, const Affine& transform,
@@ -892,12 +964,7 @@ class PageReader final : public read::InkDevice {
     boxed = boxed && bbox.is_finite();
     if (boxed) glyph_clip(::vt::geom::rect_path(bbox).transformed(transform));
     clip_shape(std::move(painted), winds_positive);
-    if (boxed) top().type3->clips.pop_back();
-  }
-
-  // What a clipping Type 3 glyph draws in soft masks of its own is not read yet.
-  void not_in_clip_glyph() {
-    if (in_clip_glyph()) fail(ReadError::Kind::not_built);
+    if (boxed) glyph_unclip();
   }
 
   // Every callback but the glyph's closes the open run first: what it records comes after the run.
@@ -1259,6 +1326,10 @@ class PageReader final : public read::InkDevice {
   font::FontCache fonts_;
   std::map<std::pair<FontKey, std::uint32_t>, BezPath> outlines_;
   BezPath text_clip_;
+  /// What the clipping glyphs that paint partial coverage paint, and whether one did, until the
+  /// text's clip_text.
+  std::vector<Item> text_coverage_;
+  bool text_masked_ = false;
   std::uint32_t clip_glyphs_ = 0;
   std::uint32_t gradients_ = 0;
   std::uint32_t rasterised_shadings_ = 0;
