@@ -264,14 +264,8 @@ TEST(FlattenDocument, ARasterisedMeshUnderTransparencyPrintsLikeTheSource) {
 // image or a clip) clips by an alpha mask, which the flattened page prints as the source does,
 // beside a glyph that clips by its shape.
 TEST(FlattenDocument, Type3ClipsOfPartialCoveragePrintLikeTheSource) {
-  const auto stream = [](const std::string& dict, const std::string& content) {
-    return fmt::format("<< {} /Length {} >>\nstream\n{}\nendstream", dict, content.size(), content);
-  };
-  const auto cell = [&](const std::string& content) {
-    return stream("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 100 100] /XStep 100 /YStep 100 "
-                  "/Resources << >>",
-                  content);
-  };
+  const auto stream = pdf::test_kit::stream_object;
+  const auto cell = pdf::test_kit::tiling_cell;
   struct Case {
     const char* name;
     std::string proc, resources, object;

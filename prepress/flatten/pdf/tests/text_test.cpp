@@ -595,14 +595,8 @@ TEST(Reader, Type3ImageMasksClipUpToTheRectangleBound) {
 // or masks, gives partial coverage: the text's clip becomes an alpha mask of what all its glyphs
 // paint, the shape glyph beside it (b, 98 to 122 across) kept as a fill.
 TEST(Reader, Type3ClipsOfPartialCoverageMaskWhatTheyEnclose) {
-  const auto stream = [](const std::string& dict, const std::string& content) {
-    return fmt::format("<< {} /Length {} >>\nstream\n{}\nendstream", dict, content.size(), content);
-  };
-  const auto cell = [&](const std::string& content) {
-    return stream("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 100 100] /XStep 100 /YStep 100 "
-                  "/Resources << >>",
-                  content);
-  };
+  const auto stream = stream_object;
+  const auto cell = tiling_cell;
   const auto clip_page = [](const std::string& proc, const std::string& resources, const std::string& object) {
     auto font = type3_font({{"a", "1000 0 0 0 1000 1000 d1 " + proc},
                             {"b", "1000 0 0 0 1000 1000 d1 100 100 300 800 re f"}},
