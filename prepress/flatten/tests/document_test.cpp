@@ -174,6 +174,20 @@ TEST(FlattenDocument, TextOverTransparencyStaysSearchableText) {
   EXPECT_EQ(off, 0u);
 }
 
+/// The flattened `pdf`'s first page prints like the `source`'s under mutool off edges (as
+/// `compare_off_edges`), over more than 1 / `share` of the page.
+void expect_prints_like(const std::string& source, const std::string& pdf, int flat, int tolerance, int reach,
+                        std::size_t share) {
+  int w0 = 0, h0 = 0, w1 = 0, h1 = 0;
+  const auto want = first_page_cmyk(source, w0, h0);
+  const auto got = first_page_cmyk(pdf, w1, h1);
+  ASSERT_FALSE(want.empty());
+  ASSERT_EQ(want.size(), got.size());
+  const auto [compared, off] = compare_off_edges(want, got, w0, h0, flat, tolerance, reach);
+  EXPECT_GT(compared, std::size_t(w0 * h0) / share);
+  EXPECT_EQ(off, 0u);
+}
+
 TEST(FlattenDocument, ShadingsThatStopAtAnEndPrintLikeTheSource) {
   const auto ramp = [](const char* c1) {
     return fmt::format("/Function << /FunctionType 2 /Domain [0 1] /C0 [0.1 0.7 0 0] /C1 [{}] /N 1 >>", c1);
@@ -202,16 +216,9 @@ TEST(FlattenDocument, ShadingsThatStopAtAnEndPrintLikeTheSource) {
     const std::string pdf = string_of(out->pdf);
     EXPECT_TRUE(test_pdf::qpdf_check(pdf));
     EXPECT_EQ(pdf.find("/ca"), std::string::npos);
-    int w0 = 0, h0 = 0, w1 = 0, h1 = 0;
-    const auto want = first_page_cmyk(source, w0, h0);
-    const auto got = first_page_cmyk(pdf, w1, h1);
-    ASSERT_FALSE(want.empty());
-    ASSERT_EQ(want.size(), got.size());
     // The ramps change by about 2 levels a pixel; mutool paints the source's from its function's
     // 256 samples, the written ones from their stops.
-    const auto [compared, off] = compare_off_edges(want, got, w0, h0, 3, 3);
-    EXPECT_GT(compared, std::size_t(w0 * h0 / 2));
-    EXPECT_EQ(off, 0u);
+    expect_prints_like(source, pdf, 3, 3, 1, 2);
   }
 }
 
@@ -248,16 +255,9 @@ TEST(FlattenDocument, ARasterisedMeshUnderTransparencyPrintsLikeTheSource) {
   const std::string pdf = string_of(out->pdf);
   EXPECT_TRUE(test_pdf::qpdf_check(pdf));
   EXPECT_EQ(pdf.find("/ca"), std::string::npos);
-  int w0 = 0, h0 = 0, w1 = 0, h1 = 0;
-  const auto want = first_page_cmyk(source, w0, h0);
-  const auto got = first_page_cmyk(pdf, w1, h1);
-  ASSERT_FALSE(want.empty());
-  ASSERT_EQ(want.size(), got.size());
   // mutool draws the source's mesh at the render's 72 dpi and scales the written image down from
   // 300 dpi: along the ramps they part by up to 4 levels.
-  const auto [compared, off] = compare_off_edges(want, got, w0, h0, 3, 4);
-  EXPECT_GT(compared, std::size_t(w0 * h0 / 3));
-  EXPECT_EQ(off, 0u);
+  expect_prints_like(source, pdf, 3, 4, 1, 3);
 }
 
 // A clipping Type 3 glyph that paints partial coverage (through a soft mask, or a tiling cell of an
@@ -301,16 +301,9 @@ TEST(FlattenDocument, Type3ClipsOfPartialCoveragePrintLikeTheSource) {
     const std::string pdf = string_of(out->pdf);
     EXPECT_TRUE(test_pdf::qpdf_check(pdf));
     EXPECT_EQ(pdf.find("/SMask"), std::string::npos);
-    int w0 = 0, h0 = 0, w1 = 0, h1 = 0;
-    const auto want = first_page_cmyk(source, w0, h0);
-    const auto got = first_page_cmyk(pdf, w1, h1);
-    ASSERT_FALSE(want.empty());
-    ASSERT_EQ(want.size(), got.size());
     // The page is rasterised at 300 dpi, which mutool's render scales down smoothing edges over two
     // pixels: compared off them.
-    const auto [compared, off] = compare_off_edges(want, got, w0, h0, 3, 2, 2);
-    EXPECT_GT(compared, std::size_t(w0 * h0 / 2));
-    EXPECT_EQ(off, 0u);
+    expect_prints_like(source, pdf, 3, 2, 2, 2);
   }
 }
 
