@@ -89,6 +89,12 @@ struct Nested {
   /// A glyph's reader: transparency inside it is ignored, the glyph takes its look as a whole.
   std::optional<Type3> type3;
   std::optional<Tile> tile;
+  /// The clip of a clipping text object drawn here, until its clip_text: its glyphs' outlines, and
+  /// what its glyphs that paint partial coverage paint (`masked` when one did). Each reader keeps its
+  /// own, as a soft mask or a cell inside a glyph may hold clipping text of its own.
+  BezPath text_clip;
+  std::vector<Item> text_coverage;
+  bool text_masked = false;
 };
 
 FontKey key_of(const std::array<std::uint8_t, 16>& digest) {
@@ -207,7 +213,7 @@ class PageReader final : public read::InkDevice {
         max_image_bytes_(options.max_image_bytes),
         max_shading_work_(options.max_shading_work),
         max_shading_pixels_(options.max_shading_pixels) {
-    readers_.push_back(Nested{{Frame{}}, 0, false, std::nullopt, {}, std::nullopt, std::nullopt});
+    readers_.push_back(Nested{{Frame{}}, 0, false, std::nullopt, {}, std::nullopt, std::nullopt, {}, {}, false});
     const double dpi = std::isfinite(options.resolution) && options.resolution > 0 ? options.resolution : 300.0;
     scale_ = dpi / 72.0;
   }
@@ -276,7 +282,8 @@ class PageReader final : public read::InkDevice {
     if (luminosity && backdrop) bc = inks_.ink_color(colour_of(*backdrop));
     const std::size_t depth = top().outer_depth + top().frames.size();
     if (depth + 1 > k_max_frames) fail(ReadError::Kind::interpreter);
-    readers_.push_back(Nested{{Frame{}}, depth, luminosity, std::move(bc), {}, std::nullopt, std::nullopt});
+    readers_.push_back(
+        Nested{{Frame{}}, depth, luminosity, std::move(bc), {}, std::nullopt, std::nullopt, {}, {}, false});
   }
 
   void end_mask() override {
@@ -339,7 +346,7 @@ class PageReader final : public read::InkDevice {
         BezPath part = mode == Mode::clip ? em->transformed(to_page)
                                           : outline_stroke(em->transformed(g.glyph_transform), g.ctm, stroke);
         spend(part.size());
-        (in_clip_glyph() ? top().type3->text_clip : text_clip_).extend(part);
+        (in_clip_glyph() ? top().type3->text_clip : top().text_clip).extend(part);
         return true;
       }
       case Mode::stroke: {
@@ -422,8 +429,9 @@ class PageReader final : public read::InkDevice {
       // Clip glyphs nest no further: the interpreter refuses a Type 3 font inside its own glyphs.
       ++clip_glyphs_;
       if (t.coverage) {
-        text_masked_ = true;
-        text_coverage_.insert(text_coverage_.end(), std::make_move_iterator(items.begin()),
+        top().text_masked = true;
+        auto& coverage = top().text_coverage;
+        coverage.insert(coverage.end(), std::make_move_iterator(items.begin()),
                               std::make_move_iterator(items.end()));
         return;
       }
@@ -431,13 +439,13 @@ class PageReader final : public read::InkDevice {
       // one inside first, so that together they make their union.
       for (std::size_t i = 0; i < t.shapes.size(); ++i) {
         if (t.shapes.size() == 1 || t.positive[i]) {
-          text_clip_.extend(t.shapes[i]);
+          top().text_clip.extend(t.shapes[i]);
           continue;
         }
         const auto own = within(std::span(&t.shapes[i], 1), {});
         if (!own) fail(ReadError::Kind::interpreter);
         spend(own->size());
-        text_clip_.extend(*own);
+        top().text_clip.extend(*own);
       }
       return;
     }
@@ -474,22 +482,23 @@ class PageReader final : public read::InkDevice {
       glyph_clip(std::exchange(top().type3->text_clip, BezPath()));
       return;
     }
-    if (!std::exchange(text_masked_, false)) {
-      open_clip(std::exchange(text_clip_, BezPath()));
+    Nested& n = top();
+    if (!std::exchange(n.text_masked, false)) {
+      open_clip(std::exchange(n.text_clip, BezPath()));
       return;
     }
     // A glyph of it paints partial coverage: the clip is an alpha mask of all its glyphs paint.
     Mask mask;
     mask.group.isolated = true;
-    BezPath shapes = std::exchange(text_clip_, BezPath());
+    BezPath shapes = std::exchange(n.text_clip, BezPath());
     if (!shapes.is_empty()) {
       spend(shapes.size() + 1);
       mask.group.items.push_back(Item{FillItem{std::move(shapes), Solid{coverage_ink()}, FillRule::non_zero, {}}});
     }
     auto& painted = mask.group.items;
-    painted.insert(painted.end(), std::make_move_iterator(text_coverage_.begin()),
-                   std::make_move_iterator(text_coverage_.end()));
-    text_coverage_.clear();
+    painted.insert(painted.end(), std::make_move_iterator(n.text_coverage.begin()),
+                   std::make_move_iterator(n.text_coverage.end()));
+    n.text_coverage.clear();
     Frame f{FrameKind::clip, {}};
     f.group.mask = Boxed<Mask>(std::move(mask));
     open(std::move(f));
@@ -1325,11 +1334,6 @@ class PageReader final : public read::InkDevice {
   font::Probe probe_;
   font::FontCache fonts_;
   std::map<std::pair<FontKey, std::uint32_t>, BezPath> outlines_;
-  BezPath text_clip_;
-  /// What the clipping glyphs that paint partial coverage paint, and whether one did, until the
-  /// text's clip_text.
-  std::vector<Item> text_coverage_;
-  bool text_masked_ = false;
   std::uint32_t clip_glyphs_ = 0;
   std::uint32_t gradients_ = 0;
   std::uint32_t rasterised_shadings_ = 0;

@@ -269,6 +269,7 @@ TEST(FlattenDocument, Type3ClipsOfPartialCoveragePrintLikeTheSource) {
   struct Case {
     const char* name;
     std::string proc, resources, object;
+    const char* text = "ab";
   };
   const Case cases[] = {
       {"a soft mask", "0 0 500 1000 re f /G gs 0 0 1000 1000 re f",
@@ -283,12 +284,20 @@ TEST(FlattenDocument, Type3ClipsOfPartialCoveragePrintLikeTheSource) {
        stream("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 500 500] /XStep 500 /YStep 500 "
               "/Resources << >>",
               "0 125 250 250 re W n 0 0 500 500 re f")},
+      // Text that clips in the mask stays apart from the text whose glyph the mask is in.
+      {"a soft mask holding clipping text, after b", "/G gs 0 0 1000 1000 re f",
+       "/ExtGState << /G << /SMask << /S /Luminosity /G 8 0 R >> >> >>",
+       stream("/Type /XObject /Subtype /Form /BBox [0 0 1000 1000] /Group << /S /Transparency >> /Resources << "
+              "/Font << /H << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>",
+              "BT 7 Tr /H 900 Tf 100 100 Td (I) Tj ET 1 g 0 0 1000 1000 re f"),
+       "ba"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string a = "1000 0 0 0 1000 1000 d1 " + c.proc, b = "1000 0 0 0 1000 1000 d1 100 100 300 800 re f";
     const std::string source = pages(
-        {"0 0 0 0.2 k 0 0 200 100 re f BT 7 Tr /F3 80 Tf 10 10 Td (ab) Tj ET 0.7 0 0.3 0 k 0 0 200 100 re f"},
+        {fmt::format("0 0 0 0.2 k 0 0 200 100 re f BT 7 Tr /F3 80 Tf 10 10 Td ({}) Tj ET 0.7 0 0.3 0 k 0 0 200 100 re f",
+                     c.text)},
         "<< /Font << /F3 5 0 R >> >>",
         {fmt::format("<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
                      "/CharProcs << /a 6 0 R /b 7 0 R >> /Encoding << /Type /Encoding /Differences [97 /a /b] >> "

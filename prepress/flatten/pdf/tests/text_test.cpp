@@ -593,24 +593,34 @@ TEST(Reader, Type3ImageMasksClipUpToTheRectangleBound) {
 
 // A clipping Type 3 glyph that paints through a soft mask, or whose tiling cell holds images, clips
 // or masks, gives partial coverage: the text's clip becomes an alpha mask of what all its glyphs
-// paint, the shape glyph beside it (b, 98 to 122 across) kept as a fill.
+// paint, the shape glyph beside it (b, 24 wide) kept as a fill, also where the mask holds clipping
+// text of its own.
 TEST(Reader, Type3ClipsOfPartialCoverageMaskWhatTheyEnclose) {
   const auto stream = stream_object;
   const auto cell = tiling_cell;
-  const auto clip_page = [](const std::string& proc, const std::string& resources, const std::string& object) {
+  const auto clip_page = [](const std::string& proc, const std::string& resources, const std::string& object,
+                            const std::string& text = "ab") {
     auto font = type3_font({{"a", "1000 0 0 0 1000 1000 d1 " + proc},
                             {"b", "1000 0 0 0 1000 1000 d1 100 100 300 800 re f"}},
                            "", resources);
     font.objects.push_back(object);
-    return page("0 0 0 0.2 k 0 0 200 100 re f BT 7 Tr /F3 80 Tf 10 10 Td (ab) Tj ET 0.7 0 0.3 0 k 0 0 200 100 re f",
+    return page(fmt::format("0 0 0 0.2 k 0 0 200 100 re f BT 7 Tr /F3 80 Tf 10 10 Td ({}) Tj ET 0.7 0 0.3 0 k 0 0 "
+                            "200 100 re f",
+                            text),
                 font.resources, font.objects);
   };
   const std::string mask = stream("/Type /XObject /Subtype /Form /BBox [0 0 1000 1000] /Group << /S /Transparency >>",
                                   "0.5 g 0 0 1000 1000 re f 1 g 0 0 500 500 re f");
+  const std::string clipping_mask =
+      stream("/Type /XObject /Subtype /Form /BBox [0 0 1000 1000] /Group << /S /Transparency >> /Resources << /Font "
+             "<< /H << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>",
+             "BT 7 Tr /H 900 Tf 100 100 Td (I) Tj ET 0.5 g 0 0 1000 1000 re f");
   struct Case {
     const char* name;
     std::string pdf;
     std::size_t fills;  // the mask group's fills: b's outline, then what a paints as fills
+    double b = 98;      // where b starts
+    std::uint32_t clip_glyphs = 2;
   };
   const Case cases[] = {
       {"a soft mask", clip_page("0 0 0 1 k 0 0 500 1000 re f /G gs 0 0 1000 1000 re f",
@@ -624,12 +634,16 @@ TEST(Reader, Type3ClipsOfPartialCoverageMaskWhatTheyEnclose) {
        clip_page("0 0 700 1000 re W n /Pattern cs /T scn 0 0 1000 1000 re f", "/Pattern << /T 8 0 R >>",
                  cell("0 0 50 50 re W n 0 0 100 80 re f")),
        1},
+      {"b first, then a soft mask holding clipping text",
+       clip_page("/G gs 0 0 1000 1000 re f", "/ExtGState << /G << /SMask << /S /Luminosity /G 8 0 R >> >> >>",
+                 clipping_mask, "ba"),
+       1, 18, 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto r = read_pdf(c.pdf);
     ASSERT_TRUE(r) << r.error().text();
-    EXPECT_EQ(r->second.clip_glyphs, 2u);
+    EXPECT_EQ(r->second.clip_glyphs, c.clip_glyphs);
     const auto& items = r->first.items;
     ASSERT_EQ(items.size(), 2u);
     const auto* masked = std::get_if<GroupItem>(&items[1]);
@@ -646,8 +660,8 @@ TEST(Reader, Type3ClipsOfPartialCoverageMaskWhatTheyEnclose) {
     ASSERT_TRUE(b);
     const auto box = b->path.bounding_box();
     ASSERT_TRUE(box);
-    EXPECT_NEAR(box->x0, 98, 1e-4);
-    EXPECT_NEAR(box->x1, 122, 1e-4);
+    EXPECT_NEAR(box->x0, c.b, 1e-4);
+    EXPECT_NEAR(box->x1, c.b + 24, 1e-4);
     EXPECT_EQ(std::size_t(std::count_if(painted.begin(), painted.end(),
                                         [](const Item& i) { return std::holds_alternative<FillItem>(i); })),
               c.fills);
