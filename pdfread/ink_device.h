@@ -153,9 +153,9 @@ struct InkMesh {
   void* pdf = nullptr;
 };
 
-/// What the device does not read: Type 3 glyphs of a stroked clip (`text`), shadings the interpreter cannot
-/// hand over.
-enum class Unread : std::uint8_t { text = 1, shading = 3 };
+/// What the device does not read: shadings the interpreter hands over neither as a gradient nor as a
+/// mesh (it refuses such shadings as it loads them, so none is known to arrive).
+enum class Unread : std::uint8_t { shading = 3 };
 
 /// A glyph's font program, valid during the call that handed the glyph over.
 struct FontProgram {
@@ -253,7 +253,7 @@ class InkDevice {
   /// then end_type3. The shapes of a `shape_only` glyph (declared with d1) take `colour` and
   /// `paint`; the others bring their own. A glyph of a clipping text object comes with `clip` (its
   /// colour and paint mean nothing): the shapes it draws add to the text's clip, which clip_text
-  /// opens. Glyphs of a text object that strokes and clips are unread.
+  /// opens; a text object that strokes and clips clips by its Type 3 glyphs unstroked.
   virtual void begin_type3(const InkGlyph& glyph, bool shape_only, const InkColour& colour,
                            const PaintState& paint, bool clip) = 0;
   virtual void end_type3() = 0;

@@ -2096,8 +2096,8 @@ static void ink_glyphs(fz_context *ctx, fz_device *dev, const fz_text *text, int
     fz_font *font = span->font;
     if (!font) continue;
     if (font->t3procs) {
-      if (mode == VT_GLYPH_CLIP_STROKE) ink_unread(ctx, dev, 1);
-      else ink_type3_glyphs(ctx, d, span, ctm, p, mode == VT_GLYPH_CLIP);
+      /* The interpreter clips by a stroked Type 3 glyph as by the glyph itself, unstroked. */
+      ink_type3_glyphs(ctx, d, span, ctm, p, mode == VT_GLYPH_CLIP || mode == VT_GLYPH_CLIP_STROKE);
       continue;
     }
     vt_ink_glyph g;

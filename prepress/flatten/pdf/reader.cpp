@@ -66,6 +66,9 @@ struct Type3 {
   bool fresh_clip = false;
   /// The clip of a clipping text object inside the glyph, until its clip_text.
   BezPath text_clip;
+  /// It painted more than a path can hold (a soft mask, a cell of images, clips or masks): from then
+  /// on what it paints is read as the items of a coverage mask, its clips as frames.
+  bool coverage = false;
 };
 
 // The tiling pattern whose cell a nested reader draws.
@@ -86,6 +89,12 @@ struct Nested {
   /// A glyph's reader: transparency inside it is ignored, the glyph takes its look as a whole.
   std::optional<Type3> type3;
   std::optional<Tile> tile;
+  /// The clip of a clipping text object drawn here, until its clip_text: its glyphs' outlines, and
+  /// what its glyphs that paint partial coverage paint (`masked` when one did). Each reader keeps its
+  /// own, as a soft mask or a cell inside a glyph may hold clipping text of its own.
+  BezPath text_clip;
+  std::vector<Item> text_coverage;
+  bool text_masked = false;
 };
 
 FontKey key_of(const std::array<std::uint8_t, 16>& digest) {
@@ -204,7 +213,7 @@ class PageReader final : public read::InkDevice {
         max_image_bytes_(options.max_image_bytes),
         max_shading_work_(options.max_shading_work),
         max_shading_pixels_(options.max_shading_pixels) {
-    readers_.push_back(Nested{{Frame{}}, 0, false, std::nullopt, {}, std::nullopt, std::nullopt});
+    readers_.push_back(Nested{{Frame{}}, 0, false, std::nullopt, {}, std::nullopt, std::nullopt, {}, {}, false});
     const double dpi = std::isfinite(options.resolution) && options.resolution > 0 ? options.resolution : 300.0;
     scale_ = dpi / 72.0;
   }
@@ -257,7 +266,7 @@ class PageReader final : public read::InkDevice {
 
   void pop_clip() override {
     live();
-    if (in_clip_glyph() && !top().type3->clips.empty()) {
+    if (in_clip_glyph() && !top().type3->coverage && !top().type3->clips.empty()) {
       top().type3->clips.pop_back();
       return;
     }
@@ -266,13 +275,15 @@ class PageReader final : public read::InkDevice {
 
   void begin_mask(bool luminosity, const read::InkColour* backdrop) override {
     live();
-    not_in_clip_glyph();
+    // A mask gives partial coverage, which no clip path holds.
+    if (in_clip_glyph()) to_coverage();
     if (readers_.size() > k_max_nested_readers) fail(ReadError::Kind::interpreter);
     std::optional<InkColor> bc;
     if (luminosity && backdrop) bc = inks_.ink_color(colour_of(*backdrop));
     const std::size_t depth = top().outer_depth + top().frames.size();
     if (depth + 1 > k_max_frames) fail(ReadError::Kind::interpreter);
-    readers_.push_back(Nested{{Frame{}}, depth, luminosity, std::move(bc), {}, std::nullopt, std::nullopt});
+    readers_.push_back(
+        Nested{{Frame{}}, depth, luminosity, std::move(bc), {}, std::nullopt, std::nullopt, {}, {}, false});
   }
 
   void end_mask() override {
@@ -293,6 +304,8 @@ class PageReader final : public read::InkDevice {
 
   void begin_group(bool isolated, bool knockout, std::uint8_t blend, float alpha) override {
     live();
+    // A clipping glyph's shapes hold no groups; its clips and coverage frames keep their order.
+    if (in_clip_glyph() && !top().type3->coverage) return;
     Frame f{FrameKind::group, {}};
     f.group.isolated = isolated;
     f.group.knockout = knockout;
@@ -333,7 +346,7 @@ class PageReader final : public read::InkDevice {
         BezPath part = mode == Mode::clip ? em->transformed(to_page)
                                           : outline_stroke(em->transformed(g.glyph_transform), g.ctm, stroke);
         spend(part.size());
-        (in_clip_glyph() ? top().type3->text_clip : text_clip_).extend(part);
+        (in_clip_glyph() ? top().type3->text_clip : top().text_clip).extend(part);
         return true;
       }
       case Mode::stroke: {
@@ -415,17 +428,24 @@ class PageReader final : public read::InkDevice {
     if (t.clip) {
       // Clip glyphs nest no further: the interpreter refuses a Type 3 font inside its own glyphs.
       ++clip_glyphs_;
+      if (t.coverage) {
+        top().text_masked = true;
+        auto& coverage = top().text_coverage;
+        coverage.insert(coverage.end(), std::make_move_iterator(items.begin()),
+                              std::make_move_iterator(items.end()));
+        return;
+      }
       // Shapes wound against each other would cancel where they overlap: each is given a winding of
       // one inside first, so that together they make their union.
       for (std::size_t i = 0; i < t.shapes.size(); ++i) {
         if (t.shapes.size() == 1 || t.positive[i]) {
-          text_clip_.extend(t.shapes[i]);
+          top().text_clip.extend(t.shapes[i]);
           continue;
         }
         const auto own = within(std::span(&t.shapes[i], 1), {});
         if (!own) fail(ReadError::Kind::interpreter);
         spend(own->size());
-        text_clip_.extend(*own);
+        top().text_clip.extend(*own);
       }
       return;
     }
@@ -462,7 +482,26 @@ class PageReader final : public read::InkDevice {
       glyph_clip(std::exchange(top().type3->text_clip, BezPath()));
       return;
     }
-    open_clip(std::exchange(text_clip_, BezPath()));
+    Nested& n = top();
+    if (!std::exchange(n.text_masked, false)) {
+      open_clip(std::exchange(n.text_clip, BezPath()));
+      return;
+    }
+    // A glyph of it paints partial coverage: the clip is an alpha mask of all its glyphs paint.
+    Mask mask;
+    mask.group.isolated = true;
+    BezPath shapes = std::exchange(n.text_clip, BezPath());
+    if (!shapes.is_empty()) {
+      spend(shapes.size() + 1);
+      mask.group.items.push_back(Item{FillItem{std::move(shapes), Solid{coverage_ink()}, FillRule::non_zero, {}}});
+    }
+    auto& painted = mask.group.items;
+    painted.insert(painted.end(), std::make_move_iterator(n.text_coverage.begin()),
+                   std::make_move_iterator(n.text_coverage.end()));
+    n.text_coverage.clear();
+    Frame f{FrameKind::clip, {}};
+    f.group.mask = Boxed<Mask>(std::move(mask));
+    open(std::move(f));
   }
 
   [[nodiscard]] std::uint32_t clip_glyphs() const { return clip_glyphs_; }
@@ -541,8 +580,10 @@ class PageReader final : public read::InkDevice {
     }
     ++images_.stencils_read;
     std::vector<std::uint8_t> alpha = packed(coverage.samples, w, coverage.stride, h);
-    const bool clip = in_clip_glyph();
-    const auto ink = clip ? std::optional<std::pair<InkColor, OverprintFlags>>() : ink_of(colour, paint);
+    const bool clip = in_clip_glyph() && !top().type3->coverage;
+    const auto ink = clip                ? std::optional<std::pair<InkColor, OverprintFlags>>()
+                     : in_clip_glyph() ? std::optional(std::pair{coverage_ink(), OverprintFlags{}})
+                                       : ink_of(colour, paint);
     if (!ink && !clip) return;
     const OverprintFlags overprint{paint.overprint, paint.overprint, false};
     // Sample columns and rows to the page.
@@ -771,6 +812,11 @@ class PageReader final : public read::InkDevice {
     spend(shape.size());
     Type3& t = *top().type3;
     t.fresh_clip = false;
+    if (t.coverage) {
+      if (!shape.is_empty())
+        push(Item{FillItem{std::move(shape), Solid{coverage_ink()}, FillRule::non_zero, {}}}, 1);
+      return true;
+    }
     if (!t.clips.empty()) {
       auto inside = within(std::span(&shape, 1), t.clips);
       if (!inside) fail(ReadError::Kind::interpreter);
@@ -787,11 +833,39 @@ class PageReader final : public read::InkDevice {
   // Inside a clipping Type 3 glyph, opens a clip of the glyph's own; false elsewhere.
   bool glyph_clip(BezPath clip) {
     if (!in_clip_glyph()) return false;
-    spend(clip.size() + 1);
-    top().type3->clips.push_back(std::move(clip));
+    if (top().type3->coverage) {
+      open_clip(std::move(clip));
+    } else {
+      spend(clip.size() + 1);
+      top().type3->clips.push_back(std::move(clip));
+    }
     top().type3->fresh_clip = true;
     return true;
   }
+
+  // Closes the innermost clip a clipping glyph opened itself.
+  void glyph_unclip() {
+    if (top().type3->coverage) close_top(top());
+    else top().type3->clips.pop_back();
+  }
+
+  // From here on the clipping glyph is read as the items of a coverage mask: what it painted so far
+  // as fills, the clips it holds open as frames.
+  void to_coverage() {
+    Type3& t = *top().type3;
+    if (t.coverage) return;
+    t.coverage = true;
+    auto& items = top().frames.back().group.items;
+    for (auto& s : t.shapes) items.push_back(Item{FillItem{std::move(s), Solid{coverage_ink()}, FillRule::non_zero, {}}});
+    t.shapes.clear();
+    t.positive.clear();
+    auto clips = std::move(t.clips);
+    t.clips.clear();
+    for (auto& c : clips) open_clip(std::move(c));
+  }
+
+  // Coverage masks count alpha only: any ink paints them.
+  static InkColor coverage_ink() { return InkColor{Tints{{{3, 1.0f}}}}; }
 
   // The painted samples of a coverage as one path; past the tracer's rectangle bound the page fails.
   BezPath traced(const std::vector<std::uint8_t>& coverage, std::size_t w, std::size_t h, const Affine& ctm) {
@@ -856,7 +930,13 @@ class PageReader final : public read::InkDevice {
     if (tiles > k_max_vector_tiles || elements > k_max_vector_tile_elements / tiles)
       fail(ReadError::Kind::interpreter);
     std::vector<BezPath> filled;
-    cell_shapes(tiling.cell, filled);
+    if (!cell_shapes(tiling.cell, filled)) {
+      // Images, clips or masks in the cell: its copies join the glyph's coverage as they are.
+      to_coverage();
+      spend(tiles * (elements + 7));
+      for (auto& c : repeat_cell(tiling, range)) push(std::move(c), 1);
+      return;
+    }
     const BezPath cell_path = ::vt::geom::rect_path(tiling.cell_box).transformed(tiling.ctm);
     const auto inside = within(filled, std::span(&cell_path, 1));
     if (!inside) fail(ReadError::Kind::interpreter);
@@ -872,19 +952,20 @@ class PageReader final : public read::InkDevice {
     clip_shape(std::move(copies), true);
   }
 
-  // The shapes a cell read for a clip fills; anything else in it is not read yet.
-  void cell_shapes(const std::vector<Item>& items, std::vector<BezPath>& out) {
+  // The shapes a cell read for a clip fills; false when it holds more than shapes.
+  [[nodiscard]] bool cell_shapes(const std::vector<Item>& items, std::vector<BezPath>& out) {
     for (const auto& item : items) {
       if (const auto* f = std::get_if<FillItem>(&item)) {
         out.push_back(f->fill_rule == FillRule::even_odd ? nonzero(f->path) : f->path);
       } else if (const auto* t = std::get_if<TextItem>(&item)) {
         out.push_back(t->outline);
       } else if (const auto* g = std::get_if<GroupItem>(&item); g && !g->clip && !g->mask) {
-        cell_shapes(g->items, out);
+        if (!cell_shapes(g->items, out)) return false;
       } else {
-        fail(ReadError::Kind::not_built);
+        return false;
       }
     }
+    return true;
   }
 
   void boxed_clip_shape(BezPath painted, bool boxed, const ::vt::geom::Rect& bbox, const Affine& transform,
@@ -892,12 +973,7 @@ class PageReader final : public read::InkDevice {
     boxed = boxed && bbox.is_finite();
     if (boxed) glyph_clip(::vt::geom::rect_path(bbox).transformed(transform));
     clip_shape(std::move(painted), winds_positive);
-    if (boxed) top().type3->clips.pop_back();
-  }
-
-  // What a clipping Type 3 glyph draws in soft masks of its own is not read yet.
-  void not_in_clip_glyph() {
-    if (in_clip_glyph()) fail(ReadError::Kind::not_built);
+    if (boxed) glyph_unclip();
   }
 
   // Every callback but the glyph's closes the open run first: what it records comes after the run.
@@ -1258,7 +1334,6 @@ class PageReader final : public read::InkDevice {
   font::Probe probe_;
   font::FontCache fonts_;
   std::map<std::pair<FontKey, std::uint32_t>, BezPath> outlines_;
-  BezPath text_clip_;
   std::uint32_t clip_glyphs_ = 0;
   std::uint32_t gradients_ = 0;
   std::uint32_t rasterised_shadings_ = 0;

@@ -79,8 +79,8 @@ struct ReadReport {
 };
 
 struct ReadError {
-  /// `not_built`: the page has clipping Type 3 glyphs that draw more than shapes, which this reader
-  /// does not take yet.
+  /// `not_built`: the page has a shading the interpreter hands over neither as a gradient nor as a
+  /// mesh (none is known to reach it: the interpreter refuses such shadings when it loads them).
   enum class Kind : std::uint8_t { open, page_missing, profile, interpreter, not_built };
   Kind kind = Kind::interpreter;
   ::vt::pdf::read::OpenError open;

@@ -83,18 +83,19 @@ FlattenDocumentOptions x1a() {
 
 /// Over the pixels whose 3 × 3 neighbourhood `want` paints within `flat` levels alike (off edges):
 /// how many were compared, and how many are more than `tolerance` levels off in some ink.
+/// `reach`: the neighbourhood's reach, 1 for 3 × 3.
 std::pair<std::size_t, std::size_t> compare_off_edges(const std::vector<std::uint8_t>& want,
                                                       const std::vector<std::uint8_t>& got, int w, int h, int flat,
-                                                      int tolerance = 2) {
+                                                      int tolerance = 2, int reach = 1) {
   std::size_t compared = 0, off = 0;
   const auto at = [&](const std::vector<std::uint8_t>& v, int x, int y, int c) {
     return int(v[std::size_t((y * w + x) * 4 + c)]);
   };
-  for (int y = 1; y + 1 < h; ++y)
-    for (int x = 1; x + 1 < w; ++x) {
+  for (int y = reach; y + reach < h; ++y)
+    for (int x = reach; x + reach < w; ++x) {
       bool alike = true;
-      for (int dy = -1; dy <= 1 && alike; ++dy)
-        for (int dx = -1; dx <= 1 && alike; ++dx)
+      for (int dy = -reach; dy <= reach && alike; ++dy)
+        for (int dx = -reach; dx <= reach && alike; ++dx)
           for (int c = 0; c < 4; ++c)
             if (std::abs(at(want, x + dx, y + dy, c) - at(want, x, y, c)) > flat) alike = false;
       if (!alike) continue;
@@ -173,6 +174,20 @@ TEST(FlattenDocument, TextOverTransparencyStaysSearchableText) {
   EXPECT_EQ(off, 0u);
 }
 
+/// The flattened `pdf`'s first page prints like the `source`'s under mutool off edges (as
+/// `compare_off_edges`), over more than 1 / `share` of the page.
+void expect_prints_like(const std::string& source, const std::string& pdf, int flat, int tolerance, int reach,
+                        std::size_t share) {
+  int w0 = 0, h0 = 0, w1 = 0, h1 = 0;
+  const auto want = first_page_cmyk(source, w0, h0);
+  const auto got = first_page_cmyk(pdf, w1, h1);
+  ASSERT_FALSE(want.empty());
+  ASSERT_EQ(want.size(), got.size());
+  const auto [compared, off] = compare_off_edges(want, got, w0, h0, flat, tolerance, reach);
+  EXPECT_GT(compared, std::size_t(w0 * h0) / share);
+  EXPECT_EQ(off, 0u);
+}
+
 TEST(FlattenDocument, ShadingsThatStopAtAnEndPrintLikeTheSource) {
   const auto ramp = [](const char* c1) {
     return fmt::format("/Function << /FunctionType 2 /Domain [0 1] /C0 [0.1 0.7 0 0] /C1 [{}] /N 1 >>", c1);
@@ -201,16 +216,9 @@ TEST(FlattenDocument, ShadingsThatStopAtAnEndPrintLikeTheSource) {
     const std::string pdf = string_of(out->pdf);
     EXPECT_TRUE(test_pdf::qpdf_check(pdf));
     EXPECT_EQ(pdf.find("/ca"), std::string::npos);
-    int w0 = 0, h0 = 0, w1 = 0, h1 = 0;
-    const auto want = first_page_cmyk(source, w0, h0);
-    const auto got = first_page_cmyk(pdf, w1, h1);
-    ASSERT_FALSE(want.empty());
-    ASSERT_EQ(want.size(), got.size());
     // The ramps change by about 2 levels a pixel; mutool paints the source's from its function's
     // 256 samples, the written ones from their stops.
-    const auto [compared, off] = compare_off_edges(want, got, w0, h0, 3, 3);
-    EXPECT_GT(compared, std::size_t(w0 * h0 / 2));
-    EXPECT_EQ(off, 0u);
+    expect_prints_like(source, pdf, 3, 3, 1, 2);
   }
 }
 
@@ -247,16 +255,65 @@ TEST(FlattenDocument, ARasterisedMeshUnderTransparencyPrintsLikeTheSource) {
   const std::string pdf = string_of(out->pdf);
   EXPECT_TRUE(test_pdf::qpdf_check(pdf));
   EXPECT_EQ(pdf.find("/ca"), std::string::npos);
-  int w0 = 0, h0 = 0, w1 = 0, h1 = 0;
-  const auto want = first_page_cmyk(source, w0, h0);
-  const auto got = first_page_cmyk(pdf, w1, h1);
-  ASSERT_FALSE(want.empty());
-  ASSERT_EQ(want.size(), got.size());
   // mutool draws the source's mesh at the render's 72 dpi and scales the written image down from
   // 300 dpi: along the ramps they part by up to 4 levels.
-  const auto [compared, off] = compare_off_edges(want, got, w0, h0, 3, 4);
-  EXPECT_GT(compared, std::size_t(w0 * h0 / 3));
-  EXPECT_EQ(off, 0u);
+  expect_prints_like(source, pdf, 3, 4, 1, 3);
+}
+
+// A clipping Type 3 glyph that paints partial coverage (through a soft mask, or a tiling cell of an
+// image or a clip) clips by an alpha mask, which the flattened page prints as the source does,
+// beside a glyph that clips by its shape.
+TEST(FlattenDocument, Type3ClipsOfPartialCoveragePrintLikeTheSource) {
+  const auto stream = pdf::test_kit::stream_object;
+  const auto cell = pdf::test_kit::tiling_cell;
+  struct Case {
+    const char* name;
+    std::string proc, resources, object;
+    const char* text = "ab";
+  };
+  const Case cases[] = {
+      {"a soft mask", "0 0 500 1000 re f /G gs 0 0 1000 1000 re f",
+       "/ExtGState << /G << /SMask << /S /Luminosity /G 8 0 R >> >> >>",
+       stream("/Type /XObject /Subtype /Form /BBox [0 0 1000 1000] /Group << /S /Transparency >>",
+              "0.5 g 0 0 1000 1000 re f 1 g 0 0 500 500 re f")},
+      {"a tiling cell of an image", "/Pattern cs /T scn 0 0 1000 1000 re f", "/Pattern << /T 8 0 R >>",
+       cell("q 50 0 0 50 0 0 cm BI /W 2 /H 2 /CS /G /BPC 8 /F /AHx ID 00FF8040> EI Q")},
+      // Cells of 40 points, each painting the middle of its left half, under a clip of the glyph's.
+      {"a tiling cell of a clip", "0 0 700 1000 re W n /Pattern cs /T2 scn 0 0 1000 1000 re f",
+       "/Pattern << /T2 8 0 R >>",
+       stream("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 500 500] /XStep 500 /YStep 500 "
+              "/Resources << >>",
+              "0 125 250 250 re W n 0 0 500 500 re f")},
+      // Text that clips in the mask stays apart from the text whose glyph the mask is in.
+      {"a soft mask holding clipping text, after b", "/G gs 0 0 1000 1000 re f",
+       "/ExtGState << /G << /SMask << /S /Luminosity /G 8 0 R >> >> >>",
+       stream("/Type /XObject /Subtype /Form /BBox [0 0 1000 1000] /Group << /S /Transparency >> /Resources << "
+              "/Font << /H << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>",
+              "BT 7 Tr /H 900 Tf 100 100 Td (I) Tj ET 1 g 0 0 1000 1000 re f"),
+       "ba"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string a = "1000 0 0 0 1000 1000 d1 " + c.proc, b = "1000 0 0 0 1000 1000 d1 100 100 300 800 re f";
+    const std::string source = pages(
+        {fmt::format("0 0 0 0.2 k 0 0 200 100 re f BT 7 Tr /F3 80 Tf 10 10 Td ({}) Tj ET 0.7 0 0.3 0 k 0 0 200 100 re f",
+                     c.text)},
+        "<< /Font << /F3 5 0 R >> >>",
+        {fmt::format("<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+                     "/CharProcs << /a 6 0 R /b 7 0 R >> /Encoding << /Type /Encoding /Differences [97 /a /b] >> "
+                     "/FirstChar 97 /LastChar 98 /Widths [1000 1000] /Resources << {} >> >>",
+                     c.resources),
+         stream("", a), stream("", b), c.object});
+    EXPECT_TRUE(test_pdf::qpdf_check(source));
+    const auto out = flatten_document(bytes_of(source), x1a());
+    ASSERT_TRUE(out) << out.error().text();
+    const std::string pdf = string_of(out->pdf);
+    EXPECT_TRUE(test_pdf::qpdf_check(pdf));
+    EXPECT_EQ(pdf.find("/SMask"), std::string::npos);
+    // The page is rasterised at 300 dpi, which mutool's render scales down smoothing edges over two
+    // pixels: compared off them.
+    expect_prints_like(source, pdf, 3, 2, 2, 2);
+  }
 }
 
 TEST(FlattenDocument, WhatItWritesTheX1aExportIdentifiesAndChecks) {

@@ -49,6 +49,18 @@ inline std::string page(const std::string& content, const std::string& resources
   return test_pdf::one_page(content, 200, 100, page_extra, resources, extra);
 }
 
+/// An indirect stream object of `dict`'s entries and `content`.
+inline std::string stream_object(const std::string& dict, const std::string& content) {
+  return fmt::format("<< {} /Length {} >>\nstream\n{}\nendstream", dict, content.size(), content);
+}
+
+/// A coloured tiling pattern of 100-unit cells, drawing `content`.
+inline std::string tiling_cell(const std::string& content) {
+  return stream_object(
+      "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 100 100] /XStep 100 /YStep 100 /Resources << >>",
+      content);
+}
+
 inline void fills_of(const std::vector<Item>& items, std::vector<const FillItem*>& out) {
   for (const auto& it : items) {
     if (const auto* f = std::get_if<FillItem>(&it)) out.push_back(f);

@@ -591,31 +591,107 @@ TEST(Reader, Type3ImageMasksClipUpToTheRectangleBound) {
   EXPECT_EQ(over.error().kind, ReadError::Kind::interpreter);
 }
 
-// Soft masks inside a clipping Type 3 glyph, and tiling cells drawing more than shapes there, are
-// not read yet.
-TEST(Reader, Type3ClipsOfMasksAndImageCellsAreNotBuiltYet) {
-  const auto stream = [](const std::string& dict, const std::string& content) {
-    return fmt::format("<< {} /Length {} >>\nstream\n{}\nendstream", dict, content.size(), content);
+// A clipping Type 3 glyph that paints through a soft mask, or whose tiling cell holds images, clips
+// or masks, gives partial coverage: the text's clip becomes an alpha mask of what all its glyphs
+// paint, the shape glyph beside it (b, 24 wide) kept as a fill, also where the mask holds clipping
+// text of its own.
+TEST(Reader, Type3ClipsOfPartialCoverageMaskWhatTheyEnclose) {
+  const auto stream = stream_object;
+  const auto cell = tiling_cell;
+  const auto clip_page = [](const std::string& proc, const std::string& resources, const std::string& object,
+                            const std::string& text = "ab") {
+    auto font = type3_font({{"a", "1000 0 0 0 1000 1000 d1 " + proc},
+                            {"b", "1000 0 0 0 1000 1000 d1 100 100 300 800 re f"}},
+                           "", resources);
+    font.objects.push_back(object);
+    return page(fmt::format("0 0 0 0.2 k 0 0 200 100 re f BT 7 Tr /F3 80 Tf 10 10 Td ({}) Tj ET 0.7 0 0.3 0 k 0 0 "
+                            "200 100 re f",
+                            text),
+                font.resources, font.objects);
   };
-  const std::string cell = stream(
-      "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 100 100] /XStep 100 /YStep 100 "
-      "/Resources << >>",
-      "q 50 0 0 50 0 0 cm BI /W 2 /H 2 /CS /G /BPC 8 /F /AHx ID 00FF8040> EI Q");
-  const std::string mask =
-      stream("/Type /XObject /Subtype /Form /BBox [0 0 1000 1000] /Group << /S /Transparency >>",
-             "0 0 500 500 re f");
-  const std::vector<std::pair<const char*, std::string>> cases = {
-      {"a tiling pattern of an image",
-       type3_clip_page("/Pattern cs /T scn 0 0 1000 1000 re f", "", "/Pattern << /T 7 0 R >>", {cell})},
-      {"a soft mask", type3_clip_page("/G gs 0 0 1000 1000 re f", "",
-                                      "/ExtGState << /G << /SMask << /S /Alpha /G 7 0 R >> >> >>", {mask})},
+  const std::string mask = stream("/Type /XObject /Subtype /Form /BBox [0 0 1000 1000] /Group << /S /Transparency >>",
+                                  "0.5 g 0 0 1000 1000 re f 1 g 0 0 500 500 re f");
+  const std::string clipping_mask =
+      stream("/Type /XObject /Subtype /Form /BBox [0 0 1000 1000] /Group << /S /Transparency >> /Resources << /Font "
+             "<< /H << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>",
+             "BT 7 Tr /H 900 Tf 100 100 Td (I) Tj ET 0.5 g 0 0 1000 1000 re f");
+  struct Case {
+    const char* name;
+    std::string pdf;
+    std::size_t fills;  // the mask group's fills: b's outline, then what a paints as fills
+    double b = 98;      // where b starts
+    std::uint32_t clip_glyphs = 2;
   };
-  for (const auto& [name, pdf] : cases) {
-    SCOPED_TRACE(name);
+  const Case cases[] = {
+      {"a soft mask", clip_page("0 0 0 1 k 0 0 500 1000 re f /G gs 0 0 1000 1000 re f",
+                                "/ExtGState << /G << /SMask << /S /Luminosity /G 8 0 R >> >> >>", mask),
+       2},
+      {"a tiling cell of an image",
+       clip_page("/Pattern cs /T scn 0 0 1000 1000 re f", "/Pattern << /T 8 0 R >>",
+                 cell("q 50 0 0 50 0 0 cm BI /W 2 /H 2 /CS /G /BPC 8 /F /AHx ID 00FF8040> EI Q")),
+       1},
+      {"a tiling cell of a clip, under a clip of the glyph's",
+       clip_page("0 0 700 1000 re W n /Pattern cs /T scn 0 0 1000 1000 re f", "/Pattern << /T 8 0 R >>",
+                 cell("0 0 50 50 re W n 0 0 100 80 re f")),
+       1},
+      {"b first, then a soft mask holding clipping text",
+       clip_page("/G gs 0 0 1000 1000 re f", "/ExtGState << /G << /SMask << /S /Luminosity /G 8 0 R >> >> >>",
+                 clipping_mask, "ba"),
+       1, 18, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = read_pdf(c.pdf);
+    ASSERT_TRUE(r) << r.error().text();
+    EXPECT_EQ(r->second.clip_glyphs, c.clip_glyphs);
+    const auto& items = r->first.items;
+    ASSERT_EQ(items.size(), 2u);
+    const auto* masked = std::get_if<GroupItem>(&items[1]);
+    ASSERT_TRUE(masked);
+    EXPECT_FALSE(masked->clip);
+    ASSERT_TRUE(masked->mask);
+    EXPECT_FALSE(masked->mask->luminosity);
+    // What the mask applies to: the fill over the page after the text.
+    ASSERT_EQ(masked->items.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<FillItem>(masked->items[0]));
+    const auto& painted = masked->mask->group.items;
+    ASSERT_GE(painted.size(), c.fills);
+    const auto* b = std::get_if<FillItem>(&painted[0]);
+    ASSERT_TRUE(b);
+    const auto box = b->path.bounding_box();
+    ASSERT_TRUE(box);
+    EXPECT_NEAR(box->x0, c.b, 1e-4);
+    EXPECT_NEAR(box->x1, c.b + 24, 1e-4);
+    EXPECT_EQ(std::size_t(std::count_if(painted.begin(), painted.end(),
+                                        [](const Item& i) { return std::holds_alternative<FillItem>(i); })),
+              c.fills);
+    EXPECT_GT(painted.size(), c.fills);
+  }
+}
+
+// A text object that strokes and clips clips by its Type 3 glyphs as they fill, as mutool draws
+// them: their stroke (20 points wide) adds nothing to the clip.
+TEST(Reader, Type3GlyphsOfStrokedClipsClipByTheirFill) {
+  const auto font = type3_font({{"a", "1000 0 0 0 1000 1000 d1 100 100 800 800 re f"}});
+  for (const int mode : {5, 6}) {
+    SCOPED_TRACE(mode);
+    const std::string pdf = page(fmt::format("0 0 0 0.2 k 0 0 200 100 re f BT {} Tr 20 w 0 1 0 0 K 1 0 0 0 k "
+                                             "/F3 80 Tf 10 10 Td (aa) Tj ET 0.7 0 0.3 0 k 0 0 200 100 re f",
+                                             mode),
+                                 font.resources, font.objects);
     const auto r = read_pdf(pdf);
-    ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().kind, ReadError::Kind::not_built);
-    EXPECT_EQ(r.error().text(), "page 0 (from 0): not built yet: text, images and patterns");
+    ASSERT_TRUE(r) << r.error().text();
+    EXPECT_EQ(r->second.clip_glyphs, 2u);
+    const auto& items = r->first.items;
+    ASSERT_FALSE(items.empty());
+    const auto* clip = std::get_if<GroupItem>(&items.back());
+    ASSERT_TRUE(clip && clip->clip);
+    const auto box = clip->clip->bounding_box();
+    ASSERT_TRUE(box);
+    EXPECT_NEAR(box->x0, 18, 1e-4);
+    EXPECT_NEAR(box->x1, 162, 1e-4);
+    EXPECT_NEAR(box->y0, 18, 1e-4);
+    expect_drawn_like_mutool(pdf, 2, 8);
   }
 }
 
