@@ -15,6 +15,7 @@
 #include "engine/cmd/preflight/preflight.h"
 #include "engine/session.h"
 #include "ui/memory.h"
+#include "ui/response.h"
 
 namespace vt::app_ui::panels {
 namespace {
