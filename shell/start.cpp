@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "app-ui/app/chrome_seams.h"
 #include "app-ui/app/about_seams.h"
 #include "app-ui/app/app.h"
 #include "app-ui/app/dialog_seams.h"
@@ -36,7 +37,7 @@
 #include "app-ui/panels/docking/show.h"
 #include "app-ui/panels/every_body.h"
 #include "app-ui/panels/properties/host.h"
-#include "app-ui/panels/properties/pickers.h"
+#include "app-ui/chrome/controls/pickers.h"
 #include "app-ui/kit/state/read.h"
 #include "app-ui/dialogs/story_editor/story_editor.h"
 #include "app-ui/chrome/taskbar/taskbar.h"

@@ -319,8 +319,8 @@ class VellumtroveApp : public AppCore {
   std::expected<base::json::Value, std::string> open_dropped_at(const std::string& path, std::optional<ui::Vec2> at);
   void open_dropped_files(const std::vector<ui::DroppedFile>& files, std::optional<ui::Vec2> at);
   void open_documents_later(const std::vector<std::string>& paths);
-  /// Sends the queued window commands now.
-  void flush_window_commands(ui::Context& ctx);
+  void flush_window_commands(ui::Context& ctx) override;
+  [[nodiscard]] std::optional<std::string> tool_shortcut_label(std::string_view tool) const override;
 
   // [SECTION] The quit sequence (quit.cpp)
   /// A quit asked by the interface's Quit command; the next frame closes the window or asks.
@@ -372,8 +372,6 @@ class VellumtroveApp : public AppCore {
   /// What this program last put on the system clipboard, so that pasting it back pastes the
   /// program's own clipboard instead.
   std::optional<std::string> last_copied_text;
-  /// The tools panel's open flyout.
-  std::optional<std::string> tool_flyout;
   std::vector<AskKey> asked;
   std::vector<Held> held;
   std::unordered_map<std::uint64_t, state::View, SeededKeyHash> views;
@@ -429,9 +427,6 @@ class VellumtroveApp : public AppCore {
   /// Exists only while in Presentation.
   std::optional<PresentationSnapshot> presentation;
   std::uint64_t workspace_switches = 0;
-  /// Where the contextual task bar is on screen, in points from the canvas's top left; set by the
-  /// window layout while the bar is showing, none otherwise.
-  std::optional<std::array<float, 2>> task_bar_on_screen;
   /// Written by "view.separations", read by the separations preview.
   SeparationsSetting separations;
 
@@ -448,11 +443,7 @@ class VellumtroveApp : public AppCore {
   bool fonts_installed = false;
   bool fonts_complete = false;
   bool theme_to_apply = false;
-  bool window_maximized = false;
   bool own_resize_borders = false;
-  bool native_menu_active = false;
-  /// The window draws its own title bar and caption buttons.
-  bool custom_window_controls = false;
   /// The app bar, 28 points high, stands in the window's title-bar area.
   bool app_bar_in_title_bar = false;
   bool serving_control_request = false;

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "app-ui/app/chrome_seams.h"
 #include "app-ui/app/app.h"
 #include "app-ui/app/menus_seams.h"
 #include "app-ui/app/theme_seams.h"

@@ -16,8 +16,8 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/bench/frame_times.h"
-#include "app-ui/panels/font_menu/kinds.h"
-#include "app-ui/panels/font_menu/menu.h"
+#include "app-ui/chrome/font_menu/kinds.h"
+#include "app-ui/chrome/font_menu/menu.h"
 #include "engine/families.h"
 #include "render/glyphs.h"
 #include "ui/tests/harness.h"

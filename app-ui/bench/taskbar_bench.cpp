@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "app-ui/app/chrome_seams.h"
 #include "app-ui/app/app.h"
 #include "app-ui/app/seams.h"
 #include "app-ui/bench/counted_command.h"

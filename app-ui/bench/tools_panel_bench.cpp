@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "app-ui/app/chrome_seams.h"
 #include "app-ui/app/app.h"
 #include "app-ui/bench/render_counts.h"
 #include "app-ui/chrome/toolbar/proxy.h"

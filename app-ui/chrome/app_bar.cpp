@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/chrome/draw_kit.h"
 #include "app-ui/chrome/search.h"
 #include "app-ui/chrome/start_screen.h"
@@ -55,7 +55,7 @@ std::optional<float> remembered(ui::Context& ctx, ui::MemoryId id) {
 }
 
 /// Runs a window command and sends the queue at once, so the window acts while the button is down.
-void window_command(VellumtroveApp& app, ui::Context& ctx, std::string_view id, Json params) {
+void window_command(AppCore& app, ui::Context& ctx, std::string_view id, Json params) {
   (void)app.run(id, std::move(params));
   app.flush_window_commands(ctx);
 }
@@ -67,7 +67,7 @@ bool over_bar(ImGuiWindow* bar) {
 }
 
 /// Step 3: the window's own drag area.
-void drag_area(VellumtroveApp& app, ui::Context& ctx, ui::Rect content, const BarMetrics& m) {
+void drag_area(AppCore& app, ui::Context& ctx, ui::Rect content, const BarMetrics& m) {
   const ui::Rect area{{content.min.x - m.left_margin, content.min.y},
                       {content.max.x - k_caption_area, content.min.y + m.panel_height()}};
   ui::rects::record(ctx, ImGui::GetID("window_title_drag"), area);
@@ -135,7 +135,7 @@ void workspace_menu(AppCore& app, ui::Context& ctx) {
 }
 
 /// Step 6: the right-hand controls; their total width.
-float right_hand_controls(VellumtroveApp& app, ui::Context& ctx, float slot_right, float centre_y) {
+float right_hand_controls(AppCore& app, ui::Context& ctx, float slot_right, float centre_y) {
   const std::string label = fmt::format("{} ▾", i18n::workspace_name(app.state.language, app.state.workspace));
   rtl::TextFormat format;
   const rtl::GalleyRef text = rtl::plain(ctx, label, format);
@@ -159,7 +159,7 @@ struct Limits {
 };
 
 /// Steps 4 to 6: the row in its horizontal scroll area.
-void row(VellumtroveApp& app, ui::Context& ctx, ui::Rect area, const BarMetrics& m, Arrangement arrangement,
+void row(AppCore& app, ui::Context& ctx, ui::Rect area, const BarMetrics& m, Arrangement arrangement,
          Limits& limits) {
   if (area.width() <= 0.0f || area.height() <= 0.0f) return;
   ImGui::SetCursorScreenPos({area.min.x, area.min.y});
@@ -231,7 +231,7 @@ void title(AppCore& app, ui::Context& ctx, ui::Rect content, Limits limits) {
 
 }  // namespace
 
-Arrangement arrangement_of(const VellumtroveApp& app) noexcept {
+Arrangement arrangement_of(const AppCore& app) noexcept {
   return {false, app.custom_window_controls, app.native_menu_active};
 }
 
@@ -242,9 +242,9 @@ std::uint64_t discards_asked(ui::Context& ctx) {
   return n ? *n : 0;
 }
 
-void app_bar(VellumtroveApp& app, ui::Area& area) { app_bar(app, area, arrangement_of(app)); }
+void app_bar(AppCore& app, ui::Area& area) { app_bar(app, area, arrangement_of(app)); }
 
-void app_bar(VellumtroveApp& app, ui::Area& area, Arrangement arrangement) {
+void app_bar(AppCore& app, ui::Area& area, Arrangement arrangement) {
   ui::Context& ctx = area.context;
   const BarMetrics m = bar_metrics(arrangement);
   const ui::Rect panel = panel_rect(area.remaining, m);
@@ -279,7 +279,7 @@ void app_bar(VellumtroveApp& app, ui::Area& area, Arrangement arrangement) {
   title(app, ctx, content, limits);
 }
 
-void caption_buttons(VellumtroveApp& app, ui::Context& ctx, ui::Rect area) {
+void caption_buttons(AppCore& app, ui::Context& ctx, ui::Rect area) {
   const theme::Tokens tokens = theme::Tokens::get(ctx);
   ImDrawList& list = *ImGui::GetWindowDrawList();
   const bool maximized = app.window_maximized;
@@ -300,7 +300,7 @@ void caption_buttons(VellumtroveApp& app, ui::Context& ctx, ui::Rect area) {
   if (clicked) window_command(app, ctx, clicked->command, caption_params(clicked->command, maximized));
 }
 
-void resize_borders(VellumtroveApp& app, ui::Area& area) {
+void resize_borders(AppCore& app, ui::Area& area) {
   ui::Context& ctx = area.context;
   if (!ui::in_pass(ctx)) return;
   const ui::ViewportInfo facts = ctx.viewport();
@@ -324,25 +324,6 @@ void resize_borders(VellumtroveApp& app, ui::Area& area) {
     if (r.hovered || r.dragged) ctx.set_cursor_icon(z.cursor);
     if (r.drag_started) window_command(app, ctx, "window.resize", Json{{"edge", std::string(z.edge)}});
   }
-}
-
-void connect(AppSeams& seams, PreflightCount preflight, std::shared_ptr<RecentProbe> probe) {
-  seams.app_bar = [](VellumtroveApp& app, ui::Area& area) { app_bar(app, area, arrangement_of(app)); };
-  seams.resize_borders = [](VellumtroveApp& app, ui::Area& area) { resize_borders(app, area); };
-  seams.status_bar = [preflight = std::move(preflight)](VellumtroveApp& app, ui::Area& area) {
-    status_bar(app, area, [&] { return preflight ? preflight(app) : std::size_t{0}; });
-  };
-  seams.doc_tabs = [](VellumtroveApp& app, ui::Area& area) { doc_tabs(app, area); };
-  struct Lazy {
-    std::shared_ptr<RecentProbe> probe;
-    std::unique_ptr<StartScreen> screen;
-  };
-  auto lazy = std::make_shared<Lazy>(Lazy{std::move(probe), nullptr});
-  seams.start_screen = [lazy](VellumtroveApp& app, ui::Area& area) {
-    if (!lazy->screen)
-      lazy->screen = std::make_unique<StartScreen>(std::make_shared<RecentChecks>(lazy->probe ? lazy->probe : disk_probe()));
-    start_screen(app, area, *lazy->screen);
-  };
 }
 
 }  // namespace vt::app_ui::chrome

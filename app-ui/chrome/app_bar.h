@@ -18,34 +18,28 @@
 #include "ui/toolkit.h"
 
 namespace vt::app_ui {
-class VellumtroveApp;
-struct AppSeams;
+class AppCore;
 }  // namespace vt::app_ui
 
 namespace vt::app_ui::chrome {
 
 /// The main window's arrangement as the object holds it. No platform this builds for draws its own
 /// title-bar buttons inside the content area, so `native_title_buttons` is false.
-[[nodiscard]] Arrangement arrangement_of(const VellumtroveApp& app) noexcept;
+[[nodiscard]] Arrangement arrangement_of(const AppCore& app) noexcept;
 
 /// Draws the bar for this frame at the top of `area` and takes its band off it.
-void app_bar(VellumtroveApp& app, ui::Area& area);
+void app_bar(AppCore& app, ui::Area& area);
 /// The same for a given arrangement.
-void app_bar(VellumtroveApp& app, ui::Area& area, Arrangement arrangement);
+void app_bar(AppCore& app, ui::Area& area, Arrangement arrangement);
 /// The three caption buttons at the right of `area` (custom frame only).
-void caption_buttons(VellumtroveApp& app, ui::Context& ctx, ui::Rect area);
+void caption_buttons(AppCore& app, ui::Context& ctx, ui::Rect area);
 /// The eight resize zones along the window's edges (custom frame only), above everything else.
-void resize_borders(VellumtroveApp& app, ui::Area& area);
+void resize_borders(AppCore& app, ui::Area& area);
 
 /// The remembered width of the right-hand controls, 0 when absent.
 [[nodiscard]] float remembered_tools_width(ui::Context& ctx);
 /// How many passes the bar asked to lay out again since the context began.
 [[nodiscard]] std::uint64_t discards_asked(ui::Context& ctx);
 
-/// Fills the `app_bar`, `resize_borders`, `status_bar`, `doc_tabs` and `start_screen` seams: the
-/// status bar counts preflight errors with `preflight` (none counted without it), and the start
-/// screen checks recent files through `probe` (the disk without it) on a worker it starts when
-/// first drawn.
-void connect(AppSeams& seams, PreflightCount preflight = {}, std::shared_ptr<RecentProbe> probe = {});
 
 }  // namespace vt::app_ui::chrome

@@ -6,14 +6,13 @@
 #include <string>
 #include <utility>
 
-#include "app-ui/app/app.h"
-#include "app-ui/app/seams.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/chrome/control_page.h"
 #include "app-ui/chrome/control_text.h"
 #include "app-ui/chrome/draw_kit.h"
 #include "app-ui/kit/icons/icons.h"
 #include "app-ui/chrome/object_control/object_control.h"
-#include "app-ui/panels/swatch_list.h"
+#include "app-ui/chrome/controls/swatch_list.h"
 #include "app-ui/kit/rtl/shown.h"
 #include "app-ui/kit/theme/tokens.h"
 #include "app-ui/kit/widgets/widgets.h"
@@ -54,7 +53,7 @@ BarMode bar_mode(const AppCore& app) {
 void set_page_mode(ModeDraw draw) { page_mode() = std::move(draw); }
 void set_object_mode(ModeDraw draw) { object_mode() = std::move(draw); }
 
-void control_bar(VellumtroveApp& app, ui::Area& area) {
+void control_bar(AppCore& app, ui::Area& area) {
   ui::Context& ctx = area.context;
   const ui::Rect band{area.remaining.min, {area.remaining.max.x, area.remaining.min.y + k_control_bar_height}};
   area.remaining.min.y = band.max.y;
@@ -222,8 +221,5 @@ std::optional<std::string> swatch_field(ui::Context& ui, const doc::Document& do
   return picked;
 }
 
-void connect_control_bar(AppSeams& seams) {
-  seams.control_bar = [](VellumtroveApp& app, ui::Area& area) { control_bar(app, area); };
-}
 
 }  // namespace vt::app_ui::chrome

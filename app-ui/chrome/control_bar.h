@@ -20,8 +20,6 @@ struct Document;
 }
 namespace vt::app_ui {
 class AppCore;
-class VellumtroveApp;
-struct AppSeams;
 }  // namespace vt::app_ui
 
 namespace vt::app_ui::chrome {
@@ -47,10 +45,10 @@ enum class BarMode : std::uint8_t { text, page, object };
 // [SECTION] Drawing
 
 /// The bar for this frame at the top of `area`, which loses its band.
-void control_bar(VellumtroveApp& app, ui::Area& area);
+void control_bar(AppCore& app, ui::Area& area);
 /// What the page and the object modes draw into the row; each draws nothing until its controls
 /// are set here.
-using ModeDraw = std::function<void(VellumtroveApp&, ui::Context&)>;
+using ModeDraw = std::function<void(AppCore&, ui::Context&)>;
 void set_page_mode(ModeDraw draw);
 void set_object_mode(ModeDraw draw);
 
@@ -70,7 +68,5 @@ std::optional<double> icon_field(ui::Context& ui, std::string_view icon, std::st
 std::optional<std::string> swatch_field(ui::Context& ui, const doc::Document& document, std::string_view name,
                                         std::string_view tooltip, float width);
 
-/// Fills the `control_bar` seam.
-void connect_control_bar(AppSeams& seams);
 
 }  // namespace vt::app_ui::chrome

@@ -18,7 +18,6 @@ struct Document;
 }
 namespace vt::app_ui {
 class AppCore;
-class VellumtroveApp;
 }
 
 namespace vt::app_ui::chrome {

@@ -14,13 +14,10 @@
 
 namespace vt::app_ui {
 class AppCore;
-class VellumtroveApp;
 }
 
 namespace vt::app_ui::chrome {
 
-/// The active document's count of preflight errors; the panels above this library supply it.
-using PreflightCount = std::function<std::size_t(VellumtroveApp&)>;
 
 /// Draws the bar at the bottom of `area` and takes its 17 points off it; `preflight` is asked only
 /// while a document is open.

@@ -11,7 +11,7 @@
 #include "app-ui/dialogs/widgets.h"
 #include "app-ui/panels/cell_stroke.h"
 #include "app-ui/panels/named_field.h"
-#include "app-ui/panels/swatch_list.h"
+#include "app-ui/chrome/controls/swatch_list.h"
 #include "app-ui/kit/rtl/rtl.h"
 #include "base/translatable.h"
 #include "ui/scopes.h"

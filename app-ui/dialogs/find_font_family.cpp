@@ -1,7 +1,7 @@
 // Find/Replace Font's family drop-down is the font menu's, with its previews.
 
 #include "app-ui/dialogs/info_theme_font.h"
-#include "app-ui/panels/font_menu/pickers.h"
+#include "app-ui/chrome/font_menu/pickers.h"
 
 namespace vt::app_ui::dialogs {
 

@@ -7,6 +7,7 @@
 // them as the const object would; they are made before the object's own fields and released after
 // them.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -181,6 +182,21 @@ class AppCore {
   /// The close-document dialog's Save (`discard` false) or Don't Save in the quit sequence.
   virtual std::expected<base::json::Value, std::string> confirm_quit_document(std::uint64_t document,
                                                                               bool discard) = 0;
+
+  // [SECTION] The window frame and the chrome's own places, as the chrome reads and sets them
+  bool window_maximized = false;
+  bool native_menu_active = false;
+  /// The window draws its own title bar and caption buttons.
+  bool custom_window_controls = false;
+  /// The tools panel's open flyout.
+  std::optional<std::string> tool_flyout;
+  /// Where the contextual task bar is on screen, in points from the canvas's top left; set by the
+  /// window layout while the bar is showing, none otherwise.
+  std::optional<std::array<float, 2>> task_bar_on_screen;
+  /// Sends the queued window commands now.
+  virtual void flush_window_commands(ui::Context& ctx) = 0;
+  /// The display text of the tool's shortcut, as the tools panel's tips show it.
+  [[nodiscard]] virtual std::optional<std::string> tool_shortcut_label(std::string_view tool) const = 0;
 
  protected:
   AppCore(const engine::Registry& registry, engine::Seams engine_seams, Services services_in)

@@ -13,10 +13,10 @@
 
 #include "app-ui/kit/app_core.h"
 #include "app-ui/kit/i18n/i18n.h"
-#include "app-ui/panels/font_menu/pickers.h"
+#include "app-ui/chrome/font_menu/pickers.h"
 #include "app-ui/panels/named_field.h"
 #include "app-ui/panels/properties/sections.h"
-#include "app-ui/panels/swatch_list.h"
+#include "app-ui/chrome/controls/swatch_list.h"
 #include "app-ui/kit/rtl/rtl.h"
 #include "app-ui/kit/rtl/shown.h"
 #include "app-ui/kit/theme/tokens.h"

@@ -16,7 +16,7 @@
 #include "app-ui/kit/app_core.h"
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/panels/properties/sections.h"
-#include "app-ui/panels/swatches/color_target.h"
+#include "app-ui/chrome/controls/color_target.h"
 #include "app-ui/panels/swatches/swatch_rows.h"
 #include "app-ui/kit/rtl/shown.h"
 #include "app-ui/kit/theme/tokens.h"

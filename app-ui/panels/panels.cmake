@@ -1,9 +1,13 @@
 # The docked panels' library over the interface library; the preflight count reads the engine's
 # preflight family.
-add_library(vt_app_ui_panels STATIC panels/properties/host.cpp panels/properties/place.cpp
+add_library(vt_app_ui_panels STATIC panels/properties/host.cpp chrome/controls/place.cpp
             panels/properties/document.cpp panels/properties/text_frame.cpp)
+# The selection summary, the sections' grid helpers, the page presets and the reference-point
+# proxy the chrome reuses.
+target_sources(vt_app_ui_panels PRIVATE chrome/controls/selection.cpp chrome/controls/paint.cpp
+                                        chrome/controls/page_presets.cpp chrome/controls/ref_point.cpp)
 # The Character panel, the Properties panel's Character section and the shared text controls.
-target_sources(vt_app_ui_panels PRIVATE panels/properties/text/controls.cpp panels/properties/text/character_panel.cpp)
+target_sources(vt_app_ui_panels PRIVATE chrome/controls/text/controls.cpp panels/properties/text/character_panel.cpp)
 target_sources(vt_app_ui_panels PRIVATE panels/properties/text/character_section.cpp)
 # The Paragraph panel and menu, the paragraph and bullets sections, the text style and quick actions.
 target_sources(vt_app_ui_panels PRIVATE panels/properties/text/paragraph_panel.cpp)
@@ -35,8 +39,8 @@ endif()
 vt_benchmark(app-ui-layers SOURCES panels/layers/bench/layers_bench.cpp DEPS vt_app_ui_panels vt_engine_families)
 
 # The colour target, swatch lists, pickers and rows shared by every colour control.
-target_sources(vt_app_ui_panels PRIVATE panels/swatches/color_target.cpp)
-target_sources(vt_app_ui_panels PRIVATE panels/swatch_list.cpp)
+target_sources(vt_app_ui_panels PRIVATE chrome/controls/color_target.cpp)
+target_sources(vt_app_ui_panels PRIVATE chrome/controls/swatch_list.cpp)
 target_sources(vt_app_ui_panels PRIVATE panels/swatches/swatch_rows.cpp)
 # The Swatches panel: header, list and footer.
 target_sources(vt_app_ui_panels PRIVATE panels/swatches/panel.cpp)
@@ -71,13 +75,13 @@ endif()
 vt_benchmark(app-ui-swatches SOURCES bench/swatches_bench.cpp DEPS vt_app_ui_panels vt_engine_families)
 
 # The object sections' pickers, the fill and stroke swatch menu, the Transform and Ruler Guide sections.
-target_sources(vt_app_ui_panels PRIVATE panels/properties/pickers.cpp)
+target_sources(vt_app_ui_panels PRIVATE chrome/controls/pickers.cpp)
 target_sources(vt_app_ui_panels PRIVATE panels/properties/swatch_menu.cpp)
 if(TARGET vt_app_ui_panels_tests)
   target_sources(vt_app_ui_panels_tests PRIVATE panels/properties/tests/object_pickers_test.cpp)
 endif()
 target_sources(vt_app_ui_panels PRIVATE panels/properties/transform.cpp)
-target_sources(vt_app_ui_panels PRIVATE panels/properties/guide.cpp)
+target_sources(vt_app_ui_panels PRIVATE chrome/controls/guide.cpp)
 # The Appearance section with its live opacity slider.
 target_sources(vt_app_ui_panels PRIVATE panels/properties/appearance.cpp)
 if(TARGET vt_app_ui_panels_tests)
@@ -89,7 +93,7 @@ if(TARGET vt_app_ui_panels_tests)
 endif()
 # The control bar: its frame and text mode draw the shared text controls, so they build here.
 target_sources(vt_app_ui_panels PRIVATE chrome/control_bar.cpp chrome/control_text.cpp chrome/control_page.cpp
-                                         panels/interactive/liquid_rule.cpp chrome/object_control/object_control.cpp)
+                                         chrome/controls/liquid_rule.cpp chrome/object_control/object_control.cpp)
 if(TARGET vt_app_ui_panels_tests)
   target_sources(vt_app_ui_panels_tests PRIVATE tests/control_bar_test.cpp)
 endif()
@@ -105,13 +109,13 @@ vt_benchmark(app-ui-taskbar SOURCES bench/taskbar_bench.cpp DEPS vt_app_ui_panel
 # The object mode over 10,000 selected rectangles, steady and with the selection changing.
 vt_benchmark(app-ui-object-controls SOURCES bench/object_controls_bench.cpp DEPS vt_app_ui_panels vt_engine_families)
 # The font menu: its data, the classification worker, the menu and the font pickers.
-target_sources(vt_app_ui_panels PRIVATE panels/font_menu/data.cpp panels/font_menu/kinds.cpp)
-target_sources(vt_app_ui_panels PRIVATE panels/font_menu/rows.cpp panels/font_menu/menu.cpp panels/font_menu/pickers.cpp)
+target_sources(vt_app_ui_panels PRIVATE chrome/font_menu/data.cpp chrome/font_menu/kinds.cpp)
+target_sources(vt_app_ui_panels PRIVATE chrome/font_menu/rows.cpp chrome/font_menu/menu.cpp chrome/font_menu/pickers.cpp)
 target_link_libraries(vt_app_ui_panels PRIVATE vt_render)
 if(TARGET vt_app_ui_panels_tests)
-  target_sources(vt_app_ui_panels_tests PRIVATE panels/font_menu/tests/rows_test.cpp panels/font_menu/tests/kinds_test.cpp)
-  target_sources(vt_app_ui_panels_tests PRIVATE panels/font_menu/tests/pickers_test.cpp)
-  target_sources(vt_app_ui_panels_tests PRIVATE panels/font_menu/tests/kinds_reference_test.cpp)
+  target_sources(vt_app_ui_panels_tests PRIVATE chrome/font_menu/tests/rows_test.cpp chrome/font_menu/tests/kinds_test.cpp)
+  target_sources(vt_app_ui_panels_tests PRIVATE chrome/font_menu/tests/pickers_test.cpp)
+  target_sources(vt_app_ui_panels_tests PRIVATE chrome/font_menu/tests/kinds_reference_test.cpp)
 endif()
 # The font menu's order, a frame of the open menu, a preview and the classification.
 vt_benchmark(app-ui-font-menu SOURCES bench/font_menu_bench.cpp DEPS vt_app_ui_panels vt_engine_families vt_render)

@@ -18,7 +18,7 @@
 #include "app-ui/commands/menus/bar.h"
 #include "app-ui/commands/menus/openers.h"
 #include "app-ui/panels/properties/host.h"
-#include "app-ui/panels/swatches/draw_internal.h"
+#include "app-ui/chrome/controls/swatch_draw.h"
 #include "app-ui/kit/rtl/shown.h"
 #include "app-ui/kit/theme/tokens.h"
 #include "app-ui/kit/widgets/widgets.h"

@@ -13,7 +13,7 @@
 #include "app-ui/panels/dock/bodies.h"
 #include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/kit/icons/icons.h"
-#include "app-ui/panels/font_menu/pickers.h"
+#include "app-ui/chrome/font_menu/pickers.h"
 #include "app-ui/panels/named_field.h"
 #include "app-ui/panels/properties/host.h"
 #include "app-ui/panels/properties/sections.h"

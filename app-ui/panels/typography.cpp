@@ -13,7 +13,7 @@
 #include "app-ui/panels/dock/bodies.h"
 #include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/panels/properties/host.h"
-#include "app-ui/panels/swatches/draw_internal.h"
+#include "app-ui/chrome/controls/swatch_draw.h"
 #include "app-ui/kit/rtl/rtl.h"
 #include "app-ui/kit/theme/fonts.h"
 #include "app-ui/kit/theme/tokens.h"

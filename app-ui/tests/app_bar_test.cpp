@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "app-ui/app/chrome_seams.h"
 #include "app-ui/chrome/app_bar.h"
 #include "app-ui/chrome/search.h"
 #include "app-ui/commands/menus/keys.h"

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "app-ui/app/chrome_seams.h"
 #include "app-ui/app/app.h"
 #include "base/utf8.h"
 #include "app-ui/chrome/app_bar.h"

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app-ui/app/chrome_seams.h"
 #include "app-ui/app/app.h"
 #include "app-ui/canvas/view.h"
 #include "doc/new_document.h"

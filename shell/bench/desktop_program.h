@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "app-ui/app/chrome_seams.h"
 #include "app-ui/app/about_seams.h"
 #include "app-ui/app/dialog_seams.h"
 #include "app-ui/chrome/app_bar.h"

@@ -14,9 +14,9 @@
 
 #include "app-ui/chrome/control_page.h"
 #include "app-ui/chrome/control_text.h"
-#include "app-ui/panels/properties/guide.h"
-#include "app-ui/panels/properties/host.h"
-#include "app-ui/panels/properties/place.h"
+#include "app-ui/chrome/controls/guide.h"
+#include "app-ui/chrome/controls/selection.h"
+#include "app-ui/chrome/controls/place.h"
 #include "app-ui/kit/widgets/widgets.h"
 #include "base/json.h"
 #include "geom/corners.h"

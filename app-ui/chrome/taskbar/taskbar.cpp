@@ -9,15 +9,14 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
-#include "app-ui/app/seams.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/canvas/frame.h"
 #include "app-ui/chrome/draw_kit.h"
 #include "app-ui/kit/icons/icons.h"
-#include "app-ui/panels/font_menu/pickers.h"
-#include "app-ui/panels/properties/sections.h"
-#include "app-ui/panels/properties/text/controls.h"
-#include "app-ui/panels/swatch_list.h"
+#include "app-ui/chrome/font_menu/pickers.h"
+#include "app-ui/chrome/controls/paint.h"
+#include "app-ui/chrome/controls/text/controls.h"
+#include "app-ui/chrome/controls/swatch_list.h"
 #include "app-ui/kit/rtl/shown.h"
 #include "app-ui/kit/theme/fonts.h"
 #include "app-ui/kit/theme/tokens.h"
@@ -304,7 +303,7 @@ std::optional<Command> weight_command(double points) {
   return Command{"object.stroke", Json{{"weight", points}}};
 }
 
-void text_controls(VellumtroveApp& app, ui::Context& ctx, bool editing) {
+void text_controls(AppCore& app, ui::Context& ctx, bool editing) {
   const Colours c = colours(ctx);
   if (!editing) {
     fit_text(app, ctx, c);
@@ -431,7 +430,7 @@ void more(AppCore& app, ui::Context& ctx, ui::Vec2 offset) {
   ImGui::EndPopup();
 }
 
-void show(VellumtroveApp& app, ui::Context& ctx, ui::Rect anchor, ui::Rect canvas, std::uint8_t pane) {
+void show(AppCore& app, ui::Context& ctx, ui::Rect anchor, ui::Rect canvas, std::uint8_t pane) {
   if (!ui::in_pass(ctx)) return;
   const engine::DocState* state = std::as_const(app.session).active();
   const ImGuiContext& g = *ImGui::GetCurrentContext();
@@ -482,10 +481,5 @@ void show(VellumtroveApp& app, ui::Context& ctx, ui::Rect anchor, ui::Rect canva
   memory.set_temporary(width_key, ImGui::GetItemRectMax().x + 4.0f - w->Pos.x);
 }
 
-void connect(AppSeams& seams) {
-  seams.canvas.taskbar = [](const canvas::Paint& p, const ui::Rect& bounds) {
-    show(p.app, p.ctx, bounds, p.rects.content, p.pane);
-  };
-}
 
 }  // namespace vt::app_ui::taskbar

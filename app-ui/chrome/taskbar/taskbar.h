@@ -11,13 +11,11 @@
 #include <string_view>
 
 #include "app-ui/chrome/control_page.h"
-#include "app-ui/panels/properties/host.h"
+#include "app-ui/chrome/controls/selection.h"
 #include "ui/toolkit.h"
 
 namespace vt::app_ui {
 class AppCore;
-class VellumtroveApp;
-struct AppSeams;
 }  // namespace vt::app_ui
 
 namespace vt::app_ui::taskbar {
@@ -87,14 +85,12 @@ struct Choice {
 
 /// The bar for one pane: `anchor` the selection's screen rectangle, `canvas` the pane's canvas
 /// area inside its rulers and scroll bars, both in screen points.
-void show(VellumtroveApp& app, ui::Context& ctx, ui::Rect anchor, ui::Rect canvas, std::uint8_t pane);
+void show(AppCore& app, ui::Context& ctx, ui::Rect anchor, ui::Rect canvas, std::uint8_t pane);
 /// The text variant; `editing` for a text selection, false for a text frame selected as an object.
-void text_controls(VellumtroveApp& app, ui::Context& ctx, bool editing);
+void text_controls(AppCore& app, ui::Context& ctx, bool editing);
 void object_controls(AppCore& app, ui::Context& ctx);
 /// The "more" button and its menu; `offset` the bar's offset from the canvas area's top-left.
 void more(AppCore& app, ui::Context& ctx, ui::Vec2 offset);
 
-/// Fills the canvas's task-bar seam.
-void connect(AppSeams& seams);
 
 }  // namespace vt::app_ui::taskbar

@@ -8,10 +8,10 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/icons/icons.h"
 #include "app-ui/commands/menus/state.h"
-#include "app-ui/panels/swatches/color_target.h"
+#include "app-ui/chrome/controls/color_target.h"
 #include "app-ui/kit/dialog/picker_fields.h"
 #include "app-ui/kit/rtl/shown.h"
 #include "app-ui/chrome/toolbar/draw_internal.h"
@@ -217,7 +217,7 @@ void apply_row(AppCore& app, ui::Context& ctx, detail::WindowPainter& paint, ui:
   }
 }
 
-void view_options(VellumtroveApp& app, ui::Context& ctx, float left, float width, float y) {
+void view_options(AppCore& app, ui::Context& ctx, float left, float width, float y) {
   const theme::Tokens tokens = theme::Tokens::get(ctx);
   ImGui::SetCursorScreenPos({left + (width - k_button) * 0.5f, y});
   const ui::Response r = tool_button(ctx, "view_options", "view-options", false, app.tr("View Options"));
@@ -238,9 +238,9 @@ void view_options(VellumtroveApp& app, ui::Context& ctx, float left, float width
       ImGui::Separator();
       continue;
     }
-    const bool on = menus::entry_state::checked(app, o.id, Json::object()).value_or(false);
+    const bool on = app.menu_checked(o.id, Json::object()).value_or(false);
     const std::string text = view_option_text(on, app.tr(o.label));
-    const std::optional<std::string> key = menus::entry_state::shortcut_label(app, o.id, Json::object());
+    const std::optional<std::string> key = app.shortcut_label(o.id, Json::object());
     if (ImGui::MenuItem(rtl::Shown(ctx, text).c_str(), key ? key->c_str() : nullptr)) run(app, o.id);
     const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
     control::add_shown_field(ctx, fmt::format("view:{}", o.id), {{a.x, a.y}, {b.x, b.y}});
@@ -357,7 +357,7 @@ Outcome toggle_fill_stroke(AppCore& app) {
 
 // [SECTION] The drawing
 
-void fill_stroke_proxy(VellumtroveApp& app, ui::Area& area_, int columns, float panel_width) {
+void fill_stroke_proxy(AppCore& app, ui::Area& area_, int columns, float panel_width) {
   ui::Context& ctx = area_.context;
   if (!ui::in_pass(ctx)) return;
   const theme::Tokens tokens = theme::Tokens::get(ctx);
@@ -437,17 +437,5 @@ void fill_stroke_proxy(VellumtroveApp& app, ui::Area& area_, int columns, float 
   ImGui::SetCursorScreenPos({left, y});
 }
 
-void connect(AppSeams& seams) {
-  seams.tools_panel = [](VellumtroveApp& app, ui::Area& area) { show(app, area); };
-  seams.color_command = [](VellumtroveApp& app, std::string_view id) -> std::optional<Outcome> {
-    if (id == "color.applyNone") return apply_none(app);
-    if (id == "color.applyColor") return apply_color(app);
-    if (id == "color.applyGradient") return apply_gradient(app);
-    if (id == "color.swapFillStroke") return swap_fill_stroke(app);
-    if (id == "color.toggleFillStroke") return toggle_fill_stroke(app);
-    if (id == "color.defaultFillStroke") return default_fill_stroke(app);
-    return std::nullopt;
-  };
-}
 
 }  // namespace vt::app_ui::toolbar

@@ -13,15 +13,13 @@
 
 namespace vt::app_ui {
 class AppCore;
-class VellumtroveApp;
-struct AppSeams;
 }  // namespace vt::app_ui
 
 namespace vt::app_ui::toolbar {
 
 /// Draws the proxy and its rows into the current window at `area`'s cursor, `columns` (1 or 2)
 /// and `panel_width` (40 or 68) as the tools panel laid itself out.
-void fill_stroke_proxy(VellumtroveApp& app, ui::Area& area, int columns, float panel_width);
+void fill_stroke_proxy(AppCore& app, ui::Area& area, int columns, float panel_width);
 
 using Outcome = std::expected<base::json::Value, std::string>;
 
@@ -38,7 +36,5 @@ Outcome default_fill_stroke(AppCore& app);
 /// Inverts which paint is in front; {"strokeFront": the new value}.
 Outcome toggle_fill_stroke(AppCore& app);
 
-/// Fills the tools panel's seam and the colour commands' seam.
-void connect(AppSeams& seams);
 
 }  // namespace vt::app_ui::toolbar

@@ -10,7 +10,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/icons/icons.h"
 #include "app-ui/commands/menus/invoke.h"
 #include "app-ui/commands/menus/state.h"
@@ -43,7 +43,7 @@ struct Pass {
 };
 
 /// Step 10: the open flyout beside its button.
-void flyout(VellumtroveApp& app, ui::Context& ctx, std::size_t group, ui::Rect button, Pass& pass) {
+void flyout(AppCore& app, ui::Context& ctx, std::size_t group, ui::Rect button, Pass& pass) {
   const theme::Tokens tokens = theme::Tokens::get(ctx);
   const std::string name = fmt::format("##flyout_{}", group);
   ImGui::SetNextWindowPos({button.max.x + 4.0f, button.min.y});
@@ -72,7 +72,7 @@ void flyout(VellumtroveApp& app, ui::Context& ctx, std::size_t group, ui::Rect b
     const std::string label = app.tr(tool.label);
     const rtl::GalleyRef text = rtl::plain(ctx, label, name_format);
     rtl::draw(paint.painter, *text, {row.min.x + 28, row.min.y + 12 - text->size.y * 0.5f});
-    if (const std::optional<std::string> key = menus::entry_state::tool_shortcut_label(app, tool.id)) {
+    if (const std::optional<std::string> key = app.tool_shortcut_label(tool.id)) {
       const rtl::GalleyRef k = rtl::plain(ctx, *key, key_format);
       rtl::draw(paint.painter, *k, {row.max.x - 6 - k->size.x, row.min.y + 12 - k->size.y * 0.5f});
     }
@@ -84,13 +84,13 @@ void flyout(VellumtroveApp& app, ui::Context& ctx, std::size_t group, ui::Rect b
 }
 
 /// Steps 6 to 9 for one button.
-void entry_button(VellumtroveApp& app, ui::Context& ctx, const Entry& entry, ui::Vec2 at, Pass& pass) {
+void entry_button(AppCore& app, ui::Context& ctx, const Entry& entry, ui::Vec2 at, Pass& pass) {
   const auto tools = tools_of(entry);
   const std::string_view current = app.session.tool_id();
   const engine::ToolInfo& shown = shown_tool(tools, current);
   const bool selected = holds_current(tools, current);
   const bool grouped = entry.kind == EntryKind::group && tools.size() >= 2;
-  const std::string tip = tool_tooltip(app.tr(shown.label), menus::entry_state::tool_shortcut_label(app, shown.id));
+  const std::string tip = tool_tooltip(app.tr(shown.label), app.tool_shortcut_label(shown.id));
   ImGui::SetCursorScreenPos(iv(at));
   const std::string id_text = fmt::format("tool:{}", entry.kind == EntryKind::member ? tools.front().id : flyout_key(entry.group));
   // The flyout stands where the tooltip would: open, it describes the button itself.
@@ -133,7 +133,7 @@ void entry_button(VellumtroveApp& app, ui::Context& ctx, const Entry& entry, ui:
 }
 
 /// Step 4.5: a press outside the open flyout or Escape closes it.
-void close_flyout_when_left(VellumtroveApp& app, ui::Context& ctx, const Pass& pass) {
+void close_flyout_when_left(AppCore& app, ui::Context& ctx, const Pass& pass) {
   if (!app.tool_flyout || pass.chosen || pass.opened_flyout) return;
   const ImGuiIO& io = ImGui::GetIO();
   const ui::Rect* area = ctx.memory().temporary<ui::Rect>(flyout_area_id());
@@ -149,7 +149,7 @@ void close_flyout_when_left(VellumtroveApp& app, ui::Context& ctx, const Pass& p
 }
 
 /// Step 4: the body; the height its content took.
-float body(VellumtroveApp& app, ui::Context& ctx, ui::Area& area, Columns columns, float width) {
+float body(AppCore& app, ui::Context& ctx, ui::Area& area, Columns columns, float width) {
   const ImVec2 origin = ImGui::GetCursorScreenPos();
   const float left = origin.x;
   float y = origin.y;
@@ -249,7 +249,7 @@ std::optional<Columns> shown_columns(ui::Context& ctx) {
   return c ? std::optional(*c) : std::nullopt;
 }
 
-void show(VellumtroveApp& app, ui::Area& area) {
+void show(AppCore& app, ui::Area& area) {
   ui::Context& ctx = area.context;
   // 1.
   const float available = area.remaining.height() - 2.0f;

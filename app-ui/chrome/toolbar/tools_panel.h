@@ -14,13 +14,13 @@
 #include "ui/toolkit.h"
 
 namespace vt::app_ui {
-class VellumtroveApp;
+class AppCore;
 }
 
 namespace vt::app_ui::toolbar {
 
 /// Lays the panel out at the left of `area` and takes its width off it.
-void show(VellumtroveApp& app, ui::Area& area);
+void show(AppCore& app, ui::Area& area);
 /// One 24 × 24 tool button at the current cursor, its id made from `id_text`; its tooltip shows on
 /// hover unless `tip_shown` is off.
 ui::Response tool_button(ui::Context& ctx, std::string_view id_text, std::string_view icon, bool selected,

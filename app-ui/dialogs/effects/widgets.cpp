@@ -12,7 +12,7 @@
 #include "app-ui/dialogs/effects/widgets.h"
 #include "app-ui/kit/i18n/i18n.h"
 #include "ui/mirror.h"
-#include "app-ui/panels/swatch_list.h"
+#include "app-ui/chrome/controls/swatch_list.h"
 #include "app-ui/kit/rtl/rtl.h"
 #include "app-ui/kit/rtl/shown.h"
 #include "app-ui/kit/widgets/num_field.h"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app-ui/dialogs/style/options.h"
-#include "app-ui/panels/font_menu/data.h"
+#include "app-ui/chrome/font_menu/data.h"
 #include "base/json.h"
 #include "fonts/db.h"
 #include "ui/toolkit.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app-ui/dialogs/style/fields.h"
-#include "app-ui/panels/font_menu/data.h"
+#include "app-ui/chrome/font_menu/data.h"
 #include "base/json.h"
 #include "ui/toolkit.h"
 

@@ -17,7 +17,7 @@
 #include "app-ui/dialogs/style/rules_host.h"
 #include "app-ui/dialogs/widgets.h"
 #include "app-ui/kit/i18n/i18n.h"
-#include "app-ui/panels/swatch_list.h"
+#include "app-ui/chrome/controls/swatch_list.h"
 #include "app-ui/kit/rtl/shown.h"
 #include "app-ui/kit/theme/tokens.h"
 #include "app-ui/kit/widgets/num_field.h"

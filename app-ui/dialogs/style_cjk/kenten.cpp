@@ -14,7 +14,7 @@
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/dialogs/style/char_sections.h"
 #include "app-ui/dialogs/style_cjk/fields.h"
-#include "app-ui/panels/swatch_list.h"
+#include "app-ui/chrome/controls/swatch_list.h"
 #include "app-ui/kit/rtl/shown.h"
 #include "base/enum_names.h"
 #include "base/translatable.h"

@@ -12,7 +12,7 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/bench/frame_times.h"
-#include "app-ui/panels/font_menu/data.h"
+#include "app-ui/chrome/font_menu/data.h"
 #include "app-ui/panels/glyphs.h"
 #include "app-ui/panels/styles.h"
 #include "doc/new_document.h"

@@ -13,7 +13,7 @@
 #include "app-ui/kit/app_core.h"
 #include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/panels/interactive/layout_rules.h"
-#include "app-ui/panels/interactive/liquid_rule.h"
+#include "app-ui/chrome/controls/liquid_rule.h"
 #include "app-ui/panels/interactive/shared.h"
 #include "base/json.h"
 #include "base/translatable.h"

@@ -10,7 +10,7 @@
 #include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/kit/icons/icons.h"
 #include "app-ui/panels/flow.h"
-#include "app-ui/panels/properties/pickers.h"
+#include "app-ui/chrome/controls/pickers.h"
 #include "app-ui/panels/properties/sections.h"
 #include "app-ui/kit/theme/tokens.h"
 #include "app-ui/kit/widgets/widgets.h"

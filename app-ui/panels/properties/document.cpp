@@ -15,7 +15,7 @@
 #include "app-ui/dialogs/document_dialogs.h"
 #include "app-ui/kit/icons/icons.h"
 #include "app-ui/commands/menus/invoke.h"
-#include "app-ui/panels/properties/place.h"
+#include "app-ui/chrome/controls/place.h"
 #include "app-ui/panels/properties/sections.h"
 #include "app-ui/kit/rtl/shown.h"
 #include "app-ui/kit/theme/tokens.h"
@@ -27,63 +27,10 @@
 #include "ui/combo.h"
 #include "ui/scopes.h"
 
-namespace vt::app_ui::panels::properties {
-
-void paint_here(ui::Context& ui, const std::function<void(ui::Painter&)>& paint) {
-  if (!ui::in_pass(ui)) return;
-  ImGuiWindow* w = ImGui::GetCurrentWindow();
-  if (!w || w->DrawList->_ClipRectStack.empty()) return;
-  ui::DrawListTarget target(*w->DrawList, *ImGui::GetFont());
-  const ImVec4 c = w->DrawList->_ClipRectStack.back();
-  ui::Painter painter(target, ui.viewport().pixels_per_point, ui::Rect{{c.x, c.y}, {c.z, c.w}});
-  paint(painter);
-}
-
-void accent_icon(ui::Context& ui, ui::Rect r, std::string_view icon, std::string_view hover) {
-  if (!ui::in_pass(ui)) return;
-  const theme::Tokens tokens = theme::Tokens::get(ui);
-  paint_here(ui, [&](ui::Painter& p) { icons::paint(p, r, icon, tokens.accent); });
-  if (!hover.empty() && ImGui::IsMouseHoveringRect({r.min.x, r.min.y}, {r.max.x, r.max.y}) &&
-      ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem))
-    rtl::tooltip(ui, hover);
-}
-
-std::optional<double> place_field(ui::Context& ui, ui::Rect r, std::string_view id, const widgets::NumField& field) {
-  control::add_shown_field(ui, id, r);
-  return place(ui, r, [&](ui::Context& c) { return field.show(c); });
-}
-
-void space(float h) {
-  if (ImGui::GetCurrentContext() == nullptr || ImGui::GetCurrentWindow() == nullptr) return;
-  ImGuiWindow* w = ImGui::GetCurrentWindow();
-  w->DC.CursorPos.y += h;
-  w->DC.CursorMaxPos.y = std::max(w->DC.CursorMaxPos.y, w->DC.CursorPos.y);
-}
-
-}  // namespace vt::app_ui::panels::properties
-
 namespace vt::app_ui::panels::properties::document {
 namespace {
 
 using Json = base::json::Value;
-constexpr double k_mm = 72.0 / 25.4;
-
-constexpr Preset k_presets[] = {
-    {TR_NOOP("Letter"), 612.0, 792.0},
-    {TR_NOOP("Legal"), 612.0, 1008.0},
-    {TR_NOOP("Tabloid"), 792.0, 1224.0},
-    {TR_NOOP("Letter - Half"), 396.0, 612.0},
-    {TR_NOOP("Legal - Half"), 504.0, 612.0},
-    {TR_NOOP("A0"), 841.0 * k_mm, 1189.0 * k_mm},
-    {TR_NOOP("A1"), 594.0 * k_mm, 841.0 * k_mm},
-    {TR_NOOP("A2"), 420.0 * k_mm, 594.0 * k_mm},
-    {TR_NOOP("A3"), 841.89, 1190.55},
-    {TR_NOOP("A4"), 595.276, 841.89},
-    {TR_NOOP("A5"), 419.528, 595.276},
-    {TR_NOOP("A6"), 297.638, 419.528},
-    {TR_NOOP("B5"), 498.898, 708.661},
-    {TR_NOOP("US Business Card"), 144.0, 252.0},
-};
 constexpr double k_max_page_side = 15552.0;
 constexpr double k_max_margin = 8000.0;
 
@@ -152,16 +99,6 @@ std::array<bool, 3> toggle_row(AppCore& app, ui::Context& ui, std::string_view t
 
 }  // namespace
 
-std::span<const Preset> presets() noexcept { return k_presets; }
-
-std::string_view preset_name(double width, double height) noexcept {
-  const double s = std::min(width, height);
-  const double l = std::max(width, height);
-  for (const Preset& p : k_presets)
-    if (std::abs(p.width - s) < k_preset_tolerance && std::abs(p.height - l) < k_preset_tolerance) return p.name;
-  return "Custom";
-}
-
 PageCountChange page_count_change(double entered, std::size_t n) {
   double r = std::round(entered);
   if (!(r > 0.0)) r = 0.0;
@@ -206,11 +143,11 @@ std::optional<std::pair<double, double>> page_preset_menu(AppCore& app, ui::Cont
   (void)menu.show(
       ui, [] {},
       [&] {
-        for (std::size_t i = 0; i < std::size(k_presets); ++i) {
+        for (std::size_t i = 0; i < presets().size(); ++i) {
           const ui::scope::Id scoped{int(i)};
-          if (ImGui::Selectable(rtl::Shown(ui, shown(k_presets[i].name)).c_str(),
-                                k_presets[i].name == current))
-            chosen = std::pair{k_presets[i].width, k_presets[i].height};
+          if (ImGui::Selectable(rtl::Shown(ui, shown(presets()[i].name)).c_str(),
+                                presets()[i].name == current))
+            chosen = std::pair{presets()[i].width, presets()[i].height};
         }
       },
       nullptr);

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "app-ui/chrome/controls/page_presets.h"
+#include "app-ui/chrome/controls/paint.h"
 #include "app-ui/panels/properties/host.h"
 #include "app-ui/kit/widgets/num_field.h"
 #include "ui/painter.h"
@@ -20,34 +22,7 @@ namespace vt::app_ui {
 class AppCore;
 }
 
-namespace vt::app_ui::panels::properties {
-
-/// Paints into the toolkit's current window; nothing outside a pass.
-void paint_here(ui::Context& ui, const std::function<void(ui::Painter&)>& paint);
-/// The icon in the accent colour at `r`; a non-empty `hover` shows as its tip.
-void accent_icon(ui::Context& ui, ui::Rect r, std::string_view icon, std::string_view hover = {});
-/// Shows the number field in a child area at `r` (`place`) and records it under `id` where scripts
-/// find the panel's fields: the value entered, if any.
-std::optional<double> place_field(ui::Context& ui, ui::Rect r, std::string_view id, const widgets::NumField& field);
-/// Moves the layout's cursor down by `h` points, beside the item spacing.
-void space(float h);
-
-}  // namespace vt::app_ui::panels::properties
-
 namespace vt::app_ui::panels::properties::document {
-
-struct Preset {
-  std::string_view name;
-  double width;
-  double height;
-};
-/// The 14 presets in menu order, portrait sizes in points.
-[[nodiscard]] std::span<const Preset> presets() noexcept;
-/// Preset sizes match within this many points.
-inline constexpr double k_preset_tolerance = 0.6;
-/// The first preset whose portrait size is within the tolerance of the size in either
-/// orientation, else "Custom".
-[[nodiscard]] std::string_view preset_name(double width, double height) noexcept;
 
 /// What an entered page count asks of a document of `n` pages: pages to insert after the last, or
 /// the 0-based pages to delete (the last ones), or nothing.

@@ -11,7 +11,7 @@
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/panels/properties/host.h"
 #include "app-ui/panels/properties/sections.h"
-#include "app-ui/panels/swatch_list.h"
+#include "app-ui/chrome/controls/swatch_list.h"
 #include "app-ui/kit/rtl/rtl.h"
 #include "app-ui/kit/theme/tokens.h"
 #include "app-ui/kit/widgets/num_field.h"

@@ -11,7 +11,7 @@
 
 #include "app-ui/kit/dialog/picker_fields.h"
 #include "app-ui/kit/app_core.h"
-#include "app-ui/panels/properties/place.h"
+#include "app-ui/chrome/controls/place.h"
 #include "app-ui/panels/properties/sections.h"
 #include "app-ui/panels/properties/swatch_menu.h"
 #include "app-ui/kit/rtl/shown.h"

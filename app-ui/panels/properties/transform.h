@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "app-ui/chrome/controls/ref_point.h"
 #include "app-ui/panels/properties/host.h"
 #include "base/json.h"
 #include "ui/toolkit.h"
@@ -36,12 +37,6 @@ struct GeometryEdit {
 /// along in proportion, unless that side was committed in the same frame too.
 [[nodiscard]] std::optional<base::json::Value> geometry_command(const GeometryEdit& edit, const Geometry& shown,
                                                                 bool constrain, std::uint8_t ref);
-
-/// The proxy's points as a 3 × 3 grid in the square `r`: the centre of point `n`.
-[[nodiscard]] ui::Vec2 ref_point_centre(ui::Rect r, std::uint8_t n) noexcept;
-/// Draws the 3 × 3 reference-point proxy into the square `r` with `current` marked; the point
-/// clicked in this frame, else none. The caller keeps the point.
-std::optional<std::uint8_t> ref_point_proxy(ui::Context& ctx, ui::Rect r, std::uint8_t current);
 
 /// The section for one frame; nothing without a selection summary.
 void transform_section(AppCore& app, ui::Context& ctx, const SelInfo& info);

@@ -8,7 +8,7 @@
 #include "app-ui/kit/app_core.h"
 #include "app-ui/kit/icons/icons.h"
 #include "app-ui/chrome/object_control/object_control.h"
-#include "app-ui/panels/properties/place.h"
+#include "app-ui/chrome/controls/place.h"
 #include "app-ui/panels/properties/sections.h"
 #include "app-ui/kit/rtl/shown.h"
 #include "app-ui/kit/theme/tokens.h"

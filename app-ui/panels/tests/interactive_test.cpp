@@ -22,7 +22,7 @@
 #include "app-ui/panels/dock/bodies.h"
 #include "app-ui/kit/panel_registry.h"
 #include "app-ui/panels/interactive/layout_rules.h"
-#include "app-ui/panels/interactive/liquid_rule.h"
+#include "app-ui/chrome/controls/liquid_rule.h"
 #include "app-ui/panels/interactive/rules.h"
 #include "app-ui/panels/interactive/shared.h"
 #include "app-ui/panels/tests/fake_interactive.h"

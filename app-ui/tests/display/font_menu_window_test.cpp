@@ -11,7 +11,7 @@
 #include <string>
 #include <utility>
 
-#include "app-ui/panels/font_menu/menu.h"
+#include "app-ui/chrome/font_menu/menu.h"
 #include "app-ui/tests/display/program_kit.h"
 #include "app-ui/kit/theme/tokens.h"
 #include "fonts/db.h"

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "app-ui/app/chrome_seams.h"
 #include "app-ui/app/app.h"
-#include "app-ui/panels/swatches/color_target.h"
+#include "app-ui/chrome/controls/color_target.h"
 #include "app-ui/kit/dialog/picker_fields.h"
 #include "app-ui/tests/panel_kit.h"
 #include "app-ui/chrome/toolbar/proxy.h"

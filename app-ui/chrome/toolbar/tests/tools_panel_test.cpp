@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "app-ui/app/chrome_seams.h"
 #include "app-ui/app/app.h"
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/commands/menus/state.h"

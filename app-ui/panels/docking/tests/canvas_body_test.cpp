@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app-ui/app/chrome_seams.h"
 #include "app-ui/app/app.h"
 #include "app-ui/canvas/frame.h"
 #include "app-ui/chrome/app_bar.h"

@@ -14,7 +14,7 @@
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/panels/properties/host.h"
 #include "app-ui/panels/properties/text/character.h"
-#include "app-ui/panels/properties/text/controls.h"
+#include "app-ui/chrome/controls/text/controls.h"
 #include "app-ui/panels/properties/tests/run_output.h"
 #include "app-ui/tests/app_kit.h"
 #include "base/json.h"

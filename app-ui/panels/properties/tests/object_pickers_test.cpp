@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "app-ui/kit/icons/record.h"
-#include "app-ui/panels/properties/pickers.h"
+#include "app-ui/chrome/controls/pickers.h"
 #include "app-ui/panels/properties/sections.h"
 #include "app-ui/panels/properties/swatch_menu.h"
 #include "app-ui/panels/properties/tests/object_kit.h"

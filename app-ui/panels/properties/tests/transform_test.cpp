@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
-#include "app-ui/panels/properties/guide.h"
+#include "app-ui/chrome/controls/guide.h"
 #include "app-ui/panels/properties/host.h"
 #include "app-ui/panels/properties/tests/object_kit.h"
 #include "app-ui/panels/properties/transform.h"

@@ -77,8 +77,6 @@ struct ShownLeading {
 /// "chars"."language", else "English: USA".
 [[nodiscard]] std::string language_of(const base::json::Value& chars);
 
-/// The widest translated label in the caption font, rounded up.
-[[nodiscard]] float caption_width(ui::Context& ui, std::string_view language, std::span<const std::string_view> labels);
 /// A label cell `label_width` × 21 and the field over the rest of the row (at least 40): its value.
 std::optional<double> char_field(AppCore& app, ui::Context& ui, std::string_view label, float label_width,
                                  const widgets::NumField& field);

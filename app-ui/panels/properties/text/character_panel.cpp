@@ -12,12 +12,12 @@
 #include "app-ui/panels/dock/bodies.h"
 #include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/commands/menus/state.h"
-#include "app-ui/panels/font_menu/pickers.h"
+#include "app-ui/chrome/font_menu/pickers.h"
 #include "app-ui/panels/properties/host.h"
-#include "app-ui/panels/properties/place.h"
+#include "app-ui/chrome/controls/place.h"
 #include "app-ui/panels/properties/sections.h"
 #include "app-ui/panels/properties/text/character.h"
-#include "app-ui/panels/properties/text/controls.h"
+#include "app-ui/chrome/controls/text/controls.h"
 #include "app-ui/kit/rtl/rtl.h"
 #include "app-ui/kit/rtl/shown.h"
 #include "app-ui/kit/theme/tokens.h"
@@ -178,16 +178,6 @@ std::size_t digits_index(const Json& chars) {
 std::string language_of(const Json& chars) {
   const Json& v = member(chars, "language");
   return v.is_string() ? v.get<std::string>() : std::string("English: USA");
-}
-
-float caption_width(ui::Context& ui, std::string_view language, std::span<const std::string_view> labels) {
-  float w = 0.0f;
-  ImFont* font = theme::font(ui, theme::FontChoice{typography::caption_font().family, typography::caption_font().points});
-  for (const std::string_view l : labels) {
-    const std::string_view t = i18n::tr(language, l);
-    if (font) w = std::max(w, font->CalcTextSizeA(typography::caption_font().points, 1e9f, 0.0f, t.data(), t.data() + t.size()).x);
-  }
-  return std::ceil(w);
 }
 
 std::optional<double> char_field(AppCore& app, ui::Context& ui, std::string_view label, float label_width,

@@ -5,9 +5,9 @@
 
 #include "app-ui/panels/properties/host.h"
 #include "app-ui/kit/app_core.h"
-#include "app-ui/panels/properties/place.h"
+#include "app-ui/chrome/controls/place.h"
 #include "app-ui/panels/properties/sections.h"
-#include "app-ui/panels/properties/text/controls.h"
+#include "app-ui/chrome/controls/text/controls.h"
 #include "app-ui/panels/properties/text/paragraph.h"
 #include "app-ui/panels/properties/text/paragraph_fields.h"
 #include "app-ui/kit/widgets/widgets.h"

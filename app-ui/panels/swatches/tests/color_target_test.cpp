@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app-ui/panels/swatches/color_target.h"
+#include "app-ui/chrome/controls/color_target.h"
 #include "app-ui/tests/panel_kit.h"
 #include "base/json.h"
 #include "doc/document.h"

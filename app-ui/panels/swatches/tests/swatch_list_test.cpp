@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "app-ui/panels/swatch_list.h"
+#include "app-ui/chrome/controls/swatch_list.h"
 #include "app-ui/tests/panel_kit.h"
 #include "color/swatch.h"
 #include "doc/document.h"

@@ -1,4 +1,4 @@
-#include "app-ui/panels/properties/pickers.h"
+#include "app-ui/chrome/controls/pickers.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app-ui/kit/app_core.h"
-#include "app-ui/panels/properties/host.h"
-#include "app-ui/panels/properties/sections.h"
+#include "app-ui/chrome/controls/selection.h"
+#include "app-ui/chrome/controls/paint.h"
 #include "app-ui/kit/rtl/rtl.h"
 #include "app-ui/kit/theme/tokens.h"
 #include "app-ui/kit/widgets/widgets.h"

@@ -1,20 +1,21 @@
 // The shared text controls and the typography helpers.
 
-#include "app-ui/panels/properties/text/controls.h"
+#include "app-ui/chrome/controls/text/controls.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
 
 #include <charconv>
+#include <algorithm>
 #include <cmath>
 
 #include "app-ui/kit/app_core.h"
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/kit/icons/icons.h"
-#include "app-ui/panels/properties/host.h"
-#include "app-ui/panels/properties/place.h"
-#include "app-ui/panels/properties/sections.h"
+#include "app-ui/chrome/controls/selection.h"
+#include "app-ui/chrome/controls/place.h"
+#include "app-ui/chrome/controls/paint.h"
 #include "app-ui/kit/rtl/shown.h"
 #include "app-ui/kit/theme/tokens.h"
 #include "app-ui/kit/widgets/widgets.h"
@@ -132,6 +133,16 @@ void language_menu(AppCore& app, ui::Context& ui, std::string_view current) {
 HalfCell half_cell(ui::Vec2 origin, bool right, float y, float c) noexcept {
   const float x = right ? c + 10.0f : 0.0f;
   return {sub(origin, x, y + 1.0f, 19.0f, 19.0f), sub(origin, x + 24.0f, y, c - 24.0f, 21.0f)};
+}
+
+float caption_width(ui::Context& ui, std::string_view language, std::span<const std::string_view> labels) {
+  float w = 0.0f;
+  ImFont* font = theme::font(ui, theme::FontChoice{typography::caption_font().family, typography::caption_font().points});
+  for (const std::string_view l : labels) {
+    const std::string_view t = i18n::tr(language, l);
+    if (font) w = std::max(w, font->CalcTextSizeA(typography::caption_font().points, 1e9f, 0.0f, t.data(), t.data() + t.size()).x);
+  }
+  return std::ceil(w);
 }
 
 void record_shown(ui::Context& ui, std::string_view id, ui::Rect r) {

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <thread>
 
-#include "app-ui/panels/font_menu/kinds.h"
+#include "app-ui/chrome/font_menu/kinds.h"
 
 namespace vt::app_ui::panels::font_menu {
 namespace {

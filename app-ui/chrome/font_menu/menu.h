@@ -21,8 +21,8 @@
 #include <utility>
 #include <vector>
 
-#include "app-ui/panels/font_menu/data.h"
-#include "app-ui/panels/font_menu/kinds.h"
+#include "app-ui/chrome/font_menu/data.h"
+#include "app-ui/chrome/font_menu/kinds.h"
 #include "fonts/group.h"
 #include "fonts/kind.h"
 #include "ui/response.h"

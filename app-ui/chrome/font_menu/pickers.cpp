@@ -1,6 +1,6 @@
 #include "base/json.h"
 
-#include "app-ui/panels/font_menu/pickers.h"
+#include "app-ui/chrome/font_menu/pickers.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -12,7 +12,7 @@
 #include "app-ui/kit/app_core.h"
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/kit/i18n/i18n.h"
-#include "app-ui/panels/font_menu/menu.h"
+#include "app-ui/chrome/font_menu/menu.h"
 #include "app-ui/kit/rtl/rtl.h"
 #include "app-ui/kit/rtl/shown.h"
 #include "app-ui/kit/widgets/widgets.h"

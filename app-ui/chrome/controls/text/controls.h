@@ -11,7 +11,7 @@
 #include <string_view>
 #include <tuple>
 
-#include "app-ui/panels/properties/text/composer.h"
+#include "app-ui/chrome/controls/text/composer.h"
 #include "app-ui/kit/theme/fonts.h"
 #include "app-ui/kit/widgets/num_field.h"
 #include "base/json.h"
@@ -79,6 +79,8 @@ std::optional<double> half_field(ui::Context& ui, ui::Vec2 origin, bool right, s
 /// The NumField outcome as the half field reads it.
 [[nodiscard]] std::optional<double> new_value_of(widgets::NumOutcome o) noexcept;
 
+/// The widest translated label in the caption font, rounded up.
+[[nodiscard]] float caption_width(ui::Context& ui, std::string_view language, std::span<const std::string_view> labels);
 /// Records a control at `r` for scripts under `id` while it is wholly in view, replacing an entry of
 /// the same id another panel drew this frame.
 void record_shown(ui::Context& ui, std::string_view id, ui::Rect r);

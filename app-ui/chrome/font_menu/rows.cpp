@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app-ui/panels/font_menu/menu.h"
+#include "app-ui/chrome/font_menu/menu.h"
 #include "base/translatable.h"
 
 namespace vt::app_ui::panels::font_menu {

@@ -1,4 +1,4 @@
-#include "app-ui/panels/properties/place.h"
+#include "app-ui/chrome/controls/place.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>

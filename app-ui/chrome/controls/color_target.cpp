@@ -1,9 +1,9 @@
-#include "app-ui/panels/swatches/color_target.h"
+#include "app-ui/chrome/controls/color_target.h"
 
 #include <utility>
 
 #include "app-ui/kit/app_core.h"
-#include "app-ui/panels/properties/host.h"
+#include "app-ui/chrome/controls/selection.h"
 #include "color/swatch.h"
 #include "doc/document.h"
 #include "engine/session.h"

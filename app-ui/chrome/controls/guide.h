@@ -3,7 +3,7 @@
 // section and the control bar: its position counted from the ruler origin of its own axis, in that
 // ruler's unit. A committed position goes back to spread coordinates in one "guide.move".
 
-#include "app-ui/panels/properties/host.h"
+#include "app-ui/chrome/controls/selection.h"
 #include "doc/item_lookup.h"
 #include "doc/selection.h"
 

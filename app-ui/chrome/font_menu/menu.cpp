@@ -4,7 +4,7 @@
 
 #include "base/json.h"
 
-#include "app-ui/panels/font_menu/menu.h"
+#include "app-ui/chrome/font_menu/menu.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -17,8 +17,8 @@
 #include "app-ui/kit/app_core.h"
 #include "app-ui/kit/control/shown_fields.h"
 #include "app-ui/kit/icons/icons.h"
-#include "app-ui/panels/properties/host.h"
-#include "app-ui/panels/properties/sections.h"
+#include "app-ui/chrome/controls/selection.h"
+#include "app-ui/chrome/controls/paint.h"
 #include "app-ui/kit/rtl/rtl.h"
 #include "app-ui/kit/rtl/shown.h"
 #include "app-ui/kit/theme/tokens.h"

@@ -1,11 +1,11 @@
-#include "app-ui/panels/properties/guide.h"
+#include "app-ui/chrome/controls/guide.h"
 
 #include <cmath>
 
 #include "app-ui/kit/app_core.h"
-#include "app-ui/panels/properties/host.h"
-#include "app-ui/panels/properties/place.h"
-#include "app-ui/panels/properties/sections.h"
+#include "app-ui/chrome/controls/selection.h"
+#include "app-ui/chrome/controls/place.h"
+#include "app-ui/chrome/controls/paint.h"
 #include "app-ui/kit/widgets/num_field.h"
 #include "app-ui/kit/widgets/widgets.h"
 #include "doc/document.h"

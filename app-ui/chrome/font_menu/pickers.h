@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "app-ui/panels/font_menu/data.h"
+#include "app-ui/chrome/font_menu/data.h"
 #include "ui/toolkit.h"
 
 namespace vt::app_ui {

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "app-ui/panels/properties/sections.h"
+#include "app-ui/chrome/controls/paint.h"
 #include "app-ui/kit/rtl/rtl.h"
 #include "ui/access.h"
 #include "ui/interact.h"

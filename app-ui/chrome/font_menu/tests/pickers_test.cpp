@@ -14,8 +14,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "app-ui/panels/font_menu/menu.h"
-#include "app-ui/panels/font_menu/pickers.h"
+#include "app-ui/chrome/font_menu/menu.h"
+#include "app-ui/chrome/font_menu/pickers.h"
 #include "app-ui/tests/panel_kit.h"
 #include "engine/session.h"
 #include "fonts/names.h"

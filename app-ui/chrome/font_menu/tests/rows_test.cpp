@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app-ui/panels/font_menu/menu.h"
+#include "app-ui/chrome/font_menu/menu.h"
 
 namespace vt::app_ui::panels::font_menu {
 namespace {

@@ -1,4 +1,4 @@
-#include "app-ui/panels/font_menu/kinds.h"
+#include "app-ui/chrome/font_menu/kinds.h"
 
 #include <pthread.h>
 

@@ -1,5 +1,5 @@
-#include "app-ui/panels/font_menu/data.h"
-#include "app-ui/panels/font_menu/kinds.h"
+#include "app-ui/chrome/font_menu/data.h"
+#include "app-ui/chrome/font_menu/kinds.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,12 +1,12 @@
-#include "app-ui/panels/swatch_list.h"
+#include "app-ui/chrome/controls/swatch_list.h"
 
 #include <algorithm>
 #include <cfloat>
 
 #include "app-ui/kit/app_core.h"
 #include "app-ui/kit/icons/icons.h"
-#include "app-ui/panels/swatches/color_target.h"
-#include "app-ui/panels/swatches/draw_internal.h"
+#include "app-ui/chrome/controls/color_target.h"
+#include "app-ui/chrome/controls/swatch_draw.h"
 #include "app-ui/kit/rtl/rtl.h"
 #include "app-ui/kit/rtl/shown.h"
 #include "app-ui/kit/theme/tokens.h"

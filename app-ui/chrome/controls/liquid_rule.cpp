@@ -1,4 +1,4 @@
-#include "app-ui/panels/interactive/liquid_rule.h"
+#include "app-ui/chrome/controls/liquid_rule.h"
 
 #include "base/translatable.h"
 
