@@ -189,6 +189,8 @@ VellumtroveApp::VellumtroveApp(const engine::Registry& registry, engine::Seams e
   updates.updater = updates_ui::platform_updater(updates_ui::k_app_record, updates_ui::k_version);
   // 8. The dialogs the menus open by themselves.
   menus::openers::install(dialogs::menu_openers());
+  // 9. The dialogs the panels open.
+  panels::openers::install(dialogs::panel_openers());
 }
 
 VellumtroveApp::~VellumtroveApp() { *self = nullptr; }

@@ -206,6 +206,14 @@ class VellumtroveApp : public AppCore {
                                                           const base::json::Value& params) const override;
   void open_color_theme(const base::json::Value& fields) override;
 
+  // What the canvas asks of the command surfaces.
+  [[nodiscard]] std::optional<std::string_view> default_ui_shortcut(std::string_view id) const override;
+
+  // What the panel docking asks of the main window.
+  void forward_shortcuts(ui::Context& ctx, std::vector<ui::InputEvent> events, ui::Modifiers modifiers) override;
+  [[nodiscard]] bool title_bar_holds_app_bar() const override { return app_bar_in_title_bar; }
+  [[nodiscard]] std::uint64_t workspace_switch_count() const override { return workspace_switches; }
+
   // [SECTION] Views
   /// The active document's view key in the active pane (its view id, top bit inverted for the
   /// second pane); none without a document.
@@ -225,7 +233,7 @@ class VellumtroveApp : public AppCore {
   /// Lays out the centre of the main window: the start screen without a document; otherwise the
   /// document tabs (not in presentation) above one canvas pane, or two side by side while split
   /// view is on and the area can be split. Leaves the requested pane active.
-  void canvas_area(ui::Area& area, bool presentation);
+  void canvas_area(ui::Area& area, bool presentation) override;
   /// The second window's central area: pane 1, its view copied from pane 0 on first use; a press
   /// in the window (`pressed`) makes pane 1 the requested pane.
   void second_window_area(ui::Area& area, bool pressed);
@@ -317,7 +325,7 @@ class VellumtroveApp : public AppCore {
   void open_delivered(ImportedFile file);
   /// A dropped file by content and extension: swatches, a document, or a placing at the drop.
   std::expected<base::json::Value, std::string> open_dropped_at(const std::string& path, std::optional<ui::Vec2> at);
-  void open_dropped_files(const std::vector<ui::DroppedFile>& files, std::optional<ui::Vec2> at);
+  void open_dropped_files(const std::vector<ui::DroppedFile>& files, std::optional<ui::Vec2> at) override;
   void open_documents_later(const std::vector<std::string>& paths);
   /// Sends the queued window commands now.
   void flush_window_commands(ui::Context& ctx);
