@@ -34,6 +34,7 @@
 #include "app-ui/app/menus_seams.h"
 #include "app-ui/commands/menus/keys.h"
 #include "app-ui/panels/docking/layouts.h"
+#include "app-ui/app/docking_seams.h"
 #include "app-ui/panels/docking/show.h"
 #include "app-ui/panels/every_body.h"
 #include "app-ui/panels/properties/host.h"

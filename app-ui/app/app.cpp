@@ -8,6 +8,7 @@
 
 #include "app-ui/canvas/view.h"
 #include "app-ui/kit/clock.h"
+#include "app-ui/app/canvas_seams.h"
 #include "app-ui/app/control/handle.h"
 #include "app-ui/dialogs/bodies.h"
 #include "app-ui/dialogs/info_theme_font.h"
@@ -164,7 +165,7 @@ AppSeams default_app_seams() {
 
 VellumtroveApp::VellumtroveApp(const engine::Registry& registry, engine::Seams engine_seams, Services services_in,
                                AppSeams seams_in)
-    : AppCore(registry, std::move(engine_seams), confine(std::move(services_in))), seams(std::move(seams_in)) {
+    : CanvasCore(registry, std::move(engine_seams), confine(std::move(services_in))), seams(std::move(seams_in)) {
   // A keystroke is shown before the work after it (the primary story's reflow check composes the
   // whole story); `logic` finishes that work on the next idle frame.
   session.defer_after_edit = true;
@@ -189,9 +190,16 @@ VellumtroveApp::VellumtroveApp(const engine::Registry& registry, engine::Seams e
   updates.updater = updates_ui::platform_updater(updates_ui::k_app_record, updates_ui::k_version);
   // 8. The dialogs the menus open by themselves.
   menus::openers::install(dialogs::menu_openers());
+  // 9. The dialogs the panels open.
+  panels::openers::install(dialogs::panel_openers());
 }
 
 VellumtroveApp::~VellumtroveApp() { *self = nullptr; }
+
+const PageHistory* VellumtroveApp::find_history(std::uint64_t key) const {
+  const auto it = page_histories.find(key);
+  return it == page_histories.end() ? nullptr : &it->second;
+}
 
 bool VellumtroveApp::shortcut_recording() const { return shortcuts_dialog && shortcuts_dialog->recording(); }
 

@@ -87,8 +87,6 @@ struct InputContext {
   friend bool operator==(const InputContext&, const InputContext&) = default;
 };
 
-/// The viewport of the second document window, as the input-method bookkeeping names it.
-inline constexpr std::string_view k_second_window_viewport = "vellumtrove_second_window";
 /// The second window's first inner size, in points.
 inline constexpr ui::Vec2 k_second_window_size{960.0f, 720.0f};
 /// Split view: side by side at this share of the width, with a divider this many points wide.
@@ -121,7 +119,7 @@ struct PresentationSnapshot {
   std::optional<PageHistory> history;
 };
 
-class VellumtroveApp : public AppCore {
+class VellumtroveApp : public canvas::CanvasCore {
  public:
   /// The object with a new session on `registry` (which must outlive it) and the host services;
   /// the shell sets the session's recovery folder and reads ui.json into `state` afterwards.
@@ -206,6 +204,29 @@ class VellumtroveApp : public AppCore {
                                                           const base::json::Value& params) const override;
   void open_color_theme(const base::json::Value& fields) override;
 
+  // What the canvas asks of the command surfaces.
+  [[nodiscard]] std::optional<std::string_view> default_ui_shortcut(std::string_view id) const override;
+
+  // What the panel docking asks of the main window.
+  void forward_shortcuts(ui::Context& ctx, std::vector<ui::InputEvent> events, ui::Modifiers modifiers) override;
+  [[nodiscard]] bool title_bar_holds_app_bar() const override { return app_bar_in_title_bar; }
+  [[nodiscard]] std::uint64_t workspace_switch_count() const override { return workspace_switches; }
+
+  // The canvas's records (canvas/core.h).
+  [[nodiscard]] CanvasCache& pictures() override { return canvas_cache; }
+  [[nodiscard]] const CanvasCache& pictures() const override { return canvas_cache; }
+  [[nodiscard]] PageHistory& history_of(std::uint64_t key) override { return page_histories[key]; }
+  [[nodiscard]] const PageHistory* find_history(std::uint64_t key) const override;
+  [[nodiscard]] PowerZoom& spring_zoom() override { return power_zoom; }
+  [[nodiscard]] const PowerZoom& spring_zoom() const override { return power_zoom; }
+  [[nodiscard]] const SeparationsSetting& separations_setting() const override { return separations; }
+  [[nodiscard]] const ui::Repainter* repaint_context() const override { return context ? &*context : nullptr; }
+  [[nodiscard]] ImeTracker& ime_records() override { return ime_tracker; }
+  void discard_ime() override { discard_ime_text = true; }
+  [[nodiscard]] std::array<bool, 2>& canvas_ime_carets() override { return canvas_ime_flags; }
+  [[nodiscard]] bool second_window_shown() const override { return second_window; }
+  [[nodiscard]] std::uint8_t requested_canvas_pane() const override { return requested_pane; }
+
   // [SECTION] Views
   /// The active document's view key in the active pane (its view id, top bit inverted for the
   /// second pane); none without a document.
@@ -225,7 +246,7 @@ class VellumtroveApp : public AppCore {
   /// Lays out the centre of the main window: the start screen without a document; otherwise the
   /// document tabs (not in presentation) above one canvas pane, or two side by side while split
   /// view is on and the area can be split. Leaves the requested pane active.
-  void canvas_area(ui::Area& area, bool presentation);
+  void canvas_area(ui::Area& area, bool presentation) override;
   /// The second window's central area: pane 1, its view copied from pane 0 on first use; a press
   /// in the window (`pressed`) makes pane 1 the requested pane.
   void second_window_area(ui::Area& area, bool pressed);
@@ -317,7 +338,7 @@ class VellumtroveApp : public AppCore {
   void open_delivered(ImportedFile file);
   /// A dropped file by content and extension: swatches, a document, or a placing at the drop.
   std::expected<base::json::Value, std::string> open_dropped_at(const std::string& path, std::optional<ui::Vec2> at);
-  void open_dropped_files(const std::vector<ui::DroppedFile>& files, std::optional<ui::Vec2> at);
+  void open_dropped_files(const std::vector<ui::DroppedFile>& files, std::optional<ui::Vec2> at) override;
   void open_documents_later(const std::vector<std::string>& paths);
   void flush_window_commands(ui::Context& ctx) override;
   [[nodiscard]] std::optional<std::string> tool_shortcut_label(std::string_view tool) const override;

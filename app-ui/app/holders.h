@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "app-ui/kit/native_dialogs.h"
+#include "app-ui/canvas/core.h"
+#include "app-ui/canvas/ime_tracker.h"
 #include "app-ui/canvas/page_history.h"
 #include "app-ui/canvas/render.h"
 #include "app-ui/kit/services.h"
@@ -55,12 +57,6 @@ using ImportedFile = DeliveredFile;
 using Dialogs = native::Dialogs;
 /// The back and forward page history of a view.
 using PageHistory = canvas::PageHistory;
-/// The spring-loaded zoom's state: the zoom it returns to and the canvas point it returns about.
-struct PowerZoom {
-  bool active = false;
-  double zoom = 1.0;
-  std::array<double, 2> anchor{};
-};
 /// Screenshot admission: requests outstanding at once, the bytes of one image and of all of them.
 inline constexpr std::size_t k_max_screenshots = 4;
 inline constexpr std::uint64_t k_screenshot_image_limit = 134'217'728;
@@ -105,50 +101,6 @@ struct QuitState {
 using Keymap = keymap::Keymap;
 using Dispatcher = keymap::Dispatcher;
 using CommandRef = keymap::CommandRef;
-/// The canvas's input-method bookkeeping (canvas/ime.h): the window's context tracker and the
-/// viewports it holds a context for, and the running composition. Interface state, never saved.
-struct ImeTracker {
-  /// A delete-surrounding not yet carried out: counts before and after the caret, in bytes or in
-  /// characters.
-  struct PendingDelete {
-    std::uint64_t before = 0;
-    std::uint64_t after = 0;
-    bool bytes = false;
-    friend bool operator==(const PendingDelete&, const PendingDelete&) = default;
-  };
-  /// The text context a composition started in: its id and its second document-state value; a
-  /// zero id for none.
-  struct Stamp {
-    ui::MemoryId id;
-    std::uint64_t state = 0;
-    friend bool operator==(const Stamp&, const Stamp&) = default;
-  };
-  /// The canvas caret of one viewport this frame; no rectangle: no caret.
-  struct Caret {
-    std::string viewport;
-    std::uint8_t pane = 0;
-    std::optional<ui::Rect> rect;
-  };
-
-  /// The toolkit's tracker; tests put a fake in.
-  std::shared_ptr<ui::ime::ContextTracker> tracker = std::make_shared<ui::ime::ContextTracker>();
-  std::vector<std::string> open;
-  /// The marked text of the running composition.
-  std::optional<std::string> marked;
-  Stamp stamp;
-  std::optional<PendingDelete> pending;
-  /// A composition was abandoned: the next observation asks the platform to reset.
-  bool abandoned = false;
-  /// Unset outside the frame between the canvas pass and the observation.
-  std::optional<Caret> caret;
-  /// The viewport of the last canvas pass: where edits are reported.
-  std::string viewport = std::string(ui::k_main_viewport);
-  /// Frames counted by their first passes, and the pass number of the last one counted.
-  std::uint64_t frames = 0;
-  std::optional<std::uint64_t> counted_pass;
-  /// Forgets the viewport's composition.
-  void end(std::string_view viewport);
-};
 /// The tool cursor images (interface look).
 struct Images {};
 
@@ -159,16 +111,6 @@ struct PendingDrop {
   std::optional<std::uint64_t> document;
   std::optional<std::string> dialog;
   std::optional<std::string> focused_tab;
-};
-
-/// What the separations preview shows: nothing (off), or all inks or one plate by ink name, with
-/// an optional ink limit in percent. Not saved.
-struct SeparationsSetting {
-  bool on = false;
-  /// None: all inks.
-  std::optional<std::string> plate;
-  std::optional<float> ink_limit;
-  friend bool operator==(const SeparationsSetting&, const SeparationsSetting&) = default;
 };
 
 /// The separation sheet the preview shows for the current spread: its spread index, resolution and

@@ -182,11 +182,6 @@ bool VellumtroveApp::take_ime_discard() { return std::exchange(discard_ime_text,
 
 void VellumtroveApp::end_second_ime_viewport() { ime_tracker.end(k_second_window_viewport); }
 
-void ImeTracker::end(std::string_view viewport) {
-  std::erase_if(open, [&](const std::string& v) { return v == viewport; });
-  if (tracker) tracker->forget(viewport);
-}
-
 void VellumtroveApp::sync_keymap() {
   if (!shortcuts_dialog) keys::store_in_set(state, &keymap_sync);
   if (keymap.platform() != keys::platform()) {

@@ -4,7 +4,9 @@
 #include "app-ui/canvas/render.h"
 #include "app-ui/canvas/view.h"
 #include "app-ui/commands/keys/keys.h"
+#include "app-ui/commands/menus/keys.h"
 #include "app-ui/commands/menus/state.h"
+#include "app-ui/commands/menus/ui_commands.h"
 #include "app-ui/dialogs/dialog.h"
 #include "app-ui/dialogs/shortcuts/host.h"
 
@@ -76,6 +78,15 @@ std::shared_ptr<compose::cache::Cache> VellumtroveApp::composition_cache() {
 
 std::optional<std::string> VellumtroveApp::shortcut_of(std::string_view command) const {
   return keys::shortcut(keymap, keys::CommandRef(std::string(command)));
+}
+
+void VellumtroveApp::forward_shortcuts(ui::Context& ctx, std::vector<ui::InputEvent> events, ui::Modifiers modifiers) {
+  menus::keys::forwarded_shortcuts(*this, ctx, std::move(events), modifiers);
+}
+
+std::optional<std::string_view> VellumtroveApp::default_ui_shortcut(std::string_view id) const {
+  const auto declared = menus::ui_commands::ui_label(id);
+  return declared ? declared->shortcut : std::nullopt;
 }
 
 bool VellumtroveApp::menu_enabled(std::string_view id) const { return menus::entry_state::menu_enabled(*this, id); }

@@ -37,6 +37,7 @@
 #include "app-ui/canvas/render_worker.h"
 #include "app-ui/canvas/transform.h"
 #include "app-ui/panels/dock/bodies.h"
+#include "app-ui/app/docking_seams.h"
 #include "app-ui/panels/docking/show.h"
 #include "compose/bench/book.h"
 #include "doc/new_document.h"

@@ -19,6 +19,7 @@
 #include "app-ui/app/app.h"
 #include "app-ui/bench/headless_frame.h"
 #include "app-ui/panels/dock/bodies.h"
+#include "app-ui/app/docking_seams.h"
 #include "app-ui/panels/docking/show.h"
 #include "engine/command.h"
 #include "update/updater.h"

@@ -27,6 +27,7 @@
 #include "app-ui/dialogs/frame.h"
 #include "app-ui/dialogs/open.h"
 #include "app-ui/panels/dock/bodies.h"
+#include "app-ui/app/docking_seams.h"
 #include "app-ui/panels/docking/show.h"
 #include "app-ui/kit/theme/fonts.h"
 #include "engine/families.h"

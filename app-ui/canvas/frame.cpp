@@ -501,7 +501,10 @@ void connect(AppSeams& seams) {
   l.tool_overlays = [](const Paint& p) {
     tool_overlays::draw_tool_overlays(p.app, p.ctx, p.painter, p.xf, p.document, p.layout);
   };
-  ime::connect(seams);
+  l.ime_event = [](const Gesture& g, const ui::event::Ime& e) { ime::ime_event(g.app, g.ctx, e, g.app.view_info()); };
+  l.finish_pending_ime_delete = [](const Gesture& g) { ime::finish_pending_ime_delete(g.app, g.ctx); };
+  l.ime_canvas_pass = [](const Paint& p) { ime::ime_canvas_pass(p.app, p.ctx, p.xf, p.pane); };
+  seams.ime_observe = [](VellumtroveApp& app, ui::Area& area) { ime::ime_observe(app, area.context); };
   l.shown_area = [](const Paint& p, std::size_t slot) -> std::optional<ui::Rect> {
     if (slot >= p.layout.slots.size()) return std::nullopt;
     return page_decor::shown_area(p.app, p.document, p.xf, p.layout.slots[slot]);

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/canvas/core.h"
 #include "app-ui/canvas/page_decor.h"
 #include "app-ui/canvas/rulers.h"
 #include "app-ui/canvas/tool_overlays.h"
@@ -399,7 +399,7 @@ bool over_item(const AppCore& app, const Xf& xf, float x, float y) {
   return ctx && tools::hit(*ctx, xf.to_canvas(x, y)).has_value();
 }
 
-void draw_guides_layer(VellumtroveApp& app, ui::Context& ctx, ui::Painter& painter, const Xf& xf,
+void draw_guides_layer(CanvasCore& app, ui::Context& ctx, ui::Painter& painter, const Xf& xf,
                        const doc::Document& document, const engine::CanvasLayout& layout,
                        const ui::Rect& canvas, const theme::Tokens& tokens) {
   const std::uint8_t pane = app.active_pane;

@@ -34,7 +34,9 @@ struct SpreadSlot;
 }
 namespace vt::app_ui {
 class AppCore;
-class VellumtroveApp;
+}
+namespace vt::app_ui::canvas {
+class CanvasCore;
 }
 namespace vt::app_ui::theme {
 struct Tokens;
@@ -140,7 +142,7 @@ bool guide_drag(AppCore& app, ui::Context& ctx, const input::Response& response,
 
 /// The guides layer: the page decorations with the guides in motion, then the drag's preview (a new
 /// guide's line, the snap marks and the readout).
-void draw_guides_layer(VellumtroveApp& app, ui::Context& ctx, ui::Painter& painter, const Xf& xf,
+void draw_guides_layer(CanvasCore& app, ui::Context& ctx, ui::Painter& painter, const Xf& xf,
                        const doc::Document& document, const engine::CanvasLayout& layout,
                        const ui::Rect& canvas, const theme::Tokens& tokens);
 

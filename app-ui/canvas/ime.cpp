@@ -5,8 +5,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "app-ui/app/app.h"
-#include "app-ui/app/seams.h"
+#include "app-ui/canvas/core.h"
 #include "app-ui/canvas/frame.h"
 #include "app-ui/canvas/input.h"
 #include "base/numeric.h"
@@ -23,7 +22,7 @@ using ui::ime::Surrounding;
 /// How far the caret rectangle reaches past the caret on every side, in points.
 constexpr float k_caret_margin = 1.0f;
 
-ImeTracker& state(VellumtroveApp& app) { return app.ime_tracker; }
+ImeTracker& state(CanvasCore& app) { return app.ime_records(); }
 
 bool matches(const Stamp& stamp, const engine::ImeTextContext& context) { return context_stamp(context) == stamp; }
 
@@ -37,7 +36,7 @@ std::optional<Surrounding> shown(const engine::ImeTextContext& c) {
 }
 
 /// The window's frames, counted at the first pass of each.
-std::uint64_t frame_number(VellumtroveApp& app, ui::Context& ctx) {
+std::uint64_t frame_number(CanvasCore& app, ui::Context& ctx) {
   ImeTracker& t = state(app);
   const std::uint64_t pass = ui::pass_number(ctx, t.viewport);
   if (ctx.pass_index() == 0 && t.counted_pass != pass) {
@@ -47,24 +46,24 @@ std::uint64_t frame_number(VellumtroveApp& app, ui::Context& ctx) {
   return t.frames;
 }
 
-void drop_marked(ImeTracker& t, VellumtroveApp& app) {
-  if (t.marked) app.discard_ime_text = true;
+void drop_marked(ImeTracker& t, CanvasCore& app) {
+  if (t.marked) app.discard_ime();
   t.marked.reset();
   t.stamp = {};
 }
 
-void abandon(VellumtroveApp& app) {
+void abandon(CanvasCore& app) {
   ImeTracker& t = state(app);
   t.marked.reset();
   t.stamp = {};
   t.pending.reset();
-  app.discard_ime_text = true;
+  app.discard_ime();
   t.abandoned = true;
 }
 
 /// False when the composition must be abandoned: it was already, the tool stopped composing under
 /// its marked text, or the text context is another than the one it started in.
-bool context_holds(VellumtroveApp& app) {
+bool context_holds(CanvasCore& app) {
   const ImeTracker& t = state(app);
   if (t.abandoned) return false;
   if (t.marked && !app.session.tool_composing()) return false;
@@ -82,8 +81,8 @@ std::string_view view_of(const Surrounding& s, std::uint64_t from, std::uint64_t
   return std::string_view(s.text).substr(static_cast<std::size_t>(from - s.offset), static_cast<std::size_t>(to - from));
 }
 
-std::string_view viewport_of(const VellumtroveApp& app, std::uint8_t pane) {
-  return pane == 1 && app.second_window ? k_second_window_viewport : ui::k_main_viewport;
+std::string_view viewport_of(const CanvasCore& app, std::uint8_t pane) {
+  return pane == 1 && app.second_window_shown() ? k_second_window_viewport : ui::k_main_viewport;
 }
 
 }  // namespace
@@ -118,7 +117,7 @@ engine::PreeditRange preedit_chars(std::string_view text,
 
 // [SECTION] Events
 
-void ime_event(VellumtroveApp& app, ui::Context& ctx, const ui::event::Ime& event, const engine::ViewInfo& view) {
+void ime_event(CanvasCore& app, ui::Context& ctx, const ui::event::Ime& event, const engine::ViewInfo& view) {
   using Phase = ui::event::Ime::Phase;
   ImeTracker& t = state(app);
   switch (event.phase) {
@@ -169,7 +168,7 @@ void ime_event(VellumtroveApp& app, ui::Context& ctx, const ui::event::Ime& even
   app.after_engine();
 }
 
-std::optional<std::string> ime_commit(VellumtroveApp& app, ui::Context& ctx, std::string_view text,
+std::optional<std::string> ime_commit(CanvasCore& app, ui::Context& ctx, std::string_view text,
                                       const engine::ViewInfo& view) {
   ImeTracker& t = state(app);
   const std::optional<PendingDelete> pending = std::exchange(t.pending, std::nullopt);
@@ -185,7 +184,7 @@ std::optional<std::string> ime_commit(VellumtroveApp& app, ui::Context& ctx, std
   return std::nullopt;
 }
 
-void finish_pending_ime_delete(VellumtroveApp& app, ui::Context& ctx) {
+void finish_pending_ime_delete(CanvasCore& app, ui::Context& ctx) {
   ImeTracker& t = state(app);
   const std::optional<PendingDelete> pending = std::exchange(t.pending, std::nullopt);
   if (!pending) return;
@@ -205,7 +204,7 @@ void finish_pending_ime_delete(VellumtroveApp& app, ui::Context& ctx) {
   app.after_engine();
 }
 
-void keep_marked_text(VellumtroveApp& app) {
+void keep_marked_text(CanvasCore& app) {
   drop_marked(state(app), app);
   if (!app.session.tool_composing()) return;
   if (engine::Outcome r = app.session.end_composition(); !r) app.status(r.error().text());
@@ -286,7 +285,7 @@ bool ime_change_is_exact(const BeforeImage& before, const engine::ImeTextContext
   return ime_compare_kept(before.text, after_text, start, end, inserted);
 }
 
-void note_ime_change(VellumtroveApp& app, ui::Context& ctx, const std::optional<BeforeImage>& before,
+void note_ime_change(CanvasCore& app, ui::Context& ctx, const std::optional<BeforeImage>& before,
                      const std::optional<engine::ImeMutation>& mutation, const std::optional<PendingDelete>& pending) {
   if (!before) return;
   ImeTracker& t = state(app);
@@ -312,7 +311,7 @@ void note_ime_change(VellumtroveApp& app, ui::Context& ctx, const std::optional<
 
 // [SECTION] The frame
 
-void ime_canvas_pass(VellumtroveApp& app, ui::Context& ctx, const Xf& xf, std::uint8_t pane) {
+void ime_canvas_pass(CanvasCore& app, ui::Context& ctx, const Xf& xf, std::uint8_t pane) {
   if (!input::keyboard_pane(app)) return;
   ImeTracker& t = state(app);
   ImeTracker::Caret caret{std::string(viewport_of(app, pane)), pane, std::nullopt};
@@ -325,12 +324,12 @@ void ime_canvas_pass(VellumtroveApp& app, ui::Context& ctx, const Xf& xf, std::u
                             {std::fmax(a.x, b.x) + k_caret_margin, std::fmax(a.y, b.y) + k_caret_margin}};
     }
   }
-  if (pane < app.canvas_ime_flags.size()) app.canvas_ime_flags[pane] = caret.rect.has_value();
+  if (pane < app.canvas_ime_carets().size()) app.canvas_ime_carets()[pane] = caret.rect.has_value();
   t.viewport = caret.viewport;
   t.caret = std::move(caret);
 }
 
-void ime_observe(VellumtroveApp& app, ui::Context& ctx) {
+void ime_observe(CanvasCore& app, ui::Context& ctx) {
   ImeTracker& t = state(app);
   if (!t.caret) return;
   const ImeTracker::Caret caret = *std::exchange(t.caret, std::nullopt);
@@ -355,10 +354,10 @@ void ime_observe(VellumtroveApp& app, ui::Context& ctx) {
   if (reset) {
     t.marked.reset();
     t.stamp = {};
-    app.discard_ime_text = true;
+    app.discard_ime();
   }
   t.abandoned = false;
-  if (caret.pane < app.canvas_ime_flags.size()) app.canvas_ime_flags[caret.pane] = true;
+  if (caret.pane < app.canvas_ime_carets().size()) app.canvas_ime_carets()[caret.pane] = true;
   // 3.
   std::optional<ui::ime::Observed> now;
   if (std::optional<engine::ImeTextContext> context = context_now(app)) {
@@ -378,12 +377,5 @@ void ime_observe(VellumtroveApp& app, ui::Context& ctx) {
   ui::ime::set_output(ctx, caret.viewport, std::move(out));
 }
 
-void connect(AppSeams& seams) {
-  AppSeams::CanvasLayers& l = seams.canvas;
-  l.ime_event = [](const Gesture& g, const ui::event::Ime& e) { ime_event(g.app, g.ctx, e, g.app.view_info()); };
-  l.finish_pending_ime_delete = [](const Gesture& g) { finish_pending_ime_delete(g.app, g.ctx); };
-  l.ime_canvas_pass = [](const Paint& p) { ime_canvas_pass(p.app, p.ctx, p.xf, p.pane); };
-  seams.ime_observe = [](VellumtroveApp& app, ui::Area& area) { ime_observe(app, area.context); };
-}
 
 }  // namespace vt::app_ui::canvas::ime

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "app-ui/app/holders.h"
+#include "app-ui/canvas/ime_tracker.h"
 #include "app-ui/canvas/transform.h"
 #include "engine/tool.h"
 #include "engine/tooling.h"
@@ -25,9 +25,10 @@
 
 namespace vt::app_ui {
 class AppCore;
-class VellumtroveApp;
-struct AppSeams;
 }  // namespace vt::app_ui
+namespace vt::app_ui::canvas {
+class CanvasCore;
+}
 
 namespace vt::app_ui::canvas::ime {
 
@@ -52,18 +53,18 @@ struct BeforeImage {
                                                  const std::optional<std::pair<std::uint32_t, std::uint32_t>>& bytes);
 
 /// One input-method event, then the engine's queued interface requests.
-void ime_event(VellumtroveApp& app, ui::Context& ctx, const ui::event::Ime& event, const engine::ViewInfo& view);
+void ime_event(CanvasCore& app, ui::Context& ctx, const ui::event::Ime& event, const engine::ViewInfo& view);
 /// Commits text, with the pending delete when there is one; the engine's error text on failure.
-[[nodiscard]] std::optional<std::string> ime_commit(VellumtroveApp& app, ui::Context& ctx, std::string_view text,
+[[nodiscard]] std::optional<std::string> ime_commit(CanvasCore& app, ui::Context& ctx, std::string_view text,
                                                     const engine::ViewInfo& view);
 /// Ends the composition keeping its marked text in the story as typed.
-void keep_marked_text(VellumtroveApp& app);
+void keep_marked_text(CanvasCore& app);
 /// Carries out a delete-surrounding no commit took up this frame.
-void finish_pending_ime_delete(VellumtroveApp& app, ui::Context& ctx);
+void finish_pending_ime_delete(CanvasCore& app, ui::Context& ctx);
 /// None without a text context.
 [[nodiscard]] std::optional<BeforeImage> capture_ime_before(const AppCore& app);
 /// Tells the context tracker whether the edit since `before` was exactly the input method's own.
-void note_ime_change(VellumtroveApp& app, ui::Context& ctx, const std::optional<BeforeImage>& before,
+void note_ime_change(CanvasCore& app, ui::Context& ctx, const std::optional<BeforeImage>& before,
                      const std::optional<engine::ImeMutation>& mutation, const std::optional<PendingDelete>& pending);
 /// The engine's mutation turned `before` into `after` (shown as `after_text`) and nothing else:
 /// the replaced range, the lengths, the new selection and the untouched text all agree.
@@ -76,12 +77,9 @@ void note_ime_change(VellumtroveApp& app, ui::Context& ctx, const std::optional<
                                     std::uint64_t start, std::uint64_t end, std::uint64_t inserted);
 
 /// After the canvas of `pane` is drawn: records its caret rectangle for the input method.
-void ime_canvas_pass(VellumtroveApp& app, ui::Context& ctx, const Xf& xf, std::uint8_t pane);
+void ime_canvas_pass(CanvasCore& app, ui::Context& ctx, const Xf& xf, std::uint8_t pane);
 /// At the end of the frame: ends a composition the canvas lost, resets an abandoned one, and gives
 /// the platform its output through the context tracker.
-void ime_observe(VellumtroveApp& app, ui::Context& ctx);
-
-/// Fills the input-method seams of the canvas and the main-window frame.
-void connect(AppSeams& seams);
+void ime_observe(CanvasCore& app, ui::Context& ctx);
 
 }  // namespace vt::app_ui::canvas::ime

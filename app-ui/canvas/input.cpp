@@ -487,7 +487,7 @@ bool context_menu_open(ui::Context& ctx) {
 
 bool modal_open(const AppCore& app) { return app.dialog.has_value() || app.state.palette.has_value(); }
 
-bool keyboard_pane(const VellumtroveApp& app) { return app.active_pane == app.requested_pane; }
+bool keyboard_pane(const CanvasCore& app) { return app.active_pane == app.requested_canvas_pane(); }
 
 std::optional<engine::ToolKey> tool_key_code(std::string_view key) noexcept {
   using K = engine::ToolKey;

@@ -26,6 +26,9 @@ namespace vt::app_ui {
 class AppCore;
 class VellumtroveApp;
 }
+namespace vt::app_ui::canvas {
+class CanvasCore;
+}
 namespace vt::app_ui::theme {
 struct Tokens;
 }
@@ -178,7 +181,7 @@ void context_menu(VellumtroveApp& app, ui::Context& ctx, const Response& respons
 /// A dialog of the dialog host is open.
 [[nodiscard]] bool modal_open(const AppCore& app);
 /// The pane being drawn owns the keyboard.
-[[nodiscard]] bool keyboard_pane(const VellumtroveApp& app);
+[[nodiscard]] bool keyboard_pane(const CanvasCore& app);
 
 /// Enter 0, Escape 1, Backspace 2, Delete 3, Up 4, Down 5, Left 6, Right 7, Home 8, End 9, Tab 10;
 /// none for any other key.

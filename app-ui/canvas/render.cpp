@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/canvas/core.h"
 #include "app-ui/canvas/render_worker.h"
 #include "app-ui/kit/widgets/textures.h"
 #include "base/log.h"
@@ -109,7 +109,7 @@ std::vector<Placed> placements(const engine::CanvasLayout& layout) {
 }
 
 /// The job for a region; none without an active document.
-std::optional<Job> job_for(VellumtroveApp& app, const engine::CanvasLayout& layout, bool preview, float ppp,
+std::optional<Job> job_for(CanvasCore& app, const engine::CanvasLayout& layout, bool preview, float ppp,
                            const TextureState& region) {
   const engine::DocState* active = app.session.active();
   if (!active) return std::nullopt;
@@ -148,8 +148,8 @@ void shown_now(CanvasCache& c, const TextureState& state, base::Shared<doc::Docu
 }
 
 /// 5. Collects the worker's newest result: the one in flight is uploaded, any other is stale.
-void collect(VellumtroveApp& app, ui::TextureStore& store) {
-  CanvasCache& c = app.canvas_cache;
+void collect(CanvasCore& app, ui::TextureStore& store) {
+  CanvasCache& c = app.pictures();
   std::optional<render_worker::Done> done = c.worker->poll();
   if (!done || done->id != c.pending_id) return;
   const TextureState state = *c.pending;
@@ -167,9 +167,9 @@ void collect(VellumtroveApp& app, ui::TextureStore& store) {
 }
 
 /// 10.
-void full_render(VellumtroveApp& app, ui::TextureStore& store, const engine::CanvasLayout& layout, bool preview,
+void full_render(CanvasCore& app, ui::TextureStore& store, const engine::CanvasLayout& layout, bool preview,
                  float ppp, const TextureState& region) {
-  CanvasCache& c = app.canvas_cache;
+  CanvasCache& c = app.pictures();
   const double t0 = app.now_ms();
   std::optional<Job> job = job_for(app, layout, preview, ppp, region);
   if (!job) return;
@@ -187,9 +187,9 @@ void full_render(VellumtroveApp& app, ui::TextureStore& store, const engine::Can
 }
 
 /// 11.
-void submit(VellumtroveApp& app, const engine::CanvasLayout& layout, bool preview, float ppp,
+void submit(CanvasCore& app, const engine::CanvasLayout& layout, bool preview, float ppp,
             const Xf& xf, const ui::Rect& canvas, const TextureState& region) {
-  CanvasCache& c = app.canvas_cache;
+  CanvasCache& c = app.pictures();
   if (c.pending && same_key(*c.pending, region) && same_scale(*c.pending, region) && covers(*c.pending, xf, canvas, 0.0))
     return;
   std::optional<Job> job = job_for(app, layout, preview, ppp, region);
@@ -215,9 +215,9 @@ void adopt(CanvasCache& c, const TextureState& now, const base::Shared<doc::Docu
 }
 
 /// The partial update after an edit; false sends the caller to a full render.
-bool patch(VellumtroveApp& app, const engine::CanvasLayout& layout, bool preview, float ppp,
+bool patch(CanvasCore& app, const engine::CanvasLayout& layout, bool preview, float ppp,
            const TextureState& now) {
-  CanvasCache& c = app.canvas_cache;
+  CanvasCache& c = app.pictures();
   const engine::DocState& active = *app.session.active();
   const TextureState& s = *c.shown;
   if (s.document_uid != now.document_uid || s.preview != now.preview || s.parents != now.parents || s.ppp != ppp ||
@@ -291,11 +291,11 @@ vt::render::DisplayQuality quality_of(std::uint8_t q) {
 
 // [SECTION] The texture holder and the cache
 
-std::shared_ptr<compose::cache::Cache> composition_cache(VellumtroveApp& app) {
+std::shared_ptr<compose::cache::Cache> composition_cache(CanvasCore& app) {
   if (app.session.cache)
     if (compose::cache::Cache* shared = engine::composer_cache(*app.session.cache))
       return std::shared_ptr<compose::cache::Cache>(app.session.cache, shared);
-  std::shared_ptr<compose::cache::Cache>& own = app.canvas_cache.own_cache;
+  std::shared_ptr<compose::cache::Cache>& own = app.pictures().own_cache;
   if (!own) own = std::make_shared<compose::cache::Cache>(compose::cache_seams());
   return own;
 }
@@ -383,8 +383,8 @@ RenderOptions screen_options(const AppCore& app, const engine::CanvasLayout& lay
 
 // [SECTION] Upload
 
-bool upload(VellumtroveApp& app, ui::TextureStore& store, Rendered image, bool proofed) {
-  CanvasCache& c = app.canvas_cache;
+bool upload(CanvasCore& app, ui::TextureStore& store, Rendered image, bool proofed) {
+  CanvasCache& c = app.pictures();
   if (app.state.proof_colors && !proofed) vt::render::proof_view(image.pixels, app.state.proof_setup);
   ui::Image fitted = widgets::fit_texture(ui::Image{image.width, image.height, std::move(image.pixels)}, store.max_side());
   const std::uint32_t w = fitted.width, h = fitted.height;
@@ -411,9 +411,9 @@ bool upload(VellumtroveApp& app, ui::TextureStore& store, Rendered image, bool p
 
 // [SECTION] The frame's step
 
-void render_texture(VellumtroveApp& app, ui::Context& ctx, ui::TextureStore& store, const ui::Rect& canvas,
+void render_texture(CanvasCore& app, ui::Context& ctx, ui::TextureStore& store, const ui::Rect& canvas,
                     const Xf& xf, const engine::CanvasLayout& layout, bool preview) {
-  CanvasCache& c = app.canvas_cache;
+  CanvasCache& c = app.pictures();
   // 1.
   const DisplaySettings settings = display_settings(app);
   if (!c.settings || *c.settings != settings) {

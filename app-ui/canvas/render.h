@@ -45,7 +45,9 @@ struct Rendered;
 }  // namespace vt::render
 namespace vt::app_ui {
 class AppCore;
-class VellumtroveApp;
+}
+namespace vt::app_ui::canvas {
+class CanvasCore;
 }
 namespace vt::app_ui::render_worker {
 class Renderer;
@@ -153,12 +155,12 @@ struct CanvasCache {
 
 /// Brings the texture up to date for this frame; nothing without an active document. `preview`
 /// is true in every screen mode but normal. `store` holds the texture.
-void render_texture(VellumtroveApp& app, ui::Context& ctx, ui::TextureStore& store, const ui::Rect& canvas,
+void render_texture(CanvasCore& app, ui::Context& ctx, ui::TextureStore& store, const ui::Rect& canvas,
                     const Xf& xf, const engine::CanvasLayout& layout, bool preview);
 
 /// The session's composition cache, or the pane's own stand-in when the session has no composer:
 /// what the workers read beside the document.
-[[nodiscard]] std::shared_ptr<compose::cache::Cache> composition_cache(VellumtroveApp& app);
+[[nodiscard]] std::shared_ptr<compose::cache::Cache> composition_cache(CanvasCore& app);
 
 /// The render options of the canvas at `ppp` pixels per point.
 [[nodiscard]] vt::render::RenderOptions screen_options(const AppCore& app, const engine::CanvasLayout& layout,
@@ -167,7 +169,7 @@ void render_texture(VellumtroveApp& app, ui::Context& ctx, ui::TextureStore& sto
 /// Turns a full render into the texture: the soft proof first when proof colours are on and
 /// `proofed` is false, then the image reduced to the store's largest side; the texture "canvas" is
 /// made the first time, else its whole image is replaced. False (logged) when the store refuses.
-bool upload(VellumtroveApp& app, ui::TextureStore& store, vt::render::Rendered image, bool proofed = false);
+bool upload(CanvasCore& app, ui::TextureStore& store, vt::render::Rendered image, bool proofed = false);
 
 /// The colour with its alpha forced to 255.
 [[nodiscard]] constexpr ui::Rgba8 c32(ui::Rgba8 rgb) noexcept { return {rgb.r, rgb.g, rgb.b, 255}; }

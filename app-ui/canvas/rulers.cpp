@@ -15,7 +15,6 @@
 #include "app-ui/canvas/view.h"
 #include "app-ui/kit/app_core.h"
 #include "app-ui/kit/i18n/i18n.h"
-#include "app-ui/commands/menus/ui_commands.h"
 #include "app-ui/kit/rtl/rtl.h"
 #include "app-ui/kit/theme/tokens.h"
 #include "base/json.h"
@@ -362,10 +361,9 @@ std::vector<MenuEntry> menu_entries(const AppCore& app, std::uint8_t axis,
     out.push_back({.kind = K::unit, .label = (current == u ? "✓ " : "   ") + name, .unit = u});
   }
   out.push_back({.kind = K::separator});
-  const auto rulers = menus::ui_commands::ui_label("view.rulers");
   out.push_back({.kind = K::hide,
                  .label = "   " + app.tr("Hide Rulers"),
-                 .shortcut = std::string(rulers ? rulers->shortcut.value_or("") : "")});
+                 .shortcut = std::string(app.default_ui_shortcut("view.rulers").value_or(""))});
   out.push_back({.kind = K::delete_guides, .label = "   " + app.tr("Delete All Guides on Spread")});
   return out;
 }

@@ -44,10 +44,12 @@ struct Sheet;
 struct InkTotals;
 }
 namespace vt::app_ui {
-class VellumtroveApp;
 struct AppSeams;
 struct SeparationsSetting;
 }  // namespace vt::app_ui
+namespace vt::app_ui::canvas {
+class CanvasCore;
+}
 namespace vt::app_ui::state {
 struct UiState;
 }
@@ -216,21 +218,21 @@ struct Preview {
 [[nodiscard]] base::json::Value inspect(const Preview& preview, const SeparationsSetting& setting,
                                         std::optional<std::pair<std::uint64_t, std::uint64_t>> active);
 /// The same for the active pane of the program.
-[[nodiscard]] base::json::Value inspect(const VellumtroveApp& app);
+[[nodiscard]] base::json::Value inspect(const CanvasCore& app);
 
 /// Keeps the active pane's cache for this frame and draws the visible spreads' separations over the
 /// document, clipped to `content`; empties the cache while the preview is off.
-void paint(VellumtroveApp& app, ui::Context& ctx, ui::Painter& painter, const Xf& xf,
+void paint(CanvasCore& app, ui::Context& ctx, ui::Painter& painter, const Xf& xf,
            const engine::CanvasLayout& layout, const ui::Rect& content);
 /// `paint` with the textures in `store`; none: the cache is kept and nothing drawn.
-void paint_into(VellumtroveApp& app, ui::Context& ctx, ui::TextureStore* store, ui::Painter& painter, const Xf& xf,
+void paint_into(CanvasCore& app, ui::Context& ctx, ui::TextureStore* store, ui::Painter& painter, const Xf& xf,
                 const engine::CanvasLayout& layout, const ui::Rect& content);
 
 /// The separation of the spread at the centre of the view, made here when the cache lacks one.
-[[nodiscard]] Result current_sheet(VellumtroveApp& app);
+[[nodiscard]] Result current_sheet(CanvasCore& app);
 /// The same, but in the running interface a spread the cache lacks is handed to the worker (none
 /// until it comes back), so that no request separates on the interface thread while a worker runs.
-[[nodiscard]] std::optional<Result> current_sheet_or_queue(VellumtroveApp& app);
+[[nodiscard]] std::optional<Result> current_sheet_or_queue(CanvasCore& app);
 
 /// Fills the preview's seams: the canvas layer, the current spread's sheet (through
 /// `current_sheet_or_queue`) and the control channel's description.

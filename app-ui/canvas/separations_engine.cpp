@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
+#include "app-ui/canvas/core.h"
 #include "app-ui/canvas/frame.h"
 #include "app-ui/canvas/input.h"
 #include "app-ui/canvas/render.h"
@@ -180,15 +181,15 @@ std::optional<ui::TextureId> texture_of(Entry& entry, const Separations& choice,
   return entry.drawn->first.id();
 }
 
-void paint(VellumtroveApp& app, ui::Context& ctx, ui::Painter& painter, const Xf& xf,
+void paint(CanvasCore& app, ui::Context& ctx, ui::Painter& painter, const Xf& xf,
            const engine::CanvasLayout& layout, const ui::Rect& content) {
   paint_into(app, ctx, ctx.textures(), painter, xf, layout, content);
 }
 
-void paint_into(VellumtroveApp& app, ui::Context& ctx, ui::TextureStore* store, ui::Painter& painter, const Xf& xf,
+void paint_into(CanvasCore& app, ui::Context& ctx, ui::TextureStore* store, ui::Painter& painter, const Xf& xf,
                 const engine::CanvasLayout& layout, const ui::Rect& content) {
-  Preview& preview = app.canvas_cache.separations;
-  const SeparationsSetting& setting = app.separations;
+  Preview& preview = app.pictures().separations;
+  const SeparationsSetting& setting = app.separations_setting();
   // 1.
   if (!setting.on) {
     preview.entries.clear();
@@ -260,7 +261,7 @@ struct Located {
   const Entry* entry = nullptr;
 };
 
-std::expected<Located, std::string> locate(VellumtroveApp& app) {
+std::expected<Located, std::string> locate(CanvasCore& app) {
   // 1.
   const engine::DocState* active = app.session.active();
   if (!active) return std::unexpected(std::string("no document"));
@@ -275,7 +276,7 @@ std::expected<Located, std::string> locate(VellumtroveApp& app) {
     return std::unexpected(std::string("no spread"));
   }
   // 3.
-  Preview& preview = app.canvas_cache.separations;
+  Preview& preview = app.pictures().separations;
   const state::View* v = app.view();
   const double ppp = preview.pixels_per_point > 0.0 ? preview.pixels_per_point : 1.0;
   const float dpi = v ? dpi_for(v->zoom, ppp) : 72.0f;
@@ -289,12 +290,12 @@ std::expected<Located, std::string> locate(VellumtroveApp& app) {
 
 }  // namespace
 
-Result current_sheet(VellumtroveApp& app) {
+Result current_sheet(CanvasCore& app) {
   const auto located = locate(app);
   if (!located) return std::unexpected(located.error());
   if (located->entry) return located->entry->result;
   // 5.
-  Preview& preview = app.canvas_cache.separations;
+  Preview& preview = app.pictures().separations;
   default_separator(preview);
   Done done = separate(Job{located->key, app.session.active()->doc, render::composition_cache(app)}, preview.separator);
   preview.last_ms = done.ms;
@@ -302,15 +303,15 @@ Result current_sheet(VellumtroveApp& app) {
   return std::move(done.result);
 }
 
-std::optional<Result> current_sheet_or_queue(VellumtroveApp& app) {
+std::optional<Result> current_sheet_or_queue(CanvasCore& app) {
   // Outside a running interface (no toolkit handle to wake it) the sheet is made here.
-  if (!app.context) return current_sheet(app);
+  if (!app.repaint_context()) return current_sheet(app);
   const auto located = locate(app);
   if (!located) return Result(std::unexpected(located.error()));
   if (located->entry) return located->entry->result;
-  Preview& preview = app.canvas_cache.separations;
+  Preview& preview = app.pictures().separations;
   default_separator(preview);
-  preview.request(Job{located->key, app.session.active()->doc, render::composition_cache(app)}, *app.context);
+  preview.request(Job{located->key, app.session.active()->doc, render::composition_cache(app)}, *app.repaint_context());
   // Without a worker the request separates here.
   for (const Entry& e : preview.entries)
     if (e.key.same_but_dpi(located->key)) return e.result;
@@ -345,9 +346,9 @@ base::json::Value inspect(const Preview& preview, const SeparationsSetting& sett
               {"sheets", std::move(sheets)}};
 }
 
-base::json::Value inspect(const VellumtroveApp& app) {
+base::json::Value inspect(const CanvasCore& app) {
   const engine::DocState* active = app.session.active();
-  return inspect(app.canvas_cache.separations, app.separations,
+  return inspect(app.pictures().separations, app.separations_setting(),
                  active ? std::optional(std::pair(active->uid, active->revision)) : std::nullopt);
 }
 

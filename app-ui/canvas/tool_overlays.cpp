@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app-ui/app/app.h"
+#include "app-ui/canvas/core.h"
 #include "app-ui/canvas/page_decor.h"
 #include "app-ui/kit/rtl/shown.h"
 #include "app-ui/kit/theme/tokens.h"
@@ -334,11 +334,11 @@ void draw_overlays(const OverlayContext& oc, ui::Painter& painter, const Xf& xf,
   }
 }
 
-void draw_tool_overlays(VellumtroveApp& app, ui::Context& ctx, ui::Painter& painter, const Xf& xf,
+void draw_tool_overlays(CanvasCore& app, ui::Context& ctx, ui::Painter& painter, const Xf& xf,
                         const doc::Document& document, const engine::CanvasLayout& layout) {
   const theme::Tokens tokens = theme::Tokens::get(ctx);
   // The area the view returns to when the power zoom ends.
-  const PowerZoom& pz = app.power_zoom;
+  const PowerZoom& pz = app.spring_zoom();
   if (pz.active && app.canvas_rect && pz.zoom > 0.0) {
     const double hw = app.canvas_rect->width() / pz.zoom / 2.0, hh = app.canvas_rect->height() / pz.zoom / 2.0;
     const geom::Rect r{pz.anchor[0] - hw, pz.anchor[1] - hh, pz.anchor[0] + hw, pz.anchor[1] + hh};

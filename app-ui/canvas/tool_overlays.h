@@ -23,8 +23,8 @@ struct Document;
 namespace vt::engine {
 struct CanvasLayout;
 }
-namespace vt::app_ui {
-class VellumtroveApp;
+namespace vt::app_ui::canvas {
+class CanvasCore;
 }
 namespace vt::app_ui::theme {
 struct Tokens;
@@ -43,7 +43,7 @@ void draw_path_overlay(const Xf& xf, const geom::PathEl& el, frames::Polylines& 
 
 /// What the records are painted with besides the painter and the transform.
 struct OverlayContext {
-  VellumtroveApp& app;
+  CanvasCore& app;
   ui::Context& ctx;
   /// None: the content ghost draws only its outline.
   ui::TextureStore* store = nullptr;
@@ -57,7 +57,7 @@ struct OverlayContext {
 void draw_overlays(const OverlayContext& oc, ui::Painter& painter, const Xf& xf, std::span<const engine::Overlay> list);
 
 /// The power-zoom frame and the current tool's overlays for the active document.
-void draw_tool_overlays(VellumtroveApp& app, ui::Context& ctx, ui::Painter& painter, const Xf& xf,
+void draw_tool_overlays(CanvasCore& app, ui::Context& ctx, ui::Painter& painter, const Xf& xf,
                         const doc::Document& document, const engine::CanvasLayout& layout);
 
 }  // namespace vt::app_ui::canvas::tool_overlays

@@ -5,8 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
-#include "app-ui/app/seams.h"
+#include "app-ui/canvas/core.h"
 #include "app-ui/canvas/transform.h"
 #include "base/log.h"
 
@@ -74,18 +73,18 @@ std::optional<geom::Rect> selection_area(const AppCore& app, const Layout& layou
   return all->inflate(grow, grow);
 }
 
-canvas::PageHistory* history_mut(VellumtroveApp& app) {
+canvas::PageHistory* history_mut(CanvasCore& app) {
   const std::optional<std::uint64_t> key = app.view_key();
   if (!key) return nullptr;
-  return &app.page_histories[*key];
+  return &app.history_of(*key);
 }
 
-void leave_page(VellumtroveApp& app) {
+void leave_page(CanvasCore& app) {
   if (const std::optional<PageSpot> at = page_in_view(app))
     if (canvas::PageHistory* h = history_mut(app)) h->leave(at->page, at->offset[0], at->offset[1]);
 }
 
-void visit_page(VellumtroveApp& app) {
+void visit_page(CanvasCore& app) {
   if (const std::optional<PageSpot> at = page_in_view(app))
     if (canvas::PageHistory* h = history_mut(app)) h->visit(at->page, at->offset[0], at->offset[1]);
 }
@@ -120,12 +119,12 @@ std::optional<geom::Point> request_point(const Json& request, std::string_view k
   return p;
 }
 
-void power_zoom(VellumtroveApp& app, const Json& request) {
+void power_zoom(CanvasCore& app, const Json& request) {
   const Json& mode = request["powerZoom"];
   if (!mode.is_string()) return;
   const std::string& what = mode.get_ref<const std::string&>();
   const std::optional<geom::Point> at = request_point(request, "at");
-  PowerZoom& pz = app.power_zoom;
+  PowerZoom& pz = app.spring_zoom();
   if (what == "start") {
     const state::View* v = app.view();
     if (!v || !app.canvas_rect) return;
@@ -272,7 +271,7 @@ std::optional<tools::SpreadPoint> drop_point(const AppCore& app, std::optional<u
 
 // [SECTION] Moving the view
 
-void fit(VellumtroveApp& app, const ui::Rect& area, std::string_view what) {
+void fit(CanvasCore& app, const ui::Rect& area, std::string_view what) {
   const std::optional<Layout> layout = editing_layout(app);
   if (!layout || layout->slots.empty()) return;
   const std::size_t slot_index = current_slot(app, *layout).value_or(0);
@@ -345,7 +344,7 @@ void centre_spread(AppCore& app, std::int64_t delta) {
   centre_on(*v, *app.canvas_rect, layout.slots[step->second].bounds.center());
 }
 
-void step_spread(VellumtroveApp& app, std::int64_t delta) {
+void step_spread(CanvasCore& app, std::int64_t delta) {
   const auto step = spread_step(app, delta);
   if (!step || step->first == step->second) {
     centre_spread(app, delta);
@@ -356,7 +355,7 @@ void step_spread(VellumtroveApp& app, std::int64_t delta) {
   visit_page(app);
 }
 
-void go_to_page(VellumtroveApp& app, std::size_t index) {
+void go_to_page(CanvasCore& app, std::size_t index) {
   leave_page(app);
   if (const engine::DocState* active = app.session.active()) {
     const doc::Document& d = *active->doc;
@@ -369,7 +368,7 @@ void go_to_page(VellumtroveApp& app, std::size_t index) {
   visit_page(app);
 }
 
-void go_through_history(VellumtroveApp& app, int direction) {
+void go_through_history(CanvasCore& app, int direction) {
   const state::View* seen = app.view();
   if (!seen || !seen->fitted) return;
   leave_page(app);
@@ -389,14 +388,14 @@ void go_through_history(VellumtroveApp& app, int direction) {
   centre_on(*v, *app.canvas_rect, {entry->dx + r->center().x, entry->dy + r->center().y});
 }
 
-bool can_go_through_history(const VellumtroveApp& app, int direction) {
+bool can_go_through_history(const CanvasCore& app, int direction) {
   const engine::DocState* active = app.session.active();
   const state::View* v = app.view();
   const std::optional<std::uint64_t> key = app.view_key();
   if (!active || active->show_parents || !v || !v->fitted || !key) return false;
-  const auto it = app.page_histories.find(*key);
-  if (it == app.page_histories.end()) return false;
-  canvas::PageHistory copy = it->second;
+  const canvas::PageHistory* kept = app.find_history(*key);
+  if (!kept) return false;
+  canvas::PageHistory copy = *kept;
   if (const std::optional<PageSpot> at = page_in_view(app)) copy.leave(at->page, at->offset[0], at->offset[1]);
   return copy.can_go(direction, page_ids(*active->doc));
 }
@@ -463,7 +462,7 @@ void page_box_go(AppCore& app, const PageBox& box, std::size_t index) {
 
 // [SECTION] The engine's view requests
 
-void apply_view_request(VellumtroveApp& app, const Json& request) {
+void apply_view_request(CanvasCore& app, const Json& request) {
   if (!request.is_object()) return;
   if (request.contains("showSpread")) {
     doc::SpreadRef ref;
@@ -474,32 +473,5 @@ void apply_view_request(VellumtroveApp& app, const Json& request) {
   if (request.contains("zoomAt")) zoom_at_point(app, request);
 }
 
-void connect(AppSeams& s) {
-  s.set_zoom = [](VellumtroveApp& app, double zoom) { set_zoom(app, zoom); };
-  s.zoom_at = [](VellumtroveApp& app, ui::Vec2 at, double factor) { zoom_at(app, at.x, at.y, factor); };
-  s.fit = [](VellumtroveApp& app, ui::Rect area, std::string_view what) { fit(app, area, what); };
-  s.current_slot = [](const VellumtroveApp& app, const Layout& layout) { return current_slot(app, layout); };
-  s.current_spread = [](const VellumtroveApp& app) -> std::optional<Json> {
-    const auto spread = current_spread(app);
-    if (!spread) return std::nullopt;
-    return base::json::to_value(*spread);
-  };
-  s.view_centre = [](const VellumtroveApp& app) -> std::optional<std::pair<Json, Json>> {
-    const auto at = view_centre(app);
-    if (!at) return std::nullopt;
-    return std::pair(base::json::to_value(at->spread), Json::array({at->at.x, at->at.y}));
-  };
-  s.current_page = [](const VellumtroveApp& app) { return current_page(app); };
-  s.go_to_page = [](VellumtroveApp& app, std::size_t page) { go_to_page(app, page); };
-  s.step_spread = [](VellumtroveApp& app, std::int64_t delta) { step_spread(app, delta); };
-  s.go_through_history = [](VellumtroveApp& app, int direction) { go_through_history(app, direction); };
-  s.page_in_view = [](const VellumtroveApp& app) { return page_in_view(app); };
-  s.apply_view_request = [](VellumtroveApp& app, const Json& request) { apply_view_request(app, request); };
-  s.record_presentation_return = [](canvas::PageHistory& h, const PageSpot& entry, const PageSpot& now) {
-    h.leave(entry.page, entry.offset[0], entry.offset[1]);
-    h.visit(now.page, now.offset[0], now.offset[1]);
-    h.visit(entry.page, entry.offset[0], entry.offset[1]);
-  };
-}
 
 }  // namespace vt::app_ui::canvas::view

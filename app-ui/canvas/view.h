@@ -35,9 +35,10 @@
 
 namespace vt::app_ui {
 class AppCore;
-class VellumtroveApp;
-struct AppSeams;
 }  // namespace vt::app_ui
+namespace vt::app_ui::canvas {
+class CanvasCore;
+}
 
 namespace vt::app_ui::canvas::view {
 
@@ -79,7 +80,7 @@ struct PageBox {
 [[nodiscard]] std::optional<tools::SpreadPoint> drop_point(const AppCore& app, std::optional<ui::Vec2> at);
 
 /// Fits "page", "selection", "all" or (anything else) the current spread into `area` with the margin.
-void fit(VellumtroveApp& app, const ui::Rect& area, std::string_view what);
+void fit(CanvasCore& app, const ui::Rect& area, std::string_view what);
 /// Fits the current spread exactly, without margin, for presentation; `fitted` is not changed.
 void present_fit(AppCore& app, const ui::Rect& area);
 void show_spread(AppCore& app, doc::SpreadRef spread);
@@ -89,13 +90,13 @@ void show_spread(AppCore& app, doc::SpreadRef spread);
 /// Centres the target slot of `spread_step`, keeping the zoom.
 void centre_spread(AppCore& app, std::int64_t delta);
 /// The previous (−1) or next (+1) spread, recorded in the page history.
-void step_spread(VellumtroveApp& app, std::int64_t delta);
+void step_spread(CanvasCore& app, std::int64_t delta);
 /// Centres the document page, recorded in the page history.
-void go_to_page(VellumtroveApp& app, std::size_t index);
+void go_to_page(CanvasCore& app, std::size_t index);
 /// Back (direction < 0) or forward through the page history.
-void go_through_history(VellumtroveApp& app, int direction);
+void go_through_history(CanvasCore& app, int direction);
 /// Whether `go_through_history` would move; the history itself is not changed.
-[[nodiscard]] bool can_go_through_history(const VellumtroveApp& app, int direction);
+[[nodiscard]] bool can_go_through_history(const CanvasCore& app, int direction);
 /// Multiplies the zoom about a screen point, clamped to the limits; the canvas point under it stays.
 void zoom_at(AppCore& app, float sx, float sy, double factor);
 /// The zoom about the centre of the canvas rectangle.
@@ -105,9 +106,6 @@ void set_zoom(AppCore& app, double zoom);
 void page_box_go(AppCore& app, const PageBox& box, std::size_t index);
 /// Carries out an engine's view request: "showSpread", "powerZoom" (with "at"), "pan", "zoomAt"
 /// (with "factor"), in that order.
-void apply_view_request(VellumtroveApp& app, const base::json::Value& request);
-
-/// The main-window object's view seams filled with the operations above.
-void connect(AppSeams& seams);
+void apply_view_request(CanvasCore& app, const base::json::Value& request);
 
 }  // namespace vt::app_ui::canvas::view

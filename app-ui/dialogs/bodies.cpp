@@ -74,12 +74,6 @@ BodyTable build() {
 
 }  // namespace
 
-std::string fill_in(std::string text, std::string_view value) {
-  for (std::size_t at = text.find("{}"); at != std::string::npos; at = text.find("{}", at + value.size()))
-    text.replace(at, 2, value);
-  return text;
-}
-
 const BodyTable& body_table() {
   static const BodyTable table = build();
   return table;

@@ -12,6 +12,7 @@
 
 #include "app-ui/dialogs/confirm.h"
 #include "app-ui/dialogs/dialog.h"
+#include "app-ui/kit/dialog/page_names.h"
 #include "ui/toolkit.h"
 
 namespace vt::app_ui {
@@ -30,9 +31,6 @@ void add_message_bodies(BodyTable& table);
 [[nodiscard]] const BodyTable& body_table();
 /// The kinds whose body is still the stand-in.
 [[nodiscard]] std::span<const std::string_view> pending_bodies() noexcept;
-
-/// `text` with every "{}" replaced by `value` (a translated text keeps its placeholder).
-[[nodiscard]] std::string fill_in(std::string text, std::string_view value);
 
 /// Draws the body of `d` for this frame.
 void draw_body(AppCore& app, ui::Context& ctx, Dialog& d, BodyArea area, Action& action);

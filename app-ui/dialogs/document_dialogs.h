@@ -13,6 +13,7 @@
 #include "app-ui/dialogs/bodies.h"
 #include "app-ui/dialogs/confirm.h"
 #include "app-ui/dialogs/dialog.h"
+#include "app-ui/kit/dialog/page_names.h"
 #include "base/json.h"
 #include "geom/units.h"
 #include "ui/ids.h"
@@ -37,8 +38,6 @@ bool document_setup(AppCore& app, ui::Context& ctx, Dialog& d, float width);
 void document_setup_body(AppCore& app, ui::Context& ctx, Dialog& d, BodyArea area, Action& action);
 /// Where the "Adjust Layout" button was shown.
 [[nodiscard]] ui::WidgetId document_setup_adjust_id() noexcept;
-/// The current page size's preset name ("Custom" when none matches), untranslated.
-[[nodiscard]] std::string_view setup_preset_name(double width, double height);
 /// The argument object of "layout.documentSetup", or the first check's message.
 [[nodiscard]] std::expected<base::json::Value, std::string> document_setup_params(const Dialog& d);
 /// OK and "Adjust Layout": runs the command; a failure puts the dialog back without the one-shot
@@ -51,10 +50,6 @@ void document_setup_body(AppCore& app, ui::Context& ctx, Dialog& d, BodyArea are
 void open_insert_pages(AppCore& app, std::size_t page);
 /// The body of one frame.
 void insert_pages_dialog(AppCore& app, ui::Context& ctx, Dialog& d);
-/// The active document's page labels as the Pages panel shows them, built once per document
-/// revision and kept in the context's memory.
-[[nodiscard]] std::shared_ptr<const std::vector<std::string>> page_labels(AppCore& app,
-                                                                          ui::Context& ctx);
 /// The argument object of "layout.pages.insert".
 [[nodiscard]] base::json::Value insert_pages_params(const AppCore& app, const Dialog& d);
 /// Deletes the pages at once, or opens the warning when one of them holds objects and the warning

@@ -38,8 +38,6 @@ constexpr std::array<std::string_view, 3> k_groups{"margin", "bleed", "slug"};
 constexpr std::array<std::string_view, 4> k_margin_keys{"marginTop", "marginBottom", "marginInside",
                                                         "marginOutside"};
 constexpr std::array<std::string_view, 4> k_result_sides{"top", "bottom", "inside", "outside"};
-/// A page matches a preset when each side is this close, in points.
-constexpr double k_preset_within = 0.5;
 constexpr double k_fallback_width = 612.0;
 constexpr double k_fallback_height = 792.0;
 
@@ -378,14 +376,6 @@ void open_document_setup(AppCore& app) {
 }
 
 // [SECTION] The body
-
-std::string_view setup_preset_name(double width, double height) {
-  const auto near = [](double a, double b) { return std::abs(a - b) < k_preset_within; };
-  for (const doc::Preset& p : doc::presets())
-    if ((near(p.width, width) && near(p.height, height)) || (near(p.width, height) && near(p.height, width)))
-      return p.name;
-  return TR_NOOP("Custom");
-}
 
 ui::WidgetId document_setup_adjust_id() noexcept {
   return ui::dock_id(0, "ds_adjust");

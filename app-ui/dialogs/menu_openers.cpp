@@ -9,6 +9,7 @@
 #include "app-ui/dialogs/new_document/model.h"
 #include "app-ui/dialogs/object_dialogs.h"
 #include "app-ui/dialogs/options.h"
+#include "app-ui/dialogs/pages_panel_options.h"
 #include "app-ui/dialogs/output_dialogs.h"
 #include "app-ui/dialogs/references.h"
 #include "app-ui/dialogs/section_options/section_options.h"
@@ -61,8 +62,16 @@ constexpr menus::openers::Openers k_openers{
     .color_group_options = options::open_color_group_options,
 };
 
+constexpr panels::openers::Openers k_panel_openers{
+    .insert_pages = open_insert_pages,
+    .document_setup = open_document_setup,
+    .pages_panel_options = pages_panel::open_options,
+};
+
 }  // namespace
 
 const menus::openers::Openers& menu_openers() noexcept { return k_openers; }
+
+const panels::openers::Openers& panel_openers() noexcept { return k_panel_openers; }
 
 }  // namespace vt::app_ui::dialogs

@@ -19,7 +19,6 @@
 #include "doc/document.h"
 #include "doc/pagination.h"
 #include "engine/session.h"
-#include "ui/memory.h"
 #include "ui/scopes.h"
 
 namespace vt::app_ui::dialogs {
@@ -32,12 +31,6 @@ constexpr double k_max_count = 9999.0;
 constexpr float k_count_width = 80.0f;
 constexpr float k_page_combo = 64.0f;
 
-/// The page labels of one document value.
-struct Labels {
-  std::uint64_t revision = 0;
-  bool absolute = false;
-  std::shared_ptr<const std::vector<std::string>> labels;
-};
 
 std::size_t last_page(const AppCore& app) {
   const engine::DocState* active = app.session.active();
@@ -114,23 +107,6 @@ void open_insert_pages(AppCore& app, std::size_t page) {
   const std::string parent = at && at->parent ? fmt::format("{}", at->parent->value) : std::string();
   app.open_dialog("insertPages",
               Json{{"count", 1}, {"insert", "after"}, {"page", page}, {"parent", parent}});
-}
-
-std::shared_ptr<const std::vector<std::string>> page_labels(AppCore& app, ui::Context& ctx) {
-  const engine::DocState* active = app.session.active();
-  const std::uint64_t revision = active ? active->revision : 0;
-  const bool absolute = app.session.prefs.absolute_page_numbers;
-  Labels& kept = ctx.memory().temporary_or(ui::MemoryId::of("insert_pages_labels"), Labels{});
-  // Revisions are never shared by two document values, so an equal one holds the same pages.
-  if (kept.labels && kept.revision == revision && kept.absolute == absolute) return kept.labels;
-  auto labels = std::make_shared<std::vector<std::string>>();
-  if (active) {
-    const std::size_t n = active->doc->page_count();
-    labels->reserve(n);
-    for (std::size_t i = 0; i < n; ++i) labels->push_back(app.session.page_label(i));
-  }
-  kept = Labels{revision, absolute, std::move(labels)};
-  return kept.labels;
 }
 
 void insert_pages_dialog(AppCore& app, ui::Context& ctx, Dialog& d) {

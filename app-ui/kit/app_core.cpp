@@ -12,3 +12,12 @@ std::optional<std::size_t> document_index(const engine::Session& session, std::u
 }
 
 }  // namespace vt::app_ui
+
+namespace vt::app_ui::story_editor {
+
+bool visible(const AppCore& app) {
+  const engine::DocState* active = app.session.active();
+  return app.story_editor.shown && active && active->view_id == app.story_editor.document;
+}
+
+}  // namespace vt::app_ui::story_editor

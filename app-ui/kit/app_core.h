@@ -18,6 +18,7 @@
 #include <string_view>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "app-ui/kit/dialog/record.h"
 #include "app-ui/kit/file_questions.h"
@@ -198,6 +199,23 @@ class AppCore {
   /// The display text of the tool's shortcut, as the tools panel's tips show it.
   [[nodiscard]] virtual std::optional<std::string> tool_shortcut_label(std::string_view tool) const = 0;
 
+  // [SECTION] What the canvas asks of the command surfaces above it
+  /// The default shortcut of an interface command as its declaration writes it ("Cmd+R"); none for
+  /// one without, or for any other id.
+  [[nodiscard]] virtual std::optional<std::string_view> default_ui_shortcut(std::string_view id) const = 0;
+
+  // [SECTION] What the panel docking asks of the main window around it
+  /// Lays out the centre of the main window: the start screen or the document tabs and canvas panes.
+  virtual void canvas_area(ui::Area& area, bool presentation) = 0;
+  /// Opens files dropped on the window, placing at `at` when given.
+  virtual void open_dropped_files(const std::vector<ui::DroppedFile>& files, std::optional<ui::Vec2> at) = 0;
+  /// Key presses forwarded from a floating panel window, for the shortcuts and then the canvas.
+  virtual void forward_shortcuts(ui::Context& ctx, std::vector<ui::InputEvent> events, ui::Modifiers modifiers) = 0;
+  /// Whether the app bar sits in the title-bar area.
+  [[nodiscard]] virtual bool title_bar_holds_app_bar() const = 0;
+  /// Counts workspace replacements, so that a drag into a layout that has gone ends.
+  [[nodiscard]] virtual std::uint64_t workspace_switch_count() const = 0;
+
  protected:
   AppCore(const engine::Registry& registry, engine::Seams engine_seams, Services services_in)
       : session(registry, std::move(engine_seams)), services(std::move(services_in)) {}
@@ -205,3 +223,11 @@ class AppCore {
 };
 
 }  // namespace vt::app_ui
+
+// The Story editor's window as the layers below it ask after it.
+namespace vt::app_ui::story_editor {
+
+/// The editor's state is set and its document is the active one.
+[[nodiscard]] bool visible(const AppCore& app);
+
+}  // namespace vt::app_ui::story_editor

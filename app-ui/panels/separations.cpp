@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/canvas/core.h"
 #include "app-ui/canvas/render.h"
 #include "app-ui/canvas/separations.h"
 #include "app-ui/canvas/view.h"
@@ -167,9 +167,9 @@ void send(AppCore& app, Json params) {
   if (!ran) app.status_error(TR_NOOP("Separations Preview"), ran.error());
 }
 
-void show(VellumtroveApp& app, ui::Area& area) {
+void show(canvas::CanvasCore& app, ui::Area& area) {
   ui::Context& ctx = area.context;
-  const SeparationsSetting& setting = app.separations;
+  const SeparationsSetting& setting = app.separations_setting();
   std::optional<Json> pending;
   // 1. The mode row, mirrored for a right-to-left interface.
   const Mode mode = mode_of(setting);
@@ -237,7 +237,7 @@ void show(VellumtroveApp& app, ui::Area& area) {
   const std::optional<doc::SpreadRef> spread = canvas::view::current_spread(app);
   if (!spread || spread->is_parent()) return;
   // 6. Only what the worker finished for this document; the panel never separates.
-  canvas::separations::Preview& preview = app.canvas_cache.separations;
+  canvas::separations::Preview& preview = app.pictures().separations;
   const canvas::separations::Entry* entry = preview.shown(spread->index, active->uid);
   if (!entry) {
     note(ctx, app.tr(TR_NOOP("Separating\u2026")));
@@ -280,6 +280,6 @@ void show(VellumtroveApp& app, ui::Area& area) {
   if (pending) send(app, std::move(*pending));
 }
 
-void add_body(dock::BodyTable& bodies) { bodies.set("separations", dock::over_app<VellumtroveApp>(show)); }
+void add_body(dock::BodyTable& bodies) { bodies.set("separations", dock::over_app<canvas::CanvasCore>(show)); }
 
 }  // namespace vt::app_ui::panels::separations

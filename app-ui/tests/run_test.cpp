@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app-ui/panels/dock/bodies.h"
+#include "app-ui/app/docking_seams.h"
 #include "app-ui/panels/docking/show.h"
 #include "app-ui/tests/app_kit.h"
 #include "base/json.h"

@@ -30,6 +30,7 @@
 
 #include "app-ui/canvas/separations.h"
 #include "app-ui/panels/dock/bodies.h"
+#include "app-ui/app/docking_seams.h"
 #include "app-ui/panels/docking/show.h"
 #include "app-ui/panels/separations.h"
 #include "base/json.h"

@@ -15,6 +15,7 @@
 #include "app-ui/dialogs/bodies.h"
 #include "app-ui/dialogs/confirm.h"
 #include "app-ui/dialogs/dialog.h"
+#include "app-ui/kit/dialog/effects_pages.h"
 #include "base/json.h"
 #include "geom/units.h"
 
@@ -31,16 +32,6 @@ inline constexpr std::string_view k_command = "object.effects";
 inline constexpr std::string_view k_label = "Effects";
 /// The basic feather width a switch from the dialog starts at, in points.
 inline constexpr double k_feather_on = 9.0;
-
-struct Page {
-  std::string_view id, label;
-};
-/// The ten pages in list order, "transparency" first.
-[[nodiscard]] std::span<const Page> pages() noexcept;
-/// The page of `id`, none outside the table.
-[[nodiscard]] std::optional<Page> page(std::string_view id) noexcept;
-/// The page an effect command's menu activation opens ("object.dropShadow" → "dropShadow").
-[[nodiscard]] std::optional<std::string_view> page_of_command(std::string_view command) noexcept;
 
 using Path = std::span<const std::string_view>;
 /// The number at `path` under "fx" (an integer converted); anything else reads 0.

@@ -194,11 +194,6 @@ compose::SharedComposition composition(AppCore& app, const engine::DocState& d, 
 
 }  // namespace
 
-bool visible(const AppCore& app) {
-  const engine::DocState* active = app.session.active();
-  return app.story_editor.shown && active && active->view_id == app.story_editor.document;
-}
-
 void show(AppCore& app, ui::Context& ctx) {
   StoryEditorTarget& target = app.story_editor;
   // 1.–4. A closed editor lets go of its text and the document value it held.

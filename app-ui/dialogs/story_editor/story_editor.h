@@ -58,8 +58,6 @@ double cover(Intervals& covered, double top, double bottom);
 /// The rows that begin paragraphs: the first and every one after a line feed.
 [[nodiscard]] std::vector<std::size_t> paragraph_start_offsets(std::span<const ui::TextRow> rows);
 
-/// The editor's state is set and its document is the active one.
-[[nodiscard]] bool visible(const AppCore& app);
 /// Draws the window for this frame and writes its edit back.
 void show(AppCore& app, ui::Context& ctx);
 

@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/panels/dock/bodies.h"
 #include "app-ui/panels/docking/layouts.h"
 #include "app-ui/kit/panel_registry.h"
@@ -74,7 +74,7 @@ bool pair_in_icon_column(const dk::Layout& layout) {
 }
 
 /// Show Panel: the pair rule, then the open flyout closed, else the panel activated.
-std::optional<Outcome> show_panel(VellumtroveApp& app, const Json& params) {
+std::optional<Outcome> show_panel(AppCore& app, const Json& params) {
   const std::string* given = text_param(params, "panel");
   const std::optional<std::string_view> id = given ? normalize(*given) : std::nullopt;
   if (!id) return std::nullopt;
@@ -84,7 +84,7 @@ std::optional<Outcome> show_panel(VellumtroveApp& app, const Json& params) {
   return shared_command(app, "window.panel.activate", params);
 }
 
-Outcome table_panel(VellumtroveApp& app) {
+Outcome table_panel(AppCore& app) {
   constexpr std::string_view k_table = "table";
   if (flyout_open(app, k_table)) return close_flyout(app);
   const Json params{{"panel", k_table}};
@@ -93,7 +93,7 @@ Outcome table_panel(VellumtroveApp& app) {
 
 }  // namespace
 
-std::optional<Outcome> command(VellumtroveApp& app, std::string_view id, const Json& params) {
+std::optional<Outcome> command(AppCore& app, std::string_view id, const Json& params) {
   if (id == "window.collapseToIcons") {
     auto r = set_iconic(app, true);
     if (!r) return Outcome(std::unexpected(std::move(r.error())));
@@ -137,7 +137,7 @@ dk::Bounds pair_rect(std::optional<ui::Rect> canvas) noexcept {
   return {x, canvas->min.y + k_pair_top_inset, k_pair_width, k_pair_height};
 }
 
-std::optional<Outcome> open_floating_group(VellumtroveApp& app, std::string_view requested) {
+std::optional<Outcome> open_floating_group(AppCore& app, std::string_view requested) {
   // 1.
   if (pair_kept_docked(app.state)) return std::nullopt;
   // 2.

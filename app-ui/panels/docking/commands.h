@@ -19,7 +19,6 @@
 
 namespace vt::app_ui {
 class AppCore;
-class VellumtroveApp;
 }
 
 namespace vt::app_ui::panel_docking {
@@ -45,7 +44,7 @@ inline constexpr float k_pair_default_x = 400.0f;
 inline constexpr float k_pair_default_y = 140.0f;
 
 /// The answer to the interface command `id`, or none when it is not handled here.
-[[nodiscard]] std::optional<Outcome> command(VellumtroveApp& app, std::string_view id, const base::json::Value& params);
+[[nodiscard]] std::optional<Outcome> command(AppCore& app, std::string_view id, const base::json::Value& params);
 
 /// Floats (`dock` off) or docks the float-only panel `panel`: floating records it at the end of
 /// the open float-only windows, docking closes its window; answers {"panel", "floating"}.
@@ -56,6 +55,6 @@ inline constexpr float k_pair_default_y = 140.0f;
 [[nodiscard]] ui::docking::Bounds pair_rect(std::optional<ui::Rect> canvas) noexcept;
 /// Shows `requested` (one of the pair) with its partner in one floating tab group; none when the
 /// ordinary Show Panel applies instead.
-[[nodiscard]] std::optional<Outcome> open_floating_group(VellumtroveApp& app, std::string_view requested);
+[[nodiscard]] std::optional<Outcome> open_floating_group(AppCore& app, std::string_view requested);
 
 }  // namespace vt::app_ui::panel_docking

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <utility>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/panels/dock/bodies.h"
 #include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/kit/rtl/shown.h"

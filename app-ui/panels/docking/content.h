@@ -11,7 +11,7 @@
 #include "ui/docking/surface.h"
 
 namespace vt::app_ui {
-class VellumtroveApp;
+class AppCore;
 }
 namespace vt::app_ui::dock {
 class BodyTable;
@@ -39,7 +39,7 @@ inline constexpr float k_menu_button = 18.0f;
 
 class PanelContent final : public ui::docking::DockContent {
  public:
-  PanelContent(VellumtroveApp& app, const dock::BodyTable& bodies) : app_(app), bodies_(bodies) {}
+  PanelContent(AppCore& app, const dock::BodyTable& bodies) : app_(app), bodies_(bodies) {}
   void body(std::string_view panel, ui::Area& area) override;
   [[nodiscard]] std::string logical_label(std::string_view panel) override;
   /// The title as drawn: right-to-left script in display order with its letters shaped.
@@ -62,7 +62,7 @@ class PanelContent final : public ui::docking::DockContent {
   [[nodiscard]] bool opaque_body(std::string_view panel) override;
 
  private:
-  VellumtroveApp& app_;
+  AppCore& app_;
   const dock::BodyTable& bodies_;
 };
 

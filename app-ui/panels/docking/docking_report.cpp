@@ -2,7 +2,7 @@
 
 #include "base/json.h"
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/panels/docking/layouts.h"
 #include "app-ui/panels/docking/shared_command.h"
@@ -40,7 +40,7 @@ base::json::Value inspect(const AppCore& app, ui::Context& ctx) {
   return out;
 }
 
-std::expected<void, std::string> close_visible(VellumtroveApp& app) {
+std::expected<void, std::string> close_visible(AppCore& app) {
   if (const std::optional<std::string> panel = app.state.current_panel) {
     base::json::Value params = base::json::Value::object();
     params["panel"] = *panel;

@@ -6,8 +6,7 @@
 #include <string>
 
 #include "base/json_fwd.h"
-
-#include "app-ui/app/seams.h"
+#include "ui/toolkit.h"
 
 namespace vt::app_ui {
 class AppCore;
@@ -19,6 +18,6 @@ namespace vt::app_ui::panel_docking {
 [[nodiscard]] base::json::Value inspect(const AppCore& app, ui::Context& ctx);
 /// Closes the current panel through the docking commands and forgets "openPanel"; a failed close
 /// changes nothing.
-[[nodiscard]] std::expected<void, std::string> close_visible(VellumtroveApp& app);
+[[nodiscard]] std::expected<void, std::string> close_visible(AppCore& app);
 
 }  // namespace vt::app_ui::panel_docking

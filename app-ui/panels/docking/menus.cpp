@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/commands/menus/bar.h"
 #include "app-ui/panels/docking/layouts.h"
 #include "app-ui/kit/panel_registry.h"
@@ -25,7 +25,7 @@ namespace {
 /// The menu drawn into the toolkit's popup being built, with the menus' own rows.
 class ToolkitMenu final : public MenuBody {
  public:
-  ToolkitMenu(VellumtroveApp& app, ui::Context& ctx) : app_(app), ctx_(ctx) {}
+  ToolkitMenu(AppCore& app, ui::Context& ctx) : app_(app), ctx_(ctx) {}
   void separator() override { ImGui::Separator(); }
   bool entry(std::string_view label, bool enabled) override {
     const ui::scope::Id scope(next_++);
@@ -55,7 +55,7 @@ class ToolkitMenu final : public MenuBody {
   void close() override { ImGui::CloseCurrentPopup(); }
 
  private:
-  VellumtroveApp& app_;
+  AppCore& app_;
   ui::Context& ctx_;
   int next_ = 0;
 };
@@ -150,7 +150,7 @@ void panel_menu(AppCore& app, MenuBody& menu, std::string_view panel) {
   menu.close();
 }
 
-void three_line_button(VellumtroveApp& app, ui::Context& ctx, std::string_view panel, ui::Rect button, bool clicked,
+void three_line_button(AppCore& app, ui::Context& ctx, std::string_view panel, ui::Rect button, bool clicked,
                        const std::function<void(AppCore&, ui::Area&)>* own) {
   const std::string popup = popup_name(panel);
   if (clicked) ImGui::OpenPopup(popup.c_str());
@@ -178,7 +178,7 @@ void three_line_button(VellumtroveApp& app, ui::Context& ctx, std::string_view p
   ImGui::EndPopup();
 }
 
-void dock_panel_entry(VellumtroveApp& app, ui::Context& ctx, std::string_view panel) {
+void dock_panel_entry(AppCore& app, ui::Context& ctx, std::string_view panel) {
   ToolkitMenu menu(app, ctx);
   dock_panel_item(app, menu, panel);
 }

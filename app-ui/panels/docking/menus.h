@@ -18,7 +18,6 @@
 
 namespace vt::app_ui {
 class AppCore;
-class VellumtroveApp;
 }
 
 namespace vt::app_ui::panel_docking {
@@ -62,9 +61,9 @@ void panel_menu(AppCore& app, MenuBody& menu, std::string_view panel);
 
 /// The toolkit's popup under `button` for the panel, opened by `clicked`, drawing the panel's own
 /// entries (`own`, when it has any) and then `three_line_menu`.
-void three_line_button(VellumtroveApp& app, ui::Context& ctx, std::string_view panel, ui::Rect button, bool clicked,
+void three_line_button(AppCore& app, ui::Context& ctx, std::string_view panel, ui::Rect button, bool clicked,
                        const std::function<void(AppCore&, ui::Area&)>* own = nullptr);
 /// `dock_panel_item` into the toolkit's menu being drawn.
-void dock_panel_entry(VellumtroveApp& app, ui::Context& ctx, std::string_view panel);
+void dock_panel_entry(AppCore& app, ui::Context& ctx, std::string_view panel);
 
 }  // namespace vt::app_ui::panel_docking

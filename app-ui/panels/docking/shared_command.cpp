@@ -10,7 +10,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/panels/docking/content.h"
 #include "app-ui/panels/docking/layouts.h"
@@ -139,7 +139,7 @@ std::optional<Outcome> workspace_command(AppCore& app, const cmd::DockCommand& c
   return std::nullopt;
 }
 
-Outcome transaction_path(VellumtroveApp& app, const cmd::DockCommand& c) {
+Outcome transaction_path(AppCore& app, const cmd::DockCommand& c) {
   // 1, 2.
   const bool rtl = i18n::is_rtl(app.state.language);
   const dk::FloatSpace space = float_space(app);
@@ -240,7 +240,7 @@ bool names_known(const dk::Action& action) {
 
 // [SECTION] Placement
 
-dk::FloatSpace float_space(const VellumtroveApp& app) {
+dk::FloatSpace float_space(const AppCore& app) {
   dk::FloatSpace space;
   bool placed = false;
   if (app.toolkit) {
@@ -251,7 +251,7 @@ dk::FloatSpace float_space(const VellumtroveApp& app) {
                std::isfinite(size.x) && std::isfinite(size.y) && size.x > 0.0f && size.y > 0.0f) {
       space.right = size.x;
       space.bottom = size.y;
-      space.top = app.app_bar_in_title_bar ? std::min(k_title_bar_app_bar, size.y) : 0.0f;
+      space.top = app.title_bar_holds_app_bar() ? std::min(k_title_bar_app_bar, size.y) : 0.0f;
       placed = true;
     }
   }
@@ -284,7 +284,7 @@ std::optional<dk::PanelId> first_dock_panel(const dk::Layout& layout, std::strin
 
 // [SECTION] The command
 
-std::expected<Json, std::string> shared_command(VellumtroveApp& app, std::string_view id, const Json& params) {
+std::expected<Json, std::string> shared_command(AppCore& app, std::string_view id, const Json& params) {
   auto p = prepared(id, params);
   if (!p) return std::unexpected(p.error());
   auto read = cmd::read_command_value(*p);

@@ -21,7 +21,7 @@
 #include "ui/docking/vocabulary.h"
 
 namespace vt::app_ui {
-class VellumtroveApp;
+class AppCore;
 }
 
 namespace vt::app_ui::panel_docking {
@@ -45,7 +45,7 @@ inline constexpr float k_headless_width = 1400.0f;
 inline constexpr float k_headless_height = 900.0f;
 
 /// Runs the docking command `id` on `params` (null counts as {}); its answer, or its failure text.
-[[nodiscard]] std::expected<base::json::Value, std::string> shared_command(VellumtroveApp& app, std::string_view id,
+[[nodiscard]] std::expected<base::json::Value, std::string> shared_command(AppCore& app, std::string_view id,
                                                                            const base::json::Value& params);
 
 /// The parameters as the command reader takes them: "onto" as "anchor" (a given "anchor" wins),
@@ -60,7 +60,7 @@ inline constexpr float k_headless_height = 900.0f;
 /// Where new floating windows go: the float space the surface recorded in this frame's toolkit,
 /// else the window's content (below an app bar in the title-bar area), else 1400 by 900 without a
 /// toolkit; with every registered panel's floating size.
-[[nodiscard]] ui::docking::FloatSpace float_space(const VellumtroveApp& app);
+[[nodiscard]] ui::docking::FloatSpace float_space(const AppCore& app);
 
 /// The anchor a panel shown afresh goes beside: the first panel other than it and the canvas of
 /// the expanded dock columns, then of the collapsed ones (column, group, tab order), then of the

@@ -10,16 +10,14 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/panels/dock/bodies.h"
 #include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/panels/docking/commands.h"
 #include "app-ui/panels/docking/content.h"
-#include "app-ui/commands/menus/keys.h"
 #include "app-ui/panels/docking/layouts.h"
 #include "app-ui/panels/docking/shared_command.h"
 #include "app-ui/panels/docking/transaction.h"
-#include "app-ui/dialogs/story_editor/story_editor.h"
 #include "app-ui/kit/theme/tokens.h"
 #include "base/log.h"
 #include "ui/area_window.h"
@@ -70,7 +68,7 @@ bool repair(AppCore& app) {
   return true;
 }
 
-void forget_panels(VellumtroveApp& app) {
+void forget_panels(AppCore& app) {
   state::UiState& st = app.state;
   st.focused_panel.reset();
   st.current_panel.reset();
@@ -110,7 +108,7 @@ std::vector<std::string> native_viewports(const AppCore& app, ui::Context& /*ctx
   return native_viewports(*layout_of(app.state), dk::render::k_toolkit_embeds_viewports);
 }
 
-std::vector<ui::Rect> blocked_rects(const VellumtroveApp& app, ui::Rect content, bool modal) {
+std::vector<ui::Rect> blocked_rects(const AppCore& app, ui::Rect content, bool modal) {
   // Outside the toolkit's own windows nothing opens a popup or remembers a window.
   const bool imgui = ImGui::GetCurrentContext() != nullptr;
   if (modal || (imgui && ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel)))
@@ -126,14 +124,14 @@ std::vector<ui::Rect> blocked_rects(const VellumtroveApp& app, ui::Rect content,
 
 bool input_modal(const AppCore& app) { return app.dialog || app.state.palette || app.state.about; }
 
-ui::Rect content_rect(const VellumtroveApp& app, ui::Context& ctx) {
+ui::Rect content_rect(const AppCore& app, ui::Context& ctx) {
   const ui::Vec2 size = ctx.viewport().inner_size;
   ui::Rect r{{0.0f, 0.0f}, size};
-  if (app.app_bar_in_title_bar) r.min.y = std::min(r.min.y + k_title_bar_app_bar, r.max.y);
+  if (app.title_bar_holds_app_bar()) r.min.y = std::min(r.min.y + k_title_bar_app_bar, r.max.y);
   return r;
 }
 
-void take_output(VellumtroveApp& app, ui::Context& ctx, dk::DockOutput out) {
+void take_output(AppCore& app, ui::Context& ctx, dk::DockOutput out) {
   state::UiState& st = app.state;
   // What the gestures changed is applied after the surface was drawn: the next frame shows it, and
   // it must come without waiting for more input.
@@ -172,18 +170,18 @@ void take_output(VellumtroveApp& app, ui::Context& ctx, dk::DockOutput out) {
   }
   // 14.
   if (!out.forwarded.empty())
-    menus::keys::forwarded_shortcuts(app, ctx, std::move(out.forwarded), out.modifiers.value_or(ui::Modifiers{}));
+    app.forward_shortcuts(ctx, std::move(out.forwarded), out.modifiers.value_or(ui::Modifiers{}));
 }
 
-void show(VellumtroveApp& app, const dock::BodyTable& bodies, ui::Area& area) {
+void show(AppCore& app, const dock::BodyTable& bodies, ui::Area& area) {
   ui::Context& ctx = area.context;
   state::UiState& st = app.state;
   // 1. A workspace replaced since the last frame ends any drag into the layout that is gone.
   const ui::MemoryId generation_key = ui::dock_key(area_id(), "generation");
   if (const std::uint64_t* seen = ctx.memory().temporary<std::uint64_t>(generation_key);
-      seen && *seen != app.workspace_switches)
+      seen && *seen != app.workspace_switch_count())
     cancel_gesture(ctx);
-  ctx.memory().set_temporary<std::uint64_t>(generation_key, app.workspace_switches);
+  ctx.memory().set_temporary<std::uint64_t>(generation_key, app.workspace_switch_count());
   // 2.
   if (repair(app)) forget_panels(app);
   // The surface draws through the toolkit's own widgets; the headless program's stand-in toolkit
@@ -220,19 +218,6 @@ void show(VellumtroveApp& app, const dock::BodyTable& bodies, ui::Area& area) {
     out = dock_area.show_content(area, *layout, style, panels);
   }
   take_output(app, ctx, std::move(out));
-}
-
-void connect(AppSeams& seams, std::shared_ptr<const dock::BodyTable> bodies) {
-  seams.docking = [bodies](VellumtroveApp& app, ui::Area& area) { show(app, *bodies, area); };
-  seams.float_only_windows = [bodies](VellumtroveApp& app, ui::Area& area) {
-    dock::float_only_windows(*bodies, app, area);
-  };
-  seams.panel_docking = [](VellumtroveApp& app, std::string_view id, base::json::Value& params) {
-    return command(app, id, params);
-  };
-  seams.forget_panels = forget_panels;
-  seams.focused_tab = [](const VellumtroveApp&, ui::Context& ctx) { return dk::focused_tab(ctx, area_id()); };
-  seams.cancel_docking_gesture = [](VellumtroveApp&, ui::Context& ctx) { cancel_gesture(ctx); };
 }
 
 }  // namespace vt::app_ui::panel_docking

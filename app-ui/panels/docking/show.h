@@ -11,7 +11,6 @@
 
 #include "base/json_fwd.h"
 
-#include "app-ui/app/seams.h"
 #include "app-ui/panels/docking/content.h"
 
 namespace vt::app_ui {
@@ -31,7 +30,7 @@ namespace vt::app_ui::panel_docking {
 bool repair(AppCore& app);
 /// Forgets the focused, current, raised and flyout panels, in that order, leaving the layout
 /// alone; the workspace commands call it when they replace the workspace.
-void forget_panels(VellumtroveApp& app);
+void forget_panels(AppCore& app);
 /// The panel is the remembered flyout and still sits in a dock column collapsed to icons.
 [[nodiscard]] bool flyout_open(const AppCore& app, std::string_view panel);
 /// The panel is placed and visible in the current layout, or open as the flyout.
@@ -51,16 +50,14 @@ void cancel_gesture(ui::Context& ctx);
 /// Where the surface may not take pointer input: all of `content` while `modal` or a popup menu is
 /// open, else the story editor's window while it shows (all of `content` before it has one), else
 /// nowhere.
-[[nodiscard]] std::vector<ui::Rect> blocked_rects(const VellumtroveApp& app, ui::Rect content, bool modal);
+[[nodiscard]] std::vector<ui::Rect> blocked_rects(const AppCore& app, ui::Rect content, bool modal);
 /// The toolkit's content rectangle, below an app bar in the title-bar area.
-[[nodiscard]] ui::Rect content_rect(const VellumtroveApp& app, ui::Context& ctx);
+[[nodiscard]] ui::Rect content_rect(const AppCore& app, ui::Context& ctx);
 /// What the host makes of the surface's report after it returns: its events, the focus, its
 /// error, each action run as "window.panel.layout" (a failure goes to the status line and the rest
 /// still run), the focus kept through them, the dropped files opened and forwarded keys dispatched.
-void take_output(VellumtroveApp& app, ui::Context& ctx, ui::docking::DockOutput out);
+void take_output(AppCore& app, ui::Context& ctx, ui::docking::DockOutput out);
 /// One frame of the docking in `area`.
-void show(VellumtroveApp& app, const dock::BodyTable& bodies, ui::Area& area);
-/// Fills the frame's docking, float-only window and focused-tab seams over `bodies`.
-void connect(AppSeams& seams, std::shared_ptr<const dock::BodyTable> bodies);
+void show(AppCore& app, const dock::BodyTable& bodies, ui::Area& area);
 
 }  // namespace vt::app_ui::panel_docking

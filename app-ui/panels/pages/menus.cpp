@@ -8,8 +8,8 @@
 
 #include "app-ui/kit/app_core.h"
 #include "app-ui/kit/control/shown_fields.h"
-#include "app-ui/dialogs/document_dialogs.h"
-#include "app-ui/dialogs/pages_panel_options.h"
+#include "app-ui/kit/dialog/page_names.h"
+#include "app-ui/panels/dialog_openers.h"
 #include "app-ui/commands/menus/invoke.h"
 #include "app-ui/kit/rtl/shown.h"
 #include "doc/document.h"
@@ -97,17 +97,17 @@ void page_menu(AppCore& app, const doc::Document& doc, std::size_t p, std::size_
   const bool in_range = s < doc.spreads->size();
   const std::size_t n = in_range ? (*doc.spreads)[s]->pages.size() : 1;
   const PageMenuShown shown = page_menu_shown(s, n);
-  if (entry(app, "Insert Pages\u2026")) dialogs::open_insert_pages(app, p);
+  if (entry(app, "Insert Pages\u2026")) openers::open_insert_pages(app, p);
   if (entry(app, "Move Pages\u2026")) app.open_dialog("cmd:layout.pages.move", Json{{"from", p}, {"to", p}});
   if (entry(app, "Duplicate Spread")) run(app, "layout.pages.duplicateSpread", Json{{"spread", s}});
   if (entry(app, "Duplicate Spread at End of Document"))
     run(app, "layout.pages.duplicateSpread", Json{{"spread", s}, {"atEnd", true}});
-  if (entry(app, "Delete Page")) (void)dialogs::delete_pages(app, std::span(&p, 1));
+  if (entry(app, "Delete Page")) (void)openers::delete_pages(app, std::span(&p, 1));
   if (shown.delete_spread && entry(app, "Delete Spread")) {
     std::vector<std::size_t> pages;
     const std::size_t first = doc.first_page_of_spread(s);
     for (std::size_t i = 0; i < n; ++i) pages.push_back(first + i);
-    (void)dialogs::delete_pages(app, pages);
+    (void)openers::delete_pages(app, pages);
   }
   ImGui::Separator();
   if (entry(app, "New Parent\u2026")) menus::invoke::activate(app, "layout.parents.new", Json(nullptr));
@@ -134,7 +134,7 @@ void page_menu(AppCore& app, const doc::Document& doc, std::size_t p, std::size_
     }
   }
   ImGui::Separator();
-  if (entry(app, "Panel Options\u2026")) dialogs::pages_panel::open_options(app);
+  if (entry(app, "Panel Options\u2026")) openers::open_pages_panel_options(app);
 }
 
 void panel_menu(AppCore& app) {
@@ -150,10 +150,10 @@ void panel_menu(AppCore& app) {
 }
 
 void empty_menu(AppCore& app, std::size_t c) {
-  if (entry(app, "Insert Pages\u2026")) dialogs::open_insert_pages(app, c);
+  if (entry(app, "Insert Pages\u2026")) openers::open_insert_pages(app, c);
   if (entry(app, "Move Pages\u2026")) app.open_dialog("cmd:layout.pages.move", Json{{"from", c}, {"to", c}});
   ImGui::Separator();
-  if (entry(app, "Panel Options\u2026")) dialogs::pages_panel::open_options(app);
+  if (entry(app, "Panel Options\u2026")) openers::open_pages_panel_options(app);
 }
 
 void parent_menu(AppCore& app, doc::SpreadId parent) {

@@ -13,7 +13,8 @@
 #include "app-ui/kit/app_core.h"
 #include "app-ui/chrome/draw_kit.h"
 #include "app-ui/kit/control/shown_fields.h"
-#include "app-ui/dialogs/document_dialogs.h"
+#include "app-ui/kit/dialog/page_names.h"
+#include "app-ui/panels/dialog_openers.h"
 #include "app-ui/panels/dock/bodies.h"
 #include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/kit/icons/icons.h"
@@ -636,7 +637,7 @@ void show(AppCore& app, ui::Area& area, Thumbs& thumbs) {
     (void)app.run(dropped->id, dropped->params);
   } else if (f.clicked && f.clicked->id == "delete") {
     const std::size_t page = f.clicked->params["page"].get<std::size_t>();
-    (void)dialogs::delete_pages(app, std::span(&page, 1));
+    (void)openers::delete_pages(app, std::span(&page, 1));
   } else if (f.clicked) {
     (void)app.run(f.clicked->id, f.clicked->params);
   } else if (f.go_to) {

@@ -12,7 +12,8 @@
 #include "app-ui/kit/app_core.h"
 #include "app-ui/canvas/view.h"
 #include "app-ui/kit/control/shown_fields.h"
-#include "app-ui/dialogs/document_dialogs.h"
+#include "app-ui/kit/dialog/page_names.h"
+#include "app-ui/panels/dialog_openers.h"
 #include "app-ui/kit/icons/icons.h"
 #include "app-ui/commands/menus/invoke.h"
 #include "app-ui/chrome/controls/place.h"
@@ -127,7 +128,7 @@ void set_page_count(AppCore& app, double entered) {
     send(app, "layout.pages.insert", std::move(params));
   }
   // Through the deletion that warns when a page holds objects, as the delete button does.
-  if (!change.remove.empty()) (void)dialogs::delete_pages(app, change.remove);
+  if (!change.remove.empty()) (void)openers::delete_pages(app, change.remove);
 }
 
 std::optional<std::pair<double, double>> page_preset_menu(AppCore& app, ui::Context& ui, double width,
@@ -262,7 +263,7 @@ void document_sections(AppCore& app, ui::Context& ui) {
     }
     space(6);
     if (widgets::outline_button(ui, app.tr("Adjust Layout"), widgets::full_width(ui)).clicked)
-      dialogs::open_document_setup(app);
+      openers::open_document_setup(app);
   }
   widgets::divider(ui);
 
@@ -287,7 +288,7 @@ void document_sections(AppCore& app, ui::Context& ui) {
     if (insert) send(app, "layout.pages.insert", Json{{"after", c}, {"count", 1}});
     if (remove) {
       const std::size_t one[] = {c};
-      (void)dialogs::delete_pages(app, one);
+      (void)openers::delete_pages(app, one);
     }
   }
   space(3);

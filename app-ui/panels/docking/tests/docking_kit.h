@@ -14,6 +14,7 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/panels/dock/bodies.h"
+#include "app-ui/app/docking_seams.h"
 #include "app-ui/panels/docking/show.h"
 #include "app-ui/panels/docking/layouts.h"
 #include "app-ui/panels/docking/shared_command.h"

@@ -15,6 +15,7 @@
 #include "app-ui/app/app.h"
 #include "app-ui/panels/dock/bodies.h"
 #include "app-ui/panels/docking/layouts.h"
+#include "app-ui/app/docking_seams.h"
 #include "app-ui/panels/docking/show.h"
 #include "app-ui/tests/app_kit.h"
 #include "ui/docking/hits.h"

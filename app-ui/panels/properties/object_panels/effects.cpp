@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "app-ui/commands/menus/openers.h"
 #include "app-ui/kit/app_core.h"
 #include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/panels/properties/appearance.h"
@@ -229,7 +230,11 @@ void effects_panel(AppCore& app, ui::Area& area) {
   // 9.
   const std::optional<std::string_view> section = fx_menu(app, ctx);
   if (edit) (void)app.run(edit->first, std::move(edit->second));
-  if (section) effects_dialog::open(app, *section);
+  if (!section) return;
+  if (const auto open = menus::openers::installed().effects)
+    (void)open(app, *section);
+  else
+    app.status(menus::openers::not_installed("effects.dialog"));
 }
 
 }  // namespace vt::app_ui::panels::properties::object_panels

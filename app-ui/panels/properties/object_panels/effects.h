@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "app-ui/dialogs/effects/model.h"
+#include "app-ui/kit/dialog/effects_pages.h"
 #include "color/blend.h"
 #include "ui/toolkit.h"
 
