@@ -205,6 +205,13 @@ class VellumtroveApp : public AppCore {
   [[nodiscard]] std::optional<std::string> shortcut_label(std::string_view id,
                                                           const base::json::Value& params) const override;
   void open_color_theme(const base::json::Value& fields) override;
+  // What the menu commands reach (commands.cpp)
+  void inject_event(ui::InputEvent event) override;
+  [[nodiscard]] const keymap::Keymap& shortcut_keys() const override { return keymap; }
+  [[nodiscard]] bool can_go_through_history(int direction) const override;
+  [[nodiscard]] std::optional<std::expected<SeparationsSheet, std::string>> separations_sheet() override {
+    return seams.separations_sheet(*this);
+  }
 
   // [SECTION] Views
   /// The active document's view key in the active pane (its view id, top bit inverted for the
@@ -432,14 +439,8 @@ class VellumtroveApp : public AppCore {
   /// Where the contextual task bar is on screen, in points from the canvas's top left; set by the
   /// window layout while the bar is showing, none otherwise.
   std::optional<std::array<float, 2>> task_bar_on_screen;
-  /// Written by "view.separations", read by the separations preview.
-  SeparationsSetting separations;
 
   // Flags (the live preview's are AppCore's)
-  /// Never both on.
-  bool split_view = false;
-  bool second_window = false;
-  bool flattener_preview = false;
   bool colour_setup_done = false;
   bool clipboard_guard_installed = false;
   bool batch_in_flight = false;
@@ -450,9 +451,6 @@ class VellumtroveApp : public AppCore {
   bool theme_to_apply = false;
   bool window_maximized = false;
   bool own_resize_borders = false;
-  bool native_menu_active = false;
-  /// The window draws its own title bar and caption buttons.
-  bool custom_window_controls = false;
   /// The app bar, 28 points high, stands in the window's title-bar area.
   bool app_bar_in_title_bar = false;
   bool serving_control_request = false;

@@ -161,26 +161,4 @@ struct PendingDrop {
   std::optional<std::string> focused_tab;
 };
 
-/// What the separations preview shows: nothing (off), or all inks or one plate by ink name, with
-/// an optional ink limit in percent. Not saved.
-struct SeparationsSetting {
-  bool on = false;
-  /// None: all inks.
-  std::optional<std::string> plate;
-  std::optional<float> ink_limit;
-  friend bool operator==(const SeparationsSetting&, const SeparationsSetting&) = default;
-};
-
-/// The separation sheet the preview shows for the current spread: its spread index, resolution and
-/// inks in plate order (name and whether it is a spot ink).
-struct SeparationsSheet {
-  struct Ink {
-    std::string name;
-    bool spot = false;
-  };
-  std::uint64_t spread = 0;
-  double dpi = 0.0;
-  std::vector<Ink> inks;
-};
-
 }  // namespace vt::app_ui

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "app-ui/kit/dialog/record.h"
 #include "app-ui/kit/file_questions.h"
@@ -34,6 +35,9 @@ struct CanvasLayout;
 namespace vt::compose::cache {
 class Cache;
 }
+namespace vt::keymap {
+class Keymap;
+}
 
 namespace vt::app_ui {
 
@@ -42,6 +46,28 @@ using StatusError = std::variant<engine::EngineError, std::string>;
 
 /// The index among the open documents of the one with this id (`DocState::view_id`).
 [[nodiscard]] std::optional<std::size_t> document_index(const engine::Session& session, std::uint64_t document);
+
+/// What the separations preview shows: nothing (off), or all inks or one plate by ink name, with
+/// an optional ink limit in percent. Not saved.
+struct SeparationsSetting {
+  bool on = false;
+  /// None: all inks.
+  std::optional<std::string> plate;
+  std::optional<float> ink_limit;
+  friend bool operator==(const SeparationsSetting&, const SeparationsSetting&) = default;
+};
+
+/// The separation sheet the preview shows for the current spread: its spread index, resolution and
+/// inks in plate order (name and whether it is a spot ink).
+struct SeparationsSheet {
+  struct Ink {
+    std::string name;
+    bool spot = false;
+  };
+  std::uint64_t spread = 0;
+  double dpi = 0.0;
+  std::vector<Ink> inks;
+};
 
 /// What the story editor shows: whether it is open, and the document (its view id) and story it is
 /// on. Its window is drawn by the story editor's own subsystem.
@@ -181,6 +207,26 @@ class AppCore {
   /// The close-document dialog's Save (`discard` false) or Don't Save in the quit sequence.
   virtual std::expected<base::json::Value, std::string> confirm_quit_document(std::uint64_t document,
                                                                               bool discard) = 0;
+
+  // [SECTION] What the menu commands and their states reach of the main window
+  /// Written by "view.separations", read by the separations preview.
+  SeparationsSetting separations;
+  /// Never both on.
+  bool split_view = false;
+  bool second_window = false;
+  bool flattener_preview = false;
+  bool native_menu_active = false;
+  /// The window draws its own title bar and caption buttons.
+  bool custom_window_controls = false;
+  /// Queues an input event to be replayed into the next frame, as injected input is.
+  virtual void inject_event(ui::InputEvent event) = 0;
+  /// The shortcuts in force.
+  [[nodiscard]] virtual const keymap::Keymap& shortcut_keys() const = 0;
+  /// The page history of the active view has an entry in this direction (-1 back, 1 forward).
+  [[nodiscard]] virtual bool can_go_through_history(int direction) const = 0;
+  /// The preview's sheet of the current spread, or why there is none; none at all where the
+  /// preview is not built.
+  [[nodiscard]] virtual std::optional<std::expected<SeparationsSheet, std::string>> separations_sheet() = 0;
 
  protected:
   AppCore(const engine::Registry& registry, engine::Seams engine_seams, Services services_in)
