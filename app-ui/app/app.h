@@ -165,7 +165,7 @@ class VellumtroveApp : public AppCore {
   /// open, the state's overrides go into the active shortcut set first (`keys::store_in_set`);
   /// then the keymap takes the state's overrides when they differ, or is built anew when its
   /// keyboard platform is not this build's. An idle frame compares identities only.
-  void sync_keymap();
+  void sync_keymap() override;
   /// The Keyboard Shortcuts dialog is recording a key press: menu shortcuts stay quiet.
   [[nodiscard]] bool shortcut_recording() const;
 
@@ -208,6 +208,10 @@ class VellumtroveApp : public AppCore {
   // What the menu commands reach (commands.cpp)
   void inject_event(ui::InputEvent event) override;
   [[nodiscard]] const keymap::Keymap& shortcut_keys() const override { return keymap; }
+  [[nodiscard]] keymap::Keymap& shortcut_keys() override { return keymap; }
+  void store_shortcut_set() override;
+  [[nodiscard]] const keymap::import::Remembered& shortcut_import_choices() const override { return import_choices; }
+  bool deliver_to_shortcuts_dialog(std::span<const std::byte> bytes) override;
   [[nodiscard]] bool can_go_through_history(int direction) const override;
   [[nodiscard]] std::optional<std::expected<SeparationsSheet, std::string>> separations_sheet() override {
     return seams.separations_sheet(*this);

@@ -187,6 +187,14 @@ void ImeTracker::end(std::string_view viewport) {
   if (tracker) tracker->forget(viewport);
 }
 
+void VellumtroveApp::store_shortcut_set() {
+  if (!shortcuts_dialog) keys::store_in_set(state, &keymap_sync);
+}
+
+bool VellumtroveApp::deliver_to_shortcuts_dialog(std::span<const std::byte> bytes) {
+  return shortcuts_dialog::deliver(*this, bytes);
+}
+
 void VellumtroveApp::sync_keymap() {
   if (!shortcuts_dialog) keys::store_in_set(state, &keymap_sync);
   if (keymap.platform() != keys::platform()) {

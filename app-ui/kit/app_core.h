@@ -10,9 +10,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <source_location>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -36,8 +39,9 @@ namespace vt::compose::cache {
 class Cache;
 }
 namespace vt::keymap {
+class CommandRef;
 class Keymap;
-}
+}  // namespace vt::keymap
 
 namespace vt::app_ui {
 
@@ -222,6 +226,18 @@ class AppCore {
   virtual void inject_event(ui::InputEvent event) = 0;
   /// The shortcuts in force.
   [[nodiscard]] virtual const keymap::Keymap& shortcut_keys() const = 0;
+  [[nodiscard]] virtual keymap::Keymap& shortcut_keys() = 0;
+  /// Keeps the keymap in step with the interface state's overrides.
+  virtual void sync_keymap() = 0;
+  /// Unless the Keyboard Shortcuts dialog is open, the interface state's overrides into the active
+  /// shortcut set; a refusal is remembered for the per-frame sync.
+  virtual void store_shortcut_set() = 0;
+  /// The import choices the Keyboard Shortcuts dialog remembered for the run: a foreign entry's key
+  /// to its command.
+  [[nodiscard]] virtual const std::map<std::string, keymap::CommandRef, std::less<>>& shortcut_import_choices()
+      const = 0;
+  /// Hands a delivered shortcut set to the open Keyboard Shortcuts dialog; false when none is open.
+  virtual bool deliver_to_shortcuts_dialog(std::span<const std::byte> bytes) = 0;
   /// The page history of the active view has an entry in this direction (-1 back, 1 forward).
   [[nodiscard]] virtual bool can_go_through_history(int direction) const = 0;
   /// The preview's sheet of the current spread, or why there is none; none at all where the
