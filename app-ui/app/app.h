@@ -163,7 +163,7 @@ class VellumtroveApp : public canvas::CanvasCore {
   /// open, the state's overrides go into the active shortcut set first (`keys::store_in_set`);
   /// then the keymap takes the state's overrides when they differ, or is built anew when its
   /// keyboard platform is not this build's. An idle frame compares identities only.
-  void sync_keymap();
+  void sync_keymap() override;
   /// The Keyboard Shortcuts dialog is recording a key press: menu shortcuts stay quiet.
   [[nodiscard]] bool shortcut_recording() const;
 
@@ -203,6 +203,17 @@ class VellumtroveApp : public canvas::CanvasCore {
   [[nodiscard]] std::optional<std::string> shortcut_label(std::string_view id,
                                                           const base::json::Value& params) const override;
   void open_color_theme(const base::json::Value& fields) override;
+  // What the menu commands reach (commands.cpp)
+  void inject_event(ui::InputEvent event) override;
+  [[nodiscard]] const keymap::Keymap& shortcut_keys() const override { return keymap; }
+  [[nodiscard]] keymap::Keymap& shortcut_keys() override { return keymap; }
+  void store_shortcut_set() override;
+  [[nodiscard]] const keymap::import::Remembered& shortcut_import_choices() const override { return import_choices; }
+  bool deliver_to_shortcuts_dialog(std::span<const std::byte> bytes) override;
+  [[nodiscard]] bool can_go_through_history(int direction) const override;
+  [[nodiscard]] std::optional<std::expected<SeparationsSheet, std::string>> separations_sheet() override {
+    return seams.separations_sheet(*this);
+  }
 
   // What the canvas asks of the command surfaces.
   [[nodiscard]] std::optional<std::string_view> default_ui_shortcut(std::string_view id) const override;
@@ -448,14 +459,8 @@ class VellumtroveApp : public canvas::CanvasCore {
   /// Exists only while in Presentation.
   std::optional<PresentationSnapshot> presentation;
   std::uint64_t workspace_switches = 0;
-  /// Written by "view.separations", read by the separations preview.
-  SeparationsSetting separations;
 
   // Flags (the live preview's are AppCore's)
-  /// Never both on.
-  bool split_view = false;
-  bool second_window = false;
-  bool flattener_preview = false;
   bool colour_setup_done = false;
   bool clipboard_guard_installed = false;
   bool batch_in_flight = false;

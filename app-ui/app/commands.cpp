@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "app-ui/app/app.h"
+#include "app-ui/canvas/view.h"
 #include "app-ui/dialogs/open.h"
 #include "app-ui/commands/menus/run.h"
 #include "engine/cmd/edit/edit.h"
@@ -200,6 +201,12 @@ void VellumtroveApp::after_engine() {
     if (had_find_change && !find_change_open(*this)) session.reset_find_scope();
   }
   (void)view_mut();
+}
+
+void VellumtroveApp::inject_event(ui::InputEvent event) { injected_events.push_back(std::move(event)); }
+
+bool VellumtroveApp::can_go_through_history(int direction) const {
+  return canvas::view::can_go_through_history(*this, direction);
 }
 
 void VellumtroveApp::select_tool(std::string_view tool) {

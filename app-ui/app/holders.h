@@ -113,16 +113,4 @@ struct PendingDrop {
   std::optional<std::string> focused_tab;
 };
 
-/// The separation sheet the preview shows for the current spread: its spread index, resolution and
-/// inks in plate order (name and whether it is a spot ink).
-struct SeparationsSheet {
-  struct Ink {
-    std::string name;
-    bool spot = false;
-  };
-  std::uint64_t spread = 0;
-  double dpi = 0.0;
-  std::vector<Ink> inks;
-};
-
 }  // namespace vt::app_ui

@@ -182,6 +182,14 @@ bool VellumtroveApp::take_ime_discard() { return std::exchange(discard_ime_text,
 
 void VellumtroveApp::end_second_ime_viewport() { ime_tracker.end(k_second_window_viewport); }
 
+void VellumtroveApp::store_shortcut_set() {
+  if (!shortcuts_dialog) keys::store_in_set(state, &keymap_sync);
+}
+
+bool VellumtroveApp::deliver_to_shortcuts_dialog(std::span<const std::byte> bytes) {
+  return shortcuts_dialog::deliver(*this, bytes);
+}
+
 void VellumtroveApp::sync_keymap() {
   if (!shortcuts_dialog) keys::store_in_set(state, &keymap_sync);
   if (keymap.platform() != keys::platform()) {

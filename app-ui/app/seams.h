@@ -17,6 +17,7 @@
 
 #include "app-ui/app/holders.h"
 #include "app-ui/dialogs/dialog.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/services.h"
 #include "app-ui/app/control/request.h"
 #include "app-ui/kit/state/ui_state.h"

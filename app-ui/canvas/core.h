@@ -28,16 +28,6 @@ struct PowerZoom {
   std::array<double, 2> anchor{};
 };
 
-/// What the separations preview shows: nothing (off), or all inks or one plate by ink name, with
-/// an optional ink limit in percent. Not saved.
-struct SeparationsSetting {
-  bool on = false;
-  /// None: all inks.
-  std::optional<std::string> plate;
-  std::optional<float> ink_limit;
-  friend bool operator==(const SeparationsSetting&, const SeparationsSetting&) = default;
-};
-
 }  // namespace vt::app_ui
 
 namespace vt::app_ui::canvas {

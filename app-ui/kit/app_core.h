@@ -11,9 +11,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <source_location>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -36,6 +39,10 @@ struct CanvasLayout;
 namespace vt::compose::cache {
 class Cache;
 }
+namespace vt::keymap {
+class CommandRef;
+class Keymap;
+}  // namespace vt::keymap
 
 namespace vt::app_ui {
 
@@ -44,6 +51,28 @@ using StatusError = std::variant<engine::EngineError, std::string>;
 
 /// The index among the open documents of the one with this id (`DocState::view_id`).
 [[nodiscard]] std::optional<std::size_t> document_index(const engine::Session& session, std::uint64_t document);
+
+/// What the separations preview shows: nothing (off), or all inks or one plate by ink name, with
+/// an optional ink limit in percent. Not saved.
+struct SeparationsSetting {
+  bool on = false;
+  /// None: all inks.
+  std::optional<std::string> plate;
+  std::optional<float> ink_limit;
+  friend bool operator==(const SeparationsSetting&, const SeparationsSetting&) = default;
+};
+
+/// The separation sheet the preview shows for the current spread: its spread index, resolution and
+/// inks in plate order (name and whether it is a spot ink).
+struct SeparationsSheet {
+  struct Ink {
+    std::string name;
+    bool spot = false;
+  };
+  std::uint64_t spread = 0;
+  double dpi = 0.0;
+  std::vector<Ink> inks;
+};
 
 /// What the story editor shows: whether it is open, and the document (its view id) and story it is
 /// on. Its window is drawn by the story editor's own subsystem.
@@ -215,6 +244,35 @@ class AppCore {
   [[nodiscard]] virtual bool title_bar_holds_app_bar() const = 0;
   /// Counts workspace replacements, so that a drag into a layout that has gone ends.
   [[nodiscard]] virtual std::uint64_t workspace_switch_count() const = 0;
+
+  // [SECTION] What the menu commands and their states reach of the main window
+  /// Written by "view.separations", read by the separations preview.
+  SeparationsSetting separations;
+  /// Never both on.
+  bool split_view = false;
+  bool second_window = false;
+  bool flattener_preview = false;
+  /// Queues an input event to be replayed into the next frame, as injected input is.
+  virtual void inject_event(ui::InputEvent event) = 0;
+  /// The shortcuts in force.
+  [[nodiscard]] virtual const keymap::Keymap& shortcut_keys() const = 0;
+  [[nodiscard]] virtual keymap::Keymap& shortcut_keys() = 0;
+  /// Keeps the keymap in step with the interface state's overrides.
+  virtual void sync_keymap() = 0;
+  /// Unless the Keyboard Shortcuts dialog is open, the interface state's overrides into the active
+  /// shortcut set; a refusal is remembered for the per-frame sync.
+  virtual void store_shortcut_set() = 0;
+  /// The import choices the Keyboard Shortcuts dialog remembered for the run: a foreign entry's key
+  /// to its command.
+  [[nodiscard]] virtual const std::map<std::string, keymap::CommandRef, std::less<>>& shortcut_import_choices()
+      const = 0;
+  /// Hands a delivered shortcut set to the open Keyboard Shortcuts dialog; false when none is open.
+  virtual bool deliver_to_shortcuts_dialog(std::span<const std::byte> bytes) = 0;
+  /// The page history of the active view has an entry in this direction (-1 back, 1 forward).
+  [[nodiscard]] virtual bool can_go_through_history(int direction) const = 0;
+  /// The preview's sheet of the current spread, or why there is none; none at all where the
+  /// preview is not built.
+  [[nodiscard]] virtual std::optional<std::expected<SeparationsSheet, std::string>> separations_sheet() = 0;
 
  protected:
   AppCore(const engine::Registry& registry, engine::Seams engine_seams, Services services_in)

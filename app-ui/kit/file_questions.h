@@ -16,68 +16,22 @@
 #include <vector>
 
 #include "base/json.h"
+#include "dialogs/request.h"
 
 namespace vt::app_ui {
 class AppCore;
 
+// The requests and answers are the dialog tool's, which shows them.
 namespace native {
-
-struct Filter {
-  std::string name;
-  std::vector<std::string> extensions;
-  friend bool operator==(const Filter&, const Filter&) = default;
-};
-
-/// A file dialog; a suggested file name makes it a save dialog.
-struct FileDialog {
-  std::vector<Filter> filters;
-  std::optional<std::string> directory;
-  std::optional<std::string> file_name;
-  FileDialog& filter(std::string name, std::vector<std::string> extensions) {
-    filters.push_back({std::move(name), std::move(extensions)});
-    return *this;
-  }
-  friend bool operator==(const FileDialog&, const FileDialog&) = default;
-};
-
-enum class Buttons : std::uint8_t { ok, ok_cancel, yes_no, yes_no_cancel };
-enum class Level : std::uint8_t { info, warning, error };
-
-struct Message {
-  std::string title;
-  std::string description;
-  Buttons buttons = Buttons::ok;
-  Level level = Level::info;
-  friend bool operator==(const Message&, const Message&) = default;
-};
-
-using Request = std::variant<FileDialog, Message>;
-
-namespace answer {
-struct Cancelled {
-  friend bool operator==(const Cancelled&, const Cancelled&) = default;
-};
-/// The chosen paths; one for a save dialog.
-struct Paths {
-  std::vector<std::string> paths;
-  friend bool operator==(const Paths&, const Paths&) = default;
-};
-enum class Button : std::uint8_t { ok, cancel, yes, no };
-struct Pressed {
-  Button button = Button::ok;
-  friend bool operator==(const Pressed&, const Pressed&) = default;
-};
-struct Failed {
-  std::string text;
-  friend bool operator==(const Failed&, const Failed&) = default;
-};
-}  // namespace answer
-
-using Answer = std::variant<answer::Cancelled, answer::Paths, answer::Pressed, answer::Failed>;
-
-/// The text of an answer from a dialog whose worker ended without one.
-inline constexpr std::string_view k_no_answer = "the dialog stopped without an answer";
-
+using ::vt::dialogs::Answer;
+using ::vt::dialogs::Buttons;
+using ::vt::dialogs::FileDialog;
+using ::vt::dialogs::Filter;
+using ::vt::dialogs::k_no_answer;
+using ::vt::dialogs::Level;
+using ::vt::dialogs::Message;
+using ::vt::dialogs::Request;
+namespace answer = ::vt::dialogs::answer;
 }  // namespace native
 
 /// Where a question was asked from; two call sites never compare equal.

@@ -21,17 +21,7 @@
 
 namespace vt::app_ui::native {
 
-/// Takes the request with this ticket on screen, and gives the answers that finished.
-class DialogHost {
- public:
-  virtual ~DialogHost() = default;
-  /// Shows the request; its answer comes back from `poll` under the same ticket.
-  virtual void present(std::uint64_t ticket, const Request& request) = 0;
-  /// The answers that finished since the last call, in the order they finished.
-  virtual std::vector<std::pair<std::uint64_t, Answer>> poll() = 0;
-  /// Brings the dialog on screen to the front.
-  virtual void raise() = 0;
-};
+using ::vt::dialogs::DialogHost;
 
 /// Cancels every request as it is shown and logs it: the headless program has no one to ask.
 class CancellingHost final : public DialogHost {

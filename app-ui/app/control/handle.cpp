@@ -83,44 +83,6 @@ Json wrap(std::expected<Json, std::string> outcome) {
   return ok(std::move(*outcome));
 }
 
-// [SECTION] Parameters
-
-namespace param {
-
-const Json* member(const Json& params, std::string_view key) {
-  if (!params.is_object()) return nullptr;
-  const auto it = params.find(std::string(key));
-  return it == params.end() ? nullptr : &*it;
-}
-
-std::optional<std::string> text(const Json& params, std::string_view key) {
-  const Json* m = member(params, key);
-  if (!m || !m->is_string()) return std::nullopt;
-  return m->get<std::string>();
-}
-
-std::optional<double> number(const Json& params, std::string_view key) {
-  const Json* m = member(params, key);
-  if (!m || !m->is_number()) return std::nullopt;
-  return m->get<double>();
-}
-
-std::optional<bool> flag(const Json& params, std::string_view key) {
-  const Json* m = member(params, key);
-  if (!m || !m->is_boolean()) return std::nullopt;
-  return m->get<bool>();
-}
-
-std::optional<std::uint64_t> index(const Json& params, std::string_view key) {
-  const Json* m = member(params, key);
-  if (!m) return std::nullopt;
-  if (m->is_number_unsigned()) return m->get<std::uint64_t>();
-  if (m->is_number_integer() && m->get<std::int64_t>() >= 0) return static_cast<std::uint64_t>(m->get<std::int64_t>());
-  return std::nullopt;
-}
-
-}  // namespace param
-
 // [SECTION] Handling
 
 Outcome handle(VellumtroveApp& app, ui::Context& ctx, const ControlRequest& request) {

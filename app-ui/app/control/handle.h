@@ -15,6 +15,7 @@
 #include <variant>
 
 #include "app-ui/app/control/request.h"
+#include "app-ui/kit/control/params.h"
 #include "base/json.h"
 #include "engine/engine_error.h"
 #include "ui/toolkit.h"
@@ -42,20 +43,6 @@ using Outcome = std::variant<Json, DeferredScreenshot>;
 /// `ok` of a value, `err` of a failure's text.
 [[nodiscard]] Json wrap(std::expected<Json, std::string> outcome);
 
-// [SECTION] Parameters
-// Members of a "params" that is not an object are all absent; a member of the wrong kind counts as
-// absent too.
-namespace param {
-[[nodiscard]] std::optional<std::string> text(const Json& params, std::string_view key);
-/// Any JSON number, integer or fraction.
-[[nodiscard]] std::optional<double> number(const Json& params, std::string_view key);
-/// JSON true or false only.
-[[nodiscard]] std::optional<bool> flag(const Json& params, std::string_view key);
-/// A non-negative JSON integer only.
-[[nodiscard]] std::optional<std::uint64_t> index(const Json& params, std::string_view key);
-/// The member itself, when `params` is an object that has it.
-[[nodiscard]] const Json* member(const Json& params, std::string_view key);
-}  // namespace param
 
 // [SECTION] Handling
 /// The methods, compared whole and case-sensitive.
@@ -127,18 +114,6 @@ inline constexpr double k_default_height = 900.0;
 
 /// The inspection object of "ui.inspect".
 [[nodiscard]] Json inspect(VellumtroveApp& app, ui::Context& ctx);
-
-/// The most pixels "ui.render" makes: the screenshot image limit's 128 MiB of RGBA.
-inline constexpr std::uint64_t k_max_render_pixels = 33'554'432;
-
-/// The refusal of a render of `width` × `height` pixels (each at least 1): past
-/// `k_max_render_pixels`, or a side past the renderer's widest; none when it may be made.
-[[nodiscard]] std::optional<std::string> render_refusal(std::size_t page, double scale, std::uint64_t width,
-                                                        std::uint64_t height);
-
-/// The 0-based page "page" names, `fallback` when absent; or the refusal. Also the PNG export's.
-[[nodiscard]] std::expected<std::size_t, std::string> page_index(const Json& params, std::size_t fallback,
-                                                                 std::size_t page_count);
 
 /// The answer to a finished capture: its size, or with a path the PNG written there.
 [[nodiscard]] Json save_screenshot(VellumtroveApp& app, const ui::Image& image, const std::optional<std::string>& path);

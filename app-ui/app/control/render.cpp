@@ -54,27 +54,6 @@ Json write_png(VellumtroveApp& app, const std::string& path, const std::vector<s
 
 }  // namespace
 
-std::optional<std::string> render_refusal(std::size_t page, double scale, std::uint64_t width, std::uint64_t height) {
-  // Sides are at least 1; the product is compared without overflowing.
-  if (width > render::kMaxSide || height > render::kMaxSide || height > k_max_render_pixels / width)
-    return fmt::format("page {} at scale {} would be {}×{} pixels: too large to render", page, scale, width, height);
-  return std::nullopt;
-}
-
-std::expected<std::size_t, std::string> page_index(const Json& params, std::size_t fallback, std::size_t page_count) {
-  std::size_t index = fallback;
-  if (param::member(params, "page")) {
-    const std::optional<std::uint64_t> asked = param::index(params, "page");
-    if (!asked || *asked > std::numeric_limits<std::size_t>::max())
-      return std::unexpected(std::string("`page` must be a nonnegative integer representable as a page index"));
-    index = static_cast<std::size_t>(*asked);
-  }
-  if (index >= page_count)
-    return std::unexpected(
-        fmt::format("no page {} (the document has {} pages, indices are 0-based)", index, page_count));
-  return index;
-}
-
 Json methods::render(VellumtroveApp& app, const Json& params) {
   const engine::DocState* active = app.session.active();
   if (!active) return err("no document");

@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/commands/keys/catalog.h"
 #include "keymap/reserved.h"
@@ -159,14 +159,14 @@ void store_in_set(state::UiState& state, SyncMemo* memo) {
   else memo->refused.emplace(state.shortcuts, state.shortcut_sets);
 }
 
-void store(VellumtroveApp& app) {
-  if (app.keymap.overrides() != app.state.shortcuts) app.state.shortcuts = app.keymap.overrides();
-  if (!app.shortcuts_dialog) store_in_set(app.state, &app.keymap_sync);
+void store(AppCore& app) {
+  if (app.shortcut_keys().overrides() != app.state.shortcuts) app.state.shortcuts = app.shortcut_keys().overrides();
+  app.store_shortcut_set();
 }
 
-void load_active_set(VellumtroveApp& app) {
+void load_active_set(AppCore& app) {
   const Overrides& active = app.state.shortcut_sets.active_overrides(builtins());
-  app.keymap.set_overrides(active);
+  app.shortcut_keys().set_overrides(active);
   app.state.shortcuts = active;
 }
 
@@ -181,26 +181,26 @@ namespace {
 /// Puts a changed copy of the keymap in force and stores it, unless the shortcut sets would refuse
 /// it (64 user sets while the built-in is active): then the keymap and the interface state's copy
 /// would carry overrides no set can hold, and nothing changes.
-std::expected<void, std::string> commit(VellumtroveApp& app, Keymap changed) {
-  if (!app.shortcuts_dialog && changed.overrides() != app.state.shortcut_sets.active_overrides(builtins()))
+std::expected<void, std::string> commit(AppCore& app, Keymap changed) {
+  if (!app.holds_shortcuts_dialog() && changed.overrides() != app.state.shortcut_sets.active_overrides(builtins()))
     if (const auto stored = trial_store(app.state, changed.overrides()); !stored)
       return std::unexpected(stored.error().message());
-  app.keymap = std::move(changed);
+  app.shortcut_keys() = std::move(changed);
   store(app);
   return {};
 }
 
 }  // namespace
 
-std::expected<std::vector<CommandRef>, std::string> set(VellumtroveApp& app, const CommandRef& command,
+std::expected<std::vector<CommandRef>, std::string> set(AppCore& app, const CommandRef& command,
                                                         std::optional<std::string_view> text,
                                                         keymap::OnClash on_clash) {
   // 1, 2.
   app.sync_keymap();
-  if (app.keymap.bindable(command) == nullptr) return std::unexpected(fmt::format("unknown command `{}`", command.key()));
+  if (app.shortcut_keys().bindable(command) == nullptr) return std::unexpected(fmt::format("unknown command `{}`", command.key()));
   // The change is made on a copy, which shares the catalogue, and put in force once every check
   // has passed.
-  Keymap changed = app.keymap;
+  Keymap changed = app.shortcut_keys();
   std::vector<CommandRef> taken;
   if (!text) {
     // 3.
@@ -221,9 +221,9 @@ std::expected<std::vector<CommandRef>, std::string> set(VellumtroveApp& app, con
   return taken;
 }
 
-std::expected<void, std::string> reset_all(VellumtroveApp& app) {
+std::expected<void, std::string> reset_all(AppCore& app) {
   app.sync_keymap();
-  Keymap changed = app.keymap;
+  Keymap changed = app.shortcut_keys();
   changed.reset_all();
   return commit(app, std::move(changed));
 }

@@ -21,7 +21,7 @@ class Context;
 }
 
 namespace vt::app_ui {
-class VellumtroveApp;
+class AppCore;
 namespace state {
 struct UiState;
 }
@@ -70,7 +70,7 @@ void note_platform(ui::Context& ctx);
 /// changed shortcuts", "can't read shortcut `{}`: {}", "{} is reserved by the system", "can't
 /// assign `{}`: {}", or a shortcut set's refusal ("too many sets" with 64 user sets while the
 /// built-in is active): every failure changes nothing beyond the keymap sync that comes first.
-[[nodiscard]] std::expected<std::vector<CommandRef>, std::string> set(VellumtroveApp& app, const CommandRef& command,
+[[nodiscard]] std::expected<std::vector<CommandRef>, std::string> set(AppCore& app, const CommandRef& command,
                                                                       std::optional<std::string_view> text,
                                                                       keymap::OnClash on_clash);
 /// `set`'s text for a refused assignment of `text`: "{} is reserved by the system" with the
@@ -78,10 +78,10 @@ void note_platform(ui::Context& ctx);
 [[nodiscard]] std::string assign_failure(const keymap::AssignError& error, std::string_view text,
                                          keymap::Platform platform);
 /// Every command back to its defaults, then stored; refused as `set` is when the sets would refuse.
-[[nodiscard]] std::expected<void, std::string> reset_all(VellumtroveApp& app);
+[[nodiscard]] std::expected<void, std::string> reset_all(AppCore& app);
 /// Copies the keymap's overrides into the interface state when they differ; then, unless the
 /// Keyboard Shortcuts dialog is open, `store_in_set`.
-void store(VellumtroveApp& app);
+void store(AppCore& app);
 
 /// What the per-frame sync compared last, as handles sharing the entries compared: an idle frame
 /// compares identities, never 4,096 entries, and a refused store waits for its inputs to change.
@@ -103,6 +103,6 @@ void store_in_set(state::UiState& state, SyncMemo* memo = nullptr);
                                                                             const keymap::Overrides& overrides);
 /// The active set's overrides into the keymap and the interface state's copy: after the active set
 /// changed outside the Keyboard Shortcuts dialog.
-void load_active_set(VellumtroveApp& app);
+void load_active_set(AppCore& app);
 
 }  // namespace vt::app_ui::keys

@@ -13,9 +13,9 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/file_dialogs.h"
-#include "app-ui/app/control/handle.h"
+#include "app-ui/kit/control/params.h"
 #include "base/base64.h"
 #include "compose/cache.h"
 #include "compose/entry.h"
@@ -217,7 +217,7 @@ constexpr std::string_view k_process_inks[] = {"Cyan", "Magenta", "Yellow", "Bla
 
 }  // namespace
 
-Outcome separations_view(VellumtroveApp& app, const Json& params) {
+Outcome separations_view(AppCore& app, const Json& params) {
   const SeparationsSetting& current = app.separations;
   bool on = current.on;
   std::optional<std::string> plate = current.on ? current.plate : std::nullopt;
@@ -259,7 +259,7 @@ Outcome separations_view(VellumtroveApp& app, const Json& params) {
            {"plate", now.plate ? Json(*now.plate) : Json("all")},
            {"inkLimit", now.ink_limit ? Json(*now.ink_limit) : Json(nullptr)}};
   if (!now.on || !app.session.active()) return out;
-  const auto sheet = app.seams.separations_sheet(app);
+  const auto sheet = app.separations_sheet();
   if (!sheet) return out;
   if (!*sheet) {
     out["error"] = sheet->error();
@@ -278,7 +278,7 @@ Outcome separations_view(VellumtroveApp& app, const Json& params) {
 
 // [SECTION] Downloads
 
-Outcome download_document(VellumtroveApp& app) {
+Outcome download_document(AppCore& app) {
   if (!app.session.active()) return fail(k_no_document);
   // The host uses the name as the path it offers, so it is built from the sanitised title too.
   const std::string name = fmt::format("{}.vellumtrove", run::proposed_title(app));

@@ -14,7 +14,6 @@
 
 namespace vt::app_ui {
 class AppCore;
-class VellumtroveApp;
 }
 
 namespace vt::app_ui::menus::export_ {
@@ -42,8 +41,8 @@ inline constexpr double k_png_scale = 2.0;
 /// "file.exportEpub" with the first page as its cover unless told otherwise.
 [[nodiscard]] run::Outcome export_epub(AppCore& app, const base::json::Value& params);
 /// "view.separations" {on?, plate?, inkLimit?}: the preview's setting, answered with the sheet.
-[[nodiscard]] run::Outcome separations_view(VellumtroveApp& app, const base::json::Value& params);
+[[nodiscard]] run::Outcome separations_view(AppCore& app, const base::json::Value& params);
 /// The whole document to the host's download service, then saved under that name.
-[[nodiscard]] run::Outcome download_document(VellumtroveApp& app);
+[[nodiscard]] run::Outcome download_document(AppCore& app);
 
 }  // namespace vt::app_ui::menus::export_

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/dialog/command_fields.h"
 #include "app-ui/commands/menus/openers.h"
 #include "app-ui/commands/menus/run.h"
@@ -105,7 +105,7 @@ bool find_change_open(const AppCore& app) {
 }
 
 /// The synthetic press and release of a key with the command modifier.
-void queue_chord(VellumtroveApp& app, std::string key, bool shift) {
+void queue_chord(AppCore& app, std::string key, bool shift) {
   ui::Modifiers mods;
   mods.command = true;
   mods.shift = shift;
@@ -115,7 +115,7 @@ void queue_chord(VellumtroveApp& app, std::string key, bool shift) {
     e.physical = key;
     e.pressed = pressed;
     e.modifiers = mods;
-    app.injected_events.emplace_back(std::move(e));
+    app.inject_event(std::move(e));
   }
 }
 
@@ -135,7 +135,7 @@ void activate(AppCore& app, std::string_view id, Json params) {
   if (had_find_change && !find_change_open(app)) app.session.reset_find_scope();
 }
 
-void activate_native(VellumtroveApp& app, ui::Context& ctx, std::string_view id, Json params) {
+void activate_native(AppCore& app, ui::Context& ctx, std::string_view id, Json params) {
   if (!params.is_null()) return activate(app, id, std::move(params));
   if (ctx.text_field_focused() && forward_to_text_edit(app, ctx, id)) return;
   const bool clipboard = id == "edit.cut" || id == "edit.copy" || id == "edit.paste";
@@ -143,15 +143,15 @@ void activate_native(VellumtroveApp& app, ui::Context& ctx, std::string_view id,
   activate(app, id, std::move(params));
 }
 
-bool forward_to_text_edit(VellumtroveApp& app, ui::Context& ctx, std::string_view id) {
+bool forward_to_text_edit(AppCore& app, ui::Context& ctx, std::string_view id) {
   if (id == "edit.cut") {
-    app.injected_events.emplace_back(ui::event::Cut{});
+    app.inject_event(ui::event::Cut{});
   } else if (id == "edit.copy") {
-    app.injected_events.emplace_back(ui::event::Copy{});
+    app.inject_event(ui::event::Copy{});
   } else if (id == "edit.paste") {
     // The field takes the clipboard's text as a paste event.
     const std::optional<std::string> text = app.services.read_clipboard ? app.services.read_clipboard() : std::nullopt;
-    if (text) app.injected_events.emplace_back(ui::event::Paste{*text});
+    if (text) app.inject_event(ui::event::Paste{*text});
   } else if (id == "edit.undo") {
     queue_chord(app, "Z", false);
   } else if (id == "edit.redo") {

@@ -1,6 +1,6 @@
 #pragma once
 // What choosing a menu entry, a shortcut or a context-menu line does with its (command id,
-// parameters): most run through `VellumtroveApp::run`; a command that needs the user's input opens
+// parameters): most run through `AppCore::run`; a command that needs the user's input opens
 // its dialog instead (a dedicated one, or the generic form of an engine command with required
 // parameters); closing an unsaved document asks; a native menu's edit command goes to a focused
 // text field. Nothing here reports failure: the runner puts a failed command on the status line.
@@ -18,7 +18,6 @@ class Context;
 
 namespace vt::app_ui {
 class AppCore;
-class VellumtroveApp;
 }
 
 namespace vt::app_ui::menus::invoke {
@@ -27,10 +26,10 @@ namespace vt::app_ui::menus::invoke {
 void activate(AppCore& app, std::string_view id, base::json::Value params);
 /// A native menu bar's choice: the six text-field edit commands go to a focused text field (cut,
 /// copy and paste also to a canvas tool taking text), everything else to `activate`.
-void activate_native(VellumtroveApp& app, ui::Context& ctx, std::string_view id, base::json::Value params);
+void activate_native(AppCore& app, ui::Context& ctx, std::string_view id, base::json::Value params);
 /// Queues the input a text field would get from the keyboard for cut, copy, paste, undo, redo and
 /// select all, and asks for a repaint; false and nothing queued for any other id.
-bool forward_to_text_edit(VellumtroveApp& app, ui::Context& ctx, std::string_view id);
+bool forward_to_text_edit(AppCore& app, ui::Context& ctx, std::string_view id);
 /// Closes the document at `index` (the active one without it): asks first when it has unsaved
 /// changes, else runs "file.close". Nothing without an index or an active document.
 void close_document(AppCore& app, std::optional<std::size_t> index);

@@ -147,7 +147,7 @@ Handled dispatch(std::span<const Command> table, VellumtroveApp& app, std::strin
   return std::nullopt;
 }
 
-Outcome open_dialog(VellumtroveApp& app, std::string id, base::json::Value fields) {
+Outcome open_dialog(AppCore& app, std::string id, base::json::Value fields) {
   app.open_dialog(std::move(id), std::move(fields));
   return Outcome(nullptr);
 }
@@ -175,7 +175,7 @@ bool is_window_control(std::string_view id) noexcept {
          id == "window.maximize";
 }
 
-bool window_control_available(const VellumtroveApp& app, std::string_view id) noexcept {
+bool window_control_available(const AppCore& app, std::string_view id) noexcept {
   if (app.custom_window_controls) return true;
   return id == "window.minimize" && app.native_menu_active;
 }

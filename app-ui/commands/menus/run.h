@@ -38,7 +38,7 @@ using Handled = std::optional<Outcome>;
 [[nodiscard]] bool is_window_control(std::string_view id) noexcept;
 /// Every window control when the window draws its own caption buttons; otherwise only minimizing,
 /// once the native menu bar is installed.
-[[nodiscard]] bool window_control_available(const VellumtroveApp& app, std::string_view id) noexcept;
+[[nodiscard]] bool window_control_available(const AppCore& app, std::string_view id) noexcept;
 
 inline constexpr std::string_view k_no_window_controls =
     "custom window controls are not available in this host";
@@ -76,7 +76,7 @@ void set_screen_mode(VellumtroveApp& app, state::ScreenMode mode);
 void toggle_tabs_panel(VellumtroveApp& app);
 /// Opens the dialog `id` over its kind's defaults in place of the open one, which is dropped
 /// unconfirmed; done with null.
-Outcome open_dialog(VellumtroveApp& app, std::string id, base::json::Value fields = base::json::Value::object());
+Outcome open_dialog(AppCore& app, std::string id, base::json::Value fields = base::json::Value::object());
 /// Runs another interface command through the dispatcher; an id no handler takes answers null.
 Outcome again(VellumtroveApp& app, std::string_view id, base::json::Value params);
 

@@ -2,12 +2,11 @@
 
 #include <unordered_set>
 
-#include "app-ui/app/app.h"
-#include "app-ui/canvas/view.h"
 #include "app-ui/commands/keys/catalog.h"
 #include "app-ui/commands/keys/keys.h"
 #include "app-ui/commands/menus/run.h"
 #include "app-ui/commands/menus/ui_commands.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/theme/tokens.h"
 #include "base/ascii.h"
 #include "base/enum_names.h"
@@ -67,7 +66,7 @@ std::optional<bool> proof_setup(const UiState& s, const Json& params) {
   return std::nullopt;
 }
 
-bool separations(const VellumtroveApp& app, const Json& params) {
+bool separations(const AppCore& app, const Json& params) {
   const SeparationsSetting& sep = app.separations;
   if (const Json* plate = member(params, "plate")) {
     if (plate->is_null()) return !sep.on;
@@ -81,7 +80,7 @@ bool separations(const VellumtroveApp& app, const Json& params) {
   return false;
 }
 
-std::optional<bool> rotate_spread(const VellumtroveApp& app, const Json& params) {
+std::optional<bool> rotate_spread(const AppCore& app, const Json& params) {
   const Json* angle = member(params, "angle");
   if (!angle || !angle->is_number_integer() || angle->get<std::int64_t>() != 0) return std::nullopt;
   const engine::DocState* active = app.session.active();
@@ -101,7 +100,7 @@ const doc::Story* selected_story(const engine::DocState& active) {
   return nullptr;
 }
 
-std::optional<bool> story_direction(const VellumtroveApp& app, const Json& params) {
+std::optional<bool> story_direction(const AppCore& app, const Json& params) {
   const Json* vertical = member(params, "vertical");
   if (!vertical || !vertical->is_boolean()) return std::nullopt;
   const engine::DocState* active = app.session.active();
@@ -175,74 +174,74 @@ constexpr Switch k_switches[] = {
 };
 
 /// The rows that read something else, each a function of the window and the parameters.
-using Reader = std::optional<bool> (*)(const VellumtroveApp&, const Json&);
+using Reader = std::optional<bool> (*)(const AppCore&, const Json&);
 struct Row {
   std::string_view id;
   Reader read;
 };
 const Row k_rows[] = {
     {"view.flattenerPreview",
-     [](const VellumtroveApp& a, const Json&) -> std::optional<bool> { return a.flattener_preview; }},
+     [](const AppCore& a, const Json&) -> std::optional<bool> { return a.flattener_preview; }},
     {"window.taskBarPin",
-     [](const VellumtroveApp& a, const Json&) -> std::optional<bool> { return a.state.task_bar_pin.has_value(); }},
+     [](const AppCore& a, const Json&) -> std::optional<bool> { return a.state.task_bar_pin.has_value(); }},
     {"view.fastDisplay",
-     [](const VellumtroveApp& a, const Json&) -> std::optional<bool> {
+     [](const AppCore& a, const Json&) -> std::optional<bool> {
        return a.state.display_quality == DisplayQuality::fast;
      }},
     {"view.typicalDisplay",
-     [](const VellumtroveApp& a, const Json&) -> std::optional<bool> {
+     [](const AppCore& a, const Json&) -> std::optional<bool> {
        return a.state.display_quality == DisplayQuality::typical;
      }},
     {"view.highQualityDisplay",
-     [](const VellumtroveApp& a, const Json&) -> std::optional<bool> {
+     [](const AppCore& a, const Json&) -> std::optional<bool> {
        return a.state.display_quality == DisplayQuality::high;
      }},
     {"view.togglePreview",
-     [](const VellumtroveApp& a, const Json&) -> std::optional<bool> {
+     [](const AppCore& a, const Json&) -> std::optional<bool> {
        return a.state.screen_mode == ScreenMode::preview;
      }},
     {"view.togglePresentation",
-     [](const VellumtroveApp& a, const Json&) -> std::optional<bool> {
+     [](const AppCore& a, const Json&) -> std::optional<bool> {
        return a.state.screen_mode == ScreenMode::presentation;
      }},
-    {"view.screenMode", [](const VellumtroveApp& a, const Json& p) { return screen_mode(a.state, p); }},
-    {"view.proofSetup", [](const VellumtroveApp& a, const Json& p) { return proof_setup(a.state, p); }},
+    {"view.screenMode", [](const AppCore& a, const Json& p) { return screen_mode(a.state, p); }},
+    {"view.proofSetup", [](const AppCore& a, const Json& p) { return proof_setup(a.state, p); }},
     {"view.separations",
-     [](const VellumtroveApp& a, const Json& p) -> std::optional<bool> { return separations(a, p); }},
+     [](const AppCore& a, const Json& p) -> std::optional<bool> { return separations(a, p); }},
     {"view.rotateSpread", rotate_spread},
     {"view.lockColumnGuides",
-     [](const VellumtroveApp& a, const Json&) -> std::optional<bool> {
+     [](const AppCore& a, const Json&) -> std::optional<bool> {
        const engine::DocState* d = a.session.active();
        return d && d->doc->settings.column_guides_locked;
      }},
     {"changes.track",
-     [](const VellumtroveApp& a, const Json&) -> std::optional<bool> {
+     [](const AppCore& a, const Json&) -> std::optional<bool> {
        const engine::DocState* d = a.session.active();
        return d && d->doc->settings.track_changes;
      }},
     {"type.storyDirection", story_direction},
     {"list.bullets",
-     [](const VellumtroveApp& a, const Json&) -> std::optional<bool> { return has_list(a, doc::ListType::bullets); }},
+     [](const AppCore& a, const Json&) -> std::optional<bool> { return has_list(a, doc::ListType::bullets); }},
     {"list.numbers",
-     [](const VellumtroveApp& a, const Json&) -> std::optional<bool> { return has_list(a, doc::ListType::numbers); }},
-    {"window.split", [](const VellumtroveApp& a, const Json&) -> std::optional<bool> { return a.split_view; }},
-    {"window.newWindow", [](const VellumtroveApp& a, const Json&) -> std::optional<bool> { return a.second_window; }},
+     [](const AppCore& a, const Json&) -> std::optional<bool> { return has_list(a, doc::ListType::numbers); }},
+    {"window.split", [](const AppCore& a, const Json&) -> std::optional<bool> { return a.split_view; }},
+    {"window.newWindow", [](const AppCore& a, const Json&) -> std::optional<bool> { return a.second_window; }},
     {"window.workspace",
-     [](const VellumtroveApp& a, const Json& p) -> std::optional<bool> {
+     [](const AppCore& a, const Json& p) -> std::optional<bool> {
        const std::string* name = run::text_member(p, "name");
        return name && a.state.workspace == *name;
      }},
     {"window.brightness",
-     [](const VellumtroveApp& a, const Json& p) -> std::optional<bool> {
+     [](const AppCore& a, const Json& p) -> std::optional<bool> {
        const std::string* name = run::text_member(p, "brightness");
        return name && theme::id(a.state.brightness) == *name;
      }},
     {"app.language",
-     [](const VellumtroveApp& a, const Json& p) -> std::optional<bool> {
+     [](const AppCore& a, const Json& p) -> std::optional<bool> {
        return a.state.language == text_or_empty(p, "lang");
      }},
     {"app.flattener",
-     [](const VellumtroveApp& a, const Json& p) -> std::optional<bool> {
+     [](const AppCore& a, const Json& p) -> std::optional<bool> {
        return a.state.flattener == text_or_empty(p, "preset");
      }},
 };
@@ -266,24 +265,24 @@ bool is_window_control(std::string_view id) noexcept {
   return run::is_window_control(id);
 }
 
-bool window_control_available(const VellumtroveApp& app, std::string_view id) noexcept {
+bool window_control_available(const AppCore& app, std::string_view id) noexcept {
   return run::window_control_available(app, id);
 }
 
-bool enabled(const VellumtroveApp& app, std::string_view id) {
+bool enabled(const AppCore& app, std::string_view id) {
   if (waits_for_ime(app, id)) return false;
   if (is_window_control(id)) return window_control_available(app, id);
   if (id == "window.panel.window" || id == "window.workspace.lock") return false;
   return engine_available(app, id);
 }
 
-bool menu_enabled(const VellumtroveApp& app, std::string_view id) {
+bool menu_enabled(const AppCore& app, std::string_view id) {
   if (waits_for_ime(app, id)) return false;
   if (is_window_control(id)) return window_control_available(app, id);
   if (id == "app.justificationDialog" || id == "app.hyphenationDialog") return engine_available(app, "type.para");
   if (id.starts_with("fit.")) return engine_available(app, "object.fit");
-  if (id == "view.goBack") return canvas::view::can_go_through_history(app, -1);
-  if (id == "view.goForward") return canvas::view::can_go_through_history(app, 1);
+  if (id == "view.goBack") return app.can_go_through_history(-1);
+  if (id == "view.goForward") return app.can_go_through_history(1);
   if (id == "guide.selectAll" && (!app.state.guides || app.state.guides_locked)) return false;
   if (is_interface_command(id))
     return app.session.active() != nullptr || id.starts_with("app.") || id.starts_with("window.") ||
@@ -293,14 +292,14 @@ bool menu_enabled(const VellumtroveApp& app, std::string_view id) {
   return enabled(app, id);
 }
 
-bool native_menu_enabled(const VellumtroveApp& app, const ui::Context& ctx, std::string_view id) {
+bool native_menu_enabled(const AppCore& app, const ui::Context& ctx, std::string_view id) {
   if (ctx.text_field_focused())
     for (const std::string_view edit : k_text_field_edits)
       if (edit == id) return true;
   return menu_enabled(app, id);
 }
 
-std::optional<bool> checked(const VellumtroveApp& app, std::string_view id, const Json& params) {
+std::optional<bool> checked(const AppCore& app, std::string_view id, const Json& params) {
   for (const Switch& s : k_switches)
     if (s.id == id) return app.state.*s.field;
   for (const Row& r : k_rows)
@@ -310,14 +309,14 @@ std::optional<bool> checked(const VellumtroveApp& app, std::string_view id, cons
 
 std::optional<std::string> shortcut_of(const AppCore& app, std::string_view id) { return app.shortcut_of(id); }
 
-std::optional<std::string> shortcut_label(const VellumtroveApp& app, std::string_view id, const Json& params) {
+std::optional<std::string> shortcut_label(const AppCore& app, std::string_view id, const Json& params) {
   const keys::CommandRef ref = keys::command_ref(id, params);
-  if (!ref.params().is_null() && !app.keymap.find(ref)) return std::nullopt;
-  return keys::shortcut_display(app.keymap, ref);
+  if (!ref.params().is_null() && !app.shortcut_keys().find(ref)) return std::nullopt;
+  return keys::shortcut_display(app.shortcut_keys(), ref);
 }
 
-std::optional<std::string> tool_shortcut_label(const VellumtroveApp& app, std::string_view tool) {
-  return keys::shortcut_display(app.keymap, keys::tool(tool));
+std::optional<std::string> tool_shortcut_label(const AppCore& app, std::string_view tool) {
+  return keys::shortcut_display(app.shortcut_keys(), keys::tool(tool));
 }
 
 std::string shortcut_text(std::string_view text) {

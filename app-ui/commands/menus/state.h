@@ -17,7 +17,6 @@ class Context;
 
 namespace vt::app_ui {
 class AppCore;
-class VellumtroveApp;
 }
 
 namespace vt::app_ui::menus::entry_state {
@@ -33,33 +32,33 @@ namespace vt::app_ui::menus::entry_state {
 [[nodiscard]] bool is_window_control(std::string_view id) noexcept;
 /// Every window control when the window draws its own frame; otherwise only minimizing, once the
 /// native menu bar is installed.
-[[nodiscard]] bool window_control_available(const VellumtroveApp& app, std::string_view id) noexcept;
+[[nodiscard]] bool window_control_available(const AppCore& app, std::string_view id) noexcept;
 
 /// Whether the command can run now: not while it waits for the input method; a window control
 /// when the host offers it; never "window.panel.window" nor "window.workspace.lock"; an engine
 /// command by its availability test; any other id always.
-[[nodiscard]] bool enabled(const VellumtroveApp& app, std::string_view id);
+[[nodiscard]] bool enabled(const AppCore& app, std::string_view id);
 /// Whether a menu entry can be chosen: the justification and hyphenation dialogs follow
 /// "type.para", the fitting entries "object.fit", going back and forward the page history,
 /// "guide.selectAll" shown and unlocked guides, an interface command a document (except the
 /// "app.", "window." and "help." ones), an id no command declares never, anything else `enabled`.
-[[nodiscard]] bool menu_enabled(const VellumtroveApp& app, std::string_view id);
+[[nodiscard]] bool menu_enabled(const AppCore& app, std::string_view id);
 /// The native bar's item: the six text-field edit commands while a text field has the focus (the
 /// item then acts on the field), else `menu_enabled`.
-[[nodiscard]] bool native_menu_enabled(const VellumtroveApp& app, const ui::Context& ctx, std::string_view id);
+[[nodiscard]] bool native_menu_enabled(const AppCore& app, const ui::Context& ctx, std::string_view id);
 
 /// The check mark: none for an entry that is no switch, else whether it is on.
-[[nodiscard]] std::optional<bool> checked(const VellumtroveApp& app, std::string_view id,
+[[nodiscard]] std::optional<bool> checked(const AppCore& app, std::string_view id,
                                           const base::json::Value& params);
 
 /// The binding text of the command's main binding in the window's keymap.
 [[nodiscard]] std::optional<std::string> shortcut_of(const AppCore& app, std::string_view id);
 /// The display text of the entry's shortcut. An entry with parameters the keymap has no entry for
 /// shows none: the bare command's shortcut would run something else.
-[[nodiscard]] std::optional<std::string> shortcut_label(const VellumtroveApp& app, std::string_view id,
+[[nodiscard]] std::optional<std::string> shortcut_label(const AppCore& app, std::string_view id,
                                                         const base::json::Value& params);
 /// The display text of the tool's shortcut.
-[[nodiscard]] std::optional<std::string> tool_shortcut_label(const VellumtroveApp& app, std::string_view tool);
+[[nodiscard]] std::optional<std::string> tool_shortcut_label(const AppCore& app, std::string_view tool);
 /// A binding text's trigger as this build's keyboard shows it, its scope dropped; any other text
 /// unchanged.
 [[nodiscard]] std::string shortcut_text(std::string_view text);

@@ -5,9 +5,8 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
 #include "app-ui/commands/keys/keys.h"
-#include "app-ui/dialogs/shortcuts/host.h"
+#include "app-ui/kit/app_core.h"
 #include "base/json.h"
 #include "engine/io.h"
 #include "plait_i18n/fmt.h"
@@ -26,18 +25,18 @@ std::expected<std::string, std::string> read_file(std::string_view path) {
   return decode(std::as_bytes(std::span(*bytes)));
 }
 
-std::expected<Json, std::string> import(VellumtroveApp& app, std::string_view all) {
+std::expected<Json, std::string> import(AppCore& app, std::string_view all) {
   // 1.
   auto set = read_set(all);
   if (!set) return std::unexpected(std::move(set.error()));
   // 2-4.
   app.sync_keymap();
-  const im::ImportPlan plan = im::plan(*set, app.keymap, import_options(app.import_choices));
+  const im::ImportPlan plan = im::plan(*set, app.shortcut_keys(), import_options(app.shortcut_import_choices()));
   // 5.
-  auto added = app.state.shortcut_sets.import_plan(plan, app.keymap, std::nullopt, keys::builtins());
+  auto added = app.state.shortcut_sets.import_plan(plan, app.shortcut_keys(), std::nullopt, keys::builtins());
   if (!added) return std::unexpected(added.error().message());
   // 6, 7.
-  shortcuts_dialog::load_active_set(app);
+  keys::load_active_set(app);
   Json report = report_json(added->second);
   report["shortcutSet"] = added->first;
   return report;
@@ -81,9 +80,9 @@ std::string delivered_message(const AppCore& app, const Json& report) {
   return message;
 }
 
-void import_delivered(VellumtroveApp& app, std::span<const std::byte> bytes) {
+void import_delivered(AppCore& app, std::span<const std::byte> bytes) {
   // 1.
-  if (shortcuts_dialog::deliver(app, bytes)) return;
+  if (app.deliver_to_shortcuts_dialog(bytes)) return;
   // 2.
   auto decoded = decode(bytes);
   if (!decoded) {

@@ -20,7 +20,6 @@
 
 namespace vt::app_ui {
 class AppCore;
-class VellumtroveApp;
 }
 
 namespace vt::app_ui::shortcut_import {
@@ -101,10 +100,10 @@ struct Area {
 
 /// Imports the text as a new active set: the report with "shortcutSet", or an error text; a
 /// failure adds no set and leaves the active set as it was.
-[[nodiscard]] std::expected<base::json::Value, std::string> import(VellumtroveApp& app, std::string_view text);
+[[nodiscard]] std::expected<base::json::Value, std::string> import(AppCore& app, std::string_view text);
 /// A shortcut file the host delivered: into the open dialog's review, else imported with a status
 /// line.
-void import_delivered(VellumtroveApp& app, std::span<const std::byte> bytes);
+void import_delivered(AppCore& app, std::span<const std::byte> bytes);
 
 /// The status line of a delivered import from its report.
 [[nodiscard]] std::string delivered_message(const AppCore& app, const base::json::Value& report);
