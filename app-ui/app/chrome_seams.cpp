@@ -53,7 +53,7 @@ namespace vt::app_ui::taskbar {
 
 void connect(AppSeams& seams) {
   seams.canvas.taskbar = [](const canvas::Paint& p, const ui::Rect& bounds) {
-    show(p.app, p.ctx, bounds, p.rects.content, p.pane);
+    taskbar::show(p.app, p.ctx, bounds, p.rects.content, p.pane);
   };
 }
 }  // namespace vt::app_ui::taskbar
@@ -61,7 +61,7 @@ void connect(AppSeams& seams) {
 namespace vt::app_ui::toolbar {
 
 void connect(AppSeams& seams) {
-  seams.tools_panel = [](VellumtroveApp& app, ui::Area& area) { show(app, area); };
+  seams.tools_panel = [](VellumtroveApp& app, ui::Area& area) { toolbar::show(app, area); };
   seams.color_command = [](VellumtroveApp& app, std::string_view id) -> std::optional<Outcome> {
     if (id == "color.applyNone") return apply_none(app);
     if (id == "color.applyColor") return apply_color(app);
