@@ -458,8 +458,10 @@ TEST(StartScreen, WithoutRecentFilesThereIsNoHeadingAndRightToLeftTheColumnHugsT
   rtl.frame();
   rtl.frame();
   const ShownCard mirrored = *rtl.card("Letter");
-  const ui::Rect canvas = *ltr.app().canvas_rect;
-  EXPECT_NEAR(letter.rect.min.x - canvas.min.x, 48.0f, 1.0f) << "left-aligned 48 points in";
+  // Nothing stands left of the start screen in this window, and no canvas is laid out without a
+  // document: its area begins at the window's left edge.
+  constexpr float k_area_left = 0.0f;
+  EXPECT_NEAR(letter.rect.min.x - k_area_left, 48.0f, 1.0f) << "left-aligned 48 points in";
   EXPECT_GT(mirrored.rect.min.x, letter.rect.min.x + 200.0f) << "right to left, the first card is on the right";
   // The button shows its Arabic label, trimmed of the padding the English text carries.
   std::string_view new_file = i18n::tr("ar", "  New file  ");
