@@ -119,7 +119,7 @@ struct PresentationSnapshot {
   std::optional<PageHistory> history;
 };
 
-class VellumtroveApp : public canvas::CanvasCore {
+class VellumtroveApp : public CanvasCore {
  public:
   /// The object with a new session on `registry` (which must outlive it) and the host services;
   /// the shell sets the session's recovery folder and reads ui.json into `state` afterwards.

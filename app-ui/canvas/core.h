@@ -28,19 +28,18 @@ struct PowerZoom {
   std::array<double, 2> anchor{};
 };
 
-}  // namespace vt::app_ui
-
-namespace vt::app_ui::canvas {
-
+// In this namespace, not the canvas's: the main-window object derives from it, and a base in the
+// canvas's namespace would let an unqualified call over the object find the canvas's own functions
+// of the same name (its `show`) ahead of the one meant.
 class CanvasCore : public AppCore {
  public:
   /// The active pane's render cache.
-  [[nodiscard]] virtual render::CanvasCache& pictures() = 0;
-  [[nodiscard]] virtual const render::CanvasCache& pictures() const = 0;
+  [[nodiscard]] virtual canvas::render::CanvasCache& pictures() = 0;
+  [[nodiscard]] virtual const canvas::render::CanvasCache& pictures() const = 0;
   /// The page history kept under a view key, made empty when there is none.
-  [[nodiscard]] virtual PageHistory& history_of(std::uint64_t key) = 0;
+  [[nodiscard]] virtual canvas::PageHistory& history_of(std::uint64_t key) = 0;
   /// The page history kept under a view key; null when there is none.
-  [[nodiscard]] virtual const PageHistory* find_history(std::uint64_t key) const = 0;
+  [[nodiscard]] virtual const canvas::PageHistory* find_history(std::uint64_t key) const = 0;
   [[nodiscard]] virtual PowerZoom& spring_zoom() = 0;
   [[nodiscard]] virtual const PowerZoom& spring_zoom() const = 0;
   [[nodiscard]] virtual const SeparationsSetting& separations_setting() const = 0;
@@ -61,4 +60,4 @@ class CanvasCore : public AppCore {
   ~CanvasCore() = default;
 };
 
-}  // namespace vt::app_ui::canvas
+}  // namespace vt::app_ui

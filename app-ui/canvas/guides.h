@@ -35,7 +35,7 @@ struct SpreadSlot;
 namespace vt::app_ui {
 class AppCore;
 }
-namespace vt::app_ui::canvas {
+namespace vt::app_ui {
 class CanvasCore;
 }
 namespace vt::app_ui::theme {

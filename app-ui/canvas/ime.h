@@ -26,7 +26,7 @@
 namespace vt::app_ui {
 class AppCore;
 }  // namespace vt::app_ui
-namespace vt::app_ui::canvas {
+namespace vt::app_ui {
 class CanvasCore;
 }
 

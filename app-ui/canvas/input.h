@@ -26,7 +26,7 @@ namespace vt::app_ui {
 class AppCore;
 class VellumtroveApp;
 }
-namespace vt::app_ui::canvas {
+namespace vt::app_ui {
 class CanvasCore;
 }
 namespace vt::app_ui::theme {

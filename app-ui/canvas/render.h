@@ -46,7 +46,7 @@ struct Rendered;
 namespace vt::app_ui {
 class AppCore;
 }
-namespace vt::app_ui::canvas {
+namespace vt::app_ui {
 class CanvasCore;
 }
 namespace vt::app_ui::render_worker {

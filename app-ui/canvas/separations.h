@@ -47,7 +47,7 @@ namespace vt::app_ui {
 struct AppSeams;
 struct SeparationsSetting;
 }  // namespace vt::app_ui
-namespace vt::app_ui::canvas {
+namespace vt::app_ui {
 class CanvasCore;
 }
 namespace vt::app_ui::state {

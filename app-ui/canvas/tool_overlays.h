@@ -23,7 +23,7 @@ struct Document;
 namespace vt::engine {
 struct CanvasLayout;
 }
-namespace vt::app_ui::canvas {
+namespace vt::app_ui {
 class CanvasCore;
 }
 namespace vt::app_ui::theme {

@@ -36,7 +36,7 @@
 namespace vt::app_ui {
 class AppCore;
 }  // namespace vt::app_ui
-namespace vt::app_ui::canvas {
+namespace vt::app_ui {
 class CanvasCore;
 }
 

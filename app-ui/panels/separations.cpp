@@ -167,7 +167,7 @@ void send(AppCore& app, Json params) {
   if (!ran) app.status_error(TR_NOOP("Separations Preview"), ran.error());
 }
 
-void show(canvas::CanvasCore& app, ui::Area& area) {
+void show(CanvasCore& app, ui::Area& area) {
   ui::Context& ctx = area.context;
   const SeparationsSetting& setting = app.separations_setting();
   std::optional<Json> pending;
@@ -280,6 +280,6 @@ void show(canvas::CanvasCore& app, ui::Area& area) {
   if (pending) send(app, std::move(*pending));
 }
 
-void add_body(dock::BodyTable& bodies) { bodies.set("separations", dock::over_app<canvas::CanvasCore>(show)); }
+void add_body(dock::BodyTable& bodies) { bodies.set("separations", dock::over_app<CanvasCore>(show)); }
 
 }  // namespace vt::app_ui::panels::separations

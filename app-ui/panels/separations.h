@@ -23,7 +23,7 @@ namespace vt::app_ui {
 class AppCore;
 struct SeparationsSetting;
 }  // namespace vt::app_ui
-namespace vt::app_ui::canvas {
+namespace vt::app_ui {
 class CanvasCore;
 }
 namespace vt::app_ui::dock {
@@ -65,7 +65,7 @@ enum class Mode : std::uint8_t { off, separations, ink_limit };
 
 /// Runs "view.separations" with `params`; a failure goes to the status line.
 void send(AppCore& app, base::json::Value params);
-void show(canvas::CanvasCore& app, ui::Area& area);
+void show(CanvasCore& app, ui::Area& area);
 void add_body(dock::BodyTable& bodies);
 
 }  // namespace vt::app_ui::panels::separations
