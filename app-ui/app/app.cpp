@@ -191,7 +191,6 @@ VellumtroveApp::VellumtroveApp(const engine::Registry& registry, engine::Seams e
   // 8. The dialogs the menus open by themselves.
   menus::openers::install(dialogs::menu_openers());
   // 9. The dialogs the panels open.
-  panels::openers::install(dialogs::panel_openers());
 }
 
 VellumtroveApp::~VellumtroveApp() { *self = nullptr; }

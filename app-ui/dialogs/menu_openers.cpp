@@ -60,9 +60,6 @@ constexpr menus::openers::Openers k_openers{
     .layer_options = options::open_layer_options,
     .swatch_options = options::open_swatch_options,
     .color_group_options = options::open_color_group_options,
-};
-
-constexpr panels::openers::Openers k_panel_openers{
     .insert_pages = open_insert_pages,
     .document_setup = open_document_setup,
     .pages_panel_options = pages_panel::open_options,
@@ -71,7 +68,5 @@ constexpr panels::openers::Openers k_panel_openers{
 }  // namespace
 
 const menus::openers::Openers& menu_openers() noexcept { return k_openers; }
-
-const panels::openers::Openers& panel_openers() noexcept { return k_panel_openers; }
 
 }  // namespace vt::app_ui::dialogs

@@ -1,16 +1,10 @@
 #include "app-ui/panels/dialog_openers.h"
 
-#include <atomic>
-
 #include "app-ui/commands/menus/openers.h"
 #include "app-ui/kit/app_core.h"
 
 namespace vt::app_ui::panels::openers {
 namespace {
-
-constexpr Openers k_none{};
-// Atomic: each main window installs on its own thread, and tests make many.
-std::atomic<const Openers*> g_installed{&k_none};
 
 template <typename... Args>
 void open(AppCore& app, void (*opener)(AppCore&, Args...), std::string_view dialog, Args... args) {
@@ -22,17 +16,13 @@ void open(AppCore& app, void (*opener)(AppCore&, Args...), std::string_view dial
 
 }  // namespace
 
-void install(const Openers& openers) noexcept { g_installed.store(&openers, std::memory_order_release); }
-
-const Openers& installed() noexcept { return *g_installed.load(std::memory_order_acquire); }
-
 void open_insert_pages(AppCore& app, std::size_t page) {
-  open(app, installed().insert_pages, "insertPages", page);
+  open(app, menus::openers::installed().insert_pages, "insertPages", page);
 }
 
-void open_document_setup(AppCore& app) { open(app, installed().document_setup, "documentSetup"); }
+void open_document_setup(AppCore& app) { open(app, menus::openers::installed().document_setup, "documentSetup"); }
 
-void open_pages_panel_options(AppCore& app) { open(app, installed().pages_panel_options, "pagesPanelOptions"); }
+void open_pages_panel_options(AppCore& app) { open(app, menus::openers::installed().pages_panel_options, "pagesPanelOptions"); }
 
 std::expected<base::json::Value, std::string> delete_pages(AppCore& app, std::span<const std::size_t> pages) {
   const auto ask = menus::openers::installed().delete_pages;

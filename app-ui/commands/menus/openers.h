@@ -1,7 +1,7 @@
 #pragma once
-// The dialogs that menu commands open by themselves, which live above the menus: the dialogs
+// The dialogs that menu commands and panels open by themselves, which live above them: the dialogs
 // register them (`dialogs::menu_openers`) and the main window installs them when it is made, so
-// activating a command reaches them without the menus knowing the dialogs.
+// activating a command or a panel's entry reaches them without knowing the dialogs.
 
 #include <cstddef>
 #include <cstdint>
@@ -46,6 +46,11 @@ struct Openers {
   std::expected<void, std::string> (*layer_options)(AppCore&, std::optional<std::uint64_t> layer) = nullptr;
   std::expected<void, std::string> (*swatch_options)(AppCore&, std::string_view name) = nullptr;
   std::expected<void, std::string> (*color_group_options)(AppCore&, std::string_view name) = nullptr;
+  /// Opens Insert Pages at a 0-based page (the Pages panel's menus).
+  void (*insert_pages)(AppCore&, std::size_t page) = nullptr;
+  void (*document_setup)(AppCore&) = nullptr;
+  /// The Pages panel's Panel Options.
+  void (*pages_panel_options)(AppCore&) = nullptr;
 };
 
 /// The failure of a command whose dialog has no opener installed: "`{command}` is not built yet".
