@@ -1,7 +1,6 @@
-#include "app-ui/commands/menus/run.h"
+#include "app-ui/app/ui_commands/run.h"
 
 #include <array>
-#include <cmath>
 #include <string>
 #include <utility>
 
@@ -128,17 +127,6 @@ std::optional<Handler> claimant(std::string_view id) noexcept {
   return std::nullopt;
 }
 
-const base::json::Value* member(const base::json::Value& params, const char* key) {
-  if (!params.is_object()) return nullptr;
-  const auto it = params.find(key);
-  return it == params.end() ? nullptr : &*it;
-}
-
-const std::string* text_member(const base::json::Value& params, const char* key) {
-  const base::json::Value* v = member(params, key);
-  return v && v->is_string() ? &v->get_ref<const std::string&>() : nullptr;
-}
-
 Handled dispatch(std::span<const Command> table, VellumtroveApp& app, std::string_view id,
                  const base::json::Value& params) {
   // string_view equality compares the length first, then the bytes.
@@ -147,37 +135,9 @@ Handled dispatch(std::span<const Command> table, VellumtroveApp& app, std::strin
   return std::nullopt;
 }
 
-Outcome open_dialog(AppCore& app, std::string id, base::json::Value fields) {
-  app.open_dialog(std::move(id), std::move(fields));
-  return Outcome(nullptr);
-}
-
 Outcome again(VellumtroveApp& app, std::string_view id, base::json::Value params) {
   Handled out = run_ui(app, id, params);
   return out ? std::move(*out) : Outcome(nullptr);
-}
-
-std::optional<std::uint64_t> whole_number(const base::json::Value& value) {
-  if (value.is_number_unsigned()) return value.get<std::uint64_t>();
-  if (value.is_number_integer()) {
-    const std::int64_t n = value.get<std::int64_t>();
-    return n >= 0 ? std::optional(static_cast<std::uint64_t>(n)) : std::nullopt;
-  }
-  if (!value.is_number_float()) return std::nullopt;
-  const double d = value.get<double>();
-  // 2^64 itself does not fit; every double below it that has no fraction does.
-  if (!(d >= 0.0) || d >= 18446744073709551616.0 || std::trunc(d) != d) return std::nullopt;
-  return static_cast<std::uint64_t>(d);
-}
-
-bool is_window_control(std::string_view id) noexcept {
-  return id == "window.drag" || id == "window.close" || id == "window.resize" || id == "window.minimize" ||
-         id == "window.maximize";
-}
-
-bool window_control_available(const AppCore& app, std::string_view id) noexcept {
-  if (app.custom_window_controls) return true;
-  return id == "window.minimize" && app.native_menu_active;
 }
 
 Handled run_ui(VellumtroveApp& app, std::string_view id, base::json::Value& params) {
