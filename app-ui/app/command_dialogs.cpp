@@ -8,7 +8,7 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/kit/file_dialogs.h"
-#include "app-ui/commands/menus/run.h"
+#include "app-ui/app/ui_commands/run.h"
 
 namespace vt::app_ui::menus::run {
 

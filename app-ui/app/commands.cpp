@@ -9,7 +9,7 @@
 #include "app-ui/app/app.h"
 #include "app-ui/canvas/view.h"
 #include "app-ui/dialogs/open.h"
-#include "app-ui/commands/menus/run.h"
+#include "app-ui/app/ui_commands/run.h"
 #include "engine/cmd/edit/edit.h"
 #include "ui/memory.h"
 

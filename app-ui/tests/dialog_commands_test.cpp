@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "app-ui/commands/menus/export.h"
-#include "app-ui/commands/menus/run.h"
+#include "app-ui/app/ui_commands/run.h"
 #include "app-ui/kit/state/read.h"
 #include "app-ui/tests/commands_kit.h"
 #include "base/base64.h"

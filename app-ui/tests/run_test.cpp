@@ -1,4 +1,4 @@
-#include "app-ui/commands/menus/run.h"
+#include "app-ui/app/ui_commands/run.h"
 
 #include <gtest/gtest.h>
 

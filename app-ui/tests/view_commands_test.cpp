@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app-ui/commands/menus/run.h"
+#include "app-ui/app/ui_commands/run.h"
 #include "app-ui/kit/state/read.h"
 #include "app-ui/tests/app_kit.h"
 #include "base/json.h"

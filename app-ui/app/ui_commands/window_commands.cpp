@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
-#include "app-ui/commands/menus/run.h"
+#include "app-ui/app/ui_commands/run.h"
 #include "app-ui/kit/theme/tokens.h"
 #include "doc/white_space.h"
 #include "engine/links.h"

@@ -11,10 +11,10 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
+#include "app-ui/app/ui_commands/run.h"
 #include "app-ui/kit/file_dialogs.h"
 #include "app-ui/commands/menus/export.h"
 #include "app-ui/commands/menus/openers.h"
-#include "app-ui/commands/menus/run.h"
 #include "base/utf8.h"
 #include "doc/document.h"
 #include "doc/graphic.h"

@@ -11,8 +11,8 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
+#include "app-ui/app/ui_commands/run.h"
 #include "app-ui/commands/menus/export.h"
-#include "app-ui/commands/menus/run.h"
 #include "app-ui/commands/shortcut_import/import.h"
 #include "app-ui/dialogs/shortcuts/host.h"
 #include "color/cms_types.h"

@@ -15,12 +15,12 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
+#include "app-ui/app/ui_commands/run.h"
 #include "app-ui/kit/file_dialogs.h"
 #include "app-ui/commands/menus/export.h"
 #include "app-ui/commands/menus/invoke.h"
 #include "app-ui/commands/menus/openers.h"
 #include "app-ui/commands/menus/quick_apply.h"
-#include "app-ui/commands/menus/run.h"
 #include "app-ui/kit/theme/tokens.h"
 #include "doc/document.h"
 #include "doc/pagination.h"

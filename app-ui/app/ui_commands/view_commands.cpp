@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "app-ui/app/app.h"
+#include "app-ui/app/ui_commands/run.h"
 #include "app-ui/commands/menus/openers.h"
-#include "app-ui/commands/menus/run.h"
 #include "tools/layout.h"
 
 namespace vt::app_ui::menus::run {
