@@ -16,6 +16,7 @@
 #include "app-ui/app/app.h"
 #include "app-ui/app/dialog_seams.h"
 #include "app-ui/app/theme_seams.h"
+#include "app-ui/app/canvas_seams.h"
 #include "app-ui/canvas/frame.h"
 #include "app-ui/chrome/app_bar.h"
 #include "app-ui/chrome/control_bar.h"

@@ -238,6 +238,11 @@ class VellumtroveApp : public CanvasCore {
   [[nodiscard]] bool second_window_shown() const override { return second_window; }
   [[nodiscard]] std::uint8_t requested_canvas_pane() const override { return requested_pane; }
 
+  // What the canvas frame and its input reach of the main window (canvas/core.h; canvas_seams.cpp).
+  [[nodiscard]] const canvas::Layers& canvas_layers() const override { return seams.canvas; }
+  [[nodiscard]] Images& cursor_pictures() override { return cursor_images; }
+  bool paste_by_menu_chord(const ui::Modifiers& chord) override;
+
   // [SECTION] Views
   /// The active document's view key in the active pane (its view id, top bit inverted for the
   /// second pane); none without a document.

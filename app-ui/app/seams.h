@@ -16,6 +16,7 @@
 #include "base/json.h"
 
 #include "app-ui/app/holders.h"
+#include "app-ui/canvas/layers.h"
 #include "app-ui/dialogs/dialog.h"
 #include "app-ui/kit/app_core.h"
 #include "app-ui/kit/services.h"
@@ -29,10 +30,6 @@ namespace vt::engine {
 struct CanvasLayout;
 enum class Cursor : std::uint8_t;
 }
-namespace vt::app_ui::canvas {
-struct Paint;
-struct Gesture;
-}  // namespace vt::app_ui::canvas
 
 namespace vt::app_ui {
 
@@ -217,37 +214,8 @@ struct AppSeams {
   std::function<void(VellumtroveApp&)> end_second_window_ime;
 
   // [SECTION] The canvas frame's layers and gestures of later subsystems
-  /// Each draws nothing, or consumes nothing, until its subsystem fills it.
-  struct CanvasLayers {
-    using Layer = std::function<void(const canvas::Paint&)>;
-    using Claim = std::function<bool(const canvas::Gesture&)>;
-    /// Separations preview; ruler guides with those in motion and the guide drag's preview; frame
-    /// edges and page items' aids; hidden characters; the flattener preview; dynamic spelling.
-    Layer separations, guides, frames, hidden_characters, flattener_preview, dynamic_spelling;
-    /// The selection, answering its screen bounds.
-    std::function<std::optional<ui::Rect>(const canvas::Paint&)> selection;
-    /// Tool overlays; the input method's canvas pass; rulers and their unit menus; the input
-    /// method's observation of a viewport other than the main window's.
-    Layer tool_overlays, ime_canvas_pass, rulers, ime_observe;
-    /// The contextual task bar near the selection's screen bounds.
-    std::function<void(const canvas::Paint&, const ui::Rect& bounds)> taskbar;
-    /// What of a slot shows outside the normal screen mode (pages, bleed or slug), on screen; none:
-    /// the slot's pages.
-    std::function<std::optional<ui::Rect>(const canvas::Paint&, std::size_t slot)> shown_area;
-    /// Gestures that may consume the frame's pointer input: a column-guide drag in progress, the
-    /// zero-point drag, the ruler-guide drag and the column-guide drag.
-    Claim column_guide_drag_in_progress, zero_point_drag, guide_drag, column_guide_drag;
-    /// One input-method event while the tool takes text, and the end of the frame's events.
-    std::function<void(const canvas::Gesture&, const ui::event::Ime&)> ime_event;
-    std::function<void(const canvas::Gesture&)> finish_pending_ime_delete;
-    /// The cursor of the gestures above (column and ruler guides), given the one chosen so far.
-    std::function<engine::Cursor(const canvas::Gesture&, engine::Cursor)> gesture_cursor;
-    /// Sets the toolkit's cursor icon for a tool cursor; nothing leaves the system's arrow.
-    std::function<void(ui::Context&, engine::Cursor)> set_cursor;
-    /// The entries of the canvas context menu for a target (0 objects, 1 text, 2 the empty canvas);
-    /// false: no menu opened.
-    std::function<bool(const canvas::Gesture&, std::uint8_t target)> context_menu;
-  };
+  /// Each draws nothing, or consumes nothing, until its subsystem fills it (canvas/layers.h).
+  using CanvasLayers = canvas::Layers;
   CanvasLayers canvas;
 };
 

@@ -11,6 +11,7 @@
 #include "app-ui/app/seams.h"
 #include "app-ui/bench/counted_command.h"
 #include "app-ui/bench/selected_items.h"
+#include "app-ui/app/canvas_seams.h"
 #include "app-ui/canvas/frame.h"
 #include "app-ui/panels/properties/host.h"
 #include "app-ui/chrome/taskbar/taskbar.h"

@@ -18,6 +18,12 @@
 namespace vt::app_ui::canvas::render {
 struct CanvasCache;
 }
+namespace vt::app_ui::canvas {
+struct Layers;
+}
+namespace vt::app_ui {
+struct Images;
+}
 
 namespace vt::app_ui {
 
@@ -54,6 +60,15 @@ class CanvasCore : public AppCore {
   [[nodiscard]] virtual bool second_window_shown() const = 0;
   /// The pane the keyboard goes to, which the next frame makes active.
   [[nodiscard]] virtual std::uint8_t requested_canvas_pane() const = 0;
+
+  // [SECTION] What the canvas frame and its input reach of the main window
+  /// The frame's layers and gestures of later subsystems, as the object's seams hold them.
+  [[nodiscard]] virtual const canvas::Layers& canvas_layers() const = 0;
+  /// The tool cursors' images.
+  [[nodiscard]] virtual Images& cursor_pictures() = 0;
+  /// A paste whose chord is paste in place's goes through the menus, as its entry would be chosen
+  /// (nothing while the entry is disabled): true; false for any other chord, which pastes plainly.
+  virtual bool paste_by_menu_chord(const ui::Modifiers& chord) = 0;
 
  protected:
   using AppCore::AppCore;

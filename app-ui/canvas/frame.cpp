@@ -11,8 +11,8 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
 #include "app-ui/canvas/column_guides.h"
+#include "app-ui/canvas/core.h"
 #include "app-ui/canvas/frames.h"
 #include "app-ui/canvas/guides.h"
 #include "app-ui/canvas/ime.h"
@@ -242,7 +242,7 @@ ui::Premul paper_color(const doc::Document& document) {
   return {c[0], c[1], c[2], 255};
 }
 
-Cursor choose_cursor(VellumtroveApp& app, ui::Context& ctx, const Xf& xf, ui::Vec2 at) {
+Cursor choose_cursor(CanvasCore& app, ui::Context& ctx, const Xf& xf, ui::Vec2 at) {
   const input::Pointer& p = input::pointer(ctx);
   const std::uint8_t pane = app.active_pane;
   const bool wants_text = app.session.wants_text();
@@ -265,17 +265,17 @@ Cursor choose_cursor(VellumtroveApp& app, ui::Context& ctx, const Xf& xf, ui::Ve
   else
     c = tool();
   // 6, 7.
-  if (app.seams.canvas.gesture_cursor && app.view()) {
+  if (const Layers& layers = app.canvas_layers(); layers.gesture_cursor && app.view()) {
     const ui::Rect canvas = app.canvas_rect.value_or(ui::Rect{});
     const input::Response none;
-    c = app.seams.canvas.gesture_cursor(Gesture{app, ctx, none, canvas, xf, pane}, c);
+    c = layers.gesture_cursor(Gesture{app, ctx, none, canvas, xf, pane}, c);
   }
   return c;
 }
 
-void show_into(VellumtroveApp& app, ui::Context& ctx, const ui::Rect& available, ui::Painter& painter,
+void show_into(CanvasCore& app, ui::Context& ctx, const ui::Rect& available, ui::Painter& painter,
                ui::TextureStore* store, bool blocked, bool draw_layers) {
-  const AppSeams::CanvasLayers& layers = app.seams.canvas;
+  const Layers& layers = app.canvas_layers();
   const std::uint8_t pane = app.active_pane;
   // Layout and input. 1.
   const theme::Tokens tokens = theme::Tokens::get(ctx);
@@ -332,7 +332,7 @@ void show_into(VellumtroveApp& app, ui::Context& ctx, const ui::Rect& available,
   // The texture of step 4 is brought up to date first (it paints nothing), so that steps 1 to 3
   // leave out what it will hide.
   if (store) render::render_texture(app, ctx, *store, rects.canvas, xf, layout, mode != state::ScreenMode::normal);
-  const CanvasCache& cache = app.canvas_cache;
+  const CanvasCache& cache = app.pictures();
   const bool textured = store && cache.texture && cache.shown;
   const Hidden hidden = textured && mode == state::ScreenMode::normal
                             ? hidden_by_texture(painter, cache, xf, *document, layout)
@@ -421,7 +421,7 @@ void show_into(VellumtroveApp& app, ui::Context& ctx, const ui::Rect& available,
   if (response.hovered && pointer_in_content) {
     const Cursor cursor = choose_cursor(app, ctx, xf, *p.pos);
     ctx.memory().set_temporary(cursor_id(pane), cursor);
-    ctx.set_cursor_icon(cursors::show(ctx, app.cursor_images, cursor, *p.pos));
+    ctx.set_cursor_icon(cursors::show(ctx, app.cursor_pictures(), cursor, *p.pos));
     if (layers.set_cursor) layers.set_cursor(ctx, cursor);
     input::draw_cursor_badge(painter, cursor, tokens, p.pos->x, p.pos->y);
   } else {
@@ -430,7 +430,7 @@ void show_into(VellumtroveApp& app, ui::Context& ctx, const ui::Rect& available,
   // 16. The canvas is drawn in the main window's viewport only while every viewport is embedded.
 }
 
-void show(VellumtroveApp& app, ui::Area& area) {
+void show(CanvasCore& app, ui::Area& area) {
   ui::Context& ctx = area.context;
   const ui::Rect available = area.remaining;
   // The canvas takes the whole area.
@@ -450,17 +450,7 @@ void show(VellumtroveApp& app, ui::Area& area) {
   show_into(app, ctx, available, painter, store, blocked);
 }
 
-void connect(AppSeams& seams) {
-  seams.fill_rect = [](VellumtroveApp&, ui::Context& ctx, ui::Rect r, ui::Premul colour) {
-    if (!ui::in_pass(ctx)) return;
-    ui::DrawListTarget target(*ImGui::GetWindowDrawList(), *ImGui::GetFont());
-    ui::Painter(target, ctx.viewport().pixels_per_point, r).fill_rect(r, colour);
-  };
-  seams.canvas_begin_frame = [](VellumtroveApp& app, ui::Context& ctx) { input::begin_frame(app, ctx); };
-  // The canvas area's own decisions (panes, split, tabs) call this once per pane.
-  seams.canvas_show = [](VellumtroveApp& app, ui::Area& area) { show(app, area); };
-  separations::connect(seams);
-  AppSeams::CanvasLayers& l = seams.canvas;
+void fill_layers(Layers& l) {
   l.guides = [](const Paint& p) {
     guides::draw_guides_layer(p.app, p.ctx, p.painter, p.xf, p.document, p.layout, p.rects.canvas,
                               theme::Tokens::get(p.ctx));
@@ -504,7 +494,6 @@ void connect(AppSeams& seams) {
   l.ime_event = [](const Gesture& g, const ui::event::Ime& e) { ime::ime_event(g.app, g.ctx, e, g.app.view_info()); };
   l.finish_pending_ime_delete = [](const Gesture& g) { ime::finish_pending_ime_delete(g.app, g.ctx); };
   l.ime_canvas_pass = [](const Paint& p) { ime::ime_canvas_pass(p.app, p.ctx, p.xf, p.pane); };
-  seams.ime_observe = [](VellumtroveApp& app, ui::Area& area) { ime::ime_observe(app, area.context); };
   l.shown_area = [](const Paint& p, std::size_t slot) -> std::optional<ui::Rect> {
     if (slot >= p.layout.slots.size()) return std::nullopt;
     return page_decor::shown_area(p.app, p.document, p.xf, p.layout.slots[slot]);

@@ -1,9 +1,9 @@
 #pragma once
 // The canvas frame: one pane's canvas for one frame. Layout first (scroll bars, rulers, the canvas
-// rectangle kept in `VellumtroveApp::canvas_rect`), then the input dispatch, the scroll bars, and
-// the painting layers in a fixed order (background, shadows, paper, the document's texture, ...,
-// the cursor). Layers of subsystems built later are drawn through `AppSeams::canvas` (seams.h), each
-// drawing nothing until its subsystem fills it.
+// rectangle kept in `AppCore::canvas_rect`), then the input dispatch, the scroll bars, and the
+// painting layers in a fixed order (background, shadows, paper, the document's texture, ..., the
+// cursor). Layers of subsystems built later are drawn through `CanvasCore::canvas_layers`
+// (layers.h), each drawing nothing until its subsystem fills it.
 //
 // The frame holds its own shared reference to the document it paints, so commands run later in the
 // frame replace the session's document without disturbing what is painted; nothing holds a
@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "app-ui/canvas/input.h"
+#include "app-ui/canvas/layers.h"
 #include "app-ui/canvas/transform.h"
 #include "base/shared.h"
 #include "engine/tool.h"
@@ -27,9 +28,8 @@ namespace vt::engine {
 struct CanvasLayout;
 }
 namespace vt::app_ui {
-class VellumtroveApp;
-struct AppSeams;
-}  // namespace vt::app_ui
+class CanvasCore;
+}
 
 namespace vt::app_ui::canvas {
 
@@ -62,7 +62,7 @@ struct FrameRects {
 
 /// What a painting layer is given.
 struct Paint {
-  VellumtroveApp& app;
+  CanvasCore& app;
   ui::Context& ctx;
   ui::Painter& painter;
   const Xf& xf;
@@ -75,7 +75,7 @@ struct Paint {
 
 /// What an input gesture of a later subsystem is given.
 struct Gesture {
-  VellumtroveApp& app;
+  CanvasCore& app;
   ui::Context& ctx;
   const input::Response& response;
   const ui::Rect& canvas;
@@ -84,23 +84,24 @@ struct Gesture {
 };
 
 /// The canvas of the active pane for one frame in `area`: the area is taken whole.
-void show(VellumtroveApp& app, ui::Area& area);
+void show(CanvasCore& app, ui::Area& area);
 
 /// `show` into a painter of the caller's and a texture store (none: the document image is not
 /// drawn); `blocked` keeps the canvas from being hovered (another window lies above it). Without
 /// `draw_layers` the layers that only paint (guides, frame edges, hidden characters, the flattener
 /// preview, spelling) are left out: a host with no renderer would compose text for nothing.
-void show_into(VellumtroveApp& app, ui::Context& ctx, const ui::Rect& available, ui::Painter& painter,
+void show_into(CanvasCore& app, ui::Context& ctx, const ui::Rect& available, ui::Painter& painter,
                ui::TextureStore* store, bool blocked = false, bool draw_layers = true);
 
 /// The cursor for the pointer at a screen position, by the navigation modes and then the tool.
-[[nodiscard]] engine::Cursor choose_cursor(VellumtroveApp& app, ui::Context& ctx, const Xf& xf, ui::Vec2 at);
+[[nodiscard]] engine::Cursor choose_cursor(CanvasCore& app, ui::Context& ctx, const Xf& xf, ui::Vec2 at);
 
 /// The paper colour: the document's "[Paper]" swatch at tint 1, white when it does not resolve,
 /// opaque.
 [[nodiscard]] ui::Premul paper_color(const doc::Document& document);
 
-/// Fills the frame's seams: the canvas's start of frame and the active pane's canvas in an area.
-void connect(AppSeams& seams);
+/// Fills the canvas's own layers and gestures: guides, rulers, frame edges, text aids, the
+/// flattener preview, the selection, tool overlays, the input method and the shown areas.
+void fill_layers(Layers& layers);
 
 }  // namespace vt::app_ui::canvas

@@ -5,14 +5,11 @@
 #include <utility>
 #include <vector>
 
-#include "app-ui/app/app.h"
+#include "app-ui/canvas/core.h"
 #include "app-ui/canvas/frame.h"
 #include "app-ui/canvas/scroll.h"
 #include "app-ui/canvas/view.h"
-#include "app-ui/commands/menus/invoke.h"
-#include "app-ui/commands/menus/key_events.h"
-#include "app-ui/commands/menus/keys.h"
-#include "app-ui/commands/menus/state.h"
+#include "app-ui/kit/events.h"
 #include "app-ui/kit/theme/tokens.h"
 #include "base/json.h"
 #include "doc/document.h"
@@ -89,21 +86,16 @@ void run_quietly(AppCore& app, std::string_view id, Json params) { (void)app.run
 
 /// Copy, cut and paste outside text go through the menu layer, which the native menu bar handles
 /// itself when it is installed; until the menus land the layer runs the command as a menu would.
-void menu_command(VellumtroveApp& app, std::string_view id, Json params) {
+void menu_command(AppCore& app, std::string_view id, Json params) {
   if (app.native_menu_active) return;
   run_quietly(app, id, std::move(params));
 }
 
 /// A paste whose chord is paste in place's runs that through the menus instead.
-void paste(VellumtroveApp& app, const ui::Modifiers& chord, const std::string& text) {
-  if (const std::optional<std::string_view> id = menus::keys::paste_chord_command(app, chord)) {
-    if (menus::entry_state::enabled(app, *id)) menus::invoke::activate(app, *id, Json::object());
-    return;
-  }
+void paste(CanvasCore& app, const ui::Modifiers& chord, const std::string& text) {
+  if (app.paste_by_menu_chord(chord)) return;
   menu_command(app, "edit.paste", Json{{"text", text}});
 }
-
-using keys::modifiers_in;
 
 }  // namespace
 
@@ -224,10 +216,10 @@ Clicks release_clicks(const Clicks& clicks, ui::Vec2 pos, double time, float dis
 
 engine::Mods mods_of(const ui::Modifiers& m, bool space) noexcept { return scroll::mods(m, space); }
 
-void handle_input(VellumtroveApp& app, ui::Context& ctx, const Response& response, const ui::Rect& canvas) {
+void handle_input(CanvasCore& app, ui::Context& ctx, const Response& response, const ui::Rect& canvas) {
   const std::uint8_t pane = app.active_pane;
   ui::Memory& m = ctx.memory();
-  const AppSeams::CanvasLayers& layers = app.seams.canvas;
+  const Layers& layers = app.canvas_layers();
   if (!once_a_frame(ctx, ui::MemoryId::of("canvas_dispatched").with(pane))) return;
   // 1.
   const bool menu_open = context_menu_open(ctx);
@@ -390,7 +382,7 @@ void handle_input(VellumtroveApp& app, ui::Context& ctx, const Response& respons
   if (layers.finish_pending_ime_delete) layers.finish_pending_ime_delete(gesture);
 }
 
-void forwarded_keys(VellumtroveApp& app, std::span<const ui::InputEvent> events, const ui::Modifiers& modifiers) {
+void forwarded_keys(CanvasCore& app, std::span<const ui::InputEvent> events, const ui::Modifiers& modifiers) {
   if (!keyboard_pane(app) || modal_open(app) || app.session.wants_text() || app.session.tool_composing()) return;
   const engine::ViewInfo info = app.view_info();
   ui::Modifiers chord = modifiers;
@@ -444,21 +436,22 @@ std::uint8_t context_target(AppCore& app, double x, double y, double zoom) {
   return 2;
 }
 
-void context_menu(VellumtroveApp& app, ui::Context& ctx, const Response& response) {
+void context_menu(CanvasCore& app, ui::Context& ctx, const Response& response) {
   const std::uint8_t pane = app.active_pane;
   ui::Memory& m = ctx.memory();
   MenuRequest* request = m.temporary<MenuRequest>(context_menu_id(pane));
   if (!request) return;
+  const Layers& layers = app.canvas_layers();
   bool open = false;
-  if (app.seams.canvas.context_menu && app.view()) {
+  if (layers.context_menu && app.view()) {
     const ui::Rect canvas = app.canvas_rect.value_or(response.rect);
     const Xf xf = Xf::make(canvas, *app.view());
-    open = app.seams.canvas.context_menu(Gesture{app, ctx, response, canvas, xf, pane}, request->target);
+    open = layers.context_menu(Gesture{app, ctx, response, canvas, xf, pane}, request->target);
   }
   if (open) {
     request->pending = false;
     m.set_temporary(menu_shown_id(pane), true);
-  } else if (app.seams.canvas.context_menu) {
+  } else if (layers.context_menu) {
     // The menu closed (or could not open): the request ends with it.
     m.remove(context_menu_id(pane));
     m.remove(menu_shown_id(pane));

@@ -24,7 +24,6 @@
 
 namespace vt::app_ui {
 class AppCore;
-class VellumtroveApp;
 }
 namespace vt::app_ui {
 class CanvasCore;
@@ -163,10 +162,10 @@ struct Hold {
 /// guide drag, pans, the temporary hand, zero point, guide deselection, guide drags, tool pointer
 /// events, context menu request, focus, then keys, text and clipboard. Once a frame per pane: a
 /// layout pass run again does not send the frame's events a second time.
-void handle_input(VellumtroveApp& app, ui::Context& ctx, const Response& response, const ui::Rect& canvas);
+void handle_input(CanvasCore& app, ui::Context& ctx, const Response& response, const ui::Rect& canvas);
 
 /// Key presses that reached a floating panel window, handed on while the pane owns the keyboard.
-void forwarded_keys(VellumtroveApp& app, std::span<const ui::InputEvent> events, const ui::Modifiers& modifiers);
+void forwarded_keys(CanvasCore& app, std::span<const ui::InputEvent> events, const ui::Modifiers& modifiers);
 
 /// 0 objects, 1 text, 2 the empty canvas, for a canvas point; runs the caret placement or the
 /// selection the target needs.
@@ -174,7 +173,7 @@ void forwarded_keys(VellumtroveApp& app, std::span<const ui::InputEvent> events,
 
 /// The pane's context menu. Its entries come with the menus; until then a request is recorded
 /// (target kept, pending cleared) and nothing opens.
-void context_menu(VellumtroveApp& app, ui::Context& ctx, const Response& response);
+void context_menu(CanvasCore& app, ui::Context& ctx, const Response& response);
 /// True while a context menu of either pane is open, computed once per frame pass.
 [[nodiscard]] bool context_menu_open(ui::Context& ctx);
 [[nodiscard]] ui::MemoryId context_menu_id(std::uint8_t pane) noexcept;

@@ -44,8 +44,8 @@ struct Sheet;
 struct InkTotals;
 }
 namespace vt::app_ui {
-struct AppSeams;
 struct SeparationsSetting;
+struct SeparationsSheet;
 }  // namespace vt::app_ui
 namespace vt::app_ui {
 class CanvasCore;
@@ -54,6 +54,7 @@ namespace vt::app_ui::state {
 struct UiState;
 }
 namespace vt::app_ui::canvas {
+struct Paint;
 struct Xf;
 }
 
@@ -198,7 +199,7 @@ struct Preview {
 };
 
 // What follows reads the engine's sheets, so it is built only beside the PDF writer; the fuzzing
-// tree has `connect` alone, which leaves the seams as they are.
+// tree has `connect` alone, which leaves them empty.
 
 /// The engine's separation with the job's print settings and resolution.
 [[nodiscard]] Separator engine_separator();
@@ -234,8 +235,15 @@ void paint_into(CanvasCore& app, ui::Context& ctx, ui::TextureStore* store, ui::
 /// until it comes back), so that no request separates on the interface thread while a worker runs.
 [[nodiscard]] std::optional<Result> current_sheet_or_queue(CanvasCore& app);
 
-/// Fills the preview's seams: the canvas layer, the current spread's sheet (through
-/// `current_sheet_or_queue`) and the control channel's description.
-void connect(AppSeams& seams);
+/// What the preview gives the frame and the program above it: the canvas layer, the current
+/// spread's sheet (through `current_sheet_or_queue`) and the control channel's description.
+struct Seams {
+  std::function<void(const Paint&)> layer;
+  std::function<std::optional<std::expected<SeparationsSheet, std::string>>(CanvasCore&)> sheet;
+  std::function<base::json::Value(const CanvasCore&)> inspect;
+};
+
+/// Fills the preview's seams; where the preview is not built they stay empty.
+void connect(Seams& seams);
 
 }  // namespace vt::app_ui::canvas::separations

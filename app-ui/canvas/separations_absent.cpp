@@ -1,10 +1,11 @@
 // The separations preview where the program is built without the PDF writer (the fuzzing tree):
-// nothing separates, so its seams keep their defaults (no layer, no sheet, null for "ui.inspect").
+// nothing separates, so its seams stay empty and the program keeps its defaults (no layer, no sheet,
+// null for "ui.inspect").
 
 #include "app-ui/canvas/separations.h"
 
 namespace vt::app_ui::canvas::separations {
 
-void connect(AppSeams&) {}
+void connect(Seams&) {}
 
 }  // namespace vt::app_ui::canvas::separations

@@ -11,7 +11,6 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
 #include "app-ui/canvas/core.h"
 #include "app-ui/canvas/frame.h"
 #include "app-ui/canvas/input.h"
@@ -354,11 +353,11 @@ base::json::Value inspect(const CanvasCore& app) {
 
 // [SECTION] The seams
 
-void connect(AppSeams& seams) {
-  seams.canvas.separations = [](const Paint& p) {
+void connect(Seams& seams) {
+  seams.layer = [](const Paint& p) {
     paint(p.app, p.ctx, p.painter, p.xf, p.layout, p.rects.content);
   };
-  seams.separations_sheet = [](VellumtroveApp& app) -> std::optional<std::expected<SeparationsSheet, std::string>> {
+  seams.sheet = [](CanvasCore& app) -> std::optional<std::expected<SeparationsSheet, std::string>> {
     const std::optional<Result> queued = current_sheet_or_queue(app);
     if (!queued) return std::nullopt;
     const Result& sheet = *queued;
@@ -367,7 +366,7 @@ void connect(AppSeams& seams) {
     for (auto& [name, spot] : (*sheet)->inks()) out.inks.push_back(SeparationsSheet::Ink{std::move(name), spot});
     return out;
   };
-  seams.separations_inspect = [](const VellumtroveApp& app) { return inspect(app); };
+  seams.inspect = [](const CanvasCore& app) { return inspect(app); };
 }
 
 }  // namespace vt::app_ui::canvas::separations

@@ -15,6 +15,7 @@
 
 #include <fmt/format.h>
 
+#include "app-ui/app/canvas_seams.h"
 #include "app-ui/canvas/frame.h"
 #include "app-ui/canvas/input.h"
 #include "app-ui/canvas/scroll.h"

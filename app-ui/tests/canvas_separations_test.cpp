@@ -17,6 +17,7 @@
 
 #include <fmt/format.h>
 
+#include "app-ui/app/canvas_seams.h"
 #include "app-ui/canvas/separations.h"
 #include "app-ui/canvas/view.h"
 #include "app-ui/app/control/handle.h"

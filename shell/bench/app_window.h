@@ -15,6 +15,7 @@
 #include "app-ui/app/dialog_seams.h"
 #include "app-ui/app/seams.h"
 #include "app-ui/app/theme_seams.h"
+#include "app-ui/app/canvas_seams.h"
 #include "app-ui/canvas/frame.h"
 #include "app-ui/dialogs/frame.h"
 #include "app-ui/kit/theme/fonts.h"

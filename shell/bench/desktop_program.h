@@ -11,6 +11,7 @@
 #include "app-ui/panels/dock/bodies.h"
 #include "app-ui/app/menus_seams.h"
 #include "app-ui/commands/menus/keys.h"
+#include "app-ui/app/canvas_seams.h"
 #include "app-ui/app/docking_seams.h"
 #include "app-ui/panels/docking/show.h"
 #include "app-ui/panels/properties/host.h"

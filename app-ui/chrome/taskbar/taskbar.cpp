@@ -10,7 +10,6 @@
 #include <fmt/format.h>
 
 #include "app-ui/kit/app_core.h"
-#include "app-ui/canvas/frame.h"
 #include "app-ui/chrome/draw_kit.h"
 #include "app-ui/kit/icons/icons.h"
 #include "app-ui/chrome/font_menu/pickers.h"

@@ -20,13 +20,6 @@ std::optional<char32_t> single_char(const std::string& text) {
 
 }  // namespace
 
-const ui::Modifiers* modifiers_in(const ui::InputEvent& e) noexcept {
-  if (const auto* k = std::get_if<ui::event::Key>(&e)) return &k->modifiers;
-  if (const auto* b = std::get_if<ui::event::PointerButton>(&e)) return &b->modifiers;
-  if (const auto* s = std::get_if<ui::event::Scroll>(&e)) return &s->modifiers;
-  return nullptr;
-}
-
 keymap::toolkit::Modifiers modifiers_of(const ui::Modifiers& m) noexcept {
   return tk::Modifiers{m.alt, m.ctrl, m.shift, false, m.command};
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "app-ui/kit/events.h"
 #include "keymap/toolkit.h"
 #include "ui/toolkit.h"
 
@@ -20,8 +21,8 @@ namespace vt::app_ui::keys {
 [[nodiscard]] keymap::toolkit::Modifiers modifiers_of(const ui::Modifiers& m) noexcept;
 /// The event as the dispatcher reads it; kinds it does not read become `Other`.
 [[nodiscard]] keymap::toolkit::Event event_of(const ui::InputEvent& event);
-/// The modifiers an event carries (keys, pointer buttons, the wheel), or null.
-[[nodiscard]] const ui::Modifiers* modifiers_in(const ui::InputEvent& event) noexcept;
+/// The modifiers an event carries (kit/events.h), or null.
+using app_ui::modifiers_in;
 /// The modifiers held after the events: those of the last event carrying modifiers, else `before`.
 [[nodiscard]] ui::Modifiers held_after(const std::vector<ui::InputEvent>& events, ui::Modifiers before) noexcept;
 /// The frame as the dispatcher reads it; the Latin report is the last one a key event carried.

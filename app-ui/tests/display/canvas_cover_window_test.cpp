@@ -17,6 +17,7 @@
 #include "app-ui/app/seams.h"
 #include "app-ui/app/theme_seams.h"
 #include "app-ui/canvas/cover.h"
+#include "app-ui/app/canvas_seams.h"
 #include "app-ui/canvas/frame.h"
 #include "app-ui/canvas/render.h"
 #include "app-ui/tests/display/app_gl_window.h"

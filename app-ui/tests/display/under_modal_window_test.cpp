@@ -10,6 +10,7 @@
 #include "app-ui/app/app.h"
 #include "app-ui/app/dialog_seams.h"
 #include "app-ui/app/theme_seams.h"
+#include "app-ui/app/canvas_seams.h"
 #include "app-ui/canvas/frame.h"
 #include "app-ui/dialogs/frame.h"
 #include "app-ui/dialogs/open.h"

@@ -15,6 +15,7 @@
 
 #include "app-ui/app/chrome_seams.h"
 #include "app-ui/app/app.h"
+#include "app-ui/app/canvas_seams.h"
 #include "app-ui/canvas/frame.h"
 #include "app-ui/chrome/app_bar.h"
 #include "app-ui/panels/dock/bodies.h"
