@@ -238,6 +238,13 @@ class VellumtroveApp : public CanvasCore {
   [[nodiscard]] bool second_window_shown() const override { return second_window; }
   [[nodiscard]] std::uint8_t requested_canvas_pane() const override { return requested_pane; }
 
+  // What the frame's key presses reach (commands/menus/keys.cpp).
+  [[nodiscard]] Dispatcher& shortcut_dispatcher() override { return dispatcher; }
+  [[nodiscard]] const std::map<std::string, std::string>& native_menu_shortcuts() const override {
+    return native_menu_texts;
+  }
+  void step_through_spreads(std::int64_t delta) override { seams.step_spread(*this, delta); }
+
   // [SECTION] Views
   /// The active document's view key in the active pane (its view id, top bit inverted for the
   /// second pane); none without a document.

@@ -10,7 +10,7 @@
 #include "app-ui/chrome/app_bar.h"
 #include "app-ui/panels/dock/bodies.h"
 #include "app-ui/app/menus_seams.h"
-#include "app-ui/commands/menus/keys.h"
+#include "app-ui/app/frame_keys.h"
 #include "app-ui/app/docking_seams.h"
 #include "app-ui/panels/docking/show.h"
 #include "app-ui/panels/properties/host.h"
