@@ -33,7 +33,7 @@
 #include "app-ui/panels/dock/bodies.h"
 #include "app-ui/kit/i18n/locale.h"
 #include "app-ui/app/menus_seams.h"
-#include "app-ui/commands/menus/keys.h"
+#include "app-ui/app/frame_keys.h"
 #include "app-ui/panels/docking/layouts.h"
 #include "app-ui/app/docking_seams.h"
 #include "app-ui/panels/docking/show.h"

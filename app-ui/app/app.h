@@ -32,6 +32,7 @@
 #include "app-ui/kit/file_questions.h"
 #include "app-ui/app/holders.h"
 #include "app-ui/dialogs/dialog.h"
+#include "app-ui/dialogs/shortcuts/owner.h"
 #include "app-ui/commands/keys/keys.h"
 #include "app-ui/app/seams.h"
 #include "app-ui/app/control/request.h"
@@ -119,7 +120,7 @@ struct PresentationSnapshot {
   std::optional<PageHistory> history;
 };
 
-class VellumtroveApp : public CanvasCore {
+class VellumtroveApp : public CanvasCore, public ShortcutsDialogOwner {
  public:
   /// The object with a new session on `registry` (which must outlive it) and the host services;
   /// the shell sets the session's recovery folder and reads ui.json into `state` afterwards.
@@ -242,6 +243,21 @@ class VellumtroveApp : public CanvasCore {
   [[nodiscard]] const canvas::Layers& canvas_layers() const override { return seams.canvas; }
   [[nodiscard]] Images& cursor_pictures() override { return cursor_images; }
   bool paste_by_menu_chord(const ui::Modifiers& chord) override;
+
+  // What the frame's key presses reach (commands/menus/keys.cpp).
+  [[nodiscard]] Dispatcher& shortcut_dispatcher() override { return dispatcher; }
+  [[nodiscard]] const std::map<std::string, std::string>& native_menu_shortcuts() const override {
+    return native_menu_texts;
+  }
+  void step_through_spreads(std::int64_t delta) override { seams.step_spread(*this, delta); }
+
+  // What the Keyboard Shortcuts dialog's host reaches (dialogs/shortcuts/owner.h).
+  [[nodiscard]] AppCore& shortcuts_core() override { return *this; }
+  [[nodiscard]] std::unique_ptr<shortcuts_dialog::Host>& shortcuts_host() override { return shortcuts_dialog; }
+  void remember_shortcut_import_choices(keymap::import::Remembered choices) override {
+    import_choices = std::move(choices);
+  }
+  [[nodiscard]] PickRequest shortcut_import_request() const override { return import_request("shortcuts"); }
 
   // [SECTION] Views
   /// The active document's view key in the active pane (its view id, top bit inverted for the

@@ -4,7 +4,7 @@
 #include "app-ui/canvas/render.h"
 #include "app-ui/canvas/view.h"
 #include "app-ui/commands/keys/keys.h"
-#include "app-ui/commands/menus/keys.h"
+#include "app-ui/app/frame_keys.h"
 #include "app-ui/commands/menus/state.h"
 #include "app-ui/commands/menus/ui_commands.h"
 #include "app-ui/dialogs/dialog.h"

@@ -41,6 +41,7 @@ class Cache;
 }
 namespace vt::keymap {
 class CommandRef;
+class Dispatcher;
 class Keymap;
 }  // namespace vt::keymap
 
@@ -273,6 +274,14 @@ class AppCore {
   /// The preview's sheet of the current spread, or why there is none; none at all where the
   /// preview is not built.
   [[nodiscard]] virtual std::optional<std::expected<SeparationsSheet, std::string>> separations_sheet() = 0;
+
+  // [SECTION] What the frame's key presses reach of the main window
+  /// Resolves key presses against the keymap, keeping the chords and repeats in progress.
+  [[nodiscard]] virtual keymap::Dispatcher& shortcut_dispatcher() = 0;
+  /// The shortcut texts the native menu bar shows, by command id; empty without one.
+  [[nodiscard]] virtual const std::map<std::string, std::string>& native_menu_shortcuts() const = 0;
+  /// Steps through the spreads as Presentation's keys do (the first or last at the extremes).
+  virtual void step_through_spreads(std::int64_t delta) = 0;
 
  protected:
   AppCore(const engine::Registry& registry, engine::Seams engine_seams, Services services_in)

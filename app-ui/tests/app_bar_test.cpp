@@ -17,7 +17,7 @@
 #include "app-ui/app/chrome_seams.h"
 #include "app-ui/chrome/app_bar.h"
 #include "app-ui/chrome/search.h"
-#include "app-ui/commands/menus/keys.h"
+#include "app-ui/app/frame_keys.h"
 #include "app-ui/commands/menus/quick_apply.h"
 #include "app-ui/tests/chrome_kit.h"
 #include "ui/access.h"

@@ -15,6 +15,7 @@
 #include "app-ui/canvas/input.h"
 #include "app-ui/dialogs/open.h"
 #include "app-ui/commands/keys/keys.h"
+#include "app-ui/app/frame_keys.h"
 #include "app-ui/commands/menus/keys.h"
 #include "app-ui/tests/app_kit.h"
 #include "base/json.h"

@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <map>
 #include <string>
 #include <utility>
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/canvas/input.h"
 #include "app-ui/commands/menus/invoke.h"
 #include "app-ui/commands/menus/key_events.h"
@@ -16,9 +17,7 @@
 #include "base/log.h"
 #include "keymap/binding.h"
 #include "keymap/keymap.h"
-#include "ui/input_phase.h"
 #include "ui/memory.h"
-#include "ui/pass_number.h"
 
 namespace vt::app_ui::menus::keys {
 namespace {
@@ -26,24 +25,9 @@ namespace {
 using Json = base::json::Value;
 
 constexpr std::string_view k_log = "vellumtrove_ui::menus::keys";
-constexpr std::string_view k_phase = "shortcuts";
 constexpr std::string_view k_paste_in_place = "edit.pasteInPlace";
 
-/// What the input phase took for the layout of the same frame; `keys` none while quiet.
-struct Taken {
-  std::uint64_t pass = 0;
-  std::optional<Keys> keys;
-  bool wants_text = false;
-};
-
-ui::MemoryId taken_id() noexcept { return ui::MemoryId::of("menus-keys-taken"); }
-ui::MemoryId held_id() noexcept { return ui::MemoryId::of("menus-keys-held"); }
-ui::MemoryId phase_owner_id() noexcept { return ui::MemoryId::of("menus-keys-phase-owner"); }
 ui::MemoryId search_focus_id() noexcept { return ui::MemoryId::of("app_bar_search_focus"); }
-
-std::uint64_t pass_now(ui::Context& ctx) { return ui::pass_number(ctx, ui::k_main_viewport); }
-
-double now_s(const AppCore& app) { return app.now_ms() / 1000.0; }
 
 /// The platform's command modifier held: Command on a Mac; elsewhere Control, which the keymap
 /// folds into it.
@@ -63,26 +47,7 @@ bool paste_chord(keymap::Trigger t, keymap::Mods mods) noexcept {
   return !folded.twice() && folded.key() == keymap::Key::V && folded.mods() == mods;
 }
 
-/// The modifiers held after this frame's events, carried from frame to frame.
-ui::Modifiers held_now(ui::Context& ctx, const std::vector<ui::InputEvent>& events) {
-  ui::Memory& m = ctx.memory();
-  const ui::Modifiers* before = m.temporary<ui::Modifiers>(held_id());
-  const ui::Modifiers held = app_ui::keys::held_after(events, before ? *before : ui::Modifiers{});
-  m.set_temporary(held_id(), held);
-  return held;
-}
-
-/// The input phase runs this object's `take_frame_keys` from the next frame on.
-void own_phase(VellumtroveApp& app, ui::Context& ctx) {
-  ui::Memory& m = ctx.memory();
-  if (VellumtroveApp** owner = m.temporary<VellumtroveApp*>(phase_owner_id()); owner && *owner == &app) return;
-  ctx.on_input_phase(std::string(k_phase), [self = app.self](ui::Context& c, ui::InputLock& lock) {
-    if (VellumtroveApp* a = *self) take_frame_keys(*a, c, lock);
-  });
-  m.set_temporary(phase_owner_id(), &app);
-}
-
-void select_logged(VellumtroveApp& app, const std::string& tool) {
+void select_logged(AppCore& app, const std::string& tool) {
   base::log(base::LogLevel::debug, k_log, fmt::format("tool shortcut -> {}", tool));
   app.select_tool(tool);
 }
@@ -107,12 +72,6 @@ std::optional<std::string> next_tool(const AppCore& app, const std::vector<keyma
   return **(at + 1);
 }
 
-/// An Escape press while a menu or list is open closes that (the toolkit takes it) and switches no
-/// tool.
-void leave_escape_to_popup(ui::Context& ctx, Keys& keys) {
-  if (ui::last_pass_facts(ctx).plain_popup_on_top) keys.escape = false;
-}
-
 }  // namespace
 
 // [SECTION] Quiet
@@ -132,55 +91,6 @@ bool search_had_focus(ui::Context& ctx) {
 }
 
 void remember_search_focus(ui::Context& ctx, bool focused) { ctx.memory().set_temporary(search_focus_id(), focused); }
-
-// [SECTION] The frame
-
-void take_frame_keys(VellumtroveApp& app, ui::Context& ctx, ui::InputLock& lock) {
-  // The frame lays nothing out before the object is ready: what it took would never run.
-  if (!app.ready()) return;
-  std::vector<ui::InputEvent>& events = lock.events();
-  const ui::Modifiers held = held_now(ctx, events);
-  Taken taken{pass_now(ctx), std::nullopt, false};
-  app.sync_keymap();
-  if (!quiet(app, ctx, ui::last_pass_facts(ctx).text_field_focused)) {
-    taken.wants_text = app.session.wants_text();
-    taken.keys = take_keys(app, events, held, now_s(app), taken.wants_text);
-    leave_escape_to_popup(ctx, *taken.keys);
-  }
-  ctx.memory().set_temporary(taken_id(), std::move(taken));
-}
-
-void shortcuts(VellumtroveApp& app, ui::Context& ctx) {
-  own_phase(app, ctx);
-  if (std::optional<Taken> taken = ctx.memory().take<Taken>(taken_id()); taken && taken->pass == pass_now(ctx)) {
-    if (taken->keys) run_keys(app, *taken->keys, taken->wants_text);
-    return;
-  }
-  // No input phase ran this frame: the toolkit has not read the events yet, or reads none.
-  app.sync_keymap();
-  Keys keys;
-  bool wants_text = false;
-  {
-    ui::InputLock lock(ctx);
-    const ui::Modifiers held = held_now(ctx, lock.events());
-    if (quiet(app, ctx, ctx.text_field_focused())) return;
-    wants_text = app.session.wants_text();
-    keys = take_keys(app, lock.events(), held, now_s(app), wants_text);
-    leave_escape_to_popup(ctx, keys);
-  }
-  run_keys(app, keys, wants_text);
-}
-
-void forwarded_shortcuts(VellumtroveApp& app, ui::Context& ctx, std::vector<ui::InputEvent> events,
-                         ui::Modifiers modifiers) {
-  if (events.empty() || quiet(app, ctx, false, false)) return;
-  app.sync_keymap();
-  const bool wants_text = app.session.wants_text();
-  Keys keys = take_keys(app, events, modifiers, now_s(app), wants_text);
-  leave_escape_to_popup(ctx, keys);
-  run_keys(app, keys, wants_text);
-  canvas::input::forwarded_keys(app, events, modifiers);
-}
 
 // [SECTION] Taking and running
 
@@ -207,8 +117,7 @@ std::optional<std::optional<std::int64_t>> presentation_step(const ui::event::Ke
   return std::nullopt;
 }
 
-Keys take_keys(VellumtroveApp& app, std::vector<ui::InputEvent>& events, ui::Modifiers held, double time_s,
-               bool wants_text) {
+Keys take_keys(AppCore& app, std::vector<ui::InputEvent>& events, ui::Modifiers held, double time_s, bool wants_text) {
   Keys out;
   // 1.
   if (app.state.screen_mode == state::ScreenMode::presentation) {
@@ -223,7 +132,7 @@ Keys take_keys(VellumtroveApp& app, std::vector<ui::InputEvent>& events, ui::Mod
   static constexpr std::array<std::string_view, 1> k_text{"Text"};
   const keymap::ActiveScopes active =
       wants_text ? keymap::ActiveScopes{k_text, std::nullopt, true} : keymap::ActiveScopes{};
-  out.hits = app_ui::keys::dispatch(app.dispatcher, events, time_s, held, app.keymap, active,
+  out.hits = app_ui::keys::dispatch(app.shortcut_dispatcher(), events, time_s, held, app.shortcut_keys(), active,
                                     [&app](const keymap::Hit& hit) { return keeps_hit(app, hit); });
   // 3.
   out.escape = std::any_of(events.begin(), events.end(), [](const ui::InputEvent& e) {
@@ -234,11 +143,11 @@ Keys take_keys(VellumtroveApp& app, std::vector<ui::InputEvent>& events, ui::Mod
   return out;
 }
 
-void run_keys(VellumtroveApp& app, const Keys& keys, bool wants_text) {
+void run_keys(AppCore& app, const Keys& keys, bool wants_text) {
   // 1.
   for (const std::optional<std::int64_t>& step : keys.presentation_steps) {
     if (step)
-      app.seams.step_spread(app, *step);
+      app.step_through_spreads(*step);
     else
       (void)app.run("view.togglePresentation", Json::object());
   }
@@ -258,40 +167,37 @@ void run_keys(VellumtroveApp& app, const Keys& keys, bool wants_text) {
     app.select_tool("selection");
 }
 
-bool keeps_hit(const VellumtroveApp& app, const keymap::Hit& hit) {
+bool keeps_hit(const AppCore& app, const keymap::Hit& hit) {
   // 1. A later candidate's match (another layout's reading of the key) is no native equivalent.
   if (!hit.primary || !hit.choices.empty()) return true;
   // 2.
   if (hit.command.id() == "edit.clear") return false;
   // 3.
-  if (!hit.command.params().is_null() || app.native_menu_texts.empty()) return true;
+  const std::map<std::string, std::string>& native = app.native_menu_shortcuts();
+  if (!hit.command.params().is_null() || native.empty()) return true;
   // 4.
-  const auto shown = app.native_menu_texts.find(hit.command.id());
-  if (shown == app.native_menu_texts.end()) return true;
+  const auto shown = native.find(hit.command.id());
+  if (shown == native.end()) return true;
   const auto binding = keymap::Binding::parse(shown->second);
   return !(binding && binding->trigger == hit.trigger);
 }
 
-std::optional<std::string_view> paste_chord_command(const VellumtroveApp& app, const ui::Modifiers& modifiers) {
+std::optional<std::string_view> paste_chord_command(const AppCore& app, const ui::Modifiers& modifiers) {
   // 1.
-  if (app.native_menu_active && !app.keymap.overrides().get(k_paste_in_place)) return std::nullopt;
+  if (app.native_menu_active && !app.shortcut_keys().overrides().get(k_paste_in_place)) return std::nullopt;
   const keymap::Mods mods = paste_mods(modifiers);
   // 2.
   if (app.native_menu_active) {
-    if (const auto shown = app.native_menu_texts.find(std::string(k_paste_in_place));
-        shown != app.native_menu_texts.end()) {
+    const std::map<std::string, std::string>& native = app.native_menu_shortcuts();
+    if (const auto shown = native.find(std::string(k_paste_in_place)); shown != native.end()) {
       const auto binding = keymap::Binding::parse(shown->second);
       if (binding && paste_chord(binding->trigger, mods)) return std::nullopt;
     }
   }
   // 3.
-  for (const keymap::Binding& b : app.keymap.bindings(keymap::CommandRef(std::string(k_paste_in_place))))
+  for (const keymap::Binding& b : app.shortcut_keys().bindings(keymap::CommandRef(std::string(k_paste_in_place))))
     if (paste_chord(b.trigger, mods)) return k_paste_in_place;
   return std::nullopt;
-}
-
-void connect(AppSeams& seams) {
-  seams.shortcuts = [](VellumtroveApp& app, ui::Context& ctx) { shortcuts(app, ctx); };
 }
 
 }  // namespace vt::app_ui::menus::keys

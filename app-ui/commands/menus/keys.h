@@ -1,12 +1,7 @@
 #pragma once
-// Each frame's key presses turned into what they stand for: a step through the spreads or leaving
-// Presentation, a tool switch, or a command through menu activation; and the paste chord's command.
-//
-// The frame's presses are taken in the toolkit's input phase (ui/input_phase.h), before the
-// toolkit reads them, so that a press a shortcut consumed never reaches a focused field; the quiet
-// rules read what the last pass left. The taken keys run when the frame's layout asks
-// (`shortcuts`). A toolkit that ran no input phase this frame gets both steps there. Injected key
-// events come through the frame's events and go the same way.
+// Key presses turned into what they stand for: a step through the spreads or leaving Presentation,
+// a tool switch, or a command through menu activation; when shortcuts stay quiet; and the paste
+// chord's command. The main window's frame takes and runs them (app/frame_keys.h).
 
 #include <cstdint>
 #include <optional>
@@ -14,14 +9,11 @@
 #include <vector>
 
 #include "keymap/toolkit.h"
-#include "ui/input_phase.h"
 #include "ui/toolkit.h"
 
 namespace vt::app_ui {
 class AppCore;
-class VellumtroveApp;
-struct AppSeams;
-}  // namespace vt::app_ui
+}
 
 namespace vt::app_ui::menus::keys {
 
@@ -44,30 +36,19 @@ enum class Quiet : std::uint8_t { text_field, modal, composing, context_menu, se
 [[nodiscard]] std::optional<Quiet> quiet(AppCore& app, ui::Context& ctx, bool text_field,
                                          bool check_text_field = true);
 
-/// The frame's shortcuts: the keys the input phase took run now; without an input phase this
-/// frame, the keys are taken from the frame's events and run here.
-void shortcuts(VellumtroveApp& app, ui::Context& ctx);
-/// The input phase's part: unless shortcuts are quiet, takes the frame's keys for `shortcuts`.
-void take_frame_keys(VellumtroveApp& app, ui::Context& ctx, ui::InputLock& lock);
-/// Key presses forwarded from a floating panel window, on a copy of the frame's input holding
-/// them; what no shortcut consumed goes on to the canvas (`canvas::input::forwarded_keys`).
-void forwarded_shortcuts(VellumtroveApp& app, ui::Context& ctx, std::vector<ui::InputEvent> events,
-                         ui::Modifiers modifiers);
-
 /// Takes the Presentation keys (while in Presentation) and the dispatcher's hits out of `events`.
 /// `held` are the modifiers held after the events; `time_s` the frame's time.
-[[nodiscard]] Keys take_keys(VellumtroveApp& app, std::vector<ui::InputEvent>& events, ui::Modifiers held,
-                             double time_s, bool wants_text);
+[[nodiscard]] Keys take_keys(AppCore& app, std::vector<ui::InputEvent>& events, ui::Modifiers held, double time_s,
+                             bool wants_text);
 /// Runs the taken keys: steps, then hits, then Escape to the selection tool.
-void run_keys(VellumtroveApp& app, const Keys& keys, bool wants_text);
+void run_keys(AppCore& app, const Keys& keys, bool wants_text);
 
 /// Whether a hit runs here: false for "edit.clear" and for what the native menu bar delivers itself
 /// (its key-equivalents table shows the hit's exact trigger for the command).
-[[nodiscard]] bool keeps_hit(const VellumtroveApp& app, const keymap::Hit& hit);
+[[nodiscard]] bool keeps_hit(const AppCore& app, const keymap::Hit& hit);
 
 /// "edit.pasteInPlace" when a paste with these modifiers is its chord here, else none.
-[[nodiscard]] std::optional<std::string_view> paste_chord_command(const VellumtroveApp& app,
-                                                                  const ui::Modifiers& modifiers);
+[[nodiscard]] std::optional<std::string_view> paste_chord_command(const AppCore& app, const ui::Modifiers& modifiers);
 
 /// The Presentation step of a key press (none: the key is no Presentation key); the inner value
 /// none is leaving Presentation.
@@ -77,8 +58,5 @@ void run_keys(VellumtroveApp& app, const Keys& keys, bool wants_text);
 /// at the end of its last frame (`remember_search_focus`); false when nothing was remembered.
 [[nodiscard]] bool search_had_focus(ui::Context& ctx);
 void remember_search_focus(ui::Context& ctx, bool focused);
-
-/// Fills the `shortcuts` seam.
-void connect(AppSeams& seams);
 
 }  // namespace vt::app_ui::menus::keys

@@ -7,10 +7,10 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/app.h"
 #include "app-ui/dialogs/dialog.h"
 #include "app-ui/dialogs/frame.h"
 #include "app-ui/dialogs/open.h"
+#include "app-ui/kit/app_core.h"
 #include "app-ui/kit/i18n/i18n.h"
 #include "app-ui/commands/keys/keys.h"
 #include "app-ui/commands/menus/key_events.h"
@@ -41,12 +41,13 @@ constexpr float k_title_size = 16.0f;
 constexpr float k_title_gap = 8.0f;
 
 /// Puts the host back into the application object; a host put there meanwhile is dropped.
-void put_back(VellumtroveApp& app, std::unique_ptr<Host> host) { app.shortcuts_dialog = std::move(host); }
+void put_back(ShortcutsDialogOwner& owner, std::unique_ptr<Host> host) { owner.shortcuts_host() = std::move(host); }
 
 /// The interface state's copy follows the dialog's edits (the sets are not written while it is open),
 /// before the next frame's keymap sync would take the copy back into the keymap.
-void follow_keymap(VellumtroveApp& app) {
-  if (app.keymap.overrides() != app.state.shortcuts) app.state.shortcuts = app.keymap.overrides();
+void follow_keymap(AppCore& app) {
+  const keymap::Keymap& keys = app.shortcut_keys();
+  if (keys.overrides() != app.state.shortcuts) app.state.shortcuts = keys.overrides();
 }
 
 /// Closed through the dialog's own buttons, with no request left to report.
@@ -54,7 +55,7 @@ bool finished(const Host& host) { return host.state.phase == 2 && !host.state.ou
 
 /// The dialog's frame in `area` (none outside a pass: only the requests are taken); a scripted
 /// request goes first.
-std::optional<kui::Outcome> dialog_frame(VellumtroveApp& app, Host& host, ui::Context& ctx,
+std::optional<kui::Outcome> dialog_frame(AppCore& app, Host& host, ui::Context& ctx,
                                          std::optional<ui::Rect> area) {
   std::optional<kui::Outcome> result;
   with_env(app, host, [&](kui::Env& env) {
@@ -150,16 +151,19 @@ std::string file_name(std::string_view name) {
   return menus::run::safe_title(out);
 }
 
-void with_env(VellumtroveApp& app, Host& host, const std::function<void(kui::Env&)>& fn, ui::Context* ctx) {
-  const VtText text(app.state.language, app.seams.tr, ctx);
-  kui::Env env{app.keymap, host.options, text, &app.state.shortcut_sets, keys::builtins()};
+void with_env(AppCore& app, Host& host, const std::function<void(kui::Env&)>& fn, ui::Context* ctx) {
+  // Every text is asked in the language the translator is made with, the interface's own.
+  const VtText text(app.state.language, [&app](std::string_view, std::string_view english) { return app.tr(english); },
+                    ctx);
+  kui::Env env{app.shortcut_keys(), host.options, text, &app.state.shortcut_sets, keys::builtins()};
   host.state.begin(env);
   fn(env);
 }
 
-void load_active_set(VellumtroveApp& app) { keys::load_active_set(app); }
+void load_active_set(AppCore& app) { keys::load_active_set(app); }
 
-void open(VellumtroveApp& app, const std::optional<keymap::CommandRef>& command) {
+void open(ShortcutsDialogOwner& owner, const std::optional<keymap::CommandRef>& command) {
+  AppCore& app = owner.shortcuts_core();
   // 1.
   if (app.dialog) dialogs::cancel(app);
   // 2.
@@ -170,14 +174,15 @@ void open(VellumtroveApp& app, const std::optional<keymap::CommandRef>& command)
     if (command) host->state.select(*command);
   });
   // 4.
-  app.shortcuts_dialog = std::move(host);
+  owner.shortcuts_host() = std::move(host);
   // 5.
   app.dialog = Dialog::make(std::string(k_id), Json::object(), app.dialog_defaults());
 }
 
-void show(VellumtroveApp& app, ui::Context& ctx) {
+void show(ShortcutsDialogOwner& owner, ui::Context& ctx) {
+  AppCore& app = owner.shortcuts_core();
   // 1.
-  std::unique_ptr<Host> host = std::exchange(app.shortcuts_dialog, nullptr);
+  std::unique_ptr<Host> host = std::exchange(owner.shortcuts_host(), nullptr);
   if (!host) host = std::make_unique<Host>();
   std::optional<kui::Outcome> request;
   if (ui::in_pass(ctx)) {
@@ -210,45 +215,47 @@ void show(VellumtroveApp& app, ui::Context& ctx) {
   // 5.
   follow_keymap(app);
   // 6. With the host out, what a request reaches finds none.
-  if (request) carry_out(app, *request);
+  if (request) carry_out(owner, *request);
   // 7.
   if (finished(*host)) {
     if (app.dialog && app.dialog->id == k_id) app.dialog.reset();
     keys::store(app);
     return;
   }
-  put_back(app, std::move(host));
+  put_back(owner, std::move(host));
 }
 
-void record_input(VellumtroveApp& app, ui::Context& ctx, ui::RawInput& raw) {
-  Host* host = app.shortcuts_dialog.get();
+void record_input(ShortcutsDialogOwner& owner, ui::Context& ctx, ui::RawInput& raw) {
+  AppCore& app = owner.shortcuts_core();
+  Host* host = owner.shortcuts_host().get();
   if (!host) return;
   const ui::Modifiers before = host->held;
   host->held = keys::held_after(raw.events, before);
   if (!host->recording()) return;
-  std::unique_ptr<Host> out = std::exchange(app.shortcuts_dialog, nullptr);
+  std::unique_ptr<Host> out = std::exchange(owner.shortcuts_host(), nullptr);
   with_env(app, *out, [&](kui::Env& env) {
     out->state.input(env, raw, before, app.now_ms() / 1000.0, ctx.repainter());
   });
   follow_keymap(app);
-  put_back(app, std::move(out));
+  put_back(owner, std::move(out));
 }
 
-void carry_out(VellumtroveApp& app, const kui::Outcome& outcome) {
+void carry_out(ShortcutsDialogOwner& owner, const kui::Outcome& outcome) {
   if (std::holds_alternative<kui::outcome::PickImport>(outcome)) {
-    request_import(app);
+    request_import(owner);
   } else if (const auto* e = std::get_if<kui::outcome::Export>(&outcome)) {
-    save_file(app, fmt::format("{}.json", e->set_name), e->json);
+    save_file(owner.shortcuts_core(), fmt::format("{}.json", e->set_name), e->json);
   } else if (const auto* s = std::get_if<kui::outcome::Summary>(&outcome)) {
-    save_file(app, fmt::format("{}.html", s->title), s->html);
+    save_file(owner.shortcuts_core(), fmt::format("{}.html", s->title), s->html);
   } else if (const auto* r = std::get_if<kui::outcome::RememberMatches>(&outcome)) {
-    app.import_choices = keymap::import::Remembered(r->matches.begin(), r->matches.end());
+    owner.remember_shortcut_import_choices(keymap::import::Remembered(r->matches.begin(), r->matches.end()));
   }
 }
 
-std::expected<void, std::string> close(VellumtroveApp& app, bool store) {
+std::expected<void, std::string> close(ShortcutsDialogOwner& owner, bool store) {
+  AppCore& app = owner.shortcuts_core();
   // 1.
-  std::unique_ptr<Host> host = std::exchange(app.shortcuts_dialog, nullptr);
+  std::unique_ptr<Host> host = std::exchange(owner.shortcuts_host(), nullptr);
   if (!host) return {};
   if (store) {
     // 2.
@@ -256,7 +263,7 @@ std::expected<void, std::string> close(VellumtroveApp& app, bool store) {
     keys::store(app);
     (void)host->state.finish();
     if (host->state.phase != 2 || host->state.outcome) {
-      put_back(app, std::move(host));
+      put_back(owner, std::move(host));
       app.dialog = Dialog::make(std::string(k_id), Json::object(), app.dialog_defaults());
       return std::unexpected(std::string("the shortcut set could not be saved"));
     }
@@ -269,7 +276,7 @@ std::expected<void, std::string> close(VellumtroveApp& app, bool store) {
   return {};
 }
 
-void review(VellumtroveApp& app, Host& host, std::string_view text) {
+void review(AppCore& app, Host& host, std::string_view text) {
   with_env(app, host, [&](kui::Env& env) {
     // 1.
     if (keymap::text::trim_start(text).starts_with('{')) {
@@ -283,48 +290,50 @@ void review(VellumtroveApp& app, Host& host, std::string_view text) {
       return;
     }
     // 3.
-    host.state.review_import(env, foreign_for_review(std::move(*set), app.import_choices),
-                             kui::ImportOptions{std::map<std::string, keymap::CommandRef>(app.import_choices.begin(),
-                                                                                         app.import_choices.end())});
+    const keymap::import::Remembered& choices = app.shortcut_import_choices();
+    host.state.review_import(env, foreign_for_review(std::move(*set), choices),
+                             kui::ImportOptions{std::map<std::string, keymap::CommandRef>(choices.begin(), choices.end())});
   });
 }
 
-bool deliver(VellumtroveApp& app, std::span<const std::byte> bytes) {
+bool deliver(ShortcutsDialogOwner& owner, std::span<const std::byte> bytes) {
   // 1.
-  std::unique_ptr<Host> host = std::exchange(app.shortcuts_dialog, nullptr);
+  std::unique_ptr<Host> host = std::exchange(owner.shortcuts_host(), nullptr);
   if (!host) return false;
   // 2.
   if (auto text = shortcut_import::decode(bytes); !text) host->state.show_error(std::move(text.error()));
-  else review(app, *host, *text);
+  else review(owner.shortcuts_core(), *host, *text);
   // 3.
-  put_back(app, std::move(host));
+  put_back(owner, std::move(host));
   return true;
 }
 
-void save_file(VellumtroveApp& app, std::string_view name, std::string contents) {
+void save_file(AppCore& app, std::string_view name, std::string contents) {
   // 1.
   const std::string safe = file_name(name);
   // 2, 3. The download service takes the name at once; a save dialog answers a path later, and
   // only that path is written.
-  auto r = app.ask_save(safe, false, [contents = std::move(contents)](VellumtroveApp& a, const std::string& path) {
+  auto r = app.ask_save(safe, false, [contents = std::move(contents)](AppCore& a, const std::string& path) {
     return write(a, path, contents);
   });
   if (!r) app.status(r.error());
 }
 
-void request_import(VellumtroveApp& app) {
+void request_import(ShortcutsDialogOwner& owner) {
+  AppCore& app = owner.shortcuts_core();
   // 1, 2.
   if (app.services.pick_files) {
-    (*app.services.pick_files)(app.import_request("shortcuts"));
+    (*app.services.pick_files)(owner.shortcut_import_request());
     return;
   }
-  // 3, 4. A file picked after the dialog closed is ignored.
-  app.ask_open("shortcuts", false, [](VellumtroveApp& a, const std::string& path) -> std::expected<Json, std::string> {
-    std::unique_ptr<Host> host = std::exchange(a.shortcuts_dialog, nullptr);
+  // 3, 4. A file picked after the dialog closed is ignored. The question is the owner's own, so
+  // its answer never outlives it.
+  app.ask_open("shortcuts", false, [&owner](AppCore& a, const std::string& path) -> std::expected<Json, std::string> {
+    std::unique_ptr<Host> host = std::exchange(owner.shortcuts_host(), nullptr);
     if (!host) return Json(nullptr);
     if (auto text = shortcut_import::read_file(path); !text) host->state.show_error(std::move(text.error()));
     else review(a, *host, *text);
-    put_back(a, std::move(host));
+    put_back(owner, std::move(host));
     return Json(nullptr);
   });
 }

@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "app-ui/dialogs/shortcuts/owner.h"
 #include "app-ui/dialogs/shortcuts/state.h"
 #include "ui/toolkit.h"
 
@@ -32,7 +33,7 @@ class Context;
 }
 
 namespace vt::app_ui {
-class VellumtroveApp;
+class AppCore;
 }
 
 namespace vt::app_ui::shortcuts_dialog {
@@ -93,32 +94,32 @@ class Host {
 [[nodiscard]] std::string file_name(std::string_view name);
 
 /// The active set's overrides into the keymap and the interface state's copy.
-void load_active_set(VellumtroveApp& app);
+void load_active_set(AppCore& app);
 /// Opens the dialog, on that command's row when one is given, cancelling any open dialog first.
-void open(VellumtroveApp& app, const std::optional<keymap::CommandRef>& command);
+void open(ShortcutsDialogOwner& app, const std::optional<keymap::CommandRef>& command);
 /// One frame of the dialog; called by the dialog host while its open dialog is "keyboardShortcuts".
-void show(VellumtroveApp& app, ui::Context& ctx);
+void show(ShortcutsDialogOwner& app, ui::Context& ctx);
 /// The frame's raw input into the open dialog's recording, which takes its key, text and clipboard
 /// events while it records; nothing without a recording.
-void record_input(VellumtroveApp& app, ui::Context& ctx, ui::RawInput& raw);
+void record_input(ShortcutsDialogOwner& app, ui::Context& ctx, ui::RawInput& raw);
 /// The dialog host's OK (`store`) or Cancel; "the shortcut set could not be saved" when the
 /// dialog stays open.
-std::expected<void, std::string> close(VellumtroveApp& app, bool store);
+std::expected<void, std::string> close(ShortcutsDialogOwner& app, bool store);
 /// An import text into the dialog: the program's own JSON file, else the "Show Set" text to review.
-void review(VellumtroveApp& app, Host& host, std::string_view text);
+void review(AppCore& app, Host& host, std::string_view text);
 /// Delivered bytes into the open dialog's review; false without an open dialog.
-bool deliver(VellumtroveApp& app, std::span<const std::byte> bytes);
+bool deliver(ShortcutsDialogOwner& app, std::span<const std::byte> bytes);
 /// Saves a text file the dialog produced, through the host's writer at the path the save dialog
 /// answered (or the download service's name), reporting on the status line.
-void save_file(VellumtroveApp& app, std::string_view name, std::string contents);
+void save_file(AppCore& app, std::string_view name, std::string contents);
 /// Asks for a shortcut file: the host's picker, else the native open dialog.
-void request_import(VellumtroveApp& app);
+void request_import(ShortcutsDialogOwner& app);
 /// Carries out one request of the dialog.
-void carry_out(VellumtroveApp& app, const keymap::ui::Outcome& outcome);
+void carry_out(ShortcutsDialogOwner& app, const keymap::ui::Outcome& outcome);
 
 /// Runs `fn` with the dialog's environment over the application (the state begun first); with the
 /// context of the pass that draws it, its texts reach the toolkit shaped.
-void with_env(VellumtroveApp& app, Host& host, const std::function<void(keymap::ui::Env&)>& fn,
+void with_env(AppCore& app, Host& host, const std::function<void(keymap::ui::Env&)>& fn,
               ui::Context* ctx = nullptr);
 
 }  // namespace vt::app_ui::shortcuts_dialog
