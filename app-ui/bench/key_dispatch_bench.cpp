@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
+#include "app-ui/app/frame_keys.h"
 #include "app-ui/commands/menus/keys.h"
 #include "engine/families.h"
 #include "keymap/keymap.h"
