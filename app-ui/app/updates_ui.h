@@ -12,6 +12,7 @@
 #include <string_view>
 #include <variant>
 
+#include "app-ui/dialogs/updates/window.h"
 #include "ui/toolkit.h"
 
 namespace vt::update {
@@ -83,24 +84,6 @@ class Updater {
 [[nodiscard]] std::unique_ptr<Updater> platform_updater(std::string_view app_record, std::string_view version);
 /// The same with the host's seams (a release lookup, a client check, an installer): for tests.
 [[nodiscard]] std::unique_ptr<Updater> service_updater(std::string_view version, update::UpdaterSeams seams);
-
-/// A release page goes to the browser only over HTTPS (plain HTTP only to this machine).
-[[nodiscard]] bool release_page_openable(std::string_view url);
-
-/// What the prompt window reports for this frame.
-struct PromptClicks {
-  bool ok = false;
-  /// The window's own close button.
-  bool closed = false;
-};
-
-/// The prompt window: title, text (none: no label), then an OK button.
-using PromptWindow = std::function<PromptClicks(ui::Context&, std::string_view title,
-                                                const std::optional<std::string>& text)>;
-
-/// The prompt window drawn centred in the main window, its title bar's close button and an OK
-/// button under the text.
-PromptClicks draw_prompt(ui::Context& ctx, std::string_view title, const std::optional<std::string>& text);
 
 /// The `updates` field of the main-window object.
 struct Runtime {

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "app-ui/tests/app_kit.h"
-#include "app-ui/app/updates_prompt.h"
+#include "app-ui/dialogs/updates/prompt.h"
 #include "images/codec.h"
 #include "images/image.h"
 #include "ui/imgui_toolkit.h"

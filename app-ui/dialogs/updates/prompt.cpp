@@ -1,4 +1,4 @@
-#include "app-ui/app/updates_prompt.h"
+#include "app-ui/dialogs/updates/prompt.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -13,7 +13,7 @@
 
 #include <fmt/format.h>
 
-#include "app-ui/app/updates_ui.h"
+#include "app-ui/dialogs/updates/window.h"
 #include "base/log.h"
 #include "base/utf8.h"
 #include "ui/font_atlas.h"

@@ -13,7 +13,7 @@
 #include <system_error>
 #include <string>
 
-#include "app-ui/app/updates_prompt.h"
+#include "app-ui/dialogs/updates/prompt.h"
 #include "app-ui/tests/display/app_gl_window.h"
 #include "app-ui/tests/display/program_kit.h"
 #include "update/tests/https_server.h"
