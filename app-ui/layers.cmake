@@ -44,6 +44,9 @@ function(vt_app_ui_read_layers)
 endfunction()
 
 function(vt_app_ui_layers)
+  # An edited table must link the layers anew, not wait for some other change to reconfigure.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               ${CMAKE_CURRENT_SOURCE_DIR}/layers.txt ${CMAKE_CURRENT_SOURCE_DIR}/layers-allowed.txt)
   vt_app_ui_read_layers()
   # The layers whose files still include a higher layer (layers-allowed.txt): their libraries
   # link the application's, which links every layer, so the linker finds what those includes reach.
