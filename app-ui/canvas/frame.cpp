@@ -30,7 +30,6 @@
 #include "doc/document.h"
 #include "tools/layout.h"
 #include "ui/area_window.h"
-#include "ui/response.h"
 #include "ui/scopes.h"
 
 namespace vt::app_ui::canvas {

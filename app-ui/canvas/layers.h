@@ -28,9 +28,8 @@ struct Layers {
   Layer separations, guides, frames, hidden_characters, flattener_preview, dynamic_spelling;
   /// The selection, answering its screen bounds.
   std::function<std::optional<ui::Rect>(const Paint&)> selection;
-  /// Tool overlays; the input method's canvas pass; rulers and their unit menus; the input
-  /// method's observation of a viewport other than the main window's.
-  Layer tool_overlays, ime_canvas_pass, rulers, ime_observe;
+  /// Tool overlays; the input method's canvas pass; rulers and their unit menus.
+  Layer tool_overlays, ime_canvas_pass, rulers;
   /// The contextual task bar near the selection's screen bounds.
   std::function<void(const Paint&, const ui::Rect& bounds)> taskbar;
   /// What of a slot shows outside the normal screen mode (pages, bleed or slug), on screen; none:
