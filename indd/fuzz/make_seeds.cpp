@@ -1,12 +1,14 @@
 // Writes the seeds of the INDD corpora from the kit: small files in both byte orders with objects
 // on data pages and in record chains, a sparse and shuffled page map, XMP, a fan-out bomb and a
-// cycle of tree pages; style resources; cursor inputs of strings, names, chunks and lists. Run by hand
-// (ninja vt_indd_fuzz_seeds, then vt_indd_fuzz_seeds <corpus folder>); the corpora are committed.
+// cycle of tree pages; style resources; cursor inputs of strings, names, chunks and lists; and the
+// kit's whole documents for every corpus (document_seeds.h). Run by hand (ninja
+// vt_indd_fuzz_seeds, then vt_indd_fuzz_seeds <corpus folder>); the corpora are committed.
 #include <array>
 #include <fstream>
 #include <map>
 #include <string>
 
+#include "indd/fuzz/document_seeds.h"
 #include "indd/tests/kit/document.h"
 #include "indd/tests/kit/fonts.h"
 #include "indd/tests/kit/hyperlinks.h"
@@ -769,5 +771,5 @@ int main(int argc, char** argv) {
   cursor("chunks", 1, {2, 2, 3, 8, 8, 4, 4, 0},
          kit::chunks({{1, {1, 2, 3}}, {2, kit::segments({{false, {0xD83D, 0xDE00}}, {true, {'a'}}}, kit::Order::big)}},
                      kit::Order::big));
-  return 0;
+  return vt::indd::fuzz::write_document_seeds(dir) ? 0 : 1;
 }

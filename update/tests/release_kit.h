@@ -3,11 +3,6 @@
 // checksum lists signed with minisign by the fixtures' test keys, and the `Release` record of
 // files served by the loopback nginx.
 
-#include <archive.h>
-#include <archive_entry.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-
 #include <stdlib.h>
 
 #include <cstdint>
@@ -15,6 +10,7 @@
 #include <memory>
 #include <utility>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -24,6 +20,7 @@
 #include "update/release.h"
 #include "update/tests/files.h"
 #include "update/tests/https_server.h"
+#include "update/tests/tar_kit.h"
 
 namespace vt::update::release_kit {
 
@@ -37,50 +34,18 @@ const fs::path k_keys = VT_UPDATE_TESTDATA_DIR "/signature";
 const fs::path k_keys = VT_TESTDATA_DIR "/signature";
 #endif
 
-struct Entry {
-  std::string path;
-  std::string data;
-  unsigned type = AE_IFREG;
-  unsigned perm = 0755;
-  /// For links.
-  std::string target;
-  /// Written as the entry's size when set, whatever `data` holds.
-  std::optional<std::int64_t> size;
-};
-
-inline Entry file(std::string path, std::string data, unsigned perm = 0755) {
-  return {std::move(path), std::move(data), AE_IFREG, perm, {}, std::nullopt};
-}
-inline Entry folder(std::string path) { return {std::move(path), {}, AE_IFDIR, 0755, {}, std::nullopt}; }
-inline Entry link(std::string path, std::string target) {
-  return {std::move(path), {}, AE_IFLNK, 0777, std::move(target), std::nullopt};
-}
-/// A device node, pipe or socket.
-inline Entry node(std::string path, unsigned type) { return {std::move(path), {}, type, 0666, {}, std::nullopt}; }
-/// A file whose header states `size` whatever it carries.
-inline Entry stated(std::string path, std::string data, std::int64_t size) {
-  return {std::move(path), std::move(data), AE_IFREG, 0755, {}, size};
-}
+using tar_kit::Entry;
+using tar_kit::file;
+using tar_kit::folder;
+using tar_kit::link;
+using tar_kit::node;
+using tar_kit::stated;
 
 inline void write_tarball(const fs::path& file, const std::vector<Entry>& entries) {
-  archive* w = archive_write_new();
-  archive_write_add_filter_gzip(w);
-  archive_write_set_format_pax_restricted(w);
-  if (archive_write_open_filename(w, file.c_str()) != ARCHIVE_OK) throw std::runtime_error("can't write the tarball");
-  for (const Entry& e : entries) {
-    archive_entry* h = archive_entry_new();
-    archive_entry_set_pathname(h, e.path.c_str());
-    archive_entry_set_filetype(h, e.type);
-    archive_entry_set_perm(h, e.perm);
-    archive_entry_set_size(h, e.size.value_or(e.type == AE_IFREG ? static_cast<std::int64_t>(e.data.size()) : 0));
-    if (e.type == AE_IFLNK) archive_entry_set_symlink(h, e.target.c_str());
-    if (e.type == AE_IFCHR || e.type == AE_IFBLK) archive_entry_set_rdev(h, makedev(1, 3));
-    archive_write_header(w, h);
-    if (e.type == AE_IFREG && !e.data.empty()) archive_write_data(w, e.data.data(), e.data.size());
-    archive_entry_free(h);
-  }
-  archive_write_close(w);
-  archive_write_free(w);
+  const std::string bytes = tar_kit::tar_data(entries, true);
+  std::ofstream out(file, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out.flush()) throw std::runtime_error("can't write the tarball");
 }
 
 inline std::string sha256_of(const fs::path& file) { return sha256_file(file).value(); }
