@@ -15,6 +15,7 @@
 #include "doc/table_grid.h"
 #include "doc/text_variable.h"
 #include "compose/frame_record.h"
+#include "compose/footprint.h"
 #include "compose/frame_thread.h"
 #include "compose/hash.h"
 #include "compose/resume.h"
@@ -54,32 +55,6 @@ std::uint64_t json_hash(const T& value) {
 
 std::array<double, 7> page_values(const doc::Page& p) {
   return {p.x, p.width, p.height, p.margins.top, p.margins.bottom, p.margins.inside, p.margins.outside};
-}
-
-bool tree_has_wrap(const doc::Item& item) {
-  bool wraps = false;
-  item.walk([&](const doc::Item& i) { wraps = wraps || i.has_wrap(); });
-  return wraps;
-}
-
-// The indexes of a spread value's items whose trees wrap text, found once per value: every story
-// with a frame there reads them, and a page of thousands of frames walked its items once for each.
-// The last spread asked about is held, so that its address names that very value while it is kept.
-std::vector<std::size_t> wrapping_items(const base::Shared<doc::Spread>& spread) {
-  static std::mutex lock;
-  static std::optional<base::Shared<doc::Spread>> held;
-  static std::vector<std::size_t> found;
-  {
-    std::lock_guard guard(lock);
-    if (held && held->same_object(spread)) return found;
-  }
-  std::vector<std::size_t> now;
-  for (std::size_t k = 0; k < spread->items.size(); ++k)
-    if (tree_has_wrap(*spread->items[k])) now.push_back(k);
-  std::lock_guard guard(lock);
-  held = spread;
-  found = now;
-  return now;
 }
 
 bool layer_visible(const doc::Document& doc, doc::LayerId id) {
@@ -155,12 +130,7 @@ bool own_signature(const doc::Document& doc, const doc::Story& story, Signature&
       w.push_back(layer_visible(doc, item->layer) ? 1 : 0);
       sig.items.push_back(item);
     };
-    if (!loc->spread.is_parent() && loc->spread.index < doc.spreads->size()) {
-      for (std::size_t k : wrapping_items((*doc.spreads)[loc->spread.index])) wrapping(spread->items[k]);
-    } else {
-      for (const base::Shared<doc::Item>& item : spread->items)
-        if (tree_has_wrap(*item)) wrapping(item);
-    }
+    for (std::size_t k : wrap::wrapping_items(*wrap::spread_value(doc, loc->spread))) wrapping(spread->items[k]);
     w.push_back(k_spread_end);
   }
   return on_spreads;
@@ -841,11 +811,8 @@ Cache::Request Cache::request(const doc::Document& doc, doc::StoryId id, const b
 
 void Cache::store(const Key& key, Entry entry) {
   std::lock_guard lock(entries_lock_);
-  if (entries_.size() > k_max_entries) {
-    std::erase_if(entries_, [&](const auto& e) { return clock_ - e.second.used >= k_evict_age; });
-    std::erase_if(earlier_, [&](const auto& e) { return !entries_.contains(e.first); });
-  }
   entry.used = clock_;
+  charge(entry);
   auto [it, inserted] = entries_.try_emplace(key);
   if (!inserted) {
     Entry& old = it->second;
@@ -855,9 +822,81 @@ void Cache::store(const Key& key, Entry entry) {
     }
     std::vector<Entry>& kept = earlier_[key];
     kept.insert(kept.begin(), std::move(old));
+    for (std::size_t k = k_earlier_values; k < kept.size(); ++k) release(kept[k]);
     if (kept.size() > k_earlier_values) kept.resize(k_earlier_values);
   }
   it->second = std::move(entry);
+  evict(it->second);
+}
+
+void Cache::charge(Entry& entry) {
+  std::size_t own = heap_block(entry.words.capacity() * sizeof(std::uint64_t)) +
+                    heap_block(entry.held.items.capacity() * sizeof(base::Shared<doc::Item>));
+  if (const ComposedStory* c = entry.composition.get()) {
+    own += bytes_beside_frames(*c);
+    for (std::size_t i = 0; i < c->frames.size(); ++i) {
+      auto [at, fresh] = frames_held_.try_emplace(frame_identity(c->frames, i));
+      if (fresh) {
+        const FrameBytes b = frame_bytes(c->frames, i);
+        at->second.bytes = b.bytes;
+        at->second.moved_copy = b.moved_copy;
+        held_bytes_ += b.bytes;
+      }
+      ++at->second.holders;
+      if (frame_moved(c->frames, i)) own += at->second.moved_copy;
+    }
+  }
+  entry.charged = own;
+  held_bytes_ += own;
+}
+
+void Cache::release(const Entry& entry) {
+  held_bytes_ -= entry.charged;
+  const ComposedStory* c = entry.composition.get();
+  if (c == nullptr) return;
+  for (std::size_t i = 0; i < c->frames.size(); ++i) {
+    const auto at = frames_held_.find(frame_identity(c->frames, i));
+    VT_CHECK(at != frames_held_.end() && at->second.holders > 0, "a frame released that was never charged");
+    if (--at->second.holders > 0) continue;
+    held_bytes_ -= at->second.bytes;
+    frames_held_.erase(at);
+  }
+}
+
+void Cache::evict(const Entry& keep) {
+  if (held_bytes_ <= memory_budget_) return;
+  std::vector<Entry*> order;
+  for (auto& [key, e] : entries_)
+    if (&e != &keep) order.push_back(&e);
+  for (auto& [key, list] : earlier_)
+    for (Entry& e : list) order.push_back(&e);
+  std::ranges::stable_sort(order, {}, &Entry::used);
+  const std::size_t target = memory_budget_ / 4 * k_evict_to;
+  for (Entry* e : order) {
+    if (held_bytes_ <= target) break;
+    release(*e);
+    e->evicted = true;
+  }
+  std::erase_if(entries_, [](const auto& e) { return e.second.evicted; });
+  // A key's earlier values are only taken back while it has an entry.
+  for (auto it = earlier_.begin(); it != earlier_.end();) {
+    std::vector<Entry>& list = it->second;
+    if (!entries_.contains(it->first))
+      for (Entry& e : list)
+        if (!e.evicted) release(e);
+    std::erase_if(list, [](const Entry& e) { return e.evicted; });
+    it = list.empty() || !entries_.contains(it->first) ? earlier_.erase(it) : std::next(it);
+  }
+}
+
+std::size_t Cache::held_bytes() const {
+  std::lock_guard lock(entries_lock_);
+  return held_bytes_;
+}
+
+void Cache::set_memory_budget(std::size_t bytes) {
+  std::lock_guard lock(entries_lock_);
+  memory_budget_ = bytes;
 }
 
 SharedComposition Cache::take_earlier(const Key& key, const std::vector<std::uint64_t>& words) {

@@ -23,6 +23,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/shared.h"
@@ -153,9 +154,12 @@ struct Signature {
 
 /// Nesting of anchored frames beyond this depth takes no placements into account.
 inline constexpr std::uint32_t k_max_placement_depth = 8;
-/// Eviction runs once the entries exceed this count, and drops those unused for `k_evict_age` lookups.
-inline constexpr std::size_t k_max_entries = 4096;
-inline constexpr std::uint64_t k_evict_age = 64;
+/// What the stored compositions may hold before the least recently used go; eviction then takes
+/// them down to `k_evict_to` quarters of it, so that it runs once per many stores. A count of
+/// entries would not do: a document of more stories than the count composed them all again at
+/// every export.
+inline constexpr std::size_t k_memory_budget = std::size_t{1} << 30;
+inline constexpr std::size_t k_evict_to = 3;
 /// Compositions a key keeps of the values it held before its current one, newest first: an undo or a
 /// redo hands back a value composed before, which is then found as it was.
 inline constexpr std::size_t k_earlier_values = 4;
@@ -231,6 +235,11 @@ class Cache {
 
   /// The number of stored entries.
   [[nodiscard]] std::size_t entry_count() const;
+  /// What the stored compositions hold, the earlier values of each key among them (`footprint`,
+  /// a frame object several hold counted once).
+  [[nodiscard]] std::size_t held_bytes() const;
+  /// Entries are evicted, least recently used first, once they hold more than this.
+  void set_memory_budget(std::size_t bytes);
 
   /// What the compositions made here cost: those composed from the first paragraph, those started
   /// inside an earlier one, and the paragraphs placed (a composition that kept no states counts all
@@ -304,6 +313,9 @@ class Cache {
     /// the weak reference keeps the address from naming another value.
     std::weak_ptr<const doc::Document> current_for;
     std::uint64_t current_revision = 0;
+    /// What `held_bytes` counts of it beside the frame objects it holds.
+    std::size_t charged = 0;
+    bool evicted = false;
   };
   /// How a composition of the story in `now` starts from `from`, the one made in `was`, whose
   /// frames differ from some frame on (appended, taken off or changed), the text maybe too: `from`
@@ -334,6 +346,12 @@ class Cache {
   /// Stores the entry under the key, evicting first above the limit; what it replaces becomes the
   /// key's newest earlier entry and, shown nowhere with neighbours, the story's previous.
   void store(const Key& key, Entry entry);
+  /// Under `entries_lock_`: counts what the entry holds into `held_bytes_`, and takes it out.
+  void charge(Entry& entry);
+  void release(const Entry& entry);
+  /// Under `entries_lock_`: above the budget, drops the least recently used entries (never `keep`)
+  /// until they hold `k_evict_to` quarters of it.
+  void evict(const Entry& keep);
   /// Under `entries_lock_`: the earlier entry of the key stored under `words`, made the key's entry
   /// again (the one it replaces kept as the newest earlier); null when none is.
   [[nodiscard]] SharedComposition take_earlier(const Key& key, const std::vector<std::uint64_t>& words);
@@ -381,6 +399,15 @@ class Cache {
   /// `k_earlier_values`.
   std::map<Key, std::vector<Entry>, KeyLess> earlier_;
   std::uint64_t clock_ = 0;
+  /// Under `entries_lock_`: each frame object the entries hold, with its bytes and how many hold it.
+  struct HeldFrame {
+    std::size_t bytes = 0;
+    std::size_t moved_copy = 0;
+    std::size_t holders = 0;
+  };
+  std::unordered_map<const void*, HeldFrame> frames_held_;
+  std::size_t held_bytes_ = 0;
+  std::size_t memory_budget_ = k_memory_budget;
   std::mutex previous_lock_;
   std::map<doc::StoryId, Previous> previous_;
   IndexSlot<RunningIndex> running_;

@@ -26,6 +26,20 @@ struct Footprint {
 
 [[nodiscard]] Footprint footprint(const ComposedStory& c);
 
+/// The frame object behind frame `i` of a list: lists that share the frame name the same one.
+[[nodiscard]] const void* frame_identity(const FrameList& frames, std::size_t i);
+/// What frame `i`'s object holds (`footprint` counts it so), and what the copy with its text
+/// moved that a read of a shared frame makes holds beside the blocks it shares with it.
+struct FrameBytes {
+  std::size_t bytes = 0;
+  std::size_t moved_copy = 0;
+};
+[[nodiscard]] FrameBytes frame_bytes(const FrameList& frames, std::size_t i);
+/// Whether frame `i` is shared with its text moved: a read makes it a moved copy of its own.
+[[nodiscard]] bool frame_moved(const FrameList& frames, std::size_t i);
+/// What the composition holds beside the objects of its frames.
+[[nodiscard]] std::size_t bytes_beside_frames(const ComposedStory& c);
+
 /// The allocator's block for a request of `n` bytes; 0 for none.
 [[nodiscard]] constexpr std::size_t heap_block(std::size_t n) noexcept {
   return n == 0 ? 0 : (n + 8 + 15) / 16 * 16 < 32 ? 32 : (n + 8 + 15) / 16 * 16;

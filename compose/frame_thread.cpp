@@ -1,8 +1,10 @@
 #include "compose/frame_thread.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
+#include <mutex>
 
 #include "doc/anchored_items.h"
 #include "doc/page.h"
@@ -37,6 +39,54 @@ LeftPageTest left_page_test(const doc::Spread* spread) {
 bool overlaps(const geom::Rect& a, const geom::Rect& b) {
   return a.x0 < b.x1 && a.x1 > b.x0 && a.y0 < b.y1 && a.y1 > b.y0;
 }
+
+namespace {
+
+std::atomic<std::uint64_t> g_items_read{0};
+
+bool tree_has_wrap(const doc::Item& item) {
+  bool wraps = false;
+  item.walk([&](const doc::Item& i) { wraps = wraps || i.has_wrap(); });
+  return wraps;
+}
+
+// Spreads are held, so that each address names that very value while it is kept; a story running
+// through several spreads asks about them in turn.
+constexpr std::size_t k_spreads_held = 8;
+
+}  // namespace
+
+std::vector<std::size_t> wrapping_items(const base::Shared<doc::Spread>& spread) {
+  struct Held {
+    base::Shared<doc::Spread> spread;
+    std::vector<std::size_t> items;
+  };
+  static std::mutex lock;
+  static std::vector<Held> held;
+  {
+    std::lock_guard guard(lock);
+    const auto it = std::ranges::find_if(held, [&](const Held& h) { return h.spread.same_object(spread); });
+    if (it != held.end()) {
+      std::rotate(held.begin(), it, it + 1);
+      return held.front().items;
+    }
+  }
+  std::vector<std::size_t> now;
+  for (std::size_t k = 0; k < spread->items.size(); ++k)
+    if (tree_has_wrap(*spread->items[k])) now.push_back(k);
+  g_items_read.fetch_add(spread->items.size(), std::memory_order_relaxed);
+  std::lock_guard guard(lock);
+  held.insert(held.begin(), Held{spread, now});
+  if (held.size() > k_spreads_held) held.pop_back();
+  return now;
+}
+
+const base::Shared<doc::Spread>* spread_value(const doc::Document& doc, doc::SpreadRef ref) {
+  const doc::SpreadList& list = ref.is_parent() ? *doc.parents : *doc.spreads;
+  return ref.index < list.size() ? &list[ref.index] : nullptr;
+}
+
+std::uint64_t items_read() noexcept { return g_items_read.load(std::memory_order_relaxed); }
 
 }  // namespace wrap
 
@@ -122,9 +172,12 @@ std::optional<FrameSpec> spec_of(const doc::Document& doc, const doc::Story& sto
   // Wrap exclusions from the other items of the spread.
   if (spread != nullptr && !tf->options.ignore_wrap && !tf->options.path && frame_xf.is_invertible()) {
     const wrap::LeftPageTest left = wrap::left_page_test(spread);
-    for (const auto& other : spread->items) {
-      if (!wrap::layer_visible(doc, other->layer)) continue;
-      wrap::wrap_obstacles(*other, {}, to_frame, id, left, 0, spec.exclusions);
+    if (const base::Shared<doc::Spread>* value = wrap::spread_value(doc, *found->spread)) {
+      for (const std::size_t k : wrap::wrapping_items(*value)) {
+        const doc::Item& other = *(*value)->items[k];
+        if (!wrap::layer_visible(doc, other.layer)) continue;
+        wrap::wrap_obstacles(other, {}, to_frame, id, left, 0, spec.exclusions);
+      }
     }
   }
 

@@ -101,6 +101,14 @@ namespace wrap {
 [[nodiscard]] LeftPageTest left_page_test(const doc::Spread* spread);
 /// The rectangles overlap with area (touching edges do not count).
 [[nodiscard]] bool overlaps(const geom::Rect& a, const geom::Rect& b);
+/// The indexes of the spread value's items whose trees wrap text (usually none). Read once per
+/// value for the last few spreads asked about: every frame of a crowded page asks, and reading the
+/// page's items for each one grew as the square of its frames.
+[[nodiscard]] std::vector<std::size_t> wrapping_items(const base::Shared<doc::Spread>& spread);
+/// The spread value a reference names in the document; none when it names nothing.
+[[nodiscard]] const base::Shared<doc::Spread>* spread_value(const doc::Document& doc, doc::SpreadRef ref);
+/// Top-level items `wrapping_items` has read so far, in this process.
+[[nodiscard]] std::uint64_t items_read() noexcept;
 }  // namespace wrap
 
 }  // namespace vt::compose

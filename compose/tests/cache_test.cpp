@@ -616,30 +616,47 @@ TEST(Cache, ValuesComposedBeforeAreFoundAgainUpToTheKeptCount) {
   }
 }
 
-TEST(Cache, EvictsEntriesUnusedForSixtyFourLookupsOnlyAboveTheLimit) {
+// Parent-spread places beyond the document's parents add no words: one key each, and every entry
+// holds as much as the next.
+TEST(Cache, EvictsTheLeastRecentlyUsedOnlyAboveItsMemoryBudget) {
+  const doc::Document d = fixture();
+  const auto place = [](std::uint64_t i) { return ShownOn::parent(1000 + i); };
+  std::size_t one = 0;
+  {
+    CountingComposer composer;
+    Cache cache(composer.seams());
+    (void)cache.get(d, k_body, place(0));
+    one = cache.held_bytes();
+    (void)cache.get(d, k_body, place(1));
+    ASSERT_GT(one, 0u);
+    ASSERT_EQ(cache.held_bytes(), 2 * one);
+  }
+  for (const std::size_t budget : {9 * one, 9 * one - 1}) {
+    CountingComposer composer;
+    Cache cache(composer.seams());
+    cache.set_memory_budget(budget);
+    for (std::uint64_t i = 0; i < 9; ++i) (void)cache.get(d, k_body, place(i));
+    const bool over = budget < 9 * one;
+    // Over the budget the oldest go until three quarters of it are held: 6.75 entries' worth.
+    EXPECT_EQ(cache.entry_count(), over ? 6u : 9u) << budget;
+    EXPECT_EQ(cache.held_bytes(), cache.entry_count() * one);
+    const int before = composer.calls;
+    (void)cache.get(d, k_body, place(8));
+    (void)cache.get(d, k_body, place(3));
+    EXPECT_EQ(composer.calls, before);
+    (void)cache.get(d, k_body, place(2));
+    EXPECT_EQ(composer.calls, before + (over ? 1 : 0));
+  }
+}
+
+TEST(Cache, ADocumentOfThousandsOfStoriesIsComposedOnce) {
   CountingComposer composer;
   Cache cache(composer.seams());
   const doc::Document d = fixture();
-  // Parent-spread places beyond the document's parents add no words: one key each.
-  for (std::uint64_t i = 0; i < 4096; ++i) (void)cache.get(d, k_body, ShownOn::parent(1000 + i));
-  EXPECT_EQ(cache.entry_count(), 4096u);
-  (void)cache.get(d, k_body, ShownOn::parent(1000 + 4096u));
-  EXPECT_EQ(cache.entry_count(), 4097u);  // 4,096 entries before: no eviction
-  // Keep one old entry in use, then insert past the limit: every entry unused for 64 or more
-  // lookups goes.
-  const int before = composer.calls;
-  (void)cache.get(d, k_body, ShownOn::parent(1000));
-  EXPECT_EQ(composer.calls, before);
-  (void)cache.get(d, k_body, ShownOn::none());
-  // Clock 4,099: kept are the entries used at 4,036 and later (62 of the fill), the one in use and
-  // the new one.
-  EXPECT_EQ(cache.entry_count(), 64u);
-  (void)cache.get(d, k_body, ShownOn::parent(1000));
-  EXPECT_EQ(composer.calls, before + 1);
-  (void)cache.get(d, k_body, ShownOn::parent(1001));
-  EXPECT_EQ(composer.calls, before + 2);
-  (void)cache.get(d, k_body, ShownOn::parent(1000 + 4096u));
-  EXPECT_EQ(composer.calls, before + 2);
+  for (int round = 0; round < 2; ++round)
+    for (std::uint64_t i = 0; i < 6000; ++i) (void)cache.get(d, k_body, ShownOn::parent(1000 + i));
+  EXPECT_EQ(composer.calls, 6000);
+  EXPECT_EQ(cache.entry_count(), 6000u);
 }
 
 TEST(Cache, TwoThreadsComposeOneKeyAtOnceAndTheLaterInsertWins) {

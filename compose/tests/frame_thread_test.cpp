@@ -209,6 +209,37 @@ TEST(FrameSpecs, WrapObstacles) {
   EXPECT_FALSE(wrap::left_page_test(nullptr)(100));
 }
 
+// A crowded page: the records of all its frames read its items once between them, not once each;
+// a box with its wrap on is still found by the frames it overlaps.
+TEST(FrameSpecs, ACrowdedPageIsReadOnceForAllItsFrames) {
+  for (const std::uint64_t n : {100u, 200u}) {
+    doc::Document d;
+    doc::Layer shown;
+    shown.id = k_shown;
+    d.layers = {shown};
+    doc::Spread s;
+    s.pages = {page(doc::PageSide::right)};
+    s.relayout();
+    for (std::uint64_t k = 0; k < n; ++k) {
+      const double y = 5.0 * static_cast<double>(k % 100);
+      s.items.emplace_back(frame(ItemId{1000 + k}, StoryId{1000 + k}, {0, y, 100, y + 40}));
+      add_story(d, StoryId{1000 + k}, {ItemId{1000 + k}});
+    }
+    s.items.emplace_back(box(ItemId{5000}, {50, 0, 60, 30}, doc::WrapMode::bounding_box));
+    d.spreads.make_mut() = {base::Shared<doc::Spread>(std::move(s))};
+    const std::uint64_t before = wrap::items_read();
+    std::size_t excluded = 0;
+    for (std::uint64_t k = 0; k < n; ++k) {
+      const std::vector<FrameSpec> specs = frame_specs(d, StoryId{1000 + k});
+      ASSERT_EQ(specs.size(), 1u);
+      excluded += specs[0].exclusions.size();
+    }
+    EXPECT_EQ(wrap::items_read() - before, n + 1);
+    // Six frames in each hundred begin above the box's bottom.
+    EXPECT_EQ(excluded, n / 100 * 6);
+  }
+}
+
 TEST(FrameSpecs, BaselineGrid) {
   const doc::Document d = fixture();
   const std::vector<FrameSpec> specs = frame_specs(d, k_main);

@@ -14,6 +14,7 @@
 #include "compose/bench/book.h"
 #include "compose/cache.h"
 #include "doc/item.h"
+#include "doc/new_document.h"
 #include "engine/cmd/export/flatten.h"
 #include "engine/compose_seams.h"
 #include "engine/families.h"
@@ -134,6 +135,51 @@ void BM_RenderPageAt300(benchmark::State& state) {
   state.counters["page_raster_bytes"] = double(bytes);
 }
 BENCHMARK(BM_RenderPageAt300)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+/// One A4 page crowded with `frames` small text frames, each its own story, none wrapping.
+doc::Document crowded_page(std::size_t frames) {
+  doc::Document d = doc::make_document(doc::NewDocument{.width = 595.0, .height = 842.0, .facing_pages = false});
+  for (std::size_t k = 0; k < frames; ++k) {
+    const double x = 20.0 + 45.0 * static_cast<double>(k % 12), y = 20.0 + 8.0 * static_cast<double>(k / 12 % 100);
+    (void)d.add_text_frame(doc::SpreadRef::doc_spread(0), {x, y}, {x + 44, y + 40}, d.default_layer(),
+                           "frame " + std::to_string(k), {});
+  }
+  return d;
+}
+
+/// A session that has composed nothing yet, on the crowded page; `exported` exports it once first.
+std::unique_ptr<Session> crowded_session(std::size_t frames, bool exported) {
+  auto session = std::make_unique<Session>(command_registry(), program_seams());
+  session->add_document(DocState(crowded_page(frames)));
+  if (exported) (void)session->execute("file.exportPdf", Value{{"created", 0}});
+  return session;
+}
+
+// The first export of the page, its first save (the package with its preview), and an export of
+// the unchanged page once it was exported: doubling the frames should cost about double.
+void crowded(benchmark::State& state, const char* command, bool exported) {
+  const auto frames = static_cast<std::size_t>(state.range(0));
+  const Value params = std::string_view(command) == "file.exportPdf" ? Value{{"created", 0}} : Value::object();
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::unique_ptr<Session> session = crowded_session(frames, exported);
+    state.ResumeTiming();
+    const auto r = session->execute(command, params);
+    if (!r) {
+      state.SkipWithError(r.error().text().c_str());
+      return;
+    }
+    state.PauseTiming();
+    session.reset();
+    state.ResumeTiming();
+  }
+}
+void BM_CrowdedPageFirstExport(benchmark::State& state) { crowded(state, "file.exportPdf", false); }
+void BM_CrowdedPageFirstSave(benchmark::State& state) { crowded(state, "file.serialize", false); }
+void BM_CrowdedPageSecondExport(benchmark::State& state) { crowded(state, "file.exportPdf", true); }
+BENCHMARK(BM_CrowdedPageFirstExport)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CrowdedPageFirstSave)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CrowdedPageSecondExport)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace vt::engine
