@@ -103,7 +103,7 @@ void BM_OneParagraph(benchmark::State& state) {
   const auto bytes = words(static_cast<std::size_t>(state.range(0)) << 20);
   place(state, bytes, "one.txt", static_cast<double>(bytes.size()));
 }
-BENCHMARK(BM_OneParagraph)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OneParagraph)->Arg(1)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 /// The composer alone on one paragraph of that many MiB in a frame of the page's margin area,
 /// beyond the importers' paragraph limit: the bytes held at the peak per byte of text.
