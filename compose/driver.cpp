@@ -93,6 +93,8 @@ struct Driver {
   std::vector<place::ParaInfo> infos;
   // Spanning paragraphs that did not fit below the columns above them: they start a frame.
   std::vector<bool> span_next_frame;
+  // The text long paragraphs are made from, where placement asked for more than `k_part_bytes`.
+  std::map<std::size_t, std::size_t> parts;
   ComposedStory result;
   Cursor cursor;
   notes::Notes notes;
@@ -732,7 +734,8 @@ void Driver::run() {
     // 7.
     prepare_ahead(i);
     std::unique_ptr<prep::PreparedPara> p =
-        prep::prepare(*prep, i, prep::Where{cursor.frame, cursor.column}, saved.no_hyphens[i], carry, notes, styles);
+        prep::prepare(*prep, i, prep::Where{cursor.frame, cursor.column}, saved.no_hyphens[i], carry, notes, styles,
+                      parts.contains(i) ? parts[i] : prep::k_part_bytes);
     ++prepared;
     VT_CHECK(p != nullptr, "a paragraph without a table gave no prepared paragraph");
     const doc::ParaProps& props = p->props;
@@ -789,6 +792,10 @@ void Driver::run() {
     space_at[i] = cursor.space_before;
     const place::Outcome o = place::place_paragraph_lines(c, place::Paragraph{*p, span, at_top}, carry);
     if (o.tag == place::Tag::rewound) {
+      if (o.wider) {
+        const std::size_t part = parts.contains(i) ? parts[i] : prep::k_part_bytes;
+        parts[i] = part > std::numeric_limits<std::size_t>::max() / 2 ? std::numeric_limits<std::size_t>::max() : part * 2;
+      }
       i = static_cast<std::size_t>(o.para);
       check_rewind(i);
       forget_states(i);

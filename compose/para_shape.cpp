@@ -443,12 +443,16 @@ struct Shaper {
       const std::size_t mark = out.size();
       shape_run(first.props, styles, first.fallback, first.start, pieces[j - 1].end);
       if (j - i > 1) {
-        // A cluster across a piece start (a ligature over a colour change): each piece alone.
+        // A cluster across a piece start (a ligature over a colour change): each piece alone. The
+        // starts ascend, so each cluster looks up the first one after its own start.
+        std::vector<std::size_t> starts;
+        starts.reserve(j - i - 1);
+        for (std::size_t k = i + 1; k < j; ++k) starts.push_back(pieces[k].start);
         bool spans = false;
         for (std::size_t g = mark; g < out.size() && !spans; ++g) {
-          for (std::size_t k = i + 1; k < j && !spans; ++k)
-            spans = out[g].text_start - base < pieces[k].start &&
-                    pieces[k].start < out[g].text_start - base + out[g].text_len;
+          const std::size_t at = out[g].text_start - base;
+          const auto next = std::upper_bound(starts.begin(), starts.end(), at);
+          spans = next != starts.end() && *next < at + out[g].text_len;
         }
         if (spans) {
           out.resize(mark);
@@ -1256,7 +1260,7 @@ std::vector<std::pair<std::size_t, std::size_t>> auto_tcy_ranges(std::string_vie
 }  // namespace detail
 
 ShapedPara shape_para(const ParaInput& in, StyleTable& table) {
-  Shaper s{in, table, in.story.para_text(in.para), in.para_start, {}, {}, {}, {}};
+  Shaper s{in, table, in.story.para_text(in.para).substr(0, in.text_limit), in.para_start, {}, {}, {}, {}};
   s.out.reserve(s.text.size());
   std::vector<Piece> pieces = s.resolve_pieces();
   s.shape_pieces(pieces);

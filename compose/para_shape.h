@@ -91,6 +91,8 @@ struct ParaInput {
   double sub_position = 33.3;
   /// Characters the chosen face lacks come from fallback faces in every run.
   bool fallback = false;
+  /// Only the paragraph's first this many bytes are shaped (a character boundary).
+  std::size_t text_limit = static_cast<std::size_t>(-1);
 };
 
 struct ShapedPara {

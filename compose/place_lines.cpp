@@ -249,6 +249,13 @@ Outcome rewound(Context& c, std::size_t para, prep::Carry& carry) {
   return o;
 }
 
+// The paragraph's part ran out: it starts again from more of its text.
+Outcome wider(Context& c, std::size_t para, prep::Carry& carry) {
+  Outcome o = rewound(c, para, carry);
+  o.wider = true;
+  return o;
+}
+
 // The span limit `Cursor::clip` applies to the current column, with the key it is stored under.
 std::optional<std::pair<SpanKey, double>> span_limit(const Cursor& cur) {
   SpanKey key{{cur.frame, cur.limit_key}};
@@ -700,6 +707,9 @@ Outcome place_paragraph_lines(Context& c, const Paragraph& p, prep::Carry& carry
     const geom::Rect region = region_of(c, p.span ? &p.para.props.span_columns : nullptr, cols, col);
     // 7. With wrap or an outline, each line is broken for the slot it is likely to get.
     const bool wrapped = wraps(spec);
+    // Slots are counted over the rest of the paragraph, and a pass near the part's end would break
+    // otherwise than over the whole.
+    if (pp.partial && (wrapped || from + prep::k_part_reserve > glyphs.size())) return wider(c, idx, carry);
     chained = chained && !wrapped;
     const std::vector<Interval> ahead = wrapped ? slots_ahead(c, pp, spec, region, from, front) : std::vector<Interval>{};
     front.reset();
@@ -736,6 +746,7 @@ Outcome place_paragraph_lines(Context& c, const Paragraph& p, prep::Carry& carry
       const std::size_t g1 = origin + b.end;
       const std::size_t gn = origin + b.next;
       VT_CHECK(g0 <= g1 && g1 <= gn && gn <= glyphs.size(), "a line break outside the paragraph");
+      if (pp.partial && gn + prep::k_part_reserve > glyphs.size()) return wider(c, idx, carry);
       const std::span<const Glyph> line = glyphs.subspan(g0, g1 - g0);
       const bool last = k + 1 == breaks.size();
 
@@ -935,6 +946,12 @@ Outcome place_paragraph_lines(Context& c, const Paragraph& p, prep::Carry& carry
     if (le.lifted) continue;
     // 10d. Keeps.
     if (!limit_ended && !c.cursor.split && c.budgets.keep < keep_budget(c.paragraphs, c.budgets.trial)) {
+      // The keeps read how many lines follow; a part's lines count fewer than the whole's.
+      if (pp.partial) {
+        const std::optional<std::size_t> pi = previous_placed(c, idx);
+        const std::uint32_t reach = std::max({pp.props.keep_last, 1u, pi ? c.infos[*pi].keep_with_next : 0u});
+        if (breaks.size() - k < reach) return wider(c, idx, carry);
+      }
       const KeepAction a =
           keeps(c, p, ColumnEnd{f, col, here, before, static_cast<std::uint32_t>(breaks.size() - k)});
       if (a.kind != KeepAction::accept) {

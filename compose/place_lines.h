@@ -195,6 +195,9 @@ struct Outcome {
   /// one above through the line's leading alone (and the space before, for the first): nothing
   /// else of the lines depends on how far down the column they stand (`restack`).
   bool chained = false;
+  /// Rewound to prepare the paragraph again from more of its text: placement reached the end of
+  /// the part it was made from (`PreparedPara::partial`).
+  bool wider = false;
   friend bool operator==(const Outcome&, const Outcome&) = default;
 };
 

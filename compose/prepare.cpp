@@ -9,6 +9,7 @@
 
 #include "base/fault.h"
 #include "base/numeric.h"
+#include "base/utf8.h"
 #include "compose/bidi.h"
 #include "compose/cache.h"
 #include "compose/frame_record.h"
@@ -25,6 +26,8 @@
 #include "doc/story_marks.h"
 #include "doc/styles.h"
 #include "fonts/db.h"
+
+#include <unicode/uchar.h>
 
 namespace vt::compose::prep {
 namespace {
@@ -102,6 +105,37 @@ std::string bidi_text(std::vector<Glyph>& glyphs, std::string_view text, std::si
   std::string out = bidi::paragraph_text(glyphs, text);
   for (Glyph& g : glyphs) g.text_start += start;
   return out;
+}
+
+// Whether the part's glyphs have the levels the whole paragraph would give them. Resolving looks
+// ahead only across neutral and weak characters, to the next strong one or explicit code, and past
+// an isolate to its end; so glyphs followed within the part by such a character, with no isolate
+// about, have. Left-to-right text at level 0 throughout keeps them whatever follows.
+bool levels_settled(const PreparedPara& p) {
+  const bool flat = std::ranges::all_of(p.levels, [](std::uint8_t l) { return l == 0; });
+  if (flat && p.props.direction == doc::TextDirection::left_to_right) return true;
+  const std::size_t from = p.glyphs.empty() ? 0 : p.glyphs.back().bidi_end;
+  bool ended = false;
+  for (std::size_t at = 0; at < p.bidi_text.size();) {
+    const base::utf8::Decoded d = base::utf8::decode(p.bidi_text, at);
+    switch (u_charDirection(static_cast<UChar32>(d.code_point))) {
+      case U_LEFT_TO_RIGHT_ISOLATE:
+      case U_RIGHT_TO_LEFT_ISOLATE:
+      case U_FIRST_STRONG_ISOLATE:
+      case U_POP_DIRECTIONAL_ISOLATE: return false;
+      case U_WHITE_SPACE_NEUTRAL:
+      case U_OTHER_NEUTRAL:
+      case U_EUROPEAN_NUMBER_TERMINATOR:
+      case U_EUROPEAN_NUMBER_SEPARATOR:
+      case U_COMMON_NUMBER_SEPARATOR:
+      case U_DIR_NON_SPACING_MARK:
+      case U_BOUNDARY_NEUTRAL:
+      case U_SEGMENT_SEPARATOR: break;
+      default: ended = ended || at >= from;
+    }
+    at += std::max<std::size_t>(d.length, 1);
+  }
+  return ended;
 }
 
 TextColour colour_of(const Glyph* g, const StyleTable& table, const doc::CharProps& base) {
@@ -276,7 +310,7 @@ namespace {
 
 std::unique_ptr<PreparedPara> prepare_with(StoryPrep& story, std::size_t index, Where where,
                                            std::span<const std::uint64_t> no_hyphens, Carry& carry,
-                                           notes::Notes* notes, StyleTable& styles) {
+                                           notes::Notes* notes, StyleTable& styles, std::size_t part) {
   VT_CHECK(index < story.ranges.size(), "a paragraph index past the story's paragraphs");
   const doc::Document& document = story.document;
   const doc::Story& text_story = story.story;
@@ -292,6 +326,16 @@ std::unique_ptr<PreparedPara> prepare_with(StoryPrep& story, std::size_t index, 
   const doc::CharProps& base = out.base;
   const std::string_view text = text_story.para_text(index);
   VT_CHECK(out.start + text.size() == out.end, "paragraph ranges disagree with the paragraph's text");
+  // What is shaped, spaced and hyphenated: the whole text, or its first part.
+  std::string_view shaped = text;
+  if (text.size() > part && makes_in_parts(props, text)) {
+    std::size_t cut = part;
+    while (cut < text.size() && !base::utf8::is_boundary(text, cut)) ++cut;
+    if (cut < text.size()) {
+      shaped = text.substr(0, cut);
+      out.partial = true;
+    }
+  }
 
   // The substitution context.
   const FrameSpec* frame = story.frames.empty() ? nullptr : &story.frames[std::min(where.frame, story.frames.size() - 1)];
@@ -353,6 +397,7 @@ std::unique_ptr<PreparedPara> prepare_with(StoryPrep& story, std::size_t index, 
     in.sup_position = sup.superscript_position;
     in.sub_size = sup.subscript_size;
     in.sub_position = sup.subscript_position;
+    in.text_limit = shaped.size();
     ++out.shapings;
     return shape::shape_para(in, styles).glyphs;
   };
@@ -486,11 +531,12 @@ std::unique_ptr<PreparedPara> prepare_with(StoryPrep& story, std::size_t index, 
     }
   }
 
-  out.bidi_text = bidi_text(glyphs, text, out.start);
+  out.bidi_text = bidi_text(glyphs, shaped, out.start);
   out.levels = bidi::levels(out.bidi_text, rtl);
   bidi::resolve_mirroring(glyphs, out.levels);
 
-  Spaced spaced = space_and_hyphenate(glyphs, story, props, base, text, out.start, out.end, no_hyphens);
+  Spaced spaced =
+      space_and_hyphenate(glyphs, story, props, base, shaped, out.start, out.start + shaped.size(), no_hyphens);
   out.hyph = std::move(spaced.hyph);
   out.languages = std::move(spaced.languages);
   out.spacing = justify::spacing_for(props, text_story.optical_margin, base.size);
@@ -502,20 +548,46 @@ std::unique_ptr<PreparedPara> prepare_with(StoryPrep& story, std::size_t index, 
                       (after.conditions.empty() || !document.conditions_hide(after.conditions));
     if (out.end_visible) out.end_leading = leading_of(after, props.auto_leading);
   }
+  if (out.partial) {
+    // The glyphs of the part's last text, and of the word reaching into it, may come out otherwise
+    // once the rest follows.
+    const std::uint64_t keep_below = out.start + shaped.size() - std::min(shaped.size(), k_part_margin);
+    std::size_t n = glyphs.size();
+    while (n > 0 && glyphs[n - 1].text_start >= keep_below) --n;
+    while (n > 0 && glyphs[n - 1].is_letter()) --n;
+    glyphs.erase(glyphs.begin() + static_cast<std::ptrdiff_t>(n), glyphs.end());
+    out.hyph.resize(n);
+  }
   out.glyphs = std::move(glyphs);
   return result;
 }
 
 }  // namespace
 
+bool makes_in_parts(const doc::ParaProps& props, std::string_view text) noexcept {
+  return props.grep_styles.empty() && props.nested_line_styles.empty() && !props.paragraph_gyoudori &&
+         props.span_columns.kind == doc::SpanColumnsKind::single &&
+         (std::ranges::all_of(props.tabs, [](const doc::TabStop& t) { return t.align == doc::TabAlign::left; }) ||
+          text.find('\t') == std::string_view::npos);
+}
+
 std::unique_ptr<PreparedPara> prepare(StoryPrep& story, std::size_t index, Where where,
                                       std::span<const std::uint64_t> no_hyphens, Carry& carry, notes::Notes& notes,
-                                      StyleTable& styles) {
-  return prepare_with(story, index, where, no_hyphens, carry, &notes, styles);
+                                      StyleTable& styles, std::size_t part) {
+  constexpr std::size_t whole = std::numeric_limits<std::size_t>::max();
+  if (part == whole || index >= story.ranges.size() || story.ranges[index].end - story.ranges[index].start <= part)
+    return prepare_with(story, index, where, no_hyphens, carry, &notes, styles, whole);
+  const Carry carried = carry;
+  const notes::NotesState numbered = notes.save();
+  auto p = prepare_with(story, index, where, no_hyphens, carry, &notes, styles, part);
+  if (!p || !p->partial || levels_settled(*p)) return p;
+  carry = carried;
+  notes.restore(numbered);
+  return prepare_with(story, index, where, no_hyphens, carry, &notes, styles, whole);
 }
 
 void prepare_ahead(StoryPrep& story, std::size_t index, Where where, Carry& carry, StyleTable& styles) {
-  (void)prepare_with(story, index, where, {}, carry, nullptr, styles);
+  (void)prepare_with(story, index, where, {}, carry, nullptr, styles, k_part_bytes);
 }
 
 }  // namespace vt::compose::prep

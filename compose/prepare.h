@@ -55,6 +55,16 @@ inline constexpr std::size_t k_max_nested_passes = 3;
 inline constexpr std::size_t k_max_optimum_glyphs = 4000;
 /// A drop cap covers at most this many characters.
 inline constexpr std::uint32_t k_max_drop_cap_chars = 150;
+/// A paragraph of more text than this is made a part at a time, as it is placed: its first this
+/// many bytes (on to a character boundary), then twice as many each time placement reaches the
+/// part's end, so that placing a long paragraph into a few frames holds the glyphs of a few frames.
+inline constexpr std::size_t k_part_bytes = std::size_t{32} << 10;
+/// The text at a part's end that the rest of the paragraph could shape, space or hyphenate
+/// otherwise: a part keeps no glyph of it, nor of the word reaching into it.
+inline constexpr std::size_t k_part_margin = 1024;
+/// Glyphs before a part's end that no line placed from the part reaches: first-fit breaking over
+/// the part then reads only glyphs the whole paragraph has too, and stays first fit.
+inline constexpr std::size_t k_part_reserve = 8192;
 /// A list tab this close to an existing stop adds none.
 inline constexpr double k_tab_stop_tolerance = 0.000001;
 
@@ -163,6 +173,10 @@ struct PreparedPara {
   std::optional<parabox::ParaBox> box;
   /// How often the paragraph was shaped (1 without nested line styles).
   std::size_t shapings = 0;
+  /// Made from a part of the paragraph's text (`k_part_bytes`): `glyphs` end before the part's end
+  /// and the paragraph goes on past them; its last lines, and any line within `k_part_reserve`
+  /// glyphs of the end, must be placed from a larger part.
+  bool partial = false;
 };
 
 /// The cap height of the face of `props`, in points.
@@ -225,16 +239,24 @@ struct PlacementWidths {
 [[nodiscard]] std::vector<breaker::Break> choose_paragraph_breaks(const PlacementWidths& w);
 
 /// Prepares paragraph `index` (not a table paragraph: those give null) with the cursor at `where`.
-/// `no_hyphens` are the text positions where the composer forbade hyphens in this paragraph. The
-/// record is large and kept on the heap: notes and cells compose again from inside line placement,
-/// so the composer's frames stay small.
+/// `no_hyphens` are the text positions where the composer forbade hyphens in this paragraph. A
+/// paragraph of more than `part` bytes is made from its first `part` bytes when nothing made of
+/// them depends on the rest (`PreparedPara::partial`). The record is large and kept on the heap:
+/// notes and cells compose again from inside line placement, so the composer's frames stay small.
 [[nodiscard]] std::unique_ptr<PreparedPara> prepare(StoryPrep& story, std::size_t index, Where where,
                                                   std::span<const std::uint64_t> no_hyphens, Carry& carry,
-                                                  notes::Notes& notes, StyleTable& styles);
+                                                  notes::Notes& notes, StyleTable& styles,
+                                                  std::size_t part = k_part_bytes);
 
 /// What `prepare` shapes and hyphenates for paragraph `index`, done only to fill the shaping and
 /// hyphenation caches (on another thread, with its own story inputs, carry and styles); footnote
 /// references are left unnumbered.
 void prepare_ahead(StoryPrep& story, std::size_t index, Where where, Carry& carry, StyleTable& styles);
+
+/// Whether paragraph text of these properties gives, from a part of it, the glyphs the whole
+/// gives short of the part's end, and lines placed from them read nothing further: no GREP or
+/// line style reads ahead, no tab aligns on the text after it, no grid centres the paragraph as a
+/// whole, it spans no columns (its bidirectional levels are checked once made).
+[[nodiscard]] bool makes_in_parts(const doc::ParaProps& props, std::string_view text) noexcept;
 
 }  // namespace vt::compose::prep

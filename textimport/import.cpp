@@ -1,6 +1,9 @@
 #include "textimport/import.h"
 
 #include <algorithm>
+#include <vector>
+
+#include <fmt/format.h>
 
 #include "base/ascii.h"
 #include "base/utf8.h"
@@ -21,6 +24,8 @@ bool starts_with(std::span<const std::uint8_t> bytes, std::string_view prefix) {
 }
 
 constexpr std::string_view k_bom = "\xEF\xBB\xBF";
+
+ImportResult import_as(std::string_view name, std::span<const std::uint8_t> bytes);
 
 }  // namespace
 
@@ -93,7 +98,40 @@ Imported plain(std::string_view text) {
   return out;
 }
 
+void split_long_paragraphs(Imported& imported, std::size_t limit) {
+  doc::Story& story = imported.story;
+  if (limit == 0 || story.len() <= limit) return;
+  const std::vector<doc::ByteRange> ranges = story.para_ranges();
+  bool split = false;
+  // From the end back, so that the offsets still to split stay where they were.
+  for (std::size_t i = ranges.size(); i-- > 0;) {
+    if (ranges[i].end - ranges[i].start <= limit) continue;
+    const std::string_view text = story.para_text(i);
+    std::vector<std::size_t> cuts;
+    for (std::size_t at = 0; text.size() - at > limit;) {
+      std::size_t cut = text.substr(at, limit).rfind(' ');
+      cut = cut == std::string_view::npos || cut == 0 ? at + limit : at + cut + 1;
+      while (cut > at + 1 && !base::utf8::is_boundary(text, cut)) --cut;
+      cuts.push_back(cut);
+      at = cut;
+    }
+    for (std::size_t k = cuts.size(); k-- > 0;) story.insert_raw(ranges[i].start + cuts[k], "\n");
+    split = split || !cuts.empty();
+  }
+  if (split)
+    warn_once(imported.warnings, fmt::format("Paragraphs longer than {} MB were split into paragraphs of at most {} MB.",
+                                             limit >> 20, limit >> 20));
+}
+
 ImportResult import(std::string_view name, std::span<const std::uint8_t> bytes) {
+  ImportResult out = import_as(name, bytes);
+  if (out) split_long_paragraphs(*out, k_max_paragraph_bytes);
+  return out;
+}
+
+namespace {
+
+ImportResult import_as(std::string_view name, std::span<const std::uint8_t> bytes) {
   const std::string lowered = base::ascii_lowered(name);
   if (lowered.ends_with(".xlsx")) return xlsx::import(bytes);
   if (lowered.ends_with(".docx") || starts_with(bytes, "PK\x03\x04")) return word::import(bytes);
@@ -103,5 +141,7 @@ ImportResult import(std::string_view name, std::span<const std::uint8_t> bytes) 
     return std::unexpected(ImportError{ImportError::Kind::unsupported, "legacy Word .doc (save it as .docx)"});
   return plain(decode(bytes));
 }
+
+}  // namespace
 
 }  // namespace vt::textimport

@@ -21,6 +21,16 @@ namespace vt::textimport {
 /// `not_built` until their importer exists.
 [[nodiscard]] ImportResult import(std::string_view name, std::span<const std::uint8_t> bytes);
 
+/// The longest paragraph an import gives, in bytes. The composer makes a long paragraph a part at a
+/// time where it can; where it cannot (a GREP style, text wrap, a centred or right tab) it holds
+/// every glyph of the paragraph at once, some 470 bytes a character.
+inline constexpr std::size_t k_max_paragraph_bytes = std::size_t{1} << 20;
+
+/// Splits every paragraph of the story longer than `limit` bytes after its last space within the
+/// limit (at a character boundary when it has none), each new paragraph in the format of the one
+/// split; warns once when it split any. `import` applies it with `k_max_paragraph_bytes`.
+void split_long_paragraphs(Imported& imported, std::size_t limit);
+
 /// Whether placing sends the file the text route: ".txt", ".text", ".md", ".docx", ".rtf" or
 /// ".xlsx", without regard to ASCII case. ".doc" and tagged text are known by content only.
 [[nodiscard]] bool is_text_file(std::string_view name);

@@ -3,10 +3,58 @@
 
 #include <numeric>
 
+#include "compose/prepare.h"
+
 namespace vt::compose {
 namespace {
 
 // [SECTION] Whole stories
+
+// A long paragraph is made a part at a time and placed from ever larger parts; a GREP style that
+// finds nothing makes the same paragraph whole. Both place the same lines: overset in the first
+// part, in a later part, and placed to its end, left to right and right to left, with widows kept.
+TEST(DriverLongParagraph, PlacedFromPartsAsFromTheWhole) {
+  std::string latin;
+  std::string hebrew;
+  for (std::size_t k = 0; latin.size() < 120'000; ++k) latin += (k ? " " : "") + std::string(k % 7 == 0 ? "hyphenation" : "word");
+  for (std::size_t k = 0; hebrew.size() < 120'000; ++k) hebrew += (k ? " " : "") + std::string(k % 5 == 0 ? "שלום" : "עולם");
+  doc::ParaAttrs rtl;
+  rtl.set_direction(doc::TextDirection::right_to_left);
+  doc::ParaAttrs widows;
+  widows.set_keep_lines_together(true);
+  widows.set_keep_last(3);
+  struct Case {
+    std::string_view name;
+    std::string text;
+    doc::ParaAttrs attrs;
+    std::size_t frames;
+  };
+  const Case cases[] = {
+      {"overset within the first part", latin, {}, 2},
+      {"overset in a later part", latin, {}, 24},
+      {"placed whole", latin.substr(0, 40'000), {}, 24},
+      {"right to left", hebrew, rtl, 24},
+      {"keeping its last lines", latin, widows, 24},
+  };
+  const doc::Document d = document();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    doc::ParaAttrs whole = c.attrs;
+    whole.set_grep_styles({doc::GrepStyle{"[None]", "qqqq"}});
+    const std::vector<FrameSpec> frames = specs(std::vector<Frame>(c.frames, Frame{400, 600}));
+    const ComposedStory parts = run(d, story_of({{c.text, c.attrs}, {"after"}}), frames);
+    const ComposedStory all = run(d, story_of({{c.text, whole}, {"after"}}), frames);
+    EXPECT_TRUE(same(parts, all));
+    std::size_t glyphs = 0;
+    for (const FrameText& f : parts.frames)
+      for (const Line& l : f.lines) glyphs += l.glyphs.size();
+    // Past the first part the driver made the paragraph again from more of its text.
+    if (c.frames > 2) {
+      EXPECT_GT(glyphs, prep::k_part_bytes) << glyphs;
+    }
+    EXPECT_EQ(parts.overset.has_value(), c.text.size() > 40'000);
+  }
+}
 
 using kit::Random;
 using kit::random_story;

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "base/fault.h"
+#include "base/utf8.h"
 #include "compose/cache.h"
 #include "compose/composed.h"
 #include "compose/frame_record.h"
@@ -310,9 +313,9 @@ struct Fixture {
     prep->make();
     notes.emplace(document, story, notes::NoteComposer{});
   }
-  PreparedPara run(std::size_t i, Where where = {}) {
+  PreparedPara run(std::size_t i, Where where = {}, std::size_t part = k_part_bytes) {
     if (!prep) begin();
-    auto p = prepare(*prep, i, where, {}, carry, *notes, table);
+    auto p = prepare(*prep, i, where, {}, carry, *notes, table, part);
     VT_CHECK(p != nullptr, "not prepared");
     return std::move(*p);
   }
@@ -668,6 +671,86 @@ TEST(Prepare, PlacementBreaksFollowTheFreeIntervals) {
   EXPECT_EQ(rest.front().start, 0u);
   EXPECT_EQ(rest.back().next, p.glyphs.size() - wide[1].start);
   EXPECT_THROW((void)lines_for({}, p.glyphs.size() + 1), base::Fault);
+}
+
+// Words of 2 to 9 of the letters given, single spaces, at least `bytes` long.
+std::string words_of(std::u32string_view letters, std::size_t bytes) {
+  std::string out;
+  std::uint32_t seed = 7;
+  while (out.size() < bytes) {
+    seed = seed * 1103515245 + 12345;
+    if (!out.empty()) out += ' ';
+    for (std::uint32_t k = 0, n = 2 + (seed >> 16) % 8; k < n; ++k)
+      base::utf8::encode(letters[(seed >> (k + 4)) % letters.size()], out);
+  }
+  return out;
+}
+
+TEST(PrepareInParts, APartGivesTheWholesGlyphsShortOfItsEnd) {
+  const std::u32string latin = U"abcdefghijklmnopqrstuvwxyz";
+  const std::u32string hebrew = U"אבגדהוזחטיכלמנסעפצקרשת";
+  const std::u32string kana = U"あいうえおかきくけこさしすせそ日本語文字";
+  doc::ParaAttrs hyphenated;
+  hyphenated.set_hyphenate(true);
+  doc::ParaAttrs rtl;
+  rtl.set_direction(doc::TextDirection::right_to_left);
+  doc::ParaAttrs grep;
+  grep.set_grep_styles({doc::GrepStyle{"[None]", "qqqq"}});
+  doc::ParaAttrs right_tab;
+  doc::TabStop stop;
+  stop.position = 100;
+  stop.align = doc::TabAlign::right;
+  right_tab.set_tabs({stop});
+  const std::string mixed = words_of(latin, 20000) + " " + words_of(hebrew, 400) + " " + words_of(latin, 60000);
+  struct Case {
+    std::string_view name;
+    std::string text;
+    doc::ParaAttrs attrs;
+    bool partial;
+  };
+  const Case cases[] = {
+      {"hyphenated words", words_of(latin, 100000), hyphenated, true},
+      {"a right-to-left paragraph", words_of(hebrew, 100000), rtl, true},
+      {"right-to-left words in a left-to-right one", mixed, {}, true},
+      {"Japanese, commas for spaces",
+       [&] {
+         std::string t;
+         for (const char c : words_of(kana, 100000)) t += c == ' ' ? std::string("\u3001") : std::string(1, c);
+         return t;
+       }(),
+       {}, true},
+      {"exactly a part", words_of(latin, k_part_bytes).substr(0, k_part_bytes), {}, false},
+      {"a byte more", words_of(latin, k_part_bytes + 1).substr(0, k_part_bytes + 1), {}, true},
+      {"a GREP style reads the whole", words_of(latin, 100000), grep, false},
+      {"a right tab reads the text after it", "a\t" + words_of(latin, 100000), right_tab, false},
+      {"an isolate", words_of(latin, 100) + "\u2067" + words_of(hebrew, 100000), {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture part_fx({{c.text, para_format(c.attrs)}});
+    Fixture whole_fx({{c.text, para_format(c.attrs)}});
+    const PreparedPara part = part_fx.run(0);
+    const PreparedPara whole = whole_fx.run(0, {}, std::numeric_limits<std::size_t>::max());
+    ASSERT_FALSE(whole.partial);
+    ASSERT_EQ(part.partial, c.partial);
+    if (!c.partial) {
+      EXPECT_EQ(part.glyphs, whole.glyphs);
+      continue;
+    }
+    ASSERT_GT(part.glyphs.size(), k_part_reserve);
+    ASSERT_LT(part.glyphs.size(), whole.glyphs.size());
+    const std::size_t n = part.glyphs.size();
+    EXPECT_TRUE(std::equal(part.glyphs.begin(), part.glyphs.end(), whole.glyphs.begin()));
+    EXPECT_TRUE(std::equal(part.hyph.begin(), part.hyph.end(), whole.hyph.begin()));
+    const std::size_t bidi_end = part.glyphs.back().bidi_end;
+    EXPECT_TRUE(std::equal(part.levels.begin(), part.levels.begin() + static_cast<std::ptrdiff_t>(bidi_end),
+                           whole.levels.begin()));
+    EXPECT_EQ(part.end, whole.end);
+    // The part is hyphenated as the whole is, not left without points.
+    if (&c == &cases[0]) {
+      EXPECT_GT(std::count(part.hyph.begin(), part.hyph.end(), true), 100) << n;
+    }
+  }
 }
 
 TEST(Prepare, IndexPastTheStoryIsAFault) {

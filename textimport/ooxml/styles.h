@@ -41,6 +41,9 @@ struct Ctx {
   std::map<std::string, El, std::less<>> footnotes;
   std::set<std::string, std::less<>> used_notes;
   std::uint64_t notes_size = 0;
+  /// Footnotes made so far, and of them empty ones.
+  std::size_t notes_made = 0;
+  std::size_t empty_notes = 0;
   std::uint32_t table_count = 0;
 
   /// Each distinct text once; past 100 of them one closing text, then nothing.

@@ -126,6 +126,48 @@ TEST(TextImportPlain, KeepsAtMostThreeBytesPerByteRead) {
   }
 }
 
+TEST(TextImportLongParagraphs, SplitAfterTheLastSpaceWithinTheLimit) {
+  struct Case {
+    std::string_view name;
+    std::string text;
+    std::size_t limit;
+    std::vector<std::string> paras;
+  };
+  const Case cases[] = {
+      {"at the limit", "ab cd", 5, {"ab cd"}},
+      {"one past it", "ab cde", 5, {"ab ", "cde"}},
+      {"each paragraph apart", "ab cde\nxy\nabc def ghi", 5, {"ab ", "cde", "xy", "abc ", "def ", "ghi"}},
+      {"no space: at a character boundary", "\u65E5\u672C\u8A9E", 7, {"\u65E5\u672C", "\u8A9E"}},
+      {"a space first only", " abcdefgh", 4, {" abc", "defg", "h"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    doc::ParaFormat body;
+    body.style = "Body";
+    Imported imported;
+    imported.story = doc::Story::with_text(doc::StoryId{0}, c.text, body);
+    split_long_paragraphs(imported, c.limit);
+    EXPECT_EQ(paragraphs(imported.story), c.paras);
+    for (std::size_t i = 0; i < imported.story.para_count(); ++i) EXPECT_EQ(imported.story.para_format(i).style, "Body");
+    EXPECT_EQ(imported.story.check(), std::nullopt);
+    EXPECT_EQ(imported.warnings.size(), c.paras.size() == 1 ? 0u : 1u);
+  }
+  // Through the entry, at the importers' own limit and one byte past it.
+  for (const std::size_t n : {k_max_paragraph_bytes, k_max_paragraph_bytes + 1}) {
+    std::string text(n, 'x');
+    text[n / 2] = ' ';
+    auto got = import("long.txt", bytes_of(text));
+    ASSERT_TRUE(got);
+    const std::vector<std::string> paras = paragraphs(got->story);
+    ASSERT_EQ(paras.size(), n > k_max_paragraph_bytes ? 2u : 1u) << n;
+    EXPECT_EQ(paras.front().size(), n > k_max_paragraph_bytes ? n / 2 + 1 : n);
+    EXPECT_EQ(got->warnings,
+              n > k_max_paragraph_bytes
+                  ? std::vector<std::string>{"Paragraphs longer than 1 MB were split into paragraphs of at most 1 MB."}
+                  : std::vector<std::string>{});
+  }
+}
+
 TEST(TextImportMarks, StripsOnlyTheStoryBlock) {
   EXPECT_EQ(strip_story_marks("a\uE000b\uE1FFc\uE200d\uD7FF"), "abc\uE200d\uD7FF");
   EXPECT_EQ(strip_story_marks("\uE009\uE00A\uE100"), "");

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -158,6 +159,38 @@ TEST(WordBody, FootnotesOncePerIdWithinTheirBudget) {
   EXPECT_EQ(budget.warnings,
             (std::vector<std::string>{
                 "The Word file's footnotes are longer than 8 MB: the rest were imported empty."}));
+}
+
+TEST(WordBody, FootnotesAndRepeatedReferencesStopAtTheirCounts) {
+  const std::string empty_warning =
+      "The Word file refers more than 1000 times to footnotes already imported or past 8 MB of footnote text: the "
+      "rest of those references were left out.";
+  const std::string notes_warning = "The Word file has more than 10000 footnotes: the rest were left out.";
+  // References to one footnote: the first takes its text, up to 1,000 more an empty footnote each.
+  for (const std::size_t refs : {k_max_empty_notes + 1, k_max_empty_notes + 2}) {
+    std::string paragraph = "<w:p>";
+    for (std::size_t k = 0; k < refs; ++k) paragraph += note_ref("1");
+    const Imported got =
+        imported({{"word/footnotes.xml", footnotes("<w:footnote w:id=\"1\"><w:p><w:r><w:t>one</w:t></w:r></w:p></w:footnote>")},
+                  {"word/document.xml", document(paragraph + "</w:p>")}});
+    ASSERT_EQ(got.story.notes.size(), std::min(refs, k_max_empty_notes + 1)) << refs;
+    EXPECT_EQ(got.story.notes.front()->text.text(), "one");
+    EXPECT_EQ(std::ranges::count(got.warnings, empty_warning), refs > k_max_empty_notes + 1 ? 1 : 0) << refs;
+  }
+  // Distinct footnotes, each with its text, up to 10,000.
+  for (const std::size_t n : {k_max_notes, k_max_notes + 1}) {
+    std::string notes;
+    std::string paragraph = "<w:p>";
+    for (std::size_t k = 1; k <= n; ++k) {
+      notes += "<w:footnote w:id=\"" + std::to_string(k) + "\"><w:p><w:r><w:t>n</w:t></w:r></w:p></w:footnote>";
+      paragraph += note_ref(std::to_string(k));
+    }
+    const Imported got =
+        imported({{"word/footnotes.xml", footnotes(notes)}, {"word/document.xml", document(paragraph + "</w:p>")}});
+    EXPECT_EQ(got.story.notes.size(), k_max_notes) << n;
+    EXPECT_EQ(got.story.notes.back()->text.text(), "n");
+    EXPECT_EQ(std::ranges::count(got.warnings, notes_warning), n > k_max_notes ? 1 : 0) << n;
+  }
 }
 
 std::string cell(std::string_view inner) {

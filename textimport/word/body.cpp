@@ -34,9 +34,21 @@ void append(StoryBuilder& story, std::string_view text, const doc::CharFormat& f
 void footnote(Ctx& ctx, El ref, StoryBuilder& story) {
   const std::string id(ref.attr("id").value_or(""));
   const bool used = !id.empty() && ctx.used_notes.contains(id);
-  if (!used && ctx.notes_size < k_notes_budget) {
+  const bool with_text = !used && ctx.notes_size < k_notes_budget;
+  if (with_text && (id.empty() || !ctx.footnotes.contains(id))) return;
+  if (ctx.notes_made >= k_max_notes) {
+    ctx.warn(fmt::format("The Word file has more than {} footnotes: the rest were left out.", k_max_notes));
+    return;
+  }
+  if (!with_text && ctx.empty_notes >= k_max_empty_notes) {
+    ctx.warn(fmt::format("The Word file refers more than {} times to footnotes already imported or past {} MB of "
+                         "footnote text: the rest of those references were left out.",
+                         k_max_empty_notes, k_notes_budget >> 20));
+    return;
+  }
+  ++ctx.notes_made;
+  if (with_text) {
     const auto found = ctx.footnotes.find(id);
-    if (id.empty() || found == ctx.footnotes.end()) return;
     // The program counts a footnote's lists afresh; Word's own counters run on.
     doc::ListCounter body_counter = std::move(ctx.list_counter);
     ctx.list_counter = {};
@@ -49,6 +61,7 @@ void footnote(Ctx& ctx, El ref, StoryBuilder& story) {
     story.add_note(std::move(note));
     return;
   }
+  ++ctx.empty_notes;
   story.add_note(doc::Story::empty(doc::StoryId{0}));
   if (used)
     ctx.warn(fmt::format(

@@ -48,6 +48,11 @@ class StoryBuilder {
 
 /// Footnote text imported in full while the total so far stays below this.
 inline constexpr std::uint64_t k_notes_budget = 8ULL << 20;
+/// Footnotes one import makes at most, and of them empty ones (for a repeated reference, or past
+/// the text budget): each costs a story of its own, a file only a few bytes a reference. A
+/// reference past either inserts nothing.
+inline constexpr std::size_t k_max_notes = 10'000;
+inline constexpr std::size_t k_max_empty_notes = 1'000;
 /// Table nesting counted in a footnote's size.
 inline constexpr std::size_t k_note_depth = 64;
 inline constexpr double k_table_width = 300.0;
