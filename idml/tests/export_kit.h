@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -58,6 +59,23 @@ inline Reimported reimported(const std::vector<std::uint8_t>& bytes, import::Lin
   out.document = std::move(imported->document);
   out.report = std::move(imported->report);
   return out;
+}
+
+/// The document with its root paragraph style stated in full, as the writer states it: what it
+/// does not set is the defaults'. A root style read back states every attribute and resolves as the
+/// fewer it held before. No kinsoku set and a set holding nothing break lines alike and are both
+/// written "Nothing", which reads back as the second.
+inline doc::Document with_root_stated(doc::Document d) {
+  if (doc::ParagraphStyle* root = d.styles.make_mut().para_mut("[No Paragraph Style]")) {
+    doc::ParaProps para;
+    para.apply(root->para);
+    if (para.kinsoku == doc::Kinsoku{}) para.kinsoku.reset();
+    doc::CharProps chars;
+    chars.apply(root->chars);
+    root->para = doc::ParaProps::common(std::array{para});
+    root->chars = doc::CharProps::common(std::array{chars});
+  }
+  return d;
 }
 
 class ExportFolder : public ::testing::Test {

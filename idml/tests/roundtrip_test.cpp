@@ -59,10 +59,11 @@ bool lossy(std::string_view path) {
   return std::ranges::find(k_lossy, path) != k_lossy.end();
 }
 
-/// The paths at which the two documents' stored forms differ, the lossy ones aside.
+/// The paths at which the two documents' stored forms differ, the lossy ones aside; the root
+/// paragraph styles are compared by what they resolve to.
 std::vector<std::string> differences(const doc::Document& a, const doc::Document& b) {
-  const auto va = doc::document_value(a);
-  const auto vb = doc::document_value(b);
+  const auto va = doc::document_value(with_root_stated(a));
+  const auto vb = doc::document_value(with_root_stated(b));
   if (!va || !vb) return {"a document was refused"};
   std::vector<std::string> out;
   for (const json::Value& op : json::Value::diff(*va, *vb))
