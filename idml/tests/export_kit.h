@@ -18,6 +18,7 @@
 
 #include "doc/document.h"
 #include "idml/import/entry.h"
+#include "images/codec.h"
 #include "idml/xml/tree.h"
 
 namespace vt::idml::exporter {
@@ -76,6 +77,24 @@ inline doc::Document with_root_stated(doc::Document d) {
     root->chars = doc::CharProps::common(std::array{chars});
   }
   return d;
+}
+
+/// A 24 × 16 PNG of four coloured quarters, so that a misplaced or misfitted picture shows.
+inline std::vector<std::uint8_t> quartered_png() {
+  images::RgbaImage image;
+  image.width = 24;
+  image.height = 16;
+  image.pixels.resize(std::size_t{24} * 16 * 4);
+  for (std::uint32_t y = 0; y < 16; ++y)
+    for (std::uint32_t x = 0; x < 24; ++x) {
+      std::uint8_t* px = &image.pixels[(std::size_t{y} * 24 + x) * 4];
+      const bool right = x >= 12, low = y >= 8;
+      px[0] = right ? 230 : 20;
+      px[1] = low ? 200 : 40;
+      px[2] = right == low ? 180 : 10;
+      px[3] = 255;
+    }
+  return images::codec::encode_png(image).value_or(std::vector<std::uint8_t>{});
 }
 
 class ExportFolder : public ::testing::Test {
