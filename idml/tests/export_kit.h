@@ -97,6 +97,16 @@ inline std::vector<std::uint8_t> quartered_png() {
   return images::codec::encode_png(image).value_or(std::vector<std::uint8_t>{});
 }
 
+/// `quartered_png` as an asset of the document, "quarters.png".
+inline doc::AssetId add_quartered_png(doc::Document& d) {
+  doc::Asset a;
+  a.id = doc::AssetId{d.alloc()};
+  a.name = "quarters.png";
+  a.mime = "image/png";
+  a.bytes = base::Shared<doc::Bytes>(quartered_png());
+  return d.assets.make_mut().insert(std::move(a));
+}
+
 class ExportFolder : public ::testing::Test {
  protected:
   std::filesystem::path dir = std::filesystem::temp_directory_path() /

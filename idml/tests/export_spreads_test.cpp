@@ -649,12 +649,7 @@ doc::Document framed() {
     spread_of(d, 0).items.push_back(base::Shared<doc::Item>(std::move(oval)));
   }
   {
-    doc::Asset a;
-    a.id = doc::AssetId{d.alloc()};
-    a.name = "quarters.png";
-    a.mime = "image/png";
-    a.bytes = base::Shared<doc::Bytes>(quartered_png());
-    const doc::AssetId id = d.assets.make_mut().insert(std::move(a));
+    const doc::AssetId id = add_quartered_png(d);
     doc::Item frame = shape(d, doc::Shape::rectangle, geom::shapes::rectangle({0, 0, 120, 90}), geom::Affine::translate({60, 480}));
     frame.fill.make_mut() = doc::Fill::none();
     frame.stroke.make_mut() = doc::Stroke{};

@@ -340,12 +340,7 @@ TEST(IdmlExportTables, ACellsGraphicIsAnInlineRectangleInItsFirstParagraph) {
   t.rows[0].height = 60;
   t.cell_mut(0, 1)->text = doc::Story::with_text(doc::StoryId{0}, "one\ntwo", {});
   doc::Document d = with_tables({std::move(t)});
-  doc::Asset a;
-  a.id = doc::AssetId{d.alloc()};
-  a.name = "quarters.png";
-  a.mime = "image/png";
-  a.bytes = base::Shared<doc::Bytes>(quartered_png());
-  const doc::AssetId png = d.assets.make_mut().insert(std::move(a));
+  const doc::AssetId png = add_quartered_png(d);
   doc::Graphic g;
   g.asset = png;
   g.size = {24, 16};
