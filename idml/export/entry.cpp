@@ -46,9 +46,8 @@ std::optional<std::string> size_refusal(const std::vector<Part>& parts, const Pa
   return std::nullopt;
 }
 
-/// Cell graphics, endnotes and the cells of every table, through cells and notes.
+/// Endnotes and the cells of every table, through cells and notes.
 struct Walk {
-  std::size_t cell_graphics = 0;
   /// Endnote references: the package has no endnotes, so their marks are not written.
   std::size_t endnotes = 0;
   /// As the import counts them: rows times columns of each table, nested ones too.
@@ -61,11 +60,7 @@ struct Walk {
   void story(const doc::Story& s) {
     for (const auto& [key, table] : s.tables) {
       table_cells += std::uint64_t(table->nrows()) * table->ncols();
-      for (std::size_t k = 0; k < table->cells.size(); ++k) {
-        const doc::Cell& cell = table->cells[k];
-        if (cell.graphic) ++cell_graphics;
-        story(cell.text);
-      }
+      for (std::size_t k = 0; k < table->cells.size(); ++k) story(table->cells[k].text);
     }
     for (const auto& note : s.notes) story(note->text);
     endnotes += s.endnotes.size();
@@ -77,9 +72,6 @@ struct Walk {
 std::vector<std::string> left_out(const doc::Document& document) {
   const Walk found(document);
   std::vector<std::string> out;
-  if (found.cell_graphics > 0)
-    out.push_back(fmt::format("IDML export of graphics in table cells is not built yet: {} {} left out", found.cell_graphics,
-                              found.cell_graphics == 1 ? "graphic was" : "graphics were"));
   if (found.endnotes > 0)
     out.push_back(fmt::format("IDML packages hold no endnotes: {} endnote {} left out; the endnotes' text is kept as a story",
                               found.endnotes, found.endnotes == 1 ? "reference was" : "references were"));

@@ -46,7 +46,7 @@ struct PackSettings {
                                                                          const PackSettings& settings = {});
 
 /// What the writer leaves out of a package of the document, one text per kind for the export's
-/// answer: graphics in table cells and endnote references.
+/// answer: endnote references.
 [[nodiscard]] std::vector<std::string> left_out(const doc::Document& document);
 
 [[nodiscard]] std::expected<std::vector<std::uint8_t>, std::string> export_idml_with(const doc::Document& document,

@@ -160,7 +160,11 @@ class StoryWriter {
       const std::size_t a = std::max(start, r.start), b = std::min<std::size_t>(start + runs_[k].len, r.end);
       if (a < b) pieces.push_back({a, b, &runs_[k].format});
     }
-    if (pieces.empty()) pieces.push_back({r.start, r.start, &s_.char_format_at(r.start)});
+    // The line feed keeps its own format: the reader gives it that of the range holding the `Br`.
+    // An empty paragraph's line feed is all it holds.
+    const doc::CharFormat* line_feed = br_due ? &runs_[run_at(r.end)].format : nullptr;
+    if (pieces.empty()) pieces.push_back({r.start, r.start, line_feed ? line_feed : &s_.char_format_at(r.start)});
+    else if (line_feed && !(*line_feed == *pieces.back().format)) pieces.push_back({r.end, r.end, line_feed});
     for (std::size_t k = 0; k < pieces.size(); ++k) {
       const bool closing = br_due && k + 1 == pieces.size();
       for (El& range : piece(pieces[k], closing, r.end)) element.push(std::move(range));

@@ -54,10 +54,29 @@ El character_group(Ex& ex) {
   return root;
 }
 
+/// The root style with every attribute stated: a package's styles and paragraphs that name it as
+/// their base take what it states, and what it leaves out each reader fills in its own way.
+El root_paragraph_style(Ex& ex) {
+  doc::ParaAttrs para = doc::ParaProps::common(std::array{doc::ParaProps{}});
+  doc::CharAttrs chars = doc::CharProps::common(std::array{doc::CharProps{}});
+  const doc::ParagraphStyle* stored = ex.document.styles->para("[No Paragraph Style]");
+  if (stored) {
+    para.merge(stored->para);
+    chars.merge(stored->chars);
+  }
+  El el = style_el("ParagraphStyle", paragraph_self("[No Paragraph Style]"), "$ID/[No paragraph style]");
+  std::vector<El> props;
+  doc::ParaProps resolved;
+  resolved.apply(para);
+  para_attrs(ex, el, props, with_list_tab(std::move(para), resolved, doc::ParaProps{}), std::nullopt);
+  char_attrs(ex, el, props, chars);
+  return with_props(std::move(el), std::move(props));
+}
+
 El paragraph_group(Ex& ex) {
   const auto& styles = ex.document.styles->paragraph;
   El root = El::make("RootParagraphStyleGroup").attr("Self", ex.fresh());
-  root.push(style_el("ParagraphStyle", paragraph_self("[No Paragraph Style]"), "$ID/[No paragraph style]"));
+  root.push(root_paragraph_style(ex));
   const bool has_basic = std::ranges::any_of(styles, [](const doc::ParagraphStyle& s) { return s.name == "[Basic Paragraph]"; });
   // Ranges without a style of their own name the basic one.
   if (!has_basic)

@@ -9,6 +9,8 @@
 
 #include <fmt/format.h>
 
+#include "geom/bezpath.h"
+#include "idml/export/items.h"
 #include "idml/export/stories.h"
 #include "idml/names/enums.h"
 #include "idml/values/format.h"
@@ -31,6 +33,41 @@ doc::CellStrokeAttrs full(const doc::CellStroke& stroke) {
     a.gap_tint.reset();
   }
   return a;
+}
+
+/// The cell's graphic as an inline rectangle framing it, in the cell's coordinates; none without a
+/// graphic or when its asset is not in the document.
+std::optional<El> cell_graphic(Ex& ex, const doc::Cell& cell) {
+  if (!cell.graphic || !ex.document.assets->contains(cell.graphic->asset)) return std::nullopt;
+  const doc::Graphic& g = *cell.graphic;
+  const geom::Rect box = g.xf.transform_rect_bbox(geom::Rect{0, 0, g.size[0], g.size[1]});
+  doc::Item frame = doc::Item::make(doc::ItemId{0}, ex.document.default_layer(), doc::Shape::rectangle,
+                                    geom::PathData::from_bezpath(geom::rect_path(box)));
+  frame.content.kind = doc::Block<doc::Graphic>(g);
+  El el = item_el(ex, frame, frame.xf);
+  el.set("Self", ex.fresh());
+  el.push(El::make("AnchoredObjectSetting").attr("AnchoredPosition", "InlinePosition").attr("AnchorYoffset", "0"));
+  return el;
+}
+
+/// Appends the range to the paragraph's text: before the `Br` that closes it, which moves into a
+/// range of its own in the format it had.
+void append_to_paragraph(El& paragraph, El range) {
+  El* last = nullptr;
+  for (xml::Node& n : paragraph.children)
+    if (El* c = n.el(); c && c->name == std::string_view("CharacterStyleRange")) last = c;
+  const auto is_br = [](const xml::Node& n) { return n.el() && n.el()->name == std::string_view("Br"); };
+  if (!last || last->children.empty() || !is_br(last->children.back())) {
+    paragraph.push(std::move(range));
+    return;
+  }
+  last->children.pop_back();
+  El closing = El::make("CharacterStyleRange");
+  closing.attrs = last->attrs;
+  if (const El* props = last->find("Properties")) closing.push(*props);
+  closing.push(El::make("Br"));
+  paragraph.push(std::move(range));
+  paragraph.push(std::move(closing));
 }
 
 El cell_el(Ex& ex, const doc::Cell& cell, const std::string& table_self, std::size_t r, std::size_t c, std::size_t ncols) {
@@ -58,7 +95,13 @@ El cell_el(Ex& ex, const doc::Cell& cell, const std::string& table_self, std::si
         overrides && !cell.stroke_defined[side] ? std::max(cell.stroke_priorities[side], 1) : cell.stroke_priorities[side];
     if (priority != 0) e.set(fmt::format("{}StrokePriority", k_edges[side]), priority);
   }
-  for (El& para : story_paras(ex, cell.text)) e.push(std::move(para));
+  std::vector<El> paras = story_paras(ex, cell.text);
+  if (std::optional<El> graphic = cell_graphic(ex, cell)) {
+    e.set("ClipContentToCell", true);
+    if (paras.empty()) paras.push_back(psr_el(ex, doc::ParaFormat{}));
+    append_to_paragraph(paras.front(), csr_el(ex, doc::CharFormat{}).child(std::move(*graphic)));
+  }
+  for (El& para : paras) e.push(std::move(para));
   return e;
 }
 

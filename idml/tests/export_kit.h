@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 
 #include "doc/document.h"
 #include "idml/import/entry.h"
+#include "images/codec.h"
 #include "idml/xml/tree.h"
 
 namespace vt::idml::exporter {
@@ -58,6 +60,51 @@ inline Reimported reimported(const std::vector<std::uint8_t>& bytes, import::Lin
   out.document = std::move(imported->document);
   out.report = std::move(imported->report);
   return out;
+}
+
+/// The document with its root paragraph style stated in full, as the writer states it: what it
+/// does not set is the defaults'. A root style read back states every attribute and resolves as the
+/// fewer it held before. No kinsoku set and a set holding nothing break lines alike and are both
+/// written "Nothing", which reads back as the second.
+inline doc::Document with_root_stated(doc::Document d) {
+  if (doc::ParagraphStyle* root = d.styles.make_mut().para_mut("[No Paragraph Style]")) {
+    doc::ParaProps para;
+    para.apply(root->para);
+    if (para.kinsoku == doc::Kinsoku{}) para.kinsoku.reset();
+    doc::CharProps chars;
+    chars.apply(root->chars);
+    root->para = doc::ParaProps::common(std::array{para});
+    root->chars = doc::CharProps::common(std::array{chars});
+  }
+  return d;
+}
+
+/// A 24 × 16 PNG of four coloured quarters, so that a misplaced or misfitted picture shows.
+inline std::vector<std::uint8_t> quartered_png() {
+  images::RgbaImage image;
+  image.width = 24;
+  image.height = 16;
+  image.pixels.resize(std::size_t{24} * 16 * 4);
+  for (std::uint32_t y = 0; y < 16; ++y)
+    for (std::uint32_t x = 0; x < 24; ++x) {
+      std::uint8_t* px = &image.pixels[(std::size_t{y} * 24 + x) * 4];
+      const bool right = x >= 12, low = y >= 8;
+      px[0] = right ? 230 : 20;
+      px[1] = low ? 200 : 40;
+      px[2] = right == low ? 180 : 10;
+      px[3] = 255;
+    }
+  return images::codec::encode_png(image).value_or(std::vector<std::uint8_t>{});
+}
+
+/// `quartered_png` as an asset of the document, "quarters.png".
+inline doc::AssetId add_quartered_png(doc::Document& d) {
+  doc::Asset a;
+  a.id = doc::AssetId{d.alloc()};
+  a.name = "quarters.png";
+  a.mime = "image/png";
+  a.bytes = base::Shared<doc::Bytes>(quartered_png());
+  return d.assets.make_mut().insert(std::move(a));
 }
 
 class ExportFolder : public ::testing::Test {

@@ -31,7 +31,6 @@
 #include "idml/tests/kit/package_kit.h"
 #include "idml/xml/parse.h"
 #include "idml/xml/write.h"
-#include "images/codec.h"
 #include "render/renderer.h"
 
 namespace vt::idml::exporter {
@@ -591,24 +590,6 @@ TEST(IdmlExportRoundTrip, KitPackagesReadBackWithTheirPagesLayersSectionsAndList
   }
 }
 
-/// A 24 × 16 PNG of four coloured quarters, so that a misplaced or misfitted picture shows.
-Bytes quartered_png() {
-  images::RgbaImage image;
-  image.width = 24;
-  image.height = 16;
-  image.pixels.resize(std::size_t{24} * 16 * 4);
-  for (std::uint32_t y = 0; y < 16; ++y)
-    for (std::uint32_t x = 0; x < 24; ++x) {
-      std::uint8_t* px = &image.pixels[(std::size_t{y} * 24 + x) * 4];
-      const bool right = x >= 12, low = y >= 8;
-      px[0] = right ? 230 : 20;
-      px[1] = low ? 200 : 40;
-      px[2] = right == low ? 180 : 10;
-      px[3] = 255;
-    }
-  return images::codec::encode_png(image).value_or(Bytes{});
-}
-
 /// `drawn` with its story threaded through a frame on every page, those frames set to options
 /// other than the defaults, type on an oval's outline, and a frame embedding a PNG fitted with a
 /// crop and a wrap of its own, beside a shape with a contour wrap.
@@ -668,12 +649,7 @@ doc::Document framed() {
     spread_of(d, 0).items.push_back(base::Shared<doc::Item>(std::move(oval)));
   }
   {
-    doc::Asset a;
-    a.id = doc::AssetId{d.alloc()};
-    a.name = "quarters.png";
-    a.mime = "image/png";
-    a.bytes = base::Shared<doc::Bytes>(quartered_png());
-    const doc::AssetId id = d.assets.make_mut().insert(std::move(a));
+    const doc::AssetId id = add_quartered_png(d);
     doc::Item frame = shape(d, doc::Shape::rectangle, geom::shapes::rectangle({0, 0, 120, 90}), geom::Affine::translate({60, 480}));
     frame.fill.make_mut() = doc::Fill::none();
     frame.stroke.make_mut() = doc::Stroke{};

@@ -246,7 +246,7 @@ doc::CharFormat styled(std::string style, doc::CharAttrs over = {}) { return {st
 
 /// One page whose frame shows a story with formatted runs, special characters, a footnote, a
 /// text anchor and a cross-reference to it, an index reference, a variable, a page break, an
-/// empty paragraph and tracked changes.
+/// empty paragraph set larger than its neighbours and tracked changes.
 doc::Document storied() {
   doc::NewDocument setup;
   setup.primary_text_frame = true;
@@ -258,8 +258,11 @@ doc::Document storied() {
   std::vector<std::pair<std::string, doc::CharFormat>> pieces{
       {"Héllo ", styled("[None]")},
       {"world", styled("[None]", doc::CharAttrs{}.set_font_style("Bold").set_size(14).set_fill("[Registration]"))},
-      {" page " + ch(doc::k_page_number) + ch(doc::k_indent_to_here) + " & <" + mark(doc::MarkKind::footnote) + " end\n\n",
+      {" page " + ch(doc::k_page_number) + ch(doc::k_indent_to_here) + " & <" + mark(doc::MarkKind::footnote) + " end",
        styled("[None]")},
+      // Line feeds formatted apart from the text before them: the second is all an empty
+      // paragraph holds, and sets its height.
+      {"\n\n", styled("[None]", doc::CharAttrs{}.set_size(30))},
       {"See " + mark(doc::MarkKind::xref) + " at ", styled("Emphasis", doc::CharAttrs{}.set_underline(true))},
       {mark(doc::MarkKind::anchor) + "here" + mark(doc::MarkKind::index_ref) + ch(doc::k_first_variable) + "\t" +
            ch(doc::k_page_break) + "\n",

@@ -23,6 +23,7 @@
 #include "idml/import/importer.h"
 #include "idml/tests/export_kit.h"
 #include "idml/xml/parse.h"
+#include "idml/xml/write.h"
 
 namespace vt::idml::exporter {
 namespace {
@@ -174,6 +175,56 @@ TEST(IdmlExportStyles, ListsComeBeforeTheObjectStylesAndEveryKindStatesAMissingB
   EXPECT_EQ(strong->based_on, std::nullopt);
 }
 
+TEST(IdmlExportStyles, TheRootParagraphStyleStatesItsFormattingWhichItsDependantsReadBack) {
+  // What a package's root style gave its dependants: a family, a language, paragraph settings.
+  doc::Document d = styled();
+  auto& sheets = d.styles.make_mut();
+  doc::ParagraphStyle* root = sheets.para_mut("[No Paragraph Style]");
+  ASSERT_NE(root, nullptr);
+  root->chars.set_font_family("Source Sans 3").set_language("German: 2006 Reform").set_size(9.5);
+  root->para.set_align(doc::Align::right).set_hyphenate(false).set_keep_first(3).set_space_after(4);
+  doc::ParagraphStyle lean;
+  lean.name = "Lean";
+  lean.based_on = "[No Paragraph Style]";
+  sheets.paragraph.push_back(lean);
+
+  std::map<std::string, std::pair<const El*, std::string>> selves;
+  const El written = styles_of(d);
+  index(written, "", selves);
+  const El& el = *selves.at(paragraph_self("[No Paragraph Style]")).first;
+  EXPECT_EQ(attr(el, "PointSize"), "9.5");
+  EXPECT_EQ(attr(el, "AppliedLanguage"), "$ID/German: 2006 Reform");
+  EXPECT_EQ(attr(el, "Hyphenation"), "false");
+  // What the style leaves to the defaults is stated as well.
+  EXPECT_EQ(attr(el, "Tracking"), "0");
+  EXPECT_EQ(attr(el, "LeftIndent"), "0");
+  EXPECT_EQ(attr(el, "NextStyle"), "<absent>");
+  EXPECT_FALSE(el.find("Properties") && el.find("Properties")->find("BasedOn"));
+
+  const auto bytes = export_idml_with(d, {});
+  ASSERT_TRUE(bytes) << bytes.error();
+  const doc::Document read = reimported(*bytes).document;
+  const doc::Document back = with_root_stated(read);
+  const doc::Document stated = with_root_stated(d);
+  for (const std::string_view name : {"[No Paragraph Style]", "Lean", "Body"}) {
+    const auto [para, chars] = stated.styles->resolve_para_style(name);
+    const auto [para_back, chars_back] = back.styles->resolve_para_style(name);
+    EXPECT_EQ(json::to_text(para_back.serialize(), json::Style::compact), json::to_text(para.serialize(), json::Style::compact)) << name;
+    EXPECT_EQ(json::to_text(chars_back.serialize(), json::Style::compact), json::to_text(chars.serialize(), json::Style::compact)) << name;
+  }
+  EXPECT_EQ(back.styles->resolve_para_style("Lean").second.font_family, "Source Sans 3");
+  // A second pass writes the same root element.
+  std::map<std::string, std::pair<const El*, std::string>> again;
+  const El rewritten = styles_of(read);
+  index(rewritten, "", again);
+  const auto text = [](const El& e) {
+    std::string out;
+    xml::write(e, out, 0);
+    return out;
+  };
+  EXPECT_EQ(text(*again.at(paragraph_self("[No Paragraph Style]")).first), text(el));
+}
+
 TEST(IdmlExportStyles, TheImportReadsEachStylesOwnSettingsBack) {
   const doc::Document d = styled();
   const El root = styles_of(d);
@@ -181,6 +232,8 @@ TEST(IdmlExportStyles, TheImportReadsEachStylesOwnSettingsBack) {
   index(root, "", selves);
   import::Importer im({}, {});
   for (const doc::ParagraphStyle& style : d.styles->paragraph) {
+    // Stated in full: the round trips compare it by what it resolves to.
+    if (style.name == "[No Paragraph Style]") continue;
     const auto found = selves.find(paragraph_self(style.name));
     ASSERT_NE(found, selves.end()) << style.name;
     EXPECT_EQ(json::to_text(im.para_attrs(*found->second.first, style.name), json::Style::compact),

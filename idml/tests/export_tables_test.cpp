@@ -15,9 +15,13 @@
 #include "doc/new_document.h"
 #include "doc/table_grid.h"
 #include "doc/table_styles.h"
+#include "doc/anchored.h"
+#include "idml/export/context.h"
 #include "idml/export/entry.h"
+#include "idml/export/parts.h"
 #include "idml/export/tables.h"
 #include "idml/tests/export_kit.h"
+#include "idml/xml/parse.h"
 
 namespace vt::idml::exporter {
 namespace {
@@ -302,8 +306,7 @@ TEST(IdmlExportTables, TablesHoldingMoreCellsThanTheImportReadsAreRefused) {
   EXPECT_EQ(refused.error(), "IDML export: the tables hold 22 cells between them, more than the 21 one package may hold");
 }
 
-TEST(IdmlExportLeftOut, CellGraphicsAreNamedWhereverTheyAreAndNestedAndGrepStylesNoLonger) {
-  // Nothing is named for a document the writer takes whole, tables and all.
+TEST(IdmlExportLeftOut, NothingIsNamedForTablesTheirGraphicsOrNestedAndGrepStyles) {
   EXPECT_EQ(left_out(with_tables({rich_table()})), std::vector<std::string>{});
   doc::Table t = doc::Table::make(5, 1, 2, 0, 0, 100);
   doc::ParaFormat patterned;
@@ -315,7 +318,94 @@ TEST(IdmlExportLeftOut, CellGraphicsAreNamedWhereverTheyAreAndNestedAndGrepStyle
   styled.name = "Styled";
   styled.para.set_nested_styles({});
   d.styles.make_mut().paragraph.push_back(styled);
-  EXPECT_EQ(left_out(d), (std::vector<std::string>{"IDML export of graphics in table cells is not built yet: 1 graphic was left out"}));
+  EXPECT_EQ(left_out(d), std::vector<std::string>{});
+}
+
+/// The objects anchored in each cell's text, row by row, and the text with them.
+std::vector<std::pair<std::string, const doc::AnchoredObject*>> cell_contents(const doc::Document& d) {
+  std::vector<std::pair<std::string, const doc::AnchoredObject*>> out;
+  const doc::Story& story = *d.stories->begin()->second;
+  for (std::size_t i = 0; i < story.para_count(); ++i)
+    if (const doc::Table* t = story.para_table(i))
+      for (std::size_t r = 0; r < t->nrows(); ++r)
+        for (std::size_t c = 0; c < t->ncols(); ++c) {
+          const doc::Story& text = t->cell(r, c)->text;
+          out.emplace_back(text.text(), text.objects.empty() ? nullptr : &*text.objects[0]);
+        }
+  return out;
+}
+
+TEST(IdmlExportTables, ACellsGraphicIsAnInlineRectangleInItsFirstParagraph) {
+  doc::Table t = doc::Table::make(5, 1, 3, 0, 0, 240);
+  t.rows[0].height = 60;
+  t.cell_mut(0, 1)->text = doc::Story::with_text(doc::StoryId{0}, "one\ntwo", {});
+  doc::Document d = with_tables({std::move(t)});
+  const doc::AssetId png = add_quartered_png(d);
+  doc::Graphic g;
+  g.asset = png;
+  g.size = {24, 16};
+  g.xf = geom::Affine::translate({6, 4}) * geom::Affine::scale(2);
+  doc::Story& story = d.stories.make_mut().begin()->second.make_mut();
+  doc::Table& table = *story.table_mut(story.tables.begin()->first);
+  // Alone, over text, and naming an asset the document does not hold.
+  table.cell_mut(0, 0)->graphic = g;
+  table.cell_mut(0, 1)->graphic = g;
+  g.asset = doc::AssetId{png.value + 1000};
+  table.cell_mut(0, 2)->graphic = g;
+
+  const ExportOptions options;
+  Ex ex(d, options);
+  const auto parsed = xml::parse(story_part(ex, *d.stories->begin()->second).text);
+  ASSERT_TRUE(parsed);
+  const xml::El* table_el = nullptr;
+  for (const xml::El& para : parsed->find("Story")->elements())
+    for (const xml::El& range : para.elements())
+      if (const xml::El* found = range.find("Table"); found && !table_el) table_el = found;
+  ASSERT_NE(table_el, nullptr);
+  std::vector<const xml::El*> cells;
+  for (const xml::El& c : table_el->elements())
+    if (c.local() == "Cell") cells.push_back(&c);
+  ASSERT_EQ(cells.size(), 3u);
+  EXPECT_EQ(attr(*cells[0], "ClipContentToCell"), "true");
+  EXPECT_EQ(attr(*cells[1], "ClipContentToCell"), "true");
+  EXPECT_EQ(attr(*cells[2], "ClipContentToCell"), "<absent>");
+  const xml::El* rectangle = nullptr;
+  for (const xml::El& range : cells[0]->find("ParagraphStyleRange")->elements())
+    if (const xml::El* found = range.find("Rectangle")) rectangle = found;
+  ASSERT_NE(rectangle, nullptr);
+  const xml::El* setting = rectangle->find("AnchoredObjectSetting");
+  ASSERT_NE(setting, nullptr);
+  EXPECT_EQ(attr(*setting, "AnchoredPosition"), "InlinePosition");
+  EXPECT_EQ(attr(*setting, "AnchorYoffset"), "0");
+
+  const auto bytes = export_idml_with(d, {});
+  ASSERT_TRUE(bytes) << bytes.error();
+  const doc::Document back = reimported(*bytes).document;
+  const auto contents = cell_contents(back);
+  ASSERT_EQ(contents.size(), 3u);
+  const std::string object = std::string(doc::mark_bytes(doc::MarkKind::object));
+  EXPECT_EQ(contents[0].first, object);
+  EXPECT_EQ(contents[1].first, "one" + object + "\ntwo");
+  EXPECT_EQ(contents[2].first, "");
+  EXPECT_EQ(contents[2].second, nullptr);
+  for (std::size_t k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k);
+    const doc::AnchoredObject* o = contents[k].second;
+    ASSERT_NE(o, nullptr);
+    EXPECT_TRUE(std::holds_alternative<doc::AnchorPosition::Inline>(o->position.kind));
+    // The frame is the picture's box in the cell: 48 × 32 from (6, 4).
+    const geom::Rect box = o->item.bounds();
+    EXPECT_NEAR(box.width(), 48, 0.01);
+    EXPECT_NEAR(box.height(), 32, 0.01);
+    const doc::Graphic* shown = o->item.content.graphic();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(*back.assets->at(shown->asset)->bytes, quartered_png());
+    EXPECT_NEAR(o->item.xf.transform_rect_bbox(shown->xf.transform_rect_bbox({0, 0, 24, 16})).width(), 48, 0.01);
+  }
+  // What came back writes itself again unchanged.
+  const auto again = export_idml_with(back, {});
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_EQ(export_idml_with(reimported(*again).document, {}).value_or(std::vector<std::uint8_t>{}), *again);
 }
 
 using IdmlExportTablesChecked = ExportFolder;

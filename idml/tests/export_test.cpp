@@ -464,8 +464,8 @@ TEST(IdmlExportEntry, PackageOrderAndOrderOfWork) {
   EXPECT_EQ(parts[0].text, container_xml());
   EXPECT_EQ(container_xml().size(), 240u);
   // The styles part is written before the designmap and its five root groups take the first
-  // invented ids; the sections come before the colour group in the designmap, so the next id goes
-  // to the first section.
+  // invented ids; the fonts part one for the family the root paragraph style names; the sections
+  // come before the colour group in the designmap, so the next id goes to the first section.
   xml::NodeBudget budget;
   const xml::El styles = *xml::parse(parts[5].text, budget);
   EXPECT_EQ(styles.find("RootCharacterStyleGroup")->get("Self"), uid(d.next_id + 257));
@@ -474,7 +474,9 @@ TEST(IdmlExportEntry, PackageOrderAndOrderOfWork) {
   EXPECT_EQ(styles.find("RootTableStyleGroup")->get("Self"), uid(d.next_id + 260));
   const xml::El root = *xml::parse(parts[2].text, budget);
   EXPECT_EQ(styles.find("RootObjectStyleGroup")->get("Self"), uid(d.next_id + 261));
-  EXPECT_EQ(root.find("Section")->get("Self"), uid(d.next_id + 262));
+  const xml::El fonts = *xml::parse(parts[4].text, budget);
+  EXPECT_EQ(fonts.find("FontFamily")->get("Self"), fmt::format("di{:x}", d.next_id + 262));
+  EXPECT_EQ(root.find("Section")->get("Self"), uid(d.next_id + 263));
 }
 
 TEST_F(IdmlExportPackage, PackageFormAsZipToolsReadIt) {

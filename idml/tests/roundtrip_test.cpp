@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,9 @@
 #include "compose/cache.h"
 #include "compose/entry.h"
 #include "base/tests/tool_run.h"
+#include "doc/anchored.h"
 #include "doc/document_json.h"
+#include "doc/new_document.h"
 #include "idml/export/entry.h"
 #include "idml/tests/export_kit.h"
 #include "idml/tests/kit/package_kit.h"
@@ -59,10 +62,11 @@ bool lossy(std::string_view path) {
   return std::ranges::find(k_lossy, path) != k_lossy.end();
 }
 
-/// The paths at which the two documents' stored forms differ, the lossy ones aside.
+/// The paths at which the two documents' stored forms differ, the lossy ones aside; the root
+/// paragraph styles are compared by what they resolve to.
 std::vector<std::string> differences(const doc::Document& a, const doc::Document& b) {
-  const auto va = doc::document_value(a);
-  const auto vb = doc::document_value(b);
+  const auto va = doc::document_value(with_root_stated(a));
+  const auto vb = doc::document_value(with_root_stated(b));
   if (!va || !vb) return {"a document was refused"};
   std::vector<std::string> out;
   for (const json::Value& op : json::Value::diff(*va, *vb))
@@ -133,6 +137,130 @@ TEST(IdmlRoundTripDrawn, EveryCorpusPackageDrawsItsPagesAlikeAfterTheRoundTrip) 
   }
   // Six of the packages hold text or shapes on their pages; a blank render would compare equal.
   EXPECT_GE(inked, 6u);
+}
+
+/// A one-page document drawn from `seed`: the root paragraph style with a family, size, language
+/// and paragraph settings of its own, which "Lean" and most paragraphs take; paragraphs opening with
+/// a one-character run formatted apart, empty ones, line feeds formatted apart from their text; and
+/// a table whose cells hold a picture, alone and over text.
+doc::Document generated(std::uint32_t seed) {
+  std::mt19937 random(seed);
+  const auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+  doc::NewDocument setup;
+  setup.primary_text_frame = true;
+  doc::Document d = doc::make_document(setup);
+  auto& sheets = d.styles.make_mut();
+  doc::ParagraphStyle* root = sheets.para_mut("[No Paragraph Style]");
+  static constexpr std::array<std::string_view, 3> k_families{"Source Sans 3", "DejaVu Serif", "Source Serif 4"};
+  static constexpr std::array<std::string_view, 3> k_languages{"French", "English: UK", "Spanish"};
+  root->chars.set_font_family(std::string(k_families[pick(3)])).set_size(8.0 + static_cast<double>(pick(7)));
+  root->chars.set_language(std::string(k_languages[pick(3)]));
+  root->para.set_align(pick(2) ? doc::Align::center : doc::Align::right).set_left_indent(static_cast<double>(pick(20)));
+  root->para.set_space_after(static_cast<double>(pick(8))).set_hyphenate(pick(2) == 0);
+  doc::ParagraphStyle lean;
+  lean.name = "Lean";
+  lean.based_on = "[No Paragraph Style]";
+  sheets.paragraph.push_back(lean);
+
+  static constexpr std::array<std::string_view, 3> k_styles{"Lean", "[No Paragraph Style]", "[Basic Paragraph]"};
+  static constexpr std::array<std::string_view, 4> k_words{"Quill ", "margin ", "vellum ", "gathering "};
+  const auto apart = [&] {
+    doc::CharAttrs a;
+    switch (pick(3)) {
+      case 0: a.set_size(14.0 + static_cast<double>(pick(12))); break;
+      case 1: a.set_font_style("Bold").set_fill("[Registration]"); break;
+      default: a.set_baseline_shift(3).set_tracking(40);
+    }
+    return doc::CharFormat{"[None]", a};
+  };
+  std::string text;
+  std::vector<doc::CharRun> runs;
+  std::vector<doc::ParaFormat> paras;
+  const auto add = [&](std::string t, doc::CharFormat f) {
+    text += t;
+    runs.push_back({t.size(), std::move(f)});
+  };
+  const std::size_t count = 3 + pick(4);
+  for (std::size_t i = 0; i < count; ++i) {
+    doc::ParaFormat p;
+    p.style = std::string(k_styles[pick(3)]);
+    paras.push_back(p);
+    if (pick(4) > 0) {
+      if (pick(3) > 0) add(std::string(1, static_cast<char>('A' + pick(26))), apart());
+      std::string body;
+      for (std::size_t w = 0, words = 1 + pick(6); w < words; ++w) body += k_words[pick(4)];
+      add(body, doc::CharFormat{});
+    }
+    if (i + 1 < count) add("\n", pick(3) == 0 ? apart() : doc::CharFormat{});
+  }
+  if (runs.empty()) add("x", doc::CharFormat{});
+  auto& [id, shared] = *d.stories.make_mut().begin();
+  auto story = doc::Story::from_parts(id, text, paras, runs);
+  EXPECT_TRUE(story) << story.error();
+  story->frames = shared->frames;
+
+  const doc::AssetId png = add_quartered_png(d);
+  doc::Table t = doc::Table::make(d.alloc(), 1, 2, 0, 0, 200);
+  t.rows[0].height = 50;
+  doc::Graphic g;
+  g.asset = png;
+  g.size = {24, 16};
+  g.xf = geom::Affine::translate({static_cast<double>(pick(10)), 2}) * geom::Affine::scale(1.0 + static_cast<double>(pick(3)));
+  t.cell_mut(0, 0)->graphic = g;
+  *t.cell_mut(0, 1) = doc::Cell::with_text(pick(2) ? "under" : "", {});
+  t.cell_mut(0, 1)->graphic = g;
+  EXPECT_TRUE(story->insert_table(story->text().size(), std::move(t)));
+  shared = base::Shared<doc::Story>(std::move(*story));
+  return d;
+}
+
+std::string runs_text(const doc::Story& s) { return json::to_text(json::to_value(s.runs()), json::Style::compact); }
+
+TEST(IdmlRoundTripGenerated, WhatWasReadBackReadsBackTheSameAndDrawsAlike) {
+  std::size_t inked = 0;
+  for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    const doc::Document d = generated(seed);
+    const auto written = export_idml_with(d, {});
+    ASSERT_TRUE(written) << written.error();
+    const doc::Document first = reimported(*written).document;
+    // What the package was made from comes through: the story's runs, one-character and line-feed
+    // runs included, the root style and its dependants by what they resolve to, and the pictures
+    // as frames in the cells' text.
+    const doc::Story& ours = *d.stories->begin()->second;
+    const doc::Story& read = *first.stories->begin()->second;
+    EXPECT_EQ(read.text(), ours.text());
+    EXPECT_EQ(runs_text(read), runs_text(ours));
+    const doc::Document stated = with_root_stated(d), back = with_root_stated(first);
+    for (const std::string_view name : {"[No Paragraph Style]", "Lean"}) {
+      const auto [para, chars] = stated.styles->resolve_para_style(name);
+      const auto [para_back, chars_back] = back.styles->resolve_para_style(name);
+      EXPECT_TRUE(para_back == para && chars_back == chars) << name;
+    }
+    const doc::Table& table = *read.tables.begin()->second;
+    for (std::size_t c = 0; c < 2; ++c) {
+      const doc::Story& cell = table.cell(0, c)->text;
+      ASSERT_EQ(cell.objects.size(), 1u) << c;
+      const doc::AnchoredObject& o = *cell.objects[0];
+      const doc::Graphic* shown = o.item.content.graphic();
+      ASSERT_NE(shown, nullptr) << c;
+      EXPECT_EQ(*first.assets->at(shown->asset)->bytes, quartered_png());
+      const geom::Rect want = ours.tables.begin()->second->cell(0, c)->graphic->xf.transform_rect_bbox({0, 0, 24, 16});
+      const geom::Rect got = o.item.xf.transform_rect_bbox(*o.item.path.bounds());
+      EXPECT_NEAR(got.width(), want.width(), 0.01);
+      EXPECT_NEAR(got.height(), want.height(), 0.01);
+    }
+    // Read, written and read again: the same document, the same pages, the same bytes.
+    const auto again = export_idml_with(first, {});
+    ASSERT_TRUE(again) << again.error();
+    const doc::Document second = reimported(*again).document;
+    EXPECT_EQ(differences(first, second), std::vector<std::string>{});
+    inked += expect_same_pages(first, second);
+    const auto third = export_idml_with(second, {});
+    ASSERT_TRUE(third) << third.error();
+    EXPECT_TRUE(*third == *again) << "the third export differs from the second";
+  }
+  EXPECT_EQ(inked, 12u);
 }
 
 /// 50 pages of the kit's long package (five frames a spread, every paragraph with indents, spacing,

@@ -336,15 +336,13 @@ TEST(InterchangeExport, TheAnswerNamesWhatTheWriterLeftOut) {
   doc::Document d = letter();
   const doc::StoryId id{d.alloc()};
   doc::Story story = doc::Story::with_text(id, "Before", doc::ParaFormat{});
-  doc::Table table = doc::Table::make(8, 1, 1, 0, 0, 100);
-  table.cell_mut(0, 0)->graphic = doc::Graphic{};
-  ASSERT_TRUE(story.insert_table(story.text().size(), std::move(table)));
+  ASSERT_TRUE(story.insert_endnote(story.text().size(), "The note.", doc::ParaFormat{}));
   d.stories.make_mut().emplace(id, std::move(story));
   session.add_document(DocState(std::move(d)));
   const CmdResult answered = session.execute("file.exportIdml", json::Value::object());
   ASSERT_TRUE(answered) << answered.error().text();
   EXPECT_EQ(answered->at("warnings"),
-            json::Value::array({"IDML export of graphics in table cells is not built yet: 1 graphic was left out"}));
+            json::Value::array({"IDML packages hold no endnotes: 1 endnote reference was left out; the endnotes' text is kept as a story"}));
 }
 
 TEST(InterchangeExport, TypeOnAPathMadeByItsCommandsReadsBack) {

@@ -95,6 +95,18 @@ std::vector<Node> defaults(const Writer& w) {
   return out;
 }
 
+/// Width and height of the first page, of the parent pages when the document has none; none
+/// without a page of some size.
+std::optional<std::array<double, 2>> first_page_size(const model::document::Document& d) {
+  for (const auto* spreads : {&d.spreads, &d.master_spreads})
+    for (const model::spread::Spread& spread : *spreads)
+      for (const model::spread::Page& page : spread.pages) {
+        const double width = page.bounds[2] - page.bounds[0], height = page.bounds[3] - page.bounds[1];
+        if (width > 0 && height > 0) return std::array{width, height};
+      }
+  return std::nullopt;
+}
+
 void document_values(const Writer& w, std::vector<Node>& list, std::vector<std::pair<std::string, std::string>>& left_out) {
   const model::document::Document& d = w.document;
   if (const auto& p = d.document_preferences) {
@@ -112,6 +124,9 @@ void document_values(const Writer& w, std::vector<Node>& list, std::vector<std::
     else
       left_out.emplace_back("DocumentPreference", "PageBinding");
     put(list, "DocumentPreference", std::move(pairs));
+  } else if (const auto size = first_page_size(d)) {
+    // Without them a reader takes pages of no size, and every item falls off them.
+    put(list, "DocumentPreference", {{"PageHeight", format::num((*size)[1])}, {"PageWidth", format::num((*size)[0])}});
   }
   static constexpr std::array<std::string_view, 3> k_origins = {"SpreadOrigin", "PageOrigin", "SpineOrigin"};
   if (d.prefs.ruler_origin < k_origins.size()) put(list, "ViewPreference", {{"RulerOrigin", std::string(k_origins[d.prefs.ruler_origin])}});

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -311,8 +312,9 @@ TEST(ConvertEndToEnd, CraftedModelsEndInAWarningOrAnError) {
   }
 }
 
-// Scribus opens the converted packages of the scenarios with pages: its page and item counts equal
-// the import's.
+// Scribus opens the converted packages of the scenarios with pages: its page sizes and page and
+// item counts equal the import's. The kit files hold no page setup record, so the pages take the
+// first page's size.
 TEST(ConvertEndToEnd, ScribusOpensTheConvertedPackages) {
   if (test_tools::run_command("command -v scribus >/dev/null && command -v xvfb-run >/dev/null").status != 0)
     GTEST_SKIP() << "scribus or xvfb-run is missing (Debian packages scribus, xvfb)";
@@ -322,10 +324,8 @@ TEST(ConvertEndToEnd, ScribusOpensTheConvertedPackages) {
   using File = kit::Bytes (*)(kit::Order);
   for (const auto& [name, file] : {std::pair<std::string_view, File>{"framed", framed_file}, {"table", table_file}}) {
     SCOPED_TRACE(name);
-    // A real file states its page size in its preferences, which the kit file leaves out and Scribus
-    // takes its pages' size from.
     auto c = indd::convert(file(kit::Order::little), std::string(name) + ".indd", real_writer(), [](Document& d) {
-      d.document_preferences = model::settings::DocumentPreferences{.page_width = 600, .page_height = 800};
+      EXPECT_FALSE(d.document_preferences);
     });
     ASSERT_TRUE(c) << c.error().text();
     auto imported = vt::idml::import::import_idml(c->idml);
@@ -342,6 +342,15 @@ TEST(ConvertEndToEnd, ScribusOpensTheConvertedPackages) {
     const auto json = nlohmann::json::parse(text.str(), nullptr, false);
     ASSERT_TRUE(json.is_object() && json.contains("pages")) << "exit " << run.status << ": " << run.out << text.str();
     EXPECT_EQ(json["pages"].get<std::size_t>(), imported->page_count());
+    std::vector<std::array<double, 2>> sizes;
+    for (const auto& spread : *imported->spreads)
+      for (const doc::Page& page : spread->pages) sizes.push_back({page.width, page.height});
+    ASSERT_EQ(json["sizes"].size(), sizes.size()) << text.str();
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+      EXPECT_GT(sizes[i][0], 0) << i;
+      EXPECT_NEAR(json["sizes"][i][0].get<double>(), sizes[i][0], 0.01) << i;
+      EXPECT_NEAR(json["sizes"][i][1].get<double>(), sizes[i][1], 0.01) << i;
+    }
     std::size_t items = 0;
     for (const auto& page : json["items"]) items += page.size();
     std::size_t ours = 0;

@@ -88,6 +88,35 @@ TEST(Preferences, DefaultsOfEachVersionOpenInTheImport) {
   }
 }
 
+TEST(Preferences, WithoutThePageSetupThePagesTakeTheFirstPagesSize) {
+  Document d = version(21, 0);
+  EXPECT_FALSE(holds(element(part(d), "DocumentPreference"), "PageWidth=")) << "no page, no size";
+  // A parent page gives its size while there are no pages, and the first page after.
+  model::spread::Spread& parent = d.master_spreads.emplace_back();
+  parent.uid = 0x6000;
+  model::spread::Page& parent_page = parent.pages.emplace_back();
+  parent_page.uid = 0x6001;
+  parent_page.bounds = {-300, -200, 300, 200};
+  EXPECT_TRUE(holds(element(part(d), "DocumentPreference"), R"(<DocumentPreference PageHeight="400" PageWidth="600" )"));
+  model::spread::Spread& spread = d.spreads.emplace_back();
+  spread.pages.emplace_back().bounds = {10, 20, 10, 20};
+  spread.pages.emplace_back().bounds = {0, 0, 420.5, 595};
+  EXPECT_TRUE(holds(element(part(d), "DocumentPreference"), R"(<DocumentPreference PageHeight="595" PageWidth="420.5" )"));
+  // The setup record, when there is one, says it.
+  d.document_preferences = model::settings::DocumentPreferences{.page_width = 500, .page_height = 700};
+  EXPECT_TRUE(holds(element(part(d), "DocumentPreference"), R"(<DocumentPreference PageHeight="700" PageWidth="500" )"));
+  d.document_preferences.reset();
+  d.spreads.clear();
+  files::letter_spread(d);
+  const std::vector<std::uint8_t> package = files::written(d, "sized.indd");
+  files::expect_checker_clean(package, "sized.idml");
+  auto imported = vt::idml::import::import_idml(package);
+  ASSERT_TRUE(imported) << imported.error().reason;
+  ASSERT_EQ(imported->page_count(), 1u);
+  EXPECT_EQ((*imported->spreads)[0]->pages[0].width, 612);
+  EXPECT_EQ((*imported->spreads)[0]->pages[0].height, 792);
+}
+
 TEST(Preferences, ModelValuesWinAndComeFirst) {
   Document d = version(21, 0);
   d.document_preferences = model::settings::DocumentPreferences{.page_width = 500, .page_height = 700, .facing_pages = false,
