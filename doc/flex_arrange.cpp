@@ -1,8 +1,11 @@
 #include "doc/flex_arrange.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <utility>
+#include <vector>
 
 #include "base/numeric.h"
 #include "doc/document.h"
@@ -224,19 +227,49 @@ bool pending(const Spread& spread, const Spread* prior) {
       });
 }
 
+/// What each spread of a list is compared with: the spread the last sync left at its place, or
+/// the spread itself when that sync left it at another (a reordered spread was laid out where it
+/// stood, and the last sync's list still holds it).
+class Priors {
+ public:
+  Priors(const SpreadList& list, const SpreadList* before) : before_(before) {
+    if (before == nullptr) return;
+    std::size_t elsewhere = 0;
+    for (std::size_t i = 0; i < list.size() && elsewhere < 2; ++i)
+      if (prior_of(before, i) != &*list[i]) ++elsewhere;
+    // One spread not at its place is an edit of the one there; more may have moved.
+    if (elsewhere < 2) return;
+    for (const auto& s : *before) held_.push_back(&*s);
+    std::sort(held_.begin(), held_.end(), std::less<>());
+  }
+  [[nodiscard]] const Spread* of(const SpreadList& list, std::size_t i) const {
+    const Spread* at = prior_of(before_, i);
+    const Spread* now = &*list[i];
+    if (at == now || held_.empty()) return at;
+    return std::binary_search(held_.begin(), held_.end(), now, std::less<>()) ? now : at;
+  }
+
+ private:
+  const SpreadList* before_;
+  std::vector<const Spread*> held_;
+};
+
 bool list_laid_out(const SpreadList& list, const SpreadList* before) {
   // The very list the last sync left holds only spreads it laid out.
   if (before == &list) return true;
+  const Priors priors(list, before);
   for (std::size_t i = 0; i < list.size(); ++i)
-    if (pending(*list[i], prior_of(before, i))) return false;
+    if (pending(*list[i], priors.of(list, i))) return false;
   return true;
 }
 
 void sync_list(Document& doc, bool parents, const SpreadList* before) {
   const auto& list = [&]() -> const SpreadList& { return parents ? *doc.parents : *doc.spreads; };
   if (before == &list()) return;
+  // Taken before any spread is laid out: those it makes anew are none the last sync left.
+  const Priors priors(list(), before);
   for (std::size_t i = 0; i < list().size(); ++i) {
-    const Spread* prior = prior_of(before, i);
+    const Spread* prior = priors.of(list(), i);
     if (!pending(*list()[i], prior)) continue;
     ItemList& changing = (parents ? doc.parent_mut(i) : doc.spread_mut(i)).items;
     // Read first: a write to the list copies the chunk it reaches.

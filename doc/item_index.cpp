@@ -172,11 +172,6 @@ struct IndexRun {
 
   [[nodiscard]] static SpreadRef spread_of(const Entry& e) { return {e.kind, e.spread}; }
 
-  [[nodiscard]] ItemLoc loc_of(const Entry& e) const {
-    const auto path = path_of(e);
-    return ItemLoc{spread_of(e), {path.begin(), path.end()}};
-  }
-
   [[nodiscard]] std::uint64_t end_of(SpreadRef ref) const {
     const auto at = std::lower_bound(ends.begin(), ends.end(), ref,
                                      [](const auto& e, const SpreadRef& r) { return spread_before(e.first, r); });
@@ -236,27 +231,82 @@ class ItemIndex {
     ItemIndex x;
     x.runs_.push_back(std::make_shared<const IndexRun>(std::move(run)));
     x.built_ = std::move(built);
+    x.next_key_ = d.spreads->size();
     return x;
   }
 
-  // One past the last top-level place of the spread that any entry lies in or below.
-  [[nodiscard]] std::uint64_t end_of(SpreadRef ref) const {
-    if (const Renewed* r = renewed(ref)) return r->end;
-    std::uint64_t end = 0;
-    for (const auto& r : runs_) end = std::max(end, r->end_of(ref));
-    return end;
+  // Where the spread an entry names stands now: entries name a document spread by a key, which is
+  // its place when built and stays with the spread when the spread list is reordered.
+  [[nodiscard]] SpreadRef place_of(SpreadRef key) const {
+    if (key.is_parent() || !places_) return key;
+    return SpreadRef::doc_spread(key.index < places_->size() ? (*places_)[key.index] : k_gone);
   }
+  [[nodiscard]] SpreadRef place_of(const IndexRun::Entry& e) const { return place_of(IndexRun::spread_of(e)); }
+  [[nodiscard]] ItemLoc loc_of(const IndexRun& r, const IndexRun::Entry& e) const {
+    const auto path = r.path_of(e);
+    return ItemLoc{place_of(e), {path.begin(), path.end()}};
+  }
+
+  // The document spreads from `first` on, of `old_count` before, now `now_count`, of which those
+  // with `from[k - first]` are the very spreads that stood at that place before, their entries
+  // kept; the others are new to the index, and the spreads none took up are gone.
+  void reorder(std::size_t first, std::size_t old_count, std::size_t now_count,
+               const std::vector<std::optional<std::size_t>>& from) {
+    // Keys below the count are their places' while none was moved.
+    if (!keys_) next_key_ = std::max<std::uint64_t>(next_key_, old_count);
+    std::vector<std::uint64_t> keys(now_count);
+    std::vector<bool> taken(old_count, false);
+    for (std::size_t k = 0; k < now_count; ++k) {
+      if (k < first) {
+        keys[k] = key_of(k);
+      } else if (const auto j = from[k - first]) {
+        keys[k] = key_of(*j);
+        taken[*j] = true;
+      } else {
+        keys[k] = next_key_++;
+      }
+    }
+    for (std::size_t j = first; j < old_count; ++j) {
+      if (taken[j]) continue;
+      const auto rec = record(SpreadRef::doc_spread(key_of(j)));
+      dead_ += rec->entries;
+      rec->entries = 0;
+      rec->end = 0;
+    }
+    auto places = std::make_shared<std::vector<std::uint64_t>>(next_key_, k_gone);
+    for (std::size_t k = 0; k < now_count; ++k) (*places)[keys[k]] = k;
+    places_ = std::move(places);
+    keys_ = std::make_shared<const std::vector<std::uint64_t>>(std::move(keys));
+  }
+
+  // The document spreads from `first` on changed as a whole, `old_count` before and `now_count`
+  // now: the places both have keep their keys, and new places take new ones.
+  void resized(std::size_t first, std::size_t old_count, std::size_t now_count) {
+    if (!keys_) {
+      next_key_ = std::max<std::uint64_t>({next_key_, old_count, now_count});
+      return;
+    }
+    std::vector<std::optional<std::size_t>> from(now_count - std::min(first, now_count));
+    for (std::size_t k = first; k < std::min(old_count, now_count); ++k) from[k - first] = k;
+    reorder(first, old_count, now_count, from);
+  }
+
+  // One past the last top-level place of the spread that any entry lies in or below.
+  [[nodiscard]] std::uint64_t end_of(SpreadRef place) const { return end_of_key(key_ref(place)); }
 
   // The spread indexed afresh from the document as it now is, its earlier entries left dead in
   // their runs: what one edit changed costs by that spread rather than by the document. False
   // when the spread was renewed too often for its entries to say which indexing they belong to.
-  bool renew(const Document& d, SpreadRef ref) {
+  bool renew(const Document& d, SpreadRef place) {
+    const SpreadRef ref = key_ref(place);
+    // A place past the list: its spread's entries died when it went.
+    if (ref.index == k_gone) return true;
     const auto at = record(ref);
     if (at->gen == std::numeric_limits<std::uint16_t>::max()) return false;
     const std::uint16_t gen = ++at->gen;
     IndexRun run;
     std::vector<std::size_t> path;
-    const Spread* s = d.spread(ref);
+    const Spread* s = d.spread(place);
     if (s != nullptr) run.add(s->items, ref, path, gen);
     const auto by_id = [](const IndexRun::Entry& a, const IndexRun::Entry& b) { return a.id < b.id; };
     if (!std::is_sorted(run.entries.begin(), run.entries.end(), by_id))
@@ -279,7 +329,8 @@ class ItemIndex {
   }
 
   // `ids` (sorted by id, paths below `at`) placed at the top-level place `at` of the spread.
-  void add(SpreadRef ref, std::size_t at, const std::vector<std::pair<std::uint64_t, Path>>& ids) {
+  void add(SpreadRef place, std::size_t at, const std::vector<std::pair<std::uint64_t, Path>>& ids) {
+    const SpreadRef ref = key_ref(place);
     IndexRun run;
     run.entries.reserve(ids.size());
     const std::size_t head[] = {at};
@@ -293,7 +344,8 @@ class ItemIndex {
 
   // `count` items from the top-level place `at` on, with their members, as one run: their ids in
   // walk order with their depths give each entry's path.
-  void add_walked(SpreadRef ref, std::size_t at, std::size_t count, const ItemIndexWriter::RunIds& walked) {
+  void add_walked(SpreadRef place, std::size_t at, std::size_t count, const ItemIndexWriter::RunIds& walked) {
+    const SpreadRef ref = key_ref(place);
     IndexRun run;
     run.entries.reserve(walked.ids.size());
     // An entry's path is as long as its depth.
@@ -362,15 +414,16 @@ class ItemIndex {
 
   [[nodiscard]] std::vector<ItemLoc> holders(ItemId id) const {
     std::vector<ItemLoc> out;
-    each_entry(id, [&](const IndexRun& r, const IndexRun::Entry& e) { out.push_back(r.loc_of(e)); });
+    each_entry(id, [&](const IndexRun& r, const IndexRun::Entry& e) { out.push_back(loc_of(r, e)); });
     return out;
   }
 
   // Entries by id, then holders of one id in search order.
-  static bool entry_before(const IndexRun& ra, const IndexRun::Entry& a, const IndexRun& rb, const IndexRun::Entry& b) {
+  [[nodiscard]] bool entry_before(const IndexRun& ra, const IndexRun::Entry& a, const IndexRun& rb,
+                                  const IndexRun::Entry& b) const {
     if (a.id != b.id) return a.id < b.id;
-    const SpreadRef sa = IndexRun::spread_of(a);
-    const SpreadRef sb = IndexRun::spread_of(b);
+    const SpreadRef sa = place_of(a);
+    const SpreadRef sb = place_of(b);
     if (sa != sb) return spread_before(sa, sb);
     const auto pa = ra.path_of(a);
     const auto pb = rb.path_of(b);
@@ -402,7 +455,7 @@ class ItemIndex {
     const auto b = std::lower_bound(built.begin(), built.end(), ref,
                                     [](const auto& e, const SpreadRef& x) { return spread_before(e.first, x); });
     if (b != built.end() && b->first == ref) entries = b->second;
-    const std::uint64_t end = end_of(ref);
+    const std::uint64_t end = end_of_key(ref);
     return renewed_.insert(renewed_at(ref), Renewed{ref, 0, end, entries});
   }
 
@@ -418,8 +471,24 @@ class ItemIndex {
     return r != nullptr ? r->gen : 0;
   }
 
+  // A gone spread's entries were counted dead when it went.
   [[nodiscard]] bool live(const IndexRun::Entry& e) const {
-    return dead_ == 0 || e.gen == gen_of(IndexRun::spread_of(e));
+    return dead_ == 0 || (e.gen == gen_of(IndexRun::spread_of(e)) && place_of(e).index != k_gone);
+  }
+
+  [[nodiscard]] std::uint64_t end_of_key(SpreadRef ref) const {
+    if (const Renewed* r = renewed(ref)) return r->end;
+    std::uint64_t end = 0;
+    for (const auto& r : runs_) end = std::max(end, r->end_of(ref));
+    return end;
+  }
+
+  [[nodiscard]] std::uint64_t key_of(std::uint64_t place) const {
+    if (!keys_) return place;
+    return place < keys_->size() ? (*keys_)[place] : k_gone;
+  }
+  [[nodiscard]] SpreadRef key_ref(SpreadRef place) const {
+    return place.is_parent() ? place : SpreadRef::doc_spread(key_of(place.index));
   }
 
   // The live entries of both in order; the dead ones are dropped here.
@@ -459,6 +528,12 @@ class ItemIndex {
   std::shared_ptr<const std::vector<std::pair<SpreadRef, std::size_t>>> built_;
   // The dead entries the runs hold.
   std::size_t dead_ = 0;
+  // The place of each document spread key, `k_gone` for a spread no longer there, and the key of
+  // each place; both null while every key is its place.
+  static constexpr std::uint64_t k_gone = std::numeric_limits<std::uint64_t>::max();
+  std::shared_ptr<const std::vector<std::uint64_t>> places_, keys_;
+  // Keys are never used twice, so that a gone spread's entries never name a spread again.
+  std::uint64_t next_key_ = 0;
 };
 
 // One document copy's view: the shared index, what happened since, and the spread lists it was
@@ -725,6 +800,52 @@ Spread& ItemIndexWriter::unshare(Document& d, SpreadRef ref) {
   return spread;
 }
 
+namespace {
+
+bool on_or_after(SpreadRef ref, std::size_t first) { return !ref.is_parent() && ref.index >= first; }
+
+// A spread list replaced by one holding, from `first` on, spreads whose item lists are the very
+// lists some place held before (`names`): each such spread keeps its entries at its new place, and
+// only the spreads new to the list count as changed as a whole. Not when anything happened on top
+// of the index at those places, whose places the edits and items out would then name wrongly.
+bool reordered(const Document& d, ItemIndexState& s, std::size_t before_count, std::size_t first,
+               const std::vector<std::uint64_t>& names) {
+  if (names.size() != before_count - first || s.everything) return false;
+  if (std::any_of(s.edits.begin(), s.edits.end(), [&](const IndexEdit& e) { return on_or_after(e.spread, first); }) ||
+      std::any_of(s.whole.begin(), s.whole.end(), [&](const SpreadRef& r) { return on_or_after(r, first); }))
+    return false;
+  for (const auto* out : {&s.open, &s.covered})
+    for (const ItemIndexState::Open& o : *out)
+      if (on_or_after(o.loc.spread, first)) return false;
+  std::vector<std::pair<std::uint64_t, std::size_t>> was;  // the names before, with their places
+  for (std::size_t j = first; j < before_count; ++j)
+    if (names[j - first] != 0) was.emplace_back(names[j - first], j);
+  std::sort(was.begin(), was.end());
+  const std::size_t now_count = d.spreads->size();
+  std::vector<std::optional<std::size_t>> from(now_count - std::min(first, now_count));
+  std::vector<SpreadRef> fresh;
+  std::vector<bool> taken(was.size(), false);
+  for (std::size_t k = first; k < now_count; ++k) {
+    const std::uint64_t name = (*d.spreads)[k]->items.version();
+    auto at = std::lower_bound(was.begin(), was.end(), std::pair{name, std::size_t{0}});
+    // Each place's entries go to one spread: a list met twice (a spread copied) is new the second time.
+    while (at != was.end() && at->first == name && taken[static_cast<std::size_t>(at - was.begin())]) ++at;
+    if (name != 0 && at != was.end() && at->first == name) {
+      from[k - first] = at->second;
+      taken[static_cast<std::size_t>(at - was.begin())] = true;
+    } else {
+      fresh.push_back(SpreadRef::doc_spread(k));
+    }
+  }
+  if (fresh.size() > k_max_whole_spreads) return false;
+  s.base->reorder(first, before_count, now_count, from);
+  for (const SpreadRef& ref : fresh) s.mark_whole(ref);
+  s.note_lists(d);
+  return true;
+}
+
+}  // namespace
+
 void ItemIndexWriter::spreads_replaced(const Document& d, const SpreadList* before, std::size_t before_count,
                                        std::size_t first, const std::vector<std::uint64_t>& names) {
   d.item_index.change([&](ItemIndexState& s) {
@@ -732,7 +853,9 @@ void ItemIndexWriter::spreads_replaced(const Document& d, const SpreadList* befo
     // An index of another list than the one replaced knows nothing of what changed.
     if (s.doc_list != before || s.doc_count != before_count) return false;
     const std::size_t end = std::max(before_count, d.spreads->size());
+    if (reordered(d, s, before_count, first, names)) return true;
     if (end - first > k_max_whole_spreads) return false;
+    s.base->resized(first, before_count, d.spreads->size());
     for (std::size_t k = first; k < end; ++k) {
       const SpreadRef ref = SpreadRef::doc_spread(k);
       // As for a spread handed out whole: the list the index knows at this place, unless it was
@@ -887,10 +1010,10 @@ FirstHolder first_holder(const Document& d, const ItemIndex& x, ItemId id, std::
   FirstHolder out;
   const auto take = [&](const IndexRun& r, const IndexRun::Entry& e) {
     if (out.wrong) return;
-    const Item* at = item_on_path(d, IndexRun::spread_of(e), r.path_of(e));
+    const Item* at = item_on_path(d, x.place_of(e), r.path_of(e));
     if (at == nullptr || at->id != id) {
       out.wrong = true;
-    } else if (out.entry == nullptr || ItemIndex::entry_before(r, e, *out.run, *out.entry)) {
+    } else if (out.entry == nullptr || x.entry_before(r, e, *out.run, *out.entry)) {
       out = {false, &r, &e, at};
     }
   };
@@ -926,7 +1049,7 @@ std::optional<std::optional<ItemLoc>> untouched_answer(const Document& d, const 
   const FirstHolder first = first_holder(d, x, id);
   if (first.wrong) return std::nullopt;
   if (first.entry == nullptr) return std::optional<ItemLoc>{};
-  return first.run->loc_of(*first.entry);
+  return x.loc_of(*first.run, *first.entry);
 }
 
 }  // namespace
@@ -1034,7 +1157,7 @@ std::optional<PlacedItem> ItemIndexWriter::find_placed(const Document& d, ItemId
     if (!first.wrong) {
       if (first.entry == nullptr) return std::nullopt;
       const auto path = first.run->path_of(*first.entry);
-      return PlacedItem{first.item, IndexRun::spread_of(*first.entry), path.front(), path.size()};
+      return PlacedItem{first.item, s->base->place_of(*first.entry), path.front(), path.size()};
     }
   }
   const std::optional<ItemLoc> loc = find(d, id);
@@ -1061,7 +1184,7 @@ void ItemIndexWriter::find_placed_each(const Document& d, std::span<const ItemId
           visit(k, std::nullopt);
         } else {
           const auto path = first.run->path_of(*first.entry);
-          visit(k, PlacedItem{first.item, IndexRun::spread_of(*first.entry), path.front(), path.size()});
+          visit(k, PlacedItem{first.item, s->base->place_of(*first.entry), path.front(), path.size()});
         }
         continue;
       }

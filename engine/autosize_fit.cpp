@@ -252,6 +252,21 @@ std::size_t spread_frames_since(const doc::Spread& now, const doc::Spread& old, 
   return walked;
 }
 
+/// The frames of `now` when `old`, the value it was changed from, held none: only the top-level
+/// items that may differ from what `old` holds are walked, the rest being `old`'s own items. The
+/// top-level items walked.
+std::size_t spread_frames_changed(const doc::Spread& now, const doc::Spread& old, FrameIndex::Frames& out) {
+  std::size_t walked = 0;
+  const auto same = [](const base::Shared<doc::Item>& a, const base::Shared<doc::Item>& b) { return a.same_object(b); };
+  (void)now.items.any_changed(&old.items, same, [&](std::size_t i, const base::Shared<doc::Item>& item) {
+    item_frames(*item, out.frames);
+    out.tops.resize(out.frames.size(), i);
+    ++walked;
+    return false;
+  });
+  return walked;
+}
+
 }  // namespace
 
 std::vector<Candidate> candidates(const doc::Document& document, const doc::Document* earlier) {
@@ -283,7 +298,10 @@ bool FrameIndex::refresh(List& kept, const base::Shared<doc::SpreadList>& now) {
     if (found) {
       frames[k] = kept.frames[*found];
     } else if (k < old.size()) {
-      items_walked_ += spread_frames_since(*spread, *old[k], kept.frames[k], frames[k]);
+      // A spread without frames keeps none in what the edit left alone.
+      items_walked_ += kept.frames[k].frames.empty()
+                           ? spread_frames_changed(*spread, *old[k], frames[k])
+                           : spread_frames_since(*spread, *old[k], kept.frames[k], frames[k]);
       ++walked_;
     } else {
       spread_frames(*spread, frames[k].frames, &frames[k].tops);

@@ -61,7 +61,9 @@ struct Candidate {
 /// of the last document it was asked about, and callers may share it across threads. A changed
 /// spread that stands where a kept one stood is compared with it item by item: a top-level item
 /// that is the very one kept there keeps its frames, and only the others are walked, so a paste
-/// onto a full spread walks what was pasted.
+/// onto a full spread walks what was pasted. A spread that held no frames is compared by the parts
+/// of its item list the edit changed (`ChunkList::any_changed`): restacking one item of a full
+/// spread walks the items of the chunks it changed, whatever the spread holds.
 class FrameIndex {
  public:
   [[nodiscard]] std::vector<Candidate> candidates(const doc::Document& document, const doc::Document* earlier);

@@ -382,5 +382,35 @@ TEST(FlexLayoutItems, SyncAfterAnEditLooksIntoTheChangedBranchOnly) {
   }
 }
 
+// Spreads the last sync left, put in another order (a page move), are not looked into again,
+// whatever they hold; one of them changed as well is, and its container is laid out.
+TEST(FlexLayoutItems, ReorderedSpreadsAreNotLookedIntoAgain) {
+  FlexLayout s;
+  s.gap_h = 10;
+  Document doc;
+  for (std::uint64_t k = 0; k < 3; ++k) {
+    Spread spread;
+    for (std::uint64_t n = 0; n < 600; ++n) spread.items.emplace_back(box(1000 * (k + 1) + n, 5, 5, {0, 0}));
+    spread.items.emplace_back(
+        container(10 * k + 1, s, rect_path(0, 0, 100, 20), {box(10 * k + 2, 5, 5, {50, 0}), box(10 * k + 3, 5, 5, {60, 0})}));
+    doc.spreads.make_mut().emplace_back(std::move(spread));
+  }
+  flex::sync(doc);
+  const Document synced = doc;
+  Document moved = synced;
+  std::rotate(moved.spreads.make_mut().begin(), moved.spreads.make_mut().begin() + 1, moved.spreads.make_mut().end());
+  const std::size_t walked = ItemList::branches_walked();
+  flex::sync(moved);
+  EXPECT_EQ(ItemList::branches_walked() - walked, 0u);
+  for (std::size_t k = 0; k < 3; ++k) EXPECT_TRUE((*moved.spreads)[k].same_object((*synced.spreads)[(k + 1) % 3]));
+  // Moved and edited: the container's member is put back in its line.
+  Document edited = synced;
+  std::swap(edited.spreads.make_mut()[0], edited.spreads.make_mut()[2]);
+  edited.spread_mut(1).items.back().make_mut().children_mut()->at(1).make_mut().xf.e = 90;
+  flex::sync(edited);
+  EXPECT_EQ((*edited.spreads)[1]->items.back()->children()[1]->xf.e, 15.0);
+  EXPECT_TRUE((*edited.spreads)[0].same_object((*synced.spreads)[2]));
+}
+
 }  // namespace
 }  // namespace vt::doc

@@ -125,7 +125,7 @@ RC_GTEST_PROP(ItemIndex, AgreesWithTheWalkAcrossAppendsAndEdits, ()) {
   for (int step = 0; step < steps; ++step) {
     const auto refs = d.spread_refs();
     const SpreadRef ref = refs[*rc::gen::inRange<std::size_t>(0, refs.size())];
-    const int op = *rc::gen::resize(100, rc::gen::inRange(0, 17));
+    const int op = *rc::gen::resize(100, rc::gen::inRange(0, 18));
     if (op < 8) {  // an append, of a frame or a group
       Item it = op % 2 == 0 ? frame(next) : group_of(next + 1, {frame(next), frame(next + 2)});
       next += 3;
@@ -165,6 +165,27 @@ RC_GTEST_PROP(ItemIndex, AgreesWithTheWalkAcrossAppendsAndEdits, ()) {
         RC_ASSERT(placed->depth == walked->path.size());
       });
       RC_ASSERT(seen == ids.size());
+    } else if (op == 16) {
+      // The spreads from a place on reordered, as a page move does, perhaps with a spread put in
+      // (new, or one copied) or taken out, and the index perhaps settled.
+      const std::size_t n = d.spreads->size();
+      const std::size_t first = *rc::gen::inRange<std::size_t>(0, n + 1);
+      const SpreadList* old_list = &*d.spreads;
+      const std::vector<std::uint64_t> names = ItemIndexWriter::list_names(d, first);
+      SpreadList& list = d.spreads.make_mut();
+      SpreadList tail(list.begin() + static_cast<std::ptrdiff_t>(first), list.end());
+      list.resize(first);
+      const int change = *rc::gen::inRange(0, 4);
+      if (change == 1) {
+        const std::uint64_t spread_id = next++;
+        tail.emplace_back(spread_of(spread_id, {frame(next++)}));
+      }
+      if (change == 2 && !tail.empty()) tail.push_back(tail[*rc::gen::inRange<std::size_t>(0, tail.size())]);
+      if (change == 3 && !tail.empty()) tail.erase(tail.begin() + *rc::gen::inRange<std::ptrdiff_t>(0, std::ptrdiff_t(tail.size())));
+      for (std::size_t k = tail.size(); k > 1; --k) std::swap(tail[k - 1], tail[*rc::gen::inRange<std::size_t>(0, k)]);
+      list.insert(list.end(), tail.begin(), tail.end());
+      ItemIndexWriter::spreads_replaced(d, old_list, n, first, names);
+      if (*rc::gen::arbitrary<bool>()) settle_item_index(d);
     } else {
       const ItemId id = some_id();
       RC_ASSERT(Document(d).find(id) == walk_find(d, id));

@@ -13,6 +13,7 @@
 
 #include "doc/flex_arrange.h"
 #include "engine/session.h"
+#include "engine/bench/items_kit.h"
 #include "engine/tests/layout_kit.h"
 
 namespace vt::engine {
@@ -98,53 +99,15 @@ void BM_SetupNineThousandAdjusted(benchmark::State& state) {
   }
 }
 
-// `pages` facing pages (21 unless given) holding `items` boxes in all, spread evenly over the pages.
-doc::Document with_items(std::size_t items, std::size_t pages = 21) {
-  doc::Document d = layout_kit::pages(pages, true);
-  for (std::size_t k = 0; k < items; ++k) {
-    const std::size_t page = k % pages;
-    const auto loc = *d.page_loc(page);
-    const double x = d.spreads->at(loc.spread)->pages[loc.page].x;
-    (void)doc::page_kit::put(d, loc.spread, x + 10, x + 20);
-  }
-  return d;
-}
+using items_kit::with_items;
 
 // Page structure edits that change no spread's pages or sides, or only spreads without items, by
-// the items in the document: each should cost the same at 1,000 and 100,000 items. Every iteration
-// also looks an item of the first spread up, as the canvas would.
+// the items in the document: each should cost the same at 1,000 and 100,000 items.
 void page_edit_by_items(benchmark::State& state, std::string_view id, const Value& params, std::size_t pages = 21,
                         std::size_t select = 0, bool from_start = true) {
   Session session;
-  doc::Document d = with_items(static_cast<std::size_t>(state.range(0)), pages);
-  // As every document is after its first edit: the layout of its containers recorded, so the next
-  // edit looks at the spreads it changed only.
-  doc::flex::sync(d);
-  session.add_document(DocState(std::move(d)));
-  DocState& doc_state = *session.active();
-  doc_state.history.limit = 1;
-  const doc::ItemId probe = doc_state.doc->spreads->front()->items.front()->id;
-  (void)doc_state.doc->item(probe);
-  // The first spread's first items, as a one-item command's selection.
-  std::vector<doc::ItemId> selected;
-  for (std::size_t k = 0; k < select; ++k) selected.push_back(doc_state.doc->spreads->front()->items[k]->id);
-  const base::Shared<doc::Document> start = doc_state.doc;
-  for (auto _ : state) {
-    // Going on from the edit before, the back item is the one brought to the front.
-    if (!from_start && !selected.empty()) selected.front() = doc_state.doc->spreads->front()->items.front()->id;
-    if (!selected.empty()) doc_state.selection = doc::Selection::of_items(selected);
-    auto r = session.execute(id, params);
-    if (!r) {
-      state.SkipWithError(r.error().text().c_str());
-      break;
-    }
-    benchmark::DoNotOptimize(session.active()->doc->item(probe));
-    if (!from_start) continue;
-    state.PauseTiming();
-    doc_state.doc = start;
-    doc_state.bump_revision();
-    state.ResumeTiming();
-  }
+  items_kit::run_by_items(state, session, with_items(static_cast<std::size_t>(state.range(0)), pages), id, params,
+                          select, from_start, [](Session& s, std::string_view i, const Value& p) { return s.execute(i, p); });
 }
 
 void BM_SectionKeepingSides(benchmark::State& state) {

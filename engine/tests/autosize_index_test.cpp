@@ -157,6 +157,19 @@ void edit(doc::Document& d, int kind, std::uint64_t a, std::uint64_t b) {
       ASSERT_TRUE(doc::insert_items(d, ref, std::move(run)));
       return;
     }
+    case 12: {  // a top-level item restacked, as bringing it to the front or back does
+      const std::size_t n = list_of(d, parents)->size();
+      if (n == 0) return;
+      const doc::SpreadRef ref = parents ? doc::SpreadRef::parent_spread(b % n) : doc::SpreadRef::doc_spread(b % n);
+      const std::size_t count = d.spread(ref)->items.size();
+      if (count < 2) return;
+      const std::size_t from = a % count;
+      std::vector<base::Shared<doc::Item>> lifted = d.lift_items(ref, {}, std::span(&from, 1));
+      ASSERT_EQ(lifted.size(), 1u);
+      const std::size_t to = b % count;
+      ASSERT_TRUE(d.drop_item(ref, std::span(&to, 1), std::move(lifted.front())));
+      return;
+    }
     default: {  // the style sheets changed
       d.styles.make_mut().default_text_frame = "style" + std::to_string(a % 3);
       return;
@@ -173,7 +186,7 @@ RC_GTEST_PROP(AutoSizeIndex, AnswersAsTheFullWalk, ()) {
   doc::Document now = kept.front();
   const int steps = *rc::gen::inRange(1, 40);
   for (int step = 0; step < steps; ++step) {
-    const int kind = *rc::gen::inRange(0, 13);
+    const int kind = *rc::gen::inRange(0, 15);
     const auto a = *rc::gen::inRange<std::uint64_t>(0, 64);
     const auto b = *rc::gen::inRange<std::uint64_t>(0, 64);
     if (kind == 9) {
@@ -182,6 +195,19 @@ RC_GTEST_PROP(AutoSizeIndex, AnswersAsTheFullWalk, ()) {
       kept = {start()};  // nothing else holds the current value: the next edits may change it in place
     } else if (kind == 11) {
       now = start();  // another document
+    } else if (kind == 13) {
+      // Every frame of a spread switched off, then an item restacked there: a spread without frames.
+      if (!now.spreads->empty()) {
+        const doc::Spread& spread = *(*now.spreads)[b % now.spreads->size()];
+        std::vector<ItemId> ids;
+        for (const auto& top : spread.items) top->walk([&](const doc::Item& it) { ids.push_back(it.id); });
+        for (const ItemId id : ids)
+          now.update_item(id, [](doc::Item& it) {
+            if (auto* tf = it.content.text_frame_mut()) tf->options.auto_size = AutoSize::off;
+          });
+        if (a % 2 == 0) kept.push_back(now);
+        edit(now, 12, a & ~std::uint64_t{1}, b);
+      }
     } else {
       edit(now, kind, a, b);
       if (a % 4 == 0) kept.push_back(now);
@@ -243,6 +269,38 @@ TEST(AutoSizeIndex, APasteWalksThePastedItems) {
   EXPECT_EQ(index.candidates(under, &pasted), candidates(under, &pasted));
   EXPECT_EQ(index.items_walked(), first + 3 + under.spreads->front()->items.size());
   EXPECT_GT(under.spreads->front()->items.size(), 200u);
+}
+
+// On a spread without frames an edit walks the items it changed, however many the spread holds: an
+// item restacked from the back to the front, a frame put among them.
+TEST(AutoSizeIndex, ASpreadWithoutFramesWalksWhatTheEditChanged) {
+  std::vector<std::size_t> walked;
+  for (const std::size_t boxes : {400u, 4000u}) {
+    doc::Document d = start();
+    d.update_item(d.spreads->front()->items[1]->id, [](doc::Item& it) {
+      it.content.text_frame_mut()->options.auto_size = AutoSize::off;
+    });
+    std::vector<base::Shared<doc::Item>> run;
+    for (std::size_t k = 0; k < boxes; ++k) run.emplace_back(box(d));
+    ASSERT_TRUE(doc::insert_items(d, doc::SpreadRef::doc_spread(0), std::move(run)));
+    FrameIndex index;
+    EXPECT_EQ(index.candidates(d, nullptr), candidates(d, nullptr));
+    const std::size_t first = index.items_walked();
+    doc::Document restacked = d;
+    const std::size_t back = 0, front = boxes + 1;
+    ASSERT_TRUE(restacked.drop_item(doc::SpreadRef::doc_spread(0), std::span(&front, 1),
+                                    restacked.lift_items(doc::SpreadRef::doc_spread(0), {}, std::span(&back, 1)).at(0)));
+    ASSERT_EQ(restacked.spreads->front()->items.back()->id, d.spreads->front()->items.front()->id);
+    EXPECT_EQ(index.candidates(restacked, &d), candidates(restacked, &d));
+    doc::Document framed = restacked;
+    ASSERT_TRUE(framed.insert_item(doc::SpreadRef::doc_spread(0), frame(framed, 1, AutoSize::height_only), boxes / 2));
+    const std::vector<Candidate> found = index.candidates(framed, &restacked);
+    EXPECT_EQ(found, candidates(framed, &restacked));
+    EXPECT_EQ(found.front().frame, framed.spreads->front()->items[boxes / 2]->id);
+    walked.push_back(index.items_walked() - first);
+  }
+  EXPECT_EQ(walked[0], walked[1]);
+  EXPECT_LT(walked[1], 100u);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <rapidcheck/gtest.h>
 
+#include "doc/flex_arrange.h"
 #include "doc/item_index_internal.h"
 #include "doc/item_settle.h"
 #include "doc/pagination.h"
@@ -123,6 +124,43 @@ TEST(PageEditCost, AMovedPageWritesTheSameIndexEntriesWhateverTheOtherPagesHold)
   }
   EXPECT_GT(written[0], 0u);
   EXPECT_EQ(written[0], written[1]);
+}
+
+// On single pages a moved page's spread is the very spread it was, in another place: the id index
+// keeps its entries and those of every spread moved along, writing none, whatever the pages hold.
+TEST(PageEditCost, AMovedSinglePageKeepsTheIndexEntriesOfEverySpreadItPasses) {
+  for (const char* move : {R"(layout.pages.move {"from": 1, "to": 2})", R"(layout.pages.move {"from": 18, "to": 3})"}) {
+    std::vector<std::uint64_t> looked;
+    for (const std::size_t per_page : {20u, 200u}) {
+      SCOPED_TRACE(std::string(move) + ", " + std::to_string(per_page));
+      doc::Document d = layout_kit::pages(21, false);
+      for (std::size_t si = 0; si < d.spreads->size(); ++si)
+        for (std::size_t k = 0; k < per_page; ++k) (void)doc::page_kit::put(d, si, 10, 20);
+      Stage stage(std::move(d));
+      const doc::ItemId first_item = stage.doc().spreads->front()->items.front()->id;
+      ASSERT_NE(stage.doc().item(first_item), nullptr);  // builds the index
+      const doc::Document before = stage.doc();
+      const auto work = doc::ItemIndexWriter::work();
+      const std::uint64_t flex_before = doc::flex::looked_into();
+      ASSERT_TRUE(stage(move));
+      looked.push_back(doc::flex::looked_into() - flex_before);
+      EXPECT_EQ(kept_spreads(before, stage.doc()), 21u);
+      ASSERT_NE(stage.doc().item(first_item), nullptr);
+      doc::settle_item_index(stage.doc());
+      const auto now = doc::ItemIndexWriter::work();
+      EXPECT_EQ(now.builds - work.builds, 0u);
+      EXPECT_EQ(now.searches - work.searches, 0u);
+      EXPECT_EQ(now.entries_written - work.entries_written, 0u);
+      expect_fresh_answers(stage.doc());
+      // And again on top of the first move, and after an undo.
+      ASSERT_TRUE(stage(R"(layout.pages.move {"from": 4, "to": 0})"));
+      expect_fresh_answers(stage.doc());
+      ASSERT_TRUE(stage("edit.undo {}"));
+      expect_fresh_answers(stage.doc());
+    }
+    // The container synchronisation passes over the spreads moved along, as the index does.
+    EXPECT_EQ(looked[0], looked[1]);
+  }
 }
 
 // Page 2 moved behind page 4 (the move over two spreads pairs pages 3 and 4, then 2 and 5): pages

@@ -188,10 +188,11 @@ std::string apply_random_edit(doc::Document& d) {
       return "fill " + std::to_string(id) + " " + fill;
     }
     case Edit::stroke_weight: {
-      // In quarters of a point: wider or narrower edges land between pixels. Any kind of shape,
-      // text frames and the parent spread's item among them.
+      // In quarters or sevenths of a point: wider or narrower edges, and the areas' edges with
+      // them, land anywhere between pixels. Any kind of shape, text frames and the parent spread's
+      // item among them.
       const auto id = *rc::gen::elementOf(kAnyShape);
-      const double w = *rc::gen::inRange(0, 101) / 4.0;
+      const double w = *rc::gen::arbitrary<bool>() ? *rc::gen::inRange(0, 101) / 4.0 : *rc::gen::inRange(0, 176) / 7.0;
       d.update_item(doc::ItemId{id}, [&](doc::Item& i) { stroke_weight(i, w); });
       return "stroke weight " + std::to_string(w) + " of " + std::to_string(id);
     }
@@ -320,20 +321,24 @@ struct Canvas {
   // Each area's device rectangle, rounded outwards, laid over the image from a render of its rows
   // and of the whole runs of columns it touches.
   void repaint(Rendered& image, const doc::Document& d, const std::vector<damage::Area>& areas) {
+    repaint(image, d, areas, kWidth, kHeight, view);
+  }
+  void repaint(Rendered& image, const doc::Document& d, const std::vector<damage::Area>& areas,
+               const std::uint32_t width, const std::uint32_t height, const geom::Affine& at) {
     for (const auto& [ref, rect] : areas) {
-      const geom::Affine to_device = view * placed.at(ref.index).xf;
+      const geom::Affine to_device = at * placed.at(ref.index).xf;
       const geom::Rect box = to_device.transform_rect_bbox(rect);
       const auto x0 = static_cast<std::int64_t>(std::max(0.0, std::floor(box.x0)));
       const auto y0 = static_cast<std::int64_t>(std::max(0.0, std::floor(box.y0)));
-      const auto x1 = static_cast<std::int64_t>(std::min<double>(kWidth, std::ceil(box.x1)));
-      const auto y1 = static_cast<std::int64_t>(std::min<double>(kHeight, std::ceil(box.y1)));
+      const auto x1 = static_cast<std::int64_t>(std::min<double>(width, std::ceil(box.x1)));
+      const auto y1 = static_cast<std::int64_t>(std::min<double>(height, std::ceil(box.y1)));
       if (x1 <= x0 || y1 <= y0) continue;
-      const Columns cols = whole_columns(static_cast<std::uint32_t>(x0), static_cast<std::uint32_t>(x1), kWidth);
+      const Columns cols = whole_columns(static_cast<std::uint32_t>(x0), static_cast<std::uint32_t>(x1), width);
       const auto w = cols.x1 - cols.x0, h = static_cast<std::uint32_t>(y1 - y0);
-      const Rendered part = render(d, w, h, geom::Affine::translate({-double(cols.x0), -double(y0)}) * view);
+      const Rendered part = render(d, w, h, geom::Affine::translate({-double(cols.x0), -double(y0)}) * at);
       for (std::uint32_t row = 0; row < h; ++row) {
         std::copy_n(part.pixels.begin() + (std::ptrdiff_t{row} * w + (x0 - cols.x0)) * 4, (x1 - x0) * 4,
-                    image.pixels.begin() + ((static_cast<std::ptrdiff_t>(y0) + row) * kWidth + x0) * 4);
+                    image.pixels.begin() + ((static_cast<std::ptrdiff_t>(y0) + row) * width + x0) * 4);
       }
     }
   }
@@ -361,6 +366,30 @@ TEST(Repaint, AStrokeWeightEditRepaintsExactly) {
       const Rendered expected = canvas.full(after);
       ASSERT_NE(canvas.full(before).pixels, expected.pixels);
       EXPECT_EQ(image.pixels, expected.pixels);
+    }
+  }
+}
+
+// An ellipse alone whose stroke goes from 4 to 9 points, at views that put the areas' edges on
+// whole, half and other fractions of pixels.
+TEST(Repaint, AnEllipsesWiderStrokeRepaintsExactlyAtAnyView) {
+  for (const double k : {0.75, 1.0, 2.0, 1.37}) {
+    for (const double dx : {3.3, 0.0, 0.5}) {
+      SCOPED_TRACE(std::to_string(k) + " at " + std::to_string(dx));
+      doc::Item oval = shape_item(50, doc::Shape::oval, geom::shapes::ellipse({100, 10, 190, 70}).to_bezpath(), "[None]");
+      oval.stroke = stroke_of("Red", 4);
+      const doc::Document before =
+          document({spread(1, {page(0, 200, 100), page(200, 200, 100)}, {oval}), spread(5, {page(0, 200, 100)}, {})});
+      Canvas canvas(0);
+      const geom::Affine view = geom::Affine::translate({dx, dx * 0.8}) * geom::Affine::scale(k);
+      const auto w = static_cast<std::uint32_t>(std::ceil(400 * k + 1)), h = static_cast<std::uint32_t>(std::ceil(100 * k + 1));
+      Rendered image = canvas.render(before, w, h, view);
+      doc::Document after = before;
+      ASSERT_TRUE(after.update_item(doc::ItemId{50}, [&](doc::Item& i) { stroke_weight(i, 9); }));
+      const auto areas = damage::damage_with(before, after, &canvas.cache);
+      ASSERT_TRUE(areas.has_value());
+      canvas.repaint(image, after, *areas, w, h, view);
+      EXPECT_EQ(image.pixels, canvas.render(after, w, h, view).pixels);
     }
   }
 }
