@@ -309,6 +309,8 @@ bool decodes(const doc::Asset& asset) {
   if (!asset.has_bytes()) return false;
   const images::Bytes bytes(asset.bytes->data(), asset.bytes->size());
   if (images::is_pdf(bytes) || images::is_svg(bytes) || images::eps::is_eps(bytes)) return true;
+  // Bytes whose header does not even read are no image this judges (a reload refuses them).
+  if (!render::image_size(*asset.bytes)) return true;
   return render::decoded(asset.bytes, 0) != nullptr;
 }
 
