@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "doc/anchored_items.h"
+#include "doc/first_pages.h"
 #include "doc/page.h"
 #include "geom/warp.h"
 
@@ -248,7 +249,8 @@ std::vector<FrameSpec> frame_specs_placed(const doc::Document& doc, doc::StoryId
   std::vector<FrameSpec> out;
   const doc::Story* st = doc.story(story);
   if (st == nullptr) return out;
-  const std::vector<std::uint64_t> firsts = doc.first_pages();
+  const auto counted = doc::shared_first_pages(doc);
+  const std::vector<std::uint64_t>& firsts = *counted;
   for (doc::ItemId id : st->frames)
     if (std::optional<FrameSpec> spec = spec_of(doc, *st, id, locate(doc, id, placements), firsts))
       out.push_back(std::move(*spec));
@@ -317,7 +319,8 @@ std::shared_ptr<const FrameMemo> frame_memo(const doc::Document& doc, doc::Story
   // Otherwise a record is taken over when its frame is the same item on the very same spread,
   // starting on the same page, and nothing else it reads differs.
   const bool lend = earlier && same_document_values(earlier->inputs, doc, *story);
-  const std::vector<std::uint64_t> firsts = doc.first_pages();
+  const auto counted = doc::shared_first_pages(doc);
+  const std::vector<std::uint64_t>& firsts = *counted;
   memo->found.reserve(story->frames.size());
   for (std::size_t i = 0; i < story->frames.size(); ++i) {
     const doc::ItemId item = story->frames[i];

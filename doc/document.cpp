@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <mutex>
 #include <utility>
 
 #include <unicode/ustring.h>
@@ -9,6 +10,7 @@
 
 #include "base/numeric.h"
 #include "base/utf8.h"
+#include "doc/first_pages.h"
 #include "doc/white_space.h"
 
 namespace vt::doc {
@@ -120,6 +122,38 @@ std::vector<std::uint64_t> Document::first_pages() const {
     n += s->pages.size();
   }
   return out;
+}
+
+namespace {
+
+struct CountedFirsts {
+  base::Shared<SpreadList> spreads;
+  std::shared_ptr<const std::vector<std::uint64_t>> firsts;
+};
+
+// The document being composed and one beside it: a list held here stays alive, so a closed
+// document's spreads are let go once two others were counted.
+constexpr std::size_t k_counted_lists = 2;
+
+}  // namespace
+
+std::shared_ptr<const std::vector<std::uint64_t>> shared_first_pages(const Document& d) {
+  static std::mutex mutex;
+  static std::vector<CountedFirsts> counted;
+  {
+    const std::lock_guard lock(mutex);
+    for (std::size_t k = 0; k < counted.size(); ++k)
+      if (counted[k].spreads.same_object(d.spreads)) {
+        std::rotate(counted.begin(), counted.begin() + static_cast<std::ptrdiff_t>(k),
+                    counted.begin() + static_cast<std::ptrdiff_t>(k) + 1);
+        return counted.front().firsts;
+      }
+  }
+  auto firsts = std::make_shared<const std::vector<std::uint64_t>>(d.first_pages());
+  const std::lock_guard lock(mutex);
+  counted.insert(counted.begin(), CountedFirsts{d.spreads, firsts});
+  if (counted.size() > k_counted_lists) counted.pop_back();
+  return firsts;
 }
 
 const Section* Document::section_of(std::uint64_t index) const {

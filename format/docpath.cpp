@@ -108,6 +108,14 @@ std::expected<std::string, Refused> file_url_path(std::string_view url) {
   return std::string(path);
 }
 
+// Only Windows makes a file name such as CON or aux.png a device; elsewhere it is a name like any
+// other (what it opens is checked to be a regular file).
+#ifdef _WIN32
+constexpr bool k_device_names = true;
+#else
+constexpr bool k_device_names = false;
+#endif
+
 constexpr std::string_view k_url_schemes[] = {
     "about",      "blob",   "data",     "file",        "ftp",       "ftps", "http",  "https", "jar",
     "javascript", "mailto", "news",     "nntp",        "search-ms", "sftp", "shell", "smb",   "sms",
@@ -124,7 +132,7 @@ std::optional<Refused> scheme_refusal(std::string_view text) {
   });
   if (!scheme_chars) return std::nullopt;
   // 1. CON:, NUL.txt: and the like.
-  if (is_dos_device(scheme)) return Refused::device;
+  if (k_device_names && is_dos_device(scheme)) return Refused::device;
   // 2. "scheme:" alone or followed by a separator.
   if (text.substr(0, find_sep(text)).ends_with(':')) return Refused::not_a_file_path;
   // 3. Known URL schemes, also inside "svn+ssh".
@@ -139,7 +147,7 @@ std::optional<Refused> scheme_refusal(std::string_view text) {
 }
 
 std::expected<void, Refused> check_component(std::string_view part) {
-  if (is_dos_device(part)) return Refusal(Refused::device);
+  if (k_device_names && is_dos_device(part)) return Refusal(Refused::device);
   if (is_dot_name(part)) return Refusal(Refused::not_valid);
   return {};
 }

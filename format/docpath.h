@@ -2,8 +2,9 @@
 // Stored file links as documents keep them (written on this or another computer, for POSIX or
 // Windows, absolute, relative to the document, or as file: URLs) turned into local paths, or
 // refused with a reason the user is shown. Web and other URLs, network shares other than the
-// document's own, device names and device namespaces, and texts with control characters or
-// look-alike slashes are refused. "." and ".." are resolved textually and never climb above a root.
+// document's own, device namespaces, device names where they name devices (on Windows), and texts
+// with control characters or look-alike slashes are refused. "." and ".." are resolved textually
+// and never climb above a root.
 //
 // Everything here works on text and never touches the file system: a path that resolves may still
 // name a device or a kernel file on this machine. Open what it names with open_regular_file()
@@ -56,7 +57,8 @@ struct Parsed {
 [[nodiscard]] std::expected<std::filesystem::path, Refused> resolve_absolute(
     std::string_view stored, const std::optional<std::filesystem::path>& document);
 
-/// Takes a path apart; `check` refuses device names and components made only of dots and blanks.
+/// Takes a path apart; `check` refuses components made only of dots and blanks and, on Windows,
+/// device names.
 [[nodiscard]] std::expected<Parsed, Refused> parse(std::string_view text, bool check);
 /// A share from what follows the leading separators (or the "\\?\UNC\" prefix when verbatim).
 [[nodiscard]] std::expected<Parsed, Refused> parse_share(std::string_view rest, bool verbatim, bool check);

@@ -1,5 +1,6 @@
 #include "geom/qr.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@ struct Symbol {
   bool dark(int x, int y) const { return (modules[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x] & 1) != 0; }
 };
 
+constexpr unsigned k_eci_utf8 = 26;
+
 using Code = std::unique_ptr<QRcode, decltype(&QRcode_free)>;
 
 // One encoding at a level, the version at least `version` (0: the smallest that fits).
@@ -23,6 +26,16 @@ Code encode_at(std::string_view text, int version, QRecLevel level) {
     // The encoder refuses an empty string but encodes an input without data.
     std::unique_ptr<QRinput, decltype(&QRinput_free)> input(QRinput_new2(version, level), QRinput_free);
     if (!input) return {nullptr, QRcode_free};
+    return {QRcode_encodeInput(input.get()), QRcode_free};
+  }
+  // Readers take 8-bit data without a designator as Latin-1 or Shift-JIS: text beyond ASCII says
+  // it is UTF-8 (ECI 26) first.
+  if (std::ranges::any_of(text, [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+    std::unique_ptr<QRinput, decltype(&QRinput_free)> input(QRinput_new2(version, level), QRinput_free);
+    if (!input || QRinput_appendECIheader(input.get(), k_eci_utf8) != 0 ||
+        QRinput_append(input.get(), QR_MODE_8, static_cast<int>(text.size()),
+                       reinterpret_cast<const unsigned char*>(text.data())) != 0)
+      return {nullptr, QRcode_free};
     return {QRcode_encodeInput(input.get()), QRcode_free};
   }
   if (text.find('\0') == std::string_view::npos) {

@@ -1,6 +1,9 @@
+#include <random>
+
 #include <gtest/gtest.h>
 
 #include "doc/document.h"
+#include "doc/first_pages.h"
 
 namespace vt::doc {
 namespace {
@@ -125,6 +128,41 @@ TEST(RootDocumentTest, PagesAreAddressedAcrossSpreads) {
   EXPECT_EQ(d.page(5), nullptr);
   EXPECT_EQ(d.first_page_of_spread(2), 3u);
   EXPECT_EQ(d.first_page_of_spread(9), 5u);
+}
+
+TEST(RootDocumentTest, FirstPagesAreCountedOncePerSpreadListAndNeverStale) {
+  Document d = with_spreads({1, 2, 2});
+  const auto counted = shared_first_pages(d);
+  EXPECT_EQ(*counted, (std::vector<std::uint64_t>{0, 1, 3}));
+  const Document copy = d;
+  EXPECT_EQ(shared_first_pages(d).get(), counted.get()) << "counted again for the same list";
+  EXPECT_EQ(shared_first_pages(copy).get(), counted.get()) << "a copy shares the list and the count";
+  // Changes in place (the list held by this document alone), by copies and by whole new lists,
+  // each compared with a fresh count.
+  std::mt19937 random(20261219);
+  for (int step = 0; step < 300; ++step) {
+    switch (random() % 4) {
+      case 0: {
+        Spread s;
+        s.pages.resize(1 + random() % 3);
+        d.spreads.make_mut().emplace_back(std::move(s));
+        break;
+      }
+      case 1:
+        if (!d.spreads->empty()) d.spread_mut(random() % d.spreads->size()).pages.resize(1 + random() % 3);
+        break;
+      case 2:
+        if (d.spreads->size() > 1) d.spreads.make_mut().erase(d.spreads.make_mut().begin());
+        break;
+      default: {
+        Document other = d;
+        if (!other.spreads->empty()) other.spread_mut(0).pages.resize(4);
+        ASSERT_EQ(*shared_first_pages(other), other.first_pages()) << step;
+      }
+    }
+    ASSERT_EQ(*shared_first_pages(d), d.first_pages()) << step;
+    ASSERT_EQ(shared_first_pages(d).get(), shared_first_pages(d).get()) << step;
+  }
 }
 
 TEST(RootDocumentTest, SectionsNumberAndNamePages) {

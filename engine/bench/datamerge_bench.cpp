@@ -2,7 +2,8 @@
 // (text, image, QR, hyperlink and a typed marker), beside building the same pages directly in the
 // same run: the pages inserted at once, the same items copied onto them with the record's text set,
 // and every story composed once. Time and peak resident memory per run. Goal: linear (at most 2.1×
-// per doubling of records) and within 2× of the direct build.
+// per doubling of records) and within 2× of the direct build. Then the merged document's PDF export
+// and "document.inspect", once each at 4,000 to 32,000 records, each also at most 2.2× per doubling.
 
 #include <benchmark/benchmark.h>
 
@@ -99,7 +100,25 @@ void BM_Merge(benchmark::State& state) {
   state.counters["records"] = double(records);
   state.counters["peak_MiB"] = peak;
 }
-BENCHMARK(BM_Merge)->Arg(1000)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Merge)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000)->Arg(16000)->Arg(32000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+/// What follows a merge: the merged document exported as PDF, or inspected, once each.
+void after_merge(benchmark::State& state, std::string_view id, const json::Value& params) {
+  const auto records = static_cast<std::size_t>(state.range(0));
+  Template t(records);
+  if (!t.session.execute("data.merge", json::Value::object())) state.SkipWithError("data.merge failed");
+  for (auto _ : state)
+    if (!t.session.execute(id, params)) state.SkipWithError(std::string(id).c_str());
+  state.counters["records"] = double(records);
+}
+void BM_MergedExport(benchmark::State& state) {
+  const fs::path pdf = fs::temp_directory_path() / fmt::format("vt-merge-bench-{}.pdf", ::getpid());
+  after_merge(state, "file.exportPdf", json::Value{{"path", pdf.string()}});
+  fs::remove(pdf);
+}
+void BM_MergedInspect(benchmark::State& state) { after_merge(state, "document.inspect", json::Value::object()); }
+BENCHMARK(BM_MergedExport)->Arg(4000)->Arg(8000)->Arg(16000)->Arg(32000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MergedInspect)->Arg(4000)->Arg(8000)->Arg(16000)->Arg(32000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 /// The same pages built without the merge: every page inserted at once, the template's items
 /// copied onto each, the record's text set in place and every story composed once.

@@ -3,7 +3,7 @@
 // documents of 25 to 200 pages, and the first 25 to 200 pages of one 200-page document (the
 // document's size fixed, so only the work grows). Counter per_page: the time of one resize over the
 // pages resized; it should stay flat, each doubling of the pages costing at most 2.1 times the time
-// of the one before.
+// of the one before. Also "layout.createAlternate" of 25 to 400 pages (below).
 
 #include "base/json.h"
 
@@ -69,6 +69,35 @@ void resize(benchmark::State& state, std::size_t document_pages) {
 }
 void BM_ResizeGuideBasedPages(benchmark::State& state) { resize(state, 0); }
 void BM_ResizePagesOfA200PageDocument(benchmark::State& state) { resize(state, 200); }
+/// "layout.createAlternate" over documents of 25 to 400 pages of 9 objects each: every page and its
+/// objects copied once. Goal: at most 2.2 times the time per doubling of the pages.
+void BM_CreateAlternate(benchmark::State& state) {
+  const auto pages = static_cast<std::size_t>(state.range(0));
+  constexpr doc::PageRules rules{.facing_pages = false, .right_to_left_binding = false, .page_width = 600.0,
+                                 .page_height = 800.0};
+  doc::Document d = doc::page_kit::pages(pages, rules);
+  for (std::size_t s = 0; s < d.spreads->size(); ++s) {
+    doc::Spread& spread = d.spread_mut(s);
+    for (std::size_t k = 0; k < 9; ++k) {
+      const double x = static_cast<double>(k % 3) * 150.0, y = static_cast<double>(k / 3) * 200.0;
+      spread.items.emplace_back(doc::Item::make(doc::ItemId{d.alloc()}, d.default_layer(), doc::Shape::rectangle,
+                                                geom::shapes::rectangle(geom::Rect{x, y, x + 100.0, y + 150.0})));
+    }
+  }
+  Session session;
+  session.add_document(DocState(std::move(d)));
+  const Value params{{"width", 400.0}, {"height", 600.0}};
+  for (auto _ : state) {
+    auto r = session.execute("layout.createAlternate", params);
+    if (!r) state.SkipWithError(r.error().text().c_str());
+    state.PauseTiming();
+    (void)session.execute("edit.undo", Value::object());
+    state.ResumeTiming();
+  }
+  state.counters["pages"] = static_cast<double>(pages);
+}
+BENCHMARK(BM_CreateAlternate)->Arg(25)->Arg(50)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_ResizePagesOfA200PageDocument)->Arg(25)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResizeGuideBasedPages)->Arg(25)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
 

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string_view>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 namespace vt::format::docpath {
@@ -110,18 +111,12 @@ TEST(Resolve, RefusesWhatIsNotALocalFile) {
       {"\\\\.\\UNCX", k_doc, device},
       {"\\\\?\\UNC\\server\\share\\a.png", std::nullopt, on_another_computer},
       // devices
-      {"CON:", k_doc, device},
-      {"con", k_doc, device},
-      {"images/aux.png", k_doc, device},
-      {"images/COM1.txt", k_doc, device},
-      {"NUL.txt:", k_doc, device},
       {"\\\\.\\COM1", k_doc, device},
       {"\\\\.\\C:\\x", k_doc, device},
       {"\\\\?\\GLOBALROOT\\x", k_doc, device},
       {"//?/C:/x", k_doc, device},
       {"\\??\\C:\\x", k_doc, device},
       {"\\\\?", k_doc, device},
-      {"file:///C:/lpt1", k_doc, device},
       // not valid
       {"", k_doc, not_valid},
       {"images/.../a.png", k_doc, not_valid},
@@ -200,8 +195,27 @@ TEST(Parse, TakesRootsApart) {
   EXPECT_EQ(drive->components, (std::vector<std::string>{"a", "b"}));
 
   // The document's own path is taken apart without the component checks.
-  EXPECT_EQ(parse("/Users/aux/.../doc.vt", true).error(), Refused::device);
-  EXPECT_TRUE(parse("/Users/aux/.../doc.vt", false));
+  EXPECT_EQ(parse("/Users/me/.../doc.vt", true).error(), Refused::not_valid);
+  EXPECT_TRUE(parse("/Users/me/.../doc.vt", false));
+}
+
+TEST(Resolve, DeviceNamesAreDevicesOnWindowsOnly) {
+  const std::string_view names[] = {"con", "images/aux.png", "images/CON.png", "images/COM1.txt"};
+  for (const std::string_view stored : names) {
+    SCOPED_TRACE(stored);
+    auto path = resolve(stored, doc_path(k_doc));
+#ifdef _WIN32
+    ASSERT_FALSE(path);
+    EXPECT_EQ(path.error(), Refused::device);
+#else
+    ASSERT_TRUE(path) << display_text(path.error());
+    EXPECT_EQ(path->native(), fmt::format("/Users/me/Book/{}", stored));
+#endif
+  }
+#ifdef _WIN32
+  for (const std::string_view stored : {"CON:", "NUL.txt:", "file:///C:/lpt1"})
+    EXPECT_EQ(resolve(stored, doc_path(k_doc)).error(), Refused::device) << stored;
+#endif
 }
 
 TEST(DosDevice, NamesWindowsDevicesOnly) {

@@ -51,8 +51,9 @@ TEST(QrPath, EmptyAndOverlongTexts) {
   EXPECT_TRUE(qr::qr_size(std::string(2000, 'x')));
 }
 
-// Renders the path and reads it back with zbarimg; none when it finds no code.
-std::optional<std::string> decode(const PathData& path, int size) {
+// Renders the path and reads it back with zbarimg, as bytes or as the reader's text; none when it
+// finds no code.
+std::optional<std::string> decode(const PathData& path, int size, bool binary = true) {
   std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> s(
       cairo_image_surface_create(CAIRO_FORMAT_RGB24, size, size), cairo_surface_destroy);
   cairo_t* cr = cairo_create(s.get());
@@ -64,7 +65,7 @@ std::optional<std::string> decode(const PathData& path, int size) {
   cairo_destroy(cr);
   auto file = std::filesystem::temp_directory_path() / ("geom_qr_" + std::to_string(::getpid()) + ".png");
   cairo_surface_write_to_png(s.get(), file.c_str());
-  std::string cmd = "zbarimg --raw -q -Sbinary " + file.string() + " 2>/dev/null";
+  std::string cmd = std::string("zbarimg --raw -q ") + (binary ? "-Sbinary " : "") + file.string() + " 2>/dev/null";
   auto [out, status] = test_tools::run_command(cmd);
   std::filesystem::remove(file);
   if (status != 0) return std::nullopt;
@@ -79,6 +80,15 @@ TEST(QrPath, DecodesBack) {
     auto p = qr::qr_path(t, {0, 0, 400, 400});
     ASSERT_TRUE(p);
     EXPECT_EQ(decode(*p, 400), std::optional<std::string>(t));
+  }
+}
+
+// Without a designator a reader guesses the 8-bit data's encoding and may take UTF-8 for another.
+TEST(QrPath, TextBeyondAsciiReadsAsUtf8) {
+  for (const std::string t : {"Grüße, 世界", "日本語テキスト", "naïve café", "Ωμέγα"}) {
+    auto p = qr::qr_path(t, {0, 0, 400, 400});
+    ASSERT_TRUE(p);
+    EXPECT_EQ(decode(*p, 400, false), std::optional<std::string>(t));
   }
 }
 

@@ -36,11 +36,8 @@ Result<parse::SourceFile> read_source(const fs::path& path) {
 }
 
 /// A reading taken within the second its file was last written may miss a later write of that
-/// second: its time is kept as unknown, so the file never compares as unchanged.
-doc::Fingerprint settled_or_unknown(doc::Fingerprint fp) {
-  if (!place_text::settled(place_text::FileFingerprint{fp.size, fp.mtime})) fp.mtime = 0;
-  return fp;
-}
+/// second, so the session's field cache does not keep it.
+bool settled(const doc::Fingerprint& fp) { return place_text::settled(place_text::FileFingerprint{fp.size, fp.mtime}); }
 
 std::string path_text(const fs::path& p) { return base::utf8::sanitize(p.native()); }
 
@@ -115,10 +112,9 @@ std::optional<std::vector<doc::DataField>> linked_fields(Session& session, const
   if (!file) return std::nullopt;
   auto table = parse_file(file->bytes, source.name, source.delimiter, source.sheet);
   if (!table) return std::nullopt;
-  const doc::Fingerprint read = settled_or_unknown(file->fingerprint);
-  if (read.mtime != 0)
-    session.merge_sources[key] =
-        MergeSource{std::make_shared<const Fingerprint>(Fingerprint{read}), json::dump(field_pairs(table->fields))};
+  if (settled(file->fingerprint))
+    session.merge_sources[key] = MergeSource{std::make_shared<const Fingerprint>(Fingerprint{file->fingerprint}),
+                                             json::dump(field_pairs(table->fields))};
   return std::move(table->fields);
 }
 
@@ -132,7 +128,7 @@ Result<TakenFile> take_file(const json::Value& params) {
     at = ec ? fs::path(*path) : at.lexically_normal();
     auto file = read_source(at);
     if (!file) return std::unexpected(std::move(file.error()));
-    return TakenFile{std::move(file->bytes), name_of_path(*path), path_text(at), settled_or_unknown(file->fingerprint)};
+    return TakenFile{std::move(file->bytes), name_of_path(*path), path_text(at), file->fingerprint};
   }
   // 2.
   std::optional<std::string> data = str_param(params, "bytes");
@@ -227,7 +223,7 @@ void resolve_sources_on_open(doc::Document& document, const std::optional<fs::pa
       if (auto at = io::document_path(*source.relative_path, path); at && io::is_file(*at)) {
         if (const std::optional<doc::Fingerprint> fp = parse::fingerprint_from_path(*at)) {
           source.path = path_text(*at);
-          source.fingerprint = settled_or_unknown(*fp);
+          source.fingerprint = *fp;
           source.status = doc::SourceStatus::ok;
           source.relative_path = parse::relative_between(*folder, *at);
           continue;
@@ -289,14 +285,15 @@ CmdResult source_update(Session& session, const json::Value&) {
   // 2.
   auto at = resolved(*source->path, (*state)->path);
   if (!at) return std::unexpected(bad(k_update, at.error()));
-  // 3. The fingerprint is the read file's own.
+  // 3. The fingerprint is the read file's own, taken as it was read: the size and time stored are
+  // what later checks compare.
   auto file = read_source(*at);
   if (!file) return std::unexpected(bad(k_update, file.error()));
   auto table = parse_file(file->bytes, source->name, source->delimiter, source->sheet);
   if (!table) return std::unexpected(bad(k_update, table.error()));
   // 4.
   json::Value result = table_result(*table);
-  const doc::Fingerprint fingerprint = settled_or_unknown(file->fingerprint);
+  const doc::Fingerprint fingerprint = file->fingerprint;
   // 5.
   return session.edit([&](doc::Document& d, doc::Selection&) -> CmdResult {
     if (d.data_merge.sources.empty()) return std::unexpected(bad(k_update, "select a data source"));

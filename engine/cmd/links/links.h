@@ -88,6 +88,10 @@ using DocPath = std::optional<std::filesystem::path>;
 /// A linked asset whose link is refused or whose resolved path does not exist (one stat call);
 /// false without a link. Neither the bytes nor the file's contents are looked at.
 [[nodiscard]] bool link_missing(const doc::Asset& asset, const DocPath& document);
+/// Whether the asset's bitmap, its header read, decodes whole (a file cut short does not); PDF,
+/// SVG and EPS files, and bytes whose header does not read, are not judged here. The decoded image
+/// stays in the renderer's image cache.
+[[nodiscard]] bool decodes(const doc::Asset& asset);
 
 /// One place where an asset is shown.
 struct Shown {

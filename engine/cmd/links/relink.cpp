@@ -17,7 +17,10 @@
 #include "engine/file_access.h"
 #include "engine/io.h"
 #include "engine/session.h"
+#include "images/eps.h"
+#include "images/images.h"
 #include "render/decode.h"
+#include "render/images.h"
 #include "render/pdf_raster.h"
 
 namespace vt::engine::cmd::links {
@@ -302,6 +305,15 @@ std::expected<Reloaded, EngineError> reload(const fs::path& path) {
   return Reloaded{std::move(*bytes), size->first, size->second};
 }
 
+bool decodes(const doc::Asset& asset) {
+  if (!asset.has_bytes()) return false;
+  const images::Bytes bytes(asset.bytes->data(), asset.bytes->size());
+  if (images::is_pdf(bytes) || images::is_svg(bytes) || images::eps::is_eps(bytes)) return true;
+  // Bytes whose header does not even read are no image this judges (a reload refuses them).
+  if (!render::image_size(*asset.bytes)) return true;
+  return render::decoded(asset.bytes, 0) != nullptr;
+}
+
 std::expected<TextFile, EngineError> read_text(const fs::path& path) {
   // 1.
   if (const std::optional<std::string> refusal = file_access::check_read(path))
@@ -349,6 +361,8 @@ std::expected<doc::Asset, EngineError> relinked_asset(const doc::Asset& asset, c
   out.name = file_name(link);
   out.link = std::string(link);
   out.pdf_box.reset();
+  // The header alone gives the size: a file cut short would be linked and then draw nothing.
+  if (!decodes(out)) return std::unexpected(bad(k_family, fmt::format("{}: unsupported or corrupt image", path.string())));
   (void)file::place::crop_pdf(out);
   return out;
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <map>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -22,6 +23,7 @@
 #include "engine/cmd/links/links.h"
 #include "engine/cmd/readers.h"
 #include "engine/cmd/rows.h"
+#include "engine/io.h"
 #include "engine/session.h"
 #include "fonts/db.h"
 
@@ -41,6 +43,12 @@ std::string text_of(const fs::path& path) { return base::utf8::sanitize(path.nat
 bool same_file(const fs::path& a, const fs::path& b) {
   std::error_code ec;
   return fs::equivalent(a, b, ec) && !ec;
+}
+
+/// The file holds exactly `bytes` (read no further than their length and one byte more).
+bool holds_bytes(const fs::path& path, std::span<const std::uint8_t> bytes) {
+  auto held = io::read_capped(path, bytes.size());
+  return held && std::ranges::equal(*held, bytes);
 }
 
 std::string json_text(const json::Value& row, std::string_view key) {
@@ -130,31 +138,57 @@ std::expected<WrittenLinks, EngineError> write_links(const OutputRoot& root, con
                                                      const std::optional<std::string>& prefix) {
   // 1. and 2.
   if (auto ok = root.validate_directory(target); !ok) return std::unexpected(std::move(ok.error()));
-  WrittenLinks out{document, {}};
+  WrittenLinks out{document, {}, {}};
   std::vector<std::string> taken;
   doc::AssetMap& assets = out.relinked.assets.make_mut();
+  // Links whose originals lie in the target keep them, by their own names, and link to them there:
+  // their bytes may be newer than the stored ones, and no other asset's copy may take their place.
+  std::map<doc::AssetId, std::string> originals;
+  for (const auto& [id, asset] : *document.assets) {
+    if (!asset->link) continue;
+    auto linked = links::resolved(*asset->link, document_path);
+    if (!linked || !io::is_file(*linked) || !same_file(linked->parent_path(), target)) continue;
+    originals.emplace(id, text_of(linked->filename()));
+  }
   // 3.
   for (const doc::AssetId id : document.used_assets()) {
     if (ids && !ids->contains(id)) continue;
     const auto found = document.assets->find(id);
     if (found == document.assets->end() || !found->second->has_bytes()) continue;
     const doc::Asset& asset = *found->second;
-    const std::string source = asset.link ? *asset.link : asset.name;
-    const std::string name = unique_name(safe_component(source, fmt::format("asset-{}", id.value)), taken);
-    const fs::path destination = target / name;
-    auto exists = root.validate_file_entry(destination);
-    if (!exists) return std::unexpected(std::move(exists.error()));
-    // The destination may be the linked file itself (packaging into the originals' folder): its
-    // bytes may be newer than the stored ones, so it is kept and linked to.
-    bool is_original = false;
-    if (*exists && asset.link)
-      if (auto linked = links::resolved(*asset.link, document_path)) is_original = same_file(destination, *linked);
-    if (!is_original)
+    const auto original = originals.find(id);
+    const std::string wanted =
+        safe_component(asset.link ? *asset.link : asset.name, fmt::format("asset-{}", id.value));
+    std::string name;
+    fs::path destination;
+    bool write = true;
+    if (original != originals.end()) {
+      name = original->second;
+      taken.push_back(name);
+      destination = target / name;
+      auto exists = root.validate_file_entry(destination);
+      if (!exists) return std::unexpected(std::move(exists.error()));
+      write = false;
+    } else {
+      // A file there that this run did not write is somebody's (another link's original, an
+      // earlier package's copy of other bytes): the copy takes the next free name instead.
+      for (bool displaced = false;; displaced = true) {
+        name = unique_name(wanted, taken);
+        destination = target / name;
+        auto exists = root.validate_file_entry(destination);
+        if (!exists) return std::unexpected(std::move(exists.error()));
+        if (*exists && !holds_bytes(destination, *asset.bytes)) continue;
+        write = !*exists;
+        if (displaced) out.renamed.push_back({wanted, name});
+        break;
+      }
+    }
+    if (write)
       if (auto w = root.write(destination, *asset.bytes); !w) return std::unexpected(std::move(w.error()));
     doc::Asset relinked = asset;
     relinked.link = prefix ? fmt::format("{}/{}", *prefix, name) : text_of(destination);
     assets.insert_or_assign(id, base::Shared<doc::Asset>(std::move(relinked)));
-    if (!is_original) out.written.push_back(destination);
+    if (original == originals.end()) out.written.push_back(destination);
   }
   return out;
 }
@@ -230,7 +264,9 @@ CmdResult copy_links(Session& session, const json::Value& params) {
   });
   if (!done) return done;
   // 7.
-  return json::Value{{"copied", links->written.size()}};
+  json::Value renamed = json::Value::array();
+  for (const RenamedLink& r : links->renamed) renamed.push_back(json::Value{{"name", r.wanted}, {"path", text_of(dir / r.name)}});
+  return json::Value{{"copied", links->written.size()}, {"renamed", std::move(renamed)}};
 }
 
 CmdResult package(Session& session, const json::Value& params) {
@@ -355,6 +391,10 @@ CmdResult package(Session& session, const json::Value& params) {
   if (link_rows->is_array())
     for (const json::Value& row : *link_rows)
       report += fmt::format("  {} ({})\n", json_text(row, "name"), json_text(row, "status"));
+  if (!links->renamed.empty()) {
+    report += "\nCopied under another name (the folder already held a different file of that name)\n";
+    for (const RenamedLink& r : links->renamed) report += fmt::format("  {} \u2192 Links/{}\n", r.wanted, r.name);
+  }
   if (layer_note)
     report +=
         "\nPlaced PDF layers\nThe IDML copy links the placed PDFs, so it shows their file defaults. The Pellam Layout "

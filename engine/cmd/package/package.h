@@ -21,14 +21,22 @@ struct ComposedStory;
 
 namespace vt::engine::cmd::package {
 
+/// A copy that could not take its own name because the folder held another file of that name.
+struct RenamedLink {
+  std::string wanted;
+  std::string name;
+};
+
 struct WrittenLinks {
   doc::Document relinked;
   std::vector<fs::path> written;
+  std::vector<RenamedLink> renamed;
 };
 
 /// The used assets (of `ids` when given) written into `target`, the copy linking each to its file:
-/// "{prefix}/{name}" with a prefix, else the written path. An asset whose destination already is
-/// its linked file (resolved against `document_path`) is not written over and is linked to it.
+/// "{prefix}/{name}" with a prefix, else the written path. An asset whose linked file (resolved
+/// against `document_path`) lies in `target` is linked to it and not written. No file the run did
+/// not write is replaced: a copy whose name is held by other bytes takes a numbered name.
 [[nodiscard]] std::expected<WrittenLinks, EngineError> write_links(const OutputRoot& root, const doc::Document& document,
                                                                    const std::optional<fs::path>& document_path,
                                                                    const fs::path& target,

@@ -317,6 +317,11 @@ void item_findings(Context& cx, const doc::Item& item, const geom::Affine& xf, O
             : fmt::format("Missing link: {}", asset.link.value_or(asset.name)));
     return;
   }
+  if (!links::decodes(asset)) {
+    add(k_error, "unreadableLink",
+        fmt::format("Unreadable link: {} (the file is cut short or corrupt)", asset.link.value_or(asset.name)));
+    return;
+  }
   if (d.settings.intent != doc::Intent::print || !asset.pixels) return;
   const images::Bytes bytes(asset.bytes->data(), asset.bytes->size());
   if (images::is_pdf(bytes) || images::is_svg(bytes)) return;

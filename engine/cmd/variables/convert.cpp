@@ -20,6 +20,7 @@
 #include "compose/caret.h"
 #include "compose/entry.h"
 #include "compose/vars.h"
+#include "doc/first_pages.h"
 #include "doc/mark_records.h"
 #include "doc/story.h"
 #include "doc/story_marks.h"
@@ -219,7 +220,8 @@ std::vector<StoryPlan> plans(Session& session, std::size_t index, std::size_t* c
   const base::Shared<doc::Document>& doc = state->doc;
   const doc::Document& d = *doc;
   PageValues values(d, running_of(session, d));
-  const std::vector<std::uint64_t> firsts = d.first_pages();
+  const auto counted = doc::shared_first_pages(d);
+  const std::vector<std::uint64_t>& firsts = *counted;
   std::vector<doc::StoryId> ids;
   for (const auto& [id, story] : *d.stories)
     if (id != d.endnote_story && holds(*story, index, 0)) ids.push_back(id);

@@ -143,7 +143,10 @@ std::expected<Exported, std::string> export_xml(const doc::Document& d, std::uin
     root = k_root;
   }
   std::string& s = out.text;
-  s += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+  // Under a DTD the document is not standalone: declaring it so makes the indentation between
+  // elements of element content a validity error.
+  s += d.xml.dtd.empty() ? "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                         : "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   s += fmt::format("<{}>\n", root);
   for (const doc::ItemId id : tagged(d)) {
     const doc::Item* item = d.item(id);

@@ -218,21 +218,33 @@ TEST_F(DataMergeSources, FieldListReadsTheFileOnlyWhenItChanged) {
   EXPECT_EQ(must("data.fields").size(), 1U);
 }
 
-TEST_F(DataMergeSources, UpdateWithinTheWrittenSecondDoesNotStayOk) {
-  must("data.source.select", json::Value{{"path", csv_.string()}});
-  struct Case {
-    std::int64_t age;
-    doc::SourceStatus on_open;
+TEST_F(DataMergeSources, AFileJustWrittenComparesByItsStoredTimeAndSize) {
+  const auto merge_warns = [&] {
+    const json::Value warnings = must("data.merge")["warnings"];
+    session_.set_active(0);
+    return std::ranges::any_of(warnings, [](const json::Value& w) {
+      return w.get<std::string>() == "The data file changed since it was read. This merge used the cached rows.";
+    });
   };
-  for (const Case c : {Case{0, doc::SourceStatus::modified}, Case{2, doc::SourceStatus::ok}}) {
+  // Selected, or updated, within the second it was saved: unchanged, it never reads as changed.
+  for (const std::string_view id : {"data.source.select", "data.source.update"}) {
     write_text(csv_, "name,@photo\nCy,c.png\n");
-    set_age(csv_, c.age);
-    EXPECT_EQ(must("data.source.update")["records"], 1) << c.age;
-    EXPECT_EQ(source().status, doc::SourceStatus::ok);
+    set_age(csv_, 0);
+    must(id, json::Value{{"path", csv_.string()}});
+    EXPECT_FALSE(merge_warns()) << id;
+    EXPECT_FALSE(merge_warns()) << id;
     doc::Document reopened = document();
     dm::resolve_sources_on_open(reopened, root_ / "docs" / "t.vellumtrove");
-    EXPECT_EQ(reopened.data_merge.sources.at(0).status, c.on_open) << c.age;
+    EXPECT_EQ(reopened.data_merge.sources.at(0).status, doc::SourceStatus::ok) << id;
   }
+  // Written again in that second with another size, or touched later: changed.
+  write_text(csv_, "name,@photo\nCyd,c.png\n");
+  set_age(csv_, 0);
+  EXPECT_TRUE(merge_warns());
+  must("data.source.update");
+  EXPECT_FALSE(merge_warns());
+  set_age(csv_, 5);
+  EXPECT_TRUE(merge_warns());
 }
 
 TEST_F(DataMergeSources, RelativePathsOfADocumentNamedRelatively) {

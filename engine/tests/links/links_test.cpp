@@ -26,6 +26,7 @@
 #include "engine/session.h"
 #include "engine/tests/engine_kit.h"
 #include "engine/tests/scenario.h"
+#include "images/codec.h"
 
 namespace vt::engine::cmd::links {
 namespace {
@@ -426,6 +427,37 @@ TEST_F(LinkCommands, PreflightSeesALinkedFileGoneAndBackWithoutReadingIt) {
   (void)list_rows(session, Reading::view);
   EXPECT_TRUE(missing().empty());
   EXPECT_EQ(file_reads(), reads + 1) << "only the exact list compared the file, once";
+}
+
+TEST_F(LinkCommands, ACutShortImageIsNoRelinkTargetAndPreflightNamesOneLinkedAlready) {
+  images::RgbaImage image{64, 48, std::vector<std::uint8_t>(64 * 48 * 4)};
+  for (std::size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = static_cast<std::uint8_t>(i * 2654435761U >> 13);
+  const std::vector<std::uint8_t> png = images::codec::encode_png(image).value();
+  const auto text_of = [](std::span<const std::uint8_t> b) { return std::string(b.begin(), b.end()); };
+  const fs::path whole = f.write("whole.png", text_of(png));
+  const fs::path cut = f.write("cut.png", text_of(std::span(png).first(png.size() / 2)));
+  const std::uint64_t asset = place(whole);
+  EXPECT_EQ(run("links.relink", Json{{"asset", asset}, {"path", cut.string()}}).error().text(),
+            fmt::format("invalid parameters for `links`: {}: unsupported or corrupt image", cut.string()));
+  EXPECT_EQ(listed()[0]["path"], whole.string());
+  const auto unreadable = [&] {
+    std::vector<std::string> out;
+    for (const preflight::Issue& i : preflight::check(session, 150))
+      if (i.kind == "unreadableLink") out.push_back(i.message);
+    return out;
+  };
+  EXPECT_TRUE(unreadable().empty());
+  // The file cut short under a document that already holds its bytes (a copy made mid-write).
+  auto held = session.edit([&](doc::Document& d, doc::Selection&) -> std::expected<int, EngineError> {
+    doc::Asset a = *d.assets->at(doc::AssetId{asset});
+    a.link = cut.string();
+    a.bytes = base::Shared<doc::Bytes>(doc::Bytes(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(png.size() / 2)));
+    d.assets.make_mut().insert_or_assign(a.id, base::Shared<doc::Asset>(std::move(a)));
+    return 0;
+  });
+  ASSERT_TRUE(held) << held.error().text();
+  EXPECT_EQ(unreadable(),
+            std::vector<std::string>{fmt::format("Unreadable link: {} (the file is cut short or corrupt)", cut.string())});
 }
 
 TEST_F(LinkCommands, ResolutionOfAUse) {

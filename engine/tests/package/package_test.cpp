@@ -489,6 +489,57 @@ TEST_F(PackageCommands, PackagingBesideTheOriginalsKeepsTheirNewerBytes) {
   EXPECT_EQ((*rows)[0]["status"], "modified") << "linked to the edited original, not a copy of the old bytes";
 }
 
+TEST_F(PackageCommands, CopiesNeverReplaceAnotherLinksOriginalOrAFileOfTheirOwnName) {
+  const std::string first = svg(30, "red");
+  const std::string second = svg(40, "tan");
+  const std::string foreign = svg(50, "blue");
+  place(f.write("src/pic.svg", first));
+  const fs::path original = f.write("orig/Links/pic.svg", second);
+  place(original, 100);
+  place(f.write("src/note.svg", svg(60, "navy")), 200);
+  const fs::path someone = f.write("orig/Links/note.svg", foreign);
+  const CmdResult r = run("file.package", Json{{"dir", (f.path() / "orig").string()}, {"idml", false}});
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_EQ(read(original), second) << "another link's original was written over";
+  EXPECT_EQ(read(someone), foreign) << "a file the package did not write was replaced";
+  EXPECT_EQ(read(f.path() / "orig" / "Links" / "pic 2.svg"), first);
+  EXPECT_EQ(read(f.path() / "orig" / "Links" / "note 2.svg"), svg(60, "navy"));
+  EXPECT_FALSE(fs::exists(f.path() / "orig" / "Links" / "pic 3.svg"));
+  const std::string report = (*r)["report"].get<std::string>();
+  EXPECT_NE(report.find("\nCopied under another name (the folder already held a different file of that name)\n"
+                        "  pic.svg \u2192 Links/pic 2.svg\n  note.svg \u2192 Links/note 2.svg\n"),
+            std::string::npos)
+      << report;
+  ASSERT_TRUE(run("file.open", Json{{"path", (f.path() / "orig" / "Summer.vellumtrove").string()}}));
+  const CmdResult rows = run("links.list", Json::object());
+  ASSERT_TRUE(rows);
+  ASSERT_EQ(rows->size(), 3U);
+  EXPECT_EQ((*rows)[0]["path"], (f.path() / "orig" / "Links" / "pic 2.svg").string()) << rows->dump();
+  EXPECT_EQ((*rows)[1]["path"], original.string()) << "the second link keeps its own file";
+  for (const Json& row : *rows) EXPECT_EQ(row["status"], "ok") << row.dump();
+}
+
+TEST_F(PackageCommands, CopyingLinksIntoAFolderOfOtherFilesTakesFreeNames) {
+  place(f.write("src/pic.svg", svg(30, "red")));
+  const fs::path original = f.write("orig/Links/pic.svg", svg(40, "tan"));
+  place(original, 100);
+  const fs::path same = f.write("orig/Links/same.svg", svg(20, "lime"));
+  place(f.write("src/same.svg", svg(20, "lime")), 200);
+  const CmdResult r = run("links.copyTo", Json{{"dir", original.parent_path().string()}});
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_EQ(read(original), svg(40, "tan"));
+  EXPECT_EQ(read(original.parent_path() / "pic 2.svg"), svg(30, "red"));
+  EXPECT_FALSE(fs::exists(original.parent_path() / "same 2.svg")) << "a file of the very bytes is linked, not doubled";
+  Json renamed = Json::array();
+  renamed.push_back(Json{{"name", "pic.svg"}, {"path", (original.parent_path() / "pic 2.svg").string()}});
+  EXPECT_EQ((*r)["renamed"], renamed);
+  const CmdResult rows = run("links.list", Json::object());
+  ASSERT_TRUE(rows);
+  EXPECT_EQ((*rows)[0]["path"], (original.parent_path() / "pic 2.svg").string()) << rows->dump();
+  EXPECT_EQ((*rows)[1]["path"], original.string());
+  EXPECT_EQ((*rows)[2]["path"], same.string());
+}
+
 TEST_F(PackageCommands, APackageNeverReplacesTheOpenDocument) {
   place(f.write("art/photo.svg", svg(30, "red")));
   const fs::path own = f.path() / "job" / "Summer.vellumtrove";

@@ -266,13 +266,14 @@ TEST(XmlTools, ValidateAgreesWithXmllint) {
     const char* what;
     std::vector<std::string> tags;  // one frame per tag, then a graphic tagged "fig" when the last is "fig"
     bool emphasis;
+    bool valid;
   };
   const Case cases[] = {
-      {"one chapter", {"chapter"}, false},
-      {"two chapters with emphasis and a figure", {"chapter", "chapter", "fig"}, true},
-      {"no chapter", {}, false},
-      {"an undeclared element", {"chapter", "title"}, false},
-      {"a figure first", {"fig", "chapter"}, false},
+      {"one chapter", {"chapter"}, false, true},
+      {"two chapters with emphasis and a figure", {"chapter", "chapter", "fig"}, true, true},
+      {"no chapter", {}, false, false},
+      {"an undeclared element", {"chapter", "title"}, false, false},
+      {"a figure first", {"fig", "chapter"}, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -293,14 +294,12 @@ TEST(XmlTools, ValidateAgreesWithXmllint) {
       y += 100;
     }
     const base::json::Value verdict = x.ok("xml.validate");
-    // The standalone declaration makes the blank lines between elements a validity error of their
-    // own for xmllint (a document that says it needs no outside declarations); the content models
-    // are what is compared.
-    std::string text = x.exported();
-    text.erase(text.find(" standalone=\"yes\""), 17);
-    const std::string file = s.write("doc.xml", text);
+    // The file as the export writes it, indentation and declaration included.
+    const std::string file = (s.dir / "doc.xml").string();
+    x.ok_json("file.exportXml", base::json::Value::object({{"path", file}}));
     const auto lint = run_command("xmllint --noout --dtdvalid " + shell_quote(dtd_path) + " " + shell_quote(file) + " 2>&1");
     ASSERT_NE(lint.status, -1);
+    EXPECT_EQ(lint.status == 0, c.valid) << lint.out;
     EXPECT_EQ(verdict["valid"].get<bool>(), lint.status == 0) << verdict.dump() << "\n" << lint.out;
     EXPECT_EQ(verdict["problems"].empty(), verdict["valid"].get<bool>());
   }
