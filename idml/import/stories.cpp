@@ -144,6 +144,7 @@ class Walk {
       }
       const xml::El* e = node.el();
       if (!e) continue;
+      if (!counted()) return;
       if (auto child = element(*e, top.context)) {
         // `top` may move as the stack grows.
         stack.push_back({e, 0, std::move(*child)});
@@ -417,6 +418,18 @@ class Walk {
   Importer& im_;
   std::string label_;
   StoryBuilder b_;
+  std::uint64_t counted_ = 0;
+
+  /// Takes what the story grew by from the import's memory budget; false once it is spent.
+  [[nodiscard]] bool counted() {
+    if (im_.memory == nullptr) return true;
+    const std::uint64_t now = b_.text.capacity() + b_.paras.capacity() * sizeof(doc::ParaFormat) +
+                              b_.runs.capacity() * sizeof(doc::CharRun);
+    if (now <= counted_) return !im_.memory->spent();
+    const bool ok = im_.memory->take(now - counted_);
+    counted_ = now;
+    return ok;
+  }
   doc::CharFormat current_;
   std::vector<Source> nested_;
   std::vector<std::uint64_t> anchor_ids_;
