@@ -27,10 +27,18 @@ class Held {
   void add(std::uint64_t bytes) { pending_ += bytes; }
   /// False once the budget refuses.
   [[nodiscard]] bool settle(bool all = false) {
+    if (memory_ != nullptr && memory_->spent()) return false;
     if (memory_ == nullptr || (!all && pending_ < k_block)) return true;
     const bool ok = memory_->take(pending_);
     pending_ = 0;
     return ok;
+  }
+  /// Whether the budget has room for `bytes` more for a moment (a list's old buffer while it is
+  /// moved into the new one); taking none.
+  [[nodiscard]] bool room_for(std::uint64_t bytes) {
+    if (memory_ == nullptr) return true;
+    base::BudgetHold moment(memory_);
+    return moment.take(bytes);
   }
   /// Bytes counted that the tree no longer holds.
   void sub(std::uint64_t bytes) {
@@ -81,9 +89,22 @@ El start_el(const tokens::Tokenizer& reader, std::string_view name, Names& names
     el.attrs.emplace_back(names(a.name), value ? std::move(*value) : replaced(a.raw));
     held.add(heap_of(el.attrs.back().second));
   }
-  // The node it becomes in its parent's list, and its attribute list.
-  held.add(sizeof(Node) + el.attrs.capacity() * sizeof(el.attrs[0]));
+  held.add(el.attrs.capacity() * sizeof(el.attrs[0]));
   return el;
+}
+
+// A child appended: the list's room is what it holds, doubled as it fills until the element
+// closes, and taken before it doubles, so that a list past the budget is never allocated (the
+// child is then dropped, and the parse refused at the next token).
+void append(El& parent, Node node, Held& held) {
+  auto& children = parent.children;
+  if (children.size() == children.capacity()) {
+    const std::size_t grown = std::max<std::size_t>(1, 2 * children.capacity());
+    held.add((grown - children.capacity()) * sizeof(Node));
+    if (!held.settle(true) || !held.room_for(children.capacity() * sizeof(Node))) return;
+    children.reserve(grown);
+  }
+  children.push_back(std::move(node));
 }
 
 bool is_xml_space(std::string_view text) noexcept {
@@ -106,11 +127,13 @@ void close(El& el, const Open& open, Held& held) {
   if (has_element && !open.text && el.local() != "Content")
     std::erase_if(children, [&](const Node& n) {
       const auto* text = std::get_if<Text>(&n.value);
-      if (text != nullptr) held.sub(sizeof(Node) + heap_of(text->text));
+      if (text != nullptr) held.sub(heap_of(text->text));
       return text != nullptr;
     });
   // The list grew by doubling; what it holds now stays as long as the tree.
+  const std::size_t room = children.capacity();
   children.shrink_to_fit();
+  held.sub((room - children.capacity()) * sizeof(Node));
 }
 
 void push_text(El& el, std::string_view text, Held& held) {
@@ -122,8 +145,9 @@ void push_text(El& el, std::string_view text, Held& held) {
       held.add(heap_of(last->text) - before);
       return;
     }
-  el.children.push_back(Node{Text{std::string(text)}});
-  held.add(sizeof(Node) + heap_of(std::get<Text>(el.children.back().value).text));
+  std::string copy(text);
+  held.add(heap_of(copy));
+  append(el, Node{Text{std::move(copy)}}, held);
 }
 
 }  // namespace
@@ -173,7 +197,7 @@ std::expected<El, std::string> parse(std::string_view bytes, NodeBudget& budget)
         open.emplace_back();
         break;
       case tokens::TokenKind::empty:
-        stack.back().push(start_el(reader, token->name, names, held));
+        append(stack.back(), Node{start_el(reader, token->name, names, held)}, held);
         break;
       case tokens::TokenKind::end: {
         if (stack.size() < 2) {
@@ -184,7 +208,7 @@ std::expected<El, std::string> parse(std::string_view bytes, NodeBudget& budget)
         El el = std::move(stack.back());
         stack.pop_back();
         open.pop_back();
-        stack.back().push(std::move(el));
+        append(stack.back(), Node{std::move(el)}, held);
         break;
       }
       case tokens::TokenKind::text:
@@ -201,8 +225,8 @@ std::expected<El, std::string> parse(std::string_view bytes, NodeBudget& budget)
         break;
       case tokens::TokenKind::pi: {
         Pi pi{replaced(token->name), replaced(trim(token->data))};
-        held.add(sizeof(Node) + heap_of(pi.target) + heap_of(pi.data));
-        stack.back().children.push_back(Node{std::move(pi)});
+        held.add(heap_of(pi.target) + heap_of(pi.data));
+        append(stack.back(), Node{std::move(pi)}, held);
         break;
       }
       case tokens::TokenKind::reference: {
