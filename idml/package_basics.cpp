@@ -113,6 +113,7 @@ std::string IdmlError::text() const {
     case Kind::part_error: return fmt::format("IDML part {}: {}", part, reason);
     case Kind::invalid_document: return fmt::format("invalid IDML document: {}", reason);
     case Kind::not_built: return fmt::format("not built yet: IDML import of {}", reason);
+    case Kind::too_large: return reason;
   }
   return reason;
 }

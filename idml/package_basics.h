@@ -16,7 +16,9 @@ inline constexpr std::string_view k_media_type = "application/vnd.adobe.indesign
 
 struct IdmlError {
   /// `not_built`: a stand-in while the readers of some elements are missing; the reason names them.
-  enum class Kind : std::uint8_t { not_idml, part_error, invalid_document, not_built };
+  /// `too_large`: the import's memory budget spent outside any one part; the reason is the
+  /// budget's refusal, which names the package and the limit.
+  enum class Kind : std::uint8_t { not_idml, part_error, invalid_document, not_built, too_large };
   Kind kind = Kind::not_idml;
   std::string part;  ///< `part_error` only
   std::string reason;
@@ -29,8 +31,9 @@ struct IdmlError {
     return {Kind::invalid_document, {}, std::move(reason)};
   }
   [[nodiscard]] static IdmlError not_built(std::string reason) { return {Kind::not_built, {}, std::move(reason)}; }
-  /// "not an IDML package: {}", "IDML part {}: {}", "invalid IDML document: {}" or "not built yet:
-  /// IDML import of {}".
+  [[nodiscard]] static IdmlError too_large(std::string reason) { return {Kind::too_large, {}, std::move(reason)}; }
+  /// "not an IDML package: {}", "IDML part {}: {}", "invalid IDML document: {}", "not built yet:
+  /// IDML import of {}", or the reason alone (`too_large`).
   [[nodiscard]] std::string text() const;
   friend bool operator==(const IdmlError&, const IdmlError&) = default;
 };

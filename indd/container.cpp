@@ -29,7 +29,8 @@ std::uint32_t swap32(std::uint32_t v) {
 
 std::string Error::text() const {
   switch (kind) {
-    case Kind::io: return message;
+    case Kind::io:
+    case Kind::too_large: return message;
     case Kind::not_indd: return "not an INDD file";
     case Kind::truncated: return fmt::format("file truncated: need {} bytes, got {}", first, second);
     case Kind::byte_order_flag: return fmt::format("unknown byte-order flag {:#04x}", first);

@@ -19,11 +19,12 @@ class Database;
 
 /// The reader's failure: one kind per cause, each with its own text.
 struct Error {
-  enum class Kind : std::uint8_t { io, not_indd, truncated, byte_order_flag, contig_trailer, corrupt, unsupported, no_database };
+  enum class Kind : std::uint8_t { io, not_indd, truncated, byte_order_flag, contig_trailer, corrupt, unsupported, no_database,
+                                    too_large };
   Kind kind = Kind::not_indd;
   std::uint64_t first = 0;   ///< bytes needed, the flag, the record's offset, the directory page
   std::uint64_t second = 0;  ///< bytes present, the database page count
-  std::string message;       ///< `io`, `corrupt` and `unsupported`
+  std::string message;       ///< `io`, `corrupt`, `unsupported` and `too_large`
 
   [[nodiscard]] static Error io(std::string text) { return {Kind::io, 0, 0, std::move(text)}; }
   [[nodiscard]] static Error not_indd() { return {Kind::not_indd, 0, 0, {}}; }
@@ -32,6 +33,8 @@ struct Error {
   [[nodiscard]] static Error contig_trailer(std::uint64_t offset) { return {Kind::contig_trailer, offset, 0, {}}; }
   [[nodiscard]] static Error corrupt(std::string text) { return {Kind::corrupt, 0, 0, std::move(text)}; }
   [[nodiscard]] static Error unsupported(std::string text) { return {Kind::unsupported, 0, 0, std::move(text)}; }
+  /// The import's memory budget spent: the budget's refusal, which names the file and the limit.
+  [[nodiscard]] static Error too_large(std::string text) { return {Kind::too_large, 0, 0, std::move(text)}; }
   [[nodiscard]] static Error no_database(std::uint64_t directory, std::uint64_t pages) {
     return {Kind::no_database, directory, pages, {}};
   }

@@ -15,10 +15,10 @@ using model::document::Document;
 using model::item::PageItem;
 
 /// Steps 1.–4. of the conversion; the database stays for the previews.
-Result<Document> read_document(const container::Container& c, const database::Database& db) {
+Result<Document> read_document(const container::Container& c, const database::Database& db, base::MemoryBudget& budget) {
   // 3.
   Result<Document> d = [&] {
-    model::reader::Reader reader(db);
+    model::reader::Reader reader(db, &budget);
     return reader.document(c.header.major, c.header.minor);
   }();
   if (!d) return d;
@@ -28,14 +28,17 @@ Result<Document> read_document(const container::Container& c, const database::Da
 }
 
 Result<Conversion> convert_whole(std::span<const std::uint8_t> bytes, std::string_view name,
-                                 const PackageWriter& writer, const Amend& amend) {
+                                 const PackageWriter& writer, const Amend& amend, std::uint64_t memory,
+                                 audit::Shared recorder) {
   // 1.–2.
   auto c = container::Container::parse(bytes);
   if (!c) return std::unexpected(c.error());
   auto db = c->database();
   if (!db) return std::unexpected(db.error());
+  db->set_recorder(std::move(recorder));
   // 3.–4.
-  auto d = read_document(*c, *db);
+  base::MemoryBudget budget(std::string(name), memory);
+  auto d = read_document(*c, *db, budget);
   if (!d) return std::unexpected(d.error());
   if (amend) amend(*d);
   // 5.
@@ -86,21 +89,24 @@ std::vector<std::string> cap_warnings(std::vector<std::string> texts) {
 }
 
 Result<Conversion> convert(std::span<const std::uint8_t> bytes, std::string_view name, const PackageWriter& writer,
-                           const Amend& amend) {
+                           const Amend& amend, std::uint64_t memory, audit::Shared recorder) {
   try {
-    return convert_whole(bytes, name, writer, amend);
+    return convert_whole(bytes, name, writer, amend, memory, std::move(recorder));
   } catch (const std::bad_alloc&) {
     return std::unexpected(Error::corrupt("the file needs more memory than there is"));
   }
 }
 
-Result<Document> read_model(std::span<const std::uint8_t> bytes) {
+Result<Document> read_model(std::span<const std::uint8_t> bytes, std::uint64_t memory, std::string_view name,
+                            audit::Shared recorder) {
   try {
     auto c = container::Container::parse(bytes);
     if (!c) return std::unexpected(c.error());
     auto db = c->database();
     if (!db) return std::unexpected(db.error());
-    return read_document(*c, *db);
+    db->set_recorder(std::move(recorder));
+    base::MemoryBudget budget(std::string(name), memory);
+    return read_document(*c, *db, budget);
   } catch (const std::bad_alloc&) {
     return std::unexpected(Error::corrupt("the file needs more memory than there is"));
   }

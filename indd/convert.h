@@ -3,7 +3,9 @@
 // the INDD-to-IDML writer, with the previews the file stores for placed graphics and the warnings.
 // Everything runs on the caller's thread; the file's bytes are only borrowed. Work and memory are
 // bounded by the file: objects are decoded once, and page items, story text and previews have
-// budgets counted from the file's size (reader.h); running out of memory fails `Corrupt`.
+// budgets counted from the file's size (reader.h), and the objects the reader keeps are counted
+// against one memory budget (`base::MemoryBudget`, 1 GiB unless told otherwise), past which the
+// conversion fails `TooLarge` with its refusal; running out of memory anyway fails `Corrupt`.
 
 #include <cstdint>
 #include <expected>
@@ -13,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/memory_budget.h"
+#include "indd/audit.h"
 #include "indd/container.h"
 #include "indd/database.h"
 #include "indd/document.h"
@@ -54,9 +58,11 @@ using Amend = std::function<void(model::document::Document&)>;
 
 /// The file converted through `writer` (the INDD-to-IDML writer's entry binds it: `indd/idml/write.h`),
 /// and `amend` (when given) applied to the model read: the tests of
-/// the writing and preview steps give the model what its decoders do not read yet.
+/// the writing and preview steps give the model what its decoders do not read yet. The program
+/// installs no recorder; one given is installed before anything is read and sees the writing too.
 [[nodiscard]] Result<Conversion> convert(std::span<const std::uint8_t> bytes, std::string_view name,
-                                         const PackageWriter& writer, const Amend& amend = {});
+                                         const PackageWriter& writer, const Amend& amend = {},
+                                         std::uint64_t memory = base::k_import_memory, audit::Shared recorder = {});
 
 /// The previews of the document's graphics and media posters, by ascending preview uid; a preview
 /// that cannot be read, or that would take the previews past their budget, is left out with a
@@ -65,6 +71,11 @@ using Amend = std::function<void(model::document::Document&)>;
                                                  std::vector<std::string>& warnings);
 
 /// Container, database, document assembly and XMP: the model `convert` hands to the writer.
-[[nodiscard]] Result<model::document::Document> read_model(std::span<const std::uint8_t> bytes);
+/// `name` is the file's name in the memory budget's refusal; a recorder, when given, is installed
+/// before anything is read.
+[[nodiscard]] Result<model::document::Document> read_model(std::span<const std::uint8_t> bytes,
+                                                          std::uint64_t memory = base::k_import_memory,
+                                                          std::string_view name = "the INDD file",
+                                                          audit::Shared recorder = {});
 
 }  // namespace vt::indd

@@ -196,10 +196,33 @@ std::optional<std::uint32_t> Database::class_of(std::uint32_t uid) const {
   return it->class_id;
 }
 
+Result<void> Database::claim_data_page(std::uint32_t page) const {
+  if (data_claimed_.empty()) data_claimed_.assign(data_.size() / k_page_size + 1, false);
+  // The page's type word lies in the file, so the page is counted.
+  if (data_claimed_[page]) return std::unexpected(corrupt(fmt::format("data page {} is named twice", page)));
+  data_claimed_[page] = true;
+  return {};
+}
+
+Result<void> Database::claim_record(std::uint32_t page, std::uint32_t logical, std::uint32_t slot) const {
+  constexpr std::size_t slots = k_slot_top / 4 + 1;
+  if (records_claimed_.empty()) records_claimed_.assign((data_.size() / k_page_size + 1) * slots, false);
+  const std::size_t at = std::size_t{page} * slots + slot;
+  if (records_claimed_[at])
+    return std::unexpected(corrupt(fmt::format("slot {} of logical page {} is named twice", slot, logical)));
+  records_claimed_[at] = true;
+  return {};
+}
+
 Result<std::optional<std::vector<std::uint8_t>>> Database::object(std::uint32_t uid) const {
   // 1.
   auto it = std::lower_bound(objects_.begin(), objects_.end(), uid, [](const Entry& e, std::uint32_t u) { return e.w1 < u; });
   if (it == objects_.end() || it->w1 != uid) return std::nullopt;
+  // Only the first fetch of an object claims its pages and records.
+  if (fetched_.empty()) fetched_.assign(objects_.size(), false);
+  const auto first = static_cast<std::size_t>(it - objects_.begin());
+  const bool claim = !fetched_[first];
+  fetched_[first] = true;
   // 2. The segments in order, each appended once, into a buffer sized once: grown segment by
   // segment it would keep up to twice the object's bytes for as long as the object is held.
   std::vector<std::uint8_t> out;
@@ -216,12 +239,14 @@ Result<std::optional<std::vector<std::uint8_t>>> Database::object(std::uint32_t 
       auto type = page_type(it->w3);
       if (!type) return std::unexpected(type.error());
       if (*type != std::uint32_t(PageType::data)) return std::unexpected(type_error(it->w3, *type, PageType::data));
+      if (claim)
+        if (auto r = claim_data_page(it->w3); !r) return std::unexpected(r.error());
       // The type word at 4084 lies in the file, so the segment before it does too.
       if (out.size() + it->w2 > data_.size())
         return std::unexpected(corrupt(fmt::format("object {} is larger than its file", uid)));
       const auto segment = data_.subspan(page_offset(it->w3), it->w2);
       out.insert(out.end(), segment.begin(), segment.end());
-    } else if (auto r = slotted(uid, it->w2, it->w3, out); !r) {
+    } else if (auto r = slotted(uid, it->w2, it->w3, out, claim); !r) {
       return std::unexpected(r.error());
     }
   }
@@ -229,7 +254,8 @@ Result<std::optional<std::vector<std::uint8_t>>> Database::object(std::uint32_t 
   return out;
 }
 
-Result<void> Database::slotted(std::uint32_t uid, std::uint32_t w2, std::uint32_t w3, std::vector<std::uint8_t>& out) const {
+Result<void> Database::slotted(std::uint32_t uid, std::uint32_t w2, std::uint32_t w3, std::vector<std::uint8_t>& out,
+                               bool claim) const {
   std::uint32_t remaining = w2 & 0xFFFF;
   std::uint32_t slot = w2 >> 16;
   std::uint32_t logical = w3;
@@ -255,6 +281,8 @@ Result<void> Database::slotted(std::uint32_t uid, std::uint32_t w2, std::uint32_
     // c.
     if ((*word & 0x7FFF) != slot)
       return std::unexpected(corrupt(fmt::format("slot {} of logical page {} holds record {:#x}", slot, logical, *word)));
+    if (claim)
+      if (auto r = claim_record(*phys, logical, slot); !r) return std::unexpected(r.error());
     // d. (the header fits: both words were read)
     if (*length < 4 || data_.size() - record < *length)
       return std::unexpected(corrupt(fmt::format("record at {:#x} runs past end of file", record)));

@@ -6,6 +6,10 @@
 // holds, that no tree gathers more entries than its master page declares and that entries come in
 // uid order; afterwards Database::object joins an object's segments on demand. Every read of the
 // file goes through Database::u32 or its u16 twin, which check the offset against the file.
+//
+// A data page holds one segment and a record slot one record: an object whose segments name a
+// data page or a record that another object's segments named is refused, so that all the objects
+// fetched hold no more bytes than the file (fetching one object again claims nothing new).
 
 #include <cstdint>
 #include <optional>
@@ -13,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "indd/audit.h"
 #include "indd/container.h"
 
 namespace vt::indd::object {
@@ -54,6 +59,10 @@ class Database {
   [[nodiscard]] Result<std::uint32_t> u32(std::uint64_t offset) const;
   [[nodiscard]] std::optional<std::uint32_t> physical(std::uint32_t logical) const;
 
+  /// Installs (or, with none, removes) the read recorder that objects fetched from now on carry.
+  void set_recorder(audit::Shared recorder) { recorder_ = std::move(recorder); }
+  [[nodiscard]] const audit::Shared& recorder() const { return recorder_; }
+
   [[nodiscard]] std::span<const Entry> objects() const { return objects_; }
   [[nodiscard]] std::span<const ClassEntry> classes() const { return classes_; }
   [[nodiscard]] std::span<const std::uint32_t> third() const { return third_; }
@@ -69,7 +78,9 @@ class Database {
   [[nodiscard]] Result<std::uint32_t> page_type(std::uint32_t physical) const;
   [[nodiscard]] Result<void> walk(std::uint32_t logical, int depth, Walk& w) const;
   [[nodiscard]] Result<void> slotted(std::uint32_t uid, std::uint32_t w2, std::uint32_t w3,
-                                     std::vector<std::uint8_t>& out) const;
+                                     std::vector<std::uint8_t>& out, bool claim) const;
+  [[nodiscard]] Result<void> claim_data_page(std::uint32_t page) const;
+  [[nodiscard]] Result<void> claim_record(std::uint32_t page, std::uint32_t logical, std::uint32_t slot) const;
 
   std::span<const std::uint8_t> data_;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> pages_;  // (logical, physical), ascending
@@ -78,6 +89,12 @@ class Database {
   std::vector<std::uint32_t> third_;
   header::ByteOrder byte_order_ = header::ByteOrder::little;
   std::uint8_t marker_ = 2;
+  audit::Shared recorder_;
+  // What fetching has claimed: data pages by physical page, records by physical page × slot, and
+  // the objects fetched (by the index of their first entry), which claim nothing again.
+  mutable std::vector<bool> data_claimed_;
+  mutable std::vector<bool> records_claimed_;
+  mutable std::vector<bool> fetched_;
 };
 
 }  // namespace vt::indd::database

@@ -341,7 +341,7 @@ Result<std::optional<item::Graphic>> Reader::graphic(std::uint32_t uid) {
   VT_CHUNK(attrs, 0x6E03);
   if (*attrs) {
     auto a = attrs_or_warn(fmt::format("graphic {}", uid),
-                           attrs::Attrs::parse(e, (*attrs)->data, audit::List::general, recorder_));
+                           attrs::Attrs::parse(e, (*attrs)->data, audit::List::general, recorder()));
     if (a) g.attrs = std::move(*a);
   }
   // 11.

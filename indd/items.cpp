@@ -168,7 +168,6 @@ Result<item::ItemProps> Reader::item_props(std::uint32_t uid) {
   if (!ob) return std::unexpected(ob.error());
   const std::shared_ptr<const object::Object> held = *ob;
   auto get = [&](std::uint32_t tag) -> Result<std::optional<SharedChunk>> {
-    if (recorder_ != nullptr) recorder_->chunk_read(uid, tag);
     if (auto c = held->chunk(tag)) return SharedChunk{held, *c};
     return std::nullopt;
   };
@@ -380,7 +379,7 @@ std::optional<item::PageItem> Reader::page_item(std::uint32_t uid, std::optional
     if (!a) return fail(a.error());
     attrs::Attrs parsed;
     if (*a) {
-      auto p = attrs_or_warn(fmt::format("item {}", uid), attrs::Attrs::parse(encoding(), (*a)->data, audit::List::general, recorder_));
+      auto p = attrs_or_warn(fmt::format("item {}", uid), attrs::Attrs::parse(encoding(), (*a)->data, audit::List::general, recorder()));
       if (p) parsed = std::move(*p);
     }
     it.attrs = std::make_shared<const attrs::Attrs>(std::move(parsed));

@@ -136,7 +136,7 @@ Result<std::optional<media::Media>> Reader::media(std::uint32_t uid) {
   // 9.
   VT_CHUNK(attrs, 0x6E03);
   if (*attrs) {
-    auto a = attrs_or_warn(fmt::format("media {}", uid), attrs::Attrs::parse(e, (*attrs)->data, audit::List::general, recorder_));
+    auto a = attrs_or_warn(fmt::format("media {}", uid), attrs::Attrs::parse(e, (*attrs)->data, audit::List::general, recorder()));
     if (a) m.attrs = std::move(*a);
   }
 #undef VT_CHUNK

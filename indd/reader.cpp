@@ -12,6 +12,8 @@ namespace {
 constexpr std::uint32_t k_uid_list_tag = 0x21B05;
 constexpr std::uint32_t k_ui_color_class = 0x1F11;
 constexpr std::uint32_t k_ui_color_chunk = 0x1F01;
+// An object's own size, its shared block and a node of the cache, beside what it holds.
+constexpr std::size_t k_cached_object_overhead = sizeof(object::Object) + 32 + 48;
 
 std::size_t distinct_uids(std::span<const database::Entry> entries) {
   std::size_t n = 0;
@@ -29,9 +31,9 @@ std::size_t Reader::SeededHash::operator()(std::uint32_t v) const noexcept {
   return static_cast<std::size_t>(x);
 }
 
-Reader::Reader(const database::Database& db)
+Reader::Reader(const database::Database& db, base::MemoryBudget* budget)
     : db_(db), cache_(0, SeededHash{static_cast<std::size_t>(std::random_device{}())}),
-      objects_in_file_(distinct_uids(db.objects())) {}
+      objects_in_file_(distinct_uids(db.objects())), budget_(budget) {}
 
 std::string warning_kind(std::string_view text) {
   std::string kind;
@@ -74,9 +76,12 @@ Result<std::shared_ptr<const object::Object>> Reader::object_if_listed(std::uint
   auto got = db_.get(uid);
   if (!got) return std::unexpected(got.error());
   if (!*got) return std::shared_ptr<const object::Object>();
+  // The copy, its chunk index, the shared block and the cache's node stay for the conversion.
+  if (budget_ != nullptr && !budget_->take((*got)->held_bytes() + k_cached_object_overhead))
+    return std::unexpected(Error::too_large(budget_->refusal()));
   ++fetched_;
   // 3.
-  if (recorder_ != nullptr) recorder_->object_read(uid);
+  if (const auto& recorder = db_.recorder()) recorder->object_read(uid);
   auto shared = std::make_shared<const object::Object>(std::move(**got));
   cache_.emplace(uid, shared);
   return shared;
@@ -85,7 +90,6 @@ Result<std::shared_ptr<const object::Object>> Reader::object_if_listed(std::uint
 Result<std::optional<SharedChunk>> Reader::chunk(std::uint32_t uid, std::uint32_t tag) {
   auto ob = object(uid);
   if (!ob) return std::unexpected(ob.error());
-  if (recorder_ != nullptr) recorder_->chunk_read(uid, tag);
   auto data = (*ob)->chunk(tag);
   if (!data) return std::nullopt;
   return SharedChunk{*ob, *data};

@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/memory_budget.h"
 #include "indd/audit.h"
 #include "indd/container.h"
 #include "indd/database.h"
@@ -115,7 +116,9 @@ class Warnings {
 
 class Reader {
  public:
-  explicit Reader(const database::Database& db);
+  /// Objects kept in the cache are counted against `budget` when one is given: past it, fetching
+  /// fails with its refusal.
+  explicit Reader(const database::Database& db, base::MemoryBudget* budget = nullptr);
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;
 
@@ -161,8 +164,8 @@ class Reader {
   [[nodiscard]] Result<void> count_text(std::size_t units);
   [[nodiscard]] std::size_t objects_fetched() const { return fetched_; }
 
-  void set_recorder(audit::Recorder* recorder) { recorder_ = recorder; }
-  [[nodiscard]] audit::Recorder* recorder() const { return recorder_; }
+  /// The database's read recorder, which the attribute lists parsed here share; none without one.
+  [[nodiscard]] audit::Recorder* recorder() const { return db_.recorder().get(); }
 
   // [SECTION] Tables shared between decoders
   /// Per story, the orientation each of its frames reported, in frame order.
@@ -406,7 +409,7 @@ class Reader {
   std::size_t text_units_ = 0;
   std::size_t fetched_ = 0;
   std::size_t embedded_ = 0;
-  audit::Recorder* recorder_ = nullptr;
+  base::MemoryBudget* budget_ = nullptr;
   /// The objects holding a shade chunk, found by one scan past the cache.
   std::optional<std::vector<std::shared_ptr<const object::Object>>> shade_objects_;
   [[nodiscard]] const std::vector<std::shared_ptr<const object::Object>>& shade_objects();

@@ -29,10 +29,13 @@ std::vector<Chunk> Encoding::chunks(std::span<const std::uint8_t> bytes) const {
   return out;
 }
 
-Object::Object(std::uint32_t uid, std::optional<std::uint32_t> class_id, Encoding encoding, std::vector<std::uint8_t> data)
-    : uid_(uid), class_(class_id), encoding_(encoding), data_(std::move(data)), chunks_(encoding_.chunks(data_)) {}
+Object::Object(std::uint32_t uid, std::optional<std::uint32_t> class_id, Encoding encoding, std::vector<std::uint8_t> data,
+               audit::Shared recorder)
+    : uid_(uid), class_(class_id), encoding_(encoding), data_(std::move(data)), chunks_(encoding_.chunks(data_)),
+      recorder_(std::move(recorder)) {}
 
 std::optional<std::span<const std::uint8_t>> Object::chunk(std::uint32_t tag) const {
+  if (recorder_) recorder_->chunk_read(uid_, tag);
   for (const Chunk& c : chunks_)
     if (c.tag == tag) return c.data;
   return std::nullopt;
@@ -232,7 +235,7 @@ Result<std::optional<object::Object>> Database::get(std::uint32_t uid) const {
   auto bytes = object(uid);
   if (!bytes) return std::unexpected(bytes.error());
   if (!*bytes) return std::nullopt;
-  return object::Object(uid, class_of(uid), {byte_order_, marker_}, std::move(**bytes));
+  return object::Object(uid, class_of(uid), {byte_order_, marker_}, std::move(**bytes), recorder_);
 }
 
 }  // namespace vt::indd::database

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "indd/audit.h"
 #include "indd/container.h"
 #include "indd/database.h"
 
@@ -30,19 +31,25 @@ struct Encoding {
 
 class Object {
  public:
-  Object(std::uint32_t uid, std::optional<std::uint32_t> class_id, Encoding encoding, std::vector<std::uint8_t> data);
-  Object(const Object& other) : Object(other.uid_, other.class_, other.encoding_, other.data_) {}
+  Object(std::uint32_t uid, std::optional<std::uint32_t> class_id, Encoding encoding, std::vector<std::uint8_t> data,
+         audit::Shared recorder = {});
+  Object(const Object& other) : Object(other.uid_, other.class_, other.encoding_, other.data_, other.recorder_) {}
   Object(Object&&) noexcept = default;
   Object& operator=(const Object& other) { return *this = Object(other); }
   Object& operator=(Object&&) noexcept = default;
 
-  /// The first chunk with this tag.
+  /// The first chunk with this tag; the lookup is recorded, found or not, when the object carries
+  /// a recorder.
   [[nodiscard]] std::optional<std::span<const std::uint8_t>> chunk(std::uint32_t tag) const;
   [[nodiscard]] const std::vector<Chunk>& chunks() const { return chunks_; }
   [[nodiscard]] std::span<const std::uint8_t> data() const { return data_; }
   [[nodiscard]] std::optional<std::uint32_t> class_id() const { return class_; }
   [[nodiscard]] std::uint32_t uid() const { return uid_; }
   [[nodiscard]] Encoding encoding() const { return encoding_; }
+  /// The database's recorder when the object was fetched.
+  [[nodiscard]] const audit::Shared& recorder() const { return recorder_; }
+  /// What the object holds in memory beside itself: its bytes and its chunk index.
+  [[nodiscard]] std::size_t held_bytes() const { return data_.capacity() + chunks_.capacity() * sizeof(Chunk); }
 
  private:
   std::uint32_t uid_ = 0;
@@ -50,6 +57,7 @@ class Object {
   Encoding encoding_;
   std::vector<std::uint8_t> data_;
   std::vector<Chunk> chunks_;  // views into data_, whose buffer a move keeps
+  audit::Shared recorder_;
 };
 
 struct Name {

@@ -447,7 +447,7 @@ Result<story::Story> Reader::story(std::uint32_t uid) {
       if (static_cast<std::int32_t>(length) < 0) return std::unexpected(negative("block length", u));
       if (!first_time(Once::strand_block, block))
         return std::unexpected(Error::corrupt(fmt::format("story {}: strand block {} is listed more than once", uid, block)));
-      if (auto read = read_block(*this, uid, block, start, s, recorder_); !read) return std::unexpected(read.error());
+      if (auto read = read_block(*this, uid, block, start, s, recorder()); !read) return std::unexpected(read.error());
       start += length;
     }
   }

@@ -334,10 +334,10 @@ namespace reader {
 
 Result<attrs::Attrs> Reader::counted_attrs(std::uint32_t uid, std::uint32_t tag) {
   VT_TABLE_TRY(chunk, this->chunk(uid, tag));
-  if (!chunk || chunk->data.size() < 2) return attrs::Attrs{.records = {}, .recorder = recorder_, .list = audit::List::table};
+  if (!chunk || chunk->data.size() < 2) return attrs::Attrs{.records = {}, .recorder = recorder(), .list = audit::List::table};
   object::Cursor c(chunk->data, encoding());
   const std::uint16_t count = *c.u16();
-  return attrs::Attrs::parse_text(c, count, audit::List::table, recorder_);
+  return attrs::Attrs::parse_text(c, count, audit::List::table, recorder());
 }
 
 Result<std::optional<table::StyleObject>> Reader::table_style(std::uint32_t uid, std::uint32_t attrs_tag) {
@@ -411,10 +411,10 @@ Result<table::CellGrid> Reader::cell_grid(std::uint32_t table_uid) {
         VT_TABLE_TRY(repeat, rc.u32());
         VT_TABLE_TRY(has, rc.u16());
         table::CellFormat format;
-        format.attrs = attrs::Attrs{.records = {}, .recorder = recorder_, .list = audit::List::cell};
+        format.attrs = attrs::Attrs{.records = {}, .recorder = recorder(), .list = audit::List::cell};
         if (has != 0) {
           VT_TABLE_TRY(n, rc.u16());
-          VT_TABLE_TRY(a, attrs::Attrs::parse_text(rc, n, audit::List::cell, recorder_));
+          VT_TABLE_TRY(a, attrs::Attrs::parse_text(rc, n, audit::List::cell, recorder()));
           format.attrs = std::move(a);
         }
         VT_TABLE_TRY(priority, rc.u32());
@@ -506,7 +506,7 @@ Result<std::optional<table::Table>> Reader::table_of_anchor(std::uint32_t marker
   out.column_widths.reserve(columns);
   VT_TABLE_TRY(column_groups, chunk(t, k_column_groups));
   if (column_groups) {
-    VT_TABLE_TRY(list, table::groups(e, column_groups->data, recorder_));
+    VT_TABLE_TRY(list, table::groups(e, column_groups->data, recorder()));
     for (const auto& [n, a] : list) {
       const std::size_t add = std::min<std::size_t>(n, columns - out.column_widths.size());
       out.column_widths.insert(out.column_widths.end(), add, table::f64_attr(a, k_column_width).value_or(0.0));
@@ -517,14 +517,14 @@ Result<std::optional<table::Table>> Reader::table_of_anchor(std::uint32_t marker
   out.rows.reserve(rows);
   VT_TABLE_TRY(row_groups, chunk(t, k_row_groups));
   if (row_groups) {
-    VT_TABLE_TRY(list, table::groups(e, row_groups->data, recorder_));
+    VT_TABLE_TRY(list, table::groups(e, row_groups->data, recorder()));
     for (const auto& [n, a] : list) {
       const std::size_t add = std::min<std::size_t>(n, rows - out.rows.size());
       const table::Row row{.height = table::f64_attr(a, k_row_height), .minimum_height = table::f64_attr(a, k_row_minimum), .attrs = a};
       out.rows.insert(out.rows.end(), add, row);
     }
   }
-  out.rows.resize(rows, table::Row{.height = {}, .minimum_height = {}, .attrs = attrs::Attrs{.records = {}, .recorder = recorder_, .list = audit::List::table}});
+  out.rows.resize(rows, table::Row{.height = {}, .minimum_height = {}, .attrs = attrs::Attrs{.records = {}, .recorder = recorder(), .list = audit::List::table}});
   // 6.
   out.cells = table::cells_from_grid(grid.rows);
   {

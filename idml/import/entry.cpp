@@ -1,5 +1,7 @@
 #include "idml/import/entry.h"
 
+#include <new>
+
 #include <fmt/format.h>
 
 #include "base/utf8.h"
@@ -36,6 +38,7 @@ std::expected<Gathered, IdmlError> gather(Package& package, xml::NodeBudget& nod
   if (!mimetype) return std::unexpected(std::move(mimetype.error()));
   if (*mimetype) {
     const std::string text = base::utf8::sanitize(as_text(**mimetype));
+    package.release(**mimetype);
     const std::string_view trimmed = xml::trim(text);
     if (trimmed != k_media_type)
       return std::unexpected(IdmlError::not_idml(fmt::format("unexpected mimetype `{}`", trimmed)));
@@ -46,7 +49,7 @@ std::expected<Gathered, IdmlError> gather(Package& package, xml::NodeBudget& nod
   if (!*designmap) return std::unexpected(IdmlError::not_idml("missing designmap.xml"));
   auto root = parse_part("designmap.xml", **designmap, nodes);
   if (!root) return std::unexpected(std::move(root.error()));
-  designmap->reset();
+  package.release(**designmap);
   // 4.
   if (root->local() != "Document")
     return std::unexpected(IdmlError::not_idml(fmt::format("designmap root is <{}>", root->name.view())));
@@ -74,7 +77,7 @@ std::expected<Gathered, IdmlError> gather(Package& package, xml::NodeBudget& nod
     }
     auto part = parse_part(name, **bytes, nodes);
     if (!part) return std::unexpected(std::move(part.error()));
-    bytes->reset();
+    package.release(**bytes);
     move_elements(*part, out.elements);
   }
   out.root = std::move(*root);
@@ -86,6 +89,7 @@ std::expected<void, IdmlError> read_metadata(Package& package, Importer& importe
   if (!metadata) return std::unexpected(std::move(metadata.error()));
   if (*metadata) {
     const std::string packet = base::utf8::sanitize(as_text(**metadata));
+    package.release(**metadata);
     importer.created = values::xmp_date(packet, "xmp:CreateDate");
     importer.modified = values::xmp_date(packet, "xmp:ModifyDate");
   }
@@ -117,23 +121,28 @@ std::expected<Imported, IdmlError> complete(Importer importer, const xml::El& ro
   return Imported{.document = std::move(*document), .report = report.entries()};
 }
 
-std::expected<Imported, IdmlError> import_idml_report_with_previews(std::span<const std::uint8_t> bytes,
-                                                                    const LinkReader& links, const Previews& previews,
-                                                                    const ImportLimits& limits) {
+namespace {
+
+std::expected<Imported, IdmlError> import_within(std::span<const std::uint8_t> bytes, const LinkReader& links,
+                                                 const Previews& previews, const ImportLimits& limits,
+                                                 base::MemoryBudget& memory) {
   // 1.
-  auto package = Package::open(bytes, limits.package);
+  auto package = Package::open(bytes, limits.package, &memory);
   if (!package) return std::unexpected(std::move(package.error()));
   // 2.–5.
-  xml::NodeBudget nodes{.limit = limits.nodes};
+  xml::NodeBudget nodes{.limit = limits.nodes, .memory = &memory};
   Report report;
   auto gathered = gather(*package, nodes, report);
   if (!gathered) return std::unexpected(std::move(gathered.error()));
   // 6.
   Importer importer(links, previews, limits.clock);
+  importer.memory = &memory;
   // 7.
   if (auto read = read_metadata(*package, importer); !read) return std::unexpected(std::move(read.error()));
   // 8.
-  if (auto ran = importer.run(gathered->elements); !ran) return std::unexpected(std::move(ran.error()));
+  auto ran = importer.run(gathered->elements);
+  if (memory.spent()) return std::unexpected(IdmlError::too_large(memory.refusal()));
+  if (!ran) return std::unexpected(std::move(ran.error()));
   // Elements whose readers are missing would be dropped without a word: say so instead.
   if (!importer.not_built().empty()) {
     std::string kinds;
@@ -142,6 +151,21 @@ std::expected<Imported, IdmlError> import_idml_report_with_previews(std::span<co
   }
   // 9.–14.
   return complete(std::move(importer), gathered->root, std::move(report));
+}
+
+}  // namespace
+
+std::expected<Imported, IdmlError> import_idml_report_with_previews(std::span<const std::uint8_t> bytes,
+                                                                    const LinkReader& links, const Previews& previews,
+                                                                    const ImportLimits& limits) {
+  base::MemoryBudget memory(std::string(k_package_label), limits.memory);
+  // The budget is counted, not measured: should the allocator give out first, the import still
+  // fails in words rather than ending the command.
+  try {
+    return import_within(bytes, links, previews, limits, memory);
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(IdmlError::too_large(fmt::format("{} needs more memory to import than there is", k_package_label)));
+  }
 }
 
 std::expected<doc::Document, IdmlError> import_idml_with(std::span<const std::uint8_t> bytes, const LinkReader& links) {

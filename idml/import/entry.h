@@ -23,11 +23,18 @@ struct Imported {
   std::vector<std::string> report;
 };
 
-/// What one import may cost and the clock it reads; the defaults are the program's.
+/// The name the memory budget's refusal gives the package.
+inline constexpr std::string_view k_package_label = "the IDML package";
+
+/// What one import may cost and the clock it reads; the defaults are the program's. `memory` is
+/// the import's memory budget (`base::MemoryBudget`): the parts held while parsed, the trees and
+/// the stories' text, paragraphs and runs count against it; past it the import fails with its
+/// refusal, as a part error while a part is read.
 struct ImportLimits {
   PackageLimits package;
   std::uint64_t nodes = xml::k_node_budget;
   Clock clock = system_now;
+  std::uint64_t memory = base::k_import_memory;
 };
 
 /// No linked file is read.

@@ -21,6 +21,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/memory_budget.h"
 #include "base/shared.h"
 #include "doc/document.h"
 #include "doc/kinsoku.h"
@@ -200,6 +201,10 @@ class Importer {
   [[nodiscard]] std::optional<doc::Guide> guide_of(const xml::El& element, const PageOffsets& at) const;
 
   // [SECTION] Document parts under construction
+  /// The import's memory budget, when one counts: the stories' text, paragraphs and runs are taken
+  /// from it as they grow, and a story stops growing once it is spent (the entry then fails with
+  /// its refusal).
+  base::MemoryBudget* memory = nullptr;
   doc::DocSettings settings;
   std::optional<std::int64_t> created, modified;
   std::vector<color::Swatch> swatches;

@@ -144,6 +144,7 @@ class Walk {
       }
       const xml::El* e = node.el();
       if (!e) continue;
+      if (!counted()) return;
       if (auto child = element(*e, top.context)) {
         // `top` may move as the stack grows.
         stack.push_back({e, 0, std::move(*child)});
@@ -258,9 +259,15 @@ class Walk {
 
   void content(const xml::El& e, const doc::CharFormat& f) {
     for (const xml::Node& n : e.children) {
-      if (const auto* t = std::get_if<xml::Text>(&n.value)) b_.push(content_text(t->text), f);
-      else if (const auto* cdata = std::get_if<xml::CData>(&n.value)) b_.push(content_text(cdata->text), f);
-      else if (const auto* pi = std::get_if<xml::Pi>(&n.value); pi && pi->target == "ACE")
+      const auto* t = std::get_if<xml::Text>(&n.value);
+      const auto* cdata = t ? nullptr : std::get_if<xml::CData>(&n.value);
+      if (t || cdata) {
+        const std::string& raw = t ? t->text : cdata->text;
+        // Cleaning the text makes two copies of it for a while.
+        base::BudgetHold copies(im_.memory);
+        if (!copies.take(2 * raw.size())) return;
+        b_.push(content_text(raw), f);
+      } else if (const auto* pi = std::get_if<xml::Pi>(&n.value); pi && pi->target == "ACE")
         special(pi->data, f);
     }
   }
@@ -417,6 +424,37 @@ class Walk {
   Importer& im_;
   std::string label_;
   StoryBuilder b_;
+  std::uint64_t counted_ = 0;
+
+  /// Takes what the story grew by (or is about to) from the import's memory budget; false once it
+  /// is spent. A paragraph's style name past the string's own room is a block of the heap beside it.
+  [[nodiscard]] bool counted() {
+    if (im_.memory == nullptr) return true;
+    for (; paras_seen_ < b_.paras.size(); ++paras_seen_) {
+      const std::string& style = b_.paras[paras_seen_].style;
+      if (style.capacity() > std::string().capacity()) para_heap_ += style.capacity() + 1 + k_block_overhead;
+    }
+    // A full list doubles at its next entry: taken before, so that it never grows past the budget.
+    const auto room = [](const auto& list) {
+      return list.size() == list.capacity() ? std::max<std::size_t>(1, 2 * list.capacity()) : list.capacity();
+    };
+    const std::uint64_t now = b_.text.capacity() + room(b_.paras) * sizeof(doc::ParaFormat) + para_heap_ +
+                              room(b_.runs) * sizeof(doc::CharRun);
+    if (now > counted_) {
+      const bool ok = im_.memory->take(now - counted_);
+      counted_ = now;
+      if (!ok) return false;
+    }
+    // While a list doubles, its old entries are still held beside the new ones.
+    if (b_.paras.size() == b_.paras.capacity()) {
+      base::BudgetHold moving(im_.memory);
+      if (!moving.take(b_.paras.capacity() * sizeof(doc::ParaFormat))) return false;
+    }
+    return !im_.memory->spent();
+  }
+  static constexpr std::uint64_t k_block_overhead = 16;
+  std::size_t paras_seen_ = 0;
+  std::uint64_t para_heap_ = 0;
   doc::CharFormat current_;
   std::vector<Source> nested_;
   std::vector<std::uint64_t> anchor_ids_;

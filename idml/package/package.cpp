@@ -127,7 +127,8 @@ std::optional<std::string> uri_to_path(std::string_view uri) {
   return base::utf8::sanitize(decoded);
 }
 
-std::expected<Package, IdmlError> Package::open(std::span<const std::uint8_t> bytes, PackageLimits limits) {
+std::expected<Package, IdmlError> Package::open(std::span<const std::uint8_t> bytes, PackageLimits limits,
+                                                base::MemoryBudget* memory) {
   // The directory's own figures, before the ZIP reader trusts them.
   if (const auto end = find_end_record(bytes)) {
     if (end->disk != 0 || end->directory_disk != 0) return std::unexpected(IdmlError::not_idml(std::string(k_multi_disk)));
@@ -141,7 +142,9 @@ std::expected<Package, IdmlError> Package::open(std::span<const std::uint8_t> by
   const std::uint64_t count = archive->entry_count();
   if (count > k_max_package_entries)
     return std::unexpected(IdmlError::not_idml(fmt::format("{} entries (at most {})", count, k_max_package_entries)));
-  Package package(std::move(*archive), limits);
+  // As the native reader does: entries sharing stored bytes are refused before any is inflated.
+  if (auto overlap = format::overlapping_entries(bytes)) return std::unexpected(IdmlError::not_idml(std::move(*overlap)));
+  Package package(std::move(*archive), limits, memory);
   // 3.
   package.names_.reserve(static_cast<std::size_t>(count));
   for (std::uint64_t i = 0; i < count; ++i) {
@@ -166,11 +169,16 @@ std::expected<std::optional<std::vector<std::uint8_t>>, IdmlError> Package::part
   }
   // 3.
   if (auto problem = archive_.entry_problem(*index)) return std::unexpected(IdmlError::not_idml(std::move(*problem)));
-  // 4.–6.
+  // 4.–6. The memory budget bounds the read as well: the buffer is of the size the read allows.
   const std::uint64_t limit = std::min(limits_.part, budget_);
+  const bool memory_binds = memory_ != nullptr && memory_->left() < limit;
   std::vector<std::uint8_t> bytes;
-  switch (archive_.read(*index, limit, bytes)) {
+  switch (archive_.read(*index, memory_binds ? memory_->left() : limit, bytes)) {
     case format::Archive::ReadOutcome::too_large:
+      if (memory_binds) {
+        (void)memory_->take(memory_->left() + 1);
+        return std::unexpected(IdmlError::part_error(std::string(name), memory_->refusal()));
+      }
       return std::unexpected(part_too_large(name));
     case format::Archive::ReadOutcome::unreadable:
       return std::unexpected(IdmlError::part_error(std::string(name), "damaged compressed data or checksum"));
@@ -179,7 +187,14 @@ std::expected<std::optional<std::vector<std::uint8_t>>, IdmlError> Package::part
   }
   // 7.
   budget_ -= std::min<std::uint64_t>(budget_, bytes.size());
+  if (memory_ != nullptr && !memory_->take(bytes.capacity()))
+    return std::unexpected(IdmlError::part_error(std::string(name), memory_->refusal()));
   return bytes;
+}
+
+void Package::release(std::vector<std::uint8_t>& bytes) {
+  if (memory_ != nullptr) memory_->give_back(bytes.capacity());
+  bytes = {};
 }
 
 }  // namespace vt::idml

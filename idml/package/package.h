@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/memory_budget.h"
 #include "format/archive.h"
 #include "idml/package_basics.h"
 
@@ -31,9 +32,13 @@ struct PackageLimits {
 class Package {
  public:
   /// Fails with "not an IDML package: {}": the ZIP reader's text, "Support for multi-disk files is
-  /// not implemented", "Oversized central directory", or "{} entries (at most 100000)".
+  /// not implemented", "Oversized central directory", "{} entries (at most 100000)", or, for two
+  /// entries whose stored bytes overlap (which would let a small archive inflate one stream many
+  /// times), "entries {} and {} share bytes of the archive". Parts read count against `memory`,
+  /// when given, until `release` gives them back.
   [[nodiscard]] static std::expected<Package, IdmlError> open(std::span<const std::uint8_t> bytes,
-                                                              PackageLimits limits = {});
+                                                              PackageLimits limits = {},
+                                                              base::MemoryBudget* memory = nullptr);
 
   /// The part's bytes: the entry of exactly that name (not a folder), else the first entry whose
   /// normalized name matches; none when there is neither. A part above the smaller of the part
@@ -41,16 +46,21 @@ class Package {
   /// (or the package is larger than 2147483648 bytes)", never holding more than that limit plus
   /// one byte; an entry that cannot be opened fails with "not an IDML package: {}" and the ZIP
   /// reader's text, damaged data with the part error. What is read is taken from the budget; a
-  /// failed read takes nothing.
+  /// failed read takes nothing. A part that would take the memory budget past its limit fails with
+  /// the part error and the budget's refusal, holding no more than the budget had left.
   [[nodiscard]] std::expected<std::optional<std::vector<std::uint8_t>>, IdmlError> part(std::string_view name);
+  /// A part's bytes no longer needed: given back to the memory budget, and freed.
+  void release(std::vector<std::uint8_t>& bytes);
 
   [[nodiscard]] std::uint64_t budget_left() const noexcept { return budget_; }
   [[nodiscard]] const format::Archive& archive() const noexcept { return archive_; }
 
  private:
-  Package(format::Archive archive, PackageLimits limits) : archive_(std::move(archive)), limits_(limits) {}
+  Package(format::Archive archive, PackageLimits limits, base::MemoryBudget* memory)
+      : archive_(std::move(archive)), limits_(limits), memory_(memory) {}
   format::Archive archive_;
   PackageLimits limits_;
+  base::MemoryBudget* memory_ = nullptr;
   /// Normalized name → the first entry (archive order) whose stored name normalizes to it. The
   /// index rather than the name: a stored name that is not UTF-8 need not look itself up again.
   std::unordered_map<std::string, std::uint64_t> names_;

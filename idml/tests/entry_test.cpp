@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "base/memory_budget.h"
 #include "base/tests/tool_run.h"
 #include "doc/parents.h"
 #include "idml/tests/kit/package_kit.h"
@@ -117,19 +118,24 @@ TEST(IdmlImportEntry, TreesOfTheBenchmarksPackageHoldUnderTwoAndAQuarterBytesAnX
   auto package = Package::open(bytes);
   ASSERT_TRUE(package);
   std::size_t xml_bytes = 0, held = 0, texts = 0;
+  // The memory budget's count of the same trees.
+  base::MemoryBudget memory("x");
   for (std::uint64_t i = 0; i < package->archive().entry_count(); ++i) {
     const auto name = package->archive().entry_name(i);
     if (!name || !name->ends_with(".xml")) continue;
     auto part = package->part(*name);
     ASSERT_TRUE(part && *part) << *name;
     const std::string_view text(reinterpret_cast<const char*>((*part)->data()), (*part)->size());
-    const auto tree = xml::parse(text);
+    xml::NodeBudget nodes{.memory = &memory};
+    const auto tree = xml::parse(text, nodes);
     ASSERT_TRUE(tree) << *name << ": " << tree.error();
     xml_bytes += text.size();
     std::unordered_set<const char*> names;
     held += sizeof(El) + held_bytes(*tree, names);
     texts += white_space_texts(*tree);
   }
+  EXPECT_GT(static_cast<double>(memory.used()), 0.9 * static_cast<double>(held)) << "the budget counts what the trees hold";
+  EXPECT_LT(static_cast<double>(memory.used()), 1.1 * static_cast<double>(held));
   EXPECT_GT(xml_bytes, 500'000u);
   EXPECT_EQ(texts, 0u);
   const double per_byte = static_cast<double>(held) / static_cast<double>(xml_bytes);
@@ -259,6 +265,65 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED, compresslevel=1) as
   EXPECT_LE(package->archive().bytes_pulled(), part + 1024) << "only the designmap, mimetype and the first part";
   EXPECT_GE(package->archive().bytes_pulled(), part);
   EXPECT_EQ(nodes.used, nodes.limit);
+}
+
+/// A package of one story part: `open`, `element` `n` times, `close`, inside the story.
+Bytes repeated_story(std::string_view open, std::string_view element, int n, std::string_view close) {
+  std::string story = fmt::format("<idPkg:Story><Story Self=\"st\">{}", open);
+  for (int i = 0; i < n; ++i) story += element;
+  story += fmt::format("{}</Story></idPkg:Story>", close);
+  return with_designmap(R"(<Document><idPkg:Story src="Stories/Story_st.xml"/></Document>)", {{"Stories/Story_st.xml", story}});
+}
+
+// The import's memory budget, on both sides of what a whole import takes (found by halving): one
+// byte short, the import is refused in words naming the package and the limit.
+TEST(IdmlImportEntry, TheMemoryBudgetHoldsOnBothSidesOfWhatAnImportTakes) {
+  const Bytes bytes = kit::threaded_package(2000);
+  const auto imports = [&](std::uint64_t memory) {
+    ImportLimits limits;
+    limits.memory = memory;
+    return import_idml_report_with_previews(bytes, {}, {}, limits);
+  };
+  ASSERT_TRUE(imports(base::k_import_memory));
+  std::uint64_t low = 0, high = base::k_import_memory;  // low fails, high imports
+  while (high - low > 1) {
+    const std::uint64_t mid = low + (high - low) / 2;
+    (imports(mid) ? high : low) = mid;
+  }
+  auto refused = imports(low);
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error().text().ends_with(
+      fmt::format("the IDML package needs more memory to import than the {} one import may use", base::byte_size_text(low))))
+      << refused.error().text();
+  EXPECT_GT(high, bytes.size());
+}
+
+// A line break costs a paragraph: 100,000 of them in a few kilobytes take far more as a story
+// than as a tree. The story stops growing once the budget is spent and the import is refused.
+TEST(IdmlImportEntry, BreaksPastTheMemoryBudgetAreRefusedAsTheStoryGrows) {
+  const Bytes bytes = repeated_story("<ParagraphStyleRange><CharacterStyleRange>", "<Br/>", 100'000,
+                                     "</CharacterStyleRange></ParagraphStyleRange>");
+  ImportLimits limits;
+  limits.memory = std::uint64_t{1000} * sizeof(doc::ParaFormat) + (16u << 20);
+  EXPECT_EQ(error_of(bytes, limits), fmt::format("the IDML package needs more memory to import than the {} one import may use",
+                                                 base::byte_size_text(limits.memory)));
+  limits.memory = std::uint64_t{400'000} * sizeof(doc::ParaFormat) + (16u << 20);
+  EXPECT_EQ(error_of(bytes, limits), k_no_spreads) << "within the budget the import goes on";
+}
+
+// Millions of empty elements in a few kilobytes: the tree is refused once it would hold more than
+// the budget, inside the part, with the part named.
+TEST(IdmlImportEntry, EmptyElementsPastTheMemoryBudgetAreRefusedInThePart) {
+  const Bytes bytes = repeated_story("", "<a/>", 400'000, "");
+  EXPECT_LT(bytes.size(), 40'000u);
+  ImportLimits small;
+  small.memory = 4u << 20;
+  EXPECT_EQ(error_of(bytes, small),
+            "IDML part Stories/Story_st.xml: the IDML package needs more memory to import than the 4 MiB (4194304 bytes) one "
+            "import may use");
+  ImportLimits roomy;
+  roomy.memory = 64u << 20;
+  EXPECT_EQ(error_of(bytes, roomy), k_no_spreads) << "within the budget the import goes on";
 }
 
 TEST(IdmlImportEntry, MetadataDates) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -174,6 +175,42 @@ TEST(IdmlPackageReader, DirectoryFiguresCheckedBeforeTheZipReader) {
   oversized[end + 13] = 0xFF;
   EXPECT_EQ(Package::open(oversized).error().text(), "not an IDML package: Oversized central directory");
   EXPECT_TRUE(Package::open(good));
+}
+
+// Entries that share stored bytes let a small archive inflate one stream once per entry: refused
+// before any is read, as the native package reader refuses them.
+TEST(IdmlPackageReader, EntriesSharingBytesAreRefused) {
+  Bytes b = kit::zip({{"mimetype", std::string(k_media_type), Method::stored}, {"a.xml", std::string(2000, 'a')},
+                      {"b.xml", std::string(2000, 'b')}});
+  ASSERT_TRUE(Package::open(b));
+  // Point b.xml's directory record at a.xml's local header.
+  std::vector<std::size_t> records;
+  for (std::size_t i = 0; i + 4 <= b.size(); ++i)
+    if (b[i] == 0x50 && b[i + 1] == 0x4b && b[i + 2] == 0x01 && b[i + 3] == 0x02) records.push_back(i);
+  ASSERT_EQ(records.size(), 3u);
+  std::copy_n(b.begin() + static_cast<std::ptrdiff_t>(records[1] + 42), 4, b.begin() + static_cast<std::ptrdiff_t>(records[2] + 42));
+  auto refused = Package::open(b);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().text(), "not an IDML package: entries a.xml and b.xml share bytes of the archive");
+}
+
+// What parts hold counts against the import's memory budget while they are held: a part of
+// exactly what is left reads, one byte more is refused with the budget's words, and a part given
+// back makes room for the next.
+TEST(IdmlPackageReader, PartsHeldCountAgainstTheMemoryBudget) {
+  const Bytes b = kit::zip({{"a", std::string(300, 'a'), Method::stored}, {"b", std::string(301, 'b')}});
+  base::MemoryBudget memory("the IDML package", 300);
+  auto p = Package::open(b, {}, &memory);
+  ASSERT_TRUE(p);
+  auto a = p->part("a");
+  ASSERT_TRUE(a && *a);
+  EXPECT_EQ(memory.used(), 300u);
+  p->release(**a);
+  EXPECT_EQ(memory.used(), 0u);
+  EXPECT_TRUE((*a)->empty());
+  EXPECT_EQ(part_error(*p, "b"), "IDML part b: the IDML package needs more memory to import than the 300 bytes one import may use");
+  EXPECT_LE(p->archive().largest_buffer(), 301u);
+  EXPECT_TRUE(memory.spent());
 }
 
 TEST(IdmlPackageReader, BudgetSpentPartByPart) {

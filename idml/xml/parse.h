@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/memory_budget.h"
 #include "idml/xml/tree.h"
 
 namespace vt::idml::xml {
@@ -23,12 +24,15 @@ inline constexpr std::uint64_t k_node_budget = 50'000'000;
 struct NodeBudget {
   std::uint64_t limit = k_node_budget;
   std::uint64_t used = 0;
+  /// When given, what the tree holds (its nodes, attribute lists, texts and names) is counted
+  /// against it as the tree grows: past its limit the parse fails with its refusal.
+  base::MemoryBudget* memory = nullptr;
 };
 
 /// The root element, or the message: "XML error at {offset}: {reader's text}", "XML elements
 /// nested deeper than 256 levels at {offset}", "more than {} XML nodes in the package", "unbalanced
-/// end tag", "unexpected end of document", "empty document", or the reader's own text for an
-/// attribute, encoding or character-reference fault.
+/// end tag", "unexpected end of document", "empty document", the memory budget's refusal, or the
+/// reader's own text for an attribute, encoding or character-reference fault.
 [[nodiscard]] std::expected<El, std::string> parse(std::string_view bytes);
 /// The same, drawing on a budget shared by the parts of one package.
 [[nodiscard]] std::expected<El, std::string> parse(std::string_view bytes, NodeBudget& budget);

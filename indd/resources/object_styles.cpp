@@ -166,7 +166,7 @@ Result<std::optional<style::ObjectStyle>> Reader::object_styles(std::uint32_t ui
     VT_CHUNK(c, l.tag);
     if (!c) continue;
     if (auto a = attrs_or_warn(fmt::format(fmt::runtime(l.label), uid),
-                               attrs::Attrs::parse_short(e, c->data, audit::List::general, recorder_)))
+                               attrs::Attrs::parse_short(e, c->data, audit::List::general, recorder())))
       *l.out = std::move(*a);
   }
   // 3.

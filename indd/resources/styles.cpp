@@ -204,7 +204,7 @@ Result<std::optional<style::Style>> Reader::style_object(std::uint32_t uid) {
   if (*list && (*list)->data.size() >= 2) {
     Cursor c((*list)->data, e);
     const std::uint16_t count = *c.u16();
-    if (auto a = attrs_or_warn(fmt::format("style {}", uid), attrs::Attrs::parse_text(c, count, audit::List::style, recorder_)))
+    if (auto a = attrs_or_warn(fmt::format("style {}", uid), attrs::Attrs::parse_text(c, count, audit::List::style, recorder())))
       s.attrs = std::move(*a);
   }
   // 9.

@@ -1,5 +1,9 @@
 // Attribute lists written by the kit and read back: every value shape in both decoders and both
 // byte orders, lookups, the recorder and lists whose counts lie.
+#include <map>
+#include <set>
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -159,13 +163,6 @@ TEST(Attrs, NestedDelimiters) {
   }
 }
 
-struct Rec : audit::Recorder {
-  std::vector<std::uint32_t> parsed, read;
-  std::vector<std::pair<std::uint32_t, std::uint64_t>> unknown;
-  void attrs_parsed(audit::List, std::uint32_t code) override { parsed.push_back(code); }
-  void attr_read(audit::List, std::uint32_t code) override { read.push_back(code); }
-  void unknown_code(audit::List, std::uint32_t code, std::uint64_t raw) override { unknown.emplace_back(code, raw); }
-};
 
 TEST(Attrs, RecordsLookupsAndTheRecorder) {
   const Order o = Order::little;
@@ -185,22 +182,26 @@ TEST(Attrs, RecordsLookupsAndTheRecorder) {
   const std::size_t first_end = 4 + 4 + 2 + 2 + 6 + 4;
   list.insert(list.begin() + static_cast<std::ptrdiff_t>(first_end), odd.begin(), odd.end());
   kit::put32(list, 0, 7, o);
-  Rec rec;
+  audit::Recorder rec;
   auto a = Attrs::parse(enc(o), list, audit::List::general, &rec);
   ASSERT_TRUE(a) << a.error().text();
   ASSERT_EQ(a->records.size(), 5u) << "the size-1 body and the part-less record leave no record";
-  EXPECT_EQ(rec.parsed, (std::vector<std::uint32_t>{5, 5, 7, 8, 9}));
+  constexpr auto g = audit::List::general;
+  using Counts = std::map<std::pair<audit::List, std::uint32_t>, std::uint64_t>;
+  EXPECT_EQ(rec.log().parsed, (Counts{{{g, 5}, 2}, {{g, 7}, 1}, {{g, 8}, 1}, {{g, 9}, 1}}));
   ASSERT_NE(a->get(5), nullptr);
   EXPECT_EQ(*a->get(5), Value{v::U32{1}});
   EXPECT_EQ(*a->get(7), (Value{v::Pair{3, 4}}));
   EXPECT_EQ(*a->get(8), Value{v::U32{3}});
   EXPECT_EQ(a->get(6), nullptr);
-  EXPECT_EQ(rec.read, (std::vector<std::uint32_t>{5, 5, 7, 8})) << "only hits are noted";
+  using Codes = std::set<std::pair<audit::List, std::uint32_t>>;
+  EXPECT_EQ(rec.log().looked_up, (Codes{{g, 5}, {g, 7}, {g, 8}})) << "only hits are noted";
   a->unknown_code(7, *a->get(7));
   a->unknown_code(9, *a->get(9));
   a->unknown_code(5, Value{v::I32{-1}});
-  using Noted = std::vector<std::pair<std::uint32_t, std::uint64_t>>;
-  EXPECT_EQ(rec.unknown, (Noted{{7, 4}, {9, 0xFFFFFFFF}, {5, 0xFFFFFFFF}}));
+  a->unknown_code(7, Value{v::U32{4}});
+  using Noted = std::map<std::tuple<audit::List, std::uint32_t, std::uint64_t>, std::uint64_t>;
+  EXPECT_EQ(rec.log().unknown_codes, (Noted{{{g, 5, 0xFFFFFFFF}, 1}, {{g, 7, 4}, 2}, {{g, 9, 0xFFFFFFFF}, 1}}));
   EXPECT_EQ(Value{v::String{"a"}}.as_string(), "a");
   EXPECT_EQ(Value{v::Text{"a"}}.as_string(), std::nullopt);
 

@@ -269,6 +269,30 @@ TEST(Convert, RunningOutOfMemoryIsCorrupt) {
   EXPECT_LE(watch.largest(), 4 * repeated.bytes.size());
 }
 
+// One memory budget bounds the conversion: found by halving, the least budget that converts the
+// preview document is a small multiple of its file, and one byte less fails with the budget's
+// refusal, which names the file.
+TEST(Convert, TheMemoryBudgetRefusesInWordsNamingTheFile) {
+  const kit::Built built = kit::document(preview_doc());
+  const auto converts = [&](std::uint64_t memory) {
+    FakeWriter fake;
+    return convert(built.bytes, "Brochure.indd", fake.writer(), {}, memory);
+  };
+  ASSERT_TRUE(converts(base::k_import_memory));
+  std::uint64_t low = 0, high = base::k_import_memory;  // low fails, high converts
+  while (high - low > 1) {
+    const std::uint64_t mid = low + (high - low) / 2;
+    (converts(mid) ? high : low) = mid;
+  }
+  EXPECT_LE(high, 4 * built.bytes.size());
+  auto refused = converts(low);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().text(),
+            fmt::format("Brochure.indd needs more memory to import than the {} one import may use", base::byte_size_text(low)));
+  EXPECT_EQ(read_model(built.bytes, low, "Brochure.indd").error(), refused.error()) << "the model read alone the same";
+  EXPECT_TRUE(read_model(built.bytes, high));
+}
+
 TEST(Convert, WarningsOfOneKindAreCapped) {
   std::vector<std::string> in;
   for (int i = 0; i < 25; ++i) in.push_back("spread " + std::to_string(100 + i) + " is listed more than once; left out");

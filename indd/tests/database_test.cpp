@@ -367,14 +367,63 @@ TEST(Database, ALongTreeStopsAtTheDeclaredCount) {
 }
 
 // An object that names one record chain looping on itself cannot grow past the file.
-TEST(Database, ObjectsStayWithinTheirFile) {
+// A data page holds one segment and a record slot one record: what an object names that another
+// object, or its own chain, named before is refused, so the objects fetched never hold more than
+// the file; fetching an object again claims nothing and reads as before.
+TEST(Database, PagesAndRecordsNamedTwiceAreRefused) {
   kit::Record loop{1, {0xAA}, kit::Record::Next{1, 4}};
-  std::vector<Bytes> pages = {kit::record_page({loop}), kit::leaf_page({{{1, 1, (1u << 16) | 0xFFFF, 4}}}), kit::leaf_page({})};
-  const Bytes b = kit::hand_file(pages, 5, 1);
-  EXPECT_EQ(fetch_error(b, 1), "corrupt database: object 1 is larger than its file");
-  // The same loop, asked for fewer bytes than the file holds, ends with its final rule broken.
-  std::vector<Bytes> small = {kit::record_page({loop}), kit::leaf_page({{{1, 1, (1u << 16) | 100, 4}}}), kit::leaf_page({})};
-  EXPECT_EQ(fetch_error(kit::hand_file(small, 5, 1), 1), "corrupt database: bad continuation at 0x4000");
+  for (const std::uint32_t size : {0xFFFFu, 100u}) {
+    std::vector<Bytes> pages = {kit::record_page({loop}), kit::leaf_page({{{1, 1, (1u << 16) | size, 4}}}), kit::leaf_page({})};
+    EXPECT_EQ(fetch_error(kit::hand_file(pages, 5, 1), 1), "corrupt database: slot 1 of logical page 4 is named twice");
+  }
+
+  const Bytes one_page = kit::hand_file({kit::data_page(Bytes(100, 7)), kit::leaf_page({{{1, 1, 100, 4}}, {{1, 2, 60, 4}}}),
+                                         kit::leaf_page({})},
+                                        5, 2);
+  auto db = open(one_page);
+  ASSERT_TRUE(db);
+  ASSERT_TRUE(db->object(2).value());
+  EXPECT_EQ(db->object(1).error().text(), "corrupt database: data page 4 is named twice");
+  for (int again = 0; again < 2; ++again) {
+    auto o = db->object(2);
+    ASSERT_TRUE(o && *o);
+    EXPECT_EQ(**o, Bytes(60, 7));
+  }
+
+  // Two chains that end in one final record; each alone reads.
+  const kit::Record last{1, Bytes(50, 1), std::nullopt};
+  const kit::Record via2{2, Bytes(10, 2), kit::Record::Next{1, 4}}, via3{3, Bytes(10, 3), kit::Record::Next{1, 4}};
+  const auto chains = [&](std::vector<kit::Entry> entries) {
+    return kit::hand_file({kit::record_page({last, via2, via3}), kit::leaf_page(entries), kit::leaf_page({})}, 5,
+                          static_cast<std::uint32_t>(entries.size()));
+  };
+  const kit::Entry first{{1, 1, (2u << 16) | 60, 4}}, second{{1, 2, (3u << 16) | 60, 4}};
+  EXPECT_EQ(fetch_error(chains({first}), 1), "fetched");
+  EXPECT_EQ(fetch_error(chains({second}), 2), "fetched");
+  const Bytes two = chains({first, second});
+  auto both = open(two);
+  ASSERT_TRUE(both);
+  ASSERT_TRUE(both->object(1).value());
+  EXPECT_EQ(both->object(2).error().text(), "corrupt database: slot 1 of logical page 4 is named twice");
+}
+
+// The hostile shape: every entry of the object index names one full data page. As written, each
+// object fetched was a copy of that page: 250 entries, some 240 KB of copies from a 28 KB file.
+TEST(Database, ObjectsNamingOnePageHoldNoMoreThanTheFile) {
+  std::vector<kit::Entry> entries;
+  for (std::uint32_t uid = 1; uid <= 250; ++uid) entries.push_back({{1, uid, 3952, 4}});
+  const Bytes b = kit::hand_file({kit::data_page(Bytes(3952, 9)), kit::leaf_page(entries), kit::leaf_page({})}, 5, 250);
+  auto db = open(b);
+  ASSERT_TRUE(db);
+  std::uint64_t held = 0;
+  std::size_t refused = 0;
+  for (std::uint32_t uid = 1; uid <= 250; ++uid) {
+    auto o = db->object(uid);
+    if (o && *o) held += (*o)->size();
+    refused += !o;
+  }
+  EXPECT_EQ(refused, 249u);
+  EXPECT_LE(held, b.size());
 }
 
 TEST(Database, U32ChecksTheFileEnd) {

@@ -2,6 +2,8 @@
 // record and the two budgets that bound a conversion by its file.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "indd/reader.h"
 #include "indd/tests/model_kit.h"
 
@@ -12,11 +14,6 @@ using model::reader::Once;
 using model::reader::Reader;
 using model::reader::Rgb;
 using tests::words;
-
-struct CountingRecorder : audit::Recorder {
-  std::vector<std::uint32_t> objects;
-  void object_read(std::uint32_t uid) override { objects.push_back(uid); }
-};
 
 kit::Description frame_doc(kit::Order o = kit::Order::little) {
   kit::Description d;
@@ -43,15 +40,15 @@ kit::Description frame_doc(kit::Order o = kit::Order::little) {
 
 TEST(Reader, FetchesEachObjectOnceAndSharesIt) {
   auto f = tests::open(frame_doc());
+  const auto rec = std::make_shared<audit::Recorder>();
+  f->db->set_recorder(rec);
   Reader r(*f->db);
-  CountingRecorder rec;
-  r.set_recorder(&rec);
   auto a = r.object(2);
   auto b = r.object(2);
   ASSERT_TRUE(a && b);
   EXPECT_EQ(a->get(), b->get()) << "the second read shares the cached object";
   EXPECT_EQ(r.objects_fetched(), 1u);
-  EXPECT_EQ(rec.objects, std::vector<std::uint32_t>{2});
+  EXPECT_EQ(rec->log().objects, std::set<std::uint32_t>{2});
   // A chunk handed out keeps its object alive after the reader is gone.
   std::optional<model::reader::SharedChunk> kept;
   {
@@ -59,6 +56,38 @@ TEST(Reader, FetchesEachObjectOnceAndSharesIt) {
     kept = *other.chunk(2, 0x12).value();
   }
   EXPECT_EQ(std::vector<std::uint8_t>(kept->data.begin(), kept->data.end()), (std::vector<std::uint8_t>{1, 2, 3}));
+}
+
+// What the cache keeps counts against the import's memory budget: a budget of exactly what the
+// objects take reads them all (and reads them again for nothing), one byte less refuses the last in
+// words that name the file and the limit.
+TEST(Reader, CachedObjectsCountAgainstTheMemoryBudget) {
+  auto f = tests::open(frame_doc());
+  const std::uint32_t uids[] = {2, 3, 4, 5};
+  base::MemoryBudget measured("a.indd");
+  {
+    Reader r(*f->db, &measured);
+    for (const std::uint32_t uid : uids) ASSERT_TRUE(r.object(uid));
+  }
+  const std::uint64_t need = measured.used();
+  std::uint64_t bytes = 0;
+  for (const std::uint32_t uid : uids) bytes += f->db->object(uid).value()->size();
+  EXPECT_GT(need, bytes) << "the copies and what holds them";
+  EXPECT_LT(need, bytes + 4 * 512);
+
+  base::MemoryBudget exact("a.indd", need);
+  Reader enough(*f->db, &exact);
+  for (const std::uint32_t uid : uids) ASSERT_TRUE(enough.object(uid));
+  EXPECT_TRUE(enough.object(2)) << "a cached object takes nothing more";
+
+  base::MemoryBudget short_one("a.indd", need - 1);
+  Reader r(*f->db, &short_one);
+  for (const std::uint32_t uid : {2u, 3u, 4u}) ASSERT_TRUE(r.object(uid));
+  const auto refused = r.object(5);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind, Error::Kind::too_large);
+  EXPECT_EQ(refused.error().text(),
+            fmt::format("a.indd needs more memory to import than the {} bytes one import may use", need - 1));
 }
 
 TEST(Reader, ChunksAndListsAnswerPerTheirRules) {

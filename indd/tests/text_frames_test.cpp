@@ -119,14 +119,11 @@ TEST(TextFrames, ABrokenThreadFailsEachFrameAfterOneWalk) {
   for (std::uint32_t i = 0; i < 5; ++i) kit::append32(b, Threads::column(i, 0), Order::little);
   k.objects.push_back(ob(50, 0x900, {{0x205, b}}));
   auto f = k.open();
+  const auto count = std::make_shared<audit::Recorder>();
+  f->db->set_recorder(count);
   Reader r(*f->db);
-  struct Count : audit::Recorder {
-    std::size_t thread_reads = 0;
-    void chunk_read(std::uint32_t, std::uint32_t tag) override { thread_reads += tag == 0x205; }
-  } count;
-  r.set_recorder(&count);
   for (std::uint32_t i = 0; i < 5; ++i) EXPECT_FALSE(r.text_frame_links(Threads::column(i, 0)));
-  EXPECT_EQ(count.thread_reads, 1u);
+  EXPECT_EQ(count->chunk_lookups(0x205), 1u);
 }
 
 // Every frame of a thread asks for its neighbours; the thread is walked once, so the hierarchy
@@ -142,12 +139,9 @@ TEST(TextFrames, EachThreadIsWalkedOnce) {
     }
     k.thread(50, 300, columns);
     auto f = k.open();
+    const auto count = std::make_shared<audit::Recorder>();
+    f->db->set_recorder(count);
     Reader r(*f->db);
-    struct Count : audit::Recorder {
-      std::size_t lookups = 0;
-      void chunk_read(std::uint32_t, std::uint32_t tag) override { lookups += tag == 0x15B; }
-    } count;
-    r.set_recorder(&count);
     for (std::uint32_t i = 0; i < frames; ++i) {
       auto t = r.text_frame_links(Threads::column(i, 0));
       ASSERT_TRUE(t);
@@ -155,7 +149,7 @@ TEST(TextFrames, EachThreadIsWalkedOnce) {
       EXPECT_EQ(t->next.has_value(), i + 1 < frames);
     }
     // Two lookups per column in the walk, two for each frame's own column.
-    EXPECT_EQ(count.lookups, 4u * frames);
+    EXPECT_EQ(count->chunk_lookups(0x15B), 4u * frames);
   }
 }
 

@@ -250,10 +250,16 @@ TEST(Kind, StructuredValues) {
 }
 
 struct Unknowns : audit::Recorder {
-  std::vector<std::pair<std::uint32_t, std::uint64_t>> codes;
-  std::vector<std::uint32_t> reads;
-  void unknown_code(audit::List, std::uint32_t code, std::uint64_t raw) override { codes.emplace_back(code, raw); }
-  void attr_read(audit::List, std::uint32_t code) override { reads.push_back(code); }
+  [[nodiscard]] std::vector<std::pair<std::uint32_t, std::uint64_t>> codes() const {
+    std::vector<std::pair<std::uint32_t, std::uint64_t>> out;
+    for (const auto& [key, count] : log().unknown_codes) out.emplace_back(std::get<1>(key), std::get<2>(key));
+    return out;
+  }
+  [[nodiscard]] std::vector<std::uint32_t> reads() const {
+    std::vector<std::uint32_t> out;
+    for (const auto& [list, code] : log().looked_up) out.push_back(code);
+    return out;
+  }
 };
 
 TEST(Kind, AttributeValuesInRowOrderWithUnknownCodes) {
@@ -269,9 +275,9 @@ TEST(Kind, AttributeValuesInRowOrderWithUnknownCodes) {
                       {"G", 2, Kind::flag_equals(4)}};
   EXPECT_EQ(attr_values(w, list, rows), (std::vector<std::pair<std::string, std::string>>{{"A", "50"}, {"G", "true"}}))
       << "the first of a repeated code wins; structured values are left to the element writers";
-  EXPECT_EQ(audit.codes, (std::vector<std::pair<std::uint32_t, std::uint64_t>>{{2, 4}, {3, 2}}))
+  EXPECT_EQ(audit.codes(), (std::vector<std::pair<std::uint32_t, std::uint64_t>>{{2, 4}, {3, 2}}))
       << "only the enumeration-like kinds note their values";
-  EXPECT_EQ(audit.reads, (std::vector<std::uint32_t>{1, 2, 3, 4, 6, 2}));
+  EXPECT_EQ(audit.reads(), (std::vector<std::uint32_t>{1, 2, 3, 4, 6}));
 }
 
 TEST(Kind, BuiltinCjkTableNames) {

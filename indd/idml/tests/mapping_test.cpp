@@ -36,8 +36,12 @@ model::document::Document document() {
 
 /// The codes the mapping notes as having no IDML form.
 struct Unknowns : audit::Recorder {
-  std::vector<std::uint32_t> codes;
-  void unknown_code(audit::List, std::uint32_t code, std::uint64_t) override { codes.push_back(code); }
+  /// In ascending order, each once.
+  [[nodiscard]] std::vector<std::uint32_t> codes() const {
+    std::vector<std::uint32_t> out;
+    for (const auto& [key, count] : log().unknown_codes) out.push_back(std::get<1>(key));
+    return out;
+  }
 };
 
 /// A value that the kind converts.
@@ -132,7 +136,7 @@ TEST(Mapping, TheFirstOfARepeatedCodeWinsAndUnknownsAreNoted) {
   const model::document::Document d = document();
   const TextAttrs t = text_attrs_of(Writer(d, "a.indd"), list, false);
   EXPECT_EQ(t.attributes, (std::vector<std::pair<std::string, std::string>>{{"PointSize", "12"}, {"Ligatures", "true"}}));
-  EXPECT_EQ(audit.codes, std::vector<std::uint32_t>{6929}) << "a capitalization the table does not know";
+  EXPECT_EQ(audit.codes(), std::vector<std::uint32_t>{6929}) << "a capitalization the table does not know";
 }
 
 TEST(Mapping, PairedSettings) {
@@ -167,7 +171,7 @@ TEST(Mapping, PairedSettings) {
   list.records = {{7133, Value{v::U32{2}}}, {7134, Value{v::U32{3}}}, {122639, Value{v::U32{5}}}, {122641, Value{v::U32{5}}},
                   {122638, Value{v::U32{0}}}, {122640, Value{v::U32{23064}}}};
   EXPECT_TRUE(text_attrs_of(w, list, false).attributes.empty());
-  EXPECT_EQ(audit.codes, (std::vector<std::uint32_t>{122639, 7133})) << "unequal partners note nothing";
+  EXPECT_EQ(audit.codes(), (std::vector<std::uint32_t>{7133, 122639})) << "unequal partners note nothing";
 }
 
 TEST(Mapping, FontStyleFontsAndVersionGate) {
@@ -245,7 +249,7 @@ TEST(Mapping, TablesStylesAndCells) {
             (Pairs{{"SpaceBefore", "3"}, {"LeftInset", "4"}, {"BreakHeaders", "OncePerPage"},
                    {"TopBorderStrokeWeight", "0.5"}, {"LeftBorderStrokeWeight", "0.5"}, {"BottomBorderStrokeWeight", "0.5"},
                    {"RightBorderStrokeWeight", "0.5"}, {"SkipFirstHeader", "true"}, {"SkipLastFooter", "true"}}));
-  EXPECT_EQ(audit.codes, std::vector<std::uint32_t>{46723}) << "ColumnFillsPriority 1 has no name";
+  EXPECT_EQ(audit.codes(), std::vector<std::uint32_t>{46723}) << "ColumnFillsPriority 1 has no name";
   EXPECT_EQ(table_attrs(w, list, true),
             (Pairs{{"SpaceBefore", "3"}, {"HeaderRegionCellStyle", "CellStyle/Head"}, {"HeaderRegionSameAsBodyRegion", "true"},
                    {"TopBorderStrokeWeight", "0.5"}, {"LeftBorderStrokeWeight", "0.5"}, {"BottomBorderStrokeWeight", "0.5"},
