@@ -131,6 +131,26 @@ TEST(PptxReflow, TablesAndAnchoredObjectsFollowTheReflowedShapeAndWhatCannotIsNa
   EXPECT_EQ(e.verdict["problems"], kit::Json::array()) << e.verdict.dump();
 }
 
+TEST(PptxReflow, TheTablesParagraphKeepsTheTablesHeightSoTheTextAfterStartsBelowIt) {
+  doc::ItemId frame;
+  const doc::Document d = with_everything(frame);
+  const Exported e = exported(d, true, true);
+  double rows = 0;
+  for (const std::string& h : values(e.shapes, "h")) rows += std::stod(h) / 12700;
+  ASSERT_GT(rows, 20) << e.shapes;
+  // The body's second paragraph holds the table mark only; its exact line is the table's height.
+  const std::regex para("<a:p><a:pPr[^>]*><a:lnSpc><a:spc(Pct|Pts) val=\"([0-9]+)\"/>");
+  std::vector<std::pair<std::string, double>> spacing;
+  for (auto it = std::sregex_iterator(e.shapes.begin(), e.shapes.end(), para); it != std::sregex_iterator(); ++it)
+    spacing.emplace_back((*it)[1], std::stod((*it)[2]));
+  ASSERT_GE(spacing.size(), 3u) << e.shapes;
+  EXPECT_EQ(spacing[0].first, "Pct");
+  EXPECT_EQ(spacing[1].first, "Pts");
+  EXPECT_NEAR(spacing[1].second / 100, rows, 0.02);
+  EXPECT_EQ(spacing[2].first, "Pct");
+  EXPECT_EQ(e.verdict["problems"], kit::Json::array()) << e.verdict.dump();
+}
+
 TEST(PptxReflow, VerticalFramesWrapVerticallyInEitherMode) {
   doc::Document d = deck::pages(1);
   const auto [frame, story] = textkit::frame(d, {100, 100, 300, 400}, "縦書きの文章です。" + words(3));
