@@ -151,6 +151,36 @@ TEST(PptxReflow, TheTablesParagraphKeepsTheTablesHeightSoTheTextAfterStartsBelow
   EXPECT_EQ(e.verdict["problems"], kit::Json::array()) << e.verdict.dump();
 }
 
+TEST(PptxReflow, LibreOfficeSetsTheTextAfterATableBelowIt) {
+  if (kit::output_of("command -v soffice").empty() || kit::output_of("command -v pdftotext").empty())
+    GTEST_SKIP() << "LibreOffice or pdftotext is not installed";
+  doc::ItemId frame;
+  const doc::Document d = with_everything(frame);
+  PptxOptions o;
+  o.embed_fonts = false;
+  o.reflow_lines = true;
+  const auto out = kit::run(d, o);
+  ASSERT_TRUE(out) << out.error().text();
+  kit::Folder f;
+  kit::save(f.path / "table.pptx", out->bytes);
+  const std::string home = "HOME='" + (f.path / "home").string() + "' ";
+  ASSERT_EQ(std::system((home + "timeout 240 soffice --headless --convert-to pdf --outdir '" + f.path.string() + "' '" +
+                         (f.path / "table.pptx").string() + "' > /dev/null 2>&1")
+                            .c_str()),
+            0);
+  // Each word's top and bottom as drawn; the cells hold the words alpha to foxtrot.
+  const std::string boxes = kit::output_of("pdftotext -bbox '" + (f.path / "table.pdf").string() + "' - 2>/dev/null");
+  const std::regex word("<word xMin=\"[-0-9.]+\" yMin=\"([-0-9.]+)\" xMax=\"[-0-9.]+\" yMax=\"([-0-9.]+)\">([^<]*)</word>");
+  double cells = 0, after = -1;
+  for (auto it = std::sregex_iterator(boxes.begin(), boxes.end(), word); it != std::sregex_iterator(); ++it) {
+    const std::string w = (*it)[3];
+    if (w == "alpha" || w == "foxtrot") cells = std::max(cells, std::stod((*it)[2]));
+    if (w == "After") after = std::stod((*it)[1]);
+  }
+  ASSERT_GT(cells, 0) << boxes;
+  EXPECT_GT(after, cells) << boxes;
+}
+
 TEST(PptxReflow, VerticalFramesWrapVerticallyInEitherMode) {
   doc::Document d = deck::pages(1);
   const auto [frame, story] = textkit::frame(d, {100, 100, 300, 400}, "縦書きの文章です。" + words(3));
