@@ -11,6 +11,8 @@
 #include "doc/graphic.h"
 #include "doc/item.h"
 #include "doc/item_options.h"
+#include "doc/lists.h"
+#include "doc/number_style.h"
 #include "doc/mark_records.h"
 #include "doc/story.h"
 #include "doc/styles.h"
@@ -65,22 +67,84 @@ bool table_only(std::string_view text) {
 
 bool holds(std::string_view text, char32_t mark) { return text.find(base::utf8::encode(mark)) != std::string_view::npos; }
 
-std::string_view list_wrapper(doc::ListType type) {
-  switch (type) {
-    case doc::ListType::bullets: return "ul";
-    case doc::ListType::numbers: return "ol";
-    case doc::ListType::none: break;
-  }
-  return "ul style=\"list-style:none\"";
+/// Closes the innermost open list and the item it stands in.
+void close_one(BlockState& state, std::string& out) {
+  const BlockState::List& l = state.lists.back();
+  if (l.item_open) out += "</li>\n";
+  out += fmt::format("</{}>\n", std::string_view(l.wrapper).substr(0, l.wrapper.find(' ')));
+  state.lists.pop_back();
 }
 
 void close_list(BlockState& state, std::string& out) {
-  if (!state.list) return;
-  out += fmt::format("</{}>\n", std::string_view(*state.list).substr(0, state.list->find(' ')));
-  state.list.reset();
+  while (!state.lists.empty()) close_one(state, out);
 }
 
+constexpr std::string_view k_unmarked_list = "ul style=\"list-style:none\"";
+
+/// The type attribute of an ordered list numbered in the style; none for a style it has no marker for.
+std::optional<std::string_view> ol_type(doc::NumberStyle style) {
+  switch (style) {
+    case doc::NumberStyle::arabic: return "";
+    case doc::NumberStyle::lower_roman: return " type=\"i\"";
+    case doc::NumberStyle::upper_roman: return " type=\"I\"";
+    case doc::NumberStyle::lower_letters: return " type=\"a\"";
+    case doc::NumberStyle::upper_letters: return " type=\"A\"";
+    default: return std::nullopt;
+  }
+}
+
+/// Whether the text after a marker is only the blank that separates it from the item's text.
+bool separator_only(std::string_view rest) { return rest.empty() || rest == "\t" || rest == " "; }
+
 }  // namespace
+
+/// A paragraph as a list item: the list it belongs in, its level, the number it shows, its label,
+/// and whether the list's own marker shows that label.
+struct ListItem {
+  std::string wrapper;
+  std::size_t level = 0;
+  std::optional<std::uint32_t> number;
+  std::string label;
+  bool marked = false;
+};
+
+/// The lists' running numbers over one story, as the composer numbers them: a story's own list
+/// runs on until a paragraph outside any list, a named list from where the document starts it.
+struct StoryWriter::Numbering {
+  doc::ListCounter own;
+  std::map<std::string, doc::ListCounter, std::less<>> named;
+};
+
+std::optional<ListItem> StoryWriter::list_item(const doc::Story& story, const doc::ParaProps& props, std::string_view tag,
+                                               std::string_view text, Numbering& numbering) const {
+  const std::size_t level = doc::list_level_index(props.list_level);
+  // A paragraph without text shows no label and moves no number on.
+  const bool labelled = !text.empty() && props.list_type != doc::ListType::none;
+  if (props.list_type == doc::ListType::none) numbering.own = {};
+  if (!labelled) {
+    if (tag != "li") return std::nullopt;
+    return ListItem{std::string(k_unmarked_list), props.list_type == doc::ListType::none ? 0 : level, {}, {}, true};
+  }
+  if (props.list_type == doc::ListType::bullets) {
+    const std::string label = props.bullet_label();
+    // The marker of an unordered list is the round bullet.
+    const bool marked = label.starts_with("\u2022") && separator_only(std::string_view(label).substr(3));
+    return ListItem{marked ? "ul" : std::string(k_unmarked_list), level, {}, label, marked};
+  }
+  doc::ListCounter* counter = &numbering.own;
+  if (!props.list_name.empty()) {
+    auto it = numbering.named.find(props.list_name);
+    if (it == numbering.named.end()) it = numbering.named.emplace(props.list_name, doc_.list_start(story.id, props.list_name)).first;
+    counter = &it->second;
+  }
+  const std::uint32_t n = counter->advance(props);
+  const std::string label = props.number_label_in(counter->labels);
+  const std::string& own = counter->labels[level];
+  const std::optional<std::string_view> type = ol_type(props.number_style);
+  // The marker of an ordered list is its number and a full stop.
+  const bool marked = type && label.starts_with(own + ".") && separator_only(std::string_view(label).substr(own.size() + 1));
+  return ListItem{marked ? fmt::format("ol{}", *type) : std::string("ol style=\"list-style:none\""), level, n, label, marked};
+}
 
 /// The running state of one story's sweep: the runs, the run under the cursor, and how many note
 /// marks lie before it, so that a note is found without counting again from the story's start.
@@ -131,11 +195,29 @@ std::string StoryWriter::story(doc::StoryId id, std::optional<std::string> prefi
   return out;
 }
 
+void StoryWriter::open_item(BlockState& state, const ListItem& item, std::string& out) {
+  // Deeper lists close; a list of another kind at the item's level closes too.
+  while (!state.lists.empty() && state.lists.back().level > item.level) close_one(state, out);
+  if (!state.lists.empty() && state.lists.back().level == item.level && state.lists.back().wrapper != item.wrapper)
+    close_one(state, out);
+  if (!state.lists.empty() && state.lists.back().level == item.level) {
+    if (state.lists.back().item_open) out += "</li>\n";
+  } else {
+    // A deeper list stands inside the item before it.
+    if (!state.lists.empty() && state.lists.back().item_open) out += '\n';
+    const std::uint32_t first = item.number.value_or(1);
+    out += fmt::format("<{}{}>\n", item.wrapper, item.number && first != 1 ? fmt::format(" start=\"{}\"", first) : "");
+    state.lists.push_back({item.wrapper, item.level, first, false});
+  }
+  state.lists.back().item_open = true;
+}
+
 void StoryWriter::paragraphs(const doc::Story& story, std::size_t depth, std::optional<std::string_view> lead_in,
                              std::string& out) {
   const doc::Styles& styles = *doc_.styles;
   BlockState state;
   Sweep sweep;
+  Numbering numbering;
   sweep.runs = story.runs();
   const std::vector<doc::ByteRange> ranges = story.para_ranges();
   for (std::size_t k = 0; k < ranges.size(); ++k) {
@@ -167,20 +249,38 @@ void StoryWriter::paragraphs(const doc::Story& story, std::size_t depth, std::op
       out += "</pre>\n";
       state.pre.reset();
     }
-    // 5.
-    const std::string_view wrapper = list_wrapper(props.list_type);
-    if (state.list && (mapping.tag != "li" || *state.list != wrapper)) close_list(state, out);
-    if (mapping.tag == "li" && !state.list) {
-      state.list = std::string(wrapper);
-      out += fmt::format("<{}>\n", wrapper);
+    // 5. A paragraph with a list label is a list item whatever its tag, but for headings and
+    // preformatted text, which keep their label as text.
+    std::optional<ListItem> item = list_item(story, props, mapping.tag, text, numbering);
+    std::string label;
+    if (item && (mapping.tag == "pre" || heading_level(mapping.tag))) {
+      label = std::move(item->label);
+      item.reset();
+    }
+    std::string_view tag = mapping.tag;
+    if (item) {
+      tag = "li";
+      if (!item->marked) label = item->label;
+      open_item(state, *item, out);
+    } else {
+      close_list(state, out);
     }
     // 6.
     if (continues_pre) {
       out += '\n';
     } else {
       std::string id;
-      if (depth == 0 && prefix_ && heading_level(mapping.tag)) id = fmt::format(" id=\"{}-p{}\"", *prefix_, k);
-      out += fmt::format("<{}{} class=\"{}\"{}>", mapping.tag, id, xml_attr(mapping.class_name), rtl ? " dir=\"rtl\"" : "");
+      if (depth == 0 && prefix_ && heading_level(tag)) id = fmt::format(" id=\"{}-p{}\"", *prefix_, k);
+      std::string value;
+      if (item && item->number && !state.lists.empty() && state.lists.back().next != *item->number)
+        value = fmt::format(" value=\"{}\"", *item->number);
+      if (item && item->number && !state.lists.empty()) state.lists.back().next = *item->number + 1;
+      out += fmt::format("<{}{}{} class=\"{}\"{}>", tag, id, value, xml_attr(mapping.class_name), rtl ? " dir=\"rtl\"" : "");
+    }
+    // The label is content where no list marker shows it; its tab separates like a blank.
+    if (!label.empty()) {
+      std::ranges::replace(label, '\t', ' ');
+      out += story_markup(label);
     }
     // 7.
     out += lead_text;
@@ -191,10 +291,10 @@ void StoryWriter::paragraphs(const doc::Story& story, std::size_t depth, std::op
     if (has_table && lead) sweep.count(text);
     else runs_of(story, text, ranges[k].start, depth, sweep, out, asides);
     // 10.
-    if (mapping.tag == "pre") {
+    if (tag == "pre") {
       state.pre = BlockState::Pre{mapping.class_name, rtl};
-    } else {
-      out += fmt::format("</{}>\n", mapping.tag);
+    } else if (tag != "li") {
+      out += fmt::format("</{}>\n", tag);
     }
     if (!asides.empty()) {
       close_blocks(state, out);

@@ -33,6 +33,7 @@
 
 namespace vt::doc {
 struct Document;
+struct ParaProps;
 struct Item;
 class Story;
 }  // namespace vt::doc
@@ -44,14 +45,25 @@ inline constexpr std::size_t k_max_depth = 8;
 
 /// What one `paragraphs` call keeps open between paragraphs.
 struct BlockState {
-  /// The open list's opening tag text, such as "ol" or 'ul style="list-style:none"'.
-  std::optional<std::string> list;
+  /// An open list: its opening tag text (such as "ol" or 'ul style="list-style:none"'), its level
+  /// 0 to 8, the number its next item shows unless told otherwise, and whether its last item is
+  /// still open (for a list one level deeper inside it).
+  struct List {
+    std::string wrapper;
+    std::size_t level = 0;
+    std::uint32_t next = 1;
+    bool item_open = false;
+  };
+  /// The open lists, outermost first.
+  std::vector<List> lists;
   struct Pre {
     std::string class_name;
     bool rtl = false;
   };
   std::optional<Pre> pre;
 };
+
+struct ListItem;
 
 /// Closes an open preformatted block, then an open list.
 void close_blocks(BlockState& state, std::string& out);
@@ -106,6 +118,10 @@ class StoryWriter {
 
  private:
   struct Sweep;
+  struct Numbering;
+  std::optional<ListItem> list_item(const doc::Story& story, const doc::ParaProps& props, std::string_view tag,
+                                           std::string_view text, Numbering& numbering) const;
+  static void open_item(BlockState& state, const ListItem& item, std::string& out);
   void runs_of(const doc::Story& story, std::string_view para, std::size_t start, std::size_t depth, Sweep& sweep,
                std::string& out, std::vector<std::string>& asides);
   void footnote(const doc::Story& story, std::size_t depth, Sweep& sweep, std::string& out,

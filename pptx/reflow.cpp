@@ -103,22 +103,48 @@ void reflow(Exporter& ex, const doc::Item& item, const doc::TextFrame& tf, const
     double step = 0;
     for (std::size_t i = 1; i < lines.size() && step <= 0; ++i) step = lines[i]->baseline - lines[i - 1]->baseline;
     if (step <= 0) step = lines.size() == 1 ? std::max(lines.front()->leading, 1.0) : n * pp.auto_leading;
-    ppr += fmt::format("<a:lnSpc><a:spcPct val=\"{}\"/></a:lnSpc>", xml::clamp(Range::spacing_percent, xml::pct(step / (1.2 * n))));
     const auto pts = [&](double v) { return xml::clamp(Range::spacing_points, static_cast<std::int64_t>(std::llround(s * v * 100))); };
+    // A paragraph holding only a table is as tall as the table, drawn over it, so the text
+    // after it starts below the table rather than under it.
+    double table = 0;
+    for (const compose::TableFrag& tf : frame.tables)
+      if (tf.line < frame.lines.size() && frame.lines[tf.line].para == p) table += std::max(tf.rect.height(), 0.0);
+    std::vector<OutLine> outs;
+    for (const compose::Line* l : lines) outs.push_back(out_line(ex, composed, *l, text, frame.start));
+    const bool table_only = table > 0 && std::ranges::all_of(outs, [](const OutLine& o) { return o.runs.empty(); });
+    if (table_only)
+      ppr += fmt::format("<a:lnSpc><a:spcPts val=\"{}\"/></a:lnSpc>", pts(table));
+    else
+      ppr += fmt::format("<a:lnSpc><a:spcPct val=\"{}\"/></a:lnSpc>", xml::clamp(Range::spacing_percent, xml::pct(step / (1.2 * n))));
     if (pp.space_before > 0 && !first) ppr += fmt::format("<a:spcBef><a:spcPts val=\"{}\"/></a:spcBef>", pts(pp.space_before));
     if (pp.space_after > 0) ppr += fmt::format("<a:spcAft><a:spcPts val=\"{}\"/></a:spcAft>", pts(pp.space_after));
+    // The label where the paragraph's indents put PowerPoint's bullet, and its text where its
+    // margin does, is that bullet; any other is text, its tab a stop of its own.
+    bool bu = false;
+    if (!vertical && !outs.empty() && lines.front()->para_first && outs.front().label_end) {
+      const OutLine& head = outs.front();
+      const double at = head.runs.front().x - head.slot_left, end = *head.label_end - head.slot_left;
+      const bool hangs = std::abs(end - pp.left_indent) < 0.5 && std::abs(at - pp.left_indent - pp.first_line_indent) < 0.5;
+      const std::optional<std::string> b = hangs ? bullet(ex, head, opacity) : std::nullopt;
+      bu = b.has_value();
+      if (b) ppr += *b;
+      else
+        ppr += fmt::format("<a:tabLst><a:tab pos=\"{}\" algn=\"l\"/></a:tabLst>", xml::clamp(Range::coordinate, emu(s * end)));
+    }
     ppr += "</a:pPr>";
     first = false;
     // 4.
     out += "<a:p>" + ppr;
     double last_size = -1;
-    for (const compose::Line* l : lines) {
-      const OutLine ol = out_line(ex, composed, *l, text, frame.start);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const compose::Line* l = lines[i];
+      const OutLine& ol = outs[i];
       std::vector<Run> runs, all = ol.cap.empty() ? std::vector<Run>{} : ol.cap.front().runs;
-      all.insert(all.end(), ol.runs.begin(), ol.runs.end());
+      const std::span<const Run> own = bu && i == 0 ? after_label(ol) : std::span<const Run>(ol.runs);
+      all.insert(all.end(), own.begin(), own.end());
       for (Run run : all) {
         run.spacing = 0;
-        if (!runs.empty() && runs.back().style == run.style && runs.back().face == run.face &&
+        if (!runs.empty() && runs.back().label == run.label && runs.back().style == run.style && runs.back().face == run.face &&
             std::abs(runs.back().size - run.size) <= 0.005 && std::abs(runs.back().shift - run.shift) <= 0.01) {
           runs.back().text += run.text;
           continue;

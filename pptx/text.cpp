@@ -161,7 +161,7 @@ void runs_of(Exporter& ex, std::vector<Unit>& units, OutLine& out, const compose
     if (!out.runs.empty()) {
       Run& r = out.runs.back();
       const bool tabbed = !r.text.empty() && r.text.back() == '\t';
-      if (!tabbed && same_style(r, u.run) && r.rtl == u.run.rtl &&
+      if (!tabbed && same_style(r, u.run) && r.rtl == u.run.rtl && r.label == u.run.label &&
           std::abs(running + natural + count * r.spacing - u.end) <= 0.3) {
         r.text += u.run.text;
         if (r.rtl) r.clusters.push_back(u.run.text.size());
@@ -238,7 +238,38 @@ OutLine lines_of(Exporter& ex, const compose::ComposedStory& story, const compos
     if (!units.empty()) units.back().end = std::max(units.back().end, end);
     (void)g;
   };
-  for (std::size_t i = 0; i < line.glyphs.size(); ++i) {
+  // A paragraph's list label (or a note's lead label) leads its first line: glyphs of no story text
+  // at the paragraph's start. Each is a character of the label, so the label is read whole, its
+  // tab kept as a tab.
+  std::size_t labels = 0;
+  if (line.para_first)
+    while (labels < line.glyphs.size() && line.glyphs[labels].text_len == 0 && !line.glyphs[labels].rtl &&
+           line.text_start(line.glyphs[labels]) == line.start)
+      ++labels;
+  for (std::size_t i = 0; i < labels; ++i) {
+    const compose::PlacedGlyph& g = line.glyphs[i];
+    const double end = i + 1 < line.glyphs.size() ? line.glyphs[i + 1].x : g.x + g.advance;
+    const bool tab = g.ch == U'\t';
+    if (!tab && !units.empty() && !units.back().tab) {
+      units.back().run.text += base::utf8::encode(static_cast<char32_t>(g.ch));
+      units.back().end = std::max(units.back().end, end);
+      continue;
+    }
+    Unit u;
+    u.pos = line.start;
+    u.run.style = g.style < story.styles.size() ? &story.styles[g.style] : nullptr;
+    u.run.face = g.face;
+    u.run.size = std::abs(g.scale_y) * g.face->units_per_em();
+    u.run.shift = g.y;
+    u.run.x = g.x;
+    u.run.label = true;
+    u.run.text = tab ? "\t" : base::utf8::encode(static_cast<char32_t>(g.ch));
+    u.tab = tab;
+    u.end = end;
+    if (tab) out.label_end = end;
+    units.push_back(std::move(u));
+  }
+  for (std::size_t i = labels; i < line.glyphs.size(); ++i) {
     const compose::PlacedGlyph& g = line.glyphs[i];
     const double end = i + 1 < line.glyphs.size() ? line.glyphs[i + 1].x : g.x + g.advance;
     const std::uint64_t start = line.text_start(g);
@@ -395,6 +426,53 @@ std::string rpr(Exporter& ex, std::string_view tag, const Run* run, double size,
   return out;
 }
 
+std::span<const Run> after_label(const OutLine& line) {
+  const auto text = std::ranges::find_if(line.runs, [](const Run& r) { return !r.label; });
+  return {text, line.runs.end()};
+}
+
+std::optional<std::string> bullet(Exporter& ex, const OutLine& line, double opacity) {
+  // A label of text, then its tab, then the paragraph's text.
+  const std::span<const Run> text = after_label(line);
+  const auto labelled = static_cast<std::size_t>(line.runs.size() - text.size());
+  if (labelled != 2 || text.empty() || !line.label_end || line.runs[1].text != "\t") return std::nullopt;
+  const Run& label = line.runs[0];
+  const std::vector<char32_t> cs = chars_of(label.text);
+  if (cs.empty() || std::abs(label.shift) > 0.01) return std::nullopt;
+  std::string kind;
+  const auto digit = [](char32_t c) { return c >= '0' && c <= '9'; };
+  if (cs.size() == 1 && !digit(cs[0]) && !is_space(cs[0]) && !is_mark(cs[0])) {
+    kind = fmt::format("<a:buChar char=\"{}\"/>", xml::esc(label.text));
+  } else {
+    // Arabic numbers in the forms the automatic numbering writes: "1", "1.", "1)" and "(1)".
+    std::size_t a = 0, b = cs.size();
+    const bool open = cs[0] == '(';
+    if (open) ++a;
+    const char32_t close = b > a && !digit(cs[b - 1]) ? cs[b - 1] : 0;
+    if (close != 0) --b;
+    if (a >= b || b - a > 5 || !std::all_of(cs.begin() + static_cast<std::ptrdiff_t>(a), cs.begin() + static_cast<std::ptrdiff_t>(b), digit) ||
+        cs[a] == '0')
+      return std::nullopt;
+    std::uint32_t n = 0;
+    for (std::size_t i = a; i < b; ++i) n = n * 10 + static_cast<std::uint32_t>(cs[i] - '0');
+    std::string_view type;
+    if (open && close == ')') type = "arabicParenBoth";
+    else if (!open && close == ')') type = "arabicParenR";
+    else if (!open && close == '.') type = "arabicPeriod";
+    else if (!open && close == 0) type = "arabicPlain";
+    if (type.empty() || n > 32767) return std::nullopt;
+    kind = fmt::format("<a:buAutoNum type=\"{}\" startAt=\"{}\"/>", type, n);
+  }
+  std::string out;
+  if (label.style)
+    if (const auto c = ex.color(label.style->fill, label.style->fill_tint, opacity)) out += fmt::format("<a:buClr>{}</a:buClr>", *c);
+  const double text_size = text.front().size;
+  if (text_size > 0 && std::abs(label.size - text_size) > 0.005)
+    out += fmt::format("<a:buSzPct val=\"{}\"/>", std::clamp<std::int64_t>(xml::pct(label.size / text_size), 25000, 400000));
+  out += fmt::format("<a:buFont typeface=\"{}\"/>", xml::esc(ex.fonts().use_face(label.face).family));
+  return out + kind;
+}
+
 std::string paragraphs(Exporter& ex, const Segment& seg, double left, double s, double opacity) {
   std::string out;
   const std::vector<OutLine>& lines = seg.lines;
@@ -435,9 +513,19 @@ std::string paragraphs(Exporter& ex, const Segment& seg, double left, double s, 
     if (!any_gap) algn = "l";
     else if (all_centred && some_left) algn = "ctr";
     else if (all_right && (left_gaps > 1 || (to - from == 1 && left_gaps == 1))) algn = "r";
+    // A label ending in a tab at the margin of the paragraph's other lines is PowerPoint's own
+    // bullet or number, hanging from that margin.
+    const OutLine& head = lines[from];
+    std::optional<std::string> bu;
+    if (algn == "l" && head.label_end && (to - from == 1 || std::abs(lines[from + 1].left - *head.label_end) < 0.5))
+      bu = bullet(ex, head, opacity);
     // 4.
     std::string ppr = fmt::format("<a:pPr algn=\"{}\"", algn);
-    if (algn == "l") {
+    if (bu) {
+      ppr += fmt::format(" marL=\"{}\" indent=\"{}\"", xml::clamp(Range::text_margin, emu(s * (*head.label_end - left))),
+                         xml::clamp(Range::text_indent, emu(s * (head.left - *head.label_end))));
+      margins_written = true;
+    } else if (algn == "l") {
       const double mar = (to - from > 1 ? lines[from + 1].left : lines[from].left) - left;
       const double indent = lines[from].left - left - mar;
       const bool written = margins_written;
@@ -458,9 +546,11 @@ std::string paragraphs(Exporter& ex, const Segment& seg, double left, double s, 
         ppr += fmt::format("<a:spcBef><a:spcPts val=\"{}\"/></a:spcBef>",
                            xml::clamp(Range::spacing_points, static_cast<std::int64_t>(std::llround(s * space * 100))));
     }
+    if (bu) ppr += *bu;
     // 7.
     std::vector<double> tabs;
     for (std::size_t i = from; i < to; ++i) tabs.insert(tabs.end(), lines[i].tabs.begin(), lines[i].tabs.end());
+    if (const auto at = std::ranges::find(tabs, head.label_end.value_or(0)); bu && at != tabs.end()) tabs.erase(at);
     std::ranges::sort(tabs);
     std::vector<double> merged;
     for (const double t : tabs)
@@ -477,10 +567,11 @@ std::string paragraphs(Exporter& ex, const Segment& seg, double left, double s, 
     for (std::size_t i = from; i < to; ++i) {
       const OutLine& l = lines[i];
       if (i > from) out += "<a:br>" + rpr(ex, "a:rPr", l.runs.empty() ? nullptr : &l.runs.front(), l.size, s, opacity) + "</a:br>";
-      for (std::size_t r = 0; r < l.runs.size(); ++r) {
-        const Run& run = l.runs[r];
+      const std::span<const Run> runs = bu && i == from ? after_label(l) : std::span<const Run>(l.runs);
+      for (std::size_t r = 0; r < runs.size(); ++r) {
+        const Run& run = runs[r];
         std::string t = xml::esc(run.text);
-        if (r + 1 == l.runs.size() && l.soft_wrap && algn == "l" && !run.text.empty()) {
+        if (r + 1 == runs.size() && l.soft_wrap && algn == "l" && !run.text.empty()) {
           const std::vector<char32_t> cs = chars_of(run.text);
           if (!is_space(cs.back())) t += ' ';
         }

@@ -38,6 +38,8 @@ struct Run {
   /// Right-to-left text, held in visual order while the line is read: the byte length of each
   /// cluster, so that the text can be put back in its logical order.
   bool rtl = false;
+  /// Part of the paragraph's list label or a note's lead label, not of its text.
+  bool label = false;
   std::vector<std::size_t> clusters;
 };
 
@@ -58,6 +60,8 @@ struct OutLine {
   bool ends_with_break = false;
   bool soft_wrap = false;
   bool hyphenated = false;
+  /// Where the text after a label ending in a tab starts: the end of the label's tab.
+  std::optional<double> label_end;
   /// The line's drop cap as a line of its own, set apart from the text beside it.
   std::vector<OutLine> cap;
 };
@@ -95,6 +99,11 @@ void text_box(Exporter& ex, const Segment& segment, const geom::Affine& transfor
 [[nodiscard]] double line_height(std::span<const OutLine> lines, std::size_t index);
 /// "<a:rPr…>" (or another tag) of a run, or of none at the size.
 [[nodiscard]] std::string rpr(Exporter& ex, std::string_view tag, const Run* run, double size, double scale, double opacity);
+/// The paragraph properties that draw the line's label as PowerPoint's own bullet or number, the
+/// label being text up to a tab; none when the label is something they cannot express.
+[[nodiscard]] std::optional<std::string> bullet(Exporter& ex, const OutLine& line, double opacity);
+/// The line's runs after its label.
+[[nodiscard]] std::span<const Run> after_label(const OutLine& line);
 /// The frame's paragraph shading as plain rectangles.
 void decos(Exporter& ex, const compose::FrameText& frame, const geom::Affine& transform, double opacity);
 /// The objects the composer placed in the frame, after its text and tables.

@@ -143,7 +143,17 @@ struct Rich : ::testing::Test {
     EXPECT_TRUE(first.insert_endnote(first.len(), "An endnote.", doc::ParaFormat{}));
     book::frame(d, 0, {50, 50, 500, 400}, std::move(first));
 
-    doc::Story second = book::story(d, "Figures and a table.");
+    // Lists placed as paragraphs of any tag: numbered from 2 with a nested roman level, then a
+    // bullet no list marker draws.
+    doc::Story second = book::story(d, "Figures and a table.\nfirst\ninner\nlast\ndash");
+    for (std::size_t k = 1; k < 5; ++k) {
+      doc::ParaFormat f;
+      f.para.set<doc::ParaAttr::list_type>(k == 4 ? doc::ListType::bullets : doc::ListType::numbers);
+      if (k == 1) f.para.set<doc::ParaAttr::start_at>(2u);
+      if (k == 2) f.para.set<doc::ParaAttr::list_level>(2u).set<doc::ParaAttr::number_style>(doc::NumberStyle::lower_roman);
+      if (k == 4) f.para.set<doc::ParaAttr::bullet_char>(std::string("\u2013"));
+      second.set_para_format(k, f);
+    }
     doc::Table t = doc::Table::from_strings(d.alloc(), {{"h1", "h2", "h3"}, {"a", "b", "c"}, {"d", "e", "f"}},
                                             doc::ParaFormat{}, doc::CharFormat{}, 300);
     t.set_header_footer(1, 0);
@@ -198,6 +208,12 @@ TEST_F(Rich, EpubcheckFindsNothingAcrossTheMatrix) {
     EXPECT_EQ(check.status, 0) << check.out;
     EXPECT_NE(check.out.find("No errors or warnings detected"), std::string::npos) << check.out;
     EXPECT_TRUE(book::entries_well_formed(file));
+    if (c.doc == &d && c.chapters == 1) {
+      const std::string body = book::entry(file, "OEBPS/content.xhtml");
+      EXPECT_NE(body.find("<ol start=\"2\">\n<li class=\"basic-paragraph\">first\n<ol type=\"i\">\n"), std::string::npos)
+          << body;
+      EXPECT_NE(body.find("<ul style=\"list-style:none\">\n<li class=\"basic-paragraph\">\u2013 dash</li>"), std::string::npos);
+    }
     const std::string opf = book::entry(file, "OEBPS/content.opf");
     EXPECT_EQ(opf.find(fmt::format("content{}.xhtml", c.chapters + 1)), std::string::npos) << opf;
     if (c.chapters > 1) {

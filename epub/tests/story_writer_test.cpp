@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include <fmt/format.h>
@@ -124,6 +125,62 @@ TEST_F(Writer, ParagraphsListsAndPreformattedBlocks) {
     for (std::string& s : styles)
       if (s.empty()) s = "[Basic Paragraph]";
     EXPECT_EQ(write(make(c.text, styles)), c.xhtml);
+  }
+}
+
+TEST_F(Writer, ParagraphsWithListLabelsAreListItemsWhateverTheirTag) {
+  using PA = doc::ParaAttr;
+  struct Case {
+    std::string name, text;
+    std::function<void(std::size_t, doc::ParaAttrs&)> set;
+    std::vector<std::string> styles;
+    std::string xhtml;
+  };
+  const auto numbers = [](doc::ParaAttrs& p) { p.set<PA::list_type>(doc::ListType::numbers); };
+  const auto bullets = [](doc::ParaAttrs& p) { p.set<PA::list_type>(doc::ListType::bullets); };
+  const std::vector<Case> cases{
+      {"numbers keep their start, a break in the sequence its value", "a\nb\nc\nd",
+       [&](std::size_t k, doc::ParaAttrs& p) {
+         if (k == 3) return;
+         numbers(p);
+         if (k == 0) p.set<PA::start_at>(3u);
+         if (k == 2) p.set<PA::start_at>(7u);
+       },
+       {},
+       "<ol start=\"3\">\n<li class=\"basic-paragraph\">a</li>\n<li class=\"basic-paragraph\">b</li>\n"
+       "<li value=\"7\" class=\"basic-paragraph\">c</li>\n</ol>\n<p class=\"basic-paragraph\">d</p>\n"},
+      {"a deeper level nests inside the item before it", "a\nb\nc\nd",
+       [&](std::size_t k, doc::ParaAttrs& p) {
+         k == 1 || k == 2 ? numbers(p) : bullets(p);
+         if (k == 1 || k == 2) p.set<PA::list_level>(2u).set<PA::number_style>(doc::NumberStyle::upper_roman);
+       },
+       {},
+       "<ul>\n<li class=\"basic-paragraph\">a\n<ol type=\"I\">\n<li class=\"basic-paragraph\">b</li>\n"
+       "<li class=\"basic-paragraph\">c</li>\n</ol>\n</li>\n<li class=\"basic-paragraph\">d</li>\n</ul>\n"},
+      {"labels no marker draws stay as text", "a\nb",
+       [&](std::size_t k, doc::ParaAttrs& p) {
+         if (k == 0) numbers(p), p.set<PA::number_expression>(std::string("Step ^#:^t"));
+         else bullets(p), p.set<PA::bullet_char>(std::string("\u2013"));
+       },
+       {},
+       "<ol style=\"list-style:none\">\n<li class=\"basic-paragraph\">Step 1: a</li>\n</ol>\n"
+       "<ul style=\"list-style:none\">\n<li class=\"basic-paragraph\">\u2013 b</li>\n</ul>\n"},
+      {"a numbered heading keeps its tag and its label", "One\nx", [&](std::size_t k, doc::ParaAttrs& p) { if (k == 0) numbers(p); },
+       {"Head"}, "<h2 id=\"s0-p0\" class=\"head\">1. One</h2>\n<p class=\"basic-paragraph\">x</p>\n"},
+      {"an empty numbered paragraph shows no label and takes no number", "a\n\nb",
+       [&](std::size_t, doc::ParaAttrs& p) { numbers(p); }, {},
+       "<ol>\n<li class=\"basic-paragraph\">a</li>\n</ol>\n<p class=\"basic-paragraph\">&#160;</p>\n"
+       "<ol start=\"2\">\n<li class=\"basic-paragraph\">b</li>\n</ol>\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    doc::Story s = make(c.text, c.styles);
+    for (std::size_t k = 0; k < s.para_count(); ++k) {
+      doc::ParaFormat f = s.para_format(k);
+      c.set(k, f.para);
+      s.set_para_format(k, f);
+    }
+    EXPECT_EQ(write(std::move(s)), c.xhtml);
   }
 }
 

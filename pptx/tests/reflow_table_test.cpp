@@ -131,6 +131,56 @@ TEST(PptxReflow, TablesAndAnchoredObjectsFollowTheReflowedShapeAndWhatCannotIsNa
   EXPECT_EQ(e.verdict["problems"], kit::Json::array()) << e.verdict.dump();
 }
 
+TEST(PptxReflow, TheTablesParagraphKeepsTheTablesHeightSoTheTextAfterStartsBelowIt) {
+  doc::ItemId frame;
+  const doc::Document d = with_everything(frame);
+  const Exported e = exported(d, true, true);
+  double rows = 0;
+  for (const std::string& h : values(e.shapes, "h")) rows += std::stod(h) / 12700;
+  ASSERT_GT(rows, 20) << e.shapes;
+  // The body's second paragraph holds the table mark only; its exact line is the table's height.
+  const std::regex para("<a:p><a:pPr[^>]*><a:lnSpc><a:spc(Pct|Pts) val=\"([0-9]+)\"/>");
+  std::vector<std::pair<std::string, double>> spacing;
+  for (auto it = std::sregex_iterator(e.shapes.begin(), e.shapes.end(), para); it != std::sregex_iterator(); ++it)
+    spacing.emplace_back((*it)[1], std::stod((*it)[2]));
+  ASSERT_GE(spacing.size(), 3u) << e.shapes;
+  EXPECT_EQ(spacing[0].first, "Pct");
+  EXPECT_EQ(spacing[1].first, "Pts");
+  EXPECT_NEAR(spacing[1].second / 100, rows, 0.02);
+  EXPECT_EQ(spacing[2].first, "Pct");
+  EXPECT_EQ(e.verdict["problems"], kit::Json::array()) << e.verdict.dump();
+}
+
+TEST(PptxReflow, LibreOfficeSetsTheTextAfterATableBelowIt) {
+  if (kit::output_of("command -v soffice").empty() || kit::output_of("command -v pdftotext").empty())
+    GTEST_SKIP() << "LibreOffice or pdftotext is not installed";
+  doc::ItemId frame;
+  const doc::Document d = with_everything(frame);
+  PptxOptions o;
+  o.embed_fonts = false;
+  o.reflow_lines = true;
+  const auto out = kit::run(d, o);
+  ASSERT_TRUE(out) << out.error().text();
+  kit::Folder f;
+  kit::save(f.path / "table.pptx", out->bytes);
+  const std::string home = "HOME='" + (f.path / "home").string() + "' ";
+  ASSERT_EQ(std::system((home + "timeout 240 soffice --headless --convert-to pdf --outdir '" + f.path.string() + "' '" +
+                         (f.path / "table.pptx").string() + "' > /dev/null 2>&1")
+                            .c_str()),
+            0);
+  // Each word's top and bottom as drawn; the cells hold the words alpha to foxtrot.
+  const std::string boxes = kit::output_of("pdftotext -bbox '" + (f.path / "table.pdf").string() + "' - 2>/dev/null");
+  const std::regex word("<word xMin=\"[-0-9.]+\" yMin=\"([-0-9.]+)\" xMax=\"[-0-9.]+\" yMax=\"([-0-9.]+)\">([^<]*)</word>");
+  double cells = 0, after = -1;
+  for (auto it = std::sregex_iterator(boxes.begin(), boxes.end(), word); it != std::sregex_iterator(); ++it) {
+    const std::string w = (*it)[3];
+    if (w == "alpha" || w == "foxtrot") cells = std::max(cells, std::stod((*it)[2]));
+    if (w == "After") after = std::stod((*it)[1]);
+  }
+  ASSERT_GT(cells, 0) << boxes;
+  EXPECT_GT(after, cells) << boxes;
+}
+
 TEST(PptxReflow, VerticalFramesWrapVerticallyInEitherMode) {
   doc::Document d = deck::pages(1);
   const auto [frame, story] = textkit::frame(d, {100, 100, 300, 400}, "縦書きの文章です。" + words(3));

@@ -12,6 +12,8 @@
 #include <sstream>
 #include <regex>
 
+#include <fmt/format.h>
+
 #include "base/utf8.h"
 #include "compose/cache.h"
 #include "compose/entry.h"
@@ -289,6 +291,42 @@ TEST(PptxTextOracle, TheReflowedMatrixWritesEachFramesParagraphsAndWhatFollowsTh
   const std::string anchored = kit::shapes(out->bytes, 8);
   EXPECT_LT(anchored.find("<p:txBody>"), anchored.find("name=\"Rectangle "));
   EXPECT_NE(anchored.find("name=\"Rectangle "), std::string::npos) << anchored;
+}
+
+TEST(PptxTextOracle, LibreOfficeDrawsEachListNumberWholeAndApartFromItsText) {
+  if (kit::output_of("command -v soffice").empty() || kit::output_of("command -v pdftotext").empty())
+    GTEST_SKIP() << "LibreOffice or pdftotext is not installed";
+  // Eleven numbered paragraphs hanging 30 pt, kept and reflowed.
+  doc::Document d = deck::pages(1);
+  std::string text;
+  for (int i = 1; i <= 11; ++i) text += (i > 1 ? "\n" : "") + fmt::format("item {}", i);
+  const auto [frame, story] = textkit::frame(d, {100, 100, 400, 500}, text, 12);
+  textkit::paras(d, story, [](doc::ParaAttrs& p) {
+    p.set<doc::ParaAttr::list_type>(doc::ListType::numbers);
+    p.set<doc::ParaAttr::left_indent>(30.0).set<doc::ParaAttr::first_line_indent>(-30.0);
+  });
+  for (const bool reflow : {false, true}) {
+    SCOPED_TRACE(reflow ? "reflow" : "keep");
+    PptxOptions o;
+    o.embed_fonts = false;
+    o.reflow_lines = reflow;
+    const auto out = kit::run(d, o);
+    ASSERT_TRUE(out) << out.error().text();
+    kit::Folder f;
+    kit::save(f.path / "list.pptx", out->bytes);
+    const std::string home = "HOME='" + (f.path / "home").string() + "' ";
+    ASSERT_EQ(std::system((home + "timeout 240 soffice --headless --convert-to pdf --outdir '" + f.path.string() + "' '" +
+                           (f.path / "list.pptx").string() + "' > /dev/null 2>&1")
+                              .c_str()),
+              0);
+    std::istringstream lines(kit::output_of("pdftotext -raw '" + (f.path / "list.pdf").string() + "' - 2>/dev/null"));
+    std::vector<std::string> shown;
+    for (std::string line; std::getline(lines, line);)
+      if (!line.empty() && line != "\f") shown.push_back(line);
+    std::vector<std::string> expected;
+    for (int i = 1; i <= 11; ++i) expected.push_back(fmt::format("{}. item {}", i, i));
+    EXPECT_EQ(shown, expected);
+  }
 }
 
 }  // namespace

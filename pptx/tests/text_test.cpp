@@ -6,6 +6,8 @@
 
 #include <regex>
 
+#include <fmt/format.h>
+
 #include "doc/anchored.h"
 #include "pptx/tests/pptx_kit.h"
 #include "pptx/tests/text_kit.h"
@@ -150,6 +152,74 @@ TEST(PptxText, SizesAndInsetsScaleWithTheFrame) {
     const Exported e = exported(d);
     EXPECT_EQ(values(e.shapes, "sz").front(), scale == 1 ? "1200" : "2400") << e.shapes;
     EXPECT_EQ(values(e.shapes, "lIns").front(), std::to_string(static_cast<int>(6 * 12700 * scale)));
+  }
+}
+
+/// A frame of `n` paragraphs "item 1" … numbered or bulleted, hanging 30 pt from their margin.
+doc::Document list(std::size_t n, doc::ListType type, doc::NumberStyle style = doc::NumberStyle::arabic) {
+  doc::Document d = deck::pages(1);
+  std::string text;
+  for (std::size_t i = 1; i <= n; ++i) text += (i > 1 ? "\n" : "") + fmt::format("item {}", i);
+  const auto [frame, story] = textkit::frame(d, {100, 100, 400, 500}, text, 12);
+  textkit::paras(d, story, [&](doc::ParaAttrs& p) {
+    p.set<doc::ParaAttr::list_type>(type).set<doc::ParaAttr::number_style>(style);
+    p.set<doc::ParaAttr::left_indent>(30.0).set<doc::ParaAttr::first_line_indent>(-30.0);
+  });
+  return d;
+}
+
+TEST(PptxText, ListLabelsArePowerPointsOwnNumbersAndBulletsInEitherMode) {
+  for (const bool reflow : {false, true}) {
+    SCOPED_TRACE(reflow ? "reflow" : "keep");
+    const Exported e = exported(list(11, doc::ListType::numbers), reflow, true);
+    const std::vector<std::string> texts = textkit::paragraph_texts(e.shapes);
+    ASSERT_EQ(texts.size(), 11u) << e.shapes;
+    EXPECT_EQ(texts[9], "item 10");
+    const std::vector<std::string> starts = values(e.shapes, "startAt");
+    ASSERT_EQ(starts.size(), 11u);
+    EXPECT_EQ(starts[0], "1");
+    EXPECT_EQ(starts[10], "11");
+    EXPECT_EQ(count(e.shapes, "<a:buAutoNum type=\"arabicPeriod\""), 11u);
+    // The text hangs at 30 pt, the number from the paragraph's start.
+    EXPECT_EQ(count(e.shapes, " marL=\"381000\" indent=\"-381000\""), 11u);
+    EXPECT_EQ(e.verdict["problems"], kit::Json::array()) << e.verdict.dump();
+
+    const Exported b = exported(list(2, doc::ListType::bullets), reflow);
+    EXPECT_EQ(count(b.shapes, "<a:buChar char=\"\u2022\"/>"), 2u) << b.shapes;
+    EXPECT_EQ(textkit::paragraph_texts(b.shapes), (std::vector<std::string>{"item 1", "item 2"}));
+  }
+}
+
+TEST(PptxText, ALabelNoBulletExpressesIsWrittenWholeWithItsTab) {
+  for (const bool reflow : {false, true}) {
+    SCOPED_TRACE(reflow ? "reflow" : "keep");
+    const Exported e = exported(list(4, doc::ListType::numbers, doc::NumberStyle::lower_roman), reflow);
+    const std::vector<std::string> texts = textkit::paragraph_texts(e.shapes);
+    ASSERT_EQ(texts.size(), 4u) << e.shapes;
+    EXPECT_EQ(texts[3], "iv.\titem 4");
+    EXPECT_EQ(count(e.shapes, "<a:buAutoNum"), 0u);
+    // The label's tab ends at the text's margin, 30 pt in.
+    EXPECT_EQ(count(e.shapes, "<a:tab pos=\"381000\" algn=\"l\"/>"), 4u);
+  }
+}
+
+TEST(PptxText, ANotesLabelStaysApartFromItsText) {
+  // A one-line note hangs from its label's tab, PowerPoint's own number; a longer one, whose next
+  // lines start under the label, keeps the label as text with its tab.
+  for (const bool wraps : {false, true}) {
+    SCOPED_TRACE(wraps ? "wraps" : "one line");
+    doc::Document d = deck::pages(1);
+    const auto [frame, story] = textkit::frame(d, {100, 100, 400, 400}, "Text with a note.", 12);
+    const std::string note = wraps ? "Every image. " + words(16) : "Every image.";
+    ASSERT_TRUE(d.story_mut(story)->insert_note(9, note, doc::ParaFormat{}).has_value());
+    const Exported e = exported(d, false, true);
+    const std::size_t at = e.shapes.find("name=\"Footnote ");
+    ASSERT_NE(at, std::string::npos) << e.shapes;
+    const std::vector<std::string> texts = textkit::paragraph_texts(e.shapes.substr(at));
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.front().substr(0, 14), wraps ? "1\tEvery image." : "Every image.") << e.shapes.substr(at);
+    EXPECT_EQ(count(e.shapes, "<a:buAutoNum type=\"arabicPlain\" startAt=\"1\"/>"), wraps ? 0u : 1u);
+    EXPECT_EQ(e.verdict["problems"], kit::Json::array()) << e.verdict.dump();
   }
 }
 
