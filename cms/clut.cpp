@@ -81,10 +81,16 @@ Clut::Cell Clut::locate(std::size_t dim, float v) const {
   return {i * strides_[dim], strides_[dim], x - static_cast<float>(i)};
 }
 
+Clut Clut::indexed_by_lab() const {
+  Clut c = *this;
+  c.lab_indexed_ = inputs() == 3;
+  return c;
+}
+
 void Clut::interp(std::span<const float> in, std::span<float> out) const {
   switch (inputs()) {
     case 1: eval1(in[0], out); break;
-    case 3: eval3(in, out); break;
+    case 3: lab_indexed_ ? multilinear(in, out) : eval3(in, out); break;
     case 4: eval4(in, out); break;
     default: multilinear(in, out); break;
   }

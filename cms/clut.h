@@ -37,8 +37,15 @@ class Clut {
 
   Clut() = default;
 
-  /// Interpolates: linearly for one input, tetrahedrally for three, tetrahedrally plus linearly
-  /// for four, multilinearly otherwise. `in` holds at least inputs() values.
+  /// The same table read trilinearly: a table indexed by Lab has its neutral axis along L* with
+  /// a* and b* at the middle, not along the cube's diagonal that tetrahedral cells split on, so
+  /// cutting its cells into tetrahedra bends the colours either side of grey.
+  [[nodiscard]] Clut indexed_by_lab() const;
+  [[nodiscard]] bool lab_indexed() const { return lab_indexed_; }
+
+  /// Interpolates: linearly for one input, tetrahedrally for three (trilinearly when indexed by
+  /// Lab), tetrahedrally plus linearly for four, multilinearly otherwise. `in` holds at least
+  /// inputs() values.
   void interp(std::span<const float> in, std::span<float> out) const;
   void eval1(float in, std::span<float> out) const;
   /// Writes all outputs(): `out` must hold that many.
@@ -57,7 +64,8 @@ class Clut {
   [[nodiscard]] std::size_t outputs() const { return outputs_; }
 
   friend bool operator==(const Clut& a, const Clut& b) {
-    return a.grid_ == b.grid_ && a.outputs_ == b.outputs_ && a.samples_ == b.samples_;
+    return a.grid_ == b.grid_ && a.outputs_ == b.outputs_ && a.samples_ == b.samples_ &&
+           a.lab_indexed_ == b.lab_indexed_;
   }
 
  private:
@@ -72,6 +80,7 @@ class Clut {
   std::vector<float> samples_;
   std::vector<std::size_t> strides_;
   std::size_t outputs_ = 0;
+  bool lab_indexed_ = false;
 };
 
 }  // namespace vt::cms

@@ -167,6 +167,13 @@ CmsResult<Transform> Transform::with_options(const Profile& src, const Profile& 
   if (!pipe) return std::unexpected(std::move(pipe.error()));
   auto t = from_pipeline(std::move(*pipe), options);
   if (!t) return t;
+  // Lab input into a table runs the exact pipeline: a grid sampled over Lab does not meet the
+  // nodes of the profile's own Lab table, and resampling its steep cells near grey moved inks by
+  // up to 23/255.
+  const auto& st = t->pipeline_.stages();
+  if (t->core_ == CoreKind::sampled && src.color_space.kind == ColorSpaceKind::lab &&
+      std::ranges::any_of(st, [](const Stage& s) { return s.kind == StageKind::clut; }))
+    t->drop_sampled();
   if (options.intent != Intent::absolute_colorimetric) t->keep_white(src, dst, options.intent);
   return t;
 }

@@ -402,6 +402,14 @@ bool legacy_lab_device(const Profile& p, const Lut& lut) {
 }
 Stage scale3(double k) { return Stage::matrix3(Matrix3{{{k, 0, 0}, {0, k, 0}, {0, 0, k}}}); }
 
+// A table's stages with its lookup tables read as indexed by Lab.
+void append_lab_indexed(std::vector<Stage>& to, const std::vector<Stage>& stages) {
+  for (const Stage& st : stages)
+    to.push_back(st.kind == StageKind::clut && st.clut && st.clut->inputs() == 3
+                     ? Stage::make_clut(st.clut->indexed_by_lab())
+                     : st);
+}
+
 }  // namespace
 
 CmsResult<Profile> Profile::parse(std::span<const std::byte> bytes) {
@@ -415,7 +423,8 @@ CmsResult<PcsStages> Profile::device_to_pcs(Intent intent) const {
   if (const Lut* lut = pick(a2b, intent)) {
     PcsStages r{{}, pcs};
     if (legacy_lab_device(*this, *lut)) r.stages.push_back(scale3(lab_v4_to_v2));
-    r.stages.insert(r.stages.end(), lut->stages.begin(), lut->stages.end());
+    if (color_space.kind == ColorSpaceKind::lab) append_lab_indexed(r.stages, lut->stages);
+    else r.stages.insert(r.stages.end(), lut->stages.begin(), lut->stages.end());
     if (pcs == Pcs::xyz) r.stages.push_back(Stage::of(StageKind::xyz_decode));
     else r.stages.push_back(Stage::of(lut->kind == LutKind::lut16 ? StageKind::lab_v2_decode : StageKind::lab_v4_decode));
     return r;
@@ -442,7 +451,8 @@ CmsResult<PcsStages> Profile::pcs_to_device(Intent intent) const {
     PcsStages r{{}, pcs};
     if (pcs == Pcs::xyz) r.stages.push_back(Stage::of(StageKind::xyz_encode));
     else r.stages.push_back(Stage::of(lut->kind == LutKind::lut16 ? StageKind::lab_v2_encode : StageKind::lab_v4_encode));
-    r.stages.insert(r.stages.end(), lut->stages.begin(), lut->stages.end());
+    if (pcs == Pcs::lab) append_lab_indexed(r.stages, lut->stages);
+    else r.stages.insert(r.stages.end(), lut->stages.begin(), lut->stages.end());
     if (legacy_lab_device(*this, *lut)) r.stages.push_back(scale3(1.0 / lab_v4_to_v2));
     return r;
   }

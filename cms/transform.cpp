@@ -264,6 +264,13 @@ CmsResult<Transform> Transform::from_pipeline(Pipeline pipeline, TransformOption
   return t;
 }
 
+void Transform::drop_sampled() {
+  core_ = CoreKind::exact;
+  sampled_.reset(), tail_.reset(), lab_tail_ = 0;
+  byte_index_.clear();
+  prepare_bytes();
+}
+
 void Transform::prepare_bytes() {
   // Three-output tables once more with a fourth, unused sample a node, so that a node is one load.
   padded_.clear();
@@ -449,7 +456,8 @@ void Transform::run_u8_n(const std::uint8_t* src, std::size_t src_stride, std::u
   // outputs, and the output cells or bytes of all channels.
   const bool vec_out = (lab_tail || !tail) && no <= 4;
   const bool vec_shaper = vec_out && !shaper_cols_.empty();
-  const bool vec_tetra = vec_out && core_ == CoreKind::sampled && (O == 4 || (O == 3 && !padded_.empty()));
+  const bool vec_tetra =
+      vec_out && core_ == CoreKind::sampled && (O == 4 || (O == 3 && !padded_.empty()));
   // Offsets and strides in the table read: the padded one has four samples a node where three are.
   const float* vsamples = O == 3 ? padded_.data() : samples;
   auto node = [](std::size_t offset) { return O == 3 ? offset / 3 * 4 : offset; };

@@ -105,6 +105,7 @@ class Transform {
   void finish(const float* in, float* out) const;
   void finish_tail(const float* in, float* out) const;
   void prepare_bytes();
+  void drop_sampled();
   template <std::size_t I, std::size_t O>
   void run_u8_n(const std::uint8_t* src, std::size_t src_stride, std::uint8_t* dst, std::size_t dst_stride,
                 std::size_t pixels, std::size_t extra) const;

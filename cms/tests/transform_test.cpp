@@ -83,16 +83,15 @@ TEST(Transform, WhitePreservation) {
   std::vector<std::uint8_t> white = {255, 255, 255}, out(4, 9);
   ASSERT_TRUE(to_cmyk.convert_u8(white, 3, out, 4, false));
   EXPECT_EQ(out, (std::vector<std::uint8_t>{0, 0, 0, 0}));
-  // A Lab white lies between nodes (128/255 · 32 is not whole): the byte form catches it.
+  // A Lab profile's own tables run exactly (a grid sampled over Lab would not meet their nodes),
+  // and its white still comes out paper white, in bytes as in floats.
   const Transform from_lab = make(lab_space(), srgb(), relative);
+  EXPECT_EQ(from_lab.core_kind(), CoreKind::exact);
   ASSERT_TRUE(from_lab.white());
   EXPECT_EQ(from_lab.white()->source, (std::vector<float>{1.0f, 128.0f / 255.0f, 128.0f / 255.0f}));
-  ASSERT_TRUE(from_lab.white()->source_bytes);
-  EXPECT_EQ(*from_lab.white()->source_bytes, (std::vector<std::uint8_t>{255, 128, 128}));
   std::vector<std::uint8_t> lab_white = {255, 128, 128}, rgb(3);
   ASSERT_TRUE(from_lab.convert_u8(lab_white, 3, rgb, 3, false));
   EXPECT_EQ(rgb, (std::vector<std::uint8_t>{255, 255, 255}));
-  // The exact form answers the white exactly as well.
   std::array<float, 3> w = {1.0f, 128.0f / 255.0f, 128.0f / 255.0f};
   std::array<float, 3> o{};
   ASSERT_TRUE(from_lab.eval(w, o));

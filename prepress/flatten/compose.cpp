@@ -161,6 +161,18 @@ std::vector<float> blend(std::span<const float> cb, std::span<const float> cs, s
   return out;
 }
 
+namespace {
+
+// The inks either names; an empty `b` names every ink when `empty_is_all`.
+std::vector<bool> name_union(const std::vector<bool>& a, const std::vector<bool>& b, std::size_t n,
+                             bool empty_is_all) {
+  std::vector<bool> out(n, empty_is_all && b.empty());
+  for (std::size_t i = 0; i < n; ++i) out[i] = out[i] || (i < a.size() && a[i]) || (i < b.size() && b[i]);
+  return out;
+}
+
+}  // namespace
+
 Px composite(float as, const Px& backdrop, std::span<const float> cs, const std::vector<bool>* painted,
              std::uint8_t code) {
   const float ab = backdrop.alpha;
@@ -228,7 +240,10 @@ Px Composer::draw(const Node& node, Px backdrop) const {
   if (const auto* leaf = std::get_if<Leaf>(&node)) {
     if (!covered(node) || leaf->shape >= sources.size() || !sources[leaf->shape]) return backdrop;
     const Source& s = *sources[leaf->shape];
-    return composite(1.0f, backdrop, s.values, s.painted ? &*s.painted : nullptr, blend_code::normal);
+    Px out = composite(1.0f, backdrop, s.values, s.painted ? &*s.painted : nullptr, blend_code::normal);
+    // An opaque shape that knocks out every ink hides what named inks below it.
+    out.named = name_union(s.painted ? backdrop.named : std::vector<bool>{}, s.named, out.values.size(), true);
+    return out;
   }
   const auto& g = std::get<GroupNode>(node);
   if (!covered(node)) return backdrop;
@@ -261,8 +276,12 @@ Px Composer::draw(const Node& node, Px backdrop) const {
       drawn.values[i] = unit(cn + (cn - c0) * (ab / ga - ab));
     }
   }
-  // 5. The group as one source.
-  return composite(g.opacity * ga, backdrop, drawn.values, nullptr, g.blend_mode);
+  // 5. The group as one source; an ink nothing named keeps the backdrop's value.
+  Px out = composite(g.opacity * ga, backdrop, drawn.values, nullptr, g.blend_mode);
+  out.named = name_union(backdrop.named, drawn.named, out.values.size(), false);
+  for (std::size_t i = 0; i < out.values.size(); ++i)
+    if (!out.named[i]) out.values[i] = i < backdrop.values.size() ? backdrop.values[i] : 0.0f;
+  return out;
 }
 
 }  // namespace vt::prepress::flatten::compose

@@ -36,6 +36,9 @@ inline constexpr std::uint8_t normal = 0, multiply = 1, screen = 2, overlay = 3,
 struct Px {
   std::vector<float> values;
   float alpha = 0;
+  /// The inks some colour composited here names; empty: none. A blend never puts ink on a plate
+  /// no object paints (Difference of two empty tints would give a full one).
+  std::vector<bool> named = {};
 };
 
 /// The value limited to 0..1; NaN and infinities give 0.
@@ -75,6 +78,8 @@ struct Source {
   std::optional<std::vector<bool>> painted;
   InkColor color;  ///< the item's own colour, reused when composition leaves it unchanged
   OverprintFlags overprint;
+  /// The inks its colour names (all for All); empty: every ink.
+  std::vector<bool> named = {};
 };
 
 struct GroupNode;

@@ -74,6 +74,7 @@ struct Builder {
     if (std::holds_alternative<NoInk>(solid->color)) return std::nullopt;
     std::vector<float> values(ink_count, 0.0f);
     std::optional<std::vector<bool>> painted(std::vector<bool>(ink_count, false));
+    std::vector<bool> named;  // empty: every ink, as All names them
     if (const auto* tints = std::get_if<Tints>(&solid->color)) {
       bool process_only = true;
       for (const auto& [ink, tint] : tints->tints) {
@@ -83,6 +84,7 @@ struct Builder {
         (*painted)[ink] = true;
         process_only = process_only && ink < 4;
       }
+      named = *painted;
       // Overprint mode 1: a zero process tint leaves what lies below.
       if (overprint.nonzero_mode && process_only)
         for (std::size_t i = 0; i < ink_count; ++i)
@@ -94,7 +96,7 @@ struct Builder {
     if (!overprint.fill) painted.reset();
     std::optional<Source> source;
     // Under a soft mask a shape has no flat colour.
-    if (!masked) source = Source{std::move(values), std::move(painted), solid->color, overprint};
+    if (!masked) source = Source{std::move(values), std::move(painted), solid->color, overprint, std::move(named)};
     return leaf(path, rule, std::move(source));
   }
 

@@ -74,6 +74,13 @@ std::vector<Case> profiles() {
 }
 
 // LittleCMS scales float CMYK to 0..100.
+double worst_level(const std::vector<float>& ours, const std::vector<float>& theirs) {
+  double worst = 0;
+  for (std::size_t i = 0; i < ours.size(); ++i)
+    worst = std::max(worst, std::abs(double(ours[i]) - std::clamp(double(theirs[i]) / 100.0, 0.0, 1.0)) * 255);
+  return worst;
+}
+
 TEST(CmsConversion, SrgbToCmykMatchesTheReferenceEngineOnAGrid) {
   for (const Case& c : profiles()) {
     SCOPED_TRACE(c.name);
@@ -83,24 +90,45 @@ TEST(CmsConversion, SrgbToCmykMatchesTheReferenceEngineOnAGrid) {
     Oracle lcms(c.icc);
     ASSERT_TRUE(lcms.from_rgb);
     std::vector<float> rgb;
-    for (int r = 0; r < 9; ++r)
-      for (int g = 0; g < 9; ++g)
-        for (int b = 0; b < 9; ++b)
-          for (int v : {r, g, b}) rgb.push_back(static_cast<float>(v) / 8.0f);
+    for (int r = 0; r < 17; ++r)
+      for (int g = 0; g < 17; ++g)
+        for (int b = 0; b < 17; ++b)
+          for (int v : {r, g, b}) rgb.push_back(static_cast<float>(v) / 16.0f);
     const std::size_t n = rgb.size() / 3;
     std::vector<float> ours(n * 4), theirs(n * 4);
     ASSERT_TRUE(conv->from_srgb(rgb, ours));
     cmsDoTransform(lcms.from_rgb, rgb.data(), theirs.data(), static_cast<cmsUInt32Number>(n));
-    double worst = 0, sum = 0; std::size_t over = 0;
-    for (std::size_t i = 0; i < ours.size(); ++i) {
-      const double d = std::abs(double(ours[i]) - std::clamp(double(theirs[i]) / 100.0, 0.0, 1.0)) * 255;
-      worst = std::max(worst, d); sum += d; over += d > 2;
-    }
-    // The two engines read tables differently (tetrahedral against trilinear), which parts them
-    // on colours outside the gamut; on average they agree within a fraction of a level.
-    EXPECT_LE(sum / double(ours.size()), 0.5);
-    EXPECT_LE(worst, 12.0);
-    EXPECT_LE(over, ours.size() / 25);
+    EXPECT_LE(worst_level(ours, theirs), 2.0);
+  }
+}
+
+// Dark colours near grey sit in the steepest cells of a printing condition's Lab-indexed table:
+// a grey at L* 25 and its neighbours a few units of a* and b* off it.
+TEST(CmsConversion, LabToCmykMatchesTheReferenceEngineAroundDarkGreys) {
+  for (const Case& c : profiles()) {
+    SCOPED_TRACE(c.name);
+    auto conv = CmsConversion::from_bytes(c.icc);
+    ASSERT_TRUE(conv) << conv.error().text();
+    Oracle lcms(c.icc);
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    cmsHTRANSFORM from_lab = cmsCreateTransform(lab, TYPE_Lab_FLT, lcms.profile, TYPE_CMYK_FLT,
+                                                INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE);
+    ASSERT_TRUE(from_lab);
+    std::vector<float> labs, xyz;
+    for (float l : {10.0f, 17.5f, 25.0f, 30.0f, 60.0f})
+      for (float a : {-12.0f, -6.25f, 0.0f, 0.5f, 6.0f})
+        for (float b : {-3.75f, 0.0f, 0.5f, 9.0f}) {
+          labs.insert(labs.end(), {l, a, b});
+          const auto x = lab_to_xyz({l, a, b});
+          xyz.insert(xyz.end(), x.begin(), x.end());
+        }
+    const std::size_t n = labs.size() / 3;
+    std::vector<float> ours(n * 4), theirs(n * 4);
+    ASSERT_TRUE(conv->from_pcs_xyz(xyz, ours));
+    cmsDoTransform(from_lab, labs.data(), theirs.data(), static_cast<cmsUInt32Number>(n));
+    EXPECT_LE(worst_level(ours, theirs), 2.0);
+    cmsDeleteTransform(from_lab);
+    cmsCloseProfile(lab);
   }
 }
 

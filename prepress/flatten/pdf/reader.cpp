@@ -44,6 +44,9 @@ struct Frame {
   /// A clip the interpreter opened for a shading pattern's fill: its one item is that fill, whose
   /// path is the clip.
   bool pattern = false;
+  /// A clip opened at the deepest stack holds the intersection of the clips pushed there; these
+  /// are the clips it was before each, so that each pop returns to the clip before.
+  std::vector<BezPath> merged;
 };
 
 // The Type 3 glyph a nested reader draws.
@@ -270,7 +273,7 @@ class PageReader final : public read::InkDevice {
       top().type3->clips.pop_back();
       return;
     }
-    close_through(FrameKind::clip);
+    pop_clip_frame();
   }
 
   void begin_mask(bool luminosity, const read::InkColour* backdrop) override {
@@ -297,7 +300,7 @@ class PageReader final : public read::InkDevice {
     mask.backdrop = std::move(done.backdrop);
     mask.luminosity = done.luminosity;
     // What the mask applies to follows, up to the pop_clip that closes it.
-    Frame f{FrameKind::clip, {}};
+    Frame f{FrameKind::clip, {}, false, {}};
     f.group.mask = Boxed<Mask>(std::move(mask));
     open(std::move(f));
   }
@@ -306,7 +309,7 @@ class PageReader final : public read::InkDevice {
     live();
     // A clipping glyph's shapes hold no groups; its clips and coverage frames keep their order.
     if (in_clip_glyph() && !top().type3->coverage) return;
-    Frame f{FrameKind::group, {}};
+    Frame f{FrameKind::group, {}, false, {}};
     f.group.isolated = isolated;
     f.group.knockout = knockout;
     f.group.blend = blend;
@@ -499,7 +502,7 @@ class PageReader final : public read::InkDevice {
     painted.insert(painted.end(), std::make_move_iterator(n.text_coverage.begin()),
                    std::make_move_iterator(n.text_coverage.end()));
     n.text_coverage.clear();
-    Frame f{FrameKind::clip, {}};
+    Frame f{FrameKind::clip, {}, false, {}};
     f.group.mask = Boxed<Mask>(std::move(mask));
     open(std::move(f));
   }
@@ -541,14 +544,14 @@ class PageReader final : public read::InkDevice {
     if (coverage.samples.empty() || coverage.stride < w || coverage.samples.size() < coverage.stride * h) {
       ++images_.unreadable_images;
       // What the clip holds is left out with it.
-      Frame f{FrameKind::clip, {}};
+      Frame f{FrameKind::clip, {}, false, {}};
       f.group.clip = BezPath();
       open(std::move(f));
       return;
     }
     spend(2);
     spend_bytes(2 * w * h);
-    Frame f{FrameKind::clip, {}};
+    Frame f{FrameKind::clip, {}, false, {}};
     std::vector<std::uint8_t> alpha = packed(coverage.samples, w, coverage.stride, h);
     // Full coverage clips nothing.
     if (std::all_of(alpha.begin(), alpha.end(), [](std::uint8_t b) { return b == 255; })) {
@@ -1034,9 +1037,44 @@ class PageReader final : public read::InkDevice {
 
   void open_clip(BezPath clip) {
     spend(clip.size() + 1);
-    Frame f{FrameKind::clip, {}};
+    Nested& n = top();
+    Frame& last = n.frames.back();
+    if (n.outer_depth + n.frames.size() + 1 > k_max_frames && last.kind == FrameKind::clip && last.group.clip &&
+        !last.pattern) {
+      // At the deepest stack the clip intersects into the innermost one: what that painted keeps
+      // its clip, what follows is painted in a sibling within both.
+      auto both = within(std::span(&clip, 1), std::span(&*last.group.clip, 1));
+      if (!both) fail(ReadError::Kind::interpreter);
+      spend(both->size() + 1);
+      std::vector<BezPath> merged = std::move(last.merged);
+      merged.push_back(std::move(*last.group.clip));
+      close_top(n);
+      Frame f{FrameKind::clip, {}, false, {}};
+      f.group.clip = std::move(*both);
+      f.merged = std::move(merged);
+      n.frames.push_back(std::move(f));
+      return;
+    }
+    Frame f{FrameKind::clip, {}, false, {}};
     f.group.clip = std::move(clip);
     open(std::move(f));
+  }
+
+  // Closes the innermost clip; one intersected into others gives way to the clip before it.
+  void pop_clip_frame() {
+    Nested& n = top();
+    std::size_t at = n.frames.size();
+    while (at > 1 && n.frames[at - 1].kind != FrameKind::clip) --at;
+    if (at <= 1) return;
+    while (n.frames.size() > at) close_top(n);
+    if (n.frames.back().merged.empty()) return close_top(n);
+    std::vector<BezPath> merged = std::move(n.frames.back().merged);
+    close_top(n);
+    Frame f{FrameKind::clip, {}, false, {}};
+    f.group.clip = std::move(merged.back());
+    merged.pop_back();
+    f.merged = std::move(merged);
+    n.frames.push_back(std::move(f));
   }
 
   void open(Frame f) {

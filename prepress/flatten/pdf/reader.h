@@ -4,7 +4,8 @@
 // outlined, even-odd clips made non-zero, soft masks resolved, what cannot be kept counted.
 //
 // The page is outside input: frames nest at most k_max_frames deep (soft masks and Type 3 glyphs
-// count with the frames they sit in), soft masks and Type 3 glyphs at most k_max_nested_readers
+// count with the frames they sit in; a clip past that intersects into the innermost clip, and any
+// other frame past it fails the page), soft masks and Type 3 glyphs at most k_max_nested_readers
 // deep, and a page keeps at most `ReadOptions::max_elements` path elements and items and
 // `ReadOptions::max_image_bytes` bytes of images; past any of these the page fails with
 // `interpreter`. Single-threaded; nothing is shared between reads but the caller's colour setup.

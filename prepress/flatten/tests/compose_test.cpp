@@ -188,5 +188,43 @@ TEST(Composer, GroupsOverOneRegion) {
   EXPECT_EQ(bare.draw(group(false, false, blend_code::normal), base).values, base.values);
 }
 
+// Difference and Exclusion of two empty tints give a full one: a plate nothing paints stays empty
+// all the same, while the inks the shapes name follow the blend. Inks: C M Y K Gold.
+TEST(Composer, ABlendPutsNoInkOnAPlateNoShapePaints) {
+  auto named = [](std::vector<float> v) {
+    std::vector<bool> n;
+    for (float x : v) n.push_back(x > 0);
+    return Source{std::move(v), std::nullopt, Tints{}, {}, std::move(n)};
+  };
+  const std::vector<float> cyan{1, 0, 0, 0, 0}, magenta{0, 1, 0, 0, 0}, gold{0, 1, 0, 0, 0.3f};
+  std::vector<std::optional<Source>> sources{named(cyan), named(magenta), named(gold)};
+  const std::vector<std::size_t> covers{0, 1, 2};
+  Composer c{covers, sources};
+  const Px base = c.draw(Node{Leaf{0}}, Px{{0, 0, 0, 0, 0}, 1});
+  for (const std::uint8_t mode : {std::uint8_t{10}, std::uint8_t{11}}) {
+    for (const std::size_t shape : {std::size_t{1}, std::size_t{2}}) {
+      SCOPED_TRACE(::testing::Message() << "mode " << int(mode) << " shape " << shape);
+      GroupNode g;
+      g.children = {Node{Leaf{shape}}};
+      g.start = shape;
+      g.end = shape + 1;
+      g.opacity = 0.5f;
+      g.blend_mode = mode;
+      g.plain = false;
+      const Px got = c.draw(Node{g}, base);
+      const std::vector<float>& src = shape == 1 ? magenta : gold;
+      for (std::size_t i = 0; i < 5; ++i) {
+        // Additive values, the mode's function, and half of it over the opaque backdrop.
+        const float b = 1 - base.values[i], s = 1 - src[i];
+        const float f = mode == 10 ? std::fabs(b - s) : b + s - 2 * b * s;
+        const bool painted = cyan[i] > 0 || src[i] > 0;
+        const float want = painted ? base.values[i] * 0.5f + 0.5f * (1 - f) : 0.0f;
+        EXPECT_NEAR(got.values[i], want, 1e-6) << "ink " << i;
+      }
+      EXPECT_EQ(got.values[4] > 0, shape == 2);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vt::prepress::flatten::compose

@@ -533,13 +533,16 @@ TEST(FlattenDocument, RangesOutsideTheDocumentFail) {
 }
 
 TEST(FlattenDocument, AnUnreadablePageFailsTheRunNamingItOrIsCopiedUnchanged) {
-  // Clips nested deeper than the reader keeps.
-  const std::string resources = "<< /ExtGState << /H << /ca 0.5 /BM /Multiply >> >> >>";
+  // A transparency group inside clips that fill the reader's deepest stack of frames (clips past
+  // it intersect, a group cannot).
+  const std::string resources = "<< /ExtGState << /H << /ca 0.5 /BM /Multiply >> >> /XObject << /G 9 0 R >> >>";
   std::string deep;
-  for (int i = 0; i < 300; ++i) deep += "q 0 0 200 100 re W n\n";
-  deep += "0 0 0 1 k 0 0 10 10 re f\n";
-  for (int i = 0; i < 300; ++i) deep += "Q\n";
-  const std::string source = pages({k_plain, deep, k_transparent}, resources, {});
+  for (int i = 0; i < 300; ++i) deep += "0 0 200 100 re W n\n";
+  deep += "/G Do\n";
+  const std::string form =
+      "<< /Type /XObject /Subtype /Form /BBox [0 0 200 100] /Group << /S /Transparency >> /Length 25 >>\n"
+      "stream\n0 0 0 1 k 0 0 10 10 re f\nendstream";
+  const std::string source = pages({k_plain, deep, k_transparent}, resources, {form});
   // The run's error names the page; the report lists the reader's own text by its page.
   const std::string read = "the PDF interpreter failed on the page";
   auto o = x1a();

@@ -19,6 +19,8 @@ namespace vt::prepress::flatten::testing {
 struct RefPx {
   std::vector<float> v;
   float a = 0;
+  /// The inks a colour drawn here names: a blend leaves the others as they were.
+  std::vector<bool> named = {};
 };
 
 class PointOracle {
@@ -147,6 +149,15 @@ class PointOracle {
       const Paint& paint = is_fill ? std::get<FillItem>(it).paint : std::get<TextItem>(it).paint;
       const OverprintFlags& op = is_fill ? std::get<FillItem>(it).overprint : std::get<TextItem>(it).overprint;
       RefPx out = composite(1.0f, b, flat(paint), 0);
+      // An opaque shape that does not overprint hides what named inks below it.
+      out.named = op.fill ? b.named : std::vector<bool>{};
+      out.named.resize(n_, false);
+      const auto* solid = std::get_if<Solid>(&paint);
+      const auto* tints = solid ? std::get_if<Tints>(&solid->color) : nullptr;
+      for (std::size_t i = 0; i < n_; ++i)
+        if (!tints) out.named[i] = true;
+      if (tints)
+        for (auto [ink, tint] : tints->tints) out.named[ink] = true;
       // Overprint: the inks the colour does not paint keep what lies below.
       if (op.fill) overprinted = true;
       if (op.fill)
@@ -176,7 +187,13 @@ class PointOracle {
       for (std::size_t i = 0; i < n_; ++i)
         drawn.v[i] = std::clamp(drawn.v[i] + (drawn.v[i] - initial.v[i]) * (b.a / shape - b.a), 0.0f, 1.0f);
     }
-    return composite(g.opacity * (g.mask ? k_mask_alpha : 1.0f) * shape, b, drawn.v, g.blend);
+    RefPx out = composite(g.opacity * (g.mask ? k_mask_alpha : 1.0f) * shape, b, drawn.v, g.blend);
+    out.named.assign(n_, false);
+    for (std::size_t i = 0; i < n_; ++i) {
+      out.named[i] = (i < b.named.size() && b.named[i]) || (i < drawn.named.size() && drawn.named[i]);
+      if (!out.named[i]) out.v[i] = b.v[i];
+    }
+    return out;
   }
 
   /// pixman's compositing, three inks at a time; under a non-separable mode the first three inks

@@ -683,31 +683,64 @@ std::string clips(std::size_t n) {
   return c + "0 0 0 1 k 0 0 10 10 re f\n";
 }
 
-TEST(Reader, FramesNestAtMostTheirBound) {
-  // The page's own frame and 255 clips make the deepest stack kept.
-  const auto kept = read_pdf(page(clips(k_max_frames - 1)));
-  ASSERT_TRUE(kept) << kept.error().text();
+// The groups nested singly from the top, and the items of the deepest.
+std::pair<std::size_t, const std::vector<Item>*> deepest(const std::vector<Item>& top) {
   std::size_t depth = 0;
-  const std::vector<Item>* items = &kept->first.items;
+  const std::vector<Item>* items = &top;
   while (items->size() == 1 && std::holds_alternative<GroupItem>((*items)[0])) {
     ++depth;
     items = &std::get<GroupItem>((*items)[0]).items;
   }
-  EXPECT_EQ(depth, k_max_frames - 1);
-  const auto deeper = read_pdf(page(clips(k_max_frames)));
-  ASSERT_FALSE(deeper);
-  EXPECT_EQ(deeper.error().kind, ReadError::Kind::interpreter);
-  // 300 levels of q with a clip each, and a million clips in one q.
-  std::string nested;
-  for (int i = 0; i < 300; ++i) nested += "q 0 0 200 100 re W n\n";
-  nested += "0 0 0 1 k 0 0 10 10 re f\n";
-  for (int i = 0; i < 300; ++i) nested += "Q\n";
-  const auto q = read_pdf(page(nested));
-  ASSERT_FALSE(q);
-  EXPECT_EQ(q.error().kind, ReadError::Kind::interpreter);
-  const auto million = read_pdf(page(clips(1'000'000)));
-  ASSERT_FALSE(million);
-  EXPECT_EQ(million.error().kind, ReadError::Kind::interpreter);
+  return {depth, items};
+}
+
+double clip_width(const Item& item) {
+  const auto& g = std::get<GroupItem>(item);
+  const auto box = g.clip ? g.clip->bounding_box() : std::nullopt;
+  return box ? box->width() : -1;
+}
+
+TEST(Reader, ClipsPastTheDeepestStackIntersectIntoTheInnermost) {
+  // The page's own frame and 255 clips make the deepest stack kept.
+  const auto kept = read_pdf(page(clips(k_max_frames - 1)));
+  ASSERT_TRUE(kept) << kept.error().text();
+  EXPECT_EQ(deepest(kept->first.items).first, k_max_frames - 1);
+  // Past it each clip narrows the innermost, whose width is the narrowest.
+  for (const std::size_t n : {k_max_frames, std::size_t{300}}) {
+    SCOPED_TRACE(n);
+    std::string c;
+    for (std::size_t i = 0; i < n; ++i) c += fmt::format("0 0 {} 100 re W n\n", 1000 - i);
+    const auto r = read_pdf(page(c + "0 0 0 1 k 0 0 10 10 re f\n"));
+    ASSERT_TRUE(r) << r.error().text();
+    const auto [depth, items] = deepest(r->first.items);
+    EXPECT_EQ(depth, k_max_frames - 1);
+    const std::vector<Item>* parent = &r->first.items;
+    for (std::size_t d = 1; d < depth; ++d) parent = &std::get<GroupItem>((*parent)[0]).items;
+    EXPECT_NEAR(clip_width((*parent)[0]), double(1000 - (n - 1)), 1e-6);
+    ASSERT_EQ(items->size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<FillItem>((*items)[0]));
+  }
+  // A clip intersected at the bound ends at its Q: what follows is within the clips before only.
+  std::string c;
+  for (std::size_t i = 0; i + 1 < k_max_frames; ++i) c += "0 0 1000 100 re W n\n";
+  c += "q 0 0 50 100 re W n 0 0 0 1 k 0 0 200 100 re f Q 0 1 0 0 k 0 0 200 100 re f\n";
+  const auto r = read_pdf(page(c));
+  ASSERT_TRUE(r) << r.error().text();
+  const auto [depth, items] = deepest(r->first.items);
+  EXPECT_EQ(depth, k_max_frames - 2);
+  ASSERT_EQ(items->size(), 2u);
+  EXPECT_NEAR(clip_width((*items)[0]), 50, 1e-6);
+  EXPECT_NEAR(clip_width((*items)[1]), 1000, 1e-6);
+  EXPECT_EQ(std::get<GroupItem>((*items)[0]).items.size(), 1u);
+  EXPECT_EQ(std::get<GroupItem>((*items)[1]).items.size(), 1u);
+  // The intersections count against the page's elements: a clip and its intersection cost about a
+  // dozen, so 20,000 hold 1,000 clips and not 3,000.
+  ReadOptions budget;
+  budget.max_elements = 20'000;
+  EXPECT_TRUE(read_pdf(page(clips(1'000)), budget));
+  const auto many = read_pdf(page(clips(3'000)), budget);
+  ASSERT_FALSE(many);
+  EXPECT_EQ(many.error().kind, ReadError::Kind::interpreter);
 }
 
 // Soft masks nested n deep: each mask's group draws under the next mask.
