@@ -52,11 +52,7 @@ std::vector<Json> dock_groups(const Json& layout, std::string_view side) {
 template <class Done>
 Json layout_when(Program& p, const Done& done) {
   Json d;
-  for (int i = 0; i < 100; ++i) {
-    d = p.result("ui.docking");
-    if (d.is_object() && done(d["layout"])) break;
-    std::this_thread::sleep_for(50ms);
-  }
+  (void)eventually([&] { return (d = p.result("ui.docking")).is_object() && done(d["layout"]); });
   return d["layout"];
 }
 

@@ -33,12 +33,13 @@ std::optional<Rect> field_when(Program& p, std::string_view id, int w, int h) {
 template <class Fits>
 std::optional<Rect> still_field(Program& p, std::string_view id, int w, int h, Fits fits) {
   std::optional<Rect> last;
-  for (int i = 0; i < 60; ++i) {
+  (void)eventually([&] {
     std::optional<Rect> now = field_when(p, id, w, h);
-    if (now && last && *now == *last && fits(*now)) return now;
+    const bool still = now && last && *now == *last && fits(*now);
     last = now;
-    std::this_thread::sleep_for(100ms);
-  }
+    p.frames();
+    return still || p.process.ended();
+  });
   return last;
 }
 std::optional<Rect> still_field(Program& p, std::string_view id, int w, int h) {
@@ -165,24 +166,27 @@ TEST_P(PagesWindow, ThumbnailsDragAndPageSize) {
     EXPECT_EQ(page_of(p, now)["name"], "30");
     // The panel shows the new labels once it drew a frame of the new revision.
     int changed_px = 0;
-    for (int attempt = 0; attempt < 20 && changed_px <= 5; ++attempt) {
-      std::this_thread::sleep_for(250ms);
-      const auto after = read_png(p.screenshot(fmt::format("labels-after-{}-{}.png", w, attempt)));
-      ASSERT_TRUE(before && after);
+    ASSERT_TRUE(before);
+    bool read_one = true;
+    (void)eventually([&] {
+      const auto after = read_png(p.screenshot(fmt::format("labels-after-{}.png", w)));
+      if (!(read_one = after.has_value())) return true;
       changed_px = 0;
       for (int y = int(labels[1]); y < int(labels[1] + labels[3]); ++y)
         for (int x = std::max(0, int(labels[0])); x < int(labels[0] + labels[2]) && x < int(after->width); ++x) {
           const std::size_t at = (std::size_t(y) * after->width + std::size_t(x)) * 4;
           if (std::abs(before->data[at] - after->data[at]) > 16) ++changed_px;
         }
-    }
+      return changed_px > 5;
+    });
+    ASSERT_TRUE(read_one);
     EXPECT_GT(changed_px, 5) << "the label under the page changed";
     p.command("edit.undo");
     // 5. The tab group's three-line menu starts with the page menu of the page in view.
     if (w != k_sizes[0][0]) return;
     std::optional<std::array<int, 2>> three;
     Json docking;
-    for (int i = 0; i < 100 && !three; ++i) {
+    (void)eventually([&] {
       docking = p.result("ui.docking");
       // The drag bar of the group whose tabs hold the Pages tab: the button stands at its end.
       std::optional<double> tab_y;
@@ -192,8 +196,8 @@ TEST_P(PagesWindow, ThumbnailsDragAndPageSize) {
         if (tab_y && !three && r["hit"].contains("DragBar") && r["rect"][1].get<double>() == *tab_y)
           three = std::array{int(r["rect"][0].get<double>() + r["rect"][2].get<double>() + 12),
                              int(r["rect"][1].get<double>() + 13)};
-      if (!three) std::this_thread::sleep_for(50ms);
-    }
+      return three.has_value();
+    });
     ASSERT_TRUE(three) << "the Pages group's header: " << docking["hitRects"].dump();
     click_at(p, (*three)[0], (*three)[1]);
     const auto duplicate = still_field(p, "menu:Duplicate Spread", w, h);
