@@ -18,12 +18,13 @@ namespace {
 using Rect = std::array<double, 4>;
 
 
-/// Until the panel lists `id` inside a `w` × `h` window: its rectangle.
+/// Until the panel lists `id` inside a `w` × `h` window (a menu against the window's edge may
+/// overhang it by a pixel of rounding): its rectangle.
 std::optional<Rect> field_when(Program& p, std::string_view id, int w, int h) {
   std::optional<Rect> out;
   p.settled([&](const Json& i) {
     out = field(i, id);
-    return out && (*out)[0] + (*out)[2] <= w && (*out)[1] + (*out)[3] <= h && (*out)[2] > 0;
+    return out && (*out)[0] + (*out)[2] <= w + 1 && (*out)[1] + (*out)[3] <= h + 1 && (*out)[2] > 0;
   });
   return out;
 }
@@ -115,8 +116,8 @@ TEST_P(PagesWindow, ThumbnailsDragAndPageSize) {
     EXPECT_GT(o.other, 0.01);
     // 2. A real drag of the third page onto the first: it becomes the first.
     p.command("layout.pageSize", Json{{"pages", {3}}, {"width", 600}, {"height", 780}});
-    const auto third = field_when(p, "page:2", w, h);
-    const auto first = field_when(p, "page:0", w, h);
+    const auto third = still_field(p, "page:2", w, h);
+    const auto first = still_field(p, "page:0", w, h);
     ASSERT_TRUE(third && first);
     const int x0 = int((*third)[0] + (*third)[2] / 2), y0 = int((*third)[1] + (*third)[3] / 2);
     const int x1 = int((*first)[0] + (*first)[2] / 2), y1 = int((*first)[1] + (*first)[3] / 2);
@@ -133,7 +134,7 @@ TEST_P(PagesWindow, ThumbnailsDragAndPageSize) {
     // 3. Edit Page Size → A5 on a landscape page keeps it landscape.
     const std::size_t now = p.result("ui.inspect")["currentPage"].get<std::size_t>();
     p.command("layout.pageSize", Json{{"pages", {now + 1}}, {"width", 842}, {"height", 595}});
-    const auto button = field_when(p, "button:pageSize", w, h);
+    const auto button = still_field(p, "button:pageSize", w, h);
     ASSERT_TRUE(button);
     click_centre(p, *button);
     const auto a5 = still_field(p, "menu:A5", w, h);

@@ -106,7 +106,8 @@ struct Program {
                    const std::vector<std::string>& args = {"--sample"})
       : env(with_vars(with_sync_render(shell::testing::desktop_env(tmp.path(), port)), extra)),
         seeded(seed(ui_json)),
-        process(shell::testing::start_on_own_port(VT_SHELL_EXE, args, env, tmp.path() / "out", tmp.path() / "err")) {
+        process(shell::testing::start_on_own_port(VT_SHELL_EXE, args, env, tmp.path() / "out", tmp.path() / "err")),
+        with_document(!args.empty()) {
     port = static_cast<std::uint16_t>(std::stoi(env["VELLUMTROVE_CONTROL_PORT"]));
     // A search can end empty-handed when a window it walks vanishes under it (the program makes
     // and drops windows as it starts), so it is asked again.
@@ -228,17 +229,20 @@ struct Program {
   shell::testing::Process::Env env;
   bool seeded = false;
   shell::testing::Process process;
+  bool with_document = false;  ///< started on the sample or a file
   unsigned long window = 0;
   std::unique_ptr<shell::testing::LineClient> client;
   int id = 0;
 };
 
-/// The program started with its window and control connection, the sample fitted in view.
+/// The program started with its window and control connection, and the document it was started
+/// with (if any) fitted in view.
 inline bool started(Program& p) {
   EXPECT_NE(p.window, 0u) << "no window mapped";
   EXPECT_TRUE(p.client) << "no control connection";
   if (p.window == 0 || !p.client) return false;
-  p.settled([](const Json& i) { return i["view"].is_object() && i["view"]["fitted"] == true; });
+  if (p.with_document)
+    p.settled([](const Json& i) { return i["view"].is_object() && i["view"]["fitted"] == true; });
   return true;
 }
 
@@ -318,17 +322,22 @@ inline std::optional<std::array<double, 4>> stable_field(Program& p, std::string
 }
 
 /// The dialog window's rectangle once it is shown and has settled (the same in the frames before: an
-/// auto-sized window takes its size from the frame before), or null.
+/// auto-sized window takes its size from the frame before), or null when no dialog is open: a
+/// dialog a command opens is open within a few of the program's frames, however slow they are.
 inline Json dialog_rect(Program& p) {
   Json last;
+  int frames_without = 0;
   const bool settled = shell::testing::eventually([&] {
-    const Json now = p.result("ui.inspect")["dialogRect"];
+    const Json inspected = p.result("ui.inspect");
+    const Json now = inspected["dialogRect"];
     if (now.is_array() && now == last) return true;
+    frames_without = inspected["dialog"].is_object() ? 0 : frames_without + 1;
     last = now;
+    if (frames_without > 10) return true;
     p.frames();
     return p.process.ended();
   });
-  return settled && !p.process.ended() ? last : Json(nullptr);
+  return settled && frames_without <= 10 && !p.process.ended() ? last : Json(nullptr);
 }
 
 /// [x, y, w, h] of the named member of a list of {"title"|"label", "rect"} ("ui.inspect"'s menu bar

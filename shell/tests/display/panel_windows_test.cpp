@@ -556,7 +556,16 @@ TEST(ProgramPanelWindows, AWindowMovedOverADropTargetTurnsTranslucentItAlone) {
   p.command("window.panel.float", Json{{"panel", "layers"}, {"x", 120}, {"y", 160}, {"width", 300}, {"height", 220}});
   p.command("window.panel.float", Json{{"panel", "swatches"}, {"x", 500}, {"y", 400}, {"width", 300}, {"height", 220}});
   const Json title_hit{{"Title", "layers"}};
-  Json shown = docking_when(p, [&](const Json& d) { return d["layout"]["floating"].size() == 2; });
+  // Both windows floated and drawn: the title bar's and the dock column's places are laid out.
+  const auto laid_out = [&](const Json& d) {
+    bool title_seen = false, column_seen = false;
+    for (const Json& r : d["hitRects"]) {
+      title_seen = title_seen || r["hit"] == title_hit;
+      column_seen = column_seen || r["hit"] == Json{{"Tab", "properties"}};
+    }
+    return d["layout"]["floating"].size() == 2 && title_seen && column_seen;
+  };
+  Json shown = docking_when(p, laid_out);
   Json title, column;
   for (const Json& r : shown["hitRects"]) {
     if (r["hit"] == title_hit) title = r["rect"];
